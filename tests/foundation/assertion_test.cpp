@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "foundation/assertion.h"
+
+namespace {
+
+TEST(Assertion, TextNamesConditionRelativeFileAndLine) {
+  EXPECT_EQ(FormatAssertionText("CurrThread", TESS_SOURCE_ROOT "/src/foundation/ui/progress.cpp", 55),
+            "Assertion failed: CurrThread, file src/foundation/ui/progress.cpp, line 55");
+}
+
+TEST(Assertion, ThrowingHandlerSeesTheText) {
+  ScopedThrowingAssertions guard;
+  try {
+    ZASSERT(1 + 1 == 3);
+    FAIL() << "returned from a failed assertion";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(std::string(e.what()).find("Assertion failed: 1 + 1 == 3, file tests/foundation/assertion_test.cpp, line "),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(AssertionDeathTest, DefaultHandlerNeverExitsWithSuccess) {
+  EXPECT_EXIT(AssertionFailed("Assertion failed: x, file y, line 1"), testing::ExitedWithCode(3),
+              "Assertion failed: x");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+#include "foundation/streams.h"
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(TMemoryStream& s) { return s.Bytes(); }
+
+TEST(TinyMemoryStream, ReserveSequence) {
+  CTinyMemoryStream s;
+  EXPECT_EQ(s.Capacity, 0);
+  char buf[256] = {};
+  s.Write(buf, 10);
+  EXPECT_EQ(s.Capacity, 128);
+  s.Seek(0, soFromBeginning);
+  s.Write(buf, 200);
+  EXPECT_EQ(s.Capacity, 226);  // 128 -> 170 -> 226
+  EXPECT_EQ(s.Size, 200);
+}
+
+TEST(TinyMemoryStream, SeekFromEndCountsBackAndPastEndGrowsOnlyTheBuffer) {
+  CTinyMemoryStream s;
+  char buf[20] = {};
+  s.Write(buf, 20);
+  EXPECT_EQ(s.Seek(0, soFromEnd), 20);
+  EXPECT_EQ(s.Seek(4, soFromEnd), 16);
+  EXPECT_EQ(s.Seek(500, soFromBeginning), 500);
+  EXPECT_EQ(s.Size, 20);
+  EXPECT_GE(s.Capacity, 500);
+  EXPECT_EQ(s.Seek(0, 7), 500);  // unknown origin keeps the position
+  s.Seek(18, soFromBeginning);
+  EXPECT_EQ(s.Read(buf, 10), 2);
+}
+
+TEST(StringEncodings, LongStringBytes) {
+  TMemoryStream s;
+  WriteStringToStream("", s);
+  EXPECT_EQ(Bytes(s), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  TMemoryStream t;
+  WriteStringToStream("abc", t);
+  EXPECT_EQ(Bytes(t), (std::vector<std::uint8_t>{3, 0, 0, 0, 'a', 'b', 'c'}));
+  t.SetPosition(0);
+  EXPECT_EQ(ReadStringFromStream(t), "abc");
+}
+
+TEST(StringEncodings, ShortStringBytesAndLimit) {
+  TMemoryStream s;
+  WriteShortStringToStream("Hi", s);
+  EXPECT_EQ(Bytes(s), (std::vector<std::uint8_t>{2, 'H', 'i'}));
+  s.SetPosition(0);
+  EXPECT_EQ(ReadShortStringFromStream(s), "Hi");
+  EXPECT_THROW(WriteShortStringToStream(std::string(256, 'x'), s), EWriteError);
+}
+
+TEST(StringEncodings, BadLengthsAreClearErrors) {
+  struct Case { std::vector<std::uint8_t> bytes; };
+  const Case cases[] = {
+      {{0xFF, 0xFF, 0xFF, 0xFF}},                // -1
+      {{0x05, 0x00, 0x00, 0x00, 'a', 'b'}},      // longer than what is left
+      {{0xFF, 0xFF, 0xFF, 0x7F}},                // 2 GiB
+      {{0x01, 0x00}},                            // the length itself is cut short
+  };
+  for (const auto& c : cases) {
+    TMemoryStream s(c.bytes);
+    EXPECT_THROW(ReadStringFromStream(s), EReadError);
+  }
+  TMemoryStream shortCut(std::vector<std::uint8_t>{5, 'a'});
+  EXPECT_THROW(ReadShortStringFromStream(shortCut), EReadError);
+}
+
+TEST(MemoryStream, ReadValueAtEndThrows) {
+  TMemoryStream s;
+  s.WriteValue<std::int32_t>(7);
+  s.SetPosition(0);
+  EXPECT_EQ(s.ReadValue<std::int32_t>(), 7);
+  EXPECT_THROW(s.ReadValue<std::int32_t>(), EReadError);
+}
+
+}  // namespace
