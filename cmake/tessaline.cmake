@@ -19,7 +19,6 @@ function(tess_subsystem name)
   add_library(${name} STATIC ${core_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS} Threads::Threads)
-  target_compile_definitions(${name} PUBLIC TESS_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
 
   if(EXISTS ${dir}/ui)
     file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
@@ -57,10 +56,16 @@ function(tess_tests sub)
     endif()
     add_executable(${target} ${src} ${support})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
+    # Paths relative to the build folder (the tests' working folder), so that the compile
+    # commands are the same in every checkout and ccache serves a fresh clone.
+    file(RELATIVE_PATH rel_tests ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/tests/data)
+    file(RELATIVE_PATH rel_data ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/data)
+    file(RELATIVE_PATH rel_src ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
     target_compile_definitions(${target} PRIVATE
-      TESS_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-      TESS_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
-      TESS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      TESS_TEST_DATA_DIR="${rel_tests}"
+      TESS_DATA_DIR="${rel_data}"
+      TESS_SOURCE_DIR="${rel_src}"
+      TESS_BINARY_DIR=".")
     set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${target}")
     if(is_ui GREATER -1)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
@@ -75,7 +80,7 @@ function(tess_tests sub)
     else()
       target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
-    add_test(NAME ${target} COMMAND ${target})
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   endforeach()
 endfunction()

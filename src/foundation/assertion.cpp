@@ -18,14 +18,8 @@ AnsiString& LastText() {
   return s;
 }
 
-AnsiString RelativeSourcePath(const char* file) {
-  AnsiString path = file ? file : "";
-#ifdef TESS_SOURCE_ROOT
-  const AnsiString root = AnsiString(TESS_SOURCE_ROOT) + "/";
-  if (path.compare(0, root.size(), root) == 0) path.erase(0, root.size());
-#endif
-  return path;
-}
+// Sources are compiled with paths relative to the project (the build maps "../" away).
+AnsiString RelativeSourcePath(const char* file) { return file ? file : ""; }
 }  // namespace
 
 AnsiString FormatAssertionText(const char* condition, const char* file, int line) {

@@ -5,7 +5,7 @@
 namespace {
 
 TEST(Assertion, TextNamesConditionRelativeFileAndLine) {
-  EXPECT_EQ(FormatAssertionText("CurrThread", TESS_SOURCE_ROOT "/src/foundation/ui/progress.cpp", 55),
+  EXPECT_EQ(FormatAssertionText("CurrThread", "src/foundation/ui/progress.cpp", 55),
             "Assertion failed: CurrThread, file src/foundation/ui/progress.cpp, line 55");
 }
 
