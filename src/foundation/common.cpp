@@ -1,0 +1,185 @@
+#include "foundation/common.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+extern char** environ;
+
+bool IsUnsetValue(double x) { return std::fabs(x - kUnsetValue) <= 1e-9; }
+
+bool classident_or_successor(const TClassInfo* base, const TClassInfo* cls) {
+  while (cls) {
+    if (cls == base) return true;
+    cls = cls->Parent;
+    if (!cls || !cls->Parent) return false;  // reached the root class
+  }
+  return false;
+}
+
+long double IntPower(long double x, std::int32_t n) {
+  // The magnitude as unsigned, so that the most negative exponent does not overflow.
+  std::uint32_t e = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+  long double result = 1;
+  while (e) {
+    if (e & 1) result *= x;
+    x *= x;
+    e >>= 1;
+  }
+  return n < 0 ? 1 / result : result;
+}
+
+TColorRef ShadeColor(TColorRef colour, std::int32_t amount) {
+  TColorRef result = colour & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    std::int64_t c = (colour >> shift) & 0xFF;
+    if (amount < 0) c -= (c * -static_cast<std::int64_t>(amount)) >> 8;
+    else c += (static_cast<std::int64_t>(amount) * (255 - c)) >> 8;
+    if (c < 0) c = 0;
+    if (c > 255) c = 255;
+    result |= static_cast<TColorRef>(c) << shift;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- plurals
+
+namespace {
+
+// Byte-wise ASCII case mapping: the result must not depend on the user's locale.
+AnsiString AsciiUpper(AnsiString s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+AnsiString MakePluralNoun(std::int32_t count, const AnsiString& noun) {
+  if (count == 1 || count == -1) return noun;
+  const AnsiString upper = AsciiUpper(noun);
+  const bool allUpper = noun == upper;
+
+  static const struct { const char* singular; const char* plural; } kIrregular[] = {
+      {"MAN", "men"},     {"WOMAN", "women"}, {"CHILD", "childern"},
+      {"FOOT", "fet"},    {"TOOTH", "teeth"}, {"FORMULA", "formulae"},
+  };
+  AnsiString result;
+  bool found = false;
+  for (const auto& entry : kIrregular)
+    if (upper == entry.singular) {
+      result = entry.plural;
+      found = true;
+      break;
+    }
+
+  if (!found) {
+    static const std::regex kStemLast("^(.+?)(.)$", std::regex::icase);
+    static const std::regex kLast2("(..)$", std::regex::icase);
+    static const std::regex kBefore("(.).$", std::regex::icase);
+    AnsiString stem, last, last2, before;
+    std::smatch m;
+    if (std::regex_search(noun, m, kStemLast)) {
+      stem = m[1];
+      last = AsciiUpper(m[2]);
+    }
+    if (std::regex_search(noun, m, kLast2)) last2 = AsciiUpper(m[1]);
+    if (std::regex_search(noun, m, kBefore)) before = AsciiUpper(m[1]);
+
+    static const AnsiString kPlainYAfter = "AEIJOUY";
+    if (last == "O" || last == "S" || last == "X" || last2 == "CH" || last2 == "SH")
+      result = noun + "es";
+    else if (last == "Y" && !(before.size() == 1 && kPlainYAfter.find(before[0]) != AnsiString::npos))
+      result = stem + "ies";
+    else
+      result = noun + "s";
+  }
+  return allUpper ? AsciiUpper(result) : result;
+}
+
+// ---------------------------------------------------------------- dates
+
+TDateTime AddBusinessDays(TDateTime date, std::uint32_t n) {
+  if (n == 0) return date;
+  // Day 0 (1899-12-30) was a Saturday; weekdays run 1 Sunday to 7 Saturday.
+  auto weekday = [](TDateTime d) {
+    const auto day = static_cast<std::int64_t>(std::trunc(d));
+    return static_cast<int>(((day % 7) + 7 + 6) % 7) + 1;
+  };
+  int w = weekday(date);
+  if (w == 1) { date += 1; w = 2; }
+  else if (w == 7) { date += 2; w = 2; }
+  std::int64_t left = n;
+  if (left <= 6 - w) return date + static_cast<double>(left);
+  left -= 7 - w;
+  date += 9 - w;
+  if (left > 0) date += static_cast<double>(left % 5 + (left / 5) * 7);
+  return date;
+}
+
+// ---------------------------------------------------------------- desktop
+
+namespace {
+
+std::mutex& ShellMutex() {
+  static std::mutex m;
+  return m;
+}
+TShellOpenHandler& ShellHandler() {
+  static TShellOpenHandler h;
+  return h;
+}
+
+void DesktopOpen(const AnsiString& target) {
+  // A relative name that begins with '-' would be read as an option by the opener.
+  const AnsiString arg = !target.empty() && target[0] == '-' ? "./" + target : target;
+  char opener[] = "xdg-open";
+  char* argv[] = {opener, const_cast<char*>(arg.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return;  // not checked
+  // Reap the opener when it ends, so that it leaves no zombie behind.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
+TShellOpenHandler SetShellOpenHandler(TShellOpenHandler handler) {
+  std::lock_guard<std::mutex> lock(ShellMutex());
+  TShellOpenHandler old = std::move(ShellHandler());
+  ShellHandler() = std::move(handler);
+  return old;
+}
+
+void ShellOpen(const AnsiString& target) {
+  TShellOpenHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(ShellMutex());
+    handler = ShellHandler();
+  }
+  if (handler) handler(target);
+  else DesktopOpen(target);
+}
+
+// ---------------------------------------------------------------- views
+
+AnsiString ViewName(std::uint8_t view) {
+  static const char* const kNames[] = {"Top", "Bottom", "Left", "Right", "Front", "Back"};
+  return view < 6 ? kNames[view] : "Undefined";
+}
+
+AnsiString ViewNamesList(const std::vector<std::uint8_t>& views) {
+  AnsiString text;
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    if (i) text += ", ";
+    text += ViewName(views[i]);
+  }
+  return text;
+}
+
+std::uint8_t ViewOpposite(std::uint8_t view) {
+  return view < 6 ? static_cast<std::uint8_t>(view ^ 1) : 0;
+}
