@@ -1,0 +1,637 @@
+#include "foundation/crypt_ini.h"
+
+#include <fcntl.h>
+#include <rnp/rnp.h>
+#include <rnp/rnp_err.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "foundation/assertion.h"
+
+namespace {
+
+std::mutex keyFilesMutex;
+TPriceKeyFiles& programKeyFiles() {
+  static TPriceKeyFiles keys = DefaultPriceKeyFiles();
+  return keys;
+}
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool sameTextAscii(const AnsiString& a, const AnsiString& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+  return true;
+}
+
+AnsiString upperText(AnsiString s) {
+  for (char& c : s) c = upperAscii(c);
+  return s;
+}
+
+AnsiString fileNamePart(const AnsiString& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == AnsiString::npos ? path : path.substr(slash + 1);
+}
+
+AnsiString folderPart(const AnsiString& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == AnsiString::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool fileExists(const AnsiString& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The whole file, or false when it cannot be read.
+bool readWholeFile(const AnsiString& path, AnsiString& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  content = buffer.str();
+  return true;
+}
+
+AnsiString lineIdent(const AnsiString& line) {
+  std::size_t eq = line.find('=');
+  return eq == AnsiString::npos ? line : line.substr(0, eq);
+}
+
+bool lineHasIdent(const AnsiString& line, const AnsiString& ident) {
+  std::size_t eq = line.find('=');
+  if (eq == AnsiString::npos) return false;
+  if (eq != ident.size()) return false;
+  for (std::size_t i = 0; i < eq; ++i)
+    if (upperAscii(line[i]) != upperAscii(ident[i])) return false;
+  return true;
+}
+
+bool parseInt32(const char* first, const char* last, int base, std::int32_t& value) {
+  if (first == last) return false;
+  auto [end, ec] = std::from_chars(first, last, value, base);
+  return ec == std::errc() && end == last;
+}
+
+// --- librnp plumbing -------------------------------------------------------------------------
+
+struct RnpFfi {
+  rnp_ffi_t ffi = nullptr;
+  RnpFfi() {
+    if (rnp_ffi_create(&ffi, "GPG", "GPG") != RNP_SUCCESS) ffi = nullptr;
+  }
+  ~RnpFfi() {
+    if (ffi) rnp_ffi_destroy(ffi);
+  }
+  RnpFfi(const RnpFfi&) = delete;
+  RnpFfi& operator=(const RnpFfi&) = delete;
+};
+
+struct RnpInput {
+  rnp_input_t in = nullptr;
+  explicit RnpInput(const AnsiString& bytes) {
+    if (rnp_input_from_memory(&in, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                              bytes.size(), false) != RNP_SUCCESS)
+      in = nullptr;
+  }
+  ~RnpInput() {
+    if (in) rnp_input_destroy(in);
+  }
+  RnpInput(const RnpInput&) = delete;
+  RnpInput& operator=(const RnpInput&) = delete;
+};
+
+struct RnpOutput {
+  rnp_output_t out = nullptr;
+  explicit RnpOutput(std::size_t maxBytes) {
+    if (rnp_output_to_memory(&out, maxBytes) != RNP_SUCCESS) out = nullptr;
+  }
+  ~RnpOutput() {
+    if (out) rnp_output_destroy(out);
+  }
+  RnpOutput(const RnpOutput&) = delete;
+  RnpOutput& operator=(const RnpOutput&) = delete;
+  AnsiString Bytes() const {
+    std::uint8_t* buf = nullptr;
+    std::size_t len = 0;
+    if (rnp_output_memory_get_buf(out, &buf, &len, false) != RNP_SUCCESS || !buf) return {};
+    return AnsiString(reinterpret_cast<const char*>(buf), len);
+  }
+};
+
+bool supplyPassphrase(rnp_ffi_t, void* context, rnp_key_handle_t, const char*, char buf[],
+                      std::size_t bufLen) {
+  const auto* passphrase = static_cast<const AnsiString*>(context);
+  if (!passphrase || passphrase->empty() || passphrase->size() + 1 > bufLen) return false;
+  std::memcpy(buf, passphrase->c_str(), passphrase->size() + 1);
+  return true;
+}
+
+bool importKeyFile(rnp_ffi_t ffi, const AnsiString& keyFile, std::uint32_t flags) {
+  AnsiString keyText;
+  if (keyFile.empty() || !readWholeFile(keyFile, keyText) || keyText.empty()) return false;
+  RnpInput in(keyText);
+  return in.in && rnp_import_keys(ffi, in.in, flags, nullptr) == RNP_SUCCESS;
+}
+
+bool looksLikeOpenPgp(const AnsiString& input) {
+  if (input.find("-----BEGIN PGP") != AnsiString::npos) return true;
+  return !input.empty() && (static_cast<unsigned char>(input[0]) & 0x80) != 0;
+}
+
+// One decryption attempt with one secret key, as a fresh library context so that attempts
+// share nothing.
+bool decryptWithKey(const AnsiString& input, const AnsiString& keyFile, const AnsiString& passphrase,
+                    AnsiString& output) {
+  RnpFfi ffi;
+  if (!ffi.ffi) return false;
+  if (!importKeyFile(ffi.ffi, keyFile, RNP_LOAD_SAVE_PUBLIC_KEYS | RNP_LOAD_SAVE_SECRET_KEYS))
+    return false;
+  AnsiString pass = passphrase;
+  rnp_ffi_set_pass_provider(ffi.ffi, supplyPassphrase, &pass);
+  RnpInput in(input);
+  // The plain text of a genuine price file is far smaller than ten times its cipher text;
+  // the limit keeps a hostile compressed message from filling memory.
+  RnpOutput out(std::max<std::size_t>(input.size() * 10, 4096));
+  if (!in.in || !out.out) return false;
+  if (rnp_decrypt(ffi.ffi, in.in, out.out) != RNP_SUCCESS) return false;
+  output = out.Bytes();
+  return true;
+}
+
+}  // namespace
+
+// --- Key files ---------------------------------------------------------------------------------
+
+AnsiString DefaultPriceDataFolder() {
+  // The program's data lie beside it: in an installation next to the executable, in a build
+  // tree a few folders up from it.
+  char exe[4096];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (n > 0) {
+    AnsiString folder = folderPart(AnsiString(exe, std::size_t(n)));
+    for (int up = 0; up < 4; ++up) {
+      struct stat st {};
+      AnsiString candidate = folder + "/data/price";
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return candidate;
+      if (folder == "/" || folder == ".") break;
+      folder = folderPart(folder);
+    }
+  }
+  return "data/price";
+}
+
+TPriceKeyFiles DefaultPriceKeyFiles(const AnsiString& folder) {
+  TPriceKeyFiles keys;
+  keys.PublicKeyFile = folder + "/sample-price-key.pub.asc";
+  keys.FirstSecretKeyFile = folder + "/sample-price-key.sec.asc";
+  keys.SecondSecretKeyFile = folder + "/sample-price-key-2.sec.asc";
+  return keys;
+}
+
+TPriceKeyFiles GetPriceKeyFiles() {
+  std::lock_guard<std::mutex> lock(keyFilesMutex);
+  return programKeyFiles();
+}
+
+void SetPriceKeyFiles(const TPriceKeyFiles& keys) {
+  std::lock_guard<std::mutex> lock(keyFilesMutex);
+  programKeyFiles() = keys;
+}
+
+// --- Numbers -----------------------------------------------------------------------------------
+
+AnsiString PriceFileFloatToStr(double value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::general, 15);
+  if (ec != std::errc()) return "0";
+  return AnsiString(buf, end);
+}
+
+bool PriceFileTextToFloat(const AnsiString& text, double& value) {
+  std::size_t b = text.find_first_not_of(" \t");
+  if (b == AnsiString::npos) return false;
+  std::size_t e = text.find_last_not_of(" \t");
+  const char* first = text.data() + b;
+  const char* last = text.data() + e + 1;
+  if (*first == '+') ++first;
+  if (first == last) return false;
+  double v = 0;
+  auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+  if (ec != std::errc() || end != last) return false;
+  value = v;
+  return true;
+}
+
+// --- Buffers -----------------------------------------------------------------------------------
+
+bool DecryptPriceBuffer(const AnsiString& input, const std::vector<AnsiString>& secretKeyFiles,
+                        const AnsiString& passphrase, AnsiString& output, bool& produced) {
+  output.clear();
+  produced = false;
+  // Keys in the given order: a message that is not for the key tried gives nothing, so the
+  // next one gets its turn.
+  for (const AnsiString& keyFile : secretKeyFiles) {
+    AnsiString text;
+    if (decryptWithKey(input, keyFile, passphrase, text)) {
+      output = std::move(text);
+      produced = !output.empty();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool EncryptPriceBuffer(const AnsiString& text, const AnsiString& publicKeyFile,
+                        AnsiString& output) {
+  RnpFfi ffi;
+  if (!ffi.ffi || !importKeyFile(ffi.ffi, publicKeyFile, RNP_LOAD_SAVE_PUBLIC_KEYS)) return false;
+
+  rnp_identifier_iterator_t it = nullptr;
+  if (rnp_identifier_iterator_create(ffi.ffi, &it, "fingerprint") != RNP_SUCCESS) return false;
+  std::vector<AnsiString> fingerprints;
+  const char* fp = nullptr;
+  while (rnp_identifier_iterator_next(it, &fp) == RNP_SUCCESS && fp) fingerprints.push_back(fp);
+  rnp_identifier_iterator_destroy(it);
+
+  RnpInput in(text);
+  RnpOutput out(0);
+  if (!in.in || !out.out) return false;
+  rnp_op_encrypt_t op = nullptr;
+  if (rnp_op_encrypt_create(&op, ffi.ffi, in.in, out.out) != RNP_SUCCESS) return false;
+  int recipients = 0;
+  for (const AnsiString& f : fingerprints) {
+    rnp_key_handle_t key = nullptr;
+    if (rnp_locate_key(ffi.ffi, "fingerprint", f.c_str(), &key) != RNP_SUCCESS || !key) continue;
+    bool primary = false;
+    // A primary key names the recipient; the library picks its encryption subkey.
+    if (rnp_key_is_primary(key, &primary) == RNP_SUCCESS && primary &&
+        rnp_op_encrypt_add_recipient(op, key) == RNP_SUCCESS)
+      ++recipients;
+    rnp_key_handle_destroy(key);
+  }
+  bool ok = recipients > 0 && rnp_op_encrypt_set_armor(op, true) == RNP_SUCCESS &&
+            rnp_op_encrypt_set_cipher(op, "AES256") == RNP_SUCCESS &&
+            rnp_op_encrypt_execute(op) == RNP_SUCCESS;
+  rnp_op_encrypt_destroy(op);
+  if (!ok) return false;
+  output = out.Bytes();
+  return !output.empty();
+}
+
+// --- The store ---------------------------------------------------------------------------------
+
+TCryptIniFile::TCryptIniFile(const AnsiString& path, bool allowPlainText,
+                             const TPriceKeyFiles& keys)
+    : FPath(path), FAllowPlainText(allowPlainText), FUpperName(upperText(fileNamePart(path))),
+      FKeys(keys) {
+  Reload();
+}
+
+TCryptIniFile::~TCryptIniFile() {
+  if (!FModified) return;
+  try {
+    Flush();
+  } catch (const std::exception& e) {
+    // A destructor cannot pass the failure on; the previous file stays intact on disk.
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+}
+
+void TCryptIniFile::Reload() {
+  LoadFile();
+  FModified = false;
+}
+
+void TCryptIniFile::LoadFile() {
+  if (!FPath.empty() && fileExists(FPath))
+    ReadEncryptedFile();
+  else
+    FSections.clear();
+}
+
+void TCryptIniFile::ReadEncryptedFile() {
+  AnsiString content;
+  if (!readWholeFile(FPath, content)) throw EFOpenError("Cannot open file \"" + FPath + "\".");
+
+  std::vector<AnsiString> order;
+  if (FUpperName == "ZOV.DAT")
+    order = {FKeys.FirstSecretKeyFile, FKeys.SecondSecretKeyFile};
+  else
+    order = {FKeys.SecondSecretKeyFile, FKeys.FirstSecretKeyFile};
+
+  AnsiString text;
+  bool produced = false;
+  if (!DecryptPriceBuffer(content, order, FKeys.Passphrase, text, produced)) {
+    // Plain ini text is taken only where the caller allows it; anything that claims to be an
+    // OpenPGP message and does not decrypt is an error.
+    if (!FAllowPlainText || looksLikeOpenPgp(content)) throw Exception(kErrorDecryptingDatFile);
+    text = content;
+  } else if (!produced) {
+    if (!FAllowPlainText) throw Exception(kDatFileIsIncorrect);
+    text = content;
+  }
+  SetText(text);
+}
+
+void TCryptIniFile::Flush() { WriteEncryptedFile(); }
+
+void TCryptIniFile::WriteEncryptedFile() {
+  AnsiString armoured;
+  // Only the price file has a recipient; any other store has none to encrypt to.
+  if (FUpperName != "ZOV.DAT" || !EncryptPriceBuffer(GetText(), FKeys.PublicKeyFile, armoured))
+    throw Exception(kErrorEncryptingDatFile);
+
+  // The new content goes to a temporary file in the same folder, reaches the disk, and only
+  // then takes the old file's name: a failure at any step leaves the old file as it was.
+  AnsiString tmpl = folderPart(FPath) + "/." + fileNamePart(FPath) + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) throw EFOpenError("Cannot create file \"" + tmpl + "\". " + std::strerror(errno));
+  AnsiString tmpPath(name.data());
+  auto fail = [&](const char* what) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(tmpPath.c_str());
+    throw EWriteError(AnsiString(what) + " \"" + FPath + "\". " + std::strerror(err));
+  };
+  struct stat st {};
+  mode_t mode = 0644;
+  if (::stat(FPath.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (::fchmod(fd, mode) != 0) fail("Cannot write file");
+  std::size_t done = 0;
+  while (done < armoured.size()) {
+    ssize_t n = ::write(fd, armoured.data() + done, armoured.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("Cannot write file");
+    done += std::size_t(n);
+  }
+  if (::fsync(fd) != 0) fail("Cannot write file");
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmpPath.c_str());
+    throw EWriteError("Cannot write file \"" + FPath + "\". " + std::strerror(err));
+  }
+  if (::rename(tmpPath.c_str(), FPath.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmpPath.c_str());
+    throw EWriteError("Cannot replace file \"" + FPath + "\". " + std::strerror(err));
+  }
+  int dir = ::open(folderPart(FPath).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);  // the rename itself reaches the disk; a failure here loses nothing written
+    ::close(dir);
+  }
+  FModified = false;
+}
+
+const TCryptIniFile::Section* TCryptIniFile::FindSection(const AnsiString& name) const {
+  for (const Section& s : FSections)
+    if (sameTextAscii(s.Name, name)) return &s;
+  return nullptr;
+}
+
+TCryptIniFile::Section* TCryptIniFile::FindSection(const AnsiString& name) {
+  for (Section& s : FSections)
+    if (sameTextAscii(s.Name, name)) return &s;
+  return nullptr;
+}
+
+AnsiString TCryptIniFile::ReadStr(const AnsiString& section, const AnsiString& ident,
+                                  const AnsiString& defaultValue) const {
+  if (const Section* s = FindSection(section))
+    for (const AnsiString& line : s->Lines)
+      if (lineHasIdent(line, ident)) return line.substr(ident.size() + 1);
+  return defaultValue;
+}
+
+std::int32_t TCryptIniFile::ReadInt(const AnsiString& section, const AnsiString& ident,
+                                    std::int32_t defaultValue) const {
+  AnsiString text = ReadStr(section, ident, "");
+  std::int32_t value = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    std::uint32_t u = 0;
+    const char* first = text.data() + 2;
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(first, last, u, 16);
+    if (ec == std::errc() && end == last) return static_cast<std::int32_t>(u);
+    return defaultValue;
+  }
+  const char* first = text.data();
+  if (!text.empty() && text[0] == '+') ++first;
+  if (first != text.data() && first < text.data() + text.size() && *first == '-')
+    return defaultValue;  // "+-5" is no number
+  if (parseInt32(first, text.data() + text.size(), 10, value)) return value;
+  return defaultValue;
+}
+
+double TCryptIniFile::ReadReal(const AnsiString& section, const AnsiString& ident,
+                               double defaultValue) const {
+  AnsiString text = ReadStr(section, ident, PriceFileFloatToStr(defaultValue));
+  double value = 0.0;
+  if (text.empty() || !PriceFileTextToFloat(text, value)) return 0.0;
+  return value;
+}
+
+void TCryptIniFile::WriteStr(const AnsiString& section, const AnsiString& ident,
+                             const AnsiString& value) {
+  CheckWritable();
+  // A line break or an "=" in the ident would split or misname the line when the text is
+  // written back and read again.
+  if (ident.find_first_of("=\r\n") != AnsiString::npos ||
+      value.find_first_of("\r\n") != AnsiString::npos ||
+      section.find_first_of("]\r\n") != AnsiString::npos)
+    throw Exception("Cannot store \"" + ident + "\" in section \"" + section +
+                    "\": names may not contain \"=\" or line breaks and values no line breaks.");
+  Section* s = FindSection(section);
+  if (!s) {
+    FSections.push_back(Section{section, {}});
+    s = &FSections.back();
+  }
+  AnsiString line = ident + "=" + value;
+  bool replaced = false;
+  for (AnsiString& l : s->Lines)
+    if (lineHasIdent(l, ident)) {
+      l = line;
+      replaced = true;
+      break;
+    }
+  if (!replaced) s->Lines.push_back(line);
+  FModified = true;
+}
+
+void TCryptIniFile::WriteInt(const AnsiString& section, const AnsiString& ident,
+                             std::int32_t value) {
+  WriteStr(section, ident, std::to_string(value));
+}
+
+void TCryptIniFile::WriteSection(const AnsiString& section, const std::vector<AnsiString>& lines) {
+  CheckWritable();
+  DeleteSection(section);
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    AnsiString joined = lines[i];
+    while (i + 1 < lines.size() && lines[i + 1].find('=') == AnsiString::npos) {
+      joined += lines[i + 1];
+      ++i;
+    }
+    ++i;
+    std::size_t eq = joined.find('=');
+    if (eq == AnsiString::npos) continue;
+    AnsiString ident = joined.substr(0, eq);
+    AnsiString value = joined.substr(eq + 1);
+    WriteStr(section, ident, value);
+    AnsiString Tmp1 = ReadStr(section, ident, "");
+    ZASSERT(Tmp1 == value);
+  }
+}
+
+void TCryptIniFile::ReadSectionLines(const AnsiString& section,
+                                     std::vector<AnsiString>& lines) const {
+  lines.clear();
+  if (const Section* s = FindSection(section)) lines = s->Lines;
+}
+
+void TCryptIniFile::ReadSectionIdents(const AnsiString& section,
+                                      std::vector<AnsiString>& idents) const {
+  idents.clear();
+  if (const Section* s = FindSection(section))
+    for (const AnsiString& line : s->Lines) idents.push_back(lineIdent(line));
+}
+
+bool TCryptIniFile::HasValue(const AnsiString& section, const AnsiString& ident) const {
+  if (const Section* s = FindSection(section))
+    for (const AnsiString& line : s->Lines)
+      if (lineHasIdent(line, ident)) return true;
+  return false;
+}
+
+void TCryptIniFile::DeleteSection(const AnsiString& section) {
+  CheckWritable();
+  for (auto it = FSections.begin(); it != FSections.end(); ++it)
+    if (sameTextAscii(it->Name, section)) {
+      FSections.erase(it);
+      FModified = true;
+      return;
+    }
+}
+
+bool TCryptIniFile::SectionExists(const AnsiString& section) const {
+  return FindSection(section) != nullptr;
+}
+
+void TCryptIniFile::LogChange(const AnsiString&, const AnsiString&, const AnsiString&,
+                              const AnsiString&, const AnsiString&) {}
+
+void TCryptIniFile::CheckWritable() const { ZASSERT(!FReadOnly); }
+
+AnsiString TCryptIniFile::GetText() const {
+  AnsiString text;
+  for (const Section& s : FSections) {
+    text += "[" + s.Name + "]\r\n";
+    for (const AnsiString& line : s.Lines) text += line + "\r\n";
+    text += "\r\n";
+  }
+  return text;
+}
+
+void TCryptIniFile::SetText(const AnsiString& text) {
+  FSections.clear();
+  Section* current = nullptr;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == AnsiString::npos) end = text.size();
+    AnsiString line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++pos;
+    if (line.empty() || line[0] == ';') continue;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      FSections.push_back(Section{line.substr(1, line.size() - 2), {}});
+      current = &FSections.back();
+      continue;
+    }
+    if (current) current->Lines.push_back(line);
+  }
+}
+
+// --- Opening the price file --------------------------------------------------------------------
+
+int OpenCryptIniFile(std::unique_ptr<TCryptIniFile>& store, const AnsiString& path) {
+  auto drop = [&store] {
+    if (store) store->DiscardChanges();
+    store.reset();
+  };
+  if (!fileExists(path)) {
+    drop();
+    return 1;
+  }
+  try {
+    if (store && upperText(store->FileName()) != upperText(path)) {
+      store.reset();  // writes the old store back when it has changes
+      store = std::make_unique<TCryptIniFile>(path, false);
+    } else if (store) {
+      store->Reload();
+    } else {
+      store = std::make_unique<TCryptIniFile>(path, false);
+    }
+  } catch (...) {
+    // The caller reports "unreadable" by the result; the reason is not shown.
+    drop();
+    return 2;
+  }
+  return 0;
+}
+
+void FlushCryptIniFile(TCryptIniFile& store) { store.Flush(); }
+
+// --- Scrambler ---------------------------------------------------------------------------------
+
+namespace {
+
+AnsiString runScrambler(const char* bytes, std::size_t length, std::uint16_t k1, std::uint16_t k2,
+                        std::uint16_t k3, bool scrambling) {
+  AnsiString out(length, '\0');
+  std::uint16_t state = k1;
+  for (std::size_t i = 0; i < length; ++i) {
+    auto b = static_cast<std::uint8_t>(bytes[i]);
+    auto o = static_cast<std::uint8_t>(b ^ ((state >> 8) & 0xFF));
+    out[i] = static_cast<char>(o);
+    std::uint32_t c = scrambling ? o : b;
+    state = static_cast<std::uint16_t>(((state + c) & 0xFFFFu) * std::uint32_t(k2) + k3);
+  }
+  return out;
+}
+
+}  // namespace
+
+AnsiString ScrambleString(const AnsiString& text, std::uint16_t k1, std::uint16_t k2,
+                          std::uint16_t k3) {
+  return runScrambler(text.c_str(), std::strlen(text.c_str()), k1, k2, k3, true);
+}
+
+AnsiString UnscrambleString(const AnsiString& scrambled, std::uint16_t k1, std::uint16_t k2,
+                            std::uint16_t k3) {
+  return runScrambler(scrambled.c_str(), std::strlen(scrambled.c_str()), k1, k2, k3, false);
+}
+
+AnsiString UnscrambleBuffer(const char* bytes, std::size_t length, std::uint16_t k1,
+                            std::uint16_t k2, std::uint16_t k3) {
+  return runScrambler(bytes, length, k1, k2, k3, false);
+}
