@@ -1,0 +1,125 @@
+#include "foundation/progress.h"
+
+#include <algorithm>
+#include <ctime>
+#include <mutex>
+
+#include "foundation/adv_thread.h"
+
+ProgressWindow::~ProgressWindow() = default;
+
+void HeadlessProgressWindow::SetRange(std::int32_t minimum, std::int32_t maximum, double) {
+  Minimum = minimum;
+  Maximum = maximum;
+  Position = minimum;
+}
+
+void HeadlessProgressWindow::SetComment(const AnsiString& text, std::uint8_t label) {
+  if (label == 0) Comment = text;
+  Log.push_back(text);
+}
+
+void HeadlessProgressWindow::Progress(std::int32_t position) {
+  Position = std::clamp(position, Minimum, std::max(Minimum, Maximum));
+  ShowIfHidden();
+}
+
+namespace {
+std::mutex& FactoryMutex() {
+  static std::mutex m;
+  return m;
+}
+ProgressWindowFactory& Factory() {
+  static ProgressWindowFactory f;
+  return f;
+}
+std::unique_ptr<ProgressWindow> MakeWindow(int mode) {
+  ProgressWindowFactory f;
+  {
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    f = Factory();
+  }
+  if (f) return f(mode);
+  return std::make_unique<HeadlessProgressWindow>();
+}
+}  // namespace
+
+void SetProgressWindowFactory(ProgressWindowFactory factory) {
+  std::lock_guard<std::mutex> lock(FactoryMutex());
+  Factory() = std::move(factory);
+}
+
+TDateTime ProgressNow() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  // Days from 1899-12-30 through the civil calendar, then the time of day as the fraction.
+  const int y = local.tm_year + 1900, m = local.tm_mon + 1, d = local.tm_mday;
+  const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
+  const long jdn = d + (153 * mm + 2) / 5 + 365L * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+  const long days = jdn - 2415019L;  // Julian day number of 1899-12-30
+  return static_cast<double>(days) + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+}
+
+CProgressManager::CProgressManager(int mode) {
+  RunOnMainThread([&] { Form = MakeWindow(mode); });
+  Reset();
+}
+
+CProgressManager::~CProgressManager() {
+  if (IsVisible()) Hide();
+  RunOnMainThread([&] { Form.reset(); });
+}
+
+bool CProgressManager::IsVisible() const {
+  bool visible = false;
+  RunOnMainThread([&] { visible = Form->IsVisible(); });
+  return visible;
+}
+
+void CProgressManager::Reset() {
+  Total = 0;
+  Position = 0;
+  RunOnMainThread([&] { Form->ClearLog(); });
+}
+
+void CProgressManager::AddToMax(std::int32_t amount) {
+  Total += amount;
+  const std::int32_t total = Total;
+  RunOnMainThread([&] { Form->SetRange(0, total, 1.0); });
+}
+
+void CProgressManager::SetRange(std::int32_t minimum, std::int32_t maximum, double weight) {
+  RunOnMainThread([&] { Form->SetRange(minimum, maximum, weight); });
+}
+
+void CProgressManager::Show(const AnsiString& comment) {
+  const bool visible = IsVisible();
+  if (!ShowEnabled && !visible) return;
+  if (!visible) StartTime[0] = StartTime[1] = ProgressNow();
+  RunOnMainThread([&] { Form->SetComment(comment, 0); });
+  Update();
+}
+
+void CProgressManager::SetPosition(std::int32_t position) {
+  if (!ShowEnabled && !IsVisible()) return;
+  Position = position;
+  Update();
+}
+
+void CProgressManager::StepBy(std::int32_t amount) { SetPosition(Position + amount); }
+
+void CProgressManager::Update() {
+  if (!UpdateEnabled) return;
+  const std::int32_t position = Position;
+  RunOnMainThread([&] { Form->Progress(position); });
+}
+
+void CProgressManager::Hide() {
+  RunOnMainThread([&] {
+    if (!Form->IsVisible()) return;
+    EndTime = ProgressNow();
+    Form->Hide();
+    Form->ClearLog();
+  });
+}

@@ -1,0 +1,39 @@
+#include "foundation/ui/foundation_ui.h"
+
+#include <QCoreApplication>
+
+#include "foundation/internal_error.h"
+#include "foundation/ui/error_form.h"
+#include "foundation/ui/internal_error_window.h"
+#include "foundation/ui/progress_form.h"
+#include "foundation/ui/qt_dispatcher.h"
+#include "foundation/ui/screen_cursor.h"
+
+FoundationUi::FoundationUi(bool installInternalErrorHandler)
+    : Dispatcher(std::make_unique<QtMainThreadDispatcher>()),
+      Messages(std::make_unique<QtMessageDialogService>()),
+      Cursor(std::make_unique<QtScreenCursor>()) {
+  SetMainThreadDispatcher(Dispatcher.get());
+  SetMessageDialogService(Messages.get());
+  SetScreenCursorService(Cursor.get());
+  SetProgressWindowFactory(MakeProgressForm);
+
+  std::vector<AnsiString> arguments;
+  const QStringList args = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) arguments.push_back(args[i].toStdString());
+  SetProgramArguments(std::move(arguments));
+  // The plain report serves until the ordering wizard installs its report page.
+  InternalErrorReportHook previous = SetInternalErrorReportHook([](const AnsiString& title, const AnsiString& text) {
+    ShowPlainInternalErrorReport(QString::fromStdString(title), QString::fromStdString(text));
+  });
+  if (previous) SetInternalErrorReportHook(std::move(previous));
+  SetRestartHook([] { RestartThisProgram(); });
+  if (installInternalErrorHandler) InstallInternalErrorHandler();
+}
+
+FoundationUi::~FoundationUi() {
+  SetProgressWindowFactory(nullptr);
+  SetScreenCursorService(nullptr);
+  SetMessageDialogService(nullptr);
+  SetMainThreadDispatcher(nullptr);
+}
