@@ -1,0 +1,201 @@
+// The planar polygon: the one polygon type of the program.
+//
+// A closed outline of single-precision (x, y) points in its own plane, with an optional list of
+// holes, a triangulation of 16-bit index triples and a placement matrix that puts the plane
+// into 3D space. Drawing items keep their outlines in it; solids keep their faces in it.
+//
+// The cached properties (perimeter, area, centroid, orientation, bounds) are not refreshed
+// when the points change: whoever changes points calls UpdateProperties (and, for faces,
+// RefreshBounds) before the values are read again. Only GetCentroid computes on demand.
+//
+// A polygon is used by one thread at a time; it holds no shared state.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/lists.h"
+#include "geometry/point.h"
+#include "geometry/transform_matrix.h"
+
+class TStream;
+class CDrawingPrim;   // the drawing item a polygon was made from (not owned)
+class C3DPrimitive;   // the solid a face was last split against (not owned)
+struct TPolygonCrossing;
+
+// One triangle of the triangulation: three indices into the point array (6 bytes).
+struct TPolygonTriangle {
+  std::uint16_t a = 0;
+  std::uint16_t b = 0;
+  std::uint16_t c = 0;
+};
+static_assert(sizeof(TPolygonTriangle) == 6);
+
+// Marker of a perimeter or area not computed yet.
+inline constexpr double kPolygonPropertyUnset = -0.1;
+
+class CPolygon {
+public:
+  CPolygon() = default;
+  explicit CPolygon(double step) : Step(step) {}
+  // A copy of the source's geometry (CopyFrom without reversing) and of its holes.
+  CPolygon(const CPolygon& source);
+  CPolygon& operator=(const CPolygon&) = delete;
+  virtual ~CPolygon();
+
+  // --- Point editing ---
+  // Sizes the point array of a polygon that has no points yet (contents zero); false, and
+  // nothing changes, when it already has points or n is negative.
+  bool AllocatePoints(std::int32_t n);
+  // Resizes the point array, keeping the first min(old, n) points (new points are zero).
+  // A negative n counts as 0.
+  void SetPointCount(std::int32_t n);
+  // Inserts (x, y) before point i unless it repeats point i or the point before it (point n-1
+  // for i = 0) within 0.0001 in both coordinates. i = PointCount appends (the point before is
+  // then the last one). An index outside 0..PointCount is a broken rule of use.
+  void InsertPoint(float x, float y, std::int32_t i);
+  // Removes repeated points and middle points of straight runs (tolerance 0.0001). Point 0
+  // stays. The caches are not updated.
+  void RemoveRedundantPoints();
+  // Index of the point nearest to (x, y); a point equal within 0.0001 is returned at once;
+  // ties keep the lower index. -1 when the polygon has no points.
+  std::int32_t FindNearestPoint(float x, float y) const;
+
+  // --- Properties and bounds ---
+  // Recomputes Perimeter, Area (absolute), Centroid, Clockwise and Concave from the points.
+  void UpdateProperties();
+  // The centroid; computes the properties first when it was never computed.
+  // (FLT_MAX, FLT_MAX) for an area of 0.0001 or less.
+  T2DCoordDef GetCentroid();
+  // The 2D box: the cached one when BoundsCached, else over all points. A polygon without
+  // points leaves both outputs untouched.
+  void GetBounds(T2DCoordDef& min, T2DCoordDef& max) const;
+  T2DCoordDef GetBoundsCentre() const;
+  // Caches Bounds2D, Bounds3D and the projection seen from above, unless a projection exists.
+  void CacheBounds();
+  // Recomputes the cached bounds and the projection after the points or the placement changed.
+  void RefreshBounds();
+
+  // --- Placement (the parts that the bounds cache needs) ---
+  // Point i placed: (x, y, 0) x Placement.
+  T3DCoordDef GetPoint3D(std::int32_t i) const;
+  T3DCoordDef PlacePoint(double x, double y, double z) const;
+  T3DCoordDef PlacePoint2D(const T2DCoordDef& p) const;
+  // The world box of the placed points (the cached one when BoundsCached); refills the
+  // projection when there is one. A polygon without points writes nothing.
+  void Get3DBounds(T3DCoordDef& min, T3DCoordDef& max);
+
+  // --- Copy, holes, stream ---
+  // Makes this polygon a copy of the source's geometry: points, properties, placement,
+  // orientation, cached bounds (not the projection), triangulation (turned when reverse is
+  // set), normal, face tag and step. Holes, approximation settings, validity, source item,
+  // outline breaks, vertex normals and drawing state are not copied.
+  void CopyFrom(const CPolygon& source, bool reverse);
+  // Appends a copy of the hole to Holes; the argument stays the caller's.
+  void AddHole(const CPolygon& hole);
+  // Resets the polygon and reads one record: int32 N, N x (float32 x, float32 y), byte
+  // Reversed, 16 x float64 Placement. The record is checked against what the stream holds
+  // (count, reversed byte, finite numbers) before anything changes; a bad record throws
+  // EReadError and leaves the polygon as it was. No properties are computed.
+  void LoadFromStream(TStream& stream);
+
+  // --- Relations (polygon_relations.cpp) ---
+  // Whether (x, y) lies inside the outline (ray towards +x, tolerance 0.0001). A point found
+  // on the outline answers boundaryInside; touch is set when the point lies on a horizontal
+  // edge next to the ray.
+  bool ContainsPoint(float x, float y, bool& touch, bool boundaryInside) const;
+  // How the other outline lies to this one: 0 crossing, 1 apart, 2 the other inside this,
+  // 3 the other has no points, 4 this inside the other (judged by the boxes).
+  // With crossings given, every crossing is collected there (the vector is cleared first);
+  // without it the search stops at the first crossing.
+  std::int8_t GetRelation(const CPolygon& other, std::vector<TPolygonCrossing>* crossings,
+                          bool openOther, bool deduplicate) const;
+  // 3 for an empty list, 2 when every polygon lies inside this one, 1 when none crosses and
+  // none lies inside, 0 otherwise.
+  std::int8_t GetRelationToList(const TListT<CPolygon>& list) const;
+  // Two edges that are not neighbours meet.
+  bool IsSelfIntersecting() const;
+  // False only when the outline has points farther than 0.001 on both sides of the infinite
+  // line through (x0, y0)-(x1, y1).
+  bool LiesOnOneSideOfLine(float x0, float y0, float x1, float y1) const;
+
+  // ----- Working state of the relation walk (two-polygon operations) -----
+  std::uint8_t OperationCode = 0;
+  T2DCoordDef WalkPoints[4] = {};
+  bool DecisionPending = false;
+  bool WalkOrientation = false;
+  bool CameBack = false;
+  bool InteriorLoops = false;
+
+  // ----- Outline and triangulation -----
+  // The outline in order; the closing edge runs from the last point to point 0. Holds exactly
+  // PointCount points (SetPointCount keeps the two in step).
+  std::vector<T2DCoordDef> Points;
+  // Room for PointCount - 2 triangles; the first TriangleCount are valid.
+  std::vector<TPolygonTriangle> Triangles;
+  // Sorted vertex indices after which the wireframe outline is interrupted.
+  std::vector<std::int32_t> OutlineBreaks;
+  T2DCoordDef Bounds2D[2] = {};  // min, max
+  T3DCoordDef Bounds3D[2] = {};  // min, max
+  // The face seen from above: the x and y of the placed points, with its own properties.
+  std::unique_ptr<CPolygon> Projection;
+  bool BoundsCached = false;
+  std::int32_t PointCount = 0;
+  std::int32_t TriangleCount = 0;
+  std::int32_t OutlineBreakCount = 0;
+
+  // ----- Approximation settings (read by the builders from drawing items) -----
+  std::int32_t SegmentTarget = 0;
+  std::int32_t MinSegments = 0;
+
+  // ----- Cached properties -----
+  double Perimeter = kPolygonPropertyUnset;
+  double Area = kPolygonPropertyUnset;  // absolute
+  T2DCoordDef Centroid{FLT_MAX, FLT_MAX};
+  bool Clockwise = false;  // the signed area (y up) is negative
+  bool Concave = false;    // the outline turns both ways
+  double Step = 1.0;
+  C3DPrimitive* SplitSolid = nullptr;
+
+  // ----- Drawing state -----
+  double StrokeHalfWidth = 0.0;
+  double StrokePoints[7][2] = {};
+  std::int32_t StrokeCount = 0;
+  bool StrokeThin = false;
+  bool StrokeRoundEnds = false;
+  bool StrokeClosed = false;
+  double StrokePixelSize = 0.0;
+  std::uint32_t Colour = 0;
+  float Alpha = 1.0f;
+  bool BlendWasOff = false;
+  bool BlendUntouched = false;
+  std::int32_t SavedBlendDst = 0;
+  std::int32_t SavedBlendSrc = 0;
+  bool LimitSegments = true;  // a full circle at most 96 segments, a spline at most 48
+  bool DrawReversed = false;
+
+  // ----- Placement and facing -----
+  std::vector<std::uint8_t> VertexHasNormal;  // one byte per point, or empty
+  std::vector<float> VertexNormals;           // three floats per point, or empty
+  float Normal[3] = {};
+  std::int32_t FaceId = -1;
+  float LastHitZ = 0.0f;
+
+  // ----- Holes and origin -----
+  // Hole outlines, owned by the polygon.
+  TListT<CPolygon> Holes{true, true};
+  bool Reversed = false;
+  TTransformMatrix Placement;
+  bool Valid = true;
+  CDrawingPrim* SourceItem = nullptr;
+
+private:
+  // Positive when the point count and the array agree; the check of every routine that walks
+  // the points.
+  std::int32_t CheckedCount() const;
+};
+
+// The common 2D box of a list of polygons; an empty list gives min = max = (FLT_MAX, FLT_MAX).
+void GetPolygonListBounds(const TListT<CPolygon>& list, T2DCoordDef& min, T2DCoordDef& max);
