@@ -18,8 +18,19 @@ AnsiString& LastText() {
   return s;
 }
 
-// Sources are compiled with paths relative to the project (the build maps "../" away).
-AnsiString RelativeSourcePath(const char* file) { return file ? file : ""; }
+// Sources are compiled with paths relative to the project (the build maps "../" away). A build
+// folder outside the tree leaves absolute paths: those are cut back to the project's own
+// top folders, so that the report never carries the builder's folder layout.
+AnsiString RelativeSourcePath(const char* file) {
+  AnsiString path = file ? file : "";
+  if (path.empty() || path[0] != '/') return path;
+  std::size_t best = AnsiString::npos;
+  for (const char* top : {"/src/", "/tests/", "/bench/"}) {
+    const std::size_t p = path.rfind(top);
+    if (p != AnsiString::npos && (best == AnsiString::npos || p > best)) best = p;
+  }
+  return best == AnsiString::npos ? path : path.substr(best + 1);
+}
 }  // namespace
 
 AnsiString FormatAssertionText(const char* condition, const char* file, int line) {

@@ -84,7 +84,12 @@ void TVoidList::Put(std::int32_t index, void* p) {
 
 void TVoidList::SetCount(std::int32_t n) {
   if (n < 0) throw kListNegativeCount;
-  if (n > Capacity) Reallocate((n / 32 + 1) * 32);
+  if (n > Capacity) {
+    // The next multiple of 32 above n must still be a valid count.
+    const std::int64_t capacity = (static_cast<std::int64_t>(n) / 32 + 1) * 32;
+    if (capacity > INT32_MAX) throw kListIndexOverflow;
+    Reallocate(static_cast<std::int32_t>(capacity));
+  }
   if (n > Count) {
     for (std::int32_t i = Count; i < n; ++i) Items[i] = nullptr;
   } else {
@@ -94,10 +99,13 @@ void TVoidList::SetCount(std::int32_t n) {
 }
 
 void TVoidList::AppendTo(TVoidList& other) const {
-  if (Count == 0) return;
+  // Taken before the other list grows: the other list may be this one.
+  const std::int32_t n = Count;
+  if (n == 0) return;
   const std::int32_t old = other.Count;
-  other.SetCount(old + Count);
-  std::memcpy(other.Items + old, Items, sizeof(void*) * static_cast<std::size_t>(Count));
+  if (static_cast<std::int64_t>(old) + n > INT32_MAX) throw kListIndexOverflow;
+  other.SetCount(old + n);
+  std::memcpy(other.Items + old, Items, sizeof(void*) * static_cast<std::size_t>(n));
 }
 
 void TVoidList::Sort(TCompare compare) {

@@ -85,6 +85,7 @@ void TMemoryStream::SetSize(std::int64_t size) {
 void TMemoryStream::LoadFromFile(const AnsiString& path) {
   TFileStream f(path, fmOpenRead);
   const std::int64_t size = f.GetSize();
+  if (size < 0 || size > INT32_MAX) throw EReadError("File too large: " + path);
   data_.assign(static_cast<std::size_t>(size), 0);
   if (size > 0) f.ReadBuffer(data_.data(), static_cast<std::int32_t>(size));
   pos_ = 0;
@@ -158,18 +159,19 @@ CTinyMemoryStream::~CTinyMemoryStream() { std::free(Data); }
 
 void CTinyMemoryStream::Reserve(std::int32_t bytes) {
   if (bytes <= Capacity) return;
-  std::int32_t cap = Capacity == 0 ? 128 : Capacity;
-  while (cap < bytes) cap = static_cast<std::int32_t>(static_cast<std::int64_t>(cap) * 4 / 3);
+  std::int64_t cap = Capacity == 0 ? 128 : Capacity;
+  while (cap < bytes) cap = cap * 4 / 3;
+  if (cap > INT32_MAX) cap = bytes;  // the last step would leave the 32-bit range
   auto* grown = static_cast<std::uint8_t*>(std::realloc(Data, static_cast<std::size_t>(cap)));
   if (!grown) throw EWriteError("Out of memory");
   Data = grown;
-  Capacity = cap;
+  Capacity = static_cast<std::int32_t>(cap);
 }
 
 std::int32_t CTinyMemoryStream::Read(void* buffer, std::int32_t count) {
   // Positions outside 0..Size read nothing rather than reaching outside the buffer.
   if (count <= 0 || Position < 0 || Position >= Size) return 0;
-  if (Position + count > Size) count = Size - Position;
+  if (static_cast<std::int64_t>(Position) + count > Size) count = Size - Position;
   std::memcpy(buffer, Data + Position, static_cast<std::size_t>(count));
   Position += count;
   return count;
@@ -177,7 +179,9 @@ std::int32_t CTinyMemoryStream::Read(void* buffer, std::int32_t count) {
 
 std::int32_t CTinyMemoryStream::Write(const void* buffer, std::int32_t count) {
   if (count <= 0 || Position < 0) return 0;
-  if (Position + count > Capacity) Reserve(Position + count);
+  const std::int64_t end = static_cast<std::int64_t>(Position) + count;
+  if (end > INT32_MAX) throw EWriteError("Stream write error");
+  if (end > Capacity) Reserve(static_cast<std::int32_t>(end));
   std::memcpy(Data + Position, buffer, static_cast<std::size_t>(count));
   Position += count;
   if (Size < Position) Size = Position;
@@ -193,6 +197,7 @@ std::int64_t CTinyMemoryStream::Seek(std::int64_t offset, std::uint16_t origin) 
     default: return Position;
   }
   if (pos < 0) pos = 0;  // a negative position is clamped to the start
+  if (pos > INT32_MAX) throw EStreamError("Stream seek out of range");
   if (pos != Position) {
     Reserve(static_cast<std::int32_t>(pos));
     Position = static_cast<std::int32_t>(pos);
@@ -200,9 +205,21 @@ std::int64_t CTinyMemoryStream::Seek(std::int64_t offset, std::uint16_t origin) 
   return Position;
 }
 
+void CTinyMemoryStream::SetSize(std::int64_t size) {
+  if (size < 0) size = 0;
+  if (size > INT32_MAX) throw EStreamError("Stream size out of range");
+  const auto n = static_cast<std::int32_t>(size);
+  Reserve(n);
+  if (n > Size) std::memset(Data + Size, 0, static_cast<std::size_t>(n - Size));
+  Size = n;
+  if (Position > Size) Position = Size;
+}
+
 // ---------------------------------------------------------------- string encodings
 
 void WriteStringToStream(const AnsiString& text, TStream& stream) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX))
+    throw EWriteError("Text too long for a stream string");
   const auto n = static_cast<std::int32_t>(text.size());
   stream.WriteValue<std::int32_t>(n);
   if (n > 0) stream.WriteBuffer(text.data(), n);

@@ -114,9 +114,13 @@ public:
 
   std::int32_t Read(void* buffer, std::int32_t count) override;
   std::int32_t Write(const void* buffer, std::int32_t count) override;
-  // Origin 2 counts back from the end: the new position is Size - offset.
+  // Origin 2 counts back from the end: the new position is Size - offset. A position past the
+  // end grows the buffer, not Size; a negative one becomes 0; one beyond 32 bits throws.
   std::int64_t Seek(std::int64_t offset, std::uint16_t origin) override;
   std::int64_t GetSize() override { return Size; }
+  // Cuts the data or extends it with zero bytes; the position stays within the data.
+  void SetSize(std::int64_t size) override;
+  // Grows the buffer to hold at least bytes: 128 first, then by a third at a time.
   void Reserve(std::int32_t bytes);
 
   std::uint8_t* Data = nullptr;

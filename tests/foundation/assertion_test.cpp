@@ -27,3 +27,15 @@ TEST(AssertionDeathTest, DefaultHandlerNeverExitsWithSuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Assertion, AbsoluteSourcePathsAreMadeRelative) {
+  EXPECT_EQ(FormatAssertionText("p != NULL", "/home/builder/src/tessaline/src/drawing/group.cpp", 7),
+            "Assertion failed: p != NULL, file src/drawing/group.cpp, line 7");
+  EXPECT_EQ(FormatAssertionText("x", "/opt/t/tests/geometry/a_test.cpp", 1),
+            "Assertion failed: x, file tests/geometry/a_test.cpp, line 1");
+  EXPECT_EQ(FormatAssertionText("x", "/elsewhere/a.cpp", 2), "Assertion failed: x, file /elsewhere/a.cpp, line 2");
+}
+
+}  // namespace

@@ -150,4 +150,45 @@ TEST(VectorHelpers, DoublesAndIntegers) {
   EXPECT_FALSE(ContainsInteger(i, 5));
 }
 
+TEST(TVoidList, AppendToAnotherListAndToItself) {
+  TVoidList a, b;
+  for (int i = 0; i < 6; ++i) a.Add(&dummy[i]);
+  b.Add(&dummy[50]);
+  a.AppendTo(b);
+  ASSERT_EQ(b.GetCount(), 7);
+  EXPECT_EQ(b.Get(0), &dummy[50]);
+  EXPECT_EQ(b.Get(6), &dummy[5]);
+  // Appending a list to itself doubles it (and must not read past its old items).
+  a.AppendTo(a);
+  ASSERT_EQ(a.GetCount(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(a.Get(i), &dummy[i % 6]) << i;
+  TVoidList empty;
+  empty.AppendTo(empty);
+  EXPECT_EQ(empty.GetCount(), 0);
+}
+
+TEST(TVoidList, CountsBeyondTheAddressableRangeAreRefused) {
+  TVoidList l;
+  l.Add(&dummy[0]);
+  EXPECT_EQ(Thrown([&] { l.SetCount(INT32_MAX); }), kListIndexOverflow);
+  EXPECT_EQ(l.GetCount(), 1);
+  EXPECT_EQ(l.Get(0), &dummy[0]);
+}
+
+TEST(TVoidList, ShrinkingKeepsTheObjectsAlive) {
+  std::vector<int> log;
+  std::vector<Tracked*> made;
+  {
+    TListT<Tracked> l(false);
+    for (int i = 0; i < 5; ++i) {
+      made.push_back(new Tracked(&log, i));
+      l.Add(made.back());
+    }
+    l.SetCount(0);
+    EXPECT_EQ(l.GetCount(), 0);
+  }
+  EXPECT_TRUE(log.empty());
+  for (Tracked* t : made) delete t;
+}
+
 }  // namespace

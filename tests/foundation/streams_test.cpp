@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unistd.h>
 
 #include "foundation/streams.h"
 
@@ -77,6 +79,60 @@ TEST(MemoryStream, ReadValueAtEndThrows) {
   s.SetPosition(0);
   EXPECT_EQ(s.ReadValue<std::int32_t>(), 7);
   EXPECT_THROW(s.ReadValue<std::int32_t>(), EReadError);
+}
+
+TEST(TinyMemoryStream, OutOfRangeSeeksAndSizes) {
+  CTinyMemoryStream s;
+  char buf[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  s.Write(buf, 8);
+  EXPECT_THROW(s.Seek(std::int64_t{1} << 40, soFromBeginning), EStreamError);
+  EXPECT_EQ(s.Position, 8);
+  EXPECT_EQ(s.Seek(-100, soFromCurrent), 0);
+  // A count near the 32-bit limit reads only what there is.
+  EXPECT_EQ(s.Read(buf, INT32_MAX), 8);
+  s.SetSize(3);
+  EXPECT_EQ(s.Size, 3);
+  EXPECT_EQ(s.Position, 3);
+  s.SetSize(6);
+  s.SetPosition(0);
+  char back[6];
+  ASSERT_EQ(s.Read(back, 6), 6);
+  EXPECT_EQ(std::vector<char>(back, back + 6), (std::vector<char>{1, 2, 3, 0, 0, 0}));
+}
+
+TEST(StringEncodings, RoundTripThroughTinyStreamKeepsEveryByte) {
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  CTinyMemoryStream s;
+  WriteStringToStream(all, s);
+  WriteShortStringToStream(all.substr(0, 255), s);
+  WriteStringToStream("", s);
+  EXPECT_EQ(s.Size, 4 + 256 + 1 + 255 + 4);
+  EXPECT_EQ(s.Data[0], 0x00);
+  EXPECT_EQ(s.Data[1], 0x01);  // 256 = 00 01 00 00
+  EXPECT_EQ(s.Data[260], 255);
+  s.SetPosition(0);
+  EXPECT_EQ(ReadStringFromStream(s), all);
+  EXPECT_EQ(ReadShortStringFromStream(s), all.substr(0, 255));
+  EXPECT_EQ(ReadStringFromStream(s), "");
+  EXPECT_THROW(ReadStringFromStream(s), EReadError);  // nothing left
+}
+
+TEST(StringEncodings, BadLengthInAFileIsAClearError) {
+  char dir[] = "/tmp/tess-streams-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/bad.bin";
+  {
+    TFileStream f(path, fmCreate);
+    const std::uint8_t bytes[] = {0x10, 0x00, 0x00, 0x00, 'a', 'b'};  // says 16, holds 2
+    f.WriteBuffer(bytes, sizeof bytes);
+  }
+  {
+    TFileStream f(path, fmOpenRead);
+    EXPECT_THROW(ReadStringFromStream(f), EReadError);
+  }
+  std::remove(path.c_str());
+  ::rmdir(dir);
 }
 
 }  // namespace
