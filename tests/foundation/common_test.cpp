@@ -121,6 +121,7 @@ TEST(CommonHelpers, ResultsDoNotDependOnTheLocale) {
   const std::string before = MakePluralNoun(2, "city") + ViewNamesList({vLeft, vRight});
   const double power = static_cast<double>(IntPower(1.5L, 3));
   std::locale previous;
+  const std::string previousC = std::setlocale(LC_ALL, nullptr);
   try {
     std::locale::global(std::locale("de_DE.UTF-8"));
   } catch (const std::runtime_error&) {
@@ -131,7 +132,7 @@ TEST(CommonHelpers, ResultsDoNotDependOnTheLocale) {
   const bool unset = IsUnsetValue(-999999.999999);
   const double power2 = static_cast<double>(IntPower(1.5L, 3));
   std::locale::global(previous);
-  std::setlocale(LC_ALL, "C");
+  std::setlocale(LC_ALL, previousC.c_str());
   EXPECT_EQ(before, after);
   EXPECT_TRUE(unset);
   EXPECT_EQ(power, power2);

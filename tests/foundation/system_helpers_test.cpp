@@ -308,6 +308,7 @@ TEST(SystemHelpers, ResultsDoNotDependOnTheLocale) {
   };
   const std::string before = sample();
   std::locale previous;
+  const std::string previousC = std::setlocale(LC_ALL, nullptr);
   try {
     std::locale::global(std::locale("de_DE.UTF-8"));
   } catch (const std::runtime_error&) {
@@ -316,7 +317,7 @@ TEST(SystemHelpers, ResultsDoNotDependOnTheLocale) {
   std::setlocale(LC_ALL, "de_DE.UTF-8");
   const std::string after = sample();
   std::locale::global(previous);
-  std::setlocale(LC_ALL, "C");
+  std::setlocale(LC_ALL, previousC.c_str());
   EXPECT_EQ(before, after);
   EXPECT_EQ(before, "1500|2250|x.x|2");
 }
