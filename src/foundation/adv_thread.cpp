@@ -29,9 +29,7 @@ std::thread::id MainThreadId() { return MainId(); }
 
 bool IsMainThread() { return std::this_thread::get_id() == MainId(); }
 
-TThread::TThread(bool createSuspended) {
-  if (!createSuspended) Start();
-}
+TThread::TThread(bool) {}
 
 TThread::~TThread() {
   Terminate();
@@ -42,7 +40,7 @@ void TThread::Start() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (started_.exchange(true)) return;
   thread_ = std::thread([this] { Run(); });
-  id_.store(thread_.get_id());
+  id_.store(thread_.get_id());  // under the lock: Run clears it only after this
 }
 
 void TThread::Run() {
@@ -55,6 +53,9 @@ void TThread::Run() {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The system reuses the ids of ended threads: an ended worker must not be found for a new
+    // thread that got its id.
+    id_.store(std::thread::id());
     finished_.store(true);
   }
   finishedCv_.notify_all();
@@ -89,12 +90,9 @@ std::exception_ptr TThread::FatalException() const {
   return fatal_;
 }
 
-TAdvThread::TAdvThread(bool createSuspended) : TThread(true) {
-  {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    Registry().Add(this);
-  }
-  if (!createSuspended) Start();
+TAdvThread::TAdvThread(bool) : TThread(true) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  Registry().Add(this);
 }
 
 TAdvThread::~TAdvThread() {

@@ -19,9 +19,13 @@
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
+// A thread is made suspended and runs from Start(). A thread that should run at once calls
+// Start() at the end of its most derived constructor: starting earlier would let Execute run
+// on an object that is not built yet.
 class TThread {
 public:
-  explicit TThread(bool createSuspended);
+  // The flag is kept for the callers that pass it; the thread always waits for Start().
+  explicit TThread(bool createSuspended = true);
   // Terminates the thread and waits for it. A subclass whose Execute uses the subclass's own
   // members must stop the thread in its own destructor (Terminate(); WaitFor();), since those
   // members are gone by the time this destructor runs.
@@ -43,7 +47,7 @@ public:
   bool Finished() const { return finished_.load(); }
   bool Started() const { return started_.load(); }
 
-  // The operating system's id of the thread (a default id until it has started).
+  // The operating system's id of the thread while it runs (a default id before and after).
   std::thread::id ThreadID() const { return id_.load(); }
 
   // Runs the call on the main thread and waits for it; exceptions travel back to the caller.
@@ -76,7 +80,7 @@ private:
 // The base of every worker thread: registered from construction to destruction.
 class TAdvThread : public TThread {
 public:
-  explicit TAdvThread(bool createSuspended);
+  explicit TAdvThread(bool createSuspended = true);
   ~TAdvThread() override;
 };
 
