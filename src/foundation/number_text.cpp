@@ -98,7 +98,9 @@ std::string WithUnitWord(const std::string& number, const char* unit) {
 
 double RoundTo(double x, int decimals) {
   const int n = ClampDecimals(decimals);
-  return std::floor(x * PowersOfTen[n] + 0.5) * NegativePowersOfTen[n];
+  // Scaled in extended precision, so a half is decided on the value the double really holds.
+  const long double scaled = std::floor(static_cast<long double>(x) * PowersOfTen[n] + 0.5L);
+  return static_cast<double>(scaled * static_cast<long double>(NegativePowersOfTen[n]));
 }
 
 double FloorTo(double x, int decimals) {
