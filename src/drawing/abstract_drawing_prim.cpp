@@ -1,0 +1,56 @@
+#include "drawing/abstract_drawing_prim.h"
+
+#include <cmath>
+
+#include "drawing/item_painter.h"
+#include "foundation/assertion.h"
+
+CAbstractDrawingPrim::CAbstractDrawingPrim(CDrawingViewCallbacks* parent)
+    : TComponent(nullptr), fParent(parent) {
+  ResetState();
+}
+
+CAbstractDrawingPrim::~CAbstractDrawingPrim() = default;
+
+void CAbstractDrawingPrim::ResetState() {
+  Hidden = false;
+  NotSelectable = false;
+  Styled = false;
+  Auxiliary = false;
+  Linked = false;
+  // Nothing creates tags; one left over is freed rather than lost.
+  Tag.reset();
+  DrawAttributes.LineStyle = 1;
+  FillAttributes.FillMode = 0;
+}
+
+void CAbstractDrawingPrim::SaveToStream(TStream*) {}
+
+int CAbstractDrawingPrim::LoadFromStream(TStream*) {
+  ResetState();
+  return 0;
+}
+
+bool CAbstractDrawingPrim::IsClosedWP() {
+  double x = 0.0;
+  double y = 0.0;
+  return IsClosed(x, y);
+}
+
+void CAbstractDrawingPrim::BeginStyledDrawing(CItemPainter& painter) {
+  StyleSkipped = false;
+  if (IsStyled() && std::fabs(DrawAttributes.Alpha - 1.0) > 1e-9) {
+    BlendWasOff = !painter.IsBlendEnabled();
+    if (BlendWasOff) painter.SetBlendEnabled(true);
+    else painter.GetBlendFactors(SavedBlendSrc, SavedBlendDst);
+    painter.SetAlphaBlending();
+  } else {
+    StyleSkipped = true;
+  }
+}
+
+void CAbstractDrawingPrim::EndStyledDrawing(CItemPainter& painter) {
+  if (StyleSkipped) return;
+  if (BlendWasOff) painter.SetBlendEnabled(false);
+  else painter.SetBlendFactors(SavedBlendSrc, SavedBlendDst);
+}

@@ -1,0 +1,81 @@
+// The root of every drawing item: owning view, ident, display and fill attributes, display
+// flags and the stream hooks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "drawing/component_stream.h"
+#include "drawing/view_callbacks.h"
+#include "foundation/streams.h"
+#include "foundation/types.h"
+
+// A colour that means "no colour of its own".
+inline constexpr TColorRef kNoOwnColour = 0xFF000000u;
+
+struct TDrawAttributes {
+  std::uint8_t LineStyle = 1;  // 0 not drawn, 1 solid, 2 dashed
+  TColorRef Colour = 0x00010101u;
+  double Width = 0.0;
+  float Alpha = 1.0f;
+  std::uint8_t RoundCaps = 1;
+  std::uint8_t ThinLine = 1;
+};
+
+struct TFillAttributes {
+  std::uint8_t FillMode = 0;
+  TColorRef FillColour = 0x00010101u;
+  float FillAlpha = 1.0f;
+};
+
+// An optional tag an item owns; nothing in the model creates one.
+class CTagGraphicPrimitiveClass {
+public:
+  virtual ~CTagGraphicPrimitiveClass() = default;
+};
+
+class CItemPainter;
+
+class CAbstractDrawingPrim : public TComponent {
+public:
+  explicit CAbstractDrawingPrim(CDrawingViewCallbacks* parent);
+  ~CAbstractDrawingPrim() override;
+
+  virtual void SetAuxiliary(bool value) { Auxiliary = value; }
+  virtual TDrawAttributes* GetDrawAttributes() { return &DrawAttributes; }
+  virtual void SetDrawAttributes(const TDrawAttributes& attributes) { DrawAttributes = attributes; }
+  virtual TFillAttributes* GetFillAttributes() { return &FillAttributes; }
+  virtual void SetFillAttributes(const TFillAttributes& attributes) { FillAttributes = attributes; }
+  virtual void SetHidden(bool value) { Hidden = value; }
+  virtual bool IsStyled() { return Styled; }
+  virtual void SaveToStream(TStream* stream);
+  virtual int LoadFromStream(TStream* stream);
+  virtual AnsiString GetPropertyText(int index, const AnsiString& arg) = 0;
+  virtual bool IsClosed(double& x, double& y) = 0;
+
+  bool IsClosedWP();
+  void ResetState();
+  // Blending around styled drawing; the painter does the drawing-system work.
+  void BeginStyledDrawing(CItemPainter& painter);
+  void EndStyledDrawing(CItemPainter& painter);
+
+  CDrawingViewCallbacks* GetParent() const { return fParent; }
+  void SetParent(CDrawingViewCallbacks* parent) { fParent = parent; }
+  std::int32_t GetIdent() const { return Ident; }
+  void SetIdent(std::int32_t ident) { Ident = ident; }
+
+  CDrawingViewCallbacks* fParent;
+  std::int32_t Ident = -1;
+  TDrawAttributes DrawAttributes;
+  TFillAttributes FillAttributes;
+  bool Hidden = false;
+  bool NotSelectable = false;
+  bool Styled = false;
+  bool Auxiliary = false;
+  bool Linked = false;
+  bool BlendWasOff = false;
+  bool StyleSkipped = false;
+  std::int32_t SavedBlendDst = 0;
+  std::int32_t SavedBlendSrc = 0;
+  std::unique_ptr<CTagGraphicPrimitiveClass> Tag;
+};

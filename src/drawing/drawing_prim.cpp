@@ -1,0 +1,175 @@
+#include "drawing/drawing_prim.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/graphic.h"
+#include "drawing/kernel/polygon_from_items.h"
+#include "drawing/kernel/polygon_routines.h"
+#include "foundation/assertion.h"
+#include "geometry/polygon.h"
+
+CDrawingPrim::CDrawingPrim(CDrawingViewCallbacks* parent) : CMachineDrawingPrim(parent) {
+  InGroup = false;
+  Group = nullptr;
+  ResetCaches();
+}
+
+CDrawingPrim::~CDrawingPrim() = default;
+
+void CDrawingPrim::ResetCaches() {
+  PreciseHitTest = true;
+  FictPolygon = false;
+  Changed = true;
+  // The old polygons are kept until the next build replaces them.
+  PolygonStale = true;
+  CoarsePolygonStale = true;
+  ApproximationStep = -1.0;
+  TakeSerial();
+}
+
+void CDrawingPrim::TakeSerial() {
+  if (fParent != nullptr) Serial = fParent->TakeSerialNumber();
+}
+
+void CDrawingPrim::SaveToStream(TStream* stream) { CMachineDrawingPrim::SaveToStream(stream); }
+
+int CDrawingPrim::LoadFromStream(TStream* stream) {
+  InGroup = false;
+  Group = nullptr;
+  ResetCaches();
+  const int result = CMachineDrawingPrim::LoadFromStream(stream);
+  TakeSerial();
+  return result;
+}
+
+AnsiString CDrawingPrim::GetPropertyText(int index, const AnsiString& arg) {
+  return CMachineDrawingPrim::GetPropertyText(index, arg);
+}
+
+bool CDrawingPrim::IsClosed(double&, double&) { return false; }
+
+CDrawingPrim* CDrawingPrim::GetItem(int) { return this; }
+
+bool CDrawingPrim::FindSelfIntersection(double&, double&) { return false; }
+bool CDrawingPrim::IsEndOnItself(double&, double&) { return false; }
+bool CDrawingPrim::IsPointOn(double, double) { return false; }
+
+void CDrawingPrim::MarkChanged() {
+  StoreGeometry();
+  PolygonStale = true;
+  CoarsePolygonStale = true;
+}
+
+void CDrawingPrim::CollectPrimitives(TListT<CDrawingPrim>* list) {
+  list->SetCount(0);
+  list->Add(GetItem(0));
+}
+
+double CDrawingPrim::GetBoundsWidth() {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  GetBounds(minX, minY, maxX, maxY);
+  return maxX - minX;
+}
+
+double CDrawingPrim::GetBoundsHeight() {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  GetBounds(minX, minY, maxX, maxY);
+  return maxY - minY;
+}
+
+void CDrawingPrim::GetSize(double& width, double& height) {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  GetBounds(minX, minY, maxX, maxY);
+  width = maxX - minX;
+  height = maxY - minY;
+}
+
+double CDrawingPrim::GetMaxExtent() {
+  double width = 0.0, height = 0.0;
+  GetSize(width, height);
+  return std::max(width, height);
+}
+
+CPolygon* CDrawingPrim::GetPolygon() {
+  if (IsGeometryChanged()) MarkChanged();
+  if (!Polygon) {
+    Polygon = std::make_unique<CPolygon>();
+    // Drawing items follow their curves closely: no cap on a circle's segments.
+    Polygon->LimitSegments = false;
+    PolygonStale = true;
+  }
+  if (PolygonStale) {
+    Polygon->Step = ApproximationStep == -1.0 ? 1.0 : ApproximationStep;
+    const std::int8_t code = BuildFromGroup(*Polygon, this, true);
+    if (code != 0) {
+      FictPolygon = true;
+      if (Polygon->PointCount > 0) {
+        Polygon = std::make_unique<CPolygon>();
+        Polygon->LimitSegments = false;
+        Polygon->Step = ApproximationStep == -1.0 ? 1.0 : ApproximationStep;
+      }
+      double minX = 0, minY = 0, maxX = 0, maxY = 0;
+      GetBounds(minX, minY, maxX, maxY);
+      Polygon->AllocatePoints(4);
+      Polygon->Points[0] = {static_cast<float>(minX), static_cast<float>(minY)};
+      Polygon->Points[1] = {static_cast<float>(maxX), static_cast<float>(minY)};
+      Polygon->Points[2] = {static_cast<float>(maxX), static_cast<float>(maxY)};
+      Polygon->Points[3] = {static_cast<float>(minX), static_cast<float>(maxY)};
+      Polygon->UpdateProperties();
+    } else {
+      FictPolygon = false;
+      Polygon->RefreshBounds();
+    }
+    PolygonStale = false;
+  }
+  return Polygon.get();
+}
+
+CPolygon* CDrawingPrim::GetCoarsePolygon() {
+  if (IsGeometryChanged()) MarkChanged();
+  if (!CoarsePolygon || CoarsePolygonStale) {
+    CoarsePolygon.reset();
+    double step = GetMaxExtent() / 30.0;
+    if (step > 2.0) step = 2.0;
+    if (step < 0.1) step = 0.1;
+    if (auto* graphic = dynamic_cast<CGraphic*>(this))
+      CoarsePolygon.reset(BuildLinePolygon(graphic, static_cast<float>(step), true));
+    CoarsePolygonStale = false;
+  }
+  return CoarsePolygon.get();
+}
+
+bool CDrawingPrim::GetCircle(double& radius, T2DPoint& centre) {
+  CPolygon* polygon = GetPolygon();
+  radius = -1.0;
+  centre = T2DPoint{0.0, 0.0};
+  if (FictPolygon || polygon->PointCount < 2) return false;
+  double best = -1.0;
+  int bi = 0, bj = 0;
+  for (int i = 0; i < polygon->PointCount; ++i) {
+    for (int j = i + 1; j < polygon->PointCount; ++j) {
+      const double dx = static_cast<double>(polygon->Points[j].x) - polygon->Points[i].x;
+      const double dy = static_cast<double>(polygon->Points[j].y) - polygon->Points[i].y;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      if (d > best) {
+        best = d;
+        bi = i;
+        bj = j;
+      }
+    }
+  }
+  radius = best / 2.0;
+  centre.x = (static_cast<double>(polygon->Points[bi].x) + polygon->Points[bj].x) / 2.0;
+  centre.y = (static_cast<double>(polygon->Points[bi].y) + polygon->Points[bj].y) / 2.0;
+  return true;
+}
+
+CDrawingPrim* CDrawingPrim::GetOutermostGroup() {
+  CDrawingPrim* outermost = nullptr;
+  for (CDrawingPrim* g = GetGroup(); g != nullptr; g = g->GetGroup()) {
+    if (g->GetIdent() == kSelectionGroupIdent) break;
+    outermost = g;
+  }
+  return outermost;
+}

@@ -1,0 +1,86 @@
+// Geometry services shared by primitives and groups: members, bounds, the lazily built
+// polygon approximation, the enclosing circle, the point-in-outline test and the smallest
+// enclosing rectangle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "drawing/machine_drawing_prim.h"
+#include "foundation/lists.h"
+#include "geometry/point.h"
+
+class CPolygon;
+class CGraphic;
+
+// Positions of a point relative to a closed item.
+inline constexpr std::uint8_t ppInside = 0;
+inline constexpr std::uint8_t ppOnOutline = 1;
+inline constexpr std::uint8_t ppOutside = 2;
+inline constexpr std::uint8_t ppNotClosed = 3;
+
+class CDrawingPrim : public CMachineDrawingPrim {
+public:
+  explicit CDrawingPrim(CDrawingViewCallbacks* parent);
+  ~CDrawingPrim() override;
+
+  void SaveToStream(TStream* stream) override;
+  int LoadFromStream(TStream* stream) override;
+  AnsiString GetPropertyText(int index, const AnsiString& arg) override;
+  bool IsClosed(double& x, double& y) override;
+  double GetArea() override { return 0.0; }
+
+  virtual CDrawingPrim* GetItem(int index);
+  virtual int GetItemsCount() { return 1; }
+  virtual double GetLength() { return 0.0; }
+  virtual std::int32_t GetSerial() { return Serial; }
+  virtual void SetSerial(std::int32_t serial) { Serial = serial; }
+  virtual bool GetCircle(double& radius, T2DPoint& centre);
+  virtual void ReleaseGLResources() {}
+  virtual AnsiString GetTypeName() = 0;
+  virtual AnsiString GetDescription() { return AnsiString(); }
+  virtual void GetBounds(double& minX, double& minY, double& maxX, double& maxY) = 0;
+  virtual bool FindSelfIntersection(double& x, double& y);
+  virtual bool IsEndOnItself(double& x, double& y);
+  virtual bool IsPointOn(double x, double y);
+  virtual void WriteItems(TStream* stream, bool withAuxiliary) = 0;
+  virtual void StoreGeometry() { Changed = false; }
+  virtual bool IsGeometryChanged() { return Changed; }
+  virtual void MarkChanged();
+  virtual void CollectPrimitives(TListT<CDrawingPrim>* list);
+  virtual double GetBoundsWidth();
+  virtual double GetBoundsHeight();
+  virtual CDrawingPrim* Duplicate() { return nullptr; }
+
+  void ResetCaches();
+  void TakeSerial();
+  // The polygon approximation, rebuilt when stale; owned by the item.
+  CPolygon* GetPolygon();
+  // The coarse outline of a single line (null for other items); owned by the item.
+  CPolygon* GetCoarsePolygon();
+  void GetSize(double& width, double& height);
+  double GetMaxExtent();
+  std::uint8_t GetPointPosition(const T2DPoint& p);
+  // Length >= Width of the smallest-area rectangle enclosing a closed item.
+  void GetMinimalRectangle(double& length, double& width);
+
+  // The group above the item (not owned), and the outermost one that is not the view's
+  // selection group.
+  CDrawingPrim* GetGroup() const { return InGroup ? Group : nullptr; }
+  CDrawingPrim* GetOutermostGroup();
+
+  bool Changed = true;
+  std::unique_ptr<CPolygon> Polygon;
+  std::unique_ptr<CPolygon> CoarsePolygon;
+  bool FictPolygon = false;
+  std::int32_t Serial = 0;
+  bool PolygonStale = true;
+  bool CoarsePolygonStale = true;
+  double ApproximationStep = -1.0;
+  bool InGroup = false;
+  CDrawingPrim* Group = nullptr;
+  bool PreciseHitTest = true;
+};
+
+// The ident of a view's selection group.
+inline constexpr std::int32_t kSelectionGroupIdent = 1000000;

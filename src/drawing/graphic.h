@@ -1,0 +1,100 @@
+// One geometric primitive of a view: position, pending rotation and scale with the cached
+// transform matrix, the reversed flag, the record common to all primitives, end-point
+// operations and the class-checking casts to the concrete lines.
+#pragma once
+
+#include <cstdint>
+
+#include "drawing/drawing_prim.h"
+#include "geometry/point.h"
+#include "geometry/transform_matrix.h"
+
+class CStraight;
+class CCircular;
+class CArc;
+class CCircle;
+class CSpline;
+
+inline constexpr int spFIRSTPOINT = 0;
+inline constexpr int spSECONDPOINT = 1;
+
+class CGraphic : public CDrawingPrim {
+public:
+  CGraphic(CDrawingViewCallbacks* parent, std::int32_t ident);
+  ~CGraphic() override;
+
+  void Assign(TComponent* source) override;
+  void SaveToStream(TStream* stream) override;
+  int LoadFromStream(TStream* stream) override;
+  bool IsClosed(double& x, double& y) override;
+  void WriteItems(TStream* stream, bool withAuxiliary) override;
+  void StoreGeometry() override;
+  bool IsGeometryChanged() override;
+
+  virtual bool IsLine() { return false; }
+  virtual void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) = 0;
+  virtual void LocalToWorld(double& x, double& y, double lx, double ly);
+  virtual void TransformPoint(double& x, double& y, double lx, double ly);
+  virtual void WorldToLocal(double& x, double& y, double wx, double wy);
+  virtual void InverseTransformPoint(double& x, double& y, double wx, double wy);
+  virtual void ApplyTransform();
+  virtual void UpdateCentre();
+  virtual int GetKeyPointCount() = 0;
+  virtual int GetKeyPointSlots() = 0;
+  virtual bool GetKeyPoint(int index, double& x, double& y) = 0;
+  virtual void SetKeyPoint(int index, int flag, double x, double y) = 0;
+  virtual bool IsSameShape(CGraphic*) { return false; }
+  virtual bool IsValid() { return true; }
+
+  // Stores the angle folded into [0, 2pi) as the pending rotation.
+  void NormalizeAngle(double angle);
+
+  // End points (an end point is a key point; circles and texts have none).
+  static int EndPointToKeyPoint(CGraphic* p, int end);
+  static T2DPoint GetEndPoint(CGraphic* p, int end);
+  static bool GetDefinedEndPoint(CGraphic* p, int end, T2DPoint& point);
+  static bool GetEndPointXY(CGraphic* p, int end, double& x, double& y);
+  static T2DPoint GetOtherEndPoint(CGraphic* p, T2DPoint q);
+  static bool MoveEndPoint(CGraphic* p, int end, double x, double y);
+  static void JoinAtNearestEnds(CGraphic* a, CGraphic* b);
+  static void GetRootGroupBounds(CGraphic* p, double& minX, double& minY, double& maxX, double& maxY);
+  static CDrawingPrim* GetOutermostGroupOf(CGraphic* p);
+  static CDrawingPrim* GetRootGroupOf(CGraphic* p);
+
+  bool UndoTracked = false;
+  std::int32_t SpareIndex = -1;
+  double StoredX = 0.0;
+  double StoredY = 0.0;
+  bool Reversed = false;
+  double PositionX = 0.0;
+  double PositionY = 0.0;
+  double Angle = 0.0;
+  double CentreOffsetX = 0.0;
+  double CentreOffsetY = 0.0;
+  double ScaleX = 1.0;
+  double ScaleY = 1.0;
+  double CachedAngle = 0.0;
+  double CachedScaleX = 1.0;
+  double CachedScaleY = 1.0;
+  double CachedX = 0.0;
+  double CachedY = 0.0;
+  TTransformMatrix Matrix;
+  bool ResetRotationOnApply = true;
+
+protected:
+  void RebuildMatrixIfNeeded();
+};
+
+// The key point nearest to (px, py); see the editor's snapping.
+int FindNearestKeyPoint(CGraphic* p, double& x, double& y, double px, double py,
+                        bool skipSplineInner, int excludeIndex);
+
+// Casts that accept exactly the named class and end in the assertion handler otherwise.
+CStraight* CastToStraight(CDrawingPrim* p);
+CCircular* CastToCircular(CDrawingPrim* p);
+CArc* CastToArc(CDrawingPrim* p);
+CCircle* CastToCircle(CDrawingPrim* p);
+CSpline* CastToSpline(CDrawingPrim* p);
+
+// Both end points of any line.
+void GetPrimEndPoints(CGraphic* line, double& x0, double& y0, double& x1, double& y1);

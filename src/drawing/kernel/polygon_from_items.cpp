@@ -1,0 +1,413 @@
+#include "drawing/kernel/polygon_from_items.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+#include "foundation/message_dialog.h"
+#include "geometry/circle_intersect.h"
+#include "geometry/polygon.h"
+#include "geometry/spline_intersect.h"
+
+namespace {
+
+constexpr std::int8_t kBuilt = 0;
+constexpr std::int8_t kNothing = 1;
+constexpr std::int8_t kSelfCrossingSpline = 2;
+constexpr std::int8_t kTextOrCircleInChain = 3;
+constexpr std::int8_t kNotOneChain = 4;
+constexpr std::int8_t kBuildError = 5;
+constexpr std::int8_t kWalkLost = 7;
+constexpr std::int8_t kNothingLeft = 8;
+
+bool IsText(CDrawingPrim* item) { return InheritsFromClassName(item, "CAbstractText"); }
+
+void DropTriangulation(CPolygon& polygon) {
+  polygon.TriangleCount = 0;
+  polygon.Triangles.clear();
+}
+
+void SetPoints(CPolygon& polygon, const std::vector<T2DCoordDef>& points) {
+  polygon.SetPointCount(static_cast<std::int32_t>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i) polygon.Points[i] = points[i];
+}
+
+T2DCoordDef F(double x, double y) { return T2DCoordDef{static_cast<float>(x), static_cast<float>(y)}; }
+
+TPlacedBezier Placed(CSpline* s) {
+  TBezierCurve curve;
+  for (int i = 0; i < 4; ++i) curve.P[i] = T2DPoint{s->PX[i], s->PY[i]};
+  return MakePlacedBezier(s->PositionX, s->PositionY, curve);
+}
+
+// The points where two members meet.
+void MemberMeetings(CGraphic* a, CGraphic* b, TIntersectionList& out) {
+  auto* sa = dynamic_cast<CStraight*>(a);
+  auto* sb = dynamic_cast<CStraight*>(b);
+  auto* ca = dynamic_cast<CArc*>(a);
+  auto* cb = dynamic_cast<CArc*>(b);
+  auto* pa = dynamic_cast<CSpline*>(a);
+  auto* pb = dynamic_cast<CSpline*>(b);
+  if (sa != nullptr && sb != nullptr) {
+    const T2DPoint a0 = sa->GetStartPoint(), a1 = sa->GetEndPoint();
+    const T2DPoint b0 = sb->GetStartPoint(), b1 = sb->GetEndPoint();
+    const double s1[4] = {a0.x, a0.y, a1.x, a1.y}, s2[4] = {b0.x, b0.y, b1.x, b1.y};
+    double x = 0.0, y = 0.0;
+    if (SegmentsIntersection(s1, s2, x, y)) {
+      TIntersectPoint2DStruct record;
+      record.X = x;
+      record.Y = y;
+      out.push_back(record);
+    }
+    return;
+  }
+  if (sa != nullptr || sb != nullptr) {
+    CStraight* s = sa != nullptr ? sa : sb;
+    CGraphic* other = sa != nullptr ? b : a;
+    const T2DPoint p0 = s->GetStartPoint(), p1 = s->GetEndPoint();
+    if (auto* arc = dynamic_cast<CArc*>(other))
+      IntersectSegmentWithCircular(p0.x, p0.y, p1.x, p1.y, arc->PositionX, arc->PositionY, arc->Radius, false,
+                                   arc->StartAngle, arc->DeltaAngle, out, arc, s, true);
+    else if (auto* spline = dynamic_cast<CSpline*>(other))
+      IntersectBezierWithSegment(Placed(spline), p0.x, p0.y, p1.x, p1.y, out, spline, s);
+    return;
+  }
+  if (ca != nullptr && cb != nullptr) {
+    IntersectCircles(ca->PositionX, ca->PositionY, ca->Radius, ca->StartAngle, ca->DeltaAngle, false,
+                     cb->PositionX, cb->PositionY, cb->Radius, cb->StartAngle, cb->DeltaAngle, false, out, true);
+    return;
+  }
+  if (pa != nullptr && pb != nullptr) {
+    IntersectBezierWithBezier(Placed(pa), Placed(pb), out, pa, pb);
+    return;
+  }
+  CArc* arc = ca != nullptr ? ca : cb;
+  CSpline* spline = pa != nullptr ? pa : pb;
+  if (arc != nullptr && spline != nullptr)
+    IntersectBezierWithCircular(Placed(spline), arc->PositionX, arc->PositionY, arc->Radius, false,
+                                arc->StartAngle, arc->DeltaAngle, out, spline, arc);
+}
+
+bool AtEndOf(CGraphic* line, double x, double y) {
+  for (int end : {spFIRSTPOINT, spSECONDPOINT}) {
+    double ex = 0.0, ey = 0.0;
+    if (CGraphic::GetEndPointXY(line, end, ex, ey) && std::fabs(ex - x) <= 0.0001 && std::fabs(ey - y) <= 0.0001)
+      return true;
+  }
+  return false;
+}
+
+bool IsDegenerate(CGraphic* member) {
+  if (auto* arc = dynamic_cast<CArc*>(member)) return arc->Radius <= 0.0001 || arc->DeltaAngle <= 0.0001;
+  if (auto* straight = dynamic_cast<CStraight*>(member))
+    return std::fabs(straight->DeltaX) < 0.0001 && std::fabs(straight->DeltaY) < 0.0001;
+  if (auto* spline = dynamic_cast<CSpline*>(member)) return spline->GetLineLength() <= 0.0001;
+  return false;
+}
+
+struct TGroupJoint {
+  double X = 0.0;
+  double Y = 0.0;
+  int A = 0;
+  int B = 0;
+};
+
+struct SegmentSettings {
+  bool TargetMode = false;  // SegmentTarget mode
+  double Unit = 0.0;        // segment length in that mode
+  std::int32_t MinSegments = 0;
+  double Step = 1.0;
+  bool Limit = true;
+};
+
+int TargetSegments(const SegmentSettings& s, double length) {
+  int n = static_cast<int>(std::ceil(length / s.Unit));
+  if (n < s.MinSegments) n = s.MinSegments;
+  if (n < 2) n = 2;
+  return n;
+}
+
+// k of an arc: it is cut into k - 1 equal angles.
+int ArcPointCount(const SegmentSettings& s, CArc* arc) {
+  double a = 0.0;
+  if (s.TargetMode) {
+    a = arc->DeltaAngle / TargetSegments(s, arc->GetLineLength());
+  } else {
+    a = s.Step / arc->Radius;
+    if (kTwoPi / a < 16.0) a = kPi / 8.0;
+    else if (s.Limit && kTwoPi / a > 96.0) a = kTwoPi / 96.0;
+    if (arc->DeltaAngle / a < 8.0) a = arc->DeltaAngle / 8.0;
+  }
+  int k = static_cast<int>(std::trunc(arc->DeltaAngle / a)) + 1;
+  if (k < 3) k = 3;
+  return k;
+}
+
+int SplineSegments(const SegmentSettings& s, CSpline* spline) {
+  if (s.TargetMode) return TargetSegments(s, spline->GetLineLength()) + 1;
+  int ns = static_cast<int>(std::trunc(spline->GetLineLength() / s.Step));
+  if (ns < 3) ns = 3;
+  if (s.Limit && ns > 48) ns = 48;
+  return ns;
+}
+
+double Manhattan(double x0, double y0, double x1, double y1) { return std::fabs(x0 - x1) + std::fabs(y0 - y1); }
+
+// Emits the interior points of a member walked towards (tx, ty); closing members walk from
+// the last joint (fx, fy) back to point 0.
+void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, double fx, double fy, double tx,
+                  double ty, std::vector<T2DCoordDef>& points) {
+  if (auto* straight = dynamic_cast<CStraight*>(member)) {
+    if (!s.TargetMode) return;
+    T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
+    if (std::fabs(a.x - tx) <= 0.0001 && std::fabs(a.y - ty) <= 0.0001) std::swap(a, b);
+    const int n = TargetSegments(s, straight->GetLineLength());
+    for (int k = 1; k < n; ++k) points.push_back(F(a.x + k * (b.x - a.x) / n, a.y + k * (b.y - a.y) / n));
+    return;
+  }
+  if (auto* arc = dynamic_cast<CArc*>(member)) {
+    const int k = ArcPointCount(s, arc);
+    const double step = arc->DeltaAngle / (k - 1);
+    const double sx = arc->PositionX + arc->Radius * std::cos(arc->StartAngle);
+    const double sy = arc->PositionY + arc->Radius * std::sin(arc->StartAngle);
+    const double ex = arc->PositionX + arc->Radius * std::cos(arc->StartAngle + arc->DeltaAngle);
+    const double ey = arc->PositionY + arc->Radius * std::sin(arc->StartAngle + arc->DeltaAngle);
+    bool increasing = false;
+    if (closing) increasing = Manhattan(ex, ey, fx, fy) > Manhattan(sx, sy, fx, fy);
+    else increasing = !(Manhattan(ex, ey, tx, ty) >= Manhattan(sx, sy, tx, ty));
+    for (int i = 1; i <= k - 2; ++i) {
+      const int m = increasing ? i : k - 1 - i;
+      const double a = arc->StartAngle + m * step;
+      points.push_back(F(arc->PositionX + arc->Radius * std::cos(a), arc->PositionY + arc->Radius * std::sin(a)));
+    }
+    return;
+  }
+  if (auto* spline = dynamic_cast<CSpline*>(member)) {
+    const int ns = SplineSegments(s, spline);
+    auto emit = [&](int m) {
+      const T2DPoint p = spline->GetPoint(static_cast<double>(m) / ns);
+      points.push_back(F(p.x + spline->PositionX, p.y + spline->PositionY));
+    };
+    const T2DPoint p0 = spline->GetPoint(0.0), p1 = spline->GetPoint(1.0);
+    const double x0 = p0.x + spline->PositionX, y0 = p0.y + spline->PositionY;
+    const double x1 = p1.x + spline->PositionX, y1 = p1.y + spline->PositionY;
+    if (closing) {
+      if (std::fabs(x1 - fx) <= 0.0001 && std::fabs(y1 - fy) <= 0.0001) {
+        for (int m = ns - 1; m >= 1; --m) emit(m);
+      } else {
+        for (int m = 1; m <= ns - 1; ++m) emit(m);
+      }
+    } else {
+      // A middle spline gives ns - 2 points: its last parameter step is a double one.
+      if (std::hypot(x1 - tx, y1 - ty) < std::hypot(x0 - tx, y0 - ty)) {
+        for (int m = 1; m <= ns - 2; ++m) emit(m);
+      } else {
+        for (int m = ns - 2; m >= 1; --m) emit(m);
+      }
+    }
+  }
+}
+
+std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedundant, const SegmentSettings& s) {
+  std::vector<CGraphic*> members;
+  const int count = group->GetItemsCount();
+  for (int i = 0; i < count; ++i) {
+    auto* member = dynamic_cast<CGraphic*>(group->GetItem(i));
+    if (member == nullptr) continue;
+    if (IsDegenerate(member) || member->GetLength() <= 0.001) continue;
+    members.push_back(member);
+  }
+  for (CGraphic* member : members) {
+    double x = 0.0, y = 0.0;
+    if (typeid(*member) == typeid(CSpline) && member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
+  }
+  const std::size_t m = members.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t j = i + 1; j < m; ++j) {
+      TIntersectionList meetings;
+      MemberMeetings(members[i], members[j], meetings);
+      std::vector<TIntersectPoint2DStruct> remaining;
+      for (const auto& r : meetings)
+        if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
+      if (remaining.size() > 2) return kNotOneChain;
+      for (const auto& r : remaining)
+        if (!AtEndOf(members[i], r.X, r.Y) && !AtEndOf(members[j], r.X, r.Y)) return kNotOneChain;
+    }
+  }
+  std::vector<TGroupJoint> joints;
+  joints.reserve(2 * m + 500);
+  std::vector<T2DPoint> starts(m), ends(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
+    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
+  }
+  auto near = [](const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.001; };
+  for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t j = i + 1; j < m; ++j) {
+      if (near(starts[i], starts[j]) || near(starts[i], ends[j]))
+        joints.push_back(TGroupJoint{starts[i].x, starts[i].y, static_cast<int>(i), static_cast<int>(j)});
+      if (near(ends[i], starts[j]) || near(ends[i], ends[j]))
+        joints.push_back(TGroupJoint{ends[i].x, ends[i].y, static_cast<int>(i), static_cast<int>(j)});
+      if (joints.size() > m) return kNotOneChain;
+    }
+  }
+  if (joints.size() != m) return kNotOneChain;
+  std::vector<int> uses(m, 0);
+  for (const TGroupJoint& joint : joints) {
+    ++uses[joint.A];
+    ++uses[joint.B];
+  }
+  for (int u : uses)
+    if (u != 2) return kNotOneChain;
+  if (m == 0) return kNothingLeft;
+
+  std::vector<T2DCoordDef> points;
+  points.push_back(F(joints[0].X, joints[0].Y));
+  const double x0 = joints[0].X, y0 = joints[0].Y;
+  int current = joints[0].B;
+  double lastX = joints[0].X, lastY = joints[0].Y;
+  joints.erase(joints.begin());
+  while (!joints.empty()) {
+    std::size_t found = joints.size();
+    for (std::size_t i = 0; i < joints.size(); ++i) {
+      if (joints[i].A == current || joints[i].B == current) {
+        found = i;
+        break;
+      }
+    }
+    if (found == joints.size()) {
+      polygon.SetPointCount(0);
+      return kWalkLost;
+    }
+    const TGroupJoint joint = joints[found];
+    EmitInterior(s, members[current], false, lastX, lastY, joint.X, joint.Y, points);
+    points.push_back(F(joint.X, joint.Y));
+    current = joint.A == current ? joint.B : joint.A;
+    lastX = joint.X;
+    lastY = joint.Y;
+    joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(found));
+  }
+  EmitInterior(s, members[current], true, lastX, lastY, x0, y0, points);
+
+  SetPoints(polygon, points);
+  if (!s.TargetMode && removeRedundant) polygon.RemoveRedundantPoints();
+  polygon.UpdateProperties();
+  return kBuilt;
+}
+
+}  // namespace
+
+std::int8_t BuildFromCircle(CPolygon& polygon, CCircle* circle) {
+  const double r = circle->Radius;
+  if (r <= 0.0001) return kNothingLeft;
+  double a = 0.0;
+  if (polygon.SegmentTarget >= 1) {
+    const double c = kTwoPi * r;
+    const double b = c / polygon.SegmentTarget;
+    double segments = std::ceil(c / b);
+    if (segments < polygon.MinSegments) segments = polygon.MinSegments;
+    a = kTwoPi / segments;
+  } else {
+    a = polygon.Step / r;
+    if (kTwoPi / a < 16.0) a = kPi / 8.0;
+    else if (polygon.LimitSegments && kTwoPi / a > 96.0) a = kTwoPi / 96.0;
+  }
+  const int n = static_cast<int>(std::trunc(kTwoPi / a));
+  if (n < 1) return kNothingLeft;
+  // A random start within the first half step keeps neighbouring circles from lining up.
+  const double start = (std::rand() % 1000) * 0.001 * (kPi / n);
+  std::vector<T2DCoordDef> points(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double angle = start + i * (kTwoPi / n);
+    points[i] = F(circle->PositionX + r * std::cos(angle), circle->PositionY + r * std::sin(angle));
+  }
+  DropTriangulation(polygon);
+  SetPoints(polygon, points);
+  polygon.Clockwise = false;
+  polygon.Concave = false;
+  polygon.Area = kPi * r * r;
+  polygon.Centroid = F(circle->PositionX, circle->PositionY);
+  return kBuilt;
+}
+
+std::int8_t BuildFromClosedSpline(CPolygon& polygon, CSpline* spline) {
+  if (std::fabs(spline->PX[0] - spline->PX[3]) > 0.0001 || std::fabs(spline->PY[0] - spline->PY[3]) > 0.0001)
+    return kNotOneChain;
+  const double length = spline->GetLineLength();
+  int n = 0;
+  if (polygon.SegmentTarget >= 1) {
+    const double b = length / polygon.SegmentTarget;
+    n = b > 0.0 ? static_cast<int>(std::ceil(length / b)) : 0;
+    if (n < polygon.MinSegments) n = polygon.MinSegments;
+  } else {
+    n = static_cast<int>(std::trunc(length / polygon.Step));
+    if (n < 3) n = 3;
+    if (polygon.LimitSegments && n > 48) n = 48;
+  }
+  if (n < 3) n = 3;
+  std::vector<T2DCoordDef> points(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const T2DPoint p = spline->GetPoint(static_cast<double>(i) / n);
+    points[i] = F(p.x + spline->PositionX, p.y + spline->PositionY);
+  }
+  DropTriangulation(polygon);
+  SetPoints(polygon, points);
+  polygon.UpdateProperties();
+  polygon.RemoveRedundantPoints();
+  return kBuilt;
+}
+
+std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRedundant) {
+  DropTriangulation(polygon);
+  if (dynamic_cast<CGraphic*>(item) == nullptr) {
+    // A group: its members over the whole tree.
+    const int count = item->GetItemsCount();
+    if (count == 0) return kNothing;
+    SegmentSettings s;
+    s.Step = polygon.Step;
+    s.Limit = polygon.LimitSegments;
+    s.MinSegments = polygon.MinSegments;
+    if (polygon.SegmentTarget > 0) {
+      double total = 0.0;
+      for (int i = 0; i < count; ++i) total += item->GetItem(i)->GetLength();
+      s.TargetMode = total > 0.0;
+      s.Unit = total / polygon.SegmentTarget;
+    }
+    if (count == 1) {
+      CDrawingPrim* member = item->GetItem(0);
+      if (typeid(*member) == typeid(CCircle)) return BuildFromCircle(polygon, static_cast<CCircle*>(member));
+      if (typeid(*member) == typeid(CSpline)) return BuildFromClosedSpline(polygon, static_cast<CSpline*>(member));
+      return kNothing;
+    }
+    for (int i = 0; i < count; ++i) {
+      CDrawingPrim* member = item->GetItem(i);
+      if (IsText(member) || dynamic_cast<CCircle*>(member) != nullptr) return kTextOrCircleInChain;
+    }
+    try {
+      return BuildChain(polygon, item, removeRedundant, s);
+    } catch (const std::exception& e) {
+      // The outline simply does not close; the user learns why unless it was already said.
+      if (!IsSilentException(e)) ShowError(e.what());
+      return kBuildError;
+    }
+  }
+  if (typeid(*item) == typeid(CCircle)) return BuildFromCircle(polygon, static_cast<CCircle*>(item));
+  if (typeid(*item) == typeid(CSpline)) return BuildFromClosedSpline(polygon, static_cast<CSpline*>(item));
+  if (IsText(item)) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    item->GetBounds(x1, y1, x2, y2);
+    SetPoints(polygon, {F(x1, y1), F(x1, y2), F(x2, y2), F(x2, y1)});
+    polygon.UpdateProperties();
+    if (polygon.Area > 0.0001) {
+      polygon.RemoveRedundantPoints();
+      return kBuilt;
+    }
+    return kBuildError;
+  }
+  return kNothing;
+}

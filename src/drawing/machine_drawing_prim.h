@@ -1,0 +1,112 @@
+// The machine layer of every drawing item: the manufacturing process of a line (its
+// machine-tool type and parameter object), its height, links to items of other views and
+// the machine record of the item stream.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+
+#include "drawing/abstract_drawing_prim.h"
+#include "drawing/machine_params.h"
+#include "drawing/machine_services.h"
+
+inline constexpr double UndefinedHeight = -999999.999999;
+inline constexpr double MaxLineHeight = 1.0e10;
+
+// The markers of the machine record; a value outside them means the record has none.
+inline constexpr std::int32_t kMachineRecordFirstMarker = 1001;
+inline constexpr std::int32_t kMachineRecordMarker = 1008;
+
+// Remembered settings of the last edited line (two per machine view).
+struct TMachineSettingsRecord {
+  std::uint8_t HeightMode = 1;
+  double Height = 0.0;
+  TMemoryStream Params;
+  std::uint8_t MachineType = mttUndefined;
+  TDrawAttributes DrawAttributes;
+};
+
+class CMachineDrawingPrim : public CAbstractDrawingPrim {
+public:
+  explicit CMachineDrawingPrim(CDrawingViewCallbacks* parent);
+  ~CMachineDrawingPrim() override;
+
+  void SaveToStream(TStream* stream) override;
+  int LoadFromStream(TStream* stream) override;
+  AnsiString GetPropertyText(int index, const AnsiString& arg) override;
+
+  virtual double GetLineHeight();
+  virtual std::uint8_t GetHeightMode();
+  virtual double GetHeightValue();
+  virtual std::uint8_t GetLineMachineTool() { return MachineType; }
+  virtual void SetLineMachineTool(std::uint8_t type);
+  virtual CMachineParams* GetMachineParams() { return MachineParams; }
+  virtual CMachineParams* GetLinkedMachineParams();
+  virtual std::uint8_t GetRegionRole() { return RegionRole; }
+  virtual void SetRegionRole(std::uint8_t role) { RegionRole = role; }
+  virtual bool IsBoundary() { return Boundary; }
+  virtual void SetBoundary(bool value) { Boundary = value; }
+  virtual std::uint8_t GetGroupKind() { return GroupKind; }
+  virtual void SetGroupKind(std::uint8_t kind) { GroupKind = kind; }
+  virtual double GetDepthBelowOuter();
+  virtual bool CanCutThrough();
+  virtual bool IsOppositeThrough();
+  virtual std::uint8_t GetProfileMode() { return ProfileMode; }
+  virtual void SetProfileMode(std::uint8_t mode) { ProfileMode = mode; }
+  virtual bool IsRaised();
+  virtual bool IsSourceNotThrough();
+  virtual double GetRelativeHeight();
+  // The height at which a closed item cuts fully through the part; the machine layer works
+  // it out with the opposite view.
+  virtual bool GetThroughHeight(double& height);
+  virtual void SetHeight(std::uint8_t mode, double value);
+  virtual void GetHeight(std::uint8_t& mode, double& value);
+  virtual void StoreRelativeHeight();
+  virtual void StoreReferenceHeight();
+  virtual void LinkToCopySource(CMachineDrawingPrim* source);
+  virtual void LinkToOppositeItem(CMachineDrawingPrim* item, std::uint8_t role);
+  virtual TMachineSettingsRecord* SaveMachineSettings(bool second, double height);
+  virtual void RestoreMachineSettings(bool second);
+  virtual void ApplyMachineSettings(CMachineViewCallbacks* view, bool second);
+  virtual double GetArea() = 0;
+  virtual void Reverse() { DirectionReversed = !DirectionReversed; }
+  virtual void SetHeightAndLimit(double limit, double height);
+  virtual void SetHeightLimit(double limit) { HeightLimit = limit; }
+
+  void ResetMachineState();
+  // Installs new parameters; returns the old object to the caller unless deleteOld.
+  CMachineParams* ReplaceMachineParams(CMachineParams* params, bool deleteOld);
+  void SetStoredRelativeHeight(double value) { StoredRelativeHeight = value; }
+  void SetStoredReferenceHeight(double value) { StoredReferenceHeight = value; }
+  double GetReferenceHeight();
+  bool IsLinkedMillCopy() const { return CopySourceIdent != -1 && MachineType == mttMill; }
+  double GetLinkedExtent();
+
+  CMachineViewCallbacks* GetMachineView() const;
+
+  bool DirectionReversed = false;
+  bool DrawingTest = false;
+  double HeightValue = 0.0;
+  double HeightLimit = DBL_MAX;
+  std::uint8_t HeightMode = 1;
+  std::uint8_t ProfileMode = 0;
+  bool HeightGuard = false;
+  CMachineParams* MachineParams = nullptr;  // owned
+  std::uint8_t MachineType = mttUndefined;
+  std::int32_t CopySourceIdent = -1;
+  std::int32_t LinkIdent = -1;
+  std::uint8_t LinkView = 0;
+  std::uint8_t RegionRole = 0;
+  bool Boundary = false;
+  std::uint8_t GroupKind = 0;
+  double StoredRelativeHeight = DBL_MAX;
+  double StoredReferenceHeight = 0.0;
+
+protected:
+  // The reset of the machine data; the constructor runs it before the concrete class exists,
+  // so the class-dependent default (stroke texts are comment lines) is left to that class.
+  void ResetMachineStateCore(bool classKnown);
+  // Skips the lists of old design files, checking their counts against the stream.
+  static void SkipOldList(TStream* stream);
+  static void SkipOldBlock(TStream* stream);
+};

@@ -1,0 +1,54 @@
+// Lines: the common base of every drawable line, and the straight segment.
+#pragma once
+
+#include "drawing/graphic.h"
+
+class CLine : public CGraphic {
+public:
+  using CGraphic::CGraphic;
+  virtual double GetLineLength() = 0;
+  double GetLength() override { return GetLineLength(); }
+  bool IsValid() override;
+  AnsiString GetPropertyText(int index, const AnsiString& arg) override;
+};
+
+class CStraight : public CLine {
+public:
+  CStraight(CDrawingViewCallbacks* parent, std::int32_t ident) : CLine(parent, ident) {}
+  const char* ClassName() const override { return "CStraight"; }
+
+  void Assign(TComponent* source) override;
+  void SaveToStream(TStream* stream) override;
+  int LoadFromStream(TStream* stream) override;
+  AnsiString GetPropertyText(int index, const AnsiString& arg) override;
+  void Reverse() override;
+  AnsiString GetTypeName() override { return "Straight"; }
+  AnsiString GetDescription() override;
+  void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
+  bool IsPointOn(double x, double y) override;
+  void StoreGeometry() override;
+  bool IsGeometryChanged() override;
+  CDrawingPrim* Duplicate() override;
+  bool IsLine() override { return true; }
+  void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) override;
+  void ApplyTransform() override;
+  void UpdateCentre() override;
+  int GetKeyPointCount() override { return 3; }
+  int GetKeyPointSlots() override { return 3; }
+  bool GetKeyPoint(int index, double& x, double& y) override;
+  void SetKeyPoint(int index, int flag, double x, double y) override;
+  bool IsSameShape(CGraphic* other) override;
+  double GetLineLength() override;
+
+  T2DPoint GetStartPoint() const { return T2DPoint{PositionX, PositionY}; }
+  T2DPoint GetEndPoint() const { return T2DPoint{PositionX + DeltaX, PositionY + DeltaY}; }
+  void SetStartPoint(double x, double y);
+  void SetEndPoint(double x, double y);
+  // Direction of the delta in [0, 2pi).
+  double GetDirection() const;
+
+  double DeltaX = 0.0;
+  double DeltaY = 0.0;
+  double StoredDeltaX = 0.0;
+  double StoredDeltaY = 0.0;
+};
