@@ -1,0 +1,37 @@
+// How points and outlines lie to each other: point in polygon, the relation of two outlines,
+// self-crossing and the side of a line. The operations are members of CPolygon (polygon.h);
+// this header adds the crossing record and the list forms.
+//
+// All tests work on the polygons' own single-precision points, ignore holes and placement and
+// use the absolute tolerance 0.0001 unless stated.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/lists.h"
+#include "geometry/polygon.h"
+
+// One crossing of two outlines found by CPolygon::GetRelation. Edge k of a polygon with n
+// points runs from point k to point k + 1; edge n - 1 closes back to point 0.
+struct TPolygonCrossing {
+  float x = 0.0f;
+  float y = 0.0f;
+  const CPolygon* First = nullptr;   // the polygon asked (not owned)
+  const CPolygon* Second = nullptr;  // the other polygon (not owned)
+  std::int32_t FirstEdge = 0;
+  std::int32_t SecondEdge = 0;
+};
+
+// Relation codes of CPolygon::GetRelation.
+enum : std::int8_t {
+  prCrossing = 0,      // at least one pair of edges intersects
+  prApart = 1,         // no crossing and no nesting
+  prOtherInside = 2,   // the other polygon lies inside this one
+  prOtherEmpty = 3,    // the other polygon has no points
+  prThisInside = 4,    // this polygon lies inside the other one (judged by the boxes)
+};
+
+// The relation of a polygon to every polygon of a list (CPolygon::GetRelationToList).
+inline std::int8_t GetPolygonListRelation(const CPolygon& polygon, const TListT<CPolygon>& list) {
+  return polygon.GetRelationToList(list);
+}
