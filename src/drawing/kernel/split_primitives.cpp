@@ -1,0 +1,260 @@
+#include "drawing/kernel/split_primitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/machine_drawing_prim.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "drawing/view_callbacks.h"
+#include "foundation/angles.h"
+#include "foundation/streams.h"
+#include "geometry/bezier.h"
+
+namespace {
+
+// Makes the pieces, either through the primitive's view or as free items, and gives each the
+// primitive's line settings.
+class PieceMaker {
+public:
+  PieceMaker(CGraphic* prim, bool addToView, bool recordUndo)
+      : prim_(prim), view_(addToView ? prim->GetParent() : nullptr),
+        undo_(addToView && recordUndo ? dynamic_cast<CUndoRecordingView*>(prim->GetParent())
+                                      : nullptr),
+        list_(std::make_unique<TListT<CGraphic>>(!addToView, true)) {
+    // In a machine view the settings travel through the view's first remembered buffer.
+    if (view_ != nullptr) viaBuffer_ = prim_->SaveMachineSettings(false, UndefinedHeight) != nullptr;
+  }
+
+  void Straight(double x0, double y0, double x1, double y1) {
+    CGraphic* piece;
+    if (view_ != nullptr) {
+      piece = view_->AddStraight(x0, y0, x1, y1);
+    } else {
+      auto* s = new CStraight(nullptr, -1);
+      s->PositionX = x0;
+      s->PositionY = y0;
+      s->DeltaX = x1 - x0;
+      s->DeltaY = y1 - y0;
+      piece = s;
+    }
+    Finish(piece);
+  }
+
+  void Arc(double cx, double cy, double r, double start, double sweep) {
+    CGraphic* piece;
+    if (view_ != nullptr) {
+      piece = view_->AddArc(cx, cy, r, start, sweep);
+    } else {
+      auto* a = new CArc(nullptr, -1);
+      a->PositionX = cx;
+      a->PositionY = cy;
+      a->Radius = r;
+      a->SetStartAngle(start);
+      a->SetDeltaAngle(std::min(sweep, kTwoPi));
+      piece = a;
+    }
+    Finish(piece);
+  }
+
+  // Control points in absolute coordinates.
+  void Spline(const double xs[4], const double ys[4]) {
+    CGraphic* piece;
+    if (view_ != nullptr) {
+      piece = view_->AddSpline(xs, ys);
+    } else {
+      auto* s = new CSpline(nullptr, -1);
+      s->PositionX = xs[0];
+      s->PositionY = ys[0];
+      for (int i = 0; i < 4; ++i) s->SetControlPoint(i, xs[i] - xs[0], ys[i] - ys[0]);
+      piece = s;
+    }
+    Finish(piece);
+  }
+
+  int Count() const { return list_->GetCount(); }
+  std::unique_ptr<TListT<CGraphic>> Release() { return std::move(list_); }
+
+private:
+  void Finish(CGraphic* piece) {
+    if (piece == nullptr) return;  // a view that refused to make it
+    if (viaBuffer_) piece->RestoreMachineSettings(false);
+    else CopyLineSettings(piece);
+    if (undo_ != nullptr) undo_->UndoRecordObjAdded(piece, false);
+    list_->Add(piece);
+  }
+
+  // Outside a machine view the settings are copied from the primitive directly.
+  void CopyLineSettings(CGraphic* piece) {
+    piece->SetLineMachineTool(prim_->GetLineMachineTool());
+    piece->SetHeight(prim_->HeightMode, prim_->HeightValue);
+    if (prim_->MachineParams != nullptr && piece->MachineParams != nullptr &&
+        piece->MachineParams != prim_->MachineParams) {
+      TMemoryStream params;
+      prim_->MachineParams->SaveToStream(&params);
+      params.SetPosition(0);
+      piece->MachineParams->LoadFromStream(&params);
+    }
+    piece->DrawAttributes = prim_->DrawAttributes;
+  }
+
+  CGraphic* prim_;
+  CDrawingViewCallbacks* view_;
+  CUndoRecordingView* undo_;
+  std::unique_ptr<TListT<CGraphic>> list_;
+  bool viaBuffer_ = false;
+};
+
+bool Coincide(const T2DPoint& a, const T2DPoint& b) { return PointsCoincide(a.x, a.y, b.x, b.y); }
+
+void SortPositions(std::vector<TIntersectPoint2DStruct>& cuts) {
+  if (cuts.size() > 1) SortIntersectionsByPosition(cuts.data(), 0, static_cast<int>(cuts.size()) - 1);
+}
+
+void SplitStraight(CStraight* s, std::vector<TIntersectPoint2DStruct>& cuts, PieceMaker& make) {
+  const T2DPoint start = s->GetStartPoint(), end = s->GetEndPoint();
+  const double length = std::hypot(s->DeltaX, s->DeltaY);
+  for (auto& c : cuts)  // distance from the start along the straight
+    c.Position1 = length > 0 ? ((c.X - start.x) * s->DeltaX + (c.Y - start.y) * s->DeltaY) / length : 0;
+  SortPositions(cuts);
+  T2DPoint prev = start;
+  for (const auto& c : cuts) {
+    const T2DPoint p{c.X, c.Y};
+    if (Coincide(p, prev)) continue;
+    if (make.Count() == 0 && Coincide(p, end)) continue;
+    make.Straight(prev.x, prev.y, p.x, p.y);
+    prev = p;
+  }
+  if (make.Count() > 0 && !Coincide(prev, end)) make.Straight(prev.x, prev.y, end.x, end.y);
+}
+
+void SplitCircular(CCircular* circular, std::vector<TIntersectPoint2DStruct>& cuts,
+                   PieceMaker& make) {
+  const double cx = circular->PositionX, cy = circular->PositionY, r = circular->Radius;
+  auto* arc = dynamic_cast<CArc*>(circular);
+  const bool exactlyArc = arc != nullptr && std::string(arc->ClassName()) == "CArc";
+  const double s = arc ? NormalizeAngle(arc->StartAngle) : 0.0;
+  const double sweep = arc ? std::min(arc->DeltaAngle, kTwoPi) : kTwoPi;
+  const double eFolded = NormalizeAngle(s + sweep);
+  std::vector<TIntersectPoint2DStruct> kept;
+  for (auto c : cuts) {
+    double theta, length;
+    CartesianToPolar(c.X - cx, c.Y - cy, theta, length);
+    if (exactlyArc) {
+      bool atEnd = false;
+      for (double a : {theta, theta + kTwoPi})
+        atEnd = atEnd || std::fabs(a - s) <= 0.0001 || std::fabs(a - eFolded) <= 0.0001;
+      if (atEnd) continue;  // a point on the arc's end cuts nothing
+    }
+    c.Position1 = NormalizeAngle(theta);
+    kept.push_back(c);
+  }
+  SortPositions(kept);
+  if (kept.empty()) return;
+
+  if (arc == nullptr) {
+    const double firstAngle = kept[0].Position1;
+    double start = firstAngle;
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+      const double w = NormalizeAngle(kept[k].Position1 - start);
+      if (w > 1e-10) {
+        make.Arc(cx, cy, r, start, w);
+        start = kept[k].Position1;
+      }
+    }
+    // A circle with a single cut point stays whole.
+    if (make.Count() > 0) make.Arc(cx, cy, r, start, NormalizeAngle(firstAngle - start));
+    return;
+  }
+
+  // Measure every angle from the arc's start, so that an arc passing angle 0 (and one of a full
+  // turn, whose end is its start) keeps its cuts in order along it.
+  const double e = s + sweep;
+  for (auto& c : kept)
+    if (c.Position1 < s) c.Position1 += kTwoPi;
+  SortPositions(kept);
+  double start = s;
+  for (const auto& c : kept) {
+    const double w = NormalizeAngle(c.Position1 - start);
+    if (w > 1e-10) {
+      make.Arc(cx, cy, r, NormalizeAngle(start), w);
+      start = c.Position1;
+    }
+  }
+  if (make.Count() > 0 && e - start > 1e-10) make.Arc(cx, cy, r, NormalizeAngle(start), e - start);
+}
+
+void SplitSpline(CSpline* spline, std::vector<TIntersectPoint2DStruct>& cuts, PieceMaker& make) {
+  TBezierCurve working;
+  for (int i = 0; i < 4; ++i) working.P[i] = {spline->PX[i], spline->PY[i]};
+  const double sx = spline->PositionX, sy = spline->PositionY;
+  auto emit = [&](const TBezierCurve& c) {
+    double xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+      xs[i] = c.P[i].x + sx;
+      ys[i] = c.P[i].y + sy;
+    }
+    make.Spline(xs, ys);
+  };
+  SortPositions(cuts);
+  double prevT = 0;
+  for (const auto& c : cuts) {
+    const double t = c.Position1;
+    if (std::fabs(t - prevT) <= 1e-10) continue;
+    const double u = (t - prevT) / (1 - prevT);
+    if (std::fabs(u - 1) <= 1e-10) continue;
+    if (make.Count() == 0 && std::fabs(t - 1) < 1e-10) continue;
+    if (!(u > 0 && u < 1)) continue;  // outside the rest of the curve
+    TBezierCurve left, right;
+    SplitBezier(u, working, left, right);
+    emit(left);
+    working = right;
+    prevT = t;
+  }
+  if (make.Count() > 0) emit(working);
+}
+
+}  // namespace
+
+void SortIntersectionsByPosition(TIntersectPoint2DStruct* records, int first, int last) {
+  if (first >= last) return;
+  std::sort(records + first, records + last + 1,
+            [](const TIntersectPoint2DStruct& a, const TIntersectPoint2DStruct& b) {
+              return a.Position1 < b.Position1;
+            });
+}
+
+int SplitPrimitiveAtPoints(CDrawingPrim* prim, int count, const TIntersectPoint2DStruct* records,
+                           bool recordUndo, std::unique_ptr<TListT<CGraphic>>& pieces,
+                           bool addToView) {
+  pieces.reset();
+  auto* graphic = dynamic_cast<CGraphic*>(prim);
+  if (graphic == nullptr) return 0;
+  if (addToView && graphic->GetParent() == nullptr) return 0;
+
+  // The records that concern this primitive, each with its own position in Position1.
+  std::vector<TIntersectPoint2DStruct> cuts;
+  for (int i = 0; i < count; ++i) {
+    const TIntersectPoint2DStruct& r = records[i];
+    if (r.Primitive1 == prim && !r.AtEnd1) {
+      cuts.push_back(r);
+    } else if (r.Primitive2 == prim && !r.AtEnd2) {
+      cuts.push_back(r);
+      cuts.back().Position1 = r.Position2;
+    }
+  }
+
+  PieceMaker make(graphic, addToView, recordUndo);
+  if (auto* straight = dynamic_cast<CStraight*>(prim)) {
+    SplitStraight(straight, cuts, make);
+  } else if (auto* circular = dynamic_cast<CCircular*>(prim)) {
+    SplitCircular(circular, cuts, make);
+  } else if (auto* spline = dynamic_cast<CSpline*>(prim)) {
+    SplitSpline(spline, cuts, make);
+  }
+  const int n = make.Count();
+  if (n > 0) pieces = make.Release();
+  return n;
+}
