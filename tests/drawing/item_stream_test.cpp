@@ -1,0 +1,247 @@
+// Item records: golden bytes per item kind, the version gates of the machine record, and
+// refusal of damaged records.
+#include <cfloat>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "support/test_view.h"
+
+namespace {
+
+// Tapping-line parameters of the machine subsystem: only their class matters here.
+class TestTapParams : public CMachineParams {
+public:
+  explicit TestTapParams(TComponent* owner = nullptr) : CMachineParams(owner) {}
+  const char* ClassName() const override { return "CTapParams"; }
+};
+
+void Register() {
+  RegisterDrawingClasses();
+  RegisterComponentClass("CTapParams", "CMachineParams", [](TComponent* o) { return new TestTapParams(o); });
+}
+
+// The record of CGraphic: ident, position, centre offset, width, colour, then (version 25 on)
+// the reversed byte.
+ByteBuilder& GraphicHeader(ByteBuilder& b, std::int32_t ident, bool withReversed = true) {
+  b.I32(ident).F64(1.5).F64(-2.0).F64(0.25).F64(0.5).F64(0.05).U32(0x0000FF00);
+  if (withReversed) b.U8(0);
+  return b;
+}
+
+// The current machine record (marker 1008).
+ByteBuilder& MachineRecord(ByteBuilder& b) {
+  return b.I32(1008).F64(3.0).U8(1).F64(DBL_MAX).Component("CMachineParams").U8(255).I32(-1).U8(0).U8(0).U8(1)
+      .F64(4.5).U8(1);
+}
+
+std::unique_ptr<CGraphic> Load(const std::vector<std::uint8_t>& bytes, TestView& view, std::int64_t* used = nullptr) {
+  TMemoryStream in(bytes);
+  auto item = ReadComponentAs<CGraphic>(in);
+  item->SetParent(&view);
+  item->LoadFromStream(&in);
+  if (used != nullptr) *used = in.GetPosition();
+  return item;
+}
+
+std::vector<std::uint8_t> Save(CGraphic& item) {
+  TMemoryStream out;
+  WriteComponent(out, item);
+  item.SaveToStream(&out);
+  return out.Bytes();
+}
+
+void CheckCommonFields(CGraphic& item) {
+  EXPECT_EQ(item.GetIdent(), 7);
+  EXPECT_EQ(item.PositionX, 1.5);
+  EXPECT_EQ(item.PositionY, -2.0);
+  EXPECT_EQ(item.CentreOffsetX, 0.25);
+  EXPECT_EQ(item.DrawAttributes.Width, 0.05);
+  EXPECT_EQ(item.DrawAttributes.Colour, 0x0000FF00u);
+  EXPECT_EQ(item.HeightValue, 3.0);
+  EXPECT_EQ(item.HeightLimit, DBL_MAX);
+  EXPECT_TRUE(item.Boundary);
+  EXPECT_EQ(item.StoredReferenceHeight, 4.5);
+  EXPECT_EQ(item.RegionRole, 1);
+  EXPECT_EQ(item.GetLineMachineTool(), 255);
+}
+
+}  // namespace
+
+TEST(ItemStream, EveryKindReadsItsGoldenBytesAndWritesThemBack) {
+  Register();
+  struct Case {
+    const char* className;
+    std::vector<double> own;
+  };
+  const Case cases[] = {
+      {"CStraight", {10.0, -4.0}},
+      {"CCircle", {6.0}},
+      {"CArc", {5.0, 7.0, 1.25}},  // angles stored as they are, not folded
+      {"CSpline", {0, 0, 1, 2, 3, 2, 4, 0}},
+  };
+  for (const Case& c : cases) {
+    ByteBuilder b;
+    b.Component(c.className);
+    GraphicHeader(b, 7);
+    MachineRecord(b);
+    for (double v : c.own) b.F64(v);
+    TestView view;
+    std::int64_t used = 0;
+    auto item = Load(b.Bytes, view, &used);
+    EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size())) << c.className;
+    EXPECT_STREQ(item->ClassName(), c.className);
+    CheckCommonFields(*item);
+    EXPECT_EQ(Save(*item), b.Bytes) << c.className;
+  }
+}
+
+TEST(ItemStream, OwnFieldsLandInTheirPlaces) {
+  Register();
+  TestView view;
+  ByteBuilder b;
+  GraphicHeader(b.Component("CArc"), 7);
+  MachineRecord(b).F64(5.0).F64(7.0).F64(1.25);
+  auto arc = Load(b.Bytes, view);
+  auto* a = CastToArc(arc.get());
+  EXPECT_EQ(a->Radius, 5.0);
+  EXPECT_EQ(a->StartAngle, 7.0);
+  EXPECT_EQ(a->DeltaAngle, 1.25);
+
+  ByteBuilder s;
+  GraphicHeader(s.Component("CSpline"), 7);
+  MachineRecord(s).F64(0).F64(0).F64(0).F64(0).F64(10).F64(0).F64(10).F64(0);
+  auto spline = Load(s.Bytes, view);
+  EXPECT_DOUBLE_EQ(CastToSpline(spline.get())->GetLineLength(), 9.990234375);
+}
+
+TEST(ItemStream, LoadingTakesTwoSerialNumbersAndKeepsTheSecond) {
+  Register();
+  TestView view;
+  view.NextSerial = 40;
+  ByteBuilder b;
+  GraphicHeader(b.Component("CCircle"), 7);
+  MachineRecord(b).F64(1.0);
+  auto item = Load(b.Bytes, view);
+  EXPECT_EQ(item->GetSerial(), 41);
+  EXPECT_EQ(view.NextSerial, 42);
+}
+
+TEST(ItemStream, VersionGatesOfTheMachineRecord) {
+  Register();
+  struct Case {
+    const char* what;
+    int version;
+    std::vector<std::uint8_t> machine;  // the machine record as the version wrote it
+    double height;
+    double limit;
+    std::uint8_t type;
+    std::int32_t copySource;
+    bool boundary;
+    bool hasOperations;
+  };
+  const Case cases[] = {
+      {"version 20 without marker", 20,
+       ByteBuilder().F64(2.5).U8(1).Component("CMachineParams").U8(5).I32(33).Bytes, 2.5, DBL_MAX, 5, 33,
+       false, false},
+      {"version 23 raises old group idents", 23,
+       ByteBuilder().I32(1005).F64(1.0).U8(2).F64(8.0).Component("CMachineParams").U8(0).I32(10005).U8(1).U8(3)
+           .U8(1).Bytes,
+       1.0, 8.0, 0, 1000005, true, false},
+      {"version 24 keeps idents", 24,
+       ByteBuilder().I32(1005).F64(1.0).U8(2).F64(8.0).Component("CMachineParams").U8(0).I32(10005).U8(1).U8(3)
+           .U8(1).Bytes,
+       1.0, 8.0, 0, 10005, true, false},
+      {"marker 1001 carries operation parameters", 29,
+       ByteBuilder().I32(1001).F64(6.0).U8(1).Component("CMachineParams").Component("CMachineOperationParams")
+           .U8(16).I32(-1).U8(0).U8(0).Bytes,
+       6.0, DBL_MAX, 16, -1, false, true},
+      {"version 17 drops the old list and block; a tapping type follows stray bytes", 17,
+       ByteBuilder().F64(2.5).U8(1).I32(1).Raw(std::vector<std::uint8_t>(20, 0xAB).data(), 20)
+           .U8(0).F64(0).U8(0).F64(0).F64(0).I32(0).Component("CTapParams").U8(3).U8(7).U8(10).Bytes,
+       2.5, DBL_MAX, 10, -1, false, false},
+      {"version 10 has no mode and old extras", 10,
+       ByteBuilder().F64(2.5).F64(1).F64(2).I32(3).Bytes, 2.5, DBL_MAX, 255, -1, false, false},
+      {"a height above the largest is cut", 29,
+       ByteBuilder().I32(1008).F64(2.0e10).U8(1).F64(DBL_MAX).Component("CMachineParams").U8(255).I32(-1).U8(0)
+           .U8(0).U8(0).F64(0).U8(0).Bytes,
+       1.0e10, DBL_MAX, 255, -1, false, false},
+  };
+  for (const Case& c : cases) {
+    ByteBuilder b;
+    GraphicHeader(b.Component("CStraight"), 7, c.version > 24);
+    b.Raw(c.machine.data(), c.machine.size()).F64(10.0).F64(0.0);
+    TestView view;
+    view.Version = c.version;
+    std::int64_t used = 0;
+    auto item = Load(b.Bytes, view, &used);
+    EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size())) << c.what;
+    EXPECT_EQ(item->HeightValue, c.height) << c.what;
+    EXPECT_EQ(item->HeightLimit, c.limit) << c.what;
+    EXPECT_EQ(item->GetLineMachineTool(), c.type) << c.what;
+    EXPECT_EQ(item->CopySourceIdent, c.copySource) << c.what;
+    EXPECT_EQ(item->Boundary, c.boundary) << c.what;
+    EXPECT_EQ(item->GetMachineParams()->OperationParams != nullptr, c.hasOperations) << c.what;
+    EXPECT_EQ(CastToStraight(item.get())->DeltaX, 10.0) << c.what;
+  }
+}
+
+TEST(ItemStream, DamagedRecordsAreClearErrors) {
+  Register();
+  auto straight = [](const std::vector<std::uint8_t>& machine) {
+    ByteBuilder b;
+    GraphicHeader(b.Component("CStraight"), 7);
+    b.Raw(machine.data(), machine.size());
+    return b.Bytes;
+  };
+  struct Case {
+    const char* what;
+    int version;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"record cut in the header", 29, ByteBuilder().Component("CStraight").I32(7).F64(1).Bytes},
+      {"record cut before the deltas", 29, straight(MachineRecord(*std::make_unique<ByteBuilder>()).Bytes)},
+      {"machine type out of range", 29,
+       straight(ByteBuilder().I32(1008).F64(0).U8(1).F64(0).Component("CMachineParams").U8(99).I32(-1).U8(0).U8(0)
+                    .U8(0).F64(0).U8(0).F64(1).F64(1).Bytes)},
+      {"unregistered parameter class", 29,
+       straight(ByteBuilder().I32(1008).F64(0).U8(1).F64(0).Component("CNoSuchParams").U8(0).Bytes)},
+      {"parameter component that is not a parameter object", 29,
+       straight(ByteBuilder().I32(1008).F64(0).U8(1).F64(0).Component("CStraight").U8(0).Bytes)},
+      {"old list count beyond the stream", 15,
+       straight(ByteBuilder().F64(0).U8(1).I32(100000).Bytes)},
+      {"negative old list count", 15, straight(ByteBuilder().F64(0).U8(1).I32(-3).Bytes)},
+      {"tapping type scan runs off the end", 17,
+       straight(ByteBuilder().F64(0).U8(1).I32(0).U8(0).F64(0).U8(0).F64(0).F64(0).I32(0).Component("CTapParams")
+                    .U8(3).U8(4).Bytes)},
+  };
+  for (const Case& c : cases) {
+    TestView view;
+    view.Version = c.version;
+    std::vector<std::uint8_t> bytes = c.bytes;
+    if (c.version <= 24 && bytes.size() > 17 + 49) {
+      // Old versions have no reversed byte: drop it from the header.
+      bytes.erase(bytes.begin() + 17 + 48);
+    }
+    EXPECT_THROW(Load(bytes, view), EReadError) << c.what;
+  }
+}
+
+TEST(ItemStream, SelectionRecordOfOnePrimitive) {
+  Register();
+  TestView view;
+  CStraight straight(&view, 3);
+  straight.CentreOffsetX = 2.0;
+  straight.CentreOffsetY = -1.0;
+  TMemoryStream out;
+  straight.WriteItems(&out, false);
+  const auto expectedHead = ByteBuilder().I32(1).I32(0).F64(2.0).F64(-1.0).Component("CStraight").Bytes;
+  ASSERT_GT(out.Bytes().size(), expectedHead.size());
+  EXPECT_TRUE(std::equal(expectedHead.begin(), expectedHead.end(), out.Bytes().begin()));
+  EXPECT_EQ(out.Bytes().size(), expectedHead.size() + 45 + 64 + 16);
+}
