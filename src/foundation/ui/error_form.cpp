@@ -188,24 +188,17 @@ void TErrorForm::Prepare(const AnsiString& text, TMessageKind kind) {
   LinkPanel->setGeometry(0, topHeight, clientWidth, 18);
   ButtonsPanel->setGeometry(0, clientHeight - kButtonsPanelHeight, clientWidth, kButtonsPanelHeight);
 
-  // The visible buttons stand centred as a row, "OK" first.
-  int okLeft = (clientWidth - OkBtn->width()) / 2;
-  int autoLeft = 0;
-  if (!AutoCorrectBtn->isHidden()) {
-    okLeft -= AutoCorrectBtn->width() / 2;
-    autoLeft = okLeft + OkBtn->width() + 5;
+  // The visible buttons stand centred as a row, "OK" first, 5 apart.
+  std::vector<QPushButton*> row{OkBtn};
+  if (!AutoCorrectBtn->isHidden()) row.push_back(AutoCorrectBtn);
+  if (!ManualCorrectBtn->isHidden()) row.push_back(ManualCorrectBtn);
+  int rowWidth = -5;
+  for (QPushButton* b : row) rowWidth += b->width() + 5;
+  int x = (clientWidth - rowWidth) / 2;
+  for (QPushButton* b : row) {
+    b->move(x, 5);
+    x += b->width() + 5;
   }
-  if (!ManualCorrectBtn->isHidden()) {
-    okLeft -= ManualCorrectBtn->width() / 2;
-    int right = okLeft + OkBtn->width();
-    if (!AutoCorrectBtn->isHidden()) {
-      autoLeft -= ManualCorrectBtn->width() / 2;
-      right = autoLeft + AutoCorrectBtn->width();
-    }
-    ManualCorrectBtn->move(right + 5, 5);
-  }
-  OkBtn->move(okLeft, 5);
-  AutoCorrectBtn->move(autoLeft, 5);
 
   move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   OkBtn->show();
