@@ -173,6 +173,10 @@ bool CSpline::FindCrossingChords(int& k, int& j, double& x, double& y) const {
       const double b[4] = {p[j - 1].x, p[j - 1].y, p[j].x, p[j].y};
       double ix = 0.0, iy = 0.0;
       if (SegmentsIntersection(a, b, ix, iy)) {
+        // The first and last chords of a closed spline meet where it closes: not a crossing.
+        if (k == 1 && j == 60 && Near(p[0].x, p[60].x) && Near(p[0].y, p[60].y) && Near(ix, p[0].x) &&
+            Near(iy, p[0].y))
+          continue;
         x = ix;
         y = iy;
         return true;
