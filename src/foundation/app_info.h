@@ -1,0 +1,67 @@
+// Application-wide values and small lookups shared by ordering, pricing, fabricators,
+// materials and reports: program version, system information written into orders, price-file
+// machine-type and material-owner names, country tests, quantity ranges and the rupee rescaling.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/types.h"
+
+inline constexpr const char* ProgramVersion = "1.10";
+// ProgramVersion followed by the build suffix (none in this build).
+extern const AnsiString ProgramVersionText;
+// The price-file data version this program needs ("CurZovDatVersion" of the price file).
+inline constexpr std::int32_t RequiredZovDatVersion = 58;
+// 1 at load; the main window sets 2.
+extern std::uint8_t ApplicationMode;
+// 1 at load; the main window and the batch routines clear it.
+extern std::uint8_t StartupFlag;
+
+// The build date in the form "May 11 2004".
+AnsiString ProgramBuildDate();
+
+// What the system information says about the price file; the price-file manager provides it.
+class IPriceFileInfo {
+public:
+  virtual ~IPriceFileInfo() = default;
+  virtual std::int32_t GetPriceFileVersion() = 0;
+  virtual TDateTime GetUploadingDate() = 0;
+  virtual TDateTime GetPriceFileDate() = 0;
+  virtual TDateTime GetLastUpdateDate() = 0;
+};
+// Installed by the price-file manager; null (the default) leaves the price-file text empty.
+void SetPriceFileInfo(IPriceFileInfo* info);
+
+struct TZovSystemInfo {
+  AnsiString OperatingSystem;  // written into orders as "OS_version"
+  AnsiString Program;          // "Zov_version"
+  AnsiString PriceFile;        // "zov.dat_version"
+};
+TZovSystemInfo GetZovSystemInfo();
+
+// The price file's machine-type numbers (not the drawing model's machine-tool types).
+AnsiString MachineTypeName(std::uint32_t number);
+// -3 "material supplier", -2 "customer", -1 "Tessaline", 0 "unknown", else "Fab <n>".
+AnsiString MaterialOwnerName(std::int32_t code);
+bool IsUSA(const AnsiString& country);
+bool IsHomeCountryCode(std::int32_t code);
+bool IsSpecialCountryCode(std::int32_t code);
+// The quantities priced together with q: q itself below 10, else +-10 % (below 50) or +-5 %,
+// rounded outward.
+void QuantityRange(std::int32_t q, std::int32_t& low, std::int32_t& high);
+
+// Real pricing constants by name; the pricing engine installs its constants manager here.
+using TRealConstantSource = std::function<double(const AnsiString& name)>;
+TRealConstantSource SetRealConstantSource(TRealConstantSource source);
+// amount x "DizuRupeeExchangeRate" / "CurrentRupeeExchangeRate". Without a constants source,
+// or with a current rate of 0, the amount is returned unchanged.
+double ScaleByRupeeExchangeRate(double amount);
+
+// The path with its extension replaced by ".dxf".
+AnsiString DxfFileNameFor(const AnsiString& path);
+
+inline constexpr const char* kPriceFileOutOfDate4Text =
+    "Internal error 4. Your pricing file is out of date. Please choose Order | Update Price File.";
+// Tells the user that the price file lacks an item (the name is not shown).
+void ShowPriceFileOutOfDate(const AnsiString& itemName);
