@@ -120,13 +120,27 @@ void TDummyAssertionClass::ShowReport() {
 }
 
 void InternalErrorHandler(const AnsiString& text) {
+  // A check that fails inside the report itself goes straight to the end, instead of
+  // reporting again and again.
+  static thread_local bool reporting = false;
+  if (reporting) EndAfterInternalError(text);
   TAdvThread* CurrThread = GetCurrentAdvThread();
   if (CurrThread) {
     TDummyAssertionClass carrier(text);
+    auto show = [&carrier] {
+      reporting = true;
+      try {
+        carrier.ShowReport();
+      } catch (...) {
+        reporting = false;
+        throw;
+      }
+      reporting = false;
+    };
     if (CurrThread == MainThreadMarker())
-      carrier.ShowReport();
+      show();
     else
-      CurrThread->Synchronize([&carrier] { carrier.ShowReport(); });
+      CurrThread->Synchronize(show);
   }
   // An unregistered thread cannot reach the main thread: it ends without a report.
   EndAfterInternalError(text);

@@ -200,6 +200,18 @@ TEST_F(InternalErrorDeathTest, FailingReportLetsTheExceptionReachTheFailingCode)
       testing::ExitedWithCode(9), "caught no report");
 }
 
+TEST_F(InternalErrorDeathTest, FailureInsideTheReportEndsWithoutLooping) {
+  EXPECT_EXIT(
+      {
+        InstallInternalErrorHandler();
+        SetInternalErrorReportHook([](const AnsiString&, const AnsiString&) {
+          AssertionFailed("Assertion failed: inner, file r.cpp, line 3");
+        });
+        AssertionFailed("Assertion failed: outer, file f.cpp, line 2");
+      },
+      testing::ExitedWithCode(kInternalErrorExitCode), "inner");
+}
+
 TEST(InternalError, ParentProgramIsRecognisedByItsWindowArgument) {
   EXPECT_TRUE(IsStartedByParentProgram({"/H=123"}));
   EXPECT_TRUE(IsStartedByParentProgram({"a.zov", "/h=9"}));
