@@ -17,12 +17,13 @@
 #include <sstream>
 
 #include "foundation/assertion.h"
+#include "foundation/registry_manager.h"
 
 namespace {
 
 std::mutex keyFilesMutex;
 TPriceKeyFiles& programKeyFiles() {
-  static TPriceKeyFiles keys = DefaultPriceKeyFiles();
+  static TPriceKeyFiles keys = PriceKeyFilesFromSettings();
   return keys;
 }
 
@@ -201,6 +202,19 @@ TPriceKeyFiles DefaultPriceKeyFiles(const AnsiString& folder) {
   keys.PublicKeyFile = folder + "/sample-price-key.pub.asc";
   keys.FirstSecretKeyFile = folder + "/sample-price-key.sec.asc";
   keys.SecondSecretKeyFile = folder + "/sample-price-key-2.sec.asc";
+  return keys;
+}
+
+TPriceKeyFiles PriceKeyFilesFromSettings() {
+  TPriceKeyFiles keys = DefaultPriceKeyFiles();
+  CRegistryManager settings(kAppSettingsKey, false);
+  if (!settings.FOpened) return keys;
+  keys.PublicKeyFile = settings.ReadStringDef(kPricePublicKeyFileSetting, keys.PublicKeyFile);
+  keys.FirstSecretKeyFile =
+      settings.ReadStringDef(kPriceFirstSecretKeyFileSetting, keys.FirstSecretKeyFile);
+  keys.SecondSecretKeyFile =
+      settings.ReadStringDef(kPriceSecondSecretKeyFileSetting, keys.SecondSecretKeyFile);
+  keys.Passphrase = settings.ReadStringDef(kPriceKeyPassphraseSetting, keys.Passphrase);
   return keys;
 }
 

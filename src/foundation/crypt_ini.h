@@ -37,8 +37,10 @@ AnsiString DefaultPriceDataFolder();
 // The key files of the given folder: sample-price-key.pub.asc, sample-price-key.sec.asc and
 // sample-price-key-2.sec.asc, no passphrase.
 TPriceKeyFiles DefaultPriceKeyFiles(const AnsiString& folder = DefaultPriceDataFolder());
-// The key files that stores made without explicit ones use. Until the application sets them from
-// its settings they are DefaultPriceKeyFiles().
+// The key files from the settings store ("App Settings"), each absent value taking its default.
+TPriceKeyFiles PriceKeyFilesFromSettings();
+// The key files that stores made without explicit ones use: PriceKeyFilesFromSettings() read on
+// first use, unless set before.
 TPriceKeyFiles GetPriceKeyFiles();
 void SetPriceKeyFiles(const TPriceKeyFiles& keys);
 

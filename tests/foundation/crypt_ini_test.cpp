@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/assertion.h"
+#include "foundation/registry_manager.h"
 #include "price_file_fixture.h"
 
 using namespace price_test;
@@ -322,6 +323,25 @@ TEST(CryptIniFile, KeyFilesAreSettingsWithDefaultsBesideTheData) {
   // The program finds its own data folder from where it runs.
   EXPECT_TRUE(std::filesystem::exists(DefaultPriceDataFolder() + "/sample-price-key.pub.asc"))
       << DefaultPriceDataFolder();
+}
+
+TEST(CryptIniFile, KeyFilesComeFromTheAppSettings) {
+  TPriceKeyFiles defaults = DefaultPriceKeyFiles();
+  {
+    CRegistryManager settings(kAppSettingsKey, true);
+    settings.DeleteValue(kPricePublicKeyFileSetting);
+    settings.DeleteValue(kPriceSecondSecretKeyFileSetting);
+    settings.WriteString(kPriceFirstSecretKeyFileSetting, "/keys/first.asc");
+    settings.WriteString(kPriceKeyPassphraseSetting, "from settings");
+  }
+  TPriceKeyFiles keys = PriceKeyFilesFromSettings();
+  EXPECT_EQ(keys.PublicKeyFile, defaults.PublicKeyFile);
+  EXPECT_EQ(keys.FirstSecretKeyFile, "/keys/first.asc");
+  EXPECT_EQ(keys.SecondSecretKeyFile, defaults.SecondSecretKeyFile);
+  EXPECT_EQ(keys.Passphrase, "from settings");
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.DeleteValue(kPriceFirstSecretKeyFileSetting);
+  settings.DeleteValue(kPriceKeyPassphraseSetting);
 }
 
 TEST(Scrambler, RoundTrips) {
