@@ -7,6 +7,7 @@
 #include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/polygon_routines.h"
 #include "foundation/assertion.h"
+#include "geometry/hull.h"
 #include "geometry/polygon.h"
 
 CDrawingPrim::CDrawingPrim(CDrawingViewCallbacks* parent) : CMachineDrawingPrim(parent) {
@@ -172,4 +173,26 @@ CDrawingPrim* CDrawingPrim::GetOutermostGroup() {
     outermost = g;
   }
   return outermost;
+}
+
+std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
+  CPolygon* polygon = GetPolygon();
+  if (FictPolygon) return ppNotClosed;
+  // On the outline: the exact lines decide, not their chord approximation.
+  const int count = GetItemsCount();
+  for (int i = 0; i < count; ++i) {
+    CDrawingPrim* member = GetItem(i);
+    if (member != nullptr && member->IsPointOn(p.x, p.y)) return ppOnOutline;
+  }
+  bool touch = false;
+  const bool inside = polygon->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y), touch, false);
+  return inside ? ppInside : ppOutside;
+}
+
+void CDrawingPrim::GetMinimalRectangle(double& length, double& width) {
+  ZASSERT(IsClosedWP());
+  CConvexHull hull(*GetPolygon());
+  const TMinimalRectangle rectangle = hull.GetMinimalRectangle();
+  length = rectangle.Length;
+  width = rectangle.Width;
 }

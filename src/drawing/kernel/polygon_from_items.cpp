@@ -10,9 +10,8 @@
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
-#include "geometry/circle_intersect.h"
+#include "drawing/kernel/intersections.h"
 #include "geometry/polygon.h"
-#include "geometry/spline_intersect.h"
 
 namespace {
 
@@ -39,58 +38,10 @@ void SetPoints(CPolygon& polygon, const std::vector<T2DCoordDef>& points) {
 
 T2DCoordDef F(double x, double y) { return T2DCoordDef{static_cast<float>(x), static_cast<float>(y)}; }
 
-TPlacedBezier Placed(CSpline* s) {
-  TBezierCurve curve;
-  for (int i = 0; i < 4; ++i) curve.P[i] = T2DPoint{s->PX[i], s->PY[i]};
-  return MakePlacedBezier(s->PositionX, s->PositionY, curve);
-}
-
-// The points where two members meet.
+// The points where two members meet, without those where they only touch end to end.
 void MemberMeetings(CGraphic* a, CGraphic* b, TIntersectionList& out) {
-  auto* sa = dynamic_cast<CStraight*>(a);
-  auto* sb = dynamic_cast<CStraight*>(b);
-  auto* ca = dynamic_cast<CArc*>(a);
-  auto* cb = dynamic_cast<CArc*>(b);
-  auto* pa = dynamic_cast<CSpline*>(a);
-  auto* pb = dynamic_cast<CSpline*>(b);
-  if (sa != nullptr && sb != nullptr) {
-    const T2DPoint a0 = sa->GetStartPoint(), a1 = sa->GetEndPoint();
-    const T2DPoint b0 = sb->GetStartPoint(), b1 = sb->GetEndPoint();
-    const double s1[4] = {a0.x, a0.y, a1.x, a1.y}, s2[4] = {b0.x, b0.y, b1.x, b1.y};
-    double x = 0.0, y = 0.0;
-    if (SegmentsIntersection(s1, s2, x, y)) {
-      TIntersectPoint2DStruct record;
-      record.X = x;
-      record.Y = y;
-      out.push_back(record);
-    }
-    return;
-  }
-  if (sa != nullptr || sb != nullptr) {
-    CStraight* s = sa != nullptr ? sa : sb;
-    CGraphic* other = sa != nullptr ? b : a;
-    const T2DPoint p0 = s->GetStartPoint(), p1 = s->GetEndPoint();
-    if (auto* arc = dynamic_cast<CArc*>(other))
-      IntersectSegmentWithCircular(p0.x, p0.y, p1.x, p1.y, arc->PositionX, arc->PositionY, arc->Radius, false,
-                                   arc->StartAngle, arc->DeltaAngle, out, arc, s, true);
-    else if (auto* spline = dynamic_cast<CSpline*>(other))
-      IntersectBezierWithSegment(Placed(spline), p0.x, p0.y, p1.x, p1.y, out, spline, s);
-    return;
-  }
-  if (ca != nullptr && cb != nullptr) {
-    IntersectCircles(ca->PositionX, ca->PositionY, ca->Radius, ca->StartAngle, ca->DeltaAngle, false,
-                     cb->PositionX, cb->PositionY, cb->Radius, cb->StartAngle, cb->DeltaAngle, false, out, true);
-    return;
-  }
-  if (pa != nullptr && pb != nullptr) {
-    IntersectBezierWithBezier(Placed(pa), Placed(pb), out, pa, pb);
-    return;
-  }
-  CArc* arc = ca != nullptr ? ca : cb;
-  CSpline* spline = pa != nullptr ? pa : pb;
-  if (arc != nullptr && spline != nullptr)
-    IntersectBezierWithCircular(Placed(spline), arc->PositionX, arc->PositionY, arc->Radius, false,
-                                arc->StartAngle, arc->DeltaAngle, out, spline, arc);
+  bool overlap = false;
+  IntersectPrimitives(a, b, out, false, overlap, true, false);
 }
 
 bool AtEndOf(CGraphic* line, double x, double y) {
@@ -99,14 +50,6 @@ bool AtEndOf(CGraphic* line, double x, double y) {
     if (CGraphic::GetEndPointXY(line, end, ex, ey) && std::fabs(ex - x) <= 0.0001 && std::fabs(ey - y) <= 0.0001)
       return true;
   }
-  return false;
-}
-
-bool IsDegenerate(CGraphic* member) {
-  if (auto* arc = dynamic_cast<CArc*>(member)) return arc->Radius <= 0.0001 || arc->DeltaAngle <= 0.0001;
-  if (auto* straight = dynamic_cast<CStraight*>(member))
-    return std::fabs(straight->DeltaX) < 0.0001 && std::fabs(straight->DeltaY) < 0.0001;
-  if (auto* spline = dynamic_cast<CSpline*>(member)) return spline->GetLineLength() <= 0.0001;
   return false;
 }
 
@@ -219,7 +162,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   for (int i = 0; i < count; ++i) {
     auto* member = dynamic_cast<CGraphic*>(group->GetItem(i));
     if (member == nullptr) continue;
-    if (IsDegenerate(member) || member->GetLength() <= 0.001) continue;
+    if (IsZeroSizePrimitive(member) || member->GetLength() <= 0.001) continue;
     members.push_back(member);
   }
   for (CGraphic* member : members) {

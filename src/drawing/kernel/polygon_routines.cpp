@@ -10,6 +10,7 @@
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
+#include "geometry/line_approximation.h"
 #include "geometry/polygon.h"
 
 namespace {
@@ -38,27 +39,16 @@ CPolygon* BuildLinePolygon(CGraphic* line, float step, bool limited) {
     return PolygonOf({F(a.x, a.y), F(b.x, b.y)}).release();
   }
   if (auto* arc = dynamic_cast<CArc*>(line)) {
-    double d = step / arc->Radius;
-    if (kTwoPi / d < 16.0) d = kPi / 8.0;
-    else if (limited && kTwoPi / d > 96.0) d = kTwoPi / 96.0;
-    int n = static_cast<int>(std::trunc(arc->DeltaAngle / d));
-    if (n < 3) n = 3;
-    std::vector<T2DCoordDef> points(static_cast<std::size_t>(n));
-    double x = 0.0, y = 0.0;
-    CGraphic::GetEndPointXY(arc, spFIRSTPOINT, x, y);
-    points[0] = F(x, y);
-    CGraphic::GetEndPointXY(arc, spSECONDPOINT, x, y);
-    points[n - 1] = F(x, y);
-    for (int i = 1; i <= n - 2; ++i) {
-      const double a = arc->StartAngle + i * arc->DeltaAngle / (n - 1);
-      points[i] = F(arc->PositionX + arc->Radius * std::cos(a), arc->PositionY + arc->Radius * std::sin(a));
-    }
-    return PolygonOf(points).release();
+    T2DPoint first, last;
+    CGraphic::GetEndPointXY(arc, spFIRSTPOINT, first.x, first.y);
+    CGraphic::GetEndPointXY(arc, spSECONDPOINT, last.x, last.y);
+    const std::int32_t n = ArcApproximationPointCount(arc->Radius, arc->DeltaAngle, step, limited);
+    return PolygonOf(ApproximateArc(arc->PositionX, arc->PositionY, arc->Radius, arc->StartAngle,
+                                    arc->DeltaAngle, n, first, last, arc->Reversed))
+        .release();
   }
   if (auto* spline = dynamic_cast<CSpline*>(line)) {
-    int n = static_cast<int>(std::trunc(spline->GetLineLength() / step));
-    if (n < 3) n = 3;
-    if (limited && n > 48) n = 48;
+    const int n = SplineApproximationPointCount(spline->GetLineLength(), step, limited);
     std::vector<T2DCoordDef> points(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {
       const T2DPoint p = spline->GetPoint(static_cast<double>(j) / (n - 1));
@@ -81,55 +71,29 @@ TListT<CPolygon>* BuildItemPolygons(CDrawingPrim* item, double step) {
 }
 
 CPolygon* BuildThickArcPolygon(CArc* arc, double width, double step) {
-  if (width <= 0.0001) return nullptr;
-  const double h = width * 0.5;
-  CArc outer(nullptr, -1);
-  outer.PositionX = arc->PositionX;
-  outer.PositionY = arc->PositionY;
-  outer.Radius = arc->Radius + h;
-  outer.StartAngle = arc->StartAngle;
-  outer.DeltaAngle = arc->DeltaAngle;
-  std::unique_ptr<CPolygon> outerPoints(BuildLinePolygon(&outer, static_cast<float>(step), true));
-  std::vector<T2DCoordDef> points(outerPoints->Points.begin(), outerPoints->Points.begin() + outerPoints->PointCount);
-  if (arc->Radius - h >= 0.01) {
-    CArc inner(nullptr, -1);
-    inner.PositionX = arc->PositionX;
-    inner.PositionY = arc->PositionY;
-    inner.Radius = arc->Radius - h;
-    inner.StartAngle = arc->StartAngle;
-    inner.DeltaAngle = arc->DeltaAngle;
-    std::unique_ptr<CPolygon> innerPoints(BuildLinePolygon(&inner, static_cast<float>(step), true));
-    for (int i = innerPoints->PointCount - 1; i >= 0; --i) points.push_back(innerPoints->Points[i]);
-  } else {
-    points.push_back(F(arc->PositionX, arc->PositionY));
-  }
-  std::unique_ptr<CPolygon> result = PolygonOf(points);
-  result->UpdateProperties();
-  return result.release();
+  return BuildThickArcOutline(arc->PositionX, arc->PositionY, arc->Radius, arc->StartAngle, arc->DeltaAngle,
+                              width, step)
+      .release();
 }
 
 CPolygon* BuildThickCirclePolygon(CCircle* circle, double width, double step) {
   if (width <= 0.0001) return nullptr;
-  const double h = width * 0.5;
-  CCircle outer(nullptr, -1);
-  outer.PositionX = circle->PositionX;
-  outer.PositionY = circle->PositionY;
-  outer.Radius = circle->Radius + h;
-  std::unique_ptr<CPolygon> o(BuildLinePolygon(&outer, static_cast<float>(step), true));
-  if (circle->Radius - h < 0.01) {
-    o->UpdateProperties();
-    return o.release();
+  const TBandRadii radii = BandRadii(circle->Radius, width);
+  auto ringOf = [&](double radius) {
+    auto polygon = std::make_unique<CPolygon>(step);
+    polygon->LimitSegments = true;
+    CCircle ring(nullptr, -1);
+    ring.PositionX = circle->PositionX;
+    ring.PositionY = circle->PositionY;
+    ring.Radius = radius;
+    BuildFromCircle(*polygon, &ring);
+    return polygon;
+  };
+  std::unique_ptr<CPolygon> outer = ringOf(radii.Outer);
+  if (!radii.HasInner) {
+    outer->UpdateProperties();
+    return outer.release();
   }
-  CCircle inner(nullptr, -1);
-  inner.PositionX = circle->PositionX;
-  inner.PositionY = circle->PositionY;
-  inner.Radius = circle->Radius - h;
-  std::unique_ptr<CPolygon> in(BuildLinePolygon(&inner, static_cast<float>(step), true));
-  std::vector<T2DCoordDef> points(o->Points.begin(), o->Points.begin() + o->PointCount);
-  points.push_back(o->Points[0]);
-  for (int i = in->PointCount - 1; i >= 0; --i) points.push_back(in->Points[i]);
-  points.push_back(in->Points[in->PointCount - 1]);
-  std::unique_ptr<CPolygon> result = PolygonOf(points);
-  result->UpdateProperties();
-  return result.release();
+  std::unique_ptr<CPolygon> inner = ringOf(radii.Inner);
+  return JoinRingOutlines(*outer, *inner).release();
 }
