@@ -1,0 +1,225 @@
+// Outline polygons of items: chord counts of single lines, bands and rings, outlines of
+// closed items and of chains of lines, and the queries built on them.
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "drawing/kernel/polygon_from_items.h"
+#include "drawing/kernel/polygon_routines.h"
+#include "foundation/angles.h"
+#include "foundation/assertion.h"
+#include "geometry/polygon.h"
+#include "support/shapes.h"
+#include "support/test_group.h"
+
+namespace {
+
+std::unique_ptr<CPolygon> Line(CGraphic* line, float step, bool limited) {
+  return std::unique_ptr<CPolygon>(BuildLinePolygon(line, step, limited));
+}
+
+bool Has(const CPolygon& p, int i, float x, float y) {
+  return std::fabs(p.Points[i].x - x) < 1e-4 && std::fabs(p.Points[i].y - y) < 1e-4;
+}
+
+}  // namespace
+
+TEST(LinePolygon, ChordCounts) {
+  Shapes s;
+  EXPECT_EQ(Line(s.Straight(0, 0, 100, 0), 0.01f, true)->PointCount, 2);
+  EXPECT_EQ(Line(s.Straight(0, 0, 100, 0), 50.0f, false)->PointCount, 2);
+
+  // A step above the radius: pi/8 per chord, a half turn gives 8 points.
+  EXPECT_EQ(Line(s.Arc(0, 0, 1, 0, kPi), 10.0f, true)->PointCount, 8);
+  // A tiny step: limited to 2pi/96 per chord, unlimited follows the step.
+  EXPECT_EQ(Line(s.Arc(0, 0, 10, 0, kPi), 0.001f, true)->PointCount, 48);
+  EXPECT_GT(Line(s.Arc(0, 0, 10, 0, kPi), 0.001f, false)->PointCount, 1000);
+  // Too short for three chords: still both ends and a middle point.
+  auto tiny = Line(s.Arc(0, 0, 10, 0, 0.01), 1.0f, true);
+  ASSERT_EQ(tiny->PointCount, 3);
+  EXPECT_TRUE(Has(*tiny, 0, 10, 0));
+
+  EXPECT_EQ(Line(s.Spline({0, 0, 1, 1, 2, 1, 3, 0}), 10.0f, true)->PointCount, 3);
+  EXPECT_EQ(Line(s.Spline({0, 0, 100, 100, 200, 100, 300, 0}), 1.0f, true)->PointCount, 48);
+
+  // A circle from the circle builder: radius 0.05 and step 1 gives 16 points.
+  EXPECT_EQ(Line(s.Circle(0, 0, 0.05), 1.0f, true)->PointCount, 16);
+  EXPECT_EQ(Line(s.Circle(0, 0, 100), 1.0f, true)->PointCount, 96);
+  EXPECT_EQ(Line(s.Circle(0, 0, 100), 1.0f, false)->PointCount, 628);
+}
+
+TEST(LinePolygon, ReversedArcStartsAtItsSecondEndAndRunsBack) {
+  Shapes s;
+  CArc* arc = s.Arc(0, 0, 10, 0, kPi / 2);
+  arc->Reversed = true;
+  auto p = Line(arc, 1.0f, true);
+  EXPECT_TRUE(Has(*p, 0, 0, 10));
+  EXPECT_TRUE(Has(*p, p->PointCount - 1, 10, 0));
+  EXPECT_GT(p->Points[1].y, p->Points[2].y);  // no zigzag: interior follows the first point
+}
+
+TEST(LinePolygon, BandsAndRings) {
+  Shapes s;
+  EXPECT_EQ(BuildThickArcPolygon(s.Arc(0, 0, 5, 0, 1), 0.0001, 1.0), nullptr);
+  EXPECT_EQ(BuildThickCirclePolygon(s.Circle(0, 0, 5), 0.00005, 1.0), nullptr);
+
+  CArc* small = s.Arc(1, 1, 0.3, 0, kPi);
+  std::unique_ptr<CPolygon> band(BuildThickArcPolygon(small, 1.0, 1.0));
+  auto outer = Line(s.Arc(1, 1, 0.8, 0, kPi), 1.0f, true);
+  ASSERT_EQ(band->PointCount, outer->PointCount + 1);
+  EXPECT_TRUE(Has(*band, band->PointCount - 1, 1, 1));  // the inner side shrank to the centre
+
+  std::unique_ptr<CPolygon> ring(BuildThickCirclePolygon(s.Circle(0, 0, 10), 2.0, 1.0));
+  auto o = Line(s.Circle(0, 0, 11), 1.0f, true);
+  auto i = Line(s.Circle(0, 0, 9), 1.0f, true);
+  EXPECT_EQ(ring->PointCount, o->PointCount + i->PointCount + 2);
+}
+
+TEST(ItemPolygons, OnePolygonPerMemberInOrder) {
+  Shapes s;
+  TestGroup g;
+  g.Members = {s.Straight(0, 0, 1, 0), s.Circle(5, 5, 1), s.Arc(0, 0, 3, 0, 1)};
+  std::unique_ptr<TListT<CPolygon>> list(BuildItemPolygons(&g, -1.0));
+  ASSERT_EQ(list->GetCount(), 3);
+  EXPECT_EQ(list->GetItem(0)->PointCount, 2);
+  EXPECT_TRUE(list->OwnsItems);
+}
+
+TEST(GroupOutline, SquareChainStartsAtTheFirstJoint) {
+  Shapes s;
+  TestGroup g;
+  g.Members = {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 0, 10),
+               s.Straight(0, 10, 0, 0)};
+  CPolygon p;
+  ASSERT_EQ(BuildFromGroup(p, &g, true), 0);
+  ASSERT_EQ(p.PointCount, 4);
+  EXPECT_TRUE(Has(p, 0, 10, 0));
+  EXPECT_TRUE(Has(p, 1, 10, 10));
+  EXPECT_TRUE(Has(p, 2, 0, 10));
+  EXPECT_TRUE(Has(p, 3, 0, 0));
+  EXPECT_NEAR(p.Area, 100.0, 1e-6);
+}
+
+TEST(GroupOutline, RoundedCornerGetsFourteenArcPoints) {
+  Shapes s;
+  TestGroup g;
+  g.Members = {s.Straight(0, 0, 40, 0), s.Straight(40, 0, 40, 20), s.Arc(30, 20, 10, 0, kPi / 2),
+               s.Straight(30, 30, 0, 30), s.Straight(0, 30, 0, 0)};
+  CPolygon p;
+  ASSERT_EQ(BuildFromGroup(p, &g, true), 0);
+  EXPECT_EQ(p.PointCount, 5 + 14);
+  EXPECT_NEAR(p.Area, 1200.0 - 100.0 + 25.0 * kPi, 0.5);
+}
+
+TEST(GroupOutline, RefusalsCarryTheirCodes) {
+  Shapes s;
+  struct Case {
+    const char* what;
+    std::vector<CGraphic*> members;
+    std::int8_t code;
+  };
+  const Case cases[] = {
+      {"empty group", {}, 1},
+      {"a single straight", {s.Straight(0, 0, 1, 0)}, 1},
+      {"circle among lines", {s.Circle(0, 0, 1), s.Straight(0, 0, 1, 0)}, 3},
+      {"crossing straights",
+       {s.Straight(0, 0, 10, 10), s.Straight(0, 10, 10, 0), s.Straight(10, 10, 0, 10), s.Straight(10, 0, 0, 0)}, 4},
+      {"gap of 0.002",
+       {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 0, 10), s.Straight(0, 10, 0, 0.002)},
+       4},
+      {"T junction with a dangling end",
+       {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 0, 10), s.Straight(0, 10, 0, 0),
+        s.Straight(5, 0, 5, 5)},
+       4},
+      {"self-crossing spline member",
+       {s.Spline({0, 0, 20, 10, -10, 10, 10, 0}), s.Straight(10, 0, 0, 0)}, 2},
+      {"open spline alone", {s.Spline({0, 0, 1, 1, 2, 1, 3, 0})}, 4},
+      {"only degenerate members", {s.Straight(0, 0, 0.00001, 0), s.Straight(0, 0, 0, 0.00001)}, 8},
+  };
+  for (const Case& c : cases) {
+    TestGroup g;
+    g.Members = c.members;
+    CPolygon p;
+    EXPECT_EQ(BuildFromGroup(p, &g, true), c.code) << c.what;
+  }
+}
+
+TEST(GroupOutline, SmallGapsAndTinyMembers) {
+  Shapes s;
+  TestGroup closes;
+  closes.Members = {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 0, 10),
+                    s.Straight(0, 10, 0, 0.0005)};
+  CPolygon p;
+  EXPECT_EQ(BuildFromGroup(p, &closes, true), 0);
+
+  TestGroup withTiny;
+  withTiny.Members = {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 0, 10),
+                      s.Straight(0, 10, 0, 0.0005), s.Straight(0, 0.0005, 0, 0)};
+  EXPECT_EQ(BuildFromGroup(p, &withTiny, true), 0);
+  EXPECT_EQ(p.PointCount, 4);
+
+  TestGroup oneCircle;
+  oneCircle.Members = {s.Circle(3, 3, 2)};
+  EXPECT_EQ(BuildFromGroup(p, &oneCircle, true), 0);
+  EXPECT_NEAR(p.Area, 4 * kPi, 1e-9);
+  EXPECT_FALSE(p.Clockwise);
+}
+
+TEST(ItemPolygon, CachedUntilTheGeometryChanges) {
+  Shapes s;
+  CCircle* c = s.Circle(0, 0, 5);
+  CPolygon* first = c->GetPolygon();
+  EXPECT_FALSE(c->PolygonStale);
+  EXPECT_EQ(c->GetPolygon(), first);
+  const int count = first->PointCount;
+  c->Radius = 50;
+  EXPECT_GT(c->GetPolygon()->PointCount, count);
+  c->ApproximationStep = 10.0;
+  c->MarkChanged();
+  EXPECT_EQ(c->GetPolygon()->Step, 10.0);
+}
+
+TEST(ItemPolygon, OpenItemsKeepTheirBoundingRectangle) {
+  Shapes s;
+  CStraight* line = s.Straight(1, 2, 5, 7);
+  CPolygon* p = line->GetPolygon();
+  EXPECT_TRUE(line->FictPolygon);
+  ASSERT_EQ(p->PointCount, 4);
+  EXPECT_TRUE(Has(*p, 0, 1, 2));
+  EXPECT_TRUE(Has(*p, 1, 5, 2));
+  EXPECT_TRUE(Has(*p, 2, 5, 7));
+  EXPECT_TRUE(Has(*p, 3, 1, 7));
+  double r = 0;
+  T2DPoint centre;
+  EXPECT_FALSE(line->GetCircle(r, centre));
+  EXPECT_EQ(r, -1.0);
+  EXPECT_EQ(line->GetPointPosition(T2DPoint{3, 4}), 3);
+}
+
+TEST(ItemPolygon, PointPositionCircleAndRectangle) {
+  Shapes s;
+  CCircle* c = s.Circle(0, 0, 10);
+  EXPECT_EQ(c->GetPointPosition(T2DPoint{1, 1}), 0);
+  EXPECT_EQ(c->GetPointPosition(T2DPoint{10, 0}), 1);
+  EXPECT_EQ(c->GetPointPosition(T2DPoint{0, -10}), 1);
+  EXPECT_EQ(c->GetPointPosition(T2DPoint{11, 0}), 2);
+
+  TestGroup g;
+  g.Members = {s.Straight(0, 0, 30, 0), s.Straight(30, 0, 30, 10), s.Straight(30, 10, 0, 10),
+               s.Straight(0, 10, 0, 0)};
+  double length = 0, width = 0;
+  g.GetMinimalRectangle(length, width);
+  EXPECT_NEAR(length, 30, 1e-4);
+  EXPECT_NEAR(width, 10, 1e-4);
+  double r = 0;
+  T2DPoint centre;
+  ASSERT_TRUE(g.GetCircle(r, centre));
+  EXPECT_NEAR(r, std::hypot(30, 10) / 2, 1e-4);
+  EXPECT_EQ(g.GetPointPosition(T2DPoint{15, 0}), 1);
+  EXPECT_EQ(g.GetPointPosition(T2DPoint{15, 5}), 0);
+
+  ScopedThrowingAssertions guard;
+  CStraight* open = s.Straight(0, 0, 1, 1);
+  EXPECT_THROW(open->GetMinimalRectangle(length, width), EAssertionFailed);
+}
