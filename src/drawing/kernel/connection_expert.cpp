@@ -1,0 +1,379 @@
+#include "drawing/kernel/connection_expert.h"
+
+#include <cmath>
+#include <vector>
+
+#include "drawing/graphic.h"
+#include "foundation/assertion.h"
+
+// A failed check reports the rule as the chaining code states it.
+#define CHAIN_CHECK(cond, text)                                            \
+  do {                                                                     \
+    if (!(cond)) AssertionFailed(FormatAssertionText(text, __FILE__, __LINE__)); \
+  } while (0)
+
+bool ChainPointsCoincide(const T2DPoint& a, const T2DPoint& b) {
+  return std::fabs(a.x - b.x) <= kChainPointTolerance && std::fabs(a.y - b.y) <= kChainPointTolerance;
+}
+
+namespace {
+
+T2DPoint EndOf(CGraphic* line, int end) { return CGraphic::GetEndPoint(line, end); }
+
+bool HasEndAt(CGraphic* line, const T2DPoint& p) {
+  return ChainPointsCoincide(EndOf(line, spFIRSTPOINT), p) ||
+         ChainPointsCoincide(EndOf(line, spSECONDPOINT), p);
+}
+
+CGraphic* MemberOf(CDrawingPrim* item, int index) {
+  return dynamic_cast<CGraphic*>(item->GetItem(index));
+}
+
+}  // namespace
+
+T2DPoint OtherEndOfLine(CGraphic* line, const T2DPoint& p) {
+  const T2DPoint first = EndOf(line, spFIRSTPOINT);
+  if (ChainPointsCoincide(first, p)) return EndOf(line, spSECONDPOINT);
+  return first;
+}
+
+void ReverseLineList(TListT<CGraphic>& list) {
+  const int n = list.GetCount();
+  for (int i = 0; i < n / 2; ++i) list.Exchange(i, n - 1 - i);
+}
+
+// ---- collections
+
+TListT<CGraphic>* CClosedLinesCollection::Add(const TListT<CGraphic>& chain) {
+  auto* copy = new TListT<CGraphic>(false, true);
+  chain.AppendTo(*copy);
+  FChains.Add(copy);
+  return copy;
+}
+
+int CClosedLinesCollection::Remove(TListT<CGraphic>* chain) {
+  const int index = FChains.IndexOf(chain);
+  if (index >= 0) {
+    FChains.Delete(index);
+    delete chain;
+  }
+  return index;
+}
+
+void COpenedLine::UpdateEnds() {
+  CHAIN_CHECK(FItems.GetCount() > 0, "FItems->Count > 0");
+  const int n = FItems.GetCount();
+  FirstLine = FItems[0];
+  LastLine = FItems[n - 1];
+  CGraphic* second = n > 1 ? FItems[1] : FirstLine;
+  CGraphic* beforeLast = n > 1 ? FItems[n - 2] : LastLine;
+  StartPoint = EndOf(FirstLine, spFIRSTPOINT);
+  if (HasEndAt(second, StartPoint)) StartPoint = EndOf(FirstLine, spSECONDPOINT);
+  EndPoint = EndOf(LastLine, spSECONDPOINT);
+  if (HasEndAt(beforeLast, EndPoint)) EndPoint = EndOf(LastLine, spFIRSTPOINT);
+}
+
+CGraphic* COpenedLine::GetItem(int index) const {
+  CHAIN_CHECK(index >= 0 && index < FItems.GetCount(), "Index >= 0 && Index < FItems->Count");
+  return FItems[index];
+}
+
+int COpenedLinesCollection::AddChain(const TListT<CGraphic>& lines) {
+  auto* chain = new COpenedLine();
+  for (CGraphic* line : lines) chain->Add(line);
+  return Add(chain);
+}
+
+int COpenedLinesCollection::Add(COpenedLine* chain) {
+  chain->UpdateEnds();
+  FList.Add(chain);
+  return FList.GetCount() - 1;
+}
+
+// ---- closed-chain search
+
+CBaseLinesFinder::CBaseLinesFinder(const TListT<CGraphic>& lines, std::uint8_t machineToolType)
+    : FMachineToolType(machineToolType) {
+  lines.AppendTo(FLines);
+}
+
+void CBaseLinesFinder::GetLinesAtPoint(const TLineAndPoint& record, CLineAndPointsList* list) {
+  CHAIN_CHECK(list != nullptr, "_LAPsList != NULL");
+  list->FreeAll();
+  for (CGraphic* line : FLines) {
+    if (line == record.Line) continue;
+    if (FMachineToolType != mttAllMachines && line->GetLineMachineTool() != FMachineToolType) continue;
+    if (ChainPointsCoincide(EndOf(line, spFIRSTPOINT), record.Point))
+      list->Add(new TLineAndPoint{line, EndOf(line, spSECONDPOINT)});
+    else if (ChainPointsCoincide(EndOf(line, spSECONDPOINT), record.Point))
+      list->Add(new TLineAndPoint{line, EndOf(line, spFIRSTPOINT)});
+  }
+}
+
+bool CClosedLinesFinder::FindClosedLines(CClosedLinesCollection* collection) {
+  CHAIN_CHECK(collection != nullptr, "_CLCollection != NULL");
+  collection->Clear();
+  bool found = false;
+  while (FLines.GetCount() > 0) {
+    CGraphic* first = FLines[0];
+    TListT<CGraphic> chain(false, true);
+    chain.Add(first);
+    if (FindClosedLine(TLineAndPoint{first, EndOf(first, spFIRSTPOINT)}, &chain, nullptr)) {
+      collection->Add(chain);
+      found = true;
+      for (CGraphic* line : chain) {
+        const int index = FLines.IndexOf(line);
+        CHAIN_CHECK(index != -1, "Index != -1");
+        FLines.Delete(index);
+      }
+      // A loop found further down leaves the start line in FLines; it is tried again with
+      // the loop's lines gone (every round still removes at least one line).
+    } else {
+      FLines.Delete(0);
+    }
+  }
+  return found;
+}
+
+bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGraphic>* closedLine,
+                                        const TListT<TLineAndPoint>* seen) {
+  CHAIN_CHECK(closedLine != nullptr, "_ClosedLine != NULL");
+  CLineAndPointsList neighbours(true, true);
+  GetLinesAtPoint(record, &neighbours);
+  for (TLineAndPoint* n : neighbours) {
+    const int pos = closedLine->IndexOf(n->Line);
+    if (pos == 0) return true;
+    if (pos > 0) {
+      // The walk came back to a line inside the chain: the loop starts at that line, and the
+      // lines in front of it only led there.
+      TListT<CGraphic> loop(false, true);
+      for (int i = pos; i < closedLine->GetCount(); ++i) loop.Add((*closedLine)[i]);
+      closedLine->SetCount(0);
+      loop.AppendTo(*closedLine);
+      return true;
+    }
+    bool skip = false;
+    if (seen != nullptr) {
+      for (TLineAndPoint* s : *seen) {
+        if (s->Line == n->Line) {
+          skip = true;
+          break;
+        }
+      }
+    }
+    if (skip) continue;
+    TListT<CGraphic> copy(false, true);
+    closedLine->AppendTo(copy);
+    copy.Add(n->Line);
+    TListT<TLineAndPoint> newSeen(false, true);
+    neighbours.AppendTo(newSeen);
+    if (seen != nullptr) seen->AppendTo(newSeen);
+    if (FindClosedLine(*n, &copy, &newSeen)) {
+      closedLine->SetCount(0);
+      copy.AppendTo(*closedLine);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- the expert
+
+bool CConnectionExpert::PassesFilter(CDrawingPrim* item) const {
+  return FMachineToolType == mttAllMachines || item->GetLineMachineTool() == FMachineToolType;
+}
+
+void CConnectionExpert::SetPrimitives(const TListT<CGraphic>& lines) {
+  FPrimitives.SetCount(0);
+  lines.AppendTo(FPrimitives);
+}
+
+void CConnectionExpert::CollectFromItem(CDrawingPrim* item) {
+  FPrimitives.SetCount(0);
+  const int count = item->GetItemsCount();
+  for (int i = 0; i < count; ++i) {
+    CGraphic* member = MemberOf(item, i);
+    if (member != nullptr && PassesFilter(member)) FPrimitives.Add(member);
+  }
+}
+
+void CConnectionExpert::AnalyzeItem(CDrawingPrim* item) {
+  CollectFromItem(item);
+  Analyze(nullptr);
+}
+
+void CConnectionExpert::AnalyzeItemMembers(CDrawingPrim* startItem, CDrawingPrim* item) {
+  CollectFromItem(item);
+  Analyze(MemberOf(startItem, 0));
+}
+
+bool CConnectionExpert::HasMultipleContours(CDrawingPrim* item) {
+  FPrimitives.SetCount(0);
+  const int count = item->GetItemsCount();
+  for (int i = 0; i < count; ++i) {
+    CGraphic* member = MemberOf(item, i);
+    if (member != nullptr) FPrimitives.Add(member);
+  }
+  Analyze(nullptr);
+  return FClosedLines.GetCount() > 1;
+}
+
+int CConnectionExpert::FindNeighbour(int primitiveIndex, double x, double y) {
+  CHAIN_CHECK(primitiveIndex >= 0 && primitiveIndex < FPrimitives.GetCount(),
+              "_PrimitiveIndex >= 0 && _PrimitiveIndex < FPrimitives->Count");
+  CGraphic* own = FPrimitives[primitiveIndex];
+  const T2DPoint p{x, y};
+  int lastGrouped = -1;
+  for (int i = 0; i < FPrimitives.GetCount(); ++i) {
+    if (i == primitiveIndex) continue;
+    CGraphic* candidate = FPrimitives[i];
+    if (FMachineToolType != mttAllMachines &&
+        candidate->GetLineMachineTool() != own->GetLineMachineTool())
+      continue;
+    if (!HasEndAt(candidate, p)) continue;
+    if (!candidate->InGroup) return i;
+    lastGrouped = i;
+  }
+  return lastGrouped;
+}
+
+void CConnectionExpert::Analyze(CGraphic* startLine) {
+  CHAIN_CHECK(FPrimitives.GetCount() > 0, "FPrimitives->Count > 0");
+  FContainer = FPrimitives[0]->GetParent();
+  FClosedLines.Clear();
+  FOpenedLines.Clear();
+  const int n = FPrimitives.GetCount();
+  std::vector<char> used(static_cast<std::size_t>(n), 0);
+  std::vector<char> linked(static_cast<std::size_t>(n), 1);
+  auto at = [](std::vector<char>& flags, int i) -> char& { return flags[static_cast<std::size_t>(i)]; };
+  TListT<CGraphic> chain(false, true);
+  for (;;) {
+    for (CGraphic* line : chain) {
+      const int index = FPrimitives.IndexOf(line);
+      if (index >= 0) at(linked, index) = 0;
+    }
+    chain.SetCount(0);
+
+    int first = -1;
+    for (int i = 0; i < n; ++i) {
+      if (startLine != nullptr ? FPrimitives[i] == startLine : !at(used, i)) {
+        first = i;
+        break;
+      }
+    }
+    if (first < 0) break;
+    CGraphic* start = FPrimitives[first];
+    at(used, first) = 1;
+    chain.Add(start);
+
+    if (start->IsClosedWP()) {
+      FClosedLines.Add(chain);
+      chain.SetCount(0);
+    } else {
+      bool closed = false;
+      for (int k = spFIRSTPOINT; k <= spSECONDPOINT && !closed; ++k) {
+        T2DPoint p = EndOf(start, k);
+        const int firstIndex = FPrimitives.IndexOf(start);
+        CHAIN_CHECK(firstIndex != -1, "FirstIndex != -1");
+        int cur = firstIndex;
+        ReverseLineList(chain);
+        for (;;) {
+          const int next = FindNeighbour(cur, p.x, p.y);
+          if (next < 0) {
+            at(linked, cur) = 0;
+            break;
+          }
+          at(linked, cur) = 1;
+          CGraphic* nextLine = FPrimitives[next];
+          if (chain.IndexOf(nextLine) < 0) chain.Add(nextLine);
+          p = OtherEndOfLine(nextLine, p);
+          if (at(used, next)) {
+            if (!at(linked, next)) break;
+            // The walk met a line of its own run again: the run closes. Lines that led only
+            // to dead ends are dropped.
+            for (;;) {
+              int drop = -1;
+              for (int i = 0; i < chain.GetCount(); ++i) {
+                const int index = FPrimitives.IndexOf(chain[i]);
+                if (index >= 0 && !at(linked, index)) {
+                  drop = i;
+                  break;
+                }
+              }
+              if (drop < 0) break;
+              chain.Delete(drop);
+            }
+            FClosedLines.Add(chain);
+            chain.SetCount(0);
+            closed = true;
+            break;
+          }
+          at(used, next) = 1;
+          cur = next;
+        }
+      }
+    }
+    if (chain.GetCount() > 0) FOpenedLines.AddChain(chain);
+    if (startLine != nullptr) break;
+  }
+}
+
+bool CConnectionExpert::FindClosedChainsInPrimitives() {
+  CClosedLinesFinder finder(FPrimitives, FMachineToolType);
+  return finder.FindClosedLines(&FClosedLines);
+}
+
+std::uint8_t CConnectionExpert::FindGroupEnds(CDrawingPrim* item) {
+  std::vector<CGraphic*> members;
+  const int count = item->GetItemsCount();
+  for (int i = 0; i < count; ++i) {
+    CGraphic* member = MemberOf(item, i);
+    if (member != nullptr) members.push_back(member);
+  }
+  if (members.empty()) return 1;  // nothing to close
+  if (members.size() == 1) {
+    if (members[0]->IsClosedWP()) return 0;
+    FStartPoint = EndOf(members[0], spFIRSTPOINT);
+    FEndPoint = EndOf(members[0], spSECONDPOINT);
+    return 1;
+  }
+
+  const std::size_t n = members.size();
+  std::vector<char> reached(n, 0);
+  auto nextAt = [&](std::size_t cur, const T2DPoint& p) -> int {
+    for (std::size_t i = 0; i < n; ++i)
+      if (i != cur && HasEndAt(members[i], p)) return static_cast<int>(i);
+    return -1;
+  };
+  // Walks from member 0 over the point p until a dead end or a member already reached; every
+  // step marks a member, so the walk ends. Returns the member it stopped on and the point.
+  auto walk = [&](T2DPoint p, std::size_t& cur) {
+    for (;;) {
+      const int next = nextAt(cur, p);
+      if (next < 0 || reached[static_cast<std::size_t>(next)]) return p;
+      p = OtherEndOfLine(members[static_cast<std::size_t>(next)], p);
+      reached[static_cast<std::size_t>(next)] = 1;
+      cur = static_cast<std::size_t>(next);
+    }
+  };
+
+  reached[0] = 1;
+  std::size_t cur = 0;
+  const T2DPoint p = walk(EndOf(members[0], spFIRSTPOINT), cur);
+  if (nextAt(cur, p) < 0) {
+    FStartPoint = p;
+    // The other way from member 0. A walk that runs into a loop of its own (or back to
+    // member 0) stops on the reached member and leaves FEndPoint alone.
+    std::size_t cur2 = 0;
+    const T2DPoint q = walk(EndOf(members[0], spSECONDPOINT), cur2);
+    if (nextAt(cur2, q) < 0) FEndPoint = q;
+    return 1;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (reached[i]) continue;
+    const T2DPoint firstEnd = EndOf(members[i], spFIRSTPOINT);
+    FStartPoint = nextAt(i, firstEnd) >= 0 ? EndOf(members[i], spSECONDPOINT) : firstEnd;
+    return 2;
+  }
+  return 0;
+}
