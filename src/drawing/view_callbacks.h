@@ -64,6 +64,8 @@ public:
   virtual CMachineDrawingPrim* GetOuterRegionOfMachine(CMachineDrawingPrim* item) = 0;
   virtual CMachineDrawingPrim* GetOutermostRegion(std::uint8_t machineType) = 0;
   virtual CMachineDrawingPrim* FindFirstRegion(std::uint8_t machineType) = 0;
+  // Whether the region map of the view puts the item inside the region, at any depth.
+  virtual bool IsInsideRegion(CDrawingPrim* /*item*/, CDrawingPrim* /*region*/) { return false; }
   // The remembered line settings (record 0 or 1).
   virtual TMachineSettingsRecord* GetLineSettingsRecord(bool second) = 0;
   // An item of one of the design's views by ident (idents above 999999 are groups).
