@@ -4,6 +4,7 @@
 #include "drawing/machine_params.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 
 void RegisterDrawingClasses() {
   RegisterMachineParamClasses();
@@ -19,4 +20,8 @@ void RegisterDrawingClasses() {
   RegisterComponentClass("CCircle", "CCircular", [](TComponent*) { return new CCircle(nullptr, -1); });
   RegisterComponentClass("CArc", "CCircular", [](TComponent*) { return new CArc(nullptr, -1); });
   RegisterComponentClass("CSpline", "CLine", [](TComponent*) { return new CSpline(nullptr, -1); });
+  RegisterComponentClass("CAbstractText", "CGraphic", nullptr);
+  RegisterComponentClass("CText", "CAbstractText", [](TComponent*) { return new CText(nullptr, nullptr, -1); });
+  RegisterComponentClass("COutLineTTFText", "CAbstractText",
+                         [](TComponent*) { return new COutLineTTFText(nullptr, AnsiString(), -1); });
 }
