@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -287,6 +292,54 @@ TEST_F(ConnectionExpertTest, CollectionsAndTheirChecks) {
   CConnectionExpert expert;
   TestGroup nothing;
   EXPECT_THROW(expert.AnalyzeItem(&nothing), EAssertionFailed);
+}
+
+// Chain counts against shapely's polygonize (closed rings) and linemerge (open runs).
+TEST_F(ConnectionExpertTest, ChainCountsAgreeWithShapely) {
+  struct Case {
+    const char* id;
+    std::vector<std::array<double, 4>> segments;
+  } cases[] = {
+      {"square", {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}}},
+      {"two-runs", {{0, 0, 1, 0}, {1, 0, 2, 1}, {5, 5, 6, 5}, {7, 7, 6, 5}}},
+      {"loop-and-run", {{0, 0, 4, 0}, {4, 0, 2, 3}, {2, 3, 0, 0}, {10, 0, 12, 0}, {12, 0, 12, 5}}},
+      {"shuffled", {{10, 10, 0, 10}, {0, 0, 10, 0}, {0, 10, 0, 0}, {10, 0, 10, 10}, {20, 0, 21, 1}}},
+      {"near-miss", {{0, 0, 1, 0}, {1.0002, 0, 2, 0}}},
+  };
+  char tmpl[] = "/tmp/tess_chains_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, in = dir + "/in.txt", out = dir + "/out.txt";
+  {
+    std::ofstream f(in);
+    f.precision(17);
+    for (const Case& c : cases) {
+      TListT<CGraphic> lines;
+      for (const auto& s : c.segments) lines.Add(shapes.Straight(s[0], s[1], s[2], s[3]));
+      CConnectionExpert closedExpert;
+      closedExpert.SetPrimitives(lines);
+      closedExpert.FindClosedChainsInPrimitives();
+      CConnectionExpert openExpert;
+      openExpert.SetPrimitives(lines);
+      openExpert.Analyze(nullptr);
+      f << "C " << c.id << " " << closedExpert.GetClosedLines()->GetCount() << " "
+        << openExpert.GetOpenedLines()->GetCount() << " " << c.segments.size();
+      for (const auto& s : c.segments) f << " " << s[0] << " " << s[1] << " " << s[2] << " " << s[3];
+      f << "\n";
+    }
+  }
+  const std::string cmd = std::string("/usr/bin/python3 '") + TESS_TEST_DATA_DIR +
+                          "/shapely_contours.py' '" + in + "' '" + out + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream f(out);
+  std::string line;
+  int count = 0;
+  while (std::getline(f, line)) {
+    if (line.empty()) continue;
+    ++count;
+    EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
+  }
+  EXPECT_EQ(count, static_cast<int>(std::size(cases)));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
