@@ -1,6 +1,7 @@
 #include "drawing/drawing_classes.h"
 
 #include "drawing/circular.h"
+#include "drawing/collection.h"
 #include "drawing/machine_params.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
@@ -24,4 +25,5 @@ void RegisterDrawingClasses() {
   RegisterComponentClass("CText", "CAbstractText", [](TComponent*) { return new CText(nullptr, nullptr, -1); });
   RegisterComponentClass("COutLineTTFText", "CAbstractText",
                          [](TComponent*) { return new COutLineTTFText(nullptr, AnsiString(), -1); });
+  RegisterGroupAndViewClasses();
 }

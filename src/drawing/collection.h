@@ -1,0 +1,92 @@
+// A design: its six views in view order, the drawing lock, the 3D preview state and the
+// editor mode, and the drawing section of the design file that holds them.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <memory>
+
+#include "drawing/drawing_container.h"
+
+#include "foundation/common.h"
+
+inline constexpr char kDesignMagic[] = "QWDRW";
+inline constexpr const char* kProgramVersionText = "1.10";
+inline constexpr const char* kInvalidDesignText = "This file is not a valid Tessaline design.";
+
+// What the editor tells the design when it is saved; the editor installs itself.
+class CDesignEditorState {
+public:
+  virtual ~CDesignEditorState() = default;
+  virtual std::uint8_t GetEditorMode() = 0;
+  virtual bool GetNodeEditing() = 0;
+};
+
+class CCollectionDrawingContainer : public TComponent {
+public:
+  explicit CCollectionDrawingContainer(TComponent* owner = nullptr);
+  ~CCollectionDrawingContainer() override;
+  const char* ClassName() const override { return "CCollectionDrawingContainer"; }
+
+  virtual CDrawingContainer* AddContainer();
+  virtual CCollectionDrawingContainer* NewCollection();
+  virtual CDrawingContainer* NewContainer(TComponent* owner);
+
+  CDrawingContainer* GetContainer(int index);
+  int GetCount() const { return Views.GetCount(); }
+  int IndexOfContainer(CDrawingContainer* view);
+  void Clear();
+  void ClearViews();
+
+  void SaveToStream(TStream* stream, bool renumber);
+  // 0 read, 1 version 0 (or no number), 3 newer version. A damaged section throws and leaves
+  // the design as it was.
+  std::uint8_t LoadFromStream(TStream* stream);
+  std::uint8_t LoadDesignFromStream(TStream* stream);
+  // Writes the section alone through a temporary file that replaces the old one only when
+  // complete.
+  bool SaveToFile(const AnsiString& fileName);
+  bool LoadFromFile(const AnsiString& fileName, bool showErrors);
+  CCollectionDrawingContainer* CreateCopy(bool renumber);
+
+  bool IsModified();
+  void SetUnmodified();
+  void SetUndoEnabled(bool enabled);
+  void DeleteInvalidLines();
+  void DeleteInvalidItems();
+  void DissolveSingleItemGroups();
+
+  bool Locked = false;
+  std::uint8_t EditorMode = 0;
+  bool NodeEditing = false;
+  bool DryRunFirst = true;
+  std::int32_t Version = kCurrentFileVersion;
+  std::int32_t LoadedVersion = kCurrentFileVersion;
+  AnsiString ProgramVersionText;
+  TListT<CDrawingContainer> Views{true, true};
+  float PreviewRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  float PreviewScale = FLT_MAX;
+  // The editor whose mode is saved with the design, or null.
+  CDesignEditorState* EditorState = nullptr;
+  // Whether undo recording is on for the views (views read later take it over).
+  bool UndoEnabledAll = false;
+
+protected:
+  // Reads the whole section into this (empty) collection; throws on damage.
+  std::uint8_t ReadSection(TStream* stream);
+  // Gives the views of another collection to this one.
+  void AdoptViews(CCollectionDrawingContainer& from);
+  // Renumbers the views that need it and keeps links from other views pointing right.
+  void RenumberViews();
+};
+
+class CMachineCollectionDrawingContainer : public CCollectionDrawingContainer {
+public:
+  using CCollectionDrawingContainer::CCollectionDrawingContainer;
+  const char* ClassName() const override { return "CMachineCollectionDrawingContainer"; }
+  CCollectionDrawingContainer* NewCollection() override;
+  CDrawingContainer* NewContainer(TComponent* owner) override;
+};
+
+// Registers the streamed group and view classes.
+void RegisterGroupAndViewClasses();

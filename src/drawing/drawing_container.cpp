@@ -1,0 +1,996 @@
+#include "drawing/drawing_container.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "drawing/circular.h"
+#include "drawing/collection.h"
+#include "drawing/drawing_text.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+
+namespace {
+
+std::atomic<std::uint64_t> gNextStateId{1};
+
+class FlagGuard {
+public:
+  FlagGuard(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
+  ~FlagGuard() { flag_ = old_; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+  bool& flag_;
+  bool old_;
+};
+
+// The smallest item record: ident and a few fields; used only to bound counts read from files.
+constexpr std::int64_t kMinItemBytes = 8;
+
+}  // namespace
+
+std::uint64_t NewUndoStateId() { return gNextStateId.fetch_add(1); }
+
+// ---------------------------------------------------------------- life cycle
+
+CDrawingContainer::CDrawingContainer(TComponent* owner) : TComponent(owner) {
+  PasteCentre = T2DPoint{0.0, 0.0};
+  CDrawingContainer::Init(dynamic_cast<CCollectionDrawingContainer*>(owner));
+  CDrawingContainer::ResetViewSettings();
+}
+
+CDrawingContainer::~CDrawingContainer() {
+  SubGroupIdents.clear();
+  try {
+    ClearAll();
+  } catch (...) {
+    // A view that is going away cannot report; its items are gone either way.
+  }
+  SuppressDeleteRecording = true;
+  if (ftmpGroup) {
+    ftmpGroup->Clear();
+    ftmpGroup.reset();
+  }
+  SuppressDeleteRecording = false;
+  GraphObjList.reset();
+  GroupObjList.reset();
+  UndoList.reset();
+  RedoList.reset();
+  ChangeTimer.reset();
+  if (PendingList) PendingList->SetCount(0);
+  PendingList.reset();
+  HighlightList.SetCount(0);
+}
+
+void CDrawingContainer::ReleaseContents() {
+  if (!GraphObjList) return;
+  ClearAll();
+  if (ftmpGroup) ftmpGroup->Clear();
+}
+
+void CDrawingContainer::Init(CCollectionDrawingContainer* collection) {
+  SubGroupIdents.clear();
+  ChangeTimer = CreateViewTimer();
+  ChangeTimer->SetEnabled(false);
+  ChangeTimer->SetInterval(50);
+  ChangeTimer->OnTimer = [this] { DeferredNotify(); };
+  CompilingDisplayList = false;
+  UndoEnabled = false;
+  UndoSuspended = false;
+  NeedMakeNewTran = true;
+  ColourFlag = true;
+  NotifyAllowed = true;
+  FParent = collection;
+  GraphObjList = std::make_unique<TListT<CGraphic>>(false, true);
+  GroupObjList = std::make_unique<CGroupsList>(false, true);
+  UndoList = std::make_unique<TUndoStuctTypeList>(true);
+  RedoList = std::make_unique<TUndoStuctTypeList>(true);
+  if (PendingList) PendingList->Clear();
+  PendingList = std::make_unique<TUndoStuctTypeList>(false);
+  SavedUndoCount = SavedObjCount = SavedGroupCount = 0;
+  EmptyStateId = NewUndoStateId();
+  SavedStateId = EmptyStateId;
+  NextGroupIdent = kFirstGroupIdent;
+  NextObjIdent = 1;
+  Clearing = false;
+  SuppressDeleteRecording = false;
+  // The old selection group is empty by now (its items were released first).
+  ftmpGroup.reset(NewGroup(true));
+  ftmpGroup->SetIdent(kSelectionGroupIdent);
+  ftmpGroup->OnBeforeInsert = [this](CGroup*) { HighlightList.SetCount(0); };
+  ftmpGroup->OnClear = [this](CGroup*) { HighlightList.SetCount(0); };
+  OnChange = nullptr;
+}
+
+CGroup* CDrawingContainer::NewGroup(bool takeIdent) {
+  const std::int32_t ident = takeIdent ? NextGroupIdent++ : -1;
+  return new CGroup(ident, false, this);
+}
+
+void CDrawingContainer::ResetViewSettings() {
+  Xmin = 0.0;
+  Xmax = 420.0;
+  Ymin = 0.0;
+  Ymax = 297.0;
+  Zoom = 1000000.0;
+  DeltaX = 1000000.0;
+  DeltaY = 1000000.0;
+  BckColor = -1;
+}
+
+// ---------------------------------------------------------------- item callbacks
+
+void CDrawingContainer::ItemCreated(CDrawingPrim* item) {
+  // Runs from the primitive's constructor: only the pointer is usable.
+  GraphicCreated(static_cast<CGraphic*>(item));
+}
+
+void CDrawingContainer::ItemRemoved(CDrawingPrim* item) {
+  HighlightList.Remove(static_cast<CGraphic*>(item));
+  GraphicDestroyed(static_cast<CGraphic*>(item));
+}
+
+void CDrawingContainer::DetachGraphObj(CGraphic* item) {
+  if (Clearing) return;
+  const int i = GraphObjList->IndexOf(item);
+  if (i >= 0) GraphObjList->Delete(i);
+  HighlightList.Remove(item);
+}
+
+void CDrawingContainer::DetachGroupObj(CGroup* group) {
+  if (Clearing) return;
+  const int i = GroupObjList->IndexOf(group);
+  if (i >= 0) GroupObjList->Delete(i);
+}
+
+void CDrawingContainer::UndoRecordItemDestroyed(CGraphic* item) {
+  // Reached only when a tracked primitive was deleted without DeleteItem: its concrete part
+  // is gone, so no snapshot can be written. An "added" entry of an open bracket still goes.
+  if (item == nullptr || !PendingList) return;
+  for (int i = 0; i < PendingList->GetCount(); ++i) {
+    UndoStuctType* e = (*PendingList)[i];
+    if (e->EntryIdent != item->GetIdent()) continue;
+    if (e->EntryKind == ukAdded) {
+      PendingList->Delete(i);
+      delete e;
+    }
+    break;
+  }
+}
+
+int CDrawingContainer::GetFileVersion() { return FParent != nullptr ? FParent->Version : kCurrentFileVersion; }
+
+void CDrawingContainer::DeleteItem(CDrawingPrim* item) {
+  if (item == nullptr) return;
+  if (IsUndoTracked(item) && item->GetParent() == this && !Clearing) RecordItemDestruction(item);
+  SetUndoTracked(item, false);
+  delete item;
+}
+
+void CDrawingContainer::RecordItemDestruction(CDrawingPrim* item) {
+  if (!RecordingOn()) return;
+  auto* group = dynamic_cast<CGroup*>(item);
+  if (group != nullptr && group->SimpleList) return;
+  if (PendingList->GetCount() > 0) {
+    for (int i = 0; i < PendingList->GetCount(); ++i) {
+      UndoStuctType* e = (*PendingList)[i];
+      if (e->EntryIdent != item->GetIdent()) continue;
+      if (e->EntryKind == ukAdded) {
+        PendingList->Delete(i);
+        delete e;
+      }
+      return;
+    }
+    if (group != nullptr) UndoBeginModify(group, nullptr);
+    else UndoBeginModify(nullptr, item);
+    return;
+  }
+  bool newTransaction = NeedMakeNewTran;
+  auto* parent = dynamic_cast<CGroup*>(item->GetGroup());
+  if (parent != nullptr && !parent->IsSelectionGroup()) {
+    UndoRecordGroupLeft(item, parent, newTransaction);
+    // Leaving the group and the deletion are one step.
+    newTransaction = false;
+  }
+  if (group != nullptr) UndoRecordGroupDeleted(group, newTransaction);
+  else if (auto* graphic = dynamic_cast<CGraphic*>(item)) UndoRecordObjDeleted(graphic, newTransaction);
+}
+
+// ---------------------------------------------------------------- lists and idents
+
+CGraphic* CDrawingContainer::GetGraphObj(int index) {
+  if (!(index >= 0 && index < GraphObjList->GetCount()))
+    DRAWING_CHECK_FAILED("Numb >= 0 && Numb < GraphObjList->Count");
+  return (*GraphObjList)[index];
+}
+
+CGroup* CDrawingContainer::GetGroupObj(int index) {
+  if (!(index >= 0 && index < GroupObjList->GetCount()))
+    DRAWING_CHECK_FAILED("Numb >= 0 && Numb < GroupObjList->Count");
+  return (*GroupObjList)[index];
+}
+
+CGraphic* CDrawingContainer::FindObjByIdent(std::int32_t ident) {
+  for (CGraphic* p : *GraphObjList)
+    if (p->GetIdent() == ident) return p;
+  return nullptr;
+}
+
+CGroup* CDrawingContainer::FindGroupByIdent(std::int32_t ident) {
+  for (CGroup* g : *GroupObjList)
+    if (g->GetIdent() == ident) return g;
+  return nullptr;
+}
+
+CGraphic* CDrawingContainer::FindObjByKey(std::int32_t sourceIdent) {
+  for (const auto& pair : IdentMap)
+    if (pair.first == sourceIdent) return FindObjByIdent(pair.second);
+  return nullptr;
+}
+
+CGroup* CDrawingContainer::FindGroupByKey(std::int32_t sourceIdent) {
+  for (const auto& pair : IdentMap)
+    if (pair.first == sourceIdent) return FindGroupByIdent(pair.second);
+  return nullptr;
+}
+
+CDrawingPrim* CDrawingContainer::FindItemByIdent(std::int32_t ident) {
+  if (ident <= kMaxPrimitiveIdent) return FindObjByIdent(ident);
+  if (ident == kSelectionGroupIdent) return ftmpGroup.get();
+  return FindGroupByIdent(ident);
+}
+
+bool CDrawingContainer::Contains(CDrawingPrim* item) {
+  return GraphObjList->IndexOf(item) >= 0 || GroupObjList->IndexOf(item) >= 0;
+}
+
+void CDrawingContainer::SelectAllObjects() {
+  ftmpGroup->Clear();
+  ftmpGroup->BeginUpdate();
+  try {
+    for (CGraphic* p : *GraphObjList) ftmpGroup->InsertObj(p, -1);
+  } catch (...) {
+    ftmpGroup->EndUpdate();
+    throw;
+  }
+  ftmpGroup->EndUpdate();
+}
+
+void CDrawingContainer::GetDrawingExtent(double& minX, double& minY, double& maxX, double& maxY) {
+  minX = minY = maxX = maxY = 0.0;
+  bool first = true;
+  for (CGraphic* p : *GraphObjList) {
+    double a = 0, b = 0, c = 0, d = 0;
+    p->GetBounds(a, b, c, d);
+    if (first) {
+      minX = a, minY = b, maxX = c, maxY = d;
+      first = false;
+    } else {
+      minX = std::min(minX, a), minY = std::min(minY, b);
+      maxX = std::max(maxX, c), maxY = std::max(maxY, d);
+    }
+  }
+}
+
+void CDrawingContainer::ClearAll() {
+  ClearUndo();
+  SuppressDeleteRecording = true;
+  Clearing = true;
+  try {
+    if (ftmpGroup) ftmpGroup->Clear();
+    for (int i = 0; i < GroupObjList->GetCount(); ++i) {
+      CGroup* g = (*GroupObjList)[i];
+      (*GroupObjList).SetItem(i, nullptr);
+      if (g == nullptr) continue;
+      g->UndoTracked = false;
+      delete g;
+    }
+    for (int i = 0; i < GraphObjList->GetCount(); ++i) {
+      CGraphic* p = (*GraphObjList)[i];
+      (*GraphObjList).SetItem(i, nullptr);
+      if (p == nullptr) continue;
+      p->UndoTracked = false;
+      delete p;
+    }
+  } catch (...) {
+    SuppressDeleteRecording = Clearing = false;
+    GraphObjList->SetCount(0);
+    GroupObjList->SetCount(0);
+    NextObjIdent = 1;
+    NextGroupIdent = kFirstGroupIdent;
+    ResetViewSettings();
+    throw;
+  }
+  SuppressDeleteRecording = Clearing = false;
+  GraphObjList->SetCount(0);
+  GroupObjList->SetCount(0);
+  HighlightList.SetCount(0);
+  NextObjIdent = 1;
+  NextGroupIdent = kFirstGroupIdent;
+  ResetViewSettings();
+}
+
+void CDrawingContainer::DeleteEmptyGroups() {
+  for (int i = GroupObjList->GetCount() - 1; i >= 0; --i) {
+    if (i >= GroupObjList->GetCount()) continue;
+    CGroup* g = (*GroupObjList)[i];
+    if (g->GetItemsCount() == 0 && g->GetNestedGroupCount() == 0) DeleteItem(g);
+  }
+}
+
+void CDrawingContainer::DeleteInvalidLines() {
+  std::vector<CGraphic*> invalid;
+  for (CGraphic* p : *GraphObjList)
+    if (!IsTextClass(p) && !p->IsValid()) invalid.push_back(p);
+  for (CGraphic* p : invalid) DeleteItem(p);
+  DeleteEmptyGroups();
+}
+
+void CDrawingContainer::DeleteInvalidItems() {
+  std::vector<CGraphic*> invalid;
+  for (CGraphic* p : *GraphObjList)
+    if (!p->IsValid()) invalid.push_back(p);
+  for (CGraphic* p : invalid) DeleteItem(p);
+}
+
+// ---------------------------------------------------------------- grouping
+
+CGroup* CDrawingContainer::GroupSelection() {
+  if (ftmpGroup->IsEmpty()) return nullptr;
+  return ftmpGroup->NestContents();
+}
+
+CGroup* CDrawingContainer::NewGroupFromItems(CGraphic* const* items, int count) {
+  CGroup* group = NewGroup(true);
+  AddGroupObj(group);
+  for (int i = 0; i < count; ++i) group->InsertObj(items[i], -1);
+  return group;
+}
+
+void CDrawingContainer::UnGroupPersistentGroup(bool selectFirstOnly) {
+  if (ftmpGroup->IsEmpty()) return;
+  std::vector<CGraphic*> prims(ftmpGroup->GroupObj.begin(), ftmpGroup->GroupObj.end());
+  std::vector<CGroup*> groups;
+  for (CGroup* g : ftmpGroup->GroupGr)
+    if (!g->Linked) groups.push_back(g);
+  if (prims.empty() && groups.empty()) return;
+  const bool openBracket = PendingList->GetCount() == 0;
+  if (openBracket) UndoBeginModify(ftmpGroup.get(), nullptr);
+  ftmpGroup->Clear();
+  std::vector<CGraphic*> reselect(prims);
+  for (CGroup* g : groups) {
+    std::vector<CGraphic*> own(g->GroupObj.begin(), g->GroupObj.end());
+    std::vector<CGroup*> subs(g->GroupGr.begin(), g->GroupGr.end());
+    for (CGraphic* p : own) {
+      p->InGroup = false;
+      p->Group = nullptr;
+      reselect.push_back(p);
+    }
+    for (CGroup* s : subs) {
+      s->InGroup = false;
+      s->Group = nullptr;
+      if (auto* first = dynamic_cast<CGraphic*>(s->GetItem(0))) reselect.push_back(first);
+    }
+    g->GroupObj.SetCount(0);
+    g->GroupGr.SetCount(0);
+    DeleteItem(g);
+  }
+  ftmpGroup->Clear();
+  if (selectFirstOnly && !reselect.empty()) {
+    ftmpGroup->InsertObj(reselect.front(), -1);
+  } else {
+    for (CGraphic* p : reselect) ftmpGroup->InsertObj(p, -1);
+  }
+  if (openBracket) UndoEndModify(false, true);
+}
+
+// ---------------------------------------------------------------- selection records
+
+void CDrawingContainer::CheckCount(std::int32_t count, TStream* stream, std::int64_t minBytes) {
+  if (count < 0 || static_cast<std::int64_t>(count) * minBytes > stream->Remaining())
+    throw EReadError("Damaged design: item count " + std::to_string(count) + " does not fit the data");
+}
+
+void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool needRecalcIdents,
+                                    TListT<CGraphic>* primitives) {
+  if (!(!needRecalcIdents ? (GroupObjList->GetCount() + GraphObjList->GetCount()) == 0 : true))
+    DRAWING_CHECK_FAILED("!NeedRecalcIdents ? (GroupObjList->Count + GraphObjList->Count) == 0 : true");
+  if (groups != nullptr) groups->SetCount(0);
+  if (primitives != nullptr) primitives->SetCount(0);
+  const auto p = stream->ReadValue<std::int32_t>();
+  const auto g = stream->ReadValue<std::int32_t>();
+  CheckCount(p, stream, kMinItemBytes);
+  CheckCount(g, stream, kMinItemBytes);
+  PasteCentre.x = stream->ReadValue<double>();
+  PasteCentre.y = stream->ReadValue<double>();
+
+  auto readPrimitive = [&]() {
+    std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
+    item->SetParent(this);
+    item->LoadFromStream(stream);
+    return item;
+  };
+
+  if (p == 1 && g == 0) {
+    std::unique_ptr<CGraphic> item = readPrimitive();
+    if (needRecalcIdents || item->GetIdent() < 0 || item->GetIdent() > kMaxPrimitiveIdent) {
+      item->SetIdent(NextObjIdent++);
+    } else {
+      NextObjIdent = item->GetIdent() + 1;
+    }
+    CGraphic* raw = item.release();
+    GraphObjList->Add(raw);
+    StartUndoTransaction();
+    UndoRecordObjAdded(raw, false);
+    if (primitives != nullptr) primitives->Add(raw);
+    return;
+  }
+
+  if (needRecalcIdents) {
+    IdentMap.clear();
+    IdentMap.reserve(static_cast<std::size_t>(p) + g);
+  }
+  StartUndoTransaction();
+  std::vector<CGraphic*> readPrims;
+  std::vector<CGroup*> readGroups;
+  std::int32_t highestObj = 0, highestGroup = 0;
+  std::unordered_set<std::int32_t> seen;
+  for (int i = 0; i < p; ++i) {
+    std::unique_ptr<CGraphic> item = readPrimitive();
+    const std::int32_t ident = item->GetIdent();
+    if (needRecalcIdents) {
+      IdentMap.emplace_back(ident, NextObjIdent);
+      item->SetIdent(NextObjIdent++);
+    } else if (ident < 0 || ident > kMaxPrimitiveIdent || !seen.insert(ident).second) {
+      item->SetIdent(std::max(NextObjIdent, highestObj + 1));
+      highestObj = item->GetIdent();
+      seen.insert(highestObj);
+    } else {
+      highestObj = std::max(highestObj, ident);
+    }
+    CGraphic* raw = item.release();
+    GraphObjList->Add(raw);
+    readPrims.push_back(raw);
+    if (primitives != nullptr) primitives->Add(raw);
+  }
+  for (int i = 0; i < g; ++i) {
+    std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
+    group->SetParent(this);
+    group->InGroup = false;
+    group->Group = nullptr;
+    const std::int32_t ident = group->GetIdent();
+    if (needRecalcIdents) {
+      IdentMap.emplace_back(ident, NextGroupIdent);
+      group->SetIdent(NextGroupIdent++);
+    } else if (ident <= kSelectionGroupIdent || !seen.insert(ident).second) {
+      group->SetIdent(std::max(NextGroupIdent, highestGroup + 1));
+      highestGroup = group->GetIdent();
+      seen.insert(highestGroup);
+    } else {
+      highestGroup = std::max(highestGroup, ident);
+    }
+    CGroup* raw = group.release();
+    GroupObjList->Add(raw);
+    readGroups.push_back(raw);
+    if (groups != nullptr) groups->Add(raw);
+  }
+  for (CGroup* group : readGroups) {
+    FlagGuard loading(group->BeingLoaded, true);
+    FlagGuard remap(group->RemapIdents, needRecalcIdents);
+    group->LoadFromStream(stream);
+  }
+  for (CGroup* group : readGroups) {
+    group->UpdateBounds(false);
+    UndoRecordGroupAdded(group, false);
+  }
+  for (CGraphic* item : readPrims) UndoRecordObjAdded(item, false);
+  if (needRecalcIdents) {
+    IdentMap.clear();
+  } else {
+    if (highestObj > 0) NextObjIdent = highestObj + 1;
+    if (highestGroup > 0) NextGroupIdent = highestGroup + 1;
+  }
+  RepairGroupMembership();
+  DeleteEmptyGroups();
+}
+
+CDrawingPrim* CDrawingContainer::InsertObjectsFromStream(TStream* stream, bool needRecalcIdents, bool forceGroup) {
+  CGroupsList groups;
+  TListT<CGraphic> prims;
+  ReadObjects(stream, &groups, needRecalcIdents, &prims);
+  if (prims.GetCount() == 1 && !forceGroup && groups.GetCount() == 0) return prims[0];
+  CGroup* wrapper = NewGroup(true);
+  AddGroupObj(wrapper);
+  for (CGroup* g : groups)
+    if (GroupObjList->IndexOf(g) >= 0) wrapper->InsertGroup(g, -1);
+  for (CGraphic* p : prims) wrapper->InsertObj(p, -1);
+  return wrapper;
+}
+
+void CDrawingContainer::RepairGroupMembership() {
+  std::unordered_set<CDrawingPrim*> claimedObjs, claimedGroups;
+  for (CGroup* group : *GroupObjList) {
+    for (int i = 0; i < group->GroupObj.GetCount();) {
+      CGraphic* p = group->GroupObj[i];
+      if (p->GetGroup() == group) {
+        claimedObjs.insert(p);
+        ++i;
+      } else if (claimedObjs.count(p) != 0) {
+        group->GroupObj.Delete(i);
+      } else {
+        claimedObjs.insert(p);
+        p->InGroup = true;
+        p->Group = group;
+        ++i;
+      }
+    }
+    for (int i = 0; i < group->GroupGr.GetCount();) {
+      CGroup* s = group->GroupGr[i];
+      if (s->GetGroup() == group) {
+        claimedGroups.insert(s);
+        ++i;
+      } else if (claimedGroups.count(s) != 0 || group->IsSameOrBelow(s)) {
+        // Claimed already, or claiming it would close a loop in the tree.
+        group->GroupGr.Delete(i);
+      } else {
+        claimedGroups.insert(s);
+        s->InGroup = true;
+        s->Group = group;
+        ++i;
+      }
+    }
+  }
+  // Entries whose member has settled in another group go.
+  for (CGroup* group : *GroupObjList) {
+    for (int i = group->GroupObj.GetCount() - 1; i >= 0; --i)
+      if (group->GroupObj[i]->GetGroup() != group) group->GroupObj.Delete(i);
+    for (int i = group->GroupGr.GetCount() - 1; i >= 0; --i)
+      if (group->GroupGr[i]->GetGroup() != group) group->GroupGr.Delete(i);
+  }
+}
+
+void CDrawingContainer::AddGroupObj(CGroup* group) {
+  if (group == nullptr) return;
+  if (FindGroupByIdent(group->GetIdent()) != nullptr && group->GetIdent() != -1) return;
+  GroupObjList->Add(group);
+}
+
+// ---------------------------------------------------------------- factory
+
+CStraight* CDrawingContainer::CreateStraight(std::int32_t ident) { return new CStraight(this, ident); }
+CSpline* CDrawingContainer::CreateSpline(std::int32_t ident) { return new CSpline(this, ident); }
+CCircle* CDrawingContainer::CreateCircle(std::int32_t ident) { return new CCircle(this, ident); }
+CArc* CDrawingContainer::CreateArc(std::int32_t ident) { return new CArc(this, ident); }
+
+void CDrawingContainer::FinishItem(CGraphic* item, bool add) {
+  item->DrawAttributes.Colour = 0;
+  item->UpdateCentre();
+  if (add) GraphObjList->Add(item);
+}
+
+CStraight* CDrawingContainer::AddStraight(bool add, const T2DPoint& start, const T2DPoint& end) {
+  CStraight* s = CreateStraight(add ? NextObjIdent++ : -1);
+  s->PositionX = start.x;
+  s->PositionY = start.y;
+  s->DeltaX = end.x - start.x;
+  s->DeltaY = end.y - start.y;
+  FinishItem(s, add);
+  return s;
+}
+
+CCircle* CDrawingContainer::AddCircle(bool add, const T2DPoint& centre, double radius) {
+  CCircle* c = CreateCircle(add ? NextObjIdent++ : -1);
+  c->PositionX = centre.x;
+  c->PositionY = centre.y;
+  c->Radius = radius;
+  FinishItem(c, add);
+  return c;
+}
+
+CArc* CDrawingContainer::AddArc(bool add, const T2DPoint& centre, double radius, double start, double sweep) {
+  std::unique_ptr<CArc> a(CreateArc(NextObjIdent++));
+  a->PositionX = centre.x;
+  a->PositionY = centre.y;
+  a->Radius = radius;
+  a->SetStartAngle(start);
+  a->SetDeltaAngle(sweep);
+  FinishItem(a.get(), add);
+  return a.release();
+}
+
+CArc* CDrawingContainer::AddArcByPoints(bool add, const T2DPoint& centre, double radius,
+                                        const T2DPoint& endPoint, const T2DPoint& startPoint) {
+  double endAngle = ::NormalizeAngle(VectorAngle(endPoint.x - centre.x, endPoint.y - centre.y));
+  const double startAngle = ::NormalizeAngle(VectorAngle(startPoint.x - centre.x, startPoint.y - centre.y));
+  if (endAngle - startAngle < 0.0) endAngle += 2.0 * M_PI;
+  return AddArc(add, centre, radius, startAngle, endAngle - startAngle);
+}
+
+CSpline* CDrawingContainer::AddSpline(bool add, const T2DPoint points[4]) {
+  CSpline* s = CreateSpline(add ? NextObjIdent++ : -1);
+  s->PositionX = points[0].x;
+  s->PositionY = points[0].y;
+  for (int i = 0; i < 4; ++i) s->SetControlPoint(i, points[i].x - points[0].x, points[i].y - points[0].y);
+  FinishItem(s, add);
+  return s;
+}
+
+CStraight* CDrawingContainer::AddStraight(double x0, double y0, double x1, double y1) {
+  return AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+}
+
+CCircle* CDrawingContainer::AddCircle(double cx, double cy, double radius) {
+  return AddCircle(true, T2DPoint{cx, cy}, radius);
+}
+
+CArc* CDrawingContainer::AddArc(double cx, double cy, double radius, double start, double sweep) {
+  return AddArc(true, T2DPoint{cx, cy}, radius, start, sweep);
+}
+
+CSpline* CDrawingContainer::AddSpline(const double xs[4], const double ys[4]) {
+  const T2DPoint points[4] = {{xs[0], ys[0]}, {xs[1], ys[1]}, {xs[2], ys[2]}, {xs[3], ys[3]}};
+  return AddSpline(true, points);
+}
+
+CGroup* CDrawingContainer::AddRectangle(bool add, bool undo, const T2DPoint& a, const T2DPoint& b) {
+  undo = undo && add;
+  const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+  const double y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+  const T2DPoint starts[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  const T2DPoint deltas[4] = {{x1 - x0, 0}, {0, y1 - y0}, {x0 - x1, 0}, {0, y0 - y1}};
+  CStraight* sides[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    sides[i] = CreateStraight(add ? NextObjIdent++ : -1);
+    sides[i]->PositionX = starts[i].x;
+    sides[i]->PositionY = starts[i].y;
+    sides[i]->DeltaX = deltas[i].x;
+    sides[i]->DeltaY = deltas[i].y;
+    if (undo) UndoRecordObjAdded(sides[i], false);
+  }
+  CGroup* group = NewGroup(add);
+  if (add) AddGroupObj(group);
+  if (undo) UndoRecordGroupAdded(group, false);
+  for (CStraight* s : sides) {
+    s->DrawAttributes.Colour = 0;
+    s->UpdateCentre();
+    group->InsertObj(s, -1);
+    if (add) GraphObjList->Add(s);
+    if (undo) UndoRecordGroupMembership(s, false);
+  }
+  return group;
+}
+
+CGroup* CDrawingContainer::AddRotatedRectangle(bool add, bool undo, double width, double height,
+                                               const T2DPoint& centre, double angle) {
+  CGroup* group = AddRectangle(add, undo, T2DPoint{0, 0}, T2DPoint{width, height});
+  group->Move(centre.x - width / 2.0, centre.y - height / 2.0);
+  group->Rotate(centre.x, centre.y, angle);
+  return group;
+}
+
+// ---------------------------------------------------------------- view data record
+
+void CDrawingContainer::WriteItemState(CDrawingPrim* item, TStream* stream) {
+  WriteComponent(*stream, *item);
+  item->SaveToStream(stream);
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> CDrawingContainer::RenumberIdents() {
+  ClearUndo();
+  std::vector<std::pair<std::int32_t, std::int32_t>> map;
+  std::int32_t next = 1;
+  for (CGraphic* p : *GraphObjList) {
+    map.emplace_back(p->GetIdent(), next);
+    p->SetIdent(next++);
+  }
+  NextObjIdent = next;
+  std::int32_t nextGroup = kFirstGroupIdent;
+  for (CGroup* g : *GroupObjList) {
+    map.emplace_back(g->GetIdent(), nextGroup);
+    g->SetIdent(nextGroup++);
+  }
+  NextGroupIdent = nextGroup;
+  RenumberMaps.push_back(map);
+  ++IdentGeneration;
+  return map;
+}
+
+void CDrawingContainer::RemapLinksToView(std::uint8_t viewKind,
+                                         const std::vector<std::pair<std::int32_t, std::int32_t>>& map,
+                                         bool copySources) {
+  if (map.empty()) return;
+  std::unordered_map<std::int32_t, std::int32_t> lookup(map.begin(), map.end());
+  auto remap = [&](CDrawingPrim* item) {
+    if (item->LinkIdent != -1 && item->LinkView == viewKind) {
+      auto it = lookup.find(item->LinkIdent);
+      if (it != lookup.end()) item->LinkIdent = it->second;
+    }
+    if (copySources && item->CopySourceIdent != -1) {
+      auto it = lookup.find(item->CopySourceIdent);
+      if (it != lookup.end()) item->CopySourceIdent = it->second;
+    }
+  };
+  for (CGraphic* p : *GraphObjList) remap(p);
+  for (CGroup* g : *GroupObjList) remap(g);
+}
+
+void CDrawingContainer::SaveViewToStream(TStream* stream, bool renumber) {
+  if (renumber && NextObjIdent > kRenumberThreshold) RenumberIdents();
+  stream->WriteValue<double>(Xmin);
+  stream->WriteValue<double>(Xmax);
+  stream->WriteValue<double>(Ymin);
+  stream->WriteValue<double>(Ymax);
+  stream->WriteValue<double>(Zoom);
+  stream->WriteValue<double>(zRotation);
+  stream->WriteValue<double>(DeltaX);
+  stream->WriteValue<double>(DeltaY);
+  stream->WriteValue<std::int32_t>(NextObjIdent);
+  stream->WriteValue<std::int32_t>(NextGroupIdent);
+  stream->WriteValue<std::int32_t>(BckColor);
+  stream->WriteValue<std::int32_t>(CountVisibleObjects());
+  for (CGraphic* p : *GraphObjList)
+    if (!p->Auxiliary) WriteItemState(p, stream);
+  stream->WriteValue<std::int32_t>(CountVisibleGroups());
+  for (CGroup* g : *GroupObjList)
+    if (!g->Auxiliary) WriteComponent(*stream, *g);
+  for (CGroup* g : *GroupObjList)
+    if (!g->Auxiliary) g->SaveToStream(stream);
+}
+
+void CDrawingContainer::LoadViewFromStream(TStream* stream, CCollectionDrawingContainer* collection) {
+  ReleaseContents();
+  Init(collection);
+  HighlightList.SetCount(0);
+  Xmin = stream->ReadValue<double>();
+  Xmax = stream->ReadValue<double>();
+  Ymin = stream->ReadValue<double>();
+  Ymax = stream->ReadValue<double>();
+  Zoom = stream->ReadValue<double>();
+  zRotation = stream->ReadValue<double>();
+  DeltaX = stream->ReadValue<double>();
+  DeltaY = stream->ReadValue<double>();
+  NextObjIdent = stream->ReadValue<std::int32_t>();
+  NextGroupIdent = stream->ReadValue<std::int32_t>();
+  const int version = GetFileVersion();
+  if (version < 24) NextGroupIdent += kOldGroupIdentShift;
+  BckColor = stream->ReadValue<std::int32_t>();
+  // Counters outside their ranges would hand out idents of the other kind.
+  if (NextObjIdent < 1 || NextObjIdent > kMaxPrimitiveIdent + 1) NextObjIdent = 1;
+  if (NextGroupIdent < kFirstGroupIdent) NextGroupIdent = kFirstGroupIdent;
+  ReadViewItems(stream);
+  RepairGroupMembership();
+  DeleteEmptyGroups();
+  DeleteInvalidLines();
+  SetUnmodified();
+}
+
+void CDrawingContainer::ReadViewItems(TStream* stream) {
+  const int version = GetFileVersion();
+  std::unordered_set<std::int32_t> seen;
+  const auto p = stream->ReadValue<std::int32_t>();
+  CheckCount(p, stream, kMinItemBytes);
+  std::vector<std::pair<std::int32_t, CGraphic*>> renumbered;
+  for (int i = 0; i < p; ++i) {
+    std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
+    item->SetParent(this);
+    item->LoadFromStream(stream);
+    item->UndoTracked = true;
+    const std::int32_t ident = item->GetIdent();
+    if (ident < 0 || ident > NextObjIdent || ident > kMaxPrimitiveIdent || seen.count(ident) != 0)
+      item->SetIdent(NextObjIdent++);
+    seen.insert(item->GetIdent());
+    GraphObjList->Add(item.release());
+  }
+  const auto g = stream->ReadValue<std::int32_t>();
+  CheckCount(g, stream, kMinItemBytes);
+  std::vector<CGroup*> groups;
+  for (int i = 0; i < g; ++i) {
+    std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
+    group->SetParent(this);
+    group->UndoTracked = true;
+    group->InGroup = false;
+    group->Group = nullptr;
+    group->BeingLoaded = true;
+    std::int32_t ident = group->GetIdent();
+    if (ident < 0 || ident > NextGroupIdent) {
+      ident = NextGroupIdent++;
+    } else if (version < 24) {
+      ident += kOldGroupIdentShift;
+    }
+    if (ident <= kSelectionGroupIdent || seen.count(ident) != 0) ident = NextGroupIdent++;
+    group->SetIdent(ident);
+    seen.insert(ident);
+    groups.push_back(group.get());
+    GroupObjList->Add(group.release());
+  }
+  try {
+    for (CGroup* group : groups) group->LoadFromStream(stream);
+  } catch (...) {
+    for (CGroup* group : groups) group->BeingLoaded = false;
+    throw;
+  }
+  for (CGroup* group : groups) group->BeingLoaded = false;
+}
+
+CDrawingContainer* CDrawingContainer::CreateCopy() {
+  std::unique_ptr<CDrawingContainer> copy;
+  try {
+    TMemoryStream stream;
+    SaveViewToStream(&stream, false);
+    stream.SetPosition(0);
+    copy = std::make_unique<CDrawingContainer>(Owner);
+    copy->LoadViewFromStream(&stream, FParent);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return copy.release();
+}
+
+// ---------------------------------------------------------------- selection and order
+
+std::unique_ptr<TSaveSelectObjects> CDrawingContainer::SaveSelectObjects() {
+  auto saved = std::make_unique<TSaveSelectObjects>();
+  saved->Generation = IdentGeneration;
+  const int n = ftmpGroup->GetItemsCount();
+  for (int i = 0; i < n; ++i) saved->Idents.push_back(ftmpGroup->GetItem(i)->GetIdent());
+  return saved;
+}
+
+void CDrawingContainer::RestoreSelectObjects(const TSaveSelectObjects* saved) {
+  if (saved == nullptr) return;
+  ftmpGroup->Clear();
+  for (std::int32_t ident : saved->Idents) {
+    // Idents saved before a renumbering follow it.
+    for (std::uint32_t gen = saved->Generation; gen < IdentGeneration && gen < RenumberMaps.size(); ++gen) {
+      for (const auto& pair : RenumberMaps[gen])
+        if (pair.first == ident) {
+          ident = pair.second;
+          break;
+        }
+    }
+    if (CGraphic* p = FindObjByIdent(ident)) ftmpGroup->InsertObj(p, -1);
+  }
+}
+
+void CDrawingContainer::SelectItem(CDrawingPrim* item) {
+  if (item == nullptr || item->GetParent() != this) DRAWING_CHECK_FAILED("_Region->Parent == this");
+  if (auto* g = dynamic_cast<CGroup*>(item)) ftmpGroup->InsertGroup(g, -1);
+  else if (auto* p = dynamic_cast<CGraphic*>(item)) ftmpGroup->InsertObj(p, -1);
+}
+
+void CDrawingContainer::ClearSelection() {
+  ftmpGroup->Clear();
+  HighlightList.SetCount(0);
+}
+
+bool CDrawingContainer::GetOutermostSelectable(CDrawingPrim*& item) {
+  for (int guard = 0; guard < 1000000; ++guard) {
+    if (item == nullptr) return true;
+    if (item == ftmpGroup.get()) {
+      CDrawingPrim* next = nullptr;
+      if (ftmpGroup->GetObjCount() == 1 && ftmpGroup->GetGroupCount() == 0) next = ftmpGroup->GetObj(0);
+      else if (ftmpGroup->GetObjCount() == 0 && ftmpGroup->GetGroupCount() == 1) next = ftmpGroup->GetSubGroup(0);
+      if (next == nullptr) return false;
+      CDrawingPrim* candidate = next;
+      if (!GetOutermostSelectable(candidate)) {
+        item = ftmpGroup.get();
+        return false;
+      }
+      item = candidate;
+      return true;
+    }
+    CDrawingPrim* parent = item->GetGroup();
+    if (parent == nullptr || parent == ftmpGroup.get()) return true;
+    item = parent;
+  }
+  return false;
+}
+
+void CDrawingContainer::SendToBack(CGroup* group) {
+  if (group == nullptr || group->IsEmpty()) return;
+  const int n = group->GetItemsCount();
+  for (int i = 0; i < n; ++i) {
+    auto* p = static_cast<CGraphic*>(group->GetItem(i));
+    const int at = GraphObjList->IndexOf(p);
+    if (at < 0) continue;
+    GraphObjList->Delete(at);
+    GraphObjList->Insert(0, p);
+  }
+}
+
+void CDrawingContainer::BringToFront(CGroup* group) {
+  if (group == nullptr || group->IsEmpty()) return;
+  const int n = group->GetItemsCount();
+  for (int i = 0; i < n; ++i) {
+    auto* p = static_cast<CGraphic*>(group->GetItem(i));
+    const int at = GraphObjList->IndexOf(p);
+    if (at < 0) continue;
+    GraphObjList->Delete(at);
+    GraphObjList->Add(p);
+  }
+}
+
+void CDrawingContainer::SendItemToBack(CGraphic* item) {
+  const int at = GraphObjList->IndexOf(item);
+  if (at < 0) return;
+  GraphObjList->Delete(at);
+  GraphObjList->Insert(0, item);
+}
+
+int CDrawingContainer::CountVisibleObjects() {
+  int n = 0;
+  for (CGraphic* p : *GraphObjList)
+    if (!p->Auxiliary) ++n;
+  return n;
+}
+
+int CDrawingContainer::CountVisibleGroups() {
+  int n = 0;
+  for (CGroup* g : *GroupObjList)
+    if (!g->Auxiliary) ++n;
+  return n;
+}
+
+std::uint64_t CDrawingContainer::GetUndoStateId() {
+  return UndoList->GetCount() == 0 ? EmptyStateId : UndoList->Last()->StateId;
+}
+
+bool CDrawingContainer::IsModified() {
+  return UndoList->GetCount() != SavedUndoCount || CountVisibleObjects() != SavedObjCount ||
+         CountVisibleGroups() != SavedGroupCount || GetUndoStateId() != SavedStateId;
+}
+
+void CDrawingContainer::SetUnmodified() {
+  SavedUndoCount = UndoList->GetCount();
+  SavedObjCount = CountVisibleObjects();
+  SavedGroupCount = CountVisibleGroups();
+  SavedStateId = GetUndoStateId();
+}
+
+void CDrawingContainer::DissolveSingleItemGroups() {
+  for (int i = GroupObjList->GetCount() - 1; i >= 0; --i) {
+    if (i >= GroupObjList->GetCount()) continue;
+    CGroup* g = (*GroupObjList)[i];
+    if (g->GetItemsCount() != 1) continue;
+    CDrawingPrim* only = g->GetItem(0);
+    CGroup* parent = g->GetParentGroup();
+    g->Clear();
+    // The sub-group that held the primitive is gone from the tree now; the primitive is
+    // loose until it joins the parent.
+    if (only->GetGroup() != nullptr) {
+      if (auto* holder = dynamic_cast<CGroup*>(only->GetGroup())) holder->RemoveObj(static_cast<CGraphic*>(only), false);
+    }
+    if (parent != nullptr) parent->Insert(only, -1);
+    DeleteItem(g);
+  }
+}
+
+void CDrawingContainer::RememberSubGroups(CGroup* group) {
+  SubGroupIdents.clear();
+  if (group == nullptr) return;
+  const int n = group->GetNestedGroupCount();
+  for (int i = 0; i < n; ++i) {
+    CGroup* sub = group->GetNestedGroup(i);
+    if (sub->GetParentGroup() == group) SubGroupIdents.push_back(sub->GetIdent());
+  }
+}
+
+void CDrawingContainer::MarkAllChanged() {
+  for (int i = GraphObjList->GetCount() - 1; i >= 0; --i) (*GraphObjList)[i]->MarkChanged();
+  for (int i = GroupObjList->GetCount() - 1; i >= 0; --i) (*GroupObjList)[i]->MarkChanged();
+}
+
+void CDrawingContainer::NotifyChangeNow() {
+  ChangeTimer->SetEnabled(false);
+  if (NotifyAllowed && OnChange) OnChange(this);
+}
+
+void CDrawingContainer::DeferredNotify() {
+  ChangeTimer->SetEnabled(false);
+  if (NotifyAllowed && OnChange) OnChange(this);
+}

@@ -1,0 +1,261 @@
+// One view of a design: its primitives and persistent groups, the selection group, the ident
+// counters, the view settings, the undo history and the view data record of the design file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "drawing/group.h"
+#include "drawing/view_timer.h"
+#include "foundation/lists.h"
+#include "foundation/streams.h"
+
+class CStraight;
+class CCircle;
+class CArc;
+class CSpline;
+class CCollectionDrawingContainer;
+
+// Ident ranges of a view.
+inline constexpr std::int32_t kMaxPrimitiveIdent = 999899;
+inline constexpr std::int32_t kFirstGroupIdent = 1000001;
+// Group idents of files before version 24 started at 10001.
+inline constexpr std::int32_t kOldGroupIdentShift = 990000;
+// Saving renumbers a view whose primitive counter passed this value.
+inline constexpr std::int32_t kRenumberThreshold = 749925;
+
+// Undo entry kinds.
+enum : std::uint8_t {
+  ukTransaction = 0,
+  ukModified = 2,
+  ukAdded = 3,
+  ukDeleted = 4,
+  ukPending = 5,
+  ukMoved = 6,
+  ukRotated = 7,
+  ukScaled = 8,
+  ukJoinedGroup = 9,
+  ukLeftGroup = 10,
+  ukJoin = 11,
+};
+
+struct UndoStuctType {
+  std::uint8_t EntryKind = ukTransaction;
+  std::int32_t EntryIdent = -1;
+  std::unique_ptr<CTinyMemoryStream> EntrySnapshot;
+  // The state of the view once this entry is applied: two moments with the same value show
+  // the same drawing, whatever the list lengths say.
+  std::uint64_t StateId = 0;
+};
+
+class TUndoStuctTypeList : public TListT<UndoStuctType> {
+public:
+  explicit TUndoStuctTypeList(bool owns) : TListT<UndoStuctType>(owns, true) {}
+  void Clear() {
+    if (OwnsItems) FreeAll();
+    else SetCount(0);
+  }
+};
+
+// A selection saved by idents. The generation tells which numbering the idents belong to.
+struct TSaveSelectObjects {
+  std::vector<std::int32_t> Idents;
+  std::uint32_t Generation = 0;
+};
+
+class CDrawingContainer : public TComponent, public CDrawingViewCallbacks {
+public:
+  explicit CDrawingContainer(TComponent* owner);
+  ~CDrawingContainer() override;
+  const char* ClassName() const override { return "CDrawingContainer"; }
+
+  // ---- virtual operations
+  virtual void Init(CCollectionDrawingContainer* collection);
+  virtual void DrawingChanged() {}
+  virtual CGroup* NewGroup(bool takeIdent);
+  virtual void ResetViewSettings();
+  virtual CGroup* GroupSelection();
+  virtual CGroup* NewGroupFromItems(CGraphic* const* items, int count);
+  virtual void SaveViewToStream(TStream* stream, bool renumber);
+  virtual void LoadViewFromStream(TStream* stream, CCollectionDrawingContainer* collection);
+  virtual CDrawingContainer* CreateCopy();
+  virtual CStraight* CreateStraight(std::int32_t ident);
+  virtual CSpline* CreateSpline(std::int32_t ident);
+  virtual CCircle* CreateCircle(std::int32_t ident);
+  virtual CArc* CreateArc(std::int32_t ident);
+
+  void GraphicCreated(CGraphic*) { DrawingChanged(); }
+  void GraphicDestroyed(CGraphic*) { DrawingChanged(); }
+  void LineMachineToolChanged(CMachineDrawingPrim*) { DrawingChanged(); }
+  void GroupCreated(CGroup*) { DrawingChanged(); }
+  void GroupDestroyed(CGroup*) { DrawingChanged(); }
+  void GroupChanged(CGroup*) { DrawingChanged(); }
+
+  // ---- what items ask of their view
+  void ItemCreated(CDrawingPrim* item) override;
+  void ItemRemoved(CDrawingPrim* item) override;
+  void MachineTypeChanged(CMachineDrawingPrim* item) override { LineMachineToolChanged(item); }
+  void DetachGraphObj(CGraphic* item) override;
+  void UndoRecordItemDestroyed(CGraphic* item) override;
+  TColorRef GetDefaultItemColour() override { return DefaultItemColour; }
+  std::int32_t TakeSerialNumber() override { return NextSerial++; }
+  int GetFileVersion() override;
+  CStraight* AddStraight(double x0, double y0, double x1, double y1) override;
+  CCircle* AddCircle(double cx, double cy, double radius) override;
+  CArc* AddArc(double cx, double cy, double radius, double start, double sweep) override;
+  CSpline* AddSpline(const double xs[4], const double ys[4]) override;
+
+  // ---- lists and idents
+  CGraphic* GetGraphObj(int index);
+  CGroup* GetGroupObj(int index);
+  int GetGraphObjCount() const { return GraphObjList->GetCount(); }
+  int GetGroupObjCount() const { return GroupObjList->GetCount(); }
+  CGraphic* FindObjByIdent(std::int32_t ident);
+  CGroup* FindGroupByIdent(std::int32_t ident);
+  CGraphic* FindObjByKey(std::int32_t sourceIdent);
+  CGroup* FindGroupByKey(std::int32_t sourceIdent);
+  // A primitive, the selection group or a persistent group by ident.
+  CDrawingPrim* FindItemByIdent(std::int32_t ident);
+  bool Contains(CDrawingPrim* item);
+  void SelectAllObjects();
+  void DetachGroupObj(CGroup* group);
+  void GetDrawingExtent(double& minX, double& minY, double& maxX, double& maxY);
+  void ClearAll();
+  void DeleteEmptyGroups();
+  void DeleteInvalidLines();
+  void DeleteInvalidItems();
+  void UnGroupPersistentGroup(bool selectFirstOnly);
+  void ReadObjects(TStream* stream, CGroupsList* groups, bool needRecalcIdents,
+                   TListT<CGraphic>* primitives);
+  // Deletes an item of this view, recording its deletion for undo first when it is tracked
+  // (a destructor can no longer write the whole item).
+  void DeleteItem(CDrawingPrim* item);
+
+  // ---- factory
+  CStraight* AddStraight(bool add, const T2DPoint& start, const T2DPoint& end);
+  CCircle* AddCircle(bool add, const T2DPoint& centre, double radius);
+  CArc* AddArc(bool add, const T2DPoint& centre, double radius, double start, double sweep);
+  CArc* AddArcByPoints(bool add, const T2DPoint& centre, double radius, const T2DPoint& endPoint,
+                       const T2DPoint& startPoint);
+  CSpline* AddSpline(bool add, const T2DPoint points[4]);
+  CGroup* AddRectangle(bool add, bool undo, const T2DPoint& a, const T2DPoint& b);
+  CGroup* AddRotatedRectangle(bool add, bool undo, double width, double height, const T2DPoint& centre,
+                              double angle);
+  void AddGroupObj(CGroup* group);
+  CDrawingPrim* InsertObjectsFromStream(TStream* stream, bool needRecalcIdents = true,
+                                        bool forceGroup = false);
+  void RepairGroupMembership();
+
+  // ---- selection, order, housekeeping
+  std::unique_ptr<TSaveSelectObjects> SaveSelectObjects();
+  void RestoreSelectObjects(const TSaveSelectObjects* saved);
+  void SelectItem(CDrawingPrim* item);
+  void ClearSelection();
+  bool GetOutermostSelectable(CDrawingPrim*& item);
+  void SendToBack(CGroup* group);
+  void BringToFront(CGroup* group);
+  void SendItemToBack(CGraphic* item);
+  void AddHighlight(CGraphic* item) { HighlightList.Add(item); }
+  int CountVisibleObjects();
+  int CountVisibleGroups();
+  bool IsModified();
+  void SetUnmodified();
+  void DissolveSingleItemGroups();
+  void RememberSubGroups(CGroup* group);
+  void MarkAllChanged();
+  void NotifyChangeNow();
+  // The state of the drawing as the undo history sees it (see UndoStuctType::StateId).
+  std::uint64_t GetUndoStateId();
+
+  // ---- undo (undo.cpp)
+  void StartUndoTransaction();
+  void UndoRecordObjAdded(CGraphic* item, bool newTransaction);
+  void UndoRecordGroupAdded(CGroup* group, bool newTransaction);
+  void UndoRecordItemAdded(CDrawingPrim* item);
+  void UndoRecordModified(CDrawingPrim* item, bool newTransaction);
+  void UndoRecordObjDeleted(CGraphic* item, bool newTransaction);
+  void UndoRecordGroupDeleted(CGroup* group, bool newTransaction);
+  void UndoRecordMove(bool newTransaction, double dx, double dy);
+  void UndoRecordRotate(bool newTransaction, double angle, double cx, double cy);
+  void UndoRecordScale(std::uint8_t mode, bool newTransaction, double factor, double cx, double cy);
+  void UndoRecordGroupMembership(CDrawingPrim* item, bool newTransaction);
+  void UndoRecordGroupLeft(CDrawingPrim* item, CGroup* group, bool newTransaction);
+  void UndoJoinWithPrevious();
+  void UndoJoinTransactionsSince(int position);
+  void UndoBeginModify(CGroup* group, CDrawingPrim* item);
+  void UndoEndModify(bool force, bool newTransaction);
+  void ReplayUndoTransaction(TUndoStuctTypeList* source, TUndoStuctTypeList* target);
+  void Undo() { ReplayUndoTransaction(UndoList.get(), RedoList.get()); }
+  void Redo() { ReplayUndoTransaction(RedoList.get(), UndoList.get()); }
+  void ClearUndo();
+  void AddUndoEntryForObj(CGraphic* item, TUndoStuctTypeList* list, std::uint8_t kind);
+  void AddUndoEntryForGroup(CGroup* group, TUndoStuctTypeList* list, std::uint8_t kind);
+  bool IsPendingSnapshot(std::int32_t ident, int n);
+  bool RecordingOn() const { return UndoEnabled && !UndoSuspended; }
+
+  // ---- fields
+  bool UndoSuspended = false;
+  bool UndoEnabled = false;
+  std::int32_t NextObjIdent = 1;
+  std::int32_t NextGroupIdent = kFirstGroupIdent;
+  bool ColourFlag = true;
+  bool Clearing = false;
+  bool SuppressDeleteRecording = false;
+  double Xmin = 0.0, Xmax = 420.0, Ymin = 0.0, Ymax = 297.0;
+  std::int32_t BckColor = -1;
+  TColorRef DefaultItemColour = 0;
+  double Zoom = 1000000.0;
+  double zRotation = 0.0;
+  double DeltaX = 1000000.0, DeltaY = 1000000.0;
+  std::unique_ptr<TUndoStuctTypeList> UndoList;
+  std::unique_ptr<TUndoStuctTypeList> PendingList;
+  std::unique_ptr<TUndoStuctTypeList> RedoList;
+  std::int32_t SavedUndoCount = 0, SavedObjCount = 0, SavedGroupCount = 0;
+  std::uint64_t SavedStateId = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> IdentMap;
+  bool NeedMakeNewTran = true;
+  std::vector<std::int32_t> SubGroupIdents;
+  std::function<void(CDrawingContainer* view)> OnChange;
+  bool NotifyAllowed = true;
+  std::unique_ptr<TViewTimer> ChangeTimer;
+  TListT<CGraphic> HighlightList{false, false};
+  T2DPoint PasteCentre{0.0, 0.0};
+  std::unique_ptr<CGroup> ftmpGroup;
+  CCollectionDrawingContainer* FParent = nullptr;
+  std::unique_ptr<TListT<CGraphic>> GraphObjList;
+  std::unique_ptr<CGroupsList> GroupObjList;
+  bool CompilingDisplayList = false;
+  std::int32_t NextSerial = 1;
+  // Renumbering history: map of old to new idents per renumbering, so that selections saved
+  // before a save can still be restored.
+  std::uint32_t IdentGeneration = 0;
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> RenumberMaps;
+  // The state of an empty undo list (a fresh value after every clearing of the history).
+  std::uint64_t EmptyStateId = 0;
+
+  // Gives primitives 1..n and groups 1000001.. in list order; returns old-to-new pairs.
+  std::vector<std::pair<std::int32_t, std::int32_t>> RenumberIdents();
+  // Applies another view's renumbering to references into it (links of items of this view).
+  void RemapLinksToView(std::uint8_t viewKind, const std::vector<std::pair<std::int32_t, std::int32_t>>& map,
+                        bool copySources);
+
+protected:
+  void DeferredNotify();
+  void ReleaseContents();
+  void RecordItemDestruction(CDrawingPrim* item);
+  void AppendToUndoList(UndoStuctType* entry);
+  void AddUndoEntryForItem(CDrawingPrim* item, TUndoStuctTypeList* list, std::uint8_t kind);
+  void RecordSelectionTransform(std::uint8_t kind, bool newTransaction,
+                                const std::function<void(TStream&)>& writeValues);
+  void ReadViewItems(TStream* stream);
+  // Writes the item's component stream and record.
+  static void WriteItemState(CDrawingPrim* item, TStream* stream);
+  // Checks that a count read from the stream can be honoured (each entry needs minBytes).
+  static void CheckCount(std::int32_t count, TStream* stream, std::int64_t minBytes);
+  void FinishItem(CGraphic* item, bool add);
+};
+
+// A process-wide source of undo state values.
+std::uint64_t NewUndoStateId();

@@ -1,0 +1,163 @@
+// Groups: a tree of the drawing items of one view. A group lists its direct primitives and
+// its direct sub-groups; each member points back to it. Groups never own their members.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <functional>
+
+#include "drawing/graphic.h"
+#include "foundation/lists.h"
+#include "geometry/point.h"
+
+class CGroup;
+class CDrawingContainer;
+using CGroupsList = TListT<CGroup>;
+
+class CGroup : public CDrawingPrim, public CGroupCallbacks {
+public:
+  using TGroupEvent = std::function<void(CGroup* group)>;
+  using TObjLookup = std::function<CGraphic*(std::int32_t ident)>;
+  using TGroupLookup = std::function<CGroup*(std::int32_t ident)>;
+
+  CGroup(std::int32_t ident, bool simpleList, CDrawingContainer* view);
+  ~CGroup() override;
+  const char* ClassName() const override { return "CGroup"; }
+
+  // The published ident ("GroupIdent"), written when not 0.
+  void WriteProperties(TWriter& writer) override;
+  void ReadProperty(TReader& reader, const AnsiString& name) override;
+
+  // ---- membership (true when the group changed)
+  bool Insert(CDrawingPrim* item, int insertIndex = -1);
+  bool InsertObj(CGraphic* item, int insertIndex = -1);
+  bool InsertGroup(CGroup* group, int insertIndex = -1);
+  bool Remove(CDrawingPrim* item, bool deleteEmptyTexts = false);
+  bool RemoveObj(CGraphic* item, bool deleteEmptyTexts);
+  bool RemoveGroup(CGroup* group);
+  void Clear();
+  void UngroupAll();
+  void DeleteContents(bool all);
+  void RemoveEmptyGroups();
+  CGroup* NestContents();
+
+  // What a dying member asks of its group.
+  void RemoveObj(CDrawingPrim* item) override;
+  bool HasOnlyMember(CDrawingPrim* item) override;
+  void RecalculateBoundsAndCentre() override;
+
+  // ---- enumeration (primitives at all depths: own first, then each sub-group's)
+  CDrawingPrim* GetItem(int index) override;
+  int GetItemsCount() override;
+  int GetNestedGroupCount();
+  CGroup* GetNestedGroup(int index);
+  void AddGraphicsTo(TListT<CGraphic>* list);
+  void CollectPrimitives(TListT<CDrawingPrim>* list) override;
+  TListT<CGraphic>* GetAllGraphics();
+  CGroupsList* GetAllSubGroups();
+  bool ContainsGraphic(CGraphic* item);
+  static CGroup* GetRootGroup(CGroup* group);
+  static bool IsInGroup(CGroup* group, CDrawingPrim* item, bool directOnly);
+  CGroup* GetChildTowards(CGroup* descendant);
+  static void GetRootBounds(CDrawingPrim* item, double& minX, double& minY, double& maxX, double& maxY);
+  // Whether the group is the given group or lies below it.
+  bool IsSameOrBelow(const CGroup* ancestor) const;
+
+  int GetObjCount() const { return GroupObj.GetCount(); }
+  int GetGroupCount() const { return GroupGr.GetCount(); }
+  CGraphic* GetObj(int i) const { return GroupObj[i]; }
+  CGroup* GetSubGroup(int i) const { return GroupGr[i]; }
+  bool IsEmpty() const { return GroupObj.GetCount() == 0 && GroupGr.GetCount() == 0; }
+
+  // ---- bounds, centre, update brackets
+  void UpdateBounds(bool propagateUp);
+  void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
+  double GetCentreX();
+  double GetCentreY();
+  void SetCentreX(double x);
+  void SetCentreY(double y);
+  void UpdateCentre();
+  void BeginUpdate() { ++UpdateLockCount; }
+  void EndUpdate();
+
+  // ---- streams and copies
+  void SaveToStream(TStream* stream) override;
+  int LoadFromStream(TStream* stream) override;
+  void ReadMembers(TStream* stream, const TObjLookup& findObj, const TGroupLookup& findGroup);
+  void WriteItems(TStream* stream, bool withAuxiliary) override;
+  CDrawingPrim* Duplicate() override;
+
+  // ---- change detection
+  void StoreGeometry() override;
+  bool IsGeometryChanged() override;
+  void MarkChanged() override;
+
+  // ---- geometry of the whole group (counts of primitives changed)
+  int Move(double dx, double dy);
+  int Rotate(double cx, double cy, double angle);
+  int Scale(std::uint8_t mode, double x0, double y0, double factor);
+  void Reverse() override;
+
+  // ---- outline and measures
+  bool IsClosed(double& x, double& y) override;
+  bool GetOpenEnds(T2DPoint& first, T2DPoint& second);
+  double GetArea() override;
+  double GetLength() override;
+  bool GetCircle(double& radius, T2DPoint& centre) override;
+  bool IsPointOn(double x, double y) override;
+  bool HasRoundMember();
+
+  // ---- attributes and texts
+  void SetAuxiliary(bool value) override;
+  void SetHidden(bool value) override;
+  TDrawAttributes* GetDrawAttributes() override;
+  void SetDrawAttributes(const TDrawAttributes& attributes) override;
+  void SetFillAttributes(const TFillAttributes& attributes) override;
+  bool IsStyled() override;
+  std::int32_t GetSerial() override;
+  AnsiString GetTypeName() override { return "Group"; }
+  AnsiString GetDescription() override;
+  AnsiString GetPropertyText(int index, const AnsiString& arg) override;
+
+  CDrawingContainer* GetView() const;
+  CGroup* GetParentGroup() const;
+  bool IsSelectionGroup() const { return Ident == kSelectionGroupIdent; }
+
+  bool UndoTracked = false;
+  bool ListsHeld = false;
+  bool Reading = false;
+  bool RemapIdents = false;
+  bool BeingLoaded = false;
+  TGroupEvent OnBeforeInsert;
+  TGroupEvent OnClear;
+  std::int32_t StoredItemCount = 0;
+  std::int32_t StoredNestedGroupCount = 0;
+  bool SimpleList = false;
+  std::int32_t UpdateLockCount = 0;
+  bool DeepUpdate = false;
+  double MinX = 0.0, MaxX = 0.0, MaxY = 0.0, MinY = 0.0;
+  double CentreX = DBL_MAX, CentreY = DBL_MAX;
+  TListT<CGraphic> GroupObj;
+  CGroupsList GroupGr;
+  TListT<CGraphic> RemovedLines;
+  T2DPoint FirstChainEnd{DBL_MAX, DBL_MAX};
+  T2DPoint SecondChainEnd{DBL_MAX, DBL_MAX};
+
+protected:
+  // Sets the parent link of a member (and clears it with null).
+  static void LinkToParent(CDrawingPrim* item, CGroup* parent);
+  // Deletes a member through the view, so that an undo-tracked member records its deletion.
+  void DestroyMember(CDrawingPrim* item);
+  void NotifyChanged();
+  bool HasLockedAncestorOrSelf() const;
+};
+
+// Whether a primitive is exactly one of the text classes and its string is empty (texts left
+// empty by the user vanish when the selection is cleared).
+bool IsEmptyPlainText(CDrawingPrim* item);
+// Whether the item's exact class is one of the three text classes.
+bool IsTextClass(const CDrawingPrim* item);
+
+// The undo-tracked flag of any item (primitives and groups keep their own).
+bool IsUndoTracked(CDrawingPrim* item);
+void SetUndoTracked(CDrawingPrim* item, bool value);

@@ -1,0 +1,56 @@
+#include "drawing/machine_drawing_container.h"
+
+#include "drawing/collection.h"
+#include "drawing/machine_group.h"
+
+CMachineDrawingContainer::CMachineDrawingContainer(TComponent* owner) : CDrawingContainer(owner) {
+  // The base constructor made a plain selection group; the machine view selects through a
+  // machine group.
+  CMachineDrawingContainer::Init(FParent);
+  ResetViewSettings();
+}
+
+void CMachineDrawingContainer::Init(CCollectionDrawingContainer* collection) {
+  StoredHeights = false;
+  ViewKind = 255;
+  CDrawingContainer::Init(collection);
+}
+
+CGroup* CMachineDrawingContainer::NewGroup(bool takeIdent) {
+  const std::int32_t ident = takeIdent ? NextGroupIdent++ : -1;
+  return new CMachineGroup(ident, this);
+}
+
+void CMachineDrawingContainer::SaveViewToStream(TStream* stream, bool renumber) {
+  CDrawingContainer::SaveViewToStream(stream, renumber);
+  stream->WriteValue<std::int32_t>(kMachineViewMarker);
+  stream->WriteValue<std::uint8_t>(StoredHeights ? 1 : 0);
+}
+
+void CMachineDrawingContainer::LoadViewFromStream(TStream* stream, CCollectionDrawingContainer* collection) {
+  const bool storedHeights = StoredHeights;
+  CDrawingContainer::LoadViewFromStream(stream, collection);
+  StoredHeights = storedHeights;
+  if (stream->Remaining() < 4) return;
+  const auto marker = stream->ReadValue<std::int32_t>();
+  if (marker == kMachineViewMarker) {
+    StoredHeights = stream->ReadValue<std::uint8_t>() != 0;
+  } else {
+    // An older view record: whatever follows starts where the block would have.
+    stream->Seek(-4, soFromCurrent);
+  }
+}
+
+CDrawingContainer* CMachineDrawingContainer::CreateCopy() {
+  try {
+    TMemoryStream stream;
+    SaveViewToStream(&stream, false);
+    stream.SetPosition(0);
+    auto copy = std::make_unique<CMachineDrawingContainer>(Owner);
+    copy->LoadViewFromStream(&stream, FParent);
+    copy->ViewKind = ViewKind;
+    return copy.release();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,217 @@
+// The machine layer of a view: which manufacturing process each top-level item belongs to,
+// and region maps that record for every region of the view the region around it and one
+// region inside it, per machine and for all machines. Lists and maps are built on first demand
+// and dropped on every structural change; a map whose regions moved since it was built
+// (a key-point drag, a move of the selection) is rebuilt before it is read.
+//
+// Every query takes the view's map lock, so a worker thread reading the regions of a view
+// while the main thread reads them too never sees a half-built map.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "drawing/drawing_container.h"
+#include "drawing/machine_drawing_prim.h"
+#include "foundation/common.h"
+#include "foundation/lists.h"
+
+class CPolygon;
+
+// Number of machine-tool types that have a machine list and a region map.
+inline constexpr int kMachineToolTypeCount = 23;
+// The marker in front of the machine view's own fields in the view record.
+inline constexpr std::int32_t kMachineViewMarker = 1001;
+// A view kind not set yet.
+inline constexpr std::uint8_t kViewKindNotSet = 255;
+
+// One entry of a region map.
+class CRegionMapItem {
+public:
+  explicit CRegionMapItem(CDrawingPrim* region);
+  virtual ~CRegionMapItem();
+  CRegionMapItem(const CRegionMapItem&) = delete;
+  CRegionMapItem& operator=(const CRegionMapItem&) = delete;
+
+  float MinX = 0.0f, MinY = 0.0f, MaxX = 0.0f, MaxY = 0.0f;
+  CDrawingPrim* Region = nullptr;  // not owned
+  CDrawingPrim* Outer = nullptr;   // the region directly around this one
+  CDrawingPrim* Inner = nullptr;   // one region directly inside this one
+  // The entry's own copy of the region's outline: an item may replace its polygon when it is
+  // asked again, and the map must never point at a freed one. Null for an open single line.
+  std::unique_ptr<CPolygon> Polygon;
+  // Open regions only, and only while the map is being built.
+  std::unique_ptr<TListT<CPolygon>> MemberPolygons;
+  float Area = 0.0f;
+  std::uint8_t MachineType = 255;
+  bool HasCurvedMembers = false;
+  bool Closed = false;
+};
+
+using CRegionMapItemList = TListT<CRegionMapItem>;
+
+class CMachineDrawingContainer : public CDrawingContainer, public CMachineViewCallbacks {
+public:
+  explicit CMachineDrawingContainer(TComponent* owner);
+  ~CMachineDrawingContainer() override;
+  const char* ClassName() const override { return "CMachineDrawingContainer"; }
+
+  // ---- overrides of the view (machine_drawing_container.cpp: set-up, groups, the view record)
+  void Init(CCollectionDrawingContainer* collection) override;
+  CGroup* NewGroup(bool takeIdent) override;
+  void DrawingChanged() override;
+  void SaveViewToStream(TStream* stream, bool renumber) override;
+  void LoadViewFromStream(TStream* stream, CCollectionDrawingContainer* collection) override;
+  CDrawingContainer* CreateCopy() override;
+  CMachineViewCallbacks* AsMachineView() override { return this; }
+
+  // ---- machine lists and top-level items
+  int GetRegionCount(std::uint8_t mtt);
+  int CountRegionsOfMachine(std::uint8_t mtt, bool includeAux);
+  CDrawingPrim* GetRegion(std::uint8_t mtt, int index);
+  int GetTopLevelItemCount(bool includeAux);
+  CDrawingPrim* GetTopLevelItem(int index);
+  bool IsEmpty();
+  TListT<CDrawingPrim>* GetTopLevelItemsOfMachine(std::uint8_t mtt);
+  CDrawingPrim* FindTopLevelItemByCopySource(std::int32_t ident);
+  bool HasLinesOfMachine(std::uint8_t mtt);
+  int CountLinesOfMachine(std::uint8_t mtt, bool includeAux = true);
+  CGraphic* GetLineOfMachine(std::uint8_t mtt, int n);
+  TListT<CGraphic>* GetLinesOfMachine(std::uint8_t mtt);
+  int CountMachineLines();
+  TListT<CGraphic>* GetMachineLines();
+  CGraphic* GetMachineLine(int n);
+  CGraphic* FindLineByIdent(std::int32_t ident);
+  CDrawingPrim* FindRegionByIdent(std::int32_t ident);
+  bool HasBendLines();
+  bool HasSeveralBendLines();
+  bool HasThroughItem();
+  CStraight* AddStraightForMachine(std::uint8_t mtt, bool add, double x0, double y0, double x1, double y1);
+  CCircle* AddCircleForMachine(std::uint8_t mtt, bool add, double cx, double cy, double radius);
+  CArc* AddArcForMachine(std::uint8_t mtt, bool add, double cx, double cy, double radius, double start,
+                         double sweep);
+  void DeleteRegionGroup(CDrawingPrim* item);
+
+  // ---- region maps
+  CDrawingPrim* FindFirstRegion(std::uint8_t mtt) override;
+  CDrawingPrim* GetFirstClosedRegion();
+  // The all-machines map, brought up to date. The entries stay valid until the next change or
+  // the next query of this view; a reader on another thread holds GetMapLock meanwhile.
+  CRegionMapItemList* GetRegionItemList();
+  // A fresh map into the caller's list (its entries are deleted first); mtt 254 is all machines.
+  void FillRegionList(bool acceptOpen, CRegionMapItemList* list, std::uint8_t mtt);
+  void BuildRegionMap(bool acceptOpen, CRegionMapItemList* returnList, std::uint8_t mtt);
+  void ClearRegionItemList();
+  void ClearMachineRegionMap(std::uint8_t mtt);
+  void ClearAllMachineRegionMaps();
+  void UpdateMachineLists();
+  void UpdateMachineRegionMap(std::uint8_t mtt);
+  std::recursive_mutex& GetMapLock() { return MapLock; }
+
+  // ---- region nesting, all machines (region_nesting.cpp)
+  CDrawingPrim* GetOuterRegionOfAny(CDrawingPrim* startRegion);
+  CDrawingPrim* GetInnerRegionOfAny(CDrawingPrim* startRegion);
+  CDrawingPrim* GetRootRegionOfAny(CDrawingPrim* startRegion);
+  CDrawingPrim* GetDesignOutermostRegion();
+  int GetOuterRegions(TListT<CDrawingPrim>* outerRegions, bool includeAux);
+  TListT<CDrawingPrim>* GetInnerRegionsOfAny(CDrawingPrim* startRegion);
+  bool IsInsideRegion(CDrawingPrim* region, CDrawingPrim* outer) override;
+  CDrawingPrim* FindEnclosingRegionOfMachines(CDrawingPrim* startRegion, std::vector<std::uint8_t> machineTypes);
+
+  // ---- region nesting, per machine
+  CDrawingPrim* GetOuterRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion);
+  CDrawingPrim* GetInnerRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion);
+  CDrawingPrim* GetOuterRegionOf(CDrawingPrim* startRegion);
+  CDrawingPrim* GetInnerRegionOf(CDrawingPrim* startRegion);
+  CDrawingPrim* GetSolidOuterRegionOf(std::uint8_t mtt, CDrawingPrim* startRegion);
+  CDrawingPrim* GetRootRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion);
+  CDrawingPrim* GetOutermostRegion(std::uint8_t mtt) override;
+  CDrawingPrim* GetOutermostVisibleRegion(std::uint8_t mtt);
+  TListT<CDrawingPrim>* GetInnerRegions(std::uint8_t mtt, CDrawingPrim* startRegion);
+  bool IsInnerRegionOf(std::uint8_t mtt, CDrawingPrim* possibleInner, CDrawingPrim* possibleOuter);
+  bool IsInsideRegionOfMachine(std::uint8_t mtt, CDrawingPrim* possibleInner, CDrawingPrim* possibleOuter);
+  CDrawingPrim* FindMarkedRegion(std::uint8_t mtt);
+  CDrawingPrim* FindLinkedOuterRegion(std::uint8_t mtt, CDrawingPrim* region);
+  CDrawingPrim* GetOutermostLinkedRegion(std::uint8_t mtt);
+
+  // ---- tests between two regions
+  bool FindRegionsIntersection(CDrawingPrim* a, CDrawingPrim* b, double& y, double& x);
+  bool RegionsTouch(CDrawingPrim* a, CDrawingPrim* b);
+  bool RegionsNested(CDrawingPrim* a, CDrawingPrim* b);
+
+  // ---- families and measures
+  // Families of nested regions: the outer list owns the inner lists, never the regions.
+  TListT<TListT<CDrawingPrim>>* GetClosedRegionsList();
+  void GetMachineExtent(std::uint8_t mtt, double& minX, double& maxY, double& maxX, double& minY);
+  void GetMachineSize(std::uint8_t mtt, double& width, double& height);
+  void GetMachineLinesExtent(double& minX, double& minY, double& maxY, double& maxX);
+  void GetMachineLinesSize(double& width, double& height);
+  double GetTotalLengthOfMachine(std::uint8_t mtt);
+  double GetMaxLineHeight(std::uint8_t mtt, bool includeAux);
+  double GetMaxViewHeight();
+  static void SortDoubles(double* values, int first, int last);
+
+  // ---- what the items' machine data asks of the view
+  std::uint8_t GetViewKind() override;
+  bool UsesStoredHeights() override { return StoredHeights; }
+  CMachineDrawingPrim* GetSolidOuterRegionOf(std::uint8_t machineType, CMachineDrawingPrim* item) override;
+  CMachineDrawingPrim* GetOuterRegionOf(CMachineDrawingPrim* item) override;
+  CMachineDrawingPrim* GetOuterRegionOfMachine(CMachineDrawingPrim* item) override;
+  TMachineSettingsRecord* GetLineSettingsRecord(bool second) override { return &MachineSettings[second ? 1 : 0]; }
+  CMachineDrawingPrim* FindItemInView(std::uint8_t view, std::int32_t ident) override;
+  bool GetThroughHeight(CMachineDrawingPrim* item, double& height) override;
+  bool IsOppositeThrough(CMachineDrawingPrim* item) override;
+  CMachineDrawingPrim* FindItemInOppositeView(std::int32_t ident) override;
+
+  // ---- fields
+  bool RegionItemListValid = false;
+  CRegionMapItemList RegionItemList{true, true};
+  bool MachineListsValid = false;
+  TListT<CDrawingPrim> MachineItemLists[kMachineToolTypeCount];
+  bool MachineMapValid[kMachineToolTypeCount] = {};
+  std::unique_ptr<CRegionMapItemList> MachineRegionItemList[kMachineToolTypeCount];
+  TMachineSettingsRecord MachineSettings[2];
+  bool StoredHeights = false;
+  std::uint8_t ViewKind = kViewKindNotSet;
+
+protected:
+  // A query in progress: holds the map lock; the outermost one starts a new check round, in
+  // which each map is compared once with the geometry it was built from.
+  class TQueryScope {
+  public:
+    explicit TQueryScope(CMachineDrawingContainer& view);
+    ~TQueryScope();
+    TQueryScope(const TQueryScope&) = delete;
+    TQueryScope& operator=(const TQueryScope&) = delete;
+
+  private:
+    CMachineDrawingContainer& view_;
+    std::lock_guard<std::recursive_mutex> lock_;
+  };
+
+  // The entry of a region in a map (null when it has none).
+  CRegionMapItem* FindEntry(std::uint8_t map, CDrawingPrim* region);
+  // The map of all machines (254) or of one machine, current.
+  CRegionMapItemList* CurrentMap(std::uint8_t map);
+  // A fingerprint of the top-level items a map is built from and of their geometry.
+  std::uint64_t GeometryFingerprint(std::uint8_t map);
+  void IndexMap(std::uint8_t map);
+  static bool IsValidMachineType(std::uint8_t mtt) { return mtt < kMachineToolTypeCount; }
+  bool IsTopLevel(CDrawingPrim* item);
+  bool IsLinkedOutlineCopy(CDrawingPrim* item);
+  // Start-region checks of the per-machine lookups; false when the lookup answers null.
+  bool PrepareMachineLookup(std::uint8_t& mtt, CDrawingPrim*& startRegion);
+  void CollectTopLevelItems();
+
+  std::recursive_mutex MapLock;
+  int QueryDepth = 0;
+  std::uint64_t CheckRound = 0;
+  std::vector<CDrawingPrim*> TopLevelItems;
+  // Per map (index 0..22, 23 = all machines): fingerprint at build, round last checked, index.
+  std::uint64_t MapFingerprint[kMachineToolTypeCount + 1] = {};
+  std::uint64_t MapCheckedRound[kMachineToolTypeCount + 1] = {};
+  std::unordered_map<CDrawingPrim*, CRegionMapItem*> MapIndex[kMachineToolTypeCount + 1];
+};
