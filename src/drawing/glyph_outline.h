@@ -19,12 +19,19 @@ struct TGlyphOutline {
   std::vector<std::uint8_t> Flags;
   // Index of the last point of each contour, ascending.
   std::vector<std::int16_t> ContourEnds;
+  // PostScript outlines run the other way round: their outer contours are counter-clockwise.
+  bool ReverseFill = false;
 
   int ContourCount() const { return static_cast<int>(ContourEnds.size()); }
   // Whether every contour end lies inside the points and the ends ascend.
   bool IsConsistent() const;
   // The signed area of the contour in raw units; below 0 for a clockwise (outer) contour.
   double ContourArea(int contour) const;
+  // An outer contour: clockwise (counter-clockwise in outlines with ReverseFill).
+  bool IsOuterContour(int contour) const {
+    const double area = ContourArea(contour);
+    return ReverseFill ? area > 0.0 : area < 0.0;
+  }
 };
 
 inline constexpr std::uint8_t kOutlineOnCurve = 1;
