@@ -1,0 +1,779 @@
+#include "geometry/tool_path.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/angles.h"
+#include "foundation/exceptions.h"
+
+namespace {
+
+// A tool circle that comes this close to a piece touches it.
+constexpr double kTouchTolerance = 1e-9;
+// The finest step of the walk.
+constexpr double kFinestStep = 1e-11;
+// Chained pieces farther apart than this do not meet.
+constexpr double kChainGap = 0.01;
+// Trajectory pieces this short or shorter are dropped.
+constexpr double kShortestPiece = 0.01;
+// Free advances at a refined step after which the walk takes its normal step again: the
+// contact that made it refine has gone (a touch that only a coarser position saw).
+constexpr int kRefinedFreeAdvances = 40;
+
+struct TMeet {
+  double X, Y;
+  bool AtEnd;
+};
+
+double Angle(double dx, double dy) { return NormalizeAngle(std::atan2(dy, dx)); }
+
+bool Near(double x1, double y1, double x2, double y2, double tolerance) {
+  return std::fabs(x1 - x2) <= tolerance && std::fabs(y1 - y2) <= tolerance;
+}
+
+double Distance(double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); }
+
+bool PointsCoincideAt(double x1, double y1, double x2, double y2) { return Near(x1, y1, x2, y2, 0.0001); }
+
+bool AngleOnArc(double angle, double start, double sweep) {
+  if (sweep >= kTwoPi - 1e-12) return true;
+  const double d = NormalizeAngle(angle - start);
+  return d <= sweep + 1e-10 || d >= kTwoPi - 1e-10;
+}
+
+// Where the circle (cx, cy, r) meets the piece: up to two points, a touch counted once.
+int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece, TMeet out[2]) {
+  int n = 0;
+  if (!piece.IsArc) {
+    const double dx = piece.X1 - piece.X0, dy = piece.Y1 - piece.Y0;
+    const double len2 = dx * dx + dy * dy;
+    auto add = [&](double t) {
+      const double x = piece.X0 + t * dx, y = piece.Y0 + t * dy;
+      out[n++] = {x, y, PointsCoincideAt(x, y, piece.X0, piece.Y0) || PointsCoincideAt(x, y, piece.X1, piece.Y1)};
+    };
+    if (len2 <= 0.0) {
+      if (std::fabs(Distance(cx, cy, piece.X0, piece.Y0) - r) <= kTouchTolerance) add(0.0);
+      return n;
+    }
+    const double len = std::sqrt(len2);
+    const double t0 = ((cx - piece.X0) * dx + (cy - piece.Y0) * dy) / len2;
+    const double h = Distance(cx, cy, piece.X0 + t0 * dx, piece.Y0 + t0 * dy);
+    if (h > r + kTouchTolerance) return 0;
+    const double slack = kTouchTolerance / len;
+    auto inRange = [&](double t) { return t >= -slack && t <= 1.0 + slack; };
+    if (h >= r - kTouchTolerance) {
+      if (inRange(t0)) add(t0);
+      return n;
+    }
+    const double s = std::sqrt(r * r - h * h) / len;
+    if (inRange(t0 - s)) add(t0 - s);
+    if (inRange(t0 + s)) add(t0 + s);
+    return n;
+  }
+  const double dx = piece.Cx - cx, dy = piece.Cy - cy;
+  const double d = std::hypot(dx, dy);
+  if (d < 1e-12) return 0;  // concentric: no single meeting point
+  if (d > r + piece.R + kTouchTolerance || d < std::fabs(r - piece.R) - kTouchTolerance) return 0;
+  const double a = (r * r - piece.R * piece.R + d * d) / (2.0 * d);
+  const double h2 = r * r - a * a;
+  const double h = h2 > 0.0 ? std::sqrt(h2) : 0.0;
+  const double ux = dx / d, uy = dy / d;
+  const double mx = cx + a * ux, my = cy + a * uy;
+  double ex0, ey0, ex1, ey1;
+  piece.EndPoint(0, ex0, ey0);
+  piece.EndPoint(1, ex1, ey1);
+  auto add = [&](double x, double y) {
+    const bool atEnd = PointsCoincideAt(x, y, ex0, ey0) || PointsCoincideAt(x, y, ex1, ey1);
+    if (atEnd || AngleOnArc(Angle(x - piece.Cx, y - piece.Cy), piece.Start, piece.Sweep))
+      out[n++] = {x, y, atEnd};
+  };
+  if (h <= kTouchTolerance) {
+    add(mx, my);
+  } else {
+    add(mx - h * uy, my + h * ux);
+    add(mx + h * uy, my - h * ux);
+  }
+  return n;
+}
+
+// Unit tangent in the walking direction at the walking start (atStart) or end of a piece.
+void WalkingTangent(const TToolPathPiece& piece, bool reversed, bool atStart, double& tx, double& ty) {
+  if (!piece.IsArc) {
+    const double len = piece.Length();
+    tx = len > 0 ? (piece.X1 - piece.X0) / len : 1.0;
+    ty = len > 0 ? (piece.Y1 - piece.Y0) / len : 0.0;
+    if (reversed) {
+      tx = -tx;
+      ty = -ty;
+    }
+    return;
+  }
+  const bool atEnd0 = atStart != reversed;
+  const double a = atEnd0 ? piece.Start : piece.Start + piece.Sweep;
+  tx = -std::sin(a);
+  ty = std::cos(a);
+  if (reversed) {
+    tx = -tx;
+    ty = -ty;
+  }
+}
+
+}  // namespace
+
+TToolPathPiece TToolPathPiece::Straight(double x0, double y0, double x1, double y1) {
+  TToolPathPiece p;
+  p.X0 = x0;
+  p.Y0 = y0;
+  p.X1 = x1;
+  p.Y1 = y1;
+  return p;
+}
+
+TToolPathPiece TToolPathPiece::Arc(double cx, double cy, double r, double start, double sweep) {
+  TToolPathPiece p;
+  p.IsArc = true;
+  p.Cx = cx;
+  p.Cy = cy;
+  p.R = r;
+  p.Start = NormalizeAngle(start);
+  p.Sweep = sweep;
+  p.EndPoint(0, p.X0, p.Y0);
+  p.EndPoint(1, p.X1, p.Y1);
+  return p;
+}
+
+double TToolPathPiece::Length() const {
+  return IsArc ? R * Sweep : std::hypot(X1 - X0, Y1 - Y0);
+}
+
+void TToolPathPiece::EndPoint(int end, double& x, double& y) const {
+  if (!IsArc) {
+    x = end == 0 ? X0 : X1;
+    y = end == 0 ? Y0 : Y1;
+    return;
+  }
+  const double a = end == 0 ? Start : Start + Sweep;
+  x = Cx + R * std::cos(a);
+  y = Cy + R * std::sin(a);
+}
+
+double SignedChainArea(const std::vector<TToolPathPiece>& pieces, const std::vector<bool>& reversed) {
+  double area = 0.0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const TToolPathPiece& p = pieces[i];
+    const bool rev = i < reversed.size() && reversed[i];
+    double ax, ay, bx, by;
+    p.EndPoint(rev ? 1 : 0, ax, ay);
+    p.EndPoint(rev ? 0 : 1, bx, by);
+    area += (ax * by - bx * ay) / 2.0;
+    if (p.IsArc) {
+      const double segment = p.R * p.R / 2.0 * (p.Sweep - std::sin(p.Sweep));
+      area += rev ? -segment : segment;
+    }
+  }
+  return area;
+}
+
+CToolPathWalker::CToolPathWalker(std::vector<TToolPathPiece> pieces, double toolRadius, bool side)
+    : pieces_(std::move(pieces)), r_(std::fabs(toolRadius)), side_(side) {}
+
+void CToolPathWalker::BuildSequence() {
+  seq_.clear();
+  count_ = 0;
+  if (pieces_.empty()) return;
+  seq_.push_back({0, false, false});
+  double px, py;
+  pieces_[0].EndPoint(1, px, py);
+  for (std::size_t i = 1; i < pieces_.size(); ++i) {
+    double e0x, e0y, e1x, e1y;
+    pieces_[i].EndPoint(0, e0x, e0y);
+    pieces_[i].EndPoint(1, e1x, e1y);
+    const double d0 = Distance(px, py, e0x, e0y), d1 = Distance(px, py, e1x, e1y);
+    if (d0 <= kChainGap || d1 <= kChainGap) {
+      const bool atE1 = d1 <= kChainGap && (d0 > kChainGap || d0 >= d1);
+      seq_.push_back({static_cast<int>(i), atE1, false});
+      px = atE1 ? e0x : e1x;
+      py = atE1 ? e0y : e1y;
+    } else if (seq_.size() == 1 && !seq_[0].Reversed) {
+      seq_[0].Reversed = true;
+      pieces_[0].EndPoint(0, px, py);
+      --i;
+    } else {
+      throw Exception("Debug error: Algorithm inaccuracy");
+    }
+  }
+  count_ = static_cast<int>(seq_.size());
+
+  // The tool's side is taken relative to the walking direction; walking counter-clockwise
+  // puts the region on the left whatever order the chain came in.
+  std::vector<TToolPathPiece> ordered;
+  std::vector<bool> flags;
+  for (const TSequenceItem& item : seq_) {
+    ordered.push_back(pieces_[static_cast<std::size_t>(item.Piece)]);
+    flags.push_back(item.Reversed);
+  }
+  const double signedArea = SignedChainArea(ordered, flags);
+  area_ = std::fabs(signedArea);
+  if (signedArea < 0.0) {
+    std::reverse(seq_.begin(), seq_.end());
+    for (TSequenceItem& item : seq_) item.Reversed = !item.Reversed;
+  }
+  // Start at the longest piece (the first of equally long ones).
+  int longest = 0;
+  for (int i = 1; i < count_; ++i)
+    if (pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(i)].Piece)].Length() >
+        pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(longest)].Piece)].Length())
+      longest = i;
+  std::rotate(seq_.begin(), seq_.begin() + longest, seq_.end());
+
+  boxes_.clear();
+  for (const TToolPathPiece& p : pieces_) {
+    TBox box{};
+    if (p.IsArc) {
+      box = {p.Cx - p.R, p.Cy - p.R, p.Cx + p.R, p.Cy + p.R};
+    } else {
+      box = {std::min(p.X0, p.X1), std::min(p.Y0, p.Y1), std::max(p.X0, p.X1), std::max(p.Y0, p.Y1)};
+    }
+    boxes_.push_back(box);
+  }
+  outline_.clear();
+  outerArcs_.clear();
+  innerArcs_.clear();
+  for (const TSequenceItem& item : seq_) {
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
+    if (!p.IsArc) {
+      double x, y;
+      p.EndPoint(item.Reversed ? 1 : 0, x, y);
+      outline_.push_back(static_cast<float>(x));
+      outline_.push_back(static_cast<float>(y));
+      continue;
+    }
+    // Walked counter-clockwise on a counter-clockwise contour, an arc bulges outwards.
+    (item.Reversed ? innerArcs_ : outerArcs_).push_back(item.Piece);
+    const int n = std::max(2, static_cast<int>(std::ceil(p.Sweep / (kPi / 90.0))));
+    for (int k = 0; k < n; ++k) {
+      const double t = static_cast<double>(k) / n;
+      const double a = item.Reversed ? p.Start + p.Sweep * (1.0 - t) : p.Start + p.Sweep * t;
+      outline_.push_back(static_cast<float>(p.Cx + p.R * std::cos(a)));
+      outline_.push_back(static_cast<float>(p.Cy + p.R * std::sin(a)));
+    }
+  }
+}
+
+bool CToolPathWalker::IsInside(double x, double y) const {
+  const std::size_t n = outline_.size() / 2;
+  bool inside = false;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double xi = outline_[2 * i], yi = outline_[2 * i + 1];
+    const double xj = outline_[2 * j], yj = outline_[2 * j + 1];
+    // On the boundary counts as inside.
+    const double dx = xj - xi, dy = yj - yi;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - xi) * dx + (y - yi) * dy) / len2, 0.0, 1.0) : 0.0;
+    if (Distance(x, y, xi + t * dx, yi + t * dy) <= 0.0001) return true;
+    if ((yi > y) != (yj > y) && x < xi + (y - yi) * dx / dy) inside = !inside;
+  }
+  return inside;
+}
+
+// ---------------------------------------------------------------- cursor
+
+void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed) {
+  cursorPiece_ = piece;
+  endReached_ = false;
+  double sx, sy, tx, ty;
+  piece.EndPoint(reversed ? 1 : 0, sx, sy);
+  piece.EndPoint(reversed ? 0 : 1, tx, ty);
+  lineStartX_ = sx;
+  lineStartY_ = sy;
+  if (!piece.IsArc) {
+    cursorOnArc_ = false;
+    const double len = Distance(sx, sy, tx, ty);
+    lineDirX_ = len > 0 ? (tx - sx) / len : 1.0;
+    lineDirY_ = len > 0 ? (ty - sy) / len : 0.0;
+    lineParam_ = savedParam_ = 0.0;
+    lineEndParam_ = len;
+  } else {
+    cursorOnArc_ = true;
+    const double a0 = NormalizeAngle(piece.Start);
+    if (!reversed) {
+      arcAngle_ = a0;
+      arcEndAngle_ = a0 + piece.Sweep;
+      arcIncreasing_ = true;
+      offsetRadius_ = side_ ? piece.R - r_ : piece.R + r_;
+    } else {
+      arcAngle_ = a0 + piece.Sweep;
+      arcEndAngle_ = a0;
+      arcIncreasing_ = false;
+      offsetRadius_ = side_ ? piece.R + r_ : piece.R - r_;
+    }
+    arcWalkStart_ = arcAngle_;
+  }
+  AdvanceCursor(false);
+}
+
+void CToolPathWalker::SetCursorOnItem(int j) {
+  const TSequenceItem& item = seq_[static_cast<std::size_t>(j)];
+  SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed);
+}
+
+void CToolPathWalker::AdvanceCursor(bool move) {
+  ++advanceCount_;
+  endReached_ = false;
+  if (!cursorOnArc_) {
+    savedParam_ = lineParam_;
+    if (move) lineParam_ += step_;
+    if (lineParam_ >= lineEndParam_) {
+      if (advanceCount_ > 1 && move) lineParam_ = lineEndParam_;
+      endReached_ = true;
+    }
+    const double side = side_ ? 1.0 : -1.0;
+    toolX_ = lineStartX_ + lineParam_ * lineDirX_ - side * r_ * lineDirY_;
+    toolY_ = lineStartY_ + lineParam_ * lineDirY_ + side * r_ * lineDirX_;
+    return;
+  }
+  savedParam_ = arcAngle_;
+  if (std::fabs(offsetRadius_) > 0.0001) {
+    if (move) arcAngle_ += (arcIncreasing_ ? step_ : -step_) / offsetRadius_;
+  } else {
+    endReached_ = true;
+  }
+  if ((arcIncreasing_ && arcAngle_ >= arcEndAngle_) || (!arcIncreasing_ && arcAngle_ <= arcEndAngle_)) {
+    if (advanceCount_ > 1 && move) arcAngle_ = arcEndAngle_;
+    endReached_ = true;
+  }
+  toolX_ = cursorPiece_.Cx + offsetRadius_ * std::cos(arcAngle_);
+  toolY_ = cursorPiece_.Cy + offsetRadius_ * std::sin(arcAngle_);
+}
+
+void CToolPathWalker::ShiftCursor(double d) {
+  if (!cursorOnArc_) {
+    lineParam_ += d;
+  } else if (std::fabs(offsetRadius_) > 0.0001) {
+    arcAngle_ += (arcIncreasing_ ? d : -d) / offsetRadius_;
+  }
+}
+
+void CToolPathWalker::MoveCursorTo(double x, double y) {
+  if (!cursorOnArc_) {
+    lineParam_ = (x - lineStartX_) * lineDirX_ + (y - lineStartY_) * lineDirY_;
+  } else {
+    // The turn of the angle that lies nearest the walked range.
+    double phi = Angle(x - cursorPiece_.Cx, y - cursorPiece_.Cy);
+    const double lo = std::min(arcWalkStart_, arcEndAngle_), hi = std::max(arcWalkStart_, arcEndAngle_);
+    auto gap = [&](double a) { return a < lo ? lo - a : (a > hi ? a - hi : 0.0); };
+    double best = phi;
+    for (int k = -2; k <= 2; ++k) {
+      const double candidate = phi + k * kTwoPi;
+      if (gap(candidate) < gap(best)) best = candidate;
+    }
+    arcAngle_ = best;
+  }
+  AdvanceCursor(false);
+}
+
+void CToolPathWalker::StepBack() {
+  lineParam_ = savedParam_;
+  arcAngle_ = savedParam_;
+  AdvanceCursor(false);
+}
+
+double CToolPathWalker::GetStepLength() const {
+  const double length = cursorOnArc_ ? std::fabs(offsetRadius_) * cursorPiece_.Sweep
+                                     : std::fabs(lineEndParam_);
+  const double step = length > 1.5 ? 0.5 : length / 3.0;
+  return std::min(step, r_);
+}
+
+void CToolPathWalker::PlaceTool(double x, double y) {
+  toolX_ = x;
+  toolY_ = y;
+}
+
+// ---------------------------------------------------------------- contacts
+
+bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
+  contactCount_ = 0;
+  const TToolPathPiece& own = pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(j)].Piece)];
+  TMeet meets[2];
+  const bool haveOwn = CircleMeetsPiece(toolX_, toolY_, r_, own, meets) > 0;
+  const double qx = meets[0].X, qy = meets[0].Y;
+  double e0x, e0y, e1x, e1y;
+  own.EndPoint(0, e0x, e0y);
+  own.EndPoint(1, e1x, e1y);
+  const bool fine = step_ > kFinestStep;
+  const double margin = r_ + 0.001;
+  for (int i = 0; i < count_; ++i) {
+    if (i == j) continue;
+    const int pieceIndex = seq_[static_cast<std::size_t>(i)].Piece;
+    const TBox& box = boxes_[static_cast<std::size_t>(pieceIndex)];
+    if (toolX_ + margin < box.MinX || toolX_ - margin > box.MaxX || toolY_ + margin < box.MinY ||
+        toolY_ - margin > box.MaxY)
+      continue;
+    const int n = CircleMeetsPiece(toolX_, toolY_, r_, pieces_[static_cast<std::size_t>(pieceIndex)], meets);
+    for (int k = 0; k < n; ++k) {
+      const TMeet& m = meets[k];
+      if (haveOwn && std::min({Distance(m.X, m.Y, qx, qy), Distance(m.X, m.Y, e0x, e0y),
+                               Distance(m.X, m.Y, e1x, e1y)}) < 0.005)
+        continue;
+      if (Distance(m.X, m.Y, lineStartX_, lineStartY_) < 0.01) continue;
+      if (!keepEnds && m.AtEnd) continue;
+      if (rolling_ && PointsCoincideAt(m.X, m.Y, rollVertexX_, rollVertexY_)) continue;
+      // The contact store is fixed; contacts beyond it are not needed to choose the next piece.
+      if (contactCount_ < kMaxContacts) contacts_[static_cast<std::size_t>(contactCount_++)] = {m.X, m.Y, pieceIndex};
+    }
+    if (fine && contactCount_ > 0) break;
+  }
+  return contactCount_ > 0;
+}
+
+int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
+  if (count_ == 0 || j < 0 || j >= count_) return 0;
+  PlaceTool(x, y);
+  const double savedStep = step_;
+  step_ = kFinestStep / 10.0;
+  ToolCollides(j, keepEnds);
+  step_ = savedStep;
+  return contactCount_;
+}
+
+void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
+  int freeAdvances = 0;
+  const double normalStep = step_;
+  while (true) {
+    AdvanceCursor(true);
+    if (ToolCollides(j, keepEnds)) {
+      freeAdvances = 0;
+      if (step_ > kFinestStep) {
+        step_ *= 0.1;
+        StepBack();
+      } else {
+        return;
+      }
+    } else {
+      if (endReached_) return;
+      if (step_ < normalStep && ++freeAdvances > kRefinedFreeAdvances) {
+        step_ = normalStep;
+        freeAdvances = 0;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- sequence helpers
+
+void CToolPathWalker::WalkingStart(int j, double& x, double& y) const {
+  const TSequenceItem& item = seq_[static_cast<std::size_t>(j)];
+  pieces_[static_cast<std::size_t>(item.Piece)].EndPoint(item.Reversed ? 1 : 0, x, y);
+}
+
+void CToolPathWalker::WalkingEnd(int j, double& x, double& y) const {
+  const TSequenceItem& item = seq_[static_cast<std::size_t>(j)];
+  pieces_[static_cast<std::size_t>(item.Piece)].EndPoint(item.Reversed ? 0 : 1, x, y);
+}
+
+bool CToolPathWalker::IsSmoothJoint(int j) const {
+  const TSequenceItem& a = seq_[static_cast<std::size_t>(j)];
+  const TSequenceItem& b = seq_[static_cast<std::size_t>(Cyclic(j + 1))];
+  double ax, ay, bx, by;
+  WalkingTangent(pieces_[static_cast<std::size_t>(a.Piece)], a.Reversed, false, ax, ay);
+  WalkingTangent(pieces_[static_cast<std::size_t>(b.Piece)], b.Reversed, true, bx, by);
+  const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+  return std::fabs(turn) < 0.02;
+}
+
+void CToolPathWalker::MakeCurrent(int j) {
+  current_ = j;
+  seq_[static_cast<std::size_t>(j)].Visited = true;
+}
+
+int CToolPathWalker::NextStartIndex() {
+  for (int i = 0; i < count_; ++i) {
+    TSequenceItem& item = seq_[static_cast<std::size_t>(i)];
+    if (item.Visited) continue;
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
+    if (seq_[static_cast<std::size_t>(Cyclic(i - 1))].Visited &&
+        seq_[static_cast<std::size_t>(Cyclic(i + 1))].Visited && p.Length() <= r_ / 4.0) {
+      item.Visited = true;
+      continue;
+    }
+    if (!p.IsArc) return i;
+    // Side 1 cannot follow a convex arc tighter than the tool, side 0 a concave one.
+    const bool outer = !item.Reversed;
+    if (outer == side_ && static_cast<float>(p.R - 0.0001) <= r_) {
+      item.Visited = true;
+      continue;
+    }
+    return i;
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------- output
+
+void CToolPathWalker::Emit(const TToolPathPiece& piece, int source) {
+  if (piece.Length() <= kShortestPiece) return;
+  run_->push_back({piece, source});
+}
+
+void CToolPathWalker::AddCornerArc(double fromX, double fromY, double toX, double toY, double vx,
+                                   double vy) {
+  const double aFrom = Angle(fromX - vx, fromY - vy), aTo = Angle(toX - vx, toY - vy);
+  const double start = side_ ? aTo : aFrom;
+  const double sweep = NormalizeAngle(side_ ? aFrom - aTo : aTo - aFrom);
+  if (sweep <= 0.0001 || sweep >= 6.273085307182113) return;
+  Emit(TToolPathPiece::Arc(vx, vy, r_, start, sweep), -1);
+}
+
+// ---------------------------------------------------------------- the walk
+
+void CToolPathWalker::Walk() {
+  runs_.clear();
+  if (count_ == 0) return;
+  int guard = 0;
+  while (guard++ <= count_) {
+    int k = NextStartIndex();
+    int j = k;
+    if (k == -1) break;
+
+    // Start: the first free position, on the tool's side, walking from a piece's start.
+    bool accepted = false;
+    while (!accepted && j >= 0 && j < count_) {
+      if (seq_[static_cast<std::size_t>(j)].Visited) {
+        j = NextStartIndex();
+        if (j == -1) j = count_;
+        continue;
+      }
+      MakeCurrent(j);
+      SetCursorOnItem(j);
+      step_ = GetStepLength();
+      const double normalStep = step_;
+      ShiftCursor(-step_);
+      advanceCount_ = 0;
+      int freeAdvances = 0;
+      while (true) {
+        AdvanceCursor(true);
+        if (ToolCollides(j, false)) {
+          freeAdvances = 0;
+          if (endReached_) break;
+          continue;
+        }
+        if (advanceCount_ == 1 || endReached_) {
+          if (IsInside(toolX_, toolY_) == side_) {
+            accepted = true;
+            break;
+          }
+          if (endReached_) break;
+          continue;
+        }
+        if (step_ > kFinestStep) {
+          step_ *= 0.1;
+          StepBack();
+        } else if (IsInside(toolX_, toolY_) == side_) {
+          accepted = true;
+          break;
+        } else {
+          // A free position on the wrong side is no start; walk on.
+          step_ = normalStep;
+        }
+        if (step_ < normalStep && ++freeAdvances > kRefinedFreeAdvances) step_ = normalStep;
+      }
+      if (!accepted) k = j = NextStartIndex();
+    }
+    if (!accepted) continue;
+
+    runs_.emplace_back();
+    run_ = &runs_.back();
+    step_ = GetStepLength();
+    lastX_ = trajectoryStartX_ = toolX_;
+    lastY_ = trajectoryStartY_ = toolY_;
+    WalkingStart(current_, startVertexX_, startVertexY_);
+    jumpPending_ = false;
+    int passes = 0;
+    do {
+      advanceCount_ = 0;
+      contactCount_ = 0;
+      if (!jumpPending_) WalkToContactOrEnd(j, false);
+      if (endReached_ && !jumpPending_ && IsSmoothJoint(j)) {
+        double x, y;
+        WalkingStart(Cyclic(j + 1), x, y);
+        contacts_[0] = {x, y, seq_[static_cast<std::size_t>(Cyclic(j + 1))].Piece};
+        contactCount_ = 1;
+        endReached_ = false;
+      }
+      const bool atEnd = endReached_ || jumpPending_;
+      double toolPointX = toolX_, toolPointY = toolY_;
+
+      if (!jumpPending_) {
+        const int source = seq_[static_cast<std::size_t>(current_)].Piece;
+        if (cursorOnArc_) {
+          const double aLast = Angle(lastX_ - cursorPiece_.Cx, lastY_ - cursorPiece_.Cy);
+          const double aTool = Angle(toolPointX - cursorPiece_.Cx, toolPointY - cursorPiece_.Cy);
+          const double sweep = NormalizeAngle(arcIncreasing_ ? aTool - aLast : aLast - aTool);
+          if (sweep > 0.0001 && std::fabs(sweep - kTwoPi) > 0.0001)
+            Emit(TToolPathPiece::Arc(cursorPiece_.Cx, cursorPiece_.Cy, std::fabs(offsetRadius_),
+                                     arcIncreasing_ ? aLast : aTool, sweep),
+                 source);
+        } else {
+          // The run closes exactly where it began.
+          if (!atEnd && j == count_ - 1) {
+            toolPointX = trajectoryStartX_;
+            toolPointY = trajectoryStartY_;
+          }
+          Emit(TToolPathPiece::Straight(lastX_, lastY_, toolPointX, toolPointY), source);
+        }
+      }
+
+      double contactX = 0.0, contactY = 0.0;
+      if (contactCount_ > 0 && !endReached_) {
+        int best = -1, lastPiece = -1;
+        for (int c = 0; c < contactCount_; ++c) {
+          const TContact& contact = contacts_[static_cast<std::size_t>(c)];
+          if (contact.Piece == lastPiece) continue;
+          for (int n = j + 1; n <= j + count_ - 1; ++n) {
+            if (seq_[static_cast<std::size_t>(Cyclic(n))].Piece != contact.Piece) continue;
+            if (n > best) {
+              best = n;
+              j = Cyclic(n);
+              MakeCurrent(j);
+              lastPiece = contact.Piece;
+              contactX = contact.X;
+              contactY = contact.Y;
+            }
+            break;
+          }
+        }
+      }
+      jumpPending_ = false;
+
+      if (atEnd) {
+        if (Cyclic(j + 1) == k) {
+          j = k;
+          AddCornerArc(toolPointX, toolPointY, trajectoryStartX_, trajectoryStartY_, startVertexX_, startVertexY_);
+        } else {
+          // Roll about the vertex at the far end of the piece onto the next one.
+          double vx, vy;
+          WalkingEnd(j, vx, vy);
+          const int j0 = j;
+          current_ = Cyclic(j0 + 1);
+          SetCursorOnItem(current_);
+          step_ = 0.5;
+          lastX_ = toolX_;
+          lastY_ = toolY_;
+          const double aTool = Angle(toolPointX - vx, toolPointY - vy);
+          const double aLast = Angle(lastX_ - vx, lastY_ - vy);
+          const double start = side_ ? aLast : aTool;
+          const double sweep = NormalizeAngle(side_ ? aTool - aLast : aLast - aTool);
+          if (sweep > 0.0001 && std::fabs(sweep - kTwoPi) > 0.0001) {
+            SetCursor(TToolPathPiece::Arc(vx, vy, 0.0, start, sweep), side_);
+            advanceCount_ = 0;
+            rolling_ = true;
+            rollVertexX_ = vx;
+            rollVertexY_ = vy;
+            WalkToContactOrEnd(j0, true);
+            rolling_ = false;
+            if (contactCount_ == 0) {
+              j = Cyclic(j0 + 1);
+              MakeCurrent(j);
+              SetCursorOnItem(j);
+              step_ = GetStepLength();
+              AddCornerArc(toolPointX, toolPointY, lastX_, lastY_, vx, vy);
+            } else {
+              j = j0;
+              lastX_ = toolX_;
+              lastY_ = toolY_;
+              AddCornerArc(toolPointX, toolPointY, lastX_, lastY_, vx, vy);
+              double cornerX = vx, cornerY = vy;
+              const int startPiece = seq_[static_cast<std::size_t>(k)].Piece;
+              int best = -1, lastPiece = -1;
+              for (int c = 0; c < contactCount_; ++c) {
+                const TContact& contact = contacts_[static_cast<std::size_t>(c)];
+                if (contact.Piece == startPiece) {
+                  j = k;
+                  MakeCurrent(j);
+                  cornerX = contact.X;
+                  cornerY = contact.Y;
+                  break;
+                }
+                if (contact.Piece == lastPiece) continue;
+                for (int n = j + 1; n <= j + count_ - 1; ++n) {
+                  if (seq_[static_cast<std::size_t>(Cyclic(n))].Piece != contact.Piece) continue;
+                  if (n > best) {
+                    best = n;
+                    j = Cyclic(n);
+                    MakeCurrent(j);
+                    lastPiece = contact.Piece;
+                    cornerX = contact.X;
+                    cornerY = contact.Y;
+                  }
+                  break;
+                }
+              }
+              double e0x, e0y, e1x, e1y;
+              WalkingStart(current_, e0x, e0y);
+              WalkingEnd(current_, e1x, e1y);
+              const bool onEnd = Near(cornerX, cornerY, e0x, e0y, 0.01) || Near(cornerX, cornerY, e1x, e1y, 0.01);
+              const bool atFar = Near(cornerX, cornerY, e1x, e1y, 0.01);
+              if (atFar) {
+                j = Cyclic(j + 1);
+                MakeCurrent(j);
+                WalkingStart(j, cornerX, cornerY);
+              }
+              if (onEnd) {
+                jumpPending_ = true;
+                PlaceTool(lastX_, lastY_);
+                j = Cyclic(j - 1);
+                MakeCurrent(j);
+                SetCursorOnItem(j);
+                step_ = GetStepLength();
+                MoveCursorTo(lastX_, lastY_);
+                PlaceTool(lastX_, lastY_);
+              } else {
+                SetCursorOnItem(current_);
+                step_ = GetStepLength();
+                MoveCursorTo(lastX_, lastY_);
+              }
+            }
+          } else {
+            // The next piece goes on in the same direction: no corner to roll round.
+            j = Cyclic(j0 + 1);
+            const TSequenceItem& next = seq_[static_cast<std::size_t>(j)];
+            const TToolPathPiece& np = pieces_[static_cast<std::size_t>(next.Piece)];
+            if (np.IsArc && std::fabs(np.R - r_) <= 0.0001 && Near(np.Cx, np.Cy, lastX_, lastY_, 0.0001)) {
+              seq_[static_cast<std::size_t>(j)].Visited = true;
+              j = Cyclic(j + 1);
+            }
+            lastX_ = toolPointX;
+            lastY_ = toolPointY;
+            MakeCurrent(j);
+            SetCursorOnItem(j);
+            step_ = GetStepLength();
+          }
+        }
+      } else {
+        lastX_ = toolPointX;
+        lastY_ = toolPointY;
+        SetCursorOnItem(current_);
+        step_ = GetStepLength();
+        MoveCursorTo(lastX_, lastY_);
+        if (!Near(toolX_, toolY_, lastX_, lastY_, 0.01)) {
+          jumpPending_ = true;
+          PlaceTool(lastX_, lastY_);
+          double sx, sy;
+          WalkingStart(current_, sx, sy);
+          if (Near(sx, sy, contactX, contactY, 0.01)) {
+            j = Cyclic(j - 1);
+            MakeCurrent(j);
+            SetCursorOnItem(j);
+            step_ = GetStepLength();
+            MoveCursorTo(lastX_, lastY_);
+            PlaceTool(lastX_, lastY_);
+          }
+        }
+      }
+      ++passes;
+    } while (passes <= count_ + 2 && j != k);
+    if (run_->empty()) runs_.pop_back();
+    run_ = nullptr;
+  }
+}

@@ -1,0 +1,145 @@
+// The path of the centre of a circular tool that travels along a closed contour of straights
+// and arcs on one side of it, touching the contour without crossing it. The contour is walked
+// in small steps; where the tool meets another part of the contour the walk moves on to that
+// part, and around vertices that turn away from the tool it rolls on an arc about the vertex.
+//
+// The routines work on plain coordinates; the drawing kernel turns items into pieces and the
+// resulting path pieces back into items.
+#pragma once
+
+#include <array>
+#include <vector>
+
+// One piece of a contour: a straight from (X0, Y0) to (X1, Y1), or a counter-clockwise arc
+// about (Cx, Cy) whose end 0 lies at Start and end 1 at Start + Sweep.
+struct TToolPathPiece {
+  bool IsArc = false;
+  double X0 = 0.0, Y0 = 0.0, X1 = 0.0, Y1 = 0.0;
+  double Cx = 0.0, Cy = 0.0, R = 0.0, Start = 0.0, Sweep = 0.0;
+
+  static TToolPathPiece Straight(double x0, double y0, double x1, double y1);
+  static TToolPathPiece Arc(double cx, double cy, double r, double start, double sweep);
+  double Length() const;
+  void EndPoint(int end, double& x, double& y) const;
+};
+
+// One piece of the tool-centre path. Source is the index of the contour piece along which it
+// was made, or -1 for an arc rolled about a vertex.
+struct TToolPathSegment {
+  TToolPathPiece Piece;
+  int Source = -1;
+};
+
+// One closed (or, where the walk gave up, open) run of the path.
+using TToolPathRun = std::vector<TToolPathSegment>;
+
+// The signed area enclosed by a chain of pieces walked in order, each from its end 0 to its
+// end 1 unless reversed: positive when the chain runs counter-clockwise.
+double SignedChainArea(const std::vector<TToolPathPiece>& pieces, const std::vector<bool>& reversed);
+
+class CToolPathWalker {
+public:
+  // The contour as chained pieces (any order of their ends; at least one piece). side true:
+  // the tool works inside the contour, false: outside.
+  CToolPathWalker(std::vector<TToolPathPiece> pieces, double toolRadius, bool side);
+
+  // Orders the pieces into the closed walking sequence: the first piece as it is, each
+  // further one turned to continue where the last ended (within 0.01), the whole sequence
+  // brought to counter-clockwise, starting at its longest piece. Throws the "Debug error:
+  // Algorithm inaccuracy" exception when two chained pieces do not meet.
+  void BuildSequence();
+  // Walks every run; the runs are then in Runs().
+  void Walk();
+
+  const std::vector<TToolPathRun>& Runs() const { return runs_; }
+  // The area the contour encloses (after BuildSequence; not signed).
+  double Area() const { return area_; }
+  // Convex arcs of the contour (the region lies on their centre's side) and concave ones, as
+  // piece indexes (after BuildSequence).
+  const std::vector<int>& OuterArcs() const { return outerArcs_; }
+  const std::vector<int>& InnerArcs() const { return innerArcs_; }
+
+  // Contacts kept by one collision test at most; further ones are dropped.
+  static constexpr int kMaxContacts = 50;
+
+  // The collision test on its own, for the tool circle at (x, y) beside the sequence item j:
+  // the number of contacts with other pieces (capped at kMaxContacts).
+  int CountContactsAt(double x, double y, int j, bool keepEnds);
+
+private:
+  struct TSequenceItem {
+    int Piece = 0;
+    bool Reversed = false;
+    bool Visited = false;
+  };
+  struct TContact {
+    double X = 0.0, Y = 0.0;
+    int Piece = -1;  // the piece the tool touched
+  };
+  struct TBox {
+    double MinX, MinY, MaxX, MaxY;
+  };
+
+  // cursor
+  void SetCursor(const TToolPathPiece& piece, bool reversed);
+  void SetCursorOnItem(int j);
+  void AdvanceCursor(bool move);
+  void ShiftCursor(double d);
+  void MoveCursorTo(double x, double y);
+  void StepBack();
+  double GetStepLength() const;
+  void PlaceTool(double x, double y);
+
+  bool ToolCollides(int j, bool keepEnds);
+  // Walks the cursor until the end of its piece or a contact refined to the finest step.
+  void WalkToContactOrEnd(int j, bool keepEnds);
+  int NextStartIndex();
+  bool IsInside(double x, double y) const;
+  bool IsSmoothJoint(int j) const;
+  void WalkingStart(int j, double& x, double& y) const;
+  void WalkingEnd(int j, double& x, double& y) const;
+  void AddCornerArc(double fromX, double fromY, double toX, double toY, double vx, double vy);
+  void EmitAlongCursor(int j, bool atEnd);
+  void Emit(const TToolPathPiece& piece, int source);
+  int Cyclic(int n) const { return ((n % count_) + count_) % count_; }
+  void MakeCurrent(int j);
+  bool ChooseContactPiece(bool fromRoll, int k, double& pointX, double& pointY);
+
+  std::vector<TToolPathPiece> pieces_;
+  std::vector<TBox> boxes_;
+  std::vector<TSequenceItem> seq_;
+  std::vector<float> outline_;  // x, y pairs of the contour for the inside test
+  std::vector<int> outerArcs_, innerArcs_;
+  std::vector<TToolPathRun> runs_;
+  double r_;
+  bool side_;
+  int count_ = 0;
+  double area_ = 0.0;
+
+  // tool circle centre
+  double toolX_ = 0.0, toolY_ = 0.0;
+  // cursor
+  TToolPathPiece cursorPiece_;
+  bool cursorOnArc_ = false;
+  int current_ = 0;  // sequence item under the cursor
+  int advanceCount_ = 0;
+  double step_ = 0.0;
+  double savedParam_ = 0.0;
+  bool endReached_ = false;
+  double lineStartX_ = 0.0, lineStartY_ = 0.0;
+  double lineDirX_ = 1.0, lineDirY_ = 0.0;
+  double lineParam_ = 0.0, lineEndParam_ = 0.0;
+  double arcAngle_ = 0.0, arcEndAngle_ = 0.0, arcWalkStart_ = 0.0;
+  bool arcIncreasing_ = true;
+  double offsetRadius_ = 0.0;
+  // walk state
+  bool rolling_ = false;
+  double rollVertexX_ = 0.0, rollVertexY_ = 0.0;
+  bool jumpPending_ = false;
+  double lastX_ = 0.0, lastY_ = 0.0;
+  double trajectoryStartX_ = 0.0, trajectoryStartY_ = 0.0;
+  double startVertexX_ = 0.0, startVertexY_ = 0.0;
+  std::array<TContact, kMaxContacts> contacts_{};
+  int contactCount_ = 0;
+  TToolPathRun* run_ = nullptr;
+};
