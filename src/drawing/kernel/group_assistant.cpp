@@ -1,0 +1,336 @@
+#include "drawing/kernel/group_assistant.h"
+
+#include <cfloat>
+#include <cmath>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+#include "drawing/kernel/connection_expert.h"
+#include "drawing/kernel/primitive_positions.h"
+#include "drawing/spline.h"
+#include "foundation/angles.h"
+#include "geometry/polygon.h"
+
+namespace {
+
+double Dist(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+bool Same(const T2DPoint& a, const T2DPoint& b) {
+  return std::fabs(a.x - b.x) <= 0.0001 && std::fabs(a.y - b.y) <= 0.0001;
+}
+
+T2DPoint End(CGraphic* line, int end) {
+  T2DPoint p;
+  CGraphic::GetDefinedEndPoint(line, end, p);
+  return p;
+}
+
+std::vector<CGraphic*> Members(CDrawingPrim* group) {
+  std::vector<CGraphic*> out;
+  const int n = group->GetItemsCount();
+  for (int i = 0; i < n; ++i)
+    if (auto* g = dynamic_cast<CGraphic*>(group->GetItem(i))) out.push_back(g);
+  return out;
+}
+
+bool IsArc(CGraphic* line) { return dynamic_cast<CArc*>(line) != nullptr; }
+
+CGroup* ParentGroupOf(CGraphic* line) { return dynamic_cast<CGroup*>(line->GetGroup()); }
+
+// Keeps the view's transaction flag across a block of changes that belong to one step.
+class KeepNewTransactionFlag {
+public:
+  explicit KeepNewTransactionFlag(CDrawingContainer* view) : view_(view), saved_(view->NeedMakeNewTran) {
+    view_->NeedMakeNewTran = false;
+  }
+  ~KeepNewTransactionFlag() { view_->NeedMakeNewTran = saved_; }
+
+private:
+  CDrawingContainer* view_;
+  bool saved_;
+};
+
+// The near distance of a piece to c and which of its ends is near.
+double NearDistance(CGraphic* piece, const T2DPoint& c, int& nearEnd) {
+  const double d0 = Dist(c, End(piece, 0)), d1 = Dist(c, End(piece, 1));
+  nearEnd = d1 <= d0 ? 1 : 0;
+  return nearEnd == 1 ? d1 : d0;
+}
+
+}  // namespace
+
+bool RemoveShortLines(CGroup* group, double minLength) {
+  group->RemovedLines.SetCount(0);
+  CDrawingContainer* view = group->GetView();
+  for (int i = group->GetItemsCount() - 1; i >= 0; --i) {
+    auto* line = dynamic_cast<CLine*>(group->GetItem(i));
+    if (line == nullptr || !(line->GetLineLength() < minLength - 1e-9)) continue;
+    group->RemovedLines.Add(line);
+    if (view != nullptr) view->DeleteItem(line);
+    else delete line;
+  }
+  return group->GetItemsCount() > 0;
+}
+
+bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
+  RemoveShortLines(group, strict ? 0.04 : 1e-5);
+  // The removed lines are gone: the list keeps no dangling references.
+  group->RemovedLines.SetCount(0);
+  std::vector<CGraphic*> lines;
+  for (CGraphic* m : Members(group))
+    if (dynamic_cast<CLine*>(m) != nullptr && typeid(*m) != typeid(CCircle)) lines.push_back(m);
+  std::vector<std::pair<CGraphic*, CGraphic*>> tandems;
+  auto moveEnd = [](CGraphic* line, int end, const T2DPoint& p) { CGraphic::MoveEndPoint(line, end, p.x, p.y); };
+  const std::size_t n = lines.size();
+  for (std::size_t j = 0; j + 1 < n; ++j) {
+    CGraphic* item = lines[j];
+    const T2DPoint a0 = End(item, 0), a1 = End(item, 1);
+    int m = 0;
+    for (const auto& t : tandems)
+      if ((t.first == item || t.second == item) && m < 2) ++m;
+    if (m >= 2) continue;
+    bool connected0 = false, connected1 = false;
+    double best0 = 1e16, best1 = 1e16;
+    CGraphic* partner0 = nullptr;
+    CGraphic* partner1 = nullptr;
+    int partnerEnd0 = 0, partnerEnd1 = 0;
+    for (std::size_t k = j + 1; k < n; ++k) {
+      CGraphic* other = lines[k];
+      const T2DPoint b0 = End(other, 0), b1 = End(other, 1);
+      const double d00 = Dist(a0, b0), d01 = Dist(a0, b1), d10 = Dist(a1, b0), d11 = Dist(a1, b1);
+      if (d00 <= 0.04 || d01 <= 0.04 || d10 <= 0.04 || d11 <= 0.04) {
+        ++m;
+        tandems.emplace_back(item, other);
+        if (d00 <= 0.04) {
+          connected0 = true;
+          if (d00 > 1e-10 && !Same(b0, a1)) moveEnd(item, 0, b0);
+        } else if (d01 <= 0.04) {
+          connected0 = true;
+          if (d01 > 1e-10 && !Same(b1, a1)) moveEnd(item, 0, b1);
+        }
+        if (d10 <= 0.04) {
+          connected1 = true;
+          if (d10 > 1e-10 && !Same(b0, a0)) moveEnd(item, 1, b0);
+        } else if (d11 <= 0.04) {
+          connected1 = true;
+          if (d11 > 1e-10 && !Same(b1, a0)) moveEnd(item, 1, b1);
+        }
+        if (m >= 2) break;
+      }
+      if (!connected0 && std::fmin(d00, d01) < best0) {
+        best0 = std::fmin(d00, d01);
+        partner0 = other;
+        partnerEnd0 = d00 <= d01 ? 0 : 1;
+      }
+      if (!connected1 && std::fmin(d10, d11) < best1) {
+        best1 = std::fmin(d10, d11);
+        partner1 = other;
+        partnerEnd1 = d10 <= d11 ? 0 : 1;
+      }
+    }
+    // A gap wider than the snapping distance but below the tolerance is closed by moving one
+    // end onto the other; an arc keeps its ends (its shape would change).
+    auto bridge = [&](bool connected, double best, CGraphic* partner, int partnerEnd, int ownEnd,
+                      const T2DPoint& own) {
+      if (connected || partner == nullptr || !(best < gapTolerance)) return;
+      tandems.emplace_back(item, partner);
+      if (IsArc(partner) && !IsArc(item)) moveEnd(item, ownEnd, End(partner, partnerEnd));
+      else moveEnd(partner, partnerEnd, own);
+    };
+    bridge(connected0, best0, partner0, partnerEnd0, 0, a0);
+    bridge(connected1, best1, partner1, partnerEnd1, 1, a1);
+  }
+
+  CDrawingContainer* view = group->GetView();
+  if (view != nullptr) {
+    KeepNewTransactionFlag keep(view);
+    group->SaveMachineSettings(false, UndefinedHeight);
+    std::vector<std::pair<CArc*, CStraight*>> replaced;
+    for (CGraphic* line : lines) {
+      auto* arc = dynamic_cast<CArc*>(line);
+      if (arc == nullptr || !(arc->GetLineLength() < arc->Radius * (1.0 / 90.0))) continue;
+      CStraight* s = view->AddStraight(true, End(arc, 0), End(arc, 1));
+      s->RestoreMachineSettings(false);
+      replaced.emplace_back(arc, s);
+    }
+    for (auto& [arc, s] : replaced) {
+      view->UndoRecordObjAdded(s, false);
+      if (CGroup* parent = ParentGroupOf(arc)) parent->InsertObj(s, -1);
+      view->UndoRecordGroupMembership(s, false);
+    }
+    for (auto& [arc, s] : replaced) view->DeleteItem(arc);
+  }
+  return true;
+}
+
+TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap) {
+  group->FirstChainEnd = group->SecondChainEnd = T2DPoint{DBL_MAX, DBL_MAX};
+  std::vector<CGraphic*> members = Members(group);
+  if (members.empty()) return nullptr;
+  auto list = std::make_unique<TListT<CGraphic>>(false, true);
+  if (members.size() < 3) {
+    for (CGraphic* m : members) list->Add(m);
+    if (anyGap) return list.release();
+    if (members.size() == 1) {
+      group->FirstChainEnd = End(members[0], 0);
+      group->SecondChainEnd = End(members[0], 1);
+      return list.release();
+    }
+    T2DPoint e[2][2];
+    for (int i = 0; i < 2; ++i)
+      for (int k = 0; k < 2; ++k)
+        if (!CGraphic::GetDefinedEndPoint(members[static_cast<std::size_t>(i)], k, e[i][k])) return nullptr;
+    const int order[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const auto& o : order) {
+      if (Same(e[0][o[0]], e[1][o[1]])) {
+        group->FirstChainEnd = e[0][1 - o[0]];
+        group->SecondChainEnd = e[1][1 - o[1]];
+        return list.release();
+      }
+    }
+    return nullptr;
+  }
+  CGraphic* first = members[0];
+  std::vector<CGraphic*> w(members.begin() + 1, members.end());
+  list->Add(first);
+  for (int side = 0; side < 2 && !w.empty(); ++side) {
+    T2DPoint c = End(first, side);
+    for (;;) {
+      if (w.empty()) break;
+      std::size_t best = 0;
+      int bestEnd = 0;
+      double bestDistance = DBL_MAX;
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        int nearEnd = 0;
+        const double d = NearDistance(w[i], c, nearEnd);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = i;
+          bestEnd = nearEnd;
+          if (d == 0.0) break;
+        }
+      }
+      if (!(bestDistance == 0.0 || bestDistance <= 0.0005 || anyGap)) break;
+      CGraphic* piece = w[best];
+      w.erase(w.begin() + static_cast<std::ptrdiff_t>(best));
+      if (side == 0) {
+        if (list->GetCount() == 1) group->SecondChainEnd = End(first, 1);
+        list->Add(piece);
+      } else {
+        list->Insert(0, piece);
+      }
+      c = End(piece, 1 - bestEnd);
+    }
+    if (side == 0) group->FirstChainEnd = c;
+    else group->SecondChainEnd = c;
+  }
+  if (!w.empty()) return nullptr;
+  return list.release();
+}
+
+TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStructList* joints) {
+  CPolygon* polygon = region->GetPolygon();
+  if (region->FictPolygon || polygon == nullptr) return nullptr;
+  if (joints != nullptr) joints->FreeAll();
+  std::vector<CGraphic*> w = Members(region);
+  auto list = std::make_unique<TListT<CGraphic>>(false, true);
+  auto addJoint = [&](const T2DPoint& p, CGraphic* a, CGraphic* b, int ea, int eb) {
+    if (joints != nullptr)
+      joints->Add(new TShareObjectsStruct{p, a, b, static_cast<std::uint8_t>(ea), static_cast<std::uint8_t>(eb)});
+  };
+  if (w.empty()) return list.release();
+  if (w.size() < 3) {
+    for (CGraphic* m : w) list->Add(m);
+    if (joints != nullptr && w.size() == 2) {
+      const T2DPoint a0 = End(w[0], 0), a1 = End(w[0], 1), b0 = End(w[1], 0);
+      if (Dist(a0, b0) <= 0.0005) {
+        addJoint(a0, w[0], w[1], 0, 0);
+        addJoint(a1, w[0], w[1], 1, 1);
+      } else if (Same(a1, b0)) {
+        addJoint(a1, w[0], w[1], 1, 0);
+        addJoint(a0, w[0], w[1], 0, 1);
+      } else {
+        addJoint(a0, w[0], w[1], 0, 1);
+        addJoint(a1, w[0], w[1], 1, 0);
+      }
+    }
+    return list.release();
+  }
+  CGraphic* first = w.front();
+  w.erase(w.begin());
+  list->Add(first);
+  T2DPoint c = End(first, 0);
+  CGraphic* previous = first;
+  int previousEnd = 0;
+  while (w.size() > (joints != nullptr ? 0u : 1u)) {
+    int bestEnd = 0;
+    double best = NearDistance(w[0], c, bestEnd);
+    std::size_t bestIndex = 0;
+    if (best > 0.001) {
+      for (std::size_t i = 1; i < w.size(); ++i) {
+        int e = 0;
+        const double d = NearDistance(w[i], c, e);
+        if (d < best) {
+          best = d;
+          bestIndex = i;
+          bestEnd = e;
+          if (best <= 0.001) break;
+        }
+      }
+    }
+    CGraphic* piece = w[bestIndex];
+    addJoint(c, previous, piece, previousEnd, bestEnd);
+    c = End(piece, 1 - bestEnd);
+    list->Add(piece);
+    w.erase(w.begin() + static_cast<std::ptrdiff_t>(bestIndex));
+    previous = piece;
+    previousEnd = 1 - bestEnd;
+  }
+  if (joints != nullptr) addJoint(c, previous, first, previousEnd, 1);
+  else list->Add(w.front());
+
+  // Orientation: walk the region's polygon from the shared point of the first two lines and
+  // see which far end comes first.
+  const T2DPoint f0 = End((*list)[0], 0), f1 = End((*list)[0], 1);
+  const T2DPoint s0 = End((*list)[1], 0), s1 = End((*list)[1], 1);
+  T2DPoint p = f1, q1 = f0, q2 = Dist(f1, s0) <= 0.0005 ? s1 : s0;
+  if (Dist(f0, s0) <= 0.0005) {
+    p = f0; q1 = f1; q2 = s1;
+  } else if (Dist(f0, s1) <= 0.0005) {
+    p = f0; q1 = f1; q2 = s0;
+  }
+  bool reverse = false;
+  const int count = polygon->PointCount;
+  if (count > 0) {
+    const int k = polygon->FindNearestPoint(static_cast<float>(p.x), static_cast<float>(p.y));
+    for (int step = 1; step <= count; ++step) {
+      const T2DCoordDef& v = polygon->Points[(k + step) % count];
+      const T2DPoint vp{v.x, v.y};
+      if (Dist(vp, q1) <= 0.0005) {
+        reverse = !polygon->Clockwise;
+        break;
+      }
+      if (Dist(vp, q2) <= 0.0005) {
+        reverse = polygon->Clockwise;
+        break;
+      }
+    }
+  }
+  if (reverse) {
+    ReverseLineList(*list);
+    if (joints != nullptr && joints->GetCount() > 0) {
+      joints->Reverse();
+      TShareObjectsStruct* head = (*joints)[0];
+      joints->Delete(0);
+      joints->Add(head);
+      for (TShareObjectsStruct* j : *joints) {
+        std::swap(j->FirstLine, j->SecondLine);
+        std::swap(j->FirstEnd, j->SecondEnd);
+      }
+    }
+  }
+  return list.release();
+}

@@ -1,0 +1,49 @@
+// The group assistant: orders the lines of a group into a chain, repairs small defects of the
+// contour they form, merges pieces that continue one another and closes open ends. Changes go
+// through the group's view, so new lines get idents and undo records.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/lists.h"
+#include "geometry/point.h"
+
+class CGraphic;
+class CGroup;
+class CDrawingPrim;
+
+// One joint between two consecutive members of a chain.
+struct TShareObjectsStruct {
+  T2DPoint Point;
+  CGraphic* FirstLine = nullptr;
+  CGraphic* SecondLine = nullptr;
+  std::uint8_t FirstEnd = 0;   // end index of the first line at the point
+  std::uint8_t SecondEnd = 0;  // end index of the second line at the point
+};
+using TShareObjectsStructList = TListT<TShareObjectsStruct>;
+
+inline constexpr int kMaxRecordedBridges = 500;
+
+struct TGapClosingResult {
+  std::int32_t Bridges = 0;
+  std::int32_t Snapped = 0;
+  T2DPoint BridgeMidPoints[kMaxRecordedBridges];
+};
+
+// Deletes member lines shorter than minLength (less 1e-9), listing them in the group's
+// removed-lines list; whether members remain.
+bool RemoveShortLines(CGroup* group, double minLength);
+// Removes tiny lines (0.04 strict, 1e-5 otherwise), snaps ends within 0.04, bridges nearer
+// gaps below gapTolerance by moving an end, and replaces needle-thin arcs by straights.
+bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance);
+// The members in chain order (ends within 0.0005 join, any gap with anyGap); null when they
+// do not form one chain. Sets the group's chain ends. The caller frees the list.
+TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap);
+// The members of a closed region in counter-clockwise chain order; with joints, joint k joins
+// list[k] to list[(k + 1) mod n]. Null when the region's outline does not close.
+TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStructList* joints);
+// Merges collinear straights and arcs of one circle that follow each other; the number of
+// merges made (or, with countOnly, found in one pass).
+int MergeContinuedPrimitives(CGroup* group, bool recordUndo, bool countOnly);
+// Snaps open ends closer than 0.005 together and bridges the others with straights.
+TGapClosingResult CloseGroupGaps(CGroup* group);
