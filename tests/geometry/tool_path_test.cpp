@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
 
 #include "foundation/angles.h"
 #include "foundation/exceptions.h"
@@ -77,6 +80,170 @@ TEST(ToolPath, SquareOutsideGivesOffsetSidesAndQuarterArcs) {
   last.EndPoint(0, x0, y0);
   const bool closesAtStart = (Near(x, 0) && Near(y, -1)) || (Near(x0, 0) && Near(y0, -1));
   EXPECT_TRUE(closesAtStart);
+}
+
+TEST(ToolPath, ClockwiseChainKeepsEachSideWhereItBelongs) {
+  // The same square chained the other way round: side 1 must still stay inside.
+  const auto inside = Walk(Polyline({0, 0, 0, 10, 10, 10, 10, 0}), 1.0, true);
+  ASSERT_EQ(inside.size(), 1u);
+  for (const TToolPathSegment& s : inside[0]) {
+    EXPECT_FALSE(s.Piece.IsArc);
+    for (int e = 0; e < 2; ++e) {
+      double x, y;
+      s.Piece.EndPoint(e, x, y);
+      EXPECT_TRUE(Near(x, 1) || Near(x, 9)) << x;
+      EXPECT_TRUE(Near(y, 1) || Near(y, 9)) << y;
+    }
+  }
+  const auto outside = Walk(Polyline({0, 0, 0, 10, 10, 10, 10, 0}), 1.0, false);
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_EQ(outside[0].size(), 8u);
+}
+
+TEST(ToolPath, ChainThatDoesNotMeetIsAnInaccuracy) {
+  Pieces pieces = Polyline({0, 0, 10, 0, 10, 10, 0, 10});
+  pieces[2] = TToolPathPiece::Straight(10, 10.5, 0, 10);
+  CToolPathWalker walker(pieces, 1.0, true);
+  try {
+    walker.BuildSequence();
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Debug error: Algorithm inaccuracy");
+  }
+}
+
+TEST(ToolPath, ContactsBeyondTheStoreAreDropped) {
+  // A comb of 120 teeth, all crossing one tool circle at once.
+  Pieces pieces;
+  const int teeth = 120;
+  const double w = 0.05;
+  double x = 0;
+  pieces.push_back(TToolPathPiece::Straight(teeth * 2 * w, -5, 0, -5));
+  pieces.push_back(TToolPathPiece::Straight(0, -5, 0, 0));
+  for (int i = 0; i < teeth; ++i) {
+    pieces.push_back(TToolPathPiece::Straight(x, 0, x, 3));
+    pieces.push_back(TToolPathPiece::Straight(x, 3, x + w, 3));
+    pieces.push_back(TToolPathPiece::Straight(x + w, 3, x + w, 0));
+    pieces.push_back(TToolPathPiece::Straight(x + w, 0, x + 2 * w, 0));
+    x += 2 * w;
+  }
+  pieces.push_back(TToolPathPiece::Straight(x, 0, x, -5));
+  CToolPathWalker walker(pieces, 100.0, true);
+  walker.BuildSequence();
+  EXPECT_EQ(walker.CountContactsAt(x / 2, 1.5 - 100.0 + 0.7, 0, true), CToolPathWalker::kMaxContacts);
+}
+
+// ---------------------------------------------------------------- against shapely
+
+struct ShapeCase {
+  const char* name;
+  Pieces pieces;
+  double r;
+  bool side;
+};
+
+void AppendPoints(const TToolPathPiece& p, bool reversed, std::vector<double>& out) {
+  const int n = p.IsArc ? std::max(2, static_cast<int>(std::ceil(p.Sweep / (kPi / 720))))
+                         : std::max(1, static_cast<int>(std::ceil(p.Length() / 0.05)));
+  for (int k = 0; k < n; ++k) {
+    const double t = static_cast<double>(k) / n;
+    if (p.IsArc) {
+      const double a = reversed ? p.Start + p.Sweep * (1 - t) : p.Start + p.Sweep * t;
+      out.push_back(p.Cx + p.R * std::cos(a));
+      out.push_back(p.Cy + p.R * std::sin(a));
+    } else {
+      out.push_back(reversed ? p.X1 + t * (p.X0 - p.X1) : p.X0 + t * (p.X1 - p.X0));
+      out.push_back(reversed ? p.Y1 + t * (p.Y0 - p.Y1) : p.Y0 + t * (p.Y1 - p.Y0));
+    }
+  }
+}
+
+// The points of a chain of pieces walked end to end, each turned to continue the last.
+std::vector<double> ChainPoints(const std::vector<TToolPathPiece>& pieces) {
+  std::vector<double> out;
+  double px = 0, py = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const TToolPathPiece& p = pieces[i];
+    double x0, y0, x1, y1;
+    p.EndPoint(0, x0, y0);
+    p.EndPoint(1, x1, y1);
+    bool reversed = false;
+    if (i == 0) {
+      double nx0, ny0, nx1, ny1;
+      if (pieces.size() > 1) {
+        pieces[1].EndPoint(0, nx0, ny0);
+        pieces[1].EndPoint(1, nx1, ny1);
+        reversed = std::min(std::hypot(x0 - nx0, y0 - ny0), std::hypot(x0 - nx1, y0 - ny1)) <
+                   std::min(std::hypot(x1 - nx0, y1 - ny0), std::hypot(x1 - nx1, y1 - ny1));
+      }
+    } else {
+      reversed = std::hypot(x1 - px, y1 - py) < std::hypot(x0 - px, y0 - py);
+    }
+    AppendPoints(p, reversed, out);
+    px = reversed ? x0 : x1;
+    py = reversed ? y0 : y1;
+  }
+  out.push_back(out[0]);
+  out.push_back(out[1]);
+  return out;
+}
+
+TEST(ToolPath, PathsMatchShapelyOffsets) {
+  const double pi = kPi;
+  std::vector<ShapeCase> cases;
+  const Pieces lshape = Polyline({0, 0, 20, 0, 20, 8, 8, 8, 8, 20, 0, 20});
+  Pieces stadium{TToolPathPiece::Straight(0, 0, 10, 0), TToolPathPiece::Arc(10, 5, 5, -pi / 2, pi),
+                 TToolPathPiece::Straight(10, 10, 0, 10), TToolPathPiece::Arc(0, 5, 5, pi / 2, pi)};
+  Pieces notch{TToolPathPiece::Straight(0, 0, 20, 0), TToolPathPiece::Straight(20, 0, 20, 10),
+               TToolPathPiece::Straight(20, 10, 14, 10), TToolPathPiece::Arc(10, 10, 4, pi, pi),
+               TToolPathPiece::Straight(6, 10, 0, 10), TToolPathPiece::Straight(0, 10, 0, 0)};
+  const Pieces triangle = Polyline({0, 0, 30, 0, 12, 17});
+  cases.push_back({"l_inside", lshape, 1.5, true});
+  cases.push_back({"l_outside", lshape, 1.5, false});
+  cases.push_back({"stadium_inside", stadium, 1.0, true});
+  cases.push_back({"stadium_outside", stadium, 1.0, false});
+  cases.push_back({"notch_inside", notch, 1.0, true});
+  cases.push_back({"notch_outside", notch, 1.0, false});
+  cases.push_back({"triangle_inside", triangle, 2.0, true});
+  cases.push_back({"triangle_outside", triangle, 2.0, false});
+
+  char dirTemplate[] = "/tmp/tool_path_XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  const std::string in = dir + "/cases.txt", out = dir + "/answers.txt";
+  {
+    std::ofstream f(in);
+    f.precision(12);
+    for (const ShapeCase& c : cases) {
+      const auto runs = Walk(c.pieces, c.r, c.side);
+      ASSERT_EQ(runs.size(), 1u) << c.name;
+      std::vector<TToolPathPiece> path;
+      for (const TToolPathSegment& s : runs[0]) path.push_back(s.Piece);
+      f << "case " << c.name << " " << c.r << " " << (c.side ? 1 : 0) << "\ncontour";
+      for (double v : ChainPoints(c.pieces)) f << " " << v;
+      f << "\npath";
+      for (double v : ChainPoints(path)) f << " " << v;
+      f << "\n";
+    }
+  }
+  const std::string script = std::string(TESS_SOURCE_DIR) + "/tests/geometry/tool_path_shapely.py";
+  const std::string cmd = "/usr/bin/python3 '" + script + "' '" + in + "' > '" + out + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream answers(out);
+  std::string name;
+  double distance = 0;
+  int seen = 0;
+  while (answers >> name >> distance) {
+    ++seen;
+    // The walk places contacts to 1e-11; what remains is the chord error of the densified
+    // outlines on both sides.
+    EXPECT_LT(distance, 0.005) << name;
+  }
+  EXPECT_EQ(seen, static_cast<int>(cases.size()));
+  if (::testing::Test::HasFailure()) return;
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
