@@ -1,0 +1,613 @@
+// The machine lists and region maps of a machine view.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "drawing/circular.h"
+#include "drawing/collection.h"
+#include "drawing/kernel/polygon_routines.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "foundation/assertion.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_inset.h"
+#include "geometry/polygon_relations.h"
+
+namespace {
+
+constexpr int kAllMachinesSlot = kMachineToolTypeCount;  // slot of the all-machines map
+// Insets of a copy that touches the outline it is tested against.
+constexpr double kInsetStraightOnly = 0.08;
+constexpr double kInsetWithCurves = 0.02;
+// How far an outline may stick out of another's box and still be tried for nesting (the
+// inset copy is what is tested, and it lies inside its own box by at least the inset).
+constexpr float kNestingBoxMargin = 0.5f;
+
+int SlotOf(std::uint8_t map) { return map == mttAllMachines ? kAllMachinesSlot : map; }
+
+void Fail(const char* text) { AssertionFailed(FormatAssertionText(text, __FILE__, __LINE__)); }
+
+// FNV-1a over raw bytes.
+struct Fingerprint {
+  std::uint64_t Value = 1469598103934665603ull;
+  void Add(const void* data, std::size_t size) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+      Value ^= b[i];
+      Value *= 1099511628211ull;
+    }
+  }
+  template <typename T>
+  void Add(const T& v) {
+    Add(&v, sizeof(v));
+  }
+};
+
+void AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
+  f.Add(prim);
+  auto* g = dynamic_cast<CGraphic*>(prim);
+  if (g == nullptr) return;
+  f.Add(g->PositionX);
+  f.Add(g->PositionY);
+  f.Add(g->Angle);
+  f.Add(g->ScaleX);
+  f.Add(g->ScaleY);
+  f.Add(g->Reversed);
+  if (auto* s = dynamic_cast<CStraight*>(g)) {
+    f.Add(s->DeltaX);
+    f.Add(s->DeltaY);
+  } else if (auto* a = dynamic_cast<CArc*>(g)) {
+    f.Add(a->Radius);
+    f.Add(a->StartAngle);
+    f.Add(a->DeltaAngle);
+  } else if (auto* c = dynamic_cast<CCircular*>(g)) {
+    f.Add(c->Radius);
+  } else if (auto* sp = dynamic_cast<CSpline*>(g)) {
+    f.Add(sp->PX);
+    f.Add(sp->PY);
+  } else {
+    // Texts and other items: their key points and box stand for their geometry.
+    const int n = g->GetKeyPointCount();
+    for (int i = 0; i < n; ++i) {
+      double x = 0.0, y = 0.0;
+      if (g->GetKeyPoint(i, x, y)) {
+        f.Add(x);
+        f.Add(y);
+      }
+    }
+    double b[4] = {};
+    g->GetBounds(b[0], b[1], b[2], b[3]);
+    f.Add(b);
+  }
+}
+
+bool IsCurved(CDrawingPrim* member) { return dynamic_cast<CStraight*>(member) == nullptr; }
+
+void ScaleAboutBoxCentre(CPolygon& polygon, float factor) {
+  if (polygon.PointCount <= 0) return;
+  T2DCoordDef min{}, max{};
+  polygon.GetBounds(min, max);
+  const float cx = (min.x + max.x) / 2.0f, cy = (min.y + max.y) / 2.0f;
+  for (int i = 0; i < polygon.PointCount; ++i) {
+    polygon.Points[i].x = cx + (polygon.Points[i].x - cx) * factor;
+    polygon.Points[i].y = cy + (polygon.Points[i].y - cy) * factor;
+  }
+  polygon.UpdateProperties();
+  polygon.RefreshBounds();
+}
+
+// Whether the inner box can lie inside the outer one.
+bool BoxMayHold(const CRegionMapItem& outer, const CRegionMapItem& inner) {
+  return inner.MinX + kNestingBoxMargin >= outer.MinX && inner.MinY + kNestingBoxMargin >= outer.MinY &&
+         inner.MaxX - kNestingBoxMargin <= outer.MaxX && inner.MaxY - kNestingBoxMargin <= outer.MaxY;
+}
+
+// The relation of outer's outline to a copy of inner's, retried once with the copy moved
+// inward when the two touch.
+std::int8_t RelationWithRetry(const CPolygon& outer, const CPolygon& inner, double inset) {
+  CPolygon copy(inner);
+  std::int8_t relation = outer.GetRelation(copy, nullptr, false, false);
+  if (relation == prCrossing) {
+    if (!InsetPolygon(copy, inset) || copy.PointCount == 0) return prCrossing;
+    relation = outer.GetRelation(copy, nullptr, false, false);
+  }
+  return relation;
+}
+
+bool Encloses(const CRegionMapItem& w, const CRegionMapItem& o, bool outerSearch) {
+  if (!BoxMayHold(w, o)) return false;
+  if (!o.Closed) {
+    return o.MemberPolygons != nullptr && w.Polygon->GetRelationToList(*o.MemberPolygons) == prOtherInside;
+  }
+  // The search for an outer insets by 0.08 for straight-only outlines and 0.02 for curved
+  // ones; the search for an inner pairs them the other way round.
+  const bool small = outerSearch ? o.HasCurvedMembers : !o.HasCurvedMembers;
+  return RelationWithRetry(*w.Polygon, *o.Polygon, small ? kInsetWithCurves : kInsetStraightOnly) == prOtherInside;
+}
+
+bool IsNestingCandidate(const CRegionMapItem& e) { return e.Closed && e.Region->GetRegionRole() != 3; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- CRegionMapItem
+
+CRegionMapItem::CRegionMapItem(CDrawingPrim* region) : Region(region) {
+  for (int i = region->GetItemsCount() - 1; i >= 0; --i) {
+    if (IsCurved(region->GetItem(i))) {
+      HasCurvedMembers = true;
+      break;
+    }
+  }
+}
+
+CRegionMapItem::~CRegionMapItem() = default;
+
+// ---------------------------------------------------------------- query scope
+
+CMachineDrawingContainer::TQueryScope::TQueryScope(CMachineDrawingContainer& view)
+    : view_(view), lock_(view.MapLock) {
+  if (view_.QueryDepth++ == 0) ++view_.CheckRound;
+}
+
+CMachineDrawingContainer::TQueryScope::~TQueryScope() { --view_.QueryDepth; }
+
+// ---------------------------------------------------------------- life and change
+
+CMachineDrawingContainer::~CMachineDrawingContainer() {
+  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  RegionItemList.FreeAll();
+  for (auto& map : MachineRegionItemList)
+    if (map) map->FreeAll();
+  for (auto& list : MachineItemLists) list.SetCount(0);
+  TopLevelItems.clear();
+  RegionItemListValid = MachineListsValid = false;
+  std::fill(std::begin(MachineMapValid), std::end(MachineMapValid), false);
+}
+
+void CMachineDrawingContainer::DrawingChanged() {
+  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  ClearRegionItemList();
+  ClearAllMachineRegionMaps();
+  for (auto& list : MachineItemLists) list.SetCount(0);
+  TopLevelItems.clear();
+  MachineListsValid = false;
+}
+
+void CMachineDrawingContainer::ClearRegionItemList() {
+  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  MapIndex[kAllMachinesSlot].clear();
+  RegionItemList.FreeAll();
+  RegionItemListValid = false;
+}
+
+void CMachineDrawingContainer::ClearMachineRegionMap(std::uint8_t mtt) {
+  if (!IsValidMachineType(mtt)) return;
+  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  MapIndex[mtt].clear();
+  if (MachineRegionItemList[mtt]) MachineRegionItemList[mtt]->FreeAll();
+  MachineMapValid[mtt] = false;
+}
+
+void CMachineDrawingContainer::ClearAllMachineRegionMaps() {
+  for (int t = 0; t < kMachineToolTypeCount; ++t) ClearMachineRegionMap(static_cast<std::uint8_t>(t));
+}
+
+// ---------------------------------------------------------------- top-level items and lists
+
+bool CMachineDrawingContainer::IsTopLevel(CDrawingPrim* item) {
+  if (item == nullptr || item == ftmpGroup.get()) return false;
+  CDrawingPrim* parent = item->GetGroup();
+  return parent == nullptr || parent->GetIdent() == kSelectionGroupIdent;
+}
+
+bool CMachineDrawingContainer::IsLinkedOutlineCopy(CDrawingPrim* item) {
+  return item != nullptr && item->CopySourceIdent == -1 && item->Linked && item->Auxiliary;
+}
+
+void CMachineDrawingContainer::CollectTopLevelItems() {
+  TopLevelItems.clear();
+  for (CGroup* g : *GroupObjList)
+    if (IsTopLevel(g)) TopLevelItems.push_back(g);
+  for (CGraphic* p : *GraphObjList)
+    if (IsTopLevel(p)) TopLevelItems.push_back(p);
+}
+
+void CMachineDrawingContainer::UpdateMachineLists() {
+  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  for (auto& list : MachineItemLists) list.SetCount(0);
+  CollectTopLevelItems();
+  for (CDrawingPrim* item : TopLevelItems) {
+    const std::uint8_t mtt = item->GetLineMachineTool();
+    // A type outside the machine lists (one that a damaged record could carry) indexes
+    // nothing: the item stays in the all-machines map only.
+    if (IsValidMachineType(mtt)) MachineItemLists[mtt].Add(item);
+  }
+  MachineListsValid = true;
+}
+
+int CMachineDrawingContainer::GetRegionCount(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  if (!IsValidMachineType(mtt)) return 0;
+  if (!MachineListsValid) UpdateMachineLists();
+  return MachineItemLists[mtt].GetCount();
+}
+
+int CMachineDrawingContainer::CountRegionsOfMachine(std::uint8_t mtt, bool includeAux) {
+  TQueryScope scope(*this);
+  if (!IsValidMachineType(mtt)) return 0;
+  if (!MachineListsValid) UpdateMachineLists();
+  int n = 0;
+  for (CDrawingPrim* item : MachineItemLists[mtt])
+    if (includeAux || !item->Auxiliary) ++n;
+  return n;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetRegion(std::uint8_t mtt, int index) {
+  TQueryScope scope(*this);
+  if (mtt == mttUndefined) Fail("MTT != mtUndefined");
+  if (!IsValidMachineType(mtt)) throw Exception("TVoidList - index overflow");
+  if (!MachineListsValid) UpdateMachineLists();
+  if (index < 0 || index >= MachineItemLists[mtt].GetCount()) throw Exception("TVoidList - index overflow");
+  return MachineItemLists[mtt][index];
+}
+
+int CMachineDrawingContainer::GetTopLevelItemCount(bool includeAux) {
+  TQueryScope scope(*this);
+  if (!MachineListsValid) UpdateMachineLists();
+  if (includeAux) return static_cast<int>(TopLevelItems.size());
+  return static_cast<int>(std::count_if(TopLevelItems.begin(), TopLevelItems.end(),
+                                        [](CDrawingPrim* p) { return !p->Auxiliary; }));
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetTopLevelItem(int index) {
+  TQueryScope scope(*this);
+  if (!MachineListsValid) UpdateMachineLists();
+  if (index < 0 || index >= static_cast<int>(TopLevelItems.size())) return nullptr;
+  return TopLevelItems[static_cast<std::size_t>(index)];
+}
+
+bool CMachineDrawingContainer::IsEmpty() { return GetTopLevelItemCount(true) == 0; }
+
+TListT<CDrawingPrim>* CMachineDrawingContainer::GetTopLevelItemsOfMachine(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  auto* list = new TListT<CDrawingPrim>(false, true);
+  if (!MachineListsValid) UpdateMachineLists();
+  for (CDrawingPrim* item : TopLevelItems)
+    if (item->GetLineMachineTool() == mtt) list->Add(item);
+  return list;
+}
+
+CDrawingPrim* CMachineDrawingContainer::FindTopLevelItemByCopySource(std::int32_t ident) {
+  TQueryScope scope(*this);
+  if (!MachineListsValid) UpdateMachineLists();
+  for (CDrawingPrim* item : TopLevelItems)
+    if (item->CopySourceIdent == ident) return item;
+  return nullptr;
+}
+
+bool CMachineDrawingContainer::HasLinesOfMachine(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  if (!IsValidMachineType(mtt)) return false;
+  if (!MachineListsValid) UpdateMachineLists();
+  for (CDrawingPrim* item : MachineItemLists[mtt])
+    if (!item->Auxiliary) return true;
+  return false;
+}
+
+int CMachineDrawingContainer::CountLinesOfMachine(std::uint8_t mtt, bool includeAux) {
+  int n = 0;
+  for (CGraphic* p : *GraphObjList)
+    if (p->GetLineMachineTool() == mtt && (includeAux || !p->Auxiliary)) ++n;
+  return n;
+}
+
+CGraphic* CMachineDrawingContainer::GetLineOfMachine(std::uint8_t mtt, int n) {
+  for (CGraphic* p : *GraphObjList)
+    if (p->GetLineMachineTool() == mtt && n-- == 0) return p;
+  return nullptr;
+}
+
+TListT<CGraphic>* CMachineDrawingContainer::GetLinesOfMachine(std::uint8_t mtt) {
+  auto* list = new TListT<CGraphic>(false, false);
+  for (CGraphic* p : *GraphObjList)
+    if (p->GetLineMachineTool() == mtt) list->Add(p);
+  return list;
+}
+
+namespace {
+bool IsMachineLine(CGraphic* p) {
+  const std::uint8_t t = p->GetLineMachineTool();
+  return t != mttComment && t != mttExport;
+}
+}  // namespace
+
+int CMachineDrawingContainer::CountMachineLines() {
+  return static_cast<int>(std::count_if(GraphObjList->begin(), GraphObjList->end(), IsMachineLine));
+}
+
+TListT<CGraphic>* CMachineDrawingContainer::GetMachineLines() {
+  auto* list = new TListT<CGraphic>(false, false);
+  for (CGraphic* p : *GraphObjList)
+    if (IsMachineLine(p)) list->Add(p);
+  return list;
+}
+
+CGraphic* CMachineDrawingContainer::GetMachineLine(int n) {
+  for (CGraphic* p : *GraphObjList)
+    if (IsMachineLine(p) && n-- == 0) return p;
+  return nullptr;
+}
+
+CGraphic* CMachineDrawingContainer::FindLineByIdent(std::int32_t ident) {
+  for (CGraphic* p : *GraphObjList)
+    if (p->GetIdent() == ident) return p;
+  return nullptr;
+}
+
+CDrawingPrim* CMachineDrawingContainer::FindRegionByIdent(std::int32_t ident) {
+  if (ident < kFirstGroupIdent) return FindLineByIdent(ident);
+  for (CGroup* g : *GroupObjList)
+    if (g->GetIdent() == ident) return g;
+  return nullptr;
+}
+
+bool CMachineDrawingContainer::HasBendLines() {
+  TQueryScope scope(*this);
+  if (!MachineListsValid) UpdateMachineLists();
+  return MachineItemLists[6].GetCount() > 0;
+}
+
+bool CMachineDrawingContainer::HasSeveralBendLines() {
+  TQueryScope scope(*this);
+  if (!MachineListsValid) UpdateMachineLists();
+  return MachineItemLists[6].GetCount() > 1;
+}
+
+bool CMachineDrawingContainer::HasThroughItem() {
+  TQueryScope scope(*this);
+  if (!MachineListsValid) UpdateMachineLists();
+  for (CDrawingPrim* item : TopLevelItems)
+    if (item->CanCutThrough()) return true;
+  return false;
+}
+
+CStraight* CMachineDrawingContainer::AddStraightForMachine(std::uint8_t mtt, bool add, double x0, double y0,
+                                                           double x1, double y1) {
+  CStraight* s = CDrawingContainer::AddStraight(add, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+  if (s != nullptr && mtt != mttKeepDefault && mtt != mttUndefined) s->SetLineMachineTool(mtt);
+  return s;
+}
+
+CCircle* CMachineDrawingContainer::AddCircleForMachine(std::uint8_t mtt, bool add, double cx, double cy,
+                                                       double radius) {
+  CCircle* c = CDrawingContainer::AddCircle(add, T2DPoint{cx, cy}, radius);
+  if (c != nullptr && mtt != mttKeepDefault && mtt != mttUndefined) c->SetLineMachineTool(mtt);
+  return c;
+}
+
+CArc* CMachineDrawingContainer::AddArcForMachine(std::uint8_t mtt, bool add, double cx, double cy, double radius,
+                                                 double start, double sweep) {
+  CArc* a = CDrawingContainer::AddArc(add, T2DPoint{cx, cy}, radius, start, sweep);
+  if (a != nullptr && mtt != mttKeepDefault && mtt != mttUndefined) a->SetLineMachineTool(mtt);
+  return a;
+}
+
+void CMachineDrawingContainer::DeleteRegionGroup(CDrawingPrim* item) {
+  if (item == nullptr) return;
+  if (auto* group = dynamic_cast<CGroup*>(item)) group->DeleteContents(true);
+  DeleteItem(item);
+}
+
+// ---------------------------------------------------------------- region maps
+
+std::uint64_t CMachineDrawingContainer::GeometryFingerprint(std::uint8_t map) {
+  Fingerprint f;
+  auto visit = [&](CDrawingPrim* item) {
+    if (!IsTopLevel(item)) return;
+    const std::uint8_t mtt = item->GetLineMachineTool();
+    if (map != mttAllMachines && mtt != map) return;
+    f.Add(mtt);
+    f.Add(item->GetRegionRole());
+    const int n = item->GetItemsCount();
+    f.Add(n);
+    for (int i = 0; i < n; ++i) AddGeometry(f, item->GetItem(i));
+  };
+  for (CGroup* g : *GroupObjList) visit(g);
+  for (CGraphic* p : *GraphObjList) visit(p);
+  return f.Value;
+}
+
+void CMachineDrawingContainer::IndexMap(std::uint8_t map) {
+  const int slot = SlotOf(map);
+  CRegionMapItemList* list = slot == kAllMachinesSlot ? &RegionItemList : MachineRegionItemList[slot].get();
+  auto& index = MapIndex[slot];
+  index.clear();
+  if (list == nullptr) return;
+  for (CRegionMapItem* e : *list) index.emplace(e->Region, e);
+  MapFingerprint[slot] = GeometryFingerprint(map);
+  MapCheckedRound[slot] = CheckRound;
+}
+
+void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemList* returnList, std::uint8_t mtt) {
+  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  if (returnList != nullptr && returnList->GetCount() != 0) Fail("!(ReturnRegionList && ReturnRegionList->Count)");
+  const std::uint8_t m = returnList != nullptr ? mtt : mttAllMachines;
+  if (returnList == nullptr && RegionItemListValid) ClearRegionItemList();
+
+  std::vector<std::unique_ptr<CRegionMapItem>> work;
+  auto consider = [&](CDrawingPrim* item) {
+    if (!IsTopLevel(item)) return;
+    if (m != mttAllMachines && item->GetLineMachineTool() != m) return;
+    CPolygon* polygon = item->GetPolygon();
+    const bool closed = !item->FictPolygon;
+    if (!closed && !acceptOpen) return;
+    auto entry = std::make_unique<CRegionMapItem>(item);
+    entry->Closed = closed;
+    T2DCoordDef min{}, max{};
+    if (closed) {
+      entry->Polygon = std::make_unique<CPolygon>(*polygon);
+      if (entry->Polygon->Area < 0.0) entry->Polygon->UpdateProperties();
+      entry->Polygon->GetBounds(min, max);
+      entry->Area = static_cast<float>(entry->Polygon->Area);
+    } else {
+      if (dynamic_cast<CGroup*>(item) != nullptr) entry->Polygon = std::make_unique<CPolygon>(*polygon);
+      entry->MemberPolygons.reset(BuildItemPolygons(item, -1.0));
+      if (!entry->MemberPolygons) entry->MemberPolygons = std::make_unique<TListT<CPolygon>>(true, true);
+      for (CPolygon* p : *entry->MemberPolygons) ScaleAboutBoxCentre(*p, 0.99f);
+      GetPolygonListBounds(*entry->MemberPolygons, min, max);
+      entry->Area = 0.0f;
+    }
+    entry->MinX = min.x;
+    entry->MinY = min.y;
+    entry->MaxX = max.x;
+    entry->MaxY = max.y;
+    work.push_back(std::move(entry));
+  };
+  for (CGroup* g : *GroupObjList) consider(g);
+  for (CGraphic* p : *GraphObjList) consider(p);
+
+  if (work.size() > 1)
+    std::sort(work.begin(), work.end(), [](const auto& a, const auto& b) { return a->Area > b->Area; });
+
+  const std::size_t n = work.size();
+  for (std::size_t p = 0; p < n; ++p) {
+    CRegionMapItem& o = *work[p];
+    if (o.Region->GetRegionRole() == 3) continue;
+    if (o.Outer == nullptr) {
+      for (std::size_t q = p; q-- > 0;) {
+        CRegionMapItem& w = *work[q];
+        if (!IsNestingCandidate(w) || !Encloses(w, o, true)) continue;
+        o.Outer = w.Region;
+        w.Inner = o.Region;
+        break;
+      }
+    }
+    if (o.Inner == nullptr && o.Closed) {
+      for (std::size_t q = p + 1; q < n; ++q) {
+        CRegionMapItem& v = *work[q];
+        if (!IsNestingCandidate(v) || !Encloses(o, v, false)) continue;
+        v.Outer = o.Region;
+        o.Inner = v.Region;
+        break;
+      }
+    }
+  }
+
+  CRegionMapItemList* target = returnList != nullptr ? returnList : &RegionItemList;
+  for (auto& e : work) {
+    e->MemberPolygons.reset();
+    CRegionMapItem* raw = e.release();
+    if (!target->AllowDuplicates && target->IndexOf(raw) >= 0) {
+      delete raw;
+      continue;
+    }
+    target->Add(raw);
+  }
+  if (returnList == nullptr) {
+    RegionItemListValid = true;
+    IndexMap(mttAllMachines);
+  }
+}
+
+void CMachineDrawingContainer::FillRegionList(bool acceptOpen, CRegionMapItemList* list, std::uint8_t mtt) {
+  if (list == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  if (list->OwnsItems) list->FreeAll();
+  else list->SetCount(0);
+  BuildRegionMap(acceptOpen, list, mtt);
+}
+
+void CMachineDrawingContainer::UpdateMachineRegionMap(std::uint8_t mtt) {
+  if (!IsValidMachineType(mtt)) return;
+  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  if (!MachineRegionItemList[mtt]) MachineRegionItemList[mtt] = std::make_unique<CRegionMapItemList>(true, true);
+  MapIndex[mtt].clear();
+  MachineRegionItemList[mtt]->FreeAll();
+  BuildRegionMap(true, MachineRegionItemList[mtt].get(), mtt);
+  MachineMapValid[mtt] = true;
+  IndexMap(mtt);
+}
+
+CRegionMapItemList* CMachineDrawingContainer::CurrentMap(std::uint8_t map) {
+  const int slot = SlotOf(map);
+  if (slot != kAllMachinesSlot && !IsValidMachineType(map)) return nullptr;
+  bool valid = slot == kAllMachinesSlot ? RegionItemListValid : MachineMapValid[slot];
+  // A map is compared with the geometry it was built from once per outermost query: moving
+  // lines notifies nothing, and a stale nesting must never be served.
+  if (valid && MapCheckedRound[slot] != CheckRound) {
+    MapCheckedRound[slot] = CheckRound;
+    if (GeometryFingerprint(map) != MapFingerprint[slot]) valid = false;
+  }
+  if (!valid) {
+    if (slot == kAllMachinesSlot) BuildRegionMap(true, nullptr, mttAllMachines);
+    else UpdateMachineRegionMap(map);
+  }
+  return slot == kAllMachinesSlot ? &RegionItemList : MachineRegionItemList[slot].get();
+}
+
+CRegionMapItem* CMachineDrawingContainer::FindEntry(std::uint8_t map, CDrawingPrim* region) {
+  const auto& index = MapIndex[SlotOf(map)];
+  const auto it = index.find(region);
+  return it == index.end() ? nullptr : it->second;
+}
+
+CRegionMapItemList* CMachineDrawingContainer::GetRegionItemList() {
+  TQueryScope scope(*this);
+  return CurrentMap(mttAllMachines);
+}
+
+CDrawingPrim* CMachineDrawingContainer::FindFirstRegion(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  if (!IsValidMachineType(mtt)) return nullptr;
+  CRegionMapItemList* map = CurrentMap(mtt);
+  return map->GetCount() > 0 ? (*map)[0]->Region : nullptr;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetFirstClosedRegion() {
+  TQueryScope scope(*this);
+  for (CRegionMapItem* e : *CurrentMap(mttAllMachines))
+    if (e->Closed) return e->Region;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- view kind and the items' questions
+
+std::uint8_t CMachineDrawingContainer::GetViewKind() {
+  if (ViewKind != kViewKindNotSet) return ViewKind;
+  if (FParent == nullptr) return kViewKindNotSet;
+  const int i = FParent->IndexOfContainer(this);
+  return i < 0 ? kViewKindNotSet : static_cast<std::uint8_t>(i);
+}
+
+CMachineDrawingPrim* CMachineDrawingContainer::GetSolidOuterRegionOf(std::uint8_t machineType,
+                                                                     CMachineDrawingPrim* item) {
+  return GetSolidOuterRegionOf(machineType, dynamic_cast<CDrawingPrim*>(item));
+}
+
+CMachineDrawingPrim* CMachineDrawingContainer::GetOuterRegionOf(CMachineDrawingPrim* item) {
+  return GetOuterRegionOf(dynamic_cast<CDrawingPrim*>(item));
+}
+
+CMachineDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfMachine(CMachineDrawingPrim* item) {
+  auto* prim = dynamic_cast<CDrawingPrim*>(item);
+  if (prim == nullptr) return nullptr;
+  return GetOuterRegionOfMachine(prim->GetLineMachineTool(), prim);
+}
+
+CMachineDrawingPrim* CMachineDrawingContainer::FindItemInView(std::uint8_t view, std::int32_t ident) {
+  if (FParent == nullptr || view >= FParent->GetCount()) return nullptr;
+  CDrawingContainer* container = FParent->GetContainer(view);
+  return container != nullptr ? container->FindItemByIdent(ident) : nullptr;
+}
+
+CMachineDrawingPrim* CMachineDrawingContainer::FindItemInOppositeView(std::int32_t ident) {
+  const std::uint8_t kind = GetViewKind();
+  if (kind == kViewKindNotSet) return nullptr;
+  return FindItemInView(ViewOpposite(kind), ident);
+}
+
+// The through height and the opposite-view test work with copies in the opposite view; this
+// view answers that it has none to offer.
+bool CMachineDrawingContainer::GetThroughHeight(CMachineDrawingPrim*, double&) { return false; }
+bool CMachineDrawingContainer::IsOppositeThrough(CMachineDrawingPrim*) { return false; }

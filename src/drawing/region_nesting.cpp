@@ -1,0 +1,572 @@
+// Region nesting of a machine view: outer, inner and outermost regions, crossings and touches
+// of two regions, families of nested regions and the measures of a machine's drawing.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "drawing/circular.h"
+#include "drawing/kernel/intersections.h"
+#include "drawing/kernel/primitive_positions.h"
+#include "drawing/kernel/view_queries.h"
+#include "drawing/machine_drawing_container.h"
+#include "foundation/assertion.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_inset.h"
+#include "geometry/polygon_relations.h"
+
+namespace {
+
+void Fail(const char* text) { AssertionFailed(FormatAssertionText(text, __FILE__, __LINE__)); }
+
+bool BoxesApart(CDrawingPrim* a, CDrawingPrim* b) {
+  double ax0, ay0, ax1, ay1, bx0, by0, bx1, by1;
+  a->GetBounds(ax0, ay0, ax1, ay1);
+  b->GetBounds(bx0, by0, bx1, by1);
+  constexpr double tol = 1e-9;
+  return ax0 > bx1 + tol || bx0 > ax1 + tol || ay0 > by1 + tol || by0 > ay1 + tol;
+}
+
+bool IsGroup(CDrawingPrim* item) { return dynamic_cast<CGroup*>(item) != nullptr; }
+
+// Copies of both outlines, the larger first; their areas computed when they are not yet.
+void LargerFirst(CDrawingPrim* a, CDrawingPrim* b, std::unique_ptr<CPolygon>& first, std::unique_ptr<CPolygon>& second) {
+  first = std::make_unique<CPolygon>(*a->GetPolygon());
+  second = std::make_unique<CPolygon>(*b->GetPolygon());
+  if (!(first->Area > 0.0001)) first->UpdateProperties();
+  if (!(second->Area > 0.0001)) second->UpdateProperties();
+  if (second->Area > first->Area) std::swap(first, second);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- all machines
+
+CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfAny(CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (startRegion == nullptr) Fail("StartRegion != NULL");
+  if (!GetOutermostSelectable(startRegion)) return nullptr;
+  CRegionMapItemList* map = CurrentMap(mttAllMachines);
+  CDrawingPrim* region = startRegion;
+  for (int guard = 0; guard <= map->GetCount(); ++guard) {
+    CRegionMapItem* entry = FindEntry(mttAllMachines, region);
+    if (entry == nullptr) {
+      if (map->GetCount() != 0) Fail("RegionItemList.Count == 0");
+      return nullptr;
+    }
+    CDrawingPrim* outer = entry->Outer;
+    if (outer == nullptr) return nullptr;
+    CRegionMapItem* outerEntry = FindEntry(mttAllMachines, outer);
+    // Open or hidden outlines around the region are passed over.
+    if (outerEntry != nullptr && outerEntry->Closed && !outer->Hidden) return outer;
+    region = outer;
+  }
+  return nullptr;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetInnerRegionOfAny(CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (startRegion == nullptr) Fail("StartRegion != NULL");
+  if (!GetOutermostSelectable(startRegion)) return nullptr;
+  CRegionMapItemList* map = CurrentMap(mttAllMachines);
+  CDrawingPrim* region = startRegion;
+  for (int guard = 0; guard <= map->GetCount(); ++guard) {
+    CRegionMapItem* entry = FindEntry(mttAllMachines, region);
+    if (entry == nullptr) {
+      if (map->GetCount() != 0) Fail("RegionItemList.Count == 0");
+      return nullptr;
+    }
+    CDrawingPrim* inner = entry->Inner;
+    if (inner == nullptr) return nullptr;
+    CRegionMapItem* innerEntry = FindEntry(mttAllMachines, inner);
+    if (innerEntry != nullptr && innerEntry->Closed) return inner;
+    region = inner;
+  }
+  return nullptr;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetRootRegionOfAny(CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (startRegion == nullptr || !GetOutermostSelectable(startRegion)) return nullptr;
+  CRegionMapItemList* map = CurrentMap(mttAllMachines);
+  CRegionMapItem* entry = FindEntry(mttAllMachines, startRegion);
+  if (entry == nullptr) return nullptr;
+  for (int guard = 0; entry->Outer != nullptr && guard <= map->GetCount(); ++guard) {
+    CRegionMapItem* up = FindEntry(mttAllMachines, entry->Outer);
+    if (up == nullptr) break;
+    entry = up;
+  }
+  return entry->Closed ? entry->Region : GetInnerRegionOfAny(entry->Region);
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetDesignOutermostRegion() {
+  TQueryScope scope(*this);
+  CDrawingPrim* result = nullptr;
+  const int n = GetTopLevelItemCount(true);
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* top = GetTopLevelItem(i);
+    if (IsLinkedOutlineCopy(top)) continue;
+    for (int guard = 0; guard <= n; ++guard) {
+      CDrawingPrim* outer = GetOuterRegionOfAny(top);
+      if (outer == nullptr) break;
+      top = outer;
+    }
+    if (result == nullptr) result = top;
+    else if (result != top) return nullptr;
+  }
+  return result;
+}
+
+int CMachineDrawingContainer::GetOuterRegions(TListT<CDrawingPrim>* outerRegions, bool includeAux) {
+  TQueryScope scope(*this);
+  if (outerRegions == nullptr) Fail("OuterRegions != NULL");
+  outerRegions->SetCount(0);
+  const int n = GetTopLevelItemCount(true);
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* item = GetTopLevelItem(i);
+    const std::uint8_t mtt = item->GetLineMachineTool();
+    if (!item->IsClosedWP() || mtt == mttComment || mtt == mttExport || item->GetRegionRole() == 3) continue;
+    if (item->Auxiliary && !includeAux) continue;
+    if (GetOuterRegionOfAny(item) == nullptr) outerRegions->Add(item);
+  }
+  return outerRegions->GetCount();
+}
+
+TListT<CDrawingPrim>* CMachineDrawingContainer::GetInnerRegionsOfAny(CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (startRegion == nullptr) Fail("StartRegion != NULL");
+  ClearRegionItemList();
+  GetOutermostSelectable(startRegion);
+  auto* list = new TListT<CDrawingPrim>(false, true);
+  const int n = GetTopLevelItemCount(true);
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* item = GetTopLevelItem(i);
+    if (item != startRegion && GetOuterRegionOfAny(item) == startRegion) list->Add(item);
+  }
+  return list;
+}
+
+bool CMachineDrawingContainer::IsInsideRegion(CDrawingPrim* region, CDrawingPrim* outer) {
+  TQueryScope scope(*this);
+  // Only items of this view have a place in its map; a line of no view (or of another one)
+  // is simply not inside any of its regions.
+  if (region == nullptr || outer == nullptr || region->GetParent() != this) return false;
+  CDrawingPrim* start = region;
+  if (!GetOutermostSelectable(start) || FindEntry(mttAllMachines, start) == nullptr) {
+    CurrentMap(mttAllMachines);
+    if (FindEntry(mttAllMachines, start) == nullptr) return false;
+  }
+  const int limit = GetTopLevelItemCount(true);
+  CDrawingPrim* r = start;
+  for (int guard = 0; guard <= limit; ++guard) {
+    r = GetOuterRegionOfAny(r);
+    if (r == nullptr) return false;
+    if (r == outer) return true;
+  }
+  return false;
+}
+
+CDrawingPrim* CMachineDrawingContainer::FindEnclosingRegionOfMachines(CDrawingPrim* startRegion,
+                                                                      std::vector<std::uint8_t> machineTypes) {
+  TQueryScope scope(*this);
+  CDrawingPrim* next = startRegion;
+  const int limit = GetTopLevelItemCount(true);
+  for (int guard = 0; guard <= limit; ++guard) {
+    next = GetOuterRegionOfAny(next);
+    if (next == nullptr) return nullptr;
+    if (next == startRegion) Fail("NextRegion != StartRegion");
+    if (std::find(machineTypes.begin(), machineTypes.end(), next->GetLineMachineTool()) != machineTypes.end())
+      return next;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- per machine
+
+bool CMachineDrawingContainer::PrepareMachineLookup(std::uint8_t& mtt, CDrawingPrim*& startRegion) {
+  if (mtt == mttUndefined) return false;
+  if (startRegion == nullptr) Fail("StartRegion != NULL");
+  if (!GetOutermostSelectable(startRegion)) return false;
+  mtt = startRegion->GetLineMachineTool();
+  if (!IsValidMachineType(mtt)) return false;
+  if (startRegion == ftmpGroup.get()) Fail("StartRegion != ftmpGroup");
+  if (startRegion->GetParent() != this) Fail("StartRegion->Parent == this");
+  return true;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (!PrepareMachineLookup(mtt, startRegion)) return nullptr;
+  CRegionMapItemList* map = CurrentMap(mtt);
+  CRegionMapItem* entry = FindEntry(mtt, startRegion);
+  if (entry == nullptr) {
+    if (map->GetCount() != 0) Fail("SaveMachineRegionItemListCount == 0");
+    return nullptr;
+  }
+  return entry->Outer;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetInnerRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (!PrepareMachineLookup(mtt, startRegion)) return nullptr;
+  CRegionMapItemList* map = CurrentMap(mtt);
+  CRegionMapItem* entry = FindEntry(mtt, startRegion);
+  if (entry == nullptr) {
+    if (map->GetCount() != 0) Fail("MachineRegionItemList[MTT].Count == 0");
+    return nullptr;
+  }
+  return entry->Inner;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOf(CDrawingPrim* startRegion) {
+  if (startRegion == nullptr) Fail("StartRegion != 0");
+  return GetOuterRegionOfMachine(startRegion->GetLineMachineTool(), startRegion);
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetInnerRegionOf(CDrawingPrim* startRegion) {
+  if (startRegion == nullptr) Fail("StartRegion != 0");
+  return GetInnerRegionOfMachine(startRegion->GetLineMachineTool(), startRegion);
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetSolidOuterRegionOf(std::uint8_t, CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (startRegion == nullptr) return nullptr;
+  CDrawingPrim* r = startRegion;
+  const int limit = GetTopLevelItemCount(true);
+  for (int guard = 0; guard <= limit; ++guard) {
+    r = GetOuterRegionOf(r);
+    if (r == nullptr) return nullptr;
+    if (r->CopySourceIdent == -1 || std::fabs(r->GetLineHeight()) > 1e-10) return r;
+  }
+  return nullptr;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetRootRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (!IsValidMachineType(mtt) || startRegion == nullptr || !GetOutermostSelectable(startRegion)) return nullptr;
+  CRegionMapItemList* map = CurrentMap(mtt);
+  CRegionMapItem* entry = FindEntry(mtt, startRegion);
+  if (entry == nullptr) return nullptr;
+  for (int guard = 0; entry->Outer != nullptr && guard <= map->GetCount(); ++guard) {
+    CRegionMapItem* up = FindEntry(mtt, entry->Outer);
+    if (up == nullptr) break;
+    entry = up;
+  }
+  return entry->Region;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetOutermostRegion(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  if (!IsValidMachineType(mtt)) return nullptr;
+  const int n = GetRegionCount(mtt);
+  CDrawingPrim* result = nullptr;
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* top = GetRegion(mtt, i);
+    for (int guard = 0; guard <= n; ++guard) {
+      CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, top);
+      if (outer == nullptr) break;
+      top = outer;
+    }
+    if (result == nullptr) result = top;
+    else if (result != top) return nullptr;
+  }
+  return result;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetOutermostVisibleRegion(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  if (!IsValidMachineType(mtt)) return nullptr;
+  const int n = GetRegionCount(mtt);
+  CDrawingPrim* result = nullptr;
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* top = GetRegion(mtt, i);
+    if (IsLinkedOutlineCopy(top)) continue;
+    for (int guard = 0; guard <= n; ++guard) {
+      CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, top);
+      if (outer == nullptr || IsLinkedOutlineCopy(outer)) break;
+      top = outer;
+    }
+    if (result == nullptr) result = top;
+    else if (result != top) return nullptr;
+  }
+  return result;
+}
+
+TListT<CDrawingPrim>* CMachineDrawingContainer::GetInnerRegions(std::uint8_t mtt, CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  if (startRegion == nullptr) Fail("StartRegion != NULL");
+  if (!IsValidMachineType(mtt)) return nullptr;
+  GetOutermostSelectable(startRegion);
+  auto* list = new TListT<CDrawingPrim>(false, true);
+  const int n = GetRegionCount(mtt);
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* region = GetRegion(mtt, i);
+    if (GetOuterRegionOfMachine(mtt, region) == startRegion) list->Add(region);
+  }
+  return list;
+}
+
+bool CMachineDrawingContainer::IsInnerRegionOf(std::uint8_t mtt, CDrawingPrim* possibleInner,
+                                               CDrawingPrim* possibleOuter) {
+  TQueryScope scope(*this);
+  if (possibleInner == nullptr || mtt != possibleInner->GetLineMachineTool())
+    Fail("MTT == PossibleInnerRegion->LineMachineTool");
+  if (possibleOuter == nullptr || mtt != possibleOuter->GetLineMachineTool())
+    Fail("MTT == PossibleOuterRegion->LineMachineTool");
+  std::unique_ptr<TListT<CDrawingPrim>> inner(GetInnerRegions(mtt, possibleOuter));
+  return inner != nullptr && inner->IndexOf(possibleInner) >= 0;
+}
+
+bool CMachineDrawingContainer::IsInsideRegionOfMachine(std::uint8_t mtt, CDrawingPrim* possibleInner,
+                                                       CDrawingPrim* possibleOuter) {
+  TQueryScope scope(*this);
+  if (possibleInner == nullptr || mtt != possibleInner->GetLineMachineTool())
+    Fail("MTT == PossibleInnerRegion->LineMachineTool");
+  if (possibleOuter == nullptr || mtt != possibleOuter->GetLineMachineTool())
+    Fail("MTT == PossibleOuterRegion->LineMachineTool");
+  CDrawingPrim* r = possibleInner;
+  const int limit = GetRegionCount(mtt);
+  for (int guard = 0; guard <= limit; ++guard) {
+    r = GetOuterRegionOfMachine(mtt, r);
+    if (r == nullptr) return false;
+    if (r == possibleOuter) return true;
+  }
+  return false;
+}
+
+CDrawingPrim* CMachineDrawingContainer::FindMarkedRegion(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  const int n = GetRegionCount(mtt);
+  for (int i = 0; i < n; ++i)
+    if (GetRegion(mtt, i)->IsBoundary()) return GetRegion(mtt, i);
+  return nullptr;
+}
+
+CDrawingPrim* CMachineDrawingContainer::FindLinkedOuterRegion(std::uint8_t mtt, CDrawingPrim* region) {
+  TQueryScope scope(*this);
+  CDrawingPrim* r = region;
+  const int limit = GetTopLevelItemCount(true);
+  for (int guard = 0; r != nullptr && guard <= limit; ++guard) {
+    r = GetSolidOuterRegionOf(mtt, r);
+    if (IsLinkedOutlineCopy(r)) return r;
+  }
+  return nullptr;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetOutermostLinkedRegion(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  if (GetRegionCount(mtt) == 0) return nullptr;
+  CDrawingPrim* first = GetRegion(mtt, 0);
+  CDrawingPrim* last = nullptr;
+  CDrawingPrim* r = first;
+  const int limit = GetTopLevelItemCount(true);
+  for (int guard = 0; guard <= limit; ++guard) {
+    r = FindLinkedOuterRegion(mtt, r);
+    if (r == nullptr) break;
+    last = r;
+  }
+  return last != nullptr ? last : first;
+}
+
+// ---------------------------------------------------------------- two regions
+
+bool CMachineDrawingContainer::FindRegionsIntersection(CDrawingPrim* a, CDrawingPrim* b, double& y, double& x) {
+  TQueryScope scope(*this);
+  y = x = DBL_MAX;
+  if (a == nullptr || b == nullptr || BoxesApart(a, b)) return false;
+  if (a->GetItemsCount() == 0 || b->GetItemsCount() == 0) return false;
+  if (dynamic_cast<CLine*>(a->GetItem(0)) == nullptr || dynamic_cast<CLine*>(b->GetItem(0)) == nullptr) return false;
+  const int na = a->GetItemsCount(), nb = b->GetItemsCount();
+  if ((IsGroup(a) || IsGroup(b)) && a->IsClosedWP() && b->IsClosedWP()) {
+    std::unique_ptr<CPolygon> first, second;
+    LargerFirst(a, b, first, second);
+    std::vector<TPolygonCrossing> crossings;
+    if (first->GetRelation(*second, &crossings, false, false) != prCrossing) return false;
+    if (!crossings.empty()) {
+      x = crossings.front().x;
+      y = crossings.front().y;
+    }
+    for (int i = 0; i < na; ++i) {
+      for (int j = 0; j < nb; ++j) {
+        TIntersectionList records;
+        bool overlap = false;
+        IntersectPrimitives(a->GetItem(i), b->GetItem(j), records, true, overlap, false, false);
+        for (const TIntersectPoint2DStruct& r : records) {
+          if (r.AtEnd1 || r.AtEnd2) continue;  // meeting at an end point is no crossing
+          x = r.X;
+          y = r.Y;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j)
+      if (FindFirstCrossing(a->GetItem(i), b->GetItem(j), x, y)) return true;
+  return false;
+}
+
+bool CMachineDrawingContainer::RegionsTouch(CDrawingPrim* a, CDrawingPrim* b) {
+  if (a == nullptr || b == nullptr) return false;
+  const int na = a->GetItemsCount(), nb = b->GetItemsCount();
+  for (int i = 0; i < na; ++i)
+    for (int j = 0; j < nb; ++j)
+      if (PrimitivesOverlapTest(a->GetItem(i), b->GetItem(j)) || PrimitivesTouch(a->GetItem(i), b->GetItem(j)))
+        return true;
+  return false;
+}
+
+bool CMachineDrawingContainer::RegionsNested(CDrawingPrim* a, CDrawingPrim* b) {
+  if (a == nullptr || b == nullptr || BoxesApart(a, b)) return false;
+  if (!(IsGroup(a) || IsGroup(b)) || !a->IsClosedWP() || !b->IsClosedWP()) return false;
+  std::unique_ptr<CPolygon> first, second;
+  LargerFirst(a, b, first, second);
+  std::int8_t relation = first->GetRelation(*second, nullptr, false, false);
+  if (relation == prCrossing && InsetPolygon(*second, 0.02)) relation = first->GetRelation(*second, nullptr, false, false);
+  return relation == prOtherInside || relation == prThisInside;
+}
+
+// ---------------------------------------------------------------- families and measures
+
+TListT<TListT<CDrawingPrim>>* CMachineDrawingContainer::GetClosedRegionsList() {
+  TQueryScope scope(*this);
+  MarkAllChanged();
+  CRegionMapItemList map(true, true);
+  FillRegionList(true, &map, mttAllMachines);
+  auto result = std::make_unique<TListT<TListT<CDrawingPrim>>>(true, true);
+  std::vector<CRegionMapItem*> roots;
+  for (CRegionMapItem* e : map)
+    if (e->Closed && e->Outer == nullptr) roots.push_back(e);
+  if (roots.empty()) return result.release();
+  if (roots.size() == 1) {
+    auto* family = new TListT<CDrawingPrim>(false, true);
+    family->Add(roots[0]->Region);
+    for (CRegionMapItem* e : map)
+      if (e != roots[0]) family->Add(e->Region);
+    result->Add(family);
+    return result.release();
+  }
+  for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
+    auto* family = new TListT<CDrawingPrim>(false, true);
+    family->Add((*root)->Region);
+    map.Remove(*root);
+    delete *root;
+    for (bool added = true; added;) {
+      added = false;
+      for (int i = map.GetCount() - 1; i >= 0; --i) {
+        CRegionMapItem* e = map[i];
+        if (e->Outer == nullptr || family->IndexOf(e->Outer) < 0) continue;
+        family->Add(e->Region);
+        map.Delete(i);
+        delete e;
+        added = true;
+      }
+    }
+    result->Add(family);
+  }
+  return result.release();
+}
+
+void CMachineDrawingContainer::GetMachineExtent(std::uint8_t mtt, double& minX, double& maxY, double& maxX,
+                                                double& minY) {
+  minX = maxY = maxX = minY = 0.0;
+  bool first = true;
+  for (CGraphic* p : *GraphObjList) {
+    if (p->GetLineMachineTool() != mtt) continue;
+    double x0, y0, x1, y1;
+    p->GetBounds(x0, y0, x1, y1);
+    if (first) {
+      minX = x0, minY = y0, maxX = x1, maxY = y1;
+      first = false;
+    } else {
+      minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+    }
+  }
+}
+
+void CMachineDrawingContainer::GetMachineSize(std::uint8_t mtt, double& width, double& height) {
+  TQueryScope scope(*this);
+  if (CDrawingPrim* outline = GetOutermostRegion(mtt); outline != nullptr && outline->IsClosedWP()) {
+    outline->GetMinimalRectangle(width, height);
+    return;
+  }
+  double minX, maxY, maxX, minY;
+  GetMachineExtent(mtt, minX, maxY, maxX, minY);
+  width = maxX - minX;
+  height = maxY - minY;
+}
+
+void CMachineDrawingContainer::GetMachineLinesExtent(double& minX, double& minY, double& maxY, double& maxX) {
+  minX = minY = maxY = maxX = 0.0;
+  bool first = true;
+  for (CGraphic* p : *GraphObjList) {
+    const std::uint8_t t = p->GetLineMachineTool();
+    if (t == mttComment || t == mttExport) continue;
+    double x0, y0, x1, y1;
+    p->GetBounds(x0, y0, x1, y1);
+    if (first) {
+      minX = x0, minY = y0, maxX = x1, maxY = y1;
+      first = false;
+    } else {
+      minX = std::min(minX, x0), minY = std::min(minY, y0), maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+    }
+  }
+}
+
+void CMachineDrawingContainer::GetMachineLinesSize(double& width, double& height) {
+  double minX, minY, maxY, maxX;
+  GetMachineLinesExtent(minX, minY, maxY, maxX);
+  width = maxX - minX;
+  height = maxY - minY;
+}
+
+double CMachineDrawingContainer::GetTotalLengthOfMachine(std::uint8_t mtt) {
+  TQueryScope scope(*this);
+  double total = 0.0;
+  const int n = GetRegionCount(mtt);
+  for (int i = 0; i < n; ++i) total += GetRegion(mtt, i)->GetLength();
+  return total;
+}
+
+double CMachineDrawingContainer::GetMaxLineHeight(std::uint8_t mtt, bool includeAux) {
+  TQueryScope scope(*this);
+  double best = 0.0;
+  const int n = GetRegionCount(mtt);
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* region = GetRegion(mtt, i);
+    if (region->Auxiliary && !includeAux) continue;
+    double h = region->GetLineHeight();
+    if (std::fabs(h - UndefinedHeight) <= 1e-9 && region->GetHeightMode() == 2 && region->GetProfileMode() == 1)
+      h = region->GetHeightValue() + region->GetReferenceHeight();
+    best = std::max(best, h);
+  }
+  return std::min(best, MaxLineHeight);
+}
+
+double CMachineDrawingContainer::GetMaxViewHeight() {
+  TQueryScope scope(*this);
+  double best = 0.0;
+  const int n = GetTopLevelItemCount(true);
+  for (int i = 0; i < n; ++i) best = std::max(best, GetTopLevelItem(i)->GetLineHeight());
+  return std::clamp(best, 1e-6, MaxLineHeight);
+}
+
+void CMachineDrawingContainer::SortDoubles(double* values, int first, int last) {
+  while (first < last) {
+    const double pivot = values[first + (last - first) / 2];
+    int i = first, j = last;
+    while (i <= j) {
+      while (values[i] < pivot) ++i;
+      while (values[j] > pivot) --j;
+      if (i <= j) std::swap(values[i++], values[j--]);
+    }
+    // Recurse into the smaller part, loop over the larger: the depth stays logarithmic.
+    if (j - first < last - i) {
+      SortDoubles(values, first, j);
+      first = i;
+    } else {
+      SortDoubles(values, i, last);
+      last = j;
+    }
+  }
+}
