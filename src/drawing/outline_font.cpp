@@ -259,7 +259,8 @@ bool COutLineTTFClass::LoadGlyphs() {
       outline.Flags.push_back(tag == FT_CURVE_TAG_ON ? kOutlineOnCurve : tag == FT_CURVE_TAG_CUBIC ? kOutlineCubic : 0);
     }
     for (int c = 0; c < source.n_contours; ++c) outline.ContourEnds.push_back(source.contours[c]);
-    outline.ReverseFill = (source.flags & FT_OUTLINE_REVERSE_FILL) != 0;
+    // The fill rule of the whole outline says which way its outer contours run.
+    outline.ReverseFill = FT_Outline_Get_Orientation(const_cast<FT_Outline*>(&source)) == FT_ORIENTATION_POSTSCRIPT;
     if (!outline.IsConsistent()) {
       Outlines[code] = TGlyphOutline();
       continue;
