@@ -783,6 +783,8 @@ void CDrawingContainer::ReadViewItems(TStream* stream) {
     const std::int32_t ident = item->GetIdent();
     if (ident < 0 || ident > NextObjIdent || ident > kMaxPrimitiveIdent || seen.count(ident) != 0)
       item->SetIdent(NextObjIdent++);
+    // An ident equal to the counter would be handed out again to the next new item.
+    if (item->GetIdent() >= NextObjIdent) NextObjIdent = item->GetIdent() + 1;
     seen.insert(item->GetIdent());
     GraphObjList->Add(item.release());
   }
@@ -803,6 +805,7 @@ void CDrawingContainer::ReadViewItems(TStream* stream) {
       ident += kOldGroupIdentShift;
     }
     if (ident <= kSelectionGroupIdent || seen.count(ident) != 0) ident = NextGroupIdent++;
+    if (ident >= NextGroupIdent) NextGroupIdent = ident + 1;
     group->SetIdent(ident);
     seen.insert(ident);
     groups.push_back(group.get());

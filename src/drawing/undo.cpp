@@ -494,10 +494,12 @@ void CDrawingContainer::ReplayUndoTransaction(TUndoStuctTypeList* source, TUndoS
         if (auto* p = dynamic_cast<CGraphic*>(item)) parent->InsertObj(p, -1);
       for (auto& [parent, item] : rejoin)
         if (auto* g = dynamic_cast<CGroup*>(item)) parent->InsertGroup(g, -1);
-      for (CDrawingPrim* item : toDelete)
-        if (dynamic_cast<CGraphic*>(item) != nullptr) DeleteItem(item);
-      for (CDrawingPrim* item : toDelete)
-        if (dynamic_cast<CGroup*>(item) != nullptr) DeleteItem(item);
+      std::vector<CDrawingPrim*> deleteGroups;
+      for (CDrawingPrim* item : toDelete) {
+        if (dynamic_cast<CGroup*>(item) != nullptr) deleteGroups.push_back(item);
+        else DeleteItem(item);
+      }
+      for (CDrawingPrim* item : deleteGroups) DeleteItem(item);
 
       // The inverse transaction: its start first, then its entries in the order made.
       const int n = inverse.GetCount();

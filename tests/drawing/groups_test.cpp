@@ -1,0 +1,235 @@
+// Groups inside a view: membership rules, the selection group, bounds and centre, update
+// brackets, transforms, records, and the machine group's answers for a mixed selection.
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_group.h"
+#include "drawing/straight.h"
+#include "foundation/assertion.h"
+#include "support/test_view.h"
+
+namespace {
+
+class GroupTest : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterDrawingClasses(); }
+
+  CStraight* Line(double x0, double y0, double x1, double y1) {
+    return view.AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+  }
+  CGroup* Group(std::initializer_list<CGraphic*> items) {
+    std::vector<CGraphic*> v(items);
+    return view.NewGroupFromItems(v.data(), static_cast<int>(v.size()));
+  }
+
+  CMachineDrawingContainer view{nullptr};
+  ScopedThrowingAssertions assertions;
+};
+
+}  // namespace
+
+TEST_F(GroupTest, NewViewCountersAndClearAll) {
+  EXPECT_EQ(view.NextObjIdent, 1);
+  // The selection group took the first group ident before it became 1000000.
+  EXPECT_EQ(view.NextGroupIdent, 1000002);
+  EXPECT_EQ(view.ftmpGroup->GetIdent(), kSelectionGroupIdent);
+  EXPECT_NE(dynamic_cast<CMachineGroup*>(view.ftmpGroup.get()), nullptr);
+  Group({Line(0, 0, 1, 0)});
+  view.ClearAll();
+  EXPECT_EQ(view.NextObjIdent, 1);
+  EXPECT_EQ(view.NextGroupIdent, kFirstGroupIdent);
+  EXPECT_EQ(view.GetGraphObjCount(), 0);
+  EXPECT_EQ(view.GetGroupObjCount(), 0);
+}
+
+TEST_F(GroupTest, SelectingOneLineOfAGroupSelectsTheWholeGroup) {
+  CStraight* a = Line(0, 0, 1, 0);
+  CStraight* b = Line(1, 0, 1, 1);
+  CGroup* g = Group({a, b});
+  CGroup* sel = view.ftmpGroup.get();
+  EXPECT_TRUE(sel->InsertObj(a));
+  EXPECT_EQ(sel->GetGroupCount(), 1);
+  EXPECT_EQ(sel->GetSubGroup(0), g);
+  EXPECT_EQ(a->GetGroup(), g);
+  EXPECT_FALSE(sel->InsertObj(b));
+  EXPECT_EQ(sel->GetItemsCount(), 2);
+}
+
+TEST_F(GroupTest, NestedGroupMovesWithItsTreeAndLoopsAreRefused) {
+  CStraight* a = Line(0, 0, 1, 0);
+  CGroup* inner = Group({a});
+  CGroup* middle = view.NewGroup(true);
+  view.AddGroupObj(middle);
+  ASSERT_TRUE(middle->InsertGroup(inner));
+  CGroup* outer = view.NewGroup(true);
+  view.AddGroupObj(outer);
+  ASSERT_TRUE(outer->InsertGroup(middle));
+  // Inserting the deep group elsewhere brings its whole top-level tree.
+  CGroup* other = Group({Line(5, 5, 6, 6)});
+  EXPECT_TRUE(other->InsertGroup(inner));
+  EXPECT_EQ(outer->GetParentGroup(), other);
+  EXPECT_EQ(inner->GetParentGroup(), middle);
+  // Within one tree nothing moves, and a group never takes an ancestor.
+  EXPECT_FALSE(inner->InsertGroup(other));
+  EXPECT_FALSE(middle->InsertGroup(outer));
+  EXPECT_FALSE(other->InsertGroup(other));
+}
+
+TEST_F(GroupTest, RemovingANestedPrimitiveDetachesItsDirectSubGroup) {
+  CStraight* a = Line(0, 0, 1, 0);
+  CGroup* inner = Group({a});
+  CGroup* outer = Group({Line(2, 0, 3, 0)});
+  ASSERT_TRUE(outer->InsertGroup(inner));
+  EXPECT_TRUE(outer->RemoveObj(a, false));
+  EXPECT_EQ(outer->GetGroupCount(), 0);
+  EXPECT_EQ(inner->GetParentGroup(), nullptr);
+  EXPECT_EQ(a->GetGroup(), inner);
+}
+
+TEST_F(GroupTest, CentreFollowsTheFirstPrimitiveThenTheBox) {
+  CGroup* g = view.NewGroup(true);
+  view.AddGroupObj(g);
+  EXPECT_EQ(g->GetCentreX(), 0.0);
+  CStraight* a = Line(0, 0, 4, 0);
+  g->InsertObj(a);
+  EXPECT_DOUBLE_EQ(g->CentreX, 2.0);
+  g->InsertObj(Line(10, 2, 12, 2));
+  EXPECT_EQ(g->CentreX, DBL_MAX);
+  EXPECT_DOUBLE_EQ(g->GetCentreX(), 6.0);
+  EXPECT_DOUBLE_EQ(g->GetCentreY(), 1.0);
+}
+
+TEST_F(GroupTest, UpdateBracketDefersTheBoxAndEmptySubGroupsDoNotWidenIt) {
+  CGroup* g = Group({Line(1, 1, 2, 2)});
+  g->BeginUpdate();
+  g->InsertObj(Line(5, 5, 6, 7));
+  EXPECT_EQ(g->MaxX, 2.0);
+  g->EndUpdate();
+  EXPECT_EQ(g->MaxX, 6.0);
+  EXPECT_EQ(g->MaxY, 7.0);
+  g->EndUpdate();
+  EXPECT_EQ(g->UpdateLockCount, 0);
+
+  CGroup* holder = view.NewGroup(true);
+  view.AddGroupObj(holder);
+  CGroup* empty = view.NewGroup(true);
+  view.AddGroupObj(empty);
+  holder->InsertGroup(empty);
+  holder->InsertGroup(Group({Line(3, 4, 5, 6)}));
+  double x0, y0, x1, y1;
+  holder->GetBounds(x0, y0, x1, y1);
+  EXPECT_EQ(x0, 3.0);
+  EXPECT_EQ(y0, 4.0);
+  EXPECT_EQ(x1, 5.0);
+}
+
+TEST_F(GroupTest, TransformsOfTheSelection) {
+  CStraight* a = Line(1, 0, 2, 0);
+  CGroup* g = Group({a, Line(-1, -1, -1, 1)});
+  const double cx = g->GetCentreX();
+  EXPECT_EQ(g->Move(3, 4), 2);
+  EXPECT_DOUBLE_EQ(g->GetCentreX(), cx + 3);
+  EXPECT_DOUBLE_EQ(g->MinX, 2.0);
+
+  // A quarter turn about (cx, cy) takes (cx + 1, cy) to (cx, cy + 1).
+  CStraight* b = Line(1, 0, 5, 0);
+  CGroup* r = Group({b});
+  r->Rotate(0, 0, std::numbers::pi / 2 + 2 * std::numbers::pi);
+  EXPECT_NEAR(b->PositionX, 0.0, 1e-12);
+  EXPECT_NEAR(b->PositionY, 1.0, 1e-12);
+  EXPECT_NEAR(b->GetEndPoint().y, 5.0, 1e-12);
+  EXPECT_GE(b->Angle, 0.0);
+  EXPECT_LT(b->Angle, 2 * std::numbers::pi);
+
+  // Mirroring across x = 10 and an arc keeps its y.
+  CArc* arc = view.AddArc(true, T2DPoint{12, 3}, 1.0, 0.0, 1.0);
+  CGroup* m = Group({arc, Line(11, 0, 13, 0)});
+  EXPECT_EQ(m->Scale(1, 10, 0, -1), 2);
+  EXPECT_DOUBLE_EQ(arc->PositionX, 8.0);
+  EXPECT_DOUBLE_EQ(arc->PositionY, 3.0);
+  EXPECT_EQ(m->Scale(7, 0, 0, 2), 0);
+}
+
+TEST_F(GroupTest, ReverseAreaAndDuplicate) {
+  CStraight* a = Line(0, 0, 1, 0);
+  CStraight* b = Line(1, 0, 1, 1);
+  CStraight* c = Line(1, 1, 0, 0);
+  CGroup* g = Group({a, b, c});
+  g->Reverse();
+  EXPECT_EQ(g->GetItem(0), b);
+  EXPECT_EQ(g->GetItem(1), c);
+  EXPECT_EQ(g->GetItem(2), a);
+
+  CGroup* circle = Group({view.AddCircle(true, T2DPoint{0, 0}, 10.0)});
+  EXPECT_DOUBLE_EQ(circle->GetArea(), 100.0 * std::numbers::pi);
+
+  const int before = view.GetGraphObjCount();
+  CDrawingPrim* copy = Group({Line(5, 5, 6, 6)})->Duplicate();
+  EXPECT_NE(dynamic_cast<CStraight*>(copy), nullptr);
+  EXPECT_EQ(view.GetGraphObjCount(), before + 2);
+}
+
+TEST_F(GroupTest, DestroyingAGroupLeavesItsMembersLoose) {
+  CStraight* a = Line(0, 0, 1, 0);
+  CGroup* g = Group({a});
+  view.DeleteItem(g);
+  EXPECT_EQ(a->GetGroup(), nullptr);
+  EXPECT_EQ(view.GetGroupObjCount(), 0);
+  EXPECT_EQ(view.FindObjByIdent(a->GetIdent()), a);
+}
+
+TEST_F(GroupTest, MemberRecordGoldenBytesAndOldIdents) {
+  CStraight* a = Line(0, 0, 2, 0);
+  CGroup* inner = Group({Line(0, 1, 1, 1)});
+  CGroup* g = Group({a});
+  g->InsertGroup(inner);
+  TMemoryStream out;
+  g->SaveToStream(&out);
+  ByteBuilder expected;
+  expected.I32(1).I32(1).F64(g->MinX).F64(g->MaxX).F64(g->MinY).F64(g->MaxY).F64(g->CentreX).F64(g->CentreY);
+  expected.I32(a->GetIdent()).I32(inner->GetIdent());
+  auto* machine = dynamic_cast<CMachineGroup*>(g);
+  ASSERT_NE(machine, nullptr);
+  expected.I32(-1);  // source ident of a machine group
+  EXPECT_EQ(out.Bytes(), expected.Bytes);
+}
+
+TEST_F(GroupTest, MachineSelectionAnswersTheCommonTypeAndHeight) {
+  CStraight* a = Line(0, 0, 1, 0);
+  CStraight* b = Line(0, 1, 1, 1);
+  CStraight* c = Line(0, 2, 1, 2);
+  for (CStraight* s : {a, b, c}) {
+    s->MachineType = 3;
+    s->SetHeight(1, 10.0);
+  }
+  CGroup* g = Group({c});
+  CGroup* sel = view.ftmpGroup.get();
+  EXPECT_EQ(sel->GetLineMachineTool(), mttUndefined);
+  sel->InsertObj(a);
+  sel->InsertObj(b);
+  sel->InsertGroup(g);
+  EXPECT_EQ(sel->GetLineMachineTool(), 3);
+  b->SetHeight(1, 10.0 + 1e-10);
+  std::uint8_t mode = 0;
+  double value = 0;
+  sel->GetHeight(mode, value);
+  EXPECT_EQ(mode, 1);
+  EXPECT_DOUBLE_EQ(value, 10.0);
+  b->SetHeight(1, 10.0 + 1e-8);
+  sel->GetHeight(mode, value);
+  EXPECT_EQ(mode, 0);
+  b->MachineType = 5;
+  EXPECT_EQ(sel->GetLineMachineTool(), mttUndefined);
+  g->SetLineMachineTool(7);
+  EXPECT_EQ(c->GetLineMachineTool(), 7);
+  g->SetLineMachineTool(255);
+  EXPECT_EQ(c->GetLineMachineTool(), 7);
+  std::unique_ptr<CGroup> empty(view.NewGroup(false));
+  EXPECT_THROW(empty->IsBoundary(), EAssertionFailed);
+}
