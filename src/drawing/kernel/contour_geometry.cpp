@@ -1,0 +1,347 @@
+#include "drawing/kernel/contour_geometry.h"
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/kernel/region_chain.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+#include "foundation/assertion.h"
+#include "geometry/polygon.h"
+
+namespace {
+
+constexpr double kVertexTolerance = 0.001;
+
+bool Coincide(const T2DPoint& a, const T2DPoint& b) {
+  return std::fabs(a.x - b.x) <= 0.0001 && std::fabs(a.y - b.y) <= 0.0001;
+}
+
+// The end index of the line's own geometry: the reversed flag swaps the ends that
+// GetEndPoint reports, not the way the curve is stored.
+int StoredEnd(CGraphic* line, int end) { return line->Reversed ? 1 - end : end; }
+
+bool IsArcOrSpline(CGraphic* line) {
+  return dynamic_cast<CArc*>(line) != nullptr || dynamic_cast<CSpline*>(line) != nullptr;
+}
+
+// Restores a line's precise point test when it goes out of scope.
+class CoarsePointTest {
+public:
+  explicit CoarsePointTest(CGraphic* line) : line_(line) { line_->PreciseHitTest = false; }
+  ~CoarsePointTest() { line_->PreciseHitTest = true; }
+  CoarsePointTest(const CoarsePointTest&) = delete;
+  CoarsePointTest& operator=(const CoarsePointTest&) = delete;
+
+private:
+  CGraphic* line_;
+};
+
+// For a region of one or two members: orders the two lines at the vertex by the polygon's
+// counter-clockwise order. False when the polygon has no points.
+bool OrderByPolygon(CDrawingPrim* region, const T2DPoint& vertex, CGraphic*& first,
+                    CGraphic*& second) {
+  CPolygon* polygon = region->GetPolygon();
+  const int n = polygon->PointCount;
+  const int nearest = polygon->FindNearestPoint(static_cast<float>(vertex.x), static_cast<float>(vertex.y));
+  if (nearest < 0 || n < 2) return false;
+  auto neighbour = [&](int direction) {
+    int i = (nearest + direction + n) % n;
+    const T2DCoordDef& p = polygon->Points[i];
+    const T2DCoordDef& v = polygon->Points[nearest];
+    if (std::fabs(p.x - v.x) <= 0.0001f && std::fabs(p.y - v.y) <= 0.0001f) i = (i + direction + n) % n;
+    return polygon->Points[i];
+  };
+  const int ccw = polygon->Clockwise ? -1 : 1;
+  CoarsePointTest coarseFirst(first);
+  CoarsePointTest coarseSecond(second);
+  T2DCoordDef next = neighbour(ccw);
+  bool inFirst = first->IsPointOn(next.x, next.y);
+  bool inSecond = second->IsPointOn(next.x, next.y);
+  if (inFirst && inSecond) {
+    // The neighbour behind the vertex lies on the line that arrives at it.
+    next = neighbour(-ccw);
+    if (!first->IsPointOn(next.x, next.y)) std::swap(first, second);
+  } else if (!inSecond) {
+    // The neighbour ahead lies on the line that leaves the vertex: that one is the second.
+    std::swap(first, second);
+  }
+  return true;
+}
+
+}  // namespace
+
+double DirectionIntoLine(CGraphic* line, int end) {
+  const int stored = StoredEnd(line, end);
+  if (auto* arc = dynamic_cast<CArc*>(line)) {
+    double px = 0, py = 0, cx = 0, cy = 0;
+    arc->GetKeyPoint(stored == 0 ? 1 : 2, px, py);
+    arc->GetKeyPoint(0, cx, cy);
+    const double toCentre = VectorAngle(cx - px, cy - py);
+    return stored == 0 ? toCentre - kPi / 2 : toCentre + kPi / 2;
+  }
+  if (auto* spline = dynamic_cast<CSpline*>(line)) {
+    double px = 0, py = 0, kx = 0, ky = 0;
+    spline->GetKeyPoint(stored == 0 ? 0 : 3, px, py);
+    spline->GetKeyPoint(stored == 0 ? 1 : 2, kx, ky);
+    return VectorAngle(kx - px, ky - py);
+  }
+  if (auto* straight = dynamic_cast<CStraight*>(line)) {
+    const T2DPoint here = CGraphic::GetEndPoint(straight, end);
+    const T2DPoint other = CGraphic::GetEndPoint(straight, 1 - end);
+    return VectorAngle(other.x - here.x, other.y - here.y);
+  }
+  return 0.0;
+}
+
+double CornerAngleAtPoint(CDrawingPrim* region, double x, double y, CGraphic*& first,
+                          CGraphic*& second) {
+  first = second = nullptr;
+  if (!IsRegionClosed(region)) return DBL_MAX;
+
+  const std::vector<CGraphic*> members = RegionMembers(region);
+  CGraphic* taken[2] = {nullptr, nullptr};
+  int ends[2] = {0, 0};
+  int found = 0;
+  for (CGraphic* member : members) {
+    for (int e = 0; e < 2; ++e) {
+      double ex = 0, ey = 0;
+      if (!CGraphic::GetEndPointXY(member, e, ex, ey)) continue;
+      if (std::hypot(ex - x, ey - y) <= kVertexTolerance) {
+        taken[found] = member;
+        ends[found] = e;
+        ++found;
+        break;
+      }
+    }
+    if (found == 2) break;
+  }
+  first = taken[0];
+  second = taken[1];
+  if (found != 2) return DBL_MAX;
+
+  CGraphic* a = taken[0];
+  CGraphic* b = taken[1];
+  if (members.size() < 3) {
+    if (!OrderByPolygon(region, T2DPoint{x, y}, a, b)) return DBL_MAX;
+  } else {
+    const std::vector<CGraphic*> chain = ChainRegionCounterClockwise(region);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      if (chain[i] != a) continue;
+      if (chain[(i + chain.size() - 1) % chain.size()] == b) std::swap(a, b);
+      break;
+    }
+  }
+  const int endA = a == taken[0] ? ends[0] : ends[1];
+  const int endB = b == taken[0] ? ends[0] : ends[1];
+  double angle = NormalizeAngle(DirectionIntoLine(a, endA) - DirectionIntoLine(b, endB));
+  if (angle == 0.0) angle = kTwoPi;
+  first = a;
+  second = b;
+  return angle;
+}
+
+bool IsSmoothJoint(CGraphic* a, CGraphic* b, double tolerance) {
+  int endA = 0, endB = 0;
+  if (!GetTouchingEnds(a, b, endA, endB)) return false;
+  const double delta = NormalizeAngle(DirectionIntoLine(a, endA) - DirectionIntoLine(b, endB));
+  return std::fabs(delta - kPi) < std::fabs(tolerance);
+}
+
+bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
+                           TListT<CArc>*& outerArcs) {
+  ZASSERT(!innerArcs && !outerArcs);
+  innerArcs = new TListT<CArc>(false, true);
+  outerArcs = new TListT<CArc>(false, true);
+  if (!IsRegionClosed(region)) return false;
+
+  const std::vector<CGraphic*> members = RegionMembers(region);
+  std::vector<CArc*> arcs;
+  for (CGraphic* member : members)
+    if (auto* arc = dynamic_cast<CArc*>(member)) arcs.push_back(arc);
+  if (arcs.empty()) return true;
+
+  if (members.size() <= 2) {
+    if (arcs.size() == 1) {
+      // A half disc (or a closed arc): convex.
+      outerArcs->Add(arcs[0]);
+      return true;
+    }
+    CArc* larger = arcs[1]->Radius > arcs[0]->Radius ? arcs[1] : arcs[0];
+    CArc* smaller = larger == arcs[0] ? arcs[1] : arcs[0];
+    outerArcs->Add(larger);
+    // A lens: each arc starts where the other ends; a crescent: both start at one point.
+    double lx = 0, ly = 0, sx = 0, sy = 0;
+    larger->GetKeyPoint(2, lx, ly);
+    smaller->GetKeyPoint(1, sx, sy);
+    if (Coincide(T2DPoint{lx, ly}, T2DPoint{sx, sy})) outerArcs->Add(smaller);
+    else innerArcs->Add(smaller);
+    return true;
+  }
+
+  ZASSERT(IsGroupRegion(region));
+  const std::vector<CGraphic*> chain = ChainRegionCounterClockwise(region);
+  for (CArc* arc : arcs) {
+    int at = -1;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+      if (chain[i] == arc) at = static_cast<int>(i);
+    if (at < 0) continue;  // not on the outline
+    CGraphic* prev = chain[(at + chain.size() - 1) % chain.size()];
+    // The arc's stored start (counter-clockwise range), whatever its reversed flag says.
+    double sx = 0, sy = 0;
+    arc->GetKeyPoint(1, sx, sy);
+    const T2DPoint start{sx, sy};
+    T2DPoint p0, p1;
+    const bool d0 = CGraphic::GetDefinedEndPoint(prev, 0, p0);
+    const bool d1 = CGraphic::GetDefinedEndPoint(prev, 1, p1);
+    if ((d0 && Coincide(start, p0)) || (d1 && Coincide(start, p1))) outerArcs->Add(arc);
+    else innerArcs->Add(arc);
+  }
+  return true;
+}
+
+int GetArcSideInRegion(CDrawingPrim* region, CArc* arc, bool toolOutside) {
+  TListT<CArc>* inner = nullptr;
+  TListT<CArc>* outer = nullptr;
+  const bool closed = CollectInnerOuterArcs(region, inner, outer);
+  const std::unique_ptr<TListT<CArc>> ownInner(inner), ownOuter(outer);
+  if (!closed) return 2;
+  if ((outer->IndexOf(arc) >= 0 && toolOutside) || (inner->IndexOf(arc) >= 0 && !toolOutside)) return 0;
+  return 1;
+}
+
+int IsInnerArcOfRegion(CArc* arc) {
+  CDrawingPrim* group = arc->GetOutermostGroup();
+  if (group == nullptr || !IsRegionClosed(group)) return 2;
+  TListT<CArc>* inner = nullptr;
+  TListT<CArc>* outer = nullptr;
+  CollectInnerOuterArcs(group, inner, outer);
+  const std::unique_ptr<TListT<CArc>> ownInner(inner), ownOuter(outer);
+  return inner->IndexOf(arc) >= 0 ? 1 : 0;
+}
+
+double SmallestCornerDiameter(CDrawingPrim* item, int side, float* centre) {
+  if (!IsGroupRegion(item) || !IsRegionClosed(item)) return DBL_MAX;
+
+  for (const T2DPoint& vertex : GetRegionChainVertices(item)) {
+    CGraphic* first = nullptr;
+    CGraphic* second = nullptr;
+    const double corner = CornerAngleAtPoint(item, vertex.x, vertex.y, first, second);
+    // A vertex without a corner angle says nothing about the tool.
+    if (corner == DBL_MAX) continue;
+    const double angle = side == 1 ? corner : kTwoPi - corner;
+    const bool curved = first != nullptr && second != nullptr && (IsArcOrSpline(first) || IsArcOrSpline(second));
+    const double tolerance = curved ? 0.165 : 0.02;
+    if (angle - kPi + tolerance < 0.0) return 0.0;  // no circular tool reaches this corner
+  }
+
+  double smallest = DBL_MAX;
+  for (CGraphic* member : RegionMembers(item)) {
+    if (typeid(*member) != typeid(CArc)) continue;
+    auto* arc = static_cast<CArc*>(member);
+    if (GetArcSideInRegion(item, arc, side != 1) != 1) continue;
+    if (smallest - 0.0001 > arc->Radius) {
+      smallest = arc->Radius;
+      if (centre != nullptr) {
+        centre[0] = static_cast<float>(arc->PositionX);
+        centre[1] = static_cast<float>(arc->PositionY);
+      }
+    }
+  }
+  return smallest == DBL_MAX ? DBL_MAX : 2.0 * smallest;
+}
+
+double SmallestArcDiameterInRegion(CDrawingPrim* fullRegion, CDrawingPrim* subRegion, int side) {
+  double smallest = DBL_MAX;
+  const std::vector<CGraphic*> subLines = RegionMembers(subRegion);
+  for (CGraphic* line : RegionMembers(fullRegion)) {
+    bool shared = false;
+    for (CGraphic* other : subLines)
+      if (IsSameLine(line, other)) shared = true;
+    if (!shared || typeid(*line) != typeid(CArc)) continue;
+    ZASSERT(IsGroupRegion(fullRegion));
+    auto* arc = static_cast<CArc*>(line);
+    if (GetArcSideInRegion(fullRegion, arc, side != 1) == 1 && smallest - 0.0001 > arc->Radius)
+      smallest = arc->Radius;
+  }
+  return smallest == DBL_MAX ? DBL_MAX : 2.0 * smallest;
+}
+
+namespace {
+
+// The clean-up keeps point 0 even where it lies in the middle of a straight run (an outline that
+// starts in the middle of a side).
+void DropStraightStartPoint(CPolygon& polygon) {
+  const int n = polygon.PointCount;
+  if (n < 4) return;
+  const T2DCoordDef& p = polygon.Points[0];
+  const T2DCoordDef& before = polygon.Points[n - 1];
+  const T2DCoordDef& after = polygon.Points[1];
+  const double ax = static_cast<double>(p.x) - before.x, ay = static_cast<double>(p.y) - before.y;
+  const double bx = static_cast<double>(after.x) - p.x, by = static_cast<double>(after.y) - p.y;
+  const double lengths = std::hypot(ax, ay) * std::hypot(bx, by);
+  if (lengths <= 0.0 || std::fabs(ax * by - ay * bx) > 0.0001 * lengths || ax * bx + ay * by <= 0.0) return;
+  polygon.Points.erase(polygon.Points.begin());
+  polygon.PointCount = n - 1;
+}
+
+// The four corners of a rectangular item's outline, or false.
+bool RectangleCorners(CDrawingPrim* item, T2DCoordDef corners[4]) {
+  if (!IsRegionClosed(item)) return false;
+  CPolygon copy(*item->GetPolygon());
+  copy.RemoveRedundantPoints();
+  DropStraightStartPoint(copy);
+  if (copy.PointCount != 4) return false;
+  copy.UpdateProperties();
+  const double expected = copy.Clockwise ? 3.0 * kPi / 2.0 : kPi / 2.0;
+  for (int i = 1; i <= 3; ++i) {
+    const T2DCoordDef& p = copy.Points[i];
+    const T2DCoordDef& before = copy.Points[i - 1];
+    const T2DCoordDef& after = copy.Points[(i + 1) % 4];
+    const double turn = NormalizeAngle(VectorAngle(static_cast<double>(p.x) - before.x, static_cast<double>(p.y) - before.y) -
+                                       VectorAngle(static_cast<double>(p.x) - after.x, static_cast<double>(p.y) - after.y));
+    if (std::fabs(turn - expected) > 0.0001) return false;
+  }
+  for (int i = 0; i < 4; ++i) corners[i] = copy.Points[i];
+  return true;
+}
+
+}  // namespace
+
+bool IsRectangle(CDrawingPrim* item) {
+  T2DCoordDef corners[4];
+  return RectangleCorners(item, corners);
+}
+
+bool IsSquare(CDrawingPrim* item) {
+  T2DCoordDef c[4];
+  if (!RectangleCorners(item, c)) return false;
+  const double side1 = std::hypot(static_cast<double>(c[1].x) - c[0].x, static_cast<double>(c[1].y) - c[0].y);
+  const double side2 = std::hypot(static_cast<double>(c[2].x) - c[1].x, static_cast<double>(c[2].y) - c[1].y);
+  return std::fabs(side1 - side2) <= 0.0001;
+}
+
+bool IsAxisAlignedRectangle(CDrawingPrim* group) {
+  if (!IsRectangle(group)) return false;
+  const std::vector<CGraphic*> members = RegionMembers(group);
+  if (members.empty()) return false;
+  T2DPoint a, b;
+  if (!CGraphic::GetDefinedEndPoint(members[0], 0, a) || !CGraphic::GetDefinedEndPoint(members[0], 1, b))
+    return false;
+  return std::fabs(a.x - b.x) <= 0.0001 || std::fabs(a.y - b.y) <= 0.0001;
+}
+
+bool GetPrimEndPointForSequence(CGraphic* line, int end, double& x, double& y) {
+  if (typeid(*line) == typeid(CCircle) && (end == 0 || end == 1)) {
+    auto* circle = static_cast<CCircle*>(line);
+    x = circle->PositionX + circle->Radius;
+    y = circle->PositionY;
+    return true;
+  }
+  return CGraphic::GetEndPointXY(line, end, x, y);
+}

@@ -1,0 +1,32 @@
+// Where a test straight crosses a region (a closed group of lines, or any item whose members
+// form an outline): plain crossing, extension of the line across the whole region, trimming
+// to the stretch of the region nearest the line's own ends, and collapsing duplicate crossings
+// at vertices.
+#pragma once
+
+#include "geometry/intersect.h"
+
+class CDrawingPrim;
+
+// Appends the crossings of testLine (a CStraight) with the members of testRegion to results,
+// sorted along the crossings' larger extent; returns how many it appended. Records name the
+// test line as Primitive1 and a region member as Primitive2.
+// - extend: the infinite line through testLine is crossed with the whole region; without
+//   trimToNearest the working line then runs from the first crossing to the last, with it from
+//   the pair of crossings nearest the test line's ends (a test line that cannot be trimmed to
+//   such a pair, as with an odd number of crossings, keeps its ends). inPlace makes testLine
+//   itself the working line (changed inside one undo modification of its view); otherwise a
+//   scratch straight is used and testLine stays as it is. A line that crosses the region in
+//   fewer than two points keeps its ends.
+// - dedupe: two coinciding records become one; a vertical line through a vertex that it only
+//   touches loses both.
+// - tangents: touching points of circles and arcs count.
+// Arguments of the wrong kind are a broken calling contract (assertion).
+int IntersectLineWithRegion(CDrawingPrim* testLine, CDrawingPrim* testRegion,
+                            TIntersectionList& results, bool extend, bool dedupe, bool tangents,
+                            bool trimToNearest, bool inPlace);
+
+// Sorts ascending by y when the points' y extent is at least their x extent, else by x.
+void SortIntersectionsAlongExtent(TIntersectPoint2DStruct* records, int n);
+// Quicksort of records first..last (inclusive) by x (byY false) or y.
+void SortIntersectionsByCoordinate(TIntersectPoint2DStruct* records, int first, int last, bool byY);
