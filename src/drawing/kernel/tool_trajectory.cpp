@@ -1,0 +1,268 @@
+#include "drawing/kernel/tool_trajectory.h"
+
+#include <cmath>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+#include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/spline_arcs.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+#include "geometry/polygon.h"
+#include "geometry/tool_path.h"
+
+namespace {
+
+constexpr double kMinToolRadius = 0.0001;
+constexpr double kMaxToolRadius = 1000.0;
+
+bool IsExactly(CDrawingPrim* item, const char* className) {
+  return item != nullptr && std::string(item->ClassName()) == className;
+}
+
+// Deletes the working duplicate of the region however the build ends.
+class DuplicateGuard {
+public:
+  DuplicateGuard(CDrawingContainer* view, CDrawingPrim* duplicate) : view_(view), duplicate_(duplicate) {}
+  ~DuplicateGuard() {
+    if (duplicate_ == nullptr) return;
+    if (auto* machine = dynamic_cast<CMachineDrawingContainer*>(view_)) {
+      machine->DeleteRegionGroup(duplicate_);
+    } else {
+      if (auto* group = dynamic_cast<CGroup*>(duplicate_)) group->DeleteContents(true);
+      view_->DeleteItem(duplicate_);
+    }
+  }
+  DuplicateGuard(const DuplicateGuard&) = delete;
+  DuplicateGuard& operator=(const DuplicateGuard&) = delete;
+
+private:
+  CDrawingContainer* view_;
+  CDrawingPrim* duplicate_;
+};
+
+CDrawingContainer* ViewOf(CDrawingPrim* item) {
+  if (auto* group = dynamic_cast<CGroup*>(item)) return group->GetView();
+  return dynamic_cast<CDrawingContainer*>(item->GetParent());
+}
+
+TToolPathPiece PieceOf(CGraphic* line) {
+  if (auto* arc = dynamic_cast<CArc*>(line))
+    return TToolPathPiece::Arc(arc->PositionX, arc->PositionY, arc->Radius, arc->GetStartAngle(),
+                               arc->GetDeltaAngle());
+  double x0, y0, x1, y1;
+  GetPrimEndPoints(line, x0, y0, x1, y1);
+  return TToolPathPiece::Straight(x0, y0, x1, y1);
+}
+
+// Orders pieces end to end (ends within 0.001 meet); false when they do not form one chain.
+bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& sources) {
+  const std::size_t n = pieces.size();
+  std::vector<bool> used(n, false);
+  std::vector<TToolPathPiece> chained{pieces[0]};
+  std::vector<CGraphic*> chainedSources{sources[0]};
+  used[0] = true;
+  double ex, ey, sx, sy;
+  pieces[0].EndPoint(1, ex, ey);
+  pieces[0].EndPoint(0, sx, sy);
+  bool headTried = false;
+  while (chained.size() < n) {
+    std::size_t found = n;
+    for (std::size_t i = 0; i < n && found == n; ++i) {
+      if (used[i]) continue;
+      for (int e = 0; e < 2; ++e) {
+        double x, y;
+        pieces[i].EndPoint(e, x, y);
+        if (std::fabs(x - ex) <= 0.001 && std::fabs(y - ey) <= 0.001) {
+          found = i;
+          pieces[i].EndPoint(1 - e, ex, ey);
+          break;
+        }
+      }
+    }
+    if (found == n) {
+      // The first piece may face the other way.
+      if (headTried || chained.size() != 1) return false;
+      headTried = true;
+      std::swap(ex, sx);
+      std::swap(ey, sy);
+      continue;
+    }
+    used[found] = true;
+    chained.push_back(pieces[found]);
+    chainedSources.push_back(sources[found]);
+  }
+  pieces.swap(chained);
+  sources.swap(chainedSources);
+  return true;
+}
+
+}  // namespace
+
+CInstrumentTrajectoryBuilder::CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius,
+                                                           bool side, std::uint8_t machineTool,
+                                                           bool useRegion)
+    : FToolRadius(std::fabs(toolRadius)), FSide(side), FMachineToolType(machineTool) {
+  FTrajectories = std::make_unique<TListT<CDrawingPrim>>(false, true);
+  Build(region, toolRadius, useRegion);
+}
+
+CInstrumentTrajectoryBuilder::~CInstrumentTrajectoryBuilder() = default;
+
+void CInstrumentTrajectoryBuilder::ApplyLineSettings(CGraphic* line) {
+  if (FMachineToolType == kRegionLineSettings) line->RestoreMachineSettings(false);
+  else line->SetLineMachineTool(FMachineToolType);
+}
+
+void CInstrumentTrajectoryBuilder::Record(CGraphic* line) {
+  ApplyLineSettings(line);
+  FContainer->UndoRecordObjAdded(line, false);
+}
+
+void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius, bool useRegion) {
+  FContainer = region != nullptr ? ViewOf(region) : nullptr;
+  if (toolRadius < kMinToolRadius || toolRadius > kMaxToolRadius || FContainer == nullptr) {
+    FTrajectories.reset();
+    return;
+  }
+  CDrawingPrim* working = region;
+  std::unique_ptr<DuplicateGuard> guard;
+  if (!useRegion) {
+    region->SaveMachineSettings(false, UndefinedHeight);
+    working = region->Duplicate();
+    if (working == nullptr) {
+      FTrajectories.reset();
+      return;
+    }
+    guard = std::make_unique<DuplicateGuard>(FContainer, working);
+    working->RestoreMachineSettings(false);
+  }
+  FSourcePieces = std::make_unique<TListT<CGraphic>>(false, true);
+  FTrajectoryPieces = std::make_unique<TListT<CGraphic>>(false, true);
+  FInnerArcList = std::make_unique<TListT<CArc>>(false, true);
+  FOuterArcList = std::make_unique<TListT<CArc>>(false, true);
+  if (FMachineToolType == kRegionLineSettings) region->SaveMachineSettings(false, UndefinedHeight);
+
+  const bool fullArc = working->GetItemsCount() == 1 && IsExactly(working->GetItem(0), "CArc") &&
+                       std::fabs(static_cast<CArc*>(working->GetItem(0))->GetDeltaAngle() - kTwoPi) <= 0.0001;
+  CPolygon* polygon = working->GetPolygon();
+  if (!fullArc && (polygon == nullptr || working->FictPolygon)) return;
+  if (auto* group = dynamic_cast<CGroup*>(working)) RepairGroupContour(group, true, 0.5);
+
+  const double r = FToolRadius;
+  const int members = working->GetItemsCount();
+  const bool lone = members == 1;
+  CDrawingPrim* first = members > 0 ? working->GetItem(0) : nullptr;
+  if (FSide && !(lone && dynamic_cast<CCircular*>(first) != nullptr)) {
+    polygon = working->GetPolygon();
+    polygon->UpdateProperties();
+    if (polygon->Area <= kPi * r * r) {
+      FTrajectories.reset();
+      return;
+    }
+  }
+  if (lone) {
+    auto* circular = dynamic_cast<CCircular*>(first);
+    if (circular == nullptr) return;
+    const double radius = FSide ? circular->Radius - r : circular->Radius + r;
+    if (FSide && radius <= 0.001) {
+      FLastTrajectory = nullptr;
+      return;
+    }
+    CCircle* circle = FContainer->AddCircle(circular->PositionX, circular->PositionY, radius);
+    Record(circle);
+    FLastTrajectory = circle;
+    FTrajectories->Add(circle);
+    return;
+  }
+
+  // Pieces of the contour, each with the line of the region it follows.
+  std::vector<TToolPathPiece> pieces;
+  std::vector<CGraphic*> sources;
+  for (int i = 0; i < members; ++i) {
+    CDrawingPrim* member = working->GetItem(i);
+    if (IsExactly(member, "CStraight") || IsExactly(member, "CArc")) {
+      pieces.push_back(PieceOf(static_cast<CGraphic*>(member)));
+      sources.push_back(static_cast<CGraphic*>(member));
+    } else if (IsExactly(member, "CSpline")) {
+      TListT<CGraphic>* approximation = nullptr;
+      ApproxSplineWithArcs(static_cast<CSpline*>(member), false, approximation, kPi / 6, kPi / 6);
+      std::unique_ptr<TListT<CGraphic>> owned(approximation);
+      for (CGraphic* piece : *owned) {
+        pieces.push_back(PieceOf(piece));
+        sources.push_back(static_cast<CGraphic*>(member));
+        // Only the geometry was wanted; the piece leaves the view at once.
+        if (auto* view = dynamic_cast<CDrawingContainer*>(piece->GetParent())) view->DeleteItem(piece);
+        else delete piece;
+      }
+    } else {
+      return;
+    }
+  }
+  if (pieces.empty()) throw "TVoidList - index overflow";
+  // Two pieces would leave the walk no vertex to roll round in between: halve the longer.
+  if (pieces.size() == 2) {
+    const std::size_t k = pieces[0].Length() > pieces[1].Length() ? 0 : 1;
+    const TToolPathPiece p = pieces[k];
+    TToolPathPiece a, b;
+    if (p.IsArc) {
+      a = TToolPathPiece::Arc(p.Cx, p.Cy, p.R, p.Start, p.Sweep / 2);
+      b = TToolPathPiece::Arc(p.Cx, p.Cy, p.R, p.Start + p.Sweep / 2, p.Sweep / 2);
+    } else {
+      const double mx = (p.X0 + p.X1) / 2, my = (p.Y0 + p.Y1) / 2;
+      a = TToolPathPiece::Straight(p.X0, p.Y0, mx, my);
+      b = TToolPathPiece::Straight(mx, my, p.X1, p.Y1);
+    }
+    pieces[k] = a;
+    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(k) + 1, b);
+    sources.insert(sources.begin() + static_cast<std::ptrdiff_t>(k) + 1, sources[k]);
+  }
+  if (!ChainPieces(pieces, sources)) return;
+
+  CToolPathWalker walker(pieces, r, FSide);
+  walker.BuildSequence();
+  for (int index : walker.InnerArcs())
+    if (auto* arc = dynamic_cast<CArc*>(sources[static_cast<std::size_t>(index)])) FInnerArcList->Add(arc);
+  for (int index : walker.OuterArcs())
+    if (auto* arc = dynamic_cast<CArc*>(sources[static_cast<std::size_t>(index)])) FOuterArcList->Add(arc);
+  walker.Walk();
+
+  FContainer->ftmpGroup->Clear();
+  FContainer->StartUndoTransaction();
+  for (const TToolPathRun& run : walker.Runs()) {
+    std::vector<CGraphic*> lines;
+    for (const TToolPathSegment& segment : run) {
+      const TToolPathPiece& p = segment.Piece;
+      CGraphic* line = p.IsArc ? static_cast<CGraphic*>(FContainer->AddArc(p.Cx, p.Cy, p.R, p.Start, p.Sweep))
+                               : FContainer->AddStraight(p.X0, p.Y0, p.X1, p.Y1);
+      Record(line);
+      lines.push_back(line);
+      if (segment.Source >= 0) {
+        FSourcePieces->Add(sources[static_cast<std::size_t>(segment.Source)]);
+        FTrajectoryPieces->Add(line);
+      }
+    }
+    if (lines.empty()) continue;
+    CGroup* group = FContainer->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    if (group == nullptr) continue;
+    group->GetPolygon();
+    if (group->FictPolygon) {
+      RepairGroupContour(group, true, 0.5);
+      for (CGraphic* removed : group->RemovedLines) {
+        for (int i = FTrajectoryPieces->GetCount() - 1; i >= 0; --i) {
+          if ((*FTrajectoryPieces)[i] != removed) continue;
+          FTrajectoryPieces->Delete(i);
+          FSourcePieces->Delete(i);
+        }
+      }
+    }
+    FContainer->UndoRecordGroupAdded(group, false);
+    FTrajectories->Add(group);
+    if (FFirstTrajectory == nullptr) FFirstTrajectory = group;
+    FLastTrajectory = group;
+  }
+}

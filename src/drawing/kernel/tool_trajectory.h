@@ -1,0 +1,56 @@
+// The tool-centre trajectory around the closed contour of a region: the constructor turns the
+// region's lines into a walking sequence, walks a tool circle of the given radius along it on
+// one side and adds the path to the region's view as new straights and arcs, one new group per
+// closed run (or one offset circle for a lone circle or arc). The caller reads the result
+// lists, then deletes the builder; everything added stays in the view.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/lists.h"
+
+class CArc;
+class CDrawingContainer;
+class CDrawingPrim;
+class CGraphic;
+
+// The machine-tool value that gives created lines the region's own line settings.
+inline constexpr std::uint8_t kRegionLineSettings = 255;
+
+class CInstrumentTrajectoryBuilder {
+public:
+  // side 1: the tool works inside the region, 0: outside. useRegion 0 works on a duplicate of
+  // the region, so that the caller's lines stay as they are. A radius outside [0.0001, 1000]
+  // or a region without a view builds nothing and leaves FTrajectories null; so does side 1
+  // when the tool does not fit inside. Throws "Debug error: Algorithm inaccuracy" when the
+  // region's lines do not chain; the view is then left as it was.
+  CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius, bool side,
+                               std::uint8_t machineTool, bool useRegion);
+  ~CInstrumentTrajectoryBuilder();
+  CInstrumentTrajectoryBuilder(const CInstrumentTrajectoryBuilder&) = delete;
+  CInstrumentTrajectoryBuilder& operator=(const CInstrumentTrajectoryBuilder&) = delete;
+
+  // Results (the lists do not own their items).
+  CDrawingPrim* FFirstTrajectory = nullptr;
+  std::unique_ptr<TListT<CDrawingPrim>> FTrajectories;
+  CDrawingPrim* FLastTrajectory = nullptr;
+  // For every emitted trajectory piece, the contour line along which it was made (a spline
+  // for the pieces made along its approximation), at the same index.
+  std::unique_ptr<TListT<CGraphic>> FSourcePieces;
+  std::unique_ptr<TListT<CGraphic>> FTrajectoryPieces;
+  // The region's concave and convex arcs.
+  std::unique_ptr<TListT<CArc>> FInnerArcList;
+  std::unique_ptr<TListT<CArc>> FOuterArcList;
+
+  double FToolRadius = 0.0;
+  bool FSide = false;
+  std::uint8_t FMachineToolType = kRegionLineSettings;
+
+private:
+  void Build(CDrawingPrim* region, double toolRadius, bool useRegion);
+  void ApplyLineSettings(CGraphic* line);
+  void Record(CGraphic* line);
+
+  CDrawingContainer* FContainer = nullptr;
+};
