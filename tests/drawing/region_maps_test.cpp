@@ -1,0 +1,427 @@
+// The machine layer of a view: machine lists, region maps and the nesting queries on them.
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/group.h"
+#include "drawing/kernel/primitive_positions.h"
+#include "drawing/kernel/view_queries.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+#include "foundation/assertion.h"
+#include "geometry/polygon.h"
+
+namespace {
+
+constexpr std::uint8_t kLaser = 3;
+constexpr std::uint8_t kPunch = 4;
+
+class RegionMaps : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterDrawingClasses(); }
+  CMachineDrawingContainer view{nullptr};
+
+  CGroup* Rect(double x0, double y0, double x1, double y1, std::uint8_t mtt = kLaser) {
+    CGroup* g = view.AddRectangle(true, false, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+    g->SetLineMachineTool(mtt);
+    return g;
+  }
+  CCircle* Circle(double cx, double cy, double r, std::uint8_t mtt = kLaser) {
+    return view.AddCircleForMachine(mtt, true, cx, cy, r);
+  }
+  CRegionMapItem* Entry(CDrawingPrim* region) {
+    for (CRegionMapItem* e : *view.GetRegionItemList())
+      if (e->Region == region) return e;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+TEST_F(RegionMaps, EmptyView) {
+  EXPECT_TRUE(view.IsEmpty());
+  for (int t = 0; t < kMachineToolTypeCount; ++t) {
+    EXPECT_EQ(view.GetRegionCount(static_cast<std::uint8_t>(t)), 0);
+    EXPECT_EQ(view.GetOutermostRegion(static_cast<std::uint8_t>(t)), nullptr);
+    EXPECT_EQ(view.FindFirstRegion(static_cast<std::uint8_t>(t)), nullptr);
+  }
+  EXPECT_EQ(view.GetRegionCount(255), 0);
+  EXPECT_EQ(view.GetDesignOutermostRegion(), nullptr);
+  EXPECT_EQ(view.GetFirstClosedRegion(), nullptr);
+  EXPECT_EQ(view.GetRegionItemList()->GetCount(), 0);
+  EXPECT_DOUBLE_EQ(view.GetMaxViewHeight(), 1e-6);
+  ScopedThrowingAssertions guard;
+  try {
+    view.GetRegion(255, 0);
+    FAIL() << "no assertion";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(e.Message().find("MTT != mtUndefined"), std::string::npos);
+  }
+  EXPECT_THROW(view.GetRegion(kLaser, 0), Exception);
+}
+
+TEST_F(RegionMaps, TwentyThreeMachineLists) {
+  for (int t = 0; t < kMachineToolTypeCount; ++t) Circle(t * 10.0, 0, 2, static_cast<std::uint8_t>(t));
+  CCircle* none = view.AddCircleForMachine(255, true, 500, 0, 2);
+  for (int t = 0; t < kMachineToolTypeCount; ++t) {
+    ASSERT_EQ(view.GetRegionCount(static_cast<std::uint8_t>(t)), 1) << t;
+    auto* c = dynamic_cast<CCircle*>(view.GetRegion(static_cast<std::uint8_t>(t), 0));
+    ASSERT_NE(c, nullptr);
+    EXPECT_DOUBLE_EQ(c->PositionX, t * 10.0);
+  }
+  // The item without a machine is in no list but in the all-machines map.
+  EXPECT_EQ(none->GetLineMachineTool(), 255);
+  EXPECT_NE(Entry(none), nullptr);
+  EXPECT_EQ(view.GetTopLevelItemCount(true), kMachineToolTypeCount + 1);
+  EXPECT_EQ(view.CountLinesOfMachine(kLaser), 1);
+  EXPECT_TRUE(view.HasBendLines());
+  EXPECT_FALSE(view.HasSeveralBendLines());
+}
+
+TEST_F(RegionMaps, AnUndefinedMachineTypeIndexesNothing) {
+  CCircle* c = Circle(0, 0, 5);
+  Circle(20, 0, 5);
+  // A type outside 0..22 and 255, as a damaged record could carry, is kept out of the lists.
+  c->MachineType = 200;
+  view.DrawingChanged();
+  EXPECT_EQ(view.GetRegionCount(kLaser), 1);
+  EXPECT_EQ(view.GetRegionCount(200), 0);
+  EXPECT_EQ(view.GetOuterRegionOfMachine(200, c), nullptr);
+  EXPECT_NE(Entry(c), nullptr);
+}
+
+TEST_F(RegionMaps, MapIsSortedByAreaLargestFirst) {
+  Circle(0, 0, 2);
+  Rect(-50, -50, 50, 50);
+  Circle(10, 10, 5);
+  view.AddStraightForMachine(kLaser, true, 100, 100, 120, 100);  // open: area 0
+  CRegionMapItemList* map = view.GetRegionItemList();
+  ASSERT_EQ(map->GetCount(), 4);
+  for (int i = 1; i < map->GetCount(); ++i) EXPECT_GE((*map)[i - 1]->Area, (*map)[i]->Area);
+  EXPECT_NEAR((*map)[0]->Area, 10000.0, 1.0);
+  EXPECT_FLOAT_EQ((*map)[3]->Area, 0.0f);
+  EXPECT_FALSE((*map)[3]->Closed);
+}
+
+TEST_F(RegionMaps, ConcentricOutlinesOfDifferentMachines) {
+  CCircle* big = Circle(0, 0, 20, kLaser);
+  CCircle* small = Circle(0, 0, 10, kPunch);
+  ASSERT_NE(Entry(small), nullptr);
+  EXPECT_EQ(Entry(small)->Outer, big);
+  EXPECT_EQ(Entry(big)->Inner, small);
+  EXPECT_EQ(Entry(big)->Outer, nullptr);
+  // Each machine's own map holds one circle standing alone.
+  EXPECT_EQ(view.GetOuterRegionOfMachine(kPunch, small), nullptr);
+  EXPECT_EQ(view.GetInnerRegionOfMachine(kLaser, big), nullptr);
+  EXPECT_EQ(view.GetOuterRegionOfAny(small), big);
+  EXPECT_EQ(view.GetOutermostRegion(kPunch), small);
+  EXPECT_TRUE(view.IsInsideRegion(small, big));
+}
+
+TEST_F(RegionMaps, RegionTouchingItsOuterOutlineFromInsideIsNested) {
+  CGroup* plate = Rect(0, 0, 100, 50);
+  CGroup* corner = Rect(0, 0, 20, 20);          // straights only: shares two edges
+  CCircle* resting = Circle(50, 10, 10);        // a curve resting on the bottom edge
+  CGroup* outside = Rect(100, 0, 120, 20);      // shares an edge from outside
+  EXPECT_EQ(view.GetOuterRegionOf(corner), plate);
+  EXPECT_EQ(view.GetOuterRegionOf(resting), plate);
+  EXPECT_EQ(view.GetOuterRegionOf(outside), nullptr);
+  EXPECT_EQ(view.GetOuterRegionOfAny(corner), plate);
+  EXPECT_FALSE(Entry(corner)->HasCurvedMembers);
+  EXPECT_TRUE(Entry(resting)->HasCurvedMembers);
+}
+
+TEST_F(RegionMaps, OpenLinesAndRegionRole3) {
+  CGroup* rect = Rect(0, 0, 50, 50);
+  CStraight* inside = view.AddStraightForMachine(kLaser, true, 10, 10, 40, 20);
+  CStraight* crossing = view.AddStraightForMachine(kLaser, true, 10, 10, 60, 20);
+  CCircle* ignored = Circle(25, 25, 5);
+  ignored->SetRegionRole(3);
+  EXPECT_EQ(Entry(inside)->Outer, rect);
+  EXPECT_EQ(Entry(crossing)->Outer, nullptr);
+  EXPECT_EQ(Entry(ignored)->Outer, nullptr);
+  EXPECT_EQ(Entry(ignored)->Inner, nullptr);
+  for (CRegionMapItem* e : *view.GetRegionItemList()) EXPECT_NE(e->Outer, ignored);
+  // The open line inside is in the map, but it is no region that encloses anything.
+  EXPECT_EQ(view.GetInnerRegionOfAny(rect), nullptr);
+}
+
+TEST_F(RegionMaps, PlateWithHoles) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  CCircle* h1 = Circle(25, 25, 5);
+  CGroup* h2 = Rect(60, 60, 80, 80);
+  CCircle* island = Circle(70, 70, 3);
+  EXPECT_EQ(view.GetOuterRegionOf(h1), plate);
+  EXPECT_EQ(view.GetOuterRegionOf(h2), plate);
+  EXPECT_EQ(view.GetOuterRegionOf(island), h2);
+  EXPECT_EQ(view.GetOutermostRegion(kLaser), plate);
+  EXPECT_EQ(view.GetDesignOutermostRegion(), plate);
+  EXPECT_EQ(view.GetRootRegionOfMachine(kLaser, island), plate);
+  EXPECT_EQ(view.GetRootRegionOfAny(island), plate);
+  EXPECT_TRUE(view.IsInsideRegionOfMachine(kLaser, island, plate));
+  EXPECT_FALSE(view.IsInnerRegionOf(kLaser, island, plate));
+  EXPECT_TRUE(view.IsInnerRegionOf(kLaser, island, h2));
+  std::unique_ptr<TListT<CDrawingPrim>> inner(view.GetInnerRegions(kLaser, plate));
+  ASSERT_EQ(inner->GetCount(), 2);
+  EXPECT_GE(inner->IndexOf(h1), 0);
+  EXPECT_GE(inner->IndexOf(h2), 0);
+  std::unique_ptr<TListT<CDrawingPrim>> anyInner(view.GetInnerRegionsOfAny(plate));
+  EXPECT_EQ(anyInner->GetCount(), 2);
+  // Asking with one member line of a contour asks about the contour.
+  EXPECT_EQ(view.GetOuterRegionOf(h2->GetItem(0)), plate);
+
+  TListT<CDrawingPrim> outer(false, true);
+  EXPECT_EQ(view.GetOuterRegions(&outer, false), 1);
+  EXPECT_EQ(outer[0], plate);
+  double length = view.GetTotalLengthOfMachine(kLaser);
+  EXPECT_NEAR(length, 400 + 80 + 2 * kPi * 5 + 2 * kPi * 3, 1e-6);
+}
+
+TEST_F(RegionMaps, OuterRegionsLeaveOutCommentsRole3AndAuxiliary) {
+  Rect(0, 0, 10, 10);
+  Rect(20, 0, 30, 10, mttComment);
+  CGroup* role3 = Rect(40, 0, 50, 10);
+  role3->SetRegionRole(3);
+  CGroup* aux = Rect(60, 0, 70, 10);
+  aux->SetAuxiliary(true);
+  TListT<CDrawingPrim> outer(false, true);
+  EXPECT_EQ(view.GetOuterRegions(&outer, false), 1);
+  EXPECT_EQ(view.GetOuterRegions(&outer, true), 2);
+}
+
+TEST_F(RegionMaps, OutermostRegionOfTwoSeparateOutlinesIsNone) {
+  Rect(0, 0, 10, 10);
+  Rect(20, 0, 30, 10);
+  EXPECT_EQ(view.GetOutermostRegion(kLaser), nullptr);
+  EXPECT_EQ(view.GetDesignOutermostRegion(), nullptr);
+}
+
+TEST_F(RegionMaps, FamiliesOfNestedRegions) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  Circle(25, 25, 5);
+  Circle(75, 75, 5);
+  std::unique_ptr<TListT<TListT<CDrawingPrim>>> families(view.GetClosedRegionsList());
+  ASSERT_EQ(families->GetCount(), 1);
+  EXPECT_EQ((*families)[0]->GetCount(), 3);
+  EXPECT_EQ((*(*families)[0])[0], plate);
+
+  Rect(200, 0, 300, 100);
+  Circle(250, 50, 5);
+  families.reset(view.GetClosedRegionsList());
+  ASSERT_EQ(families->GetCount(), 2);
+  EXPECT_EQ((*families)[0]->GetCount() + (*families)[1]->GetCount(), 5);
+}
+
+TEST_F(RegionMaps, TwoFamiliesOfTwo) {
+  Rect(0, 0, 100, 100);
+  Circle(50, 50, 5);
+  Rect(200, 0, 300, 100);
+  Circle(250, 50, 5);
+  std::unique_ptr<TListT<TListT<CDrawingPrim>>> families(view.GetClosedRegionsList());
+  ASSERT_EQ(families->GetCount(), 2);
+  EXPECT_EQ((*families)[0]->GetCount(), 2);
+  EXPECT_EQ((*families)[1]->GetCount(), 2);
+}
+
+TEST_F(RegionMaps, CrossingTouchingAndNestedRegions) {
+  CGroup* a = Rect(0, 0, 10, 10);
+  CGroup* sharesEdge = Rect(10, 0, 20, 10);
+  CGroup* overlapping = Rect(5, 5, 15, 15);
+  CGroup* inside = Rect(2, 2, 4, 4);
+  CGroup* far = Rect(100, 100, 110, 110);
+  double x = 0, y = 0;
+  EXPECT_FALSE(view.FindRegionsIntersection(a, sharesEdge, y, x));
+  EXPECT_TRUE(view.RegionsTouch(a, sharesEdge));
+  ASSERT_TRUE(view.FindRegionsIntersection(a, overlapping, y, x));
+  EXPECT_TRUE((std::fabs(x - 10) < 1e-6 && std::fabs(y - 5) < 1e-6) || (std::fabs(x - 5) < 1e-6 && std::fabs(y - 10) < 1e-6))
+      << x << ", " << y;
+  EXPECT_FALSE(view.FindRegionsIntersection(a, far, y, x));
+  EXPECT_EQ(x, DBL_MAX);
+  EXPECT_FALSE(view.RegionsTouch(a, far));
+  EXPECT_TRUE(view.RegionsNested(a, inside));
+  EXPECT_TRUE(view.RegionsNested(inside, a));
+  EXPECT_FALSE(view.RegionsNested(a, overlapping));
+  EXPECT_FALSE(view.RegionsNested(a, far));
+}
+
+TEST_F(RegionMaps, ExtentsAndSizes) {
+  Rect(0, 0, 40, 20);
+  Circle(10, 10, 3);
+  view.AddStraightForMachine(mttComment, true, -100, -100, -90, -90);
+  double minX, maxY, maxX, minY;
+  view.GetMachineExtent(kLaser, minX, maxY, maxX, minY);
+  EXPECT_DOUBLE_EQ(minX, 0);
+  EXPECT_DOUBLE_EQ(minY, 0);
+  EXPECT_DOUBLE_EQ(maxX, 40);
+  EXPECT_DOUBLE_EQ(maxY, 20);
+  view.GetMachineExtent(kPunch, minX, maxY, maxX, minY);
+  EXPECT_EQ(minX + maxY + maxX + minY, 0.0);
+  double w, h;
+  view.GetMachineSize(kLaser, w, h);
+  EXPECT_NEAR(std::max(w, h), 40, 1e-3);
+  EXPECT_NEAR(std::min(w, h), 20, 1e-3);
+  view.GetMachineLinesSize(w, h);  // the comment line is left out
+  EXPECT_DOUBLE_EQ(w, 40);
+  EXPECT_DOUBLE_EQ(h, 20);
+}
+
+TEST_F(RegionMaps, MapsFollowMovedGeometry) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  CGroup* hole = Rect(10, 10, 20, 20);
+  CStraight* line = view.AddStraightForMachine(kLaser, true, 40, 40, 60, 60);
+  ASSERT_EQ(view.GetOuterRegionOf(hole), plate);
+  ASSERT_EQ(view.GetOuterRegionOf(line), plate);
+  // Moving the hole out notifies nothing structural; the next query still sees it outside.
+  hole->Move(200, 0);
+  EXPECT_EQ(view.GetOuterRegionOf(hole), nullptr);
+  EXPECT_EQ(view.GetOuterRegionOfAny(hole), nullptr);
+  hole->Move(-200, 0);
+  EXPECT_EQ(view.GetOuterRegionOf(hole), plate);
+  // A key-point drag of a loose line out of the plate.
+  line->SetKeyPoint(2, 0, 150, 60);
+  EXPECT_EQ(view.GetOuterRegionOf(line), nullptr);
+  // Growing a circle beyond the plate.
+  CCircle* c = Circle(50, 80, 5);
+  ASSERT_EQ(view.GetOuterRegionOf(c), plate);
+  c->Radius = 30;
+  EXPECT_EQ(view.GetOuterRegionOf(c), nullptr);
+}
+
+TEST_F(RegionMaps, EntriesOwnTheirOutlines) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  CCircle* hole = Circle(50, 50, 10);
+  CRegionMapItem* e = Entry(hole);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->Polygon, nullptr);
+  EXPECT_NE(e->Polygon.get(), hole->GetPolygon());
+  const int points = e->Polygon->PointCount;
+  // The item drops and rebuilds its own outline; the entry's copy stays readable.
+  hole->Polygon.reset();
+  hole->MarkChanged();
+  EXPECT_EQ(e->Polygon->PointCount, points);
+  EXPECT_EQ(e->Region, hole);
+  EXPECT_EQ(view.GetOuterRegionOf(hole), plate);
+}
+
+TEST_F(RegionMaps, StructuralChangesDropTheMaps) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  EXPECT_EQ(view.GetRegionCount(kLaser), 1);
+  CCircle* hole = Circle(50, 50, 10);
+  EXPECT_EQ(view.GetRegionCount(kLaser), 2);
+  EXPECT_EQ(view.GetOuterRegionOf(hole), plate);
+  hole->SetLineMachineTool(kPunch);
+  EXPECT_EQ(view.GetRegionCount(kLaser), 1);
+  EXPECT_EQ(view.GetOuterRegionOf(hole), nullptr);
+  view.DeleteItem(hole);
+  EXPECT_EQ(view.GetRegionCount(kPunch), 0);
+  EXPECT_EQ(view.GetRegionItemList()->GetCount(), 1);
+}
+
+TEST_F(RegionMaps, PositionToRegionAsksTheMap) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  CStraight* inside = view.AddStraightForMachine(kLaser, true, 10, 10, 20, 20);
+  EXPECT_EQ(PrimitivePositionToRegion(inside, plate), rpInside);
+  EXPECT_TRUE(view.IsInsideRegion(inside, plate));
+  // A line of no view is not in the map and is judged by geometry alone.
+  CStraight loose(nullptr, -1);
+  loose.PositionX = 50;
+  loose.PositionY = 50;
+  loose.SetEndPoint(150, 50);
+  EXPECT_FALSE(view.IsInsideRegion(&loose, plate));
+  EXPECT_EQ(PrimitivePositionToRegion(&loose, plate), rpOneCrossing);
+}
+
+TEST_F(RegionMaps, QueriesFromTwoThreads) {
+  CGroup* plate = Rect(0, 0, 1000, 1000);
+  std::vector<CDrawingPrim*> holes;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) holes.push_back(Circle(25 + i * 48, 25 + j * 48, 5));
+  std::atomic<int> wrong{0};
+  auto reader = [&] {
+    for (int round = 0; round < 30; ++round) {
+      view.ClearRegionItemList();
+      view.ClearAllMachineRegionMaps();
+      for (std::size_t k = 0; k < holes.size(); k += 37)
+        if (view.GetOuterRegionOf(holes[k]) != plate || view.GetOuterRegionOfAny(holes[k]) != plate) ++wrong;
+      if (view.GetOutermostRegion(kLaser) != plate) ++wrong;
+    }
+  };
+  std::thread worker(reader);
+  reader();
+  worker.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(RegionMaps, ViewRecordEndsWithMarkerAndStoredHeights) {
+  Rect(0, 0, 10, 10);
+  view.StoredHeights = true;
+  TMemoryStream stream;
+  view.SaveViewToStream(&stream, false);
+  const auto size = stream.GetSize();
+  ASSERT_GE(size, 5);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  stream.SetPosition(0);
+  stream.ReadBuffer(bytes.data(), static_cast<std::int32_t>(size));
+  const std::uint8_t tail[5] = {0xE9, 0x03, 0x00, 0x00, 0x01};
+  EXPECT_EQ(std::memcmp(bytes.data() + size - 5, tail, 5), 0);
+
+  CMachineDrawingContainer copy(nullptr);
+  stream.SetPosition(0);
+  copy.LoadViewFromStream(&stream, nullptr);
+  EXPECT_TRUE(copy.StoredHeights);
+  EXPECT_EQ(stream.GetPosition(), size);
+  EXPECT_EQ(copy.GetRegionCount(kLaser), 1);
+
+  // A record without the block: whatever follows is read from where the block would start.
+  TMemoryStream old;
+  view.CDrawingContainer::SaveViewToStream(&old, false);
+  const auto oldSize = old.GetSize();
+  old.WriteValue<std::int32_t>(77);
+  CMachineDrawingContainer older(nullptr);
+  old.SetPosition(0);
+  older.LoadViewFromStream(&old, nullptr);
+  EXPECT_FALSE(older.StoredHeights);
+  EXPECT_EQ(old.GetPosition(), oldSize);
+}
+
+TEST(ViewQueries, MeetingPoints) {
+  CMachineDrawingContainer view(nullptr);
+  CStraight* a = view.AddStraightForMachine(255, true, 0, 0, 10, 0);
+  CStraight* endToEnd = view.AddStraightForMachine(255, true, 10, 0, 10, 10);
+  CStraight* tee = view.AddStraightForMachine(255, true, 5, 0, 5, 10);
+  CStraight* cross = view.AddStraightForMachine(255, true, 7, -5, 7, 5);
+  double x = -1, y = -1;
+  EXPECT_FALSE(FindFirstCrossing(a, endToEnd, x, y));
+  EXPECT_FALSE(FindFirstEndTouch(a, endToEnd, x, y));
+  ASSERT_TRUE(FindFirstIntersection(a, endToEnd, x, y));
+  EXPECT_DOUBLE_EQ(x, 10);
+  EXPECT_FALSE(FindFirstCrossing(a, tee, x, y));
+  EXPECT_FALSE(FindFirstIntersection(a, tee, x, y));
+  ASSERT_TRUE(FindFirstEndTouch(a, tee, x, y));
+  EXPECT_DOUBLE_EQ(x, 5);
+  ASSERT_TRUE(FindFirstCrossing(a, cross, x, y));
+  EXPECT_DOUBLE_EQ(x, 7);
+}
+
+TEST(ViewQueries, ShapeClasses) {
+  CMachineDrawingContainer view(nullptr);
+  for (int i = 0; i < 10; ++i) view.AddCircleForMachine(255, true, i * 20.0, 0, 5);
+  view.AddCircleForMachine(255, true, 0, 50, 7);
+  EXPECT_EQ(CountDistinctShapes(view, false), 2);
+  view.AddArcForMachine(255, true, 0, 100, 5, 0, kPi);
+  EXPECT_EQ(CountDistinctShapes(view, false), 3);
+
+  CMachineDrawingContainer outlines(nullptr);
+  outlines.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{2, 8});
+  outlines.AddRectangle(true, false, T2DPoint{10, 0}, T2DPoint{14, 4});
+  outlines.AddRectangle(true, false, T2DPoint{20, 0}, T2DPoint{22, 8});
+  std::unique_ptr<TShapeClasses> classes(GetMatchingOutlineClasses(outlines, false));
+  EXPECT_EQ(classes->GetCount(), 1);
+  EXPECT_EQ(CountDistinctItems(outlines, false), 1);
+}
