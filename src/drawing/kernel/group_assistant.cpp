@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -9,9 +10,11 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/connection_expert.h"
+#include "drawing/kernel/spline_arcs.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/spline.h"
 #include "foundation/angles.h"
+#include "foundation/streams.h"
 #include "geometry/polygon.h"
 
 namespace {
@@ -333,4 +336,233 @@ TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStruct
     }
   }
   return list.release();
+}
+
+// ---- merging continued lines
+
+namespace {
+
+bool SameWithin(const T2DPoint& a, const T2DPoint& b) { return Same(a, b); }
+
+bool IsExactly(CGraphic* line, const std::type_info& type) { return typeid(*line) == type; }
+
+// Three points on one straight: same y, same x, or the same ratio along both axes.
+bool Collinear(const T2DPoint& pw, const T2DPoint& pm, const T2DPoint& c) {
+  if (std::fabs(pw.y - pm.y) <= 0.0001 && std::fabs(pw.y - c.y) <= 0.0001) return true;
+  if (std::fabs(pw.x - pm.x) <= 0.0001 && std::fabs(pw.x - c.x) <= 0.0001) return true;
+  const double single = static_cast<double>(0.0001f);
+  if (std::fabs(pw.y - pm.y) > single && std::fabs(pw.x - pm.x) > single)
+    return std::fabs((c.y - pw.y) / (pm.y - pw.y) - (c.x - pw.x) / (pm.x - pw.x)) <= 0.0001;
+  return false;
+}
+
+// Replaces the group's splines by arcs that follow them; the arcs join the spline's group.
+void ReplaceSplinesByArcs(CGroup* group, CDrawingContainer* view, const TListT<CGraphic>& chain,
+                          bool recordUndo) {
+  for (CGraphic* member : chain) {
+    if (!IsExactly(member, typeid(CSpline))) continue;
+    auto* spline = static_cast<CSpline*>(member);
+    TListT<CGraphic>* arcs = nullptr;
+    ApproxSplineWithArcs(spline, false, arcs, M_PI / 6.0, M_PI / 6.0);
+    std::unique_ptr<TListT<CGraphic>> owned(arcs);
+    CGroup* parent = ParentGroupOf(spline);
+    if (parent == nullptr) parent = group;
+    view->DeleteItem(spline);
+    if (owned == nullptr) continue;
+    for (CGraphic* arc : *owned) {
+      parent->InsertObj(arc, -1);
+      if (recordUndo) {
+        view->UndoRecordObjAdded(arc, false);
+        view->UndoRecordGroupMembership(arc, false);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int MergeContinuedPrimitives(CGroup* group, bool recordUndo, bool countOnly) {
+  CDrawingContainer* view = group->GetView();
+  if (view == nullptr || group->GetItemsCount() <= 1) return 0;
+  if (group->GetItemsCount() == 2 && PrimitivesAreEqual(group->GetItem(0), group->GetItem(1))) return 0;
+  if (recordUndo && !countOnly) view->StartUndoTransaction();
+  {
+    std::unique_ptr<TListT<CGraphic>> chain(OrderGroupAsChain(group, false));
+    if (chain == nullptr) return 0;
+    if (!countOnly) ReplaceSplinesByArcs(group, view, *chain, recordUndo);
+  }
+  // The selection group of a view is never deleted, however empty it gets.
+  auto deletable = [&](CGroup* g) { return g != nullptr && !g->IsSelectionGroup() && g->IsEmpty(); };
+  int total = 0;
+  bool groupGone = false;
+  for (;;) {
+    std::unique_ptr<TListT<CGraphic>> chain(OrderGroupAsChain(group, false));
+    // A later pass that cannot chain still reports the merges already made.
+    if (chain == nullptr) break;
+    const int n = chain->GetCount();
+    int k = 0;
+    bool circleMade = false;
+    std::vector<char> merged(static_cast<std::size_t>(n), 0);
+    for (int l = 0; n > 1 && l < n; ++l) {
+      const int next = (l + 1) % n;
+      if (merged[static_cast<std::size_t>(next)] || merged[static_cast<std::size_t>(l)]) continue;
+      CGraphic* w = (*chain)[l];
+      CGraphic* m = (*chain)[next];
+      const T2DPoint w0 = End(w, 0), w1 = End(w, 1), m0 = End(m, 0), m1 = End(m, 1);
+      T2DPoint c, pw, pm;
+      if (SameWithin(w0, m0)) { c = w0; pw = w1; pm = m1; }
+      else if (SameWithin(w0, m1)) { c = w0; pw = w1; pm = m0; }
+      else if (SameWithin(w1, m1)) { c = w1; pw = w0; pm = m0; }
+      else if (SameWithin(w1, m0)) { c = w1; pw = w0; pm = m1; }
+      else continue;
+      CGraphic* made = nullptr;
+      bool insertMade = true;
+      if (IsExactly(w, typeid(CStraight)) && IsExactly(m, typeid(CStraight))) {
+        if (!Collinear(pw, pm, c)) continue;
+        if (countOnly) {
+          ++k;
+          continue;
+        }
+        w->SaveMachineSettings(false, UndefinedHeight);
+        made = view->AddStraight(true, pw, pm);
+      } else if (IsExactly(w, typeid(CArc)) && IsExactly(m, typeid(CArc))) {
+        auto* aw = static_cast<CArc*>(w);
+        auto* am = static_cast<CArc*>(m);
+        const T2DPoint cw{aw->PositionX, aw->PositionY}, cm{am->PositionX, am->PositionY};
+        if (!SameWithin(cw, cm) || std::fabs(aw->Radius - am->Radius) > 0.0001) continue;
+        if (countOnly) {
+          ++k;
+          continue;
+        }
+        w->SaveMachineSettings(false, UndefinedHeight);
+        if (!SameWithin(pw, pm)) {
+          CArc* arc = view->AddArcByPoints(true, cw, aw->Radius, pm, pw);
+          if (!IsAngleOfPointInArc(cw.x, cw.y, aw->Radius, arc->GetStartAngle(), arc->GetDeltaAngle(), c.x, c.y)) {
+            view->DeleteItem(arc);
+            arc = view->AddArcByPoints(true, cw, aw->Radius, pw, pm);
+          }
+          made = arc;
+        } else {
+          made = view->AddCircle(true, cw, aw->Radius);
+          insertMade = false;
+          circleMade = true;
+        }
+      } else {
+        continue;
+      }
+      made->RestoreMachineSettings(false);
+      if (recordUndo) view->UndoRecordObjAdded(made, false);
+      CGroup* wParent = ParentGroupOf(w);
+      CGroup* mParent = ParentGroupOf(m);
+      if (insertMade) {
+        CGroup* target = wParent != nullptr ? wParent : group;
+        target->InsertObj(made, -1);
+        if (recordUndo) view->UndoRecordGroupMembership(made, false);
+      }
+      {
+        KeepNewTransactionFlag keep(view);
+        view->DeleteItem(w);
+        view->DeleteItem(m);
+        if (deletable(wParent)) {
+          if (wParent == group) groupGone = true;
+          view->DeleteItem(wParent);
+        }
+        if (mParent != wParent && deletable(mParent)) {
+          if (mParent == group) groupGone = true;
+          view->DeleteItem(mParent);
+        }
+      }
+      merged[static_cast<std::size_t>(l)] = merged[static_cast<std::size_t>(next)] = 1;
+      ++k;
+      ++l;
+      if (circleMade) break;
+    }
+    if (k == 0) break;
+    total += k;
+    if (countOnly || circleMade || groupGone) break;
+  }
+  return total;
+}
+
+int CountMergeablePrimitives(CGroup* group, bool quick) {
+  if (group->GetView() == nullptr || group->GetItemsCount() <= 1) return 0;
+  if (quick) return MergeContinuedPrimitives(group, false, true);
+  CDrawingContainer scratch(nullptr);
+  TMemoryStream stream;
+  group->WriteItems(&stream, false);
+  stream.SetPosition(0);
+  scratch.InsertObjectsFromStream(&stream);
+  scratch.SelectAllObjects();
+  return MergeContinuedPrimitives(scratch.ftmpGroup.get(), false, false);
+}
+
+// ---- closing the gaps of a group
+
+TGapClosingResult CloseGroupGaps(CGroup* group) {
+  TGapClosingResult result;
+  CDrawingContainer* view = group->GetView();
+  if (view == nullptr || group->GetItemsCount() == 0) return result;
+  struct FreeEnd {
+    T2DPoint Point;
+    CGraphic* Line;
+    bool Taken;
+  };
+  std::vector<FreeEnd> ends;
+  {
+    CConnectionExpert expert;
+    expert.AnalyzeItem(group);
+    COpenedLinesCollection* open = expert.GetOpenedLines();
+    for (int i = 0; i < open->GetCount(); ++i) {
+      COpenedLine* chain = open->GetItem(i);
+      ends.push_back({chain->StartPoint, chain->FirstLine, false});
+      ends.push_back({chain->EndPoint, chain->LastLine, false});
+    }
+  }
+  group->SaveMachineSettings(false, UndefinedHeight);
+  const bool severalMembers = group->GetItemsCount() > 1;
+  auto memberRunsBetween = [&](const T2DPoint& a, const T2DPoint& b) {
+    const int n = group->GetItemsCount();
+    for (int i = 0; i < n; ++i) {
+      auto* line = dynamic_cast<CGraphic*>(group->GetItem(i));
+      if (line == nullptr) continue;
+      T2DPoint e0, e1;
+      if (!CGraphic::GetDefinedEndPoint(line, 0, e0) || !CGraphic::GetDefinedEndPoint(line, 1, e1)) continue;
+      if ((Same(e0, a) && Same(e1, b)) || (Same(e0, b) && Same(e1, a))) return true;
+    }
+    return false;
+  };
+  for (;;) {
+    int bi = -1, bj = -1;
+    double best = 0.0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (ends[i].Taken) continue;
+      for (std::size_t j = i + 1; j < ends.size(); ++j) {
+        if (ends[j].Taken) continue;
+        const double d = Dist(ends[i].Point, ends[j].Point);
+        if (d == 0.0) continue;
+        if (bi >= 0 && d >= best) continue;
+        if (severalMembers && memberRunsBetween(ends[i].Point, ends[j].Point)) continue;
+        bi = static_cast<int>(i);
+        bj = static_cast<int>(j);
+        best = d;
+      }
+    }
+    if (bi < 0) break;
+    FreeEnd& a = ends[static_cast<std::size_t>(bi)];
+    FreeEnd& b = ends[static_cast<std::size_t>(bj)];
+    if (std::fabs(a.Point.x - b.Point.x) < 0.005 && std::fabs(a.Point.y - b.Point.y) < 0.005) {
+      CGraphic::JoinAtNearestEnds(a.Line, b.Line);
+      ++result.Snapped;
+    } else {
+      CStraight* bridge = view->AddStraight(true, a.Point, b.Point);
+      bridge->RestoreMachineSettings(false);
+      group->InsertObj(bridge, -1);
+      view->UndoRecordObjAdded(bridge, false);
+      result.BridgeMidPoints.push_back(
+          T2DPoint{a.Point.x + (b.Point.x - a.Point.x) / 2.0, a.Point.y + (b.Point.y - a.Point.y) / 2.0});
+      ++result.Bridges;
+    }
+    a.Taken = b.Taken = true;
+  }
+  return result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/lists.h"
 #include "geometry/point.h"
@@ -22,12 +23,12 @@ struct TShareObjectsStruct {
 };
 using TShareObjectsStructList = TListT<TShareObjectsStruct>;
 
-inline constexpr int kMaxRecordedBridges = 500;
-
 struct TGapClosingResult {
   std::int32_t Bridges = 0;
   std::int32_t Snapped = 0;
-  T2DPoint BridgeMidPoints[kMaxRecordedBridges];
+  // The mid points of the bridging straights in the order made; it grows with the bridges, so a
+  // group with many open ends never writes past a fixed record.
+  std::vector<T2DPoint> BridgeMidPoints;
 };
 
 // Deletes member lines shorter than minLength (less 1e-9), listing them in the group's
@@ -42,8 +43,13 @@ TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap);
 // The members of a closed region in counter-clockwise chain order; with joints, joint k joins
 // list[k] to list[(k + 1) mod n]. Null when the region's outline does not close.
 TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStructList* joints);
-// Merges collinear straights and arcs of one circle that follow each other; the number of
-// merges made (or, with countOnly, found in one pass).
+// Merges collinear straights and arcs of one circle that follow each other (splines are first
+// replaced by arcs); the number of merges made (or, with countOnly, found in one pass). Merges
+// of earlier passes are counted even when a later pass cannot chain the group. Two arcs that
+// make up a whole circle become a circle outside the group, and the emptied group is deleted.
 int MergeContinuedPrimitives(CGroup* group, bool recordUndo, bool countOnly);
+// How many merges MergeContinuedPrimitives would make: quick counts one pass on the group
+// itself; otherwise a copy of the group in a scratch view is merged. The group is not changed.
+int CountMergeablePrimitives(CGroup* group, bool quick);
 // Snaps open ends closer than 0.005 together and bridges the others with straights.
 TGapClosingResult CloseGroupGaps(CGroup* group);

@@ -1,0 +1,200 @@
+#include "drawing/kernel/group_assistant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+
+namespace {
+
+class GroupAssistantTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterDrawingClasses();
+    view = std::make_unique<CDrawingContainer>(nullptr);
+  }
+  CGroup* Group(const std::vector<CGraphic*>& lines) {
+    return view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  }
+  CStraight* S(double x0, double y0, double x1, double y1) {
+    return view->AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+  }
+  CArc* A(double cx, double cy, double r, double start, double sweep) {
+    return view->AddArc(true, T2DPoint{cx, cy}, r, start, sweep);
+  }
+  int CountOf(const std::type_info& type) {
+    int n = 0;
+    for (int i = 0; i < view->GetGraphObjCount(); ++i)
+      if (typeid(*view->GetGraphObj(i)) == type) ++n;
+    return n;
+  }
+  std::unique_ptr<CDrawingContainer> view;
+};
+
+TEST_F(GroupAssistantTest, OrderAsChainRefusesGapsAboveTheLimitUnlessAnyGap) {
+  CGroup* g = Group({S(0, 0, 1, 0), S(2.001, 0, 3, 0), S(1, 0, 2, 0)});
+  std::unique_ptr<TListT<CGraphic>> exact(OrderGroupAsChain(g, false));
+  EXPECT_EQ(exact, nullptr);
+  std::unique_ptr<TListT<CGraphic>> any(OrderGroupAsChain(g, true));
+  ASSERT_NE(any, nullptr);
+  EXPECT_EQ(any->GetCount(), 3);
+
+  CGroup* joined = Group({S(10, 0, 11, 0), S(12.0004, 0, 13, 0), S(11, 0, 12, 0)});
+  std::unique_ptr<TListT<CGraphic>> chain(OrderGroupAsChain(joined, false));
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ((*chain)[1], joined->GetItem(2));
+  EXPECT_NEAR(joined->FirstChainEnd.x, 10, 1e-9);
+  EXPECT_NEAR(joined->SecondChainEnd.x, 13, 1e-9);
+}
+
+TEST_F(GroupAssistantTest, ClockwiseRectangleComesBackCounterClockwiseWithJoints) {
+  // Drawn clockwise: up the left side, along the top, down the right side, back along the bottom.
+  CGroup* g = Group({S(0, 0, 0, 5), S(0, 5, 10, 5), S(10, 5, 10, 0), S(10, 0, 0, 0)});
+  TShareObjectsStructList joints(true, true);
+  std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(g, &joints));
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->GetCount(), 4);
+  ASSERT_EQ(joints.GetCount(), 4);
+  // Counter-clockwise: the signed area of the chain's vertices is positive.
+  double area = 0;
+  for (int k = 0; k < 4; ++k) {
+    const T2DPoint a = joints[k]->Point, b = joints[(k + 1) % 4]->Point;
+    area += a.x * b.y - b.x * a.y;
+  }
+  EXPECT_GT(area, 0);
+  for (int k = 0; k < 4; ++k) {
+    TShareObjectsStruct* j = joints[k];
+    EXPECT_EQ(j->FirstLine, (*chain)[k]);
+    EXPECT_EQ(j->SecondLine, (*chain)[(k + 1) % 4]);
+    const T2DPoint f = CGraphic::GetEndPoint(j->FirstLine, j->FirstEnd);
+    const T2DPoint s = CGraphic::GetEndPoint(j->SecondLine, j->SecondEnd);
+    EXPECT_NEAR(f.x, j->Point.x, 1e-9);
+    EXPECT_NEAR(f.y, j->Point.y, 1e-9);
+    EXPECT_NEAR(s.x, j->Point.x, 1e-9);
+    EXPECT_NEAR(s.y, j->Point.y, 1e-9);
+  }
+}
+
+TEST_F(GroupAssistantTest, StrictRepairRemovesAShortStraightNormalRepairKeepsIt) {
+  for (bool strict : {true, false}) {
+    CGroup* g = Group({S(0, 0, 10, 0), S(10, 0, 10.03, 0), S(10.03, 0, 10.03, 10)});
+    ASSERT_TRUE(RepairGroupContour(g, strict, 0.5));
+    EXPECT_EQ(g->GetItemsCount(), strict ? 2 : 3) << strict;
+  }
+}
+
+TEST_F(GroupAssistantTest, RepairSnapsNearEndsAndClosesSmallGaps) {
+  CStraight* a = S(0, 0, 10, 0);
+  CStraight* b = S(10.03, 0, 10, 10);
+  Group({a, b});
+  RepairGroupContour(static_cast<CGroup*>(a->GetGroup()), false, 0.5);
+  EXPECT_NEAR(a->GetEndPoint().x, 10.03, 1e-9);
+
+  CStraight* c = S(0, 20, 10, 20);
+  CStraight* d = S(10.3, 20, 10.3, 30);
+  Group({c, d});
+  RepairGroupContour(static_cast<CGroup*>(c->GetGroup()), false, 0.5);
+  // 0.3 apart: the partner's end moves onto the item's end.
+  EXPECT_NEAR(d->GetStartPoint().x, 10, 1e-9);
+}
+
+TEST_F(GroupAssistantTest, RepairReplacesNeedleThinArcsByStraights) {
+  // Radius 9: sweep 0.01 gives length 0.09, below 9/90; sweep 0.0123 gives 0.11 and stays.
+  for (double sweep : {0.01, 0.11 / 9.0}) {
+    view->ClearAll();
+    CArc* arc = A(0, 0, 9, 0, sweep);
+    const T2DPoint e0 = CGraphic::GetEndPoint(arc, 0), e1 = CGraphic::GetEndPoint(arc, 1);
+    CGroup* g = Group({arc, S(e1.x, e1.y, -5, 5), S(-5, 5, e0.x, e0.y)});
+    RepairGroupContour(g, false, 0.5);
+    const bool replaced = sweep < 0.011;
+    EXPECT_EQ(CountOf(typeid(CArc)), replaced ? 0 : 1) << sweep;
+    EXPECT_EQ(g->GetItemsCount(), 3) << sweep;
+    if (replaced) {
+      auto* s = dynamic_cast<CStraight*>(g->GetItem(2));
+      ASSERT_NE(s, nullptr);
+      EXPECT_NEAR(s->GetStartPoint().x, e0.x, 1e-9);
+      EXPECT_NEAR(s->GetEndPoint().y, e1.y, 1e-9);
+    }
+  }
+}
+
+TEST_F(GroupAssistantTest, TwoHalfCirclesMergeIntoACircleAndTheEmptyGroupGoes) {
+  CGroup* g = Group({A(5, 5, 3, M_PI / 2, M_PI), A(5, 5, 3, 3 * M_PI / 2, M_PI)});
+  EXPECT_EQ(view->GetGroupObjCount(), 1);
+  view->NeedMakeNewTran = true;
+  EXPECT_EQ(MergeContinuedPrimitives(g, false, false), 1);
+  EXPECT_EQ(view->GetGroupObjCount(), 0);
+  ASSERT_EQ(view->GetGraphObjCount(), 1);
+  auto* circle = dynamic_cast<CCircle*>(view->GetGraphObj(0));
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->GetGroup(), nullptr);
+  EXPECT_NEAR(circle->Radius, 3, 1e-9);
+  EXPECT_NEAR(circle->PositionX, 5, 1e-9);
+  EXPECT_TRUE(view->NeedMakeNewTran);
+}
+
+TEST_F(GroupAssistantTest, CollinearStraightsMergeAnLShapeDoesNot) {
+  CGroup* line = Group({S(0, 0, 1, 0), S(1, 0, 2, 0), S(2, 0, 3, 0)});
+  EXPECT_EQ(CountMergeablePrimitives(line, true), 2);  // one counting pass, overlapping pairs each count
+  EXPECT_EQ(CountMergeablePrimitives(line, false), 2);
+  EXPECT_EQ(line->GetItemsCount(), 3);  // counting leaves the group alone
+  EXPECT_EQ(MergeContinuedPrimitives(line, true, false), 2);
+  ASSERT_EQ(line->GetItemsCount(), 1);
+  auto* s = dynamic_cast<CStraight*>(line->GetItem(0));
+  ASSERT_NE(s, nullptr);
+  EXPECT_NEAR(std::fabs(s->GetEndPoint().x - s->GetStartPoint().x), 3, 1e-9);
+
+  CGroup* corner = Group({S(10, 0, 11, 0), S(11, 0, 11, 1)});
+  EXPECT_EQ(MergeContinuedPrimitives(corner, false, false), 0);
+  EXPECT_EQ(corner->GetItemsCount(), 2);
+}
+
+TEST_F(GroupAssistantTest, MergeReportsTheMergesOfAPassBeforeChainingFails) {
+  // The third straight is 0.0003 off: close enough to chain three pieces, too far for the two
+  // pieces left after the first merge. The first merge happened and must be reported.
+  CGroup* g = Group({S(0, 0, 1, 0), S(1, 0, 2, 0), S(2.0003, 0, 3, 0)});
+  EXPECT_EQ(MergeContinuedPrimitives(g, false, false), 1);
+  EXPECT_EQ(g->GetItemsCount(), 2);
+}
+
+TEST_F(GroupAssistantTest, CloseGapsSnapsNearEndsAndBridgesFarOnes) {
+  struct Case {
+    double gap;
+    int snapped, bridges;
+  } cases[] = {{0.003, 1, 0}, {1.0, 0, 1}};
+  for (const Case& c : cases) {
+    view->ClearAll();
+    CGroup* g = Group({S(0, 0, 10, 0), S(10, 0, 10, 10), S(10, 10, c.gap, c.gap)});
+    TGapClosingResult r = CloseGroupGaps(g);
+    EXPECT_EQ(r.Snapped, c.snapped) << c.gap;
+    EXPECT_EQ(r.Bridges, c.bridges) << c.gap;
+    ASSERT_EQ(r.BridgeMidPoints.size(), static_cast<std::size_t>(c.bridges));
+    if (c.bridges == 1) {
+      EXPECT_NEAR(r.BridgeMidPoints[0].x, 0.5, 1e-9);
+      EXPECT_NEAR(r.BridgeMidPoints[0].y, 0.5, 1e-9);
+      EXPECT_EQ(g->GetItemsCount(), 4);
+    }
+    double x, y;
+    EXPECT_TRUE(g->IsClosed(x, y)) << c.gap;
+  }
+}
+
+TEST_F(GroupAssistantTest, CloseGapsRecordsEveryBridgeOfALargeGroup) {
+  // 510 loose unit straights side by side: more bridges than the old fixed record of 500.
+  std::vector<CGraphic*> lines;
+  for (int i = 0; i < 510; ++i) lines.push_back(S(2.0 * i, 0, 2.0 * i, 1));
+  CGroup* g = Group(lines);
+  TGapClosingResult r = CloseGroupGaps(g);
+  EXPECT_GT(r.Bridges, 500);
+  EXPECT_EQ(r.BridgeMidPoints.size(), static_cast<std::size_t>(r.Bridges));
+  EXPECT_EQ(g->GetItemsCount(), 510 + r.Bridges);
+}
+
+}  // namespace
