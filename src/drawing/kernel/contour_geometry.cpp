@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing/circular.h"
+#include "drawing/drawing_container.h"
 #include "drawing/kernel/region_chain.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
@@ -344,4 +345,32 @@ bool GetPrimEndPointForSequence(CGraphic* line, int end, double& x, double& y) {
     return true;
   }
   return CGraphic::GetEndPointXY(line, end, x, y);
+}
+
+namespace {
+
+CGraphic* FindTouchingLine(CGraphic* line, double x, double y, bool sameMachine) {
+  auto* view = dynamic_cast<CDrawingContainer*>(line->GetParent());
+  if (view == nullptr) return nullptr;
+  const T2DPoint at{x, y};
+  for (int i = 0; i < view->GetGraphObjCount(); ++i) {
+    CGraphic* other = view->GetGraphObj(i);
+    if (other == line) continue;
+    if (sameMachine && other->GetLineMachineTool() != line->GetLineMachineTool()) continue;
+    for (int e = 0; e < 2; ++e) {
+      T2DPoint p;
+      if (CGraphic::GetDefinedEndPoint(other, e, p) && Coincide(p, at)) return other;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CGraphic* FindLineWithEndPointAt(CGraphic* line, double x, double y) {
+  return FindTouchingLine(line, x, y, false);
+}
+
+CGraphic* FindLineOfSameMachineWithEndPointAt(CGraphic* line, double x, double y) {
+  return FindTouchingLine(line, x, y, true);
 }

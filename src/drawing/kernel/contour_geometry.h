@@ -61,3 +61,9 @@ bool IsAxisAlignedRectangle(CDrawingPrim* group);
 // An end point for the cutting sequence: a circle's is (centre x + radius, centre y) for both
 // ends; any other line's is its end point (false when it has none).
 bool GetPrimEndPointForSequence(CGraphic* line, int end, double& x, double& y);
+
+// The first line of the given line's view, other than itself, with an end point at (x, y)
+// (0.0001 per coordinate, reversed flags honoured); nullptr when none or outside a view.
+CGraphic* FindLineWithEndPointAt(CGraphic* line, double x, double y);
+// The same among the lines of the given line's machine-tool type.
+CGraphic* FindLineOfSameMachineWithEndPointAt(CGraphic* line, double x, double y);

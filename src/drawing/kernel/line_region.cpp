@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "drawing/drawing_container.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/region_chain.h"
 #include "drawing/kernel/view_edits.h"
@@ -298,4 +299,18 @@ int IntersectLineWithRegion(CDrawingPrim* testLine, CDrawingPrim* testRegion,
   if (dedupe) Deduplicate(records, line, s0);
   results.insert(results.end(), records.begin(), records.end());
   return static_cast<int>(records.size());
+}
+
+int IntersectLineWithViewRegions(CDrawingPrim* testLine, TIntersectionList& results, bool dedupe,
+                                 bool tangents) {
+  auto* view = dynamic_cast<CDrawingContainer*>(testLine != nullptr ? testLine->GetParent() : nullptr);
+  if (view == nullptr) return 0;
+  int total = 0;
+  auto cross = [&](CDrawingPrim* item) {
+    if (item == testLine || !IsRegionClosed(item)) return;
+    total += IntersectLineWithRegion(testLine, item, results, false, dedupe, tangents, true, true);
+  };
+  for (int i = 0; i < view->GetGraphObjCount(); ++i) cross(view->GetGraphObj(i));
+  for (int i = 0; i < view->GetGroupObjCount(); ++i) cross(view->GetGroupObj(i));
+  return total;
 }

@@ -26,6 +26,12 @@ int IntersectLineWithRegion(CDrawingPrim* testLine, CDrawingPrim* testRegion,
                             TIntersectionList& results, bool extend, bool dedupe, bool tangents,
                             bool trimToNearest, bool inPlace);
 
+// IntersectLineWithRegion (no extension, trimmed to the nearest, in place) against every
+// primitive and then every group of the test line's view whose outline closes; the records of
+// all of them are appended to results. Returns how many were appended (0 outside a view).
+int IntersectLineWithViewRegions(CDrawingPrim* testLine, TIntersectionList& results, bool dedupe,
+                                 bool tangents);
+
 // Sorts ascending by y when the points' y extent is at least their x extent, else by x.
 void SortIntersectionsAlongExtent(TIntersectPoint2DStruct* records, int n);
 // Quicksort of records first..last (inclusive) by x (byY false) or y.

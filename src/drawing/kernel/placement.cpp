@@ -6,11 +6,15 @@
 #include <typeinfo>
 
 #include "drawing/circular.h"
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+#include "drawing/kernel/intersections.h"
 #include "drawing/kernel/line_region.h"
 #include "drawing/kernel/region_chain.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
+#include "foundation/assertion.h"
 #include "geometry/bezier.h"
 #include "geometry/min_area_rotation.h"
 #include "geometry/polygon.h"
@@ -175,5 +179,95 @@ bool CountOuterCrossings(CStraight* straight, CDrawingPrim* region, int& before,
   }
   before /= 2;
   after /= 2;
+  return true;
+}
+
+bool RotateSelectionGroup(CGroup* group, double angle) {
+  CDrawingContainer* view = group != nullptr ? group->GetView() : nullptr;
+  if (view == nullptr || !group->IsSelectionGroup()) return true;
+  const double cx = group->GetCentreX(), cy = group->GetCentreY();
+  group->Rotate(cx, cy, angle);
+  view->UndoRecordRotate(true, angle, cx, cy);
+  view->DrawingChanged();
+  return true;
+}
+
+namespace {
+
+// Puts the group alone into its view's selection for the lifetime of the object and restores
+// the selection the view had, also when the work in between fails.
+class GroupAsSelection {
+public:
+  explicit GroupAsSelection(CGroup* group) {
+    CDrawingContainer* CurrContainer = group != nullptr ? group->GetView() : nullptr;
+    ZASSERT(CurrContainer);
+    view_ = CurrContainer;
+    saved_ = view_->SaveSelectObjects();
+    selection_ = view_->ftmpGroup.get();
+    if (group != selection_) {
+      view_->ClearSelection();
+      view_->SelectItem(group);
+    }
+  }
+  ~GroupAsSelection() {
+    view_->ClearSelection();
+    view_->RestoreSelectObjects(saved_.get());
+  }
+  GroupAsSelection(const GroupAsSelection&) = delete;
+  GroupAsSelection& operator=(const GroupAsSelection&) = delete;
+
+  CDrawingContainer* View() const { return view_; }
+  CGroup* Selection() const { return selection_; }
+
+  // Whether a member of the selection meets a primitive of the view outside it.
+  bool CrossesOthers() const {
+    const std::vector<CGraphic*> members = RegionMembers(selection_);
+    TIntersectionList records;
+    for (int i = 0; i < view_->GetGraphObjCount(); ++i) {
+      CGraphic* other = view_->GetGraphObj(i);
+      if (selection_->ContainsGraphic(other)) continue;
+      for (CGraphic* member : members) {
+        records.clear();
+        bool overlap = false;
+        if (IntersectPrimitives(other, member, records, true, overlap, false, false) > 0) return true;
+      }
+    }
+    return false;
+  }
+
+  // The largest x of the primitives outside the selection (-DBL_MAX when there are none).
+  double OthersMaxX() const {
+    double maxX = -DBL_MAX;
+    for (int i = 0; i < view_->GetGraphObjCount(); ++i) {
+      CGraphic* other = view_->GetGraphObj(i);
+      if (selection_->ContainsGraphic(other)) continue;
+      double a = 0, b = 0, c = 0, d = 0;
+      other->GetBounds(a, b, c, d);
+      maxX = std::max(maxX, c);
+    }
+    return maxX;
+  }
+
+private:
+  CDrawingContainer* view_ = nullptr;
+  CGroup* selection_ = nullptr;
+  std::unique_ptr<TSaveSelectObjects> saved_;
+};
+
+}  // namespace
+
+void MoveGroupBesideOthers(CGroup* group) {
+  GroupAsSelection selection(group);
+  if (!selection.CrossesOthers()) return;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  selection.Selection()->GetBounds(minX, minY, maxX, maxY);
+  selection.Selection()->Move(selection.OthersMaxX() - minX + 5.0, 0.0);
+}
+
+bool StepGroupUntilFree(CGroup* group, double step) {
+  GroupAsSelection selection(group);
+  // A step that does not move the group right would never free it.
+  if (!(step > 0.0) || !std::isfinite(step)) return false;
+  while (selection.CrossesOthers()) selection.Selection()->Move(step, 0.0);
   return true;
 }

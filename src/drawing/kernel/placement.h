@@ -34,3 +34,16 @@ double MinimumAreaRotation(CDrawingPrim* item, double& width, double& height);
 // infinite line (pairs of crossings: each count is halved). False when the straight itself
 // meets the region in fewer than two points.
 bool CountOuterCrossings(CStraight* straight, CDrawingPrim* region, int& before, int& after);
+
+// Turns the view's selection group by the angle about its centre, records the turn for undo
+// in a new transaction and asks the view to redraw. Any other group is left alone. Always true.
+bool RotateSelectionGroup(CGroup* group, double angle);
+
+// When the group crosses a primitive of its view outside it, moves it right so that it lies
+// 5 beyond the rest of the drawing. The view's selection is as before afterwards. The group
+// must belong to a view (assertion).
+void MoveGroupBesideOthers(CGroup* group);
+
+// Moves the group right by step until it crosses no other primitive of its view. A step of 0
+// or less cannot free it: false, and nothing moves. The group must belong to a view.
+bool StepGroupUntilFree(CGroup* group, double step);
