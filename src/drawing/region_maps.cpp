@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
@@ -28,44 +29,69 @@ int SlotOf(std::uint8_t map) { return map == mttAllMachines ? kAllMachinesSlot :
 
 void Fail(const char* text) { AssertionFailed(FormatAssertionText(text, __FILE__, __LINE__)); }
 
-// FNV-1a over raw bytes.
+// A 64-bit mix of whole words: the check runs before every outermost query, so it must stay
+// cheap for views of many thousand lines.
 struct Fingerprint {
   std::uint64_t Value = 1469598103934665603ull;
-  void Add(const void* data, std::size_t size) {
-    const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-      Value ^= b[i];
-      Value *= 1099511628211ull;
-    }
+  void Word(std::uint64_t w) {
+    Value ^= w + 0x9E3779B97F4A7C15ull + (Value << 6) + (Value >> 2);
+    Value *= 1099511628211ull;
   }
-  template <typename T>
-  void Add(const T& v) {
-    Add(&v, sizeof(v));
+  void Add(double v) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, &v, sizeof w);
+    Word(w);
+  }
+  void Add(const void* p) { Word(reinterpret_cast<std::uintptr_t>(p)); }
+  void Add(std::int64_t v) { Word(static_cast<std::uint64_t>(v)); }
+  void Add(const double* values, int n) {
+    for (int i = 0; i < n; ++i) Add(values[i]);
   }
 };
 
 void AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
   f.Add(prim);
-  auto* g = dynamic_cast<CGraphic*>(prim);
+  // Exact class tests first: they cost a pointer comparison, a cast through the hierarchy
+  // costs name comparisons, and this runs over every line before every outermost query.
+  const std::type_info& type = typeid(*prim);
+  CGraphic* g = nullptr;
+  CStraight* straight = nullptr;
+  CArc* arc = nullptr;
+  CCircular* circular = nullptr;
+  CSpline* spline = nullptr;
+  if (type == typeid(CStraight)) straight = static_cast<CStraight*>(prim);
+  else if (type == typeid(CCircle)) circular = static_cast<CCircle*>(prim);
+  else if (type == typeid(CArc)) arc = static_cast<CArc*>(prim);
+  else if (type == typeid(CSpline)) spline = static_cast<CSpline*>(prim);
+  else if ((g = dynamic_cast<CGraphic*>(prim)) != nullptr) {
+    straight = dynamic_cast<CStraight*>(g);
+    arc = dynamic_cast<CArc*>(g);
+    circular = dynamic_cast<CCircular*>(g);
+    spline = dynamic_cast<CSpline*>(g);
+  }
+  if (straight) g = straight;
+  else if (arc) g = arc;
+  else if (circular) g = circular;
+  else if (spline) g = spline;
   if (g == nullptr) return;
   f.Add(g->PositionX);
   f.Add(g->PositionY);
   f.Add(g->Angle);
   f.Add(g->ScaleX);
   f.Add(g->ScaleY);
-  f.Add(g->Reversed);
-  if (auto* s = dynamic_cast<CStraight*>(g)) {
-    f.Add(s->DeltaX);
-    f.Add(s->DeltaY);
-  } else if (auto* a = dynamic_cast<CArc*>(g)) {
-    f.Add(a->Radius);
-    f.Add(a->StartAngle);
-    f.Add(a->DeltaAngle);
-  } else if (auto* c = dynamic_cast<CCircular*>(g)) {
-    f.Add(c->Radius);
-  } else if (auto* sp = dynamic_cast<CSpline*>(g)) {
-    f.Add(sp->PX);
-    f.Add(sp->PY);
+  f.Add(static_cast<std::int64_t>(g->Reversed));
+  if (straight) {
+    f.Add(straight->DeltaX);
+    f.Add(straight->DeltaY);
+  } else if (arc) {
+    f.Add(arc->Radius);
+    f.Add(arc->StartAngle);
+    f.Add(arc->DeltaAngle);
+  } else if (circular) {
+    f.Add(circular->Radius);
+  } else if (spline) {
+    f.Add(spline->PX, MAXSPLINEPOINTS);
+    f.Add(spline->PY, MAXSPLINEPOINTS);
   } else {
     // Texts and other items: their key points and box stand for their geometry.
     const int n = g->GetKeyPointCount();
@@ -78,7 +104,7 @@ void AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
     }
     double b[4] = {};
     g->GetBounds(b[0], b[1], b[2], b[3]);
-    f.Add(b);
+    f.Add(b, 4);
   }
 }
 
@@ -407,10 +433,8 @@ std::uint64_t CMachineDrawingContainer::GeometryFingerprint(std::uint8_t map) {
     if (!IsTopLevel(item)) return;
     const std::uint8_t mtt = item->GetLineMachineTool();
     if (map != mttAllMachines && mtt != map) return;
-    f.Add(mtt);
-    f.Add(item->GetRegionRole());
     const int n = item->GetItemsCount();
-    f.Add(n);
+    f.Add(static_cast<std::int64_t>(mtt) << 40 | static_cast<std::int64_t>(item->GetRegionRole()) << 32 | n);
     for (int i = 0; i < n; ++i) AddGeometry(f, item->GetItem(i));
   };
   for (CGroup* g : *GroupObjList) visit(g);
