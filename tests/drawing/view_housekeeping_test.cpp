@@ -1,0 +1,101 @@
+// Small operations of a view: reading selection records, drawing order, the outermost
+// selectable item, tidying groups and clearing out invalid lines.
+#include <gtest/gtest.h>
+
+#include "drawing/drawing_classes.h"
+#include "drawing/drawing_container.h"
+#include "drawing/straight.h"
+
+namespace {
+
+class ViewHousekeeping : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterDrawingClasses(); }
+  CStraight* Line(double x) { return view.AddStraight(true, T2DPoint{x, 0}, T2DPoint{x + 1, 0}); }
+  CGroup* Group(std::initializer_list<CGraphic*> items) {
+    std::vector<CGraphic*> v(items);
+    return view.NewGroupFromItems(v.data(), static_cast<int>(v.size()));
+  }
+  CDrawingContainer view{nullptr};
+};
+
+}  // namespace
+
+TEST_F(ViewHousekeeping, SelectionRecordsReadWithNewOrKeptIdents) {
+  CStraight* a = Line(0);
+  CStraight* b = Line(2);
+  CGroup* g = Group({a, b});
+  TMemoryStream record;
+  g->WriteItems(&record, false);
+
+  // Into a view that already holds items: new idents, the group rebuilt around the copies.
+  record.SetPosition(0);
+  const std::int32_t nextGroup = view.NextGroupIdent;
+  CDrawingPrim* inserted = view.InsertObjectsFromStream(&record);
+  auto* wrapper = dynamic_cast<CGroup*>(inserted);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->GetItemsCount(), 2);
+  EXPECT_EQ(view.GetGraphObjCount(), 4);
+  EXPECT_NE(wrapper->GetItem(0), a);
+  EXPECT_GT(wrapper->GetItem(0)->GetIdent(), b->GetIdent());
+  EXPECT_EQ(view.NextGroupIdent, nextGroup + 1);
+
+  // One primitive with kept idents into an empty view leaves the group counter alone.
+  CDrawingContainer other(nullptr);
+  TMemoryStream one;
+  a->WriteItems(&one, false);
+  one.SetPosition(0);
+  const std::int32_t otherGroups = other.NextGroupIdent;
+  TListT<CGraphic> prims;
+  other.ReadObjects(&one, nullptr, false, &prims);
+  ASSERT_EQ(prims.GetCount(), 1);
+  EXPECT_EQ(prims[0]->GetIdent(), a->GetIdent());
+  EXPECT_EQ(other.NextObjIdent, a->GetIdent() + 1);
+  EXPECT_EQ(other.NextGroupIdent, otherGroups);
+}
+
+TEST_F(ViewHousekeeping, DrawingOrderAndOutermostSelectable) {
+  CStraight* a = Line(0);
+  CStraight* b = Line(1);
+  CStraight* c = Line(2);
+  CStraight* d = Line(3);
+  CGroup* g = Group({a, b, c});
+  view.SendToBack(g);
+  EXPECT_EQ(view.GetGraphObj(0), c);
+  EXPECT_EQ(view.GetGraphObj(1), b);
+  EXPECT_EQ(view.GetGraphObj(2), a);
+  view.BringToFront(g);
+  EXPECT_EQ(view.GetGraphObj(0), d);
+  EXPECT_EQ(view.GetGraphObj(3), c);
+
+  CGroup* outer = Group({d});
+  outer->InsertGroup(g);
+  CDrawingPrim* item = a;
+  EXPECT_TRUE(view.GetOutermostSelectable(item));
+  EXPECT_EQ(item, outer);
+  view.SelectItem(outer);
+  view.SelectItem(Line(9));
+  item = view.ftmpGroup.get();
+  EXPECT_FALSE(view.GetOutermostSelectable(item));
+  EXPECT_EQ(item, view.ftmpGroup.get());
+}
+
+TEST_F(ViewHousekeeping, SingleItemGroupsDissolveAndInvalidLinesGo) {
+  CStraight* a = Line(0);
+  CGroup* inner = Group({a});
+  CGroup* outer = Group({Line(5)});
+  outer->InsertGroup(inner);
+  CGroup* lonely = Group({Line(7)});
+  (void)lonely;
+  view.DissolveSingleItemGroups();
+  EXPECT_EQ(view.GetGroupObjCount(), 1);
+  EXPECT_EQ(a->GetGroup(), outer);
+
+  CStraight* tiny = view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{0.0005, 0});
+  const std::int32_t tinyId = tiny->GetIdent();
+  const std::int32_t tinyGroupId = Group({tiny})->GetIdent();
+  view.DeleteInvalidLines();
+  EXPECT_EQ(view.FindObjByIdent(tinyId), nullptr);
+  EXPECT_EQ(view.FindGroupByIdent(tinyGroupId), nullptr);
+  EXPECT_EQ(view.GetGraphObjCount(), 3);
+}
