@@ -1,0 +1,226 @@
+#include "drawing/kernel/cut_order.h"
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_container.h"
+#include "drawing/kernel/connection_expert.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "foundation/assertion.h"
+
+#define CUT_ORDER_CHECK(cond)                                                   \
+  do {                                                                          \
+    if (!(cond)) AssertionFailed(FormatAssertionText(#cond, __FILE__, __LINE__)); \
+  } while (false)
+
+namespace {
+
+bool IsClass(CGraphic* line, const char* name) { return std::string(line->ClassName()) == name; }
+
+}  // namespace
+
+CCEMachineOptimizer::CCEMachineOptimizer() { ResetPosition(); }
+
+CCEMachineOptimizer::~CCEMachineOptimizer() = default;
+
+void CCEMachineOptimizer::ResetPosition() {
+  CurrentX = 0.0;
+  CurrentY = 0.0;
+}
+
+void CCEMachineOptimizer::MoveToEnd(CGraphic* line) {
+  TListT<CGraphic>& list = *View->GraphObjList;
+  const int index = list.IndexOf(line);
+  if (index < 0) throw "TVoidList - index overflow";
+  if (index == list.GetCount() - 1) return;
+  list.Delete(index);
+  list.Add(line);
+}
+
+double CCEMachineOptimizer::DistanceToNearerEnd(CGraphic* line) {
+  double x0, y0, x1, y1;
+  GetPrimEndPoints(line, x0, y0, x1, y1);
+  return std::fmin(std::hypot(x0 - CurrentX, y0 - CurrentY), std::hypot(x1 - CurrentX, y1 - CurrentY));
+}
+
+void CCEMachineOptimizer::FindNearestEntry(TListT<CGraphic>& work, T2DPoint& point,
+                                           std::int32_t& keyPoint, int& index) {
+  double best = DBL_MAX;
+  int chosen = -1;
+  std::int32_t chosenKey = 0;
+  T2DPoint exit = point;
+  for (int i = 0; i < work.GetCount(); ++i) {
+    CGraphic* line = work[i];
+    T2DPoint s, f;
+    if (IsClass(line, "CStraight")) {
+      auto* straight = static_cast<CStraight*>(line);
+      s = straight->GetStartPoint();
+      f = straight->GetEndPoint();
+    } else if (IsClass(line, "CArc")) {
+      s = CGraphic::GetEndPoint(line, 0);
+      f = CGraphic::GetEndPoint(line, 1);
+    } else if (IsClass(line, "CSpline")) {
+      auto* spline = static_cast<CSpline*>(line);
+      double x, y;
+      spline->GetKeyPoint(0, x, y);
+      s = {x, y};
+      spline->GetKeyPoint(3, x, y);
+      f = {x, y};
+    } else if (IsClass(line, "CCircle")) {
+      const T2DPoint c{line->PositionX, line->PositionY};
+      const double d = std::hypot(point.x - c.x, point.y - c.y);
+      if (d <= best + 0.0001) {
+        best = d;
+        chosen = i;
+        chosenKey = 0;
+        exit = c;
+      }
+      continue;
+    } else {
+      continue;
+    }
+    const double ds = std::hypot(point.x - s.x, point.y - s.y);
+    if (ds <= best + 0.0001) {
+      best = ds;
+      chosen = i;
+      chosenKey = 0;
+      exit = f;
+    }
+    const double df = std::hypot(point.x - f.x, point.y - f.y);
+    if (df <= best + 0.0001) {
+      best = df;
+      chosen = i;
+      chosenKey = 1;
+      exit = s;
+    }
+  }
+  index = chosen;
+  if (chosen >= 0) {
+    keyPoint = chosenKey;
+    point = exit;
+  }
+}
+
+void CCEMachineOptimizer::OrderClosedChain(TListT<CGraphic>& work, CPrimsWithKeyPointsList& entries) {
+  if (work.GetCount() <= 1) return;
+  T2DPoint point{CurrentX, CurrentY};
+  while (work.GetCount() > 0) {
+    std::int32_t key = 0;
+    int index = -1;
+    FindNearestEntry(work, point, key, index);
+    if (index < 0) break;  // nothing left that can be entered
+    CGraphic* line = work[index];
+    line->DirectionReversed = false;
+    if (key == 1) line->Reverse();
+    entries.Add(new TPrimitiveWithKeyPoint{line, key});
+    work.Delete(index);
+  }
+  CurrentX = point.x;
+  CurrentY = point.y;
+}
+
+void CCEMachineOptimizer::EmitOpenChain(COpenedLine* chain, int end) {
+  const int n = chain->GetCount();
+  if (end == 1) {
+    for (int i = 0; i < n; ++i) MoveToEnd(chain->GetItem(i));
+    CurrentX = chain->EndPoint.x;
+    CurrentY = chain->EndPoint.y;
+  } else {
+    for (int i = n - 1; i >= 0; --i) MoveToEnd(chain->GetItem(i));
+    CurrentX = chain->StartPoint.x;
+    CurrentY = chain->StartPoint.y;
+  }
+}
+
+void CCEMachineOptimizer::Optimize(CDrawingContainer* view, std::uint8_t machineToolType) {
+  ResetPosition();
+  View = view;
+  auto expert = std::make_unique<CConnectionExpert>(machineToolType);
+  TListT<CGraphic> lines(false, true);
+  for (int i = 0; i < view->GetGraphObjCount(); ++i) {
+    CGraphic* line = view->GetGraphObj(i);
+    if (line->GetLineMachineTool() == machineToolType) lines.Add(line);
+  }
+  if (lines.GetCount() == 0) return;
+  expert->SetPrimitives(lines);
+  expert->Analyze(nullptr);
+  CClosedLinesCollection* closed = expert->GetClosedLines();
+  COpenedLinesCollection* open = expert->GetOpenedLines();
+
+  int outer = -1;
+  auto* machineView = dynamic_cast<CMachineDrawingContainer*>(view);
+  CDrawingPrim* region = machineView != nullptr ? machineView->GetOutermostRegion(machineToolType) : nullptr;
+  if (region != nullptr) {
+    CUT_ORDER_CHECK(region->GetItemsCount() > 0);
+    CDrawingPrim* first = region->GetItem(0);
+    for (int c = 0; c < closed->GetCount() && outer < 0; ++c)
+      if (closed->GetItem(c)->IndexOf(first) >= 0) outer = c;
+  }
+
+  auto runClosed = [&](const std::vector<CGraphic*>& chain) {
+    WorkList.SetCount(0);
+    Entries.FreeAll();
+    for (CGraphic* line : chain) WorkList.Add(line);
+    OrderClosedChain(WorkList, Entries);
+    for (TPrimitiveWithKeyPoint* entry : Entries) MoveToEnd(entry->Primitive);
+  };
+
+  std::vector<bool> openTaken(static_cast<std::size_t>(open->GetCount()), false);
+  while (true) {
+    double best = DBL_MAX;
+    int openChoice = -1, openEnd = 1, closedChoice = -1;
+    bool any = false;
+    for (int c = 0; c < open->GetCount(); ++c) {
+      if (openTaken[static_cast<std::size_t>(c)]) continue;
+      COpenedLine* chain = open->GetItem(c);
+      const double dStart = std::hypot(chain->StartPoint.x - CurrentX, chain->StartPoint.y - CurrentY);
+      const double dEnd = std::hypot(chain->EndPoint.x - CurrentX, chain->EndPoint.y - CurrentY);
+      if (!any || dStart < best) {
+        best = dStart;
+        openChoice = c;
+        openEnd = 1;
+        any = true;
+      }
+      if (dEnd < best) {
+        best = dEnd;
+        openChoice = c;
+        openEnd = 2;
+      }
+    }
+    for (int c = 0; c < closed->GetCount(); ++c) {
+      if (c == outer) continue;
+      TListT<CGraphic>* chain = closed->GetItem(c);
+      for (int k = 0; k < chain->GetCount(); ++k) {
+        const double d = DistanceToNearerEnd((*chain)[k]);
+        if (d < best || (!any && k == 0)) {
+          best = d;
+          closedChoice = c;
+          openChoice = -1;
+          any = true;
+        }
+      }
+    }
+    if (!any) break;
+    if (closedChoice >= 0) {
+      TListT<CGraphic>* chain = closed->GetItem(closedChoice);
+      const std::vector<CGraphic*> lines(chain->begin(), chain->end());
+      const int index = closed->Remove(chain);  // frees the chain list, not its lines
+      CUT_ORDER_CHECK(index != -1);
+      if (outer >= 0 && index < outer) --outer;
+      runClosed(lines);
+    } else {
+      openTaken[static_cast<std::size_t>(openChoice)] = true;
+      EmitOpenChain(open->GetItem(openChoice), openEnd);
+    }
+  }
+  if (outer >= 0) {
+    TListT<CGraphic>* chain = closed->GetItem(outer);
+    runClosed(std::vector<CGraphic*>(chain->begin(), chain->end()));
+  }
+}
