@@ -17,6 +17,9 @@ class CCircle;
 class CArc;
 class CSpline;
 class CCollectionDrawingContainer;
+class CText;
+class COutLineTTFText;
+class COutLineTTFClass;
 
 // Ident ranges of a view.
 inline constexpr std::int32_t kMaxPrimitiveIdent = 999899;
@@ -169,9 +172,24 @@ public:
   // The state of the drawing as the undo history sees it (see UndoStuctType::StateId).
   std::uint64_t GetUndoStateId();
 
+  // ---- texts and primitives into lines and splines (text_conversion_view.cpp)
+  // Traces the text into the view; with groupContours each contour becomes a group, and
+  // unless noCharGroups the contours of a character are grouped again. Returns the result
+  // group, the selection group holding the results, or nullptr when a glyph is missing.
+  virtual CDrawingPrim* ConvertTTFTextToLines(bool recordUndo, COutLineTTFText* text, bool outerOnly,
+                                              bool groupAll, bool noCharGroups, bool groupContours);
+  // The lines of one character (codes 0 to 127) in glyph units, grouped per contour.
+  CGroup* ConvertTTFCharToLines(unsigned char code, COutLineTTFClass* font);
+  // Adds the straights of the text's pen strokes; the caller stores the text's machine
+  // settings in record 0 beforehand and opens the undo step.
+  void ConvertStrokeTextToLines(CText* text);
+  // Replaces a TrueType text, straight, circle or arc by splines (a text by its traced
+  // lines) and deletes it; nullptr and no change for any other kind.
+  CDrawingPrim* ConvertToSplines(bool recordUndo, CDrawingPrim* item, bool group);
+
   // ---- undo (undo.cpp)
   void StartUndoTransaction();
-  void UndoRecordObjAdded(CGraphic* item, bool newTransaction);
+  void UndoRecordObjAdded(CGraphic* item, bool newTransaction) override;
   void UndoRecordGroupAdded(CGroup* group, bool newTransaction);
   void UndoRecordItemAdded(CDrawingPrim* item);
   void UndoRecordModified(CDrawingPrim* item, bool newTransaction);

@@ -47,6 +47,10 @@ public:
   virtual CArc* AddArc(double cx, double cy, double radius, double start, double sweep) = 0;
   virtual CSpline* AddSpline(const double xs[4], const double ys[4]) = 0;
 
+  // Records that a primitive made by the factory joined the view (undo); nothing in a view
+  // without an undo history.
+  virtual void UndoRecordObjAdded(CGraphic* /*item*/, bool /*newTransaction*/) {}
+
   // The machine layer of this view; null for a plain view.
   virtual CMachineViewCallbacks* AsMachineView() { return nullptr; }
 };

@@ -16,7 +16,7 @@
 namespace {
 
 // A view that makes and keeps the items it is asked for and records undo entries.
-class SplitView : public CDrawingViewCallbacks, public CUndoRecordingView {
+class SplitView : public CDrawingViewCallbacks {
 public:
   ~SplitView() override { Items.clear(); }
   void ItemCreated(CDrawingPrim*) override {}
@@ -58,7 +58,7 @@ public:
     for (int i = 0; i < 4; ++i) s->SetControlPoint(i, xs[i] - xs[0], ys[i] - ys[0]);
     return s;
   }
-  void UndoRecordObjAdded(CDrawingPrim* item, bool newTransaction) override {
+  void UndoRecordObjAdded(CGraphic* item, bool newTransaction) override {
     UndoAdded.push_back(item);
     EXPECT_FALSE(newTransaction);
   }
@@ -261,6 +261,36 @@ TEST(SplitPrimitiveAtPoints, AtTheCrossingsOfAnotherPrimitive) {
   ExpectStraight((*pieces)[1], -5, 0, 5, 0);
   ASSERT_EQ(SplitPrimitiveAtPoints(&c, 2, records.data(), false, pieces, false), 2);
   ExpectArc((*pieces)[0], 0, kPi);
+}
+
+}  // namespace
+
+#include "drawing/drawing_classes.h"
+#include "drawing/drawing_container.h"
+
+namespace {
+
+// In a real view the pieces join the open undo transaction, so one undo takes them all away.
+TEST(SplitPrimitivesInView, PiecesAreRecordedInTheViewsUndoHistory) {
+  RegisterDrawingClasses();
+  CDrawingContainer view{nullptr};
+  view.UndoEnabled = true;
+  CStraight* s = view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{10, 0});
+  view.UndoRecordObjAdded(s, true);
+  CStraight* cut = view.AddStraight(true, T2DPoint{5, -5}, T2DPoint{5, 5});
+  view.UndoRecordObjAdded(cut, true);
+  const int before = view.GetGraphObjCount();
+
+  TIntersectionList records;
+  bool overlap = false;
+  ASSERT_EQ(IntersectPrimitives(s, cut, records, false, overlap, false, false), 1);
+  view.StartUndoTransaction();
+  std::unique_ptr<TListT<CGraphic>> pieces;
+  ASSERT_EQ(SplitPrimitiveAtPoints(s, static_cast<int>(records.size()), records.data(), true, pieces, true), 2);
+  EXPECT_EQ(view.GetGraphObjCount(), before + 2);
+
+  view.Undo();
+  EXPECT_EQ(view.GetGraphObjCount(), before);
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ class PieceMaker {
 public:
   PieceMaker(CGraphic* prim, bool addToView, bool recordUndo)
       : prim_(prim), view_(addToView ? prim->GetParent() : nullptr),
-        undo_(addToView && recordUndo ? dynamic_cast<CUndoRecordingView*>(prim->GetParent())
-                                      : nullptr),
+        recordUndo_(addToView && recordUndo),
         list_(std::make_unique<TListT<CGraphic>>(!addToView, true)) {
     // In a machine view the settings travel through the view's first remembered buffer.
     if (view_ != nullptr) viaBuffer_ = prim_->SaveMachineSettings(false, UndefinedHeight) != nullptr;
@@ -82,7 +81,7 @@ private:
     if (piece == nullptr) return;  // a view that refused to make it
     if (viaBuffer_) piece->RestoreMachineSettings(false);
     else CopyLineSettings(piece);
-    if (undo_ != nullptr) undo_->UndoRecordObjAdded(piece, false);
+    if (recordUndo_) view_->UndoRecordObjAdded(piece, false);
     list_->Add(piece);
   }
 
@@ -102,7 +101,7 @@ private:
 
   CGraphic* prim_;
   CDrawingViewCallbacks* view_;
-  CUndoRecordingView* undo_;
+  bool recordUndo_;
   std::unique_ptr<TListT<CGraphic>> list_;
   bool viaBuffer_ = false;
 };

@@ -10,14 +10,6 @@
 class CDrawingPrim;
 class CGraphic;
 
-// What the splitter asks of a view that keeps an undo history: that a new piece was added to
-// the current transaction. A view without one simply does not implement it.
-class CUndoRecordingView {
-public:
-  virtual ~CUndoRecordingView() = default;
-  virtual void UndoRecordObjAdded(CDrawingPrim* item, bool newTransaction) = 0;
-};
-
 // Splits prim at the points of the records that concern it (it is Primitive1 without AtEnd1,
 // or Primitive2 without AtEnd2). The pieces come in order along the primitive and carry its
 // machine-tool type, machine parameters, height and line attributes.
