@@ -1,0 +1,157 @@
+// Converting texts and primitives of a view into lines and splines: the traced lines go into
+// the view with their undo entries, grouped per contour and per character, and the converted
+// item is deleted within the same undo step.
+#include <exception>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_container.h"
+#include "drawing/glyph_outline.h"
+#include "drawing/kernel/text_conversion.h"
+#include "drawing/outline_font.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "drawing/text_objects.h"
+
+namespace {
+
+// Deletes the converted item so that its deletion joins the open undo step.
+void DeleteConverted(CDrawingContainer& view, CDrawingPrim* item) {
+  struct Restore {
+    CDrawingContainer& View;
+    bool Saved;
+    ~Restore() { View.NeedMakeNewTran = Saved; }
+  } restore{view, view.NeedMakeNewTran};
+  view.NeedMakeNewTran = false;
+  view.DeleteItem(item);
+}
+
+}  // namespace
+
+CDrawingPrim* CDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLineTTFText* text, bool outerOnly,
+                                                       bool groupAll, bool noCharGroups, bool groupContours) {
+  if (text == nullptr) return nullptr;
+  std::unique_ptr<TSaveSelectObjects> saved = SaveSelectObjects();
+  const bool undo = recordUndo && RecordingOn();
+  auto groupSelection = [&]() -> CGroup* {
+    CGroup* g = GroupSelection();
+    if (undo && g != nullptr) UndoRecordGroupAdded(g, false);
+    return g;
+  };
+  try {
+    if (undo) StartUndoTransaction();
+    ftmpGroup->Clear();
+    TTextConversion made;
+    const bool complete = ::ConvertTTFTextToLines(*this, *text, outerOnly, made);
+
+    std::vector<CGroup*> results;
+    for (const auto& character : made.Characters) {
+      std::vector<CGroup*> contourGroups;
+      for (const TTextConversion::Contour& contour : character) {
+        for (CGraphic* line : contour.Lines) {
+          if (undo) UndoRecordObjAdded(line, false);
+          ftmpGroup->InsertObj(line, -1);
+        }
+        if (!groupContours) continue;
+        if (CGroup* g = groupSelection()) contourGroups.push_back(g);
+        ftmpGroup->Clear();
+      }
+      if (!groupContours) continue;
+      if (noCharGroups) {
+        results.insert(results.end(), contourGroups.begin(), contourGroups.end());
+        continue;
+      }
+      ftmpGroup->Clear();
+      for (CGroup* g : contourGroups) ftmpGroup->InsertGroup(g, -1);
+      if (CGroup* g = groupSelection()) results.push_back(g);
+      ftmpGroup->Clear();
+    }
+
+    if (!complete) {
+      RestoreSelectObjects(saved.get());
+      return nullptr;
+    }
+    // Without contour groups the lines stay loose and selected.
+    CDrawingPrim* result = ftmpGroup.get();
+    if (groupContours) {
+      ftmpGroup->Clear();
+      for (CGroup* g : results) ftmpGroup->InsertGroup(g, -1);
+      if (groupAll) {
+        result = groupSelection();
+        if (result == nullptr && !results.empty()) result = results.front();
+      }
+    }
+    if (result != ftmpGroup.get()) RestoreSelectObjects(saved.get());
+    return result;
+  } catch (const std::exception&) {
+    // A failed conversion leaves what it made so far in the view (and in the undo step);
+    // the caller learns of it from the missing result.
+    RestoreSelectObjects(saved.get());
+    return nullptr;
+  }
+}
+
+CGroup* CDrawingContainer::ConvertTTFCharToLines(unsigned char code, COutLineTTFClass* font) {
+  ftmpGroup->Clear();
+  if (font == nullptr || code > 127) return nullptr;
+  TGlyphOutline outline;
+  std::int32_t advance = 0;
+  if (!font->GetGlyphOutline(code, outline, advance)) return nullptr;
+  std::vector<CGroup*> contours;
+  for (int k = 0; k < outline.ContourCount(); ++k) {
+    std::vector<TOutlineSegment> segments;
+    TraceGlyphContour(outline, k, 0.015625, 0.0, segments);
+    for (const TOutlineSegment& segment : segments) {
+      CGraphic* line = segment.Spline ? static_cast<CGraphic*>(AddSpline(true, segment.P))
+                                      : static_cast<CGraphic*>(AddStraight(true, segment.P[0], segment.P[1]));
+      ftmpGroup->InsertObj(line, -1);
+    }
+    if (CGroup* g = GroupSelection()) contours.push_back(g);
+    ftmpGroup->Clear();
+  }
+  for (CGroup* g : contours) ftmpGroup->InsertGroup(g, -1);
+  CGroup* all = GroupSelection();
+  ftmpGroup->Clear();
+  if (all == nullptr && !contours.empty()) all = contours.front();
+  return all;
+}
+
+void CDrawingContainer::ConvertStrokeTextToLines(CText* text) {
+  if (text == nullptr) return;
+  std::vector<CGraphic*> made;
+  ::ConvertStrokeTextToLines(*this, *text, &made);
+  for (CGraphic* line : made) UndoRecordObjAdded(line, false);
+}
+
+CDrawingPrim* CDrawingContainer::ConvertToSplines(bool recordUndo, CDrawingPrim* item, bool group) {
+  if (item == nullptr) return nullptr;
+  const std::type_info& type = typeid(*item);
+  if (type == typeid(COutLineTTFText)) {
+    CDrawingPrim* result =
+        ConvertTTFTextToLines(recordUndo, static_cast<COutLineTTFText*>(item), false, false, true, group);
+    // A text that could not be converted in full stays: deleting it would lose its characters.
+    if (result != nullptr) DeleteConverted(*this, item);
+    return result;
+  }
+  const bool circle = type == typeid(CCircle);
+  if (type != typeid(CStraight) && !circle && type != typeid(CArc)) return nullptr;
+
+  const bool undo = recordUndo && RecordingOn();
+  ftmpGroup->Clear();
+  if (undo && NeedMakeNewTran) StartUndoTransaction();
+  const std::vector<CSpline*> splines = ConvertPrimitiveToSplines(*this, static_cast<CGraphic*>(item));
+  for (CSpline* spline : splines) {
+    if (undo) UndoRecordObjAdded(spline, false);
+    ftmpGroup->InsertObj(spline, -1);
+  }
+  CDrawingPrim* result = ftmpGroup.get();
+  if (group && (circle || (type == typeid(CArc) && splines.size() > 1))) {
+    if (CGroup* g = GroupSelection()) {
+      if (undo) UndoRecordGroupAdded(g, false);
+      result = g;
+    }
+  }
+  DeleteConverted(*this, item);
+  return result;
+}
