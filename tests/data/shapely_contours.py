@@ -7,6 +7,9 @@ Input (argv[1]), one record a line:
       offset vertices, or ok 0 for "no region"
   C <id> <closed> <open> <n> ax ay bx by ...
       n segments and how many closed and open chains we found
+  S <id> <a> <n> x0 y0 ... <m> ox0 oy0 ...
+      a tool path of n points without corners (single or collinear segments), the half width,
+      and the m vertices of the strip outline we built
 Output (argv[2]): "OK <id>" or "BAD <id> <why>" per record.
 """
 import sys
@@ -57,6 +60,21 @@ def check_chains(parts):
     return "OK " + oid
 
 
+def check_strip(parts):
+    oid, a, n = parts[1], float(parts[2]), int(parts[3])
+    vals, k = floats(parts, 4, 2 * n)
+    m = int(parts[k])
+    ours, _ = floats(parts, k + 1, 2 * m)
+    ref = LineString(list(zip(vals[0::2], vals[1::2]))).buffer(a, cap_style=2, join_style=2)
+    mine = Polygon(list(zip(ours[0::2], ours[1::2])))
+    if not mine.is_valid:
+        return "BAD %s our strip is not a simple polygon" % oid
+    diff = mine.symmetric_difference(ref).area
+    if diff > 1e-6 * max(1.0, ref.area):
+        return "BAD %s differs by area %g" % (oid, diff)
+    return "OK " + oid
+
+
 def main():
     out = []
     with open(sys.argv[1]) as f:
@@ -68,6 +86,8 @@ def main():
                 out.append(check_offset(parts))
             elif parts[0] == "C":
                 out.append(check_chains(parts))
+            elif parts[0] == "S":
+                out.append(check_strip(parts))
     with open(sys.argv[2], "w") as f:
         f.write("\n".join(out) + "\n")
 

@@ -1,0 +1,236 @@
+#include "drawing/kernel/instrument_region.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+
+namespace {
+
+class InstrumentRegionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterDrawingClasses();
+    view = std::make_unique<CDrawingContainer>(nullptr);
+  }
+  CStraight* S(double x0, double y0, double x1, double y1) {
+    return view->AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+  }
+  CGroup* Group(const std::vector<CGraphic*>& lines) {
+    return view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  }
+  // A closed polygon of straights in the given order.
+  CGroup* Polygon(const std::vector<T2DPoint>& pts) {
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const T2DPoint& a = pts[i];
+      const T2DPoint& b = pts[(i + 1) % pts.size()];
+      lines.push_back(S(a.x, a.y, b.x, b.y));
+    }
+    return Group(lines);
+  }
+  // The outline's vertices, counter-clockwise, from the chaining joints.
+  static std::vector<T2DPoint> Outline(CGroup* g) {
+    TShareObjectsStructList joints(true, true);
+    std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(g, &joints));
+    std::vector<T2DPoint> pts;
+    if (chain == nullptr) return pts;
+    for (TShareObjectsStruct* j : joints) pts.push_back(j->Point);
+    return pts;
+  }
+  static CGroup* Only(TListT<CDrawingPrim>* list) {
+    std::unique_ptr<TListT<CDrawingPrim>> owned(list);
+    if (owned == nullptr || owned->GetCount() != 1) return nullptr;
+    return dynamic_cast<CGroup*>((*owned)[0]);
+  }
+  std::unique_ptr<CDrawingContainer> view;
+};
+
+TEST_F(InstrumentRegionTest, OneStraightGivesSideLinesAtTheRadiusAndCaps) {
+  CGroup* path = Group({S(0, 0, 10, 0)});
+  CGroup* strip = Only(BuildInstrumentRegionForContour(path, 1.0, 0.5, 14, 0));
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(strip->GetItemsCount(), 4);
+  auto* left = dynamic_cast<CStraight*>(strip->GetItem(0));
+  auto* right = dynamic_cast<CStraight*>(strip->GetItem(1));
+  auto* startCap = dynamic_cast<CStraight*>(strip->GetItem(2));
+  auto* endCap = dynamic_cast<CStraight*>(strip->GetItem(3));
+  ASSERT_TRUE(left && right && startCap && endCap);
+  EXPECT_NEAR(left->GetStartPoint().y, 1, 1e-9);
+  EXPECT_NEAR(left->GetEndPoint().y, 1, 1e-9);
+  EXPECT_NEAR(left->GetEndPoint().x, 10, 1e-9);
+  EXPECT_NEAR(right->GetStartPoint().y, -1, 1e-9);
+  EXPECT_NEAR(right->GetEndPoint().x, 10, 1e-9);
+  EXPECT_NEAR(startCap->GetStartPoint().x, 0, 1e-9);
+  EXPECT_NEAR(startCap->GetEndPoint().x, 0, 1e-9);
+  EXPECT_NEAR(endCap->GetStartPoint().x, 10, 1e-9);
+  EXPECT_NEAR(endCap->GetEndPoint().y, -1, 1e-9);
+  double x, y;
+  EXPECT_TRUE(strip->IsClosed(x, y));
+}
+
+TEST_F(InstrumentRegionTest, CornersGetFilletsAndTheStripCloses) {
+  CGroup* path = Group({S(0, 0, 10, 0), S(10, 0, 10, 10)});
+  CGroup* strip = Only(BuildInstrumentRegionForContour(path, 1.0, 0.5, 255, 0));
+  ASSERT_NE(strip, nullptr);
+  int arcs = 0;
+  for (int i = 0; i < strip->GetItemsCount(); ++i)
+    if (dynamic_cast<CArc*>(strip->GetItem(i)) != nullptr) ++arcs;
+  EXPECT_EQ(arcs, 2);
+  EXPECT_EQ(strip->GetItemsCount(), 8);
+  double x, y;
+  EXPECT_TRUE(strip->IsClosed(x, y));
+}
+
+TEST_F(InstrumentRegionTest, StripIsOneUndoStepAndNonStraightPathsAreRefused) {
+  view->UndoEnabled = true;
+  CGroup* path = Group({S(0, 0, 10, 0), S(10, 0, 20, 5)});
+  const int before = view->GetGraphObjCount();
+  CGroup* strip = Only(BuildInstrumentRegionForContour(path, 1.0, 0.5, 255, 0));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_GT(view->GetGraphObjCount(), before);
+  view->Undo();
+  EXPECT_EQ(view->GetGraphObjCount(), before);
+  EXPECT_EQ(view->GetGroupObjCount(), 1);
+
+  CArc* arc = view->AddArc(true, T2DPoint{0, 0}, 5, 0, 1);
+  CGroup* curved = Group({arc});
+  const int items = view->GetGraphObjCount(), undo = view->UndoList->GetCount();
+  std::unique_ptr<TListT<CDrawingPrim>> none(BuildInstrumentRegionForContour(curved, 1.0, 0.5, 255, 0));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetCount(), 0);
+  EXPECT_EQ(view->GetGraphObjCount(), items);
+  EXPECT_EQ(view->UndoList->GetCount(), undo);
+}
+
+TEST_F(InstrumentRegionTest, SquareOffsetGrowsAndShrinksFromItsCentre) {
+  struct Case {
+    double d, side;
+  } cases[] = {{1, 12}, {-1, 8}, {2.5, 15}};
+  for (const Case& c : cases) {
+    CGroup* square = Polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}});  // drawn clockwise
+    CEquidistantRegion builder(square, c.d);
+    CGroup* offset = Only(builder.BuildRegion(255));
+    ASSERT_NE(offset, nullptr) << c.d;
+    double minX, minY, maxX, maxY;
+    offset->GetBounds(minX, minY, maxX, maxY);
+    EXPECT_NEAR(maxX - minX, c.side, 1e-9) << c.d;
+    EXPECT_NEAR(maxY - minY, c.side, 1e-9) << c.d;
+    EXPECT_NEAR((minX + maxX) / 2, 5, 1e-9) << c.d;
+    EXPECT_NEAR((minY + maxY) / 2, 5, 1e-9) << c.d;
+    EXPECT_EQ(offset->GetItemsCount(), 4);
+  }
+}
+
+TEST_F(InstrumentRegionTest, RefusedOffsetsLeaveTheViewAsItWas) {
+  CCircle* circle = view->AddCircle(true, T2DPoint{0, 0}, 5);
+  CGroup* round = Group({circle});
+  CGroup* square = Polygon({{20, 0}, {30, 0}, {30, 10}, {20, 10}});
+  const int items = view->GetGraphObjCount(), groups = view->GetGroupObjCount();
+  struct Case {
+    CGroup* group;
+    double d;
+  } cases[] = {{round, -5}, {round, 0}, {square, -6}, {square, 0}};
+  for (const Case& c : cases) {
+    CEquidistantRegion builder(c.group, c.d);
+    std::unique_ptr<TListT<CDrawingPrim>> result(builder.BuildRegion(255));
+    EXPECT_EQ(result, nullptr) << c.d;
+    EXPECT_EQ(view->GetGraphObjCount(), items) << c.d;
+    EXPECT_EQ(view->GetGroupObjCount(), groups) << c.d;
+  }
+  CEquidistantRegion grow(round, 2);
+  CGroup* bigger = Only(grow.BuildRegion(255));
+  ASSERT_NE(bigger, nullptr);
+  auto* c7 = dynamic_cast<CCircle*>(bigger->GetItem(0));
+  ASSERT_NE(c7, nullptr);
+  EXPECT_NEAR(c7->Radius, 7, 1e-12);
+}
+
+TEST_F(InstrumentRegionTest, ContoursWithASplineOrACircleAmongOthersAreRefused) {
+  CArc* arc = view->AddArc(true, T2DPoint{5, 0}, 5, M_PI, M_PI);  // lower half from (0,0) to (10,0)
+  CCircle* circle = view->AddCircle(true, T2DPoint{5, 5}, 1);
+  CGroup* g = Group({S(0, 0, 10, 0), arc, circle});
+  CEquidistantRegion builder(g, 1);
+  std::unique_ptr<TListT<CDrawingPrim>> result(builder.BuildRegion(255));
+  EXPECT_EQ(result, nullptr);
+}
+
+TEST_F(InstrumentRegionTest, OffsetsAndStripsAgreeWithShapely) {
+  struct Case {
+    const char* id;
+    std::vector<T2DPoint> pts;
+    double d;
+  } offsets[] = {
+      {"sq+1", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1},
+      {"sq-1", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, -1},
+      {"tri+1", {{0, 0}, {8, 0}, {3, 6}}, 1},
+      {"L+1", {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, 1},
+      {"L-1", {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, -1},
+      {"slant-1.5", {{1, 1}, {9, 3}, {7, 9}, {2, 7}}, -1.5},
+      {"sq-6", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, -6},
+  };
+  struct Strip {
+    const char* id;
+    std::vector<T2DPoint> path;
+    double a;
+  } strips[] = {
+      {"flat", {{0, 0}, {10, 0}}, 1},
+      {"slanted", {{1, 2}, {7, 9}}, 0.75},
+      {"collinear", {{0, 0}, {4, 3}, {8, 6}}, 1.5},
+  };
+  char tmpl[] = "/tmp/tess_toolregion_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, in = dir + "/in.txt", out = dir + "/out.txt";
+  {
+    std::ofstream f(in);
+    f.precision(17);
+    for (const Case& c : offsets) {
+      CEquidistantRegion builder(Polygon(c.pts), c.d);
+      CGroup* result = Only(builder.BuildRegion(255));
+      const std::vector<T2DPoint> outline = result != nullptr ? Outline(result) : std::vector<T2DPoint>{};
+      f << "O " << c.id << " " << c.d << " " << c.pts.size();
+      for (const T2DPoint& p : c.pts) f << " " << p.x << " " << p.y;
+      f << " " << (result != nullptr ? 1 : 0) << " " << outline.size();
+      for (const T2DPoint& p : outline) f << " " << p.x << " " << p.y;
+      f << "\n";
+    }
+    for (const Strip& s : strips) {
+      std::vector<CGraphic*> lines;
+      for (std::size_t i = 0; i + 1 < s.path.size(); ++i)
+        lines.push_back(S(s.path[i].x, s.path[i].y, s.path[i + 1].x, s.path[i + 1].y));
+      CGroup* strip = Only(BuildInstrumentRegionForContour(Group(lines), s.a, 0.5, 255, 0));
+      ASSERT_NE(strip, nullptr) << s.id;
+      const std::vector<T2DPoint> outline = Outline(strip);
+      f << "S " << s.id << " " << s.a << " " << s.path.size();
+      for (const T2DPoint& p : s.path) f << " " << p.x << " " << p.y;
+      f << " " << outline.size();
+      for (const T2DPoint& p : outline) f << " " << p.x << " " << p.y;
+      f << "\n";
+    }
+  }
+  const std::string cmd = std::string("/usr/bin/python3 '") + TESS_TEST_DATA_DIR +
+                          "/shapely_contours.py' '" + in + "' '" + out + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::ifstream f(out);
+  std::string line;
+  int lines = 0;
+  while (std::getline(f, line)) {
+    if (line.empty()) continue;
+    ++lines;
+    EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
+  }
+  EXPECT_EQ(lines, static_cast<int>(std::size(offsets) + std::size(strips)));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
