@@ -18,6 +18,7 @@
 
 #include "foundation/assertion.h"
 #include "foundation/registry_manager.h"
+#include "foundation/secret_scrambler.h"
 
 namespace {
 
@@ -214,7 +215,10 @@ TPriceKeyFiles PriceKeyFilesFromSettings() {
       settings.ReadStringDef(kPriceFirstSecretKeyFileSetting, keys.FirstSecretKeyFile);
   keys.SecondSecretKeyFile =
       settings.ReadStringDef(kPriceSecondSecretKeyFileSetting, keys.SecondSecretKeyFile);
-  keys.Passphrase = settings.ReadStringDef(kPriceKeyPassphraseSetting, keys.Passphrase);
+  // The passphrase is a secret: kept scrambled under the user's own key, never in the clear.
+  if (settings.ValueExists(kPriceKeyPassphraseSetting))
+    keys.Passphrase = UnscrambleSecret(settings.ReadString(kPriceKeyPassphraseSetting),
+                                       PreferencesSecretKey());
   return keys;
 }
 

@@ -24,6 +24,7 @@ struct TPriceKeyFiles {
   AnsiString FirstSecretKeyFile;   // tried first for "zov.dat", second for any other file
   AnsiString SecondSecretKeyFile;  // tried first for any file not named "zov.dat"
   AnsiString Passphrase;           // of the secret keys; empty when they are not protected
+                                   // (stored scrambled, see secret_scrambler.h)
 };
 
 // Settings names of the four values above.

@@ -1,4 +1,5 @@
 #include "foundation/crypt_ini.h"
+#include "foundation/secret_scrambler.h"
 
 #include <gtest/gtest.h>
 
@@ -332,7 +333,8 @@ TEST(CryptIniFile, KeyFilesComeFromTheAppSettings) {
     settings.DeleteValue(kPricePublicKeyFileSetting);
     settings.DeleteValue(kPriceSecondSecretKeyFileSetting);
     settings.WriteString(kPriceFirstSecretKeyFileSetting, "/keys/first.asc");
-    settings.WriteString(kPriceKeyPassphraseSetting, "from settings");
+    settings.WriteString(kPriceKeyPassphraseSetting,
+                         ScrambleSecret("from settings", PreferencesSecretKey()));
   }
   TPriceKeyFiles keys = PriceKeyFilesFromSettings();
   EXPECT_EQ(keys.PublicKeyFile, defaults.PublicKeyFile);
