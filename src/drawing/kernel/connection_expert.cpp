@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "drawing/drawing_container.h"
 #include "drawing/graphic.h"
+#include "drawing/group.h"
 #include "foundation/assertion.h"
 
 // A failed check reports the rule as the chaining code states it.
@@ -376,4 +378,115 @@ std::uint8_t CConnectionExpert::FindGroupEnds(CDrawingPrim* item) {
     return 2;
   }
   return 0;
+}
+
+// ---- whole views
+
+void CConnectionExpert::CollectFromContainer(CDrawingContainer* container, bool skipClosed) {
+  FPrimitives.SetCount(0);
+  CGroup* selection = container->ftmpGroup.get();
+  std::vector<CDrawingPrim*> items;
+  for (int i = 0; i < container->GetGroupObjCount(); ++i) {
+    CGroup* g = container->GetGroupObj(i);
+    CGroup* parent = g->GetParentGroup();
+    if (parent == nullptr || parent == selection) items.push_back(g);
+  }
+  for (int i = 0; i < container->GetGraphObjCount(); ++i) {
+    CGraphic* p = container->GetGraphObj(i);
+    CDrawingPrim* parent = p->GetGroup();
+    if (parent == nullptr || parent == selection) items.push_back(p);
+  }
+  for (CDrawingPrim* item : items) {
+    if (!PassesFilter(item)) continue;
+    if (skipClosed && item->IsClosedWP()) continue;
+    if (item->Auxiliary) continue;
+    const int count = item->GetItemsCount();
+    for (int i = 0; i < count; ++i)
+      if (CGraphic* member = MemberOf(item, i)) FPrimitives.Add(member);
+  }
+  if (FPrimitives.GetCount() > 0) FContainer = FPrimitives[0]->GetParent();
+}
+
+void CConnectionExpert::AnalyzeContainer(CDrawingContainer* container) {
+  CollectFromContainer(container, false);
+  if (FPrimitives.GetCount() == 0) {
+    // An empty view has no chains; the walk itself insists on lines.
+    FClosedLines.Clear();
+    FOpenedLines.Clear();
+    return;
+  }
+  Analyze(nullptr);
+}
+
+void CConnectionExpert::AnalyzeGroup(CDrawingPrim* item, CDrawingContainer* container, bool skipClosed) {
+  CollectFromContainer(container, skipClosed);
+  Analyze(MemberOf(item, 0));
+}
+
+bool CConnectionExpert::FindClosedChains(CDrawingContainer* container) {
+  CollectFromContainer(container, true);
+  FClosedLines.Clear();
+  return FindClosedChainsInPrimitives();
+}
+
+bool CConnectionExpert::GroupFirstClosedChain(CDrawingContainer* container, CChainGroupingEditor* editor) {
+  CHAIN_CHECK(FindClosedChains(container), "Fine");
+  return GroupClosedChains(editor, false);
+}
+
+bool CConnectionExpert::SplitIntoContours(CDrawingPrim* item, CChainGroupingEditor* editor) {
+  CHAIN_CHECK(HasMultipleContours(item), "Fine");
+  return GroupClosedChains(editor, true);
+}
+
+bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool everyChain) {
+  struct UpdateBracket {
+    CChainGroupingEditor* editor;
+    explicit UpdateBracket(CChainGroupingEditor* e) : editor(e) {
+      if (editor != nullptr) editor->BeginUpdate();
+    }
+    ~UpdateBracket() {
+      if (editor != nullptr) editor->EndUpdate();
+    }
+  } bracket(editor);
+  auto* view = dynamic_cast<CDrawingContainer*>(FContainer);
+  CHAIN_CHECK(view != nullptr, "FContainer != NULL");
+  CGroup* selection = view->ftmpGroup.get();
+  view->ClearSelection();
+  for (CGraphic* line : FPrimitives) {
+    CDrawingPrim* outer = CGraphic::GetOutermostGroupOf(line);
+    if (outer == selection) outer = nullptr;
+    view->SelectItem(outer != nullptr ? outer : line);
+  }
+  view->UndoBeginModify(selection, nullptr);
+  // Each round dissolves the selected groups; nested ones surface in the next round.
+  for (int last = -1; selection->GetGroupCount() > 0 && selection->GetGroupCount() != last;) {
+    last = selection->GetGroupCount();
+    view->UnGroupPersistentGroup(false);
+  }
+  view->ClearSelection();
+  bool outcome = false;
+  for (int i = 0; i < FClosedLines.GetCount(); ++i) {
+    TListT<CGraphic>* chain = FClosedLines.GetItem(i);
+    if (chain->GetCount() < 2) {
+      outcome = true;
+    } else {
+      for (CGraphic* line : *chain) view->SelectItem(line);
+      CGroup* group = view->GroupSelection();
+      outcome = group != nullptr;
+      if (group != nullptr) {
+        view->UndoRecordGroupAdded(group, false);
+        view->ClearSelection();
+        if (!group->IsClosedWP()) {
+          // Not one outline after all: its lines stay loose.
+          view->DeleteItem(group);
+          outcome = false;
+        }
+      }
+      view->ClearSelection();
+    }
+    if (!everyChain) break;
+  }
+  view->UndoEndModify(false, true);
+  return outcome;
 }

@@ -110,12 +110,38 @@ public:
                       const TListT<TLineAndPoint>* seen);
 };
 
+class CDrawingContainer;
+
+// What the contour grouping asks of the editor that shows the view: an update bracket around
+// the regrouping (so that it repaints once).
+class CChainGroupingEditor {
+public:
+  virtual ~CChainGroupingEditor() = default;
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+};
+
 class CConnectionExpert {
 public:
   CConnectionExpert() : FMachineToolType(mttAllMachines) {}
   explicit CConnectionExpert(std::uint8_t machineToolType) : FMachineToolType(machineToolType) {}
   CConnectionExpert(const CConnectionExpert&) = delete;
   CConnectionExpert& operator=(const CConnectionExpert&) = delete;
+
+  // Chains every line of the view's top-level items (an empty view gives no chains).
+  void AnalyzeContainer(CDrawingContainer* container);
+  // Chains the view's lines starting from the item's first member (one pass).
+  void AnalyzeGroup(CDrawingPrim* item, CDrawingContainer* container, bool skipClosed);
+  // The closed chains among the view's lines that are not closed by themselves.
+  bool FindClosedChains(CDrawingContainer* container);
+  // Makes the first closed chain of the view a group; only after FindClosedChains found one.
+  bool GroupFirstClosedChain(CDrawingContainer* container, CChainGroupingEditor* editor);
+  // Regroups the item's lines so that each closed chain is a group of its own; only after
+  // HasMultipleContours said so.
+  bool SplitIntoContours(CDrawingPrim* item, CChainGroupingEditor* editor);
+  // Ungroups the analysed lines and groups each closed chain (or only the first); the outcome
+  // of the last chain handled: false when none was grouped or its group did not close.
+  bool GroupClosedChains(CChainGroupingEditor* editor, bool everyChain);
 
   // Chains the members of the item (machine-type filter applied).
   void AnalyzeItem(CDrawingPrim* item);
@@ -149,6 +175,7 @@ public:
   int FindNeighbour(int primitiveIndex, double x, double y);
 
 protected:
+  void CollectFromContainer(CDrawingContainer* container, bool skipClosed);
   void CollectFromItem(CDrawingPrim* item);
   bool PassesFilter(CDrawingPrim* item) const;
 
