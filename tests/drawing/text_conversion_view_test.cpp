@@ -1,0 +1,361 @@
+// Converting texts and primitives inside a view: contour and character groups, the selection
+// afterwards, one undo step that brings the converted item back, machine settings carried over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/drawing_container.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/outline_font.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "drawing/stroke_font.h"
+#include "drawing/text_objects.h"
+
+namespace {
+
+class ConversionViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterDrawingClasses();
+    InitOutlineFonts();
+    view.UndoEnabled = true;
+  }
+
+  // Places an item in the view as the editor does: new ident, recorded as added in its own step.
+  template <typename T>
+  T* Place(std::unique_ptr<T> item) {
+    T* raw = item.release();
+    view.GraphObjList->Add(raw);
+    view.UndoRecordObjAdded(raw, true);
+    return raw;
+  }
+  COutLineTTFText* PlaceTTFText(const std::string& characters) {
+    auto text = std::make_unique<COutLineTTFText>(&view, "DejaVu Sans", view.NextObjIdent++);
+    text->Height = 10;
+    text->PositionX = 5;
+    text->SetText(characters);
+    return Place(std::move(text));
+  }
+  // Records an item the factory already added, as the editor does.
+  template <typename T>
+  T* Record(T* item) {
+    view.UndoRecordObjAdded(item, true);
+    return item;
+  }
+  CStraight* PlaceStraight(double x0, double y0, double x1, double y1) {
+    CStraight* s = view.AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+    view.UndoRecordObjAdded(s, true);
+    return s;
+  }
+  int CountTransactions() {
+    int n = 0;
+    for (UndoStuctType* e : *view.UndoList) n += e->EntryKind == ukTransaction ? 1 : 0;
+    return n;
+  }
+  int CountOf(const std::type_info& type) {
+    int n = 0;
+    for (CGraphic* p : *view.GraphObjList) n += typeid(*p) == type ? 1 : 0;
+    return n;
+  }
+  CGroup& Selection() { return *view.ftmpGroup; }
+
+  CDrawingContainer view{nullptr};
+};
+
+void ExpectControlPoints(CSpline* s, std::initializer_list<double> xy, double tolerance = 1e-9) {
+  const double* v = xy.begin();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(s->GetControlCoord(i, 0), v[2 * i], tolerance) << "point " << i;
+    EXPECT_NEAR(s->GetControlCoord(i, 1), v[2 * i + 1], tolerance) << "point " << i;
+  }
+}
+
+}  // namespace
+
+TEST_F(ConversionViewTest, TrueTypeTextBecomesContourGroupsAndUndoBringsItBack) {
+  COutLineTTFText* text = PlaceTTFText("AB");
+  const std::int32_t textIdent = text->GetIdent();
+  const int transactions = CountTransactions();
+
+  CDrawingPrim* result = view.ConvertToSplines(true, text, true);
+  ASSERT_EQ(result, view.ftmpGroup.get());
+  // Contour groups of A (outline and counter) and B (outline and two counters), no character groups.
+  ASSERT_EQ(Selection().GetGroupCount(), 5);
+  EXPECT_EQ(Selection().GetObjCount(), 0);
+  const int lines = view.GetGraphObjCount();
+  EXPECT_GT(lines, 5);
+  EXPECT_EQ(view.GetGroupObjCount(), 5);
+  EXPECT_EQ(view.FindObjByIdent(textIdent), nullptr);
+  for (CGraphic* p : *view.GraphObjList) {
+    EXPECT_TRUE(typeid(*p) == typeid(CStraight) || typeid(*p) == typeid(CSpline));
+    ASSERT_TRUE(p->InGroup);
+    EXPECT_NE(p->GetGroup(), view.ftmpGroup.get());
+  }
+  EXPECT_GT(CountOf(typeid(CSpline)), 0);
+  EXPECT_EQ(CountTransactions(), transactions + 1);
+
+  view.Undo();
+  ASSERT_EQ(view.GetGraphObjCount(), 1);
+  EXPECT_EQ(view.GetGroupObjCount(), 0);
+  auto* back = dynamic_cast<COutLineTTFText*>(view.FindObjByIdent(textIdent));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetText(), "AB");
+  EXPECT_EQ(back->GetFontName(), "DejaVu Sans");
+
+  view.Redo();
+  EXPECT_EQ(view.FindObjByIdent(textIdent), nullptr);
+  EXPECT_EQ(view.GetGraphObjCount(), lines);
+  ASSERT_EQ(view.GetGroupObjCount(), 5);
+  int members = 0;
+  for (CGroup* g : *view.GroupObjList) members += g->GetObjCount();
+  EXPECT_EQ(members, lines);
+}
+
+TEST_F(ConversionViewTest, CharacterGroupsGroupAllAndTheSelectionAfterwards) {
+  CStraight* other = PlaceStraight(-10, -10, -5, -10);
+  COutLineTTFText* text = PlaceTTFText("AB");
+  view.ClearSelection();
+  view.SelectItem(other);
+
+  CDrawingPrim* result = view.ConvertTTFTextToLines(false, text, false, true, false, true);
+  auto* all = dynamic_cast<CGroup*>(result);
+  ASSERT_NE(all, nullptr);
+  ASSERT_EQ(all->GetGroupCount(), 2);  // one group per character
+  EXPECT_EQ(all->GetSubGroup(0)->GetGroupCount(), 2);
+  EXPECT_EQ(all->GetSubGroup(1)->GetGroupCount(), 3);
+  EXPECT_EQ(view.GetGroupObjCount(), 1 + 2 + 5);
+  // The result is not the selection: the selection from before comes back. The text stays.
+  ASSERT_EQ(Selection().GetObjCount(), 1);
+  EXPECT_EQ(Selection().GetObj(0), other);
+  EXPECT_TRUE(view.Contains(text));
+
+  // Character groups without a group around them: the selection holds them.
+  result = view.ConvertTTFTextToLines(false, text, false, false, false, true);
+  EXPECT_EQ(result, view.ftmpGroup.get());
+  ASSERT_EQ(Selection().GetGroupCount(), 2);
+  EXPECT_EQ(Selection().GetSubGroup(1)->GetGroupCount(), 3);
+
+  // Outer contours only: the counters of O and A are left out.
+  text->SetText("OA");
+  result = view.ConvertTTFTextToLines(false, text, true, false, true, true);
+  ASSERT_EQ(result, view.ftmpGroup.get());
+  EXPECT_EQ(Selection().GetGroupCount(), 2);
+
+  // A text without characters gives nothing to group.
+  text->SetText("");
+  view.ClearSelection();
+  view.SelectItem(other);
+  EXPECT_EQ(view.ConvertTTFTextToLines(false, text, false, true, false, true), nullptr);
+  EXPECT_EQ(Selection().GetObj(0), other);
+}
+
+TEST_F(ConversionViewTest, MissingGlyphRestoresTheSelectionAndKeepsTheText) {
+  CStraight* other = PlaceStraight(-10, -10, -5, -10);
+  COutLineTTFText* text = PlaceTTFText("x\xe9x");
+  const int transactions = CountTransactions();
+  view.ClearSelection();
+  view.SelectItem(other);
+
+  EXPECT_EQ(view.ConvertToSplines(true, text, true), nullptr);
+  ASSERT_EQ(Selection().GetObjCount(), 1);
+  EXPECT_EQ(Selection().GetObj(0), other);
+  // The text is not thrown away with characters that were never converted.
+  EXPECT_TRUE(view.Contains(text));
+  EXPECT_EQ(view.GetGroupObjCount(), 1);  // the first x was traced before the stop
+  EXPECT_EQ(CountTransactions(), transactions + 1);
+  view.Undo();
+  EXPECT_EQ(view.GetGraphObjCount(), 2);
+  EXPECT_EQ(view.GetGroupObjCount(), 0);
+}
+
+TEST_F(ConversionViewTest, StrokeTextBecomesStraightsInTheCallersStep) {
+  auto made = std::make_unique<CText>(&view, &MonoRomanStrokeFont, view.NextObjIdent++);
+  made->Height = 10;
+  made->SetText("AH");
+  CText* text = Place(std::move(made));
+  const std::int32_t ident = text->GetIdent();
+  int expected = 0;
+  for (char c : std::string("AH"))
+    for (int s = 0; s < MonoRomanStrokeFont.Glyphs[static_cast<int>(c)].StrokeCount; ++s)
+      expected += MonoRomanStrokeFont.Glyphs[static_cast<int>(c)].Strokes[s].PointCount - 1;
+
+  view.StartUndoTransaction();
+  text->SaveMachineSettings(false, UndefinedHeight);
+  view.ConvertStrokeTextToLines(text);
+  view.NeedMakeNewTran = false;
+  view.DeleteItem(text);
+  view.NeedMakeNewTran = true;
+  EXPECT_EQ(view.GetGraphObjCount(), expected);
+  EXPECT_EQ(CountOf(typeid(CStraight)), expected);
+
+  view.Undo();
+  ASSERT_EQ(view.GetGraphObjCount(), 1);
+  EXPECT_NE(dynamic_cast<CText*>(view.FindObjByIdent(ident)), nullptr);
+  view.Redo();
+  EXPECT_EQ(CountOf(typeid(CStraight)), expected);
+  EXPECT_EQ(view.FindObjByIdent(ident), nullptr);
+}
+
+TEST_F(ConversionViewTest, StraightCircleAndArcBecomeSplinesInOneStep) {
+  struct Case {
+    const char* name;
+    std::function<CGraphic*()> place;
+    bool group;
+    int splines;
+    bool grouped;  // the result is a new group rather than the selection
+  };
+  const Case cases[] = {
+      {"straight", [&] { return PlaceStraight(0, 0, 4, 0); }, true, 1, false},
+      {"circle", [&] { return Record(view.AddCircle(true, T2DPoint{0, 0}, 10)); },
+       false, 4, false},
+      {"grouped circle",
+       [&] { return Record(view.AddCircle(true, T2DPoint{0, 0}, 10)); }, true, 4, true},
+      {"quarter arc", [&] { return Record(view.AddArc(true, T2DPoint{0, 0}, 5, 0, M_PI / 2)); },
+       true, 1, false},
+      {"arc of 100 degrees",
+       [&] { return Record(view.AddArc(true, T2DPoint{0, 0}, 5, 0, 100 * M_PI / 180)); }, true,
+       2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.ClearAll();
+    view.ClearUndo();
+    CGraphic* item = c.place();
+    const std::int32_t ident = item->GetIdent();
+    const std::type_info& type = typeid(*item);
+    const int transactions = CountTransactions();
+
+    CDrawingPrim* result = view.ConvertToSplines(true, item, c.group);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(view.FindObjByIdent(ident), nullptr);
+    EXPECT_EQ(CountOf(typeid(CSpline)), c.splines);
+    EXPECT_EQ(view.GetGraphObjCount(), c.splines);
+    EXPECT_EQ(CountTransactions(), transactions + 1);
+    if (c.grouped) {
+      auto* group = dynamic_cast<CGroup*>(result);
+      ASSERT_NE(group, nullptr);
+      EXPECT_NE(group, view.ftmpGroup.get());
+      EXPECT_EQ(group->GetObjCount(), c.splines);
+      ASSERT_EQ(Selection().GetGroupCount(), 1);
+      EXPECT_EQ(Selection().GetSubGroup(0), group);
+    } else {
+      EXPECT_EQ(result, view.ftmpGroup.get());
+      EXPECT_EQ(Selection().GetObjCount(), c.splines);
+      EXPECT_EQ(view.GetGroupObjCount(), 0);
+    }
+
+    view.Undo();
+    ASSERT_EQ(view.GetGraphObjCount(), 1);
+    ASSERT_NE(view.FindObjByIdent(ident), nullptr);
+    EXPECT_TRUE(typeid(*view.FindObjByIdent(ident)) == type);
+    EXPECT_EQ(view.GetGroupObjCount(), 0);
+    view.Redo();
+    EXPECT_EQ(view.FindObjByIdent(ident), nullptr);
+    EXPECT_EQ(CountOf(typeid(CSpline)), c.splines);
+  }
+}
+
+TEST_F(ConversionViewTest, SplinePointsOfAStraightAndACircle) {
+  CStraight* straight = PlaceStraight(0, 0, 4, 0);
+  view.ConvertToSplines(true, straight, false);
+  ASSERT_EQ(Selection().GetObjCount(), 1);
+  auto* spline = dynamic_cast<CSpline*>(Selection().GetObj(0));
+  ASSERT_NE(spline, nullptr);
+  ExpectControlPoints(spline, {0, 0, 1, 0, 3, 0, 4, 0});
+
+  CCircle* circle = Record(view.AddCircle(true, T2DPoint{0, 0}, 10));
+  view.ConvertToSplines(true, circle, false);
+  ASSERT_EQ(Selection().GetObjCount(), 4);
+  // Clockwise quarters: 90 to 0, 180 to 90, 270 to 180 and 360 to 270 degrees.
+  const double ends[4][4] = {{0, 10, 10, 0}, {-10, 0, 0, 10}, {0, -10, -10, 0}, {10, 0, 0, -10}};
+  for (int k = 0; k < 4; ++k) {
+    auto* quarter = dynamic_cast<CSpline*>(Selection().GetObj(k));
+    ASSERT_NE(quarter, nullptr);
+    EXPECT_NEAR(quarter->GetControlCoord(0, 0), ends[k][0], 1e-9);
+    EXPECT_NEAR(quarter->GetControlCoord(0, 1), ends[k][1], 1e-9);
+    EXPECT_NEAR(quarter->GetControlCoord(3, 0), ends[k][2], 1e-9);
+    EXPECT_NEAR(quarter->GetControlCoord(3, 1), ends[k][3], 1e-9);
+  }
+}
+
+TEST_F(ConversionViewTest, OtherItemsAreLeftAlone) {
+  CStraight* a = PlaceStraight(0, 0, 4, 0);
+  CStraight* b = PlaceStraight(0, 1, 4, 1);
+  view.ClearSelection();
+  view.SelectItem(a);
+  view.SelectItem(b);
+  CGroup* group = view.GroupSelection();
+  ASSERT_NE(group, nullptr);
+  const int undoEntries = view.UndoList->GetCount();
+  EXPECT_EQ(view.ConvertToSplines(true, group, true), nullptr);
+  EXPECT_EQ(view.ConvertToSplines(true, nullptr, true), nullptr);
+  EXPECT_EQ(group->GetObjCount(), 2);
+  EXPECT_EQ(view.GetGraphObjCount(), 2);
+  EXPECT_EQ(view.UndoList->GetCount(), undoEntries);
+}
+
+TEST_F(ConversionViewTest, OneCharacterInGlyphUnits) {
+  COutLineTTFClass* font = GetOutlineTTFCache()->GetFont("DejaVu Sans");
+  ASSERT_NE(font, nullptr);
+  CGroup* b = view.ConvertTTFCharToLines('B', font);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetGroupCount(), 3);
+  EXPECT_EQ(Selection().GetItemsCount(), 0);
+  // Glyph units: the em of 300 points at 96 dpi is 400 units, a capital stands well inside it.
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (CGraphic* p : *view.GraphObjList) {
+    double x0, y0, x1, y1;
+    GetPrimEndPoints(p, x0, y0, x1, y1);
+    minX = std::min({minX, x0, x1});
+    maxX = std::max({maxX, x0, x1});
+    minY = std::min({minY, y0, y1});
+    maxY = std::max({maxY, y0, y1});
+  }
+  EXPECT_GE(minY, -1.0);
+  EXPECT_GT(maxY, 200.0);
+  EXPECT_LT(maxY, 400.0);
+  EXPECT_GT(minX, 0.0);
+  EXPECT_EQ(view.UndoList->GetCount(), 0);
+
+  EXPECT_EQ(view.ConvertTTFCharToLines(200, font), nullptr);
+  EXPECT_EQ(view.ConvertTTFCharToLines(' ', font), nullptr);  // no contours
+  EXPECT_EQ(view.ConvertTTFCharToLines('B', nullptr), nullptr);
+}
+
+TEST(ConversionMachineView, NewLinesTakeTheConvertedItemsSettings) {
+  RegisterDrawingClasses();
+  InitOutlineFonts();
+  CMachineDrawingContainer view{nullptr};
+  CStraight* straight = view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{4, 0});
+  straight->SetLineMachineTool(mttTapper);
+  straight->SetHeight(2, 4.5);
+  straight->DrawAttributes.Width = 0.7;
+  view.ConvertToSplines(false, straight, false);
+  ASSERT_EQ(view.GetGraphObjCount(), 1);
+  CGraphic* spline = view.GetGraphObj(0);
+  EXPECT_EQ(spline->GetLineMachineTool(), mttTapper);
+  EXPECT_EQ(spline->HeightMode, 2);
+  EXPECT_EQ(spline->HeightValue, 4.5);
+  EXPECT_EQ(spline->DrawAttributes.Width, 0.7);
+
+  auto owned = std::make_unique<COutLineTTFText>(&view, "DejaVu Sans", view.NextObjIdent++);
+  COutLineTTFText* text = owned.release();
+  view.GraphObjList->Add(text);
+  text->SetText("I");
+  text->SetLineMachineTool(mttTapper);
+  text->SetHeight(2, 3.0);
+  ASSERT_NE(view.ConvertToSplines(false, text, true), nullptr);
+  ASSERT_EQ(view.GetGroupObjCount(), 1);
+  for (CGraphic* line : view.GetGroupObj(0)->GroupObj) {
+    EXPECT_EQ(line->GetLineMachineTool(), mttTapper);
+    EXPECT_EQ(line->HeightValue, 3.0);
+  }
+}
