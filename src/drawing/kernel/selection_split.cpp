@@ -1,0 +1,216 @@
+#include "drawing/kernel/selection_split.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+#include "drawing/kernel/intersections.h"
+#include "drawing/kernel/split_primitives.h"
+#include "drawing/spline.h"
+#include "drawing/text_objects.h"
+#include "foundation/message_dialog.h"
+
+namespace {
+
+// A text taken apart for the cut, and the group of its outline lines.
+struct TIntTextStruct {
+  COutLineTTFText* Text;
+  CGroup* Lines;
+};
+
+// Keeps the view's transaction flag cleared for a block and sets it again, also on failure.
+class ClearedNewTransaction {
+public:
+  explicit ClearedNewTransaction(CDrawingContainer* view) : view_(view) { view_->NeedMakeNewTran = false; }
+  ~ClearedNewTransaction() { view_->NeedMakeNewTran = true; }
+
+private:
+  CDrawingContainer* view_;
+};
+
+// Appends at most the room left below the cap, so the record never outgrows it.
+int Append(TIntersectionList& records, const TIntersectionList& found) {
+  const std::size_t room = kMaxIntersectPoints > static_cast<int>(records.size())
+                               ? static_cast<std::size_t>(kMaxIntersectPoints) - records.size()
+                               : 0;
+  const std::size_t n = std::min(room, found.size());
+  records.insert(records.end(), found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n));
+  return static_cast<int>(found.size());
+}
+
+int Intersect(CGraphic* p, CGraphic* q, TIntersectionList& records) {
+  TIntersectionList found;
+  bool overlap = false;
+  IntersectPrimitives(p, q, found, false, overlap, false, false);
+  return Append(records, found);
+}
+
+void AppendSelfCrossing(CGraphic* p, TIntersectionList& records) {
+  if (typeid(*p) != typeid(CSpline)) return;
+  double x = 0.0, y = 0.0;
+  if (!static_cast<CSpline*>(p)->FindSelfIntersection(x, y)) return;
+  TIntersectPoint2DStruct r;
+  r.X = x;
+  r.Y = y;
+  r.Primitive1 = p;
+  r.Primitive2 = p;
+  TIntersectionList one{r};
+  Append(records, one);
+}
+
+}  // namespace
+
+int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool quiet) {
+  CGroup* selection = view->ftmpGroup.get();
+  if (selection->IsEmpty()) return 0;
+
+  // Texts take part as their outline lines.
+  std::vector<TIntTextStruct> texts;
+  {
+    std::unique_ptr<TListT<CGraphic>> all(selection->GetAllGraphics());
+    for (CGraphic* p : *all) {
+      auto* text = dynamic_cast<COutLineTTFText*>(p);
+      if (text == nullptr) continue;
+      auto* lines = dynamic_cast<CGroup*>(view->ConvertTTFTextToLines(false, text, false, true, true, true));
+      if (lines == nullptr || lines == selection) continue;
+      texts.push_back({text, lines});
+    }
+    for (const TIntTextStruct& t : texts) {
+      selection->RemoveObj(t.Text, false);
+      selection->InsertGroup(t.Lines, -1);
+    }
+  }
+  std::unique_ptr<TListT<CGraphic>> collected(selection->GetAllGraphics());
+  std::vector<CGraphic*> prims(collected->begin(), collected->end());
+  const std::size_t n = prims.size();
+  std::vector<int> counters(n, 0);
+  TIntersectionList records;
+
+  const bool single = n == 1 || (selection->GetObjCount() == 0 && selection->GetGroupCount() == 1);
+  if (single) {
+    for (std::size_t i = 0; i < n; ++i) {
+      CGraphic* p = prims[i];
+      AppendSelfCrossing(p, records);
+      bool stop = false;
+      for (int k = 0; k < view->GetGraphObjCount() && !stop; ++k) {
+        CGraphic* q = view->GetGraphObj(k);
+        if (q->Auxiliary || std::find(prims.begin(), prims.end(), q) != prims.end()) continue;
+        if (Intersect(p, q, records) > 0) ++counters[i];
+        if (records.size() > 4990) {
+          ShowError(kTooManyIntersectionsMessage);
+          stop = true;
+        }
+      }
+      if (stop) break;
+    }
+  } else {
+    bool complete = true;
+    for (std::size_t k = 0; k < n && complete; ++k) {
+      for (std::size_t l = k + 1; l < n; ++l) {
+        if (Intersect(prims[k], prims[l], records) > 0) {
+          ++counters[k];
+          ++counters[l];
+        }
+        // The record is capped, so a large selection stops here instead of overrunning it.
+        if (records.size() > 4980) {
+          if (!quiet) ShowError(kTooManyIntersectionsMessage);
+          complete = false;
+          break;
+        }
+      }
+    }
+    if (complete) {
+      for (int i = 0; i < selection->GetObjCount() && i < static_cast<int>(n); ++i) {
+        AppendSelfCrossing(selection->GetObj(i), records);
+        if (records.size() > 4990) {
+          ShowError(kTooManyIntersectionsMessage);
+          break;
+        }
+      }
+    }
+  }
+  const int count = static_cast<int>(records.size());
+
+  if (count == 0 || countOnly) {
+    for (const TIntTextStruct& t : texts) {
+      {
+        ClearedNewTransaction cleared(view);
+        t.Lines->DeleteContents(true);
+        view->DeleteItem(t.Lines);
+      }
+      selection->InsertObj(t.Text, -1);
+    }
+    return count;
+  }
+
+  view->StartUndoTransaction();
+  std::vector<CGraphic*> cut;
+  std::vector<CGraphic*> pieces;
+  for (std::size_t i = 0; i < n; ++i) {
+    CGraphic* p = prims[i];
+    std::unique_ptr<TListT<CGraphic>> made;
+    if (SplitPrimitiveAtPoints(p, count, records.data(), true, made, true) <= 0 || made == nullptr) continue;
+    if (counters[i] != 0) {
+      auto it = std::find_if(texts.begin(), texts.end(), [&](const TIntTextStruct& t) { return t.Lines->ContainsGraphic(p); });
+      if (it != texts.end()) {
+        {
+          ClearedNewTransaction cleared(view);
+          view->DeleteItem(it->Text);
+        }
+        view->UndoRecordGroupAdded(it->Lines, false);
+        std::unique_ptr<TListT<CGraphic>> members(it->Lines->GetAllGraphics());
+        for (CGraphic* m : *members) {
+          view->UndoRecordObjAdded(m, false);
+          view->UndoRecordGroupMembership(m, false);
+        }
+        texts.erase(it);
+      }
+    }
+    cut.push_back(p);
+    for (CGraphic* piece : *made) pieces.push_back(piece);
+  }
+  for (const TIntTextStruct& t : texts) {
+    t.Lines->DeleteContents(true);
+    view->DeleteItem(t.Lines);
+  }
+  std::vector<CGroup*> groups;
+  for (int i = 0; i < selection->GetNestedGroupCount(); ++i) groups.push_back(selection->GetNestedGroup(i));
+  {
+    ClearedNewTransaction cleared(view);
+    selection->Clear();
+    for (CGraphic* p : cut) {
+      pieces.erase(std::remove(pieces.begin(), pieces.end(), p), pieces.end());
+      auto* parent = dynamic_cast<CGroup*>(p->GetGroup());
+      if (parent != nullptr && parent != selection) {
+        std::unique_ptr<TListT<CGraphic>> members(parent->GetAllGraphics());
+        for (CGraphic* m : *members)
+          if (m != p) pieces.push_back(m);
+        groups.erase(std::remove(groups.begin(), groups.end(), parent), groups.end());
+        view->DeleteItem(parent);
+      }
+      view->DeleteItem(p);
+    }
+    // A group crossed at two distinct points no longer holds one outline: it is dissolved.
+    for (CGroup* g : groups) {
+      if (view->GroupObjList->IndexOf(g) < 0) continue;
+      std::vector<TIntersectPoint2DStruct> distinct;
+      for (const TIntersectPoint2DStruct& r : records) {
+        auto* a = dynamic_cast<CGraphic*>(r.Primitive1);
+        auto* b = dynamic_cast<CGraphic*>(r.Primitive2);
+        if (!((a != nullptr && g->ContainsGraphic(a)) || (b != nullptr && g->ContainsGraphic(b)))) continue;
+        const bool known = std::any_of(distinct.begin(), distinct.end(), [&](const TIntersectPoint2DStruct& d) {
+          return std::fabs(d.X - r.X) <= 0.0001 && std::fabs(d.Y - r.Y) <= 0.0001;
+        });
+        if (!known) distinct.push_back(r);
+        if (distinct.size() >= 2) break;
+      }
+      if (distinct.size() >= 2) view->DeleteItem(g);
+    }
+  }
+  if (!pieces.empty()) selection->InsertObj(pieces.front(), -1);
+  return count;
+}
