@@ -34,6 +34,7 @@ CDrawingPrim* CDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLine
   if (text == nullptr) return nullptr;
   std::unique_ptr<TSaveSelectObjects> saved = SaveSelectObjects();
   const bool undo = recordUndo && RecordingOn();
+  const int firstNewLine = GetGraphObjCount();
   auto groupSelection = [&]() -> CGroup* {
     CGroup* g = GroupSelection();
     if (undo && g != nullptr) UndoRecordGroupAdded(g, false);
@@ -85,8 +86,11 @@ CDrawingPrim* CDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLine
     if (result != ftmpGroup.get()) RestoreSelectObjects(saved.get());
     return result;
   } catch (const std::exception&) {
-    // A failed conversion leaves what it made so far in the view (and in the undo step);
-    // the caller learns of it from the missing result.
+    // A failed conversion leaves what it made so far in the view, in the undo step so that
+    // undoing it takes them away too; the caller learns of it from the missing result.
+    if (undo)
+      for (int i = firstNewLine; i < GetGraphObjCount(); ++i)
+        if (CGraphic* line = GetGraphObj(i); !IsUndoTracked(line)) UndoRecordObjAdded(line, false);
     RestoreSelectObjects(saved.get());
     return nullptr;
   }

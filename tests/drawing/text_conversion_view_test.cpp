@@ -359,3 +359,45 @@ TEST(ConversionMachineView, NewLinesTakeTheConvertedItemsSettings) {
     EXPECT_EQ(line->HeightValue, 3.0);
   }
 }
+
+namespace {
+
+// A view whose factory runs out after a number of splines.
+class FailingView : public CDrawingContainer {
+public:
+  FailingView() : CDrawingContainer(nullptr) {}
+  CSpline* CreateSpline(std::int32_t ident) override {
+    if (SplinesLeft-- <= 0) throw Exception("out of splines");
+    return CDrawingContainer::CreateSpline(ident);
+  }
+  int SplinesLeft = 3;
+};
+
+}  // namespace
+
+TEST(ConversionFailure, AThrowRestoresTheSelectionAndUndoTakesThePiecesAway) {
+  RegisterDrawingClasses();
+  InitOutlineFonts();
+  FailingView view;
+  view.UndoEnabled = true;
+  CStraight* other = view.AddStraight(true, T2DPoint{-10, -10}, T2DPoint{-5, -10});
+  view.UndoRecordObjAdded(other, true);
+  auto owned = std::make_unique<COutLineTTFText>(&view, "DejaVu Sans", view.NextObjIdent++);
+  COutLineTTFText* text = owned.release();
+  view.GraphObjList->Add(text);
+  view.UndoRecordObjAdded(text, true);
+  text->SetText("OB");
+  view.ClearSelection();
+  view.SelectItem(other);
+
+  EXPECT_EQ(view.ConvertToSplines(true, text, true), nullptr);
+  ASSERT_EQ(view.ftmpGroup->GetObjCount(), 1);
+  EXPECT_EQ(view.ftmpGroup->GetObj(0), other);
+  EXPECT_TRUE(view.Contains(text));
+  EXPECT_GT(view.GetGraphObjCount(), 2);  // the pieces made before the failure
+
+  view.Undo();
+  EXPECT_EQ(view.GetGraphObjCount(), 2);
+  EXPECT_TRUE(view.Contains(text));
+  EXPECT_TRUE(view.Contains(other));
+}
