@@ -33,6 +33,9 @@ public:
   virtual AnsiString GetLineDescription(CMachineDrawingPrim* line) = 0;
   // For a run-and-tool machine its tool machine; null for the others.
   virtual CLineMachine* GetToolMachine() = 0;
+  // Whether the machine shapes the part in depth (a fabrication machine that is not a
+  // flat-sheet machine: the mill, the molding tools); those set a view's machine.
+  virtual bool WorksInDepth() { return false; }
 };
 
 // The works object as the drawing model sees it.

@@ -8,6 +8,7 @@
 #include "drawing/collection.h"
 #include "drawing/kernel/polygon_routines.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/opposite_views.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
@@ -631,7 +632,10 @@ CMachineDrawingPrim* CMachineDrawingContainer::FindItemInOppositeView(std::int32
   return FindItemInView(ViewOpposite(kind), ident);
 }
 
-// The through height and the opposite-view test work with copies in the opposite view; this
-// view answers that it has none to offer.
-bool CMachineDrawingContainer::GetThroughHeight(CMachineDrawingPrim*, double&) { return false; }
-bool CMachineDrawingContainer::IsOppositeThrough(CMachineDrawingPrim*) { return false; }
+// Both work with copies in the opposite view (opposite_views.cpp).
+bool CMachineDrawingContainer::GetThroughHeight(CMachineDrawingPrim* item, double& height) {
+  return ComputeThroughHeight(*this, dynamic_cast<CDrawingPrim*>(item), height);
+}
+bool CMachineDrawingContainer::IsOppositeThrough(CMachineDrawingPrim* item) {
+  return ComputeOppositeThrough(*this, dynamic_cast<CDrawingPrim*>(item));
+}

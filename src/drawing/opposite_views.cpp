@@ -1,0 +1,525 @@
+#include "drawing/opposite_views.h"
+
+#include <cmath>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/collection.h"
+#include "drawing/graphic.h"
+#include "drawing/mill_line_params.h"
+#include "drawing/profile_regions.h"
+#include "foundation/assertion.h"
+#include "foundation/streams.h"
+
+namespace {
+
+bool IsDefined(double h, double tolerance) { return std::fabs(h - UndefinedHeight) > tolerance; }
+
+// Keeps a view's modified state and undo switch across generated changes.
+class KeepViewState {
+public:
+  explicit KeepViewState(CDrawingContainer& view, bool suspendUndo)
+      : view_(view), wasModified_(view.IsModified()), undoSuspended_(view.UndoSuspended) {
+    if (suspendUndo) view_.UndoSuspended = true;
+  }
+  ~KeepViewState() {
+    view_.UndoSuspended = undoSuspended_;
+    if (!wasModified_) view_.SetUnmodified();
+  }
+  KeepViewState(const KeepViewState&) = delete;
+  KeepViewState& operator=(const KeepViewState&) = delete;
+
+private:
+  CDrawingContainer& view_;
+  bool wasModified_;
+  bool undoSuspended_;
+};
+
+// Copies put into a view for the length of one query; removed again however the query ends.
+class TemporaryCopies {
+public:
+  explicit TemporaryCopies(CMachineDrawingContainer& view) : view_(view), state_(view, true) {}
+  ~TemporaryCopies() {
+    for (auto it = copies_.rbegin(); it != copies_.rend(); ++it)
+      if (view_.Contains(*it)) view_.DeleteRegionGroup(*it);
+  }
+  TemporaryCopies(const TemporaryCopies&) = delete;
+  TemporaryCopies& operator=(const TemporaryCopies&) = delete;
+  CDrawingPrim* Insert(CDrawingPrim* item) {
+    CDrawingPrim* copy = InsertCopyOfPrim(view_, item);
+    if (copy != nullptr) copies_.push_back(copy);
+    return copy;
+  }
+
+private:
+  CMachineDrawingContainer& view_;
+  KeepViewState state_;
+  std::vector<CDrawingPrim*> copies_;
+};
+
+CMachineOperationParams* OperationParamsOf(CDrawingPrim* item) {
+  CMachineParams* params = item->GetMachineParams();
+  return params != nullptr ? params->GetOperationParams() : nullptr;
+}
+
+CMachineOperationParams* OppositeOperationParamsOf(CDrawingPrim* item) {
+  IMillLineParams* mill = MillParamsOf(item->GetMachineParams());
+  return mill != nullptr ? mill->GetOppositeOperationParams() : nullptr;
+}
+
+// Makes a new copy of a source region an imported copy seen from the other face.
+void ImportOne(CMachineDrawingContainer& view, CDrawingPrim* source) {
+  CDrawingPrim* copy = InsertCopyOfPrim(view, source);
+  if (copy == nullptr) return;
+  copy->LinkToCopySource(source);
+  if (IMillLineParams* mill = MillParamsOf(copy->GetMachineParams())) mill->ExchangeEdges();
+  CMachineOperationParams* target = OperationParamsOf(copy);
+  CMachineOperationParams* from = OppositeOperationParamsOf(source);
+  if (target != nullptr && from != nullptr) target->Assign(from);
+  MoveItemToFront(view, copy);
+}
+
+bool IsGroupItem(CDrawingPrim* item) { return dynamic_cast<CGroup*>(item) != nullptr; }
+
+CDrawingPrim* ClosedOutermost(CMachineDrawingContainer& v, std::uint8_t m, bool fallBackToFirst) {
+  CDrawingPrim* q = v.GetOutermostRegion(m);
+  if (q == nullptr && fallBackToFirst) q = v.FindFirstRegion(m);
+  if (q != nullptr && !q->IsClosedWP()) q = nullptr;
+  return q;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the views of a design
+
+std::uint8_t GetViewMachineTool(CMachineDrawingContainer& view) {
+  if (view.GetViewKind() != vTop && view.FParent != nullptr) {
+    if (CMachineDrawingContainer* top = GetMachineViewOfDesign(view, vTop); top != nullptr && top != &view)
+      return GetViewMachineTool(*top);
+  }
+  CMachineWorks* works = GetMachineWorks();
+  if (works == nullptr) return mttMill;
+  const int n = view.GetTopLevelItemCount(true);
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t mtt = view.GetTopLevelItem(i)->GetLineMachineTool();
+    CLineMachine* machine = works->MachineToolByMTT(mtt);
+    if (machine != nullptr && machine->WorksInDepth()) return mtt;
+  }
+  return mttMill;
+}
+
+CMachineDrawingContainer* GetMachineViewOfDesign(CMachineDrawingContainer& view, std::uint8_t kind) {
+  if (view.FParent == nullptr || kind >= view.FParent->GetCount()) return nullptr;
+  return dynamic_cast<CMachineDrawingContainer*>(view.FParent->GetContainer(kind));
+}
+
+CMachineDrawingContainer* GetOppositeMachineView(CMachineDrawingContainer& view) {
+  const std::uint8_t kind = view.GetViewKind();
+  if (kind > vBack) return nullptr;
+  return GetMachineViewOfDesign(view, ViewOpposite(kind));
+}
+
+// ---------------------------------------------------------------- copies
+
+CDrawingPrim* InsertCopyOfPrim(CMachineDrawingContainer& view, CDrawingPrim* item) {
+  if (item == nullptr) return nullptr;
+  KeepViewState state(view, true);
+  TMemoryStream stream;
+  item->WriteItems(&stream, false);
+  stream.Seek(0, soFromBeginning);
+  CDrawingPrim* copy = view.InsertObjectsFromStream(&stream);
+  if (auto* group = dynamic_cast<CGroup*>(copy)) {
+    view.SendToBack(group);
+  } else if (copy != nullptr) {
+    MoveItemToFront(view, copy);
+  }
+  return copy;
+}
+
+void MoveItemToFront(CMachineDrawingContainer& view, CDrawingPrim* item) {
+  if (auto* group = dynamic_cast<CGroup*>(item)) {
+    const int at = view.GroupObjList->IndexOf(group);
+    if (at <= 0) return;
+    view.GroupObjList->Delete(at);
+    view.GroupObjList->Insert(0, group);
+  } else if (auto* prim = dynamic_cast<CGraphic*>(item)) {
+    const int at = view.GraphObjList->IndexOf(prim);
+    if (at <= 0) return;
+    view.GraphObjList->Delete(at);
+    view.GraphObjList->Insert(0, prim);
+  }
+}
+
+void MoveItemToEnd(CMachineDrawingContainer& view, CDrawingPrim* item) {
+  if (auto* group = dynamic_cast<CGroup*>(item)) {
+    const int at = view.GroupObjList->IndexOf(group);
+    if (at < 0 || at == view.GroupObjList->GetCount() - 1) return;
+    view.GroupObjList->Delete(at);
+    view.GroupObjList->Add(group);
+  } else if (auto* prim = dynamic_cast<CGraphic*>(item)) {
+    const int at = view.GraphObjList->IndexOf(prim);
+    if (at < 0 || at == view.GraphObjList->GetCount() - 1) return;
+    view.GraphObjList->Delete(at);
+    view.GraphObjList->Add(prim);
+  }
+}
+
+bool IsImportedCopy(CDrawingPrim* item) { return item != nullptr && item->CopySourceIdent != -1; }
+
+bool IsLinkedOutlineItem(CDrawingPrim* item) {
+  return item != nullptr && item->CopySourceIdent == -1 && item->Linked && item->Auxiliary;
+}
+
+void ImportOutlineFromView(CMachineDrawingContainer& view, std::uint8_t sourceView) {
+  CMachineDrawingContainer* source = GetMachineViewOfDesign(view, sourceView);
+  if (source == nullptr || source == &view) return;
+  KeepViewState state(view, false);
+  view.ClearAllMachineRegionMaps();
+  source->ClearAllMachineRegionMaps();
+  const std::uint8_t m = GetViewMachineTool(view);
+  CDrawingPrim* outline = ClosedOutermost(*source, m, true);
+  if (sourceView == vTop && outline != nullptr && !outline->Auxiliary) ImportOne(view, outline);
+  // The candidates first: the through test of a region may put copies into this view.
+  std::vector<CDrawingPrim*> regions;
+  const int n = source->GetRegionCount(m);
+  for (int i = 0; i < n; ++i) regions.push_back(source->GetRegion(m, i));
+  for (CDrawingPrim* r : regions) {
+    if (r == outline || IsImportedCopy(r) || IsLinkedOutlineItem(r) || r->IsBoundary()) continue;
+    if (!r->CanCutThrough()) continue;
+    ImportOne(view, r);
+  }
+}
+
+void ImportInnerRegionsFromView(CMachineDrawingContainer& view, std::uint8_t sourceView) {
+  CMachineDrawingContainer* source = GetMachineViewOfDesign(view, sourceView);
+  if (source == nullptr || source == &view) return;
+  KeepViewState state(view, false);
+  view.ClearAllMachineRegionMaps();
+  source->ClearAllMachineRegionMaps();
+  const std::uint8_t m = GetViewMachineTool(view);
+  CDrawingPrim* outline = ClosedOutermost(*source, m, false);
+  std::vector<CDrawingPrim*> regions;
+  const int n = source->GetRegionCount(m);
+  for (int i = 0; i < n; ++i) regions.push_back(source->GetRegion(m, i));
+  for (CDrawingPrim* r : regions) {
+    if (r == outline || IsImportedCopy(r) || IsLinkedOutlineItem(r) || r->IsBoundary()) continue;
+    if (r->CanCutThrough()) continue;
+    if (CDrawingPrim* copy = InsertCopyOfPrim(view, r)) copy->LinkToCopySource(r);
+  }
+}
+
+void ImportOutlineUnlessCopied(CMachineDrawingContainer& view, std::uint8_t sourceView) {
+  if (!HasImportedCopies(view)) ImportOutlineFromView(view, sourceView);
+}
+
+TWriteBackResult WriteBackImportedCopies(CMachineDrawingContainer& view, std::uint8_t sourceView) {
+  TWriteBackResult result;
+  CMachineDrawingContainer* source = GetMachineViewOfDesign(view, sourceView);
+  if (source == nullptr || source == &view) return result;
+  KeepViewState state(view, true);
+  for (bool deleted = true; deleted;) {
+    deleted = false;
+    const std::uint8_t m = GetViewMachineTool(view);
+    for (int i = view.GetRegionCount(m) - 1; i >= 0; --i) {
+      CDrawingPrim* copy = view.GetRegion(m, i);
+      if (!IsImportedCopy(copy)) continue;
+      const std::int32_t ident = copy->CopySourceIdent;
+      const bool group = IsGroupItem(copy);
+      // The source is of the copy's own kind: a group copy never writes into a line and back.
+      CDrawingPrim* origin = source->FindRegionByIdent(ident);
+      if (origin != nullptr && IsGroupItem(origin) != group) origin = nullptr;
+      // Groups of old files were numbered from 10001; a copy made before the shift still
+      // names the old number. Only group copies with such a number take the shifted ident.
+      if (origin == nullptr && group && ident >= kFirstGroupIdent - kOldGroupIdentShift && ident < kFirstGroupIdent) {
+        origin = source->FindRegionByIdent(ident + kOldGroupIdentShift);
+        if (origin != nullptr && !IsGroupItem(origin)) origin = nullptr;
+      }
+      if (origin == nullptr) {
+        // Its source item is gone: nothing to write into, the copy goes all the same.
+        ++result.Orphaned;
+      } else {
+        IMillLineParams* from = MillParamsOf(copy->GetMachineParams());
+        IMillLineParams* to = MillParamsOf(origin->GetMachineParams());
+        if (from != nullptr && to != nullptr) to->FarEdge().Set(from->NearEdge());
+        CMachineOperationParams* ops = OperationParamsOf(copy);
+        CMachineOperationParams* target = OppositeOperationParamsOf(origin);
+        if (ops != nullptr && target != nullptr) target->Assign(ops);
+        ++result.Written;
+      }
+      view.DeleteRegionGroup(copy);
+      deleted = true;
+      break;
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- finding copies
+
+CDrawingPrim* GetCopyPrimOrigin(CMachineDrawingContainer& view, CDrawingPrim* copyPrim) {
+  if (copyPrim == nullptr) return nullptr;
+  const bool group = IsGroupItem(copyPrim);
+  if (!IsImportedCopy(copyPrim)) {
+    if (group) return view.FindGroupByIdent(copyPrim->GetIdent());
+    return view.FindObjByIdent(copyPrim->GetIdent());
+  }
+  if (!group && dynamic_cast<CGraphic*>(copyPrim) == nullptr)
+    AssertionFailed(FormatAssertionText("_cios(CGroup, CopyPrim) || _cios(CGraphic, CopyPrim)", __FILE__, __LINE__));
+  if (group) {
+    for (CGroup* g : *view.GroupObjList)
+      if (g->CopySourceIdent == copyPrim->CopySourceIdent) return g;
+    return nullptr;
+  }
+  for (CGraphic* p : *view.GraphObjList)
+    if (p->CopySourceIdent == copyPrim->CopySourceIdent) return p;
+  return nullptr;
+}
+
+CDrawingPrim* FindCopyBySource(CMachineDrawingContainer& view, std::int32_t ident) {
+  if (ident == -1) return nullptr;
+  if (ident >= kFirstGroupIdent) {
+    for (CGroup* g : *view.GroupObjList)
+      if (g->CopySourceIdent == ident) return g;
+    return nullptr;
+  }
+  for (CGraphic* p : *view.GraphObjList)
+    if (p->CopySourceIdent == ident) return p;
+  return nullptr;
+}
+
+CDrawingPrim* FindCopyOf(CMachineDrawingContainer& view, CDrawingPrim* item) {
+  return item != nullptr ? FindCopyBySource(view, item->GetIdent()) : nullptr;
+}
+
+CDrawingPrim* FindTopOutlineCounterpart(CMachineDrawingContainer& view, std::uint8_t mtt) {
+  if (mtt == mttUndefined) return nullptr;
+  CMachineDrawingContainer* top = view.GetViewKind() == vTop ? &view : GetMachineViewOfDesign(view, vTop);
+  if (top == nullptr) return nullptr;
+  CDrawingPrim* outline = top->GetOutermostRegion(mtt);
+  if (outline == nullptr) return nullptr;
+  view.UpdateMachineRegionMap(mtt);
+  switch (view.GetViewKind()) {
+    case vTop:
+      return outline;
+    case vBottom:
+      return FindCopyBySource(view, outline->GetIdent());
+    default: {
+      const int n = view.GetRegionCount(mtt);
+      for (int i = 0; i < n; ++i) {
+        CDrawingPrim* r = view.GetRegion(mtt, i);
+        if (IsLinkedOutlineItem(r) && r->LinkView == vTop && r->LinkIdent == outline->GetIdent()) return r;
+      }
+      return nullptr;
+    }
+  }
+}
+
+CDrawingPrim* GetLinkedOutline(CMachineDrawingContainer& view, std::uint8_t mtt) {
+  CDrawingPrim* outermost = view.GetOutermostRegion(mtt);
+  return IsLinkedOutlineItem(outermost) ? outermost : nullptr;
+}
+
+bool HasLinkedOutlineCopy(CMachineDrawingContainer& view) {
+  for (CGraphic* p : *view.GraphObjList)
+    if (IsLinkedOutlineItem(p)) return true;
+  return false;
+}
+
+bool HasImportedCopies(CMachineDrawingContainer& view) {
+  for (CGraphic* p : *view.GraphObjList)
+    if (IsImportedCopy(p)) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- parameters across views
+
+void CopyOperationParamsFromCopy(CMachineDrawingContainer& view, CMachineDrawingContainer& other) {
+  const std::uint8_t m = GetViewMachineTool(view);
+  const int n = other.GetTopLevelItemCount(true);
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* item = other.GetTopLevelItem(i);
+    if (IsLinkedOutlineItem(item)) continue;
+    CDrawingPrim* z = GetCopyPrimOrigin(view, item);
+    if (z == nullptr) continue;
+    CMachineOperationParams* to = OperationParamsOf(z);
+    CMachineOperationParams* from = OperationParamsOf(item);
+    if (to != nullptr && from != nullptr) to->Assign(from);
+    if (z->GetLineMachineTool() == m) {
+      CMachineOperationParams* oppTo = OppositeOperationParamsOf(z);
+      CMachineOperationParams* oppFrom = OppositeOperationParamsOf(item);
+      if (oppTo != nullptr && oppFrom != nullptr) oppTo->Assign(oppFrom);
+    }
+  }
+}
+
+void CopyParamsFromOpposite(CMachineDrawingContainer& view) {
+  CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
+  if (opposite == nullptr) return;
+  const int n = view.GetTopLevelItemCount(true);
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* copy = view.GetTopLevelItem(i);
+    if (!IsImportedCopy(copy)) continue;
+    CDrawingPrim* source = opposite->FindRegionByIdent(copy->CopySourceIdent);
+    if (source == nullptr) continue;
+    CMachineOperationParams* to = OperationParamsOf(copy);
+    CMachineOperationParams* from = OppositeOperationParamsOf(source);
+    if (to != nullptr && from != nullptr) to->Assign(from);
+  }
+}
+
+// ---------------------------------------------------------------- removing
+
+namespace {
+template <typename Pred>
+void DeleteTopLevelWhile(CMachineDrawingContainer& view, Pred pred) {
+  for (bool found = true; found;) {
+    found = false;
+    for (int i = view.GetTopLevelItemCount(true) - 1; i >= 0; --i) {
+      CDrawingPrim* item = view.GetTopLevelItem(i);
+      if (!pred(item)) continue;
+      view.DeleteRegionGroup(item);
+      found = true;
+      break;
+    }
+  }
+}
+}  // namespace
+
+void DeleteLinkedOutlineCopies(CMachineDrawingContainer& view) {
+  KeepViewState state(view, false);
+  DeleteTopLevelWhile(view, IsLinkedOutlineItem);
+}
+
+void DeleteAllCopies(CMachineDrawingContainer& view) {
+  KeepViewState state(view, true);
+  DeleteTopLevelWhile(view, [](CDrawingPrim* item) { return IsImportedCopy(item) || IsLinkedOutlineItem(item); });
+}
+
+void RemoveLinesOfMachine(CMachineDrawingContainer& view, std::uint8_t mtt) {
+  std::vector<CGraphic*> lines;
+  for (CGraphic* p : *view.GraphObjList)
+    if (p->GetLineMachineTool() == mtt) lines.push_back(p);
+  if (lines.empty()) return;
+  for (CGraphic* p : lines) {
+    if (auto* group = dynamic_cast<CGroup*>(p->GetGroup())) group->RemoveObj(p);
+    view.DeleteItem(p);
+  }
+  view.DeleteEmptyGroups();
+}
+
+// ---------------------------------------------------------------- through heights
+
+bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height) {
+  if (item == nullptr || !item->IsClosedWP()) return false;
+  const std::uint8_t mtt = item->GetLineMachineTool();
+  const std::uint8_t kind = view.GetViewKind();
+  CDrawingPrim* p = view.GetSolidOuterRegionOf(mtt, item);
+  if (kind == vTop && p == nullptr) return false;
+  if (IsImportedCopy(item) && !item->IsSourceNotThrough()) return !(kind == vBottom && p == nullptr);
+  if (IsLinkedOutlineItem(item)) return false;
+  CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
+  if (opposite == nullptr) return false;
+
+  auto h = [](CDrawingPrim* x) { return x->GetLineHeight(); };
+  auto auxLinked = [](CDrawingPrim* x) { return x->Auxiliary && x->Linked && x->CopySourceIdent == -1; };
+  double q = h(item);
+  double r = UndefinedHeight;
+  {
+    TemporaryCopies copies(*opposite);
+    CDrawingPrim* g = opposite->FindTopLevelItemByCopySource(item->GetIdent());
+    if (kind == vTop) {
+      CDrawingPrim* s = view.GetOutermostVisibleRegion(mtt);
+      if (s != nullptr && opposite->FindTopLevelItemByCopySource(s->GetIdent()) == nullptr) copies.Insert(s);
+    }
+    if (g == nullptr) g = copies.Insert(item);
+    if (g == nullptr) AssertionFailed(FormatAssertionText("OppositePrim != NULL", __FILE__, __LINE__));
+    CDrawingPrim* os = opposite->GetSolidOuterRegionOf(mtt, g);
+    CDrawingPrim* oo = opposite->GetOutermostRegion(mtt);
+    CDrawingPrim* ow = view.GetOutermostRegion(mtt);
+    switch (kind) {
+      case vTop:
+        r = h(p);
+        q = h(p) - h(item);
+        if (os != nullptr) {
+          if (ow != nullptr) r = h(os) + r - h(ow);
+          else if (oo != nullptr) r = h(os) + r - h(oo);
+        }
+        break;
+      case vBottom:
+        if (os != nullptr) {
+          const double d = oo != nullptr ? h(oo) : ow != nullptr ? h(ow) : h(os);
+          r = h(os);
+          if (IsDefined(h(item), 0.0001)) q = d - h(item);
+          if (p != nullptr && !IsImportedCopy(p)) {
+            r = h(p) + r - d;
+            q = h(p) - h(item);
+          }
+        }
+        break;
+      case vLeft:
+      case vRight:
+      case vFront:
+      case vBack: {
+        const bool builtOwn = !HasLinkedOutlineCopy(view);
+        if (builtOwn) BuildViewProfileRegions(view.FParent, kind, false, true, nullptr, false);
+        const bool builtOpposite = !HasLinkedOutlineCopy(*opposite);
+        if (builtOpposite) BuildViewProfileRegions(view.FParent, ViewOpposite(kind), false, true, nullptr, false);
+        CDrawingPrim* b = view.GetSolidOuterRegionOf(mtt, item);
+        CDrawingPrim* f = view.GetOutermostLinkedRegion(mtt);
+        CDrawingPrim* l = view.FindLinkedOuterRegion(mtt, item);
+        CDrawingPrim* os2 = opposite->GetSolidOuterRegionOf(mtt, g);
+        if (b == nullptr) b = f;
+        if (f != nullptr) {
+          if (l != nullptr && l != f) {
+            r = l->GetLinkedExtent();
+            q = h(l) - h(item);
+            if (b != nullptr && !auxLinked(b)) {
+              r = h(b) + r - h(l);
+              q = h(b) - h(item);
+            }
+            if (os2 != nullptr && !auxLinked(os2))
+              r = r + std::trunc(h(os2) - (l->GetLinkedExtent() + h(f) - h(l)));
+          } else {
+            r = h(f);
+            if (IsDefined(h(item), 0.0001)) q = h(f) - h(item);
+            if (b != nullptr && !auxLinked(b)) {
+              r = h(b);
+              q = h(b) - h(item);
+            }
+            if (os2 != nullptr && !auxLinked(os2)) r = h(os2) + r - h(f);
+          }
+        }
+        if (builtOwn && !item->DrawingTest) DeleteLinkedOutlineCopies(view);
+        if (builtOpposite) DeleteLinkedOutlineCopies(*opposite);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (!IsDefined(r, 0.0001)) return false;
+  height = h(item) + q - r;
+  return !(r - 0.0001 > q && std::fabs(r) > 1e-10);
+}
+
+bool ComputeOppositeThrough(CMachineDrawingContainer& view, CDrawingPrim* item) {
+  if (item == nullptr || IsImportedCopy(item)) return false;
+  if (!IsGroupItem(item) && typeid(*item) != typeid(CCircle)) return false;
+  const std::uint8_t mtt = item->GetLineMachineTool();
+  CDrawingPrim* p = view.GetSolidOuterRegionOf(mtt, item);
+  const double ph = p != nullptr ? p->GetLineHeight() : UndefinedHeight;
+  const double own = item->GetLineHeight();
+  if (!IsDefined(ph, 1e-9) || !IsDefined(own, 1e-9)) return false;
+  if (std::fabs(own) > 1e-10) return own + 1e-9 < ph;
+  CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
+  if (opposite == nullptr) return false;
+  TemporaryCopies copies(*opposite);
+  CDrawingPrim* counterpart = FindCopyOf(*opposite, item);
+  if (counterpart == nullptr) counterpart = copies.Insert(item);
+  if (counterpart == nullptr) AssertionFailed(FormatAssertionText("OppositePrim != NULL", __FILE__, __LINE__));
+  CDrawingPrim* f = opposite->GetSolidOuterRegionOf(mtt, counterpart);
+  if (f == nullptr || IsImportedCopy(f) || IsLinkedOutlineItem(f) || !f->IsRaised()) return false;
+  CMachineDrawingContainer* top = GetMachineViewOfDesign(view, vTop);
+  return top == nullptr || f != top->GetDesignOutermostRegion();
+}
