@@ -129,7 +129,8 @@ void CDrawingContainer::ConvertStrokeTextToLines(CText* text) {
 }
 
 CDrawingPrim* CDrawingContainer::ConvertToSplines(bool recordUndo, CDrawingPrim* item, bool group) {
-  if (item == nullptr) return nullptr;
+  // The item is deleted here and its lines made here: it must be one of this view's.
+  if (item == nullptr || item->GetParent() != this) return nullptr;
   const std::type_info& type = typeid(*item);
   if (type == typeid(COutLineTTFText)) {
     CDrawingPrim* result =

@@ -297,6 +297,11 @@ TEST_F(ConversionViewTest, OtherItemsAreLeftAlone) {
   const int undoEntries = view.UndoList->GetCount();
   EXPECT_EQ(view.ConvertToSplines(true, group, true), nullptr);
   EXPECT_EQ(view.ConvertToSplines(true, nullptr, true), nullptr);
+  // A straight of another view is neither converted here nor deleted.
+  CDrawingContainer otherView{nullptr};
+  CStraight* foreign = otherView.AddStraight(true, T2DPoint{0, 0}, T2DPoint{4, 0});
+  EXPECT_EQ(view.ConvertToSplines(true, foreign, true), nullptr);
+  EXPECT_TRUE(otherView.Contains(foreign));
   EXPECT_EQ(group->GetObjCount(), 2);
   EXPECT_EQ(view.GetGraphObjCount(), 2);
   EXPECT_EQ(view.UndoList->GetCount(), undoEntries);
