@@ -100,6 +100,9 @@ TEST(Arcs, EqualityAndOverlapOnOneCircle) {
   EXPECT_TRUE(PrimitivesAreEqual(a30_120, s.Arc(0, 0, 10, 30 * kDeg, 90 * kDeg)));
   EXPECT_TRUE(PrimitivesAreEqual(a30_120, s.Arc(0.00005, 0, 10, 30 * kDeg, 90 * kDeg)));
   EXPECT_FALSE(PrimitivesAreEqual(a30_120, s.Arc(0.0002, 0, 10, 30 * kDeg, 90 * kDeg)));
+  // Two halves that meet at angle 0 are complementary, not equal.
+  EXPECT_FALSE(PrimitivesAreEqual(s.Arc(0, 0, 10, 0, 180 * kDeg), s.Arc(0, 0, 10, 180 * kDeg, 180 * kDeg)));
+  EXPECT_TRUE(PrimitivesAreEqual(s.Arc(0, 0, 10, 0, 180 * kDeg), s.Arc(0, 0, 10, 0, 180 * kDeg)));
 
   T2DPoint p{};
   ASSERT_TRUE(PrimitivesOverlap(a30_120, a60_150, p));

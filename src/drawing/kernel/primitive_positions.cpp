@@ -58,15 +58,15 @@ bool ArcsEqual(CArc* p, CArc* q) {
   if (!SameCircle(p, q)) return false;
   const T2DPoint p0 = EndOf(p, 0), p1 = EndOf(p, 1), q0 = EndOf(q, 0), q1 = EndOf(q, 1);
   if (!((SamePoint(p0, q0) && SamePoint(p1, q1)) || (SamePoint(p0, q1) && SamePoint(p1, q0)))) return false;
-  // Equal ends still leave two complementary arcs: the direction of angle 0 tells them apart.
-  double x = 0.0, y = 0.0;
-  if (p->GetKeyPoint(3, x, y) &&
-      !IsAngleOfPointInArc(q->PositionX, q->PositionY, q->Radius, q->StartAngle, q->DeltaAngle, x, y))
+  // Equal ends still leave two complementary arcs. The middle of each must lie on the other:
+  // the direction of angle 0 alone cannot tell them apart when both arcs end at angle 0.
+  const double pm = p->StartAngle + p->DeltaAngle / 2.0;
+  const double qm = q->StartAngle + q->DeltaAngle / 2.0;
+  if (!IsAngleOfPointInArc(q->PositionX, q->PositionY, q->Radius, q->StartAngle, q->DeltaAngle,
+                           p->PositionX + p->Radius * std::cos(pm), p->PositionY + p->Radius * std::sin(pm)))
     return false;
-  if (q->GetKeyPoint(3, x, y) &&
-      !IsAngleOfPointInArc(p->PositionX, p->PositionY, p->Radius, p->StartAngle, p->DeltaAngle, x, y))
-    return false;
-  return true;
+  return IsAngleOfPointInArc(p->PositionX, p->PositionY, p->Radius, p->StartAngle, p->DeltaAngle,
+                             q->PositionX + q->Radius * std::cos(qm), q->PositionY + q->Radius * std::sin(qm));
 }
 
 bool CirclesEqual(CCircular* a, CCircular* b) { return SameCircle(a, b); }
