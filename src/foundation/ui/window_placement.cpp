@@ -251,6 +251,10 @@ void SaveActivePage(const AnsiString& baseKey, QTabWidget* pages) {
   }
 }
 
+void SavePropertiesActiveTab(QTabWidget* pages) { SaveActivePage(kDlgActiveTabsKey, pages); }
+
+void RestorePropertiesActiveTab(QTabWidget* pages) { RestoreActivePage(kDlgActiveTabsKey, pages); }
+
 void RestoreActivePage(const AnsiString& baseKey, QTabWidget* pages) {
   if (!pages) return;
   try {

@@ -27,6 +27,10 @@ void RestoreGridColumns(const AnsiString& baseKey, const QObject* owner, QWidget
 void SaveActivePage(const AnsiString& baseKey, QTabWidget* pages);
 void RestoreActivePage(const AnsiString& baseKey, QTabWidget* pages);
 
+// The active page of a properties dialog, kept under "Dlg Active Tabs".
+void SavePropertiesActiveTab(QTabWidget* pages);
+void RestorePropertiesActiveTab(QTabWidget* pages);
+
 // Adapts a string grid or a list view while its columns are restored.
 class CGridInterface {
 public:

@@ -245,6 +245,14 @@ TEST_F(PlacementTest, ActivePageByName) {
   again.setCurrentIndex(2);
   RestoreActivePage(kDlgActiveTabsKey, &again);
   EXPECT_EQ(again.currentIndex(), 2);
+
+  // The properties dialogs keep their page under the same key.
+  again.setCurrentIndex(1);
+  SavePropertiesActiveTab(&again);
+  QTabWidget third;
+  makeTabs(third);
+  RestorePropertiesActiveTab(&third);
+  EXPECT_EQ(third.currentIndex(), 1);
 }
 
 TEST_F(PlacementTest, OptionsFindTheirControlsOnTheDialog) {
