@@ -2,6 +2,7 @@
 
 #include "drawing/collection.h"
 #include "drawing/machine_group.h"
+#include "drawing/text_objects.h"
 
 CMachineDrawingContainer::CMachineDrawingContainer(TComponent* owner) : CDrawingContainer(owner) {
   // The base constructor made a plain selection group; the machine view selects through a
@@ -53,4 +54,17 @@ CDrawingContainer* CMachineDrawingContainer::CreateCopy() {
   } catch (const std::exception&) {
     return nullptr;
   }
+}
+
+CDrawingPrim* CMachineDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLineTTFText* text,
+                                                              bool outerOnly, bool groupAll,
+                                                              bool noCharGroups, bool groupContours) {
+  if (text != nullptr) {
+    // Settings record 1 feeds the traced lines: the text's own settings, at the height of the
+    // region that encloses the text, or the text's own height when nothing does.
+    CDrawingPrim* outer = GetOuterRegionOfAny(text);
+    text->SaveMachineSettings(true, outer != nullptr ? outer->GetLineHeight() : UndefinedHeight);
+  }
+  return CDrawingContainer::ConvertTTFTextToLines(recordUndo, text, outerOnly, groupAll, noCharGroups,
+                                                  groupContours);
 }

@@ -66,6 +66,9 @@ public:
   void SaveViewToStream(TStream* stream, bool renumber) override;
   void LoadViewFromStream(TStream* stream, CCollectionDrawingContainer* collection) override;
   CDrawingContainer* CreateCopy() override;
+  // The traced lines take the text's settings with the height of the region around the text.
+  CDrawingPrim* ConvertTTFTextToLines(bool recordUndo, COutLineTTFText* text, bool outerOnly,
+                                      bool groupAll, bool noCharGroups, bool groupContours) override;
   CMachineViewCallbacks* AsMachineView() override { return this; }
 
   // ---- machine lists and top-level items

@@ -406,3 +406,45 @@ TEST(ConversionFailure, AThrowRestoresTheSelectionAndUndoTakesThePiecesAway) {
   EXPECT_TRUE(view.Contains(text));
   EXPECT_TRUE(view.Contains(other));
 }
+
+// Inner contours of a text take settings record 1: the text's settings at the height of the
+// region that encloses the text (its own height when nothing encloses it).
+TEST(ConversionMachineView, InnerContoursTakeTheEnclosingRegionsHeight) {
+  RegisterDrawingClasses();
+  InitOutlineFonts();
+  for (bool enclosed : {false, true}) {
+    CMachineDrawingContainer view{nullptr};
+    double regionHeight = 3.0;
+    if (enclosed) {
+      CGroup* plate = view.AddRectangle(true, false, T2DPoint{-50, -50}, T2DPoint{100, 100});
+      for (CGraphic* line : plate->GroupObj) {
+        line->SetLineMachineTool(mttTapper);
+        line->SetHeight(1, 7.0);
+      }
+      regionHeight = plate->GetLineHeight();
+      ASSERT_NE(regionHeight, 3.0);
+    }
+    auto owned = std::make_unique<COutLineTTFText>(&view, "DejaVu Sans", view.NextObjIdent++);
+    COutLineTTFText* text = owned.release();
+    view.GraphObjList->Add(text);
+    text->Height = 10;
+    text->SetText("O");
+    text->SetLineMachineTool(mttTapper);
+    text->SetHeight(2, 3.0);
+    CDrawingPrim* result = view.ConvertTTFTextToLines(false, text, false, true, true, true);
+    ASSERT_NE(result, nullptr) << enclosed;
+    // "O" gives an outer and an inner contour group; the inner one is the smaller.
+    auto* all = dynamic_cast<CGroup*>(result);
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->GroupGr.GetCount(), 2);
+    CGroup* a = all->GroupGr[0];
+    CGroup* b = all->GroupGr[1];
+    CGroup* inner = a->GetBoundsWidth() < b->GetBoundsWidth() ? a : b;
+    CGroup* outer = inner == a ? b : a;
+    for (CGraphic* line : outer->GroupObj) EXPECT_EQ(line->HeightValue, 3.0) << enclosed;
+    for (CGraphic* line : inner->GroupObj) {
+      EXPECT_EQ(line->GetLineMachineTool(), mttTapper);
+      EXPECT_EQ(line->HeightValue, regionHeight) << enclosed;
+    }
+  }
+}
