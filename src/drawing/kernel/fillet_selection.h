@@ -1,0 +1,50 @@
+// Rounding every corner of a set of lines with tangent arcs of one radius: corner by corner on
+// any item (a group or the selection), or for a whole closed contour by offsetting it there
+// and back with the tool-trajectory builder.
+#pragma once
+
+#include "foundation/lists.h"
+
+class CArc;
+class CDrawingPrim;
+class CGraphic;
+class CGroup;
+
+// One line of the item and its current key point (at first the line's end point 0).
+struct TChainStruct {
+  CGraphic* Line = nullptr;  // not owned
+  double X = 0.0;
+  double Y = 0.0;
+};
+
+// The fillet arcs made so far, each with the first and the second line of its corner at the
+// same index. The lists do not own their items.
+class TUsedArcClass {
+public:
+  void Add(CArc* arc, CGraphic* first, CGraphic* second) {
+    Arcs.Add(arc);
+    FirstLines.Add(first);
+    SecondLines.Add(second);
+  }
+  int GetCount() const { return Arcs.GetCount(); }
+
+  TListT<CArc> Arcs{false, true};
+  TListT<CGraphic> FirstLines{false, true};
+  TListT<CGraphic> SecondLines{false, true};
+};
+
+// Fillets every corner of the item's straights, arcs and splines with arcs of the radius. A
+// corner that cannot be rounded (the circle runs off the line, meets the other line at its
+// end, or would cross an earlier fillet) stays sharp. The selection afterwards holds the
+// result; with makeGroup (and a fillet made) it is grouped. With recordUndo the whole change
+// is one undo step. False, with the view and the selection as they were, when no fillet was
+// made, the radius is not positive, a closed outline's area is below pi r^2 or the item is a
+// single line.
+bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool makeGroup);
+
+// Fillets a closed contour: offset by the radius to one side and back, then to the other side
+// and back (inward first unless outsideFirst). A square of side 2r becomes one circle. Small
+// contours are worked at a larger scale and scaled back. Returns the new item that replaces
+// the group (the group's lines are gone), or null with the view and the selection as they
+// were. The change is one undo step.
+CDrawingPrim* FilletClosedContour(CGroup* group, double radius, bool outsideFirst);

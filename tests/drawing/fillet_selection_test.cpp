@@ -1,0 +1,337 @@
+// Rounding the corners of a selection and of a closed contour: the arcs and the cut sides, the
+// refusals, one undo step, and what a refused or failed rounding leaves in the view.
+#include "drawing/kernel/fillet_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+#include "foundation/assertion.h"
+
+namespace {
+
+struct Ends {
+  double x0, y0, x1, y1;
+};
+
+class FilletSelectionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterDrawingClasses();
+    view.UndoEnabled = true;
+  }
+
+  // Lines drawn by the user: each addition is recorded as the editor records it.
+  std::vector<CGraphic*> Polyline(std::initializer_list<double> xy, bool close) {
+    std::vector<double> v(xy);
+    std::vector<CGraphic*> lines;
+    const std::size_t n = v.size() / 2;
+    const std::size_t count = close ? n : n - 1;
+    view.StartUndoTransaction();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t k = (i + 1) % n;
+      CStraight* s = view.AddStraight(true, T2DPoint{v[2 * i], v[2 * i + 1]}, T2DPoint{v[2 * k], v[2 * k + 1]});
+      view.UndoRecordObjAdded(s, false);
+      lines.push_back(s);
+    }
+    return lines;
+  }
+  CGroup* Group(const std::vector<CGraphic*>& lines) {
+    CGroup* g = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    view.UndoRecordGroupAdded(g, false);
+    return g;
+  }
+  CGroup* Rectangle(double w, double h) { return Group(Polyline({0, 0, w, 0, w, h, 0, h}, true)); }
+
+  template <typename T>
+  std::vector<T*> All() {
+    std::vector<T*> out;
+    for (int i = 0; i < view.GetGraphObjCount(); ++i)
+      if (auto* p = dynamic_cast<T*>(view.GetGraphObj(i)); p != nullptr && typeid(*p) == typeid(T)) out.push_back(p);
+    return out;
+  }
+  std::vector<Ends> Straights() {
+    std::vector<Ends> out;
+    for (CStraight* s : All<CStraight>()) {
+      Ends e;
+      GetPrimEndPoints(s, e.x0, e.y0, e.x1, e.y1);
+      // Order each straight's ends so that the comparison ignores direction.
+      if (std::make_pair(e.x1, e.y1) < std::make_pair(e.x0, e.y0)) {
+        std::swap(e.x0, e.x1);
+        std::swap(e.y0, e.y1);
+      }
+      out.push_back(e);
+    }
+    std::sort(out.begin(), out.end(), [](const Ends& a, const Ends& b) {
+      return std::make_tuple(a.x0, a.y0, a.x1, a.y1) < std::make_tuple(b.x0, b.y0, b.x1, b.y1);
+    });
+    return out;
+  }
+  static void ExpectSame(const std::vector<Ends>& got, const std::vector<Ends>& want, double tol) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x0, want[i].x0, tol) << i;
+      EXPECT_NEAR(got[i].y0, want[i].y0, tol) << i;
+      EXPECT_NEAR(got[i].x1, want[i].x1, tol) << i;
+      EXPECT_NEAR(got[i].y1, want[i].y1, tol) << i;
+    }
+  }
+  std::vector<std::int32_t> SelectedIdents() {
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < view.ftmpGroup->GetItemsCount(); ++i) ids.push_back(view.ftmpGroup->GetItem(i)->GetIdent());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  CMachineDrawingContainer view{nullptr};
+  ScopedThrowingAssertions assertions;
+};
+
+TEST_F(FilletSelectionTest, RectangleCornersBecomeQuarterArcsTangentTwoFromEachCorner) {
+  CGroup* rect = Rectangle(10, 20);
+  ASSERT_TRUE(FilletCorners(rect, 2.0, true, false));
+
+  const std::vector<CArc*> arcs = All<CArc>();
+  ASSERT_EQ(arcs.size(), 4u);
+  const double corners[4][2] = {{0, 0}, {10, 0}, {10, 20}, {0, 20}};
+  for (CArc* arc : arcs) {
+    EXPECT_NEAR(arc->Radius, 2.0, 1e-12);
+    EXPECT_NEAR(arc->GetDeltaAngle(), kPi / 2, 1e-5);
+    // Each arc rounds one corner: its centre lies 2 inside along both sides.
+    int matched = 0;
+    for (const auto& c : corners) {
+      const double cx = c[0] == 0 ? 2 : 8, cy = c[1] == 0 ? 2 : 18;
+      if (std::fabs(arc->PositionX - cx) < 1e-5 && std::fabs(arc->PositionY - cy) < 1e-5) ++matched;
+    }
+    EXPECT_EQ(matched, 1);
+  }
+  // Each side is its middle piece between two tangent points; the corner pieces are gone.
+  ExpectSame(Straights(), {{0, 2, 0, 18}, {2, 0, 8, 0}, {2, 20, 8, 20}, {10, 2, 10, 18}}, 1e-5);
+  EXPECT_EQ(view.GetGraphObjCount(), 8);
+  // The result is selected.
+  EXPECT_EQ(view.ftmpGroup->GetItemsCount(), 8);
+}
+
+TEST_F(FilletSelectionTest, AreaTestAgainstTheRadius) {
+  struct Case {
+    double radius;
+    bool made;
+  };
+  // pi 9 < 200 is filleted; pi 64 > 200 is refused; a radius that is no radius is refused.
+  const Case cases[] = {{3, true}, {8, false}, {0, false}, {-1, false}, {NAN, false}};
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    std::vector<CGraphic*> lines;
+    const double xy[] = {0, 0, 10, 0, 10, 20, 0, 20};
+    for (int i = 0; i < 4; ++i) {
+      const int k = (i + 1) % 4;
+      lines.push_back(fresh.AddStraight(true, T2DPoint{xy[2 * i], xy[2 * i + 1]}, T2DPoint{xy[2 * k], xy[2 * k + 1]}));
+    }
+    CGroup* rect = fresh.NewGroupFromItems(lines.data(), 4);
+    EXPECT_EQ(FilletCorners(rect, c.radius, false, false), c.made) << c.radius;
+    EXPECT_EQ(fresh.GetGraphObjCount(), c.made ? 8 : 4) << c.radius;
+  }
+}
+
+TEST_F(FilletSelectionTest, FilletIsOneUndoStepThatRestoresTheCorners) {
+  CGroup* rect = Rectangle(10, 20);
+  const std::vector<Ends> before = Straights();
+  const int groupsBefore = view.GetGroupObjCount();
+  ASSERT_TRUE(FilletCorners(rect, 2.0, true, true));
+  EXPECT_EQ(All<CArc>().size(), 4u);
+  // With makeGroup the result is one persistent group of the eight lines.
+  ASSERT_EQ(view.ftmpGroup->GetGroupCount(), 1);
+  EXPECT_EQ(view.ftmpGroup->GetSubGroup(0)->GetItemsCount(), 8);
+
+  view.Undo();
+  EXPECT_TRUE(All<CArc>().empty());
+  ExpectSame(Straights(), before, 1e-12);
+  EXPECT_EQ(view.GetGroupObjCount(), groupsBefore);
+  // The rectangle's group holds its four sides again.
+  ASSERT_EQ(view.GetGroupObjCount(), 1);
+  EXPECT_EQ(view.GetGroupObj(0)->GetItemsCount(), 4);
+
+  view.Undo();  // the drawing of the rectangle
+  EXPECT_EQ(view.GetGraphObjCount(), 0);
+}
+
+TEST_F(FilletSelectionTest, WithoutUndoNothingIsRecorded) {
+  CGroup* rect = Rectangle(10, 20);
+  const int entries = view.UndoList->GetCount();
+  ASSERT_TRUE(FilletCorners(rect, 2.0, false, false));
+  EXPECT_EQ(view.UndoList->GetCount(), entries);
+  EXPECT_FALSE(view.UndoSuspended);
+}
+
+TEST_F(FilletSelectionTest, OpenRightAngleKeepsItsOuterPieces) {
+  std::vector<CGraphic*> lines = Polyline({10, 0, 0, 0, 0, 10}, false);
+  for (CGraphic* l : lines) view.SelectItem(l);
+  ASSERT_TRUE(FilletCorners(view.ftmpGroup.get(), 2.0, true, false));
+  ExpectSame(Straights(), {{0, 2, 0, 10}, {2, 0, 10, 0}}, 1e-5);
+  const std::vector<CArc*> arcs = All<CArc>();
+  ASSERT_EQ(arcs.size(), 1u);
+  EXPECT_NEAR(arcs[0]->PositionX, 2.0, 1e-5);
+  EXPECT_NEAR(arcs[0]->PositionY, 2.0, 1e-5);
+  EXPECT_NEAR(arcs[0]->GetStartAngle(), kPi, 1e-5);
+  EXPECT_NEAR(arcs[0]->GetDeltaAngle(), kPi / 2, 1e-5);
+}
+
+TEST_F(FilletSelectionTest, StraightsAlongOneLineAreRefusedAndLeftAlone) {
+  struct Case {
+    std::vector<double> a, b;
+  };
+  // Continuing each other, running the same way from the corner, and overlapping back.
+  const Case cases[] = {{{0, 0, 10, 0}, {10, 0, 20, 0}},
+                        {{0, 0, 10, 0}, {0, 0, 5, 0}},
+                        {{0, 0, 10, 10}, {10, 10, 3, 3}}};
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    fresh.UndoEnabled = true;
+    CStraight* a = fresh.AddStraight(true, T2DPoint{c.a[0], c.a[1]}, T2DPoint{c.a[2], c.a[3]});
+    CStraight* b = fresh.AddStraight(true, T2DPoint{c.b[0], c.b[1]}, T2DPoint{c.b[2], c.b[3]});
+    fresh.SelectItem(a);
+    fresh.SelectItem(b);
+    const int entries = fresh.UndoList->GetCount();
+    EXPECT_FALSE(FilletCorners(fresh.ftmpGroup.get(), 1.0, true, false));
+    ASSERT_EQ(fresh.GetGraphObjCount(), 2);
+    for (CStraight* s : {a, b}) {
+      EXPECT_FALSE(std::isnan(s->PositionX) || std::isnan(s->DeltaX));
+      EXPECT_EQ(fresh.GetGraphObj(s == a ? 0 : 1), s);
+    }
+    EXPECT_NEAR(a->DeltaX, c.a[2] - c.a[0], 1e-12);
+    EXPECT_NEAR(b->DeltaX, c.b[2] - c.b[0], 1e-12);
+    // The user's selection and the undo history stay as they were.
+    EXPECT_EQ(fresh.ftmpGroup->GetObjCount(), 2);
+    EXPECT_EQ(fresh.UndoList->GetCount(), entries);
+  }
+}
+
+TEST_F(FilletSelectionTest, ManyCornersAreAllRounded) {
+  // A saw-tooth of 700 straights: more lines and corners than any fixed table would hold.
+  std::vector<double> xy;
+  for (int i = 0; i <= 700; ++i) {
+    xy.push_back(i);
+    xy.push_back(i % 2);
+  }
+  std::vector<CGraphic*> lines;
+  for (int i = 0; i < 700; ++i)
+    lines.push_back(view.AddStraight(true, T2DPoint{xy[2 * i], xy[2 * i + 1]}, T2DPoint{xy[2 * i + 2], xy[2 * i + 3]}));
+  CGroup* saw = view.NewGroupFromItems(lines.data(), 700);
+  ASSERT_TRUE(FilletCorners(saw, 0.1, false, false));
+  const std::vector<CArc*> arcs = All<CArc>();
+  EXPECT_EQ(arcs.size(), 699u);
+  for (CArc* arc : arcs) EXPECT_NEAR(arc->GetDeltaAngle(), kPi / 2, 1e-5);
+  // Every straight keeps its middle: the two end teeth keep their free ends.
+  const std::vector<CStraight*> straights = All<CStraight>();
+  EXPECT_EQ(straights.size(), 700u);
+  for (CStraight* s : straights) {
+    const double len = s->GetLength();
+    const bool endTooth = s->PositionX < 0.5 || s->PositionX + s->DeltaX > 699.5 || s->PositionX > 699.5 ||
+                          s->PositionX + s->DeltaX < 0.5;
+    EXPECT_NEAR(len, endTooth ? std::sqrt(2.0) - 0.1 : std::sqrt(2.0) - 0.2, 1e-5);
+  }
+}
+
+TEST_F(FilletSelectionTest, SquareOfTwiceTheRadiusBecomesOneCircle) {
+  CGroup* square = Rectangle(4, 4);
+  const std::vector<Ends> before = Straights();
+  CDrawingPrim* result = FilletClosedContour(square, 2.0, false);
+  auto* circle = dynamic_cast<CCircle*>(result);
+  ASSERT_NE(circle, nullptr);
+  EXPECT_NEAR(circle->Radius, 2.0, 1e-12);
+  EXPECT_NEAR(circle->PositionX, 2.0, 1e-9);
+  EXPECT_NEAR(circle->PositionY, 2.0, 1e-9);
+  EXPECT_EQ(view.GetGraphObjCount(), 1);
+  EXPECT_EQ(view.GetGroupObjCount(), 0);
+
+  view.Undo();
+  EXPECT_EQ(view.GetGraphObjCount(), 4);
+  EXPECT_TRUE(All<CCircle>().empty());
+  ExpectSame(Straights(), before, 1e-12);
+}
+
+TEST_F(FilletSelectionTest, ClosedContourGetsRoundConvexCorners) {
+  CGroup* rect = Rectangle(40, 50);
+  CDrawingPrim* result = FilletClosedContour(rect, 5.0, false);
+  ASSERT_NE(result, nullptr);
+  auto* group = dynamic_cast<CGroup*>(result);
+  ASSERT_NE(group, nullptr);
+  int arcs = 0;
+  for (int i = 0; i < group->GetItemsCount(); ++i) {
+    if (auto* arc = dynamic_cast<CArc*>(group->GetItem(i))) {
+      ++arcs;
+      EXPECT_NEAR(arc->Radius, 5.0, 1e-6);
+    }
+  }
+  EXPECT_EQ(arcs, 4);
+  double minX, minY, maxX, maxY;
+  group->GetBounds(minX, minY, maxX, maxY);
+  EXPECT_NEAR(minX, 0, 1e-6);
+  EXPECT_NEAR(maxX, 40, 1e-6);
+  EXPECT_NEAR(maxY, 50, 1e-6);
+  // Only the new contour is left: no offsets, no copies of the rectangle.
+  EXPECT_EQ(view.GetGroupObjCount(), 1);
+  EXPECT_EQ(view.GetGraphObjCount(), group->GetItemsCount());
+
+  view.Undo();
+  ExpectSame(Straights(), {{0, 0, 0, 50}, {0, 0, 40, 0}, {0, 50, 40, 50}, {40, 0, 40, 50}}, 1e-9);
+  EXPECT_TRUE(All<CArc>().empty());
+}
+
+TEST_F(FilletSelectionTest, SmallContourIsWorkedLargerAndScaledBack) {
+  CGroup* rect = Rectangle(10, 12);
+  CDrawingPrim* result = FilletClosedContour(rect, 1.0, false);
+  ASSERT_NE(result, nullptr);
+  double minX, minY, maxX, maxY;
+  result->GetBounds(minX, minY, maxX, maxY);
+  EXPECT_NEAR(minX, 0, 1e-6);
+  EXPECT_NEAR(minY, 0, 1e-6);
+  EXPECT_NEAR(maxX, 10, 1e-6);
+  EXPECT_NEAR(maxY, 12, 1e-6);
+  for (int i = 0; i < result->GetItemsCount(); ++i) {
+    if (auto* arc = dynamic_cast<CArc*>(result->GetItem(i))) {
+      EXPECT_NEAR(arc->Radius, 1.0, 1e-6);
+    }
+  }
+}
+
+TEST_F(FilletSelectionTest, FailedContourFilletLeavesTheViewAndTheSelectionAsTheyWere) {
+  // A strip 3 wide has room by area for a radius of 2 but no room for the inward offset.
+  std::vector<CGraphic*> lines = Polyline({0, 0, 100, 0, 100, 3, 0, 3}, true);
+  const std::vector<Ends> before = Straights();
+  for (CGraphic* l : lines) view.SelectItem(l);
+  const std::vector<std::int32_t> selected = SelectedIdents();
+  const int entries = view.UndoList->GetCount();
+
+  EXPECT_EQ(FilletClosedContour(view.ftmpGroup.get(), 2.0, false), nullptr);
+
+  ExpectSame(Straights(), before, 1e-9);
+  EXPECT_EQ(view.GetGraphObjCount(), 4);
+  EXPECT_EQ(view.GetGroupObjCount(), 0);
+  EXPECT_EQ(SelectedIdents(), selected);
+  EXPECT_EQ(view.UndoList->GetCount(), entries);
+  // The next undo is still the drawing of the strip.
+  view.Undo();
+  EXPECT_EQ(view.GetGraphObjCount(), 0);
+}
+
+TEST_F(FilletSelectionTest, FailedContourFilletWithoutUndoLeavesNothingBehind) {
+  view.UndoEnabled = false;
+  std::vector<CGraphic*> lines = Polyline({0, 0, 100, 0, 100, 3, 0, 3}, true);
+  CGroup* strip = view.NewGroupFromItems(lines.data(), 4);
+  const std::vector<Ends> before = Straights();
+  view.SelectItem(strip);
+  EXPECT_EQ(FilletClosedContour(strip, 2.0, false), nullptr);
+  ExpectSame(Straights(), before, 1e-9);
+  EXPECT_EQ(view.GetGroupObjCount(), 1);
+  EXPECT_EQ(view.ftmpGroup->GetGroupCount(), 1);
+}
+
+}  // namespace
