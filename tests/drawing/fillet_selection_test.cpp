@@ -183,6 +183,30 @@ TEST_F(FilletSelectionTest, OpenRightAngleKeepsItsOuterPieces) {
   EXPECT_NEAR(arcs[0]->GetDeltaAngle(), kPi / 2, 1e-5);
 }
 
+TEST_F(FilletSelectionTest, CornersBetweenAStraightAndAnArc) {
+  // A half disc: the fillet circle of radius 1 touches the diameter and the inside of the arc,
+  // so its centre lies 9 from the arc's centre at height 1.
+  std::vector<CGraphic*> lines;
+  lines.push_back(view.AddStraight(true, T2DPoint{-10, 0}, T2DPoint{10, 0}));
+  lines.push_back(view.AddArc(true, T2DPoint{0, 0}, 10.0, 0.0, kPi));
+  CGroup* half = Group(lines);
+  ASSERT_TRUE(FilletCorners(half, 1.0, true, false));
+  std::vector<CArc*> fillets, big;
+  for (CArc* arc : All<CArc>()) (arc->Radius < 5 ? fillets : big).push_back(arc);
+  ASSERT_EQ(fillets.size(), 2u);
+  const double x = std::sqrt(80.0);
+  std::sort(fillets.begin(), fillets.end(), [](CArc* a, CArc* b) { return a->PositionX < b->PositionX; });
+  EXPECT_NEAR(fillets[0]->PositionX, -x, 1e-5);
+  EXPECT_NEAR(fillets[1]->PositionX, x, 1e-5);
+  for (CArc* f : fillets) EXPECT_NEAR(f->PositionY, 1.0, 1e-5);
+  // The arc keeps its middle between the two touching points, the diameter likewise.
+  ASSERT_EQ(big.size(), 1u);
+  const double touch = std::atan2(1.0, x);
+  EXPECT_NEAR(big[0]->GetStartAngle(), touch, 1e-5);
+  EXPECT_NEAR(big[0]->GetDeltaAngle(), kPi - 2 * touch, 1e-5);
+  ExpectSame(Straights(), {{-x, 0, x, 0}}, 1e-5);
+}
+
 TEST_F(FilletSelectionTest, StraightsAlongOneLineAreRefusedAndLeftAlone) {
   struct Case {
     std::vector<double> a, b;
