@@ -8,6 +8,7 @@
 
 #include "drawing/circular.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/kernel/connection_expert.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
@@ -32,6 +33,16 @@ protected:
     // A closed group is a region of the view.
     view.NewGroupFromItems(lines.data(), 4)->SetLineMachineTool(kExportLines);
     return lines;
+  }
+  CStraight* Line(double x0, double y0, double x1, double y1) {
+    CStraight* s = view.AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+    s->SetLineMachineTool(kExportLines);
+    return s;
+  }
+  int IndexOf(CGraphic* line) {
+    for (int i = 0; i < view.GetGraphObjCount(); ++i)
+      if (view.GetGraphObj(i) == line) return i;
+    return -1;
   }
   // The view's last n primitives.
   std::vector<CGraphic*> Tail(int n) {
@@ -96,6 +107,94 @@ TEST_F(CutOrderTest, ViewWithoutLinesOfTheTypeIsLeftAlone) {
   optimizer.Optimize(&view, kExportLines);
   EXPECT_EQ(view.GetGraphObj(0), a);
   EXPECT_EQ(view.GetGraphObj(1), b);
+}
+
+TEST_F(CutOrderTest, OpenChainWinsATieAgainstAClosedChain) {
+  const auto outer = Rectangle(-50, -50, 50, 50);
+  const auto hole = Rectangle(0, 5, 10, 15);     // nearest corner (0, 5): 5 from the origin
+  CStraight* open = Line(5, 0, 15, 0);           // nearest free end (5, 0): also 5
+  CCEMachineOptimizer optimizer;
+  optimizer.Optimize(&view, kExportLines);
+  const auto order = Tail(9);
+  EXPECT_EQ(order[0], open);
+  for (int i = 1; i < 5; ++i) EXPECT_TRUE(Contains(hole, order[static_cast<std::size_t>(i)])) << i;
+  for (int i = 5; i < 9; ++i) EXPECT_TRUE(Contains(outer, order[static_cast<std::size_t>(i)])) << i;
+  // The hole is entered at its corner nearest the open line's far end (15, 0).
+  const T2DPoint entry = CGraphic::GetEndPoint(order[1], 0);
+  EXPECT_NEAR(entry.x, 10.0, 1e-9);
+  EXPECT_NEAR(entry.y, 5.0, 1e-9);
+}
+
+TEST_F(CutOrderTest, LoneCircleIsTakenFromTheSearchButNotMoved) {
+  const auto hole = Rectangle(20, 20, 30, 30);
+  CCircle* circle = view.AddCircle(true, T2DPoint{60, 60}, 3.0);
+  circle->SetLineMachineTool(kExportLines);
+  CCEMachineOptimizer optimizer;
+  optimizer.Optimize(&view, kExportLines);
+  // The circle keeps its place ahead of every moved line.
+  const int at = IndexOf(circle);
+  for (CGraphic* line : hole) EXPECT_LT(at, IndexOf(line));
+  // The walk did not go to the circle: the hole is entered at its corner nearest the origin.
+  const auto order = Tail(4);
+  const T2DPoint entry = CGraphic::GetEndPoint(order[0], 0);
+  EXPECT_NEAR(entry.x, 20.0, 1e-9);
+  EXPECT_NEAR(entry.y, 20.0, 1e-9);
+  EXPECT_NEAR(optimizer.CurrentX, 20.0, 1e-9);
+  EXPECT_NEAR(optimizer.CurrentY, 20.0, 1e-9);
+  // A circle in a closed chain of its own is entered at its centre, which is its exit too.
+  TListT<CGraphic> work(false, true);
+  work.Add(circle);
+  work.Add(Line(0, 0, 1, 0));
+  T2DPoint point{59, 60};
+  std::int32_t key = -1;
+  int index = -1;
+  optimizer.FindNearestEntry(work, point, key, index);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(key, 0);
+  EXPECT_NEAR(point.x, 60.0, 1e-12);
+  EXPECT_NEAR(point.y, 60.0, 1e-12);
+}
+
+TEST_F(CutOrderTest, OpenChainEnteredAtItsLastEndIsEmittedLastLineFirst) {
+  CStraight* a = Line(40, 40, 30, 40);
+  CStraight* b = Line(30, 40, 30, 30);
+  CStraight* c = Line(30, 30, 20, 30);
+  COpenedLine chain;
+  chain.Add(a);
+  chain.Add(b);
+  chain.Add(c);
+  chain.UpdateEnds();
+  CCEMachineOptimizer optimizer;
+  optimizer.View = &view;
+  view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{1, 1});  // something that stays behind
+  optimizer.EmitOpenChain(&chain, 2);
+  const auto order = Tail(3);
+  EXPECT_EQ(order[0], c);
+  EXPECT_EQ(order[1], b);
+  EXPECT_EQ(order[2], a);
+  // The lines keep their own directions; the tool ends at the chain's first free end.
+  EXPECT_NEAR(c->PositionX, 30.0, 1e-12);
+  EXPECT_NEAR(c->DeltaX, -10.0, 1e-12);
+  EXPECT_NEAR(optimizer.CurrentX, 40.0, 1e-12);
+  EXPECT_NEAR(optimizer.CurrentY, 40.0, 1e-12);
+}
+
+TEST_F(CutOrderTest, OptimizeEntersAnOpenChainAtItsNearerFreeEnd) {
+  // Whichever end the chaining calls first, the line at the free end nearer the origin is cut
+  // first and no line is turned round.
+  CStraight* a = Line(40, 40, 30, 40);
+  CStraight* b = Line(30, 40, 30, 30);
+  CStraight* c = Line(30, 30, 20, 30);
+  CCEMachineOptimizer optimizer;
+  optimizer.Optimize(&view, kExportLines);
+  const auto order = Tail(3);
+  EXPECT_EQ(order[0], c);
+  EXPECT_EQ(order[1], b);
+  EXPECT_EQ(order[2], a);
+  EXPECT_NEAR(a->PositionX, 40.0, 1e-12);
+  EXPECT_NEAR(c->DeltaX, -10.0, 1e-12);
+  EXPECT_NEAR(optimizer.CurrentX, 40.0, 1e-12);
+  EXPECT_NEAR(optimizer.CurrentY, 40.0, 1e-12);
 }
 
 }  // namespace
