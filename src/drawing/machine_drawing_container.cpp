@@ -49,7 +49,8 @@ CDrawingContainer* CMachineDrawingContainer::CreateCopy() {
     stream.SetPosition(0);
     auto copy = std::make_unique<CMachineDrawingContainer>(Owner);
     copy->LoadViewFromStream(&stream, FParent);
-    copy->ViewKind = ViewKind;
+    // A copy stands outside the design's list: it keeps the kind its source has by position.
+    copy->ViewKind = GetViewKind();
     return copy.release();
   } catch (const std::exception&) {
     return nullptr;
