@@ -127,6 +127,59 @@ void SetSideBoundaryHeights(CCollectionDrawingContainer& design) {
   }
 }
 
+void ClearViewsBesideTop(CCollectionDrawingContainer& design, IPartMachineFlags& part) {
+  if (part.HasMachineWithFlagCleared()) return;
+  for (int i = vBottom; i < kViewCount && i < design.GetCount(); ++i) design.GetContainer(i)->ClearAll();
+}
+
+int ConvertTextsToLines(CCollectionDrawingContainer& design) {
+  int converted = 0;
+  for (int i = 0; i < design.GetCount(); ++i)
+    if (CMachineDrawingContainer* v = GetMachineView(design, i)) converted += ConvertTextsToLines(*v);
+  return converted;
+}
+
+void ConvertSplinesToArcs(CCollectionDrawingContainer& design) {
+  ForAllViews(design, [](CMachineDrawingContainer& v) { ApproximateRegionSplines(v); });
+}
+
+void RefreshLinkedCopies(CCollectionDrawingContainer& design) { ForAllViews(design, CopyParamsFromOpposite); }
+
+void CopyMachineParamsFrom(CCollectionDrawingContainer& design, CCollectionDrawingContainer& other) {
+  for (int i = 0; i < kViewCount && i < design.GetCount(); ++i) {
+    CMachineDrawingContainer* mine = GetMachineView(design, i);
+    CMachineDrawingContainer* theirs = GetMachineView(other, i);
+    if (mine != nullptr && theirs != nullptr) CopyOperationParamsFromCopy(*mine, *theirs);
+  }
+}
+
+void TakeMachineDataFrom(CCollectionDrawingContainer& design, CCollectionDrawingContainer& other) {
+  RefreshLinkedOutlines(design);
+  // Stored heights only while the parameters travel: a failure on the way must not leave the
+  // design reading them.
+  struct StoredHeightsOn {
+    CCollectionDrawingContainer& Design;
+    ~StoredHeightsOn() { SetUseStoredHeights(Design, false); }
+  } storedHeights{design};
+  SetUseStoredHeights(design, true);
+  LinkOppositeViews(design);
+  SyncOutlinesOfOppositeViews(design);
+  CopyMachineParamsFrom(design, other);
+  LinkOppositeViews(design);
+}
+
+void ChainLinesOfMachine(CCollectionDrawingContainer& design, std::uint8_t mtt, CChainGroupingEditor* editor) {
+  ForAllViews(design, [mtt, editor](CMachineDrawingContainer& v) { ChainLinesOfMachine(v, mtt, editor); });
+}
+
+void BuildMissingSideProfiles(CCollectionDrawingContainer& design) {
+  for (int i = vLeft; i <= vBack; ++i) {
+    CMachineDrawingContainer* v = GetMachineView(design, i);
+    if (v != nullptr && v->GetOutermostRegion(mttMill) == nullptr)
+      BuildViewProfileRegions(&design, static_cast<std::uint8_t>(i), false, true, nullptr, false);
+  }
+}
+
 bool MoveTopAndBottomToOrigin(CCollectionDrawingContainer& design) {
   if (design.GetCount() != kViewCount) return false;
   CMachineDrawingContainer* top = GetMachineView(design, vTop);

@@ -8,6 +8,15 @@
 #include "drawing/collection.h"
 
 class CMachineDrawingContainer;
+class CChainGroupingEditor;
+
+// What the views beside Top ask of the part: whether one of its fabrication machines has the
+// preprocessing flag cleared (it works on more faces than the Top one). The part implements it.
+class IPartMachineFlags {
+public:
+  virtual ~IPartMachineFlags() = default;
+  virtual bool HasMachineWithFlagCleared() = 0;
+};
 
 CDrawingContainer* GetOppositeContainer(CCollectionDrawingContainer& design, CDrawingContainer* view);
 CMachineDrawingContainer* GetMachineView(CCollectionDrawingContainer& design, int index);
@@ -27,6 +36,18 @@ void BuildProfileRegions(CCollectionDrawingContainer& design, bool argument);
 void SyncOutlinesOfOppositeViews(CCollectionDrawingContainer& design);
 void LinkOppositeViews(CCollectionDrawingContainer& design);
 void SetSideBoundaryHeights(CCollectionDrawingContainer& design);
+// Empties views 1 to 5 unless the part works on more faces than the Top one.
+void ClearViewsBesideTop(CCollectionDrawingContainer& design, IPartMachineFlags& part);
+// Texts of every view into lines (no undo); the number of texts converted.
+int ConvertTextsToLines(CCollectionDrawingContainer& design);
+void ConvertSplinesToArcs(CCollectionDrawingContainer& design);
+void RefreshLinkedCopies(CCollectionDrawingContainer& design);
+// View i takes over the parameters of its items' counterparts in view i of the other design.
+void CopyMachineParamsFrom(CCollectionDrawingContainer& design, CCollectionDrawingContainer& other);
+void TakeMachineDataFrom(CCollectionDrawingContainer& design, CCollectionDrawingContainer& other);
+void ChainLinesOfMachine(CCollectionDrawingContainer& design, std::uint8_t mtt, CChainGroupingEditor* editor);
+// Profile regions for the side views (2 to 5) that have no outermost mill region.
+void BuildMissingSideProfiles(CCollectionDrawingContainer& design);
 
 bool MoveTopAndBottomToOrigin(CCollectionDrawingContainer& design);
 // The factor applied; 1.0 when nothing was changed (no closed outline, a size within 20 % of

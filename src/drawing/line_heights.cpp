@@ -3,13 +3,18 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 #include "drawing/collection.h"
 #include "drawing/group.h"
+#include "drawing/kernel/connection_expert.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/spline_arcs.h"
 #include "drawing/mill_line_params.h"
 #include "drawing/opposite_views.h"
 #include "drawing/profile_regions.h"
+#include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
 
@@ -238,4 +243,33 @@ void GetViewOffset(CMachineDrawingContainer& view, std::uint8_t mtt, TViewOffset
     case vFront: offset.Z = b - t; break;
     default: break;
   }
+}
+
+int ApproximateRegionSplines(CMachineDrawingContainer& view) {
+  auto holdsSpline = [](CDrawingPrim* item) {
+    for (int i = 0, n = item->GetItemsCount(); i < n; ++i) {
+      CDrawingPrim* member = item->GetItem(i);
+      if (member != nullptr && typeid(*member) == typeid(CSpline)) return true;
+    }
+    return false;
+  };
+  // Collected first: replacing splines changes the top-level list.
+  std::vector<CDrawingPrim*> items;
+  for (int i = 0, n = view.GetTopLevelItemCount(true); i < n; ++i) {
+    CDrawingPrim* item = view.GetTopLevelItem(i);
+    if (!item->Auxiliary && holdsSpline(item)) items.push_back(item);
+  }
+  for (CDrawingPrim* item : items) ApproximateGroupSplines(item, false);
+  return static_cast<int>(items.size());
+}
+
+int ChainLinesOfMachine(CMachineDrawingContainer& view, std::uint8_t mtt, CChainGroupingEditor* editor) {
+  CConnectionExpert expert(mtt);
+  // Every grouping takes at least two loose lines into a closed group, so there can be no more
+  // rounds than lines; the bound keeps a grouping that changes nothing from running for ever.
+  const int rounds = view.GetGraphObjCount();
+  int grouped = 0;
+  while (grouped < rounds && expert.FindClosedChains(&view) && expert.GroupFirstClosedChain(&view, editor))
+    ++grouped;
+  return grouped;
 }

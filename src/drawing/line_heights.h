@@ -7,6 +7,8 @@
 
 #include "drawing/machine_drawing_container.h"
 
+class CChainGroupingEditor;
+
 // ProfileMode classes.
 enum : std::uint8_t { kHeightAlone = 0, kHeightRaised = 1, kHeightSunk = 2 };
 
@@ -25,5 +27,11 @@ void ResetFarEdges(CMachineDrawingContainer& view);
 void ClearRegionErrors(CMachineDrawingContainer& view);
 bool OppositeHasShapedEdges(CMachineDrawingContainer& view);
 void FlagRegionsWithInner(CMachineDrawingContainer& view);
+// Replaces the splines of every non-auxiliary top-level item that holds one by arcs and
+// straights; the number of items changed.
+int ApproximateRegionSplines(CMachineDrawingContainer& view);
+// Groups closed chains of the machine's loose lines, one at a time, until none is left; the
+// editor (may be null) brackets each regrouping. The number of chains grouped.
+int ChainLinesOfMachine(CMachineDrawingContainer& view, std::uint8_t mtt, CChainGroupingEditor* editor);
 // A view outside a design fails "FParent != NULL".
 void GetViewOffset(CMachineDrawingContainer& view, std::uint8_t mtt, TViewOffset& offset);

@@ -1,5 +1,6 @@
 #include "drawing/opposite_views.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 #include <vector>
@@ -7,6 +8,9 @@
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/graphic.h"
+#include "drawing/kernel/primitive_positions.h"
+#include "drawing/straight.h"
+#include "drawing/text_objects.h"
 #include "drawing/mill_line_params.h"
 #include "drawing/profile_regions.h"
 #include "foundation/assertion.h"
@@ -34,6 +38,21 @@ private:
   CDrawingContainer& view_;
   bool wasModified_;
   bool undoSuspended_;
+};
+
+// Records nothing for undo while it lives.
+class KeepUndoSwitch {
+public:
+  explicit KeepUndoSwitch(CDrawingContainer& view) : view_(view), saved_(view.UndoSuspended) {
+    view_.UndoSuspended = true;
+  }
+  ~KeepUndoSwitch() { view_.UndoSuspended = saved_; }
+  KeepUndoSwitch(const KeepUndoSwitch&) = delete;
+  KeepUndoSwitch& operator=(const KeepUndoSwitch&) = delete;
+
+private:
+  CDrawingContainer& view_;
+  bool saved_;
 };
 
 // Copies put into a view for the length of one query; removed again however the query ends.
@@ -522,4 +541,102 @@ bool ComputeOppositeThrough(CMachineDrawingContainer& view, CDrawingPrim* item) 
   if (f == nullptr || IsImportedCopy(f) || IsLinkedOutlineItem(f) || !f->IsRaised()) return false;
   CMachineDrawingContainer* top = GetMachineViewOfDesign(view, vTop);
   return top == nullptr || f != top->GetDesignOutermostRegion();
+}
+
+// ---------------------------------------------------------------- prepared copies
+
+int ConvertTextsToLines(CMachineDrawingContainer& view) {
+  std::vector<COutLineTTFText*> outlineTexts;
+  std::vector<CText*> strokeTexts;
+  for (CGraphic* p : *view.GraphObjList) {
+    if (typeid(*p) == typeid(COutLineTTFText)) outlineTexts.push_back(static_cast<COutLineTTFText*>(p));
+    else if (typeid(*p) == typeid(CText)) strokeTexts.push_back(static_cast<CText*>(p));
+  }
+  if (outlineTexts.empty() && strokeTexts.empty()) return 0;
+  KeepUndoSwitch undo(view);
+  std::unique_ptr<TSaveSelectObjects> selection = view.SaveSelectObjects();
+  int converted = 0;
+  for (COutLineTTFText* text : outlineTexts) {
+    // A text with a glyph that cannot be traced keeps its characters rather than losing them.
+    if (view.ConvertTTFTextToLines(false, text, false, false, true, true) == nullptr) continue;
+    view.DeleteItem(text);
+    ++converted;
+  }
+  for (CText* text : strokeTexts) {
+    text->SaveMachineSettings(false, UndefinedHeight);
+    view.ConvertStrokeTextToLines(text);
+    view.DeleteItem(text);
+    ++converted;
+  }
+  // The traced lines were gathered in the selection on the way; the view keeps what was chosen.
+  view.RestoreSelectObjects(selection.get());
+  return converted;
+}
+
+std::unique_ptr<CMachineDrawingContainer> CreateCopyWithTextsAsLines(CMachineDrawingContainer& view) {
+  std::unique_ptr<CMachineDrawingContainer> copy(dynamic_cast<CMachineDrawingContainer*>(view.CreateCopy()));
+  if (copy != nullptr) ConvertTextsToLines(*copy);
+  return copy;
+}
+
+std::unique_ptr<CMachineDrawingContainer> CreatePreparedCopy(CMachineDrawingContainer& view) {
+  std::unique_ptr<CMachineDrawingContainer> copy = CreateCopyWithTextsAsLines(view);
+  const std::uint8_t kind = view.GetViewKind();
+  if (copy == nullptr || kind > vBack) return copy;
+  BuildViewProfileRegions(view.FParent, kind, false, true, copy.get(), false);
+  const std::uint8_t opposite = ViewOpposite(kind);
+  ImportOutlineFromView(*copy, opposite);
+  ImportInnerRegionsFromView(*copy, opposite);
+  return copy;
+}
+
+// ---------------------------------------------------------------- groups built from copies
+
+CGroup* MakeGroupOfCopies(CMachineDrawingContainer& view, const std::vector<CGraphic*>& lines) {
+  if (lines.empty()) return nullptr;
+  CGroup* group = view.NewGroup(true);
+  view.AddGroupObj(group);
+  for (CGraphic* line : lines) {
+    if (line == nullptr || !view.Contains(line)) continue;
+    line->SaveMachineSettings(false, UndefinedHeight);
+    auto* duplicate = dynamic_cast<CGraphic*>(line->Duplicate());
+    if (duplicate == nullptr) continue;
+    duplicate->RestoreMachineSettings(false);
+    group->InsertObj(duplicate, -1);
+  }
+  return group;
+}
+
+CGroup* BuildRegionRemainder(CMachineDrawingContainer& view, std::uint8_t mtt) {
+  CDrawingPrim* marked = view.FindMarkedRegion(mtt);
+  BuildViewProfileRegions(view.FParent, view.GetViewKind(), true, true, nullptr, false);
+  if (marked == nullptr) return nullptr;
+  CDrawingPrim* outline = GetLinkedOutline(view, mtt);
+  if (outline == nullptr) {
+    AssertionFailed(FormatAssertionText("Region != NULL", __FILE__, __LINE__));
+    return nullptr;
+  }
+  // The outline was built for this question only: it goes however the question ends.
+  struct DropOutline {
+    CMachineDrawingContainer& View;
+    CDrawingPrim* Outline;
+    ~DropOutline() {
+      if (View.Contains(Outline)) View.DeleteRegionGroup(Outline);
+    }
+  } drop{view, outline};
+
+  std::vector<CGraphic*> outlineLines;
+  for (int i = 0, n = outline->GetItemsCount(); i < n; ++i)
+    if (auto* line = dynamic_cast<CLine*>(outline->GetItem(i))) outlineLines.push_back(line);
+  std::vector<CGraphic*> remainder;
+  for (int i = 0, n = marked->GetItemsCount(); i < n; ++i) {
+    auto* line = dynamic_cast<CLine*>(marked->GetItem(i));
+    if (line == nullptr || std::find(remainder.begin(), remainder.end(), line) != remainder.end()) continue;
+    const bool onOutline = std::any_of(outlineLines.begin(), outlineLines.end(),
+                                       [line](CGraphic* o) { return PrimitiveLiesOn(line, o); });
+    if (!onOutline) remainder.push_back(line);
+  }
+  CGroup* group = MakeGroupOfCopies(view, remainder);
+  if (group != nullptr) group->SetGroupKind(2);
+  return group;
 }

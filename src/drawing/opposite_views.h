@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "drawing/machine_drawing_container.h"
 
 class CGroup;
+class CGraphic;
 
 // The machine the view's 3D work is done with: on the Top view the machine of the first
 // top-level item whose machine works in depth (mill, molding tools), 0 when none; the other
@@ -48,6 +51,25 @@ bool IsLinkedOutlineItem(CDrawingPrim* item);
 
 void CopyOperationParamsFromCopy(CMachineDrawingContainer& view, CMachineDrawingContainer& other);
 void CopyParamsFromOpposite(CMachineDrawingContainer& view);
+
+// Prepared copies: a copy of the view outside the design with its texts traced into lines, and
+// (prepared) with the view's profile regions and the opposite view's outline, through holes and
+// inner regions brought in, so that experts and the 3D model work on it and never on the view.
+// Null when the view cannot be copied.
+std::unique_ptr<CMachineDrawingContainer> CreateCopyWithTextsAsLines(CMachineDrawingContainer& view);
+std::unique_ptr<CMachineDrawingContainer> CreatePreparedCopy(CMachineDrawingContainer& view);
+// Traces every TrueType text and then every stroke text of the view into lines and deletes the
+// text; records nothing for undo. A TrueType text with a glyph that cannot be traced stays.
+// Returns the number of texts converted.
+int ConvertTextsToLines(CMachineDrawingContainer& view);
+
+// A new group of the view holding duplicates of the lines with their machine settings; null for
+// an empty list. Lines of other views are left out: their duplicates would land there.
+CGroup* MakeGroupOfCopies(CMachineDrawingContainer& view, const std::vector<CGraphic*>& lines);
+// The lines of the view's boundary region of the machine that do not lie on the view's linked
+// outline, as a new group of kind 2; null when the view has no boundary region. A view without a
+// linked outline of the machine fails "Region != NULL". The linked outline is deleted.
+CGroup* BuildRegionRemainder(CMachineDrawingContainer& view, std::uint8_t mtt);
 
 void DeleteLinkedOutlineCopies(CMachineDrawingContainer& view);
 void DeleteAllCopies(CMachineDrawingContainer& view);
