@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "drawing/drawing_text.h"
+#include "drawing/kernel/intersections.h"
+#include "drawing/kernel/split_primitives.h"
 #include "geometry/intersect.h"
 #include "geometry/polygon.h"
 
@@ -329,4 +332,46 @@ void CSpline::SetKeyPoint(int index, int, double x, double y) {
   }
   PX[index] = lx;
   PY[index] = ly;
+}
+
+int CSpline::FindSelfIntersectionPoints(TIntersectionList& results) {
+  int k = 0, j = 0;
+  double x = 0.0, y = 0.0;
+  if (!FindCrossingChords(k, j, x, y)) return 0;
+  // Cut out the two crossing chords' stretches of the curve. A cut at the very start or end
+  // would make no piece, so a crossing on the first or last chord is cut on one side only.
+  TIntersectPoint2DStruct cuts[4];
+  int cutCount = 0;
+  for (double t : {(k - 1) / 60.0, k / 60.0, (j - 1) / 60.0, j / 60.0}) {
+    if (t <= 0.0 || t >= 1.0) continue;
+    cuts[cutCount].Primitive1 = this;
+    cuts[cutCount].Position1 = t;
+    const T2DPoint p = GetPoint(t);
+    cuts[cutCount].X = p.x + PositionX;
+    cuts[cutCount].Y = p.y + PositionY;
+    ++cutCount;
+  }
+  std::unique_ptr<TListT<CGraphic>> pieces;
+  const int count = SplitPrimitiveAtPoints(this, cutCount, cuts, false, pieces, false);
+  if (count != cutCount + 1 || !pieces) return 0;
+  const int first = k > 1 ? 1 : 0;
+  auto* pieceK = dynamic_cast<CSpline*>(pieces->GetItem(first));
+  auto* pieceJ = dynamic_cast<CSpline*>(pieces->GetItem(first + 2));
+  if (pieceK == nullptr || pieceJ == nullptr) return 0;
+  TIntersectionList found;
+  IntersectSplineWithSpline(pieceK, pieceJ, found);
+  if (found.size() != 1) return 0;
+  // The intersection names the larger piece first; each piece spans 1/60 of the parameter.
+  const bool kFirst = found[0].Primitive1 == pieceK;
+  const double onK = kFirst ? found[0].Position1 : found[0].Position2;
+  const double onJ = kFirst ? found[0].Position2 : found[0].Position1;
+  TIntersectPoint2DStruct r;
+  r.X = found[0].X;
+  r.Y = found[0].Y;
+  r.Primitive1 = this;
+  r.Position1 = onK / 60.0 + (k - 1) / 60.0;
+  results.push_back(r);
+  r.Position1 = onJ / 60.0 + (j - 1) / 60.0;
+  results.push_back(r);
+  return 2;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "drawing/straight.h"
+#include "geometry/intersect.h"
 
 inline constexpr int MAXSPLINEPOINTS = 4;
 
@@ -47,6 +48,10 @@ public:
   // Appends the local points where the derivative of x (axis 0), y (1) or both (2: y first)
   // vanishes for 0 <= t <= 1; returns how many were appended.
   int FindExtremePoints(int axis, T2DPoint* out) const;
+  // The first crossing of the curve with itself as two records on this spline (positions are
+  // Bezier parameters, second-primitive fields cleared), appended to results; returns 2, or 0
+  // when the curve does not cross itself.
+  int FindSelfIntersectionPoints(TIntersectionList& results);
   // A control-point coordinate in view coordinates.
   double GetControlCoord(int point, int coord) const;
   void SetControlPoint(int index, double x, double y) {
