@@ -48,3 +48,10 @@ private:
   do {                                                                        \
     if (!(cond)) AssertionFailed(FormatAssertionText(#cond, __FILE__, __LINE__)); \
   } while (0)
+
+// An assertion whose reported text is given, for checks that name the expression as the
+// program has always reported it.
+#define ZASSERT_TEXT(cond, text)                                                 \
+  do {                                                                           \
+    if (!(cond)) AssertionFailed(FormatAssertionText(text, __FILE__, __LINE__)); \
+  } while (0)

@@ -9,12 +9,6 @@
 
 #include "foundation/assertion.h"
 
-// An assertion whose reported text is given, for checks that name the original expression.
-#define ZASSERT_TEXT(cond, text)                                    \
-  do {                                                              \
-    if (!(cond)) AssertionFailed(FormatAssertionText(text, __FILE__, __LINE__)); \
-  } while (0)
-
 namespace {
 
 std::mutex dataInvalidMutex;

@@ -294,6 +294,48 @@ TEST_F(ConnectionExpertTest, CollectionsAndTheirChecks) {
   EXPECT_THROW(expert.AnalyzeItem(&nothing), EAssertionFailed);
 }
 
+// Taking chains out one at a time, as the cut order does: the others keep their order and the
+// lines themselves stay alive.
+TEST_F(ConnectionExpertTest, ChainsAreTakenOutOfBothCollections) {
+  CClosedLinesCollection closed;
+  std::vector<TListT<CGraphic>*> stored;
+  for (int i = 0; i < 3; ++i) {
+    TListT<CGraphic> chain;
+    chain.Add(shapes.Straight(i, 0, i, 1));
+    stored.push_back(closed.Add(chain));
+  }
+  CGraphic* middleLine = stored[1]->GetItem(0);
+  EXPECT_EQ(closed.Remove(stored[1]), 1);
+  ASSERT_EQ(closed.GetCount(), 2);
+  EXPECT_EQ(closed.GetItem(0), stored[0]);
+  EXPECT_EQ(closed.GetItem(1), stored[2]);
+  TListT<CGraphic> foreign;
+  EXPECT_EQ(closed.Remove(&foreign), -1);
+  EXPECT_EQ(closed.GetCount(), 2);
+  ExpectPoint(CGraphic::GetEndPoint(middleLine, 1), 1, 1);
+
+  COpenedLinesCollection open;
+  std::vector<CGraphic*> lines;
+  for (int i = 0; i < 3; ++i) {
+    TListT<CGraphic> run;
+    lines.push_back(shapes.Straight(0, i, 1, i));
+    run.Add(lines.back());
+    EXPECT_EQ(open.AddChain(run), i);
+  }
+  COpenedLine* last = open.GetItem(2);
+  open.Delete(1);
+  ASSERT_EQ(open.GetCount(), 2);
+  EXPECT_EQ(Lines(open.GetItem(0)), std::vector<CGraphic*>{lines[0]});
+  EXPECT_EQ(open.GetItem(1), last);
+  EXPECT_EQ(open.IndexOf(last), 1);
+  ExpectPoint(CGraphic::GetEndPoint(lines[1], 1), 1, 1);
+  EXPECT_THROW(open.Delete(2), const char*);
+  EXPECT_THROW(open.Delete(-1), const char*);
+  open.Delete(0);
+  open.Delete(0);
+  EXPECT_EQ(open.GetCount(), 0);
+}
+
 // Chain counts against shapely's polygonize (closed rings) and linemerge (open runs).
 TEST_F(ConnectionExpertTest, ChainCountsAgreeWithShapely) {
   struct Case {

@@ -8,12 +8,6 @@
 #include "drawing/group.h"
 #include "foundation/assertion.h"
 
-// A failed check reports the rule as the chaining code states it.
-#define CHAIN_CHECK(cond, text)                                            \
-  do {                                                                     \
-    if (!(cond)) AssertionFailed(FormatAssertionText(text, __FILE__, __LINE__)); \
-  } while (0)
-
 bool ChainPointsCoincide(const T2DPoint& a, const T2DPoint& b) {
   return std::fabs(a.x - b.x) <= kChainPointTolerance && std::fabs(a.y - b.y) <= kChainPointTolerance;
 }
@@ -63,7 +57,7 @@ int CClosedLinesCollection::Remove(TListT<CGraphic>* chain) {
 }
 
 void COpenedLine::UpdateEnds() {
-  CHAIN_CHECK(FItems.GetCount() > 0, "FItems->Count > 0");
+  ZASSERT_TEXT(FItems.GetCount() > 0, "FItems->Count > 0");
   const int n = FItems.GetCount();
   FirstLine = FItems[0];
   LastLine = FItems[n - 1];
@@ -76,7 +70,7 @@ void COpenedLine::UpdateEnds() {
 }
 
 CGraphic* COpenedLine::GetItem(int index) const {
-  CHAIN_CHECK(index >= 0 && index < FItems.GetCount(), "Index >= 0 && Index < FItems->Count");
+  ZASSERT_TEXT(index >= 0 && index < FItems.GetCount(), "Index >= 0 && Index < FItems->Count");
   return FItems[index];
 }
 
@@ -92,6 +86,12 @@ int COpenedLinesCollection::Add(COpenedLine* chain) {
   return FList.GetCount() - 1;
 }
 
+void COpenedLinesCollection::Delete(int index) {
+  COpenedLine* chain = FList.GetItem(index);
+  FList.Delete(index);
+  delete chain;
+}
+
 // ---- closed-chain search
 
 CBaseLinesFinder::CBaseLinesFinder(const TListT<CGraphic>& lines, std::uint8_t machineToolType)
@@ -100,7 +100,7 @@ CBaseLinesFinder::CBaseLinesFinder(const TListT<CGraphic>& lines, std::uint8_t m
 }
 
 void CBaseLinesFinder::GetLinesAtPoint(const TLineAndPoint& record, CLineAndPointsList* list) {
-  CHAIN_CHECK(list != nullptr, "_LAPsList != NULL");
+  ZASSERT_TEXT(list != nullptr, "_LAPsList != NULL");
   list->FreeAll();
   for (CGraphic* line : FLines) {
     if (line == record.Line) continue;
@@ -113,7 +113,7 @@ void CBaseLinesFinder::GetLinesAtPoint(const TLineAndPoint& record, CLineAndPoin
 }
 
 bool CClosedLinesFinder::FindClosedLines(CClosedLinesCollection* collection) {
-  CHAIN_CHECK(collection != nullptr, "_CLCollection != NULL");
+  ZASSERT_TEXT(collection != nullptr, "_CLCollection != NULL");
   collection->Clear();
   bool found = false;
   while (FLines.GetCount() > 0) {
@@ -125,7 +125,7 @@ bool CClosedLinesFinder::FindClosedLines(CClosedLinesCollection* collection) {
       found = true;
       for (CGraphic* line : chain) {
         const int index = FLines.IndexOf(line);
-        CHAIN_CHECK(index != -1, "Index != -1");
+        ZASSERT_TEXT(index != -1, "Index != -1");
         FLines.Delete(index);
       }
       // A loop found further down leaves the start line in FLines; it is tried again with
@@ -139,7 +139,7 @@ bool CClosedLinesFinder::FindClosedLines(CClosedLinesCollection* collection) {
 
 bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGraphic>* closedLine,
                                         const TListT<TLineAndPoint>* seen) {
-  CHAIN_CHECK(closedLine != nullptr, "_ClosedLine != NULL");
+  ZASSERT_TEXT(closedLine != nullptr, "_ClosedLine != NULL");
   CLineAndPointsList neighbours(true, true);
   GetLinesAtPoint(record, &neighbours);
   for (TLineAndPoint* n : neighbours) {
@@ -221,7 +221,7 @@ bool CConnectionExpert::HasMultipleContours(CDrawingPrim* item) {
 }
 
 int CConnectionExpert::FindNeighbour(int primitiveIndex, double x, double y) {
-  CHAIN_CHECK(primitiveIndex >= 0 && primitiveIndex < FPrimitives.GetCount(),
+  ZASSERT_TEXT(primitiveIndex >= 0 && primitiveIndex < FPrimitives.GetCount(),
               "_PrimitiveIndex >= 0 && _PrimitiveIndex < FPrimitives->Count");
   CGraphic* own = FPrimitives[primitiveIndex];
   const T2DPoint p{x, y};
@@ -240,7 +240,7 @@ int CConnectionExpert::FindNeighbour(int primitiveIndex, double x, double y) {
 }
 
 void CConnectionExpert::Analyze(CGraphic* startLine) {
-  CHAIN_CHECK(FPrimitives.GetCount() > 0, "FPrimitives->Count > 0");
+  ZASSERT_TEXT(FPrimitives.GetCount() > 0, "FPrimitives->Count > 0");
   FContainer = FPrimitives[0]->GetParent();
   FClosedLines.Clear();
   FOpenedLines.Clear();
@@ -276,7 +276,7 @@ void CConnectionExpert::Analyze(CGraphic* startLine) {
       for (int k = spFIRSTPOINT; k <= spSECONDPOINT && !closed; ++k) {
         T2DPoint p = EndOf(start, k);
         const int firstIndex = FPrimitives.IndexOf(start);
-        CHAIN_CHECK(firstIndex != -1, "FirstIndex != -1");
+        ZASSERT_TEXT(firstIndex != -1, "FirstIndex != -1");
         int cur = firstIndex;
         ReverseLineList(chain);
         for (;;) {
@@ -430,12 +430,12 @@ bool CConnectionExpert::FindClosedChains(CDrawingContainer* container) {
 }
 
 bool CConnectionExpert::GroupFirstClosedChain(CDrawingContainer* container, CChainGroupingEditor* editor) {
-  CHAIN_CHECK(FindClosedChains(container), "Fine");
+  ZASSERT_TEXT(FindClosedChains(container), "Fine");
   return GroupClosedChains(editor, false);
 }
 
 bool CConnectionExpert::SplitIntoContours(CDrawingPrim* item, CChainGroupingEditor* editor) {
-  CHAIN_CHECK(HasMultipleContours(item), "Fine");
+  ZASSERT_TEXT(HasMultipleContours(item), "Fine");
   return GroupClosedChains(editor, true);
 }
 
@@ -450,7 +450,7 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
     }
   } bracket(editor);
   auto* view = dynamic_cast<CDrawingContainer*>(FContainer);
-  CHAIN_CHECK(view != nullptr, "FContainer != NULL");
+  ZASSERT_TEXT(view != nullptr, "FContainer != NULL");
   CGroup* selection = view->ftmpGroup.get();
   view->ClearSelection();
   for (CGraphic* line : FPrimitives) {

@@ -74,6 +74,9 @@ public:
   int IndexOf(const COpenedLine* chain) const { return FList.IndexOf(chain); }
   int GetCount() const { return FList.GetCount(); }
   COpenedLine* GetItem(int index) const { return FList.GetItem(index); }
+  // Takes the chain at the index out and frees it (not its lines); an index outside the list
+  // throws "TVoidList - index overflow".
+  void Delete(int index);
 
 private:
   TListT<COpenedLine> FList{true, true};

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
@@ -13,11 +12,6 @@
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
-
-#define CUT_ORDER_CHECK(cond)                                                   \
-  do {                                                                          \
-    if (!(cond)) AssertionFailed(FormatAssertionText(#cond, __FILE__, __LINE__)); \
-  } while (false)
 
 namespace {
 
@@ -142,14 +136,7 @@ void CCEMachineOptimizer::Optimize(CDrawingContainer* view, std::uint8_t machine
   ResetPosition();
   View = view;
   auto expert = std::make_unique<CConnectionExpert>(machineToolType);
-  TListT<CGraphic> lines(false, true);
-  for (int i = 0; i < view->GetGraphObjCount(); ++i) {
-    CGraphic* line = view->GetGraphObj(i);
-    if (line->GetLineMachineTool() == machineToolType) lines.Add(line);
-  }
-  if (lines.GetCount() == 0) return;
-  expert->SetPrimitives(lines);
-  expert->Analyze(nullptr);
+  expert->AnalyzeContainer(view);
   CClosedLinesCollection* closed = expert->GetClosedLines();
   COpenedLinesCollection* open = expert->GetOpenedLines();
 
@@ -157,27 +144,27 @@ void CCEMachineOptimizer::Optimize(CDrawingContainer* view, std::uint8_t machine
   auto* machineView = dynamic_cast<CMachineDrawingContainer*>(view);
   CDrawingPrim* region = machineView != nullptr ? machineView->GetOutermostRegion(machineToolType) : nullptr;
   if (region != nullptr) {
-    CUT_ORDER_CHECK(region->GetItemsCount() > 0);
+    ZASSERT_TEXT(region->GetItemsCount() > 0, "OuterLine->TotalObj > 0");
     CDrawingPrim* first = region->GetItem(0);
     for (int c = 0; c < closed->GetCount() && outer < 0; ++c)
       if (closed->GetItem(c)->IndexOf(first) >= 0) outer = c;
   }
 
-  auto runClosed = [&](const std::vector<CGraphic*>& chain) {
+  auto loadClosed = [&](TListT<CGraphic>* chain) {
     WorkList.SetCount(0);
     Entries.FreeAll();
-    for (CGraphic* line : chain) WorkList.Add(line);
+    chain->AppendTo(WorkList);
+  };
+  auto runClosed = [&]() {
     OrderClosedChain(WorkList, Entries);
     for (TPrimitiveWithKeyPoint* entry : Entries) MoveToEnd(entry->Primitive);
   };
 
-  std::vector<bool> openTaken(static_cast<std::size_t>(open->GetCount()), false);
   while (true) {
     double best = DBL_MAX;
     int openChoice = -1, openEnd = 1, closedChoice = -1;
     bool any = false;
     for (int c = 0; c < open->GetCount(); ++c) {
-      if (openTaken[static_cast<std::size_t>(c)]) continue;
       COpenedLine* chain = open->GetItem(c);
       const double dStart = std::hypot(chain->StartPoint.x - CurrentX, chain->StartPoint.y - CurrentY);
       const double dEnd = std::hypot(chain->EndPoint.x - CurrentX, chain->EndPoint.y - CurrentY);
@@ -209,18 +196,18 @@ void CCEMachineOptimizer::Optimize(CDrawingContainer* view, std::uint8_t machine
     if (!any) break;
     if (closedChoice >= 0) {
       TListT<CGraphic>* chain = closed->GetItem(closedChoice);
-      const std::vector<CGraphic*> lines(chain->begin(), chain->end());
-      const int index = closed->Remove(chain);  // frees the chain list, not its lines
-      CUT_ORDER_CHECK(index != -1);
+      loadClosed(chain);  // before Remove, which frees the chain list (not its lines)
+      const int index = closed->Remove(chain);
+      ZASSERT_TEXT(index != -1, "Index != -1");
       if (outer >= 0 && index < outer) --outer;
-      runClosed(lines);
+      runClosed();
     } else {
-      openTaken[static_cast<std::size_t>(openChoice)] = true;
       EmitOpenChain(open->GetItem(openChoice), openEnd);
+      open->Delete(openChoice);
     }
   }
   if (outer >= 0) {
-    TListT<CGraphic>* chain = closed->GetItem(outer);
-    runClosed(std::vector<CGraphic*>(chain->begin(), chain->end()));
+    loadClosed(closed->GetItem(outer));
+    runClosed();
   }
 }
