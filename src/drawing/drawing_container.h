@@ -168,6 +168,16 @@ public:
   void DissolveSingleItemGroups();
   void RememberSubGroups(CGroup* group);
   void MarkAllChanged();
+  // (view_tidying.cpp) Closes the outlines of the remembered sub-groups that no longer close
+  // (after a scale), then forgets them.
+  void RepairRememberedSubGroups();
+  // Merges the continued straights and arcs of every group that has some.
+  void MergeContinuedLines(bool recordUndo);
+  // Cuts a straight, arc, circle or spline (exact classes) into n equal pieces; with addPieces
+  // they join the view (the list does not own them), else the list owns them. Unless
+  // keepSource, the divided primitive is deleted. Null for n < 2, another class, or no cut.
+  std::unique_ptr<TListT<CGraphic>> DivideIntoEqualParts(CGraphic* prim, int n, bool keepSource,
+                                                         bool recordUndo, bool addPieces);
   void NotifyChangeNow();
   // The state of the drawing as the undo history sees it (see UndoStuctType::StateId).
   std::uint64_t GetUndoStateId();

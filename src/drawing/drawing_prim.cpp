@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "drawing/graphic.h"
 #include "drawing/kernel/polygon_from_items.h"
@@ -195,4 +196,62 @@ void CDrawingPrim::GetMinimalRectangle(double& length, double& width) {
   const TMinimalRectangle rectangle = hull.GetMinimalRectangle();
   length = rectangle.Length;
   width = rectangle.Width;
+}
+
+namespace {
+
+bool SameEnd(CGraphic* line, int end, const T2DPoint& p) {
+  T2DPoint q;
+  return CGraphic::GetDefinedEndPoint(line, end, q) && std::fabs(q.x - p.x) <= 0.0001 &&
+         std::fabs(q.y - p.y) <= 0.0001;
+}
+
+}  // namespace
+
+int CDrawingPrim::IndexOfItem(CDrawingPrim* item) {
+  const int n = GetItemsCount();
+  for (int i = 0; i < n; ++i) {
+    if (GetItem(i) == item) return i;
+  }
+  return -1;
+}
+
+CGraphic* CDrawingPrim::FindMemberAtPoint(int skipIndex, const T2DPoint& p) {
+  const int n = GetItemsCount();
+  for (int i = 0; i < n; ++i) {
+    if (i == skipIndex) continue;
+    auto* line = dynamic_cast<CGraphic*>(GetItem(i));
+    if (line != nullptr && (SameEnd(line, 0, p) || SameEnd(line, 1, p))) return line;
+  }
+  return nullptr;
+}
+
+bool CDrawingPrim::HasMemberBetween(const T2DPoint& a, const T2DPoint& b) {
+  const int n = GetItemsCount();
+  for (int i = 0; i < n; ++i) {
+    auto* line = dynamic_cast<CGraphic*>(GetItem(i));
+    if (line == nullptr) continue;
+    if ((SameEnd(line, 0, a) && SameEnd(line, 1, b)) || (SameEnd(line, 0, b) && SameEnd(line, 1, a)))
+      return true;
+  }
+  return false;
+}
+
+bool CDrawingPrim::FollowChainToEnd(CGraphic* start, T2DPoint p, T2DPoint& end) {
+  // A loop that does not pass through the start member would be walked for ever: a member
+  // reached a second time ends the walk like a closed chain.
+  std::vector<CGraphic*> visited{start};
+  CGraphic* current = start;
+  for (;;) {
+    CGraphic* next = FindMemberAtPoint(IndexOfItem(current), p);
+    if (next == start) return false;
+    if (next == nullptr) {
+      end = p;
+      return true;
+    }
+    if (std::find(visited.begin(), visited.end(), next) != visited.end()) return false;
+    visited.push_back(next);
+    p = SameEnd(next, 0, p) ? CGraphic::GetEndPoint(next, 1) : CGraphic::GetEndPoint(next, 0);
+    current = next;
+  }
 }

@@ -64,6 +64,17 @@ public:
   // Length >= Width of the smallest-area rectangle enclosing a closed item.
   void GetMinimalRectangle(double& length, double& width);
 
+  // Member queries through GetItem / GetItemsCount, for groups and single primitives alike.
+  // Ends are compared within 0.0001 per coordinate; members without end points never match.
+  int IndexOfItem(CDrawingPrim* item);
+  // The first member other than the one at skipIndex with an end point at p.
+  CGraphic* FindMemberAtPoint(int skipIndex, const T2DPoint& p);
+  // Whether some member runs from a to b or from b to a.
+  bool HasMemberBetween(const T2DPoint& a, const T2DPoint& b);
+  // Walks the chain from member start at p to its far end: true with that end, false when the
+  // chain closes (back to start, or onto a loop it has already walked).
+  bool FollowChainToEnd(CGraphic* start, T2DPoint p, T2DPoint& end);
+
   // The group above the item (not owned), and the outermost one that is not the view's
   // selection group.
   CDrawingPrim* GetGroup() const { return InGroup ? Group : nullptr; }

@@ -9,8 +9,11 @@
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
 #include "drawing/drawing_text.h"
+#include "drawing/kernel/contour_geometry.h"
+#include "drawing/kernel/group_assistant.h"
 #include "drawing/text_objects.h"
 #include "foundation/angles.h"
+#include "foundation/unit_text.h"
 #include "geometry/polygon.h"
 
 namespace {
@@ -947,7 +950,36 @@ bool CGroup::IsStyled() {
 std::int32_t CGroup::GetSerial() { return GetItemsCount() == 0 ? 0 : GetItem(0)->GetSerial(); }
 
 AnsiString CGroup::GetDescription() {
+  if (IsRectangle(this)) {
+    double width = 0.0, height = 0.0;
+    GetSize(width, height);
+    return "Rect " + FormatLengthInDisplayUnitsDefault(width) + " x " + FormatLengthInDisplayUnitsDefault(height);
+  }
   return "Group of " + std::to_string(GetItemsCount()) + " prims";
+}
+
+std::vector<T2DPoint> CGroup::GetContourVertices() {
+  std::vector<T2DPoint> vertices;
+  GetPolygon();
+  if (FictPolygon) return vertices;
+  const int n = GetItemsCount();
+  std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(this, nullptr));
+  if (!chain || n == 0) return vertices;
+  std::vector<T2DPoint> ends(2 * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    // A chain shorter than the group fails here with the list's index error.
+    CGraphic* member = chain->GetItem(i);
+    CGraphic::GetDefinedEndPoint(member, 0, ends[2 * i]);
+    CGraphic::GetDefinedEndPoint(member, 1, ends[2 * i + 1]);
+  }
+  vertices.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const T2DPoint& a = ends[2 * i];
+    const T2DPoint& next = ends[(2 * i + 2) % (2 * n)];
+    const bool shared = std::fabs(a.x - next.x) <= 0.0001 && std::fabs(a.y - next.y) <= 0.0001;
+    vertices.push_back(shared ? a : ends[2 * i + 1]);
+  }
+  return vertices;
 }
 
 AnsiString CGroup::GetPropertyText(int index, const AnsiString& arg) {

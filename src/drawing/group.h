@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "drawing/graphic.h"
 #include "foundation/lists.h"
@@ -106,6 +107,9 @@ public:
   bool GetCircle(double& radius, T2DPoint& centre) override;
   bool IsPointOn(double x, double y) override;
   bool HasRoundMember();
+  // One vertex per member of a closed outline, in chain order: the member's end shared with
+  // the next member. Empty when the members do not make one closed polygon.
+  std::vector<T2DPoint> GetContourVertices();
 
   // ---- attributes and texts
   void SetAuxiliary(bool value) override;
