@@ -6,6 +6,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,12 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/mill_line_params.h"
 #include "drawing/opposite_views.h"
+#include "drawing/outline_font.h"
+#include "drawing/profile_regions.h"
+#include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "drawing/stroke_font.h"
+#include "drawing/text_objects.h"
 #include "foundation/assertion.h"
 
 namespace {
@@ -85,9 +92,13 @@ class MillWorks : public CMachineWorks {
 public:
   std::uint8_t GetCurrentMachineType() override { return mttMill; }
   int GetMachineCount() override { return 1; }
-  CLineMachine* MachineToolByMTT(std::uint8_t type) override { return type == mttMill ? &Mill : nullptr; }
+  CLineMachine* MachineToolByMTT(std::uint8_t type) override {
+    return type == mttMill ? &Mill : type == kVacuumMold ? &VacuumMold : nullptr;
+  }
   AnsiString VolumeToText(double) override { return ""; }
+  static constexpr std::uint8_t kVacuumMold = 7;
   MillMachine Mill;
+  MillMachine VacuumMold;
 };
 
 TestMillParams* Mill(CDrawingPrim* item) { return dynamic_cast<TestMillParams*>(item->GetMachineParams()); }
@@ -117,6 +128,49 @@ protected:
     CCircle* c = View(view).AddCircleForMachine(mttMill, true, cx, cy, r);
     c->SetHeight(1, height);
     return c;
+  }
+  // A closed group of straights through the points, of the mill.
+  CGroup* Polygon(int view, std::initializer_list<T2DPoint> points, double height) {
+    std::vector<CGraphic*> lines;
+    const std::vector<T2DPoint> p(points);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const T2DPoint& a = p[i];
+      const T2DPoint& b = p[(i + 1) % p.size()];
+      lines.push_back(View(view).AddStraightForMachine(mttMill, true, a.x, a.y, b.x, b.y));
+    }
+    CGroup* g = View(view).NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    g->SetLineMachineTool(mttMill);
+    g->SetHeight(1, height);
+    return g;
+  }
+  COutLineTTFText* OutlineText(int view, double x, double y, const char* characters) {
+    InitOutlineFonts();
+    auto* text = new COutLineTTFText(&View(view), "DejaVu Sans", View(view).NextObjIdent++);
+    View(view).GraphObjList->Add(text);
+    text->Height = 10;
+    text->PositionX = x;
+    text->PositionY = y;
+    text->SetText(characters);
+    text->SetLineMachineTool(mttMill);
+    text->SetHeight(1, 3);
+    return text;
+  }
+  CText* StrokeText(int view, double x, double y, const char* characters, double height) {
+    auto* text = new CText(&View(view), &MonoRomanStrokeFont, View(view).NextObjIdent++);
+    View(view).GraphObjList->Add(text);
+    text->Height = 10;
+    text->PositionX = x;
+    text->PositionY = y;
+    text->SetText(characters);
+    text->SetLineMachineTool(mttMill);
+    text->SetHeight(1, height);
+    return text;
+  }
+  template <typename T>
+  static int CountOf(CDrawingContainer& view) {
+    int n = 0;
+    for (CGraphic* p : *view.GraphObjList) n += typeid(*p) == typeid(T) ? 1 : 0;
+    return n;
   }
   int CopiesIn(int view) {
     int n = 0;
@@ -387,4 +441,335 @@ TEST_F(OppositeViews, ManufacturingCopy) {
     EXPECT_FALSE(HasImportedCopies(View(i))) << i;
   }
   EXPECT_FALSE(design.IsModified());
+}
+
+TEST_F(OppositeViews, PreparedCopiesHoldTextsAsLinesAndTheOppositeRegionsAndLeaveTheDesignAlone) {
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* hole = Circle(vTop, 20, 20, 5, 0);
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 5);
+  Rect(vBottom, 0, 0, 100, 60, 10);
+  CCircle* bottomHole = Circle(vBottom, 80, 40, 4, 0);
+  OutlineText(vBottom, 10, 40, "T");
+  StrokeText(vBottom, 30, 40, "AH", 2);
+  design.SetUnmodified();
+  auto counts = [&] {
+    std::vector<int> n;
+    for (int i = 0; i < 6; ++i) n.insert(n.end(), {View(i).GetGraphObjCount(), View(i).GetGroupObjCount()});
+    return n;
+  };
+  const std::vector<int> before = counts();
+
+  std::unique_ptr<CMachineDrawingContainer> copy = CreatePreparedCopy(View(vBottom));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetViewKind(), vBottom);
+  EXPECT_EQ(CountOf<COutLineTTFText>(*copy), 0);
+  EXPECT_EQ(CountOf<CText>(*copy), 0);
+  EXPECT_GT(CountOf<CStraight>(*copy), 8);  // the outline's four and the strokes of "AH"
+  EXPECT_NE(copy->FindObjByIdent(bottomHole->GetIdent()), nullptr);
+  // From the Top: the outline and the through hole with the edges of the other face, and the
+  // pocket as an inner region.
+  EXPECT_NE(FindCopyBySource(*copy, outline->GetIdent()), nullptr);
+  EXPECT_NE(FindCopyOf(*copy, hole), nullptr);
+  EXPECT_NE(FindCopyOf(*copy, pocket), nullptr);
+
+  std::unique_ptr<CMachineDrawingContainer> topCopy = CreatePreparedCopy(View(vTop));
+  ASSERT_NE(topCopy, nullptr);
+  EXPECT_EQ(topCopy->GetViewKind(), vTop);
+  EXPECT_NE(FindCopyOf(*topCopy, bottomHole), nullptr);
+
+  EXPECT_EQ(counts(), before);
+  EXPECT_EQ(CountOf<COutLineTTFText>(View(vBottom)), 1);
+  EXPECT_EQ(CountOf<CText>(View(vBottom)), 1);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FALSE(HasImportedCopies(View(i))) << i;
+    EXPECT_FALSE(View(i).IsModified()) << i;
+  }
+}
+
+TEST_F(OppositeViews, ConvertTextsToLinesOverTheDesign) {
+  Rect(vTop, 0, 0, 100, 60, 10);
+  COutLineTTFText* outlineText = OutlineText(vTop, 10, 10, "O");
+  CText* strokeText = StrokeText(vLeft, 0, 0, "L", 4);
+  const std::int32_t outlineTextIdent = outlineText->GetIdent();
+  const std::int32_t strokeTextIdent = strokeText->GetIdent();
+  std::vector<int> undoEntries;
+  for (int i = 0; i < 6; ++i) {
+    View(i).UndoEnabled = true;
+    undoEntries.push_back(View(i).UndoList->GetCount());
+  }
+  const int topLines = View(vTop).GetGraphObjCount();
+  int strokes = 0;
+  const auto& glyph = MonoRomanStrokeFont.Glyphs[static_cast<int>('L')];
+  for (int s = 0; s < glyph.StrokeCount; ++s) strokes += glyph.Strokes[s].PointCount - 1;
+
+  EXPECT_EQ(ConvertTextsToLines(design), 2);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(CountOf<COutLineTTFText>(View(i)), 0) << i;
+    EXPECT_EQ(CountOf<CText>(View(i)), 0) << i;
+    EXPECT_EQ(View(i).UndoList->GetCount(), undoEntries[i]) << i;
+  }
+  EXPECT_EQ(View(vTop).FindObjByIdent(outlineTextIdent), nullptr);
+  EXPECT_EQ(View(vLeft).FindObjByIdent(strokeTextIdent), nullptr);
+  // The traced "O" keeps the text's height on its outer contour; its inner contour, the
+  // floor left standing, takes the height of the outline around the text.
+  ASSERT_GT(View(vTop).GetGraphObjCount(), topLines);
+  int atText = 0, atOutline = 0;
+  for (int i = 4; i < View(vTop).GetGraphObjCount(); ++i) {
+    CGraphic* line = View(vTop).GetGraphObj(i);
+    EXPECT_EQ(line->GetLineMachineTool(), mttMill);
+    atText += line->GetLineHeight() == 3.0 ? 1 : 0;
+    atOutline += line->GetLineHeight() == 10.0 ? 1 : 0;
+  }
+  EXPECT_GT(atText, 0);
+  EXPECT_GT(atOutline, 0);
+  EXPECT_EQ(atText + atOutline, View(vTop).GetGraphObjCount() - 4);
+  // The strokes keep the stroke text's own settings.
+  ASSERT_EQ(CountOf<CStraight>(View(vLeft)), strokes);
+  for (CGraphic* line : *View(vLeft).GraphObjList) {
+    EXPECT_EQ(line->GetLineMachineTool(), mttMill);
+    EXPECT_DOUBLE_EQ(line->GetLineHeight(), 4.0);
+  }
+  EXPECT_EQ(ConvertTextsToLines(design), 0);
+}
+
+TEST_F(OppositeViews, ClearViewsBesideTopOnlyForPartsWorkingOnTheTopFace) {
+  struct Part : IPartMachineFlags {
+    explicit Part(bool cleared) : Cleared(cleared) {}
+    bool HasMachineWithFlagCleared() override { return Cleared; }
+    bool Cleared;
+  };
+  Rect(vTop, 0, 0, 100, 60, 10);
+  for (int i = vBottom; i <= vBack; ++i) Rect(i, 0, 0, 10, 10, 1);
+
+  Part milled(true);
+  ClearViewsBesideTop(design, milled);
+  for (int i = vBottom; i <= vBack; ++i) EXPECT_EQ(View(i).GetGraphObjCount(), 4) << i;
+
+  Part sheet(false);
+  ClearViewsBesideTop(design, sheet);
+  EXPECT_EQ(View(vTop).GetGraphObjCount(), 4);
+  EXPECT_EQ(View(vTop).GetGroupObjCount(), 1);
+  for (int i = vBottom; i <= vBack; ++i) {
+    EXPECT_EQ(View(i).GetGraphObjCount(), 0) << i;
+    EXPECT_EQ(View(i).GetGroupObjCount(), 0) << i;
+  }
+}
+
+TEST_F(OppositeViews, RegionRemainderIsTheBoundaryLinesOffTheLinkedOutline) {
+  CGroup* topOutline = Rect(vTop, 0, 0, 100, 60, 10);
+  CMachineDrawingContainer& left = View(vLeft);
+  // A notch in the top side of the Left view's outline.
+  CGroup* boundary = Polygon(vLeft, {{0, 0}, {100, 0}, {100, 20}, {60, 20}, {50, 10}, {40, 20}, {0, 20}}, 5);
+  boundary->SetBoundary(true);
+
+  // Without a linked outline there is nothing to measure against.
+  {
+    ScopedThrowingAssertions guard;
+    try {
+      BuildRegionRemainder(left, mttMill);
+      FAIL() << "no assertion";
+    } catch (const EAssertionFailed& e) {
+      EXPECT_NE(e.Message().find("Region != NULL"), std::string::npos);
+    }
+  }
+
+  int builds = 0;
+  TViewProfileBuilder previous =
+      SetViewProfileBuilder([&](CCollectionDrawingContainer* d, std::uint8_t kind, bool first, bool second,
+                                CDrawingContainer* target, bool last) {
+        ++builds;
+        EXPECT_EQ(d, &design);
+        EXPECT_TRUE(first);
+        EXPECT_TRUE(second);
+        EXPECT_EQ(target, nullptr);
+        EXPECT_FALSE(last);
+        if (kind != vLeft) return;
+        CGroup* g = Rect(vLeft, 0, 0, 100, 20, 10);
+        g->LinkToOppositeItem(topOutline, 2);
+      });
+  const int groupsBefore = left.GetGroupObjCount();
+  CGroup* remainder = BuildRegionRemainder(left, mttMill);
+  // A view without a boundary region has no remainder.
+  EXPECT_EQ(BuildRegionRemainder(View(vFront), mttMill), nullptr);
+  SetViewProfileBuilder(previous);
+
+  ASSERT_NE(remainder, nullptr);
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(remainder->GetGroupKind(), 2);
+  ASSERT_EQ(remainder->GetItemsCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* line = dynamic_cast<CStraight*>(remainder->GetItem(i));
+    ASSERT_NE(line, nullptr);
+    // New lines with the settings of the boundary's lines, which stay as they were.
+    EXPECT_EQ(boundary->GroupObj.IndexOf(line), -1);
+    EXPECT_EQ(line->GetLineMachineTool(), mttMill);
+    EXPECT_DOUBLE_EQ(line->GetLineHeight(), 5.0);
+    double l = 0, b = 0, r = 0, t = 0;
+    line->GetBounds(l, b, r, t);
+    EXPECT_NEAR(b, 10.0, 1e-9);
+    EXPECT_NEAR(t, 20.0, 1e-9);
+  }
+  EXPECT_EQ(boundary->GetItemsCount(), 7);
+  EXPECT_FALSE(HasLinkedOutlineCopy(left));
+  EXPECT_EQ(left.GetGroupObjCount(), groupsBefore + 1);
+
+  EXPECT_EQ(MakeGroupOfCopies(left, {}), nullptr);
+}
+
+TEST_F(OppositeViews, RefreshHeightClassesLeavesNoCopiesBehind) {
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* hole = Circle(vTop, 20, 20, 5, 0);
+  CCircle* pocket = Circle(vBottom, 60, 30, 5, 4);
+  CCircle* boss = Circle(vBottom, 30, 40, 3, 12);
+  design.SetUnmodified();
+
+  // Seen from below the lines lie inside the Top outline brought over for the purpose.
+  RefreshHeightClasses(View(vBottom));
+  EXPECT_EQ(pocket->GetProfileMode(), kHeightSunk);
+  EXPECT_EQ(boss->GetProfileMode(), kHeightRaised);
+  EXPECT_DOUBLE_EQ(pocket->StoredRelativeHeight, -6.0);
+
+  RefreshHeightClasses(View(vTop));
+  EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(hole->GetProfileMode(), kHeightSunk);
+  RefreshHeightClasses(View(vRight));  // an empty view changes nothing
+
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FALSE(HasImportedCopies(View(i))) << i;
+    EXPECT_FALSE(View(i).IsModified()) << i;
+  }
+  EXPECT_EQ(View(vBottom).GetGraphObjCount(), 2);
+  EXPECT_EQ(View(vTop).GetGraphObjCount(), 5);
+}
+
+TEST_F(OppositeViews, FullHeightAddsWhatTheOppositeViewRaisesBeyondTheOutline) {
+  EXPECT_DOUBLE_EQ(GetFullHeight(View(vTop), mttMill), 0.0);  // no outline yet
+  Rect(vTop, 0, 0, 100, 60, 10);
+  Circle(vTop, 30, 30, 5, 12);
+  struct Case {
+    double bottomHeight;  // 0: nothing drawn in the Bottom view
+    double expected;
+  };
+  const Case cases[] = {{0.0, 12.0}, {13.0, 15.0}, {4.0, 12.0}};
+  for (const Case& c : cases) {
+    CCircle* below = c.bottomHeight > 0 ? Circle(vBottom, 50, 30, 4, c.bottomHeight) : nullptr;
+    EXPECT_DOUBLE_EQ(GetFullHeight(View(vTop), mttMill), c.expected) << c.bottomHeight;
+    if (below != nullptr) View(vBottom).DeleteItem(below);
+  }
+  // A side view without the linked copy of the outline has nothing to measure from.
+  Circle(vLeft, 10, 10, 2, 3);
+  EXPECT_DOUBLE_EQ(GetFullHeight(View(vLeft), mttMill), 0.0);
+}
+
+TEST_F(OppositeViews, SideBoundaryHeightsFollowTheTopOutline) {
+  CGroup* leftBoundary = Rect(vLeft, 0, 0, 60, 10, 1);
+  leftBoundary->SetBoundary(true);
+  CCircle* leftPocket = Circle(vLeft, 30, 5, 2, 1);
+  CGroup* frontBoundary = Rect(vFront, 0, 0, 100, 10, 1);
+  frontBoundary->SetBoundary(true);
+  CGroup* backAuxiliary = Rect(vBack, 0, 0, 100, 10, 1);
+  backAuxiliary->SetBoundary(true);
+  backAuxiliary->Auxiliary = true;
+
+  SetSideBoundaryHeights(design);  // no Top outline: nothing to follow
+  EXPECT_DOUBLE_EQ(leftBoundary->GetLineHeight(), 1.0);
+
+  Rect(vTop, 0, 0, 100, 60, 10);
+  SetSideBoundaryHeights(design);
+  EXPECT_DOUBLE_EQ(leftBoundary->GetLineHeight(), 100.0);
+  EXPECT_DOUBLE_EQ(frontBoundary->GetLineHeight(), 60.0);
+  EXPECT_DOUBLE_EQ(leftPocket->GetLineHeight(), 1.0);
+  EXPECT_DOUBLE_EQ(backAuxiliary->GetLineHeight(), 1.0);
+}
+
+namespace {
+struct TestExpertError : TExpertErrorRecord {
+  void CopyFrom(const TExpertErrorRecord& other) override { Code = static_cast<const TestExpertError&>(other).Code; }
+  void Clear() override { Code = 0; }
+  int Code = 0;
+};
+int& ErrorCode(CMachineOperationParams* ops) { return static_cast<TestExpertError*>(ops->ExpertError.get())->Code; }
+}  // namespace
+
+TEST_F(OppositeViews, RegionOperationsOfTheViewsMachine) {
+  SetExpertErrorFactory([]() -> std::unique_ptr<TExpertErrorRecord> { return std::make_unique<TestExpertError>(); });
+  struct ResetFactory {
+    ~ResetFactory() { SetExpertErrorFactory(nullptr); }
+  } resetFactory;
+
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* hole = Circle(vTop, 20, 20, 5, 0);
+  CCircle* pocket = Circle(vTop, 60, 30, 8, 5);
+  CCircle* island = Circle(vTop, 60, 30, 2, 6);
+  CCircle* auxiliary = Circle(vTop, 85, 45, 3, 5);
+  auxiliary->Auxiliary = true;
+  CCircle* molded = View(vTop).AddCircleForMachine(MillWorks::kVacuumMold, true, 85, 15, 3);
+  ASSERT_NE(molded->GetMachineParams(), nullptr);
+  ASSERT_EQ(View(vTop).FindFirstRegion(mttMill), outline);
+
+  // Flagging regions that have an inner region.
+  FlagRegionsWithInner(View(vTop));
+  EXPECT_TRUE(Mill(outline)->Mark);
+  EXPECT_TRUE(Mill(pocket)->Mark);
+  EXPECT_FALSE(Mill(hole)->Mark);
+  EXPECT_FALSE(Mill(island)->Mark);
+
+  // Far edges: only regions that stop inside the part, other than the first, become plain.
+  for (CDrawingPrim* r : std::initializer_list<CDrawingPrim*>{outline, hole, pocket, auxiliary})
+    Mill(r)->Far.FarEdgeShape = kFarEdgeRound;
+  ResetFarEdges(View(vTop));
+  EXPECT_EQ(Mill(outline)->Far.FarEdgeShape, kFarEdgeRound);
+  EXPECT_EQ(Mill(hole)->Far.FarEdgeShape, kFarEdgeRound);
+  EXPECT_EQ(Mill(auxiliary)->Far.FarEdgeShape, kFarEdgeRound);
+  EXPECT_TRUE(Mill(pocket)->Far.IsPlain());
+
+  // Shaped edges are asked of the opposite view.
+  EXPECT_FALSE(OppositeHasShapedEdges(View(vTop)));
+  EXPECT_TRUE(OppositeHasShapedEdges(View(vBottom)));
+  CCircle* below = Circle(vBottom, 40, 40, 3, 2);
+  EXPECT_FALSE(OppositeHasShapedEdges(View(vTop)));
+  Mill(below)->Far.NearEdgeShape = kNearEdgeChamfer;
+  EXPECT_TRUE(OppositeHasShapedEdges(View(vTop)));
+
+  // Expert errors: both faces of the machine's regions, one face of the vacuum-mold regions.
+  for (CDrawingPrim* r : std::initializer_list<CDrawingPrim*>{pocket, auxiliary, molded}) {
+    ErrorCode(r->GetMachineParams()->GetOperationParams()) = 3;
+    ErrorCode(Mill(r)->GetOppositeOperationParams()) = 4;
+  }
+  ClearRegionErrors(design);
+  EXPECT_EQ(ErrorCode(Ops(pocket)), 0);
+  EXPECT_EQ(ErrorCode(&Mill(pocket)->Opposite), 0);
+  EXPECT_EQ(ErrorCode(Ops(auxiliary)), 3);
+  EXPECT_EQ(ErrorCode(&Mill(auxiliary)->Opposite), 4);
+  EXPECT_EQ(ErrorCode(Ops(molded)), 0);
+  EXPECT_EQ(ErrorCode(&Mill(molded)->Opposite), 4);
+}
+
+TEST_F(OppositeViews, SplinesAndChainsOfAView) {
+  CMachineDrawingContainer& top = View(vTop);
+  const T2DPoint curve[4] = {{0, 0}, {10, 20}, {30, 20}, {40, 0}};
+  CSpline* spline = top.AddSpline(true, curve);
+  spline->SetLineMachineTool(mttMill);
+  CSpline* kept = top.AddSpline(true, curve);
+  kept->Auxiliary = true;
+  EXPECT_EQ(ApproximateRegionSplines(top), 1);
+  EXPECT_FALSE(top.Contains(spline));
+  EXPECT_TRUE(top.Contains(kept));
+  EXPECT_EQ(CountOf<CSpline>(top), 1);
+  EXPECT_GT(top.GetGraphObjCount(), 1);
+  top.ClearAll();
+
+  // Two closed chains of loose mill lines, and one that is not closed.
+  auto chain = [&](std::initializer_list<T2DPoint> points, bool close) {
+    const std::vector<T2DPoint> p(points);
+    const std::size_t n = close ? p.size() : p.size() - 1;
+    for (std::size_t i = 0; i < n; ++i)
+      top.AddStraightForMachine(mttMill, true, p[i].x, p[i].y, p[(i + 1) % p.size()].x, p[(i + 1) % p.size()].y);
+  };
+  chain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+  chain({{20, 0}, {30, 0}, {25, 8}}, true);
+  chain({{40, 0}, {50, 0}, {50, 10}}, false);
+  EXPECT_EQ(ChainLinesOfMachine(top, mttMill, nullptr), 2);
+  EXPECT_EQ(top.GetGroupObjCount(), 2);
+  EXPECT_EQ(ChainLinesOfMachine(top, mttMill, nullptr), 0);
 }
