@@ -215,6 +215,7 @@ double ScaleToSize(CCollectionDrawingContainer& design, double size) {
     v->SelectAllObjects();
     v->RememberSubGroups(v->ftmpGroup.get());
     v->ftmpGroup->Scale(0, 0.0, 0.0, f);
+    v->RepairRememberedSubGroups();
     v->MarkAllChanged();
   }
   ForAllViews(design, [f](CMachineDrawingContainer& v) { ScaleLineHeights(v, 0.0, f); });

@@ -773,3 +773,62 @@ TEST_F(OppositeViews, SplinesAndChainsOfAView) {
   EXPECT_EQ(top.GetGroupObjCount(), 2);
   EXPECT_EQ(ChainLinesOfMachine(top, mttMill, nullptr), 0);
 }
+
+TEST_F(OppositeViews, TakingOverTheMachineDataOfAWorkedCopy) {
+  Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* hole = Circle(vTop, 20, 20, 5, 0);
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 5);
+  // The copy was worked on with the outline and the through hole in its Bottom view.
+  std::unique_ptr<CCollectionDrawingContainer> worked(design.CreateCopy(false));
+  ASSERT_NE(worked, nullptr);
+  SyncOutlinesOfOppositeViews(*worked);
+  CMachineDrawingContainer& workedTop = *GetMachineView(*worked, vTop);
+  CMachineDrawingContainer& workedBottom = *GetMachineView(*worked, vBottom);
+  Ops(workedTop.FindObjByIdent(pocket->GetIdent()))->Value = 11;
+  CDrawingPrim* workedHoleCopy = FindCopyBySource(workedBottom, hole->GetIdent());
+  ASSERT_NE(workedHoleCopy, nullptr);
+  Ops(workedHoleCopy)->Value = 12;
+  design.SetUnmodified();
+
+  TakeMachineDataFrom(design, *worked);
+  EXPECT_EQ(Ops(pocket)->Value, 11);
+  // What was planned on the Bottom face of the hole reaches the hole drawn in the Top view.
+  EXPECT_EQ(Mill(hole)->Opposite.Value, 12);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FALSE(HasImportedCopies(View(i))) << i;
+    EXPECT_FALSE(View(i).StoredHeights) << i;
+  }
+}
+
+TEST_F(OppositeViews, DesignWideLoops) {
+  Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* hole = Circle(vTop, 20, 20, 5, 0);
+  Rect(vLeft, 0, 0, 60, 10, 10);
+
+  // Profiles only for the side views that have no outline of their own.
+  std::vector<int> built;
+  TViewProfileBuilder previous = SetViewProfileBuilder(
+      [&](CCollectionDrawingContainer*, std::uint8_t kind, bool, bool, CDrawingContainer*, bool) {
+        built.push_back(kind);
+      });
+  BuildMissingSideProfiles(design);
+  SetViewProfileBuilder(previous);
+  EXPECT_EQ(built, (std::vector<int>{vRight, vFront, vBack}));
+
+  // Imported copies follow what is set on their source items.
+  ImportOutlineFromView(View(vBottom), vTop);
+  CDrawingPrim* holeCopy = FindCopyOf(View(vBottom), hole);
+  ASSERT_NE(holeCopy, nullptr);
+  Mill(hole)->Opposite.Value = 9;
+  RefreshLinkedCopies(design);
+  EXPECT_EQ(Ops(holeCopy)->Value, 9);
+  RemoveLinkedCopies(design);
+  EXPECT_FALSE(HasImportedCopies(View(vBottom)));
+
+  // Splines of every view become arcs and straights.
+  const T2DPoint curve[4] = {{0, 0}, {10, 20}, {30, 20}, {40, 0}};
+  for (int i : {vTop, vFront}) View(i).AddSpline(true, curve)->SetLineMachineTool(mttMill);
+  ConvertSplinesToArcs(design);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(CountOf<CSpline>(View(i)), 0) << i;
+  EXPECT_GT(View(vFront).GetGraphObjCount(), 1);
+}
