@@ -8,6 +8,7 @@
 // while the main thread reads them too never sees a half-built map.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -155,6 +156,14 @@ public:
   double GetTotalLengthOfMachine(std::uint8_t mtt);
   double GetMaxLineHeight(std::uint8_t mtt, bool includeAux);
   double GetMaxViewHeight();
+  // (machine_view_counts.cpp) The closed regions of the machine other than the outermost one,
+  // turned by angle about the centre of the outermost region's box: their box's width and
+  // height. An angle of DBL_MAX turns them as the outermost region's smallest box lies.
+  void GetInnerRegionsSize(std::uint8_t mtt, double& width, double& height, double angle = DBL_MAX);
+  // How many classes of equal-shape primitives, and of matching regions, hold an item of the
+  // machine.
+  int CountUniqueLinesOfMachine(std::uint8_t mtt, bool includeAux);
+  int CountUniqueRegionsOfMachine(std::uint8_t mtt, bool includeAux);
   static void SortDoubles(double* values, int first, int last);
 
   // ---- what the items' machine data asks of the view
