@@ -2,12 +2,15 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
 #include <vector>
 
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
+#include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/region_chain.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
@@ -131,10 +134,11 @@ double CornerAngleAtPoint(CDrawingPrim* region, double x, double y, CGraphic*& f
   if (members.size() < 3) {
     if (!OrderByPolygon(region, T2DPoint{x, y}, a, b)) return DBL_MAX;
   } else {
-    const std::vector<CGraphic*> chain = ChainRegionCounterClockwise(region);
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      if (chain[i] != a) continue;
-      if (chain[(i + chain.size() - 1) % chain.size()] == b) std::swap(a, b);
+    const std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(region, nullptr));
+    const int n = chain != nullptr ? chain->GetCount() : 0;
+    for (int i = 0; i < n; ++i) {
+      if ((*chain)[i] != a) continue;
+      if ((*chain)[(i + n - 1) % n] == b) std::swap(a, b);
       break;
     }
   }
@@ -148,8 +152,8 @@ double CornerAngleAtPoint(CDrawingPrim* region, double x, double y, CGraphic*& f
 }
 
 bool IsSmoothJoint(CGraphic* a, CGraphic* b, double tolerance) {
-  int endA = 0, endB = 0;
-  if (!GetTouchingEnds(a, b, endA, endB)) return false;
+  std::uint8_t endA = 0, endB = 0;
+  if (!FindCommonEndPoint(a, b, endA, endB)) return false;
   const double delta = NormalizeAngle(DirectionIntoLine(a, endA) - DirectionIntoLine(b, endB));
   return std::fabs(delta - kPi) < std::fabs(tolerance);
 }
@@ -186,13 +190,14 @@ bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
   }
 
   ZASSERT(IsGroupRegion(region));
-  const std::vector<CGraphic*> chain = ChainRegionCounterClockwise(region);
+  const std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(region, nullptr));
+  const int n = chain != nullptr ? chain->GetCount() : 0;
   for (CArc* arc : arcs) {
     int at = -1;
-    for (std::size_t i = 0; i < chain.size(); ++i)
-      if (chain[i] == arc) at = static_cast<int>(i);
+    for (int i = 0; i < n; ++i)
+      if ((*chain)[i] == arc) at = i;
     if (at < 0) continue;  // not on the outline
-    CGraphic* prev = chain[(at + chain.size() - 1) % chain.size()];
+    CGraphic* prev = (*chain)[(at + n - 1) % n];
     // The arc's stored start (counter-clockwise range), whatever its reversed flag says.
     double sx = 0, sy = 0;
     arc->GetKeyPoint(1, sx, sy);
@@ -229,7 +234,11 @@ int IsInnerArcOfRegion(CArc* arc) {
 double SmallestCornerDiameter(CDrawingPrim* item, int side, float* centre) {
   if (!IsGroupRegion(item) || !IsRegionClosed(item)) return DBL_MAX;
 
-  for (const T2DPoint& vertex : GetRegionChainVertices(item)) {
+  // One joint per member: the points where consecutive members of the outline meet.
+  TShareObjectsStructList joints(true, true);
+  const std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(item, &joints));
+  for (const TShareObjectsStruct* joint : joints) {
+    const T2DPoint& vertex = joint->Point;
     CGraphic* first = nullptr;
     CGraphic* second = nullptr;
     const double corner = CornerAngleAtPoint(item, vertex.x, vertex.y, first, second);

@@ -12,6 +12,7 @@
 #include "drawing/kernel/connection_expert.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/kernel/primitive_positions.h"
+#include "drawing/kernel/region_chain.h"
 #include "drawing/spline.h"
 #include "foundation/angles.h"
 #include "foundation/streams.h"
@@ -29,14 +30,6 @@ T2DPoint End(CGraphic* line, int end) {
   T2DPoint p;
   CGraphic::GetDefinedEndPoint(line, end, p);
   return p;
-}
-
-std::vector<CGraphic*> Members(CDrawingPrim* group) {
-  std::vector<CGraphic*> out;
-  const int n = group->GetItemsCount();
-  for (int i = 0; i < n; ++i)
-    if (auto* g = dynamic_cast<CGraphic*>(group->GetItem(i))) out.push_back(g);
-  return out;
 }
 
 bool IsArc(CGraphic* line) { return dynamic_cast<CArc*>(line) != nullptr; }
@@ -83,7 +76,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // The removed lines are gone: the list keeps no dangling references.
   group->RemovedLines.SetCount(0);
   std::vector<CGraphic*> lines;
-  for (CGraphic* m : Members(group))
+  for (CGraphic* m : RegionMembers(group))
     if (dynamic_cast<CLine*>(m) != nullptr && typeid(*m) != typeid(CCircle)) lines.push_back(m);
   std::vector<std::pair<CGraphic*, CGraphic*>> tandems;
   auto moveEnd = [](CGraphic* line, int end, const T2DPoint& p) { CGraphic::MoveEndPoint(line, end, p.x, p.y); };
@@ -171,7 +164,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
 
 TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap) {
   group->FirstChainEnd = group->SecondChainEnd = T2DPoint{DBL_MAX, DBL_MAX};
-  std::vector<CGraphic*> members = Members(group);
+  std::vector<CGraphic*> members = RegionMembers(group);
   if (members.empty()) return nullptr;
   auto list = std::make_unique<TListT<CGraphic>>(false, true);
   if (members.size() < 3) {
@@ -238,7 +231,7 @@ TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStruct
   CPolygon* polygon = region->GetPolygon();
   if (region->FictPolygon || polygon == nullptr) return nullptr;
   if (joints != nullptr) joints->FreeAll();
-  std::vector<CGraphic*> w = Members(region);
+  std::vector<CGraphic*> w = RegionMembers(region);
   auto list = std::make_unique<TListT<CGraphic>>(false, true);
   auto addJoint = [&](const T2DPoint& p, CGraphic* a, CGraphic* b, int ea, int eb) {
     if (joints != nullptr)
