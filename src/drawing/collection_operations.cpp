@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "drawing/line_heights.h"
@@ -227,10 +228,14 @@ void SetManufacturingHooks(TManufacturingHooks hooks) { Hooks() = std::move(hook
 CCollectionDrawingContainer* CreateManufacturingCopy(CCollectionDrawingContainer& design, int argument,
                                                      bool firstOption) {
   RefreshLinkedOutlines(design);
+  struct StoredHeightsOn {
+    CCollectionDrawingContainer& Design;
+    ~StoredHeightsOn() { SetUseStoredHeights(Design, false); }
+  } storedHeights{design};
   SetUseStoredHeights(design, true);
   PrepareProfileRegions(design);
-  CCollectionDrawingContainer* copy =
-      Hooks().Convert ? Hooks().Convert(design, argument, firstOption) : design.CreateCopy(false);
+  std::unique_ptr<CCollectionDrawingContainer> copy(
+      Hooks().Convert ? Hooks().Convert(design, argument, firstOption) : design.CreateCopy(false));
   if (copy != nullptr) {
     if (Hooks().PartNeedsPreprocessing && Hooks().PartNeedsPreprocessing()) {
       BuildProfileRegions(*copy, false);
@@ -239,6 +244,5 @@ CCollectionDrawingContainer* CreateManufacturingCopy(CCollectionDrawingContainer
     }
     SetUseStoredHeights(*copy, false);
   }
-  SetUseStoredHeights(design, false);
-  return copy;
+  return copy.release();
 }

@@ -832,3 +832,20 @@ TEST_F(OppositeViews, DesignWideLoops) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(CountOf<CSpline>(View(i)), 0) << i;
   EXPECT_GT(View(vFront).GetGraphObjCount(), 1);
 }
+
+TEST_F(OppositeViews, ScalingToASizeRepairsTheGroupsItScaled) {
+  Rect(vTop, 0, 0, 100, 60, 10);
+  // A pocket whose last corner misses its start by 0.1: scaled twice it misses by 0.2, which
+  // the repair after the scaling closes.
+  CGroup* pocket = Polygon(vTop, {{20, 20}, {40, 20}, {40, 40}, {20, 40}}, 5);
+  auto* last = dynamic_cast<CStraight*>(pocket->GroupObj[3]);
+  ASSERT_NE(last, nullptr);
+  last->SetEndPoint(20, 20.1);
+  pocket->MarkChanged();
+  pocket->GetPolygon();
+  ASSERT_TRUE(pocket->FictPolygon);
+
+  EXPECT_DOUBLE_EQ(ScaleToSize(design, 200), 2.0);
+  pocket->GetPolygon();
+  EXPECT_FALSE(pocket->FictPolygon);
+}
