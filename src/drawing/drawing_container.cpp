@@ -11,6 +11,7 @@
 #include "drawing/drawing_text.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 #include "foundation/angles.h"
 
 namespace {
@@ -618,6 +619,34 @@ CSpline* CDrawingContainer::AddSpline(bool add, const T2DPoint points[4]) {
   for (int i = 0; i < 4; ++i) s->SetControlPoint(i, points[i].x - points[0].x, points[i].y - points[0].y);
   FinishItem(s, add);
   return s;
+}
+
+CText* CDrawingContainer::AddText(bool mirrorH, bool mirrorV, const T2DPoint& position, double height,
+                                  const AnsiString& text, const StrokeFontRec* font, bool add) {
+  auto* t = new CText(this, font, add ? NextObjIdent++ : -1);
+  t->MirroredHorizontally = mirrorH;
+  t->MirroredVertically = mirrorV;
+  t->PositionX = position.x;
+  t->PositionY = position.y;
+  t->Height = height;
+  t->SetText(text);  // keeps the first 255 characters
+  FinishItem(t, add);
+  return t;
+}
+
+COutLineTTFText* CDrawingContainer::AddTTFText(bool mirrorH, bool mirrorV, const T2DPoint& position,
+                                               double height, double angle, const AnsiString& text,
+                                               const AnsiString& fontName, bool add) {
+  auto* t = new COutLineTTFText(this, fontName, add ? NextObjIdent++ : -1);
+  t->MirroredHorizontally = mirrorH;
+  t->MirroredVertically = mirrorV;
+  t->PositionX = position.x;
+  t->PositionY = position.y;
+  t->Height = height;
+  t->Angle = NormalizeAngle(angle);
+  t->SetText(text);
+  FinishItem(t, add);
+  return t;
 }
 
 CStraight* CDrawingContainer::AddStraight(double x0, double y0, double x1, double y1) {

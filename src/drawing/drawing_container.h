@@ -20,6 +20,7 @@ class CCollectionDrawingContainer;
 class CText;
 class COutLineTTFText;
 class COutLineTTFClass;
+struct StrokeFontRec;
 
 // Ident ranges of a view.
 inline constexpr std::int32_t kMaxPrimitiveIdent = 999899;
@@ -143,6 +144,13 @@ public:
   CArc* AddArcByPoints(bool add, const T2DPoint& centre, double radius, const T2DPoint& endPoint,
                        const T2DPoint& startPoint);
   CSpline* AddSpline(bool add, const T2DPoint points[4]);
+  // Texts (at most 255 characters); a stroke text gets no angle, a TrueType text the angle
+  // folded into 0..2 pi.
+  CText* AddText(bool mirrorH, bool mirrorV, const T2DPoint& position, double height,
+                 const AnsiString& text, const StrokeFontRec* font, bool add);
+  COutLineTTFText* AddTTFText(bool mirrorH, bool mirrorV, const T2DPoint& position, double height,
+                              double angle, const AnsiString& text, const AnsiString& fontName,
+                              bool add);
   CGroup* AddRectangle(bool add, bool undo, const T2DPoint& a, const T2DPoint& b);
   CGroup* AddRotatedRectangle(bool add, bool undo, double width, double height, const T2DPoint& centre,
                               double angle);
