@@ -19,6 +19,7 @@
 #include "foundation/assertion.h"
 #include "foundation/registry_manager.h"
 #include "foundation/secret_scrambler.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 
@@ -26,20 +27,6 @@ std::mutex keyFilesMutex;
 TPriceKeyFiles& programKeyFiles() {
   static TPriceKeyFiles keys = PriceKeyFilesFromSettings();
   return keys;
-}
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool sameTextAscii(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  return true;
-}
-
-AnsiString upperText(AnsiString s) {
-  for (char& c : s) c = upperAscii(c);
-  return s;
 }
 
 AnsiString fileNamePart(const AnsiString& path) {
@@ -80,7 +67,7 @@ bool lineHasIdent(const AnsiString& line, const AnsiString& ident) {
   if (eq == AnsiString::npos) return false;
   if (eq != ident.size()) return false;
   for (std::size_t i = 0; i < eq; ++i)
-    if (upperAscii(line[i]) != upperAscii(ident[i])) return false;
+    if (UpperCaseAscii(line[i]) != UpperCaseAscii(ident[i])) return false;
   return true;
 }
 
@@ -316,7 +303,7 @@ bool EncryptPriceBuffer(const AnsiString& text, const AnsiString& publicKeyFile,
 
 TCryptIniFile::TCryptIniFile(const AnsiString& path, bool allowPlainText,
                              const TPriceKeyFiles& keys)
-    : FPath(path), FAllowPlainText(allowPlainText), FUpperName(upperText(fileNamePart(path))),
+    : FPath(path), FAllowPlainText(allowPlainText), FUpperName(UpperCaseAscii(fileNamePart(path))),
       FKeys(keys) {
   Reload();
 }
@@ -421,13 +408,13 @@ void TCryptIniFile::WriteEncryptedFile() {
 
 const TCryptIniFile::Section* TCryptIniFile::FindSection(const AnsiString& name) const {
   for (const Section& s : FSections)
-    if (sameTextAscii(s.Name, name)) return &s;
+    if (SameTextAscii(s.Name, name)) return &s;
   return nullptr;
 }
 
 TCryptIniFile::Section* TCryptIniFile::FindSection(const AnsiString& name) {
   for (Section& s : FSections)
-    if (sameTextAscii(s.Name, name)) return &s;
+    if (SameTextAscii(s.Name, name)) return &s;
   return nullptr;
 }
 
@@ -543,7 +530,7 @@ bool TCryptIniFile::HasValue(const AnsiString& section, const AnsiString& ident)
 void TCryptIniFile::DeleteSection(const AnsiString& section) {
   CheckWritable();
   for (auto it = FSections.begin(); it != FSections.end(); ++it)
-    if (sameTextAscii(it->Name, section)) {
+    if (SameTextAscii(it->Name, section)) {
       FSections.erase(it);
       FModified = true;
       return;
@@ -601,7 +588,7 @@ int OpenCryptIniFile(std::unique_ptr<TCryptIniFile>& store, const AnsiString& pa
     return 1;
   }
   try {
-    if (store && upperText(store->FileName()) != upperText(path)) {
+    if (store && UpperCaseAscii(store->FileName()) != UpperCaseAscii(path)) {
       store.reset();  // writes the old store back when it has changes
       store = std::make_unique<TCryptIniFile>(path, false);
     } else if (store) {

@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "foundation/assertion.h"
+#include "foundation/delimited_strings.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 
@@ -15,20 +17,6 @@ std::mutex dataInvalidMutex;
 TDataInvalidHandler& dataInvalidHandler() {
   static TDataInvalidHandler handler;
   return handler;
-}
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool sameText(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  return true;
-}
-
-AnsiString upperText(AnsiString s) {
-  for (char& c : s) c = upperAscii(c);
-  return s;
 }
 
 // The class library's integer conversion: decimal with an optional sign, nothing else.
@@ -60,29 +48,6 @@ AnsiString displayFloat(double value) {
   if (point && *point && *point != '.') {
     std::size_t dot = text.find('.');
     if (dot != AnsiString::npos) text.replace(dot, 1, point);
-  }
-  return text;
-}
-
-std::vector<AnsiString> splitValues(const AnsiString& text) {
-  std::vector<AnsiString> items;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t sep = text.find(';', start);
-    if (sep == AnsiString::npos) {
-      items.push_back(text.substr(start));
-      return items;
-    }
-    items.push_back(text.substr(start, sep - start));
-    start = sep + 1;
-  }
-}
-
-AnsiString joinValues(const std::vector<AnsiString>& items) {
-  AnsiString text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) text += ';';
-    text += items[i];
   }
   return text;
 }
@@ -202,7 +167,7 @@ void TDataTable::LoadDataFromIniFile() { DTLoadTableStructure(); }
 
 void TDataTable::DTLoadTableStructure() {
   FStructureFields.clear();
-  for (const AnsiString& name : splitValues(GetConst("Structure")))
+  for (const AnsiString& name : SplitDelimited(GetConst("Structure")))
     if (!name.empty()) DTAddStructureDataTableField(name);
 }
 
@@ -227,12 +192,12 @@ void TDataTable::LoadTableRecords() {
 }
 
 void TDataTable::DeleteUnneededStringsFromFTableRecords() {
-  const AnsiString countIdent = upperText(TableName) + "COUNT";
+  const AnsiString countIdent = UpperCaseAscii(TableName) + "COUNT";
   for (std::size_t i = FTableRecords.size(); i-- > 0;) {
     const AnsiString& line = FTableRecords[i];
     std::size_t eq = line.find('=');
     AnsiString ident = eq == AnsiString::npos ? line : line.substr(0, eq);
-    AnsiString upper = upperText(ident);
+    AnsiString upper = UpperCaseAscii(ident);
     if (upper == "STRUCTURE" || upper == "MAXIDENT" || upper == "MAXCODE" || upper == countIdent) {
       FTableRecords.erase(FTableRecords.begin() + std::ptrdiff_t(i));
       continue;
@@ -479,7 +444,7 @@ AnsiString TDataTable::GetFieldByIndex(std::int32_t index) {
 AnsiString TDataTable::GetNameField() { return GetField(FNameFieldName); }
 
 void TDataTable::GetAllFieldsValues(std::vector<AnsiString>& values) {
-  values = splitValues(FCurrentCSVString);
+  values = SplitDelimited(FCurrentCSVString);
 }
 
 // ------------------------------------------------------------------ writing values
@@ -535,7 +500,7 @@ void TDataTable::SetFloatField(const AnsiString& name, double value) {
 void TDataTable::SetBoolField(const AnsiString& name, bool value) { SetIntField(name, value ? 1 : 0); }
 
 void TDataTable::SetSBoolField(const AnsiString& name, const AnsiString& value) {
-  char first = value.empty() ? '\0' : upperAscii(value[0]);
+  char first = value.empty() ? '\0' : UpperCaseAscii(value[0]);
   SetBoolField(name, first == '1' || first == 'X' || first == 'Y');
 }
 
@@ -673,7 +638,7 @@ AnsiString TDataTable::GetName(std::int32_t code) {
 
 TDTIndex* TDataTable::GetIndex(const AnsiString& fieldName) const {
   for (TDTIndex* index : FIndexes)
-    if (sameText(index->FieldName, fieldName)) return index;
+    if (SameTextAscii(index->FieldName, fieldName)) return index;
   return nullptr;
 }
 
@@ -827,7 +792,7 @@ void TDataTable::RemoveDefField(const AnsiString& name) {
 
 std::int32_t TDataTable::GetFieldIndex(const AnsiString& name) const {
   for (std::int32_t i = 0; i < FieldsList.GetCount(); ++i)
-    if (sameText(FieldsList[i]->Name, name)) return i;
+    if (SameTextAscii(FieldsList[i]->Name, name)) return i;
   return -1;
 }
 
@@ -835,7 +800,7 @@ bool TDataTable::FieldExist(const AnsiString& name) const { return GetFieldIndex
 
 std::int32_t TDataTable::DTGetStructureFieldIndex(const AnsiString& name) const {
   for (std::size_t i = 0; i < FStructureFields.size(); ++i)
-    if (sameText(FStructureFields[i], name)) return std::int32_t(i);
+    if (SameTextAscii(FStructureFields[i], name)) return std::int32_t(i);
   return -1;
 }
 
@@ -974,5 +939,5 @@ AnsiString TDataTable::DTMakeEmptyCSVString() const {
 AnsiString TDataTable::CreateStructureStringFromFields() const {
   std::vector<AnsiString> names;
   for (TDataTableField* field : FieldsList) names.push_back(field->Name);
-  return joinValues(names);
+  return JoinDelimited(names);
 }

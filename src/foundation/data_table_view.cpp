@@ -7,47 +7,17 @@
 #include <numeric>
 
 #include "foundation/data_table.h"
+#include "foundation/delimited_strings.h"
+#include "foundation/system_helpers.h"
 
 std::int32_t SortFieldIndex = 0;
 TDataTable* SortedTable = nullptr;
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool sameText(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-  return true;
-}
-
-std::vector<AnsiString> splitValues(const AnsiString& text) {
-  std::vector<AnsiString> items;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t sep = text.find(';', start);
-    if (sep == AnsiString::npos) {
-      items.push_back(text.substr(start));
-      return items;
-    }
-    items.push_back(text.substr(start, sep - start));
-    start = sep + 1;
-  }
-}
-
-AnsiString joinValues(const std::vector<AnsiString>& items) {
-  AnsiString text;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) text += ';';
-    text += items[i];
-  }
-  return text;
-}
-
 bool containsName(const std::vector<AnsiString>& names, const AnsiString& name) {
   for (const AnsiString& n : names)
-    if (sameText(n, name)) return true;
+    if (SameTextAscii(n, name)) return true;
   return false;
 }
 
@@ -286,16 +256,16 @@ void TDataTable::CreateStructure() {
 void TDataTable::Restructure() {
   std::vector<AnsiString> newNames;
   for (TDataTableField* field : FieldsList) newNames.push_back(field->Name);
-  std::vector<AnsiString> oldNames = splitValues(GetConst("Structure"));
+  std::vector<AnsiString> oldNames = SplitDelimited(GetConst("Structure"));
   First();
   for (std::int32_t r = 0; r < FRecordCount; ++r) {
-    std::vector<AnsiString> values = splitValues(FCurrentCSVString);
+    std::vector<AnsiString> values = SplitDelimited(FCurrentCSVString);
     for (std::size_t k = oldNames.size(); k-- > 0;)
       if (!containsName(newNames, oldNames[k]) && k < values.size())
         values.erase(values.begin() + std::ptrdiff_t(k));
     for (const AnsiString& name : newNames)
       if (!containsName(oldNames, name)) values.emplace_back();
-    FCurrentCSVString = joinValues(values);
+    FCurrentCSVString = JoinDelimited(values);
     FState = dsEdit;
     Next();
   }

@@ -3,22 +3,6 @@
 #include "foundation/exceptions.h"
 #include "foundation/system_helpers.h"
 
-namespace {
-
-// Letter case is folded for ASCII only: the result must not depend on the user's locale.
-bool SameTextIgnoringCase(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 TCSVString::TCSVString(const AnsiString& text) { SetCSVString(text); }
 
 void TCSVString::SetCSVString(const AnsiString& text) {
@@ -67,7 +51,7 @@ void TCSVString::ListToCSVString(const TStringVector& list) {
 bool TCSVString::Find(const AnsiString& item, std::int32_t& index) {
   Parse();
   for (std::size_t i = 0; i < FStrings->size(); ++i)
-    if (SameTextIgnoringCase((*FStrings)[i], item)) {
+    if (SameTextAscii((*FStrings)[i], item)) {
       index = static_cast<std::int32_t>(i);
       return true;
     }
@@ -94,6 +78,21 @@ void TCSVString::Add(const AnsiString& item) {
   FStrings->push_back(item);
   TStringVector items = *FStrings;
   ListToCSVString(items);
+}
+
+TStringVector SplitDelimited(const AnsiString& text, const AnsiString& delimiter) {
+  TCSVString csv(text);
+  csv.SetDelimiter(delimiter);
+  TStringVector items;
+  csv.CSVStringToList(items);
+  return items;
+}
+
+AnsiString JoinDelimited(const TStringVector& items, const AnsiString& delimiter) {
+  TCSVString csv;
+  csv.SetDelimiter(delimiter);
+  csv.ListToCSVString(items);
+  return csv.GetCSVString();
 }
 
 void AppendToCommaList(AnsiString& text, const AnsiString& item) {

@@ -44,6 +44,10 @@ private:
   AnsiString FDelimiter = ";";
 };
 
+// The items of a text cut at every delimiter, as TCSVString splits and joins them.
+TStringVector SplitDelimited(const AnsiString& text, const AnsiString& delimiter = ";");
+AnsiString JoinDelimited(const TStringVector& items, const AnsiString& delimiter = ";");
+
 // Appends "," when the text is not empty, then the item.
 void AppendToCommaList(AnsiString& text, const AnsiString& item);
 // The decimal texts of the values joined by ","; "" for none.

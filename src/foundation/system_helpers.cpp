@@ -117,6 +117,20 @@ AnsiString CapitalizeFirstLetter(const AnsiString& text) {
   return s;
 }
 
+char UpperCaseAscii(char c) { return AsciiUpper(c); }
+
+AnsiString UpperCaseAscii(AnsiString text) {
+  for (char& c : text) c = AsciiUpper(c);
+  return text;
+}
+
+bool SameTextAscii(const AnsiString& a, const AnsiString& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
 AnsiString TrimBlanks(const AnsiString& text) {
   std::size_t b = 0, e = text.size();
   while (b < e && IsBlankOrControl(text[b])) ++b;

@@ -43,6 +43,12 @@ AnsiString BoolToYesNo(bool value);
 AnsiString CapitalizeFirstLetter(const AnsiString& text);
 // The text without leading and trailing blanks and control characters.
 AnsiString TrimBlanks(const AnsiString& text);
+// Letter case mapped for ASCII letters only, so that the result does not depend on the user's
+// locale.
+char UpperCaseAscii(char c);
+AnsiString UpperCaseAscii(AnsiString text);
+// Equal texts when ASCII letter case is ignored.
+bool SameTextAscii(const AnsiString& a, const AnsiString& b);
 
 // ---------------------------------------------------------------- files and folders
 

@@ -20,7 +20,11 @@ TEST(TCSVString, SplitAndJoinKeepEmptyItems) {
     TCSVString joined;
     joined.ListToCSVString(c.items);
     EXPECT_EQ(joined.GetCSVString(), c.text);
+    EXPECT_EQ(SplitDelimited(c.text), c.items) << c.text;
+    EXPECT_EQ(JoinDelimited(c.items), c.text);
   }
+  EXPECT_EQ(SplitDelimited("a,b;c", ","), (V{"a", "b;c"}));
+  EXPECT_EQ(JoinDelimited({"a", "b"}, ","), "a,b");
 }
 
 TEST(TCSVString, DeletingTheOnlyEmptyItemLeavesOneEmptyItem) {

@@ -87,6 +87,18 @@ TEST(StringHelpers, SmallOperations) {
   for (const char* bad : {"a<b", "a>b", "a\"b", "a[b", "a]b"}) EXPECT_FALSE(IsValidFileName(bad)) << bad;
 }
 
+// Case mapping touches ASCII letters only, whatever the user's locale.
+TEST(StringHelpers, AsciiCaseMapping) {
+  EXPECT_EQ(UpperCaseAscii(AnsiString("Price-list_2.ini\xe9")), "PRICE-LIST_2.INI\xe9");
+  EXPECT_EQ(UpperCaseAscii('q'), 'Q');
+  EXPECT_EQ(UpperCaseAscii('@'), '@');
+  struct Case { const char* a; const char* b; bool same; } cases[] = {
+      {"Structure", "STRUCTURE", true}, {"", "", true}, {"ab", "abc", false},
+      {"\xe9", "\xc9", false}, {"[", "{", false}, {"a b", "A B", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameTextAscii(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
 TEST(StringHelpers, StrToFloatDefaultNeverThrows) {
   struct Case { const char* text; double value; } cases[] = {
       {"", 2.5}, {"abc", 2.5}, {"1.25", 1.25}, {"1,25", 1.25}, {" -3e2 ", -300},
