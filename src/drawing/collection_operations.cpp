@@ -58,6 +58,16 @@ bool HasLinesOfMachine(CCollectionDrawingContainer& design, std::uint8_t mtt) {
   return false;
 }
 
+int GetViewIndex(CCollectionDrawingContainer& design, CDrawingContainer* view) {
+  return design.IndexOfContainer(view);
+}
+
+bool HasThroughItem(CCollectionDrawingContainer& design) {
+  for (int i = 0; i < kViewCount && i < design.GetCount(); ++i)
+    if (CMachineDrawingContainer* v = GetMachineView(design, i); v != nullptr && v->HasThroughItem()) return true;
+  return false;
+}
+
 int GetRegionCount(CCollectionDrawingContainer& design, std::uint8_t mtt) {
   int total = 0;
   for (int i = 0; i < design.GetCount(); ++i)

@@ -22,6 +22,10 @@ CDrawingContainer* GetOppositeContainer(CCollectionDrawingContainer& design, CDr
 CMachineDrawingContainer* GetMachineView(CCollectionDrawingContainer& design, int index);
 CDrawingPrim* GetTopOutermostRegion(CCollectionDrawingContainer& design, std::uint8_t mtt);
 bool HasLinesOfMachine(CCollectionDrawingContainer& design, std::uint8_t mtt);
+// The position of the view in the design; -1 when it is not one of its views.
+int GetViewIndex(CCollectionDrawingContainer& design, CDrawingContainer* view);
+// Whether some item of one of the six views cuts through the part.
+bool HasThroughItem(CCollectionDrawingContainer& design);
 int GetRegionCount(CCollectionDrawingContainer& design, std::uint8_t mtt);
 std::uint8_t GetDesignMachineTool(CCollectionDrawingContainer& design);
 void SetUseStoredHeights(CCollectionDrawingContainer& design, bool value);

@@ -849,3 +849,16 @@ TEST_F(OppositeViews, ScalingToASizeRepairsTheGroupsItScaled) {
   pocket->GetPolygon();
   EXPECT_FALSE(pocket->FictPolygon);
 }
+
+TEST_F(OppositeViews, DesignWideQueries) {
+  Rect(vTop, 0, 0, 100, 60, 10);
+  Circle(vTop, 60, 30, 5, 5);
+  EXPECT_FALSE(HasThroughItem(design));
+  Circle(vBack, 20, 5, 2, 0);  // reaches the far face
+  EXPECT_TRUE(HasThroughItem(design));
+  EXPECT_EQ(GetViewIndex(design, &View(vFront)), vFront);
+  CMachineDrawingContainer loose(nullptr);
+  EXPECT_EQ(GetViewIndex(design, &loose), -1);
+  EXPECT_EQ(GetOppositeContainer(design, &View(vFront)), &View(vBack));
+  EXPECT_EQ(GetRegionCount(design, 3), 0);
+}
