@@ -363,7 +363,17 @@ void CDrawingContainer::UnGroupPersistentGroup(bool selectFirstOnly) {
   const bool openBracket = PendingList->GetCount() == 0;
   if (openBracket) UndoBeginModify(ftmpGroup.get(), nullptr);
   ftmpGroup->Clear();
-  std::vector<CGraphic*> reselect(prims);
+  std::vector<CGraphic*> reselect;
+  for (CGraphic* p : prims) {
+    auto* text = dynamic_cast<COutLineTTFText*>(p);
+    if (text == nullptr || text->GetText().empty()) {
+      reselect.push_back(p);
+    } else if (text->GetText().size() == 1) {
+      UngroupSingleCharText(text, reselect);
+    } else {
+      SplitTextIntoCharacters(text, reselect);
+    }
+  }
   for (CGroup* g : groups) {
     std::vector<CGraphic*> own(g->GroupObj.begin(), g->GroupObj.end());
     std::vector<CGroup*> subs(g->GroupGr.begin(), g->GroupGr.end());
@@ -388,6 +398,50 @@ void CDrawingContainer::UnGroupPersistentGroup(bool selectFirstOnly) {
     for (CGraphic* p : reselect) ftmpGroup->InsertObj(p, -1);
   }
   if (openBracket) UndoEndModify(false, true);
+}
+
+// A one-character TrueType text becomes its outline lines, grouped per contour; the lines are
+// recorded in the open undo step and the text is deleted.
+void CDrawingContainer::UngroupSingleCharText(COutLineTTFText* text, std::vector<CGraphic*>& reselect) {
+  const int firstNewItem = GetGraphObjCount();
+  const int firstNewGroup = GetGroupObjCount();
+  CDrawingPrim* result = ConvertTTFTextToLines(false, text, false, false, true, true);
+  if (result == nullptr) {
+    reselect.push_back(text);  // no glyph: the text stays as it was
+    return;
+  }
+  const bool undo = RecordingOn();
+  for (int i = firstNewGroup; i < GetGroupObjCount(); ++i)
+    if (undo) UndoRecordGroupAdded(GetGroupObj(i), false);
+  for (int i = firstNewItem; i < GetGraphObjCount(); ++i) {
+    CGraphic* line = GetGraphObj(i);
+    if (undo) UndoRecordObjAdded(line, false);
+    reselect.push_back(line);
+  }
+  ftmpGroup->Clear();
+  DeleteItem(text);
+}
+
+// A TrueType text of several characters becomes one text per non-blank character, each where
+// that character stood, with the source's font and machine settings.
+void CDrawingContainer::SplitTextIntoCharacters(COutLineTTFText* text, std::vector<CGraphic*>& reselect) {
+  text->SaveMachineSettings(false, UndefinedHeight);
+  const bool undo = RecordingOn();
+  double advance = 0.0;
+  for (char c : text->GetText()) {
+    if (c != ' ') {
+      double x = 0.0, y = 0.0;
+      text->TransformPoint(x, y, advance, 0.0);
+      COutLineTTFText* one = AddTTFText(text->MirroredHorizontally, text->MirroredVertically,
+                                        T2DPoint{x, y}, text->Height, text->Angle, AnsiString(1, c),
+                                        text->GetFontName(), true);
+      one->RestoreMachineSettings(false);
+      if (undo) UndoRecordObjAdded(one, false);
+      reselect.push_back(one);
+    }
+    advance += text->GetCharAdvance(c);
+  }
+  DeleteItem(text);
 }
 
 // ---------------------------------------------------------------- selection records

@@ -131,6 +131,8 @@ public:
   void DeleteInvalidLines();
   void DeleteInvalidItems();
   void UnGroupPersistentGroup(bool selectFirstOnly);
+  void UngroupSingleCharText(COutLineTTFText* text, std::vector<CGraphic*>& reselect);
+  void SplitTextIntoCharacters(COutLineTTFText* text, std::vector<CGraphic*>& reselect);
   void ReadObjects(TStream* stream, CGroupsList* groups, bool needRecalcIdents,
                    TListT<CGraphic>* primitives);
   // Deletes an item of this view, recording its deletion for undo first when it is tracked

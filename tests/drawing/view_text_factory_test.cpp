@@ -41,3 +41,58 @@ TEST(ViewTextFactory, StrokeAndTrueTypeTexts) {
   EXPECT_EQ(view.GetGraphObjCount(), 2);
   EXPECT_EQ(view.NextObjIdent, first + 2);
 }
+
+#include "drawing/group.h"
+#include "drawing/outline_font.h"
+
+// Ungrouping splits a TrueType text into one text per non-blank character, placed where each
+// character stood; a one-character text becomes its outline lines. One undo step restores it.
+TEST(ViewTextFactory, UngroupingSplitsTrueTypeTexts) {
+  RegisterDrawingClasses();
+  InitOutlineFonts();
+  CDrawingContainer view{nullptr};
+  view.UndoEnabled = true;
+  COutLineTTFText* text =
+      view.AddTTFText(false, false, T2DPoint{10, 20}, 10.0, 0.0, "AB C", "DejaVu Sans", true);
+  view.UndoRecordObjAdded(text, true);
+  const double advA = text->GetCharAdvance('A');
+  const double advB = text->GetCharAdvance('B');
+  const double advBlank = text->GetCharAdvance(' ');
+  const std::string font = text->GetFontName();
+  view.ClearSelection();
+  view.SelectItem(text);
+  view.UnGroupPersistentGroup(false);
+
+  ASSERT_EQ(view.GetGraphObjCount(), 3);
+  const char expected[] = {'A', 'B', 'C'};
+  const double xs[] = {10.0, 10.0 + advA, 10.0 + advA + advB + advBlank};
+  for (int i = 0; i < 3; ++i) {
+    auto* one = dynamic_cast<COutLineTTFText*>(view.GetGraphObj(i));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->GetText(), std::string(1, expected[i]));
+    EXPECT_NEAR(one->PositionX, xs[i], 1e-9);
+    EXPECT_NEAR(one->PositionY, 20.0, 1e-9);
+    EXPECT_EQ(one->GetFontName(), font);
+  }
+  EXPECT_EQ(view.ftmpGroup->GetObjCount(), 3);
+
+  view.Undo();
+  ASSERT_EQ(view.GetGraphObjCount(), 1);
+  EXPECT_EQ(dynamic_cast<COutLineTTFText*>(view.GetGraphObj(0))->GetText(), "AB C");
+
+  // One character: traced lines, the text gone.
+  CDrawingContainer other{nullptr};
+  other.UndoEnabled = true;
+  COutLineTTFText* b = other.AddTTFText(false, false, T2DPoint{0, 0}, 10.0, 0.0, "B", "DejaVu Sans", true);
+  other.UndoRecordObjAdded(b, true);
+  other.ClearSelection();
+  other.SelectItem(b);
+  other.UnGroupPersistentGroup(false);
+  ASSERT_GT(other.GetGraphObjCount(), 3);
+  for (int i = 0; i < other.GetGraphObjCount(); ++i)
+    EXPECT_EQ(dynamic_cast<COutLineTTFText*>(other.GetGraphObj(i)), nullptr);
+  EXPECT_EQ(other.GetGroupObjCount(), 3);  // B: one outer and two inner contours
+  other.Undo();
+  ASSERT_EQ(other.GetGraphObjCount(), 1);
+  EXPECT_EQ(other.GetGroupObjCount(), 0);
+}
