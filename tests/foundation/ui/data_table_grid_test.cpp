@@ -18,19 +18,6 @@ using namespace price_test;
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "data_table_grid_test";
-    static char* argv[] = {name, nullptr};
-    App = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete App; }
-  QApplication* App = nullptr;
-};
-testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // Records what the program tells the user and answers questions as told.
 class RecordingDialogs : public MessageDialogService {
 public:

@@ -12,19 +12,6 @@
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "drop_target_test";
-    static char* argv[] = {name, nullptr};
-    App = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete App; }
-  QApplication* App = nullptr;
-};
-testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // Drags the data onto the widget and drops it; true when the widget took the drop.
 bool DragAndDrop(QWidget& target, QMimeData& data) {
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

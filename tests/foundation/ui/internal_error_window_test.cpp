@@ -15,26 +15,11 @@
 #include "foundation/internal_error.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/internal_error_window.h"
+#include "ui/support/qt_application.h"
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "internal_error_window_test";
-    static char* argv[] = {name, nullptr};
-    App = new QApplication(argc, argv);
-    Ui = new FoundationUi(false);
-  }
-  void TearDown() override {
-    delete Ui;
-    delete App;
-  }
-  QApplication* App = nullptr;
-  FoundationUi* Ui = nullptr;
-};
-testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const bool kFoundationUi = UseFoundationUi();
 
 // Reads the report window when it shows, then closes it.
 void WhenReportShows(std::function<void(TInternalErrorWindow*)> act) {

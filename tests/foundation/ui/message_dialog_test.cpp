@@ -15,26 +15,11 @@
 #include "foundation/message_dialog.h"
 #include "foundation/ui/error_form.h"
 #include "foundation/ui/foundation_ui.h"
+#include "ui/support/qt_application.h"
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "message_dialog_test";
-    static char* argv[] = {name, nullptr};
-    App = new QApplication(argc, argv);
-    Ui = new FoundationUi(false);
-  }
-  void TearDown() override {
-    delete Ui;
-    delete App;
-  }
-  QApplication* App = nullptr;
-  FoundationUi* Ui = nullptr;
-};
-testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const bool kFoundationUi = UseFoundationUi();
 
 // Acts on the message dialog as soon as it is up, as the user would.
 void WhenDialogShows(std::function<void(TErrorForm*)> act) {

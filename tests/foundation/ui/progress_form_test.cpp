@@ -10,26 +10,11 @@
 #include "foundation/progress.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/progress_form.h"
+#include "ui/support/qt_application.h"
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "progress_form_test";
-    static char* argv[] = {name, nullptr};
-    App = new QApplication(argc, argv);
-    Ui = new FoundationUi(false);
-  }
-  void TearDown() override {
-    delete Ui;
-    delete App;
-  }
-  QApplication* App = nullptr;
-  FoundationUi* Ui = nullptr;
-};
-testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const bool kFoundationUi = UseFoundationUi();
 
 TProgressForm& FormOf(const CProgressManager& m) { return *dynamic_cast<TProgressForm*>(m.Window()); }
 

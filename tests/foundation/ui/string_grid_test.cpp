@@ -14,19 +14,6 @@
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "string_grid_test";
-    static char* argv[] = {name, nullptr};
-    App = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete App; }
-  QApplication* App = nullptr;
-};
-testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // A grid with a header row and three rows of (name, count, price).
 struct GridTest : ::testing::Test {
   void SetUp() override {

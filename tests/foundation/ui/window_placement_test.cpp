@@ -24,19 +24,6 @@
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "window_placement_test";
-    static char* argv[] = {name, nullptr};
-    App = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete App; }
-  QApplication* App = nullptr;
-};
-testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 class PlacementTest : public ::testing::Test {
 protected:
   void SetUp() override {
