@@ -11,6 +11,7 @@
 #include "drawing/circular.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
@@ -205,6 +206,91 @@ TEST_F(FilletSelectionTest, CornersBetweenAStraightAndAnArc) {
   EXPECT_NEAR(big[0]->GetStartAngle(), touch, 1e-5);
   EXPECT_NEAR(big[0]->GetDeltaAngle(), kPi - 2 * touch, 1e-5);
   ExpectSame(Straights(), {{-x, 0, x, 0}}, 1e-5);
+}
+
+TEST_F(FilletSelectionTest, CornersAgainstSplines) {
+  // A spline with its control points on one line is a straight: the fillet sits where a corner
+  // of two straights would put it, and the spline keeps the piece beyond the fillet. The
+  // circle meets a spline already within the tangent slack of 0.0001, so the fillet stands
+  // off the spline by up to that much.
+  {
+    CMachineDrawingContainer fresh(nullptr);
+    CStraight* s = fresh.AddStraight(true, T2DPoint{10, 0}, T2DPoint{0, 0});
+    const T2DPoint pts[4] = {{0, 0}, {0, 10.0 / 3}, {0, 20.0 / 3}, {0, 10}};
+    CSpline* spline = fresh.AddSpline(true, pts);
+    fresh.SelectItem(s);
+    fresh.SelectItem(spline);
+    ASSERT_TRUE(FilletCorners(fresh.ftmpGroup.get(), 2.0, false, false));
+    std::vector<CArc*> arcs;
+    std::vector<CSpline*> splines;
+    std::vector<CStraight*> straights;
+    for (int i = 0; i < fresh.GetGraphObjCount(); ++i) {
+      CGraphic* g = fresh.GetGraphObj(i);
+      if (auto* a = dynamic_cast<CArc*>(g)) arcs.push_back(a);
+      else if (auto* p = dynamic_cast<CSpline*>(g)) splines.push_back(p);
+      else if (auto* t = dynamic_cast<CStraight*>(g)) straights.push_back(t);
+    }
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_NEAR(arcs[0]->PositionX, 2.0, 2e-4);
+    EXPECT_NEAR(arcs[0]->PositionY, 2.0, 1e-5);
+    EXPECT_NEAR(arcs[0]->GetStartAngle(), kPi, 1e-4);
+    EXPECT_NEAR(arcs[0]->GetDeltaAngle(), kPi / 2, 1e-4);
+    ASSERT_EQ(straights.size(), 1u);
+    double x0, y0, x1, y1;
+    GetPrimEndPoints(straights[0], x0, y0, x1, y1);
+    EXPECT_NEAR(std::min(x0, x1), 2.0, 2e-4);
+    EXPECT_NEAR(std::max(x0, x1), 10.0, 1e-9);
+    ASSERT_EQ(splines.size(), 1u);
+    GetPrimEndPoints(splines[0], x0, y0, x1, y1);
+    EXPECT_NEAR(std::min(y0, y1), 2.0, 1e-5);
+    EXPECT_NEAR(std::max(y0, y1), 10.0, 1e-9);
+    EXPECT_NEAR(x0, 0.0, 1e-9);
+    EXPECT_NEAR(x1, 0.0, 1e-9);
+  }
+  // An arch: a straight base and a curved spline over it. Each fillet touches the base (its
+  // centre one radius above it) and the spline (the spline comes no nearer the centre than the
+  // radius, and reaches it at the fillet's end); the spline keeps its middle between the two.
+  {
+    CMachineDrawingContainer fresh(nullptr);
+    std::vector<CGraphic*> lines;
+    lines.push_back(fresh.AddStraight(true, T2DPoint{-10, 0}, T2DPoint{10, 0}));
+    const T2DPoint pts[4] = {{10, 0}, {10, 13}, {-10, 13}, {-10, 0}};
+    lines.push_back(fresh.AddSpline(true, pts));
+    CGroup* arch = fresh.NewGroupFromItems(lines.data(), 2);
+    ASSERT_TRUE(FilletCorners(arch, 1.0, false, false));
+    std::vector<CArc*> arcs;
+    std::vector<CSpline*> splines;
+    for (int i = 0; i < fresh.GetGraphObjCount(); ++i) {
+      CGraphic* g = fresh.GetGraphObj(i);
+      if (auto* a = dynamic_cast<CArc*>(g)) arcs.push_back(a);
+      else if (auto* p = dynamic_cast<CSpline*>(g)) splines.push_back(p);
+    }
+    ASSERT_EQ(arcs.size(), 2u);
+    ASSERT_EQ(splines.size(), 1u);
+    CSpline* rest = splines[0];
+    std::sort(arcs.begin(), arcs.end(), [](CArc* a, CArc* b) { return a->PositionX < b->PositionX; });
+    EXPECT_NEAR(arcs[0]->PositionX, -arcs[1]->PositionX, 1e-4);  // the arch is symmetric
+    for (CArc* arc : arcs) {
+      EXPECT_NEAR(arc->Radius, 1.0, 1e-12);
+      EXPECT_NEAR(arc->PositionY, 1.0, 1e-5);
+      EXPECT_LT(arc->GetDeltaAngle(), kPi);
+      double nearest = 1e300;
+      for (int k = 0; k <= 2000; ++k) {
+        const double t = k / 2000.0;
+        nearest = std::min(nearest, std::hypot(rest->PositionX + rest->GetX(t) - arc->PositionX,
+                                               rest->PositionY + rest->GetY(t) - arc->PositionY));
+      }
+      EXPECT_NEAR(nearest, 1.0, 1e-3);
+      // One of the arc's ends is an end of the spline piece.
+      double ax[2], ay[2], sx[2], sy[2];
+      GetPrimEndPoints(arc, ax[0], ay[0], ax[1], ay[1]);
+      GetPrimEndPoints(rest, sx[0], sy[0], sx[1], sy[1]);
+      double gap = 1e300;
+      for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) gap = std::min(gap, std::hypot(ax[i] - sx[j], ay[i] - sy[j]));
+      EXPECT_LT(gap, 0.01);
+    }
+  }
 }
 
 TEST_F(FilletSelectionTest, StraightsAlongOneLineAreRefusedAndLeftAlone) {
