@@ -14,6 +14,7 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
 
 namespace {
 
@@ -163,6 +164,56 @@ TEST_F(InstrumentRegionTest, ContoursWithASplineOrACircleAmongOthersAreRefused) 
   CEquidistantRegion builder(g, 1);
   std::unique_ptr<TListT<CDrawingPrim>> result(builder.BuildRegion(255));
   EXPECT_EQ(result, nullptr);
+}
+
+// A half disc of radius 5: a convex arc meeting a straight at two right-angled corners.
+// Growing it leaves the offset arc short of the offset straight, so the joint is closed
+// through tangent straights; shrinking it cuts the offset arc with the offset straight.
+TEST_F(InstrumentRegionTest, OffsetsOfContoursWithArcsJoinAtTheirCorners) {
+  struct Case {
+    double d, radius, area, minX, maxX, halfHeight;
+    std::size_t arcs, straights;
+  } cases[] = {
+      // Grown by 1: arc of radius 6, straight at x = -1, two tangent pieces of length 1.
+      {1, 6, M_PI * 36 / 2 + 12, -1, 6, 6, 1, 4},
+      // Shrunk by 1: the segment of the circle of radius 4 right of the chord x = 1.
+      {-1, 4, 16 * std::acos(0.25) - std::sqrt(15.0), 1, 4, std::sqrt(15.0), 1, 2},
+  };
+  for (const Case& c : cases) {
+    // A machine view, whose groups hand their machine type down to their lines.
+    view = std::make_unique<CMachineDrawingContainer>(nullptr);
+    CArc* arc = view->AddArc(true, T2DPoint{0, 0}, 5, -M_PI / 2, M_PI);  // (0,-5) round to (0,5)
+    // The chord in two pieces: a region needs three members to be chained.
+    CGroup* half = Group({arc, S(0, 5, 0, 0), S(0, 0, 0, -5)});
+    ASSERT_NE(half, nullptr);
+    CEquidistantRegion builder(half, c.d);
+    CGroup* offset = Only(builder.BuildRegion(7));
+    ASSERT_NE(offset, nullptr) << c.d;
+    std::size_t arcs = 0, straights = 0;
+    for (int i = 0; i < offset->GetItemsCount(); ++i) {
+      CDrawingPrim* m = offset->GetItem(i);
+      EXPECT_EQ(m->GetLineMachineTool(), 7) << c.d;
+      if (auto* a = dynamic_cast<CArc*>(m)) {
+        ++arcs;
+        EXPECT_NEAR(a->Radius, c.radius, 1e-9) << c.d;
+        EXPECT_NEAR(a->PositionX, 0, 1e-9) << c.d;
+      } else if (dynamic_cast<CStraight*>(m) != nullptr) {
+        ++straights;
+      }
+    }
+    EXPECT_EQ(arcs, c.arcs) << c.d;
+    EXPECT_EQ(straights, c.straights) << c.d;
+    double x, y;
+    EXPECT_TRUE(offset->IsClosed(x, y)) << c.d;
+    double minX, minY, maxX, maxY;
+    offset->GetBounds(minX, minY, maxX, maxY);
+    EXPECT_NEAR(minX, c.minX, 1e-6) << c.d;
+    EXPECT_NEAR(maxX, c.maxX, 1e-6) << c.d;
+    EXPECT_NEAR(maxY, c.halfHeight, 1e-6) << c.d;
+    EXPECT_NEAR(minY, -c.halfHeight, 1e-6) << c.d;
+    // The polygon approximates the arc by chords, so its area is a little smaller.
+    EXPECT_NEAR(offset->GetArea(), c.area, 0.02 * c.area) << c.d;
+  }
 }
 
 TEST_F(InstrumentRegionTest, OffsetsAndStripsAgreeWithShapely) {
