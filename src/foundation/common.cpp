@@ -64,9 +64,10 @@ AnsiString MakePluralNoun(std::int32_t count, const AnsiString& noun) {
   const AnsiString upper = AsciiUpper(noun);
   const bool allUpper = noun == upper;
 
+  // Spelled correctly: these words reach the user in message texts.
   static const struct { const char* singular; const char* plural; } kIrregular[] = {
-      {"MAN", "men"},     {"WOMAN", "women"}, {"CHILD", "childern"},
-      {"FOOT", "fet"},    {"TOOTH", "teeth"}, {"FORMULA", "formulae"},
+      {"MAN", "men"},     {"WOMAN", "women"}, {"CHILD", "children"},
+      {"FOOT", "feet"},   {"TOOTH", "teeth"}, {"FORMULA", "formulae"},
   };
   AnsiString result;
   bool found = false;

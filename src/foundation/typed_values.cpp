@@ -2,7 +2,6 @@
 
 #include <muParser.h>
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,6 +29,14 @@ struct UnitMarks {
 };
 
 bool IsNumeric(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// Character classes of the C locale, whatever the user's locale: a typed value reads the same
+// everywhere.
+bool IsDigitAscii(char c) { return c >= '0' && c <= '9'; }
+bool IsAlphaAscii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsBlankAscii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Text-to-float of a whole text: optional sign, digits, point, exponent; nothing else.
 bool ReadPlainNumber(const std::string& text, double& value) {
@@ -110,11 +117,11 @@ std::string JoinMixedFractions(const std::string& text) {
 std::string Prepare(const std::string& text) {
   std::string s;
   for (char c : JoinMixedFractions(text))
-    if (!std::isspace(static_cast<unsigned char>(c))) s += c;
+    if (!IsBlankAscii(c)) s += c;
   std::string withZeros;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '.' && (i == 0 || !std::isdigit(static_cast<unsigned char>(s[i - 1])))) withZeros += '0';
-    withZeros += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    if (s[i] == '.' && (i == 0 || !IsDigitAscii(s[i - 1]))) withZeros += '0';
+    withZeros += UpperAscii(s[i]);
   }
   return withZeros;
 }
@@ -140,8 +147,8 @@ std::vector<Token> Tokenise(const std::string& s, const UnitMarks& marks) {
       if (j < s.size() && s[j] == 'E') {
         std::size_t k = j + 1;
         if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-        if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
-          while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+        if (k < s.size() && IsDigitAscii(s[k])) {
+          while (k < s.size() && IsDigitAscii(s[k])) ++k;
           j = k;
         }
       }
@@ -153,9 +160,9 @@ std::vector<Token> Tokenise(const std::string& s, const UnitMarks& marks) {
     } else if (StartsWith(s, i, marks.convertMark)) {
       tokens.push_back({Kind::ConvertMark, marks.convertMark});
       i += std::strlen(marks.convertMark);
-    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+    } else if (IsAlphaAscii(c) || c == '_') {
       std::size_t j = i;
-      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+      while (j < s.size() && ((IsAlphaAscii(s[j]) || IsDigitAscii(s[j])) || s[j] == '_')) ++j;
       tokens.push_back({Kind::Ident, s.substr(i, j - i)});
       i = j;
     } else {
@@ -219,7 +226,7 @@ bool BuildSequence(const std::vector<Token>& tokens, std::size_t& pos, Sequence&
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = LowerAscii(c);
   return s;
 }
 

@@ -69,10 +69,11 @@ TEST(MakePluralNoun, RegularIrregularAndCase) {
   struct Case { int count; const char* noun; const char* plural; } cases[] = {
       {2, "box", "boxes"},     {2, "church", "churches"}, {2, "hero", "heroes"},
       {2, "city", "cities"},   {2, "day", "days"},        {2, "hole", "holes"},
-      {2, "HOLE", "HOLES"},    {2, "Man", "men"},         {2, "CHILD", "CHILDERN"},
+      {2, "HOLE", "HOLES"},    {2, "Man", "men"},         {2, "CHILD", "CHILDREN"},
       {2, "x", "xs"},          {0, "bus", "buses"},       {-1, "bus", "bus"},
       {1, "hole", "hole"},     {2, "Tooth", "teeth"},     {5, "dish", "dishes"},
       {2, "boy", "boys"},      {2, "CITY", "CITIES"},     {-3, "formula", "formulae"},
+      {2, "child", "children"}, {2, "Foot", "feet"},    {3, "woman", "women"},
   };
   for (const auto& c : cases) EXPECT_EQ(MakePluralNoun(c.count, c.noun), c.plural) << c.noun;
 }
