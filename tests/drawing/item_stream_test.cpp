@@ -1,6 +1,7 @@
 // Item records: golden bytes per item kind, the version gates of the machine record, and
 // refusal of damaged records.
 #include <cfloat>
+#include <cstring>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -244,4 +245,140 @@ TEST(ItemStream, SelectionRecordOfOnePrimitive) {
   ASSERT_GT(out.Bytes().size(), expectedHead.size());
   EXPECT_TRUE(std::equal(expectedHead.begin(), expectedHead.end(), out.Bytes().begin()));
   EXPECT_EQ(out.Bytes().size(), expectedHead.size() + 45 + 64 + 16);
+}
+
+namespace {
+
+// What a machine record should leave in the item, field by field.
+struct MachineFields {
+  double height = 0.0;
+  std::uint8_t mode = 1;
+  double limit = DBL_MAX;
+  std::uint8_t type = 255;
+  std::int32_t copySource = -1;
+  bool directionReversed = false;
+  std::uint8_t profile = 0;
+  bool boundary = false;
+  double storedReference = 0.0;
+  std::uint8_t role = 0;
+  bool hasOperations = false;
+};
+
+// The straight as the current program writes it back: the 1008 record of the given fields.
+std::vector<std::uint8_t> CurrentStraight(const MachineFields& f) {
+  ByteBuilder b;
+  GraphicHeader(b.Component("CStraight"), 7);
+  b.I32(1008).F64(f.height).U8(f.mode).F64(f.limit).Component("CMachineParams").U8(f.type).I32(f.copySource)
+      .U8(f.directionReversed).U8(f.profile).U8(f.boundary).F64(f.storedReference).U8(f.role);
+  return b.F64(10.0).F64(0.0).Bytes;
+}
+
+double FromBits(std::uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+}  // namespace
+
+// Each marker and each file version reads exactly the fields it introduced, leaves the others
+// at their reset values, and is written back as the current record.
+TEST(ItemStream, EveryMarkerAndVersionReadsItsOwnFields) {
+  Register();
+  const std::vector<std::uint8_t> list2(40, 0xCD);  // two old 20-byte list records
+  // Doubles whose low four bytes look like a marker just outside the known range.
+  const double low1000 = FromBits(0x40040000000003E8ull), low1009 = FromBits(0x40040000000003F1ull);
+  struct Case {
+    const char* what;
+    int version;
+    std::vector<std::uint8_t> machine;
+    MachineFields expected;
+  };
+  const Case cases[] = {
+      {"marker 1002: operation parameters and the boundary flag", 29,
+       ByteBuilder().I32(1002).F64(1.5).U8(2).Component("CMachineParams").Component("CMachineOperationParams")
+           .U8(3).I32(12).U8(1).U8(4).U8(1).Bytes,
+       {1.5, 2, DBL_MAX, 3, 12, true, 4, true, 0.0, 0, true}},
+      {"marker 1003: no operation parameters", 29,
+       ByteBuilder().I32(1003).F64(1.5).U8(1).Component("CMachineParams").U8(3).I32(-1).U8(0).U8(0).U8(1).Bytes,
+       {1.5, 1, DBL_MAX, 3, -1, false, 0, true, 0.0, 0, false}},
+      {"marker 1004: still no height limit", 29,
+       ByteBuilder().I32(1004).F64(1.5).U8(1).Component("CMachineParams").U8(3).I32(-1).U8(0).U8(0).U8(0).Bytes,
+       {1.5, 1, DBL_MAX, 3, -1, false, 0, false, 0.0, 0, false}},
+      {"marker 1005: height limit", 29,
+       ByteBuilder().I32(1005).F64(1.5).U8(1).F64(-3.0).Component("CMachineParams").U8(3).I32(-1).U8(0).U8(0)
+           .U8(0).Bytes,
+       {1.5, 1, -3.0, 3, -1, false, 0, false, 0.0, 0, false}},
+      {"marker 1006: stored reference height", 29,
+       ByteBuilder().I32(1006).F64(1.5).U8(1).F64(-3.0).Component("CMachineParams").U8(3).I32(-1).U8(0).U8(0)
+           .U8(1).F64(7.25).Bytes,
+       {1.5, 1, -3.0, 3, -1, false, 0, true, 7.25, 0, false}},
+      {"marker 1007: no region role yet", 29,
+       ByteBuilder().I32(1007).F64(1.5).U8(1).F64(-3.0).Component("CMachineParams").U8(3).I32(-1).U8(0).U8(0)
+           .U8(0).F64(7.25).Bytes,
+       {1.5, 1, -3.0, 3, -1, false, 0, false, 7.25, 0, false}},
+      {"marker 1008: region role", 29,
+       ByteBuilder().I32(1008).F64(1.5).U8(1).F64(-3.0).Component("CMachineParams").U8(3).I32(-1).U8(0).U8(0)
+           .U8(0).F64(7.25).U8(3).Bytes,
+       {1.5, 1, -3.0, 3, -1, false, 0, false, 7.25, 3, false}},
+      {"low bytes 1009 are a height, not a marker", 29,
+       ByteBuilder().F64(low1009).U8(1).Component("CMachineParams").U8(3).I32(-1).U8(0).U8(0).Bytes,
+       {low1009, 1, DBL_MAX, 3, -1, false, 0, false, 0.0, 0, false}},
+      {"low bytes 1000 are a height, not a marker", 29,
+       ByteBuilder().F64(low1000).U8(1).Component("CMachineParams").U8(3).I32(-1).U8(0).U8(0).Bytes,
+       {low1000, 1, DBL_MAX, 3, -1, false, 0, false, 0.0, 0, false}},
+      {"version 11: mode and dropped extras, default parameters", 11,
+       ByteBuilder().F64(2.0).U8(2).F64(9.0).F64(9.0).I32(9).Bytes,
+       {2.0, 2, DBL_MAX, 255, -1, false, 0, false, 0.0, 0, false}},
+      {"version 12: the old list", 12, ByteBuilder().F64(2.0).U8(1).I32(2).Raw(list2.data(), 40).Bytes,
+       {2.0, 1, DBL_MAX, 255, -1, false, 0, false, 0.0, 0, false}},
+      {"version 14: still no parameter component", 14,
+       ByteBuilder().F64(2.0).U8(1).I32(0).Bytes, {2.0, 1, DBL_MAX, 255, -1, false, 0, false, 0.0, 0, false}},
+      {"version 15: parameter component", 15,
+       ByteBuilder().F64(2.0).U8(1).I32(0).Component("CMachineParams").Bytes,
+       {2.0, 1, DBL_MAX, 255, -1, false, 0, false, 0.0, 0, false}},
+      {"version 16: no machine type yet", 16,
+       ByteBuilder().F64(2.0).U8(1).I32(2).Raw(list2.data(), 40).Component("CMachineParams").Bytes,
+       {2.0, 1, DBL_MAX, 255, -1, false, 0, false, 0.0, 0, false}},
+      {"version 18: list but no old block, machine type", 18,
+       ByteBuilder().F64(2.0).U8(1).I32(0).Component("CMachineParams").U8(6).Bytes,
+       {2.0, 1, DBL_MAX, 6, -1, false, 0, false, 0.0, 0, false}},
+      {"version 19: no list, no copy source", 19, ByteBuilder().F64(2.0).U8(1).Component("CMachineParams").U8(6).Bytes,
+       {2.0, 1, DBL_MAX, 6, -1, false, 0, false, 0.0, 0, false}},
+      {"version 20: copy source", 20,
+       ByteBuilder().F64(2.0).U8(1).Component("CMachineParams").U8(6).I32(44).Bytes,
+       {2.0, 1, DBL_MAX, 6, 44, false, 0, false, 0.0, 0, false}},
+      {"version 21: direction flag", 21,
+       ByteBuilder().F64(2.0).U8(1).Component("CMachineParams").U8(6).I32(44).U8(1).Bytes,
+       {2.0, 1, DBL_MAX, 6, 44, true, 0, false, 0.0, 0, false}},
+      {"version 22: profile mode", 22,
+       ByteBuilder().F64(2.0).U8(1).Component("CMachineParams").U8(6).I32(44).U8(1).U8(3).Bytes,
+       {2.0, 1, DBL_MAX, 6, 44, true, 3, false, 0.0, 0, false}},
+  };
+  for (const Case& c : cases) {
+    ByteBuilder b;
+    GraphicHeader(b.Component("CStraight"), 7, c.version > 24);
+    b.Raw(c.machine.data(), c.machine.size()).F64(10.0).F64(0.0);
+    TestView view;
+    view.Version = c.version;
+    std::int64_t used = 0;
+    auto item = Load(b.Bytes, view, &used);
+    const MachineFields& e = c.expected;
+    EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size())) << c.what;
+    EXPECT_EQ(item->HeightValue, e.height) << c.what;
+    EXPECT_EQ(item->HeightMode, e.mode) << c.what;
+    EXPECT_EQ(item->HeightLimit, e.limit) << c.what;
+    EXPECT_EQ(item->GetLineMachineTool(), e.type) << c.what;
+    EXPECT_EQ(item->CopySourceIdent, e.copySource) << c.what;
+    EXPECT_EQ(item->DirectionReversed, e.directionReversed) << c.what;
+    EXPECT_EQ(item->ProfileMode, e.profile) << c.what;
+    EXPECT_EQ(item->Boundary, e.boundary) << c.what;
+    EXPECT_EQ(item->StoredReferenceHeight, e.storedReference) << c.what;
+    EXPECT_EQ(item->RegionRole, e.role) << c.what;
+    ASSERT_NE(item->GetMachineParams(), nullptr) << c.what;
+    EXPECT_EQ(item->GetMachineParams()->OperationParams != nullptr, e.hasOperations) << c.what;
+    EXPECT_EQ(CastToStraight(item.get())->DeltaX, 10.0) << c.what;
+    // Whatever it was read from, the item is written back in the current layout.
+    EXPECT_EQ(Save(*item), CurrentStraight(e)) << c.what;
+  }
 }
