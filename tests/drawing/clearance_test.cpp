@@ -32,8 +32,8 @@ TEST(CheckLinesClearance, TableOfStraights) {
       {"short line not probed", {{0, 0, 0.04, 0}}, {{0, 1, 10, 1}}, 4.0, true, {DBL_MAX, DBL_MAX}},
       // Nor is it probed here, but a line of b crosses it.
       {"short line crossed", {{0, 0, 0.04, 0}}, {{0.02, -1, 0.02, 1}}, 1.0, false, {0.02, 0}},
-      // A small line wholly inside the rolled circles: the outlines sweep past it between two
-  // probes, so none of them is ever seen crossing it. the rolled circles, crossing none of their outlines.
+      // A small line that lies wholly inside a rolled circle, crossing none of the outlines,
+      // is still found.
       {"wholly inside a circle", {{0, 0, 10, 0}}, {{5, 0.5, 5.01, 0.5}}, 2.0, false, {4.15083, 0}},
       // A small diameter: circles one step apart would leave gaps the line sits in.
       {"between probes", {{0, 0, 10, 0}}, {{5.026, 0.002, 5.026, 0.015}}, 0.02, false, {5.02, 0}},

@@ -173,5 +173,9 @@ bool CheckLinesClearance(CDrawingPrim* a, CDrawingPrim* b, double d, T2DPoint& p
     // The check cannot vouch for the lines: it answers "too close" with no point.
     point = T2DPoint{DBL_MAX, DBL_MAX};
     return false;
+  } catch (const char*) {
+    // The pointer lists fail with a plain text; the answer is the same.
+    point = T2DPoint{DBL_MAX, DBL_MAX};
+    return false;
   }
 }
