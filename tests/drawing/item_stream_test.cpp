@@ -217,6 +217,16 @@ TEST(ItemStream, DamagedRecordsAreClearErrors) {
       {"old list count beyond the stream", 15,
        straight(ByteBuilder().F64(0).U8(1).I32(100000).Bytes)},
       {"negative old list count", 15, straight(ByteBuilder().F64(0).U8(1).I32(-3).Bytes)},
+      {"old block count beyond the stream", 17,
+       straight(ByteBuilder().F64(0).U8(1).I32(0).U8(0).F64(0).U8(0).F64(0).F64(0).I32(50000).Bytes)},
+      {"operation component of the wrong class", 29,
+       straight(ByteBuilder().I32(1001).F64(0).U8(1).Component("CMachineParams").Component("CMachineParams")
+                    .U8(0).I32(-1).U8(0).U8(0).F64(1).F64(1).Bytes)},
+      {"parameter class name longer than the stream", 29,
+       straight(ByteBuilder().I32(1008).F64(0).U8(1).F64(0).Text("TPF0").U8(200).Text("CMachine").Bytes)},
+      {"parameter component without its signature", 29,
+       straight(ByteBuilder().I32(1008).F64(0).U8(1).F64(0).Text("TPF1").Short("CMachineParams").U8(0).U8(0).U8(0)
+                    .U8(0).I32(-1).U8(0).U8(0).U8(0).F64(0).U8(0).F64(1).F64(1).Bytes)},
       {"tapping type scan runs off the end", 17,
        straight(ByteBuilder().F64(0).U8(1).I32(0).U8(0).F64(0).U8(0).F64(0).F64(0).I32(0).Component("CTapParams")
                     .U8(3).U8(4).Bytes)},
