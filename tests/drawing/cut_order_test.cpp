@@ -11,6 +11,7 @@
 #include "drawing/kernel/connection_expert.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "foundation/angles.h"
 #include "foundation/assertion.h"
 
 namespace {
@@ -98,6 +99,43 @@ TEST_F(CutOrderTest, StraightEnteredAtItsSecondEndIsReversed) {
   EXPECT_EQ(entries[1]->KeyPoint, 0);
   EXPECT_NEAR(optimizer.CurrentX, 10.0, 1e-12);
   EXPECT_NEAR(optimizer.CurrentY, 5.0, 1e-12);
+}
+
+TEST_F(CutOrderTest, ArcEnteredAtItsSecondEndKeepsItsGeometryAndIsFlagged) {
+  struct Case {
+    const char* what;
+    bool flaggedBefore;
+    T2DPoint from;
+    std::int32_t key;
+    bool flaggedAfter;
+  };
+  // The flag is cleared before the arc is entered, so an old flag never carries over.
+  const Case cases[] = {{"second end", false, {0, 10}, 1, true},
+                        {"second end, flagged before", true, {0, 10}, 1, true},
+                        {"first end, flagged before", true, {10, 0}, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMachineDrawingContainer fresh(nullptr);
+    CArc* arc = fresh.AddArc(true, T2DPoint{0, 0}, 10.0, 0.0, kPi / 2);
+    arc->DirectionReversed = c.flaggedBefore;
+    CGraphic* far = fresh.AddStraight(true, T2DPoint{30, 30}, T2DPoint{40, 30});
+    TListT<CGraphic> work(false, true);
+    work.Add(arc);
+    work.Add(far);
+    CPrimsWithKeyPointsList entries;
+    CCEMachineOptimizer optimizer;
+    optimizer.CurrentX = c.from.x;
+    optimizer.CurrentY = c.from.y;
+    optimizer.OrderClosedChain(work, entries);
+    ASSERT_EQ(entries.GetCount(), 2);
+    EXPECT_EQ(entries[0]->Primitive, arc);
+    EXPECT_EQ(entries[0]->KeyPoint, c.key);
+    EXPECT_EQ(arc->DirectionReversed, c.flaggedAfter);
+    EXPECT_NEAR(arc->PositionX, 0.0, 1e-12);
+    EXPECT_NEAR(arc->Radius, 10.0, 1e-12);
+    EXPECT_NEAR(arc->GetStartAngle(), 0.0, 1e-12);
+    EXPECT_NEAR(arc->GetDeltaAngle(), kPi / 2, 1e-12);
+  }
 }
 
 TEST_F(CutOrderTest, ViewWithoutLinesOfTheTypeIsLeftAlone) {
