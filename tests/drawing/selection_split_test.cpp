@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "drawing/drawing_classes.h"
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
+#include "drawing/outline_font.h"
+#include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 
 namespace {
 
@@ -20,6 +24,12 @@ protected:
   }
   CStraight* S(double x0, double y0, double x1, double y1) {
     return view->AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+  }
+  int CountOf(const std::type_info& type) {
+    int n = 0;
+    for (int i = 0; i < view->GetGraphObjCount(); ++i)
+      if (typeid(*view->GetGraphObj(i)) == type) ++n;
+    return n;
   }
   std::unique_ptr<CDrawingContainer> view;
 };
@@ -85,6 +95,106 @@ TEST_F(SelectionSplitTest, ALargeSelectionStopsAtTheRecordLimit) {
   const int count = SplitSelectionAtIntersections(view.get(), true, true);
   EXPECT_GT(count, 4980);
   EXPECT_LE(count, kMaxIntersectPoints);
+}
+
+TEST_F(SelectionSplitTest, ASplineIsCutAtItsOwnCrossing) {
+  // A loop crossing itself once; alone in the view and then beside a straight that is also selected.
+  const T2DPoint loop[4] = {{0, 0}, {20, 10}, {-10, 10}, {10, 0}};
+  CSpline* spline = view->AddSpline(true, loop);
+  view->SelectItem(spline);
+  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), true, false), 2);  // one record per stretch
+  EXPECT_EQ(view->GetGraphObjCount(), 1);
+  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 2);
+  ASSERT_EQ(CountOf(typeid(CSpline)), 3);
+  // The pieces run on from one another and the middle one is the closed loop.
+  int loops = 0;
+  for (int i = 0; i < view->GetGraphObjCount(); ++i) {
+    auto* piece = static_cast<CSpline*>(view->GetGraphObj(i));
+    const T2DPoint a = CGraphic::GetEndPoint(piece, 0), b = CGraphic::GetEndPoint(piece, 1);
+    if (std::fabs(a.x - b.x) < 1e-3 && std::fabs(a.y - b.y) < 1e-3) ++loops;
+  }
+  EXPECT_EQ(loops, 1);
+
+  view = std::make_unique<CDrawingContainer>(nullptr);
+  spline = view->AddSpline(true, loop);
+  CStraight* far = S(100, 0, 110, 0);
+  view->SelectItem(spline);
+  view->SelectItem(far);
+  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 2);
+  EXPECT_EQ(CountOf(typeid(CSpline)), 3);
+  EXPECT_EQ(CountOf(typeid(CStraight)), 1);
+}
+
+class SelectionSplitTextTest : public SelectionSplitTest {
+protected:
+  void SetUp() override {
+    SelectionSplitTest::SetUp();
+    InitOutlineFonts();
+    view->UndoEnabled = true;
+    text = view->AddTTFText(false, false, T2DPoint{0, 0}, 10.0, 0.0, "I", "DejaVu Sans", true);
+    ASSERT_NE(text, nullptr);
+    view->UndoRecordObjAdded(text, true);
+    text->GetBounds(minX, minY, maxX, maxY);
+    ASSERT_LT(minX, maxX);
+  }
+  COutLineTTFText* text = nullptr;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+TEST_F(SelectionSplitTextTest, ACrossedTextIsReplacedByItsCutOutline) {
+  const double midY = (minY + maxY) / 2;
+  CStraight* across = S(minX - 5, midY, maxX + 5, midY);
+  view->UndoRecordObjAdded(across, true);
+  view->ClearSelection();
+  view->SelectItem(text);
+  const int count = SplitSelectionAtIntersections(view.get(), false, false);
+  EXPECT_EQ(count, 2);  // the two sides of the stem
+  EXPECT_EQ(CountOf(typeid(COutLineTTFText)), 0);
+  EXPECT_GT(view->GetGraphObjCount(), 6);  // the outline's lines, two of them cut, and the straight
+  EXPECT_EQ(view->ftmpGroup->GetObjCount(), 1);
+  // The straight crossing the text is not cut.
+  int straightsAcross = 0;
+  for (int i = 0; i < view->GetGraphObjCount(); ++i)
+    if (auto* s = dynamic_cast<CStraight*>(view->GetGraphObj(i)))
+      if (std::fabs(s->GetStartPoint().y - midY) < 1e-9 && std::fabs(s->GetEndPoint().y - midY) < 1e-9) ++straightsAcross;
+  EXPECT_EQ(straightsAcross, 1);
+
+  view->Undo();
+  EXPECT_EQ(CountOf(typeid(COutLineTTFText)), 1);
+  EXPECT_EQ(view->GetGraphObjCount(), 2);
+  EXPECT_EQ(view->GetGroupObjCount(), 0);
+}
+
+TEST_F(SelectionSplitTextTest, AnUncrossedTextComesBackUnchanged) {
+  // Alone: nothing to cut, and the text is selected again.
+  view->ClearSelection();
+  view->SelectItem(text);
+  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 0);
+  EXPECT_EQ(view->GetGraphObjCount(), 1);
+  EXPECT_EQ(view->GetGroupObjCount(), 0);
+  ASSERT_EQ(view->ftmpGroup->GetObjCount(), 1);
+  EXPECT_EQ(view->ftmpGroup->GetObj(0), text);
+
+  // Beside two selected straights that cross: they are cut, the text stays as it was, and
+  // one undo step brings back exactly the drawing before.
+  CStraight* a = S(20, 0, 30, 10);
+  CStraight* b = S(20, 10, 30, 0);
+  view->UndoRecordObjAdded(a, true);
+  view->UndoRecordObjAdded(b, true);
+  view->SelectItem(a);
+  view->SelectItem(b);
+  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 1);
+  EXPECT_EQ(CountOf(typeid(COutLineTTFText)), 1);
+  EXPECT_EQ(CountOf(typeid(CStraight)), 4);
+  EXPECT_EQ(view->GetGraphObjCount(), 5);
+  EXPECT_EQ(view->GetGroupObjCount(), 0);
+  EXPECT_FALSE(view->ftmpGroup->ContainsGraphic(text));
+
+  view->Undo();
+  EXPECT_EQ(view->GetGraphObjCount(), 3);
+  EXPECT_EQ(CountOf(typeid(COutLineTTFText)), 1);
+  EXPECT_EQ(CountOf(typeid(CStraight)), 2);
+  EXPECT_EQ(view->GetGroupObjCount(), 0);
 }
 
 }  // namespace

@@ -49,17 +49,13 @@ int Intersect(CGraphic* p, CGraphic* q, TIntersectionList& records) {
   return Append(records, found);
 }
 
+// A spline's crossing with itself, as two records on the spline that each carry their own
+// position, so the spline is cut on both stretches that pass through the point.
 void AppendSelfCrossing(CGraphic* p, TIntersectionList& records) {
   if (typeid(*p) != typeid(CSpline)) return;
-  double x = 0.0, y = 0.0;
-  if (!static_cast<CSpline*>(p)->FindSelfIntersection(x, y)) return;
-  TIntersectPoint2DStruct r;
-  r.X = x;
-  r.Y = y;
-  r.Primitive1 = p;
-  r.Primitive2 = p;
-  TIntersectionList one{r};
-  Append(records, one);
+  TIntersectionList found;
+  static_cast<CSpline*>(p)->FindSelfIntersectionPoints(found);
+  Append(records, found);
 }
 
 }  // namespace
@@ -197,11 +193,14 @@ int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool 
     // A group crossed at two distinct points no longer holds one outline: it is dissolved.
     for (CGroup* g : groups) {
       if (view->GroupObjList->IndexOf(g) < 0) continue;
+      // The records may name primitives deleted above, so they are only compared, never read.
+      std::unique_ptr<TListT<CGraphic>> held(g->GetAllGraphics());
+      const auto holds = [&](const CDrawingPrim* prim) {
+        return prim != nullptr && std::find(held->begin(), held->end(), prim) != held->end();
+      };
       std::vector<TIntersectPoint2DStruct> distinct;
       for (const TIntersectPoint2DStruct& r : records) {
-        auto* a = dynamic_cast<CGraphic*>(r.Primitive1);
-        auto* b = dynamic_cast<CGraphic*>(r.Primitive2);
-        if (!((a != nullptr && g->ContainsGraphic(a)) || (b != nullptr && g->ContainsGraphic(b)))) continue;
+        if (!holds(r.Primitive1) && !holds(r.Primitive2)) continue;
         const bool known = std::any_of(distinct.begin(), distinct.end(), [&](const TIntersectPoint2DStruct& d) {
           return std::fabs(d.X - r.X) <= 0.0001 && std::fabs(d.Y - r.Y) <= 0.0001;
         });
