@@ -223,3 +223,63 @@ TEST(ItemPolygon, PointPositionCircleAndRectangle) {
   CStraight* open = s.Straight(0, 0, 1, 1);
   EXPECT_THROW(open->GetMinimalRectangle(length, width), EAssertionFailed);
 }
+
+// The coarse outline takes a chord step of a thirtieth of the item's larger extent, kept
+// within 0.1 .. 2.0, and is rebuilt only when the geometry changed.
+TEST(ItemPolygon, CoarsePolygonStepFollowsTheExtent) {
+  Shapes s;
+  struct Case {
+    double radius;
+    int points;  // 2 pi / (step / radius), truncated; at most 96
+  };
+  const Case cases[] = {
+      {1.0, 62},    // step 2/30 raised to 0.1
+      {30.0, 94},   // step 2.0 exactly
+      {300.0, 96},  // step 20 cut to 2.0, then 96 chords at most
+  };
+  for (const Case& c : cases) {
+    CCircle* circle = s.Circle(4, 5, c.radius);
+    CPolygon* coarse = circle->GetCoarsePolygon();
+    ASSERT_NE(coarse, nullptr) << c.radius;
+    EXPECT_EQ(coarse->PointCount, c.points) << c.radius;
+    EXPECT_EQ(circle->GetCoarsePolygon(), coarse) << c.radius;
+  }
+  CCircle* circle = s.Circle(0, 0, 1.0);
+  const int before = circle->GetCoarsePolygon()->PointCount;
+  circle->Radius = 30.0;  // noticed through the stored geometry, no explicit MarkChanged
+  EXPECT_NE(circle->GetCoarsePolygon()->PointCount, before);
+
+  CStraight* line = s.Straight(0, 0, 100, 0);
+  ASSERT_NE(line->GetCoarsePolygon(), nullptr);
+  EXPECT_EQ(line->GetCoarsePolygon()->PointCount, 2);
+}
+
+// The end of the second line nearest to the first moves onto it, whichever way the second
+// runs; an arc given first trades places so that the arc is the one that moves.
+TEST(JoinAtNearestEnds, MovesTheNearestEndOfTheSecondLine) {
+  for (bool reversed : {false, true}) {
+    Shapes s;
+    CStraight* a = s.Straight(0, 0, 10, 0);
+    CStraight* b = s.Straight(10.5, 1, 20, 5);
+    b->Reversed = reversed;
+    CGraphic::JoinAtNearestEnds(a, b);
+    EXPECT_DOUBLE_EQ(b->GetStartPoint().x, 10.0) << reversed;
+    EXPECT_DOUBLE_EQ(b->GetStartPoint().y, 0.0) << reversed;
+    EXPECT_DOUBLE_EQ(b->GetEndPoint().x, 20.0) << reversed;
+    EXPECT_DOUBLE_EQ(b->GetEndPoint().y, 5.0) << reversed;
+    EXPECT_DOUBLE_EQ(a->GetEndPoint().x, 10.0) << reversed;
+  }
+
+  Shapes s;
+  CArc* arc = s.Arc(0, 0, 10, 0, kPi / 2);
+  CStraight* line = s.Straight(10.2, 0, 20, 0);
+  CGraphic::JoinAtNearestEnds(arc, line);
+  double x = 0, y = 0;
+  ASSERT_TRUE(CGraphic::GetEndPointXY(arc, spFIRSTPOINT, x, y));
+  EXPECT_NEAR(x, 10.2, 1e-9);
+  EXPECT_NEAR(y, 0.0, 1e-9);
+  ASSERT_TRUE(CGraphic::GetEndPointXY(arc, spSECONDPOINT, x, y));
+  EXPECT_NEAR(x, 0.0, 1e-9);  // the farther end stays
+  EXPECT_NEAR(y, 10.0, 1e-9);
+  EXPECT_DOUBLE_EQ(line->PositionX, 10.2);
+}
