@@ -890,6 +890,17 @@ AnsiString TDataTable::DTGetFieldValueFromCSVString(const AnsiString& text,
   return text.substr(start, i - start);
 }
 
+void TDataTable::DTGetFieldValueFromCSVString(const AnsiString& text, std::int32_t column,
+                                              char* buffer, std::size_t size) const {
+  ZASSERT(buffer != nullptr && size > 0);
+  if (!buffer || size == 0) return;
+  AnsiString value = DTGetFieldValueFromCSVString(text, column);
+  ZASSERT(value.size() < size);
+  std::size_t n = std::min(value.size(), size - 1);  // never past the caller's buffer
+  value.copy(buffer, n);
+  buffer[n] = '\0';
+}
+
 bool TDataTable::DTSetFieldValueToCSVString(AnsiString& text, const AnsiString& value,
                                             std::int32_t column) {
   if (column < 0) return false;

@@ -206,6 +206,10 @@ public:
 
   // Record texts.
   AnsiString DTGetFieldValueFromCSVString(const AnsiString& text, std::int32_t column) const;
+  // The same value copied into a caller's buffer of the given size, zero-terminated. A value
+  // that does not fit is an internal error; the buffer then receives as much as fits.
+  void DTGetFieldValueFromCSVString(const AnsiString& text, std::int32_t column, char* buffer,
+                                    std::size_t size) const;
   static bool DTSetFieldValueToCSVString(AnsiString& text, const AnsiString& value,
                                          std::int32_t column);
   AnsiString DTGetCSVStringFromTableRecords(std::int32_t index) const;

@@ -357,8 +357,27 @@ TEST(Scrambler, RoundTrips) {
       EXPECT_EQ(UnscrambleString(scrambled, k1, k2, k3), text);
     }
   }
-  // Hand-worked: state 0x1234 -> first byte 'A' (0x41) ^ 0x12 = 0x53.
+  // Hand-worked: state 0x1234 -> first byte 'A' (0x41) ^ 0x12 = 0x53; the state then takes the
+  // scrambled byte: (0x1234 + 0x53) * 0x5BD1 + 0x7A3F = 0x9776 (mod 65536), so the second
+  // byte is 'B' (0x42) ^ 0x97 = 0xD5.
   EXPECT_EQ(ScrambleString("A", k1, k2, k3), "\x53");
+  EXPECT_EQ(ScrambleString("AB", k1, k2, k3), "\x53\xD5");
+  EXPECT_EQ(UnscrambleString("\x53\xD5", k1, k2, k3), "AB");
   // Scrambling stops at a zero byte of the input.
   EXPECT_EQ(ScrambleString(std::string("ab\0cd", 5), k1, k2, k3).size(), 2u);
+}
+
+TEST(CryptIniFile, PriceFileNameInAnyLetterCaseIsThePriceFile) {
+  TempFolder dir;
+  for (const char* name : {"ZOV.DAT", "Zov.Dat"}) {
+    std::string path = GpgPriceFile(dir, name);
+    TCryptIniFile store(path, false, SampleKeys());
+    EXPECT_EQ(store.ReadInt("General", "PriceFileVersion", 0), 112) << name;
+    // Only the price file has a recipient to write back to.
+    store.WriteStr("General", "UploadingDate", "01/02/2025");
+    EXPECT_NO_THROW(store.Flush()) << name;
+    std::string plain = dir.File(std::string(name) + ".txt");
+    ASSERT_TRUE(Gpg("decrypt", KeyFile("sample-price-key.sec.asc"), path, plain)) << name;
+    EXPECT_NE(ReadFile(plain).find("UploadingDate=01/02/2025\r\n"), std::string::npos) << name;
+  }
 }

@@ -309,3 +309,147 @@ TEST(DataTableSample, TablesOpenFromTheSamplePriceFile) {
   raw.Close();
   EXPECT_FALSE(store.IsModified());
 }
+
+TEST_F(DataTable, RecordTextValuesByColumn) {
+  TDataTable t(&store, "T");
+  struct GetCase {
+    const char* text;
+    std::int32_t column;
+    const char* value;
+  } gets[] = {
+      {"12;x;y", 0, "12"}, {"12;x;y", 1, "x"},  {"12;x;y", 2, "y"},
+      {"12;x", 2, "x"},     // beyond the last separator: the last value
+      {"whole", 3, "whole"},  // no separator: the whole text for every column
+      {"a;b;c", -1, "a"},   // no column: up to the first separator
+      {";;", 1, ""},       {"", 0, ""},
+  };
+  for (const GetCase& c : gets)
+    EXPECT_EQ(t.DTGetFieldValueFromCSVString(c.text, c.column), c.value) << c.text << " " << c.column;
+
+  struct SetCase {
+    const char* text;
+    std::int32_t column;
+    const char* value;
+    bool stored;
+    const char* result;
+  } sets[] = {
+      {"1;a;b", 1, "z", true, "1;z;b"},     {"1;a;b", 2, "z", true, "1;a;z"},
+      {"1;a;b", 0, "9", true, "9;a;b"},     {"1;a;b", 3, "z", false, "1;a;b"},
+      {"1;a;b", -1, "z", false, "1;a;b"},   {"only", 0, "z", false, "only"},
+      {"1;;", 1, "x\r\ny", true, "1;xy;"},  {"1;a", 1, "", true, "1;"},
+  };
+  for (const SetCase& c : sets) {
+    AnsiString text = c.text;
+    EXPECT_EQ(TDataTable::DTSetFieldValueToCSVString(text, c.value, c.column), c.stored)
+        << c.text << " " << c.column;
+    EXPECT_EQ(text, c.result) << c.text << " " << c.column;
+  }
+
+  char buffer[4];
+  t.DTGetFieldValueFromCSVString("1;abc;d", 1, buffer, sizeof(buffer));
+  EXPECT_STREQ(buffer, "abc");
+  ScopedThrowingAssertions throwing;
+  EXPECT_THROW(t.DTGetFieldValueFromCSVString("1;abcd;d", 1, buffer, sizeof(buffer)),
+               EAssertionFailed);
+}
+
+TEST_F(DataTable, DeleteRemovesTheCurrentRecord) {
+  Load(kTableText);
+  TDataTable t(&store, "T");
+  int before = 0, after = 0;
+  t.OnBeforeDelete = [&](TDataTable*) { ++before; };
+  t.OnAfterDelete = [&](TDataTable*) { ++after; };
+  t.Open();
+  ASSERT_TRUE(t.SetCurrentCode(4));
+  t.Delete();
+  EXPECT_EQ(t.GetRecordCount(), 2);
+  EXPECT_EQ(t.GetCurrentRecord(), 0);
+  EXPECT_EQ(t.FCurrentCode, 12);
+  EXPECT_FALSE(t.CodeExists(4));  // the cache was rebuilt without it
+  EXPECT_TRUE(t.IsModified());
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+  t.Delete();
+  t.Delete();
+  EXPECT_TRUE(t.IsEmpty());
+  t.Delete();  // nothing left: the events still fire
+  EXPECT_EQ(before, 4);
+  EXPECT_EQ(after, 4);
+  t.Close();
+  std::vector<AnsiString> lines;
+  store.ReadSectionLines("T", lines);
+  EXPECT_EQ(lines, (std::vector<AnsiString>{"Structure=TCount;Names;Price;;Flag", "TCount=0"}));
+}
+
+TEST_F(DataTable, DeleteWhileFilteredKeepsTheOtherRecords) {
+  Load("[T]\nStructure=TCount;Names\n1=1;a\n2=2;b\n3=3;c\n4=4;d\n");
+  TDataTable t(&store, "T");
+  t.OnFilterRecord = [](TDataTable* table) { return table->FCurrentCode != 1; };
+  t.Open();
+  t.SetFiltered(true);
+  ASSERT_TRUE(t.GotoRecord(1));  // code 3, line 2
+  ASSERT_EQ(t.FCurrentCode, 3);
+  t.Delete();
+  EXPECT_EQ(t.GetRecordCount(), 2);
+  EXPECT_EQ(t.FTableRecords, (std::vector<AnsiString>{"1=1;a", "2=2;b", "4=4;d"}));
+  t.Last();
+  EXPECT_EQ(t.FCurrentCode, 4);
+}
+
+TEST_F(DataTable, PackRewritesTheSection) {
+  Load(kTableText + std::string("[Other]\nkeep=1\n"));
+  TDataTable t(&store, "T");
+  t.Open();
+  t.Append(40);
+  t.Pack();
+  std::vector<AnsiString> lines;
+  store.ReadSectionLines("T", lines);
+  // MaxCode is not written; the next load finds it again from the records.
+  EXPECT_EQ(lines, (std::vector<AnsiString>{"Structure=TCount;Names;Price;;Flag", "MaxIdent=32",
+                                            "TCount=4", "7=12;Bolt;2.5;x;1", "9=4;Nut;-2.9;y;",
+                                            "11=10;Washer;0.125;w;0", "32=40;;;"}));
+  EXPECT_EQ(store.ReadStr("Other", "keep", ""), "1");
+  TDataTable again(&store, "T");
+  again.Open();
+  EXPECT_EQ(again.GetMaxCode(), 40);
+  EXPECT_EQ(again.GetRecordCount(), 4);
+}
+
+TEST_F(DataTable, ApplyUpdatesWritesTheStoreToItsFile) {
+  Load(kTableText);
+  TDataTable t(&store, "T");
+  t.Open();
+  t.SetField("Names", "Hex bolt");
+  t.Close();
+  t.ApplyUpdates();
+  EXPECT_FALSE(store.IsModified());
+  TCryptIniFile reread(dir.File("zov.dat"), false, SampleKeys());
+  TDataTable r(&reread, "T");
+  r.Open();
+  EXPECT_EQ(r.GetNameField(), "Hex bolt");
+}
+
+TEST_F(DataTable, ChangeLogSeesEveryFieldWrite) {
+  Load(kTableText);
+  TDataTable t(&store, "T");
+  t.Open();
+  std::vector<AnsiString> fields;
+  int records = 0;
+  TDTLogInfo info;
+  info.LogName = "changes";
+  info.FieldTextFunc = [&](const AnsiString& name) {
+    fields.push_back(name);
+    return name;
+  };
+  info.RecordTextFunc = [&](TDataTable*) {
+    ++records;
+    return AnsiString("record");
+  };
+  t.LogAllChanges(info);
+  t.SetField("Names", "x");
+  t.SetFloatField("Price", 3.5);
+  t.SetIntField("Flag", 0);  // integer writes are not logged
+  EXPECT_EQ(fields, (std::vector<AnsiString>{"Names", "Price"}));
+  EXPECT_EQ(records, 2);
+  EXPECT_EQ(t.GetField("Price"), "3.5");
+}

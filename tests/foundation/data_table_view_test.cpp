@@ -219,3 +219,34 @@ TEST_F(Views, RestructureKeepsValuesAndAppendsNewColumns) {
   EXPECT_EQ(t.FTableRecords.front(), "1=1;one;9;");
   EXPECT_EQ(t.FTableRecords.back(), "6=6;six;10;");
 }
+
+TEST_F(Views, CreateStructureWritesTheDefinedFields) {
+  LoadParts();
+  TDataTable t(&store, "P");
+  t.AddField("Kind", dtftString, true);
+  t.AddDefField("Label", [](TDataTable*) { return AnsiString("label"); });
+  t.Open();
+  t.CreateStructure();
+  EXPECT_EQ(store.ReadStr("P", "Structure", ""), "PCount;Names;Kind;Label");
+  EXPECT_TRUE(t.DTStructureFieldExist("Label"));
+  EXPECT_FALSE(t.DTStructureFieldExist("Size"));
+  EXPECT_TRUE(t.IsModified());
+}
+
+TEST_F(Views, RefreshRebuildsTheFilteredView) {
+  LoadParts();
+  TDataTable t(&store, "P");
+  AnsiString kind = "A";
+  t.OnFilterRecord = [&](TDataTable* table) { return table->GetField("Kind") == kind; };
+  t.Open();
+  t.SetFiltered(true);
+  EXPECT_EQ(Codes(t), (std::vector<std::int32_t>{1, 3, 6}));
+  kind = "B";
+  t.Refresh();
+  EXPECT_EQ(Codes(t), (std::vector<std::int32_t>{2, 5}));
+  t.First();
+  EXPECT_EQ(t.FCurrentCode, 2);
+  // Reopening reloads from the store and filters again.
+  t.Reopen();
+  EXPECT_EQ(Codes(t), (std::vector<std::int32_t>{2, 5}));
+}
