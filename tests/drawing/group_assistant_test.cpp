@@ -11,6 +11,7 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
 
 namespace {
 
@@ -195,6 +196,49 @@ TEST_F(GroupAssistantTest, CloseGapsRecordsEveryBridgeOfALargeGroup) {
   EXPECT_GT(r.Bridges, 500);
   EXPECT_EQ(r.BridgeMidPoints.size(), static_cast<std::size_t>(r.Bridges));
   EXPECT_EQ(g->GetItemsCount(), 510 + r.Bridges);
+}
+
+// Lines that the repair, the merge and the gap closing make take over the machine type,
+// height and attributes of the group they serve, not the view's defaults.
+TEST_F(GroupAssistantTest, NewLinesTakeTheGroupsMachineSettings) {
+  view = std::make_unique<CMachineDrawingContainer>(nullptr);
+  const auto expectSettings = [](CDrawingPrim* item, const char* what) {
+    auto* line = dynamic_cast<CMachineDrawingPrim*>(item);
+    ASSERT_NE(line, nullptr) << what;
+    EXPECT_EQ(line->GetLineMachineTool(), 3) << what;
+    std::uint8_t mode = 0;
+    double value = 0;
+    line->GetHeight(mode, value);
+    EXPECT_EQ(mode, 1) << what;
+    EXPECT_NEAR(value, 4.5, 1e-12) << what;
+  };
+  const auto prepare = [](CGroup* g) {
+    g->SetLineMachineTool(3);
+    g->SetHeight(1, 4.5);
+  };
+
+  // A needle-thin arc becomes a straight.
+  CArc* arc = A(0, 0, 9, 0, 0.01);
+  const T2DPoint e0 = CGraphic::GetEndPoint(arc, 0), e1 = CGraphic::GetEndPoint(arc, 1);
+  CGroup* repaired = Group({arc, S(e1.x, e1.y, -5, 5), S(-5, 5, e0.x, e0.y)});
+  prepare(repaired);
+  RepairGroupContour(repaired, false, 0.5);
+  ASSERT_EQ(CountOf(typeid(CArc)), 0);
+  expectSettings(repaired->GetItem(2), "repair");
+
+  // Collinear straights merge into one.
+  CGroup* merged = Group({S(20, 0, 21, 0), S(21, 0, 22, 0), S(22, 0, 23, 0)});
+  prepare(merged);
+  EXPECT_EQ(MergeContinuedPrimitives(merged, false, false), 2);
+  ASSERT_EQ(merged->GetItemsCount(), 1);
+  expectSettings(merged->GetItem(0), "merge");
+
+  // A gap of 1 is bridged.
+  CGroup* bridged = Group({S(30, 0, 40, 0), S(40, 0, 40, 10), S(40, 10, 31, 1)});
+  prepare(bridged);
+  ASSERT_EQ(CloseGroupGaps(bridged).Bridges, 1);
+  ASSERT_EQ(bridged->GetItemsCount(), 4);
+  expectSettings(bridged->GetItem(3), "bridge");
 }
 
 }  // namespace
