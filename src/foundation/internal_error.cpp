@@ -64,10 +64,21 @@ void SetProgramArguments(std::vector<AnsiString> arguments) {
   TheHooks().arguments = std::move(arguments);
 }
 
+namespace {
+bool IsParentWindowArgument(const AnsiString& a) { return a.size() >= 3 && strncasecmp(a.c_str(), "/H=", 3) == 0; }
+}  // namespace
+
 bool IsStartedByParentProgram(const std::vector<AnsiString>& arguments) {
   for (const AnsiString& a : arguments)
-    if (a.size() >= 3 && strncasecmp(a.c_str(), "/H=", 3) == 0) return true;
+    if (IsParentWindowArgument(a)) return true;
   return false;
+}
+
+std::vector<AnsiString> ArgumentsForRestart(const std::vector<AnsiString>& arguments) {
+  std::vector<AnsiString> kept;
+  for (const AnsiString& a : arguments)
+    if (!IsParentWindowArgument(a)) kept.push_back(a);
+  return kept;
 }
 
 bool IsRunFromPzovo() {
@@ -84,8 +95,8 @@ bool IsRestartAfterInternalError() {
 }
 
 bool ShouldRestartAfterInternalError() {
-  // A parent program that started us keeps control of its child: no instance behind its back.
-  if (IsRunFromPzovo()) return false;
+  // Also under a parent program a new instance starts (without the parent's window argument):
+  // the report step returns there only so that the failing code's handler ends the process.
   // An instance restarted after an error that fails again before it is up gets no third try.
   if (!IsStartupFinished() && IsRestartAfterInternalError()) return false;
   return true;

@@ -42,6 +42,9 @@ void SetProgramArguments(std::vector<AnsiString> arguments);
 bool IsStartedByParentProgram(const std::vector<AnsiString>& arguments);
 // The installed hook's answer, else the default test on the program's arguments.
 bool IsRunFromPzovo();
+// The arguments a restarted instance gets: the same, less the parent program's window
+// ("/H=..."), which belongs to the instance that ended; the new one runs on its own.
+std::vector<AnsiString> ArgumentsForRestart(const std::vector<AnsiString>& arguments);
 
 // The shell calls this once the program is up. Until then an instance that was itself started
 // after an internal error does not restart again, so a failure at start-up cannot loop.

@@ -106,7 +106,8 @@ TEST_F(InternalErrorDeathTest, ReportSaveOfferAndRestartFollowTheSituation) {
       {"saved design: no question", {false, false, {}, false, true}, kReport + "restart\n"},
       {"unsaved, Yes: saved", {true, true, {}, false, true}, kReport + kAsk + "save\nrestart\n"},
       {"unsaved, No: not saved, still restarts", {true, false, {}, false, true}, kReport + kAsk + "restart\n"},
-      {"started by the parent program: no restart", {false, false, {"design.zov", "/h=4711"}, false, true}, kReport},
+      {"started by the parent program: still restarts", {false, false, {"design.zov", "/h=4711"}, false, true},
+       kReport + "restart\n"},
       {"restarted instance failing at start-up: no restart", {false, false, {}, true, false}, kReport},
       {"restarted instance failing once up: restarts", {false, false, {}, true, true}, kReport + "restart\n"},
       {"first failure at start-up: restarts once", {false, false, {}, false, false}, kReport + "restart\n"},
@@ -217,6 +218,11 @@ TEST(InternalError, ParentProgramIsRecognisedByItsWindowArgument) {
   EXPECT_TRUE(IsStartedByParentProgram({"a.zov", "/h=9"}));
   EXPECT_FALSE(IsStartedByParentProgram({"a.zov", "/HX"}));
   EXPECT_FALSE(IsStartedByParentProgram({}));
+}
+
+TEST(InternalError, RestartedInstanceDoesNotClaimTheParentsWindow) {
+  EXPECT_EQ(ArgumentsForRestart({"a.zov", "/h=9", "/HX", "/H=12"}), (std::vector<AnsiString>{"a.zov", "/HX"}));
+  EXPECT_TRUE(ArgumentsForRestart({}).empty());
 }
 
 }  // namespace

@@ -52,7 +52,10 @@ bool StartProgramAfterInternalError(const QString& program, const QStringList& a
 }
 
 bool RestartThisProgram() {
-  QStringList arguments = QCoreApplication::arguments();
-  if (!arguments.isEmpty()) arguments.removeFirst();
+  const QStringList own = QCoreApplication::arguments();
+  std::vector<AnsiString> given;
+  for (qsizetype i = 1; i < own.size(); ++i) given.push_back(own[i].toStdString());
+  QStringList arguments;
+  for (const AnsiString& a : ArgumentsForRestart(given)) arguments << QString::fromStdString(a);
   return StartProgramAfterInternalError(QCoreApplication::applicationFilePath(), arguments);
 }

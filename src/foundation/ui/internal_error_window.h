@@ -22,5 +22,5 @@ void ShowPlainInternalErrorReport(const QString& title, const QString& text);
 // True when it started.
 bool StartProgramAfterInternalError(const QString& program, const QStringList& arguments);
 
-// Starts this program again with its own command line.
+// Starts this program again with its own command line, less a parent program's window.
 bool RestartThisProgram();
