@@ -1,6 +1,7 @@
 #include "foundation/progress.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 
@@ -83,8 +84,16 @@ void CProgressManager::Reset() {
   RunOnMainThread([&] { Form->ClearLog(); });
 }
 
+namespace {
+// Counters stop at the ends of their range instead of wrapping round to the other end.
+std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
+  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 void CProgressManager::AddToMax(std::int32_t amount) {
-  Total += amount;
+  Total = SaturatingAdd(Total, amount);
   const std::int32_t total = Total;
   RunOnMainThread([&] { Form->SetRange(0, total, 1.0); });
 }
@@ -107,7 +116,7 @@ void CProgressManager::SetPosition(std::int32_t position) {
   Update();
 }
 
-void CProgressManager::StepBy(std::int32_t amount) { SetPosition(Position + amount); }
+void CProgressManager::StepBy(std::int32_t amount) { SetPosition(SaturatingAdd(Position, amount)); }
 
 void CProgressManager::Update() {
   if (!UpdateEnabled) return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 
 #include "foundation/adv_thread.h"
@@ -21,6 +22,17 @@ TEST(ProgressManager, AnnouncedWorkSetsTheRangeAndTheBarStopsAtItsEnd) {
   EXPECT_EQ(progress.GetPosition(), 20);
   EXPECT_EQ(WindowOf(progress).Position, 15);
   EXPECT_TRUE(progress.IsVisible());
+}
+
+TEST(ProgressManager, HugeStepsStopAtTheEndInsteadOfWrapping) {
+  CProgressManager progress;
+  progress.AddToMax(INT32_MAX);
+  progress.AddToMax(10);
+  EXPECT_EQ(progress.GetTotal(), INT32_MAX);
+  progress.StepBy(INT32_MAX - 1);
+  progress.StepBy(5);
+  EXPECT_EQ(progress.GetPosition(), INT32_MAX);
+  EXPECT_EQ(WindowOf(progress).Position, INT32_MAX);
 }
 
 TEST(ProgressManager, ShowWhileVisibleOnlyReplacesTheComment) {
