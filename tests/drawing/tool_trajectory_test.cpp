@@ -11,6 +11,7 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 
@@ -62,6 +63,46 @@ TEST_F(TrajectoryTest, LoneCircleGivesAConcentricCircle) {
     EXPECT_NEAR(result->Radius, c.expected, 1e-12);
     EXPECT_NEAR(result->PositionX, 3, 1e-12);
     EXPECT_NEAR(result->PositionY, 4, 1e-12);
+  }
+}
+
+TEST_F(TrajectoryTest, FullTurnArcIsFollowedLikeACircle) {
+  CArc* arc = view.AddArc(true, T2DPoint{3, 4}, 5.0, 1.0, kTwoPi);
+  for (const bool side : {true, false}) {
+    CInstrumentTrajectoryBuilder builder(arc, 1.0, side, kRegionLineSettings, false);
+    ASSERT_NE(builder.FTrajectories, nullptr);
+    ASSERT_EQ(builder.FTrajectories->GetCount(), 1);
+    auto* result = dynamic_cast<CCircle*>((*builder.FTrajectories)[0]);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NEAR(result->Radius, side ? 4.0 : 6.0, 1e-12);
+    EXPECT_NEAR(result->PositionX, 3, 1e-12);
+    EXPECT_NEAR(result->PositionY, 4, 1e-12);
+  }
+}
+
+TEST_F(TrajectoryTest, RegionWithMembersThatAreNotLinesBuildsNothing) {
+  // A closed square that also holds a circle, then one that also holds a text.
+  for (int kind = 0; kind < 2; ++kind) {
+    CMachineDrawingContainer fresh(nullptr);
+    std::vector<CGraphic*> members;
+    const double xy[] = {0, 0, 10, 0, 10, 10, 0, 10};
+    for (int i = 0; i < 4; ++i) {
+      const int k = (i + 1) % 4;
+      members.push_back(fresh.AddStraight(true, T2DPoint{xy[2 * i], xy[2 * i + 1]}, T2DPoint{xy[2 * k], xy[2 * k + 1]}));
+    }
+    if (kind == 0) members.push_back(fresh.AddCircle(true, T2DPoint{5, 5}, 1.0));
+    else members.push_back(fresh.AddText(false, false, T2DPoint{2, 2}, 1.0, "A", nullptr, true));
+    ASSERT_NE(members.back(), nullptr);
+    CGroup* region = fresh.NewGroupFromItems(members.data(), static_cast<int>(members.size()));
+    const int prims = fresh.GetGraphObjCount(), groups = fresh.GetGroupObjCount();
+    {
+      CInstrumentTrajectoryBuilder builder(region, 1.0, true, kRegionLineSettings, false);
+      EXPECT_TRUE(builder.FTrajectories == nullptr || builder.FTrajectories->GetCount() == 0) << kind;
+      EXPECT_EQ(builder.FFirstTrajectory, nullptr) << kind;
+      EXPECT_EQ(builder.FLastTrajectory, nullptr) << kind;
+    }
+    EXPECT_EQ(fresh.GetGraphObjCount(), prims) << kind;
+    EXPECT_EQ(fresh.GetGroupObjCount(), groups) << kind;
   }
 }
 
