@@ -185,6 +185,10 @@ std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
     CDrawingPrim* member = GetItem(i);
     if (member != nullptr && member->IsPointOn(p.x, p.y)) return ppOnOutline;
   }
+  // Inside or outside is counted on the outline polygon rather than by crossing a ray with the
+  // members: a ray along an edge or through a vertex where the outline only touches would miscount
+  // there, while the polygon's scan handles both. Points off the outline by less than a chord's
+  // sagitta may fall on either side.
   bool touch = false;
   const bool inside = polygon->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y), touch, false);
   return inside ? ppInside : ppOutside;
