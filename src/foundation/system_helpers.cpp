@@ -150,7 +150,8 @@ AnsiString JoinPathSafely(const AnsiString& folder, const AnsiString& name) {
 }
 
 std::int32_t GetFileSizeByName(const AnsiString& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  // O_NONBLOCK here and below: a named pipe given as the path must not hang the program.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   const bool ok = ::fstat(fd, &st) == 0;
@@ -249,7 +250,7 @@ const std::int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
 }  // namespace
 
 TDateTime GetFileDate(const AnsiString& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
   struct stat st {};
   const bool ok = ::fstat(fd, &st) == 0;
@@ -285,7 +286,7 @@ bool SetFileDate(const AnsiString& path, TDateTime date) {
   local.tm_isdst = -1;
   const time_t t = std::mktime(&local);
   if (t == static_cast<time_t>(-1)) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct timespec times[2];
   times[0].tv_sec = 0;

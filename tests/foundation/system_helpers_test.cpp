@@ -163,6 +163,15 @@ TEST(FileHelpers, SizeDateAndDelete) {
   DeleteFileIfExists(f);  // a missing file is no error
 }
 
+TEST(FileHelpers, ANamedPipeDoesNotHang) {
+  TempDir dir;
+  const std::string pipe = dir.Path() + "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(GetFileSizeByName(pipe), -1);  // nobody reads it: it cannot be opened for writing
+  EXPECT_FALSE(SetFileDate(pipe, 45294.5));
+  EXPECT_GT(GetFileDate(pipe), 0);
+}
+
 TEST(FileHelpers, FindFilesMaskOrderAndRecursion) {
   TempDir dir;
   dir.Touch("b.dxf");
