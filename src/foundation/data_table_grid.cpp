@@ -423,7 +423,7 @@ bool SortDataTableRecordsByGridColumn(TDataTable& table, const IStringGrid& grid
       const int row = k + fixed;
       const AnsiString cell = row < grid.GetRowCount() ? grid.GetCell(column, row) : AnsiString();
       const char* rowText = arena.allocString(lines[std::size_t(k)].c_str());
-      auto* item = static_cast<TSortItem*>(arena.getMem(sizeof(TSortItem)));
+      TSortItem* item = NewSortItem(arena);
       MakeSortItem(*item, rowText, cell.c_str(), row, kind, arena);
       items[k] = item;
     }

@@ -43,6 +43,14 @@ char* CMemBuf::allocString(const char* text) {
   return start;
 }
 
+TSortItem* NewSortItem(CMemBuf& arena) {
+  constexpr std::int32_t align = alignof(TSortItem);
+  auto* raw = static_cast<char*>(arena.getMem(std::int32_t(sizeof(TSortItem)) + align - 1));
+  const auto address = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t padding = (align - address % align) % align;
+  return new (raw + padding) TSortItem();
+}
+
 // ------------------------------------------------------------------ keys and comparisons
 
 int CompareIntegerKeys(const TSortItem* a, const TSortItem* b) {
@@ -215,7 +223,7 @@ void SortStringGridByColumn(ISortableStringGrid& grid, std::int32_t column) {
         rowText += '\n';
       }
       const char* savedRow = arena.allocString(rowText.c_str());
-      auto* item = static_cast<TSortItem*>(arena.getMem(sizeof(TSortItem)));
+      TSortItem* item = NewSortItem(arena);
       MakeSortItem(*item, savedRow, cells[std::size_t(column)].c_str(), r, kind, arena);
       items[r] = item;
     }

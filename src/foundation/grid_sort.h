@@ -52,6 +52,10 @@ struct TSortItem {
 
 using TSortCompare = int (*)(const TSortItem* a, const TSortItem* b);
 
+// A new item from the arena, placed on its natural alignment: the arena hands out bytes right
+// behind the row texts, which end anywhere.
+TSortItem* NewSortItem(CMemBuf& arena);
+
 struct TSortContext {
   std::uint8_t Kind = skText;
   TSortItem** Items = nullptr;

@@ -13,7 +13,9 @@
 #include <limits>
 #include <sstream>
 
+#include "foundation/assertion.h"
 #include "foundation/registry.h"
+#include "foundation/registry_manager.h"
 
 namespace {
 
@@ -337,6 +339,72 @@ TEST(SettingsStore, ConcurrentProcessesLoseNothing) {
   CSettingsStore fresh(dir.Path());
   EXPECT_EQ(fresh.ValueNames("Shared").size(), static_cast<std::size_t>(kWriters * kValues));
   EXPECT_GT(reads, 0);
+}
+
+TEST(RegistryManager, ReadsWithDefaultsAndRemembersWhetherItsKeyOpened) {
+  TempFolder dir;
+  auto store = std::make_shared<CSettingsStore>(dir.Path());
+  {
+    CRegistryManager absent(kAppKey, false, store);  // no key yet, and none made
+    EXPECT_FALSE(absent.FOpened);
+    EXPECT_EQ(absent.FKeyPath, kAppKey);
+    EXPECT_FALSE(store->KeyExists(kAppKey));
+    // reads of a key that is not open take the defaults
+    EXPECT_EQ(absent.ReadIntegerDef("Autosave interval", 10), 10);
+    absent.EnsureOpen();  // opens it again, creating it
+    EXPECT_TRUE(absent.FOpened);
+    EXPECT_TRUE(store->KeyExists(kAppKey));
+  }
+  CRegistryManager reg(kAppKey, true, store);
+  ASSERT_TRUE(reg.FOpened);
+  reg.WriteString("text", "abc");
+  reg.WriteInteger("int", -7);
+  reg.WriteFloat("real", 2.5);
+  const double d = 0.125;
+  reg.WriteBinaryData("binary real", &d, 8);
+  reg.WriteBool("flag", true);
+  reg.WriteInteger("two", 2);
+
+  EXPECT_EQ(reg.ReadStringDef("text", "x"), "abc");
+  EXPECT_EQ(reg.ReadStringDef("missing", "x"), "x");
+  EXPECT_EQ(reg.ReadIntegerDef("int", 1), -7);
+  EXPECT_EQ(reg.ReadIntegerDef("missing", 1), 1);
+  EXPECT_EQ(reg.ReadFloatDef("real", 1.0), 2.5);
+  EXPECT_EQ(reg.ReadFloatDef("binary real", 1.0), 0.125);
+  EXPECT_EQ(reg.ReadFloatDef("missing", 1.5), 1.5);
+  EXPECT_TRUE(reg.ReadBoolDef("flag", false));
+  EXPECT_TRUE(reg.ReadBoolDef("two", false));  // any non-zero integer is true
+  EXPECT_FALSE(reg.ReadBoolDef("missing", false));
+  // a value of another type is an error, not the default
+  EXPECT_THROW(reg.ReadIntegerDef("text", 1), ERegistryException);
+  EXPECT_THROW(reg.ReadStringDef("int", "x"), ERegistryException);
+  EXPECT_THROW(reg.ReadBoolDef("real", false), ERegistryException);
+}
+
+TEST(RegistryManager, AKeyThatCannotBeOpenedIsAnInternalError) {
+  TempFolder dir;
+  std::ofstream(dir.Path() + "/file") << "x";  // no store can be made below a plain file
+  CRegistryManager reg(kAppKey, true, std::make_shared<CSettingsStore>(dir.Path() + "/file/t"));
+  EXPECT_FALSE(reg.FOpened);  // construction itself never fails
+  ScopedThrowingAssertions guard;
+  EXPECT_THROW(reg.EnsureOpen(), EAssertionFailed);
+}
+
+TEST(RegistryManager, TheGlobalManagerLivesOnTheApplicationSettingsKey) {
+  TempFolder dir;
+  const char* old = std::getenv("TESSALINE_CONFIG_DIR");
+  const std::string saved = old ? old : "";
+  ::setenv("TESSALINE_CONFIG_DIR", dir.Path().c_str(), 1);
+  CreateRegistryManager();
+  ASSERT_NE(GlobalRegistryManager, nullptr);
+  EXPECT_TRUE(GlobalRegistryManager->FOpened);
+  EXPECT_EQ(GlobalRegistryManager->CurrentPath(), kAppKey);
+  GlobalRegistryManager->WriteInteger("LastPriceFileUpdateDateTime", 5);
+  FreeRegistryManager();
+  EXPECT_EQ(GlobalRegistryManager, nullptr);
+  CRegistryManager again(kAppKey, false);
+  EXPECT_EQ(again.ReadIntegerDef("LastPriceFileUpdateDateTime", 0), 5);
+  ::setenv("TESSALINE_CONFIG_DIR", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 QtRecentFilesMenu::QtRecentFilesMenu(QMenu* menu) : menu_(menu), kind_(0) {}
 
 QtRecentFilesMenu::QtRecentFilesMenu(QAction* item) : item_(item), kind_(1) {
-  if (!item->menu()) item->setMenu(new QMenu());
+  if (!item->menu()) {
+    // an action does not own the submenu it is given, so the submenu goes with the action
+    auto* submenu = new QMenu();
+    QObject::connect(item, &QObject::destroyed, submenu, [submenu] { delete submenu; });
+    item->setMenu(submenu);
+  }
   menu_ = item->menu();
 }
 

@@ -405,3 +405,21 @@ TEST_F(TableGrid, ColumnEditorEditsACopyOfTheSet) {
   EXPECT_FALSE(EditDataTableGridColumns(&grid));
   EXPECT_EQ(grid.DTColumns->GetCount(), 4);
 }
+
+// A column set whose definitions are all hidden is no column set: the grid shows, writes and
+// explains the table's own fields.
+TEST_F(TableGrid, OnlyHiddenDefinitionsActLikeNoColumnSet) {
+  TDataTableGrid hidden;
+  hidden.DTColumns->Add("Qty", "Qty", "Hidden tip", dtftInt, 0)->Visible = false;
+  hidden.DataTable = &table;
+  hidden.SetColCount(1);
+  hidden.ApplyDTColumns();  // nothing to shape
+  EXPECT_EQ(hidden.GetColCount(), 1);
+  hidden.FillWithDataTableValues(true);
+  ASSERT_EQ(hidden.GetColCount(), 5);
+  EXPECT_EQ(hidden.GetCell(1, 2), "brass");
+  EXPECT_EQ(hidden.GetToolTip(3), "How many");
+  hidden.Model()->setData(hidden.Model()->index(1, 3), QString("9"), Qt::EditRole);
+  table.GotoRecord(1);
+  EXPECT_EQ(table.GetIntField("Qty"), 9);
+}
