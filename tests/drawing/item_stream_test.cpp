@@ -392,3 +392,29 @@ TEST(ItemStream, EveryMarkerAndVersionReadsItsOwnFields) {
     EXPECT_EQ(Save(*item), CurrentStraight(e)) << c.what;
   }
 }
+
+// The reversed byte came with version 25: from then on it is read, before it the header ends
+// with the colour.
+TEST(ItemStream, ReversedByteFromVersion25) {
+  Register();
+  for (int version : {24, 25}) {
+    ByteBuilder b;
+    b.Component("CArc").I32(7).F64(0).F64(0).F64(0).F64(0).F64(0.05).U32(0);
+    if (version >= 25) b.U8(1);
+    const std::vector<std::uint8_t> machine =
+        ByteBuilder().I32(1005).F64(0).U8(1).F64(DBL_MAX).Component("CMachineParams").U8(255).I32(-1).U8(0)
+            .U8(0).U8(0).Bytes;
+    b.Raw(machine.data(), machine.size());
+    b.F64(2.0).F64(0.0).F64(1.5707963267948966);
+    TestView view;
+    view.Version = version;
+    std::int64_t used = 0;
+    auto arc = Load(b.Bytes, view, &used);
+    EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size())) << version;
+    EXPECT_EQ(arc->Reversed, version >= 25) << version;
+    double x = 0, y = 0;
+    ASSERT_TRUE(CGraphic::GetEndPointXY(arc.get(), spFIRSTPOINT, x, y));
+    EXPECT_NEAR(x, version >= 25 ? 0.0 : 2.0, 1e-12) << version;
+    EXPECT_NEAR(y, version >= 25 ? 2.0 : 0.0, 1e-12) << version;
+  }
+}
