@@ -192,3 +192,17 @@ TEST(TVoidList, ShrinkingKeepsTheObjectsAlive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TVoidList, ReverseSwapsAroundTheMiddle) {
+  for (int n : {0, 1, 2, 5, 40}) {
+    TListT<int> l;
+    for (int i = 0; i < n; ++i) l.Add(&dummy[i]);
+    l.Reverse();
+    ASSERT_EQ(l.GetCount(), n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(l[i], &dummy[n - 1 - i]) << n << " " << i;
+  }
+}
+
+}  // namespace
