@@ -257,19 +257,30 @@ void TDataTable::Restructure() {
   std::vector<AnsiString> newNames;
   for (TDataTableField* field : FieldsList) newNames.push_back(field->Name);
   std::vector<AnsiString> oldNames = SplitDelimited(GetConst("Structure"));
-  First();
-  for (std::int32_t r = 0; r < FRecordCount; ++r) {
-    std::vector<AnsiString> values = SplitDelimited(FCurrentCSVString);
-    for (std::size_t k = oldNames.size(); k-- > 0;)
-      if (!containsName(newNames, oldNames[k]) && k < values.size())
-        values.erase(values.begin() + std::ptrdiff_t(k));
-    for (const AnsiString& name : newNames)
-      if (!containsName(oldNames, name)) values.emplace_back();
-    FCurrentCSVString = JoinDelimited(values);
-    FState = dsEdit;
-    Next();
+  // Every record is converted once, whatever the view: walking a smaller filtered view
+  // FRecordCount times would convert its last record again and again.
+  bool savedFiltered = Filtered;
+  Filtered = false;
+  try {
+    First();
+    for (std::int32_t r = 0; r < FRecordCount; ++r) {
+      std::vector<AnsiString> values = SplitDelimited(FCurrentCSVString);
+      for (std::size_t k = oldNames.size(); k-- > 0;)
+        if (!containsName(newNames, oldNames[k]) && k < values.size())
+          values.erase(values.begin() + std::ptrdiff_t(k));
+      for (const AnsiString& name : newNames)
+        if (!containsName(oldNames, name)) values.emplace_back();
+      FCurrentCSVString = JoinDelimited(values);
+      FState = dsEdit;
+      Next();
+    }
+  } catch (...) {
+    Filtered = savedFiltered;
+    throw;
   }
+  Filtered = savedFiltered;
   SetConst("Structure", CreateStructureStringFromFields());
+  if (Filtered) Refresh();
 }
 
 // ------------------------------------------------------------------ change log

@@ -250,3 +250,19 @@ TEST_F(Views, RefreshRebuildsTheFilteredView) {
   t.Reopen();
   EXPECT_EQ(Codes(t), (std::vector<std::int32_t>{2, 5}));
 }
+
+TEST_F(Views, RestructureWhileFilteredConvertsEveryRecordOnce) {
+  LoadParts();
+  TDataTable t(&store, "P");
+  t.AddField("PCount", dtftInt, true);
+  t.AddField("Names", dtftString, true);
+  t.AddField("Colour", dtftString, true);
+  t.OnFilterRecord = [](TDataTable* table) { return table->FCurrentCode <= 2; };
+  t.Open();
+  t.SetFiltered(true);
+  t.Restructure();
+  EXPECT_EQ(t.FTableRecords, (std::vector<AnsiString>{"1=1;one;", "2=2;two;", "3=3;three;",
+                                                      "4=4;four;", "5=5;five;", "6=6;six;"}));
+  EXPECT_EQ(t.GetRecordCount(), 2);
+  EXPECT_EQ(t.FCurrentCode, 1);
+}
