@@ -381,3 +381,15 @@ TEST(CryptIniFile, PriceFileNameInAnyLetterCaseIsThePriceFile) {
     EXPECT_NE(ReadFile(plain).find("UploadingDate=01/02/2025\r\n"), std::string::npos) << name;
   }
 }
+
+TEST(CryptIniFile, PlainTextOverTenTimesTheFileIsRefused) {
+  TempFolder dir;
+  // A compressed message whose text is far larger than the file: the decryption output is
+  // capped at ten times the input, so it cannot fill memory.
+  std::string plain = dir.File("big.ini");
+  WriteFile(plain, "[General]\r\nPriceFileVersion=1\r\n;" + std::string(400000, 'a') + "\r\n");
+  std::string path = dir.File("zov.dat");
+  ASSERT_TRUE(Gpg("encrypt", KeyFile("sample-price-key.pub.asc"), plain, path));
+  if (ReadFile(path).size() * 10 >= ReadFile(plain).size()) GTEST_SKIP() << "gpg did not compress";
+  EXPECT_EQ(ErrorOf([&] { TCryptIniFile s(path, false, SampleKeys()); }), kErrorDecryptingDatFile);
+}
