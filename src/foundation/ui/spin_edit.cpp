@@ -39,6 +39,7 @@ void TTimerSpeedButton1::paintEvent(QPaintEvent* event) {
 TCSpinButton1::TCSpinButton1(QWidget* parent) : QWidget(parent) {
   up_ = new TTimerSpeedButton1(this);
   down_ = new TTimerSpeedButton1(this);
+  focused_ = up_;
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
   connect(up_, &QToolButton::pressed, this, [this] { BtnPressed(up_); });
@@ -58,14 +59,15 @@ void TCSpinButton1::resizeEvent(QResizeEvent* event) {
 
 void TCSpinButton1::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Space: (up_->FocusRect ? up_ : down_)->click(); return;
-    case Qt::Key_Up: up_->click(); return;
-    case Qt::Key_Down: down_->click(); return;
+    case Qt::Key_Space: focused_->click(); return;
+    case Qt::Key_Up: focused_ = up_; up_->click(); return;
+    case Qt::Key_Down: focused_ = down_; down_->click(); return;
     default: QWidget::keyPressEvent(event);
   }
 }
 
-void TCSpinButton1::BtnPressed(TTimerSpeedButton1*) {
+void TCSpinButton1::BtnPressed(TTimerSpeedButton1* button) {
+  focused_ = button;
   // a click on a button puts the focus into the field it steps
   if (FocusControl && (FocusControl->focusPolicy() & Qt::TabFocus) && FocusControl->isEnabled() &&
       !FocusControl->hasFocus())

@@ -27,6 +27,8 @@ public:
   explicit TCSpinButton1(QWidget* parent);
   TTimerSpeedButton1* UpButton() const { return up_; }
   TTimerSpeedButton1* DownButton() const { return down_; }
+  // The button Space clicks: the up button at first, then the one last pressed or stepped.
+  TTimerSpeedButton1* FocusedButton() const { return focused_; }
   QWidget* FocusControl = nullptr;
 
 signals:
@@ -41,6 +43,7 @@ private:
   void BtnPressed(TTimerSpeedButton1* button);
   TTimerSpeedButton1* up_;
   TTimerSpeedButton1* down_;
+  TTimerSpeedButton1* focused_;
 };
 
 class TCSpinEdit1 : public QLineEdit {

@@ -206,6 +206,26 @@ TEST(SpinEdit, ReadOnlyFieldsBeepInsteadOfStepping) {
   EXPECT_EQ(edit.beeps, 2);
 }
 
+TEST(SpinEdit, TheButtonPairStepsByKeysAndSpaceRepeatsTheLastButton) {
+  TCSpinEdit1 edit;
+  TCSpinButton1* pair = edit.Button();
+  EXPECT_EQ(pair->FocusedButton(), pair->UpButton());
+  QTest::keyClick(pair, Qt::Key_Space);  // the up button to begin with
+  EXPECT_EQ(edit.GetValue(), 1);
+  QTest::keyClick(pair, Qt::Key_Down);
+  EXPECT_EQ(edit.GetValue(), 0);
+  QTest::keyClick(pair, Qt::Key_Space);  // now the down button
+  EXPECT_EQ(edit.GetValue(), -1);
+  QTest::keyClick(pair, Qt::Key_Up);
+  QTest::keyClick(pair, Qt::Key_Space);
+  EXPECT_EQ(edit.GetValue(), 1);
+  // the button halves overlap by one pixel
+  edit.show();
+  pair->resize(15, 24);
+  EXPECT_EQ(pair->UpButton()->geometry(), QRect(0, 0, 15, 12));
+  EXPECT_EQ(pair->DownButton()->geometry(), QRect(0, 11, 15, 13));
+}
+
 TEST(DelayEdit, DigitsOnlyWithTheDelayedEvent) {
   CountingDelayEdit edit;
   edit.show();
