@@ -1,7 +1,8 @@
 """Reads outlines and probe points, answers each outline's area and which probes lie inside.
 
 Input lines: "P x1 y1 x2 y2 ..." starts an outline; "Q x y" is a probe of the last outline.
-Output per outline: "A <area>" then one "I 0|1" per probe.
+Output per outline: "A <area>", "R <length> <width>" of the smallest rotated rectangle around
+it, then one "I 0|1" per probe.
 """
 import sys
 
@@ -21,5 +22,9 @@ for line in open(sys.argv[1]):
 for points, probes in outlines:
     polygon = Polygon(points)
     print("A %.9f" % polygon.area)
+    corners = list(polygon.minimum_rotated_rectangle.exterior.coords)
+    sides = sorted([Point(corners[0]).distance(Point(corners[1])),
+                    Point(corners[1]).distance(Point(corners[2]))])
+    print("R %.9f %.9f" % (sides[1], sides[0]))
     for x, y in probes:
         print("I %d" % (1 if polygon.contains(Point(x, y)) else 0))

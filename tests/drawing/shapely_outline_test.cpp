@@ -1,5 +1,5 @@
-// An independent check: shapely measures the outlines our items build and answers the same
-// point-in-outline questions.
+// An independent check: shapely measures the outlines our items build (area and smallest
+// enclosing rectangle) and answers the same point-in-outline questions.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +25,7 @@ struct Outline {
 
 }  // namespace
 
-TEST(ShapelyCheck, AreasAndInsideAnswersAgree) {
+TEST(ShapelyCheck, AreasRectanglesAndInsideAnswersAgree) {
   Shapes s;
   TestGroup rounded;
   rounded.Members = {s.Straight(0, 0, 40, 0), s.Straight(40, 0, 40, 20), s.Arc(30, 20, 10, 0, kPi / 2),
@@ -78,6 +78,13 @@ TEST(ShapelyCheck, AreasAndInsideAnswersAgree) {
     CPolygon* p = o.item->GetPolygon();
     // A circle keeps its true area; the others their outline's.
     EXPECT_NEAR(p->Area, area, o.item == circle ? area * 0.01 : 1e-3) << o.name;
+    double length = 0, width = 0;
+    lines >> tag >> length >> width;
+    ASSERT_EQ(tag, "R") << o.name;
+    double ourLength = 0, ourWidth = 0;
+    o.item->GetMinimalRectangle(ourLength, ourWidth);
+    EXPECT_NEAR(ourLength, length, 1e-3) << o.name;
+    EXPECT_NEAR(ourWidth, width, 1e-3) << o.name;
     for (const T2DPoint& q : o.probes) {
       int inside = 0;
       lines >> tag >> inside;
