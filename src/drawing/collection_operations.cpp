@@ -68,6 +68,12 @@ bool HasThroughItem(CCollectionDrawingContainer& design) {
   return false;
 }
 
+bool HasFlaggedCommentItem(CCollectionDrawingContainer& design) {
+  for (int i = 0; i < kViewCount && i < design.GetCount(); ++i)
+    if (CMachineDrawingContainer* v = GetMachineView(design, i); v != nullptr && v->HasFlaggedCommentItem()) return true;
+  return false;
+}
+
 int GetRegionCount(CCollectionDrawingContainer& design, std::uint8_t mtt) {
   int total = 0;
   for (int i = 0; i < design.GetCount(); ++i)

@@ -26,6 +26,8 @@ bool HasLinesOfMachine(CCollectionDrawingContainer& design, std::uint8_t mtt);
 int GetViewIndex(CCollectionDrawingContainer& design, CDrawingContainer* view);
 // Whether some item of one of the six views cuts through the part.
 bool HasThroughItem(CCollectionDrawingContainer& design);
+// Whether one of the six views holds a comment item with its second flag set.
+bool HasFlaggedCommentItem(CCollectionDrawingContainer& design);
 int GetRegionCount(CCollectionDrawingContainer& design, std::uint8_t mtt);
 std::uint8_t GetDesignMachineTool(CCollectionDrawingContainer& design);
 void SetUseStoredHeights(CCollectionDrawingContainer& design, bool value);

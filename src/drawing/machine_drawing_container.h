@@ -92,6 +92,8 @@ public:
   CDrawingPrim* FindRegionByIdent(std::int32_t ident);
   bool HasBendLines();
   bool HasSeveralBendLines();
+  // Some top-level comment item (type 14) whose comment parameters have their second flag set.
+  bool HasFlaggedCommentItem();
   bool HasThroughItem();
   CStraight* AddStraightForMachine(std::uint8_t mtt, bool add, double x0, double y0, double x1, double y1);
   CCircle* AddCircleForMachine(std::uint8_t mtt, bool add, double cx, double cy, double radius);

@@ -101,6 +101,9 @@ public:
   virtual void SaveOperationParams(TStream* stream);
   virtual void LoadOperationParams(TStream* stream);
   virtual AnsiString GetPropertyText(int index);
+  // The comment lines' parameters answer their second flag (a comment addressed to the
+  // machinist); every other machine's parameters have no such flag.
+  virtual bool IsFlaggedComment() { return false; }
 
   CMachineDrawingPrim* OwnerLine = nullptr;
   CMachineOperationParams* OperationParams = nullptr;  // owned

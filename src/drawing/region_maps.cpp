@@ -391,6 +391,17 @@ bool CMachineDrawingContainer::HasSeveralBendLines() {
   return MachineItemLists[6].GetCount() > 1;
 }
 
+bool CMachineDrawingContainer::HasFlaggedCommentItem() {
+  TQueryScope scope(*this);
+  if (!MachineListsValid) UpdateMachineLists();
+  for (int i = 0; i < MachineItemLists[mttComment].GetCount(); ++i) {
+    auto* item = static_cast<CDrawingPrim*>(MachineItemLists[mttComment][i]);
+    CMachineParams* params = item->GetMachineParams();
+    if (params != nullptr && params->IsFlaggedComment()) return true;
+  }
+  return false;
+}
+
 bool CMachineDrawingContainer::HasThroughItem() {
   TQueryScope scope(*this);
   if (!MachineListsValid) UpdateMachineLists();

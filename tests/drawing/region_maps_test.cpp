@@ -12,6 +12,7 @@
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/view_queries.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/machine_params.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
@@ -82,6 +83,32 @@ TEST_F(RegionMaps, TwentyThreeMachineLists) {
   EXPECT_EQ(view.CountLinesOfMachine(kLaser), 1);
   EXPECT_TRUE(view.HasBendLines());
   EXPECT_FALSE(view.HasSeveralBendLines());
+}
+
+// Stands for the comment lines' parameters, whose second flag addresses the machinist.
+class FlaggedCommentParams : public CMachineParams {
+public:
+  explicit FlaggedCommentParams(bool flag) : flag_(flag) {}
+  bool IsFlaggedComment() override { return flag_; }
+
+private:
+  bool flag_;
+};
+
+TEST_F(RegionMaps, FlaggedCommentItemsAreFoundAmongCommentLinesOnly) {
+  CCircle* plain = Circle(0, 0, 2, 14);
+  plain->ReplaceMachineParams(new FlaggedCommentParams(false), true);
+  EXPECT_FALSE(view.HasFlaggedCommentItem());
+  // The flag counts only on a comment line.
+  CCircle* laser = Circle(10, 0, 2);
+  laser->ReplaceMachineParams(new FlaggedCommentParams(true), true);
+  EXPECT_FALSE(view.HasFlaggedCommentItem());
+  CGroup* note = Rect(20, 0, 30, 10, 14);
+  for (int i = 0; i < note->GetItemsCount(); ++i)
+    static_cast<CMachineDrawingPrim*>(note->GetItem(i))->ReplaceMachineParams(new FlaggedCommentParams(true), true);
+  EXPECT_TRUE(view.HasFlaggedCommentItem());
+  note->SetLineMachineTool(kLaser);  // the lists follow the change of machine
+  EXPECT_FALSE(view.HasFlaggedCommentItem());
 }
 
 TEST_F(RegionMaps, AnUndefinedMachineTypeIndexesNothing) {
