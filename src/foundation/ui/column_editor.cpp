@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <charconv>
+#include <utility>
 
 #include "foundation/ui/data_table_grid.h"
 #include "foundation/ui/work_area_fit.h"
@@ -81,6 +82,15 @@ TDTGridColumnEditorForm::TDTGridColumnEditorForm(QWidget* parent) : QDialog(pare
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
+
+  // the controls go by their names, as the dialog's tests and style sheets find them
+  const std::pair<QWidget*, const char*> names[] = {
+      {FieldNameEdit, "FieldNameEdit"}, {CaptionEdit, "CaptionEdit"}, {ToolTipEdit, "ToolTipEdit"},
+      {FieldTypeCB, "FieldTypeCB"},     {TagEdit, "TagEdit"},         {VisibleCB, "VisibleCB"},
+      {AddBtn, "AddBtn"},               {RemoveBtn, "RemoveBtn"},     {ReplaceBtn, "ReplaceBtn"},
+      {UpBtn, "UpBtn"},                 {DownBtn, "DownBtn"},         {OkBtn, "OkBtn"},
+      {CancelBtn, "CancelBtn"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(name);
 
   connect(ListBox, &QListWidget::currentRowChanged, this, [this] { ShowSelectedColumn(); });
   connect(AddBtn, &QPushButton::clicked, this, [this] { AddColumn(); });
