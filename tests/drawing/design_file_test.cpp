@@ -336,3 +336,86 @@ TEST_F(DesignFileTest, RenumberingOnSaveKeepsLinksFromOtherViews) {
   EXPECT_EQ(linked->LinkIdent, 4);
   EXPECT_EQ(top->NextObjIdent, 5);
 }
+
+TEST_F(DesignFileTest, HeaderFieldsAppearFromTheirVersionOn) {
+  // One empty plain view; each version has the header fields it introduced and no others.
+  struct Case {
+    const char* digits;
+    int version;
+  };
+  const Case cases[] = {{"22", 22}, {"23", 23}, {"25", 25}, {"26", 26}, {"27", 27}, {"28", 28}, {"29", 29}};
+  const float rot[4] = {0.5f, 0, 0, 1};
+  const float scale = 4.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    ByteBuilder b;
+    b.Text("QWDRW").Text(c.digits).U8(0);
+    if (c.version >= 26) b.U8(1);
+    if (c.version >= 29) b.I32(3).Text("1.9");
+    b.I32(1).Component("CDrawingContainer");
+    ViewHeader(b, 1, c.version >= 24 ? 1000001 : 10001);
+    b.I32(0).I32(0);
+    if (c.version >= 23) b.Raw(rot, 16).Raw(&scale, 4);
+    if (c.version >= 27) b.U8(2).U8(1);
+
+    CCollectionDrawingContainer design;
+    design.PreviewScale = 9.0f;
+    design.EditorMode = 7;
+    TMemoryStream in(b.Bytes);
+    ASSERT_EQ(design.LoadFromStream(&in), 0);
+    EXPECT_EQ(in.GetPosition(), static_cast<std::int64_t>(b.Bytes.size()));
+    EXPECT_EQ(design.LoadedVersion, c.version);
+    EXPECT_EQ(design.Version, 29);
+    EXPECT_EQ(design.Locked, c.version >= 26);
+    EXPECT_EQ(design.ProgramVersionText, c.version >= 29 ? "1.9" : "");
+    EXPECT_EQ(design.PreviewScale, c.version >= 23 ? scale : FLT_MAX);
+    EXPECT_EQ(design.PreviewRotation[0], c.version >= 23 ? 0.5f : 0.0f);
+    EXPECT_EQ(design.EditorMode, c.version >= 27 ? 2 : 0);
+    EXPECT_EQ(design.NodeEditing, c.version >= 27);
+    ASSERT_EQ(design.GetCount(), 1);
+    EXPECT_EQ(design.GetContainer(0)->NextGroupIdent, 1000001);
+  }
+}
+
+TEST_F(DesignFileTest, VersionDigitsThatSpellNoUsableVersionAreRefused) {
+  CMachineCollectionDrawingContainer source;
+  Fill(source);
+  const std::vector<std::uint8_t> good = Save(source);
+  struct Case {
+    char a, b;
+    int result;
+  };
+  // "0x" reads as hexadecimal with no digits, "-1" as a negative number.
+  const Case cases[] = {{'0', '0', 1}, {'a', 'b', 1}, {'0', 'x', 1}, {'-', '1', 1}, {'3', '0', 3}, {'9', '9', 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((std::string{c.a, c.b}));
+    std::vector<std::uint8_t> bytes = good;
+    bytes[5] = static_cast<std::uint8_t>(c.a);
+    bytes[6] = static_cast<std::uint8_t>(c.b);
+    CMachineCollectionDrawingContainer design;
+    Fill(design);
+    CDrawingContainer* first = design.GetContainer(0);
+    TMemoryStream in(bytes);
+    EXPECT_EQ(design.LoadFromStream(&in), c.result);
+    EXPECT_EQ(design.Version, 29);
+    EXPECT_EQ(design.GetContainer(0), first);
+    EXPECT_EQ(first->GetGraphObjCount(), 3);
+  }
+}
+
+TEST_F(DesignFileTest, CopiesCarryTheWholeDesign) {
+  CMachineCollectionDrawingContainer design;
+  Fill(design);
+  design.PreviewScale = 1.5f;
+  std::unique_ptr<CCollectionDrawingContainer> copy(design.CreateCopy(true));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(dynamic_cast<CMachineCollectionDrawingContainer*>(copy.get()), nullptr);
+  ASSERT_EQ(copy->GetCount(), 6);
+  EXPECT_EQ(copy->PreviewScale, 1.5f);
+  for (int v = 0; v < 6; ++v) {
+    EXPECT_NE(copy->GetContainer(v), design.GetContainer(v));
+    EXPECT_EQ(copy->GetContainer(v)->GetGraphObjCount(), 3);
+    EXPECT_EQ(copy->GetContainer(v)->GetGroupObjCount(), 1);
+  }
+  EXPECT_EQ(Save(*dynamic_cast<CMachineCollectionDrawingContainer*>(copy.get())), Save(design));
+}
