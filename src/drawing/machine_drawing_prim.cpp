@@ -68,6 +68,8 @@ void CMachineDrawingPrim::ResetMachineStateCore(bool classKnown) {
 
 CMachineParams* CMachineDrawingPrim::ReplaceMachineParams(CMachineParams* params, bool deleteOld) {
   CMachineParams* old = MachineParams;
+  // Handing the line its own object again must neither free it nor give it away.
+  if (params == old) return nullptr;
   MachineParams = params;
   if (MachineParams != nullptr) MachineParams->OwnerLine = this;
   if (deleteOld) {

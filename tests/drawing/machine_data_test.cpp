@@ -100,3 +100,22 @@ TEST(MachineData, Marker1003CommentLinesGetFreshCommentParameters) {
   EXPECT_EQ(installed.Works.Comment.Created, created + 1);
   EXPECT_NE(dynamic_cast<CommentParams*>(line->GetMachineParams()), nullptr);
 }
+
+TEST(MachineData, ReplacingParametersHandsTheOldObjectBackOrFreesIt) {
+  CStraight line(nullptr, -1);
+  CMachineParams* first = line.GetMachineParams();
+  ASSERT_NE(first, nullptr);
+  std::unique_ptr<CMachineParams> old(line.ReplaceMachineParams(new CMachineParams, false));
+  EXPECT_EQ(old.get(), first);
+  EXPECT_EQ(old->OwnerLine, nullptr);
+  CMachineParams* second = line.GetMachineParams();
+  EXPECT_EQ(second->OwnerLine, &line);
+  // The line's own object again: kept, not freed.
+  EXPECT_EQ(line.ReplaceMachineParams(second, true), nullptr);
+  EXPECT_EQ(line.GetMachineParams(), second);
+  EXPECT_EQ(second->OwnerLine, &line);
+  auto* third = new CMachineParams;
+  EXPECT_EQ(line.ReplaceMachineParams(third, true), nullptr);
+  EXPECT_EQ(line.GetMachineParams(), third);
+  EXPECT_EQ(third->OwnerLine, &line);
+}
