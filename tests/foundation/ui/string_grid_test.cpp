@@ -116,6 +116,20 @@ TEST_F(GridTest, RowHeightsFollowTheFontAndFillTheGrid) {
   EXPECT_FALSE(grid.IsScrollBar());
 }
 
+TEST_F(GridTest, ColumnsFitTheirTexts) {
+  const QFontMetrics metrics(grid.font());
+  grid.SetCell(0, 2, "a much longer name of fruit");
+  grid.SetCol(0);
+  grid.AdjustColumnToText();  // the current column only, header included
+  EXPECT_EQ(grid.GetColWidth(0), metrics.horizontalAdvance("a much longer name of fruit") + 10);
+  EXPECT_EQ(grid.GetColWidth(1), 100);
+
+  grid.SetCell(2, 3, QString(200, 'w').toStdString());  // wider than half the grid
+  grid.AdjustAllColumnsToText();
+  EXPECT_EQ(grid.GetColWidth(1), metrics.horizontalAdvance("Count") + 10);
+  EXPECT_EQ(grid.GetColWidth(2), grid.width() / 2 + 10);
+}
+
 TEST_F(GridTest, HeaderClickSortsByTheKindOfTheColumn) {
   grid.SortByClick = true;
   ClickHeader(1);
