@@ -73,3 +73,23 @@ TEST(DrawingManager, HoldsTheUntitledTitle) {
   DestroyDrawingManager();
   EXPECT_EQ(DrawingManager, nullptr);
 }
+
+TEST_F(DrawingStatesTest, AnEditInAnyViewCountsAndSavingDoesNot) {
+  CDrawingStatesManager states(&design);
+  for (int v = 0; v < 6; ++v) {
+    SCOPED_TRACE(v);
+    states.SetChanged(4, false);
+    TMemoryStream saved;
+    design.SaveToStream(&saved, true);  // idents are low: nothing to renumber
+    EXPECT_FALSE(states.IsChanged(4));
+    CDrawingContainer* view = design.GetContainer(v);
+    CStraight* s = view->AddStraight(true, T2DPoint{0, 0}, T2DPoint{2, 0});
+    view->UndoRecordObjAdded(s, true);
+    EXPECT_TRUE(states.IsChanged(4));
+    EXPECT_TRUE(design.IsModified());
+    // Other slots keep their own snapshots.
+    states.SetChanged(5, false);
+    EXPECT_FALSE(states.IsChanged(5));
+    EXPECT_TRUE(states.IsChanged(4));
+  }
+}
