@@ -623,7 +623,7 @@ std::int32_t TDataTable::GetSeqNumber(std::int32_t code) {
 }
 
 std::int32_t TDataTable::GetCode(std::int32_t index) {
-  ZASSERT(index >= 0 && index < FRecordCount);
+  ZASSERT_TEXT(index >= 0 && index < FRecordCount, "Index >= 0 && Index < FRecordCount");
   AnsiString values = DTGetCSVStringFromTableRecords(index);
   return strToIntDef(values.substr(0, values.find(';')), -1);
 }

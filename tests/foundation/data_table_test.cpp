@@ -293,6 +293,7 @@ TEST_F(DataTable, FieldDefinitions) {
   EXPECT_THROW(t.GetCaptionForField(-1), EAssertionFailed);
   EXPECT_THROW(t.GetCaptionForField("nope"), EAssertionFailed);
   EXPECT_THROW(t.GetCode(3), EAssertionFailed);
+  EXPECT_NE(LastAssertionText().find("Index >= 0 && Index < FRecordCount"), std::string::npos);
 }
 
 TEST(DataTableSample, TablesOpenFromTheSamplePriceFile) {
