@@ -43,8 +43,11 @@ std::size_t MainThreadDispatcher::ProcessPendingCalls() {
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      pending->error = error;
+      pending->error = std::move(error);
       pending->done = true;
+      // Let go of the call under the lock, before the worker can wake: the worker then holds the
+      // last reference, so the exception it catches is never freed by this thread under it.
+      pending.reset();
     }
     finished_.notify_all();
     ++count;
