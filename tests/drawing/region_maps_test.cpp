@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "drawing/kernel/view_queries.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_params.h"
+#include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
@@ -451,4 +453,112 @@ TEST(ViewQueries, ShapeClasses) {
   std::unique_ptr<TShapeClasses> classes(GetMatchingOutlineClasses(outlines, false));
   EXPECT_EQ(classes->GetCount(), 1);
   EXPECT_EQ(CountDistinctItems(outlines, false), 1);
+}
+
+namespace {
+
+CGroup* PolygonGroup(CDrawingContainer& view, const std::vector<T2DPoint>& pts) {
+  std::vector<CGraphic*> lines;
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    lines.push_back(view.AddStraight(true, pts[i], pts[(i + 1) % pts.size()]));
+  return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+}
+
+bool Holds(TListT<CDrawingPrim>* list, CDrawingPrim* item) { return list->IndexOf(item) >= 0; }
+
+}  // namespace
+
+TEST(ViewQueries, TopLevelItemsSelectedNestedAndAuxiliary) {
+  CDrawingContainer view(nullptr);
+  CGroup* selected = PolygonGroup(view, {{0, 0}, {1, 0}, {1, 1}});
+  CGroup* inner = PolygonGroup(view, {{5, 0}, {6, 0}, {6, 1}});
+  CStraight* loose = view.AddStraight(true, T2DPoint{10, 0}, T2DPoint{11, 0});
+  CStraight* aux = view.AddStraight(true, T2DPoint{20, 0}, T2DPoint{21, 0});
+  aux->Auxiliary = true;
+  // inner goes into an outer group together with one more straight.
+  view.ClearSelection();
+  view.SelectItem(inner);
+  view.SelectItem(view.AddStraight(true, T2DPoint{7, 0}, T2DPoint{8, 0}));
+  CGroup* outer = view.GroupSelection();
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(inner->GetGroup(), outer);
+  view.ClearSelection();
+  view.SelectItem(selected);
+
+  std::unique_ptr<TListT<CDrawingPrim>> all(GetTopLevelItems(view, false));
+  EXPECT_TRUE(Holds(all.get(), selected));  // being selected does not hide its level
+  EXPECT_TRUE(Holds(all.get(), outer));
+  EXPECT_FALSE(Holds(all.get(), inner));
+  EXPECT_TRUE(Holds(all.get(), loose));
+  EXPECT_FALSE(Holds(all.get(), aux));
+  EXPECT_FALSE(Holds(all.get(), view.ftmpGroup.get()));
+  EXPECT_EQ(all->GetCount(), 3);
+  // Groups come first.
+  EXPECT_EQ((*all)[all->GetCount() - 1], loose);
+  std::unique_ptr<TListT<CDrawingPrim>> withAux(GetTopLevelItems(view, true));
+  EXPECT_EQ(withAux->GetCount(), 4);
+
+  std::unique_ptr<TListT<CDrawingPrim>> closed(GetClosedTopLevelItems(view, false));
+  ASSERT_EQ(closed->GetCount(), 1);
+  EXPECT_EQ((*closed)[0], selected);
+  std::vector<CDrawingPrim*> open;
+  GetOpenTopLevelItems(view, false, open);
+  EXPECT_EQ(open, (std::vector<CDrawingPrim*>{outer, loose}));
+  std::vector<CDrawingPrim*> prims;
+  GetAllPrimitives(view, false, prims);
+  EXPECT_EQ(prims.size(), 8u);
+}
+
+TEST(ViewQueries, OutlineClassesTellShapesApart) {
+  struct Case {
+    const char* name;
+    std::vector<T2DPoint> a, b;
+    bool oneClass;
+  } cases[] = {
+      {"moved copy", {{0, 0}, {4, 0}, {4, 3}}, {{10, 10}, {14, 10}, {14, 13}}, true},
+      {"2x8 and 4x4", {{0, 0}, {2, 0}, {2, 8}, {0, 8}}, {{10, 0}, {14, 0}, {14, 4}, {10, 4}}, true},
+      {"L and its mirror",
+       {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}},
+       {{30, 0}, {20, 0}, {20, 4}, {26, 4}, {26, 10}, {30, 10}},
+       false},
+      {"other area", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{10, 0}, {15, 0}, {15, 4}, {10, 4}}, false},
+  };
+  for (const Case& c : cases) {
+    CDrawingContainer view(nullptr);
+    PolygonGroup(view, c.a);
+    PolygonGroup(view, c.b);
+    std::unique_ptr<TShapeClasses> classes(GetMatchingOutlineClasses(view, false));
+    EXPECT_EQ(classes->GetCount(), c.oneClass ? 1 : 2) << c.name;
+  }
+  // Two equal splines are never one class; two equal straights are, also as open
+  // single-member groups beside the outlines.
+  CDrawingContainer view(nullptr);
+  const T2DPoint s1[4] = {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, s2[4] = {{10, 0}, {11, 2}, {13, 2}, {14, 0}};
+  view.AddSpline(true, s1);
+  view.AddSpline(true, s2);
+  EXPECT_EQ(CountDistinctShapes(view, false), 2);
+  CStraight* one = view.AddStraight(true, T2DPoint{0, 10}, T2DPoint{3, 10});
+  view.AddStraight(true, T2DPoint{0, 20}, T2DPoint{0, 23});
+  EXPECT_EQ(CountDistinctShapes(view, false), 3);
+  CGraphic* members[] = {one};
+  view.NewGroupFromItems(members, 1);
+  PolygonGroup(view, {{50, 0}, {54, 0}, {54, 3}});
+  // One outline class, two spline classes and one straight class.
+  EXPECT_EQ(CountDistinctItems(view, false), 4);
+}
+
+TEST(ViewQueries, SameOutlineCountsPrimitivesAndMatchesEachOfTheFirst) {
+  CDrawingContainer view(nullptr);
+  // A square whose top is in two halves, and a square with an extra piece along its bottom.
+  CGroup* split = PolygonGroup(view, {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {0, 10}});
+  CGroup* extra = PolygonGroup(view, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  CStraight* piece = view.AddStraight(true, T2DPoint{2, 0}, T2DPoint{6, 0});
+  extra->InsertObj(piece, -1);
+  CGroup* moved = PolygonGroup(view, {{1, 0}, {11, 0}, {11, 10}, {6, 10}, {1, 10}});
+  CGroup* plain = PolygonGroup(view, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_TRUE(RegionsHaveSameOutline(split, extra));
+  EXPECT_TRUE(RegionsHaveSameOutline(extra, split));
+  EXPECT_FALSE(RegionsHaveSameOutline(split, moved));  // the sides at x = 0 and 11 match nothing
+  EXPECT_FALSE(RegionsHaveSameOutline(split, plain));  // five primitives against four
+  EXPECT_TRUE(RegionsHaveSameOutline(plain, plain));
 }
