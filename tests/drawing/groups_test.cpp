@@ -11,6 +11,8 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_group.h"
 #include "drawing/straight.h"
+#include "drawing/stroke_font.h"
+#include "drawing/text_objects.h"
 #include "foundation/assertion.h"
 #include "support/test_view.h"
 
@@ -232,4 +234,48 @@ TEST_F(GroupTest, MachineSelectionAnswersTheCommonTypeAndHeight) {
   EXPECT_EQ(c->GetLineMachineTool(), 7);
   std::unique_ptr<CGroup> empty(view.NewGroup(false));
   EXPECT_THROW(empty->IsBoundary(), EAssertionFailed);
+}
+
+TEST_F(GroupTest, ClearingTheSelectionDropsEmptyTextsOnly) {
+  CText* empty = view.AddText(false, false, T2DPoint{0, 0}, 5.0, "", &RomanStrokeFont, true);
+  CText* word = view.AddText(false, false, T2DPoint{0, 9}, 5.0, "ab", &RomanStrokeFont, true);
+  const std::int32_t emptyId = empty->GetIdent(), wordId = word->GetIdent();
+  CGroup* kept = Group({view.AddText(false, false, T2DPoint{0, 20}, 5.0, "", &RomanStrokeFont, true), Line(0, 0, 1, 0)});
+  kept->Clear();  // a persistent group never deletes anything
+  EXPECT_EQ(view.GetGraphObjCount(), 4);
+
+  view.ClearSelection();
+  view.SelectItem(empty);
+  view.SelectItem(word);
+  view.ClearSelection();
+  EXPECT_EQ(view.FindObjByIdent(emptyId), nullptr);
+  ASSERT_NE(view.FindObjByIdent(wordId), nullptr);
+  EXPECT_EQ(view.FindObjByIdent(wordId)->GetGroup(), nullptr);
+  EXPECT_EQ(view.GetGraphObjCount(), 3);
+}
+
+TEST_F(GroupTest, RecordsWithoutAuxiliaryItemsLeaveThemOut) {
+  CStraight* a = Line(0, 0, 1, 0);
+  CStraight* b = Line(1, 0, 1, 1);
+  a->SetAuxiliary(true);
+  b->SetAuxiliary(true);
+  CGroup* g = Group({a, b});
+  TMemoryStream without;
+  g->WriteItems(&without, false);
+  TMemoryStream with;
+  g->WriteItems(&with, true);
+  EXPECT_LT(without.GetSize(), with.GetSize());
+
+  // Read back into an empty view: nothing of the auxiliary lines arrives.
+  CDrawingContainer other(nullptr);
+  without.SetPosition(0);
+  TListT<CGraphic> prims;
+  CGroupsList groups;
+  other.ReadObjects(&without, &groups, true, &prims);
+  EXPECT_EQ(prims.GetCount(), 0);
+  EXPECT_EQ(other.GetGraphObjCount(), 0);
+  with.SetPosition(0);
+  TListT<CGraphic> prims2;
+  other.ReadObjects(&with, nullptr, true, &prims2);
+  EXPECT_EQ(prims2.GetCount(), 2);
 }
