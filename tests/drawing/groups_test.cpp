@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/circular.h"
+#include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_group.h"
@@ -278,4 +279,33 @@ TEST_F(GroupTest, RecordsWithoutAuxiliaryItemsLeaveThemOut) {
   TListT<CGraphic> prims2;
   other.ReadObjects(&with, nullptr, true, &prims2);
   EXPECT_EQ(prims2.GetCount(), 2);
+}
+
+TEST(MachineGroupRecord, SourceIdentByFileVersion) {
+  RegisterDrawingClasses();
+  CMachineCollectionDrawingContainer design;
+  CDrawingContainer* view = design.AddContainer();
+  struct Case {
+    int version;
+    bool hasField;
+    std::int32_t stored, expected;
+  };
+  const Case cases[] = {
+      {15, false, 0, -1}, {19, false, 0, -1}, {23, true, 10500, 1000500}, {23, true, 5, 5},
+      {23, true, 10000, 10000}, {23, true, 999999, 999999}, {24, true, 10500, 10500}, {29, true, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.version << " " << c.stored);
+    ByteBuilder b;
+    b.I32(0).I32(0).F64(0).F64(0).F64(0).F64(0).F64(DBL_MAX).F64(DBL_MAX);
+    if (c.hasField) b.I32(c.stored);
+    b.U8(0xEE);  // whatever follows the record
+    TMemoryStream in(b.Bytes);
+    CMachineGroup g(0, view);
+    design.Version = c.version;
+    g.LoadFromStream(&in);
+    design.Version = kCurrentFileVersion;
+    EXPECT_EQ(g.CopySourceIdent, c.expected);
+    EXPECT_EQ(in.GetPosition(), static_cast<std::int64_t>(b.Bytes.size()) - 1);
+  }
 }
