@@ -99,4 +99,23 @@ TEST(CommonTangents, EqualCirclesGiveParallelLinesOneRadiusFromTheCentreLine) {
   }
 }
 
+TEST(CommonTangents, EqualCirclesOnAVerticalCentreLine) {
+  // Above and below: the outer tangents are x = 3 and x = -3, touching at the centres' heights.
+  for (double by : {10.0, -10.0}) {
+    TCommonTangents t;
+    CommonTangentsOfCircles(0, 0, 3, 0, by, 3, t);
+    double xs[2];
+    for (int k = 0; k < 2; ++k) {
+      const double* line = t.Outer[k];
+      ASSERT_TRUE(TCommonTangents::Found(line)) << by;
+      EXPECT_NEAR(line[0], line[2], 1e-9) << by;
+      EXPECT_NEAR(std::fabs(line[0]), 3.0, 1e-9) << by;
+      EXPECT_NEAR(line[1], 0.0, 1e-9) << by;
+      EXPECT_NEAR(line[3], by, 1e-9) << by;
+      xs[k] = line[0];
+    }
+    EXPECT_NEAR(xs[0], -xs[1], 1e-9) << by;  // one on each side
+  }
+}
+
 }  // namespace
