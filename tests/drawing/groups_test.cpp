@@ -309,3 +309,24 @@ TEST(MachineGroupRecord, SourceIdentByFileVersion) {
     EXPECT_EQ(in.GetPosition(), static_cast<std::int64_t>(b.Bytes.size()) - 1);
   }
 }
+
+TEST_F(GroupTest, RotationsFoldIntoOneTurn) {
+  // Each angle and its folded form turn a member to the same place, and angles stay in [0, 2 pi).
+  const double pi = std::numbers::pi;
+  const std::pair<double, double> cases[] = {{2 * pi + 0.5, 0.5}, {-0.5, 2 * pi - 0.5}, {-2 * pi - 1.0, 2 * pi - 1.0}};
+  for (const auto& [angle, folded] : cases) {
+    SCOPED_TRACE(angle);
+    CStraight* s = Line(2, 1, 4, 1);
+    CStraight* t = Line(2, 1, 4, 1);
+    Group({s})->Rotate(1, 1, angle);
+    Group({t})->Rotate(1, 1, folded);
+    EXPECT_NEAR(s->PositionX, t->PositionX, 1e-9);
+    EXPECT_NEAR(s->PositionY, t->PositionY, 1e-9);
+    EXPECT_NEAR(s->GetEndPoint().x, t->GetEndPoint().x, 1e-9);
+    EXPECT_NEAR(s->GetEndPoint().y, t->GetEndPoint().y, 1e-9);
+    EXPECT_NEAR(s->PositionX, 1 + std::cos(folded), 1e-9);
+    EXPECT_NEAR(s->PositionY, 1 + std::sin(folded), 1e-9);
+    EXPECT_GE(s->Angle, 0.0);
+    EXPECT_LT(s->Angle, 2 * pi);
+  }
+}
