@@ -448,3 +448,25 @@ TEST(ConversionMachineView, InnerContoursTakeTheEnclosingRegionsHeight) {
     }
   }
 }
+
+TEST_F(ConversionViewTest, SpacesAdvanceAndLongTextsConvertInFull) {
+  // Leftmost x of the second character group, with and without a space before it.
+  auto secondLeft = [this](const std::string& characters) {
+    COutLineTTFText* text = PlaceTTFText(characters);
+    auto* all = dynamic_cast<CGroup*>(view.ConvertTTFTextToLines(false, text, false, true, false, true));
+    EXPECT_NE(all, nullptr);
+    if (all == nullptr || all->GetGroupCount() < 2) return 0.0;
+    CGroup* g = all->GetSubGroup(all->GetGroupCount() - 1);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    g->GetBounds(x0, y0, x1, y1);
+    return x0;
+  };
+  const double close = secondLeft("II");
+  const double spaced = secondLeft("I I");
+  EXPECT_GT(spaced, close + 1.0);  // the space made no lines but moved the pen
+
+  COutLineTTFText* text = PlaceTTFText(std::string(200, 'I'));
+  auto* all = dynamic_cast<CGroup*>(view.ConvertTTFTextToLines(false, text, false, true, false, true));
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->GetGroupCount(), 200);
+}
