@@ -354,6 +354,25 @@ TEST_F(OppositeViews, HeightClasses) {
   EXPECT_DOUBLE_EQ(pocket->StoredRelativeHeight, -6.0);
 }
 
+TEST_F(OppositeViews, SidePocketsOutsideTheTopOutlineAreRaised) {
+  // Top outline 100 x 60; the Front view's pockets at depth 2 map onto the Top view at
+  // y = 60 - 2 and x = their own x. One lies above the outline, one beyond its right side.
+  Rect(vTop, 0, 0, 100, 60, 10);
+  Rect(vFront, 0, 0, 200, 10, 5);
+  struct Case {
+    double cx;
+    std::uint8_t expected;
+  } cases[] = {{35, kHeightSunk}, {150, kHeightRaised}, {99, kHeightSunk}};
+  for (const Case& c : cases) {
+    CCircle* pocket = Circle(vFront, c.cx, 5, 2, 2);
+    ClassifyLineHeight(View(vFront), pocket);
+    EXPECT_EQ(pocket->GetProfileMode(), c.expected) << c.cx;
+    View(vFront).DeleteItem(pocket);
+  }
+  // The Top view holds only the outline and what the test made there: nothing was left behind.
+  EXPECT_EQ(View(vTop).GetGraphObjCount(), 4);
+}
+
 TEST_F(OppositeViews, ViewOffsets) {
   CGroup* outline = Rect(vTop, 10, 20, 110, 80, 10);
   struct Case {
