@@ -44,9 +44,11 @@ void TTimerThread::Execute() {
   while (!Terminated()) {
     if (!WaitStep()) break;
     if (suspended_.load()) continue;
-    const Clock::time_point now = Clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - previous).count();
-    previous = now;
+    const auto counted = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - previous);
+    // Only the whole milliseconds counted are taken off: the fraction carries into the next
+    // step, so short steps neither lose time nor, with a step of 0, never reach the interval.
+    previous += counted;
+    const auto ms = counted.count();
     const std::uint32_t step = static_cast<std::uint32_t>(ms < 0 ? -ms : ms);
     const std::uint32_t elapsed = FElapsed.fetch_add(step) + step;
     if (elapsed >= FInterval.load()) {

@@ -140,6 +140,24 @@ TEST(ThreadedTimer, ReenablingAfterALongPauseTicksAtTheFirstStep) {
   timer.SetEnabled(false);
 }
 
+TEST(ThreadedTimer, StepsShorterThanAMillisecondStillAddUpToATick) {
+  TThreadedTimer timer;
+  timer.SetGranuality(0);
+  timer.SetInterval(50);
+  int ticks = 0;
+  Clock::time_point tickAt;
+  timer.OnTimer = [&](TThreadedTimer*) {
+    if (ticks++ == 0) tickAt = Clock::now();
+  };
+  const auto enabledAt = Clock::now();
+  timer.SetEnabled(true);
+  ASSERT_TRUE(PumpUntil([&] { return ticks > 0; }, milliseconds(5000)));
+  timer.SetEnabled(false);
+  EXPECT_GE(tickAt - enabledAt, milliseconds(50));
+  // Dropping the fractions of each step would stretch the interval many times over.
+  EXPECT_LT(tickAt - enabledAt, milliseconds(500));
+}
+
 TEST(ThreadedTimer, DestroyingWhileTheTickWaitsOnTheMainThreadDoesNotDeadlock) {
   Watchdog watchdog(milliseconds(10000));
   int ticks = 0;
