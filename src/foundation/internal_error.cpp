@@ -95,8 +95,8 @@ bool IsRestartAfterInternalError() {
 }
 
 bool ShouldRestartAfterInternalError() {
-  // Also under a parent program a new instance starts (without the parent's window argument):
-  // the report step returns there only so that the failing code's handler ends the process.
+  // A parent program that started us keeps control of its child: no instance behind its back.
+  if (IsRunFromPzovo()) return false;
   // An instance restarted after an error that fails again before it is up gets no third try.
   if (!IsStartupFinished() && IsRestartAfterInternalError()) return false;
   return true;
