@@ -8,6 +8,8 @@
 #include <regex>
 #include <thread>
 
+#include "foundation/system_helpers.h"
+
 extern char** environ;
 
 bool IsUnsetValue(double x) { return std::fabs(x - kUnsetValue) <= 1e-9; }
@@ -48,20 +50,9 @@ TColorRef ShadeColor(TColorRef colour, std::int32_t amount) {
 
 // ---------------------------------------------------------------- plurals
 
-namespace {
-
-// Byte-wise ASCII case mapping: the result must not depend on the user's locale.
-AnsiString AsciiUpper(AnsiString s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-}  // namespace
-
 AnsiString MakePluralNoun(std::int32_t count, const AnsiString& noun) {
   if (count == 1 || count == -1) return noun;
-  const AnsiString upper = AsciiUpper(noun);
+  const AnsiString upper = UpperCaseAscii(noun);
   const bool allUpper = noun == upper;
 
   // Spelled correctly: these words reach the user in message texts.
@@ -86,10 +77,10 @@ AnsiString MakePluralNoun(std::int32_t count, const AnsiString& noun) {
     std::smatch m;
     if (std::regex_search(noun, m, kStemLast)) {
       stem = m[1];
-      last = AsciiUpper(m[2]);
+      last = UpperCaseAscii(m[2]);
     }
-    if (std::regex_search(noun, m, kLast2)) last2 = AsciiUpper(m[1]);
-    if (std::regex_search(noun, m, kBefore)) before = AsciiUpper(m[1]);
+    if (std::regex_search(noun, m, kLast2)) last2 = UpperCaseAscii(m[1]);
+    if (std::regex_search(noun, m, kBefore)) before = UpperCaseAscii(m[1]);
 
     static const AnsiString kPlainYAfter = "AEIJOUY";
     if (last == "O" || last == "S" || last == "X" || last2 == "CH" || last2 == "SH")
@@ -99,7 +90,7 @@ AnsiString MakePluralNoun(std::int32_t count, const AnsiString& noun) {
     else
       result = noun + "s";
   }
-  return allUpper ? AsciiUpper(result) : result;
+  return allUpper ? UpperCaseAscii(result) : result;
 }
 
 // ---------------------------------------------------------------- dates

@@ -13,17 +13,11 @@
 
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
+#include "foundation/system_helpers.h"
 #include "foundation/typed_values.h"
 #include "foundation/units.h"
 
 namespace {
-
-AnsiString Upper(const AnsiString& text) {
-  AnsiString result = text;
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return result;
-}
 
 AnsiString FormatWithText(const char* pattern, const AnsiString& text) {
   AnsiString result = pattern;
@@ -50,7 +44,7 @@ char LocaleDecimalPoint() {
 
 void TDTGridColumn::SetFieldName(const AnsiString& name) {
   FieldName = name;
-  UpperFieldName = Upper(name);
+  UpperFieldName = UpperCaseAscii(name);
   FieldType = dtftString;
 }
 
@@ -161,7 +155,7 @@ public:
     SkipBlanks();
     std::size_t start = pos_;
     while (pos_ < t_.size() && std::isalpha(static_cast<unsigned char>(t_[pos_]))) ++pos_;
-    AnsiString word = Upper(t_.substr(start, pos_ - start));
+    AnsiString word = UpperCaseAscii(t_.substr(start, pos_ - start));
     if (word == "TRUE") return true;
     if (word == "FALSE") return false;
     Fail();

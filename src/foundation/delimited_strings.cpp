@@ -111,9 +111,7 @@ void SplitToUpperItems(const AnsiString& text, TStringVector& items, const AnsiS
   TCSVString csv(text);
   csv.SetDelimiter(delimiter);
   for (const AnsiString& raw : csv.GetStrings()) {
-    AnsiString item = TrimBlanks(raw);
-    for (char& c : item)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const AnsiString item = UpperCaseAscii(TrimBlanks(raw));
     if (!item.empty()) items.push_back(item);
   }
 }

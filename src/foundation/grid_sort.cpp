@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/system_helpers.h"
+
 // ------------------------------------------------------------------ arena
 
 CMemBuf::CMemBuf(std::int32_t capacity, void* buffer) : FCapacity(capacity < 0 ? 0 : capacity) {
@@ -136,14 +138,12 @@ void MakeSortItem(TSortItem& item, const char* rowText, const char* cellText, st
         break;
       }
       char* key = arena.allocString(cellText);
-      for (char* p = key; *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+      for (char* p = key; *p; ++p) *p = UpperCaseAscii(*p);
       item.Key.Text = key;
       break;
     }
     case skYesNo: {
-      char c = empty ? '\0' : cellText[0];
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+      const char c = empty ? '\0' : UpperCaseAscii(cellText[0]);
       item.Key.Int = (c == '1' || c == 'Y' || c == 'X') ? 1 : 0;
       break;
     }

@@ -11,14 +11,14 @@
 #include <cstring>
 #include <system_error>
 
+#include "foundation/system_helpers.h"
+
 namespace {
 
 constexpr const char* kSettingsFileName = "settings.txt";
 constexpr const char* kLockFileName = "settings.lock";
 // A settings file is a few kilobytes; anything this large is not ours.
 constexpr std::int64_t kMaxSettingsFileSize = 64 * 1024 * 1024;
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool NeedsEscape(unsigned char c) {
   return c < 0x20 || c == 0x7f || c == '%' || c == '"' || c == '[' || c == ']';
@@ -191,18 +191,15 @@ bool TRegValue::operator==(const TRegValue& other) const {
 bool RegistryNameLess::operator()(const AnsiString& a, const AnsiString& b) const {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(LowerAscii(a[i]));
-    auto cb = static_cast<unsigned char>(LowerAscii(b[i]));
+    auto ca = static_cast<unsigned char>(LowerCaseAscii(a[i]));
+    auto cb = static_cast<unsigned char>(LowerCaseAscii(b[i]));
     if (ca != cb) return ca < cb;
   }
   return a.size() < b.size();
 }
 
 bool SameRegistryName(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
+  return SameTextAscii(a, b);
 }
 
 AnsiString NormalizeRegistryKey(const AnsiString& key) {

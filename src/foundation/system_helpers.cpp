@@ -119,6 +119,8 @@ AnsiString CapitalizeFirstLetter(const AnsiString& text) {
 
 char UpperCaseAscii(char c) { return AsciiUpper(c); }
 
+char LowerCaseAscii(char c) { return AsciiLower(c); }
+
 AnsiString UpperCaseAscii(AnsiString text) {
   for (char& c : text) c = AsciiUpper(c);
   return text;

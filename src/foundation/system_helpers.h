@@ -46,6 +46,7 @@ AnsiString TrimBlanks(const AnsiString& text);
 // Letter case mapped for ASCII letters only, so that the result does not depend on the user's
 // locale.
 char UpperCaseAscii(char c);
+char LowerCaseAscii(char c);
 AnsiString UpperCaseAscii(AnsiString text);
 // Equal texts when ASCII letter case is ignored.
 bool SameTextAscii(const AnsiString& a, const AnsiString& b);

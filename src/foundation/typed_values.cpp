@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/number_text.h"
+#include "foundation/system_helpers.h"
 #include "foundation/units.h"
 
 namespace {
@@ -35,8 +36,6 @@ bool IsNumeric(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 bool IsDigitAscii(char c) { return c >= '0' && c <= '9'; }
 bool IsAlphaAscii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlankAscii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Text-to-float of a whole text: optional sign, digits, point, exponent; nothing else.
 bool ReadPlainNumber(const std::string& text, double& value) {
@@ -121,7 +120,7 @@ std::string Prepare(const std::string& text) {
   std::string withZeros;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '.' && (i == 0 || !IsDigitAscii(s[i - 1]))) withZeros += '0';
-    withZeros += UpperAscii(s[i]);
+    withZeros += UpperCaseAscii(s[i]);
   }
   return withZeros;
 }
@@ -226,7 +225,7 @@ bool BuildSequence(const std::vector<Token>& tokens, std::size_t& pos, Sequence&
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = LowerAscii(c);
+  for (char& c : s) c = LowerCaseAscii(c);
   return s;
 }
 

@@ -9,17 +9,11 @@
 
 #include "foundation/assertion.h"
 #include "foundation/message_dialog.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 
 QString ToQ(const AnsiString& text) { return QString::fromStdString(text); }
-
-AnsiString Upper(const AnsiString& text) {
-  AnsiString result = text;
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return result;
-}
 
 }  // namespace
 
@@ -114,7 +108,7 @@ void TDataTableGrid::FillCurrentRowWithDataTableValues() {
 }
 
 void TDataTableGrid::FillDataTableField(const AnsiString& fieldName) {
-  const AnsiString upper = Upper(fieldName);
+  const AnsiString upper = UpperCaseAscii(fieldName);
   int visibleIndex = 0;
   for (std::int32_t i = 0; i < DTColumns->GetCount(); ++i) {
     TDTGridColumn* column = DTColumns->GetItem(i);
