@@ -18,14 +18,7 @@ bool Coincide(const TPt& a, const TPt& b) { return PointsCoincide(a.X, a.Y, b.X,
 
 void Append(TIntersectionList& results, const TPt& p, CDrawingPrim* prim1, CDrawingPrim* prim2,
             bool atEnd1, bool atEnd2) {
-  TIntersectPoint2DStruct r;
-  r.X = p.X;
-  r.Y = p.Y;
-  r.Primitive1 = prim1;
-  r.Primitive2 = prim2;
-  r.AtEnd1 = atEnd1;
-  r.AtEnd2 = atEnd2;
-  results.push_back(r);
+  AddIntersection(results, p.X, p.Y, prim1, prim2, atEnd1, atEnd2);
 }
 
 bool InSegmentBox(const TPt& q, double x1, double y1, double x2, double y2, double e) {

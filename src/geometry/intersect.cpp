@@ -64,7 +64,54 @@ bool CollinearSegmentsMeet(TCollinearEntry e[4], double& x, double& y) {
   return false;
 }
 
+// Two single-precision segments A and B widened to long double, with their stretched
+// directions: the common ground of the single-precision routines.
+struct TWideSegments {
+  using R = long double;
+  R Ax1, Ay1, Ax2, Ay2, Bx1, By1, Bx2, By2;
+  R Dax = 0, Day = 0, Dbx = 0, Dby = 0;
+
+  TWideSegments(const float a[4], const float b[4])
+      : Ax1(a[0]), Ay1(a[1]), Ax2(a[2]), Ay2(a[3]), Bx1(b[0]), By1(b[1]), Bx2(b[2]), By2(b[3]) {}
+
+  // Sets the directions; false when either segment has no length.
+  bool Directions() {
+    const R la = std::sqrt((Ax2 - Ax1) * (Ax2 - Ax1) + (Ay2 - Ay1) * (Ay2 - Ay1));
+    const R lb = std::sqrt((Bx2 - Bx1) * (Bx2 - Bx1) + (By2 - By1) * (By2 - By1));
+    if (la == 0 || lb == 0) return false;
+    StretchedDirection(Ax1, Ay1, Ax2, Ay2, la, Dax, Day);
+    StretchedDirection(Bx1, By1, Bx2, By2, lb, Dbx, Dby);
+    return true;
+  }
+  R Det() const { return Dax * Dby - Day * Dbx; }
+  R Num() const { return (Ay1 - By1) * Dbx - (Ax1 - Bx1) * Dby; }
+  // The point at parameter t along A's direction.
+  void PointAt(R t, R& px, R& py) const {
+    px = Ax1 + Dax * t;
+    py = Ay1 + Day * t;
+  }
+  bool InBoth(R px, R py) const {
+    return InDominantRange(px, py, Ax1, Ay1, Ax2, Ay2, R(0.0001)) &&
+           InDominantRange(px, py, Bx1, By1, Bx2, By2, R(0.0001));
+  }
+};
+
 }  // namespace
+
+void AddIntersection(TIntersectionList& results, double x, double y, CDrawingPrim* prim1,
+                     CDrawingPrim* prim2, bool atEnd1, bool atEnd2, double position1,
+                     double position2) {
+  TIntersectPoint2DStruct r;
+  r.X = x;
+  r.Y = y;
+  r.Position1 = position1;
+  r.Position2 = position2;
+  r.Primitive1 = prim1;
+  r.Primitive2 = prim2;
+  r.AtEnd1 = atEnd1;
+  r.AtEnd2 = atEnd2;
+  results.push_back(r);
+}
 
 bool BoxesTouch(double minXa, double minYa, double maxXa, double maxYa, double minXb,
                 double minYb, double maxXb, double maxYb) {
@@ -103,27 +150,20 @@ bool SegmentsIntersection(const double a[4], const double b[4], double& x, doubl
 }
 
 bool SegmentsIntersectionF(const float a[4], const float b[4], float& x, float& y) {
-  using R = long double;
+  using R = TWideSegments::R;
   x = FLT_MAX;
   y = FLT_MAX;
   IntersectionOverlapFlag = false;
-  const R ax1 = a[0], ay1 = a[1], ax2 = a[2], ay2 = a[3];
-  const R bx1 = b[0], by1 = b[1], bx2 = b[2], by2 = b[3];
-  const R la = std::sqrt((ax2 - ax1) * (ax2 - ax1) + (ay2 - ay1) * (ay2 - ay1));
-  const R lb = std::sqrt((bx2 - bx1) * (bx2 - bx1) + (by2 - by1) * (by2 - by1));
-  if (la == 0 || lb == 0) return false;
-  R dax, day, dbx, dby;
-  StretchedDirection(ax1, ay1, ax2, ay2, la, dax, day);
-  StretchedDirection(bx1, by1, bx2, by2, lb, dbx, dby);
-  const R det = dax * dby - day * dbx;
-  const R num = (ay1 - by1) * dbx - (ax1 - bx1) * dby;
+  TWideSegments s(a, b);
+  if (!s.Directions()) return false;
+  const R det = s.Det();
+  const R num = s.Num();
   if (std::fabs(det) >= 0.0001L) {
-    const R t = num / det;
-    const R px = ax1 + dax * t, py = ay1 + day * t;
+    R px, py;
+    s.PointAt(num / det, px, py);
     x = static_cast<float>(px);
     y = static_cast<float>(py);
-    return InDominantRange(px, py, ax1, ay1, ax2, ay2, R(0.0001)) &&
-           InDominantRange(px, py, bx1, by1, bx2, by2, R(0.0001));
+    return s.InBoth(px, py);
   }
   if (std::fabs(num) >= 0.0001L) return false;  // parallel
   TCollinearEntry e[4] = {{double(a[0]) + a[1], a[0], a[1], 1},
@@ -144,18 +184,12 @@ double Determinant3x3(const double m[9]) {
 
 bool SegmentsIntersectionDet(bool flags[4], const float a[4], const float b[4], float& x,
                              float& y) {
-  using R = long double;
+  using R = TWideSegments::R;
   for (int i = 0; i < 4; ++i) flags[i] = false;
   x = FLT_MAX;
   y = FLT_MAX;
-  const R ax1 = a[0], ay1 = a[1], ax2 = a[2], ay2 = a[3];
-  const R bx1 = b[0], by1 = b[1], bx2 = b[2], by2 = b[3];
-  const R la = std::sqrt((ax2 - ax1) * (ax2 - ax1) + (ay2 - ay1) * (ay2 - ay1));
-  const R lb = std::sqrt((bx2 - bx1) * (bx2 - bx1) + (by2 - by1) * (by2 - by1));
-  if (la == 0 || lb == 0) return false;
-  R dax, day, dbx, dby;
-  StretchedDirection(ax1, ay1, ax2, ay2, la, dax, day);
-  StretchedDirection(bx1, by1, bx2, by2, lb, dbx, dby);
+  TWideSegments s(a, b);
+  if (!s.Directions()) return false;
   // Twice the signed areas of the triangles that each end of B makes with A.
   const double m1[9] = {b[0], b[1], 1, a[0], a[1], 1, a[2], a[3], 1};
   const double m2[9] = {b[2], b[3], 1, a[0], a[1], 1, a[2], a[3], 1};
@@ -165,16 +199,14 @@ bool SegmentsIntersectionDet(bool flags[4], const float a[4], const float b[4], 
     flags[3] = std::fabs(d1) < 0.08 && std::fabs(d2) < 0.08;
     return false;
   }
-  const R det = dax * dby - day * dbx;
+  const R det = s.Det();
   if (det == 0) return false;  // cannot happen once the areas differ; guards the division
-  const R num = (ay1 - by1) * dbx - (ax1 - bx1) * dby;
-  const R t = num / det;
-  const R px = ax1 + dax * t, py = ay1 + day * t;
+  R px, py;
+  s.PointAt(s.Num() / det, px, py);
   x = static_cast<float>(px);
   y = static_cast<float>(py);
   const double dx = static_cast<double>(px), dy = static_cast<double>(py);
   flags[0] = PointsCoincide(dx, dy, a[0], a[1]) || PointsCoincide(dx, dy, a[2], a[3]);
   flags[1] = PointsCoincide(dx, dy, b[0], b[1]) || PointsCoincide(dx, dy, b[2], b[3]);
-  return InDominantRange(px, py, ax1, ay1, ax2, ay2, R(0.0001)) &&
-         InDominantRange(px, py, bx1, by1, bx2, by2, R(0.0001));
+  return s.InBoth(px, py);
 }

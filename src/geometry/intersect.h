@@ -27,6 +27,11 @@ struct TIntersectPoint2DStruct {
 
 using TIntersectionList = std::vector<TIntersectPoint2DStruct>;
 
+// Appends one intersection point to the list.
+void AddIntersection(TIntersectionList& results, double x, double y, CDrawingPrim* prim1,
+                     CDrawingPrim* prim2, bool atEnd1, bool atEnd2, double position1 = 0.0,
+                     double position2 = 0.0);
+
 // Two points coincide when each coordinate differs by at most this.
 inline constexpr double kCoincideTolerance = 0.0001;
 // Bounding boxes closer than this still count as touching.

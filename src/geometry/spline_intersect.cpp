@@ -57,16 +57,7 @@ int NearestOfThree(const T2DPoint& p, const T2DPoint& s0, const T2DPoint& sm, co
 
 void Record(TIntersectionList& results, const T2DPoint& p, double pos1, double pos2,
             CDrawingPrim* prim1, CDrawingPrim* prim2, bool atEnd1, bool atEnd2) {
-  TIntersectPoint2DStruct r;
-  r.X = p.x;
-  r.Y = p.y;
-  r.Position1 = pos1;
-  r.Position2 = pos2;
-  r.Primitive1 = prim1;
-  r.Primitive2 = prim2;
-  r.AtEnd1 = atEnd1;
-  r.AtEnd2 = atEnd2;
-  results.push_back(r);
+  AddIntersection(results, p.x, p.y, prim1, prim2, atEnd1, atEnd2, pos1, pos2);
 }
 
 // Refines a crossing of the spline with the straight found on the chord [t0, t1]. Returns

@@ -487,6 +487,34 @@ void CToolPathWalker::MakeCurrent(int j) {
   seq_[static_cast<std::size_t>(j)].Visited = true;
 }
 
+void CToolPathWalker::ChooseContactPiece(int& j, int startItem, double& pointX, double& pointY) {
+  const int startPiece = startItem >= 0 ? seq_[static_cast<std::size_t>(startItem)].Piece : -1;
+  int best = -1, lastPiece = -1;
+  for (int c = 0; c < contactCount_; ++c) {
+    const TContact& contact = contacts_[static_cast<std::size_t>(c)];
+    if (startItem >= 0 && contact.Piece == startPiece) {
+      j = startItem;
+      MakeCurrent(j);
+      pointX = contact.X;
+      pointY = contact.Y;
+      return;
+    }
+    if (contact.Piece == lastPiece) continue;
+    for (int n = j + 1; n <= j + count_ - 1; ++n) {
+      if (seq_[static_cast<std::size_t>(Cyclic(n))].Piece != contact.Piece) continue;
+      if (n > best) {
+        best = n;
+        j = Cyclic(n);
+        MakeCurrent(j);
+        lastPiece = contact.Piece;
+        pointX = contact.X;
+        pointY = contact.Y;
+      }
+      break;
+    }
+  }
+}
+
 int CToolPathWalker::NextStartIndex() {
   for (int i = 0; i < count_; ++i) {
     TSequenceItem& item = seq_[static_cast<std::size_t>(i)];
@@ -625,25 +653,7 @@ void CToolPathWalker::Walk() {
       }
 
       double contactX = 0.0, contactY = 0.0;
-      if (contactCount_ > 0 && !endReached_) {
-        int best = -1, lastPiece = -1;
-        for (int c = 0; c < contactCount_; ++c) {
-          const TContact& contact = contacts_[static_cast<std::size_t>(c)];
-          if (contact.Piece == lastPiece) continue;
-          for (int n = j + 1; n <= j + count_ - 1; ++n) {
-            if (seq_[static_cast<std::size_t>(Cyclic(n))].Piece != contact.Piece) continue;
-            if (n > best) {
-              best = n;
-              j = Cyclic(n);
-              MakeCurrent(j);
-              lastPiece = contact.Piece;
-              contactX = contact.X;
-              contactY = contact.Y;
-            }
-            break;
-          }
-        }
-      }
+      if (contactCount_ > 0 && !endReached_) ChooseContactPiece(j, -1, contactX, contactY);
       jumpPending_ = false;
 
       if (atEnd) {
@@ -684,31 +694,7 @@ void CToolPathWalker::Walk() {
               lastY_ = toolY_;
               AddCornerArc(toolPointX, toolPointY, lastX_, lastY_, vx, vy);
               double cornerX = vx, cornerY = vy;
-              const int startPiece = seq_[static_cast<std::size_t>(k)].Piece;
-              int best = -1, lastPiece = -1;
-              for (int c = 0; c < contactCount_; ++c) {
-                const TContact& contact = contacts_[static_cast<std::size_t>(c)];
-                if (contact.Piece == startPiece) {
-                  j = k;
-                  MakeCurrent(j);
-                  cornerX = contact.X;
-                  cornerY = contact.Y;
-                  break;
-                }
-                if (contact.Piece == lastPiece) continue;
-                for (int n = j + 1; n <= j + count_ - 1; ++n) {
-                  if (seq_[static_cast<std::size_t>(Cyclic(n))].Piece != contact.Piece) continue;
-                  if (n > best) {
-                    best = n;
-                    j = Cyclic(n);
-                    MakeCurrent(j);
-                    lastPiece = contact.Piece;
-                    cornerX = contact.X;
-                    cornerY = contact.Y;
-                  }
-                  break;
-                }
-              }
+              ChooseContactPiece(j, k, cornerX, cornerY);
               double e0x, e0y, e1x, e1y;
               WalkingStart(current_, e0x, e0y);
               WalkingEnd(current_, e1x, e1y);

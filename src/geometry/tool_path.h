@@ -103,7 +103,10 @@ private:
   void Emit(const TToolPathPiece& piece, int source);
   int Cyclic(int n) const { return ((n % count_) + count_) % count_; }
   void MakeCurrent(int j);
-  bool ChooseContactPiece(bool fromRoll, int k, double& pointX, double& pointY);
+  // Moves j on to the farthest item ahead whose piece the tool touches, and gives that contact's
+  // point. With startItem >= 0, a contact with the run's first piece wins at once: the run has
+  // come round.
+  void ChooseContactPiece(int& j, int startItem, double& pointX, double& pointY);
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
