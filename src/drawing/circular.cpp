@@ -238,14 +238,6 @@ void CArc::GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY
   }
 }
 
-void CArc::GetBounds(double& minX, double& minY, double& maxX, double& maxY) {
-  GetLocalBounds(minX, minY, maxX, maxY);
-  minX += PositionX;
-  maxX += PositionX;
-  minY += PositionY;
-  maxY += PositionY;
-}
-
 bool CArc::IsPointOn(double x, double y) {
   if (std::fabs(std::hypot(x - PositionX, y - PositionY) - Radius) > 0.0001) return false;
   return AngleInRange(VectorAngle(x - PositionX, y - PositionY), StartAngle, DeltaAngle, Radius);

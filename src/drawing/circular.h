@@ -62,7 +62,6 @@ public:
   AnsiString GetPropertyText(int index, const AnsiString& arg) override;
   AnsiString GetTypeName() override { return "Arc"; }
   AnsiString GetDescription() override;
-  void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   bool IsPointOn(double x, double y) override;
   void StoreGeometry() override;
   bool IsGeometryChanged() override;

@@ -25,6 +25,19 @@ void ForAllViews(CCollectionDrawingContainer& design, F f) {
     if (CMachineDrawingContainer* v = GetMachineView(design, i)) f(*v);
 }
 
+// Runs f on both views of each pair that has both, with the other view's number: the first of the
+// pair goes first.
+template <typename F>
+void ForOppositePairs(CCollectionDrawingContainer& design, const int (&pairs)[3][2], F f) {
+  for (const auto& pair : pairs) {
+    CMachineDrawingContainer* a = GetMachineView(design, pair[0]);
+    CMachineDrawingContainer* b = GetMachineView(design, pair[1]);
+    if (a == nullptr || b == nullptr) continue;
+    f(*a, static_cast<std::uint8_t>(pair[1]));
+    f(*b, static_cast<std::uint8_t>(pair[0]));
+  }
+}
+
 // Moves everything of a view by the offset, leaving it all selected.
 void MoveView(CDrawingContainer& view, double dx, double dy) {
   view.SelectAllObjects();
@@ -110,24 +123,12 @@ void BuildProfileRegions(CCollectionDrawingContainer& design, bool argument) {
 
 void SyncOutlinesOfOppositeViews(CCollectionDrawingContainer& design) {
   static constexpr int kPairs[3][2] = {{1, 0}, {2, 3}, {4, 5}};
-  for (const auto& pair : kPairs) {
-    CMachineDrawingContainer* a = GetMachineView(design, pair[0]);
-    CMachineDrawingContainer* b = GetMachineView(design, pair[1]);
-    if (a == nullptr || b == nullptr) continue;
-    ImportOutlineFromView(*a, static_cast<std::uint8_t>(pair[1]));
-    ImportOutlineFromView(*b, static_cast<std::uint8_t>(pair[0]));
-  }
+  ForOppositePairs(design, kPairs, ImportOutlineFromView);
 }
 
 void LinkOppositeViews(CCollectionDrawingContainer& design) {
   static constexpr int kPairs[3][2] = {{0, 1}, {2, 3}, {4, 5}};
-  for (const auto& pair : kPairs) {
-    CMachineDrawingContainer* a = GetMachineView(design, pair[0]);
-    CMachineDrawingContainer* b = GetMachineView(design, pair[1]);
-    if (a == nullptr || b == nullptr) continue;
-    WriteBackImportedCopies(*a, static_cast<std::uint8_t>(pair[1]));
-    WriteBackImportedCopies(*b, static_cast<std::uint8_t>(pair[0]));
-  }
+  ForOppositePairs(design, kPairs, WriteBackImportedCopies);
 }
 
 void SetSideBoundaryHeights(CCollectionDrawingContainer& design) {

@@ -94,6 +94,14 @@ void CGraphic::StoreGeometry() {
   StoredY = PositionY;
 }
 
+void CGraphic::GetBounds(double& minX, double& minY, double& maxX, double& maxY) {
+  GetLocalBounds(minX, minY, maxX, maxY);
+  minX += PositionX;
+  maxX += PositionX;
+  minY += PositionY;
+  maxY += PositionY;
+}
+
 bool CGraphic::IsGeometryChanged() {
   return Changed || PositionX != StoredX || PositionY != StoredY;
 }

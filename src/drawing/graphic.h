@@ -30,6 +30,8 @@ public:
   void WriteItems(TStream* stream, bool withAuxiliary) override;
   void StoreGeometry() override;
   bool IsGeometryChanged() override;
+  // The local bounds moved to the item's position; lines with an exact formula give their own.
+  void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
 
   virtual bool IsLine() { return false; }
   virtual void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) = 0;

@@ -44,19 +44,20 @@ AnsiString TStreamWritableComponent::ReadString() {
   return text;
 }
 
-void TStreamWritableComponent::SaveToStream(TStream* stream) {
-  FilerMode = 0;
+void TStreamWritableComponent::BindFiler(std::uint8_t mode, TStream* stream, TWriter* writer, TReader* reader) {
+  FilerMode = mode;
   FilerStream = stream;
-  FilerWriter = nullptr;
-  FilerReader = nullptr;
+  FilerWriter = writer;
+  FilerReader = reader;
+}
+
+void TStreamWritableComponent::SaveToStream(TStream* stream) {
+  BindFiler(0, stream, nullptr, nullptr);
   WriteData();
 }
 
 void TStreamWritableComponent::LoadFromStream(TStream* stream) {
-  FilerMode = 0;
-  FilerStream = stream;
-  FilerWriter = nullptr;
-  FilerReader = nullptr;
+  BindFiler(0, stream, nullptr, nullptr);
   ReadData();
 }
 
@@ -64,19 +65,13 @@ void TStreamWritableComponent::Assign(TComponent*) {}
 
 void TStreamWritableComponent::WriteState(TWriter& writer) {
   TComponent::WriteState(writer);
-  FilerMode = 1;
-  FilerWriter = &writer;
-  FilerReader = nullptr;
-  FilerStream = nullptr;
+  BindFiler(1, nullptr, &writer, nullptr);
   WriteData();
 }
 
 void TStreamWritableComponent::ReadState(TReader& reader) {
   TComponent::ReadState(reader);
-  FilerMode = 1;
-  FilerReader = &reader;
-  FilerWriter = nullptr;
-  FilerStream = nullptr;
+  BindFiler(1, nullptr, nullptr, &reader);
   ReadData();
 }
 

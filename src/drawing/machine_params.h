@@ -53,6 +53,10 @@ protected:
   TReader* FilerReader = nullptr;
   TStream* FilerStream = nullptr;
   std::uint8_t FilerMode = 0;
+
+private:
+  // Sets what the data is read from or written to: the stream (mode 0) or the component filer (1).
+  void BindFiler(std::uint8_t mode, TStream* stream, TWriter* writer, TReader* reader);
 };
 
 // The expert message attached to operation parameters. The experts define the record; the

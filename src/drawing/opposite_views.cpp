@@ -190,6 +190,24 @@ bool IsLinkedOutlineItem(CDrawingPrim* item) {
   return item != nullptr && item->CopySourceIdent == -1 && item->Linked && item->Auxiliary;
 }
 
+namespace {
+
+// Calls f for each region of machine m drawn in the source view itself: not its outline, no
+// imported copy, no linked outline and no boundary. The regions are listed first, as the through
+// test of a region may put copies into the other view.
+template <typename F>
+void ForEachOwnRegion(CMachineDrawingContainer& source, std::uint8_t m, CDrawingPrim* outline, F f) {
+  std::vector<CDrawingPrim*> regions;
+  const int n = source.GetRegionCount(m);
+  for (int i = 0; i < n; ++i) regions.push_back(source.GetRegion(m, i));
+  for (CDrawingPrim* r : regions) {
+    if (r == outline || IsImportedCopy(r) || IsLinkedOutlineItem(r) || r->IsBoundary()) continue;
+    f(r);
+  }
+}
+
+}  // namespace
+
 void ImportOutlineFromView(CMachineDrawingContainer& view, std::uint8_t sourceView) {
   CMachineDrawingContainer* source = GetMachineViewOfDesign(view, sourceView);
   if (source == nullptr || source == &view) return;
@@ -199,15 +217,9 @@ void ImportOutlineFromView(CMachineDrawingContainer& view, std::uint8_t sourceVi
   const std::uint8_t m = GetViewMachineTool(view);
   CDrawingPrim* outline = ClosedOutermost(*source, m, true);
   if (sourceView == vTop && outline != nullptr && !outline->Auxiliary) ImportOne(view, outline);
-  // The candidates first: the through test of a region may put copies into this view.
-  std::vector<CDrawingPrim*> regions;
-  const int n = source->GetRegionCount(m);
-  for (int i = 0; i < n; ++i) regions.push_back(source->GetRegion(m, i));
-  for (CDrawingPrim* r : regions) {
-    if (r == outline || IsImportedCopy(r) || IsLinkedOutlineItem(r) || r->IsBoundary()) continue;
-    if (!r->CanCutThrough()) continue;
-    ImportOne(view, r);
-  }
+  ForEachOwnRegion(*source, m, outline, [&view](CDrawingPrim* r) {
+    if (r->CanCutThrough()) ImportOne(view, r);
+  });
 }
 
 void ImportInnerRegionsFromView(CMachineDrawingContainer& view, std::uint8_t sourceView) {
@@ -218,14 +230,10 @@ void ImportInnerRegionsFromView(CMachineDrawingContainer& view, std::uint8_t sou
   source->ClearAllMachineRegionMaps();
   const std::uint8_t m = GetViewMachineTool(view);
   CDrawingPrim* outline = ClosedOutermost(*source, m, false);
-  std::vector<CDrawingPrim*> regions;
-  const int n = source->GetRegionCount(m);
-  for (int i = 0; i < n; ++i) regions.push_back(source->GetRegion(m, i));
-  for (CDrawingPrim* r : regions) {
-    if (r == outline || IsImportedCopy(r) || IsLinkedOutlineItem(r) || r->IsBoundary()) continue;
-    if (r->CanCutThrough()) continue;
+  ForEachOwnRegion(*source, m, outline, [&view](CDrawingPrim* r) {
+    if (r->CanCutThrough()) return;
     if (CDrawingPrim* copy = InsertCopyOfPrim(view, r)) copy->LinkToCopySource(r);
-  }
+  });
 }
 
 void ImportOutlineUnlessCopied(CMachineDrawingContainer& view, std::uint8_t sourceView) {

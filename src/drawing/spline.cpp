@@ -245,14 +245,6 @@ void CSpline::GetLocalBounds(double& minX, double& minY, double& maxX, double& m
   }
 }
 
-void CSpline::GetBounds(double& minX, double& minY, double& maxX, double& maxY) {
-  GetLocalBounds(minX, minY, maxX, maxY);
-  minX += PositionX;
-  maxX += PositionX;
-  minY += PositionY;
-  maxY += PositionY;
-}
-
 bool CSpline::IsPointOn(double x, double y) {
   T2DPoint coarse[61];
   SampleChords(coarse);

@@ -19,7 +19,6 @@ public:
   double GetArea() override;
   void Reverse() override;
   AnsiString GetTypeName() override { return "Spline"; }
-  void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   bool FindSelfIntersection(double& x, double& y) override;
   bool IsEndOnItself(double& x, double& y) override;
   bool IsPointOn(double x, double y) override;

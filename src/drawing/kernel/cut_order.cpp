@@ -49,6 +49,15 @@ void CCEMachineOptimizer::FindNearestEntry(TListT<CGraphic>& work, T2DPoint& poi
   int chosen = -1;
   std::int32_t chosenKey = 0;
   T2DPoint exit = point;
+  // A later entry at (almost) the same distance wins, so ties go to the last candidate.
+  auto consider = [&](int i, T2DPoint entry, std::int32_t key, T2DPoint leave) {
+    const double d = std::hypot(point.x - entry.x, point.y - entry.y);
+    if (!(d <= best + 0.0001)) return;
+    best = d;
+    chosen = i;
+    chosenKey = key;
+    exit = leave;
+  };
   for (int i = 0; i < work.GetCount(); ++i) {
     CGraphic* line = work[i];
     T2DPoint s, f;
@@ -68,31 +77,13 @@ void CCEMachineOptimizer::FindNearestEntry(TListT<CGraphic>& work, T2DPoint& poi
       f = {x, y};
     } else if (IsClass(line, "CCircle")) {
       const T2DPoint c{line->PositionX, line->PositionY};
-      const double d = std::hypot(point.x - c.x, point.y - c.y);
-      if (d <= best + 0.0001) {
-        best = d;
-        chosen = i;
-        chosenKey = 0;
-        exit = c;
-      }
+      consider(i, c, 0, c);
       continue;
     } else {
       continue;
     }
-    const double ds = std::hypot(point.x - s.x, point.y - s.y);
-    if (ds <= best + 0.0001) {
-      best = ds;
-      chosen = i;
-      chosenKey = 0;
-      exit = f;
-    }
-    const double df = std::hypot(point.x - f.x, point.y - f.y);
-    if (df <= best + 0.0001) {
-      best = df;
-      chosen = i;
-      chosenKey = 1;
-      exit = s;
-    }
+    consider(i, s, 0, f);
+    consider(i, f, 1, s);
   }
   index = chosen;
   if (chosen >= 0) {

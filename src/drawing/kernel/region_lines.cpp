@@ -23,9 +23,11 @@ bool AnyLineOf(CDrawingPrim* region, CLine* line, Hit hit) {
   return false;
 }
 
-}  // namespace
-
-void GetNonOverlappingLines(CDrawingPrim* region1, CDrawingPrim* region2, TListT<CGraphic>* list) {
+// Adds to list, once each, the lines of region1 that some line of region2 hits (hitWanted) or
+// that none does (!hitWanted).
+template <typename Hit>
+void CollectLines(CDrawingPrim* region1, CDrawingPrim* region2, TListT<CGraphic>* list, bool hitWanted,
+                  Hit hit) {
   if (region1 == nullptr || region2 == nullptr) {
     DRAWING_CHECK_FAILED("_Region1 != NULL && _Region2 != NULL");
     return;
@@ -35,12 +37,17 @@ void GetNonOverlappingLines(CDrawingPrim* region1, CDrawingPrim* region2, TListT
   for (int i = 0; i < n; ++i) {
     CLine* line = LineAt(region1, i);
     if (line == nullptr) continue;
-    const bool overlaps = AnyLineOf(region2, line, [](CLine* a, CLine* b) {
-      T2DPoint common{};
-      return PrimitivesOverlap(a, b, common);
-    });
-    if (!overlaps) AddOnce(list, line);
+    if (AnyLineOf(region2, line, hit) == hitWanted) AddOnce(list, line);
   }
+}
+
+}  // namespace
+
+void GetNonOverlappingLines(CDrawingPrim* region1, CDrawingPrim* region2, TListT<CGraphic>* list) {
+  CollectLines(region1, region2, list, false, [](CLine* a, CLine* b) {
+    T2DPoint common{};
+    return PrimitivesOverlap(a, b, common);
+  });
 }
 
 void GetDifferingLines(CDrawingPrim* region1, CDrawingPrim* region2, TListT<CGraphic>* list,
@@ -53,20 +60,9 @@ void GetDifferingLines(CDrawingPrim* region1, CDrawingPrim* region2, TListT<CGra
 
 void GetMatchingLines(CDrawingPrim* region1, CDrawingPrim* region2, TListT<CGraphic>* list,
                       bool exact) {
-  if (region1 == nullptr || region2 == nullptr) {
-    DRAWING_CHECK_FAILED("_Region1 != NULL && _Region2 != NULL");
-    return;
-  }
-  if (list == nullptr) return;
-  const int n = region1->GetItemsCount();
-  for (int i = 0; i < n; ++i) {
-    CLine* line = LineAt(region1, i);
-    if (line == nullptr) continue;
-    const bool matches = AnyLineOf(region2, line, [exact](CLine* a, CLine* b) {
-      return exact ? PrimitivesAreEqual(a, b) : PrimitivesOverlapTest(a, b);
-    });
-    if (matches) AddOnce(list, line);
-  }
+  CollectLines(region1, region2, list, true, [exact](CLine* a, CLine* b) {
+    return exact ? PrimitivesAreEqual(a, b) : PrimitivesOverlapTest(a, b);
+  });
 }
 
 void GetEqualLines(CDrawingPrim* region1, CDrawingPrim* region2, TListT<CGraphic>* list1,
