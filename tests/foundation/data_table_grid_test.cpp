@@ -1,39 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "foundation/data_table_grid.h"
 #include "price_file_fixture.h"
+#include "support/plain_grid.h"
 
 using namespace price_test;
 
 namespace {
 
-class PlainGrid : public IStringGrid {
-public:
-  int cols = 0, rows = 0, fixed = 0, row = 0;
-  std::map<std::pair<int, int>, AnsiString> cells;
-  int GetColCount() const override { return cols; }
-  void SetColCount(int c) override { cols = c; }
-  int GetRowCount() const override { return rows; }
-  void SetRowCount(int r) override { rows = r; }
-  int GetFixedRows() const override { return fixed; }
-  void SetFixedRows(int f) override { fixed = f; }
-  AnsiString GetCell(int c, int r) const override {
-    auto it = cells.find({c, r});
-    return it == cells.end() ? AnsiString() : it->second;
-  }
-  void SetCell(int c, int r, const AnsiString& t) override { cells[{c, r}] = t; }
-  int GetColWidth(int) const override { return 64; }
-  void SetColWidth(int, int) override {}
-  int GetRow() const override { return row; }
-  int GetWidth() const override { return 400; }
-};
-
-struct GridTable : ::testing::Test {
-  TempFolder dir;
-  TCryptIniFile store{dir.File("zov.dat"), false, SampleKeys()};
-  void TearDown() override { store.DiscardChanges(); }
+struct GridTable : EmptyStoreTest {
   void Load() {
     store.SetText(
         "[M]\nStructure=MCount;Names;Cost;Qty;Sold\n"

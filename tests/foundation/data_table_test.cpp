@@ -11,11 +11,7 @@ using namespace price_test;
 
 namespace {
 
-// A store over a file that does not exist: it starts empty and is never written.
-struct StoreFixture : ::testing::Test {
-  TempFolder dir;
-  TCryptIniFile store{dir.File("zov.dat"), false, SampleKeys()};
-  void TearDown() override { store.DiscardChanges(); }
+struct StoreFixture : EmptyStoreTest {
   void Load(const std::string& text) { store.SetText(text); }
 };
 

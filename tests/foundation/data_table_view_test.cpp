@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "foundation/data_table.h"
 #include "price_file_fixture.h"
+#include "support/plain_grid.h"
 
 using namespace price_test;
 
 namespace {
 
-struct Views : ::testing::Test {
-  TempFolder dir;
-  TCryptIniFile store{dir.File("zov.dat"), false, SampleKeys()};
-  void TearDown() override { store.DiscardChanges(); }
-
+struct Views : EmptyStoreTest {
   // Codes 1..6, "Kind" A/B, "Size" as text.
   void LoadParts() {
     store.SetText(
@@ -29,28 +24,6 @@ struct Views : ::testing::Test {
     }
     return codes;
   }
-};
-
-class PlainGrid : public IStringGrid {
-public:
-  int cols = 0, rows = 1, fixed = 0, row = 1, width = 500;
-  std::map<std::pair<int, int>, AnsiString> cells;
-  std::map<int, int> widths;
-  int GetColCount() const override { return cols; }
-  void SetColCount(int c) override { cols = c; }
-  int GetRowCount() const override { return rows; }
-  void SetRowCount(int r) override { rows = r; }
-  int GetFixedRows() const override { return fixed; }
-  void SetFixedRows(int f) override { fixed = f; }
-  AnsiString GetCell(int c, int r) const override {
-    auto it = cells.find({c, r});
-    return it == cells.end() ? AnsiString() : it->second;
-  }
-  void SetCell(int c, int r, const AnsiString& t) override { cells[{c, r}] = t; }
-  int GetColWidth(int c) const override { return widths.count(c) ? widths.at(c) : 64; }
-  void SetColWidth(int c, int w) override { widths[c] = w; }
-  int GetRow() const override { return row; }
-  int GetWidth() const override { return width; }
 };
 
 }  // namespace
@@ -187,6 +160,7 @@ TEST_F(Views, GridFilling) {
   t.AddField("Size", dtftInt, "Size", false);
   t.Open();
   PlainGrid grid;
+  grid.width = 500;
   t.FillStringGridWithAllTableValues(grid, true, true);
   EXPECT_EQ(grid.cols, 3);
   EXPECT_EQ(grid.rows, 7);

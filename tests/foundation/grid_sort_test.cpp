@@ -3,39 +3,20 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <random>
 
 #include "foundation/grid_sort.h"
 #include "foundation/string_grid.h"
+#include "support/plain_grid.h"
 
 namespace {
 
-// A grid of texts kept in a map, with a current row.
-class PlainGrid : public ISortableStringGrid {
+// The shared grid with the key column and a tag column filled in.
+class SortGrid : public PlainGrid {
 public:
-  int cols = 0, rows = 0, fixed = 0, row = 0;
-  std::map<std::pair<int, int>, AnsiString> cells;
-  int GetColCount() const override { return cols; }
-  void SetColCount(int c) override { cols = c; }
-  int GetRowCount() const override { return rows; }
-  void SetRowCount(int r) override { rows = r; }
-  int GetFixedRows() const override { return fixed; }
-  void SetFixedRows(int f) override { fixed = f; }
-  AnsiString GetCell(int c, int r) const override {
-    auto it = cells.find({c, r});
-    return it == cells.end() ? AnsiString() : it->second;
-  }
-  void SetCell(int c, int r, const AnsiString& t) override { cells[{c, r}] = t; }
-  int GetColWidth(int) const override { return 64; }
-  void SetColWidth(int, int) override {}
-  int GetRow() const override { return row; }
-  void SetRow(int r) override { row = r; }
-  int GetWidth() const override { return 400; }
-
   // Two columns: the key column and a tag that shows where each row went; row 0 is a header.
-  static PlainGrid WithKeys(const std::vector<AnsiString>& keys) {
-    PlainGrid g;
+  static SortGrid WithKeys(const std::vector<AnsiString>& keys) {
+    SortGrid g;
     g.cols = 2;
     g.fixed = 1;
     g.rows = int(keys.size()) + 1;
@@ -69,7 +50,7 @@ TEST(GridSort, KindOfAColumnComesFromItsTexts) {
       {{"abc", "1.5"}, skText},         {{"", "2.0", ""}, skFloat},
   };
   for (const Case& c : cases) {
-    PlainGrid g = PlainGrid::WithKeys(c.cells);
+    SortGrid g = SortGrid::WithKeys(c.cells);
     g.SetCell(0, 0, "header text is never examined");
     EXPECT_EQ(DetectSortKind(g, 0), c.kind) << c.cells[0];
   }
@@ -86,7 +67,7 @@ TEST(GridSort, RowsMoveTogetherByTheKindOfTheColumn) {
       {{"pear", "", "Apple"}, {"", "Apple", "pear"}},        // empty text first, case ignored
   };
   for (const Case& c : cases) {
-    PlainGrid g = PlainGrid::WithKeys(c.keys);
+    SortGrid g = SortGrid::WithKeys(c.keys);
     SortStringGridByColumn(g, 0);
     EXPECT_EQ(g.Column(0), c.sorted);
     EXPECT_EQ(g.GetCell(0, 0), "Key");
@@ -99,11 +80,11 @@ TEST(GridSort, RowsMoveTogetherByTheKindOfTheColumn) {
 }
 
 TEST(GridSort, EqualKeysAndEmptyColumnsKeepOrMixRowsButLoseNone) {
-  PlainGrid empty = PlainGrid::WithKeys({"", "", ""});
+  SortGrid empty = SortGrid::WithKeys({"", "", ""});
   SortStringGridByColumn(empty, 0);
   EXPECT_EQ(empty.Column(1), (Texts{"r1", "r2", "r3"}));
 
-  PlainGrid letters = PlainGrid::WithKeys({"b", "B", "a"});
+  SortGrid letters = SortGrid::WithKeys({"b", "B", "a"});
   SortStringGridByColumn(letters, 0);
   EXPECT_EQ(letters.GetCell(0, 1), "a");
   Texts rest{letters.GetCell(0, 2), letters.GetCell(0, 3)};
@@ -112,20 +93,20 @@ TEST(GridSort, EqualKeysAndEmptyColumnsKeepOrMixRowsButLoseNone) {
 }
 
 TEST(GridSort, CurrentRowFollowsItsRecord) {
-  PlainGrid g = PlainGrid::WithKeys({"30", "10", "20"});
+  SortGrid g = SortGrid::WithKeys({"30", "10", "20"});
   g.row = 1;  // "30"
   SortStringGridByColumn(g, 0);
   EXPECT_EQ(g.row, 3);
   EXPECT_EQ(g.GetCell(0, g.row), "30");
 
-  PlainGrid header = PlainGrid::WithKeys({"2", "1"});
+  SortGrid header = SortGrid::WithKeys({"2", "1"});
   header.row = 0;  // a fixed row is not followed
   SortStringGridByColumn(header, 0);
   EXPECT_EQ(header.row, 0);
 }
 
 TEST(GridSort, CellWithLineBreakSurvivesTheSort) {
-  PlainGrid g = PlainGrid::WithKeys({"2", "1"});
+  SortGrid g = SortGrid::WithKeys({"2", "1"});
   g.SetCell(1, 1, "two\nlines");
   SortStringGridByColumn(g, 0);
   EXPECT_EQ(g.GetCell(1, 2), "two\nlines");
@@ -133,7 +114,7 @@ TEST(GridSort, CellWithLineBreakSurvivesTheSort) {
 }
 
 TEST(GridSort, RowLongerThanTheArenaLeavesTheGridAsItWas) {
-  PlainGrid g = PlainGrid::WithKeys({"2", "1"});
+  SortGrid g = SortGrid::WithKeys({"2", "1"});
   g.SetCell(1, 1, AnsiString(4000, 'x'));
   const auto before = g.cells;
   SortStringGridByColumn(g, 0);
@@ -149,7 +130,7 @@ TEST(GridSort, HugeIntegerKeysCompareWithoutOverflow) {
   EXPECT_EQ(CompareIntegerKeys(&hi, &hi), 0);
 
   // Digits beyond 32 bits are the largest key, not a wrapped one.
-  PlainGrid g = PlainGrid::WithKeys({"99999999999", "2147483647", "5", "0"});
+  SortGrid g = SortGrid::WithKeys({"99999999999", "2147483647", "5", "0"});
   SortStringGridByColumn(g, 0);
   EXPECT_EQ(g.GetCell(0, 1), "0");
   EXPECT_EQ(g.GetCell(0, 2), "5");

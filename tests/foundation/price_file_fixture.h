@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "foundation/crypt_ini.h"
 
 namespace price_test {
@@ -55,6 +57,13 @@ public:
 
 private:
   std::string path_;
+};
+
+// A store over a file that does not exist: it starts empty and is never written.
+struct EmptyStoreTest : ::testing::Test {
+  TempFolder dir;
+  TCryptIniFile store{dir.File("zov.dat"), false, SampleKeys()};
+  void TearDown() override { store.DiscardChanges(); }
 };
 
 // The ini text of the sample price file as the store's model writes it.

@@ -36,7 +36,7 @@ public:
   bool Answer = true;
 };
 
-struct TableGrid : ::testing::Test {
+struct TableGrid : EmptyStoreTest {
   void SetUp() override {
     SetMessageDialogService(&dialogs);
     store.SetText(
@@ -60,7 +60,7 @@ struct TableGrid : ::testing::Test {
   }
   void TearDown() override {
     SetMessageDialogService(nullptr);
-    store.DiscardChanges();
+    EmptyStoreTest::TearDown();
   }
   // Writes a text as a closing in-place editor does.
   void Type(int col, int row, const char* text) {
@@ -85,8 +85,6 @@ struct TableGrid : ::testing::Test {
   }
 
   RecordingDialogs dialogs;
-  TempFolder dir;
-  TCryptIniFile store{dir.File("zov.dat"), false, SampleKeys()};
   TDataTable table{&store, "M"};
   TDataTableGrid grid;
 };
