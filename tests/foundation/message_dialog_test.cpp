@@ -6,6 +6,7 @@
 #include "foundation/adv_thread.h"
 #include "foundation/cursor_stack.h"
 #include "foundation/message_dialog.h"
+#include "support/worker.h"
 
 namespace {
 
@@ -57,19 +58,6 @@ public:
   bool HadAuto = false, HadManual = false;
   std::vector<AnsiString> Choices;
   int Answer = crManualCorrect;
-};
-
-class Worker : public TAdvThread {
-public:
-  explicit Worker(std::function<void()> body) : TAdvThread(true), Body(std::move(body)) { Start(); }
-  ~Worker() override {
-    Terminate();
-    WaitFor();
-  }
-  std::function<void()> Body;
-
-protected:
-  void Execute() override { Body(); }
 };
 
 TEST(MessageDialog, WorkerMessagesRunOnTheMainThreadAndWaitForTheAnswer) {

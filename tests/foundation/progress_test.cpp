@@ -5,6 +5,7 @@
 
 #include "foundation/adv_thread.h"
 #include "foundation/progress.h"
+#include "support/worker.h"
 
 namespace {
 
@@ -101,19 +102,6 @@ public:
     if (!IsMainThread()) ++*OffMain;
   }
   int* OffMain;
-};
-
-class Worker : public TAdvThread {
-public:
-  explicit Worker(std::function<void()> body) : TAdvThread(true), Body(std::move(body)) { Start(); }
-  ~Worker() override {
-    Terminate();
-    WaitFor();
-  }
-  std::function<void()> Body;
-
-protected:
-  void Execute() override { Body(); }
 };
 
 TEST(ProgressManager, WorkerDrivesTheWindowOnTheMainThread) {

@@ -16,6 +16,7 @@
 #include "foundation/ui/error_form.h"
 #include "foundation/ui/foundation_ui.h"
 #include "ui/support/qt_application.h"
+#include "support/worker.h"
 
 namespace {
 
@@ -236,19 +237,6 @@ TEST(MessageDialogUi, ShortTextKeepsTheMinimumSizeAndEmptyLinesCount) {
   EXPECT_EQ(blocks, 0);
   EXPECT_EQ(height, 120);
 }
-
-class Worker : public TAdvThread {
-public:
-  explicit Worker(std::function<void()> body) : Body(std::move(body)) { Start(); }
-  ~Worker() override {
-    Terminate();
-    WaitFor();
-  }
-  std::function<void()> Body;
-
-protected:
-  void Execute() override { Body(); }
-};
 
 TEST(MessageDialogUi, WorkerWaitsForTheAnswerGivenOnTheMainThread) {
   const TCorrectButtonInfo autoInfo{"Fix", ""};

@@ -11,6 +11,7 @@
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/progress_form.h"
 #include "ui/support/qt_application.h"
+#include "support/worker.h"
 
 namespace {
 
@@ -57,19 +58,6 @@ TEST(ProgressFormUi, UserCannotCloseTheWindow) {
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());
 }
-
-class Worker : public TAdvThread {
-public:
-  explicit Worker(std::function<void()> body) : Body(std::move(body)) { Start(); }
-  ~Worker() override {
-    Terminate();
-    WaitFor();
-  }
-  std::function<void()> Body;
-
-protected:
-  void Execute() override { Body(); }
-};
 
 TEST(ProgressFormUi, WorkerMovesTheBarThroughTheMainThread) {
   CProgressManager progress;
