@@ -13,6 +13,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/secret_scrambler.h"
 #include "foundation/units.h"
+#include "support/private_settings.h"
 
 namespace {
 
@@ -21,22 +22,11 @@ const double kPi = 3.14159265358979323846;
 // Each test gets its own settings folder and a fresh global registry manager on it.
 class PreferencesTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char templ[] = "/tmp/tess-prefs-XXXXXX";
-    folder_ = ::mkdtemp(templ);
-    const char* old = std::getenv("TESSALINE_CONFIG_DIR");
-    saved_ = old ? old : "";
-    ::setenv("TESSALINE_CONFIG_DIR", folder_.c_str(), 1);
-    CreateRegistryManager();
-  }
-  void TearDown() override {
-    FreeRegistryManager();
-    ::setenv("TESSALINE_CONFIG_DIR", saved_.c_str(), 1);
-    std::filesystem::remove_all(folder_);
-  }
+  void SetUp() override { CreateRegistryManager(); }
+  void TearDown() override { FreeRegistryManager(); }
   // What a later run sees: a new store object reading the file.
   RegistryValues StoredAppSettings() {
-    CSettingsStore fresh(folder_);
+    CSettingsStore fresh(settings_.folder);
     RegistryTree tree = fresh.Snapshot();
     auto it = tree.find(NormalizeRegistryKey(kAppSettingsKey));
     return it == tree.end() ? RegistryValues() : it->second;
@@ -49,7 +39,7 @@ protected:
     prefs->Load();
     return prefs;
   }
-  std::string folder_, saved_;
+  PrivateSettingsFolder settings_{"prefs"};
 };
 
 struct Expected {
@@ -263,7 +253,7 @@ TEST_F(PreferencesTest, SecretsAreScrambledWithAPerUserKey) {
 
   // the key file is owner-only and its key unscrambles the stored text by the scrambler's rule
   struct stat st {};
-  ASSERT_EQ(::stat((folder_ + "/secret.key").c_str(), &st), 0);
+  ASSERT_EQ(::stat((settings_.folder + "/secret.key").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const SecretScramblerKey key = PreferencesSecretKey();
   EXPECT_EQ(key.K2 & 1, 1);
@@ -307,16 +297,16 @@ TEST_F(PreferencesTest, SecretsOfAnyLengthAndContentRoundTrip) {
 
 TEST_F(PreferencesTest, ADamagedKeyFileIsReplacedAndALooseOneTightened) {
   const SecretScramblerKey first = PreferencesSecretKey();
-  ::chmod((folder_ + "/secret.key").c_str(), 0644);
+  ::chmod((settings_.folder + "/secret.key").c_str(), 0644);
   EXPECT_EQ(PreferencesSecretKey(), first);
   struct stat st {};
-  ASSERT_EQ(::stat((folder_ + "/secret.key").c_str(), &st), 0);
+  ASSERT_EQ(::stat((settings_.folder + "/secret.key").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  FILE* f = std::fopen((folder_ + "/secret.key").c_str(), "w");
+  FILE* f = std::fopen((settings_.folder + "/secret.key").c_str(), "w");
   std::fputs("garbage", f);
   std::fclose(f);
   const SecretScramblerKey second = PreferencesSecretKey();
-  ASSERT_EQ(::stat((folder_ + "/secret.key").c_str(), &st), 0);
+  ASSERT_EQ(::stat((settings_.folder + "/secret.key").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(PreferencesSecretKey(), second);
 }

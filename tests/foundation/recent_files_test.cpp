@@ -9,6 +9,7 @@
 #include "foundation/assertion.h"
 #include "foundation/recent_files.h"
 #include "foundation/registry_manager.h"
+#include "support/private_settings.h"
 
 namespace {
 
@@ -36,18 +37,7 @@ private:
 
 class RecentFilesTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char templ[] = "/tmp/tess-recent-XXXXXX";
-    folder_ = ::mkdtemp(templ);
-    const char* old = std::getenv("TESSALINE_CONFIG_DIR");
-    saved_ = old ? old : "";
-    ::setenv("TESSALINE_CONFIG_DIR", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("TESSALINE_CONFIG_DIR", saved_.c_str(), 1);
-    std::filesystem::remove_all(folder_);
-  }
-  std::string folder_, saved_;
+  PrivateSettingsFolder settings_{"recent"};
 };
 
 const char kListKey[] = "\\Software\\Quenby Works\\Tessaline\\OpenedFiles\\";
@@ -163,7 +153,7 @@ TEST_F(RecentFilesTest, FoldersOfTheLastFile) {
     files.AddFile(c.file);
     EXPECT_EQ(files.GetLastFolder(), c.folder) << c.file;
   }
-  const std::string design = folder_ + "/design.tsd";
+  const std::string design = settings_.folder + "/design.tsd";
   COpenedFilesManager files(kApplicationRootKey, false);
   files.AddFile(design);
   EXPECT_FALSE(files.LastFileExists());
@@ -174,7 +164,7 @@ TEST_F(RecentFilesTest, FoldersOfTheLastFile) {
   files.SetCurrentDirToLastFolder();
   char now[4096];
   ASSERT_NE(::getcwd(now, sizeof now), nullptr);
-  EXPECT_EQ(std::filesystem::canonical(now), std::filesystem::canonical(folder_));
+  EXPECT_EQ(std::filesystem::canonical(now), std::filesystem::canonical(settings_.folder));
   ASSERT_EQ(::chdir(old), 0);
 
   ScopedThrowingAssertions guard;

@@ -11,6 +11,7 @@
 
 #include "foundation/registry_manager.h"
 #include "foundation/ui/string_grid.h"
+#include "support/private_settings.h"
 
 namespace {
 
@@ -46,22 +47,6 @@ struct GridTest : ::testing::Test {
     return grid.Model()->headerData(section, Qt::Horizontal, Qt::FontRole).value<QFont>().bold();
   }
   CCADStringGrid grid;
-};
-
-// A private settings folder for one test.
-struct PrivateSettings {
-  PrivateSettings() {
-    char templ[] = "/tmp/tess-grid-XXXXXX";
-    folder = ::mkdtemp(templ);
-    const char* old = std::getenv("TESSALINE_CONFIG_DIR");
-    saved = old ? old : "";
-    ::setenv("TESSALINE_CONFIG_DIR", folder.c_str(), 1);
-  }
-  ~PrivateSettings() {
-    ::setenv("TESSALINE_CONFIG_DIR", saved.c_str(), 1);
-    std::filesystem::remove_all(folder);
-  }
-  std::string folder, saved;
 };
 
 }  // namespace
@@ -241,7 +226,7 @@ TEST_F(GridTest, OwnerDrawingReceivesEveryCell) {
 }
 
 TEST(GridColumnWidths, KeptInTheSettingsAcrossARestart) {
-  PrivateSettings settings;
+  PrivateSettingsFolder settings("grid");
   {
     QWidget form;
     form.setObjectName("PriceForm");

@@ -21,22 +21,13 @@
 #include "foundation/ui/recent_files_menu.h"
 #include "foundation/ui/spin_edit.h"
 #include "foundation/ui/window_placement.h"
+#include "support/private_settings.h"
 
 namespace {
 
 class PlacementTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char templ[] = "/tmp/tess-placement-XXXXXX";
-    folder_ = ::mkdtemp(templ);
-    const char* old = std::getenv("TESSALINE_CONFIG_DIR");
-    saved_ = old ? old : "";
-    ::setenv("TESSALINE_CONFIG_DIR", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("TESSALINE_CONFIG_DIR", saved_.c_str(), 1);
-    std::filesystem::remove_all(folder_);
-  }
+  PrivateSettingsFolder settings_{"placement"};
   void WriteForm(const char* form, int showCmd, int left, int top, int right, int bottom) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(AnsiString(kDlgPositionsKey) + "\\" + form + "\\", true));
@@ -50,7 +41,6 @@ protected:
     reg.WriteInteger("Form normal bottom pos", bottom);
   }
   QSize Screen() const { return QGuiApplication::primaryScreen()->geometry().size(); }
-  std::string folder_, saved_;
 };
 
 TEST_F(PlacementTest, SavedPlacementComesBackInTheNextRun) {
