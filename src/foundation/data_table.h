@@ -295,6 +295,9 @@ private:
   void FireEvent(const TDTNotifyEvent& event);
   // Applies a new order of the record lines (a permutation of their positions).
   void ApplyLineOrder(const std::vector<std::int32_t>& order);
+  // Checks that the table may be sorted and makes it the one being sorted; returns the modified
+  // flag for FinishSort.
+  bool BeginSort();
   void FinishSort(bool wasModified);
 
   AnsiString FCurrentCSVString;

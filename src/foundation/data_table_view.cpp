@@ -118,6 +118,13 @@ void TDataTable::ApplyLineOrder(const std::vector<std::int32_t>& order) {
   FTableRecords = std::move(lines);
 }
 
+bool TDataTable::BeginSort() {
+  CheckActive();
+  CheckBrowseMode();
+  SortedTable = this;
+  return FModified;
+}
+
 void TDataTable::FinishSort(bool wasModified) {
   FModified = wasModified;
   SetAllIndexesOutOfDate();
@@ -141,50 +148,41 @@ std::vector<AnsiString> columnValues(const TDataTable& table, const std::vector<
   return values;
 }
 
-std::vector<std::int32_t> identity(std::size_t n) {
+// The positions 0..n-1 in a stable order by less(a, b).
+template <typename Less>
+std::vector<std::int32_t> stableOrder(std::size_t n, Less less) {
   std::vector<std::int32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::int32_t a, std::int32_t b) { return less(std::size_t(a), std::size_t(b)); });
   return order;
 }
 }  // namespace
 
 void TDataTable::Sort(const AnsiString& fieldName) {
-  CheckActive();
-  CheckBrowseMode();
-  bool wasModified = FModified;
+  const bool wasModified = BeginSort();
   SortFieldIndex = DTGetStructureFieldIndex(fieldName);
-  SortedTable = this;
   std::vector<AnsiString> keys = columnValues(*this, FTableRecords, SortFieldIndex);
-  std::vector<std::int32_t> order = identity(FTableRecords.size());
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    return compareBytes(keys[std::size_t(a)], keys[std::size_t(b)]) < 0;
-  });
+  const std::vector<std::int32_t> order = stableOrder(
+      keys.size(), [&](std::size_t a, std::size_t b) { return compareBytes(keys[a], keys[b]) < 0; });
   ApplyLineOrder(order);
   FinishSort(wasModified);
 }
 
 void TDataTable::IntSort(const AnsiString& fieldName) {
-  CheckActive();
-  CheckBrowseMode();
-  bool wasModified = FModified;
+  const bool wasModified = BeginSort();
   SortFieldIndex = DTGetStructureFieldIndex(fieldName);
-  SortedTable = this;
   std::vector<AnsiString> texts = columnValues(*this, FTableRecords, SortFieldIndex);
   std::vector<std::int32_t> keys;
   for (const AnsiString& t : texts) keys.push_back(intValueOrZero(t));
-  std::vector<std::int32_t> order = identity(FTableRecords.size());
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    return keys[std::size_t(a)] < keys[std::size_t(b)];
-  });
+  const std::vector<std::int32_t> order =
+      stableOrder(keys.size(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   ApplyLineOrder(order);
   FinishSort(wasModified);
 }
 
 void TDataTable::Sort(const AnsiString& fieldName, const AnsiString& secondFieldName) {
-  CheckActive();
-  CheckBrowseMode();
-  bool wasModified = FModified;
-  SortedTable = this;
+  const bool wasModified = BeginSort();
   std::int32_t firstColumn = DTGetStructureFieldIndex(fieldName);
   std::int32_t secondColumn = DTGetStructureFieldIndex(secondFieldName);
   std::vector<AnsiString> first = columnValues(*this, FTableRecords, firstColumn);
@@ -192,22 +190,18 @@ void TDataTable::Sort(const AnsiString& fieldName, const AnsiString& secondField
   SortFieldIndex = secondColumn;
   // Runs of equal first values ordered by the second value: over all lines, so that a
   // filtered view loses no record.
-  std::vector<std::int32_t> order = identity(FTableRecords.size());
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    int c = compareBytes(first[std::size_t(a)], first[std::size_t(b)]);
+  const std::vector<std::int32_t> order = stableOrder(first.size(), [&](std::size_t a, std::size_t b) {
+    int c = compareBytes(first[a], first[b]);
     if (c != 0) return c < 0;
-    return compareBytes(second[std::size_t(a)], second[std::size_t(b)]) < 0;
+    return compareBytes(second[a], second[b]) < 0;
   });
   ApplyLineOrder(order);
   FinishSort(wasModified);
 }
 
 void TDataTable::Sort(const AnsiString& fieldName, const std::vector<AnsiString>& values) {
-  CheckActive();
-  CheckBrowseMode();
-  bool wasModified = FModified;
+  const bool wasModified = BeginSort();
   SortFieldIndex = DTGetStructureFieldIndex(fieldName);
-  SortedTable = this;
   std::vector<AnsiString> keys = columnValues(*this, FTableRecords, SortFieldIndex);
   std::vector<bool> moved(FTableRecords.size(), false);
   std::vector<std::int32_t> order;
@@ -229,14 +223,11 @@ void TDataTable::Sort(const AnsiString& fieldName, const std::vector<AnsiString>
 }
 
 void TDataTable::Sort(const TDTCompareFunc& compare) {
-  CheckActive();
-  CheckBrowseMode();
-  bool wasModified = FModified;
-  SortedTable = this;
-  std::vector<std::int32_t> order = identity(FTableRecords.size());
+  const bool wasModified = BeginSort();
+  std::vector<std::int32_t> order;
   try {
-    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-      return compare(FTableRecords, a, b) < 0;
+    order = stableOrder(FTableRecords.size(), [&](std::size_t a, std::size_t b) {
+      return compare(FTableRecords, std::int32_t(a), std::int32_t(b)) < 0;
     });
   } catch (...) {
     FModified = wasModified;
