@@ -2,35 +2,18 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTimer>
 
-#include "foundation/exceptions.h"
-
-TDelayEdit::TDelayEdit(QWidget* parent) : QLineEdit(parent) {
-  FDelayTimer = new QTimer(this);
-  FDelayTimer->setSingleShot(true);
-  FDelayTimer->setInterval(0);
-  connect(FDelayTimer, &QTimer::timeout, this, [this] { OnDelayTimer(); });
+TDelayEdit::TDelayEdit(QWidget* parent) : QLineEdit(parent), delay_(this, [this] { OnDelayTimer(); }) {
   connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
 }
 
-void TDelayEdit::SetFDelayInterval(int milliseconds) {
-  if (milliseconds < 0) throw Exception("Value must be positive");
-  if (FDelayTimer->interval() != milliseconds) FDelayTimer->setInterval(milliseconds);
-}
+void TDelayEdit::SetFDelayInterval(int milliseconds) { delay_.SetInterval(milliseconds); }
 
-int TDelayEdit::GetFDelayInterval() const { return FDelayTimer->interval(); }
+int TDelayEdit::GetFDelayInterval() const { return delay_.Interval(); }
 
-bool TDelayEdit::ChangePending() const { return FDelayTimer->isActive(); }
+bool TDelayEdit::ChangePending() const { return delay_.Pending(); }
 
-void TDelayEdit::SetSkipChange(bool skip) {
-  if (skip == FSkipChange) return;
-  if (skip && FDelayTimer->isActive()) {
-    FDelayTimer->stop();  // cancels the pending event
-    return;
-  }
-  FSkipChange = skip;
-}
+void TDelayEdit::SetSkipChange(bool skip) { delay_.SetSkip(skip); }
 
 bool TDelayEdit::IsValidChar(char32_t c) const { return (c >= '0' && c <= '9') || c == 8; }
 
@@ -49,29 +32,14 @@ void TDelayEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TDelayEdit::focusOutEvent(QFocusEvent* event) {
-  if (FDelayTimer->isActive()) OnDelayTimer();  // the pending event fires before the focus moves
+  if (delay_.Pending()) OnDelayTimer();  // the pending event fires before the focus moves
   QLineEdit::focusOutEvent(event);
 }
 
 void TDelayEdit::Change() {
-  if (FSkipChange) {
-    FDelayTimer->stop();
-    FSkipChange = false;
-    return;
-  }
-  if (FDelayTimer->interval() > 0) {
-    FDelayTimer->start();
-    return;
-  }
-  FDelayTimer->stop();
-  emit OnChange();
+  if (delay_.TextChanged()) emit OnChange();
 }
 
 void TDelayEdit::OnDelayTimer() {
-  FDelayTimer->stop();
-  if (FSkipChange) {
-    FSkipChange = false;
-    return;
-  }
-  emit OnChange();
+  if (delay_.TimedOut()) emit OnChange();
 }

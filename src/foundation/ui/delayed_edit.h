@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-class QTimer;
+#include "foundation/ui/delayed_change.h"
 
 // A digits-only edit with the same delayed change event.
 class TDelayEdit : public QLineEdit {
@@ -14,7 +14,7 @@ public:
   void SetFDelayInterval(int milliseconds);
   int GetFDelayInterval() const;
   void SetSkipChange(bool skip);
-  bool SkipChange() const { return FSkipChange; }
+  bool SkipChange() const { return delay_.Skip(); }
   bool ChangePending() const;
   virtual bool IsValidChar(char32_t c) const;
 
@@ -29,6 +29,5 @@ protected:
 private:
   void Change();
   void OnDelayTimer();
-  QTimer* FDelayTimer;
-  bool FSkipChange = false;
+  TDelayedChange delay_;
 };

@@ -7,12 +7,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
-#include <QTimer>
 
 #include <climits>
 #include <cstdlib>
-
-#include "foundation/exceptions.h"
 
 // ----- the auto-repeating button -----
 
@@ -76,16 +73,12 @@ void TCSpinButton1::BtnPressed(TTimerSpeedButton1* button) {
 
 // ----- the spin edit -----
 
-TCSpinEdit1::TCSpinEdit1(QWidget* parent) : QLineEdit(parent) {
+TCSpinEdit1::TCSpinEdit1(QWidget* parent) : QLineEdit(parent), delay_(this, [this] { OnDelayTimer(); }) {
   button_ = new TCSpinButton1(this);
   button_->resize(15, 17);
   button_->FocusControl = this;
   connect(button_, &TCSpinButton1::OnUpClick, this, [this] { UpClick(); });
   connect(button_, &TCSpinButton1::OnDownClick, this, [this] { DownClick(); });
-  FDelayTimer = new QTimer(this);
-  FDelayTimer->setSingleShot(true);
-  FDelayTimer->setInterval(0);
-  connect(FDelayTimer, &QTimer::timeout, this, [this] { OnDelayTimer(); });
   setText("0");
   connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
   setAcceptDrops(false);  // dropped text would bypass the digits-only rule
@@ -111,23 +104,13 @@ std::int32_t TCSpinEdit1::CheckValue(std::int32_t value) const {
   return value;
 }
 
-void TCSpinEdit1::SetFDelayInterval(int milliseconds) {
-  if (milliseconds < 0) throw Exception("Value must be positive");
-  if (FDelayTimer->interval() != milliseconds) FDelayTimer->setInterval(milliseconds);
-}
+void TCSpinEdit1::SetFDelayInterval(int milliseconds) { delay_.SetInterval(milliseconds); }
 
-int TCSpinEdit1::GetFDelayInterval() const { return FDelayTimer->interval(); }
+int TCSpinEdit1::GetFDelayInterval() const { return delay_.Interval(); }
 
-bool TCSpinEdit1::ChangePending() const { return FDelayTimer->isActive(); }
+bool TCSpinEdit1::ChangePending() const { return delay_.Pending(); }
 
-void TCSpinEdit1::SetSkipChange(bool skip) {
-  if (skip == FSkipChange) return;
-  if (skip && FDelayTimer->isActive()) {
-    FDelayTimer->stop();  // cancels the pending event; the next change reports normally
-    return;
-  }
-  FSkipChange = skip;
-}
+void TCSpinEdit1::SetSkipChange(bool skip) { delay_.SetSkip(skip); }
 
 static std::int32_t Stepped(std::int32_t value, long long step) {
   long long v = value + step;
@@ -238,7 +221,7 @@ void TCSpinEdit1::focusInEvent(QFocusEvent* event) {
 }
 
 void TCSpinEdit1::focusOutEvent(QFocusEvent* event) {
-  if (FDelayTimer->isActive()) OnDelayTimer();  // the pending event fires before the focus moves
+  if (delay_.Pending()) OnDelayTimer();  // the pending event fires before the focus moves
   QLineEdit::focusOutEvent(event);
   const std::int32_t v = GetValue();
   if (CheckValue(v) != v) SetValue(v);
@@ -258,34 +241,20 @@ void TCSpinEdit1::resizeEvent(QResizeEvent* event) {
 }
 
 void TCSpinEdit1::Change() {
-  if (FSkipChange) {
-    FDelayTimer->stop();
-    FSkipChange = false;
-    return;
-  }
-  if (FDelayTimer->interval() > 0) {
-    FDelayTimer->start();  // counts the whole interval from this change
-    return;
-  }
-  FDelayTimer->stop();
-  emit OnChange();
+  if (delay_.TextChanged()) emit OnChange();
 }
 
 void TCSpinEdit1::OnDelayTimer() {
-  FDelayTimer->stop();
-  if (FSkipChange) {
-    FSkipChange = false;
-    return;
-  }
+  if (!delay_.TimedOut()) return;
   // Typed values are pulled back into the limits, but only when there are limits: a field with
   // the default limits (both 0) keeps what was typed, as CheckValue does.
   if (MinValue != MaxValue) {
     const std::int32_t v = GetValue();
     if (v > MaxValue) {
-      FSkipChange = true;
+      delay_.SkipNext();
       setText(QString::number(MaxValue));
     } else if (v < MinValue) {
-      FSkipChange = true;
+      delay_.SkipNext();
       setText(QString::number(MinValue));
     }
   }

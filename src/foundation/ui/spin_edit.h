@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QWidget>
 
-class QTimer;
+#include "foundation/ui/delayed_change.h"
 
 // A button that repeats its click while held: first after 400 ms, then every 100 ms.
 class TTimerSpeedButton1 : public QToolButton {
@@ -59,7 +59,7 @@ public:
   int GetFDelayInterval() const;
   // Swallows the next change (true), or cancels a pending change event when one is pending.
   void SetSkipChange(bool skip);
-  bool SkipChange() const { return FSkipChange; }
+  bool SkipChange() const { return delay_.Skip(); }
   bool ChangePending() const;
 
   virtual bool IsValidChar(char32_t c) const;
@@ -91,6 +91,5 @@ private:
   int GetMinHeight() const;
 
   TCSpinButton1* button_;
-  QTimer* FDelayTimer;
-  bool FSkipChange = false;
+  TDelayedChange delay_;
 };
