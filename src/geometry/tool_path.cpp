@@ -515,6 +515,15 @@ void CToolPathWalker::ChooseContactPiece(int& j, int startItem, double& pointX, 
   }
 }
 
+void CToolPathWalker::ResumeOnPreviousItem(int& j) {
+  j = Cyclic(j - 1);
+  MakeCurrent(j);
+  SetCursorOnItem(j);
+  step_ = GetStepLength();
+  MoveCursorTo(lastX_, lastY_);
+  PlaceTool(lastX_, lastY_);
+}
+
 int CToolPathWalker::NextStartIndex() {
   for (int i = 0; i < count_; ++i) {
     TSequenceItem& item = seq_[static_cast<std::size_t>(i)];
@@ -708,12 +717,7 @@ void CToolPathWalker::Walk() {
               if (onEnd) {
                 jumpPending_ = true;
                 PlaceTool(lastX_, lastY_);
-                j = Cyclic(j - 1);
-                MakeCurrent(j);
-                SetCursorOnItem(j);
-                step_ = GetStepLength();
-                MoveCursorTo(lastX_, lastY_);
-                PlaceTool(lastX_, lastY_);
+                ResumeOnPreviousItem(j);
               } else {
                 SetCursorOnItem(current_);
                 step_ = GetStepLength();
@@ -748,12 +752,7 @@ void CToolPathWalker::Walk() {
           double sx, sy;
           WalkingStart(current_, sx, sy);
           if (Near(sx, sy, contactX, contactY, 0.01)) {
-            j = Cyclic(j - 1);
-            MakeCurrent(j);
-            SetCursorOnItem(j);
-            step_ = GetStepLength();
-            MoveCursorTo(lastX_, lastY_);
-            PlaceTool(lastX_, lastY_);
+            ResumeOnPreviousItem(j);
           }
         }
       }

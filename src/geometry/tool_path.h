@@ -107,6 +107,9 @@ private:
   // point. With startItem >= 0, a contact with the run's first piece wins at once: the run has
   // come round.
   void ChooseContactPiece(int& j, int startItem, double& pointX, double& pointY);
+  // Moves j back one item and puts the cursor and the tool at the last output point, from where
+  // the walk goes on after a jump.
+  void ResumeOnPreviousItem(int& j);
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
