@@ -18,18 +18,6 @@ namespace {
 
 std::atomic<std::uint64_t> gNextStateId{1};
 
-class FlagGuard {
-public:
-  FlagGuard(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
-  ~FlagGuard() { flag_ = old_; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-  bool& flag_;
-  bool old_;
-};
-
 // The smallest item record: ident and a few fields; used only to bound counts read from files.
 constexpr std::int64_t kMinItemBytes = 8;
 
@@ -495,19 +483,25 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
   std::vector<CGroup*> readGroups;
   std::int32_t highestObj = 0, highestGroup = 0;
   std::unordered_set<std::int32_t> seen;
+  // Renumbers every item read when asked to (remembering old and new); otherwise keeps its ident
+  // unless it is out of range or already taken, when it gets one above the highest so far.
+  auto assignIdent = [&](CDrawingPrim& item, bool inRange, std::int32_t& next, std::int32_t& highest) {
+    const std::int32_t ident = item.GetIdent();
+    if (needRecalcIdents) {
+      IdentMap.emplace_back(ident, next);
+      item.SetIdent(next++);
+    } else if (!inRange || !seen.insert(ident).second) {
+      item.SetIdent(std::max(next, highest + 1));
+      highest = item.GetIdent();
+      seen.insert(highest);
+    } else {
+      highest = std::max(highest, ident);
+    }
+  };
   for (int i = 0; i < p; ++i) {
     std::unique_ptr<CGraphic> item = readPrimitive();
     const std::int32_t ident = item->GetIdent();
-    if (needRecalcIdents) {
-      IdentMap.emplace_back(ident, NextObjIdent);
-      item->SetIdent(NextObjIdent++);
-    } else if (ident < 0 || ident > kMaxPrimitiveIdent || !seen.insert(ident).second) {
-      item->SetIdent(std::max(NextObjIdent, highestObj + 1));
-      highestObj = item->GetIdent();
-      seen.insert(highestObj);
-    } else {
-      highestObj = std::max(highestObj, ident);
-    }
+    assignIdent(*item, ident >= 0 && ident <= kMaxPrimitiveIdent, NextObjIdent, highestObj);
     CGraphic* raw = item.release();
     GraphObjList->Add(raw);
     readPrims.push_back(raw);
@@ -518,17 +512,7 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
     group->SetParent(this);
     group->InGroup = false;
     group->Group = nullptr;
-    const std::int32_t ident = group->GetIdent();
-    if (needRecalcIdents) {
-      IdentMap.emplace_back(ident, NextGroupIdent);
-      group->SetIdent(NextGroupIdent++);
-    } else if (ident <= kSelectionGroupIdent || !seen.insert(ident).second) {
-      group->SetIdent(std::max(NextGroupIdent, highestGroup + 1));
-      highestGroup = group->GetIdent();
-      seen.insert(highestGroup);
-    } else {
-      highestGroup = std::max(highestGroup, ident);
-    }
+    assignIdent(*group, group->GetIdent() > kSelectionGroupIdent, NextGroupIdent, highestGroup);
     CGroup* raw = group.release();
     GroupObjList->Add(raw);
     readGroups.push_back(raw);

@@ -18,19 +18,6 @@
 
 namespace {
 
-// Restores a flag when the scope ends, also on an exception.
-class FlagGuard {
-public:
-  FlagGuard(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
-  ~FlagGuard() { flag_ = old_; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-  bool& flag_;
-  bool old_;
-};
-
 class UpdateBracket {
 public:
   explicit UpdateBracket(CGroup& group) : group_(group) { group_.BeginUpdate(); }

@@ -15,6 +15,20 @@ class CGroup;
 class CDrawingContainer;
 using CGroupsList = TListT<CGroup>;
 
+// Sets a flag (such as a group's BeingLoaded) for a scope and restores it when the scope ends,
+// also on an exception.
+class FlagGuard {
+public:
+  FlagGuard(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
+  ~FlagGuard() { flag_ = old_; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+  bool& flag_;
+  bool old_;
+};
+
 class CGroup : public CDrawingPrim, public CGroupCallbacks {
 public:
   using TGroupEvent = std::function<void(CGroup* group)>;

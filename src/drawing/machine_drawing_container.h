@@ -218,6 +218,17 @@ protected:
   bool IsLinkedOutlineCopy(CDrawingPrim* item);
   // Start-region checks of the per-machine lookups; false when the lookup answers null.
   bool PrepareMachineLookup(std::uint8_t& mtt, CDrawingPrim*& startRegion);
+  // The entry of the start region in its machine's map; null when the lookup answers null or the
+  // region has no entry (which asserts emptyMapCheck: the map must be empty then).
+  CRegionMapItem* MachineEntry(std::uint8_t mtt, CDrawingPrim* startRegion, const char* emptyMapCheck);
+  // The first closed region around (outward) or inside the start region in the map of all
+  // machines; open outlines are passed over, and so are hidden ones around it.
+  CDrawingPrim* NextClosedRegionOfAny(CDrawingPrim* startRegion, bool outward);
+  // The entry at the top of the chain of outer regions above entry in the given map.
+  CRegionMapItem* RootEntry(std::uint8_t map, CRegionMapItemList* list, CRegionMapItem* entry);
+  // The one region of the machine that all others lie in, null when there are several;
+  // skipLinkedCopies leaves linked outline copies out.
+  CDrawingPrim* SingleOutermostRegion(std::uint8_t mtt, bool skipLinkedCopies);
   void CollectTopLevelItems();
 
   std::recursive_mutex MapLock;

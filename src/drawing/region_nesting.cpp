@@ -41,7 +41,7 @@ void LargerFirst(CDrawingPrim* a, CDrawingPrim* b, std::unique_ptr<CPolygon>& fi
 
 // ---------------------------------------------------------------- all machines
 
-CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfAny(CDrawingPrim* startRegion) {
+CDrawingPrim* CMachineDrawingContainer::NextClosedRegionOfAny(CDrawingPrim* startRegion, bool outward) {
   TQueryScope scope(*this);
   if (startRegion == nullptr) Fail("StartRegion != NULL");
   if (!GetOutermostSelectable(startRegion)) return nullptr;
@@ -53,35 +53,31 @@ CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfAny(CDrawingPrim* startR
       if (map->GetCount() != 0) Fail("RegionItemList.Count == 0");
       return nullptr;
     }
-    CDrawingPrim* outer = entry->Outer;
-    if (outer == nullptr) return nullptr;
-    CRegionMapItem* outerEntry = FindEntry(mttAllMachines, outer);
-    // Open or hidden outlines around the region are passed over.
-    if (outerEntry != nullptr && outerEntry->Closed && !outer->Hidden) return outer;
-    region = outer;
+    CDrawingPrim* next = outward ? entry->Outer : entry->Inner;
+    if (next == nullptr) return nullptr;
+    CRegionMapItem* nextEntry = FindEntry(mttAllMachines, next);
+    if (nextEntry != nullptr && nextEntry->Closed && !(outward && next->Hidden)) return next;
+    region = next;
   }
   return nullptr;
 }
 
+CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfAny(CDrawingPrim* startRegion) {
+  return NextClosedRegionOfAny(startRegion, true);
+}
+
 CDrawingPrim* CMachineDrawingContainer::GetInnerRegionOfAny(CDrawingPrim* startRegion) {
-  TQueryScope scope(*this);
-  if (startRegion == nullptr) Fail("StartRegion != NULL");
-  if (!GetOutermostSelectable(startRegion)) return nullptr;
-  CRegionMapItemList* map = CurrentMap(mttAllMachines);
-  CDrawingPrim* region = startRegion;
-  for (int guard = 0; guard <= map->GetCount(); ++guard) {
-    CRegionMapItem* entry = FindEntry(mttAllMachines, region);
-    if (entry == nullptr) {
-      if (map->GetCount() != 0) Fail("RegionItemList.Count == 0");
-      return nullptr;
-    }
-    CDrawingPrim* inner = entry->Inner;
-    if (inner == nullptr) return nullptr;
-    CRegionMapItem* innerEntry = FindEntry(mttAllMachines, inner);
-    if (innerEntry != nullptr && innerEntry->Closed) return inner;
-    region = inner;
+  return NextClosedRegionOfAny(startRegion, false);
+}
+
+CRegionMapItem* CMachineDrawingContainer::RootEntry(std::uint8_t map, CRegionMapItemList* list,
+                                                    CRegionMapItem* entry) {
+  for (int guard = 0; entry->Outer != nullptr && guard <= list->GetCount(); ++guard) {
+    CRegionMapItem* up = FindEntry(map, entry->Outer);
+    if (up == nullptr) break;
+    entry = up;
   }
-  return nullptr;
+  return entry;
 }
 
 CDrawingPrim* CMachineDrawingContainer::GetRootRegionOfAny(CDrawingPrim* startRegion) {
@@ -90,11 +86,7 @@ CDrawingPrim* CMachineDrawingContainer::GetRootRegionOfAny(CDrawingPrim* startRe
   CRegionMapItemList* map = CurrentMap(mttAllMachines);
   CRegionMapItem* entry = FindEntry(mttAllMachines, startRegion);
   if (entry == nullptr) return nullptr;
-  for (int guard = 0; entry->Outer != nullptr && guard <= map->GetCount(); ++guard) {
-    CRegionMapItem* up = FindEntry(mttAllMachines, entry->Outer);
-    if (up == nullptr) break;
-    entry = up;
-  }
+  entry = RootEntry(mttAllMachines, map, entry);
   return entry->Closed ? entry->Region : GetInnerRegionOfAny(entry->Region);
 }
 
@@ -193,28 +185,25 @@ bool CMachineDrawingContainer::PrepareMachineLookup(std::uint8_t& mtt, CDrawingP
   return true;
 }
 
-CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion) {
-  TQueryScope scope(*this);
+CRegionMapItem* CMachineDrawingContainer::MachineEntry(std::uint8_t mtt, CDrawingPrim* startRegion,
+                                                       const char* emptyMapCheck) {
   if (!PrepareMachineLookup(mtt, startRegion)) return nullptr;
   CRegionMapItemList* map = CurrentMap(mtt);
   CRegionMapItem* entry = FindEntry(mtt, startRegion);
-  if (entry == nullptr) {
-    if (map->GetCount() != 0) Fail("SaveMachineRegionItemListCount == 0");
-    return nullptr;
-  }
-  return entry->Outer;
+  if (entry == nullptr && map->GetCount() != 0) Fail(emptyMapCheck);
+  return entry;
+}
+
+CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion) {
+  TQueryScope scope(*this);
+  CRegionMapItem* entry = MachineEntry(mtt, startRegion, "SaveMachineRegionItemListCount == 0");
+  return entry != nullptr ? entry->Outer : nullptr;
 }
 
 CDrawingPrim* CMachineDrawingContainer::GetInnerRegionOfMachine(std::uint8_t mtt, CDrawingPrim* startRegion) {
   TQueryScope scope(*this);
-  if (!PrepareMachineLookup(mtt, startRegion)) return nullptr;
-  CRegionMapItemList* map = CurrentMap(mtt);
-  CRegionMapItem* entry = FindEntry(mtt, startRegion);
-  if (entry == nullptr) {
-    if (map->GetCount() != 0) Fail("MachineRegionItemList[MTT].Count == 0");
-    return nullptr;
-  }
-  return entry->Inner;
+  CRegionMapItem* entry = MachineEntry(mtt, startRegion, "MachineRegionItemList[MTT].Count == 0");
+  return entry != nullptr ? entry->Inner : nullptr;
 }
 
 CDrawingPrim* CMachineDrawingContainer::GetOuterRegionOf(CDrawingPrim* startRegion) {
@@ -246,49 +235,34 @@ CDrawingPrim* CMachineDrawingContainer::GetRootRegionOfMachine(std::uint8_t mtt,
   CRegionMapItemList* map = CurrentMap(mtt);
   CRegionMapItem* entry = FindEntry(mtt, startRegion);
   if (entry == nullptr) return nullptr;
-  for (int guard = 0; entry->Outer != nullptr && guard <= map->GetCount(); ++guard) {
-    CRegionMapItem* up = FindEntry(mtt, entry->Outer);
-    if (up == nullptr) break;
-    entry = up;
+  return RootEntry(mtt, map, entry)->Region;
+}
+
+CDrawingPrim* CMachineDrawingContainer::SingleOutermostRegion(std::uint8_t mtt, bool skipLinkedCopies) {
+  TQueryScope scope(*this);
+  if (!IsValidMachineType(mtt)) return nullptr;
+  const int n = GetRegionCount(mtt);
+  CDrawingPrim* result = nullptr;
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* top = GetRegion(mtt, i);
+    if (skipLinkedCopies && IsLinkedOutlineCopy(top)) continue;
+    for (int guard = 0; guard <= n; ++guard) {
+      CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, top);
+      if (outer == nullptr || (skipLinkedCopies && IsLinkedOutlineCopy(outer))) break;
+      top = outer;
+    }
+    if (result == nullptr) result = top;
+    else if (result != top) return nullptr;
   }
-  return entry->Region;
+  return result;
 }
 
 CDrawingPrim* CMachineDrawingContainer::GetOutermostRegion(std::uint8_t mtt) {
-  TQueryScope scope(*this);
-  if (!IsValidMachineType(mtt)) return nullptr;
-  const int n = GetRegionCount(mtt);
-  CDrawingPrim* result = nullptr;
-  for (int i = 0; i < n; ++i) {
-    CDrawingPrim* top = GetRegion(mtt, i);
-    for (int guard = 0; guard <= n; ++guard) {
-      CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, top);
-      if (outer == nullptr) break;
-      top = outer;
-    }
-    if (result == nullptr) result = top;
-    else if (result != top) return nullptr;
-  }
-  return result;
+  return SingleOutermostRegion(mtt, false);
 }
 
 CDrawingPrim* CMachineDrawingContainer::GetOutermostVisibleRegion(std::uint8_t mtt) {
-  TQueryScope scope(*this);
-  if (!IsValidMachineType(mtt)) return nullptr;
-  const int n = GetRegionCount(mtt);
-  CDrawingPrim* result = nullptr;
-  for (int i = 0; i < n; ++i) {
-    CDrawingPrim* top = GetRegion(mtt, i);
-    if (IsLinkedOutlineCopy(top)) continue;
-    for (int guard = 0; guard <= n; ++guard) {
-      CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, top);
-      if (outer == nullptr || IsLinkedOutlineCopy(outer)) break;
-      top = outer;
-    }
-    if (result == nullptr) result = top;
-    else if (result != top) return nullptr;
-  }
-  return result;
+  return SingleOutermostRegion(mtt, true);
 }
 
 TListT<CDrawingPrim>* CMachineDrawingContainer::GetInnerRegions(std::uint8_t mtt, CDrawingPrim* startRegion) {
