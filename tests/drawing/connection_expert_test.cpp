@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shapely_contours.h"
 #include "drawing/circular.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
@@ -348,11 +349,10 @@ TEST_F(ConnectionExpertTest, ChainCountsAgreeWithShapely) {
       {"shuffled", {{10, 10, 0, 10}, {0, 0, 10, 0}, {0, 10, 0, 0}, {10, 0, 10, 10}, {20, 0, 21, 1}}},
       {"near-miss", {{0, 0, 1, 0}, {1.0002, 0, 2, 0}}},
   };
-  char tmpl[] = "/tmp/tess_chains_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, in = dir + "/in.txt", out = dir + "/out.txt";
+  ShapelyContourCheck check("chains");
+  ASSERT_TRUE(check.Ready());
   {
-    std::ofstream f(in);
+    std::ofstream f(check.Input());
     f.precision(17);
     for (const Case& c : cases) {
       TListT<CGraphic> lines;
@@ -369,19 +369,10 @@ TEST_F(ConnectionExpertTest, ChainCountsAgreeWithShapely) {
       f << "\n";
     }
   }
-  const std::string cmd = std::string("/usr/bin/python3 '") + TESS_TEST_DATA_DIR +
-                          "/shapely_contours.py' '" + in + "' '" + out + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::ifstream f(out);
-  std::string line;
-  int count = 0;
-  while (std::getline(f, line)) {
-    if (line.empty()) continue;
-    ++count;
-    EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
-  }
-  EXPECT_EQ(count, static_cast<int>(std::size(cases)));
-  std::filesystem::remove_all(dir);
+  ASSERT_EQ(check.Run(), 0) << check.Command();
+  const std::vector<std::string> verdicts = check.Verdicts();
+  for (const std::string& line : verdicts) EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
+  EXPECT_EQ(static_cast<int>(verdicts.size()), static_cast<int>(std::size(cases)));
 }
 
 }  // namespace

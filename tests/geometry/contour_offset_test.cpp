@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shapely_contours.h"
 #include "foundation/angles.h"
 
 namespace {
@@ -63,11 +64,10 @@ TEST(ContourOffset, AgreesWithShapely) {
       {"slant+0.5", {{1, 1}, {9, 3}, {7, 9}, {2, 7}}, 0.5},
       {"slant-1.5", {{1, 1}, {9, 3}, {7, 9}, {2, 7}}, -1.5},
   };
-  char tmpl[] = "/tmp/tess_offset_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, in = dir + "/in.txt", out = dir + "/out.txt";
+  ShapelyContourCheck check("offset");
+  ASSERT_TRUE(check.Ready());
   {
-    std::ofstream f(in);
+    std::ofstream f(check.Input());
     f.precision(17);
     for (const Case& c : cases) {
       std::vector<T2DPoint> offset;
@@ -80,19 +80,10 @@ TEST(ContourOffset, AgreesWithShapely) {
       f << "\n";
     }
   }
-  const std::string cmd = std::string("/usr/bin/python3 '") + TESS_TEST_DATA_DIR +
-                          "/shapely_contours.py' '" + in + "' '" + out + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::ifstream f(out);
-  std::string line;
-  int lines = 0;
-  while (std::getline(f, line)) {
-    if (line.empty()) continue;
-    ++lines;
-    EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
-  }
-  EXPECT_EQ(lines, static_cast<int>(std::size(cases)));
-  std::filesystem::remove_all(dir);
+  ASSERT_EQ(check.Run(), 0) << check.Command();
+  const std::vector<std::string> verdicts = check.Verdicts();
+  for (const std::string& line : verdicts) EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
+  EXPECT_EQ(static_cast<int>(verdicts.size()), static_cast<int>(std::size(cases)));
 }
 
 }  // namespace
