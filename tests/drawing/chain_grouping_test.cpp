@@ -9,6 +9,7 @@
 #include "drawing/straight.h"
 #include "drawing/kernel/connection_expert.h"
 #include "foundation/assertion.h"
+#include "support/view_fixture.h"
 
 namespace {
 
@@ -20,19 +21,11 @@ public:
   int Begins = 0;
 };
 
-class ChainGroupingTest : public ::testing::Test {
+class ChainGroupingTest : public DrawingViewTest {
 protected:
-  void SetUp() override {
-    RegisterDrawingClasses();
-    view = std::make_unique<CDrawingContainer>(nullptr);
-  }
-  CStraight* S(double x0, double y0, double x1, double y1) {
-    return view->AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
-  }
   std::vector<CGraphic*> Square(double x, double y) {
     return {S(x, y, x + 5, y), S(x + 5, y, x + 5, y + 5), S(x + 5, y + 5, x, y + 5), S(x, y + 5, x, y)};
   }
-  std::unique_ptr<CDrawingContainer> view;
 };
 
 TEST_F(ChainGroupingTest, ViewAnalysisFindsClosedAndOpenChains) {

@@ -12,31 +12,15 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "support/view_fixture.h"
 
 namespace {
 
-class GroupAssistantTest : public ::testing::Test {
+class GroupAssistantTest : public DrawingViewTest {
 protected:
-  void SetUp() override {
-    RegisterDrawingClasses();
-    view = std::make_unique<CDrawingContainer>(nullptr);
-  }
-  CGroup* Group(const std::vector<CGraphic*>& lines) {
-    return view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-  }
-  CStraight* S(double x0, double y0, double x1, double y1) {
-    return view->AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
-  }
   CArc* A(double cx, double cy, double r, double start, double sweep) {
     return view->AddArc(true, T2DPoint{cx, cy}, r, start, sweep);
   }
-  int CountOf(const std::type_info& type) {
-    int n = 0;
-    for (int i = 0; i < view->GetGraphObjCount(); ++i)
-      if (typeid(*view->GetGraphObj(i)) == type) ++n;
-    return n;
-  }
-  std::unique_ptr<CDrawingContainer> view;
 };
 
 TEST_F(GroupAssistantTest, OrderAsChainRefusesGapsAboveTheLimitUnlessAnyGap) {

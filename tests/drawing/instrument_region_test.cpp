@@ -10,26 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "common/shapely_contours.h"
 #include "drawing/circular.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "support/view_fixture.h"
 
 namespace {
 
-class InstrumentRegionTest : public ::testing::Test {
+class InstrumentRegionTest : public DrawingViewTest {
 protected:
-  void SetUp() override {
-    RegisterDrawingClasses();
-    view = std::make_unique<CDrawingContainer>(nullptr);
-  }
-  CStraight* S(double x0, double y0, double x1, double y1) {
-    return view->AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
-  }
-  CGroup* Group(const std::vector<CGraphic*>& lines) {
-    return view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-  }
   // A closed polygon of straights in the given order.
   CGroup* Polygon(const std::vector<T2DPoint>& pts) {
     std::vector<CGraphic*> lines;
@@ -54,7 +46,6 @@ protected:
     if (owned == nullptr || owned->GetCount() != 1) return nullptr;
     return dynamic_cast<CGroup*>((*owned)[0]);
   }
-  std::unique_ptr<CDrawingContainer> view;
 };
 
 TEST_F(InstrumentRegionTest, OneStraightGivesSideLinesAtTheRadiusAndCaps) {
@@ -239,11 +230,10 @@ TEST_F(InstrumentRegionTest, OffsetsAndStripsAgreeWithShapely) {
       {"slanted", {{1, 2}, {7, 9}}, 0.75},
       {"collinear", {{0, 0}, {4, 3}, {8, 6}}, 1.5},
   };
-  char tmpl[] = "/tmp/tess_toolregion_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, in = dir + "/in.txt", out = dir + "/out.txt";
+  ShapelyContourCheck check("toolregion");
+  ASSERT_TRUE(check.Ready());
   {
-    std::ofstream f(in);
+    std::ofstream f(check.Input());
     f.precision(17);
     for (const Case& c : offsets) {
       CEquidistantRegion builder(Polygon(c.pts), c.d);
@@ -269,19 +259,10 @@ TEST_F(InstrumentRegionTest, OffsetsAndStripsAgreeWithShapely) {
       f << "\n";
     }
   }
-  const std::string cmd = std::string("/usr/bin/python3 '") + TESS_TEST_DATA_DIR +
-                          "/shapely_contours.py' '" + in + "' '" + out + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::ifstream f(out);
-  std::string line;
-  int lines = 0;
-  while (std::getline(f, line)) {
-    if (line.empty()) continue;
-    ++lines;
-    EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
-  }
-  EXPECT_EQ(lines, static_cast<int>(std::size(offsets) + std::size(strips)));
-  std::filesystem::remove_all(dir);
+  ASSERT_EQ(check.Run(), 0) << check.Command();
+  const std::vector<std::string> verdicts = check.Verdicts();
+  for (const std::string& line : verdicts) EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
+  EXPECT_EQ(static_cast<int>(verdicts.size()), static_cast<int>(std::size(offsets) + std::size(strips)));
 }
 
 }  // namespace

@@ -19,36 +19,20 @@
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
+#include "support/view_fixture.h"
 
 namespace {
 
-class KernelView : public ::testing::Test {
+class KernelView : public DrawingViewTest {
 protected:
-  void SetUp() override {
-    RegisterDrawingClasses();
-    view = std::make_unique<CDrawingContainer>(nullptr);
-  }
-  CStraight* S(double x0, double y0, double x1, double y1) {
-    return view->AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
-  }
   CSpline* Spline(std::initializer_list<double> xy) {
     const double* v = xy.begin();
     const T2DPoint points[4] = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
     return view->AddSpline(true, points);
   }
-  CGroup* Group(const std::vector<CGraphic*>& lines) {
-    return view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-  }
   CGroup* Rectangle(double x0, double y0, double x1, double y1) {
     return Group({S(x0, y0, x1, y0), S(x1, y0, x1, y1), S(x1, y1, x0, y1), S(x0, y1, x0, y0)});
   }
-  int CountOf(const std::type_info& type) {
-    int n = 0;
-    for (int i = 0; i < view->GetGraphObjCount(); ++i)
-      if (typeid(*view->GetGraphObj(i)) == type) ++n;
-    return n;
-  }
-  std::unique_ptr<CDrawingContainer> view;
 };
 
 TEST_F(KernelView, LineAgainstEveryClosedRegionOfTheView) {

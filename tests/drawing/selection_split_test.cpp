@@ -13,26 +13,11 @@
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
+#include "support/view_fixture.h"
 
 namespace {
 
-class SelectionSplitTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    RegisterDrawingClasses();
-    view = std::make_unique<CDrawingContainer>(nullptr);
-  }
-  CStraight* S(double x0, double y0, double x1, double y1) {
-    return view->AddStraight(true, T2DPoint{x0, y0}, T2DPoint{x1, y1});
-  }
-  int CountOf(const std::type_info& type) {
-    int n = 0;
-    for (int i = 0; i < view->GetGraphObjCount(); ++i)
-      if (typeid(*view->GetGraphObj(i)) == type) ++n;
-    return n;
-  }
-  std::unique_ptr<CDrawingContainer> view;
-};
+using SelectionSplitTest = DrawingViewTest;
 
 TEST_F(SelectionSplitTest, OneStraightAcrossThreeOthersBecomesFourPieces) {
   view->UndoEnabled = true;
