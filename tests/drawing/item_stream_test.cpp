@@ -10,6 +10,7 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "support/item_records.h"
 #include "support/test_view.h"
 
 namespace {
@@ -24,36 +25,6 @@ public:
 void Register() {
   RegisterDrawingClasses();
   RegisterComponentClass("CTapParams", "CMachineParams", [](TComponent* o) { return new TestTapParams(o); });
-}
-
-// The record of CGraphic: ident, position, centre offset, width, colour, then (version 25 on)
-// the reversed byte.
-ByteBuilder& GraphicHeader(ByteBuilder& b, std::int32_t ident, bool withReversed = true) {
-  b.I32(ident).F64(1.5).F64(-2.0).F64(0.25).F64(0.5).F64(0.05).U32(0x0000FF00);
-  if (withReversed) b.U8(0);
-  return b;
-}
-
-// The current machine record (marker 1008).
-ByteBuilder& MachineRecord(ByteBuilder& b) {
-  return b.I32(1008).F64(3.0).U8(1).F64(DBL_MAX).Component("CMachineParams").U8(255).I32(-1).U8(0).U8(0).U8(1)
-      .F64(4.5).U8(1);
-}
-
-std::unique_ptr<CGraphic> Load(const std::vector<std::uint8_t>& bytes, TestView& view, std::int64_t* used = nullptr) {
-  TMemoryStream in(bytes);
-  auto item = ReadComponentAs<CGraphic>(in);
-  item->SetParent(&view);
-  item->LoadFromStream(&in);
-  if (used != nullptr) *used = in.GetPosition();
-  return item;
-}
-
-std::vector<std::uint8_t> Save(CGraphic& item) {
-  TMemoryStream out;
-  WriteComponent(out, item);
-  item.SaveToStream(&out);
-  return out.Bytes();
 }
 
 void CheckCommonFields(CGraphic& item) {
@@ -93,11 +64,11 @@ TEST(ItemStream, EveryKindReadsItsGoldenBytesAndWritesThemBack) {
     for (double v : c.own) b.F64(v);
     TestView view;
     std::int64_t used = 0;
-    auto item = Load(b.Bytes, view, &used);
+    auto item = LoadItem<CGraphic>(b.Bytes, view, &used);
     EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size())) << c.className;
     EXPECT_STREQ(item->ClassName(), c.className);
     CheckCommonFields(*item);
-    EXPECT_EQ(Save(*item), b.Bytes) << c.className;
+    EXPECT_EQ(SaveItem(*item), b.Bytes) << c.className;
   }
 }
 
@@ -107,7 +78,7 @@ TEST(ItemStream, OwnFieldsLandInTheirPlaces) {
   ByteBuilder b;
   GraphicHeader(b.Component("CArc"), 7);
   MachineRecord(b).F64(5.0).F64(7.0).F64(1.25);
-  auto arc = Load(b.Bytes, view);
+  auto arc = LoadItem<CGraphic>(b.Bytes, view);
   auto* a = CastToArc(arc.get());
   EXPECT_EQ(a->Radius, 5.0);
   EXPECT_EQ(a->StartAngle, 7.0);
@@ -116,7 +87,7 @@ TEST(ItemStream, OwnFieldsLandInTheirPlaces) {
   ByteBuilder s;
   GraphicHeader(s.Component("CSpline"), 7);
   MachineRecord(s).F64(0).F64(0).F64(0).F64(0).F64(10).F64(0).F64(10).F64(0);
-  auto spline = Load(s.Bytes, view);
+  auto spline = LoadItem<CGraphic>(s.Bytes, view);
   EXPECT_DOUBLE_EQ(CastToSpline(spline.get())->GetLineLength(), 9.990234375);
 }
 
@@ -127,7 +98,7 @@ TEST(ItemStream, LoadingTakesTwoSerialNumbersAndKeepsTheSecond) {
   ByteBuilder b;
   GraphicHeader(b.Component("CCircle"), 7);
   MachineRecord(b).F64(1.0);
-  auto item = Load(b.Bytes, view);
+  auto item = LoadItem<CGraphic>(b.Bytes, view);
   EXPECT_EQ(item->GetSerial(), 41);
   EXPECT_EQ(view.NextSerial, 42);
 }
@@ -179,7 +150,7 @@ TEST(ItemStream, VersionGatesOfTheMachineRecord) {
     TestView view;
     view.Version = c.version;
     std::int64_t used = 0;
-    auto item = Load(b.Bytes, view, &used);
+    auto item = LoadItem<CGraphic>(b.Bytes, view, &used);
     EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size())) << c.what;
     EXPECT_EQ(item->HeightValue, c.height) << c.what;
     EXPECT_EQ(item->HeightLimit, c.limit) << c.what;
@@ -239,7 +210,7 @@ TEST(ItemStream, DamagedRecordsAreClearErrors) {
       // Old versions have no reversed byte: drop it from the header.
       bytes.erase(bytes.begin() + 17 + 48);
     }
-    EXPECT_THROW(Load(bytes, view), EReadError) << c.what;
+    EXPECT_THROW(LoadItem<CGraphic>(bytes, view), EReadError) << c.what;
   }
 }
 
@@ -372,7 +343,7 @@ TEST(ItemStream, EveryMarkerAndVersionReadsItsOwnFields) {
     TestView view;
     view.Version = c.version;
     std::int64_t used = 0;
-    auto item = Load(b.Bytes, view, &used);
+    auto item = LoadItem<CGraphic>(b.Bytes, view, &used);
     const MachineFields& e = c.expected;
     EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size())) << c.what;
     EXPECT_EQ(item->HeightValue, e.height) << c.what;
@@ -389,7 +360,7 @@ TEST(ItemStream, EveryMarkerAndVersionReadsItsOwnFields) {
     EXPECT_EQ(item->GetMachineParams()->OperationParams != nullptr, e.hasOperations) << c.what;
     EXPECT_EQ(CastToStraight(item.get())->DeltaX, 10.0) << c.what;
     // Whatever it was read from, the item is written back in the current layout.
-    EXPECT_EQ(Save(*item), CurrentStraight(e)) << c.what;
+    EXPECT_EQ(SaveItem(*item), CurrentStraight(e)) << c.what;
   }
 }
 
@@ -409,7 +380,7 @@ TEST(ItemStream, ReversedByteFromVersion25) {
     TestView view;
     view.Version = version;
     std::int64_t used = 0;
-    auto arc = Load(b.Bytes, view, &used);
+    auto arc = LoadItem<CGraphic>(b.Bytes, view, &used);
     EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size())) << version;
     EXPECT_EQ(arc->Reversed, version >= 25) << version;
     double x = 0, y = 0;

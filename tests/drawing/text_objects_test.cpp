@@ -10,6 +10,7 @@
 #include "drawing/outline_font.h"
 #include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
+#include "support/item_records.h"
 #include "support/test_view.h"
 
 namespace {
@@ -17,25 +18,7 @@ namespace {
 // The CGraphic record (ident, position, centre offset, width, colour, reversed byte) and the
 // current machine record (marker 1008) of an item.
 ByteBuilder& ItemHeader(ByteBuilder& b, std::int32_t ident) {
-  b.I32(ident).F64(1.5).F64(-2.0).F64(0.25).F64(0.5).F64(0.05).U32(0x0000FF00).U8(0);
-  return b.I32(1008).F64(3.0).U8(1).F64(DBL_MAX).Component("CMachineParams").U8(255).I32(-1).U8(0).U8(0).U8(1)
-      .F64(4.5).U8(1);
-}
-
-std::unique_ptr<CAbstractText> Load(const std::vector<std::uint8_t>& bytes, TestView& view, std::int64_t* used = nullptr) {
-  TMemoryStream in(bytes);
-  auto item = ReadComponentAs<CAbstractText>(in);
-  item->SetParent(&view);
-  item->LoadFromStream(&in);
-  if (used != nullptr) *used = in.GetPosition();
-  return item;
-}
-
-std::vector<std::uint8_t> Save(CGraphic& item) {
-  TMemoryStream out;
-  WriteComponent(out, item);
-  item.SaveToStream(&out);
-  return out.Bytes();
+  return MachineRecord(GraphicHeader(b, ident));
 }
 
 }  // namespace
@@ -87,7 +70,7 @@ TEST(TextObjects, StrokeTextRecordMatchesHandWrittenBytes) {
   ItemHeader(b, 7).F64(0.5).F64(12.5).Short("Hi").U8(1).U8(0).Short("MONO ROMAN (STROKE)");
   TestView view;
   std::int64_t used = 0;
-  auto item = Load(b.Bytes, view, &used);
+  auto item = LoadItem<CAbstractText>(b.Bytes, view, &used);
   EXPECT_EQ(used, static_cast<std::int64_t>(b.Bytes.size()));
   auto* text = dynamic_cast<CText*>(item.get());
   ASSERT_NE(text, nullptr);
@@ -101,7 +84,7 @@ TEST(TextObjects, StrokeTextRecordMatchesHandWrittenBytes) {
   EXPECT_EQ(text->GetFont(), &MonoRomanStrokeFont);
   EXPECT_FALSE(text->ResetRotationOnApply);
   EXPECT_EQ(text->GetLines().size(), 1u);
-  EXPECT_EQ(Save(*text), b.Bytes);
+  EXPECT_EQ(SaveItem(*text), b.Bytes);
 }
 
 TEST(TextObjects, TrueTypeTextRecordMatchesHandWrittenBytes) {
@@ -111,13 +94,13 @@ TEST(TextObjects, TrueTypeTextRecordMatchesHandWrittenBytes) {
   b.Component("COutLineTTFText");
   ItemHeader(b, 9).F64(-1.25).F64(5.08).Short("A\r\nB").U8(0).U8(1).Short("Liberation Sans");
   TestView view;
-  auto item = Load(b.Bytes, view);
+  auto item = LoadItem<CAbstractText>(b.Bytes, view);
   auto* text = dynamic_cast<COutLineTTFText*>(item.get());
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetFontName(), "Liberation Sans");
   EXPECT_EQ(text->GetLines().size(), 2u);
   EXPECT_TRUE(text->MirroredVertically);
-  EXPECT_EQ(Save(*text), b.Bytes);
+  EXPECT_EQ(SaveItem(*text), b.Bytes);
 }
 
 TEST(TextObjects, UnknownFontNamesInRecordsGetUsableFonts) {
@@ -126,13 +109,13 @@ TEST(TextObjects, UnknownFontNamesInRecordsGetUsableFonts) {
   TestView view;
   ByteBuilder stroke;
   ItemHeader(stroke.Component("CText"), 7).F64(0).F64(10).Short("A").U8(0).U8(0).Short("GOTHIC (STROKE)");
-  auto text = Load(stroke.Bytes, view);
+  auto text = LoadItem<CAbstractText>(stroke.Bytes, view);
   EXPECT_EQ(static_cast<CText*>(text.get())->GetFont(), &RomanStrokeFont);
   EXPECT_NEAR(text->GetTextWidth(), 8.04905, 1e-5);
 
   ByteBuilder outline;
   ItemHeader(outline.Component("COutLineTTFText"), 7).F64(0).F64(10).Short("A").U8(0).U8(0).Short("C:\\Windows\\Fonts\\x.ttf");
-  auto ttf = Load(outline.Bytes, view);
+  auto ttf = LoadItem<CAbstractText>(outline.Bytes, view);
   EXPECT_EQ(static_cast<COutLineTTFText*>(ttf.get())->GetFontName(), GetDefaultTTFontName());
   EXPECT_GT(ttf->GetTextWidth(), 0.0);
 }
@@ -142,7 +125,7 @@ TEST(TextObjects, DamagedRecordsAreRefused) {
   ByteBuilder b;
   ItemHeader(b.Component("CText"), 7).F64(0).F64(10).U8(40).Text("short");  // claims 40 characters
   TestView view;
-  EXPECT_THROW(Load(b.Bytes, view), EReadError);
+  EXPECT_THROW(LoadItem<CAbstractText>(b.Bytes, view), EReadError);
 }
 
 TEST(TextObjects, LinesAndValidity) {
