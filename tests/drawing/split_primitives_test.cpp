@@ -12,70 +12,19 @@
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "geometry/bezier.h"
+#include "support/item_factory_view.h"
 
 namespace {
 
-// A view that makes and keeps the items it is asked for and records undo entries.
-class SplitView : public CDrawingViewCallbacks {
+// The item-making view that also records undo entries.
+class SplitView : public ItemFactoryView {
 public:
-  ~SplitView() override { Items.clear(); }
-  void ItemCreated(CDrawingPrim*) override {}
-  void ItemRemoved(CDrawingPrim*) override {}
-  void MachineTypeChanged(CMachineDrawingPrim*) override {}
-  void DetachGraphObj(CGraphic*) override {}
-  void UndoRecordItemDestroyed(CGraphic*) override {}
-  TColorRef GetDefaultItemColour() override { return 0; }
-  std::int32_t TakeSerialNumber() override { return serial_++; }
-  int GetFileVersion() override { return kCurrentFileVersion; }
-  CStraight* AddStraight(double x0, double y0, double x1, double y1) override {
-    auto* s = Keep(std::make_unique<CStraight>(this, NextIdent()));
-    s->PositionX = x0;
-    s->PositionY = y0;
-    s->DeltaX = x1 - x0;
-    s->DeltaY = y1 - y0;
-    return s;
-  }
-  CCircle* AddCircle(double cx, double cy, double r) override {
-    auto* c = Keep(std::make_unique<CCircle>(this, NextIdent()));
-    c->PositionX = cx;
-    c->PositionY = cy;
-    c->Radius = r;
-    return c;
-  }
-  CArc* AddArc(double cx, double cy, double r, double start, double sweep) override {
-    auto* a = Keep(std::make_unique<CArc>(this, NextIdent()));
-    a->PositionX = cx;
-    a->PositionY = cy;
-    a->Radius = r;
-    a->SetStartAngle(start);
-    a->SetDeltaAngle(sweep);
-    return a;
-  }
-  CSpline* AddSpline(const double xs[4], const double ys[4]) override {
-    auto* s = Keep(std::make_unique<CSpline>(this, NextIdent()));
-    s->PositionX = xs[0];
-    s->PositionY = ys[0];
-    for (int i = 0; i < 4; ++i) s->SetControlPoint(i, xs[i] - xs[0], ys[i] - ys[0]);
-    return s;
-  }
   void UndoRecordObjAdded(CGraphic* item, bool newTransaction) override {
     UndoAdded.push_back(item);
     EXPECT_FALSE(newTransaction);
   }
 
-  std::vector<std::unique_ptr<CGraphic>> Items;
   std::vector<CDrawingPrim*> UndoAdded;
-
-private:
-  template <typename T>
-  T* Keep(std::unique_ptr<T> item) {
-    T* p = item.get();
-    Items.push_back(std::move(item));
-    return p;
-  }
-  std::int32_t NextIdent() { return ident_++; }
-  std::int32_t serial_ = 1;
-  std::int32_t ident_ = 1;
 };
 
 TIntersectPoint2DStruct Cut(CDrawingPrim* prim, double x, double y, double position = 0) {

@@ -16,50 +16,11 @@
 #include "drawing/spline.h"
 #include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
+#include "support/item_factory_view.h"
 
 namespace {
 
-// A view that makes and keeps the lines it is asked for.
-class FactoryView : public CDrawingViewCallbacks {
-public:
-  ~FactoryView() override { Items.clear(); }
-  void ItemCreated(CDrawingPrim*) override {}
-  void ItemRemoved(CDrawingPrim*) override {}
-  void MachineTypeChanged(CMachineDrawingPrim*) override {}
-  void DetachGraphObj(CGraphic*) override {}
-  void UndoRecordItemDestroyed(CGraphic*) override {}
-  TColorRef GetDefaultItemColour() override { return 0; }
-  std::int32_t TakeSerialNumber() override { return serial_++; }
-  int GetFileVersion() override { return kCurrentFileVersion; }
-  CStraight* AddStraight(double x0, double y0, double x1, double y1) override {
-    auto* s = Keep(std::make_unique<CStraight>(this, ident_++));
-    s->PositionX = x0;
-    s->PositionY = y0;
-    s->DeltaX = x1 - x0;
-    s->DeltaY = y1 - y0;
-    return s;
-  }
-  CCircle* AddCircle(double, double, double) override { return nullptr; }
-  CArc* AddArc(double, double, double, double, double) override { return nullptr; }
-  CSpline* AddSpline(const double xs[4], const double ys[4]) override {
-    auto* s = Keep(std::make_unique<CSpline>(this, ident_++));
-    s->PositionX = xs[0];
-    s->PositionY = ys[0];
-    for (int i = 0; i < 4; ++i) s->SetControlPoint(i, xs[i] - xs[0], ys[i] - ys[0]);
-    return s;
-  }
-  std::vector<std::unique_ptr<CGraphic>> Items;
-
-private:
-  template <typename T>
-  T* Keep(std::unique_ptr<T> item) {
-    T* p = item.get();
-    Items.push_back(std::move(item));
-    return p;
-  }
-  std::int32_t serial_ = 1;
-  std::int32_t ident_ = 1;
-};
+using FactoryView = ItemFactoryView;
 
 T2DPoint Start(CGraphic* line) {
   double x0, y0, x1, y1;
