@@ -1,6 +1,7 @@
 // Lines made for the tests and kept alive by one owner.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
