@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/recording_dialogs.h"
 #include "drawing/circular.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
@@ -17,22 +18,11 @@
 
 namespace {
 
-class RecordingDialogs : public MessageDialogService {
-public:
-  int ShowMessage(TMessageKind kind, const AnsiString& text, const TCorrectButtonInfo*,
-                  const TCorrectButtonInfo*) override {
-    Messages.push_back({kind, text});
-    return crNone;
-  }
-  int ShowChoices(const AnsiString&, const std::vector<AnsiString>&) override { return -1; }
-  bool Confirm(const AnsiString&) override { return false; }
-  std::vector<std::pair<TMessageKind, AnsiString>> Messages;
-};
-
 class CornerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterDrawingClasses();
+    dialogs.Answer = false;  // any question is answered No
     SetMessageDialogService(&dialogs);
   }
   void TearDown() override { SetMessageDialogService(nullptr); }

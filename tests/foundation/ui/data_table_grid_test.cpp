@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "../price_file_fixture.h"
+#include "common/recording_dialogs.h"
 #include "foundation/assertion.h"
 #include "foundation/message_dialog.h"
 #include "foundation/ui/column_editor.h"
@@ -17,24 +18,6 @@
 using namespace price_test;
 
 namespace {
-
-// Records what the program tells the user and answers questions as told.
-class RecordingDialogs : public MessageDialogService {
-public:
-  int ShowMessage(TMessageKind kind, const AnsiString& text, const TCorrectButtonInfo*,
-                  const TCorrectButtonInfo*) override {
-    Messages.push_back({kind, text});
-    return crNone;
-  }
-  int ShowChoices(const AnsiString&, const std::vector<AnsiString>&) override { return -1; }
-  bool Confirm(const AnsiString& text) override {
-    Questions.push_back(text);
-    return Answer;
-  }
-  std::vector<std::pair<TMessageKind, AnsiString>> Messages;
-  std::vector<AnsiString> Questions;
-  bool Answer = true;
-};
 
 struct TableGrid : EmptyStoreTest {
   void SetUp() override {
