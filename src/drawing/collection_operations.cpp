@@ -25,6 +25,12 @@ void ForAllViews(CCollectionDrawingContainer& design, F f) {
     if (CMachineDrawingContainer* v = GetMachineView(design, i)) f(*v);
 }
 
+// Turns the stored heights off again when the scope ends, also on an exception.
+struct StoredHeightsOff {
+  CCollectionDrawingContainer& Design;
+  ~StoredHeightsOff() { SetUseStoredHeights(Design, false); }
+};
+
 // Runs f on both views of each pair that has both, with the other view's number: the first of the
 // pair goes first.
 template <typename F>
@@ -175,10 +181,7 @@ void TakeMachineDataFrom(CCollectionDrawingContainer& design, CCollectionDrawing
   RefreshLinkedOutlines(design);
   // Stored heights only while the parameters travel: a failure on the way must not leave the
   // design reading them.
-  struct StoredHeightsOn {
-    CCollectionDrawingContainer& Design;
-    ~StoredHeightsOn() { SetUseStoredHeights(Design, false); }
-  } storedHeights{design};
+  StoredHeightsOff storedHeights{design};
   SetUseStoredHeights(design, true);
   LinkOppositeViews(design);
   SyncOutlinesOfOppositeViews(design);
@@ -245,10 +248,7 @@ void SetManufacturingHooks(TManufacturingHooks hooks) { Hooks() = std::move(hook
 CCollectionDrawingContainer* CreateManufacturingCopy(CCollectionDrawingContainer& design, int argument,
                                                      bool firstOption) {
   RefreshLinkedOutlines(design);
-  struct StoredHeightsOn {
-    CCollectionDrawingContainer& Design;
-    ~StoredHeightsOn() { SetUseStoredHeights(Design, false); }
-  } storedHeights{design};
+  StoredHeightsOff storedHeights{design};
   SetUseStoredHeights(design, true);
   PrepareProfileRegions(design);
   std::unique_ptr<CCollectionDrawingContainer> copy(

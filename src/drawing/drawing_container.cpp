@@ -21,6 +21,21 @@ std::atomic<std::uint64_t> gNextStateId{1};
 // The smallest item record: ident and a few fields; used only to bound counts read from files.
 constexpr std::int64_t kMinItemBytes = 8;
 
+// Looks for the first pending undo entry of the item; an "added" one is dropped (an item added and
+// removed in one bracket leaves no trace). True when the item had an entry.
+bool DropPendingAdded(TUndoStuctTypeList& pending, std::int32_t ident) {
+  for (int i = 0; i < pending.GetCount(); ++i) {
+    UndoStuctType* e = pending[i];
+    if (e->EntryIdent != ident) continue;
+    if (e->EntryKind == ukAdded) {
+      pending.Delete(i);
+      delete e;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint64_t NewUndoStateId() { return gNextStateId.fetch_add(1); }
@@ -141,15 +156,7 @@ void CDrawingContainer::UndoRecordItemDestroyed(CGraphic* item) {
   // Reached only when a tracked primitive was deleted without DeleteItem: its concrete part
   // is gone, so no snapshot can be written. An "added" entry of an open bracket still goes.
   if (item == nullptr || !PendingList) return;
-  for (int i = 0; i < PendingList->GetCount(); ++i) {
-    UndoStuctType* e = (*PendingList)[i];
-    if (e->EntryIdent != item->GetIdent()) continue;
-    if (e->EntryKind == ukAdded) {
-      PendingList->Delete(i);
-      delete e;
-    }
-    break;
-  }
+  DropPendingAdded(*PendingList, item->GetIdent());
 }
 
 int CDrawingContainer::GetFileVersion() { return FParent != nullptr ? FParent->Version : kCurrentFileVersion; }
@@ -166,15 +173,7 @@ void CDrawingContainer::RecordItemDestruction(CDrawingPrim* item) {
   auto* group = dynamic_cast<CGroup*>(item);
   if (group != nullptr && group->SimpleList) return;
   if (PendingList->GetCount() > 0) {
-    for (int i = 0; i < PendingList->GetCount(); ++i) {
-      UndoStuctType* e = (*PendingList)[i];
-      if (e->EntryIdent != item->GetIdent()) continue;
-      if (e->EntryKind == ukAdded) {
-        PendingList->Delete(i);
-        delete e;
-      }
-      return;
-    }
+    if (DropPendingAdded(*PendingList, item->GetIdent())) return;
     if (group != nullptr) UndoBeginModify(group, nullptr);
     else UndoBeginModify(nullptr, item);
     return;

@@ -28,6 +28,14 @@ bool BoxesApart(CDrawingPrim* a, CDrawingPrim* b) {
 
 bool IsGroup(CDrawingPrim* item) { return dynamic_cast<CGroup*>(item) != nullptr; }
 
+// Both regions of a nesting question must be of the machine asked about.
+void CheckRegionsOfMachine(std::uint8_t mtt, CDrawingPrim* possibleInner, CDrawingPrim* possibleOuter) {
+  if (possibleInner == nullptr || mtt != possibleInner->GetLineMachineTool())
+    Fail("MTT == PossibleInnerRegion->LineMachineTool");
+  if (possibleOuter == nullptr || mtt != possibleOuter->GetLineMachineTool())
+    Fail("MTT == PossibleOuterRegion->LineMachineTool");
+}
+
 // Copies of both outlines, the larger first; their areas computed when they are not yet.
 void LargerFirst(CDrawingPrim* a, CDrawingPrim* b, std::unique_ptr<CPolygon>& first, std::unique_ptr<CPolygon>& second) {
   first = std::make_unique<CPolygon>(*a->GetPolygon());
@@ -282,10 +290,7 @@ TListT<CDrawingPrim>* CMachineDrawingContainer::GetInnerRegions(std::uint8_t mtt
 bool CMachineDrawingContainer::IsInnerRegionOf(std::uint8_t mtt, CDrawingPrim* possibleInner,
                                                CDrawingPrim* possibleOuter) {
   TQueryScope scope(*this);
-  if (possibleInner == nullptr || mtt != possibleInner->GetLineMachineTool())
-    Fail("MTT == PossibleInnerRegion->LineMachineTool");
-  if (possibleOuter == nullptr || mtt != possibleOuter->GetLineMachineTool())
-    Fail("MTT == PossibleOuterRegion->LineMachineTool");
+  CheckRegionsOfMachine(mtt, possibleInner, possibleOuter);
   std::unique_ptr<TListT<CDrawingPrim>> inner(GetInnerRegions(mtt, possibleOuter));
   return inner != nullptr && inner->IndexOf(possibleInner) >= 0;
 }
@@ -293,10 +298,7 @@ bool CMachineDrawingContainer::IsInnerRegionOf(std::uint8_t mtt, CDrawingPrim* p
 bool CMachineDrawingContainer::IsInsideRegionOfMachine(std::uint8_t mtt, CDrawingPrim* possibleInner,
                                                        CDrawingPrim* possibleOuter) {
   TQueryScope scope(*this);
-  if (possibleInner == nullptr || mtt != possibleInner->GetLineMachineTool())
-    Fail("MTT == PossibleInnerRegion->LineMachineTool");
-  if (possibleOuter == nullptr || mtt != possibleOuter->GetLineMachineTool())
-    Fail("MTT == PossibleOuterRegion->LineMachineTool");
+  CheckRegionsOfMachine(mtt, possibleInner, possibleOuter);
   CDrawingPrim* r = possibleInner;
   const int limit = GetRegionCount(mtt);
   for (int guard = 0; guard <= limit; ++guard) {
