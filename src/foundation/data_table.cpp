@@ -549,12 +549,21 @@ void TDataTable::Post() {
   FState = dsBrowse;
 }
 
-std::int32_t TDataTable::GenNewCode() { return FRecordCount <= 0 ? 1 : FMaxCode + 1; }
+std::int32_t TDataTable::GenNewCode() {
+  if (FRecordCount <= 0) return 1;
+  if (FMaxCode == std::numeric_limits<std::int32_t>::max())
+    throw Exception("The table \"" + TableName + "\" has no free record number left.");
+  return FMaxCode + 1;
+}
 
 void TDataTable::Append(std::int32_t code) {
   CheckActive();
   CheckBrowseMode();
   FireEvent(OnBeforeInsert);
+  // A damaged price file may claim the highest ident or code there is: nothing is left above.
+  constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
+  if (FMaxIdent == kHighest || FMaxCode == kHighest)
+    throw Exception("The table \"" + TableName + "\" has no free record number left.");
   if (code == -1) code = GenNewCode();
   ++FRecordCount;
   FCurrentCode = code;
