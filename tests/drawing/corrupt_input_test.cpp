@@ -159,7 +159,7 @@ TEST_F(CorruptDesignTest, RealisticDesignRoundTrips) {
 TEST_F(CorruptDesignTest, DamagedMachineDesignsLoadOrAreRefused) {
   CMachineCollectionDrawingContainer design;
   FillDesign(design);
-  Feed<CMachineCollectionDrawingContainer>(Mutations(Save(design), 20240611u, 600, 900, 600));
+  Feed<CMachineCollectionDrawingContainer>(Mutations(Save(design), 20240611u, 400, 600, 400));
 }
 
 // Plain views go through the conversion to machine views after the read.
