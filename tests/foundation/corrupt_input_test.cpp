@@ -222,3 +222,19 @@ TEST_F(CorruptInput, StoredGridColumns) {
     }
   }
 }
+
+// A file that claims the highest record number there is leaves no number for a new record:
+// the append is refused instead of wrapping round.
+TEST_F(CorruptInput, TableClaimingTheHighestNumbersRefusesNewRecords) {
+  TempFolder dir;
+  for (const char* claim : {"MaxCode=2147483647\n", "MaxIdent=2147483647\n", "2147483647=5;Top\n"}) {
+    TCryptIniFile store(dir.File("zov.dat"), false, SampleKeys());
+    store.SetText(std::string("[T]\nStructure=TCount;Names\nTCount=1\n1=1;One\n") + claim);
+    TDataTable table(&store, "T");
+    table.Open();
+    const int before = table.GetRecordCount();
+    EXPECT_THROW(table.Append(), Exception) << claim;
+    EXPECT_EQ(table.GetRecordCount(), before) << claim;
+    store.DiscardChanges();
+  }
+}
