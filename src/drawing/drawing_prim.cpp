@@ -19,6 +19,11 @@ CDrawingPrim::CDrawingPrim(CDrawingViewCallbacks* parent) : CMachineDrawingPrim(
 
 CDrawingPrim::~CDrawingPrim() = default;
 
+std::recursive_mutex& ItemOutlineLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 void CDrawingPrim::ResetCaches() {
   PreciseHitTest = true;
   FictPolygon = false;
@@ -58,6 +63,7 @@ bool CDrawingPrim::IsEndOnItself(double&, double&) { return false; }
 bool CDrawingPrim::IsPointOn(double, double) { return false; }
 
 void CDrawingPrim::MarkChanged() {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   StoreGeometry();
   PolygonStale = true;
   CoarsePolygonStale = true;
@@ -94,6 +100,7 @@ double CDrawingPrim::GetMaxExtent() {
 }
 
 CPolygon* CDrawingPrim::GetPolygon() {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   if (IsGeometryChanged()) MarkChanged();
   if (!Polygon) {
     Polygon = std::make_unique<CPolygon>();
@@ -129,6 +136,7 @@ CPolygon* CDrawingPrim::GetPolygon() {
 }
 
 CPolygon* CDrawingPrim::GetCoarsePolygon() {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   if (IsGeometryChanged()) MarkChanged();
   if (!CoarsePolygon || CoarsePolygonStale) {
     CoarsePolygon.reset();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "drawing/machine_drawing_prim.h"
 #include "foundation/lists.h"
@@ -12,6 +13,12 @@
 
 class CPolygon;
 class CGraphic;
+
+// Guards the items' lazily built outlines (GetPolygon, GetCoarsePolygon and the stale marks):
+// worker threads read the views that the main thread reads too, and both may be first to ask
+// for an outline. A caller that goes on reading an item's own polygon while another thread may
+// mark it changed holds the lock meanwhile. Take a view's map lock before it, never after.
+std::recursive_mutex& ItemOutlineLock();
 
 // Positions of a point relative to a closed item.
 inline constexpr std::uint8_t ppInside = 0;

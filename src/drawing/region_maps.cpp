@@ -475,6 +475,8 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
   auto consider = [&](CDrawingPrim* item) {
     if (!IsTopLevel(item)) return;
     if (m != mttAllMachines && item->GetLineMachineTool() != m) return;
+    // The entry copies the item's outline while no other thread can mark it changed.
+    std::lock_guard<std::recursive_mutex> outlineGuard(ItemOutlineLock());
     CPolygon* polygon = item->GetPolygon();
     const bool closed = !item->FictPolygon;
     if (!closed && !acceptOpen) return;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "drawing/circular.h"
+#include "drawing/drawing_prim.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/view_queries.h"
@@ -38,6 +39,7 @@ void CheckRegionsOfMachine(std::uint8_t mtt, CDrawingPrim* possibleInner, CDrawi
 
 // Copies of both outlines, the larger first; their areas computed when they are not yet.
 void LargerFirst(CDrawingPrim* a, CDrawingPrim* b, std::unique_ptr<CPolygon>& first, std::unique_ptr<CPolygon>& second) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   first = std::make_unique<CPolygon>(*a->GetPolygon());
   second = std::make_unique<CPolygon>(*b->GetPolygon());
   if (!(first->Area > 0.0001)) first->UpdateProperties();

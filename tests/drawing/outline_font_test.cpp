@@ -3,12 +3,17 @@
 // widths checked against the advances fontTools reads from the same font file.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "drawing/outline_font.h"
 #include "drawing/text_objects.h"
@@ -184,4 +189,102 @@ TEST(OutlineFonts, TextWidthsAgreeWithFontToolsAdvances) {
     const double unit = c.height / 300.0;
     EXPECT_NEAR(text.GetTextWidth(), expected, (std::strlen(c.text) + 1) * unit) << c.font;
   }
+}
+
+namespace {
+
+struct CountingSink : CGlyphSink {
+  void LineStrip(const double*, int count) override { Points += count; ++Strips; }
+  void Advance(double dx) override { Pen += dx; }
+  int Strips = 0, Points = 0;
+  double Pen = 0;
+};
+
+}  // namespace
+
+// Several threads ask one cache for more fonts than may be open at once, so fonts are closed
+// under one thread while another measures with them, and opened again; every answer must be
+// what a single thread gets.
+TEST(OutlineFonts, ThreadsShareTheCacheBeyondTheOpenFontLimit) {
+  DefaultFontGuard guard;
+  SetDefaultTTFontName("DejaVu Sans");
+  const AnsiString sample = "Wavy AVATAR 123";
+  std::int32_t advance = 0;
+  std::array<std::size_t, 26> contours{};
+  CountingSink drawn;
+  {
+    COutLineTTFCache reference;
+    COutLineTTFClass* font = reference.GetFont("DejaVu Sans");
+    ASSERT_NE(font, nullptr);
+    advance = font->GetStringAdvance(sample);
+    for (int c = 0; c < 26; ++c) contours[c] = font->GetGlyph(static_cast<char>('A' + c))->Contours.size();
+    font->DrawText(drawn, sample, 2.0);
+  }
+  constexpr int kNames = COutLineTTFCache::kMaxOpenFonts + 4;
+  COutLineTTFCache cache;
+  std::atomic<int> wrong{0};
+  auto worker = [&](int shift) {
+    for (int i = 0; i < kNames; ++i) {
+      // Names without a file open the default font's file, each as a font of its own.
+      COutLineTTFClass* font = cache.GetFont("Missing " + std::to_string((i * 7 + shift) % kNames));
+      if (font == nullptr) {
+        ++wrong;
+        continue;
+      }
+      if (font->GetStringAdvance(sample) != advance) ++wrong;
+      const int c = (i + shift) % 26;
+      const CGlyphDrawing* glyph = font->GetGlyph(static_cast<char>('A' + c));
+      if (glyph == nullptr || glyph->Contours.size() != contours[c]) ++wrong;
+      TGlyphOutline outline;
+      std::int32_t glyphAdvance = 0;
+      if (!font->GetGlyphOutline('g', outline, glyphAdvance) || outline.ContourCount() != 2) ++wrong;
+      if (i % 8 == shift) {
+        CountingSink sink;
+        font->DrawText(sink, sample, 2.0);
+        if (sink.Strips != drawn.Strips || sink.Points != drawn.Points || sink.Pen != drawn.Pen) ++wrong;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < 4; ++t) threads.emplace_back(worker, t);
+  worker(0);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  std::lock_guard<std::recursive_mutex> lock(cache.Mutex());
+  EXPECT_EQ(cache.GetFontCount(), kNames);
+  EXPECT_EQ(cache.GetOpenCount(), COutLineTTFCache::kMaxOpenFonts);
+}
+
+// Texts of several fonts measured at once through the program's cache.
+TEST(OutlineFonts, TextWidthsFromSeveralThreadsAtOnce) {
+  InitOutlineFonts();
+  const char* fonts[] = {"DejaVu Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans Bold"};
+  TestView view;
+  std::vector<std::unique_ptr<COutLineTTFText>> texts;
+  std::vector<double> widths;
+  for (const char* name : fonts) {
+    texts.push_back(std::make_unique<COutLineTTFText>(&view, name, 1));
+    texts.back()->Height = 7.5;
+    texts.back()->SetText("Tessaline gives 42 parts");
+    widths.push_back(texts.back()->GetTextWidth());
+    ASSERT_GT(widths.back(), 0.0) << name;
+  }
+  std::atomic<int> wrong{0};
+  auto measure = [&](std::size_t own) {
+    for (int round = 0; round < 20; ++round) {
+      COutLineTTFText& text = *texts[own];
+      if (text.GetTextWidth() != widths[own]) ++wrong;
+      double top = 0, bottom = 0;
+      text.GetCharExtent('g', top, bottom);
+      if (!(bottom < 0.0 && top > 0.0)) ++wrong;
+      // The others' fonts too, through the cache, without touching their text objects.
+      COutLineTTFClass* other = GetOutlineTTFCache()->GetFont(fonts[(own + round) % std::size(fonts)]);
+      if (other == nullptr || other->GetGlyph('Q') == nullptr) ++wrong;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < texts.size(); ++t) threads.emplace_back(measure, t);
+  measure(0);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }

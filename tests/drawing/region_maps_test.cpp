@@ -387,6 +387,60 @@ TEST_F(RegionMaps, QueriesFromTwoThreads) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// Reads only, on a view that has never been asked anything: both threads build the items'
+// outlines, the maps and their indexes on first use, and must see the same answers.
+TEST(RegionMapReaders, FirstQueriesFromTwoThreadsAgree) {
+  RegisterDrawingClasses();
+  for (int round = 0; round < 4; ++round) {
+    CMachineDrawingContainer view(nullptr);
+    CGroup* plate = view.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{400, 400});
+    plate->SetLineMachineTool(kLaser);
+    std::vector<CDrawingPrim*> holes;
+    std::vector<CGroup*> pockets;
+    for (int i = 0; i < 6; ++i) {
+      holes.push_back(view.AddCircleForMachine(kLaser, true, 30 + i * 60, 40, 10));
+      CGroup* pocket = view.AddRectangle(true, false, T2DPoint{10.0 + i * 60, 200}, T2DPoint{50.0 + i * 60, 260});
+      pocket->SetLineMachineTool(kPunch);
+      pockets.push_back(pocket);
+    }
+    CStraight* inside = view.AddStraightForMachine(kLaser, true, 20, 120, 380, 140);
+    CStraight* twice = view.AddStraightForMachine(kLaser, true, 30, 280, 30, 150);  // through a pocket
+    // A line of no view, judged by geometry alone; it would leave two outermost outlines.
+    CStraight loose(nullptr, -1);
+    loose.PositionX = 200;
+    loose.PositionY = 300;
+    loose.SetEndPoint(500, 320);
+    CStraight* crossing = &loose;
+    std::atomic<int> wrong{0};
+    auto reader = [&](int shift) {
+      for (int k = 0; k < 12; ++k) {
+        const std::size_t h = static_cast<std::size_t>(k + shift) % holes.size();
+        if (view.GetOuterRegionOf(holes[h]) != plate) ++wrong;
+        if (view.GetOuterRegionOfAny(pockets[h]) != plate) ++wrong;
+        if (view.GetOuterRegionOfMachine(kPunch, pockets[h]) != nullptr) ++wrong;
+        if (view.GetInnerRegionOfAny(holes[h]) != nullptr) ++wrong;
+        if (view.GetOutermostRegion(kLaser) != plate || view.GetOutermostRegion(kPunch) != nullptr) ++wrong;
+        if (view.GetDesignOutermostRegion() != plate) ++wrong;
+        if (view.GetRootRegionOfAny(pockets[h]) != plate) ++wrong;
+        if (PrimitivePositionToRegion(inside, plate) != rpInside) ++wrong;
+        if (PrimitivePositionToRegion(crossing, plate) != rpOneCrossing) ++wrong;
+        if (PrimitivePositionToRegion(twice, pockets[0]) != rpSeveralCrossings) ++wrong;
+        if (PrimitivePositionToRegion(crossing, pockets[h]) != rpApart) ++wrong;
+        if (!view.IsInsideRegion(inside, plate) || view.IsInsideRegion(crossing, plate)) ++wrong;
+        if (k % 4 == 0) {  // rebuilds every outline of the view meanwhile
+          std::unique_ptr<TListT<TListT<CDrawingPrim>>> families(view.GetClosedRegionsList());
+          if (families->GetCount() != 1) ++wrong;
+        }
+        if (view.GetRegionCount(kLaser) != 9 || view.GetRegionItemList()->GetCount() != 15) ++wrong;
+      }
+    };
+    std::thread worker(reader, round);
+    reader(round + 3);
+    worker.join();
+    EXPECT_EQ(wrong.load(), 0) << "round " << round;
+  }
+}
+
 TEST_F(RegionMaps, ViewRecordEndsWithMarkerAndStoredHeights) {
   Rect(0, 0, 10, 10);
   view.StoredHeights = true;

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "drawing/circular.h"
+#include "drawing/drawing_prim.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
@@ -366,6 +367,7 @@ bool PrimitiveLiesOn(CDrawingPrim* a, CDrawingPrim* b) {
 }
 
 bool IsLineInsideRegion(CDrawingPrim* region, CStraight* straight) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   CPolygon* polygon = region->GetPolygon();
   if (region->FictPolygon) return false;
   TIntersectionList records;
@@ -380,6 +382,7 @@ bool IsLineInsideRegion(CDrawingPrim* region, CStraight* straight) {
 }
 
 bool IsRegionInsideRegion(CDrawingPrim* item, CDrawingPrim* region) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   CPolygon* regionPolygon = region->GetPolygon();
   if (region->FictPolygon) return false;
   CPolygon copy(*regionPolygon);
@@ -391,9 +394,13 @@ bool IsRegionInsideRegion(CDrawingPrim* item, CDrawingPrim* region) {
 }
 
 std::uint8_t PrimitivePositionToRegion(CGraphic* line, CDrawingPrim* region, T2DPoint& point) {
-  region->GetPolygon();
-  if (region->FictPolygon)
-    AssertionFailed(FormatAssertionText("!Region->FictPolygon", __FILE__, __LINE__));
+  bool fict = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    region->GetPolygon();
+    fict = region->FictPolygon;
+  }
+  if (fict) AssertionFailed(FormatAssertionText("!Region->FictPolygon", __FILE__, __LINE__));
 
   CMachineViewCallbacks* view = region->GetParent() != nullptr ? region->GetParent()->AsMachineView() : nullptr;
   if ((view != nullptr && view->IsInsideRegion(line, region)) || IsRegionInsideRegion(line, region)) return rpInside;
