@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "foundation/assertion.h"
 #include "foundation/registry.h"
@@ -185,6 +187,36 @@ TEST(SettingsStore, ReadsSeeChangesMadeByOthers) {
   ASSERT_TRUE(a.GetValue("K", "y", v));
   ASSERT_TRUE(a.GetValue("K", "x", v));
   EXPECT_EQ(v.Integer, 2);
+}
+
+// One store read from two threads while another program (a second store on the same file)
+// keeps changing a value: each read sees a whole file, and a counter never goes back.
+TEST(SettingsStore, TwoThreadsReadOneStoreWhileTheFileChanges) {
+  TempFolder dir;
+  CSettingsStore shared(dir.Path()), other(dir.Path());
+  other.SetValue("K\\Fixed", "name", TRegValue::FromString("Tessaline"));
+  other.SetValue("K", "count", TRegValue::FromInteger(0));
+  std::atomic<int> wrong{0};
+  auto reader = [&] {
+    TRegistry reg(std::shared_ptr<CSettingsStore>(&shared, [](CSettingsStore*) {}));
+    std::int32_t last = 0;
+    for (int i = 0; i < 150; ++i) {
+      TRegValue v;
+      if (!shared.GetValue("K", "count", v) || v.Integer < last) ++wrong;
+      last = v.Integer;
+      if (!reg.OpenKeyReadOnly("\\K\\Fixed") || reg.ReadString("name") != "Tessaline") ++wrong;
+      if (shared.SubKeyNames("K").size() != 1 || shared.ValueNames("K").size() != 1) ++wrong;
+      if (shared.Snapshot().count("K\\Fixed") != 1) ++wrong;
+    }
+  };
+  std::thread first(reader), second(reader);
+  for (int n = 1; n <= 20; ++n) other.SetValue("K", "count", TRegValue::FromInteger(n));
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong.load(), 0);
+  TRegValue v;
+  ASSERT_TRUE(shared.GetValue("K", "count", v));
+  EXPECT_EQ(v.Integer, 20);
 }
 
 TEST(SettingsStore, ReadErrorsFollowTheRegistryRules) {

@@ -220,6 +220,12 @@ TEST(TypedValues, ParsersWorkOnSeveralThreadsAtOnce) {
         double value = 0;
         const std::string text = std::to_string(t + 1) + "*" + std::to_string(i) + "+1\"";
         if (!ParseLengthText(text, value, 0) || std::fabs(value - ((t + 1) * i + 25.4)) > 1e-9) ++wrong;
+        // Angles, mixed fractions and roughness share the evaluator and the patterns too.
+        if (!ParseAngleText(std::to_string(i) + "deg+0rad", value, 1) || std::fabs(value - i * kPi / 180.0) > 1e-9)
+          ++wrong;
+        if (!ParseLengthText(std::to_string(t) + " 1/2\"", value, 0) || std::fabs(value - (t + 0.5) * 25.4) > 1e-9)
+          ++wrong;
+        if (!ParseRoughnessText(std::to_string(i) + " microns", value) || value != i) ++wrong;
       }
     });
   for (auto& th : threads) th.join();
