@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-thread_local bool IntersectionOverlapFlag = false;
-thread_local bool TolerantIntersectionFlag = false;
-thread_local bool StrictCircleRangeFlag = false;
+thread_local constinit bool IntersectionOverlapFlag = false;
+thread_local constinit bool TolerantIntersectionFlag = false;
+thread_local constinit bool StrictCircleRangeFlag = false;
 
 namespace {
 

@@ -49,12 +49,14 @@ inline bool PointsCoincide(const TIntersectPoint2DStruct& a, const TIntersectPoi
 // Set when the last segment, circle or spline routine on this thread found two primitives that
 // run along each other over a stretch (collinear overlapping segments, equal concentric
 // circles); cleared by those routines when they start.
-extern thread_local bool IntersectionOverlapFlag;
+// The flags are constinit so that other files reach them directly: without it g++ goes through
+// a per-variable TLS wrapper, whose weak init-function test UBSan then mistakes for a null load.
+extern thread_local constinit bool IntersectionOverlapFlag;
 // While set, the range tests of SegmentsIntersection and of the straight/arc case accept
 // points up to 0.0001 beyond the ends instead of 1e-9.
-extern thread_local bool TolerantIntersectionFlag;
+extern thread_local constinit bool TolerantIntersectionFlag;
 // While set, the range test of the straight/full-circle case is 1e-9 instead of 0.0001.
-extern thread_local bool StrictCircleRangeFlag;
+extern thread_local constinit bool StrictCircleRangeFlag;
 
 // Sets one of the thread's bracket flags for the lifetime of the object and restores the value
 // it found.
