@@ -63,6 +63,9 @@ public:
   }
 };
 
+// Lists of items of the same shape. The outer list owns the class lists, never the items.
+using TShapeClasses = TListT<TListT<CDrawingPrim>>;
+
 // A selection saved by idents. The generation tells which numbering the idents belong to.
 struct TSaveSelectObjects {
   std::vector<std::int32_t> Idents;
@@ -206,6 +209,43 @@ public:
   // Replaces a TrueType text, straight, circle or arc by splines (a text by its traced
   // lines) and deletes it; nullptr and no change for any other kind.
   CDrawingPrim* ConvertToSplines(bool recordUndo, CDrawingPrim* item, bool group);
+
+  // ---- geometric queries (kernel/view_queries.cpp); none of them changes the view
+  // Meeting points of two primitives; x and y receive the point found.
+  // A true crossing: a point that is an end point of neither primitive.
+  static bool FindFirstCrossing(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y);
+  // A T-junction: a point that is an end point of exactly one of the two.
+  static bool FindFirstEndTouch(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y);
+  // Where they meet end to end: a point that is an end point of both.
+  static bool FindFirstIntersection(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y);
+  // Top-level items: the groups of the view, then its primitives, that have no parent group or
+  // whose parent is the selection group. The caller owns the list, never the items.
+  TListT<CDrawingPrim>* GetTopLevelItems(bool includeAux);
+  void GetOpenTopLevelItems(bool includeAux, std::vector<CDrawingPrim*>& out);
+  TListT<CDrawingPrim>* GetClosedTopLevelItems(bool includeAux);
+  void GetAllPrimitives(bool includeAux, std::vector<CDrawingPrim*>& out);
+  // Both hold as many primitives and each primitive of the first overlaps one of the second.
+  static bool RegionsHaveSameOutline(CDrawingPrim* a, CDrawingPrim* b);
+  static TShapeClasses* ClassifyBySameShape(const std::vector<CDrawingPrim*>& items);
+  TShapeClasses* GetSameShapeClasses(bool includeAux);
+  int CountDistinctShapes(bool includeAux);
+  TShapeClasses* GetMatchingOutlineClasses(bool includeAux);
+  TShapeClasses* GetDistinctItemClasses(bool includeAux);
+  int CountDistinctItems(bool includeAux);
+
+  // ---- (kernel/selection_split.cpp) Cuts the selection's primitives at their intersections as
+  // one undo step; the selection then holds the first piece. One selected item is cut where it
+  // meets the other items of the view, several where they meet each other; TrueType texts take
+  // part as their outline lines. Returns how many intersection records were found (0 when
+  // nothing intersects). countOnly leaves the view unchanged; quiet suppresses the too-many
+  // message of the several-items search.
+  int SplitSelectionAtIntersections(bool countOnly, bool quiet);
+
+  // (kernel/cut_order.cpp) Moves a primitive of the view to the end of the primitive list;
+  // nothing when it is already last; one that is not listed raises "TVoidList - index overflow".
+  void MoveToEnd(CGraphic* line);
+  // (kernel/spline_arcs.cpp) Whether a and b cross at a point that is an end point of neither.
+  static bool LinesCrossInside(CGraphic* a, CGraphic* b);
 
   // ---- undo (undo.cpp)
   void StartUndoTransaction();

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "drawing/group.h"
-#include "drawing/kernel/view_queries.h"
 #include "drawing/machine_drawing_container.h"
 #include "foundation/streams.h"
 #include "geometry/hull.h"
@@ -58,12 +57,12 @@ private:
 
 int CMachineDrawingContainer::CountUniqueLinesOfMachine(std::uint8_t mtt, bool includeAux) {
   TQueryScope scope(*this);
-  return CountClassesOfMachine(GetSameShapeClasses(*this, includeAux), mtt);
+  return CountClassesOfMachine(GetSameShapeClasses(includeAux), mtt);
 }
 
 int CMachineDrawingContainer::CountUniqueRegionsOfMachine(std::uint8_t mtt, bool includeAux) {
   TQueryScope scope(*this);
-  return CountClassesOfMachine(GetDistinctItemClasses(*this, includeAux), mtt);
+  return CountClassesOfMachine(GetDistinctItemClasses(includeAux), mtt);
 }
 
 void CMachineDrawingContainer::GetInnerRegionsSize(std::uint8_t mtt, double& width, double& height, double angle) {

@@ -8,7 +8,6 @@
 #include "drawing/drawing_prim.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/primitive_positions.h"
-#include "drawing/kernel/view_queries.h"
 #include "drawing/machine_drawing_container.h"
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"

@@ -125,7 +125,7 @@ TEST_F(KernelView, GroupSplinePiecesCrossNoOtherMember) {
     auto* line = dynamic_cast<CGraphic*>(region->GetItem(i));
     if (line == chord || typeid(*line) != typeid(CArc)) continue;
     ++pieces;
-    EXPECT_FALSE(LinesCrossInside(line, chord));
+    EXPECT_FALSE(CDrawingContainer::LinesCrossInside(line, chord));
   }
   EXPECT_GT(pieces, 2);
 }

@@ -11,7 +11,6 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/group.h"
 #include "drawing/kernel/primitive_positions.h"
-#include "drawing/kernel/view_queries.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_params.h"
 #include "drawing/spline.h"
@@ -480,15 +479,15 @@ TEST(ViewQueries, MeetingPoints) {
   CStraight* tee = view.AddStraightForMachine(255, true, 5, 0, 5, 10);
   CStraight* cross = view.AddStraightForMachine(255, true, 7, -5, 7, 5);
   double x = -1, y = -1;
-  EXPECT_FALSE(FindFirstCrossing(a, endToEnd, x, y));
-  EXPECT_FALSE(FindFirstEndTouch(a, endToEnd, x, y));
-  ASSERT_TRUE(FindFirstIntersection(a, endToEnd, x, y));
+  EXPECT_FALSE(CDrawingContainer::FindFirstCrossing(a, endToEnd, x, y));
+  EXPECT_FALSE(CDrawingContainer::FindFirstEndTouch(a, endToEnd, x, y));
+  ASSERT_TRUE(CDrawingContainer::FindFirstIntersection(a, endToEnd, x, y));
   EXPECT_DOUBLE_EQ(x, 10);
-  EXPECT_FALSE(FindFirstCrossing(a, tee, x, y));
-  EXPECT_FALSE(FindFirstIntersection(a, tee, x, y));
-  ASSERT_TRUE(FindFirstEndTouch(a, tee, x, y));
+  EXPECT_FALSE(CDrawingContainer::FindFirstCrossing(a, tee, x, y));
+  EXPECT_FALSE(CDrawingContainer::FindFirstIntersection(a, tee, x, y));
+  ASSERT_TRUE(CDrawingContainer::FindFirstEndTouch(a, tee, x, y));
   EXPECT_DOUBLE_EQ(x, 5);
-  ASSERT_TRUE(FindFirstCrossing(a, cross, x, y));
+  ASSERT_TRUE(CDrawingContainer::FindFirstCrossing(a, cross, x, y));
   EXPECT_DOUBLE_EQ(x, 7);
 }
 
@@ -496,17 +495,17 @@ TEST(ViewQueries, ShapeClasses) {
   CMachineDrawingContainer view(nullptr);
   for (int i = 0; i < 10; ++i) view.AddCircleForMachine(255, true, i * 20.0, 0, 5);
   view.AddCircleForMachine(255, true, 0, 50, 7);
-  EXPECT_EQ(CountDistinctShapes(view, false), 2);
+  EXPECT_EQ(view.CountDistinctShapes(false), 2);
   view.AddArcForMachine(255, true, 0, 100, 5, 0, kPi);
-  EXPECT_EQ(CountDistinctShapes(view, false), 3);
+  EXPECT_EQ(view.CountDistinctShapes(false), 3);
 
   CMachineDrawingContainer outlines(nullptr);
   outlines.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{2, 8});
   outlines.AddRectangle(true, false, T2DPoint{10, 0}, T2DPoint{14, 4});
   outlines.AddRectangle(true, false, T2DPoint{20, 0}, T2DPoint{22, 8});
-  std::unique_ptr<TShapeClasses> classes(GetMatchingOutlineClasses(outlines, false));
+  std::unique_ptr<TShapeClasses> classes(outlines.GetMatchingOutlineClasses(false));
   EXPECT_EQ(classes->GetCount(), 1);
-  EXPECT_EQ(CountDistinctItems(outlines, false), 1);
+  EXPECT_EQ(outlines.CountDistinctItems(false), 1);
 }
 
 namespace {
@@ -539,7 +538,7 @@ TEST(ViewQueries, TopLevelItemsSelectedNestedAndAuxiliary) {
   view.ClearSelection();
   view.SelectItem(selected);
 
-  std::unique_ptr<TListT<CDrawingPrim>> all(GetTopLevelItems(view, false));
+  std::unique_ptr<TListT<CDrawingPrim>> all(view.GetTopLevelItems(false));
   EXPECT_TRUE(Holds(all.get(), selected));  // being selected does not hide its level
   EXPECT_TRUE(Holds(all.get(), outer));
   EXPECT_FALSE(Holds(all.get(), inner));
@@ -549,17 +548,17 @@ TEST(ViewQueries, TopLevelItemsSelectedNestedAndAuxiliary) {
   EXPECT_EQ(all->GetCount(), 3);
   // Groups come first.
   EXPECT_EQ((*all)[all->GetCount() - 1], loose);
-  std::unique_ptr<TListT<CDrawingPrim>> withAux(GetTopLevelItems(view, true));
+  std::unique_ptr<TListT<CDrawingPrim>> withAux(view.GetTopLevelItems(true));
   EXPECT_EQ(withAux->GetCount(), 4);
 
-  std::unique_ptr<TListT<CDrawingPrim>> closed(GetClosedTopLevelItems(view, false));
+  std::unique_ptr<TListT<CDrawingPrim>> closed(view.GetClosedTopLevelItems(false));
   ASSERT_EQ(closed->GetCount(), 1);
   EXPECT_EQ((*closed)[0], selected);
   std::vector<CDrawingPrim*> open;
-  GetOpenTopLevelItems(view, false, open);
+  view.GetOpenTopLevelItems(false, open);
   EXPECT_EQ(open, (std::vector<CDrawingPrim*>{outer, loose}));
   std::vector<CDrawingPrim*> prims;
-  GetAllPrimitives(view, false, prims);
+  view.GetAllPrimitives(false, prims);
   EXPECT_EQ(prims.size(), 8u);
 }
 
@@ -581,7 +580,7 @@ TEST(ViewQueries, OutlineClassesTellShapesApart) {
     CDrawingContainer view(nullptr);
     PolygonGroup(view, c.a);
     PolygonGroup(view, c.b);
-    std::unique_ptr<TShapeClasses> classes(GetMatchingOutlineClasses(view, false));
+    std::unique_ptr<TShapeClasses> classes(view.GetMatchingOutlineClasses(false));
     EXPECT_EQ(classes->GetCount(), c.oneClass ? 1 : 2) << c.name;
   }
   // Two equal splines are never one class; two equal straights are, also as open
@@ -590,15 +589,15 @@ TEST(ViewQueries, OutlineClassesTellShapesApart) {
   const T2DPoint s1[4] = {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, s2[4] = {{10, 0}, {11, 2}, {13, 2}, {14, 0}};
   view.AddSpline(true, s1);
   view.AddSpline(true, s2);
-  EXPECT_EQ(CountDistinctShapes(view, false), 2);
+  EXPECT_EQ(view.CountDistinctShapes(false), 2);
   CStraight* one = view.AddStraight(true, T2DPoint{0, 10}, T2DPoint{3, 10});
   view.AddStraight(true, T2DPoint{0, 20}, T2DPoint{0, 23});
-  EXPECT_EQ(CountDistinctShapes(view, false), 3);
+  EXPECT_EQ(view.CountDistinctShapes(false), 3);
   CGraphic* members[] = {one};
   view.NewGroupFromItems(members, 1);
   PolygonGroup(view, {{50, 0}, {54, 0}, {54, 3}});
   // One outline class, two spline classes and one straight class.
-  EXPECT_EQ(CountDistinctItems(view, false), 4);
+  EXPECT_EQ(view.CountDistinctItems(false), 4);
 }
 
 TEST(ViewQueries, SameOutlineCountsPrimitivesAndMatchesEachOfTheFirst) {
@@ -610,9 +609,9 @@ TEST(ViewQueries, SameOutlineCountsPrimitivesAndMatchesEachOfTheFirst) {
   extra->InsertObj(piece, -1);
   CGroup* moved = PolygonGroup(view, {{1, 0}, {11, 0}, {11, 10}, {6, 10}, {1, 10}});
   CGroup* plain = PolygonGroup(view, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-  EXPECT_TRUE(RegionsHaveSameOutline(split, extra));
-  EXPECT_TRUE(RegionsHaveSameOutline(extra, split));
-  EXPECT_FALSE(RegionsHaveSameOutline(split, moved));  // the sides at x = 0 and 11 match nothing
-  EXPECT_FALSE(RegionsHaveSameOutline(split, plain));  // five primitives against four
-  EXPECT_TRUE(RegionsHaveSameOutline(plain, plain));
+  EXPECT_TRUE(CDrawingContainer::RegionsHaveSameOutline(split, extra));
+  EXPECT_TRUE(CDrawingContainer::RegionsHaveSameOutline(extra, split));
+  EXPECT_FALSE(CDrawingContainer::RegionsHaveSameOutline(split, moved));  // the sides at x = 0 and 11 match nothing
+  EXPECT_FALSE(CDrawingContainer::RegionsHaveSameOutline(split, plain));  // five primitives against four
+  EXPECT_TRUE(CDrawingContainer::RegionsHaveSameOutline(plain, plain));
 }

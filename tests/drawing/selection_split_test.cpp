@@ -25,10 +25,10 @@ TEST_F(SelectionSplitTest, OneStraightAcrossThreeOthersBecomesFourPieces) {
   view->UndoRecordObjAdded(cutter, true);  // drawn by the user, so its history is kept
   for (double x : {10.0, 20.0, 30.0}) view->UndoRecordObjAdded(S(x, 0, x, 10), true);
   view->SelectItem(cutter);
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), true, false), 3);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(true, false), 3);
   EXPECT_EQ(view->GetGraphObjCount(), 4);  // counting changes nothing
 
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 3);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(false, false), 3);
   int horizontal = 0, vertical = 0;
   for (int i = 0; i < view->GetGraphObjCount(); ++i) {
     auto* s = dynamic_cast<CStraight*>(view->GetGraphObj(i));
@@ -53,7 +53,7 @@ TEST_F(SelectionSplitTest, AnXCutsBothAndAGroupedStraightLeavesItsGroup) {
   view->NewGroupFromItems(members, 2);
   view->SelectItem(a->GetGroup());
   view->SelectItem(b);
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 1);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(false, false), 1);
   EXPECT_EQ(view->GetGraphObjCount(), 5);  // two pieces each, and the loose third line
   EXPECT_EQ(view->GetGroupObjCount(), 0);
   EXPECT_EQ(other->GetGroup(), nullptr);
@@ -64,11 +64,11 @@ TEST_F(SelectionSplitTest, LinesThatOnlyTouchGiveNothing) {
   CStraight* b = S(10, 0, 10, 10);
   view->SelectItem(a);
   view->SelectItem(b);
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 0);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(false, false), 0);
   EXPECT_EQ(view->GetGraphObjCount(), 2);
   EXPECT_STREQ(kSelectedLinesDoNotIntersect, "Selected lines don't intersect.");
   view->ClearSelection();
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 0);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(false, false), 0);
 }
 
 TEST_F(SelectionSplitTest, ALargeSelectionStopsAtTheRecordLimit) {
@@ -77,7 +77,7 @@ TEST_F(SelectionSplitTest, ALargeSelectionStopsAtTheRecordLimit) {
     view->SelectItem(S(-1, i, 81, i));
     view->SelectItem(S(i, -1, i, 81));
   }
-  const int count = SplitSelectionAtIntersections(view.get(), true, true);
+  const int count = view->SplitSelectionAtIntersections(true, true);
   EXPECT_GT(count, 4980);
   EXPECT_LE(count, kMaxIntersectPoints);
 }
@@ -87,9 +87,9 @@ TEST_F(SelectionSplitTest, ASplineIsCutAtItsOwnCrossing) {
   const T2DPoint loop[4] = {{0, 0}, {20, 10}, {-10, 10}, {10, 0}};
   CSpline* spline = view->AddSpline(true, loop);
   view->SelectItem(spline);
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), true, false), 2);  // one record per stretch
+  EXPECT_EQ(view->SplitSelectionAtIntersections(true, false), 2);  // one record per stretch
   EXPECT_EQ(view->GetGraphObjCount(), 1);
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 2);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(false, false), 2);
   ASSERT_EQ(CountOf(typeid(CSpline)), 3);
   // The pieces run on from one another and the middle one is the closed loop.
   int loops = 0;
@@ -105,7 +105,7 @@ TEST_F(SelectionSplitTest, ASplineIsCutAtItsOwnCrossing) {
   CStraight* far = S(100, 0, 110, 0);
   view->SelectItem(spline);
   view->SelectItem(far);
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 2);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(false, false), 2);
   EXPECT_EQ(CountOf(typeid(CSpline)), 3);
   EXPECT_EQ(CountOf(typeid(CStraight)), 1);
 }
@@ -132,7 +132,7 @@ TEST_F(SelectionSplitTextTest, ACrossedTextIsReplacedByItsCutOutline) {
   view->UndoRecordObjAdded(across, true);
   view->ClearSelection();
   view->SelectItem(text);
-  const int count = SplitSelectionAtIntersections(view.get(), false, false);
+  const int count = view->SplitSelectionAtIntersections(false, false);
   EXPECT_EQ(count, 2);  // the two sides of the stem
   EXPECT_EQ(CountOf(typeid(COutLineTTFText)), 0);
   EXPECT_GT(view->GetGraphObjCount(), 6);  // the outline's lines, two of them cut, and the straight
@@ -154,7 +154,7 @@ TEST_F(SelectionSplitTextTest, AnUncrossedTextComesBackUnchanged) {
   // Alone: nothing to cut, and the text is selected again.
   view->ClearSelection();
   view->SelectItem(text);
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 0);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(false, false), 0);
   EXPECT_EQ(view->GetGraphObjCount(), 1);
   EXPECT_EQ(view->GetGroupObjCount(), 0);
   ASSERT_EQ(view->ftmpGroup->GetObjCount(), 1);
@@ -168,7 +168,7 @@ TEST_F(SelectionSplitTextTest, AnUncrossedTextComesBackUnchanged) {
   view->UndoRecordObjAdded(b, true);
   view->SelectItem(a);
   view->SelectItem(b);
-  EXPECT_EQ(SplitSelectionAtIntersections(view.get(), false, false), 1);
+  EXPECT_EQ(view->SplitSelectionAtIntersections(false, false), 1);
   EXPECT_EQ(CountOf(typeid(COutLineTTFText)), 1);
   EXPECT_EQ(CountOf(typeid(CStraight)), 4);
   EXPECT_EQ(view->GetGraphObjCount(), 5);

@@ -28,8 +28,8 @@ void CCEMachineOptimizer::ResetPosition() {
   CurrentY = 0.0;
 }
 
-void CCEMachineOptimizer::MoveToEnd(CGraphic* line) {
-  TListT<CGraphic>& list = *View->GraphObjList;
+void CDrawingContainer::MoveToEnd(CGraphic* line) {
+  TListT<CGraphic>& list = *GraphObjList;
   const int index = list.IndexOf(line);
   if (index < 0) throw "TVoidList - index overflow";
   if (index == list.GetCount() - 1) return;
@@ -113,11 +113,11 @@ void CCEMachineOptimizer::OrderClosedChain(TListT<CGraphic>& work, CPrimsWithKey
 void CCEMachineOptimizer::EmitOpenChain(COpenedLine* chain, int end) {
   const int n = chain->GetCount();
   if (end == 1) {
-    for (int i = 0; i < n; ++i) MoveToEnd(chain->GetItem(i));
+    for (int i = 0; i < n; ++i) View->MoveToEnd(chain->GetItem(i));
     CurrentX = chain->EndPoint.x;
     CurrentY = chain->EndPoint.y;
   } else {
-    for (int i = n - 1; i >= 0; --i) MoveToEnd(chain->GetItem(i));
+    for (int i = n - 1; i >= 0; --i) View->MoveToEnd(chain->GetItem(i));
     CurrentX = chain->StartPoint.x;
     CurrentY = chain->StartPoint.y;
   }
@@ -148,7 +148,7 @@ void CCEMachineOptimizer::Optimize(CDrawingContainer* view, std::uint8_t machine
   };
   auto runClosed = [&]() {
     OrderClosedChain(WorkList, Entries);
-    for (TPrimitiveWithKeyPoint* entry : Entries) MoveToEnd(entry->Primitive);
+    for (TPrimitiveWithKeyPoint* entry : Entries) View->MoveToEnd(entry->Primitive);
   };
 
   while (true) {

@@ -48,7 +48,4 @@ public:
   TListT<CGraphic> WorkList{false, true};
   CPrimsWithKeyPointsList Entries;
   CDrawingContainer* View = nullptr;
-
-private:
-  void MoveToEnd(CGraphic* line);
 };

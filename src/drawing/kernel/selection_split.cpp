@@ -60,8 +60,8 @@ void AppendSelfCrossing(CGraphic* p, TIntersectionList& records) {
 
 }  // namespace
 
-int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool quiet) {
-  CGroup* selection = view->ftmpGroup.get();
+int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet) {
+  CGroup* selection = ftmpGroup.get();
   if (selection->IsEmpty()) return 0;
 
   // Texts take part as their outline lines.
@@ -71,7 +71,7 @@ int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool 
     for (CGraphic* p : *all) {
       auto* text = dynamic_cast<COutLineTTFText*>(p);
       if (text == nullptr) continue;
-      auto* lines = dynamic_cast<CGroup*>(view->ConvertTTFTextToLines(false, text, false, true, true, true));
+      auto* lines = dynamic_cast<CGroup*>(ConvertTTFTextToLines(false, text, false, true, true, true));
       if (lines == nullptr || lines == selection) continue;
       texts.push_back({text, lines});
     }
@@ -92,8 +92,8 @@ int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool 
       CGraphic* p = prims[i];
       AppendSelfCrossing(p, records);
       bool stop = false;
-      for (int k = 0; k < view->GetGraphObjCount() && !stop; ++k) {
-        CGraphic* q = view->GetGraphObj(k);
+      for (int k = 0; k < GetGraphObjCount() && !stop; ++k) {
+        CGraphic* q = GetGraphObj(k);
         if (q->Auxiliary || std::find(prims.begin(), prims.end(), q) != prims.end()) continue;
         if (Intersect(p, q, records) > 0) ++counters[i];
         if (records.size() > 4990) {
@@ -134,16 +134,16 @@ int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool 
   if (count == 0 || countOnly) {
     for (const TIntTextStruct& t : texts) {
       {
-        ClearedNewTransaction cleared(view);
+        ClearedNewTransaction cleared(this);
         t.Lines->DeleteContents(true);
-        view->DeleteItem(t.Lines);
+        DeleteItem(t.Lines);
       }
       selection->InsertObj(t.Text, -1);
     }
     return count;
   }
 
-  view->StartUndoTransaction();
+  StartUndoTransaction();
   std::vector<CGraphic*> cut;
   std::vector<CGraphic*> pieces;
   for (std::size_t i = 0; i < n; ++i) {
@@ -154,14 +154,14 @@ int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool 
       auto it = std::find_if(texts.begin(), texts.end(), [&](const TIntTextStruct& t) { return t.Lines->ContainsGraphic(p); });
       if (it != texts.end()) {
         {
-          ClearedNewTransaction cleared(view);
-          view->DeleteItem(it->Text);
+          ClearedNewTransaction cleared(this);
+          DeleteItem(it->Text);
         }
-        view->UndoRecordGroupAdded(it->Lines, false);
+        UndoRecordGroupAdded(it->Lines, false);
         std::unique_ptr<TListT<CGraphic>> members(it->Lines->GetAllGraphics());
         for (CGraphic* m : *members) {
-          view->UndoRecordObjAdded(m, false);
-          view->UndoRecordGroupMembership(m, false);
+          UndoRecordObjAdded(m, false);
+          UndoRecordGroupMembership(m, false);
         }
         texts.erase(it);
       }
@@ -171,12 +171,12 @@ int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool 
   }
   for (const TIntTextStruct& t : texts) {
     t.Lines->DeleteContents(true);
-    view->DeleteItem(t.Lines);
+    DeleteItem(t.Lines);
   }
   std::vector<CGroup*> groups;
   for (int i = 0; i < selection->GetNestedGroupCount(); ++i) groups.push_back(selection->GetNestedGroup(i));
   {
-    ClearedNewTransaction cleared(view);
+    ClearedNewTransaction cleared(this);
     selection->Clear();
     for (CGraphic* p : cut) {
       pieces.erase(std::remove(pieces.begin(), pieces.end(), p), pieces.end());
@@ -186,13 +186,13 @@ int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool 
         for (CGraphic* m : *members)
           if (m != p) pieces.push_back(m);
         groups.erase(std::remove(groups.begin(), groups.end(), parent), groups.end());
-        view->DeleteItem(parent);
+        DeleteItem(parent);
       }
-      view->DeleteItem(p);
+      DeleteItem(p);
     }
     // A group crossed at two distinct points no longer holds one outline: it is dissolved.
     for (CGroup* g : groups) {
-      if (view->GroupObjList->IndexOf(g) < 0) continue;
+      if (GroupObjList->IndexOf(g) < 0) continue;
       // The records may name primitives deleted above, so they are only compared, never read.
       std::unique_ptr<TListT<CGraphic>> held(g->GetAllGraphics());
       const auto holds = [&](const CDrawingPrim* prim) {
@@ -207,7 +207,7 @@ int SplitSelectionAtIntersections(CDrawingContainer* view, bool countOnly, bool 
         if (!known) distinct.push_back(r);
         if (distinct.size() >= 2) break;
       }
-      if (distinct.size() >= 2) view->DeleteItem(g);
+      if (distinct.size() >= 2) DeleteItem(g);
     }
   }
   if (!pieces.empty()) selection->InsertObj(pieces.front(), -1);

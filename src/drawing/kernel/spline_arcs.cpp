@@ -136,7 +136,7 @@ int ApproximateViewSplines(CDrawingContainer* view, TListT<CGraphic>*& list) {
   return view->GetGraphObjCount();
 }
 
-bool LinesCrossInside(CGraphic* a, CGraphic* b) {
+bool CDrawingContainer::LinesCrossInside(CGraphic* a, CGraphic* b) {
   TIntersectionList records;
   bool overlap = false;
   IntersectPrimitives(a, b, records, true, overlap, false, false);
@@ -154,7 +154,7 @@ bool ItemHasSelfCrossing(CDrawingPrim* item) {
   }
   for (std::size_t i = 0; i < members.size(); ++i)
     for (std::size_t j = i + 1; j < members.size(); ++j)
-      if (LinesCrossInside(members[i], members[j])) return true;
+      if (CDrawingContainer::LinesCrossInside(members[i], members[j])) return true;
   return false;
 }
 
@@ -172,7 +172,7 @@ void ApproximateGroupSplines(CDrawingPrim* item, bool addUndo) {
     for (CGraphic* piece : *pieces) {
       for (CGraphic* member : members) {
         if (IsExactSpline(member)) continue;
-        if (LinesCrossInside(piece, member)) {
+        if (CDrawingContainer::LinesCrossInside(piece, member)) {
           crossing = true;
           break;
         }

@@ -40,5 +40,3 @@ void ApproximateGroupSplines(CDrawingPrim* item, bool addUndo);
 // For a group: false when its outline closes, else whether a member crosses itself or two
 // members cross at a point that is an end of neither.
 bool ItemHasSelfCrossing(CDrawingPrim* item);
-// Whether a and b cross at a point that is an end point of neither.
-bool LinesCrossInside(CGraphic* a, CGraphic* b);

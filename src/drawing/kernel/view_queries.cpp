@@ -1,5 +1,6 @@
-#include "drawing/kernel/view_queries.h"
-
+// Read-only geometric questions asked of one view: where two primitives meet, which items stand
+// at the top of the group tree, which of them are closed outlines, whether two regions have the
+// same outline, and classes of items of the same shape. None of them changes the view.
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -45,44 +46,44 @@ void ForEachTopLevel(CDrawingContainer& view, bool includeAux, F f) {
 
 }  // namespace
 
-bool FindFirstCrossing(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y) {
+bool CDrawingContainer::FindFirstCrossing(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y) {
   return FindFirst(a, b, false, false, x, y, [](const auto& r) { return !r.AtEnd1 && !r.AtEnd2; });
 }
 
-bool FindFirstEndTouch(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y) {
+bool CDrawingContainer::FindFirstEndTouch(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y) {
   return FindFirst(a, b, true, true, x, y, [](const auto& r) { return r.AtEnd1 != r.AtEnd2; });
 }
 
-bool FindFirstIntersection(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y) {
+bool CDrawingContainer::FindFirstIntersection(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y) {
   return FindFirst(a, b, true, true, x, y, [](const auto& r) { return r.AtEnd1 && r.AtEnd2; });
 }
 
-TListT<CDrawingPrim>* GetTopLevelItems(CDrawingContainer& view, bool includeAux) {
+TListT<CDrawingPrim>* CDrawingContainer::GetTopLevelItems(bool includeAux) {
   auto* list = new TListT<CDrawingPrim>(false, true);
-  ForEachTopLevel(view, includeAux, [&](CDrawingPrim* p) { list->Add(p); });
+  ForEachTopLevel(*this, includeAux, [&](CDrawingPrim* p) { list->Add(p); });
   return list;
 }
 
-void GetOpenTopLevelItems(CDrawingContainer& view, bool includeAux, std::vector<CDrawingPrim*>& out) {
-  ForEachTopLevel(view, includeAux, [&](CDrawingPrim* p) {
+void CDrawingContainer::GetOpenTopLevelItems(bool includeAux, std::vector<CDrawingPrim*>& out) {
+  ForEachTopLevel(*this, includeAux, [&](CDrawingPrim* p) {
     if (!p->IsClosedWP()) out.push_back(p);
   });
 }
 
-TListT<CDrawingPrim>* GetClosedTopLevelItems(CDrawingContainer& view, bool includeAux) {
+TListT<CDrawingPrim>* CDrawingContainer::GetClosedTopLevelItems(bool includeAux) {
   auto* list = new TListT<CDrawingPrim>(false, true);
-  ForEachTopLevel(view, includeAux, [&](CDrawingPrim* p) {
+  ForEachTopLevel(*this, includeAux, [&](CDrawingPrim* p) {
     if (p->IsClosedWP()) list->Add(p);
   });
   return list;
 }
 
-void GetAllPrimitives(CDrawingContainer& view, bool includeAux, std::vector<CDrawingPrim*>& out) {
-  for (CGraphic* p : *view.GraphObjList)
+void CDrawingContainer::GetAllPrimitives(bool includeAux, std::vector<CDrawingPrim*>& out) {
+  for (CGraphic* p : *GraphObjList)
     if (includeAux || !p->Auxiliary) out.push_back(p);
 }
 
-bool RegionsHaveSameOutline(CDrawingPrim* a, CDrawingPrim* b) {
+bool CDrawingContainer::RegionsHaveSameOutline(CDrawingPrim* a, CDrawingPrim* b) {
   if (a == nullptr || b == nullptr) return false;
   const int na = a->GetItemsCount(), nb = b->GetItemsCount();
   if (na != nb) return false;
@@ -94,7 +95,7 @@ bool RegionsHaveSameOutline(CDrawingPrim* a, CDrawingPrim* b) {
   return true;
 }
 
-TShapeClasses* ClassifyBySameShape(const std::vector<CDrawingPrim*>& items) {
+TShapeClasses* CDrawingContainer::ClassifyBySameShape(const std::vector<CDrawingPrim*>& items) {
   auto classes = std::make_unique<TShapeClasses>(true, true);
   for (CDrawingPrim* item : items) {
     TListT<CDrawingPrim>* home = nullptr;
@@ -116,18 +117,18 @@ TShapeClasses* ClassifyBySameShape(const std::vector<CDrawingPrim*>& items) {
   return classes.release();
 }
 
-TShapeClasses* GetSameShapeClasses(CDrawingContainer& view, bool includeAux) {
+TShapeClasses* CDrawingContainer::GetSameShapeClasses(bool includeAux) {
   std::vector<CDrawingPrim*> items;
-  GetAllPrimitives(view, includeAux, items);
+  GetAllPrimitives(includeAux, items);
   return ClassifyBySameShape(items);
 }
 
-int CountDistinctShapes(CDrawingContainer& view, bool includeAux) {
-  std::unique_ptr<TShapeClasses> classes(GetSameShapeClasses(view, includeAux));
+int CDrawingContainer::CountDistinctShapes(bool includeAux) {
+  std::unique_ptr<TShapeClasses> classes(GetSameShapeClasses(includeAux));
   return classes->GetCount();
 }
 
-TShapeClasses* GetMatchingOutlineClasses(CDrawingContainer& view, bool includeAux) {
+TShapeClasses* CDrawingContainer::GetMatchingOutlineClasses(bool includeAux) {
   struct Candidate {
     CDrawingPrim* Item;
     double Area;
@@ -135,7 +136,7 @@ TShapeClasses* GetMatchingOutlineClasses(CDrawingContainer& view, bool includeAu
     double Sx, Sy;
   };
   std::vector<Candidate> candidates;
-  std::unique_ptr<TListT<CDrawingPrim>> closed(GetClosedTopLevelItems(view, includeAux));
+  std::unique_ptr<TListT<CDrawingPrim>> closed(GetClosedTopLevelItems(includeAux));
   for (CDrawingPrim* item : *closed) {
     CPolygon* polygon = item->GetPolygon();
     T2DCoordDef centroid = polygon->Centroid;
@@ -168,10 +169,10 @@ TShapeClasses* GetMatchingOutlineClasses(CDrawingContainer& view, bool includeAu
   return classes.release();
 }
 
-TShapeClasses* GetDistinctItemClasses(CDrawingContainer& view, bool includeAux) {
-  std::unique_ptr<TShapeClasses> result(GetMatchingOutlineClasses(view, includeAux));
+TShapeClasses* CDrawingContainer::GetDistinctItemClasses(bool includeAux) {
+  std::unique_ptr<TShapeClasses> result(GetMatchingOutlineClasses(includeAux));
   std::vector<CDrawingPrim*> open, singles;
-  GetOpenTopLevelItems(view, includeAux, open);
+  GetOpenTopLevelItems(includeAux, open);
   for (CDrawingPrim* item : open)
     if (item->GetItemsCount() == 1) singles.push_back(item->GetItem(0));
   std::unique_ptr<TShapeClasses> same(ClassifyBySameShape(singles));
@@ -183,7 +184,7 @@ TShapeClasses* GetDistinctItemClasses(CDrawingContainer& view, bool includeAux) 
   return result.release();
 }
 
-int CountDistinctItems(CDrawingContainer& view, bool includeAux) {
-  std::unique_ptr<TShapeClasses> classes(GetDistinctItemClasses(view, includeAux));
+int CDrawingContainer::CountDistinctItems(bool includeAux) {
+  std::unique_ptr<TShapeClasses> classes(GetDistinctItemClasses(includeAux));
   return classes->GetCount();
 }
