@@ -10,6 +10,9 @@
 
 #include "foundation/common.h"
 
+class CChainGroupingEditor;
+class IPartMachineFlags;
+
 inline constexpr char kDesignMagic[] = "QWDRW";
 inline constexpr const char* kProgramVersionText = "1.10";
 inline constexpr const char* kInvalidDesignText = "This file is not a valid Tessaline design.";
@@ -55,6 +58,51 @@ public:
   void DeleteInvalidLines();
   void DeleteInvalidItems();
   void DissolveSingleItemGroups();
+
+  // ---- machine operations over the six views (collection_operations.cpp); the views are
+  // Top, Bottom, Left, Right, Front, Back, and the opposite pairs 0/1, 2/3, 4/5.
+  CDrawingContainer* GetOppositeContainer(CDrawingContainer* view);
+  // The position of the view in the design; -1 when it is not one of its views.
+  int GetViewIndex(CDrawingContainer* view);
+  CDrawingPrim* GetTopOutermostRegion(std::uint8_t mtt);
+  bool HasLinesOfMachine(std::uint8_t mtt);
+  // Whether some item of one of the six views cuts through the part.
+  bool HasThroughItem();
+  // Whether one of the six views holds a comment item with its second flag set.
+  bool HasFlaggedCommentItem();
+  int GetRegionCount(std::uint8_t mtt);
+  std::uint8_t GetDesignMachineTool();
+  void SetUseStoredHeights(bool value);
+  void ClearMachineFromViews(std::uint8_t mtt);
+  void MarkRegionsWithInnerRegions();
+  void ResetRegionParams();
+  void ClearRegionErrors();
+  void RefreshLinkedOutlines();
+  void PrepareProfileRegions();
+  void RemoveLinkedCopies();
+  void BuildProfileRegions(bool argument);
+  void SyncOutlinesOfOppositeViews();
+  void LinkOppositeViews();
+  void SetSideBoundaryHeights();
+  // Empties views 1 to 5 unless the part works on more faces than the Top one.
+  void ClearViewsBesideTop(IPartMachineFlags& part);
+  // Texts of every view into lines (no undo); the number of texts converted.
+  int ConvertTextsToLines();
+  void ConvertSplinesToArcs();
+  void RefreshLinkedCopies();
+  // View i takes over the parameters of its items' counterparts in view i of the other design.
+  void CopyMachineParamsFrom(CCollectionDrawingContainer& other);
+  void TakeMachineDataFrom(CCollectionDrawingContainer& other);
+  void ChainLinesOfMachine(std::uint8_t mtt, CChainGroupingEditor* editor);
+  // Profile regions for the side views (2 to 5) that have no outermost mill region.
+  void BuildMissingSideProfiles();
+  bool MoveTopAndBottomToOrigin();
+  // The factor applied; 1.0 when nothing was changed (no closed outline, a size within 20 % of
+  // the outline's larger side, a size of 0 or an outline without extent).
+  double ScaleToSize(double size);
+  // The converted copy of the design for manufacturing (see TManufacturingHooks); the caller owns
+  // it.
+  CCollectionDrawingContainer* CreateManufacturingCopy(int argument, bool firstOption);
 
   bool Locked = false;
   std::uint8_t EditorMode = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -28,7 +29,7 @@ void ForAllViews(CCollectionDrawingContainer& design, F f) {
 // Turns the stored heights off again when the scope ends, also on an exception.
 struct StoredHeightsOff {
   CCollectionDrawingContainer& Design;
-  ~StoredHeightsOff() { SetUseStoredHeights(Design, false); }
+  ~StoredHeightsOff() { Design.SetUseStoredHeights(false); }
 };
 
 // Runs f on both views of each pair that has both, with the other view's number: the first of the
@@ -57,91 +58,101 @@ CMachineDrawingContainer* GetMachineView(CCollectionDrawingContainer& design, in
   return dynamic_cast<CMachineDrawingContainer*>(design.GetContainer(index));
 }
 
-CDrawingContainer* GetOppositeContainer(CCollectionDrawingContainer& design, CDrawingContainer* view) {
+CDrawingContainer* CCollectionDrawingContainer::GetOppositeContainer(CDrawingContainer* view) {
   auto* machine = dynamic_cast<CMachineDrawingContainer*>(view);
   if (machine == nullptr) return nullptr;
   const std::uint8_t kind = machine->GetViewKind();
   if (kind > vBack) return nullptr;
   const int at = ViewOpposite(kind);
-  return at < design.GetCount() ? design.GetContainer(at) : nullptr;
+  return at < GetCount() ? GetContainer(at) : nullptr;
 }
 
-CDrawingPrim* GetTopOutermostRegion(CCollectionDrawingContainer& design, std::uint8_t mtt) {
-  CMachineDrawingContainer* top = GetMachineView(design, vTop);
+CDrawingPrim* CCollectionDrawingContainer::GetTopOutermostRegion(std::uint8_t mtt) {
+  CMachineDrawingContainer* top = GetMachineView(*this, vTop);
   return top != nullptr ? top->GetOutermostRegion(mtt) : nullptr;
 }
 
-bool HasLinesOfMachine(CCollectionDrawingContainer& design, std::uint8_t mtt) {
-  for (int i = 0; i < design.GetCount(); ++i)
-    if (CMachineDrawingContainer* v = GetMachineView(design, i); v != nullptr && v->HasLinesOfMachine(mtt)) return true;
+bool CCollectionDrawingContainer::HasLinesOfMachine(std::uint8_t mtt) {
+  for (int i = 0; i < GetCount(); ++i)
+    if (CMachineDrawingContainer* v = GetMachineView(*this, i); v != nullptr && v->HasLinesOfMachine(mtt)) return true;
   return false;
 }
 
-int GetViewIndex(CCollectionDrawingContainer& design, CDrawingContainer* view) {
-  return design.IndexOfContainer(view);
+int CCollectionDrawingContainer::GetViewIndex(CDrawingContainer* view) {
+  return IndexOfContainer(view);
 }
 
-bool HasThroughItem(CCollectionDrawingContainer& design) {
-  for (int i = 0; i < kViewCount && i < design.GetCount(); ++i)
-    if (CMachineDrawingContainer* v = GetMachineView(design, i); v != nullptr && v->HasThroughItem()) return true;
+bool CCollectionDrawingContainer::HasThroughItem() {
+  for (int i = 0; i < kViewCount && i < GetCount(); ++i)
+    if (CMachineDrawingContainer* v = GetMachineView(*this, i); v != nullptr && v->HasThroughItem()) return true;
   return false;
 }
 
-bool HasFlaggedCommentItem(CCollectionDrawingContainer& design) {
-  for (int i = 0; i < kViewCount && i < design.GetCount(); ++i)
-    if (CMachineDrawingContainer* v = GetMachineView(design, i); v != nullptr && v->HasFlaggedCommentItem()) return true;
+bool CCollectionDrawingContainer::HasFlaggedCommentItem() {
+  for (int i = 0; i < kViewCount && i < GetCount(); ++i)
+    if (CMachineDrawingContainer* v = GetMachineView(*this, i); v != nullptr && v->HasFlaggedCommentItem()) return true;
   return false;
 }
 
-int GetRegionCount(CCollectionDrawingContainer& design, std::uint8_t mtt) {
+int CCollectionDrawingContainer::GetRegionCount(std::uint8_t mtt) {
   int total = 0;
-  for (int i = 0; i < design.GetCount(); ++i)
-    if (CMachineDrawingContainer* v = GetMachineView(design, i)) total += v->GetRegionCount(mtt);
+  for (int i = 0; i < GetCount(); ++i)
+    if (CMachineDrawingContainer* v = GetMachineView(*this, i)) total += v->GetRegionCount(mtt);
   return total;
 }
 
-std::uint8_t GetDesignMachineTool(CCollectionDrawingContainer& design) {
-  CMachineDrawingContainer* top = GetMachineView(design, vTop);
-  return top != nullptr ? GetViewMachineTool(*top) : mttMill;
+std::uint8_t CCollectionDrawingContainer::GetDesignMachineTool() {
+  CMachineDrawingContainer* top = GetMachineView(*this, vTop);
+  return top != nullptr ? top->GetViewMachineTool() : mttMill;
 }
 
-void SetUseStoredHeights(CCollectionDrawingContainer& design, bool value) {
-  ForAllViews(design, [value](CMachineDrawingContainer& v) { v.StoredHeights = value; });
+void CCollectionDrawingContainer::SetUseStoredHeights(bool value) {
+  ForAllViews(*this, [value](CMachineDrawingContainer& v) { v.StoredHeights = value; });
 }
 
-void ClearMachineFromViews(CCollectionDrawingContainer& design, std::uint8_t mtt) {
-  ForAllViews(design, [mtt](CMachineDrawingContainer& v) { RemoveLinesOfMachine(v, mtt); });
+void CCollectionDrawingContainer::ClearMachineFromViews(std::uint8_t mtt) {
+  ForAllViews(*this, [mtt](CMachineDrawingContainer& v) { v.RemoveLinesOfMachine(mtt); });
 }
 
-void MarkRegionsWithInnerRegions(CCollectionDrawingContainer& design) { ForAllViews(design, FlagRegionsWithInner); }
-void ResetRegionParams(CCollectionDrawingContainer& design) { ForAllViews(design, ResetFarEdges); }
-void ClearRegionErrors(CCollectionDrawingContainer& design) {
-  ForAllViews(design, [](CMachineDrawingContainer& v) { ClearRegionErrors(v); });
+void CCollectionDrawingContainer::MarkRegionsWithInnerRegions() {
+  ForAllViews(*this, std::mem_fn(&CMachineDrawingContainer::FlagRegionsWithInner));
 }
-void RefreshLinkedOutlines(CCollectionDrawingContainer& design) { ForAllViews(design, StoreHeights); }
-void PrepareProfileRegions(CCollectionDrawingContainer& design) { ForAllViews(design, RefreshHeightClasses); }
-void RemoveLinkedCopies(CCollectionDrawingContainer& design) { ForAllViews(design, DeleteAllCopies); }
-
-void BuildProfileRegions(CCollectionDrawingContainer& design, bool argument) {
-  for (int i = 0; i < kViewCount && i < design.GetCount(); ++i)
-    BuildViewProfileRegions(&design, static_cast<std::uint8_t>(i), argument, true, nullptr, false);
+void CCollectionDrawingContainer::ResetRegionParams() {
+  ForAllViews(*this, std::mem_fn(&CMachineDrawingContainer::ResetFarEdges));
+}
+void CCollectionDrawingContainer::ClearRegionErrors() {
+  ForAllViews(*this, [](CMachineDrawingContainer& v) { v.ClearRegionErrors(); });
+}
+void CCollectionDrawingContainer::RefreshLinkedOutlines() {
+  ForAllViews(*this, std::mem_fn(&CMachineDrawingContainer::StoreHeights));
+}
+void CCollectionDrawingContainer::PrepareProfileRegions() {
+  ForAllViews(*this, std::mem_fn(&CMachineDrawingContainer::RefreshHeightClasses));
+}
+void CCollectionDrawingContainer::RemoveLinkedCopies() {
+  ForAllViews(*this, std::mem_fn(&CMachineDrawingContainer::DeleteAllCopies));
 }
 
-void SyncOutlinesOfOppositeViews(CCollectionDrawingContainer& design) {
+void CCollectionDrawingContainer::BuildProfileRegions(bool argument) {
+  for (int i = 0; i < kViewCount && i < GetCount(); ++i)
+    BuildViewProfileRegions(this, static_cast<std::uint8_t>(i), argument, true, nullptr, false);
+}
+
+void CCollectionDrawingContainer::SyncOutlinesOfOppositeViews() {
   static constexpr int kPairs[3][2] = {{1, 0}, {2, 3}, {4, 5}};
-  ForOppositePairs(design, kPairs, ImportOutlineFromView);
+  ForOppositePairs(*this, kPairs, std::mem_fn(&CMachineDrawingContainer::ImportOutlineFromView));
 }
 
-void LinkOppositeViews(CCollectionDrawingContainer& design) {
+void CCollectionDrawingContainer::LinkOppositeViews() {
   static constexpr int kPairs[3][2] = {{0, 1}, {2, 3}, {4, 5}};
-  ForOppositePairs(design, kPairs, WriteBackImportedCopies);
+  ForOppositePairs(*this, kPairs, std::mem_fn(&CMachineDrawingContainer::WriteBackImportedCopies));
 }
 
-void SetSideBoundaryHeights(CCollectionDrawingContainer& design) {
-  CDrawingPrim* outline = GetTopOutermostRegion(design, mttMill);
+void CCollectionDrawingContainer::SetSideBoundaryHeights() {
+  CDrawingPrim* outline = GetTopOutermostRegion(mttMill);
   if (outline == nullptr) return;
   for (int i = vLeft; i <= vBack; ++i) {
-    CMachineDrawingContainer* v = GetMachineView(design, i);
+    CMachineDrawingContainer* v = GetMachineView(*this, i);
     if (v == nullptr) continue;
     const double value = i <= vRight ? outline->GetBoundsWidth() : outline->GetBoundsHeight();
     for (int k = 0, n = v->GetRegionCount(mttMill); k < n; ++k) {
@@ -151,79 +162,81 @@ void SetSideBoundaryHeights(CCollectionDrawingContainer& design) {
   }
 }
 
-void ClearViewsBesideTop(CCollectionDrawingContainer& design, IPartMachineFlags& part) {
+void CCollectionDrawingContainer::ClearViewsBesideTop(IPartMachineFlags& part) {
   if (part.HasMachineWithFlagCleared()) return;
-  for (int i = vBottom; i < kViewCount && i < design.GetCount(); ++i) design.GetContainer(i)->ClearAll();
+  for (int i = vBottom; i < kViewCount && i < GetCount(); ++i) GetContainer(i)->ClearAll();
 }
 
-int ConvertTextsToLines(CCollectionDrawingContainer& design) {
+int CCollectionDrawingContainer::ConvertTextsToLines() {
   int converted = 0;
-  for (int i = 0; i < design.GetCount(); ++i)
-    if (CMachineDrawingContainer* v = GetMachineView(design, i)) converted += ConvertTextsToLines(*v);
+  for (int i = 0; i < GetCount(); ++i)
+    if (CMachineDrawingContainer* v = GetMachineView(*this, i)) converted += v->ConvertTextsToLines();
   return converted;
 }
 
-void ConvertSplinesToArcs(CCollectionDrawingContainer& design) {
-  ForAllViews(design, [](CMachineDrawingContainer& v) { ApproximateRegionSplines(v); });
+void CCollectionDrawingContainer::ConvertSplinesToArcs() {
+  ForAllViews(*this, [](CMachineDrawingContainer& v) { v.ApproximateRegionSplines(); });
 }
 
-void RefreshLinkedCopies(CCollectionDrawingContainer& design) { ForAllViews(design, CopyParamsFromOpposite); }
+void CCollectionDrawingContainer::RefreshLinkedCopies() {
+  ForAllViews(*this, std::mem_fn(&CMachineDrawingContainer::CopyParamsFromOpposite));
+}
 
-void CopyMachineParamsFrom(CCollectionDrawingContainer& design, CCollectionDrawingContainer& other) {
-  for (int i = 0; i < kViewCount && i < design.GetCount(); ++i) {
-    CMachineDrawingContainer* mine = GetMachineView(design, i);
+void CCollectionDrawingContainer::CopyMachineParamsFrom(CCollectionDrawingContainer& other) {
+  for (int i = 0; i < kViewCount && i < GetCount(); ++i) {
+    CMachineDrawingContainer* mine = GetMachineView(*this, i);
     CMachineDrawingContainer* theirs = GetMachineView(other, i);
-    if (mine != nullptr && theirs != nullptr) CopyOperationParamsFromCopy(*mine, *theirs);
+    if (mine != nullptr && theirs != nullptr) mine->CopyOperationParamsFromCopy(*theirs);
   }
 }
 
-void TakeMachineDataFrom(CCollectionDrawingContainer& design, CCollectionDrawingContainer& other) {
-  RefreshLinkedOutlines(design);
+void CCollectionDrawingContainer::TakeMachineDataFrom(CCollectionDrawingContainer& other) {
+  RefreshLinkedOutlines();
   // Stored heights only while the parameters travel: a failure on the way must not leave the
   // design reading them.
-  StoredHeightsOff storedHeights{design};
-  SetUseStoredHeights(design, true);
-  LinkOppositeViews(design);
-  SyncOutlinesOfOppositeViews(design);
-  CopyMachineParamsFrom(design, other);
-  LinkOppositeViews(design);
+  StoredHeightsOff storedHeights{*this};
+  SetUseStoredHeights(true);
+  LinkOppositeViews();
+  SyncOutlinesOfOppositeViews();
+  CopyMachineParamsFrom(other);
+  LinkOppositeViews();
 }
 
-void ChainLinesOfMachine(CCollectionDrawingContainer& design, std::uint8_t mtt, CChainGroupingEditor* editor) {
-  ForAllViews(design, [mtt, editor](CMachineDrawingContainer& v) { ChainLinesOfMachine(v, mtt, editor); });
+void CCollectionDrawingContainer::ChainLinesOfMachine(std::uint8_t mtt, CChainGroupingEditor* editor) {
+  ForAllViews(*this, [mtt, editor](CMachineDrawingContainer& v) { v.ChainLinesOfMachine(mtt, editor); });
 }
 
-void BuildMissingSideProfiles(CCollectionDrawingContainer& design) {
+void CCollectionDrawingContainer::BuildMissingSideProfiles() {
   for (int i = vLeft; i <= vBack; ++i) {
-    CMachineDrawingContainer* v = GetMachineView(design, i);
+    CMachineDrawingContainer* v = GetMachineView(*this, i);
     if (v != nullptr && v->GetOutermostRegion(mttMill) == nullptr)
-      BuildViewProfileRegions(&design, static_cast<std::uint8_t>(i), false, true, nullptr, false);
+      BuildViewProfileRegions(this, static_cast<std::uint8_t>(i), false, true, nullptr, false);
   }
 }
 
-bool MoveTopAndBottomToOrigin(CCollectionDrawingContainer& design) {
-  if (design.GetCount() != kViewCount) return false;
-  CMachineDrawingContainer* top = GetMachineView(design, vTop);
+bool CCollectionDrawingContainer::MoveTopAndBottomToOrigin() {
+  if (GetCount() != kViewCount) return false;
+  CMachineDrawingContainer* top = GetMachineView(*this, vTop);
   CDrawingPrim* region = top != nullptr ? top->GetFirstClosedRegion() : nullptr;
   if (region == nullptr) return false;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   region->GetBounds(minX, minY, maxX, maxY);
   MoveView(*top, -minX, -minY);
-  MoveView(*design.GetContainer(vBottom), -minX, -minY);
+  MoveView(*GetContainer(vBottom), -minX, -minY);
   return true;
 }
 
-double ScaleToSize(CCollectionDrawingContainer& design, double size) {
+double CCollectionDrawingContainer::ScaleToSize(double size) {
   // Checked before anything moves: a size of 0 would collapse the design into a point, and an
   // outline without extent gives no factor at all.
-  if (!std::isfinite(size) || std::fabs(size) < 1e-9 || design.GetCount() != kViewCount) return 1.0;
-  CMachineDrawingContainer* top = GetMachineView(design, vTop);
+  if (!std::isfinite(size) || std::fabs(size) < 1e-9 || GetCount() != kViewCount) return 1.0;
+  CMachineDrawingContainer* top = GetMachineView(*this, vTop);
   CDrawingPrim* region = top != nullptr ? top->GetFirstClosedRegion() : nullptr;
   if (region == nullptr) return 1.0;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   region->GetBounds(minX, minY, maxX, maxY);
   if (std::max(maxX - minX, maxY - minY) < 1e-9) return 1.0;
-  if (!MoveTopAndBottomToOrigin(design)) return 1.0;
+  if (!MoveTopAndBottomToOrigin()) return 1.0;
   region = top->GetFirstClosedRegion();
   if (region == nullptr) return 1.0;
   region->GetBounds(minX, minY, maxX, maxY);
@@ -232,34 +245,34 @@ double ScaleToSize(CCollectionDrawingContainer& design, double size) {
   const double f = std::fabs(size) / larger;
   if (f > 0.8 && f < 1.2) return 1.0;
   for (int i = 0; i < kViewCount; ++i) {
-    CDrawingContainer* v = design.GetContainer(i);
+    CDrawingContainer* v = GetContainer(i);
     v->SelectAllObjects();
     v->RememberSubGroups(v->ftmpGroup.get());
     v->ftmpGroup->Scale(0, 0.0, 0.0, f);
     v->RepairRememberedSubGroups();
     v->MarkAllChanged();
   }
-  ForAllViews(design, [f](CMachineDrawingContainer& v) { ScaleLineHeights(v, 0.0, f); });
+  ForAllViews(*this, [f](CMachineDrawingContainer& v) { v.ScaleLineHeights(0.0, f); });
   return f;
 }
 
 void SetManufacturingHooks(TManufacturingHooks hooks) { Hooks() = std::move(hooks); }
 
-CCollectionDrawingContainer* CreateManufacturingCopy(CCollectionDrawingContainer& design, int argument,
+CCollectionDrawingContainer* CCollectionDrawingContainer::CreateManufacturingCopy(int argument,
                                                      bool firstOption) {
-  RefreshLinkedOutlines(design);
-  StoredHeightsOff storedHeights{design};
-  SetUseStoredHeights(design, true);
-  PrepareProfileRegions(design);
+  RefreshLinkedOutlines();
+  StoredHeightsOff storedHeights{*this};
+  SetUseStoredHeights(true);
+  PrepareProfileRegions();
   std::unique_ptr<CCollectionDrawingContainer> copy(
-      Hooks().Convert ? Hooks().Convert(design, argument, firstOption) : design.CreateCopy(false));
+      Hooks().Convert ? Hooks().Convert(*this, argument, firstOption) : CreateCopy(false));
   if (copy != nullptr) {
     if (Hooks().PartNeedsPreprocessing && Hooks().PartNeedsPreprocessing()) {
-      BuildProfileRegions(*copy, false);
-      LinkOppositeViews(*copy);
-      SyncOutlinesOfOppositeViews(*copy);
+      copy->BuildProfileRegions(false);
+      copy->LinkOppositeViews();
+      copy->SyncOutlinesOfOppositeViews();
     }
-    SetUseStoredHeights(*copy, false);
+    copy->SetUseStoredHeights(false);
   }
   return copy.release();
 }

@@ -61,15 +61,15 @@ void ScaleSetValue(CDrawingPrim* item, double CMachineDrawingPrim::*field, doubl
 
 }  // namespace
 
-void ClassifyLineHeight(CMachineDrawingContainer& view, CDrawingPrim* item) {
+void CMachineDrawingContainer::ClassifyLineHeight(CDrawingPrim* item) {
   const std::uint8_t mtt = item->GetLineMachineTool();
   const double h = item->GetLineHeight();
-  CMachineDrawingContainer* top = view.GetViewKind() == vTop ? &view : GetMachineViewOfDesign(view, vTop);
+  CMachineDrawingContainer* top = GetViewKind() == vTop ? this : GetMachineViewOfDesign(*this, vTop);
   CDrawingPrim* outline = top != nullptr ? top->GetOutermostVisibleRegion(mtt) : nullptr;
   if (item == outline) {
     item->SetProfileMode(kHeightRaised);
   } else {
-    CDrawingPrim* outer = view.GetOuterRegionOfMachine(mtt, item);
+    CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, item);
     if (item->CanCutThrough() || std::fabs(h) <= 1e-10 || item->HeightValue < -1e-10) {
       item->SetProfileMode(kHeightSunk);
     } else if (outer == nullptr) {
@@ -79,7 +79,7 @@ void ClassifyLineHeight(CMachineDrawingContainer& view, CDrawingPrim* item) {
       if (std::fabs(c - UndefinedHeight) > 1e-9) {
         if (h < c - 0.0001) {
           item->SetProfileMode(kHeightSunk);
-          const std::uint8_t kind = view.GetViewKind();
+          const std::uint8_t kind = GetViewKind();
           if (outline != nullptr && kind >= vLeft && kind <= vBack && h > 1e-10 &&
               SideLineOutsideTopOutline(kind, item, outline, h))
             item->SetProfileMode(kHeightRaised);
@@ -93,69 +93,69 @@ void ClassifyLineHeight(CMachineDrawingContainer& view, CDrawingPrim* item) {
   item->StoreReferenceHeight();
 }
 
-void RefreshHeightClasses(CMachineDrawingContainer& view) {
-  if (view.GetGraphObjCount() == 0) return;
-  const std::uint8_t kind = view.GetViewKind();
-  CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
+void CMachineDrawingContainer::RefreshHeightClasses() {
+  if (GetGraphObjCount() == 0) return;
+  const std::uint8_t kind = GetViewKind();
+  CMachineDrawingContainer* opposite = GetOppositeMachineView(*this);
   bool importedFromTop = false, writeBackOpposite = false;
-  if (kind == vBottom && !HasImportedCopies(view)) {
-    ImportOutlineFromView(view, vTop);
+  if (kind == vBottom && !HasImportedCopies()) {
+    ImportOutlineFromView(vTop);
     importedFromTop = true;
   }
-  if (kind != vBottom && !HasLinkedOutlineCopy(view)) {
-    BuildViewProfileRegions(view.FParent, kind, false, true, nullptr, false);
+  if (kind != vBottom && !HasLinkedOutlineCopy()) {
+    BuildViewProfileRegions(FParent, kind, false, true, nullptr, false);
     writeBackOpposite = true;
   }
-  if (opposite != nullptr && !HasImportedCopies(*opposite)) {
-    ImportOutlineFromView(*opposite, kind);
+  if (opposite != nullptr && !opposite->HasImportedCopies()) {
+    opposite->ImportOutlineFromView(kind);
     writeBackOpposite = true;
   }
-  const int n = view.GetTopLevelItemCount(true);
+  const int n = GetTopLevelItemCount(true);
   std::vector<CDrawingPrim*> items;
   for (int i = 0; i < n; ++i)
-    if (!view.GetTopLevelItem(i)->Auxiliary) items.push_back(view.GetTopLevelItem(i));
-  for (CDrawingPrim* item : items) ClassifyLineHeight(view, item);
-  if (importedFromTop && opposite != nullptr) WriteBackImportedCopies(view, ViewOpposite(kind));
-  if (writeBackOpposite && opposite != nullptr) WriteBackImportedCopies(*opposite, kind);
+    if (!GetTopLevelItem(i)->Auxiliary) items.push_back(GetTopLevelItem(i));
+  for (CDrawingPrim* item : items) ClassifyLineHeight(item);
+  if (importedFromTop && opposite != nullptr) WriteBackImportedCopies(ViewOpposite(kind));
+  if (writeBackOpposite && opposite != nullptr) opposite->WriteBackImportedCopies(kind);
 }
 
-void StoreHeights(CMachineDrawingContainer& view) {
-  const bool wasModified = view.IsModified();
-  const std::uint8_t kind = view.GetViewKind();
+void CMachineDrawingContainer::StoreHeights() {
+  const bool wasModified = IsModified();
+  const std::uint8_t kind = GetViewKind();
   bool imported = false, built = false;
   if (kind != vTop) {
-    if (view.GetGraphObjCount() > 0 && !HasLinkedOutlineCopy(view)) {
-      BuildViewProfileRegions(view.FParent, kind, false, true, nullptr, false);
+    if (GetGraphObjCount() > 0 && !HasLinkedOutlineCopy()) {
+      BuildViewProfileRegions(FParent, kind, false, true, nullptr, false);
       built = true;
     }
-    if (!HasImportedCopies(view) && kind == vBottom) {
-      ImportOutlineFromView(view, vTop);
+    if (!HasImportedCopies() && kind == vBottom) {
+      ImportOutlineFromView(vTop);
       imported = true;
     }
   }
   std::vector<CDrawingPrim*> items;
-  const int n = view.GetTopLevelItemCount(true);
+  const int n = GetTopLevelItemCount(true);
   for (int i = 0; i < n; ++i)
-    if (!view.GetTopLevelItem(i)->Auxiliary) items.push_back(view.GetTopLevelItem(i));
+    if (!GetTopLevelItem(i)->Auxiliary) items.push_back(GetTopLevelItem(i));
   for (CDrawingPrim* item : items) {
     item->StoreRelativeHeight();
     item->StoreReferenceHeight();
   }
-  if (imported) WriteBackImportedCopies(view, vTop);
-  if (built) DeleteLinkedOutlineCopies(view);
-  if (!wasModified) view.SetUnmodified();
+  if (imported) WriteBackImportedCopies(vTop);
+  if (built) DeleteLinkedOutlineCopies();
+  if (!wasModified) SetUnmodified();
 }
 
-bool HasVisibleLines(CMachineDrawingContainer& view) { return view.GetTopLevelItemCount(false) > 0; }
+bool CMachineDrawingContainer::HasVisibleLines() { return GetTopLevelItemCount(false) > 0; }
 
-double GetFullHeight(CMachineDrawingContainer& view, std::uint8_t mtt) {
-  CDrawingPrim* counterpart = FindTopOutlineCounterpart(view, mtt);
+double CMachineDrawingContainer::GetFullHeight(std::uint8_t mtt) {
+  CDrawingPrim* counterpart = FindTopOutlineCounterpart(mtt);
   if (counterpart == nullptr) return 0.0;
-  const double b = view.GetMaxLineHeight(mtt, true);
+  const double b = GetMaxLineHeight(mtt, true);
   const double c = counterpart->GetLineHeight();
   double d = 0.0;
-  CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
-  if (opposite != nullptr && HasVisibleLines(*opposite)) {
+  CMachineDrawingContainer* opposite = GetOppositeMachineView(*this);
+  if (opposite != nullptr && opposite->HasVisibleLines()) {
     d = opposite->GetMaxLineHeight(mtt, true);
     if (std::fabs(d) > 1e-10) d -= c;
     if (d < -1e-10) d = 0.0;
@@ -163,10 +163,10 @@ double GetFullHeight(CMachineDrawingContainer& view, std::uint8_t mtt) {
   return b + d;
 }
 
-void ScaleLineHeights(CMachineDrawingContainer& view, double minimum, double factor) {
+void CMachineDrawingContainer::ScaleLineHeights(double minimum, double factor) {
   std::vector<CDrawingPrim*> items;
-  const int n = view.GetTopLevelItemCount(true);
-  for (int i = 0; i < n; ++i) items.push_back(view.GetTopLevelItem(i));
+  const int n = GetTopLevelItemCount(true);
+  for (int i = 0; i < n; ++i) items.push_back(GetTopLevelItem(i));
   for (CDrawingPrim* item : items) {
     std::uint8_t mode = 1;
     double old = 0.0;
@@ -174,43 +174,43 @@ void ScaleLineHeights(CMachineDrawingContainer& view, double minimum, double fac
     double value = factor * old;
     if (mode == 1 && std::fabs(old) > 0.0001 && std::fabs(value) < std::fabs(minimum)) value = std::fabs(minimum);
     ScaleSetValue(item, &CMachineDrawingPrim::HeightLimit, factor);
-    if (view.UsesStoredHeights()) ScaleSetValue(item, &CMachineDrawingPrim::StoredRelativeHeight, factor);
+    if (UsesStoredHeights()) ScaleSetValue(item, &CMachineDrawingPrim::StoredRelativeHeight, factor);
     item->SetHeight(mode, value);
   }
 }
 
-void ResetFarEdges(CMachineDrawingContainer& view) {
-  const std::uint8_t m = GetViewMachineTool(view);
-  CDrawingPrim* first = view.FindFirstRegion(m);
+void CMachineDrawingContainer::ResetFarEdges() {
+  const std::uint8_t m = GetViewMachineTool();
+  CDrawingPrim* first = FindFirstRegion(m);
   std::vector<CDrawingPrim*> regions;
-  for (int i = 0, n = view.GetRegionCount(m); i < n; ++i) regions.push_back(view.GetRegion(m, i));
+  for (int i = 0, n = GetRegionCount(m); i < n; ++i) regions.push_back(GetRegion(m, i));
   for (CDrawingPrim* r : regions) {
     if (r->Auxiliary || r == first || r->CanCutThrough()) continue;
     if (IMillLineParams* mill = MillParamsOf(r->GetMachineParams())) mill->FarEdge().Reset();
   }
 }
 
-void ClearRegionErrors(CMachineDrawingContainer& view) {
+void CMachineDrawingContainer::ClearRegionErrors() {
   auto clear = [](CMachineOperationParams* ops) {
     if (ops != nullptr && ops->ExpertError) ops->ExpertError->Clear();
   };
   auto clearMachine = [&](std::uint8_t m, bool opposite) {
-    for (int i = 0, n = view.GetRegionCount(m); i < n; ++i) {
-      CDrawingPrim* r = view.GetRegion(m, i);
+    for (int i = 0, n = GetRegionCount(m); i < n; ++i) {
+      CDrawingPrim* r = GetRegion(m, i);
       if (r->Auxiliary || r->GetMachineParams() == nullptr) continue;
       clear(r->GetMachineParams()->GetOperationParams());
       if (!opposite) continue;
       if (IMillLineParams* mill = MillParamsOf(r->GetMachineParams())) clear(mill->GetOppositeOperationParams());
     }
   };
-  clearMachine(GetViewMachineTool(view), true);
+  clearMachine(GetViewMachineTool(), true);
   clearMachine(mttVacuumMold, false);
 }
 
-bool OppositeHasShapedEdges(CMachineDrawingContainer& view) {
-  CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
+bool CMachineDrawingContainer::OppositeHasShapedEdges() {
+  CMachineDrawingContainer* opposite = GetOppositeMachineView(*this);
   if (opposite == nullptr) return false;
-  const std::uint8_t m = GetViewMachineTool(view);
+  const std::uint8_t m = GetViewMachineTool();
   for (int i = 0, n = opposite->GetRegionCount(m); i < n; ++i) {
     IMillLineParams* mill = MillParamsOf(opposite->GetRegion(m, i)->GetMachineParams());
     if (mill != nullptr && !mill->FarEdge().IsPlain()) return true;
@@ -218,25 +218,25 @@ bool OppositeHasShapedEdges(CMachineDrawingContainer& view) {
   return false;
 }
 
-void FlagRegionsWithInner(CMachineDrawingContainer& view) {
-  const std::uint8_t m = GetViewMachineTool(view);
-  for (int i = 0, n = view.GetRegionCount(m); i < n; ++i) {
-    CDrawingPrim* r = view.GetRegion(m, i);
+void CMachineDrawingContainer::FlagRegionsWithInner() {
+  const std::uint8_t m = GetViewMachineTool();
+  for (int i = 0, n = GetRegionCount(m); i < n; ++i) {
+    CDrawingPrim* r = GetRegion(m, i);
     IMillLineParams* mill = MillParamsOf(r->GetMachineParams());
     if (mill == nullptr || mill->GetInnerRegionMark()) continue;
-    if (view.GetInnerRegionOf(r) != nullptr) mill->SetInnerRegionMark(true);
+    if (GetInnerRegionOf(r) != nullptr) mill->SetInnerRegionMark(true);
   }
 }
 
-void GetViewOffset(CMachineDrawingContainer& view, std::uint8_t mtt, TViewOffset& offset) {
-  if (view.FParent == nullptr) AssertionFailed(FormatAssertionText("FParent != NULL", __FILE__, __LINE__));
+void CMachineDrawingContainer::GetViewOffset(std::uint8_t mtt, TViewOffset& offset) {
+  if (FParent == nullptr) AssertionFailed(FormatAssertionText("FParent != NULL", __FILE__, __LINE__));
   offset = TViewOffset{};
-  CMachineDrawingContainer* top = GetMachineViewOfDesign(view, vTop);
+  CMachineDrawingContainer* top = GetMachineViewOfDesign(*this, vTop);
   CDrawingPrim* outline = top != nullptr ? top->GetOutermostVisibleRegion(mtt) : nullptr;
   if (outline == nullptr) return;
   double l = 0, b = 0, r = 0, t = 0;
   outline->GetBounds(l, b, r, t);
-  switch (view.GetViewKind()) {
+  switch (GetViewKind()) {
     case vTop: offset = {l, b, 0.0}; break;
     case vBottom: offset = {l, b, -outline->GetLineHeight()}; break;
     case vLeft: offset.Z = l - r; break;
@@ -245,7 +245,7 @@ void GetViewOffset(CMachineDrawingContainer& view, std::uint8_t mtt, TViewOffset
   }
 }
 
-int ApproximateRegionSplines(CMachineDrawingContainer& view) {
+int CMachineDrawingContainer::ApproximateRegionSplines() {
   auto holdsSpline = [](CDrawingPrim* item) {
     for (int i = 0, n = item->GetItemsCount(); i < n; ++i) {
       CDrawingPrim* member = item->GetItem(i);
@@ -255,21 +255,21 @@ int ApproximateRegionSplines(CMachineDrawingContainer& view) {
   };
   // Collected first: replacing splines changes the top-level list.
   std::vector<CDrawingPrim*> items;
-  for (int i = 0, n = view.GetTopLevelItemCount(true); i < n; ++i) {
-    CDrawingPrim* item = view.GetTopLevelItem(i);
+  for (int i = 0, n = GetTopLevelItemCount(true); i < n; ++i) {
+    CDrawingPrim* item = GetTopLevelItem(i);
     if (!item->Auxiliary && holdsSpline(item)) items.push_back(item);
   }
   for (CDrawingPrim* item : items) ApproximateGroupSplines(item, false);
   return static_cast<int>(items.size());
 }
 
-int ChainLinesOfMachine(CMachineDrawingContainer& view, std::uint8_t mtt, CChainGroupingEditor* editor) {
+int CMachineDrawingContainer::ChainLinesOfMachine(std::uint8_t mtt, CChainGroupingEditor* editor) {
   CConnectionExpert expert(mtt);
   // Every grouping takes at least two loose lines into a closed group, so there can be no more
   // rounds than lines; the bound keeps a grouping that changes nothing from running for ever.
-  const int rounds = view.GetGraphObjCount();
+  const int rounds = GetGraphObjCount();
   int grouped = 0;
-  while (grouped < rounds && expert.FindClosedChains(&view) && expert.GroupFirstClosedChain(&view, editor))
+  while (grouped < rounds && expert.FindClosedChains(this) && expert.GroupFirstClosedChain(this, editor))
     ++grouped;
   return grouped;
 }

@@ -21,6 +21,9 @@
 #include "foundation/lists.h"
 
 class CPolygon;
+class CChainGroupingEditor;
+struct TViewOffset;
+struct TWriteBackResult;
 
 // Number of machine-tool types that have a machine list and a region map.
 inline constexpr int kMachineToolTypeCount = 23;
@@ -167,6 +170,70 @@ public:
   int CountUniqueLinesOfMachine(std::uint8_t mtt, bool includeAux);
   int CountUniqueRegionsOfMachine(std::uint8_t mtt, bool includeAux);
   static void SortDoubles(double* values, int first, int last);
+
+  // ---- opposite views and linked copies (opposite_views.cpp)
+  // The machine the view's 3D work is done with: on the Top view the machine of the first
+  // top-level item whose machine works in depth (mill, molding tools), 0 when none; the other
+  // views take the Top view's.
+  std::uint8_t GetViewMachineTool();
+  // Copies an item of any view into this view with new idents; keeps the modified state and
+  // records nothing for undo.
+  CDrawingPrim* InsertCopyOfPrim(CDrawingPrim* item);
+  void MoveItemToFront(CDrawingPrim* item);
+  void MoveItemToEnd(CDrawingPrim* item);
+  void ImportOutlineFromView(std::uint8_t sourceView);
+  void ImportInnerRegionsFromView(std::uint8_t sourceView);
+  void ImportOutlineUnlessCopied(std::uint8_t sourceView);
+  TWriteBackResult WriteBackImportedCopies(std::uint8_t sourceView);
+  CDrawingPrim* GetCopyPrimOrigin(CDrawingPrim* copyPrim);
+  CDrawingPrim* FindCopyBySource(std::int32_t ident);
+  CDrawingPrim* FindCopyOf(CDrawingPrim* item);
+  CDrawingPrim* FindTopOutlineCounterpart(std::uint8_t mtt);
+  CDrawingPrim* GetLinkedOutline(std::uint8_t mtt);
+  bool HasLinkedOutlineCopy();
+  bool HasImportedCopies();
+  void CopyOperationParamsFromCopy(CMachineDrawingContainer& other);
+  void CopyParamsFromOpposite();
+  // Prepared copies: a copy of the view outside the design with its texts traced into lines, and
+  // (prepared) with the view's profile regions and the opposite view's outline, through holes and
+  // inner regions brought in, so that experts and the 3D model work on it and never on the view.
+  // Null when the view cannot be copied.
+  std::unique_ptr<CMachineDrawingContainer> CreateCopyWithTextsAsLines();
+  std::unique_ptr<CMachineDrawingContainer> CreatePreparedCopy();
+  // Traces every TrueType text and then every stroke text of the view into lines and deletes the
+  // text; records nothing for undo. A TrueType text with a glyph that cannot be traced stays.
+  // Returns the number of texts converted.
+  int ConvertTextsToLines();
+  // A new group of the view holding duplicates of the lines with their machine settings; null for
+  // an empty list. Lines of other views are left out: their duplicates would land there.
+  CGroup* MakeGroupOfCopies(const std::vector<CGraphic*>& lines);
+  // The lines of the view's boundary region of the machine that do not lie on the view's linked
+  // outline, as a new group of kind 2; null when the view has no boundary region. A view without a
+  // linked outline of the machine fails "Region != NULL". The linked outline is deleted.
+  CGroup* BuildRegionRemainder(std::uint8_t mtt);
+  void DeleteLinkedOutlineCopies();
+  void DeleteAllCopies();
+  void RemoveLinesOfMachine(std::uint8_t mtt);
+
+  // ---- line heights and view-wide machine operations (line_heights.cpp)
+  void ClassifyLineHeight(CDrawingPrim* item);
+  void RefreshHeightClasses();
+  void StoreHeights();
+  double GetFullHeight(std::uint8_t mtt);
+  bool HasVisibleLines();
+  void ScaleLineHeights(double minimum, double factor);
+  void ResetFarEdges();
+  void ClearRegionErrors();
+  bool OppositeHasShapedEdges();
+  void FlagRegionsWithInner();
+  // Replaces the splines of every non-auxiliary top-level item that holds one by arcs and
+  // straights; the number of items changed.
+  int ApproximateRegionSplines();
+  // Groups closed chains of the machine's loose lines, one at a time, until none is left; the
+  // editor (may be null) brackets each regrouping. The number of chains grouped.
+  int ChainLinesOfMachine(std::uint8_t mtt, CChainGroupingEditor* editor);
+  // A view outside a design fails "FParent != NULL".
+  void GetViewOffset(std::uint8_t mtt, TViewOffset& offset);
 
   // ---- what the items' machine data asks of the view
   std::uint8_t GetViewKind() override;

@@ -66,7 +66,7 @@ public:
   TemporaryCopies(const TemporaryCopies&) = delete;
   TemporaryCopies& operator=(const TemporaryCopies&) = delete;
   CDrawingPrim* Insert(CDrawingPrim* item) {
-    CDrawingPrim* copy = InsertCopyOfPrim(view_, item);
+    CDrawingPrim* copy = view_.InsertCopyOfPrim(item);
     if (copy != nullptr) copies_.push_back(copy);
     return copy;
   }
@@ -89,14 +89,14 @@ CMachineOperationParams* OppositeOperationParamsOf(CDrawingPrim* item) {
 
 // Makes a new copy of a source region an imported copy seen from the other face.
 void ImportOne(CMachineDrawingContainer& view, CDrawingPrim* source) {
-  CDrawingPrim* copy = InsertCopyOfPrim(view, source);
+  CDrawingPrim* copy = view.InsertCopyOfPrim(source);
   if (copy == nullptr) return;
   copy->LinkToCopySource(source);
   if (IMillLineParams* mill = MillParamsOf(copy->GetMachineParams())) mill->ExchangeEdges();
   CMachineOperationParams* target = OperationParamsOf(copy);
   CMachineOperationParams* from = OppositeOperationParamsOf(source);
   if (target != nullptr && from != nullptr) target->Assign(from);
-  MoveItemToFront(view, copy);
+  view.MoveItemToFront(copy);
 }
 
 bool IsGroupItem(CDrawingPrim* item) { return dynamic_cast<CGroup*>(item) != nullptr; }
@@ -112,16 +112,16 @@ CDrawingPrim* ClosedOutermost(CMachineDrawingContainer& v, std::uint8_t m, bool 
 
 // ---------------------------------------------------------------- the views of a design
 
-std::uint8_t GetViewMachineTool(CMachineDrawingContainer& view) {
-  if (view.GetViewKind() != vTop && view.FParent != nullptr) {
-    if (CMachineDrawingContainer* top = GetMachineViewOfDesign(view, vTop); top != nullptr && top != &view)
-      return GetViewMachineTool(*top);
+std::uint8_t CMachineDrawingContainer::GetViewMachineTool() {
+  if (GetViewKind() != vTop && FParent != nullptr) {
+    if (CMachineDrawingContainer* top = GetMachineViewOfDesign(*this, vTop); top != nullptr && top != this)
+      return top->GetViewMachineTool();
   }
   CMachineWorks* works = GetMachineWorks();
   if (works == nullptr) return mttMill;
-  const int n = view.GetTopLevelItemCount(true);
+  const int n = GetTopLevelItemCount(true);
   for (int i = 0; i < n; ++i) {
-    const std::uint8_t mtt = view.GetTopLevelItem(i)->GetLineMachineTool();
+    const std::uint8_t mtt = GetTopLevelItem(i)->GetLineMachineTool();
     CLineMachine* machine = works->MachineToolByMTT(mtt);
     if (machine != nullptr && machine->WorksInDepth()) return mtt;
   }
@@ -141,46 +141,46 @@ CMachineDrawingContainer* GetOppositeMachineView(CMachineDrawingContainer& view)
 
 // ---------------------------------------------------------------- copies
 
-CDrawingPrim* InsertCopyOfPrim(CMachineDrawingContainer& view, CDrawingPrim* item) {
+CDrawingPrim* CMachineDrawingContainer::InsertCopyOfPrim(CDrawingPrim* item) {
   if (item == nullptr) return nullptr;
-  KeepViewState state(view, true);
+  KeepViewState state(*this, true);
   TMemoryStream stream;
   item->WriteItems(&stream, false);
   stream.Seek(0, soFromBeginning);
-  CDrawingPrim* copy = view.InsertObjectsFromStream(&stream);
+  CDrawingPrim* copy = InsertObjectsFromStream(&stream);
   if (auto* group = dynamic_cast<CGroup*>(copy)) {
-    view.SendToBack(group);
+    SendToBack(group);
   } else if (copy != nullptr) {
-    MoveItemToFront(view, copy);
+    MoveItemToFront(copy);
   }
   return copy;
 }
 
-void MoveItemToFront(CMachineDrawingContainer& view, CDrawingPrim* item) {
+void CMachineDrawingContainer::MoveItemToFront(CDrawingPrim* item) {
   if (auto* group = dynamic_cast<CGroup*>(item)) {
-    const int at = view.GroupObjList->IndexOf(group);
+    const int at = GroupObjList->IndexOf(group);
     if (at <= 0) return;
-    view.GroupObjList->Delete(at);
-    view.GroupObjList->Insert(0, group);
+    GroupObjList->Delete(at);
+    GroupObjList->Insert(0, group);
   } else if (auto* prim = dynamic_cast<CGraphic*>(item)) {
-    const int at = view.GraphObjList->IndexOf(prim);
+    const int at = GraphObjList->IndexOf(prim);
     if (at <= 0) return;
-    view.GraphObjList->Delete(at);
-    view.GraphObjList->Insert(0, prim);
+    GraphObjList->Delete(at);
+    GraphObjList->Insert(0, prim);
   }
 }
 
-void MoveItemToEnd(CMachineDrawingContainer& view, CDrawingPrim* item) {
+void CMachineDrawingContainer::MoveItemToEnd(CDrawingPrim* item) {
   if (auto* group = dynamic_cast<CGroup*>(item)) {
-    const int at = view.GroupObjList->IndexOf(group);
-    if (at < 0 || at == view.GroupObjList->GetCount() - 1) return;
-    view.GroupObjList->Delete(at);
-    view.GroupObjList->Add(group);
+    const int at = GroupObjList->IndexOf(group);
+    if (at < 0 || at == GroupObjList->GetCount() - 1) return;
+    GroupObjList->Delete(at);
+    GroupObjList->Add(group);
   } else if (auto* prim = dynamic_cast<CGraphic*>(item)) {
-    const int at = view.GraphObjList->IndexOf(prim);
-    if (at < 0 || at == view.GraphObjList->GetCount() - 1) return;
-    view.GraphObjList->Delete(at);
-    view.GraphObjList->Add(prim);
+    const int at = GraphObjList->IndexOf(prim);
+    if (at < 0 || at == GraphObjList->GetCount() - 1) return;
+    GraphObjList->Delete(at);
+    GraphObjList->Add(prim);
   }
 }
 
@@ -208,48 +208,48 @@ void ForEachOwnRegion(CMachineDrawingContainer& source, std::uint8_t m, CDrawing
 
 }  // namespace
 
-void ImportOutlineFromView(CMachineDrawingContainer& view, std::uint8_t sourceView) {
-  CMachineDrawingContainer* source = GetMachineViewOfDesign(view, sourceView);
-  if (source == nullptr || source == &view) return;
-  KeepViewState state(view, false);
-  view.ClearAllMachineRegionMaps();
+void CMachineDrawingContainer::ImportOutlineFromView(std::uint8_t sourceView) {
+  CMachineDrawingContainer* source = GetMachineViewOfDesign(*this, sourceView);
+  if (source == nullptr || source == this) return;
+  KeepViewState state(*this, false);
+  ClearAllMachineRegionMaps();
   source->ClearAllMachineRegionMaps();
-  const std::uint8_t m = GetViewMachineTool(view);
+  const std::uint8_t m = GetViewMachineTool();
   CDrawingPrim* outline = ClosedOutermost(*source, m, true);
-  if (sourceView == vTop && outline != nullptr && !outline->Auxiliary) ImportOne(view, outline);
-  ForEachOwnRegion(*source, m, outline, [&view](CDrawingPrim* r) {
-    if (r->CanCutThrough()) ImportOne(view, r);
+  if (sourceView == vTop && outline != nullptr && !outline->Auxiliary) ImportOne(*this, outline);
+  ForEachOwnRegion(*source, m, outline, [this](CDrawingPrim* r) {
+    if (r->CanCutThrough()) ImportOne(*this, r);
   });
 }
 
-void ImportInnerRegionsFromView(CMachineDrawingContainer& view, std::uint8_t sourceView) {
-  CMachineDrawingContainer* source = GetMachineViewOfDesign(view, sourceView);
-  if (source == nullptr || source == &view) return;
-  KeepViewState state(view, false);
-  view.ClearAllMachineRegionMaps();
+void CMachineDrawingContainer::ImportInnerRegionsFromView(std::uint8_t sourceView) {
+  CMachineDrawingContainer* source = GetMachineViewOfDesign(*this, sourceView);
+  if (source == nullptr || source == this) return;
+  KeepViewState state(*this, false);
+  ClearAllMachineRegionMaps();
   source->ClearAllMachineRegionMaps();
-  const std::uint8_t m = GetViewMachineTool(view);
+  const std::uint8_t m = GetViewMachineTool();
   CDrawingPrim* outline = ClosedOutermost(*source, m, false);
-  ForEachOwnRegion(*source, m, outline, [&view](CDrawingPrim* r) {
+  ForEachOwnRegion(*source, m, outline, [this](CDrawingPrim* r) {
     if (r->CanCutThrough()) return;
-    if (CDrawingPrim* copy = InsertCopyOfPrim(view, r)) copy->LinkToCopySource(r);
+    if (CDrawingPrim* copy = InsertCopyOfPrim(r)) copy->LinkToCopySource(r);
   });
 }
 
-void ImportOutlineUnlessCopied(CMachineDrawingContainer& view, std::uint8_t sourceView) {
-  if (!HasImportedCopies(view)) ImportOutlineFromView(view, sourceView);
+void CMachineDrawingContainer::ImportOutlineUnlessCopied(std::uint8_t sourceView) {
+  if (!HasImportedCopies()) ImportOutlineFromView(sourceView);
 }
 
-TWriteBackResult WriteBackImportedCopies(CMachineDrawingContainer& view, std::uint8_t sourceView) {
+TWriteBackResult CMachineDrawingContainer::WriteBackImportedCopies(std::uint8_t sourceView) {
   TWriteBackResult result;
-  CMachineDrawingContainer* source = GetMachineViewOfDesign(view, sourceView);
-  if (source == nullptr || source == &view) return result;
-  KeepViewState state(view, true);
+  CMachineDrawingContainer* source = GetMachineViewOfDesign(*this, sourceView);
+  if (source == nullptr || source == this) return result;
+  KeepViewState state(*this, true);
   for (bool deleted = true; deleted;) {
     deleted = false;
-    const std::uint8_t m = GetViewMachineTool(view);
-    for (int i = view.GetRegionCount(m) - 1; i >= 0; --i) {
-      CDrawingPrim* copy = view.GetRegion(m, i);
+    const std::uint8_t m = GetViewMachineTool();
+    for (int i = GetRegionCount(m) - 1; i >= 0; --i) {
+      CDrawingPrim* copy = GetRegion(m, i);
       if (!IsImportedCopy(copy)) continue;
       const std::int32_t ident = copy->CopySourceIdent;
       const bool group = IsGroupItem(copy);
@@ -274,7 +274,7 @@ TWriteBackResult WriteBackImportedCopies(CMachineDrawingContainer& view, std::ui
         if (ops != nullptr && target != nullptr) target->Assign(ops);
         ++result.Written;
       }
-      view.DeleteRegionGroup(copy);
+      DeleteRegionGroup(copy);
       deleted = true;
       break;
     }
@@ -284,57 +284,57 @@ TWriteBackResult WriteBackImportedCopies(CMachineDrawingContainer& view, std::ui
 
 // ---------------------------------------------------------------- finding copies
 
-CDrawingPrim* GetCopyPrimOrigin(CMachineDrawingContainer& view, CDrawingPrim* copyPrim) {
+CDrawingPrim* CMachineDrawingContainer::GetCopyPrimOrigin(CDrawingPrim* copyPrim) {
   if (copyPrim == nullptr) return nullptr;
   const bool group = IsGroupItem(copyPrim);
   if (!IsImportedCopy(copyPrim)) {
-    if (group) return view.FindGroupByIdent(copyPrim->GetIdent());
-    return view.FindObjByIdent(copyPrim->GetIdent());
+    if (group) return FindGroupByIdent(copyPrim->GetIdent());
+    return FindObjByIdent(copyPrim->GetIdent());
   }
   if (!group && dynamic_cast<CGraphic*>(copyPrim) == nullptr)
     AssertionFailed(FormatAssertionText("_cios(CGroup, CopyPrim) || _cios(CGraphic, CopyPrim)", __FILE__, __LINE__));
   if (group) {
-    for (CGroup* g : *view.GroupObjList)
+    for (CGroup* g : *GroupObjList)
       if (g->CopySourceIdent == copyPrim->CopySourceIdent) return g;
     return nullptr;
   }
-  for (CGraphic* p : *view.GraphObjList)
+  for (CGraphic* p : *GraphObjList)
     if (p->CopySourceIdent == copyPrim->CopySourceIdent) return p;
   return nullptr;
 }
 
-CDrawingPrim* FindCopyBySource(CMachineDrawingContainer& view, std::int32_t ident) {
+CDrawingPrim* CMachineDrawingContainer::FindCopyBySource(std::int32_t ident) {
   if (ident == -1) return nullptr;
   if (ident >= kFirstGroupIdent) {
-    for (CGroup* g : *view.GroupObjList)
+    for (CGroup* g : *GroupObjList)
       if (g->CopySourceIdent == ident) return g;
     return nullptr;
   }
-  for (CGraphic* p : *view.GraphObjList)
+  for (CGraphic* p : *GraphObjList)
     if (p->CopySourceIdent == ident) return p;
   return nullptr;
 }
 
-CDrawingPrim* FindCopyOf(CMachineDrawingContainer& view, CDrawingPrim* item) {
-  return item != nullptr ? FindCopyBySource(view, item->GetIdent()) : nullptr;
+CDrawingPrim* CMachineDrawingContainer::FindCopyOf(CDrawingPrim* item) {
+  return item != nullptr ? FindCopyBySource(item->GetIdent()) : nullptr;
 }
 
-CDrawingPrim* FindTopOutlineCounterpart(CMachineDrawingContainer& view, std::uint8_t mtt) {
+CDrawingPrim* CMachineDrawingContainer::FindTopOutlineCounterpart(std::uint8_t mtt) {
   if (mtt == mttUndefined) return nullptr;
-  CMachineDrawingContainer* top = view.GetViewKind() == vTop ? &view : GetMachineViewOfDesign(view, vTop);
+  CMachineDrawingContainer* top = GetViewKind() == vTop ? this : GetMachineViewOfDesign(*this, vTop);
   if (top == nullptr) return nullptr;
   CDrawingPrim* outline = top->GetOutermostRegion(mtt);
   if (outline == nullptr) return nullptr;
-  view.UpdateMachineRegionMap(mtt);
-  switch (view.GetViewKind()) {
+  UpdateMachineRegionMap(mtt);
+  switch (GetViewKind()) {
     case vTop:
       return outline;
     case vBottom:
-      return FindCopyBySource(view, outline->GetIdent());
+      return FindCopyBySource(outline->GetIdent());
     default: {
-      const int n = view.GetRegionCount(mtt);
+      const int n = GetRegionCount(mtt);
       for (int i = 0; i < n; ++i) {
-        CDrawingPrim* r = view.GetRegion(mtt, i);
+        CDrawingPrim* r = GetRegion(mtt, i);
         if (IsLinkedOutlineItem(r) && r->LinkView == vTop && r->LinkIdent == outline->GetIdent()) return r;
       }
       return nullptr;
@@ -342,32 +342,32 @@ CDrawingPrim* FindTopOutlineCounterpart(CMachineDrawingContainer& view, std::uin
   }
 }
 
-CDrawingPrim* GetLinkedOutline(CMachineDrawingContainer& view, std::uint8_t mtt) {
-  CDrawingPrim* outermost = view.GetOutermostRegion(mtt);
+CDrawingPrim* CMachineDrawingContainer::GetLinkedOutline(std::uint8_t mtt) {
+  CDrawingPrim* outermost = GetOutermostRegion(mtt);
   return IsLinkedOutlineItem(outermost) ? outermost : nullptr;
 }
 
-bool HasLinkedOutlineCopy(CMachineDrawingContainer& view) {
-  for (CGraphic* p : *view.GraphObjList)
+bool CMachineDrawingContainer::HasLinkedOutlineCopy() {
+  for (CGraphic* p : *GraphObjList)
     if (IsLinkedOutlineItem(p)) return true;
   return false;
 }
 
-bool HasImportedCopies(CMachineDrawingContainer& view) {
-  for (CGraphic* p : *view.GraphObjList)
+bool CMachineDrawingContainer::HasImportedCopies() {
+  for (CGraphic* p : *GraphObjList)
     if (IsImportedCopy(p)) return true;
   return false;
 }
 
 // ---------------------------------------------------------------- parameters across views
 
-void CopyOperationParamsFromCopy(CMachineDrawingContainer& view, CMachineDrawingContainer& other) {
-  const std::uint8_t m = GetViewMachineTool(view);
+void CMachineDrawingContainer::CopyOperationParamsFromCopy(CMachineDrawingContainer& other) {
+  const std::uint8_t m = GetViewMachineTool();
   const int n = other.GetTopLevelItemCount(true);
   for (int i = 0; i < n; ++i) {
     CDrawingPrim* item = other.GetTopLevelItem(i);
     if (IsLinkedOutlineItem(item)) continue;
-    CDrawingPrim* z = GetCopyPrimOrigin(view, item);
+    CDrawingPrim* z = GetCopyPrimOrigin(item);
     if (z == nullptr) continue;
     CMachineOperationParams* to = OperationParamsOf(z);
     CMachineOperationParams* from = OperationParamsOf(item);
@@ -380,12 +380,12 @@ void CopyOperationParamsFromCopy(CMachineDrawingContainer& view, CMachineDrawing
   }
 }
 
-void CopyParamsFromOpposite(CMachineDrawingContainer& view) {
-  CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
+void CMachineDrawingContainer::CopyParamsFromOpposite() {
+  CMachineDrawingContainer* opposite = GetOppositeMachineView(*this);
   if (opposite == nullptr) return;
-  const int n = view.GetTopLevelItemCount(true);
+  const int n = GetTopLevelItemCount(true);
   for (int i = 0; i < n; ++i) {
-    CDrawingPrim* copy = view.GetTopLevelItem(i);
+    CDrawingPrim* copy = GetTopLevelItem(i);
     if (!IsImportedCopy(copy)) continue;
     CDrawingPrim* source = opposite->FindRegionByIdent(copy->CopySourceIdent);
     if (source == nullptr) continue;
@@ -413,26 +413,26 @@ void DeleteTopLevelWhile(CMachineDrawingContainer& view, Pred pred) {
 }
 }  // namespace
 
-void DeleteLinkedOutlineCopies(CMachineDrawingContainer& view) {
-  KeepViewState state(view, false);
-  DeleteTopLevelWhile(view, IsLinkedOutlineItem);
+void CMachineDrawingContainer::DeleteLinkedOutlineCopies() {
+  KeepViewState state(*this, false);
+  DeleteTopLevelWhile(*this, IsLinkedOutlineItem);
 }
 
-void DeleteAllCopies(CMachineDrawingContainer& view) {
-  KeepViewState state(view, true);
-  DeleteTopLevelWhile(view, [](CDrawingPrim* item) { return IsImportedCopy(item) || IsLinkedOutlineItem(item); });
+void CMachineDrawingContainer::DeleteAllCopies() {
+  KeepViewState state(*this, true);
+  DeleteTopLevelWhile(*this, [](CDrawingPrim* item) { return IsImportedCopy(item) || IsLinkedOutlineItem(item); });
 }
 
-void RemoveLinesOfMachine(CMachineDrawingContainer& view, std::uint8_t mtt) {
+void CMachineDrawingContainer::RemoveLinesOfMachine(std::uint8_t mtt) {
   std::vector<CGraphic*> lines;
-  for (CGraphic* p : *view.GraphObjList)
+  for (CGraphic* p : *GraphObjList)
     if (p->GetLineMachineTool() == mtt) lines.push_back(p);
   if (lines.empty()) return;
   for (CGraphic* p : lines) {
     if (auto* group = dynamic_cast<CGroup*>(p->GetGroup())) group->RemoveObj(p);
-    view.DeleteItem(p);
+    DeleteItem(p);
   }
-  view.DeleteEmptyGroups();
+  DeleteEmptyGroups();
 }
 
 // ---------------------------------------------------------------- through heights
@@ -488,9 +488,9 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
       case vRight:
       case vFront:
       case vBack: {
-        const bool builtOwn = !HasLinkedOutlineCopy(view);
+        const bool builtOwn = !view.HasLinkedOutlineCopy();
         if (builtOwn) BuildViewProfileRegions(view.FParent, kind, false, true, nullptr, false);
-        const bool builtOpposite = !HasLinkedOutlineCopy(*opposite);
+        const bool builtOpposite = !opposite->HasLinkedOutlineCopy();
         if (builtOpposite) BuildViewProfileRegions(view.FParent, ViewOpposite(kind), false, true, nullptr, false);
         CDrawingPrim* b = view.GetSolidOuterRegionOf(mtt, item);
         CDrawingPrim* f = view.GetOutermostLinkedRegion(mtt);
@@ -517,8 +517,8 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
             if (os2 != nullptr && !auxLinked(os2)) r = h(os2) + r - h(f);
           }
         }
-        if (builtOwn && !item->DrawingTest) DeleteLinkedOutlineCopies(view);
-        if (builtOpposite) DeleteLinkedOutlineCopies(*opposite);
+        if (builtOwn && !item->DrawingTest) view.DeleteLinkedOutlineCopies();
+        if (builtOpposite) opposite->DeleteLinkedOutlineCopies();
         break;
       }
       default:
@@ -542,7 +542,7 @@ bool ComputeOppositeThrough(CMachineDrawingContainer& view, CDrawingPrim* item) 
   CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
   if (opposite == nullptr) return false;
   TemporaryCopies copies(*opposite);
-  CDrawingPrim* counterpart = FindCopyOf(*opposite, item);
+  CDrawingPrim* counterpart = opposite->FindCopyOf(item);
   if (counterpart == nullptr) counterpart = copies.Insert(item);
   if (counterpart == nullptr) AssertionFailed(FormatAssertionText("OppositePrim != NULL", __FILE__, __LINE__));
   CDrawingPrim* f = opposite->GetSolidOuterRegionOf(mtt, counterpart);
@@ -553,59 +553,59 @@ bool ComputeOppositeThrough(CMachineDrawingContainer& view, CDrawingPrim* item) 
 
 // ---------------------------------------------------------------- prepared copies
 
-int ConvertTextsToLines(CMachineDrawingContainer& view) {
+int CMachineDrawingContainer::ConvertTextsToLines() {
   std::vector<COutLineTTFText*> outlineTexts;
   std::vector<CText*> strokeTexts;
-  for (CGraphic* p : *view.GraphObjList) {
+  for (CGraphic* p : *GraphObjList) {
     if (typeid(*p) == typeid(COutLineTTFText)) outlineTexts.push_back(static_cast<COutLineTTFText*>(p));
     else if (typeid(*p) == typeid(CText)) strokeTexts.push_back(static_cast<CText*>(p));
   }
   if (outlineTexts.empty() && strokeTexts.empty()) return 0;
-  KeepUndoSwitch undo(view);
-  std::unique_ptr<TSaveSelectObjects> selection = view.SaveSelectObjects();
+  KeepUndoSwitch undo(*this);
+  std::unique_ptr<TSaveSelectObjects> selection = SaveSelectObjects();
   int converted = 0;
   for (COutLineTTFText* text : outlineTexts) {
     // A text with a glyph that cannot be traced keeps its characters rather than losing them.
-    if (view.ConvertTTFTextToLines(false, text, false, false, true, true) == nullptr) continue;
-    view.DeleteItem(text);
+    if (ConvertTTFTextToLines(false, text, false, false, true, true) == nullptr) continue;
+    DeleteItem(text);
     ++converted;
   }
   for (CText* text : strokeTexts) {
     text->SaveMachineSettings(false, UndefinedHeight);
-    view.ConvertStrokeTextToLines(text);
-    view.DeleteItem(text);
+    ConvertStrokeTextToLines(text);
+    DeleteItem(text);
     ++converted;
   }
   // The traced lines were gathered in the selection on the way; the view keeps what was chosen.
-  view.RestoreSelectObjects(selection.get());
+  RestoreSelectObjects(selection.get());
   return converted;
 }
 
-std::unique_ptr<CMachineDrawingContainer> CreateCopyWithTextsAsLines(CMachineDrawingContainer& view) {
-  std::unique_ptr<CMachineDrawingContainer> copy(dynamic_cast<CMachineDrawingContainer*>(view.CreateCopy()));
-  if (copy != nullptr) ConvertTextsToLines(*copy);
+std::unique_ptr<CMachineDrawingContainer> CMachineDrawingContainer::CreateCopyWithTextsAsLines() {
+  std::unique_ptr<CMachineDrawingContainer> copy(dynamic_cast<CMachineDrawingContainer*>(CreateCopy()));
+  if (copy != nullptr) copy->ConvertTextsToLines();
   return copy;
 }
 
-std::unique_ptr<CMachineDrawingContainer> CreatePreparedCopy(CMachineDrawingContainer& view) {
-  std::unique_ptr<CMachineDrawingContainer> copy = CreateCopyWithTextsAsLines(view);
-  const std::uint8_t kind = view.GetViewKind();
+std::unique_ptr<CMachineDrawingContainer> CMachineDrawingContainer::CreatePreparedCopy() {
+  std::unique_ptr<CMachineDrawingContainer> copy = CreateCopyWithTextsAsLines();
+  const std::uint8_t kind = GetViewKind();
   if (copy == nullptr || kind > vBack) return copy;
-  BuildViewProfileRegions(view.FParent, kind, false, true, copy.get(), false);
+  BuildViewProfileRegions(FParent, kind, false, true, copy.get(), false);
   const std::uint8_t opposite = ViewOpposite(kind);
-  ImportOutlineFromView(*copy, opposite);
-  ImportInnerRegionsFromView(*copy, opposite);
+  copy->ImportOutlineFromView(opposite);
+  copy->ImportInnerRegionsFromView(opposite);
   return copy;
 }
 
 // ---------------------------------------------------------------- groups built from copies
 
-CGroup* MakeGroupOfCopies(CMachineDrawingContainer& view, const std::vector<CGraphic*>& lines) {
+CGroup* CMachineDrawingContainer::MakeGroupOfCopies(const std::vector<CGraphic*>& lines) {
   if (lines.empty()) return nullptr;
-  CGroup* group = view.NewGroup(true);
-  view.AddGroupObj(group);
+  CGroup* group = NewGroup(true);
+  AddGroupObj(group);
   for (CGraphic* line : lines) {
-    if (line == nullptr || !view.Contains(line)) continue;
+    if (line == nullptr || !Contains(line)) continue;
     line->SaveMachineSettings(false, UndefinedHeight);
     auto* duplicate = dynamic_cast<CGraphic*>(line->Duplicate());
     if (duplicate == nullptr) continue;
@@ -615,11 +615,11 @@ CGroup* MakeGroupOfCopies(CMachineDrawingContainer& view, const std::vector<CGra
   return group;
 }
 
-CGroup* BuildRegionRemainder(CMachineDrawingContainer& view, std::uint8_t mtt) {
-  CDrawingPrim* marked = view.FindMarkedRegion(mtt);
-  BuildViewProfileRegions(view.FParent, view.GetViewKind(), true, true, nullptr, false);
+CGroup* CMachineDrawingContainer::BuildRegionRemainder(std::uint8_t mtt) {
+  CDrawingPrim* marked = FindMarkedRegion(mtt);
+  BuildViewProfileRegions(FParent, GetViewKind(), true, true, nullptr, false);
   if (marked == nullptr) return nullptr;
-  CDrawingPrim* outline = GetLinkedOutline(view, mtt);
+  CDrawingPrim* outline = GetLinkedOutline(mtt);
   if (outline == nullptr) {
     AssertionFailed(FormatAssertionText("Region != NULL", __FILE__, __LINE__));
     return nullptr;
@@ -631,7 +631,7 @@ CGroup* BuildRegionRemainder(CMachineDrawingContainer& view, std::uint8_t mtt) {
     ~DropOutline() {
       if (View.Contains(Outline)) View.DeleteRegionGroup(Outline);
     }
-  } drop{view, outline};
+  } drop{*this, outline};
 
   std::vector<CGraphic*> outlineLines;
   for (int i = 0, n = outline->GetItemsCount(); i < n; ++i)
@@ -644,7 +644,7 @@ CGroup* BuildRegionRemainder(CMachineDrawingContainer& view, std::uint8_t mtt) {
                                        [line](CGraphic* o) { return PrimitiveLiesOn(line, o); });
     if (!onOutline) remainder.push_back(line);
   }
-  CGroup* group = MakeGroupOfCopies(view, remainder);
+  CGroup* group = MakeGroupOfCopies(remainder);
   if (group != nullptr) group->SetGroupKind(2);
   return group;
 }

@@ -197,13 +197,13 @@ TEST_F(OppositeViews, OutlineAndThroughHolesImportFromTopWithEdgesSwappedAndWrit
   design.SetUnmodified();
 
   CMachineDrawingContainer& bottom = View(vBottom);
-  ImportOutlineFromView(bottom, vTop);
+  bottom.ImportOutlineFromView(vTop);
   EXPECT_FALSE(bottom.IsModified());
   EXPECT_FALSE(View(vTop).IsModified());
-  ASSERT_NE(FindCopyBySource(bottom, outline->GetIdent()), nullptr);
-  auto* holeCopy = dynamic_cast<CCircle*>(FindCopyOf(bottom, hole));
+  ASSERT_NE(bottom.FindCopyBySource(outline->GetIdent()), nullptr);
+  auto* holeCopy = dynamic_cast<CCircle*>(bottom.FindCopyOf(hole));
   ASSERT_NE(holeCopy, nullptr);
-  EXPECT_EQ(FindCopyOf(bottom, pocket), nullptr);
+  EXPECT_EQ(bottom.FindCopyOf(pocket), nullptr);
   EXPECT_TRUE(holeCopy->Auxiliary);
   EXPECT_TRUE(holeCopy->Linked);
   // Seen from the other face the edges change places, and the copy works with the
@@ -211,10 +211,10 @@ TEST_F(OppositeViews, OutlineAndThroughHolesImportFromTopWithEdgesSwappedAndWrit
   EXPECT_DOUBLE_EQ(Mill(holeCopy)->Far.NearEdgeSize, 1.5);
   EXPECT_DOUBLE_EQ(Mill(holeCopy)->Near.FarEdgeRadius, 0.75);
   EXPECT_EQ(Ops(holeCopy)->Value, 42);
-  EXPECT_EQ(FindTopOutlineCounterpart(bottom, mttMill), FindCopyBySource(bottom, outline->GetIdent()));
+  EXPECT_EQ(bottom.FindTopOutlineCounterpart(mttMill), bottom.FindCopyBySource(outline->GetIdent()));
   // The pocket is a hole of the Top face only: the inner-region import takes it.
-  ImportInnerRegionsFromView(bottom, vTop);
-  EXPECT_NE(FindCopyOf(bottom, pocket), nullptr);
+  bottom.ImportInnerRegionsFromView(vTop);
+  EXPECT_NE(bottom.FindCopyOf(pocket), nullptr);
   EXPECT_FALSE(bottom.IsModified());
 
   // A chamfer set on the near edge as seen from the Bottom lands on the hole's far edge.
@@ -222,11 +222,11 @@ TEST_F(OppositeViews, OutlineAndThroughHolesImportFromTopWithEdgesSwappedAndWrit
   Mill(holeCopy)->Near.NearEdgeShape = kNearEdgeChamfer;
   Mill(holeCopy)->Near.NearEdgeSize = 2.0;
   Ops(holeCopy)->Value = 7;
-  const TWriteBackResult result = WriteBackImportedCopies(bottom, vTop);
+  const TWriteBackResult result = bottom.WriteBackImportedCopies(vTop);
   EXPECT_EQ(result.Written, 3);
   EXPECT_EQ(result.Orphaned, 0);
   EXPECT_EQ(CopiesIn(vBottom), 0);
-  EXPECT_FALSE(HasImportedCopies(bottom));
+  EXPECT_FALSE(bottom.HasImportedCopies());
   EXPECT_EQ(Mill(hole)->Far.NearEdgeShape, kNearEdgeChamfer);
   EXPECT_DOUBLE_EQ(Mill(hole)->Far.NearEdgeSize, 2.0);
   EXPECT_EQ(Mill(hole)->Opposite.Value, 7);
@@ -239,12 +239,12 @@ TEST_F(OppositeViews, ImportFromBottomTakesThroughHolesButNeverTheOutline) {
   CGroup* drawnOutline = Rect(vBottom, 0, 0, 100, 60, 10);
   CCircle* hole = Circle(vBottom, 30, 30, 4, 0);
   design.SetUnmodified();
-  ImportOutlineFromView(View(vTop), vBottom);
-  EXPECT_EQ(FindCopyOf(View(vTop), drawnOutline), nullptr);
-  EXPECT_NE(FindCopyOf(View(vTop), hole), nullptr);
+  View(vTop).ImportOutlineFromView(vBottom);
+  EXPECT_EQ(View(vTop).FindCopyOf(drawnOutline), nullptr);
+  EXPECT_NE(View(vTop).FindCopyOf(hole), nullptr);
   EXPECT_EQ(CopiesIn(vTop), 1);
   EXPECT_FALSE(View(vTop).IsModified());
-  DeleteAllCopies(View(vTop));
+  View(vTop).DeleteAllCopies();
   EXPECT_EQ(CopiesIn(vTop), 0);
   EXPECT_FALSE(View(vTop).IsModified());
 }
@@ -274,12 +274,12 @@ TEST_F(OppositeViews, QueriesLeaveTheOppositeViewAsTheyFoundIt) {
 TEST_F(OppositeViews, WriteBackSkipsCopiesWhoseSourceIsGone) {
   Rect(vTop, 0, 0, 100, 60, 10);
   CCircle* hole = Circle(vTop, 20, 20, 5, 0);
-  ImportOutlineFromView(View(vBottom), vTop);
-  ASSERT_NE(FindCopyOf(View(vBottom), hole), nullptr);
+  View(vBottom).ImportOutlineFromView(vTop);
+  ASSERT_NE(View(vBottom).FindCopyOf(hole), nullptr);
   View(vTop).DeleteItem(hole);
   ScopedThrowingAssertions guard;
   TWriteBackResult result;
-  ASSERT_NO_THROW(result = WriteBackImportedCopies(View(vBottom), vTop));
+  ASSERT_NO_THROW(result = View(vBottom).WriteBackImportedCopies(vTop));
   EXPECT_EQ(result.Orphaned, 1);
   EXPECT_EQ(result.Written, 1);
   EXPECT_EQ(CopiesIn(vBottom), 0);
@@ -292,7 +292,7 @@ TEST_F(OppositeViews, OldGroupNumbersFindOnlyGroups) {
   Mill(outline)->Opposite.Value = 1;
 
   // A group copy made before the shift names the old number and finds the group.
-  CDrawingPrim* groupCopy = InsertCopyOfPrim(View(vBottom), outline);
+  CDrawingPrim* groupCopy = View(vBottom).InsertCopyOfPrim(outline);
   groupCopy->LinkToCopySource(outline);
   groupCopy->CopySourceIdent = oldNumber;
   Ops(groupCopy)->Value = 5;
@@ -302,7 +302,7 @@ TEST_F(OppositeViews, OldGroupNumbersFindOnlyGroups) {
   lineCopy->CopySourceIdent = oldNumber;
   Ops(lineCopy)->Value = 9;
 
-  const TWriteBackResult result = WriteBackImportedCopies(View(vBottom), vTop);
+  const TWriteBackResult result = View(vBottom).WriteBackImportedCopies(vTop);
   EXPECT_EQ(result.Written, 1);
   EXPECT_EQ(result.Orphaned, 1);
   EXPECT_EQ(Mill(outline)->Opposite.Value, 5);
@@ -323,7 +323,7 @@ TEST_F(OppositeViews, ScaleLineHeightsKeepsAMinimumOfAbsoluteHeights) {
     CCircle* line = Circle(vTop, 0, 0, 1, 0);
     line->SetHeight(c.mode, c.height);
     line->HeightLimit = c.limit;
-    ScaleLineHeights(View(vTop), 0.2, 0.5);
+    View(vTop).ScaleLineHeights(0.2, 0.5);
     EXPECT_NEAR(line->HeightValue, c.expectedHeight, 1e-12) << c.height;
     EXPECT_EQ(line->HeightLimit, c.expectedLimit);
     View(vTop).DeleteItem(line);
@@ -337,13 +337,13 @@ TEST_F(OppositeViews, HeightClasses) {
   CCircle* level = Circle(vTop, 80, 30, 5, 10.00005);
   level->SetProfileMode(kHeightRaised);
   for (CDrawingPrim* item : std::initializer_list<CDrawingPrim*>{outline, boss, pocket, level})
-    ClassifyLineHeight(View(vTop), item);
+    View(vTop).ClassifyLineHeight(item);
   // Lines of the Bottom view outside every region of it.
   CCircle* alone = Circle(vBottom, 300, 300, 5, 4);
   CCircle* negative = Circle(vBottom, 500, 500, 3, 0);
   negative->SetHeight(1, -2.0);
-  ClassifyLineHeight(View(vBottom), alone);
-  ClassifyLineHeight(View(vBottom), negative);
+  View(vBottom).ClassifyLineHeight(alone);
+  View(vBottom).ClassifyLineHeight(negative);
   EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
   EXPECT_EQ(boss->GetProfileMode(), kHeightRaised);
   EXPECT_EQ(pocket->GetProfileMode(), kHeightSunk);
@@ -365,7 +365,7 @@ TEST_F(OppositeViews, SidePocketsOutsideTheTopOutlineAreRaised) {
   } cases[] = {{35, kHeightSunk}, {150, kHeightRaised}, {99, kHeightSunk}};
   for (const Case& c : cases) {
     CCircle* pocket = Circle(vFront, c.cx, 5, 2, 2);
-    ClassifyLineHeight(View(vFront), pocket);
+    View(vFront).ClassifyLineHeight(pocket);
     EXPECT_EQ(pocket->GetProfileMode(), c.expected) << c.cx;
     View(vFront).DeleteItem(pocket);
   }
@@ -383,7 +383,7 @@ TEST_F(OppositeViews, ViewOffsets) {
                         {vFront, 0, 0, -60}, {vRight, 0, 0, 0}, {vBack, 0, 0, 0}};
   for (const Case& c : cases) {
     TViewOffset offset;
-    GetViewOffset(View(c.view), mttMill, offset);
+    View(c.view).GetViewOffset(mttMill, offset);
     EXPECT_DOUBLE_EQ(offset.X, c.x) << c.view;
     EXPECT_DOUBLE_EQ(offset.Y, c.y) << c.view;
     EXPECT_DOUBLE_EQ(offset.Z, c.z) << c.view;
@@ -397,7 +397,7 @@ TEST_F(OppositeViews, ViewOffsets) {
   ScopedThrowingAssertions guard;
   TViewOffset offset;
   try {
-    GetViewOffset(loose, mttMill, offset);
+    loose.GetViewOffset(mttMill, offset);
     FAIL() << "no assertion";
   } catch (const EAssertionFailed& e) {
     EXPECT_NE(e.Message().find("FParent != NULL"), std::string::npos);
@@ -413,15 +413,15 @@ TEST_F(OppositeViews, ScaleToSize) {
     outline->GetBounds(l, b, r, t);
     return std::array<double, 4>{l, b, r, t};
   };
-  EXPECT_DOUBLE_EQ(ScaleToSize(design, 110.0), 1.0);
+  EXPECT_DOUBLE_EQ(design.ScaleToSize(110.0), 1.0);
   EXPECT_EQ(extent(), (std::array<double, 4>{0, 0, 100, 60}));
   EXPECT_DOUBLE_EQ(outline->GetLineHeight(), 10);
 
   // A size of 0 would collapse the design: refused.
-  EXPECT_DOUBLE_EQ(ScaleToSize(design, 0.0), 1.0);
+  EXPECT_DOUBLE_EQ(design.ScaleToSize(0.0), 1.0);
   EXPECT_EQ(extent(), (std::array<double, 4>{0, 0, 100, 60}));
 
-  EXPECT_DOUBLE_EQ(ScaleToSize(design, -200.0), 2.0);
+  EXPECT_DOUBLE_EQ(design.ScaleToSize(-200.0), 2.0);
   const auto e = extent();
   EXPECT_NEAR(e[2], 200, 1e-9);
   EXPECT_NEAR(e[3], 120, 1e-9);
@@ -433,13 +433,13 @@ TEST_F(OppositeViews, ScaleToSize) {
 TEST_F(OppositeViews, MoveToOriginNeedsAClosedRegion) {
   CStraight* open = View(vTop).AddStraightForMachine(mttMill, true, 10, 10, 50, 10);
   CStraight* below = View(vBottom).AddStraightForMachine(mttMill, true, 10, 10, 50, 10);
-  EXPECT_FALSE(MoveTopAndBottomToOrigin(design));
+  EXPECT_FALSE(design.MoveTopAndBottomToOrigin());
   EXPECT_DOUBLE_EQ(open->PositionX, 10);
-  EXPECT_DOUBLE_EQ(ScaleToSize(design, 500), 1.0);
+  EXPECT_DOUBLE_EQ(design.ScaleToSize(500), 1.0);
 
   Rect(vTop, 10, 20, 110, 80, 10);
   CStraight* side = View(vLeft).AddStraightForMachine(mttMill, true, 10, 10, 50, 10);
-  EXPECT_TRUE(MoveTopAndBottomToOrigin(design));
+  EXPECT_TRUE(design.MoveTopAndBottomToOrigin());
   EXPECT_DOUBLE_EQ(open->PositionX, 0);
   EXPECT_DOUBLE_EQ(open->PositionY, -10);
   EXPECT_DOUBLE_EQ(below->PositionX, 0);
@@ -450,14 +450,14 @@ TEST_F(OppositeViews, ManufacturingCopy) {
   Rect(vTop, 0, 0, 100, 60, 10);
   Circle(vTop, 20, 20, 5, 0);
   design.SetUnmodified();
-  std::unique_ptr<CCollectionDrawingContainer> copy(CreateManufacturingCopy(design, 0, true));
+  std::unique_ptr<CCollectionDrawingContainer> copy(design.CreateManufacturingCopy(0, true));
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(copy->GetCount(), 6);
   EXPECT_EQ(copy->GetContainer(vTop)->GetGraphObjCount(), View(vTop).GetGraphObjCount());
   for (int i = 0; i < 6; ++i) {
     EXPECT_FALSE(View(i).StoredHeights);
     EXPECT_FALSE(GetMachineView(*copy, i)->StoredHeights);
-    EXPECT_FALSE(HasImportedCopies(View(i))) << i;
+    EXPECT_FALSE(View(i).HasImportedCopies()) << i;
   }
   EXPECT_FALSE(design.IsModified());
 }
@@ -478,7 +478,7 @@ TEST_F(OppositeViews, PreparedCopiesHoldTextsAsLinesAndTheOppositeRegionsAndLeav
   };
   const std::vector<int> before = counts();
 
-  std::unique_ptr<CMachineDrawingContainer> copy = CreatePreparedCopy(View(vBottom));
+  std::unique_ptr<CMachineDrawingContainer> copy = View(vBottom).CreatePreparedCopy();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->GetViewKind(), vBottom);
   EXPECT_EQ(CountOf<COutLineTTFText>(*copy), 0);
@@ -487,20 +487,20 @@ TEST_F(OppositeViews, PreparedCopiesHoldTextsAsLinesAndTheOppositeRegionsAndLeav
   EXPECT_NE(copy->FindObjByIdent(bottomHole->GetIdent()), nullptr);
   // From the Top: the outline and the through hole with the edges of the other face, and the
   // pocket as an inner region.
-  EXPECT_NE(FindCopyBySource(*copy, outline->GetIdent()), nullptr);
-  EXPECT_NE(FindCopyOf(*copy, hole), nullptr);
-  EXPECT_NE(FindCopyOf(*copy, pocket), nullptr);
+  EXPECT_NE(copy->FindCopyBySource(outline->GetIdent()), nullptr);
+  EXPECT_NE(copy->FindCopyOf(hole), nullptr);
+  EXPECT_NE(copy->FindCopyOf(pocket), nullptr);
 
-  std::unique_ptr<CMachineDrawingContainer> topCopy = CreatePreparedCopy(View(vTop));
+  std::unique_ptr<CMachineDrawingContainer> topCopy = View(vTop).CreatePreparedCopy();
   ASSERT_NE(topCopy, nullptr);
   EXPECT_EQ(topCopy->GetViewKind(), vTop);
-  EXPECT_NE(FindCopyOf(*topCopy, bottomHole), nullptr);
+  EXPECT_NE(topCopy->FindCopyOf(bottomHole), nullptr);
 
   EXPECT_EQ(counts(), before);
   EXPECT_EQ(CountOf<COutLineTTFText>(View(vBottom)), 1);
   EXPECT_EQ(CountOf<CText>(View(vBottom)), 1);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_FALSE(HasImportedCopies(View(i))) << i;
+    EXPECT_FALSE(View(i).HasImportedCopies()) << i;
     EXPECT_FALSE(View(i).IsModified()) << i;
   }
 }
@@ -521,7 +521,7 @@ TEST_F(OppositeViews, ConvertTextsToLinesOverTheDesign) {
   const auto& glyph = MonoRomanStrokeFont.Glyphs[static_cast<int>('L')];
   for (int s = 0; s < glyph.StrokeCount; ++s) strokes += glyph.Strokes[s].PointCount - 1;
 
-  EXPECT_EQ(ConvertTextsToLines(design), 2);
+  EXPECT_EQ(design.ConvertTextsToLines(), 2);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(CountOf<COutLineTTFText>(View(i)), 0) << i;
     EXPECT_EQ(CountOf<CText>(View(i)), 0) << i;
@@ -548,7 +548,7 @@ TEST_F(OppositeViews, ConvertTextsToLinesOverTheDesign) {
     EXPECT_EQ(line->GetLineMachineTool(), mttMill);
     EXPECT_DOUBLE_EQ(line->GetLineHeight(), 4.0);
   }
-  EXPECT_EQ(ConvertTextsToLines(design), 0);
+  EXPECT_EQ(design.ConvertTextsToLines(), 0);
 }
 
 TEST_F(OppositeViews, ClearViewsBesideTopOnlyForPartsWorkingOnTheTopFace) {
@@ -561,11 +561,11 @@ TEST_F(OppositeViews, ClearViewsBesideTopOnlyForPartsWorkingOnTheTopFace) {
   for (int i = vBottom; i <= vBack; ++i) Rect(i, 0, 0, 10, 10, 1);
 
   Part milled(true);
-  ClearViewsBesideTop(design, milled);
+  design.ClearViewsBesideTop(milled);
   for (int i = vBottom; i <= vBack; ++i) EXPECT_EQ(View(i).GetGraphObjCount(), 4) << i;
 
   Part sheet(false);
-  ClearViewsBesideTop(design, sheet);
+  design.ClearViewsBesideTop(sheet);
   EXPECT_EQ(View(vTop).GetGraphObjCount(), 4);
   EXPECT_EQ(View(vTop).GetGroupObjCount(), 1);
   for (int i = vBottom; i <= vBack; ++i) {
@@ -585,7 +585,7 @@ TEST_F(OppositeViews, RegionRemainderIsTheBoundaryLinesOffTheLinkedOutline) {
   {
     ScopedThrowingAssertions guard;
     try {
-      BuildRegionRemainder(left, mttMill);
+      left.BuildRegionRemainder(mttMill);
       FAIL() << "no assertion";
     } catch (const EAssertionFailed& e) {
       EXPECT_NE(e.Message().find("Region != NULL"), std::string::npos);
@@ -607,9 +607,9 @@ TEST_F(OppositeViews, RegionRemainderIsTheBoundaryLinesOffTheLinkedOutline) {
         g->LinkToOppositeItem(topOutline, 2);
       });
   const int groupsBefore = left.GetGroupObjCount();
-  CGroup* remainder = BuildRegionRemainder(left, mttMill);
+  CGroup* remainder = left.BuildRegionRemainder(mttMill);
   // A view without a boundary region has no remainder.
-  EXPECT_EQ(BuildRegionRemainder(View(vFront), mttMill), nullptr);
+  EXPECT_EQ(View(vFront).BuildRegionRemainder(mttMill), nullptr);
   SetViewProfileBuilder(previous);
 
   ASSERT_NE(remainder, nullptr);
@@ -629,10 +629,10 @@ TEST_F(OppositeViews, RegionRemainderIsTheBoundaryLinesOffTheLinkedOutline) {
     EXPECT_NEAR(t, 20.0, 1e-9);
   }
   EXPECT_EQ(boundary->GetItemsCount(), 7);
-  EXPECT_FALSE(HasLinkedOutlineCopy(left));
+  EXPECT_FALSE(left.HasLinkedOutlineCopy());
   EXPECT_EQ(left.GetGroupObjCount(), groupsBefore + 1);
 
-  EXPECT_EQ(MakeGroupOfCopies(left, {}), nullptr);
+  EXPECT_EQ(left.MakeGroupOfCopies({}), nullptr);
 }
 
 TEST_F(OppositeViews, RefreshHeightClassesLeavesNoCopiesBehind) {
@@ -643,18 +643,18 @@ TEST_F(OppositeViews, RefreshHeightClassesLeavesNoCopiesBehind) {
   design.SetUnmodified();
 
   // Seen from below the lines lie inside the Top outline brought over for the purpose.
-  RefreshHeightClasses(View(vBottom));
+  View(vBottom).RefreshHeightClasses();
   EXPECT_EQ(pocket->GetProfileMode(), kHeightSunk);
   EXPECT_EQ(boss->GetProfileMode(), kHeightRaised);
   EXPECT_DOUBLE_EQ(pocket->StoredRelativeHeight, -6.0);
 
-  RefreshHeightClasses(View(vTop));
+  View(vTop).RefreshHeightClasses();
   EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
   EXPECT_EQ(hole->GetProfileMode(), kHeightSunk);
-  RefreshHeightClasses(View(vRight));  // an empty view changes nothing
+  View(vRight).RefreshHeightClasses();  // an empty view changes nothing
 
   for (int i = 0; i < 6; ++i) {
-    EXPECT_FALSE(HasImportedCopies(View(i))) << i;
+    EXPECT_FALSE(View(i).HasImportedCopies()) << i;
     EXPECT_FALSE(View(i).IsModified()) << i;
   }
   EXPECT_EQ(View(vBottom).GetGraphObjCount(), 2);
@@ -662,7 +662,7 @@ TEST_F(OppositeViews, RefreshHeightClassesLeavesNoCopiesBehind) {
 }
 
 TEST_F(OppositeViews, FullHeightAddsWhatTheOppositeViewRaisesBeyondTheOutline) {
-  EXPECT_DOUBLE_EQ(GetFullHeight(View(vTop), mttMill), 0.0);  // no outline yet
+  EXPECT_DOUBLE_EQ(View(vTop).GetFullHeight(mttMill), 0.0);  // no outline yet
   Rect(vTop, 0, 0, 100, 60, 10);
   Circle(vTop, 30, 30, 5, 12);
   struct Case {
@@ -672,12 +672,12 @@ TEST_F(OppositeViews, FullHeightAddsWhatTheOppositeViewRaisesBeyondTheOutline) {
   const Case cases[] = {{0.0, 12.0}, {13.0, 15.0}, {4.0, 12.0}};
   for (const Case& c : cases) {
     CCircle* below = c.bottomHeight > 0 ? Circle(vBottom, 50, 30, 4, c.bottomHeight) : nullptr;
-    EXPECT_DOUBLE_EQ(GetFullHeight(View(vTop), mttMill), c.expected) << c.bottomHeight;
+    EXPECT_DOUBLE_EQ(View(vTop).GetFullHeight(mttMill), c.expected) << c.bottomHeight;
     if (below != nullptr) View(vBottom).DeleteItem(below);
   }
   // A side view without the linked copy of the outline has nothing to measure from.
   Circle(vLeft, 10, 10, 2, 3);
-  EXPECT_DOUBLE_EQ(GetFullHeight(View(vLeft), mttMill), 0.0);
+  EXPECT_DOUBLE_EQ(View(vLeft).GetFullHeight(mttMill), 0.0);
 }
 
 TEST_F(OppositeViews, SideBoundaryHeightsFollowTheTopOutline) {
@@ -690,11 +690,11 @@ TEST_F(OppositeViews, SideBoundaryHeightsFollowTheTopOutline) {
   backAuxiliary->SetBoundary(true);
   backAuxiliary->Auxiliary = true;
 
-  SetSideBoundaryHeights(design);  // no Top outline: nothing to follow
+  design.SetSideBoundaryHeights();  // no Top outline: nothing to follow
   EXPECT_DOUBLE_EQ(leftBoundary->GetLineHeight(), 1.0);
 
   Rect(vTop, 0, 0, 100, 60, 10);
-  SetSideBoundaryHeights(design);
+  design.SetSideBoundaryHeights();
   EXPECT_DOUBLE_EQ(leftBoundary->GetLineHeight(), 100.0);
   EXPECT_DOUBLE_EQ(frontBoundary->GetLineHeight(), 60.0);
   EXPECT_DOUBLE_EQ(leftPocket->GetLineHeight(), 1.0);
@@ -727,7 +727,7 @@ TEST_F(OppositeViews, RegionOperationsOfTheViewsMachine) {
   ASSERT_EQ(View(vTop).FindFirstRegion(mttMill), outline);
 
   // Flagging regions that have an inner region.
-  FlagRegionsWithInner(View(vTop));
+  View(vTop).FlagRegionsWithInner();
   EXPECT_TRUE(Mill(outline)->Mark);
   EXPECT_TRUE(Mill(pocket)->Mark);
   EXPECT_FALSE(Mill(hole)->Mark);
@@ -736,26 +736,26 @@ TEST_F(OppositeViews, RegionOperationsOfTheViewsMachine) {
   // Far edges: only regions that stop inside the part, other than the first, become plain.
   for (CDrawingPrim* r : std::initializer_list<CDrawingPrim*>{outline, hole, pocket, auxiliary})
     Mill(r)->Far.FarEdgeShape = kFarEdgeRound;
-  ResetFarEdges(View(vTop));
+  View(vTop).ResetFarEdges();
   EXPECT_EQ(Mill(outline)->Far.FarEdgeShape, kFarEdgeRound);
   EXPECT_EQ(Mill(hole)->Far.FarEdgeShape, kFarEdgeRound);
   EXPECT_EQ(Mill(auxiliary)->Far.FarEdgeShape, kFarEdgeRound);
   EXPECT_TRUE(Mill(pocket)->Far.IsPlain());
 
   // Shaped edges are asked of the opposite view.
-  EXPECT_FALSE(OppositeHasShapedEdges(View(vTop)));
-  EXPECT_TRUE(OppositeHasShapedEdges(View(vBottom)));
+  EXPECT_FALSE(View(vTop).OppositeHasShapedEdges());
+  EXPECT_TRUE(View(vBottom).OppositeHasShapedEdges());
   CCircle* below = Circle(vBottom, 40, 40, 3, 2);
-  EXPECT_FALSE(OppositeHasShapedEdges(View(vTop)));
+  EXPECT_FALSE(View(vTop).OppositeHasShapedEdges());
   Mill(below)->Far.NearEdgeShape = kNearEdgeChamfer;
-  EXPECT_TRUE(OppositeHasShapedEdges(View(vTop)));
+  EXPECT_TRUE(View(vTop).OppositeHasShapedEdges());
 
   // Expert errors: both faces of the machine's regions, one face of the vacuum-mold regions.
   for (CDrawingPrim* r : std::initializer_list<CDrawingPrim*>{pocket, auxiliary, molded}) {
     ErrorCode(r->GetMachineParams()->GetOperationParams()) = 3;
     ErrorCode(Mill(r)->GetOppositeOperationParams()) = 4;
   }
-  ClearRegionErrors(design);
+  design.ClearRegionErrors();
   EXPECT_EQ(ErrorCode(Ops(pocket)), 0);
   EXPECT_EQ(ErrorCode(&Mill(pocket)->Opposite), 0);
   EXPECT_EQ(ErrorCode(Ops(auxiliary)), 3);
@@ -771,7 +771,7 @@ TEST_F(OppositeViews, SplinesAndChainsOfAView) {
   spline->SetLineMachineTool(mttMill);
   CSpline* kept = top.AddSpline(true, curve);
   kept->Auxiliary = true;
-  EXPECT_EQ(ApproximateRegionSplines(top), 1);
+  EXPECT_EQ(top.ApproximateRegionSplines(), 1);
   EXPECT_FALSE(top.Contains(spline));
   EXPECT_TRUE(top.Contains(kept));
   EXPECT_EQ(CountOf<CSpline>(top), 1);
@@ -788,9 +788,9 @@ TEST_F(OppositeViews, SplinesAndChainsOfAView) {
   chain({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
   chain({{20, 0}, {30, 0}, {25, 8}}, true);
   chain({{40, 0}, {50, 0}, {50, 10}}, false);
-  EXPECT_EQ(ChainLinesOfMachine(top, mttMill, nullptr), 2);
+  EXPECT_EQ(top.ChainLinesOfMachine(mttMill, nullptr), 2);
   EXPECT_EQ(top.GetGroupObjCount(), 2);
-  EXPECT_EQ(ChainLinesOfMachine(top, mttMill, nullptr), 0);
+  EXPECT_EQ(top.ChainLinesOfMachine(mttMill, nullptr), 0);
 }
 
 TEST_F(OppositeViews, TakingOverTheMachineDataOfAWorkedCopy) {
@@ -800,21 +800,21 @@ TEST_F(OppositeViews, TakingOverTheMachineDataOfAWorkedCopy) {
   // The copy was worked on with the outline and the through hole in its Bottom view.
   std::unique_ptr<CCollectionDrawingContainer> worked(design.CreateCopy(false));
   ASSERT_NE(worked, nullptr);
-  SyncOutlinesOfOppositeViews(*worked);
+  worked->SyncOutlinesOfOppositeViews();
   CMachineDrawingContainer& workedTop = *GetMachineView(*worked, vTop);
   CMachineDrawingContainer& workedBottom = *GetMachineView(*worked, vBottom);
   Ops(workedTop.FindObjByIdent(pocket->GetIdent()))->Value = 11;
-  CDrawingPrim* workedHoleCopy = FindCopyBySource(workedBottom, hole->GetIdent());
+  CDrawingPrim* workedHoleCopy = workedBottom.FindCopyBySource(hole->GetIdent());
   ASSERT_NE(workedHoleCopy, nullptr);
   Ops(workedHoleCopy)->Value = 12;
   design.SetUnmodified();
 
-  TakeMachineDataFrom(design, *worked);
+  design.TakeMachineDataFrom(*worked);
   EXPECT_EQ(Ops(pocket)->Value, 11);
   // What was planned on the Bottom face of the hole reaches the hole drawn in the Top view.
   EXPECT_EQ(Mill(hole)->Opposite.Value, 12);
   for (int i = 0; i < 6; ++i) {
-    EXPECT_FALSE(HasImportedCopies(View(i))) << i;
+    EXPECT_FALSE(View(i).HasImportedCopies()) << i;
     EXPECT_FALSE(View(i).StoredHeights) << i;
   }
 }
@@ -830,24 +830,24 @@ TEST_F(OppositeViews, DesignWideLoops) {
       [&](CCollectionDrawingContainer*, std::uint8_t kind, bool, bool, CDrawingContainer*, bool) {
         built.push_back(kind);
       });
-  BuildMissingSideProfiles(design);
+  design.BuildMissingSideProfiles();
   SetViewProfileBuilder(previous);
   EXPECT_EQ(built, (std::vector<int>{vRight, vFront, vBack}));
 
   // Imported copies follow what is set on their source items.
-  ImportOutlineFromView(View(vBottom), vTop);
-  CDrawingPrim* holeCopy = FindCopyOf(View(vBottom), hole);
+  View(vBottom).ImportOutlineFromView(vTop);
+  CDrawingPrim* holeCopy = View(vBottom).FindCopyOf(hole);
   ASSERT_NE(holeCopy, nullptr);
   Mill(hole)->Opposite.Value = 9;
-  RefreshLinkedCopies(design);
+  design.RefreshLinkedCopies();
   EXPECT_EQ(Ops(holeCopy)->Value, 9);
-  RemoveLinkedCopies(design);
-  EXPECT_FALSE(HasImportedCopies(View(vBottom)));
+  design.RemoveLinkedCopies();
+  EXPECT_FALSE(View(vBottom).HasImportedCopies());
 
   // Splines of every view become arcs and straights.
   const T2DPoint curve[4] = {{0, 0}, {10, 20}, {30, 20}, {40, 0}};
   for (int i : {vTop, vFront}) View(i).AddSpline(true, curve)->SetLineMachineTool(mttMill);
-  ConvertSplinesToArcs(design);
+  design.ConvertSplinesToArcs();
   for (int i = 0; i < 6; ++i) EXPECT_EQ(CountOf<CSpline>(View(i)), 0) << i;
   EXPECT_GT(View(vFront).GetGraphObjCount(), 1);
 }
@@ -864,7 +864,7 @@ TEST_F(OppositeViews, ScalingToASizeRepairsTheGroupsItScaled) {
   pocket->GetPolygon();
   ASSERT_TRUE(pocket->FictPolygon);
 
-  EXPECT_DOUBLE_EQ(ScaleToSize(design, 200), 2.0);
+  EXPECT_DOUBLE_EQ(design.ScaleToSize(200), 2.0);
   pocket->GetPolygon();
   EXPECT_FALSE(pocket->FictPolygon);
 }
@@ -872,12 +872,12 @@ TEST_F(OppositeViews, ScalingToASizeRepairsTheGroupsItScaled) {
 TEST_F(OppositeViews, DesignWideQueries) {
   Rect(vTop, 0, 0, 100, 60, 10);
   Circle(vTop, 60, 30, 5, 5);
-  EXPECT_FALSE(HasThroughItem(design));
+  EXPECT_FALSE(design.HasThroughItem());
   Circle(vBack, 20, 5, 2, 0);  // reaches the far face
-  EXPECT_TRUE(HasThroughItem(design));
-  EXPECT_EQ(GetViewIndex(design, &View(vFront)), vFront);
+  EXPECT_TRUE(design.HasThroughItem());
+  EXPECT_EQ(design.GetViewIndex(&View(vFront)), vFront);
   CMachineDrawingContainer loose(nullptr);
-  EXPECT_EQ(GetViewIndex(design, &loose), -1);
-  EXPECT_EQ(GetOppositeContainer(design, &View(vFront)), &View(vBack));
-  EXPECT_EQ(GetRegionCount(design, 3), 0);
+  EXPECT_EQ(design.GetViewIndex(&loose), -1);
+  EXPECT_EQ(design.GetOppositeContainer(&View(vFront)), &View(vBack));
+  EXPECT_EQ(design.GetRegionCount(3), 0);
 }
