@@ -309,3 +309,7 @@ void CCollectionDrawingContainer::DeleteInvalidItems() {
 void CCollectionDrawingContainer::DissolveSingleItemGroups() {
   for (CDrawingContainer* view : Views) view->DissolveSingleItemGroups();
 }
+
+void CCollectionDrawingContainer::MergeContinuedLines(bool recordUndo) {
+  for (CDrawingContainer* view : Views) view->MergeContinuedLines(recordUndo);
+}

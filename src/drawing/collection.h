@@ -40,6 +40,8 @@ public:
   int IndexOfContainer(CDrawingContainer* view);
   void Clear();
   void ClearViews();
+  // Merges continued lines in every view, in order.
+  void MergeContinuedLines(bool recordUndo);
 
   void SaveToStream(TStream* stream, bool renumber);
   // 0 read, 1 version 0 (or no number), 3 newer version. A damaged section throws and leaves

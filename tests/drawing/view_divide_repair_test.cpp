@@ -196,3 +196,22 @@ TEST_F(ViewDivideRepair, ContourVerticesAndRectangleDescription) {
   CGroup* open = Group({Line(30, 0, 40, 0), Line(40, 0, 40, 10)});
   EXPECT_TRUE(open->GetContourVertices().empty());
 }
+
+#include "drawing/collection.h"
+
+// The design merges continued lines in every view.
+TEST(DesignMergeContinuedLines, EveryViewIsMerged) {
+  RegisterDrawingClasses();
+  CMachineCollectionDrawingContainer design;
+  for (int v = 0; v < 6; ++v) {
+    CDrawingContainer* view = design.AddContainer();
+    std::vector<CGraphic*> lines = {
+        view->AddStraight(true, T2DPoint{0, 0}, T2DPoint{5, 0}), view->AddStraight(true, T2DPoint{5, 0}, T2DPoint{10, 0}),
+        view->AddStraight(true, T2DPoint{10, 0}, T2DPoint{0, 10}), view->AddStraight(true, T2DPoint{0, 10}, T2DPoint{0, 0})};
+    view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  }
+  ASSERT_EQ(design.GetCount(), 6);
+  design.MergeContinuedLines(false);
+  for (int v = 0; v < design.GetCount(); ++v)
+    EXPECT_EQ(design.GetContainer(v)->GetGroupObj(0)->GetItemsCount(), 3) << v;
+}
