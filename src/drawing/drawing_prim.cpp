@@ -267,3 +267,12 @@ bool CDrawingPrim::FollowChainToEnd(CGraphic* start, T2DPoint p, T2DPoint& end) 
     current = next;
   }
 }
+
+bool CDrawingPrim::IsInGroup(CDrawingPrim* group, CDrawingPrim* item, bool directOnly) {
+  if (group == nullptr || item == nullptr) return false;
+  for (CDrawingPrim* parent = item->GetGroup(); parent != nullptr; parent = parent->GetGroup()) {
+    if (parent == group) return true;
+    if (directOnly) return false;
+  }
+  return false;
+}

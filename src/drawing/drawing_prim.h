@@ -86,6 +86,8 @@ public:
   // selection group.
   CDrawingPrim* GetGroup() const { return InGroup ? Group : nullptr; }
   CDrawingPrim* GetOutermostGroup();
+  // Whether the item's parent is the group (directOnly) or any group above the item is.
+  static bool IsInGroup(CDrawingPrim* group, CDrawingPrim* item, bool directOnly);
 
   bool Changed = true;
   std::unique_ptr<CPolygon> Polygon;

@@ -330,3 +330,20 @@ TEST_F(GroupTest, RotationsFoldIntoOneTurn) {
     EXPECT_LT(s->Angle, 2 * pi);
   }
 }
+
+TEST_F(GroupTest, IsInGroupDirectOrAnyAncestor) {
+  CStraight* a = Line(0, 0, 1, 0);
+  CGroup* inner = Group({a});
+  CGroup* outer = view.NewGroup(true);
+  view.AddGroupObj(outer);
+  ASSERT_TRUE(outer->InsertGroup(inner));
+  CStraight* loose = Line(5, 5, 6, 6);
+  struct Case { CDrawingPrim* group; CDrawingPrim* item; bool directOnly; bool expected; };
+  const Case cases[] = {
+      {inner, a, true, true},      {inner, a, false, true},   {outer, a, true, false},
+      {outer, a, false, true},     {outer, inner, true, true}, {inner, loose, false, false},
+      {nullptr, a, false, false},  {inner, nullptr, false, false}, {a, a, false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CDrawingPrim::IsInGroup(c.group, c.item, c.directOnly), c.expected);
+}
