@@ -163,6 +163,43 @@ TEST_F(TrajectoryTest, SquareInsideAndOutside) {
   }
 }
 
+TEST_F(TrajectoryTest, HalfDiscSourcesNameTheRegionsOwnMembersInWalkingOrder) {
+  // The arc is the longer piece and is walked in two halves; both halves report the arc itself.
+  for (const bool useRegion : {true, false}) {
+    for (const bool side : {true, false}) {
+      CMachineDrawingContainer fresh(nullptr);
+      CStraight* chord = fresh.AddStraight(true, T2DPoint{-5, 0}, T2DPoint{5, 0});
+      CArc* arc = fresh.AddArc(true, T2DPoint{0, 0}, 5.0, 0.0, kPi);
+      CGraphic* members[] = {chord, arc};
+      CGroup* region = fresh.NewGroupFromItems(members, 2);
+      CInstrumentTrajectoryBuilder builder(region, 1.0, side, kRegionLineSettings, useRegion);
+      const std::string what = std::string(side ? "inside" : "outside") + (useRegion ? ", region" : ", duplicate");
+      ASSERT_NE(builder.FTrajectories, nullptr) << what;
+      ASSERT_EQ(builder.FTrajectories->GetCount(), 1) << what;
+      ASSERT_EQ(builder.FSourcePieces->GetCount(), builder.FTrajectoryPieces->GetCount()) << what;
+      std::string order;
+      for (CGraphic* source : *builder.FSourcePieces) {
+        EXPECT_TRUE(source == chord || source == arc) << what;
+        order += source == chord ? 'S' : (source == arc ? 'A' : '?');
+      }
+      // The walk starts on the chord, the longest piece after halving, and goes round once.
+      EXPECT_EQ(order, "SAA") << what;
+      for (int i = 0; i < builder.FTrajectoryPieces->GetCount(); ++i) {
+        auto* piece = (*builder.FTrajectoryPieces)[i];
+        auto* pieceArc = dynamic_cast<CArc*>(piece);
+        if ((*builder.FSourcePieces)[i] == arc) {
+          ASSERT_NE(pieceArc, nullptr) << what;
+          EXPECT_NEAR(pieceArc->Radius, side ? 4.0 : 6.0, 1e-9) << what;
+          EXPECT_NEAR(pieceArc->PositionX, 0.0, 1e-9) << what;
+          EXPECT_NEAR(pieceArc->PositionY, 0.0, 1e-9) << what;
+        } else {
+          EXPECT_EQ(pieceArc, nullptr) << what;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(TrajectoryTest, RefusedBuildsLeaveTheViewAndSelectionAsTheyWere) {
   CStraight* selected = Line(50, 50, 60, 50);
   view.SelectItem(selected);

@@ -1,6 +1,8 @@
 #include "drawing/kernel/tool_trajectory.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -147,6 +149,23 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   FOuterArcList = std::make_unique<TListT<CArc>>(false, true);
   if (FMachineToolType == kRegionLineSettings) region->SaveMachineSettings(false, UndefinedHeight);
 
+  // The duplicate's lines are deleted at the end; the source list names the caller's lines
+  // instead, which the duplicate copies one for one.
+  std::vector<std::pair<CDrawingPrim*, CDrawingPrim*>> ownMembers;
+  if (working != region && working->GetItemsCount() == region->GetItemsCount()) {
+    for (int i = 0; i < working->GetItemsCount(); ++i) {
+      CDrawingPrim* copy = working->GetItem(i);
+      CDrawingPrim* own = region->GetItem(i);
+      if (copy != nullptr && own != nullptr && std::string(copy->ClassName()) == own->ClassName())
+        ownMembers.emplace_back(copy, own);
+    }
+  }
+  auto sourceOf = [&](CDrawingPrim* member) -> CGraphic* {
+    for (const auto& [copy, own] : ownMembers)
+      if (copy == member) return static_cast<CGraphic*>(own);
+    return static_cast<CGraphic*>(member);
+  };
+
   const bool fullArc = working->GetItemsCount() == 1 && IsExactly(working->GetItem(0), "CArc") &&
                        std::fabs(static_cast<CArc*>(working->GetItem(0))->GetDeltaAngle() - kTwoPi) <= 0.0001;
   CPolygon* polygon = working->GetPolygon();
@@ -187,14 +206,14 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     CDrawingPrim* member = working->GetItem(i);
     if (IsExactly(member, "CStraight") || IsExactly(member, "CArc")) {
       pieces.push_back(PieceOf(static_cast<CGraphic*>(member)));
-      sources.push_back(static_cast<CGraphic*>(member));
+      sources.push_back(sourceOf(member));
     } else if (IsExactly(member, "CSpline")) {
       TListT<CGraphic>* approximation = nullptr;
       ApproxSplineWithArcs(static_cast<CSpline*>(member), false, approximation, kPi / 6, kPi / 6);
       std::unique_ptr<TListT<CGraphic>> owned(approximation);
       for (CGraphic* piece : *owned) {
         pieces.push_back(PieceOf(piece));
-        sources.push_back(static_cast<CGraphic*>(member));
+        sources.push_back(sourceOf(member));
         // Only the geometry was wanted; the piece leaves the view at once.
         if (auto* view = dynamic_cast<CDrawingContainer*>(piece->GetParent())) view->DeleteItem(piece);
         else delete piece;

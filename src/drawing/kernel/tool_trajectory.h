@@ -36,7 +36,8 @@ public:
   std::unique_ptr<TListT<CDrawingPrim>> FTrajectories;
   CDrawingPrim* FLastTrajectory = nullptr;
   // For every emitted trajectory piece, the contour line along which it was made (a spline
-  // for the pieces made along its approximation), at the same index.
+  // for the pieces made along its approximation, the undivided line for both halves of a
+  // halved one), at the same index. Working on a duplicate, they are the caller's own lines.
   std::unique_ptr<TListT<CGraphic>> FSourcePieces;
   std::unique_ptr<TListT<CGraphic>> FTrajectoryPieces;
   // The region's concave and convex arcs.
