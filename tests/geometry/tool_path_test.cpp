@@ -133,6 +133,95 @@ TEST(ToolPath, ContactsBeyondTheStoreAreDropped) {
   EXPECT_EQ(walker.CountContactsAt(x / 2, 1.5 - 100.0 + 0.7, 0, true), CToolPathWalker::kMaxContacts);
 }
 
+// A 20 x 10 rectangle whose bottom edge bends at (10, 0) by `turn` radians (to the left,
+// outwards, when positive).
+Pieces BentRectangle(double turn) {
+  const double x = 10 + 10 * std::cos(turn), y = 10 * std::sin(turn);
+  return Polyline({0, 0, 10, 0, x, y, x, 10, 0, 10});
+}
+
+// A 20 x 10 rectangle with a half-disc notch of the given radius cut into its top edge.
+Pieces NotchedRectangle(double radius) {
+  return {TToolPathPiece::Straight(0, 0, 20, 0), TToolPathPiece::Straight(20, 0, 20, 10),
+          TToolPathPiece::Straight(20, 10, 10 + radius, 10), TToolPathPiece::Arc(10, 10, radius, kPi, kPi),
+          TToolPathPiece::Straight(10 - radius, 10, 0, 10), TToolPathPiece::Straight(0, 10, 0, 0)};
+}
+
+TEST(ToolPath, NearlyStraightJointsArePassedWithoutACornerArc) {
+  // The tool rolls round the bend only on the side where the bend turns away from it.
+  struct Case {
+    double turn;
+    bool side;
+    bool arc;
+  };
+  const Case cases[] = {{0.015, false, false}, {0.019, false, false}, {0.021, false, true}, {0.03, false, true},
+                        {-0.015, true, false}, {-0.019, true, false}, {-0.021, true, true}, {-0.03, true, true}};
+  for (const Case& c : cases) {
+    const auto runs = Walk(BentRectangle(c.turn), 1.0, c.side);
+    ASSERT_EQ(runs.size(), 1u) << c.turn;
+    int bendArcs = 0;
+    for (const TToolPathSegment& s : runs[0]) {
+      if (!s.Piece.IsArc || !Near(s.Piece.Cx, 10) || !Near(s.Piece.Cy, 0)) continue;
+      ++bendArcs;
+      EXPECT_EQ(s.Source, -1) << c.turn;
+      EXPECT_TRUE(Near(s.Piece.R, 1.0)) << c.turn;
+      EXPECT_NEAR(s.Piece.Sweep, std::fabs(c.turn), 1e-6) << c.turn;
+    }
+    EXPECT_EQ(bendArcs, c.arc ? 1 : 0) << c.turn << " side " << c.side;
+    // Both pieces of the bend are still followed.
+    int alongBend = 0;
+    for (const TToolPathSegment& s : runs[0]) alongBend += s.Source == 0 || s.Source == 1;
+    EXPECT_EQ(alongBend, 2) << c.turn;
+  }
+}
+
+TEST(ToolPath, OutsideAConcaveArcTighterThanTheToolTheToolBridgesIt) {
+  // Radius 0.99: the tool cannot enter the notch; it rolls round the notch's two corners
+  // and the rolls meet above its centre. Radius 1.1: it follows the notch at radius 0.1.
+  struct Case {
+    double radius;
+    std::vector<double> arcRadii;  // the run's arcs in walking order from the top edge on
+    bool notchFollowed;
+  };
+  const Case cases[] = {{0.99, {1.0, 1.0}, false}, {1.1, {1.0, 0.1, 1.0}, true}};
+  for (const Case& c : cases) {
+    CToolPathWalker walker(NotchedRectangle(c.radius), 1.0, false);
+    walker.BuildSequence();
+    ASSERT_EQ(walker.InnerArcs(), std::vector<int>{3});
+    walker.Walk();
+    ASSERT_EQ(walker.Runs().size(), 1u) << c.radius;
+    const TToolPathRun& run = walker.Runs()[0];
+    std::size_t top = run.size();
+    for (std::size_t i = 0; i < run.size(); ++i)
+      if (run[i].Source == 2) top = i;
+    ASSERT_LT(top, run.size()) << c.radius;
+    std::vector<double> radii;
+    bool followed = false;
+    std::size_t i = top + 1;
+    for (; i < run.size() && run[i].Piece.IsArc; ++i) {
+      radii.push_back(run[i].Piece.R);
+      EXPECT_TRUE(Near(run[i].Piece.Cy, 10)) << c.radius;
+      followed = followed || run[i].Source == 3;
+    }
+    ASSERT_EQ(radii.size(), c.arcRadii.size()) << c.radius;
+    for (std::size_t k = 0; k < radii.size(); ++k) EXPECT_TRUE(Near(radii[k], c.arcRadii[k])) << c.radius;
+    EXPECT_EQ(followed, c.notchFollowed) << c.radius;
+    ASSERT_LT(i, run.size());
+    EXPECT_EQ(run[i].Source, 4) << c.radius;
+    if (!c.notchFollowed) {
+      // The two rolls meet on the notch's axis, where a circle of radius 1 rests on both corners
+      // (to within the 0.0001 at which a meeting counts as the notch arc's end point).
+      double x, y, nx, ny;
+      run[top + 1].Piece.EndPoint(1, x, y);
+      run[top + 2].Piece.EndPoint(0, nx, ny);
+      EXPECT_NEAR(x, 10.0, 1e-4);
+      EXPECT_NEAR(y, 10.0 + std::sqrt(1.0 - 0.99 * 0.99), 1e-4);
+      EXPECT_NEAR(nx, x, 1e-4);
+      EXPECT_NEAR(ny, y, 1e-4);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- against shapely
 
 struct ShapeCase {
@@ -206,6 +295,10 @@ TEST(ToolPath, PathsMatchShapelyOffsets) {
   cases.push_back({"notch_outside", notch, 1.0, false});
   cases.push_back({"triangle_inside", triangle, 2.0, true});
   cases.push_back({"triangle_outside", triangle, 2.0, false});
+  cases.push_back({"bend_0.015_outside", BentRectangle(0.015), 1.0, false});
+  cases.push_back({"bend_-0.015_inside", BentRectangle(-0.015), 1.0, true});
+  cases.push_back({"tight_notch_outside", NotchedRectangle(0.99), 1.0, false});
+  cases.push_back({"wide_notch_outside", NotchedRectangle(1.1), 1.0, false});
 
   char dirTemplate[] = "/tmp/tool_path_XXXXXX";
   ASSERT_NE(mkdtemp(dirTemplate), nullptr);
