@@ -823,11 +823,11 @@ void CDrawingContainer::LoadViewFromStream(TStream* stream, CCollectionDrawingCo
   NextObjIdent = stream->ReadValue<std::int32_t>();
   NextGroupIdent = stream->ReadValue<std::int32_t>();
   const int version = GetFileVersion();
-  if (version < 24) NextGroupIdent += kOldGroupIdentShift;
+  if (version < 24 && NextGroupIdent <= kMaxGroupCounter) NextGroupIdent += kOldGroupIdentShift;
   BckColor = stream->ReadValue<std::int32_t>();
-  // Counters outside their ranges would hand out idents of the other kind.
+  // Counters outside their ranges would hand out idents of the other kind, or overflow.
   if (NextObjIdent < 1 || NextObjIdent > kMaxPrimitiveIdent + 1) NextObjIdent = 1;
-  if (NextGroupIdent < kFirstGroupIdent) NextGroupIdent = kFirstGroupIdent;
+  if (NextGroupIdent < kFirstGroupIdent || NextGroupIdent > kMaxGroupCounter) NextGroupIdent = kFirstGroupIdent;
   ReadViewItems(stream);
   RepairGroupMembership();
   DeleteEmptyGroups();

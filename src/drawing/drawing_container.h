@@ -27,6 +27,9 @@ inline constexpr std::int32_t kMaxPrimitiveIdent = 999899;
 inline constexpr std::int32_t kFirstGroupIdent = 1000001;
 // Group idents of files before version 24 started at 10001.
 inline constexpr std::int32_t kOldGroupIdentShift = 990000;
+// The highest group counter a file may bring: above it, raising an old ident or handing out
+// new ones would overflow.
+inline constexpr std::int32_t kMaxGroupCounter = INT32_MAX - kOldGroupIdentShift;
 // Saving renumbers a view whose primitive counter passed this value.
 inline constexpr std::int32_t kRenumberThreshold = 749925;
 

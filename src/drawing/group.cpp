@@ -645,7 +645,7 @@ void CGroup::ReadMembers(TStream* stream, const TObjLookup& findObj, const TGrou
   const int version = view != nullptr ? view->GetFileVersion() : kCurrentFileVersion;
   for (int i = 0; i < m; ++i) {
     auto ident = stream->ReadValue<std::int32_t>();
-    if (version < 24) ident += kOldGroupIdentShift;
+    if (version < 24 && ident <= kMaxGroupCounter) ident += kOldGroupIdentShift;
     CGroup* g = findGroup(ident);
     if (g == nullptr) continue;
     // A group that holds itself or one of the groups above it would make every walk of the
