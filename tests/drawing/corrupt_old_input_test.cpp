@@ -17,6 +17,7 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/drawing_container.h"
+#include "drawing/machine_group.h"
 #include "foundation/assertion.h"
 #include "support/item_records.h"
 #include "support/test_view.h"
@@ -194,13 +195,15 @@ void OldViewItems(ByteBuilder& b, int version, std::int32_t firstIdent) {
 
 // Two groups: the first holds the straight and the circle, the second the arc and the first
 // group. Below version 24 group idents were counted from 10001. `g1` 0 is the version's own.
-void OldViewGroups(ByteBuilder& b, int version, std::int32_t firstIdent, std::int32_t g1, std::int32_t nestedRef) {
+// Machine groups of version 20 on end with the ident of the group they were copied from.
+void OldViewGroups(ByteBuilder& b, int version, std::int32_t firstIdent, std::int32_t g1, std::int32_t nestedRef,
+                   bool machine) {
   if (g1 == 0) g1 = version < 24 ? 10001 : 1000001;
   const std::int32_t g2 = g1 < INT32_MAX ? g1 + 1 : g1 - 1;
   if (nestedRef == 0) nestedRef = g1;
   b.I32(2);
   for (std::int32_t g : {g1, g2}) {
-    b.Text("TPF0").Short("CGroup").U8(0).Short("GroupIdent");
+    b.Text("TPF0").Short(machine ? "CMachineGroup" : "CGroup").U8(0).Short("GroupIdent");
     if (g < 32768) {
       const auto s = static_cast<std::int16_t>(g);
       b.U8(3).Raw(&s, 2);
@@ -210,22 +213,27 @@ void OldViewGroups(ByteBuilder& b, int version, std::int32_t firstIdent, std::in
     b.U8(0).U8(0);
   }
   b.I32(2).I32(0).F64(0).F64(10).F64(-6).F64(6).F64(5).F64(0).I32(firstIdent).I32(firstIdent + 1);
+  if (machine && version >= 20) b.I32(-1);
   b.I32(1).I32(1).F64(0).F64(10).F64(-6).F64(7).F64(5).F64(0).I32(firstIdent + 2).I32(nestedRef);
+  if (machine && version >= 20) b.I32(g1);
 }
 
-// A design section of two plain views as `version` wrote it. Zeros stand for the version's own
-// group counter, first group ident and nested group reference.
-Bytes OldDesign(int version, std::int32_t nextGroup = 0, std::int32_t g1 = 0, std::int32_t nestedRef = 0) {
+// A design section of two views as `version` wrote it. Zeros stand for the version's own group
+// counter, first group ident and nested group reference. Machine views of version 23 on end with
+// their stored-heights block; older ones have none.
+Bytes OldDesign(int version, std::int32_t nextGroup = 0, std::int32_t g1 = 0, std::int32_t nestedRef = 0,
+                bool machine = false) {
   if (nextGroup == 0) nextGroup = version < 24 ? 10003 : 1000003;
   ByteBuilder b;
   b.Text("QWDRW").Text(std::to_string(version).c_str()).U8(0);
   b.I32(2);
   for (int v = 0; v < 2; ++v) {
-    b.Component("CDrawingContainer");
+    b.Component(machine ? "CMachineDrawingContainer" : "CDrawingContainer");
     b.F64(0).F64(420).F64(0).F64(297).F64(1000000.0).F64(0).F64(1000000.0).F64(1000000.0);
     b.I32(4).I32(nextGroup).I32(-1);
     OldViewItems(b, version, 1);
-    OldViewGroups(b, version, 1, g1, nestedRef);
+    OldViewGroups(b, version, 1, g1, nestedRef, machine);
+    if (machine && version >= 23) b.I32(1001).U8(1);
   }
   if (version >= 23) {
     const float rot[4] = {0, 0, 0, 1};
@@ -264,12 +272,16 @@ struct DesignBase {
   Bytes bytes;
   int views;
   int groupsPerView;
+  std::int32_t copySource = -1;  // of the second group, in a machine design
 };
 
 std::vector<DesignBase> OldDesignBases() {
   std::vector<DesignBase> bases;
   bases.push_back({"one-group design of version 23", SmallDesign23(), 1, 1});
   for (int v : {10, 12, 17, 20, 23, 24}) bases.push_back({"design of version " + std::to_string(v), OldDesign(v), 2, 2});
+  for (int v : {12, 17, 20, 23})
+    bases.push_back({"machine design of version " + std::to_string(v), OldDesign(v, 0, 0, 0, true), 2, 2,
+                     v >= 20 ? kFirstGroupIdent : -1});
   return bases;
 }
 
@@ -293,6 +305,9 @@ TEST(CorruptOldInput, OldDesignBasesAreValid) {
       if (base.groupsPerView == 2) {
         EXPECT_EQ(view->GetGraphObjCount(), 3);
         EXPECT_EQ(view->GetGroupObj(1)->GetNestedGroupCount(), 1);
+        auto* second = dynamic_cast<CMachineGroup*>(view->GetGroupObj(1));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->CopySourceIdent, base.copySource);
       }
     }
   }
@@ -360,6 +375,7 @@ TEST(CorruptOldInput, GroupIdentsAtTheInt32LimitLoad) {
       {"old nested reference at the limit", OldDesign(20, 0, 0, INT32_MAX), 0},
       {"old counter and idents at the limit", OldDesign(23, INT32_MAX, INT32_MAX - 1), 0},
       {"counter and idents at the limit", OldDesign(24, INT32_MAX, INT32_MAX - 1), 0},
+      {"old machine groups at the limit", OldDesign(20, INT32_MAX, INT32_MAX - 1, 0, true), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
