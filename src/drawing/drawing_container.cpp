@@ -963,32 +963,23 @@ bool CDrawingContainer::GetOutermostSelectable(CDrawingPrim*& item) {
 void CDrawingContainer::SendToBack(CGroup* group) {
   if (group == nullptr || group->IsEmpty()) return;
   const int n = group->GetItemsCount();
-  for (int i = 0; i < n; ++i) {
-    auto* p = static_cast<CGraphic*>(group->GetItem(i));
-    const int at = GraphObjList->IndexOf(p);
-    if (at < 0) continue;
-    GraphObjList->Delete(at);
-    GraphObjList->Insert(0, p);
-  }
+  for (int i = 0; i < n; ++i) RestackItem(static_cast<CGraphic*>(group->GetItem(i)), false);
 }
 
 void CDrawingContainer::BringToFront(CGroup* group) {
   if (group == nullptr || group->IsEmpty()) return;
   const int n = group->GetItemsCount();
-  for (int i = 0; i < n; ++i) {
-    auto* p = static_cast<CGraphic*>(group->GetItem(i));
-    const int at = GraphObjList->IndexOf(p);
-    if (at < 0) continue;
-    GraphObjList->Delete(at);
-    GraphObjList->Add(p);
-  }
+  for (int i = 0; i < n; ++i) RestackItem(static_cast<CGraphic*>(group->GetItem(i)), true);
 }
 
-void CDrawingContainer::SendItemToBack(CGraphic* item) {
+void CDrawingContainer::SendItemToBack(CGraphic* item) { RestackItem(item, false); }
+
+void CDrawingContainer::RestackItem(CGraphic* item, bool toFront) {
   const int at = GraphObjList->IndexOf(item);
-  if (at < 0) return;
+  if (at < 0) return;  // not a primitive of this view: nothing to restack
   GraphObjList->Delete(at);
-  GraphObjList->Insert(0, item);
+  if (toFront) GraphObjList->Add(item);
+  else GraphObjList->Insert(0, item);
 }
 
 int CDrawingContainer::CountVisibleObjects() {

@@ -176,6 +176,8 @@ public:
   void SendToBack(CGroup* group);
   void BringToFront(CGroup* group);
   void SendItemToBack(CGraphic* item);
+  // Moves a primitive of this view to the end (front) or the start (back) of the drawing order.
+  void RestackItem(CGraphic* item, bool toFront);
   void AddHighlight(CGraphic* item) { HighlightList.Add(item); }
   int CountVisibleObjects();
   int CountVisibleGroups();

@@ -206,33 +206,38 @@ void ForEachOwnRegion(CMachineDrawingContainer& source, std::uint8_t m, CDrawing
   }
 }
 
+// The common start of an import from another view: that view of the design (nothing for this
+// view itself or a missing one), both views' maps dropped, this view's modified state kept for
+// the length of the import.
+template <typename F>
+void ImportFromView(CMachineDrawingContainer& target, std::uint8_t sourceView, F import) {
+  CMachineDrawingContainer* source = GetMachineViewOfDesign(target, sourceView);
+  if (source == nullptr || source == &target) return;
+  KeepViewState state(target, false);
+  target.ClearAllMachineRegionMaps();
+  source->ClearAllMachineRegionMaps();
+  import(*source, target.GetViewMachineTool());
+}
+
 }  // namespace
 
 void CMachineDrawingContainer::ImportOutlineFromView(std::uint8_t sourceView) {
-  CMachineDrawingContainer* source = GetMachineViewOfDesign(*this, sourceView);
-  if (source == nullptr || source == this) return;
-  KeepViewState state(*this, false);
-  ClearAllMachineRegionMaps();
-  source->ClearAllMachineRegionMaps();
-  const std::uint8_t m = GetViewMachineTool();
-  CDrawingPrim* outline = ClosedOutermost(*source, m, true);
-  if (sourceView == vTop && outline != nullptr && !outline->Auxiliary) ImportOne(*this, outline);
-  ForEachOwnRegion(*source, m, outline, [this](CDrawingPrim* r) {
-    if (r->CanCutThrough()) ImportOne(*this, r);
+  ImportFromView(*this, sourceView, [&](CMachineDrawingContainer& source, std::uint8_t m) {
+    CDrawingPrim* outline = ClosedOutermost(source, m, true);
+    if (sourceView == vTop && outline != nullptr && !outline->Auxiliary) ImportOne(*this, outline);
+    ForEachOwnRegion(source, m, outline, [this](CDrawingPrim* r) {
+      if (r->CanCutThrough()) ImportOne(*this, r);
+    });
   });
 }
 
 void CMachineDrawingContainer::ImportInnerRegionsFromView(std::uint8_t sourceView) {
-  CMachineDrawingContainer* source = GetMachineViewOfDesign(*this, sourceView);
-  if (source == nullptr || source == this) return;
-  KeepViewState state(*this, false);
-  ClearAllMachineRegionMaps();
-  source->ClearAllMachineRegionMaps();
-  const std::uint8_t m = GetViewMachineTool();
-  CDrawingPrim* outline = ClosedOutermost(*source, m, false);
-  ForEachOwnRegion(*source, m, outline, [this](CDrawingPrim* r) {
-    if (r->CanCutThrough()) return;
-    if (CDrawingPrim* copy = InsertCopyOfPrim(r)) copy->LinkToCopySource(r);
+  ImportFromView(*this, sourceView, [this](CMachineDrawingContainer& source, std::uint8_t m) {
+    CDrawingPrim* outline = ClosedOutermost(source, m, false);
+    ForEachOwnRegion(source, m, outline, [this](CDrawingPrim* r) {
+      if (r->CanCutThrough()) return;
+      if (CDrawingPrim* copy = InsertCopyOfPrim(r)) copy->LinkToCopySource(r);
+    });
   });
 }
 
