@@ -310,7 +310,7 @@ void CMachineTool::GetTechFields(std::vector<TTechFieldDef>& fields) { fields.cl
 
 // ---------------------------------------------------------------- the drawing model's questions
 
-CMachineParams* CMachineTool::CreateDefaultLineParams() { return new CMachineParams(); }
+CMachineParams* CMachineTool::CreateDefaultLineParams() { return std::make_unique<CMachineParams>().release(); }
 
 TColorRef CMachineTool::GetColor() {
   CMachineColorsManager* colours = FOwner->GetMachineColors();
