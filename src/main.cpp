@@ -3,6 +3,9 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <memory>
+
+#include "app/ui/splash_form.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_view_timer.h"
@@ -20,11 +23,16 @@ int main(int argc, char** argv) {
     FoundationUi foundationUi;
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
+    // The picture with its status line stays up while the main window is being built.
+    auto splash = std::make_unique<TSplashForm>();
+    splash->show();
+    splash->SetStatus("loading...");
     InitOutlineFonts();
     QMainWindow window;
     window.setWindowTitle("Tessaline");
     window.resize(1024, 720);
     window.show();
+    splash.reset();
     QTimer::singleShot(0, [] { MarkStartupFinished(); });
     result = QApplication::exec();
     DestroyOutlineFonts();
