@@ -2,7 +2,8 @@
 #
 # tess_subsystem(<name> [DEPS <subsystems...>] [LIBS <external targets...>] [UI_LIBS <targets...>])
 #   builds src/<name>/**/*.cpp (everything outside ui/) into the static library <name>,
-#   and src/<name>/ui/**/*.cpp, when present, into <name>_ui, which links Qt and <name>.
+#   and src/<name>/ui/**/*.cpp (with the resource lists ui/**/*.qrc), when present, into <name>_ui,
+#   which links Qt and <name>.
 set(TESS_QT_PCH_HEADERS <QtCore> <QtGui> <QtWidgets>)
 
 function(tess_subsystem name)
@@ -31,10 +32,12 @@ function(tess_subsystem name)
   if(EXISTS ${dir}/ui)
     file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
     file(GLOB_RECURSE ui_headers CONFIGURE_DEPENDS ${dir}/ui/*.h)
+    # Pictures and other files built into the library (Qt resource lists).
+    file(GLOB_RECURSE ui_resources CONFIGURE_DEPENDS ${dir}/ui/*.qrc)
     if(NOT ui_sources)
       set(ui_sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     endif()
-    add_library(${name}_ui STATIC ${ui_sources} ${ui_headers})
+    add_library(${name}_ui STATIC ${ui_sources} ${ui_headers} ${ui_resources})
     set_target_properties(${name}_ui PROPERTIES AUTOMOC ON AUTORCC ON)
     set(ui_deps)
     foreach(d ${ARG_UI_DEPS})
@@ -84,8 +87,16 @@ function(tess_tests sub)
       target_sources(${target} PRIVATE ${ui_support})
       target_link_libraries(${target} PRIVATE ${sub}_ui Qt6::Test GTest::gtest GTest::gmock)
       target_precompile_headers(${target} PRIVATE ${TESS_QT_PCH_HEADERS})
-      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+      # Tests of OpenGL pictures and of windows on a screen (files *_xvfb_test.cpp) run on a
+      # virtual X server with Mesa's software renderer; the others on the offscreen platform.
+      string(REGEX MATCH "_xvfb_test$" on_xvfb "${stem}")
+      if(on_xvfb)
+        list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1")
+      else()
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+      endif()
     else()
+      set(on_xvfb "")
       target_link_libraries(${target} PRIVATE ${sub} GTest::gtest GTest::gmock)
     endif()
     if(EXISTS ${dir}/main.cc)
@@ -93,7 +104,13 @@ function(tess_tests sub)
     else()
       target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    if(on_xvfb)
+      add_test(NAME ${target}
+        COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" $<TARGET_FILE:${target}>
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    else()
+      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    endif()
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   endforeach()
 endfunction()
