@@ -152,7 +152,7 @@ bool CGraphic::IsSelected() {
 }
 
 TColorRef CGraphic::DrawColour(const TItemDrawState& state) {
-  if (fParent != nullptr) {
+  if (fParent != nullptr && state.SelectionMarks) {
     if (fParent->IsHighlighted(this)) return state.HighlightColour;
     if (state.HighlightSelection && !fParent->HasHighlights() && IsSelected()) return state.HighlightColour;
   }
@@ -160,7 +160,7 @@ TColorRef CGraphic::DrawColour(const TItemDrawState& state) {
 }
 
 bool CGraphic::ShowsLineHandles(const TItemDrawState& state) {
-  if (!IsSelected() || !UsesItemColours()) return false;
+  if (!state.SelectionMarks || !IsSelected() || !UsesItemColours()) return false;
   if (fParent != nullptr && fParent->HasHighlights()) return false;
   const bool selectedItself = InGroup && Group != nullptr && Group->GetIdent() == kSelectionGroupIdent;
   return state.NodeEditing || selectedItself;
@@ -394,7 +394,9 @@ void CAbstractText::Draw(CItemPainter& painter, unsigned renderMode) {
     DrawGlyphs(painter, renderMode);
   }
   const bool selectedItself = InGroup && Group != nullptr && Group->GetIdent() == kSelectionGroupIdent;
-  if (!selectedItself || !UsesItemColours() || (fParent != nullptr && fParent->HasHighlights())) return;
+  if (!state.SelectionMarks || !selectedItself || !UsesItemColours() ||
+      (fParent != nullptr && fParent->HasHighlights()))
+    return;
   SaveGLState(painter);
   if (renderMode == kSelectMode && state.LoadPickNames) painter.LoadName(kFirstKeyPointName);
   DrawHandleSquare(painter, 0.0, 0.0, kHandleHalfSize * state.PixelSize);

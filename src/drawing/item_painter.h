@@ -13,6 +13,9 @@
 
 class CPolygon;
 
+// A colour that means "no colour of its own": what is drawn takes the current colour.
+inline constexpr TColorRef kNoOwnColour = 0xFF000000u;
+
 // The render modes of a draw: painting, or picking where every drawn thing carries a name.
 inline constexpr unsigned kRenderMode = 0x1C00;
 inline constexpr unsigned kSelectMode = 0x1C02;
@@ -45,6 +48,9 @@ struct TItemDrawState {
   std::uint8_t TextMirrorY = 0;
   // The colour of items the editor makes.
   TColorRef CurrentColour = 0;
+  // Selected and highlighted items show their highlight colour and handles; off while a
+  // picture of the design is made.
+  bool SelectionMarks = true;
 };
 
 enum class TPaintPrimitive : std::uint8_t {

@@ -76,7 +76,7 @@ TEST_F(ItemDrawing, DashesOnlyOnLinesLongerThanTwelvePixels) {
   for (CGraphic* item : std::initializer_list<CGraphic*>{s, c, a}) {
     for (const Case& t : {Case{"12 px and less", lengths[k] / 12.0, false}, Case{"above 12 px", lengths[k] / 12.1, true}}) {
       SCOPED_TRACE(std::string(item->GetTypeName()) + " " + t.what);
-      painter.Clear();
+      painter.Forget();
       state.PixelSize = t.pixelSize;
       item->Draw(painter, kRenderMode);
       ASSERT_FALSE(painter.Shapes.empty());
@@ -89,7 +89,7 @@ TEST_F(ItemDrawing, DashesOnlyOnLinesLongerThanTwelvePixels) {
   }
   // Dashes end with the body; a solid line is never dashed.
   s->DrawAttributes.LineStyle = 1;
-  painter.Clear();
+  painter.Forget();
   state.PixelSize = 0.01;
   s->Draw(painter, kRenderMode);
   EXPECT_EQ(CountDashed(painter), 0);
@@ -122,7 +122,7 @@ TEST_F(ItemDrawing, OwnColourHighlightAndTheViewsColourSwitch) {
   Select(s);
   state.HighlightSelection = true;
   state.HighlightColour = 0x000000FF;
-  painter.Clear();
+  painter.Forget();
   s->Draw(painter, kRenderMode);
   EXPECT_EQ(painter.Shapes[0].Colour[0], 1.0);
   EXPECT_EQ(painter.Shapes[0].Colour[1], 0.0);
@@ -130,7 +130,7 @@ TEST_F(ItemDrawing, OwnColourHighlightAndTheViewsColourSwitch) {
   // While a view's display list is compiled the caller's colour applies.
   view->ColourFlag = false;
   painter.SetColour(0.25, 0.5, 0.75, 1);
-  painter.Clear();
+  painter.Forget();
   s->Draw(painter, kRenderMode);
   EXPECT_EQ(painter.Shapes[0].Colour[0], 0.25);
   EXPECT_TRUE(painter.HandleSquares().empty());
@@ -144,7 +144,7 @@ TEST_F(ItemDrawing, WhiteHandleSquaresOfSevenThirdsPixelsOnSelectedLines) {
 
   Select(s);
   painter.SetLineWidth(1.5f);
-  painter.Clear();
+  painter.Forget();
   s->Draw(painter, kRenderMode);
   const auto squares = painter.HandleSquares();
   ASSERT_EQ(squares.size(), 3u);
@@ -166,15 +166,15 @@ TEST_F(ItemDrawing, WhiteHandleSquaresOfSevenThirdsPixelsOnSelectedLines) {
   CStraight* u = S(0, 20, 10, 20);
   view->ClearSelection();
   Select(Group({t, u}));
-  painter.Clear();
+  painter.Forget();
   t->Draw(painter, kRenderMode);
   EXPECT_TRUE(painter.HandleSquares().empty());
   state.NodeEditing = true;
-  painter.Clear();
+  painter.Forget();
   t->Draw(painter, kRenderMode);
   EXPECT_EQ(painter.HandleSquares().size(), 2u) << "ends only: inner handles are off";
   view->AddHighlight(u);
-  painter.Clear();
+  painter.Forget();
   t->Draw(painter, kRenderMode);
   EXPECT_TRUE(painter.HandleSquares().empty());
 }
@@ -199,14 +199,14 @@ TEST_F(ItemDrawing, KeyPointNamesOnlyWhilePickingInNodeEditing) {
     SCOPED_TRACE(t.item->GetTypeName());
     state.NodeEditing = false;
     state.InnerHandles = true;
-    painter.Clear();
+    painter.Forget();
     t.item->Draw(painter, kSelectMode);
     EXPECT_TRUE(painter.Names.empty());
     state.NodeEditing = true;
-    painter.Clear();
+    painter.Forget();
     t.item->Draw(painter, kRenderMode);
     EXPECT_TRUE(painter.Names.empty()) << "painting loads no names";
-    painter.Clear();
+    painter.Forget();
     t.item->Draw(painter, kSelectMode);
     std::vector<std::uint32_t> names = painter.Names;
     std::sort(names.begin(), names.end());
@@ -219,10 +219,10 @@ TEST_F(ItemDrawing, KeyPointNamesOnlyWhilePickingInNodeEditing) {
   }
   // Without inner handles node editing keeps only the ends: a circle shows none.
   state.InnerHandles = false;
-  painter.Clear();
+  painter.Forget();
   s->Draw(painter, kSelectMode);
   EXPECT_EQ(painter.Names, (std::vector<std::uint32_t>{999950, 999952}));
-  painter.Clear();
+  painter.Forget();
   c->Draw(painter, kSelectMode);
   EXPECT_TRUE(painter.Names.empty());
   EXPECT_TRUE(painter.HandleSquares().empty());
@@ -246,7 +246,7 @@ TEST_F(ItemDrawing, WideStyledLinesAreBandsWithRoundCaps) {
   EXPECT_FALSE(painter.IsBlendEnabled()) << "blending was off before and is off again";
 
   // Thinner than 1.3 pixels: one plain line.
-  painter.Clear();
+  painter.Forget();
   state.PixelSize = 2.0;
   s->Draw(painter, kRenderMode);
   ASSERT_EQ(painter.Shapes.size(), 1u);
@@ -256,7 +256,7 @@ TEST_F(ItemDrawing, WideStyledLinesAreBandsWithRoundCaps) {
   CStraight* wide = S(0, 5, 10, 5);
   wide->DrawAttributes.ThinLine = 0;
   wide->DrawAttributes.Width = 2.6;
-  painter.Clear();
+  painter.Forget();
   wide->Draw(painter, kRenderMode);
   EXPECT_EQ(painter.Shapes[0].LineWidth, 3.0f);
   EXPECT_EQ(painter.GetLineWidth(), 1.0f);
@@ -277,12 +277,12 @@ TEST_F(ItemDrawing, CircleFillAndWideRing) {
   c->FillAttributes.FillMode = 0;
   c->Styled = true;
   c->DrawAttributes.Width = 1.0;
-  painter.Clear();
+  painter.Forget();
   c->Draw(painter, kRenderMode);
   ASSERT_EQ(painter.Polygons.size(), 1u) << "the ring";
   EXPECT_EQ(painter.Polygons[0].Colour, kNoOwnColour);
   state.WideLinesAsPolygons = false;
-  painter.Clear();
+  painter.Forget();
   c->Draw(painter, kRenderMode);
   EXPECT_TRUE(painter.Polygons.empty());
   EXPECT_EQ(painter.Shapes[0].Primitive, TPaintPrimitive::LineLoop);
@@ -298,7 +298,7 @@ TEST(ArcSegments, TenPixelsPerSegmentBetweenTwelveAndNineHundred) {
   // 2 pi r / 10 pixels per turn: 12 at most 12, 900 at most 900.
   for (const Case& c : {Case{1, 12}, Case{10, 12}, Case{100, 62}, Case{1000, 628}, Case{10000, 900}}) {
     SCOPED_TRACE(c.radiusInPixels);
-    painter.Clear();
+    painter.Forget();
     const double pixel = 0.5;
     DrawCircleGL(painter, 3, 4, c.radiusInPixels * pixel, false, pixel);
     ASSERT_EQ(painter.Shapes.size(), 1u);
@@ -313,7 +313,7 @@ TEST(ArcSegments, TenPixelsPerSegmentBetweenTwelveAndNineHundred) {
     EXPECT_EQ(painter.MatrixDepth(), 1u);
   }
   // An arc shorter than one step has its start and its end only; a filled arc is a fan.
-  painter.Clear();
+  painter.Forget();
   DrawArcGL(painter, 0, 0, 10, 0.3, 0.001, true, 0.5);
   ASSERT_EQ(painter.Shapes.size(), 1u);
   EXPECT_EQ(painter.Shapes[0].Primitive, TPaintPrimitive::TriangleFan);
@@ -329,12 +329,12 @@ TEST_F(ItemDrawing, SplineSegmentsAndTangentHandles) {
   ASSERT_EQ(painter.Shapes.size(), 1u);
   EXPECT_EQ(painter.Shapes[0].Points.size(), 101u);
   state.PixelSize = length;  // too short for 3: still 3
-  painter.Clear();
+  painter.Forget();
   sp->Draw(painter, kRenderMode);
   EXPECT_EQ(painter.Shapes[0].Points.size(), 4u);
 
   Select(sp);
-  painter.Clear();
+  painter.Forget();
   sp->Draw(painter, kRenderMode);
   ASSERT_GE(painter.Shapes.size(), 2u);
   const auto& tangents = painter.Shapes[1];
@@ -404,24 +404,24 @@ TEST_F(TrueTypeDrawing, ListReusedAtZoomTwoRebuiltAtFour) {
   EXPECT_EQ(state.PixelSize, 0.1);
 
   for (double zoom : {2.0, 0.5}) {
-    painter.Clear();
+    painter.Forget();
     state.PixelSize = 0.1 / zoom;
     text->Draw(painter, kRenderMode);
     EXPECT_TRUE(painter.ListsBuilt.empty()) << zoom;
     EXPECT_EQ(painter.ListsCalled, (std::vector<std::uint32_t>{list}));
   }
-  painter.Clear();
+  painter.Forget();
   state.PixelSize = 0.1 / 4.0;
   text->Draw(painter, kRenderMode);
   EXPECT_EQ(painter.ListsBuilt, (std::vector<std::uint32_t>{list})) << "the same list, rebuilt";
 
   // Picking reuses the list at any zoom; a changed text rebuilds it.
-  painter.Clear();
+  painter.Forget();
   state.PixelSize = 10.0;
   text->Draw(painter, kSelectMode);
   EXPECT_TRUE(painter.ListsBuilt.empty());
   text->ContentChanged = true;
-  painter.Clear();
+  painter.Forget();
   text->Draw(painter, kRenderMode);
   EXPECT_EQ(painter.ListsBuilt.size(), 1u);
 }

@@ -12,7 +12,8 @@
 #include "drawing/item_painter.h"
 #include "geometry/polygon.h"
 
-class TRecordingPainter : public CItemPainter {
+template <class PainterBase>
+class TRecordingPainterT : public PainterBase {
 public:
   struct Shape {
     TPaintPrimitive Primitive = TPaintPrimitive::Lines;
@@ -33,7 +34,8 @@ public:
     double Width = 0.0;
   };
 
-  explicit TRecordingPainter(TItemDrawState& state) : CItemPainter(state) { stack_.push_back(Identity()); }
+  explicit TRecordingPainterT(TItemDrawState& state) : PainterBase(state) { stack_.push_back(Identity()); }
+  using PainterBase::State;
 
   // ---- matrix
   void PushMatrix() override { stack_.push_back(stack_.back()); }
@@ -81,6 +83,7 @@ public:
 
   // ---- geometry
   void Begin(TPaintPrimitive primitive) override {
+    OnBegin();
     Shape s;
     s.Primitive = primitive;
     for (int i = 0; i < 4; ++i) s.Colour[i] = colour_[i];
@@ -97,8 +100,12 @@ public:
     const Affine& m = stack_.back();
     Shapes.back().Points.push_back({m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f});
   }
-  void End() override { open_ = false; }
+  void End() override {
+    open_ = false;
+    OnEnd(Shapes.back());
+  }
   void LoadName(std::uint32_t name) override {
+    OnName(name);
     name_ = name;
     Names.push_back(name);
   }
@@ -132,7 +139,8 @@ public:
   }
 
   // ---- what was recorded
-  void Clear() {
+  // Forgets what was recorded.
+  void Forget() {
     Shapes.clear();
     Names.clear();
     Polygons.clear();
@@ -153,6 +161,7 @@ public:
     return std::hypot(square.Points[1][0] - square.Points[0][0], square.Points[1][1] - square.Points[0][1]) / 2.0;
   }
   std::size_t MatrixDepth() const { return stack_.size(); }
+  std::uint32_t CurrentName() const { return name_; }
   bool OpenShape() const { return open_; }
 
   std::vector<Shape> Shapes;
@@ -167,6 +176,12 @@ public:
   int PopUnderflows = 0;
   float PointSize = 1.0f;
   std::uint16_t StipplePattern = 0;
+
+protected:
+  // Hooks of a painter that does more with the shapes (picking).
+  virtual void OnBegin() {}
+  virtual void OnEnd(const Shape&) {}
+  virtual void OnName(std::uint32_t) {}
 
 private:
   // x' = a x + c y + e, y' = b x + d y + f.
@@ -192,3 +207,5 @@ private:
   std::uint32_t recordingList_ = 0;
   bool open_ = false;
 };
+
+using TRecordingPainter = TRecordingPainterT<CItemPainter>;
