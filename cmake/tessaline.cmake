@@ -50,7 +50,8 @@ function(tess_subsystem name)
 endfunction()
 
 # tess_tests(<subsystem>): one test program per tests/<subsystem>/*.cpp (linked with <subsystem>)
-# and per tests/<subsystem>/ui/*.cpp (linked with <subsystem>_ui, run on the offscreen platform).
+# and per tests/<subsystem>/ui/*.cpp (linked with <subsystem>_ui, run on the offscreen platform,
+# or under Xvfb for ui/*_gl_test.cpp).
 # Every test gets its own settings folder, so no test ever touches the user's settings.
 function(tess_tests sub)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
@@ -93,7 +94,18 @@ function(tess_tests sub)
     else()
       target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    # ui/*_gl_test.cpp draw with OpenGL: they run on an X server of their own (Xvfb, 96 dpi)
+    # with Mesa's software renderer.
+    string(REGEX MATCH "_gl_test$" is_gl "${stem}")
+    if(is_gl AND is_ui GREATER -1)
+      add_test(NAME ${target}
+        COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" $<TARGET_FILE:${target}>
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      list(REMOVE_ITEM env "QT_QPA_PLATFORM=offscreen")
+      list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1")
+    else()
+      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    endif()
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   endforeach()
 endfunction()

@@ -1,4 +1,5 @@
-// The program entry. The application shell replaces this empty main window with its own.
+// The program entry. The application shell replaces this plain main window with its own; until
+// then it shows the editor, with the design named on the command line fitted.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -6,6 +7,8 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_view_timer.h"
+#include "editor/ui/editor_panel.h"
+#include "editor/ui/editor_ui.h"
 #include "foundation/internal_error.h"
 #include "foundation/ui/foundation_ui.h"
 
@@ -21,11 +24,21 @@ int main(int argc, char** argv) {
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
     InitOutlineFonts();
+    InstallEditorUi();
     QMainWindow window;
     window.setWindowTitle("Tessaline");
     window.resize(1024, 720);
+    auto* editor = new CEditorPanel(&window);
+    window.setCentralWidget(editor);
+    ApplyMainWindowEditorSettings(editor->Editor());
+    const QStringList arguments = QApplication::arguments();
+    const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
+    if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
     window.show();
-    QTimer::singleShot(0, [] { MarkStartupFinished(); });
+    QTimer::singleShot(0, [editor, opened] {
+      if (opened) editor->Editor().ZoomToFitScreen();
+      MarkStartupFinished();
+    });
     result = QApplication::exec();
     DestroyOutlineFonts();
   }

@@ -520,6 +520,22 @@ void C2DEditor::BuildActRect(unsigned) {}
 
 // ---------------------------------------------------------------- CViewEditor
 
+void C2DEditor::ReleaseGLObjects() {
+  CItemPainter* painter = BeginGLWork();
+  // Without a current context the names are only forgotten: they died with their context.
+  for (const TGridList& entry : FGridLists)
+    if (painter != nullptr) painter->DeleteList(entry.List);
+  ClearGridCache();
+  if (FOverlayTTFText) FOverlayTTFText->ReleaseGLResources(painter);
+  if (FCurrDrawingContainer != nullptr) {
+    for (int i = 0; i < FCurrDrawingContainer->GetGraphObjCount(); ++i)
+      FCurrDrawingContainer->GetGraphObj(i)->ReleaseGLResources(painter);
+    for (int i = 0; i < FCurrDrawingContainer->GetGroupObjCount(); ++i)
+      FCurrDrawingContainer->GetGroupObj(i)->ReleaseGLResources(painter);
+  }
+  if (painter != nullptr) EndGLWork();
+}
+
 CItemPainter* C2DEditor::BeginGLWork() {
   if (!FSurface.MakeCurrent()) return nullptr;
   ++FGLWorkDepth;

@@ -272,6 +272,10 @@ public:
   virtual void ShowFrameAroundSelection() {}
 
   // ---------------------------------------------------------------- CViewEditor
+  CEditorSurface& GetSurface() { return FSurface; }
+  // Frees everything the editor and the bound view keep in the drawing context (grid lists,
+  // glyph lists), before that context goes away or after pictures made in a context of their own.
+  void ReleaseGLObjects();
   CItemPainter* BeginGLWork() override;
   void EndGLWork() override;
   void ViewDestroyed(CDrawingContainer* view) override;
