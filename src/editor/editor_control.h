@@ -394,6 +394,8 @@ protected:
   int FOffscreenWidth = 0, FOffscreenHeight = 0;
   // The context the painter works in is current (a paint or GL work).
   int FGLWorkDepth = 0;
+  // A paint is running: messages wait for the next command instead of opening inside it.
+  bool FPainting = false;
 
   std::recursive_mutex FRenderLock;
 

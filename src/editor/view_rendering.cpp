@@ -121,6 +121,11 @@ void C2DEditor::Paint() {
     return;
   }
   if (FPaintPaused) return;  // the pause timer paints when the pan rests
+  FPainting = true;
+  struct EndPainting {
+    bool& flag;
+    ~EndPainting() { flag = false; }
+  } endPainting{FPainting};
   if (FZoom == kZoomNotFitted) ZoomToFitScreen();
 
   CEditorPainter* painter = nullptr;

@@ -36,8 +36,9 @@ void C2DEditor::SetFZoom(double value) {
 }
 
 void C2DEditor::ShowPendingZoomMessage() {
-  // A picture being made shows no message; the message keeps waiting for the next command.
-  if (!FZoomLimitMessagePending || FOffscreen) return;
+  // Neither a picture being made nor a paint opens a dialog; the message keeps waiting for the
+  // next command.
+  if (!FZoomLimitMessagePending || FOffscreen || FPainting) return;
   FZoomLimitMessagePending = false;
   ShowInformation(FZoomLimitMessage);
 }

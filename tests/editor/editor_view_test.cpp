@@ -477,6 +477,27 @@ TEST_F(EditorPaint, CountOfVisibleThings) {
   EXPECT_EQ(editor->GetCountVisibleObjectOnTheWindow(true), -1);
 }
 
+TEST_F(EditorPaint, TextOverlaysCutAndAligned) {
+  TrueSize();
+  ASSERT_NE(editor->BeginGLWork(), nullptr);
+  // "I" of the Roman font: one stroke at x 10.86 font units, advance 21.3; at height 100 the
+  // string of ten is 213 wide: centred in 300 it starts 43.5 in.
+  editor->DrawTextA(5, 7, 100, AnsiString(10, 'I'), 0x000000FF, 300, taCenter);
+  ASSERT_EQ(Painter().Shapes.size(), 10u);
+  EXPECT_NEAR(Painter().Shapes[0].Points[0][0], 5 + 43.5 + 10.86, 1e-3);
+  EXPECT_NEAR(Painter().Shapes[0].Points[1][1], 7, 1e-3);
+  EXPECT_EQ(Painter().Shapes[0].Colour[0], 1.0);
+  Painter().Forget();
+  editor->DrawTextA(5, 7, 100, AnsiString(10, 'I'), 0, 300, taRightJustify);
+  EXPECT_NEAR(Painter().Shapes[0].Points[0][0], 5 + 300 - 213 + 10.86, 1e-3);
+  // A text of 300 characters draws its first 255.
+  Painter().Forget();
+  editor->DrawTextA(0, 0, 10, AnsiString(300, 'I'), 0, -1, taCenter);
+  EXPECT_EQ(Painter().Shapes.size(), 255u);
+  EXPECT_NEAR(Painter().Shapes[0].Points[0][0], 1.086, 1e-4) << "width -1: at x";
+  editor->EndGLWork();
+}
+
 // ---------------------------------------------------------------- off-screen pictures
 
 using EditorPicture = EditorTest;
@@ -489,6 +510,10 @@ TEST_F(EditorPicture, WholeDesignWithoutGridOrMarksAndTheViewUnchanged) {
   View().SelectItem(a);
   editor->ZoomIn(0.75);
   editor->ZoomIn(0.75);
+  // A snap mark on screen does not go into the picture.
+  editor->FCurrentEditorMode = edStraight;
+  editor->FSnapEnabled = editor->FSnapPointFound = true;
+  editor->FLastSnapPos = editor->FSnapPoint = T2DPoint{50, 0};
   const double zoom = editor->GetZoom(), dx = editor->GetDeltaX(), dy = editor->GetDeltaY();
   ASSERT_EQ(editor->GetZoomHistoryCount(), 2);
   Painter().Forget();
@@ -497,6 +522,7 @@ TEST_F(EditorPicture, WholeDesignWithoutGridOrMarksAndTheViewUnchanged) {
   EXPECT_EQ(Painter().Viewport[2], 250);
   EXPECT_EQ(PointsOf(Painter()), 0) << "no grid";
   EXPECT_TRUE(Painter().HandleSquares().empty()) << "no selection marks";
+  for (const auto& shape : Painter().Shapes) EXPECT_NE(shape.Primitive, TPaintPrimitive::LineLoop) << "no snap mark";
   int lines = 0;
   for (const auto& s : Painter().Shapes) {
     if (s.Primitive != TPaintPrimitive::Lines) continue;
@@ -516,6 +542,7 @@ TEST_F(EditorPicture, WholeDesignWithoutGridOrMarksAndTheViewUnchanged) {
   EXPECT_EQ(editor->GetSelectionGroup()->GetItemsCount(), 1);
   EXPECT_FALSE(editor->IsOffscreen());
   EXPECT_TRUE(editor->DrawState().SelectionMarks);
+  editor->FCurrentEditorMode = edSelect;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   editor->RetWindowMinMax(minX, minY, maxX, maxY);
   EXPECT_NEAR(maxX - minX, 800 * editor->GetPixelSize(), 1e-6) << "the window's transform is back";

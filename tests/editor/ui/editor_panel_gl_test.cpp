@@ -4,6 +4,7 @@
 // that no editor shows, and the panel's fonts and extensions.
 #include <QApplication>
 #include <QMainWindow>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -228,6 +229,28 @@ TEST_F(EditorOnScreen, PanelFontsAndExtensions) {
   glGetDoublev(GL_CURRENT_RASTER_POSITION, position);
   EXPECT_GT(position[0], before) << "a drawn glyph moves the raster on";
   panel->doneCurrent();
+}
+
+TEST_F(EditorOnScreen, SavedAndPrintedPictures) {
+  KnownDrawing();
+  const QImage frame = Frame();
+  const QString bmp = dir.filePath("panel.bmp");
+  ASSERT_TRUE(panel->SaveOpenGLPanelToFile(bmp.toStdString()));
+  const QImage saved(bmp);
+  EXPECT_EQ(saved.size(), frame.size());
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB888), frame.convertToFormat(QImage::Format_RGB888));
+
+  const QString pdf = dir.filePath("panel.pdf");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  panel->PixelsPerInch = 0;
+  panel->PrintOpenGLPanel(&printer);
+  EXPECT_EQ(panel->PixelsPerInch, 96);
+  std::ifstream in(pdf.toStdString(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+  EXPECT_NE(bytes.find("/Image"), std::string::npos) << "one picture on the page";
 }
 
 TEST(DesignPicture, ADesignNoEditorShows) {
