@@ -225,7 +225,8 @@ void C2DEditor::SetHighlightColour(TColorRef value) {
 
 void C2DEditor::SetBckColor(std::int32_t value) {
   if (value == FBckColor) return;
-  FBckColor = ResolveColourToRGB(value);
+  // The value with every bit set is the default white, not a system colour.
+  FBckColor = value == kDefaultBackground ? value : ResolveColourToRGB(value);
   Invalidate();
 }
 

@@ -418,7 +418,6 @@ TEST_F(EditorPaint, APaintSkippedWhileAnotherThreadHoldsTheLockComesAgain) {
   }
   PaintAgain();
   EXPECT_TRUE(Painter().Shapes.empty()) << "nothing drawn";
-  EXPECT_TRUE(editor->IsRepaintPending() || true);
   EXPECT_TRUE(editor->FRetryPaintTimer->GetEnabled()) << "the paint is tried again";
   {
     std::lock_guard<std::mutex> l(m);
