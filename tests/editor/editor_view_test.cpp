@@ -5,15 +5,19 @@
 
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <stdlib.h>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/group.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "common/recording_dialogs.h"
 #include "foundation/exceptions.h"
 #include "foundation/streams.h"
 #include "support/editor_fixture.h"
@@ -214,6 +218,53 @@ TEST_F(EditorViews, TheEditorOwnsOnlyTheDesignItMade) {
   // A view that goes away is forgotten.
   design.reset();
   EXPECT_EQ(editor->GetCurrDrawingContainer(), nullptr);
+}
+
+TEST_F(EditorViews, LoadingShowsTheTopViewAndAFailedLoadChangesNothing) {
+  RecordingDialogs dialogs;
+  SetMessageDialogService(&dialogs);
+  char tmpl[] = "/tmp/tess_editor_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string file = std::string(tmpl) + "/design.zov";
+  View().AddStraight(true, T2DPoint{0, 0}, T2DPoint{5, 5});
+  editor->SetZoom(3.0);
+  ASSERT_TRUE(editor->SaveDrawing(file));
+  ASSERT_TRUE(editor->SetNewDrawingContainer(editor->GetDesign()->GetContainer(2)));
+
+  int changes = 0, loads = 0;
+  editor->OnDrawingChange = [&](C2DEditor*) { ++changes; };
+  editor->OnLoadDrawing = [&](C2DEditor*) { ++loads; };
+  CDrawingContainer* before = editor->GetCurrDrawingContainer();
+  EXPECT_FALSE(editor->LoadDrawing(std::string(tmpl) + "/none.zov", false));
+  EXPECT_EQ(editor->GetCurrDrawingContainer(), before);
+  EXPECT_EQ(changes + loads, 0);
+
+  ASSERT_TRUE(editor->LoadDrawing(file, false));
+  EXPECT_EQ(editor->GetCurrDrawingContainer(), editor->GetDesign()->GetContainer(0));
+  EXPECT_EQ(View().GetGraphObjCount(), 1);
+  EXPECT_EQ(editor->GetZoom(), 3.0) << "the Top view's own settings";
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(loads, 1);
+  std::filesystem::remove_all(tmpl);
+  SetMessageDialogService(nullptr);
+}
+
+TEST_F(EditorViews, JoinedPrimitivesByTheirEnds) {
+  CStraight* a = View().AddStraight(true, T2DPoint{0, 0}, T2DPoint{10, 0});
+  CStraight* b = View().AddStraight(true, T2DPoint{10, 0.00005}, T2DPoint{10, 10});
+  CStraight* c = View().AddStraight(true, T2DPoint{20, 0}, T2DPoint{10, 0});
+  View().AddCircle(true, T2DPoint{10, 0}, 5.0);  // a circle has no ends
+  T2DPoint far;
+  EXPECT_EQ(editor->FindJoinedPrimitive(a, 10, 0, far, false), b);
+  EXPECT_EQ(far.x, 10.0);
+  EXPECT_EQ(far.y, 10.0);
+  EXPECT_EQ(editor->FindJoinedPrimitive(b, 10, 0, far, false), a);
+  EXPECT_EQ(far.x, 0.0);
+  // b in a group is passed over when asked.
+  CGraphic* group[2] = {b, c};
+  View().NewGroupFromItems(group, 2);
+  EXPECT_EQ(editor->FindJoinedPrimitive(a, 10, 0, far, true), nullptr);
+  EXPECT_EQ(editor->FindJoinedPrimitive(a, 10.0002, 0, far, false), nullptr) << "0.0001 in each coordinate";
 }
 
 // ---------------------------------------------------------------- transform
