@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/ui/splash_form.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_view_timer.h"
@@ -12,6 +13,8 @@
 #include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
 #include "foundation/ui/foundation_ui.h"
+#include "machines/machine_constants.h"
+#include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pricing_log.h"
 
@@ -39,22 +42,30 @@ int main(int argc, char** argv) {
   std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
   CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
   SetRealConstantSource(GeneralRealConst);
+  // Every machine keeps its own constants on the same store.
+  SetMachineConstantsFactory(MakeMachineConstants);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
     FoundationUi foundationUi;
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
+    // The picture with its status line stays up while the main window is being built.
+    auto splash = std::make_unique<TSplashForm>();
+    splash->show();
+    splash->SetStatus("loading...");
     InitOutlineFonts();
     QMainWindow window;
     window.setWindowTitle("Tessaline");
     window.resize(1024, 720);
     window.show();
+    splash.reset();
     QTimer::singleShot(0, [] { MarkStartupFinished(); });
     result = QApplication::exec();
     DestroyOutlineFonts();
   }
   FreePricingLogger();
+  SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
   return result;

@@ -10,6 +10,8 @@
 #include "foundation/types.h"
 
 inline constexpr const char* ProgramVersion = "1.10";
+// The maker's web domain, named in texts that send the user to the download page.
+inline constexpr const char* kMakerWebDomain = "www.tessaline.com";
 // ProgramVersion followed by the build suffix (none in this build).
 extern const AnsiString ProgramVersionText;
 // The price-file data version this program needs ("CurZovDatVersion" of the price file).
