@@ -100,11 +100,6 @@ function(tess_tests sub)
   file(GLOB ui_tests CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   file(GLOB ui_support CONFIGURE_DEPENDS ${dir}/ui/support/*.cpp)
-  # UI tests of a subsystem without support files of its own share the foundation's (one
-  # QApplication per test program).
-  if(NOT ui_support)
-    file(GLOB ui_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/foundation/ui/support/*.cpp)
-  endif()
   foreach(src ${core_tests} ${ui_tests})
     get_filename_component(stem ${src} NAME_WE)
     string(FIND "${src}" "/ui/" is_ui)
