@@ -13,6 +13,8 @@
 #include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
 #include "foundation/ui/foundation_ui.h"
+#include "machines/machine_constants.h"
+#include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pricing_log.h"
 
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
   CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
   SetRealConstantSource(GeneralRealConst);
+  // Every machine keeps its own constants on the same store.
+  SetMachineConstantsFactory(MakeMachineConstants);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     DestroyOutlineFonts();
   }
   FreePricingLogger();
+  SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
   return result;
