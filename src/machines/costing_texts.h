@@ -28,7 +28,8 @@ public:
   // The amount of the row reserved by BeginCostNode.
   virtual void FillReservedAmount(const AnsiString& text) = 0;
   virtual void CloseNode() = 0;
-  virtual void AddParameterRow(const AnsiString& caption, const AnsiString& unitText, const AnsiString& amountText) = 0;
+  // A row of a caption and its value (the amount), with a unit text.
+  virtual void AddParameterRow(const AnsiString& caption, const AnsiString& value, const AnsiString& unit) = 0;
 };
 
 // The composer of the fabricator information, as machines write through it.

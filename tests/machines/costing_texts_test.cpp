@@ -77,8 +77,8 @@ public:
   void AppendToNodeCaption(const AnsiString& text) override { Calls.push_back("caption + " + text); }
   void FillReservedAmount(const AnsiString& text) override { Calls.push_back("reserved " + text); }
   void CloseNode() override { Calls.push_back("close"); }
-  void AddParameterRow(const AnsiString& caption, const AnsiString& unit, const AnsiString& amount) override {
-    Calls.push_back("row " + caption + " | " + unit + " | " + amount);
+  void AddParameterRow(const AnsiString& caption, const AnsiString& value, const AnsiString& unit) override {
+    Calls.push_back("row " + caption + " | " + value + " | " + unit);
   }
   std::vector<AnsiString> Calls;
 };
