@@ -20,6 +20,8 @@
 #include "foundation/material_tables.h"
 #include "foundation/ui/foundation_ui.h"
 #include "machines/machine_constants.h"
+#include "machines/pseudo_machines.h"
+#include "machines/ui/machines_ui.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pricing_log.h"
@@ -41,8 +43,10 @@ std::unique_ptr<TCryptIniFile> OpenPriceFile(bool& valid) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tessaline");
-  // The streamed classes of designs, clipboard and undo snapshots.
+  // The streamed classes of designs, clipboard and undo snapshots, and the machine kinds of
+  // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
+  RegisterPseudoMachineKinds();
   // The general pricing constants, also the foundation's source of real constants.
   bool priceFileValid = false;
   std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
@@ -67,6 +71,9 @@ int main(int argc, char** argv) {
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The machines' property panels and the shared specification controls; they go after the
+    // window (and the shop's machines with it).
+    MachinesUi machinesUi;
     {
       // The window and its editor go before the glyph cache.
       QMainWindow window;
