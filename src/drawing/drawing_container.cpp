@@ -9,6 +9,7 @@
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_text.h"
+#include "drawing/kernel/text_conversion.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
@@ -410,23 +411,28 @@ void CDrawingContainer::UngroupSingleCharText(COutLineTTFText* text, std::vector
 }
 
 // A TrueType text of several characters becomes one text per non-blank character, each where
-// that character stood, with the source's font and machine settings.
+// that character stood (line by line, as the text converts into lines; the line breaks are no
+// characters), with the source's font and machine settings.
 void CDrawingContainer::SplitTextIntoCharacters(COutLineTTFText* text, std::vector<CGraphic*>& reselect) {
   text->SaveMachineSettings(false, UndefinedHeight);
   const bool undo = RecordingOn();
-  double advance = 0.0;
-  for (char c : text->GetText()) {
-    if (c != ' ') {
-      double x = 0.0, y = 0.0;
-      text->TransformPoint(x, y, advance, 0.0);
-      COutLineTTFText* one = AddTTFText(text->MirroredHorizontally, text->MirroredVertically,
-                                        T2DPoint{x, y}, text->Height, text->Angle, AnsiString(1, c),
-                                        text->GetFontName(), true);
-      one->RestoreMachineSettings(false);
-      if (undo) UndoRecordObjAdded(one, false);
-      reselect.push_back(one);
+  const std::vector<AnsiString> lines = text->GetLines();
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const double baseline = TextLineBaseline(*text, l);
+    double advance = 0.0;
+    for (char c : lines[l]) {
+      if (c != ' ') {
+        double x = 0.0, y = 0.0;
+        text->TransformPoint(x, y, advance, baseline);
+        COutLineTTFText* one = AddTTFText(text->MirroredHorizontally, text->MirroredVertically,
+                                          T2DPoint{x, y}, text->Height, text->Angle, AnsiString(1, c),
+                                          text->GetFontName(), true);
+        one->RestoreMachineSettings(false);
+        if (undo) UndoRecordObjAdded(one, false);
+        reselect.push_back(one);
+      }
+      advance += text->GetCharAdvance(c);
     }
-    advance += text->GetCharAdvance(c);
   }
   DeleteItem(text);
 }
