@@ -12,11 +12,14 @@
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
+#include "foundation/message_dialog.h"
 #include "foundation/ui/foundation_ui.h"
+#include "jobs/fabricators_manager.h"
 #include "machines/machine_constants.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pricing_log.h"
+#include "pricing/pricing_modes.h"
 
 namespace {
 
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Tessaline");
   // The streamed classes of designs, clipboard and undo snapshots.
   RegisterDrawingClasses();
+  // Every run starts in the automatic pricing mode.
+  CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
   bool priceFileValid = false;
   std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
@@ -54,6 +59,15 @@ int main(int argc, char** argv) {
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
     splash->SetStatus("loading...");
+    // The fabricators and their machines, read once from the price file (house prices need the
+    // rupee rates of the general constants). A damaged table is reported and the program goes on
+    // without fabricators, as with a price file that is not valid.
+    try {
+      CreateFabricatorsManager(priceFileValid ? priceFile.get() : nullptr);
+    } catch (const EDataInvalid& e) {
+      ShowError(e.Message());
+      CreateFabricatorsManager(nullptr);
+    }
     InitOutlineFonts();
     QMainWindow window;
     window.setWindowTitle("Tessaline");
@@ -63,10 +77,12 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [] { MarkStartupFinished(); });
     result = QApplication::exec();
     DestroyOutlineFonts();
+    FreeFabricatorsManager();
   }
   FreePricingLogger();
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
+  FreeAppPricingModesManager();
   return result;
 }
