@@ -1,14 +1,19 @@
-// The program entry. The application shell replaces this empty main window with its own.
+// The program entry. The application shell replaces this plain main window with its own; until
+// then it shows the editor, with the design named on the command line fitted.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
 
 #include <memory>
 
+#include "app/ui/design_preview_renderer.h"
+#include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_view_timer.h"
+#include "editor/ui/editor_panel.h"
+#include "editor/ui/editor_ui.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
@@ -69,13 +74,29 @@ int main(int argc, char** argv) {
       CreateFabricatorsManager(nullptr);
     }
     InitOutlineFonts();
-    QMainWindow window;
-    window.setWindowTitle("Tessaline");
-    window.resize(1024, 720);
-    window.show();
-    splash.reset();
-    QTimer::singleShot(0, [] { MarkStartupFinished(); });
-    result = QApplication::exec();
+    // The editor's colours and its off-screen pictures for the design open dialog.
+    InstallEditorUi();
+    SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    {
+      // The window and its editor go before the glyph cache.
+      QMainWindow window;
+      window.setWindowTitle("Tessaline");
+      window.resize(1024, 720);
+      auto* editor = new CEditorPanel(&window);
+      window.setCentralWidget(editor);
+      ApplyMainWindowEditorSettings(editor->Editor());
+      const QStringList arguments = QApplication::arguments();
+      const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
+      if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
+      window.show();
+      splash.reset();
+      QTimer::singleShot(0, [editor, opened] {
+        if (opened) editor->Editor().ZoomToFitScreen();
+        MarkStartupFinished();
+      });
+      result = QApplication::exec();
+    }
+    SetDesignPreviewRenderer(nullptr);
     DestroyOutlineFonts();
     FreeFabricatorsManager();
   }
