@@ -3,9 +3,9 @@
 #include <string>
 
 #include "foundation/assertion.h"
-#include "foundation/data_table.h"
 #include "jobs/fabricators_manager.h"
 #include "machines/machine_tool.h"
+#include "shipping/geo_distance.h"
 
 // ---------------------------------------------------------------- TFabricatorProperties
 
@@ -24,12 +24,8 @@ AnsiString TFabricatorProperties::GetCountryName() {
   ICountryNames* countries = Manager != nullptr ? Manager->GetCountryNames() : nullptr;
   ZASSERT_TEXT(countries != nullptr, "CountryNames != NULL");
   AnsiString name;
-  if (countries->FindCountryName(FCountry, name)) return name;
-  // A fabricator in a country the shipping tables do not know: the price file is inconsistent.
-  RaiseDataInvalid(AnsiString("Internal error 2. Your pricing file is out of date: table \"") +
-                   kFabricatorsTableName + "\", fabricator " + std::to_string(ID) + " lies in country " +
-                   std::to_string(FCountry) + ", which the countries table lacks. Please choose Order | "
-                   "Update Price File.");
+  if (!countries->FindCountryName(FCountry, name)) throw EUnknownCountry(FCountry);
+  return name;
 }
 
 bool TFabricatorProperties::HasSheetMachineOrMill() {

@@ -28,7 +28,7 @@ public:
   // The country code (1 is the home country); tells the property-access handler first.
   std::int32_t GetCountryID();
   // The country's name in the geographic tables; tells the handler first. A code the tables
-  // lack is a price-file error naming the fabricator and the code.
+  // lack is the pricing error of an unknown country (EUnknownCountry), as for any place.
   AnsiString GetCountryName();
   bool IsAbroad() const { return FCountry != 1; }
   bool IsCountry83() const { return FCountry == 83; }

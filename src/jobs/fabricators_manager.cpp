@@ -10,6 +10,7 @@
 #include "foundation/system_helpers.h"
 #include "foundation/units.h"
 #include "machines/machine_tool.h"
+#include "shipping/geo_distance.h"
 
 namespace {
 
@@ -358,6 +359,13 @@ std::int32_t CFabricatorsManager::GetGuestFabricatorID() {
 TPropertyAccessHandler CFabricatorsManager::SetOnPropertyAccess(TPropertyAccessHandler handler) {
   std::swap(FOnPropertyAccess, handler);
   return handler;
+}
+
+bool CGeoCountryNames::FindCountryName(std::int32_t countryCode, AnsiString& name) {
+  const TCountryInfo* country = FGeography.FindCountryByID(countryCode);
+  if (country == nullptr) return false;
+  name = country->Name;
+  return true;
 }
 
 ICountryNames* CFabricatorsManager::GetCountryNames() const {

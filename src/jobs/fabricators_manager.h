@@ -19,6 +19,27 @@ class CMachineTool;
 inline constexpr const char* kFabricatorsTableName = "Fabricators";
 inline constexpr const char* kHouseMaterialsTableName = "HOUSEMATERIALS";
 
+class CGeoDistanceCalculator;
+
+// Country names by country code (the fabricators' country names and addresses).
+class ICountryNames {
+public:
+  virtual ~ICountryNames() = default;
+  // False when there is no country of that code.
+  virtual bool FindCountryName(std::int32_t countryCode, AnsiString& name) = 0;
+};
+
+// The country names of shipping's geographic tables (the job's shipping manager's distance
+// calculator), for the works object to hand to the manager.
+class CGeoCountryNames : public ICountryNames {
+public:
+  explicit CGeoCountryNames(CGeoDistanceCalculator& geography) : FGeography(geography) {}
+  bool FindCountryName(std::int32_t countryCode, AnsiString& name) override;
+
+private:
+  CGeoDistanceCalculator& FGeography;
+};
+
 // What the manager asks of the works object. "Works object, part and job" implements it;
 // tests install a plain one.
 class IFabricatorsShop {
@@ -30,7 +51,7 @@ public:
   virtual bool AcceptsFabricator(CMachineTool* machine, TFabricatorProperties* fabricator) = 0;
   // The number of the job's single-fab records of that machine-type ID at that fabricator.
   virtual std::int32_t CountSingleFabRecords(std::int32_t mti, std::int32_t fabricatorID) = 0;
-  // The country names of the job's shipping tables; null when there are none.
+  // The country names of the job's shipping tables (CGeoCountryNames); null when there are none.
   virtual ICountryNames* GetCountryNames() = 0;
 };
 

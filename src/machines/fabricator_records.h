@@ -74,15 +74,6 @@ public:
   virtual TPropertyAccessHandler SetOnPropertyAccess(TPropertyAccessHandler handler) = 0;
 };
 
-// Country names of the geographic tables by country code. Shipping fills it; the fabricators'
-// records reach it through the shop.
-class ICountryNames {
-public:
-  virtual ~ICountryNames() = default;
-  // False when the tables have no country of that code.
-  virtual bool FindCountryName(std::int32_t countryCode, AnsiString& name) = 0;
-};
-
 // One process priced at one fabricator machine, as the machine bound to it sees it.
 class ISingleFabRecord {
 public:

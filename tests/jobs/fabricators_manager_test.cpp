@@ -10,6 +10,7 @@
 #include "common/fatal_check.h"
 #include "foundation/app_info.h"
 #include "machines/support/plain_shop.h"
+#include "shipping/geo_distance.h"
 #include "support/fabricator_tables.h"
 
 using namespace fab_test;
@@ -369,10 +370,14 @@ TEST_F(FabricatorMachineTools, AToolCountsWhenItAcceptsTheFabricatorAndTheJobPri
 TEST_F(FabricatorMachineTools, CountryNamesComeFromTheShipping) {
   EXPECT_EQ(manager->FabricatorByID(1)->GetCountryName(), "U.S.A.");
   EXPECT_EQ(manager->FabricatorByID(2)->GetCountryName(), "India");
+  // A country the tables lack is the pricing error of an unknown place, as in shipping.
   manager->FabricatorByID(4)->SetCountryID(171);
-  EXPECT_EQ(DataInvalidText([&] { manager->FabricatorByID(4)->GetCountryName(); }),
-            "Internal error 2. Your pricing file is out of date: table \"Fabricators\", fabricator 4 lies in country "
-            "171, which the countries table lacks. Please choose Order | Update Price File.");
+  try {
+    manager->FabricatorByID(4)->GetCountryName();
+    ADD_FAILURE() << "no error";
+  } catch (const EUnknownCountry& e) {
+    EXPECT_STREQ(e.what(), "Country ID 171 is not in the price file's list of countries.");
+  }
   // Without the shipping tables the question cannot be asked.
   manager->SetShop(nullptr);
   EXPECT_THAT(FatalText([&] { manager->FabricatorByID(1)->GetCountryName(); }),

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <gmock/gmock.h>
@@ -12,6 +13,7 @@
 #include "foundation/price_file_fixture.h"
 #include "jobs/fabricators_manager.h"
 #include "pricing/named_constants.h"
+#include "shipping/geo_distance.h"
 
 using namespace price_test;
 
@@ -54,6 +56,28 @@ TEST_F(SampleFabricators, HomeAndAbroadWithEveryStatus) {
     lathe = lathe || m.IsLathe();
   }
   EXPECT_TRUE(lathe);
+}
+
+// Every fabricator lies in a country and city of the shipping tables.
+TEST_F(SampleFabricators, FabricatorsLieInTheShippingTablesPlaces) {
+  CFabricatorsManager manager(nullptr, &store);
+  CGeoDistanceCalculator geography(store);
+  CGeoCountryNames names(geography);
+  std::map<std::int32_t, AnsiString> found;
+  for (std::int32_t i = 0; i < manager.GetFabricatorsCount(); ++i) {
+    TFabricatorProperties& f = *manager.GetFabricator(i);
+    AnsiString country;
+    ASSERT_TRUE(names.FindCountryName(f.GetCountryID(), country)) << f.ID;
+    found[f.GetCountryID()] = country;
+    const TCountryInfo* info = geography.FindCountryByID(f.GetCountryID());
+    bool city = false;
+    for (const CGeoCoordinates& c : info->Cities) city = city || (c.State == f.State && c.City == f.City);
+    EXPECT_TRUE(city) << f.ID << " " << f.State << " " << f.City;
+  }
+  EXPECT_EQ(found[1], "U.S.A.");
+  EXPECT_EQ(found[83], "India");
+  AnsiString none;
+  EXPECT_FALSE(names.FindCountryName(999, none));
 }
 
 TEST_F(SampleFabricators, ConfigparserAgreesOnMachinesUnitsAndHousePrices) {
