@@ -17,6 +17,7 @@
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
+#include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
 #include "foundation/ui/foundation_ui.h"
 #include "jobs/fabricators_manager.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
   CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
   SetRealConstantSource(GeneralRealConst);
+  // The material tables the parts' materials lists read (today here, later with the price-file
+  // manager); without a valid price file there are none and the lists stay empty.
+  if (priceFileValid) CreateMaterialTables(*priceFile);
   // Every machine keeps its own constants on the same store.
   SetMachineConstantsFactory(MakeMachineConstants);
   int result = 0;
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
     FreeFabricatorsManager();
   }
   FreePricingLogger();
+  FreeMaterialTables();
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();

@@ -49,7 +49,7 @@ AnsiString TFabricatorProperties::GetContactPerson() {
   return Manager != nullptr ? Manager->GetFabricatorContact(ID) : AnsiString();
 }
 
-bool TFabricatorProperties::FindHouseMaterialPrice(std::int32_t rawID, double& pricePerKg) const {
+bool TFabricatorProperties::FindHouseMaterialPrice(std::int32_t rawID, double& pricePerKg) {
   for (const THouseMaterial& material : HouseMaterials) {
     if (material.RawID != rawID) continue;
     pricePerKg = material.PricePerKg;

@@ -11,6 +11,7 @@
 #include "foundation/lists.h"
 #include "foundation/types.h"
 #include "machines/fabricator_records.h"
+#include "machines/material_sources.h"
 
 class CFabricatorsManager;
 
@@ -21,12 +22,13 @@ struct THouseMaterial {
   double PricePerKg = 0.0;     // dollars, already rescaled to the current rupee rate
 };
 
-class TFabricatorProperties {
+// The stock prices of the materials list read a fabricator through IMaterialFabricator.
+class TFabricatorProperties : public IMaterialFabricator {
 public:
   explicit TFabricatorProperties(CFabricatorsManager* manager) : Manager(manager) {}
 
   // The country code (1 is the home country); tells the property-access handler first.
-  std::int32_t GetCountryID();
+  std::int32_t GetCountryID() override;
   // The country's name in the geographic tables; tells the handler first. A code the tables
   // lack is the pricing error of an unknown country (EUnknownCountry), as for any place.
   AnsiString GetCountryName();
@@ -43,7 +45,7 @@ public:
   AnsiString GetContactPerson();
   // The fabricator's own price per kg of a raw material, the first of its house materials of
   // that code; false when it keeps none.
-  bool FindHouseMaterialPrice(std::int32_t rawID, double& pricePerKg) const;
+  bool FindHouseMaterialPrice(std::int32_t rawID, double& pricePerKg) override;
   // Calls the manager's property-access handler when one is installed.
   void NotifyPropertyAccess();
 

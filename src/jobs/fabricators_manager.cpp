@@ -247,7 +247,7 @@ TMachineProperties* CFabricatorsManager::GetMachine(std::int32_t index) const {
   return FMachines[index];
 }
 
-TFabricatorProperties* CFabricatorsManager::FabricatorByID(std::int32_t id) const {
+TFabricatorProperties* CFabricatorsManager::FindFabricator(std::int32_t id) const {
   for (TFabricatorProperties* fabricator : FFabricators)
     if (fabricator->ID == id) return fabricator;
   return nullptr;
@@ -269,7 +269,7 @@ void CFabricatorsManager::GetFabricatorsWithMachineType(std::int32_t mti, CFabri
   EmptyList(list);
   for (TMachineProperties* machine : FMachines) {
     if (machine->GetMTI() != mti) continue;
-    if (TFabricatorProperties* fabricator = FabricatorByID(machine->FabricatorID)) list.Add(fabricator);
+    if (TFabricatorProperties* fabricator = FindFabricator(machine->FabricatorID)) list.Add(fabricator);
   }
 }
 

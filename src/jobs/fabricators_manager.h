@@ -60,7 +60,7 @@ public:
 using TFabricatorInfoFilesRunTest = std::function<bool()>;
 TFabricatorInfoFilesRunTest SetFabricatorInfoFilesRunTest(TFabricatorInfoFilesRunTest test);
 
-class CFabricatorsManager : public IFabricatorRecords {
+class CFabricatorsManager : public IFabricatorRecords, public IMaterialFabricators {
 public:
   // Loads the records from the price-file store; a null store (the price file is not valid)
   // leaves every list empty. A directory store, when given, supplies the fabricators' names,
@@ -82,7 +82,7 @@ public:
   std::int32_t GetMachinesCount() const { return FMachines.GetCount(); }
   TMachineProperties* GetMachine(std::int32_t index) const;
   // The first fabricator in table order with that ID, or null.
-  TFabricatorProperties* FabricatorByID(std::int32_t id) const;
+  TFabricatorProperties* FabricatorByID(std::int32_t id) override { return FindFabricator(id); }
   // The list-filling queries empty the caller's list first; a list that refuses duplicates
   // gets each item once.
   void GetMachinesOfTypeID(std::int32_t mti, CMachinePropertiesList& list) const;
@@ -115,6 +115,7 @@ public:
   static std::int32_t LeadingInteger(const AnsiString& text);
 
 private:
+  TFabricatorProperties* FindFabricator(std::int32_t id) const;
   void LoadFabricators();
   void LoadHouseMaterials(TCryptIniFile* priceFile);
   void LoadMachines();

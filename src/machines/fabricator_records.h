@@ -74,6 +74,13 @@ public:
   virtual TPropertyAccessHandler SetOnPropertyAccess(TPropertyAccessHandler handler) = 0;
 };
 
+// One price component of a record as the fabricator information lists it.
+struct TPriceComponentLine {
+  std::int32_t Id = -1;
+  AnsiString Caption;
+  double Total = 0;  // the component's cost for the job's quantity, dollars
+};
+
 // One process priced at one fabricator machine, as the machine bound to it sees it.
 class ISingleFabRecord {
 public:
@@ -82,4 +89,19 @@ public:
   virtual IMachineProperties* GetMachineProperties() = 0;
   // The machine whose process the record prices.
   virtual CMachineTool* GetMachineTool() = 0;
+  // The fabricator machine's ID, and the text that names it (the ID when it is negative, else
+  // the machine's GetMachineText for the record).
+  virtual std::int32_t GetMachineID() = 0;
+  virtual AnsiString GetMachineText() = 0;
+
+  // What the last price calculation of the record found: hours and dollars.
+  virtual double GetSetupTime() = 0;
+  virtual double GetTotalTime() = 0;
+  virtual double GetToolChangeTimePerPart() = 0;
+  virtual double GetFaceChangeTimePerPart() = 0;
+  virtual double GetSetupCost() = 0;
+  virtual double GetTotalCost() = 0;
+  // Its price components, in their order.
+  virtual std::int32_t GetPriceComponentsCount() = 0;
+  virtual TPriceComponentLine GetPriceComponent(std::int32_t index) = 0;
 };

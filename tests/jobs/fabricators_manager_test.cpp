@@ -205,6 +205,15 @@ TEST_F(Fabricators, HousePricesAreRescaledAndRowsWithoutAFabricatorDropped) {
   EXPECT_TRUE(first.FindHouseMaterialPrice(2, price));
   EXPECT_DOUBLE_EQ(price, 5.35 * 45.5 / 47.25);
   EXPECT_FALSE(first.FindHouseMaterialPrice(3, price));
+
+  // The materials list reads the same through its own interfaces.
+  IMaterialFabricators& forMaterials = m;
+  IMaterialFabricator* fabricator = forMaterials.FabricatorByID(201);
+  ASSERT_EQ(fabricator, &first);
+  EXPECT_EQ(fabricator->GetCountryID(), 1);
+  EXPECT_TRUE(fabricator->FindHouseMaterialPrice(1, price));
+  EXPECT_DOUBLE_EQ(price, 4.1 * 45.5 / 47.25);
+  EXPECT_EQ(forMaterials.FabricatorByID(999), nullptr);
 }
 
 TEST_F(Fabricators, WithoutAValidPriceFileEverythingIsEmpty) {
