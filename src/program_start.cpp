@@ -1,5 +1,5 @@
-// The program entry's work. The application shell replaces this plain main window with its own;
-// until then it shows the editor, with the design named on the command line fitted.
+// The program entry's work. The application shell replaces this plain main window with its own; until
+// then it shows the editor, with the design named on the command line fitted.
 #include "program_start.h"
 
 #include <QApplication>
@@ -19,12 +19,16 @@
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
+#include "foundation/material_tables.h"
+#include "foundation/message_dialog.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/fabricators_manager.h"
 #include "machines/machine_constants.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pricing_log.h"
+#include "pricing/pricing_modes.h"
 
 namespace {
 
@@ -47,11 +51,16 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   UseEnvironmentLocale();
   // The streamed classes of designs, clipboard and undo snapshots.
   RegisterDrawingClasses();
+  // Every run starts in the automatic pricing mode.
+  CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
   bool priceFileValid = false;
   std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
   CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
   SetRealConstantSource(GeneralRealConst);
+  // The material tables the parts' materials lists read (today here, later with the price-file
+  // manager); without a valid price file there are none and the lists stay empty.
+  if (priceFileValid) CreateMaterialTables(*priceFile);
   // Every machine keeps its own constants on the same store.
   SetMachineConstantsFactory(MakeMachineConstants);
   int result = 0;
@@ -64,6 +73,15 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
     splash->SetStatus("loading...");
+    // The fabricators and their machines, read once from the price file (house prices need the
+    // rupee rates of the general constants). A damaged table is reported and the program goes on
+    // without fabricators, as with a price file that is not valid.
+    try {
+      CreateFabricatorsManager(priceFileValid ? priceFile.get() : nullptr);
+    } catch (const EDataInvalid& e) {
+      ShowError(e.Message());
+      CreateFabricatorsManager(nullptr);
+    }
     InitOutlineFonts();
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
@@ -90,10 +108,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     }
     SetDesignPreviewRenderer(nullptr);
     DestroyOutlineFonts();
+    FreeFabricatorsManager();
   }
   FreePricingLogger();
+  FreeMaterialTables();
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
+  FreeAppPricingModesManager();
   return result;
 }
