@@ -1,6 +1,7 @@
 #include "drawing/kernel/connection_expert.h"
 
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/drawing_container.h"
@@ -407,8 +408,17 @@ void CConnectionExpert::CollectFromContainer(CDrawingContainer* container, bool 
   if (FPrimitives.GetCount() > 0) FContainer = FPrimitives[0]->GetParent();
 }
 
-void CConnectionExpert::AnalyzeContainer(CDrawingContainer* container) {
+void CConnectionExpert::AnalyzeContainer(CDrawingContainer* container) { AnalyzeContainerWithout(container, {}); }
+
+void CConnectionExpert::AnalyzeContainerWithout(CDrawingContainer* container, const std::vector<CGraphic*>& leftOut) {
   CollectFromContainer(container, false);
+  if (!leftOut.empty()) {
+    const std::unordered_set<CGraphic*> skip(leftOut.begin(), leftOut.end());
+    TListT<CGraphic> kept(false, true);
+    for (CGraphic* line : FPrimitives)
+      if (skip.count(line) == 0) kept.Add(line);
+    SetPrimitives(kept);
+  }
   if (FPrimitives.GetCount() == 0) {
     // An empty view has no chains; the walk itself insists on lines.
     FClosedLines.Clear();

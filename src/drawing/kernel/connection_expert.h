@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "drawing/machine_services.h"
 #include "foundation/lists.h"
@@ -133,6 +134,8 @@ public:
 
   // Chains every line of the view's top-level items (an empty view gives no chains).
   void AnalyzeContainer(CDrawingContainer* container);
+  // The same, leaving the given lines out of the chaining.
+  void AnalyzeContainerWithout(CDrawingContainer* container, const std::vector<CGraphic*>& leftOut);
   // Chains the view's lines starting from the item's first member (one pass).
   void AnalyzeGroup(CDrawingPrim* item, CDrawingContainer* container, bool skipClosed);
   // The closed chains among the view's lines that are not closed by themselves.
