@@ -167,6 +167,7 @@ public:
   double CentreX = DBL_MAX, CentreY = DBL_MAX;
   TListT<CGraphic> GroupObj;
   CGroupsList GroupGr;
+  // The lines the last RemoveShortLines deleted: compare with them, never dereference them.
   TListT<CGraphic> RemovedLines;
   T2DPoint FirstChainEnd{DBL_MAX, DBL_MAX};
   T2DPoint SecondChainEnd{DBL_MAX, DBL_MAX};
