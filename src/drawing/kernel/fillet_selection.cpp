@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -489,11 +490,13 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
   std::vector<TFillet> fillets;
   // Two fillets that take overlapping stretches of one line, or a fillet arc that another line
   // of the item crosses, would leave an outline that crosses itself.
+  std::unordered_map<CGraphic*, std::vector<std::size_t>> filletsOnLine;
   auto spoilsOutline = [&](const TFillet& fillet) {
-    for (const TFillet& earlier : fillets) {
-      for (CGraphic* line : {fillet.A, fillet.B}) {
-        if (line != earlier.A && line != earlier.B) continue;
-        const TTakenStretch mine = fillet.Taken(line), theirs = earlier.Taken(line);
+    for (CGraphic* line : {fillet.A, fillet.B}) {
+      auto on = filletsOnLine.find(line);
+      if (on == filletsOnLine.end()) continue;
+      for (std::size_t k : on->second) {
+        const TTakenStretch mine = fillet.Taken(line), theirs = fillets[k].Taken(line);
         if (std::min(mine.To, theirs.To) - std::max(mine.From, theirs.From) > kStretchSlack) return true;
       }
     }
@@ -562,6 +565,8 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
       used.Add(fillet.Scratch.get(), a, b);
       keep.push_back(found.Foot);
       keep.push_back(found.Contact);
+      filletsOnLine[a].push_back(fillets.size());
+      filletsOnLine[b].push_back(fillets.size());
       fillets.push_back(std::move(fillet));
     }
   }
