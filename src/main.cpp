@@ -1,33 +1,93 @@
-// The program entry. The application shell replaces this empty main window with its own.
+// The program entry. The application shell replaces this plain main window with its own; until
+// then it shows the editor, with the design named on the command line fitted.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
 
+#include <memory>
+
+#include "app/ui/design_preview_renderer.h"
+#include "app/ui/editor_preview_renderer.h"
+#include "app/ui/splash_form.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_view_timer.h"
+#include "editor/ui/editor_panel.h"
+#include "editor/ui/editor_ui.h"
+#include "foundation/app_info.h"
+#include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
 #include "foundation/ui/foundation_ui.h"
+#include "machines/machine_constants.h"
+#include "pricing/machine_constants_manager.h"
+#include "pricing/named_constants.h"
+#include "pricing/pricing_log.h"
+
+namespace {
+
+// The price file beside the program, read-only. It is valid when it opened and carries the
+// data version this program needs; otherwise the constants take their defaults.
+std::unique_ptr<TCryptIniFile> OpenPriceFile(bool& valid) {
+  std::unique_ptr<TCryptIniFile> store;
+  valid = OpenCryptIniFile(store, DefaultPriceDataFolder() + "/zov.dat") == 0 &&
+          store->ReadInt("General", "CurZovDatVersion", -1) == RequiredZovDatVersion;
+  if (store) store->FReadOnly = true;
+  return store;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tessaline");
   // The streamed classes of designs, clipboard and undo snapshots.
   RegisterDrawingClasses();
+  // The general pricing constants, also the foundation's source of real constants.
+  bool priceFileValid = false;
+  std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
+  CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
+  SetRealConstantSource(GeneralRealConst);
+  // Every machine keeps its own constants on the same store.
+  SetMachineConstantsFactory(MakeMachineConstants);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
     FoundationUi foundationUi;
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
+    // The picture with its status line stays up while the main window is being built.
+    auto splash = std::make_unique<TSplashForm>();
+    splash->show();
+    splash->SetStatus("loading...");
     InitOutlineFonts();
-    QMainWindow window;
-    window.setWindowTitle("Tessaline");
-    window.resize(1024, 720);
-    window.show();
-    QTimer::singleShot(0, [] { MarkStartupFinished(); });
-    result = QApplication::exec();
+    // The editor's colours and its off-screen pictures for the design open dialog.
+    InstallEditorUi();
+    SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    {
+      // The window and its editor go before the glyph cache.
+      QMainWindow window;
+      window.setWindowTitle("Tessaline");
+      window.resize(1024, 720);
+      auto* editor = new CEditorPanel(&window);
+      window.setCentralWidget(editor);
+      ApplyMainWindowEditorSettings(editor->Editor());
+      const QStringList arguments = QApplication::arguments();
+      const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
+      if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
+      window.show();
+      splash.reset();
+      QTimer::singleShot(0, [editor, opened] {
+        if (opened) editor->Editor().ZoomToFitScreen();
+        MarkStartupFinished();
+      });
+      result = QApplication::exec();
+    }
+    SetDesignPreviewRenderer(nullptr);
     DestroyOutlineFonts();
   }
+  FreePricingLogger();
+  SetMachineConstantsFactory(nullptr);
+  SetRealConstantSource(nullptr);
+  FreeGeneralConstants();
   return result;
 }

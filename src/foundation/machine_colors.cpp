@@ -1,11 +1,24 @@
 #include "foundation/machine_colors.h"
 
+#include "foundation/assertion.h"
 #include "foundation/registry_manager.h"
 
 void CMachineColorsManager::Assign(const CMachineColorsManager& other) { Items = other.Items; }
 
 void CMachineColorsManager::AddItem(const AnsiString& name, TColorRef defaultColor) {
   Items.push_back({name, defaultColor, defaultColor});
+}
+
+int CMachineColorsManager::IndexOf(const AnsiString& name) const {
+  for (std::size_t i = 0; i < Items.size(); ++i)
+    if (Items[i].Name == name) return static_cast<int>(i);
+  return -1;
+}
+
+TColorRef CMachineColorsManager::GetColor(const AnsiString& name) const {
+  const int iIndex = IndexOf(name);
+  ZASSERT(iIndex != -1);
+  return Items[static_cast<std::size_t>(iIndex)].CurrentColor;
 }
 
 void CMachineColorsManager::LoadColors() {

@@ -28,5 +28,11 @@ public:
   void AddItem(const AnsiString& name, TColorRef defaultColor);
   int Count() const { return static_cast<int>(Items.size()); }
 
+  // The item whose name equals the text exactly (case included); -1 when none.
+  int IndexOf(const AnsiString& name) const;
+  bool HasColor(const AnsiString& name) const { return IndexOf(name) != -1; }
+  // The current colour of a named item; a name the table lacks fails "iIndex != -1".
+  TColorRef GetColor(const AnsiString& name) const;
+
   std::vector<TMachineColorItem> Items;
 };
