@@ -1,0 +1,621 @@
+#include "regions/offset_loops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "foundation/angles.h"
+#include "regions/ce_crossings.h"
+#include "regions/primitive_grid.h"
+
+namespace {
+
+// Grid boxes reach this far beyond a piece: more than every tolerance of the point and
+// crossing tests (0.001 for points, 0.0001 for boxes and lines).
+constexpr double kGridMargin = 0.002;
+// Cells of the end-point index: twice the point tolerance, so that two equal points
+// (PointsEqual) always lie in the same or neighbouring cells.
+constexpr double kEndCell = 0.002;
+constexpr std::uint64_t kLabelStep = std::uint64_t{1} << 32;
+
+std::int64_t EndCell(double v) { return static_cast<std::int64_t>(std::floor(v / kEndCell)); }
+
+std::uint64_t EndKey(std::int64_t cx, std::int64_t cy) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
+}
+
+bool ShareNoEnd(const CEPrimitive* p, const CEPrimitive* q) {
+  const CEPoint ps = p->GetStartPoint(), pe = p->GetEndPoint();
+  const CEPoint qs = q->GetStartPoint(), qe = q->GetEndPoint();
+  return PointsDiffer(ps, qs) && PointsDiffer(ps, qe) && PointsDiffer(pe, qs) && PointsDiffer(pe, qe);
+}
+
+std::vector<CEPrimitive*> ChainOf(const CERegion* region) {
+  std::vector<CEPrimitive*> pieces;
+  for (CEPrimitive* p = region->First; p; p = p->Next) pieces.push_back(p);
+  return pieces;
+}
+
+// Makes the pieces, in this order, the whole chain of the region.
+void LinkChain(CERegion* region, const std::vector<CEPrimitive*>& pieces) {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i]->Prev = i > 0 ? pieces[i - 1] : nullptr;
+    pieces[i]->Next = i + 1 < pieces.size() ? pieces[i + 1] : nullptr;
+    pieces[i]->Region = region;
+  }
+  region->First = region->Current = pieces.empty() ? nullptr : pieces.front();
+}
+
+}  // namespace
+
+CERegionMultiplier::CERegionMultiplier() = default;
+
+CERegionMultiplier::~CERegionMultiplier() { FreeRun(); }
+
+void CERegionMultiplier::Run(CERegion* target) {
+  FreeRun();
+  if (!target) return;
+  CopyRegion(target);
+  BuildGrid();
+  if (WorkHasNoSelfIntersections()) {
+    // Already a simple loop (or a lone circle): the target keeps its chain.
+    FreeRun();
+    return;
+  }
+  SplitAtIntersections();
+  CollectPieces();
+  IndexEndPoints();
+  TraceAllLoops();
+  if (!Loops.empty()) {
+    std::vector<CERegion*> discarded;
+    FilterLoops(Loops, discarded);
+    // Discarded loops and the pieces of no kept loop stay with the run and go in FreeRun.
+    if (!Loops.empty()) HandOver(target);
+  }
+  FreeRun();
+}
+
+// --- Pieces of the run ---
+
+int CERegionMultiplier::Adopt(std::unique_ptr<CEPrimitive> piece) {
+  const int id = static_cast<int>(OwnedPieces.size());
+  Ids.emplace(piece.get(), id);
+  OwnedPieces.push_back(std::move(piece));
+  State.emplace_back();
+  return id;
+}
+
+int CERegionMultiplier::IdOf(const CEPrimitive* piece) const {
+  const auto it = Ids.find(piece);
+  return it == Ids.end() ? -1 : it->second;
+}
+
+CEPrimitive* CERegionMultiplier::CopyPiece(const CEPrimitive* piece) {
+  const int id = Adopt(piece->OffsetCopy(0.0));
+  return OwnedPieces[id].get();
+}
+
+void CERegionMultiplier::CopyRegion(const CERegion* target) {
+  Work = std::make_unique<CERegion>();
+  Work->IsOuter = target->IsOuter;
+  std::uint64_t label = 0;
+  CEPrimitive* last = nullptr;
+  for (const CEPrimitive* p = target->First; p; p = p->Next) {
+    CEPrimitive* copy = CopyPiece(p);
+    // Appending after the known last piece, not by walking the chain each time.
+    Work->Current = last;
+    Work->InsertAfterCurrent(copy);
+    last = copy;
+    State[IdOf(copy)].Label = label += kLabelStep;
+  }
+}
+
+void CERegionMultiplier::BuildGrid() {
+  TGridBox area = TGridBox::Empty();
+  double sizes = 0.0;
+  std::size_t count = 0;
+  for (const CEPrimitive* p = Work->First; p; p = p->Next, ++count) {
+    const TGridBox box = PrimitiveBox(*p, 0.0);
+    area.Add(box);
+    sizes += std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
+  }
+  if (count == 0) area = TGridBox{0, 0, 1, 1};
+  Grid = std::make_unique<CEPrimitiveGrid>(area, count * 2, count ? sizes / count : 1.0);
+  for (const CEPrimitive* p = Work->First; p; p = p->Next) Grid->Insert(IdOf(p), PrimitiveBox(*p, kGridMargin));
+}
+
+bool CERegionMultiplier::WorkHasNoSelfIntersections() {
+  // The same answer as CERegion::HasNoSelfIntersections, from the pairs whose boxes meet.
+  if (!Work->First) return false;
+  if (Work->First->GetKind() == 'C' && !Work->First->Next) return true;
+  for (const CEPrimitive* p = Work->First; p; p = p->Next) {
+    const int ip = IdOf(p);
+    bool crossing = false;
+    Grid->Query(PrimitiveBox(*p, kGridMargin), [&](int iq) {
+      if (crossing || iq <= ip) return;
+      const CEPrimitive* q = OwnedPieces[iq].get();
+      if (ShareNoEnd(p, q) && (CEPrimitive::Intersects(q, p) || CEPrimitive::Intersects(p, q))) crossing = true;
+    });
+    if (crossing) return false;
+  }
+  return true;
+}
+
+// --- Cutting at crossings ---
+
+void CERegionMultiplier::SplitAtIntersections() {
+  // Every piece is tested against the pieces after it in the chain, in chain order, as a
+  // plain double walk would, but only against those whose boxes meet it: the others cannot
+  // cross it. Halves cut off a piece during its round follow it at once, as in the chain.
+  std::vector<int> candidates;
+  std::uint32_t round = 0;
+  auto crossPair = [&](CEPrimitive* a, CEPrimitive* b) {
+    if (!CEPrimitive::Intersects(a, b)) return;
+    const TCrossPoint first = GetFirstCrossing(), second = GetSecondCrossing();
+    if (first.Valid) {
+      SplitPieceAt(a, first.Point);
+      SplitPieceAt(b, first.Point);
+    }
+    if (second.Valid) {
+      SplitPieceAt(a, second.Point);
+      SplitPieceAt(b, second.Point);
+    }
+  };
+  for (CEPrimitive* a = Work->First; a; a = a->Next) {
+    CutRound = ++round;
+    const std::uint64_t label = State[IdOf(a)].Label;
+    candidates.clear();
+    Grid->Query(PrimitiveBox(*a, kGridMargin), [&](int ib) {
+      if (State[ib].Label > label) candidates.push_back(ib);
+    });
+    std::sort(candidates.begin(), candidates.end(),
+              [&](int x, int y) { return State[x].Label < State[y].Label; });
+    for (const int ib : candidates) {
+      CEPrimitive* b = OwnedPieces[ib].get();
+      for (;;) {
+        crossPair(a, b);
+        CEPrimitive* next = b->Next;
+        if (!next || State[IdOf(next)].CutRound != round) break;
+        b = next;
+      }
+    }
+  }
+  CutRound = 0;
+}
+
+void CERegionMultiplier::SplitPieceAt(CEPrimitive* piece, const CEPoint& point) {
+  // A full circle has no ends to cut between: its "halves" would be the circle again, and
+  // cutting them at the same crossing would never end.
+  if (piece->GetKind() == 'C') return;
+  if (PointsEqual(point, piece->GetStartPoint()) || PointsEqual(point, piece->GetEndPoint())) return;
+  if (!piece->IsPointOn(point)) return;
+  CEPrimitive* copy = CopyPiece(piece);
+  const bool arc = piece->GetKind() == 'A';
+  if (arc) static_cast<CEArc*>(piece)->FixedCentre = static_cast<CEArc*>(copy)->FixedCentre = true;
+  copy->SetStartPoint(point);
+  piece->SetEndPoint(point);
+  if (arc) static_cast<CEArc*>(piece)->FixedCentre = static_cast<CEArc*>(copy)->FixedCentre = false;
+  Work->Current = piece;
+  Work->InsertAfterCurrent(copy);
+  const int id = IdOf(copy);
+  State[id].CutRound = CutRound;
+  LabelAfter(id, piece);
+  Grid->Insert(id, PrimitiveBox(*copy, kGridMargin));
+}
+
+void CERegionMultiplier::LabelAfter(int id, const CEPrimitive* before) {
+  const std::uint64_t low = State[IdOf(before)].Label;
+  const CEPrimitive* after = OwnedPieces[id]->Next;
+  const std::uint64_t high = after ? State[IdOf(after)].Label : low + 2 * kLabelStep;
+  if (high - low >= 2) {
+    State[id].Label = low + (high - low) / 2;
+    return;
+  }
+  RelabelWork();
+}
+
+void CERegionMultiplier::RelabelWork() {
+  std::uint64_t label = 0;
+  for (const CEPrimitive* p = Work->First; p; p = p->Next) State[IdOf(p)].Label = label += kLabelStep;
+}
+
+void CERegionMultiplier::CollectPieces() {
+  Pieces.clear();
+  for (CEPrimitive* p = Work->First; p; p = p->Next) {
+    State[IdOf(p)].ListIndex = static_cast<int>(Pieces.size());
+    Pieces.push_back(p);
+  }
+}
+
+void CERegionMultiplier::IndexEndPoints() {
+  EndCells.clear();
+  EndCells.reserve(Pieces.size() * 2);
+  for (std::size_t i = 0; i < Pieces.size(); ++i) {
+    for (const CEPoint& e : {Pieces[i]->GetStartPoint(), Pieces[i]->GetEndPoint()})
+      EndCells.emplace_back(EndKey(EndCell(e.x), EndCell(e.y)), static_cast<int>(i));
+  }
+  std::sort(EndCells.begin(), EndCells.end());
+}
+
+// --- Tracing ---
+
+void CERegionMultiplier::TraceAllLoops() {
+  FreeCursor = 0;
+  while (CEPrimitive* start = FindFreePiece()) {
+    TraceLoop(start);
+    // A trace always takes its start piece into a loop or among the consumed ones; should it
+    // ever not, the piece is passed over rather than traced again for ever.
+    TPieceState& s = State[IdOf(start)];
+    if (!s.Loop && !s.IsConsumed) ++FreeCursor;
+  }
+}
+
+CEPrimitive* CERegionMultiplier::FindFreePiece() {
+  // A piece that is in a loop or consumed stays so while tracing: the search goes on from
+  // where it stopped.
+  for (; FreeCursor < Pieces.size(); ++FreeCursor) {
+    const TPieceState& s = State[IdOf(Pieces[FreeCursor])];
+    if (!s.Loop && !s.IsConsumed) return Pieces[FreeCursor];
+  }
+  return nullptr;
+}
+
+CERegion* CERegionMultiplier::NewTrace() {
+  OwnedRegions.push_back(std::make_unique<CERegion>());
+  return OwnedRegions.back().get();
+}
+
+void CERegionMultiplier::AppendToTrace(CERegion* trace, CEPrimitive* last, CEPrimitive* piece) {
+  // The piece is relinked into the trace; the chain it was in before is not mended, and is
+  // not walked again.
+  trace->Current = last;
+  trace->InsertAfterCurrent(piece);
+  TPieceState& s = State[IdOf(piece)];
+  s.Trace = trace;
+  s.TraceSeq = ++TraceLength;
+}
+
+void CERegionMultiplier::TraceLoop(CEPrimitive* start) {
+  CERegion* trace = NewTrace();
+  TraceLength = 0;
+  AppendToTrace(trace, nullptr, start);
+  CEPrimitive* last = start;
+  bool forward = true;
+  for (;;) {
+    const std::vector<CEPrimitive*> candidates = FindCandidates(trace, last, forward);
+    if (candidates.empty()) {
+      // An open trace: the filter throws it away.
+      AddLoop(trace);
+      return;
+    }
+    CEPrimitive* chosen = candidates.front();
+    if (candidates.size() > 1) {
+      std::unique_ptr<CEPrimitive> reversed;
+      const CEPrimitive* cur = last;
+      if (!LastPieceRunsForward(last)) {
+        reversed = GetReversedCopy(last);
+        cur = reversed.get();
+      }
+      chosen = ChooseCandidate(cur, candidates);
+    }
+    AppendToTrace(trace, last, chosen);
+    last = chosen;
+    forward = LastPieceRunsForward(last);
+    CEPrimitive* hit = FindTouchedPiece(trace, last);
+    if (!hit) continue;
+
+    const CEPoint firstStart = trace->First->GetStartPoint();
+    const bool closesOnStart = hit == trace->First && (PointsEqual(last->GetStartPoint(), firstStart) ||
+                                                       PointsEqual(last->GetEndPoint(), firstStart));
+    if (!closesOnStart) {
+      // The trace ran into a junction it had passed: the pieces before it are no part of
+      // this loop.
+      for (CEPrimitive* p = trace->First; p;) {
+        CEPrimitive* next = p->Next;
+        trace->Detach(p);
+        TPieceState& s = State[IdOf(p)];
+        s.Trace = nullptr;
+        s.IsConsumed = true;
+        Consumed.push_back(p);
+        if (p == hit) break;
+        p = next;
+      }
+    }
+    NormalizeLoop(trace);
+    if (!IsDuplicateLoop(trace)) AddLoop(trace);
+    return;
+  }
+}
+
+std::vector<CEPrimitive*> CERegionMultiplier::FindCandidates(const CERegion* trace, const CEPrimitive* last,
+                                                             bool forward) {
+  const CEPoint end = forward ? last->GetEndPoint() : last->GetStartPoint();
+  const std::int64_t cx = EndCell(end.x), cy = EndCell(end.y);
+  std::vector<int> places;
+  for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    for (std::int64_t dy = -1; dy <= 1; ++dy) {
+      const std::uint64_t key = EndKey(cx + dx, cy + dy);
+      auto it = std::lower_bound(EndCells.begin(), EndCells.end(), std::pair<std::uint64_t, int>{key, -1});
+      for (; it != EndCells.end() && it->first == key; ++it) {
+        const CEPrimitive* piece = Pieces[it->second];
+        const TPieceState& s = State[IdOf(piece)];
+        if (s.Trace == trace || s.Loop) continue;
+        if (PointsEqual(piece->GetStartPoint(), end) || PointsEqual(piece->GetEndPoint(), end))
+          places.push_back(it->second);
+      }
+    }
+  }
+  // In the order of Pieces, each piece once.
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  std::vector<CEPrimitive*> candidates;
+  candidates.reserve(places.size());
+  for (const int i : places) candidates.push_back(Pieces[i]);
+  return candidates;
+}
+
+bool CERegionMultiplier::LastPieceRunsForward(const CEPrimitive* last) {
+  const CEPrimitive* before = last->Prev;
+  if (!before) return true;
+  const CEPoint end = last->GetEndPoint();
+  return !(PointsEqual(end, before->GetStartPoint()) || PointsEqual(end, before->GetEndPoint()));
+}
+
+std::unique_ptr<CEPrimitive> CERegionMultiplier::GetReversedCopy(const CEPrimitive* piece) {
+  std::unique_ptr<CEPrimitive> copy = piece->OffsetCopy(0.0);
+  if (copy->GetKind() == 'A') static_cast<CEArc*>(copy.get())->FixedCentre = true;
+  copy->Reverse();
+  if (copy->GetKind() == 'A') static_cast<CEArc*>(copy.get())->FixedCentre = false;
+  return copy;
+}
+
+CEPrimitive* CERegionMultiplier::ChooseCandidate(const CEPrimitive* cur, const std::vector<CEPrimitive*>& candidates) {
+  const bool startsHere = PointsEqual(candidates.front()->GetStartPoint(), cur->GetEndPoint());
+  CEPrimitive* best = nullptr;
+  double bestTurn = 0.0;
+  for (CEPrimitive* candidate : candidates) {
+    const double turn = GetTurnAngle(cur, candidate, startsHere);
+    if (!best || turn < bestTurn) {
+      best = candidate;
+      bestTurn = turn;
+    }
+  }
+  return best;
+}
+
+double CERegionMultiplier::GetTurnAngle(const CEPrimitive* cur, const CEPrimitive* candidate, bool startsHere) {
+  const CEStraight along = cur->GetKind() == 'A'
+                               ? GetArcTangent(static_cast<const CEArc&>(*cur), cur->GetEndPoint())
+                               : CEStraight(cur->GetStartPoint(), cur->GetEndPoint());
+  CEStraight leaving;
+  if (candidate->GetKind() == 'A') {
+    const CEPoint at = startsHere ? candidate->GetStartPoint() : candidate->GetEndPoint();
+    leaving = GetArcTangent(static_cast<const CEArc&>(*candidate), at);
+    leaving.Reverse();
+  } else {
+    leaving = CEStraight(candidate->GetStartPoint(), candidate->GetEndPoint());
+    if (!startsHere) leaving.Reverse();
+  }
+  const CEPoint to = leaving.GetEndPoint();
+  const CEPoint from = along.GetStartPoint(), at = along.GetEndPoint();
+  const double side = along.A * to.x + along.B * to.y + along.C;
+  bool right = side > 0.0001;
+  if (std::fabs(side) <= 0.0001) right = along.IsPointOn(to) || leaving.IsPointOn(from);
+  const double angle = AngleBetweenLines(at.x, at.y, from.x, from.y, to.x, to.y);
+  return right ? kTwoPi - angle : angle;
+}
+
+CEStraight CERegionMultiplier::GetArcTangent(const CEArc& arc, const CEPoint& point) {
+  // The tangent's own line through the point, one unit long, so that its axis tests read as
+  // angles.
+  const double rx = point.x - arc.Centre.x, ry = point.y - arc.Centre.y;
+  const double length = std::hypot(rx, ry);
+  const CEPoint along = length > 0 ? CEPoint{-ry / length, rx / length} : CEPoint{1.0, 0.0};
+  const CEStraight line(point, CEPoint{point.x + along.x, point.y + along.y});
+  CEPoint t1, t2;
+  line.PointsAtDistanceFromStart(arc.Radius * arc.Sweep / 2, t1, t2);
+  const CEStraight across(t1, t2);
+  const CEPoint beyond = across.PointAtDistanceFromStart(across.GetLength() / 2 + 0.01);
+  const CEStraight probe(arc.Centre, beyond);
+  return CEPrimitive::Intersects(&probe, &arc) ? CEStraight(t2, point) : CEStraight(t1, point);
+}
+
+CEPrimitive* CERegionMultiplier::FindTouchedPiece(const CERegion* trace, const CEPrimitive* last) {
+  if (!last->Prev) return nullptr;
+  if (CEPrimitive* hit = FindTracePieceOn(trace, last, last->GetStartPoint())) return hit;
+  return FindTracePieceOn(trace, last, last->GetEndPoint());
+}
+
+CEPrimitive* CERegionMultiplier::FindTracePieceOn(const CERegion* trace, const CEPrimitive* last,
+                                                  const CEPoint& point) {
+  // The earliest piece of the trace, but the last two, that holds the point.
+  CEPrimitive* best = nullptr;
+  int bestSeq = 0;
+  const TGridBox box{point.x - kGridMargin, point.y - kGridMargin, point.x + kGridMargin, point.y + kGridMargin};
+  Grid->Query(box, [&](int id) {
+    const TPieceState& s = State[id];
+    if (s.Trace != trace || (best && s.TraceSeq >= bestSeq)) return;
+    CEPrimitive* piece = OwnedPieces[id].get();
+    if (piece == last || piece == last->Prev || !piece->IsPointOn(point)) return;
+    best = piece;
+    bestSeq = s.TraceSeq;
+  });
+  return best;
+}
+
+void CERegionMultiplier::NormalizeLoop(CERegion* trace) {
+  CEPrimitive* first = trace->First;
+  if (!first) return;
+  const CEPrimitive* second = first->Next;
+  CEPoint joint;
+  if (!second) {
+    joint = first->GetEndPoint();
+  } else {
+    const CEPoint end = first->GetEndPoint();
+    joint = PointsEqual(end, second->GetStartPoint()) || PointsEqual(end, second->GetEndPoint())
+                ? end
+                : first->GetStartPoint();
+  }
+  if (!PointsEqual(joint, first->GetStartPoint())) return;
+  // The loop was traced against its first piece: the chain order turns round, the pieces keep
+  // their own direction.
+  std::vector<CEPrimitive*> pieces = ChainOf(trace);
+  trace->DetachAll();
+  trace->Current = nullptr;
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) trace->InsertAfterCurrent(*it);
+}
+
+bool CERegionMultiplier::IsDuplicateLoop(const CERegion* trace) const {
+  const CERegion* holder = nullptr;
+  for (const CEPrimitive* p = trace->First; p; p = p->Next) {
+    const CERegion* loop = State[IdOf(p)].Loop;
+    if (!loop || (holder && loop != holder)) return false;
+    holder = loop;
+  }
+  return holder != nullptr;
+}
+
+void CERegionMultiplier::AddLoop(CERegion* trace) {
+  Loops.push_back(trace);
+  for (const CEPrimitive* p = trace->First; p; p = p->Next) State[IdOf(p)].Loop = trace;
+}
+
+// --- Filtering and handing over ---
+
+bool CERegionMultiplier::IsChainConnected(const CERegion* loop) {
+  for (const CEPrimitive* p = loop->First; p && p->Next; p = p->Next)
+    if (PointsDiffer(p->GetEndPoint(), p->Next->GetStartPoint())) return false;
+  return true;
+}
+
+void CERegionMultiplier::FilterLoops(std::vector<CERegion*>& loops, std::vector<CERegion*>& discarded) {
+  // Every piece linked in a discarded loop's chain.
+  std::unordered_set<const CEPrimitive*> discardedPieces;
+  auto discard = [&](CERegion* loop) {
+    discarded.push_back(loop);
+    for (const CEPrimitive* p = loop->First; p; p = p->Next) discardedPieces.insert(p);
+  };
+  std::vector<CERegion*> kept;
+  // Open, broken and clockwise loops.
+  for (CERegion* loop : loops) {
+    if (!loop->IsClosed() || !IsChainConnected(loop) || !loop->IsCounterClockwise())
+      discard(loop);
+    else
+      kept.push_back(loop);
+  }
+  loops.swap(kept);
+  kept.clear();
+  // Loops that share a piece with a discarded one; each one discarded here counts for the
+  // loops after it.
+  for (CERegion* loop : loops) {
+    bool shares = false;
+    for (const CEPrimitive* p = loop->First; p && !shares; p = p->Next) shares = discardedPieces.count(p) != 0;
+    if (shares)
+      discard(loop);
+    else
+      kept.push_back(loop);
+  }
+  loops.swap(kept);
+  kept.clear();
+  if (loops.size() < 2) return;
+
+  // Loops inside another loop. The crossings of two loops are looked for only where the
+  // pieces' boxes meet: one grid over the pieces of all loops, each piece tagged with its loop.
+  std::vector<const CEPrimitive*> items;
+  std::vector<std::size_t> owner;
+  TGridBox area = TGridBox::Empty();
+  double sizes = 0.0;
+  for (std::size_t k = 0; k < loops.size(); ++k) {
+    for (const CEPrimitive* p = loops[k]->First; p; p = p->Next) {
+      items.push_back(p);
+      owner.push_back(k);
+      const TGridBox box = PrimitiveBox(*p, 0.0);
+      area.Add(box);
+      sizes += std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
+    }
+  }
+  CEPrimitiveGrid grid(area, items.size(), sizes / static_cast<double>(std::max<std::size_t>(items.size(), 1)));
+  for (std::size_t i = 0; i < items.size(); ++i) grid.Insert(static_cast<int>(i), PrimitiveBox(*items[i], kGridMargin));
+  // CERegion::ContainsRegion: the outlines do not cross, and the inner one starts inside.
+  auto contains = [&](std::size_t outer, std::size_t inner) {
+    for (const CEPrimitive* q = loops[inner]->First; q; q = q->Next) {
+      bool crossing = false;
+      grid.Query(PrimitiveBox(*q, kGridMargin), [&](int id) {
+        if (!crossing && owner[id] == outer) crossing = CEPrimitive::Intersects(q, items[id]);
+      });
+      if (crossing) return false;
+    }
+    return loops[outer]->ContainsPoint(loops[inner]->First->GetStartPoint());
+  };
+  std::vector<char> gone(loops.size(), 0);
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    if (gone[i]) continue;
+    for (std::size_t j = i + 1; j < loops.size(); ++j) {
+      if (gone[j]) continue;
+      if (contains(i, j)) {
+        gone[j] = 1;
+      } else if (contains(j, i)) {
+        gone[i] = 1;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < loops.size(); ++i) {
+    if (gone[i])
+      discard(loops[i]);
+    else
+      kept.push_back(loops[i]);
+  }
+  loops.swap(kept);
+}
+
+void CERegionMultiplier::HandOver(CERegion* target) {
+  target->DeleteAll();
+  CERegion* tail = target;
+  for (std::size_t k = 0; k < Loops.size(); ++k) {
+    CERegion* loop = Loops[k];
+    const std::vector<CEPrimitive*> pieces = ChainOf(loop);
+    CERegion* holder = k == 0 ? target : loop;
+    LinkChain(holder, pieces);
+    for (const CEPrimitive* p : pieces) OwnedPieces[IdOf(p)].release();
+    if (k == 0) {
+      loop->First = loop->Current = nullptr;
+      continue;
+    }
+    loop->IsOuter = false;
+    for (auto& owned : OwnedRegions) {
+      if (owned.get() == loop) {
+        tail->Next.reset(owned.release());
+        break;
+      }
+    }
+    tail = loop;
+  }
+  tail->Next.reset();
+  Work->First = Work->Current = nullptr;
+}
+
+void CERegionMultiplier::FreeRun() {
+  // The pieces still here are in no kept loop; their chain links point anywhere by now, so
+  // they leave their regions before anything is freed.
+  for (auto& piece : OwnedPieces) {
+    if (!piece) continue;
+    piece->Region = nullptr;
+    piece->Next = piece->Prev = nullptr;
+  }
+  for (auto& region : OwnedRegions) {
+    if (region) region->First = region->Current = nullptr;
+  }
+  if (Work) Work->First = Work->Current = nullptr;
+  Work.reset();
+  OwnedRegions.clear();
+  OwnedPieces.clear();
+  State.clear();
+  Ids.clear();
+  Grid.reset();
+  EndCells.clear();
+  Pieces.clear();
+  Consumed.clear();
+  Loops.clear();
+  FreeCursor = 0;
+}

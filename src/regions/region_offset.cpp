@@ -1,0 +1,224 @@
+// The offset of a region: every primitive copied at the distance, the corners trimmed where
+// the copies cross and joined by an arc about the source corner where they part, folded runs
+// of spline chords short-cut, and the self-crossings left resolved into loops
+// (offset_loops.h).
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "foundation/angles.h"
+#include "regions/ce_crossings.h"
+#include "regions/ce_region.h"
+#include "regions/offset_loops.h"
+#include "regions/primitive_grid.h"
+
+namespace {
+
+constexpr double kGridMargin = 0.002;
+constexpr double kSharpCornerOffset = 0.01;
+
+// The joint between the end of cur and the start of next where their copies part.
+std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive* next, double distance) {
+  const CEPoint from = cur->GetEndPoint(), to = next->GetStartPoint();
+  if (cur->IsChord) {
+    // A spline's chords are joined by a chord.
+    auto chord = std::make_unique<CEStraight>(from, to);
+    chord->IsChord = true;
+    chord->OffsetMark = false;
+    return chord;
+  }
+  // An arc of radius |distance| turning about the source corner, travelled from `from` to
+  // `to`: counter-clockwise outwards, clockwise inwards.
+  const bool outwards = distance > 0;
+  const CEPoint start = outwards ? from : to, end = outwards ? to : from;
+  auto arc = std::make_unique<CEArc>(start, std::fabs(distance), 0.0, kPi / 2, outwards);
+  arc->Radius = std::fabs(distance);
+  arc->Start = start;
+  arc->End = end;
+  arc->CentreLeftOfChord = true;
+  arc->FixedCentre = false;
+  arc->FitToEndPoints();
+  return arc;
+}
+
+// Where a run of chords folds over itself, the run is cut short: from the nearest earlier
+// primitive that a primitive crosses, a straight leads to the primitive's end.
+void ShortCutChords(CERegion* target) {
+  bool anyChordJoint = false;
+  for (const CEPrimitive* p = target->First; p && !anyChordJoint; p = p->Next) anyChordJoint = !p->OffsetMark;
+  if (!anyChordJoint) return;
+
+  // The primitives by number, with their place in the chain (which only loses members and
+  // has one primitive replaced in place), in a grid of their boxes.
+  std::vector<const CEPrimitive*> items;
+  std::vector<long long> place;
+  std::unordered_map<const CEPrimitive*, int> ids;
+  TGridBox area = TGridBox::Empty();
+  double sizes = 0.0;
+  for (const CEPrimitive* p = target->First; p; p = p->Next) {
+    ids.emplace(p, static_cast<int>(items.size()));
+    place.push_back(static_cast<long long>(items.size()));
+    items.push_back(p);
+    const TGridBox box = PrimitiveBox(*p, 0.0);
+    area.Add(box);
+    sizes += std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
+  }
+  CEPrimitiveGrid grid(area, items.size() + 16, sizes / static_cast<double>(items.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) grid.Insert(static_cast<int>(i), PrimitiveBox(*items[i], kGridMargin));
+
+  std::vector<int> earlier;
+  bool active = false;
+  CEPrimitive* p = target->First;
+  while (p) {
+    if (!p->OffsetMark) {
+      p->OffsetMark = true;
+      active = true;
+    }
+    if (active && p->Next && p->Prev && p->Prev->Prev) {
+      // The nearest primitive before p's predecessor that crosses p.
+      const long long limit = place[ids.at(p->Prev)];
+      earlier.clear();
+      grid.Query(PrimitiveBox(*p, kGridMargin), [&](int id) {
+        if (place[id] < limit) earlier.push_back(id);
+      });
+      std::sort(earlier.begin(), earlier.end(), [&](int a, int b) { return place[a] > place[b]; });
+      CEPrimitive* found = nullptr;
+      for (const int id : earlier) {
+        // The grid holds only primitives of the chain, which the target owns.
+        CEPrimitive* q = const_cast<CEPrimitive*>(items[id]);
+        if (CEPrimitive::Intersects(q, p)) {
+          found = q;
+          break;
+        }
+      }
+      if (found) {
+        active = false;
+        for (CEPrimitive* x = found->Next; x != p;) {
+          CEPrimitive* next = x->Next;
+          grid.Remove(ids.at(x));
+          target->Remove(x);
+          x = next;
+        }
+        auto shortcut = std::make_unique<CEStraight>(found->GetEndPoint(), p->GetEndPoint());
+        CEPrimitive* added = shortcut.get();
+        target->Current = p;
+        target->InsertAfterCurrent(std::move(shortcut));
+        const int id = static_cast<int>(items.size());
+        ids.emplace(added, id);
+        items.push_back(added);
+        place.push_back(place[ids.at(p)]);
+        grid.Insert(id, PrimitiveBox(*added, kGridMargin));
+        grid.Remove(ids.at(p));
+        target->Remove(p);
+        // The primitive after the shortcut is passed over.
+        CEPrimitive* skipped = added->Next;
+        p = skipped ? skipped->Next : nullptr;
+        continue;
+      }
+    }
+    p = p->Next;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<CERegion> CERegion::Offset(double distance) const {
+  auto result = std::make_unique<CERegion>();
+  result->IsOuter = IsOuter;
+  BuildOffset(this, result.get(), distance, 1, nullptr);
+  return result;
+}
+
+int CERegion::CountSharpCorners() const {
+  CERegion scratch;
+  return BuildOffset(this, &scratch, IsOuter ? kSharpCornerOffset : -kSharpCornerOffset, 1, nullptr);
+}
+
+int CERegion::BuildOffset(const CERegion* source, CERegion* target, double distance, int mode,
+                          std::vector<CEPoint>* cornerPoints) {
+  if (!source || !target) return 0;
+  // The source corner at each copy's start, for the corner-point list.
+  std::unordered_map<const CEPrimitive*, CEPoint> sourceCorner;
+
+  // Offset copies, in source order.
+  for (const CEPrimitive* s = source->First; s; s = s->Next) {
+    std::unique_ptr<CEPrimitive> copy = s->OffsetCopy(distance);
+    copy->IsChord = s->IsChord;
+    if (!copy->IsNonDegenerate()) continue;
+    if (cornerPoints) sourceCorner.emplace(copy.get(), s->GetStartPoint());
+    target->InsertAfterCurrent(std::move(copy));
+  }
+
+  // Corners: trimmed where the copies cross, joined where they part. A joint goes in after cur
+  // and is not visited itself.
+  int trimmed = 0, joined = 0;
+  auto listCorner = [&](const CEPrimitive* next, bool counted) {
+    if (!cornerPoints || !counted) return;
+    const auto it = sourceCorner.find(next);
+    if (it != sourceCorner.end()) cornerPoints->push_back(it->second);
+  };
+  for (CEPrimitive* cur = target->First; cur;) {
+    CEPrimitive* following = cur->Next;
+    CEPrimitive* next = following ? following : target->First;
+    target->Current = cur;
+    // A lone primitive has no corner with itself.
+    if (next != cur && cur->GetKind() != 'C' && next->GetKind() != 'C') {
+      const bool apart = PointsDiffer(cur->GetEndPoint(), next->GetStartPoint());
+      if (CEPrimitive::Intersects(cur, next)) {
+        const TCrossPoint nearest = GetNearestCrossing(next->GetStartPoint());
+        const CEPoint corner = nearest.Valid ? nearest.Point : cur->GetEndPoint();
+        if (apart) {
+          ++trimmed;
+          listCorner(next, mode == 0 || mode == 2);
+        }
+        cur->SetEndPoint(corner);
+        next->SetStartPoint(corner);
+      } else if (apart) {
+        ++joined;
+        listCorner(next, mode == 1 || mode == 2);
+        std::unique_ptr<CEPrimitive> joint = MakeJoint(cur, next, distance);
+        CEPrimitive* inserted = joint.get();
+        const bool arc = joint->GetKind() == 'A';
+        target->InsertAfterCurrent(std::move(joint));
+        if (arc) {
+          auto* joiningArc = static_cast<CEArc*>(inserted);
+          joiningArc->OffsetMark = true;
+          joiningArc->IsJoiningArc = true;
+          if (!joiningArc->IsNonDegenerate()) {
+            // Too small a distance, or ends farther apart than the diameter: a straight joint.
+            target->Remove(joiningArc);
+            auto straight = std::make_unique<CEStraight>(cur->GetEndPoint(), next->GetStartPoint());
+            straight->OffsetMark = true;
+            target->Current = cur;
+            target->InsertAfterCurrent(std::move(straight));
+          }
+        }
+      }
+    }
+    cur = following;
+  }
+
+  // Arc records.
+  for (CEPrimitive* p = target->First; p; p = p->Next) {
+    if (p->GetKind() != 'A') continue;
+    p->RecordedStart = p->GetStartPoint();
+    p->RecordedEnd = p->GetEndPoint();
+  }
+
+  ShortCutChords(target);
+
+  CERegionMultiplier loops;
+  loops.Run(target);
+
+  switch (mode) {
+    case 0:
+      return trimmed;
+    case 1:
+      return joined;
+    case 2:
+      return trimmed + joined;
+    default:
+      return 0;
+  }
+}
