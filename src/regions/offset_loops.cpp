@@ -46,13 +46,91 @@ void LinkChain(CERegion* region, const std::vector<CEPrimitive*>& pieces) {
   region->First = region->Current = pieces.empty() ? nullptr : pieces.front();
 }
 
+bool AtAnEnd(const CEPrimitive* p, const CEPoint& point) {
+  return PointsEqual(point, p->GetStartPoint()) || PointsEqual(point, p->GetEndPoint());
+}
+
+// A point halfway along the piece.
+CEPoint MiddleOf(const CEPrimitive* p) {
+  if (p->GetKind() == 'A') {
+    const auto* arc = static_cast<const CEArc*>(p);
+    return arc->PointAtAngleFromStart(arc->Sweep / 2);
+  }
+  if (p->GetKind() == 'C') return p->GetStartPoint();
+  const CEPoint a = p->GetStartPoint(), b = p->GetEndPoint();
+  return CEPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+double DistanceToPrimitive(const CEPrimitive* p, const CEPoint& point) {
+  if (p->GetKind() == 'S') {
+    const CEPoint a = p->Start, b = p->End;
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((point.x - a.x) * dx + (point.y - a.y) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return PointDistance(point, CEPoint{a.x + t * dx, a.y + t * dy});
+  }
+  const auto* c = static_cast<const CECircle*>(p);
+  const double fromCircle = std::fabs(PointDistance(point, c->Centre) - c->Radius);
+  if (p->GetKind() == 'C') return fromCircle;
+  const auto* arc = static_cast<const CEArc*>(p);
+  double angle = std::atan2(point.y - arc->Centre.y, point.x - arc->Centre.x);
+  while (angle < arc->StartAngle) angle += kTwoPi;
+  if (angle <= arc->EndAngle) return fromCircle;
+  return std::min(PointDistance(point, arc->Start), PointDistance(point, arc->End));
+}
+
+// Every point of an offset outline lies the offset distance from the source outline (round
+// joints); a loop whose pieces come nearer was cut out of the raw chain's folds, not off the
+// outline. Chords (a spline's, their joints and shortcuts) cut corners and get a wide margin.
+class TSourceDistance {
+public:
+  TSourceDistance(const CERegion* source, double distance)
+      : Source(source), Limit(std::fabs(distance) - 0.0001), ChordLimit(std::fabs(distance) * 0.9) {
+    if (!source || !source->First || Limit <= 0) {
+      Source = nullptr;
+      return;
+    }
+    TGridBox area = TGridBox::Empty();
+    double sizes = 0.0;
+    for (const CEPrimitive* p = source->First; p; p = p->Next) {
+      Items.push_back(p);
+      const TGridBox box = PrimitiveBox(*p, 0.0);
+      area.Add(box);
+      sizes += std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
+    }
+    Grid = std::make_unique<CEPrimitiveGrid>(area, Items.size(), sizes / static_cast<double>(Items.size()));
+    for (std::size_t i = 0; i < Items.size(); ++i) Grid->Insert(static_cast<int>(i), PrimitiveBox(*Items[i], 0.0));
+  }
+
+  bool TooNear(const CERegion* loop) {
+    if (!Source) return false;
+    for (const CEPrimitive* p = loop->First; p; p = p->Next) {
+      const CEPoint m = MiddleOf(p);
+      const double limit = p->IsChord ? ChordLimit : Limit;
+      bool near = false;
+      Grid->Query(TGridBox{m.x - limit, m.y - limit, m.x + limit, m.y + limit}, [&](int id) {
+        if (!near && DistanceToPrimitive(Items[id], m) < limit) near = true;
+      });
+      if (near) return true;
+    }
+    return false;
+  }
+
+private:
+  const CERegion* Source;
+  double Limit;
+  double ChordLimit;
+  std::vector<const CEPrimitive*> Items;
+  std::unique_ptr<CEPrimitiveGrid> Grid;
+};
+
 }  // namespace
 
 CERegionMultiplier::CERegionMultiplier() = default;
 
 CERegionMultiplier::~CERegionMultiplier() { FreeRun(); }
 
-void CERegionMultiplier::Run(CERegion* target) {
+void CERegionMultiplier::Run(CERegion* target, const CERegion* source, double distance) {
   FreeRun();
   if (!target) return;
   CopyRegion(target);
@@ -68,7 +146,7 @@ void CERegionMultiplier::Run(CERegion* target) {
   TraceAllLoops();
   if (!Loops.empty()) {
     std::vector<CERegion*> discarded;
-    FilterLoops(Loops, discarded);
+    FilterLoops(Loops, discarded, source, distance);
     // Discarded loops and the pieces of no kept loop stay with the run and go in FreeRun.
     if (!Loops.empty()) HandOver(target);
   }
@@ -91,7 +169,10 @@ int CERegionMultiplier::IdOf(const CEPrimitive* piece) const {
 }
 
 CEPrimitive* CERegionMultiplier::CopyPiece(const CEPrimitive* piece) {
+  // The copy stays a chord where the piece is one, as the pieces of a chain without crossings
+  // stay in the target with their marks.
   const int id = Adopt(piece->OffsetCopy(0.0));
+  OwnedPieces[id]->IsChord = piece->IsChord;
   return OwnedPieces[id].get();
 }
 
@@ -221,10 +302,7 @@ void CERegionMultiplier::RelabelWork() {
 
 void CERegionMultiplier::CollectPieces() {
   Pieces.clear();
-  for (CEPrimitive* p = Work->First; p; p = p->Next) {
-    State[IdOf(p)].ListIndex = static_cast<int>(Pieces.size());
-    Pieces.push_back(p);
-  }
+  for (CEPrimitive* p = Work->First; p; p = p->Next) Pieces.push_back(p);
 }
 
 void CERegionMultiplier::IndexEndPoints() {
@@ -370,10 +448,20 @@ std::unique_ptr<CEPrimitive> CERegionMultiplier::GetReversedCopy(const CEPrimiti
 }
 
 CEPrimitive* CERegionMultiplier::ChooseCandidate(const CEPrimitive* cur, const std::vector<CEPrimitive*>& candidates) {
-  const bool startsHere = PointsEqual(candidates.front()->GetStartPoint(), cur->GetEndPoint());
+  // The pieces that leave the junction in their own direction come first: an offset outline
+  // runs along its pieces, and a loop that runs against some of them is thrown away. Each
+  // candidate's turn is measured along the candidate as it leaves the junction. (Measuring all
+  // of them as the first one lies would take an arc that ends here by its tangent at its far
+  // end, and send traces backwards along arcs past the loops they should close.)
+  const CEPoint junction = cur->GetEndPoint();
+  const bool anyLeaving = std::any_of(candidates.begin(), candidates.end(), [&](const CEPrimitive* c) {
+    return PointsEqual(c->GetStartPoint(), junction);
+  });
   CEPrimitive* best = nullptr;
   double bestTurn = 0.0;
   for (CEPrimitive* candidate : candidates) {
+    const bool startsHere = PointsEqual(candidate->GetStartPoint(), junction);
+    if (anyLeaving && !startsHere) continue;
     const double turn = GetTurnAngle(cur, candidate, startsHere);
     if (!best || turn < bestTurn) {
       best = candidate;
@@ -488,7 +576,8 @@ bool CERegionMultiplier::IsChainConnected(const CERegion* loop) {
   return true;
 }
 
-void CERegionMultiplier::FilterLoops(std::vector<CERegion*>& loops, std::vector<CERegion*>& discarded) {
+void CERegionMultiplier::FilterLoops(std::vector<CERegion*>& loops, std::vector<CERegion*>& discarded,
+                                     const CERegion* source, double distance) {
   // Every piece linked in a discarded loop's chain.
   std::unordered_set<const CEPrimitive*> discardedPieces;
   auto discard = [&](CERegion* loop) {
@@ -496,9 +585,10 @@ void CERegionMultiplier::FilterLoops(std::vector<CERegion*>& loops, std::vector<
     for (const CEPrimitive* p = loop->First; p; p = p->Next) discardedPieces.insert(p);
   };
   std::vector<CERegion*> kept;
-  // Open, broken and clockwise loops.
+  TSourceDistance clearance(source, distance);
+  // Open, broken and clockwise loops, and loops that come too near the source.
   for (CERegion* loop : loops) {
-    if (!loop->IsClosed() || !IsChainConnected(loop) || !loop->IsCounterClockwise())
+    if (!loop->IsClosed() || !IsChainConnected(loop) || !loop->IsCounterClockwise() || clearance.TooNear(loop))
       discard(loop);
     else
       kept.push_back(loop);
@@ -536,16 +626,22 @@ void CERegionMultiplier::FilterLoops(std::vector<CERegion*>& loops, std::vector<
   }
   CEPrimitiveGrid grid(area, items.size(), sizes / static_cast<double>(std::max<std::size_t>(items.size(), 1)));
   for (std::size_t i = 0; i < items.size(); ++i) grid.Insert(static_cast<int>(i), PrimitiveBox(*items[i], kGridMargin));
-  // CERegion::ContainsRegion: the outlines do not cross, and the inner one starts inside.
+  // As CERegion::ContainsRegion: the outlines do not cross, and the inner one lies inside.
+  // Loops traced through one junction touch there without crossing: a touch at an end of both
+  // pieces is no crossing, and the inner loop is probed in the middle of its first piece, not
+  // at its start, which may be that junction. Otherwise a loop cut off inside another (where
+  // an outward offset closes a notch) would stay as a second outline.
   auto contains = [&](std::size_t outer, std::size_t inner) {
     for (const CEPrimitive* q = loops[inner]->First; q; q = q->Next) {
       bool crossing = false;
       grid.Query(PrimitiveBox(*q, kGridMargin), [&](int id) {
-        if (!crossing && owner[id] == outer) crossing = CEPrimitive::Intersects(q, items[id]);
+        if (crossing || owner[id] != outer || !CEPrimitive::Intersects(q, items[id])) return;
+        for (const TCrossPoint& c : {GetFirstCrossing(), GetSecondCrossing()})
+          if (c.Valid && !(AtAnEnd(q, c.Point) && AtAnEnd(items[id], c.Point))) crossing = true;
       });
       if (crossing) return false;
     }
-    return loops[outer]->ContainsPoint(loops[inner]->First->GetStartPoint());
+    return loops[outer]->ContainsPoint(MiddleOf(loops[inner]->First));
   };
   std::vector<char> gone(loops.size(), 0);
   for (std::size_t i = 0; i < loops.size(); ++i) {

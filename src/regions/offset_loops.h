@@ -25,20 +25,22 @@ public:
   CERegionMultiplier& operator=(const CERegionMultiplier&) = delete;
 
   // Resolves the target's chain. A chain without crossings, or one from which no loop
-  // survives, is left as it is.
-  void Run(CERegion* target);
+  // survives, is left as it is. With the source outline and the offset distance, loops that
+  // come nearer to the source than the distance are no part of the offset and go too.
+  void Run(CERegion* target, const CERegion* source = nullptr, double distance = 0.0);
 
-  // Moves from the loops to the discard list, in this order: the loops that are open, broken
-  // or clockwise; those that share a piece with a discarded loop; those that lie inside another
-  // loop. The loops keep their order.
-  static void FilterLoops(std::vector<CERegion*>& loops, std::vector<CERegion*>& discarded);
+  // Moves from the loops to the discard list, in this order: the loops that are open, broken,
+  // clockwise or (with a source) nearer to the source than the distance; those that share a
+  // piece with a discarded loop; those that lie inside another loop. The loops keep their
+  // order.
+  static void FilterLoops(std::vector<CERegion*>& loops, std::vector<CERegion*>& discarded,
+                          const CERegion* source = nullptr, double distance = 0.0);
 
 private:
   // What the run knows of one piece, by the piece's number.
   struct TPieceState {
     std::uint64_t Label = 0;          // rises along Work's chain while pieces are cut
     std::uint32_t CutRound = 0;       // the round of the cutting that made the piece
-    int ListIndex = -1;               // place in Pieces
     const CERegion* Trace = nullptr;  // the trace the piece is linked in, if any
     int TraceSeq = 0;                 // its place in that trace
     const CERegion* Loop = nullptr;   // the region of Loops the piece is linked in, if any

@@ -18,8 +18,10 @@ namespace {
 constexpr double kGridMargin = 0.002;
 constexpr double kSharpCornerOffset = 0.01;
 
-// The joint between the end of cur and the start of next where their copies part.
-std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive* next, double distance) {
+// The joint between the end of cur and the start of next where their copies part; corner is
+// the source corner between them.
+std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive* next, const CEPoint& corner,
+                                       double distance) {
   const CEPoint from = cur->GetEndPoint(), to = next->GetStartPoint();
   if (cur->IsChord) {
     // A spline's chords are joined by a chord.
@@ -28,18 +30,56 @@ std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive
     chord->OffsetMark = false;
     return chord;
   }
-  // An arc of radius |distance| turning about the source corner, travelled from `from` to
-  // `to`: counter-clockwise outwards, clockwise inwards.
+  // An arc of radius |distance| about the source corner, travelled from `from` to `to`:
+  // counter-clockwise outwards, clockwise inwards. Both ends lie at that radius from the
+  // corner, so the corner is one of the two centres that fit them; the other one, its mirror
+  // across the chord, would bend the joint the wrong way wherever the copies of a corner part
+  // although they turn towards each other (short sides offset far inwards).
+  // Where a collapsed copy was dropped between them, the ends are not both at that radius from
+  // one corner: the arc is then fitted to its ends, centre left of the chord.
   const bool outwards = distance > 0;
+  const double radius = std::fabs(distance);
   const CEPoint start = outwards ? from : to, end = outwards ? to : from;
-  auto arc = std::make_unique<CEArc>(start, std::fabs(distance), 0.0, kPi / 2, outwards);
-  arc->Radius = std::fabs(distance);
+  const bool aboutCorner = std::fabs(PointDistance(corner, start) - radius) < 1e-6 &&
+                           std::fabs(PointDistance(corner, end) - radius) < 1e-6;
+  auto arc = std::make_unique<CEArc>(start, radius, 0.0, kPi / 2, outwards);
+  arc->Radius = radius;
   arc->Start = start;
   arc->End = end;
   arc->CentreLeftOfChord = true;
-  arc->FixedCentre = false;
+  if (aboutCorner) {
+    arc->Centre = corner;
+    arc->FixedCentre = true;
+  }
   arc->FitToEndPoints();
+  arc->FixedCentre = false;
+  if (aboutCorner) arc->CentreLeftOfChord = CEStraight(start, end).SignedDistance(corner) < 0;
   return arc;
+}
+
+// The crossing nearest to `near` of two primitives that already share the point `joined`
+// (the two pieces of a two-piece outline, joined at its other corner). The crossing test
+// stops at a shared end and reports it alone; here the other crossings are wanted.
+bool CrossingApartFrom(const CEPrimitive* a, const CEPrimitive* b, const CEPoint& joined, const CEPoint& near,
+                       CEPoint& crossing) {
+  TCrossPoint found[2];
+  const char ka = a->GetKind(), kb = b->GetKind();
+  if (ka == 'S' && kb == 'S') {
+    SolveLineLine(static_cast<const CEStraight&>(*a), static_cast<const CEStraight&>(*b), found[0]);
+  } else if (ka == 'S' || kb == 'S') {
+    const auto& line = static_cast<const CEStraight&>(ka == 'S' ? *a : *b);
+    const auto& curve = static_cast<const CECircle&>(ka == 'S' ? *b : *a);
+    SolveLineCircle(line, curve, found[0], found[1]);
+  } else {
+    SolveCircleCircle(static_cast<const CECircle&>(*a), static_cast<const CECircle&>(*b), found[0], found[1]);
+  }
+  bool any = false;
+  for (const TCrossPoint& f : found) {
+    if (!f.Valid || PointsEqual(f.Point, joined) || !a->IsPointOn(f.Point) || !b->IsPointOn(f.Point)) continue;
+    if (!any || PointDistance(f.Point, near) < PointDistance(crossing, near)) crossing = f.Point;
+    any = true;
+  }
+  return any;
 }
 
 // Where a run of chords folds over itself, the run is cut short: from the nearest earlier
@@ -101,6 +141,7 @@ void ShortCutChords(CERegion* target) {
           x = next;
         }
         auto shortcut = std::make_unique<CEStraight>(found->GetEndPoint(), p->GetEndPoint());
+        shortcut->IsChord = true;
         CEPrimitive* added = shortcut.get();
         target->Current = p;
         target->InsertAfterCurrent(std::move(shortcut));
@@ -138,7 +179,8 @@ int CERegion::CountSharpCorners() const {
 int CERegion::BuildOffset(const CERegion* source, CERegion* target, double distance, int mode,
                           std::vector<CEPoint>* cornerPoints) {
   if (!source || !target) return 0;
-  // The source corner at each copy's start, for the corner-point list.
+  // The source corner at each copy's start: the centre of a joint there, and the point the
+  // corner list receives.
   std::unordered_map<const CEPrimitive*, CEPoint> sourceCorner;
 
   // Offset copies, in source order.
@@ -146,7 +188,7 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
     std::unique_ptr<CEPrimitive> copy = s->OffsetCopy(distance);
     copy->IsChord = s->IsChord;
     if (!copy->IsNonDegenerate()) continue;
-    if (cornerPoints) sourceCorner.emplace(copy.get(), s->GetStartPoint());
+    sourceCorner.emplace(copy.get(), s->GetStartPoint());
     target->InsertAfterCurrent(std::move(copy));
   }
 
@@ -165,8 +207,15 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
     // A lone primitive has no corner with itself.
     if (next != cur && cur->GetKind() != 'C' && next->GetKind() != 'C') {
       const bool apart = PointsDiffer(cur->GetEndPoint(), next->GetStartPoint());
-      if (CEPrimitive::Intersects(cur, next)) {
-        const TCrossPoint nearest = GetNearestCrossing(next->GetStartPoint());
+      bool crossing = CEPrimitive::Intersects(cur, next);
+      TCrossPoint nearest = GetNearestCrossing(next->GetStartPoint());
+      if (crossing && nearest.Valid && PointsEqual(nearest.Point, cur->GetStartPoint()) &&
+          PointsEqual(nearest.Point, next->GetEndPoint())) {
+        // Only the other corner of a two-piece outline, joined already: where the copies meet
+        // at this corner is still to be found (none: they part here).
+        crossing = CrossingApartFrom(cur, next, nearest.Point, next->GetStartPoint(), nearest.Point);
+      }
+      if (crossing) {
         const CEPoint corner = nearest.Valid ? nearest.Point : cur->GetEndPoint();
         if (apart) {
           ++trimmed;
@@ -177,7 +226,7 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
       } else if (apart) {
         ++joined;
         listCorner(next, mode == 1 || mode == 2);
-        std::unique_ptr<CEPrimitive> joint = MakeJoint(cur, next, distance);
+        std::unique_ptr<CEPrimitive> joint = MakeJoint(cur, next, sourceCorner.at(next), distance);
         CEPrimitive* inserted = joint.get();
         const bool arc = joint->GetKind() == 'A';
         target->InsertAfterCurrent(std::move(joint));
@@ -209,7 +258,7 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
   ShortCutChords(target);
 
   CERegionMultiplier loops;
-  loops.Run(target);
+  loops.Run(target, source, distance);
 
   switch (mode) {
     case 0:
