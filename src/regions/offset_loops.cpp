@@ -13,16 +13,10 @@ namespace {
 // Grid boxes reach this far beyond a piece: more than every tolerance of the point and
 // crossing tests (0.001 for points, 0.0001 for boxes and lines).
 constexpr double kGridMargin = 0.002;
-// Cells of the end-point index: twice the point tolerance, so that two equal points
-// (PointsEqual) always lie in the same or neighbouring cells.
+constexpr double kPointTolerance = 0.001;
+// Cells of the end-point index: twice the point tolerance.
 constexpr double kEndCell = 0.002;
 constexpr std::uint64_t kLabelStep = std::uint64_t{1} << 32;
-
-std::int64_t EndCell(double v) { return static_cast<std::int64_t>(std::floor(v / kEndCell)); }
-
-std::uint64_t EndKey(std::int64_t cx, std::int64_t cy) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
-}
 
 bool ShareNoEnd(const CEPrimitive* p, const CEPrimitive* q) {
   const CEPoint ps = p->GetStartPoint(), pe = p->GetEndPoint();
@@ -44,6 +38,13 @@ void LinkChain(CERegion* region, const std::vector<CEPrimitive*>& pieces) {
     pieces[i]->Region = region;
   }
   region->First = region->Current = pieces.empty() ? nullptr : pieces.front();
+}
+
+// Whether two straights or arcs have a stored end in common, which the crossing test reports
+// alone.
+bool SharesStoredEnd(const CEPrimitive* a, const CEPrimitive* b) {
+  return PointsEqual(a->Start, b->Start) || PointsEqual(a->Start, b->End) || PointsEqual(a->End, b->Start) ||
+         PointsEqual(a->End, b->End);
 }
 
 bool AtAnEnd(const CEPrimitive* p, const CEPoint& point) {
@@ -79,52 +80,58 @@ double DistanceToPrimitive(const CEPrimitive* p, const CEPoint& point) {
   return std::min(PointDistance(point, arc->Start), PointDistance(point, arc->End));
 }
 
+}  // namespace
+
 // Every point of an offset outline lies the offset distance from the source outline (round
-// joints); a loop whose pieces come nearer was cut out of the raw chain's folds, not off the
-// outline. Chords (a spline's, their joints and shortcuts) cut corners and get a wide margin.
-class TSourceDistance {
+// joints); a piece that comes nearer lies in a fold of the raw chain, not on the outline.
+// Chords (a spline's, their joints and shortcuts) cut corners and get a wide margin.
+class CERegionMultiplier::TClearance {
 public:
-  TSourceDistance(const CERegion* source, double distance)
-      : Source(source), Limit(std::fabs(distance) - 0.0001), ChordLimit(std::fabs(distance) * 0.9) {
-    if (!source || !source->First || Limit <= 0) {
-      Source = nullptr;
-      return;
-    }
-    TGridBox area = TGridBox::Empty();
-    double sizes = 0.0;
-    for (const CEPrimitive* p = source->First; p; p = p->Next) {
-      Items.push_back(p);
-      const TGridBox box = PrimitiveBox(*p, 0.0);
-      area.Add(box);
-      sizes += std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
-    }
-    Grid = std::make_unique<CEPrimitiveGrid>(area, Items.size(), sizes / static_cast<double>(Items.size()));
-    for (std::size_t i = 0; i < Items.size(); ++i) Grid->Insert(static_cast<int>(i), PrimitiveBox(*Items[i], 0.0));
+  TClearance(const CERegion* source, double distance)
+      : Limit(std::fabs(distance) - 0.0001), ChordLimit(std::fabs(distance) * 0.9) {
+    for (const CEPrimitive* p = source->First; p; p = p->Next) Items.push_back(p);
+    // Cells about as large as the distance: a test looks a distance round a point.
+    Grid = CEPrimitiveGrid::Of(Items, 0.0, 0, Limit);
+  }
+  static std::unique_ptr<TClearance> For(const CERegion* source, double distance) {
+    if (!source || !source->First || std::fabs(distance) <= 0.0001) return nullptr;
+    return std::make_unique<TClearance>(source, distance);
   }
 
+  bool TooNear(const CEPrimitive* p) {
+    const CEPoint m = MiddleOf(p);
+    const double limit = p->IsChord ? ChordLimit : Limit;
+    bool near = false;
+    Grid->Query(TGridBox{m.x - limit, m.y - limit, m.x + limit, m.y + limit},
+                [&](int id) { near = near || Nearer(Items[id], m, limit); });
+    return near;
+  }
   bool TooNear(const CERegion* loop) {
-    if (!Source) return false;
-    for (const CEPrimitive* p = loop->First; p; p = p->Next) {
-      const CEPoint m = MiddleOf(p);
-      const double limit = p->IsChord ? ChordLimit : Limit;
-      bool near = false;
-      Grid->Query(TGridBox{m.x - limit, m.y - limit, m.x + limit, m.y + limit}, [&](int id) {
-        if (!near && DistanceToPrimitive(Items[id], m) < limit) near = true;
-      });
-      if (near) return true;
-    }
+    for (const CEPrimitive* p = loop->First; p; p = p->Next)
+      if (TooNear(p)) return true;
     return false;
   }
 
 private:
-  const CERegion* Source;
+  // Whether the point lies nearer to the primitive than the limit.
+  static bool Nearer(const CEPrimitive* p, const CEPoint& point, double limit) {
+    if (p->GetKind() == 'S') {
+      // Squared, without roots: most of the source near a point is straights.
+      const CEPoint a = p->Start, b = p->End;
+      const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+      double t = length2 > 0 ? ((point.x - a.x) * dx + (point.y - a.y) * dy) / length2 : 0.0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double ex = a.x + t * dx - point.x, ey = a.y + t * dy - point.y;
+      return ex * ex + ey * ey < limit * limit;
+    }
+    return DistanceToPrimitive(p, point) < limit;
+  }
+
   double Limit;
   double ChordLimit;
   std::vector<const CEPrimitive*> Items;
   std::unique_ptr<CEPrimitiveGrid> Grid;
 };
-
-}  // namespace
 
 CERegionMultiplier::CERegionMultiplier() = default;
 
@@ -141,12 +148,13 @@ void CERegionMultiplier::Run(CERegion* target, const CERegion* source, double di
     return;
   }
   SplitAtIntersections();
-  CollectPieces();
+  CollectPieces(source, distance);
   IndexEndPoints();
   TraceAllLoops();
   if (!Loops.empty()) {
+    // The pieces too near the source are out already; the filter need not look again.
     std::vector<CERegion*> discarded;
-    FilterLoops(Loops, discarded, source, distance);
+    FilterLoops(Loops, discarded);
     // Discarded loops and the pieces of no kept loop stay with the run and go in FreeRun.
     if (!Loops.empty()) HandOver(target);
   }
@@ -177,6 +185,11 @@ CEPrimitive* CERegionMultiplier::CopyPiece(const CEPrimitive* piece) {
 }
 
 void CERegionMultiplier::CopyRegion(const CERegion* target) {
+  std::size_t count = 0;
+  for (const CEPrimitive* p = target->First; p; p = p->Next) ++count;
+  OwnedPieces.reserve(count * 2);
+  State.reserve(count * 2);
+  Ids.reserve(count * 2);
   Work = std::make_unique<CERegion>();
   Work->IsOuter = target->IsOuter;
   std::uint64_t label = 0;
@@ -192,17 +205,10 @@ void CERegionMultiplier::CopyRegion(const CERegion* target) {
 }
 
 void CERegionMultiplier::BuildGrid() {
-  TGridBox area = TGridBox::Empty();
-  double sizes = 0.0;
-  std::size_t count = 0;
-  for (const CEPrimitive* p = Work->First; p; p = p->Next, ++count) {
-    const TGridBox box = PrimitiveBox(*p, 0.0);
-    area.Add(box);
-    sizes += std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
-  }
-  if (count == 0) area = TGridBox{0, 0, 1, 1};
-  Grid = std::make_unique<CEPrimitiveGrid>(area, count * 2, count ? sizes / count : 1.0);
-  for (const CEPrimitive* p = Work->First; p; p = p->Next) Grid->Insert(IdOf(p), PrimitiveBox(*p, kGridMargin));
+  // The pieces of Work are numbered in chain order from 0: the grid's numbers are theirs.
+  std::vector<const CEPrimitive*> pieces;
+  for (const CEPrimitive* p = Work->First; p; p = p->Next) pieces.push_back(p);
+  Grid = CEPrimitiveGrid::Of(pieces, kGridMargin, pieces.size());
 }
 
 bool CERegionMultiplier::WorkHasNoSelfIntersections() {
@@ -231,6 +237,9 @@ void CERegionMultiplier::SplitAtIntersections() {
   std::vector<int> candidates;
   std::uint32_t round = 0;
   auto crossPair = [&](CEPrimitive* a, CEPrimitive* b) {
+    // Straights and arcs that share a stored end meet only there, at an end of both: nothing
+    // to cut. (Most pairs near each other are neighbours along the chain.)
+    if (a->GetKind() != 'C' && b->GetKind() != 'C' && SharesStoredEnd(a, b)) return;
     if (!CEPrimitive::Intersects(a, b)) return;
     const TCrossPoint first = GetFirstCrossing(), second = GetSecondCrossing();
     if (first.Valid) {
@@ -300,19 +309,32 @@ void CERegionMultiplier::RelabelWork() {
   for (const CEPrimitive* p = Work->First; p; p = p->Next) State[IdOf(p)].Label = label += kLabelStep;
 }
 
-void CERegionMultiplier::CollectPieces() {
+void CERegionMultiplier::CollectPieces(const CERegion* source, double distance) {
+  // With the source known, pieces nearer to it than the distance are left out: they lie in the
+  // folds of the raw chain, and a trace through them would take outline pieces into loops
+  // that are then thrown away (where an outward offset pinches a gap shut, say, the outline
+  // would be traced into the fold and lost).
+  const std::unique_ptr<TClearance> clearance = TClearance::For(source, distance);
   Pieces.clear();
-  for (CEPrimitive* p = Work->First; p; p = p->Next) Pieces.push_back(p);
+  for (CEPrimitive* p = Work->First; p; p = p->Next)
+    if (p->IsNonDegenerate() && (!clearance || !clearance->TooNear(p))) Pieces.push_back(p);
 }
 
 void CERegionMultiplier::IndexEndPoints() {
-  EndCells.clear();
-  EndCells.reserve(Pieces.size() * 2);
+  // Both ends of every piece, numbered 2 i and 2 i + 1 for the i-th piece of Pieces, in cells
+  // of twice the point tolerance.
+  TGridBox area = TGridBox::Empty();
+  for (const CEPrimitive* p : Pieces)
+    for (const CEPoint& e : {p->GetStartPoint(), p->GetEndPoint()}) area.Add(TGridBox{e.x, e.y, e.x, e.y});
+  if (Pieces.empty()) area = TGridBox{0, 0, 1, 1};
+  Ends = std::make_unique<CEPrimitiveGrid>(area, Pieces.size() * 2, kEndCell / 2);
+  PieceIds.clear();
   for (std::size_t i = 0; i < Pieces.size(); ++i) {
-    for (const CEPoint& e : {Pieces[i]->GetStartPoint(), Pieces[i]->GetEndPoint()})
-      EndCells.emplace_back(EndKey(EndCell(e.x), EndCell(e.y)), static_cast<int>(i));
+    PieceIds.push_back(IdOf(Pieces[i]));
+    const CEPoint s = Pieces[i]->GetStartPoint(), e = Pieces[i]->GetEndPoint();
+    Ends->Insert(static_cast<int>(2 * i), TGridBox{s.x, s.y, s.x, s.y});
+    Ends->Insert(static_cast<int>(2 * i + 1), TGridBox{e.x, e.y, e.x, e.y});
   }
-  std::sort(EndCells.begin(), EndCells.end());
 }
 
 // --- Tracing ---
@@ -408,21 +430,17 @@ void CERegionMultiplier::TraceLoop(CEPrimitive* start) {
 std::vector<CEPrimitive*> CERegionMultiplier::FindCandidates(const CERegion* trace, const CEPrimitive* last,
                                                              bool forward) {
   const CEPoint end = forward ? last->GetEndPoint() : last->GetStartPoint();
-  const std::int64_t cx = EndCell(end.x), cy = EndCell(end.y);
   std::vector<int> places;
-  for (std::int64_t dx = -1; dx <= 1; ++dx) {
-    for (std::int64_t dy = -1; dy <= 1; ++dy) {
-      const std::uint64_t key = EndKey(cx + dx, cy + dy);
-      auto it = std::lower_bound(EndCells.begin(), EndCells.end(), std::pair<std::uint64_t, int>{key, -1});
-      for (; it != EndCells.end() && it->first == key; ++it) {
-        const CEPrimitive* piece = Pieces[it->second];
-        const TPieceState& s = State[IdOf(piece)];
-        if (s.Trace == trace || s.Loop) continue;
-        if (PointsEqual(piece->GetStartPoint(), end) || PointsEqual(piece->GetEndPoint(), end))
-          places.push_back(it->second);
-      }
-    }
-  }
+  Ends->Query(TGridBox{end.x - kPointTolerance, end.y - kPointTolerance, end.x + kPointTolerance,
+                       end.y + kPointTolerance},
+              [&](int item) {
+                const int place = item / 2;
+                const TPieceState& s = State[PieceIds[place]];
+                if (s.Trace == trace || s.Loop) return;
+                const CEPrimitive* piece = Pieces[place];
+                if (PointsEqual(item % 2 ? piece->GetEndPoint() : piece->GetStartPoint(), end))
+                  places.push_back(place);
+              });
   // In the order of Pieces, each piece once.
   std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
@@ -585,10 +603,11 @@ void CERegionMultiplier::FilterLoops(std::vector<CERegion*>& loops, std::vector<
     for (const CEPrimitive* p = loop->First; p; p = p->Next) discardedPieces.insert(p);
   };
   std::vector<CERegion*> kept;
-  TSourceDistance clearance(source, distance);
+  const std::unique_ptr<TClearance> clearance = TClearance::For(source, distance);
   // Open, broken and clockwise loops, and loops that come too near the source.
   for (CERegion* loop : loops) {
-    if (!loop->IsClosed() || !IsChainConnected(loop) || !loop->IsCounterClockwise() || clearance.TooNear(loop))
+    if (!loop->IsClosed() || !IsChainConnected(loop) || !loop->IsCounterClockwise() ||
+        (clearance && clearance->TooNear(loop)))
       discard(loop);
     else
       kept.push_back(loop);
@@ -613,19 +632,13 @@ void CERegionMultiplier::FilterLoops(std::vector<CERegion*>& loops, std::vector<
   // pieces' boxes meet: one grid over the pieces of all loops, each piece tagged with its loop.
   std::vector<const CEPrimitive*> items;
   std::vector<std::size_t> owner;
-  TGridBox area = TGridBox::Empty();
-  double sizes = 0.0;
   for (std::size_t k = 0; k < loops.size(); ++k) {
     for (const CEPrimitive* p = loops[k]->First; p; p = p->Next) {
       items.push_back(p);
       owner.push_back(k);
-      const TGridBox box = PrimitiveBox(*p, 0.0);
-      area.Add(box);
-      sizes += std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
     }
   }
-  CEPrimitiveGrid grid(area, items.size(), sizes / static_cast<double>(std::max<std::size_t>(items.size(), 1)));
-  for (std::size_t i = 0; i < items.size(); ++i) grid.Insert(static_cast<int>(i), PrimitiveBox(*items[i], kGridMargin));
+  const std::unique_ptr<CEPrimitiveGrid> grid = CEPrimitiveGrid::Of(items, kGridMargin);
   // As CERegion::ContainsRegion: the outlines do not cross, and the inner one lies inside.
   // Loops traced through one junction touch there without crossing: a touch at an end of both
   // pieces is no crossing, and the inner loop is probed in the middle of its first piece, not
@@ -634,7 +647,7 @@ void CERegionMultiplier::FilterLoops(std::vector<CERegion*>& loops, std::vector<
   auto contains = [&](std::size_t outer, std::size_t inner) {
     for (const CEPrimitive* q = loops[inner]->First; q; q = q->Next) {
       bool crossing = false;
-      grid.Query(PrimitiveBox(*q, kGridMargin), [&](int id) {
+      grid->Query(PrimitiveBox(*q, kGridMargin), [&](int id) {
         if (crossing || owner[id] != outer || !CEPrimitive::Intersects(q, items[id])) return;
         for (const TCrossPoint& c : {GetFirstCrossing(), GetSecondCrossing()})
           if (c.Valid && !(AtAnEnd(q, c.Point) && AtAnEnd(items[id], c.Point))) crossing = true;
@@ -709,7 +722,8 @@ void CERegionMultiplier::FreeRun() {
   State.clear();
   Ids.clear();
   Grid.reset();
-  EndCells.clear();
+  Ends.reset();
+  PieceIds.clear();
   Pieces.clear();
   Consumed.clear();
   Loops.clear();

@@ -37,6 +37,8 @@ public:
                           const CERegion* source = nullptr, double distance = 0.0);
 
 private:
+  class TClearance;
+
   // What the run knows of one piece, by the piece's number.
   struct TPieceState {
     std::uint64_t Label = 0;          // rises along Work's chain while pieces are cut
@@ -57,7 +59,7 @@ private:
   void SplitPieceAt(CEPrimitive* piece, const CEPoint& point);
   void LabelAfter(int id, const CEPrimitive* before);
   void RelabelWork();
-  void CollectPieces();
+  void CollectPieces(const CERegion* source, double distance);
   void IndexEndPoints();
   void TraceAllLoops();
   CEPrimitive* FindFreePiece();
@@ -94,8 +96,9 @@ private:
   std::unordered_map<const CEPrimitive*, int> Ids;
   std::vector<std::unique_ptr<CERegion>> OwnedRegions;
   std::unique_ptr<CEPrimitiveGrid> Grid;
-  // The ends of the pieces by cell of the point tolerance, sorted: (cell key, place in Pieces).
-  std::vector<std::pair<std::uint64_t, int>> EndCells;
+  // The ends of the pieces of Pieces, and the pieces' numbers by their place there.
+  std::unique_ptr<CEPrimitiveGrid> Ends;
+  std::vector<int> PieceIds;
   std::size_t FreeCursor = 0;
   std::uint32_t CutRound = 0;
   int TraceLength = 0;

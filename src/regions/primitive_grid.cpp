@@ -1,14 +1,13 @@
 #include "regions/primitive_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
 namespace {
 
-// A grid of at most this many cells per expected item: fewer empty cells to walk than items.
-constexpr double kCellsPerItem = 2.0;
-constexpr int kMaxCellsPerSide = 1 << 14;
+constexpr double kMaxCellsPerSide = 1 << 30;
 
 }  // namespace
 
@@ -35,40 +34,88 @@ TGridBox PrimitiveBox(const CEPrimitive& p, double margin) {
 CEPrimitiveGrid::CEPrimitiveGrid(const TGridBox& area, std::size_t expected, double typicalSize) {
   const double width = std::max(area.MaxX - area.MinX, 0.0);
   const double height = std::max(area.MaxY - area.MinY, 0.0);
-  const bool usable = std::isfinite(width) && std::isfinite(height) && width + height > 0;
-  if (usable) {
+  if (std::isfinite(width) && std::isfinite(height)) {
     OriginX = area.MinX;
     OriginY = area.MinY;
-    // Cells about as large as a typical item, but not so many that most stay empty.
-    const double cells = std::max(1.0, kCellsPerItem * static_cast<double>(std::max<std::size_t>(expected, 1)));
-    const double byCount = std::sqrt(std::max(width * height, 1e-12) / cells);
-    CellSize = std::max({typicalSize, byCount, std::max(width, height) / kMaxCellsPerSide, 1e-6});
-    Columns = std::clamp(static_cast<int>(width / CellSize) + 1, 1, kMaxCellsPerSide);
-    Rows = std::clamp(static_cast<int>(height / CellSize) + 1, 1, kMaxCellsPerSide);
+    // Cells twice a typical item: most items lie in one to four cells, and a cell holds a few
+    // items along an outline. Never more cells to a side than the hash keys hold.
+    CellSize = std::max({2 * typicalSize, std::max(width, height) / kMaxCellsPerSide, 1e-6});
+    LastColumn = static_cast<std::int64_t>(width / CellSize) + 1;
+    LastRow = static_cast<std::int64_t>(height / CellSize) + 1;
   }
-  Heads.assign(static_cast<std::size_t>(Columns) * Rows, -1);
+  std::size_t capacity = 64;
+  while (capacity < 2 * expected) capacity *= 2;
+  Slots.assign(capacity, TSlot{0, -1});
+  Mask = capacity - 1;
+  Shift = 64 - std::countr_zero(capacity);
   Nodes.reserve(expected * 2);
 }
 
-int CEPrimitiveGrid::CellX(double x) const {
-  const double c = std::floor((x - OriginX) / CellSize);
+std::unique_ptr<CEPrimitiveGrid> CEPrimitiveGrid::Of(const std::vector<const CEPrimitive*>& primitives, double margin,
+                                                     std::size_t more, double minSize) {
+  TGridBox area = TGridBox::Empty();
+  std::vector<double> sizes;
+  sizes.reserve(primitives.size());
+  for (const CEPrimitive* p : primitives) {
+    const TGridBox box = PrimitiveBox(*p, 0.0);
+    area.Add(box);
+    sizes.push_back(std::max(box.MaxX - box.MinX, box.MaxY - box.MinY));
+  }
+  if (primitives.empty()) area = TGridBox{0, 0, 1, 1};
+  // The median: a few long straights or wide arcs must not make the cells coarse for the many
+  // short pieces.
+  double typical = 1.0;
+  if (!sizes.empty()) {
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    typical = sizes[sizes.size() / 2];
+  }
+  auto grid = std::make_unique<CEPrimitiveGrid>(area, primitives.size() + more, std::max(typical, minSize));
+  for (std::size_t i = 0; i < primitives.size(); ++i) grid->Insert(static_cast<int>(i), PrimitiveBox(*primitives[i], margin));
+  return grid;
+}
+
+std::int64_t CEPrimitiveGrid::Cell(double v, double origin, std::int64_t last) const {
+  const double c = std::floor((v - origin) / CellSize);
   // Boxes beyond the area fall into the border cells: clamping keeps overlapping boxes in
   // overlapping cell ranges.
   if (!(c > 0)) return 0;
-  return c >= Columns - 1 ? Columns - 1 : static_cast<int>(c);
+  return c >= static_cast<double>(last) ? last : static_cast<std::int64_t>(c);
 }
 
-int CEPrimitiveGrid::CellY(double y) const {
-  const double c = std::floor((y - OriginY) / CellSize);
-  if (!(c > 0)) return 0;
-  return c >= Rows - 1 ? Rows - 1 : static_cast<int>(c);
+void CEPrimitiveGrid::CellRange(const TGridBox& box, std::int64_t& x0, std::int64_t& y0, std::int64_t& x1,
+                                std::int64_t& y1) const {
+  x0 = Cell(box.MinX, OriginX, LastColumn);
+  x1 = Cell(box.MaxX, OriginX, LastColumn);
+  y0 = Cell(box.MinY, OriginY, LastRow);
+  y1 = Cell(box.MaxY, OriginY, LastRow);
 }
 
-void CEPrimitiveGrid::CellRange(const TGridBox& box, int& x0, int& y0, int& x1, int& y1) const {
-  x0 = CellX(box.MinX);
-  x1 = CellX(box.MaxX);
-  y0 = CellY(box.MinY);
-  y1 = CellY(box.MaxY);
+int& CEPrimitiveGrid::HeadForInsert(std::int64_t cx, std::int64_t cy) {
+  if (2 * (Used + 1) > Slots.size()) Grow();
+  const std::uint64_t key = Key(cx, cy);
+  for (std::size_t i = Hash(key) & Mask;; i = (i + 1) & Mask) {
+    TSlot& slot = Slots[i];
+    if (slot.First < 0) {
+      slot.Key = key;
+      ++Used;
+      return slot.First;
+    }
+    if (slot.Key == key) return slot.First;
+  }
+}
+
+void CEPrimitiveGrid::Grow() {
+  std::vector<TSlot> old;
+  old.swap(Slots);
+  Slots.assign(old.size() * 2, TSlot{0, -1});
+  Mask = Slots.size() - 1;
+  Shift = 64 - std::countr_zero(Slots.size());
+  for (const TSlot& slot : old) {
+    if (slot.First < 0) continue;
+    std::size_t i = Hash(slot.Key) & Mask;
+    while (Slots[i].First >= 0) i = (i + 1) & Mask;
+    Slots[i] = slot;
+  }
 }
 
 void CEPrimitiveGrid::Insert(int item, const TGridBox& box) {
@@ -83,12 +130,14 @@ void CEPrimitiveGrid::Insert(int item, const TGridBox& box) {
   if (Alive[slot]) return;
   Alive[slot] = 1;
   Boxes[slot] = box;
-  int x0, y0, x1, y1;
+  std::int64_t x0, y0, x1, y1;
   CellRange(box, x0, y0, x1, y1);
-  for (int cy = y0; cy <= y1; ++cy) {
-    for (int cx = x0; cx <= x1; ++cx) {
-      int& head = Heads[static_cast<std::size_t>(cy) * Columns + cx];
-      Nodes.push_back(TNode{item, head});
+  for (std::int64_t cy = y0; cy <= y1; ++cy) {
+    for (std::int64_t cx = x0; cx <= x1; ++cx) {
+      // The node goes in before the head is looked up: a grown table moves the heads.
+      Nodes.push_back(TNode{item, -1});
+      int& head = HeadForInsert(cx, cy);
+      Nodes.back().Next = head;
       head = static_cast<int>(Nodes.size()) - 1;
     }
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "regions/ce_primitives.h"
@@ -31,10 +32,18 @@ TGridBox PrimitiveBox(const CEPrimitive& p, double margin);
 // Items are small dense integers that the caller chooses (an index into its own tables). An
 // item's box may only shrink while it is in the grid (a piece cut in two keeps its old box,
 // which still covers it); queries then return a few more items, never fewer.
+//
+// The cells are about as large as a typical item and kept in a hash table, so that an outline
+// of many short pieces across a wide plate gets small cells without a table for the whole box.
 class CEPrimitiveGrid {
 public:
-  // A grid over the area, with cells sized for `expected` items of about `typicalSize`.
+  // A grid for about `expected` items of about `typicalSize` in the area.
   CEPrimitiveGrid(const TGridBox& area, std::size_t expected, double typicalSize);
+  // A grid holding the primitives, each by its index in the list, with boxes grown by the
+  // margin; its cells suit the list's median primitive (or `minSize`, when larger), with room
+  // for `more` items besides.
+  static std::unique_ptr<CEPrimitiveGrid> Of(const std::vector<const CEPrimitive*>& primitives, double margin,
+                                             std::size_t more = 0, double minSize = 0.0);
 
   void Insert(int item, const TGridBox& box);
   void Remove(int item);
@@ -50,11 +59,11 @@ public:
       std::fill(Seen.begin(), Seen.end(), 0u);
       Stamp = 1;
     }
-    int x0, y0, x1, y1;
+    std::int64_t x0, y0, x1, y1;
     CellRange(box, x0, y0, x1, y1);
-    for (int cy = y0; cy <= y1; ++cy) {
-      for (int cx = x0; cx <= x1; ++cx) {
-        for (int n = Heads[static_cast<std::size_t>(cy) * Columns + cx]; n >= 0; n = Nodes[n].Next) {
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        for (int n = Head(cx, cy); n >= 0; n = Nodes[n].Next) {
           const int item = Nodes[n].Item;
           if (!Alive[item] || Seen[item] == Stamp) continue;
           Seen[item] = Stamp;
@@ -64,24 +73,42 @@ public:
     }
   }
 
-  // Every item's box as it was inserted.
-  const TGridBox& BoxOf(int item) const { return Boxes[item]; }
-
 private:
   struct TNode {
     int Item;
     int Next;
   };
-  void CellRange(const TGridBox& box, int& x0, int& y0, int& x1, int& y1) const;
-  int CellX(double x) const;
-  int CellY(double y) const;
+  struct TSlot {
+    std::uint64_t Key;
+    int First;  // -1: empty slot
+  };
+  void CellRange(const TGridBox& box, std::int64_t& x0, std::int64_t& y0, std::int64_t& x1, std::int64_t& y1) const;
+  std::int64_t Cell(double v, double origin, std::int64_t last) const;
+  static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
+    return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy);
+  }
+  // Fibonacci hashing: the top bits of the product, where every bit of the key has a say.
+  std::size_t Hash(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> Shift); }
+  int Head(std::int64_t cx, std::int64_t cy) const {
+    const std::uint64_t key = Key(cx, cy);
+    for (std::size_t i = Hash(key) & Mask;; i = (i + 1) & Mask) {
+      const TSlot& slot = Slots[i];
+      if (slot.First < 0) return -1;
+      if (slot.Key == key) return slot.First;
+    }
+  }
+  int& HeadForInsert(std::int64_t cx, std::int64_t cy);
+  void Grow();
 
   double OriginX = 0.0;
   double OriginY = 0.0;
   double CellSize = 1.0;
-  int Columns = 1;
-  int Rows = 1;
-  std::vector<int> Heads;
+  std::int64_t LastColumn = 0;
+  std::int64_t LastRow = 0;
+  std::vector<TSlot> Slots;
+  std::size_t Mask = 0;
+  int Shift = 58;
+  std::size_t Used = 0;
   std::vector<TNode> Nodes;
   std::vector<TGridBox> Boxes;
   std::vector<char> Alive;

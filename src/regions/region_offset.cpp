@@ -30,11 +30,22 @@ std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive
     chord->OffsetMark = false;
     return chord;
   }
+  // Copies of a corner that turns away from the offset's side part only when they are too
+  // short to meet; an arc round the corner would then loop right round it (the long way) and
+  // cross everything near. A straight closes that gap; the loops sort out the fold it makes.
+  const CEPoint arriving = cur->GetDirectionPoint(false), leaving = next->GetDirectionPoint(true);
+  const CEPoint t1{from.x - arriving.x, from.y - arriving.y}, t2{leaving.x - to.x, leaving.y - to.y};
+  const double turn = t1.x * t2.y - t1.y * t2.x;
+  const double scale = 1e-9 * std::hypot(t1.x, t1.y) * std::hypot(t2.x, t2.y);
+  if (distance > 0 ? turn < -scale : turn > scale) {
+    auto straight = std::make_unique<CEStraight>(from, to);
+    straight->OffsetMark = true;
+    return straight;
+  }
   // An arc of radius |distance| about the source corner, travelled from `from` to `to`:
   // counter-clockwise outwards, clockwise inwards. Both ends lie at that radius from the
-  // corner, so the corner is one of the two centres that fit them; the other one, its mirror
-  // across the chord, would bend the joint the wrong way wherever the copies of a corner part
-  // although they turn towards each other (short sides offset far inwards).
+  // corner, so the corner is one of the two centres that fit them (fitting them alone, with
+  // the centre left of the chord, may take the other one, the corner's mirror image).
   // Where a collapsed copy was dropped between them, the ends are not both at that radius from
   // one corner: the arc is then fitted to its ends, centre left of the chord.
   const bool outwards = distance > 0;
@@ -94,18 +105,13 @@ void ShortCutChords(CERegion* target) {
   std::vector<const CEPrimitive*> items;
   std::vector<long long> place;
   std::unordered_map<const CEPrimitive*, int> ids;
-  TGridBox area = TGridBox::Empty();
-  double sizes = 0.0;
   for (const CEPrimitive* p = target->First; p; p = p->Next) {
     ids.emplace(p, static_cast<int>(items.size()));
     place.push_back(static_cast<long long>(items.size()));
     items.push_back(p);
-    const TGridBox box = PrimitiveBox(*p, 0.0);
-    area.Add(box);
-    sizes += std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
   }
-  CEPrimitiveGrid grid(area, items.size() + 16, sizes / static_cast<double>(items.size()));
-  for (std::size_t i = 0; i < items.size(); ++i) grid.Insert(static_cast<int>(i), PrimitiveBox(*items[i], kGridMargin));
+  const std::unique_ptr<CEPrimitiveGrid> grid = CEPrimitiveGrid::Of(items, kGridMargin, 16);
+  CEPrimitiveGrid& index = *grid;
 
   std::vector<int> earlier;
   bool active = false;
@@ -119,7 +125,7 @@ void ShortCutChords(CERegion* target) {
       // The nearest primitive before p's predecessor that crosses p.
       const long long limit = place[ids.at(p->Prev)];
       earlier.clear();
-      grid.Query(PrimitiveBox(*p, kGridMargin), [&](int id) {
+      index.Query(PrimitiveBox(*p, kGridMargin), [&](int id) {
         if (place[id] < limit) earlier.push_back(id);
       });
       std::sort(earlier.begin(), earlier.end(), [&](int a, int b) { return place[a] > place[b]; });
@@ -136,7 +142,7 @@ void ShortCutChords(CERegion* target) {
         active = false;
         for (CEPrimitive* x = found->Next; x != p;) {
           CEPrimitive* next = x->Next;
-          grid.Remove(ids.at(x));
+          index.Remove(ids.at(x));
           target->Remove(x);
           x = next;
         }
@@ -149,8 +155,8 @@ void ShortCutChords(CERegion* target) {
         ids.emplace(added, id);
         items.push_back(added);
         place.push_back(place[ids.at(p)]);
-        grid.Insert(id, PrimitiveBox(*added, kGridMargin));
-        grid.Remove(ids.at(p));
+        index.Insert(id, PrimitiveBox(*added, kGridMargin));
+        index.Remove(ids.at(p));
         target->Remove(p);
         // The primitive after the shortcut is passed over.
         CEPrimitive* skipped = added->Next;
@@ -246,6 +252,14 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
       }
     }
     cur = following;
+  }
+
+  // Trimming may leave a copy no longer than the point tolerance (its neighbours' crossing
+  // fell on its far end): such a copy is dropped as the degenerate copies were.
+  for (CEPrimitive* p = target->First; p && target->First->Next;) {
+    CEPrimitive* next = p->Next;
+    if (!p->IsNonDegenerate()) target->Remove(p);
+    p = next;
   }
 
   // Arc records.

@@ -9,7 +9,7 @@ Input (argv[1]), one record a line:
                                         with our closest pair of points
 Output (argv[2]): per record but P, "OK <id>" or "BAD <id> <why>".
 
-The outlines come with their arcs cut into chords of sagitta 1e-5; shapely's round joins (join_style 1) get
+The outlines come with their arcs cut into chords of sagitta 1e-4; shapely's round joins (join_style 1) get
 256 segments a quarter turn, so the areas agree within the outline's length times 1e-4.
 """
 import sys

@@ -22,7 +22,7 @@
 namespace {
 
 // Arcs become chords whose sagitta stays below this.
-constexpr double kSagitta = 1e-5;
+constexpr double kSagitta = 1e-4;
 
 // An arc whose sweep follows its angles, as the conversion of drawings leaves it.
 std::unique_ptr<CEArc> Arc(CEPoint centre, double r, double from, double to, bool ccw = true) {
