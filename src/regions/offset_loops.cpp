@@ -250,6 +250,15 @@ void CERegionMultiplier::SplitAtIntersections() {
       SplitPieceAt(a, second.Point);
       SplitPieceAt(b, second.Point);
     }
+    // Crossings at a piece's end cut nothing but still part the chain's stretches.
+    for (const TCrossPoint& c : {first, second}) {
+      if (!c.Valid) continue;
+      for (CEPrimitive* x : {a, b}) {
+        TPieceState& s = State[IdOf(x)];
+        if (PointsEqual(c.Point, x->GetStartPoint())) s.StartsAtCrossing = true;
+        if (PointsEqual(c.Point, x->GetEndPoint())) s.EndsAtCrossing = true;
+      }
+    }
   };
   for (CEPrimitive* a = Work->First; a; a = a->Next) {
     CutRound = ++round;
@@ -289,6 +298,9 @@ void CERegionMultiplier::SplitPieceAt(CEPrimitive* piece, const CEPoint& point) 
   Work->InsertAfterCurrent(copy);
   const int id = IdOf(copy);
   State[id].CutRound = CutRound;
+  State[id].StartsAtCrossing = true;
+  State[id].EndsAtCrossing = State[IdOf(piece)].EndsAtCrossing;
+  State[IdOf(piece)].EndsAtCrossing = true;
   LabelAfter(id, piece);
   Grid->Insert(id, PrimitiveBox(*copy, kGridMargin));
 }
@@ -313,11 +325,42 @@ void CERegionMultiplier::CollectPieces(const CERegion* source, double distance) 
   // With the source known, pieces nearer to it than the distance are left out: they lie in the
   // folds of the raw chain, and a trace through them would take outline pieces into loops
   // that are then thrown away (where an outward offset pinches a gap shut, say, the outline
-  // would be traced into the fold and lost).
-  const std::unique_ptr<TClearance> clearance = TClearance::For(source, distance);
+  // would be traced into the fold and lost). The distance from the source changes from the
+  // offset distance to less only where the chain crosses itself, so each stretch of the chain
+  // between crossings is judged by one piece, its longest.
+  std::vector<CEPrimitive*> chain;
+  for (CEPrimitive* p = Work->First; p; p = p->Next) chain.push_back(p);
+  std::vector<char> keep(chain.size(), 1);
+  if (const std::unique_ptr<TClearance> clearance = TClearance::For(source, distance)) {
+    const std::size_t n = chain.size();
+    auto parted = [&](std::size_t i) {  // a crossing between chain[i - 1] and chain[i]
+      return State[IdOf(chain[(i + n - 1) % n])].EndsAtCrossing || State[IdOf(chain[i])].StartsAtCrossing;
+    };
+    std::size_t first = 0;
+    while (first < n && !parted(first)) ++first;
+    if (first == n) first = 0;
+    for (std::size_t done = 0; done < n;) {
+      std::size_t length = 1;
+      while (done + length < n && !parted((first + done + length) % n)) ++length;
+      const CEPrimitive* judge = nullptr;
+      double longest = -1.0;
+      for (std::size_t k = 0; k < length; ++k) {
+        const CEPrimitive* p = chain[(first + done + k) % n];
+        const double size = PointDistance(p->GetStartPoint(), p->GetEndPoint()) +
+                            (p->GetKind() == 'A' ? static_cast<const CEArc*>(p)->Radius * static_cast<const CEArc*>(p)->Sweep : 0.0);
+        if (size > longest) {
+          longest = size;
+          judge = p;
+        }
+      }
+      if (clearance->TooNear(judge))
+        for (std::size_t k = 0; k < length; ++k) keep[(first + done + k) % n] = 0;
+      done += length;
+    }
+  }
   Pieces.clear();
-  for (CEPrimitive* p = Work->First; p; p = p->Next)
-    if (p->IsNonDegenerate() && (!clearance || !clearance->TooNear(p))) Pieces.push_back(p);
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    if (keep[i] && chain[i]->IsNonDegenerate()) Pieces.push_back(chain[i]);
 }
 
 void CERegionMultiplier::IndexEndPoints() {

@@ -47,6 +47,8 @@ private:
     int TraceSeq = 0;                 // its place in that trace
     const CERegion* Loop = nullptr;   // the region of Loops the piece is linked in, if any
     bool IsConsumed = false;
+    bool StartsAtCrossing = false;    // where the chain crosses itself
+    bool EndsAtCrossing = false;
   };
 
   void CopyRegion(const CERegion* target);

@@ -110,6 +110,7 @@ void ShortCutChords(CERegion* target) {
     place.push_back(static_cast<long long>(items.size()));
     items.push_back(p);
   }
+  const std::size_t total = items.size();
   const std::unique_ptr<CEPrimitiveGrid> grid = CEPrimitiveGrid::Of(items, kGridMargin, 16);
   CEPrimitiveGrid& index = *grid;
 
@@ -138,6 +139,11 @@ void ShortCutChords(CERegion* target) {
           break;
         }
       }
+      // A fold is the short way between the crossing primitives. A crossing across more than
+      // half the chain is the outline meeting itself round the chain's start (where an
+      // offset pinches a gap shut there, say): cutting there would throw the outline away, so
+      // it is left to the loops.
+      if (found && 2 * (place[ids.at(p)] - place[ids.at(found)]) > static_cast<long long>(total)) found = nullptr;
       if (found) {
         active = false;
         for (CEPrimitive* x = found->Next; x != p;) {
