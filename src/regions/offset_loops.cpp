@@ -1,6 +1,7 @@
 #include "regions/offset_loops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_set>
 
@@ -163,18 +164,44 @@ void CERegionMultiplier::Run(CERegion* target, const CERegion* source, double di
 
 // --- Pieces of the run ---
 
+void CERegionMultiplier::TPieceNumbers::Reserve(std::size_t count) {
+  std::size_t size = Entries.size();
+  while (size < 2 * count) size *= 2;
+  if (size == Entries.size()) return;
+  std::vector<TEntry> old;
+  old.swap(Entries);
+  Entries.assign(size, TEntry{});
+  Mask = size - 1;
+  Shift = 64 - std::countr_zero(size);
+  Used = 0;
+  for (const TEntry& e : old)
+    if (e.Piece) Insert(e.Piece, e.Number);
+}
+
+void CERegionMultiplier::TPieceNumbers::Insert(const CEPrimitive* piece, int number) {
+  if (2 * (Used + 1) > Entries.size()) Reserve(Entries.size());
+  std::size_t i = Hash(piece);
+  while (Entries[i].Piece && Entries[i].Piece != piece) i = (i + 1) & Mask;
+  if (!Entries[i].Piece) ++Used;
+  Entries[i] = TEntry{piece, number};
+}
+
+void CERegionMultiplier::TPieceNumbers::Clear() {
+  Entries.assign(16, TEntry{});
+  Mask = 15;
+  Shift = 60;
+  Used = 0;
+}
+
 int CERegionMultiplier::Adopt(std::unique_ptr<CEPrimitive> piece) {
   const int id = static_cast<int>(OwnedPieces.size());
-  Ids.emplace(piece.get(), id);
+  Ids.Insert(piece.get(), id);
   OwnedPieces.push_back(std::move(piece));
   State.emplace_back();
   return id;
 }
 
-int CERegionMultiplier::IdOf(const CEPrimitive* piece) const {
-  const auto it = Ids.find(piece);
-  return it == Ids.end() ? -1 : it->second;
-}
+int CERegionMultiplier::IdOf(const CEPrimitive* piece) const { return Ids.Find(piece); }
 
 CEPrimitive* CERegionMultiplier::CopyPiece(const CEPrimitive* piece) {
   // The copy stays a chord where the piece is one, as the pieces of a chain without crossings
@@ -189,7 +216,7 @@ void CERegionMultiplier::CopyRegion(const CERegion* target) {
   for (const CEPrimitive* p = target->First; p; p = p->Next) ++count;
   OwnedPieces.reserve(count * 2);
   State.reserve(count * 2);
-  Ids.reserve(count * 2);
+  Ids.Reserve(count * 2);
   Work = std::make_unique<CERegion>();
   Work->IsOuter = target->IsOuter;
   std::uint64_t label = 0;
@@ -763,7 +790,7 @@ void CERegionMultiplier::FreeRun() {
   OwnedRegions.clear();
   OwnedPieces.clear();
   State.clear();
-  Ids.clear();
+  Ids.Clear();
   Grid.reset();
   Ends.reset();
   PieceIds.clear();

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "regions/ce_region.h"
@@ -38,6 +37,35 @@ public:
 
 private:
   class TClearance;
+
+  // Piece numbers by address: an open-addressing table, as the number of a piece is asked for
+  // at every step of the cutting and the tracing.
+  class TPieceNumbers {
+  public:
+    void Reserve(std::size_t count);
+    void Insert(const CEPrimitive* piece, int number);
+    int Find(const CEPrimitive* piece) const {
+      for (std::size_t i = Hash(piece);; i = (i + 1) & Mask) {
+        const TEntry& e = Entries[i];
+        if (e.Piece == piece) return e.Number;
+        if (!e.Piece) return -1;
+      }
+    }
+    void Clear();
+
+  private:
+    struct TEntry {
+      const CEPrimitive* Piece = nullptr;
+      int Number = -1;
+    };
+    std::size_t Hash(const CEPrimitive* piece) const {
+      return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(piece) * 0x9E3779B97F4A7C15ull) >> Shift);
+    }
+    std::vector<TEntry> Entries = std::vector<TEntry>(16);
+    std::size_t Mask = 15;
+    int Shift = 60;
+    std::size_t Used = 0;
+  };
 
   // What the run knows of one piece, by the piece's number.
   struct TPieceState {
@@ -95,7 +123,7 @@ private:
   // The run's own pieces and regions, by number.
   std::vector<std::unique_ptr<CEPrimitive>> OwnedPieces;
   std::vector<TPieceState> State;
-  std::unordered_map<const CEPrimitive*, int> Ids;
+  TPieceNumbers Ids;
   std::vector<std::unique_ptr<CERegion>> OwnedRegions;
   std::unique_ptr<CEPrimitiveGrid> Grid;
   // The ends of the pieces of Pieces, and the pieces' numbers by their place there.

@@ -40,6 +40,7 @@ CEPrimitiveGrid::CEPrimitiveGrid(const TGridBox& area, std::size_t expected, dou
     // Cells twice a typical item: most items lie in one to four cells, and a cell holds a few
     // items along an outline. Never more cells to a side than the hash keys hold.
     CellSize = std::max({2 * typicalSize, std::max(width, height) / kMaxCellsPerSide, 1e-6});
+    InverseCellSize = 1.0 / CellSize;
     LastColumn = static_cast<std::int64_t>(width / CellSize) + 1;
     LastRow = static_cast<std::int64_t>(height / CellSize) + 1;
   }
@@ -49,6 +50,9 @@ CEPrimitiveGrid::CEPrimitiveGrid(const TGridBox& area, std::size_t expected, dou
   Mask = capacity - 1;
   Shift = 64 - std::countr_zero(capacity);
   Nodes.reserve(expected * 2);
+  Boxes.reserve(expected);
+  Alive.reserve(expected);
+  Seen.reserve(expected);
 }
 
 std::unique_ptr<CEPrimitiveGrid> CEPrimitiveGrid::Of(const std::vector<const CEPrimitive*>& primitives, double margin,
@@ -75,9 +79,9 @@ std::unique_ptr<CEPrimitiveGrid> CEPrimitiveGrid::Of(const std::vector<const CEP
 }
 
 std::int64_t CEPrimitiveGrid::Cell(double v, double origin, std::int64_t last) const {
-  const double c = std::floor((v - origin) / CellSize);
+  const double c = (v - origin) * InverseCellSize;
   // Boxes beyond the area fall into the border cells: clamping keeps overlapping boxes in
-  // overlapping cell ranges.
+  // overlapping cell ranges. (Truncation is the floor for the positive values left.)
   if (!(c > 0)) return 0;
   return c >= static_cast<double>(last) ? last : static_cast<std::int64_t>(c);
 }

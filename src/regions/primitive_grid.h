@@ -103,6 +103,7 @@ private:
   double OriginX = 0.0;
   double OriginY = 0.0;
   double CellSize = 1.0;
+  double InverseCellSize = 1.0;
   std::int64_t LastColumn = 0;
   std::int64_t LastRow = 0;
   std::vector<TSlot> Slots;

@@ -190,6 +190,53 @@ TEST(RegionOffset, FoldedChordRunIsShortCut) {
   for (const CEPrimitive* p = shrunk->First; p; p = p->Next) EXPECT_TRUE(region->ContainsPoint(p->GetStartPoint()));
 }
 
+TEST(RegionOffset, TwoPieceOutlineFindsItsOtherCorner) {
+  // A D: the straight up the y axis and the half circle of radius 6 back down. Shrunk by 0.5,
+  // the copies meet at two corners; at the second one they already share the first corner.
+  auto dee = RegionOf(Straight(0, 0, 0, 12), std::make_unique<CEArc>(CEPoint{0, 6}, 6, 3 * kPi / 2, kPi / 2, false));
+  dee->IsOuter = true;
+  ASSERT_TRUE(dee->CloseChain());
+  CERegion shrunk;
+  EXPECT_EQ(CERegion::BuildOffset(dee.get(), &shrunk, -0.5, 0, nullptr), 2);
+  ASSERT_EQ(ChainLength(shrunk), 2);
+  EXPECT_TRUE(shrunk.IsValid());
+  const double r = 5.5;
+  EXPECT_NEAR(SignedArea(shrunk), r * r * std::acos(0.5 / r) - 0.5 * std::sqrt(r * r - 0.25), 1e-9);
+}
+
+TEST(RegionOffset, ChordRunsAreNotCutAcrossTheChainStart) {
+  // A comb of chords whose gaps (1 wide) close when it grows by 1; the chain starts at the
+  // bottom of a gap, so its last chords cross its first ones there.
+  const std::vector<CEPoint> corners = {{10.5, 4}, {9.5, 4},   {9.5, 10},  {0, 10},     {0, 0},      {20, 0},
+                                        {20, 10},  {17.5, 10}, {17.5, 4}, {16.5, 4}, {16.5, 10}, {10.5, 10}};
+  auto comb = std::make_unique<CERegion>();
+  comb->IsOuter = true;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    // Each side in five chords.
+    const CEPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+    for (int k = 0; k < 5; ++k) {
+      auto chord = std::make_unique<CEStraight>(CEPoint{a.x + (b.x - a.x) * k / 5, a.y + (b.y - a.y) * k / 5},
+                                                CEPoint{a.x + (b.x - a.x) * (k + 1) / 5, a.y + (b.y - a.y) * (k + 1) / 5});
+      chord->IsChord = true;
+      comb->Append(std::move(chord));
+    }
+  }
+  std::vector<std::unique_ptr<CERegion>> loops = Chain(comb->Offset(1));
+  ASSERT_EQ(loops.size(), 1u);
+  EXPECT_TRUE(loops[0]->IsValid());
+  double minX, minY, maxX, maxY;
+  loops[0]->GetBounds(minX, minY, maxX, maxY);
+  EXPECT_NEAR(minX, -1, 1e-9);
+  EXPECT_NEAR(minY, -1, 1e-9);
+  EXPECT_NEAR(maxX, 21, 1e-9);
+  EXPECT_NEAR(maxY, 11, 1e-9);
+  // The gaps are shut: nothing of the outline reaches down into them.
+  for (const CEPrimitive* p = loops[0]->First; p; p = p->Next) {
+    const CEPoint s = p->GetStartPoint();
+    EXPECT_FALSE(s.y > 0 && s.y < 10 && ((s.x > 9 && s.x < 11) || (s.x > 16 && s.x < 18))) << s;
+  }
+}
+
 // --- Loops ---
 
 TEST(OffsetLoops, SquareShrunkPastItsMiddleKeepsTheClockwiseChain) {
@@ -296,6 +343,34 @@ TEST(OffsetLoops, ClockwiseLoopTakesTheLoopsSharingItsPiecesAlong) {
   EXPECT_EQ(discarded, (std::vector<CERegion*>{a.get(), b.get(), d.get()}));
   // The pieces belong to this test, not to the regions.
   for (CERegion* r : {a.get(), b.get(), c.get(), d.get(), e.get()}) r->First = r->Current = nullptr;
+}
+
+TEST(OffsetLoops, CircleAmongCrossingPiecesIsNotCutForEver) {
+  // A full circle has no ends to cut between; a chain that holds one beside a straight across
+  // it must still come back.
+  auto chain = RegionOf(std::make_unique<CECircle>(CEPoint{0, 0}, 5), Straight(-10, 0, 10, 0));
+  CERegionMultiplier().Run(chain.get());
+  EXPECT_TRUE(chain->IsNotEmpty());
+}
+
+TEST(OffsetLoops, CombGrownPastItsGapsIsOneOutline) {
+  // Grown by 1, the comb's gaps (1.2 wide) pinch shut below their mouths: the folds left in
+  // them lie nearer to the comb than 1 and go, the outline runs over the mouths.
+  auto comb = PolygonRegion({{0, 0}, {20, 0}, {20, 10}, {17.4, 10}, {17.4, 4}, {16.2, 4}, {16.2, 10}, {10.6, 10},
+                             {10.6, 4}, {9.4, 4}, {9.4, 10}, {3.8, 10}, {3.8, 4}, {2.6, 4}, {2.6, 10}, {0, 10}});
+  comb->IsOuter = true;
+  std::vector<std::unique_ptr<CERegion>> loops = Chain(comb->Offset(1));
+  ASSERT_EQ(loops.size(), 1u);
+  EXPECT_TRUE(loops[0]->IsValid());
+  for (const CEPrimitive* p = loops[0]->First; p; p = p->Next) EXPECT_GE(p->GetStartPoint().y, -1 - 1e-9);
+  // Over each gap the outline dips to where the round corners of its mouth meet.
+  const double dip = 10 + std::sqrt(1 - 0.6 * 0.6);
+  double lowestOverGaps = 1e9;
+  for (const CEPrimitive* p = loops[0]->First; p; p = p->Next) {
+    const CEPoint s = p->GetStartPoint();
+    if (s.x > 1 && s.x < 19 && s.y > 5) lowestOverGaps = std::min(lowestOverGaps, s.y);
+  }
+  EXPECT_NEAR(lowestOverGaps, dip, 1e-9);
 }
 
 TEST(OffsetLoops, SwallowtailOfAShrunkNotchIsCutAway) {
