@@ -45,14 +45,12 @@ std::vector<CEPoint> GearOutline() {
   return points;
 }
 
-std::unique_ptr<CERegion> GearRegion(bool chords) {
+std::unique_ptr<CERegion> GearRegion() {
   const std::vector<CEPoint> points = GearOutline();
   auto region = std::make_unique<CERegion>();
   region->IsOuter = true;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    auto straight = std::make_unique<CEStraight>(points[i], points[(i + 1) % points.size()]);
-    straight->IsChord = chords;
-    region->InsertAfterCurrent(std::move(straight));
+    region->InsertAfterCurrent(std::make_unique<CEStraight>(points[i], points[(i + 1) % points.size()]));
   }
   return region;
 }
@@ -64,8 +62,8 @@ int CountPrimitives(const CERegion& region) {
   return n;
 }
 
-void Ours(benchmark::State& state, double distance, bool chords) {
-  const std::unique_ptr<CERegion> gear = GearRegion(chords);
+void Ours(benchmark::State& state, double distance) {
+  const std::unique_ptr<CERegion> gear = GearRegion();
   int pieces = 0;
   for (auto _ : state) {
     std::unique_ptr<CERegion> offset = gear->Offset(distance);
@@ -75,14 +73,10 @@ void Ours(benchmark::State& state, double distance, bool chords) {
   state.counters["pieces"] = pieces;
 }
 
-void OursOutwards(benchmark::State& state) { Ours(state, 1.0, false); }
-void OursInwards(benchmark::State& state) { Ours(state, -1.0, false); }
-void OursChordsOutwards(benchmark::State& state) { Ours(state, 1.0, true); }
-void OursChordsInwards(benchmark::State& state) { Ours(state, -1.0, true); }
+void OursOutwards(benchmark::State& state) { Ours(state, 1.0); }
+void OursInwards(benchmark::State& state) { Ours(state, -1.0); }
 BENCHMARK(OursOutwards)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursInwards)->Unit(benchmark::kMillisecond);
-BENCHMARK(OursChordsOutwards)->Unit(benchmark::kMillisecond);
-BENCHMARK(OursChordsInwards)->Unit(benchmark::kMillisecond);
 
 void QuietGeos(const char*, ...) {}
 

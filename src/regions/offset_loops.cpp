@@ -15,8 +15,6 @@ namespace {
 // crossing tests (0.001 for points, 0.0001 for boxes and lines).
 constexpr double kGridMargin = 0.002;
 constexpr double kPointTolerance = 0.001;
-// Cells of the end-point index: twice the point tolerance.
-constexpr double kEndCell = 0.002;
 constexpr std::uint64_t kLabelStep = std::uint64_t{1} << 32;
 
 bool ShareNoEnd(const CEPrimitive* p, const CEPrimitive* q) {
@@ -391,20 +389,8 @@ void CERegionMultiplier::CollectPieces(const CERegion* source, double distance) 
 }
 
 void CERegionMultiplier::IndexEndPoints() {
-  // Both ends of every piece, numbered 2 i and 2 i + 1 for the i-th piece of Pieces, in cells
-  // of twice the point tolerance.
-  TGridBox area = TGridBox::Empty();
-  for (const CEPrimitive* p : Pieces)
-    for (const CEPoint& e : {p->GetStartPoint(), p->GetEndPoint()}) area.Add(TGridBox{e.x, e.y, e.x, e.y});
-  if (Pieces.empty()) area = TGridBox{0, 0, 1, 1};
-  Ends = std::make_unique<CEPrimitiveGrid>(area, Pieces.size() * 2, kEndCell / 2);
-  PieceIds.clear();
-  for (std::size_t i = 0; i < Pieces.size(); ++i) {
-    PieceIds.push_back(IdOf(Pieces[i]));
-    const CEPoint s = Pieces[i]->GetStartPoint(), e = Pieces[i]->GetEndPoint();
-    Ends->Insert(static_cast<int>(2 * i), TGridBox{s.x, s.y, s.x, s.y});
-    Ends->Insert(static_cast<int>(2 * i + 1), TGridBox{e.x, e.y, e.x, e.y});
-  }
+  // The grid of all pieces finds the pieces at a point; their places in Pieces order them.
+  for (std::size_t i = 0; i < Pieces.size(); ++i) State[IdOf(Pieces[i])].Place = static_cast<int>(i);
 }
 
 // --- Tracing ---
@@ -501,19 +487,17 @@ std::vector<CEPrimitive*> CERegionMultiplier::FindCandidates(const CERegion* tra
                                                              bool forward) {
   const CEPoint end = forward ? last->GetEndPoint() : last->GetStartPoint();
   std::vector<int> places;
-  Ends->Query(TGridBox{end.x - kPointTolerance, end.y - kPointTolerance, end.x + kPointTolerance,
+  Grid->Query(TGridBox{end.x - kPointTolerance, end.y - kPointTolerance, end.x + kPointTolerance,
                        end.y + kPointTolerance},
-              [&](int item) {
-                const int place = item / 2;
-                const TPieceState& s = State[PieceIds[place]];
-                if (s.Trace == trace || s.Loop) return;
-                const CEPrimitive* piece = Pieces[place];
-                if (PointsEqual(item % 2 ? piece->GetEndPoint() : piece->GetStartPoint(), end))
-                  places.push_back(place);
+              [&](int id) {
+                const TPieceState& s = State[id];
+                if (s.Place < 0 || s.Trace == trace || s.Loop) return;
+                const CEPrimitive* piece = OwnedPieces[id].get();
+                if (PointsEqual(piece->GetStartPoint(), end) || PointsEqual(piece->GetEndPoint(), end))
+                  places.push_back(s.Place);
               });
-  // In the order of Pieces, each piece once.
+  // In the order of Pieces.
   std::sort(places.begin(), places.end());
-  places.erase(std::unique(places.begin(), places.end()), places.end());
   std::vector<CEPrimitive*> candidates;
   candidates.reserve(places.size());
   for (const int i : places) candidates.push_back(Pieces[i]);
@@ -792,8 +776,6 @@ void CERegionMultiplier::FreeRun() {
   State.clear();
   Ids.Clear();
   Grid.reset();
-  Ends.reset();
-  PieceIds.clear();
   Pieces.clear();
   Consumed.clear();
   Loops.clear();

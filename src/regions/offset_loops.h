@@ -74,6 +74,7 @@ private:
     const CERegion* Trace = nullptr;  // the trace the piece is linked in, if any
     int TraceSeq = 0;                 // its place in that trace
     const CERegion* Loop = nullptr;   // the region of Loops the piece is linked in, if any
+    int Place = -1;                   // in Pieces; -1 when left out
     bool IsConsumed = false;
     bool StartsAtCrossing = false;    // where the chain crosses itself
     bool EndsAtCrossing = false;
@@ -126,9 +127,6 @@ private:
   TPieceNumbers Ids;
   std::vector<std::unique_ptr<CERegion>> OwnedRegions;
   std::unique_ptr<CEPrimitiveGrid> Grid;
-  // The ends of the pieces of Pieces, and the pieces' numbers by their place there.
-  std::unique_ptr<CEPrimitiveGrid> Ends;
-  std::vector<int> PieceIds;
   std::size_t FreeCursor = 0;
   std::uint32_t CutRound = 0;
   int TraceLength = 0;
