@@ -61,18 +61,12 @@ CEPoint MiddleOf(const CEPrimitive* p) {
   return CEPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
-double DistanceToPrimitive(const CEPrimitive* p, const CEPoint& point) {
-  if (p->GetKind() == 'S') {
-    const CEPoint a = p->Start, b = p->End;
-    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((point.x - a.x) * dx + (point.y - a.y) * dy) / length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return PointDistance(point, CEPoint{a.x + t * dx, a.y + t * dy});
-  }
-  const auto* c = static_cast<const CECircle*>(p);
+// The distance from the point to a circle, or to an arc: to its circle where the point lies
+// in its angle range, else to its nearer end.
+double DistanceToCurve(const CECircle* c, const CEPoint& point) {
   const double fromCircle = std::fabs(PointDistance(point, c->Centre) - c->Radius);
-  if (p->GetKind() == 'C') return fromCircle;
-  const auto* arc = static_cast<const CEArc*>(p);
+  if (c->GetKind() == 'C') return fromCircle;
+  const auto* arc = static_cast<const CEArc*>(c);
   double angle = std::atan2(point.y - arc->Centre.y, point.x - arc->Centre.x);
   while (angle < arc->StartAngle) angle += kTwoPi;
   if (angle <= arc->EndAngle) return fromCircle;
@@ -123,7 +117,7 @@ private:
       const double ex = a.x + t * dx - point.x, ey = a.y + t * dy - point.y;
       return ex * ex + ey * ey < limit * limit;
     }
-    return DistanceToPrimitive(p, point) < limit;
+    return DistanceToCurve(static_cast<const CECircle*>(p), point) < limit;
   }
 
   double Limit;
@@ -148,7 +142,7 @@ void CERegionMultiplier::Run(CERegion* target, const CERegion* source, double di
   }
   SplitAtIntersections();
   CollectPieces(source, distance);
-  IndexEndPoints();
+  NumberPieces();
   TraceAllLoops();
   if (!Loops.empty()) {
     // The pieces too near the source are out already; the filter need not look again.
@@ -388,8 +382,8 @@ void CERegionMultiplier::CollectPieces(const CERegion* source, double distance) 
     if (keep[i] && chain[i]->IsNonDegenerate()) Pieces.push_back(chain[i]);
 }
 
-void CERegionMultiplier::IndexEndPoints() {
-  // The grid of all pieces finds the pieces at a point; their places in Pieces order them.
+void CERegionMultiplier::NumberPieces() {
+  // The grid of all pieces finds the pieces at a junction; their places in Pieces order them.
   for (std::size_t i = 0; i < Pieces.size(); ++i) State[IdOf(Pieces[i])].Place = static_cast<int>(i);
 }
 

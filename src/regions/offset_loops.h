@@ -1,7 +1,7 @@
 // Turns the raw offset chain of one region into clean closed loops: the chain is copied, every
-// piece is cut at every crossing, the pieces are walked into loops by always taking the
-// sharpest left turn at a junction, and the loops that are open, run clockwise, share a piece
-// with such a loop or lie inside another loop are thrown away. The first surviving loop
+// piece is cut at every crossing, the pieces are walked into loops by always taking, of the
+// pieces that leave a junction forwards, the sharpest left turn, and the loops that are open,
+// run clockwise, share a piece with such a loop or lie inside another loop are thrown away. The first surviving loop
 // replaces the target's chain; the others follow it as further regions through Next.
 //
 // Every piece and every region that a run makes belongs to the run until the surviving loops
@@ -24,8 +24,9 @@ public:
   CERegionMultiplier& operator=(const CERegionMultiplier&) = delete;
 
   // Resolves the target's chain. A chain without crossings, or one from which no loop
-  // survives, is left as it is. With the source outline and the offset distance, loops that
-  // come nearer to the source than the distance are no part of the offset and go too.
+  // survives, is left as it is. With the source outline and the offset distance, the stretches
+  // of the chain between crossings that come nearer to the source than the distance (its
+  // folds) are no part of the offset and are left out of the loops.
   void Run(CERegion* target, const CERegion* source = nullptr, double distance = 0.0);
 
   // Moves from the loops to the discard list, in this order: the loops that are open, broken,
@@ -91,7 +92,7 @@ private:
   void LabelAfter(int id, const CEPrimitive* before);
   void RelabelWork();
   void CollectPieces(const CERegion* source, double distance);
-  void IndexEndPoints();
+  void NumberPieces();
   void TraceAllLoops();
   CEPrimitive* FindFreePiece();
   CERegion* NewTrace();

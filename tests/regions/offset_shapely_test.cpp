@@ -116,6 +116,28 @@ const std::vector<TShape>& Shapes() {
          }
          Polygon(r, points);
        }},
+      {"comb",
+       [](CERegion& r) {
+         Polygon(r, {{0, 0}, {20, 0}, {20, 10}, {17.4, 10}, {17.4, 4}, {16.2, 4}, {16.2, 10}, {10.6, 10}, {10.6, 4},
+                     {9.4, 4}, {9.4, 10}, {3.8, 10}, {3.8, 4}, {2.6, 4}, {2.6, 10}, {0, 10}});
+       }},
+      {"fine",
+       // Twelve straight-flanked teeth, every side cut into ten straights.
+       [](CERegion& r) {
+         std::vector<CEPoint> corners, points;
+         for (int i = 0; i < 12; ++i) {
+           const double a = kTwoPi * i / 12, pitch = kTwoPi / 12;
+           const double radius[4] = {17, 21, 21, 17};
+           const double angle[4] = {a, a + 0.2 * pitch, a + 0.45 * pitch, a + 0.65 * pitch};
+           for (int k = 0; k < 4; ++k)
+             corners.push_back({radius[k] * std::cos(angle[k]), radius[k] * std::sin(angle[k])});
+         }
+         for (std::size_t i = 0; i < corners.size(); ++i) {
+           const CEPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+           for (int k = 0; k < 10; ++k) points.push_back({a.x + (b.x - a.x) * k / 10, a.y + (b.y - a.y) * k / 10});
+         }
+         Polygon(r, points);
+       }},
       {"cogs",
        // Twelve teeth with round tips and round roots, joined by flanks tangent to both.
        [](CERegion& r) {
