@@ -6,12 +6,11 @@
 #include <memory>
 
 #include "drawing/component_stream.h"
+#include "drawing/item_painter.h"
 #include "drawing/view_callbacks.h"
 #include "foundation/streams.h"
 #include "foundation/types.h"
 
-// A colour that means "no colour of its own".
-inline constexpr TColorRef kNoOwnColour = 0xFF000000u;
 
 struct TDrawAttributes {
   std::uint8_t LineStyle = 1;  // 0 not drawn, 1 solid, 2 dashed
@@ -33,8 +32,6 @@ class CTagGraphicPrimitiveClass {
 public:
   virtual ~CTagGraphicPrimitiveClass() = default;
 };
-
-class CItemPainter;
 
 class CAbstractDrawingPrim : public TComponent {
 public:

@@ -9,9 +9,11 @@
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_text.h"
+#include "drawing/item_painter.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
+#include "drawing/view_editor.h"
 #include "foundation/angles.h"
 
 namespace {
@@ -54,6 +56,12 @@ CDrawingContainer::~CDrawingContainer() {
     ClearAll();
   } catch (...) {
     // A view that is going away cannot report; its items are gone either way.
+  }
+  // The items are gone (their display lists freed through the editor): the editor forgets the view.
+  if (Editor != nullptr) {
+    CViewEditor* editor = Editor;
+    Editor = nullptr;
+    editor->ViewDestroyed(this);
   }
   SuppressDeleteRecording = true;
   if (ftmpGroup) {
@@ -144,12 +152,92 @@ void CDrawingContainer::DetachGraphObj(CGraphic* item) {
   const int i = GraphObjList->IndexOf(item);
   if (i >= 0) GraphObjList->Delete(i);
   HighlightList.Remove(item);
+  if (Editor != nullptr) Editor->Invalidate();
 }
 
 void CDrawingContainer::DetachGroupObj(CGroup* group) {
   if (Clearing) return;
   const int i = GroupObjList->IndexOf(group);
   if (i >= 0) GroupObjList->Delete(i);
+  if (Editor != nullptr) Editor->Invalidate();
+}
+
+bool CDrawingContainer::IsHighlighted(const CGraphic* item) {
+  return HighlightList.IndexOf(const_cast<CGraphic*>(item)) >= 0;
+}
+
+void CDrawingContainer::ReleaseDisplayList(std::uint32_t list) {
+  if (list == 0 || Editor == nullptr) return;
+  if (CItemPainter* painter = Editor->BeginGLWork()) {
+    painter->DeleteList(list);
+    Editor->EndGLWork();
+  }
+}
+
+void CDrawingContainer::SetEditor(CViewEditor* editor) {
+  if (editor == Editor) return;
+  if (Editor != nullptr && !CompilingDisplayList) {
+    try {
+      if (CItemPainter* painter = Editor->BeginGLWork()) {
+        struct Release {
+          CViewEditor* e;
+          ~Release() { e->EndGLWork(); }
+        } release{Editor};
+        for (int i = 0; i < GraphObjList->GetCount(); ++i) (*GraphObjList)[i]->ReleaseGLResources(painter);
+        for (int i = 0; i < GroupObjList->GetCount(); ++i) (*GroupObjList)[i]->ReleaseGLResources(painter);
+      }
+    } catch (...) {
+      // Binding the new editor goes on: the old context's objects die with that context.
+    }
+  }
+  Editor = editor;
+}
+
+void CDrawingContainer::BuildDisplayList(std::uint32_t& list, CViewEditor* editor) {
+  CViewEditor* bound = Editor;
+  CViewEditor* target = editor != nullptr ? editor : bound;
+  if (target == nullptr) return;
+  CItemPainter* painter = target->BeginGLWork();
+  if (painter == nullptr) return;
+  // The given editor is bound only while the list is recorded; its items keep their objects.
+  Editor = target;
+  struct Restore {
+    CDrawingContainer* view;
+    CViewEditor* bound;
+    CViewEditor* target;
+    ~Restore() {
+      view->Editor = bound;
+      target->EndGLWork();
+    }
+  } restore{this, bound, target};
+  if (GraphObjList->GetCount() == 0) {
+    if (list != 0) painter->DeleteList(list);
+    list = 0;
+    return;
+  }
+  if (list == 0) list = painter->NewListName();
+  if (list == 0) return;
+  painter->BeginList(list, false);
+  TItemDrawState& state = painter->State();
+  const double pixelSize = state.PixelSize;
+  ColourFlag = false;
+  CompilingDisplayList = true;
+  struct EndCompile {
+    CDrawingContainer* view;
+    CItemPainter* painter;
+    double pixelSize;
+    ~EndCompile() {
+      view->ColourFlag = true;
+      view->CompilingDisplayList = false;
+      painter->State().PixelSize = pixelSize;
+      painter->EndList();
+    }
+  } endCompile{this, painter, pixelSize};
+  RecordDisplayList(*painter);
+}
+
+void CDrawingContainer::RecordDisplayList(CItemPainter& painter) {
+  for (int i = 0; i < GraphObjList->GetCount(); ++i) (*GraphObjList)[i]->Draw(painter, kRenderMode);
 }
 
 void CDrawingContainer::UndoRecordItemDestroyed(CGraphic* item) {
@@ -786,6 +874,7 @@ void CDrawingContainer::RemapLinksToView(std::uint8_t viewKind,
 }
 
 void CDrawingContainer::SaveViewToStream(TStream* stream, bool renumber) {
+  if (Editor != nullptr) Editor->UpdateContainerTmpVar();
   if (renumber && NextObjIdent > kRenumberThreshold) RenumberIdents();
   stream->WriteValue<double>(Xmin);
   stream->WriteValue<double>(Xmax);

@@ -113,6 +113,13 @@ public:
   int Scale(std::uint8_t mode, double x0, double y0, double factor);
   void Reverse() override;
 
+  // ---- drawing
+  // The group's outline polygon filled in its fill colour, when its fill mode is 1.
+  virtual void DrawFill(CItemPainter& painter, unsigned renderMode);
+  // Every primitive from the last to the first (each under its ident when picking), then
+  // every sub-group from the last to the first.
+  virtual void DrawMembers(CItemPainter& painter, unsigned renderMode);
+
   // ---- outline and measures
   bool IsClosed(double& x, double& y) override;
   bool GetOpenEnds(T2DPoint& first, T2DPoint& second);

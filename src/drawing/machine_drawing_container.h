@@ -75,6 +75,13 @@ public:
                                       bool groupAll, bool noCharGroups, bool groupContours) override;
   CMachineViewCallbacks* AsMachineView() override { return this; }
 
+protected:
+  // The lines of the view's own machine, without generated copies and without the Top view's
+  // outermost outline, at a fixed fine resolution and with wide lines as plain lines.
+  void RecordDisplayList(CItemPainter& painter) override;
+
+public:
+
   // ---- machine lists and top-level items
   int GetRegionCount(std::uint8_t mtt);
   int CountRegionsOfMachine(std::uint8_t mtt, bool includeAux);
