@@ -92,7 +92,7 @@ public:
   // Next when it split.
   std::unique_ptr<CERegion> Offset(double distance) const;
   // The number of corners at which the outline, offset by 0.01 away from the material
-  // (outwards for an outer region, inwards for a hole), had to be joined by an arc.
+  // (outwards for an outer region, inwards for a hole), had to be joined.
   int CountSharpCorners() const;
   // Offsets the source into the empty target (whose IsOuter the caller sets). Returns the
   // corners counted by mode: 0 trimmed ones, 1 joined ones, 2 both, any other mode 0. With a
