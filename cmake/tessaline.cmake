@@ -117,7 +117,11 @@ function(tess_tests sub)
     add_executable(${target} ${src} ${support})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     tess_test_definitions(${target})
-    set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${target}")
+    # Each test program has its own settings and scratch folders, so that test runs in other
+    # build folders at the same time never touch its files.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${target})
+    set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${target}"
+      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${target}/")
     if(is_ui GREATER -1)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_sources(${target} PRIVATE ${ui_support})

@@ -188,6 +188,9 @@ public:
   virtual bool IsRawMaterialAppropriate(TRawMaterial* material);
   virtual bool IsRawMaterialAvailable(TRawMaterial* material);
   virtual bool IsFabricatorAcceptable(TFabricatorProperties* fabricator);
+  // Whether the machine is a sheet-cutting machine or a mill (the kinds of those subsystems
+  // answer true); the fabricators ask it of the machines they may use.
+  virtual bool IsSheetMachineOrMill() { return false; }
   // Whether this machine (or its composite) is the part's first machine that is not a null
   // machine.
   virtual bool IsFirstMachine();

@@ -29,13 +29,23 @@ public:
   double GetFloatProperty(int index, bool demand) override {
     ++Reads;
     if (AccessFlag || NotifyFlag) ++MarkedReads;
-    auto it = Properties.find(index);
-    const double value = it == Properties.end() ? -1.0 : it->second;
-    if (value != -1.0) return value;
-    if (demand) throw EDataInvalid("Property " + std::to_string(index) + " is missing");
+    if (!IsPropertyMissing(index)) return Properties[index];
+    if (demand) RaiseMissingMachineProperty(Id, index);
     return 0.0;
   }
+  std::int32_t GetIntProperty(int index, bool demand) override {
+    return static_cast<std::int32_t>(GetFloatProperty(index, demand));
+  }
+  bool IsPropertyMissing(int index) override {
+    auto it = Properties.find(index);
+    return it == Properties.end() || it->second == -1.0;
+  }
   std::int32_t GetMachID() override { return Id; }
+  std::int32_t GetMTI() override { return MTI; }
+  bool IsLathe() override { return false; }
+  std::int32_t GetFabricatorID() override { return FabricatorID; }
+  AnsiString GetMachineName() override { return "Machine " + std::to_string(Id); }
+  AnsiString GetQualityLevel() override { return AnsiString(); }
   bool IsEnabled() override { return Enabled; }
   bool GetAccessFlag() override { return AccessFlag; }
   void SetAccessFlag(bool value) override { AccessFlag = value; }
@@ -45,6 +55,8 @@ public:
   std::int32_t Id;
   std::map<int, double> Properties;
   bool Enabled;
+  std::int32_t MTI = 0;
+  std::int32_t FabricatorID = 1;
   bool AccessFlag = false;
   bool NotifyFlag = true;
   int Reads = 0;
@@ -57,10 +69,16 @@ public:
     records.clear();
     for (auto& record : ByMTI[mti]) records.push_back(record.get());
   }
+  TPropertyAccessHandler SetOnPropertyAccess(TPropertyAccessHandler handler) override {
+    std::swap(OnPropertyAccess, handler);
+    return handler;
+  }
   PlainRecord& Add(std::int32_t mti, std::int32_t id, std::map<int, double> properties, bool enabled = true) {
     ByMTI[mti].push_back(std::make_unique<PlainRecord>(id, std::move(properties), enabled));
+    ByMTI[mti].back()->MTI = mti;
     return *ByMTI[mti].back();
   }
+  TPropertyAccessHandler OnPropertyAccess;
   std::map<std::int32_t, std::vector<std::unique_ptr<PlainRecord>>> ByMTI;
 };
 
