@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <locale>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@
 #include "foundation/typed_values.h"
 #include "foundation/unit_text.h"
 #include "foundation/ui/data_table_grid.h"
+#include "drawing/collection.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/machine_services.h"
+#include "jobs/job.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
 #include "program_start.h"
 
 namespace {
@@ -31,12 +38,13 @@ std::string EnvironmentLocale() {
   return all != nullptr ? all : "";
 }
 
-// Starts the program with the checks as its first work, then ends it.
-void RunProgramWith(const std::function<void()>& checks) {
+// Starts the program (with a design to open, when given) with the checks as its first work,
+// then ends it.
+void RunProgramWith(const std::function<void()>& checks, std::string design = "") {
   char name[] = "tessaline";
-  char* argv[] = {name, nullptr};
+  char* argv[] = {name, design.data(), nullptr};
   bool ran = false;
-  const int code = RunTessaline(1, argv, [&] {
+  const int code = RunTessaline(design.empty() ? 1 : 2, argv, [&] {
     checks();
     ran = true;
     QApplication::quit();
@@ -143,4 +151,34 @@ TEST(ProgramStart, ALocaleTheSystemLacksLeavesTheWholeProgramInC) {
     ASSERT_TRUE(ParseLengthText("2.5", mm, 0));
     EXPECT_DOUBLE_EQ(mm, 2.5);
   });
+}
+
+TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
+  // A design of one line, as its drawing section alone.
+  char folder[] = "/tmp/tess-start-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/bracket.zov";
+  RegisterDrawingClasses();
+  {
+    CMachineCollectionDrawingContainer design;
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    design.GetContainer(0)->AddStraight(0, 0, 25, 0);
+    ASSERT_TRUE(design.SaveToFile(path));
+  }
+  RunProgramWith(
+      [] {
+        ASSERT_NE(Vellworks, nullptr);
+        EXPECT_EQ(GetMachineWorks(), Vellworks);
+        EXPECT_NE(Vellworks->MachineToolByMTT(mtComment), nullptr);
+        EXPECT_NE(Vellworks->MachineToolByMTT(mtExport), nullptr);
+        EXPECT_EQ(GetProgramLevel(), 2);
+        EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 1);
+        EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 1);
+        EXPECT_FALSE(Vellworks->IsModified());
+      },
+      path);
+  EXPECT_EQ(Vellworks, nullptr);
+  EXPECT_EQ(GetMachineWorks(), nullptr);
+  EXPECT_EQ(GetProgramLevel(), 1);
+  std::filesystem::remove_all(folder);
 }
