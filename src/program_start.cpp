@@ -12,6 +12,7 @@
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_view_timer.h"
 #include "editor/ui/editor_panel.h"
@@ -29,6 +30,7 @@
 #include "pricing/named_constants.h"
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
+#include "regions/updated_region.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   UseEnvironmentLocale();
   // The streamed classes of designs, clipboard and undo snapshots.
   RegisterDrawingClasses();
+  // Mill planning's outlines of regions after a tool pass along their bounding regions.
+  SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
@@ -116,5 +120,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
   FreeAppPricingModesManager();
+  SetUpdatedRegionBuilder(nullptr);
   return result;
 }
