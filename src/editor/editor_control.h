@@ -241,6 +241,11 @@ public:
   bool IsRepaintPending() const { return FRepaintPending; }
   // A pan is moving the picture: the view is drawn again once the pointer rests.
   bool IsPaintPaused() const { return FPaintPaused; }
+  // The picture on screen must stay as it is: a pan moves it, or a frame-only drag draws its
+  // outline over it. The window shows its last picture meanwhile, whatever asks it to paint.
+  bool IsPictureFrozen() const {
+    return FPaintPaused || (DraggingType == dtShowOnlyFrame && FFrameDragBegun && FDragStarted);
+  }
 
   // ---------------------------------------------------------------- the surface's events
   void Resize();

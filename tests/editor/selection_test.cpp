@@ -210,6 +210,8 @@ TEST_F(Picking, AnAskedCrossingListLeavesTheSelectionAlone) {
 TEST_F(Picking, SelectingByProgramChecksWhatItIsGiven) {
   ScopedThrowingAssertions assertions;
   CStraight* line = Line(0, 0, 10, 10);
+  EXPECT_THROW(editor->SelectObjects(static_cast<CDrawingPrim*>(nullptr), zeNone, false), EAssertionFailed);
+  EXPECT_THROW(editor->AddToSelection(nullptr), EAssertionFailed);
   CDrawingContainer* other = editor->GetDesign()->GetContainer(1);
   CStraight* elsewhere = other->AddStraight(true, T2DPoint{0, 0}, T2DPoint{1, 1});
   EXPECT_THROW(editor->SelectObjects(elsewhere, zeNone, false), EAssertionFailed);
@@ -221,6 +223,7 @@ TEST_F(Picking, SelectingByProgramChecksWhatItIsGiven) {
   editor->SelectObjects(&list, zeNone, true);
   EXPECT_EQ(editor->GetCurrDrawingContainer(), other);
   EXPECT_EQ(editor->GetSelectionGroup()->GetObj(0), elsewhere);
+  EXPECT_FALSE(CGraphic::GetRootGroupOf(line) == editor->GetSelectionGroup());
 }
 
 TEST_F(Picking, EventsOfSelectionByProgram) {

@@ -157,6 +157,8 @@ unsigned CEditorPanel::GetDoubleClickTime() {
 }
 
 void CEditorPanel::ShowDragFrame(const int x[4], const int y[4]) {
+  // The picture under the outline stays as it was until the drag ends.
+  KeepPicture();
   if (dragFrame_ == nullptr) dragFrame_ = new TDragFrameOverlay(this);
   const double ratio = devicePixelRatioF();
   QPolygonF outline;
@@ -168,19 +170,22 @@ void CEditorPanel::HideDragFrame() {
   if (dragFrame_ != nullptr) dragFrame_->hide();
 }
 
+void CEditorPanel::KeepPicture() {
+  if (!frozenPicture_.isNull() || context() == nullptr || !context()->isValid()) return;
+  const bool wasCurrent = isActiveGLContext();
+  makeCurrent();
+  const int w = GetClientWidth(), h = GetClientHeight();
+  QImage picture(w, h, QImage::Format_RGBA8888);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
+  frozenPicture_ = picture.mirrored();
+  frozenPicture_.setDevicePixelRatio(devicePixelRatioF());
+  scrollOffset_ = QPoint(0, 0);
+  scrollBackground_ = Qt::white;
+  if (!wasCurrent && currentDepth_ == 0) doneCurrent();
+}
+
 void CEditorPanel::ScrollPicture(int dx, int dy, std::int32_t background) {
-  if (scrolledPicture_.isNull() && context() != nullptr && context()->isValid()) {
-    // The picture as it stands is kept once; the moves only shift it.
-    const bool wasCurrent = isActiveGLContext();
-    makeCurrent();
-    const int w = GetClientWidth(), h = GetClientHeight();
-    QImage picture(w, h, QImage::Format_RGBA8888);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
-    scrolledPicture_ = picture.mirrored();
-    scrolledPicture_.setDevicePixelRatio(devicePixelRatioF());
-    scrollOffset_ = QPoint(0, 0);
-    if (!wasCurrent && currentDepth_ == 0) doneCurrent();
-  }
+  KeepPicture();
   scrollOffset_ += QPoint(dx, dy);
   scrollBackground_ = QColor(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF);
   update();
@@ -248,15 +253,15 @@ void CEditorPanel::paintGL() {
     bool& flag;
     ~End() { flag = false; }
   } end{inPaint_};
-  if (editor_->IsPaintPaused() && !scrolledPicture_.isNull()) {
-    // A pan under way: the picture moves, the strips it uncovers take the background.
+  if (editor_->IsPictureFrozen() && !frozenPicture_.isNull()) {
+    // The kept picture, moved by a pan under way; the strips it uncovers take the background.
     QPainter painter(this);
     painter.fillRect(rect(), scrollBackground_);
     const double ratio = devicePixelRatioF();
-    painter.drawImage(QPointF(scrollOffset_.x() / ratio, scrollOffset_.y() / ratio), scrolledPicture_);
+    painter.drawImage(QPointF(scrollOffset_.x() / ratio, scrollOffset_.y() / ratio), frozenPicture_);
     return;
   }
-  scrolledPicture_ = QImage();
+  frozenPicture_ = QImage();
   editor_->Paint();
 }
 

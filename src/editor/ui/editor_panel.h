@@ -85,12 +85,14 @@ protected:
 private:
   // The event's position in device pixels, as the editor counts.
   QPoint DevicePixel(const QPointF& position) const;
+  // Keeps the picture on screen (once per frozen spell), for the paints that come meanwhile.
+  void KeepPicture();
 
   std::unique_ptr<CGLPainter> painter_;
   QRubberBand* zoomBand_ = nullptr;
   TDragFrameOverlay* dragFrame_ = nullptr;
-  // The picture at the start of a pan, shown moved until the editor paints again.
-  QImage scrolledPicture_;
+  // The picture when the editor froze it, shown (moved by a pan) until the editor paints again.
+  QImage frozenPicture_;
   QPoint scrollOffset_;
   QColor scrollBackground_;
   bool inPaint_ = false;
