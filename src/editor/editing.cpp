@@ -212,20 +212,24 @@ void C2DEditor::PasteFromClipboard() {
 void C2DEditor::DeleteSelectionAsOneStep() {
   if (FCurrDrawingContainer == nullptr) return;
   CDrawingContainer& view = *FCurrDrawingContainer;
-  view.UndoBeginModify(FSelectionGroup, nullptr);
+  // Without undo there is no bracket to open (an open one would hold back the view's notices).
+  const bool bracket = view.RecordingOn();
+  if (bracket) view.UndoBeginModify(FSelectionGroup, nullptr);
   SetNeedMakeNewTran(false);
   struct TClose {
     C2DEditor& editor;
     CDrawingContainer& view;
+    bool bracket;
     ~TClose() {
       editor.SetNeedMakeNewTran(true);
+      if (!bracket) return;
       try {
         view.UndoEndModify(false, true);
       } catch (const std::exception&) {
         // The deletion's own failure is the one that goes on; the bracket is closed either way.
       }
     }
-  } close{*this, view};
+  } close{*this, view, bracket};
   DeleteActiveGroup();
   Invalidate();
 }
