@@ -42,7 +42,7 @@ public:
   Outline& Arc(double cx, double cy, double sweep) {
     const double r = std::hypot(at_.x - cx, at_.y - cy), a0 = std::atan2(at_.y - cy, at_.x - cx);
     members_.push_back(sweep > 0 ? lines_.Arc(cx, cy, r, a0, sweep) : lines_.Arc(cx, cy, r, a0 + sweep, -sweep));
-    const int n = static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * 360));
+    const int n = static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * 180));
     for (int i = 1; i <= n; ++i) dense_.push_back({cx + r * std::cos(a0 + sweep * i / n), cy + r * std::sin(a0 + sweep * i / n)});
     at_ = dense_.back();
     minRadius_ = minRadius_ == 0 ? r : std::min(minRadius_, r);

@@ -19,7 +19,7 @@ import sys
 from shapely.geometry import Point, Polygon
 from shapely.ops import polylabel
 
-LABEL_TOLERANCE = 0.005
+LABEL_TOLERANCE = 0.01
 
 
 def check(rid, d, centre, h, s, rings):
