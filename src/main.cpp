@@ -17,11 +17,15 @@
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
+#include "foundation/material_tables.h"
+#include "foundation/message_dialog.h"
 #include "foundation/ui/foundation_ui.h"
+#include "jobs/fabricators_manager.h"
 #include "machines/machine_constants.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pricing_log.h"
+#include "pricing/pricing_modes.h"
 
 namespace {
 
@@ -42,11 +46,16 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Tessaline");
   // The streamed classes of designs, clipboard and undo snapshots.
   RegisterDrawingClasses();
+  // Every run starts in the automatic pricing mode.
+  CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
   bool priceFileValid = false;
   std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
   CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
   SetRealConstantSource(GeneralRealConst);
+  // The material tables the parts' materials lists read (today here, later with the price-file
+  // manager); without a valid price file there are none and the lists stay empty.
+  if (priceFileValid) CreateMaterialTables(*priceFile);
   // Every machine keeps its own constants on the same store.
   SetMachineConstantsFactory(MakeMachineConstants);
   int result = 0;
@@ -59,6 +68,15 @@ int main(int argc, char** argv) {
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
     splash->SetStatus("loading...");
+    // The fabricators and their machines, read once from the price file (house prices need the
+    // rupee rates of the general constants). A damaged table is reported and the program goes on
+    // without fabricators, as with a price file that is not valid.
+    try {
+      CreateFabricatorsManager(priceFileValid ? priceFile.get() : nullptr);
+    } catch (const EDataInvalid& e) {
+      ShowError(e.Message());
+      CreateFabricatorsManager(nullptr);
+    }
     InitOutlineFonts();
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
@@ -84,10 +102,13 @@ int main(int argc, char** argv) {
     }
     SetDesignPreviewRenderer(nullptr);
     DestroyOutlineFonts();
+    FreeFabricatorsManager();
   }
   FreePricingLogger();
+  FreeMaterialTables();
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
+  FreeAppPricingModesManager();
   return result;
 }

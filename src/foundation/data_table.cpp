@@ -83,14 +83,16 @@ TDataInvalidHandler SetDataInvalidHandler(TDataInvalidHandler handler) {
   return previous;
 }
 
-void RaiseDataInvalid() {
+void RaiseDataInvalid() { RaiseDataInvalid(kPriceFileOutOfDateText); }
+
+void RaiseDataInvalid(const AnsiString& message) {
   TDataInvalidHandler handler;
   {
     std::lock_guard<std::mutex> lock(dataInvalidMutex);
     handler = dataInvalidHandler();
   }
-  if (handler) handler(kPriceFileOutOfDateText);
-  throw EDataInvalid(kPriceFileOutOfDateText);
+  if (handler) handler(message);
+  throw EDataInvalid(message);
 }
 
 // ------------------------------------------------------------------ lifetime

@@ -42,6 +42,9 @@ using TExpertFactory = std::function<std::unique_ptr<IMachineExpert>(CMachineToo
 class IMachinePriceCalculator {
 public:
   virtual ~IMachinePriceCalculator() = default;
+  // Prices the single-fab record bound to the machine (mode 2 clears its price and time
+  // components first) and answers the total of the cost for the job's quantity.
+  virtual double Calculate(std::uint8_t mode) = 0;
 };
 using TPriceCalculatorFactory = std::function<std::unique_ptr<IMachinePriceCalculator>(CMachineTool& owner)>;
 

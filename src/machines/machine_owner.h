@@ -13,6 +13,7 @@ class CMachineColorsManager;
 class CMachineTool;
 class CProgressManager;
 class IFabricatorRecords;
+class IPricingInfo;
 class TRawMaterial;
 class TShapedMaterial;
 
@@ -37,6 +38,10 @@ public:
   virtual void SetJobQuantity(std::int32_t quantity) = 0;
   // Two job texts joined by " for ".
   virtual AnsiString GetJobTitle() = 0;
+  // Whether prices are calculated with their explanation (the job's information mode), and
+  // the job's pricing-information tree (null when the job keeps none).
+  virtual bool GetJobInfoMode() = 0;
+  virtual IPricingInfo* GetPricingInfo() = 0;
 
   // ---- the part
   // The machines of the part's used processes, in order.

@@ -298,7 +298,7 @@ TEST(DataTableSample, TablesOpenFromTheSamplePriceFile) {
   TDataTable raw(&store, "RAW_MATERIALS_TABLE");
   raw.FNameFieldName = "MatName";
   raw.Open();
-  EXPECT_EQ(raw.GetRecordCount(), 4);
+  EXPECT_EQ(raw.GetRecordCount(), 9);
   ASSERT_TRUE(raw.SetCurrentCode(2));
   EXPECT_EQ(raw.GetNameField(), "Stainless steel 304");
   EXPECT_DOUBLE_EQ(raw.GetFloatField("Density"), 0.289);

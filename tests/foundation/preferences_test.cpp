@@ -388,7 +388,7 @@ TEST_F(PreferencesTest, OptionsTravelToAndFromTheDialogControls) {
 
 TEST_F(PreferencesTest, CancellingTheDialogRestoresEverything) {
   CPreferences global;
-  global.MachineColors().AddItem("Laser", 0x0000FF);
+  global.MachineColors().AddColor("Laser", 0x0000FF, 0x0000FF);
   global.Load();
   CPreferences snapshot;
   snapshot.Assign(global);
@@ -398,7 +398,7 @@ TEST_F(PreferencesTest, CancellingTheDialogRestoresEverything) {
   global.SetBoolOption("Snap to grid", true);
   global.SetRealOption("Line rotate angle", 1.0, false);
   global.FPaperColor = 0;
-  global.MachineColors().Items[0].CurrentColor = 0x00FF00;
+  global.MachineColors().SetItemColor(0, 0x00FF00);
 
   global.Assign(snapshot);
   EXPECT_DOUBLE_EQ(global.FGridStep, 5.08);
@@ -406,7 +406,7 @@ TEST_F(PreferencesTest, CancellingTheDialogRestoresEverything) {
   EXPECT_FALSE(global.GetBoolOption("Snap to grid"));
   EXPECT_DOUBLE_EQ(global.GetRealOption("Line rotate angle"), kPi / 2);
   EXPECT_EQ(global.FPaperColor, 0xFFFFFFu);
-  EXPECT_EQ(global.MachineColors().Items[0].CurrentColor, 0x0000FFu);
+  EXPECT_EQ(global.MachineColors().GetItem(0).Color, 0x0000FFu);
 }
 
 TEST_F(PreferencesTest, NamedAccessAndTheSMTPEntry) {
@@ -463,17 +463,17 @@ TEST_F(PreferencesTest, ReloadBoolOptionReadsTheStoreAgain) {
 
 TEST_F(PreferencesTest, MachineColoursAndDefaultMachineReachTheirOwners) {
   CMachineColorsManager core;
-  core.AddItem("Laser", 0x0000FF);
-  core.AddItem("Mill", 0x00FF00);
+  core.AddColor("Laser", 0x0000FF, 0x0000FF);
+  core.AddColor("Mill", 0x00FF00, 0x00FF00);
   SetCoreMachineColorsSource([&] { return &core; });
   std::vector<int> told;
   SetDefaultMachineListener([&](std::uint8_t type) { told.push_back(type); });
 
   CPreferences prefs;
-  ASSERT_EQ(prefs.MachineColors().Count(), 2);
+  ASSERT_EQ(prefs.MachineColors().GetCount(), 2);
   prefs.Load();
   EXPECT_EQ(told, std::vector<int>{16});
-  prefs.MachineColors().Items[1].CurrentColor = 0x00123456;
+  prefs.MachineColors().SetItemColor(1, 0x00123456);
   prefs.Save();
   {
     TRegistry reg;
@@ -482,8 +482,8 @@ TEST_F(PreferencesTest, MachineColoursAndDefaultMachineReachTheirOwners) {
     reg.WriteString("Laser", "red");  // damaged: the default colour
   }
   auto again = Restart();
-  EXPECT_EQ(again->MachineColors().Items[0].CurrentColor, 0x0000FFu);
-  EXPECT_EQ(again->MachineColors().Items[1].CurrentColor, 0x00123456u);
+  EXPECT_EQ(again->MachineColors().GetItem(0).Color, 0x0000FFu);
+  EXPECT_EQ(again->MachineColors().GetItem(1).Color, 0x00123456u);
   SetCoreMachineColorsSource(nullptr);
   SetDefaultMachineListener(nullptr);
 }

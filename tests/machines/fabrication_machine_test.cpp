@@ -228,7 +228,7 @@ TEST_F(FabricationMachineTest, TheAppropriateColumnDecidesWhichMaterialsPass) {
 }
 
 TEST_F(FabricationMachineTest, LinesTakeTheMachinesColourLighterWhenAuxiliary) {
-  owner.Colours.AddItem("Laser Cut", 0x00000080);
+  owner.Colours.AddColor("Laser Cut", 0x00000080, 0x00000080);
   auto machine = NewMachine<PlainRunMachine>(owner, 8, mtLaserCutter);
   EXPECT_EQ(machine->GetColor(), 0x00000080u);
 
@@ -269,7 +269,7 @@ TEST_F(FabricationMachineTest, LinesTakeTheMachinesColourLighterWhenAuxiliary) {
 }
 
 TEST_F(FabricationMachineTest, ApplyLineStylesRecoloursTheMachinesRegionsOnly) {
-  owner.Colours.AddItem("Laser Cut", 0x000000FF);
+  owner.Colours.AddColor("Laser Cut", 0x000000FF, 0x000000FF);
   auto machine = NewMachine<PlainRunMachine>(owner, 8, mtLaserCutter);
   CCircle* own = top->AddCircleForMachine(mtLaserCutter, true, 0, 0, 5);
   CCircle* other = top->AddCircleForMachine(mtWaterJet, true, 20, 0, 5);
@@ -482,4 +482,33 @@ TEST_F(FabricationMachineTest, LinesAskTheirMachineThroughTheDrawingModel) {
   EXPECT_FALSE(finisher->IsFabricationMachine());
   std::unique_ptr<CMachineParams> finisherParams(finisher->CreateDefaultLineParams());
   EXPECT_NE(finisherParams, nullptr);
+}
+
+namespace {
+
+// A kind that registers its colour the way the machine kinds do, in its constructor.
+class ColouredKind : public PlainRunMachine {
+public:
+  ColouredKind(IMachineOwner& o, std::int32_t mti, TMachineToolTypes code, const char* item = nullptr)
+      : PlainRunMachine(o, mti, code) {
+    RegisterColor(item != nullptr ? AnsiString(item) : FName);
+  }
+};
+
+}  // namespace
+
+TEST_F(FabricationMachineTest, KindsRegisterTheirDefaultColourOnce) {
+  auto laser = NewMachine<ColouredKind>(owner, 8, mtLaserCutter);
+  ASSERT_EQ(owner.Colours.GetCount(), 1);
+  EXPECT_EQ(owner.Colours.GetItem(0), (TMachineColorItem{"Laser Cut", 128, 128}));
+  EXPECT_EQ(laser->GetColor(), 128u);
+  // The user's colour stays when another machine of the name is made.
+  owner.Colours.SetColor("Laser Cut", 0x00123456);
+  auto again = NewMachine<ColouredKind>(owner, 8, mtLaserCutter);
+  EXPECT_EQ(owner.Colours.GetCount(), 1);
+  EXPECT_EQ(again->GetColor(), 0x00123456u);
+  NewMachine<ColouredKind>(owner, 25, mtWaterJet, "Comment to machinist");
+  EXPECT_EQ(owner.Colours.GetColor("Comment to machinist"), 192u + 256 * 192 + 65536 * 192);
+  // A name without a default colour is the program's fault.
+  EXPECT_THROW(NewMachine<ColouredKind>(owner, 21, mtWaterJet), EAssertionFailed);
 }
