@@ -17,8 +17,12 @@ constexpr double kValidityDrop = 0.001;
 // Event centres closer than this in both coordinates are one vertex (cocircular sites).
 constexpr double kSameVertex = kTolerance;
 
+// The cell of the coincidence grid; coordinates far beyond any drawing share the edge cells.
 std::pair<std::int64_t, std::int64_t> VertexCell(double x, double y) {
-  return {static_cast<std::int64_t>(std::floor(x / kSameVertex)), static_cast<std::int64_t>(std::floor(y / kSameVertex))};
+  auto cell = [](double v) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(v / kSameVertex), -1e18, 1e18));
+  };
+  return {cell(x), cell(y)};
 }
 
 bool OnSweepLine(const TParabolicArc* arc, double L) { return std::fabs(arc->Site->Coord->y - L) <= kTolerance; }
