@@ -52,6 +52,12 @@ function(tess_subsystem name)
     endif()
     add_library(${name}_ui STATIC ${ui_sources} ${ui_headers} ${ui_resources})
     set_target_properties(${name}_ui PROPERTIES AUTOMOC ON AUTORCC ON)
+    # The meta-object step reruns only when files it saw before change; a list of the sources,
+    # rewritten only when it changes, makes a new Qt class (from a merge, say) get its moc file.
+    set(ui_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_ui_sources.txt)
+    string(JOIN "\n" ui_list_text ${ui_sources} ${ui_headers})
+    file(CONFIGURE OUTPUT ${ui_list} CONTENT "${ui_list_text}\n")
+    set_property(TARGET ${name}_ui APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${ui_list})
     set(ui_deps)
     foreach(d ${ARG_UI_DEPS})
       if(TARGET ${d})
@@ -111,7 +117,11 @@ function(tess_tests sub)
     add_executable(${target} ${src} ${support})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     tess_test_definitions(${target})
-    set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${target}")
+    # Each test program has its own settings and scratch folders, so that test runs in other
+    # build folders at the same time never touch its files.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${target})
+    set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${target}"
+      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${target}/")
     if(is_ui GREATER -1)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_sources(${target} PRIVATE ${ui_support})

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "foundation/assertion.h"
 #include "foundation/message_dialog.h"
 #include "foundation/system_helpers.h"
 
@@ -119,6 +120,16 @@ TRealConstantSource SetRealConstantSource(TRealConstantSource source) {
   TRealConstantSource previous = std::move(realConstants());
   realConstants() = std::move(source);
   return previous;
+}
+
+double RealConstant(const AnsiString& name) {
+  TRealConstantSource source;
+  {
+    std::lock_guard<std::mutex> lock(sourcesMutex);
+    source = realConstants();
+  }
+  ZASSERT_TEXT(source != nullptr, "RealConstantSource != NULL");
+  return source(name);
 }
 
 double ScaleByRupeeExchangeRate(double amount) {

@@ -61,6 +61,9 @@ void QuantityRange(std::int32_t q, std::int32_t& low, std::int32_t& high);
 // Real pricing constants by name; the pricing engine installs its constants manager here.
 using TRealConstantSource = std::function<double(const AnsiString& name)>;
 TRealConstantSource SetRealConstantSource(TRealConstantSource source);
+// The value of a real pricing constant from the installed source; reading one while no source
+// is installed is an internal error ("RealConstantSource != NULL").
+double RealConstant(const AnsiString& name);
 // amount x "DizuRupeeExchangeRate" / "CurrentRupeeExchangeRate". Without a constants source,
 // or with a current rate of 0, the amount is returned unchanged.
 double ScaleByRupeeExchangeRate(double amount);

@@ -31,6 +31,8 @@ public:
 using TDataInvalidHandler = std::function<void(const AnsiString& message)>;
 TDataInvalidHandler SetDataInvalidHandler(TDataInvalidHandler handler);
 [[noreturn]] void RaiseDataInvalid();
+// The same with a message of the caller's own (what exactly the price file lacks).
+[[noreturn]] void RaiseDataInvalid(const AnsiString& message);
 
 // ------------------------------------------------------------------ texts of table failures
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/info_rich_text.h"
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/group.h"
@@ -9,10 +10,14 @@
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
+#include "foundation/app_info.h"
 #include "foundation/assertion.h"
 #include "foundation/common.h"
 #include "foundation/lists.h"
+#include "foundation/number_text.h"
 #include "foundation/system_helpers.h"
+#include "foundation/units.h"
+#include "machines/costing_texts.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_properties.h"
@@ -160,6 +165,48 @@ bool CFabricationMachine::IsRawMaterialAppropriate(TRawMaterial* material) {
   if (column.empty()) return true;
   ZASSERT_TEXT(IsKnownAppropriateColumn(column), kAppropriateColumnsText);
   return PassesColumnTest(column, *material);
+}
+
+void CFabricationMachine::WriteFabNotes(IFabInfoComposer& composer) {
+  CMachineTool::WriteFabNotes(composer);
+  if (FFusedChipsNote) composer.GetInfoRE().AddLine("Fused metal chips are unacceptable.");
+}
+
+void CFabricationMachine::AddSheetCurvatureSpec(std::uint8_t purpose, TMachineSpecification& line) {
+  CMaterialShape stock;
+  GetStockShape(stock);
+  TRawMaterial* material = GetRawMaterial();
+  double radius = 0.0;  // mm
+  if (material != nullptr) {
+    const double thickness = stock.ScaledThicknessMm(1.0);
+    if (material->IsPolycarbonate() && thickness <= RealConstant("MaxMaterialThicknessInRolls") + 1e-9) {
+      // Thin polycarbonate comes from a roll: 100 m wound on a 500 mm core, straightened a little.
+      radius = CMaterialShape::MeanRollRadius(thickness, 100000, 500);
+      radius *= RealConstant("MaterialStraightenPercAfterUnrolling") * 0.01 + 1;
+    } else {
+      radius = stock.ScaledThicknessMm(RealConstant("CurvatureCoef"));
+    }
+  }
+
+  AnsiString unit = LengthUnitLongNames[LengthUnitIndex(CurrentLengthUnit.load())];
+  if (CurrentLengthUnit.load() == 1) {
+    radius = MmToInch(radius);
+  } else {
+    radius *= 0.001;
+    unit = purpose == spFabricatorInfo ? "m" : "meters";
+  }
+  AnsiString caption = "Sheet curvature";
+  AnsiString value = FormatNumber(radius, 0, -1) + " radius " + unit;
+  if (purpose == spFabricatorInfo) {
+    caption = "Max sheet curvature radius after fabrication";
+    value = FormatNumber(radius, 0, -1) + " " + unit;
+  }
+
+  ICommonSpecControls* controls = GetCommonSpecControls();
+  if (controls != nullptr) controls->SetSheetCurvatureValue(value);
+  line.Assign(caption, value, 0, AnsiString());
+  line.Control = controls != nullptr ? controls->GetSheetCurvaturePanel() : nullptr;
+  line.Flag = 0;
 }
 
 std::int32_t CFabricationMachine::GetMaterialCode() { return FOwner->GetMachineMaterialCode(); }
@@ -425,6 +472,13 @@ void CRunAndToolFabricationMachine::GetSpecifications(std::vector<TMachineSpecif
                                                       std::uint8_t purpose) {
   FRunMachine->GetSpecifications(lines, purpose);
 }
+
+void CRunAndToolFabricationMachine::WriteFabInstructions(CInfoRE& richText) {
+  FToolMachine->WriteFabInstructions(richText);
+  FRunMachine->WriteFabInstructions(richText);
+}
+
+void CRunAndToolFabricationMachine::WriteSpecLines(CInfoRE& richText) { FRunMachine->WriteSpecLines(richText); }
 
 CShapeChooser* CRunAndToolFabricationMachine::GetShapeChooser() { return FRunMachine->GetShapeChooser(); }
 

@@ -33,6 +33,10 @@ public:
   // and the extents cache the part holds over a long computation.
   // Property 11 or 12 over the enabled records, sorted, adjusted, each value once (1e-9).
   void GetDistinctPropertyValues(int propertyIndex, std::vector<double>& values);
+  // How curved the delivered sheet may be, as a specification line: the mean radius of a roll
+  // for polycarbonate thin enough to come from one, else "CurvatureCoef" x the thickness.
+  // Purpose 1 (fabricator information) has its own caption and the short unit "m".
+  void AddSheetCurvatureSpec(std::uint8_t purpose, TMachineSpecification& line);
   void BeginExtentsCache();
   void EndExtentsCache();
 
@@ -44,6 +48,8 @@ public:
   bool LoadFromStream(TStream& stream) override;
   bool HasLines() override;
   bool IsRawMaterialAppropriate(TRawMaterial* material) override;
+  // The base, then the fused-chips note when the kind sets it.
+  void WriteFabNotes(IFabInfoComposer& composer) override;
 
   // ---- operations of fabrication machines
   virtual std::int32_t GetMaterialCode();
@@ -138,6 +144,9 @@ public:
   bool IsRawMaterialAppropriate(TRawMaterial* material) override;
   bool IsRawMaterialAvailable(TRawMaterial* material) override;
   void GetSpecifications(std::vector<TMachineSpecification>& lines, std::uint8_t purpose) override;
+  // The tool's instructions, then the run's.
+  void WriteFabInstructions(CInfoRE& richText) override;
+  void WriteSpecLines(CInfoRE& richText) override;
   CShapeChooser* GetShapeChooser() override;
   void GetPrimitiveCodes(CDrawingPrim* primitive, const TPrimitiveCodes*& codes) override;
   std::unique_ptr<CMachineParams> CreateLineParams() override;

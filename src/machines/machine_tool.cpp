@@ -312,6 +312,12 @@ void CMachineTool::GetTechFields(std::vector<TTechFieldDef>& fields) { fields.cl
 
 CMachineParams* CMachineTool::CreateDefaultLineParams() { return std::make_unique<CMachineParams>().release(); }
 
+void CMachineTool::RegisterColor(const AnsiString& name) {
+  TColorRef colour = 0;
+  ZASSERT_TEXT(FindDefaultMachineColor(name, colour), "FindDefaultMachineColor(Name)");
+  if (CMachineColorsManager* colours = FOwner->GetMachineColors()) colours->AddColor(name, colour, colour);
+}
+
 TColorRef CMachineTool::GetColor() {
   CMachineColorsManager* colours = FOwner->GetMachineColors();
   if (colours == nullptr || !colours->HasColor(FName)) return 0;

@@ -18,6 +18,8 @@
 
 class CCollectionDrawingContainer;
 class CDrawingPrim;
+class CInfoRE;
+class IFabInfoComposer;
 class CMachinePropertiesManager;
 class CMachineSimulator;
 class IMachineConstants;
@@ -60,7 +62,7 @@ struct TManufacturingProcess {
 
   CMachineTool* MT = nullptr;
   AnsiString Name;
-  // Set for the finisher's processes only.
+  // Set for the finisher's processes only (finishing_methods.h).
   const TFinishingMethod* FinishingMethod = nullptr;
 };
 
@@ -186,6 +188,9 @@ public:
   virtual bool IsRawMaterialAppropriate(TRawMaterial* material);
   virtual bool IsRawMaterialAvailable(TRawMaterial* material);
   virtual bool IsFabricatorAcceptable(TFabricatorProperties* fabricator);
+  // Whether the machine is a sheet-cutting machine or a mill (the kinds of those subsystems
+  // answer true); the fabricators ask it of the machines they may use.
+  virtual bool IsSheetMachineOrMill() { return false; }
   // Whether this machine (or its composite) is the part's first machine that is not a null
   // machine.
   virtual bool IsFirstMachine();
@@ -203,6 +208,32 @@ public:
   virtual void AddManufacturingProcess(std::vector<std::unique_ptr<TManufacturingProcess>>& processes);
   virtual void GetSpecifications(std::vector<TMachineSpecification>& lines, std::uint8_t purpose);
   virtual void GetTechFields(std::vector<TTechFieldDef>& fields);
+
+  // ---- what the machine costs and what it tells the fabricator (costing_texts.cpp)
+  // Prices the bound single-fab record with the price calculator; 0 without one. In the job's
+  // information mode it writes a node of the pricing-information tree; while a fabricator-info
+  // composer exists, the record's entry of the fabricator information.
+  virtual double CalculatePrice(std::uint8_t mode);
+  // The lines of one price component in the fabricator information; false when the generic
+  // line is to be written instead (the base writes setup and run for component 5).
+  virtual bool WriteFabInfoComponent(std::int32_t componentId);
+  // "<n> requested + <r> reject" when the quantity brings rejects, else empty.
+  virtual AnsiString GetRejectsText();
+  // The process's row and its specification rows in the pricing-information tree.
+  virtual void AddInfoHeader();
+  virtual void AddSpecsToInfo();
+  // The process name in bold, then the fabricator-information specification lines (which go
+  // into the composer's view, the one the composer passes).
+  virtual void WriteFabInstructions(CInfoRE& richText);
+  virtual void WriteFabNotes(IFabInfoComposer& composer);
+  // The fabricator-information specification lines into the view.
+  virtual void WriteSpecLines(CInfoRE& richText);
+  // A line of the composer's view; only while the fabricator information is composed.
+  void AddFabInfoLine(const AnsiString& text);
+  // The bound record's entry: its component line and, when that belongs to the text, the lines
+  // of its price components and a closing "======".
+  void ComposeFabInfo(IFabInfoComposer& composer);
+  void ComposeFabInfoComponents(IFabInfoComposer& composer);
 
   // ---- what the drawing model asks of a machine
   CMachineParams* CreateDefaultLineParams() override;
@@ -227,6 +258,12 @@ public:
   AnsiString FAppropriateColumn;
 
 protected:
+  // Registers the colour of the item name (a kind's FName, or the names of the comment lines)
+  // in the shop's colour table with its default colour, current and default alike; a second
+  // registration of a name changes nothing. A name without a default colour is an internal
+  // error.
+  void RegisterColor(const AnsiString& name);
+
   IMachineOwner* FOwner;
   CMachineTool* FCompositeMachine = nullptr;
   bool FPriceFileLoaded = false;

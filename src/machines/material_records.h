@@ -1,13 +1,50 @@
-// The price file's raw materials and the part's chosen stock piece, as the machines read
-// them. The materials list fills and prices these records; the machines only test them.
+// The price file's raw materials with their prices by delivery country and their thicknesses,
+// the stock sizes and standard thicknesses, and the part's chosen stock piece with its price
+// at a fabricator. The materials list (materials_list.h) fills the records.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/types.h"
 
 class CMaterialsList;
-class TShapeInfo;
+class IMaterialFabricator;
+class TRawMaterial;
+
+// One stock size in which a raw material is sold (a row of the shaped-materials table).
+class TShapeInfo {
+public:
+  CMaterialsList* Owner = nullptr;
+  TRawMaterial* RawMaterial = nullptr;  // the raw material of RawMaterialCode, or null
+  std::int32_t Code = 0;
+  std::int32_t RawMaterialCode = 0;
+  double Height = 0;  // the stock thickness, mm
+  double Price = 0;   // per kg, rescaled by the exchange rate
+};
+
+// One standard sheet thickness (a row of the shape-thicknesses table).
+class TStandardThicknessInfo {
+public:
+  CMaterialsList* Owner = nullptr;
+  std::int32_t Code = 0;
+  double Thickness = 0;  // mm
+};
+
+// Where a raw material's price came from (the price-source byte of the stock and of
+// GetPriceForCountry).
+enum TMaterialPriceSource : std::uint8_t {
+  mpsPriceList = 0,      // the raw material's regional prices
+  mpsHousePrice = 1,     // the fabricator's own price
+  mpsStockSize = 2,      // the stock-size row of the thickness
+  mpsRegion0 = 5,        // delivery region 0 (or its surcharged base price)
+  mpsRegion5 = 6,
+  mpsBase = 7,           // region 1, and the fallback of the other regions
+  mpsRegion2 = 8,
+  mpsRegion3 = 9,
+  mpsRegion4 = 11,
+  mpsSpecialCountry = 12,  // countries 40 and 171
+};
 
 // One raw material (one enabled row of the raw-materials table). Reals are 0 and texts empty
 // until the materials list fills them; "flag" fields hold 1 when set.
@@ -17,6 +54,19 @@ public:
 
   // The group's name for GroupCode; empty when the group table lacks it.
   AnsiString GetGroupName() const;
+  // The price per kg for delivery to a country, and where it came from: countries 40 and 171
+  // have a column of their own, the others the column of their region; a price of 0 falls
+  // back to the base price (times "USAMaterialSurcharge" in region 0). A country the price
+  // file lacks is a price-file error (EDataInvalid).
+  double GetPriceForCountry(std::int32_t countryCode, std::uint8_t& priceSource) const;
+  // The stock heights when the material has stock sizes, else the standard thicknesses within
+  // its thickness range (ends included); ascending.
+  void GetAvailableThicknesses(std::vector<double>& thicknesses) const;
+  // Copies of the material's stock sizes in ascending height; false when it has none.
+  bool GetShapesInfo(std::vector<TShapeInfo>& shapes) const;
+  // The stock-size price of the thickness, the mean of the stock-size prices when no size has
+  // it (or the thickness is 0), and without stock sizes the base price, else the special one.
+  double GetPricePerKgForThickness(double thickness) const;
   // ColdFormRating / MachiningRating, upper-cased, is none of "", "N/A" and "POOR".
   bool IsColdFormable() const;
   bool IsMachinable() const;
@@ -95,6 +145,35 @@ public:
 class TShapedMaterial {
 public:
   explicit TShapedMaterial(CMaterialsList* owner = nullptr) : Owner(owner) {}
+
+  // Kind 1, or kind 2 thinner than 1/8 inch: priced by area when the material has an area price.
+  bool UsesAreaPrice() const;
+  // The stock's weight (one pound for the bulk kinds 3 and 4) at the fabricator's house price,
+  // else the country-83 price of turned stock, else the custom price, else the raw material's
+  // price for the fabricator's country. Settles PriceSource.
+  double GetWeightPrice(IMaterialFabricator* fabricator);
+  // The price of the stock at a fabricator: area-priced sheet costs at least its weight price;
+  // bulk material is priced per pound (powder price, else the weight price of a pound times
+  // "SheetToPowderCostCoef").
+  double GetStockPrice(std::int32_t fabricatorID);
+  // The stock price per pound (bulk kinds: the stock price itself), per kg, per square inch,
+  // per square metre and per cubic inch; 0 for a stock without weight, area or volume.
+  double GetPricePerLb(std::int32_t fabricatorID);
+  double GetPricePerKg(std::int32_t fabricatorID);
+  double GetPricePerSqInch(std::int32_t fabricatorID);
+  double GetPricePerSqM(std::int32_t fabricatorID);
+  double GetPricePerCubicInch(std::int32_t fabricatorID);
+  double GetWidthInch() const;
+  double GetLengthInch() const;
+  double GetThicknessInch() const;
+  double GetVolume() const;  // cubic mm
+  double GetVolumeInch3() const;
+  double GetWeightLb() const;
+  // "larger x smaller x thickness" in the display unit; unit mode 0 (or 2 with the units
+  // setting on) adds a blank and the unit's name.
+  AnsiString GetSizeText(std::uint8_t unitMode) const;
+  // "<t> mm thick: <p> $/sq m" (or "$/sq in" in inches) for a stock-size price, else "<p> $/kg".
+  AnsiString GetPriceText(std::int32_t fabricatorID);
 
   CMaterialsList* Owner = nullptr;
   std::int32_t RawMaterialCode = -1;

@@ -1,5 +1,6 @@
 #include "machines/tool_machine.h"
 
+#include "app/info_rich_text.h"
 #include "foundation/assertion.h"
 #include "foundation/streams.h"
 #include "machines/machine_owner.h"
@@ -153,6 +154,11 @@ void CToolFabricationMachine::GetSpecifications(std::vector<TMachineSpecificatio
   // The order number is not known yet; the fabricator information puts it in later.
   if (purpose == spFabricatorInfo)
     add("Mark tool \"" + FOwner->GetJobTitle() + " Job %ORDERID%\"", AnsiString(), 1, 0);
+}
+
+void CToolFabricationMachine::WriteSpecLines(CInfoRE& richText) {
+  if (FToolOrigin != toManufacture) return;
+  richText.AddLine("Quantity of tools to be made: " + std::to_string(GetTotalQuantity()));
 }
 
 TControlRef CToolFabricationMachine::GetToolControlsPanel() {

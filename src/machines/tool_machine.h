@@ -37,6 +37,8 @@ public:
   void CorrectInvolvingParams() override;
   bool IsFirstMachine() override { return true; }
   void GetSpecifications(std::vector<TMachineSpecification>& lines, std::uint8_t purpose) override;
+  // Only for tools to be made: the number of tools.
+  void WriteSpecLines(CInfoRE& richText) override;
   std::int32_t GetMaterialCode() override { return FToolMaterialCode; }
   // The part is not told.
   void SetMaterialCode(std::int32_t code) override { FToolMaterialCode = code; }

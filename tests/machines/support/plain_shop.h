@@ -29,13 +29,23 @@ public:
   double GetFloatProperty(int index, bool demand) override {
     ++Reads;
     if (AccessFlag || NotifyFlag) ++MarkedReads;
-    auto it = Properties.find(index);
-    const double value = it == Properties.end() ? -1.0 : it->second;
-    if (value != -1.0) return value;
-    if (demand) throw EDataInvalid("Property " + std::to_string(index) + " is missing");
+    if (!IsPropertyMissing(index)) return Properties[index];
+    if (demand) RaiseMissingMachineProperty(Id, index);
     return 0.0;
   }
+  std::int32_t GetIntProperty(int index, bool demand) override {
+    return static_cast<std::int32_t>(GetFloatProperty(index, demand));
+  }
+  bool IsPropertyMissing(int index) override {
+    auto it = Properties.find(index);
+    return it == Properties.end() || it->second == -1.0;
+  }
   std::int32_t GetMachID() override { return Id; }
+  std::int32_t GetMTI() override { return MTI; }
+  bool IsLathe() override { return false; }
+  std::int32_t GetFabricatorID() override { return FabricatorID; }
+  AnsiString GetMachineName() override { return "Machine " + std::to_string(Id); }
+  AnsiString GetQualityLevel() override { return AnsiString(); }
   bool IsEnabled() override { return Enabled; }
   bool GetAccessFlag() override { return AccessFlag; }
   void SetAccessFlag(bool value) override { AccessFlag = value; }
@@ -45,6 +55,8 @@ public:
   std::int32_t Id;
   std::map<int, double> Properties;
   bool Enabled;
+  std::int32_t MTI = 0;
+  std::int32_t FabricatorID = 1;
   bool AccessFlag = false;
   bool NotifyFlag = true;
   int Reads = 0;
@@ -57,21 +69,48 @@ public:
     records.clear();
     for (auto& record : ByMTI[mti]) records.push_back(record.get());
   }
+  TPropertyAccessHandler SetOnPropertyAccess(TPropertyAccessHandler handler) override {
+    std::swap(OnPropertyAccess, handler);
+    return handler;
+  }
   PlainRecord& Add(std::int32_t mti, std::int32_t id, std::map<int, double> properties, bool enabled = true) {
     ByMTI[mti].push_back(std::make_unique<PlainRecord>(id, std::move(properties), enabled));
+    ByMTI[mti].back()->MTI = mti;
     return *ByMTI[mti].back();
   }
+  TPropertyAccessHandler OnPropertyAccess;
   std::map<std::int32_t, std::vector<std::unique_ptr<PlainRecord>>> ByMTI;
 };
 
+// A priced record: the times, costs and components a test gives it.
 class PlainSingleFabRecord : public ISingleFabRecord {
 public:
   PlainSingleFabRecord(IMachineProperties* properties, CMachineTool* machine)
       : Properties(properties), Machine(machine) {}
   IMachineProperties* GetMachineProperties() override { return Properties; }
   CMachineTool* GetMachineTool() override { return Machine; }
+  std::int32_t GetMachineID() override { return Properties != nullptr ? Properties->GetMachID() : MachineID; }
+  AnsiString GetMachineText() override {
+    const std::int32_t id = GetMachineID();
+    return id < 0 ? std::to_string(id) : Machine->GetMachineText(this);
+  }
+  double GetSetupTime() override { return SetupTime; }
+  double GetTotalTime() override { return TotalTime; }
+  double GetToolChangeTimePerPart() override { return ToolChangeTime; }
+  double GetFaceChangeTimePerPart() override { return FaceChangeTime; }
+  double GetSetupCost() override { return SetupCost; }
+  double GetTotalCost() override { return TotalCost; }
+  std::int32_t GetPriceComponentsCount() override { return static_cast<std::int32_t>(Components.size()); }
+  TPriceComponentLine GetPriceComponent(std::int32_t index) override {
+    return Components.at(static_cast<std::size_t>(index));
+  }
+
   IMachineProperties* Properties;
   CMachineTool* Machine;
+  std::int32_t MachineID = -1;  // without a fabricator machine
+  double SetupTime = 0, TotalTime = 0, ToolChangeTime = 0, FaceChangeTime = 0;
+  double SetupCost = 0, TotalCost = 0;
+  std::vector<TPriceComponentLine> Components;
 };
 
 // Registered defaults, read in the section current at the time of the read.
@@ -108,14 +147,58 @@ public:
   CMachineColorsManager* GetMachineColors() override { return &Colours; }
   IFabricatorRecords* GetFabricatorRecords() override { return &Fabricators; }
   void MarkDesignModified() override { ++ModifiedMarks; }
+  CMachineTool* MachineToolByMTT(std::uint8_t code) override {
+    auto it = Shop.find(code);
+    return it == Shop.end() ? nullptr : it->second;
+  }
   std::int32_t GetJobQuantity() override { return Quantity; }
   void SetJobQuantity(std::int32_t quantity) override { Quantity = quantity; }
   AnsiString GetJobTitle() override { return Title; }
-  int GetPartMachinesCount() override { return static_cast<int>(Machines.size()); }
-  CMachineTool* GetPartMachine(int index) override { return Machines.at(static_cast<std::size_t>(index)); }
+  bool GetJobInfoMode() override { return InfoMode; }
+  IPricingInfo* GetPricingInfo() override { return PricingInfo; }
+  int GetPartMachinesCount() override { return GetUsedProcessesCount(); }
+  CMachineTool* GetPartMachine(int index) override { return GetUsedProcess(index)->MT; }
   void AddPartMachine(CMachineTool* machine, int index, bool notify) override {
-    Machines.insert(index < 0 ? Machines.end() : Machines.begin() + index, machine);
+    AddUsedProcess(machine, index);
     if (notify) machine->OnAddedToPart();
+  }
+  int GetUsedProcessesCount() override { return static_cast<int>(Processes.size()); }
+  TManufacturingProcess* GetUsedProcess(int index) override {
+    ZASSERT_TEXT(index >= 0 && index < GetUsedProcessesCount(), "_Index < UsedProcessesCount");
+    return Processes[static_cast<std::size_t>(index)].get();
+  }
+  void AddUsedProcess(CMachineTool* machine, int index) override {
+    ZASSERT_TEXT(machine != nullptr, "MfgProcess != NULL");
+    auto process = std::make_unique<TManufacturingProcess>();
+    process->MT = machine;
+    process->Name = machine->GetName();
+    InsertUsedProcess(std::move(process), index);
+  }
+  void InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) override {
+    Processes.insert(index < 0 ? Processes.end() : Processes.begin() + index, std::move(process));
+  }
+  std::unique_ptr<TManufacturingProcess> RemoveUsedProcessAt(int index) override {
+    GetUsedProcess(index);
+    auto process = std::move(Processes[static_cast<std::size_t>(index)]);
+    Processes.erase(Processes.begin() + index);
+    return process;
+  }
+  void RemoveUnusedMachines() override {
+    std::erase_if(Processes, [](const auto& process) { return !process->MT->HasLines(); });
+  }
+  void RemoveMachineByType(std::uint8_t code) override {
+    CMachineTool* machine = MachineToolByMTT(code);
+    for (std::size_t i = 0; i < Processes.size(); ++i)
+      if (machine != nullptr && Processes[i]->MT == machine) {
+        Processes.erase(Processes.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
+  bool UsesMachineType(std::uint8_t code) override {
+    CMachineTool* machine = MachineToolByMTT(code);
+    for (const auto& process : Processes)
+      if (machine != nullptr && process->MT == machine) return true;
+    return false;
   }
   CCollectionDrawingContainer* GetDesign() override { return Design; }
   C2DEditor* GetPartEditor() override { return PartEditor; }
@@ -132,13 +215,27 @@ public:
   std::int32_t GetMachineMaterialCode() override { return MachineMaterialCode; }
   void SetMachineMaterialCode(std::int32_t code) override { MachineMaterialCode = code; }
 
+  // The part's machines as a list: one process each, in order.
+  void SetPartMachines(const std::vector<CMachineTool*>& machines) {
+    Processes.clear();
+    for (CMachineTool* machine : machines) AddUsedProcess(machine, -1);
+  }
+  std::vector<CMachineTool*> PartMachines() const {
+    std::vector<CMachineTool*> machines;
+    for (const auto& process : Processes) machines.push_back(process->MT);
+    return machines;
+  }
+
   bool PriceFileValid = true;
   CMachineColorsManager Colours;
   PlainFabricators Fabricators;
   int ModifiedMarks = 0;
+  std::map<std::uint8_t, CMachineTool*> Shop;  // the shop's machines by code, not owned
   std::int32_t Quantity = 1;
   AnsiString Title = "Bracket for Pump";
-  std::vector<CMachineTool*> Machines;
+  bool InfoMode = false;
+  IPricingInfo* PricingInfo = nullptr;
+  std::vector<std::unique_ptr<TManufacturingProcess>> Processes;
   CCollectionDrawingContainer* Design = nullptr;
   C2DEditor* PartEditor = nullptr;
   CCollectionDrawingContainer* CollectionWithEditor = nullptr;
@@ -162,6 +259,8 @@ struct CompanionLog {
   int AssignersMade = 0;
   int AssignersFreed = 0;
   std::vector<std::int32_t> Assignments;
+  std::vector<std::uint8_t> CalculationModes;
+  double Total = 0;  // what the calculators answer
 };
 
 class PlainExpert : public IMachineExpert {
@@ -176,9 +275,15 @@ public:
   CompanionLog& Log;
 };
 
+// Prices every record at the log's total and notes the modes it was asked for.
 class PlainCalculator : public IMachinePriceCalculator {
 public:
-  PlainCalculator(CompanionLog& log, CMachineTool& owner) : Owner(&owner) { ++log.CalculatorsMade; }
+  PlainCalculator(CompanionLog& log, CMachineTool& owner) : Log(log), Owner(&owner) { ++log.CalculatorsMade; }
+  double Calculate(std::uint8_t mode) override {
+    Log.CalculationModes.push_back(mode);
+    return Log.Total;
+  }
+  CompanionLog& Log;
   CMachineTool* Owner;
 };
 
