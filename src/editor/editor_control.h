@@ -1,7 +1,8 @@
 // The 2D editor control: one view of a design shown through the graphics library, with its
 // view transform, zoom and pan, grid, painting, off-screen rendering and the binding of a view
-// container. The window it draws into is a seam (CEditorSurface): the OpenGL panel in
-// editor/ui in the program, a plain surface in tests. Everything here runs on the main thread.
+// container; picking and selecting, the mouse and key commands and the editing commands. The
+// window it draws into is a seam (CEditorSurface): the OpenGL panel in editor/ui in the
+// program, a plain surface in tests. Everything here runs on the main thread.
 //
 // Coordinates are world units (millimetres of the design, y up) unless called pixels; pixels
 // are window client coordinates (y down) unless said otherwise.
@@ -335,7 +336,6 @@ public:
   // The mouse-command state machine: select, zoom and pan here, the draw modes in
   // DrawModeCommand, the handle drags in the HandleDrag operations.
   virtual void cpProcessCommand(cpMouseCommandEnum command);
-  bool IsMouseButtonDown() const { return FButtonPhase == 0; }
 
   // ---------------------------------------------------------------- keys (keyboard.cpp)
   void KeyDown(std::uint16_t& key, TShiftState shift);

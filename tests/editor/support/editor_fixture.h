@@ -187,7 +187,6 @@ public:
   }
   bool ConfirmOkCancel(const AnsiString& caption, const AnsiString& text) override {
     Questions.push_back(caption + ": " + text);
-    if (OnQuestion) OnQuestion();
     return AnswerOk;
   }
 
@@ -212,7 +211,6 @@ public:
   // The lock question: what was asked, and the answer given (OK unless told otherwise).
   std::vector<AnsiString> Questions;
   bool AnswerOk = true;
-  std::function<void()> OnQuestion;
 };
 
 // The editor with its inner state open to the tests.
