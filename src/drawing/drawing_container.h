@@ -363,3 +363,19 @@ protected:
 
 // A process-wide source of undo state values.
 std::uint64_t NewUndoStateId();
+
+// Puts the view's ident counters back when it goes, as far as no item made meanwhile still holds
+// an ident above them: items made for a passing purpose (copies for a query, linked outlines
+// built for an answer) use up no idents, and the design saves to the same bytes afterwards.
+class CKeepIdentCounters {
+public:
+  explicit CKeepIdentCounters(CDrawingContainer* view);
+  ~CKeepIdentCounters();
+  CKeepIdentCounters(const CKeepIdentCounters&) = delete;
+  CKeepIdentCounters& operator=(const CKeepIdentCounters&) = delete;
+
+private:
+  CDrawingContainer* View;
+  std::int32_t NextObj = 0;
+  std::int32_t NextGroup = 0;
+};

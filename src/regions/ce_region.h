@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "regions/ce_primitives.h"
 
@@ -82,6 +83,22 @@ public:
   // Whether some primitive starts and some ends at the point, and the point is at or beyond
   // the left or right edge of the box of the one that starts there.
   bool IsOneSidedVertex(const CEPoint& point) const;
+
+  // --- Offset (region_offset.cpp) ---
+  // This outline offset by the distance (positive: outwards, since regions run
+  // counter-clockwise), with round corners where the offset pieces part and trimmed corners
+  // where they cross, its self-crossings resolved into clean loops. The new region has this
+  // one's IsOuter; it is empty when the outline vanished and heads a chain of regions through
+  // Next when it split.
+  std::unique_ptr<CERegion> Offset(double distance) const;
+  // The number of corners at which the outline, offset by 0.01 away from the material
+  // (outwards for an outer region, inwards for a hole), had to be joined.
+  int CountSharpCorners() const;
+  // Offsets the source into the empty target (whose IsOuter the caller sets). Returns the
+  // corners counted by mode: 0 trimmed ones, 1 joined ones, 2 both, any other mode 0. With a
+  // list, it receives the source corner point of every counted corner, in walk order.
+  static int BuildOffset(const CERegion* source, CERegion* target, double distance, int mode,
+                         std::vector<CEPoint>* cornerPoints);
 
   // --- Crossings (defined with the crossing tests, ce_crossings.cpp) ---
   // Whether some primitive of the region crosses p; the distinct crossings go to the
