@@ -20,6 +20,7 @@
 #include "editor/ui/editor_ui.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/exceptions.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
@@ -31,6 +32,7 @@
 #include "machines/ui/machines_ui.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
+#include "pricing/pickup_time.h"
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
 
@@ -90,6 +92,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ShowError(e.Message());
       CreateFabricatorsManager(nullptr);
     }
+    // The part handling times, read from the handling tables now, before any price run asks.
+    // Damaged tables are reported; the first question reads them again.
+    try {
+      CreateAppPickupTimeInterpolator();
+    } catch (const Exception& e) {
+      ShowError(e.Message());
+    }
     InitOutlineFonts();
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
@@ -122,6 +131,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     SetDesignPreviewRenderer(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();
+    DestroyAppPickupTimeInterpolator();
     FreeFabricatorsManager();
   }
   FreePricingLogger();
