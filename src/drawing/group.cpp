@@ -672,8 +672,10 @@ void CGroup::WriteItems(TStream* stream, bool withAuxiliary) {
   }
   stream->WriteValue<std::int32_t>(static_cast<std::int32_t>(prims.size()));
   stream->WriteValue<std::int32_t>(static_cast<std::int32_t>(subs.size()));
-  stream->WriteValue<double>(GetCentreX());
-  stream->WriteValue<double>(GetCentreY());
+  // The centre as GetCentreX and GetCentreY give it, without fixing an undefined one: copying a
+  // group (for the clipboard, or a query's copy in another view) leaves the group as it was.
+  stream->WriteValue<double>(CentreX == DBL_MAX ? (MinX + MaxX) / 2.0 : CentreX);
+  stream->WriteValue<double>(CentreY == DBL_MAX ? (MinY + MaxY) / 2.0 : CentreY);
   for (CDrawingPrim* p : prims) {
     WriteComponent(*stream, *p);
     p->SaveToStream(stream);

@@ -25,8 +25,6 @@ class CChainGroupingEditor;
 struct TViewOffset;
 struct TWriteBackResult;
 
-// Number of machine-tool types that have a machine list and a region map.
-inline constexpr int kMachineToolTypeCount = 23;
 // The marker in front of the machine view's own fields in the view record.
 inline constexpr std::int32_t kMachineViewMarker = 1001;
 // A view kind not set yet.
