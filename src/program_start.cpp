@@ -11,14 +11,17 @@
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
+#include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
+#include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/exceptions.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
@@ -26,8 +29,11 @@
 #include "foundation/ui/program_locale.h"
 #include "jobs/fabricators_manager.h"
 #include "machines/machine_constants.h"
+#include "machines/pseudo_machines.h"
+#include "machines/ui/machines_ui.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
+#include "pricing/pickup_time.h"
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
 #include "regions/updated_region.h"
@@ -51,8 +57,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   QApplication::setApplicationName("Tessaline");
   // Numbers are shown and typed the one way the user's environment asks for.
   UseEnvironmentLocale();
-  // The streamed classes of designs, clipboard and undo snapshots.
+  // The streamed classes of designs, clipboard and undo snapshots, and the machine kinds of
+  // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
+  RegisterPseudoMachineKinds();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
@@ -73,6 +81,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FoundationUi foundationUi;
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
+    // Drawing items travel through the system clipboard, also to and from other copies.
+    InstallQtClipboard();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -86,10 +96,20 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ShowError(e.Message());
       CreateFabricatorsManager(nullptr);
     }
+    // The part handling times, read from the handling tables now, before any price run asks.
+    // Damaged tables are reported; the first question reads them again.
+    try {
+      CreateAppPickupTimeInterpolator();
+    } catch (const Exception& e) {
+      ShowError(e.Message());
+    }
     InitOutlineFonts();
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The machines' property panels and the shared specification controls; they go after the
+    // window (and the shop's machines with it).
+    MachinesUi machinesUi;
     {
       // The window and its editor go before the glyph cache.
       QMainWindow window;
@@ -98,6 +118,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       auto* editor = new CEditorPanel(&window);
       window.setCentralWidget(editor);
       ApplyMainWindowEditorSettings(editor->Editor());
+      // Every change of the design can be undone.
+      editor->Editor().GetDesign()->SetUndoEnabled(true);
       const QStringList arguments = QApplication::arguments();
       const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
       if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
@@ -111,7 +133,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveQtClipboard();
     DestroyOutlineFonts();
+    DestroyAppPickupTimeInterpolator();
     FreeFabricatorsManager();
   }
   FreePricingLogger();

@@ -62,7 +62,7 @@ struct TManufacturingProcess {
 
   CMachineTool* MT = nullptr;
   AnsiString Name;
-  // Set for the finisher's processes only.
+  // Set for the finisher's processes only (finishing_methods.h).
   const TFinishingMethod* FinishingMethod = nullptr;
 };
 
