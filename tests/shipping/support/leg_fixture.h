@@ -30,7 +30,7 @@ inline constexpr std::int32_t kCanada = 33;
 inline constexpr std::int32_t kPoundShipper = 1;
 inline constexpr std::int32_t kKiloShipper = 2;
 inline constexpr std::int32_t kOddUnitsShipper = 3;
-inline constexpr double kKiloShipperPaperwork = 12.5;
+inline constexpr double kKiloShipperPaperwork = 12.5;  // as the table below writes it
 
 class PlainFabricators : public IShippingFabricators {
 public:
@@ -69,10 +69,9 @@ inline std::string LegShipping(const std::vector<std::string>& methods,
                                const std::vector<std::string>& extendedAreas = {}) {
   std::vector<std::string> areas;
   for (std::size_t i = 0; i < extendedAreas.size(); ++i)
-    areas.push_back("Area " + std::to_string(i + 1) + ";" + extendedAreas[i]);
+    areas.push_back(std::to_string(i + 1) + ";Area " + std::to_string(i + 1) + ";" + extendedAreas[i]);
   return Table(kShippersTableName, "Names;CostOfPaperworkAtZov;ShippersWeightUnitsSystem",
-               {"1;Parcel Co;0;0", "2;Kilo Freight;" + std::to_string(kKiloShipperPaperwork) + ";1",
-                "3;Odd Units;0;7"}) +
+               {"1;Parcel Co;0;0", "2;Kilo Freight;12.5;1", "3;Odd Units;0;7"}) +
          Table(kShippingMethodsTableName, MethodColumns(), methods) +
          Table(kShippingPricingTableName, "Names;" + kModelColumns, models) +
          Table(kExtendedAreaSurchargeTableName, "Names;Country;ShippingMethodID", areas) +
