@@ -11,8 +11,10 @@
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
+#include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/outline_font.h"
+#include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
@@ -75,6 +77,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FoundationUi foundationUi;
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
+    // Drawing items travel through the system clipboard, also to and from other copies.
+    InstallQtClipboard();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -110,6 +114,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       auto* editor = new CEditorPanel(&window);
       window.setCentralWidget(editor);
       ApplyMainWindowEditorSettings(editor->Editor());
+      // Every change of the design can be undone.
+      editor->Editor().GetDesign()->SetUndoEnabled(true);
       const QStringList arguments = QApplication::arguments();
       const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
       if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
@@ -123,6 +129,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveQtClipboard();
     DestroyOutlineFonts();
     DestroyAppPickupTimeInterpolator();
     FreeFabricatorsManager();
