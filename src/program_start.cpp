@@ -11,13 +11,17 @@
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
+#include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
+#include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/exceptions.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
@@ -31,8 +35,10 @@
 #include "machines/ui/machines_ui.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
+#include "pricing/pickup_time.h"
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
+#include "regions/updated_region.h"
 
 namespace {
 
@@ -68,6 +74,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // Mill planning's outlines of regions after a tool pass along their bounding regions.
+  SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
@@ -86,6 +94,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FoundationUi foundationUi;
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
+    // Drawing items travel through the system clipboard, also to and from other copies.
+    InstallQtClipboard();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -98,6 +108,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     } catch (const EDataInvalid& e) {
       ShowError(e.Message());
       CreateFabricatorsManager(nullptr);
+    }
+    // The part handling times, read from the handling tables now, before any price run asks.
+    // Damaged tables are reported; the first question reads them again.
+    try {
+      CreateAppPickupTimeInterpolator();
+    } catch (const Exception& e) {
+      ShowError(e.Message());
     }
     InitOutlineFonts();
     // The editor's colours and its off-screen pictures for the design open dialog.
@@ -114,6 +131,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       auto* editor = new CEditorPanel(&window);
       window.setCentralWidget(editor);
       ApplyMainWindowEditorSettings(editor->Editor());
+      // Every change of the design can be undone.
+      editor->Editor().GetDesign()->SetUndoEnabled(true);
       // The works object (the job, the part and a machine of every registered kind) on the
       // editor, with the hooks through which the drawing model, the preferences and the
       // internal-error path reach it. The program now offers what a running window offers.
@@ -142,7 +161,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       FreeVellworks();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveQtClipboard();
     DestroyOutlineFonts();
+    DestroyAppPickupTimeInterpolator();
     FreeFabricatorsManager();
   }
   FreePricingLogger();
@@ -151,5 +172,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
   FreeAppPricingModesManager();
+  SetUpdatedRegionBuilder(nullptr);
   return result;
 }

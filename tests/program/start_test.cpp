@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "drawing/collection.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_services.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
@@ -23,13 +27,11 @@
 #include "foundation/typed_values.h"
 #include "foundation/unit_text.h"
 #include "foundation/ui/data_table_grid.h"
-#include "drawing/collection.h"
-#include "drawing/drawing_classes.h"
-#include "drawing/machine_services.h"
 #include "jobs/job.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "program_start.h"
+#include "regions/updated_region.h"
 
 namespace {
 
@@ -153,7 +155,15 @@ TEST(ProgramStart, ALocaleTheSystemLacksLeavesTheWholeProgramInC) {
   });
 }
 
+// The hooks the region analysis fills are in place while the program runs, and gone after.
+TEST(ProgramStart, RegionAnalysisHooksAreInstalledForTheRun) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  RunProgramWith([] { EXPECT_EQ(GetUpdatedRegionBuilder(), &BuildUpdatedRegionOutline); });
+  EXPECT_EQ(GetUpdatedRegionBuilder(), nullptr);
+}
+
 TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
   // A design of one line, as its drawing section alone.
   char folder[] = "/tmp/tess-start-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
