@@ -255,8 +255,7 @@ float C2DAnalyzer::GetMinDistanceLineToRegion(CDrawingPrim* group, double x1, do
 
 bool C2DAnalyzer::ExtremeHorizontalEdgeHasLength(CDrawingPrim* group, bool top, double length) {
   if (group == nullptr) return false;
-  const std::unique_ptr<CERegion> region =
-      Convert(group, FirstRegionOf(group), kExactMode, true);
+  const std::unique_ptr<CERegion> region = Convert(group, FirstRegionOf(group), kExactMode, true);
   region->MergeCollinearStraights(0);
   double found = 0.0;
   // Both searches start beyond every edge: a part lying below y = -1 has a top edge too.
