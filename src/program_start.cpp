@@ -13,6 +13,7 @@
 #include "app/ui/splash_form.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
@@ -35,6 +36,7 @@
 #include "pricing/pickup_time.h"
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
+#include "regions/updated_region.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // Mill planning's outlines of regions after a tool pass along their bounding regions.
+  SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
@@ -140,5 +144,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
   FreeAppPricingModesManager();
+  SetUpdatedRegionBuilder(nullptr);
   return result;
 }
