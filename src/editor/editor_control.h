@@ -131,8 +131,6 @@ public:
   MouseMoveCommandEnum GetCurrMouseMoveCommand() const { return FCurrMouseMoveCommand; }
   unsigned ShortMoveResizeTime = 100;
   bool AutoCancelDrawingLine = false;
-  // The kind of text the text tool makes: 0 a stroke-font text, 1 a TrueType outline text.
-  std::uint8_t FNewTextKind = 1;
   bool GetIgnoreMouseCommand() const { return FIgnoreMouseCommand; }
   void SetIgnoreMouseCommand(bool value) { FIgnoreMouseCommand = value; }
   // A view bound while this is set is fitted on its first paint when nothing of it is visible.

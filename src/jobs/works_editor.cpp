@@ -26,4 +26,4 @@ void CEditorWorks::DesignLoaded() {
   FEditor.DrawingLoad();
 }
 
-void CEditorWorks::SetOutlineTextTool(bool outline) { FEditor.FNewTextKind = outline ? 1 : 0; }
+void CEditorWorks::SetOutlineTextTool(bool outline) { FEditor.SetNewTextKind(outline ? 1 : 0); }

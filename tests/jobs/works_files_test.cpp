@@ -286,9 +286,9 @@ TEST_F(WorksOnTheEditor, TheEditorsDesignIsThePartsAndALoadShowsItsTopView) {
 
   // New texts: stroke texts for comments, outline texts otherwise.
   shop.SetCurrentMachineType(mtComment);
-  EXPECT_EQ(editor->FNewTextKind, 0);
+  EXPECT_EQ(editor->GetNewTextKind(), 0);
   shop.SetCurrentMachineType(mtLaserCutter);
-  EXPECT_EQ(editor->FNewTextKind, 1);
+  EXPECT_EQ(editor->GetNewTextKind(), 1);
 
   AddLine(*design, 0, mtLaserCutter);
   AddLine(*design, 2, mtComment);
