@@ -17,6 +17,8 @@
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
+#include "editor/old_drawing_converter.h"
+#include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
 #include "foundation/app_info.h"
@@ -104,6 +106,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ShowError(e.Message());
     }
     InitOutlineFonts();
+    // The main window's line commands turn arcs, circles and outline texts into splines.
+    SetSplineConversion(&EditorSplineConversion());
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
@@ -122,6 +126,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       editor->Editor().GetDesign()->SetUndoEnabled(true);
       const QStringList arguments = QApplication::arguments();
       const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
+      // A design of an older version is updated once it has been read in full.
+      if (opened) COldDrawingConverter update(editor->Editor().GetDesign(), &editor->Editor());
       if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
       window.show();
       splash.reset();
@@ -133,6 +139,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    SetSplineConversion(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();
     DestroyAppPickupTimeInterpolator();
