@@ -251,14 +251,15 @@ TEST_F(OldDrawingConverter, HolesTheTapperCannotTapOnlyLoseTheirMarks) {
   ScopedWorks withWorks(&works);
   ScopedBendTapServices withServices(&services);
   TView top = Plate();
-  // A square group hole whose lines carry a threaded edge, and a threaded circle on a tapping
-  // line's type that the tapper does not take.
+  // A square group hole whose lines carry a threaded edge, a threaded circle that is a boundary
+  // line, which the tapper does not take, and a threaded arc.
   top.Straight(5, 10, 10, 20, 10, 0, 0, MillParams(Thread(6)));
   top.Straight(6, 20, 10, 20, 20, 0, 0, MillParams(Thread(6)));
   top.Straight(7, 20, 20, 10, 20, 0, 0, MillParams(Thread(6)));
   top.Straight(8, 10, 20, 10, 10, 0, 0, MillParams(Thread(6)));
   top.Group(1000002, {5, 6, 7, 8}, 10, 20, 10, 20);
   top.Circle(9, 60, 30, 5, 0, 0, MillParams(Thread(6)));
+  top.Arc(10, 80, 30, 5, 0.0, 3.0, 0, 0, MillParams(Thread(6)));
   Open(design_bytes::Section(27, {top}));
   ViewOf(kTop).FindObjByIdent(9)->SetBoundary(true);
   Convert();
@@ -267,6 +268,7 @@ TEST_F(OldDrawingConverter, HolesTheTapperCannotTapOnlyLoseTheirMarks) {
   EXPECT_FALSE(Mill(ViewOf(kTop).FindObjByIdent(5))->Near.Threaded);
   EXPECT_DOUBLE_EQ(static_cast<CCircle*>(ViewOf(kTop).FindObjByIdent(9))->Radius, 5.0);
   EXPECT_FALSE(Mill(ViewOf(kTop).FindObjByIdent(9))->Near.Threaded);
+  EXPECT_FALSE(Mill(ViewOf(kTop).FindObjByIdent(10))->Near.Threaded);
 }
 
 TEST_F(OldDrawingConverter, WithoutTheTappersServicesThreadedEdgesAreLeftAlone) {
