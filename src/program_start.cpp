@@ -17,6 +17,8 @@
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
+#include "editor/old_drawing_converter.h"
+#include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
 #include "foundation/app_info.h"
@@ -117,6 +119,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ShowError(e.Message());
     }
     InitOutlineFonts();
+    // The main window's line commands turn arcs, circles and outline texts into splines.
+    SetSplineConversion(&EditorSplineConversion());
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
@@ -139,6 +143,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       CEditorWorks worksEditor(editor->Editor());
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
       SetProgramLevel(2);
+      // A design of an older version is updated once it has been read in full.
+      SetOldDesignConverter([editor](CCollectionDrawingContainer& design) {
+        COldDrawingConverter update(&design, &editor->Editor());
+      });
       const QStringList arguments = QApplication::arguments();
       const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
       const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
@@ -156,11 +164,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       });
       result = QApplication::exec();
       SetDesignSaveHook(nullptr);
+      SetOldDesignConverter(nullptr);
       SetProgramLevel(1);
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
     }
     SetDesignPreviewRenderer(nullptr);
+    SetSplineConversion(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();
     DestroyAppPickupTimeInterpolator();

@@ -8,10 +8,16 @@
 #include <QLocale>
 #include <QTest>
 
+#include <QMainWindow>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <typeinfo>
+
+#include <stdlib.h>
 #include <locale>
 #include <string>
 #include <vector>
@@ -20,6 +26,10 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_services.h"
+#include "drawing/text_objects.h"
+#include "editor/primitives_converter.h"
+#include "editor/support/design_bytes.h"
+#include "editor/ui/editor_panel.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
@@ -40,13 +50,14 @@ std::string EnvironmentLocale() {
   return all != nullptr ? all : "";
 }
 
-// Starts the program (with a design to open, when given) with the checks as its first work,
-// then ends it.
-void RunProgramWith(const std::function<void()>& checks, std::string design = "") {
+// Starts the program (with a design to open, when given) with the checks as its first work, then
+// ends it.
+void RunProgramWith(const std::function<void()>& checks, const std::string& design = {}) {
   char name[] = "tessaline";
-  char* argv[] = {name, design.data(), nullptr};
+  std::string path = design;
+  char* argv[] = {name, path.empty() ? nullptr : path.data(), nullptr};
   bool ran = false;
-  const int code = RunTessaline(design.empty() ? 1 : 2, argv, [&] {
+  const int code = RunTessaline(path.empty() ? 1 : 2, argv, [&] {
     checks();
     ran = true;
     QApplication::quit();
@@ -190,5 +201,44 @@ TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
   EXPECT_EQ(Vellworks, nullptr);
   EXPECT_EQ(GetMachineWorks(), nullptr);
   EXPECT_EQ(GetProgramLevel(), 1);
+  std::filesystem::remove_all(folder);
+}
+
+// The editor of the program's main window.
+C2DEditor* MainEditor() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<QMainWindow*>(w))
+      if (auto* panel = dynamic_cast<CEditorPanel*>(window->centralWidget())) return &panel->Editor();
+  return nullptr;
+}
+
+// A design of an older version named on the command line is updated as it opens, and the line
+// commands' conversion into splines is in place while the program runs.
+TEST(ProgramStart, AnOldDesignNamedOnTheCommandLineIsUpdated) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  design_bytes::TView left;
+  left.OutlineText(1, 12.5, -3, 7, 0, "Abc", 14);
+  char folder[] = "/tmp/tess-old-design-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/part.zov";
+  const std::vector<std::uint8_t> bytes = design_bytes::Section(27, {design_bytes::TView{}, design_bytes::TView{}, left});
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  RunProgramWith(
+      [] {
+        EXPECT_EQ(GetSplineConversion(), &EditorSplineConversion());
+        C2DEditor* editor = MainEditor();
+        ASSERT_NE(editor, nullptr);
+        CDrawingContainer* view = editor->GetDesign()->GetContainer(2);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->GetGraphObjCount(), 1);
+        CGraphic* text = view->GetGraphObj(0);
+        EXPECT_EQ(typeid(*text), typeid(CText));
+        EXPECT_EQ(static_cast<CText*>(text)->GetText(), "Abc");
+        EXPECT_EQ(text->GetLineMachineTool(), 14);
+        EXPECT_EQ(editor->GetCurrDrawingContainer(), editor->GetDesign()->GetContainer(0));
+      },
+      path);
+  EXPECT_EQ(GetSplineConversion(), nullptr);
   std::filesystem::remove_all(folder);
 }
