@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "app/appearance_manager.h"
+#include "app/features_manager.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
@@ -18,6 +20,7 @@
 #include "drawing/ui/qt_view_timer.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
+#include "experts/expert_services.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
@@ -59,6 +62,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // The experts' error record on operation parameters and the null machines' expert.
+  InstallExpertServices();
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
@@ -116,6 +121,18 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ApplyMainWindowEditorSettings(editor->Editor());
       // Every change of the design can be undone.
       editor->Editor().GetDesign()->SetUndoEnabled(true);
+      // What the experts and the commands share about the window, and the command table. The
+      // window shows one view at a time and keeps the editor's own settings; the lines have no
+      // machine colours to refresh yet, so a recolouring is a repaint.
+      C2DEditor& shown = editor->Editor();
+      auto* views = dynamic_cast<CMachineCollectionDrawingContainer*>(shown.GetDesign());
+      CreateAppearenceManager(
+          &shown, views,
+          [&shown, views](TViewEnum view) {
+            if (views != nullptr) shown.SetNewDrawingContainer(views->GetContainer(view));
+          },
+          [&shown] { ApplyMainWindowEditorSettings(shown); }, [&shown] { shown.ForcedInvalidate(); });
+      CreateFeaturesManager();
       const QStringList arguments = QApplication::arguments();
       const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
       if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
@@ -127,6 +144,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      DestroyAppearenceManager();
+      DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
     RemoveQtClipboard();
@@ -135,6 +154,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FreeFabricatorsManager();
   }
   FreePricingLogger();
+  RemoveExpertServices();
   FreeMaterialTables();
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
