@@ -15,6 +15,7 @@
 #include "app/ui/splash_form.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
@@ -38,6 +39,7 @@
 #include "pricing/pickup_time.h"
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
+#include "regions/updated_region.h"
 
 namespace {
 
@@ -64,6 +66,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterPseudoMachineKinds();
   // The experts' error record on operation parameters and the null machines' expert.
   InstallExpertServices();
+  // Mill planning's outlines of regions after a tool pass along their bounding regions.
+  SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
@@ -160,5 +164,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
   FreeAppPricingModesManager();
+  SetUpdatedRegionBuilder(nullptr);
   return result;
 }

@@ -30,6 +30,7 @@
 #include "foundation/ui/data_table_grid.h"
 #include "machines/null_machine.h"
 #include "program_start.h"
+#include "regions/updated_region.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ TEST(ProgramStart, ALocaleTheSystemLacksLeavesTheWholeProgramInC) {
 }
 
 TEST(ProgramStart, TheCommandTableAndTheExpertsAreInstalled) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
   RunProgramWith([] {
     ASSERT_NE(ZOVAppearenceManager, nullptr);
     ASSERT_NE(ZOVFeaturesManager, nullptr);
@@ -176,4 +178,11 @@ TEST(ProgramStart, TheCommandTableAndTheExpertsAreInstalled) {
   });
   EXPECT_EQ(ZOVAppearenceManager, nullptr);
   EXPECT_EQ(ZOVFeaturesManager, nullptr);
+}
+
+// The hooks the region analysis fills are in place while the program runs, and gone after.
+TEST(ProgramStart, RegionAnalysisHooksAreInstalledForTheRun) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  RunProgramWith([] { EXPECT_EQ(GetUpdatedRegionBuilder(), &BuildUpdatedRegionOutline); });
+  EXPECT_EQ(GetUpdatedRegionBuilder(), nullptr);
 }

@@ -28,6 +28,8 @@ inline constexpr double kPlywoodDensity = 0.0217;
 inline constexpr double kOakDensity = 0.0271;
 inline constexpr double kPlywoodPriceHome = 2.0, kPlywoodPriceIndia = 1.0;
 inline constexpr double kOakPriceHome = 4.0, kOakPriceIndia = 2.5;
+// Aluminium (code 1) reaches a fabricator in India this many days later than its trucking takes.
+inline constexpr double kAluminiumIndiaExtraDays = 3.5;
 
 // A raw material with its density and its prices for regions 0 (column 73) and 2 (column 75).
 inline std::string WoodRow(int ident, int code, const std::string& name, double density,
@@ -41,7 +43,7 @@ inline std::string WoodRow(int ident, int code, const std::string& name, double 
 
 inline std::string WoodsSection(bool plywood = true, bool oak = true) {
   std::string text = "[RAW_MATERIALS_TABLE]\n" + RawMaterialsStructure() + "\n";
-  text += RawRow(1, 1, "Aluminium") + "\n";
+  text += RawRow(1, 1, "Aluminium", {{94, std::to_string(kAluminiumIndiaExtraDays)}}) + "\n";
   if (plywood)
     text += WoodRow(2, 64, "Plywood", kPlywoodDensity, kPlywoodPriceHome, kPlywoodPriceIndia) + "\n";
   if (oak) text += WoodRow(3, 68, "Oak", kOakDensity, kOakPriceHome, kOakPriceIndia) + "\n";

@@ -39,10 +39,17 @@ QString TRunningProgram::Start(const QStringList& arguments, const QString& titl
   process_.setProcessChannelMode(QProcess::ForwardedChannels);
   process_.start();
   if (!process_.waitForStarted(10000)) return QString();
-  // The newest visible window of that title (a second copy has the same title).
-  id_ = CommandOutput("timeout 20 xdotool search --sync --onlyvisible --pid " + QString::number(process_.processId()) +
-                      " --name '" + titlePattern + "' | tail -1");
-  return id_;
+  // The newest visible window of that title (a second copy has the same title). A search fails
+  // outright when a window it looks at closes meanwhile (the splash), so it is asked again until
+  // the window shows; a machine busy with other tests may take a while to start the program.
+  const QString search = "xdotool search --onlyvisible --pid " + QString::number(process_.processId()) +
+                         " --name '" + titlePattern + "' | tail -1";
+  for (int attempt = 0; attempt < 120 && process_.state() == QProcess::Running; ++attempt) {
+    id_ = CommandOutput(search);
+    if (!id_.isEmpty()) return id_;
+    QTest::qWait(500);
+  }
+  return QString();
 }
 
 void TRunningProgram::Stop() {
@@ -73,7 +80,7 @@ QImage TRunningProgram::ShotNow() {
 
 QImage TRunningProgram::Shot(bool needDark) {
   QImage window;
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  for (int attempt = 0; attempt < 120; ++attempt) {
     QTest::qWait(250);
     window = ShotNow();
     if (window.isNull()) continue;
