@@ -31,6 +31,8 @@
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/fabricators_manager.h"
+#include "jobs/vellworks.h"
+#include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -51,6 +53,17 @@ std::unique_ptr<TCryptIniFile> OpenPriceFile(bool& valid) {
           store->ReadInt("General", "CurZovDatVersion", -1) == RequiredZovDatVersion;
   if (store) store->FReadOnly = true;
   return store;
+}
+
+// The works object on the main window's editor. Shipping tables that cannot be read are shown
+// and the program goes on without the price file's data, as with a price file that is not valid.
+void CreateWorksObject(IWorksEditor& editor, TCryptIniFile* validPriceFile) {
+  try {
+    CreateVellworks(&editor, validPriceFile, AppFabricatorsManager);
+  } catch (const EDataInvalid& e) {
+    ShowError(e.Message());
+    CreateVellworks(&editor, nullptr, AppFabricatorsManager);
+  }
 }
 
 }  // namespace
@@ -125,6 +138,12 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ApplyMainWindowEditorSettings(editor->Editor());
       // Every change of the design can be undone.
       editor->Editor().GetDesign()->SetUndoEnabled(true);
+      // The works object (the job, the part and a machine of every registered kind) on the
+      // editor, with the hooks through which the drawing model, the preferences and the
+      // internal-error path reach it. The program now offers what a running window offers.
+      CEditorWorks worksEditor(editor->Editor());
+      CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
+      SetProgramLevel(2);
       // What the experts and the commands share about the window, and the command table. The
       // window shows one view at a time and keeps the editor's own settings; the lines have no
       // machine colours to refresh yet, so a recolouring is a repaint.
@@ -138,8 +157,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
           [&shown] { ApplyMainWindowEditorSettings(shown); }, [&shown] { shown.ForcedInvalidate(); });
       CreateFeaturesManager();
       const QStringList arguments = QApplication::arguments();
-      const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
-      if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
+      const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
+      const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
+      if (opened) {
+        window.setWindowTitle("Tessaline - " + arguments[1]);
+        // After an internal error the open design may be saved where it came from.
+        SetDesignSaveHook([designFile] { return Vellworks != nullptr && Vellworks->SaveDesign(designFile); });
+      }
       window.show();
       splash.reset();
       QTimer::singleShot(0, [editor, opened, &onStarted] {
@@ -148,6 +172,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      SetDesignSaveHook(nullptr);
+      SetProgramLevel(1);
+      // Before the editor and the machines' panels it points at.
+      FreeVellworks();
       DestroyAppearenceManager();
       DestroyFeaturesManager();
     }

@@ -267,6 +267,19 @@ void CDrawingContainer::RecordItemDestruction(CDrawingPrim* item) {
     else UndoBeginModify(nullptr, item);
     return;
   }
+  // An empty text deleted right after it was added (nothing typed into it) leaves the history as
+  // if it had never been: no step that adds it and none that deletes it.
+  if (IsEmptyPlainText(item) && UndoList->GetCount() >= 2) {
+    UndoStuctType* added = UndoList->Last();
+    UndoStuctType* start = (*UndoList)[UndoList->GetCount() - 2];
+    if (added->EntryKind == ukAdded && added->EntryIdent == item->GetIdent() && start->EntryKind == ukTransaction) {
+      UndoList->Delete(UndoList->GetCount() - 1);
+      delete added;
+      UndoList->Delete(UndoList->GetCount() - 1);
+      delete start;
+      return;
+    }
+  }
   bool newTransaction = NeedMakeNewTran;
   auto* parent = dynamic_cast<CGroup*>(item->GetGroup());
   if (parent != nullptr && !parent->IsSelectionGroup()) {

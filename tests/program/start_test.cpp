@@ -11,14 +11,18 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <locale>
 #include <string>
 #include <vector>
 
 #include "app/appearance_manager.h"
 #include "app/features_manager.h"
+#include "drawing/collection.h"
+#include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_params.h"
+#include "drawing/machine_services.h"
 #include "editor/editor_control.h"
 #include "experts/expert_error.h"
 #include "foundation/crypt_ini.h"
@@ -28,6 +32,9 @@
 #include "foundation/typed_values.h"
 #include "foundation/unit_text.h"
 #include "foundation/ui/data_table_grid.h"
+#include "jobs/job.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
 #include "machines/null_machine.h"
 #include "program_start.h"
 #include "regions/updated_region.h"
@@ -39,12 +46,13 @@ std::string EnvironmentLocale() {
   return all != nullptr ? all : "";
 }
 
-// Starts the program with the checks as its first work, then ends it.
-void RunProgramWith(const std::function<void()>& checks) {
+// Starts the program (with a design to open, when given) with the checks as its first work,
+// then ends it.
+void RunProgramWith(const std::function<void()>& checks, std::string design = "") {
   char name[] = "tessaline";
-  char* argv[] = {name, nullptr};
+  char* argv[] = {name, design.data(), nullptr};
   bool ran = false;
-  const int code = RunTessaline(1, argv, [&] {
+  const int code = RunTessaline(design.empty() ? 1 : 2, argv, [&] {
     checks();
     ran = true;
     QApplication::quit();
@@ -185,4 +193,35 @@ TEST(ProgramStart, RegionAnalysisHooksAreInstalledForTheRun) {
   if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
   RunProgramWith([] { EXPECT_EQ(GetUpdatedRegionBuilder(), &BuildUpdatedRegionOutline); });
   EXPECT_EQ(GetUpdatedRegionBuilder(), nullptr);
+}
+
+TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  // A design of one line, as its drawing section alone.
+  char folder[] = "/tmp/tess-start-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/bracket.zov";
+  RegisterDrawingClasses();
+  {
+    CMachineCollectionDrawingContainer design;
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    design.GetContainer(0)->AddStraight(0, 0, 25, 0);
+    ASSERT_TRUE(design.SaveToFile(path));
+  }
+  RunProgramWith(
+      [] {
+        ASSERT_NE(Vellworks, nullptr);
+        EXPECT_EQ(GetMachineWorks(), Vellworks);
+        EXPECT_NE(Vellworks->MachineToolByMTT(mtComment), nullptr);
+        EXPECT_NE(Vellworks->MachineToolByMTT(mtExport), nullptr);
+        EXPECT_EQ(GetProgramLevel(), 2);
+        EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 1);
+        EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 1);
+        EXPECT_FALSE(Vellworks->IsModified());
+      },
+      path);
+  EXPECT_EQ(Vellworks, nullptr);
+  EXPECT_EQ(GetMachineWorks(), nullptr);
+  EXPECT_EQ(GetProgramLevel(), 1);
+  std::filesystem::remove_all(folder);
 }
