@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "app/appearance_manager.h"
+#include "app/features_manager.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
@@ -21,6 +23,7 @@
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
+#include "experts/expert_services.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
@@ -76,6 +79,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // The experts' error record on operation parameters and the null machines' expert.
+  InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
@@ -147,6 +152,18 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetOldDesignConverter([editor](CCollectionDrawingContainer& design) {
         COldDrawingConverter update(&design, &editor->Editor());
       });
+      // What the experts and the commands share about the window, and the command table. The
+      // window shows one view at a time and keeps the editor's own settings; the lines have no
+      // machine colours to refresh yet, so a recolouring is a repaint.
+      C2DEditor& shown = editor->Editor();
+      auto* views = dynamic_cast<CMachineCollectionDrawingContainer*>(shown.GetDesign());
+      CreateAppearenceManager(
+          &shown, views,
+          [&shown, views](TViewEnum view) {
+            if (views != nullptr) shown.SetNewDrawingContainer(views->GetContainer(view));
+          },
+          [&shown] { ApplyMainWindowEditorSettings(shown); }, [&shown] { shown.ForcedInvalidate(); });
+      CreateFeaturesManager();
       const QStringList arguments = QApplication::arguments();
       const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
       const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
@@ -168,6 +185,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetProgramLevel(1);
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      DestroyAppearenceManager();
+      DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
     SetSplineConversion(nullptr);
@@ -177,6 +196,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FreeFabricatorsManager();
   }
   FreePricingLogger();
+  RemoveExpertServices();
   FreeMaterialTables();
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);

@@ -22,14 +22,19 @@
 #include <string>
 #include <vector>
 
+#include "app/appearance_manager.h"
+#include "app/features_manager.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/machine_params.h"
 #include "drawing/machine_services.h"
 #include "drawing/text_objects.h"
 #include "editor/primitives_converter.h"
 #include "editor/support/design_bytes.h"
 #include "editor/ui/editor_panel.h"
+#include "editor/editor_control.h"
+#include "experts/expert_error.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
@@ -40,6 +45,7 @@
 #include "jobs/job.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "machines/null_machine.h"
 #include "program_start.h"
 #include "regions/updated_region.h"
 
@@ -164,6 +170,33 @@ TEST(ProgramStart, ALocaleTheSystemLacksLeavesTheWholeProgramInC) {
     ASSERT_TRUE(ParseLengthText("2.5", mm, 0));
     EXPECT_DOUBLE_EQ(mm, 2.5);
   });
+}
+
+TEST(ProgramStart, TheCommandTableAndTheExpertsAreInstalled) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  RunProgramWith([] {
+    ASSERT_NE(ZOVAppearenceManager, nullptr);
+    ASSERT_NE(ZOVFeaturesManager, nullptr);
+    C2DEditor* editor = ZOVAppearenceManager->Editor;
+    ASSERT_NE(editor, nullptr);
+    // The command handlers come later: a command of the table is refused, one outside it not
+    // found.
+    EXPECT_EQ(RunFeature(16), 4);
+    EXPECT_EQ(RunFeature(2), 1);
+    // An expert error brings its view on screen.
+    ZOVAppearenceManager->ShowView(vBack);
+    auto* shown = dynamic_cast<CMachineDrawingContainer*>(editor->GetCurrDrawingContainer());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetViewKind(), vBack);
+    // Operation parameters carry the experts' error record; null machines get their expert.
+    CMachineOperationParams params;
+    EXPECT_NE(dynamic_cast<TExpertError*>(params.ExpertError.get()), nullptr);
+    TExpertFactory allowing = SetAllAllowingExpertFactory(nullptr);
+    EXPECT_TRUE(static_cast<bool>(allowing));
+    SetAllAllowingExpertFactory(allowing);
+  });
+  EXPECT_EQ(ZOVAppearenceManager, nullptr);
+  EXPECT_EQ(ZOVFeaturesManager, nullptr);
 }
 
 // The hooks the region analysis fills are in place while the program runs, and gone after.
