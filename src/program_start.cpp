@@ -1,15 +1,18 @@
-// The program entry's work. The application shell replaces this plain main window with its own; until
-// then it shows the editor, with the design named on the command line fitted.
+// The program entry's work: the services every subsystem installs, the splash, the main window
+// with its slots filled by what this build has, and the message loop.
 #include "program_start.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QTimer>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
-#include "app/appearance_manager.h"
-#include "app/features_manager.h"
+#include "app/crash_note.h"
+#include "app/price_file_manager.h"
+#include "app/shell_services.h"
+#include "app/ui/main_form.h"
+#include "app/ui/tessaline_application.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
@@ -30,9 +33,12 @@
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
+#include "foundation/registry_manager.h"
+#include "foundation/user_data.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/fabricators_manager.h"
+#include "jobs/job.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
@@ -47,34 +53,134 @@
 
 namespace {
 
-// The price file beside the program, read-only. It is valid when it opened and carries the
-// data version this program needs; otherwise the constants take their defaults.
-std::unique_ptr<TCryptIniFile> OpenPriceFile(bool& valid) {
-  std::unique_ptr<TCryptIniFile> store;
-  valid = OpenCryptIniFile(store, DefaultPriceDataFolder() + "/zov.dat") == 0 &&
-          store->ReadInt("General", "CurZovDatVersion", -1) == RequiredZovDatVersion;
-  if (store) store->FReadOnly = true;
-  return store;
-}
-
-// The works object on the main window's editor. Shipping tables that cannot be read are shown
-// and the program goes on without the price file's data, as with a price file that is not valid.
-void CreateWorksObject(IWorksEditor& editor, TCryptIniFile* validPriceFile) {
+// What is read from the price file once the main window's price-file manager has opened it: the
+// general constants (also the foundation's real constants), the material tables, every
+// machine's constants on the same store and the fabricators with their machines (house prices
+// need the rupee rates of the general constants). Without a valid price file the constants take
+// their defaults and there are no tables and no fabricators; a damaged table is reported and the
+// program goes on as without a valid price file.
+void LoadPriceData(CPriceFileManager& priceFile) {
+  TCryptIniFile* store = priceFile.GetValidStore();
+  CreateGeneralConstants(store);
+  SetRealConstantSource(GeneralRealConst);
+  if (store != nullptr) CreateMaterialTables(*store);
+  SetMachineConstantsFactory(MakeMachineConstants);
   try {
-    CreateVellworks(&editor, validPriceFile, AppFabricatorsManager);
+    CreateFabricatorsManager(store);
   } catch (const EDataInvalid& e) {
     ShowError(e.Message());
-    CreateVellworks(&editor, nullptr, AppFabricatorsManager);
+    CreateFabricatorsManager(nullptr);
   }
+}
+
+void FreePriceData() {
+  FreeFabricatorsManager();
+  FreeMaterialTables();
+  SetMachineConstantsFactory(nullptr);
+  SetRealConstantSource(nullptr);
+  FreeGeneralConstants();
+}
+
+// The part handling times, read from the handling tables now, before any price run asks.
+// Damaged tables are reported; the first question reads them again.
+void CreatePickupTimes() {
+  try {
+    CreateAppPickupTimeInterpolator();
+  } catch (const Exception& e) {
+    ShowError(e.Message());
+  }
+}
+
+// The works object (the job, the part and a machine of every registered kind) on the main
+// window's editor, with the hooks through which the drawing model, the preferences and the
+// internal-error path reach it. The program offers what a running window offers while it lives.
+class TShellVellworks : public IShellWorks {
+public:
+  explicit TShellVellworks(C2DEditor& editor) : FEditorWorks(editor) {
+    TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
+    try {
+      CreateVellworks(&FEditorWorks, store, AppFabricatorsManager);
+    } catch (const EDataInvalid& e) {
+      // Shipping tables that cannot be read: on without the price file's data.
+      ShowError(e.Message());
+      CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
+    }
+    SetProgramLevel(2);
+    // A design of an older version is updated once it has been read in full.
+    C2DEditor* shown = &editor;
+    SetOldDesignConverter([shown](CCollectionDrawingContainer& design) { COldDrawingConverter update(&design, shown); });
+    // After an internal error the open design may be saved where it came from.
+    SetDesignSaveHook([] { return MainForm != nullptr && MainForm->SaveDesign(); });
+  }
+  ~TShellVellworks() override {
+    SetDesignSaveHook(nullptr);
+    SetOldDesignConverter(nullptr);
+    SetProgramLevel(1);
+    FreeVellworks();
+  }
+  bool IsModified() override { return Vellworks->IsModified(); }
+  void SetModified(bool modified) override { Vellworks->SetModified(modified); }
+  bool LoadDesign(const AnsiString& fileName) override { return Vellworks->LoadDesign(fileName); }
+  bool SaveDesign(const AnsiString& fileName) override { return Vellworks->SaveDesign(fileName); }
+  void NewDesign() override {
+    Vellworks->GetJob()->Reset();
+    FEditorWorks.ClearDesign();
+    Vellworks->SetModified(false);
+  }
+  void RefreshProcesses() override {}
+
+private:
+  CEditorWorks FEditorWorks;
+};
+
+// The slots this build fills; the others stay empty until their subsystems come.
+TShellSlots ProgramShellSlots() {
+  TShellSlots shell;
+  shell.LoadPriceData = LoadPriceData;
+  shell.FreePriceData = FreePriceData;
+  shell.WorksObject = [](C2DEditor& editor) -> std::unique_ptr<IShellWorks> {
+    return std::make_unique<TShellVellworks>(editor);
+  };
+  shell.CreatePickupTimes = CreatePickupTimes;
+  shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
+  shell.FreePricingLogger = FreePricingLogger;
+  return shell;
+}
+
+std::vector<AnsiString> CommandLineArguments() {
+  std::vector<AnsiString> arguments;
+  const QStringList all = QApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+  return arguments;
 }
 
 }  // namespace
 
 int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) {
-  QApplication app(argc, argv);
+  TTessalineApplication app(argc, argv);
   QApplication::setApplicationName("Tessaline");
   // Numbers are shown and typed the one way the user's environment asks for.
   UseEnvironmentLocale();
+  // A memory fault ends the program and leaves a note for the next start.
+  try {
+    InstallCrashNote(UserDataFile(kCrashNoteFileName));
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
+  }
+  // The command line: without a run manager it can only name a design.
+  const std::vector<AnsiString> arguments = CommandLineArguments();
+  SetProgramArguments(arguments);
+  const TShellSlots previousSlots = SetShellSlots(ProgramShellSlots());
+  AppRunSettings() = TRunFromPzovoSettings();
+  std::unique_ptr<IRunManager> runManager = ShellSlots().RunManager ? ShellSlots().RunManager() : nullptr;
+  if (runManager) {
+    if (runManager->ParseCommandLine(arguments, AppRunSettings()) == 1) {
+      SetShellSlots(previousSlots);
+      return 0;
+    }
+  } else {
+    AppRunSettings() = PlainRunSettings(arguments);
+  }
   // The streamed classes of designs, clipboard and undo snapshots, and the machine kinds of
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
@@ -85,16 +191,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
-  // The general pricing constants, also the foundation's source of real constants.
-  bool priceFileValid = false;
-  std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
-  CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
-  SetRealConstantSource(GeneralRealConst);
-  // The material tables the parts' materials lists read (today here, later with the price-file
-  // manager); without a valid price file there are none and the lists stay empty.
-  if (priceFileValid) CreateMaterialTables(*priceFile);
-  // Every machine keeps its own constants on the same store.
-  SetMachineConstantsFactory(MakeMachineConstants);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
@@ -103,26 +199,15 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtViewTimers();
     // Drawing items travel through the system clipboard, also to and from other copies.
     InstallQtClipboard();
+    // The OpenGL self-test until the user has completed it once.
+    CreateRegistryManager();
+    if (ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
+        ShellSlots().OpenGLSelfTest())
+      GlobalRegistryManager->WriteBool("TestOGLPassed", true);
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
     splash->SetStatus("loading...");
-    // The fabricators and their machines, read once from the price file (house prices need the
-    // rupee rates of the general constants). A damaged table is reported and the program goes on
-    // without fabricators, as with a price file that is not valid.
-    try {
-      CreateFabricatorsManager(priceFileValid ? priceFile.get() : nullptr);
-    } catch (const EDataInvalid& e) {
-      ShowError(e.Message());
-      CreateFabricatorsManager(nullptr);
-    }
-    // The part handling times, read from the handling tables now, before any price run asks.
-    // Damaged tables are reported; the first question reads them again.
-    try {
-      CreateAppPickupTimeInterpolator();
-    } catch (const Exception& e) {
-      ShowError(e.Message());
-    }
     InitOutlineFonts();
     // The main window's line commands turn arcs, circles and outline texts into splines.
     SetSplineConversion(&EditorSplineConversion());
@@ -134,74 +219,26 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     MachinesUi machinesUi;
     {
       // The window and its editor go before the glyph cache.
-      QMainWindow window;
-      window.setWindowTitle("Tessaline");
-      window.resize(1024, 720);
-      auto* editor = new CEditorPanel(&window);
-      window.setCentralWidget(editor);
-      ApplyMainWindowEditorSettings(editor->Editor());
-      // Every change of the design can be undone.
-      editor->Editor().GetDesign()->SetUndoEnabled(true);
-      // The works object (the job, the part and a machine of every registered kind) on the
-      // editor, with the hooks through which the drawing model, the preferences and the
-      // internal-error path reach it. The program now offers what a running window offers.
-      CEditorWorks worksEditor(editor->Editor());
-      CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
-      SetProgramLevel(2);
-      // A design of an older version is updated once it has been read in full.
-      SetOldDesignConverter([editor](CCollectionDrawingContainer& design) {
-        COldDrawingConverter update(&design, &editor->Editor());
-      });
-      // What the experts and the commands share about the window, and the command table. The
-      // window shows one view at a time and keeps the editor's own settings; the lines have no
-      // machine colours to refresh yet, so a recolouring is a repaint.
-      C2DEditor& shown = editor->Editor();
-      auto* views = dynamic_cast<CMachineCollectionDrawingContainer*>(shown.GetDesign());
-      CreateAppearenceManager(
-          &shown, views,
-          [&shown, views](TViewEnum view) {
-            if (views != nullptr) shown.SetNewDrawingContainer(views->GetContainer(view));
-          },
-          [&shown] { ApplyMainWindowEditorSettings(shown); }, [&shown] { shown.ForcedInvalidate(); });
-      CreateFeaturesManager();
-      const QStringList arguments = QApplication::arguments();
-      const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
-      const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
-      if (opened) {
-        window.setWindowTitle("Tessaline - " + arguments[1]);
-        // After an internal error the open design may be saved where it came from.
-        SetDesignSaveHook([designFile] { return Vellworks != nullptr && Vellworks->SaveDesign(designFile); });
-      }
-      window.show();
-      splash.reset();
-      QTimer::singleShot(0, [editor, opened, &onStarted] {
-        if (opened) editor->Editor().ZoomToFitScreen();
+      TMainForm window;
+      window.OnFirstShowDone = [&onStarted] {
         MarkStartupFinished();
         if (onStarted) onStarted();
-      });
+      };
+      splash.reset();
+      window.show();
       result = QApplication::exec();
-      SetDesignSaveHook(nullptr);
-      SetOldDesignConverter(nullptr);
-      SetProgramLevel(1);
-      // Before the editor and the machines' panels it points at.
-      FreeVellworks();
-      DestroyAppearenceManager();
-      DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
     SetSplineConversion(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();
-    DestroyAppPickupTimeInterpolator();
-    FreeFabricatorsManager();
+    FreeRegistryManager();
   }
-  FreePricingLogger();
+  if (runManager) runManager->Finish();
   RemoveExpertServices();
-  FreeMaterialTables();
-  SetMachineConstantsFactory(nullptr);
-  SetRealConstantSource(nullptr);
-  FreeGeneralConstants();
   FreeAppPricingModesManager();
   SetUpdatedRegionBuilder(nullptr);
+  SetShellSlots(previousSlots);
+  RemoveCrashNote();
   return result;
 }

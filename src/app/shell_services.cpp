@@ -8,8 +8,8 @@ IHelpManager* AppHelpManager = nullptr;
 namespace {
 
 TShellSlots& Slots() {
-  static TShellSlots slots;
-  return slots;
+  static TShellSlots installed;
+  return installed;
 }
 
 bool IsParentProgramOption(const AnsiString& argument) {
@@ -54,9 +54,9 @@ void CloseHelpWindows() {
   if (AppHelpManager != nullptr) AppHelpManager->CloseAll();
 }
 
-TShellSlots SetShellSlots(TShellSlots slots) {
-  std::swap(Slots(), slots);
-  return slots;
+TShellSlots SetShellSlots(TShellSlots replacement) {
+  std::swap(Slots(), replacement);
+  return replacement;
 }
 
 const TShellSlots& ShellSlots() { return Slots(); }

@@ -152,5 +152,5 @@ struct TShellSlots {
 };
 
 // Returns the slots it replaces.
-TShellSlots SetShellSlots(TShellSlots slots);
+TShellSlots SetShellSlots(TShellSlots replacement);
 const TShellSlots& ShellSlots();
