@@ -39,6 +39,7 @@
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
 #include "foundation/registry.h"
+#include "foundation/registry_manager.h"
 #include "foundation/typed_values.h"
 #include "foundation/unit_text.h"
 #include "foundation/ui/data_table_grid.h"
@@ -56,9 +57,17 @@ std::string EnvironmentLocale() {
   return all != nullptr ? all : "";
 }
 
+// The program's plain start: no welcome, no design reopened.
+void PlainStart() {
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteBool("ShowMessageAtStartUp", false);
+  settings.WriteBool("ReadLastEditedStarting", false);
+}
+
 // Starts the program (with a design to open, when given) with the checks as its first work, then
 // ends it.
-void RunProgramWith(const std::function<void()>& checks, const std::string& design = {}) {
+void RunProgramWith(const std::function<void()>& checks, const std::string& design = {}, bool plain = true) {
+  if (plain) PlainStart();
   char name[] = "tessaline";
   std::string path = design;
   char* argv[] = {name, path.empty() ? nullptr : path.data(), nullptr};
@@ -179,9 +188,9 @@ TEST(ProgramStart, TheCommandTableAndTheExpertsAreInstalled) {
     ASSERT_NE(ZOVFeaturesManager, nullptr);
     C2DEditor* editor = ZOVAppearenceManager->Editor;
     ASSERT_NE(editor, nullptr);
-    // The command handlers come later: a command of the table is refused, one outside it not
-    // found.
-    EXPECT_EQ(RunFeature(16), 4);
+    // The command handlers come later: a command of the table is refused (but for those the
+    // window carries out itself), one outside it not found.
+    EXPECT_EQ(RunFeature(42), 4);
     EXPECT_EQ(RunFeature(2), 1);
     // An expert error brings its view on screen.
     ZOVAppearenceManager->ShowView(vBack);

@@ -349,13 +349,13 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FreeManagers() {
-  if (FRecentFilesMade) OpenedFilesManager->RegisterMenuControl(nullptr, {});
-  ReopenMenu.reset();
   if (FWorks) FWorks.reset();
   if (FRecentFilesMade) {
     FreeOpenedFilesManager();
     FRecentFilesMade = false;
   }
+  // After the manager that shows the list in it.
+  ReopenMenu.reset();
   FreeRegistryManager();
   if (FTooltipsMade) {
     DestroyTooltipsManager();

@@ -80,6 +80,7 @@ protected:
     return RunCommand("xdotool " + command.arg(id));
   }
   static void MoveTo(const QString& id, QPoint p) {
+    p += TRunningProgram::EditorOrigin(id);
     RunCommand(QString("xdotool mousemove --window %1 %2 %3").arg(id).arg(p.x()).arg(p.y()));
   }
   // A click, and a wait longer than the double-click time, so that the next press is its own.
@@ -190,7 +191,7 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   const QString a = first.Start({Design(false)}, "Tessaline - ");
   ASSERT_FALSE(a.isEmpty());
   const TMapping mapA(DarkBox(first.Shot(true)), 0, -50, 150, 50);
-  const QString b = second.Start({}, "^Tessaline$");
+  const QString b = second.Start({}, "^Tessaline - Untitled$");
   ASSERT_FALSE(b.isEmpty());
   ASSERT_FALSE(second.Shot(false).isNull());
   // The second copy shows its empty drawing window (420 x 297 mm) fitted by height.
@@ -215,7 +216,7 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   Click(b, atB(300, 200));
   Keys("ctrl+v");
   QImage shot = second.ShotNow();
-  EXPECT_GT(Count(shot, Around(atB(50, 0), 3), Red), 0) << "the first line";
+  EXPECT_GT(Count(shot, Around(atB(25, 0), 3), Red), 0) << "the first line";
   EXPECT_GT(Count(shot, Around(atB(150, 30), 3), Red), 0) << "the second line";
   // Moved 20 mm to the left with the arrow key and copied back into the first.
   Keys("--repeat 20 Left");

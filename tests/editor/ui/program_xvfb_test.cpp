@@ -68,12 +68,12 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   ASSERT_TRUE(after.isValid());
   EXPECT_NEAR(after.width(), box.width(), 3);
   EXPECT_NEAR(after.center().x(), 600, 3);
-  EXPECT_NEAR(after.center().y(), 430, 3);
+  EXPECT_NEAR(after.center().y(), larger.height() / 2.0, 3);
   EXPECT_TRUE(program.Running());
 }
 
 TEST_F(Program, StartsWithAnEmptyEditor) {
-  const QString id = Start({}, "^Tessaline$");
+  const QString id = Start({}, "^Tessaline - Untitled$");
   ASSERT_FALSE(id.isEmpty()) << "no window";
   const QImage window = Shot(id, false);
   ASSERT_FALSE(window.isNull());

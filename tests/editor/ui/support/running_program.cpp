@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+
+#include "foundation/registry_manager.h"
 
 #include "qt_application.h"
 
@@ -31,9 +34,82 @@ QString CommandOutput(const QString& command) {
   return QString::fromStdString(text).trimmed();
 }
 
+namespace {
+
+std::map<QString, QPoint>& Origins() {
+  static std::map<QString, QPoint> origins;
+  return origins;
+}
+
+// The window's whole picture of one screenshot.
+QImage WindowShot(const QString& id, const QString& file) {
+  std::map<QString, int> g;
+  for (const QString& line : CommandOutput("xdotool getwindowgeometry --shell " + id).split('\n')) {
+    const QStringList pair = line.split('=');
+    if (pair.size() == 2) g[pair[0]] = pair[1].toInt();
+  }
+  const QImage screen = ScreenShot(file);
+  if (screen.isNull() || g.count("WIDTH") == 0) return QImage();
+  return screen.copy(g.at("X"), g.at("Y"), g.at("WIDTH"), g.at("HEIGHT"));
+}
+
+// A row of the editor: its paper, grid, lines and marks, but hardly any of the light grey of
+// menus, tool bars and the status bar.
+bool WhiteRow(const QImage& image, int y) {
+  int chrome = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    const QRgb c = image.pixel(x, y);
+    if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 200 && qRed(c) <= 250) ++chrome;
+  }
+  return chrome * 5 < image.width();
+}
+
+}  // namespace
+
 TRunningProgram::~TRunningProgram() { Stop(); }
 
+QPoint TRunningProgram::EditorOrigin(const QString& id) {
+  const auto found = Origins().find(id);
+  return found != Origins().end() ? found->second : QPoint();
+}
+
+bool TRunningProgram::MeasureEditor() {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    const QImage window = WindowShot(id_, dir_.filePath("window.png"));
+    if (!window.isNull()) {
+      // The longest run of white rows: the tool bar's and the menus' light rows are short.
+      int first = -1, last = -1;
+      for (int y = 0, runStart = -1; y <= window.height(); ++y) {
+        const bool white = y < window.height() && WhiteRow(window, y);
+        if (white && runStart < 0) runStart = y;
+        if (!white && runStart >= 0) {
+          if (y - 1 - runStart > last - first) {
+            first = runStart;
+            last = y - 1;
+          }
+          runStart = -1;
+        }
+      }
+      // The menus above and the status bar below are never white: a window not yet painted is.
+      if (first > 0 && last < window.height() - 1 && last - first > window.height() / 2) {
+        top_ = first;
+        bottom_ = window.height() - 1 - last;
+        Origins()[id_] = QPoint(0, top_);
+        return true;
+      }
+    }
+    QTest::qWait(250);
+  }
+  return false;
+}
+
 QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern) {
+  // The tests want the program's plain start: no welcome over the editor, no design reopened.
+  {
+    CRegistryManager settings(kAppSettingsKey, true);
+    settings.WriteBool("ShowMessageAtStartUp", false);
+    settings.WriteBool("ReadLastEditedStarting", false);
+  }
   process_.setProgram("./tessaline");
   process_.setArguments(arguments);
   process_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -46,7 +122,7 @@ QString TRunningProgram::Start(const QStringList& arguments, const QString& titl
                          " --name '" + titlePattern + "' | tail -1";
   for (int attempt = 0; attempt < 120 && process_.state() == QProcess::Running; ++attempt) {
     id_ = CommandOutput(search);
-    if (!id_.isEmpty()) return id_;
+    if (!id_.isEmpty()) return MeasureEditor() ? id_ : QString();
     QTest::qWait(500);
   }
   return QString();
@@ -67,6 +143,10 @@ std::map<QString, int> TRunningProgram::Geometry() {
   for (const QString& line : text.split('\n')) {
     const QStringList pair = line.split('=');
     if (pair.size() == 2) values[pair[0]] = pair[1].toInt();
+  }
+  if (values.count("HEIGHT") != 0) {
+    values["Y"] += top_;
+    values["HEIGHT"] -= top_ + bottom_;
   }
   return values;
 }
