@@ -1,6 +1,8 @@
 // The program as a user starts it: "tessaline design.zov" on an X screen of its own. The window
 // is found with xdotool, photographed with ImageMagick's import and the design must fill it,
-// fitted and centred; the window is then resized as a user would.
+// fitted and centred; the window is then resized as a user would. Started plainly, it shows its
+// splash, then its main window, where the Line button and two clicks draw a straight.
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
@@ -88,6 +97,99 @@ TEST_F(Program, StartsWithAnEmptyEditor) {
   EXPECT_GT(white, window.width() * window.height() * 9 / 10);
   EXPECT_GT(grey, 50);
   EXPECT_FALSE(DarkBox(window).isValid());
+}
+
+// The columns where the words of a strip of the window lie: runs of columns with dark pixels,
+// apart by more than a few pixels.
+std::vector<std::pair<int, int>> Words(const QImage& image, int top, int bottom) {
+  std::vector<std::pair<int, int>> words;
+  int gap = 100, start = -1, end = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    bool dark = false;
+    for (int y = std::max(0, top); y <= bottom && y < image.height() && !dark; ++y) dark = Dark(image.pixel(x, y));
+    if (dark) {
+      if (gap > 5) {
+        if (start >= 0) words.push_back({start, end});
+        start = x;
+      }
+      end = x;
+      gap = 0;
+    } else {
+      ++gap;
+    }
+  }
+  if (start >= 0) words.push_back({start, end});
+  return words;
+}
+
+TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
+  // Another copy building its window holds the start lock: this one waits, showing its splash.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(data, nullptr);
+  const QString folder = QString(data) + "/tessaline";
+  ::mkdir(data, 0700);
+  ::mkdir(folder.toLocal8Bit().constData(), 0700);
+  const int lock = ::open((folder + "/MainFormCreateEvent").toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  QString splash;
+  const QString id = program.Start({}, "^Tessaline - Untitled$", [&](qint64 pid) {
+    for (int attempt = 0; attempt < 120 && splash.isEmpty(); ++attempt) {
+      QTest::qWait(250);
+      splash = CommandOutput("xdotool search --all --onlyvisible --pid " + QString::number(pid) +
+                             " --name '^Tessaline - loading...$'");
+    }
+    ::close(lock);  // the other copy is done
+    // The splash goes once the window is built (its window id may come back for another window).
+    for (int attempt = 0; attempt < 120; ++attempt) {
+      if (CommandOutput("xdotool search --all --onlyvisible --pid " + QString::number(pid) +
+                        " --name '^Tessaline - loading...$'")
+              .isEmpty())
+        break;
+      QTest::qWait(250);
+    }
+  });
+  EXPECT_FALSE(splash.isEmpty()) << "the splash while the window waits";
+  ASSERT_FALSE(id.isEmpty()) << "no main window";
+  EXPECT_EQ(CommandOutput("xdotool getwindowname " + id), "Tessaline - Untitled");
+  EXPECT_TRUE(CommandOutput("xdotool search --onlyvisible --name '^Tessaline - loading...$'").isEmpty())
+      << "the splash is gone";
+
+  // The Line button: the sixth word from the end of the mode buttons above the editor.
+  const QPoint origin = TRunningProgram::EditorOrigin(id);
+  const QImage before = program.ShotNow();
+  ASSERT_FALSE(before.isNull());
+  const QString whole = QDir::temp().filePath("tess-shell-window.png");
+  const QImage screen = ScreenShot(whole);
+  const auto g = program.Geometry();
+  const QImage window = screen.copy(g.at("X") - origin.x(), g.at("Y") - origin.y(), g.at("WIDTH"), origin.y());
+  const auto words = Words(window, origin.y() - 22, origin.y() - 6);
+  ASSERT_GE(words.size(), 9u) << "Select Zoom Pan Line Circle Arc Text Spline Rectangle";
+  const auto line = words[words.size() - 6];
+  const QPoint button((line.first + line.second) / 2, origin.y() - 14);
+  RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(button.x()).arg(button.y()));
+  QTest::qWait(300);
+
+  // Two clicks draw a straight across the editor.
+  const int y = before.height() / 2 + 3;
+  for (int row = y - 2; row <= y + 2; ++row)
+    for (int x = 300; x <= 600; ++x) ASSERT_FALSE(Dark(before.pixel(x, row))) << "nothing drawn there yet";
+  for (const int x : {300, 600}) {
+    RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(x).arg(y + origin.y()));
+    QTest::qWait(700);
+  }
+  const QImage after = program.Shot(true);
+  int darkColumns = 0;
+  for (int x = 320; x <= 580; ++x) {
+    bool dark = false;
+    for (int row = y - 6; row <= y + 6 && !dark; ++row) dark = Dark(after.pixel(x, row));
+    darkColumns += dark ? 1 : 0;
+  }
+  EXPECT_GE(darkColumns, 255) << "the straight, from one click to the other";
+  const QRect box = DarkBox(after);
+  EXPECT_NEAR(box.left(), 300, 12);
+  EXPECT_NEAR(box.right(), 600, 12);
+  EXPECT_LE(box.height(), 13);
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ bool TRunningProgram::MeasureEditor() {
   return false;
 }
 
-QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern) {
+QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern,
+                               const std::function<void(qint64 pid)>& whileStarting) {
   // The tests want the program's plain start: no welcome over the editor, no design reopened.
   {
     CRegistryManager settings(kAppSettingsKey, true);
@@ -115,6 +116,7 @@ QString TRunningProgram::Start(const QStringList& arguments, const QString& titl
   process_.setProcessChannelMode(QProcess::ForwardedChannels);
   process_.start();
   if (!process_.waitForStarted(10000)) return QString();
+  if (whileStarting) whileStarting(process_.processId());
   // The newest visible window of that title (a second copy has the same title). A search fails
   // outright when a window it looks at closes meanwhile (the splash), so it is asked again until
   // the window shows; a machine busy with other tests may take a while to start the program.

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 
 bool Dark(QRgb c);
@@ -25,8 +26,10 @@ public:
   TRunningProgram(const TRunningProgram&) = delete;
   TRunningProgram& operator=(const TRunningProgram&) = delete;
 
-  // Starts ./tessaline and waits for its window; the window's id, empty when none came.
-  QString Start(const QStringList& arguments, const QString& titlePattern);
+  // Starts ./tessaline and waits for its window; the window's id, empty when none came. The
+  // step, when given, runs once the process is there, before the window is looked for.
+  QString Start(const QStringList& arguments, const QString& titlePattern,
+                const std::function<void(qint64 pid)>& whileStarting = {});
   void Stop();
   bool Running() const { return process_.state() == QProcess::Running; }
   const QString& Id() const { return id_; }
