@@ -148,7 +148,7 @@ function(tess_tests sub)
     endif()
     if(on_xvfb)
       add_test(NAME ${target}
-        COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" $<TARGET_FILE:${target}>
+        COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${target}>
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     else()
       add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
