@@ -271,6 +271,24 @@ void CDrawingContainer::ClearAll() {
   Clearing = true;
   try {
     if (ftmpGroup) ftmpGroup->Clear();
+    // The links between the items that go are cut before any is deleted: a tree left
+    // inconsistent by a refused read (a member listed by two groups) cannot then send a
+    // destructor to an item deleted before it.
+    std::unordered_set<CDrawingPrim*> groups;
+    for (CGroup* g : *GroupObjList) {
+      if (g == nullptr) continue;
+      groups.insert(g);
+      for (CGraphic* p : g->GroupObj)
+        if (p->Group == g) p->InGroup = false, p->Group = nullptr;
+      for (CGroup* s : g->GroupGr)
+        if (s->Group == g) s->InGroup = false, s->Group = nullptr;
+      g->GroupObj.SetCount(0);
+      g->GroupGr.SetCount(0);
+    }
+    for (CGraphic* p : *GraphObjList)
+      if (p != nullptr && groups.count(p->Group) != 0) p->InGroup = false, p->Group = nullptr;
+    for (CGroup* g : *GroupObjList)
+      if (g != nullptr && groups.count(g->Group) != 0) g->InGroup = false, g->Group = nullptr;
     for (int i = 0; i < GroupObjList->GetCount(); ++i) {
       CGroup* g = (*GroupObjList)[i];
       (*GroupObjList).SetItem(i, nullptr);
@@ -448,8 +466,10 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
   const auto g = stream->ReadValue<std::int32_t>();
   CheckCount(p, stream, kMinItemBytes);
   CheckCount(g, stream, kMinItemBytes);
-  PasteCentre.x = stream->ReadValue<double>();
-  PasteCentre.y = stream->ReadValue<double>();
+  // The view takes the record's centre only once the whole record is read.
+  T2DPoint centre{0.0, 0.0};
+  centre.x = stream->ReadFiniteDouble();
+  centre.y = stream->ReadFiniteDouble();
 
   auto readPrimitive = [&]() {
     std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
@@ -460,6 +480,7 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
 
   if (p == 1 && g == 0) {
     std::unique_ptr<CGraphic> item = readPrimitive();
+    PasteCentre = centre;
     if (needRecalcIdents || item->GetIdent() < 0 || item->GetIdent() > kMaxPrimitiveIdent) {
       item->SetIdent(NextObjIdent++);
     } else {
@@ -477,7 +498,6 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
     IdentMap.clear();
     IdentMap.reserve(static_cast<std::size_t>(p) + g);
   }
-  StartUndoTransaction();
   std::vector<CGraphic*> readPrims;
   std::vector<CGroup*> readGroups;
   std::int32_t highestObj = 0, highestGroup = 0;
@@ -497,31 +517,53 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
       highest = std::max(highest, ident);
     }
   };
-  for (int i = 0; i < p; ++i) {
-    std::unique_ptr<CGraphic> item = readPrimitive();
-    const std::int32_t ident = item->GetIdent();
-    assignIdent(*item, ident >= 0 && ident <= kMaxPrimitiveIdent, NextObjIdent, highestObj);
-    CGraphic* raw = item.release();
-    GraphObjList->Add(raw);
-    readPrims.push_back(raw);
-    if (primitives != nullptr) primitives->Add(raw);
+  const std::int32_t objCounter = NextObjIdent, groupCounter = NextGroupIdent;
+  try {
+    for (int i = 0; i < p; ++i) {
+      std::unique_ptr<CGraphic> item = readPrimitive();
+      const std::int32_t ident = item->GetIdent();
+      assignIdent(*item, ident >= 0 && ident <= kMaxPrimitiveIdent, NextObjIdent, highestObj);
+      CGraphic* raw = item.release();
+      GraphObjList->Add(raw);
+      readPrims.push_back(raw);
+      if (primitives != nullptr) primitives->Add(raw);
+    }
+    for (int i = 0; i < g; ++i) {
+      std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
+      group->SetParent(this);
+      group->InGroup = false;
+      group->Group = nullptr;
+      assignIdent(*group, group->GetIdent() > kSelectionGroupIdent, NextGroupIdent, highestGroup);
+      CGroup* raw = group.release();
+      GroupObjList->Add(raw);
+      readGroups.push_back(raw);
+      if (groups != nullptr) groups->Add(raw);
+    }
+    for (CGroup* group : readGroups) {
+      FlagGuard loading(group->BeingLoaded, true);
+      FlagGuard remap(group->RemapIdents, needRecalcIdents);
+      group->LoadFromStream(stream);
+    }
+  } catch (...) {
+    // A damaged record inserts nothing: what was read of it goes, and the view is as before.
+    // The read items link only to each other, so their links are cut before any is deleted.
+    for (CGroup* group : readGroups) {
+      group->GroupObj.SetCount(0);
+      group->GroupGr.SetCount(0);
+    }
+    for (CGraphic* item : readPrims) item->InGroup = false, item->Group = nullptr;
+    for (CGroup* group : readGroups) group->InGroup = false, group->Group = nullptr;
+    for (CGroup* group : readGroups) delete group;
+    for (CGraphic* item : readPrims) delete item;
+    if (groups != nullptr) groups->SetCount(0);
+    if (primitives != nullptr) primitives->SetCount(0);
+    if (needRecalcIdents) IdentMap.clear();
+    NextObjIdent = objCounter;
+    NextGroupIdent = groupCounter;
+    throw;
   }
-  for (int i = 0; i < g; ++i) {
-    std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
-    group->SetParent(this);
-    group->InGroup = false;
-    group->Group = nullptr;
-    assignIdent(*group, group->GetIdent() > kSelectionGroupIdent, NextGroupIdent, highestGroup);
-    CGroup* raw = group.release();
-    GroupObjList->Add(raw);
-    readGroups.push_back(raw);
-    if (groups != nullptr) groups->Add(raw);
-  }
-  for (CGroup* group : readGroups) {
-    FlagGuard loading(group->BeingLoaded, true);
-    FlagGuard remap(group->RemapIdents, needRecalcIdents);
-    group->LoadFromStream(stream);
-  }
+  PasteCentre = centre;
+  StartUndoTransaction();
   for (CGroup* group : readGroups) {
     group->UpdateBounds(false);
     UndoRecordGroupAdded(group, false);
@@ -555,11 +597,12 @@ void CDrawingContainer::RepairGroupMembership() {
   for (CGroup* group : *GroupObjList) {
     for (int i = 0; i < group->GroupObj.GetCount();) {
       CGraphic* p = group->GroupObj[i];
-      if (p->GetGroup() == group) {
+      if (claimedObjs.count(p) != 0) {
+        // Claimed already, by another group or by an earlier entry of this one.
+        group->GroupObj.Delete(i);
+      } else if (p->GetGroup() == group) {
         claimedObjs.insert(p);
         ++i;
-      } else if (claimedObjs.count(p) != 0) {
-        group->GroupObj.Delete(i);
       } else {
         claimedObjs.insert(p);
         p->InGroup = true;
@@ -569,12 +612,13 @@ void CDrawingContainer::RepairGroupMembership() {
     }
     for (int i = 0; i < group->GroupGr.GetCount();) {
       CGroup* s = group->GroupGr[i];
-      if (s->GetGroup() == group) {
+      if (claimedGroups.count(s) != 0 || (s->GetGroup() != group && group->IsSameOrBelow(s))) {
+        // Claimed already (by another group or an earlier entry of this one), or claiming it
+        // would close a loop in the tree.
+        group->GroupGr.Delete(i);
+      } else if (s->GetGroup() == group) {
         claimedGroups.insert(s);
         ++i;
-      } else if (claimedGroups.count(s) != 0 || group->IsSameOrBelow(s)) {
-        // Claimed already, or claiming it would close a loop in the tree.
-        group->GroupGr.Delete(i);
       } else {
         claimedGroups.insert(s);
         s->InGroup = true;
@@ -812,14 +856,14 @@ void CDrawingContainer::LoadViewFromStream(TStream* stream, CCollectionDrawingCo
   ReleaseContents();
   Init(collection);
   HighlightList.SetCount(0);
-  Xmin = stream->ReadValue<double>();
-  Xmax = stream->ReadValue<double>();
-  Ymin = stream->ReadValue<double>();
-  Ymax = stream->ReadValue<double>();
-  Zoom = stream->ReadValue<double>();
-  zRotation = stream->ReadValue<double>();
-  DeltaX = stream->ReadValue<double>();
-  DeltaY = stream->ReadValue<double>();
+  Xmin = stream->ReadFiniteDouble();
+  Xmax = stream->ReadFiniteDouble();
+  Ymin = stream->ReadFiniteDouble();
+  Ymax = stream->ReadFiniteDouble();
+  Zoom = stream->ReadFiniteDouble();
+  zRotation = stream->ReadFiniteDouble();
+  DeltaX = stream->ReadFiniteDouble();
+  DeltaY = stream->ReadFiniteDouble();
   NextObjIdent = stream->ReadValue<std::int32_t>();
   NextGroupIdent = stream->ReadValue<std::int32_t>();
   const int version = GetFileVersion();

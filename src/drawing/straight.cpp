@@ -38,8 +38,8 @@ void CStraight::SaveToStream(TStream* stream) {
 
 int CStraight::LoadFromStream(TStream* stream) {
   const int result = CLine::LoadFromStream(stream);
-  DeltaX = stream->ReadValue<double>();
-  DeltaY = stream->ReadValue<double>();
+  DeltaX = stream->ReadFiniteDouble();
+  DeltaY = stream->ReadFiniteDouble();
   return result;
 }
 

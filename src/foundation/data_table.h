@@ -31,6 +31,11 @@ public:
 using TDataInvalidHandler = std::function<void(const AnsiString& message)>;
 TDataInvalidHandler SetDataInvalidHandler(TDataInvalidHandler handler);
 [[noreturn]] void RaiseDataInvalid();
+// The same for a price file that is damaged rather than old, with a text that says how.
+[[noreturn]] void RaiseDataInvalid(const AnsiString& message);
+// A table whose section holds two records of one number (the number is the record's identity
+// in the file; a write-back would keep only one of them).
+AnsiString DuplicateRecordText(const AnsiString& tableName, std::int32_t ident);
 
 // ------------------------------------------------------------------ texts of table failures
 

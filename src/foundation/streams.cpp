@@ -1,6 +1,7 @@
 #include "foundation/streams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,12 @@ std::int64_t TStream::Remaining() {
 
 void TStream::ReadBuffer(void* buffer, std::int32_t count) {
   if (count < 0 || Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+double TStream::ReadFiniteDouble() {
+  const auto v = ReadValue<double>();
+  if (!std::isfinite(v)) throw EReadError("Damaged record: a number that is not finite");
+  return v;
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
