@@ -325,7 +325,10 @@ void CDrawingContainer::DeleteEmptyGroups() {
   for (int i = GroupObjList->GetCount() - 1; i >= 0; --i) {
     if (i >= GroupObjList->GetCount()) continue;
     CGroup* g = (*GroupObjList)[i];
-    if (g->GetItemsCount() == 0 && g->GetNestedGroupCount() == 0) DeleteItem(g);
+    // A group whose sub-groups hold no primitive is as empty as they are: asking only for sub-
+    // groups would keep it whenever it comes after them in the list, and a loaded view would
+    // hold an empty group that the next save and load drops.
+    if (g->GetItemsCount() == 0) DeleteItem(g);
   }
 }
 

@@ -140,6 +140,28 @@ TEST_F(HostileDesignTest, GroupLinksNamedTwiceLeaveOneLinkEach) {
   }
 }
 
+// Groups left without any primitive go when a view is read, whatever their order in the file:
+// a group holding only empty groups is as empty as they are.
+TEST_F(HostileDesignTest, GroupsWithoutPrimitivesGoWhateverTheirOrder) {
+  const Bytes zeroLength = Straight(3, 5, 5, 0, 0);  // dropped on load as no line at all
+  struct Case {
+    const char* name;
+    std::vector<Bytes> items;
+    std::vector<GroupSpec> groups;
+  } cases[] = {
+      {"empty group before its holder", kTwoLines, {{1000001, {}, {}}, {1000002, {}, {1000001}}}},
+      {"empty group after its holder", kTwoLines, {{1000001, {}, {1000002}}, {1000002, {}, {}}}},
+      {"group of a dropped line, three deep",
+       {kTwoLines[0], kTwoLines[1], zeroLength},
+       {{1000001, {3}, {}}, {1000002, {}, {1000001}}, {1000003, {}, {1000002}}}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Load(Design(c.items, c.groups)), 0) << c.name;
+    EXPECT_EQ(View().GetGroupObjCount(), 0) << c.name;
+    EXPECT_EQ(View().GetGraphObjCount(), 2) << c.name;
+  }
+}
+
 // A design refused after its groups were linked (here: the closing fields are missing) is torn
 // down with every item freed exactly once, and the open design stays as it was.
 TEST_F(HostileDesignTest, RefusedDesignWithDamagedLinksLeavesTheOpenDesign) {
