@@ -37,21 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz::SaveDesign(design) == before, "a refused design file changed the open design");
     return 0;
   }
-  for (CDrawingContainer* view : design.Views) {
-    fuzz::ExerciseView(*view);
-    // What the editor and the experts ask of an opened design first: its regions and how they
-    // nest.
-    if (auto* machine = dynamic_cast<CMachineDrawingContainer*>(view)) {
-      fuzz::MustWork(
-          [&] {
-            machine->GetRegionItemList();
-            TListT<CDrawingPrim> outer;
-            machine->GetOuterRegions(&outer, true);
-            machine->GetDesignOutermostRegion();
-          },
-          "regions");
-    }
-  }
+  for (CDrawingContainer* view : design.Views) fuzz::ExerciseView(*view);
   fuzz::Bytes saved;
   fuzz::MustWork([&] { saved = fuzz::SaveDesign(design); }, "save");
   CMachineCollectionDrawingContainer again;

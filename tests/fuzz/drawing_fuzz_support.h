@@ -128,6 +128,10 @@ inline void ExerciseItem(CDrawingPrim& item) {
         FUZZ_CHECK(polygon->PointCount <= 1000000, "outline of " + std::to_string(polygon->PointCount) + " points");
         item.GetCoarsePolygon();
         item.GetPointPosition(T2DPoint{1.0, 1.0});
+        if (item.IsClosedWP()) {
+          double length = 0, width = 0;
+          item.GetMinimalRectangle(length, width);
+        }
       },
       "item queries");
 }
