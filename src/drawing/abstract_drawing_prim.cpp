@@ -1,9 +1,17 @@
 #include "drawing/abstract_drawing_prim.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "drawing/item_painter.h"
 #include "foundation/assertion.h"
+
+double ReadDrawingValue(TStream& stream, bool unsetAllowed) {
+  const auto v = stream.ReadValue<double>();
+  if (unsetAllowed && v == DBL_MAX) return v;
+  if (!(std::fabs(v) <= kMaxDrawingValue)) throw EReadError("Damaged record: a number out of range");
+  return v;
+}
 
 CAbstractDrawingPrim::CAbstractDrawingPrim(CDrawingViewCallbacks* parent)
     : TComponent(nullptr), fParent(parent) {

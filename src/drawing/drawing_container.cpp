@@ -471,8 +471,8 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
   CheckCount(g, stream, kMinItemBytes);
   // The view takes the record's centre only once the whole record is read.
   T2DPoint centre{0.0, 0.0};
-  centre.x = stream->ReadFiniteDouble();
-  centre.y = stream->ReadFiniteDouble();
+  centre.x = ReadDrawingValue(*stream);
+  centre.y = ReadDrawingValue(*stream);
 
   auto readPrimitive = [&]() {
     std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
@@ -859,14 +859,14 @@ void CDrawingContainer::LoadViewFromStream(TStream* stream, CCollectionDrawingCo
   ReleaseContents();
   Init(collection);
   HighlightList.SetCount(0);
-  Xmin = stream->ReadFiniteDouble();
-  Xmax = stream->ReadFiniteDouble();
-  Ymin = stream->ReadFiniteDouble();
-  Ymax = stream->ReadFiniteDouble();
-  Zoom = stream->ReadFiniteDouble();
-  zRotation = stream->ReadFiniteDouble();
-  DeltaX = stream->ReadFiniteDouble();
-  DeltaY = stream->ReadFiniteDouble();
+  Xmin = ReadDrawingValue(*stream);
+  Xmax = ReadDrawingValue(*stream);
+  Ymin = ReadDrawingValue(*stream);
+  Ymax = ReadDrawingValue(*stream);
+  Zoom = ReadDrawingValue(*stream);
+  zRotation = ReadDrawingValue(*stream);
+  DeltaX = ReadDrawingValue(*stream);
+  DeltaY = ReadDrawingValue(*stream);
   NextObjIdent = stream->ReadValue<std::int32_t>();
   NextGroupIdent = stream->ReadValue<std::int32_t>();
   const int version = GetFileVersion();

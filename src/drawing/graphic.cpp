@@ -61,11 +61,11 @@ int CGraphic::LoadFromStream(TStream* stream) {
   ScaleX = 1.0;
   ScaleY = 1.0;
   ResetRotationOnApply = true;
-  PositionX = stream->ReadFiniteDouble();
-  PositionY = stream->ReadFiniteDouble();
-  CentreOffsetX = stream->ReadFiniteDouble();
-  CentreOffsetY = stream->ReadFiniteDouble();
-  DrawAttributes.Width = stream->ReadFiniteDouble();
+  PositionX = ReadDrawingValue(*stream);
+  PositionY = ReadDrawingValue(*stream);
+  CentreOffsetX = ReadDrawingValue(*stream);
+  CentreOffsetY = ReadDrawingValue(*stream);
+  DrawAttributes.Width = ReadDrawingValue(*stream);
   DrawAttributes.Colour = stream->ReadValue<std::uint32_t>();
   DrawAttributes.ThinLine = 1;
   // A free item reads the current layout, which always has the byte (the writer puts it).

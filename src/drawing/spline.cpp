@@ -145,8 +145,8 @@ int CSpline::LoadFromStream(TStream* stream) {
   GeometryChangedFlag = true;
   LengthStale = true;
   for (int i = 0; i < MAXSPLINEPOINTS; ++i) {
-    PX[i] = stream->ReadFiniteDouble();
-    PY[i] = stream->ReadFiniteDouble();
+    PX[i] = ReadDrawingValue(*stream);
+    PY[i] = ReadDrawingValue(*stream);
   }
   return result;
 }

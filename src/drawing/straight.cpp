@@ -38,8 +38,8 @@ void CStraight::SaveToStream(TStream* stream) {
 
 int CStraight::LoadFromStream(TStream* stream) {
   const int result = CLine::LoadFromStream(stream);
-  DeltaX = stream->ReadFiniteDouble();
-  DeltaY = stream->ReadFiniteDouble();
+  DeltaX = ReadDrawingValue(*stream);
+  DeltaY = ReadDrawingValue(*stream);
   return result;
 }
 

@@ -1,7 +1,6 @@
 #include "foundation/streams.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +23,6 @@ std::int64_t TStream::Remaining() {
 
 void TStream::ReadBuffer(void* buffer, std::int32_t count) {
   if (count < 0 || Read(buffer, count) != count) throw EReadError("Stream read error");
-}
-
-double TStream::ReadFiniteDouble() {
-  const auto v = ReadValue<double>();
-  if (!std::isfinite(v)) throw EReadError("Damaged record: a number that is not finite");
-  return v;
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int32_t count) {

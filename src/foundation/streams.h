@@ -47,9 +47,6 @@ public:
     ReadBuffer(&v, static_cast<std::int32_t>(sizeof(T)));
     return v;
   }
-  // A coordinate, length, angle or other real of a record: NaN and the infinities are none of
-  // these and throw EReadError, so that no computation downstream ever meets them.
-  double ReadFiniteDouble();
   template <typename T>
   void WriteValue(const T& v) {
     static_assert(std::is_trivially_copyable_v<T>);

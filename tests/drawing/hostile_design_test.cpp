@@ -173,7 +173,7 @@ TEST_F(HostileDesignTest, RefusedDesignWithDamagedLinksLeavesTheOpenDesign) {
   EXPECT_EQ(Saved(), before);
 }
 
-TEST_F(HostileDesignTest, NumbersThatAreNoNumbersAreRefused) {
+TEST_F(HostileDesignTest, NumbersThatAreNoSizesAreRefused) {
   design.AddContainer()->AddStraight(true, T2DPoint{0, 0}, T2DPoint{5, 5});
   const Bytes before = Saved();
   auto circle = [](double r) {
@@ -189,13 +189,18 @@ TEST_F(HostileDesignTest, NumbersThatAreNoNumbersAreRefused) {
       {"infinite length", Design({Straight(1, 0, 0, -kInf, 1)}, {})},
       {"NaN radius", Design({circle(kNaN)}, {})},
       {"infinite zoom", Design({}, {}, kInf)},
+      // Finite, but far beyond any part: sums of such values would overflow, and the design
+      // could not be saved and read again.
+      {"radius beyond any part", Design({circle(1e244)}, {})},
+      {"end point beyond any part", Design({Straight(1, 1.5e308, 0, 1.5e308, 1)}, {})},
   };
   for (const Case& c : cases) {
     EXPECT_THROW(Load(c.bytes), EReadError) << c.name;
     EXPECT_EQ(Saved(), before) << c.name;
   }
-  // The same layout with plain numbers loads.
-  EXPECT_EQ(Load(Design({circle(2.0)}, {})), 0);
+  // The same layout with plain numbers loads; the groups' "not set" centre is no size either.
+  EXPECT_EQ(Load(Design({circle(2.0)}, {{1000001, {1}, {}}})), 0);
+  EXPECT_EQ(Group(1000001)->CentreX, DBL_MAX);
 }
 
 // No stored size makes an outline of more than a bounded number of points, and none takes long:
