@@ -1,15 +1,19 @@
 #include "drawing/abstract_drawing_prim.h"
 
-#include <cfloat>
 #include <cmath>
 
 #include "drawing/item_painter.h"
 #include "foundation/assertion.h"
 
-double ReadDrawingValue(TStream& stream, bool unsetAllowed) {
+double ReadDrawingValue(TStream& stream) {
   const auto v = stream.ReadValue<double>();
-  if (unsetAllowed && v == DBL_MAX) return v;
   if (!(std::fabs(v) <= kMaxDrawingValue)) throw EReadError("Damaged record: a number out of range");
+  return v;
+}
+
+double ReadFiniteValue(TStream& stream) {
+  const auto v = stream.ReadValue<double>();
+  if (!std::isfinite(v)) throw EReadError("Damaged record: a number that is not finite");
   return v;
 }
 

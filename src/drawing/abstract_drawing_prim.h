@@ -10,13 +10,17 @@
 #include "foundation/streams.h"
 #include "foundation/types.h"
 
-// The largest coordinate, length, angle or height a drawing record may hold (mm, radians): far
-// beyond any part, yet small enough that the sums, squares and single-precision outlines made of
-// such values stay finite, so that whatever is read can be saved and read again.
+// The largest coordinate, length or angle that defines an item in a drawing record (mm,
+// radians): far beyond any part, yet small enough that everything made of such values (ends,
+// bounds, centres, areas, single-precision outlines) stays finite, so that whatever is read can
+// be saved and read again.
 inline constexpr double kMaxDrawingValue = 1e30;
-// Reads one value of a drawing record. NaN, the infinities and values beyond kMaxDrawingValue
-// refuse the record with EReadError; with unsetAllowed, DBL_MAX (the record's "not set") is taken.
-double ReadDrawingValue(TStream& stream, bool unsetAllowed = false);
+// Reads a value that defines an item; NaN, the infinities and values beyond kMaxDrawingValue
+// refuse the record with EReadError.
+double ReadDrawingValue(TStream& stream);
+// Reads a value derived from others (bounds, centres, view settings, heights) or the "not set"
+// DBL_MAX; only NaN and the infinities refuse the record.
+double ReadFiniteValue(TStream& stream);
 
 // A colour that means "no colour of its own".
 inline constexpr TColorRef kNoOwnColour = 0xFF000000u;

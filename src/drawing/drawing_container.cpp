@@ -275,20 +275,23 @@ void CDrawingContainer::ClearAll() {
     // inconsistent by a refused read (a member listed by two groups) cannot then send a
     // destructor to an item deleted before it.
     std::unordered_set<CDrawingPrim*> groups;
+    auto unlinkFrom = [](CDrawingPrim* item, const CDrawingPrim* group) {
+      if (item == nullptr || item->Group != group) return;
+      item->InGroup = false;
+      item->Group = nullptr;
+    };
     for (CGroup* g : *GroupObjList) {
       if (g == nullptr) continue;
       groups.insert(g);
-      for (CGraphic* p : g->GroupObj)
-        if (p->Group == g) p->InGroup = false, p->Group = nullptr;
-      for (CGroup* s : g->GroupGr)
-        if (s->Group == g) s->InGroup = false, s->Group = nullptr;
+      for (CGraphic* p : g->GroupObj) unlinkFrom(p, g);
+      for (CGroup* s : g->GroupGr) unlinkFrom(s, g);
       g->GroupObj.SetCount(0);
       g->GroupGr.SetCount(0);
     }
     for (CGraphic* p : *GraphObjList)
-      if (p != nullptr && groups.count(p->Group) != 0) p->InGroup = false, p->Group = nullptr;
+      if (p != nullptr && groups.count(p->Group) != 0) unlinkFrom(p, p->Group);
     for (CGroup* g : *GroupObjList)
-      if (g != nullptr && groups.count(g->Group) != 0) g->InGroup = false, g->Group = nullptr;
+      if (g != nullptr && groups.count(g->Group) != 0) unlinkFrom(g, g->Group);
     for (int i = 0; i < GroupObjList->GetCount(); ++i) {
       CGroup* g = (*GroupObjList)[i];
       (*GroupObjList).SetItem(i, nullptr);
@@ -471,8 +474,8 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
   CheckCount(g, stream, kMinItemBytes);
   // The view takes the record's centre only once the whole record is read.
   T2DPoint centre{0.0, 0.0};
-  centre.x = ReadDrawingValue(*stream);
-  centre.y = ReadDrawingValue(*stream);
+  centre.x = ReadFiniteValue(*stream);
+  centre.y = ReadFiniteValue(*stream);
 
   auto readPrimitive = [&]() {
     std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
@@ -554,8 +557,14 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
       group->GroupObj.SetCount(0);
       group->GroupGr.SetCount(0);
     }
-    for (CGraphic* item : readPrims) item->InGroup = false, item->Group = nullptr;
-    for (CGroup* group : readGroups) group->InGroup = false, group->Group = nullptr;
+    for (CDrawingPrim* item : readPrims) {
+      item->InGroup = false;
+      item->Group = nullptr;
+    }
+    for (CDrawingPrim* group : readGroups) {
+      group->InGroup = false;
+      group->Group = nullptr;
+    }
     for (CGroup* group : readGroups) delete group;
     for (CGraphic* item : readPrims) delete item;
     if (groups != nullptr) groups->SetCount(0);
@@ -859,14 +868,14 @@ void CDrawingContainer::LoadViewFromStream(TStream* stream, CCollectionDrawingCo
   ReleaseContents();
   Init(collection);
   HighlightList.SetCount(0);
-  Xmin = ReadDrawingValue(*stream);
-  Xmax = ReadDrawingValue(*stream);
-  Ymin = ReadDrawingValue(*stream);
-  Ymax = ReadDrawingValue(*stream);
-  Zoom = ReadDrawingValue(*stream);
-  zRotation = ReadDrawingValue(*stream);
-  DeltaX = ReadDrawingValue(*stream);
-  DeltaY = ReadDrawingValue(*stream);
+  Xmin = ReadFiniteValue(*stream);
+  Xmax = ReadFiniteValue(*stream);
+  Ymin = ReadFiniteValue(*stream);
+  Ymax = ReadFiniteValue(*stream);
+  Zoom = ReadFiniteValue(*stream);
+  zRotation = ReadFiniteValue(*stream);
+  DeltaX = ReadFiniteValue(*stream);
+  DeltaY = ReadFiniteValue(*stream);
   NextObjIdent = stream->ReadValue<std::int32_t>();
   NextGroupIdent = stream->ReadValue<std::int32_t>();
   const int version = GetFileVersion();

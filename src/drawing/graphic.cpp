@@ -63,8 +63,8 @@ int CGraphic::LoadFromStream(TStream* stream) {
   ResetRotationOnApply = true;
   PositionX = ReadDrawingValue(*stream);
   PositionY = ReadDrawingValue(*stream);
-  CentreOffsetX = ReadDrawingValue(*stream);
-  CentreOffsetY = ReadDrawingValue(*stream);
+  CentreOffsetX = ReadFiniteValue(*stream);
+  CentreOffsetY = ReadFiniteValue(*stream);
   DrawAttributes.Width = ReadDrawingValue(*stream);
   DrawAttributes.Colour = stream->ReadValue<std::uint32_t>();
   DrawAttributes.ThinLine = 1;

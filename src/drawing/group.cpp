@@ -622,12 +622,12 @@ void CGroup::ReadMembers(TStream* stream, const TObjLookup& findObj, const TGrou
   const auto m = stream->ReadValue<std::int32_t>();
   if (n < 0 || m < 0 || (static_cast<std::int64_t>(n) + m) * 4 + 48 > stream->Remaining())
     throw EReadError("Damaged group record");
-  MinX = ReadDrawingValue(*stream);
-  MaxX = ReadDrawingValue(*stream);
-  MinY = ReadDrawingValue(*stream);
-  MaxY = ReadDrawingValue(*stream);
-  CentreX = ReadDrawingValue(*stream, true);
-  CentreY = ReadDrawingValue(*stream, true);
+  MinX = ReadFiniteValue(*stream);
+  MaxX = ReadFiniteValue(*stream);
+  MinY = ReadFiniteValue(*stream);
+  MaxY = ReadFiniteValue(*stream);
+  CentreX = ReadFiniteValue(*stream);
+  CentreY = ReadFiniteValue(*stream);
   UpdateBracket bracket(*this);
   RemovedLines.SetCount(0);
   for (CGraphic* p : GroupObj)
