@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "drawing/component_stream.h"
+#include "drawing/item_painter.h"
 #include "drawing/view_callbacks.h"
 #include "foundation/streams.h"
 #include "foundation/types.h"
@@ -21,9 +22,6 @@ double ReadDrawingValue(TStream& stream);
 // Reads a value derived from others (bounds, centres, view settings, heights) or the "not set"
 // DBL_MAX; only NaN and the infinities refuse the record.
 double ReadFiniteValue(TStream& stream);
-
-// A colour that means "no colour of its own".
-inline constexpr TColorRef kNoOwnColour = 0xFF000000u;
 
 struct TDrawAttributes {
   std::uint8_t LineStyle = 1;  // 0 not drawn, 1 solid, 2 dashed
@@ -45,8 +43,6 @@ class CTagGraphicPrimitiveClass {
 public:
   virtual ~CTagGraphicPrimitiveClass() = default;
 };
-
-class CItemPainter;
 
 class CAbstractDrawingPrim : public TComponent {
 public:

@@ -37,6 +37,7 @@ public:
   void MarkChanged() override;
   CDrawingPrim* Duplicate() override;
   void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) override;
+  void Draw(CItemPainter& painter, unsigned renderMode) override;
   void ApplyTransform() override;
   void UpdateCentre() override;
   int GetKeyPointCount() override { return 5; }
@@ -68,6 +69,7 @@ public:
   CDrawingPrim* Duplicate() override;
   bool IsLine() override { return true; }
   void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) override;
+  void Draw(CItemPainter& painter, unsigned renderMode) override;
   void ApplyTransform() override;
   void UpdateCentre() override;
   int GetKeyPointCount() override;

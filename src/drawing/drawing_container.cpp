@@ -9,9 +9,12 @@
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_text.h"
+#include "drawing/item_painter.h"
+#include "drawing/kernel/text_conversion.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
+#include "drawing/view_editor.h"
 #include "foundation/angles.h"
 
 namespace {
@@ -54,6 +57,12 @@ CDrawingContainer::~CDrawingContainer() {
     ClearAll();
   } catch (...) {
     // A view that is going away cannot report; its items are gone either way.
+  }
+  // The items are gone (their display lists freed through the editor): the editor forgets the view.
+  if (Editor != nullptr) {
+    CViewEditor* editor = Editor;
+    Editor = nullptr;
+    editor->ViewDestroyed(this);
   }
   SuppressDeleteRecording = true;
   if (ftmpGroup) {
@@ -144,12 +153,92 @@ void CDrawingContainer::DetachGraphObj(CGraphic* item) {
   const int i = GraphObjList->IndexOf(item);
   if (i >= 0) GraphObjList->Delete(i);
   HighlightList.Remove(item);
+  if (Editor != nullptr) Editor->Invalidate();
 }
 
 void CDrawingContainer::DetachGroupObj(CGroup* group) {
   if (Clearing) return;
   const int i = GroupObjList->IndexOf(group);
   if (i >= 0) GroupObjList->Delete(i);
+  if (Editor != nullptr) Editor->Invalidate();
+}
+
+bool CDrawingContainer::IsHighlighted(const CGraphic* item) {
+  return HighlightList.IndexOf(const_cast<CGraphic*>(item)) >= 0;
+}
+
+void CDrawingContainer::ReleaseDisplayList(std::uint32_t list) {
+  if (list == 0 || Editor == nullptr) return;
+  if (CItemPainter* painter = Editor->BeginGLWork()) {
+    painter->DeleteList(list);
+    Editor->EndGLWork();
+  }
+}
+
+void CDrawingContainer::SetEditor(CViewEditor* editor) {
+  if (editor == Editor) return;
+  if (Editor != nullptr && !CompilingDisplayList) {
+    try {
+      if (CItemPainter* painter = Editor->BeginGLWork()) {
+        struct Release {
+          CViewEditor* e;
+          ~Release() { e->EndGLWork(); }
+        } release{Editor};
+        for (int i = 0; i < GraphObjList->GetCount(); ++i) (*GraphObjList)[i]->ReleaseGLResources(painter);
+        for (int i = 0; i < GroupObjList->GetCount(); ++i) (*GroupObjList)[i]->ReleaseGLResources(painter);
+      }
+    } catch (...) {
+      // Binding the new editor goes on: the old context's objects die with that context.
+    }
+  }
+  Editor = editor;
+}
+
+void CDrawingContainer::BuildDisplayList(std::uint32_t& list, CViewEditor* editor) {
+  CViewEditor* bound = Editor;
+  CViewEditor* target = editor != nullptr ? editor : bound;
+  if (target == nullptr) return;
+  CItemPainter* painter = target->BeginGLWork();
+  if (painter == nullptr) return;
+  // The given editor is bound only while the list is recorded; its items keep their objects.
+  Editor = target;
+  struct Restore {
+    CDrawingContainer* view;
+    CViewEditor* bound;
+    CViewEditor* target;
+    ~Restore() {
+      view->Editor = bound;
+      target->EndGLWork();
+    }
+  } restore{this, bound, target};
+  if (GraphObjList->GetCount() == 0) {
+    if (list != 0) painter->DeleteList(list);
+    list = 0;
+    return;
+  }
+  if (list == 0) list = painter->NewListName();
+  if (list == 0) return;
+  painter->BeginList(list, false);
+  TItemDrawState& state = painter->State();
+  const double pixelSize = state.PixelSize;
+  ColourFlag = false;
+  CompilingDisplayList = true;
+  struct EndCompile {
+    CDrawingContainer* view;
+    CItemPainter* painter;
+    double pixelSize;
+    ~EndCompile() {
+      view->ColourFlag = true;
+      view->CompilingDisplayList = false;
+      painter->State().PixelSize = pixelSize;
+      painter->EndList();
+    }
+  } endCompile{this, painter, pixelSize};
+  RecordDisplayList(*painter);
+}
+
+void CDrawingContainer::RecordDisplayList(CItemPainter& painter) {
+  for (int i = 0; i < GraphObjList->GetCount(); ++i) (*GraphObjList)[i]->Draw(painter, kRenderMode);
 }
 
 void CDrawingContainer::UndoRecordItemDestroyed(CGraphic* item) {
@@ -434,23 +523,28 @@ void CDrawingContainer::UngroupSingleCharText(COutLineTTFText* text, std::vector
 }
 
 // A TrueType text of several characters becomes one text per non-blank character, each where
-// that character stood, with the source's font and machine settings.
+// that character stood (line by line, as the text converts into lines; the line breaks are no
+// characters), with the source's font and machine settings.
 void CDrawingContainer::SplitTextIntoCharacters(COutLineTTFText* text, std::vector<CGraphic*>& reselect) {
   text->SaveMachineSettings(false, UndefinedHeight);
   const bool undo = RecordingOn();
-  double advance = 0.0;
-  for (char c : text->GetText()) {
-    if (c != ' ') {
-      double x = 0.0, y = 0.0;
-      text->TransformPoint(x, y, advance, 0.0);
-      COutLineTTFText* one = AddTTFText(text->MirroredHorizontally, text->MirroredVertically,
-                                        T2DPoint{x, y}, text->Height, text->Angle, AnsiString(1, c),
-                                        text->GetFontName(), true);
-      one->RestoreMachineSettings(false);
-      if (undo) UndoRecordObjAdded(one, false);
-      reselect.push_back(one);
+  const std::vector<AnsiString> lines = text->GetLines();
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const double baseline = TextLineBaseline(*text, l);
+    double advance = 0.0;
+    for (char c : lines[l]) {
+      if (c != ' ') {
+        double x = 0.0, y = 0.0;
+        text->TransformPoint(x, y, advance, baseline);
+        COutLineTTFText* one = AddTTFText(text->MirroredHorizontally, text->MirroredVertically,
+                                          T2DPoint{x, y}, text->Height, text->Angle, AnsiString(1, c),
+                                          text->GetFontName(), true);
+        one->RestoreMachineSettings(false);
+        if (undo) UndoRecordObjAdded(one, false);
+        reselect.push_back(one);
+      }
+      advance += text->GetCharAdvance(c);
     }
-    advance += text->GetCharAdvance(c);
   }
   DeleteItem(text);
 }
@@ -842,6 +936,7 @@ void CDrawingContainer::RemapLinksToView(std::uint8_t viewKind,
 }
 
 void CDrawingContainer::SaveViewToStream(TStream* stream, bool renumber) {
+  if (Editor != nullptr) Editor->UpdateContainerTmpVar();
   if (renumber && NextObjIdent > kRenumberThreshold) RenumberIdents();
   stream->WriteValue<double>(Xmin);
   stream->WriteValue<double>(Xmax);
@@ -1075,15 +1170,41 @@ void CDrawingContainer::DissolveSingleItemGroups() {
     if (g->GetItemsCount() != 1) continue;
     CDrawingPrim* only = g->GetItem(0);
     CGroup* parent = g->GetParentGroup();
+    // The groups nested in g hold nothing but the path to its one primitive (or nothing at all):
+    // they go with g, whichever of them was made first, so that no empty group is left behind.
+    std::vector<CGroup*> nested;
+    for (int k = 0; k < g->GetNestedGroupCount(); ++k) nested.push_back(g->GetNestedGroup(k));
     g->Clear();
-    // The sub-group that held the primitive is gone from the tree now; the primitive is
-    // loose until it joins the parent.
-    if (only->GetGroup() != nullptr) {
-      if (auto* holder = dynamic_cast<CGroup*>(only->GetGroup())) holder->RemoveObj(static_cast<CGraphic*>(only), false);
-    }
+    if (auto* holder = dynamic_cast<CGroup*>(only->GetGroup())) holder->RemoveObj(static_cast<CGraphic*>(only), false);
     if (parent != nullptr) parent->Insert(only, -1);
+    for (auto it = nested.rbegin(); it != nested.rend(); ++it) DeleteItem(*it);
     DeleteItem(g);
   }
+}
+
+CKeepIdentCounters::CKeepIdentCounters(CDrawingContainer* view) : View(view) {
+  if (View == nullptr) return;
+  NextObj = View->NextObjIdent;
+  NextGroup = View->NextGroupIdent;
+}
+
+CKeepIdentCounters::~CKeepIdentCounters() {
+  if (View == nullptr || (View->NextObjIdent == NextObj && View->NextGroupIdent == NextGroup)) return;
+  // Never below what was handed out before, nor below an ident still in the view or in its
+  // undo history (an item there may come back).
+  std::int32_t obj = NextObj, group = NextGroup;
+  auto keep = [&obj, &group](std::int32_t ident) {
+    if (ident >= kFirstGroupIdent) group = std::max(group, ident + 1);
+    else if (ident >= 0 && ident <= kMaxPrimitiveIdent) obj = std::max(obj, ident + 1);
+  };
+  for (CGraphic* p : *View->GraphObjList) keep(p->GetIdent());
+  for (CGroup* g : *View->GroupObjList) keep(g->GetIdent());
+  for (TUndoStuctTypeList* list : {View->UndoList.get(), View->PendingList.get(), View->RedoList.get()})
+    if (list != nullptr)
+      for (UndoStuctType* e : *list)
+        if (e != nullptr) keep(e->EntryIdent);
+  View->NextObjIdent = std::min(View->NextObjIdent, obj);
+  View->NextGroupIdent = std::min(View->NextGroupIdent, group);
 }
 
 void CDrawingContainer::RememberSubGroups(CGroup* group) {

@@ -20,6 +20,8 @@ class CCollectionDrawingContainer;
 class CText;
 class COutLineTTFText;
 class COutLineTTFClass;
+class CViewEditor;
+class CItemPainter;
 struct StrokeFontRec;
 
 // Ident ranges of a view.
@@ -95,6 +97,10 @@ public:
   virtual CSpline* CreateSpline(std::int32_t ident);
   virtual CCircle* CreateCircle(std::int32_t ident);
   virtual CArc* CreateArc(std::int32_t ident);
+  // Records the view's primitives into one display list of the editor's drawing context (the
+  // given editor, else the bound one), with ColourFlag off so that the caller's colour applies.
+  // A list name of 0 gets a new list; a view without primitives deletes the list and gives 0.
+  virtual void BuildDisplayList(std::uint32_t& list, CViewEditor* editor);
 
   void GraphicCreated(CGraphic*) { DrawingChanged(); }
   void GraphicDestroyed(CGraphic*) { DrawingChanged(); }
@@ -109,6 +115,11 @@ public:
   void MachineTypeChanged(CMachineDrawingPrim* item) override { LineMachineToolChanged(item); }
   void DetachGraphObj(CGraphic* item) override;
   void UndoRecordItemDestroyed(CGraphic* item) override;
+  bool UsesItemColours() override { return ColourFlag; }
+  bool IsHighlighted(const CGraphic* item) override;
+  bool HasHighlights() override { return HighlightList.GetCount() > 0; }
+  bool IsCompilingDisplayList() override { return CompilingDisplayList; }
+  void ReleaseDisplayList(std::uint32_t list) override;
   TColorRef GetDefaultItemColour() override { return DefaultItemColour; }
   std::int32_t TakeSerialNumber() override { return NextSerial++; }
   int GetFileVersion() override;
@@ -116,6 +127,12 @@ public:
   CCircle* AddCircle(double cx, double cy, double radius) override;
   CArc* AddArc(double cx, double cy, double radius, double start, double sweep) override;
   CSpline* AddSpline(const double xs[4], const double ys[4]) override;
+
+  // ---- the editor that shows the view
+  // Binds another editor (null: none). The items of the view first free their drawing-system
+  // objects in the old editor's context; a failure there does not keep the new one out.
+  void SetEditor(CViewEditor* editor);
+  CViewEditor* GetEditor() const { return Editor; }
 
   // ---- lists and idents
   CGraphic* GetGraphObj(int index);
@@ -284,6 +301,8 @@ public:
   std::int32_t NextObjIdent = 1;
   std::int32_t NextGroupIdent = kFirstGroupIdent;
   bool ColourFlag = true;
+  // The editor bound to the view, or null (not owned).
+  CViewEditor* Editor = nullptr;
   bool Clearing = false;
   bool SuppressDeleteRecording = false;
   double Xmin = 0.0, Xmax = 420.0, Ymin = 0.0, Ymax = 297.0;
@@ -325,6 +344,8 @@ public:
                         bool copySources);
 
 protected:
+  // Draws what the view's display list holds (BuildDisplayList has the list open).
+  virtual void RecordDisplayList(CItemPainter& painter);
   void DeferredNotify();
   void ReleaseContents();
   void RecordItemDestruction(CDrawingPrim* item);
@@ -342,3 +363,19 @@ protected:
 
 // A process-wide source of undo state values.
 std::uint64_t NewUndoStateId();
+
+// Puts the view's ident counters back when it goes, as far as no item made meanwhile still holds
+// an ident above them: items made for a passing purpose (copies for a query, linked outlines
+// built for an answer) use up no idents, and the design saves to the same bytes afterwards.
+class CKeepIdentCounters {
+public:
+  explicit CKeepIdentCounters(CDrawingContainer* view);
+  ~CKeepIdentCounters();
+  CKeepIdentCounters(const CKeepIdentCounters&) = delete;
+  CKeepIdentCounters& operator=(const CKeepIdentCounters&) = delete;
+
+private:
+  CDrawingContainer* View;
+  std::int32_t NextObj = 0;
+  std::int32_t NextGroup = 0;
+};

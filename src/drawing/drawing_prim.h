@@ -13,6 +13,7 @@
 
 class CPolygon;
 class CGraphic;
+class CItemPainter;
 
 // Guards the items' lazily built outlines (GetPolygon, GetCoarsePolygon and the stale marks):
 // worker threads read the views that the main thread reads too, and both may be first to ask
@@ -43,7 +44,8 @@ public:
   virtual std::int32_t GetSerial() { return Serial; }
   virtual void SetSerial(std::int32_t serial) { Serial = serial; }
   virtual bool GetCircle(double& radius, T2DPoint& centre);
-  virtual void ReleaseGLResources() {}
+  // Frees what the item keeps in the drawing system (the painter's context is current).
+  virtual void ReleaseGLResources(CItemPainter* /*painter*/) {}
   virtual AnsiString GetTypeName() = 0;
   virtual AnsiString GetDescription() { return AnsiString(); }
   virtual void GetBounds(double& minX, double& minY, double& maxX, double& maxY) = 0;

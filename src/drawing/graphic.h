@@ -14,6 +14,8 @@ class CCircular;
 class CArc;
 class CCircle;
 class CSpline;
+class CItemPainter;
+struct TItemDrawState;
 
 inline constexpr int spFIRSTPOINT = 0;
 inline constexpr int spSECONDPOINT = 1;
@@ -35,6 +37,9 @@ public:
 
   virtual bool IsLine() { return false; }
   virtual void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) = 0;
+  // Draws the primitive through the painter; renderMode is kRenderMode, or kSelectMode when
+  // the view picks.
+  virtual void Draw(CItemPainter& painter, unsigned renderMode) = 0;
   virtual void LocalToWorld(double& x, double& y, double lx, double ly);
   virtual void TransformPoint(double& x, double& y, double lx, double ly);
   virtual void WorldToLocal(double& x, double& y, double wx, double wy);
@@ -50,6 +55,10 @@ public:
 
   // Stores the angle folded into [0, 2pi) as the pending rotation.
   void NormalizeAngle(double angle);
+
+  // Around handle drawing: blending and line smoothing off, and back on as they were.
+  void SaveGLState(CItemPainter& painter);
+  void RestoreGLState(CItemPainter& painter);
 
   // End points (an end point is a key point; circles and texts have none).
   static int EndPointToKeyPoint(CGraphic* p, int end);
@@ -82,9 +91,21 @@ public:
   double CachedY = 0.0;
   TTransformMatrix Matrix;
   bool ResetRotationOnApply = true;
+  bool SavedBlend = false;
+  bool SavedLineSmooth = false;
 
 protected:
   void RebuildMatrixIfNeeded();
+  // The view's colour rules while drawing.
+  bool UsesItemColours();
+  // The highlight colour for a highlighted or (with the editor's setting) selected item, else
+  // the item's own colour.
+  TColorRef DrawColour(const TItemDrawState& state);
+  // Whether the item lies in the view's selection group (its root group is that group).
+  bool IsSelected();
+  // Whether the selection marks of a line are shown: selected, own colours, nothing
+  // highlighted, and node editing or the line itself (not a group of it) selected.
+  bool ShowsLineHandles(const TItemDrawState& state);
 };
 
 // The key point nearest to (px, py); see the editor's snapping.

@@ -11,6 +11,7 @@
 #include "drawing/drawing_text.h"
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/primitive_positions.h"
 #include "drawing/text_objects.h"
 #include "foundation/angles.h"
 #include "foundation/unit_text.h"
@@ -680,8 +681,10 @@ void CGroup::WriteItems(TStream* stream, bool withAuxiliary) {
   }
   stream->WriteValue<std::int32_t>(static_cast<std::int32_t>(prims.size()));
   stream->WriteValue<std::int32_t>(static_cast<std::int32_t>(subs.size()));
-  stream->WriteValue<double>(GetCentreX());
-  stream->WriteValue<double>(GetCentreY());
+  // The centre as GetCentreX and GetCentreY give it, without fixing an undefined one: copying a
+  // group (for the clipboard, or a query's copy in another view) leaves the group as it was.
+  stream->WriteValue<double>(CentreX == DBL_MAX ? (MinX + MaxX) / 2.0 : CentreX);
+  stream->WriteValue<double>(CentreY == DBL_MAX ? (MinY + MaxY) / 2.0 : CentreY);
   for (CDrawingPrim* p : prims) {
     WriteComponent(*stream, *p);
     p->SaveToStream(stream);
@@ -856,6 +859,56 @@ bool CGroup::IsClosed(double& x, double& y) {
     y = a.y;
   }
   return closed;
+}
+
+bool CGroup::FindSelfIntersection(double& x, double& y) {
+  GetPolygon();
+  return FictPolygon && FindMemberCrossing(x, y);
+}
+
+bool CGroup::IsEndOnItself(double& x, double& y) {
+  GetPolygon();
+  return FictPolygon && FindMemberEndTouch(x, y);
+}
+
+namespace {
+
+std::vector<CDrawingPrim*> MembersOf(CGroup& group) {
+  std::vector<CDrawingPrim*> members;
+  const int n = group.GetItemsCount();
+  members.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) members.push_back(group.GetItem(i));
+  return members;
+}
+
+}  // namespace
+
+bool CGroup::FindMemberCrossing(double& x, double& y) {
+  const std::vector<CDrawingPrim*> members = MembersOf(*this);
+  for (CDrawingPrim* m : members)
+    if (m->FindSelfIntersection(x, y)) return true;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    for (std::size_t j = i + 1; j < members.size(); ++j)
+      if (CDrawingContainer::FindFirstCrossing(members[i], members[j], x, y)) return true;
+  return false;
+}
+
+bool CGroup::FindMemberEndTouch(double& x, double& y) {
+  const std::vector<CDrawingPrim*> members = MembersOf(*this);
+  for (CDrawingPrim* m : members)
+    if (m->IsEndOnItself(x, y)) return true;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    for (std::size_t j = i + 1; j < members.size(); ++j) {
+      if (CDrawingContainer::FindFirstEndTouch(members[i], members[j], x, y)) return true;
+      T2DPoint common;
+      if (PrimitivesOverlap(members[i], members[j], common)) {
+        x = common.x;
+        y = common.y;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 double CGroup::GetArea() {

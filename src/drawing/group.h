@@ -113,9 +113,26 @@ public:
   int Scale(std::uint8_t mode, double x0, double y0, double factor);
   void Reverse() override;
 
+  // ---- drawing
+  // The group's outline polygon filled in its fill colour, when its fill mode is 1.
+  virtual void DrawFill(CItemPainter& painter, unsigned renderMode);
+  // Every primitive from the last to the first (each under its ident when picking), then
+  // every sub-group from the last to the first.
+  virtual void DrawMembers(CItemPainter& painter, unsigned renderMode);
+
   // ---- outline and measures
   bool IsClosed(double& x, double& y) override;
   bool GetOpenEnds(T2DPoint& first, T2DPoint& second);
+  // Why the members make no closed outline: a member crossing itself or two members crossing
+  // away from their ends; a member's end lying on itself, an end of one member lying on
+  // another, or two members sharing a stretch. Both answer false when the members make one
+  // closed polygon.
+  bool FindSelfIntersection(double& x, double& y) override;
+  bool IsEndOnItself(double& x, double& y) override;
+  // The same walks whatever the polygon says: a closed outline may still touch itself or run
+  // along itself (a neck offset to no width), which no region may do.
+  bool FindMemberCrossing(double& x, double& y);
+  bool FindMemberEndTouch(double& x, double& y);
   double GetArea() override;
   double GetLength() override;
   bool GetCircle(double& radius, T2DPoint& centre) override;
@@ -157,6 +174,7 @@ public:
   double CentreX = DBL_MAX, CentreY = DBL_MAX;
   TListT<CGraphic> GroupObj;
   CGroupsList GroupGr;
+  // The lines the last RemoveShortLines deleted: compare with them, never dereference them.
   TListT<CGraphic> RemovedLines;
   T2DPoint FirstChainEnd{DBL_MAX, DBL_MAX};
   T2DPoint SecondChainEnd{DBL_MAX, DBL_MAX};

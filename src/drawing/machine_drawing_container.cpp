@@ -1,6 +1,7 @@
 #include "drawing/machine_drawing_container.h"
 
 #include "drawing/collection.h"
+#include "drawing/item_painter.h"
 #include "drawing/machine_group.h"
 #include "drawing/text_objects.h"
 
@@ -54,6 +55,38 @@ CDrawingContainer* CMachineDrawingContainer::CreateCopy() {
     return copy.release();
   } catch (const std::exception&) {
     return nullptr;
+  }
+}
+
+void CMachineDrawingContainer::RecordDisplayList(CItemPainter& painter) {
+  const std::uint8_t machine = GetViewMachineTool();
+  CDrawingPrim* outline = GetOutermostRegion(machine);
+  if (outline != nullptr && (!outline->IsClosedWP() || GetViewKind() != 0)) outline = nullptr;
+  TItemDrawState& state = painter.State();
+  const double pixelSize = state.PixelSize;
+  const bool wide = state.WideLinesAsPolygons;
+  struct Restore {
+    TItemDrawState& state;
+    double pixelSize;
+    bool wide;
+    ~Restore() {
+      state.PixelSize = pixelSize;
+      state.WideLinesAsPolygons = wide;
+    }
+  } restore{state, pixelSize, wide};
+  // The list serves every zoom: it is made at a resolution finer than any screen shows.
+  state.PixelSize = 0.0025;
+  state.WideLinesAsPolygons = false;
+  for (int i = 0; i < GraphObjList->GetCount(); ++i) {
+    CGraphic* item = (*GraphObjList)[i];
+    item->DrawingTest = true;
+    const bool through = item->CanCutThrough();
+    item->DrawingTest = false;
+    if (through || item->Auxiliary || item->GetLineMachineTool() != machine) continue;
+    CDrawingPrim* group = item->GetGroup();
+    if (group != nullptr && group->Auxiliary) continue;
+    if (outline != nullptr && (item == outline || item->GetOutermostGroup() == outline)) continue;
+    item->Draw(painter, kRenderMode);
   }
 }
 

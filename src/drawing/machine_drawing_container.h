@@ -25,8 +25,6 @@ class CChainGroupingEditor;
 struct TViewOffset;
 struct TWriteBackResult;
 
-// Number of machine-tool types that have a machine list and a region map.
-inline constexpr int kMachineToolTypeCount = 23;
 // The marker in front of the machine view's own fields in the view record.
 inline constexpr std::int32_t kMachineViewMarker = 1001;
 // A view kind not set yet.
@@ -74,6 +72,13 @@ public:
   CDrawingPrim* ConvertTTFTextToLines(bool recordUndo, COutLineTTFText* text, bool outerOnly,
                                       bool groupAll, bool noCharGroups, bool groupContours) override;
   CMachineViewCallbacks* AsMachineView() override { return this; }
+
+protected:
+  // The lines of the view's own machine, without generated copies and without the Top view's
+  // outermost outline, at a fixed fine resolution and with wide lines as plain lines.
+  void RecordDisplayList(CItemPainter& painter) override;
+
+public:
 
   // ---- machine lists and top-level items
   int GetRegionCount(std::uint8_t mtt);

@@ -109,17 +109,19 @@ FontFileRef FindFontFile(const AnsiString& name) {
   return result;
 }
 
-// The family of the font the system uses for sans-serif text.
-AnsiString PickDefaultFontName() {
+}  // namespace
+
+AnsiString MatchFontFamily(const AnsiString& pattern) {
   std::lock_guard<std::mutex> guard(FontConfigMutex());
   if (!EnsureFontConfig()) return AnsiString();
   AnsiString name;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPattern* query = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+  if (query == nullptr) return name;
+  FcPatternAddBool(query, FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, query, FcMatchPattern);
+  FcDefaultSubstitute(query);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(nullptr, query, &result);
   if (match != nullptr) {
     FcChar8* family = nullptr;
     FcBool outline = FcFalse;
@@ -128,9 +130,14 @@ AnsiString PickDefaultFontName() {
       name = reinterpret_cast<const char*>(family);
     FcPatternDestroy(match);
   }
-  FcPatternDestroy(pattern);
+  FcPatternDestroy(query);
   return name;
 }
+
+namespace {
+
+// The family of the font the system uses for sans-serif text.
+AnsiString PickDefaultFontName() { return MatchFontFamily("sans-serif"); }
 
 std::mutex defaultNameMutex;
 AnsiString defaultTTFontName;

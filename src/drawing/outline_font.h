@@ -22,6 +22,10 @@ bool FontFileExists(const AnsiString& name);
 // the program, and the tests' own fonts).
 bool AddApplicationFontFile(const AnsiString& path);
 
+// The family of the installed outline font that fontconfig picks for a pattern such as
+// "Courier New,monospace" (its aliases and substitutes included); empty when there is none.
+AnsiString MatchFontFamily(const AnsiString& pattern);
+
 // The font that stands in for a font whose file is missing.
 AnsiString GetDefaultTTFontName();
 void SetDefaultTTFontName(const AnsiString& name);

@@ -28,6 +28,7 @@ public:
   CDrawingPrim* Duplicate() override;
   bool IsLine() override { return true; }
   void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) override;
+  void Draw(CItemPainter& painter, unsigned renderMode) override;
   void ApplyTransform() override;
   void UpdateCentre() override;
   int GetKeyPointCount() override { return 4; }

@@ -35,23 +35,40 @@ CDrawingPrim* CDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLine
   std::unique_ptr<TSaveSelectObjects> saved = SaveSelectObjects();
   const bool undo = recordUndo && RecordingOn();
   const int firstNewLine = GetGraphObjCount();
+  const int firstNewGroup = GetGroupObjCount();
+  const std::int32_t nextObj = NextObjIdent, nextGroup = NextGroupIdent;
+  // Every line and group made, in the order made: recorded as one undo step once the whole text
+  // is converted, or taken away again when it cannot be.
+  std::vector<CDrawingPrim*> made;
   auto groupSelection = [&]() -> CGroup* {
     CGroup* g = GroupSelection();
-    if (undo && g != nullptr) UndoRecordGroupAdded(g, false);
+    if (g != nullptr) made.push_back(g);
     return g;
   };
-  try {
-    if (undo) StartUndoTransaction();
+  // A text that cannot be converted in full leaves the view exactly as it was: no lines of the
+  // characters before the one that failed, no undo entries, no idents used.
+  auto takeBack = [&] {
     ftmpGroup->Clear();
-    TTextConversion made;
-    const bool complete = ::ConvertTTFTextToLines(*this, *text, outerOnly, made);
+    for (int i = GetGroupObjCount() - 1; i >= firstNewGroup; --i) DeleteItem(GetGroupObj(i));
+    for (int i = GetGraphObjCount() - 1; i >= firstNewLine; --i) DeleteItem(GetGraphObj(i));
+    NextObjIdent = nextObj;
+    NextGroupIdent = nextGroup;
+    RestoreSelectObjects(saved.get());
+  };
+  try {
+    ftmpGroup->Clear();
+    TTextConversion converted;
+    if (!::ConvertTTFTextToLines(*this, *text, outerOnly, converted)) {
+      takeBack();
+      return nullptr;
+    }
 
     std::vector<CGroup*> results;
-    for (const auto& character : made.Characters) {
+    for (const auto& character : converted.Characters) {
       std::vector<CGroup*> contourGroups;
       for (const TTextConversion::Contour& contour : character) {
         for (CGraphic* line : contour.Lines) {
-          if (undo) UndoRecordObjAdded(line, false);
+          made.push_back(line);
           ftmpGroup->InsertObj(line, -1);
         }
         if (!groupContours) continue;
@@ -69,10 +86,6 @@ CDrawingPrim* CDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLine
       ftmpGroup->Clear();
     }
 
-    if (!complete) {
-      RestoreSelectObjects(saved.get());
-      return nullptr;
-    }
     // Without contour groups the lines stay loose and selected.
     CDrawingPrim* result = ftmpGroup.get();
     if (groupContours) {
@@ -83,15 +96,15 @@ CDrawingPrim* CDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLine
         if (result == nullptr && !results.empty()) result = results.front();
       }
     }
+    if (undo) {
+      StartUndoTransaction();
+      for (CDrawingPrim* item : made) UndoRecordItemAdded(item);
+    }
     if (result != ftmpGroup.get()) RestoreSelectObjects(saved.get());
     return result;
   } catch (const std::exception&) {
-    // A failed conversion leaves what it made so far in the view, in the undo step so that
-    // undoing it takes them away too; the caller learns of it from the missing result.
-    if (undo)
-      for (int i = firstNewLine; i < GetGraphObjCount(); ++i)
-        if (CGraphic* line = GetGraphObj(i); !IsUndoTracked(line)) UndoRecordObjAdded(line, false);
-    RestoreSelectObjects(saved.get());
+    // The caller learns of the failure from the missing result.
+    takeBack();
     return nullptr;
   }
 }

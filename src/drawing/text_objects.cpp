@@ -263,12 +263,6 @@ bool COutLineTTFText::IsClosed(double& x, double& y) {
   return true;
 }
 
-void COutLineTTFText::ReleaseGLResources() {
-  // The editor deletes the list in its own context before it tells the items.
-  DisplayList = 0;
-  RebuildMark = true;
-}
-
 COutLineTTFClass* COutLineTTFText::GetTTFont() {
   COutLineTTFCache* cache = GetOutlineTTFCache();
   return cache != nullptr ? cache->GetFont(FontName) : nullptr;

@@ -41,6 +41,9 @@ public:
 
   // The width of the kind's font: the stroke width, or the widest TrueType line.
   virtual double GetTextWidth() = 0;
+  // The common frame of both kinds: position, angle and mirroring, dashes, colour and the
+  // handle at the origin; DrawGlyphs draws the string inside it.
+  void Draw(CItemPainter& painter, unsigned renderMode) override;
 
   // Copies at most 255 characters and rebuilds the lines.
   void SetText(const AnsiString& text);
@@ -55,6 +58,10 @@ public:
   bool MirroredVertically = false;
 
 protected:
+  // The string at the text's origin; in the turned and mirrored frame unless GlyphsInOwnFrame.
+  virtual void DrawGlyphs(CItemPainter& painter, unsigned renderMode) = 0;
+  // The glyphs turn and mirror inside a frame of their own (the handle then stays upright).
+  virtual bool GlyphsInOwnFrame() const { return false; }
   // The view box of the local corners (0, bottom), (w, bottom), (w, top), (0, top).
   void MapLocalBox(double w, double bottom, double top, double& minX, double& minY, double& maxX, double& maxY);
 
@@ -79,6 +86,9 @@ public:
   // A null font means the Roman stroke font.
   void SetFont(const StrokeFontRec* font);
 
+protected:
+  void DrawGlyphs(CItemPainter& painter, unsigned renderMode) override;
+
 private:
   const StrokeFontRec* Font;
 };
@@ -87,13 +97,15 @@ class COutLineTTFText : public CAbstractText {
 public:
   // Takes the font name when an installed font has it, else the default TrueType font.
   COutLineTTFText(CDrawingViewCallbacks* parent, const AnsiString& fontName, std::int32_t ident);
+  // The display list goes with the text, freed in its view's editor context.
+  ~COutLineTTFText() override;
   const char* ClassName() const override { return "COutLineTTFText"; }
 
   void SaveToStream(TStream* stream) override;
   int LoadFromStream(TStream* stream) override;
   AnsiString GetPropertyText(int index, const AnsiString& arg) override;
   bool IsClosed(double& x, double& y) override;
-  void ReleaseGLResources() override;
+  void ReleaseGLResources(CItemPainter* painter) override;
   AnsiString GetTypeName() override { return "True Type Text"; }
   void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   void ApplyTransform() override;
@@ -121,6 +133,12 @@ public:
   double ListPixelSize = DBL_MAX;
   bool RebuildMark = true;
   bool ContentChanged = false;
+
+protected:
+  // The glyphs at the scale of the height (height / 300 per glyph unit), from the text's own
+  // display list, rebuilt when the content or the zoom (by more than a factor 3) changed.
+  void DrawGlyphs(CItemPainter& painter, unsigned renderMode) override;
+  bool GlyphsInOwnFrame() const override { return true; }
 
 private:
   AnsiString FontName;

@@ -53,6 +53,18 @@ public:
 
   // The machine layer of this view; null for a plain view.
   virtual CMachineViewCallbacks* AsMachineView() { return nullptr; }
+
+  // ---- drawing
+  // Items set their own colours and show their selection marks; off while the view is
+  // compiled into a display list, so that the caller's colour applies.
+  virtual bool UsesItemColours() { return true; }
+  // The items shown highlighted: while there are any, selected items show no marks.
+  virtual bool IsHighlighted(const CGraphic* /*item*/) { return false; }
+  virtual bool HasHighlights() { return false; }
+  // The view is being compiled into one display list: items keep no lists of their own.
+  virtual bool IsCompilingDisplayList() { return false; }
+  // Frees a display list of an item that goes away, in the drawing context it was made in.
+  virtual void ReleaseDisplayList(std::uint32_t /*list*/) {}
 };
 
 // The machine layer's region queries and settings that the machine data of a line reads.

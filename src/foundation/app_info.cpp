@@ -4,12 +4,14 @@
 #include <ctime>
 #include <mutex>
 
+#include "foundation/assertion.h"
 #include "foundation/message_dialog.h"
 #include "foundation/system_helpers.h"
 
 const AnsiString ProgramVersionText = AnsiString(ProgramVersion) + "";
 std::uint8_t ApplicationMode = 1;
 std::uint8_t StartupFlag = 1;
+std::atomic<bool> DebugMode{false};
 
 namespace {
 
@@ -118,6 +120,16 @@ TRealConstantSource SetRealConstantSource(TRealConstantSource source) {
   TRealConstantSource previous = std::move(realConstants());
   realConstants() = std::move(source);
   return previous;
+}
+
+double RealConstant(const AnsiString& name) {
+  TRealConstantSource source;
+  {
+    std::lock_guard<std::mutex> lock(sourcesMutex);
+    source = realConstants();
+  }
+  ZASSERT_TEXT(source != nullptr, "RealConstantSource != NULL");
+  return source(name);
 }
 
 double ScaleByRupeeExchangeRate(double amount) {

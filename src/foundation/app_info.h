@@ -3,12 +3,15 @@
 // machine-type and material-owner names, country tests, quantity ranges and the rupee rescaling.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
 #include "foundation/types.h"
 
 inline constexpr const char* ProgramVersion = "1.10";
+// The maker's web domain, named in texts that send the user to the download page.
+inline constexpr const char* kMakerWebDomain = "www.tessaline.com";
 // ProgramVersion followed by the build suffix (none in this build).
 extern const AnsiString ProgramVersionText;
 // The price-file data version this program needs ("CurZovDatVersion" of the price file).
@@ -17,6 +20,10 @@ inline constexpr std::int32_t RequiredZovDatVersion = 58;
 extern std::uint8_t ApplicationMode;
 // 1 at load; the main window and the batch routines clear it.
 extern std::uint8_t StartupFlag;
+// The coordinator's debug mode: false at start, toggled by the shell's "Debug mode" item. While
+// it is set, a constant the price file marks as missing is an error instead of 0. Read by the
+// price calculation thread, hence atomic.
+extern std::atomic<bool> DebugMode;
 
 // The build date in the form "May 11 2004".
 AnsiString ProgramBuildDate();
@@ -54,6 +61,9 @@ void QuantityRange(std::int32_t q, std::int32_t& low, std::int32_t& high);
 // Real pricing constants by name; the pricing engine installs its constants manager here.
 using TRealConstantSource = std::function<double(const AnsiString& name)>;
 TRealConstantSource SetRealConstantSource(TRealConstantSource source);
+// The value of a real pricing constant from the installed source; reading one while no source
+// is installed is an internal error ("RealConstantSource != NULL").
+double RealConstant(const AnsiString& name);
 // amount x "DizuRupeeExchangeRate" / "CurrentRupeeExchangeRate". Without a constants source,
 // or with a current rate of 0, the amount is returned unchanged.
 double ScaleByRupeeExchangeRate(double amount);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -184,23 +185,7 @@ bool decryptWithKey(const AnsiString& input, const AnsiString& keyFile, const An
 
 // --- Key files ---------------------------------------------------------------------------------
 
-AnsiString DefaultPriceDataFolder() {
-  // The program's data lie beside it: in an installation next to the executable, in a build
-  // tree a few folders up from it.
-  char exe[4096];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n > 0) {
-    AnsiString folder = folderPart(AnsiString(exe, std::size_t(n)));
-    for (int up = 0; up < 4; ++up) {
-      struct stat st {};
-      AnsiString candidate = folder + "/data/price";
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return candidate;
-      if (folder == "/" || folder == ".") break;
-      folder = folderPart(folder);
-    }
-  }
-  return "data/price";
-}
+AnsiString DefaultPriceDataFolder() { return ProgramDataFolder() + "/price"; }
 
 TPriceKeyFiles DefaultPriceKeyFiles(const AnsiString& folder) {
   TPriceKeyFiles keys;
@@ -255,7 +240,8 @@ bool PriceFileTextToFloat(const AnsiString& text, double& value) {
   if (first == last) return false;
   double v = 0;
   auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  if (ec != std::errc() || end != last) return false;
+  // "nan", "inf" and their kin are words, not numbers of the price file.
+  if (ec != std::errc() || end != last || !std::isfinite(v)) return false;
   value = v;
   return true;
 }

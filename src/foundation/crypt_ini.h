@@ -33,7 +33,8 @@ inline constexpr const char* kPriceFirstSecretKeyFileSetting = "Price First Secr
 inline constexpr const char* kPriceSecondSecretKeyFileSetting = "Price Second Secret Key File";
 inline constexpr const char* kPriceKeyPassphraseSetting = "Price Key Passphrase";
 
-// The folder that holds the price file's data beside the program (data/price of the source tree).
+// The folder that holds the price file's data: "price" in the program's data folder
+// (ProgramDataFolder, system_helpers.h).
 AnsiString DefaultPriceDataFolder();
 // The key files of the given folder: sample-price-key.pub.asc, sample-price-key.sec.asc and
 // sample-price-key-2.sec.asc, no passphrase.
@@ -48,7 +49,7 @@ void SetPriceKeyFiles(const TPriceKeyFiles& keys);
 // Reals in the price file always use "." whatever the user's locale: general format with at
 // most 15 significant digits, read back without regard to the process locale.
 AnsiString PriceFileFloatToStr(double value);
-// False when the text (blanks around it allowed) is not a whole number.
+// False when the text (blanks around it allowed) is not a whole, finite number.
 bool PriceFileTextToFloat(const AnsiString& text, double& value);
 
 // The in-memory ini file. Section names and idents are compared without regard to letter case;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <mutex>
 
 #include "foundation/assertion.h"
 #include "foundation/delimited_strings.h"
+#include "foundation/number_text.h"
 #include "foundation/system_helpers.h"
 
 namespace {
@@ -44,10 +44,10 @@ std::int32_t strToIntDef(const AnsiString& text, std::int32_t def) {
 // decimal separator.
 AnsiString displayFloat(double value) {
   AnsiString text = PriceFileFloatToStr(value);
-  const char* point = std::localeconv()->decimal_point;
-  if (point && *point && *point != '.') {
+  const char point = CurrentNumberSeparators().decimal;
+  if (point != '.') {
     std::size_t dot = text.find('.');
-    if (dot != AnsiString::npos) text.replace(dot, 1, point);
+    if (dot != AnsiString::npos) text[dot] = point;
   }
   return text;
 }

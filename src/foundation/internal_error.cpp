@@ -121,13 +121,17 @@ void TDummyAssertionClass::ShowReport() {
   else
     std::fprintf(stderr, "%s: %s\n", kAssertionReportTitle, Text.c_str());
 
+  OfferDesignSave();
+  if (!IsRunFromPzovo()) EndAfterInternalError(Text);
+}
+
+void OfferDesignSave() {
   auto isModified = Read(&Hooks::isModified);
   if (isModified && isModified()) {
     if (ShowConfirmation(kSaveDesignQuestion)) {
       if (auto save = Read(&Hooks::saveDesign)) save();
     }
   }
-  if (!IsRunFromPzovo()) EndAfterInternalError(Text);
 }
 
 void InternalErrorHandler(const AnsiString& text) {

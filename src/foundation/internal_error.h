@@ -35,6 +35,10 @@ void SetDesignSaveHooks(std::function<bool()> isModified, std::function<bool()> 
 std::function<bool()> SetRunFromParentHook(std::function<bool()> hook);
 RestartHook SetRestartHook(RestartHook hook);
 
+// When the design has unsaved changes, asks kSaveDesignQuestion and saves it on Yes (through
+// the installed hooks); nothing when no design is open or nothing changed.
+void OfferDesignSave();
+
 // The program's command line (without the program path), for the default parent test.
 void SetProgramArguments(std::vector<AnsiString> arguments);
 // True when an argument begins with "/H=": the parent order-processing program started us

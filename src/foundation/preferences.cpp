@@ -401,7 +401,7 @@ void CPreferences::Load() {
   // never stops the others from loading.
   for (auto& option : FOptions) option->Load();
   SetDefaultMachine(FDefaultMachine);
-  FMachineColors->LoadColors();
+  FMachineColors->LoadFromRegistry();
 }
 
 void CPreferences::Save() {
@@ -409,7 +409,7 @@ void CPreferences::Save() {
   SettingsBatch batch(reg.Store());  // one write of the settings file for all the options
   for (auto& option : FOptions) option->Save();
   batch.Commit();
-  FMachineColors->SaveColors();
+  FMachineColors->SaveToRegistry();
 }
 
 void CPreferences::Assign(const CPreferences& other) {

@@ -383,6 +383,36 @@ AnsiString GetExecutableFolder() {
   return folder;
 }
 
+#ifndef TESS_INSTALLED_DATA_FROM_BIN
+#define TESS_INSTALLED_DATA_FROM_BIN "../share/tessaline"
+#endif
+
+AnsiString FindProgramDataFolder(const AnsiString& programFolder) {
+  std::error_code ec;
+  const auto holdsData = [&ec](const fs::path& folder) { return fs::is_directory(folder / "price", ec); };
+  fs::path program = fs::path(programFolder).lexically_normal();
+  if (!program.has_filename() && program.has_relative_path()) program = program.parent_path();  // "a/b/"
+  const fs::path installed = (program / TESS_INSTALLED_DATA_FROM_BIN).lexically_normal();
+  if (holdsData(installed)) return installed.string();
+  // A build folder holds the program at its top and the tests a level below; "data" there is the
+  // checkout's own (a link the build makes), or the checkout itself lies a few folders up.
+  fs::path folder = program;
+  for (int up = 0; up < 4 && !folder.empty(); ++up) {
+    if (holdsData(folder / "data")) return (folder / "data").string();
+    if (!folder.has_relative_path()) break;
+    folder = folder.parent_path();
+  }
+  return AnsiString();
+}
+
+AnsiString ProgramDataFolder() {
+  static const AnsiString folder = [] {
+    AnsiString found = FindProgramDataFolder(GetExecutableFolder());
+    return found.empty() ? AnsiString("data") : found;
+  }();
+  return folder;
+}
+
 void SetExceptionLogFolder(const AnsiString& folder) {
   std::lock_guard<std::mutex> lock(LogMutex());
   LogFolder() = folder;

@@ -112,6 +112,17 @@ public:
   // EReadError and leaves the polygon as it was. No properties are computed.
   void LoadFromStream(TStream& stream);
 
+  // --- Faces for drawing (polygon_faces.cpp) ---
+  // Cuts the outline into triangles by ear clipping (holes are not looked at: they are merged
+  // into the outline first). The properties must be current. Stored triangles run
+  // counter-clockwise when Reversed is false, clockwise when it is set. 0 on success; 8 when
+  // no ear is left to clip (the triangles clipped so far stay) or the outline has more points
+  // than 16-bit indices can name.
+  std::int8_t Triangulate();
+  // The vertices after which a wireframe of the outline breaks off, so that the zero-width
+  // bridges to merged holes are not drawn (OutlineBreaks, sorted, without repeats).
+  void BuildOutlineBreaks();
+
   // --- Relations (polygon_relations.cpp) ---
   // Whether (x, y) lies inside the outline (ray towards +x, tolerance 0.0001). A point found
   // on the outline answers boundaryInside; touch is set when the point lies on a horizontal

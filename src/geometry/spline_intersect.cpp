@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
+#include "foundation/angles.h"
 #include "geometry/circle_intersect.h"
 
 namespace {
@@ -155,6 +157,246 @@ bool ChordMeetsCircular(const T2DPoint& a, const T2DPoint& b, const TCircularArg
   return true;
 }
 
+// ---- what the chords miss
+//
+// The polyline lies inside the spline's bulges. A curve that touches or crosses the spline
+// between a chord and the spline itself (on the spline's convex side, within the chord's depth)
+// never meets the chord. For a chord that found nothing, the piece of the spline over it is
+// searched directly: wherever the other curve comes within the box of the piece's control
+// points (which holds the piece), the zeros of the other curve's distance along the piece are
+// found between the distance's extremes.
+
+// Points closer than this to the other curve at an extreme of the distance touch it.
+constexpr double kTouch = 1e-9;
+
+// A few parameters, without allocating: a piece has at most a handful of extremes and zeros.
+struct TParams {
+  static constexpr int kCapacity = 48;
+  double V[kCapacity];
+  int N = 0;
+  void Add(double t) {
+    if (N < kCapacity) V[N++] = t;
+  }
+  double* begin() { return V; }
+  double* end() { return V + N; }
+};
+
+// The control points of the spline's piece over [t0, t1], in view coordinates: they hold the
+// piece in their convex hull. p0 and p1 are the spline's points at t0 and t1.
+void PieceHull(const TPlacedBezier& s, double t0, double t1, const T2DPoint& p0, const T2DPoint& p1,
+               T2DPoint hull[4]) {
+  const double third = (t1 - t0) / 3;
+  const T2DPoint d0 = BezierDerivative(s.Curve, t0), d1 = BezierDerivative(s.Curve, t1);
+  hull[0] = p0;
+  hull[1] = {p0.x + third * d0.x, p0.y + third * d0.y};
+  hull[2] = {p1.x - third * d1.x, p1.y - third * d1.y};
+  hull[3] = p1;
+}
+
+TBox BoxOfHull(const T2DPoint hull[4]) {
+  TBox box{hull[0].x, hull[0].y, hull[0].x, hull[0].y};
+  for (int i = 1; i < 4; ++i) {
+    box.MinX = std::min(box.MinX, hull[i].x);
+    box.MinY = std::min(box.MinY, hull[i].y);
+    box.MaxX = std::max(box.MaxX, hull[i].x);
+    box.MaxY = std::max(box.MaxY, hull[i].y);
+  }
+  return box;
+}
+
+bool BoxesOverlap(const TBox& a, const TBox& b) {
+  return a.MinX < b.MaxX + 0.0001 && a.MaxX > b.MinX - 0.0001 && a.MinY < b.MaxY + 0.0001 &&
+         a.MaxY > b.MinY - 0.0001;
+}
+
+// The parameters in [t0, t1] where f vanishes, in increasing order, given the parameters of
+// f's extremes inside the interval: a zero by bisection in every stretch between extremes
+// whose ends differ in sign, and an extreme itself where f comes within kTouch of zero. Nothing
+// when f stays within kTouch over the whole interval (the other curve runs along the spline).
+template <typename F>
+void ZerosOnPiece(const F& f, double t0, double t1, TParams extremes, TParams& zeros) {
+  zeros.N = 0;
+  std::sort(extremes.begin(), extremes.end());
+  TParams knots, values;
+  knots.Add(t0);
+  for (double e : extremes)
+    if (e > knots.V[knots.N - 1] && e < t1) knots.Add(e);
+  knots.Add(t1);
+  bool along = true;
+  for (double k : knots) {
+    values.Add(f(k));
+    along = along && std::fabs(values.V[values.N - 1]) <= kTouch;
+  }
+  if (along) return;
+  for (int i = 0; i + 1 < knots.N; ++i) {
+    double a = knots.V[i], b = knots.V[i + 1], fa = values.V[i];
+    const double fb = values.V[i + 1];
+    if (fa == 0.0 || fb == 0.0 || (fa < 0) == (fb < 0)) continue;
+    for (int iteration = 0; iteration < 200 && b - a > 1e-15; ++iteration) {
+      const double m = (a + b) / 2, fm = f(m);
+      if (fm == 0.0) {
+        a = b = m;
+        break;
+      }
+      if ((fm < 0) == (fa < 0)) {
+        a = m;
+        fa = fm;
+      } else {
+        b = m;
+      }
+    }
+    zeros.Add((a + b) / 2);
+  }
+  for (int i = 0; i < knots.N; ++i) {
+    const bool extreme = i > 0 && i + 1 < knots.N;
+    if (values.V[i] == 0.0 || (extreme && std::fabs(values.V[i]) <= kTouch)) zeros.Add(knots.V[i]);
+  }
+  std::sort(zeros.begin(), zeros.end());
+}
+
+// Whether a point coincides with one already recorded by this call.
+bool AlreadyFound(const TIntersectionList& results, std::size_t first, const T2DPoint& p) {
+  for (std::size_t i = first; i < results.size(); ++i)
+    if (PointsCoincide(results[i].X, results[i].Y, p.x, p.y)) return true;
+  return false;
+}
+
+// The spline's power-basis coefficients (relative to its start): B(t) = A t^3 + B t^2 + C t + D.
+struct TPowerBasis {
+  T2DPoint A, B, C, D;
+  explicit TPowerBasis(const TBezierCurve& c) {
+    const T2DPoint* p = c.P;
+    A = {-p[0].x + 3 * p[1].x - 3 * p[2].x + p[3].x, -p[0].y + 3 * p[1].y - 3 * p[2].y + p[3].y};
+    B = {3 * p[0].x - 6 * p[1].x + 3 * p[2].x, 3 * p[0].y - 6 * p[1].y + 3 * p[2].y};
+    C = {3 * (p[1].x - p[0].x), 3 * (p[1].y - p[0].y)};
+    D = p[0];
+  }
+};
+
+// The straight start-end as the piece searches see it: its direction, normal and the signed
+// distance of the spline from its line as a cubic in t.
+struct TStraightOnSpline {
+  TStraightOnSpline(const TPlacedBezier& s, const T2DPoint& from, const T2DPoint& to, const TBox& box)
+      : Start(from), End(to), Box(box), Length(Distance(from, to)) {
+    if (!(Length > 0)) return;
+    U = {(to.x - from.x) / Length, (to.y - from.y) / Length};
+    N = {-U.y, U.x};
+    const TPowerBasis w(s.Curve);
+    const double o = N.x * (s.StartX - from.x) + N.y * (s.StartY - from.y);
+    Ka = N.x * w.A.x + N.y * w.A.y;
+    Kb = N.x * w.B.x + N.y * w.B.y;
+    Kc = N.x * w.C.x + N.y * w.C.y;
+    Kd = N.x * w.D.x + N.y * w.D.y + o;
+  }
+  double DistanceAt(double t) const { return ((Ka * t + Kb) * t + Kc) * t + Kd; }
+
+  T2DPoint Start, End;
+  TBox Box;
+  double Length;
+  T2DPoint U{}, N{};
+  double Ka = 0, Kb = 0, Kc = 0, Kd = 0;
+};
+
+// The straight against the piece [t0, t1] of the spline (p0, p1 its points there).
+void SearchPieceAgainstStraight(const TPlacedBezier& s, double t0, double t1, const T2DPoint& p0,
+                                const T2DPoint& p1, const TStraightOnSpline& line, TIntersectionList& results,
+                                std::size_t first, CDrawingPrim* splinePrim, CDrawingPrim* segmentPrim) {
+  if (!(line.Length > 0)) return;
+  T2DPoint hull[4];
+  PieceHull(s, t0, t1, p0, p1, hull);
+  if (!BoxesOverlap(BoxOfHull(hull), line.Box)) return;
+  // A piece whose hull lies wholly on one side of the straight's line stays off it.
+  int above = 0, below = 0;
+  for (const T2DPoint& h : hull) {
+    const double d = line.N.x * (h.x - line.Start.x) + line.N.y * (h.y - line.Start.y);
+    if (d > kTouch) ++above;
+    else if (d < -kTouch) ++below;
+  }
+  if (above == 4 || below == 4) return;
+  // The distance's extremes solve a quadratic.
+  TParams extremes;
+  const double qa = 3 * line.Ka, qb = 2 * line.Kb, qc = line.Kc;
+  if (std::fabs(qa) > 1e-300) {
+    const double disc = qb * qb - 4 * qa * qc;
+    if (disc >= 0) {
+      const double root = std::sqrt(disc);
+      extremes.Add((-qb + root) / (2 * qa));
+      extremes.Add((-qb - root) / (2 * qa));
+    }
+  } else if (std::fabs(qb) > 1e-300) {
+    extremes.Add(-qc / qb);
+  }
+  TParams zeros;
+  ZerosOnPiece([&](double t) { return line.DistanceAt(t); }, t0, t1, extremes, zeros);
+  const double slack = TolerantIntersectionFlag ? 0.0001 : 1e-9;
+  for (double t : zeros) {
+    const T2DPoint p = s.At(t);
+    const double along = line.U.x * (p.x - line.Start.x) + line.U.y * (p.y - line.Start.y);
+    if (along < -slack || along > line.Length + slack || AlreadyFound(results, first, p)) continue;
+    Record(results, p, t, 0, splinePrim, segmentPrim, IsSplineEnd(s, p),
+           Coincide(p, line.Start) || Coincide(p, line.End));
+  }
+}
+
+// The circle or arc against the piece [t0, t1] of the spline.
+void SearchPieceAgainstCircular(const TPlacedBezier& s, double t0, double t1, const T2DPoint& p0,
+                                const T2DPoint& p1, double cx, double cy, double r, bool isCircle, double start,
+                                double sweep, TIntersectionList& results, std::size_t first,
+                                CDrawingPrim* splinePrim, CDrawingPrim* circularPrim) {
+  T2DPoint hull[4];
+  PieceHull(s, t0, t1, p0, p1, hull);
+  const TBox piece = BoxOfHull(hull);
+  if (!BoxesOverlap(piece, {cx - r, cy - r, cx + r, cy + r})) return;
+  // The ring of the circle must pass through the piece's box.
+  const double nx = std::clamp(cx, piece.MinX, piece.MaxX), ny = std::clamp(cy, piece.MinY, piece.MaxY);
+  const double farX = std::max(std::fabs(cx - piece.MinX), std::fabs(cx - piece.MaxX));
+  const double farY = std::max(std::fabs(cy - piece.MinY), std::fabs(cy - piece.MaxY));
+  if (std::hypot(nx - cx, ny - cy) > r + 0.0001 || std::hypot(farX, farY) < r - 0.0001) return;
+  auto f = [&](double t) {
+    const T2DPoint p = s.At(t);
+    return std::hypot(p.x - cx, p.y - cy) - r;
+  };
+  // The distance from the centre has its extremes where (B - C) . B' changes sign.
+  auto slope = [&](double t) {
+    const T2DPoint p = s.At(t), d = BezierDerivative(s.Curve, t);
+    return (p.x - cx) * d.x + (p.y - cy) * d.y;
+  };
+  constexpr int kSamples = 16;
+  TParams extremes;
+  double a = t0, sa = slope(a);
+  for (int i = 1; i <= kSamples; ++i) {
+    double b = t0 + (t1 - t0) * i / kSamples, sb = slope(b);
+    if (sa != 0.0 && sb != 0.0 && (sa < 0) != (sb < 0)) {
+      double lo = a, hi = b, slo = sa;
+      for (int iteration = 0; iteration < 200 && hi - lo > 1e-15; ++iteration) {
+        const double m = (lo + hi) / 2, sm = slope(m);
+        if ((sm < 0) == (slo < 0)) {
+          lo = m;
+          slo = sm;
+        } else {
+          hi = m;
+        }
+      }
+      extremes.Add((lo + hi) / 2);
+    } else if (sb == 0.0 && i < kSamples) {
+      extremes.Add(b);
+    }
+    a = b;
+    sa = sb;
+  }
+  TParams zeros;
+  ZerosOnPiece(f, t0, t1, extremes, zeros);
+  const T2DPoint e1{cx + r * std::cos(start), cy + r * std::sin(start)};
+  const T2DPoint e2{cx + r * std::cos(start + sweep), cy + r * std::sin(start + sweep)};
+  for (double t : zeros) {
+    const T2DPoint p = s.At(t);
+    if (!isCircle && !AngleInRange(VectorAngle(p.x - cx, p.y - cy), start, sweep, r)) continue;
+    if (AlreadyFound(results, first, p)) continue;
+    const bool arcEnd = !isCircle && (Coincide(p, e1) || Coincide(p, e2));
+    Record(results, p, t, 0, splinePrim, circularPrim, IsSplineEnd(s, p), arcEnd);
+  }
+}
+
 struct TSplineSpan {
   double T0, T1;
   bool Done = false;
@@ -296,22 +538,29 @@ int IntersectBezierWithSegment(const TPlacedBezier& s, double x1, double y1, dou
   const TBox box = BoxOf(start, end);
   T2DPoint points[kSegments + 1];
   for (int k = 0; k <= kSegments; ++k) points[k] = s.At(double(k) / kSegments);
+  const TStraightOnSpline line(s, start, end, box);
   for (int k = 1; k <= kSegments; ++k) {
-    if (!SegmentOverlapsBox(points[k - 1], points[k], box)) continue;
+    const double t0 = double(k - 1) / kSegments, t1 = double(k) / kSegments;
     T2DPoint p;
-    if (!Intersect(points[k - 1], points[k], straight, p)) continue;
+    if (!SegmentOverlapsBox(points[k - 1], points[k], box) || !Intersect(points[k - 1], points[k], straight, p)) {
+      SearchPieceAgainstStraight(s, t0, t1, points[k - 1], points[k], line, results, first, splinePrim,
+                                 segmentPrim);
+      continue;
+    }
     const bool nearSplineEnd = Distance(p, s.First()) <= 0.01 || Distance(p, s.Last()) <= 0.01;
     if (nearSplineEnd) {
       const bool nearStraightEnd = Distance(p, end) <= 0.01 || Distance(p, start) <= 0.01;
-      Record(results, p, double(k - 1) / kSegments <= 0.5 ? 0 : 1, 0, splinePrim, segmentPrim,
-             true, nearStraightEnd);
+      Record(results, p, t0 <= 0.5 ? 0 : 1, 0, splinePrim, segmentPrim, true, nearStraightEnd);
       continue;
     }
     T2DPoint refined;
     double t;
-    if (!RefineOnStraight(s, straight, box, double(k - 1) / kSegments, double(k) / kSegments, p,
-                          refined, t))
+    if (!RefineOnStraight(s, straight, box, t0, t1, p, refined, t)) {
+      // The chord is crossed where the spline is not (the straight ends in the bulge).
+      SearchPieceAgainstStraight(s, t0, t1, points[k - 1], points[k], line, results, first, splinePrim,
+                                 segmentPrim);
       continue;
+    }
     Record(results, refined, t, 0, splinePrim, segmentPrim, IsSplineEnd(s, refined),
            Coincide(refined, start) || Coincide(refined, end));
   }
@@ -334,7 +583,11 @@ int IntersectBezierWithCircular(const TPlacedBezier& s, double cx, double cy, do
   for (int k = 1; k <= n; ++k) {
     T2DPoint p;
     bool arcEnd = false;
-    if (!ChordMeetsCircular(points[k - 1], points[k], c, p, arcEnd)) continue;
+    if (!ChordMeetsCircular(points[k - 1], points[k], c, p, arcEnd)) {
+      SearchPieceAgainstCircular(s, double(k - 1) / n, double(k) / n, points[k - 1], points[k], cx, cy, r,
+                                 isCircle, start, sweep, results, first, splinePrim, circularPrim);
+      continue;
+    }
     if (IsSplineEnd(s, p) && arcEnd) {
       Record(results, p, double(k - 1) / n <= 0.5 ? 0 : 1, 0, splinePrim, circularPrim, true,
              true);

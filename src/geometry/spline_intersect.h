@@ -2,7 +2,11 @@
 //
 // There is no closed form: the spline is approximated by a polyline, the polyline's segments
 // are intersected with the other curve, and each hit is refined by bisecting the spline's
-// parameter interval. Records carry the spline's Bezier parameter in its position field.
+// parameter interval. A straight, circle or arc that touches or crosses the spline on its
+// convex side within a chord's depth meets no chord: where a chord finds nothing, the piece of
+// the spline over it is searched directly (between the extremes of the other curve's distance
+// along it), so that such points, and a straight ending on the spline from outside, are found
+// once. Records carry the spline's Bezier parameter in its position field.
 #pragma once
 
 #include "geometry/bezier.h"

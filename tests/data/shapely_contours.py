@@ -4,7 +4,8 @@
 Input (argv[1]), one record a line:
   O <id> <d> <n> x0 y0 ... <ok> <m> ox0 oy0 ...
       a counter-clockwise polygon, the offset distance, and our answer: ok 1 with the m
-      offset vertices, or ok 0 for "no region"
+      offset vertices, or ok 0 for "no region" (also right when the offset falls apart into
+      several regions)
   C <id> <closed> <open> <n> ax ay bx by ...
       n segments and how many closed and open chains we found
   S <id> <a> <n> x0 y0 ... <m> ox0 oy0 ...
@@ -30,12 +31,14 @@ def check_offset(parts):
     poly = Polygon(list(zip(vals[0::2], vals[1::2])))
     ref = poly.buffer(d, join_style=2, mitre_limit=1e6)
     if not ok:
-        if ref.is_empty or ref.area < 1e-9:
+        if ref.is_empty or ref.area < 1e-9 or ref.geom_type == "MultiPolygon":
             return "OK " + oid
         return "BAD %s shapely has area %g" % (oid, ref.area)
     if ref.is_empty:
         return "BAD %s shapely has no region" % oid
     mine = Polygon(list(zip(ours[0::2], ours[1::2])))
+    if not mine.is_valid:
+        return "BAD %s our offset is not a simple polygon" % oid
     diff = mine.symmetric_difference(ref).area
     if diff > 1e-6 * max(1.0, ref.area):
         return "BAD %s differs by area %g" % (oid, diff)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,34 @@ TEST_F(ConnectionExpertTest, ClosedChainSearchThroughATailKeepsOnlyTheLoop) {
   EXPECT_EQ(std::count(loop.begin(), loop.end(), tail), 0);
 }
 
+// A closed outline of 16,000 straights listed in a scrambled order, with a loose straight at
+// one of its corners: one chain of all its lines, each meeting the next.
+TEST_F(ConnectionExpertTest, ClosedChainSearchWalksALongOutline) {
+  constexpr int n = 16000;
+  std::vector<CGraphic*> outline;
+  for (int i = 0; i < n; ++i) {
+    const double a = kTwoPi * i / n, b = kTwoPi * (i + 1) / n;
+    outline.push_back(shapes.Straight(500 * std::cos(a), 500 * std::sin(a), 500 * std::cos(b), 500 * std::sin(b)));
+  }
+  TListT<CGraphic> lines;
+  for (int i = 0; i < n; ++i) lines.Add(outline[static_cast<std::size_t>((i * 7919) % n)]);
+  lines.Add(shapes.Straight(500, 0, 600, 0));
+  CConnectionExpert expert;
+  expert.SetPrimitives(lines);
+  ASSERT_TRUE(expert.FindClosedChainsInPrimitives());
+  ASSERT_EQ(expert.GetClosedLines()->GetCount(), 1);
+  const std::vector<CGraphic*> chain = Lines(expert.GetClosedLines()->GetItem(0));
+  ASSERT_EQ(chain.size(), static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    CGraphic* a = chain[i];
+    CGraphic* b = chain[(i + 1) % chain.size()];
+    bool meet = false;
+    for (int e = 0; e < 2; ++e)
+      for (int f = 0; f < 2; ++f) meet = meet || ChainPointsCoincide(CGraphic::GetEndPoint(a, e), CGraphic::GetEndPoint(b, f));
+    EXPECT_TRUE(meet) << i;
+  }
+}
+
 TEST_F(ConnectionExpertTest, MultipleContoursAreCounted) {
   std::vector<CGraphic*> s = Square();
   CCircle* hole = shapes.Circle(5, 5, 2);
@@ -348,6 +377,15 @@ TEST_F(ConnectionExpertTest, ChainCountsAgreeWithShapely) {
       {"loop-and-run", {{0, 0, 4, 0}, {4, 0, 2, 3}, {2, 3, 0, 0}, {10, 0, 12, 0}, {12, 0, 12, 5}}},
       {"shuffled", {{10, 10, 0, 10}, {0, 0, 10, 0}, {0, 10, 0, 0}, {10, 0, 10, 10}, {20, 0, 21, 1}}},
       {"near-miss", {{0, 0, 1, 0}, {1.0002, 0, 2, 0}}},
+      // Side loops and junctions: a run into a loop is no closed chain, only the loop is.
+      {"lollipop", {{-5, 0, 0, 0}, {0, 0, 4, 0}, {4, 0, 2, 3}, {2, 3, 0, 0}}},
+      {"lollipop-stick-turned", {{0, 0, -5, 0}, {0, 0, 4, 0}, {4, 0, 2, 3}, {2, 3, 0, 0}}},
+      {"lollipop-stick-last", {{0, 0, 4, 0}, {4, 0, 2, 3}, {2, 3, 0, 0}, {-5, 0, 0, 0}}},
+      {"loop-inside-a-run", {{-5, 0, 0, 0}, {0, 0, 4, 0}, {4, 0, 2, 3}, {2, 3, 0, 0}, {0, 0, 0, -5}}},
+      {"run-through-a-loop-corner", {{0, 0, 4, 0}, {-5, 0, 0, 0}, {4, 0, 2, 3}, {2, 3, 0, 0}, {0, 0, 0, -5}}},
+      {"lead-in-at-a-corner", {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}, {-5, -5, 0, 0}}},
+      {"figure-p", {{0, -5, 0, 0}, {0, 0, 3, 0}, {3, 0, 3, 3}, {3, 3, 0, 3}, {0, 3, 0, 0}}},
+      {"p-from-its-bowl", {{3, 0, 3, 3}, {0, -5, 0, 0}, {0, 0, 3, 0}, {3, 3, 0, 3}, {0, 3, 0, 0}}},
   };
   ShapelyContourCheck check("chains");
   ASSERT_TRUE(check.Ready());
@@ -363,6 +401,25 @@ TEST_F(ConnectionExpertTest, ChainCountsAgreeWithShapely) {
       CConnectionExpert openExpert;
       openExpert.SetPrimitives(lines);
       openExpert.Analyze(nullptr);
+      // The walk's closed chains close: every end of their lines meets exactly one other end
+      // of the same chain. No line is lost.
+      std::vector<CGraphic*> reported;
+      for (int k = 0; k < openExpert.GetClosedLines()->GetCount(); ++k) {
+        const std::vector<CGraphic*> chain = Lines(openExpert.GetClosedLines()->GetItem(k));
+        reported.insert(reported.end(), chain.begin(), chain.end());
+        std::vector<T2DPoint> ends;
+        for (CGraphic* line : chain)
+          for (int e = 0; e < 2; ++e) ends.push_back(CGraphic::GetEndPoint(line, e));
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+          int meets = 0;
+          for (std::size_t j = 0; j < ends.size(); ++j)
+            if (j != i && ChainPointsCoincide(ends[i], ends[j])) ++meets;
+          EXPECT_EQ(meets, 1) << c.id << " closed chain " << k << " end " << i;
+        }
+      }
+      for (int k = 0; k < openExpert.GetOpenedLines()->GetCount(); ++k)
+        for (CGraphic* line : Lines(openExpert.GetOpenedLines()->GetItem(k))) reported.push_back(line);
+      for (CGraphic* line : lines) EXPECT_NE(std::count(reported.begin(), reported.end(), line), 0) << c.id;
       f << "C " << c.id << " " << closedExpert.GetClosedLines()->GetCount() << " "
         << openExpert.GetOpenedLines()->GetCount() << " " << c.segments.size();
       for (const auto& s : c.segments) f << " " << s[0] << " " << s[1] << " " << s[2] << " " << s[3];

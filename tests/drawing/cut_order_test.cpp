@@ -81,6 +81,44 @@ TEST_F(CutOrderTest, NearerHoleThenTheOtherThenTheOuterContour) {
   }
 }
 
+// The outer contour is cut last whatever it is made of, and a line touching it (a lead-in at
+// its corner) neither opens it up nor drags it in front of the holes.
+TEST_F(CutOrderTest, OuterContourIsCutLastWhateverTouchesItOrMakesItUp) {
+  for (const bool roundOutline : {true, false}) {
+    SCOPED_TRACE(roundOutline ? "circle with two holes" : "rectangle with a lead-in at its corner");
+    view.ClearAll();
+    std::vector<CGraphic*> outer;
+    CStraight* leadIn = nullptr;
+    if (roundOutline) {
+      CCircle* circle = view.AddCircle(true, T2DPoint{50, 50}, 50);
+      circle->SetLineMachineTool(kExportLines);
+      outer.push_back(circle);
+    } else {
+      outer = Rectangle(0, 0, 100, 100);
+      leadIn = Line(-5, -5, 0, 0);
+    }
+    const auto nearHole = Rectangle(20, 20, 30, 30);
+    const auto farHole = Rectangle(60, 60, 70, 70);
+    CCEMachineOptimizer optimizer;
+    optimizer.Optimize(&view, kExportLines);
+    const std::size_t n = outer.size();
+    const auto order = Tail(static_cast<int>(8 + n));
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(Contains(nearHole, order[i])) << i;
+    for (std::size_t i = 4; i < 8; ++i) EXPECT_TRUE(Contains(farHole, order[i])) << i;
+    for (std::size_t i = 8; i < 8 + n; ++i) EXPECT_TRUE(Contains(outer, order[i])) << i;
+    if (leadIn != nullptr) {
+      EXPECT_LT(IndexOf(leadIn), IndexOf(order[0]));
+    }
+    // The outline is still cut end to end.
+    for (std::size_t i = 8; i + 1 < 8 + n; ++i) {
+      const T2DPoint a = CGraphic::GetEndPoint(order[i], 1);
+      const T2DPoint b = CGraphic::GetEndPoint(order[i + 1], 0);
+      EXPECT_NEAR(a.x, b.x, 1e-9) << i;
+      EXPECT_NEAR(a.y, b.y, 1e-9) << i;
+    }
+  }
+}
+
 TEST_F(CutOrderTest, StraightEnteredAtItsSecondEndIsReversed) {
   CGraphic* s = view.AddStraight(true, T2DPoint{10, 0}, T2DPoint{0, 0});
   CStraight* straight = static_cast<CStraight*>(s);

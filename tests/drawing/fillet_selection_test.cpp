@@ -349,6 +349,55 @@ TEST_F(FilletSelectionTest, ManyCornersAreAllRounded) {
   }
 }
 
+// Fillets that would take overlapping stretches of one side, or whose arc another line
+// crosses, are not made: their corners stay sharp and the outline never crosses itself. Fillets
+// that just meet on a side are made (the side is used up).
+TEST_F(FilletSelectionTest, FilletsThatDoNotFitLeaveTheirCornersSharp) {
+  struct Case {
+    const char* what;
+    std::vector<double> xy;  // corners of a polyline, closed when the last equals the first
+    double radius;
+    std::size_t arcs, straights;
+    double area;  // of a closed result, 0 for an open one
+  } cases[] = {
+      // The sides 4 long hold one fillet of 3 each: the first long side (the bottom) gets its
+      // two, the top keeps its corners.
+      {"10 x 4", {0, 0, 10, 0, 10, 4, 0, 4, 0, 0}, 3, 2, 4, 40 - 2 * 9 * (1 - kPi / 4)},
+      // Sides 6 long take two fillets of 3 that meet in their middles.
+      {"10 x 6", {0, 0, 10, 0, 10, 6, 0, 6, 0, 0}, 3, 4, 2, 60 - 4 * 9 * (1 - kPi / 4)},
+      // A third line runs into the narrow corner of the first two, across its fillet.
+      {"cut corner", {10, 0, 0, 0, 10, 1, 1.5, 0.08}, 0.1, 0, 3, 0},
+  };
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i + 3 < c.xy.size(); i += 2)
+      lines.push_back(fresh.AddStraight(true, T2DPoint{c.xy[i], c.xy[i + 1]}, T2DPoint{c.xy[i + 2], c.xy[i + 3]}));
+    CGroup* item = fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    EXPECT_EQ(FilletCorners(item, c.radius, false, true), c.arcs > 0) << c.what;
+    std::size_t arcs = 0, straights = 0;
+    for (int i = 0; i < fresh.GetGraphObjCount(); ++i) {
+      CGraphic* line = fresh.GetGraphObj(i);
+      if (typeid(*line) == typeid(CArc)) ++arcs;
+      if (typeid(*line) == typeid(CStraight)) ++straights;
+    }
+    EXPECT_EQ(arcs, c.arcs) << c.what;
+    EXPECT_EQ(straights, c.straights) << c.what;
+    CGroup* result = fresh.GetGroupObj(fresh.GetGroupObjCount() - 1);
+    double x, y;
+    EXPECT_FALSE(result->FindMemberCrossing(x, y)) << c.what << " at " << x << " " << y;
+    EXPECT_FALSE(result->FindMemberEndTouch(x, y)) << c.what << " at " << x << " " << y;
+    if (c.area > 0) {
+      result->GetPolygon();
+      EXPECT_FALSE(result->FictPolygon) << c.what;
+      // The polygon follows each arc by chords, a little inside it.
+      if (!result->FictPolygon) {
+        EXPECT_NEAR(result->GetArea(), c.area, 0.05 * static_cast<double>(c.arcs)) << c.what;
+      }
+    }
+  }
+}
+
 TEST_F(FilletSelectionTest, SquareOfTwiceTheRadiusBecomesOneCircle) {
   CGroup* square = Rectangle(4, 4);
   const std::vector<Ends> before = Straights();

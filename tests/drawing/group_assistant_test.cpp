@@ -69,9 +69,15 @@ TEST_F(GroupAssistantTest, ClockwiseRectangleComesBackCounterClockwiseWithJoints
 
 TEST_F(GroupAssistantTest, StrictRepairRemovesAShortStraightNormalRepairKeepsIt) {
   for (bool strict : {true, false}) {
-    CGroup* g = Group({S(0, 0, 10, 0), S(10, 0, 10.03, 0), S(10.03, 0, 10.03, 10)});
+    CStraight* shortOne = S(10, 0, 10.03, 0);
+    CGroup* g = Group({S(0, 0, 10, 0), shortOne, S(10.03, 0, 10.03, 10)});
     ASSERT_TRUE(RepairGroupContour(g, strict, 0.5));
     EXPECT_EQ(g->GetItemsCount(), strict ? 2 : 3) << strict;
+    // The caller learns which lines went (by comparison only: they are deleted).
+    ASSERT_EQ(g->RemovedLines.GetCount(), strict ? 1 : 0) << strict;
+    if (strict) {
+      EXPECT_EQ(g->RemovedLines[0], static_cast<CGraphic*>(shortOne));
+    }
   }
 }
 

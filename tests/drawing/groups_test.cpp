@@ -347,3 +347,40 @@ TEST_F(GroupTest, IsInGroupDirectOrAnyAncestor) {
   for (const Case& c : cases)
     EXPECT_EQ(CDrawingPrim::IsInGroup(c.group, c.item, c.directOnly), c.expected);
 }
+
+// Why an outline does not close: where it crosses itself, or where an end of one member lies on
+// another. A closed polygon has no such reason; a closed outline pinched onto itself still shows
+// its touch to the walk that ignores the polygon.
+TEST_F(GroupTest, SelfCrossingsAndTouchesOfTheOutline) {
+  struct Case {
+    const char* what;
+    std::vector<double> xy;  // corners of a polyline, closed when the last equals the first
+    bool crossing, touch, memberTouch;
+    T2DPoint at;
+  } cases[] = {
+      {"square", {0, 0, 4, 0, 4, 4, 0, 4, 0, 0}, false, false, false, {}},
+      {"bow tie", {0, 0, 4, 4, 4, 0, 0, 4, 0, 0}, true, false, false, {2, 2}},
+      {"end on a side", {0, 0, 4, 0, 4, 4, 2, 4, 2, 0}, false, true, true, {2, 0}},
+      {"crossing a side", {0, 0, 4, 0, 4, 4, 2, 4, 2, -1}, true, false, false, {2, 0}},
+      {"pinched", {0, 0, 4, 0, 4, 4, 2.5, 4, 2, 0, 1.5, 4, 0, 4, 0, 0}, false, false, true, {2, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i + 3 < c.xy.size(); i += 2) lines.push_back(Line(c.xy[i], c.xy[i + 1], c.xy[i + 2], c.xy[i + 3]));
+    CGroup* g = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    double x = -99, y = -99;
+    EXPECT_EQ(g->FindSelfIntersection(x, y), c.crossing) << c.what;
+    EXPECT_EQ(g->FindMemberCrossing(x, y), c.crossing) << c.what;
+    if (c.crossing) {
+      EXPECT_NEAR(x, c.at.x, 1e-9) << c.what;
+      EXPECT_NEAR(y, c.at.y, 1e-9) << c.what;
+    }
+    x = y = -99;
+    EXPECT_EQ(g->IsEndOnItself(x, y), c.touch) << c.what;
+    EXPECT_EQ(g->FindMemberEndTouch(x, y), c.memberTouch) << c.what;
+    if (c.memberTouch) {
+      EXPECT_NEAR(x, c.at.x, 1e-9) << c.what;
+      EXPECT_NEAR(y, c.at.y, 1e-9) << c.what;
+    }
+  }
+}

@@ -41,6 +41,10 @@ protected:
     for (TShareObjectsStruct* j : joints) pts.push_back(j->Point);
     return pts;
   }
+  // Two 10 x 10 squares joined by a neck 1 wide and 5 long, counter-clockwise.
+  static std::vector<T2DPoint> Dumbbell() {
+    return {{0, 0}, {10, 0}, {10, 4.5}, {15, 4.5}, {15, 0}, {25, 0}, {25, 10}, {15, 10}, {15, 5.5}, {10, 5.5}, {10, 10}, {0, 10}};
+  }
   static CGroup* Only(TListT<CDrawingPrim>* list) {
     std::unique_ptr<TListT<CDrawingPrim>> owned(list);
     if (owned == nullptr || owned->GetCount() != 1) return nullptr;
@@ -128,11 +132,13 @@ TEST_F(InstrumentRegionTest, RefusedOffsetsLeaveTheViewAsItWas) {
   CCircle* circle = view->AddCircle(true, T2DPoint{0, 0}, 5);
   CGroup* round = Group({circle});
   CGroup* square = Polygon({{20, 0}, {30, 0}, {30, 10}, {20, 10}});
+  // Two squares joined by a neck 1 wide: offset by -1 the sides of the neck pass each other.
+  CGroup* dumbbell = Polygon(Dumbbell());
   const int items = view->GetGraphObjCount(), groups = view->GetGroupObjCount();
   struct Case {
     CGroup* group;
     double d;
-  } cases[] = {{round, -5}, {round, 0}, {square, -6}, {square, 0}};
+  } cases[] = {{round, -5}, {round, 0}, {square, -6}, {square, 0}, {dumbbell, -1}, {dumbbell, -0.5}};
   for (const Case& c : cases) {
     CEquidistantRegion builder(c.group, c.d);
     std::unique_ptr<TListT<CDrawingPrim>> result(builder.BuildRegion(255));
@@ -220,6 +226,10 @@ TEST_F(InstrumentRegionTest, OffsetsAndStripsAgreeWithShapely) {
       {"L-1", {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, -1},
       {"slant-1.5", {{1, 1}, {9, 3}, {7, 9}, {2, 7}}, -1.5},
       {"sq-6", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, -6},
+      {"dumbbell-0.25", Dumbbell(), -0.25},
+      {"dumbbell+1", Dumbbell(), 1},
+      // The neck falls apart: no region (rather than two).
+      {"dumbbell-1", Dumbbell(), -1},
   };
   struct Strip {
     const char* id;
@@ -263,6 +273,51 @@ TEST_F(InstrumentRegionTest, OffsetsAndStripsAgreeWithShapely) {
   const std::vector<std::string> verdicts = check.Verdicts();
   for (const std::string& line : verdicts) EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
   EXPECT_EQ(static_cast<int>(verdicts.size()), static_cast<int>(std::size(offsets) + std::size(strips)));
+}
+
+// A fillet that would use up a whole side line (here both: the inner one of radius b on a
+// side 0.5 long, the outer one of radius 2a + b on a side 2.5 long) is left out and the corner
+// stays sharp; a path with room keeps both fillets. Either way the strip is one closed
+// outline and one undo step.
+TEST_F(InstrumentRegionTest, FilletsThatWouldUseUpASideLeaveTheCornerSharp) {
+  struct Case {
+    double endY;
+    int arcs, straights;
+    double area;
+  } cases[] = {
+      {1.5, 0, 6, 11 * 2 + 2 * 0.5},
+      // Side lines 2 and 4 long: the inner round of 0.5 (which adds to the strip) and the
+      // outer one of 2.5 (which takes away) fit.
+      {3.0, 2, 6, 11 * 2 + 2 * 2 + (0.5 * 0.5 - 2.5 * 2.5) * (1 - M_PI / 4)},
+  };
+  for (const Case& c : cases) {
+    view = std::make_unique<CDrawingContainer>(nullptr);
+    view->UndoEnabled = true;
+    CGroup* path = Group({S(0, 0, 10, 0), S(10, 0, 10, c.endY)});
+    const int items = view->GetGraphObjCount(), groups = view->GetGroupObjCount();
+    CGroup* strip = Only(BuildInstrumentRegionForContour(path, 1.0, 0.5, 255, 0));
+    ASSERT_NE(strip, nullptr) << c.endY;
+    int arcs = 0, straights = 0;
+    for (int i = 0; i < strip->GetItemsCount(); ++i) {
+      CDrawingPrim* m = strip->GetItem(i);
+      if (dynamic_cast<CArc*>(m) != nullptr) ++arcs;
+      else if (auto* s = dynamic_cast<CStraight*>(m)) {
+        ++straights;
+        EXPECT_GT(s->GetLength(), 0.1) << c.endY;
+      }
+    }
+    EXPECT_EQ(arcs, c.arcs) << c.endY;
+    EXPECT_EQ(straights, c.straights) << c.endY;
+    double x, y;
+    EXPECT_TRUE(strip->IsClosed(x, y)) << c.endY;
+    strip->GetPolygon();
+    EXPECT_FALSE(strip->FictPolygon) << c.endY;
+    // The polygon follows the arcs by chords, a little inside them.
+    EXPECT_NEAR(strip->GetArea(), c.area, 0.05) << c.endY;
+    view->Undo();
+    EXPECT_EQ(view->GetGraphObjCount(), items) << c.endY;
+    EXPECT_EQ(view->GetGroupObjCount(), groups) << c.endY;
+  }
 }
 
 }  // namespace

@@ -65,6 +65,14 @@ TEST(OutlineFonts, TheDefaultFontIsAnInstalledOutlineFont) {
   EXPECT_EQ(InitOutlineFonts(), 1);  // later calls change nothing
 }
 
+// Names from other systems reach an installed family through fontconfig's substitutes: the
+// metric twin of "Courier New" that the bootstrap installs, else a monospace family.
+TEST(OutlineFonts, FamiliesOfOtherSystemsMatchTheirInstalledSubstitutes) {
+  EXPECT_EQ(MatchFontFamily("Courier New,monospace"), "Liberation Mono");
+  EXPECT_EQ(MatchFontFamily("Arial"), "Liberation Sans");
+  EXPECT_TRUE(FontFileExists(MatchFontFamily("monospace")));
+}
+
 TEST(OutlineFonts, FontsOpenAtThreeHundredPointsAndNinetySixDpi) {
   COutLineTTFCache cache;
   COutLineTTFClass* font = cache.GetFont("DejaVu Sans");

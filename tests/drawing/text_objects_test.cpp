@@ -278,6 +278,6 @@ TEST(TextObjects, GlyphListIsRebuiltWhenTheZoomMovesByMoreThanThree) {
   text.Angle = 0.3;
   text.ApplyTransform();
   EXPECT_TRUE(text.RebuildMark);
-  text.ReleaseGLResources();
+  text.ReleaseGLResources(nullptr);
   EXPECT_EQ(text.DisplayList, 0u);
 }

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "drawing/circular.h"
+#include "drawing/spline.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
@@ -227,6 +231,127 @@ TEST_F(TrajectoryTest, RefusedBuildsLeaveTheViewAndSelectionAsTheyWere) {
     EXPECT_EQ(view.GetGroupObjCount(), groups) << c.what;
     EXPECT_EQ(view.ftmpGroup->GetItemsCount(), selectedBefore) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every line of the view by its end points, sorted, so that two states compare by geometry.
+std::vector<std::array<double, 4>> Drawing(CDrawingContainer& view) {
+  std::vector<std::array<double, 4>> out;
+  for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+    std::array<double, 4> e{};
+    GetPrimEndPoints(view.GetGraphObj(i), e[0], e[1], e[2], e[3]);
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A successful build is one undo step that takes the whole build away and nothing else (the
+// working copy of the region, its clean-up and the pieces of a spline never come back); a
+// refused build records nothing and changes nothing.
+TEST_F(TrajectoryTest, ABuildIsOneUndoStepAndARefusalRecordsNothing) {
+  const std::vector<double> square{0, 0, 10, 0, 10, 10, 0, 10};
+  // A side 0.02 long, which the clean-up of the contour removes.
+  const std::vector<double> needle{0, 0, 10, 0, 10, 10, 5, 10, 4.98, 10, 0, 10};
+  struct Case {
+    const char* what;
+    std::vector<double> xy;
+    bool side, useRegion, spline, open, built;
+  } cases[] = {
+      {"inside, on a copy", square, true, false, false, false, true},
+      {"outside, on a copy", square, false, false, false, false, true},
+      {"inside, on the region", square, true, true, false, false, true},
+      {"short side, on a copy", needle, true, false, false, false, true},
+      {"short side, on the region", needle, true, true, false, false, true},
+      {"spline side, on a copy", square, true, false, true, false, true},
+      {"tool does not fit", {0, 0, 1.5, 0, 1.5, 2, 0, 2}, true, false, false, false, false},
+      {"tool does not fit, short side, on the region", {0, 0, 1.5, 0, 1.5, 2, 1, 2, 0.98, 2, 0, 2}, true, true, false, false, false},
+      {"open contour", square, true, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMachineDrawingContainer fresh(nullptr);
+    fresh.UndoEnabled = true;
+    // The user draws the region: one undo step.
+    fresh.StartUndoTransaction();
+    std::vector<CGraphic*> lines;
+    const std::size_t n = c.xy.size() / 2;
+    for (std::size_t i = 0; i < (c.open ? n - 1 : n); ++i) {
+      const std::size_t k = (i + 1) % n;
+      const T2DPoint a{c.xy[2 * i], c.xy[2 * i + 1]}, b{c.xy[2 * k], c.xy[2 * k + 1]};
+      CGraphic* line = nullptr;
+      if (c.spline && i + 1 == n) {
+        const T2DPoint points[4] = {a, {a.x - 3, a.y - 3}, {b.x - 3, b.y + 3}, b};
+        line = fresh.AddSpline(true, points);
+      } else {
+        line = fresh.AddStraight(true, a, b);
+      }
+      fresh.UndoRecordObjAdded(line, false);
+      lines.push_back(line);
+    }
+    CGroup* region = fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    fresh.UndoRecordGroupAdded(region, false);
+    const auto drawn = Drawing(fresh);
+    const int groups = fresh.GetGroupObjCount();
+    const int entries = fresh.UndoList->GetCount();
+    {
+      CInstrumentTrajectoryBuilder builder(region, 1.0, c.side, kRegionLineSettings, c.useRegion);
+      const int made = builder.FTrajectories ? builder.FTrajectories->GetCount() : 0;
+      EXPECT_EQ(made > 0, c.built);
+    }
+    if (!c.built) {
+      EXPECT_EQ(fresh.UndoList->GetCount(), entries);
+      EXPECT_EQ(Drawing(fresh), drawn);
+      EXPECT_EQ(fresh.GetGroupObjCount(), groups);
+      continue;
+    }
+    EXPECT_GT(fresh.GetGraphObjCount(), static_cast<int>(drawn.size()));
+    fresh.Undo();
+    EXPECT_EQ(Drawing(fresh), drawn);
+    EXPECT_EQ(fresh.GetGroupObjCount(), groups);
+    // The user's own drawing is the step before.
+    fresh.Undo();
+    EXPECT_EQ(fresh.GetGraphObjCount(), 0);
+    EXPECT_EQ(fresh.GetGroupObjCount(), 0);
+  }
+}
+
+// A jagged contour whose trajectory comes out with a piece shorter than the clean-up keeps:
+// the clean-up deletes it, and no trajectory piece names it (nor any other deleted line).
+TEST_F(TrajectoryTest, NoTrajectoryPieceNamesALineTheCleanUpDeleted) {
+  const double xy[] = {8.2016,  0,       8.6686,  2.5453,  5.8345,   3.7496,  6.0373,  6.9674,  5.8338,  12.7743,
+                       1.3214,  9.1903,  -1.0779, 7.4969,  -3.8464,  8.4224,  -6.5506, 7.5598,  -7.5714, 4.8658,
+                       -5.6611, 1.6623,  -9.2014, 0,       -11.3068, -3.32,   -7.786,  -5.0038, -9.0624, -10.4586,
+                       -3.8352, -8.3979, -0.8577, -5.9653, 1.3188,   -9.1721, 3.8878,  -8.5131, 5.992,   -6.9152,
+                       4.3917,  -2.8224, 8.8498,  -2.5985};
+  std::vector<double> v(std::begin(xy), std::end(xy));
+  std::vector<CGraphic*> lines;
+  const std::size_t n = v.size() / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t k = (i + 1) % n;
+    lines.push_back(Line(v[2 * i], v[2 * i + 1], v[2 * k], v[2 * k + 1]));
+  }
+  CGroup* region = view.NewGroupFromItems(lines.data(), static_cast<int>(n));
+  CInstrumentTrajectoryBuilder builder(region, 2.7376, true, kRegionLineSettings, false);
+  ASSERT_NE(builder.FTrajectories, nullptr);
+  ASSERT_GT(builder.FTrajectories->GetCount(), 0);
+  ASSERT_EQ(builder.FSourcePieces->GetCount(), builder.FTrajectoryPieces->GetCount());
+  for (int i = 0; i < builder.FTrajectoryPieces->GetCount(); ++i) {
+    CGraphic* piece = (*builder.FTrajectoryPieces)[i];
+    bool member = false;
+    for (CDrawingPrim* t : *builder.FTrajectories)
+      if (auto* g = dynamic_cast<CGroup*>(t)) member = member || g->ContainsGraphic(piece);
+    EXPECT_TRUE(member) << i;
+    EXPECT_TRUE(region->ContainsGraphic((*builder.FSourcePieces)[i])) << i;
+  }
+  // The trajectory group lists what its clean-up deleted.
+  int removed = 0;
+  for (CDrawingPrim* t : *builder.FTrajectories)
+    if (auto* g = dynamic_cast<CGroup*>(t)) removed += g->RemovedLines.GetCount();
+  EXPECT_EQ(removed, 1);
 }
 
 }  // namespace

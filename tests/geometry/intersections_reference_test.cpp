@@ -97,9 +97,15 @@ TEST(IntersectionsReference, AgreeWithExactRootsAndDensifiedCurves) {
       std::string("BS ") + kS + " -5 10 35 -10",
       std::string("BS ") + kS + " -5 5.72 35 5.72",  // near the top: two close crossings
       std::string("BS ") + kS + " 3 -10 8 10",
+      // Within a chord's depth on the convex side, where no chord reaches: a straight cutting
+      // the cap over the top, one ending on the spline from outside (and from inside).
+      std::string("BS ") + kS + " -5 5.772 35 5.772",
+      std::string("BS ") + kS + " 6.5625 7 6.5625 5.767822265625",
+      std::string("BS ") + kS + " 6.5625 0 6.5625 5.767822265625",
       std::string("BC ") + kS + " 15 0 5",
       std::string("BC ") + kS + " 6.34 0 5.72",  // near tangent to the top from below
       std::string("BC ") + kS + " 20 3 4",
+      std::string("BC ") + kS + " 6.34 10 4.228",  // cuts the cap over the top from above
       std::string("BB ") + kS + " 0 4 10 -12 20 12 30 -4",
       std::string("BB ") + kS + " 5 -8 9 10 14 10 12 -6",
       std::string("BB ") + kS + " 14 -2 15 0 16 0 17 2",  // a small spline across the big one

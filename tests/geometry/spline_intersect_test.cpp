@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "foundation/angles.h"
+
 namespace {
 
 TBezierCurve Curve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
@@ -78,6 +80,74 @@ TEST(SplineWithSegment, SegmentEndingOnTheSplinesFirstPoint) {
   EXPECT_EQ(out[0].Position1, 0);
   EXPECT_TRUE(out[0].AtEnd1);
   EXPECT_TRUE(out[0].AtEnd2);
+}
+
+// The top of kS lies between two polyline points, above the chord that joins them. A
+// straight or circle touching it there from above, and a straight ending on the spline from
+// above, meet no chord; they are found all the same, each once.
+TEST(SplineWithSegment, TouchesAndEndsOnTheConvexSideAreFound) {
+  const TPlacedBezier s = MakePlacedBezier(0, 0, kS);
+  const double tTop = 0.5 - std::sqrt(3.0) / 6;
+  const T2DPoint top = s.At(tTop);
+  struct Case {
+    const char* what;
+    double x1, y1, x2, y2;
+    double t;
+    bool atEnd2;
+  } cases[] = {
+      {"tangent at the top", 0, top.y, 30, top.y, tTop, false},
+      {"ends on it from above", 6.5625, 7, 6.5625, 5.767822265625, 0.21875, true},
+      {"ends on it from below", 6.5625, 0, 6.5625, 5.767822265625, 0.21875, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TIntersectionList out;
+    ASSERT_EQ(IntersectBezierWithSegment(s, c.x1, c.y1, c.x2, c.y2, out, nullptr, nullptr), 1);
+    EXPECT_NEAR(out[0].Position1, c.t, 1e-7);
+    ExpectOnSpline(s, out[0], c.t, 1e-7);
+    EXPECT_FALSE(out[0].AtEnd1);
+    EXPECT_EQ(out[0].AtEnd2, c.atEnd2);
+  }
+  // A straight just above the top meets nothing.
+  TIntersectionList none;
+  EXPECT_EQ(IntersectBezierWithSegment(s, 0, top.y + 1e-6, 30, top.y + 1e-6, none, nullptr, nullptr), 0);
+}
+
+TEST(SplineWithCircular, TouchesAndCapsOnTheConvexSideAreFound) {
+  const TPlacedBezier s = MakePlacedBezier(0, 0, kS);
+  const double tTop = 0.5 - std::sqrt(3.0) / 6;
+  const T2DPoint top = s.At(tTop);
+  {
+    // A circle sitting on the top.
+    TIntersectionList out;
+    ASSERT_EQ(IntersectBezierWithCircular(s, top.x, top.y + 3, 3, true, 0, 0, out, nullptr, nullptr), 1);
+    EXPECT_NEAR(out[0].Position1, tTop, 1e-6);
+    EXPECT_NEAR(out[0].X, top.x, 1e-6);
+  }
+  struct Case {
+    const char* what;
+    bool isCircle;
+    double start, sweep;
+    int points;
+  } cases[] = {
+      // The circle's bottom cuts the cap over the top twice, within one chord's depth.
+      {"circle", true, 0, 0, 2},
+      {"lower half arc", false, kPi, kPi, 2},
+      {"upper half arc", false, 0, kPi, 0},
+      // An arc ending at the bottom of the circle keeps the crossing on its side only.
+      {"lower left quarter", false, kPi, kPi / 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TIntersectionList out;
+    EXPECT_EQ(IntersectBezierWithCircular(s, 6.34, 10, 4.228, c.isCircle, c.start, c.sweep, out, nullptr, nullptr),
+              c.points);
+    for (const auto& r : out) {
+      EXPECT_NEAR(std::hypot(r.X - 6.34, r.Y - 10), 4.228, 1e-9);
+      ExpectOnSpline(s, r, r.Position1, 1e-9);
+      EXPECT_FALSE(r.AtEnd2);
+    }
+  }
 }
 
 TEST(SplineWithCircular, CrossingsLieOnBothCurves) {

@@ -1,6 +1,11 @@
 #include "drawing/kernel/connection_expert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/drawing_container.h"
@@ -94,87 +99,188 @@ void COpenedLinesCollection::Delete(int index) {
 
 // ---- closed-chain search
 
+// The ends of the finder's lines by grid cell, so that the lines meeting at a point are found
+// without a scan of all lines. A cell is larger than the coincidence box, so a point's matches
+// lie in the one or two cells its box spans on each axis.
+struct CBaseLinesFinder::TEndIndex {
+  static constexpr double kCell = 0.001;
+  // Coordinates beyond this are not indexed (nor do their ends meet anything in practice).
+  static constexpr double kLimit = 1e12;
+
+  struct TCellKey {
+    std::int64_t X, Y;
+    bool operator==(const TCellKey&) const = default;
+  };
+  struct TCellHash {
+    std::size_t operator()(const TCellKey& k) const {
+      return std::hash<std::int64_t>()(k.X * 73856093LL) ^ std::hash<std::int64_t>()(k.Y * 19349663LL);
+    }
+  };
+
+  std::vector<T2DPoint> First, Second;
+  std::vector<char> InSearch;
+  std::unordered_map<CGraphic*, std::vector<int>> Places;
+  std::unordered_map<TCellKey, std::vector<int>, TCellHash> Cells;
+
+  static bool Indexable(const T2DPoint& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < kLimit && std::fabs(p.y) < kLimit;
+  }
+  static std::int64_t CellOf(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
+
+  void Add(int index, const T2DPoint& p) {
+    if (!Indexable(p)) return;
+    std::vector<int>& cell = Cells[TCellKey{CellOf(p.x), CellOf(p.y)}];
+    if (cell.empty() || cell.back() != index) cell.push_back(index);
+  }
+  // Every indexed line with an end within the coincidence box of p (some more), unsorted.
+  void Candidates(const T2DPoint& p, std::vector<int>& out) const {
+    out.clear();
+    if (!Indexable(p)) return;
+    const std::int64_t x0 = CellOf(p.x - kChainPointTolerance), x1 = CellOf(p.x + kChainPointTolerance);
+    const std::int64_t y0 = CellOf(p.y - kChainPointTolerance), y1 = CellOf(p.y + kChainPointTolerance);
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      for (std::int64_t y = y0; y <= y1; ++y) {
+        auto it = Cells.find(TCellKey{x, y});
+        if (it != Cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+      }
+    }
+  }
+};
+
 CBaseLinesFinder::CBaseLinesFinder(const TListT<CGraphic>& lines, std::uint8_t machineToolType)
-    : FMachineToolType(machineToolType) {
+    : FMachineToolType(machineToolType), FIndex(new TEndIndex) {
   lines.AppendTo(FLines);
+  const int n = FLines.GetCount();
+  FIndex->First.resize(static_cast<std::size_t>(n));
+  FIndex->Second.resize(static_cast<std::size_t>(n));
+  FIndex->InSearch.assign(static_cast<std::size_t>(n), 1);
+  for (int i = 0; i < n; ++i) {
+    CGraphic* line = FLines[i];
+    const auto k = static_cast<std::size_t>(i);
+    FIndex->First[k] = EndOf(line, spFIRSTPOINT);
+    FIndex->Second[k] = EndOf(line, spSECONDPOINT);
+    FIndex->Places[line].push_back(i);
+    FIndex->Add(i, FIndex->First[k]);
+    FIndex->Add(i, FIndex->Second[k]);
+  }
+}
+
+CBaseLinesFinder::~CBaseLinesFinder() { delete FIndex; }
+
+void CBaseLinesFinder::MeetingsAt(const T2DPoint& p, CGraphic* own, std::vector<TMeeting>& out) const {
+  out.clear();
+  std::vector<int> candidates;
+  FIndex->Candidates(p, candidates);
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (int i : candidates) {
+    const auto k = static_cast<std::size_t>(i);
+    if (!FIndex->InSearch[k]) continue;
+    CGraphic* line = FLines[i];
+    if (line == own) continue;
+    if (FMachineToolType != mttAllMachines && line->GetLineMachineTool() != FMachineToolType) continue;
+    if (ChainPointsCoincide(FIndex->First[k], p)) out.push_back(TMeeting{i, FIndex->Second[k]});
+    else if (ChainPointsCoincide(FIndex->Second[k], p)) out.push_back(TMeeting{i, FIndex->First[k]});
+  }
+}
+
+void CBaseLinesFinder::Drop(int index) { FIndex->InSearch[static_cast<std::size_t>(index)] = 0; }
+
+int CBaseLinesFinder::IndexInSearch(CGraphic* line) const {
+  auto it = FIndex->Places.find(line);
+  if (it == FIndex->Places.end()) return -1;
+  for (int i : it->second)
+    if (FIndex->InSearch[static_cast<std::size_t>(i)]) return i;
+  return -1;
 }
 
 void CBaseLinesFinder::GetLinesAtPoint(const TLineAndPoint& record, CLineAndPointsList* list) {
   ZASSERT_TEXT(list != nullptr, "_LAPsList != NULL");
   list->FreeAll();
-  for (CGraphic* line : FLines) {
-    if (line == record.Line) continue;
-    if (FMachineToolType != mttAllMachines && line->GetLineMachineTool() != FMachineToolType) continue;
-    if (ChainPointsCoincide(EndOf(line, spFIRSTPOINT), record.Point))
-      list->Add(new TLineAndPoint{line, EndOf(line, spSECONDPOINT)});
-    else if (ChainPointsCoincide(EndOf(line, spSECONDPOINT), record.Point))
-      list->Add(new TLineAndPoint{line, EndOf(line, spFIRSTPOINT)});
-  }
+  std::vector<TMeeting> meetings;
+  MeetingsAt(record.Point, record.Line, meetings);
+  for (const TMeeting& m : meetings) list->Add(new TLineAndPoint{FLines[m.Index], m.Far});
 }
 
 bool CClosedLinesFinder::FindClosedLines(CClosedLinesCollection* collection) {
   ZASSERT_TEXT(collection != nullptr, "_CLCollection != NULL");
   collection->Clear();
   bool found = false;
-  while (FLines.GetCount() > 0) {
-    CGraphic* first = FLines[0];
+  const int n = FLines.GetCount();
+  // The first line still in the search only moves forward: a round removes it or a loop
+  // that leaves it for the next round.
+  for (int first = 0;;) {
+    while (first < n && !FIndex->InSearch[static_cast<std::size_t>(first)]) ++first;
+    if (first >= n) break;
+    CGraphic* start = FLines[first];
     TListT<CGraphic> chain(false, true);
-    chain.Add(first);
-    if (FindClosedLine(TLineAndPoint{first, EndOf(first, spFIRSTPOINT)}, &chain, nullptr)) {
+    chain.Add(start);
+    if (FindClosedLine(TLineAndPoint{start, FIndex->First[static_cast<std::size_t>(first)]}, &chain, nullptr)) {
       collection->Add(chain);
       found = true;
       for (CGraphic* line : chain) {
-        const int index = FLines.IndexOf(line);
+        const int index = IndexInSearch(line);
         ZASSERT_TEXT(index != -1, "Index != -1");
-        FLines.Delete(index);
+        Drop(index);
       }
-      // A loop found further down leaves the start line in FLines; it is tried again with
-      // the loop's lines gone (every round still removes at least one line).
+      // A loop found further down leaves the start line in the search; it is tried again
+      // with the loop's lines gone (every round still removes at least one line).
     } else {
-      FLines.Delete(0);
+      Drop(first);
     }
   }
+  FLines.SetCount(0);
   return found;
 }
 
 bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGraphic>* closedLine,
                                         const TListT<TLineAndPoint>* seen) {
   ZASSERT_TEXT(closedLine != nullptr, "_ClosedLine != NULL");
-  CLineAndPointsList neighbours(true, true);
-  GetLinesAtPoint(record, &neighbours);
-  for (TLineAndPoint* n : neighbours) {
-    const int pos = closedLine->IndexOf(n->Line);
-    if (pos == 0) return true;
-    if (pos > 0) {
-      // The walk came back to a line inside the chain: the loop starts at that line, and the
+  // The walk so far and where each of its lines stands in it.
+  std::vector<CGraphic*> path(closedLine->begin(), closedLine->end());
+  std::unordered_map<CGraphic*, int> inPath;
+  for (int i = 0; i < static_cast<int>(path.size()); ++i) inPath[path[static_cast<std::size_t>(i)]] = i;
+  // How often each line was offered at a point further up the walk: such a line is not
+  // walked again below (the seen list of the search).
+  std::unordered_map<CGraphic*, int> offered;
+  if (seen != nullptr)
+    for (TLineAndPoint* r : *seen) ++offered[r->Line];
+
+  struct TStep {
+    std::vector<TMeeting> Meetings;
+    std::size_t Next = 0;
+  };
+  std::vector<TStep> stack(1);
+  MeetingsAt(record.Point, record.Line, stack.back().Meetings);
+  while (!stack.empty()) {
+    TStep& step = stack.back();
+    if (step.Next == step.Meetings.size()) {
+      // Nothing closes from here: back to the step before, which offered this line.
+      stack.pop_back();
+      if (stack.empty()) break;
+      inPath.erase(path.back());
+      path.pop_back();
+      for (const TMeeting& m : stack.back().Meetings) --offered[FLines[m.Index]];
+      continue;
+    }
+    const TMeeting meeting = step.Meetings[step.Next++];
+    CGraphic* line = FLines[meeting.Index];
+    auto at = inPath.find(line);
+    if (at != inPath.end()) {
+      // Back at the chain's first line, or at a line inside it: the loop starts there and the
       // lines in front of it only led there.
-      TListT<CGraphic> loop(false, true);
-      for (int i = pos; i < closedLine->GetCount(); ++i) loop.Add((*closedLine)[i]);
       closedLine->SetCount(0);
-      loop.AppendTo(*closedLine);
+      for (std::size_t i = static_cast<std::size_t>(at->second); i < path.size(); ++i) closedLine->Add(path[i]);
       return true;
     }
-    bool skip = false;
-    if (seen != nullptr) {
-      for (TLineAndPoint* s : *seen) {
-        if (s->Line == n->Line) {
-          skip = true;
-          break;
-        }
-      }
-    }
-    if (skip) continue;
-    TListT<CGraphic> copy(false, true);
-    closedLine->AppendTo(copy);
-    copy.Add(n->Line);
-    TListT<TLineAndPoint> newSeen(false, true);
-    neighbours.AppendTo(newSeen);
-    if (seen != nullptr) seen->AppendTo(newSeen);
-    if (FindClosedLine(*n, &copy, &newSeen)) {
-      closedLine->SetCount(0);
-      copy.AppendTo(*closedLine);
-      return true;
-    }
+    auto was = offered.find(line);
+    if (was != offered.end() && was->second > 0) continue;
+    for (const TMeeting& m : step.Meetings) ++offered[FLines[m.Index]];
+    inPath[line] = static_cast<int>(path.size());
+    path.push_back(line);
+    TStep next;
+    MeetingsAt(meeting.Far, line, next.Meetings);
+    stack.push_back(std::move(next));
   }
   return false;
 }
@@ -272,13 +378,17 @@ void CConnectionExpert::Analyze(CGraphic* startLine) {
       FClosedLines.Add(chain);
       chain.SetCount(0);
     } else {
-      bool closed = false;
-      for (int k = spFIRSTPOINT; k <= spSECONDPOINT && !closed; ++k) {
+      // ends[i] and ends[i + 1] are where chain[i] begins and ends in walking order, so that a
+      // walk meeting its own run again can tell which of its lines make the loop.
+      std::vector<T2DPoint> ends{EndOf(start, spFIRSTPOINT), EndOf(start, spSECONDPOINT)};
+      bool finished = false;
+      for (int k = spFIRSTPOINT; k <= spSECONDPOINT && !finished; ++k) {
         T2DPoint p = EndOf(start, k);
         const int firstIndex = FPrimitives.IndexOf(start);
         ZASSERT_TEXT(firstIndex != -1, "FirstIndex != -1");
         int cur = firstIndex;
         ReverseLineList(chain);
+        std::reverse(ends.begin(), ends.end());
         for (;;) {
           const int next = FindNeighbour(cur, p.x, p.y);
           if (next < 0) {
@@ -287,31 +397,38 @@ void CConnectionExpert::Analyze(CGraphic* startLine) {
           }
           at(linked, cur) = 1;
           CGraphic* nextLine = FPrimitives[next];
-          if (chain.IndexOf(nextLine) < 0) chain.Add(nextLine);
-          p = OtherEndOfLine(nextLine, p);
-          if (at(used, next)) {
-            if (!at(linked, next)) break;
-            // The walk met a line of its own run again: the run closes. Lines that led only
-            // to dead ends are dropped.
-            for (;;) {
-              int drop = -1;
-              for (int i = 0; i < chain.GetCount(); ++i) {
-                const int index = FPrimitives.IndexOf(chain[i]);
-                if (index >= 0 && !at(linked, index)) {
-                  drop = i;
-                  break;
-                }
-              }
-              if (drop < 0) break;
-              chain.Delete(drop);
-            }
-            FClosedLines.Add(chain);
-            chain.SetCount(0);
-            closed = true;
-            break;
+          const int inChain = chain.IndexOf(nextLine);
+          // A line of a loop found before belongs to that loop: the run ends where it meets it.
+          if (at(used, next) && at(linked, next) && inChain < 0) break;
+          const T2DPoint meeting = p;
+          if (inChain < 0) {
+            chain.Add(nextLine);
+            ends.push_back(OtherEndOfLine(nextLine, p));
           }
-          at(used, next) = 1;
-          cur = next;
+          p = OtherEndOfLine(nextLine, p);
+          if (!at(used, next)) {
+            at(used, next) = 1;
+            cur = next;
+            continue;
+          }
+          // A line met again closes a loop only when it is one of this run's and the walk
+          // comes back to where the loop through it begins: from that line on, or from the
+          // line after it. Otherwise (a line of an open run of an earlier pass, a side loop
+          // met at its far end) this direction ends.
+          if (!at(linked, next)) break;
+          int loopStart = -1;
+          if (ChainPointsCoincide(ends[static_cast<std::size_t>(inChain)], meeting)) loopStart = inChain;
+          else if (ChainPointsCoincide(ends[static_cast<std::size_t>(inChain) + 1], meeting)) loopStart = inChain + 1;
+          if (loopStart < 0) break;
+          TListT<CGraphic> loop(false, true);
+          for (int i = loopStart; i < chain.GetCount(); ++i) loop.Add(chain[i]);
+          FClosedLines.Add(loop);
+          // The lines that only led to the loop stay a run of their own; when the start line
+          // is among them, its other side is still to be walked.
+          chain.SetCount(loopStart);
+          ends.resize(static_cast<std::size_t>(loopStart) + 1);
+          finished = chain.IndexOf(start) < 0 || k == spSECONDPOINT;
+          break;
         }
       }
     }
@@ -407,8 +524,17 @@ void CConnectionExpert::CollectFromContainer(CDrawingContainer* container, bool 
   if (FPrimitives.GetCount() > 0) FContainer = FPrimitives[0]->GetParent();
 }
 
-void CConnectionExpert::AnalyzeContainer(CDrawingContainer* container) {
+void CConnectionExpert::AnalyzeContainer(CDrawingContainer* container) { AnalyzeContainerWithout(container, {}); }
+
+void CConnectionExpert::AnalyzeContainerWithout(CDrawingContainer* container, const std::vector<CGraphic*>& leftOut) {
   CollectFromContainer(container, false);
+  if (!leftOut.empty()) {
+    const std::unordered_set<CGraphic*> skip(leftOut.begin(), leftOut.end());
+    TListT<CGraphic> kept(false, true);
+    for (CGraphic* line : FPrimitives)
+      if (skip.count(line) == 0) kept.Add(line);
+    SetPrimitives(kept);
+  }
   if (FPrimitives.GetCount() == 0) {
     // An empty view has no chains; the walk itself insists on lines.
     FClosedLines.Clear();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "drawing/machine_services.h"
 #include "foundation/lists.h"
@@ -92,14 +93,33 @@ using CLineAndPointsList = TListT<TLineAndPoint>;
 class CBaseLinesFinder {
 public:
   CBaseLinesFinder(const TListT<CGraphic>& lines, std::uint8_t machineToolType);
-  virtual ~CBaseLinesFinder() = default;
+  virtual ~CBaseLinesFinder();
 
   // Fills the (owning) list with the lines other than the record's one that have an end at
   // the record's point, each with its far end, in the order of FLines.
   void GetLinesAtPoint(const TLineAndPoint& record, CLineAndPointsList* list);
 
   std::uint8_t FMachineToolType;
+  // The lines still to search. The finder keeps an index of their ends, taken when it is
+  // made: the lines are consumed through the finder, never changed from outside.
   TListT<CGraphic> FLines{false, true};
+
+protected:
+  // One line met at a point: its place in FLines and its far end.
+  struct TMeeting {
+    int Index;
+    T2DPoint Far;
+  };
+  // The lines of FLines still in the search, other than the one at `own` (-1: none), with an
+  // end at p, in the order of FLines.
+  void MeetingsAt(const T2DPoint& p, CGraphic* own, std::vector<TMeeting>& out) const;
+  // Takes the line at FLines index i out of the search.
+  void Drop(int index);
+  // The FLines index of the first entry of the line still in the search, or -1.
+  int IndexInSearch(CGraphic* line) const;
+
+  struct TEndIndex;
+  TEndIndex* FIndex;  // owned
 };
 
 class CClosedLinesFinder : public CBaseLinesFinder {
@@ -108,7 +128,8 @@ public:
   // Consumes FLines; true when at least one chain was found.
   bool FindClosedLines(CClosedLinesCollection* collection);
   // Depth-first search for a way back into the chain; seen holds the records already offered
-  // on the way down (not owned). On success the chain holds the loop.
+  // on the way down (not owned). On success the chain holds the loop. The search keeps its own
+  // stack: its time and memory grow with the lines it walks, however long the outline.
   bool FindClosedLine(const TLineAndPoint& record, TListT<CGraphic>* closedLine,
                       const TListT<TLineAndPoint>* seen);
 };
@@ -133,6 +154,8 @@ public:
 
   // Chains every line of the view's top-level items (an empty view gives no chains).
   void AnalyzeContainer(CDrawingContainer* container);
+  // The same, leaving the given lines out of the chaining.
+  void AnalyzeContainerWithout(CDrawingContainer* container, const std::vector<CGraphic*>& leftOut);
   // Chains the view's lines starting from the item's first member (one pass).
   void AnalyzeGroup(CDrawingPrim* item, CDrawingContainer* container, bool skipClosed);
   // The closed chains among the view's lines that are not closed by themselves.

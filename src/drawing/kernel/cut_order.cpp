@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
@@ -16,6 +17,25 @@
 namespace {
 
 bool IsClass(CGraphic* line, const char* name) { return std::string(line->ClassName()) == name; }
+
+// The part's outer contour: the one closed region of the type that holds every other closed
+// region of it. Open lines (a lead-in sticking out of the contour) have no say.
+CDrawingPrim* OuterContour(CMachineDrawingContainer& view, std::uint8_t type) {
+  CDrawingPrim* result = nullptr;
+  const int n = view.GetRegionCount(type);
+  for (int i = 0; i < n; ++i) {
+    CDrawingPrim* top = view.GetRegion(type, i);
+    if (!top->IsClosedWP()) continue;
+    for (int guard = 0; guard <= n; ++guard) {
+      CDrawingPrim* outer = view.GetOuterRegionOfMachine(type, top);
+      if (outer == nullptr) break;
+      top = outer;
+    }
+    if (result == nullptr) result = top;
+    else if (result != top) return nullptr;
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -126,29 +146,30 @@ void CCEMachineOptimizer::EmitOpenChain(COpenedLine* chain, int end) {
 void CCEMachineOptimizer::Optimize(CDrawingContainer* view, std::uint8_t machineToolType) {
   ResetPosition();
   View = view;
+  // The outer contour is cut last, as the region the view knows it to be: chaining it with the
+  // other lines would let a line touching it (a lead-in at a corner) open it up and bring it
+  // forward, and a contour of one line (a circle) would never be moved at all.
+  std::vector<CGraphic*> outerLines;
+  auto* machineView = dynamic_cast<CMachineDrawingContainer*>(view);
+  CDrawingPrim* region = machineView != nullptr ? OuterContour(*machineView, machineToolType) : nullptr;
+  if (region != nullptr) {
+    ZASSERT_TEXT(region->GetItemsCount() > 0, "OuterLine->TotalObj > 0");
+    for (int i = 0; i < region->GetItemsCount(); ++i)
+      if (auto* line = dynamic_cast<CGraphic*>(region->GetItem(i))) outerLines.push_back(line);
+  }
   auto expert = std::make_unique<CConnectionExpert>(machineToolType);
-  expert->AnalyzeContainer(view);
+  expert->AnalyzeContainerWithout(view, outerLines);
   CClosedLinesCollection* closed = expert->GetClosedLines();
   COpenedLinesCollection* open = expert->GetOpenedLines();
 
-  int outer = -1;
-  auto* machineView = dynamic_cast<CMachineDrawingContainer*>(view);
-  CDrawingPrim* region = machineView != nullptr ? machineView->GetOutermostRegion(machineToolType) : nullptr;
-  if (region != nullptr) {
-    ZASSERT_TEXT(region->GetItemsCount() > 0, "OuterLine->TotalObj > 0");
-    CDrawingPrim* first = region->GetItem(0);
-    for (int c = 0; c < closed->GetCount() && outer < 0; ++c)
-      if (closed->GetItem(c)->IndexOf(first) >= 0) outer = c;
-  }
-
+  auto runClosed = [&]() {
+    OrderClosedChain(WorkList, Entries);
+    for (TPrimitiveWithKeyPoint* entry : Entries) View->MoveToEnd(entry->Primitive);
+  };
   auto loadClosed = [&](TListT<CGraphic>* chain) {
     WorkList.SetCount(0);
     Entries.FreeAll();
     chain->AppendTo(WorkList);
-  };
-  auto runClosed = [&]() {
-    OrderClosedChain(WorkList, Entries);
-    for (TPrimitiveWithKeyPoint* entry : Entries) View->MoveToEnd(entry->Primitive);
   };
 
   while (true) {
@@ -172,7 +193,6 @@ void CCEMachineOptimizer::Optimize(CDrawingContainer* view, std::uint8_t machine
       }
     }
     for (int c = 0; c < closed->GetCount(); ++c) {
-      if (c == outer) continue;
       TListT<CGraphic>* chain = closed->GetItem(c);
       for (int k = 0; k < chain->GetCount(); ++k) {
         const double d = DistanceToNearerEnd((*chain)[k]);
@@ -190,15 +210,17 @@ void CCEMachineOptimizer::Optimize(CDrawingContainer* view, std::uint8_t machine
       loadClosed(chain);  // before Remove, which frees the chain list (not its lines)
       const int index = closed->Remove(chain);
       ZASSERT_TEXT(index != -1, "Index != -1");
-      if (outer >= 0 && index < outer) --outer;
       runClosed();
     } else {
       EmitOpenChain(open->GetItem(openChoice), openEnd);
       open->Delete(openChoice);
     }
   }
-  if (outer >= 0) {
-    loadClosed(closed->GetItem(outer));
-    runClosed();
+  if (!outerLines.empty()) {
+    WorkList.SetCount(0);
+    Entries.FreeAll();
+    for (CGraphic* line : outerLines) WorkList.Add(line);
+    if (outerLines.size() == 1) View->MoveToEnd(outerLines.front());
+    else runClosed();
   }
 }

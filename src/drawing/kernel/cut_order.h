@@ -1,6 +1,7 @@
 // The cutting order of the lines of one machine-tool type in a view: a nearest-first walk from
 // the origin over whole chains, every line of a closed chain turned to the direction of
-// travel, the outer contour of the part last. The order is left in the view's primitive list:
+// travel, the outer contour of the part (the view's outermost region, whatever touches it and
+// even when it is one circle) last. The order is left in the view's primitive list:
 // each line, in cutting order, is moved to the end of it.
 #pragma once
 

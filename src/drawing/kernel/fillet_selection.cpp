@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -28,6 +29,8 @@ constexpr double kMaxBaseStep = 0.05001;
 // How far the circle may roll past the far end of a straight.
 constexpr double kStraightOverrun = 0.075015;
 constexpr double kFinestStep = 1e-12;
+// Fillets of neighbouring corners may meet at one tangent point, give or take the walk's rounding.
+constexpr double kStretchSlack = 1e-6;
 constexpr double kWalkSlack = 1e-9;
 // Lines shorter than this are dropped from the filleted result.
 constexpr double kShortLine = 0.0005;
@@ -338,6 +341,41 @@ void ShorterArc(const T2DPoint& centre, const T2DPoint& p1, const T2DPoint& p2, 
   }
 }
 
+// How far along the line (from the start of a straight or arc, or as the parameter times the
+// length of a spline) a point of it lies.
+double DistanceAlong(CGraphic* line, const T2DPoint& p, double splineT) {
+  if (IsExactly(line, "CStraight")) {
+    auto* s = static_cast<CStraight*>(line);
+    const double length = std::hypot(s->DeltaX, s->DeltaY);
+    if (!(length > 0.0)) return 0.0;
+    return ((p.x - s->PositionX) * s->DeltaX + (p.y - s->PositionY) * s->DeltaY) / length;
+  }
+  if (IsExactly(line, "CArc")) {
+    auto* arc = static_cast<CArc*>(line);
+    double angle, length;
+    CartesianToPolar(p.x - arc->PositionX, p.y - arc->PositionY, angle, length);
+    const double sweep = arc->GetDeltaAngle();
+    double d = NormalizeAngle(angle - arc->GetStartAngle());
+    if (d > sweep + (kTwoPi - sweep) / 2) d -= kTwoPi;  // just before the start
+    return d * arc->Radius;
+  }
+  return splineT * line->GetLength();
+}
+
+// The stretch of a corner's line that its fillet takes away: from the corner end to the
+// tangent point.
+struct TTakenStretch {
+  double From, To;
+};
+
+TTakenStretch TakenStretch(CGraphic* line, const T2DPoint& corner, const T2DPoint& tangent, double tangentT) {
+  double cornerT = 0.0;
+  if (auto* spline = dynamic_cast<CSpline*>(line))
+    cornerT = PointsCoincide(spline->PositionX + spline->PX[0], spline->PositionY + spline->PY[0], corner.x, corner.y) ? 0.0 : 1.0;
+  const double a = DistanceAlong(line, corner, cornerT), b = DistanceAlong(line, tangent, tangentT);
+  return {std::min(a, b), std::max(a, b)};
+}
+
 bool NearKeepPoint(const std::vector<T2DPoint>& keep, const T2DPoint& p) {
   for (const T2DPoint& k : keep)
     if (std::fabs(k.x - p.x) <= kKeepTolerance && std::fabs(k.y - p.y) <= kKeepTolerance) return true;
@@ -442,8 +480,34 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
     CGraphic* A;
     CGraphic* B;
     std::unique_ptr<CArc> Scratch;
+    T2DPoint Corner;
+    // The stretch of a line (A or B) this fillet takes away.
+    TTakenStretch Taken(CGraphic* line) const {
+      return line == A ? TakenStretch(A, Corner, Found.Foot, Found.FootT)
+                       : TakenStretch(B, Corner, Found.Contact, Found.ContactT);
+    }
   };
   std::vector<TFillet> fillets;
+  // Two fillets that take overlapping stretches of one line, or a fillet arc that another line
+  // of the item crosses, would leave an outline that crosses itself.
+  std::unordered_map<CGraphic*, std::vector<std::size_t>> filletsOnLine;
+  auto spoilsOutline = [&](const TFillet& fillet) {
+    for (CGraphic* line : {fillet.A, fillet.B}) {
+      auto on = filletsOnLine.find(line);
+      if (on == filletsOnLine.end()) continue;
+      for (std::size_t k : on->second) {
+        const TTakenStretch mine = fillet.Taken(line), theirs = fillets[k].Taken(line);
+        if (std::min(mine.To, theirs.To) - std::max(mine.From, theirs.From) > kStretchSlack) return true;
+      }
+    }
+    for (const TChainStruct& record : records) {
+      if (record.Line == fillet.A || record.Line == fillet.B) continue;
+      TIntersectionList meetings;
+      bool overlap = false;
+      if (IntersectPrimitives(fillet.Scratch.get(), record.Line, meetings, false, overlap, false, false) > 0) return true;
+    }
+    return false;
+  };
   TUsedArcClass used;
   CircleProbe probe(radius);
   const std::size_t n = records.size();
@@ -486,7 +550,7 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
         keep.push_back(p);
         continue;
       }
-      TFillet fillet{found, a, b, std::make_unique<CArc>(nullptr, -1)};
+      TFillet fillet{found, a, b, std::make_unique<CArc>(nullptr, -1), p};
       double start, sweep;
       ShorterArc(found.Centre, found.Foot, found.Contact, start, sweep);
       fillet.Scratch->PositionX = found.Centre.x;
@@ -494,9 +558,15 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
       fillet.Scratch->Radius = radius;
       fillet.Scratch->SetStartAngle(start);
       fillet.Scratch->SetDeltaAngle(sweep);
+      if (spoilsOutline(fillet)) {
+        keep.push_back(p);
+        continue;
+      }
       used.Add(fillet.Scratch.get(), a, b);
       keep.push_back(found.Foot);
       keep.push_back(found.Contact);
+      filletsOnLine[a].push_back(fillets.size());
+      filletsOnLine[b].push_back(fillets.size());
       fillets.push_back(std::move(fillet));
     }
   }

@@ -35,7 +35,9 @@ public:
 
 // Fillets every corner of the item's straights, arcs and splines with arcs of the radius. A
 // corner that cannot be rounded (the circle runs off the line, meets the other line at its
-// end, or would cross an earlier fillet) stays sharp. The selection afterwards holds the
+// end, would cross an earlier fillet or take a stretch of a side that an earlier one takes, or
+// another line would cross its arc) stays sharp, so that the result never crosses itself; the
+// longest lines get their fillets first. The selection afterwards holds the
 // result; with makeGroup (and a fillet made) it is grouped. With recordUndo the whole change
 // is one undo step. False, with the view and the selection as they were, when no fillet was
 // made, the radius is not positive, a closed outline's area is below pi r^2 or the item is a

@@ -139,6 +139,15 @@ CArc* MakeFilletArc(CDrawingViewCallbacks* view, CStraight* first, CStraight* se
   });
 }
 
+bool FilletLeavesBothStraights(CStraight* first, CStraight* second, double radius) {
+  double px, py, ax, ay, bx, by;
+  if (first == nullptr || second == nullptr) return false;
+  if (!FindCommonCorner(first, second, px, py, ax, ay, bx, by)) return false;
+  double t = 0.0;
+  if (!CornerTangentDistance(px, py, ax, ay, bx, by, radius, t)) return false;
+  return t < first->GetLength() - kUsedUpLength && t < second->GetLength() - kUsedUpLength;
+}
+
 CArc* MakeFilletArcInEditor(CFilletArcEditor* editor, CStraight* first, CStraight* second,
                             double radius) {
   if (editor == nullptr) return nullptr;

@@ -34,6 +34,10 @@ CStraight* MakeChamferStraight(CDrawingViewCallbacks* view, CStraight* first, CS
 CArc* MakeFilletArc(CDrawingViewCallbacks* view, CStraight* first, CStraight* second,
                     double radius);
 
+// Whether MakeFilletArc would round the corner and leave a piece of both straights (it deletes
+// a straight that the fillet uses up entirely).
+bool FilletLeavesBothStraights(CStraight* first, CStraight* second, double radius);
+
 // What the fillet asks of an editor that draws into its own view: a new arc that the editor
 // announces and repaints.
 class CFilletArcEditor {

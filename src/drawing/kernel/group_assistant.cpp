@@ -72,9 +72,9 @@ bool RemoveShortLines(CGroup* group, double minLength) {
 }
 
 bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
+  // The removed-lines list stays for the caller, which may only compare its entries: the
+  // lines themselves are gone.
   RemoveShortLines(group, strict ? 0.04 : 1e-5);
-  // The removed lines are gone: the list keeps no dangling references.
-  group->RemovedLines.SetCount(0);
   std::vector<CGraphic*> lines;
   for (CGraphic* m : RegionMembers(group))
     if (dynamic_cast<CLine*>(m) != nullptr && typeid(*m) != typeid(CCircle)) lines.push_back(m);

@@ -32,10 +32,12 @@ struct TGapClosingResult {
 };
 
 // Deletes member lines shorter than minLength (less 1e-9), listing them in the group's
-// removed-lines list; whether members remain.
+// removed-lines list (deleted: the entries are only to be compared, never used); whether
+// members remain.
 bool RemoveShortLines(CGroup* group, double minLength);
-// Removes tiny lines (0.04 strict, 1e-5 otherwise), snaps ends within 0.04, bridges nearer
-// gaps below gapTolerance by moving an end, and replaces needle-thin arcs by straights.
+// Removes tiny lines (0.04 strict, 1e-5 otherwise; the group's removed-lines list names them
+// afterwards), snaps ends within 0.04, bridges nearer gaps below gapTolerance by moving an end,
+// and replaces needle-thin arcs by straights (deleting the arcs).
 bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance);
 // The members in chain order (ends within 0.0005 join, any gap with anyGap); null when they
 // do not form one chain. Sets the group's chain ends. The caller frees the list.

@@ -103,9 +103,11 @@ TListT<CDrawingPrim>* BuildInstrumentRegionForContour(CGroup* group, double a, d
     const double turn = Normalized(left[k]->GetDirection() + M_PI - left[k + 1]->GetDirection());
     const double leftRadius = turn <= M_PI ? b : 2.0 * a + b;
     const double rightRadius = 2.0 * M_PI - turn <= M_PI ? b : 2.0 * a + b;
-    if (leftRadius > 1e-10)
+    // A fillet that would use up a whole side line is left out: that line still carries the
+    // outline (and the end cap hangs on it), so the corner stays sharp.
+    if (leftRadius > 1e-10 && FilletLeavesBothStraights(left[k], left[k + 1], leftRadius))
       if (CArc* arc = MakeFilletArc(view, left[k], left[k + 1], leftRadius)) leftArcs.push_back(static_cast<CArc*>(add(arc)));
-    if (rightRadius > 1e-10)
+    if (rightRadius > 1e-10 && FilletLeavesBothStraights(right[k], right[k + 1], rightRadius))
       if (CArc* arc = MakeFilletArc(view, right[k], right[k + 1], rightRadius)) rightArcs.push_back(static_cast<CArc*>(add(arc)));
   }
 
@@ -235,7 +237,10 @@ TListT<CDrawingPrim>* CEquidistantRegion::BuildRegion(std::uint8_t c) {
   }
   if (ok) region = view_->GroupSelection();
   double x = 0.0, y = 0.0;
-  if (region == nullptr || !region->IsClosed(x, y) || region->FindSelfIntersection(x, y)) {
+  // An outline that crosses, touches or runs along itself is no region: offset inwards, the
+  // two sides of a neck narrower than twice the distance meet or pass each other.
+  if (region == nullptr || !region->IsClosed(x, y) || region->FindMemberCrossing(x, y) ||
+      region->FindMemberEndTouch(x, y)) {
     // A region that cannot be offset leaves the view as it found it.
     view_->ClearSelection();
     if (region != nullptr) view_->DeleteItem(region);

@@ -16,7 +16,8 @@ class CGraphic;
 class CGroup;
 
 // The strip of half width a around the group's straights (in path order): side lines, corner
-// fillets of radius b on the inner side and 2a + b on the outer side, and end caps, recorded as
+// fillets of radius b on the inner side and 2a + b on the outer side (a corner whose fillet would
+// use up a whole side line stays sharp), and end caps, recorded as
 // one undo transaction and grouped. Unless c is 255 the new lines get machine-tool type c. The
 // list (freed by the caller) holds the new group, or nothing when the group is empty or holds
 // anything but straights; a build that fails leaves the view as it was.

@@ -26,12 +26,67 @@ bool IsExactly(CDrawingPrim* item, const char* className) {
   return item != nullptr && std::string(item->ClassName()) == className;
 }
 
-// Deletes the working duplicate of the region however the build ends.
+// Switches the view's undo recording off for work that leaves nothing behind.
+class UnrecordedWork {
+public:
+  explicit UnrecordedWork(CDrawingContainer* view) : view_(view), saved_(view->UndoSuspended) {
+    view_->UndoSuspended = true;
+  }
+  ~UnrecordedWork() { view_->UndoSuspended = saved_; }
+  UnrecordedWork(const UnrecordedWork&) = delete;
+  UnrecordedWork& operator=(const UnrecordedWork&) = delete;
+
+private:
+  CDrawingContainer* view_;
+  bool saved_;
+};
+
+// The build's one undo transaction. Unless the build is kept, everything recorded in it is
+// played back and dropped when the build ends, so that a refused or failed build leaves
+// neither a change nor an undo entry behind.
+class BuildTransaction {
+public:
+  explicit BuildTransaction(CDrawingContainer* view) : view_(view), recording_(view->RecordingOn()) {
+    if (!recording_) return;
+    start_ = view_->UndoList->GetCount();
+    view_->StartUndoTransaction();
+  }
+  ~BuildTransaction() {
+    if (!recording_ || Kept) return;
+    try {
+      TUndoStuctTypeList& list = *view_->UndoList;
+      if (list.GetCount() > start_ + 1) {
+        TUndoStuctTypeList discarded(true);
+        view_->ReplayUndoTransaction(&list, &discarded);
+      }
+      while (list.GetCount() > start_) {
+        UndoStuctType* entry = list[list.GetCount() - 1];
+        list.Delete(list.GetCount() - 1);
+        if (list.OwnsItems) delete entry;
+      }
+    } catch (...) {
+      // Leaving the build already; the view keeps what the playback could not take back.
+    }
+  }
+  BuildTransaction(const BuildTransaction&) = delete;
+  BuildTransaction& operator=(const BuildTransaction&) = delete;
+
+  bool Kept = false;
+
+private:
+  CDrawingContainer* view_;
+  bool recording_;
+  int start_ = 0;
+};
+
+// Deletes the working duplicate of the region however the build ends; the copy was never
+// recorded, and neither is its deletion.
 class DuplicateGuard {
 public:
   DuplicateGuard(CDrawingContainer* view, CDrawingPrim* duplicate) : view_(view), duplicate_(duplicate) {}
   ~DuplicateGuard() {
     if (duplicate_ == nullptr) return;
+    UnrecordedWork quiet(view_);
     if (auto* machine = dynamic_cast<CMachineDrawingContainer*>(view_)) {
       machine->DeleteRegionGroup(duplicate_);
     } else {
@@ -131,11 +186,15 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     FTrajectories.reset();
     return;
   }
+  BuildTransaction transaction(FContainer);
   CDrawingPrim* working = region;
   std::unique_ptr<DuplicateGuard> guard;
   if (!useRegion) {
     region->SaveMachineSettings(false, UndefinedHeight);
-    working = region->Duplicate();
+    {
+      UnrecordedWork quiet(FContainer);
+      working = region->Duplicate();
+    }
     if (working == nullptr) {
       FTrajectories.reset();
       return;
@@ -143,6 +202,15 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     guard = std::make_unique<DuplicateGuard>(FContainer, working);
     working->RestoreMachineSettings(false);
   }
+  // Kept only when something was built; the duplicate goes first (guard is destroyed before
+  // the transaction).
+  struct KeepWhenBuilt {
+    BuildTransaction& transaction;
+    CInstrumentTrajectoryBuilder& builder;
+    ~KeepWhenBuilt() {
+      transaction.Kept = builder.FTrajectories != nullptr && builder.FTrajectories->GetCount() > 0;
+    }
+  } keepWhenBuilt{transaction, *this};
   FSourcePieces = std::make_unique<TListT<CGraphic>>(false, true);
   FTrajectoryPieces = std::make_unique<TListT<CGraphic>>(false, true);
   FInnerArcList = std::make_unique<TListT<CArc>>(false, true);
@@ -170,7 +238,20 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
                        std::fabs(static_cast<CArc*>(working->GetItem(0))->GetDeltaAngle() - kTwoPi) <= 0.0001;
   CPolygon* polygon = working->GetPolygon();
   if (!fullArc && (polygon == nullptr || working->FictPolygon)) return;
-  if (auto* group = dynamic_cast<CGroup*>(working)) RepairGroupContour(group, true, 0.5);
+  if (auto* group = dynamic_cast<CGroup*>(working)) {
+    // The clean-up of a working copy is not recorded; that of the caller's own region is part
+    // of the build's undo step.
+    if (working != region) {
+      UnrecordedWork quiet(FContainer);
+      RepairGroupContour(group, true, 0.5);
+    } else if (FContainer->RecordingOn()) {
+      FContainer->UndoBeginModify(group, nullptr);
+      RepairGroupContour(group, true, 0.5);
+      FContainer->UndoEndModify(false, false);
+    } else {
+      RepairGroupContour(group, true, 0.5);
+    }
+  }
 
   const double r = FToolRadius;
   const int members = working->GetItemsCount();
@@ -214,9 +295,13 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
       for (CGraphic* piece : *owned) {
         pieces.push_back(PieceOf(piece));
         sources.push_back(sourceOf(member));
-        // Only the geometry was wanted; the piece leaves the view at once.
-        if (auto* view = dynamic_cast<CDrawingContainer*>(piece->GetParent())) view->DeleteItem(piece);
-        else delete piece;
+        // Only the geometry was wanted; the piece leaves the view at once, unrecorded.
+        if (auto* view = dynamic_cast<CDrawingContainer*>(piece->GetParent())) {
+          UnrecordedWork quiet(view);
+          view->DeleteItem(piece);
+        } else {
+          delete piece;
+        }
       }
     } else {
       return;
@@ -251,9 +336,9 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   walker.Walk();
 
   FContainer->ftmpGroup->Clear();
-  FContainer->StartUndoTransaction();
   for (const TToolPathRun& run : walker.Runs()) {
     std::vector<CGraphic*> lines;
+    const int runFirstPiece = FTrajectoryPieces->GetCount();
     for (const TToolPathSegment& segment : run) {
       const TToolPathPiece& p = segment.Piece;
       CGraphic* line = p.IsArc ? static_cast<CGraphic*>(FContainer->AddArc(p.Cx, p.Cy, p.R, p.Start, p.Sweep))
@@ -271,12 +356,13 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     group->GetPolygon();
     if (group->FictPolygon) {
       RepairGroupContour(group, true, 0.5);
-      for (CGraphic* removed : group->RemovedLines) {
-        for (int i = FTrajectoryPieces->GetCount() - 1; i >= 0; --i) {
-          if ((*FTrajectoryPieces)[i] != removed) continue;
-          FTrajectoryPieces->Delete(i);
-          FSourcePieces->Delete(i);
-        }
+      // No piece may name a line the clean-up deleted: the short ones it lists, and the
+      // needle-thin arcs it replaced by straights.
+      for (int i = FTrajectoryPieces->GetCount() - 1; i >= runFirstPiece; --i) {
+        CGraphic* piece = (*FTrajectoryPieces)[i];
+        if (group->RemovedLines.IndexOf(piece) < 0 && group->ContainsGraphic(piece)) continue;
+        FTrajectoryPieces->Delete(i);
+        FSourcePieces->Delete(i);
       }
     }
     FContainer->UndoRecordGroupAdded(group, false);

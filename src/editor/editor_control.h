@@ -1,0 +1,418 @@
+// The 2D editor control: one view of a design shown through the graphics library, with its
+// view transform, zoom and pan, grid, painting, off-screen rendering and the binding of a view
+// container. The window it draws into is a seam (CEditorSurface): the OpenGL panel in
+// editor/ui in the program, a plain surface in tests. Everything here runs on the main thread.
+//
+// Coordinates are world units (millimetres of the design, y up) unless called pixels; pixels
+// are window client coordinates (y down) unless said otherwise.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "drawing/item_painter.h"
+#include "drawing/view_editor.h"
+#include "drawing/view_timer.h"
+#include "editor/editor_surface.h"
+#include "editor/editor_types.h"
+#include "editor/view_matrix.h"
+#include "foundation/types.h"
+
+class CCollectionDrawingContainer;
+class CDrawingContainer;
+class CDrawingPrim;
+class CGraphic;
+class CGroup;
+class CStraight;
+class CCircle;
+class CArc;
+class CSpline;
+class CAbstractText;
+class CText;
+class COutLineTTFText;
+class TStream;
+
+// The zoom marking a view that was never fitted; exempt from the limits and the history.
+inline constexpr double kZoomNotFitted = 1000000.0;
+inline constexpr double kMaxZoom = 10000.0;
+inline constexpr double kMinZoom = 0.0001;
+inline constexpr int kZoomHistorySize = 199;
+inline constexpr int kGridListCacheSize = 30;
+inline constexpr const char* kMaxZoomMessage = "Maximum magnification achieved.";
+inline constexpr const char* kMinZoomMessage = "Minimum magnification achieved.";
+inline constexpr const char* kPixelRangeMessage = "Value must be from 1 to 200.";
+// The value of BckColor with every bit set, which paints white.
+inline constexpr std::int32_t kDefaultBackground = -1;
+
+enum TTextAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+class C2DEditor : public CViewEditor {
+public:
+  using TNotify = std::function<void(C2DEditor* sender)>;
+  using TSelectionModified = std::function<void(C2DEditor* sender, bool primitivesWereConverted)>;
+  using TFlagNotify = std::function<void(C2DEditor* sender, bool& value)>;
+
+  // The editor binds the first view of a design collection of its own.
+  explicit C2DEditor(CEditorSurface& surface);
+  ~C2DEditor() override;
+  C2DEditor(const C2DEditor&) = delete;
+  C2DEditor& operator=(const C2DEditor&) = delete;
+
+  // ---------------------------------------------------------------- properties
+  bool GetShowGrid() const { return FShowGrid; }
+  void SetShowGrid(bool value);
+  double GetGridStep() const { return FGridStep; }
+  // Only a positive value different from the current one is taken.
+  void SetGridStep(double value);
+  bool GetFullGrid() const { return FFullGrid; }
+  void SetFullGrid(bool value);
+  // The drawing window; a value that would make it empty or inverted throws "Xmin >= Xmax" or
+  // "Ymin >= Ymax" and keeps the old one.
+  double GetXmin() const { return FXmin; }
+  double GetXmax() const { return FXmax; }
+  double GetYmin() const { return FYmin; }
+  double GetYmax() const { return FYmax; }
+  void SetXmin(double value);
+  void SetXmax(double value);
+  void SetYmin(double value);
+  void SetYmax(double value);
+  // Screen millimetres per world unit; 1 shows the drawing at true size.
+  double GetZoom() const { return FZoom; }
+  void SetZoom(double value) { SetFZoom(value); }
+  // Rotation of the view about the world origin (radians) and the pan (world units).
+  double GetzRotation() const { return FzRotation; }
+  void SetzRotation(double value);
+  double GetDeltaX() const { return FDeltaX; }
+  double GetDeltaY() const { return FDeltaY; }
+  void SetDeltaX(double value);
+  void SetDeltaY(double value);
+  bool GetHighlightSelection() const { return FDrawState.HighlightSelection; }
+  void SetHighlightSelection(bool value) { FDrawState.HighlightSelection = value; }
+  TColorRef GetHighlightColour() const { return FDrawState.HighlightColour; }
+  void SetHighlightColour(TColorRef value);
+  std::int32_t GetBckColor() const { return FBckColor; }
+  // A different value is stored as its RGB (a system colour becomes its present RGB).
+  void SetBckColor(std::int32_t value);
+  int GetSnapRectWidth() const { return FSnapRectWidth; }
+  // Values outside 1..200 throw "Value must be from 1 to 200." and keep the old one.
+  void SetSnapRectWidth(int value);
+  int GetMaxKeyPointSelectDist() const { return FMaxKeyPointSelectDist; }
+  void SetMaxKeyPointSelectDist(int value);
+  bool GetEnableMovingNode() const { return FDrawState.NodeEditing; }
+  void SetEnableMovingNode(bool value);
+  TAngularMetricType CurrAngularMetric = muGr;
+  TLinearMetricType CurrLinearMetric = muMM;
+  TDraggingType DraggingType = dtShowContents;
+  bool EnableNudgeMove = false;
+  double GetXNudgeStep() const { return FXNudgeStep; }
+  double GetYNudgeStep() const { return FYNudgeStep; }
+  void SetXNudgeStep(double value);
+  void SetYNudgeStep(double value);
+  MouseMoveCommandEnum GetCurrMouseMoveCommand() const { return FCurrMouseMoveCommand; }
+  unsigned ShortMoveResizeTime = 100;
+  bool AutoCancelDrawingLine = false;
+  bool GetIgnoreMouseCommand() const { return FIgnoreMouseCommand; }
+  void SetIgnoreMouseCommand(bool value) { FIgnoreMouseCommand = value; }
+  // A view bound while this is set is fitted on its first paint when nothing of it is visible.
+  bool SetAutoZoomOnFirstRender = false;
+  bool CheckMinMaxZoom = true;
+  bool AutoPanEnabled = false;
+  // The design's lock, kept in the design collection. Reading it raises OnReadOnlyNotifyEvent
+  // while the design is locked; setting it raises OnSetReadOnlyNotifyEvent.
+  bool GetReadOnly();
+  void SetReadOnly(bool value);
+  bool GetReadOnlySilent() const { return FReadOnly; }
+  bool DrawLineForDistCalc = false;
+  // The line width of primitives; a change by more than 0.0001 repaints.
+  void SetDefaultLineWidth(float value);
+  float GetDefaultLineWidth() const { return FDefaultLineWidth; }
+  // Primitives drawn with blending and smoothed lines.
+  bool Antialiasing = false;
+  // The views seen from the other side show x negated.
+  bool GetMirrorX() const { return FMirrorX; }
+  void SetMirrorX(bool value);
+  // The angle step of snapped rotations (radians).
+  double RotationStep = 0.2617993877991494;
+  // The wide styled circles drawn as filled rings, and inner handles while node editing.
+  TItemDrawState& DrawState() { return FDrawState; }
+
+  // ---------------------------------------------------------------- events
+  TNotify OnDrawingChange;
+  TNotify OnLoadDrawing;
+  TNotify OnPaint;
+  TNotify OnBeforeOpenGLRenderScene;
+  // The panel's own drawing hook, after the items and marks and before the frame is shown.
+  TNotify OnOpenGLRenderScene;
+  TSelectionModified OnSelectionModification;
+  TNotify OnKillFocus;
+  TNotify OnSetFocus;
+  TNotify OnChangeUndoRedoListEvent;
+  TNotify OnReadOnlyNotifyEvent;
+  TNotify OnSetReadOnlyNotifyEvent;
+  TNotify OnEditorModeChanged;
+  // Unpublished, chained by the rulers: the view transform may have changed.
+  TNotify FOnDrawingViewChanged;
+
+  // ---------------------------------------------------------------- view binding
+  CDrawingContainer* GetCurrDrawingContainer() const { return FCurrDrawingContainer; }
+  CGroup* GetSelectionGroup() const { return FSelectionGroup; }
+  // The design of the bound view; null for a free-standing view.
+  CCollectionDrawingContainer* GetDesign() const;
+  // Binds another view: false for the view already bound and for a view another editor shows.
+  // The old view keeps this editor's zoom, pan, rotation, window and colour; the new view's are
+  // loaded.
+  bool SetNewDrawingContainer(CDrawingContainer* view);
+  // The view's settings into the view (and the lock into its design), and back.
+  void UpdateContainerTmpVar() override;
+  void UpdateEditorTmpVar();
+  // The editor's own design, created with it; a design bound from elsewhere stays its owner's.
+  CCollectionDrawingContainer* GetOwnDesign() const { return FOwnDesign.get(); }
+
+  // ---------------------------------------------------------------- loading and saving
+  // Loads a design file into the bound view's design and shows its Top view; false (and the
+  // editor as it was) when the file cannot be read.
+  bool LoadDrawing(const AnsiString& fileName, bool showErrors);
+  // Reads a design's drawing section; the Top view is bound whether or not it succeeded.
+  bool LoadFromStream(TStream* stream);
+  bool SaveDrawing(const AnsiString& fileName);
+  void DrawingLoad();
+
+  // ---------------------------------------------------------------- invalidation
+  void Invalidate() override;
+  void ForcedInvalidate();
+  // Repaints once, the given time after the last such request.
+  void LaterInvalidate(int milliseconds);
+  void BeginUpdate() override { ++FUpdateCount; }
+  void EndUpdate() override;
+  int GetUpdateCount() const { return FUpdateCount; }
+  virtual void InvalidateSelectionBounds() { Invalidate(); }
+  virtual void InvalidateSinglePrimitive(CGraphic*) { Invalidate(); }
+  bool IsRepaintPending() const { return FRepaintPending; }
+
+  // ---------------------------------------------------------------- the surface's events
+  void Resize();
+  void FocusIn();
+  void FocusOut();
+  // The first primitive in list order, not skip (nor grouped with skipGrouped), with an end
+  // point within 0.0001 of (x, y) in both coordinates; farEnd receives its other end.
+  CGraphic* FindJoinedPrimitive(CGraphic* skip, double x, double y, T2DPoint& farEnd, bool skipGrouped);
+
+  // ---------------------------------------------------------------- view transform (view_rendering.cpp)
+  void InitOrthos();
+  virtual void PrepareModelMatrix(bool picking, int x, int y, int w, int h);
+  // One paint: the grid, the items, the objects being drawn, the snap mark.
+  void Paint();
+  virtual void RenderObject(unsigned renderMode, TRenderObjectMode mode);
+  virtual void DrawGrid();
+  virtual void DrawAtWindowsCanvas() {}
+  void DrawSnapRect(double x, double y, int size);
+  void drawbp(double x, double y, int size);
+  // Text overlays in world coordinates; callers have the drawing context current.
+  void DrawTextA(float x, float y, float height, const AnsiString& text, TColorRef colour, double width,
+                 TTextAlignment align);
+  void DrawTextTTF(float x, float y, float height, const AnsiString& text, TColorRef colour, double width,
+                   TTextAlignment align);
+  void DrawZoomRect();
+  // The world point under a window pixel, and the window pixel (y from the bottom) of a world point.
+  void retcurrentXY(int x, int y, double& wx, double& wy);
+  void retcurrentWinXY(double wx, double wy, int& x, int& y);
+  void RetWindowMinMax(double& minX, double& minY, double& maxX, double& maxY);
+  void DrawingViewChange();
+  // The number of things drawn inside the window; -1 while the view is busy.
+  int GetCountVisibleObjectOnTheWindow(bool withoutEditorMarks);
+
+  double GetPixelSize() const { return FDrawState.PixelSize; }
+  double GetPixelsPerMM() const { return FPixelsPerMM; }
+  void GetVisibleRect(double& minX, double& minY, double& maxX, double& maxY) const;
+  const TGLMatrix& GetModelMatrix() const { return FModelMatrix; }
+  const TGLMatrix& GetProjMatrix() const { return FProjMatrix; }
+  int GetClientWidth();
+  int GetClientHeight();
+
+  // ---------------------------------------------------------------- zoom (zoom.cpp)
+  void SetFZoom(double value);
+  void ZoomIn(double factor);
+  void ZoomOut(double factor);
+  bool ShowZoomRegion(double x1, double y1, double x2, double y2);
+  bool ZoomToFitScreen();
+  bool ZoomToSelection();
+  bool ZoomToDrawingExtend();
+  bool ShowMaxZoomToPoint(T2DPoint point);
+  void ApplyZoom(const TZoom& zoom);
+  bool ShowZoomPrevious(bool zoomOutIfNone);
+  int GetZoomHistoryCount() const { return FZoomHistoryCount; }
+  void ScrollTimerEvent();
+  void TmpPanTimerTimerEvent();
+
+  // ---------------------------------------------------------------- off-screen (offscreen.cpp)
+  // Paints the world rectangle spanned by (x1, y1) and (x2, y2), fitted as ShowZoomRegion fits
+  // it, or with x1 == DBL_MAX the whole drawing, into the current off-screen target of the
+  // given size: no grid, no selection marks, no snap mark and no zoom band. The view, the
+  // selection, the zoom history and a waiting limit message are as before afterwards, also
+  // when painting throws.
+  void PaintOffscreen(int width, int height, double x1, double y1, double x2, double y2);
+  bool IsOffscreen() const { return FOffscreen; }
+
+  // ---------------------------------------------------------------- mode and drags
+  EditorModeEnum GetCurrentEditorMode() const { return FCurrentEditorMode; }
+  bool IsInDrawMode() const { return IsDrawMode(FCurrentEditorMode); }
+  // Deletes every object under construction (not the text being typed).
+  void CancelDrawObject();
+  // Whether a straight, rectangle, circle, arc or spline is being drawn.
+  bool PresentDrawingObject() const;
+  // The mouse-command state machine (select, zoom, pan and the draw modes); the base editor
+  // has no mouse commands of its own.
+  virtual void cpProcessCommand(cpMouseCommandEnum command);
+  // The frame and handles around the selection; the base editor draws none.
+  virtual void BuildActRect(unsigned renderMode);
+  virtual void ShowFrameAroundSelection() {}
+
+  // ---------------------------------------------------------------- CViewEditor
+  CEditorSurface& GetSurface() { return FSurface; }
+  // Frees everything the editor and the bound view keep in the drawing context (grid lists,
+  // glyph lists), before that context goes away or after pictures made in a context of their own.
+  void ReleaseGLObjects();
+  CItemPainter* BeginGLWork() override;
+  void EndGLWork() override;
+  void ViewDestroyed(CDrawingContainer* view) override;
+
+  // The render lock: matrix set-up, painting and picking. A thread other than its holder
+  // finds it taken and skips its work.
+  std::recursive_mutex& RenderLock() { return FRenderLock; }
+
+protected:
+  // Shows a waiting zoom-limit message.
+  void ShowPendingZoomMessage();
+  void StoreViewIn(CDrawingContainer* view);
+  void LoadViewFrom(CDrawingContainer* view);
+  void BindView(CDrawingContainer* view);
+  void SelectionModifiedLater();
+  void ClearGridCache();
+  void RecordZoomHistory();
+
+  CEditorSurface& FSurface;
+  TItemDrawState FDrawState;
+
+  // Binding
+  std::unique_ptr<CCollectionDrawingContainer> FOwnDesign;
+  CDrawingContainer* FCurrDrawingContainer = nullptr;
+  CGroup* FSelectionGroup = nullptr;
+
+  // Mode and drag
+  EditorModeEnum FCurrentEditorMode = edSelect;
+  MouseMoveCommandEnum FCurrMouseMoveCommand = mmNone;
+  std::unique_ptr<CStraight> FNewStraight;
+  std::unique_ptr<CStraight> FNewRect[4];
+  std::unique_ptr<CCircle> FNewCircle;
+  std::unique_ptr<CArc> FNewArc;
+  std::unique_ptr<CSpline> FNewSpline;
+  CAbstractText* FNewText = nullptr;  // a text of the view being typed
+  std::unique_ptr<CStraight> FDistCalcLine;
+  bool FCaretVisible = false;
+  bool FIgnoreMouseCommand = false;
+
+  // Mouse and snap state (filled by the mouse input)
+  struct TPixel {
+    int x = 0, y = 0;
+  };
+  TPixel FDownPixel, FCurPixel;
+  T2DPoint FCurPoint;
+  bool FSnapEnabled = false;
+  bool FSnapPointFound = false;
+  T2DPoint FSnapPoint;
+  std::uint8_t FSnapPointKind = 0;
+  T2DPoint FLastSnapPos{DBL_MAX, DBL_MAX};
+  bool FDragStarted = false;
+  double FMoveOffsetX = 0.0, FMoveOffsetY = 0.0;
+  bool FTemporaryPan = false;
+
+  // Update bracket
+  int FUpdateCount = 0;
+
+  // View settings
+  double FXmin = 0.0, FXmax = 420.0, FYmin = 0.0, FYmax = 297.0;
+  std::int32_t FBckColor = kDefaultBackground;
+  double FZoom = kZoomNotFitted;
+  double FzRotation = 0.0;
+  double FDeltaX = kZoomNotFitted, FDeltaY = kZoomNotFitted;
+  bool FReadOnly = false;
+
+  // Derived view state
+  double FPixelsPerMM = 96.0 * 0.039370078740157482516;
+  double FOrthoLeft = 0.0, FOrthoRight = 1.0, FOrthoBottom = 0.0, FOrthoTop = 1.0;
+  TGLMatrix FModelMatrix, FProjMatrix;
+  int FViewport[4] = {0, 0, 0, 0};
+  double FVisibleXmin = 0.0, FVisibleYmin = 0.0, FVisibleXmax = 0.0, FVisibleYmax = 0.0;
+  bool FMirrorX = false;
+  bool FMirrorY = false;
+
+  // Zoom history: entries 1..199 of {DeltaX, DeltaY, Zoom}.
+  struct THistoryEntry {
+    double DeltaX = 0.0, DeltaY = 0.0, Zoom = 0.0;
+  };
+  THistoryEntry FZoomHistory[kZoomHistorySize + 1];
+  int FZoomHistoryCount = 0;
+  bool FZoomLimitMessagePending = false;
+  AnsiString FZoomLimitMessage;
+
+  // Grid
+  bool FShowGrid = false;
+  bool FFullGrid = false;
+  double FGridStep = 10.0;
+  bool FBoundsChanged = false;
+  struct TGridList {
+    std::uint32_t List = 0;
+    double Step = 0.0;
+    std::uint8_t PointSize = 0;
+    double Xmin = 0.0, Xmax = 0.0, Ymin = 0.0, Ymax = 0.0;
+  };
+  std::vector<TGridList> FGridLists;
+  std::uint32_t FGridList = 0;
+  double FGridListStep = 0.0;
+  std::uint8_t FGridListPointSize = 255;  // 255: nothing built yet
+
+  // Rendering
+  float FDefaultLineWidth = 1.0f;
+  bool FRepaintPending = false;
+  bool FPaintPaused = false;
+  bool FZoomRectVisible = false;
+  bool FZoomRectFirstDrawing = true;
+  TPixel FZoomRectFrom, FZoomRectTo;
+  bool FFirstPaintFitCheck = false;
+  std::unique_ptr<CText> FOverlayText;
+  std::unique_ptr<COutLineTTFText> FOverlayTTFText;
+  int FSnapRectWidth = 10;
+  int FMaxKeyPointSelectDist = 10;
+  double FXNudgeStep = 1.0, FYNudgeStep = 1.0;
+
+  // Off-screen state: the target's size replaces the client size.
+  bool FOffscreen = false;
+  int FOffscreenWidth = 0, FOffscreenHeight = 0;
+  // The context the painter works in is current (a paint or GL work).
+  int FGLWorkDepth = 0;
+  // A paint is running: messages wait for the next command instead of opening inside it.
+  bool FPainting = false;
+
+  std::recursive_mutex FRenderLock;
+
+  // Timers (see the Part on the editor control for who starts them)
+  std::unique_ptr<TViewTimer> FLaterInvalidateTimer;
+  std::unique_ptr<TViewTimer> FSelectionModifiedTimer;
+  std::unique_ptr<TViewTimer> FScrollTimer;
+  std::unique_ptr<TViewTimer> FTmpPanTimer;
+  std::unique_ptr<TViewTimer> FChangeTypeRectTimer;
+  std::unique_ptr<TViewTimer> FCursorTimer;
+  std::unique_ptr<TViewTimer> FPauseRepaintTimer;
+  // A paint skipped because another thread held the render lock is tried again.
+  std::unique_ptr<TViewTimer> FRetryPaintTimer;
+};
+
+// The RGB of a colour value: system colours (high byte 0x80) become their present RGB, other
+// values keep their low three bytes.
+std::int32_t ResolveColourToRGB(std::int32_t colour);
+// Installs how system colours are resolved (the toolkit's palette); null restores the fixed one.
+void SetSystemColourResolver(std::function<std::int32_t(int index)> resolver);

@@ -1,0 +1,266 @@
+#include "editor/ui/editor_panel.h"
+
+#include <QBitmap>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
+#include <QPixmap>
+#include <QRubberBand>
+#include <QScreen>
+
+#include <GL/gl.h>
+
+#include <cfloat>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "drawing/drawing_container.h"
+#include "editor/ui/gl_painter.h"
+#include "foundation/exceptions.h"
+
+namespace {
+
+// A magnifier with a plus or minus in its glass, the hot spot at the glass's centre.
+QCursor MagnifierCursor(bool plus) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 2));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPoint(12, 12), 8, 8);
+  p.setPen(QPen(Qt::black, 4));
+  p.drawLine(18, 18, 28, 28);
+  p.setPen(QPen(Qt::black, 2));
+  p.drawLine(8, 12, 16, 12);
+  if (plus) p.drawLine(12, 8, 12, 16);
+  p.end();
+  return QCursor(pixmap, 12, 12);
+}
+
+}  // namespace
+
+CEditorPanel::CEditorPanel(QWidget* parent) : COpenGLPanel(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  editor_ = std::make_unique<C2DEditor>(*this);
+  painter_ = std::make_unique<CGLPainter>(editor_->DrawState());
+}
+
+CEditorPanel::~CEditorPanel() {
+  // The editor frees its lists in the panel's context while both still stand.
+  editor_.reset();
+}
+
+// ---------------------------------------------------------------- the surface
+
+int CEditorPanel::GetClientWidth() { return static_cast<int>(width() * devicePixelRatioF()); }
+int CEditorPanel::GetClientHeight() { return static_cast<int>(height() * devicePixelRatioF()); }
+
+double CEditorPanel::GetPixelsPerInch() {
+  const QScreen* s = screen();
+  const double dpi = s != nullptr ? s->physicalDotsPerInchX() : 96.0;
+  // A screen that reports nothing sensible is taken as an ordinary one.
+  return dpi >= 20.0 && dpi <= 2000.0 ? dpi : 96.0;
+}
+
+bool CEditorPanel::IsShowing() { return isVisible(); }
+void CEditorPanel::RequestPaint() { update(); }
+void CEditorPanel::PaintNow() { repaint(); }
+
+bool CEditorPanel::MakeCurrent() {
+  if (inPaint_ || offscreenDepth_ > 0) {
+    ++currentDepth_;
+    return true;
+  }
+  if (context() == nullptr || !context()->isValid()) return false;
+  if (currentDepth_ == 0 && !SetCurrentContext()) return false;
+  ++currentDepth_;
+  return true;
+}
+
+void CEditorPanel::DoneCurrent() {
+  if (currentDepth_ > 0) --currentDepth_;
+  if (currentDepth_ == 0 && !inPaint_ && offscreenDepth_ == 0 && isActiveGLContext()) doneCurrent();
+}
+
+CEditorPainter* CEditorPanel::GetPainter() { return painter_.get(); }
+
+void CEditorPanel::SetCursor(int cursor) {
+  switch (cursor) {
+    case crMagnify: setCursor(MagnifierCursor(true)); break;
+    case crZoomOut: setCursor(MagnifierCursor(false)); break;
+    case crNodeEdit: setCursor(Qt::PointingHandCursor); break;
+    case crPan: setCursor(Qt::OpenHandCursor); break;
+    case crDrawStraight:
+    case crDrawCircle:
+    case crDrawSpline:
+    case crDrawArc:
+    case crDrawRect: setCursor(Qt::CrossCursor); break;
+    case crTextBeam: setCursor(Qt::IBeamCursor); break;
+    default: unsetCursor(); break;
+  }
+}
+
+void CEditorPanel::ReleaseMouseCapture() { releaseMouse(); }
+
+void CEditorPanel::ShowZoomBand(int left, int top, int right, int bottom) {
+  if (zoomBand_ == nullptr) zoomBand_ = new QRubberBand(QRubberBand::Rectangle, this);
+  const double ratio = devicePixelRatioF();
+  zoomBand_->setGeometry(QRect(QPoint(static_cast<int>(left / ratio), static_cast<int>(top / ratio)),
+                               QPoint(static_cast<int>(right / ratio), static_cast<int>(bottom / ratio))));
+  zoomBand_->show();
+}
+
+void CEditorPanel::HideZoomBand() {
+  if (zoomBand_ != nullptr) zoomBand_->hide();
+}
+
+// ---------------------------------------------------------------- window events
+
+void CEditorPanel::paintGL() {
+  inPaint_ = true;
+  struct End {
+    bool& flag;
+    ~End() { flag = false; }
+  } end{inPaint_};
+  editor_->Paint();
+}
+
+void CEditorPanel::resizeGL(int w, int h) {
+  COpenGLPanel::resizeGL(w, h);
+  editor_->Resize();
+}
+
+void CEditorPanel::focusInEvent(QFocusEvent* event) {
+  COpenGLPanel::focusInEvent(event);
+  editor_->FocusIn();
+}
+
+void CEditorPanel::focusOutEvent(QFocusEvent* event) {
+  COpenGLPanel::focusOutEvent(event);
+  editor_->FocusOut();
+}
+
+void CEditorPanel::ContextLost() {
+  if (editor_) editor_->ReleaseGLObjects();
+  COpenGLPanel::ContextLost();
+}
+
+// ---------------------------------------------------------------- pictures
+
+QImage CEditorPanel::RenderToBitmap(int width, int height, double x1, double y1, double x2, double y2) {
+  if (width <= 0 || height <= 0) throw Exception("ChoosePixelFormat failed 0");
+  // The panel's own context when it has one (its display lists stay valid there); otherwise a
+  // private one, whose lists go with it.
+  const bool own = context() != nullptr && context()->isValid();
+  std::unique_ptr<QOpenGLContext> privateContext;
+  std::unique_ptr<QOffscreenSurface> offscreen;
+  if (own) {
+    if (!SetCurrentContext()) throw Exception("wglCreateContext failed 0");
+  } else {
+    privateContext = std::make_unique<QOpenGLContext>();
+    privateContext->setFormat(format());
+    if (!privateContext->create()) throw Exception("wglCreateContext failed 0");
+    offscreen = std::make_unique<QOffscreenSurface>();
+    offscreen->setFormat(privateContext->format());
+    offscreen->create();
+    if (!privateContext->makeCurrent(offscreen.get())) throw Exception("wglCreateContext failed 0");
+    // Names of lists made in another context mean nothing here.
+    editor_->ReleaseGLObjects();
+  }
+  QImage picture;
+  {
+    ++offscreenDepth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{offscreenDepth_};
+    QOpenGLFramebufferObjectFormat fboFormat;
+    fboFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject fbo(width, height, fboFormat);
+    if (!fbo.isValid() || !fbo.bind()) {
+      if (privateContext) privateContext->doneCurrent();
+      throw Exception("SetPixelFormat failed 0");
+    }
+    try {
+      editor_->PaintOffscreen(width, height, x1, y1, x2, y2);
+      glFinish();
+      picture = fbo.toImage().convertToFormat(QImage::Format_RGB888);
+    } catch (...) {
+      fbo.release();
+      if (privateContext) {
+        editor_->ReleaseGLObjects();
+        privateContext->doneCurrent();
+      }
+      throw;
+    }
+    fbo.release();
+  }
+  if (privateContext) {
+    editor_->ReleaseGLObjects();
+    privateContext->doneCurrent();
+  } else {
+    doneCurrent();
+  }
+  return picture;
+}
+
+std::vector<std::uint8_t> CEditorPanel::RenderToJpeg(int width, int height, double x1, double y1, double x2, double y2,
+                                                     int quality) {
+  return EncodeJpeg(RenderToBitmap(width, height, x1, y1, x2, y2), quality);
+}
+
+namespace {
+
+// libjpeg reports a failure by calling error_exit, which must not return: it jumps back to the
+// encoder, which gives up with no bytes.
+struct TJpegErrors {
+  jpeg_error_mgr Manager;
+  std::jmp_buf Back;
+};
+
+void JpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<TJpegErrors*>(info->err)->Back, 1); }
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  std::vector<std::uint8_t> bytes;
+  if (rgb.isNull()) return bytes;
+  jpeg_compress_struct info{};
+  TJpegErrors errors{};
+  info.err = jpeg_std_error(&errors.Manager);
+  errors.Manager.error_exit = JpegFailed;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(errors.Back) != 0) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(rgb.width());
+  info.image_height = static_cast<JDIMENSION>(rgb.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality >= 1 && quality <= 100 ? quality : kDefaultJpegQuality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  bytes.assign(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return bytes;
+}

@@ -1,0 +1,107 @@
+// The fabricators' machine records as the machine framework and the price calculators read
+// them. The fabricators manager of the job model loads them from the price file and implements
+// these interfaces; tests install plain records.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/types.h"
+
+class CMachineTool;
+
+// The price-file table of the fabricators' machines; a row's code is the machine's ID.
+inline constexpr const char* kFabricationTableName = "FABRICATION_TABLE";
+// The highest property number of a fabricator machine (properties are numbered from 1).
+inline constexpr int kMachinePropertiesCount = 70;
+
+// A demanded property that the price file marks as missing (-1) is a fault of the price file,
+// decided once for every reader: the price-file error naming the table, the machine's row and
+// the property, handed to the installed price-file handler (the update offer) and thrown as
+// EDataInvalid. Never a value, never an internal-error restart.
+AnsiString MissingMachinePropertyText(std::int32_t machineID, int index);
+[[noreturn]] void RaiseMissingMachineProperty(std::int32_t machineID, int index);
+
+// One fabricator's machine of a kind: numeric properties addressed by number (property k is
+// value k of its price-file row; lengths in millimetres).
+class IMachineProperties {
+public:
+  virtual ~IMachineProperties() = default;
+
+  // Property k, 1 to 70; tells the fabricators' property-access handler first while the notify
+  // mark is set. A property that this fabricator machine lacks reads 0 without demand; with
+  // demand it is RaiseMissingMachineProperty.
+  virtual double GetFloatProperty(int index, bool demand) = 0;
+  // The whole-number copy of property k, for the properties kept as integers; the same rules.
+  virtual std::int32_t GetIntProperty(int index, bool demand) = 0;
+  // Whether property k is missing; tells nobody.
+  virtual bool IsPropertyMissing(int index) = 0;
+  // The fabricator machine's ID (the code of its price-file row); tells the handler first.
+  virtual std::int32_t GetMachID() = 0;
+  // The price-file machine-type ID the record is filed under (a lathe's 24 under the mill's
+  // 1), and whether it is such a lathe. Tell nobody.
+  virtual std::int32_t GetMTI() = 0;
+  virtual bool IsLathe() = 0;
+  // The machine's fabricator ID, its name and its quality level in the price file.
+  virtual std::int32_t GetFabricatorID() = 0;
+  virtual AnsiString GetMachineName() = 0;
+  virtual AnsiString GetQualityLevel() = 0;
+  // A record without a fabricator, or one whose fabricator's status is 3 or 4 (active).
+  virtual bool IsEnabled() = 0;
+
+  // The two state marks: the mark a price calculation sets on the record it prices, and the
+  // read-notification mark (while set, every property read tells the fabricators manager).
+  virtual bool GetAccessFlag() = 0;
+  virtual void SetAccessFlag(bool value) = 0;
+  virtual bool GetNotifyFlag() = 0;
+  virtual void SetNotifyFlag(bool value) = 0;
+};
+
+// Told of a read of fabricator data (see IFabricatorRecords::SetOnPropertyAccess).
+using TPropertyAccessHandler = std::function<void()>;
+
+// The fabricator machine records of the price file.
+class IFabricatorRecords {
+public:
+  virtual ~IFabricatorRecords() = default;
+  // Fills the list (emptied first) with the records of a price-file machine-type ID, in the
+  // price file's order. The records belong to the implementation.
+  virtual void GetMachinesOfTypeID(std::int32_t mti, std::vector<IMachineProperties*>& records) = 0;
+  // The one handler told of every property read of a record whose notify mark is set and of
+  // every read of a fabricator's country; empty when none. A price calculation installs its
+  // own around the run time it computes and puts the one it replaced back.
+  virtual TPropertyAccessHandler SetOnPropertyAccess(TPropertyAccessHandler handler) = 0;
+};
+
+// One price component of a record as the fabricator information lists it.
+struct TPriceComponentLine {
+  std::int32_t Id = -1;
+  AnsiString Caption;
+  double Total = 0;  // the component's cost for the job's quantity, dollars
+};
+
+// One process priced at one fabricator machine, as the machine bound to it sees it.
+class ISingleFabRecord {
+public:
+  virtual ~ISingleFabRecord() = default;
+  // The record's fabricator machine; null when it has none.
+  virtual IMachineProperties* GetMachineProperties() = 0;
+  // The machine whose process the record prices.
+  virtual CMachineTool* GetMachineTool() = 0;
+  // The fabricator machine's ID, and the text that names it (the ID when it is negative, else
+  // the machine's GetMachineText for the record).
+  virtual std::int32_t GetMachineID() = 0;
+  virtual AnsiString GetMachineText() = 0;
+
+  // What the last price calculation of the record found: hours and dollars.
+  virtual double GetSetupTime() = 0;
+  virtual double GetTotalTime() = 0;
+  virtual double GetToolChangeTimePerPart() = 0;
+  virtual double GetFaceChangeTimePerPart() = 0;
+  virtual double GetSetupCost() = 0;
+  virtual double GetTotalCost() = 0;
+  // Its price components, in their order.
+  virtual std::int32_t GetPriceComponentsCount() = 0;
+  virtual TPriceComponentLine GetPriceComponent(std::int32_t index) = 0;
+};

@@ -1,0 +1,127 @@
+// The program entry's work. The application shell replaces this plain main window with its own; until
+// then it shows the editor, with the design named on the command line fitted.
+#include "program_start.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/ui/design_preview_renderer.h"
+#include "app/ui/editor_preview_renderer.h"
+#include "app/ui/splash_form.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/outline_font.h"
+#include "drawing/ui/qt_view_timer.h"
+#include "editor/ui/editor_panel.h"
+#include "editor/ui/editor_ui.h"
+#include "foundation/app_info.h"
+#include "foundation/crypt_ini.h"
+#include "foundation/internal_error.h"
+#include "foundation/material_tables.h"
+#include "foundation/message_dialog.h"
+#include "foundation/ui/foundation_ui.h"
+#include "foundation/ui/program_locale.h"
+#include "jobs/fabricators_manager.h"
+#include "machines/machine_constants.h"
+#include "machines/pseudo_machines.h"
+#include "machines/ui/machines_ui.h"
+#include "pricing/machine_constants_manager.h"
+#include "pricing/named_constants.h"
+#include "pricing/pricing_log.h"
+#include "pricing/pricing_modes.h"
+
+namespace {
+
+// The price file beside the program, read-only. It is valid when it opened and carries the
+// data version this program needs; otherwise the constants take their defaults.
+std::unique_ptr<TCryptIniFile> OpenPriceFile(bool& valid) {
+  std::unique_ptr<TCryptIniFile> store;
+  valid = OpenCryptIniFile(store, DefaultPriceDataFolder() + "/zov.dat") == 0 &&
+          store->ReadInt("General", "CurZovDatVersion", -1) == RequiredZovDatVersion;
+  if (store) store->FReadOnly = true;
+  return store;
+}
+
+}  // namespace
+
+int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tessaline");
+  // Numbers are shown and typed the one way the user's environment asks for.
+  UseEnvironmentLocale();
+  // The streamed classes of designs, clipboard and undo snapshots, and the machine kinds of
+  // lines that are not fabricated (comment and export lines, with the comments' parameters).
+  RegisterDrawingClasses();
+  RegisterPseudoMachineKinds();
+  // Every run starts in the automatic pricing mode.
+  CreateAppPricingModesManager();
+  // The general pricing constants, also the foundation's source of real constants.
+  bool priceFileValid = false;
+  std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
+  CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
+  SetRealConstantSource(GeneralRealConst);
+  // The material tables the parts' materials lists read (today here, later with the price-file
+  // manager); without a valid price file there are none and the lists stay empty.
+  if (priceFileValid) CreateMaterialTables(*priceFile);
+  // Every machine keeps its own constants on the same store.
+  SetMachineConstantsFactory(MakeMachineConstants);
+  int result = 0;
+  {
+    // Message dialog, progress window, main-thread dispatcher and the internal-error path.
+    FoundationUi foundationUi;
+    // The views' change notifications run on the event loop.
+    InstallQtViewTimers();
+    // The picture with its status line stays up while the main window is being built.
+    auto splash = std::make_unique<TSplashForm>();
+    splash->show();
+    splash->SetStatus("loading...");
+    // The fabricators and their machines, read once from the price file (house prices need the
+    // rupee rates of the general constants). A damaged table is reported and the program goes on
+    // without fabricators, as with a price file that is not valid.
+    try {
+      CreateFabricatorsManager(priceFileValid ? priceFile.get() : nullptr);
+    } catch (const EDataInvalid& e) {
+      ShowError(e.Message());
+      CreateFabricatorsManager(nullptr);
+    }
+    InitOutlineFonts();
+    // The editor's colours and its off-screen pictures for the design open dialog.
+    InstallEditorUi();
+    SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The machines' property panels and the shared specification controls; they go after the
+    // window (and the shop's machines with it).
+    MachinesUi machinesUi;
+    {
+      // The window and its editor go before the glyph cache.
+      QMainWindow window;
+      window.setWindowTitle("Tessaline");
+      window.resize(1024, 720);
+      auto* editor = new CEditorPanel(&window);
+      window.setCentralWidget(editor);
+      ApplyMainWindowEditorSettings(editor->Editor());
+      const QStringList arguments = QApplication::arguments();
+      const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
+      if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
+      window.show();
+      splash.reset();
+      QTimer::singleShot(0, [editor, opened, &onStarted] {
+        if (opened) editor->Editor().ZoomToFitScreen();
+        MarkStartupFinished();
+        if (onStarted) onStarted();
+      });
+      result = QApplication::exec();
+    }
+    SetDesignPreviewRenderer(nullptr);
+    DestroyOutlineFonts();
+    FreeFabricatorsManager();
+  }
+  FreePricingLogger();
+  FreeMaterialTables();
+  SetMachineConstantsFactory(nullptr);
+  SetRealConstantSource(nullptr);
+  FreeGeneralConstants();
+  FreeAppPricingModesManager();
+  return result;
+}

@@ -1,0 +1,451 @@
+#include "regions/ce_region.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "regions/ce_crossings.h"
+
+namespace {
+
+constexpr double kPointTolerance = 0.001;
+// How far the point-in-region probes reach beyond the region's box.
+constexpr double kProbeOverhang = 0.0005;
+
+int Sign(double v) { return (v > 0) - (v < 0); }
+
+// A straight that runs along the vertical probe at x (both ends within the point tolerance).
+bool LiesOnProbe(const CEPrimitive* p, double x) {
+  return p->GetKind() == 'S' && std::fabs(p->Start.x - x) <= kPointTolerance &&
+         std::fabs(p->End.x - x) <= kPointTolerance;
+}
+
+// The side of the vertical probe at x (-1 left, +1 right, 0 undecided) on which the primitive
+// lies as it leaves its end point v.
+int SideLeaving(const CEPrimitive* p, const CEPoint& v, double x) {
+  const bool atStart = PointDistance(v, p->Start) <= PointDistance(v, p->End);
+  if (p->GetKind() == 'S') return Sign((atStart ? p->End : p->Start).x - x);
+  if (p->GetKind() != 'A') return 0;
+  const auto* arc = static_cast<const CEArc*>(p);
+  // The arc runs counter-clockwise from Start: leaving Start it turns with the angle, leaving
+  // End against it.
+  const double angle = atStart ? arc->StartAngle : arc->EndAngle;
+  const double dx = atStart ? -std::sin(angle) : std::sin(angle);
+  if (std::fabs(dx) > 1e-6) return Sign(dx);
+  // A vertical tangent: the arc bends towards its centre.
+  return Sign(arc->Centre.x - v.x);
+}
+
+}  // namespace
+
+// A vertex of the outline on the vertical probe, with the stretch of straights that runs along
+// the probe through it: the primitive before the stretch, the sides from which the outline
+// arrives and to which it leaves, and the stretch's height range.
+struct CERegion::TProbeVertex {
+  const CEPrimitive* Before = nullptr;
+  int SideBefore = 0;
+  int SideAfter = 0;
+  double LowY = 0.0;
+  double HighY = 0.0;
+};
+
+CERegion::~CERegion() {
+  DeleteAll();
+  // The regions after this one go one by one, not by a recursion as deep as the chain.
+  std::unique_ptr<CERegion> next = std::move(Next);
+  while (next) {
+    std::unique_ptr<CERegion> after = std::move(next->Next);
+    next.reset();
+    next = std::move(after);
+  }
+}
+
+// --- The chain ---
+
+void CERegion::InsertAfterCurrent(CEPrimitive* p) {
+  if (!p) return;
+  if (!First) {
+    p->Prev = p->Next = nullptr;
+    First = p;
+  } else if (!Current) {
+    p->Prev = nullptr;
+    p->Next = First;
+    First->Prev = p;
+    First = p;
+  } else {
+    p->Prev = Current;
+    p->Next = Current->Next;
+    if (Current->Next) Current->Next->Prev = p;
+    Current->Next = p;
+  }
+  Current = p;
+  p->Region = this;
+}
+
+void CERegion::Append(CEPrimitive* p) {
+  Current = GetLast();
+  InsertAfterCurrent(p);
+}
+
+CEPrimitive* CERegion::GetLast() {
+  CEPrimitive* p = First;
+  while (p && p->Next) p = p->Next;
+  Current = p;
+  return p;
+}
+
+void CERegion::Detach(CEPrimitive* p) {
+  if (!p) return;
+  if (First == p) First = p->Next;
+  if (p->Prev) p->Prev->Next = p->Next;
+  if (p->Next) p->Next->Prev = p->Prev;
+  p->Next = p->Prev = nullptr;
+}
+
+void CERegion::DetachAll() {
+  Current = First;
+  CEPrimitive* p = First;
+  while (p) {
+    CEPrimitive* next = p->Next;
+    p->Next = p->Prev = nullptr;
+    p = next;
+  }
+  First = nullptr;
+}
+
+void CERegion::DeleteAll() {
+  while (First) {
+    CEPrimitive* p = First;
+    Detach(p);
+    p->Region = nullptr;
+    delete p;
+  }
+  Current = nullptr;
+}
+
+void CERegion::Remove(CEPrimitive* p) {
+  if (!p) return;
+  Detach(p);
+  delete p;
+}
+
+void CERegion::MoveToFront(CEPrimitive* p) {
+  if (!p || p == First) return;
+  Detach(p);
+  Current = nullptr;
+  InsertAfterCurrent(p);
+}
+
+void CERegion::MoveAfter(CEPrimitive* q, CEPrimitive* p) {
+  if (!q || !p || q == p || q->Next == p) return;
+  Detach(p);
+  Current = q;
+  InsertAfterCurrent(p);
+}
+
+CEPrimitive* CERegion::Step(CEPrimitive* p, int n) {
+  if (!p) return nullptr;
+  for (; n > 0; --n) {
+    p = p->Next;
+    if (!p) {
+      p = First;
+      Current = First;
+    }
+  }
+  for (; n < 0; ++n) {
+    p = p->Prev;
+    if (!p) p = GetLast();
+  }
+  return p;
+}
+
+CEPrimitive* CERegion::FindByStart(CEPrimitive* from, const CEPoint& point) const {
+  for (CEPrimitive* q = from; q; q = q->Next)
+    if (PointsEqual(q->GetStartPoint(), point)) return q;
+  return nullptr;
+}
+
+CEPrimitive* CERegion::FindByEnd(CEPrimitive* from, const CEPoint& point) const {
+  for (CEPrimitive* q = from; q; q = q->Next)
+    if (PointsEqual(q->GetEndPoint(), point)) return q;
+  return nullptr;
+}
+
+CEPrimitive* CERegion::FindConnected(CEPrimitive* from, const CEPoint& point) const {
+  if (!from) return nullptr;
+  for (CEPrimitive* q = from->Next; q; q = q->Next)
+    if (PointsEqual(q->GetStartPoint(), point) || PointsEqual(q->GetEndPoint(), point)) return q;
+  return nullptr;
+}
+
+void CERegion::GetBounds(double& minX, double& minY, double& maxX, double& maxY) const {
+  minX = minY = DBL_MAX;
+  maxX = maxY = -DBL_MAX;
+  for (const CEPrimitive* p = First; p; p = p->Next) {
+    double x0, y0, x1, y1;
+    p->GetBounds(x0, y0, x1, y1);
+    minX = std::min(minX, x0);
+    minY = std::min(minY, y0);
+    maxX = std::max(maxX, x1);
+    maxY = std::max(maxY, y1);
+  }
+}
+
+CEPrimitive* CERegion::FindLowestLeft(CEPoint& corner) const {
+  if (!First) return nullptr;
+  CEPrimitive* best = First;
+  double maxX, maxY;
+  First->GetBounds(corner.x, corner.y, maxX, maxY);
+  for (CEPrimitive* p = First->Next; p; p = p->Next) {
+    CEPoint c;
+    p->GetBounds(c.x, c.y, maxX, maxY);
+    if (PointLess(c, corner)) {
+      best = p;
+      corner = c;
+    }
+  }
+  const CEPoint start = best->GetStartPoint(), end = best->GetEndPoint();
+  if (PointsDiffer(start, corner) && PointsDiffer(end, corner)) corner = PointLess(start, end) ? start : end;
+  return best;
+}
+
+void CERegion::Reverse() {
+  CEPrimitive* p = First;
+  CEPrimitive* newFirst = nullptr;
+  while (p) {
+    CEPrimitive* next = p->Next;
+    p->Reverse();
+    std::swap(p->Next, p->Prev);
+    if (!next) newFirst = p;
+    p = next;
+  }
+  First = newFirst;
+}
+
+void CERegion::MergeCollinearStraights(int mode) {
+  Current = First;
+  if (mode != 0 && mode != 1) return;
+  CEPrimitive* p = First;
+  while (p) {
+    if (p->GetKind() == 'C') return;
+    if (p->GetKind() == 'S') {
+      CEPrimitive* q = Step(p, 1);
+      // A straight that is its own successor (a chain of one) would merge itself away.
+      if (q != p && q->GetKind() == 'S') {
+        auto* s = static_cast<CEStraight*>(p);
+        auto* t = static_cast<CEStraight*>(q);
+        const bool horizontal = std::fabs(s->End.y - s->Start.y) < 0.0001;
+        const bool allowed = mode == 1 || horizontal;
+        s->UpdateLineEquation();
+        t->UpdateLineEquation();
+        const CEPoint e = t->GetEndPoint();
+        if (allowed && std::fabs(e.x * s->A + e.y * s->B + s->C) < 0.0001) {
+          s->SetEndPoint(e);
+          Remove(t);
+          continue;  // the longer straight may take the next one too
+        }
+      }
+    }
+    p = p->Next;
+  }
+}
+
+bool CERegion::CloseChain() {
+  if (!First) return false;
+  if (First->GetKind() == 'C') return First->Next == nullptr;
+
+  for (CEPrimitive* p = First; p;) {
+    CEPrimitive* next = p->Next;
+    if (!p->IsNonDegenerate()) Remove(p);
+    p = next;
+  }
+  if (!First) return false;
+
+  // Start at the lowest-left corner, along the primitive that leaves it more clockwise.
+  CEPoint corner;
+  CEPrimitive* b = FindLowestLeft(corner);
+  if (PointsDiffer(b->GetStartPoint(), corner)) b->Reverse();
+  MoveToFront(b);
+  CEPrimitive* a = FindConnected(First, corner);
+  if (!a) return false;
+  if (PointsDiffer(a->GetStartPoint(), corner)) a->Reverse();
+  if (IsLeftOf(a->GetStartPoint(), a->GetDirectionPoint(true), First->GetDirectionPoint(true)) &&
+      a->GetKind() != 'A')
+    MoveToFront(a);
+
+  const CEPoint start = First->GetStartPoint();
+  CEPrimitive* p = First;
+  CEPoint e;
+  for (;;) {
+    e = p->GetEndPoint();
+    CEPrimitive* q = FindConnected(p, e);
+    if (!q) {
+      if (PointsDiffer(p->GetEndPoint(), start)) p->Reverse();
+      break;
+    }
+    if (PointsDiffer(q->GetStartPoint(), e)) q->Reverse();
+    MoveAfter(p, q);
+    p = q;
+  }
+  if (!IsCounterClockwise()) Reverse();
+  return PointsEqual(start, e);
+}
+
+// --- Tests ---
+
+bool CERegion::HasNoDegeneratePrimitives() const {
+  for (const CEPrimitive* p = First; p; p = p->Next) {
+    switch (p->GetKind()) {
+      case 'A': {
+        const auto* arc = static_cast<const CEArc*>(p);
+        if (arc->Radius == 0.0 || arc->StartAngle == arc->EndAngle) return false;
+        break;
+      }
+      case 'C':
+        if (static_cast<const CECircle*>(p)->Radius == 0.0) return false;
+        break;
+      case 'S':
+        if (PointsEqual(p->Start, p->End)) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+bool CERegion::IsClosed() const {
+  if (!First) return false;
+  if (First->GetKind() == 'C' && !First->Next) return true;
+  const CEPrimitive* last = First;
+  for (const CEPrimitive* q = First->Next; q; q = q->Next) {
+    if (q->GetKind() != 'S' && q->GetKind() != 'A') return false;
+    if (PointsDiffer(q->GetStartPoint(), last->GetEndPoint())) return false;
+    last = q;
+  }
+  return !PointsDiffer(last->GetEndPoint(), First->GetStartPoint());
+}
+
+bool CERegion::HasNoSelfIntersections() const {
+  if (!First) return false;
+  if (First->GetKind() == 'C' && !First->Next) return true;
+  for (const CEPrimitive* p = First; p; p = p->Next) {
+    const CEPoint ps = p->GetStartPoint(), pe = p->GetEndPoint();
+    for (const CEPrimitive* q = First; q; q = q->Next) {
+      if (q == p) continue;
+      const CEPoint qs = q->GetStartPoint(), qe = q->GetEndPoint();
+      const bool shareNoEnd =
+          PointsDiffer(ps, qs) && PointsDiffer(ps, qe) && PointsDiffer(pe, qs) && PointsDiffer(pe, qe);
+      if (shareNoEnd && CEPrimitive::Intersects(q, p)) return false;
+    }
+  }
+  return true;
+}
+
+bool CERegion::IsCounterClockwise() {
+  if (!First) return false;
+  if (First->GetKind() == 'C') return true;
+  CEPoint corner;
+  CEPrimitive* b = FindLowestLeft(corner);
+  if (b->GetKind() == 'A') {
+    double minX, minY, maxX, maxY;
+    b->GetBounds(minX, minY, maxX, maxY);
+    // The arc bulges further left than its ends: the outline turns as the arc is travelled.
+    if (minX < corner.x) return PointsEqual(b->Start, b->GetStartPoint());
+  }
+  CEPrimitive* a = PointsEqual(b->GetStartPoint(), corner) ? FindByEnd(First, corner) : FindByStart(First, corner);
+  if (!a) return false;
+  if (PointsDiffer(b->GetStartPoint(), corner)) std::swap(a, b);
+  // b leaves the corner, a arrives there: the way back along a lies counter-clockwise of b.
+  return IsLeftOf(b->GetStartPoint(), b->GetDirectionPoint(true), a->GetDirectionPoint(false));
+}
+
+bool CERegion::IsValid() {
+  return HasNoDegeneratePrimitives() && IsClosed() && HasNoSelfIntersections() && IsCounterClockwise() &&
+         IsNotEmpty();
+}
+
+bool CERegion::ReadProbeVertex(const CEPoint& v, double x, TProbeVertex& out) const {
+  const CEPrimitive* after = FindByStart(First, v);
+  const CEPrimitive* before = FindByEnd(First, v);
+  auto usable = [](const CEPrimitive* p) { return p && p->GetKind() != 'C'; };
+  if (!usable(after) || !usable(before)) return false;
+  out.LowY = out.HighY = v.y;
+  // A stretch along the probe is one vertex with its ends: walk over it both ways (no further
+  // than round the chain once, for an outline lying wholly on the probe).
+  int guard = 0;
+  for (const CEPrimitive* p = First; p; p = p->Next) ++guard;
+  CEPoint first = v, last = v;
+  while (LiesOnProbe(before, x)) {
+    first = before->GetStartPoint();
+    out.LowY = std::min(out.LowY, first.y);
+    out.HighY = std::max(out.HighY, first.y);
+    before = FindByEnd(First, first);
+    if (!usable(before) || --guard < 0) return false;
+  }
+  while (LiesOnProbe(after, x)) {
+    last = after->GetEndPoint();
+    out.LowY = std::min(out.LowY, last.y);
+    out.HighY = std::max(out.HighY, last.y);
+    after = FindByStart(First, last);
+    if (!usable(after) || --guard < 0) return false;
+  }
+  out.Before = before;
+  out.SideBefore = SideLeaving(before, first, x);
+  out.SideAfter = SideLeaving(after, last, x);
+  return true;
+}
+
+bool CERegion::ContainsPoint(const CEPoint& p) {
+  if (!First) return false;
+  double minX, minY, maxX, maxY;
+  GetBounds(minX, minY, maxX, maxY);
+  // The horizontal probe only tells whether p's height meets the outline at all.
+  const CEStraight across({minX - kProbeOverhang, p.y}, {maxX + kProbeOverhang, p.y});
+  if (!IntersectPrimitive(this, &across)) return false;
+  const CEStraight upwards({p.x, minY - kProbeOverhang}, {p.x, maxY + kProbeOverhang});
+  if (!IntersectPrimitive(this, &upwards)) return false;
+  const CEPointSet crossings = CrossingPoints();
+
+  for (unsigned i = 0; i < crossings.Count(); ++i)
+    if (PointsEqual(crossings.GetAt(i).Point, p)) return true;
+
+  // Parity of the vertical probe's crossings below and above p. At a vertex (or a stretch
+  // along the probe) the outline counts once when it passes from one side of the probe to the
+  // other and not at all when it only touches; so does a circle touching the probe.
+  int below = 0, above = 0;
+  std::vector<const CEPrimitive*> vertices;
+  for (unsigned i = 0; i < crossings.Count(); ++i) {
+    const TCrossPoint c = crossings.GetAt(i);
+    TProbeVertex vertex;
+    if (ReadProbeVertex(c.Point, p.x, vertex)) {
+      if (p.y >= vertex.LowY - kPointTolerance && p.y <= vertex.HighY + kPointTolerance) return true;
+      if (std::find(vertices.begin(), vertices.end(), vertex.Before) != vertices.end()) continue;
+      vertices.push_back(vertex.Before);
+      if (vertex.SideBefore == 0 || vertex.SideAfter == 0 || vertex.SideBefore == vertex.SideAfter) continue;
+    } else if (c.AtSideExtreme) {
+      continue;
+    }
+    ++(c.Point.y < p.y ? below : above);
+  }
+  if (below == 0 && above == 0) return false;
+  if (above > 0 && above % 2 == 0) return false;
+  if (below > 0 && below % 2 == 0) return false;
+  return true;
+}
+
+bool CERegion::ContainsRegion(CERegion* other) {
+  // Callers pass a non-empty region; an empty one is inside nothing.
+  if (!other || !other->First) return false;
+  if (IntersectRegion(this, other)) return false;
+  return ContainsPoint(other->First->GetStartPoint());
+}
+
+bool CERegion::IsOneSidedVertex(const CEPoint& point) const {
+  const CEPrimitive* starting = FindByStart(First, point);
+  if (!starting || !FindByEnd(First, point)) return false;
+  double minX, minY, maxX, maxY;
+  starting->GetBounds(minX, minY, maxX, maxY);
+  return point.x <= minX || point.x >= maxX;
+}

@@ -1,0 +1,153 @@
+#include "regions/primitive_grid.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr double kMaxCellsPerSide = 1 << 30;
+
+}  // namespace
+
+void TGridBox::Add(const TGridBox& o) {
+  MinX = std::min(MinX, o.MinX);
+  MinY = std::min(MinY, o.MinY);
+  MaxX = std::max(MaxX, o.MaxX);
+  MaxY = std::max(MaxY, o.MaxY);
+}
+
+TGridBox TGridBox::Empty() { return TGridBox{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX}; }
+
+TGridBox PrimitiveBox(const CEPrimitive& p, double margin) {
+  TGridBox box;
+  p.GetBounds(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  if (p.GetKind() == 'A') margin += 0.0002 * static_cast<const CECircle&>(p).Radius;
+  box.MinX -= margin;
+  box.MinY -= margin;
+  box.MaxX += margin;
+  box.MaxY += margin;
+  return box;
+}
+
+CEPrimitiveGrid::CEPrimitiveGrid(const TGridBox& area, std::size_t expected, double typicalSize) {
+  const double width = std::max(area.MaxX - area.MinX, 0.0);
+  const double height = std::max(area.MaxY - area.MinY, 0.0);
+  if (std::isfinite(width) && std::isfinite(height)) {
+    OriginX = area.MinX;
+    OriginY = area.MinY;
+    // Cells twice a typical item: most items lie in one to four cells, and a cell holds a few
+    // items along an outline. Never more cells to a side than the hash keys hold.
+    CellSize = std::max({2 * typicalSize, std::max(width, height) / kMaxCellsPerSide, 1e-6});
+    InverseCellSize = 1.0 / CellSize;
+    LastColumn = static_cast<std::int64_t>(width / CellSize) + 1;
+    LastRow = static_cast<std::int64_t>(height / CellSize) + 1;
+  }
+  std::size_t capacity = 64;
+  while (capacity < 2 * expected) capacity *= 2;
+  Slots.assign(capacity, TSlot{0, -1});
+  Mask = capacity - 1;
+  Shift = 64 - std::countr_zero(capacity);
+  Nodes.reserve(expected * 2);
+  Boxes.reserve(expected);
+  Alive.reserve(expected);
+  Seen.reserve(expected);
+}
+
+std::unique_ptr<CEPrimitiveGrid> CEPrimitiveGrid::Of(const std::vector<const CEPrimitive*>& primitives, double margin,
+                                                     std::size_t more, double minSize) {
+  TGridBox area = TGridBox::Empty();
+  std::vector<double> sizes;
+  sizes.reserve(primitives.size());
+  for (const CEPrimitive* p : primitives) {
+    const TGridBox box = PrimitiveBox(*p, 0.0);
+    area.Add(box);
+    sizes.push_back(std::max(box.MaxX - box.MinX, box.MaxY - box.MinY));
+  }
+  if (primitives.empty()) area = TGridBox{0, 0, 1, 1};
+  // The median: a few long straights or wide arcs must not make the cells coarse for the many
+  // short pieces.
+  double typical = 1.0;
+  if (!sizes.empty()) {
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    typical = sizes[sizes.size() / 2];
+  }
+  auto grid = std::make_unique<CEPrimitiveGrid>(area, primitives.size() + more, std::max(typical, minSize));
+  for (std::size_t i = 0; i < primitives.size(); ++i) grid->Insert(static_cast<int>(i), PrimitiveBox(*primitives[i], margin));
+  return grid;
+}
+
+std::int64_t CEPrimitiveGrid::Cell(double v, double origin, std::int64_t last) const {
+  const double c = (v - origin) * InverseCellSize;
+  // Boxes beyond the area fall into the border cells: clamping keeps overlapping boxes in
+  // overlapping cell ranges. (Truncation is the floor for the positive values left.)
+  if (!(c > 0)) return 0;
+  return c >= static_cast<double>(last) ? last : static_cast<std::int64_t>(c);
+}
+
+void CEPrimitiveGrid::CellRange(const TGridBox& box, std::int64_t& x0, std::int64_t& y0, std::int64_t& x1,
+                                std::int64_t& y1) const {
+  x0 = Cell(box.MinX, OriginX, LastColumn);
+  x1 = Cell(box.MaxX, OriginX, LastColumn);
+  y0 = Cell(box.MinY, OriginY, LastRow);
+  y1 = Cell(box.MaxY, OriginY, LastRow);
+}
+
+int& CEPrimitiveGrid::HeadForInsert(std::int64_t cx, std::int64_t cy) {
+  if (2 * (Used + 1) > Slots.size()) Grow();
+  const std::uint64_t key = Key(cx, cy);
+  for (std::size_t i = Hash(key) & Mask;; i = (i + 1) & Mask) {
+    TSlot& slot = Slots[i];
+    if (slot.First < 0) {
+      slot.Key = key;
+      ++Used;
+      return slot.First;
+    }
+    if (slot.Key == key) return slot.First;
+  }
+}
+
+void CEPrimitiveGrid::Grow() {
+  std::vector<TSlot> old;
+  old.swap(Slots);
+  Slots.assign(old.size() * 2, TSlot{0, -1});
+  Mask = Slots.size() - 1;
+  Shift = 64 - std::countr_zero(Slots.size());
+  for (const TSlot& slot : old) {
+    if (slot.First < 0) continue;
+    std::size_t i = Hash(slot.Key) & Mask;
+    while (Slots[i].First >= 0) i = (i + 1) & Mask;
+    Slots[i] = slot;
+  }
+}
+
+void CEPrimitiveGrid::Insert(int item, const TGridBox& box) {
+  if (item < 0) return;
+  const std::size_t slot = static_cast<std::size_t>(item);
+  if (slot >= Alive.size()) {
+    const std::size_t size = std::max(slot + 1, Alive.size() * 2);
+    Alive.resize(size, 0);
+    Boxes.resize(size);
+    Seen.resize(size, 0u);
+  }
+  if (Alive[slot]) return;
+  Alive[slot] = 1;
+  Boxes[slot] = box;
+  std::int64_t x0, y0, x1, y1;
+  CellRange(box, x0, y0, x1, y1);
+  for (std::int64_t cy = y0; cy <= y1; ++cy) {
+    for (std::int64_t cx = x0; cx <= x1; ++cx) {
+      // The node goes in before the head is looked up: a grown table moves the heads.
+      Nodes.push_back(TNode{item, -1});
+      int& head = HeadForInsert(cx, cy);
+      Nodes.back().Next = head;
+      head = static_cast<int>(Nodes.size()) - 1;
+    }
+  }
+}
+
+void CEPrimitiveGrid::Remove(int item) {
+  // The cells keep their nodes; queries pass over items that are no longer alive.
+  if (Contains(item)) Alive[item] = 0;
+}

@@ -1,0 +1,118 @@
+// A uniform grid over the boxes of region primitives, so that the offset and its loop
+// extraction find the primitives near a primitive or a point without testing every pair.
+// It answers which boxes overlap; the caller still runs the exact test on each answer.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "regions/ce_primitives.h"
+
+struct TGridBox {
+  double MinX = 0.0;
+  double MinY = 0.0;
+  double MaxX = 0.0;
+  double MaxY = 0.0;
+
+  bool Overlaps(const TGridBox& o) const {
+    return MinX <= o.MaxX && o.MinX <= MaxX && MinY <= o.MaxY && o.MinY <= MaxY;
+  }
+  // The union with another box.
+  void Add(const TGridBox& o);
+  // A box that holds nothing; Add makes it the other box.
+  static TGridBox Empty();
+};
+
+// The primitive's box grown by the margin. An arc's box also allows for the 0.0001 rad by which
+// its point test reaches past its ends, which on a large radius is more than the margin.
+TGridBox PrimitiveBox(const CEPrimitive& p, double margin);
+
+// Items are small dense integers that the caller chooses (an index into its own tables). An
+// item's box may only shrink while it is in the grid (a piece cut in two keeps its old box,
+// which still covers it); queries then return a few more items, never fewer.
+//
+// The cells are about as large as a typical item and kept in a hash table, so that an outline
+// of many short pieces across a wide plate gets small cells without a table for the whole box.
+class CEPrimitiveGrid {
+public:
+  // A grid for about `expected` items of about `typicalSize` in the area.
+  CEPrimitiveGrid(const TGridBox& area, std::size_t expected, double typicalSize);
+  // A grid holding the primitives, each by its index in the list, with boxes grown by the
+  // margin; its cells suit the list's median primitive (or `minSize`, when larger), with room
+  // for `more` items besides.
+  static std::unique_ptr<CEPrimitiveGrid> Of(const std::vector<const CEPrimitive*>& primitives, double margin,
+                                             std::size_t more = 0, double minSize = 0.0);
+
+  void Insert(int item, const TGridBox& box);
+  void Remove(int item);
+  bool Contains(int item) const {
+    return item >= 0 && static_cast<std::size_t>(item) < Alive.size() && Alive[item];
+  }
+
+  // Calls f(item) once for every item in the grid whose box overlaps the box, in no
+  // particular order.
+  template <class F>
+  void Query(const TGridBox& box, F&& f) {
+    if (++Stamp == 0) {
+      std::fill(Seen.begin(), Seen.end(), 0u);
+      Stamp = 1;
+    }
+    std::int64_t x0, y0, x1, y1;
+    CellRange(box, x0, y0, x1, y1);
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        for (int n = Head(cx, cy); n >= 0; n = Nodes[n].Next) {
+          const int item = Nodes[n].Item;
+          if (!Alive[item] || Seen[item] == Stamp) continue;
+          Seen[item] = Stamp;
+          if (Boxes[item].Overlaps(box)) f(item);
+        }
+      }
+    }
+  }
+
+private:
+  struct TNode {
+    int Item;
+    int Next;
+  };
+  struct TSlot {
+    std::uint64_t Key;
+    int First;  // -1: empty slot
+  };
+  void CellRange(const TGridBox& box, std::int64_t& x0, std::int64_t& y0, std::int64_t& x1, std::int64_t& y1) const;
+  std::int64_t Cell(double v, double origin, std::int64_t last) const;
+  static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
+    return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy);
+  }
+  // Fibonacci hashing: the top bits of the product, where every bit of the key has a say.
+  std::size_t Hash(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> Shift); }
+  int Head(std::int64_t cx, std::int64_t cy) const {
+    const std::uint64_t key = Key(cx, cy);
+    for (std::size_t i = Hash(key) & Mask;; i = (i + 1) & Mask) {
+      const TSlot& slot = Slots[i];
+      if (slot.First < 0) return -1;
+      if (slot.Key == key) return slot.First;
+    }
+  }
+  int& HeadForInsert(std::int64_t cx, std::int64_t cy);
+  void Grow();
+
+  double OriginX = 0.0;
+  double OriginY = 0.0;
+  double CellSize = 1.0;
+  double InverseCellSize = 1.0;
+  std::int64_t LastColumn = 0;
+  std::int64_t LastRow = 0;
+  std::vector<TSlot> Slots;
+  std::size_t Mask = 0;
+  int Shift = 58;
+  std::size_t Used = 0;
+  std::vector<TNode> Nodes;
+  std::vector<TGridBox> Boxes;
+  std::vector<char> Alive;
+  std::vector<std::uint32_t> Seen;
+  std::uint32_t Stamp = 0;
+};
