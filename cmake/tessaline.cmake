@@ -154,5 +154,10 @@ function(tess_tests sub)
       add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     endif()
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    if(on_xvfb)
+      # An X server, Mesa's software renderer and often a running copy of the program: ctest
+      # counts such a test as two jobs, so that a full machine does not starve its windows.
+      set_tests_properties(${target} PROPERTIES PROCESSORS 2)
+    endif()
   endforeach()
 endfunction()

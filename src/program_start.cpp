@@ -11,13 +11,17 @@
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
+#include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
+#include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/exceptions.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
@@ -29,8 +33,10 @@
 #include "machines/ui/machines_ui.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
+#include "pricing/pickup_time.h"
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
+#include "regions/updated_region.h"
 
 namespace {
 
@@ -55,6 +61,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // Mill planning's outlines of regions after a tool pass along their bounding regions.
+  SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   // The general pricing constants, also the foundation's source of real constants.
@@ -73,6 +81,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FoundationUi foundationUi;
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
+    // Drawing items travel through the system clipboard, also to and from other copies.
+    InstallQtClipboard();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -85,6 +95,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     } catch (const EDataInvalid& e) {
       ShowError(e.Message());
       CreateFabricatorsManager(nullptr);
+    }
+    // The part handling times, read from the handling tables now, before any price run asks.
+    // Damaged tables are reported; the first question reads them again.
+    try {
+      CreateAppPickupTimeInterpolator();
+    } catch (const Exception& e) {
+      ShowError(e.Message());
     }
     InitOutlineFonts();
     // The editor's colours and its off-screen pictures for the design open dialog.
@@ -101,6 +118,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       auto* editor = new CEditorPanel(&window);
       window.setCentralWidget(editor);
       ApplyMainWindowEditorSettings(editor->Editor());
+      // Every change of the design can be undone.
+      editor->Editor().GetDesign()->SetUndoEnabled(true);
       const QStringList arguments = QApplication::arguments();
       const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
       if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
@@ -114,7 +133,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveQtClipboard();
     DestroyOutlineFonts();
+    DestroyAppPickupTimeInterpolator();
     FreeFabricatorsManager();
   }
   FreePricingLogger();
@@ -123,5 +144,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
   FreeAppPricingModesManager();
+  SetUpdatedRegionBuilder(nullptr);
   return result;
 }

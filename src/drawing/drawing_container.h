@@ -184,6 +184,16 @@ public:
                                         bool forceGroup = false);
   void RepairGroupMembership();
 
+  // ---- clipboard (view_clipboard.cpp, format in clipboard.h)
+  // Copies the group's items (primitives and groups at every depth); false when there is
+  // nothing to copy or the clipboard refused the data.
+  bool CopyToClipboard(CGroup* selection, bool includeAuxiliary);
+  // Pastes the clipboard's drawing items (new idents, the copy's grouping, the copy's centre
+  // as PasteCentre; the lists receive them) or, when it has none, one stroke text per line of
+  // its plain text. Nothing pastable shows the paste error; damaged data pastes nothing.
+  bool PasteFromClipboard(CGroupsList* groups, TListT<CGraphic>* primitives);
+  bool ClipboardHasObjects();
+
   // ---- selection, order, housekeeping
   std::unique_ptr<TSaveSelectObjects> SaveSelectObjects();
   void RestoreSelectObjects(const TSaveSelectObjects* saved);
@@ -359,6 +369,7 @@ protected:
   // Checks that a count read from the stream can be honoured (each entry needs minBytes).
   static void CheckCount(std::int32_t count, TStream* stream, std::int64_t minBytes);
   void FinishItem(CGraphic* item, bool add);
+  bool PastePrivateData(const std::vector<std::uint8_t>& data, CGroupsList* groups, TListT<CGraphic>* primitives);
 };
 
 // A process-wide source of undo state values.

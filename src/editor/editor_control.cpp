@@ -93,6 +93,7 @@ C2DEditor::C2DEditor(CEditorSurface& surface) : FSurface(surface) {
     FRetryPaintTimer->SetEnabled(false);
     Invalidate();
   });
+  FChangeTypeRectTimer = timer(100, [this] { ChangeTypeRectTimerEvent(); });
 
   // A design of its own, six views, the first one shown.
   FOwnDesign = std::make_unique<CMachineCollectionDrawingContainer>();
@@ -105,6 +106,7 @@ C2DEditor::C2DEditor(CEditorSurface& surface) : FSurface(surface) {
 
   FPixelsPerMM = FSurface.GetPixelsPerInch() * 0.039370078740157482516;
   FCurrentEditorMode = edSelect;
+  SetCurrentEditorMode(edSelect);
   FZoomHistoryCount = 0;
   FCurrMouseMoveCommand = mmNone;
   FBckColor = kDefaultBackground;
@@ -120,6 +122,7 @@ C2DEditor::~C2DEditor() {
   FCursorTimer.reset();
   FPauseRepaintTimer.reset();
   FRetryPaintTimer.reset();
+  FChangeTypeRectTimer.reset();
   // The editor's own objects in the drawing system: the grid lists and the overlay's glyphs.
   if (CItemPainter* painter = BeginGLWork()) {
     for (const TGridList& entry : FGridLists) painter->DeleteList(entry.List);
@@ -396,8 +399,10 @@ bool C2DEditor::LoadFromStream(TStream* stream) {
   try {
     loaded = design->LoadFromStream(stream) == 0;
   } catch (const std::exception&) {
-    loaded = false;  // the editor shows the design as it stands either way
+    loaded = false;  // the design reads the section whole or not at all
   }
+  // A failed read left the design as it was: the view shown stays, nothing is announced.
+  if (!loaded) return false;
   if (FCurrDrawingContainer != nullptr) {
     FCurrDrawingContainer->OnChange = nullptr;
     FCurrDrawingContainer->SetEditor(nullptr);
@@ -409,7 +414,7 @@ bool C2DEditor::LoadFromStream(TStream* stream) {
   if (OnDrawingChange) OnDrawingChange(this);
   DrawingLoad();
   Invalidate();
-  return loaded;
+  return true;
 }
 
 bool C2DEditor::SaveDrawing(const AnsiString& fileName) {
@@ -430,7 +435,8 @@ void C2DEditor::Invalidate() {
 }
 
 void C2DEditor::ForcedInvalidate() {
-  const bool frameOnlyDrag = DraggingType == dtShowOnlyFrame && FDragStarted && FCurrMouseMoveCommand != mmNone;
+  // While a frame-only drag moves, only its outline follows; the picture waits for its end.
+  const bool frameOnlyDrag = DraggingType == dtShowOnlyFrame && FFrameDragBegun && FDragStarted;
   if (!frameOnlyDrag) {
     FRepaintPending = true;
     FZoomRectFirstDrawing = true;
@@ -469,8 +475,21 @@ void C2DEditor::FocusIn() {
 }
 
 void C2DEditor::FocusOut() {
+  // The release of a button still down would never come: it is delivered here, where the
+  // pointer was last seen.
+  if (FButtonPhase == 0) {
+    TShiftState shift = FMoveShift;
+    shift &= static_cast<TShiftState>(~(ssLeft | ssRight | ssMiddle));
+    MouseUp(FDownButton, shift, FCurPixel.x, FCurPixel.y);
+  }
   FScrollTimer->SetEnabled(false);
+  if (IsInDrawMode()) CancelDrawObject();
   if (OnKillFocus) OnKillFocus(this);
+}
+
+void C2DEditor::GetTextMirroring(bool& horizontal, bool& vertical) {
+  horizontal = FMirrorX;
+  vertical = FMirrorY;
 }
 
 CGraphic* C2DEditor::FindJoinedPrimitive(CGraphic* skip, double x, double y, T2DPoint& farEnd, bool skipGrouped) {
@@ -514,10 +533,6 @@ void C2DEditor::CancelDrawObject() {
 bool C2DEditor::PresentDrawingObject() const {
   return FNewStraight || FNewRect[0] || FNewCircle || FNewArc || FNewSpline;
 }
-
-void C2DEditor::cpProcessCommand(cpMouseCommandEnum) {}
-
-void C2DEditor::BuildActRect(unsigned) {}
 
 // ---------------------------------------------------------------- CViewEditor
 

@@ -325,7 +325,13 @@ TEST(DataTableSample, TablesOpenFromTheSamplePriceFile) {
   TDataTable raw(&store, "RAW_MATERIALS_TABLE");
   raw.FNameFieldName = "MatName";
   raw.Open();
-  EXPECT_EQ(raw.GetRecordCount(), 9);
+  // As many records as the sample's plain text declares (the sample grows with every table).
+  const std::string plain = ReadFile(SampleFolder() + "/zov.ini");
+  const std::string countKey = "\nRAW_MATERIALS_TABLECount=";
+  const std::size_t at = plain.find(countKey);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(raw.GetRecordCount(), std::stoi(plain.substr(at + countKey.size())));
+  EXPECT_GE(raw.GetRecordCount(), 9);
   ASSERT_TRUE(raw.SetCurrentCode(2));
   EXPECT_EQ(raw.GetNameField(), "Stainless steel 304");
   EXPECT_DOUBLE_EQ(raw.GetFloatField("Density"), 0.289);

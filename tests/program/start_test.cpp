@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/machine_drawing_container.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
@@ -23,6 +24,7 @@
 #include "foundation/unit_text.h"
 #include "foundation/ui/data_table_grid.h"
 #include "program_start.h"
+#include "regions/updated_region.h"
 
 namespace {
 
@@ -143,4 +145,11 @@ TEST(ProgramStart, ALocaleTheSystemLacksLeavesTheWholeProgramInC) {
     ASSERT_TRUE(ParseLengthText("2.5", mm, 0));
     EXPECT_DOUBLE_EQ(mm, 2.5);
   });
+}
+
+// The hooks the region analysis fills are in place while the program runs, and gone after.
+TEST(ProgramStart, RegionAnalysisHooksAreInstalledForTheRun) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  RunProgramWith([] { EXPECT_EQ(GetUpdatedRegionBuilder(), &BuildUpdatedRegionOutline); });
+  EXPECT_EQ(GetUpdatedRegionBuilder(), nullptr);
 }
