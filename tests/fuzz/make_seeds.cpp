@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "drawing/clipboard.h"
 #include "drawing_fuzz_support.h"
 #include "foundation/data_table_grid.h"
 #include "foundation/registry.h"
@@ -78,6 +79,33 @@ void ItemSeeds() {
   Write("item", "insert-one", Prefixed(1, single.Bytes()));
 }
 
+// What Copy puts on the clipboard: the private data (after the chooser byte 0) and plain text
+// (after 1).
+void ClipboardSeeds() {
+  struct Recorder : CClipboardService {
+    bool SetContents(const std::vector<std::uint8_t>& data, const AnsiString& text) override {
+      Data = data;
+      Text = text;
+      return true;
+    }
+    bool GetPrivateData(std::vector<std::uint8_t>&) override { return false; }
+    bool GetText(AnsiString&) override { return false; }
+    bool HasPrivateData() override { return false; }
+    std::vector<std::uint8_t> Data;
+    AnsiString Text;
+  } clipboard;
+  SetClipboardService(&clipboard);
+  CMachineCollectionDrawingContainer design;
+  fuzz::FillDesign(design);
+  CDrawingContainer* view = design.GetContainer(2);
+  view->SelectAllObjects();
+  view->CopyToClipboard(view->ftmpGroup.get(), false);
+  SetClipboardService(nullptr);
+  Write("clipboard", "copied-view", Prefixed(0, clipboard.Data));
+  Write("clipboard", "copied-texts", Prefixed(1, fuzz::Bytes(clipboard.Text.begin(), clipboard.Text.end())));
+  Write("clipboard", "lines", Prefixed(1, fuzz::Bytes{'a', '\r', '\n', 'b', '\n', '\n', 'c'}));
+}
+
 void PolygonSeeds() {
   fuzz::Bytes out;
   const auto put = [&](const void* p, std::size_t k) {
@@ -143,6 +171,7 @@ int main(int argc, char** argv) {
   fuzz::SetupDrawing();
   DesignSeeds();
   ItemSeeds();
+  ClipboardSeeds();
   PolygonSeeds();
   TextSeeds(argv[2]);
   return 0;
