@@ -2,7 +2,7 @@
 // pixel through the graphics library's selection mode (a panel on screen), and a crossing
 // rubber band over a quarter of the window.
 // Runs on an X screen with OpenGL, for example:
-//   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" ./bench_editor_selection
+//   tools/with-xvfb ./bench_editor_selection
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

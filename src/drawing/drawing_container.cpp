@@ -267,6 +267,19 @@ void CDrawingContainer::RecordItemDestruction(CDrawingPrim* item) {
     else UndoBeginModify(nullptr, item);
     return;
   }
+  // An empty text deleted right after it was added (nothing typed into it) leaves the history as
+  // if it had never been: no step that adds it and none that deletes it.
+  if (IsEmptyPlainText(item) && UndoList->GetCount() >= 2) {
+    UndoStuctType* added = UndoList->Last();
+    UndoStuctType* start = (*UndoList)[UndoList->GetCount() - 2];
+    if (added->EntryKind == ukAdded && added->EntryIdent == item->GetIdent() && start->EntryKind == ukTransaction) {
+      UndoList->Delete(UndoList->GetCount() - 1);
+      delete added;
+      UndoList->Delete(UndoList->GetCount() - 1);
+      delete start;
+      return;
+    }
+  }
   bool newTransaction = NeedMakeNewTran;
   auto* parent = dynamic_cast<CGroup*>(item->GetGroup());
   if (parent != nullptr && !parent->IsSelectionGroup()) {
@@ -352,6 +365,28 @@ void CDrawingContainer::GetDrawingExtent(double& minX, double& minY, double& max
       maxX = std::max(maxX, c), maxY = std::max(maxY, d);
     }
   }
+}
+
+void CDrawingContainer::GetLinesExtentSize(double& width, double& height) {
+  width = height = 0.0;
+  bool first = true;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (CGraphic* p : *GraphObjList) {
+    const std::uint8_t type = p->GetLineMachineTool();
+    if (type == mttComment || type == mttExport) continue;
+    double a = 0, b = 0, c = 0, d = 0;
+    p->GetBounds(a, b, c, d);
+    if (first) {
+      minX = a, minY = b, maxX = c, maxY = d;
+      first = false;
+    } else {
+      minX = std::min(minX, a), minY = std::min(minY, b);
+      maxX = std::max(maxX, c), maxY = std::max(maxY, d);
+    }
+  }
+  if (first) return;
+  width = maxX - minX;
+  height = maxY - minY;
 }
 
 void CDrawingContainer::ClearAll() {
