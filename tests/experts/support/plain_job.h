@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,19 @@ public:
   }
   C2DEditor* GetEditor() override { return Editor; }
   CProgressManager* GetProgressManager() override { return &Progress; }
+  const TPartDataList& Get3DModel(bool) override { return Pieces; }
+  double GetThickness() override { return Thickness; }
+  // A piece with the stock and extent triples given (mm).
+  TPartData& AddPiece(std::array<float, 3> stock, std::array<float, 3> extent, CDrawingPrim* item = nullptr) {
+    Pieces.push_back(std::make_unique<TPartData>());
+    TPartData& piece = *Pieces.back();
+    for (std::size_t i = 0; i < 3; ++i) {
+      piece.StockSize[i] = stock[i];
+      piece.ModelExtent[i] = extent[i];
+    }
+    piece.PiecePrimitive = item;
+    return piece;
+  }
 
   CCollectionDrawingContainer* Design = nullptr;
   CCollectionDrawingContainer* Manufacturing = nullptr;
@@ -38,6 +52,8 @@ public:
   CProgressManager Progress;
   int ManufacturingAsks = 0;
   int ThreeDAsks = 0;
+  TPartDataList Pieces;
+  double Thickness = 0.0;
 };
 
 class PlainValidator : public IExpertValidator {
@@ -64,6 +80,10 @@ public:
     return !wasBound;
   }
   TFabricatorProperties* GetFabricatorProperties() override { return nullptr; }
+  std::int32_t GetFabricatorCountryID() override {
+    if (OnCountryRead) OnCountryRead();
+    return CountryID;
+  }
   TExpertError& GetExpertError() override { return Own; }
   IMachineProperties* GetMachineProperties() override { return nullptr; }
   CMachineTool* GetMachineTool() override { return Machine; }
@@ -80,6 +100,9 @@ public:
 
   CMachineTool* Machine;
   std::int32_t Id;
+  std::int32_t CountryID = -1;
+  // What the validator's notification does when a check reads the fabricator's country.
+  std::function<void()> OnCountryRead;
   TExpertError Own;
   std::vector<bool> Bindings;
 };
@@ -94,6 +117,7 @@ public:
     if (OnRecordsAsked) OnRecordsAsked();
     for (auto& record : Records) records.push_back(record.get());
   }
+  std::uint8_t GetOrderType() override { return OrderType; }
   PlainFabRecord& AddRecord(CMachineTool* machine, std::int32_t id) {
     Records.push_back(std::make_unique<PlainFabRecord>(machine, id));
     return *Records.back();
@@ -107,6 +131,7 @@ public:
   PlainPart Part;
   PlainValidator Validator;
   bool WithValidator = true;
+  std::uint8_t OrderType = 0;
   std::vector<std::unique_ptr<PlainFabRecord>> Records;
   std::vector<TManufacturingProcess*> AskedFor;
   std::function<void()> OnRecordsAsked;
