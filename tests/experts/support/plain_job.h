@@ -85,7 +85,7 @@ public:
     return CountryID;
   }
   TExpertError& GetExpertError() override { return Own; }
-  IMachineProperties* GetMachineProperties() override { return nullptr; }
+  IMachineProperties* GetMachineProperties() override { return Properties; }
   CMachineTool* GetMachineTool() override { return Machine; }
   std::int32_t GetMachineID() override { return Id; }
   AnsiString GetMachineText() override { return std::to_string(Id); }
@@ -101,6 +101,7 @@ public:
   CMachineTool* Machine;
   std::int32_t Id;
   std::int32_t CountryID = -1;
+  IMachineProperties* Properties = nullptr;  // the fabricator machine, not owned
   // What the validator's notification does when a check reads the fabricator's country.
   std::function<void()> OnCountryRead;
   TExpertError Own;
@@ -156,6 +157,7 @@ public:
   void SetAssigner(TOperationAssignerFactory factory) { FOperationAssignerClass = std::move(factory); }
   void SetComposite(CMachineTool* composite) { FCompositeMachine = composite; }
   void SetDisplayName(const AnsiString& name) { DisplayName = name; }
+  void SetCode(TMachineToolTypes code) { FMTT = code; }
   AnsiString GetDisplayName() override { return DisplayName.empty() ? GetName() : DisplayName; }
   AnsiString DisplayName;
 };
