@@ -146,6 +146,10 @@ protected:
     job.Part.Design = design.get();
     job.Part.Manufacturing = design.get();
     job.Part.ThreeD = design.get();
+    MakeMachine();
+  }
+  // The laser machine (machine-type ID 8), made anew: it reads its fabricator records when made.
+  void MakeMachine() {
     machine = NewMachine<ExpertMachine>(owner, 8);
     machine->SetExpertClass([this](CMachineTool& m) -> std::unique_ptr<IMachineExpert> {
       if (ThreeD) return std::make_unique<Checked3DExpert>(m);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "drawing/collection.h"
@@ -159,5 +160,38 @@ public:
   void SetDisplayName(const AnsiString& name) { DisplayName = name; }
   void SetCode(TMachineToolTypes code) { FMTT = code; }
   AnsiString GetDisplayName() override { return DisplayName.empty() ? GetName() : DisplayName; }
+  // What the test gives of the machine's answers; the kind's own without.
+  bool IsRawMaterialAppropriate(TRawMaterial* material) override {
+    return Appropriate ? Appropriate(material) : PlainKind::IsRawMaterialAppropriate(material);
+  }
+  bool IsRawMaterialAvailable(TRawMaterial* material) override {
+    return Available ? Available(material) : PlainKind::IsRawMaterialAvailable(material);
+  }
+  void AdjustStockShape(CMaterialShape& result, const CMaterialShape& shape) override {
+    if (Adjust)
+      Adjust(result, shape);
+    else
+      PlainKind::AdjustStockShape(result, shape);
+  }
+  void GetStockShape(CMaterialShape& shape) override {
+    if (Stock)
+      shape = *Stock;
+    else
+      PlainKind::GetStockShape(shape);
+  }
+  bool IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) override {
+    ShapesAsked.push_back(*material);
+    BoundFabricatorAsked.push_back(useBoundFabricator);
+    return ShapeAcceptable;
+  }
+  CShapeChooser* GetShapeChooser() override { return Chooser; }
+
   AnsiString DisplayName;
+  std::function<bool(TRawMaterial*)> Appropriate, Available;
+  std::function<void(CMaterialShape&, const CMaterialShape&)> Adjust;
+  std::optional<CMaterialShape> Stock;
+  bool ShapeAcceptable = true;
+  std::vector<TShapedMaterial> ShapesAsked;
+  std::vector<bool> BoundFabricatorAsked;
+  CShapeChooser* Chooser = nullptr;
 };
