@@ -32,7 +32,10 @@ public:
   }
   C2DEditor* GetEditor() override { return Editor; }
   CProgressManager* GetProgressManager() override { return &Progress; }
-  const TPartDataList& Get3DModel(bool) override { return Pieces; }
+  const TPartDataList& Get3DModel(bool) override {
+    ++PieceAsks;
+    return Pieces;
+  }
   double GetThickness() override { return Thickness; }
   // A piece with the stock and extent triples given (mm).
   TPartData& AddPiece(std::array<float, 3> stock, std::array<float, 3> extent, CDrawingPrim* item = nullptr) {
@@ -54,6 +57,7 @@ public:
   int ManufacturingAsks = 0;
   int ThreeDAsks = 0;
   TPartDataList Pieces;
+  int PieceAsks = 0;
   double Thickness = 0.0;
 };
 
