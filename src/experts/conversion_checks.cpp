@@ -264,6 +264,8 @@ bool CExpert::CheckFilletSelection(CDrawingPrim* group, T2DPoint& point, AnsiStr
   } else if (nested == 0 && group->GetItem(0)->IsClosedWP()) {
     refuse(kMoreThanOneClosed);
   }
+  // A lone line has nothing to be connected to: the first reason is the one to give.
+  if (members <= 1) return refused;
   T2DPoint found;
   if (FindThreeWayPoint(group, found)) {
     refuse("Error: Filleting of line with three-way intersection (e.g. \"T\") is not permitted.");

@@ -25,6 +25,13 @@ inline constexpr std::uint8_t kLaserLine = mtLaserCutter;
 inline constexpr std::uint8_t kMillLine = mtMill;
 
 // Draws outlines of straights, arcs and splines into a machine view.
+// Items drawn as the editor draws them: their view's undo knows them.
+template <class T>
+T* Drawn(T* item) {
+  SetUndoTracked(item, true);
+  return item;
+}
+
 class Drawer {
 public:
   explicit Drawer(CMachineDrawingContainer* view) : view_(view) {}
@@ -34,7 +41,7 @@ public:
     Outline(CMachineDrawingContainer* view, double x, double y, std::uint8_t machine)
         : view_(view), at_{x, y}, machine_(machine) {}
     Outline& Line(double x, double y) {
-      lines_.push_back(view_->AddStraightForMachine(machine_, true, at_.x, at_.y, x, y));
+      lines_.push_back(Drawn(view_->AddStraightForMachine(machine_, true, at_.x, at_.y, x, y)));
       at_ = {x, y};
       return *this;
     }
@@ -43,20 +50,20 @@ public:
       const double r = std::hypot(at_.x - cx, at_.y - cy), a0 = std::atan2(at_.y - cy, at_.x - cx);
       double start = sweep > 0 ? a0 : a0 + sweep;
       while (start < 0) start += 2 * M_PI;
-      lines_.push_back(view_->AddArcForMachine(machine_, true, cx, cy, r, start, std::fabs(sweep)));
+      lines_.push_back(Drawn(view_->AddArcForMachine(machine_, true, cx, cy, r, start, std::fabs(sweep))));
       at_ = {cx + r * std::cos(a0 + sweep), cy + r * std::sin(a0 + sweep)};
       return *this;
     }
     Outline& Spline(double x1, double y1, double x2, double y2, double x, double y) {
       const T2DPoint points[4] = {at_, {x1, y1}, {x2, y2}, {x, y}};
-      CSpline* spline = view_->AddSpline(true, points);
+      CSpline* spline = Drawn(view_->AddSpline(true, points));
       spline->SetLineMachineTool(machine_);
       lines_.push_back(spline);
       at_ = {x, y};
       return *this;
     }
     CGroup* Group() {
-      CGroup* group = view_->NewGroupFromItems(lines_.data(), static_cast<int>(lines_.size()));
+      CGroup* group = Drawn(view_->NewGroupFromItems(lines_.data(), static_cast<int>(lines_.size())));
       group->SetLineMachineTool(machine_);
       return group;
     }
@@ -80,14 +87,14 @@ public:
     return Polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, machine);
   }
   CStraight* Straight(double x0, double y0, double x1, double y1, std::uint8_t machine = kLaserLine) {
-    return view_->AddStraightForMachine(machine, true, x0, y0, x1, y1);
+    return Drawn(view_->AddStraightForMachine(machine, true, x0, y0, x1, y1));
   }
   CCircle* Circle(double cx, double cy, double r, std::uint8_t machine = kLaserLine) {
-    return view_->AddCircleForMachine(machine, true, cx, cy, r);
+    return Drawn(view_->AddCircleForMachine(machine, true, cx, cy, r));
   }
   // The lines keep their own machines.
   CGroup* GroupOf(std::vector<CGraphic*> lines) {
-    return view_->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    return Drawn(view_->NewGroupFromItems(lines.data(), static_cast<int>(lines.size())));
   }
 
 private:
