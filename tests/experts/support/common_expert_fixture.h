@@ -109,18 +109,20 @@ public:
   using Base::Base;
   using TMethod = bool (CExpert::*)();
 
-  CExpertCheck* FindCheck(TMethod method) {
+  template <class E = CExpert>
+  CExpertCheck* FindCheck(bool (E::*method)()) {
     if (!this->ChecksRegistered()) this->RegisterAllChecks();
-    const TExpertCheckMethod wanted = CheckMethod(static_cast<CExpert*>(this), method);
+    const TExpertCheckMethod wanted = CheckMethod(static_cast<E*>(this), method);
     for (int i = 0; i < this->GetChecksCount(); ++i)
       if (this->GetCheck(i)->FMethod == wanted) return this->GetCheck(i);
     return nullptr;
   }
-  bool Run(TMethod method, std::uint8_t mode = memNormal, bool perView = false) {
+  template <class E = CExpert>
+  bool Run(bool (E::*method)(), std::uint8_t mode = memNormal, bool perView = false) {
     CExpertCheck* check = FindCheck(method);
     if (check == nullptr)
-      check = this->AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(static_cast<CExpert*>(this), method),
-                             ecError, 0, perView);
+      check = this->AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(static_cast<E*>(this), method), ecError, 0,
+                             perView);
     check->ForgetResult();
     this->FMode = mode;
     this->PrepareRun();
