@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <thread>
 
 #include "drawing/view_editor.h"
 #include "foundation/adv_thread.h"
+#include "regions/support/python_checker.h"
 #include "support/common_expert_fixture.h"
 
 namespace {
@@ -426,4 +429,111 @@ TEST_F(TopologyTest, CorrectionsAskedOnAWorkerEditTheDesignOnTheMainThread) {
   EXPECT_EQ(editor.OffMainCalls, 0);
   EXPECT_EQ(dialogs.QuestionsOnMainThread, (std::vector<bool>{true}));
   View(0)->Editor = nullptr;
+}
+
+// python3-shapely judges the fixtures the checks judged: self-crossing, crossing with the point,
+// containment, covering and the distance of line ends.
+TEST_F(TopologyTest, ShapelyJudgesTheSameFixturesAlike) {
+  std::ostringstream records;
+  records << std::setprecision(17);
+  int verdicts = 0;
+  auto closed = [](std::vector<T2DPoint> points) {
+    points.push_back(points.front());
+    return points;
+  };
+  auto line = [&](const char* id, const std::vector<T2DPoint>& points) {
+    records << "L " << id << " " << points.size();
+    for (const T2DPoint& p : points) records << " " << p.x << " " << p.y;
+    records << "\n";
+  };
+  auto rectangle = [](double x0, double y0, double x1, double y1) {
+    return std::vector<T2DPoint>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  auto firstPoint = [](CheckedExpert& expert) {
+    std::ostringstream text;
+    text << std::setprecision(17);
+    if (expert.GetExpertError()->GetErrorPointsCount() > 0)
+      text << " " << expert.GetExpertError()->GetErrorPoint(0).x << " " << expert.GetExpertError()->GetErrorPoint(0).y;
+    return text.str();
+  };
+
+  // Crossing itself, or not.
+  struct Outline {
+    const char* Id;
+    std::vector<T2DPoint> Points;
+  } outlines[] = {{"bowtie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}},
+                  {"square", rectangle(0, 0, 10, 10)},
+                  {"arrow", {{0, 0}, {10, 5}, {0, 10}, {5, 5}}}};
+  for (const Outline& o : outlines) {
+    Fresh();
+    Draw().Polygon(o.Points);
+    CheckedExpert& expert = Expert();
+    const bool crosses = !expert.Run(&CExpert::CheckSelfCrossing);
+    line(o.Id, closed(o.Points));
+    records << "SIMPLE s-" << o.Id << " " << o.Id << " " << crosses << (crosses ? firstPoint(expert) : "") << "\n";
+    ++verdicts;
+  }
+
+  // Two outlines crossing, touching from outside, or apart.
+  struct Pair {
+    const char* Id;
+    std::vector<T2DPoint> A, B;
+  } pairs[] = {{"overlapping", rectangle(0, 0, 10, 10), rectangle(5, 5, 15, 15)},
+               {"apart", rectangle(0, 0, 10, 10), rectangle(20, 0, 30, 10)},
+               {"diamond", rectangle(0, 0, 10, 10), {{5, -3}, {13, 5}, {5, 13}, {-3, 5}}}};
+  for (const Pair& p : pairs) {
+    Fresh();
+    Draw().Polygon(p.A);
+    Draw().Polygon(p.B);
+    CheckedExpert& expert = Expert();
+    const bool cross = !expert.Run(&CExpert::CheckIntersectingLines);
+    const std::string a = std::string(p.Id) + "-a", b = std::string(p.Id) + "-b";
+    line(a.c_str(), closed(p.A));
+    line(b.c_str(), closed(p.B));
+    records << "CROSS c-" << p.Id << " " << a << " " << b << " " << cross << (cross ? firstPoint(expert) : "") << "\n";
+    ++verdicts;
+    // The same outline twice covers itself; these never do.
+    Fresh();
+    Draw().Polygon(p.A);
+    Draw().Polygon(p.A);
+    const bool covers = !Expert().Run(&CExpert::CheckCoveringLines);
+    Fresh();
+    Draw().Polygon(p.A);
+    Draw().Polygon(p.B);
+    const bool coversOther = !Expert().Run(&CExpert::CheckCoveringLines);
+    records << "EQUALS e-" << p.Id << " " << a << " " << a << " " << covers << "\n";
+    records << "EQUALS f-" << p.Id << " " << a << " " << b << " " << coversOther << "\n";
+    verdicts += 2;
+  }
+
+  // A line inside an inner line: the innermost is named, and shapely finds it contained.
+  Fresh();
+  const std::vector<T2DPoint> outer = rectangle(0, 0, 100, 100), inner = rectangle(10, 10, 50, 50),
+                              innermost = rectangle(20, 20, 30, 30);
+  Draw().Polygon(outer);
+  Draw().Polygon(inner);
+  CGroup* named = Draw().Polygon(innermost);
+  CheckedExpert& nesting = Expert();
+  const bool nested = !nesting.Run(&CExpert::CheckLinesInsideInnerLines) &&
+                      Lines(*nesting.GetExpertError()) == std::vector<CDrawingPrim*>{named};
+  line("outer", closed(outer));
+  line("inner", closed(inner));
+  line("innermost", closed(innermost));
+  records << "CONTAINS n-1 inner innermost " << nested << "\n"
+          << "CONTAINS n-2 outer inner 1\n";
+  verdicts += 2;
+
+  // Three ends at one point, within a ten-thousandth or not.
+  for (double gap : {0.00005, 0.0002}) {
+    Fresh();
+    Drawer d = Draw();
+    d.GroupOf({d.Straight(0, 0, 10, 0), d.Straight(0, 0, 0, 10), d.Straight(gap, gap, -10, -10)});
+    const bool three = !Expert().Run(&CExpert::CheckThreeLinesAtPoint);
+    records << "NEAR t-" << gap << " 0 0 " << gap << " " << gap << " 0.0001 " << three << "\n";
+    ++verdicts;
+  }
+
+  const std::vector<std::string> results = RunPythonChecker("topology_shapely_check.py", records.str(), "experts");
+  ASSERT_EQ(static_cast<int>(results.size()), verdicts) << records.str();
+  for (const std::string& result : results) EXPECT_EQ(result.substr(0, 3), "OK ") << result;
 }
