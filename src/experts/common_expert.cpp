@@ -346,6 +346,8 @@ void CExpert::AdjustedStock(const float sizesMm[3], CMaterialShape& piece, CMate
 bool CExpert::CheckBoundaryDimensions() {
   CFabricationMachine* machine = FabricationMachine();
   if (machine == nullptr || FPart == nullptr) return true;
+  const TPartDataList& pieces = FPart->Get3DModel(true);
+  if (pieces.empty()) return true;
   IMachineProperties* properties = machine->AnyMachineProperties();
   ZASSERT_TEXT(properties != nullptr, "MachineProperties != NULL");
   auto property = [properties](int k) { return properties->GetFloatProperty(k, true); };
@@ -357,7 +359,7 @@ bool CExpert::CheckBoundaryDimensions() {
     return FormatExpertText(kDimensionTooSmall,
                             {FormatLengthDistinctFrom(size, limit), FormatLengthInDisplayUnitsDefault(limit)});
   };
-  for (const auto& pieceData : FPart->Get3DModel(true)) {
+  for (const auto& pieceData : pieces) {
     CMaterialShape piece, stock;
     AdjustedStock(pieceData->ModelExtent, piece, stock);
     AnsiString text;
@@ -410,9 +412,11 @@ bool CExpert::CheckBoundaryDimensions() {
 bool CExpert::CheckOversizePart() {
   CFabricationMachine* machine = FabricationMachine();
   if (machine == nullptr || FPart == nullptr) return true;
+  const TPartDataList& pieces = FPart->Get3DModel(true);
+  if (pieces.empty()) return true;
   const double feet = RealConstant("OversizePartDim");
   const double limit = feet * 12.0;
-  for (const auto& pieceData : FPart->Get3DModel(true)) {
+  for (const auto& pieceData : pieces) {
     CMaterialShape piece, stock;
     AdjustedStock(pieceData->StockSize, piece, stock);
     if (limit + 0.0001 >= stock.X + stock.Y + stock.Z) continue;

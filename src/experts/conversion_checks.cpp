@@ -117,6 +117,7 @@ bool CExpert::CheckSplines() {
 // ---------------------------------------------------------------- accuracy and corners
 
 bool CExpert::CheckLinesAboveAccuracy() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   const double accuracy = FMachineTool->GetPropertiesManager().GetMaxValue(11, false);
   std::vector<CDrawingPrim*> small;
   for (CDrawingPrim* region : AcceptedRegions()) {
@@ -139,6 +140,7 @@ bool CExpert::CheckLinesAboveAccuracy() {
 }
 
 bool CExpert::CheckSharpCorners() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   const std::uint8_t type = OwnType();
   const int count = FWorkingView->GetRegionCount(type);
   for (int i = 0; i < count; ++i) {

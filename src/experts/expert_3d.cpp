@@ -45,6 +45,7 @@ bool IsProjectedOutline(CDrawingPrim* item) { return item->CopySourceIdent == -1
 // ---------------------------------------------------------------- heights (common expert)
 
 bool CExpert::CheckPositiveHeightInTop() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   bool seen = false;
   for (CDrawingPrim* region : AcceptedRegions()) {
     if (region->GetLineHeight() > 1e-10) return true;
@@ -55,6 +56,7 @@ bool CExpert::CheckPositiveHeightInTop() {
 }
 
 bool CExpert::CheckOutermostLineHeight() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   const char* text = nullptr;
   if (FWorkingView->GetViewKind() == vTop) {
     CDrawingPrim* outermost = FWorkingView->GetOutermostVisibleRegion(OwnType());

@@ -85,17 +85,6 @@ bool NearPoint(double x, double y, const T2DPoint& p) {
   return std::fabs(x - p.x) <= kChainPointTolerance && std::fabs(y - p.y) <= kChainPointTolerance;
 }
 
-// Whether an end of the line lies at the point (a circle's ends are its point at angle 0).
-bool HasEndAt(CDrawingPrim* member, const T2DPoint& p) {
-  auto* line = dynamic_cast<CGraphic*>(member);
-  if (line == nullptr) return false;
-  for (int end = 0; end < 2; ++end) {
-    double x = 0, y = 0;
-    if (GetPrimEndPointForSequence(line, end, x, y) && NearPoint(x, y, p)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- design-wide checks
@@ -106,6 +95,7 @@ bool CExpert::CheckAtLeastOneLine() {
 }
 
 bool CExpert::CheckSingleOuterLine() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   const std::uint8_t type = OwnType();
   if (FWorkingView->GetRegionCount(type) == 0) return true;
   CDrawingPrim* outer = FWorkingView->GetOutermostRegion(type);
@@ -128,6 +118,7 @@ bool CExpert::CheckSingleOuterLine() {
 }
 
 bool CExpert::CheckOuterLineEnclosesAll() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   CDrawingPrim* firstRoot = nullptr;
   for (CDrawingPrim* region : AcceptedRegions()) {
     CDrawingPrim* root = region;
@@ -143,6 +134,7 @@ bool CExpert::CheckOuterLineEnclosesAll() {
 }
 
 bool CExpert::CheckNestingDepth() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   CDrawingPrim* outermost = FWorkingView->GetDesignOutermostRegion();
   if (outermost == nullptr) return true;
   TItemList inside(FWorkingView->GetInnerRegions(OwnType(), outermost));
@@ -157,6 +149,7 @@ bool CExpert::CheckNestingDepth() {
 }
 
 bool CExpert::CheckLinesInsideInnerLines() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   for (CDrawingPrim* region : AcceptedRegions()) {
     if (FWorkingView->GetOuterRegionOf(region) == nullptr) continue;
     if (CDrawingPrim* inner = FWorkingView->GetInnerRegionOf(region)) {
@@ -170,6 +163,7 @@ bool CExpert::CheckLinesInsideInnerLines() {
 // ---------------------------------------------------------------- per-view checks
 
 bool CExpert::CheckOverlappingMembers() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   for (CDrawingPrim* region : AcceptedRegions()) {
     const std::vector<CDrawingPrim*> members = MembersOf(region);
     if (members.size() < 2) continue;
@@ -190,23 +184,34 @@ bool CExpert::CheckOverlappingMembers() {
 }
 
 bool CExpert::CheckThreeLinesAtPoint() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
+  struct TEnds {
+    bool Valid = false;
+    T2DPoint End[2];
+  };
   for (CDrawingPrim* region : AcceptedRegions()) {
     if (dynamic_cast<CGroup*>(region) == nullptr) continue;
+    // The ends are read once: an outline may have a thousand members.
     const std::vector<CDrawingPrim*> members = MembersOf(region);
+    std::vector<TEnds> ends(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      auto* line = dynamic_cast<CGraphic*>(members[i]);
+      ends[i].Valid = line != nullptr && GetPrimEndPointForSequence(line, 0, ends[i].End[0].x, ends[i].End[0].y) &&
+                      GetPrimEndPointForSequence(line, 1, ends[i].End[1].x, ends[i].End[1].y);
+    }
+    auto hasEndAt = [&](std::size_t b, const T2DPoint& p) {
+      return ends[b].Valid && (NearPoint(ends[b].End[0].x, ends[b].End[0].y, p) ||
+                               NearPoint(ends[b].End[1].x, ends[b].End[1].y, p));
+    };
     for (std::size_t a = 0; a < members.size(); ++a) {
-      auto* line = dynamic_cast<CGraphic*>(members[a]);
-      if (line == nullptr) continue;
-      T2DPoint ends[2];
-      if (!GetPrimEndPointForSequence(line, 0, ends[0].x, ends[0].y) ||
-          !GetPrimEndPointForSequence(line, 1, ends[1].x, ends[1].y))
-        continue;
+      if (!ends[a].Valid) continue;
       int k0 = 0, k1 = 0;
       for (std::size_t b = 0; b < members.size(); ++b) {
         if (b == a) continue;
-        if (HasEndAt(members[b], ends[0])) ++k0;
-        if (HasEndAt(members[b], ends[1])) ++k1;
+        if (hasEndAt(b, ends[a].End[0])) ++k0;
+        if (hasEndAt(b, ends[a].End[1])) ++k1;
         if (k0 > 1 || k1 > 1) {
-          const T2DPoint& at = k0 >= 2 ? ends[0] : ends[1];
+          const T2DPoint& at = k0 >= 2 ? ends[a].End[0] : ends[a].End[1];
           ReportErrorAtPoint(kThreeLinesAtPoint, region, at.x, at.y);
           return false;
         }
@@ -328,6 +333,7 @@ bool CExpert::CheckGroupConsistency() {
 }
 
 bool CExpert::CheckCoveringPair() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   for (CDrawingPrim* region : AcceptedRegions()) {
     if (dynamic_cast<CGroup*>(region) == nullptr || region->GetItemsCount() != 2) continue;
     if (PrimitivesAreEqual(region->GetItem(0), region->GetItem(1))) {
@@ -339,6 +345,7 @@ bool CExpert::CheckCoveringPair() {
 }
 
 bool CExpert::CheckTIntersections() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   for (CDrawingPrim* region : AcceptedRegions()) {
     double x = 0, y = 0;
     if (region->IsEndOnItself(x, y)) {
@@ -350,6 +357,7 @@ bool CExpert::CheckTIntersections() {
 }
 
 bool CExpert::CheckSelfCrossing() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   for (CDrawingPrim* region : AcceptedRegions()) {
     double x = 0, y = 0;
     if (region->FindSelfIntersection(x, y)) {
@@ -362,6 +370,7 @@ bool CExpert::CheckSelfCrossing() {
 }
 
 bool CExpert::CheckIntersectingLines() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   TItemList list(FWorkingView->GetTopLevelItemsOfMachine(OwnType()));
   std::vector<CDrawingPrim*> items;
   std::vector<TBox> boxes;
@@ -383,6 +392,7 @@ bool CExpert::CheckIntersectingLines() {
 }
 
 bool CExpert::CheckCoveringLines() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   const std::vector<CDrawingPrim*> regions = AcceptedRegions();
   std::vector<TBox> boxes;
   for (CDrawingPrim* region : regions) boxes.push_back(BoxOf(region));
@@ -398,6 +408,7 @@ bool CExpert::CheckCoveringLines() {
 }
 
 bool CExpert::CheckOpenLines() {
+  const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   for (CDrawingPrim* region : AcceptedRegions()) {
     double x = 0, y = 0;
     if (region->IsClosed(x, y)) continue;
