@@ -11,6 +11,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_group.h"
 #include "drawing/mill_line_params.h"
+#include "drawing/view_editor.h"
 #include "editor/editor_types.h"
 #include "experts/common_expert.h"
 #include "foundation/assertion.h"
@@ -243,6 +244,8 @@ bool MatchMembersToFirst(CGroup* group) {
   if (view != nullptr) {
     view->UndoEndModify(false, true);
     view->DrawingChanged();
+    // The lines may have changed machine, and with it their colour.
+    if (CViewEditor* editor = view->GetEditor()) editor->Invalidate();
   }
   return true;
 }

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include "drawing/outline_font.h"
+#include "drawing/text_objects.h"
 #include "drawing/view_editor.h"
 #include "foundation/adv_thread.h"
 #include "regions/support/python_checker.h"
@@ -407,28 +409,62 @@ TEST_F(TopologyTest, MillLinesOfAGroupMustAgreeInHeightAndEdge) {
 }
 
 TEST_F(TopologyTest, CorrectionsAskedOnAWorkerEditTheDesignOnTheMainThread) {
-  ThreadNotingEditor editor;
-  View(0)->Editor = &editor;
-  View(0)->UndoEnabled = true;
-  Drawer d = Draw();
-  Drawer::Outline first = d.From(0, 0);
-  first.Line(10, 0).Line(10, 10).Line(0, 10).Line(0, 0);
-  Drawer::Outline second = d.From(20, 0);
-  second.Line(30, 0).Line(30, 10).Line(20, 10).Line(20, 0);
-  std::vector<CGraphic*> lines = first.Lines();
-  lines.insert(lines.end(), second.Lines().begin(), second.Lines().end());
-  d.GroupOf(lines);
-  CheckedExpert& expert = Expert();
-  editor.Calls = 0;
-  bool ok = true;
-  OnWorker([&] { ok = expert.Run(&CExpert::CheckGroupConsistency); });
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(expert.GetExpertError()->FCorrected);
-  EXPECT_EQ(TopLevelCount(), 2);
-  EXPECT_GT(editor.Calls, 0);
-  EXPECT_EQ(editor.OffMainCalls, 0);
-  EXPECT_EQ(dialogs.QuestionsOnMainThread, (std::vector<bool>{true}));
-  View(0)->Editor = nullptr;
+  InitOutlineFonts();
+  struct Case {
+    const char* Name;
+    TMethod Check;
+    std::function<void(Drawer&)> Draw;
+    std::function<bool()> Corrected;
+  } cases[] = {
+      {"two contours split", &CExpert::CheckGroupConsistency,
+       [](Drawer& d) {
+         Drawer::Outline first = d.From(0, 0);
+         first.Line(10, 0).Line(10, 10).Line(0, 10).Line(0, 0);
+         Drawer::Outline second = d.From(20, 0);
+         second.Line(30, 0).Line(30, 10).Line(20, 10).Line(20, 0);
+         std::vector<CGraphic*> lines = first.Lines();
+         lines.insert(lines.end(), second.Lines().begin(), second.Lines().end());
+         d.GroupOf(lines);
+       },
+       [this] { return TopLevelCount() == 2; }},
+      {"one machine per group", &CExpert::CheckGroupConsistency,
+       [](Drawer& d) { d.GroupOf({d.Straight(0, 0, 10, 0), d.Straight(10, 0, 10, 10, kMillLine)}); },
+       [this] { return View(0)->GetTopLevelItem(0)->GetItem(1)->GetLineMachineTool() == kLaserLine; }},
+      {"texts to lines", &CExpert::CheckTrueTypeText,
+       [this](Drawer&) {
+         Drawn(View(0)->AddTTFText(false, false, T2DPoint{0, 0}, 20, 0, "O", "DejaVu Sans", true))
+             ->SetLineMachineTool(kLaserLine);
+       },
+       [this] { return View(0)->GetGraphObjCount() > 1; }},
+      {"splines to arcs", &CExpert::CheckSplines,
+       [](Drawer& d) { d.From(0, 0).Line(10, 0).Line(10, 10).Spline(7, 14, 3, 14, 0, 10).Line(0, 0).Group(); },
+       [this] {
+         for (CGraphic* item : *View(0)->GraphObjList)
+           if (dynamic_cast<CSpline*>(item) != nullptr) return false;
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fresh();
+    ThreadNotingEditor editor;
+    View(0)->Editor = &editor;
+    View(0)->UndoEnabled = true;
+    Drawer d = Draw();
+    c.Draw(d);
+    CheckedExpert& expert = Expert();
+    dialogs.QuestionsOnMainThread.clear();
+    editor.Calls = 0;
+    bool ok = true;
+    OnWorker([&] { ok = expert.Run(c.Check); });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(expert.GetExpertError()->FCorrected);
+    EXPECT_TRUE(c.Corrected());
+    EXPECT_GT(editor.Calls, 0);
+    EXPECT_EQ(editor.OffMainCalls, 0);
+    EXPECT_EQ(dialogs.QuestionsOnMainThread, (std::vector<bool>{true}));
+    View(0)->Editor = nullptr;
+  }
 }
 
 // python3-shapely judges the fixtures the checks judged: self-crossing, crossing with the point,
