@@ -423,7 +423,7 @@ bool CExpert::CheckOversizePart() {
     ReportError(FormatExpertText(kPartOversize, {FormatLengthInDisplayUnitsDefault(pieceData->StockSize[0]),
                                                  FormatLengthInDisplayUnitsDefault(pieceData->StockSize[1]),
                                                  FormatLengthInDisplayUnitsDefault(pieceData->StockSize[2]),
-                                                 FormatGeneral(feet)}));
+                                                 FormatNumber(feet, -1, -1)}));
     return false;
   }
   return !HasError();

@@ -3,6 +3,7 @@
 // dialogs their corrections open.
 #include <gtest/gtest.h>
 
+#include "foundation/display_settings_guard.h"
 #include "support/common_expert_fixture.h"
 #include "machines/support/material_tables.h"
 
@@ -297,9 +298,14 @@ TEST_F(CommonChecksTest, ATolerancePassesWhenTheFabricatorAchievesIt) {
     machine->FAccuracy = c.Accuracy;
     EXPECT_EQ(expert.Run(&CExpert::CheckTolerancesAchievable), c.Passes) << c.Accuracy;
   }
-  EXPECT_EQ(expert.Message(),
-            "General tolerance (0.05) can not be achieved.\nConsider limiting to 0.1 using Job | Settings | "
-            "Specifications: Laser Cutter.");
+  for (const char* locale : kTestLocales) {
+    ScopedProcessLocale scoped(locale);
+    const bool comma = std::string(locale) != "C";
+    expert.Run(&CExpert::CheckTolerancesAchievable);
+    EXPECT_EQ(expert.Message(), std::string("General tolerance (") + (comma ? "0,05" : "0.05") +
+                                    ") can not be achieved.\nConsider limiting to " + (comma ? "0,1" : "0.1") +
+                                    " using Job | Settings | Specifications: Laser Cutter.");
+  }
   machine->FAccuracy = 0.1;
   machine->FFaceChangeAccuracy = 0.25;
   EXPECT_FALSE(expert.Run(&CExpert::CheckTolerancesAchievable));

@@ -8,6 +8,8 @@
 #include "foundation/unit_text.h"
 #include "foundation/units.h"
 #include "machines/material_records.h"
+#include "machines/support/material_tables.h"
+#include "foundation/display_settings_guard.h"
 #include "support/common_expert_fixture.h"
 
 namespace {
@@ -29,8 +31,8 @@ public:
 class SizeChecksTest : public CommonExpertTest {
 protected:
   SizeChecksTest() {
-    previous_ = SetRealConstantSource([](const AnsiString& name) -> double {
-      if (name == "OversizePartDim") return 8;
+    previous_ = SetRealConstantSource([this](const AnsiString& name) -> double {
+      if (name == "OversizePartDim") return OversizeFeet;
       throw Exception("no constant " + name);
     });
     job.AddRecord(machine.get(), 801).Properties = &limits;
@@ -50,6 +52,7 @@ protected:
     return FormatExpertText(kTooSmall, {FormatLengthDistinctFrom(size, limit), FormatLengthInDisplayUnitsDefault(limit)});
   }
 
+  double OversizeFeet = 8;
   // Smallest part 1 mm every way; largest 1000 x 500 x 100 mm.
   PlainRecord limits{801, {{5, 1}, {6, 1}, {7, 1}, {8, 1000}, {9, 500}, {10, 100}}};
 
@@ -181,6 +184,16 @@ TEST_F(SizeChecksTest, TheOversizeLimitHoldsInclusivelyWithinATenThousandthOfAnI
                                   ") of a part exceeds 8 feet.\nPlease redesign by connecting together multiple smaller "
                                   "parts.");
   EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 0);
+
+  // The limit is written as the user writes numbers.
+  OversizeFeet = 2.5;
+  for (const char* locale : kTestLocales) {
+    ScopedProcessLocale scoped(locale);
+    EXPECT_FALSE(expert.Run(&CExpert::CheckOversizePart));
+    const AnsiString feet = std::string(locale) == "C" ? "2.5" : "2,5";
+    EXPECT_NE(expert.Message().find("exceeds " + feet + " feet."), AnsiString::npos) << expert.Message();
+    EXPECT_NE(expert.Message().find("(" + FormatLengthInDisplayUnitsDefault(third) + ")"), AnsiString::npos);
+  }
 }
 
 TEST_F(SizeChecksTest, TheThicknessMustSuitTheStockTheMachineStartsFrom) {
