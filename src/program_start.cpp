@@ -125,8 +125,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       QMainWindow window;
       window.setWindowTitle("Tessaline");
       window.resize(1024, 720);
-      // The numeric panel is made first, so that it goes first and takes its bars back from
-      // the tool bar, which still stands.
+      // The numeric panel; it is deleted before the window, below.
       auto* numeric = new TNumericCoordinatesForm(&window);
       auto* propertyBar = window.addToolBar("Properties");
       propertyBar->setObjectName("PropertyToolBar");
@@ -178,6 +177,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      // The panel goes while the window and its tool bar still stand: it takes its bars back
+      // from the tool bar, and the editor no longer tells it anything.
+      editorControl.NumericPanel = nullptr;
+      editorControl.OnSelectionModification = nullptr;
+      editorControl.OnUndoRedoProc = nullptr;
+      editorControl.OnDrawingChange = nullptr;
+      delete numeric;
     }
     SetDesignPreviewRenderer(nullptr);
     RemoveQtClipboard();
