@@ -58,7 +58,9 @@ void C2DEditor::SetCurrentEditorMode(EditorModeEnum mode) {
   if (IsInDrawMode()) {
     FScrollTimer->SetEnabled(false);
     FSurface.ReleaseMouseCapture();
-    if (CursorsManager().Depth() > 0) PopCursor();
+    // Only the cursor a drawing pushed goes: the stack may hold others' cursors.
+    if (FDrawCursorPushed && CursorsManager().Depth() > 0) PopCursor();
+    FDrawCursorPushed = false;
     CancelDrawObject();
   }
   if (mode <= edRectangle) {

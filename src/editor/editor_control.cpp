@@ -12,9 +12,12 @@
 #include "drawing/outline_font.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
 #include "editor/editor_resources.h"
+#include "editor/intersect_cache.h"
 #include "foundation/adv_thread.h"
+#include "foundation/cursor_stack.h"
 #include "foundation/exceptions.h"
 
 namespace {
@@ -59,6 +62,8 @@ void SetSystemColourResolver(std::function<std::int32_t(int index)> resolver) {
 
 C2DEditor::C2DEditor(CEditorSurface& surface) : FSurface(surface) {
   InitEditorResources();
+  FIntersectCache = std::make_unique<TIntersectPointCache>();
+  FNewTextFont = &RomanStrokeFont;
   auto timer = [this](std::uint32_t interval, std::function<void()> handler) {
     std::unique_ptr<TViewTimer> t = CreateViewTimer();
     t->SetEnabled(false);
@@ -115,6 +120,10 @@ C2DEditor::C2DEditor(CEditorSurface& surface) : FSurface(surface) {
 }
 
 C2DEditor::~C2DEditor() {
+  // The worker writes into the editor's cache: it ends first.
+  StopIntersectPointRebuild();
+  // A drawing under way gives back the screen cursor it took.
+  if (FDrawCursorPushed && CursorsManager().Depth() > 0) PopCursor();
   FLaterInvalidateTimer.reset();
   FSelectionModifiedTimer.reset();
   FScrollTimer.reset();
@@ -344,6 +353,8 @@ void C2DEditor::BindView(CDrawingContainer* view) {
 bool C2DEditor::SetNewDrawingContainer(CDrawingContainer* view) {
   if (view == nullptr || view == FCurrDrawingContainer) return false;
   if (view->GetEditor() != nullptr && view->GetEditor() != this) return false;
+  // What is being drawn belongs to the view it was started in.
+  CancelDrawObject();
   FFirstPaintFitCheck = SetAutoZoomOnFirstRender;
   if (FCurrDrawingContainer != nullptr) {
     UpdateContainerTmpVar();
@@ -360,9 +371,14 @@ bool C2DEditor::SetNewDrawingContainer(CDrawingContainer* view) {
 
 void C2DEditor::ViewDestroyed(CDrawingContainer* view) {
   if (view != FCurrDrawingContainer) return;
+  // What is being drawn was made by the view's factory and goes with it.
+  CancelDrawObject();
   FCurrDrawingContainer = nullptr;
   FSelectionGroup = nullptr;
   FNewText = nullptr;
+  FSnapPrimitive = nullptr;
+  FNodePrim = FNodeNeighbour = nullptr;
+  FIntersectCacheView = nullptr;
 }
 
 // ---------------------------------------------------------------- loading and saving
@@ -386,6 +402,9 @@ bool C2DEditor::LoadDrawing(const AnsiString& fileName, bool showErrors) {
   }
   if (design->GetCount() == 0) design->AddContainer();
   SetNewDrawingContainer(design->GetContainer(0));
+  // The crossings of the loaded drawing are gathered afresh.
+  FIntersectCacheStale = true;
+  FIntersectCacheState = 0;
   if (OnDrawingChange) OnDrawingChange(this);
   DrawingLoad();
   Invalidate();
@@ -411,6 +430,9 @@ bool C2DEditor::LoadFromStream(TStream* stream) {
   }
   if (design->GetCount() == 0) design->AddContainer();
   SetNewDrawingContainer(design->GetContainer(0));
+  // The crossings of the loaded drawing are gathered afresh.
+  FIntersectCacheStale = true;
+  FIntersectCacheState = 0;
   if (OnDrawingChange) OnDrawingChange(this);
   DrawingLoad();
   Invalidate();

@@ -40,6 +40,8 @@ class COutLineTTFText;
 class TStream;
 struct StrokeFontRec;
 struct TSaveSelectObjects;
+struct TIntersectPointCache;
+class TIntersectPointRebuildThread;
 
 // The zoom marking a view that was never fitted; exempt from the limits and the history.
 inline constexpr double kZoomNotFitted = 1000000.0;
@@ -328,6 +330,47 @@ public:
   // Whether the snap search runs at a pointer move.
   bool SnapIsRequired() const;
 
+  // ---------------------------------------------------------------- drawing (draw_modes.cpp)
+  // What a click of the text mode adds: 0 a stroke-font text in the stroke font, 1 an outline
+  // text in TTFFaceName (the default face when that is empty).
+  std::uint8_t GetNewTextKind() const { return FNewTextKind; }
+  void SetNewTextKind(std::uint8_t kind) { FNewTextKind = kind == 0 ? 0 : 1; }
+  const StrokeFontRec* GetNewTextFont() const { return FNewTextFont; }
+  void SetNewTextFont(const StrokeFontRec* font);
+  // The straight drawn for measuring (DrawLineForDistCalc), shown until the next press; null
+  // when there is none. It is no line of the view.
+  const CStraight* GetDistCalcLine() const { return FDistCalcLine.get(); }
+
+  // ---------------------------------------------------------------- snapping (snapping.cpp)
+  // Which kinds of point the pointer is pulled onto (SnapBit of TSnapKind); snapping is on while
+  // any kind is.
+  std::uint8_t GetSnapOptions() const { return FSnapOptions; }
+  void SetSnapOptions(std::uint8_t options);
+  // The grid point nearest to (x, y): each coordinate rounded to a multiple of the grid step,
+  // halfway going away from zero.
+  void RetNearSnapPointOnGrid(double x, double y, double& gx, double& gy) const;
+  // "Move Selection to Grid": a rectangle moves whole, lines have their ends rounded, groups move
+  // their lower-left corner onto the grid; one undo step. Nothing on a locked design.
+  void SnapObjectsToGrid();
+  // The snap search at a window pixel: the world point the pointer is to take, both coordinates
+  // DBL_MAX when nothing is near. Writes the snap mark's point and kind.
+  void retnearestsnappoint(int x, int y, double& sx, double& sy);
+  // Among the primitives of the group (all of the view's with null) the one whose nearest key
+  // point lies nearest to (x, y); index and prim stay as they were when there is none.
+  void RetNearestSnapPointAndIsObject(CGroup* group, double x, double y, int& index, CGraphic*& prim);
+
+  // ---------------------------------------------------------------- crossings (intersect_cache.cpp)
+  // Asks for the crossings of the bound view's lines to be gathered again when the drawing
+  // changed (by its undo state) or the cache was marked stale; a worker does it. A running
+  // rebuild is stopped and joined first. excludeSelection leaves the selected lines out.
+  void ReBuildIntersectPointCache(bool excludeSelection);
+  int GetFCurrentIntersectPointCacheSize();
+  // A copy of the points gathered so far.
+  std::vector<T2DPoint> GetIntersectPoints();
+  bool IntersectPointRebuildRunning() const;
+  // Waits until a running rebuild has gathered every point.
+  void WaitForIntersectPointRebuild();
+
   // ---------------------------------------------------------------- mouse (mouse_commands.cpp)
   // Pixels are device pixels of the surface (y down).
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -437,23 +480,21 @@ public:
 
 protected:
   // ---- the parts of the state machine that drawing and handle drags fill in
-  // A mouse command in a draw mode (edStraight .. edRectangle); the base editor draws nothing.
+  // A mouse command in a draw mode (edStraight .. edRectangle).
   virtual void DrawModeCommand(cpMouseCommandEnum command);
   // The press point of a draw-mode press that continues nothing: the snapped point, or the
   // world point under the pixel.
   virtual T2DPoint DrawModeDownPoint(int x, int y);
   // The snap search at a pointer pixel (the snap mark follows it); false when nothing is near.
-  // The base editor snaps to nothing.
   virtual bool FindSnapPoint(int x, int y, T2DPoint& point);
   // The direction lock of lines being drawn with Ctrl; false when it does not apply.
-  virtual bool ConstrainDrawDirection() { return false; }
+  virtual bool ConstrainDrawDirection();
   // The point whose x or y a Ctrl drag holds (a node drag holds its key point's start).
   virtual T2DPoint AxisLockOrigin() const;
-  // A press on a frame handle or a key point of an unlocked design. The base editor moves the
-  // rotation centre and starts scale drags on the resize handles.
+  // A press on a frame handle or a key point of an unlocked design: a scale, rotate, centre or
+  // node drag begins.
   virtual void BeginHandleDrag(int pickName);
-  // The moves and the release of a scale, rotate, centre or node drag. The base editor's
-  // scale drag follows nothing; its release finishes the drag.
+  // The moves and the release of a scale, rotate, centre or node drag.
   virtual void HandleDragMove();
   virtual void HandleDragEnd();
   // The start of a scale drag from a resize handle: the mode and fixed point of the handle
@@ -463,6 +504,50 @@ protected:
   void EndScaleDrag(bool releaseLost);
   // Milliseconds of a steady clock.
   virtual unsigned TickCount() const;
+
+  // ---- drawing with the mouse (draw_modes.cpp)
+  void StraightCommand(cpMouseCommandEnum command);
+  void CircleCommand(cpMouseCommandEnum command);
+  void ArcCommand(cpMouseCommandEnum command);
+  void TextCommand(cpMouseCommandEnum command);
+  void SplineCommand(cpMouseCommandEnum command);
+  void RectangleCommand(cpMouseCommandEnum command);
+  // The first press of an object: auto-scroll, capture, the drawing cursor, fresh crossings.
+  void StartDrawing();
+  // The end of a drawing: no auto-scroll, no capture, the cursor as before the drawing.
+  void FinishDrawing();
+  // An object drawn becomes a line of the view with an undo step of its own.
+  void AddDrawnObject(CGraphic* item);
+  // A right press (or Esc) cancels what is being drawn.
+  void CancelDrawingByButton();
+  // A press on a corner of a rectangle starts the new one from the opposite corner's lines.
+  void CheckRectangleFromCorner(const T2DPoint& press);
+
+  // ---- snapping (snapping.cpp)
+  void SnapToGridAlongDrag(const T2DPoint& pointer, double& sx, double& sy);
+  void SnapPairsPass(const T2DPoint& pointer, double r, double best, double& sx, double& sy);
+  void SnapPointerPass(const T2DPoint& pointer, double r, double& sx, double& sy);
+  void SnapTangentPass(const T2DPoint& pointer, double r, double& sx, double& sy);
+  void SnapIntersectionPass(const T2DPoint& pointer, double r, double& sx, double& sy);
+  // The fixed end of the straight a tangent is drawn from, when one is being drawn or dragged.
+  bool TangentFromPoint(T2DPoint& from);
+
+  // ---- crossings (intersect_cache.cpp)
+  void SetFCurrentIntersectPointCacheSize(int size);
+  // Stops a running rebuild and waits for it.
+  void StopIntersectPointRebuild();
+
+  // ---- handle drags (handle_drags.cpp, node_editing.cpp)
+  void ScaleDragStep();
+  // Asks the host to convert what cannot be scaled along one axis, once per drag.
+  void ScaleConversionCheck();
+  void BeginRotateDrag();
+  void RotateDragStep();
+  void EndRotateDrag();
+  void CentreDragStep();
+  void BeginNodeDrag();
+  void NodeDragStep();
+  void EndNodeDrag();
 
   void SelectModeCommand(cpMouseCommandEnum command);
   void ZoomModeCommand(cpMouseCommandEnum command);
@@ -509,6 +594,15 @@ protected:
   std::unique_ptr<CSpline> FNewSpline;
   CAbstractText* FNewText = nullptr;  // a text of the view being typed
   std::unique_ptr<CStraight> FDistCalcLine;
+  int FClickCount = 0;
+  // Arc drawing: the pointer's angle about the centre, then the sweep.
+  double FDrawAngle = 0.0;
+  // The rectangle being drawn started on a corner of another one: its lines pull the pointer.
+  T2DPoint FRectAnchor;
+  std::uint8_t FNewTextKind = 1;
+  const StrokeFontRec* FNewTextFont = nullptr;
+  // The screen cursor of a drawing is on the cursor stack (pushed once, popped once).
+  bool FDrawCursorPushed = false;
   bool FCaretVisible = false;
   bool FIgnoreMouseCommand = false;
   bool FNodeEditingAtModeSet = false;
@@ -557,7 +651,42 @@ protected:
   bool FGroupScaled = false;
   double FRotateStartAngle = DBL_MAX, FRotateAngle = DBL_MAX;
   double FRotateFrameBounds[4] = {0.0, 0.0, 0.0, 0.0};
+  double FRotatePointerAngle = 0.0, FRotateTotalAngle = 0.0;
+  // The distance from the fixed point that stands for the selection's present size.
+  double FScaleReference = 0.0;
+  // How far the press lay outside the selection's box (positive beyond its maximum edge).
+  double FScaleGrabOffsetX = 0.0, FScaleGrabOffsetY = 0.0;
+  // Corner drags: from the fixed point to the grabbed corner at the start.
+  double FScaleDiagonal[4] = {0.0, 0.0, 0.0, 0.0};
+  bool FScaleGrabPositive = false;
+  int FScaleCrossed = 1, FScaleCrossedX = 1, FScaleCrossedY = 1;
+  bool FScaleBeginPending = false;
+  bool FConversionPending = false;
+
+  // Node drags: the line whose key point is dragged, and the line of its group joined there.
+  CGraphic* FNodePrim = nullptr;
+  int FNodeIndex = 0;
+  T2DPoint FNodeStart;
+  CGraphic* FNodeNeighbour = nullptr;
+  int FNodeNeighbourIndex = 0;
+  bool FNodePrimIsArc = false, FNodeNeighbourIsArc = false;
+  bool FNodeBracketOpen = false;
+
+  // The crossings of the view's lines and the worker that gathers them.
+  std::unique_ptr<TIntersectPointCache> FIntersectCache;
+  std::unique_ptr<TIntersectPointRebuildThread> FIntersectRebuildThread;
+  // The undo state and view the cache was last asked for (0: never, or a design was loaded).
+  std::uint64_t FIntersectCacheState = 0;
+  CDrawingContainer* FIntersectCacheView = nullptr;
   bool FSnapEnabled = false;
+  std::uint8_t FSnapOptions = 0;
+  // The line or group that gave the last key-point, group-centre or tangent snap (not owned).
+  CDrawingPrim* FSnapPrimitive = nullptr;
+  // A move drag snapping to the grid aligns an edge of the selection's box: the pixel it measures
+  // the pointer's direction from, the edges it aligns, whether it chose them yet, its last result.
+  TPixel FGridDragAnchor;
+  bool FGridDragLeadRight = false, FGridDragLeadBottom = false, FGridDragFresh = false;
+  T2DPoint FGridDragLast;
   bool FSnapPointFound = false;
   T2DPoint FSnapPoint;
   std::uint8_t FSnapPointKind = 0;

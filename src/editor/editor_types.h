@@ -80,6 +80,18 @@ enum TEditorCursor : int {
   crTextBeam = 109,
 };
 
+// The kinds of point the snap search offers, as bits of the editor's snap options.
+enum TSnapKind : std::uint8_t {
+  skGrid = 0,           // grid points
+  skKeyPoints = 1,      // key points of lines and centres of groups
+  skTangents = 2,       // tangent points on circles and arcs
+  skIntersections = 3,  // crossings of lines
+};
+inline constexpr std::uint8_t SnapBit(TSnapKind kind) { return static_cast<std::uint8_t>(1u << kind); }
+// The grid switch and the object switch of the host set these together.
+inline constexpr std::uint8_t kSnapToGrid = 1u << skGrid;
+inline constexpr std::uint8_t kSnapToObjects = (1u << skKeyPoints) | (1u << skTangents) | (1u << skIntersections);
+
 inline bool IsDrawMode(EditorModeEnum mode) { return mode >= edStraight && mode <= edRectangle; }
 
 // The keys and buttons held at a mouse or key event (a set).

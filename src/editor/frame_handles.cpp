@@ -222,8 +222,31 @@ void C2DEditor::BeginScaleDrag(int handle, bool aboutCentre) {
   FScaleStartWidth = x1 - x0;
   FScaleStartHeight = y1 - y0;
   FScaleSign = FScaleSignX = FScaleSignY = 1;
+  FScaleCrossed = FScaleCrossedX = FScaleCrossedY = 1;
   FHandleRightOfCentre = FStartHandleRightOfCentre = h.grabX > FScaleCentre.x;
   FHandleAboveCentre = FStartHandleAboveCentre = h.grabY > FScaleCentre.y;
+  FScaleBeginPending = true;
+  // Arcs, circles and outline texts cannot follow one axis: the host is asked once.
+  FConversionPending = h.mode != 0;
+  // A handle grabbed outside the box keeps its distance from the pointer.
+  const T2DPoint d = FDownPoint;
+  FScaleGrabOffsetX = d.x > x1 ? d.x - x1 : (d.x < x0 ? d.x - x0 : 0.0);
+  FScaleGrabOffsetY = d.y > y1 ? d.y - y1 : (d.y < y0 ? d.y - y0 : 0.0);
+  const T2DPoint c = FScaleCentre;
+  if (h.mode == 1) {
+    FScaleReference = std::fabs(c.x - h.grabX);
+    FScaleGrabPositive = h.grabX > c.x;
+  } else if (h.mode == 2) {
+    FScaleReference = std::fabs(c.y - h.grabY);
+    FScaleGrabPositive = h.grabY > c.y;
+  } else {
+    FScaleReference = std::hypot(c.x - h.grabX, c.y - h.grabY);
+    FScaleGrabPositive = h.grabX > c.x;
+    FScaleDiagonal[0] = c.x;
+    FScaleDiagonal[1] = c.y;
+    FScaleDiagonal[2] = h.grabX;
+    FScaleDiagonal[3] = h.grabY;
+  }
   FPrimitivesConverted = false;
   FScaledCount = 0;
   FGroupScaled = false;

@@ -198,36 +198,6 @@ void C2DEditor::cpProcessCommand(cpMouseCommandEnum command) {
   }
 }
 
-void C2DEditor::DrawModeCommand(cpMouseCommandEnum) {}
-
-T2DPoint C2DEditor::DrawModeDownPoint(int x, int y) {
-  T2DPoint point;
-  if (!FindSnapPoint(x, y, point)) retcurrentXY(x, y, point.x, point.y);
-  return point;
-}
-
-bool C2DEditor::FindSnapPoint(int, int, T2DPoint&) { return false; }
-
-T2DPoint C2DEditor::AxisLockOrigin() const { return FDownPoint; }
-
-void C2DEditor::BeginHandleDrag(int pickName) {
-  if (pickName == kRotationCentreName) {
-    FCurrMouseMoveCommand = mmCentreMove;
-    FScrollTimer->SetInterval(100);
-    FScrollTimer->SetEnabled(true);
-    SetScreenCursor(crCross);
-  } else if (IsFrameHandleName(pickName) && !FRotateFrame) {
-    BeginScaleDrag(pickName, (FDownShift & ssShift) != 0);
-  }
-}
-
-void C2DEditor::HandleDragMove() {}
-
-void C2DEditor::HandleDragEnd() {
-  if (FCurrMouseMoveCommand == mmobjResize) EndScaleDrag(false);
-  else if (FCurrMouseMoveCommand == mmCentreMove) FScrollTimer->SetEnabled(false);
-}
-
 // ---------------------------------------------------------------- select mode
 
 void C2DEditor::SelectModeCommand(cpMouseCommandEnum command) {
@@ -301,6 +271,11 @@ void C2DEditor::SelectModeDown() {
       FDownOnKeyPoint = FSelectionGroup->GetObjCount() + FSelectionGroup->GetGroupCount() == 1;
     } else {
       FDownOnKeyPoint = false;
+    }
+    // A move drag snapping to the grid measures the pointer's direction from the press.
+    if ((FSnapOptions & kSnapToGrid) != 0) {
+      FGridDragAnchor = FCurPixel;
+      FGridDragFresh = true;
     }
     if ((FDownShift & ssShift) != 0) {
       bool deleted = false;

@@ -12,14 +12,12 @@
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
 #include "editor/editor_control.h"
-#include "editor/numeric_spline_conversion.h"
 #include "editor/numeric_values.h"
+#include "editor/primitives_converter.h"
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
 
 namespace {
-
-INumericSplineConversion* installedConversion = nullptr;
 
 // One undo step of the item's view around a change: the item's snapshot before, the modified
 // entry after, closed also when the change throws (that failure is the one that goes on).
@@ -80,14 +78,6 @@ void PassLineSettings(CArc& arc, CCircle& circle) {
 }
 
 }  // namespace
-
-INumericSplineConversion* GetNumericSplineConversion() { return installedConversion; }
-
-INumericSplineConversion* SetNumericSplineConversion(INumericSplineConversion* conversion) {
-  INumericSplineConversion* before = installedConversion;
-  installedConversion = conversion;
-  return before;
-}
 
 CDrawingContainer* CNumericEditing::ViewOfItem(CDrawingPrim* item) {
   if (item == nullptr || item->GetIdent() == -1) return nullptr;
@@ -368,7 +358,7 @@ TTypedValue CNumericEditing::GroupExtent(const AnsiString& value, std::uint8_t m
   // The left edge (length) or the bottom edge (width) stays where it is.
   const T2DPoint fixed = mode == 1 ? T2DPoint{minX, (minY + maxY) / 2.0} : T2DPoint{(minX + maxX) / 2.0, minY};
 
-  INumericSplineConversion* conversion = GetNumericSplineConversion();
+  ISplineConversion* conversion = GetSplineConversion();
   if (HoldsRoundItems(selection)) {
     // Without the conversion such a selection cannot change its proportions.
     if (conversion == nullptr || !ShowConfirmation(kSplineQuestion)) return TTypedValue::Refused;

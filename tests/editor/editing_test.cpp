@@ -94,16 +94,23 @@ TEST_F(Editing, EachModeHasItsCursorAndLeavingADrawModeCancelsTheDrawing) {
   EXPECT_EQ(events, 2);
   EXPECT_EQ(editor->GetCurrentEditorMode(), edSelect) << "no such mode";
 
-  // Leaving a draw mode: the object being drawn goes, capture and one pushed cursor with it.
-  editor->SetCurrentEditorMode(edStraight);
-  editor->FNewStraight = std::make_unique<CStraight>(nullptr, -1);
+  // Leaving a draw mode: the object being drawn goes, capture and the cursor the drawing pushed
+  // with it; a cursor someone else pushed stays.
   PushCursor();
   const int depth = CursorsManager().Depth();
+  editor->SetCurrentEditorMode(edStraight);
+  editor->FNewStraight = std::make_unique<CStraight>(nullptr, -1);
+  editor->StartDrawing();
+  EXPECT_EQ(CursorsManager().Depth(), depth + 1);
   const int releases = surface.CaptureReleases;
   editor->SetCurrentEditorMode(edSelect);
   EXPECT_FALSE(editor->PresentDrawingObject());
-  EXPECT_EQ(CursorsManager().Depth(), depth - 1);
+  EXPECT_EQ(CursorsManager().Depth(), depth);
   EXPECT_EQ(surface.CaptureReleases, releases + 1);
+  editor->SetCurrentEditorMode(edCircle);
+  editor->SetCurrentEditorMode(edSelect);
+  EXPECT_EQ(CursorsManager().Depth(), depth) << "nothing was drawn: nothing is popped";
+  PopCursor();
 }
 
 // ---------------------------------------------------------------- undo and redo

@@ -81,12 +81,40 @@ public:
   using C2DEditor::FCurrentEditorMode;
   using C2DEditor::FCurrMouseMoveCommand;
   using C2DEditor::FUndoCountAtDragStart;
+  using C2DEditor::StartDrawing;
+  using C2DEditor::BeginHandleDrag;
+  using C2DEditor::ConstrainDrawDirection;
+  using C2DEditor::FClickCount;
+  using C2DEditor::FDownOnKeyPoint;
+  using C2DEditor::FDrawAngle;
+  using C2DEditor::FGridDragLeadBottom;
+  using C2DEditor::FGridDragLeadRight;
+  using C2DEditor::FLastSnapPos;
+  using C2DEditor::FNewArc;
+  using C2DEditor::FNewCircle;
+  using C2DEditor::FNewRect;
+  using C2DEditor::FNewSpline;
+  using C2DEditor::FNodeIndex;
+  using C2DEditor::FNodeNeighbour;
+  using C2DEditor::FNodePrim;
+  using C2DEditor::FPrevPoint;
+  using C2DEditor::FRectAnchor;
+  using C2DEditor::FRectFromCorner;
+  using C2DEditor::FRotateTotalAngle;
+  using C2DEditor::FScaleReference;
+  using C2DEditor::FSnapPoint;
+  using C2DEditor::FSnapPointFound;
+  using C2DEditor::FSnapPointKind;
+  using C2DEditor::FSnapPrimitive;
+  using C2DEditor::FIntersectCacheStale;
   unsigned TickCount() const override { return Now; }
-  // The draw modes' commands, recorded (the drawing itself is not this editor's).
+  // The draw modes' commands, recorded; with Draws set they also draw.
   void DrawModeCommand(cpMouseCommandEnum command) override {
     DrawCommands.push_back(command);
     DrawButtons.push_back(FDownButton);
+    if (Draws) C2DEditor::DrawModeCommand(command);
   }
+  bool Draws = false;
   unsigned Now = 1000;
   std::vector<cpMouseCommandEnum> DrawCommands;
   std::vector<TMouseButton> DrawButtons;
