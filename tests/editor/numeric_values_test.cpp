@@ -41,8 +41,11 @@ TEST_F(NumericValues, LengthsAndAnglesAreTypedInTheDisplayUnitsAsNumbersOrExpres
     SetCurrentLengthUnit(c.lengthUnit);
     double mm = -99.0;
     EXPECT_EQ(ParseLengthInCurrentUnits(c.text, mm), c.parses) << c.text;
-    if (c.parses) EXPECT_NEAR(mm, c.mm, 1e-9) << c.text;
-    else EXPECT_EQ(mm, -99.0) << "a text that does not parse leaves the value alone: " << c.text;
+    if (c.parses) {
+      EXPECT_NEAR(mm, c.mm, 1e-9) << c.text;
+    } else {
+      EXPECT_EQ(mm, -99.0) << "a text that does not parse leaves the value alone: " << c.text;
+    }
   }
   double radians = 0.0;
   ASSERT_TRUE(ParseAngleInCurrentUnits("45+45", radians));

@@ -281,8 +281,13 @@ void TNumericCoordinatesForm::SetHostBar(QToolBar* host) {
 }
 
 void TNumericCoordinatesForm::Dock(QToolBar* bar, QWidget* host) {
-  for (auto& [b, action] : FActions)
-    if (b == bar && !host->actions().contains(action)) host->addAction(action);
+  for (auto& [b, action] : FActions) {
+    if (b != bar) continue;
+    // The action took the bar's hidden state when it was given the bar; hidden, the host
+    // would leave no room for it.
+    action->setVisible(true);
+    if (!host->actions().contains(action)) host->addAction(action);
+  }
   bar->show();
 }
 
