@@ -344,9 +344,9 @@ TEST_F(ToolDialogs, PropertiesShowOneRowPerListedIdUnderTheItemsTypeName) {
   EXPECT_EQ(grid.GetCell(1, 1), line->GetPropertyText(1, ", "));
   EXPECT_NE(grid.GetCell(1, 1).find(", "), AnsiString::npos) << "a point's coordinates joined by \", \"";
   EXPECT_EQ(grid.GetCell(1, 3), line->GetPropertyText(4, ", "));
-  // The machine row follows when the line names one; nothing after the listed ids.
-  const bool machine = !line->GetPropertyText(101, ", ").empty();
-  EXPECT_EQ(grid.GetCell(0, 5), machine ? "Machine" : "");
+  // The machine row last ("Undefined" for a line of no machine); nothing after the listed ids.
+  EXPECT_EQ(grid.GetCell(0, 5), "Machine");
+  EXPECT_EQ(grid.GetCell(1, 5), "Undefined");
   EXPECT_EQ(grid.GetCell(0, 6), "");
   // Only a name cell with a text takes the highlight.
   EXPECT_TRUE(grid.CanSelectCell(0, 1));
@@ -457,6 +457,37 @@ TEST_F(ToolDialogs, F1OpensTheDialogsHelpTopicAndClosingClosesIt) {
   form.Execute(count);
   EXPECT_EQ(help.Topics, std::vector<AnsiString>{"04 Drawing/8 Manipulating lines/13 Dividing.htm"});
   EXPECT_GE(help.Closed, 1);
+}
+
+TEST_F(ToolDialogs, ADialogReopensWhereItWasClosed) {
+  {
+    CRegistryManager places(kDlgPositionsKey, true);
+    places.DeleteKey("ContourForm");
+  }
+  QPoint closedAt;
+  {
+    TContourForm form;
+    WhileOpen([&] {
+      form.move(123, 145);
+      QTest::qWait(50);
+      closedAt = form.pos();
+      form.CancelBtn->click();
+    });
+    double distance = 0;
+    bool inside = false;
+    form.Execute(distance, inside);
+  }
+  QPoint openedAt;
+  TContourForm again;
+  WhileOpen([&] {
+    QTest::qWait(50);
+    openedAt = again.pos();
+    again.CancelBtn->click();
+  });
+  double distance = 0;
+  bool inside = false;
+  again.Execute(distance, inside);
+  EXPECT_EQ(openedAt, closedAt);
 }
 
 }  // namespace
