@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <numeric>
 #include <cmath>
+#include <locale>
 #include <set>
+#include <stdexcept>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
@@ -258,6 +260,24 @@ TEST_F(NumericPanel, PointsSplitIntoXAndYAndTypedValuesApplyAsOneUndoStepEach) {
   numeric->Edit("LenStraightEdit")->setFocus();
   panel->setFocus();
   EXPECT_EQ(UndoSteps(), now);
+}
+
+TEST_F(NumericPanel, ADecimalCommaLocaleShowsAndTakesCommas) {
+  std::locale german;
+  try {
+    german = std::locale("de_DE.UTF-8");
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  }
+  const std::locale before = std::locale::global(german);
+  CStraight* line = view->AddStraight(true, T2DPoint{0, 0}, T2DPoint{1.5, 0});
+  Select(line);
+  const QString shown = Shown("LenStraightEdit");
+  Type("LenStraightEdit", "2,25");
+  const double length = std::hypot(line->DeltaX, line->DeltaY);
+  std::locale::global(before);
+  EXPECT_TRUE(shown.startsWith("1,5")) << shown.toStdString();
+  EXPECT_NEAR(length, 2.25, 1e-12);
 }
 
 TEST_F(NumericPanel, DiameterModeShowsIcon18AndItsHintAndTypedDiametersHalve) {
