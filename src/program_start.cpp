@@ -25,12 +25,15 @@
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
+#include "foundation/parent_program.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/fabricators_manager.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "ordering/parent_link.h"
+#include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pickup_time.h"
@@ -75,6 +78,16 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   if (priceFileValid) CreateMaterialTables(*priceFile);
   // Every machine keeps its own constants on the same store.
   SetMachineConstantsFactory(MakeMachineConstants);
+  // A run for the parent order-processing program: its window handle selects the channel that
+  // texts and messages go back through (today here, later with the run manager).
+  RunFromPzovoSettings.Clear();
+  PzovoWindowHandle = 0;
+  for (const QString& argument : QApplication::arguments().mid(1)) {
+    TPzovoWindowHandle handle = 0;
+    if (ParsePzovoWindowHandle(argument.toStdString(), handle)) PzovoWindowHandle = handle;
+  }
+  CPzovoChannel pzovoChannel;  // in use until it goes
+  SetPzovoChannel(&pzovoChannel);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
@@ -83,6 +96,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtViewTimers();
     // Drawing items travel through the system clipboard, also to and from other copies.
     InstallQtClipboard();
+    // Saving a modified design for the parent asks what to transfer.
+    InstallPzovoTransferQuestion();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -133,6 +148,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemovePzovoTransferQuestion();
     RemoveQtClipboard();
     DestroyOutlineFonts();
     DestroyAppPickupTimeInterpolator();
