@@ -125,7 +125,13 @@ function(tess_tests sub)
     if(is_ui GREATER -1)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_sources(${target} PRIVATE ${ui_support})
-      target_link_libraries(${target} PRIVATE ${sub}_ui ${TESS_QT_LIBS} Qt6::Test GTest::gtest
+      # A subsystem without widgets of its own tests its core in the program's dialogs.
+      if(TARGET ${sub}_ui)
+        set(ui_lib ${sub}_ui)
+      else()
+        set(ui_lib ${sub} foundation_ui)
+      endif()
+      target_link_libraries(${target} PRIVATE ${ui_lib} ${TESS_QT_LIBS} Qt6::Test GTest::gtest
         GTest::gmock)
       tess_make_test_pch()
       target_precompile_headers(${target} REUSE_FROM tess_test_pch)

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "app/appearance_manager.h"
+#include "app/features_manager.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
@@ -17,8 +19,11 @@
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
+#include "editor/old_drawing_converter.h"
+#include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
+#include "experts/expert_services.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
@@ -29,10 +34,13 @@
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/fabricators_manager.h"
+#include "jobs/vellworks.h"
+#include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
 #include "ordering/parent_link.h"
+#include "ordering/payment.h"
 #include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
@@ -53,6 +61,17 @@ std::unique_ptr<TCryptIniFile> OpenPriceFile(bool& valid) {
   return store;
 }
 
+// The works object on the main window's editor. Shipping tables that cannot be read are shown
+// and the program goes on without the price file's data, as with a price file that is not valid.
+void CreateWorksObject(IWorksEditor& editor, TCryptIniFile* validPriceFile) {
+  try {
+    CreateVellworks(&editor, validPriceFile, AppFabricatorsManager);
+  } catch (const EDataInvalid& e) {
+    ShowError(e.Message());
+    CreateVellworks(&editor, nullptr, AppFabricatorsManager);
+  }
+}
+
 }  // namespace
 
 int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) {
@@ -64,6 +83,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // The experts' error record on operation parameters and the null machines' expert.
+  InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
@@ -119,6 +140,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ShowError(e.Message());
     }
     InitOutlineFonts();
+    // The main window's line commands turn arcs, circles and outline texts into splines.
+    SetSplineConversion(&EditorSplineConversion());
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
@@ -135,9 +158,40 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ApplyMainWindowEditorSettings(editor->Editor());
       // Every change of the design can be undone.
       editor->Editor().GetDesign()->SetUndoEnabled(true);
+      // The works object (the job, the part and a machine of every registered kind) on the
+      // editor, with the hooks through which the drawing model, the preferences and the
+      // internal-error path reach it. The program now offers what a running window offers.
+      CEditorWorks worksEditor(editor->Editor());
+      // The job keeps the customer's payment, with the card remembered from the last run.
+      InstallJobPaymentSlot();
+      CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
+      ReloadJobPayment(*Vellworks->GetJob());
+      SetProgramLevel(2);
+      // A design of an older version is updated once it has been read in full.
+      SetOldDesignConverter([editor](CCollectionDrawingContainer& design) {
+        COldDrawingConverter update(&design, &editor->Editor());
+      });
+      // What the experts and the commands share about the window, and the command table. The
+      // window shows one view at a time and keeps the editor's own settings; the lines have no
+      // machine colours to refresh yet, so a recolouring is a repaint.
+      C2DEditor& shown = editor->Editor();
+      auto* views = dynamic_cast<CMachineCollectionDrawingContainer*>(shown.GetDesign());
+      CreateAppearenceManager(
+          &shown, views,
+          [&shown, views](TViewEnum view) {
+            if (views != nullptr) shown.SetNewDrawingContainer(views->GetContainer(view));
+          },
+          [&shown] { ApplyMainWindowEditorSettings(shown); }, [&shown] { shown.ForcedInvalidate(); });
+      CreateFeaturesManager();
       const QStringList arguments = QApplication::arguments();
-      const bool opened = arguments.size() > 1 && editor->Editor().LoadDrawing(arguments[1].toStdString(), true);
-      if (opened) window.setWindowTitle("Tessaline - " + arguments[1]);
+      const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
+      const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
+      if (opened) {
+        ReloadJobPayment(*Vellworks->GetJob());
+        window.setWindowTitle("Tessaline - " + arguments[1]);
+        // After an internal error the open design may be saved where it came from.
+        SetDesignSaveHook([designFile] { return Vellworks != nullptr && Vellworks->SaveDesign(designFile); });
+      }
       window.show();
       splash.reset();
       QTimer::singleShot(0, [editor, opened, &onStarted] {
@@ -146,15 +200,25 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      SetDesignSaveHook(nullptr);
+      SetOldDesignConverter(nullptr);
+      SetProgramLevel(1);
+      // Before the editor and the machines' panels it points at.
+      FreeVellworks();
+      RemoveJobPaymentSlot();
+      DestroyAppearenceManager();
+      DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
     RemovePzovoTransferQuestion();
+    SetSplineConversion(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();
     DestroyAppPickupTimeInterpolator();
     FreeFabricatorsManager();
   }
   FreePricingLogger();
+  RemoveExpertServices();
   FreeMaterialTables();
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);

@@ -367,6 +367,28 @@ void CDrawingContainer::GetDrawingExtent(double& minX, double& minY, double& max
   }
 }
 
+void CDrawingContainer::GetLinesExtentSize(double& width, double& height) {
+  width = height = 0.0;
+  bool first = true;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (CGraphic* p : *GraphObjList) {
+    const std::uint8_t type = p->GetLineMachineTool();
+    if (type == mttComment || type == mttExport) continue;
+    double a = 0, b = 0, c = 0, d = 0;
+    p->GetBounds(a, b, c, d);
+    if (first) {
+      minX = a, minY = b, maxX = c, maxY = d;
+      first = false;
+    } else {
+      minX = std::min(minX, a), minY = std::min(minY, b);
+      maxX = std::max(maxX, c), maxY = std::max(maxY, d);
+    }
+  }
+  if (first) return;
+  width = maxX - minX;
+  height = maxY - minY;
+}
+
 void CDrawingContainer::ClearAll() {
   ClearUndo();
   SuppressDeleteRecording = true;

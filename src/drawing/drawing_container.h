@@ -149,6 +149,9 @@ public:
   void SelectAllObjects();
   void DetachGroupObj(CGroup* group);
   void GetDrawingExtent(double& minX, double& minY, double& maxX, double& maxY);
+  // The width and height of the box of every primitive that is neither a comment (14) nor an
+  // export line (15); 0 and 0 when there is none.
+  void GetLinesExtentSize(double& width, double& height);
   void ClearAll();
   void DeleteEmptyGroups();
   void DeleteInvalidLines();
@@ -241,6 +244,12 @@ public:
   // Replaces a TrueType text, straight, circle or arc by splines (a text by its traced
   // lines) and deletes it; nullptr and no change for any other kind.
   CDrawingPrim* ConvertToSplines(bool recordUndo, CDrawingPrim* item, bool group);
+  // Adds the arcs and straights that replace a spline, a TrueType text (traced, its splines
+  // fitted with arcs, one group per contour; bit 0 of options traces the outer contours only)
+  // or a stroke text (its pen strokes); they take the item's machine settings and its place in
+  // a persistent group. The item itself is left to the caller. The additions join the undo step
+  // that is open, or open one when NeedMakeNewTran. False and no change for any other kind.
+  virtual bool ConvertToSimplePrimitives(bool recordUndo, CDrawingPrim* item, std::uint8_t options);
 
   // ---- geometric queries (kernel/view_queries.cpp); none of them changes the view
   // Meeting points of two primitives; x and y receive the point found.
@@ -384,6 +393,8 @@ public:
   ~CKeepIdentCounters();
   CKeepIdentCounters(const CKeepIdentCounters&) = delete;
   CKeepIdentCounters& operator=(const CKeepIdentCounters&) = delete;
+  // The view has gone: there is nothing to put back.
+  void Forget() { View = nullptr; }
 
 private:
   CDrawingContainer* View;

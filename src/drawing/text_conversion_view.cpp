@@ -1,13 +1,16 @@
-// Converting texts and primitives of a view into lines and splines: the traced lines go into
-// the view with their undo entries, grouped per contour and per character, and the converted
-// item is deleted within the same undo step.
+// Converting texts and primitives of a view into lines, splines and simple primitives: the
+// traced lines go into the view with their undo entries, grouped per contour and per character,
+// and the converted item is deleted within the same undo step.
+#include <cmath>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
 #include "drawing/glyph_outline.h"
+#include "drawing/kernel/spline_arcs.h"
 #include "drawing/kernel/text_conversion.h"
 #include "drawing/outline_font.h"
 #include "drawing/spline.h"
@@ -97,7 +100,8 @@ CDrawingPrim* CDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLine
       }
     }
     if (undo) {
-      StartUndoTransaction();
+      // A caller that gathers several changes into one step has switched new steps off.
+      if (NeedMakeNewTran) StartUndoTransaction();
       for (CDrawingPrim* item : made) UndoRecordItemAdded(item);
     }
     if (result != ftmpGroup.get()) RestoreSelectObjects(saved.get());
@@ -172,4 +176,80 @@ CDrawingPrim* CDrawingContainer::ConvertToSplines(bool recordUndo, CDrawingPrim*
   }
   DeleteConverted(*this, item);
   return result;
+}
+
+namespace {
+
+// Puts a piece into the persistent group the converted item stood in, as part of the open step.
+void JoinFormerGroup(CDrawingContainer& view, CGroup* group, CDrawingPrim* piece, bool undo) {
+  if (group == nullptr || piece == nullptr) return;
+  group->Insert(piece, -1);
+  if (undo) view.UndoRecordGroupMembership(piece, false);
+}
+
+}  // namespace
+
+bool CDrawingContainer::ConvertToSimplePrimitives(bool recordUndo, CDrawingPrim* item, std::uint8_t options) {
+  if (item == nullptr || item->GetParent() != this) return false;
+  const std::type_info& type = typeid(*item);
+  if (type != typeid(CSpline) && type != typeid(COutLineTTFText) && type != typeid(CText)) return false;
+  const bool undo = recordUndo && RecordingOn();
+  auto* former = dynamic_cast<CGroup*>(item->GetGroup());
+  if (former != nullptr && former->IsSelectionGroup()) former = nullptr;
+  // Everything joins one step: the caller's, or the one opened here (a text's tracing opens it
+  // itself once it has succeeded, so that a text that cannot be traced leaves no empty step).
+  const bool openStep = undo && NeedMakeNewTran;
+  struct TRestore {
+    CDrawingContainer& View;
+    bool Saved;
+    ~TRestore() { View.NeedMakeNewTran = Saved; }
+  } restore{*this, NeedMakeNewTran};
+  if (type != typeid(COutLineTTFText)) {
+    if (openStep) StartUndoTransaction();
+    NeedMakeNewTran = false;
+  }
+
+  if (type == typeid(CSpline)) {
+    TListT<CGraphic>* pieces = nullptr;
+    ApproxSplineWithArcs(static_cast<CSpline*>(item), undo, pieces, M_PI / 6.0, M_PI / 6.0);
+    const std::unique_ptr<TListT<CGraphic>> own(pieces);
+    for (CGraphic* piece : *pieces) JoinFormerGroup(*this, former, piece, undo);
+    return true;
+  }
+
+  if (type == typeid(CText)) {
+    item->SaveMachineSettings(false, UndefinedHeight);
+    std::vector<CGraphic*> made;
+    ::ConvertStrokeTextToLines(*this, *static_cast<CText*>(item), &made);
+    for (CGraphic* line : made) {
+      if (undo) UndoRecordObjAdded(line, false);
+      JoinFormerGroup(*this, former, line, undo);
+    }
+    return true;
+  }
+
+  // A TrueType text: one group per contour, whose splines are then fitted with arcs.
+  std::unique_ptr<TSaveSelectObjects> saved = SaveSelectObjects();
+  struct TReselect {
+    CDrawingContainer& View;
+    TSaveSelectObjects* Saved;
+    ~TReselect() { View.RestoreSelectObjects(Saved); }
+  } reselect{*this, saved.get()};
+  CDrawingPrim* result = ConvertTTFTextToLines(recordUndo, static_cast<COutLineTTFText*>(item),
+                                               (options & 1) != 0, false, true, true);
+  if (result == nullptr) return false;
+  NeedMakeNewTran = false;
+  std::vector<CDrawingPrim*> contours;
+  if (result == ftmpGroup.get()) {
+    for (CGroup* g : ftmpGroup->GroupGr) contours.push_back(g);
+    for (CGraphic* p : ftmpGroup->GroupObj) contours.push_back(p);
+  } else {
+    contours.push_back(result);
+  }
+  ftmpGroup->Clear();
+  for (CDrawingPrim* contour : contours) {
+    ApproximateGroupSplines(contour, undo);
+    JoinFormerGroup(*this, former, contour, undo);
+  }
+  return true;
 }

@@ -48,6 +48,18 @@ void SetDesignSaveHooks(std::function<bool()> isModified, std::function<bool()> 
   TheHooks().saveDesign = std::move(saveDesign);
 }
 
+std::function<bool()> SetDesignModifiedTest(std::function<bool()> isModified) {
+  std::lock_guard<std::mutex> lock(TheHooks().mutex);
+  std::swap(TheHooks().isModified, isModified);
+  return isModified;
+}
+
+std::function<bool()> SetDesignSaveHook(std::function<bool()> saveDesign) {
+  std::lock_guard<std::mutex> lock(TheHooks().mutex);
+  std::swap(TheHooks().saveDesign, saveDesign);
+  return saveDesign;
+}
+
 std::function<bool()> SetRunFromParentHook(std::function<bool()> hook) {
   std::lock_guard<std::mutex> lock(TheHooks().mutex);
   std::swap(TheHooks().runFromParent, hook);
@@ -129,10 +141,10 @@ void TDummyAssertionClass::ShowReport() {
 
 void OfferDesignSave() {
   auto isModified = Read(&Hooks::isModified);
-  if (isModified && isModified()) {
-    if (ShowConfirmation(kSaveDesignQuestion)) {
-      if (auto save = Read(&Hooks::saveDesign)) save();
-    }
+  auto save = Read(&Hooks::saveDesign);
+  // A question whose Yes could save nothing would only deceive.
+  if (isModified && save && isModified()) {
+    if (ShowConfirmation(kSaveDesignQuestion)) save();
   }
 }
 

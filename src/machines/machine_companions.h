@@ -73,6 +73,9 @@ public:
   virtual TControlRef GetSpecificationsPanel() = 0;
   // Moves a specification control into the specifications container.
   virtual void MoveToSpecificationsPanel(TControlRef control) = 0;
+  // Fills again the value lists that show lengths, after the length unit or the number of
+  // significant digits changed; panels without such lists do nothing.
+  virtual void RefillValueLists() {}
 };
 // Makes the panel with the application as its owner: the machine keeps it but never frees it.
 using TControlsFormFactory = std::function<IMachineControlsForm*()>;

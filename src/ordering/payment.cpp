@@ -6,8 +6,6 @@
 #include "foundation/message_dialog.h"
 #include "foundation/registry.h"
 
-IPaymentJob::~IPaymentJob() = default;
-
 SecretScramblerKey PaymentCardKey(std::int32_t year, std::int32_t month) {
   SecretScramblerKey key = PaymentSecretKey();
   key.K1 = static_cast<std::uint16_t>(key.K1 + 2029u * static_cast<std::uint32_t>(year) +
@@ -42,18 +40,18 @@ AnsiString ReadCardText(TRegistry& registry, const char* name, const SecretScram
   return text;
 }
 
-TOrderPayment FromJobSettings(const TJobPaymentSettings& settings) {
+TOrderPayment FromJobSettings(const TJobSettingsInfo& settings) {
   TOrderPayment payment;
-  payment.Type = settings.Type;
+  payment.Type = settings.PaymentMethod;
   payment.PONumber = settings.PONumber;
-  payment.CheckNo = settings.CheckNo;
+  payment.CheckNo = settings.CheckNumber;
   return payment;
 }
 
 }  // namespace
 
 TOrderPayment CPaymentManager::LoadSavedPayment() const {
-  const TOrderPayment base = FromJobSettings(job_.GetJobPaymentSettings());
+  const TOrderPayment base = FromJobSettings(settings_);
   try {
     TRegistry registry;
     if (!registry.OpenKeyReadOnly(kPaymentKey)) return base;
@@ -108,13 +106,40 @@ void CPaymentManager::SavePayment(const TOrderPayment& payment) {
     // Settings that cannot be written only cost the remembering; the order goes on with the
     // job's record, which the Payment page has already filled.
   }
-  job_.SetJobPaymentSettings({payment.Type, payment.PONumber, payment.CheckNo});
+  settings_.PaymentMethod = payment.Type;
+  settings_.PONumber = payment.PONumber;
+  settings_.CheckNumber = payment.CheckNo;
 }
 
 TOrderPayment CPaymentManager::GetCurrentPayment() const {
   TOrderPayment saved = LoadSavedPayment();
-  if (!saved.RememberCCInfo || saved.Type != ptCreditCard) return job_.GetJobPayment();
+  if (!saved.RememberCCInfo || saved.Type != ptCreditCard) return payment_;
   return saved;
+}
+
+std::unique_ptr<IJobPayment> MakeJobPaymentManager(CJob& job) {
+  return std::make_unique<CPaymentManager>(job.GetJobSettingsInfo());
+}
+
+void InstallJobPaymentSlot() {
+  TJobSlots slots = GetJobSlots();
+  slots.Payment = MakeJobPaymentManager;
+  SetJobSlots(std::move(slots));
+}
+
+void RemoveJobPaymentSlot() {
+  TJobSlots slots = GetJobSlots();
+  slots.Payment = nullptr;
+  SetJobSlots(std::move(slots));
+}
+
+CPaymentManager* GetJobPaymentManager(CJob& job) {
+  return dynamic_cast<CPaymentManager*>(job.GetPaymentManager());
+}
+
+void ReloadJobPayment(CJob& job) {
+  if (CPaymentManager* manager = GetJobPaymentManager(job))
+    manager->GetJobPayment() = manager->LoadSavedPayment();
 }
 
 // ---------------------------------------------------------------- checks

@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
-#include "foundation/order_payment.h"
 #include "foundation/secret_scrambler.h"
 #include "foundation/types.h"
+#include "jobs/job.h"
+#include "jobs/job_slots.h"
+#include "ordering/order_payment.h"
 
 // The settings key of the remembered card and its values.
 inline constexpr const char* kPaymentKey = "\\Software\\Quenby Works\\Tessaline\\Payment";
@@ -35,27 +38,17 @@ inline constexpr const char* kCardTooCloseToExpiry = "Your credit card is too cl
 // so that the stored bytes belong to the expiry stored beside them.
 SecretScramblerKey PaymentCardKey(std::int32_t year, std::int32_t month);
 
-// The payment fields of the job's settings, which the job stores in the design file.
-struct TJobPaymentSettings {
-  std::uint8_t Type = ptCreditCard;
-  AnsiString PONumber;
-  AnsiString CheckNo;
-};
-
-// What payment reads and writes of the job: its payment record (the payment as last entered
-// in this run) and the payment fields of its settings.
-class IPaymentJob {
+// The job's payment manager (its payment slot): the payment as last entered in this run, and
+// the remembered card. It reads and writes the payment method and the purchase-order and check
+// numbers of the job's settings, which the job stores in the design file.
+class CPaymentManager : public IJobPayment {
 public:
-  virtual ~IPaymentJob();
-  virtual const TOrderPayment& GetJobPayment() const = 0;
-  virtual TJobPaymentSettings GetJobPaymentSettings() const = 0;
-  virtual void SetJobPaymentSettings(const TJobPaymentSettings& settings) = 0;
-};
+  explicit CPaymentManager(TJobSettingsInfo& settings) : settings_(settings) {}
 
-// The job's payment manager: no state of its own beyond the job it serves.
-class CPaymentManager {
-public:
-  explicit CPaymentManager(IPaymentJob& job) : job_(job) {}
+  // The payment as last entered in this run; refilled from LoadSavedPayment at start and after
+  // each opened design (ReloadJobPayment).
+  TOrderPayment& GetJobPayment() { return payment_; }
+  const TOrderPayment& GetJobPayment() const { return payment_; }
 
   // The job settings' method and numbers, with the remembered card when all five card values
   // are stored. A settings error (a value of another type, a stored holder or number above 100
@@ -70,8 +63,21 @@ public:
   TOrderPayment GetCurrentPayment() const;
 
 private:
-  IPaymentJob& job_;
+  TJobSettingsInfo& settings_;
+  TOrderPayment payment_;
 };
+
+// The job's payment slot: a manager over the job's settings (TJobSlots::Payment).
+std::unique_ptr<IJobPayment> MakeJobPaymentManager(CJob& job);
+// Makes every job made afterwards own a payment manager; the start-up installs it before the
+// works object is made.
+void InstallJobPaymentSlot();
+void RemoveJobPaymentSlot();
+// The job's manager; null when the job was made without the slot.
+CPaymentManager* GetJobPaymentManager(CJob& job);
+// The main window's step at start and after each opened design: the job's record becomes the
+// saved payment. Nothing without a manager.
+void ReloadJobPayment(CJob& job);
 
 // ---------------------------------------------------------------- checks
 

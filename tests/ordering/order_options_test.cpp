@@ -1,8 +1,9 @@
 // Order options: which order types carry machine IDs and the original order's number, what a
 // reset keeps, and the words of the ordering purposes.
-#include "foundation/order_options.h"
-
 #include <gtest/gtest.h>
+
+#include "jobs/job.h"
+#include "ordering/order_purpose.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ TEST(OrderOptions, ANewRecordIsAStandardOrder) {
   EXPECT_EQ(options.OrderType, otStandard);
   EXPECT_EQ(options.OrderID, 0);
   EXPECT_EQ(options.MachineIDs, "");
-  EXPECT_FALSE(options.ChangeRecommendedByZOV);
+  EXPECT_FALSE(options.ChangeRecommendedByStaff);
   EXPECT_EQ(options.ChangesSummary, "");
 }
 
@@ -20,13 +21,13 @@ TEST(OrderOptions, AResetAfterAChangeOrderKeepsOnlyTheSummary) {
   options.OrderType = otChangeInProgress;
   options.OrderID = 40417;
   options.MachineIDs = "12,31,7";
-  options.ChangeRecommendedByZOV = true;
+  options.ChangeRecommendedByStaff = true;
   options.ChangesSummary = "Move the two holes 3 mm apart.";
   options.Reset();
   EXPECT_EQ(options.OrderType, otStandard);
   EXPECT_EQ(options.OrderID, 0);
   EXPECT_EQ(options.MachineIDs, "");
-  EXPECT_FALSE(options.ChangeRecommendedByZOV);
+  EXPECT_FALSE(options.ChangeRecommendedByStaff);
   EXPECT_EQ(options.ChangesSummary, "Move the two holes 3 mm apart.");
 }
 

@@ -253,16 +253,6 @@ TEST_F(PaymentWithDialogs, ACardRunsOutOnTheFirstOfItsMonthAndIsRefusedFiveDaysB
 
 // ---------------------------------------------------------------- remembered card
 
-// The job as payment sees it.
-class PlainPaymentJob : public IPaymentJob {
-public:
-  const TOrderPayment& GetJobPayment() const override { return payment; }
-  TJobPaymentSettings GetJobPaymentSettings() const override { return settings; }
-  void SetJobPaymentSettings(const TJobPaymentSettings& s) override { settings = s; }
-  TOrderPayment payment;
-  TJobPaymentSettings settings;
-};
-
 class RememberedCard : public PaymentWithDialogs {
 protected:
   void SetUp() override {
@@ -279,20 +269,27 @@ protected:
     p.RememberCCInfo = true;
     return p;
   }
-  PlainPaymentJob job;
-  CPaymentManager manager{job};
+  // The job's settings; the payment record is the manager's.
+  TJobSettingsInfo settings;
+  CPaymentManager manager{settings};
+  TOrderPayment& jobPayment = manager.GetJobPayment();
+  void SetSettings(std::uint8_t method, const char* po, const char* check) {
+    settings.PaymentMethod = method;
+    settings.PONumber = po;
+    settings.CheckNumber = check;
+  }
 };
 
 TEST_F(RememberedCard, ARememberedCardComesBackButNeverLiesInTheClearOnDisk) {
-  job.settings = {ptCreditCard, "PO-1", "C-2"};
+  SetSettings(ptCheck, "PO-1", "C-2");
   TOrderPayment card = Remembered();
   card.PONumber = "PO-77";
   card.CheckNo = "";
   manager.SavePayment(card);
   // The job settings took the method and the numbers.
-  EXPECT_EQ(job.settings.Type, ptCreditCard);
-  EXPECT_EQ(job.settings.PONumber, "PO-77");
-  EXPECT_EQ(job.settings.CheckNo, "");
+  EXPECT_EQ(settings.PaymentMethod, ptCreditCard);
+  EXPECT_EQ(settings.PONumber, "PO-77");
+  EXPECT_EQ(settings.CheckNumber, "");
 
   EXPECT_EQ(manager.LoadSavedPayment(), card);
 
@@ -316,7 +313,7 @@ TEST_F(RememberedCard, ForgettingTheCardLoadsOnlyTheJobSettings) {
   manager.SavePayment(Remembered());
   TOrderPayment forget = Remembered();
   forget.RememberCCInfo = false;
-  job.settings = {};
+  SetSettings(ptCreditCard, "", "");
   manager.SavePayment(forget);
   {
     TRegistry registry;
@@ -327,7 +324,7 @@ TEST_F(RememberedCard, ForgettingTheCardLoadsOnlyTheJobSettings) {
     EXPECT_TRUE(registry.ValueExists(kCCExpYearValue));
     EXPECT_FALSE(registry.ReadBool(kRememberCCInfoValue));
   }
-  job.settings = {ptCheck, "PO-5", "1042"};
+  SetSettings(ptCheck, "PO-5", "1042");
   TOrderPayment expected;
   expected.Type = ptCheck;
   expected.PONumber = "PO-5";
@@ -365,7 +362,7 @@ TEST_F(RememberedCard, ADamagedStoredCardCostsTheCardButNotTheMethodAndNumbers) 
       ASSERT_TRUE(registry.OpenKey(kPaymentKey, false));
       c.damage(registry);
     }
-    job.settings = {ptPurchaseOrder, "PO-31", "C-9"};
+    SetSettings(ptPurchaseOrder, "PO-31", "C-9");
     TOrderPayment expected;
     expected.Type = ptPurchaseOrder;
     expected.PONumber = "PO-31";
@@ -414,20 +411,20 @@ TEST_F(RememberedCard, AHolderTooLongToReadBackIsNotRemembered) {
 
 TEST_F(RememberedCard, OrderingUsesTheRememberedCardOnlyForACardPayment) {
   manager.SavePayment(Remembered());
-  job.payment = Card(ctVisa, "4111 1111 1111 1111", 3, 2026);
-  job.payment.CCHolder = "Typed This Run";
+  jobPayment = Card(ctVisa, "4111 1111 1111 1111", 3, 2026);
+  jobPayment.CCHolder = "Typed This Run";
 
-  job.settings.Type = ptCreditCard;
+  settings.PaymentMethod = ptCreditCard;
   EXPECT_EQ(manager.GetCurrentPayment().CCHolder, "Ines Moreau-Lefevre");
 
-  job.settings.Type = ptPurchaseOrder;  // the remembered card is not how this job pays
-  EXPECT_EQ(manager.GetCurrentPayment(), job.payment);
+  settings.PaymentMethod = ptPurchaseOrder;  // the remembered card is not how this job pays
+  EXPECT_EQ(manager.GetCurrentPayment(), jobPayment);
 
-  job.settings.Type = ptCreditCard;
+  settings.PaymentMethod = ptCreditCard;
   TOrderPayment forget = Remembered();
   forget.RememberCCInfo = false;
   manager.SavePayment(forget);
-  EXPECT_EQ(manager.GetCurrentPayment(), job.payment);
+  EXPECT_EQ(manager.GetCurrentPayment(), jobPayment);
 }
 
 TEST_F(RememberedCard, PlaceOrderStopsWithTheRightMessage) {
@@ -452,8 +449,8 @@ TEST_F(RememberedCard, PlaceOrderStopsWithTheRightMessage) {
       {"good card", Card(ctVisa, "4111 1111 1111 1111", 7, 2024), year(2024) / 6 / 26, true, {}},
   };
   for (const Case& c : cases) {
-    job.payment = c.payment;
-    job.settings.Type = c.payment.Type;
+    jobPayment = c.payment;
+    settings.PaymentMethod = c.payment.Type;
     EXPECT_EQ(CheckPaymentForOrdering(manager, c.today), c.proceeds) << c.what;
     EXPECT_EQ(Shown(), c.shown) << c.what;
   }

@@ -8,14 +8,33 @@
 #include <QLocale>
 #include <QTest>
 
+#include <QMainWindow>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <typeinfo>
+
+#include <stdlib.h>
 #include <locale>
 #include <string>
 #include <vector>
 
+#include "app/appearance_manager.h"
+#include "app/features_manager.h"
+#include "drawing/collection.h"
+#include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/machine_params.h"
+#include "drawing/machine_services.h"
+#include "drawing/text_objects.h"
+#include "editor/primitives_converter.h"
+#include "editor/support/design_bytes.h"
+#include "editor/ui/editor_panel.h"
+#include "editor/editor_control.h"
+#include "experts/expert_error.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
@@ -23,6 +42,10 @@
 #include "foundation/typed_values.h"
 #include "foundation/unit_text.h"
 #include "foundation/ui/data_table_grid.h"
+#include "jobs/job.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "machines/null_machine.h"
 #include "program_start.h"
 #include "regions/updated_region.h"
 
@@ -33,12 +56,14 @@ std::string EnvironmentLocale() {
   return all != nullptr ? all : "";
 }
 
-// Starts the program with the checks as its first work, then ends it.
-void RunProgramWith(const std::function<void()>& checks) {
+// Starts the program (with a design to open, when given) with the checks as its first work, then
+// ends it.
+void RunProgramWith(const std::function<void()>& checks, const std::string& design = {}) {
   char name[] = "tessaline";
-  char* argv[] = {name, nullptr};
+  std::string path = design;
+  char* argv[] = {name, path.empty() ? nullptr : path.data(), nullptr};
   bool ran = false;
-  const int code = RunTessaline(1, argv, [&] {
+  const int code = RunTessaline(path.empty() ? 1 : 2, argv, [&] {
     checks();
     ran = true;
     QApplication::quit();
@@ -147,9 +172,106 @@ TEST(ProgramStart, ALocaleTheSystemLacksLeavesTheWholeProgramInC) {
   });
 }
 
+TEST(ProgramStart, TheCommandTableAndTheExpertsAreInstalled) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  RunProgramWith([] {
+    ASSERT_NE(ZOVAppearenceManager, nullptr);
+    ASSERT_NE(ZOVFeaturesManager, nullptr);
+    C2DEditor* editor = ZOVAppearenceManager->Editor;
+    ASSERT_NE(editor, nullptr);
+    // The command handlers come later: a command of the table is refused, one outside it not
+    // found.
+    EXPECT_EQ(RunFeature(16), 4);
+    EXPECT_EQ(RunFeature(2), 1);
+    // An expert error brings its view on screen.
+    ZOVAppearenceManager->ShowView(vBack);
+    auto* shown = dynamic_cast<CMachineDrawingContainer*>(editor->GetCurrDrawingContainer());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetViewKind(), vBack);
+    // Operation parameters carry the experts' error record; null machines get their expert.
+    CMachineOperationParams params;
+    EXPECT_NE(dynamic_cast<TExpertError*>(params.ExpertError.get()), nullptr);
+    TExpertFactory allowing = SetAllAllowingExpertFactory(nullptr);
+    EXPECT_TRUE(static_cast<bool>(allowing));
+    SetAllAllowingExpertFactory(allowing);
+  });
+  EXPECT_EQ(ZOVAppearenceManager, nullptr);
+  EXPECT_EQ(ZOVFeaturesManager, nullptr);
+}
+
 // The hooks the region analysis fills are in place while the program runs, and gone after.
 TEST(ProgramStart, RegionAnalysisHooksAreInstalledForTheRun) {
   if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
   RunProgramWith([] { EXPECT_EQ(GetUpdatedRegionBuilder(), &BuildUpdatedRegionOutline); });
   EXPECT_EQ(GetUpdatedRegionBuilder(), nullptr);
+}
+
+TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  // A design of one line, as its drawing section alone.
+  char folder[] = "/tmp/tess-start-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/bracket.zov";
+  RegisterDrawingClasses();
+  {
+    CMachineCollectionDrawingContainer design;
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    design.GetContainer(0)->AddStraight(0, 0, 25, 0);
+    ASSERT_TRUE(design.SaveToFile(path));
+  }
+  RunProgramWith(
+      [] {
+        ASSERT_NE(Vellworks, nullptr);
+        EXPECT_EQ(GetMachineWorks(), Vellworks);
+        EXPECT_NE(Vellworks->MachineToolByMTT(mtComment), nullptr);
+        EXPECT_NE(Vellworks->MachineToolByMTT(mtExport), nullptr);
+        EXPECT_EQ(GetProgramLevel(), 2);
+        EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 1);
+        EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 1);
+        EXPECT_FALSE(Vellworks->IsModified());
+      },
+      path);
+  EXPECT_EQ(Vellworks, nullptr);
+  EXPECT_EQ(GetMachineWorks(), nullptr);
+  EXPECT_EQ(GetProgramLevel(), 1);
+  std::filesystem::remove_all(folder);
+}
+
+// The editor of the program's main window.
+C2DEditor* MainEditor() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<QMainWindow*>(w))
+      if (auto* panel = dynamic_cast<CEditorPanel*>(window->centralWidget())) return &panel->Editor();
+  return nullptr;
+}
+
+// A design of an older version named on the command line is updated as it opens, and the line
+// commands' conversion into splines is in place while the program runs.
+TEST(ProgramStart, AnOldDesignNamedOnTheCommandLineIsUpdated) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  design_bytes::TView left;
+  left.OutlineText(1, 12.5, -3, 7, 0, "Abc", 14);
+  char folder[] = "/tmp/tess-old-design-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/part.zov";
+  const std::vector<std::uint8_t> bytes = design_bytes::Section(27, {design_bytes::TView{}, design_bytes::TView{}, left});
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  RunProgramWith(
+      [] {
+        EXPECT_EQ(GetSplineConversion(), &EditorSplineConversion());
+        C2DEditor* editor = MainEditor();
+        ASSERT_NE(editor, nullptr);
+        CDrawingContainer* view = editor->GetDesign()->GetContainer(2);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->GetGraphObjCount(), 1);
+        CGraphic* text = view->GetGraphObj(0);
+        EXPECT_EQ(typeid(*text), typeid(CText));
+        EXPECT_EQ(static_cast<CText*>(text)->GetText(), "Abc");
+        EXPECT_EQ(text->GetLineMachineTool(), 14);
+        EXPECT_EQ(editor->GetCurrDrawingContainer(), editor->GetDesign()->GetContainer(0));
+      },
+      path);
+  EXPECT_EQ(GetSplineConversion(), nullptr);
+  std::filesystem::remove_all(folder);
 }

@@ -1,4 +1,4 @@
-#include "foundation/order_payment.h"
+#include "ordering/order_payment.h"
 
 #include "foundation/crypt_ini.h"
 #include "foundation/system_helpers.h"

@@ -1,7 +1,6 @@
-// How the customer pays for an order: a plain record that the job holds (the payment as last
-// entered in this run), the Payment page edits, the payment checks judge and the order file
-// carries as its section "Payment". It sits here, below the job, so that the job can hold it;
-// loading, saving and checking it belong to ordering (ordering/payment.h).
+// How the customer pays for an order: a plain record that the job's payment manager holds (the
+// payment as last entered in this run), the Payment page edits, the payment checks judge and the
+// order file carries as its section "Payment". Loading, saving and checking it: payment.h.
 #pragma once
 
 #include <cstdint>
