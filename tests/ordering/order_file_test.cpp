@@ -507,6 +507,20 @@ TEST_F(OrderFile, AnUnusableOrderKeyIsReportedWithoutARestart) {
   }
 }
 
+TEST_F(OrderFile, AWorkingFolderPlantedByOthersCancelsThePreparation) {
+  // A link where the private working folder belongs: nothing is written through it.
+  TempFolder elsewhere;
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), Work("").substr(0, Work("").size() - 1).c_str()), 0);
+  std::vector<AnsiString> status;
+  COrderFileWriter writer(Job(), Request(1));
+  writer.OnStatusText = [&](const AnsiString& s) { status.push_back(s); };
+  EXPECT_FALSE(writer.WriteOrderInfoFile());
+  EXPECT_EQ(status, std::vector<AnsiString>{"Cancelled."});
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].second, "Error: Cannot prepare order file. Unable to proceed.");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+}
+
 TEST_F(OrderFile, AnEmptyPartIsAnInternalErrorAndThePartsStillGo) {
   struct Case {
     const char* info;
