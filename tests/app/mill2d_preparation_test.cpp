@@ -49,7 +49,7 @@ with open(sys.argv[2], 'w') as out:
         # Both ways: every point of ours near the ring, every vertex of the ring near ours.
         h = max([ring.distance(Point(p)) for part in lines[name] for p in part] +
                 [ours.distance(Point(p)) for p in ring.coords])
-        out.write(('OK %s\n' if h < 0.02 else 'BAD %s hausdorff %g\n') % ((name,) if h < 0.02 else (name, h)))
+        out.write(('OK %s\n' if h < 0.02 else 'BAD %s off by %g\n') % ((name,) if h < 0.02 else (name, h)))
 )";
 
 struct THole {
