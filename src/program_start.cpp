@@ -3,8 +3,10 @@
 #include "program_start.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QTimer>
+#include <QToolBar>
 
 #include <memory>
 
@@ -23,13 +25,19 @@
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
+#include "editor/ui/numeric_coordinates_form.h"
+#include "editor/ui/rulers.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
+#include "foundation/help_topics.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
+#include "foundation/parent_program.h"
+#include "foundation/preferences.h"
+#include "foundation/units.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/fabricators_manager.h"
@@ -38,6 +46,9 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "ordering/parent_link.h"
+#include "ordering/payment.h"
+#include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pickup_time.h"
@@ -95,6 +106,16 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   if (priceFileValid) CreateMaterialTables(*priceFile);
   // Every machine keeps its own constants on the same store.
   SetMachineConstantsFactory(MakeMachineConstants);
+  // A run for the parent order-processing program: its window handle selects the channel that
+  // texts and messages go back through (today here, later with the run manager).
+  RunFromPzovoSettings.Clear();
+  PzovoWindowHandle = 0;
+  for (const QString& argument : QApplication::arguments().mid(1)) {
+    TPzovoWindowHandle handle = 0;
+    if (ParsePzovoWindowHandle(argument.toStdString(), handle)) PzovoWindowHandle = handle;
+  }
+  CPzovoChannel pzovoChannel;  // in use until it goes
+  SetPzovoChannel(&pzovoChannel);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
@@ -103,6 +124,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtViewTimers();
     // Drawing items travel through the system clipboard, also to and from other copies.
     InstallQtClipboard();
+    // Saving a modified design for the parent asks what to transfer.
+    InstallPzovoTransferQuestion();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -124,6 +147,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ShowError(e.Message());
     }
     InitOutlineFonts();
+    // The user's preferences as stored (defaults for what is not); the panel's circle mode and
+    // the tool dialogs read them.
+    GlobalPreferences->Load();
     // The main window's line commands turn arcs, circles and outline texts into splines.
     SetSplineConversion(&EditorSplineConversion());
     // The editor's colours and its off-screen pictures for the design open dialog.
@@ -137,16 +163,55 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       QMainWindow window;
       window.setWindowTitle("Tessaline");
       window.resize(1024, 720);
-      auto* editor = new CEditorPanel(&window);
-      window.setCentralWidget(editor);
+      // The numeric panel; it is deleted before the window, below.
+      auto* numeric = new TNumericCoordinatesForm(&window);
+      auto* propertyBar = window.addToolBar("Properties");
+      propertyBar->setObjectName("PropertyToolBar");
+      propertyBar->setMovable(false);
+      // The editor with its rulers: the horizontal one above, reaching over the vertical one.
+      auto* editorArea = new QWidget(&window);
+      editorArea->setObjectName("Panel3");
+      auto* grid = new QGridLayout(editorArea);
+      grid->setContentsMargins(0, 0, 0, 0);
+      grid->setSpacing(0);
+      auto* horizontalRuler = new CRulers(editorArea);
+      horizontalRuler->setObjectName("HorizontalRuler");
+      horizontalRuler->SetRulersOrient(rHor);
+      horizontalRuler->setFixedHeight(kRulerThickness);
+      auto* verticalRuler = new CRulers(editorArea);
+      verticalRuler->setObjectName("VerticalRuler");
+      verticalRuler->setFixedWidth(kRulerThickness);
+      auto* editor = new CEditorPanel(editorArea);
+      grid->addWidget(horizontalRuler, 0, 0, 1, 2);
+      grid->addWidget(verticalRuler, 1, 0);
+      grid->addWidget(editor, 1, 1);
+      window.setCentralWidget(editorArea);
       ApplyMainWindowEditorSettings(editor->Editor());
+      for (CRulers* ruler : {verticalRuler, horizontalRuler}) {
+        ruler->SetNeedToShowUnits(ShowUnitsSetting);
+        ruler->SetMetric(CurrentLengthUnit == 0 ? muMM : muInch);
+        ruler->SetBindEditor(editor);
+      }
+      // The panel follows the selection, what is drawn and typed, undo and redo.
+      C2DEditor& editorControl = editor->Editor();
+      numeric->SetEditor(&editorControl);
+      numeric->SetHostBar(propertyBar);
+      numeric->OnHelpRequest = [](QObject*) { ShowHelpTopic(kDrawingHelpFolder, "3 Using numeric values"); };
+      editorControl.NumericPanel = numeric;
+      editorControl.OnSelectionModification = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
+      editorControl.OnUndoRedoProc = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
+      editorControl.OnDrawingChange = [numeric](C2DEditor*) { numeric->UpdateFromEditor(); };
+      numeric->UpdateFromEditor();
       // Every change of the design can be undone.
       editor->Editor().GetDesign()->SetUndoEnabled(true);
       // The works object (the job, the part and a machine of every registered kind) on the
       // editor, with the hooks through which the drawing model, the preferences and the
       // internal-error path reach it. The program now offers what a running window offers.
       CEditorWorks worksEditor(editor->Editor());
+      // The job keeps the customer's payment, with the card remembered from the last run.
+      InstallJobPaymentSlot();
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
+      ReloadJobPayment(*Vellworks->GetJob());
       SetProgramLevel(2);
       // A design of an older version is updated once it has been read in full.
       SetOldDesignConverter([editor](CCollectionDrawingContainer& design) {
@@ -168,6 +233,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
       const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
       if (opened) {
+        ReloadJobPayment(*Vellworks->GetJob());
         window.setWindowTitle("Tessaline - " + arguments[1]);
         // After an internal error the open design may be saved where it came from.
         SetDesignSaveHook([designFile] { return Vellworks != nullptr && Vellworks->SaveDesign(designFile); });
@@ -180,15 +246,24 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      // The panel goes while the window and its tool bar still stand: it takes its bars back
+      // from the tool bar, and the editor no longer tells it anything.
+      editorControl.NumericPanel = nullptr;
+      editorControl.OnSelectionModification = nullptr;
+      editorControl.OnUndoRedoProc = nullptr;
+      editorControl.OnDrawingChange = nullptr;
+      delete numeric;
       SetDesignSaveHook(nullptr);
       SetOldDesignConverter(nullptr);
       SetProgramLevel(1);
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      RemoveJobPaymentSlot();
       DestroyAppearenceManager();
       DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();
