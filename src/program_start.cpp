@@ -32,6 +32,7 @@
 #include "foundation/message_dialog.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
@@ -146,6 +147,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       // editor, with the hooks through which the drawing model, the preferences and the
       // internal-error path reach it. The program now offers what a running window offers.
       CEditorWorks worksEditor(editor->Editor());
+      // Design files carry the part and job blocks after the drawing section.
+      InstallDesignFileBlocks();
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
       SetProgramLevel(2);
       // A design of an older version is updated once it has been read in full.
@@ -185,6 +188,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetProgramLevel(1);
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      RemoveDesignFileBlocks();
       DestroyAppearenceManager();
       DestroyFeaturesManager();
     }
