@@ -9,7 +9,6 @@
 #include "drawing/machine_params.h"
 #include "foundation/app_info.h"
 #include "foundation/number_text.h"
-#include "foundation/ordered_ini.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
@@ -288,20 +287,4 @@ void CJob::GetMachineSpecificationLines(std::vector<TMachineSpecification>& line
     if (dynamic_cast<CToolFabricationMachine*>(FPart->GetPricedMachine(i)) == nullptr) continue;
     if (CFabricationMachine* tool = FPart->GetRunAndToolMachine(i)) addMachine(*tool, kToolingGroup);
   }
-}
-
-// ---------------------------------------------------------------- the order file
-
-void TJobSettingsInfo::WriteToOrderFile(TOrderedIniWriter& ini) const {
-  // The writer keeps every value on one line; the source of sale says so itself as well.
-  AnsiString source = GetSourceOfSaleText();
-  for (char& c : source)
-    if (c == '\r' || c == '\n') c = ' ';
-  ini.WriteString("Job", "SourceOfSale", source);
-  ini.WriteInteger("Job", "OO_OrderType", OrderType);
-  ini.WriteInteger("Job", "OO_OrderID", OrderID);
-  ini.WriteBool("Job", "OO_ChangeRecommendedByZOV", ChangeRecommendedByStaff);
-  ini.WriteString("Job", "OO_ChangesSummary", ChangesSummary);
-  ini.WriteString("Job", "RM_Description", RequestedMaterialDescription);
-  ini.WriteBool("Job", "RM_UseInDesign", UseRequestedMaterial);
 }

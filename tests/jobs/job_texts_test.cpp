@@ -11,7 +11,8 @@
 #include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
 #include "foundation/display_settings_guard.h"
-#include "foundation/ordered_ini.h"
+#include "foundation/crypt_ini.h"
+#include "foundation/streams.h"
 #include "foundation/price_file_fixture.h"
 #include "foundation/unit_text.h"
 #include "jobs/job_texts.h"
@@ -444,8 +445,10 @@ TEST(JobOrderFile, TheJobKeysInOrderReadByConfigparser) {
   settings.ChangesSummary = "thicker;\r\n[Payment]\r\nCCNumber=1";
   settings.RequestedMaterialDescription = "Brass C360";
   settings.UseRequestedMaterial = false;
-  TOrderedIniWriter ini;
+  // The order file's information part: a plain ini text kept in memory.
+  TCryptIniFile ini(AnsiString(), true, TPriceKeyFiles());
   settings.WriteToOrderFile(ini);
+  ini.DiscardChanges();
   EXPECT_EQ(ini.GetText(),
             "[Job]\r\nSourceOfSale=Web site - trade  show flyer\r\nOO_OrderType=3\r\nOO_OrderID=1234\r\n"
             "OO_ChangeRecommendedByZOV=1\r\nOO_ChangesSummary=thicker;  [Payment]  CCNumber=1\r\n"
@@ -453,7 +456,8 @@ TEST(JobOrderFile, TheJobKeysInOrderReadByConfigparser) {
 
   price_test::TempFolder dir;
   const std::string path = dir.File("order.ini");
-  ini.SaveToFile(path);
+  const AnsiString text = ini.GetText();
+  TMemoryStream(std::vector<std::uint8_t>(text.begin(), text.end())).SaveToFile(path);
   const std::string script =
       "import configparser,sys\n"
       "c=configparser.ConfigParser(interpolation=None)\n"
