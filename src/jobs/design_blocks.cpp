@@ -1,7 +1,7 @@
 #include "jobs/design_blocks.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 #include "drawing/collection.h"
 #include "foundation/assertion.h"
@@ -174,6 +174,7 @@ void CJob::ReadCustomerInfo(std::int32_t version, TStream& stream) {
     stream.Seek(-4, soFromCurrent);
   }
   const std::int64_t rest = stream.Remaining();
+  if (rest > INT32_MAX) throw EReadError("Stream read error");
   AnsiString text(static_cast<std::size_t>(rest), '\0');
   if (rest > 0) stream.ReadBuffer(text.data(), static_cast<std::int32_t>(rest));
   const std::vector<AnsiString> lines = SplitCustomerText(text);
