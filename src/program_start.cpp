@@ -33,10 +33,13 @@
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
+#include "foundation/parent_program.h"
+#include "foundation/preferences.h"
 #include "foundation/registry_manager.h"
 #include "foundation/user_data.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
 #include "jobs/vellworks.h"
@@ -44,6 +47,9 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "ordering/parent_link.h"
+#include "ordering/payment.h"
+#include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pickup_time.h"
@@ -97,6 +103,10 @@ void CreatePickupTimes() {
 class TShellVellworks : public IShellWorks {
 public:
   explicit TShellVellworks(C2DEditor& editor) : FEditorWorks(editor) {
+    // Design files carry the part and job blocks after the drawing section; the job keeps the
+    // customer's payment, with the card remembered from the last run.
+    InstallDesignFileBlocks();
+    InstallJobPaymentSlot();
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
     try {
       CreateVellworks(&FEditorWorks, store, AppFabricatorsManager);
@@ -117,6 +127,8 @@ public:
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
     FreeVellworks();
+    RemoveDesignFileBlocks();
+    RemoveJobPaymentSlot();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }
@@ -142,6 +154,9 @@ TShellSlots ProgramShellSlots() {
     return std::make_unique<TShellVellworks>(editor);
   };
   shell.CreatePickupTimes = CreatePickupTimes;
+  shell.CopyStoredPayment = [] {
+    if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
+  };
   shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
   shell.FreePricingLogger = FreePricingLogger;
   return shell;
@@ -171,7 +186,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   const std::vector<AnsiString> arguments = CommandLineArguments();
   SetProgramArguments(arguments);
   const TShellSlots previousSlots = SetShellSlots(ProgramShellSlots());
-  AppRunSettings() = TRunFromPzovoSettings();
+  AppRunSettings() = TShellRunSettings();
   std::unique_ptr<IRunManager> runManager = ShellSlots().RunManager ? ShellSlots().RunManager() : nullptr;
   if (runManager) {
     if (runManager->ParseCommandLine(arguments, AppRunSettings()) == 1) {
@@ -191,6 +206,16 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
+  // A run for the parent order-processing program: its window handle selects the channel that
+  // texts and messages go back through (today here, later with the run manager).
+  RunFromPzovoSettings.Clear();
+  PzovoWindowHandle = 0;
+  for (const AnsiString& argument : arguments) {
+    TPzovoWindowHandle handle = 0;
+    if (ParsePzovoWindowHandle(argument, handle)) PzovoWindowHandle = handle;
+  }
+  CPzovoChannel pzovoChannel;  // in use until it goes
+  SetPzovoChannel(&pzovoChannel);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
@@ -199,6 +224,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtViewTimers();
     // Drawing items travel through the system clipboard, also to and from other copies.
     InstallQtClipboard();
+    // Saving a modified design for the parent asks what to transfer.
+    InstallPzovoTransferQuestion();
     // The OpenGL self-test until the user has completed it once.
     CreateRegistryManager();
     if (ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
@@ -209,6 +236,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     splash->show();
     splash->SetStatus("loading...");
     InitOutlineFonts();
+    // The user's preferences as stored (defaults for what is not); the numeric panel's circle
+    // mode and the tool dialogs read them.
+    GlobalPreferences->Load();
     // The main window's line commands turn arcs, circles and outline texts into splines.
     SetSplineConversion(&EditorSplineConversion());
     // The editor's colours and its off-screen pictures for the design open dialog.
@@ -229,6 +259,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();
@@ -238,6 +269,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveExpertServices();
   FreeAppPricingModesManager();
   SetUpdatedRegionBuilder(nullptr);
+  SetPzovoChannel(nullptr);
   SetShellSlots(previousSlots);
   RemoveCrashNote();
   return result;

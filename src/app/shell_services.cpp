@@ -22,8 +22,8 @@ bool IsParentProgramOption(const AnsiString& argument) {
 
 }  // namespace
 
-TRunFromPzovoSettings PlainRunSettings(const std::vector<AnsiString>& arguments) {
-  TRunFromPzovoSettings settings;
+TShellRunSettings PlainRunSettings(const std::vector<AnsiString>& arguments) {
+  TShellRunSettings settings;
   settings.Parameters = arguments;
   settings.ParentWindowGiven = IsStartedByParentProgram(arguments);
   if (!arguments.empty() && !arguments[0].empty() && !IsParentProgramOption(arguments[0])) {
@@ -33,8 +33,8 @@ TRunFromPzovoSettings PlainRunSettings(const std::vector<AnsiString>& arguments)
   return settings;
 }
 
-TRunFromPzovoSettings& AppRunSettings() {
-  static TRunFromPzovoSettings settings;
+TShellRunSettings& AppRunSettings() {
+  static TShellRunSettings settings;
   return settings;
 }
 
@@ -46,13 +46,6 @@ void ShowHelpIndex() {
   if (AppHelpManager != nullptr) AppHelpManager->ShowIndex();
 }
 
-void ShowHelpTopic(const AnsiString& chapter, const AnsiString& name) {
-  if (AppHelpManager != nullptr) AppHelpManager->ShowTopic(chapter, name);
-}
-
-void CloseHelpWindows() {
-  if (AppHelpManager != nullptr) AppHelpManager->CloseAll();
-}
 
 TShellSlots SetShellSlots(TShellSlots replacement) {
   std::swap(Slots(), replacement);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/help_topics.h"
 #include "foundation/types.h"
 
 class C2DEditor;
@@ -19,11 +20,9 @@ class CPriceFileManager;
 
 // ---------------------------------------------------------------- the command line
 
-// What the command line asks of this run.
-struct TRunFromPzovoSettings {
-  // 0 a plain run; 2 stored order cost, 3 fabricator-information text files, 4 thumbnail,
-  // 5 pricing history report.
-  std::uint8_t RunMode = 0;
+// What the command line asks of this run besides what the parent program asks
+// (RunFromPzovoSettings, foundation/parent_program.h).
+struct TShellRunSettings {
   bool DesignFileGiven = false;
   AnsiString DesignFileName;
   // The parent order-processing program handed us its window ("/H=0X...").
@@ -38,7 +37,7 @@ public:
   virtual ~IRunManager() = default;
   // 1 when the program must end at once (a batch mode ran, or the run was refused); the
   // settings are filled either way.
-  virtual int ParseCommandLine(const std::vector<AnsiString>& arguments, TRunFromPzovoSettings& settings) = 0;
+  virtual int ParseCommandLine(const std::vector<AnsiString>& arguments, TShellRunSettings& settings) = 0;
   // Removes the program's temporary files and ends the run's own state.
   virtual void Finish() = 0;
 };
@@ -46,29 +45,26 @@ public:
 // Without a run manager the command line can only name a design to open: the first argument,
 // unless it is one of the parent program's options ("/H=", "FAB:", "OT:", "ORDERID:",
 // "FABINFONEED:").
-TRunFromPzovoSettings PlainRunSettings(const std::vector<AnsiString>& arguments);
+TShellRunSettings PlainRunSettings(const std::vector<AnsiString>& arguments);
 
 // The settings of this run (the entry fills them before the main window is made).
-TRunFromPzovoSettings& AppRunSettings();
+TShellRunSettings& AppRunSettings();
 
 // ---------------------------------------------------------------- help
 
 // The chapters of the help that the shell opens topics in.
 inline constexpr const char* kHelpCreatingPartsChapter = "03 Creating parts/";
-inline constexpr const char* kHelpDrawingChapter = "04 Drawing/";
+inline constexpr const char* kHelpDrawingChapter = kDrawingHelpFolder;
 inline constexpr const char* kHelpAppendixChapter = "12 Appendix/";
 
-// The help: the table of contents, the index and topics by chapter and name.
-class IHelpManager {
+// The help as the shell drives it: topics (ShowHelpTopic, CloseAllHelp of help_topics.h, which
+// the window installs it for), the table of contents and the index.
+class IHelpManager : public IHelpTopics {
 public:
-  virtual ~IHelpManager() = default;
   // The help file lies in the folder (when it does).
   virtual void SetHelpFolder(const AnsiString& folder) = 0;
   virtual void ShowContents() = 0;
   virtual void ShowIndex() = 0;
-  // Opens chapter + name + ".htm", such as "12 Appendix/1 Glossary.htm".
-  virtual void ShowTopic(const AnsiString& chapter, const AnsiString& name) = 0;
-  virtual void CloseAll() = 0;
 };
 
 // The program's help manager (the main window's; null without one). The functions below do
@@ -76,8 +72,6 @@ public:
 extern IHelpManager* AppHelpManager;
 void ShowHelpContents();
 void ShowHelpIndex();
-void ShowHelpTopic(const AnsiString& chapter, const AnsiString& name);
-void CloseHelpWindows();
 
 // ---------------------------------------------------------------- reports to the maker
 

@@ -61,11 +61,11 @@ int CGraphic::LoadFromStream(TStream* stream) {
   ScaleX = 1.0;
   ScaleY = 1.0;
   ResetRotationOnApply = true;
-  PositionX = stream->ReadValue<double>();
-  PositionY = stream->ReadValue<double>();
-  CentreOffsetX = stream->ReadValue<double>();
-  CentreOffsetY = stream->ReadValue<double>();
-  DrawAttributes.Width = stream->ReadValue<double>();
+  PositionX = ReadDrawingValue(*stream);
+  PositionY = ReadDrawingValue(*stream);
+  CentreOffsetX = ReadFiniteValue(*stream);
+  CentreOffsetY = ReadFiniteValue(*stream);
+  DrawAttributes.Width = ReadDrawingValue(*stream);
   DrawAttributes.Colour = stream->ReadValue<std::uint32_t>();
   DrawAttributes.ThinLine = 1;
   // A free item reads the current layout, which always has the byte (the writer puts it).
@@ -163,6 +163,13 @@ void CGraphic::UpdateCentre() {
   if (!InGroup || Group == nullptr) return;
   auto* group = dynamic_cast<CGroupCallbacks*>(Group);
   if (group != nullptr && group->HasOnlyMember(this)) group->RecalculateBoundsAndCentre();
+}
+
+TNumericBar CGraphic::AnswerNumericBar(TNumericBarAnswer& answer, TNumericBar bar) {
+  answer.Primitive = this;
+  answer.Enabled = true;
+  answer.Answered = true;
+  return bar;
 }
 
 void CGraphic::NormalizeAngle(double angle) { Angle = ::NormalizeAngle(angle); }

@@ -22,7 +22,10 @@ class CShippingManager;
 class CShopManager;
 class CVellworks;
 class IPricingInfo;
+class TCryptIniFile;
 class TRawMaterial;
+struct TJobOverview;
+struct TMachineSpecification;
 
 // The kinds of order.
 enum TOrderType : std::uint8_t {
@@ -45,6 +48,8 @@ struct TOrderOptions {
   void Reset();
   // Prototype, consistent and change orders name the machines.
   bool UsesMachineIDs() const { return OrderType >= otPrototype && OrderType <= otChangeInProgress; }
+  // Change and cancel orders, and any type this program does not know, name the earlier order.
+  bool RefersToOriginalOrder() const { return OrderType > otConsistent; }
 };
 
 // How the customer found the maker: the table's index, -1 not given.
@@ -71,6 +76,10 @@ struct TJobSettingsInfo : TOrderOptions {
   // The source's name, and unless it is the friend " - " and the detail; empty for a source
   // outside the table (a design may carry one).
   AnsiString GetSourceOfSaleText() const;
+  // Writes to section "Job" of an order file: "SourceOfSale", "OO_OrderType", "OO_OrderID",
+  // "OO_ChangeRecommendedByZOV", "OO_ChangesSummary", "RM_Description", "RM_UseInDesign", in
+  // this order; line breaks in the texts become blanks.
+  void WriteToOrderFile(TCryptIniFile& orderFile) const;
 
   AnsiString RequestedMaterialDescription;
   bool UseRequestedMaterial = false;
@@ -223,6 +232,18 @@ public:
   // ---- the design-file blocks after the drawing section (nothing without a block format)
   void WriteToStream(TStream& stream);
   std::uint8_t ReadFromStream(TStream& stream);
+  // The end of the job block (design_blocks.cpp): the clipboard permission after its marker,
+  // then the customer strings as lines up to the end of the stream.
+  void WriteCustomerInfo(TStream& stream);
+  void ReadCustomerInfo(std::int32_t version, TStream& stream);
+
+  // ---- texts for ordering (job_texts.cpp)
+  // Fills the cleared overview; false only when a price was asked for and none came.
+  bool GetJobOverview(TJobOverview& overview, bool forGrid);
+  // The job's lines of the job-settings summary (nothing when the overview fails).
+  void GetSpecificationLines(std::vector<TMachineSpecification>& lines, std::uint8_t kind);
+  // The priced machines' lines under "Specifications", then the tools' under "Tooling".
+  void GetMachineSpecificationLines(std::vector<TMachineSpecification>& lines, std::uint8_t kind);
 
   // ---- fields the job-settings pages and the design file read and write directly
   std::int32_t FQuantity = 1;

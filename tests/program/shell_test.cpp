@@ -188,12 +188,12 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_TRUE(static_cast<bool>(shell.CreatePickupTimes));
     EXPECT_TRUE(static_cast<bool>(shell.FreePickupTimes));
     EXPECT_TRUE(static_cast<bool>(shell.FreePricingLogger));
+    EXPECT_TRUE(static_cast<bool>(shell.CopyStoredPayment));
     // What comes with later subsystems: the run manager, the OpenGL self-test, the version
-    // check, payment, help, the internet features, the error report and the survey.
+    // check, help, the internet features, the error report and the survey.
     EXPECT_FALSE(static_cast<bool>(shell.RunManager));
     EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
     EXPECT_FALSE(static_cast<bool>(shell.CheckDownloadedVersion));
-    EXPECT_FALSE(static_cast<bool>(shell.CopyStoredPayment));
     EXPECT_FALSE(static_cast<bool>(shell.HelpManager));
     EXPECT_FALSE(static_cast<bool>(shell.InternetFeatures));
     EXPECT_FALSE(static_cast<bool>(shell.ErrorReporter));

@@ -93,12 +93,12 @@ void TAboutForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TAboutForm::closeEvent(QCloseEvent* event) {
-  CloseHelpWindows();
+  CloseAllHelp();
   QDialog::closeEvent(event);
 }
 
 void TAboutForm::done(int result) {
-  CloseHelpWindows();
+  CloseAllHelp();
   QDialog::done(result);
 }
 

@@ -151,6 +151,6 @@ void TInfoMessagesForm::showEvent(QShowEvent* event) {
 }
 
 void TInfoMessagesForm::done(int result) {
-  CloseHelpWindows();
+  CloseAllHelp();
   QDialog::done(result);
 }

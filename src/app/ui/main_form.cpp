@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,9 +34,12 @@
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
+#include "editor/ui/numeric_coordinates_form.h"
+#include "editor/ui/rulers.h"
 #include "foundation/app_info.h"
 #include "foundation/common.h"
 #include "foundation/exceptions.h"
+#include "foundation/help_topics.h"
 #include "foundation/message_dialog.h"
 #include "foundation/preferences.h"
 #include "foundation/recent_files.h"
@@ -45,6 +49,7 @@
 #include "foundation/ui/recent_files_menu.h"
 #include "foundation/ui/screen_cursor.h"
 #include "foundation/ui/window_placement.h"
+#include "foundation/units.h"
 #include "foundation/user_data.h"
 
 TMainForm* MainForm = nullptr;
@@ -216,11 +221,31 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   setWindowTitle("Tessaline");
   setMinimumSize(160, 24);
   FPreferences = std::make_unique<CPreferences>();
-  Panel = new CEditorPanel(this);
-  Panel->setObjectName("Editor");
-  setCentralWidget(Panel);
   BuildMenus();
   BuildToolBars();
+  // The numeric panel's bar, then the editor with its rulers: the horizontal one above,
+  // reaching over the vertical one.
+  PropertyToolBar = addToolBar("Properties");
+  PropertyToolBar->setObjectName("PropertyToolBar");
+  PropertyToolBar->setMovable(false);
+  auto* editorArea = new QWidget(this);
+  editorArea->setObjectName("Panel3");
+  auto* grid = new QGridLayout(editorArea);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  HorizontalRuler = new CRulers(editorArea);
+  HorizontalRuler->setObjectName("HorizontalRuler");
+  HorizontalRuler->SetRulersOrient(rHor);
+  HorizontalRuler->setFixedHeight(kRulerThickness);
+  VerticalRuler = new CRulers(editorArea);
+  VerticalRuler->setObjectName("VerticalRuler");
+  VerticalRuler->setFixedWidth(kRulerThickness);
+  Panel = new CEditorPanel(editorArea);
+  Panel->setObjectName("Editor");
+  grid->addWidget(HorizontalRuler, 0, 0, 1, 2);
+  grid->addWidget(VerticalRuler, 1, 0);
+  grid->addWidget(Panel, 1, 1);
+  setCentralWidget(editorArea);
   BuildStatusBar();
   MainForm = this;
 
@@ -237,6 +262,18 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   try {
     // One copy at a time builds its window; the lock goes with this block (or with the process).
     CStartLock startLock(UserDataFile(kStartLockFileName), kStartLockTimeoutMs);
+    // The numeric panel, given to the editor; it follows the selection, what is drawn and typed,
+    // undo and redo.
+    Numeric = new TNumericCoordinatesForm(this);
+    C2DEditor& editorControl = Editor();
+    Numeric->SetEditor(&editorControl);
+    Numeric->SetHostBar(PropertyToolBar);
+    Numeric->OnHelpRequest = [](QObject*) { ShowHelpTopic(kDrawingHelpFolder, "3 Using numeric values"); };
+    editorControl.NumericPanel = Numeric;
+    TNumericCoordinatesForm* numeric = Numeric;
+    editorControl.OnSelectionModification = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
+    editorControl.OnUndoRedoProc = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
+    editorControl.OnDrawingChange = [numeric](C2DEditor*) { numeric->UpdateFromEditor(); };
     // Hints run into the message panel; exceptions that reach the event loop come here.
     FPreviousExceptionHandler = SetAppExceptionHandler([this](std::exception_ptr e) { AppException(e); });
     FExceptionHandlerInstalled = true;
@@ -260,6 +297,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     if (FHelp) {
       FHelp->SetHelpFolder(GetExecutableFolder());
       AppHelpManager = FHelp.get();
+      FPreviousHelpTopics = SetHelpTopics(FHelp.get());
     }
     DebugMode = false;
     ApplicationMode = 2;
@@ -272,8 +310,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     if (!AppRunSettings().DesignFileGiven) SetDesignFileName(kUntitledDesignName);
     CreateTooltipsManager();
     FTooltipsMade = true;
-    ApplyMainWindowEditorSettings(Editor());
-    UpdateCaption();
+    ApplyPreferences();
     if (FWorks) FWorks->SetModified(false);
     // What the experts and the commands share about the window, then the command table.
     auto* views = dynamic_cast<CMachineCollectionDrawingContainer*>(Editor().GetDesign());
@@ -283,10 +320,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
         [editor, views](TViewEnum view) {
           if (views != nullptr) editor->SetNewDrawingContainer(views->GetContainer(view));
         },
-        [this] {
-          ApplyMainWindowEditorSettings(Editor());
-          UpdateCaption();
-        },
+        [this] { ApplyPreferences(); },
         [editor] { editor->ForcedInvalidate(); });
     FAppearanceMade = true;
     if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->DesignTitle = FDesignFileName;
@@ -349,6 +383,17 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FreeManagers() {
+  // The panel goes while the window and its tool bar still stand: it takes its bars back from
+  // the tool bar, and the editor no longer tells it anything.
+  if (Numeric != nullptr) {
+    C2DEditor& editorControl = Editor();
+    editorControl.NumericPanel = nullptr;
+    editorControl.OnSelectionModification = nullptr;
+    editorControl.OnUndoRedoProc = nullptr;
+    editorControl.OnDrawingChange = nullptr;
+    delete Numeric;
+    Numeric = nullptr;
+  }
   if (FWorks) FWorks.reset();
   if (FRecentFilesMade) {
     FreeOpenedFilesManager();
@@ -372,8 +417,11 @@ void TMainForm::FreeManagers() {
   }
   const TShellSlots& shell = ShellSlots();
   if (shell.FreePricingLogger) shell.FreePricingLogger();
-  AppHelpManager = nullptr;
-  FHelp.reset();
+  if (FHelp) {
+    SetHelpTopics(FPreviousHelpTopics);
+    AppHelpManager = nullptr;
+    FHelp.reset();
+  }
   if (FPickupTimesMade) {
     if (shell.FreePickupTimes) shell.FreePickupTimes();
     FPickupTimesMade = false;
@@ -494,7 +542,7 @@ void TMainForm::BuildMenus() {
   QAction* contents = AddItem(help, "N10", "&Contents", [] { ShowHelpContents(); });
   contents->setShortcut(Qt::Key_F1);
   AddItem(help, "Index1", "&Index", [] {
-    CloseHelpWindows();
+    CloseAllHelp();
     ShowHelpIndex();
   });
   AddItem(help, "QuickStart1", "&Quick Start", [] { ShowHelpTopic(kHelpCreatingPartsChapter, "01 Introduction"); });
@@ -595,10 +643,6 @@ void TMainForm::AppHint(const AnsiString& hint) {
     StatusPanels->SetPanelText(kStatusMessagePanel, shown);
 }
 
-void TMainForm::SetRulersActive(bool) {
-  // The rulers come with the editor's rulers; until then nothing is dimmed.
-}
-
 bool TMainForm::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     AppHint(A(static_cast<QStatusTipEvent*>(event)->tip()));
@@ -645,7 +689,7 @@ void TMainForm::FirstShow() {
 }
 
 void TMainForm::ChooseStartDesign() {
-  const TRunFromPzovoSettings& run = AppRunSettings();
+  const TShellRunSettings& run = AppRunSettings();
   TStartFacts facts;
   facts.DesignFileGiven = run.DesignFileGiven;
   facts.RunMarker = ReadRunMarker();
@@ -690,6 +734,24 @@ void TMainForm::OfferCrashReport() {
 
 void TMainForm::ZoomToFit() { Editor().ZoomToFitScreen(); }
 
+void TMainForm::ApplyPreferences() {
+  ApplyMainWindowEditorSettings(Editor());
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
+    ruler->SetNeedToShowUnits(ShowUnitsSetting);
+    ruler->SetMetric(CurrentLengthUnit == 0 ? muMM : muInch);
+    ruler->SetBindEditor(Panel);
+  }
+  if (Numeric != nullptr) Numeric->UpdateFromEditor();
+  UpdateCaption();
+}
+
+void TMainForm::SetRulersActive(bool active) {
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
+    ruler->SetActive(active);
+    ruler->update();
+  }
+}
+
 bool TMainForm::ReadRunMarker() {
   try {
     return Settings().ReadBoolDef(kRunMarkerName, false);
@@ -716,7 +778,7 @@ void TMainForm::RecordFeature(std::uint8_t id) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  CloseHelpWindows();
+  CloseAllHelp();
   if (QuerySaveDesign())
     event->accept();
   else
@@ -746,8 +808,7 @@ void TMainForm::NewDesign() {
     if (design->GetCount() > 0) Editor().SetNewDrawingContainer(design->GetContainer(0));
   ZoomToFit();
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
-  ApplyMainWindowEditorSettings(Editor());
-  UpdateCaption();
+  ApplyPreferences();
   if (OpenedFilesManager != nullptr) OpenedFilesManager->ClearCurrentFile();
   EnableUndoEverywhere();
 }
@@ -791,8 +852,7 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
       SetDesignFileName(Settings().ReadStringDef(kLastEditedFileName, kUntitledDesignName));
       FRestored = true;
     }
-    ApplyMainWindowEditorSettings(Editor());
-    UpdateCaption();
+    ApplyPreferences();
     if (FWorks) FWorks->SetModified(FRestored);
     ZoomToFit();
   } else {

@@ -22,6 +22,8 @@
 #include "foundation/types.h"
 
 class CEditorPanel;
+class CRulers;
+class TNumericCoordinatesForm;
 class CPreferences;
 class CStartLock;
 class QActionGroup;
@@ -90,6 +92,8 @@ public:
   // A new selection status was written: the next hint keeps it.
   void StatusTextWritten() { HintRouter.RequestSave(); }
   void SetRulersActive(bool active);
+  // The preferences applied to the editor, the rulers and the caption.
+  void ApplyPreferences();
 
   // ---- commands
   void SetEditorMode(EditorModeEnum mode);
@@ -142,6 +146,10 @@ private:
   void FreeManagers();
 
   CEditorPanel* Panel = nullptr;
+  CRulers* HorizontalRuler = nullptr;
+  CRulers* VerticalRuler = nullptr;
+  QToolBar* PropertyToolBar = nullptr;
+  TNumericCoordinatesForm* Numeric = nullptr;
   TMainStatusBar* StatusPanels = nullptr;
   QToolBar* ModeToolBar = nullptr;
   QActionGroup* ModeButtons = nullptr;
@@ -150,6 +158,7 @@ private:
   std::unique_ptr<CPreferences> FPreferences;
   std::unique_ptr<IShellWorks> FWorks;
   std::unique_ptr<IHelpManager> FHelp;
+  IHelpTopics* FPreviousHelpTopics = nullptr;
   std::unique_ptr<IInternetFeaturesManager> FInternet;
   TAppExceptionHandler FPreviousExceptionHandler;
   bool FExceptionHandlerInstalled = false;

@@ -30,15 +30,24 @@ namespace {
 // Records what the help is asked to show, installed for the life of the object.
 class RecordingHelp : public IHelpManager {
 public:
-  RecordingHelp() { AppHelpManager = this; }
-  ~RecordingHelp() override { AppHelpManager = nullptr; }
+  RecordingHelp() {
+    AppHelpManager = this;
+    previous_ = SetHelpTopics(this);
+  }
+  ~RecordingHelp() override {
+    AppHelpManager = nullptr;
+    SetHelpTopics(previous_);
+  }
   void SetHelpFolder(const AnsiString&) override {}
   void ShowContents() override { Calls.push_back("contents"); }
   void ShowIndex() override { Calls.push_back("index"); }
-  void ShowTopic(const AnsiString& chapter, const AnsiString& name) override { Calls.push_back(chapter + name); }
+  void ShowTopic(const AnsiString& path) override { Calls.push_back(path); }
   void CloseAll() override { ++Closed; }
   std::vector<AnsiString> Calls;
   int Closed = 0;
+
+private:
+  IHelpTopics* previous_ = nullptr;
 };
 
 // Runs the step on the modal dialog once it shows.
@@ -79,8 +88,8 @@ TEST(InfoMessages, TheWelcomeShowsTheHelpLinksAndTheTickTurnsItOff) {
   });
   EXPECT_FALSE(welcome.ShowStartUpMessage()) << "ticked: not again";
   EXPECT_TRUE(checked);
-  EXPECT_EQ(help.Calls, (std::vector<AnsiString>{"contents", "03 Creating parts/01 Introduction",
-                                                  "04 Drawing/1 Introduction"}));
+  EXPECT_EQ(help.Calls, (std::vector<AnsiString>{"contents", "03 Creating parts/01 Introduction.htm",
+                                                  "04 Drawing/1 Introduction.htm"}));
   EXPECT_GE(help.Closed, 1) << "closing the notice closes the help windows";
 }
 
@@ -136,7 +145,7 @@ TEST(AboutBox, ItFitsItsTextOpensTheGlossaryAndTheMakersSite) {
   EXPECT_EQ(about.windowTitle(), "About Tessaline");
   EXPECT_EQ(about.TopTMP->height(), about.TopTMP->RecommendedPanelHeight()) << "the whole text, no scroll bar";
   QTest::keyClick(&about, Qt::Key_F1);
-  EXPECT_EQ(help.Calls, (std::vector<AnsiString>{"12 Appendix/1 Glossary"}));
+  EXPECT_EQ(help.Calls, (std::vector<AnsiString>{"12 Appendix/1 Glossary.htm"}));
   emit about.HttpLabel->linkActivated(kMakerHomePage);
   EXPECT_EQ(opened, (std::vector<AnsiString>{kMakerHomePage}));
   EXPECT_EQ(about.HttpLabel->text(), kMakerHomePage) << "the link no longer looks active";

@@ -1,7 +1,8 @@
 // The program as a user starts it: "tessaline design.zov" on an X screen of its own. The window
-// is found with xdotool, photographed with ImageMagick's import and the design must fill it,
-// fitted and centred; the window is then resized as a user would. Started plainly, it shows its
-// splash, then its main window, where the Line button and two clicks draw a straight.
+// is found with xdotool, photographed with ImageMagick's import and the design must fill its
+// editor (below the tool bar and the rulers), fitted and centred; the window is then resized as
+// a user would. Started plainly, it shows its splash, then its main window, where the Line
+// button and two clicks draw a straight.
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,14 +52,20 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   ASSERT_FALSE(id.isEmpty()) << "no window";
   const QImage window = Shot(id, true);
   ASSERT_FALSE(window.isNull());
-  const QRect box = DarkBox(window);
+  // The editor lies below the tool bar and the horizontal ruler, right of the vertical ruler.
+  const QRect editor = EditorArea(window);
+  ASSERT_TRUE(editor.isValid());
+  EXPECT_GT(editor.top(), 20);
+  EXPECT_GT(editor.left(), 10);
+  EXPECT_EQ(editor.right(), window.width() - 1);
+  const QRect box = EditorDarkBox(window);
   ASSERT_TRUE(box.isValid()) << "nothing drawn";
-  // Fitted: the extent with 1/30 margins fills 96 % of the window's width (the limiting side),
+  // Fitted: the extent with 1/30 margins fills 96 % of the editor's width (the limiting side),
   // so the rectangle takes 90 % of it, centred.
-  const double expectedWidth = 0.96 * window.width() * 200.0 / (200.0 * 32.0 / 30.0);
+  const double expectedWidth = 0.96 * editor.width() * 200.0 / (200.0 * 32.0 / 30.0);
   EXPECT_NEAR(box.width(), expectedWidth, 4.0);
-  EXPECT_NEAR(box.center().x(), window.width() / 2.0, 3.0);
-  EXPECT_NEAR(box.center().y(), window.height() / 2.0, 3.0);
+  EXPECT_NEAR(box.center().x(), editor.center().x(), 3.0);
+  EXPECT_NEAR(box.center().y(), editor.center().y(), 3.0);
   EXPECT_NEAR(box.height(), expectedWidth / 2.0, 4.0);
   // The circle in the middle: dark at its top, white at its centre.
   const double mm = box.width() / 200.0;
@@ -73,11 +80,12 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   QTest::qWait(500);
   const QImage larger = Shot(id, true);
   ASSERT_EQ(larger.width(), 1200);
-  const QRect after = DarkBox(larger);
+  const QRect largerEditor = EditorArea(larger);
+  const QRect after = EditorDarkBox(larger);
   ASSERT_TRUE(after.isValid());
   EXPECT_NEAR(after.width(), box.width(), 3);
-  EXPECT_NEAR(after.center().x(), 600, 3);
-  EXPECT_NEAR(after.center().y(), larger.height() / 2.0, 3);
+  EXPECT_NEAR(after.center().x(), largerEditor.center().x(), 3);
+  EXPECT_NEAR(after.center().y(), largerEditor.center().y(), 3);
   EXPECT_TRUE(program.Running());
 }
 
@@ -87,16 +95,18 @@ TEST_F(Program, StartsWithAnEmptyEditor) {
   const QImage window = Shot(id, false);
   ASSERT_FALSE(window.isNull());
   // White paper with the grey grid and nothing drawn.
+  const QRect editor = EditorArea(window);
+  ASSERT_TRUE(editor.isValid());
   int grey = 0, white = 0;
-  for (int y = 0; y < window.height(); ++y)
-    for (int x = 0; x < window.width(); ++x) {
+  for (int y = editor.top(); y <= editor.bottom(); ++y)
+    for (int x = editor.left(); x <= editor.right(); ++x) {
       const QRgb c = window.pixel(x, y);
       if (qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240) ++white;
       else if (std::abs(qRed(c) - 127) < 12 && qRed(c) == qGreen(c)) ++grey;
     }
-  EXPECT_GT(white, window.width() * window.height() * 9 / 10);
+  EXPECT_GT(white, editor.width() * editor.height() * 9 / 10);
   EXPECT_GT(grey, 50);
-  EXPECT_FALSE(DarkBox(window).isValid());
+  EXPECT_FALSE(EditorDarkBox(window).isValid());
 }
 
 // The columns where the words of a strip of the window lie: runs of columns with dark pixels,
@@ -155,40 +165,38 @@ TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
   EXPECT_TRUE(CommandOutput("xdotool search --onlyvisible --name '^Tessaline - loading...$'").isEmpty())
       << "the splash is gone";
 
-  // The Line button: the sixth word from the end of the mode buttons above the editor.
-  const QPoint origin = TRunningProgram::EditorOrigin(id);
+  // The Line button: the fourth word of the mode buttons below the menus.
   const QImage before = program.ShotNow();
   ASSERT_FALSE(before.isNull());
-  const QString whole = QDir::temp().filePath("tess-shell-window.png");
-  const QImage screen = ScreenShot(whole);
-  const auto g = program.Geometry();
-  const QImage window = screen.copy(g.at("X") - origin.x(), g.at("Y") - origin.y(), g.at("WIDTH"), origin.y());
-  const auto words = Words(window, origin.y() - 22, origin.y() - 6);
+  const QRect editor = EditorArea(before);
+  ASSERT_TRUE(editor.isValid());
+  const auto words = Words(before, 26, 40);
   ASSERT_GE(words.size(), 9u) << "Select Zoom Pan Line Circle Arc Text Spline Rectangle";
-  const auto line = words[words.size() - 6];
-  const QPoint button((line.first + line.second) / 2, origin.y() - 14);
+  const auto line = words[3];
+  const QPoint button((line.first + line.second) / 2, 33);
   RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(button.x()).arg(button.y()));
   QTest::qWait(300);
 
   // Two clicks draw a straight across the editor.
-  const int y = before.height() / 2 + 3;
+  const int y = editor.center().y() + 3;
+  const int x0 = editor.left() + 300, x1 = editor.left() + 600;
   for (int row = y - 2; row <= y + 2; ++row)
-    for (int x = 300; x <= 600; ++x) ASSERT_FALSE(Dark(before.pixel(x, row))) << "nothing drawn there yet";
-  for (const int x : {300, 600}) {
-    RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(x).arg(y + origin.y()));
+    for (int x = x0; x <= x1; ++x) ASSERT_FALSE(Dark(before.pixel(x, row))) << "nothing drawn there yet";
+  for (const int x : {x0, x1}) {
+    RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(x).arg(y));
     QTest::qWait(700);
   }
   const QImage after = program.Shot(true);
   int darkColumns = 0;
-  for (int x = 320; x <= 580; ++x) {
+  for (int x = x0 + 20; x <= x1 - 20; ++x) {
     bool dark = false;
     for (int row = y - 6; row <= y + 6 && !dark; ++row) dark = Dark(after.pixel(x, row));
     darkColumns += dark ? 1 : 0;
   }
   EXPECT_GE(darkColumns, 255) << "the straight, from one click to the other";
-  const QRect box = DarkBox(after);
-  EXPECT_NEAR(box.left(), 300, 12);
-  EXPECT_NEAR(box.right(), 600, 12);
+  const QRect box = EditorDarkBox(after);
+  EXPECT_NEAR(box.left(), x0, 12);
+  EXPECT_NEAR(box.right(), x1, 12);
   EXPECT_LE(box.height(), 13);
 }
 

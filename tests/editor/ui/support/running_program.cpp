@@ -4,8 +4,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <map>
-
 #include "foundation/registry_manager.h"
 
 #include "qt_application.h"
@@ -25,6 +23,42 @@ QRect DarkBox(const QImage& image) {
   return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
 }
 
+namespace {
+
+bool Paper(QRgb c) { return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250; }
+
+}  // namespace
+
+QRect EditorArea(const QImage& window) {
+  int left = -1, right = -1;
+  for (int x = 0; x < window.width(); ++x) {
+    int white = 0;
+    for (int y = 0; y < window.height(); ++y) white += Paper(window.pixel(x, y)) ? 1 : 0;
+    if (white * 10 >= window.height() * 6) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  }
+  if (left < 0) return QRect();
+  int top = -1, bottom = -1;
+  for (int y = 0; y < window.height(); ++y) {
+    int white = 0;
+    for (int x = left; x <= right; ++x) white += Paper(window.pixel(x, y)) ? 1 : 0;
+    if (white * 10 >= (right - left + 1) * 9) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  if (top < 0) return QRect();
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QRect EditorDarkBox(const QImage& window) {
+  const QRect area = EditorArea(window);
+  if (!area.isValid()) return QRect();
+  return DarkBox(window.copy(area)).translated(area.topLeft());
+}
+
 QString CommandOutput(const QString& command) {
   static QTemporaryDir dir;
   const QString file = dir.filePath("output.txt");
@@ -34,74 +68,7 @@ QString CommandOutput(const QString& command) {
   return QString::fromStdString(text).trimmed();
 }
 
-namespace {
-
-std::map<QString, QPoint>& Origins() {
-  static std::map<QString, QPoint> origins;
-  return origins;
-}
-
-// The window's whole picture of one screenshot.
-QImage WindowShot(const QString& id, const QString& file) {
-  std::map<QString, int> g;
-  for (const QString& line : CommandOutput("xdotool getwindowgeometry --shell " + id).split('\n')) {
-    const QStringList pair = line.split('=');
-    if (pair.size() == 2) g[pair[0]] = pair[1].toInt();
-  }
-  const QImage screen = ScreenShot(file);
-  if (screen.isNull() || g.count("WIDTH") == 0) return QImage();
-  return screen.copy(g.at("X"), g.at("Y"), g.at("WIDTH"), g.at("HEIGHT"));
-}
-
-// A row of the editor: its paper, grid, lines and marks, but hardly any of the light grey of
-// menus, tool bars and the status bar.
-bool WhiteRow(const QImage& image, int y) {
-  int chrome = 0;
-  for (int x = 0; x < image.width(); ++x) {
-    const QRgb c = image.pixel(x, y);
-    if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) >= 200 && qRed(c) <= 250) ++chrome;
-  }
-  return chrome * 5 < image.width();
-}
-
-}  // namespace
-
 TRunningProgram::~TRunningProgram() { Stop(); }
-
-QPoint TRunningProgram::EditorOrigin(const QString& id) {
-  const auto found = Origins().find(id);
-  return found != Origins().end() ? found->second : QPoint();
-}
-
-bool TRunningProgram::MeasureEditor() {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    const QImage window = WindowShot(id_, dir_.filePath("window.png"));
-    if (!window.isNull()) {
-      // The longest run of white rows: the tool bar's and the menus' light rows are short.
-      int first = -1, last = -1;
-      for (int y = 0, runStart = -1; y <= window.height(); ++y) {
-        const bool white = y < window.height() && WhiteRow(window, y);
-        if (white && runStart < 0) runStart = y;
-        if (!white && runStart >= 0) {
-          if (y - 1 - runStart > last - first) {
-            first = runStart;
-            last = y - 1;
-          }
-          runStart = -1;
-        }
-      }
-      // The menus above and the status bar below are never white: a window not yet painted is.
-      if (first > 0 && last < window.height() - 1 && last - first > window.height() / 2) {
-        top_ = first;
-        bottom_ = window.height() - 1 - last;
-        Origins()[id_] = QPoint(0, top_);
-        return true;
-      }
-    }
-    QTest::qWait(250);
-  }
-  return false;
-}
 
 QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern,
                                const std::function<void(qint64 pid)>& whileStarting) {
@@ -124,7 +91,7 @@ QString TRunningProgram::Start(const QStringList& arguments, const QString& titl
                          " --name '" + titlePattern + "' | tail -1";
   for (int attempt = 0; attempt < 120 && process_.state() == QProcess::Running; ++attempt) {
     id_ = CommandOutput(search);
-    if (!id_.isEmpty()) return MeasureEditor() ? id_ : QString();
+    if (!id_.isEmpty()) return id_;
     QTest::qWait(500);
   }
   return QString();
@@ -146,10 +113,6 @@ std::map<QString, int> TRunningProgram::Geometry() {
     const QStringList pair = line.split('=');
     if (pair.size() == 2) values[pair[0]] = pair[1].toInt();
   }
-  if (values.count("HEIGHT") != 0) {
-    values["Y"] += top_;
-    values["HEIGHT"] -= top_ + bottom_;
-  }
   return values;
 }
 
@@ -166,7 +129,7 @@ QImage TRunningProgram::Shot(bool needDark) {
     QTest::qWait(250);
     window = ShotNow();
     if (window.isNull()) continue;
-    if (!needDark || DarkBox(window).isValid()) return window;
+    if (!needDark || EditorDarkBox(window).isValid()) return window;
   }
   return window;
 }

@@ -1,8 +1,7 @@
 // The program as a user starts it on the X screen of a test (Xvfb, no window manager): started
 // with its arguments (without the welcome and without reopening the design edited last), its
 // window found by title with xdotool, pictures of its editor cut from screenshots taken by
-// ImageMagick, and stopped again at the end. Geometry, pictures and the origin are the editor's:
-// the white area between the window's menus and tool bar and its status bar.
+// ImageMagick, and stopped again at the end.
 #pragma once
 
 #include <QImage>
@@ -18,6 +17,12 @@
 bool Dark(QRgb c);
 // The box of the dark pixels of a picture; invalid when there are none.
 QRect DarkBox(const QImage& image);
+// The editor's picture in a picture of the program's window: the columns that are mostly
+// paper white, and within them the rows that are nearly all white (the tool bar and the rulers
+// around the editor are not); invalid when there is none.
+QRect EditorArea(const QImage& window);
+// The dark pixels' box inside the editor's picture, in window pixels.
+QRect EditorDarkBox(const QImage& window);
 
 class TRunningProgram {
 public:
@@ -33,22 +38,15 @@ public:
   void Stop();
   bool Running() const { return process_.state() == QProcess::Running; }
   const QString& Id() const { return id_; }
-  // xdotool's geometry of the window less its menus, tool bar and status bar: the editor's X, Y,
-  // WIDTH, HEIGHT.
+  // xdotool's geometry of the window: X, Y, WIDTH, HEIGHT.
   std::map<QString, int> Geometry();
-  // Where the editor lies in the window of the id (for xdotool's moves relative to the window).
-  static QPoint EditorOrigin(const QString& id);
   // The window's part of a screenshot, once it shows something dark (or after ten seconds).
   QImage Shot(bool needDark);
   // The window's part of one screenshot, at once.
   QImage ShotNow();
 
 private:
-  // The rows above and below the editor, measured on the first picture the window shows.
-  bool MeasureEditor();
   QProcess process_;
-  int top_ = 0;
-  int bottom_ = 0;
   QTemporaryDir dir_;
   QString id_;
 };
