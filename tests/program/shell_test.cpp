@@ -40,6 +40,7 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/outline_font.h"
 #include "editor/editor_control.h"
 #include "foundation/app_info.h"
 #include "foundation/recent_files.h"
@@ -172,6 +173,8 @@ private:
 void PlainStart() {
   WriteSetting("ShowMessageAtStartUp", false);
   WriteSetting("ReadLastEditedStarting", false);
+  // No copy of an earlier run that ended badly comes back.
+  std::filesystem::remove(UserDataFile("autosave"));
 }
 
 }  // namespace
@@ -220,6 +223,8 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_TRUE(static_cast<bool>(handler));
     SetAppExceptionHandler(handler);
     EXPECT_EQ(ExceptionLogPath(), UserDataFile("Except.txt"));
+    for (const char* folder : {"Orders", "Offline_Orders"})
+      EXPECT_TRUE(std::filesystem::is_directory(UserDataFolder() + folder)) << folder;
   });
   EXPECT_EQ(MainForm, nullptr);
   EXPECT_EQ(AppPriceFileManager, nullptr);
@@ -299,8 +304,9 @@ TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {
     EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
     EXPECT_TRUE(MainForm->Works()->IsModified()) << "a restored design is not saved";
     EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave"))) << "the copy stays until it is saved";
-    // Closing asks; Cancel keeps the window, yet its placement is stored.
+    // Closing asks; Cancel keeps the window, yet its placement and the text height are stored.
     MainForm->move(30, 40);
+    GetOutlineTTFCache()->SetDefaultTextHeight(7.5);
     ModalAnswers answers([](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr);
@@ -313,6 +319,7 @@ TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {
     CRegistryManager placement(kDlgPositionsKey + AnsiString("\\MainForm"), false);
     EXPECT_TRUE(placement.FOpened);
     EXPECT_TRUE(placement.ValueExists("Form normal left pos"));
+    EXPECT_DOUBLE_EQ(CRegistryManager(kAppSettingsKey, false).ReadFloatDef("Text height", 0), 7.5);
   });
   EXPECT_FALSE(ReadSetting("RUN", true));
   EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave"))) << "an orderly end deletes the copy";

@@ -45,6 +45,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/typed_values.h"
 #include "foundation/unit_text.h"
+#include "foundation/user_data.h"
 #include "foundation/ui/data_table_grid.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
@@ -66,6 +67,8 @@ void PlainStart() {
   CRegistryManager settings(kAppSettingsKey, true);
   settings.WriteBool("ShowMessageAtStartUp", false);
   settings.WriteBool("ReadLastEditedStarting", false);
+  // No copy of an earlier run that ended badly comes back.
+  std::filesystem::remove(UserDataFile("autosave"));
 }
 
 // Starts the program (with a design to open, when given) with the checks as its first work, then

@@ -31,6 +31,7 @@
 #include "app/ui/open_zov_dialog.h"
 #include "app/ui/tooltips_manager.h"
 #include "drawing/collection.h"
+#include "drawing/outline_font.h"
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
@@ -70,6 +71,7 @@ const std::size_t kMenuShortcutTextCount = sizeof kMenuShortcutTexts / sizeof kM
 namespace {
 
 constexpr std::uint8_t kAboutFeature = 65;
+constexpr const char* kTextHeightOption = "Text height";
 
 QString Q(const AnsiString& text) { return QString::fromStdString(text); }
 AnsiString A(const QString& text) { return text.toStdString(); }
@@ -278,6 +280,9 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     FPreviousExceptionHandler = SetAppExceptionHandler([this](std::exception_ptr e) { AppException(e); });
     FExceptionHandlerInstalled = true;
     SetExceptionLogFolder(UserDataFolder());
+    // The dated copies of orders and the orders kept for sending later.
+    UserDataSubfolder(kOrdersFolderName);
+    UserDataSubfolder(kOfflineOrdersFolderName);
 
     CreateAppPriceFileManager();
     if (shell.LoadPriceData) {
@@ -304,6 +309,9 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     GlobalPreferences->Load();
     GlobalPreferences->ApplyDisplaySettings();
     if (shell.InternetFeatures) FInternet = shell.InternetFeatures();
+    // New texts take the height the user last worked with.
+    if (COutLineTTFCache* fonts = GetOutlineTTFCache())
+      fonts->SetDefaultTextHeight(GlobalPreferences->GetRealOption(kTextHeightOption));
     if (OpenedFilesManager != nullptr && !OpenedFilesManager->GetLastFile().empty())
       OpenedFilesManager->SetCurrentDirToLastFolder();
     if (FWorks) FWorks->RefreshProcesses();
@@ -785,6 +793,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
   // Whatever the answer: the placement and the text height are kept, the survey asked.
   SaveFormPlacement(kDlgPositionsKey, this);
+  if (COutLineTTFCache* fonts = GetOutlineTTFCache()) {
+    try {
+      GlobalPreferences->SetRealOption(kTextHeightOption, fonts->GetDefaultTextHeight(), true);
+    } catch (const std::exception&) {
+      // a height that cannot be kept is only the user's next default
+    }
+  }
   const TShellSlots& shell = ShellSlots();
   if (shell.FirstCloseSurvey) shell.FirstCloseSurvey();
 }
