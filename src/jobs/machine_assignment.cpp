@@ -114,7 +114,8 @@ int CMachineChoice::InitialIndex(AnsiString& error) const {
 
 bool IsGeneratedByOtherView(CMachineDrawingPrim* line, CGroup* selection) {
   if (line == nullptr) return false;
-  auto* group = dynamic_cast<CGroup*>(line->GetGroup());
+  auto* item = dynamic_cast<CDrawingPrim*>(line);
+  auto* group = item != nullptr ? dynamic_cast<CGroup*>(item->GetGroup()) : nullptr;
   if (group != nullptr && group != selection) return group->Auxiliary;
   return line->Auxiliary;
 }
@@ -157,7 +158,7 @@ bool AssignMachineToSelection(CVellworks& works, CGroup* selection, std::uint8_t
     const std::uint8_t old = line->GetLineMachineTool();
     line->SetLineMachineTool(type);
     machine->ApplyLineParams(line);
-    if (auto* lineView = dynamic_cast<CDrawingContainer*>(line->GetParent())) lineView->GroupSelection()->Insert(line);
+    if (auto* lineView = dynamic_cast<CDrawingContainer*>(line->GetParent())) lineView->GroupSelection()->Insert(static_cast<CDrawingPrim*>(line));
     if (part != nullptr && old != type && !part->IsMachineTypeDrawn(old)) part->RemoveMachineByType(old);
   }
   if (part != nullptr && !part->UsesMachineType(type)) part->AddMachine(machine, -1, true);

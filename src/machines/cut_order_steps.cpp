@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drawing/circular.h"
+#include "drawing/kernel/contour_geometry.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
@@ -142,13 +143,15 @@ void CCutOrderSteps::FollowStraightChain() {
   double x, y;
   EndPoint(current, 0, x, y);
   if (FMarkerShown && Meet(FMarkerX, FMarkerY, x, y)) EndPoint(current, 1, x, y);
-  for (;;) {
+  // Each search passes over the line the walk came from.
+  for (CGraphic* from = current;;) {
     double farX = 0.0, farY = 0.0;
-    CGraphic* next = FindConnectedLine(current, x, y, farX, farY);
+    CGraphic* next = FindConnectedLine(from, x, y, farX, farY);
     if (next == nullptr || next == current || !IsPlainStraight(next)) break;
     const int position = PositionOf(next);
     if (std::find(FVisited.begin(), FVisited.end(), position) != FVisited.end()) break;
     FVisited.push_back(position);
+    from = next;
     x = farX;
     y = farY;
   }
@@ -165,7 +168,7 @@ void CCutOrderSteps::BuildGroup() {
   }
   double x, y, farX, farY;
   EndPoint(current, 0, x, y);
-  for (CGraphic* found; (found = FindConnectedLine(current, x, y, farX, farY)) != nullptr;) {
+  for (CGraphic *from = current, *found; (found = FindConnectedLine(from, x, y, farX, farY)) != nullptr; from = found) {
     if (std::find(FGroup.begin(), FGroup.end(), found) != FGroup.end()) break;
     FGroup.insert(FGroup.begin(), found);
     x = farX;
@@ -173,7 +176,7 @@ void CCutOrderSteps::BuildGroup() {
   }
   if (std::find(FGroup.begin(), FGroup.end(), current) == FGroup.end()) FGroup.push_back(current);
   EndPoint(current, 1, x, y);
-  for (CGraphic* found; (found = FindConnectedLine(current, x, y, farX, farY)) != nullptr;) {
+  for (CGraphic *from = current, *found; (found = FindConnectedLine(from, x, y, farX, farY)) != nullptr; from = found) {
     if (std::find(FGroup.begin(), FGroup.end(), found) != FGroup.end()) break;
     FGroup.push_back(found);
     x = farX;
@@ -208,6 +211,13 @@ std::vector<std::int32_t> CCutOrderSteps::GroupIdents() const {
 void CCutOrderSteps::SetCurrentToLine(CGraphic* line) {
   const int position = PositionOf(line);
   if (position >= 0) FCurrent = position;
+}
+
+void CCutOrderSteps::GoTo(int position) {
+  if (!HasOrder()) return;
+  FCurrent = std::clamp(position, 0, OrderCount() - 1);
+  FShowingExit = false;
+  MarkAtCutStart();
 }
 
 void CCutOrderSteps::First() {

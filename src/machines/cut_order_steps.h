@@ -41,6 +41,9 @@ public:
   bool HasOrder();
 
   // Each step does nothing while HasOrder is false.
+  // Puts the current position on an entry of the order (kept inside it), the marker at the
+  // line's cut start.
+  void GoTo(int position);
   void First();
   void Last();
   void Next();
