@@ -152,13 +152,13 @@ bool AssignMachineToSelection(CVellworks& works, CGroup* selection, std::uint8_t
   for (CAbstractText* text : toOutline)
     if (COutLineTTFText* made = ConvertTextToOutlineText(text)) changes.push_back(made);
 
-  if (!changes.empty() && view != nullptr) view->GroupSelection()->Clear();
+  if (!changes.empty() && view != nullptr) view->ftmpGroup->Clear();
   CPart* part = works.GetJob() != nullptr ? works.GetJob()->GetPart() : nullptr;
   for (CMachineDrawingPrim* line : changes) {
     const std::uint8_t old = line->GetLineMachineTool();
     line->SetLineMachineTool(type);
     machine->ApplyLineParams(line);
-    if (auto* lineView = dynamic_cast<CDrawingContainer*>(line->GetParent())) lineView->GroupSelection()->Insert(static_cast<CDrawingPrim*>(line));
+    if (auto* lineView = dynamic_cast<CDrawingContainer*>(line->GetParent())) lineView->ftmpGroup->Insert(static_cast<CDrawingPrim*>(line));
     if (part != nullptr && old != type && !part->IsMachineTypeDrawn(old)) part->RemoveMachineByType(old);
   }
   if (part != nullptr && !part->UsesMachineType(type)) part->AddMachine(machine, -1, true);
