@@ -116,10 +116,12 @@ void CCutOrderSteps::MarkAtCutEnd() {
 }
 
 CGraphic* CCutOrderSteps::FindConnectedLine(CGraphic* line, double x, double y, double& farX, double& farY) {
-  const int count = FView.CountLinesOfMachine(mtExport);
+  // One pass over the view's items in their order (asking the view for the n-th export line
+  // would walk the list again for every line).
+  const int count = FView.GetGraphObjCount();
   for (int i = 0; i < count; ++i) {
-    CGraphic* other = FView.GetLineOfMachine(mtExport, i);
-    if (other == nullptr || other == line) continue;
+    CGraphic* other = FView.GetGraphObj(i);
+    if (other == line || other->GetLineMachineTool() != mtExport) continue;
     double x0, y0, x1, y1;
     if (!EndPoint(other, 0, x0, y0) || !EndPoint(other, 1, x1, y1)) continue;
     if (Meet(x0, y0, x, y)) {
