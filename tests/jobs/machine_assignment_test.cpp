@@ -175,3 +175,17 @@ TEST_F(MachineAssignment, MachineDescriptionsOpenTheKindsTopic) {
   EXPECT_EQ(help.Topics, (std::vector<AnsiString>{"05 Machines/2 Fabrication/07 Laser Cut.htm",
                                                   "09 Miscellaneous/03 Comment lines.htm", "No such machine.htm"}));
 }
+
+TEST_F(MachineAssignment, AnEmptyOfferSelectsNothingInsteadOfFailing) {
+  // Below the level every machine needs, nothing is offered: the line's machine is missing and
+  // the first entry does not exist.
+  SetProgramLevel(0);
+  CStraight* line = AddLine(Design(), 2, mtLaserCutter);
+  CMachineChoice choice(Works());
+  choice.Build(line);
+  ASSERT_TRUE(choice.Names().empty());
+  AnsiString error;
+  EXPECT_EQ(choice.InitialIndex(error), -1);
+  EXPECT_EQ(error, kMachineNotForViewText);
+  EXPECT_EQ(choice.TypeAt(choice.InitialIndex(error)), kNoMachineChosen);
+}

@@ -198,6 +198,21 @@ TEST_F(JobDialogs, AnExportLinePreselectsTheCommentLinesAndCancelChangesNothing)
   EXPECT_EQ(line->GetLineMachineTool(), mtExport);
 }
 
+TEST_F(JobDialogs, WithNothingOfferedOKIsDisabled) {
+  SetProgramLevel(0);  // below every machine's level
+  CStraight* line = AddLine(Design(), 0, mtLaserCutter);
+  TChooseMachineToolForm form(nullptr, Works());
+  WhileOpen([&] {
+    EXPECT_EQ(form.AllMachinesLB->count(), 0);
+    EXPECT_FALSE(form.OKBtn->isEnabled());
+    EXPECT_FALSE(form.MoreInfoBtn->isEnabled());
+    EXPECT_EQ(form.ChosenMachineType(), kNoMachineChosen);
+    form.accept();  // even an OK that gets through assigns nothing
+  });
+  EXPECT_FALSE(form.ChooseMachine(Select({line})));
+  EXPECT_EQ(line->GetLineMachineTool(), mtLaserCutter);
+}
+
 TEST_F(JobDialogs, IncompleteLineSettingsKeepTheChooserOpenAndThePanelGoesBack) {
   RefusingPanel* panel = NewControlsForm<RefusingPanel>();
   Machine<TestRun>(mtWaterJet).SetControlsForm([panel] { return panel; });
