@@ -27,11 +27,6 @@ AnsiString WithoutRun(const AnsiString& name) {
   return listed;
 }
 
-struct TPushedHourglass {
-  TPushedHourglass() { PushHourglass(); }
-  ~TPushedHourglass() { PopCursor(); }
-};
-
 // One undo step of a view around the assignment, closed also when it fails.
 class TAssignStep {
 public:
@@ -125,7 +120,7 @@ bool AssignMachineToSelection(CVellworks& works, CGroup* selection, std::uint8_t
   auto* machine = dynamic_cast<CFabricationMachine*>(works.MachineToolByMTT(type));
   // Nothing undefined is ever assigned.
   if (machine == nullptr || type == kNoMachineChosen) return false;
-  TPushedHourglass hourglass;
+  THourglassScope hourglass;
   works.SetModified(true);
 
   std::vector<CMachineDrawingPrim*> items;

@@ -29,11 +29,6 @@ bool IsPlainStraight(CGraphic* line) {
 
 bool IsCircle(CGraphic* line) { return dynamic_cast<CCircle*>(line) != nullptr; }
 
-struct TPushedHourglass {
-  TPushedHourglass() { PushHourglass(); }
-  ~TPushedHourglass() { PopCursor(); }
-};
-
 }  // namespace
 
 ISequenceMarker* GetSequenceMarker() { return InstalledMarker; }
@@ -347,7 +342,7 @@ void CCutOrderSteps::OrientAllGroups() {
 
 void CCutOrderSteps::AutoSeq() {
   if (!HasOrder()) return;
-  TPushedHourglass hourglass;
+  THourglassScope hourglass;
   const bool recording = FView.RecordingOn();
   // Every item is snapshotted: the optimizer reorders the view's list and reverses lines.
   if (recording) FView.UndoBeginModify(nullptr, nullptr);
