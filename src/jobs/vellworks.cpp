@@ -55,6 +55,8 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
       }
     }
     if (IJobPlans* plans = FJob->GetPlans()) plans->BuildSingleFabRecords();
+    // The catalogues of processes once every machine exists, before any process is used.
+    FJob->GetPart()->GetProcesses().BuildProcessLists();
   } catch (...) {
     // The fabricators must not keep a shop that never was.
     if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
@@ -220,11 +222,11 @@ void CVellworks::AddUsedProcess(CMachineTool* machine, int index) {
   FJob->GetPart()->GetProcesses().AddUsedProcess(machine, index);
 }
 
-void CVellworks::InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) {
-  FJob->GetPart()->GetProcesses().InsertUsedProcess(std::move(process), index);
+void CVellworks::InsertUsedProcess(TManufacturingProcess* process, int index) {
+  FJob->GetPart()->GetProcesses().InsertUsedProcess(process, index);
 }
 
-std::unique_ptr<TManufacturingProcess> CVellworks::RemoveUsedProcessAt(int index) {
+TManufacturingProcess* CVellworks::RemoveUsedProcessAt(int index) {
   return FJob->GetPart()->GetProcesses().RemoveUsedProcess(index);
 }
 

@@ -109,7 +109,9 @@ public:
   double GetDrawnPartHeight() override { return DrawnHeight; }
   bool IsTurned() override { return Turned; }
   bool AllowsManualMachining() override { return Manual; }
+  void GetOutlineLineTypes(std::vector<std::uint8_t>& types) override { types = OutlineTypes; }
   bool AllSurfaces = false;
+  std::vector<std::uint8_t> OutlineTypes{mtMill};
   double DrawnHeight = 0.0;
   bool Turned = false;
   bool Manual = false;
