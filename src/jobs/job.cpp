@@ -10,6 +10,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/units.h"
 #include "jobs/machine_facts.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_sequencer.h"
@@ -103,6 +104,7 @@ CJob::CJob(CVellworks& shop)
       FCustomerInfo(kCustomerInfoCount) {
   FCustomerInfo[0] = kCustomerInfoMarker;
   const TJobSlots& slots = GetJobSlots();
+  FMultipleFabsManager = std::make_unique<CMultipleFabsManager>(*this);
   FPart = std::make_unique<CPart>(*this);
   FShippingManager = std::make_unique<CShippingManager>(FShippingSide, shop.GetPriceFile());
   if (slots.Payment) FPaymentManager = slots.Payment(*this);
@@ -119,6 +121,7 @@ CJob::~CJob() {
   FCalculator.reset();
   FBlocks.reset();
   FPlans.reset();
+  FMultipleFabsManager.reset();
   FShopManager.reset();
   FPricingInfo.reset();
   FInfoCollection.reset();

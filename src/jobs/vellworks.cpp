@@ -12,6 +12,7 @@
 #include "foundation/preferences.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_sequencer.h"
@@ -54,7 +55,9 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
         FMTIMachinesList.push_back(machine);
       }
     }
-    if (IJobPlans* plans = FJob->GetPlans()) plans->BuildSingleFabRecords();
+    // The single-fab records once every machine exists. They need the finisher: a shop whose
+    // finisher kind is not registered prices nothing and has none.
+    if (MachineToolByMTI(kFinisherMTI) != nullptr) FJob->GetMultipleFabsManager()->BuildSFRs();
     // The catalogues of processes once every machine exists, before any process is used.
     FJob->GetPart()->GetProcesses().BuildProcessLists();
   } catch (...) {
@@ -262,8 +265,7 @@ bool CVellworks::AcceptsFabricator(CMachineTool* machine, TFabricatorProperties*
 }
 
 std::int32_t CVellworks::CountSingleFabRecords(std::int32_t mti, std::int32_t fabricatorID) {
-  IJobPlans* plans = FJob->GetPlans();
-  return plans != nullptr ? plans->CountSingleFabRecords(mti, fabricatorID) : 0;
+  return FJob->GetMultipleFabsManager()->CountSFRsOfMachineTypeAndFab(static_cast<std::uint8_t>(mti), fabricatorID);
 }
 
 ICountryNames* CVellworks::GetCountryNames() { return &FJob->GetCountryNames(); }

@@ -212,7 +212,6 @@ public:
   }
   void Reset() override { ++Resets; }
   void InvalidatePlans() override { ++Invalidations; }
-  void BuildSingleFabRecords() override { ++RecordBuilds; }
   void SetProgressStepCount(std::int32_t steps) override { ProgressSteps = steps; }
   std::int32_t GetBestPlansCount() override { return static_cast<std::int32_t>(Handles.size()); }
   CManufacturingPlan* GetBestPlan(std::int32_t index) override {
@@ -225,16 +224,15 @@ public:
   }
   void StorePlan(CManufacturingPlan& plan) override { Stored = &plan; }
   const TOrderCost& GetStoredPlanCost() override { return Cost; }
-  std::int32_t CountSingleFabRecords(std::int32_t mti, std::int32_t fabricatorID) override {
-    return mti * 100 + fabricatorID;
-  }
+  void GetStoredPlanRecords(std::vector<CSingleFabRecord*>& records) override { records = StoredRecords; }
 
   std::vector<std::unique_ptr<int>> Handles;
   std::vector<int> Matching;
   bool StoredHasRecords = true;
   CManufacturingPlan* Stored = nullptr;
   TOrderCost Cost;
-  int Resets = 0, Invalidations = 0, RecordBuilds = 0, Comparisons = 0;
+  std::vector<CSingleFabRecord*> StoredRecords;
+  int Resets = 0, Invalidations = 0, Comparisons = 0;
   std::int32_t ProgressSteps = -1;
 };
 

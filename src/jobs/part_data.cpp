@@ -1,0 +1,16 @@
+#include "jobs/part_data.h"
+
+#include "drawing/collection.h"
+#include "jobs/part.h"
+
+TPartData::~TPartData() = default;
+
+void TPartData::SetDesign(std::unique_ptr<CCollectionDrawingContainer> design) { FDesign = std::move(design); }
+
+// Dropping the pointer alone would lose the copy for good: it is freed here.
+void TPartData::Clear() { FDesign.reset(); }
+
+CDrawingContainer* TPartData::GetFirstView() const {
+  CCollectionDrawingContainer* design = FDesign != nullptr ? FDesign.get() : FPart.GetDesign();
+  return design != nullptr && design->GetCount() > 0 ? design->GetContainer(0) : nullptr;
+}
