@@ -41,6 +41,17 @@ public:
     ++Calculations;
     return 0.0;
   }
+  // An offer's record makes the process of the offer's method.
+  bool IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* process, bool) override {
+    TFinPricingRecord* offer = record->GetFinishingOffer();
+    return record->GetMachineTool() == this && offer != nullptr && process->FinProcessID != nullptr &&
+           offer->MethodID == process->FinProcessID->ID;
+  }
+  // Offers have no fabricator machine: they are named by fabricator and method.
+  AnsiString GetMachineText(ISingleFabRecord* record) override {
+    TFinPricingRecord* offer = record->GetFinishingOffer();
+    return "F" + std::to_string(record->GetFabID()) + "/" + std::to_string(offer != nullptr ? offer->MethodID : 0);
+  }
 
   std::uint8_t GetMethodType(std::int32_t) override { return 0; }
   bool IsMethodOfType2Or6(std::int32_t) override { return false; }
