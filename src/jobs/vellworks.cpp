@@ -268,6 +268,8 @@ bool CVellworks::AcceptsFabricator(CMachineTool* machine, TFabricatorProperties*
 }
 
 std::int32_t CVellworks::CountSingleFabRecords(std::int32_t mti, std::int32_t fabricatorID) {
+  // Machine-type IDs are one byte: no other number names a record's type.
+  if (mti < 0 || mti > 255) return 0;
   return FJob->GetMultipleFabsManager()->CountSFRsOfMachineTypeAndFab(static_cast<std::uint8_t>(mti), fabricatorID);
 }
 

@@ -169,6 +169,7 @@ TEST_F(SingleFabRecordsTest, LookupsByTypeFabricatorTextAndIdentity) {
   EXPECT_EQ(Records().CountSFRsOfMachineTypeAndFab(8, 103), 0);
   // The fabricators count the job's records through the works object.
   EXPECT_EQ(Works().CountSingleFabRecords(8, 101), 1);
+  EXPECT_EQ(Works().CountSingleFabRecords(8 + 256, 101), 0);
 
   // Only the lathe row marks its fabricator among the mill's records.
   EXPECT_TRUE(Records().HasMarkedRecordOfFab(102));
