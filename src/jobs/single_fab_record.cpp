@@ -100,6 +100,11 @@ TFabricatorProperties* CSingleFabRecord::GetFabricatorProperties() {
   return MachineProperties != nullptr ? MachineProperties->Fabricator : nullptr;
 }
 
+std::int32_t CSingleFabRecord::GetFabricatorCountryID() {
+  TFabricatorProperties* fabricator = GetFabricatorProperties();
+  return fabricator != nullptr ? fabricator->GetCountryID() : -1;
+}
+
 CMachineTool* CSingleFabRecord::GetMachineTool() {
   if (FMultipleFabsManager == nullptr) return nullptr;
   return FMultipleFabsManager->GetShop().MachineToolByMTI(GetMachineTypeID());

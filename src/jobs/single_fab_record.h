@@ -55,6 +55,8 @@ public:
   // The record's own when not 0, else the machine's fabricator, else 0.
   std::int32_t GetFabID() override;
   TFabricatorProperties* GetFabricatorProperties() override;
+  // -1 without a fabricator.
+  std::int32_t GetFabricatorCountryID() override;
   // The shop's machine object of the record's MTI; null when none.
   CMachineTool* GetMachineTool() override;
   bool HasRealFabricator() { return GetFabID() > 0; }

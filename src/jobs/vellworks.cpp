@@ -12,7 +12,6 @@
 #include "foundation/preferences.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
-#include "jobs/job_experts.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/works_editor.h"
@@ -40,7 +39,6 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
     : FEditor(editor), FPriceFile(validPriceFile), FFabricators(fabricators) {
   // The job (and its part) before any machine: machines ask the part from their constructors.
   FJob = std::make_unique<CJob>(*this);
-  FExpertSide = std::make_unique<CJobExpertSide>(*FJob);
   FModified = false;
   if (FFabricators != nullptr) FFabricators->SetShop(this);
   try {
@@ -73,7 +71,6 @@ CVellworks::~CVellworks() {
   if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
   FMTIMachinesList.clear();
   while (!FMachineToolsList.empty()) FMachineToolsList.pop_back();
-  FExpertSide.reset();
   FJob.reset();
   FMachineColors.reset();
   FDecorativeItems.reset();
@@ -295,11 +292,9 @@ void InstallWorksHooks() {
     if (Vellworks != nullptr) Vellworks->SetCurrentMachineType(code);
   });
   SetDesignModifiedTest([] { return Vellworks != nullptr && Vellworks->IsModified(); });
-  SetExpertJob(Vellworks->GetExpertSide());
 }
 
 void RemoveWorksHooks() {
-  SetExpertJob(nullptr);
   SetDesignModifiedTest(nullptr);
   SetDefaultMachineListener(nullptr);
   SetCoreMachineColorsSource(nullptr);

@@ -21,7 +21,6 @@
 
 class CDrawingPrim;
 class CJob;
-class CJobExpertSide;
 class IWorksEditor;
 class TCryptIniFile;
 
@@ -60,8 +59,6 @@ public:
   TCryptIniFile* GetPriceFile() const { return FPriceFile; }
   CFabricatorsManager* GetFabricatorsManager() const { return FFabricators; }
   IDecorativeItems* GetDecorativeItems() const { return FDecorativeItems.get(); }
-  // The job as the experts see it; the program's works object installs it for them.
-  CJobExpertSide* GetExpertSide() const { return FExpertSide.get(); }
 
   // ---- machines
   // The machine of a type code: the one made already, else a new one of the kind registered for
@@ -166,7 +163,6 @@ private:
   std::vector<std::unique_ptr<CMachineTool>> FMachineToolsList;
   std::vector<CMachineTool*> FMTIMachinesList;
   std::unique_ptr<CJob> FJob;
-  std::unique_ptr<CJobExpertSide> FExpertSide;
   bool FModified = false;
   std::unique_ptr<CMachineColorsManager> FMachineColors;
   std::unique_ptr<IDecorativeItems> FDecorativeItems;

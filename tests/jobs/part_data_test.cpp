@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/collection.h"
-#include "jobs/part_data.h"
+#include "experts/part_data.h"
 #include "jobs/support/works_fixture.h"
 
 using namespace works_test;
@@ -21,7 +21,7 @@ public:
 };
 
 TEST_F(WorksTest, AWholePartRecordUsesThePartsTopView) {
-  TPartData whole(Part());
+  TPartData whole(Part().GetDesign());
   EXPECT_EQ(whole.GetDesign(), nullptr);
   EXPECT_EQ(whole.GetFirstView(), Design().GetContainer(0));
   whole.Clear();
@@ -31,7 +31,7 @@ TEST_F(WorksTest, AWholePartRecordUsesThePartsTopView) {
 TEST_F(WorksTest, APiecesRecordOwnsItsDesignCopyAndFreesOnlyThat) {
   bool freed = false;
   {
-    TPartData piece(Part());
+    TPartData piece(Part().GetDesign());
     auto copy = std::make_unique<WatchedDesign>(freed);
     CDrawingContainer* top = copy->GetContainer(0);
     piece.SetDesign(std::move(copy));
@@ -42,7 +42,7 @@ TEST_F(WorksTest, APiecesRecordOwnsItsDesignCopyAndFreesOnlyThat) {
 
   // Clearing makes it a record of the whole part again and frees the copy at once.
   freed = false;
-  TPartData piece(Part());
+  TPartData piece(Part().GetDesign());
   piece.SetDesign(std::make_unique<WatchedDesign>(freed));
   piece.Clear();
   EXPECT_TRUE(freed);

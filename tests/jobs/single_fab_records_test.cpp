@@ -9,7 +9,6 @@
 #include "experts/expert_error.h"
 #include "foundation/price_file_fixture.h"
 #include "jobs/fabricator_properties.h"
-#include "jobs/job_experts.h"
 #include "jobs/support/records_fixture.h"
 
 using namespace works_test;
@@ -83,6 +82,9 @@ TEST_F(SingleFabRecordsTest, MachinesInTableOrderThenTheMakerThenTheFinishingOff
     TFabricatorProperties* fabricator = record->GetFabricatorProperties();
     EXPECT_EQ(fabricator != nullptr ? fabricator->ID : 0, e.FabID > 0 ? e.FabID : 0) << e.Text;
   }
+  // The experts learn the fabricator's country through the record.
+  EXPECT_EQ(Records().GetSFR(0)->GetFabricatorCountryID(), 1);
+  EXPECT_EQ(Records().GetSFR(6)->GetFabricatorCountryID(), -1);
   EXPECT_EQ(Records().GetSFR(7)->GetFinishingOffer(), Finisher().GetPricingRecord(0));
   EXPECT_TRUE(Records().GetSFR(7)->IsFinisher());
   EXPECT_FALSE(Records().GetSFR(0)->IsFinisher());
@@ -364,30 +366,6 @@ TEST_F(SampleRecordsTest, LasersOfThreeCountriesWithTheirRushCopies) {
   EXPECT_DOUBLE_EQ(Records().FindSFRByMachineText("43")->CoorMargin, 18);
   EXPECT_TRUE(Records().HasMarkedRecordOfFab(201));
   EXPECT_FALSE(Records().HasMarkedRecordOfFab(101));
-}
-
-}  // namespace
-
-namespace {
-
-// The experts reach the records of a process through the job the program's works object
-// installs for them, as long as it lives.
-TEST_F(SingleFabRecordsTest, TheExpertsSeeTheRecordsOfTheProgramsWorksObject) {
-  CreateVellworks(&Editor, nullptr, Fabricators);
-  IExpertJob* job = GetExpertJob();
-  ASSERT_NE(job, nullptr);
-  EXPECT_EQ(job, static_cast<IExpertJob*>(Vellworks->GetExpertSide()));
-  CMachineTool* laser = Vellworks->MachineToolByMTT(mtLaserCutter);
-  std::vector<IExpertFabRecord*> records{nullptr};
-  job->GetSFRsForProcess(Vellworks->GetJob()->GetPart()->GetProcesses().FindDizuProcess(laser), records);
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0]->GetMachineText(), "12");
-  EXPECT_EQ(records[1]->GetMachineText(), "21");
-  EXPECT_EQ(&records[1]->GetExpertError(), &dynamic_cast<CSingleFabRecord*>(records[1])->GetExpertError());
-  EXPECT_EQ(job->GetPart()->GetDesign(), &Editor.Design);
-  EXPECT_EQ(job->GetValidator(), nullptr);
-  FreeVellworks();
-  EXPECT_EQ(GetExpertJob(), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-#include "jobs/part_data.h"
+#include "experts/part_data.h"
 
 #include "drawing/collection.h"
-#include "jobs/part.h"
+
+TPartData::TPartData() = default;
+
+TPartData::TPartData(CCollectionDrawingContainer* partDesign) : FPartDesign(partDesign) {}
 
 TPartData::~TPartData() = default;
 
@@ -11,6 +14,6 @@ void TPartData::SetDesign(std::unique_ptr<CCollectionDrawingContainer> design) {
 void TPartData::Clear() { FDesign.reset(); }
 
 CDrawingContainer* TPartData::GetFirstView() const {
-  CCollectionDrawingContainer* design = FDesign != nullptr ? FDesign.get() : FPart.GetDesign();
+  CCollectionDrawingContainer* design = FDesign != nullptr ? FDesign.get() : FPartDesign;
   return design != nullptr && design->GetCount() > 0 ? design->GetContainer(0) : nullptr;
 }
