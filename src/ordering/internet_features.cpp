@@ -153,14 +153,11 @@ CZOVInternetFeaturesManager::CZOVInternetFeaturesManager() {
 
 std::vector<TOrderingViaSMTPParams> CZOVInternetFeaturesManager::BuildServerList() const {
   std::vector<TOrderingViaSMTPParams> servers;
-  CPreferences local;
-  const CPreferences* prefs = GlobalPreferences;
-  if (prefs == nullptr) {
-    local.Load();
-    prefs = &local;
-  }
+  // As saved now: the preferences dialog may have changed them since the program started.
+  CPreferences prefs;
+  prefs.Load();
   TSMTPParams own;
-  if (prefs->FillSMTPParams(own)) {
+  if (prefs.FillSMTPParams(own)) {
     TOrderingViaSMTPParams entry;
     entry.Host = TrimBlanks(own.Host);
     entry.Port = own.Port > 0 ? own.Port : 25;

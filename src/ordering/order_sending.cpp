@@ -34,6 +34,19 @@ bool ReadFileBytes(const AnsiString& path, AnsiString& bytes) {
 
 }  // namespace
 
+AnsiString SendingSizeStatus(std::int32_t messageSize) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s (%d kb)", kConnectedSendingStatus, static_cast<int>(messageSize / 1024));
+  return text;
+}
+
+AnsiString SendingProgressStatus(std::int64_t count, std::int32_t messageSize) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s (%d of %d kb)", kConnectedSendingStatus, static_cast<int>(count / 1024),
+                static_cast<int>(messageSize / 1024));
+  return text;
+}
+
 IOrderDesignSource* SetOrderDesignSource(IOrderDesignSource* source) {
   IOrderDesignSource* previous = orderDesignSource;
   orderDesignSource = source;
@@ -62,8 +75,14 @@ protected:
     } catch (...) {
       // An exception of its own leaves the code as it was.
     }
+    // The end handler belongs to this delivery: a later one (after a cancel) ignores it.
     COrderSendingStatus& owner = owner_;
-    Synchronize([&owner] { owner.FWindow.Post(0, [&owner] { owner.UploadThreadTerminated(); }); });
+    const std::uint32_t delivery = owner.FDelivery;
+    Synchronize([&owner, delivery] {
+      owner.FWindow.Post(0, [&owner, delivery] {
+        if (owner.FDelivery == delivery) owner.UploadThreadTerminated();
+      });
+    });
   }
 
 private:
@@ -87,6 +106,7 @@ AnsiString COrderSendingStatus::GetOrderFilePath() const {
 }
 
 TPlaceOrderResult COrderSendingStatus::Run(const AnsiString& attachmentName, std::uint8_t purpose, bool direct) {
+  ++FDelivery;
   FAttachmentName = attachmentName;
   FPurpose = purpose;
   FbDirectUploading = direct;
@@ -224,33 +244,27 @@ bool COrderSendingStatus::SendOrderFile() {
     const AnsiString message =
         CZOVInternetFeaturesManager::ComposeMessage(FMailParams, {{FAttachmentName, bytes}}, std::time(nullptr));
     FMessageSize = GetMessageSize(message);
-    const int sizeKb = FMessageSize / 1024;
 
     TSmtpCallbacks callbacks;
     callbacks.Status = [this](const AnsiString& text) { SetStatusText(text); };
     callbacks.Cancelled = terminated;
     // These run inside the mail library's callbacks: they never throw; a cancel is seen by the
     // library through `Cancelled`.
-    callbacks.Connected = [this, sizeKb, terminated] {
+    callbacks.Connected = [this, terminated] {
       if (terminated()) return;
       SetStatusText(kConnectedSendingStatus);
       SetProgress(50);
-      char text[128];
-      std::snprintf(text, sizeof text, "%s (%d kb)", kConnectedSendingStatus, sizeKb);
-      SetStatusText(text);
+      SetStatusText(SendingSizeStatus(FMessageSize));
       SetProgress(0);
       // The transfer begins.
       FLastWorkCount = 0;
       const int maximum = FMessageSize;
       RunOnMainThread([this, maximum] { FWindow.SetProgressMax(maximum); });
     };
-    callbacks.Work = [this, sizeKb](std::int64_t count) {
+    callbacks.Work = [this](std::int64_t count) {
       if (count - FLastWorkCount < kProgressStepBytes) return;
       FLastWorkCount = count;
-      char text[128];
-      std::snprintf(text, sizeof text, "%s (%d of %d kb)", kConnectedSendingStatus, static_cast<int>(count / 1024),
-                    sizeKb);
-      SetStatusText(text);
+      SetStatusText(SendingProgressStatus(count, FMessageSize));
       SetProgress(static_cast<int>(count));
     };
     manager.SendMail(message, FMailParams, FUsedServer, callbacks);

@@ -53,6 +53,11 @@ inline constexpr const char* kCloseCaption = "&Close";
 inline constexpr std::int64_t kProgressStepBytes = 8192;
 inline constexpr int kShowTimerInterval = 40;
 
+// "Connected. Sending ... (97 kb)" for a mail of 100,000 bytes, and "Connected. Sending ... (8 of
+// 97 kb)" once 8,192 of them went.
+AnsiString SendingSizeStatus(std::int32_t messageSize);
+AnsiString SendingProgressStatus(std::int64_t count, std::int32_t messageSize);
+
 // The sending window as its behaviour drives it. Main thread only.
 class IOrderSendingWindow {
 public:
@@ -132,6 +137,7 @@ private:
   std::unique_ptr<COrderFileWriter> FWriter;
   std::unique_ptr<TUploadThread> FUploadThread;
   bool FCancelled = false;
+  std::uint32_t FDelivery = 0;  // counts the deliveries, main thread only
   AnsiString FTempDir;
   AnsiString FAttachmentName;
   bool FbDirectUploading = false;
