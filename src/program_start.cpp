@@ -41,6 +41,9 @@
 #include "machines/ui/machines_ui.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
+#include "ordering/order_sending.h"
+#include "ordering/ui/order_design_source.h"
+#include "ordering/ui/ordering_form.h"
 #include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
@@ -119,6 +122,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtClipboard();
     // Saving a modified design for the parent asks what to transfer.
     InstallPzovoTransferQuestion();
+    // An internal error shows the ordering wizard's report page, which can mail the report
+    // (until the main window's error-report slot takes it over).
+    InstallOrderingErrorReport();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -186,6 +192,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       const QStringList arguments = QApplication::arguments();
       const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
       const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
+      // Orders and reports carry a copy of the design and its picture.
+      CWorksOrderDesignSource orderDesign([designFile, opened] { return opened ? designFile : AnsiString(); });
+      SetOrderDesignSource(&orderDesign);
       if (opened) {
         ReloadJobPayment(*Vellworks->GetJob());
         window.setWindowTitle("Tessaline - " + arguments[1]);
@@ -200,6 +209,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      SetOrderDesignSource(nullptr);
       SetDesignSaveHook(nullptr);
       SetOldDesignConverter(nullptr);
       SetProgramLevel(1);
@@ -210,6 +220,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();
