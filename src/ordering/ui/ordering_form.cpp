@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/ui/text_markup_panel.h"
@@ -417,7 +418,8 @@ void TOrderingForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!FShownOnce) {
     FShownOnce = true;
-    if (OnShown) OnShown(*this);
+    // Once the modal loop runs, so that the wizard can close from there.
+    if (OnShown) QTimer::singleShot(0, this, [this] { OnShown(*this); });
   }
 }
 
@@ -638,15 +640,15 @@ void TOrderingForm::FillOrderSummary() {
   if (rows.size() >= 10 && rows.size() <= 15) resize(width(), std::max(height(), 380 + rowsHeight - 120));
 }
 
-void TOrderingForm::closeEvent(QCloseEvent* event) {
-  // The joined file and the thumbnail go with the wizard.
+// However the wizard closes, the joined file and the thumbnail go with it.
+void TOrderingForm::done(int result) {
   try {
     const AnsiString temp = GetTempFolder();
     DeleteFileIfExists(temp + kOrderFileName);
     DeleteFileIfExists(temp + kThumbDrawingEncFileName);
   } catch (const std::exception&) {
   }
-  QDialog::closeEvent(event);
+  QDialog::done(result);
 }
 
 void TOrderingForm::keyPressEvent(QKeyEvent* event) {

@@ -110,7 +110,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
