@@ -238,7 +238,9 @@ TEST_F(OrderSending, AnOrderReachesTheServerThroughTlsAndItsAttachmentDecrypts) 
   }
   EXPECT_GE(steps, 5);
   for (std::size_t i = 1; i < window.Progress.size(); ++i) {
-    if (window.Progress[i] > 50) EXPECT_GE(window.Progress[i] - std::max(window.Progress[i - 1], 0), 8192);
+    if (window.Progress[i] > 50) {
+      EXPECT_GE(window.Progress[i] - std::max(window.Progress[i - 1], 0), 8192);
+    }
   }
   // The password went to the server alone: no status, no settings file holds it in the clear.
   for (const AnsiString& status : s) EXPECT_EQ(status.find("s3cret"), AnsiString::npos) << status;
