@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/ui/text_markup_panel.h"
+#include "foundation/internal_error.h"
 #include "foundation/ui/string_grid.h"
 #include "foundation/ui/support/qt_application.h"
 #include "ordering/ui/support/wizard_fixture.h"
@@ -193,6 +195,49 @@ TEST_F(OrderingWizard, IndirectRequestsArePreparedOncePerPress) {
     EXPECT_EQ(design.Copies, 1);
     EXPECT_EQ(form.Result().Code, pocNothing);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The running program's internal-error report: the wizard's error-report page for the works
+// object's job; without a works object, the report installed before.
+TEST_F(OrderingWizard, TheInternalErrorReportIsTheWizardsErrorPage) {
+  std::vector<AnsiString> earlier;
+  InternalErrorReportHook previous =
+      SetInternalErrorReportHook([&](const AnsiString& title, const AnsiString&) { earlier.push_back(title); });
+  InstallOrderingErrorReport();
+  InternalErrorReportHook report = SetInternalErrorReportHook(nullptr);
+  SetInternalErrorReportHook(report);
+  ASSERT_TRUE(report);
+
+  report("Assertion error", "Assertion failed: x, file a.cpp, line 3");
+  EXPECT_EQ(earlier, std::vector<AnsiString>{"Assertion error"});
+
+  Preferences(false, true);
+  CreateVellworks(&Editor, nullptr, nullptr);
+  Vellworks->GetJob()->SetCustomerInfo(ciEmail, "ada@example.com");
+  bool seen = false;
+  QTimer::singleShot(50, [&] {
+    TOrderingForm* form = OrderingForm;
+    ASSERT_NE(form, nullptr);
+    seen = true;
+    EXPECT_EQ(form->windowTitle(), "Internal error");
+    EXPECT_EQ(form->CurrentPage(), 5);
+    EXPECT_TRUE(form->FeedbackCommentsLabel->text().startsWith("Internal error: application has detected"));
+    form->ProblemDescriptionMemo->setPlainText("It happened while dragging.");
+    form->NextButton->click();  // indirect: the report file is made, the instructions show
+    EXPECT_EQ(form->CurrentPage(), 8);
+    form->NextButton->click();
+  });
+  report("Assertion error", "Assertion failed: x, file a.cpp, line 3");
+  FreeVellworks();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(earlier.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(OfflineFile("ZOVError.enc")));
+  RemoveOrderingErrorReport();
+  SetInternalErrorReportHook(std::move(previous));
 }
 
 }  // namespace
