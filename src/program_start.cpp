@@ -40,6 +40,7 @@
 #include "foundation/units.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
@@ -214,6 +215,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       // editor, with the hooks through which the drawing model, the preferences and the
       // internal-error path reach it. The program now offers what a running window offers.
       CEditorWorks worksEditor(editor->Editor());
+      // Design files carry the part and job blocks after the drawing section.
+      InstallDesignFileBlocks();
       // The job keeps the customer's payment, with the card remembered from the last run.
       InstallJobPaymentSlot();
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
@@ -268,6 +271,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetProgramLevel(1);
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      RemoveDesignFileBlocks();
       RemoveJobPaymentSlot();
       DestroyAppearenceManager();
       DestroyFeaturesManager();
