@@ -49,6 +49,9 @@
 #include "machines/ui/machines_ui.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
+#include "ordering/order_sending.h"
+#include "ordering/ui/order_design_source.h"
+#include "ordering/ui/ordering_form.h"
 #include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
@@ -127,6 +130,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtClipboard();
     // Saving a modified design for the parent asks what to transfer.
     InstallPzovoTransferQuestion();
+    // An internal error shows the ordering wizard's report page, which can mail the report
+    // (until the main window's error-report slot takes it over).
+    InstallOrderingErrorReport();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -235,6 +241,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       const QStringList arguments = QApplication::arguments();
       const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
       const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
+      // Orders and reports carry a copy of the design and its picture.
+      CWorksOrderDesignSource orderDesign([designFile, opened] { return opened ? designFile : AnsiString(); });
+      SetOrderDesignSource(&orderDesign);
       if (opened) {
         ReloadJobPayment(*Vellworks->GetJob());
         window.setWindowTitle("Tessaline - " + arguments[1]);
@@ -249,6 +258,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      SetOrderDesignSource(nullptr);
       // The panel goes while the window and its tool bar still stand: it takes its bars back
       // from the tool bar, and the editor no longer tells it anything.
       editorControl.NumericPanel = nullptr;
@@ -267,6 +277,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();
