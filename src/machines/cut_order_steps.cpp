@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "drawing/circular.h"
+#include "drawing/kernel/cut_order.h"
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
@@ -40,7 +41,7 @@ ISequenceMarker* SetSequenceMarker(ISequenceMarker* marker) {
 }
 
 CCutOrderSteps::CCutOrderSteps(CExportMachine& machine, CMachineDrawingContainer& view)
-    : FMachine(machine), FView(view) {}
+    : FMachine(machine), FView(view), FOptimizer(std::make_unique<CCEMachineOptimizer>()) {}
 
 CCutOrderSteps::~CCutOrderSteps() {
   if (FMarkerShown && InstalledMarker != nullptr) InstalledMarker->HideSequenceMarker();
@@ -347,8 +348,8 @@ void CCutOrderSteps::AutoSeq() {
   // Every item is snapshotted: the optimizer reorders the view's list and reverses lines.
   if (recording) FView.UndoBeginModify(nullptr, nullptr);
   try {
-    FOptimizer.ResetPosition();
-    FOptimizer.Optimize(&FView, mtExport);
+    FOptimizer->ResetPosition();
+    FOptimizer->Optimize(&FView, mtExport);
     FMachine.RebuildOrder(&FView);
     OrientAllGroups();
   } catch (...) {

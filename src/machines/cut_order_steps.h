@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "drawing/kernel/cut_order.h"
-
+class CCEMachineOptimizer;
 class CExportMachine;
 class CGraphic;
 class CMachineDrawingContainer;
@@ -88,7 +88,7 @@ private:
 
   CExportMachine& FMachine;
   CMachineDrawingContainer& FView;
-  CCEMachineOptimizer FOptimizer;
+  std::unique_ptr<CCEMachineOptimizer> FOptimizer;
   std::vector<int> FVisited;
   std::vector<CGraphic*> FGroup;
   int FCurrent = 0;

@@ -15,6 +15,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/ui/window_placement.h"
 #include "jobs/vellworks.h"
+#include "machines/cut_order_steps.h"
 #include "machines/export_machine.h"
 #include "machines/machine_types.h"
 

@@ -8,8 +8,7 @@
 
 #include <memory>
 
-#include "machines/cut_order_steps.h"
-
+class CCutOrderSteps;
 class CMachineDrawingContainer;
 class CVellworks;
 class QPushButton;

@@ -30,6 +30,7 @@
 #include "jobs/ui/choose_machine_form.h"
 #include "jobs/ui/request_material_form.h"
 #include "jobs/ui/sequence_form.h"
+#include "machines/cut_order_steps.h"
 #include "machines/export_machine.h"
 #include "jobs/support/works_fixture.h"
 
