@@ -4,9 +4,11 @@
 // ones.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "machines/fabricator_records.h"
+#include "machines/part_facts.h"
 
 class C2DEditor;
 class CCollectionDrawingContainer;
@@ -28,6 +30,17 @@ public:
   virtual CCollectionDrawingContainer* Get3DDrawing() = 0;
   virtual C2DEditor* GetEditor() = 0;
   virtual CProgressManager* GetProgressManager() = 0;
+  // The separate pieces of the design: its closed outer regions in the Top view, comment
+  // lines left out. HasSeveralPieces stores that number and answers whether it exceeds 1.
+  virtual std::int32_t GetPiecesCount() = 0;
+  virtual bool HasSeveralPieces(std::int32_t& count) = 0;
+  // The piece records, computed once per design state (the list belongs to the part): one per
+  // piece of a flat part of several pieces, each with its stock triple (outline width and
+  // height in the Top view, material thickness), extent triple and the design item that stands
+  // for it; else one record of the whole part without a design copy.
+  virtual TPartDataList& Get3DModel(bool showProgress) = 0;
+  // The whole part's facts (computed once per design state).
+  virtual TPartProperties GetPartProperties(bool showProgress) = 0;
 };
 
 // A single-fab record (one process priced at one fabricator machine) as the experts use it.

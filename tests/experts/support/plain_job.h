@@ -30,12 +30,23 @@ public:
   }
   C2DEditor* GetEditor() override { return Editor; }
   CProgressManager* GetProgressManager() override { return &Progress; }
+  std::int32_t GetPiecesCount() override { return PiecesCount; }
+  bool HasSeveralPieces(std::int32_t& count) override {
+    count = GetPiecesCount();
+    return count > 1;
+  }
+  TPartDataList& Get3DModel(bool) override { return Pieces; }
+  TPartProperties GetPartProperties(bool) override { return Properties; }
 
   CCollectionDrawingContainer* Design = nullptr;
   CCollectionDrawingContainer* Manufacturing = nullptr;
   CCollectionDrawingContainer* ThreeD = nullptr;
   C2DEditor* Editor = nullptr;
   CProgressManager Progress;
+  // The pieces a test gives the part: their number and their records.
+  std::int32_t PiecesCount = 1;
+  TPartDataList Pieces;
+  TPartProperties Properties;
   int ManufacturingAsks = 0;
   int ThreeDAsks = 0;
 };

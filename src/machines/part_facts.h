@@ -1,0 +1,47 @@
+// The physical facts of a part, or of one of its separate pieces, as the job model computes them
+// from the design and the experts, the price calculators and shipping read them: weight, volume,
+// area, contour length, stock size, extents and centre of mass.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class CCollectionDrawingContainer;
+class CDrawingPrim;
+
+// A plain record, copied by value; all zero when made.
+struct TPartProperties {
+  double Weight = 0.0;             // pounds; 0 without a raw material
+  double Volume = 0.0;             // cubic millimetres
+  double SurfaceArea = 0.0;        // square millimetres
+  double BoundingBoxVolume = 0.0;  // the product of the three model extents
+  double ContourLength = 0.0;      // millimetres of the main machine's lines over the six views
+  double MoldedVolume = 0.0;       // the model's volume of a vacuum-molded part; 0 otherwise
+  float StockSizeX = 0.0f;         // millimetres
+  float StockSizeY = 0.0f;
+  float StockSizeZ = 0.0f;
+  float ExtentX = 0.0f;  // millimetres: the bounding box of the 3D model
+  float ExtentY = 0.0f;
+  float ExtentZ = 0.0f;
+  float CenterX = 0.0f;  // millimetres: the centre of mass
+  float CenterY = 0.0f;
+  float CenterZ = 0.0f;
+  // In a piece's record the piece's outline in the design's Top view (not owned); null in the
+  // whole part's record.
+  CDrawingPrim* PiecePrimitive = nullptr;
+};
+
+// One piece of the part: its own copy of the design (null when the record stands for the whole
+// part) and its facts.
+struct TPartData {
+  TPartData();
+  ~TPartData();
+  TPartData(const TPartData&) = delete;
+  TPartData& operator=(const TPartData&) = delete;
+
+  std::unique_ptr<CCollectionDrawingContainer> Design;
+  TPartProperties Properties;
+};
+
+// The part's pieces, in the order of the closed regions of the design's Top view.
+using TPartDataList = std::vector<std::unique_ptr<TPartData>>;
