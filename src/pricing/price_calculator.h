@@ -51,12 +51,12 @@ public:
 };
 
 // The job a calculator works for, taken when the calculator is made; null while none is
-// installed. Returns the one it replaces.
+// installed (the works object installs its job). Returns the one it replaces.
 IPricingJob* SetPricingJob(IPricingJob* job);
 IPricingJob* GetPricingJob();
 
 // The single-fab record bound to the machine as the price steps fill it: its components and the
-// figures of the calculation.
+// figures of the calculation. The job model's run-time records implement it.
 class IPricingFabRecord : public ISingleFabRecord {
 public:
   virtual CPriceComponentsManager& GetPriceComponents() = 0;
@@ -67,10 +67,10 @@ public:
   virtual bool IsRush() = 0;
   // Hours and dollars of the last calculation.
   virtual void SetPreparationTime(double hours) = 0;
-  virtual void SetSetupTime(double hours) = 0;
-  virtual void SetSetupCost(double dollars) = 0;
   virtual void SetMachiningTime(double hours) = 0;
   virtual void SetMachiningCost(double dollars) = 0;
+  virtual void SetJobSetupTime(double hours) = 0;
+  virtual void SetJobSetupCost(double dollars) = 0;
   virtual void SetToolChangeTime(double hoursPerPart) = 0;
 };
 
@@ -186,6 +186,9 @@ public:
   void AddLearningCurveTime(TMfgCost& cost);
   // Pounds: the shape's volume times the density of the machine's raw material.
   double GetRawMaterialWeight(const CMaterialShape& shape);
+  // The learning curve's average percentage added to the time per part at a quantity; 0 when
+  // the fabricator machine gives no curve. Beyond 100 parts the curve keeps its value at 100.
+  double GetLearningCurvePercent(std::int32_t quantity);
   void AddTimeComponent(std::int32_t id, const AnsiString& caption, double days,
                         const AnsiString& status, const AnsiString& letter);
   static TMfgCost GetRecycleCreditOf(CPriceCalculator& calculator);
@@ -212,6 +215,8 @@ public:
 protected:
   // The preparation step (component 3).
   void RunPreparation();
+  // The sum of the extra job setup rows (writing them into the breakdown).
+  double SumPrimJobSetupTimes();
   // A property of the bound fabricator machine.
   double Property(int index, bool demand = true);
   IMachineProperties& BoundProperties();
