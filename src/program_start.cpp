@@ -33,6 +33,8 @@
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/fabricators_manager.h"
+#include "jobs/job_slots.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
@@ -146,6 +148,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       // editor, with the hooks through which the drawing model, the preferences and the
       // internal-error path reach it. The program now offers what a running window offers.
       CEditorWorks worksEditor(editor->Editor());
+      // The part measures its pieces for the job's bulk packing.
+      TJobSlots jobSlots = GetJobSlots();
+      jobSlots.Pieces = MakePartPieces;
+      SetJobSlots(std::move(jobSlots));
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
       SetProgramLevel(2);
       // A design of an older version is updated once it has been read in full.

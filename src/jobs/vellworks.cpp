@@ -12,6 +12,7 @@
 #include "foundation/preferences.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
+#include "jobs/job_pricing.h"
 #include "jobs/part.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_sequencer.h"
@@ -38,6 +39,9 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
     : FEditor(editor), FPriceFile(validPriceFile), FFabricators(fabricators) {
   // The job (and its part) before any machine: machines ask the part from their constructors.
   FJob = std::make_unique<CJob>(*this);
+  // The price calculators the machines make read this job.
+  FPricingSide = std::make_unique<CJobPricingSide>(*FJob);
+  FPreviousPricingJob = SetPricingJob(FPricingSide.get());
   FModified = false;
   if (FFabricators != nullptr) FFabricators->SetShop(this);
   try {
@@ -58,6 +62,7 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
   } catch (...) {
     // The fabricators must not keep a shop that never was.
     if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
+    SetPricingJob(FPreviousPricingJob);
     throw;
   }
 }
@@ -66,6 +71,7 @@ CVellworks::~CVellworks() {
   if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
   FMTIMachinesList.clear();
   while (!FMachineToolsList.empty()) FMachineToolsList.pop_back();
+  if (GetPricingJob() == FPricingSide.get()) SetPricingJob(FPreviousPricingJob);
   FJob.reset();
   FMachineColors.reset();
   FDecorativeItems.reset();

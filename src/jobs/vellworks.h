@@ -21,6 +21,7 @@
 
 class CDrawingPrim;
 class CJob;
+class IPricingJob;
 class IWorksEditor;
 class TCryptIniFile;
 
@@ -163,6 +164,8 @@ private:
   std::vector<std::unique_ptr<CMachineTool>> FMachineToolsList;
   std::vector<CMachineTool*> FMTIMachinesList;
   std::unique_ptr<CJob> FJob;
+  std::unique_ptr<IPricingJob> FPricingSide;
+  IPricingJob* FPreviousPricingJob = nullptr;
   bool FModified = false;
   std::unique_ptr<CMachineColorsManager> FMachineColors;
   std::unique_ptr<IDecorativeItems> FDecorativeItems;
