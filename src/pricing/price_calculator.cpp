@@ -680,7 +680,9 @@ double CPriceCalculator::GetRejectionFraction() {
   TDataTable* table = RejectionPercentsTable;
   if (quantity > 0 && table != nullptr && table->IsActive()) {
     const char* column = RejectionColumn(quantity);
-    for (table->First(); !table->GetEOF(); table->Next()) {
+    const std::int32_t records = table->GetRecordCount();
+    table->First();
+    for (std::int32_t i = 0; i < records; ++i, table->Next()) {
       if (table->GetIntField("MachineType") != FMachineTool.GetMTI()) continue;
       fraction = table->GetFloatField(column) * 0.01;
       break;
