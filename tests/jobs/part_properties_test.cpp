@@ -15,6 +15,7 @@
 #include "foundation/material_tables.h"
 #include "foundation/number_text.h"
 #include "foundation/units.h"
+#include "jobs/part_expert_side.h"
 #include "jobs/part_solids.h"
 #include "machines/support/material_tables.h"
 #include "support/works_fixture.h"
@@ -423,4 +424,24 @@ TEST_F(PartFacts, ProgrammingPointsWeighTheFourCounts) {
   Top()->AddCircleForMachine(mtMill, true, 60, 0, 8);
   EXPECT_EQ(Part().CountProgrammingItems(Top(), mtLaserCutter), (std::array<std::int32_t, 4>{1, 2, 1, 2}));
   EXPECT_EQ(Part().CountProgrammingItems(Top(), mttAllMachines), (std::array<std::int32_t, 4>{2, 3, 2, 3}));
+}
+
+TEST_F(PartFacts, TheExpertsReadThePiecesThroughThePartsExpertSide) {
+  UseMachines({mtLaserCutter});
+  Part().SetThickness(2.0);
+  Rect(0, 0, 100, 50);
+  Rect(200, 0, 230, 20);
+  CPartExpertSide side(Part());
+  IExpertPart& part = side;
+  std::int32_t count = 0;
+  EXPECT_TRUE(part.HasSeveralPieces(count));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(part.GetPiecesCount(), 2);
+  EXPECT_EQ(&part.Get3DModel(false), &Part().Get3DModel(false));
+  EXPECT_EQ(part.Get3DModel(false).size(), 2u);
+  EXPECT_DOUBLE_EQ(part.GetPartProperties(false).ContourLength, 300 + 100);
+  EXPECT_EQ(part.GetDesign(), &Design());
+  EXPECT_EQ(part.GetManufacturingDrawing(), Part().GetManufacturingDrawing());
+  EXPECT_EQ(part.Get3DDrawing(), Part().GetValidationDrawing());
+  EXPECT_EQ(part.GetProgressManager(), &Part().GetProgress());
 }
