@@ -30,6 +30,7 @@
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
+#include "foundation/parent_program.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/fabricators_manager.h"
@@ -40,6 +41,9 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "ordering/parent_link.h"
+#include "ordering/payment.h"
+#include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pickup_time.h"
@@ -97,6 +101,16 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   if (priceFileValid) CreateMaterialTables(*priceFile);
   // Every machine keeps its own constants on the same store.
   SetMachineConstantsFactory(MakeMachineConstants);
+  // A run for the parent order-processing program: its window handle selects the channel that
+  // texts and messages go back through (today here, later with the run manager).
+  RunFromPzovoSettings.Clear();
+  PzovoWindowHandle = 0;
+  for (const QString& argument : QApplication::arguments().mid(1)) {
+    TPzovoWindowHandle handle = 0;
+    if (ParsePzovoWindowHandle(argument.toStdString(), handle)) PzovoWindowHandle = handle;
+  }
+  CPzovoChannel pzovoChannel;  // in use until it goes
+  SetPzovoChannel(&pzovoChannel);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
@@ -105,6 +119,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtViewTimers();
     // Drawing items travel through the system clipboard, also to and from other copies.
     InstallQtClipboard();
+    // Saving a modified design for the parent asks what to transfer.
+    InstallPzovoTransferQuestion();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -148,11 +164,14 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       // editor, with the hooks through which the drawing model, the preferences and the
       // internal-error path reach it. The program now offers what a running window offers.
       CEditorWorks worksEditor(editor->Editor());
+      // The job keeps the customer's payment, with the card remembered from the last run.
+      InstallJobPaymentSlot();
       // The part measures its pieces for the job's bulk packing.
       TJobSlots jobSlots = GetJobSlots();
       jobSlots.Pieces = MakePartPieces;
       SetJobSlots(std::move(jobSlots));
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
+      ReloadJobPayment(*Vellworks->GetJob());
       SetProgramLevel(2);
       // A design of an older version is updated once it has been read in full.
       SetOldDesignConverter([editor](CCollectionDrawingContainer& design) {
@@ -174,6 +193,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
       const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
       if (opened) {
+        ReloadJobPayment(*Vellworks->GetJob());
         window.setWindowTitle("Tessaline - " + arguments[1]);
         // After an internal error the open design may be saved where it came from.
         SetDesignSaveHook([designFile] { return Vellworks != nullptr && Vellworks->SaveDesign(designFile); });
@@ -191,10 +211,12 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetProgramLevel(1);
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      RemoveJobPaymentSlot();
       DestroyAppearenceManager();
       DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();

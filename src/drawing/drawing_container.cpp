@@ -395,6 +395,27 @@ void CDrawingContainer::ClearAll() {
   Clearing = true;
   try {
     if (ftmpGroup) ftmpGroup->Clear();
+    // The links between the items that go are cut before any is deleted: a tree left
+    // inconsistent by a refused read (a member listed by two groups) cannot then send a
+    // destructor to an item deleted before it.
+    std::unordered_set<CDrawingPrim*> groups;
+    auto unlinkFrom = [](CDrawingPrim* item, const CDrawingPrim* group) {
+      if (item == nullptr || item->Group != group) return;
+      item->InGroup = false;
+      item->Group = nullptr;
+    };
+    for (CGroup* g : *GroupObjList) {
+      if (g == nullptr) continue;
+      groups.insert(g);
+      for (CGraphic* p : g->GroupObj) unlinkFrom(p, g);
+      for (CGroup* s : g->GroupGr) unlinkFrom(s, g);
+      g->GroupObj.SetCount(0);
+      g->GroupGr.SetCount(0);
+    }
+    for (CGraphic* p : *GraphObjList)
+      if (p != nullptr && groups.count(p->Group) != 0) unlinkFrom(p, p->Group);
+    for (CGroup* g : *GroupObjList)
+      if (g != nullptr && groups.count(g->Group) != 0) unlinkFrom(g, g->Group);
     for (int i = 0; i < GroupObjList->GetCount(); ++i) {
       CGroup* g = (*GroupObjList)[i];
       (*GroupObjList).SetItem(i, nullptr);
@@ -431,7 +452,10 @@ void CDrawingContainer::DeleteEmptyGroups() {
   for (int i = GroupObjList->GetCount() - 1; i >= 0; --i) {
     if (i >= GroupObjList->GetCount()) continue;
     CGroup* g = (*GroupObjList)[i];
-    if (g->GetItemsCount() == 0 && g->GetNestedGroupCount() == 0) DeleteItem(g);
+    // A group whose sub-groups hold no primitive is as empty as they are: asking only for sub-
+    // groups would keep it whenever it comes after them in the list, and a loaded view would
+    // hold an empty group that the next save and load drops.
+    if (g->GetItemsCount() == 0) DeleteItem(g);
   }
 }
 
@@ -577,8 +601,10 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
   const auto g = stream->ReadValue<std::int32_t>();
   CheckCount(p, stream, kMinItemBytes);
   CheckCount(g, stream, kMinItemBytes);
-  PasteCentre.x = stream->ReadValue<double>();
-  PasteCentre.y = stream->ReadValue<double>();
+  // The view takes the record's centre only once the whole record is read.
+  T2DPoint centre{0.0, 0.0};
+  centre.x = ReadFiniteValue(*stream);
+  centre.y = ReadFiniteValue(*stream);
 
   auto readPrimitive = [&]() {
     std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
@@ -589,6 +615,7 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
 
   if (p == 1 && g == 0) {
     std::unique_ptr<CGraphic> item = readPrimitive();
+    PasteCentre = centre;
     if (needRecalcIdents || item->GetIdent() < 0 || item->GetIdent() > kMaxPrimitiveIdent) {
       item->SetIdent(NextObjIdent++);
     } else {
@@ -606,7 +633,6 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
     IdentMap.clear();
     IdentMap.reserve(static_cast<std::size_t>(p) + g);
   }
-  StartUndoTransaction();
   std::vector<CGraphic*> readPrims;
   std::vector<CGroup*> readGroups;
   std::int32_t highestObj = 0, highestGroup = 0;
@@ -626,31 +652,59 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
       highest = std::max(highest, ident);
     }
   };
-  for (int i = 0; i < p; ++i) {
-    std::unique_ptr<CGraphic> item = readPrimitive();
-    const std::int32_t ident = item->GetIdent();
-    assignIdent(*item, ident >= 0 && ident <= kMaxPrimitiveIdent, NextObjIdent, highestObj);
-    CGraphic* raw = item.release();
-    GraphObjList->Add(raw);
-    readPrims.push_back(raw);
-    if (primitives != nullptr) primitives->Add(raw);
+  const std::int32_t objCounter = NextObjIdent, groupCounter = NextGroupIdent;
+  try {
+    for (int i = 0; i < p; ++i) {
+      std::unique_ptr<CGraphic> item = readPrimitive();
+      const std::int32_t ident = item->GetIdent();
+      assignIdent(*item, ident >= 0 && ident <= kMaxPrimitiveIdent, NextObjIdent, highestObj);
+      CGraphic* raw = item.release();
+      GraphObjList->Add(raw);
+      readPrims.push_back(raw);
+      if (primitives != nullptr) primitives->Add(raw);
+    }
+    for (int i = 0; i < g; ++i) {
+      std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
+      group->SetParent(this);
+      group->InGroup = false;
+      group->Group = nullptr;
+      assignIdent(*group, group->GetIdent() > kSelectionGroupIdent, NextGroupIdent, highestGroup);
+      CGroup* raw = group.release();
+      GroupObjList->Add(raw);
+      readGroups.push_back(raw);
+      if (groups != nullptr) groups->Add(raw);
+    }
+    for (CGroup* group : readGroups) {
+      FlagGuard loading(group->BeingLoaded, true);
+      FlagGuard remap(group->RemapIdents, needRecalcIdents);
+      group->LoadFromStream(stream);
+    }
+  } catch (...) {
+    // A damaged record inserts nothing: what was read of it goes, and the view is as before.
+    // The read items link only to each other, so their links are cut before any is deleted.
+    for (CGroup* group : readGroups) {
+      group->GroupObj.SetCount(0);
+      group->GroupGr.SetCount(0);
+    }
+    for (CDrawingPrim* item : readPrims) {
+      item->InGroup = false;
+      item->Group = nullptr;
+    }
+    for (CDrawingPrim* group : readGroups) {
+      group->InGroup = false;
+      group->Group = nullptr;
+    }
+    for (CGroup* group : readGroups) delete group;
+    for (CGraphic* item : readPrims) delete item;
+    if (groups != nullptr) groups->SetCount(0);
+    if (primitives != nullptr) primitives->SetCount(0);
+    if (needRecalcIdents) IdentMap.clear();
+    NextObjIdent = objCounter;
+    NextGroupIdent = groupCounter;
+    throw;
   }
-  for (int i = 0; i < g; ++i) {
-    std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
-    group->SetParent(this);
-    group->InGroup = false;
-    group->Group = nullptr;
-    assignIdent(*group, group->GetIdent() > kSelectionGroupIdent, NextGroupIdent, highestGroup);
-    CGroup* raw = group.release();
-    GroupObjList->Add(raw);
-    readGroups.push_back(raw);
-    if (groups != nullptr) groups->Add(raw);
-  }
-  for (CGroup* group : readGroups) {
-    FlagGuard loading(group->BeingLoaded, true);
-    FlagGuard remap(group->RemapIdents, needRecalcIdents);
-    group->LoadFromStream(stream);
-  }
+  PasteCentre = centre;
+  StartUndoTransaction();
   for (CGroup* group : readGroups) {
     group->UpdateBounds(false);
     UndoRecordGroupAdded(group, false);
@@ -684,11 +738,12 @@ void CDrawingContainer::RepairGroupMembership() {
   for (CGroup* group : *GroupObjList) {
     for (int i = 0; i < group->GroupObj.GetCount();) {
       CGraphic* p = group->GroupObj[i];
-      if (p->GetGroup() == group) {
+      if (claimedObjs.count(p) != 0) {
+        // Claimed already, by another group or by an earlier entry of this one.
+        group->GroupObj.Delete(i);
+      } else if (p->GetGroup() == group) {
         claimedObjs.insert(p);
         ++i;
-      } else if (claimedObjs.count(p) != 0) {
-        group->GroupObj.Delete(i);
       } else {
         claimedObjs.insert(p);
         p->InGroup = true;
@@ -698,12 +753,13 @@ void CDrawingContainer::RepairGroupMembership() {
     }
     for (int i = 0; i < group->GroupGr.GetCount();) {
       CGroup* s = group->GroupGr[i];
-      if (s->GetGroup() == group) {
+      if (claimedGroups.count(s) != 0 || (s->GetGroup() != group && group->IsSameOrBelow(s))) {
+        // Claimed already (by another group or an earlier entry of this one), or claiming it
+        // would close a loop in the tree.
+        group->GroupGr.Delete(i);
+      } else if (s->GetGroup() == group) {
         claimedGroups.insert(s);
         ++i;
-      } else if (claimedGroups.count(s) != 0 || group->IsSameOrBelow(s)) {
-        // Claimed already, or claiming it would close a loop in the tree.
-        group->GroupGr.Delete(i);
       } else {
         claimedGroups.insert(s);
         s->InGroup = true;
@@ -942,14 +998,14 @@ void CDrawingContainer::LoadViewFromStream(TStream* stream, CCollectionDrawingCo
   ReleaseContents();
   Init(collection);
   HighlightList.SetCount(0);
-  Xmin = stream->ReadValue<double>();
-  Xmax = stream->ReadValue<double>();
-  Ymin = stream->ReadValue<double>();
-  Ymax = stream->ReadValue<double>();
-  Zoom = stream->ReadValue<double>();
-  zRotation = stream->ReadValue<double>();
-  DeltaX = stream->ReadValue<double>();
-  DeltaY = stream->ReadValue<double>();
+  Xmin = ReadFiniteValue(*stream);
+  Xmax = ReadFiniteValue(*stream);
+  Ymin = ReadFiniteValue(*stream);
+  Ymax = ReadFiniteValue(*stream);
+  Zoom = ReadFiniteValue(*stream);
+  zRotation = ReadFiniteValue(*stream);
+  DeltaX = ReadFiniteValue(*stream);
+  DeltaY = ReadFiniteValue(*stream);
   NextObjIdent = stream->ReadValue<std::int32_t>();
   NextGroupIdent = stream->ReadValue<std::int32_t>();
   const int version = GetFileVersion();

@@ -388,12 +388,12 @@ int CMachineDrawingPrim::LoadFromStream(TStream* stream) {
   }
 
   if (version == 10) {
-    HeightValue = Read<double>(stream);
+    HeightValue = ReadFiniteValue(*stream);
     HeightMode = 1;
   } else {
-    HeightValue = Read<double>(stream);
+    HeightValue = ReadFiniteValue(*stream);
     HeightMode = Read<std::uint8_t>(stream);
-    if (marker >= 1005) HeightLimit = Read<double>(stream);
+    if (marker >= 1005) HeightLimit = ReadFiniteValue(*stream);
   }
   if (HeightValue > MaxLineHeight) HeightValue = MaxLineHeight;
 
@@ -440,7 +440,7 @@ int CMachineDrawingPrim::LoadFromStream(TStream* stream) {
   DirectionReversed = version <= 20 ? false : ReadBool(stream);
   ProfileMode = version <= 21 ? 0 : Read<std::uint8_t>(stream);
   if (marker >= 1002) Boundary = ReadBool(stream);
-  if (marker >= 1006) StoredReferenceHeight = Read<double>(stream);
+  if (marker >= 1006) StoredReferenceHeight = ReadFiniteValue(*stream);
   if (marker >= 1008) RegionRole = Read<std::uint8_t>(stream);
 
   if (marker == 1003 && MachineType == mttComment) {

@@ -12,25 +12,11 @@
 #include "drawing/glyph_outline.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/kernel/text_conversion.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/outline_font.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
-
-namespace {
-
-// Deletes the converted item so that its deletion joins the open undo step.
-void DeleteConverted(CDrawingContainer& view, CDrawingPrim* item) {
-  struct Restore {
-    CDrawingContainer& View;
-    bool Saved;
-    ~Restore() { View.NeedMakeNewTran = Saved; }
-  } restore{view, view.NeedMakeNewTran};
-  view.NeedMakeNewTran = false;
-  view.DeleteItem(item);
-}
-
-}  // namespace
 
 CDrawingPrim* CDrawingContainer::ConvertTTFTextToLines(bool recordUndo, COutLineTTFText* text, bool outerOnly,
                                                        bool groupAll, bool noCharGroups, bool groupContours) {
@@ -153,7 +139,7 @@ CDrawingPrim* CDrawingContainer::ConvertToSplines(bool recordUndo, CDrawingPrim*
     CDrawingPrim* result =
         ConvertTTFTextToLines(recordUndo, static_cast<COutLineTTFText*>(item), false, false, true, group);
     // A text that could not be converted in full stays: deleting it would lose its characters.
-    if (result != nullptr) DeleteConverted(*this, item);
+    if (result != nullptr) DeleteIntoOpenStep(*this, item);
     return result;
   }
   const bool circle = type == typeid(CCircle);
@@ -174,7 +160,7 @@ CDrawingPrim* CDrawingContainer::ConvertToSplines(bool recordUndo, CDrawingPrim*
       result = g;
     }
   }
-  DeleteConverted(*this, item);
+  DeleteIntoOpenStep(*this, item);
   return result;
 }
 

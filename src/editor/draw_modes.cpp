@@ -37,6 +37,17 @@ double WrapAngle(double a) {
   return a;
 }
 
+// A straight of no length at the press point, drawn in the rubber-band colour until released.
+CStraight* NewStraightAt(CDrawingContainer& view, const T2DPoint& at) {
+  CStraight* line = view.CreateStraight(-1);
+  line->PositionX = at.x;
+  line->PositionY = at.y;
+  line->DeltaX = line->DeltaY = 0.0;
+  line->DrawAttributes.Colour = 0;
+  line->UpdateCentre();
+  return line;
+}
+
 }  // namespace
 
 void C2DEditor::SetNewTextFont(const StrokeFontRec* font) {
@@ -170,12 +181,7 @@ void C2DEditor::StraightCommand(cpMouseCommandEnum command) {
   }
   if (command != cpMouseDown) return;
   if (!FNewStraight) {
-    FNewStraight.reset(view.CreateStraight(-1));
-    FNewStraight->PositionX = FDownPoint.x;
-    FNewStraight->PositionY = FDownPoint.y;
-    FNewStraight->DeltaX = FNewStraight->DeltaY = 0.0;
-    FNewStraight->DrawAttributes.Colour = 0;
-    FNewStraight->UpdateCentre();
+    FNewStraight.reset(NewStraightAt(view, FDownPoint));
     StartDrawing();
     return;
   }
@@ -407,14 +413,7 @@ void C2DEditor::RectangleCommand(cpMouseCommandEnum command) {
   }
   if (command != cpMouseDown) return;
   if (!FNewRect[0]) {
-    for (auto& side : FNewRect) {
-      side.reset(view.CreateStraight(-1));
-      side->PositionX = FDownPoint.x;
-      side->PositionY = FDownPoint.y;
-      side->DeltaX = side->DeltaY = 0.0;
-      side->DrawAttributes.Colour = 0;
-      side->UpdateCentre();
-    }
+    for (auto& side : FNewRect) side.reset(NewStraightAt(view, FDownPoint));
     StartDrawing();
     return;
   }

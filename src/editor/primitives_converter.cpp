@@ -7,6 +7,7 @@
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/text_objects.h"
 #include "editor/editor_control.h"
@@ -111,13 +112,7 @@ bool CPrimitivesConverter::ConvertToSimplePrimitives(CDrawingPrim* primitive, st
   if (view == nullptr) return true;
   // A kind that does not convert is kept: deleting it would lose the line.
   if (!view->ConvertToSimplePrimitives(true, primitive, options)) return true;
-  struct TRestore {
-    CDrawingContainer& View;
-    bool Saved;
-    ~TRestore() { View.NeedMakeNewTran = Saved; }
-  } restore{*view, view->NeedMakeNewTran};
-  view->NeedMakeNewTran = false;
-  view->DeleteItem(primitive);
+  DeleteIntoOpenStep(*view, primitive);
   if (CViewEditor* editor = view->GetEditor()) editor->Invalidate();
   return false;
 }

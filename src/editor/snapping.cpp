@@ -12,6 +12,7 @@
 #include "drawing/group.h"
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/tangent_lines.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "editor/editor_control.h"
@@ -122,20 +123,7 @@ void C2DEditor::SnapObjectsToGrid() {
   // No question here: a locked design is simply left as it is.
   if (GetReadOnly() || SelectionIsEmpty()) return;
   CDrawingContainer& view = *FCurrDrawingContainer;
-  const bool bracket = view.RecordingOn();
-  if (bracket) view.UndoBeginModify(FSelectionGroup, nullptr);
-  struct TClose {
-    CDrawingContainer& view;
-    bool bracket;
-    ~TClose() {
-      if (!bracket) return;
-      try {
-        view.UndoEndModify(false, true);
-      } catch (const std::exception&) {
-        // The move's own failure is the one that goes on; the bracket is closed either way.
-      }
-    }
-  } close{view, bracket};
+  const ScopedGroupModification undoStep(view, FSelectionGroup);
   const double step = FGridStep;
   if (IsAxisAlignedRectangle(FSelectionGroup)) {
     // A rectangle moves whole, its lower-left corner onto the grid: it keeps its size.

@@ -6,6 +6,7 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/tangent_lines.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
 #include "editor/editor_control.h"
@@ -25,20 +26,7 @@ void MakeTangentLines(C2DEditor* editor, char kind) {
   auto* a = static_cast<CCircular*>(first);
   auto* b = static_cast<CCircular*>(second);
   // One undo step for every line the command adds.
-  const bool bracket = view->RecordingOn();
-  if (bracket) view->UndoBeginModify(selection, nullptr);
-  struct TClose {
-    CDrawingContainer& view;
-    bool bracket;
-    ~TClose() {
-      if (!bracket) return;
-      try {
-        view.UndoEndModify(false, true);
-      } catch (const std::exception&) {
-        // The command's own failure is the one that goes on; the bracket is closed either way.
-      }
-    }
-  } close{*view, bracket};
+  const ScopedGroupModification undoStep(*view, selection);
   std::vector<TTangentSegment> lines;
   int added = 0;
   if (TangentLinesOfCirculars(a, b, kind, lines)) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "drawing/drawing_container.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
 #include "editor/editor_control.h"
@@ -32,13 +33,7 @@ TNew* Replace(CAbstractText* old, const std::function<TNew*(C2DEditor*, CDrawing
   TNew* made = make(BoundEditor(*view), *view, content);
   ZASSERT_TEXT(made != nullptr, "Result != NULL");
   view->UndoRecordObjAdded(made, view->NeedMakeNewTran);
-  struct TRestore {
-    CDrawingContainer& View;
-    bool Saved;
-    ~TRestore() { View.NeedMakeNewTran = Saved; }
-  } restore{*view, view->NeedMakeNewTran};
-  view->NeedMakeNewTran = false;
-  view->DeleteItem(old);
+  DeleteIntoOpenStep(*view, old);
   return made;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/adv_thread.h"
 #include "foundation/assertion.h"
 #include "foundation/message_dialog.h"
+#include "foundation/parent_program.h"
 
 namespace {
 struct Hooks {
@@ -94,6 +95,7 @@ std::vector<AnsiString> ArgumentsForRestart(const std::vector<AnsiString>& argum
 }
 
 bool IsRunFromPzovo() {
+  if (PzovoWindowHandle.load() != 0) return true;
   if (auto hook = Read(&Hooks::runFromParent)) return hook();
   return IsStartedByParentProgram(Read(&Hooks::arguments));
 }

@@ -49,7 +49,8 @@ void SetProgramArguments(std::vector<AnsiString> arguments);
 // True when an argument begins with "/H=": the parent order-processing program started us
 // and handed us its window.
 bool IsStartedByParentProgram(const std::vector<AnsiString>& arguments);
-// The installed hook's answer, else the default test on the program's arguments.
+// True when the parent's window handle is set (foundation/parent_program.h); else the installed
+// hook's answer, else the default test on the program's arguments.
 bool IsRunFromPzovo();
 // The arguments a restarted instance gets: the same, less the parent program's window
 // ("/H=..."), which belongs to the instance that ended; the new one runs on its own.

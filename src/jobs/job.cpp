@@ -4,10 +4,12 @@
 
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
+#include "foundation/crypt_ini.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/registry.h"
 #include "foundation/registry_manager.h"
+#include "foundation/system_helpers.h"
 #include "foundation/units.h"
 #include "jobs/machine_facts.h"
 #include "jobs/part.h"
@@ -94,6 +96,17 @@ AnsiString TJobSettingsInfo::GetSourceOfSaleText() const {
   AnsiString text = kSourcesOfSale[static_cast<std::size_t>(CustomerSOSID)];
   if (CustomerSOSID != sosFriend) text += " - " + SourceOfSaleDetail;
   return text;
+}
+
+void TJobSettingsInfo::WriteToOrderFile(TCryptIniFile& orderFile) const {
+  const char* section = "Job";
+  orderFile.WriteStr(section, "SourceOfSale", ReplaceLineBreaksWithBlanks(GetSourceOfSaleText()));
+  orderFile.WriteInt(section, "OO_OrderType", OrderType);
+  orderFile.WriteInt(section, "OO_OrderID", OrderID);
+  orderFile.WriteStr(section, "OO_ChangeRecommendedByZOV", ChangeRecommendedByStaff ? "1" : "0");
+  orderFile.WriteStr(section, "OO_ChangesSummary", ReplaceLineBreaksWithBlanks(ChangesSummary));
+  orderFile.WriteStr(section, "RM_Description", ReplaceLineBreaksWithBlanks(RequestedMaterialDescription));
+  orderFile.WriteStr(section, "RM_UseInDesign", UseRequestedMaterial ? "1" : "0");
 }
 
 // ---------------------------------------------------------------- construction

@@ -22,6 +22,7 @@ class CShippingManager;
 class CShopManager;
 class CVellworks;
 class IPricingInfo;
+class TCryptIniFile;
 class TRawMaterial;
 
 // The kinds of order.
@@ -45,6 +46,8 @@ struct TOrderOptions {
   void Reset();
   // Prototype, consistent and change orders name the machines.
   bool UsesMachineIDs() const { return OrderType >= otPrototype && OrderType <= otChangeInProgress; }
+  // Change and cancel orders, and any type this program does not know, name the earlier order.
+  bool RefersToOriginalOrder() const { return OrderType > otConsistent; }
 };
 
 // How the customer found the maker: the table's index, -1 not given.
@@ -71,6 +74,10 @@ struct TJobSettingsInfo : TOrderOptions {
   // The source's name, and unless it is the friend " - " and the detail; empty for a source
   // outside the table (a design may carry one).
   AnsiString GetSourceOfSaleText() const;
+  // Writes to section "Job" of an order file: "SourceOfSale", "OO_OrderType", "OO_OrderID",
+  // "OO_ChangeRecommendedByZOV", "OO_ChangesSummary", "RM_Description", "RM_UseInDesign", in
+  // this order; line breaks in the texts become blanks.
+  void WriteToOrderFile(TCryptIniFile& orderFile) const;
 
   AnsiString RequestedMaterialDescription;
   bool UseRequestedMaterial = false;

@@ -21,29 +21,10 @@
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "regions/divide_region.h"
+#include "support/python_checker.h"
 
 namespace {
 
-std::vector<std::string> RunChecker(const std::string& input) {
-  const char* scratch = std::getenv("TEST_TMPDIR");
-  std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp/") + "tess_divide_shapely_XXXXXX";
-  if (!mkdtemp(pattern.data())) return {};
-  const std::filesystem::path folder(pattern);
-  const std::filesystem::path in = folder / "in.txt", out = folder / "out.txt";
-  std::ofstream(in) << input;
-  const std::string script = std::string(TESS_TEST_DATA_DIR) + "/../regions/divide_region_shapely_check.py";
-  // The system's python3: the one first on PATH may lack shapely.
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + in.string() + "' '" + out.string() + "'";
-  std::vector<std::string> verdicts;
-  if (std::system(command.c_str()) == 0) {
-    std::ifstream f(out);
-    std::string line;
-    while (std::getline(f, line))
-      if (!line.empty()) verdicts.push_back(line);
-  }
-  std::filesystem::remove_all(folder);
-  return verdicts;
-}
 
 struct Shape {
   std::vector<T2DPoint> Outline;
@@ -172,7 +153,7 @@ TEST(DivideRegionAgainstShapely, SideAreasMatchTheSplitPolygon) {
     WriteGroups(input, 'G', id, division.LeftRegions);
   }
 
-  const std::vector<std::string> verdicts = RunChecker(input.str());
+  const std::vector<std::string> verdicts = RunPythonChecker("divide_region_shapely_check.py", input.str());
   ASSERT_EQ(static_cast<int>(verdicts.size()), kCases) << "the checker did not run";
   for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "machines/material_shape.h"
+#include "support/python_checker.h"
 
 namespace {
 
@@ -143,25 +144,6 @@ TEST(PartsTiling, CountsHoldOnHugeStock) {
   EXPECT_EQ(SumTiledParts(tiling), INT_MAX);
 }
 
-std::vector<std::string> RunTiler(const std::string& input) {
-  const char* scratch = std::getenv("TEST_TMPDIR");
-  std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp/") + "tess_tiling_XXXXXX";
-  if (!mkdtemp(pattern.data())) return {};
-  const std::filesystem::path folder(pattern);
-  const std::filesystem::path in = folder / "in.txt", out = folder / "out.txt";
-  std::ofstream(in) << input;
-  const std::string script = std::string(TESS_TEST_DATA_DIR) + "/../regions/parts_tiling_check.py";
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + in.string() + "' '" + out.string() + "'";
-  std::vector<std::string> verdicts;
-  if (std::system(command.c_str()) == 0) {
-    std::ifstream f(out);
-    std::string line;
-    while (std::getline(f, line))
-      if (!line.empty()) verdicts.push_back(line);
-  }
-  std::filesystem::remove_all(folder);
-  return verdicts;
-}
 
 TEST(PartsTiling, NeverBeatsTheBruteForceTilerAndFitsTheStock) {
   std::ostringstream input;
@@ -180,7 +162,7 @@ TEST(PartsTiling, NeverBeatsTheBruteForceTilerAndFitsTheStock) {
           input << '\n';
           ++records;
         }
-  const std::vector<std::string> verdicts = RunTiler(input.str());
+  const std::vector<std::string> verdicts = RunPythonChecker("parts_tiling_check.py", input.str());
   ASSERT_EQ(static_cast<int>(verdicts.size()), records + 1) << "the tiler did not run";
   int best = 0;
   for (const std::string& v : verdicts) {

@@ -20,6 +20,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "regions/updated_region.h"
+#include "support/python_checker.h"
 
 namespace {
 
@@ -63,25 +64,6 @@ std::vector<T2DPoint> Points(CGraphic* line) {
   return {CGraphic::GetEndPoint(line, 0), CGraphic::GetEndPoint(line, 1)};
 }
 
-std::vector<std::string> RunChecker(const std::string& input) {
-  char folder[] = "/tmp/tess_updated_region_XXXXXX";
-  if (!mkdtemp(folder)) return {};
-  const std::filesystem::path in = std::filesystem::path(folder) / "in.txt";
-  const std::filesystem::path out = std::filesystem::path(folder) / "out.txt";
-  std::ofstream(in) << input;
-  const std::string script = std::string(TESS_TEST_DATA_DIR) + "/../regions/updated_region_shapely_check.py";
-  // The system's python3: the one first on PATH may lack shapely.
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + in.string() + "' '" + out.string() + "'";
-  std::vector<std::string> verdicts;
-  if (std::system(command.c_str()) == 0) {
-    std::ifstream f(out);
-    std::string line;
-    while (std::getline(f, line))
-      if (!line.empty()) verdicts.push_back(line);
-  }
-  std::filesystem::remove_all(folder);
-  return verdicts;
-}
 
 TEST(UpdatedRegionAgainstShapely, PocketsWithWallSidesMatchMovedSidesOpenedByTheTool) {
   RegisterDrawingClasses();
@@ -139,7 +121,7 @@ TEST(UpdatedRegionAgainstShapely, PocketsWithWallSidesMatchMovedSidesOpenedByThe
     }
   }
   SetUpdatedRegionBuilder(nullptr);
-  const std::vector<std::string> verdicts = RunChecker(input.str());
+  const std::vector<std::string> verdicts = RunPythonChecker("updated_region_shapely_check.py", input.str());
   ASSERT_EQ(static_cast<int>(verdicts.size()), records) << "the checker did not run";
   for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
 }

@@ -12,10 +12,12 @@
 #include <vector>
 
 inline std::vector<std::string> RunPythonChecker(const std::string& script, const std::string& input) {
-  char folder[] = "/tmp/tess_regions_check_XXXXXX";
-  if (!mkdtemp(folder)) return {};
-  const std::filesystem::path in = std::filesystem::path(folder) / "in.txt";
-  const std::filesystem::path out = std::filesystem::path(folder) / "out.txt";
+  // The test's own scratch folder when CTest gives one, so parallel tests never meet.
+  const char* scratch = std::getenv("TEST_TMPDIR");
+  std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp") + "/tess_regions_check_XXXXXX";
+  if (!mkdtemp(pattern.data())) return {};
+  const std::filesystem::path folder(pattern);
+  const std::filesystem::path in = folder / "in.txt", out = folder / "out.txt";
   std::ofstream(in) << input;
   const std::string path = std::string(TESS_TEST_DATA_DIR) + "/../regions/" + script;
   // The system's python3: the one first on PATH may lack the checkers' modules.
