@@ -485,6 +485,9 @@ void CPriceCalculator::RunMachining() {
   ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
   record->SetMachiningTime(cost.GetTotalTime());
   record->SetMachiningCost(cost.GetTotal());
+  // A re-quantified record keeps its other components: the machining days of the old quantity
+  // give way to the new ones instead of counting twice.
+  if (Mode == cmRequantify) FTimeComponentsManager->DeleteComponents(kMachiningComponentId);
   if (quantity > 0) {
     double hoursPerDay = Property(21);
     if (hoursPerDay == 0.0) hoursPerDay = 8.0;

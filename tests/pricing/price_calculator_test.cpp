@@ -309,6 +309,11 @@ TEST_F(PriceCalculatorTest, RequantifyingKeepsTheStepsAndChangesOnlyTheQuantity)
   EXPECT_DOUBLE_EQ(record.Prices.GetComponentCost(kPreparationComponent).GetTotal(), preparation.GetTotal());
   EXPECT_EQ(cost.GetQuantity(), 25);
   EXPECT_NEAR(record.MachiningCost, machining.GetJobCost() + 25 * machining.GetPartCost(), 1e-9);
+  // The machining days follow the new quantity; they are not counted twice.
+  const auto days = record.TimesOf(kMachiningComponentId);
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_NEAR(days[0].Days, requantified.GetTotalTime() / 8.0, 1e-12);
+  EXPECT_EQ(record.TimesOf(kPreparationComponent).size(), 1u);
 }
 
 TEST_F(PriceCalculatorTest, WithoutMachineStepsOnlyTheKindsHooksRun) {
