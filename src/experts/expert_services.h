@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "experts/part_data.h"
 #include "machines/fabricator_records.h"
-#include "machines/part_facts.h"
 
 class C2DEditor;
 class CCollectionDrawingContainer;
@@ -30,17 +30,12 @@ public:
   virtual CCollectionDrawingContainer* Get3DDrawing() = 0;
   virtual C2DEditor* GetEditor() = 0;
   virtual CProgressManager* GetProgressManager() = 0;
-  // The separate pieces of the design: its closed outer regions in the Top view, comment
-  // lines left out. HasSeveralPieces stores that number and answers whether it exceeds 1.
-  virtual std::int32_t GetPiecesCount() = 0;
-  virtual bool HasSeveralPieces(std::int32_t& count) = 0;
-  // The piece records, computed once per design state (the list belongs to the part): one per
-  // piece of a flat part of several pieces, each with its stock triple (outline width and
-  // height in the Top view, material thickness), extent triple and the design item that stands
-  // for it; else one record of the whole part without a design copy.
-  virtual TPartDataList& Get3DModel(bool showProgress) = 0;
-  // The whole part's facts (computed once per design state).
-  virtual TPartProperties GetPartProperties(bool showProgress) = 0;
+  // The part's pieces, one record per separate piece in a fixed order, rebuilt when the design
+  // changed (with showProgress a long computation shows the progress window). The part owns
+  // the list.
+  virtual const TPartDataList& Get3DModel(bool showProgress) = 0;
+  // The part's material thickness, mm.
+  virtual double GetThickness() = 0;
 };
 
 // A single-fab record (one process priced at one fabricator machine) as the experts use it.
@@ -52,6 +47,10 @@ public:
   virtual bool BindToMachineTool(bool bind) = 0;
   // The record's fabricator; null when it has none.
   virtual TFabricatorProperties* GetFabricatorProperties() = 0;
+  // The country code of the record's fabricator, read as TFabricatorProperties::GetCountryID
+  // reads it (so the validator learns that the running check depends on the fabricator);
+  // -1 when the record has no fabricator.
+  virtual std::int32_t GetFabricatorCountryID() = 0;
   // The record's own error: why its fabricator machine cannot make the process. Cleared when
   // the records are reset for a new validation.
   virtual TExpertError& GetExpertError() = 0;
@@ -81,6 +80,9 @@ public:
   // needed by the job's multiple-fabricators manager; empty when the price file offers no
   // fabricator machine for it. The records belong to the job.
   virtual void GetSFRsForProcess(TManufacturingProcess* process, std::vector<IExpertFabRecord*>& records) = 0;
+  // The order type of the job's order options (0 standard, 1 prototype, 2 consistent, 3 change
+  // in progress, 4 cancel in progress).
+  virtual std::uint8_t GetOrderType() = 0;
 };
 
 // The job experts examine, read once when an expert is made; null without a works object.

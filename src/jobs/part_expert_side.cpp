@@ -13,12 +13,5 @@ C2DEditor* CPartExpertSide::GetEditor() {
 }
 
 CProgressManager* CPartExpertSide::GetProgressManager() { return &FPart.GetProgress(); }
-std::int32_t CPartExpertSide::GetPiecesCount() { return FPart.GetPiecesCount(); }
-bool CPartExpertSide::HasSeveralPieces(std::int32_t& count) { return FPart.HasSeveralPieces(count); }
-TPartDataList& CPartExpertSide::Get3DModel(bool showProgress) { return FPart.Get3DModel(showProgress); }
-
-TPartProperties CPartExpertSide::GetPartProperties(bool showProgress) {
-  TPartProperties properties;
-  FPart.ComputeProperties(nullptr, properties, false, showProgress);
-  return properties;
-}
+const TPartDataList& CPartExpertSide::Get3DModel(bool showProgress) { return FPart.Get3DModel(showProgress); }
+double CPartExpertSide::GetThickness() { return FPart.GetThickness(); }

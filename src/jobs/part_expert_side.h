@@ -1,5 +1,5 @@
 // The part as the experts examine it: its design and working copies, its editor and progress,
-// and its pieces and facts. The job's expert side hands it out (IExpertJob::GetPart).
+// its pieces and its material thickness. The job's expert side hands it out (IExpertJob::GetPart).
 #pragma once
 
 #include "experts/expert_services.h"
@@ -15,10 +15,8 @@ public:
   CCollectionDrawingContainer* Get3DDrawing() override;
   C2DEditor* GetEditor() override;
   CProgressManager* GetProgressManager() override;
-  std::int32_t GetPiecesCount() override;
-  bool HasSeveralPieces(std::int32_t& count) override;
-  TPartDataList& Get3DModel(bool showProgress) override;
-  TPartProperties GetPartProperties(bool showProgress) override;
+  const TPartDataList& Get3DModel(bool showProgress) override;
+  double GetThickness() override;
 
 private:
   CPart& FPart;

@@ -74,7 +74,7 @@ public:
   explicit CPartPieceVolumes(CPart& part) : part_(part) {}
   void GetPieceVolumes(std::vector<double>& cubicMm) override {
     cubicMm.clear();
-    for (const auto& record : part_.Get3DModel(true)) cubicMm.push_back(record->Properties.Volume);
+    for (const auto& record : part_.Get3DModel(true)) cubicMm.push_back(record->Volume);
   }
 
 private:
@@ -124,9 +124,9 @@ TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawin
     sumY += sign * polygonArea * centroid.y;
   }
   if (std::fabs(totalArea) > 0.0001) {
-    result.CenterX = static_cast<float>(sumX / totalArea);
-    result.CenterY = static_cast<float>(sumY / totalArea);
-    result.CenterZ = static_cast<float>(t / 2.0);
+    result.CenterOfMass[0] = static_cast<float>(sumX / totalArea);
+    result.CenterOfMass[1] = static_cast<float>(sumY / totalArea);
+    result.CenterOfMass[2] = static_cast<float>(t / 2.0);
   }
   return result;
 }
@@ -171,14 +171,14 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
       double minimum[3], maximum[3], center[3];
       solid->GetBounds(minimum, maximum);
       solid->GetCenterOfMass(center);
-      r.ExtentX = static_cast<float>(maximum[0] - minimum[0]);
-      r.ExtentY = static_cast<float>(maximum[1] - minimum[1]);
-      r.ExtentZ = static_cast<float>(maximum[2] - minimum[2]);
-      r.BoundingBoxVolume = static_cast<double>(r.ExtentX) * r.ExtentY * r.ExtentZ;
+      r.ModelExtent[0] = static_cast<float>(maximum[0] - minimum[0]);
+      r.ModelExtent[1] = static_cast<float>(maximum[1] - minimum[1]);
+      r.ModelExtent[2] = static_cast<float>(maximum[2] - minimum[2]);
+      r.BoundingBoxVolume = static_cast<double>(r.ModelExtent[0]) * r.ModelExtent[1] * r.ModelExtent[2];
       if (bent) {
-        r.CenterX = static_cast<float>(center[0]);
-        r.CenterY = static_cast<float>(center[1]);
-        r.CenterZ = static_cast<float>(center[2]);
+        r.CenterOfMass[0] = static_cast<float>(center[0]);
+        r.CenterOfMass[1] = static_cast<float>(center[1]);
+        r.CenterOfMass[2] = static_cast<float>(center[2]);
         r.Volume = flat ? f.Volume : solid->GetVolume();
         r.SurfaceArea = flat ? f.SurfaceArea : solid->GetSurfaceArea();
       } else {
@@ -194,9 +194,9 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
           r.SurfaceArea = f.SurfaceArea;
           if (!molded) r.Volume = f.Volume;
         }
-        r.CenterX = static_cast<float>(flat ? f.CenterX : center[0]);
-        r.CenterY = static_cast<float>(flat ? f.CenterY : center[1]);
-        r.CenterZ = static_cast<float>(flat ? f.CenterZ : center[2]);
+        r.CenterOfMass[0] = static_cast<float>(flat ? f.CenterOfMass[0] : center[0]);
+        r.CenterOfMass[1] = static_cast<float>(flat ? f.CenterOfMass[1] : center[1]);
+        r.CenterOfMass[2] = static_cast<float>(flat ? f.CenterOfMass[2] : center[2]);
       }
     }
   }
@@ -209,9 +209,9 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
     } else {
       machine->GetExtents(x, y, z);
     }
-    r.StockSizeX = static_cast<float>(x);
-    r.StockSizeY = static_cast<float>(y);
-    r.StockSizeZ = static_cast<float>(z);
+    r.StockSize[0] = static_cast<float>(x);
+    r.StockSize[1] = static_cast<float>(y);
+    r.StockSize[2] = static_cast<float>(z);
     if (!modelBuilt) {
       r.Volume = x * y * z;
       r.SurfaceArea = 2.0 * x * y + 2.0 * x * z + 2.0 * y * z;
@@ -291,7 +291,7 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
 
   if (HasMachineWithFlagCleared() || families == nullptr || families->GetCount() < 2) {
     auto record = std::make_unique<TPartData>();
-    ComputeProperties(nullptr, record->Properties, false, showProgress);
+    ComputeProperties(nullptr, *record, false, showProgress);
     FPartDataList.push_back(std::move(record));
   } else {
     ProgressScope progress(*FProgress, showProgress);
@@ -319,7 +319,7 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
       auto record = std::make_unique<TPartData>();
       {
         std::unique_ptr<CCollectionDrawingContainer> pieceCopy(pieceDesign->CreateManufacturingCopy(0, true));
-        ComputeProperties(pieceCopy.get(), record->Properties, true, showProgress);
+        ComputeProperties(pieceCopy.get(), *record, true, showProgress);
       }
       record->Design = std::move(pieceDesign);
 
@@ -345,7 +345,7 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
           }
         }
       }
-      record->Properties.PiecePrimitive = own;
+      record->PiecePrimitive = own;
       FPartDataList.push_back(std::move(record));
     }
   }
@@ -356,9 +356,7 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
 double CPart::GetLargestPieceExtent() {
   double largest = 0.0;
   for (const auto& record : Get3DModel(true)) {
-    const TPartProperties& p = record->Properties;
-    largest = std::max({largest, static_cast<double>(p.ExtentX), static_cast<double>(p.ExtentY),
-                        static_cast<double>(p.ExtentZ)});
+    for (float extent : record->ModelExtent) largest = std::max(largest, static_cast<double>(extent));
   }
   return largest;
 }
@@ -411,8 +409,8 @@ AnsiString CPart::GetStockText() {
   const double t = GetThickness();
   double area = 0.0;
   for (const auto& record : pieces) {
-    double width = record->Properties.StockSizeX, height = record->Properties.StockSizeY;
-    if (record->Properties.PiecePrimitive != nullptr) ItemSize(record->Properties.PiecePrimitive, width, height);
+    double width = record->StockSize[0], height = record->StockSize[1];
+    if (record->PiecePrimitive != nullptr) ItemSize(record->PiecePrimitive, width, height);
     CMaterialShape shape;
     machine->AdjustStockShape(shape, CMaterialShape(0, width, height, t, 1));
     area += shape.X * shape.Y * 645.16;
@@ -433,8 +431,8 @@ AnsiString CPart::GetSizeText() {
   }
   double area = 0.0;
   for (const auto& record : pieces) {
-    double width = record->Properties.StockSizeX, height = record->Properties.StockSizeY;
-    if (record->Properties.PiecePrimitive != nullptr) ItemSize(record->Properties.PiecePrimitive, width, height);
+    double width = record->StockSize[0], height = record->StockSize[1];
+    if (record->PiecePrimitive != nullptr) ItemSize(record->PiecePrimitive, width, height);
     area += width * height;
   }
   return FormatNumber(area, 0, -1) + " mm^2 x " + FormatNumber(GetThickness(), 0, -1) + " mm";

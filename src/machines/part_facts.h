@@ -17,30 +17,27 @@ struct TPartProperties {
   double BoundingBoxVolume = 0.0;  // the product of the three model extents
   double ContourLength = 0.0;      // millimetres of the main machine's lines over the six views
   double MoldedVolume = 0.0;       // the model's volume of a vacuum-molded part; 0 otherwise
-  float StockSizeX = 0.0f;         // millimetres
-  float StockSizeY = 0.0f;
-  float StockSizeZ = 0.0f;
-  float ExtentX = 0.0f;  // millimetres: the bounding box of the 3D model
-  float ExtentY = 0.0f;
-  float ExtentZ = 0.0f;
-  float CenterX = 0.0f;  // millimetres: the centre of mass
-  float CenterY = 0.0f;
-  float CenterZ = 0.0f;
+  // The stock, mm: of a piece its outline's width and height in the Top view and the material
+  // thickness.
+  float StockSize[3] = {0.0f, 0.0f, 0.0f};
+  // The extents of the 3D model along x, y and z, mm.
+  float ModelExtent[3] = {0.0f, 0.0f, 0.0f};
+  // The centre of mass, mm.
+  float CenterOfMass[3] = {0.0f, 0.0f, 0.0f};
   // In a piece's record the piece's outline in the design's Top view (not owned); null in the
-  // whole part's record.
+  // whole part's record and when none stands for the piece.
   CDrawingPrim* PiecePrimitive = nullptr;
 };
 
-// One piece of the part: its own copy of the design (null when the record stands for the whole
-// part) and its facts.
-struct TPartData {
+// One piece of the part: its facts and its own copy of the design (null when the record stands
+// for the whole part).
+struct TPartData : TPartProperties {
   TPartData();
   ~TPartData();
   TPartData(const TPartData&) = delete;
   TPartData& operator=(const TPartData&) = delete;
 
   std::unique_ptr<CCollectionDrawingContainer> Design;
-  TPartProperties Properties;
 };
 
 // The part's pieces, in the order of the closed regions of the design's Top view.

@@ -148,10 +148,10 @@ TEST_F(PartFacts, AFlatPlateWithAHole) {
   const TPartProperties p = Part().ComputeFlatProperties(&Design());
   EXPECT_NEAR(p.Volume, 2 * (5000 - 100), 1e-6);
   EXPECT_NEAR(p.SurfaceArea, 2 * (5000 - 100) + 2 * (300 + 40), 1e-6);
-  EXPECT_NEAR(p.CenterX, 50, 1e-4);
-  EXPECT_NEAR(p.CenterY, 25, 1e-4);
-  EXPECT_FLOAT_EQ(p.CenterZ, 1.0f);
-  EXPECT_EQ(p.StockSizeX, 0.0f);
+  EXPECT_NEAR(p.CenterOfMass[0], 50, 1e-4);
+  EXPECT_NEAR(p.CenterOfMass[1], 25, 1e-4);
+  EXPECT_FLOAT_EQ(p.CenterOfMass[2], 1.0f);
+  EXPECT_EQ(p.StockSize[0], 0.0f);
   EXPECT_EQ(p.Weight, 0.0);
 
   // A hole off centre moves the centre of mass away from it; an engraved circle is no hole.
@@ -160,8 +160,8 @@ TEST_F(PartFacts, AFlatPlateWithAHole) {
   engraving->ReplaceMachineParams(new EngraveParams, true);
   const TPartProperties q = Part().ComputeFlatProperties(&Design());
   EXPECT_NEAR(q.Volume, 2 * (5000 - 200), 1e-6);
-  EXPECT_NEAR(q.CenterX, (5000 * 50 - 100 * 50 - 100 * 10) / 4800.0, 1e-3);
-  EXPECT_NEAR(q.CenterY, (5000 * 25 - 100 * 25 - 100 * 10) / 4800.0, 1e-3);
+  EXPECT_NEAR(q.CenterOfMass[0], (5000 * 50 - 100 * 50 - 100 * 10) / 4800.0, 1e-3);
+  EXPECT_NEAR(q.CenterOfMass[1], (5000 * 25 - 100 * 25 - 100 * 10) / 4800.0, 1e-3);
 }
 
 TEST_F(PartFacts, WithoutAMainMachineNothingIsMeasured) {
@@ -170,10 +170,10 @@ TEST_F(PartFacts, WithoutAMainMachineNothingIsMeasured) {
   const TPartProperties flat = Part().ComputeFlatProperties(&Design());
   EXPECT_EQ(flat.Volume, 0.0);
   EXPECT_EQ(flat.SurfaceArea, 0.0);
-  EXPECT_EQ(flat.CenterZ, 0.0f);
+  EXPECT_EQ(flat.CenterOfMass[2], 0.0f);
   const TPartProperties p = Properties();
   EXPECT_EQ(p.Volume, 0.0);
-  EXPECT_EQ(p.StockSizeX, 0.0f);
+  EXPECT_EQ(p.StockSize[0], 0.0f);
   EXPECT_EQ(p.ContourLength, 0.0);
 }
 
@@ -183,12 +183,12 @@ TEST_F(PartFacts, WithoutASolidTheStockIsThePart) {
   const TPartProperties p = Properties();
   EXPECT_DOUBLE_EQ(p.Volume, 600);
   EXPECT_DOUBLE_EQ(p.SurfaceArea, 2 * 200 + 2 * 30 + 2 * 60);
-  EXPECT_EQ(p.StockSizeX, 10.0f);
-  EXPECT_EQ(p.StockSizeY, 20.0f);
-  EXPECT_EQ(p.StockSizeZ, 3.0f);
+  EXPECT_EQ(p.StockSize[0], 10.0f);
+  EXPECT_EQ(p.StockSize[1], 20.0f);
+  EXPECT_EQ(p.StockSize[2], 3.0f);
   EXPECT_DOUBLE_EQ(p.ContourLength, 60);
   EXPECT_EQ(p.Weight, 0.0);  // no raw material
-  EXPECT_EQ(p.ExtentX, 0.0f);
+  EXPECT_EQ(p.ModelExtent[0], 0.0f);
   EXPECT_DOUBLE_EQ(Part().GetVolume(), 600);
   EXPECT_DOUBLE_EQ(Part().GetContourLength(), 60);
 }
@@ -269,10 +269,10 @@ TEST_F(PartFacts, TheSolidsRoadForEachKindOfPart) {
     EXPECT_NEAR(p.Volume, c.Volume, 1e-6);
     EXPECT_NEAR(p.SurfaceArea, c.Area, 1e-6);
     EXPECT_DOUBLE_EQ(p.MoldedVolume, c.Molded);
-    EXPECT_NEAR(p.CenterX, c.CenterX, 1e-4);
-    EXPECT_EQ(p.ExtentX, 40.0f);
-    EXPECT_EQ(p.ExtentY, 30.0f);
-    EXPECT_EQ(p.ExtentZ, 20.0f);
+    EXPECT_NEAR(p.CenterOfMass[0], c.CenterX, 1e-4);
+    EXPECT_EQ(p.ModelExtent[0], 40.0f);
+    EXPECT_EQ(p.ModelExtent[1], 30.0f);
+    EXPECT_EQ(p.ModelExtent[2], 20.0f);
     EXPECT_DOUBLE_EQ(p.BoundingBoxVolume, box);
     EXPECT_EQ(builder.BentBuilds - bent, c.Bent ? 1 : 0);
     EXPECT_EQ(builder.MachinedBuilds - machined, c.Bent ? 0 : 1);
@@ -310,19 +310,19 @@ TEST_F(PartFacts, AFlatPartOfTwoPiecesHasARecordAndADesignForEach) {
     ASSERT_NE(piece->Design, nullptr);
     EXPECT_NE(piece->Design.get(), &Design());
     EXPECT_GT(piece->Design->GetContainer(0)->GetGroupObjCount(), 0);
-    EXPECT_DOUBLE_EQ(piece->Properties.ContourLength, contour);
-    byItem[piece->Properties.PiecePrimitive] = piece.get();
+    EXPECT_DOUBLE_EQ(piece->ContourLength, contour);
+    byItem[piece->PiecePrimitive] = piece.get();
   }
   ASSERT_EQ(byItem.count(large), 1u);
   ASSERT_EQ(byItem.count(small), 1u);
-  const TPartProperties& plate = byItem[large]->Properties;
-  EXPECT_EQ(plate.StockSizeX, 100.0f);
-  EXPECT_EQ(plate.StockSizeY, 50.0f);
-  EXPECT_EQ(plate.StockSizeZ, 2.0f);
+  const TPartProperties& plate = *byItem[large];
+  EXPECT_EQ(plate.StockSize[0], 100.0f);
+  EXPECT_EQ(plate.StockSize[1], 50.0f);
+  EXPECT_EQ(plate.StockSize[2], 2.0f);
   EXPECT_NEAR(plate.Volume, 100 * 50 * 2, 1e-6);  // no solid: the piece's stock
-  const TPartProperties& strip = byItem[small]->Properties;
-  EXPECT_EQ(strip.StockSizeX, 30.0f);
-  EXPECT_EQ(strip.StockSizeY, 20.0f);
+  const TPartProperties& strip = *byItem[small];
+  EXPECT_EQ(strip.StockSize[0], 30.0f);
+  EXPECT_EQ(strip.StockSize[1], 20.0f);
   EXPECT_NEAR(strip.Volume, 2 * 600, 1e-6);
   // The piece designs hold the piece alone.
   EXPECT_EQ(byItem[small]->Design->GetContainer(0)->GetGroupObjCount(), 1);
@@ -350,8 +350,8 @@ TEST_F(PartFacts, AMilledPartOfTwoPiecesIsOneRecord) {
   TPartDataList& pieces = Part().Get3DModel(false);
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0]->Design, nullptr);
-  EXPECT_EQ(pieces[0]->Properties.PiecePrimitive, nullptr);
-  EXPECT_DOUBLE_EQ(pieces[0]->Properties.Volume, 40 * 30 * 20);
+  EXPECT_EQ(pieces[0]->PiecePrimitive, nullptr);
+  EXPECT_DOUBLE_EQ(pieces[0]->Volume, 40 * 30 * 20);
   EXPECT_DOUBLE_EQ(Part().GetLargestPieceExtent(), 40);
 }
 
@@ -433,13 +433,11 @@ TEST_F(PartFacts, TheExpertsReadThePiecesThroughThePartsExpertSide) {
   Rect(200, 0, 230, 20);
   CPartExpertSide side(Part());
   IExpertPart& part = side;
-  std::int32_t count = 0;
-  EXPECT_TRUE(part.HasSeveralPieces(count));
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(part.GetPiecesCount(), 2);
   EXPECT_EQ(&part.Get3DModel(false), &Part().Get3DModel(false));
   EXPECT_EQ(part.Get3DModel(false).size(), 2u);
-  EXPECT_DOUBLE_EQ(part.GetPartProperties(false).ContourLength, 300 + 100);
+  EXPECT_DOUBLE_EQ(part.Get3DModel(false)[0]->ContourLength, 300 + 100);
+  Part().SetThickness(2.5);
+  EXPECT_DOUBLE_EQ(part.GetThickness(), 2.5);
   EXPECT_EQ(part.GetDesign(), &Design());
   EXPECT_EQ(part.GetManufacturingDrawing(), Part().GetManufacturingDrawing());
   EXPECT_EQ(part.Get3DDrawing(), Part().GetValidationDrawing());

@@ -241,7 +241,8 @@ TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
 C2DEditor* MainEditor() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* window = qobject_cast<QMainWindow*>(w))
-      if (auto* panel = dynamic_cast<CEditorPanel*>(window->centralWidget())) return &panel->Editor();
+      // The editor sits between its rulers.
+      if (auto* panel = window->findChild<CEditorPanel*>()) return &panel->Editor();
   return nullptr;
 }
 
