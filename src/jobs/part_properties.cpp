@@ -290,7 +290,7 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
       convertedTop != nullptr ? convertedTop->GetClosedRegionsList() : nullptr);
 
   if (HasMachineWithFlagCleared() || families == nullptr || families->GetCount() < 2) {
-    auto record = std::make_unique<TPartData>();
+    auto record = std::make_unique<TPartData>(FDesign);
     ComputeProperties(nullptr, *record, false, showProgress);
     FPartDataList.push_back(std::move(record));
   } else {
@@ -316,12 +316,12 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
         pieceTop->ClearSelection();
       }
 
-      auto record = std::make_unique<TPartData>();
+      auto record = std::make_unique<TPartData>(FDesign);
       {
         std::unique_ptr<CCollectionDrawingContainer> pieceCopy(pieceDesign->CreateManufacturingCopy(0, true));
         ComputeProperties(pieceCopy.get(), *record, true, showProgress);
       }
-      record->Design = std::move(pieceDesign);
+      record->SetDesign(std::move(pieceDesign));
 
       // The item of the design that stands for the piece: the same item by ident, else the
       // first top-level item inside its box.

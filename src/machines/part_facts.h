@@ -3,10 +3,6 @@
 // area, contour length, stock size, extents and centre of mass.
 #pragma once
 
-#include <memory>
-#include <vector>
-
-class CCollectionDrawingContainer;
 class CDrawingPrim;
 
 // A plain record, copied by value; all zero when made.
@@ -28,17 +24,3 @@ struct TPartProperties {
   // whole part's record and when none stands for the piece.
   CDrawingPrim* PiecePrimitive = nullptr;
 };
-
-// One piece of the part: its facts and its own copy of the design (null when the record stands
-// for the whole part).
-struct TPartData : TPartProperties {
-  TPartData();
-  ~TPartData();
-  TPartData(const TPartData&) = delete;
-  TPartData& operator=(const TPartData&) = delete;
-
-  std::unique_ptr<CCollectionDrawingContainer> Design;
-};
-
-// The part's pieces, in the order of the closed regions of the design's Top view.
-using TPartDataList = std::vector<std::unique_ptr<TPartData>>;

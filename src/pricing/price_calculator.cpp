@@ -74,7 +74,10 @@ CDrawingContainer* CPriceCalculator::GetView(std::int32_t index) {
 
 std::uint8_t CPriceCalculator::GetMachineType() { return FMachineTool.GetMTT(); }
 
-IPricingFabRecord* CPriceCalculator::GetSFR() { return dynamic_cast<IPricingFabRecord*>(FMachineTool.GetSFR()); }
+ISingleFabRecord* CPriceCalculator::GetSFR() {
+  ISingleFabRecord* record = FMachineTool.GetSFR();
+  return record != nullptr && record->IsRunTimeRecord() ? record : nullptr;
+}
 
 CInfoCollection* CPriceCalculator::Info() {
   if (FJob == nullptr || !FJob->GetInfoMode()) return nullptr;
@@ -84,7 +87,7 @@ CInfoCollection* CPriceCalculator::Info() {
 std::int32_t CPriceCalculator::GetQuantity() { return FMachineTool.GetTotalQuantity(); }
 
 IMachineProperties& CPriceCalculator::BoundProperties() {
-  IPricingFabRecord* record = GetSFR();
+  ISingleFabRecord* record = GetSFR();
   ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
   IMachineProperties* properties = record->GetMachineProperties();
   ZASSERT_TEXT(properties != nullptr, "FSFR->MachineProperties != NULL");
@@ -103,7 +106,7 @@ void CPriceCalculator::AddTimeComponent(std::int32_t id, const AnsiString& capti
   TManufacturingProcess* process = FMachineTool.GetMfgProcess();
   ZASSERT_TEXT(process != nullptr, "FMachineTool->MfgProcess != NULL");
   ZASSERT_TEXT(process->IsDefined(), "FMachineTool->MfgProcess->IsDefined()");
-  IPricingFabRecord* record = GetSFR();
+  ISingleFabRecord* record = GetSFR();
   ZASSERT_TEXT(record != nullptr && FMachineTool.GetSFR() == record, "FMachineTool->SFR == FSFR");
   ZASSERT_TEXT(FTimeComponentsManager != nullptr, "FTimeComponentsManager != NULL");
   TTimeComponent component;
@@ -156,10 +159,10 @@ void CPriceCalculator::GetMfgCost(std::uint8_t mode, TMfgCost& cost) {
 }
 
 void CPriceCalculator::BeginCalculation() {
-  IPricingFabRecord* record = GetSFR();
+  ISingleFabRecord* record = GetSFR();
   ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
-  FPriceComponentsManager = &record->GetPriceComponents();
-  FTimeComponentsManager = &record->GetTimeComponents();
+  FPriceComponentsManager = &record->GetPriceComponentsManager();
+  FTimeComponentsManager = &record->GetTimeComponentsManager();
   ZASSERT_TEXT(FPriceComponentsManager != nullptr, "FPriceComponentsManager != NULL");
   ZASSERT_TEXT(FTimeComponentsManager != nullptr, "FTimeComponentsManager != NULL");
   CCollectionDrawingContainer* drawing = GetDrawing();
@@ -171,7 +174,7 @@ void CPriceCalculator::BeginCalculation() {
 }
 
 void CPriceCalculator::EndCalculation() {
-  IPricingFabRecord* record = GetSFR();
+  ISingleFabRecord* record = GetSFR();
   if (record != nullptr)
     if (IMachineProperties* properties = record->GetMachineProperties()) properties->SetAccessFlag(false);
   FPriceComponentsManager = nullptr;
@@ -458,7 +461,7 @@ void CPriceCalculator::CalcPreparation(TMfgCost& cost) {
 // ---------------------------------------------------------------- machining (component 5)
 
 void CPriceCalculator::RunMachining() {
-  IPricingFabRecord* record = GetSFR();
+  ISingleFabRecord* record = GetSFR();
   if (record != nullptr && record->GetMachineProperties() != nullptr &&
       record->GetMachineProperties()->IsPropertyMissing(19))
     return;
@@ -483,8 +486,8 @@ void CPriceCalculator::RunMachining() {
   }
   record = GetSFR();
   ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
-  record->SetMachiningTime(cost.GetTotalTime());
-  record->SetMachiningCost(cost.GetTotal());
+  record->SetTotalTime(cost.GetTotalTime());
+  record->SetTotalCost(cost.GetTotal());
   // A re-quantified record keeps its other components: the machining days of the old quantity
   // give way to the new ones instead of counting twice.
   if (Mode == cmRequantify) FTimeComponentsManager->DeleteComponents(kMachiningComponentId);
@@ -511,10 +514,10 @@ void CPriceCalculator::CalcMachining(TMfgCost& cost) {
   cost = TMfgCost(GetQuantity());
   cost.SetRate(Property(19));
   CalcJobSetup(cost);
-  IPricingFabRecord* record = GetSFR();
+  ISingleFabRecord* record = GetSFR();
   ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
-  record->SetJobSetupTime(cost.GetJobTime());
-  record->SetJobSetupCost(cost.GetJobTime() * cost.GetRate());
+  record->SetSetupTime(cost.GetJobTime());
+  record->SetSetupCost(cost.GetJobTime() * cost.GetRate());
   CalcPartTime(cost);
   AddFabAdjustmentTime(cost);
   AddLearningCurveTime(cost);
@@ -568,9 +571,9 @@ void CPriceCalculator::CalcPartTime(TMfgCost& cost) {
   }
   TRunTimeExtra extra{};
   const double runTime = GetPartRunTime(extra, false);
-  IPricingFabRecord* record = GetSFR();
+  ISingleFabRecord* record = GetSFR();
   ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
-  record->SetToolChangeTime(extra[1]);
+  record->SetToolChangeTimePerPart(extra[1]);
   if (info != nullptr) {
     AnsiString caption = FMachineTool.GetMachiningCaption();
     if (std::fabs(extra[1]) > 1e-10) caption += " (" + FormatDuration(extra[1]) + " tool change time per part)";

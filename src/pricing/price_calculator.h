@@ -5,8 +5,9 @@
 // job's information mode is on. The machine kinds plug in by overriding the virtual operations
 // (run time per part, pickups, elementary parts, hooks).
 //
-// What the calculators read of the job and of the bound record sits above pricing; they reach it
-// through the two interfaces declared here, which the job model implements.
+// What the calculators read of the job sits above pricing; they reach it through the interface
+// declared here, which the job model implements. The bound record is the machine's single-fab
+// record (ISingleFabRecord), of the run-time kind.
 #pragma once
 
 #include <array>
@@ -54,25 +55,6 @@ public:
 // installed (the works object installs its job). Returns the one it replaces.
 IPricingJob* SetPricingJob(IPricingJob* job);
 IPricingJob* GetPricingJob();
-
-// The single-fab record bound to the machine as the price steps fill it: its components and the
-// figures of the calculation. The job model's run-time records implement it.
-class IPricingFabRecord : public ISingleFabRecord {
-public:
-  virtual CPriceComponentsManager& GetPriceComponents() = 0;
-  virtual CTimeComponentsManager& GetTimeComponents() = 0;
-  // The fabricator's ID: positive for a fabricator, -1 for the maker's own work.
-  virtual std::int32_t GetFabID() = 0;
-  // Whether the record prices the machine's rush service.
-  virtual bool IsRush() = 0;
-  // Hours and dollars of the last calculation.
-  virtual void SetPreparationTime(double hours) = 0;
-  virtual void SetMachiningTime(double hours) = 0;
-  virtual void SetMachiningCost(double dollars) = 0;
-  virtual void SetJobSetupTime(double hours) = 0;
-  virtual void SetJobSetupCost(double dollars) = 0;
-  virtual void SetToolChangeTime(double hoursPerPart) = 0;
-};
 
 // How often a part is picked up and moved precisely or roughly, and stacked.
 struct TPickupCounts {
@@ -165,8 +147,9 @@ public:
   std::int32_t GetViewsCount() const { return FContainersCount; }
   CDrawingContainer* GetFirstView() { return GetView(0); }
   std::uint8_t GetMachineType();
-  // The bound record as the steps fill it; null when the machine has none of that kind.
-  IPricingFabRecord* GetSFR();
+  // The bound record as the steps fill it: the machine's record when it is a run-time record
+  // of a price run, else null.
+  ISingleFabRecord* GetSFR();
   CMachineTool& GetMachineTool() const { return FMachineTool; }
   IPricingJob* GetJob() const { return FJob; }
   CBasicPriceCalcParams& GetParams() const { return *FParams; }

@@ -307,9 +307,9 @@ TEST_F(PartFacts, AFlatPartOfTwoPiecesHasARecordAndADesignForEach) {
   const double contour = 300 + 40 + 100;
   std::map<CDrawingPrim*, const TPartData*> byItem;
   for (const auto& piece : pieces) {
-    ASSERT_NE(piece->Design, nullptr);
-    EXPECT_NE(piece->Design.get(), &Design());
-    EXPECT_GT(piece->Design->GetContainer(0)->GetGroupObjCount(), 0);
+    ASSERT_NE(piece->GetDesign(), nullptr);
+    EXPECT_NE(piece->GetDesign(), &Design());
+    EXPECT_GT(piece->GetDesign()->GetContainer(0)->GetGroupObjCount(), 0);
     EXPECT_DOUBLE_EQ(piece->ContourLength, contour);
     byItem[piece->PiecePrimitive] = piece.get();
   }
@@ -325,9 +325,9 @@ TEST_F(PartFacts, AFlatPartOfTwoPiecesHasARecordAndADesignForEach) {
   EXPECT_EQ(strip.StockSize[1], 20.0f);
   EXPECT_NEAR(strip.Volume, 2 * 600, 1e-6);
   // The piece designs hold the piece alone.
-  EXPECT_EQ(byItem[small]->Design->GetContainer(0)->GetGroupObjCount(), 1);
-  EXPECT_EQ(byItem[large]->Design->GetContainer(0)->GetGroupObjCount(), 2);
-  EXPECT_EQ(byItem[large]->Design->GetContainer(0)->GetGraphObjCount(), 8);
+  EXPECT_EQ(byItem[small]->GetDesign()->GetContainer(0)->GetGroupObjCount(), 1);
+  EXPECT_EQ(byItem[large]->GetDesign()->GetContainer(0)->GetGroupObjCount(), 2);
+  EXPECT_EQ(byItem[large]->GetDesign()->GetContainer(0)->GetGraphObjCount(), 8);
 
   // Kept while the design stays, rebuilt when it changes.
   EXPECT_EQ(&Part().Get3DModel(false), &pieces);
@@ -349,7 +349,7 @@ TEST_F(PartFacts, AMilledPartOfTwoPiecesIsOneRecord) {
   EXPECT_EQ(Part().GetPiecesCount(), 2);
   TPartDataList& pieces = Part().Get3DModel(false);
   ASSERT_EQ(pieces.size(), 1u);
-  EXPECT_EQ(pieces[0]->Design, nullptr);
+  EXPECT_EQ(pieces[0]->GetDesign(), nullptr);
   EXPECT_EQ(pieces[0]->PiecePrimitive, nullptr);
   EXPECT_DOUBLE_EQ(pieces[0]->Volume, 40 * 30 * 20);
   EXPECT_DOUBLE_EQ(Part().GetLargestPieceExtent(), 40);

@@ -42,35 +42,43 @@ public:
   PlainFabricators& Fabricators;
 };
 
-// The bound record with its two managers and the figures the steps store.
-class PricingRecord : public IPricingFabRecord {
+// The bound record (a run-time record) with its two managers and the figures the steps store.
+class PricingRecord : public ISingleFabRecord {
 public:
   PricingRecord(IMachineProperties* properties, CMachineTool* machine) : Properties(properties), Machine(machine) {}
   IMachineProperties* GetMachineProperties() override { return Properties; }
   CMachineTool* GetMachineTool() override { return Machine; }
+  std::int32_t GetFabID() override { return 7; }
   std::int32_t GetMachineID() override { return Properties != nullptr ? Properties->GetMachID() : -1; }
   AnsiString GetMachineText() override { return std::to_string(GetMachineID()); }
+  TFinPricingRecord* GetFinishingOffer() override { return nullptr; }
+  bool IsRunTimeRecord() override { return RunTime; }
+  bool IsRush() override { return false; }
+  double GetPreparationTime() override { return PreparationTime; }
+  void SetPreparationTime(double hours) override { PreparationTime = hours; }
   double GetSetupTime() override { return JobSetupTime; }
+  void SetSetupTime(double hours) override { JobSetupTime = hours; }
   double GetTotalTime() override { return MachiningTime; }
+  void SetTotalTime(double hours) override { MachiningTime = hours; }
+  double GetInspectionTime() override { return 0.0; }
+  void SetInspectionTime(double) override {}
   double GetToolChangeTimePerPart() override { return ToolChangeTime; }
+  void SetToolChangeTimePerPart(double hours) override { ToolChangeTime = hours; }
   double GetFaceChangeTimePerPart() override { return 0.0; }
+  void SetFaceChangeTimePerPart(double) override {}
   double GetSetupCost() override { return JobSetupCost; }
+  void SetSetupCost(double dollars) override { JobSetupCost = dollars; }
   double GetTotalCost() override { return MachiningCost; }
+  void SetTotalCost(double dollars) override { MachiningCost = dollars; }
+  double GetFabricatorProfitPerc() override { return 0.0; }
+  void SetFabricatorProfitPerc(double) override {}
+  CPriceComponentsManager& GetPriceComponentsManager() override { return Prices; }
+  CTimeComponentsManager& GetTimeComponentsManager() override { return Times; }
   std::int32_t GetPriceComponentsCount() override { return Prices.GetCount(); }
   TPriceComponentLine GetPriceComponent(std::int32_t index) override {
     TPriceComponent* c = Prices.GetComponentByIndex(index);
     return {c->Id, c->Caption, c->Cost.GetTotal()};
   }
-  CPriceComponentsManager& GetPriceComponents() override { return Prices; }
-  CTimeComponentsManager& GetTimeComponents() override { return Times; }
-  std::int32_t GetFabID() override { return 7; }
-  bool IsRush() override { return false; }
-  void SetPreparationTime(double hours) override { PreparationTime = hours; }
-  void SetMachiningTime(double hours) override { MachiningTime = hours; }
-  void SetMachiningCost(double dollars) override { MachiningCost = dollars; }
-  void SetJobSetupTime(double hours) override { JobSetupTime = hours; }
-  void SetJobSetupCost(double dollars) override { JobSetupCost = dollars; }
-  void SetToolChangeTime(double hoursPerPart) override { ToolChangeTime = hoursPerPart; }
 
   // The time components of an id.
   std::vector<TTimeComponent> TimesOf(std::int32_t id) const {
@@ -82,6 +90,7 @@ public:
 
   IMachineProperties* Properties;
   CMachineTool* Machine;
+  bool RunTime = true;
   CPriceComponentsManager Prices;
   CTimeComponentsManager Times;
   double PreparationTime = -1, MachiningTime = -1, MachiningCost = -1, JobSetupTime = -1, JobSetupCost = -1;
@@ -337,6 +346,9 @@ TEST_F(PriceCalculatorTest, AFailingStepStillEndsTheCalculation) {
 }
 
 TEST_F(PriceCalculatorTest, WithoutABoundRecordTheCalculationIsFatal) {
+  // Only a run-time record of a price run is priced.
+  record.RunTime = false;
+  EXPECT_NE(FatalText([&] { Price(cmFull); }).find("FSFR != NULL"), std::string::npos);
   machine->SetSFR(nullptr);
   const std::string text = FatalText([&] { Price(cmFull); });
   EXPECT_NE(text.find("FSFR != NULL"), std::string::npos) << text;
