@@ -12,6 +12,7 @@
 #include "foundation/preferences.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
+#include "jobs/job_experts.h"
 #include "jobs/job_pricing.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
@@ -43,6 +44,8 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
   // The price calculators the machines make read this job.
   FPricingSide = std::make_unique<CJobPricingSide>(*FJob);
   FPreviousPricingJob = SetPricingJob(FPricingSide.get());
+  // What the experts read of the job and its part; installed with the works object's hooks.
+  FExpertSide = std::make_unique<CJobExpertSide>(*FJob);
   FModified = false;
   if (FFabricators != nullptr) FFabricators->SetShop(this);
   try {
@@ -77,6 +80,7 @@ CVellworks::~CVellworks() {
   FMTIMachinesList.clear();
   while (!FMachineToolsList.empty()) FMachineToolsList.pop_back();
   if (GetPricingJob() == FPricingSide.get()) SetPricingJob(FPreviousPricingJob);
+  FExpertSide.reset();
   FJob.reset();
   FMachineColors.reset();
   FDecorativeItems.reset();
@@ -298,9 +302,11 @@ void InstallWorksHooks() {
     if (Vellworks != nullptr) Vellworks->SetCurrentMachineType(code);
   });
   SetDesignModifiedTest([] { return Vellworks != nullptr && Vellworks->IsModified(); });
+  SetExpertJob(Vellworks->GetExpertSide());
 }
 
 void RemoveWorksHooks() {
+  SetExpertJob(nullptr);
   SetDesignModifiedTest(nullptr);
   SetDefaultMachineListener(nullptr);
   SetCoreMachineColorsSource(nullptr);

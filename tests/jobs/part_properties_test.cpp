@@ -16,6 +16,7 @@
 #include "foundation/number_text.h"
 #include "foundation/units.h"
 #include "jobs/part_expert_side.h"
+#include "jobs/job_experts.h"
 #include "jobs/part_solids.h"
 #include "machines/support/material_tables.h"
 #include "support/works_fixture.h"
@@ -442,4 +443,23 @@ TEST_F(PartFacts, TheExpertsReadThePiecesThroughThePartsExpertSide) {
   EXPECT_EQ(part.GetManufacturingDrawing(), Part().GetManufacturingDrawing());
   EXPECT_EQ(part.Get3DDrawing(), Part().GetValidationDrawing());
   EXPECT_EQ(part.GetProgressManager(), &Part().GetProgress());
+}
+
+TEST_F(PartFacts, TheProgramsWorksObjectShowsItsJobAndPiecesToTheExperts) {
+  CreateVellworks(&Editor, nullptr, nullptr);
+  IExpertJob* job = GetExpertJob();
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job, Vellworks->GetExpertSide());
+  CPart& part = *Vellworks->GetJob()->GetPart();
+  part.AddMachine(Vellworks->MachineToolByMTT(mtLaserCutter), -1, false);
+  part.SetThickness(2.0);
+  Rect(0, 0, 100, 50);
+  Rect(200, 0, 230, 20);
+  EXPECT_EQ(job->GetPart()->Get3DModel(false).size(), 2u);
+  EXPECT_DOUBLE_EQ(job->GetPart()->GetThickness(), 2.0);
+  EXPECT_EQ(job->GetPart()->GetDesign(), &Design());
+  Vellworks->GetJob()->GetJobSettingsInfo().OrderType = otPrototype;
+  EXPECT_EQ(job->GetOrderType(), otPrototype);
+  FreeVellworks();
+  EXPECT_EQ(GetExpertJob(), nullptr);
 }
