@@ -399,14 +399,14 @@ void CPriceCalculator::RunPreparation() {
   const TDateTime start = ProgressNow();
   TMfgCost cost;
   if (Mode == cmRequantify) {
-    cost = PriceComponents().GetComponentCost(kPreparationComponent);
+    cost = PriceComponents().GetComponentCost(kPreparationComponentId);
     cost.SetQuantity(GetQuantity());
   } else if (Mode == cmFull) {
     CalcPreparation(cost);
   } else {
     return;
   }
-  TPriceComponent* component = PriceComponents().SetComponent(kPreparationComponent, cost);
+  TPriceComponent* component = PriceComponents().SetComponent(kPreparationComponentId, cost);
   component->Caption = FMachineTool.GetPlanningCaption() + " - " + FormatDuration(cost.GetTotalTime());
   component->CalcTime = ProgressNow() - start;
   ZASSERT_TEXT(GetSFR() != nullptr, "FSFR != NULL");
@@ -446,7 +446,7 @@ void CPriceCalculator::CalcPreparation(TMfgCost& cost) {
     }
   }
   AfterPreparation(cost);
-  AddTimeComponent(kPreparationComponent, group, cost.GetTotalTime() * 0.1, "", "A");
+  AddTimeComponent(kPreparationComponentId, group, cost.GetTotalTime() * 0.1, "", "A");
   if (info != nullptr) {
     info->AddColumnsRow("", "Total", FormatMoney(cost.GetRate(), 2) + "/hr", FormatDuration(cost.GetTotalTime()),
                         FormatMoney(cost.GetTotal(), 2));

@@ -32,7 +32,7 @@ class CMachineTool;
 class CMaterialShape;
 
 // The numbered price components of the steps built here.
-inline constexpr std::int32_t kPreparationComponent = 3;
+inline constexpr std::int32_t kPreparationComponentId = 3;
 inline constexpr std::int32_t kMachiningComponentId = 5;
 
 // What the calculators read of the job of the works object and of its part.

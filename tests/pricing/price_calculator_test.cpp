@@ -240,7 +240,7 @@ TEST_F(PriceCalculatorTest, AFullCalculationFilesPreparationAndMachining) {
   const TMfgCost cost = Price(cmFull);
   // Preparation: 30 min setup + 4 points x 0.5 min at $60; machining: 30 min job setup and 15
   // min run time per part at $100 (no elementary parts: nothing to set up or handle).
-  const TMfgCost preparation = record.Prices.GetComponentCost(kPreparationComponent);
+  const TMfgCost preparation = record.Prices.GetComponentCost(kPreparationComponentId);
   EXPECT_NEAR(preparation.GetJobTime(), 32 * kMinute, 1e-12);
   EXPECT_DOUBLE_EQ(preparation.GetRate(), 60.0);
   const TMfgCost machining = record.Prices.GetComponentCost(kMachiningComponentId);
@@ -250,7 +250,7 @@ TEST_F(PriceCalculatorTest, AFullCalculationFilesPreparationAndMachining) {
   EXPECT_EQ(cost.GetQuantity(), 10);
   EXPECT_EQ(job.PointsAsked, mtLaserCutter);
 
-  EXPECT_EQ(record.Prices.GetComponent(kPreparationComponent)->Caption, "Drawing, Programming, Planning - 32 min");
+  EXPECT_EQ(record.Prices.GetComponent(kPreparationComponentId)->Caption, "Drawing, Programming, Planning - 32 min");
   EXPECT_EQ(record.Prices.GetComponent(kMachiningComponentId)->Caption,
             "Machine time (including job setup and each part setup) - " + FormatDuration(machining.GetTotalTime()));
   EXPECT_NEAR(record.PreparationTime, 32 * kMinute, 1e-12);
@@ -261,7 +261,7 @@ TEST_F(PriceCalculatorTest, AFullCalculationFilesPreparationAndMachining) {
 
   // Preparation hours count a tenth as days of the availability group; machining hours over
   // the fabricator's working day.
-  const auto preparationDays = record.TimesOf(kPreparationComponent);
+  const auto preparationDays = record.TimesOf(kPreparationComponentId);
   ASSERT_EQ(preparationDays.size(), 1u);
   EXPECT_NEAR(preparationDays[0].Days, 32 * kMinute * 0.1, 1e-12);
   EXPECT_EQ(preparationDays[0].Letter, "A");
@@ -301,7 +301,7 @@ TEST_F(PriceCalculatorTest, QuantityZeroClearsTheRecordAndRunsNoPass) {
 
 TEST_F(PriceCalculatorTest, RequantifyingKeepsTheStepsAndChangesOnlyTheQuantity) {
   Price(cmFull);
-  const TMfgCost preparation = record.Prices.GetComponentCost(kPreparationComponent);
+  const TMfgCost preparation = record.Prices.GetComponentCost(kPreparationComponentId);
   const TMfgCost machining = record.Prices.GetComponentCost(kMachiningComponentId);
   const int runTimes = Calculator().RunTimeCalls;
   const int reads = fabricatorMachine.Reads;
@@ -314,15 +314,15 @@ TEST_F(PriceCalculatorTest, RequantifyingKeepsTheStepsAndChangesOnlyTheQuantity)
   EXPECT_EQ(requantified.GetQuantity(), 25);
   EXPECT_DOUBLE_EQ(requantified.GetJobTime(), machining.GetJobTime());
   EXPECT_DOUBLE_EQ(requantified.GetPartTime(), machining.GetPartTime());
-  EXPECT_EQ(record.Prices.GetComponentCost(kPreparationComponent).GetQuantity(), 25);
-  EXPECT_DOUBLE_EQ(record.Prices.GetComponentCost(kPreparationComponent).GetTotal(), preparation.GetTotal());
+  EXPECT_EQ(record.Prices.GetComponentCost(kPreparationComponentId).GetQuantity(), 25);
+  EXPECT_DOUBLE_EQ(record.Prices.GetComponentCost(kPreparationComponentId).GetTotal(), preparation.GetTotal());
   EXPECT_EQ(cost.GetQuantity(), 25);
   EXPECT_NEAR(record.MachiningCost, machining.GetJobCost() + 25 * machining.GetPartCost(), 1e-9);
   // The machining days follow the new quantity; they are not counted twice.
   const auto days = record.TimesOf(kMachiningComponentId);
   ASSERT_EQ(days.size(), 1u);
   EXPECT_NEAR(days[0].Days, requantified.GetTotalTime() / 8.0, 1e-12);
-  EXPECT_EQ(record.TimesOf(kPreparationComponent).size(), 1u);
+  EXPECT_EQ(record.TimesOf(kPreparationComponentId).size(), 1u);
 }
 
 TEST_F(PriceCalculatorTest, WithoutMachineStepsOnlyTheKindsHooksRun) {
@@ -417,7 +417,7 @@ TEST_F(PriceCalculatorTest, WithoutAMachineRateThereIsNoMachiningStep) {
   EXPECT_TRUE(record.TimesOf(kMachiningComponentId).empty());
   for (std::int32_t i = 0; i < record.Times.GetCount(); ++i)
     EXPECT_EQ(record.Times.GetComponentByIndex(i)->Caption.find("Machining"), AnsiString::npos);
-  EXPECT_NE(record.Prices.GetComponent(kPreparationComponent), nullptr);
+  EXPECT_NE(record.Prices.GetComponent(kPreparationComponentId), nullptr);
 }
 
 TEST_F(PriceCalculatorTest, MachiningDaysUseTheFabricatorsWorkingDay) {
@@ -461,7 +461,7 @@ TEST_F(PriceCalculatorTest, EachAdditionalPieceAddsArrangingTime) {
   for (std::int32_t pieces : {1, 3}) {
     job.Pieces = pieces;
     Price(cmFull);
-    jobTimes[pieces] = record.Prices.GetComponentCost(kPreparationComponent).GetJobTime();
+    jobTimes[pieces] = record.Prices.GetComponentCost(kPreparationComponentId).GetJobTime();
   }
   EXPECT_NEAR(jobTimes[3] - jobTimes[1], 2 * each, 1e-12);
 
@@ -472,11 +472,11 @@ TEST_F(PriceCalculatorTest, EachAdditionalPieceAddsArrangingTime) {
   job.PointsAsked = -1;
   Price(cmFull);
   EXPECT_EQ(job.PointsAsked, -1);
-  EXPECT_NEAR(record.Prices.GetComponentCost(kPreparationComponent).GetJobTime(), 30 * kMinute, 1e-12);
+  EXPECT_NEAR(record.Prices.GetComponentCost(kPreparationComponentId).GetJobTime(), 30 * kMinute, 1e-12);
   machine->MachineOptions.Calculator.PriceSetupJob = false;
   Price(cmFull);
-  EXPECT_EQ(record.Prices.GetComponentCost(kPreparationComponent).GetTotal(), 0.0);
-  EXPECT_TRUE(record.TimesOf(kPreparationComponent).empty());
+  EXPECT_EQ(record.Prices.GetComponentCost(kPreparationComponentId).GetTotal(), 0.0);
+  EXPECT_TRUE(record.TimesOf(kPreparationComponentId).empty());
 }
 
 TEST_F(PriceCalculatorTest, TheFabricatorAdjustmentScalesTheTimePerPart) {
