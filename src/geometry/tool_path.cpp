@@ -96,6 +96,28 @@ int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece
   return n;
 }
 
+// The box of every point where a circle can meet the piece (CircleMeetsPiece): the piece's own
+// box with the quadrant points of an arc, grown by the tolerances of that test. Tighter than
+// the whole circle of an arc, which the plain box test takes.
+TIndexBox ReachOf(const TToolPathPiece& piece) {
+  double x0, y0, x1, y1;
+  piece.EndPoint(0, x0, y0);
+  piece.EndPoint(1, x1, y1);
+  TIndexBox box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  if (!piece.IsArc) return box.Grown(0.001);
+  const double quadrants[4] = {0.0, kPi / 2.0, kPi, 3.0 * kPi / 2.0};
+  for (double q : quadrants) {
+    const double d = NormalizeAngle(q - piece.Start);
+    if (piece.Sweep < kTwoPi - 1e-6 && d > piece.Sweep + 1e-6 && d < kTwoPi - 1e-6) continue;
+    const double qx = piece.Cx + piece.R * std::cos(q), qy = piece.Cy + piece.R * std::sin(q);
+    box.MinX = std::min(box.MinX, qx);
+    box.MinY = std::min(box.MinY, qy);
+    box.MaxX = std::max(box.MaxX, qx);
+    box.MaxY = std::max(box.MaxY, qy);
+  }
+  return box.Grown(0.001 + 1e-9 * std::fabs(piece.R));
+}
+
 // Unit tangent in the walking direction at the walking start (atStart) or end of a piece.
 void WalkingTangent(const TToolPathPiece& piece, bool reversed, bool atStart, double& tx, double& ty) {
   if (!piece.IsArc) {
@@ -236,6 +258,16 @@ void CToolPathWalker::BuildSequence() {
     }
     boxes_.push_back(box);
   }
+  seqOfPiece_.assign(pieces_.size(), -1);
+  std::vector<TIndexBox> itemBoxes;
+  itemBoxes.reserve(seq_.size());
+  for (int i = 0; i < count_; ++i) {
+    const int piece = seq_[static_cast<std::size_t>(i)].Piece;
+    seqOfPiece_[static_cast<std::size_t>(piece)] = i;
+    itemBoxes.push_back(ReachOf(pieces_[static_cast<std::size_t>(piece)]));
+  }
+  index_ = CSpatialIndex(itemBoxes);
+  candidatesValid_ = false;
   outline_.clear();
   outerArcs_.clear();
   innerArcs_.clear();
@@ -403,13 +435,14 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
   own.EndPoint(1, e1x, e1y);
   const bool fine = step_ > kFinestStep;
   const double margin = r_ + 0.001;
-  for (int i = 0; i < count_; ++i) {
-    if (i == j) continue;
+  // Tests sequence item i; false once the scan may stop.
+  auto test = [&](int i) {
+    if (i == j) return true;
     const int pieceIndex = seq_[static_cast<std::size_t>(i)].Piece;
     const TBox& box = boxes_[static_cast<std::size_t>(pieceIndex)];
     if (toolX_ + margin < box.MinX || toolX_ - margin > box.MaxX || toolY_ + margin < box.MinY ||
         toolY_ - margin > box.MaxY)
-      continue;
+      return true;
     const int n = CircleMeetsPiece(toolX_, toolY_, r_, pieces_[static_cast<std::size_t>(pieceIndex)], meets);
     for (int k = 0; k < n; ++k) {
       const TMeet& m = meets[k];
@@ -422,9 +455,34 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
       // The contact store is fixed; contacts beyond it are not needed to choose the next piece.
       if (contactCount_ < kMaxContacts) contacts_[static_cast<std::size_t>(contactCount_++)] = {m.X, m.Y, pieceIndex};
     }
-    if (fine && contactCount_ > 0) break;
+    return !(fine && contactCount_ > 0);
+  };
+  if (SpatialIndexingEnabled()) {
+    // The items near the tool in sequence order: the same tests in the same order as the scan
+    // below, without the items whose boxes lie too far to pass the box test.
+    for (int i : CandidatesNearTool())
+      if (!test(i)) break;
+  } else {
+    for (int i = 0; i < count_; ++i)
+      if (!test(i)) break;
   }
   return contactCount_ > 0;
+}
+
+const std::vector<int>& CToolPathWalker::CandidatesNearTool() {
+  // The tool moves by steps of at most its radius, most of them far smaller; one query serves
+  // every test within this distance of where it was made.
+  const double slack = std::max(r_, 0.5);
+  if (!candidatesValid_ || std::fabs(toolX_ - cacheX_) > slack || std::fabs(toolY_ - cacheY_) > slack ||
+      !std::isfinite(toolX_) || !std::isfinite(toolY_)) {
+    cacheX_ = toolX_;
+    cacheY_ = toolY_;
+    // The box test below widens the tool by its radius and 0.001; the query reaches further,
+    // so that no box that could pass the test is left out while the cache holds.
+    index_.QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + slack), candidates_);
+    candidatesValid_ = true;
+  }
+  return candidates_;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
@@ -500,17 +558,17 @@ void CToolPathWalker::ChooseContactPiece(int& j, int startItem, double& pointX, 
       return;
     }
     if (contact.Piece == lastPiece) continue;
-    for (int n = j + 1; n <= j + count_ - 1; ++n) {
-      if (seq_[static_cast<std::size_t>(Cyclic(n))].Piece != contact.Piece) continue;
-      if (n > best) {
-        best = n;
-        j = Cyclic(n);
-        MakeCurrent(j);
-        lastPiece = contact.Piece;
-        pointX = contact.X;
-        pointY = contact.Y;
-      }
-      break;
+    // The first n after j (within one turn) whose item holds the touched piece.
+    const int at = seqOfPiece_[static_cast<std::size_t>(contact.Piece)];
+    if (at < 0 || at == Cyclic(j)) continue;
+    const int n = j + Cyclic(at - j);
+    if (n > best) {
+      best = n;
+      j = Cyclic(n);
+      MakeCurrent(j);
+      lastPiece = contact.Piece;
+      pointX = contact.X;
+      pointY = contact.Y;
     }
   }
 }

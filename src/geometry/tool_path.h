@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+#include "geometry/spatial_index.h"
+
 // One piece of a contour: a straight from (X0, Y0) to (X1, Y1), or a counter-clockwise arc
 // about (Cx, Cy) whose end 0 lies at Start and end 1 at Start + Sweep.
 struct TToolPathPiece {
@@ -111,9 +113,21 @@ private:
   // the walk goes on after a jump.
   void ResumeOnPreviousItem(int& j);
 
+  // The sequence items near the tool, ascending: those whose boxes meet the box about
+  // (cacheX_, cacheY_) that reaches kCandidateSlack beyond the tool's own test box. Good while
+  // the tool stays within the slack of that centre.
+  const std::vector<int>& CandidatesNearTool();
+
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
   std::vector<TSequenceItem> seq_;
+  // Where each piece stands in the sequence.
+  std::vector<int> seqOfPiece_;
+  // The sequence items' boxes, built with the sequence.
+  CSpatialIndex index_;
+  std::vector<int> candidates_;
+  bool candidatesValid_ = false;
+  double cacheX_ = 0.0, cacheY_ = 0.0;
   std::vector<float> outline_;  // x, y pairs of the contour for the inside test
   std::vector<int> outerArcs_, innerArcs_;
   std::vector<TToolPathRun> runs_;
