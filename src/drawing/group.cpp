@@ -48,6 +48,19 @@ double FoldAngle(double a) {
 
 }  // namespace
 
+CGroupUpdateLock::CGroupUpdateLock(CGroup* group) : group_(group) {
+  if (group_ != nullptr) group_->BeginUpdate();
+}
+
+CGroupUpdateLock::~CGroupUpdateLock() {
+  if (group_ == nullptr) return;
+  try {
+    group_->EndUpdate();
+  } catch (...) {
+    // Leaving by an exception already: the bounds stay as they were.
+  }
+}
+
 bool IsTextClass(const CDrawingPrim* item) {
   if (item == nullptr) return false;
   const char* name = item->ClassName();

@@ -306,7 +306,7 @@ void CEquidistantRegion::CreateOffsetLines() {
       line = view_->AddStraight(true, a, b);
     } else if (CArc* arc = AsArc(s)) {
       double radius = arc->Radius;
-      const int side = GetArcSideInRegion(Group, arc, true);
+      const int side = ArcSide(arc);
       if (side == 0) radius += Distance;
       else if (side == 1) radius -= Distance;
       if (radius > 0.01)
@@ -323,11 +323,17 @@ void CEquidistantRegion::CreateOffsetLines() {
   }
 }
 
+int CEquidistantRegion::ArcSide(CArc* arc) {
+  // The group does not change while the offset is built: its arcs are sorted once.
+  if (arcSides_ == nullptr) arcSides_ = std::make_unique<CRegionArcSides>(Group);
+  return arcSides_->Side(arc, true);
+}
+
 CGraphic* CEquidistantRegion::TangentStraight(CGraphic* line, TShareObjectsStruct* joint, bool isPrev) {
   CArc* arc = AsArc(line);
   auto* source = dynamic_cast<CArc*>(joint->SecondLine);
   if (arc == nullptr || source == nullptr) return nullptr;
-  const int side = GetArcSideInRegion(Group, source, true);
+  const int side = ArcSide(source);
   if (side == 2) return nullptr;  // no tangent direction for an arc of unknown side
   const bool convex = side == 0;
   const double start = arc->GetStartAngle(), end = start + arc->GetDeltaAngle();
