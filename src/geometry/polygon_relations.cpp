@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "foundation/angles.h"
 #include "geometry/intersect.h"
@@ -33,6 +34,24 @@ bool EdgesMeet(const T2DCoordDef& a1, const T2DCoordDef& a2, const T2DCoordDef& 
 }
 
 int Sign(double v) { return (v > 0) - (v < 0); }
+
+// An edge box as the spatial index holds it: grown beyond the tolerance of BoxesOverlap and the
+// rounding of its single-precision sums, so that every pair that test lets through meets.
+TIndexBox IndexBoxOf(const TBox& b) {
+  const double largest = std::max({std::fabs(b.minX), std::fabs(b.minY), std::fabs(b.maxX), std::fabs(b.maxY)});
+  const double grow = 2.0 * kE + 1e-6 * largest;
+  return TIndexBox{b.minX - grow, b.minY - grow, b.maxX + grow, b.maxY + grow};
+}
+
+// The polygon's first `edges` edges in the spatial index (edge k under id k).
+CSpatialIndex IndexEdges(const std::vector<T2DCoordDef>& points, std::int32_t n, std::int32_t edges) {
+  std::vector<TIndexBox> boxes(static_cast<std::size_t>(std::max(edges, 0)));
+  for (std::int32_t j = 0; j < edges; ++j) boxes[static_cast<std::size_t>(j)] = IndexBoxOf(EdgeBox(points[j], points[(j + 1) % n]));
+  return CSpatialIndex(boxes);
+}
+
+// Below this many edge pairs a plain scan is as quick as making the index.
+constexpr double kIndexedPairs = 4096.0;
 
 }  // namespace
 
@@ -103,6 +122,92 @@ bool CPolygon::ContainsPoint(float x, float y, bool& touch, bool boundaryInside)
   return crossings % 2 == 1;
 }
 
+CPreparedPolygon::CPreparedPolygon(const CPolygon& polygon) : polygon_(polygon) {
+  const std::int32_t n = polygon.PointCount;
+  if (n <= 0 || static_cast<std::size_t>(n) != polygon.Points.size()) return;
+  const double e = kE;
+  std::vector<TIndexBox> boxes(static_cast<std::size_t>(n));
+  minY_ = maxY_ = polygon.Points[0].y;
+  maxX_ = polygon.Points[0].x;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const T2DCoordDef& a = polygon.Points[i];
+    const T2DCoordDef& b = polygon.Points[(i + 1) % n];
+    if (!std::isfinite(a.x) || !std::isfinite(a.y)) return;
+    const double ay = a.y, by = b.y, ax = a.x, bx = b.x;
+    // The y range as the boundary test widens it, to the bit.
+    boxes[static_cast<std::size_t>(i)] = TIndexBox{std::min(ax, bx), std::min(ay, by) - e, std::max(ax, bx),
+                                                   std::max(ay, by) + e};
+    minY_ = std::min(minY_, a.y);
+    maxY_ = std::max(maxY_, a.y);
+    maxX_ = std::max(maxX_, ax);
+    largest_ = std::max({largest_, std::fabs(ax), std::fabs(ay)});
+  }
+  edges_ = CSpatialIndex(boxes);
+  prepared_ = true;
+}
+
+// The same answers as CPolygon::ContainsPoint from the edges whose y range (widened by the
+// tolerance) holds the point's height and that reach the point's x (less a margin): every
+// edge the boundary test can accept, every edge that crosses the ray and the edge that leads
+// into each run of vertices on the ray's line that can count. The crossing parity does not
+// depend on where the plain scan starts, so each run is taken from the edge that leads into it.
+bool CPreparedPolygon::ContainsPoint(float x, float y, bool& touch, bool boundaryInside) const {
+  if (!prepared_ || !SpatialIndexingEnabled() || !std::isfinite(x) || !std::isfinite(y) ||
+      static_cast<std::size_t>(polygon_.PointCount) != polygon_.Points.size())
+    return polygon_.ContainsPoint(x, y, touch, boundaryInside);
+  touch = false;
+  const std::vector<T2DCoordDef>& points = polygon_.Points;
+  const std::int32_t n = polygon_.PointCount;
+  const double px = x, py = y, e = kE;
+  auto onLine = [&](std::int32_t i) { return std::fabs(points[static_cast<std::size_t>(i)].y - py) <= e; };
+
+  // Room for the rounding of the crossing abscissa, which lies between the edge's ends.
+  const double margin = 2.0 * e + 1e-9 * (std::fabs(px) + largest_);
+  std::vector<int> near;
+  edges_.QuerySorted(TIndexBox{px - margin, py, std::max(maxX_, px) + 1.0, py}, near);
+
+  for (int i : near) {
+    const T2DCoordDef& a = points[static_cast<std::size_t>(i)];
+    const T2DCoordDef& b = points[static_cast<std::size_t>((i + 1) % n)];
+    const double ay = a.y, by = b.y, ax = a.x, bx = b.x;
+    if (!(std::min(ay, by) - e <= py && std::max(ay, by) + e >= py)) continue;
+    if (std::fabs(ay - by) <= e) {
+      if (std::fabs(ay - py) <= e && px >= std::min(ax, bx) - e && px <= std::max(ax, bx) + e) {
+        touch = true;
+        return boundaryInside;
+      }
+      continue;
+    }
+    const double xi = ax + (py - ay) * (bx - ax) / (by - ay);
+    if (std::fabs(px - xi) <= e) return boundaryInside;
+  }
+
+  // Every vertex on the ray's line: no area.
+  if (std::fabs(minY_ - py) <= e && std::fabs(maxY_ - py) <= e) return false;
+
+  int crossings = 0;
+  for (int i : near) {
+    const std::int32_t ia = i, ib = (i + 1) % n;
+    if (onLine(ia)) continue;  // inside a run, or leaving one: counted at its entry
+    const T2DCoordDef& a = points[static_cast<std::size_t>(ia)];
+    if (!onLine(ib)) {
+      const T2DCoordDef& b = points[static_cast<std::size_t>(ib)];
+      if (Sign(a.y - py) != Sign(b.y - py)) {
+        const double xi = a.x + (py - a.y) * (static_cast<double>(b.x) - a.x) / (b.y - a.y);
+        if (xi > px) ++crossings;
+      }
+      continue;
+    }
+    // The run of vertices on the line that starts at ib; a vertex off the line ends it.
+    std::int32_t m = ib;
+    while (onLine(m)) m = (m + 1) % n;
+    const T2DCoordDef& first = points[static_cast<std::size_t>(ib)];
+    const T2DCoordDef& after = points[static_cast<std::size_t>(m)];
+    if (first.x > px && Sign(a.y - py) != Sign(after.y - py)) ++crossings;
+  }
+  return crossings % 2 == 1;
+}
+
 std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCrossing>* crossings,
                                   bool openOther, bool deduplicate) const {
   const std::int32_t m = other.CheckedCount();
@@ -120,20 +225,36 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
 
   bool found = false;
   const std::int32_t otherEdges = openOther ? m - 1 : m;
+  // The other's edges near each edge of this one, in order; those farther away fail the box
+  // test below.
+  const bool indexed = SpatialIndexingEnabled() && static_cast<double>(n) * otherEdges > kIndexedPairs;
+  CSpatialIndex otherIndex;
+  if (indexed) otherIndex = IndexEdges(other.Points, m, otherEdges);
+  std::vector<int> near;
   for (std::int32_t i = 0; i < n; ++i) {
     const T2DCoordDef& a1 = Points[i];
     const T2DCoordDef& a2 = Points[(i + 1) % n];
     const TBox edgeBox = EdgeBox(a1, a2);
     if (!BoxesOverlap(edgeBox, otherBox)) continue;
-    for (std::int32_t j = 0; j < otherEdges; ++j) {
+    // Tests edge j of the other; false when the scan stops.
+    auto test = [&](std::int32_t j) {
       const T2DCoordDef& b1 = other.Points[j];
       const T2DCoordDef& b2 = other.Points[(j + 1) % m];
-      if (!BoxesOverlap(EdgeBox(b1, b2), edgeBox)) continue;
+      if (!BoxesOverlap(EdgeBox(b1, b2), edgeBox)) return true;
       float x, y;
-      if (!EdgesMeet(a1, a2, b1, b2, x, y)) continue;
+      if (!EdgesMeet(a1, a2, b1, b2, x, y)) return true;
       found = true;
-      if (!crossings) break;
+      if (!crossings) return false;
       crossings->push_back(TPolygonCrossing{x, y, this, &other, i, j});
+      return true;
+    };
+    if (indexed) {
+      otherIndex.QuerySorted(IndexBoxOf(edgeBox), near);
+      for (int j : near)
+        if (!test(j)) break;
+    } else {
+      for (std::int32_t j = 0; j < otherEdges; ++j)
+        if (!test(j)) break;
     }
     if (found && !crossings) break;
   }
@@ -182,19 +303,31 @@ std::int8_t CPolygon::GetRelationToList(const TListT<CPolygon>& list) const {
 
 bool CPolygon::IsSelfIntersecting() const {
   const std::int32_t n = CheckedCount();
-  for (std::int32_t i = 0; i + 3 <= n; ++i) {
+  // Tests edge i against edge j; true when they meet.
+  auto meet = [&](std::int32_t i, std::int32_t j) {
+    if (i == 0 && j == n - 1) return false;  // the closing edge neighbours edge 0
     const T2DCoordDef& a1 = Points[i];
     const T2DCoordDef& a2 = Points[i + 1];
-    const TBox boxA = EdgeBox(a1, a2);
-    for (std::int32_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j == n - 1) continue;  // the closing edge neighbours edge 0
-      const T2DCoordDef& b1 = Points[j];
-      const T2DCoordDef& b2 = Points[(j + 1) % n];
-      if (!BoxesOverlap(boxA, EdgeBox(b1, b2))) continue;
-      float x, y;
-      if (EdgesMeet(a1, a2, b1, b2, x, y)) return true;
+    const T2DCoordDef& b1 = Points[j];
+    const T2DCoordDef& b2 = Points[(j + 1) % n];
+    if (!BoxesOverlap(EdgeBox(a1, a2), EdgeBox(b1, b2))) return false;
+    float x, y;
+    return EdgesMeet(a1, a2, b1, b2, x, y);
+  };
+  if (SpatialIndexingEnabled() && static_cast<double>(n) * n > 2.0 * kIndexedPairs) {
+    // Each edge against the later edges near it; the others fail the box test.
+    const CSpatialIndex index = IndexEdges(Points, n, n);
+    std::vector<int> near;
+    for (std::int32_t i = 0; i + 3 <= n; ++i) {
+      index.QueryAfter(i + 1, IndexBoxOf(EdgeBox(Points[i], Points[i + 1])), near);
+      for (int j : near)
+        if (meet(i, j)) return true;
     }
+    return false;
   }
+  for (std::int32_t i = 0; i + 3 <= n; ++i)
+    for (std::int32_t j = i + 2; j < n; ++j)
+      if (meet(i, j)) return true;
   return false;
 }
 
