@@ -4,8 +4,8 @@
 //   chords of at most pi/16, round joins within 0.01);
 // - 10,000 inside tests on a star of 500 to 40,000 vertices through the prepared polygon
 //   beside GEOS's prepared polygon (preparation included on both sides);
-// - the self-crossing test of the same stars beside GEOS's and Boost.Geometry's simplicity
-//   tests.
+// - the self-crossing test of the same stars beside GEOS's simplicity test and Boost.Geometry's
+//   self-intersection test.
 // Goals: the walk within 2x the faster anchor, the inside tests within 2x prepared GEOS, the
 // self-crossing test within 2x the faster anchor, and each growing with an exponent of at most
 // 1.3 from 500 to 8,000 (compare the times at the two sizes).
@@ -178,12 +178,14 @@ void SelfCrossingBoost(benchmark::State& state) {
   using TPoint = bg::model::d2::point_xy<double>;
   bg::model::ring<TPoint, false, false> ring;
   for (const TXY& p : StarPolygon(static_cast<int>(state.range(0)))) ring.push_back(TPoint(p.x, p.y));
-  bool simple = false;
+  // intersects() of one geometry tells whether it crosses itself (is_simple only looks for
+  // repeated points and spikes in a ring).
+  bool crossing = true;
   for (auto _ : state) {
-    simple = bg::is_simple(ring);
-    benchmark::DoNotOptimize(simple);
+    crossing = bg::intersects(ring);
+    benchmark::DoNotOptimize(crossing);
   }
-  if (!simple) state.SkipWithError("Boost finds the star not simple");
+  if (crossing) state.SkipWithError("Boost finds the star crossing itself");
 }
 BENCHMARK(SelfCrossingBoost)->Arg(500)->Arg(2000)->Arg(8000)->Arg(40000)->Unit(benchmark::kMillisecond);
 

@@ -53,6 +53,53 @@ CSpatialIndex IndexEdges(const std::vector<T2DCoordDef>& points, std::int32_t n,
 // Below this many edge pairs a plain scan is as quick as making the index.
 constexpr double kIndexedPairs = 4096.0;
 
+// A run of consecutive edges along which x and y never turn back (either may stay put): edges
+// First to Last - 1, edge k running from point k to point k + 1 (point n is point 0). The box
+// of any stretch of a chain is that of its two end points, so a chain is searched by halving
+// and only the chains go into the spatial index, not every edge.
+struct TMonotoneChain {
+  std::int32_t First = 0, Last = 0;
+  int Dx = 0, Dy = 0;  // the way x and y go along the chain (0: not at all)
+  double MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
+};
+
+int Direction(float from, float to) { return (to > from) - (to < from); }
+
+// Whether every point is a finite number: the chains rely on it.
+bool AllFinite(const std::vector<T2DCoordDef>& points) {
+  return std::all_of(points.begin(), points.end(),
+                     [](const T2DCoordDef& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+// The chains of the outline's n edges; with yOnly, chains along which y alone never turns back.
+std::vector<TMonotoneChain> MonotoneChains(const std::vector<T2DCoordDef>& points, std::int32_t n, bool yOnly) {
+  std::vector<TMonotoneChain> chains;
+  auto point = [&](std::int32_t k) -> const T2DCoordDef& { return points[static_cast<std::size_t>(k % n)]; };
+  for (std::int32_t k = 0; k < n; ++k) {
+    const T2DCoordDef& a = point(k);
+    const T2DCoordDef& b = point(k + 1);
+    const int dx = yOnly ? 0 : Direction(a.x, b.x), dy = Direction(a.y, b.y);
+    const bool joins = !chains.empty() && (dx == 0 || chains.back().Dx == 0 || dx == chains.back().Dx) &&
+                       (dy == 0 || chains.back().Dy == 0 || dy == chains.back().Dy);
+    if (!joins) {
+      TMonotoneChain chain;
+      chain.First = k;
+      chain.MinX = chain.MaxX = a.x;
+      chain.MinY = chain.MaxY = a.y;
+      chains.push_back(chain);
+    }
+    TMonotoneChain& chain = chains.back();
+    chain.Last = k + 1;
+    if (chain.Dx == 0) chain.Dx = dx;
+    if (chain.Dy == 0) chain.Dy = dy;
+    chain.MinX = std::min(chain.MinX, static_cast<double>(b.x));
+    chain.MaxX = std::max(chain.MaxX, static_cast<double>(b.x));
+    chain.MinY = std::min(chain.MinY, static_cast<double>(b.y));
+    chain.MaxY = std::max(chain.MaxY, static_cast<double>(b.y));
+  }
+  return chains;
+}
+
 }  // namespace
 
 // A ray from the point towards +x. A point on an edge (within 0.0001 along x of the edge at
@@ -124,25 +171,22 @@ bool CPolygon::ContainsPoint(float x, float y, bool& touch, bool boundaryInside)
 
 CPreparedPolygon::CPreparedPolygon(const CPolygon& polygon) : polygon_(polygon) {
   const std::int32_t n = polygon.PointCount;
-  if (n <= 0 || static_cast<std::size_t>(n) != polygon.Points.size()) return;
+  if (n <= 0 || static_cast<std::size_t>(n) != polygon.Points.size() || !AllFinite(polygon.Points)) return;
+  // Chains along which y never turns back: the edges at a height make one run in each.
+  const std::vector<TMonotoneChain> chains = MonotoneChains(polygon.Points, n, true);
   const double e = kE;
-  std::vector<TIndexBox> boxes(static_cast<std::size_t>(n));
-  minY_ = maxY_ = polygon.Points[0].y;
-  maxX_ = polygon.Points[0].x;
-  for (std::int32_t i = 0; i < n; ++i) {
-    const T2DCoordDef& a = polygon.Points[i];
-    const T2DCoordDef& b = polygon.Points[(i + 1) % n];
-    if (!std::isfinite(a.x) || !std::isfinite(a.y)) return;
-    const double ay = a.y, by = b.y, ax = a.x, bx = b.x;
-    // The y range as the boundary test widens it, to the bit.
-    boxes[static_cast<std::size_t>(i)] = TIndexBox{std::min(ax, bx), std::min(ay, by) - e, std::max(ax, bx),
-                                                   std::max(ay, by) + e};
-    minY_ = std::min(minY_, a.y);
-    maxY_ = std::max(maxY_, a.y);
-    maxX_ = std::max(maxX_, ax);
-    largest_ = std::max({largest_, std::fabs(ax), std::fabs(ay)});
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(chains.size());
+  chains_.reserve(chains.size());
+  for (const TMonotoneChain& c : chains) {
+    chains_.push_back(TChain{c.First, c.Last, c.Dy});
+    boxes.push_back(TIndexBox{c.MinX, c.MinY - e, c.MaxX, c.MaxY + e});
+    minY_ = chains_.size() == 1 ? c.MinY : std::min(minY_, c.MinY);
+    maxY_ = chains_.size() == 1 ? c.MaxY : std::max(maxY_, c.MaxY);
+    maxX_ = chains_.size() == 1 ? c.MaxX : std::max(maxX_, c.MaxX);
+    largest_ = std::max({largest_, std::fabs(c.MinX), std::fabs(c.MaxX), std::fabs(c.MinY), std::fabs(c.MaxY)});
   }
-  edges_ = CSpatialIndex(boxes);
+  index_ = CSpatialIndex(boxes);
   prepared_ = true;
 }
 
@@ -163,10 +207,37 @@ bool CPreparedPolygon::ContainsPoint(float x, float y, bool& touch, bool boundar
 
   // Room for the rounding of the crossing abscissa, which lies between the edge's ends.
   const double margin = 2.0 * e + 1e-9 * (std::fabs(px) + largest_);
-  std::vector<int> near;
-  edges_.QuerySorted(TIndexBox{px - margin, py, std::max(maxX_, px) + 1.0, py}, near);
+  // Scratch lists of the calling thread, so that a test allocates nothing.
+  thread_local std::vector<int> chains;
+  thread_local std::vector<std::int32_t> near;
+  chains.clear();
+  near.clear();
+  index_.Query(TIndexBox{px - margin, py, std::max(maxX_, px) + 1.0, py}, chains);
+  // In each chain the edges whose widened y range holds py (the very test below) make one run.
+  for (int c : chains) {
+    const TChain& chain = chains_[static_cast<std::size_t>(c)];
+    std::int32_t first = chain.First, last = chain.Last;
+    auto height = [&](std::int32_t k) { return static_cast<double>(points[static_cast<std::size_t>(k % n)].y); };
+    auto firstWhere = [](std::int32_t from, std::int32_t to, auto test) {
+      while (from < to) {
+        const std::int32_t mid = from + (to - from) / 2;
+        if (test(mid)) to = mid;
+        else from = mid + 1;
+      }
+      return from;
+    };
+    if (chain.Dy >= 0) {
+      first = firstWhere(first, last, [&](std::int32_t k) { return height(k + 1) + e >= py; });
+      last = firstWhere(first, last, [&](std::int32_t k) { return !(height(k) - e <= py); });
+    } else {
+      first = firstWhere(first, last, [&](std::int32_t k) { return height(k + 1) - e <= py; });
+      last = firstWhere(first, last, [&](std::int32_t k) { return !(height(k) + e >= py); });
+    }
+    for (std::int32_t k = first; k < last; ++k) near.push_back(k);
+  }
+  std::sort(near.begin(), near.end());
 
-  for (int i : near) {
+  for (std::int32_t i : near) {
     const T2DCoordDef& a = points[static_cast<std::size_t>(i)];
     const T2DCoordDef& b = points[static_cast<std::size_t>((i + 1) % n)];
     const double ay = a.y, by = b.y, ax = a.x, bx = b.x;
@@ -186,7 +257,7 @@ bool CPreparedPolygon::ContainsPoint(float x, float y, bool& touch, bool boundar
   if (std::fabs(minY_ - py) <= e && std::fabs(maxY_ - py) <= e) return false;
 
   int crossings = 0;
-  for (int i : near) {
+  for (std::int32_t i : near) {
     const std::int32_t ia = i, ib = (i + 1) % n;
     if (onLine(ia)) continue;  // inside a run, or leaving one: counted at its entry
     const T2DCoordDef& a = points[static_cast<std::size_t>(ia)];
@@ -314,14 +385,80 @@ bool CPolygon::IsSelfIntersecting() const {
     float x, y;
     return EdgesMeet(a1, a2, b1, b2, x, y);
   };
-  if (SpatialIndexingEnabled() && static_cast<double>(n) * n > 2.0 * kIndexedPairs) {
-    // Each edge against the later edges near it; the others fail the box test.
-    const CSpatialIndex index = IndexEdges(Points, n, n);
+  if (SpatialIndexingEnabled() && static_cast<double>(n) * n > 2.0 * kIndexedPairs && AllFinite(Points)) {
+    // Pairs of edges within `reach` of each other (box to box) are all the box test lets
+    // through: the tolerance and the rounding of its single-precision sums.
+    double largest = 0.0;
+    for (const T2DCoordDef& p : Points) largest = std::max({largest, std::fabs(static_cast<double>(p.x)), std::fabs(static_cast<double>(p.y))});
+    const double reach = 4.0 * kE + 4e-6 * largest;
+    const std::vector<TMonotoneChain> chains = MonotoneChains(Points, n, false);
+    std::vector<TIndexBox> boxes;
+    boxes.reserve(chains.size());
+    for (const TMonotoneChain& c : chains) boxes.push_back(TIndexBox{c.MinX, c.MinY, c.MaxX, c.MaxY});
+    const CSpatialIndex index(boxes);
+    auto px = [&](std::int32_t k) { return static_cast<double>(Points[static_cast<std::size_t>(k % n)].x); };
+    auto py = [&](std::int32_t k) { return static_cast<double>(Points[static_cast<std::size_t>(k % n)].y); };
+    auto box = [&](std::int32_t k) {
+      return TIndexBox{std::min(px(k), px(k + 1)), std::min(py(k), py(k + 1)), std::max(px(k), px(k + 1)),
+                       std::max(py(k), py(k + 1))};
+    };
+    // Tests the pair of edges i and j (any order) as the plain scan would.
+    auto test = [&](std::int32_t i, std::int32_t j) {
+      const std::int32_t lo = std::min(i, j), hi = std::max(i, j);
+      if (hi - lo < 2 || !box(lo).Grown(reach).Meets(box(hi))) return false;
+      return meet(lo, hi);
+    };
+    // The box of the edges first to last - 1 of a chain: its two end points, the chain being
+    // monotone.
+    auto stretch = [&](std::int32_t first, std::int32_t last) {
+      return TIndexBox{std::min(px(first), px(last)), std::min(py(first), py(last)), std::max(px(first), px(last)),
+                       std::max(py(first), py(last))};
+    };
+    // The pairs of two stretches of different chains that come within reach, found by halving
+    // the longer stretch while the two boxes come within reach.
+    struct TStretches {
+      std::int32_t A0, A1, B0, B1;
+    };
+    std::vector<TStretches> pending;
+    auto stretchesMeet = [&](std::int32_t a0, std::int32_t a1, std::int32_t b0, std::int32_t b1) {
+      pending.assign(1, TStretches{a0, a1, b0, b1});
+      while (!pending.empty()) {
+        const TStretches t = pending.back();
+        pending.pop_back();
+        if (!stretch(t.A0, t.A1).Grown(reach).Meets(stretch(t.B0, t.B1))) continue;
+        if (t.A1 - t.A0 == 1 && t.B1 - t.B0 == 1) {
+          if (test(t.A0, t.B0)) return true;
+          continue;
+        }
+        if (t.A1 - t.A0 >= t.B1 - t.B0) {
+          const std::int32_t mid = t.A0 + (t.A1 - t.A0) / 2;
+          pending.push_back(TStretches{mid, t.A1, t.B0, t.B1});
+          pending.push_back(TStretches{t.A0, mid, t.B0, t.B1});
+        } else {
+          const std::int32_t mid = t.B0 + (t.B1 - t.B0) / 2;
+          pending.push_back(TStretches{t.A0, t.A1, mid, t.B1});
+          pending.push_back(TStretches{t.A0, t.A1, t.B0, mid});
+        }
+      }
+      return false;
+    };
     std::vector<int> near;
-    for (std::int32_t i = 0; i + 3 <= n; ++i) {
-      index.QueryAfter(i + 1, IndexBoxOf(EdgeBox(Points[i], Points[i + 1])), near);
-      for (int j : near)
-        if (meet(i, j)) return true;
+    for (std::size_t a = 0; a < chains.size(); ++a) {
+      const TMonotoneChain& ca = chains[a];
+      // Within one chain an edge is apart from every edge after the next but one, unless the
+      // edges between add up to less than the reach on both axes; the gap only grows on.
+      for (std::int32_t i = ca.First; i < ca.Last; ++i) {
+        for (std::int32_t j = i + 2; j < ca.Last; ++j) {
+          if (std::fabs(px(j) - px(i + 1)) > reach || std::fabs(py(j) - py(i + 1)) > reach) break;
+          if (test(i, j)) return true;
+        }
+      }
+      // Against the later chains whose boxes come within reach, over the stretches near each other.
+      index.QueryAfter(static_cast<int>(a), boxes[a].Grown(reach), near);
+      for (int b : near) {
+        const TMonotoneChain& cb = chains[static_cast<std::size_t>(b)];
+        if (stretchesMeet(ca.First, ca.Last, cb.First, cb.Last)) return true;
+      }
     }
     return false;
   }

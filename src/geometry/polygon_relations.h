@@ -38,8 +38,9 @@ inline std::int8_t GetPolygonListRelation(const CPolygon& polygon, const TListT<
   return polygon.GetRelationToList(list);
 }
 
-// A polygon made ready for many inside tests: its edges in the kernel's spatial index, so that a
-// test looks only at the edges near the horizontal line through the point. The answers are
+// A polygon made ready for many inside tests: its edges in runs along which y never turns back,
+// the runs in the kernel's spatial index, so that a test looks only at the edges near the
+// horizontal line through the point. The answers are
 // those of CPolygon::ContainsPoint. The polygon is read, not copied: it must outlive the
 // prepared form and keep its points meanwhile. Tests may run from several threads at once.
 class CPreparedPolygon {
@@ -53,8 +54,14 @@ private:
   // Off: the prepared form answers through the polygon's own test (a point count that does
   // not match the points, a point that is not a number).
   bool prepared_ = false;
-  // Edge k (point k to point k + 1): its x range, and its y range widened by the tolerance.
-  CSpatialIndex edges_;
-  float minY_ = 0.0f, maxY_ = 0.0f;
-  double maxX_ = 0.0, largest_ = 0.0;
+  // Runs of consecutive edges along which y never turns back (edges First to Last - 1; Dy the
+  // way y goes, 0 for none), in the spatial index by their x range and their y range widened
+  // by the tolerance.
+  struct TChain {
+    std::int32_t First, Last;
+    int Dy;
+  };
+  std::vector<TChain> chains_;
+  CSpatialIndex index_;
+  double minY_ = 0.0, maxY_ = 0.0, maxX_ = 0.0, largest_ = 0.0;
 };
