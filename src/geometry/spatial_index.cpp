@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include <boost/iterator/function_output_iterator.hpp>
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
@@ -89,9 +90,9 @@ void CSpatialIndex::Query(const TIndexBox& box, std::vector<int>& ids) const {
     // A query box that is not finite is no place: every entry may be meant.
     for (const TValue& v : tree_->Tree) ids.push_back(v.second);
   } else {
-    const TBox query = ToBox(box);
-    for (auto it = tree_->Tree.qbegin(bgi::intersects(query)); it != tree_->Tree.qend(); ++it)
-      ids.push_back(it->second);
+    // The visiting query, not the query iterator: it is several times quicker.
+    tree_->Tree.query(bgi::intersects(ToBox(box)),
+                      boost::make_function_output_iterator([&ids](const TValue& v) { ids.push_back(v.second); }));
   }
   ids.insert(ids.end(), tree_->Unbounded.begin(), tree_->Unbounded.end());
 }
@@ -112,6 +113,13 @@ int CSpatialIndex::Nearest(double x, double y) const {
   if (tree_->Tree.empty()) return -1;
   auto it = tree_->Tree.qbegin(bgi::nearest(TPoint(x, y), 1));
   return it == tree_->Tree.qend() ? -1 : it->second;
+}
+
+int CSpatialIndex::Nearest(double x, double y, const std::function<bool(int)>& accept) const {
+  int found = -1;
+  tree_->Tree.query(bgi::nearest(TPoint(x, y), 1) && bgi::satisfies([&](const TValue& v) { return accept(v.second); }),
+                    boost::make_function_output_iterator([&found](const TValue& v) { found = v.second; }));
+  return found;
 }
 
 bool SpatialIndexingEnabled() { return !tPlainScans; }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
   // An id whose box lies nearest the point (box distance; 0 inside), or -1 when the index holds
   // no finite box.
   int Nearest(double x, double y) const;
+  // The same among the ids that accept lets through.
+  int Nearest(double x, double y, const std::function<bool(int)>& accept) const;
 
 private:
   struct TTree;

@@ -643,10 +643,14 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
   ZASSERT_TEXT(view != nullptr, "FContainer != NULL");
   CGroup* selection = view->ftmpGroup.get();
   view->ClearSelection();
-  for (CGraphic* line : FPrimitives) {
-    CDrawingPrim* outer = CGraphic::GetOutermostGroupOf(line);
-    if (outer == selection) outer = nullptr;
-    view->SelectItem(outer != nullptr ? outer : line);
+  {
+    // The selection's box is worked out once, when all are in.
+    CGroupUpdateLock lock(selection);
+    for (CGraphic* line : FPrimitives) {
+      CDrawingPrim* outer = CGraphic::GetOutermostGroupOf(line);
+      if (outer == selection) outer = nullptr;
+      view->SelectItem(outer != nullptr ? outer : line);
+    }
   }
   view->UndoBeginModify(selection, nullptr);
   // Each round dissolves the selected groups; nested ones surface in the next round.
@@ -661,7 +665,10 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
     if (chain->GetCount() < 2) {
       outcome = true;
     } else {
-      for (CGraphic* line : *chain) view->SelectItem(line);
+      {
+        CGroupUpdateLock lock(selection);
+        for (CGraphic* line : *chain) view->SelectItem(line);
+      }
       CGroup* group = view->GroupSelection();
       outcome = group != nullptr;
       if (group != nullptr) {

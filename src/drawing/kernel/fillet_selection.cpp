@@ -784,9 +784,18 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
     auto select = [&](CGraphic* line) {
       if (!CGroup::IsInGroup(selection, line, false)) selection->InsertObj(line, -1);
     };
-    for (CGraphic* line : result) select(line);
-    for (std::int32_t ident : idents)
-      if (CGraphic* line = view->FindObjByIdent(ident)) select(line);
+    {
+      // The view's lines by ident (the first of an ident, as FindObjByIdent answers).
+      std::unordered_map<std::int32_t, CGraphic*> byIdent;
+      for (CGraphic* line : *view->GraphObjList) byIdent.emplace(line->GetIdent(), line);
+      // The selection's box is worked out once, when all are in.
+      CGroupUpdateLock lock(selection);
+      for (CGraphic* line : result) select(line);
+      for (std::int32_t ident : idents) {
+        auto found = byIdent.find(ident);
+        if (found != byIdent.end()) select(found->second);
+      }
+    }
     CGroup* resultGroup = selection;
     if (makeGroup) {
       if (CGroup* group = view->GroupSelection()) {

@@ -89,12 +89,10 @@ public:
   double NearDistance(std::size_t i, const T2DPoint& c, int& nearEnd) const {
     return ::NearDistance(ends_[2 * i], ends_[2 * i + 1], c, nearEnd);
   }
+  // Takes the piece out of the search (the index keeps its ends; they are passed over).
   void Take(std::size_t i) {
     taken_[i] = 1;
     --left_;
-    if (index_ == nullptr) return;
-    for (std::size_t k = 2 * i; k <= 2 * i + 1; ++k)
-      index_->Remove(static_cast<int>(k), TIndexBox{ends_[k].x, ends_[k].y, ends_[k].x, ends_[k].y});
   }
 
   // The first piece left (in order) whose near distance to c is at most limit, or -1.
@@ -138,14 +136,16 @@ public:
         if (!taken_[i]) consider(i);
       return found;
     }
-    // An end nearest by the index bounds the search; every piece at most that far away is
-    // then compared as the scan would.
-    const int k = index_->Nearest(c.x, c.y);
+    // An end of a piece left nearest by the index bounds the search (a near enough bound
+    // needs no such end); every piece at most that far away is then compared as the scan would.
     double reach = below;
-    if (k >= 0) {
-      int e = 0;
-      const double d = NearDistance(static_cast<std::size_t>(k / 2), c, e);
-      if (d < reach) reach = d;
+    if (!(below <= kNearBound)) {
+      const int k = index_->Nearest(c.x, c.y, [this](int id) { return !taken_[static_cast<std::size_t>(id / 2)]; });
+      if (k >= 0) {
+        int e = 0;
+        const double d = NearDistance(static_cast<std::size_t>(k / 2), c, e);
+        if (d < reach) reach = d;
+      }
     }
     if (!std::isfinite(reach)) {
       // No finite bound: compare every piece left.
@@ -159,11 +159,16 @@ public:
   }
 
 private:
+  // Below this a bound is small enough to search the box about the point at once.
+  static constexpr double kNearBound = 0.01;
+
   // The pieces left with an end in the box about c that reaches a little beyond limit.
   void Candidates(const T2DPoint& c, double limit) {
     index_->QuerySorted(TIndexBox::Around(c.x, c.y, limit * (1.0 + 1e-9) + 1e-12), near_);
     for (int& k : near_) k /= 2;
     near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
+    near_.erase(std::remove_if(near_.begin(), near_.end(), [this](int i) { return taken_[static_cast<std::size_t>(i)] != 0; }),
+                near_.end());
   }
 
   std::vector<CGraphic*> pieces_;

@@ -119,14 +119,18 @@ TListT<CDrawingPrim>* BuildInstrumentRegionForContour(CGroup* group, double a, d
     view->ftmpGroup->InsertObj(line, -1);
     view->UndoRecordGroupMembership(line, false);
   };
-  for (std::size_t k = 0; k < n; ++k) {
-    takeIn(left[k]);
-    takeIn(right[k]);
+  {
+    // The selection's box is worked out once, when all are in.
+    CGroupUpdateLock lock(view->ftmpGroup.get());
+    for (std::size_t k = 0; k < n; ++k) {
+      takeIn(left[k]);
+      takeIn(right[k]);
+    }
+    takeIn(add(view->AddStraight(true, left.front()->GetStartPoint(), right.front()->GetStartPoint())));
+    takeIn(add(view->AddStraight(true, left.back()->GetEndPoint(), right.back()->GetEndPoint())));
+    for (CArc* arc : leftArcs) takeIn(arc);
+    for (CArc* arc : rightArcs) takeIn(arc);
   }
-  takeIn(add(view->AddStraight(true, left.front()->GetStartPoint(), right.front()->GetStartPoint())));
-  takeIn(add(view->AddStraight(true, left.back()->GetEndPoint(), right.back()->GetEndPoint())));
-  for (CArc* arc : leftArcs) takeIn(arc);
-  for (CArc* arc : rightArcs) takeIn(arc);
 
   CGroup* strip = view->GroupSelection();
   if (strip == nullptr) {
@@ -221,6 +225,8 @@ TListT<CDrawingPrim>* CEquidistantRegion::BuildRegion(std::uint8_t c) {
     if (ok) {
       CreateOffsetLines();
       JoinOffsetLines();
+      // The selection's box is worked out once, when all are in.
+      CGroupUpdateLock lock(view_->ftmpGroup.get());
       for (CGraphic* line : OffsetLines)
         if (line != nullptr) view_->ftmpGroup->InsertObj(line, -1);
     }

@@ -27,7 +27,13 @@ constexpr std::int8_t kBuildError = 5;
 constexpr std::int8_t kWalkLost = 7;
 constexpr std::int8_t kNothingLeft = 8;
 
-bool IsText(CDrawingPrim* item) { return InheritsFromClassName(item, "CAbstractText"); }
+bool IsText(CDrawingPrim* item) {
+  // The lines are no texts; the class registry is asked about the others only.
+  const std::type_info& type = typeid(*item);
+  if (type == typeid(CStraight) || type == typeid(CArc) || type == typeid(CCircle) || type == typeid(CSpline))
+    return false;
+  return InheritsFromClassName(item, "CAbstractText");
+}
 
 void DropTriangulation(CPolygon& polygon) {
   polygon.TriangleCount = 0;
@@ -173,9 +179,12 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (typeid(*member) == typeid(CSpline) && member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
   const std::size_t m = members.size();
-  // Members whose boxes lie apart do not meet.
+  // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
+  // pairs, in order, serve both searches below.
+  std::vector<std::pair<std::size_t, std::size_t>> nearPairs;
   bool oneChain = true;
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    nearPairs.emplace_back(i, j);
     TIntersectionList meetings;
     MemberMeetings(members[i], members[j], meetings);
     std::vector<TIntersectPoint2DStruct> remaining;
@@ -204,29 +213,11 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     return joints.size() <= m;
   };
   if (SpatialIndexingEnabled()) {
-    // The members with an end near an end of member i (point k is end k % 2 of member k / 2).
-    std::vector<T2DPoint> endPoints;
-    endPoints.reserve(2 * m);
-    for (std::size_t i = 0; i < m; ++i) {
-      endPoints.push_back(starts[i]);
-      endPoints.push_back(ends[i]);
-    }
-    const CSpatialIndex index = IndexPoints(endPoints);
-    std::vector<int> found, partners;
-    for (std::size_t i = 0; i < m && oneChain; ++i) {
-      partners.clear();
-      for (const T2DPoint& p : {starts[i], ends[i]}) {
-        index.QuerySorted(TIndexBox::Around(p.x, p.y, 0.002), found);
-        for (int k : found)
-          if (static_cast<std::size_t>(k / 2) > i) partners.push_back(k / 2);
-      }
-      std::sort(partners.begin(), partners.end());
-      partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
-      for (int j : partners) {
-        if (pair(i, static_cast<std::size_t>(j))) continue;
-        oneChain = false;
-        break;
-      }
+    // Ends within 0.001 of each other lie in boxes within 0.001 of each other.
+    for (const auto& [i, j] : nearPairs) {
+      if (pair(i, j)) continue;
+      oneChain = false;
+      break;
     }
   } else {
     for (std::size_t i = 0; i < m && oneChain; ++i)

@@ -125,8 +125,8 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
   std::vector<TToolPathPiece> chained{pieces[0]};
   std::vector<CGraphic*> chainedSources{sources[0]};
   used[0] = true;
-  // The pieces' ends (end e of piece i at 2i + e), in the spatial index while their piece is
-  // still to be placed.
+  // The pieces' ends (end e of piece i at 2i + e) in the spatial index; pieces placed already
+  // are passed over.
   std::vector<T2DPoint> ends(2 * n);
   std::vector<TIndexBox> boxes(2 * n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -137,11 +137,7 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
     }
   }
   std::unique_ptr<CSpatialIndex> index;
-  if (SpatialIndexingEnabled()) {
-    index = std::make_unique<CSpatialIndex>(boxes);
-    index->Remove(0, boxes[0]);
-    index->Remove(1, boxes[1]);
-  }
+  if (SpatialIndexingEnabled()) index = std::make_unique<CSpatialIndex>(boxes);
   std::vector<int> near;
   double ex, ey, sx, sy;
   pieces[0].EndPoint(1, ex, ey);
@@ -179,10 +175,6 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
     if (found != n) {
       ex = ends[2 * found + static_cast<std::size_t>(1 - end)].x;
       ey = ends[2 * found + static_cast<std::size_t>(1 - end)].y;
-      if (index != nullptr) {
-        index->Remove(static_cast<int>(2 * found), boxes[2 * found]);
-        index->Remove(static_cast<int>(2 * found + 1), boxes[2 * found + 1]);
-      }
     }
     if (found == n) {
       // The first piece may face the other way.
