@@ -180,7 +180,16 @@ CPreparedPolygon::CPreparedPolygon(const CPolygon& polygon) : polygon_(polygon) 
   chains_.reserve(chains.size());
   for (const TMonotoneChain& c : chains) {
     chains_.push_back(TChain{c.First, c.Last, c.Dy});
-    boxes.push_back(TIndexBox{c.MinX, c.MinY - e, c.MaxX, c.MaxY + e});
+    // A point up to the tolerance above or below an edge meets the edge's line beyond its end:
+    // the boundary test reaches that far to the side (a whole edge's width for a flat one).
+    double reach = e;
+    for (std::int32_t k = c.First; k < c.Last; ++k) {
+      const T2DCoordDef& a = polygon.Points[static_cast<std::size_t>(k)];
+      const T2DCoordDef& b = polygon.Points[static_cast<std::size_t>((k + 1) % n)];
+      const double dx = std::fabs(static_cast<double>(b.x) - a.x), dy = std::fabs(static_cast<double>(b.y) - a.y);
+      if (dy > e) reach = std::max(reach, dx * (e / dy) * (1.0 + 1e-9) + e);
+    }
+    boxes.push_back(TIndexBox{c.MinX - reach, c.MinY - e, c.MaxX + reach, c.MaxY + e});
     minY_ = chains_.size() == 1 ? c.MinY : std::min(minY_, c.MinY);
     maxY_ = chains_.size() == 1 ? c.MaxY : std::max(maxY_, c.MaxY);
     maxX_ = chains_.size() == 1 ? c.MaxX : std::max(maxX_, c.MaxX);

@@ -720,10 +720,14 @@ void CToolPathWalker::Walk() {
       ShiftCursor(-step_);
       advanceCount_ = 0;
       int freeAdvances = 0;
+      // The tool touched the contour since the search began or last walked on: a free position
+      // then ends the touch, and the search closes in on where.
+      bool touched = false;
       while (true) {
         AdvanceCursor(true);
         if (ToolCollides(j, false)) {
           freeAdvances = 0;
+          touched = true;
           if (endReached_) break;
           continue;
         }
@@ -735,6 +739,9 @@ void CToolPathWalker::Walk() {
           if (endReached_) break;
           continue;
         }
+        // Free after free: no touch ends here, the tool walks on. (Closing in on nothing went
+        // back and forth for ever.)
+        if (!touched) continue;
         if (step_ > kFinestStep) {
           step_ *= 0.1;
           StepBack();
@@ -744,6 +751,7 @@ void CToolPathWalker::Walk() {
         } else {
           // A free position on the wrong side is no start; walk on.
           step_ = normalStep;
+          touched = false;
         }
         if (step_ < normalStep && ++freeAdvances > kRefinedFreeAdvances) step_ = normalStep;
       }
