@@ -8,7 +8,14 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: all bootstrap configure build run test clean
+# `make fuzz`: the libFuzzer harnesses of tests/fuzz, built with clang into $(FUZZ_DIR) and run
+# FUZZ_SECONDS each, FUZZ_PARALLEL at a time (at most 3); FUZZ_TARGETS picks some of them.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
+FUZZ_TARGETS ?=
+
+.PHONY: all bootstrap configure build run test clean fuzz
 
 all: build
 
@@ -26,6 +33,12 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+fuzz: bootstrap
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DTESS_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	FUZZ_PARALLEL=$(FUZZ_PARALLEL) ./scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -2,7 +2,7 @@
 // 1024 x 768 picture, by a panel on screen (its own context keeps the texts' glyph lists) and
 // by a hidden one (a private context each time, the glyphs traced again).
 // Runs on an X screen with OpenGL, for example:
-//   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" ./bench_editor_offscreen
+//   tools/with-xvfb ./bench_editor_offscreen
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

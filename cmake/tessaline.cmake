@@ -125,7 +125,13 @@ function(tess_tests sub)
     if(is_ui GREATER -1)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_sources(${target} PRIVATE ${ui_support})
-      target_link_libraries(${target} PRIVATE ${sub}_ui ${TESS_QT_LIBS} Qt6::Test GTest::gtest
+      # A subsystem without widgets of its own tests its core in the program's dialogs.
+      if(TARGET ${sub}_ui)
+        set(ui_lib ${sub}_ui)
+      else()
+        set(ui_lib ${sub} foundation_ui)
+      endif()
+      target_link_libraries(${target} PRIVATE ${ui_lib} ${TESS_QT_LIBS} Qt6::Test GTest::gtest
         GTest::gmock)
       tess_make_test_pch()
       target_precompile_headers(${target} REUSE_FROM tess_test_pch)
@@ -148,11 +154,16 @@ function(tess_tests sub)
     endif()
     if(on_xvfb)
       add_test(NAME ${target}
-        COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" $<TARGET_FILE:${target}>
+        COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${target}>
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     else()
       add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     endif()
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    if(on_xvfb)
+      # An X server, Mesa's software renderer and often a running copy of the program: ctest
+      # counts such a test as two jobs, so that a full machine does not starve its windows.
+      set_tests_properties(${target} PROPERTIES PROCESSORS 2)
+    endif()
   endforeach()
 endfunction()

@@ -5,6 +5,18 @@
 #include "drawing/item_painter.h"
 #include "foundation/assertion.h"
 
+double ReadDrawingValue(TStream& stream) {
+  const auto v = stream.ReadValue<double>();
+  if (!(std::fabs(v) <= kMaxDrawingValue)) throw EReadError("Damaged record: a number out of range");
+  return v;
+}
+
+double ReadFiniteValue(TStream& stream) {
+  const auto v = stream.ReadValue<double>();
+  if (!std::isfinite(v)) throw EReadError("Damaged record: a number that is not finite");
+  return v;
+}
+
 CAbstractDrawingPrim::CAbstractDrawingPrim(CDrawingViewCallbacks* parent)
     : TComponent(nullptr), fParent(parent) {
   ResetState();

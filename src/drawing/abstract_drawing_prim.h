@@ -11,6 +11,17 @@
 #include "foundation/streams.h"
 #include "foundation/types.h"
 
+// The largest coordinate, length or angle that defines an item in a drawing record (mm,
+// radians): far beyond any part, yet small enough that everything made of such values (ends,
+// bounds, centres, areas, single-precision outlines) stays finite, so that whatever is read can
+// be saved and read again.
+inline constexpr double kMaxDrawingValue = 1e30;
+// Reads a value that defines an item; NaN, the infinities and values beyond kMaxDrawingValue
+// refuse the record with EReadError.
+double ReadDrawingValue(TStream& stream);
+// Reads a value derived from others (bounds, centres, view settings, heights) or the "not set"
+// DBL_MAX; only NaN and the infinities refuse the record.
+double ReadFiniteValue(TStream& stream);
 
 struct TDrawAttributes {
   std::uint8_t LineStyle = 1;  // 0 not drawn, 1 solid, 2 dashed

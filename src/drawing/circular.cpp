@@ -49,7 +49,7 @@ void CCircle::SaveToStream(TStream* stream) {
 
 int CCircle::LoadFromStream(TStream* stream) {
   const int result = CCircular::LoadFromStream(stream);
-  Radius = stream->ReadValue<double>();
+  Radius = ReadDrawingValue(*stream);
   return result;
 }
 
@@ -160,9 +160,9 @@ void CArc::SaveToStream(TStream* stream) {
 
 int CArc::LoadFromStream(TStream* stream) {
   const int result = CCircular::LoadFromStream(stream);
-  Radius = stream->ReadValue<double>();
-  StartAngle = stream->ReadValue<double>();
-  DeltaAngle = stream->ReadValue<double>();
+  Radius = ReadDrawingValue(*stream);
+  StartAngle = ReadDrawingValue(*stream);
+  DeltaAngle = ReadDrawingValue(*stream);
   return result;
 }
 

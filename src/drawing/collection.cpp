@@ -1,5 +1,6 @@
 #include "drawing/collection.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -161,6 +162,9 @@ std::uint8_t CCollectionDrawingContainer::ReadSection(TStream* stream) {
   if (version >= 23) {
     for (float& f : PreviewRotation) f = stream->ReadValue<float>();
     PreviewScale = stream->ReadValue<float>();
+    for (float f : PreviewRotation)
+      if (!std::isfinite(f)) throw EReadError("Damaged design: preview rotation");
+    if (!std::isfinite(PreviewScale)) throw EReadError("Damaged design: preview scale");
   }
   EditorMode = 0;
   NodeEditing = false;

@@ -257,6 +257,7 @@ double CCollectionDrawingContainer::ScaleToSize(double size) {
 }
 
 void SetManufacturingHooks(TManufacturingHooks hooks) { Hooks() = std::move(hooks); }
+const TManufacturingHooks& GetManufacturingHooks() { return Hooks(); }
 
 CCollectionDrawingContainer* CCollectionDrawingContainer::CreateManufacturingCopy(int argument,
                                                      bool firstOption) {

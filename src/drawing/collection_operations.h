@@ -29,3 +29,5 @@ struct TManufacturingHooks {
   std::function<bool()> PartNeedsPreprocessing;
 };
 void SetManufacturingHooks(TManufacturingHooks hooks);
+// The hooks installed, so that one installer keeps the other's.
+const TManufacturingHooks& GetManufacturingHooks();

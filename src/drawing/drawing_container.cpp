@@ -10,6 +10,7 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_text.h"
 #include "drawing/item_painter.h"
+#include "drawing/kernel/text_conversion.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
@@ -266,6 +267,19 @@ void CDrawingContainer::RecordItemDestruction(CDrawingPrim* item) {
     else UndoBeginModify(nullptr, item);
     return;
   }
+  // An empty text deleted right after it was added (nothing typed into it) leaves the history as
+  // if it had never been: no step that adds it and none that deletes it.
+  if (IsEmptyPlainText(item) && UndoList->GetCount() >= 2) {
+    UndoStuctType* added = UndoList->Last();
+    UndoStuctType* start = (*UndoList)[UndoList->GetCount() - 2];
+    if (added->EntryKind == ukAdded && added->EntryIdent == item->GetIdent() && start->EntryKind == ukTransaction) {
+      UndoList->Delete(UndoList->GetCount() - 1);
+      delete added;
+      UndoList->Delete(UndoList->GetCount() - 1);
+      delete start;
+      return;
+    }
+  }
   bool newTransaction = NeedMakeNewTran;
   auto* parent = dynamic_cast<CGroup*>(item->GetGroup());
   if (parent != nullptr && !parent->IsSelectionGroup()) {
@@ -353,12 +367,55 @@ void CDrawingContainer::GetDrawingExtent(double& minX, double& minY, double& max
   }
 }
 
+void CDrawingContainer::GetLinesExtentSize(double& width, double& height) {
+  width = height = 0.0;
+  bool first = true;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (CGraphic* p : *GraphObjList) {
+    const std::uint8_t type = p->GetLineMachineTool();
+    if (type == mttComment || type == mttExport) continue;
+    double a = 0, b = 0, c = 0, d = 0;
+    p->GetBounds(a, b, c, d);
+    if (first) {
+      minX = a, minY = b, maxX = c, maxY = d;
+      first = false;
+    } else {
+      minX = std::min(minX, a), minY = std::min(minY, b);
+      maxX = std::max(maxX, c), maxY = std::max(maxY, d);
+    }
+  }
+  if (first) return;
+  width = maxX - minX;
+  height = maxY - minY;
+}
+
 void CDrawingContainer::ClearAll() {
   ClearUndo();
   SuppressDeleteRecording = true;
   Clearing = true;
   try {
     if (ftmpGroup) ftmpGroup->Clear();
+    // The links between the items that go are cut before any is deleted: a tree left
+    // inconsistent by a refused read (a member listed by two groups) cannot then send a
+    // destructor to an item deleted before it.
+    std::unordered_set<CDrawingPrim*> groups;
+    auto unlinkFrom = [](CDrawingPrim* item, const CDrawingPrim* group) {
+      if (item == nullptr || item->Group != group) return;
+      item->InGroup = false;
+      item->Group = nullptr;
+    };
+    for (CGroup* g : *GroupObjList) {
+      if (g == nullptr) continue;
+      groups.insert(g);
+      for (CGraphic* p : g->GroupObj) unlinkFrom(p, g);
+      for (CGroup* s : g->GroupGr) unlinkFrom(s, g);
+      g->GroupObj.SetCount(0);
+      g->GroupGr.SetCount(0);
+    }
+    for (CGraphic* p : *GraphObjList)
+      if (p != nullptr && groups.count(p->Group) != 0) unlinkFrom(p, p->Group);
+    for (CGroup* g : *GroupObjList)
+      if (g != nullptr && groups.count(g->Group) != 0) unlinkFrom(g, g->Group);
     for (int i = 0; i < GroupObjList->GetCount(); ++i) {
       CGroup* g = (*GroupObjList)[i];
       (*GroupObjList).SetItem(i, nullptr);
@@ -395,7 +452,10 @@ void CDrawingContainer::DeleteEmptyGroups() {
   for (int i = GroupObjList->GetCount() - 1; i >= 0; --i) {
     if (i >= GroupObjList->GetCount()) continue;
     CGroup* g = (*GroupObjList)[i];
-    if (g->GetItemsCount() == 0 && g->GetNestedGroupCount() == 0) DeleteItem(g);
+    // A group whose sub-groups hold no primitive is as empty as they are: asking only for sub-
+    // groups would keep it whenever it comes after them in the list, and a loaded view would
+    // hold an empty group that the next save and load drops.
+    if (g->GetItemsCount() == 0) DeleteItem(g);
   }
 }
 
@@ -503,23 +563,28 @@ void CDrawingContainer::UngroupSingleCharText(COutLineTTFText* text, std::vector
 }
 
 // A TrueType text of several characters becomes one text per non-blank character, each where
-// that character stood, with the source's font and machine settings.
+// that character stood (line by line, as the text converts into lines; the line breaks are no
+// characters), with the source's font and machine settings.
 void CDrawingContainer::SplitTextIntoCharacters(COutLineTTFText* text, std::vector<CGraphic*>& reselect) {
   text->SaveMachineSettings(false, UndefinedHeight);
   const bool undo = RecordingOn();
-  double advance = 0.0;
-  for (char c : text->GetText()) {
-    if (c != ' ') {
-      double x = 0.0, y = 0.0;
-      text->TransformPoint(x, y, advance, 0.0);
-      COutLineTTFText* one = AddTTFText(text->MirroredHorizontally, text->MirroredVertically,
-                                        T2DPoint{x, y}, text->Height, text->Angle, AnsiString(1, c),
-                                        text->GetFontName(), true);
-      one->RestoreMachineSettings(false);
-      if (undo) UndoRecordObjAdded(one, false);
-      reselect.push_back(one);
+  const std::vector<AnsiString> lines = text->GetLines();
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const double baseline = TextLineBaseline(*text, l);
+    double advance = 0.0;
+    for (char c : lines[l]) {
+      if (c != ' ') {
+        double x = 0.0, y = 0.0;
+        text->TransformPoint(x, y, advance, baseline);
+        COutLineTTFText* one = AddTTFText(text->MirroredHorizontally, text->MirroredVertically,
+                                          T2DPoint{x, y}, text->Height, text->Angle, AnsiString(1, c),
+                                          text->GetFontName(), true);
+        one->RestoreMachineSettings(false);
+        if (undo) UndoRecordObjAdded(one, false);
+        reselect.push_back(one);
+      }
+      advance += text->GetCharAdvance(c);
     }
-    advance += text->GetCharAdvance(c);
   }
   DeleteItem(text);
 }
@@ -541,8 +606,10 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
   const auto g = stream->ReadValue<std::int32_t>();
   CheckCount(p, stream, kMinItemBytes);
   CheckCount(g, stream, kMinItemBytes);
-  PasteCentre.x = stream->ReadValue<double>();
-  PasteCentre.y = stream->ReadValue<double>();
+  // The view takes the record's centre only once the whole record is read.
+  T2DPoint centre{0.0, 0.0};
+  centre.x = ReadFiniteValue(*stream);
+  centre.y = ReadFiniteValue(*stream);
 
   auto readPrimitive = [&]() {
     std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
@@ -553,6 +620,7 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
 
   if (p == 1 && g == 0) {
     std::unique_ptr<CGraphic> item = readPrimitive();
+    PasteCentre = centre;
     if (needRecalcIdents || item->GetIdent() < 0 || item->GetIdent() > kMaxPrimitiveIdent) {
       item->SetIdent(NextObjIdent++);
     } else {
@@ -570,7 +638,6 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
     IdentMap.clear();
     IdentMap.reserve(static_cast<std::size_t>(p) + g);
   }
-  StartUndoTransaction();
   std::vector<CGraphic*> readPrims;
   std::vector<CGroup*> readGroups;
   std::int32_t highestObj = 0, highestGroup = 0;
@@ -590,31 +657,59 @@ void CDrawingContainer::ReadObjects(TStream* stream, CGroupsList* groups, bool n
       highest = std::max(highest, ident);
     }
   };
-  for (int i = 0; i < p; ++i) {
-    std::unique_ptr<CGraphic> item = readPrimitive();
-    const std::int32_t ident = item->GetIdent();
-    assignIdent(*item, ident >= 0 && ident <= kMaxPrimitiveIdent, NextObjIdent, highestObj);
-    CGraphic* raw = item.release();
-    GraphObjList->Add(raw);
-    readPrims.push_back(raw);
-    if (primitives != nullptr) primitives->Add(raw);
+  const std::int32_t objCounter = NextObjIdent, groupCounter = NextGroupIdent;
+  try {
+    for (int i = 0; i < p; ++i) {
+      std::unique_ptr<CGraphic> item = readPrimitive();
+      const std::int32_t ident = item->GetIdent();
+      assignIdent(*item, ident >= 0 && ident <= kMaxPrimitiveIdent, NextObjIdent, highestObj);
+      CGraphic* raw = item.release();
+      GraphObjList->Add(raw);
+      readPrims.push_back(raw);
+      if (primitives != nullptr) primitives->Add(raw);
+    }
+    for (int i = 0; i < g; ++i) {
+      std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
+      group->SetParent(this);
+      group->InGroup = false;
+      group->Group = nullptr;
+      assignIdent(*group, group->GetIdent() > kSelectionGroupIdent, NextGroupIdent, highestGroup);
+      CGroup* raw = group.release();
+      GroupObjList->Add(raw);
+      readGroups.push_back(raw);
+      if (groups != nullptr) groups->Add(raw);
+    }
+    for (CGroup* group : readGroups) {
+      FlagGuard loading(group->BeingLoaded, true);
+      FlagGuard remap(group->RemapIdents, needRecalcIdents);
+      group->LoadFromStream(stream);
+    }
+  } catch (...) {
+    // A damaged record inserts nothing: what was read of it goes, and the view is as before.
+    // The read items link only to each other, so their links are cut before any is deleted.
+    for (CGroup* group : readGroups) {
+      group->GroupObj.SetCount(0);
+      group->GroupGr.SetCount(0);
+    }
+    for (CDrawingPrim* item : readPrims) {
+      item->InGroup = false;
+      item->Group = nullptr;
+    }
+    for (CDrawingPrim* group : readGroups) {
+      group->InGroup = false;
+      group->Group = nullptr;
+    }
+    for (CGroup* group : readGroups) delete group;
+    for (CGraphic* item : readPrims) delete item;
+    if (groups != nullptr) groups->SetCount(0);
+    if (primitives != nullptr) primitives->SetCount(0);
+    if (needRecalcIdents) IdentMap.clear();
+    NextObjIdent = objCounter;
+    NextGroupIdent = groupCounter;
+    throw;
   }
-  for (int i = 0; i < g; ++i) {
-    std::unique_ptr<CGroup> group = ReadComponentAs<CGroup>(*stream);
-    group->SetParent(this);
-    group->InGroup = false;
-    group->Group = nullptr;
-    assignIdent(*group, group->GetIdent() > kSelectionGroupIdent, NextGroupIdent, highestGroup);
-    CGroup* raw = group.release();
-    GroupObjList->Add(raw);
-    readGroups.push_back(raw);
-    if (groups != nullptr) groups->Add(raw);
-  }
-  for (CGroup* group : readGroups) {
-    FlagGuard loading(group->BeingLoaded, true);
-    FlagGuard remap(group->RemapIdents, needRecalcIdents);
-    group->LoadFromStream(stream);
-  }
+  PasteCentre = centre;
+  StartUndoTransaction();
   for (CGroup* group : readGroups) {
     group->UpdateBounds(false);
     UndoRecordGroupAdded(group, false);
@@ -648,11 +743,12 @@ void CDrawingContainer::RepairGroupMembership() {
   for (CGroup* group : *GroupObjList) {
     for (int i = 0; i < group->GroupObj.GetCount();) {
       CGraphic* p = group->GroupObj[i];
-      if (p->GetGroup() == group) {
+      if (claimedObjs.count(p) != 0) {
+        // Claimed already, by another group or by an earlier entry of this one.
+        group->GroupObj.Delete(i);
+      } else if (p->GetGroup() == group) {
         claimedObjs.insert(p);
         ++i;
-      } else if (claimedObjs.count(p) != 0) {
-        group->GroupObj.Delete(i);
       } else {
         claimedObjs.insert(p);
         p->InGroup = true;
@@ -662,12 +758,13 @@ void CDrawingContainer::RepairGroupMembership() {
     }
     for (int i = 0; i < group->GroupGr.GetCount();) {
       CGroup* s = group->GroupGr[i];
-      if (s->GetGroup() == group) {
+      if (claimedGroups.count(s) != 0 || (s->GetGroup() != group && group->IsSameOrBelow(s))) {
+        // Claimed already (by another group or an earlier entry of this one), or claiming it
+        // would close a loop in the tree.
+        group->GroupGr.Delete(i);
+      } else if (s->GetGroup() == group) {
         claimedGroups.insert(s);
         ++i;
-      } else if (claimedGroups.count(s) != 0 || group->IsSameOrBelow(s)) {
-        // Claimed already, or claiming it would close a loop in the tree.
-        group->GroupGr.Delete(i);
       } else {
         claimedGroups.insert(s);
         s->InGroup = true;
@@ -906,14 +1003,14 @@ void CDrawingContainer::LoadViewFromStream(TStream* stream, CCollectionDrawingCo
   ReleaseContents();
   Init(collection);
   HighlightList.SetCount(0);
-  Xmin = stream->ReadValue<double>();
-  Xmax = stream->ReadValue<double>();
-  Ymin = stream->ReadValue<double>();
-  Ymax = stream->ReadValue<double>();
-  Zoom = stream->ReadValue<double>();
-  zRotation = stream->ReadValue<double>();
-  DeltaX = stream->ReadValue<double>();
-  DeltaY = stream->ReadValue<double>();
+  Xmin = ReadFiniteValue(*stream);
+  Xmax = ReadFiniteValue(*stream);
+  Ymin = ReadFiniteValue(*stream);
+  Ymax = ReadFiniteValue(*stream);
+  Zoom = ReadFiniteValue(*stream);
+  zRotation = ReadFiniteValue(*stream);
+  DeltaX = ReadFiniteValue(*stream);
+  DeltaY = ReadFiniteValue(*stream);
   NextObjIdent = stream->ReadValue<std::int32_t>();
   NextGroupIdent = stream->ReadValue<std::int32_t>();
   const int version = GetFileVersion();
@@ -1113,15 +1210,41 @@ void CDrawingContainer::DissolveSingleItemGroups() {
     if (g->GetItemsCount() != 1) continue;
     CDrawingPrim* only = g->GetItem(0);
     CGroup* parent = g->GetParentGroup();
+    // The groups nested in g hold nothing but the path to its one primitive (or nothing at all):
+    // they go with g, whichever of them was made first, so that no empty group is left behind.
+    std::vector<CGroup*> nested;
+    for (int k = 0; k < g->GetNestedGroupCount(); ++k) nested.push_back(g->GetNestedGroup(k));
     g->Clear();
-    // The sub-group that held the primitive is gone from the tree now; the primitive is
-    // loose until it joins the parent.
-    if (only->GetGroup() != nullptr) {
-      if (auto* holder = dynamic_cast<CGroup*>(only->GetGroup())) holder->RemoveObj(static_cast<CGraphic*>(only), false);
-    }
+    if (auto* holder = dynamic_cast<CGroup*>(only->GetGroup())) holder->RemoveObj(static_cast<CGraphic*>(only), false);
     if (parent != nullptr) parent->Insert(only, -1);
+    for (auto it = nested.rbegin(); it != nested.rend(); ++it) DeleteItem(*it);
     DeleteItem(g);
   }
+}
+
+CKeepIdentCounters::CKeepIdentCounters(CDrawingContainer* view) : View(view) {
+  if (View == nullptr) return;
+  NextObj = View->NextObjIdent;
+  NextGroup = View->NextGroupIdent;
+}
+
+CKeepIdentCounters::~CKeepIdentCounters() {
+  if (View == nullptr || (View->NextObjIdent == NextObj && View->NextGroupIdent == NextGroup)) return;
+  // Never below what was handed out before, nor below an ident still in the view or in its
+  // undo history (an item there may come back).
+  std::int32_t obj = NextObj, group = NextGroup;
+  auto keep = [&obj, &group](std::int32_t ident) {
+    if (ident >= kFirstGroupIdent) group = std::max(group, ident + 1);
+    else if (ident >= 0 && ident <= kMaxPrimitiveIdent) obj = std::max(obj, ident + 1);
+  };
+  for (CGraphic* p : *View->GraphObjList) keep(p->GetIdent());
+  for (CGroup* g : *View->GroupObjList) keep(g->GetIdent());
+  for (TUndoStuctTypeList* list : {View->UndoList.get(), View->PendingList.get(), View->RedoList.get()})
+    if (list != nullptr)
+      for (UndoStuctType* e : *list)
+        if (e != nullptr) keep(e->EntryIdent);
+  View->NextObjIdent = std::min(View->NextObjIdent, obj);
+  View->NextGroupIdent = std::min(View->NextGroupIdent, group);
 }
 
 void CDrawingContainer::RememberSubGroups(CGroup* group) {

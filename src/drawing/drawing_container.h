@@ -151,6 +151,9 @@ public:
   void SelectAllObjects();
   void DetachGroupObj(CGroup* group);
   void GetDrawingExtent(double& minX, double& minY, double& maxX, double& maxY);
+  // The width and height of the box of every primitive that is neither a comment (14) nor an
+  // export line (15); 0 and 0 when there is none.
+  void GetLinesExtentSize(double& width, double& height);
   void ClearAll();
   void DeleteEmptyGroups();
   void DeleteInvalidLines();
@@ -185,6 +188,16 @@ public:
   CDrawingPrim* InsertObjectsFromStream(TStream* stream, bool needRecalcIdents = true,
                                         bool forceGroup = false);
   void RepairGroupMembership();
+
+  // ---- clipboard (view_clipboard.cpp, format in clipboard.h)
+  // Copies the group's items (primitives and groups at every depth); false when there is
+  // nothing to copy or the clipboard refused the data.
+  bool CopyToClipboard(CGroup* selection, bool includeAuxiliary);
+  // Pastes the clipboard's drawing items (new idents, the copy's grouping, the copy's centre
+  // as PasteCentre; the lists receive them) or, when it has none, one stroke text per line of
+  // its plain text. Nothing pastable shows the paste error; damaged data pastes nothing.
+  bool PasteFromClipboard(CGroupsList* groups, TListT<CGraphic>* primitives);
+  bool ClipboardHasObjects();
 
   // ---- selection, order, housekeeping
   std::unique_ptr<TSaveSelectObjects> SaveSelectObjects();
@@ -233,6 +246,12 @@ public:
   // Replaces a TrueType text, straight, circle or arc by splines (a text by its traced
   // lines) and deletes it; nullptr and no change for any other kind.
   CDrawingPrim* ConvertToSplines(bool recordUndo, CDrawingPrim* item, bool group);
+  // Adds the arcs and straights that replace a spline, a TrueType text (traced, its splines
+  // fitted with arcs, one group per contour; bit 0 of options traces the outer contours only)
+  // or a stroke text (its pen strokes); they take the item's machine settings and its place in
+  // a persistent group. The item itself is left to the caller. The additions join the undo step
+  // that is open, or open one when NeedMakeNewTran. False and no change for any other kind.
+  virtual bool ConvertToSimplePrimitives(bool recordUndo, CDrawingPrim* item, std::uint8_t options);
 
   // ---- geometric queries (kernel/view_queries.cpp); none of them changes the view
   // Meeting points of two primitives; x and y receive the point found.
@@ -370,7 +389,26 @@ protected:
   // Checks that a count read from the stream can be honoured (each entry needs minBytes).
   static void CheckCount(std::int32_t count, TStream* stream, std::int64_t minBytes);
   void FinishItem(CGraphic* item, bool add);
+  bool PastePrivateData(const std::vector<std::uint8_t>& data, CGroupsList* groups, TListT<CGraphic>* primitives);
 };
 
 // A process-wide source of undo state values.
 std::uint64_t NewUndoStateId();
+
+// Puts the view's ident counters back when it goes, as far as no item made meanwhile still holds
+// an ident above them: items made for a passing purpose (copies for a query, linked outlines
+// built for an answer) use up no idents, and the design saves to the same bytes afterwards.
+class CKeepIdentCounters {
+public:
+  explicit CKeepIdentCounters(CDrawingContainer* view);
+  ~CKeepIdentCounters();
+  CKeepIdentCounters(const CKeepIdentCounters&) = delete;
+  CKeepIdentCounters& operator=(const CKeepIdentCounters&) = delete;
+  // The view has gone: there is nothing to put back.
+  void Forget() { View = nullptr; }
+
+private:
+  CDrawingContainer* View;
+  std::int32_t NextObj = 0;
+  std::int32_t NextGroup = 0;
+};

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "drawing/graphic.h"
+#include "drawing/kernel/line_region.h"
 #include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/polygon_routines.h"
+#include "drawing/straight.h"
 #include "foundation/assertion.h"
 #include "geometry/hull.h"
 #include "geometry/polygon.h"
@@ -189,14 +191,40 @@ std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
   if (FictPolygon) return ppNotClosed;
   // On the outline: the exact lines decide, not their chord approximation.
   const int count = GetItemsCount();
+  bool linesOnly = true;
   for (int i = 0; i < count; ++i) {
     CDrawingPrim* member = GetItem(i);
     if (member != nullptr && member->IsPointOn(p.x, p.y)) return ppOnOutline;
+    if (dynamic_cast<CLine*>(member) == nullptr) linesOnly = false;
   }
-  // Inside or outside is counted on the outline polygon rather than by crossing a ray with the
-  // members: a ray along an edge or through a vertex where the outline only touches would miscount
-  // there, while the polygon's scan handles both. Points off the outline by less than a chord's
-  // sagitta may fall on either side.
+  // Inside or outside: the crossings of a ray from the point with the item's own lines, odd
+  // inside and even outside, so a point just inside a curve is inside, not cut off by a chord.
+  // A ray through a vertex, or along a straight, counts nothing certain; it is cast again in
+  // another direction. Items whose members are no lines, and a point where every direction
+  // meets a vertex, fall back to the outline polygon.
+  if (linesOnly) {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    GetBounds(minX, minY, maxX, maxY);
+    // Long enough to leave the item from any point of its box.
+    const double reach = 2.0 * (std::hypot(maxX - minX, maxY - minY) +
+                                std::hypot(p.x - (minX + maxX) / 2.0, p.y - (minY + maxY) / 2.0));
+    constexpr double kDirections[] = {0.0, 0.3217505543966422, 1.2490457723982544, 2.0344439357957027,
+                                      2.8198420991931510, 3.6052402625905993, 4.3906384259880475};
+    for (double angle : kDirections) {
+      CStraight ray(nullptr, -1);
+      ray.PositionX = p.x;
+      ray.PositionY = p.y;
+      ray.SetEndPoint(p.x + reach * std::cos(angle), p.y + reach * std::sin(angle));
+      TIntersectionList records;
+      const int crossings = IntersectLineWithRegion(&ray, this, records, false, true, false, true, true);
+      bool certain = true;
+      for (const TIntersectPoint2DStruct& r : records) {
+        if (r.AtEnd1) return ppOnOutline;
+        if (r.AtEnd2) certain = false;
+      }
+      if (certain) return crossings % 2 == 1 ? ppInside : ppOutside;
+    }
+  }
   bool touch = false;
   const bool inside = polygon->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y), touch, false);
   return inside ? ppInside : ppOutside;

@@ -61,11 +61,11 @@ int CGraphic::LoadFromStream(TStream* stream) {
   ScaleX = 1.0;
   ScaleY = 1.0;
   ResetRotationOnApply = true;
-  PositionX = stream->ReadValue<double>();
-  PositionY = stream->ReadValue<double>();
-  CentreOffsetX = stream->ReadValue<double>();
-  CentreOffsetY = stream->ReadValue<double>();
-  DrawAttributes.Width = stream->ReadValue<double>();
+  PositionX = ReadDrawingValue(*stream);
+  PositionY = ReadDrawingValue(*stream);
+  CentreOffsetX = ReadFiniteValue(*stream);
+  CentreOffsetY = ReadFiniteValue(*stream);
+  DrawAttributes.Width = ReadDrawingValue(*stream);
   DrawAttributes.Colour = stream->ReadValue<std::uint32_t>();
   DrawAttributes.ThinLine = 1;
   // A free item reads the current layout, which always has the byte (the writer puts it).

@@ -637,12 +637,12 @@ void CGroup::ReadMembers(TStream* stream, const TObjLookup& findObj, const TGrou
   const auto m = stream->ReadValue<std::int32_t>();
   if (n < 0 || m < 0 || (static_cast<std::int64_t>(n) + m) * 4 + 48 > stream->Remaining())
     throw EReadError("Damaged group record");
-  MinX = stream->ReadValue<double>();
-  MaxX = stream->ReadValue<double>();
-  MinY = stream->ReadValue<double>();
-  MaxY = stream->ReadValue<double>();
-  CentreX = stream->ReadValue<double>();
-  CentreY = stream->ReadValue<double>();
+  MinX = ReadFiniteValue(*stream);
+  MaxX = ReadFiniteValue(*stream);
+  MinY = ReadFiniteValue(*stream);
+  MaxY = ReadFiniteValue(*stream);
+  CentreX = ReadFiniteValue(*stream);
+  CentreY = ReadFiniteValue(*stream);
   UpdateBracket bracket(*this);
   RemovedLines.SetCount(0);
   for (CGraphic* p : GroupObj)
@@ -666,6 +666,15 @@ void CGroup::ReadMembers(TStream* stream, const TObjLookup& findObj, const TGrou
     // A group that holds itself or one of the groups above it would make every walk of the
     // tree endless.
     if (IsSameOrBelow(g)) throw EReadError("Damaged design: a group contains itself");
+    // A damaged record may name a sub-group twice or one that another group holds: a group is
+    // listed once and only by the group its link points to, or deleting either would leave
+    // the other holding a freed group.
+    CGroup* holder = g->GetParentGroup();
+    if (holder == this) continue;
+    if (holder != nullptr) {
+      const int at = holder->GroupGr.IndexOf(g);
+      if (at >= 0) holder->GroupGr.Delete(at);
+    }
     GroupGr.Add(g);
     LinkToParent(g, this);
   }
@@ -686,8 +695,10 @@ void CGroup::WriteItems(TStream* stream, bool withAuxiliary) {
   }
   stream->WriteValue<std::int32_t>(static_cast<std::int32_t>(prims.size()));
   stream->WriteValue<std::int32_t>(static_cast<std::int32_t>(subs.size()));
-  stream->WriteValue<double>(GetCentreX());
-  stream->WriteValue<double>(GetCentreY());
+  // The centre as GetCentreX and GetCentreY give it, without fixing an undefined one: copying a
+  // group (for the clipboard, or a query's copy in another view) leaves the group as it was.
+  stream->WriteValue<double>(CentreX == DBL_MAX ? (MinX + MaxX) / 2.0 : CentreX);
+  stream->WriteValue<double>(CentreY == DBL_MAX ? (MinY + MaxY) / 2.0 : CentreY);
   for (CDrawingPrim* p : prims) {
     WriteComponent(*stream, *p);
     p->SaveToStream(stream);

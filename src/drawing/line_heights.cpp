@@ -97,6 +97,8 @@ void CMachineDrawingContainer::RefreshHeightClasses() {
   if (GetGraphObjCount() == 0) return;
   const std::uint8_t kind = GetViewKind();
   CMachineDrawingContainer* opposite = GetOppositeMachineView(*this);
+  // The copies and outlines made to classify the lines go again and use up no idents.
+  const CKeepIdentCounters keepOwn(this), keepOpposite(opposite);
   bool importedFromTop = false, writeBackOpposite = false;
   if (kind == vBottom && !HasImportedCopies()) {
     ImportOutlineFromView(vTop);
@@ -121,6 +123,7 @@ void CMachineDrawingContainer::RefreshHeightClasses() {
 
 void CMachineDrawingContainer::StoreHeights() {
   const bool wasModified = IsModified();
+  const CKeepIdentCounters keepIdents(this);
   const std::uint8_t kind = GetViewKind();
   bool imported = false, built = false;
   if (kind != vTop) {

@@ -25,8 +25,6 @@ class CChainGroupingEditor;
 struct TViewOffset;
 struct TWriteBackResult;
 
-// Number of machine-tool types that have a machine list and a region map.
-inline constexpr int kMachineToolTypeCount = 23;
 // The marker in front of the machine view's own fields in the view record.
 inline constexpr std::int32_t kMachineViewMarker = 1001;
 // A view kind not set yet.
@@ -56,6 +54,13 @@ public:
 };
 
 using CRegionMapItemList = TListT<CRegionMapItem>;
+
+// Builds a region's outline after a tool pass against its bounding regions (region analysis,
+// installed at start-up): a new group of the region's view, or null.
+using TUpdatedRegionBuilder = CGroup* (*)(CDrawingPrim* region, TListT<CDrawingPrim>* boundingRegions,
+                                          double toolOffset);
+void SetUpdatedRegionBuilder(TUpdatedRegionBuilder builder);
+TUpdatedRegionBuilder GetUpdatedRegionBuilder();
 
 class CMachineDrawingContainer : public CDrawingContainer, public CMachineViewCallbacks {
 public:
@@ -157,6 +162,12 @@ public:
   bool FindRegionsIntersection(CDrawingPrim* a, CDrawingPrim* b, double& y, double& x);
   bool RegionsTouch(CDrawingPrim* a, CDrawingPrim* b);
   bool RegionsNested(CDrawingPrim* a, CDrawingPrim* b);
+  // The region's outline after a tool pass of the given offset along the regions that bound
+  // it: at the first bounding region that counts (it nests with the region and shares a
+  // stretch of line with it), the installed builder (SetUpdatedRegionBuilder) makes it from the
+  // region and the whole list. A new group of the view that the caller owns; null when no
+  // bounding region counts, no builder is installed or it builds nothing.
+  CGroup* BuildUpdatedRegion(CDrawingPrim* region, TListT<CDrawingPrim>* boundingRegions, double toolOffset);
 
   // ---- families and measures
   // Families of nested regions: the outer list owns the inner lists, never the regions.

@@ -14,9 +14,6 @@ CMachineWorks* gWorks = nullptr;
 
 bool IsDefinedHeight(double h, double tolerance) { return std::fabs(h - UndefinedHeight) > tolerance; }
 
-// Machine-tool types a stored line may carry: the process codes and "undefined".
-bool IsStoredMachineType(std::uint8_t type) { return type <= 21 || type == mttUndefined; }
-
 template <typename T>
 T Read(TStream* stream) {
   return stream->ReadValue<T>();
@@ -81,7 +78,9 @@ CMachineParams* CMachineDrawingPrim::ReplaceMachineParams(CMachineParams* params
 }
 
 void CMachineDrawingPrim::SetLineMachineTool(std::uint8_t type) {
-  if (type == MachineType) return;
+  // A filter or argument code (all machines, keep the default) is no line's type: a file
+  // holding it could not be read again.
+  if (type == MachineType || !IsLineMachineType(type)) return;
   CMachineWorks* works = GetMachineWorks();
   if (works != nullptr && works->GetMachineCount() > 0) {
     CLineMachine* machine = works->MachineToolByMTT(type);
@@ -389,12 +388,12 @@ int CMachineDrawingPrim::LoadFromStream(TStream* stream) {
   }
 
   if (version == 10) {
-    HeightValue = Read<double>(stream);
+    HeightValue = ReadFiniteValue(*stream);
     HeightMode = 1;
   } else {
-    HeightValue = Read<double>(stream);
+    HeightValue = ReadFiniteValue(*stream);
     HeightMode = Read<std::uint8_t>(stream);
-    if (marker >= 1005) HeightLimit = Read<double>(stream);
+    if (marker >= 1005) HeightLimit = ReadFiniteValue(*stream);
   }
   if (HeightValue > MaxLineHeight) HeightValue = MaxLineHeight;
 
@@ -428,7 +427,7 @@ int CMachineDrawingPrim::LoadFromStream(TStream* stream) {
     } else {
       type = Read<std::uint8_t>(stream);
     }
-    if (!IsStoredMachineType(type)) throw EReadError("Damaged line record: machine type " + std::to_string(type));
+    if (!IsLineMachineType(type)) throw EReadError("Damaged line record: machine type " + std::to_string(type));
     MachineType = type;
   }
 
@@ -441,7 +440,7 @@ int CMachineDrawingPrim::LoadFromStream(TStream* stream) {
   DirectionReversed = version <= 20 ? false : ReadBool(stream);
   ProfileMode = version <= 21 ? 0 : Read<std::uint8_t>(stream);
   if (marker >= 1002) Boundary = ReadBool(stream);
-  if (marker >= 1006) StoredReferenceHeight = Read<double>(stream);
+  if (marker >= 1006) StoredReferenceHeight = ReadFiniteValue(*stream);
   if (marker >= 1008) RegionRole = Read<std::uint8_t>(stream);
 
   if (marker == 1003 && MachineType == mttComment) {

@@ -39,6 +39,7 @@ public:
   virtual std::uint8_t GetHeightMode();
   virtual double GetHeightValue();
   virtual std::uint8_t GetLineMachineTool() { return MachineType; }
+  // A type no line may carry (IsLineMachineType) is refused: the line keeps its type.
   virtual void SetLineMachineTool(std::uint8_t type);
   virtual CMachineParams* GetMachineParams() { return MachineParams; }
   virtual CMachineParams* GetLinkedMachineParams();

@@ -52,7 +52,7 @@ std::uint8_t CMachineGroup::GetLineMachineTool() {
 }
 
 void CMachineGroup::SetLineMachineTool(std::uint8_t type) {
-  if (type == mttUndefined) return;
+  if (type == mttUndefined || !IsLineMachineType(type)) return;
   CMachineWorks* works = GetMachineWorks();
   if (MachineType != type && works != nullptr && works->GetMachineCount() > 0) {
     CLineMachine* machine = works->MachineToolByMTT(type);

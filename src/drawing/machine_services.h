@@ -19,6 +19,14 @@ inline constexpr std::uint8_t mttKeepDefault = 253;
 inline constexpr std::uint8_t mttAllMachines = 254;
 inline constexpr std::uint8_t mttUndefined = 255;
 
+// Number of machine-tool types: codes 0 to 22 tag lines, and each has a machine list and a
+// region map in a machine view.
+inline constexpr int kMachineToolTypeCount = 23;
+// Whether a line may carry the type (and a design file hold it): a machine-tool code or 255.
+inline constexpr bool IsLineMachineType(std::uint8_t type) {
+  return type < kMachineToolTypeCount || type == mttUndefined;
+}
+
 // One machine object as a line sees it.
 class CLineMachine {
 public:

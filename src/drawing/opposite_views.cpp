@@ -58,7 +58,7 @@ private:
 // Copies put into a view for the length of one query; removed again however the query ends.
 class TemporaryCopies {
 public:
-  explicit TemporaryCopies(CMachineDrawingContainer& view) : view_(view), state_(view, true) {}
+  explicit TemporaryCopies(CMachineDrawingContainer& view) : view_(view), state_(view, true), idents_(&view) {}
   ~TemporaryCopies() {
     for (auto it = copies_.rbegin(); it != copies_.rend(); ++it)
       if (view_.Contains(*it)) view_.DeleteRegionGroup(*it);
@@ -74,6 +74,8 @@ public:
 private:
   CMachineDrawingContainer& view_;
   KeepViewState state_;
+  // The copies are gone before the counters are put back.
+  CKeepIdentCounters idents_;
   std::vector<CDrawingPrim*> copies_;
 };
 
@@ -452,6 +454,8 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
   if (IsLinkedOutlineItem(item)) return false;
   CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
   if (opposite == nullptr) return false;
+  // The copies and linked outlines made for the answer use up no idents of either view.
+  const CKeepIdentCounters keepOwn(&view), keepOpposite(opposite);
 
   auto h = [](CDrawingPrim* x) { return x->GetLineHeight(); };
   auto auxLinked = [](CDrawingPrim* x) { return x->Auxiliary && x->Linked && x->CopySourceIdent == -1; };

@@ -1,6 +1,7 @@
 // Region nesting of a machine view: outer, inner and outermost regions, crossings and touches
 // of two regions, families of nested regions and the measures of a machine's drawing.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 
@@ -8,7 +9,9 @@
 #include "drawing/drawing_prim.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/primitive_positions.h"
+#include "drawing/kernel/region_lines.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_inset.h"
@@ -401,6 +404,41 @@ bool CMachineDrawingContainer::RegionsNested(CDrawingPrim* a, CDrawingPrim* b) {
   std::int8_t relation = first->GetRelation(*second, nullptr, false, false);
   if (relation == prCrossing && InsetPolygon(*second, 0.02)) relation = first->GetRelation(*second, nullptr, false, false);
   return relation == prOtherInside || relation == prThisInside;
+}
+
+namespace {
+
+std::atomic<TUpdatedRegionBuilder> UpdatedRegionBuilder{nullptr};
+
+int CountLines(CDrawingPrim* region) {
+  int n = 0;
+  for (int i = 0; i < region->GetItemsCount(); ++i)
+    if (dynamic_cast<CLine*>(region->GetItem(i)) != nullptr) ++n;
+  return n;
+}
+
+}  // namespace
+
+void SetUpdatedRegionBuilder(TUpdatedRegionBuilder builder) { UpdatedRegionBuilder = builder; }
+
+TUpdatedRegionBuilder GetUpdatedRegionBuilder() { return UpdatedRegionBuilder; }
+
+CGroup* CMachineDrawingContainer::BuildUpdatedRegion(CDrawingPrim* region, TListT<CDrawingPrim>* boundingRegions,
+                                                     double toolOffset) {
+  if (region == nullptr) Fail("_Region != NULL");
+  if (boundingRegions == nullptr) Fail("_BoundingRegionsList != NULL");
+  if (region == nullptr || boundingRegions == nullptr) return nullptr;
+  for (CDrawingPrim* bounding : *boundingRegions) {
+    if (bounding == region) Fail("BoundingRegion != _Region");
+    if (bounding == nullptr || bounding == region || !RegionsNested(region, bounding)) continue;
+    // A bounding region counts when some line of it runs along a line of the region.
+    TListT<CGraphic> apart(false, true);
+    GetDifferingLines(bounding, region, &apart, false);
+    if (apart.GetCount() >= CountLines(bounding)) continue;
+    const TUpdatedRegionBuilder build = UpdatedRegionBuilder;
+    return build != nullptr ? build(region, boundingRegions, toolOffset) : nullptr;
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- families and measures

@@ -145,8 +145,8 @@ int CSpline::LoadFromStream(TStream* stream) {
   GeometryChangedFlag = true;
   LengthStale = true;
   for (int i = 0; i < MAXSPLINEPOINTS; ++i) {
-    PX[i] = stream->ReadValue<double>();
-    PY[i] = stream->ReadValue<double>();
+    PX[i] = ReadDrawingValue(*stream);
+    PY[i] = ReadDrawingValue(*stream);
   }
   return result;
 }

@@ -38,8 +38,8 @@ void CStraight::SaveToStream(TStream* stream) {
 
 int CStraight::LoadFromStream(TStream* stream) {
   const int result = CLine::LoadFromStream(stream);
-  DeltaX = stream->ReadValue<double>();
-  DeltaY = stream->ReadValue<double>();
+  DeltaX = ReadDrawingValue(*stream);
+  DeltaY = ReadDrawingValue(*stream);
   return result;
 }
 

@@ -32,8 +32,8 @@ void CAbstractText::SaveToStream(TStream* stream) {
 
 int CAbstractText::LoadFromStream(TStream* stream) {
   const int result = CGraphic::LoadFromStream(stream);
-  Angle = stream->ReadValue<double>();
-  Height = stream->ReadValue<double>();
+  Angle = ReadDrawingValue(*stream);
+  Height = ReadDrawingValue(*stream);
   Text = ReadShortStringFromStream(*stream);
   MirroredHorizontally = stream->ReadValue<std::uint8_t>() != 0;
   MirroredVertically = stream->ReadValue<std::uint8_t>() != 0;

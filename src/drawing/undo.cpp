@@ -323,7 +323,11 @@ void CDrawingContainer::ReplayUndoTransaction(TUndoStuctTypeList* source, TUndoS
     NotifyAllowed = true;
     NotifyChangeNow();
     RestoreSelectObjects(selection.get());
-    if (ftmpGroup->IsEmpty()) {
+    // Items that come back in place of selected items the step took away (a conversion, a
+    // division) are selected again, as they were before the step.
+    bool selectedItemGone = false;
+    for (std::int32_t ident : selection->Idents) selectedItemGone = selectedItemGone || FindObjByIdent(ident) == nullptr;
+    if (ftmpGroup->IsEmpty() || selectedItemGone) {
       for (CDrawingPrim* item : reselect) {
         if (!Contains(item)) continue;
         if (auto* g = dynamic_cast<CGroup*>(item)) ftmpGroup->InsertGroup(g, -1);

@@ -26,4 +26,9 @@ public:
   virtual void EndGLWork() = 0;
   // The view is going away: the editor forgets it.
   virtual void ViewDestroyed(CDrawingContainer* view) = 0;
+  // How the editor mirrors the texts it makes (texts pasted as plain text read as typed ones).
+  virtual void GetTextMirroring(bool& horizontal, bool& vertical) {
+    horizontal = false;
+    vertical = false;
+  }
 };

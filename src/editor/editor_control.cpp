@@ -12,9 +12,12 @@
 #include "drawing/outline_font.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
+#include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
 #include "editor/editor_resources.h"
+#include "editor/intersect_cache.h"
 #include "foundation/adv_thread.h"
+#include "foundation/cursor_stack.h"
 #include "foundation/exceptions.h"
 
 namespace {
@@ -59,6 +62,8 @@ void SetSystemColourResolver(std::function<std::int32_t(int index)> resolver) {
 
 C2DEditor::C2DEditor(CEditorSurface& surface) : FSurface(surface) {
   InitEditorResources();
+  FIntersectCache = std::make_unique<TIntersectPointCache>();
+  FNewTextFont = &RomanStrokeFont;
   auto timer = [this](std::uint32_t interval, std::function<void()> handler) {
     std::unique_ptr<TViewTimer> t = CreateViewTimer();
     t->SetEnabled(false);
@@ -93,6 +98,7 @@ C2DEditor::C2DEditor(CEditorSurface& surface) : FSurface(surface) {
     FRetryPaintTimer->SetEnabled(false);
     Invalidate();
   });
+  FChangeTypeRectTimer = timer(100, [this] { ChangeTypeRectTimerEvent(); });
 
   // A design of its own, six views, the first one shown.
   FOwnDesign = std::make_unique<CMachineCollectionDrawingContainer>();
@@ -105,6 +111,7 @@ C2DEditor::C2DEditor(CEditorSurface& surface) : FSurface(surface) {
 
   FPixelsPerMM = FSurface.GetPixelsPerInch() * 0.039370078740157482516;
   FCurrentEditorMode = edSelect;
+  SetCurrentEditorMode(edSelect);
   FZoomHistoryCount = 0;
   FCurrMouseMoveCommand = mmNone;
   FBckColor = kDefaultBackground;
@@ -113,6 +120,10 @@ C2DEditor::C2DEditor(CEditorSurface& surface) : FSurface(surface) {
 }
 
 C2DEditor::~C2DEditor() {
+  // The worker writes into the editor's cache: it ends first.
+  StopIntersectPointRebuild();
+  // A drawing under way gives back the screen cursor it took.
+  if (FDrawCursorPushed && CursorsManager().Depth() > 0) PopCursor();
   FLaterInvalidateTimer.reset();
   FSelectionModifiedTimer.reset();
   FScrollTimer.reset();
@@ -120,6 +131,7 @@ C2DEditor::~C2DEditor() {
   FCursorTimer.reset();
   FPauseRepaintTimer.reset();
   FRetryPaintTimer.reset();
+  FChangeTypeRectTimer.reset();
   // The editor's own objects in the drawing system: the grid lists and the overlay's glyphs.
   if (CItemPainter* painter = BeginGLWork()) {
     for (const TGridList& entry : FGridLists) painter->DeleteList(entry.List);
@@ -341,6 +353,8 @@ void C2DEditor::BindView(CDrawingContainer* view) {
 bool C2DEditor::SetNewDrawingContainer(CDrawingContainer* view) {
   if (view == nullptr || view == FCurrDrawingContainer) return false;
   if (view->GetEditor() != nullptr && view->GetEditor() != this) return false;
+  // What is being drawn belongs to the view it was started in.
+  CancelDrawObject();
   FFirstPaintFitCheck = SetAutoZoomOnFirstRender;
   if (FCurrDrawingContainer != nullptr) {
     UpdateContainerTmpVar();
@@ -357,9 +371,14 @@ bool C2DEditor::SetNewDrawingContainer(CDrawingContainer* view) {
 
 void C2DEditor::ViewDestroyed(CDrawingContainer* view) {
   if (view != FCurrDrawingContainer) return;
+  // What is being drawn was made by the view's factory and goes with it.
+  CancelDrawObject();
   FCurrDrawingContainer = nullptr;
   FSelectionGroup = nullptr;
   FNewText = nullptr;
+  FSnapPrimitive = nullptr;
+  FNodePrim = FNodeNeighbour = nullptr;
+  FIntersectCacheView = nullptr;
 }
 
 // ---------------------------------------------------------------- loading and saving
@@ -383,6 +402,9 @@ bool C2DEditor::LoadDrawing(const AnsiString& fileName, bool showErrors) {
   }
   if (design->GetCount() == 0) design->AddContainer();
   SetNewDrawingContainer(design->GetContainer(0));
+  // The crossings of the loaded drawing are gathered afresh.
+  FIntersectCacheStale = true;
+  FIntersectCacheState = 0;
   if (OnDrawingChange) OnDrawingChange(this);
   DrawingLoad();
   Invalidate();
@@ -396,8 +418,10 @@ bool C2DEditor::LoadFromStream(TStream* stream) {
   try {
     loaded = design->LoadFromStream(stream) == 0;
   } catch (const std::exception&) {
-    loaded = false;  // the editor shows the design as it stands either way
+    loaded = false;  // the design reads the section whole or not at all
   }
+  // A failed read left the design as it was: the view shown stays, nothing is announced.
+  if (!loaded) return false;
   if (FCurrDrawingContainer != nullptr) {
     FCurrDrawingContainer->OnChange = nullptr;
     FCurrDrawingContainer->SetEditor(nullptr);
@@ -406,10 +430,13 @@ bool C2DEditor::LoadFromStream(TStream* stream) {
   }
   if (design->GetCount() == 0) design->AddContainer();
   SetNewDrawingContainer(design->GetContainer(0));
+  // The crossings of the loaded drawing are gathered afresh.
+  FIntersectCacheStale = true;
+  FIntersectCacheState = 0;
   if (OnDrawingChange) OnDrawingChange(this);
   DrawingLoad();
   Invalidate();
-  return loaded;
+  return true;
 }
 
 bool C2DEditor::SaveDrawing(const AnsiString& fileName) {
@@ -430,7 +457,8 @@ void C2DEditor::Invalidate() {
 }
 
 void C2DEditor::ForcedInvalidate() {
-  const bool frameOnlyDrag = DraggingType == dtShowOnlyFrame && FDragStarted && FCurrMouseMoveCommand != mmNone;
+  // While a frame-only drag moves, only its outline follows; the picture waits for its end.
+  const bool frameOnlyDrag = DraggingType == dtShowOnlyFrame && FFrameDragBegun && FDragStarted;
   if (!frameOnlyDrag) {
     FRepaintPending = true;
     FZoomRectFirstDrawing = true;
@@ -469,8 +497,21 @@ void C2DEditor::FocusIn() {
 }
 
 void C2DEditor::FocusOut() {
+  // The release of a button still down would never come: it is delivered here, where the
+  // pointer was last seen.
+  if (FButtonPhase == 0) {
+    TShiftState shift = FMoveShift;
+    shift &= static_cast<TShiftState>(~(ssLeft | ssRight | ssMiddle));
+    MouseUp(FDownButton, shift, FCurPixel.x, FCurPixel.y);
+  }
   FScrollTimer->SetEnabled(false);
+  if (IsInDrawMode()) CancelDrawObject();
   if (OnKillFocus) OnKillFocus(this);
+}
+
+void C2DEditor::GetTextMirroring(bool& horizontal, bool& vertical) {
+  horizontal = FMirrorX;
+  vertical = FMirrorY;
 }
 
 CGraphic* C2DEditor::FindJoinedPrimitive(CGraphic* skip, double x, double y, T2DPoint& farEnd, bool skipGrouped) {
@@ -514,10 +555,6 @@ void C2DEditor::CancelDrawObject() {
 bool C2DEditor::PresentDrawingObject() const {
   return FNewStraight || FNewRect[0] || FNewCircle || FNewArc || FNewSpline;
 }
-
-void C2DEditor::cpProcessCommand(cpMouseCommandEnum) {}
-
-void C2DEditor::BuildActRect(unsigned) {}
 
 // ---------------------------------------------------------------- CViewEditor
 

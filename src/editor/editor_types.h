@@ -80,4 +80,61 @@ enum TEditorCursor : int {
   crTextBeam = 109,
 };
 
+// The kinds of point the snap search offers, as bits of the editor's snap options.
+enum TSnapKind : std::uint8_t {
+  skGrid = 0,           // grid points
+  skKeyPoints = 1,      // key points of lines and centres of groups
+  skTangents = 2,       // tangent points on circles and arcs
+  skIntersections = 3,  // crossings of lines
+};
+inline constexpr std::uint8_t SnapBit(TSnapKind kind) { return static_cast<std::uint8_t>(1u << kind); }
+// The grid switch and the object switch of the host set these together.
+inline constexpr std::uint8_t kSnapToGrid = 1u << skGrid;
+inline constexpr std::uint8_t kSnapToObjects = (1u << skKeyPoints) | (1u << skTangents) | (1u << skIntersections);
+
 inline bool IsDrawMode(EditorModeEnum mode) { return mode >= edStraight && mode <= edRectangle; }
+
+// The keys and buttons held at a mouse or key event (a set).
+enum TShiftFlag : std::uint8_t {
+  ssShift = 1 << 0,
+  ssAlt = 1 << 1,
+  ssCtrl = 1 << 2,
+  ssLeft = 1 << 3,
+  ssRight = 1 << 4,
+  ssMiddle = 1 << 5,
+  ssDouble = 1 << 6,
+};
+using TShiftState = std::uint8_t;
+// The keyboard members of a shift state (what the key commands compare exactly).
+inline constexpr TShiftState kKeyboardShifts = ssShift | ssAlt | ssCtrl;
+
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+
+// The key codes the editor's key commands read: the system's virtual-key numbers; letters are
+// their upper-case character codes.
+enum TEditorKey : std::uint16_t {
+  vkBack = 0x08,
+  vkTab = 0x09,
+  vkReturn = 0x0D,
+  vkEscape = 0x1B,
+  vkPrior = 0x21,  // Page Up
+  vkNext = 0x22,   // Page Down
+  vkLeft = 0x25,
+  vkUp = 0x26,
+  vkRight = 0x27,
+  vkDown = 0x28,
+  vkInsert = 0x2D,
+  vkDelete = 0x2E,
+};
+
+// Pick names of the editor's own marks; primitives are picked by their idents (1 and up).
+inline constexpr int kFirstHandleName = 999900;  // the eight frame handles, 999900 .. 999907
+inline constexpr int kLastHandleName = 999907;
+inline constexpr int kFrameOutlineName = 999908;  // the dashed frame, never returned by a pick
+inline constexpr int kRotationCentreName = 999909;
+// Key points 0 to 6 of a selected line while node editing (an arc has seven).
+inline constexpr int kFirstKeyPointPickName = 999950;
+inline constexpr int kLastKeyPointPickName = 999956;
+
+inline bool IsFrameHandleName(int name) { return name >= kFirstHandleName && name <= kLastHandleName; }
+inline bool IsKeyPointPickName(int name) { return name >= kFirstKeyPointPickName && name <= kLastKeyPointPickName; }

@@ -92,8 +92,9 @@ void C2DEditor::PrepareModelMatrix(bool picking, int x, int y, int w, int h) {
     if (CEditorPainter* painter = FSurface.GetPainter()) {
       painter->SetViewport(0, 0, cw, ch);
       painter->LoadProjection(FProjMatrix.M);
+      // A pick draws nothing: the picture on screen stays.
       const std::uint32_t c = static_cast<std::uint32_t>(FBckColor);
-      painter->Clear((c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+      if (!picking) painter->Clear((c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
       painter->LoadModelView(FModelMatrix.M);
     }
   }
@@ -235,6 +236,7 @@ void C2DEditor::RenderObject(unsigned renderMode, TRenderObjectMode mode) {
   }
 
   // The objects being drawn, dashed; never named.
+  if (select) painter->LoadName(~0u);
   painter->SetStipple(true);
   if (FDistCalcLine) FDistCalcLine->Draw(*painter, kRenderMode);
   switch (FCurrentEditorMode) {
@@ -477,7 +479,8 @@ int C2DEditor::GetCountVisibleObjectOnTheWindow(bool withoutEditorMarks) {
   if (work == nullptr) return -1;
   CEditorPainter* painter = FSurface.GetPainter();
   std::vector<std::uint32_t> names;
-  painter->BeginPicking(static_cast<std::size_t>(FCurrDrawingContainer->GetGraphObjCount()) + 100);
+  // Four words per hit: the name count, two depths and the name.
+  painter->BeginPicking((static_cast<std::size_t>(FCurrDrawingContainer->GetGraphObjCount()) + 100) * 4);
   PrepareModelMatrix(false, 0, 0, 0, 0);
   RenderObject(kSelectMode, romAll);
   int hits = painter->EndPicking(names);

@@ -180,7 +180,8 @@ void C2DEditor::ScrollTimerEvent() {
     if (x <= 0 || x >= cw || y <= 0 || y >= ch) {
       CancelDrawObject();
       FSurface.ReleaseMouseCapture();
-      if (CursorsManager().Depth() > 0) PopCursor();
+      if (FDrawCursorPushed && CursorsManager().Depth() > 0) PopCursor();
+      FDrawCursorPushed = false;
     }
     return;
   }

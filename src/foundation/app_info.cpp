@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "foundation/assertion.h"
+#include "foundation/dates.h"
 #include "foundation/message_dialog.h"
+#include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 
 const AnsiString ProgramVersionText = AnsiString(ProgramVersion) + "";
@@ -22,17 +24,18 @@ TRealConstantSource& realConstants() {
   return source;
 }
 
-// The locale's short date of a day count since 1899-12-30.
-AnsiString shortDateText(TDateTime date) {
-  std::time_t t = static_cast<std::time_t>(std::floor(date) - 25569.0) * 86400;
-  std::tm tm {};
-  gmtime_r(&t, &tm);
-  char buf[64];
-  std::size_t n = std::strftime(buf, sizeof(buf), "%x", &tm);
-  return AnsiString(buf, n);
-}
-
 }  // namespace
+
+AnsiString MakerSupportAddress() {
+  try {
+    CRegistryManager settings(kAppSettingsKey, false);
+    const AnsiString address = settings.ReadStringDef(kSupportAddressSetting, "");
+    if (address.find_first_not_of(" \t") != AnsiString::npos) return address;
+  } catch (const ERegistryException&) {
+    // A value of another type: the built-in address still reaches the maker.
+  }
+  return kDefaultSupportAddress;
+}
 
 AnsiString ProgramBuildDate() {
   // __DATE__ pads a one-digit day with a blank ("Mar  5 2024").
@@ -58,9 +61,9 @@ TZovSystemInfo GetZovSystemInfo() {
   }
   if (source)
     info.PriceFile = std::to_string(source->GetPriceFileVersion()) + ", uploaded " +
-                     shortDateText(source->GetUploadingDate()) + ". File date on disk: " +
-                     shortDateText(source->GetPriceFileDate()) + ", downloaded " +
-                     shortDateText(source->GetLastUpdateDate()) + ".";
+                     FormatShortDate(source->GetUploadingDate()) + ". File date on disk: " +
+                     FormatShortDate(source->GetPriceFileDate()) + ", downloaded " +
+                     FormatShortDate(source->GetLastUpdateDate()) + ".";
   return info;
 }
 

@@ -12,6 +12,12 @@
 inline constexpr const char* ProgramVersion = "1.10";
 // The maker's web domain, named in texts that send the user to the download page.
 inline constexpr const char* kMakerWebDomain = "www.tessaline.com";
+// The maker's support e-mail address that messages ask the user to write to: the value
+// "Support Address" of "App Settings", this default when the value is missing, empty or not a
+// text.
+inline constexpr const char* kSupportAddressSetting = "Support Address";
+inline constexpr const char* kDefaultSupportAddress = "support@tessaline.com";
+AnsiString MakerSupportAddress();
 // ProgramVersion followed by the build suffix (none in this build).
 extern const AnsiString ProgramVersionText;
 // The price-file data version this program needs ("CurZovDatVersion" of the price file).

@@ -19,11 +19,12 @@ AnsiString& LastText() {
 }
 
 // Sources are compiled with paths relative to the project (the build maps "../" away). A build
-// folder outside the tree leaves absolute paths: those are cut back to the project's own
-// top folders, so that the report never carries the builder's folder layout.
+// folder elsewhere leaves absolute paths, or relative ones that climb out of it
+// ("../../checkout/src/x.cpp" when ccache makes them relative): those are cut back to the
+// project's own top folders, so that the report never carries the builder's folder layout.
 AnsiString RelativeSourcePath(const char* file) {
   AnsiString path = file ? file : "";
-  if (path.empty() || path[0] != '/') return path;
+  if (path.empty() || (path[0] != '/' && path.compare(0, 3, "../") != 0)) return path;
   std::size_t best = AnsiString::npos;
   for (const char* top : {"/src/", "/tests/", "/bench/"}) {
     const std::size_t p = path.rfind(top);

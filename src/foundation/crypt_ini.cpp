@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -70,6 +71,23 @@ bool lineHasIdent(const AnsiString& line, const AnsiString& ident) {
     if (UpperCaseAscii(line[i]) != UpperCaseAscii(ident[i])) return false;
   return true;
 }
+
+}  // namespace
+
+// A section name becomes the header "[name]", so only a line break breaks it; an ident may hold
+// no "=" and no line break and may not start a comment (";") or, with the value, look like a
+// header; a value may hold no line break.
+void TCryptIniFile::CheckStorable(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
+  const AnsiString line = ident + "=" + value;
+  if (section.find_first_of("\r\n") == AnsiString::npos && ident.find_first_of("=\r\n") == AnsiString::npos &&
+      value.find_first_of("\r\n") == AnsiString::npos && (ident.empty() || ident[0] != ';') &&
+      !(line.front() == '[' && line.back() == ']'))
+    return;
+  throw Exception("Cannot store \"" + ident + "\" in section \"" + section +
+                  "\": names may not contain \"=\" or line breaks and values no line breaks.");
+}
+
+namespace {
 
 bool parseInt32(const char* first, const char* last, int base, std::int32_t& value) {
   if (first == last) return false;
@@ -167,23 +185,7 @@ bool decryptWithKey(const AnsiString& input, const AnsiString& keyFile, const An
 
 // --- Key files ---------------------------------------------------------------------------------
 
-AnsiString DefaultPriceDataFolder() {
-  // The program's data lie beside it: in an installation next to the executable, in a build
-  // tree a few folders up from it.
-  char exe[4096];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-  if (n > 0) {
-    AnsiString folder = folderPart(AnsiString(exe, std::size_t(n)));
-    for (int up = 0; up < 4; ++up) {
-      struct stat st {};
-      AnsiString candidate = folder + "/data/price";
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return candidate;
-      if (folder == "/" || folder == ".") break;
-      folder = folderPart(folder);
-    }
-  }
-  return "data/price";
-}
+AnsiString DefaultPriceDataFolder() { return ProgramDataFolder() + "/price"; }
 
 TPriceKeyFiles DefaultPriceKeyFiles(const AnsiString& folder) {
   TPriceKeyFiles keys;
@@ -238,7 +240,8 @@ bool PriceFileTextToFloat(const AnsiString& text, double& value) {
   if (first == last) return false;
   double v = 0;
   auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  if (ec != std::errc() || end != last) return false;
+  // "nan", "inf" and their kin are words, not numbers of the price file.
+  if (ec != std::errc() || end != last || !std::isfinite(v)) return false;
   value = v;
   return true;
 }
@@ -457,13 +460,8 @@ double TCryptIniFile::ReadReal(const AnsiString& section, const AnsiString& iden
 void TCryptIniFile::WriteStr(const AnsiString& section, const AnsiString& ident,
                              const AnsiString& value) {
   CheckWritable();
-  // A line break or an "=" in the ident would split or misname the line when the text is
-  // written back and read again.
-  if (ident.find_first_of("=\r\n") != AnsiString::npos ||
-      value.find_first_of("\r\n") != AnsiString::npos ||
-      section.find_first_of("]\r\n") != AnsiString::npos)
-    throw Exception("Cannot store \"" + ident + "\" in section \"" + section +
-                    "\": names may not contain \"=\" or line breaks and values no line breaks.");
+  // A line that would not read back the same would split, misname or hide the value.
+  CheckStorable(section, ident, value);
   Section* s = FindSection(section);
   if (!s) {
     FSections.push_back(Section{section, {}});
@@ -488,7 +486,11 @@ void TCryptIniFile::WriteInt(const AnsiString& section, const AnsiString& ident,
 
 void TCryptIniFile::WriteSection(const AnsiString& section, const std::vector<AnsiString>& lines) {
   CheckWritable();
-  DeleteSection(section);
+  // Every line is joined and checked before the section changes: a line that could not be
+  // stored, or a second line of one ident (which would silently replace the first), refuses the
+  // whole write and leaves the section as it was, never half rewritten.
+  std::vector<AnsiString> joinedLines;
+  std::vector<AnsiString> upperIdents;
   std::size_t i = 0;
   while (i < lines.size()) {
     AnsiString joined = lines[i];
@@ -499,11 +501,27 @@ void TCryptIniFile::WriteSection(const AnsiString& section, const std::vector<An
     ++i;
     std::size_t eq = joined.find('=');
     if (eq == AnsiString::npos) continue;
-    AnsiString ident = joined.substr(0, eq);
-    AnsiString value = joined.substr(eq + 1);
-    WriteStr(section, ident, value);
-    AnsiString Tmp1 = ReadStr(section, ident, "");
-    ZASSERT(Tmp1 == value);
+    CheckStorable(section, joined.substr(0, eq), joined.substr(eq + 1));
+    upperIdents.push_back(UpperCaseAscii(joined.substr(0, eq)));
+    joinedLines.push_back(std::move(joined));
+  }
+  std::vector<AnsiString> sorted = upperIdents;
+  std::sort(sorted.begin(), sorted.end());
+  const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+  if (twice != sorted.end())
+    throw Exception("Cannot store section \"" + section + "\": the ident \"" + *twice + "\" appears twice.");
+  // The section keeps its place; the first section of the name is the one every read finds.
+  Section* s = FindSection(section);
+  if (!s) {
+    FSections.push_back(Section{section, {}});
+    s = &FSections.back();
+  }
+  s->Lines = std::move(joinedLines);
+  FModified = true;
+  for (const AnsiString& line : s->Lines) {
+    const std::size_t eq = line.find('=');
+    AnsiString Tmp1 = ReadStr(section, line.substr(0, eq), "");
+    ZASSERT(Tmp1 == line.substr(eq + 1));
   }
 }
 
@@ -539,6 +557,12 @@ void TCryptIniFile::DeleteSection(const AnsiString& section) {
 
 bool TCryptIniFile::SectionExists(const AnsiString& section) const {
   return FindSection(section) != nullptr;
+}
+
+std::vector<AnsiString> TCryptIniFile::ReadSections() const {
+  std::vector<AnsiString> names;
+  for (const Section& s : FSections) names.push_back(s.Name);
+  return names;
 }
 
 void TCryptIniFile::LogChange(const AnsiString&, const AnsiString&, const AnsiString&,

@@ -33,7 +33,8 @@ inline constexpr const char* kPriceFirstSecretKeyFileSetting = "Price First Secr
 inline constexpr const char* kPriceSecondSecretKeyFileSetting = "Price Second Secret Key File";
 inline constexpr const char* kPriceKeyPassphraseSetting = "Price Key Passphrase";
 
-// The folder that holds the price file's data beside the program (data/price of the source tree).
+// The folder that holds the price file's data: "price" in the program's data folder
+// (ProgramDataFolder, system_helpers.h).
 AnsiString DefaultPriceDataFolder();
 // The key files of the given folder: sample-price-key.pub.asc, sample-price-key.sec.asc and
 // sample-price-key-2.sec.asc, no passphrase.
@@ -48,7 +49,7 @@ void SetPriceKeyFiles(const TPriceKeyFiles& keys);
 // Reals in the price file always use "." whatever the user's locale: general format with at
 // most 15 significant digits, read back without regard to the process locale.
 AnsiString PriceFileFloatToStr(double value);
-// False when the text (blanks around it allowed) is not a whole number.
+// False when the text (blanks around it allowed) is not a whole, finite number.
 bool PriceFileTextToFloat(const AnsiString& text, double& value);
 
 // The in-memory ini file. Section names and idents are compared without regard to letter case;
@@ -83,18 +84,25 @@ public:
   double ReadReal(const AnsiString& section, const AnsiString& ident, double defaultValue) const;
   void WriteStr(const AnsiString& section, const AnsiString& ident, const AnsiString& value);
   void WriteInt(const AnsiString& section, const AnsiString& ident, std::int32_t value);
-  // Replaces the whole section. A line without "=" continues the line before it.
+  // Replaces the lines of the section (the first of the name; a new one at the end when there is
+  // none). A line without "=" continues the line before it. A line that could not be stored,
+  // or an ident given twice, refuses the whole write before anything changes.
   void WriteSection(const AnsiString& section, const std::vector<AnsiString>& lines);
   void ReadSectionLines(const AnsiString& section, std::vector<AnsiString>& lines) const;
   void ReadSectionIdents(const AnsiString& section, std::vector<AnsiString>& idents) const;
   bool HasValue(const AnsiString& section, const AnsiString& ident) const;
   void DeleteSection(const AnsiString& section);
   bool SectionExists(const AnsiString& section) const;
+  // The names of the sections in order, a repeated name as often as it appears.
+  std::vector<AnsiString> ReadSections() const;
   // Data tables report their field changes here when their change log is on; nothing is kept.
   void LogChange(const AnsiString& logName, const AnsiString& fieldText, const AnsiString& newValue,
                  const AnsiString& oldValue, const AnsiString& recordText);
   // A write to a read-only store is an internal error.
   void CheckWritable() const;
+  // Throws unless the line "ident=value" of the section, written out and read again, gives back
+  // the same section, ident and value.
+  static void CheckStorable(const AnsiString& section, const AnsiString& ident, const AnsiString& value);
 
   // The ini text of the model: "[name]", its lines, an empty line; every line ends in CR LF.
   AnsiString GetText() const;

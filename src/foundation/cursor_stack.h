@@ -9,6 +9,8 @@
 using TCursor = std::int16_t;
 inline constexpr TCursor crDefault = 0;
 inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crSizeAll = -22;
 
 // The screen cursor of the program; the GUI installs one that sets the application's cursor.
 class ScreenCursorService {

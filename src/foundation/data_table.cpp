@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <mutex>
 
 #include "foundation/assertion.h"
 #include "foundation/delimited_strings.h"
+#include "foundation/number_text.h"
 #include "foundation/system_helpers.h"
 
 namespace {
@@ -44,10 +44,10 @@ std::int32_t strToIntDef(const AnsiString& text, std::int32_t def) {
 // decimal separator.
 AnsiString displayFloat(double value) {
   AnsiString text = PriceFileFloatToStr(value);
-  const char* point = std::localeconv()->decimal_point;
-  if (point && *point && *point != '.') {
+  const char point = CurrentNumberSeparators().decimal;
+  if (point != '.') {
     std::size_t dot = text.find('.');
-    if (dot != AnsiString::npos) text.replace(dot, 1, point);
+    if (dot != AnsiString::npos) text[dot] = point;
   }
   return text;
 }
@@ -93,6 +93,11 @@ void RaiseDataInvalid(const AnsiString& message) {
   }
   if (handler) handler(message);
   throw EDataInvalid(message);
+}
+
+AnsiString DuplicateRecordText(const AnsiString& tableName, std::int32_t ident) {
+  return "Your pricing file is damaged: table \"" + tableName + "\" holds two records numbered " +
+         std::to_string(ident) + ". Please choose Order | Update Price File.";
 }
 
 // ------------------------------------------------------------------ lifetime
@@ -195,6 +200,7 @@ void TDataTable::LoadTableRecords() {
 
 void TDataTable::DeleteUnneededStringsFromFTableRecords() {
   const AnsiString countIdent = UpperCaseAscii(TableName) + "COUNT";
+  std::vector<std::int32_t> idents;
   for (std::size_t i = FTableRecords.size(); i-- > 0;) {
     const AnsiString& line = FTableRecords[i];
     std::size_t eq = line.find('=');
@@ -204,13 +210,25 @@ void TDataTable::DeleteUnneededStringsFromFTableRecords() {
       FTableRecords.erase(FTableRecords.begin() + std::ptrdiff_t(i));
       continue;
     }
-    FMaxIdent = std::max(FMaxIdent, strToInt(ident));
+    const std::int32_t number = strToInt(ident);
+    FMaxIdent = std::max(FMaxIdent, number);
     AnsiString values = eq == AnsiString::npos ? AnsiString() : line.substr(eq + 1);
     if (values == "Deleted") {
       FTableRecords.erase(FTableRecords.begin() + std::ptrdiff_t(i));
       continue;
     }
     FMaxCode = std::max(FMaxCode, strToInt(values.substr(0, values.find(';'))));
+    idents.push_back(number);
+  }
+  // Both records would show, but a write-back keeps one line per number: the file is refused
+  // before anything can be lost.
+  std::sort(idents.begin(), idents.end());
+  const auto twice = std::adjacent_find(idents.begin(), idents.end());
+  if (twice != idents.end()) {
+    const std::int32_t ident = *twice;
+    FTableRecords.clear();
+    FRecordCount = 0;
+    RaiseDataInvalid(DuplicateRecordText(TableName, ident));
   }
 }
 
@@ -218,9 +236,15 @@ void TDataTable::WriteInternalCodes() { SaveTableRecords(); }
 
 void TDataTable::SaveTableRecords() {
   AnsiString structure = GetConst("Structure");
-  FIniFile->WriteSection(TableName, FTableRecords);
-  FIniFile->WriteStr(TableName, "Structure", structure);
-  FIniFile->WriteInt(TableName, TableName + "Count", FRecordCount);
+  // One write of the whole section, the structure and count lines last: a section the store
+  // refuses stays as it was instead of losing its records.
+  const AnsiString count = std::to_string(FRecordCount);
+  // A table name that cannot be an ident would turn the count line into a damaged record.
+  TCryptIniFile::CheckStorable(TableName, TableName + "Count", count);
+  std::vector<AnsiString> lines = FTableRecords;
+  lines.push_back("Structure=" + structure);
+  lines.push_back(TableName + "Count=" + count);
+  FIniFile->WriteSection(TableName, lines);
 }
 
 void TDataTable::Close() {
@@ -239,14 +263,14 @@ void TDataTable::Pack() {
   CheckActive();
   CheckBrowseMode();
   AnsiString structure = GetConst("Structure");
-  FIniFile->DeleteSection(TableName);
-  SetConst("Structure", structure);
-  SetConst("MaxIdent", FMaxIdent);
-  SetConst(TableName + "Count", FRecordCount);
-  for (const AnsiString& line : FTableRecords) {
-    std::size_t eq = line.find('=');
-    SetConst(line.substr(0, eq), eq == AnsiString::npos ? AnsiString() : line.substr(eq + 1));
-  }
+  // The section is rewritten in one step, so a refused line loses nothing.
+  TCryptIniFile::CheckStorable(TableName, TableName + "Count", std::to_string(FRecordCount));
+  std::vector<AnsiString> lines = {"Structure=" + structure, "MaxIdent=" + std::to_string(FMaxIdent),
+                                   TableName + "Count=" + std::to_string(FRecordCount)};
+  for (const AnsiString& line : FTableRecords)
+    lines.push_back(line.find('=') == AnsiString::npos ? line + "=" : line);
+  FIniFile->WriteSection(TableName, lines);
+  SetModified(true);
 }
 
 void TDataTable::ApplyUpdates() { FlushCryptIniFile(*FIniFile); }

@@ -31,8 +31,12 @@ public:
 using TDataInvalidHandler = std::function<void(const AnsiString& message)>;
 TDataInvalidHandler SetDataInvalidHandler(TDataInvalidHandler handler);
 [[noreturn]] void RaiseDataInvalid();
-// The same with a message of the caller's own (what exactly the price file lacks).
+// The same with a message of the caller's own (what exactly the price file lacks, or how it is
+// damaged).
 [[noreturn]] void RaiseDataInvalid(const AnsiString& message);
+// A table whose section holds two records of one number (the number is the record's identity
+// in the file; a write-back would keep only one of them).
+AnsiString DuplicateRecordText(const AnsiString& tableName, std::int32_t ident);
 
 // ------------------------------------------------------------------ texts of table failures
 

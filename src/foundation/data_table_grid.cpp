@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
+#include "foundation/number_text.h"
 #include "foundation/system_helpers.h"
 #include "foundation/typed_values.h"
 #include "foundation/units.h"
@@ -33,10 +33,7 @@ AnsiString TrimSpaces(const AnsiString& text) {
   return text.substr(b, e - b + 1);
 }
 
-char LocaleDecimalPoint() {
-  const char* point = std::localeconv()->decimal_point;
-  return (point && *point) ? *point : '.';
-}
+char LocaleDecimalPoint() { return CurrentNumberSeparators().decimal; }
 
 }  // namespace
 

@@ -1,13 +1,14 @@
 #include "foundation/grid_sort.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "foundation/number_text.h"
 #include "foundation/system_helpers.h"
 
 // ------------------------------------------------------------------ arena
@@ -102,19 +103,22 @@ std::int32_t IntegerKey(const char* text) {
   return std::int32_t(value);
 }
 
-// The leading decimal number with '.' as the decimal point, whatever the process locale.
+// The leading decimal number of the text, read with the decimal point of the user's locale, the
+// one the grid's numbers are shown with: 1,5 is 1.5 under a "," and 1 under a ".", where the
+// comma ends the number. Leading blanks and a sign are taken, 0 when no number begins the text.
 double FloatKey(const char* text) {
-  AnsiString copy(text);
-  const char* point = std::localeconv()->decimal_point;
-  if (point && *point && *point != '.') {
-    // strtod reads the locale's point; hand it the text so that '.' means the point and the
-    // locale's own character ends the number, as it does in the C locale.
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  AnsiString copy(*text == '+' ? text + 1 : text);
+  const char point = CurrentNumberSeparators().decimal;
+  if (point != '.') {
     for (char& c : copy) {
-      if (c == *point) c = '\x01';
-      else if (c == '.') c = *point;
+      if (c == '.') c = '\x01';  // no point here: it ends the number
+      else if (c == point) c = '.';
     }
   }
-  return std::strtod(copy.c_str(), nullptr);
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(copy.data(), copy.data() + copy.size(), value);
+  return ec == std::errc() ? value : 0.0;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/adv_thread.h"
 #include "foundation/assertion.h"
 #include "foundation/message_dialog.h"
+#include "foundation/parent_program.h"
 
 namespace {
 struct Hooks {
@@ -47,6 +48,18 @@ void SetDesignSaveHooks(std::function<bool()> isModified, std::function<bool()> 
   TheHooks().saveDesign = std::move(saveDesign);
 }
 
+std::function<bool()> SetDesignModifiedTest(std::function<bool()> isModified) {
+  std::lock_guard<std::mutex> lock(TheHooks().mutex);
+  std::swap(TheHooks().isModified, isModified);
+  return isModified;
+}
+
+std::function<bool()> SetDesignSaveHook(std::function<bool()> saveDesign) {
+  std::lock_guard<std::mutex> lock(TheHooks().mutex);
+  std::swap(TheHooks().saveDesign, saveDesign);
+  return saveDesign;
+}
+
 std::function<bool()> SetRunFromParentHook(std::function<bool()> hook) {
   std::lock_guard<std::mutex> lock(TheHooks().mutex);
   std::swap(TheHooks().runFromParent, hook);
@@ -82,6 +95,7 @@ std::vector<AnsiString> ArgumentsForRestart(const std::vector<AnsiString>& argum
 }
 
 bool IsRunFromPzovo() {
+  if (PzovoWindowHandle.load() != 0) return true;
   if (auto hook = Read(&Hooks::runFromParent)) return hook();
   return IsStartedByParentProgram(Read(&Hooks::arguments));
 }
@@ -127,10 +141,10 @@ void TDummyAssertionClass::ShowReport() {
 
 void OfferDesignSave() {
   auto isModified = Read(&Hooks::isModified);
-  if (isModified && isModified()) {
-    if (ShowConfirmation(kSaveDesignQuestion)) {
-      if (auto save = Read(&Hooks::saveDesign)) save();
-    }
+  auto save = Read(&Hooks::saveDesign);
+  // A question whose Yes could save nothing would only deceive.
+  if (isModified && save && isModified()) {
+    if (ShowConfirmation(kSaveDesignQuestion)) save();
   }
 }
 

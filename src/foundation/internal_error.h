@@ -32,11 +32,16 @@ using RestartHook = std::function<void()>;
 // no unsaved design, the default command-line test for a parent program, no restart.
 InternalErrorReportHook SetInternalErrorReportHook(InternalErrorReportHook hook);
 void SetDesignSaveHooks(std::function<bool()> isModified, std::function<bool()> saveDesign);
+// The two halves apart: the job model knows whether the design changed, the shell where it is
+// saved. Each returns the hook it replaces.
+std::function<bool()> SetDesignModifiedTest(std::function<bool()> isModified);
+std::function<bool()> SetDesignSaveHook(std::function<bool()> saveDesign);
 std::function<bool()> SetRunFromParentHook(std::function<bool()> hook);
 RestartHook SetRestartHook(RestartHook hook);
 
-// When the design has unsaved changes, asks kSaveDesignQuestion and saves it on Yes (through
-// the installed hooks); nothing when no design is open or nothing changed.
+// When the design has unsaved changes and can be saved, asks kSaveDesignQuestion and saves it
+// on Yes (through the installed hooks); nothing when no design is open, nothing changed or
+// nothing could save it.
 void OfferDesignSave();
 
 // The program's command line (without the program path), for the default parent test.
@@ -44,7 +49,8 @@ void SetProgramArguments(std::vector<AnsiString> arguments);
 // True when an argument begins with "/H=": the parent order-processing program started us
 // and handed us its window.
 bool IsStartedByParentProgram(const std::vector<AnsiString>& arguments);
-// The installed hook's answer, else the default test on the program's arguments.
+// True when the parent's window handle is set (foundation/parent_program.h); else the installed
+// hook's answer, else the default test on the program's arguments.
 bool IsRunFromPzovo();
 // The arguments a restarted instance gets: the same, less the parent program's window
 // ("/H=..."), which belongs to the instance that ended; the new one runs on its own.

@@ -100,7 +100,9 @@ double RoundTo(double x, int decimals) {
   const int n = ClampDecimals(decimals);
   // Scaled in extended precision, so a half is decided on the value the double really holds.
   const long double scaled = std::floor(static_cast<long double>(x) * PowersOfTen[n] + 0.5L);
-  return static_cast<double>(scaled * static_cast<long double>(NegativePowersOfTen[n]));
+  // Divided by the exact power, not multiplied by its inexact reciprocal: 12 x 0.1 would give
+  // 1.2000000000000002, and a value would round differently to one decimal and to two.
+  return static_cast<double>(scaled / static_cast<long double>(PowersOfTen[n]));
 }
 
 double FloorTo(double x, int decimals) {

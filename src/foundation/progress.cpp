@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "foundation/adv_thread.h"
+#include "foundation/dates.h"
 
 ProgressWindow::~ProgressWindow() = default;
 
@@ -54,11 +55,8 @@ TDateTime ProgressNow() {
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
-  // Days from 1899-12-30 through the civil calendar, then the time of day as the fraction.
-  const int y = local.tm_year + 1900, m = local.tm_mon + 1, d = local.tm_mday;
-  const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
-  const long jdn = d + (153 * mm + 2) / 5 + 365L * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-  const long days = jdn - 2415019L;  // Julian day number of 1899-12-30
+  const std::int64_t days = DayNumberOfCivilDate(local.tm_year + 1900, unsigned(local.tm_mon + 1),
+                                                 unsigned(local.tm_mday));
   return static_cast<double>(days) + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
 }
 

@@ -114,9 +114,24 @@ SecretScramblerKey PaymentSecretKey() {
 }
 
 AnsiString ScrambleSecret(const AnsiString& text, const SecretScramblerKey& key) {
-  return ScrambleString(text, key.K1, key.K2, key.K3);
+  // No secret is stored as nothing, as it always was.
+  if (text.c_str()[0] == '\0') return AnsiString();
+  return ScrambleString(AnsiString(kSecretCheckMark) + text.c_str(), key.K1, key.K2, key.K3);
+}
+
+bool UnscrambleSecret(const AnsiString& scrambled, const SecretScramblerKey& key, AnsiString& text) {
+  text.clear();
+  if (scrambled.empty()) return true;
+  AnsiString plain = UnscrambleBuffer(scrambled.data(), scrambled.size(), key.K1, key.K2, key.K3);
+  const std::size_t mark = std::strlen(kSecretCheckMark);
+  // Under another key the mark comes out as noise: the secret is unreadable, not garbage.
+  if (plain.compare(0, mark, kSecretCheckMark) != 0) return false;
+  text = plain.substr(mark);
+  return true;
 }
 
 AnsiString UnscrambleSecret(const AnsiString& scrambled, const SecretScramblerKey& key) {
-  return UnscrambleBuffer(scrambled.data(), scrambled.size(), key.K1, key.K2, key.K3);
+  AnsiString text;
+  UnscrambleSecret(scrambled, key, text);
+  return text;
 }

@@ -21,8 +21,16 @@ struct SecretScramblerKey {
 SecretScramblerKey PreferencesSecretKey();
 SecretScramblerKey PaymentSecretKey();
 
-// Scrambles the text (up to a zero byte, which no typed secret holds). The scrambled form may
-// hold zero bytes; the settings store keeps them, and the inverse reads the whole stored length,
-// so no secret is cut short and none is limited in length.
+// The stored form of a secret: the check mark followed by the text (up to a zero byte, which no
+// typed secret holds), scrambled. The scrambled form may hold zero bytes; the settings store
+// keeps them, and the inverse reads the whole stored length, so no secret is cut short and none
+// is limited in length. The mark tells a value scrambled under another key (settings copied
+// from another machine, a key file that is gone) from a readable one. An empty secret is stored
+// as an empty text.
+inline constexpr const char kSecretCheckMark[] = "TSK1";
 AnsiString ScrambleSecret(const AnsiString& text, const SecretScramblerKey& key);
+// False, with an empty text, when the stored value was not scrambled under this key; such a
+// secret is lost and the user has to give it again. An empty stored value is an empty secret.
+bool UnscrambleSecret(const AnsiString& scrambled, const SecretScramblerKey& key, AnsiString& text);
+// The secret, or an empty text when it cannot be read.
 AnsiString UnscrambleSecret(const AnsiString& scrambled, const SecretScramblerKey& key);

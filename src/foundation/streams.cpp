@@ -93,10 +93,17 @@ void TMemoryStream::LoadFromFile(const AnsiString& path) {
 
 void TMemoryStream::SaveToFile(const AnsiString& path) const {
   const AnsiString tmp = path + ".tmp~";
-  {
+  try {
     TFileStream f(tmp, fmCreate);
     if (!data_.empty()) f.WriteBuffer(data_.data(), static_cast<std::int32_t>(data_.size()));
     f.Flush();
+  } catch (const EFOpenError&) {
+    throw;  // nothing was made
+  } catch (...) {
+    // A half-written temporary file (a full disk) is nobody's.
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    throw;
   }
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
@@ -149,8 +156,8 @@ void TFileStream::SetSize(std::int64_t size) {
 }
 
 void TFileStream::Flush() {
-  std::fflush(file_);
-  fsync(fileno(file_));
+  // Buffered bytes that cannot be written (a full disk) fail here, not silently at the close.
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) throw EWriteError("Stream write error");
 }
 
 // ---------------------------------------------------------------- CTinyMemoryStream

@@ -97,7 +97,8 @@ public:
   std::int32_t Write(const void* buffer, std::int32_t count) override;
   std::int64_t Seek(std::int64_t offset, std::uint16_t origin) override;
   void SetSize(std::int64_t size) override;
-  // Flushes the library buffers and the file to the disk.
+  // Flushes the library buffers and the file to the disk; bytes that cannot be written throw
+  // EWriteError.
   void Flush();
 
 private:

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/dates.h"
 #include "foundation/exceptions.h"
 
 extern char** environ;
@@ -221,36 +222,6 @@ std::vector<AnsiString> FindFiles(const AnsiString& folder, const AnsiString& ma
   return result;
 }
 
-namespace {
-
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
-// 1899-12-30, day 0 of the date-time values, in days from 1970-01-01.
-const std::int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
-
-}  // namespace
-
 TDateTime GetFileDate(const AnsiString& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -262,8 +233,8 @@ TDateTime GetFileDate(const AnsiString& path) {
   const time_t t = st.st_mtim.tv_sec;
   if (!localtime_r(&t, &local)) return 0;
   const std::int64_t days =
-      DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                    static_cast<unsigned>(local.tm_mday)) - kDateTimeEpoch;
+      DayNumberOfCivilDate(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                           static_cast<unsigned>(local.tm_mday));
   const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
                          static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
   return static_cast<double>(days) + seconds / 86400.0;
@@ -277,7 +248,7 @@ bool SetFileDate(const AnsiString& path, TDateTime date) {
   if (ms >= 86400000) { ms -= 86400000; ++day; }
   std::int64_t y;
   unsigned m, d;
-  CivilFromDays(day + kDateTimeEpoch, y, m, d);
+  CivilDateOfDayNumber(day, y, m, d);
   std::tm local {};
   local.tm_year = static_cast<int>(y - 1900);
   local.tm_mon = static_cast<int>(m) - 1;
@@ -380,6 +351,36 @@ AnsiString GetExecutableFolder() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   AnsiString folder = ec ? fs::current_path(ec).string() : exe.parent_path().string();
   AppendTrailingPathDelimiter(folder);
+  return folder;
+}
+
+#ifndef TESS_INSTALLED_DATA_FROM_BIN
+#define TESS_INSTALLED_DATA_FROM_BIN "../share/tessaline"
+#endif
+
+AnsiString FindProgramDataFolder(const AnsiString& programFolder) {
+  std::error_code ec;
+  const auto holdsData = [&ec](const fs::path& folder) { return fs::is_directory(folder / "price", ec); };
+  fs::path program = fs::path(programFolder).lexically_normal();
+  if (!program.has_filename() && program.has_relative_path()) program = program.parent_path();  // "a/b/"
+  const fs::path installed = (program / TESS_INSTALLED_DATA_FROM_BIN).lexically_normal();
+  if (holdsData(installed)) return installed.string();
+  // A build folder holds the program at its top and the tests a level below; "data" there is the
+  // checkout's own (a link the build makes), or the checkout itself lies a few folders up.
+  fs::path folder = program;
+  for (int up = 0; up < 4 && !folder.empty(); ++up) {
+    if (holdsData(folder / "data")) return (folder / "data").string();
+    if (!folder.has_relative_path()) break;
+    folder = folder.parent_path();
+  }
+  return AnsiString();
+}
+
+AnsiString ProgramDataFolder() {
+  static const AnsiString folder = [] {
+    AnsiString found = FindProgramDataFolder(GetExecutableFolder());
+    return found.empty() ? AnsiString("data") : found;
+  }();
   return folder;
 }
 

@@ -115,6 +115,16 @@ AnsiString ExceptionLogPath();
 // The folder of the running executable, with a trailing '/'.
 AnsiString GetExecutableFolder();
 
+// ---------------------------------------------------------------- the program's data
+
+// The folder of the program's own data (the sample price file and its keys, in "price") for a
+// program in programFolder: installed, the data folder the build placed relative to the program's
+// folder ("../share/tessaline" unless configured otherwise); in a build tree, "data" beside the
+// program or up to three folders above it. Empty when there is none.
+AnsiString FindProgramDataFolder(const AnsiString& programFolder);
+// The running program's data folder; "data" (below the working folder) when none is found.
+AnsiString ProgramDataFolder();
+
 // ---------------------------------------------------------------- system
 
 // Not Windows: the platform id is 3 (0 Win32s, 1 Windows 95/98 and 2 Windows NT are never

@@ -262,16 +262,19 @@ std::string EmitToken(const Token& t) { return t.kind == Kind::Ident ? Lower(t.t
 // A term that holds unit marks: each marked number, fraction (1/2) or parenthesised group is a
 // quantity in its unit; other numbers in the term are plain factors.
 std::string EmitMarkedTerm(const Sequence& term, const UnitMarks& marks, bool convertUnmarked) {
+  // A group is written out only once its role is known (a quantity before a mark, or part of the
+  // term): writing it both ways doubled the work at every level of nesting.
   struct Piece {
     enum { Number, Slash, Other } kind;
     std::string text;
+    const Element* group = nullptr;
   };
   std::vector<Piece> pieces;
   for (const Element& e : term) {
     const bool isMark = !e.isGroup && (e.token.kind == Kind::KeepMark || e.token.kind == Kind::ConvertMark);
     if (!isMark) {
       if (e.isGroup) {
-        pieces.push_back({Piece::Other, EmitGroup(e, marks, convertUnmarked)});
+        pieces.push_back({Piece::Other, std::string(), &e});
       } else if (e.token.kind == Kind::Number) {
         pieces.push_back({Piece::Number, e.token.text});
       } else if (e.token.kind == Kind::Operator && e.token.text == "/") {
@@ -309,7 +312,7 @@ std::string EmitMarkedTerm(const Sequence& term, const UnitMarks& marks, bool co
     pieces.push_back({Piece::Other, quantity});
   }
   std::string text;
-  for (const Piece& p : pieces) text += p.text;
+  for (const Piece& p : pieces) text += p.group != nullptr ? EmitGroup(*p.group, marks, convertUnmarked) : p.text;
   return text;
 }
 

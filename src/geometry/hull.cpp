@@ -15,26 +15,16 @@ double CConvexHull::Cross(const T2DCoordDef& c, const T2DCoordDef& p, const T2DC
          (static_cast<double>(q.y) - c.y) * (static_cast<double>(p.x) - c.x);
 }
 
-bool CConvexHull::AllPointsLeft(const T2DCoordDef& c, const T2DCoordDef& p) const {
-  return std::none_of(Points.begin(), Points.end(),
-                      [&](const T2DCoordDef& q) { return Cross(c, p, q) > 0; });
-}
+namespace {
 
-bool CConvexHull::FindNextPoint(const T2DCoordDef& c, T2DCoordDef& next) {
-  for (std::size_t i = Points.size(); i-- > 0;) {
-    const T2DCoordDef p = Points[i];
-    Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(i));
-    // A repeat of the current point would make an edge of no length and end the wrap early.
-    if (p.x == c.x && p.y == c.y) continue;
-    if (AllPointsLeft(c, p)) {
-      next = p;
-      return true;
-    }
-    Points.push_back(p);
-  }
-  return false;
-}
+bool Same(const T2DCoordDef& a, const T2DCoordDef& b) { return a.x == b.x && a.y == b.y; }
 
+}  // namespace
+
+// The hull of the distinct points by the monotone chain (sorted once, so a big outline costs
+// n log n instead of a full scan of all points per candidate), counter-clockwise and without
+// points in the middle of an edge, then turned to start at the first lowest point. That start
+// becomes a vertex also where it lies inside the lowest edge, as the wrap from it would make it.
 void CConvexHull::BuildHull() {
   built_ = true;
   Edges.clear();
@@ -45,21 +35,45 @@ void CConvexHull::BuildHull() {
     if (Points[i].y < Points[s].y) s = i;  // the first of equal lowest points
   }
   const T2DCoordDef start = Points[s];
-  Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(s));
   hasSinglePoint_ = true;
   singlePoint_ = start;
 
-  T2DCoordDef c = start;
-  bool startBack = false;
-  T2DCoordDef n;
-  while (!Points.empty() && FindNextPoint(c, n)) {
-    Edges.push_back(TConvexHullEdge{c.x, c.y, n.x, n.y});
-    c = n;
-    if (!startBack) {
-      Points.push_back(start);  // so that the wrap can return to it
-      startBack = true;
+  std::vector<T2DCoordDef> sorted(Points);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const T2DCoordDef& a, const T2DCoordDef& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  sorted.erase(std::unique(sorted.begin(), sorted.end(), Same), sorted.end());
+  if (sorted.size() < 2) return;
+  // A point is dropped while it makes no left turn (Cross >= 0: the new point lies right of or
+  // on the line through the last two).
+  std::vector<T2DCoordDef> hull(2 * sorted.size());
+  std::size_t k = 0;
+  for (const T2DCoordDef& p : sorted) {
+    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], p) >= 0) --k;
+    hull[k++] = p;
+  }
+  for (std::size_t i = sorted.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && Cross(hull[k - 2], hull[k - 1], sorted[i]) >= 0) --k;
+    hull[k++] = sorted[i];
+  }
+  hull.resize(k - 1);
+
+  auto at = std::find_if(hull.begin(), hull.end(), [&](const T2DCoordDef& p) { return Same(p, start); });
+  if (at == hull.end()) {
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+      const T2DCoordDef& a = hull[i];
+      const T2DCoordDef& b = hull[(i + 1) % hull.size()];
+      if (a.y == start.y && b.y == start.y && std::min(a.x, b.x) < start.x && start.x < std::max(a.x, b.x)) {
+        at = hull.insert(hull.begin() + static_cast<std::ptrdiff_t>(i + 1), start);
+        break;
+      }
     }
-    if (n.x == start.x && n.y == start.y) break;
+    if (at == hull.end()) return;  // cannot happen: the lowest point lies on the hull
+  }
+  std::rotate(hull.begin(), at, hull.end());
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const T2DCoordDef& a = hull[i];
+    const T2DCoordDef& b = hull[(i + 1) % hull.size()];
+    Edges.push_back(TConvexHullEdge{a.x, a.y, b.x, b.y});
   }
   HullValid = Edges.size() >= 3;
 }
@@ -109,17 +123,65 @@ void CConvexHull::FindMinimalRectangle() {
     Length = Width = 0.0;
     return;
   }
+  const std::vector<double> areas = RectangleAreas();
+  const double least = *std::min_element(areas.begin(), areas.end());
+  // The earliest edge of the smallest area wins; areas that differ in the last bits only are
+  // one area.
   std::size_t best = 0;
-  double bestArea = 0.0;
-  for (std::size_t k = 0; k < Edges.size(); ++k) {
-    FitRectangle(k);
-    const double area = Length * Width;
-    if (k == 0 || area < bestArea) {
-      bestArea = area;
-      best = k;
-    }
-  }
+  while (areas[best] > least + 1e-12 * std::fabs(least)) ++best;
   FitRectangle(best);
+}
+
+std::vector<double> CConvexHull::RectangleAreas() const {
+  const std::size_t m = Edges.size();
+  std::vector<double> areas(m, 0.0);
+  auto vertex = [&](std::size_t i) {
+    const TConvexHullEdge& e = Edges[i % m];
+    return std::pair<double, double>{e.FromX, e.FromY};
+  };
+  auto direction = [&](std::size_t i) {
+    const TConvexHullEdge& e = Edges[i];
+    const double dx = static_cast<double>(e.ToX) - e.FromX, dy = static_cast<double>(e.ToY) - e.FromY;
+    const double length = std::hypot(dx, dy);
+    return length > 0.0 ? std::pair<double, double>{dx / length, dy / length} : std::pair<double, double>{1.0, 0.0};
+  };
+  auto project = [&](std::size_t i, double ux, double uy) {
+    const auto [x, y] = vertex(i);
+    return x * ux + y * uy;
+  };
+  if (m < 3) {
+    // A segment (there and back): along it, its length; across it, nothing.
+    for (std::size_t k = 0; k < m; ++k) areas[k] = 0.0;
+    return areas;
+  }
+  // Rotating calipers: as the edges turn counter-clockwise, the vertices farthest along the edge,
+  // farthest back and farthest across it only move forward, so every edge costs a few steps.
+  std::size_t ahead = 0, back = 0, across = 0;
+  // In exact arithmetic each pointer goes round once; rounding (huge or nearly collinear
+  // coordinates) must not let it go round again for every edge.
+  std::size_t budget = 6 * m;
+  for (std::size_t k = 0; k < m; ++k) {
+    const auto [ux, uy] = direction(k);
+    const double nx = -uy, ny = ux;  // towards the inside of a counter-clockwise hull
+    auto advance = [&](std::size_t& i, double vx, double vy) {
+      if (k == 0) {
+        for (std::size_t j = 1; j < m; ++j)
+          if (project(j, vx, vy) > project(i, vx, vy)) i = j;
+        return;
+      }
+      while (budget > 0 && project(i + 1, vx, vy) > project(i, vx, vy)) {
+        i = (i + 1) % m;
+        --budget;
+      }
+    };
+    advance(ahead, ux, uy);
+    advance(back, -ux, -uy);
+    advance(across, nx, ny);
+    const double width = project(ahead, ux, uy) - project(back, ux, uy);
+    const double height = project(across, nx, ny) - project(k, nx, ny);
+    areas[k] = width * height;
+  }
+  return areas;
 }
 
 TMinimalRectangle CConvexHull::GetMinimalRectangle() {

@@ -22,9 +22,11 @@ struct TMinimalRectangle {
   double Width = 0.0;   // the shorter side
 };
 
-// Gift-wrapping hull (counter-clockwise, from the lowest point) and the rectangle fitted along
-// each hull edge. A point set without a hull edge (fewer than two distinct points) gives a
-// rectangle of zero length and width at its point.
+// The hull (counter-clockwise, from the first lowest point, no vertex in the middle of an edge)
+// and the smallest of the rectangles fitted along each hull edge. A point set without a hull edge
+// (fewer than two distinct points) gives a rectangle of zero length and width at its point. Both
+// steps take n log n for n points, so the outline of a big circle costs no more than a square's
+// many times over.
 class CConvexHull {
 public:
   explicit CConvexHull(const CPolygon& polygon);
@@ -33,15 +35,13 @@ public:
 
   // Builds the hull; HullValid tells whether it has at least three edges.
   void BuildHull();
-  // The next hull point after c, taken out of Points; false when none is left.
-  bool FindNextPoint(const T2DCoordDef& c, T2DCoordDef& next);
-  // No point of Points lies strictly right of the directed line c -> p.
-  bool AllPointsLeft(const T2DCoordDef& c, const T2DCoordDef& p) const;
   // Positive when q lies right of the directed line c -> p.
   static double Cross(const T2DCoordDef& c, const T2DCoordDef& p, const T2DCoordDef& q);
   // Fits the rectangle whose side runs along edge k; fills Corners, Length and Width.
   void FitRectangle(std::size_t k);
   void FindMinimalRectangle();
+  // The area of the rectangle fitted along each edge, in edge order.
+  std::vector<double> RectangleAreas() const;
 
   bool HullValid = false;
   bool RectangleValid = false;

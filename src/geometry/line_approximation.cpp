@@ -21,17 +21,13 @@ double ArcChordAngle(double radius, double step, bool limited) {
 }
 
 std::int32_t ArcApproximationPointCount(double radius, double sweep, double step, bool limited) {
-  const double n = std::trunc(std::fabs(sweep) / ArcChordAngle(radius, step, limited));
-  // Without the limit a tiny step asks for any number; keep it countable.
-  if (!(n >= 3)) return 3;
-  return n > 1e7 ? 10000000 : static_cast<std::int32_t>(n);
+  // Without the limit a tiny step, a huge radius or a sweep of many turns asks for any number.
+  return ClampSegmentCount(std::fabs(sweep) / ArcChordAngle(radius, step, limited), 3);
 }
 
 std::int32_t SplineApproximationPointCount(double length, double step, bool limited) {
-  double n = (step > 0.0) ? std::trunc(length / step) : 3.0;
-  if (!(n >= 3)) n = 3;
-  if (limited && n > 48) n = 48;
-  return n > 1e7 ? 10000000 : static_cast<std::int32_t>(n);
+  if (!(step > 0.0)) return 3;
+  return ClampSegmentCount(length / step, 3, limited ? 48 : kMaxCurveSegments);
 }
 
 std::vector<T2DCoordDef> ApproximateArc(double cx, double cy, double radius, double start,

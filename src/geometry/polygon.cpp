@@ -62,13 +62,16 @@ void CPolygon::InsertPoint(float x, float y, std::int32_t i) {
 }
 
 void CPolygon::RemoveRedundantPoints() {
-  std::int32_t n = CheckedCount();
+  const std::int32_t count = CheckedCount();
   const double e = 0.0001;
-  std::int32_t i = 1;
-  while (i < n) {
-    const T2DCoordDef& p = Points[(i - 1) % n];
-    const T2DCoordDef& c = Points[i % n];
-    const T2DCoordDef& nx = Points[(i + 1) % n];
+  // One pass that compacts in place: the points kept so far are Points[0 .. kept - 1], so the
+  // point before the one examined is the last one kept, and after the last point comes point 0,
+  // exactly as if each removed point had been erased at once (which made a pass quadratic).
+  std::int32_t kept = count > 0 ? 1 : 0;
+  for (std::int32_t i = 1; i < count; ++i) {
+    const T2DCoordDef p = Points[kept - 1];
+    const T2DCoordDef c = Points[i];
+    const T2DCoordDef nx = i + 1 < count ? Points[i + 1] : Points[0];
     const double px = p.x, py = p.y, cx = c.x, cy = c.y, nxx = nx.x, nxy = nx.y;
     bool redundant = false;
     if (std::fabs(px - cx) <= e && std::fabs(py - cy) <= e) {
@@ -81,15 +84,19 @@ void CPolygon::RemoveRedundantPoints() {
                std::fabs((cy - py) / (nxy - py) - (cx - px) / (nxx - px)) <= e) {
       redundant = true;  // on the line through its neighbours
     }
-    if (redundant) {
-      Points.erase(Points.begin() + i);
-      --n;
-    } else {
-      ++i;
-    }
+    if (!redundant) Points[kept++] = c;
   }
-  PointCount = n;
-  Points.shrink_to_fit();
+  if (kept != count) {
+    Points.resize(static_cast<std::size_t>(kept));
+    Points.shrink_to_fit();
+  }
+  PointCount = kept;
+}
+
+int ClampSegmentCount(double count, int least, int most) {
+  if (!(count >= least)) return least;
+  if (count >= most) return most;
+  return static_cast<int>(count);
 }
 
 std::int32_t CPolygon::FindNearestPoint(float x, float y) const {

@@ -36,6 +36,17 @@ static_assert(sizeof(TPolygonTriangle) == 6);
 // Marker of a perimeter or area not computed yet.
 inline constexpr double kPolygonPropertyUnset = -0.1;
 
+// The most segments one curve of an outline is cut into, whatever its size and step. A circle of
+// 15 m radius at the usual 1 mm step still gets its full count; a hostile file asking for a
+// circle of 1e7 mm gets no more.
+inline constexpr int kMaxCurveSegments = 100000;
+// A segment count from a real quotient, truncated: below least (NaN included) gives least, above
+// most gives most.
+int ClampSegmentCount(double count, int least, int most = kMaxCurveSegments);
+// The most points an outline built from drawing items has: the curves of a bigger one are cut
+// more coarsely.
+inline constexpr int kMaxOutlinePoints = 200000;
+
 class CPolygon {
 public:
   CPolygon() = default;

@@ -73,9 +73,21 @@ public:
   virtual TControlRef GetSpecificationsPanel() = 0;
   // Moves a specification control into the specifications container.
   virtual void MoveToSpecificationsPanel(TControlRef control) = 0;
+  // Fills again the value lists that show lengths, after the length unit or the number of
+  // significant digits changed; panels without such lists do nothing.
+  virtual void RefillValueLists() {}
 };
 // Makes the panel with the application as its owner: the machine keeps it but never frees it.
 using TControlsFormFactory = std::function<IMachineControlsForm*()>;
+
+// The panels by class name. The machines' UI library registers its panel classes at start-up;
+// a kind of the core names its panel class, and where none is registered (batch runs, tests of
+// the core) the kind has no panel. Registering a name again replaces its factory.
+void RegisterControlsFormClass(const AnsiString& className, TControlsFormFactory factory);
+void UnregisterControlsFormClass(const AnsiString& className);
+// A factory that makes the named panel through the factory registered at the time of the call,
+// and answers null while none is.
+TControlsFormFactory ControlsFormClass(const AnsiString& className);
 
 // The main window's status bar as a machine writes to it.
 class IStatusPanels {

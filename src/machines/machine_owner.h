@@ -1,9 +1,11 @@
-// What a machine asks of the shop that made it: the job's quantity and title, the part's
-// machines, design, editor and materials, the machine colours and the fabricators' records.
-// The works object of the job model implements it; tests install a plain owner.
+// What a machine asks of the shop that made it: the shop's machines by code, the job's quantity
+// and title, the part's machines and used processes, design, editor and materials, the machine
+// colours and the fabricators' records. The works object of the job model implements it; tests
+// install a plain owner.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/types.h"
 
@@ -16,6 +18,7 @@ class IFabricatorRecords;
 class IPricingInfo;
 class TRawMaterial;
 class TShapedMaterial;
+struct TManufacturingProcess;
 
 class IMachineOwner {
 public:
@@ -30,6 +33,9 @@ public:
   virtual IFabricatorRecords* GetFabricatorRecords() = 0;
   // Marks the design modified (every drawing state of the part outdated).
   virtual void MarkDesignModified() = 0;
+  // The shop's machine of a type code (made on first use and kept by the shop); null for a
+  // code without a machine.
+  virtual CMachineTool* MachineToolByMTT(std::uint8_t code) = 0;
 
   // ---- the job
   // The ordered quantity; setting a different one marks the design modified and the price
@@ -50,6 +56,22 @@ public:
   // Inserts the machine's process at index (-1 appends); with notify the machine's
   // OnAddedToPart runs.
   virtual void AddPartMachine(CMachineTool* machine, int index, bool notify) = 0;
+  // The part's used processes (their machines are the part's machines above), owned by the
+  // part. A bad index is an internal error.
+  virtual int GetUsedProcessesCount() = 0;
+  virtual TManufacturingProcess* GetUsedProcess(int index) = 0;
+  // A new process of the machine at index (-1 appends), without notifying the machine.
+  virtual void AddUsedProcess(CMachineTool* machine, int index) = 0;
+  // Puts a process taken out before back at index (-1 appends).
+  virtual void InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) = 0;
+  // Takes the process at index out of the list and hands it to the caller.
+  virtual std::unique_ptr<TManufacturingProcess> RemoveUsedProcessAt(int index) = 0;
+  // Drops the processes whose machines have no lines in the design.
+  virtual void RemoveUnusedMachines() = 0;
+  // Drops the process whose machine is the shop's machine of the code, if there is one.
+  virtual void RemoveMachineByType(std::uint8_t code) = 0;
+  // Whether a process of the part is made by the shop's machine of the code.
+  virtual bool UsesMachineType(std::uint8_t code) = 0;
   // The part's six-view design; null when the shop has no editor.
   virtual CCollectionDrawingContainer* GetDesign() = 0;
   // The part's editor, and the editor that shows a given design (null when none does).

@@ -62,7 +62,7 @@ struct TManufacturingProcess {
 
   CMachineTool* MT = nullptr;
   AnsiString Name;
-  // Set for the finisher's processes only.
+  // Set for the finisher's processes only (finishing_methods.h).
   const TFinishingMethod* FinishingMethod = nullptr;
 };
 
@@ -191,6 +191,8 @@ public:
   // Whether the machine is a sheet-cutting machine or a mill (the kinds of those subsystems
   // answer true); the fabricators ask it of the machines they may use.
   virtual bool IsSheetMachineOrMill() { return false; }
+  // Whether the machine is a sheet-cutting machine (the kinds of that subsystem answer true).
+  virtual bool IsSheetMachine() { return false; }
   // Whether this machine (or its composite) is the part's first machine that is not a null
   // machine.
   virtual bool IsFirstMachine();

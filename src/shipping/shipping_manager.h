@@ -181,6 +181,9 @@ class CShippingManager {
                                   const CGeoLocation& point2,
                                   TShippingPricingModelProperties& properties) const;
 
+  // The job the manager answers for (its ship-to address and the fabricators' places).
+  const IShippingJob& GetJob() const { return FJob; }
+
   // The countries and distances; null when the price file was not valid.
   CGeoDistanceCalculator* GetGeoCalculator() const { return FGeoCalculator.get(); }
   // The hub's place as the settings name it.

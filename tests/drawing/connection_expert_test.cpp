@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,31 @@ TEST_F(ConnectionExpertTest, ChainCountsAgreeWithShapely) {
   const std::vector<std::string> verdicts = check.Verdicts();
   for (const std::string& line : verdicts) EXPECT_EQ(line.rfind("OK ", 0), 0u) << line;
   EXPECT_EQ(static_cast<int>(verdicts.size()), static_cast<int>(std::size(cases)));
+}
+
+TEST_F(ConnectionExpertTest, OpenGroupChainRunsFromOneFreeEndToTheOther) {
+  // Members out of order, one drawn backwards: the chain walks them end to end.
+  CStraight* a = shapes.Straight(0, 0, 10, 0);
+  CStraight* b = shapes.Straight(20, 10, 10, 10);
+  CStraight* c = shapes.Straight(10, 0, 10, 10);
+  TestGroup run;
+  run.Members = {b, a, c};
+  std::unique_ptr<TListT<CGraphic>> chain(ChainOpenGroupPrimitives(&run));
+  ASSERT_NE(chain, nullptr);
+  const std::vector<CGraphic*> order = Lines(chain.get());
+  EXPECT_TRUE(order == (std::vector<CGraphic*>{a, c, b}) || order == (std::vector<CGraphic*>{b, c, a}));
+
+  // Lines that do not make one open run: a loop, a branch, two runs, nothing.
+  std::vector<CGraphic*> square = Square();
+  CStraight* branch = shapes.Straight(10, 0, 20, 0);
+  CStraight* apart = shapes.Straight(50, 50, 60, 50);
+  const std::vector<std::vector<CGraphic*>> refused = {square, {a, c, branch}, {a, apart}, {}};
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    TestGroup group;
+    group.Members = refused[i];
+    std::unique_ptr<TListT<CGraphic>> none(ChainOpenGroupPrimitives(&group));
+    EXPECT_EQ(none, nullptr) << i;
+  }
 }
 
 }  // namespace

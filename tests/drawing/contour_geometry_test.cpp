@@ -196,6 +196,16 @@ TEST_F(ContourGeometry, CollectInnerOuterArcsNeedsEmptyListPointers) {
   TListT<CArc>* inner = &existing;
   TListT<CArc>* outer = nullptr;
   EXPECT_THROW(CollectInnerOuterArcs(Square(), inner, outer), EAssertionFailed);
+  EXPECT_NE(LastAssertionText().find("Assertion failed: !InnerArcList && !OuterArcList, file "),
+            std::string::npos) << LastAssertionText();
+}
+
+TEST_F(ContourGeometry, SmallestArcDiameterNeedsAGroupForItsFullRegion) {
+  ScopedThrowingAssertions throwing;
+  CArc* arc = f.Arc(0, 0, 3, 0, kPi);
+  EXPECT_THROW(SmallestArcDiameterInRegion(arc, f.Group({f.Arc(0, 0, 3, 0, kPi)}), 1), EAssertionFailed);
+  EXPECT_NE(LastAssertionText().find("Assertion failed: REGION_IS_GROUP( _OriginalRegion ), file "),
+            std::string::npos) << LastAssertionText();
 }
 
 TEST_F(ContourGeometry, RectangleTests) {

@@ -224,6 +224,53 @@ TEST(ItemPolygon, PointPositionCircleAndRectangle) {
   EXPECT_THROW(open->GetMinimalRectangle(length, width), EAssertionFailed);
 }
 
+// Crossings are counted with the item's own lines: a point a thousandth inside a curve is
+// inside where the chord polygon cuts it off, and rays through vertices or along edges count right.
+TEST(ItemPolygon, PointPositionCountsCrossingsWithTheLinesThemselves) {
+  Shapes s;
+  CCircle* circle = s.Circle(0, 0, 100);
+  // Midway between two chord corners the chords pass 0.05 inside the circle.
+  for (int k = 1; k < 192; k += 2) {
+    const double a = k * kPi / 96;
+    SCOPED_TRACE(k);
+    EXPECT_EQ(circle->GetPointPosition(T2DPoint{99.999 * std::cos(a), 99.999 * std::sin(a)}), ppInside);
+    EXPECT_EQ(circle->GetPointPosition(T2DPoint{100.001 * std::cos(a), 100.001 * std::sin(a)}), ppOutside);
+  }
+  EXPECT_EQ(circle->GetPointPosition(T2DPoint{99.999, 0}), ppInside);  // the ray meets the circle's seam
+
+  TestGroup rounded;  // a rectangle whose top right corner is a quarter arc
+  rounded.Members = {s.Straight(0, 0, 40, 0), s.Straight(40, 0, 40, 20), s.Arc(30, 20, 10, 0, kPi / 2),
+                     s.Straight(30, 30, 0, 30), s.Straight(0, 30, 0, 0)};
+  TestGroup diamond;
+  diamond.Members = {s.Straight(10, 0, 20, 10), s.Straight(20, 10, 10, 20), s.Straight(10, 20, 0, 10),
+                     s.Straight(0, 10, 10, 0)};
+  TestGroup triangle;
+  triangle.Members = {s.Straight(0, 0, 20, 0), s.Straight(20, 0, 10, 10), s.Straight(10, 10, 0, 0)};
+  TestGroup ell;  // an L: the step's edge runs at y = 10 from x = 10 to 20
+  ell.Members = {s.Straight(0, 0, 20, 0), s.Straight(20, 0, 20, 10), s.Straight(20, 10, 10, 10),
+                 s.Straight(10, 10, 10, 20), s.Straight(10, 20, 0, 20), s.Straight(0, 20, 0, 0)};
+  const double d = 0.001 / std::sqrt(2.0);
+  struct Case {
+    const char* name;
+    CDrawingPrim* item;
+    T2DPoint p;
+    std::uint8_t expected;
+  } cases[] = {
+      {"inside the arc corner", &rounded, {30 + 9.999 * std::cos(0.7), 20 + 9.999 * std::sin(0.7)}, ppInside},
+      {"outside the arc corner", &rounded, {30 + 10.001 * std::cos(0.7), 20 + 10.001 * std::sin(0.7)}, ppOutside},
+      {"on the arc", &rounded, {30 + 10 * std::cos(0.7), 20 + 10 * std::sin(0.7)}, ppOnOutline},
+      {"ray through the far vertex", &diamond, {5, 10}, ppInside},
+      {"ray through both side vertices", &diamond, {-5, 10}, ppOutside},
+      {"just inside a side", &diamond, {15 - d, 5 + d}, ppInside},
+      {"ray touching the apex", &triangle, {-5, 10}, ppOutside},
+      {"below the apex", &triangle, {10, 9.99}, ppInside},
+      {"ray along the step", &ell, {5, 10}, ppInside},
+      {"ray along the step from outside", &ell, {-5, 10}, ppOutside},
+      {"on a corner", &ell, {10, 10}, ppOnOutline},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.item->GetPointPosition(c.p), c.expected) << c.name;
+}
+
 // The coarse outline takes a chord step of a thirtieth of the item's larger extent, kept
 // within 0.1 .. 2.0, and is rebuilt only when the geometry changed.
 TEST(ItemPolygon, CoarsePolygonStepFollowsTheExtent) {

@@ -162,6 +162,28 @@ TEST(ItemStream, VersionGatesOfTheMachineRecord) {
   }
 }
 
+// Whatever type a line takes, its record reads back; a type no line may carry is refused when
+// set, so it never reaches a file.
+TEST(ItemStream, EveryTypeALineTakesIsReadBack) {
+  Register();
+  struct Case {
+    std::uint8_t set;
+    std::uint8_t kept;
+  } cases[] = {{0, 0}, {15, 15}, {21, 21}, {22, 22}, {23, 22}, {100, 22}, {mttKeepDefault, 22},
+               {mttAllMachines, 22}, {mttUndefined, mttUndefined}};
+  TestView view;
+  CStraight line(&view, 7);
+  line.SetEndPoint(10, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.set));
+    line.SetLineMachineTool(c.set);
+    EXPECT_EQ(line.GetLineMachineTool(), c.kept);
+    TestView other;
+    auto back = LoadItem<CGraphic>(SaveItem(line), other);
+    EXPECT_EQ(back->GetLineMachineTool(), c.kept);
+  }
+}
+
 TEST(ItemStream, DamagedRecordsAreClearErrors) {
   Register();
   auto straight = [](const std::vector<std::uint8_t>& machine) {

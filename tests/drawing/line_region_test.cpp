@@ -58,6 +58,30 @@ TEST_F(LineRegion, ExtendInPlaceRunsFromCrossingToCrossing) {
   EXPECT_NEAR(e.y, 10.0, 1e-9);
 }
 
+TEST_F(LineRegion, ExtendInPlaceRunsFromTheFirstCrossingToTheLastInSortedOrder) {
+  CGroup* region = Rectangle();
+  struct Case {
+    const char* name;
+    T2DPoint a, b;       // the test line as drawn
+    T2DPoint start, end;  // the extended line
+  } cases[] = {
+      {"drawn right to left", {12, 6}, {8, 4}, {0, 0}, {20, 10}},
+      {"drawn left to right", {8, 4}, {12, 6}, {0, 0}, {20, 10}},
+      {"steep, drawn downwards", {11, 8}, {9, 2}, {25.0 / 3, 0}, {35.0 / 3, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CStraight* line = f.Straight(c.a.x, c.a.y, c.b.x, c.b.y);
+    TIntersectionList records;
+    ASSERT_EQ(IntersectLineWithRegion(line, region, records, true, false, false, false, true), 2);
+    const T2DPoint s = line->GetStartPoint(), e = line->GetEndPoint();
+    EXPECT_NEAR(s.x, c.start.x, 1e-9);
+    EXPECT_NEAR(s.y, c.start.y, 1e-9);
+    EXPECT_NEAR(e.x, c.end.x, 1e-9);
+    EXPECT_NEAR(e.y, c.end.y, 1e-9);
+  }
+}
+
 TEST_F(LineRegion, ExtendWithoutInPlaceLeavesTheLineAndNamesItInTheRecords) {
   CGroup* region = Rectangle();
   CStraight* line = f.Straight(8, 5, 12, 5);

@@ -1,6 +1,7 @@
 // Opposite views of a design: imported copies of the outline and the through holes, writing
 // them back, through-height queries that leave the opposite view alone, line height classes
 // and scaling, view offsets, and the operations over all six views.
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -269,6 +270,72 @@ TEST_F(OppositeViews, QueriesLeaveTheOppositeViewAsTheyFoundIt) {
   EXPECT_FALSE(bottom.IsModified());
   EXPECT_FALSE(bottom.UndoSuspended);
   EXPECT_EQ(bottom.UndoList->GetCount(), undoEntries);
+}
+
+// Queries put copies of items into other views and build linked outlines for their answers;
+// the design must come out as it went in, its ident counters included, or every question would
+// change what the next save writes.
+TEST_F(OppositeViews, ReadOnlyQueriesUseUpNoIdents) {
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* hole = Circle(vTop, 20, 20, 5, 0);
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 5);
+  CGroup* step = Rect(vTop, 70, 10, 90, 20, 8);
+  CCircle* below = Circle(vBottom, 40, 40, 3, 4);
+  CCircle* side = Circle(vLeft, 30, 5, 2, 3);
+  CCircle* front = Circle(vFront, 50, 5, 2, 3);
+  // Side views get their linked outline from the profile builder of the part's 3D geometry.
+  TViewProfileBuilder previous =
+      SetViewProfileBuilder([&](CCollectionDrawingContainer*, std::uint8_t kind, bool, bool, CDrawingContainer*, bool) {
+        if (kind < vLeft) return;
+        CGroup* g = Rect(kind, 0, 0, kind <= vRight ? 60 : 100, 10, 10);
+        g->LinkToOppositeItem(outline, 2);
+      });
+  auto save = [this] {
+    TMemoryStream out;
+    design.SaveToStream(&out, false);
+    return out.Bytes();
+  };
+  const std::vector<std::uint8_t> before = save();
+  std::vector<std::pair<std::int32_t, std::int32_t>> counters;
+  for (int i = 0; i < 6; ++i) counters.emplace_back(View(i).NextObjIdent, View(i).NextGroupIdent);
+  for (int round = 0; round < 2; ++round) {
+    for (CDrawingPrim* item : std::initializer_list<CDrawingPrim*>{outline, hole, pocket, step, below, side, front}) {
+      double height = 0.0;
+      item->GetThroughHeight(height);
+      item->IsOppositeThrough();
+      item->CanCutThrough();
+    }
+  }
+  SetViewProfileBuilder(previous);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FALSE(View(i).HasImportedCopies()) << i;
+    EXPECT_EQ(View(i).NextObjIdent, counters[i].first) << i;
+    EXPECT_EQ(View(i).NextGroupIdent, counters[i].second) << i;
+  }
+  const std::vector<std::uint8_t> after = save();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_TRUE(after == before) << "first difference at byte "
+                               << std::mismatch(before.begin(), before.end(), after.begin()).first - before.begin();
+
+  // Refreshing the height classes and storing the heights change the lines' classes and may
+  // leave a side view its linked outline; the copies brought in for the purpose go again and
+  // leave no gap in the idents.
+  SetViewProfileBuilder([&](CCollectionDrawingContainer*, std::uint8_t kind, bool, bool, CDrawingContainer*, bool) {
+    if (kind < vLeft) return;
+    Rect(kind, 0, 0, kind <= vRight ? 60 : 100, 10, 10)->LinkToOppositeItem(outline, 2);
+  });
+  for (int i = 0; i < 6; ++i) {
+    View(i).RefreshHeightClasses();
+    View(i).StoreHeights();
+  }
+  SetViewProfileBuilder(previous);
+  for (int i = 0; i < 6; ++i) {
+    std::int32_t obj = counters[i].first, group = counters[i].second;
+    for (CGraphic* p : *View(i).GraphObjList) obj = std::max(obj, p->GetIdent() + 1);
+    for (CGroup* g : *View(i).GroupObjList) group = std::max(group, g->GetIdent() + 1);
+    EXPECT_EQ(View(i).NextObjIdent, obj) << i;
+    EXPECT_EQ(View(i).NextGroupIdent, group) << i;
+  }
 }
 
 TEST_F(OppositeViews, WriteBackSkipsCopiesWhoseSourceIsGone) {

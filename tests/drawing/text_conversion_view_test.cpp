@@ -157,23 +157,121 @@ TEST_F(ConversionViewTest, CharacterGroupsGroupAllAndTheSelectionAfterwards) {
   EXPECT_EQ(Selection().GetObj(0), other);
 }
 
-TEST_F(ConversionViewTest, MissingGlyphRestoresTheSelectionAndKeepsTheText) {
+TEST_F(ConversionViewTest, MissingGlyphLeavesTheViewExactlyAsItWas) {
   CStraight* other = PlaceStraight(-10, -10, -5, -10);
   COutLineTTFText* text = PlaceTTFText("x\xe9x");
-  const int transactions = CountTransactions();
+  const int undoEntries = view.UndoList->GetCount();
+  const std::int32_t nextObj = view.NextObjIdent, nextGroup = view.NextGroupIdent;
   view.ClearSelection();
   view.SelectItem(other);
 
   EXPECT_EQ(view.ConvertToSplines(true, text, true), nullptr);
   ASSERT_EQ(Selection().GetObjCount(), 1);
   EXPECT_EQ(Selection().GetObj(0), other);
-  // The text is not thrown away with characters that were never converted.
+  // The text is not thrown away with characters that were never converted, and the first x,
+  // traced before the stop, leaves nothing behind: no lines, groups, undo entries or idents.
   EXPECT_TRUE(view.Contains(text));
-  EXPECT_EQ(view.GetGroupObjCount(), 1);  // the first x was traced before the stop
-  EXPECT_EQ(CountTransactions(), transactions + 1);
-  view.Undo();
   EXPECT_EQ(view.GetGraphObjCount(), 2);
   EXPECT_EQ(view.GetGroupObjCount(), 0);
+  EXPECT_EQ(view.UndoList->GetCount(), undoEntries);
+  EXPECT_EQ(view.NextObjIdent, nextObj);
+  EXPECT_EQ(view.NextGroupIdent, nextGroup);
+  // Undo takes back the step before, the text's own placing.
+  view.Undo();
+  EXPECT_FALSE(view.Contains(text));
+}
+
+namespace {
+
+// The end points of every line of a view: the shape the lines make.
+std::vector<T2DPoint> LineEnds(CDrawingContainer& v) {
+  std::vector<T2DPoint> ends;
+  for (CGraphic* p : *v.GraphObjList) {
+    double x0, y0, x1, y1;
+    GetPrimEndPoints(p, x0, y0, x1, y1);
+    ends.push_back({x0, y0});
+    ends.push_back({x1, y1});
+  }
+  return ends;
+}
+
+// Whether the two sets of points are the same, each point of one matched by its own of the other.
+bool SamePoints(std::vector<T2DPoint> a, std::vector<T2DPoint> b) {
+  if (a.size() != b.size()) return false;
+  for (const T2DPoint& p : a) {
+    auto match = std::find_if(b.begin(), b.end(), [&](const T2DPoint& q) {
+      return std::fabs(p.x - q.x) < 1e-9 && std::fabs(p.y - q.y) < 1e-9;
+    });
+    if (match == b.end()) return false;
+    b.erase(match);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Line breaks are no characters: each line of the text is traced on its own baseline, one text
+// height apart from the first on top to the last on the text's own baseline.
+TEST_F(ConversionViewTest, TextWithLineBreaksConvertsLineByLineInOneStep) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {{"AB\r\nCD", {"AB", "CD"}},
+               {"A\nB\rC", {"A", "B", "C"}},
+               {"AB\r\n", {"AB", ""}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    view.ClearAll();
+    view.ClearUndo();
+    COutLineTTFText* text = PlaceTTFText(c.text);
+    const std::int32_t ident = text->GetIdent();
+    const int transactions = CountTransactions();
+    CDrawingPrim* result = view.ConvertToSplines(true, text, true);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(view.FindObjByIdent(ident), nullptr);
+    EXPECT_EQ(CountTransactions(), transactions + 1);
+
+    // The same lines as one-line texts placed one height apart give.
+    CDrawingContainer separate{nullptr};
+    const std::size_t n = c.lines.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (c.lines[k].empty()) continue;
+      COutLineTTFText* one = separate.AddTTFText(false, false, T2DPoint{5, 10.0 * static_cast<double>(n - 1 - k)}, 10,
+                                                 0, c.lines[k], "DejaVu Sans", true);
+      ASSERT_NE(separate.ConvertToSplines(false, one, true), nullptr);
+    }
+    EXPECT_EQ(view.GetGraphObjCount(), separate.GetGraphObjCount());
+    EXPECT_TRUE(SamePoints(LineEnds(view), LineEnds(separate)));
+
+    view.Undo();
+    ASSERT_EQ(view.GetGraphObjCount(), 1);
+    EXPECT_EQ(view.GetGroupObjCount(), 0);
+    ASSERT_NE(view.FindObjByIdent(ident), nullptr);
+  }
+}
+
+// A text cut by a line becomes its outline lines; undoing the cut brings the text back and
+// takes every group made on the way with it.
+TEST_F(ConversionViewTest, UndoingTheCutOfATextLeavesNoEmptyGroups) {
+  CStraight* cut = PlaceStraight(5, 3, 30, 3);
+  COutLineTTFText* text = PlaceTTFText("AB");
+  const std::int32_t textIdent = text->GetIdent();
+  view.ClearSelection();
+  view.SelectItem(text);
+  view.SelectItem(cut);
+  ASSERT_GT(view.SplitSelectionAtIntersections(false, true), 0);
+  const int linesAfterCut = view.GetGraphObjCount();
+  const int groupsAfterCut = view.GetGroupObjCount();
+  EXPECT_EQ(view.FindObjByIdent(textIdent), nullptr);
+
+  view.Undo();
+  EXPECT_EQ(view.GetGroupObjCount(), 0);
+  EXPECT_EQ(view.GetGraphObjCount(), 2);
+  EXPECT_NE(view.FindObjByIdent(textIdent), nullptr);
+  view.Redo();
+  EXPECT_EQ(view.GetGraphObjCount(), linesAfterCut);
+  EXPECT_EQ(view.GetGroupObjCount(), groupsAfterCut);
+  for (CGroup* g : *view.GroupObjList) EXPECT_GT(g->GetItemsCount(), 0);
 }
 
 TEST_F(ConversionViewTest, StrokeTextBecomesStraightsInTheCallersStep) {
@@ -380,7 +478,7 @@ public:
 
 }  // namespace
 
-TEST(ConversionFailure, AThrowRestoresTheSelectionAndUndoTakesThePiecesAway) {
+TEST(ConversionFailure, AThrowLeavesTheViewAsItWas) {
   RegisterDrawingClasses();
   InitOutlineFonts();
   FailingView view;
@@ -395,16 +493,16 @@ TEST(ConversionFailure, AThrowRestoresTheSelectionAndUndoTakesThePiecesAway) {
   view.ClearSelection();
   view.SelectItem(other);
 
+  const int undoEntries = view.UndoList->GetCount();
   EXPECT_EQ(view.ConvertToSplines(true, text, true), nullptr);
   ASSERT_EQ(view.ftmpGroup->GetObjCount(), 1);
   EXPECT_EQ(view.ftmpGroup->GetObj(0), other);
-  EXPECT_TRUE(view.Contains(text));
-  EXPECT_GT(view.GetGraphObjCount(), 2);  // the pieces made before the failure
-
-  view.Undo();
-  EXPECT_EQ(view.GetGraphObjCount(), 2);
+  // The pieces made before the failure are gone again, with no trace in the history.
   EXPECT_TRUE(view.Contains(text));
   EXPECT_TRUE(view.Contains(other));
+  EXPECT_EQ(view.GetGraphObjCount(), 2);
+  EXPECT_EQ(view.GetGroupObjCount(), 0);
+  EXPECT_EQ(view.UndoList->GetCount(), undoEntries);
 }
 
 // Inner contours of a text take settings record 1: the text's settings at the height of the

@@ -80,6 +80,66 @@ TEST_F(ViewHousekeeping, DrawingOrderAndOutermostSelectable) {
   EXPECT_EQ(item, view.ftmpGroup.get());
 }
 
+// One-line groups nested in each other dissolve whichever of them was made first, and leave
+// no empty group behind, in the view or in what it writes.
+TEST_F(ViewHousekeeping, NestedOneLineGroupsDissolveWhicheverWasMadeFirst) {
+  struct Case {
+    const char* name;
+    bool innerFirst;
+    bool inOuterGroup;  // the nest sits in a group that holds another line as well
+  } cases[] = {{"inner made first", true, false},
+               {"outer made first", false, false},
+               {"inner made first, inside a larger group", true, true},
+               {"outer made first, inside a larger group", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDrawingContainer v(nullptr);
+    CStraight* a = v.AddStraight(true, T2DPoint{0, 0}, T2DPoint{1, 0});
+    CStraight* b = v.AddStraight(true, T2DPoint{2, 0}, T2DPoint{3, 0});
+    CGroup *inner = nullptr, *middle = nullptr, *outer = nullptr;
+    CGraphic* one[1] = {a};
+    if (c.innerFirst) {
+      inner = v.NewGroupFromItems(one, 1);
+      middle = v.NewGroupFromItems(nullptr, 0);
+      outer = v.NewGroupFromItems(nullptr, 0);
+    } else {
+      outer = v.NewGroupFromItems(nullptr, 0);
+      middle = v.NewGroupFromItems(nullptr, 0);
+      inner = v.NewGroupFromItems(one, 1);
+    }
+    middle->InsertGroup(inner);
+    outer->InsertGroup(middle);
+    CGroup* larger = nullptr;
+    if (c.inOuterGroup) {
+      CGraphic* other[1] = {b};
+      larger = v.NewGroupFromItems(other, 1);
+      larger->InsertGroup(outer);
+    }
+
+    v.DissolveSingleItemGroups();
+    if (c.inOuterGroup) {
+      ASSERT_EQ(v.GetGroupObjCount(), 1);
+      EXPECT_EQ(v.GetGroupObj(0), larger);
+      EXPECT_EQ(a->GetGroup(), larger);
+      EXPECT_EQ(larger->GetItemsCount(), 2);
+      EXPECT_EQ(larger->GetNestedGroupCount(), 0);
+    } else {
+      EXPECT_EQ(v.GetGroupObjCount(), 0);
+      EXPECT_EQ(a->GetGroup(), nullptr);
+      EXPECT_FALSE(a->InGroup);
+    }
+    EXPECT_EQ(v.GetGraphObjCount(), 2);
+
+    TMemoryStream stream;
+    v.SaveViewToStream(&stream, false);
+    stream.SetPosition(0);
+    CDrawingContainer back(nullptr);
+    back.LoadViewFromStream(&stream, nullptr);
+    EXPECT_EQ(back.GetGroupObjCount(), c.inOuterGroup ? 1 : 0);
+    for (CGroup* g : *back.GroupObjList) EXPECT_GT(g->GetItemsCount(), 0);
+  }
+}
+
 TEST_F(ViewHousekeeping, SingleItemGroupsDissolveAndInvalidLinesGo) {
   CStraight* a = Line(0);
   CGroup* inner = Group({a});

@@ -96,3 +96,30 @@ TEST(ViewTextFactory, UngroupingSplitsTrueTypeTexts) {
   ASSERT_EQ(other.GetGraphObjCount(), 1);
   EXPECT_EQ(other.GetGroupObjCount(), 0);
 }
+
+// Line breaks split the text into lines, not into characters of their own: each line's
+// characters stand on that line's baseline, one height apart, the first line on top.
+TEST(ViewTextFactory, UngroupingATextOfSeveralLinesKeepsEachCharacterOnItsLine) {
+  RegisterDrawingClasses();
+  InitOutlineFonts();
+  CDrawingContainer view{nullptr};
+  COutLineTTFText* text =
+      view.AddTTFText(false, false, T2DPoint{10, 20}, 10.0, 0.0, "AB\r\nC\nD", "DejaVu Sans", true);
+  const double advA = text->GetCharAdvance('A');
+  view.ClearSelection();
+  view.SelectItem(text);
+  view.UnGroupPersistentGroup(false);
+
+  ASSERT_EQ(view.GetGraphObjCount(), 4);
+  struct Expected {
+    const char* text;
+    double x, y;
+  } expected[] = {{"A", 10, 40}, {"B", 10 + advA, 40}, {"C", 10, 30}, {"D", 10, 20}};
+  for (int i = 0; i < 4; ++i) {
+    auto* one = dynamic_cast<COutLineTTFText*>(view.GetGraphObj(i));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->GetText(), expected[i].text);
+    EXPECT_NEAR(one->PositionX, expected[i].x, 1e-9) << i;
+    EXPECT_NEAR(one->PositionY, expected[i].y, 1e-9) << i;
+  }
+}

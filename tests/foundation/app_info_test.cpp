@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/material_tables.h"
+#include "foundation/registry_manager.h"
 #include "price_file_fixture.h"
 
 using namespace price_test;
@@ -90,4 +91,17 @@ TEST(MaterialTables, OpenFromTheSamplePriceFile) {
   EXPECT_EQ(MaterialGroupsTable, nullptr);
   EXPECT_EQ(MaterialGroupNameByCode(3), "");
   EXPECT_FALSE(store.IsModified());
+}
+
+TEST(AppInfo, SupportAddressIsASettingWithTheMakersDefault) {
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.DeleteValue(kSupportAddressSetting);
+  EXPECT_EQ(MakerSupportAddress(), "support@tessaline.com");
+  settings.WriteString(kSupportAddressSetting, "help@example.org");
+  EXPECT_EQ(MakerSupportAddress(), "help@example.org");
+  settings.WriteString(kSupportAddressSetting, "  ");
+  EXPECT_EQ(MakerSupportAddress(), "support@tessaline.com");
+  settings.WriteInteger(kSupportAddressSetting, 5);
+  EXPECT_EQ(MakerSupportAddress(), "support@tessaline.com");
+  settings.DeleteValue(kSupportAddressSetting);
 }

@@ -36,6 +36,12 @@ TEST(Assertion, AbsoluteSourcePathsAreMadeRelative) {
   EXPECT_EQ(FormatAssertionText("x", "/opt/t/tests/geometry/a_test.cpp", 1),
             "Assertion failed: x, file tests/geometry/a_test.cpp, line 1");
   EXPECT_EQ(FormatAssertionText("x", "/elsewhere/a.cpp", 2), "Assertion failed: x, file /elsewhere/a.cpp, line 2");
+  // A build folder beside or far from the checkout, with paths made relative to it.
+  EXPECT_EQ(FormatAssertionText("x", "../../home/u/tessaline/src/foundation/lists.cpp", 3),
+            "Assertion failed: x, file src/foundation/lists.cpp, line 3");
+  EXPECT_EQ(FormatAssertionText("x", "../checkout/tests/drawing/b_test.cpp", 4),
+            "Assertion failed: x, file tests/drawing/b_test.cpp, line 4");
+  EXPECT_EQ(FormatAssertionText("x", "src/drawing/group.cpp", 5), "Assertion failed: x, file src/drawing/group.cpp, line 5");
 }
 
 }  // namespace

@@ -279,6 +279,26 @@ TEST(CryptIniFile, ReadIntAndReadReal) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(CryptIniFile, ReadRealTakesNoWordForANumber) {
+  TempFolder dir;
+  TCryptIniFile store(dir.File("zov.dat"), false, SampleKeys());
+  const char* words[] = {"nan", "NAN", "inf", "-INFINITY", "+inf", "Infinity", "nan(0x1)", "1e999", "-1e999"};
+  std::string text = "[S]\n";
+  for (const char* word : words) text += std::string("k") + word + "=" + word + "\n";
+  store.SetText(text);
+  for (const char* word : words) {
+    const double value = store.ReadReal("S", std::string("k") + word, 7.75);
+    EXPECT_EQ(value, 0.0) << word;
+  }
+  // The same words are refused by the shared reader itself.
+  double value = 3.0;
+  EXPECT_FALSE(PriceFileTextToFloat("inf", value));
+  EXPECT_FALSE(PriceFileTextToFloat(" nan ", value));
+  EXPECT_EQ(value, 3.0);
+  EXPECT_TRUE(PriceFileTextToFloat(" 1.5e3 ", value));
+  EXPECT_EQ(value, 1500.0);
+}
+
 TEST(CryptIniFile, WriteSectionJoinsContinuationLines) {
   TempFolder dir;
   TCryptIniFile store(dir.File("zov.dat"), false, SampleKeys());
@@ -342,6 +362,11 @@ TEST(CryptIniFile, KeyFilesComeFromTheAppSettings) {
   EXPECT_EQ(keys.SecondSecretKeyFile, defaults.SecondSecretKeyFile);
   EXPECT_EQ(keys.Passphrase, "from settings");
   CRegistryManager settings(kAppSettingsKey, true);
+  // A passphrase scrambled under another user's key cannot be read: it is empty, not noise.
+  SecretScramblerKey other = PreferencesSecretKey();
+  other.K1 ^= 0x5555;
+  settings.WriteString(kPriceKeyPassphraseSetting, ScrambleSecret("from elsewhere", other));
+  EXPECT_EQ(PriceKeyFilesFromSettings().Passphrase, "");
   settings.DeleteValue(kPriceFirstSecretKeyFileSetting);
   settings.DeleteValue(kPriceKeyPassphraseSetting);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <iterator>
+#include <string>
 
 #include "foundation/assertion.h"
 #include "price_file_fixture.h"
@@ -223,6 +225,31 @@ TEST_F(DataTable, SetFieldByIndexConvertsByKind) {
   EXPECT_EQ(t.GetFieldByIndex(0), "3");
 }
 
+TEST_F(DataTable, WordsForNonFiniteValuesAreNoNumbers) {
+  // The number readers of the library take these words; a price, a size or a rate never is one.
+  const char* words[] = {"nan", "NaN", "inf", "-INFINITY", "+Inf", "nan(1)", "1e999"};
+  std::string text = "[T]\nStructure=TCount;Names;Price\n";
+  for (std::size_t i = 0; i < std::size(words); ++i)
+    text += std::to_string(i + 1) + "=" + std::to_string(i + 1) + ";w;" + words[i] + "\n";
+  Load(text);
+  TDataTable t(&store, "T");
+  t.AddField("Price", dtftFloat, "Price", true);
+  t.Open();
+  for (const char* word : words) {
+    SCOPED_TRACE(word);
+    EXPECT_THROW(t.GetFloatField("Price"), EConvertError);
+    EXPECT_THROW(t.GetIntField("Price"), EConvertError);
+    EXPECT_THROW(t.GetFieldByIndex(2), EConvertError);
+    t.Next();
+  }
+  // Typed into a real field they store 0, as any other text that is not a number.
+  t.First();
+  for (const char* word : words) {
+    t.SetFieldByIndex(2, word);
+    EXPECT_EQ(t.GetField("Price"), "0") << word;
+  }
+}
+
 TEST_F(DataTable, OverlongValueIsAClearErrorNotAnAssertion) {
   std::string longValue(600, 'v');
   Load("[T]\nStructure=TCount;Names\n1=3;" + longValue + "\n");
@@ -298,7 +325,13 @@ TEST(DataTableSample, TablesOpenFromTheSamplePriceFile) {
   TDataTable raw(&store, "RAW_MATERIALS_TABLE");
   raw.FNameFieldName = "MatName";
   raw.Open();
-  EXPECT_EQ(raw.GetRecordCount(), 9);
+  // As many records as the sample's plain text declares (the sample grows with every table).
+  const std::string plain = ReadFile(SampleFolder() + "/zov.ini");
+  const std::string countKey = "\nRAW_MATERIALS_TABLECount=";
+  const std::size_t at = plain.find(countKey);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(raw.GetRecordCount(), std::stoi(plain.substr(at + countKey.size())));
+  EXPECT_GE(raw.GetRecordCount(), 9);
   ASSERT_TRUE(raw.SetCurrentCode(2));
   EXPECT_EQ(raw.GetNameField(), "Stainless steel 304");
   EXPECT_DOUBLE_EQ(raw.GetFloatField("Density"), 0.289);

@@ -27,8 +27,9 @@ private:
 // Switches the C++ global locale and the C locale for the life of the object.
 class ScopedProcessLocale {
 public:
+  // The C locale is taken first: making a named C++ locale global switches the C locale too.
   explicit ScopedProcessLocale(const char* name)
-      : oldCpp_(std::locale::global(std::locale(name))), oldC_(std::setlocale(LC_ALL, nullptr)) {
+      : oldC_(std::setlocale(LC_ALL, nullptr)), oldCpp_(std::locale::global(std::locale(name))) {
     std::setlocale(LC_ALL, name);
   }
   ~ScopedProcessLocale() {
@@ -37,8 +38,8 @@ public:
   }
 
 private:
-  std::locale oldCpp_;
   std::string oldC_;
+  std::locale oldCpp_;
 };
 
 // The locales every locale-sensitive test runs in: the plain one and one with "," as decimal separator.

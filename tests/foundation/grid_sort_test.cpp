@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "display_settings_guard.h"
 #include "foundation/grid_sort.h"
 #include "foundation/string_grid.h"
 #include "support/plain_grid.h"
@@ -77,6 +78,25 @@ TEST(GridSort, RowsMoveTogetherByTheKindOfTheColumn) {
       EXPECT_EQ(g.GetCell(0, r), c.keys[std::size_t(source - 1)]);
     }
   }
+}
+
+// Grids show reals with the user's decimal point, so they are ordered by it.
+TEST(GridSort, FloatColumnsReadTheDecimalPointOfTheUsersLocale) {
+  {
+    ScopedProcessLocale german("de_DE.UTF-8");
+    SortGrid g = SortGrid::WithKeys({"2,5", "10", "1,5", " 1,25", "3"});
+    ASSERT_EQ(DetectSortKind(g, 0), skFloat);
+    SortStringGridByColumn(g, 0);
+    EXPECT_EQ(g.Column(0), (Texts{" 1,25", "1,5", "2,5", "3", "10"}));
+    // There a point is no decimal point: 1.75 reads as 1, before 1,5.
+    SortGrid dots = SortGrid::WithKeys({"1,5", "1.75"});
+    SortStringGridByColumn(dots, 0);
+    EXPECT_EQ(dots.Column(0), (Texts{"1.75", "1,5"}));
+  }
+  ScopedProcessLocale plain("C");
+  SortGrid g = SortGrid::WithKeys({"2.5", "10", "1,75", "1.5"});
+  SortStringGridByColumn(g, 0);
+  EXPECT_EQ(g.Column(0), (Texts{"1,75", "1.5", "2.5", "10"}));  // 1,75 reads as 1
 }
 
 TEST(GridSort, EqualKeysAndEmptyColumnsKeepOrMixRowsButLoseNone) {

@@ -11,6 +11,7 @@
 #include "foundation/assertion.h"
 #include "foundation/internal_error.h"
 #include "foundation/message_dialog.h"
+#include "common/recording_dialogs.h"
 
 namespace {
 
@@ -217,6 +218,27 @@ TEST(InternalError, ParentProgramIsRecognisedByItsWindowArgument) {
   EXPECT_TRUE(IsStartedByParentProgram({"a.zov", "/h=9"}));
   EXPECT_FALSE(IsStartedByParentProgram({"a.zov", "/HX"}));
   EXPECT_FALSE(IsStartedByParentProgram({}));
+}
+
+TEST(InternalError, TheSaveOfferNeedsAChangedDesignAndSomethingThatSavesIt) {
+  RecordingDialogs dialogs;
+  SetMessageDialogService(&dialogs);
+  int saves = 0;
+  bool modified = true;
+  SetDesignModifiedTest([&] { return modified; });
+  OfferDesignSave();  // nothing could save it: no question
+  EXPECT_TRUE(dialogs.Questions.empty());
+  SetDesignSaveHook([&] { return ++saves > 0; });
+  OfferDesignSave();
+  EXPECT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_EQ(saves, 1);
+  modified = false;
+  OfferDesignSave();
+  EXPECT_EQ(dialogs.Questions.size(), 1u);
+  // Each half is replaced on its own.
+  EXPECT_TRUE(SetDesignModifiedTest(nullptr));
+  EXPECT_TRUE(SetDesignSaveHook(nullptr));
+  SetMessageDialogService(nullptr);
 }
 
 TEST(InternalError, RestartedInstanceDoesNotClaimTheParentsWindow) {

@@ -21,6 +21,10 @@ TEST(NumberText, RoundingFollowsTheDecimalTables) {
   // Decimal counts outside the tables are clamped, not read past them.
   EXPECT_EQ(RoundTo(1.23456, 40), RoundTo(1.23456, 11));
   EXPECT_EQ(RoundTo(1.6, -3), 2);
+  // A rounded value is the double nearest its decimal text, whatever the count of decimals.
+  EXPECT_EQ(RoundTo(1.2, 1), 1.2);  // not 12 x 0.1 = 1.2000000000000002
+  EXPECT_EQ(RoundTo(1.1999999999999997, 2), 1.2);
+  EXPECT_EQ(RoundTo(0.7, 1), 0.7);
 }
 
 TEST(NumberText, DecimalCounts) {
@@ -100,6 +104,7 @@ TEST_P(NumberTextInLocale, DurationsAndDays) {
       {FormatDuration(2.5), "2.5 hrs"},
       {FormatDuration(0.25), "15 min"},
       {FormatDuration(0.0125), "45 sec"},
+      {FormatDuration(0.02), "1.2 min"},
       {FormatDuration(0), "0 sec"},
       {FormatDuration(-2), "-2 hrs"},
       {FormatDuration(1), "1 hr"},

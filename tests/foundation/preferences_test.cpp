@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -248,8 +249,8 @@ TEST_F(PreferencesTest, SecretsAreScrambledWithAPerUserKey) {
   EXPECT_EQ(stored.at("SMTP login").Text, "login-name");
   EXPECT_EQ(stored.at("Vlgpas").Text, "plain-text");
   const AnsiString scrambled = stored.at("SMTP password").Text;
-  EXPECT_EQ(scrambled.size(), 8u);
-  EXPECT_NE(scrambled, "pa55word");
+  EXPECT_EQ(scrambled.size(), 12u);  // the check mark and the text
+  EXPECT_EQ(scrambled.find("pa55word"), AnsiString::npos);
 
   // the key file is owner-only and its key unscrambles the stored text by the scrambler's rule
   struct stat st {};
@@ -263,7 +264,7 @@ TEST_F(PreferencesTest, SecretsAreScrambledWithAPerUserKey) {
     plain += static_cast<char>(c ^ (state >> 8));
     state = static_cast<std::uint16_t>((state + c) * key.K2 + key.K3);
   }
-  EXPECT_EQ(plain, "pa55word");
+  EXPECT_EQ(plain, "TSK1pa55word");
   // the same user keeps the same key; the payment key shares multiplier and increment
   EXPECT_EQ(PreferencesSecretKey(), key);
   EXPECT_EQ(PaymentSecretKey().K2, key.K2);
@@ -293,6 +294,41 @@ TEST_F(PreferencesTest, SecretsOfAnyLengthAndContentRoundTrip) {
     ASSERT_EQ(UnscrambleSecret(s, key), text);
   }
   EXPECT_GT(zeros, 0);
+}
+
+// Settings copied from another machine come without the key file their secrets were scrambled
+// with: the secret is lost, so it reads as empty (the program asks for it where it needs it)
+// and is never unscrambled into noise and saved back as such.
+TEST_F(PreferencesTest, SecretWhoseKeyFileIsGoneLoadsEmptyAndIsNotSavedAsGarbage) {
+  {
+    CPreferences prefs;
+    prefs.Load();
+    prefs.FSMTPLogin = "login-name";
+    prefs.FSMTPPassword = "pa55word";
+    prefs.Save();
+  }
+  const AnsiString storedBefore = StoredAppSettings().at("SMTP password").Text;
+  const SecretScramblerKey oldKey = PreferencesSecretKey();
+  ASSERT_EQ(::unlink((settings_.folder + "/secret.key").c_str()), 0);
+
+  std::unique_ptr<CPreferences> prefs = Restart();
+  EXPECT_EQ(prefs->FSMTPPassword, "");
+  EXPECT_EQ(prefs->FSMTPLogin, "login-name");  // plain settings are untouched
+  const SecretScramblerKey newKey = PreferencesSecretKey();
+  EXPECT_FALSE(newKey == oldKey);
+  AnsiString text = "left alone";
+  EXPECT_FALSE(UnscrambleSecret(storedBefore, newKey, text));
+  EXPECT_EQ(text, "");
+
+  // Saved back, the value is the empty secret, not the noise.
+  prefs->Save();
+  EXPECT_EQ(StoredAppSettings().at("SMTP password").Text, "");
+  EXPECT_EQ(Restart()->FSMTPPassword, "");
+
+  // A secret typed again under the new key is kept as usual.
+  prefs->FSMTPPassword = "n3w";
+  prefs->Save();
+  EXPECT_EQ(Restart()->FSMTPPassword, "n3w");
 }
 
 TEST_F(PreferencesTest, ADamagedKeyFileIsReplacedAndALooseOneTightened) {

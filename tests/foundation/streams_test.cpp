@@ -135,4 +135,12 @@ TEST(StringEncodings, BadLengthInAFileIsAClearError) {
   ::rmdir(dir);
 }
 
+TEST(FileStream, BytesThatCannotReachTheDiskFailTheFlush) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TFileStream full("/dev/full", fmOpenWrite);
+  const char bytes[16] = {};
+  full.WriteBuffer(bytes, sizeof bytes);  // buffered by the library
+  EXPECT_THROW(full.Flush(), EWriteError);
+}
+
 }  // namespace

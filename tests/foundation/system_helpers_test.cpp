@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
 #include "foundation/system_helpers.h"
 
@@ -271,6 +272,47 @@ TEST(ExceptionLog, EntriesAreAppendedWithATab) {
   EXPECT_THROW(AppendToExceptionLog("x"), EFOpenError);
   SetExceptionLogFolder("");
   EXPECT_EQ(ExceptionLogPath(), GetExecutableFolder() + "Except.txt");
+}
+
+TEST(ProgramData, FoundBesideABuiltProgramAndInTheInstalledLayout) {
+  TempDir dir;
+  // A build folder: the program at the top, the tests a level below, "data" at the top.
+  dir.Touch("build/data/price/zov.dat");
+  dir.Touch("build/tests/test_x");
+  EXPECT_EQ(FindProgramDataFolder(dir.Path() + "build"), dir.Path() + "build/data");
+  EXPECT_EQ(FindProgramDataFolder(dir.Path() + "build/tests/"), dir.Path() + "build/data");
+  // The checkout a few folders above a build folder inside it.
+  dir.Touch("checkout/data/price/zov.dat");
+  dir.Touch("checkout/build/sub/tests/test_x");
+  EXPECT_EQ(FindProgramDataFolder(dir.Path() + "checkout/build/sub/tests"), dir.Path() + "checkout/data");
+  // Installed: the data folder relative to the program's folder.
+  const fs::path bin = fs::path(dir.Path()) / "prefix" / "bin";
+  const fs::path data = (bin / TESS_INSTALLED_DATA_FROM_BIN).lexically_normal();
+  fs::create_directories(bin);
+  fs::create_directories(data / "price");
+  EXPECT_EQ(FindProgramDataFolder(bin.string()), data.string());
+  // A folder named data without the price file's folder is someone else's.
+  dir.Touch("other/data/readme");
+  dir.Touch("other/bin/program");
+  EXPECT_EQ(FindProgramDataFolder(dir.Path() + "other/bin"), "");
+  EXPECT_EQ(FindProgramDataFolder("/"), "");
+  // This test program finds the checkout's data from its build folder, wherever that lies.
+  EXPECT_TRUE(fs::exists(ProgramDataFolder() + "/price/zov.dat")) << ProgramDataFolder();
+}
+
+// Run by CTest after "cmake --install" into a folder of the build (TESS_INSTALLED_PREFIX).
+TEST(ProgramData, InstalledLayoutHoldsTheProgramAndTheDataItLooksFor) {
+  const char* prefix = std::getenv("TESS_INSTALLED_PREFIX");
+  if (prefix == nullptr) GTEST_SKIP() << "run by CTest after cmake --install";
+  const fs::path bin = fs::path(prefix) / "bin";
+  EXPECT_EQ(::access((bin / "tessaline").c_str(), X_OK), 0);
+  const AnsiString data = FindProgramDataFolder(bin.string());
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(data.rfind(prefix, 0), 0u) << data;  // the installed data, not the checkout's
+  // The installed price file opens with the installed keys.
+  TCryptIniFile store(data + "/price/zov.dat", false, DefaultPriceKeyFiles(data + "/price"));
+  EXPECT_FALSE(store.ReadStr("General", "PriceFileVersion", "").empty());
+  store.DiscardChanges();
 }
 
 TEST(SystemHelpers, VersionTextAndErrorMessages) {

@@ -211,6 +211,20 @@ TEST(TypedValues, OverlongTextIsRejected) {
   EXPECT_EQ(value, 1);
 }
 
+// Each group marked with a unit is one quantity; nested ones are written out once each (writing a
+// marked group twice doubled the work at every level, so forty levels never finished).
+TEST(TypedValues, DeeplyNestedMarkedGroups) {
+  std::string text = std::string(40, '(') + "2";
+  for (int i = 0; i < 40; ++i) text += ")mm";
+  double value = kUntouched;
+  EXPECT_TRUE(ParseLengthText(text, value, 1));
+  EXPECT_DOUBLE_EQ(value, 2.0);
+  std::string inches = std::string(40, '(') + "1";
+  for (int i = 0; i < 40; ++i) inches += i == 39 ? ")\"" : ")";
+  EXPECT_TRUE(ParseLengthText(inches, value, 0));
+  EXPECT_DOUBLE_EQ(value, 25.4);
+}
+
 TEST(TypedValues, ParsersWorkOnSeveralThreadsAtOnce) {
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;

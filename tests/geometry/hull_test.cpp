@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "geometry/hull.h"
 #include "geometry/polygon.h"
 
@@ -72,6 +76,55 @@ TEST(ConvexHull, DegeneratePointSets) {
   EXPECT_EQ(r1.Corners[2].x, 2.0f);
   CConvexHull none{CPolygon()};
   EXPECT_EQ(none.GetMinimalRectangle().Width, 0);
+}
+
+// Random clouds, grid points full of collinear runs, and a big circle: the hull turns
+// counter-clockwise from the first lowest point, every input point lies inside or on it, and the
+// chosen rectangle is the smallest of those fitted along each edge.
+TEST(ConvexHull, HullAndRectangleOfManyPointSets) {
+  std::mt19937 rng(77u);
+  std::vector<std::vector<T2DCoordDef>> sets;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<T2DCoordDef> pts(3 + rng() % 60);
+    const bool grid = round % 2 == 0;
+    for (T2DCoordDef& p : pts)
+      p = grid ? T2DCoordDef{static_cast<float>(rng() % 5), static_cast<float>(rng() % 5)}
+               : T2DCoordDef{static_cast<float>(rng() % 10000) / 97.0f, static_cast<float>(rng() % 10000) / 89.0f};
+    sets.push_back(pts);
+  }
+  std::vector<T2DCoordDef> circle(3000);
+  for (std::size_t i = 0; i < circle.size(); ++i) {
+    const double a = 2.0 * M_PI * i / circle.size();
+    circle[i] = {static_cast<float>(5000 * std::cos(a)), static_cast<float>(3000 * std::sin(a))};
+  }
+  sets.push_back(circle);
+  for (std::size_t n = 0; n < sets.size(); ++n) {
+    const std::vector<T2DCoordDef>& pts = sets[n];
+    CConvexHull hull(Make(pts));
+    hull.BuildHull();
+    if (!hull.HullValid) continue;  // all on one line
+    std::size_t lowest = 0;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      if (pts[i].y < pts[lowest].y) lowest = i;
+    ASSERT_EQ(hull.Edges.front().FromX, pts[lowest].x) << n;
+    ASSERT_EQ(hull.Edges.front().FromY, pts[lowest].y) << n;
+    for (std::size_t k = 0; k < hull.Edges.size(); ++k) {
+      const TConvexHullEdge& e = hull.Edges[k];
+      ASSERT_EQ(e.ToX, hull.Edges[(k + 1) % hull.Edges.size()].FromX) << n;
+      for (const T2DCoordDef& q : pts) {
+        const double cross = (static_cast<double>(e.ToX) - e.FromX) * (static_cast<double>(q.y) - e.FromY) -
+                             (static_cast<double>(e.ToY) - e.FromY) * (static_cast<double>(q.x) - e.FromX);
+        ASSERT_GE(cross, -1e-6) << n << ": a point right of edge " << k;
+      }
+    }
+    const TMinimalRectangle r = hull.GetMinimalRectangle();
+    double least = 1e300;
+    for (std::size_t k = 0; k < hull.Edges.size(); ++k) {
+      hull.FitRectangle(k);
+      least = std::min(least, hull.Length * hull.Width);
+    }
+    EXPECT_NEAR(r.Length * r.Width, least, 1e-9 * least + 1e-9) << n;
+  }
 }
 
 }  // namespace

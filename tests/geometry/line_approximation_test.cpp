@@ -21,6 +21,10 @@ TEST(LineApproximation, ArcChordCounts) {
       {100, 2 * kPi, 1, false, 628},    // unlimited
       {10, kPi / 2, 1, true, 15},       // 0.1 rad chords over a quarter turn
       {10, 0.05, 1, true, 3},           // too short an arc still gets three points
+      // Sizes no real part has (a hostile file's): the count stops at the cap.
+      {10, 1e9, 1, true, kMaxCurveSegments},          // a sweep of many turns
+      {1e9, 2 * kPi, 1, false, kMaxCurveSegments},    // a radius of a thousand kilometres
+      {10, std::nan(""), 1, false, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ArcApproximationPointCount(c.radius, c.sweep, c.step, c.limited), c.points)
@@ -36,6 +40,8 @@ TEST(LineApproximation, SplinePointCounts) {
   EXPECT_EQ(SplineApproximationPointCount(200, 1, true), 48);
   EXPECT_EQ(SplineApproximationPointCount(200, 1, false), 200);
   EXPECT_EQ(SplineApproximationPointCount(10, 0, true), 3);
+  EXPECT_EQ(SplineApproximationPointCount(1e30, 1, false), kMaxCurveSegments);
+  EXPECT_EQ(SplineApproximationPointCount(std::nan(""), 1, false), 3);
 }
 
 TEST(LineApproximation, ArcPointsRunFromTheFirstEndToTheLast) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "foundation/assertion.h"
@@ -98,6 +100,9 @@ TEST(Polygon, RemoveRedundantPointsDropsRepeatsAndStraightRunsButKeepsPointZero)
       {"diagonal run", {{0, 0}, {1, 1}, {2, 2}, {0, 2}}, {{0, 0}, {2, 2}, {0, 2}}},
       {"vertical run", {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {0, 2}}, {{0, 0}, {1, 0}, {1, 2}, {0, 2}}},
       {"point 0 mid-edge", {{0.5f, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, {{0.5f, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}},
+      // The last points are judged against point 0, after the removals before them.
+      {"run into point 0", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0.75f}, {0, 0.5f}, {0, 0.25f}}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+      {"every point repeated", {{0, 0}, {0, 0}, {2, 0}, {2, 0}, {2, 2}, {2, 2}}, {{0, 0}, {2, 0}, {2, 2}}},
   };
   for (const Case& c : cases) {
     CPolygon p;
@@ -109,6 +114,45 @@ TEST(Polygon, RemoveRedundantPointsDropsRepeatsAndStraightRunsButKeepsPointZero)
     for (std::size_t i = 0; i < c.out.size(); ++i) {
       EXPECT_FLOAT_EQ(p.Points[i].x, c.out[i].x) << c.name << " " << i;
       EXPECT_FLOAT_EQ(p.Points[i].y, c.out[i].y) << c.name << " " << i;
+    }
+  }
+}
+
+// The rule, as written: each removal shifts the later points down, and the point now at the
+// same place is examined next against the same predecessor.
+std::vector<T2DCoordDef> RemoveOneByOne(std::vector<T2DCoordDef> p) {
+  const double e = 0.0001;
+  std::size_t i = 1;
+  while (i < p.size()) {
+    const std::size_t n = p.size();
+    const T2DCoordDef a = p[(i - 1) % n], c = p[i % n], b = p[(i + 1) % n];
+    const bool redundant =
+        (std::fabs(a.x - c.x) <= e && std::fabs(a.y - c.y) <= e) ||
+        (std::fabs(a.y - b.y) <= e && std::fabs(a.y - c.y) <= e) ||
+        (std::fabs(a.x - b.x) <= e && std::fabs(a.x - c.x) <= e) ||
+        (std::fabs(a.y - b.y) > e && std::fabs(a.x - b.x) > e &&
+         std::fabs((double(c.y) - a.y) / (double(b.y) - a.y) - (double(c.x) - a.x) / (double(b.x) - a.x)) <= e);
+    if (redundant) p.erase(p.begin() + static_cast<std::ptrdiff_t>(i));
+    else ++i;
+  }
+  return p;
+}
+
+// Outlines on a coarse grid are full of repeats and straight runs, also across point 0.
+TEST(Polygon, RemoveRedundantPointsFollowsTheRuleOnRandomOutlines) {
+  std::mt19937 rng(2024u);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<T2DCoordDef> points(3 + rng() % 40);
+    for (T2DCoordDef& p : points) p = {static_cast<float>(rng() % 4), static_cast<float>(rng() % 4)};
+    CPolygon polygon;
+    polygon.AllocatePoints(static_cast<std::int32_t>(points.size()));
+    std::copy(points.begin(), points.end(), polygon.Points.begin());
+    polygon.RemoveRedundantPoints();
+    const std::vector<T2DCoordDef> expected = RemoveOneByOne(points);
+    ASSERT_EQ(polygon.PointCount, static_cast<std::int32_t>(expected.size())) << round;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(polygon.Points[i].x, expected[i].x) << round << " " << i;
+      EXPECT_EQ(polygon.Points[i].y, expected[i].y) << round << " " << i;
     }
   }
 }

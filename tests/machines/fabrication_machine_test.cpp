@@ -14,6 +14,7 @@
 #include "foundation/common.h"
 #include "machines/null_machine.h"
 #include "support/plain_shop.h"
+#include "support/plain_works.h"
 
 namespace {
 
@@ -47,19 +48,6 @@ class StatusRecorder : public IStatusPanels {
 public:
   void SetPanelText(int panel, const AnsiString& text) override { Texts[panel] = text; }
   std::map<int, AnsiString> Texts;
-};
-
-class PlainWorks : public CMachineWorks {
-public:
-  std::uint8_t GetCurrentMachineType() override { return Current; }
-  int GetMachineCount() override { return static_cast<int>(Machines.size()); }
-  CLineMachine* MachineToolByMTT(std::uint8_t type) override {
-    auto it = Machines.find(type);
-    return it == Machines.end() ? nullptr : it->second;
-  }
-  AnsiString VolumeToText(double) override { return AnsiString(); }
-  std::uint8_t Current = mtLaserCutter;
-  std::map<std::uint8_t, CLineMachine*> Machines;
 };
 
 TShapedMaterial Stock(double width, double length, double thickness) {
@@ -339,11 +327,11 @@ TEST_F(FabricationMachineTest, OrderOfThePartsMachinesSkipsNullMachines) {
   auto bender = NewMachine<PlainRunMachine>(owner, 10, mtBending);
   auto finisher = NewMachine<PlainFinisher>(owner, 6, mtFinisher);
 
-  owner.Machines = {comment.get(), exportLines.get()};
+  owner.SetPartMachines({comment.get(), exportLines.get()});
   EXPECT_FALSE(laser->IsFirstMachine());
   EXPECT_FALSE(comment->IsFirstMachine());
 
-  owner.Machines = {comment.get(), laser.get(), exportLines.get(), finisher.get(), bender.get()};
+  owner.SetPartMachines({comment.get(), laser.get(), exportLines.get(), finisher.get(), bender.get()});
   EXPECT_TRUE(laser->IsFirstMachine());
   EXPECT_FALSE(bender->IsFirstMachine());
   EXPECT_EQ(laser->GetPreviousMachine(), nullptr);  // only a null machine before it
@@ -358,14 +346,14 @@ TEST_F(FabricationMachineTest, HalvesOfTheFirstCompositeAreFirst) {
   auto comment = NewMachine<PlainNullMachine>(owner, -1, mtComment);
   auto punch = NewMachine<PlainComposite>(owner, 3, mtPunch);
   auto bender = NewMachine<PlainRunMachine>(owner, 10, mtBending);
-  owner.Machines = {comment.get(), punch.get(), bender.get()};
+  owner.SetPartMachines({comment.get(), punch.get(), bender.get()});
   EXPECT_TRUE(punch->Run().IsFirstMachine());
   EXPECT_TRUE(punch->Tool().IsFirstMachine());
   EXPECT_EQ(bender->GetPreviousMachine(), punch.get());
   EXPECT_EQ(punch->Run().GetNextMachine(), bender.get());
   EXPECT_EQ(punch->Tool().GetNextMachine(), nullptr);  // the tool half stands outside the order
 
-  owner.Machines = {bender.get(), punch.get()};
+  owner.SetPartMachines({bender.get(), punch.get()});
   EXPECT_FALSE(punch->Run().IsFirstMachine());
   EXPECT_EQ(punch->Run().GetPreviousMachine(), bender.get());
 }
@@ -385,7 +373,7 @@ TEST_F(FabricationMachineTest, AddToPartRefusesASecondMachineOfACode) {
   EXPECT_EQ(otherLaser->Changes, 0);
   EXPECT_TRUE(punch->AddToPart());
   EXPECT_FALSE(punch->Run().AddToPart());  // its code is the composite's
-  EXPECT_EQ(owner.Machines, (std::vector<CMachineTool*>{laser.get(), punch.get()}));
+  EXPECT_EQ(owner.PartMachines(), (std::vector<CMachineTool*>{laser.get(), punch.get()}));
 }
 
 TEST_F(FabricationMachineTest, CompositesForwardToTheirHalves) {

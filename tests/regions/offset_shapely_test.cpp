@@ -18,6 +18,7 @@
 #include "foundation/angles.h"
 #include "regions/region_distance.h"
 #include "support/region_shapes.h"
+#include "support/python_checker.h"
 
 namespace {
 
@@ -199,25 +200,6 @@ void WritePolygon(std::ostream& out, const std::string& name, const std::vector<
   out << '\n';
 }
 
-std::vector<std::string> RunChecker(const std::string& input) {
-  char folder[] = "/tmp/tess_offset_shapely_XXXXXX";
-  if (!mkdtemp(folder)) return {};
-  const std::filesystem::path in = std::filesystem::path(folder) / "in.txt";
-  const std::filesystem::path out = std::filesystem::path(folder) / "out.txt";
-  std::ofstream(in) << input;
-  const std::string script = std::string(TESS_TEST_DATA_DIR) + "/../regions/offset_shapely_check.py";
-  // The system's python3: the one first on PATH may lack shapely.
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + in.string() + "' '" + out.string() + "'";
-  std::vector<std::string> verdicts;
-  if (std::system(command.c_str()) == 0) {
-    std::ifstream f(out);
-    std::string line;
-    while (std::getline(f, line))
-      if (!line.empty()) verdicts.push_back(line);
-  }
-  std::filesystem::remove_all(folder);
-  return verdicts;
-}
 
 // Moves every primitive of the region.
 void Translate(CERegion& region, double dx, double dy) {
@@ -296,7 +278,7 @@ TEST(OffsetAgainstShapely, LoopsMatchRoundBuffers) {
     ++records;
   }
 
-  const std::vector<std::string> verdicts = RunChecker(input.str());
+  const std::vector<std::string> verdicts = RunPythonChecker("offset_shapely_check.py", input.str());
   ASSERT_EQ(static_cast<int>(verdicts.size()), records) << "the checker did not run";
   for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
 }

@@ -22,6 +22,7 @@
 
 #include "regions/ce_crossings.h"
 #include "regions/ce_region.h"
+#include "support/python_checker.h"
 #include "support/region_shapes.h"
 
 namespace {
@@ -68,26 +69,6 @@ void WritePoints(std::ostream& out, const std::vector<CEPoint>& points) {
   for (const CEPoint& p : points) out << ' ' << p.x << ' ' << p.y;
 }
 
-std::vector<std::string> RunChecker(const std::string& input) {
-  char folder[] = "/tmp/tess_regions_shapely_XXXXXX";
-  if (!mkdtemp(folder)) return {};
-  const std::filesystem::path in = std::filesystem::path(folder) / "in.txt";
-  const std::filesystem::path out = std::filesystem::path(folder) / "out.txt";
-  std::ofstream(in) << input;
-  const std::string script = std::string(TESS_TEST_DATA_DIR) + "/../regions/region_shapely_check.py";
-  // The system's python3: the one first on PATH may lack shapely.
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + in.string() + "' '" + out.string() + "'";
-  std::vector<std::string> verdicts;
-  if (std::system(command.c_str()) == 0) {
-    std::ifstream f(out);
-    std::string line;
-    while (std::getline(f, line))
-      if (!line.empty()) verdicts.push_back(line);
-  }
-  std::filesystem::remove_all(folder);
-  return verdicts;
-}
-
 TEST(RegionsAgainstShapely, PointTestsCrossingsAndClosing) {
   std::mt19937 rng(20240611);
   constexpr int kPolygons = 40;
@@ -128,7 +109,7 @@ TEST(RegionsAgainstShapely, PointTestsCrossingsAndClosing) {
     ++records;
   }
 
-  const std::vector<std::string> verdicts = RunChecker(input.str());
+  const std::vector<std::string> verdicts = RunPythonChecker("region_shapely_check.py", input.str());
   ASSERT_EQ(static_cast<int>(verdicts.size()), records) << "the checker did not run";
   int checkedChains = 0, checkedCrossings = 0;
   for (const std::string& v : verdicts) {

@@ -10,29 +10,8 @@ using namespace shipping_test;
 
 namespace {
 
-// The two kinds of packing record as far as the cost record sees them: a kind and its fields.
-class FabPacking : public TPackingCost {
- public:
-  FabPacking() : TPackingCost(tpPackingAtFab) {}
-  double GetTotalTime() const override { return CountTime + PackTime; }
-  std::unique_ptr<TPackingCost> Clone() const override {
-    return std::make_unique<FabPacking>(*this);
-  }
-  double PackTime = 0.0;
-};
-
-class HubPacking : public TPackingCost {
- public:
-  HubPacking() : TPackingCost(tpPackingAtZOV) {}
-  double GetTotalTime() const override { return CountTime + InspectTime; }
-  std::unique_ptr<TPackingCost> Clone() const override {
-    return std::make_unique<HubPacking>(*this);
-  }
-  double InspectTime = 0.0;
-};
-
-std::unique_ptr<HubPacking> SomeHubPacking() {
-  auto p = std::make_unique<HubPacking>();
+std::unique_ptr<TPackingAtZovCost> SomeHubPacking() {
+  auto p = std::make_unique<TPackingAtZovCost>();
   p->HourlyRate = 14;
   p->PieceCount = 40;
   p->CountTime = 0.25;
@@ -42,7 +21,8 @@ std::unique_ptr<HubPacking> SomeHubPacking() {
   p->BoxCost = 6.5;
   p->BubbleWrapArea = 2e6;
   p->Box = {sbkWood, 600.0f, 400.0f, 150.0f, 15.0, 5.0, 9.75};
-  p->InspectTime = 1.5;
+  p->UnwrapInspectRewrapTime = 1.5;
+  p->PullAndHammerNailTime = 0.4 / 60;
   return p;
 }
 
@@ -127,7 +107,7 @@ TEST_F(ShippingCosts, ACopyOwnsItsRecordsAndKeepsThePackingKind) {
   original->Packing = SomeHubPacking();
   original->EnsureSingleShipmentCosts();
   original->SingleShipmentCosts->FirstUnitCost = 31;
-  original->SingleShipmentCosts->Packing = std::make_unique<FabPacking>();
+  original->SingleShipmentCosts->Packing = std::make_unique<TPackingAtFabCost>();
 
   TShippingCosts copy(*original);
   TShippingCosts assigned;
@@ -142,20 +122,24 @@ TEST_F(ShippingCosts, ACopyOwnsItsRecordsAndKeepsThePackingKind) {
     ASSERT_NE(c->Packing, nullptr);
     EXPECT_NE(c->Packing, original->Packing);
     EXPECT_EQ(c->Packing->GetType(), tpPackingAtZOV);
-    auto* hub = dynamic_cast<HubPacking*>(c->Packing.get());
+    auto* hub = dynamic_cast<TPackingAtZovCost*>(c->Packing.get());
     ASSERT_NE(hub, nullptr);
-    EXPECT_EQ(hub->InspectTime, 1.5);
+    EXPECT_EQ(hub->UnwrapInspectRewrapTime, 1.5);
     EXPECT_EQ(hub->NailCount, 14);
     EXPECT_EQ(hub->BubbleWrapArea, 2e6);
     EXPECT_EQ(hub->Box, SomeHubPacking()->Box);
+    EXPECT_EQ(hub->Box.Weight, 9.75);  // fields the box comparison leaves out are copied too
+    EXPECT_EQ(hub->Box.TopAndBottomWallThickness, 5.0);
     ASSERT_NE(c->SingleShipmentCosts, nullptr);
     EXPECT_NE(c->SingleShipmentCosts, original->SingleShipmentCosts);
     EXPECT_EQ(c->SingleShipmentCosts->FirstUnitCost, 31);
     ASSERT_NE(c->SingleShipmentCosts->Packing, nullptr);
     EXPECT_EQ(c->SingleShipmentCosts->Packing->GetType(), tpPackingAtFab);
+    EXPECT_NE(dynamic_cast<TPackingAtFabCost*>(c->SingleShipmentCosts->Packing.get()), nullptr);
   }
+  const double total = original->Packing->GetTotalTime();
   original.reset();  // the copies keep their own records
-  EXPECT_EQ(copy.Packing->GetTotalTime(), 1.75);
+  EXPECT_EQ(copy.Packing->GetTotalTime(), total);
   EXPECT_EQ(assigned.SingleShipmentCosts->FirstUnitCost, 31);
 }
 

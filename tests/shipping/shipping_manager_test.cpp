@@ -12,74 +12,12 @@
 #include "foundation/data_table.h"
 #include "foundation/registry_manager.h"
 #include "support/shipping_fixture.h"
+#include "support/shipping_tables.h"
 
 using namespace shipping_test;
 using ::testing::StartsWith;
 
 namespace {
-
-const char* const kMethodColumns[] = {"Names",
-                                      "Enabled",
-                                      "DeliveryDays",
-                                      "ShippingCompany",
-                                      "International",
-                                      "WorksInUSA",
-                                      "FuelSurcharge",
-                                      "MaxWeight",
-                                      "MinWeight",
-                                      "AdditionalFee",
-                                      "ExtendedAreaSurcharge",
-                                      "ExtendedAreaSurchargePerPound",
-                                      "PickUpPerShippment",
-                                      "PickUpPerPound",
-                                      "MaxWeightOfSmallPackage",
-                                      "Type",
-                                      "MinCost",
-                                      "DimensionalDensity",
-                                      "SourceOfRateData",
-                                      "TerminalHandlingChargesPerKg",
-                                      "TerminalHandlingChargesPerShipment",
-                                      "MinCustomsBond",
-                                      "CustomsBondAsPercentOfShipCost",
-                                      "DeliveryToDoorPer100Kg",
-                                      "DeliveryToDoorPerShipment",
-                                      "RoundWeightTo",
-                                      "RoundVolumeTo",
-                                      "AdditionalFeesAsPercentOfGoodsCost",
-                                      "PaidBy",
-                                      "MinHarborMaintenanceFee",
-                                      "HarborMaintenanceFeeAsPercentOfShipCost",
-                                      "MinMerchandisingFee",
-                                      "MerchandisingFeeAsPercentOfShipCost",
-                                      "MinWarehouseFee",
-                                      "WarehouseFeePerPound",
-                                      "CustomsBondAsPercentOfGoodsCost"};
-
-std::string MethodColumns() {
-  std::string columns;
-  for (const char* c : kMethodColumns) columns += std::string(columns.empty() ? "" : ";") + c;
-  return columns;
-}
-
-// A method record: every column 0 (RoundWeightTo 1, enabled) but those given.
-std::string Method(int code, const std::map<std::string, std::string>& values) {
-  std::string record = std::to_string(code);
-  for (const char* c : kMethodColumns) {
-    auto it = values.find(c);
-    std::string v = it != values.end()                  ? it->second
-                    : std::string(c) == "Enabled"       ? "1"
-                    : std::string(c) == "RoundWeightTo" ? "1"
-                    : std::string(c) == "Names"         ? "Method " + std::to_string(code)
-                                                        : "0";
-    record += ";" + v;
-  }
-  return record;
-}
-
-const std::string kModelColumns =
-    "ShippingMethodID;MinDistance;SourceCountry;DestCountry;Discount;DiscountIsConsideredInPrice;"
-    "DutySurcharge;Weight1;Cost1;Weight2;Cost2;Weight3;Cost3;Weight4;Cost4;Weight5;Cost5;"
-    "Weight6;Cost6;CostPerCubFeet";
 
 // A pricing model whose Discount is its tag, so that a test sees which one was chosen.
 std::string Model(int code, int method, double minDistance, int source, int dest, int tag) {

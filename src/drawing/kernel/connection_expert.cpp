@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -61,6 +62,26 @@ T2DPoint OtherEndOfLine(CGraphic* line, const T2DPoint& p) {
 void ReverseLineList(TListT<CGraphic>& list) {
   const int n = list.GetCount();
   for (int i = 0; i < n / 2; ++i) list.Exchange(i, n - 1 - i);
+}
+
+TListT<CGraphic>* ChainOpenGroupPrimitives(CDrawingPrim* item) {
+  if (item == nullptr) return nullptr;
+  std::vector<CGraphic*> members;
+  for (int i = 0; i < item->GetItemsCount(); ++i)
+    if (CGraphic* member = MemberOf(item, i)) members.push_back(member);
+  if (members.empty()) return nullptr;
+  CConnectionExpert expert;
+  expert.AnalyzeItem(item);
+  if (expert.GetClosedLines()->GetCount() != 0 || expert.GetOpenedLines()->GetCount() != 1) return nullptr;
+  const COpenedLine* chain = expert.GetOpenedLines()->GetItem(0);
+  // A member walked twice or left out means the lines branch.
+  std::unordered_set<CGraphic*> walked(chain->FItems.begin(), chain->FItems.end());
+  if (chain->GetCount() != static_cast<int>(members.size()) || walked.size() != members.size()) return nullptr;
+  for (CGraphic* member : members)
+    if (walked.count(member) == 0) return nullptr;
+  auto list = std::make_unique<TListT<CGraphic>>(false, true);
+  chain->FItems.AppendTo(*list);
+  return list.release();
 }
 
 // ---- collections

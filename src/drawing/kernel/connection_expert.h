@@ -34,6 +34,11 @@ T2DPoint OtherEndOfLine(CGraphic* line, const T2DPoint& p);
 // Reverses a line list in place.
 void ReverseLineList(TListT<CGraphic>& list);
 
+// The member lines of an item whose outline is open, in walking order from one free end to the
+// other: null when they do not make exactly one such chain (a loop, a branch, a second run).
+// The caller frees the list.
+TListT<CGraphic>* ChainOpenGroupPrimitives(CDrawingPrim* item);
+
 // The closed chains of one analysis; each chain is a non-owning list of lines in walking order.
 class CClosedLinesCollection {
 public:

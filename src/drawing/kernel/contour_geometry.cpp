@@ -161,7 +161,7 @@ bool IsSmoothJoint(CGraphic* a, CGraphic* b, double tolerance) {
 
 bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
                            TListT<CArc>*& outerArcs) {
-  ZASSERT(!innerArcs && !outerArcs);
+  ZASSERT_TEXT(!innerArcs && !outerArcs, "!InnerArcList && !OuterArcList");
   innerArcs = new TListT<CArc>(false, true);
   outerArcs = new TListT<CArc>(false, true);
   if (!IsRegionClosed(region)) return false;
@@ -295,7 +295,7 @@ double SmallestArcDiameterInRegion(CDrawingPrim* fullRegion, CDrawingPrim* subRe
     for (CGraphic* other : subLines)
       if (IsSameLine(line, other)) shared = true;
     if (!shared || typeid(*line) != typeid(CArc)) continue;
-    ZASSERT(IsGroupRegion(fullRegion));
+    ZASSERT_TEXT(IsGroupRegion(fullRegion), "REGION_IS_GROUP( _OriginalRegion )");
     auto* arc = static_cast<CArc*>(line);
     if (sides == nullptr) sides = std::make_unique<CRegionArcSides>(fullRegion);
     if (sides->Side(arc, side != 1) == 1 && smallest - 0.0001 > arc->Radius) smallest = arc->Radius;

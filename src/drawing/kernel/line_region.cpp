@@ -151,9 +151,9 @@ void ExtendAcrossRegion(CStraight* working, CDrawingPrim* region, const T2DPoint
 
   const int count = static_cast<int>(records.size());
   if (!trimToNearest) {
-    const T2DPoint first = PointOf(records.front()), last = PointOf(records.back());
-    if (along(first) <= along(last)) SetEnds(working, first, last);
-    else SetEnds(working, last, first);
+    // From the first crossing to the last in their sorted order (along x, or along y for a
+    // steep line), whichever way the line was drawn.
+    SetEnds(working, PointOf(records.front()), PointOf(records.back()));
     return;
   }
 

@@ -12,7 +12,8 @@ class CDrawingPrim;
 // sorted along the crossings' larger extent; returns how many it appended. Records name the
 // test line as Primitive1 and a region member as Primitive2.
 // - extend: the infinite line through testLine is crossed with the whole region; without
-//   trimToNearest the working line then runs from the first crossing to the last, with it from
+//   trimToNearest the working line then runs from the first crossing to the last in sorted
+//   order (ascending x, or y when the crossings spread more in y), with it from
 //   the pair of crossings nearest the test line's ends (a test line that cannot be trimmed to
 //   such a pair, as with an odd number of crossings, keeps its ends). inPlace makes testLine
 //   itself the working line (changed inside one undo modification of its view); otherwise a

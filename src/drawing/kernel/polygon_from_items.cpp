@@ -75,11 +75,12 @@ struct SegmentSettings {
   std::int32_t MinSegments = 0;
   double Step = 1.0;
   bool Limit = true;
+  int MaxPerCurve = kMaxCurveSegments;  // lowered for outlines that would be too big
 };
 
 int TargetSegments(const SegmentSettings& s, double length) {
-  int n = static_cast<int>(std::ceil(length / s.Unit));
-  if (n < s.MinSegments) n = s.MinSegments;
+  int n = ClampSegmentCount(std::ceil(length / s.Unit), 0, s.MaxPerCurve);
+  if (n < s.MinSegments) n = std::min(s.MinSegments, s.MaxPerCurve);
   if (n < 2) n = 2;
   return n;
 }
@@ -95,17 +96,12 @@ int ArcPointCount(const SegmentSettings& s, CArc* arc) {
     else if (s.Limit && kTwoPi / a > 96.0) a = kTwoPi / 96.0;
     if (arc->DeltaAngle / a < 8.0) a = arc->DeltaAngle / 8.0;
   }
-  int k = static_cast<int>(std::trunc(arc->DeltaAngle / a)) + 1;
-  if (k < 3) k = 3;
-  return k;
+  return ClampSegmentCount(arc->DeltaAngle / a + 1.0, 3, s.MaxPerCurve);
 }
 
 int SplineSegments(const SegmentSettings& s, CSpline* spline) {
   if (s.TargetMode) return TargetSegments(s, spline->GetLineLength()) + 1;
-  int ns = static_cast<int>(std::trunc(spline->GetLineLength() / s.Step));
-  if (ns < 3) ns = 3;
-  if (s.Limit && ns > 48) ns = 48;
-  return ns;
+  return ClampSegmentCount(spline->GetLineLength() / s.Step, 3, s.Limit ? std::min(48, s.MaxPerCurve) : s.MaxPerCurve);
 }
 
 double Manhattan(double x0, double y0, double x1, double y1) { return std::fabs(x0 - x1) + std::fabs(y0 - y1); }
@@ -165,7 +161,27 @@ void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, doub
   }
 }
 
-std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedundant, const SegmentSettings& s) {
+// The interior points a member gives at most.
+double InteriorPoints(const SegmentSettings& s, CGraphic* member) {
+  if (auto* straight = dynamic_cast<CStraight*>(member))
+    return s.TargetMode ? TargetSegments(s, straight->GetLineLength()) : 0.0;
+  if (auto* arc = dynamic_cast<CArc*>(member)) return ArcPointCount(s, arc);
+  if (auto* spline = dynamic_cast<CSpline*>(member)) return SplineSegments(s, spline);
+  return 0.0;
+}
+
+// The settings for an outline that keeps within kMaxOutlinePoints: when the curves of a huge
+// outline (a text a hundred metres tall) would bring more, each member gets an equal share.
+SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<CGraphic*>& members) {
+  double total = static_cast<double>(members.size());
+  for (CGraphic* member : members) total += InteriorPoints(s, member);
+  if (total <= kMaxOutlinePoints) return s;
+  SegmentSettings coarse = s;
+  coarse.MaxPerCurve = std::max(3, kMaxOutlinePoints / static_cast<int>(std::max<std::size_t>(members.size(), 1)));
+  return coarse;
+}
+
+std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedundant, const SegmentSettings& wanted) {
   std::vector<CGraphic*> members;
   const int count = group->GetItemsCount();
   for (int i = 0; i < count; ++i) {
@@ -234,6 +250,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (u != 2) return kNotOneChain;
   if (m == 0) return kNothingLeft;
 
+  const SegmentSettings s = WithinOutlineBudget(wanted, members);
   // The walk takes, at each member, the earliest joint left that holds it; every member holds
   // exactly two joints, so its own two are all there is to look at.
   std::vector<std::array<int, 2>> jointsOf(m, std::array<int, 2>{-1, -1});
@@ -291,7 +308,7 @@ std::int8_t BuildFromCircle(CPolygon& polygon, CCircle* circle) {
     if (kTwoPi / a < 16.0) a = kPi / 8.0;
     else if (polygon.LimitSegments && kTwoPi / a > 96.0) a = kTwoPi / 96.0;
   }
-  const int n = static_cast<int>(std::trunc(kTwoPi / a));
+  const int n = ClampSegmentCount(kTwoPi / a, 0);
   if (n < 1) return kNothingLeft;
   // A random start within the first half step keeps neighbouring circles from lining up.
   const double start = (std::rand() % 1000) * 0.001 * (kPi / n);
@@ -316,12 +333,10 @@ std::int8_t BuildFromClosedSpline(CPolygon& polygon, CSpline* spline) {
   int n = 0;
   if (polygon.SegmentTarget >= 1) {
     const double b = length / polygon.SegmentTarget;
-    n = b > 0.0 ? static_cast<int>(std::ceil(length / b)) : 0;
-    if (n < polygon.MinSegments) n = polygon.MinSegments;
+    n = b > 0.0 ? ClampSegmentCount(std::ceil(length / b), 0) : 0;
+    if (n < polygon.MinSegments) n = std::min(polygon.MinSegments, kMaxCurveSegments);
   } else {
-    n = static_cast<int>(std::trunc(length / polygon.Step));
-    if (n < 3) n = 3;
-    if (polygon.LimitSegments && n > 48) n = 48;
+    n = ClampSegmentCount(length / polygon.Step, 3, polygon.LimitSegments ? 48 : kMaxCurveSegments);
   }
   if (n < 3) n = 3;
   std::vector<T2DCoordDef> points(static_cast<std::size_t>(n));

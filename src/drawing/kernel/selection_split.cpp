@@ -180,6 +180,10 @@ int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet)
           DeleteItem(it->Text);
         }
         UndoRecordGroupAdded(it->Lines, false);
+        // The contour groups inside came with the lines: undoing the cut takes them away too,
+        // rather than leaving them empty in the view.
+        for (int g = 0; g < it->Lines->GetNestedGroupCount(); ++g)
+          UndoRecordGroupAdded(it->Lines->GetNestedGroup(g), false);
         std::unique_ptr<TListT<CGraphic>> members(it->Lines->GetAllGraphics());
         for (CGraphic* m : *members) {
           UndoRecordObjAdded(m, false);

@@ -47,38 +47,48 @@ TBezierCurve FirstQuarter(double cx, double cy, double r) {
 
 }  // namespace
 
+double TextLineBaseline(const COutLineTTFText& text, std::size_t line) {
+  const std::size_t count = text.GetLines().size();
+  return line < count ? static_cast<double>(count - 1 - line) * text.Height : 0.0;
+}
+
 bool ConvertTTFTextToLines(CDrawingViewCallbacks& view, COutLineTTFText& text, bool outerOnly,
                            TTextConversion& result) {
   const double s = 0.015625 / (300.0 / text.Height);
-  double pen = 0.0;
   text.SaveMachineSettings(false, UndefinedHeight);
   COutLineTTFCache* cache = GetOutlineTTFCache();
-  for (char c : text.GetText()) {
-    const auto code = static_cast<unsigned char>(c);
-    COutLineTTFClass* font = cache != nullptr ? cache->GetFont(text.GetFontName()) : nullptr;
-    TGlyphOutline outline;
-    std::int32_t advance = 0;
-    if (font == nullptr || code >= 128 || !font->GetGlyphOutline(code, outline, advance)) return false;
-    std::vector<TTextConversion::Contour>& contours = result.Characters.emplace_back();
-    for (int k = 0; k < outline.ContourCount(); ++k) {
-      const bool outer = outline.IsOuterContour(k);
-      if (outerOnly && !outer) continue;
-      std::vector<TOutlineSegment> segments;
-      TraceGlyphContour(outline, k, s, pen, segments);
-      TTextConversion::Contour contour;
-      contour.Outer = outer;
-      for (TOutlineSegment& segment : segments) {
-        for (T2DPoint& p : segment.P) text.TransformPoint(p.x, p.y, p.x, p.y);
-        CGraphic* line = segment.Spline
-                             ? static_cast<CGraphic*>(AddSpline(view, TBezierCurve{{segment.P[0], segment.P[1], segment.P[2], segment.P[3]}}))
-                             : static_cast<CGraphic*>(view.AddStraight(segment.P[0].x, segment.P[0].y, segment.P[1].x, segment.P[1].y));
-        if (line == nullptr) continue;
-        TakeSettings(view, line, !outer);
-        contour.Lines.push_back(line);
+  // Line by line: the line breaks are no characters of the font.
+  const std::vector<AnsiString>& lines = text.GetLines();
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const double baseline = TextLineBaseline(text, l);
+    double pen = 0.0;
+    for (char c : lines[l]) {
+      const auto code = static_cast<unsigned char>(c);
+      COutLineTTFClass* font = cache != nullptr ? cache->GetFont(text.GetFontName()) : nullptr;
+      TGlyphOutline outline;
+      std::int32_t advance = 0;
+      if (font == nullptr || code >= 128 || !font->GetGlyphOutline(code, outline, advance)) return false;
+      std::vector<TTextConversion::Contour>& contours = result.Characters.emplace_back();
+      for (int k = 0; k < outline.ContourCount(); ++k) {
+        const bool outer = outline.IsOuterContour(k);
+        if (outerOnly && !outer) continue;
+        std::vector<TOutlineSegment> segments;
+        TraceGlyphContour(outline, k, s, pen, segments);
+        TTextConversion::Contour contour;
+        contour.Outer = outer;
+        for (TOutlineSegment& segment : segments) {
+          for (T2DPoint& p : segment.P) text.TransformPoint(p.x, p.y, p.x, p.y + baseline);
+          CGraphic* line = segment.Spline
+                               ? static_cast<CGraphic*>(AddSpline(view, TBezierCurve{{segment.P[0], segment.P[1], segment.P[2], segment.P[3]}}))
+                               : static_cast<CGraphic*>(view.AddStraight(segment.P[0].x, segment.P[0].y, segment.P[1].x, segment.P[1].y));
+          if (line == nullptr) continue;
+          TakeSettings(view, line, !outer);
+          contour.Lines.push_back(line);
+        }
+        if (!contour.Lines.empty()) contours.push_back(std::move(contour));
       }
-      if (!contour.Lines.empty()) contours.push_back(std::move(contour));
+      pen += advance * s;
     }
-    pen += advance * s;
   }
   return true;
 }

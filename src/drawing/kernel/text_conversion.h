@@ -5,6 +5,7 @@
 // 0; inner TrueType contours take record 1, which the machine view fills for inner outlines).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "geometry/bezier.h"
@@ -24,9 +25,14 @@ struct TTextConversion {
   std::vector<std::vector<Contour>> Characters;
 };
 
-// Traces the text's characters (pen advancing by each glyph's advance). With outerOnly only
-// clockwise contours are traced. False when the font or a character's glyph is missing
-// (codes 128 to 255 have none here); the lines of earlier characters stay in the view.
+// Where a line of a text of several lines stands, in the text's own frame: one text height
+// apart, the first on top and the last on the baseline, within the frame the text's bounds give.
+double TextLineBaseline(const COutLineTTFText& text, std::size_t line);
+
+// Traces the text's characters line by line (CR and LF break the lines and are no glyphs; the
+// pen advances by each glyph's advance). With outerOnly only clockwise contours are traced.
+// False when the font or a character's glyph is missing (codes 128 to 255 have none here); the
+// lines of earlier characters are then in the view, for the caller to take away.
 bool ConvertTTFTextToLines(CDrawingViewCallbacks& view, COutLineTTFText& text, bool outerOnly,
                            TTextConversion& result);
 

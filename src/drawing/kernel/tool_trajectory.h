@@ -48,9 +48,13 @@ public:
   bool FSide = false;
   std::uint8_t FMachineToolType = kRegionLineSettings;
 
+  // Gives a line the settings the trajectory's own lines get: the machine-tool type asked for,
+  // or (kRegionLineSettings) those of the view's first remembered record, where the build put
+  // the region's (so that lines a caller adds beside the trajectory match it).
+  void ApplyLineSettings(CGraphic* line);
+
 private:
   void Build(CDrawingPrim* region, double toolRadius, bool useRegion);
-  void ApplyLineSettings(CGraphic* line);
   void Record(CGraphic* line);
 
   CDrawingContainer* FContainer = nullptr;

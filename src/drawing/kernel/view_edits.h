@@ -1,8 +1,10 @@
 // The undo bracket the kernel's routines put around a change of a line of a view.
 #pragma once
 
-class CGraphic;
 class CDrawingContainer;
+class CDrawingPrim;
+class CGraphic;
+class CGroup;
 
 // The view that holds the item, or nullptr for an item outside any view.
 CDrawingContainer* ViewOf(CGraphic* line);
@@ -19,3 +21,20 @@ public:
 private:
   CDrawingContainer* view_ = nullptr;
 };
+
+// Opens one undo step for a change of a group's lines when the view records undo, and closes it
+// on destruction, also when the change throws: the change's own failure is the one that goes on.
+class ScopedGroupModification {
+public:
+  ScopedGroupModification(CDrawingContainer& view, CGroup* group);
+  ~ScopedGroupModification();
+  ScopedGroupModification(const ScopedGroupModification&) = delete;
+  ScopedGroupModification& operator=(const ScopedGroupModification&) = delete;
+
+private:
+  CDrawingContainer& view_;
+  bool open_ = false;
+};
+
+// Deletes an item of the view so that its deletion joins the undo step already open.
+void DeleteIntoOpenStep(CDrawingContainer& view, CDrawingPrim* item);

@@ -3,6 +3,11 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -13,7 +18,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +52,35 @@ QCursor MagnifierCursor(bool plus) {
 }
 
 }  // namespace
+
+// The outline that follows a frame-only drag: a dotted quadrilateral over the picture, which
+// lets every mouse event through to the panel.
+class TDragFrameOverlay : public QWidget {
+public:
+  explicit TDragFrameOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+  void SetOutline(const QPolygonF& outline) {
+    outline_ = outline;
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QPen pen(Qt::black, 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawPolygon(outline_);
+  }
+
+private:
+  QPolygonF outline_;
+};
 
 CEditorPanel::CEditorPanel(QWidget* parent) : COpenGLPanel(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -108,7 +144,94 @@ void CEditorPanel::SetCursor(int cursor) {
   }
 }
 
+void CEditorPanel::CaptureMouse() {
+  // While a button is down the pointer belongs to the panel anyway; a grab is only needed for
+  // what is being drawn between clicks.
+  if (QGuiApplication::mouseButtons() == Qt::NoButton && isVisible()) grabMouse();
+}
+
 void CEditorPanel::ReleaseMouseCapture() { releaseMouse(); }
+
+unsigned CEditorPanel::GetDoubleClickTime() {
+  return static_cast<unsigned>(std::max(0, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+}
+
+void CEditorPanel::ShowDragFrame(const int x[4], const int y[4]) {
+  // The picture under the outline stays as it was until the drag ends.
+  KeepPicture();
+  if (dragFrame_ == nullptr) dragFrame_ = new TDragFrameOverlay(this);
+  const double ratio = devicePixelRatioF();
+  QPolygonF outline;
+  for (int i = 0; i < 4; ++i) outline << QPointF(x[i] / ratio, y[i] / ratio);
+  dragFrame_->SetOutline(outline);
+}
+
+void CEditorPanel::HideDragFrame() {
+  if (dragFrame_ != nullptr) dragFrame_->hide();
+}
+
+void CEditorPanel::KeepPicture() {
+  if (!frozenPicture_.isNull() || context() == nullptr || !context()->isValid()) return;
+  const bool wasCurrent = isActiveGLContext();
+  makeCurrent();
+  const int w = GetClientWidth(), h = GetClientHeight();
+  QImage picture(w, h, QImage::Format_RGBA8888);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
+  frozenPicture_ = picture.mirrored();
+  frozenPicture_.setDevicePixelRatio(devicePixelRatioF());
+  scrollOffset_ = QPoint(0, 0);
+  scrollBackground_ = Qt::white;
+  if (!wasCurrent && currentDepth_ == 0) doneCurrent();
+}
+
+void CEditorPanel::ScrollPicture(int dx, int dy, std::int32_t background) {
+  KeepPicture();
+  scrollOffset_ += QPoint(dx, dy);
+  scrollBackground_ = QColor(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF);
+  update();
+}
+
+bool CEditorPanel::ConfirmOkCancel(const AnsiString& caption, const AnsiString& text) {
+  // The question has the pointer to itself.
+  releaseMouse();
+  QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::Ok | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
+TShiftState CEditorPanel::ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+  if (modifiers & Qt::AltModifier) shift |= ssAlt;
+  if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+  if (buttons & Qt::LeftButton) shift |= ssLeft;
+  if (buttons & Qt::RightButton) shift |= ssRight;
+  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+  return shift;
+}
+
+std::uint16_t CEditorPanel::KeyCodeOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Backspace: return vkBack;
+    case Qt::Key_Tab: return vkTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vkReturn;
+    case Qt::Key_Escape: return vkEscape;
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
+    case Qt::Key_Left: return vkLeft;
+    case Qt::Key_Up: return vkUp;
+    case Qt::Key_Right: return vkRight;
+    case Qt::Key_Down: return vkDown;
+    case Qt::Key_Insert: return vkInsert;
+    case Qt::Key_Delete: return vkDelete;
+    default: break;
+  }
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<std::uint16_t>('A' + (qtKey - Qt::Key_A));
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<std::uint16_t>('0' + (qtKey - Qt::Key_0));
+  return 0;
+}
 
 void CEditorPanel::ShowZoomBand(int left, int top, int right, int bottom) {
   if (zoomBand_ == nullptr) zoomBand_ = new QRubberBand(QRubberBand::Rectangle, this);
@@ -130,6 +253,15 @@ void CEditorPanel::paintGL() {
     bool& flag;
     ~End() { flag = false; }
   } end{inPaint_};
+  if (editor_->IsPictureFrozen() && !frozenPicture_.isNull()) {
+    // The kept picture, moved by a pan under way; the strips it uncovers take the background.
+    QPainter painter(this);
+    painter.fillRect(rect(), scrollBackground_);
+    const double ratio = devicePixelRatioF();
+    painter.drawImage(QPointF(scrollOffset_.x() / ratio, scrollOffset_.y() / ratio), frozenPicture_);
+    return;
+  }
+  frozenPicture_ = QImage();
   editor_->Paint();
 }
 
@@ -147,6 +279,76 @@ void CEditorPanel::focusOutEvent(QFocusEvent* event) {
   COpenGLPanel::focusOutEvent(event);
   editor_->FocusOut();
 }
+
+QPoint CEditorPanel::DevicePixel(const QPointF& position) const {
+  const double ratio = devicePixelRatioF();
+  return QPoint(static_cast<int>(std::floor(position.x() * ratio)), static_cast<int>(std::floor(position.y() * ratio)));
+}
+
+namespace {
+
+TMouseButton ButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+bool EditorButton(Qt::MouseButton button) {
+  return button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+}
+
+}  // namespace
+
+void CEditorPanel::mousePressEvent(QMouseEvent* event) {
+  if (!EditorButton(event->button())) return;
+  const QPoint p = DevicePixel(event->position());
+  editor_->MouseDown(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void CEditorPanel::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = DevicePixel(event->position());
+  editor_->MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void CEditorPanel::mouseReleaseEvent(QMouseEvent* event) {
+  if (!EditorButton(event->button())) return;
+  const QPoint p = DevicePixel(event->position());
+  editor_->MouseUp(ButtonOf(event->button()), ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y());
+}
+
+void CEditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!EditorButton(event->button())) return;
+  // The double click comes in place of the second press; the press still follows it, as the
+  // editor expects (and drops when the double click was handled).
+  editor_->DblClick();
+  const QPoint p = DevicePixel(event->position());
+  editor_->MouseDown(ButtonOf(event->button()),
+                     static_cast<TShiftState>(ShiftOf(event->modifiers(), event->buttons()) | ssDouble), p.x(), p.y());
+}
+
+void CEditorPanel::keyPressEvent(QKeyEvent* event) {
+  std::uint16_t key = KeyCodeOf(event->key());
+  const TShiftState shift = ShiftOf(event->modifiers(), Qt::NoButton);
+  if (key != 0) editor_->KeyDown(key, shift);
+  // The characters typed: Backspace, Enter and the printable ones.
+  char typed = 0;
+  if (event->key() == Qt::Key_Backspace) typed = 8;
+  else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) typed = 13;
+  else if (event->text().size() == 1 && event->text()[0].unicode() >= 32 && event->text()[0].unicode() < 127)
+    typed = static_cast<char>(event->text()[0].unicode());
+  if (typed != 0) editor_->KeyPress(typed);
+  event->accept();
+}
+
+void CEditorPanel::keyReleaseEvent(QKeyEvent* event) {
+  std::uint16_t key = KeyCodeOf(event->key());
+  if (key != 0) editor_->KeyUp(key, ShiftOf(event->modifiers(), Qt::NoButton));
+  event->accept();
+}
+
+bool CEditorPanel::focusNextPrevChild(bool) { return false; }
 
 void CEditorPanel::ContextLost() {
   if (editor_) editor_->ReleaseGLObjects();

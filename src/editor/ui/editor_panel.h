@@ -15,6 +15,7 @@
 
 class CGLPainter;
 class QRubberBand;
+class TDragFrameOverlay;
 
 // The quality of JPEG pictures when none between 1 and 100 is asked for.
 inline constexpr int kDefaultJpegQuality = 90;
@@ -49,20 +50,51 @@ public:
   CEditorPainter* GetPainter() override;
   void SwapBuffers() override {}
   void SetCursor(int cursor) override;
+  void CaptureMouse() override;
   void ReleaseMouseCapture() override;
+  bool HasFocus() override { return hasFocus(); }
+  void SetFocus() override { setFocus(Qt::MouseFocusReason); }
+  unsigned GetDoubleClickTime() override;
   void ShowZoomBand(int left, int top, int right, int bottom) override;
   void HideZoomBand() override;
+  void ShowDragFrame(const int x[4], const int y[4]) override;
+  void HideDragFrame() override;
+  void ScrollPicture(int dx, int dy, std::int32_t background) override;
+  bool ConfirmOkCancel(const AnsiString& caption, const AnsiString& text) override;
+
+  // The mouse and key state of the toolkit's events in the editor's terms.
+  static TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+  // The editor's key code of a toolkit key (0 for keys the editor does not know).
+  static std::uint16_t KeyCodeOf(int qtKey);
 
 protected:
   void paintGL() override;
   void resizeGL(int w, int h) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  // Tab stays with the editor.
+  bool focusNextPrevChild(bool next) override;
   void ContextLost() override;
 
 private:
+  // The event's position in device pixels, as the editor counts.
+  QPoint DevicePixel(const QPointF& position) const;
+  // Keeps the picture on screen (once per frozen spell), for the paints that come meanwhile.
+  void KeepPicture();
+
   std::unique_ptr<CGLPainter> painter_;
   QRubberBand* zoomBand_ = nullptr;
+  TDragFrameOverlay* dragFrame_ = nullptr;
+  // The picture when the editor froze it, shown (moved by a pan) until the editor paints again.
+  QImage frozenPicture_;
+  QPoint scrollOffset_;
+  QColor scrollBackground_;
   bool inPaint_ = false;
   int offscreenDepth_ = 0;
   int currentDepth_ = 0;

@@ -195,6 +195,13 @@ void TDataTableGrid::SetEditText(int col, int row, const AnsiString& text) {
   if (ReadOnly || GetCell(col, row) == text) return;
   CCADStringGrid::SetEditText(col, row, text);
   if (!DataTable || DataTable->ReadOnly) return;
+  if (DTTableRefusesChanges(*DataTable)) {
+    // The price file is read-only once it has been checked: a changed value could never be
+    // written back, and a table left modified would trip the store when it is closed.
+    SetCell(col, row, StoredText(col, row));
+    ShowError(kTableReadOnlyText);
+    return;
+  }
   try {
     if (!DataTable->GotoRecord(row - 1)) return;
     TDTGridColumn* column = VisibleDefinition(col);

@@ -2,6 +2,8 @@
 // menu item with a submenu, such as File | Reopen (its sub-items are the entries).
 #pragma once
 
+#include <QString>
+
 #include "foundation/recent_files.h"
 
 class QAction;
@@ -16,6 +18,8 @@ public:
   void AddEntry(const AnsiString& caption, std::function<void(const AnsiString&)> onClick) override;
   void SetEnabled(bool enabled) override;
   QMenu* Menu() const { return menu_; }
+  // What the menu shows for an entry's caption.
+  static QString EntryText(const AnsiString& caption);
 
 private:
   QMenu* menu_;

@@ -12,6 +12,7 @@ Qt::CursorShape CursorShapeOf(TCursor cursor) {
     case -17: return Qt::WaitCursor;       // database wait
     case -19: return Qt::BusyCursor;       // application starting
     case -21: return Qt::PointingHandCursor;
+    case -22: return Qt::SizeAllCursor;
     default: return Qt::ArrowCursor;
   }
 }

@@ -44,7 +44,12 @@ public:
     return *this;
   }
   // A short string: length byte, then the characters.
-  ByteBuilder& Short(const char* s);
+  ByteBuilder& Short(const char* s) {
+    std::size_t n = 0;
+    while (s[n] != 0) ++n;
+    Bytes.push_back(static_cast<std::uint8_t>(n));
+    return Text(s);
+  }
   // "TPF0", the class name, an empty component name, no properties, no children.
   ByteBuilder& Component(const char* className) {
     return Text("TPF0").Short(className).U8(0).U8(0).U8(0);

@@ -35,15 +35,20 @@ public:
     ClearColour[2] = b;
     ++Clears;
   }
-  void BeginPicking(std::size_t) override {
+  void BeginPicking(std::size_t bufferWords) override {
     picking_ = true;
     hitPending_ = false;
     hits_.clear();
+    BufferWords = bufferWords;
+    ++Picks;
+    if (OnPick) OnPick();
   }
+  // As the graphics library: four words per hit; a buffer too small gives a negative count.
   int EndPicking(std::vector<std::uint32_t>& names) override {
     if (hitPending_) hits_.push_back(CurrentName());
     picking_ = false;
     names = hits_;
+    if (hits_.size() * 4 > BufferWords) return -1;
     return static_cast<int>(hits_.size());
   }
   // The window pixel (y down) of a recorded world point under the loaded matrices.
@@ -58,10 +63,16 @@ public:
   TGLMatrix Projection, ModelView;
   double ClearColour[3] = {0, 0, 0};
   int Clears = 0;
+  std::size_t BufferWords = 0;
+  int Picks = 0;
+  // Called as every picking pass begins.
+  std::function<void()> OnPick;
 
 protected:
+  // A shape is hit when one of its points or one of its edges lies in the view volume.
   void OnEnd(const Shape& s) override {
     if (!picking_) return;
+    std::vector<std::array<double, 2>> clip;
     for (const auto& p : s.Points) {
       double cx = 0, cy = 0, cz = 0;
       int unit[4] = {-1, -1, 2, 2};
@@ -70,6 +81,50 @@ protected:
         hitPending_ = true;
         return;
       }
+      clip.push_back({cx, cy});
+    }
+    auto crosses = [](const std::array<double, 2>& a, const std::array<double, 2>& b) {
+      // Liang-Barsky against the square -1..1.
+      double t0 = 0.0, t1 = 1.0;
+      const double dx = b[0] - a[0], dy = b[1] - a[1];
+      const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a[0] + 1, 1 - a[0], a[1] + 1, 1 - a[1]};
+      for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+          if (q[i] < 0) return false;
+          continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+      }
+      return true;
+    };
+    const std::size_t n = clip.size();
+    // A filled shape that covers the whole volume: the volume's centre lies inside it.
+    auto covers = [&](std::initializer_list<std::size_t> corners) {
+      bool inside = false;
+      std::vector<std::array<double, 2>> poly;
+      for (std::size_t k : corners) poly.push_back(clip[k]);
+      for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i][1] > 0) != (poly[j][1] > 0) &&
+            0 < (poly[j][0] - poly[i][0]) * (0 - poly[i][1]) / (poly[j][1] - poly[i][1]) + poly[i][0])
+          inside = !inside;
+      return inside;
+    };
+    if (s.Primitive == TPaintPrimitive::Quads)
+      for (std::size_t i = 0; i + 3 < n; i += 4)
+        if (covers({i, i + 1, i + 2, i + 3})) hitPending_ = true;
+    if (s.Primitive == TPaintPrimitive::TriangleFan)
+      for (std::size_t i = 1; i + 1 < n; ++i)
+        if (covers({0, i, i + 1})) hitPending_ = true;
+    if (s.Primitive == TPaintPrimitive::Lines) {
+      for (std::size_t i = 0; i + 1 < n; i += 2)
+        if (crosses(clip[i], clip[i + 1])) hitPending_ = true;
+    } else if (s.Primitive != TPaintPrimitive::Points) {
+      for (std::size_t i = 0; i + 1 < n; ++i)
+        if (crosses(clip[i], clip[i + 1])) hitPending_ = true;
+      if (n > 2 && s.Primitive != TPaintPrimitive::LineStrip && crosses(clip[n - 1], clip[0])) hitPending_ = true;
     }
   }
   void OnName(std::uint32_t) override {
@@ -105,12 +160,35 @@ public:
   CEditorPainter* GetPainter() override { return painter.get(); }
   void SwapBuffers() override { ++Swaps; }
   void SetCursor(int cursor) override { Cursor = cursor; }
-  void ReleaseMouseCapture() override { ++CaptureReleases; }
+  void CaptureMouse() override {
+    ++Captures;
+    Captured = true;
+  }
+  void ReleaseMouseCapture() override {
+    ++CaptureReleases;
+    Captured = false;
+  }
+  bool HasFocus() override { return Focused; }
+  void SetFocus() override { Focused = true; }
+  unsigned GetDoubleClickTime() override { return DoubleClickTime; }
   void ShowZoomBand(int l, int t, int r, int b) override {
     Band = {l, t, r, b};
     BandShown = true;
   }
   void HideZoomBand() override { BandShown = false; }
+  void ShowDragFrame(const int x[4], const int y[4]) override {
+    for (int i = 0; i < 4; ++i) DragFrame[i] = {x[i], y[i]};
+    DragFrameShown = true;
+  }
+  void HideDragFrame() override { DragFrameShown = false; }
+  void ScrollPicture(int dx, int dy, std::int32_t background) override {
+    Scrolls.push_back({dx, dy});
+    ScrollBackground = background;
+  }
+  bool ConfirmOkCancel(const AnsiString& caption, const AnsiString& text) override {
+    Questions.push_back(caption + ": " + text);
+    return AnswerOk;
+  }
 
   std::unique_ptr<TRecordingEditorPainter> painter;
   int Width = 800, Height = 600;
@@ -122,6 +200,17 @@ public:
   std::array<int, 4> Band{};
   bool BandShown = false;
   std::function<void()> Paint;
+  int Captures = 0;
+  bool Captured = false;
+  bool Focused = false;
+  unsigned DoubleClickTime = 500;
+  std::array<std::array<int, 2>, 4> DragFrame{};
+  bool DragFrameShown = false;
+  std::vector<std::array<int, 2>> Scrolls;
+  std::int32_t ScrollBackground = 0;
+  // The lock question: what was asked, and the answer given (OK unless told otherwise).
+  std::vector<AnsiString> Questions;
+  bool AnswerOk = true;
 };
 
 // The editor with its inner state open to the tests.

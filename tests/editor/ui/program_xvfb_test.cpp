@@ -8,90 +8,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <map>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_container.h"
 #include "drawing/straight.h"
 #include "support/qt_application.h"
+#include "support/running_program.h"
 
 namespace {
 
-bool Dark(QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; }
-
-// The output of a command.
-QString Output(const QString& command, const QString& file) {
-  if (RunCommand(command + " > '" + file + "' 2>/dev/null") != 0) return QString();
-  std::ifstream in(file.toStdString());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return QString::fromStdString(text).trimmed();
-}
-
 class Program : public ::testing::Test {
 protected:
-  void TearDown() override {
-    if (process.state() != QProcess::NotRunning) {
-      process.terminate();
-      if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-      }
-    }
-  }
-  // Starts the program and waits for its window; the window's id, empty when none came.
-  QString Start(const QStringList& arguments, const QString& title) {
-    process.setProgram("./tessaline");
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    if (!process.waitForStarted(10000)) return QString();
-    return Output("timeout 20 xdotool search --sync --onlyvisible --name '" + title + "' | head -1", dir.filePath("id.txt"));
-  }
-  std::map<QString, int> Geometry(const QString& id) {
-    std::map<QString, int> values;
-    const QString text = Output("xdotool getwindowgeometry --shell " + id, dir.filePath("geometry.txt"));
-    for (const QString& line : text.split('\n')) {
-      const QStringList pair = line.split('=');
-      if (pair.size() == 2) values[pair[0]] = pair[1].toInt();
-    }
-    return values;
-  }
-  // The window's part of a screenshot, once it shows something dark (or after ten seconds).
-  QImage Shot(const QString& id, bool needDark) {
-    QImage window;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-      QTest::qWait(250);
-      const auto g = Geometry(id);
-      const QImage screen = ScreenShot(dir.filePath("screen.png"));
-      if (screen.isNull() || g.count("WIDTH") == 0) continue;
-      window = screen.copy(g.at("X"), g.at("Y"), g.at("WIDTH"), g.at("HEIGHT"));
-      if (!needDark) return window;
-      for (int y = 0; y < window.height(); y += 2)
-        for (int x = 0; x < window.width(); ++x)
-          if (Dark(window.pixel(x, y))) return window;
-    }
-    return window;
-  }
+  QString Start(const QStringList& arguments, const QString& title) { return program.Start(arguments, title); }
+  QImage Shot(const QString&, bool needDark) { return program.Shot(needDark); }
 
-  QProcess process;
+  TRunningProgram program;
   QTemporaryDir dir;
 };
-
-// The box of the dark pixels.
-QRect DarkBox(const QImage& image) {
-  int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (Dark(image.pixel(x, y))) {
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-      }
-  return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
-}
 
 TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   // A rectangle of 200 x 100 mm with a circle in it, placed far from the origin.
@@ -135,7 +69,7 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   EXPECT_NEAR(after.width(), box.width(), 3);
   EXPECT_NEAR(after.center().x(), 600, 3);
   EXPECT_NEAR(after.center().y(), 430, 3);
-  EXPECT_EQ(process.state(), QProcess::Running);
+  EXPECT_TRUE(program.Running());
 }
 
 TEST_F(Program, StartsWithAnEmptyEditor) {

@@ -224,6 +224,50 @@ TEST_F(TableGrid, InsertOverTheReadOnlyPriceFileIsRefusedWithAMessage) {
   EXPECT_EQ(table.GetRecordCount(), 3);
 }
 
+TEST_F(TableGrid, TypingOverTheReadOnlyPriceFileIsRefusedAndClosingStaysQuiet) {
+  ScopedThrowingAssertions assertions;
+  store.FReadOnly = true;
+  struct Case {
+    int col;
+    const char* typed;
+    const char* shown;
+  } cases[] = {{1, "gold", "brass"}, {2, "7.5", "10"}, {3, "9", "1"}, {4, "Yes", "No"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.Messages.clear();
+    Type(c.col, 2, c.typed);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].first, mkError);
+    EXPECT_EQ(dialogs.Messages[0].second, "Can't perform this operation on a read-only table.");
+    EXPECT_EQ(grid.GetCell(c.col, 2), c.shown);  // the cell shows the table's value again
+  }
+  // Pasting goes the same way.
+  dialogs.Messages.clear();
+  grid.SetEditText(1, 3, "pasted");
+  EXPECT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(grid.GetCell(1, 3), "copper");
+
+  EXPECT_FALSE(table.IsModified());
+  table.GotoRecord(1);
+  EXPECT_EQ(table.GetField("Names"), "brass");
+  // Nothing to write back: closing never reaches the store's read-only check.
+  EXPECT_NO_THROW(table.Close());
+  EXPECT_FALSE(store.IsModified());
+}
+
+TEST_F(TableGrid, TypingOverTheReadOnlyPriceFileIsRefusedWithoutAColumnSetToo) {
+  ScopedThrowingAssertions assertions;
+  grid.DTColumns->Clear();
+  grid.FillWithDataTableValues(true);
+  store.FReadOnly = true;
+  const AnsiString before = grid.GetCell(1, 1);
+  Type(1, 1, "gold");
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(grid.GetCell(1, 1), before);
+  EXPECT_FALSE(table.IsModified());
+  EXPECT_NO_THROW(table.Close());
+}
+
 TEST_F(TableGrid, DeleteAsksAndTheRowBelowBecomesCurrent) {
   grid.setFocus();
   grid.SetRow(2);

@@ -147,16 +147,58 @@ public:
   CMachineColorsManager* GetMachineColors() override { return &Colours; }
   IFabricatorRecords* GetFabricatorRecords() override { return &Fabricators; }
   void MarkDesignModified() override { ++ModifiedMarks; }
+  CMachineTool* MachineToolByMTT(std::uint8_t code) override {
+    auto it = Shop.find(code);
+    return it == Shop.end() ? nullptr : it->second;
+  }
   std::int32_t GetJobQuantity() override { return Quantity; }
   void SetJobQuantity(std::int32_t quantity) override { Quantity = quantity; }
   AnsiString GetJobTitle() override { return Title; }
   bool GetJobInfoMode() override { return InfoMode; }
   IPricingInfo* GetPricingInfo() override { return PricingInfo; }
-  int GetPartMachinesCount() override { return static_cast<int>(Machines.size()); }
-  CMachineTool* GetPartMachine(int index) override { return Machines.at(static_cast<std::size_t>(index)); }
+  int GetPartMachinesCount() override { return GetUsedProcessesCount(); }
+  CMachineTool* GetPartMachine(int index) override { return GetUsedProcess(index)->MT; }
   void AddPartMachine(CMachineTool* machine, int index, bool notify) override {
-    Machines.insert(index < 0 ? Machines.end() : Machines.begin() + index, machine);
+    AddUsedProcess(machine, index);
     if (notify) machine->OnAddedToPart();
+  }
+  int GetUsedProcessesCount() override { return static_cast<int>(Processes.size()); }
+  TManufacturingProcess* GetUsedProcess(int index) override {
+    ZASSERT_TEXT(index >= 0 && index < GetUsedProcessesCount(), "_Index < UsedProcessesCount");
+    return Processes[static_cast<std::size_t>(index)].get();
+  }
+  void AddUsedProcess(CMachineTool* machine, int index) override {
+    ZASSERT_TEXT(machine != nullptr, "MfgProcess != NULL");
+    auto process = std::make_unique<TManufacturingProcess>();
+    process->MT = machine;
+    process->Name = machine->GetName();
+    InsertUsedProcess(std::move(process), index);
+  }
+  void InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) override {
+    Processes.insert(index < 0 ? Processes.end() : Processes.begin() + index, std::move(process));
+  }
+  std::unique_ptr<TManufacturingProcess> RemoveUsedProcessAt(int index) override {
+    GetUsedProcess(index);
+    auto process = std::move(Processes[static_cast<std::size_t>(index)]);
+    Processes.erase(Processes.begin() + index);
+    return process;
+  }
+  void RemoveUnusedMachines() override {
+    std::erase_if(Processes, [](const auto& process) { return !process->MT->HasLines(); });
+  }
+  void RemoveMachineByType(std::uint8_t code) override {
+    CMachineTool* machine = MachineToolByMTT(code);
+    for (std::size_t i = 0; i < Processes.size(); ++i)
+      if (machine != nullptr && Processes[i]->MT == machine) {
+        Processes.erase(Processes.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
+  bool UsesMachineType(std::uint8_t code) override {
+    CMachineTool* machine = MachineToolByMTT(code);
+    for (const auto& process : Processes)
+      if (machine != nullptr && process->MT == machine) return true;
+    return false;
   }
   CCollectionDrawingContainer* GetDesign() override { return Design; }
   C2DEditor* GetPartEditor() override { return PartEditor; }
@@ -173,15 +215,27 @@ public:
   std::int32_t GetMachineMaterialCode() override { return MachineMaterialCode; }
   void SetMachineMaterialCode(std::int32_t code) override { MachineMaterialCode = code; }
 
+  // The part's machines as a list: one process each, in order.
+  void SetPartMachines(const std::vector<CMachineTool*>& machines) {
+    Processes.clear();
+    for (CMachineTool* machine : machines) AddUsedProcess(machine, -1);
+  }
+  std::vector<CMachineTool*> PartMachines() const {
+    std::vector<CMachineTool*> machines;
+    for (const auto& process : Processes) machines.push_back(process->MT);
+    return machines;
+  }
+
   bool PriceFileValid = true;
   CMachineColorsManager Colours;
   PlainFabricators Fabricators;
   int ModifiedMarks = 0;
+  std::map<std::uint8_t, CMachineTool*> Shop;  // the shop's machines by code, not owned
   std::int32_t Quantity = 1;
   AnsiString Title = "Bracket for Pump";
   bool InfoMode = false;
   IPricingInfo* PricingInfo = nullptr;
-  std::vector<CMachineTool*> Machines;
+  std::vector<std::unique_ptr<TManufacturingProcess>> Processes;
   CCollectionDrawingContainer* Design = nullptr;
   C2DEditor* PartEditor = nullptr;
   CCollectionDrawingContainer* CollectionWithEditor = nullptr;

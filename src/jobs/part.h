@@ -1,0 +1,203 @@
+// The designed part of the job: ties the editor's design to the machines that make it (the
+// part's used processes), its material choice, the drawing states that tell which results are
+// out of date, and its working copies of the design for manufacturing and validation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "drawing/collection_operations.h"
+#include "drawing/drawing_states.h"
+#include "foundation/progress.h"
+#include "jobs/manufacturing_processes.h"
+#include "machines/fabrication_machine.h"
+#include "machines/material_records.h"
+#include "machines/materials_list.h"
+
+class CDrawingContainer;
+class CDrawingPrim;
+class CJob;
+class IPartPieces;
+class IWorksEditor;
+
+// The part's drawing-state slots (each remembers the design as it was when its result was made).
+enum TPartStateSlot : std::int8_t {
+  psWorking = 1,             // overwritten by every comparison
+  psValidation = 2,
+  psValidationStarted = 3,
+  psPrice = 4,
+  psPriceInfo = 5,           // the breakdown the pricing-information window shows
+  psProperties = 6,
+  psPieces = 7,
+  psOrderCalc = 8,           // the order price and delivery dates without a new part price
+  psPlans = 9,
+  psTurnedMilled = 10,       // the mill's turned or milled classification
+};
+
+// The tolerance of a new design (a value of the tolerances table).
+inline constexpr double kNewDesignTolerance = 10.0;
+// Without a main machine the stock is a 48 x 48 inch sheet.
+inline constexpr double kDefaultStockSizeInch = 48.0;
+// The price a stock record starts with before a stock size prices it.
+inline constexpr double kUnpricedStockPricePerKg = 99.99;
+
+class CPart : public IPartMachineFlags {
+public:
+  // The part of a job; its design is the one its shop's editor shows (none without an editor).
+  explicit CPart(CJob& job);
+  ~CPart() override;
+  CPart(const CPart&) = delete;
+  CPart& operator=(const CPart&) = delete;
+
+  // A new design: no machines, machine material code -1, tolerance 10, the editor's design
+  // emptied, validation, price and breakdown outdated.
+  void Reset();
+
+  CJob& GetJob() const { return FJob; }
+  IWorksEditor* GetEditor() const { return FEditor; }
+
+  // ---- what is out of date
+  bool IsValidationOutdated();
+  bool IsPriceOutdated();
+  bool IsPriceInfoOutdated();
+  bool IsOrderCalcOutdated();
+  bool ArePlansOutdated();
+  bool IsValidationOrPriceOutdated();
+  // True marks a result outdated, false records the design as the result's. Marking the
+  // validation marks the price; marking the price records the order calculation (a new price
+  // recomputes it anyway) and drops the calculated plans; marking the order calculation marks
+  // the breakdown and the plans and drops the plans; recording the plans records the order
+  // calculation.
+  void SetValidationOutdated(bool outdated);
+  void SetPriceOutdated(bool outdated);
+  void SetOrderCalcOutdated(bool outdated);
+  void SetPlansOutdated(bool outdated);
+  // The price, then every slot.
+  void SetAllOutdated(bool outdated);
+  // Null without a design.
+  CDrawingStatesManager* GetDrawingStates() const { return FDrawingStates.get(); }
+  // Whether a slot reports a change; true without a design.
+  bool IsStateChanged(TPartStateSlot slot);
+
+  // ---- the machines, in the order of the used processes
+  int GetMachinesCount() const { return FProcesses->GetUsedProcessesCount(); }
+  // An index outside the list is an internal error.
+  CMachineTool* GetMachine(int index) const;
+  // The machine's process at index (-1 appends); with notify the machine hears of it.
+  void AddMachine(CMachineTool* machine, int index, bool notify);
+  void RemoveMachine(int index);
+  int IndexOfMachine(const CMachineTool* machine) const;
+  // Removes the shop's machine of the code when the part uses it.
+  void RemoveMachineByType(std::uint8_t code);
+  void RemoveFinishers();
+  void ClearMachines() { FProcesses->ClearUsedProcesses(); }
+  // Removes every machine without lines in the design; true when one was removed.
+  bool RemoveUnusedMachines();
+  // The removal, then every machine of the shop with lines adds itself; the last answer.
+  bool UpdateUsedMachines();
+
+  // The machines of a kind; the indexed ones answer null past the end.
+  int GetFabricationMachinesCount() const;
+  CFabricationMachine* GetFabricationMachine(int index) const;
+  int GetRunAndToolMachinesCount() const;
+  // The tool half of the index-th composite.
+  CFabricationMachine* GetRunAndToolMachine(int index) const;
+  int GetVisibleMachinesCount() const;
+  CMachineTool* GetVisibleMachine(int index) const;
+  // The priced machines: the tool halves of the composites first, then every machine with a
+  // composite replaced by its run half.
+  int GetPricedMachinesCount() const;
+  CMachineTool* GetPricedMachine(int index) const;
+  // The first fabrication machine that is neither a null machine nor a secondary process
+  // (bending, tapping, finishing); null when none.
+  CFabricationMachine* GetMainFabricationMachine() const;
+
+  bool UsesMachineType(std::uint8_t code) const;
+  bool UsesMill() const { return UsesMachineType(mtMill); }
+  bool UsesBender() const { return UsesMachineType(mtBending); }
+  bool UsesVacMold() const { return UsesMachineType(mtVacMold); }
+  CMachineTool* GetMachineOfType(std::uint8_t code) const;
+  bool UsesPricedMachineMTI(std::int32_t mti) const;
+  bool UsesPricedMachineLike(const CMachineTool* machine) const;
+  // A priced machine is a sheet-cutting machine (the kinds say so; so does the mill).
+  bool UsesSheetMachine() const;
+  bool HasRealMachines() const;
+  // The shop's machine of the code has lines in the design.
+  bool IsMachineTypeDrawn(std::uint8_t code);
+  // A fabrication machine of the part shapes the part in depth (mill, injection molding).
+  bool HasMachineWithFlagCleared() override;
+  // A fabrication machine of the part works on several faces and needs the prepared copy
+  // (mill, vacuum molding).
+  bool HasMachineNeedingPreparedCopy() const;
+  // A machine of the part takes no standard stock thickness (extrusion, injection molding).
+  bool HasMachineWithoutSheetStock() const;
+  // Every fabrication machine processes the regions of the drawing; with a list, the shop's
+  // bender adds the bend lines of the drawing's Top view to it (a missing bender is an
+  // internal error). True.
+  bool ProcessRegionsForMachines(CCollectionDrawingContainer* drawing, std::vector<CDrawingPrim*>* bendLines);
+  // Every fabrication machine assigns its operations; true when one had an assigner.
+  bool RunOperationAssigners();
+  // Holds (and releases) the extents of every fabrication machine over a long computation.
+  void FreezeStockSizes();
+  void ThawStockSizes();
+  // Sets up the progress bar of a validation in a mode.
+  void CountValidationSteps(std::uint8_t mode);
+
+  // ---- material
+  // The raw material of FRawMaterialCode; null for -1 or a code the list lacks.
+  TRawMaterial* GetRawMaterial();
+  std::int32_t GetMachineMaterialCode() const { return FMachineMaterialCode; }
+  // Any code but -1 tells every machine of the part that the material changed.
+  void SetMachineMaterialCode(std::int32_t code);
+  double GetThickness() const { return FThickness; }
+  void SetThickness(double mm) { FThickness = mm; }
+  CMaterialsList& GetMaterialsList() { return *FMaterialsList; }
+  // The part's stock record, filled anew.
+  TShapedMaterial* GetShapedMaterial();
+  // A new stock record of the raw material (or the part's), owned by the caller and bound to
+  // no materials list.
+  std::unique_ptr<TShapedMaterial> NewMaterialShape(TRawMaterial* rawMaterial);
+  void FillShapedMaterial(TShapedMaterial& record, TRawMaterial* rawMaterial);
+  void RefreshShapedMaterial();
+  // The "CostDiscount" of the tolerances row of the part's tolerance; 0 when none has it.
+  double GetToleranceCostDiscount() const;
+
+  // ---- the design and its working copies
+  CCollectionDrawingContainer* GetDesign() const { return FDesign; }
+  CDrawingContainer* GetFirstDesignView() const;
+  // Made on first use and kept until freed; null without a design.
+  CCollectionDrawingContainer* GetManufacturingDrawing();
+  CCollectionDrawingContainer* GetValidationDrawing();
+  CDrawingContainer* GetFirstManufacturingView();
+  void FreeManufacturingDrawings();
+
+  CProgressManager& GetProgress() const { return *FProgress; }
+  CManufacturingProcessesManager& GetProcesses() const { return *FProcesses; }
+  // The part's pieces; null while nothing computes them.
+  IPartPieces* GetPieces() const { return FPieces.get(); }
+
+  // Set by the material chooser, which edits them with the thickness.
+  std::int32_t FRawMaterialCode = -1;
+  double FTolerance = kNewDesignTolerance;
+  bool FGrainVertical = false;
+
+private:
+  std::unique_ptr<CCollectionDrawingContainer> MakeManufacturingDrawing();
+  void MarkState(TPartStateSlot slot, bool outdated);
+  void InvalidateJobPlans();
+
+  CJob& FJob;
+  IWorksEditor* FEditor;
+  CCollectionDrawingContainer* FDesign = nullptr;
+  std::unique_ptr<CCollectionDrawingContainer> FManufacturingDrawing;
+  std::unique_ptr<CCollectionDrawingContainer> FValidationDrawing;
+  std::unique_ptr<CDrawingStatesManager> FDrawingStates;
+  std::unique_ptr<CProgressManager> FProgress;
+  std::unique_ptr<CManufacturingProcessesManager> FProcesses;
+  std::unique_ptr<CMaterialsList> FMaterialsList;
+  std::unique_ptr<TShapedMaterial> FShapedMaterial;
+  std::unique_ptr<IPartPieces> FPieces;
+  std::int32_t FMachineMaterialCode = -1;
+  double FThickness = 0.0;
+};

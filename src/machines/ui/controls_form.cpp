@@ -1,0 +1,208 @@
+#include "machines/ui/controls_form.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStandardItemModel>
+
+#include "foundation/assertion.h"
+#include "foundation/unit_text.h"
+#include "foundation/units.h"
+#include "machines/fabrication_machine.h"
+#include "machines/machine_properties.h"
+
+namespace {
+
+constexpr const char* kSortedProperty = "tessalineSorted";
+
+// Panels and group boxes: the controls whose children the specifications test looks into.
+bool IsPanelControl(QWidget* widget) {
+  return qobject_cast<QGroupBox*>(widget) != nullptr || widget->metaObject() == &QWidget::staticMetaObject ||
+         widget->metaObject() == &QFrame::staticMetaObject;
+}
+
+bool IsModifiedEdit(QWidget* widget) {
+  auto* edit = qobject_cast<QLineEdit*>(widget);
+  return edit != nullptr && edit->isModified();
+}
+
+QList<QWidget*> DirectChildWidgets(QWidget* parent) {
+  return parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TControlsForm
+
+TControlsForm::TControlsForm(QWidget* parent) : QWidget(parent) {}
+
+TControlsForm::~TControlsForm() = default;
+
+void TControlsForm::Initialize() {
+  FOwnerMachine = nullptr;
+  InitPanels();
+  HookEditKeys();
+  SpecsChanged = false;
+}
+
+void TControlsForm::InitPanels() {
+  RunMachineControlsPanel = nullptr;
+  ToolMachineControlsPanel = nullptr;
+  SpecificationsPanel = nullptr;
+}
+
+void TControlsForm::EditKeyPress(QLineEdit* sender, int& key) {
+  if (key == Qt::Key_Escape && sender != nullptr) sender->undo();
+}
+
+void TControlsForm::HookEditKeys() {
+  for (QWidget* container : {RunMachineControlsPanel, ToolMachineControlsPanel, SpecificationsPanel}) {
+    if (container == nullptr) continue;
+    for (QWidget* child : DirectChildWidgets(container)) {
+      auto* edit = qobject_cast<QLineEdit*>(child);
+      if (edit == nullptr || IsHooked(edit)) continue;
+      edit->installEventFilter(this);
+      HookedEdits.emplace_back(edit);
+    }
+  }
+}
+
+bool TControlsForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && IsHooked(watched)) {
+    int key = static_cast<QKeyEvent*>(event)->key();
+    EditKeyPress(qobject_cast<QLineEdit*>(watched), key);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TControlsForm::IsHooked(QObject* object) const {
+  for (const QPointer<QLineEdit>& edit : HookedEdits)
+    if (edit == object) return true;
+  return false;
+}
+
+bool TControlsForm::SpecsModified() {
+  if (SpecificationsPanel != nullptr) {
+    for (QWidget* child : DirectChildWidgets(SpecificationsPanel)) {
+      if (IsModifiedEdit(child)) return true;
+      if (!IsPanelControl(child)) continue;
+      for (QWidget* grandchild : DirectChildWidgets(child)) {
+        if (IsModifiedEdit(grandchild)) return true;
+        if (!IsPanelControl(grandchild)) continue;
+        for (QWidget* third : DirectChildWidgets(grandchild))
+          if (IsModifiedEdit(third)) return true;
+      }
+    }
+  }
+  return SpecsChanged;
+}
+
+void TControlsForm::FillLengthCombo(QComboBox* combo, const std::vector<double>& values) {
+  SetComboSorted(combo, false);
+  combo->clear();
+  for (double value : values) combo->addItem(QString::fromStdString(FormatLengthSignificant(value, 0)));
+}
+
+void TControlsForm::FillAccuracies(QComboBox* combo, std::vector<double>& values, int propertyIndex) {
+  values.clear();
+  if (auto* machine = dynamic_cast<CFabricationMachine*>(FOwnerMachine))
+    machine->GetDistinctPropertyValues(propertyIndex, values);
+  FillLengthCombo(combo, values);
+}
+
+void TControlsForm::FillAccuracyCombo(QComboBox* combo, std::vector<double>& values) {
+  FillAccuracies(combo, values, 11);
+}
+
+void TControlsForm::FillRemountAccuracyCombo(QComboBox* combo, std::vector<double>& values) {
+  FillAccuracies(combo, values, 12);
+}
+
+void TControlsForm::FillEdgeFinishCombo(QComboBox* combo) {
+  ZASSERT_TEXT(FOwnerMachine != nullptr, "FOwnerMachine != NULL");
+  std::vector<double> finishes;
+  finishes.reserve(128);
+  FOwnerMachine->GetPropertiesManager().GetValues(34, finishes, false, true);
+  combo->clear();
+  for (double microinches : finishes) {
+    const QString text =
+        QString::fromStdString(FormatRoughness(SnapRoughnessMicrons(microinches), ShowUnitsSetting.load()));
+    // Fabricators that differ less than a grade give the same item.
+    if (combo->findText(text) == -1) combo->addItem(text);
+  }
+  SetComboSorted(combo, true);
+}
+
+void TControlsForm::MoveToSpecificationsPanel(TControlRef control) {
+  QWidget* widget = ControlWidget(control);
+  if (SpecificationsPanel == nullptr || widget == nullptr) return;
+  if (auto* layout = qobject_cast<QBoxLayout*>(SpecificationsPanel->layout()))
+    layout->addWidget(widget);
+  else
+    widget->setParent(SpecificationsPanel);
+  widget->show();
+}
+
+// ---------------------------------------------------------------- helpers
+
+TControlsForm* FindOwningControlsForm(QWidget* control) {
+  for (QWidget* widget = control; widget != nullptr; widget = widget->parentWidget())
+    if (auto* form = qobject_cast<TControlsForm*>(widget)) return form;
+  return nullptr;
+}
+
+void SetComboSorted(QComboBox* combo, bool sorted) {
+  combo->setProperty(kSortedProperty, sorted);
+  if (sorted) combo->model()->sort(0);
+}
+
+bool IsComboSorted(const QComboBox* combo) { return combo->property(kSortedProperty).toBool(); }
+
+// ---------------------------------------------------------------- TPanelLoan
+
+TControlsForm* TPanelLoan::Borrow(QWidget* control, QWidget* hostArea) {
+  GiveBack();
+  if (control == nullptr || hostArea == nullptr) return nullptr;
+  form_ = FindOwningControlsForm(control);
+  control_ = control;
+  oldParent_ = control->parentWidget();
+  wasHidden_ = control->isHidden();
+  oldLayoutIndex_ = -1;
+  if (oldParent_ != nullptr && oldParent_->layout() != nullptr)
+    oldLayoutIndex_ = oldParent_->layout()->indexOf(control);
+
+  // The control fills the host's area.
+  QLayout* layout = hostArea->layout();
+  if (layout == nullptr) {
+    layout = new QVBoxLayout(hostArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  layout->addWidget(control);
+  control->show();
+  return form_;
+}
+
+void TPanelLoan::GiveBack() {
+  if (control_ == nullptr) {
+    form_ = nullptr;
+    return;
+  }
+  QWidget* control = control_;
+  control_ = nullptr;
+  if (oldParent_ != nullptr) {
+    auto* layout = qobject_cast<QBoxLayout*>(oldParent_->layout());
+    if (layout != nullptr && oldLayoutIndex_ >= 0)
+      layout->insertWidget(std::min(oldLayoutIndex_, layout->count()), control);
+    else if (oldParent_->layout() != nullptr)
+      oldParent_->layout()->addWidget(control);
+    else
+      control->setParent(oldParent_);
+  } else {
+    control->setParent(nullptr);
+  }
+  control->setHidden(wasHidden_);
+  form_ = nullptr;
+}

@@ -1,0 +1,31 @@
+// A framed group of radio buttons, one per item text, of which at most one is chosen; the
+// panels' choices of a kind ("Solid" or "Dashed").
+#pragma once
+
+#include <QGroupBox>
+#include <QStringList>
+
+class QButtonGroup;
+class QRadioButton;
+class QVBoxLayout;
+
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+public:
+  TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+
+  // The chosen item; -1 when none is. Setting it selects without the click signal; an index
+  // outside the items clears the choice.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  int ItemsCount() const;
+  QRadioButton* Button(int index) const;
+
+signals:
+  // The user chose an item (by mouse or keyboard).
+  void Clicked(int index);
+
+private:
+  QButtonGroup* Buttons;
+  QVBoxLayout* Layout;
+};

@@ -1,0 +1,777 @@
+#include "regions/divide_region.h"
+
+#include <cfloat>
+#include <cmath>
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+
+#include "drawing/circular.h"
+#include "drawing/graphic.h"
+#include "drawing/group.h"
+#include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/line_region.h"
+#include "drawing/kernel/split_primitives.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "drawing/text_objects.h"
+#include "foundation/angles.h"
+#include "foundation/assertion.h"
+#include "foundation/exceptions.h"
+
+namespace {
+
+// Two points are one when they lie at most this far apart.
+constexpr double kCoincideDistance = 0.001;
+// A piece lies on the line when the middle of its box is this close to the line.
+constexpr double kOnLineDistance = 1e-9;
+// Smaller turns are not made.
+constexpr double kTurnThreshold = 0.0001;
+// Neighbouring crossings whose heights differ by less count as one for the walks.
+constexpr double kSameHeight = 0.001;
+
+enum : std::uint8_t { kLeftSide = 0, kRightSide = 1, kSideOpen = 255 };
+
+// An item of the view (a closed top-level item, later a line of it) with the outermost region
+// it lies in; items of one region share it.
+struct TRegionItemRecord {
+  CDrawingPrim* OuterRegion = nullptr;
+  CDrawingPrim* Item = nullptr;
+};
+using TRecordList = std::vector<TRegionItemRecord>;
+
+// The side of a piece that touches a crossing, once two pieces there are compared.
+struct TObjPosRecord {
+  CDrawingPrim* Obj = nullptr;
+  std::uint8_t Pos = kSideOpen;
+};
+
+using TChain = std::unique_ptr<TListT<CGraphic>>;
+
+bool EndPoint(CDrawingPrim* item, int end, T2DPoint& point) {
+  auto* line = dynamic_cast<CGraphic*>(item);
+  return line != nullptr && CGraphic::GetEndPointXY(line, end, point.x, point.y);
+}
+
+bool Coincide(const T2DPoint& a, const T2DPoint& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy <= kCoincideDistance * kCoincideDistance;
+}
+
+T2DPoint PointOf(const TIntersectPoint2DStruct& crossing) { return T2DPoint{crossing.X, crossing.Y}; }
+
+// The end of the piece (0 or 1) that lies on the point; -1 for none.
+int EndAt(CDrawingPrim* piece, const T2DPoint& point) {
+  T2DPoint end;
+  if (EndPoint(piece, 0, end) && Coincide(end, point)) return 0;
+  if (EndPoint(piece, 1, end) && Coincide(end, point)) return 1;
+  return -1;
+}
+
+T2DPoint OtherEnd(CDrawingPrim* piece, int end) {
+  T2DPoint point;
+  EndPoint(piece, 1 - end, point);
+  return point;
+}
+
+double BoxMiddleX(CDrawingPrim* item) {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  item->GetBounds(minX, minY, maxX, maxY);
+  return (minX + maxX) / 2.0;
+}
+
+void CollectSubGroups(CGroup* group, std::vector<CGroup*>& out) {
+  for (CGroup* sub : group->GroupGr) {
+    out.push_back(sub);
+    CollectSubGroups(sub, out);
+  }
+}
+
+// Brings the turn into [0, 2pi) as the division always has.
+double FoldTurn(double turn) {
+  if (turn >= kTwoPi) turn -= std::trunc(turn / kTwoPi) * kTwoPi;
+  if (turn < 0.0) turn -= (std::trunc(turn / kTwoPi) - 1.0) * kTwoPi;
+  return turn;
+}
+
+// What turning a line changes (its position, its pending turn and scale, and the shape data of
+// its class), taken before the turn and given back exactly.
+class TLineGeometry {
+public:
+  explicit TLineGeometry(CGraphic* line)
+      : line_(line), x_(line->PositionX), y_(line->PositionY), angle_(line->Angle),
+        centreX_(line->CentreOffsetX), centreY_(line->CentreOffsetY), scaleX_(line->ScaleX),
+        scaleY_(line->ScaleY) {
+    if (auto* s = dynamic_cast<CStraight*>(line)) {
+      values_ = {s->DeltaX, s->DeltaY};
+    } else if (auto* arc = dynamic_cast<CArc*>(line)) {
+      values_ = {arc->Radius, arc->StartAngle, arc->DeltaAngle};
+    } else if (auto* c = dynamic_cast<CCircular*>(line)) {
+      values_ = {c->Radius};
+    } else if (auto* spline = dynamic_cast<CSpline*>(line)) {
+      values_.assign(std::begin(spline->PX), std::end(spline->PX));
+      values_.insert(values_.end(), std::begin(spline->PY), std::end(spline->PY));
+    } else if (auto* text = dynamic_cast<CAbstractText*>(line)) {
+      values_ = {text->Height, text->MirroredHorizontally ? 1.0 : 0.0, text->MirroredVertically ? 1.0 : 0.0};
+    }
+  }
+
+  CGraphic* Line() const { return line_; }
+
+  void GiveBack() const {
+    CGraphic* line = line_;
+    line->PositionX = x_;
+    line->PositionY = y_;
+    line->Angle = angle_;
+    line->CentreOffsetX = centreX_;
+    line->CentreOffsetY = centreY_;
+    line->ScaleX = scaleX_;
+    line->ScaleY = scaleY_;
+    if (auto* s = dynamic_cast<CStraight*>(line)) {
+      s->DeltaX = values_[0];
+      s->DeltaY = values_[1];
+    } else if (auto* arc = dynamic_cast<CArc*>(line)) {
+      arc->Radius = values_[0];
+      arc->StartAngle = values_[1];
+      arc->DeltaAngle = values_[2];
+    } else if (auto* c = dynamic_cast<CCircular*>(line)) {
+      c->Radius = values_[0];
+      if (auto* circle = dynamic_cast<CCircle*>(line)) circle->OutlineStale = true;
+    } else if (auto* spline = dynamic_cast<CSpline*>(line)) {
+      std::copy(values_.begin(), values_.begin() + MAXSPLINEPOINTS, std::begin(spline->PX));
+      std::copy(values_.begin() + MAXSPLINEPOINTS, values_.end(), std::begin(spline->PY));
+      spline->LengthStale = true;
+    } else if (auto* text = dynamic_cast<CAbstractText*>(line)) {
+      text->Height = values_[0];
+      text->MirroredHorizontally = values_[1] != 0.0;
+      text->MirroredVertically = values_[2] != 0.0;
+    }
+    // The cached transform is taken again only for changes above 1e-9: force it.
+    line->CachedScaleX = DBL_MAX;
+    line->MarkChanged();
+  }
+
+private:
+  CGraphic* line_;
+  double x_, y_, angle_, centreX_, centreY_, scaleX_, scaleY_;
+  std::vector<double> values_;
+};
+
+// What it takes to put the view back: the selection, the ident counter and the remembered line
+// settings (cutting passes the settings through them); once the view is turned, the geometry of
+// every line and the box of every group from before the turn; the lines added and the items
+// freed since.
+class TViewKeeper {
+public:
+  explicit TViewKeeper(CMachineDrawingContainer& view)
+      : view_(view), selection_(view.SaveSelectObjects()), nextIdent_(view.NextObjIdent) {
+    const TMachineSettingsRecord& settings = view.MachineSettings[0];
+    settingsMode_ = settings.HeightMode;
+    settingsHeight_ = settings.Height;
+    settingsType_ = settings.MachineType;
+    settingsAttributes_ = settings.DrawAttributes;
+    settingsParams_ = settings.Params.Bytes();
+  }
+
+  void KeepGeometry() {
+    for (int i = 0; i < view_.GetGraphObjCount(); ++i) lines_.emplace_back(view_.GetGraphObj(i));
+    for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
+      CGroup* g = view_.GetGroupObj(i);
+      groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
+    }
+  }
+
+  void NoteAdded(CGraphic* line) { added_.push_back(line); }
+  void NoteFreed(CDrawingPrim* item) { freed_.insert(item); }
+  // From here on items are freed: the view can no longer be put back.
+  void Commit() { committed_ = true; }
+  bool Committed() const { return committed_; }
+
+  // Every line and group from before the turn that still exists gets its geometry back; what
+  // the division gave it since (its group, its height) stays. Other groups measure themselves
+  // anew.
+  void PutBackGeometry() {
+    for (const TLineGeometry& kept : lines_)
+      if (freed_.count(kept.Line()) == 0) kept.GiveBack();
+    std::unordered_set<CGroup*> restored;
+    for (const GroupBox& box : groups_) {
+      if (freed_.count(box.Group) != 0) continue;
+      box.Group->MinX = box.MinX;
+      box.Group->MinY = box.MinY;
+      box.Group->MaxX = box.MaxX;
+      box.Group->MaxY = box.MaxY;
+      box.Group->CentreX = box.CentreX;
+      box.Group->CentreY = box.CentreY;
+      restored.insert(box.Group);
+    }
+    for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
+      CGroup* g = view_.GetGroupObj(i);
+      if (restored.count(g) == 0) g->UpdateBounds(false);
+    }
+  }
+
+  void RestoreSettings() {
+    TMachineSettingsRecord& settings = view_.MachineSettings[0];
+    settings.HeightMode = settingsMode_;
+    settings.Height = settingsHeight_;
+    settings.MachineType = settingsType_;
+    settings.DrawAttributes = settingsAttributes_;
+    settings.Params.Clear();
+    if (!settingsParams_.empty())
+      settings.Params.Write(settingsParams_.data(), static_cast<std::int32_t>(settingsParams_.size()));
+    settings.Params.SetPosition(0);
+  }
+
+  void RestoreSelection() { view_.RestoreSelectObjects(selection_.get()); }
+
+  // Before the commit: the lines added go, the idents they took are handed out again, and the
+  // lines and groups get their state from before the turn.
+  void Rollback() {
+    for (auto it = added_.rbegin(); it != added_.rend(); ++it) view_.DeleteItem(*it);
+    added_.clear();
+    view_.NextObjIdent = nextIdent_;
+    PutBackGeometry();
+    RestoreSelection();
+    RestoreSettings();
+  }
+
+private:
+  struct GroupBox {
+    CGroup* Group;
+    double MinX, MinY, MaxX, MaxY, CentreX, CentreY;
+  };
+
+  CMachineDrawingContainer& view_;
+  std::unique_ptr<TSaveSelectObjects> selection_;
+  std::int32_t nextIdent_;
+  std::uint8_t settingsMode_;
+  double settingsHeight_;
+  std::uint8_t settingsType_;
+  TDrawAttributes settingsAttributes_;
+  std::vector<std::uint8_t> settingsParams_;
+  std::vector<TLineGeometry> lines_;
+  std::vector<GroupBox> groups_;
+  std::vector<CGraphic*> added_;
+  // Compared with, never dereferenced.
+  std::unordered_set<CDrawingPrim*> freed_;
+  bool committed_ = false;
+};
+
+// One division: the constructor's work, step by step, on the result object.
+class TDivision {
+public:
+  TDivision(CDivideRegion& result, CMachineDrawingContainer& view, CStraight& line, double height)
+      : r_(result), view_(view), line_(line), height_(height) {}
+
+  void Run();
+
+private:
+  void CollectRecords();
+  void FindCrossings();
+  void DropMiddleOfThree();
+  void Divide();
+  void DissolveGroups();
+  void CutPieces();
+  void RebuildChain(CDrawingPrim* cut, TListT<CGraphic>& parts);
+  void DecideSides();
+  void DecidePair(TObjPosRecord& f, TObjPosRecord& s, int crossing);
+  void Walk();
+  bool TouchesAnyCrossing(const T2DPoint& point) const;
+  std::uint8_t SideOfRecord(CDrawingPrim* piece) const;
+  void SortAlongLine();
+  void SortRemaining();
+  void MergeCoinciding();
+  void LayNewLines();
+  void Assemble(TRecordList& list, TListT<CGroup>& out);
+  void FreeReplaced();
+  void EraseCrossing(int index);
+  bool OnLine(double middleX) const { return std::fabs(middleX - x0_) <= kOnLineDistance; }
+  void TurnBack();
+
+  CDivideRegion& r_;
+  CMachineDrawingContainer& view_;
+  CStraight& line_;
+  double height_;
+  double x0_ = 0.0, y0_ = 0.0;
+  double turn_ = 0.0;
+  bool turned_ = false;
+  std::unique_ptr<TViewKeeper> keeper_;
+
+  TRecordList records_;
+  TRecordList pieces_;
+  std::vector<TChain> chains_;
+  std::vector<CGroup*> dissolved_;
+  std::vector<CDrawingPrim*> cut_;
+  std::vector<TObjPosRecord> positions_;
+  int distinct_ = 0;
+  TRecordList right_, left_, pending_;
+  std::vector<CDrawingPrim*> shared_;
+};
+
+void TDivision::Run() {
+  ZASSERT_TEXT(line_.GetParent() == static_cast<CDrawingViewCallbacks*>(&view_), "Line->Parent == View");
+  CollectRecords();
+  if (records_.empty()) return;
+
+  T2DPoint start, end;
+  line_.GetKeyPoint(0, start.x, start.y);
+  line_.GetKeyPoint(2, end.x, end.y);
+  x0_ = start.x;
+  y0_ = start.y;
+  turn_ = FoldTurn(kPi / 2.0 - VectorAngle(end.x - start.x, end.y - start.y));
+  turned_ = std::fabs(turn_) > kTurnThreshold;
+
+  keeper_ = std::make_unique<TViewKeeper>(view_);
+  if (turned_) {
+    keeper_->KeepGeometry();
+    view_.SelectAllObjects();
+    view_.ftmpGroup->Rotate(x0_, y0_, turn_);
+    r_.TurnAngle = turn_;
+  }
+
+  bool divided = false;
+  try {
+    FindCrossings();
+    if (r_.CrossingCount == 3) DropMiddleOfThree();
+    if (r_.CrossingCount > 0) {
+      Divide();
+      divided = true;
+    }
+  } catch (...) {
+    if (!keeper_->Committed()) {
+      keeper_->Rollback();
+    } else {
+      // Items are gone already: the view keeps what was done, turned back, without a history
+      // that no longer matches it.
+      TurnBack();
+      view_.ClearSelection();
+      keeper_->RestoreSettings();
+      view_.ClearUndo();
+    }
+    throw;
+  }
+
+  TurnBack();
+  if (divided) {
+    view_.ClearSelection();
+    keeper_->RestoreSettings();
+    view_.ClearUndo();
+  } else if (turned_) {
+    // Nothing was cut: the view is as it was, the user's selection included.
+    keeper_->RestoreSelection();
+  }
+}
+
+void TDivision::TurnBack() {
+  if (!turned_) return;
+  // The new lines turn back; every line from before gets its own state again, so that turning
+  // there and back leaves no trace on it.
+  view_.SelectAllObjects();
+  view_.ftmpGroup->Rotate(x0_, y0_, -turn_);
+  view_.ftmpGroup->Clear();
+  keeper_->PutBackGeometry();
+}
+
+void TDivision::CollectRecords() {
+  CGroup* selection = view_.ftmpGroup.get();
+  auto consider = [&](CDrawingPrim* item) {
+    CDrawingPrim* parent = item->GetGroup();
+    if (parent != nullptr && parent != selection) return;
+    item->GetPolygon();
+    if (item->FictPolygon) return;
+    CDrawingPrim* outermost = item;
+    if (!view_.GetOutermostSelectable(outermost) || outermost == nullptr) outermost = item;
+    CDrawingPrim* root = view_.GetRootRegionOfAny(outermost);
+    records_.push_back(TRegionItemRecord{root != nullptr ? root : item, item});
+  };
+  for (int i = 0; i < view_.GetGroupObjCount(); ++i) consider(view_.GetGroupObj(i));
+  for (int i = 0; i < view_.GetGraphObjCount(); ++i) consider(view_.GetGraphObj(i));
+}
+
+void TDivision::FindCrossings() {
+  TRecordList crossed;
+  for (const TRegionItemRecord& record : records_) {
+    const int n = IntersectLineWithRegion(&line_, record.Item, r_.Crossings, false, true, false, true, true);
+    if (n < 2) {
+      // A single crossing only touches the item.
+      r_.Crossings.resize(r_.Crossings.size() - static_cast<std::size_t>(n));
+      continue;
+    }
+    r_.CrossingRegions.insert(r_.CrossingRegions.end(), static_cast<std::size_t>(n), record.OuterRegion);
+    crossed.push_back(record);
+  }
+  records_ = std::move(crossed);
+  r_.CrossingCount = static_cast<int>(r_.Crossings.size());
+}
+
+void TDivision::EraseCrossing(int index) {
+  r_.Crossings.erase(r_.Crossings.begin() + index);
+  r_.CrossingRegions.erase(r_.CrossingRegions.begin() + index);
+  r_.CrossingCount = static_cast<int>(r_.Crossings.size());
+}
+
+void TDivision::DropMiddleOfThree() {
+  // Of three crossings only those at the ends of the dividing line stay.
+  for (int i = 0; i < r_.CrossingCount;) {
+    const TIntersectPoint2DStruct& c = r_.Crossings[i];
+    const bool middle = (c.Primitive1 == &line_ && !c.AtEnd1) || (c.Primitive2 == &line_ && !c.AtEnd2);
+    if (middle) EraseCrossing(i);
+    else ++i;
+  }
+}
+
+void TDivision::Divide() {
+  DissolveGroups();
+  CutPieces();
+  distinct_ = r_.CrossingCount;
+  for (int i = 0; i + 1 < r_.CrossingCount; ++i)
+    if (std::fabs(r_.Crossings[i].Y - r_.Crossings[i + 1].Y) < kSameHeight) --distinct_;
+  DecideSides();
+  Walk();
+  // Every failure lies behind: what the division replaces goes now.
+  FreeReplaced();
+  positions_.clear();
+  if (r_.CrossingCount > 2) SortAlongLine();
+  SortRemaining();
+  MergeCoinciding();
+  LayNewLines();
+  shared_.clear();
+  for (const TRegionItemRecord& p : pending_) shared_.push_back(p.Item);
+  pending_.clear();
+  Assemble(right_, r_.RightRegions);
+  Assemble(left_, r_.LeftRegions);
+  chains_.clear();
+}
+
+void TDivision::DissolveGroups() {
+  // The groups of the crossed regions are taken apart once nothing can fail any more; until
+  // then their members stand in for them.
+  for (const TRegionItemRecord& record : records_) {
+    auto* group = dynamic_cast<CGroup*>(record.Item);
+    if (group == nullptr) {
+      pieces_.push_back(record);
+      continue;
+    }
+    if (TChain chain{ChainGroupPrimitives(group, nullptr)}) chains_.push_back(std::move(chain));
+    const int n = group->GetItemsCount();
+    for (int i = 0; i < n; ++i) pieces_.push_back(TRegionItemRecord{record.OuterRegion, group->GetItem(i)});
+    dissolved_.push_back(group);
+  }
+}
+
+void TDivision::CutPieces() {
+  TRecordList kept, added;
+  for (const TRegionItemRecord& piece : pieces_) {
+    std::unique_ptr<TListT<CGraphic>> parts;
+    const int n = SplitPrimitiveAtPoints(piece.Item, r_.CrossingCount, r_.Crossings.data(), false, parts, true);
+    if (n <= 0 || !parts) {
+      kept.push_back(piece);
+      continue;
+    }
+    for (CGraphic* part : *parts) keeper_->NoteAdded(part);
+    r_.SplitIdents.push_back(piece.Item->GetIdent());
+    RebuildChain(piece.Item, *parts);
+    // The cut line stays in the view until the commit, so that a failure can put it back.
+    cut_.push_back(piece.Item);
+    for (CGraphic* part : *parts) added.push_back(TRegionItemRecord{piece.OuterRegion, part});
+  }
+  kept.insert(kept.end(), added.begin(), added.end());
+  pieces_ = std::move(kept);
+}
+
+void TDivision::RebuildChain(CDrawingPrim* cut, TListT<CGraphic>& parts) {
+  for (TChain& chain : chains_) {
+    if (!chain || chain->IndexOf(cut) < 0) continue;
+    // A scratch list of the chain's other members and the new pieces.
+    CGroup scratch(-1, true, nullptr);
+    for (CGraphic* member : *chain)
+      if (member != cut) scratch.InsertObj(member);
+    for (CGraphic* part : parts) scratch.InsertObj(part);
+    // A chain that no longer closes is no chain.
+    chain.reset(ChainGroupPrimitives(&scratch, nullptr));
+    return;
+  }
+}
+
+void TDivision::DecideSides() {
+  for (int i = 0; i < r_.CrossingCount; ++i) {
+    const T2DPoint crossing = PointOf(r_.Crossings[i]);
+    std::size_t first = 0;
+    bool haveFirst = false;
+    for (const TRegionItemRecord& piece : pieces_) {
+      if (EndAt(piece.Item, crossing) < 0) continue;
+      positions_.push_back(TObjPosRecord{piece.Item});
+      if (!haveFirst) {
+        first = positions_.size() - 1;
+        haveFirst = true;
+        continue;
+      }
+      DecidePair(positions_[first], positions_.back(), i);
+      break;
+    }
+  }
+}
+
+void TDivision::DecidePair(TObjPosRecord& f, TObjPosRecord& s, int crossing) {
+  const double mf = BoxMiddleX(f.Obj), ms = BoxMiddleX(s.Obj);
+  const bool fRight = mf > x0_, sRight = ms > x0_;
+  if (OnLine(mf)) {
+    s.Pos = sRight ? kRightSide : kLeftSide;
+    f.Pos = sRight ? kLeftSide : kRightSide;
+  } else if (OnLine(ms)) {
+    f.Pos = fRight ? kRightSide : kLeftSide;
+    s.Pos = fRight ? kLeftSide : kRightSide;
+  } else if (fRight != sRight) {
+    f.Pos = fRight ? kRightSide : kLeftSide;
+    s.Pos = sRight ? kRightSide : kLeftSide;
+  } else {
+    // Both on one side: their order along the outline they belong to tells.
+    int a = -1, b = -1;
+    for (const TChain& chain : chains_) {
+      if (!chain) continue;
+      if (a < 0) a = chain->IndexOf(f.Obj);
+      if (b < 0) b = chain->IndexOf(s.Obj);
+      if (a >= 0 && b >= 0) break;
+    }
+    if (a < 0 || b < 0) throw Exception(kDivideRegionErrorText);
+    // The pair meets across the chain's wrap-around.
+    if (a == 0 && b != 1) {
+      a = 1;
+      b = 0;
+    } else if (b == 0 && a != 1) {
+      a = 0;
+      b = 1;
+    }
+    bool firstRight = b < a;
+    if (crossing % 2 != 0) firstRight = !firstRight;
+    f.Pos = firstRight ? kRightSide : kLeftSide;
+    s.Pos = firstRight ? kLeftSide : kRightSide;
+  }
+}
+
+bool TDivision::TouchesAnyCrossing(const T2DPoint& point) const {
+  for (const TIntersectPoint2DStruct& c : r_.Crossings)
+    if (Coincide(point, PointOf(c))) return true;
+  return false;
+}
+
+std::uint8_t TDivision::SideOfRecord(CDrawingPrim* piece) const {
+  for (const TObjPosRecord& p : positions_)
+    if (p.Obj == piece) return p.Pos;
+  return kSideOpen;
+}
+
+void TDivision::Walk() {
+  // Which end of each piece lies on a crossing (-1: neither). The crossings do not change while
+  // the walks run, so this is found once.
+  std::vector<int> startEnds(pieces_.size(), -1);
+  for (std::size_t j = 0; j < pieces_.size(); ++j) {
+    T2DPoint end;
+    if (EndPoint(pieces_[j].Item, 0, end) && TouchesAnyCrossing(end)) startEnds[j] = 0;
+    else if (EndPoint(pieces_[j].Item, 1, end) && TouchesAnyCrossing(end)) startEnds[j] = 1;
+  }
+  auto takePiece = [&](std::size_t j) {
+    const TRegionItemRecord piece = pieces_[j];
+    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(j));
+    startEnds.erase(startEnds.begin() + static_cast<std::ptrdiff_t>(j));
+    return piece;
+  };
+
+  for (int walks = distinct_; walks > 0; --walks) {
+    // The start: the first piece with an end on a crossing.
+    std::size_t at = 0;
+    while (at < pieces_.size() && startEnds[at] < 0) ++at;
+    if (at == pieces_.size()) throw Exception(kDividingFaultText);
+    const int startEnd = startEnds[at];
+    TRegionItemRecord piece = takePiece(at);
+
+    const std::size_t pendingFrom = pending_.size();
+    std::uint8_t side = SideOfRecord(piece.Item);
+    if (side == kSideOpen) {
+      const double middle = BoxMiddleX(piece.Item);
+      if (!OnLine(middle)) side = middle > x0_ ? kRightSide : kLeftSide;
+    }
+    auto place = [&](const TRegionItemRecord& p) {
+      if (side == kSideOpen) pending_.push_back(p);
+      else (side == kRightSide ? right_ : left_).push_back(p);
+    };
+    place(piece);
+    T2DPoint current = OtherEnd(piece.Item, startEnd);
+
+    while (!TouchesAnyCrossing(current)) {
+      std::size_t next = 0;
+      int end = -1;
+      for (; next < pieces_.size(); ++next) {
+        end = EndAt(pieces_[next].Item, current);
+        if (end >= 0) break;
+      }
+      if (next == pieces_.size()) throw Exception(kDividingFaultText);
+      piece = takePiece(next);
+      if (side == kSideOpen) {
+        const double middle = BoxMiddleX(piece.Item);
+        if (!OnLine(middle)) {
+          // The first piece off the line decides for the pieces on it before it.
+          side = middle > x0_ ? kRightSide : kLeftSide;
+          TRecordList& list = side == kRightSide ? right_ : left_;
+          list.insert(list.end(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingFrom), pending_.end());
+          pending_.resize(pendingFrom);
+        }
+      }
+      place(piece);
+      current = OtherEnd(piece.Item, end);
+    }
+  }
+}
+
+void TDivision::FreeReplaced() {
+  keeper_->Commit();
+  for (CGroup* group : dissolved_) {
+    std::vector<CGroup*> subs;
+    CollectSubGroups(group, subs);
+    for (CGroup* sub : subs) keeper_->NoteFreed(sub);
+    keeper_->NoteFreed(group);
+    group->UngroupAll();
+    view_.DeleteItem(group);
+  }
+  dissolved_.clear();
+  for (CDrawingPrim* line : cut_) {
+    keeper_->NoteFreed(line);
+    view_.DeleteItem(line);
+  }
+  cut_.clear();
+}
+
+void TDivision::SortAlongLine() {
+  double minX = r_.Crossings[0].X, maxX = minX, minY = r_.Crossings[0].Y, maxY = minY;
+  for (const TIntersectPoint2DStruct& c : r_.Crossings) {
+    minX = std::min(minX, c.X);
+    maxX = std::max(maxX, c.X);
+    minY = std::min(minY, c.Y);
+    maxY = std::max(maxY, c.Y);
+  }
+  const bool byY = maxY - minY >= maxX - minX;
+  for (TIntersectPoint2DStruct& c : r_.Crossings) c.Position1 = byY ? c.Y : c.X;
+  CDivideRegion::SortCrossings(r_.Crossings.data(), r_.CrossingRegions.data(), 0, r_.CrossingCount - 1);
+}
+
+void TDivision::SortRemaining() {
+  for (const TRegionItemRecord& piece : pieces_) {
+    const double middle = BoxMiddleX(piece.Item);
+    if (OnLine(middle)) pending_.push_back(piece);
+    else (middle > x0_ ? right_ : left_).push_back(piece);
+  }
+  pieces_.clear();
+}
+
+void TDivision::MergeCoinciding() {
+  // Of a run of coinciding crossings the last stays.
+  for (int i = 0; i + 1 < r_.CrossingCount;) {
+    if (Coincide(PointOf(r_.Crossings[i]), PointOf(r_.Crossings[i + 1]))) EraseCrossing(i);
+    else ++i;
+  }
+}
+
+void TDivision::LayNewLines() {
+  const std::uint8_t machine = line_.GetLineMachineTool();
+  for (int j = 0; 2 * j + 1 < r_.CrossingCount; ++j) {
+    const TIntersectPoint2DStruct& a = r_.Crossings[2 * j];
+    const TIntersectPoint2DStruct& b = r_.Crossings[2 * j + 1];
+    CDrawingPrim* region = r_.CrossingRegions[2 * j];
+    CStraight* right = view_.AddStraightForMachine(machine, true, a.X, a.Y, b.X, b.Y);
+    CStraight* left = view_.AddStraightForMachine(machine, true, a.X, a.Y, b.X, b.Y);
+    r_.NewLineIdents.push_back(right->GetIdent());
+    r_.NewLineIdents.push_back(left->GetIdent());
+    right_.push_back(TRegionItemRecord{region, right});
+    left_.push_back(TRegionItemRecord{region, left});
+  }
+}
+
+void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
+  CGroup* selection = view_.ftmpGroup.get();
+  auto select = [&](CDrawingPrim* piece) {
+    if (auto* line = dynamic_cast<CGraphic*>(piece)) selection->InsertObj(line, -1);
+  };
+  // The first piece with an end on the point, taken out of the list; null for none.
+  auto take = [](std::vector<CDrawingPrim*>& from, const T2DPoint& point, int& end) -> CDrawingPrim* {
+    for (auto it = from.begin(); it != from.end(); ++it) {
+      end = EndAt(*it, point);
+      if (end < 0) continue;
+      CDrawingPrim* piece = *it;
+      from.erase(it);
+      return piece;
+    }
+    return nullptr;
+  };
+
+  while (!list.empty()) {
+    CDrawingPrim* region = list.front().OuterRegion;
+    std::vector<CDrawingPrim*> candidates;
+    TRecordList others;
+    for (const TRegionItemRecord& record : list) {
+      if (record.OuterRegion == region) candidates.push_back(record.Item);
+      else others.push_back(record);
+    }
+    list = std::move(others);
+
+    while (!candidates.empty()) {
+      selection->Clear();
+      CDrawingPrim* first = candidates.front();
+      candidates.erase(candidates.begin());
+      select(first);
+      T2DPoint s, e;
+      if (EndPoint(first, 0, s) && EndPoint(first, 1, e)) {
+        while (!Coincide(s, e)) {
+          int end = -1;
+          CDrawingPrim* next = take(candidates, e, end);
+          // A piece on the line serves one side only: a line belongs to one group.
+          if (next == nullptr) next = take(shared_, e, end);
+          if (next == nullptr) break;  // the chain stays open
+          select(next);
+          e = OtherEnd(next, end);
+        }
+      }
+      CGroup* group = view_.GroupSelection();
+      if (group == nullptr) continue;
+      const int n = group->GetItemsCount();
+      for (int i = 0; i < n; ++i) group->GetItem(i)->SetHeight(1, height_);
+      out.Add(group);
+    }
+  }
+}
+
+}  // namespace
+
+void CDivideRegion::SortCrossings(TIntersectPoint2DStruct* crossings, CDrawingPrim** regions, int low, int high) {
+  while (low < high) {
+    int i = low, j = high;
+    const double pivot = crossings[(low + high) / 2].Position1;
+    while (i <= j) {
+      while (crossings[i].Position1 < pivot) ++i;
+      while (crossings[j].Position1 > pivot) --j;
+      if (i <= j) {
+        std::swap(crossings[i], crossings[j]);
+        std::swap(regions[i], regions[j]);
+        ++i;
+        --j;
+      }
+    }
+    // The smaller side by recursion, the larger by the loop: the depth stays logarithmic.
+    if (j - low < high - i) {
+      SortCrossings(crossings, regions, low, j);
+      low = i;
+    } else {
+      SortCrossings(crossings, regions, i, high);
+      high = j;
+    }
+  }
+}
+
+CDivideRegion::CDivideRegion(CMachineDrawingContainer* view, CStraight* line, double height) {
+  ZASSERT_TEXT(view != nullptr && line != nullptr, "View != NULL && Line != NULL");
+  TDivision(*this, *view, *line, height).Run();
+}
+
+CDivideRegion::~CDivideRegion() = default;

@@ -1,0 +1,233 @@
+#include "regions/region_thickness.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+#include "drawing/drawing_prim.h"
+#include "drawing/kernel/polygon_from_items.h"
+#include "foundation/assertion.h"
+#include "geometry/distances.h"
+#include "geometry/intersect.h"
+#include "geometry/polygon.h"
+#include "regions/voronoi.h"
+
+namespace {
+
+constexpr std::int32_t kApproximationDivisor = 100;
+constexpr std::int32_t kMinSegmentsPerLine = 5;
+constexpr double kConcavity = 0.001;
+constexpr std::int8_t pcpAllOk = 0;  // the outline conversion's "built"
+
+double Distance(const T2DCoordDef& a, const T2DCoordDef& b) {
+  const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// The index of the point in the polygon's array when it is one of its elements.
+bool IndexInPolygon(const CPolygon& polygon, const T2DCoordDef* point, std::int32_t& index) {
+  if (polygon.PointCount <= 0) return false;
+  const T2DCoordDef* first = polygon.Points.data();
+  const std::less<const T2DCoordDef*> before;
+  if (before(point, first) || !before(point, first + polygon.PointCount)) return false;
+  index = static_cast<std::int32_t>(point - first);
+  return true;
+}
+
+}  // namespace
+
+bool ConvertRegionToPolygon(CDrawingPrim* region, std::vector<const T2DCoordDef*>& points, bool* clockwise,
+                            CPolygon& polygon) {
+  polygon.SegmentTarget = kApproximationDivisor;
+  polygon.MinSegments = kMinSegmentsPerLine;
+  // An open or crossing outline cannot be measured; the caller reports it as such.
+  if (BuildFromGroup(polygon, region, true) != pcpAllOk || polygon.PointCount < 3) return false;
+  if (clockwise) *clockwise = polygon.Clockwise;
+  points.reserve(points.size() + static_cast<std::size_t>(polygon.PointCount));
+  for (std::int32_t i = 0; i < polygon.PointCount; ++i) points.push_back(&polygon.Points[i]);
+  return true;
+}
+
+bool IsConcaveVertex(bool clockwise, const T2DCoordDef& prev, const T2DCoordDef& vertex, const T2DCoordDef& next) {
+  const double d = (static_cast<double>(next.x) - prev.x) * (static_cast<double>(vertex.y) - prev.y) -
+                   (static_cast<double>(next.y) - prev.y) * (static_cast<double>(vertex.x) - prev.x);
+  return clockwise ? d < -kConcavity : d > kConcavity;
+}
+
+std::vector<TConcaveVertex> FindConcaveVertices(bool clockwise, const std::vector<const T2DCoordDef*>& points) {
+  std::vector<TConcaveVertex> result;
+  const std::size_t n = points.size();
+  if (n < 6) return result;
+  auto at = [&](std::size_t i, int step) { return points[(i + n + step) % n]; };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!IsConcaveVertex(clockwise, *at(i, -1), *points[i], *at(i, 1))) continue;
+    result.push_back(TConcaveVertex{at(i, -2), at(i, -1), points[i], at(i, 1), at(i, 2)});
+  }
+  return result;
+}
+
+bool IsInsideRegionPolygons(const T2DCoordDef& point, const CPolygon& outer, const TPolygonList* holes) {
+  bool touch = false;
+  if (!outer.ContainsPoint(point.x, point.y, touch, false)) return false;
+  if (holes) {
+    for (const auto& hole : *holes)
+      if (hole->ContainsPoint(point.x, point.y, touch, true)) return false;
+  }
+  return true;
+}
+
+bool MeasureWidthAtConcaveVertex(const CPolygon& polygon, CVoronoiDiagram& diagram, const TConcaveVertex& vertex,
+                                 const std::unordered_set<const T2DCoordDef*>& concavePoints, double& width,
+                                 T2DCoordDef& point, double below) {
+  TContourPoint* site = diagram.FindContourPoint(vertex.VertexPoint);
+  diagram.BuildSiteBranches(site);
+  width = FLT_MAX;
+  bool found = false;
+  const T2DCoordDef& s = *site->Coord;
+  for (TVoronoiBranch* Branch : site->Branches) {
+    ZASSERT_TEXT(Branch != nullptr, "Branch != NULL");
+    const TContourPoint* other = Branch->ContourPoints[0] == site ? Branch->ContourPoints[1] : Branch->ContourPoints[0];
+    if (!Branch->Vertices[1]) continue;  // open
+    const T2DCoordDef* o = other->Coord;
+    if (o == vertex.PrevPoint || o == vertex.NextPoint || o == vertex.BeforePrevPoint || o == vertex.AfterNextPoint)
+      continue;
+    const TVoronoiVertex& v0 = *Branch->Vertices[0];
+    const TVoronoiVertex& v1 = *Branch->Vertices[1];
+    const float edge[4] = {v0.x, v0.y, v1.x, v1.y};
+    const float chord[4] = {s.x, s.y, o->x, o->y};
+    bool flags[4] = {};
+    T2DCoordDef crossing{FLT_MAX, FLT_MAX};
+    const bool crosses = SegmentsIntersectionDet(flags, edge, chord, crossing.x, crossing.y);
+    const bool otherConcave = concavePoints.count(o) > 0;
+    if (!crosses && !otherConcave) continue;
+    found = true;
+    const double d = Distance(s, *o);
+    if (d < width && d < below && IsInsideRegionPolygons(crossing, polygon, nullptr)) {
+      width = d;
+      point = crossing;
+    }
+  }
+  return found;
+}
+
+double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, const TPolygonList* holes) {
+  ZASSERT_TEXT(!vertex.ContourPoints.empty() && vertex.ContourPoints[0] != nullptr, "ContourPoints[0] != NULL");
+  const T2DCoordDef centre{vertex.x, vertex.y};
+  const double r0 = Distance(centre, *vertex.ContourPoints[0]->Coord);
+  double m = FLT_MAX;
+  for (const TContourPoint* site : vertex.ContourPoints) {
+    const CPolygon* owner = nullptr;
+    std::int32_t index = 0;
+    if (IndexInPolygon(outer, site->Coord, index)) {
+      owner = &outer;
+    } else if (holes) {
+      for (const auto& hole : *holes) {
+        if (IndexInPolygon(*hole, site->Coord, index)) {
+          owner = hole.get();
+          break;
+        }
+      }
+    }
+    if (!owner) continue;
+    const std::int32_t n = owner->PointCount;
+    const T2DCoordDef& p = owner->Points[index];
+    for (const T2DCoordDef* q : {&owner->Points[(index + n - 1) % n], &owner->Points[(index + 1) % n]}) {
+      const TSegment2D edge{{p.x, p.y}, {q->x, q->y}};
+      const TSegment2D perpendicular = PerpendicularFromPoint(edge, nullptr, vertex.x, vertex.y);
+      if (IsPointOnSegment(edge, perpendicular.Start.x, perpendicular.Start.y))
+        m = std::min(m, perpendicular.Length());
+    }
+  }
+  return std::min(r0, m);
+}
+
+bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, const CVoronoiDiagram& diagram,
+                            double& radius, T2DCoordDef& centre) {
+  radius = 0.0;
+  // The vertex with the largest clearance that lies inside, the first made among equals:
+  // candidates are tried from the largest clearance down, so that few point tests are needed.
+  const std::size_t n = diagram.Vertices.size();
+  std::vector<double> clearance(n);
+  std::vector<std::size_t> order;
+  order.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    clearance[i] = GetVertexClearance(*diagram.Vertices[i], outer, holes);
+    if (clearance[i] > 0.0) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return clearance[a] != clearance[b] ? clearance[a] > clearance[b] : a < b;
+  });
+  for (std::size_t i : order) {
+    const TVoronoiVertex& vertex = *diagram.Vertices[i];
+    const T2DCoordDef at{vertex.x, vertex.y};
+    if (!IsInsideRegionPolygons(at, outer, holes)) continue;
+    radius = clearance[i];
+    centre = at;
+    return true;
+  }
+  return false;
+}
+
+double CalcRegionThickness(CDrawingPrim* region, T2DCoordDef* place, bool* measured) {
+  if (measured) *measured = false;
+  CPolygon polygon;
+  std::vector<const T2DCoordDef*> points;
+  bool clockwise = false;
+  if (!region || !ConvertRegionToPolygon(region, points, &clockwise, polygon)) return FLT_MAX;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  region->GetBounds(minX, minY, maxX, maxY);
+  // The creator goes first: it empties the diagram, whose sites point into the polygon.
+  CVoronoiDiagram diagram;
+  CVoronoiDiagramCreator creator;
+  creator.Build(points, &diagram, minX, minY, maxX, maxY);
+
+  const std::vector<TConcaveVertex> concave = FindConcaveVertices(clockwise, points);
+  std::unordered_set<const T2DCoordDef*> concavePoints;
+  for (const TConcaveVertex& v : concave) concavePoints.insert(v.VertexPoint);
+  double best = FLT_MAX;
+  T2DCoordDef at{FLT_MAX, FLT_MAX};
+  for (const TConcaveVertex& v : concave) {
+    double width = FLT_MAX;
+    T2DCoordDef point{FLT_MAX, FLT_MAX};
+    if (MeasureWidthAtConcaveVertex(polygon, diagram, v, concavePoints, width, point, best) && width < best) {
+      best = width;
+      at = point;
+    }
+  }
+  if (best == FLT_MAX) {
+    double radius = 0.0;
+    if (!FindMaxInscribedCircle(polygon, nullptr, diagram, radius, at)) return FLT_MAX;
+    best = 2.0 * radius;
+  }
+  if (place) *place = at;
+  if (measured) *measured = true;
+  return best;
+}
+
+bool CalcMaxInscribedDiameter(CDrawingPrim* outer, const std::vector<CDrawingPrim*>* holes, T2DCoordDef& centre,
+                              double& diameter) {
+  diameter = 0.0;
+  if (!outer) return false;
+  CPolygon outline;
+  std::vector<const T2DCoordDef*> points;
+  if (!ConvertRegionToPolygon(outer, points, nullptr, outline)) return false;
+  TPolygonList holePolygons;
+  if (holes) {
+    for (CDrawingPrim* hole : *holes) {
+      auto polygon = std::make_unique<CPolygon>();
+      if (!hole || !ConvertRegionToPolygon(hole, points, nullptr, *polygon)) return false;
+      holePolygons.push_back(std::move(polygon));
+    }
+  }
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  outer->GetBounds(minX, minY, maxX, maxY);
+  CVoronoiDiagram diagram;
+  CVoronoiDiagramCreator creator;
+  creator.Build(points, &diagram, minX, minY, maxX, maxY);
+  double radius = 0.0;
+  if (!FindMaxInscribedCircle(outline, holes ? &holePolygons : nullptr, diagram, radius, centre)) return false;
+  diameter = 2.0 * radius;
+  return true;
+}

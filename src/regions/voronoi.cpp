@@ -1,0 +1,517 @@
+#include "regions/voronoi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "foundation/assertion.h"
+#include "geometry/distances.h"
+#include "geometry/fit_circle.h"
+
+namespace {
+
+// The float tolerance 0.0001, compared in double.
+constexpr double kTolerance = static_cast<double>(0.0001f);
+// How far below an event the squeeze of its middle arc is tested.
+constexpr double kValidityDrop = 0.001;
+// Event centres closer than this in both coordinates are one vertex (cocircular sites).
+constexpr double kSameVertex = kTolerance;
+
+// The cell of the coincidence grid; coordinates far beyond any drawing share the edge cells.
+std::pair<std::int64_t, std::int64_t> VertexCell(double x, double y) {
+  auto cell = [](double v) {
+    return static_cast<std::int64_t>(std::clamp(std::floor(v / kSameVertex), -1e18, 1e18));
+  };
+  return {cell(x), cell(y)};
+}
+
+bool OnSweepLine(const TParabolicArc* arc, double L) { return std::fabs(arc->Site->Coord->y - L) <= kTolerance; }
+
+}  // namespace
+
+// ----- Vertices, events -----
+
+bool TVoronoiVertex::HasSite(const TContourPoint* site) const {
+  return std::find(ContourPoints.begin(), ContourPoints.end(), site) != ContourPoints.end();
+}
+
+TVoronoiBranch* TVoronoiVertex::FindBranch(const TContourPoint* a, const TContourPoint* b) const {
+  for (TVoronoiBranch* branch : Branches)
+    if (branch->Separates(a, b)) return branch;
+  return nullptr;
+}
+
+void TVoronoiVertex::AddBranch(TVoronoiBranch* branch) {
+  ZASSERT_TEXT(FindBranch(branch->ContourPoints[0], branch->ContourPoints[1]) == nullptr, "Inserted");
+  Branches.push_back(branch);
+}
+
+double TCircleEvent::GetRadius() const {
+  const T2DCoordDef* p = Arcs[0]->Site->Coord;
+  const double dx = static_cast<double>(p->x) - CentreX;
+  const double dy = static_cast<double>(p->y) - CentreY;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+double TCircleEvent::GetSweepPosition() const { return CentreY - GetRadius(); }
+
+double ParabolaY(double px, double py, double L, double x) {
+  return ((x - px) * (x - px) + py * py - L * L) / (2.0 * (py - L));
+}
+
+// ----- The diagram -----
+
+CVoronoiDiagram::~CVoronoiDiagram() { Clear(); }
+
+void CVoronoiDiagram::Clear() {
+  Branches.clear();
+  Vertices.clear();
+  ContourPoints.clear();
+  SiteIndex.clear();
+}
+
+TContourPoint* CVoronoiDiagram::FindContourPoint(const T2DCoordDef* point) const {
+  const auto found = SiteIndex.find(point);
+  TContourPoint* Result = found == SiteIndex.end() ? nullptr : found->second;
+  ZASSERT_TEXT(Result != nullptr, "Result != NULL");
+  return Result;
+}
+
+void CVoronoiDiagram::BuildSiteBranches(TContourPoint* site) {
+  for (std::size_t i = 0; i < site->Vertices.size(); ++i) {
+    TVoronoiVertex* vertex = site->Vertices[i];
+    for (std::size_t k = 0; k < vertex->ContourPoints.size(); ++k) {
+      TContourPoint* other = vertex->ContourPoints[k];
+      if (other == site || vertex->FindBranch(site, other) != nullptr) continue;
+      AddBranch(vertex, site, other);
+    }
+  }
+}
+
+void CVoronoiDiagram::AddBranch(TVoronoiVertex* vertex, TContourPoint* site, TContourPoint* other) {
+  // The far end: another vertex of both sites. One that already ends a branch of this pair is
+  // passed over, so that cocircular sites sharing several vertices never give a vertex two
+  // branches for one pair.
+  TVoronoiVertex* far = nullptr;
+  for (TVoronoiVertex* candidate : site->Vertices) {
+    if (candidate == vertex || !candidate->HasSite(other) || candidate->FindBranch(site, other) != nullptr) continue;
+    far = candidate;
+    break;
+  }
+  auto branch = std::make_unique<TVoronoiBranch>();
+  branch->Vertices[0] = vertex;
+  branch->Vertices[1] = far;
+  branch->ContourPoints[0] = site;
+  branch->ContourPoints[1] = other;
+  TVoronoiBranch* b = branch.get();
+  Branches.push_back(std::move(branch));
+  vertex->AddBranch(b);
+  if (far) far->AddBranch(b);
+  site->Branches.push_back(b);
+  other->Branches.push_back(b);
+}
+
+// ----- The creator -----
+
+CVoronoiDiagramCreator::~CVoronoiDiagramCreator() { Clear(); }
+
+void CVoronoiDiagramCreator::Clear() {
+  if (VoronoiDiagram) VoronoiDiagram->Clear();
+  CircleEvents.clear();
+  HasPending = false;
+  ArcPool.clear();
+  Root = FrontFirst = FrontLast = nullptr;
+  VertexCells.clear();
+  StopWitness = nullptr;
+  RandomState = 0x9E3779B9u;
+}
+
+void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _InputPoints,
+                                  CVoronoiDiagram* _VoronoiDiagram, double minX, double minY, double maxX,
+                                  double maxY) {
+  ZASSERT_TEXT(_VoronoiDiagram != nullptr, "_VoronoiDiagram");
+  ZASSERT_TEXT(_InputPoints.size() > 1, "_InputPoints.size() > 1");
+  VoronoiDiagram = _VoronoiDiagram;
+  MinX = minX;
+  MinY = minY;
+  MaxX = maxX;
+  MaxY = maxY;
+  Clear();
+
+  std::vector<std::unique_ptr<TContourPoint>>& sites = VoronoiDiagram->ContourPoints;
+  sites.reserve(_InputPoints.size());
+  for (const T2DCoordDef* point : _InputPoints) {
+    auto site = std::make_unique<TContourPoint>();
+    site->Coord = point;
+    VoronoiDiagram->SiteIndex.emplace(point, site.get());
+    sites.push_back(std::move(site));
+  }
+  // Highest first; sites of one height keep the input order.
+  std::stable_sort(sites.begin(), sites.end(), [](const auto& a, const auto& b) { return a->Coord->y > b->Coord->y; });
+
+  std::size_t next = 0;
+  for (;;) {
+    const TQueuedEvent* event = PeekEvent();
+    TContourPoint* site = next < sites.size() ? sites[next].get() : nullptr;
+    if (!event && !site) break;
+    if (!site && CanStop(event->Position)) break;  // the events left lie outside the box
+    if (event && (!site || event->Position >= site->Coord->y - kTolerance)) {
+      const TCircleEvent taken = Pending.Event;
+      HasPending = false;
+      HandleCircleEvent(taken);
+    } else {
+      HandleSiteEvent(site);
+      ++next;
+    }
+  }
+}
+
+void CVoronoiDiagramCreator::HandleSiteEvent(TContourPoint* site) {
+  const double L = site->Coord->y;
+  const float x = site->Coord->x;
+  TParabolicArc* arc = NewArc(site);
+  if (!FrontFirst) {
+    InsertArcBefore(nullptr, arc);
+    return;
+  }
+  bool inserted = false;
+  TParabolicArc* above = FindArcAbove(x, L);
+  if (above && !OnSweepLine(above, L)) {
+    // Split the arc: copy of it, the new arc, the arc itself.
+    TParabolicArc* left = above->Prev;
+    TParabolicArc* copy = NewArc(above->Site);
+    copy->BreakX = above->BreakX;
+    copy->BreakY = above->BreakY;
+    InsertArcBefore(above, arc);
+    InsertArcBefore(arc, copy);
+    NeighboursChanged({left, copy, arc, above}, L);
+    inserted = true;
+  } else if (above && above->Site->Coord->x - kTolerance > x) {
+    TParabolicArc* left = above->Prev;
+    InsertArcBefore(above, arc);
+    NeighboursChanged({left, arc, above}, L);
+    inserted = true;
+  } else if (above && above == FrontLast) {
+    TParabolicArc* left = FrontLast;
+    InsertArcBefore(nullptr, arc);
+    NeighboursChanged({left, arc}, L);
+    inserted = true;
+  }
+  ZASSERT_TEXT(inserted, "Inserted");
+}
+
+TParabolicArc* CVoronoiDiagramCreator::FindArcAbove(float x, double L) {
+  // The first arc (from the left) that takes the site: one whose breakpoint with its right
+  // neighbour lies right of the site, or, for an arc whose site lies on the sweep line, one
+  // whose site lies right of the new one, or the last arc. Breakpoints grow from left to
+  // right, so the tree is searched.
+  TParabolicArc* found = nullptr;
+  for (TParabolicArc* node = Root; node;) {
+    bool takes = false;
+    if (!OnSweepLine(node, L)) takes = x < UpdateBreakpoint(node, L);
+    else takes = node->Site->Coord->x - kTolerance > x || node == FrontLast;
+    if (takes) {
+      found = node;
+      node = node->Left;
+    } else {
+      node = node->Right;
+    }
+  }
+  return found;
+}
+
+void CVoronoiDiagramCreator::HandleCircleEvent(const TCircleEvent& event) {
+  const double P = event.GetSweepPosition();
+  TParabolicArc* left = event.Arcs[0];
+  TParabolicArc* middle = event.Arcs[1];
+  TParabolicArc* right = event.Arcs[2];
+  RemoveArc(middle);
+  const double cx = event.CentreX, cy = event.CentreY;
+  if (MinX - kTolerance <= cx && cx <= MaxX + kTolerance && MinY - kTolerance <= cy && cy <= MaxY + kTolerance) {
+    TContourPoint* const sites[3] = {left->Site, middle->Site, right->Site};
+    if (TVoronoiVertex* same = FindCoincidentVertex(event.CentreX, event.CentreY)) {
+      for (TContourPoint* site : sites) {
+        if (same->HasSite(site)) continue;
+        same->ContourPoints.push_back(site);
+        site->Vertices.push_back(same);
+      }
+    } else {
+      auto vertex = std::make_unique<TVoronoiVertex>();
+      vertex->x = event.CentreX;
+      vertex->y = event.CentreY;
+      vertex->ContourPoints.assign(sites, sites + 3);
+      for (TContourPoint* site : sites) site->Vertices.push_back(vertex.get());
+      VertexCells[VertexCell(vertex->x, vertex->y)].push_back(vertex.get());
+      VoronoiDiagram->Vertices.push_back(std::move(vertex));
+    }
+  }
+  NeighboursChanged({left, right}, P);
+}
+
+TVoronoiVertex* CVoronoiDiagramCreator::FindCoincidentVertex(float x, float y) const {
+  const auto [cx, cy] = VertexCell(x, y);
+  for (std::int64_t i = cx - 1; i <= cx + 1; ++i) {
+    for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
+      const auto cell = VertexCells.find({i, j});
+      if (cell == VertexCells.end()) continue;
+      for (TVoronoiVertex* v : cell->second)
+        if (std::fabs(static_cast<double>(v->x) - x) < kSameVertex && std::fabs(static_cast<double>(v->y) - y) < kSameVertex)
+          return v;
+    }
+  }
+  return nullptr;
+}
+
+bool CVoronoiDiagramCreator::FindBreakpoint(const TParabolicArc* left, const TParabolicArc* right, double L,
+                                            T2DCoordDef& point) {
+  const double x1 = left->Site->Coord->x, y1 = left->Site->Coord->y;
+  const double x2 = right->Site->Coord->x, y2 = right->Site->Coord->y;
+  const double d1 = y1 - L, d2 = y2 - L;
+  double x = 0.0, y = 0.0;
+  if (std::fabs(d1) > kTolerance && std::fabs(d2) > kTolerance) {
+    const double A = 1.0 / (2.0 * d1) - 1.0 / (2.0 * d2);
+    const double B = x2 / d2 - x1 / d1;
+    const double C = (x1 * x1 + y1 * y1 - L * L) / (2.0 * d1) - (x2 * x2 + y2 * y2 - L * L) / (2.0 * d2);
+    double roots[2] = {0.0, 0.0};
+    const int count = SolveQuadratic(A, B, C, roots);
+    if (count == 0) return false;
+    if (count == 2) {
+      const double r0 = roots[0], r1 = roots[1];
+      if (y2 + kTolerance >= y1) x = r0 <= x1 + kTolerance ? r1 : r0;
+      else x = r0 >= x2 - kTolerance ? r1 : r0;
+    } else {
+      x = roots[0];
+    }
+    y = ParabolaY(x1, y1, L, x);
+  } else if (std::fabs(d1) <= kTolerance) {
+    if (std::fabs(d2) <= kTolerance) return false;  // both sites on the sweep line
+    x = x1;
+    y = ParabolaY(x2, y2, L, x1);
+  } else {
+    x = x2;
+    y = ParabolaY(x1, y1, L, x2);
+  }
+  point.x = static_cast<float>(x);
+  point.y = static_cast<float>(y);
+  return true;
+}
+
+float CVoronoiDiagramCreator::UpdateBreakpoint(TParabolicArc* arc, double L) {
+  if (!arc->Next) {
+    arc->BreakX = arc->BreakY = FLT_MAX;
+    return FLT_MAX;
+  }
+  T2DCoordDef point;
+  if (FindBreakpoint(arc, arc->Next, L, point)) {
+    arc->BreakX = point.x;
+    arc->BreakY = point.y;
+  } else {
+    arc->BreakX = arc->Site->Coord->x;  // BreakY keeps what it had
+  }
+  return arc->BreakX;
+}
+
+bool CVoronoiDiagramCreator::FitCircle(const TParabolicArc* a, const TParabolicArc* b, const TParabolicArc* c,
+                                       TCircleEvent& event) {
+  const T2DCoordDef& p1 = *a->Site->Coord;
+  const T2DCoordDef& p2 = *b->Site->Coord;
+  const T2DCoordDef& p3 = *c->Site->Coord;
+  const CFit3PCircle circle(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  if (!circle.IsDefined()) return false;  // collinear
+  event.CentreX = static_cast<float>(circle.Centre.x);
+  event.CentreY = static_cast<float>(circle.Centre.y);
+  return true;
+}
+
+void CVoronoiDiagramCreator::CheckCircleEvent(TParabolicArc* a, TParabolicArc* b, TParabolicArc* c, double L) {
+  if (!a || !b || !c) return;
+  if (a->Site == b->Site || b->Site == c->Site || a->Site == c->Site) return;
+  const float ay = a->Site->Coord->y, by = b->Site->Coord->y, cy = c->Site->Coord->y;
+  if (!(by > ay || by > cy)) return;
+  TQueuedEvent queued;
+  TCircleEvent& event = queued.Event;
+  if (!FitCircle(a, b, c, event)) return;
+  event.Arcs[0] = a;
+  event.Arcs[1] = b;
+  event.Arcs[2] = c;
+  const double P = event.GetSweepPosition();
+  if (P > L + kTolerance) return;  // above the sweep line
+  // Valid only when, just below the event, the middle arc has been squeezed out.
+  T2DCoordDef p1, p2;
+  if (!FindBreakpoint(a, b, P - kValidityDrop, p1) || !FindBreakpoint(b, c, P - kValidityDrop, p2)) return;
+  if (!(p1.x - 1e-9 > p2.x)) return;
+  queued.Position = P;
+  queued.Version = b->Version;
+  CircleEvents.push_back(queued);
+  std::push_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
+}
+
+void CVoronoiDiagramCreator::NeighboursChanged(std::initializer_list<TParabolicArc*> arcs, double L) {
+  for (TParabolicArc* arc : arcs) {
+    if (!arc) continue;
+    ++arc->Version;
+    CheckCircleEvent(arc->Prev, arc, arc->Next, L);
+  }
+}
+
+bool CVoronoiDiagramCreator::IsLive(const TQueuedEvent& queued) const {
+  const TParabolicArc* middle = queued.Event.Arcs[1];
+  return middle->InFront && middle->Version == queued.Version;
+}
+
+const CVoronoiDiagramCreator::TQueuedEvent* CVoronoiDiagramCreator::PeekEvent() {
+  auto pop = [this] {
+    std::pop_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
+    TQueuedEvent top = CircleEvents.back();
+    CircleEvents.pop_back();
+    return top;
+  };
+  auto push = [this](const TQueuedEvent& queued) {
+    CircleEvents.push_back(queued);
+    std::push_heap(CircleEvents.begin(), CircleEvents.end(), TQueueOrder{});
+  };
+  if (HasPending) {
+    push(Pending);
+    HasPending = false;
+  }
+  while (!CircleEvents.empty() && !IsLive(CircleEvents.front())) pop();
+  if (CircleEvents.empty()) return nullptr;
+  // Of the events at the highest position, the leftmost along the front comes first.
+  TQueuedEvent best = pop();
+  std::vector<TQueuedEvent> others;
+  while (!CircleEvents.empty() && CircleEvents.front().Position == best.Position) {
+    TQueuedEvent tied = pop();
+    if (!IsLive(tied)) continue;
+    if (Precedes(tied.Event.Arcs[1], best.Event.Arcs[1])) std::swap(tied, best);
+    others.push_back(tied);
+  }
+  for (const TQueuedEvent& queued : others) push(queued);
+  Pending = best;
+  HasPending = true;
+  return &Pending;
+}
+
+bool CVoronoiDiagramCreator::CanStop(double P) {
+  auto inside = [&](TParabolicArc* arc) {
+    if (!arc->Next) return false;  // the last arc has no breakpoint
+    UpdateBreakpoint(arc, P);
+    return MinX - kTolerance <= arc->BreakX && arc->BreakX <= MaxX + kTolerance && arc->BreakY >= MinY - kTolerance;
+  };
+  // A breakpoint seen inside last time usually still is: look there first, then around.
+  TParabolicArc* from = FrontFirst;
+  if (StopWitness && StopWitness->InFront) {
+    if (inside(StopWitness)) return false;
+    from = StopWitness->Next;
+  }
+  for (TParabolicArc* arc = from; arc; arc = arc->Next) {
+    if (inside(arc)) {
+      StopWitness = arc;
+      return false;
+    }
+  }
+  for (TParabolicArc* arc = FrontFirst; arc && arc != from; arc = arc->Next) {
+    if (inside(arc)) {
+      StopWitness = arc;
+      return false;
+    }
+  }
+  return true;
+}
+
+// ----- The front: a treap in front order -----
+
+TParabolicArc* CVoronoiDiagramCreator::NewArc(TContourPoint* site) {
+  // xorshift32: the same tree shape on every run.
+  RandomState ^= RandomState << 13;
+  RandomState ^= RandomState >> 17;
+  RandomState ^= RandomState << 5;
+  TParabolicArc& arc = ArcPool.emplace_back();
+  arc.Site = site;
+  arc.Priority = RandomState;
+  return &arc;
+}
+
+void CVoronoiDiagramCreator::RotateUp(TParabolicArc* arc) {
+  TParabolicArc* parent = arc->Parent;
+  TParabolicArc* grand = parent->Parent;
+  if (parent->Left == arc) {
+    parent->Left = arc->Right;
+    if (arc->Right) arc->Right->Parent = parent;
+    arc->Right = parent;
+  } else {
+    parent->Right = arc->Left;
+    if (arc->Left) arc->Left->Parent = parent;
+    arc->Left = parent;
+  }
+  parent->Parent = arc;
+  arc->Parent = grand;
+  if (!grand) Root = arc;
+  else if (grand->Left == parent) grand->Left = arc;
+  else grand->Right = arc;
+}
+
+void CVoronoiDiagramCreator::InsertArcBefore(TParabolicArc* before, TParabolicArc* arc) {
+  arc->InFront = true;
+  if (!Root) {
+    Root = FrontFirst = FrontLast = arc;
+    return;
+  }
+  if (!before) {
+    // The last arc is the rightmost node: it has no right child.
+    FrontLast->Right = arc;
+    arc->Parent = FrontLast;
+    arc->Prev = FrontLast;
+    FrontLast->Next = arc;
+    FrontLast = arc;
+  } else {
+    if (!before->Left) {
+      before->Left = arc;
+      arc->Parent = before;
+    } else {
+      // The predecessor is the rightmost node of the left subtree.
+      before->Prev->Right = arc;
+      arc->Parent = before->Prev;
+    }
+    arc->Prev = before->Prev;
+    arc->Next = before;
+    if (before->Prev) before->Prev->Next = arc;
+    else FrontFirst = arc;
+    before->Prev = arc;
+  }
+  while (arc->Parent && arc->Priority > arc->Parent->Priority) RotateUp(arc);
+}
+
+void CVoronoiDiagramCreator::RemoveArc(TParabolicArc* arc) {
+  while (arc->Left || arc->Right) {
+    TParabolicArc* child = nullptr;
+    if (!arc->Left) child = arc->Right;
+    else if (!arc->Right) child = arc->Left;
+    else child = arc->Left->Priority > arc->Right->Priority ? arc->Left : arc->Right;
+    RotateUp(child);
+  }
+  if (!arc->Parent) Root = nullptr;
+  else if (arc->Parent->Left == arc) arc->Parent->Left = nullptr;
+  else arc->Parent->Right = nullptr;
+  arc->Parent = nullptr;
+  if (arc->Prev) arc->Prev->Next = arc->Next;
+  else FrontFirst = arc->Next;
+  if (arc->Next) arc->Next->Prev = arc->Prev;
+  else FrontLast = arc->Prev;
+  arc->Prev = arc->Next = nullptr;
+  arc->InFront = false;
+  if (StopWitness == arc) StopWitness = nullptr;
+}
+
+bool CVoronoiDiagramCreator::Precedes(const TParabolicArc* a, const TParabolicArc* b) const {
+  if (a == b) return false;
+  std::vector<const TParabolicArc*> pa, pb;  // root first
+  for (const TParabolicArc* n = a; n; n = n->Parent) pa.push_back(n);
+  for (const TParabolicArc* n = b; n; n = n->Parent) pb.push_back(n);
+  std::reverse(pa.begin(), pa.end());
+  std::reverse(pb.begin(), pb.end());
+  std::size_t i = 0;
+  while (i < pa.size() && i < pb.size() && pa[i] == pb[i]) ++i;
+  if (i == pa.size()) return pb[i] == a->Right;  // b lies below a
+  if (i == pb.size()) return pa[i] == b->Left;   // a lies below b
+  return pa[i] == pa[i - 1]->Left;
+}

@@ -1,0 +1,221 @@
+// The Voronoi diagram of the points of an outline polygon, for the region thickness
+// (region_thickness.h): Fortune's sweep over the points, with the Voronoi vertices that fall
+// inside a clipping box and, on request, the branches (edges) around one site.
+//
+// The sites are points only; a vertex is the centre of a circle through three outline points.
+// The sweep line is horizontal and moves down. Coordinates of sites, breakpoints, circle centres
+// and vertices are floats in mm, worked out in doubles and stored back as floats; a coordinate
+// not computed yet holds FLT_MAX. Unless said otherwise, tolerances are the float 0.0001.
+//
+// The diagram never copies the points: a site points into the caller's point array (normally a
+// CPolygon's), which must outlive the diagram. Two points are the same site only when they are
+// the same array element.
+//
+// Cost: the front is a balanced tree of arcs and the circle events wait in a priority queue, so
+// one construction takes O(n log n) for n points. Events are handled highest sweep position
+// first and, at one position, from left to right along the front.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "geometry/point.h"
+
+struct TVoronoiVertex;
+struct TVoronoiBranch;
+
+// One site: a point of the outline.
+struct TContourPoint {
+  const T2DCoordDef* Coord = nullptr;
+  // Vertices that have this site among theirs, in creation order.
+  std::vector<TVoronoiVertex*> Vertices;
+  // Branches separating this site from another, in creation order.
+  std::vector<TVoronoiBranch*> Branches;
+};
+
+// A Voronoi vertex: the centre of a circle through its sites.
+struct TVoronoiVertex {
+  // The branches that meet here, in the order they were made. Never two for one pair of sites.
+  std::vector<TVoronoiBranch*> Branches;
+  // The sites of the left, middle and right arc of the event that made the vertex. Where later
+  // events found the same centre (cocircular points), the vertex took their further sites.
+  std::vector<TContourPoint*> ContourPoints;
+  float x = FLT_MAX;
+  float y = FLT_MAX;
+
+  bool HasSite(const TContourPoint* site) const;
+  // The branch of this vertex that separates the two sites (either order), or null.
+  TVoronoiBranch* FindBranch(const TContourPoint* a, const TContourPoint* b) const;
+  // Takes the branch; a second branch for one pair of sites is an internal error.
+  void AddBranch(TVoronoiBranch* branch);
+};
+
+// A Voronoi edge between two sites.
+struct TVoronoiBranch {
+  // The vertex it was made from, and the other end or null (an open branch).
+  TVoronoiVertex* Vertices[2] = {nullptr, nullptr};
+  // The site whose branches were being built, then the other.
+  TContourPoint* ContourPoints[2] = {nullptr, nullptr};
+
+  bool Separates(const TContourPoint* a, const TContourPoint* b) const {
+    return (ContourPoints[0] == a && ContourPoints[1] == b) || (ContourPoints[0] == b && ContourPoints[1] == a);
+  }
+};
+
+class CVoronoiDiagram {
+public:
+  CVoronoiDiagram() = default;
+  ~CVoronoiDiagram();
+  CVoronoiDiagram(const CVoronoiDiagram&) = delete;
+  CVoronoiDiagram& operator=(const CVoronoiDiagram&) = delete;
+
+  // Frees every branch, vertex and site.
+  void Clear();
+  // Makes the branches around the site that do not exist yet: for each of its vertices, in
+  // order, one branch to each other site of that vertex (in the vertex's order) unless the
+  // vertex already has one for that pair. The far end is the first other vertex of the site
+  // that the other site shares and that has no branch of the pair yet; none: an open branch.
+  void BuildSiteBranches(TContourPoint* site);
+  // The site made from that very point; a point that is no site is an internal error.
+  TContourPoint* FindContourPoint(const T2DCoordDef* point) const;
+
+  // The sites, highest first once built.
+  std::vector<std::unique_ptr<TContourPoint>> ContourPoints;
+  // Creation order.
+  std::vector<std::unique_ptr<TVoronoiBranch>> Branches;
+  std::vector<std::unique_ptr<TVoronoiVertex>> Vertices;
+
+private:
+  friend class CVoronoiDiagramCreator;
+  void AddBranch(TVoronoiVertex* vertex, TContourPoint* site, TContourPoint* other);
+
+  // Sites by their point, filled by the creator.
+  std::unordered_map<const T2DCoordDef*, TContourPoint*> SiteIndex;
+};
+
+// One arc of the beach line (the front). The creator keeps the arcs in front order (Prev,
+// Next) and in a treap over that order (Parent, Left, Right, Priority).
+struct TParabolicArc {
+  TContourPoint* Site = nullptr;
+  // The breakpoint with the next arc to the right, as last worked out. The last arc keeps
+  // FLT_MAX; where two parabolas give no breakpoint, BreakX is the arc's own site x.
+  float BreakX = FLT_MAX;
+  float BreakY = FLT_MAX;
+
+  TParabolicArc* Prev = nullptr;
+  TParabolicArc* Next = nullptr;
+  TParabolicArc* Parent = nullptr;
+  TParabolicArc* Left = nullptr;
+  TParabolicArc* Right = nullptr;
+  std::uint32_t Priority = 0;
+  // Changes whenever a neighbour changes, so that a queued event of an older triple is stale.
+  std::uint32_t Version = 0;
+  bool InFront = false;
+};
+
+// A circle event: the middle of three consecutive arcs vanishes when the sweep reaches the
+// lowest point of the circle through their sites.
+struct TCircleEvent {
+  float CentreX = FLT_MAX;
+  float CentreY = FLT_MAX;
+  TParabolicArc* Arcs[3] = {nullptr, nullptr, nullptr};  // left, middle, right
+
+  // The distance from the centre to the first arc's site.
+  double GetRadius() const;
+  // CentreY - radius: the sweep position of the event.
+  double GetSweepPosition() const;
+};
+
+// y of the parabola of the site (px, py) with the directrix L, at x.
+double ParabolaY(double px, double py, double L, double x);
+
+class CVoronoiDiagramCreator {
+public:
+  CVoronoiDiagramCreator() = default;
+  // Clears, which also empties the diagram it filled.
+  ~CVoronoiDiagramCreator();
+  CVoronoiDiagramCreator(const CVoronoiDiagramCreator&) = delete;
+  CVoronoiDiagramCreator& operator=(const CVoronoiDiagramCreator&) = delete;
+
+  // Clears the creator and the diagram, then fills the diagram's sites (one per input point)
+  // and the vertices whose centres lie in the box (within 0.0001). At least two points.
+  void Build(const std::vector<const T2DCoordDef*>& _InputPoints, CVoronoiDiagram* _VoronoiDiagram, double minX,
+             double minY, double maxX, double maxY);
+  // Empties the diagram it points to and drops the front and the queued events.
+  void Clear();
+
+  CVoronoiDiagram* VoronoiDiagram = nullptr;  // not owned
+  double MinX = 0.0;
+  double MinY = 0.0;
+  double MaxX = 0.0;
+  double MaxY = 0.0;
+
+private:
+  // A queued event with what tells whether it still stands.
+  struct TQueuedEvent {
+    TCircleEvent Event;
+    double Position = 0.0;        // the sweep position
+    std::uint32_t Version = 0;    // the middle arc's version when queued
+  };
+  struct TQueueOrder {
+    bool operator()(const TQueuedEvent& a, const TQueuedEvent& b) const { return a.Position < b.Position; }
+  };
+
+  void HandleSiteEvent(TContourPoint* site);
+  void HandleCircleEvent(const TCircleEvent& event);
+  // The breakpoint of two neighbouring arcs at the sweep position L; false when the two
+  // parabolas give none.
+  static bool FindBreakpoint(const TParabolicArc* left, const TParabolicArc* right, double L, T2DCoordDef& point);
+  // Works out the arc's breakpoint with its right neighbour at L into BreakX, BreakY (the
+  // last arc keeps FLT_MAX) and returns BreakX.
+  float UpdateBreakpoint(TParabolicArc* arc, double L);
+  // Queues the event of the triple around the arc when it is one.
+  void CheckCircleEvent(TParabolicArc* a, TParabolicArc* b, TParabolicArc* c, double L);
+  static bool FitCircle(const TParabolicArc* a, const TParabolicArc* b, const TParabolicArc* c, TCircleEvent& event);
+  // After the last site: whether no breakpoint is left inside the box's x range and above its
+  // bottom at the sweep position P.
+  bool CanStop(double P);
+  // The next event to handle (held in Pending), null when none is queued.
+  const TQueuedEvent* PeekEvent();
+  bool IsLive(const TQueuedEvent& queued) const;
+  // A vertex made before at (x, y), within 0.0001 in both coordinates, or null.
+  TVoronoiVertex* FindCoincidentVertex(float x, float y) const;
+  // Re-checks, at L, the triples whose middle arc got a new neighbour.
+  void NeighboursChanged(std::initializer_list<TParabolicArc*> arcs, double L);
+
+  // The front.
+  TParabolicArc* NewArc(TContourPoint* site);
+  void InsertArcBefore(TParabolicArc* before, TParabolicArc* arc);  // before null: append
+  void RemoveArc(TParabolicArc* arc);
+  void RotateUp(TParabolicArc* arc);
+  // Whether a lies left of b in the front.
+  bool Precedes(const TParabolicArc* a, const TParabolicArc* b) const;
+  // The leftmost arc that takes a new site at x on the sweep line L.
+  TParabolicArc* FindArcAbove(float x, double L);
+
+  std::deque<TParabolicArc> ArcPool;  // every arc made; removed ones stay until Clear
+  TParabolicArc* Root = nullptr;
+  TParabolicArc* FrontFirst = nullptr;
+  TParabolicArc* FrontLast = nullptr;
+  std::uint32_t RandomState = 0x9E3779B9u;
+  TParabolicArc* StopWitness = nullptr;  // an arc whose breakpoint was last seen inside the box
+
+  // The vertices made so far by cells of the coincidence tolerance.
+  struct TCellHash {
+    std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& cell) const {
+      return std::hash<std::int64_t>()(cell.first * 1000003 + cell.second);
+    }
+  };
+  std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<TVoronoiVertex*>, TCellHash> VertexCells;
+
+  // Pending events, highest sweep position on top; stale entries are dropped when met.
+  std::vector<TQueuedEvent> CircleEvents;
+  TQueuedEvent Pending;
+  bool HasPending = false;
+};

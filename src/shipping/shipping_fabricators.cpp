@@ -1,0 +1,3 @@
+#include "shipping/shipping_fabricators.h"
+
+IShippingFabricators::~IShippingFabricators() = default;

@@ -1,0 +1,45 @@
+// The program as a user starts it on the X screen of a test (Xvfb, no window manager): started
+// with its arguments, its window found by title with xdotool, pictures of the window cut from
+// screenshots taken by ImageMagick, and stopped again at the end.
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <map>
+
+bool Dark(QRgb c);
+// The box of the dark pixels of a picture; invalid when there are none.
+QRect DarkBox(const QImage& image);
+
+class TRunningProgram {
+public:
+  TRunningProgram() = default;
+  ~TRunningProgram();
+  TRunningProgram(const TRunningProgram&) = delete;
+  TRunningProgram& operator=(const TRunningProgram&) = delete;
+
+  // Starts ./tessaline and waits for its window; the window's id, empty when none came.
+  QString Start(const QStringList& arguments, const QString& titlePattern);
+  void Stop();
+  bool Running() const { return process_.state() == QProcess::Running; }
+  const QString& Id() const { return id_; }
+  // xdotool's geometry of the window: X, Y, WIDTH, HEIGHT.
+  std::map<QString, int> Geometry();
+  // The window's part of a screenshot, once it shows something dark (or after ten seconds).
+  QImage Shot(bool needDark);
+  // The window's part of one screenshot, at once.
+  QImage ShotNow();
+
+private:
+  QProcess process_;
+  QTemporaryDir dir_;
+  QString id_;
+};
+
+// The output of a shell command (trimmed); empty when it failed.
+QString CommandOutput(const QString& command);

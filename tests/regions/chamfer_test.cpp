@@ -1,0 +1,236 @@
+// Straight chamfers at the corners of a region or of a chain of selected lines: the cut points,
+// the stubs that go, corners left sharp, the new selected group with the lines' settings, one
+// undo step, and the selections that do not chain.
+#include "regions/region_chamfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+
+namespace {
+
+constexpr std::uint8_t kLaser = 3;
+
+struct TSegment {
+  T2DPoint From, To;
+};
+
+class ChamferTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterDrawingClasses();
+    view.UndoEnabled = true;
+  }
+
+  // Straights through the points in order (closed: back to the first), laser lines at height 4,
+  // tracked by the undo history as the lines of a loaded design are.
+  std::vector<CGraphic*> Polyline(std::initializer_list<T2DPoint> points, bool closed) {
+    const std::vector<T2DPoint> p(points);
+    std::vector<CGraphic*> lines;
+    const std::size_t n = closed ? p.size() : p.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const T2DPoint& a = p[i];
+      const T2DPoint& b = p[(i + 1) % p.size()];
+      CStraight* s = view.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y);
+      s->SetHeight(1, 4.0);
+      SetUndoTracked(s, true);
+      lines.push_back(s);
+    }
+    return lines;
+  }
+  CGroup* Region(std::initializer_list<T2DPoint> points) {
+    std::vector<CGraphic*> lines = Polyline(points, true);
+    CGroup* group = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    SetUndoTracked(group, true);
+    return group;
+  }
+  // The lines of the view, as straights from one end to the other.
+  std::vector<TSegment> Segments() {
+    std::vector<TSegment> out;
+    for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+      CGraphic* line = view.GetGraphObj(i);
+      out.push_back({CGraphic::GetEndPoint(line, 0), CGraphic::GetEndPoint(line, 1)});
+    }
+    return out;
+  }
+  static bool Near(const T2DPoint& a, const T2DPoint& b) {
+    return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9;
+  }
+  // Whether the view holds a straight between the two points, either way round (or, with
+  // directed, from the first to the second).
+  bool HasSegment(const T2DPoint& a, const T2DPoint& b, bool directed = false) {
+    for (const TSegment& s : Segments())
+      if ((Near(s.From, a) && Near(s.To, b)) || (!directed && Near(s.From, b) && Near(s.To, a))) return true;
+    return false;
+  }
+  // The one group of the view, which must be the selection's only member.
+  CGroup* SelectedResult() {
+    EXPECT_EQ(view.GetGroupObjCount(), 1);
+    EXPECT_EQ(view.ftmpGroup->GetGroupCount(), 1);
+    EXPECT_EQ(view.ftmpGroup->GetObjCount(), 0);
+    if (view.GetGroupObjCount() != 1 || view.ftmpGroup->GetGroupCount() != 1) return nullptr;
+    EXPECT_EQ(view.ftmpGroup->GetSubGroup(0), view.GetGroupObj(0));
+    return view.GetGroupObj(0);
+  }
+
+  CMachineDrawingContainer view{nullptr};
+};
+
+TEST_F(ChamferTest, SquareRegionGetsEightLinesAndOneUndoStep) {
+  CGroup* square = Region({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  const std::int32_t squareIdent = square->GetIdent();
+  const int undoBefore = view.UndoList->GetCount();
+  int failed = -1;
+  ASSERT_TRUE(ChamferRegionCorners(square, 2.0, &failed));
+  EXPECT_EQ(failed, 0);
+
+  CGroup* result = SelectedResult();
+  ASSERT_NE(result, nullptr);
+  EXPECT_NE(result->GetIdent(), squareIdent);  // the old outline's group went with its lines
+  EXPECT_EQ(result->GetItemsCount(), 8);
+  EXPECT_EQ(view.GetGraphObjCount(), 8);
+  EXPECT_TRUE(result->IsClosedWP());
+  EXPECT_NEAR(result->GetArea(), 92.0, 1e-3);
+  // From the crossing on the previous line of the counter-clockwise chain to the next one.
+  EXPECT_TRUE(HasSegment({8, 0}, {10, 2}, true));
+  EXPECT_TRUE(HasSegment({10, 8}, {8, 10}, true));
+  EXPECT_TRUE(HasSegment({2, 10}, {0, 8}, true));
+  EXPECT_TRUE(HasSegment({0, 2}, {2, 0}, true));
+  for (const auto& [a, b] : {std::pair<T2DPoint, T2DPoint>{{2, 0}, {8, 0}}, {{10, 2}, {10, 8}}, {{8, 10}, {2, 10}},
+                             {{0, 8}, {0, 2}}})
+    EXPECT_TRUE(HasSegment(a, b)) << a.x << ' ' << a.y;
+  // Every line, chamfers included, has the lines' settings.
+  for (int i = 0; i < result->GetItemsCount(); ++i) {
+    CDrawingPrim* line = result->GetItem(i);
+    EXPECT_EQ(line->GetLineMachineTool(), kLaser) << i;
+    EXPECT_DOUBLE_EQ(line->GetHeightValue(), 4.0) << i;
+  }
+
+  // One step back brings the square, one forward the chamfer again.
+  ASSERT_EQ(view.UndoList->GetCount() > undoBefore, true);
+  view.Undo();
+  EXPECT_EQ(view.UndoList->GetCount(), undoBefore);
+  EXPECT_EQ(view.GetGraphObjCount(), 4);
+  ASSERT_EQ(view.GetGroupObjCount(), 1);
+  CGroup* back = view.GetGroupObj(0);
+  EXPECT_EQ(back->GetIdent(), squareIdent);
+  EXPECT_EQ(back->GetItemsCount(), 4);
+  EXPECT_TRUE(back->IsClosedWP());
+  EXPECT_NEAR(back->GetArea(), 100.0, 1e-3);
+  for (const auto& [a, b] : {std::pair<T2DPoint, T2DPoint>{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 10}, {0, 10}},
+                             {{0, 10}, {0, 0}}})
+    EXPECT_TRUE(HasSegment(a, b)) << a.x << ' ' << a.y;
+
+  view.Redo();
+  EXPECT_EQ(view.GetGraphObjCount(), 8);
+  ASSERT_EQ(view.GetGroupObjCount(), 1);
+  EXPECT_EQ(view.GetGroupObj(0)->GetItemsCount(), 8);
+  EXPECT_NEAR(view.GetGroupObj(0)->GetArea(), 92.0, 1e-3);
+  EXPECT_TRUE(HasSegment({8, 0}, {10, 2}, true));
+}
+
+TEST_F(ChamferTest, OpenChainOfSelectedLinesKeepsItsFreeEnds) {
+  for (CGraphic* line : Polyline({{0, 0}, {10, 0}, {10, 10}, {20, 10}}, false)) view.SelectItem(line);
+  int failed = -1;
+  ASSERT_TRUE(ChamferRegionCorners(view.ftmpGroup.get(), 2.0, &failed));
+  EXPECT_EQ(failed, 0);
+  CGroup* result = SelectedResult();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->GetItemsCount(), 5);
+  EXPECT_EQ(view.GetGraphObjCount(), 5);
+  EXPECT_TRUE(HasSegment({0, 0}, {8, 0}));
+  EXPECT_TRUE(HasSegment({8, 0}, {10, 2}));
+  EXPECT_TRUE(HasSegment({10, 2}, {10, 8}));
+  EXPECT_TRUE(HasSegment({10, 8}, {12, 10}));
+  EXPECT_TRUE(HasSegment({12, 10}, {20, 10}));
+}
+
+TEST_F(ChamferTest, CornersBesideAShortLineStaySharp) {
+  // The right side (3 long) is shorter than the distance: both its corners fail, the others
+  // are cut, and the side itself stays whole in the new group.
+  CGroup* region = Region({{0, 0}, {20, 0}, {20, 3}, {0, 10}});
+  CGraphic* shortSide = region->GetObj(1);
+  int failed = -1;
+  ASSERT_TRUE(ChamferRegionCorners(region, 4.0, &failed));
+  EXPECT_EQ(failed, 2);
+  CGroup* result = SelectedResult();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->GetItemsCount(), 6);
+  EXPECT_TRUE(result->ContainsGraphic(shortSide));
+  EXPECT_TRUE(HasSegment({20, 0}, {20, 3}));
+  EXPECT_TRUE(HasSegment({4, 0}, {20, 0}));
+  EXPECT_TRUE(HasSegment({0, 4}, {4, 0}));
+  EXPECT_TRUE(result->IsClosedWP());
+
+  // An open chain whose middle line is too short: nothing is cut, yet the lines remain.
+  CMachineDrawingContainer fresh(nullptr);
+  fresh.UndoEnabled = true;
+  const T2DPoint z[] = {{0, 0}, {10, 0}, {10, 3}, {20, 3}};
+  for (int i = 0; i < 3; ++i)
+    fresh.SelectItem(fresh.AddStraightForMachine(kLaser, true, z[i].x, z[i].y, z[i + 1].x, z[i + 1].y));
+  failed = -1;
+  EXPECT_TRUE(ChamferRegionCorners(fresh.ftmpGroup.get(), 4.0, &failed));
+  EXPECT_EQ(failed, 2);
+  EXPECT_EQ(fresh.GetGraphObjCount(), 3);
+}
+
+TEST_F(ChamferTest, CornersBetweenAStraightAndAnArc) {
+  // A half disc: the two corners where the diameter meets the arc.
+  CStraight* diameter = view.AddStraightForMachine(kLaser, true, -5, 0, 5, 0);
+  CArc* arc = view.AddArc(true, T2DPoint{0, 0}, 5.0, 0.0, kPi);
+  std::vector<CGraphic*> lines{diameter, arc};
+  CGroup* halfDisc = view.NewGroupFromItems(lines.data(), 2);
+  int failed = -1;
+  ASSERT_TRUE(ChamferRegionCorners(halfDisc, 1.0, &failed));
+  EXPECT_EQ(failed, 0);
+  CGroup* result = SelectedResult();
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(result->GetItemsCount(), 4);
+  EXPECT_TRUE(result->IsClosedWP());
+  // Each chamfer runs between points 1 from its corner, one on each line.
+  const double theta = 2 * std::asin(0.1);
+  EXPECT_TRUE(HasSegment({4, 0}, {5 * std::cos(theta), 5 * std::sin(theta)}));
+  EXPECT_TRUE(HasSegment({-5 * std::cos(theta), 5 * std::sin(theta)}, {-4, 0}));
+  EXPECT_TRUE(HasSegment({-4, 0}, {4, 0}));
+}
+
+TEST_F(ChamferTest, SelectionsThatDoNotChainLeaveEverythingAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<T2DPoint>> polylines;
+    double distance;
+  };
+  const Case cases[] = {
+      {"two separate lines", {{{0, 0}, {10, 0}}, {{0, 5}, {10, 5}}}, 1.0},
+      {"a branch", {{{0, 0}, {10, 0}, {20, 0}}, {{10, 0}, {10, 10}}}, 1.0},
+      {"one line", {{{0, 0}, {10, 0}}}, 1.0},
+      {"no distance", {{{0, 0}, {10, 0}, {10, 10}}}, 0.0},
+      {"a distance below the point tolerance", {{{0, 0}, {10, 0}, {10, 10}}}, 0.00005},
+  };
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    fresh.UndoEnabled = true;
+    for (const auto& polyline : c.polylines)
+      for (std::size_t i = 0; i + 1 < polyline.size(); ++i)
+        fresh.SelectItem(fresh.AddStraight(true, polyline[i], polyline[i + 1]));
+    const int lines = fresh.GetGraphObjCount(), selected = fresh.ftmpGroup->GetItemsCount();
+    int failed = -1;
+    EXPECT_FALSE(ChamferRegionCorners(fresh.ftmpGroup.get(), c.distance, &failed)) << c.name;
+    EXPECT_EQ(failed, 0) << c.name;
+    EXPECT_EQ(fresh.GetGraphObjCount(), lines) << c.name;
+    EXPECT_EQ(fresh.GetGroupObjCount(), 0) << c.name;
+    EXPECT_EQ(fresh.ftmpGroup->GetItemsCount(), selected) << c.name;
+    EXPECT_EQ(fresh.UndoList->GetCount(), 0) << c.name;
+  }
+}
+
+}  // namespace
