@@ -25,9 +25,10 @@ public:
     const std::uint32_t before = sequence_.load(std::memory_order_acquire);
     if (before == 0 || (before & 1u) != 0) return false;
     bool same = true;
-    for (int i = 0; i < N; ++i) same = same && key_[i].load(std::memory_order_relaxed) == Bits(key[i]);
-    for (int i = 0; i < 4; ++i) box[i] = box_[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire loads of the fields (plain loads on x86): a field written by a writer makes that
+    // writer's odd sequence visible to the check below, and the check cannot move above them.
+    for (int i = 0; i < N; ++i) same = same && key_[i].load(std::memory_order_acquire) == Bits(key[i]);
+    for (int i = 0; i < 4; ++i) box[i] = box_[i].load(std::memory_order_acquire);
     return same && sequence_.load(std::memory_order_relaxed) == before;
   }
 
@@ -36,8 +37,8 @@ public:
     std::uint32_t current = sequence_.load(std::memory_order_relaxed);
     if ((current & 1u) != 0) return;
     if (!sequence_.compare_exchange_strong(current, current + 1, std::memory_order_acquire)) return;
-    for (int i = 0; i < N; ++i) key_[i].store(Bits(key[i]), std::memory_order_relaxed);
-    for (int i = 0; i < 4; ++i) box_[i].store(box[i], std::memory_order_relaxed);
+    for (int i = 0; i < N; ++i) key_[i].store(Bits(key[i]), std::memory_order_release);
+    for (int i = 0; i < 4; ++i) box_[i].store(box[i], std::memory_order_release);
     // Never back to 0, which means "nothing stored yet".
     sequence_.store(current + 2 == 0 ? 2 : current + 2, std::memory_order_release);
   }
