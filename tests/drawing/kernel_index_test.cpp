@@ -258,11 +258,12 @@ TEST(KernelIndex, AGroupsPolygonIsBuiltAsByThePlainScan) {
 
 // ---------------------------------------------------------------- chaining
 
-// Straights between the points of a small grid, so that ends meet in threes and fours, some
-// of them grouped. The grid grows with the count: the closed-chain search tries every way on
-// from a junction, which on a grid much denser than a drawing's takes for ever.
+// Straights between the points of a small grid, so that ends meet in threes and more, some of
+// them grouped. Up to 120 lines share a 7 by 7 grid, where the closed-chain search comes back
+// to the same junctions by many ways; beyond, the grid grows with the count, since the plain
+// search would try every way on for ever.
 void GridLines(CDrawingContainer& view, std::mt19937& random, int count) {
-  std::uniform_int_distribution<int> cell(0, 3 + count / 20);
+  std::uniform_int_distribution<int> cell(0, count <= 120 ? 6 : 3 + count / 20);
   std::vector<CGraphic*> grouped;
   for (int i = 0; i < count; ++i) {
     const T2DPoint a{10.0 * cell(random), 10.0 * cell(random)};

@@ -255,9 +255,32 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
   if (seen != nullptr)
     for (TLineAndPoint* r : *seen) ++offered[r->Line];
 
+  // A way on from a line that found nothing looked at a set of lines E: none of them was in the
+  // walk, and some were passed over as offered. Entered again where none of E is in the walk
+  // and at least those are offered, it looks at no line outside E and finds nothing again, so
+  // it is not walked twice (on junction-dense drawings the walks would otherwise multiply).
+  // The plain search keeps no such record.
+  struct TFailure {
+    std::vector<CGraphic*> Examined;
+    std::vector<char> WasOffered;
+  };
+  const bool remember = SpatialIndexingEnabled();
+  std::unordered_map<std::uint64_t, std::vector<TFailure>> failures;
+  auto keyOf = [&](const TMeeting& m) {
+    const T2DPoint& first = FIndex->First[static_cast<std::size_t>(m.Index)];
+    const bool farIsFirst = m.Far.x == first.x && m.Far.y == first.y;
+    return static_cast<std::uint64_t>(m.Index) * 2 + (farIsFirst ? 0 : 1);
+  };
+  auto isOffered = [&](CGraphic* line) {
+    auto it = offered.find(line);
+    return it != offered.end() && it->second > 0;
+  };
+
   struct TStep {
     std::vector<TMeeting> Meetings;
     std::size_t Next = 0;
+    std::uint64_t Key = 0;
+    std::unordered_set<CGraphic*> Examined;
   };
   std::vector<TStep> stack(1);
   MeetingsAt(record.Point, record.Line, stack.back().Meetings);
@@ -265,6 +288,17 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
     TStep& step = stack.back();
     if (step.Next == step.Meetings.size()) {
       // Nothing closes from here: back to the step before, which offered this line.
+      if (remember && stack.size() > 1) {
+        // The offered counts are again those met on entering this line.
+        TFailure failure;
+        for (CGraphic* e : step.Examined) {
+          failure.Examined.push_back(e);
+          failure.WasOffered.push_back(isOffered(e) ? 1 : 0);
+        }
+        failures[step.Key].push_back(std::move(failure));
+        TStep& before = stack[stack.size() - 2];
+        before.Examined.insert(step.Examined.begin(), step.Examined.end());
+      }
       stack.pop_back();
       if (stack.empty()) break;
       inPath.erase(path.back());
@@ -274,6 +308,7 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
     }
     const TMeeting meeting = step.Meetings[step.Next++];
     CGraphic* line = FLines[meeting.Index];
+    if (remember) step.Examined.insert(line);
     auto at = inPath.find(line);
     if (at != inPath.end()) {
       // Back at the chain's first line, or at a line inside it: the loop starts there and the
@@ -285,9 +320,32 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
     auto was = offered.find(line);
     if (was != offered.end() && was->second > 0) continue;
     for (const TMeeting& m : step.Meetings) ++offered[FLines[m.Index]];
+    if (remember) {
+      const std::uint64_t key = keyOf(meeting);
+      bool again = false;
+      auto known = failures.find(key);
+      if (known != failures.end()) {
+        for (const TFailure& failure : known->second) {
+          again = true;
+          for (std::size_t i = 0; i < failure.Examined.size() && again; ++i) {
+            CGraphic* e = failure.Examined[i];
+            again = e != line && inPath.find(e) == inPath.end() && (!failure.WasOffered[i] || isOffered(e));
+          }
+          if (again) {
+            step.Examined.insert(failure.Examined.begin(), failure.Examined.end());
+            break;
+          }
+        }
+      }
+      if (again) {
+        for (const TMeeting& m : step.Meetings) --offered[FLines[m.Index]];
+        continue;
+      }
+    }
     inPath[line] = static_cast<int>(path.size());
     path.push_back(line);
     TStep next;
+    if (remember) next.Key = keyOf(meeting);
     MeetingsAt(meeting.Far, line, next.Meetings);
     stack.push_back(std::move(next));
   }
