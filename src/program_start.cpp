@@ -3,8 +3,10 @@
 #include "program_start.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QTimer>
+#include <QToolBar>
 
 #include <memory>
 
@@ -23,16 +25,22 @@
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
+#include "editor/ui/numeric_coordinates_form.h"
+#include "editor/ui/rulers.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
+#include "foundation/help_topics.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
 #include "foundation/parent_program.h"
+#include "foundation/preferences.h"
+#include "foundation/units.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
@@ -41,6 +49,9 @@
 #include "machines/ui/machines_ui.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
+#include "ordering/order_sending.h"
+#include "ordering/ui/order_design_source.h"
+#include "ordering/ui/ordering_form.h"
 #include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
@@ -119,6 +130,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtClipboard();
     // Saving a modified design for the parent asks what to transfer.
     InstallPzovoTransferQuestion();
+    // An internal error shows the ordering wizard's report page, which can mail the report
+    // (until the main window's error-report slot takes it over).
+    InstallOrderingErrorReport();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -140,6 +154,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       ShowError(e.Message());
     }
     InitOutlineFonts();
+    // The user's preferences as stored (defaults for what is not); the panel's circle mode and
+    // the tool dialogs read them.
+    GlobalPreferences->Load();
     // The main window's line commands turn arcs, circles and outline texts into splines.
     SetSplineConversion(&EditorSplineConversion());
     // The editor's colours and its off-screen pictures for the design open dialog.
@@ -153,15 +170,53 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       QMainWindow window;
       window.setWindowTitle("Tessaline");
       window.resize(1024, 720);
-      auto* editor = new CEditorPanel(&window);
-      window.setCentralWidget(editor);
+      // The numeric panel; it is deleted before the window, below.
+      auto* numeric = new TNumericCoordinatesForm(&window);
+      auto* propertyBar = window.addToolBar("Properties");
+      propertyBar->setObjectName("PropertyToolBar");
+      propertyBar->setMovable(false);
+      // The editor with its rulers: the horizontal one above, reaching over the vertical one.
+      auto* editorArea = new QWidget(&window);
+      editorArea->setObjectName("Panel3");
+      auto* grid = new QGridLayout(editorArea);
+      grid->setContentsMargins(0, 0, 0, 0);
+      grid->setSpacing(0);
+      auto* horizontalRuler = new CRulers(editorArea);
+      horizontalRuler->setObjectName("HorizontalRuler");
+      horizontalRuler->SetRulersOrient(rHor);
+      horizontalRuler->setFixedHeight(kRulerThickness);
+      auto* verticalRuler = new CRulers(editorArea);
+      verticalRuler->setObjectName("VerticalRuler");
+      verticalRuler->setFixedWidth(kRulerThickness);
+      auto* editor = new CEditorPanel(editorArea);
+      grid->addWidget(horizontalRuler, 0, 0, 1, 2);
+      grid->addWidget(verticalRuler, 1, 0);
+      grid->addWidget(editor, 1, 1);
+      window.setCentralWidget(editorArea);
       ApplyMainWindowEditorSettings(editor->Editor());
+      for (CRulers* ruler : {verticalRuler, horizontalRuler}) {
+        ruler->SetNeedToShowUnits(ShowUnitsSetting);
+        ruler->SetMetric(CurrentLengthUnit == 0 ? muMM : muInch);
+        ruler->SetBindEditor(editor);
+      }
+      // The panel follows the selection, what is drawn and typed, undo and redo.
+      C2DEditor& editorControl = editor->Editor();
+      numeric->SetEditor(&editorControl);
+      numeric->SetHostBar(propertyBar);
+      numeric->OnHelpRequest = [](QObject*) { ShowHelpTopic(kDrawingHelpFolder, "3 Using numeric values"); };
+      editorControl.NumericPanel = numeric;
+      editorControl.OnSelectionModification = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
+      editorControl.OnUndoRedoProc = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
+      editorControl.OnDrawingChange = [numeric](C2DEditor*) { numeric->UpdateFromEditor(); };
+      numeric->UpdateFromEditor();
       // Every change of the design can be undone.
       editor->Editor().GetDesign()->SetUndoEnabled(true);
       // The works object (the job, the part and a machine of every registered kind) on the
       // editor, with the hooks through which the drawing model, the preferences and the
       // internal-error path reach it. The program now offers what a running window offers.
       CEditorWorks worksEditor(editor->Editor());
+      // Design files carry the part and job blocks after the drawing section.
+      InstallDesignFileBlocks();
       // The job keeps the customer's payment, with the card remembered from the last run.
       InstallJobPaymentSlot();
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
@@ -186,6 +241,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       const QStringList arguments = QApplication::arguments();
       const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
       const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
+      // Orders and reports carry a copy of the design and its picture.
+      CWorksOrderDesignSource orderDesign([designFile, opened] { return opened ? designFile : AnsiString(); });
+      SetOrderDesignSource(&orderDesign);
       if (opened) {
         ReloadJobPayment(*Vellworks->GetJob());
         window.setWindowTitle("Tessaline - " + arguments[1]);
@@ -200,16 +258,26 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      SetOrderDesignSource(nullptr);
+      // The panel goes while the window and its tool bar still stand: it takes its bars back
+      // from the tool bar, and the editor no longer tells it anything.
+      editorControl.NumericPanel = nullptr;
+      editorControl.OnSelectionModification = nullptr;
+      editorControl.OnUndoRedoProc = nullptr;
+      editorControl.OnDrawingChange = nullptr;
+      delete numeric;
       SetDesignSaveHook(nullptr);
       SetOldDesignConverter(nullptr);
       SetProgramLevel(1);
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      RemoveDesignFileBlocks();
       RemoveJobPaymentSlot();
       DestroyAppearenceManager();
       DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();

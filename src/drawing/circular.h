@@ -30,6 +30,9 @@ public:
   double GetArea() override;
   bool GetCircle(double& radius, T2DPoint& centre) override;
   AnsiString GetTypeName() override { return "Circle"; }
+  TNumericBar GetNumericBar(TNumericBarAnswer& answer) override {
+    return AnswerNumericBar(answer, TNumericBar::Circle);
+  }
   AnsiString GetDescription() override;
   void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   bool IsPointOn(double x, double y) override;
@@ -63,6 +66,9 @@ public:
   int LoadFromStream(TStream* stream) override;
   AnsiString GetPropertyText(int index, const AnsiString& arg) override;
   AnsiString GetTypeName() override { return "Arc"; }
+  TNumericBar GetNumericBar(TNumericBarAnswer& answer) override {
+    return AnswerNumericBar(answer, TNumericBar::Arc);
+  }
   AnsiString GetDescription() override;
   bool IsPointOn(double x, double y) override;
   void StoreGeometry() override;

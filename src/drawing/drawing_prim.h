@@ -13,6 +13,7 @@
 
 class CPolygon;
 class CGraphic;
+class CDrawingPrim;
 class CItemPainter;
 
 // Guards the items' lazily built outlines (GetPolygon, GetCoarsePolygon and the stale marks):
@@ -26,6 +27,18 @@ inline constexpr std::uint8_t ppInside = 0;
 inline constexpr std::uint8_t ppOnOutline = 1;
 inline constexpr std::uint8_t ppOutside = 2;
 inline constexpr std::uint8_t ppNotClosed = 3;
+
+// The bars of the numeric-coordinates panel: an item names the bar that shows it, the panel
+// owns the bars.
+enum class TNumericBar : std::uint8_t { Abstract, Straight, Circle, Arc, Text, Spline, Group };
+
+// What an item tells the panel besides its bar: the primitive the bar shows and whether the bar
+// takes typing. An answer left unanswered changes neither on the panel.
+struct TNumericBarAnswer {
+  CDrawingPrim* Primitive = nullptr;
+  bool Enabled = true;
+  bool Answered = false;
+};
 
 class CDrawingPrim : public CMachineDrawingPrim {
 public:
@@ -60,6 +73,8 @@ public:
   virtual double GetBoundsWidth();
   virtual double GetBoundsHeight();
   virtual CDrawingPrim* Duplicate() { return nullptr; }
+  // The bar of the numeric-coordinates panel that shows the item; the base has none to show.
+  virtual TNumericBar GetNumericBar(TNumericBarAnswer& /*answer*/) { return TNumericBar::Abstract; }
 
   void ResetCaches();
   void TakeSerial();

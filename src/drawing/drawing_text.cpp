@@ -6,7 +6,7 @@
 AnsiString FormatItemLength(double mm) { return FormatLengthInDisplayUnitsDefault(mm); }
 
 AnsiString FormatItemPoint(double x, double y, const AnsiString& separator) {
-  return FormatLengthInCurrentUnits(x, false) + separator + FormatLengthInCurrentUnits(y, false);
+  return FormatPointInCurrentUnits(x, y, separator);
 }
 
 AnsiString FormatItemAngle(double radians) {

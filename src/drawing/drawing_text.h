@@ -6,7 +6,8 @@
 #include "foundation/types.h"
 
 AnsiString FormatItemLength(double mm);
-// Both coordinates in the current length unit joined by the caller's separator.
+// Both coordinates as lengths of the display settings (unit, suffix, decimals) joined by the
+// caller's separator.
 AnsiString FormatItemPoint(double x, double y, const AnsiString& separator);
 AnsiString FormatItemAngle(double radians);
 AnsiString FormatItemArea(double squareMm);

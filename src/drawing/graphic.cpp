@@ -165,6 +165,13 @@ void CGraphic::UpdateCentre() {
   if (group != nullptr && group->HasOnlyMember(this)) group->RecalculateBoundsAndCentre();
 }
 
+TNumericBar CGraphic::AnswerNumericBar(TNumericBarAnswer& answer, TNumericBar bar) {
+  answer.Primitive = this;
+  answer.Enabled = true;
+  answer.Answered = true;
+  return bar;
+}
+
 void CGraphic::NormalizeAngle(double angle) { Angle = ::NormalizeAngle(angle); }
 
 // ---------------------------------------------------------------- end points

@@ -53,6 +53,10 @@ public:
   virtual bool IsSameShape(CGraphic*) { return false; }
   virtual bool IsValid() { return true; }
 
+  // A primitive's bar shows the primitive itself; items carry no lock of their own, so the
+  // bar always takes typing (the design's lock makes its boxes read-only).
+  TNumericBar AnswerNumericBar(TNumericBarAnswer& answer, TNumericBar bar);
+
   // Stores the angle folded into [0, 2pi) as the pending rotation.
   void NormalizeAngle(double angle);
 

@@ -1051,6 +1051,19 @@ std::vector<T2DPoint> CGroup::GetContourVertices() {
   return vertices;
 }
 
+TNumericBar CGroup::GetNumericBar(TNumericBarAnswer& answer) {
+  if (IsSelectionGroup()) {
+    const int primitives = GetObjCount(), groups = GetGroupCount();
+    if (primitives == 1 && groups == 0) return GetObj(0)->GetNumericBar(answer);
+    if (primitives == 0 && groups == 1) return GetSubGroup(0)->GetNumericBar(answer);
+    if (primitives == 0 && groups == 0) return TNumericBar::Abstract;
+  }
+  answer.Primitive = GetItemsCount() > 0 ? GetItem(0) : nullptr;
+  answer.Enabled = true;
+  answer.Answered = true;
+  return TNumericBar::Group;
+}
+
 AnsiString CGroup::GetPropertyText(int index, const AnsiString& arg) {
   switch (index) {
     case 4: return FormatItemLength(GetBoundsWidth());

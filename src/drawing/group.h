@@ -164,6 +164,10 @@ public:
   bool IsStyled() override;
   std::int32_t GetSerial() override;
   AnsiString GetTypeName() override { return "Group"; }
+  // The selection shows its one primitive or its one sub-group as that item would, and nothing
+  // when empty; any other group (or a selection of several items) shows the group bar with its
+  // first member.
+  TNumericBar GetNumericBar(TNumericBarAnswer& answer) override;
   AnsiString GetDescription() override;
   AnsiString GetPropertyText(int index, const AnsiString& arg) override;
 

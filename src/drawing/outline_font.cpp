@@ -134,6 +134,34 @@ AnsiString MatchFontFamily(const AnsiString& pattern) {
   return name;
 }
 
+std::vector<AnsiString> ListTrueTypeFontNames() {
+  std::vector<AnsiString> names;
+  {
+    std::lock_guard<std::mutex> guard(FontConfigMutex());
+    if (!EnsureFontConfig()) return names;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    if (fonts != nullptr) {
+      for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8* value = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FULLNAME, 0, &value) != FcResultMatch &&
+            FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &value) != FcResultMatch)
+          continue;
+        const AnsiString name = Trim(reinterpret_cast<const char*>(value));
+        if (!name.empty()) names.push_back(name + " (TrueType)");
+      }
+      FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 namespace {
 
 // The family of the font the system uses for sans-serif text.

@@ -26,6 +26,11 @@ bool AddApplicationFontFile(const AnsiString& path);
 // "Courier New,monospace" (its aliases and substitutes included); empty when there is none.
 AnsiString MatchFontFamily(const AnsiString& pattern);
 
+// The installed TrueType fonts (fontconfig's font format "TrueType") under the names the font
+// look-up finds them by: each face's full name (its family when it has none) followed by the
+// mark " (TrueType)", sorted, each once.
+std::vector<AnsiString> ListTrueTypeFontNames();
+
 // The font that stands in for a font whose file is missing.
 AnsiString GetDefaultTTFontName();
 void SetDefaultTTFontName(const AnsiString& name);
@@ -117,7 +122,10 @@ public:
   void CloseLeastUsedFont();
 
   int GetOpenCount() const { return OpenCount; }
+  // The height of new texts (0.2 inch at first; the numeric panel's typed heights, the
+  // preference "Text height").
   double GetDefaultTextHeight() const { return DefaultTextHeight; }
+  void SetDefaultTextHeight(double height) { DefaultTextHeight = height; }
   int GetFontCount() const { return static_cast<int>(Fonts.size()); }
   COutLineTTFClass* GetFontAt(int index) { return Fonts[static_cast<std::size_t>(index)].get(); }
 

@@ -20,6 +20,9 @@ public:
   double GetArea() override;
   void Reverse() override;
   AnsiString GetTypeName() override { return "Spline"; }
+  TNumericBar GetNumericBar(TNumericBarAnswer& answer) override {
+    return AnswerNumericBar(answer, TNumericBar::Spline);
+  }
   bool FindSelfIntersection(double& x, double& y) override;
   bool IsEndOnItself(double& x, double& y) override;
   bool IsPointOn(double x, double y) override;

@@ -23,6 +23,9 @@ public:
   AnsiString GetPropertyText(int index, const AnsiString& arg) override;
   void Reverse() override;
   AnsiString GetTypeName() override { return "Straight"; }
+  TNumericBar GetNumericBar(TNumericBarAnswer& answer) override {
+    return AnswerNumericBar(answer, TNumericBar::Straight);
+  }
   AnsiString GetDescription() override;
   void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   bool IsPointOn(double x, double y) override;

@@ -38,6 +38,9 @@ public:
   void SetKeyPoint(int, int, double, double) override {}
   // False for the empty text and for a text of one blank.
   bool IsValid() override;
+  TNumericBar GetNumericBar(TNumericBarAnswer& answer) override {
+    return AnswerNumericBar(answer, TNumericBar::Text);
+  }
 
   // The width of the kind's font: the stroke width, or the widest TrueType line.
   virtual double GetTextWidth() = 0;

@@ -15,6 +15,7 @@
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
 #include "editor/editor_control.h"
+#include "editor/numeric_panel.h"
 #include "foundation/cursor_stack.h"
 
 namespace {
@@ -158,6 +159,7 @@ void C2DEditor::TypedTextChanged() {
   if (auto* outline = dynamic_cast<COutLineTTFText*>(FNewText)) outline->ContentChanged = true;
   FNewText->MarkChanged();
   FNewText->UpdateCentre();
+  if (NumericPanel != nullptr) NumericPanel->ShowPrimitive(FNewText);
 }
 
 // ---------------------------------------------------------------- clipboard

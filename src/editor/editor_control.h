@@ -34,6 +34,7 @@ class CCircle;
 class CArc;
 class CSpline;
 class CAbstractText;
+class CNumericPanel;
 class CText;
 class COutLineTTFText;
 class TStream;
@@ -452,6 +453,11 @@ public:
   void AddGraphicObject(CGraphic* item);
   CGraphic* CreateCopyOfObject(CGraphic* item);
   AnsiString TTFFaceName;
+  // The kind of the texts the text mode makes: 0 stroke texts, 1 TrueType outline texts.
+  std::uint8_t NewTextKind = 1;
+  // The numeric-coordinates panel that follows what is drawn, typed and dragged; none by
+  // default (the main window gives its panel).
+  CNumericPanel* NumericPanel = nullptr;
   // The lock question: true when the design is not locked, or unlocked by the user's OK.
   bool ShowReadOnlyWarningMessageWithChageStateCapability();
   // Runs a change of the design behind the lock question: nothing on Cancel; on OK the change

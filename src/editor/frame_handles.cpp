@@ -10,6 +10,7 @@
 #include "drawing/group.h"
 #include "drawing/text_objects.h"
 #include "editor/editor_control.h"
+#include "editor/numeric_panel.h"
 #include "editor/editor_resources.h"
 #include "foundation/cursor_stack.h"
 #include "geometry/polygon.h"
@@ -354,5 +355,14 @@ void C2DEditor::EndScaleDrag(bool releaseLost) {
   if (SelectionIsEmpty() && FSavedSelection && FCurrDrawingContainer != nullptr) {
     FCurrDrawingContainer->RestoreSelectObjects(FSavedSelection.get());
     FSavedSelection.reset();
+  }
+  if (NumericPanel == nullptr || FSelectionGroup == nullptr) return;
+  if (!releaseLost) {
+    NumericPanel->ShowGroup(FSelectionGroup);
+  } else if (!SelectionIsEmpty()) {
+    // A drag finished at the next press shows one item as itself.
+    if (FSelectionGroup->GetObjCount() + FSelectionGroup->GetGroupCount() > 1) NumericPanel->ShowGroup(FSelectionGroup);
+    else if (FSelectionGroup->GetObjCount() == 1) NumericPanel->ShowPrimitive(FSelectionGroup->GetObj(0));
+    else NumericPanel->ShowPrimitive(FSelectionGroup->GetSubGroup(0));
   }
 }

@@ -50,6 +50,12 @@ TColorRef ShadeColor(TColorRef colour, std::int32_t amount) {
 
 // ---------------------------------------------------------------- plurals
 
+AnsiString FormatMessageText(const AnsiString& templ, const AnsiString& text) {
+  const std::size_t at = templ.find("%s");
+  if (at == AnsiString::npos) return templ;
+  return templ.substr(0, at) + text + templ.substr(at + 2);
+}
+
 AnsiString MakePluralNoun(std::int32_t count, const AnsiString& noun) {
   if (count == 1 || count == -1) return noun;
   const AnsiString upper = UpperCaseAscii(noun);

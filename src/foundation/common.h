@@ -59,6 +59,8 @@ TColorRef ShadeColor(TColorRef colour, std::int32_t amount);
 // The noun, or its English plural when count is neither 1 nor -1. An all upper-case noun
 // gives an all upper-case plural.
 AnsiString MakePluralNoun(std::int32_t count, const AnsiString& noun);
+// A message template with its first "%s" replaced by the text (as it is when it has none).
+AnsiString FormatMessageText(const AnsiString& templ, const AnsiString& text);
 
 // ---------------------------------------------------------------- dates and ticks
 

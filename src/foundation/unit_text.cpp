@@ -118,6 +118,16 @@ std::string FormatLengthNeededDecimals(double mm, bool withSuffix) {
   return FormatLengthInUnit(mm, unit, withSuffix, NeededDecimals(v, CurrentSignificantDigits()));
 }
 
+std::string FormatPointInUnit(double x, double y, int unit, bool withSuffix, int decimals,
+                              const std::string& separator) {
+  return FormatLengthInUnit(x, unit, withSuffix, decimals) + separator +
+         FormatLengthInUnit(y, unit, withSuffix, decimals);
+}
+
+std::string FormatPointInCurrentUnits(double x, double y, const std::string& separator) {
+  return FormatPointInUnit(x, y, CurrentLengthUnit, ShowUnitsSetting, CurrentSignificantDigits(), separator);
+}
+
 std::string FormatLengthDefault(double mm) { return FormatLengthNeededDecimals(mm, true); }
 
 std::string FormatLengthSnappedTrimmed(double mm, bool withSuffix) {
@@ -196,6 +206,10 @@ std::string FormatAngle(double radians, int angleUnit, bool withSuffix) {
   std::string text = FormatFloatMask(UnitNumberMasks[0], radians * AngleUnitFactors[a]);
   if (withSuffix) text += std::string(" ") + AngleUnitNames[a];
   return text;
+}
+
+std::string FormatAngleInCurrentUnits(double radians) {
+  return FormatAngle(radians, CurrentAngleUnit, ShowUnitsSetting);
 }
 
 std::string FormatSignedAngle(double radians, int angleUnit, bool withSuffix) {

@@ -23,6 +23,12 @@ std::string FormatLengthInCurrentUnits(double mm, bool withSuffix);
 std::string FormatLengthCurrentUnit(double mm, int decimals, bool withSuffix);
 std::string FormatLengthShowUnits(double mm, int decimals, int unit);
 std::string FormatLengthForKind(double mm, int kind);
+// A point as two lengths in the unit joined by the separator: x, separator, y.
+std::string FormatPointInUnit(double x, double y, int unit, bool withSuffix, int decimals,
+                              const std::string& separator);
+// The point in the display unit, with the unit suffix when ShowUnitsSetting asks for it and the
+// default number of decimals.
+std::string FormatPointInCurrentUnits(double x, double y, const std::string& separator);
 std::string FormatLengthAutoDecimals(double mm, int kind);
 // Decimals up to the first significant digit, one more when that digit is small and the next is not 0.
 std::string FormatLengthSignificant(double mm, int kind);
@@ -46,6 +52,8 @@ std::string FormatAreaSnappedTrimmed(double sqMm);
 std::string FormatVolume(double cubicMm, bool withSuffix);
 std::string FormatVolumeSnappedTrimmed(double cubicMm, bool withSuffix);
 std::string FormatAngle(double radians, int angleUnit, bool withSuffix);
+// The angle in the display angle unit, named when ShowUnitsSetting asks for it.
+std::string FormatAngleInCurrentUnits(double radians);
 std::string FormatSignedAngle(double radians, int angleUnit, bool withSuffix);
 std::string FormatWeight(double pounds);
 std::string FormatRoughness(double microns, bool withSuffix);

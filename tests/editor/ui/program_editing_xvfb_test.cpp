@@ -137,7 +137,7 @@ TEST_F(ProgramEditing, ClicksBandsAndDragsSelectAndMoveLines) {
   const QString id = program.Start({Design(false)}, "Tessaline - ");
   ASSERT_FALSE(id.isEmpty());
   const QImage start = program.Shot(true);
-  const QRect box = DarkBox(start);
+  const QRect box = EditorDarkBox(start);
   ASSERT_TRUE(box.isValid());
   const TMapping map(box, 0, -50, 150, 50);
   ASSERT_GT(map.PixelsPerMM(), 3.0);
@@ -172,7 +172,7 @@ TEST_F(ProgramEditing, ALockedDesignAsksBeforeAChange) {
   TRunningProgram program;
   const QString id = program.Start({Design(true)}, "Tessaline - ");
   ASSERT_FALSE(id.isEmpty());
-  const TMapping map(DarkBox(program.Shot(true)), 0, -50, 150, 50);
+  const TMapping map(EditorDarkBox(program.Shot(true)), 0, -50, 150, 50);
   Click(id, map.At(30, 0));
   RunCommand("xdotool key Delete");
   const QString question = CommandOutput("timeout 10 xdotool search --sync --onlyvisible --name '^Confirmation$'");
@@ -189,16 +189,18 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   TRunningProgram first, second;
   const QString a = first.Start({Design(false)}, "Tessaline - ");
   ASSERT_FALSE(a.isEmpty());
-  const TMapping mapA(DarkBox(first.Shot(true)), 0, -50, 150, 50);
+  const TMapping mapA(EditorDarkBox(first.Shot(true)), 0, -50, 150, 50);
   const QString b = second.Start({}, "^Tessaline$");
   ASSERT_FALSE(b.isEmpty());
-  ASSERT_FALSE(second.Shot(false).isNull());
+  const QImage empty = second.Shot(false);
+  ASSERT_FALSE(empty.isNull());
   // The second copy shows its empty drawing window (420 x 297 mm) fitted by height.
-  const auto g = second.Geometry();
-  const double s = 0.96 * g.at("HEIGHT") / 297.0;
+  const QRect editorB = EditorArea(empty);
+  ASSERT_TRUE(editorB.isValid());
+  const double s = 0.96 * editorB.height() / 297.0;
   auto atB = [&](double x, double y) {
-    return QPoint(static_cast<int>(std::lround(g.at("WIDTH") / 2.0 + (x - 210.0) * s)),
-                  static_cast<int>(std::lround(g.at("HEIGHT") / 2.0 - (y - 148.5) * s)));
+    return QPoint(static_cast<int>(std::lround(editorB.left() + editorB.width() / 2.0 + (x - 210.0) * s)),
+                  static_cast<int>(std::lround(editorB.top() + editorB.height() / 2.0 - (y - 148.5) * s)));
   };
 
   // Copy everything in the first: both formats on the system clipboard.

@@ -1,6 +1,7 @@
 // The program as a user starts it: "tessaline design.zov" on an X screen of its own. The window
-// is found with xdotool, photographed with ImageMagick's import and the design must fill it,
-// fitted and centred; the window is then resized as a user would.
+// is found with xdotool, photographed with ImageMagick's import and the design must fill its
+// editor (below the tool bar and the rulers), fitted and centred; the window is then resized as
+// a user would.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,14 +43,20 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   ASSERT_FALSE(id.isEmpty()) << "no window";
   const QImage window = Shot(id, true);
   ASSERT_FALSE(window.isNull());
-  const QRect box = DarkBox(window);
+  // The editor lies below the tool bar and the horizontal ruler, right of the vertical ruler.
+  const QRect editor = EditorArea(window);
+  ASSERT_TRUE(editor.isValid());
+  EXPECT_GT(editor.top(), 20);
+  EXPECT_GT(editor.left(), 10);
+  EXPECT_EQ(editor.right(), window.width() - 1);
+  const QRect box = EditorDarkBox(window);
   ASSERT_TRUE(box.isValid()) << "nothing drawn";
-  // Fitted: the extent with 1/30 margins fills 96 % of the window's width (the limiting side),
+  // Fitted: the extent with 1/30 margins fills 96 % of the editor's width (the limiting side),
   // so the rectangle takes 90 % of it, centred.
-  const double expectedWidth = 0.96 * window.width() * 200.0 / (200.0 * 32.0 / 30.0);
+  const double expectedWidth = 0.96 * editor.width() * 200.0 / (200.0 * 32.0 / 30.0);
   EXPECT_NEAR(box.width(), expectedWidth, 4.0);
-  EXPECT_NEAR(box.center().x(), window.width() / 2.0, 3.0);
-  EXPECT_NEAR(box.center().y(), window.height() / 2.0, 3.0);
+  EXPECT_NEAR(box.center().x(), editor.center().x(), 3.0);
+  EXPECT_NEAR(box.center().y(), editor.center().y(), 3.0);
   EXPECT_NEAR(box.height(), expectedWidth / 2.0, 4.0);
   // The circle in the middle: dark at its top, white at its centre.
   const double mm = box.width() / 200.0;
@@ -64,11 +71,12 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   QTest::qWait(500);
   const QImage larger = Shot(id, true);
   ASSERT_EQ(larger.width(), 1200);
-  const QRect after = DarkBox(larger);
+  const QRect largerEditor = EditorArea(larger);
+  const QRect after = EditorDarkBox(larger);
   ASSERT_TRUE(after.isValid());
   EXPECT_NEAR(after.width(), box.width(), 3);
-  EXPECT_NEAR(after.center().x(), 600, 3);
-  EXPECT_NEAR(after.center().y(), 430, 3);
+  EXPECT_NEAR(after.center().x(), largerEditor.center().x(), 3);
+  EXPECT_NEAR(after.center().y(), largerEditor.center().y(), 3);
   EXPECT_TRUE(program.Running());
 }
 
@@ -78,16 +86,18 @@ TEST_F(Program, StartsWithAnEmptyEditor) {
   const QImage window = Shot(id, false);
   ASSERT_FALSE(window.isNull());
   // White paper with the grey grid and nothing drawn.
+  const QRect editor = EditorArea(window);
+  ASSERT_TRUE(editor.isValid());
   int grey = 0, white = 0;
-  for (int y = 0; y < window.height(); ++y)
-    for (int x = 0; x < window.width(); ++x) {
+  for (int y = editor.top(); y <= editor.bottom(); ++y)
+    for (int x = editor.left(); x <= editor.right(); ++x) {
       const QRgb c = window.pixel(x, y);
       if (qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240) ++white;
       else if (std::abs(qRed(c) - 127) < 12 && qRed(c) == qGreen(c)) ++grey;
     }
-  EXPECT_GT(white, window.width() * window.height() * 9 / 10);
+  EXPECT_GT(white, editor.width() * editor.height() * 9 / 10);
   EXPECT_GT(grey, 50);
-  EXPECT_FALSE(DarkBox(window).isValid());
+  EXPECT_FALSE(EditorDarkBox(window).isValid());
 }
 
 }  // namespace

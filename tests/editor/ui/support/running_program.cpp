@@ -22,6 +22,42 @@ QRect DarkBox(const QImage& image) {
   return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
 }
 
+namespace {
+
+bool Paper(QRgb c) { return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250; }
+
+}  // namespace
+
+QRect EditorArea(const QImage& window) {
+  int left = -1, right = -1;
+  for (int x = 0; x < window.width(); ++x) {
+    int white = 0;
+    for (int y = 0; y < window.height(); ++y) white += Paper(window.pixel(x, y)) ? 1 : 0;
+    if (white * 10 >= window.height() * 6) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  }
+  if (left < 0) return QRect();
+  int top = -1, bottom = -1;
+  for (int y = 0; y < window.height(); ++y) {
+    int white = 0;
+    for (int x = left; x <= right; ++x) white += Paper(window.pixel(x, y)) ? 1 : 0;
+    if (white * 10 >= (right - left + 1) * 9) {
+      if (top < 0) top = y;
+      bottom = y;
+    }
+  }
+  if (top < 0) return QRect();
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QRect EditorDarkBox(const QImage& window) {
+  const QRect area = EditorArea(window);
+  if (!area.isValid()) return QRect();
+  return DarkBox(window.copy(area)).translated(area.topLeft());
+}
+
 QString CommandOutput(const QString& command) {
   static QTemporaryDir dir;
   const QString file = dir.filePath("output.txt");
@@ -84,7 +120,7 @@ QImage TRunningProgram::Shot(bool needDark) {
     QTest::qWait(250);
     window = ShotNow();
     if (window.isNull()) continue;
-    if (!needDark || DarkBox(window).isValid()) return window;
+    if (!needDark || EditorDarkBox(window).isValid()) return window;
   }
   return window;
 }

@@ -15,6 +15,12 @@
 bool Dark(QRgb c);
 // The box of the dark pixels of a picture; invalid when there are none.
 QRect DarkBox(const QImage& image);
+// The editor's picture in a picture of the program's window: the columns that are mostly
+// paper white, and within them the rows that are nearly all white (the tool bar and the rulers
+// around the editor are not); invalid when there is none.
+QRect EditorArea(const QImage& window);
+// The dark pixels' box inside the editor's picture, in window pixels.
+QRect EditorDarkBox(const QImage& window);
 
 class TRunningProgram {
 public:

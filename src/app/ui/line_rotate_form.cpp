@@ -1,0 +1,90 @@
+#include "app/ui/line_rotate_form.h"
+
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <exception>
+
+#include "app/ui/tool_pictures.h"
+#include "editor/numeric_values.h"
+#include "foundation/common.h"
+#include "foundation/help_topics.h"
+#include "foundation/message_dialog.h"
+#include "foundation/unit_text.h"
+
+TLineRotateForm::TLineRotateForm(QWidget* owner)
+    : TToolDialog(owner, "LineRotateForm", kManipulatingLinesHelpFolder, "06 Rotating") {
+  setWindowTitle("Rotate line");
+  auto* outer = new QVBoxLayout(this);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+  auto* top = new QWidget(this);
+  top->setObjectName("TopPanel");
+  auto* topLayout = new QVBoxLayout(top);
+  topLayout->setContentsMargins(0, 0, 0, 0);
+  auto* box = new QGroupBox(" Angle ", top);
+  box->setObjectName("RadiusGB");
+  auto* boxLayout = new QHBoxLayout(box);
+  auto* image = new QLabel(box);
+  image->setObjectName("Image1");
+  image->setPixmap(RotationPicture());
+  boxLayout->addWidget(image);
+  auto* column = new QVBoxLayout;
+  FilletLabel = new QLabel("Positive angle - counterclockwise rotation.", box);
+  FilletLabel->setObjectName("FilletLabel");
+  AngleEdit = new QLineEdit(box);
+  AngleEdit->setObjectName("AngleEdit");
+  column->addWidget(FilletLabel);
+  column->addWidget(AngleEdit);
+  boxLayout->addLayout(column);
+  topLayout->addWidget(box);
+  outer->addWidget(top);
+
+  auto* buttons = new QWidget(this);
+  buttons->setObjectName("ButtonsPanel");
+  auto* row = new QHBoxLayout(buttons);
+  row->setContentsMargins(0, 0, 0, 0);
+  OKBtn = new QPushButton("OK", buttons);
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setDefault(true);
+  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  CancelBtn = new QPushButton("Cancel", buttons);
+  CancelBtn->setObjectName("CancelBtn");
+  CancelBtn->setAutoDefault(false);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  HelpBtn = MakeHelpButton("Display help page with information about filleting");
+  row->addStretch(1);
+  row->addWidget(OKBtn);
+  row->addWidget(CancelBtn);
+  row->addWidget(HelpBtn);
+  outer->addWidget(buttons);
+}
+
+void TLineRotateForm::OKBtnClick() {
+  double angle = 0.0;
+  const AnsiString text = AngleEdit->text().toStdString();
+  if (ParseAngleInCurrentUnits(text, angle)) {
+    FAngle = angle;
+    accept();
+    return;
+  }
+  ShowError(FormatMessageText(kRotateAngleError, text));
+  AngleEdit->setFocus();
+  AngleEdit->selectAll();
+}
+
+bool TLineRotateForm::Execute(double& angle) {
+  try {
+    AngleEdit->setText(QString::fromStdString(FormatAngleInCurrentUnits(angle)));
+  } catch (const std::exception&) {
+    // An angle that cannot be shown leaves the box empty for the user to fill.
+    AngleEdit->clear();
+  }
+  AngleEdit->selectAll();
+  AngleEdit->setFocus();
+  if (exec() != QDialog::Accepted) return false;
+  angle = FAngle;
+  return true;
+}

@@ -1,0 +1,380 @@
+#include "editor/numeric_editing.h"
+
+#include <cctype>
+#include <cmath>
+#include <exception>
+
+#include "drawing/circular.h"
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+#include "drawing/outline_font.h"
+#include "drawing/spline.h"
+#include "drawing/straight.h"
+#include "drawing/text_objects.h"
+#include "editor/editor_control.h"
+#include "editor/numeric_values.h"
+#include "editor/primitives_converter.h"
+#include "foundation/angles.h"
+#include "foundation/message_dialog.h"
+
+namespace {
+
+// One undo step of the item's view around a change: the item's snapshot before, the modified
+// entry after, closed also when the change throws (that failure is the one that goes on).
+class TModifyStep {
+public:
+  TModifyStep(CDrawingContainer* view, CGroup* group, CDrawingPrim* item) : view_(view) {
+    if (view_ != nullptr && view_->RecordingOn()) view_->UndoBeginModify(group, item);
+    else view_ = nullptr;
+  }
+  ~TModifyStep() {
+    if (view_ == nullptr) return;
+    try {
+      view_->UndoEndModify(false, newTransaction_);
+    } catch (const std::exception&) {
+      // The change's own failure, when there is one, is the one reported.
+    }
+  }
+  TModifyStep(const TModifyStep&) = delete;
+  TModifyStep& operator=(const TModifyStep&) = delete;
+  void JoinLastStep() { newTransaction_ = false; }
+
+private:
+  CDrawingContainer* view_;
+  bool newTransaction_ = true;
+};
+
+// Both texts of a point parse (the Y text only when the X text did).
+bool ParsePoint(const AnsiString& xText, const AnsiString& yText, T2DPoint& p) {
+  return ParseLengthInCurrentUnits(xText, p.x) && ParseLengthInCurrentUnits(yText, p.y);
+}
+
+bool Coincide(double x0, double y0, double x1, double y1) {
+  return std::fabs(x0 - x1) <= kTypedPointTolerance && std::fabs(y0 - y1) <= kTypedPointTolerance;
+}
+
+// Whether a selection holds an item that scales along one axis only as splines.
+bool HoldsRoundItems(CGroup& selection) {
+  for (int i = 0, n = selection.GetItemsCount(); i < n; ++i) {
+    CDrawingPrim* item = selection.GetItem(i);
+    if (item == nullptr || item->Auxiliary) continue;
+    if (dynamic_cast<CArc*>(item) != nullptr || dynamic_cast<CCircle*>(item) != nullptr ||
+        dynamic_cast<COutLineTTFText*>(item) != nullptr)
+      return true;
+  }
+  return false;
+}
+
+// Gives the circle the arc's machine settings: the view's remembered record when it keeps
+// one, else the plain fields.
+void PassLineSettings(CArc& arc, CCircle& circle) {
+  if (arc.SaveMachineSettings(false, UndefinedHeight) != nullptr) {
+    circle.RestoreMachineSettings(false);
+    return;
+  }
+  circle.SetLineMachineTool(arc.GetLineMachineTool());
+  circle.SetHeight(arc.GetHeightMode(), arc.GetHeightValue());
+  circle.DrawAttributes = arc.DrawAttributes;
+}
+
+}  // namespace
+
+CDrawingContainer* CNumericEditing::ViewOfItem(CDrawingPrim* item) {
+  if (item == nullptr || item->GetIdent() == -1) return nullptr;
+  auto* view = dynamic_cast<CDrawingContainer*>(item->GetParent());
+  if (view == nullptr || view->FindItemByIdent(item->GetIdent()) != item) return nullptr;
+  return view;
+}
+
+void CNumericEditing::ItemGeometryChanged(CDrawingPrim* item) {
+  if (item == nullptr) return;
+  item->MarkChanged();
+  if (auto* graphic = dynamic_cast<CGraphic*>(item)) graphic->UpdateCentre();
+  if (auto* group = dynamic_cast<CGroup*>(item->GetGroup())) group->UpdateBounds(true);
+}
+
+// ---------------------------------------------------------------- straights
+
+TTypedValue CNumericEditing::StraightStart(CStraight& line, const AnsiString& x, const AnsiString& y) {
+  T2DPoint p;
+  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  const T2DPoint end = line.GetEndPoint();
+  if (Coincide(end.x, end.y, p.x, p.y)) return TTypedValue::Refused;
+  TModifyStep step(ViewOfItem(&line), nullptr, &line);
+  line.SetStartPoint(p.x, p.y);
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::StraightEnd(CStraight& line, const AnsiString& x, const AnsiString& y) {
+  T2DPoint p;
+  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  if (Coincide(line.PositionX, line.PositionY, p.x, p.y)) return TTypedValue::Refused;
+  TModifyStep step(ViewOfItem(&line), nullptr, &line);
+  line.SetEndPoint(p.x, p.y);
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::StraightLength(CStraight& line, const AnsiString& length, const AnsiString& angleBox) {
+  double l = 0.0;
+  if (!ParseLengthInCurrentUnits(length, l)) return TTypedValue::NotParsed;
+  if (std::fabs(l) < 0.0001) return TTypedValue::Refused;
+  TModifyStep step(ViewOfItem(&line), nullptr, &line);
+  const double current = std::hypot(line.DeltaX, line.DeltaY);
+  if (current > 1e-10) {
+    const double k = l / current;
+    line.DeltaX *= k;
+    line.DeltaY *= k;
+  } else {
+    double direction = 0.0;
+    if (!ParseAngleInCurrentUnits(angleBox, direction)) direction = 0.0;
+    line.DeltaX = l * std::cos(direction);
+    line.DeltaY = l * std::sin(direction);
+  }
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::StraightAngle(CStraight& line, const AnsiString& angle) {
+  double direction = 0.0;
+  if (!ParseAngleInCurrentUnits(angle, direction)) return TTypedValue::NotParsed;
+  TModifyStep step(ViewOfItem(&line), nullptr, &line);
+  const double length = std::hypot(line.DeltaX, line.DeltaY);
+  if (length > 1e-10) {
+    line.DeltaX = length * std::cos(direction);
+    line.DeltaY = length * std::sin(direction);
+  }
+  return TTypedValue::Applied;
+}
+
+// ---------------------------------------------------------------- circles and arcs
+
+TTypedValue CNumericEditing::CircleCentre(CCircle& circle, const AnsiString& x, const AnsiString& y) {
+  T2DPoint p;
+  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  TModifyStep step(ViewOfItem(&circle), nullptr, &circle);
+  circle.PositionX = p.x;
+  circle.PositionY = p.y;
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::CircleRadius(CCircle& circle, const AnsiString& value, bool diameter) {
+  double r = 0.0;
+  if (!ParseLengthInCurrentUnits(value, r)) return TTypedValue::NotParsed;
+  if (diameter) r /= 2.0;
+  if (r < 0.01) return TTypedValue::Refused;
+  TModifyStep step(ViewOfItem(&circle), nullptr, &circle);
+  circle.Radius = r;
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::ArcCentre(CArc& arc, const AnsiString& x, const AnsiString& y) {
+  T2DPoint p;
+  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  TModifyStep step(ViewOfItem(&arc), nullptr, &arc);
+  arc.PositionX = p.x;
+  arc.PositionY = p.y;
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::ArcRadius(CArc& arc, const AnsiString& value) {
+  double r = 0.0;
+  if (!ParseLengthInCurrentUnits(value, r)) return TTypedValue::NotParsed;
+  if (r < 0.01) return TTypedValue::Refused;
+  TModifyStep step(ViewOfItem(&arc), nullptr, &arc);
+  arc.Radius = r;
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::ArcStartAngle(CArc& arc, const AnsiString& value) {
+  double a = 0.0;
+  if (!ParseAngleInCurrentUnits(value, a)) return TTypedValue::NotParsed;
+  TModifyStep step(ViewOfItem(&arc), nullptr, &arc);
+  arc.SetStartAngle(BringIntoOneTurn(a));
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::ArcIncludedAngle(CArc*& arc, const AnsiString& value, CCircle*& circle) {
+  circle = nullptr;
+  double a = 0.0;
+  if (arc == nullptr) return TTypedValue::Refused;
+  if (!ParseAngleInCurrentUnits(value, a)) return TTypedValue::NotParsed;
+  if (std::fabs(a) < 0.01) return TTypedValue::Refused;
+  if (std::fabs(a - kTwoPi) > 0.0001) {
+    const double sweep = BringIntoOneTurn(a);
+    // Whole turns other than one would leave an arc of no sweep.
+    if (sweep < 0.0001) return TTypedValue::Refused;
+    TModifyStep step(ViewOfItem(arc), nullptr, arc);
+    arc->SetDeltaAngle(sweep);
+    return TTypedValue::Applied;
+  }
+
+  // A full turn: the arc becomes a circle, in one undo step.
+  CDrawingContainer* view = dynamic_cast<CDrawingContainer*>(arc->GetParent());
+  if (view == nullptr) return TTypedValue::Refused;
+  const T2DPoint centre{arc->PositionX, arc->PositionY};
+  const double radius = arc->Radius;
+  CCircle* made = Editor != nullptr && Editor->GetCurrDrawingContainer() == view
+                      ? Editor->AddCircle(centre.x, centre.y, radius)
+                      : view->AddCircle(true, centre, radius);
+  if (made == nullptr) return TTypedValue::Refused;
+  PassLineSettings(*arc, *made);
+  made->UpdateCentre();
+  view->StartUndoTransaction();
+  auto* group = dynamic_cast<CGroup*>(arc->GetGroup());
+  {
+    // The arc's deletion joins the transaction just opened.
+    const bool before = view->NeedMakeNewTran;
+    view->NeedMakeNewTran = false;
+    struct TRestore {
+      CDrawingContainer& view;
+      bool value;
+      ~TRestore() { view.NeedMakeNewTran = value; }
+    } restore{*view, before};
+    view->DeleteItem(arc);
+    arc = nullptr;
+  }
+  view->UndoRecordObjAdded(made, false);
+  if (group != nullptr && !group->IsSelectionGroup()) {
+    group->InsertObj(made, -1);
+    view->UndoRecordGroupMembership(made, false);
+  }
+  circle = made;
+  return TTypedValue::Applied;
+}
+
+// ---------------------------------------------------------------- texts
+
+TTypedValue CNumericEditing::TextStart(CAbstractText& text, const AnsiString& x, const AnsiString& y) {
+  T2DPoint p;
+  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  TModifyStep step(ViewOfItem(&text), nullptr, &text);
+  text.PositionX = p.x;
+  text.PositionY = p.y;
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::TextHeight(CAbstractText& text, const AnsiString& value) {
+  double h = 0.0;
+  if (!ParseLengthInCurrentUnits(value, h)) return TTypedValue::NotParsed;
+  if (h <= 0.0001) return TTypedValue::Refused;
+  {
+    TModifyStep step(ViewOfItem(&text), nullptr, &text);
+    text.Height = h;
+  }
+  if (COutLineTTFCache* cache = GetOutlineTTFCache()) cache->SetDefaultTextHeight(h);
+  return TTypedValue::Applied;
+}
+
+AnsiString CNumericEditing::CleanTypedText(const AnsiString& text) {
+  AnsiString cleaned;
+  cleaned.reserve(text.size());
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && code < 128) cleaned += c;
+  }
+  return cleaned;
+}
+
+bool CNumericEditing::TextString(CAbstractText& text, const AnsiString& cleaned) {
+  if (text.GetIdent() == -1) return false;
+  TModifyStep step(ViewOfItem(&text), nullptr, &text);
+  text.SetText(cleaned);
+  if (auto* outline = dynamic_cast<COutLineTTFText*>(&text)) outline->ContentChanged = true;
+  return true;
+}
+
+bool CNumericEditing::ChooseFont(const AnsiString& entry) {
+  if (Editor == nullptr) return false;
+  AnsiString upper = entry;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.find("TRUETYPE") != AnsiString::npos) {
+    Editor->TTFFaceName = entry.substr(0, kMaxTextLength);
+    Editor->NewTextKind = 1;
+  }
+  CGroup* selection = Editor->GetSelectionGroup();
+  CDrawingContainer* view = Editor->GetCurrDrawingContainer();
+  if (selection == nullptr || view == nullptr || selection->GetObjCount() != 1 || selection->GetGroupCount() != 0)
+    return false;
+  auto* text = dynamic_cast<COutLineTTFText*>(selection->GetObj(0));
+  if (text == nullptr) return false;
+  {
+    // A font change is an undo step of its own.
+    TModifyStep step(view, nullptr, text);
+    text->SetFontName(Editor->TTFFaceName);
+  }
+  text->ContentChanged = true;
+  text->MarkChanged();
+  selection->UpdateBounds(true);
+  selection->UpdateCentre();
+  Editor->Invalidate();
+  return true;
+}
+
+// ---------------------------------------------------------------- splines
+
+TTypedValue CNumericEditing::SplinePoint(CSpline& spline, int index, const AnsiString& x, const AnsiString& y) {
+  if (index < 0 || index >= MAXSPLINEPOINTS) return TTypedValue::Refused;
+  T2DPoint p;
+  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  bool onAll = true;
+  for (int k = 0; k < MAXSPLINEPOINTS; ++k) {
+    if (k == index) continue;
+    if (!Coincide(spline.GetControlCoord(k, 0), spline.GetControlCoord(k, 1), p.x, p.y)) onAll = false;
+  }
+  if (onAll) return TTypedValue::Refused;
+  TModifyStep step(ViewOfItem(&spline), nullptr, &spline);
+  spline.SetControlPoint(index, p.x - spline.PositionX, p.y - spline.PositionY);
+  return TTypedValue::Applied;
+}
+
+// ---------------------------------------------------------------- the selection
+
+TTypedValue CNumericEditing::GroupPosition(const AnsiString& x, const AnsiString& y) {
+  if (Editor == nullptr || Editor->GetSelectionGroup() == nullptr) return TTypedValue::Refused;
+  T2DPoint p;
+  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  CGroup& selection = *Editor->GetSelectionGroup();
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  selection.GetBounds(minX, minY, maxX, maxY);
+  TModifyStep step(Editor->GetCurrDrawingContainer(), &selection, nullptr);
+  selection.Move(p.x - minX, p.y - minY);
+  return TTypedValue::Applied;
+}
+
+TTypedValue CNumericEditing::GroupLength(const AnsiString& value) { return GroupExtent(value, 1); }
+
+TTypedValue CNumericEditing::GroupWidth(const AnsiString& value) { return GroupExtent(value, 2); }
+
+TTypedValue CNumericEditing::GroupExtent(const AnsiString& value, std::uint8_t mode) {
+  if (Editor == nullptr || Editor->GetSelectionGroup() == nullptr || Editor->GetCurrDrawingContainer() == nullptr)
+    return TTypedValue::Ignored;
+  CGroup& selection = *Editor->GetSelectionGroup();
+  CDrawingContainer& view = *Editor->GetCurrDrawingContainer();
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  selection.GetBounds(minX, minY, maxX, maxY);
+  const double current = mode == 1 ? maxX - minX : maxY - minY;
+  if (mode == 1 ? current < 0.0001 : current <= 0.0001) return TTypedValue::Ignored;
+  double typed = 0.0;
+  if (!ParseLengthInCurrentUnits(value, typed)) return TTypedValue::NotParsed;
+  // The left edge (length) or the bottom edge (width) stays where it is.
+  const T2DPoint fixed = mode == 1 ? T2DPoint{minX, (minY + maxY) / 2.0} : T2DPoint{(minX + maxX) / 2.0, minY};
+
+  ISplineConversion* conversion = GetSplineConversion();
+  if (HoldsRoundItems(selection)) {
+    // Without the conversion such a selection cannot change its proportions.
+    if (conversion == nullptr || !ShowConfirmation(kSplineQuestion)) return TTypedValue::Refused;
+  }
+  if (conversion != nullptr) {
+    const std::uint64_t before = view.GetUndoStateId();
+    conversion->ConvertToSplines(&selection);
+    // Only a conversion that recorded something is joined with the scaling: joining with the
+    // user's previous step would undo that too.
+    if (view.GetUndoStateId() != before) view.UndoJoinWithPrevious();
+  }
+
+  double k = typed / current;
+  if (mode == 1 && current <= 0.0001) k = typed;
+  if (current * k < 0.1) k = 0.1 / current;
+  selection.Scale(mode, fixed.x, fixed.y, k);
+  view.UndoRecordScale(mode, true, k, fixed.x, fixed.y);
+  return TTypedValue::Applied;
+}
