@@ -55,8 +55,8 @@ public:
   int GetUsedProcessesCount() override { return 0; }
   TManufacturingProcess* GetUsedProcess(int) override { return nullptr; }
   void AddUsedProcess(CMachineTool*, int) override {}
-  void InsertUsedProcess(std::unique_ptr<TManufacturingProcess>, int) override {}
-  std::unique_ptr<TManufacturingProcess> RemoveUsedProcessAt(int) override { return nullptr; }
+  void InsertUsedProcess(TManufacturingProcess*, int) override {}
+  TManufacturingProcess* RemoveUsedProcessAt(int) override { return nullptr; }
   void RemoveUnusedMachines() override {}
   void RemoveMachineByType(std::uint8_t) override {}
   bool UsesMachineType(std::uint8_t) override { return false; }

@@ -42,6 +42,8 @@
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
+#include "jobs/job_slots.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
@@ -49,6 +51,9 @@
 #include "machines/ui/machines_ui.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
+#include "ordering/order_sending.h"
+#include "ordering/ui/order_design_source.h"
+#include "ordering/ui/ordering_form.h"
 #include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
@@ -102,7 +107,15 @@ void CreatePickupTimes() {
 // internal-error path reach it. The program offers what a running window offers while it lives.
 class TShellVellworks : public IShellWorks {
 public:
-  explicit TShellVellworks(C2DEditor& editor) : FEditorWorks(editor) {
+  explicit TShellVellworks(C2DEditor& editor)
+      : FEditorWorks(editor), FOrderDesign([] {
+          return MainForm != nullptr && MainForm->DesignFileName() != kUntitledDesignName ? MainForm->DesignFileName()
+                                                                                          : AnsiString();
+        }) {
+    // The part measures its pieces for the job's bulk packing.
+    TJobSlots jobSlots = GetJobSlots();
+    jobSlots.Pieces = MakePartPieces;
+    SetJobSlots(std::move(jobSlots));
     // Design files carry the part and job blocks after the drawing section; the job keeps the
     // customer's payment, with the card remembered from the last run.
     InstallDesignFileBlocks();
@@ -121,8 +134,11 @@ public:
     SetOldDesignConverter([shown](CCollectionDrawingContainer& design) { COldDrawingConverter update(&design, shown); });
     // After an internal error the open design may be saved where it came from.
     SetDesignSaveHook([] { return MainForm != nullptr && MainForm->SaveDesign(); });
+    // Orders and reports carry a copy of the design and its picture.
+    SetOrderDesignSource(&FOrderDesign);
   }
   ~TShellVellworks() override {
+    SetOrderDesignSource(nullptr);
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
@@ -143,6 +159,7 @@ public:
 
 private:
   CEditorWorks FEditorWorks;
+  CWorksOrderDesignSource FOrderDesign;
 };
 
 // The slots this build fills; the others stay empty until their subsystems come.
@@ -226,6 +243,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtClipboard();
     // Saving a modified design for the parent asks what to transfer.
     InstallPzovoTransferQuestion();
+    // An internal error shows the ordering wizard's report page, which can mail the report
+    // (until the main window's error-report slot takes it over).
+    InstallOrderingErrorReport();
     // The OpenGL self-test until the user has completed it once.
     CreateRegistryManager();
     if (ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
@@ -259,6 +279,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();

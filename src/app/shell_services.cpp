@@ -38,10 +38,6 @@ TShellRunSettings& AppRunSettings() {
   return settings;
 }
 
-void ShowHelpContents() {
-  if (AppHelpManager != nullptr) AppHelpManager->ShowContents();
-}
-
 void ShowHelpIndex() {
   if (AppHelpManager != nullptr) AppHelpManager->ShowIndex();
 }

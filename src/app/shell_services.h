@@ -57,20 +57,18 @@ inline constexpr const char* kHelpCreatingPartsChapter = "03 Creating parts/";
 inline constexpr const char* kHelpDrawingChapter = kDrawingHelpFolder;
 inline constexpr const char* kHelpAppendixChapter = "12 Appendix/";
 
-// The help as the shell drives it: topics (ShowHelpTopic, CloseAllHelp of help_topics.h, which
-// the window installs it for), the table of contents and the index.
+// The help as the shell drives it: topics and the table of contents (ShowHelpTopic,
+// ShowHelpContents, CloseAllHelp of help_topics.h, which the window installs it for) and the index.
 class IHelpManager : public IHelpTopics {
 public:
   // The help file lies in the folder (when it does).
   virtual void SetHelpFolder(const AnsiString& folder) = 0;
-  virtual void ShowContents() = 0;
   virtual void ShowIndex() = 0;
 };
 
 // The program's help manager (the main window's; null without one). The functions below do
 // nothing without one.
 extern IHelpManager* AppHelpManager;
-void ShowHelpContents();
 void ShowHelpIndex();
 
 // ---------------------------------------------------------------- reports to the maker

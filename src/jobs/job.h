@@ -17,6 +17,7 @@
 class CExpertErrorsManager;
 class CInfoCollection;
 class CMachinePricingInfo;
+class CMultipleFabsManager;
 class CPart;
 class CShippingManager;
 class CShopManager;
@@ -145,6 +146,8 @@ public:
   CPart* GetPart() const { return FPart.get(); }
   CShippingManager* GetShippingManager() const { return FShippingManager.get(); }
   IJobPlans* GetPlans() const { return FPlans.get(); }
+  // The single-fab records; there from the job's construction on.
+  CMultipleFabsManager* GetMultipleFabsManager() const { return FMultipleFabsManager.get(); }
   IJobPayment* GetPaymentManager() const { return FPaymentManager.get(); }
   IJobBlocks* GetBlocks() const { return FBlocks.get(); }
   // Made on first use; null while nothing makes them.
@@ -164,6 +167,7 @@ public:
   // calculation outdated; the same one changes nothing.
   void SetQuantity(std::int32_t quantity);
   TJobSettingsInfo& GetJobSettingsInfo() { return FJobSettingsInfo; }
+  TRequestMaterialInfo GetRequestMaterialInfo() const;
   void SetRequestMaterialInfo(const TRequestMaterialInfo& info);
   std::uint8_t GetPackingType() const { return FPackingType; }
   // Whether every piece of the part is small enough to go into a box in bulk; false when the
@@ -277,6 +281,7 @@ private:
   std::unique_ptr<CPart> FPart;
   std::unique_ptr<CShippingManager> FShippingManager;
   std::unique_ptr<IJobPayment> FPaymentManager;
+  std::unique_ptr<CMultipleFabsManager> FMultipleFabsManager;
   std::unique_ptr<IJobPlans> FPlans;
   std::unique_ptr<CShopManager> FShopManager;
   std::unique_ptr<IJobBlocks> FBlocks;

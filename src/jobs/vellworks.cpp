@@ -12,6 +12,9 @@
 #include "foundation/preferences.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
+#include "jobs/job_experts.h"
+#include "jobs/job_pricing.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_sequencer.h"
@@ -38,6 +41,11 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
     : FEditor(editor), FPriceFile(validPriceFile), FFabricators(fabricators) {
   // The job (and its part) before any machine: machines ask the part from their constructors.
   FJob = std::make_unique<CJob>(*this);
+  // The price calculators the machines make read this job.
+  FPricingSide = std::make_unique<CJobPricingSide>(*FJob);
+  FPreviousPricingJob = SetPricingJob(FPricingSide.get());
+  // What the experts read of the job and its part; installed with the works object's hooks.
+  FExpertSide = std::make_unique<CJobExpertSide>(*FJob);
   FModified = false;
   if (FFabricators != nullptr) FFabricators->SetShop(this);
   try {
@@ -54,10 +62,15 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
         FMTIMachinesList.push_back(machine);
       }
     }
-    if (IJobPlans* plans = FJob->GetPlans()) plans->BuildSingleFabRecords();
+    // The single-fab records once every machine exists. They need the finisher: a shop whose
+    // finisher kind is not registered prices nothing and has none.
+    if (MachineToolByMTI(kFinisherMTI) != nullptr) FJob->GetMultipleFabsManager()->BuildSFRs();
+    // The catalogues of processes once every machine exists, before any process is used.
+    FJob->GetPart()->GetProcesses().BuildProcessLists();
   } catch (...) {
     // The fabricators must not keep a shop that never was.
     if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
+    SetPricingJob(FPreviousPricingJob);
     throw;
   }
 }
@@ -66,6 +79,8 @@ CVellworks::~CVellworks() {
   if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
   FMTIMachinesList.clear();
   while (!FMachineToolsList.empty()) FMachineToolsList.pop_back();
+  if (GetPricingJob() == FPricingSide.get()) SetPricingJob(FPreviousPricingJob);
+  FExpertSide.reset();
   FJob.reset();
   FMachineColors.reset();
   FDecorativeItems.reset();
@@ -220,11 +235,11 @@ void CVellworks::AddUsedProcess(CMachineTool* machine, int index) {
   FJob->GetPart()->GetProcesses().AddUsedProcess(machine, index);
 }
 
-void CVellworks::InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) {
-  FJob->GetPart()->GetProcesses().InsertUsedProcess(std::move(process), index);
+void CVellworks::InsertUsedProcess(TManufacturingProcess* process, int index) {
+  FJob->GetPart()->GetProcesses().InsertUsedProcess(process, index);
 }
 
-std::unique_ptr<TManufacturingProcess> CVellworks::RemoveUsedProcessAt(int index) {
+TManufacturingProcess* CVellworks::RemoveUsedProcessAt(int index) {
   return FJob->GetPart()->GetProcesses().RemoveUsedProcess(index);
 }
 
@@ -260,8 +275,9 @@ bool CVellworks::AcceptsFabricator(CMachineTool* machine, TFabricatorProperties*
 }
 
 std::int32_t CVellworks::CountSingleFabRecords(std::int32_t mti, std::int32_t fabricatorID) {
-  IJobPlans* plans = FJob->GetPlans();
-  return plans != nullptr ? plans->CountSingleFabRecords(mti, fabricatorID) : 0;
+  // Machine-type IDs are one byte: no other number names a record's type.
+  if (mti < 0 || mti > 255) return 0;
+  return FJob->GetMultipleFabsManager()->CountSFRsOfMachineTypeAndFab(static_cast<std::uint8_t>(mti), fabricatorID);
 }
 
 ICountryNames* CVellworks::GetCountryNames() { return &FJob->GetCountryNames(); }
@@ -286,9 +302,11 @@ void InstallWorksHooks() {
     if (Vellworks != nullptr) Vellworks->SetCurrentMachineType(code);
   });
   SetDesignModifiedTest([] { return Vellworks != nullptr && Vellworks->IsModified(); });
+  SetExpertJob(Vellworks->GetExpertSide());
 }
 
 void RemoveWorksHooks() {
+  SetExpertJob(nullptr);
   SetDesignModifiedTest(nullptr);
   SetDefaultMachineListener(nullptr);
   SetCoreMachineColorsSource(nullptr);

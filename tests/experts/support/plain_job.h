@@ -92,16 +92,36 @@ public:
   TExpertError& GetExpertError() override { return Own; }
   IMachineProperties* GetMachineProperties() override { return Properties; }
   CMachineTool* GetMachineTool() override { return Machine; }
+  std::int32_t GetFabID() override { return Id; }
   std::int32_t GetMachineID() override { return Id; }
   AnsiString GetMachineText() override { return std::to_string(Id); }
+  TFinPricingRecord* GetFinishingOffer() override { return nullptr; }
+  bool IsRunTimeRecord() override { return false; }
+  bool IsRush() override { return false; }
+  // The experts price nothing: the calculation values stay 0.
+  double GetPreparationTime() override { return 0; }
+  void SetPreparationTime(double) override { Unexpected(); }
   double GetSetupTime() override { return 0; }
+  void SetSetupTime(double) override { Unexpected(); }
   double GetTotalTime() override { return 0; }
+  void SetTotalTime(double) override { Unexpected(); }
+  double GetInspectionTime() override { return 0; }
+  void SetInspectionTime(double) override { Unexpected(); }
   double GetToolChangeTimePerPart() override { return 0; }
+  void SetToolChangeTimePerPart(double) override { Unexpected(); }
   double GetFaceChangeTimePerPart() override { return 0; }
+  void SetFaceChangeTimePerPart(double) override { Unexpected(); }
   double GetSetupCost() override { return 0; }
+  void SetSetupCost(double) override { Unexpected(); }
   double GetTotalCost() override { return 0; }
+  void SetTotalCost(double) override { Unexpected(); }
+  double GetFabricatorProfitPerc() override { return 0; }
+  void SetFabricatorProfitPerc(double) override { Unexpected(); }
+  CPriceComponentsManager& GetPriceComponentsManager() override { throw Exception("experts price nothing"); }
+  CTimeComponentsManager& GetTimeComponentsManager() override { throw Exception("experts price nothing"); }
   std::int32_t GetPriceComponentsCount() override { return 0; }
   TPriceComponentLine GetPriceComponent(std::int32_t) override { return {}; }
+  static void Unexpected() { throw Exception("experts price nothing"); }
 
   CMachineTool* Machine;
   std::int32_t Id;
