@@ -279,11 +279,13 @@ TEST(Shell, TheWindowShowsItsMenusModeButtonsAndStatusPanels) {
     EXPECT_EQ(MainForm->Status()->PanelText(kStatusMessagePanel), "Draw a line");
     MainForm->AppHint("");
     EXPECT_EQ(MainForm->Status()->PanelText(kStatusMessagePanel), "1 line selected");
-    // About through the command table.
+    // About through the command table; the checklist from the Job menu.
     ModalAnswers answers(CloseModal);
     EXPECT_EQ(RunFeature(65), kFeatureDone);
     ASSERT_EQ(answers.Texts.size(), 1u);
     EXPECT_NE(answers.Texts[0].find("Price file number: "), AnsiString::npos) << answers.Texts[0];
+    MainForm->FindAction("ChecklistItem")->trigger();
+    EXPECT_EQ(answers.Texts.size(), 2u) << "the checklist came and went";
   });
   EXPECT_FALSE(ReadSetting("RUN", true)) << "false after an orderly end";
 }

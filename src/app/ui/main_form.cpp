@@ -27,6 +27,7 @@
 #include "app/start_lock.h"
 #include "app/ui/about_form.h"
 #include "app/ui/adv_file_dialogs.h"
+#include "app/ui/check_list_form.h"
 #include "app/ui/info_messages_form.h"
 #include "app/ui/open_zov_dialog.h"
 #include "app/ui/tooltips_manager.h"
@@ -543,6 +544,11 @@ void TMainForm::BuildMenus() {
 
   QMenu* job = menuBar()->addMenu("&Job");
   job->setObjectName("JobMenu");
+  AddItem(job, "ChecklistItem", "&Checklist...", [this] {
+    TCheckListForm checklist(this);
+    checklist.exec();
+    Editor().ForcedInvalidate();
+  });
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
 
   QMenu* help = menuBar()->addMenu("&Help");
