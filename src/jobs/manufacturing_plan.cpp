@@ -32,8 +32,7 @@ TPlanPricing& PlanPricing() {
 constexpr int kLatenessProperty = 66;
 
 bool IsFinisherRecord(CSingleFabRecord* record) {
-  CMachineTool* machine = record->GetMachineTool();
-  return machine != nullptr && machine->GetMTI() == kFinisherMTI;
+  return record->GetMachineTool() != nullptr && record->GetMachineTypeID() == kFinisherMTI;
 }
 
 }  // namespace
@@ -588,5 +587,9 @@ TDateTime CManufacturingPlan::GetPointStartDate(const CFabricatorPoint* point, T
       fabCalculator->AddTimeComponents(calculator);
   }
   const std::int32_t days = calculator.RoundUpDeliveryDays();
+  // A stop never starts on a weekend, even with no days before it.
+  const std::int32_t weekday = DayOfWeek(today);
+  if (weekday == 7) today += 2.0;
+  else if (weekday == 1) today += 1.0;
   return AddBusinessDays(today, static_cast<std::uint32_t>(std::max(days, 0)));
 }
