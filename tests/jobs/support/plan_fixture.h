@@ -42,14 +42,7 @@ class PlanTest : public RecordsTest {
 protected:
   PlanTest() {
     Offers = {{5, 31}, {7, 33}};
-    LoadFabricators(fab_test::PriceText()
-                        .Fabricator(5, 3)
-                        .Fabricator(7, 3)
-                        .Machine(51, 8, 5, {{kLatenessValue, "2.5"}})
-                        .Machine(52, 1, 5, {{kLatenessValue, "0"}})
-                        .Machine(53, 12, 5, {{kLatenessValue, "0"}})
-                        .Machine(71, 8, 7, {{kLatenessValue, "-1.5"}})
-                        .Machine(72, 12, 7, {{kLatenessValue, "1e-11"}}));
+    LoadFabricators(PlanTable());
     TPlanPricing pricing;
     pricing.MakeFabCalculator = [this](CJob&, CFabricatorPoint& point) {
       auto calculator = std::make_unique<PlainFabCalculator>(point);
@@ -61,6 +54,17 @@ protected:
   }
   ~PlanTest() override { SetPlanPricing(std::move(previousPricing_)); }
 
+  // Lasers (MTI 8), a mill (1) and vacuum-mold tool halves (12) of fabricators 5 and 7.
+  static fab_test::PriceText PlanTable() {
+    return fab_test::PriceText()
+        .Fabricator(5, 3)
+        .Fabricator(7, 3)
+        .Machine(51, 8, 5, {{kLatenessValue, "2.5"}})
+        .Machine(52, 1, 5, {{kLatenessValue, "0"}})
+        .Machine(53, 12, 5, {{kLatenessValue, "0"}})
+        .Machine(71, 8, 7, {{kLatenessValue, "-1.5"}})
+        .Machine(72, 12, 7, {{kLatenessValue, "1e-11"}});
+  }
   CSingleFabRecord* Record(const AnsiString& text) {
     CSingleFabRecord* record = Records().FindSFRByMachineText(text);
     EXPECT_NE(record, nullptr) << text;
