@@ -10,6 +10,7 @@
 #include "common/fatal_check.h"
 #include "foundation/units.h"
 #include "jobs/job.h"
+#include "jobs/job_plans.h"
 #include "jobs/support/plan_fixture.h"
 #include "machines/machine_specification.h"
 #include "machines/tool_machine.h"
@@ -301,6 +302,33 @@ TEST_F(PlanOrderInfo, QualityTextOfMachinesWithoutQualityLinesIsEmpty) {
   EXPECT_EQ(lasers->GetQualityInfo(), Record("51")->FindManufacturingProcess()->Name + ":\t  Edge: fine bright\t  Deburred\t");
   EXPECT_EQ(ShowUnitsSetting.load(), showUnits);
   EXPECT_THAT(dynamic_cast<SpecifiedLaser&>(Laser()).Purposes, ::testing::ElementsAre(3));
+}
+
+TEST_F(PlanOrderInfo, TheOrderFileWritesTheSelectedPlansKeysAfterItsOwn) {
+  TJobSlots slots = GetJobSlots();
+  slots.Plans = [](CJob& job) { return std::make_unique<CJobPlans>(job); };
+  SetJobSlots(std::move(slots));
+  SetOrderJobFacts(nullptr);
+  auto& plans = dynamic_cast<CJobPlans&>(*Job().GetPlans());
+  std::vector<std::unique_ptr<CManufacturingPlan>> best;
+  best.push_back(MakePlan({"71"}, {{7, -2, 1}}));
+  best.push_back(OrderPlan());
+  plans.SetBestPlans(std::move(best));
+  Job().SelectMfgPlan(1);
+  ASSERT_EQ(Job().GetSelectedMfgPlan(), plans.GetBestPlan(1));
+
+  COrderFileWriter writer(Job(), TOrderRequest{});
+  TOrderInfoIni ini;
+  ASSERT_TRUE(writer.WriteOrderKeys(ini, true));
+  const std::string parsed = ReadWithConfigParser(ini.GetText());
+  const std::vector<std::string> names = SectionNames(parsed);
+  const auto pricing = std::find(names.begin(), names.end(), "Pricing");
+  ASSERT_NE(pricing, names.end()) << parsed;
+  // The order keys' own sections come first.
+  EXPECT_NE(std::find(names.begin(), pricing, "Job"), pricing);
+  EXPECT_NE(std::find(names.begin(), pricing, "Options"), pricing);
+  EXPECT_THAT(SectionLines(parsed, "Fabricator1"), ::testing::Contains("ASMachineID0=51"));
+  EXPECT_THAT(SectionLines(parsed, "Shipping2"), ::testing::Contains("ShipToFabID=-2"));
 }
 
 }  // namespace
