@@ -18,6 +18,7 @@
 #include "shipping/delivery_time.h"
 #include "shipping/order_schedule.h"
 #include "shipping/packing_cost.h"
+#include "shipping/shipping_box.h"
 
 namespace {
 
@@ -43,12 +44,6 @@ AnsiString SingleLine(AnsiString text) {
 
 AnsiString Num(double value) { return PriceFileFloatToStr(value); }
 AnsiString Int(std::int32_t value) { return std::to_string(value); }
-
-AnsiString BoxSizeText(const TShippingBox& box) {
-  constexpr double kMmPerInch = 25.4;
-  return Num(box.Length / kMmPerInch) + " x " + Num(box.Width / kMmPerInch) + " x " +
-         Num(box.Height / kMmPerInch) + " in";
-}
 
 // Restores the length formatter's unit setting however the quality text ends.
 class ShowUnitsScope {
@@ -198,7 +193,7 @@ void CManufacturingPlan::WriteOrderInfo(TCryptIniFile& ini) {
   // A plan straight from the fabricator to the customer has no leg to the hub and so no box.
   if (fabShipping != nullptr && fabShipping->ShCosts.Packing != nullptr) {
     const TPackingCost& packing = *fabShipping->ShCosts.Packing;
-    ini.WriteStr(pricing, "ExpectedSizeOfBox", BoxSizeText(packing.Box));
+    ini.WriteStr(pricing, "ExpectedSizeOfBox", FormatBoxSizeInInches(packing.Box));
     ini.WriteInt(pricing, "BoxType", static_cast<std::int8_t>(packing.Box.Kind));
   }
   ZASSERT_TEXT(zovShipping->ShCosts.Packing != nullptr && zovShipping->ShCosts.Packing->GetType() == tpPackingAtZOV,
