@@ -365,4 +365,24 @@ TEST_F(ManufacturingPlan, AStopStartsAfterTheBusinessDaysOfTheStopsBefore) {
   EXPECT_DOUBLE_EQ(plan->GetPointStartDate(&stray, friday), EncodeDate(2026, 12, 18));
 }
 
+TEST_F(ManufacturingPlan, BindingAndThePriceCacheOfTheRecords) {
+  auto plan = MakePlan({"-1", "51", "F7/33"});
+  // The laser wants to be unbound after use, the finisher stays bound, the maker has no machine.
+  EXPECT_TRUE(plan->BindSFRs(true));
+  EXPECT_EQ(Laser().GetSFR(), plan->GetSFR(1));
+  EXPECT_EQ(Finisher().GetSFR(), plan->GetSFR(2));
+  EXPECT_FALSE(plan->BindSFRs(true));  // already bound: nothing new
+  EXPECT_FALSE(plan->BindSFRs(false));
+  EXPECT_EQ(Laser().GetSFR(), nullptr);
+
+  EXPECT_DOUBLE_EQ(plan->GetSFR(1)->GetPrice(), 51.0);
+  EXPECT_DOUBLE_EQ(plan->GetSFR(1)->GetPrice(), 51.0);
+  EXPECT_EQ(Laser().Calculations, 1);  // kept
+  plan->SetSFRsPriced(false);
+  plan->GetSFR(1)->GetPrice();
+  EXPECT_EQ(Laser().Calculations, 2);
+  plan->SetSFRsPriced(true);
+  EXPECT_TRUE(plan->GetSFR(0)->Priced);
+}
+
 }  // namespace
