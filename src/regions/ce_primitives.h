@@ -84,6 +84,10 @@ public:
   CEPrimitive* Prev = nullptr;
   bool OffsetMark = false;  // an offset copy
   bool IsChord = false;     // a straight standing for part of a curve
+  // A number that a routine owning the primitive gives it for the length of its work (its
+  // place in the routine's own tables), so that it is found without a search; -1 otherwise.
+  // Copies do not take it.
+  int Tag = -1;
 
 protected:
   explicit CEPrimitive(char kind) : Kind(kind) {}

@@ -1,7 +1,6 @@
 #include "regions/offset_loops.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <unordered_set>
 
@@ -156,44 +155,13 @@ void CERegionMultiplier::Run(CERegion* target, const CERegion* source, double di
 
 // --- Pieces of the run ---
 
-void CERegionMultiplier::TPieceNumbers::Reserve(std::size_t count) {
-  std::size_t size = Entries.size();
-  while (size < 2 * count) size *= 2;
-  if (size == Entries.size()) return;
-  std::vector<TEntry> old;
-  old.swap(Entries);
-  Entries.assign(size, TEntry{});
-  Mask = size - 1;
-  Shift = 64 - std::countr_zero(size);
-  Used = 0;
-  for (const TEntry& e : old)
-    if (e.Piece) Insert(e.Piece, e.Number);
-}
-
-void CERegionMultiplier::TPieceNumbers::Insert(const CEPrimitive* piece, int number) {
-  if (2 * (Used + 1) > Entries.size()) Reserve(Entries.size());
-  std::size_t i = Hash(piece);
-  while (Entries[i].Piece && Entries[i].Piece != piece) i = (i + 1) & Mask;
-  if (!Entries[i].Piece) ++Used;
-  Entries[i] = TEntry{piece, number};
-}
-
-void CERegionMultiplier::TPieceNumbers::Clear() {
-  Entries.assign(16, TEntry{});
-  Mask = 15;
-  Shift = 60;
-  Used = 0;
-}
-
 int CERegionMultiplier::Adopt(std::unique_ptr<CEPrimitive> piece) {
   const int id = static_cast<int>(OwnedPieces.size());
-  Ids.Insert(piece.get(), id);
+  piece->Tag = id;
   OwnedPieces.push_back(std::move(piece));
   State.emplace_back();
   return id;
 }
-
-int CERegionMultiplier::IdOf(const CEPrimitive* piece) const { return Ids.Find(piece); }
 
 CEPrimitive* CERegionMultiplier::CopyPiece(const CEPrimitive* piece) {
   // The copy stays a chord where the piece is one, as the pieces of a chain without crossings
@@ -208,7 +176,6 @@ void CERegionMultiplier::CopyRegion(const CERegion* target) {
   for (const CEPrimitive* p = target->First; p; p = p->Next) ++count;
   OwnedPieces.reserve(count * 2);
   State.reserve(count * 2);
-  Ids.Reserve(count * 2);
   Work = std::make_unique<CERegion>();
   Work->IsOuter = target->IsOuter;
   std::uint64_t label = 0;
@@ -734,7 +701,10 @@ void CERegionMultiplier::HandOver(CERegion* target) {
     const std::vector<CEPrimitive*> pieces = ChainOf(loop);
     CERegion* holder = k == 0 ? target : loop;
     LinkChain(holder, pieces);
-    for (const CEPrimitive* p : pieces) OwnedPieces[IdOf(p)].release();
+    for (CEPrimitive* p : pieces) {
+      OwnedPieces[IdOf(p)].release();
+      p->Tag = -1;
+    }
     if (k == 0) {
       loop->First = loop->Current = nullptr;
       continue;
@@ -768,7 +738,6 @@ void CERegionMultiplier::FreeRun() {
   OwnedRegions.clear();
   OwnedPieces.clear();
   State.clear();
-  Ids.Clear();
   Grid.reset();
   Pieces.clear();
   Consumed.clear();

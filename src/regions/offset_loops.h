@@ -39,35 +39,6 @@ public:
 private:
   class TClearance;
 
-  // Piece numbers by address: an open-addressing table, as the number of a piece is asked for
-  // at every step of the cutting and the tracing.
-  class TPieceNumbers {
-  public:
-    void Reserve(std::size_t count);
-    void Insert(const CEPrimitive* piece, int number);
-    int Find(const CEPrimitive* piece) const {
-      for (std::size_t i = Hash(piece);; i = (i + 1) & Mask) {
-        const TEntry& e = Entries[i];
-        if (e.Piece == piece) return e.Number;
-        if (!e.Piece) return -1;
-      }
-    }
-    void Clear();
-
-  private:
-    struct TEntry {
-      const CEPrimitive* Piece = nullptr;
-      int Number = -1;
-    };
-    std::size_t Hash(const CEPrimitive* piece) const {
-      return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(piece) * 0x9E3779B97F4A7C15ull) >> Shift);
-    }
-    std::vector<TEntry> Entries = std::vector<TEntry>(16);
-    std::size_t Mask = 15;
-    int Shift = 60;
-    std::size_t Used = 0;
-  };
-
   // What the run knows of one piece, by the piece's number.
   struct TPieceState {
     std::uint64_t Label = 0;          // rises along Work's chain while pieces are cut
@@ -84,7 +55,8 @@ private:
   void CopyRegion(const CERegion* target);
   CEPrimitive* CopyPiece(const CEPrimitive* piece);
   int Adopt(std::unique_ptr<CEPrimitive> piece);
-  int IdOf(const CEPrimitive* piece) const;
+  // The run's number of one of its pieces (its Tag).
+  static int IdOf(const CEPrimitive* piece) { return piece->Tag; }
   void BuildGrid();
   bool WorkHasNoSelfIntersections();
   void SplitAtIntersections();
@@ -122,10 +94,9 @@ private:
   // Traced loops in the order they were found.
   std::vector<CERegion*> Loops;
 
-  // The run's own pieces and regions, by number.
+  // The run's own pieces and regions, by number; each piece carries its number as its Tag.
   std::vector<std::unique_ptr<CEPrimitive>> OwnedPieces;
   std::vector<TPieceState> State;
-  TPieceNumbers Ids;
   std::vector<std::unique_ptr<CERegion>> OwnedRegions;
   std::unique_ptr<CEPrimitiveGrid> Grid;
   std::size_t FreeCursor = 0;
