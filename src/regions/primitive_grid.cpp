@@ -8,6 +8,10 @@
 namespace {
 
 constexpr double kMaxCellsPerSide = 1 << 30;
+// A table of every cell is kept where it needs no more than this many cells per item, the
+// cells grown up to this factor to get there; other areas keep their cells in a hash table.
+constexpr double kDenseCellsPerItem = 4.0;
+constexpr double kDenseGrowth = 4.0;
 
 }  // namespace
 
@@ -34,36 +38,50 @@ TGridBox PrimitiveBox(const CEPrimitive& p, double margin) {
 CEPrimitiveGrid::CEPrimitiveGrid(const TGridBox& area, std::size_t expected, double typicalSize) {
   const double width = std::max(area.MaxX - area.MinX, 0.0);
   const double height = std::max(area.MaxY - area.MinY, 0.0);
+  const double denseCells = kDenseCellsPerItem * static_cast<double>(std::max<std::size_t>(expected, 256));
   if (std::isfinite(width) && std::isfinite(height)) {
     OriginX = area.MinX;
     OriginY = area.MinY;
     // Cells twice a typical item: most items lie in one to four cells, and a cell holds a few
     // items along an outline. Never more cells to a side than the hash keys hold.
     CellSize = std::max({2 * typicalSize, std::max(width, height) / kMaxCellsPerSide, 1e-6});
+    // Somewhat larger cells where that lets a plain table hold them all: a cell is then
+    // found by its index, not by a hash probe.
+    const double fitting = std::sqrt(width * height / denseCells);
+    if (fitting > CellSize && fitting <= kDenseGrowth * CellSize) CellSize = fitting;
     InverseCellSize = 1.0 / CellSize;
     LastColumn = static_cast<std::int64_t>(width / CellSize) + 1;
     LastRow = static_cast<std::int64_t>(height / CellSize) + 1;
   }
-  std::size_t capacity = 64;
-  while (capacity < 2 * expected) capacity *= 2;
-  Slots.assign(capacity, TSlot{0, -1});
-  Mask = capacity - 1;
-  Shift = 64 - std::countr_zero(capacity);
+  // The cell ranges run to LastColumn and LastRow inclusive.
+  const double cells = static_cast<double>(LastColumn + 1) * static_cast<double>(LastRow + 1);
+  if (cells <= 2 * denseCells) {
+    Columns = LastColumn + 1;
+    DenseHeads.assign(static_cast<std::size_t>(cells), -1);
+  } else {
+    std::size_t capacity = 64;
+    while (capacity < 2 * expected) capacity *= 2;
+    Slots.assign(capacity, TSlot{0, -1});
+    Mask = capacity - 1;
+    Shift = 64 - std::countr_zero(capacity);
+  }
   Nodes.reserve(expected * 2);
-  Boxes.reserve(expected);
   Alive.reserve(expected);
   Seen.reserve(expected);
 }
 
 std::unique_ptr<CEPrimitiveGrid> CEPrimitiveGrid::Of(const std::vector<const CEPrimitive*>& primitives, double margin,
                                                      std::size_t more, double minSize) {
+  // Each box is found once: the margin is taken off again for the sizes.
   TGridBox area = TGridBox::Empty();
+  std::vector<TGridBox> boxes;
   std::vector<double> sizes;
+  boxes.reserve(primitives.size());
   sizes.reserve(primitives.size());
   for (const CEPrimitive* p : primitives) {
-    const TGridBox box = PrimitiveBox(*p, 0.0);
+    const TGridBox& box = boxes.emplace_back(PrimitiveBox(*p, margin));
     area.Add(box);
-    sizes.push_back(std::max(box.MaxX - box.MinX, box.MaxY - box.MinY));
+    sizes.push_back(std::max(box.MaxX - box.MinX, box.MaxY - box.MinY) - 2 * margin);
   }
   if (primitives.empty()) area = TGridBox{0, 0, 1, 1};
   // The median: a few long straights or wide arcs must not make the cells coarse for the many
@@ -74,7 +92,7 @@ std::unique_ptr<CEPrimitiveGrid> CEPrimitiveGrid::Of(const std::vector<const CEP
     typical = sizes[sizes.size() / 2];
   }
   auto grid = std::make_unique<CEPrimitiveGrid>(area, primitives.size() + more, std::max(typical, minSize));
-  for (std::size_t i = 0; i < primitives.size(); ++i) grid->Insert(static_cast<int>(i), PrimitiveBox(*primitives[i], margin));
+  for (std::size_t i = 0; i < primitives.size(); ++i) grid->Insert(static_cast<int>(i), boxes[i]);
   return grid;
 }
 
@@ -95,6 +113,7 @@ void CEPrimitiveGrid::CellRange(const TGridBox& box, std::int64_t& x0, std::int6
 }
 
 int& CEPrimitiveGrid::HeadForInsert(std::int64_t cx, std::int64_t cy) {
+  if (!DenseHeads.empty()) return DenseHeads[static_cast<std::size_t>(cy * Columns + cx)];
   if (2 * (Used + 1) > Slots.size()) Grow();
   const std::uint64_t key = Key(cx, cy);
   for (std::size_t i = Hash(key) & Mask;; i = (i + 1) & Mask) {
@@ -128,18 +147,16 @@ void CEPrimitiveGrid::Insert(int item, const TGridBox& box) {
   if (slot >= Alive.size()) {
     const std::size_t size = std::max(slot + 1, Alive.size() * 2);
     Alive.resize(size, 0);
-    Boxes.resize(size);
     Seen.resize(size, 0u);
   }
   if (Alive[slot]) return;
   Alive[slot] = 1;
-  Boxes[slot] = box;
   std::int64_t x0, y0, x1, y1;
   CellRange(box, x0, y0, x1, y1);
   for (std::int64_t cy = y0; cy <= y1; ++cy) {
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
       // The node goes in before the head is looked up: a grown table moves the heads.
-      Nodes.push_back(TNode{item, -1});
+      Nodes.push_back(TNode{box, item, -1});
       int& head = HeadForInsert(cx, cy);
       Nodes.back().Next = head;
       head = static_cast<int>(Nodes.size()) - 1;

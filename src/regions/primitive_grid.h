@@ -33,8 +33,10 @@ TGridBox PrimitiveBox(const CEPrimitive& p, double margin);
 // item's box may only shrink while it is in the grid (a piece cut in two keeps its old box,
 // which still covers it); queries then return a few more items, never fewer.
 //
-// The cells are about as large as a typical item and kept in a hash table, so that an outline
-// of many short pieces across a wide plate gets small cells without a table for the whole box.
+// The cells are about as large as a typical item. Where a table of all cells stays within a few
+// cells per item (a little larger cells allowed), the cells are that table; otherwise they are
+// kept in a hash table, so that an outline of many short pieces across a wide plate gets small
+// cells without a table for the whole box. Each cell lists its items with their boxes.
 class CEPrimitiveGrid {
 public:
   // A grid for about `expected` items of about `typicalSize` in the area.
@@ -63,18 +65,24 @@ public:
     CellRange(box, x0, y0, x1, y1);
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
       for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        for (int n = Head(cx, cy); n >= 0; n = Nodes[n].Next) {
-          const int item = Nodes[n].Item;
+        for (int n = Head(cx, cy); n >= 0;) {
+          const TNode& node = Nodes[n];
+          n = node.Next;
+          if (!node.Box.Overlaps(box)) continue;
+          const int item = node.Item;
           if (!Alive[item] || Seen[item] == Stamp) continue;
           Seen[item] = Stamp;
-          if (Boxes[item].Overlaps(box)) f(item);
+          f(item);
         }
       }
     }
   }
 
 private:
+  // One item in one cell, with the item's box, so that a query tests the boxes of a cell in
+  // one pass over its nodes.
   struct TNode {
+    TGridBox Box;
     int Item;
     int Next;
   };
@@ -90,6 +98,7 @@ private:
   // Fibonacci hashing: the top bits of the product, where every bit of the key has a say.
   std::size_t Hash(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> Shift); }
   int Head(std::int64_t cx, std::int64_t cy) const {
+    if (!DenseHeads.empty()) return DenseHeads[static_cast<std::size_t>(cy * Columns + cx)];
     const std::uint64_t key = Key(cx, cy);
     for (std::size_t i = Hash(key) & Mask;; i = (i + 1) & Mask) {
       const TSlot& slot = Slots[i];
@@ -107,11 +116,13 @@ private:
   std::int64_t LastColumn = 0;
   std::int64_t LastRow = 0;
   std::vector<TSlot> Slots;
+  // The first node of every cell, row by row, where the cells fit a table; else empty.
+  std::vector<int> DenseHeads;
+  std::int64_t Columns = 0;
   std::size_t Mask = 0;
   int Shift = 58;
   std::size_t Used = 0;
   std::vector<TNode> Nodes;
-  std::vector<TGridBox> Boxes;
   std::vector<char> Alive;
   std::vector<std::uint32_t> Seen;
   std::uint32_t Stamp = 0;
