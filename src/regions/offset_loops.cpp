@@ -166,9 +166,23 @@ int CERegionMultiplier::Adopt(std::unique_ptr<CEPrimitive> piece) {
 CEPrimitive* CERegionMultiplier::CopyPiece(const CEPrimitive* piece) {
   // The copy stays a chord where the piece is one, as the pieces of a chain without crossings
   // stay in the target with their marks.
-  const int id = Adopt(piece->OffsetCopy(0.0));
+  const int id = Adopt(CopyAtZero(piece));
   OwnedPieces[id]->IsChord = piece->IsChord;
   return OwnedPieces[id].get();
+}
+
+std::unique_ptr<CEPrimitive> CERegionMultiplier::CopyAtZero(const CEPrimitive* piece) {
+  if (piece->GetKind() != 'S') return piece->OffsetCopy(0.0);
+  // What OffsetCopy(0.0) makes of a straight, without working out its line again: the same
+  // ends, line and signs, the marks of a fresh offset copy, and the angle of a fresh straight
+  // where the straight is too short to have its own.
+  auto copy = std::make_unique<CEStraight>(static_cast<const CEStraight&>(*piece));
+  copy->RecordedStart = copy->RecordedEnd = CEPoint{};
+  copy->SourceIndex = 0;
+  copy->OffsetMark = true;
+  copy->IsChord = false;
+  if (copy->SignA == 0.0 && copy->SignB == 0.0) copy->Angle = 0.0;
+  return copy;
 }
 
 void CERegionMultiplier::CopyRegion(const CERegion* target) {

@@ -54,6 +54,7 @@ private:
 
   void CopyRegion(const CERegion* target);
   CEPrimitive* CopyPiece(const CEPrimitive* piece);
+  static std::unique_ptr<CEPrimitive> CopyAtZero(const CEPrimitive* piece);
   int Adopt(std::unique_ptr<CEPrimitive> piece);
   // The run's number of one of its pieces (its Tag).
   static int IdOf(const CEPrimitive* piece) { return piece->Tag; }
