@@ -370,8 +370,28 @@ void CERegionMultiplier::NumberPieces() {
 
 // --- Tracing ---
 
+const std::vector<int>& CERegionMultiplier::PiecesNear(const CEPoint& point) {
+  // Every piece whose box meets a box reaching kGridMargin round a point within kGridMargin
+  // of where the search was made (the callers test the boxes they need among them). A trace
+  // asks about the far end of its last piece, and again, as the junction, after taking the
+  // next.
+  for (const TNearPieces& near : Near)
+    if (near.Valid && std::fabs(near.At.x - point.x) <= kGridMargin && std::fabs(near.At.y - point.y) <= kGridMargin)
+      return near.Pieces;
+  TNearPieces& near = Near[NextNear];
+  NextNear = 1 - NextNear;
+  near.At = point;
+  near.Valid = true;
+  near.Pieces.clear();
+  constexpr double reach = 2 * kGridMargin;
+  Grid->Query(TGridBox{point.x - reach, point.y - reach, point.x + reach, point.y + reach},
+              [&](int id) { near.Pieces.push_back(id); });
+  return near.Pieces;
+}
+
 void CERegionMultiplier::TraceAllLoops() {
   FreeCursor = 0;
+  for (TNearPieces& near : Near) near.Valid = false;
   while (CEPrimitive* start = FindFreePiece()) {
     TraceLoop(start);
     // A trace always takes its start piece into a loop or among the consumed ones; should it
@@ -462,15 +482,15 @@ std::vector<CEPrimitive*> CERegionMultiplier::FindCandidates(const CERegion* tra
                                                              bool forward) {
   const CEPoint end = forward ? last->GetEndPoint() : last->GetStartPoint();
   std::vector<int> places;
-  Grid->Query(TGridBox{end.x - kPointTolerance, end.y - kPointTolerance, end.x + kPointTolerance,
-                       end.y + kPointTolerance},
-              [&](int id) {
-                const TPieceState& s = State[id];
-                if (s.Place < 0 || s.Trace == trace || s.Loop) return;
-                const CEPrimitive* piece = OwnedPieces[id].get();
-                if (PointsEqual(piece->GetStartPoint(), end) || PointsEqual(piece->GetEndPoint(), end))
-                  places.push_back(s.Place);
-              });
+  const TGridBox box{end.x - kPointTolerance, end.y - kPointTolerance, end.x + kPointTolerance,
+                     end.y + kPointTolerance};
+  for (const int id : PiecesNear(end)) {
+    if (!Grid->BoxOf(id).Overlaps(box)) continue;
+    const TPieceState& s = State[id];
+    if (s.Place < 0 || s.Trace == trace || s.Loop) continue;
+    const CEPrimitive* piece = OwnedPieces[id].get();
+    if (PointsEqual(piece->GetStartPoint(), end) || PointsEqual(piece->GetEndPoint(), end)) places.push_back(s.Place);
+  }
   // In the order of Pieces.
   std::sort(places.begin(), places.end());
   std::vector<CEPrimitive*> candidates;
@@ -567,14 +587,15 @@ CEPrimitive* CERegionMultiplier::FindTracePieceOn(const CERegion* trace, const C
   CEPrimitive* best = nullptr;
   int bestSeq = 0;
   const TGridBox box{point.x - kGridMargin, point.y - kGridMargin, point.x + kGridMargin, point.y + kGridMargin};
-  Grid->Query(box, [&](int id) {
+  for (const int id : PiecesNear(point)) {
+    if (!Grid->BoxOf(id).Overlaps(box)) continue;
     const TPieceState& s = State[id];
-    if (s.Trace != trace || (best && s.TraceSeq >= bestSeq)) return;
+    if (s.Trace != trace || (best && s.TraceSeq >= bestSeq)) continue;
     CEPrimitive* piece = OwnedPieces[id].get();
-    if (piece == last || piece == last->Prev || !piece->IsPointOn(point)) return;
+    if (piece == last || piece == last->Prev || !piece->IsPointOn(point)) continue;
     best = piece;
     bestSeq = s.TraceSeq;
-  });
+  }
   return best;
 }
 

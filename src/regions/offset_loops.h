@@ -79,6 +79,9 @@ private:
   static CEStraight GetArcTangent(const CEArc& arc, const CEPoint& point);
   CEPrimitive* FindTouchedPiece(const CERegion* trace, const CEPrimitive* last);
   CEPrimitive* FindTracePieceOn(const CERegion* trace, const CEPrimitive* last, const CEPoint& point);
+  // The pieces whose grid boxes come near the point (the grid is fixed while tracing); the last
+  // two answers are kept.
+  const std::vector<int>& PiecesNear(const CEPoint& point);
   static void NormalizeLoop(CERegion* trace);
   bool IsDuplicateLoop(const CERegion* trace) const;
   void AddLoop(CERegion* trace);
@@ -100,6 +103,13 @@ private:
   std::vector<TPieceState> State;
   std::vector<std::unique_ptr<CERegion>> OwnedRegions;
   std::unique_ptr<CEPrimitiveGrid> Grid;
+  struct TNearPieces {
+    CEPoint At;
+    bool Valid = false;
+    std::vector<int> Pieces;
+  };
+  TNearPieces Near[2];
+  int NextNear = 0;
   std::size_t FreeCursor = 0;
   std::uint32_t CutRound = 0;
   int TraceLength = 0;

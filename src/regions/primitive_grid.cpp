@@ -66,6 +66,7 @@ CEPrimitiveGrid::CEPrimitiveGrid(const TGridBox& area, std::size_t expected, dou
     Shift = 64 - std::countr_zero(capacity);
   }
   Nodes.reserve(expected * 2);
+  Boxes.reserve(expected);
   Alive.reserve(expected);
   Seen.reserve(expected);
 }
@@ -147,10 +148,12 @@ void CEPrimitiveGrid::Insert(int item, const TGridBox& box) {
   if (slot >= Alive.size()) {
     const std::size_t size = std::max(slot + 1, Alive.size() * 2);
     Alive.resize(size, 0);
+    Boxes.resize(size);
     Seen.resize(size, 0u);
   }
   if (Alive[slot]) return;
   Alive[slot] = 1;
+  Boxes[slot] = box;
   std::int64_t x0, y0, x1, y1;
   CellRange(box, x0, y0, x1, y1);
   for (std::int64_t cy = y0; cy <= y1; ++cy) {

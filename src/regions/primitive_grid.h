@@ -52,6 +52,8 @@ public:
   bool Contains(int item) const {
     return item >= 0 && static_cast<std::size_t>(item) < Alive.size() && Alive[item];
   }
+  // The box an item in the grid was inserted with.
+  const TGridBox& BoxOf(int item) const { return Boxes[item]; }
 
   // Calls f(item) once for every item in the grid whose box overlaps the box, in no
   // particular order.
@@ -123,6 +125,7 @@ private:
   int Shift = 58;
   std::size_t Used = 0;
   std::vector<TNode> Nodes;
+  std::vector<TGridBox> Boxes;
   std::vector<char> Alive;
   std::vector<std::uint32_t> Seen;
   std::uint32_t Stamp = 0;
