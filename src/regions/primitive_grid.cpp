@@ -93,24 +93,12 @@ std::unique_ptr<CEPrimitiveGrid> CEPrimitiveGrid::Of(const std::vector<const CEP
     typical = sizes[sizes.size() / 2];
   }
   auto grid = std::make_unique<CEPrimitiveGrid>(area, primitives.size() + more, std::max(typical, minSize));
+  // The item tables at their full size at once, not grown item by item.
+  grid->Alive.resize(primitives.size(), 0);
+  grid->Boxes.resize(primitives.size());
+  grid->Seen.resize(primitives.size(), 0u);
   for (std::size_t i = 0; i < primitives.size(); ++i) grid->Insert(static_cast<int>(i), boxes[i]);
   return grid;
-}
-
-std::int64_t CEPrimitiveGrid::Cell(double v, double origin, std::int64_t last) const {
-  const double c = (v - origin) * InverseCellSize;
-  // Boxes beyond the area fall into the border cells: clamping keeps overlapping boxes in
-  // overlapping cell ranges. (Truncation is the floor for the positive values left.)
-  if (!(c > 0)) return 0;
-  return c >= static_cast<double>(last) ? last : static_cast<std::int64_t>(c);
-}
-
-void CEPrimitiveGrid::CellRange(const TGridBox& box, std::int64_t& x0, std::int64_t& y0, std::int64_t& x1,
-                                std::int64_t& y1) const {
-  x0 = Cell(box.MinX, OriginX, LastColumn);
-  x1 = Cell(box.MaxX, OriginX, LastColumn);
-  y0 = Cell(box.MinY, OriginY, LastRow);
-  y1 = Cell(box.MaxY, OriginY, LastRow);
 }
 
 int& CEPrimitiveGrid::HeadForInsert(std::int64_t cx, std::int64_t cy) {

@@ -92,8 +92,19 @@ private:
     std::uint64_t Key;
     int First;  // -1: empty slot
   };
-  void CellRange(const TGridBox& box, std::int64_t& x0, std::int64_t& y0, std::int64_t& x1, std::int64_t& y1) const;
-  std::int64_t Cell(double v, double origin, std::int64_t last) const;
+  void CellRange(const TGridBox& box, std::int64_t& x0, std::int64_t& y0, std::int64_t& x1, std::int64_t& y1) const {
+    x0 = Cell(box.MinX, OriginX, LastColumn);
+    x1 = Cell(box.MaxX, OriginX, LastColumn);
+    y0 = Cell(box.MinY, OriginY, LastRow);
+    y1 = Cell(box.MaxY, OriginY, LastRow);
+  }
+  std::int64_t Cell(double v, double origin, std::int64_t last) const {
+    const double c = (v - origin) * InverseCellSize;
+    // Boxes beyond the area fall into the border cells: clamping keeps overlapping boxes in
+    // overlapping cell ranges. (Truncation is the floor for the positive values left.)
+    if (!(c > 0)) return 0;
+    return c >= static_cast<double>(last) ? last : static_cast<std::int64_t>(c);
+  }
   static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
     return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy);
   }
