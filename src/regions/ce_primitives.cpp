@@ -144,8 +144,14 @@ void CEStraight::UpdateLineEquation() {
   C = s.C();
   const double dx = End.x - Start.x, dy = End.y - Start.y;
   LineSigns(dx, dy, SignA, SignB);
-  Angle = TravelAngle(dx, dy, Angle);
+  if (SignA != 0.0 || SignB != 0.0) {
+    DirectionX = dx;
+    DirectionY = dy;
+    HasDirection = true;
+  }
 }
+
+double CEStraight::GetAngle() const { return HasDirection ? TravelAngle(DirectionX, DirectionY, 0.0) : 0.0; }
 
 std::unique_ptr<CEPrimitive> CEStraight::OffsetCopy(double d) const {
   const double dx = End.x - Start.x, dy = End.y - Start.y;

@@ -115,9 +115,12 @@ public:
   void Reverse() override;
   void GetBounds(double& minX, double& minY, double& maxX, double& maxY) const override;
 
-  // Recomputes A, B, C, SignA, SignB and Angle from the end points. A segment shorter than
-  // 0.0001 in both coordinates keeps its previous Angle (0 from construction).
+  // Recomputes A, B, C, SignA, SignB and the direction from the end points. A segment shorter
+  // than 0.0001 in both coordinates keeps its previous direction (none from construction).
   void UpdateLineEquation();
+  // Direction of travel in [0, 2π); 0 for a straight that never had a direction. Worked out
+  // when asked for: most straights are never asked.
+  double GetAngle() const;
   double GetLength() const;
   // y of the line at x; Start.y for a vertical line.
   double YAtX(double x) const;
@@ -136,8 +139,12 @@ public:
   // +1, -1 or 0 (within 0.0001): SignA follows dy, SignB follows -dx.
   double SignA = 0.0;
   double SignB = 0.0;
-  // Direction of travel in [0, 2π).
-  double Angle = 0.0;
+
+private:
+  // The difference of the last ends long enough to have a direction.
+  double DirectionX = 0.0;
+  double DirectionY = 0.0;
+  bool HasDirection = false;
 };
 
 class CECircle : public CEPrimitive {

@@ -173,15 +173,10 @@ CEPrimitive* CERegionMultiplier::CopyPiece(const CEPrimitive* piece) {
 
 std::unique_ptr<CEPrimitive> CERegionMultiplier::CopyAtZero(const CEPrimitive* piece) {
   if (piece->GetKind() != 'S') return piece->OffsetCopy(0.0);
-  // What OffsetCopy(0.0) makes of a straight, without working out its line again: the same
-  // ends, line and signs, the marks of a fresh offset copy, and the angle of a fresh straight
-  // where the straight is too short to have its own.
-  auto copy = std::make_unique<CEStraight>(static_cast<const CEStraight&>(*piece));
-  copy->RecordedStart = copy->RecordedEnd = CEPoint{};
-  copy->SourceIndex = 0;
+  // What OffsetCopy(0.0) makes of a straight, without the shift it would work out: a fresh
+  // offset copy with the same ends.
+  auto copy = std::make_unique<CEStraight>(piece->Start, piece->End);
   copy->OffsetMark = true;
-  copy->IsChord = false;
-  if (copy->SignA == 0.0 && copy->SignB == 0.0) copy->Angle = 0.0;
   return copy;
 }
 
