@@ -160,6 +160,7 @@ int CERegionMultiplier::Adopt(std::unique_ptr<CEPrimitive> piece) {
   piece->Tag = id;
   OwnedPieces.push_back(std::move(piece));
   State.emplace_back();
+  Labels.push_back(0);
   return id;
 }
 
@@ -185,6 +186,7 @@ void CERegionMultiplier::CopyRegion(const CERegion* target) {
   for (const CEPrimitive* p = target->First; p; p = p->Next) ++count;
   OwnedPieces.reserve(count * 2);
   State.reserve(count * 2);
+  Labels.reserve(count * 2);
   Work = std::make_unique<CERegion>();
   Work->IsOuter = target->IsOuter;
   std::uint64_t label = 0;
@@ -195,7 +197,7 @@ void CERegionMultiplier::CopyRegion(const CERegion* target) {
     Work->Current = last;
     Work->InsertAfterCurrent(copy);
     last = copy;
-    State[IdOf(copy)].Label = label += kLabelStep;
+    Labels[IdOf(copy)] = label += kLabelStep;
   }
 }
 
@@ -257,13 +259,16 @@ void CERegionMultiplier::SplitAtIntersections() {
   };
   for (CEPrimitive* a = Work->First; a; a = a->Next) {
     CutRound = ++round;
-    const std::uint64_t label = State[IdOf(a)].Label;
+    const int ia = IdOf(a);
+    const std::uint64_t label = Labels[ia];
     candidates.clear();
-    Grid->Query(PrimitiveBox(*a, kGridMargin), [&](int ib) {
-      if (State[ib].Label > label) candidates.push_back(ib);
+    // The box a was put in the grid with: a piece cut since is smaller, and the pieces found
+    // beyond its present box share no crossing with it.
+    Grid->Query(Grid->BoxOf(ia), [&](int ib) {
+      if (Labels[ib] > label) candidates.push_back(ib);
     });
-    std::sort(candidates.begin(), candidates.end(),
-              [&](int x, int y) { return State[x].Label < State[y].Label; });
+    if (candidates.size() > 1)
+      std::sort(candidates.begin(), candidates.end(), [&](int x, int y) { return Labels[x] < Labels[y]; });
     for (const int ib : candidates) {
       CEPrimitive* b = OwnedPieces[ib].get();
       for (;;) {
@@ -301,11 +306,11 @@ void CERegionMultiplier::SplitPieceAt(CEPrimitive* piece, const CEPoint& point) 
 }
 
 void CERegionMultiplier::LabelAfter(int id, const CEPrimitive* before) {
-  const std::uint64_t low = State[IdOf(before)].Label;
+  const std::uint64_t low = Labels[IdOf(before)];
   const CEPrimitive* after = OwnedPieces[id]->Next;
-  const std::uint64_t high = after ? State[IdOf(after)].Label : low + 2 * kLabelStep;
+  const std::uint64_t high = after ? Labels[IdOf(after)] : low + 2 * kLabelStep;
   if (high - low >= 2) {
-    State[id].Label = low + (high - low) / 2;
+    Labels[id] = low + (high - low) / 2;
     return;
   }
   RelabelWork();
@@ -313,7 +318,7 @@ void CERegionMultiplier::LabelAfter(int id, const CEPrimitive* before) {
 
 void CERegionMultiplier::RelabelWork() {
   std::uint64_t label = 0;
-  for (const CEPrimitive* p = Work->First; p; p = p->Next) State[IdOf(p)].Label = label += kLabelStep;
+  for (const CEPrimitive* p = Work->First; p; p = p->Next) Labels[IdOf(p)] = label += kLabelStep;
 }
 
 void CERegionMultiplier::CollectPieces(const CERegion* source, double distance) {
@@ -768,6 +773,7 @@ void CERegionMultiplier::FreeRun() {
   OwnedRegions.clear();
   OwnedPieces.clear();
   State.clear();
+  Labels.clear();
   Grid.reset();
   Pieces.clear();
   Consumed.clear();

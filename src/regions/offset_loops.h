@@ -41,7 +41,6 @@ private:
 
   // What the run knows of one piece, by the piece's number.
   struct TPieceState {
-    std::uint64_t Label = 0;          // rises along Work's chain while pieces are cut
     std::uint32_t CutRound = 0;       // the round of the cutting that made the piece
     const CERegion* Trace = nullptr;  // the trace the piece is linked in, if any
     int TraceSeq = 0;                 // its place in that trace
@@ -101,6 +100,9 @@ private:
   // The run's own pieces and regions, by number; each piece carries its number as its Tag.
   std::vector<std::unique_ptr<CEPrimitive>> OwnedPieces;
   std::vector<TPieceState> State;
+  // Rising along Work's chain while pieces are cut, by number (apart from State, as the cutting
+  // reads little else).
+  std::vector<std::uint64_t> Labels;
   std::vector<std::unique_ptr<CERegion>> OwnedRegions;
   std::unique_ptr<CEPrimitiveGrid> Grid;
   struct TNearPieces {
