@@ -12,6 +12,8 @@ constexpr double kMaxCellsPerSide = 1 << 30;
 // cells grown up to this factor to get there; other areas keep their cells in a hash table.
 constexpr double kDenseCellsPerItem = 4.0;
 constexpr double kDenseGrowth = 4.0;
+constexpr std::size_t kSpareTables = 4;
+constexpr std::size_t kSpareBytes = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -35,7 +37,48 @@ TGridBox PrimitiveBox(const CEPrimitive& p, double margin) {
   return box;
 }
 
+struct CEPrimitiveGrid::TSpareTables {
+  std::vector<TSlot> Slots;
+  std::vector<int> DenseHeads;
+  std::vector<TNode> Nodes;
+  std::vector<TGridBox> Boxes;
+  std::vector<char> Alive;
+  std::vector<std::uint32_t> Seen;
+};
+
+std::vector<CEPrimitiveGrid::TSpareTables>& CEPrimitiveGrid::SpareTables() {
+  thread_local std::vector<TSpareTables> spares;
+  return spares;
+}
+
+CEPrimitiveGrid::~CEPrimitiveGrid() {
+  // A few sets of tables are kept, none larger than a few megabytes.
+  const std::size_t bytes = Slots.capacity() * sizeof(TSlot) + DenseHeads.capacity() * sizeof(int) +
+                            Nodes.capacity() * sizeof(TNode) + Boxes.capacity() * sizeof(TGridBox) +
+                            Alive.capacity() + Seen.capacity() * sizeof(std::uint32_t);
+  std::vector<TSpareTables>& spares = SpareTables();
+  if (spares.size() >= kSpareTables || bytes > kSpareBytes) return;
+  spares.push_back(TSpareTables{std::move(Slots), std::move(DenseHeads), std::move(Nodes), std::move(Boxes),
+                                std::move(Alive), std::move(Seen)});
+}
+
 CEPrimitiveGrid::CEPrimitiveGrid(const TGridBox& area, std::size_t expected, double typicalSize) {
+  if (std::vector<TSpareTables>& spares = SpareTables(); !spares.empty()) {
+    TSpareTables& t = spares.back();
+    Slots = std::move(t.Slots);
+    DenseHeads = std::move(t.DenseHeads);
+    Nodes = std::move(t.Nodes);
+    Boxes = std::move(t.Boxes);
+    Alive = std::move(t.Alive);
+    Seen = std::move(t.Seen);
+    spares.pop_back();
+    Slots.clear();
+    DenseHeads.clear();
+    Nodes.clear();
+    Boxes.clear();
+    Alive.clear();
+    Seen.clear();
+  }
   const double width = std::max(area.MaxX - area.MinX, 0.0);
   const double height = std::max(area.MaxY - area.MinY, 0.0);
   const double denseCells = kDenseCellsPerItem * static_cast<double>(std::max<std::size_t>(expected, 256));

@@ -41,6 +41,9 @@ class CEPrimitiveGrid {
 public:
   // A grid for about `expected` items of about `typicalSize` in the area.
   CEPrimitiveGrid(const TGridBox& area, std::size_t expected, double typicalSize);
+  ~CEPrimitiveGrid();
+  CEPrimitiveGrid(const CEPrimitiveGrid&) = delete;
+  CEPrimitiveGrid& operator=(const CEPrimitiveGrid&) = delete;
   // A grid holding the primitives, each by its index in the list, with boxes grown by the
   // margin; its cells suit the list's median primitive (or `minSize`, when larger), with room
   // for `more` items besides.
@@ -120,6 +123,10 @@ private:
     }
   }
   int& HeadForInsert(std::int64_t cx, std::int64_t cy);
+  // The tables of grids gone, kept by each thread for the next ones (an offset makes a few
+  // large grids at a time; fresh memory for them costs more than filling used memory).
+  struct TSpareTables;
+  static std::vector<TSpareTables>& SpareTables();
   void Grow();
 
   double OriginX = 0.0;
