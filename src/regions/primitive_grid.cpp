@@ -122,16 +122,17 @@ std::unique_ptr<CEPrimitiveGrid> CEPrimitiveGrid::Of(const std::vector<const CEP
   std::vector<double> sizes;
   boxes.reserve(primitives.size());
   sizes.reserve(primitives.size());
+  double largest = 0.0;
   for (const CEPrimitive* p : primitives) {
     const TGridBox& box = boxes.emplace_back(PrimitiveBox(*p, margin));
     area.Add(box);
-    sizes.push_back(std::max(box.MaxX - box.MinX, box.MaxY - box.MinY) - 2 * margin);
+    largest = std::max(largest, sizes.emplace_back(std::max(box.MaxX - box.MinX, box.MaxY - box.MinY) - 2 * margin));
   }
   if (primitives.empty()) area = TGridBox{0, 0, 1, 1};
   // The median: a few long straights or wide arcs must not make the cells coarse for the many
-  // short pieces.
-  double typical = 1.0;
-  if (!sizes.empty()) {
+  // short pieces. (Where no item is larger than the least size, that size holds.)
+  double typical = sizes.empty() ? 1.0 : minSize;
+  if (!sizes.empty() && largest > minSize) {
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
     typical = sizes[sizes.size() / 2];
   }
