@@ -52,10 +52,18 @@ function(tess_subsystem name)
     endif()
     add_library(${name}_ui STATIC ${ui_sources} ${ui_headers} ${ui_resources})
     set_target_properties(${name}_ui PROPERTIES AUTOMOC ON AUTORCC ON)
-    # The meta-object step reruns only when files it saw before change; a list of the sources,
-    # rewritten only when it changes, makes a new Qt class (from a merge, say) get its moc file.
+    # The meta-object step reruns only when files it saw before change (Ninja orders it after its
+    # other dependencies but is not triggered by them): when the list of sources changes, a new Qt
+    # class (from a merge, say) must get its moc file, so the step's stamp is removed.
     set(ui_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_ui_sources.txt)
     string(JOIN "\n" ui_list_text ${ui_sources} ${ui_headers})
+    set(ui_list_before "")
+    if(EXISTS ${ui_list})
+      file(READ ${ui_list} ui_list_before)
+    endif()
+    if(NOT ui_list_before STREQUAL "${ui_list_text}\n")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_ui_autogen/timestamp)
+    endif()
     file(CONFIGURE OUTPUT ${ui_list} CONTENT "${ui_list_text}\n")
     set_property(TARGET ${name}_ui APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${ui_list})
     set(ui_deps)

@@ -40,6 +40,7 @@
 #include "foundation/units.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
@@ -48,6 +49,9 @@
 #include "machines/ui/machines_ui.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
+#include "ordering/order_sending.h"
+#include "ordering/ui/order_design_source.h"
+#include "ordering/ui/ordering_form.h"
 #include "ordering/ui/save_to_pzovo_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
@@ -126,6 +130,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallQtClipboard();
     // Saving a modified design for the parent asks what to transfer.
     InstallPzovoTransferQuestion();
+    // An internal error shows the ordering wizard's report page, which can mail the report
+    // (until the main window's error-report slot takes it over).
+    InstallOrderingErrorReport();
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
@@ -208,6 +215,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       // editor, with the hooks through which the drawing model, the preferences and the
       // internal-error path reach it. The program now offers what a running window offers.
       CEditorWorks worksEditor(editor->Editor());
+      // Design files carry the part and job blocks after the drawing section.
+      InstallDesignFileBlocks();
       // The job keeps the customer's payment, with the card remembered from the last run.
       InstallJobPaymentSlot();
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
@@ -232,6 +241,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       const QStringList arguments = QApplication::arguments();
       const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
       const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
+      // Orders and reports carry a copy of the design and its picture.
+      CWorksOrderDesignSource orderDesign([designFile, opened] { return opened ? designFile : AnsiString(); });
+      SetOrderDesignSource(&orderDesign);
       if (opened) {
         ReloadJobPayment(*Vellworks->GetJob());
         window.setWindowTitle("Tessaline - " + arguments[1]);
@@ -246,6 +258,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       });
       result = QApplication::exec();
+      SetOrderDesignSource(nullptr);
       // The panel goes while the window and its tool bar still stand: it takes its bars back
       // from the tool bar, and the editor no longer tells it anything.
       editorControl.NumericPanel = nullptr;
@@ -258,11 +271,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetProgramLevel(1);
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      RemoveDesignFileBlocks();
       RemoveJobPaymentSlot();
       DestroyAppearenceManager();
       DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();

@@ -276,6 +276,11 @@ public:
   bool StoredHeights = false;
   std::uint8_t ViewKind = kViewKindNotSet;
 
+  // Several queries taken as one: the maps are compared with the geometry they were built from
+  // once for all of them, under the map lock held meanwhile. The view must not change while the
+  // batch lasts, and the holder must not wait for another thread that may query the view.
+  class TQueryBatch;
+
 protected:
   // A query in progress: holds the map lock; the outermost one starts a new check round, in
   // which each map is compared once with the geometry it was built from.
@@ -324,4 +329,14 @@ protected:
   std::uint64_t MapFingerprint[kMachineToolTypeCount + 1] = {};
   std::uint64_t MapCheckedRound[kMachineToolTypeCount + 1] = {};
   std::unordered_map<CDrawingPrim*, CRegionMapItem*> MapIndex[kMachineToolTypeCount + 1];
+};
+
+class CMachineDrawingContainer::TQueryBatch {
+public:
+  explicit TQueryBatch(CMachineDrawingContainer& view) : scope_(view) {}
+  TQueryBatch(const TQueryBatch&) = delete;
+  TQueryBatch& operator=(const TQueryBatch&) = delete;
+
+private:
+  TQueryScope scope_;
 };

@@ -4,8 +4,10 @@
 // ones.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "experts/part_data.h"
 #include "machines/fabricator_records.h"
 
 class C2DEditor;
@@ -28,6 +30,12 @@ public:
   virtual CCollectionDrawingContainer* Get3DDrawing() = 0;
   virtual C2DEditor* GetEditor() = 0;
   virtual CProgressManager* GetProgressManager() = 0;
+  // The part's pieces, one record per separate piece in a fixed order, rebuilt when the design
+  // changed (with showProgress a long computation shows the progress window). The part owns
+  // the list.
+  virtual const TPartDataList& Get3DModel(bool showProgress) = 0;
+  // The part's material thickness, mm.
+  virtual double GetThickness() = 0;
 };
 
 // A single-fab record (one process priced at one fabricator machine) as the experts use it.
@@ -39,6 +47,10 @@ public:
   virtual bool BindToMachineTool(bool bind) = 0;
   // The record's fabricator; null when it has none.
   virtual TFabricatorProperties* GetFabricatorProperties() = 0;
+  // The country code of the record's fabricator, read as TFabricatorProperties::GetCountryID
+  // reads it (so the validator learns that the running check depends on the fabricator);
+  // -1 when the record has no fabricator.
+  virtual std::int32_t GetFabricatorCountryID() = 0;
   // The record's own error: why its fabricator machine cannot make the process. Cleared when
   // the records are reset for a new validation.
   virtual TExpertError& GetExpertError() = 0;
@@ -68,6 +80,9 @@ public:
   // needed by the job's multiple-fabricators manager; empty when the price file offers no
   // fabricator machine for it. The records belong to the job.
   virtual void GetSFRsForProcess(TManufacturingProcess* process, std::vector<IExpertFabRecord*>& records) = 0;
+  // The order type of the job's order options (0 standard, 1 prototype, 2 consistent, 3 change
+  // in progress, 4 cancel in progress).
+  virtual std::uint8_t GetOrderType() = 0;
 };
 
 // The job experts examine, read once when an expert is made; null without a works object.

@@ -12,6 +12,7 @@
 #include "foundation/system_helpers.h"
 #include "foundation/units.h"
 #include "jobs/machine_facts.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_sequencer.h"
@@ -116,6 +117,7 @@ CJob::CJob(CVellworks& shop)
       FCustomerInfo(kCustomerInfoCount) {
   FCustomerInfo[0] = kCustomerInfoMarker;
   const TJobSlots& slots = GetJobSlots();
+  FMultipleFabsManager = std::make_unique<CMultipleFabsManager>(*this);
   FPart = std::make_unique<CPart>(*this);
   FShippingManager = std::make_unique<CShippingManager>(FShippingSide, shop.GetPriceFile());
   if (slots.Payment) FPaymentManager = slots.Payment(*this);
@@ -132,6 +134,7 @@ CJob::~CJob() {
   FCalculator.reset();
   FBlocks.reset();
   FPlans.reset();
+  FMultipleFabsManager.reset();
   FShopManager.reset();
   FPricingInfo.reset();
   FInfoCollection.reset();

@@ -17,6 +17,7 @@
 class CExpertErrorsManager;
 class CInfoCollection;
 class CMachinePricingInfo;
+class CMultipleFabsManager;
 class CPart;
 class CShippingManager;
 class CShopManager;
@@ -24,6 +25,8 @@ class CVellworks;
 class IPricingInfo;
 class TCryptIniFile;
 class TRawMaterial;
+struct TJobOverview;
+struct TMachineSpecification;
 
 // The kinds of order.
 enum TOrderType : std::uint8_t {
@@ -143,6 +146,8 @@ public:
   CPart* GetPart() const { return FPart.get(); }
   CShippingManager* GetShippingManager() const { return FShippingManager.get(); }
   IJobPlans* GetPlans() const { return FPlans.get(); }
+  // The single-fab records; there from the job's construction on.
+  CMultipleFabsManager* GetMultipleFabsManager() const { return FMultipleFabsManager.get(); }
   IJobPayment* GetPaymentManager() const { return FPaymentManager.get(); }
   IJobBlocks* GetBlocks() const { return FBlocks.get(); }
   // Made on first use; null while nothing makes them.
@@ -230,6 +235,18 @@ public:
   // ---- the design-file blocks after the drawing section (nothing without a block format)
   void WriteToStream(TStream& stream);
   std::uint8_t ReadFromStream(TStream& stream);
+  // The end of the job block (design_blocks.cpp): the clipboard permission after its marker,
+  // then the customer strings as lines up to the end of the stream.
+  void WriteCustomerInfo(TStream& stream);
+  void ReadCustomerInfo(std::int32_t version, TStream& stream);
+
+  // ---- texts for ordering (job_texts.cpp)
+  // Fills the cleared overview; false only when a price was asked for and none came.
+  bool GetJobOverview(TJobOverview& overview, bool forGrid);
+  // The job's lines of the job-settings summary (nothing when the overview fails).
+  void GetSpecificationLines(std::vector<TMachineSpecification>& lines, std::uint8_t kind);
+  // The priced machines' lines under "Specifications", then the tools' under "Tooling".
+  void GetMachineSpecificationLines(std::vector<TMachineSpecification>& lines, std::uint8_t kind);
 
   // ---- fields the job-settings pages and the design file read and write directly
   std::int32_t FQuantity = 1;
@@ -263,6 +280,7 @@ private:
   std::unique_ptr<CPart> FPart;
   std::unique_ptr<CShippingManager> FShippingManager;
   std::unique_ptr<IJobPayment> FPaymentManager;
+  std::unique_ptr<CMultipleFabsManager> FMultipleFabsManager;
   std::unique_ptr<IJobPlans> FPlans;
   std::unique_ptr<CShopManager> FShopManager;
   std::unique_ptr<IJobBlocks> FBlocks;

@@ -16,11 +16,13 @@
 class CJob;
 class CManufacturingPlan;
 class CPart;
+class CSingleFabRecord;
 class TStream;
 struct TOrderCost;
 
-// The job's manufacturing plans: the single-fab records, the best plans of the last price run
-// and the plan kept in the design file. The job never looks into a plan.
+// The job's manufacturing plans: the best plans of the last price run and the plan kept in the
+// design file. The job never looks into a plan; its single-fab records are the job's
+// multiple-fabs manager's (multiple_fabs_manager.h).
 class IJobPlans {
 public:
   virtual ~IJobPlans() = default;
@@ -28,8 +30,6 @@ public:
   virtual void Reset() = 0;
   // The calculated plans no longer hold for the design.
   virtual void InvalidatePlans() = 0;
-  // One single-fab record per fabricator machine; once the shop's machines all exist.
-  virtual void BuildSingleFabRecords() = 0;
   // The validation's progress steps, which the part counts.
   virtual void SetProgressStepCount(std::int32_t steps) = 0;
   // The best plans: the priced plans first, then one per job-level error.
@@ -43,8 +43,8 @@ public:
   virtual void StorePlan(CManufacturingPlan& plan) = 0;
   // The stored plan's money summary and delivery days.
   virtual const TOrderCost& GetStoredPlanCost() = 0;
-  // The number of the job's single-fab records of a machine-type ID at a fabricator.
-  virtual std::int32_t CountSingleFabRecords(std::int32_t mti, std::int32_t fabricatorID) = 0;
+  // The stored plan's single-fab records (run-time copies the plan owns), in its order.
+  virtual void GetStoredPlanRecords(std::vector<CSingleFabRecord*>& records) = 0;
 };
 
 // The payment manager of the job and the payment entered in this run (the order data fill it).

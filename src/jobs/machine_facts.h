@@ -1,13 +1,18 @@
-// What the part and the job ask of two machine kinds of later subsystems: the mill (how it
-// machines the part) and the bender (its bend lines). The kinds implement these beside their
-// machine; the part finds them on the shop's machine of the code, and a machine without them
-// answers as a machine that does neither.
+// What the part and the job ask of machine kinds of later subsystems: the mill (how it machines
+// the part, the line types that bound the part, the turned flag of its lines), the bender (its
+// bend lines) and mill operation planning (the part's outer boundary in a view). The kinds
+// implement these beside their machine or their line parameters; the part finds them on the
+// shop's machine of the code, and a machine without them answers as a machine that does
+// neither. The outer-boundary search is installed at start-up; without it a view has none.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class CDrawingContainer;
 class CDrawingPrim;
+class CMachineDrawingContainer;
 
 class IMillPartFacts {
 public:
@@ -20,7 +25,27 @@ public:
   virtual bool IsTurned() = 0;
   // The customer allows machining on a manual (non-CNC) machine.
   virtual bool AllowsManualMachining() = 0;
+  // The machine-tool types of the lines that bound the part for the mill (emptied first).
+  virtual void GetOutlineLineTypes(std::vector<std::uint8_t>& types) = 0;
 };
+
+// The turned flag of a mill line's parameters: set on the lines the lathe turns (the toolpaths
+// feed them as lathe work), cleared on the others. The mill's line parameters implement it
+// beside their machine parameters; a line whose parameters lack it is no mill line.
+class ITurnedLineParams {
+public:
+  virtual ~ITurnedLineParams() = default;
+  virtual bool IsTurned() = 0;
+  virtual void SetTurned(bool turned) = 0;
+};
+
+// The part's outer boundary line in a view, among the regions of the given line types; null
+// when the view has none. Mill operation planning installs it; it returns what it replaced.
+using TPartOuterRegionFinder =
+    std::function<CDrawingPrim*(CMachineDrawingContainer& view, const std::vector<std::uint8_t>& lineTypes)>;
+TPartOuterRegionFinder SetPartOuterRegionFinder(TPartOuterRegionFinder finder);
+// Null without an installed search.
+CDrawingPrim* FindPartOuterRegion(CMachineDrawingContainer& view, const std::vector<std::uint8_t>& lineTypes);
 
 class IBendLineSource {
 public:

@@ -8,6 +8,7 @@
 #include "foundation/material_tables.h"
 #include "jobs/job.h"
 #include "jobs/machine_facts.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/null_machine.h"
@@ -95,6 +96,8 @@ void CPart::SetPriceOutdated(bool outdated) {
   if (!outdated) return;
   MarkState(psOrderCalc, false);
   InvalidateJobPlans();
+  // Every record's cached price goes with it (the job makes its records before its part).
+  if (CMultipleFabsManager* records = FJob.GetMultipleFabsManager()) records->ClearSFRsPriced();
 }
 
 void CPart::SetOrderCalcOutdated(bool outdated) {

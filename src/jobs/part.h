@@ -20,6 +20,7 @@ class CDrawingPrim;
 class CJob;
 class IPartPieces;
 class IWorksEditor;
+class TStream;
 
 // The part's drawing-state slots (each remembers the design as it was when its result was made).
 enum TPartStateSlot : std::int8_t {
@@ -176,6 +177,13 @@ public:
   CManufacturingProcessesManager& GetProcesses() const { return *FProcesses; }
   // The part's pieces; null while nothing computes them.
   IPartPieces* GetPieces() const { return FPieces.get(); }
+
+  // ---- the part block of the design file (design_blocks.cpp)
+  // The machines' own settings in the order of the used machines, then the material.
+  void WritePartBlock(TStream& stream);
+  // 0 read, 1 a damaged block or a machine code without a machine (what was read stays). The
+  // used machines become those with lines in the design.
+  std::uint8_t ReadPartBlock(TStream& stream);
 
   // Set by the material chooser, which edits them with the thickness.
   std::int32_t FRawMaterialCode = -1;

@@ -12,6 +12,7 @@
 #include "foundation/preferences.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_sequencer.h"
@@ -54,7 +55,11 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
         FMTIMachinesList.push_back(machine);
       }
     }
-    if (IJobPlans* plans = FJob->GetPlans()) plans->BuildSingleFabRecords();
+    // The single-fab records once every machine exists. They need the finisher: a shop whose
+    // finisher kind is not registered prices nothing and has none.
+    if (MachineToolByMTI(kFinisherMTI) != nullptr) FJob->GetMultipleFabsManager()->BuildSFRs();
+    // The catalogues of processes once every machine exists, before any process is used.
+    FJob->GetPart()->GetProcesses().BuildProcessLists();
   } catch (...) {
     // The fabricators must not keep a shop that never was.
     if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
@@ -220,11 +225,11 @@ void CVellworks::AddUsedProcess(CMachineTool* machine, int index) {
   FJob->GetPart()->GetProcesses().AddUsedProcess(machine, index);
 }
 
-void CVellworks::InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) {
-  FJob->GetPart()->GetProcesses().InsertUsedProcess(std::move(process), index);
+void CVellworks::InsertUsedProcess(TManufacturingProcess* process, int index) {
+  FJob->GetPart()->GetProcesses().InsertUsedProcess(process, index);
 }
 
-std::unique_ptr<TManufacturingProcess> CVellworks::RemoveUsedProcessAt(int index) {
+TManufacturingProcess* CVellworks::RemoveUsedProcessAt(int index) {
   return FJob->GetPart()->GetProcesses().RemoveUsedProcess(index);
 }
 
@@ -260,8 +265,9 @@ bool CVellworks::AcceptsFabricator(CMachineTool* machine, TFabricatorProperties*
 }
 
 std::int32_t CVellworks::CountSingleFabRecords(std::int32_t mti, std::int32_t fabricatorID) {
-  IJobPlans* plans = FJob->GetPlans();
-  return plans != nullptr ? plans->CountSingleFabRecords(mti, fabricatorID) : 0;
+  // Machine-type IDs are one byte: no other number names a record's type.
+  if (mti < 0 || mti > 255) return 0;
+  return FJob->GetMultipleFabsManager()->CountSFRsOfMachineTypeAndFab(static_cast<std::uint8_t>(mti), fabricatorID);
 }
 
 ICountryNames* CVellworks::GetCountryNames() { return &FJob->GetCountryNames(); }

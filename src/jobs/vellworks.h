@@ -129,8 +129,8 @@ public:
   int GetUsedProcessesCount() override;
   TManufacturingProcess* GetUsedProcess(int index) override;
   void AddUsedProcess(CMachineTool* machine, int index) override;
-  void InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) override;
-  std::unique_ptr<TManufacturingProcess> RemoveUsedProcessAt(int index) override;
+  void InsertUsedProcess(TManufacturingProcess* process, int index) override;
+  TManufacturingProcess* RemoveUsedProcessAt(int index) override;
   void RemoveUnusedMachines() override;
   void RemoveMachineByType(std::uint8_t code) override;
   bool UsesMachineType(std::uint8_t code) override;

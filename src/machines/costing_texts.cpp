@@ -84,7 +84,8 @@ void CMachineTool::ComposeFabInfo(IFabInfoComposer& composer) {
   double amount = 0.0;
   const std::int32_t count = FSFR->GetPriceComponentsCount();
   for (std::int32_t i = 0; i < count; ++i) amount += FSFR->GetPriceComponent(i).Total;
-  if (composer.AddComponentLine(caption, FSFR->GetMachineID(), nullptr, false, amount))
+  // The composer writes the lines of one fabricator: it is told the record's fabricator.
+  if (composer.AddComponentLine(caption, FSFR->GetFabID(), nullptr, false, amount))
     ComposeFabInfoComponents(composer);
 }
 

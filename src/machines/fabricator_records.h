@@ -10,6 +10,9 @@
 #include "foundation/types.h"
 
 class CMachineTool;
+class CPriceComponentsManager;
+class CTimeComponentsManager;
+struct TFinPricingRecord;
 
 // The price-file table of the fabricators' machines; a row's code is the machine's ID.
 inline constexpr const char* kFabricationTableName = "FABRICATION_TABLE";
@@ -81,7 +84,9 @@ struct TPriceComponentLine {
   double Total = 0;  // the component's cost for the job's quantity, dollars
 };
 
-// One process priced at one fabricator machine, as the machine bound to it sees it.
+// One process priced at one fabricator machine, as the machine bound to it sees it: what the
+// costing texts read, and what the price calculators of every kind read and write while the
+// record is bound. The job model's single-fab records implement it; tests use plain records.
 class ISingleFabRecord {
 public:
   virtual ~ISingleFabRecord() = default;
@@ -89,19 +94,50 @@ public:
   virtual IMachineProperties* GetMachineProperties() = 0;
   // The machine whose process the record prices.
   virtual CMachineTool* GetMachineTool() = 0;
-  // The fabricator machine's ID, and the text that names it (the ID when it is negative, else
+  // The fabricator: positive for a fabricator of the price file, -1 for the maker's own work,
+  // 0 for none.
+  virtual std::int32_t GetFabID() = 0;
+  // The fabricator machine's ID (the maker's -1 for the maker's record, 0 for a record without
+  // a fabricator machine), and the text that names the record (the ID when it is negative, else
   // the machine's GetMachineText for the record).
   virtual std::int32_t GetMachineID() = 0;
   virtual AnsiString GetMachineText() = 0;
+  // The finishing offer the record prices (the finisher's records); null for every other one.
+  virtual TFinPricingRecord* GetFinishingOffer() = 0;
 
-  // What the last price calculation of the record found: hours and dollars.
+  // Whether the record is a run-time record of a price run, the only kind the price calculators
+  // price; whether it prices the machine's rush service (always false for the others).
+  virtual bool IsRunTimeRecord() = 0;
+  virtual bool IsRush() = 0;
+
+  // What the last price calculation of the record found: hours and dollars. The calculators
+  // write them while the record is bound; the total time and cost include the setup.
+  virtual double GetPreparationTime() = 0;
+  virtual void SetPreparationTime(double hours) = 0;
   virtual double GetSetupTime() = 0;
+  virtual void SetSetupTime(double hours) = 0;
   virtual double GetTotalTime() = 0;
+  virtual void SetTotalTime(double hours) = 0;
+  virtual double GetInspectionTime() = 0;
+  virtual void SetInspectionTime(double hours) = 0;
   virtual double GetToolChangeTimePerPart() = 0;
+  virtual void SetToolChangeTimePerPart(double hours) = 0;
   virtual double GetFaceChangeTimePerPart() = 0;
+  virtual void SetFaceChangeTimePerPart(double hours) = 0;
   virtual double GetSetupCost() = 0;
+  virtual void SetSetupCost(double dollars) = 0;
   virtual double GetTotalCost() = 0;
-  // Its price components, in their order.
+  virtual void SetTotalCost(double dollars) = 0;
+  // The fabricator-profit percentage the last calculation applied (run-time records only;
+  // setting it on another record is an internal error).
+  virtual double GetFabricatorProfitPerc() = 0;
+  virtual void SetFabricatorProfitPerc(double percent) = 0;
+
+  // The record's own component lists, which a price calculation binds and fills (the pricing
+  // engine's classes; the machines only pass them on).
+  virtual CPriceComponentsManager& GetPriceComponentsManager() = 0;
+  virtual CTimeComponentsManager& GetTimeComponentsManager() = 0;
+  // Its price components, in their order, as the fabricator information lists them.
   virtual std::int32_t GetPriceComponentsCount() = 0;
   virtual TPriceComponentLine GetPriceComponent(std::int32_t index) = 0;
 };

@@ -1,7 +1,8 @@
-// What the machine framework needs of the finisher's methods: a finishing method's record, the
-// finisher's type of a method and its list of used methods. The finisher kind (forming, molding,
-// tapping and finishing machines) implements IFinisherMethods beside its machine; the shop's
-// machine of code 3 is asked for it. Tests use plain finishers.
+// What the machine framework and the job model need of the finisher's methods: a finishing
+// method's record, the finisher's type of a method, its list of used methods and its offers (one
+// fabricator's offer of one method, each priced as a single-fab record of its own). The finisher
+// kind (forming, molding, tapping and finishing machines) implements IFinisherMethods beside its
+// machine; the shop's machine of code 3 is asked for it. Tests use plain finishers.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,16 @@ struct TFinishingMethod {
   std::int32_t ID = 0;
   std::uint8_t Type = 0;
   AnsiString Name;
+};
+
+// One fabricator's offer of a finishing method. The finisher owns its offers and keeps them as
+// long as it lives; its pricing records extend this one with the offer's figures.
+struct TFinPricingRecord {
+  virtual ~TFinPricingRecord() = default;
+  std::int32_t FabID = 0;     // the fabricator that offers the method
+  std::int32_t MethodID = 0;  // the finishing method
+  // The method in the finisher's catalogue; null when the catalogue lacks it.
+  const TFinishingMethod* FinProcessID = nullptr;
 };
 
 // One used method of the finisher: the method and its option word.
@@ -38,4 +49,9 @@ public:
   virtual void ClearUsedMethods(bool markChanged) = 0;
   // Adds the entry unless its identifier is used already; the index of the entry.
   virtual int AddUsedMethod(const TFinishingProcessCustomSpecifications& entry, bool markChanged) = 0;
+
+  // The offers of the fabricators, in the finisher's order; a bad index is an internal error
+  // ("_Index >= 0 && _Index < FPricingRecordsList->Count").
+  virtual int GetPricingRecordsCount() = 0;
+  virtual TFinPricingRecord* GetPricingRecord(int index) = 0;
 };

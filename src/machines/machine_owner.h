@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "foundation/types.h"
 
@@ -56,16 +55,18 @@ public:
   // Inserts the machine's process at index (-1 appends); with notify the machine's
   // OnAddedToPart runs.
   virtual void AddPartMachine(CMachineTool* machine, int index, bool notify) = 0;
-  // The part's used processes (their machines are the part's machines above), owned by the
-  // part. A bad index is an internal error.
+  // The part's used processes (their machines are the part's machines above). They point into
+  // the shop's catalogue of processes, which owns them: taking one out of the list never frees
+  // it. A bad index is an internal error.
   virtual int GetUsedProcessesCount() = 0;
   virtual TManufacturingProcess* GetUsedProcess(int index) = 0;
-  // A new process of the machine at index (-1 appends), without notifying the machine.
+  // The machine's first process of the catalogue at index (-1 appends), without notifying the
+  // machine; a machine without one is an internal error.
   virtual void AddUsedProcess(CMachineTool* machine, int index) = 0;
-  // Puts a process taken out before back at index (-1 appends).
-  virtual void InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) = 0;
-  // Takes the process at index out of the list and hands it to the caller.
-  virtual std::unique_ptr<TManufacturingProcess> RemoveUsedProcessAt(int index) = 0;
+  // Puts a process of the catalogue (one taken out before) at index (-1 appends).
+  virtual void InsertUsedProcess(TManufacturingProcess* process, int index) = 0;
+  // Takes the process at index out of the list and answers it.
+  virtual TManufacturingProcess* RemoveUsedProcessAt(int index) = 0;
   // Drops the processes whose machines have no lines in the design.
   virtual void RemoveUnusedMachines() = 0;
   // Drops the process whose machine is the shop's machine of the code, if there is one.

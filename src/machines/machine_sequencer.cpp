@@ -1,7 +1,5 @@
 #include "machines/machine_sequencer.h"
 
-#include <memory>
-
 #include "foundation/assertion.h"
 #include "machines/finishing_methods.h"
 #include "machines/machine_owner.h"
@@ -18,8 +16,8 @@ IFinisherMethods* FinisherOf(IMachineOwner& shop) {
 }
 
 std::int32_t FinishingMethodOf(TManufacturingProcess* process, const char* assertion) {
-  ZASSERT_TEXT(process->FinishingMethod != nullptr, assertion);
-  return process->FinishingMethod->ID;
+  ZASSERT_TEXT(process->FinProcessID != nullptr, assertion);
+  return process->FinProcessID->ID;
 }
 
 }  // namespace
@@ -118,7 +116,7 @@ void CMachineSequencer::SortProcesses() {
 
   CShopManager rules(*Part);
   rules.Fill();
-  std::vector<std::unique_ptr<TManufacturingProcess>> ordered;
+  std::vector<TManufacturingProcess*> ordered;
   while (Part->GetUsedProcessesCount() > 0) {
     const int count = Part->GetUsedProcessesCount();
     int first = -1;
@@ -132,7 +130,7 @@ void CMachineSequencer::SortProcesses() {
     ZASSERT_TEXT(first >= 0, "bFirst");
     ordered.push_back(Part->RemoveUsedProcessAt(first));
   }
-  for (std::unique_ptr<TManufacturingProcess>& process : ordered) Part->InsertUsedProcess(std::move(process), -1);
+  for (TManufacturingProcess* process : ordered) Part->InsertUsedProcess(process, -1);
 
   if (usesComment) Part->AddUsedProcess(Part->MachineToolByMTT(mtComment), -1);
   if (usesExport) Part->AddUsedProcess(Part->MachineToolByMTT(mtExport), -1);

@@ -279,7 +279,7 @@ AnsiString CMachineTool::GetMachineText(ISingleFabRecord* record) {
 
 AnsiString CMachineTool::GetFabMachineName(ISingleFabRecord*) { return AnsiString(); }
 
-bool CMachineTool::IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* process) {
+bool CMachineTool::IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* process, bool) {
   return record->GetMachineTool() == process->MT;
 }
 

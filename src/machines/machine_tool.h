@@ -56,14 +56,16 @@ struct TMachineOptions {
 
 class CMachineTool;
 
-// One manufacturing process of a part: the machine that performs it.
+// One manufacturing process of a part: the machine that performs it, or for the finisher one
+// of its finishing methods. The shop's catalogue of processes owns them (the part's processes
+// manager); the part's used list and the machines point into it.
 struct TManufacturingProcess {
   bool IsDefined() const { return MT != nullptr; }
 
   CMachineTool* MT = nullptr;
   AnsiString Name;
-  // Set for the finisher's processes only (finishing_methods.h).
-  const TFinishingMethod* FinishingMethod = nullptr;
+  // The finishing method of a finisher process (finishing_methods.h); null for other machines.
+  const TFinishingMethod* FinProcessID = nullptr;
 };
 
 // The answer of the validity check: when not ok, what is wrong and how to correct it.
@@ -203,10 +205,17 @@ public:
   // The decimal ID of the record's fabricator machine.
   virtual AnsiString GetMachineText(ISingleFabRecord* record);
   virtual AnsiString GetFabMachineName(ISingleFabRecord* record);
-  virtual bool IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* process);
+  // Whether the machine performs the process for the record: the base asks whether the record's
+  // machine is the process's machine. check asks for the kind's further tests too (the mill's
+  // look at the other records of the mill process, which ask without it).
+  virtual bool IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* process, bool check);
+  // Whether two processes of this machine are the same one; both must belong to the machine.
+  // The base answers true; the finisher compares the finishing methods.
   virtual bool AreProcessesEqual(TManufacturingProcess* first, TManufacturingProcess* second);
   // Appends the machine to the part's processes; false when the part uses its code already.
   virtual bool AddToPart();
+  // Appends the processes the machine offers to the list: the base one with the machine and its
+  // name; the finisher one per finishing method.
   virtual void AddManufacturingProcess(std::vector<std::unique_ptr<TManufacturingProcess>>& processes);
   virtual void GetSpecifications(std::vector<TMachineSpecification>& lines, std::uint8_t purpose);
   virtual void GetTechFields(std::vector<TTechFieldDef>& fields);

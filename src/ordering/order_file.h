@@ -93,6 +93,21 @@ struct TOrderJobOverview {
   AnsiString UsedMachines;  // the used-machines text
   bool HasCommentsToMachinist = false;
 };
+// What the ordering wizard's summary shows of the job (the job overview as the wizard asks it).
+struct TOrderSummary {
+  AnsiString CustomerEmail;
+  AnsiString OrderTypeText;
+  AnsiString ShipToText;
+  std::int32_t Quantity = 0;
+  std::int32_t QuantityTolerance = 0;
+  AnsiString MaterialText;
+  std::int32_t UsedViews = 0;
+  AnsiString UsedMachines;
+  AnsiString Finishing;
+  double Price = 0.0;
+  std::int32_t DeliveryDays = 0;
+  AnsiString CommentsToMachinist;
+};
 class IOrderJobFacts {
 public:
   virtual ~IOrderJobFacts() = default;
@@ -104,6 +119,13 @@ public:
   // The plan's own sections (pricing, fabricators, schedule, shipping legs) after the order
   // keys.
   virtual void WritePlanToOrderFile(CManufacturingPlan& plan, TOrderInfoIni& ini) = 0;
+  // The job overview for the wizard's summary; false when the job gives none (its price is to
+  // be calculated but no priced plan is available). Facts that do not know it give none.
+  virtual bool GetOrderSummary(CJob& job, TOrderSummary& summary) {
+    (void)job;
+    (void)summary;
+    return false;
+  }
 };
 // Returns the facts it replaces; null takes them away.
 IOrderJobFacts* SetOrderJobFacts(IOrderJobFacts* facts);

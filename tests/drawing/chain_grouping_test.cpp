@@ -85,4 +85,25 @@ TEST_F(ChainGroupingTest, SplitIntoContoursMakesAGroupPerOutline) {
   EXPECT_THROW(single.SplitIntoContours(one, nullptr), EAssertionFailed);
 }
 
+TEST_F(ChainGroupingTest, ASplitIsUndoneInOneStepWithTheGroupWhole) {
+  view->UndoEnabled = true;
+  std::vector<CGraphic*> lines = Square(0, 0);
+  for (CGraphic* l : Square(10, 10)) lines.push_back(l);
+  CGroup* both = view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  const std::int32_t ident = both->GetIdent();
+  CConnectionExpert expert;
+  ASSERT_TRUE(expert.HasMultipleContours(both));
+  ASSERT_TRUE(expert.SplitIntoContours(both, nullptr));
+  ASSERT_EQ(view->GetGroupObjCount(), 2);
+  view->Undo();
+  ASSERT_EQ(view->GetGroupObjCount(), 1);
+  CGroup* back = view->FindGroupByIdent(ident);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetItemsCount(), 8);
+  for (CGraphic* line : lines) EXPECT_EQ(view->FindObjByIdent(line->GetIdent())->GetGroup(), back);
+  EXPECT_EQ(view->UndoList->GetCount(), 0);
+  view->Redo();
+  EXPECT_EQ(view->GetGroupObjCount(), 2);
+}
+
 }  // namespace

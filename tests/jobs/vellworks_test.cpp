@@ -10,6 +10,7 @@
 #include "foundation/internal_error.h"
 #include "foundation/machine_colors.h"
 #include "foundation/preferences.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "support/works_fixture.h"
 
 using namespace works_test;
@@ -59,7 +60,9 @@ TEST_F(WorksTest, EveryKindMakesOneMachineAndCompositesAnswerTheirHalvesIDs) {
   EXPECT_THAT(CodesOf(works), ElementsAre(0, 1, 2, 3, 5, 6, 7, 8, 10, 14, 15, 16, 17, 18, 19, 20, 21));
   EXPECT_THAT(MTIsOf(works),
               ElementsAre(1, 3, 2, 5, 4, 6, 8, 10, 11, 12, 18, 17, 19, -1, -1, 23, 24, 25, 26, 16, 15, 27));
-  EXPECT_EQ(Made.Plans->RecordBuilds, 1);
+  // Without fabricators the job's records are the maker's own one.
+  ASSERT_EQ(Job().GetMultipleFabsManager()->GetSFRsCount(), 1);
+  EXPECT_EQ(Job().GetMultipleFabsManager()->GetSFR(0)->GetFabID(), -1);
 
   enum Half { kWhole, kRun, kTool, kNone };
   const struct {
@@ -268,7 +271,8 @@ TEST_F(WorksTest, TheFabricatorsSeeTheShopsMachinesAndTheJobsRecords) {
   works.GetMTIMachines(machines);
   ASSERT_EQ(machines.size(), 22u);
   EXPECT_EQ(machines[1], Machine<TestComposite>(mtPunch).RunMachine());
-  EXPECT_EQ(works.CountSingleFabRecords(8, 3), 803);
+  EXPECT_EQ(works.CountSingleFabRecords(255, -1), 1);
+  EXPECT_EQ(works.CountSingleFabRecords(8, 3), 0);
   EXPECT_NE(works.GetCountryNames(), nullptr);
   EXPECT_EQ(works.GetFabricatorRecords(), &fabricators);
   DestroyWorks();

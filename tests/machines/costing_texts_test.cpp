@@ -115,6 +115,7 @@ protected:
     process.Name = "Laser Cut";
     laser->SetSFR(&record);
     laser->SetMfgProcess(&process);
+    fabricatorMachine.FabricatorID = 7;
     // Setup 0.5 h for $20, 2.5 h in all for $120.
     record.SetupTime = 0.5;
     record.TotalTime = 2.5;
@@ -189,7 +190,8 @@ TEST_F(CostingTextsTest, TheRecordsEntryListsItsComponentsAndEndsWithARule) {
   {
     RecordingComposer composer;
     laser->ComposeFabInfo(composer);
-    EXPECT_EQ(composer.ComponentLines, (std::vector<AnsiString>{"Laser cutting (machine #42) / 42 / $159.75"}));
+    // The line is offered for the record's fabricator, the machine named in its caption.
+    EXPECT_EQ(composer.ComponentLines, (std::vector<AnsiString>{"Laser cutting (machine #42) / 7 / $159.75"}));
     EXPECT_EQ(composer.Lines(), (std::vector<AnsiString>{
                                     Money("$20.00", "Setup - 30 min"),
                                     Money("$100.00", "Run - 2 hrs total for 1 part - 2 hrs each"),
@@ -209,6 +211,7 @@ TEST_F(CostingTextsTest, TheRecordsEntryListsItsComponentsAndEndsWithARule) {
   // Without a fabricator machine the record is named by its negative ID.
   PlainSingleFabRecord maker(nullptr, laser.get());
   maker.MachineID = -1;
+  maker.FabID = -1;
   laser->SetSFR(&maker);
   RecordingComposer composer;
   laser->ComposeFabInfo(composer);

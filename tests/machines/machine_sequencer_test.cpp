@@ -49,6 +49,11 @@ public:
     return static_cast<int>(Used.size()) - 1;
   }
   bool HasLines() override { return !Used.empty(); }
+  int GetPricingRecordsCount() override { return 0; }
+  TFinPricingRecord* GetPricingRecord(int) override {
+    ZASSERT_TEXT(false, "_Index >= 0 && _Index < FPricingRecordsList->Count");
+    return nullptr;
+  }
 
   std::map<std::int32_t, TFinishingMethod> Methods;
   std::vector<TFinishingProcessCustomSpecifications> Used;
@@ -91,8 +96,11 @@ protected:
   }
   // A finisher process with its method, which the finisher uses.
   void Finish(std::int32_t method, std::uint32_t option = 0) {
-    owner.AddUsedProcess(finisher, -1);
-    owner.Processes.back()->FinishingMethod = &finisher->Methods.at(method);
+    auto process = std::make_unique<TManufacturingProcess>();
+    process->MT = finisher;
+    process->Name = finisher->GetName();
+    process->FinProcessID = &finisher->Methods.at(method);
+    owner.InsertUsedProcess(owner.AddCatalogueProcess(std::move(process)), -1);
     finisher->Used.push_back({method, option});
   }
 
@@ -100,8 +108,8 @@ protected:
   std::vector<std::string> Order() {
     std::vector<std::string> order;
     for (const auto& process : owner.Processes) {
-      if (process->MT == finisher && process->FinishingMethod != nullptr)
-        order.push_back("F" + std::to_string(process->FinishingMethod->ID));
+      if (process->MT == finisher && process->FinProcessID != nullptr)
+        order.push_back("F" + std::to_string(process->FinProcessID->ID));
       else
         order.push_back(std::to_string(process->MT->GetMTT()));
     }
@@ -112,7 +120,7 @@ protected:
     for (const auto& entry : finisher->Used) methods.push_back(entry.MethodID);
     return methods;
   }
-  TManufacturingProcess* Process(int index) { return owner.Processes.at(static_cast<std::size_t>(index)).get(); }
+  TManufacturingProcess* Process(int index) { return owner.Processes.at(static_cast<std::size_t>(index)); }
 
   CMachineCollectionDrawingContainer design;
   CMachineDrawingContainer* top = nullptr;

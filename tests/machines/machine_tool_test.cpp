@@ -295,13 +295,13 @@ TEST_F(MachineToolTest, ProcessesAreMadeForTheMachineAndComparedOnlyWithItsOwn) 
   ASSERT_EQ(processes.size(), 2u);
   EXPECT_EQ(processes[0]->MT, laser.get());
   EXPECT_EQ(processes[0]->Name, "Laser Cut");
-  EXPECT_EQ(processes[0]->FinishingMethod, nullptr);
+  EXPECT_EQ(processes[0]->FinProcessID, nullptr);
   EXPECT_TRUE(processes[0]->IsDefined());
   EXPECT_FALSE(TManufacturingProcess{}.IsDefined());
 
   PlainSingleFabRecord sfr(nullptr, laser.get());
-  EXPECT_TRUE(laser->IsMachineOfSFR(&sfr, processes[0].get()));
-  EXPECT_FALSE(laser->IsMachineOfSFR(&sfr, processes[1].get()));
+  EXPECT_TRUE(laser->IsMachineOfSFR(&sfr, processes[0].get(), true));
+  EXPECT_FALSE(laser->IsMachineOfSFR(&sfr, processes[1].get(), true));
   EXPECT_TRUE(laser->AreProcessesEqual(processes[0].get(), processes[0].get()));
   EXPECT_THROW(laser->AreProcessesEqual(processes[0].get(), processes[1].get()), EAssertionFailed);
 }

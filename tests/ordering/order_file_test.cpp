@@ -22,51 +22,14 @@
 #include "foundation/registry_manager.h"
 #include "jobs/support/works_fixture.h"
 #include "ordering/payment.h"
+#include "ordering/support/order_parts.h"
 
 using namespace works_test;
+using namespace mail_test;
 
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
-class TempFolder {
-public:
-  TempFolder() {
-    char name[] = "/tmp/tess-order-XXXXXX";
-    if (::mkdtemp(name)) path_ = name;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-// Runs a shell command; its standard output, or "cannot run" when it failed.
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "cannot run";
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : "cannot run";
-}
 
 // python3's configparser over an ini file: "[section]" and "key=value" lines in the order read.
 std::string ReadWithConfigParser(const std::string& path) {
@@ -95,30 +58,6 @@ public:
     ini.WriteInteger("Shipping0", "MethodID", 4);
   }
   std::vector<CManufacturingPlan*> Plans;
-};
-
-// The main window's design copy and thumbnail: a few design bytes and a 250 x 250 JPEG made by
-// ImageMagick.
-class FileDesignSource : public IOrderDesignSource {
-public:
-  explicit FileDesignSource(const TempFolder& folder) : folder_(folder) {}
-  AnsiString SaveDesignCopyForOrder() override {
-    WriteWhole(folder_.File("bracket.ord"), DesignBytes);
-    return folder_.File("bracket.ord");
-  }
-  AnsiString MakeOrderThumbnail() override {
-    const std::string path = folder_.File("bracket.jpg");
-    if (RunCommand("/usr/bin/convert -size 250x250 xc:white -fill red -draw 'rectangle 40,40 200,120' " + path) ==
-        "cannot run")
-      return AnsiString();
-    Thumbnail = ReadWhole(path);
-    return path;
-  }
-  std::string DesignBytes = std::string("TESSALINE DESIGN\0\x01\x02\xff", 20);
-  std::string Thumbnail;
-
-private:
-  const TempFolder& folder_;
 };
 
 class OrderFile : public WorksTest {
@@ -414,38 +353,6 @@ TEST_F(OrderFile, FabricatorInformationRunsInModeSixAndPutsTheModeBack) {
 }
 
 // ---------------------------------------------------------------- Order.enc
-
-// Splits an order file with python's struct: the header fields and the three parts into files.
-std::string SplitWithStruct(const std::string& orderFile, const TempFolder& out) {
-  TempFolder dir;
-  WriteWhole(dir.File("split.py"),
-             "import struct, sys\n"
-             "data = open(sys.argv[1], 'rb').read()\n"
-             "sig, text, s1, s2, s3 = struct.unpack_from('<6s39siii', data, 0)\n"
-             "assert len(data) == 57 + s1 + s2 + s3, (len(data), s1, s2, s3)\n"
-             "parts = [data[57:57 + s1], data[57 + s1:57 + s1 + s2], data[57 + s1 + s2:]]\n"
-             "for name, part in zip(['info', 'design', 'thumb'], parts):\n"
-             "    open(sys.argv[2] + '/' + name + '.asc', 'wb').write(part)\n"
-             "print(sig.hex(), text.decode('ascii').replace('\\0', '|'), s1 > 0, s2 > 0, s3 > 0)\n");
-  return RunCommand("/usr/bin/python3 " + dir.File("split.py") + " " + orderFile + " " + out.Path());
-}
-
-// gpg with a throwaway home holding the sample order key's secret half.
-class Gpg {
-public:
-  Gpg() {
-    ::chmod(home_.Path().c_str(), 0700);
-    RunCommand("gpg --homedir " + home_.Path() + " --batch --quiet --import " TESS_DATA_DIR
-        "/order/sample-order-key.sec.asc 2>/dev/null");
-  }
-  ~Gpg() { RunCommand("gpgconf --homedir " + home_.Path() + " --kill all 2>/dev/null"); }
-  std::string Decrypt(const std::string& path) {
-    return RunCommand("gpg --homedir " + home_.Path() + " --batch --quiet --decrypt " + path + " 2>/dev/null");
-  }
-
-private:
-  TempFolder home_;
-};
 
 TEST_F(OrderFile, TheJoinedFileSplitsIntoPartsThatDecryptToWhatWasWritten) {
   FillJob();

@@ -38,11 +38,15 @@
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
+#include "jobs/design_blocks.h"
+#include "jobs/job_slots.h"
+#include "jobs/support/block_bytes.h"
 #include "foundation/registry.h"
 #include "foundation/typed_values.h"
 #include "foundation/unit_text.h"
 #include "foundation/ui/data_table_grid.h"
 #include "jobs/job.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "machines/null_machine.h"
@@ -234,6 +238,47 @@ TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
   EXPECT_EQ(Vellworks, nullptr);
   EXPECT_EQ(GetMachineWorks(), nullptr);
   EXPECT_EQ(GetProgramLevel(), 1);
+  std::filesystem::remove_all(folder);
+}
+
+// A design file with its part and job blocks opens with the job they hold, through the blocks the
+// start-up installs for the run (and takes away after it).
+TEST(ProgramStart, TheBlocksAfterTheDrawingSectionAreRead) {
+  if (EnvironmentLocale() != "de_DE.UTF-8") GTEST_SKIP() << "one start is enough: the de_DE.UTF-8 run checks it";
+  char folder[] = "/tmp/tess-start-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/bracket.zov";
+  RegisterDrawingClasses();
+  {
+    CMachineCollectionDrawingContainer design;
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    design.GetContainer(0)->AddStraight(0, 0, 25, 0);
+    TMemoryStream file;
+    design.SaveToStream(&file, true);
+    // The part block of 1003 without machines, then a job block of 1016 with an empty plan:
+    // quantity 250, packed in bulk, the customer's first name "Ann".
+    block_test::Bytes blocks;
+    blocks.I32(1003).I32(0).I32(-1).F64(1.5).F64(10.0).U8(0);
+    blocks.I32(1016).I32(1007).I32(0).F64(0.0).I32(0).I32(0).I32(250).I32(0).F64(0.0).U8(0);
+    blocks.U8(0).I32(0).Str("").Str("").Str("").Str("").Str("").Str("").F64(0.0).U8(0).Str("").Str("");
+    blocks.U8(0).Str("").U8(0).U8(0).U8(0).Str("").Str("").Str("").Str("").U8(1).U8(2);
+    blocks.Text("CUSTOMERINFOIDENTIFIER\r\nAnn\r\n");
+    file.WriteBuffer(blocks.data.data(), static_cast<std::int32_t>(blocks.Size()));
+    file.SaveToFile(path);
+  }
+  RunProgramWith(
+      [] {
+        ASSERT_NE(Vellworks, nullptr);
+        CJob& job = *Vellworks->GetJob();
+        EXPECT_NE(job.GetBlocks(), nullptr);
+        EXPECT_EQ(job.GetQuantity(), 250);
+        EXPECT_EQ(job.GetPackingType(), 2);
+        EXPECT_EQ(job.GetCustomerInfo(1), "Ann");
+        EXPECT_DOUBLE_EQ(job.GetPart()->GetThickness(), 1.5);
+        EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 1);
+      },
+      path);
+  EXPECT_FALSE(GetJobSlots().Blocks);
   std::filesystem::remove_all(folder);
 }
 

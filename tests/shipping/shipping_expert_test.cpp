@@ -28,6 +28,7 @@ class ValidatorJob : public IExpertJob, public IExpertValidator {
   void GetSFRsForProcess(TManufacturingProcess*, std::vector<IExpertFabRecord*>& records) override {
     records.clear();
   }
+  std::uint8_t GetOrderType() override { return 0; }
   void AddReportingCheck(CZOVExpertCheck* check) override { Reporting.push_back(check); }
   bool IsMachineLevelDone() override { return false; }
   void SetMachineLevelDone(bool) override {}

@@ -605,6 +605,9 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
     if (outer == selection) outer = nullptr;
     view->SelectItem(outer != nullptr ? outer : line);
   }
+  // The ungrouping and each new group are steps of their own, joined into one at the end: undone
+  // in one transaction, the old groups would come back before the new ones let go of the lines.
+  const int undoStart = view->UndoList->GetCount();
   view->UndoBeginModify(selection, nullptr);
   // Each round dissolves the selected groups; nested ones surface in the next round.
   for (int last = -1; selection->GetGroupCount() > 0 && selection->GetGroupCount() != last;) {
@@ -612,6 +615,7 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
     view->UnGroupPersistentGroup(false);
   }
   view->ClearSelection();
+  view->UndoEndModify(false, true);
   bool outcome = false;
   for (int i = 0; i < FClosedLines.GetCount(); ++i) {
     TListT<CGraphic>* chain = FClosedLines.GetItem(i);
@@ -622,7 +626,7 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
       CGroup* group = view->GroupSelection();
       outcome = group != nullptr;
       if (group != nullptr) {
-        view->UndoRecordGroupAdded(group, false);
+        view->UndoRecordGroupAdded(group, true);
         view->ClearSelection();
         if (!group->IsClosedWP()) {
           // Not one outline after all: its lines stay loose.
@@ -634,6 +638,6 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
     }
     if (!everyChain) break;
   }
-  view->UndoEndModify(false, true);
+  view->UndoJoinTransactionsSince(undoStart);
   return outcome;
 }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "drawing/collection.h"
@@ -30,6 +32,22 @@ public:
   }
   C2DEditor* GetEditor() override { return Editor; }
   CProgressManager* GetProgressManager() override { return &Progress; }
+  const TPartDataList& Get3DModel(bool) override {
+    ++PieceAsks;
+    return Pieces;
+  }
+  double GetThickness() override { return Thickness; }
+  // A piece with the stock and extent triples given (mm).
+  TPartData& AddPiece(std::array<float, 3> stock, std::array<float, 3> extent, CDrawingPrim* item = nullptr) {
+    Pieces.push_back(std::make_unique<TPartData>());
+    TPartData& piece = *Pieces.back();
+    for (std::size_t i = 0; i < 3; ++i) {
+      piece.StockSize[i] = stock[i];
+      piece.ModelExtent[i] = extent[i];
+    }
+    piece.PiecePrimitive = item;
+    return piece;
+  }
 
   CCollectionDrawingContainer* Design = nullptr;
   CCollectionDrawingContainer* Manufacturing = nullptr;
@@ -38,6 +56,9 @@ public:
   CProgressManager Progress;
   int ManufacturingAsks = 0;
   int ThreeDAsks = 0;
+  TPartDataList Pieces;
+  int PieceAsks = 0;
+  double Thickness = 0.0;
 };
 
 class PlainValidator : public IExpertValidator {
@@ -64,22 +85,50 @@ public:
     return !wasBound;
   }
   TFabricatorProperties* GetFabricatorProperties() override { return nullptr; }
+  std::int32_t GetFabricatorCountryID() override {
+    if (OnCountryRead) OnCountryRead();
+    return CountryID;
+  }
   TExpertError& GetExpertError() override { return Own; }
-  IMachineProperties* GetMachineProperties() override { return nullptr; }
+  IMachineProperties* GetMachineProperties() override { return Properties; }
   CMachineTool* GetMachineTool() override { return Machine; }
+  std::int32_t GetFabID() override { return Id; }
   std::int32_t GetMachineID() override { return Id; }
   AnsiString GetMachineText() override { return std::to_string(Id); }
+  TFinPricingRecord* GetFinishingOffer() override { return nullptr; }
+  bool IsRunTimeRecord() override { return false; }
+  bool IsRush() override { return false; }
+  // The experts price nothing: the calculation values stay 0.
+  double GetPreparationTime() override { return 0; }
+  void SetPreparationTime(double) override { Unexpected(); }
   double GetSetupTime() override { return 0; }
+  void SetSetupTime(double) override { Unexpected(); }
   double GetTotalTime() override { return 0; }
+  void SetTotalTime(double) override { Unexpected(); }
+  double GetInspectionTime() override { return 0; }
+  void SetInspectionTime(double) override { Unexpected(); }
   double GetToolChangeTimePerPart() override { return 0; }
+  void SetToolChangeTimePerPart(double) override { Unexpected(); }
   double GetFaceChangeTimePerPart() override { return 0; }
+  void SetFaceChangeTimePerPart(double) override { Unexpected(); }
   double GetSetupCost() override { return 0; }
+  void SetSetupCost(double) override { Unexpected(); }
   double GetTotalCost() override { return 0; }
+  void SetTotalCost(double) override { Unexpected(); }
+  double GetFabricatorProfitPerc() override { return 0; }
+  void SetFabricatorProfitPerc(double) override { Unexpected(); }
+  CPriceComponentsManager& GetPriceComponentsManager() override { throw Exception("experts price nothing"); }
+  CTimeComponentsManager& GetTimeComponentsManager() override { throw Exception("experts price nothing"); }
   std::int32_t GetPriceComponentsCount() override { return 0; }
   TPriceComponentLine GetPriceComponent(std::int32_t) override { return {}; }
+  static void Unexpected() { throw Exception("experts price nothing"); }
 
   CMachineTool* Machine;
   std::int32_t Id;
+  std::int32_t CountryID = -1;
+  IMachineProperties* Properties = nullptr;  // the fabricator machine, not owned
+  // What the validator's notification does when a check reads the fabricator's country.
+  std::function<void()> OnCountryRead;
   TExpertError Own;
   std::vector<bool> Bindings;
 };
@@ -94,6 +143,7 @@ public:
     if (OnRecordsAsked) OnRecordsAsked();
     for (auto& record : Records) records.push_back(record.get());
   }
+  std::uint8_t GetOrderType() override { return OrderType; }
   PlainFabRecord& AddRecord(CMachineTool* machine, std::int32_t id) {
     Records.push_back(std::make_unique<PlainFabRecord>(machine, id));
     return *Records.back();
@@ -107,6 +157,7 @@ public:
   PlainPart Part;
   PlainValidator Validator;
   bool WithValidator = true;
+  std::uint8_t OrderType = 0;
   std::vector<std::unique_ptr<PlainFabRecord>> Records;
   std::vector<TManufacturingProcess*> AskedFor;
   std::function<void()> OnRecordsAsked;
@@ -131,6 +182,40 @@ public:
   void SetAssigner(TOperationAssignerFactory factory) { FOperationAssignerClass = std::move(factory); }
   void SetComposite(CMachineTool* composite) { FCompositeMachine = composite; }
   void SetDisplayName(const AnsiString& name) { DisplayName = name; }
+  void SetCode(TMachineToolTypes code) { FMTT = code; }
   AnsiString GetDisplayName() override { return DisplayName.empty() ? GetName() : DisplayName; }
+  // What the test gives of the machine's answers; the kind's own without.
+  bool IsRawMaterialAppropriate(TRawMaterial* material) override {
+    return Appropriate ? Appropriate(material) : PlainKind::IsRawMaterialAppropriate(material);
+  }
+  bool IsRawMaterialAvailable(TRawMaterial* material) override {
+    return Available ? Available(material) : PlainKind::IsRawMaterialAvailable(material);
+  }
+  void AdjustStockShape(CMaterialShape& result, const CMaterialShape& shape) override {
+    if (Adjust)
+      Adjust(result, shape);
+    else
+      PlainKind::AdjustStockShape(result, shape);
+  }
+  void GetStockShape(CMaterialShape& shape) override {
+    if (Stock)
+      shape = *Stock;
+    else
+      PlainKind::GetStockShape(shape);
+  }
+  bool IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) override {
+    ShapesAsked.push_back(*material);
+    BoundFabricatorAsked.push_back(useBoundFabricator);
+    return ShapeAcceptable;
+  }
+  CShapeChooser* GetShapeChooser() override { return Chooser; }
+
   AnsiString DisplayName;
+  std::function<bool(TRawMaterial*)> Appropriate, Available;
+  std::function<void(CMaterialShape&, const CMaterialShape&)> Adjust;
+  std::optional<CMaterialShape> Stock;
+  bool ShapeAcceptable = true;
+  std::vector<TShapedMaterial> ShapesAsked;
+  std::vector<bool> BoundFabricatorAsked;
+  CShapeChooser* Chooser = nullptr;
 };

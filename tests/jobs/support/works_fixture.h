@@ -109,7 +109,9 @@ public:
   double GetDrawnPartHeight() override { return DrawnHeight; }
   bool IsTurned() override { return Turned; }
   bool AllowsManualMachining() override { return Manual; }
+  void GetOutlineLineTypes(std::vector<std::uint8_t>& types) override { types = OutlineTypes; }
   bool AllSurfaces = false;
+  std::vector<std::uint8_t> OutlineTypes{mtMill};
   double DrawnHeight = 0.0;
   bool Turned = false;
   bool Manual = false;
@@ -210,7 +212,6 @@ public:
   }
   void Reset() override { ++Resets; }
   void InvalidatePlans() override { ++Invalidations; }
-  void BuildSingleFabRecords() override { ++RecordBuilds; }
   void SetProgressStepCount(std::int32_t steps) override { ProgressSteps = steps; }
   std::int32_t GetBestPlansCount() override { return static_cast<std::int32_t>(Handles.size()); }
   CManufacturingPlan* GetBestPlan(std::int32_t index) override {
@@ -223,16 +224,15 @@ public:
   }
   void StorePlan(CManufacturingPlan& plan) override { Stored = &plan; }
   const TOrderCost& GetStoredPlanCost() override { return Cost; }
-  std::int32_t CountSingleFabRecords(std::int32_t mti, std::int32_t fabricatorID) override {
-    return mti * 100 + fabricatorID;
-  }
+  void GetStoredPlanRecords(std::vector<CSingleFabRecord*>& records) override { records = StoredRecords; }
 
   std::vector<std::unique_ptr<int>> Handles;
   std::vector<int> Matching;
   bool StoredHasRecords = true;
   CManufacturingPlan* Stored = nullptr;
   TOrderCost Cost;
-  int Resets = 0, Invalidations = 0, RecordBuilds = 0, Comparisons = 0;
+  std::vector<CSingleFabRecord*> StoredRecords;
+  int Resets = 0, Invalidations = 0, Comparisons = 0;
   std::int32_t ProgressSteps = -1;
 };
 

@@ -89,17 +89,36 @@ public:
       : Properties(properties), Machine(machine) {}
   IMachineProperties* GetMachineProperties() override { return Properties; }
   CMachineTool* GetMachineTool() override { return Machine; }
+  std::int32_t GetFabID() override { return Properties != nullptr ? Properties->GetFabricatorID() : FabID; }
   std::int32_t GetMachineID() override { return Properties != nullptr ? Properties->GetMachID() : MachineID; }
   AnsiString GetMachineText() override {
     const std::int32_t id = GetMachineID();
     return id < 0 ? std::to_string(id) : Machine->GetMachineText(this);
   }
+  TFinPricingRecord* GetFinishingOffer() override { return Offer; }
+  bool IsRunTimeRecord() override { return true; }
+  bool IsRush() override { return Rush; }
+  double GetPreparationTime() override { return PreparationTime; }
+  void SetPreparationTime(double hours) override { PreparationTime = hours; }
   double GetSetupTime() override { return SetupTime; }
+  void SetSetupTime(double hours) override { SetupTime = hours; }
   double GetTotalTime() override { return TotalTime; }
+  void SetTotalTime(double hours) override { TotalTime = hours; }
+  double GetInspectionTime() override { return InspectionTime; }
+  void SetInspectionTime(double hours) override { InspectionTime = hours; }
   double GetToolChangeTimePerPart() override { return ToolChangeTime; }
+  void SetToolChangeTimePerPart(double hours) override { ToolChangeTime = hours; }
   double GetFaceChangeTimePerPart() override { return FaceChangeTime; }
+  void SetFaceChangeTimePerPart(double hours) override { FaceChangeTime = hours; }
   double GetSetupCost() override { return SetupCost; }
+  void SetSetupCost(double dollars) override { SetupCost = dollars; }
   double GetTotalCost() override { return TotalCost; }
+  void SetTotalCost(double dollars) override { TotalCost = dollars; }
+  double GetFabricatorProfitPerc() override { return ProfitPerc; }
+  void SetFabricatorProfitPerc(double percent) override { ProfitPerc = percent; }
+  // The machines never open the pricing engine's lists; a test that makes them do fails.
+  CPriceComponentsManager& GetPriceComponentsManager() override { throw Exception("no component lists"); }
+  CTimeComponentsManager& GetTimeComponentsManager() override { throw Exception("no component lists"); }
   std::int32_t GetPriceComponentsCount() override { return static_cast<std::int32_t>(Components.size()); }
   TPriceComponentLine GetPriceComponent(std::int32_t index) override {
     return Components.at(static_cast<std::size_t>(index));
@@ -107,9 +126,12 @@ public:
 
   IMachineProperties* Properties;
   CMachineTool* Machine;
+  std::int32_t FabID = 0;       // without a fabricator machine
   std::int32_t MachineID = -1;  // without a fabricator machine
-  double SetupTime = 0, TotalTime = 0, ToolChangeTime = 0, FaceChangeTime = 0;
-  double SetupCost = 0, TotalCost = 0;
+  TFinPricingRecord* Offer = nullptr;
+  bool Rush = false;
+  double PreparationTime = 0, SetupTime = 0, TotalTime = 0, InspectionTime = 0, ToolChangeTime = 0, FaceChangeTime = 0;
+  double SetupCost = 0, TotalCost = 0, ProfitPerc = 0;
   std::vector<TPriceComponentLine> Components;
 };
 
@@ -165,23 +187,34 @@ public:
   int GetUsedProcessesCount() override { return static_cast<int>(Processes.size()); }
   TManufacturingProcess* GetUsedProcess(int index) override {
     ZASSERT_TEXT(index >= 0 && index < GetUsedProcessesCount(), "_Index < UsedProcessesCount");
-    return Processes[static_cast<std::size_t>(index)].get();
+    return Processes[static_cast<std::size_t>(index)];
   }
+  // The machine's first process of the catalogue, which the owner makes on first use.
   void AddUsedProcess(CMachineTool* machine, int index) override {
     ZASSERT_TEXT(machine != nullptr, "MfgProcess != NULL");
+    InsertUsedProcess(CatalogueProcess(machine), index);
+  }
+  void InsertUsedProcess(TManufacturingProcess* process, int index) override {
+    Processes.insert(index < 0 ? Processes.end() : Processes.begin() + index, process);
+  }
+  TManufacturingProcess* RemoveUsedProcessAt(int index) override {
+    TManufacturingProcess* process = GetUsedProcess(index);
+    Processes.erase(Processes.begin() + index);
+    return process;
+  }
+  TManufacturingProcess* CatalogueProcess(CMachineTool* machine) {
+    for (const auto& process : Catalogue)
+      if (process->MT == machine) return process.get();
     auto process = std::make_unique<TManufacturingProcess>();
     process->MT = machine;
     process->Name = machine->GetName();
-    InsertUsedProcess(std::move(process), index);
+    Catalogue.push_back(std::move(process));
+    return Catalogue.back().get();
   }
-  void InsertUsedProcess(std::unique_ptr<TManufacturingProcess> process, int index) override {
-    Processes.insert(index < 0 ? Processes.end() : Processes.begin() + index, std::move(process));
-  }
-  std::unique_ptr<TManufacturingProcess> RemoveUsedProcessAt(int index) override {
-    GetUsedProcess(index);
-    auto process = std::move(Processes[static_cast<std::size_t>(index)]);
-    Processes.erase(Processes.begin() + index);
-    return process;
+  // A process of its own in the catalogue (a finishing method's).
+  TManufacturingProcess* AddCatalogueProcess(std::unique_ptr<TManufacturingProcess> process) {
+    Catalogue.push_back(std::move(process));
+    return Catalogue.back().get();
   }
   void RemoveUnusedMachines() override {
     std::erase_if(Processes, [](const auto& process) { return !process->MT->HasLines(); });
@@ -235,7 +268,8 @@ public:
   AnsiString Title = "Bracket for Pump";
   bool InfoMode = false;
   IPricingInfo* PricingInfo = nullptr;
-  std::vector<std::unique_ptr<TManufacturingProcess>> Processes;
+  std::vector<std::unique_ptr<TManufacturingProcess>> Catalogue;
+  std::vector<TManufacturingProcess*> Processes;  // the used list, into the catalogue
   CCollectionDrawingContainer* Design = nullptr;
   C2DEditor* PartEditor = nullptr;
   CCollectionDrawingContainer* CollectionWithEditor = nullptr;

@@ -1,0 +1,113 @@
+# A mail server for the ordering tests on 127.0.0.1: aiosmtpd with STARTTLS required (or none),
+# an optional login, an optional pause before answering RCPT. Prints "PORT <n>" once it listens
+# and runs until its standard input closes. Writes into the output folder:
+#   commands.log   one line per command received: the verb, and "tls" when it came inside TLS
+#   message-<n>.eml  each mail taken, as received
+#   envelope-<n>.txt  its sender and recipients
+import argparse, asyncio, os, socket, ssl, sys, threading
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+p = argparse.ArgumentParser()
+p.add_argument('--out', required=True)
+p.add_argument('--cert')
+p.add_argument('--key')
+p.add_argument('--login')
+p.add_argument('--password')
+p.add_argument('--rcpt-delay', type=float, default=0.0)
+a = p.parse_args()
+
+log_lock = threading.Lock()
+
+
+def log(line):
+    with log_lock:
+        with open(os.path.join(a.out, 'commands.log'), 'a') as f:
+            f.write(line + '\n')
+
+
+class Recording(SMTP):
+    async def _record(self, verb):
+        log(verb + (' tls' if self._tls_protocol is not None else ''))
+
+    async def smtp_EHLO(self, arg):
+        await self._record('EHLO')
+        return await super().smtp_EHLO(arg)
+
+    async def smtp_HELO(self, arg):
+        await self._record('HELO')
+        return await super().smtp_HELO(arg)
+
+    async def smtp_STARTTLS(self, arg):
+        await self._record('STARTTLS')
+        return await super().smtp_STARTTLS(arg)
+
+    async def smtp_AUTH(self, arg):
+        await self._record('AUTH')
+        return await super().smtp_AUTH(arg)
+
+    async def smtp_MAIL(self, arg):
+        await self._record('MAIL')
+        return await super().smtp_MAIL(arg)
+
+    async def smtp_RCPT(self, arg):
+        await self._record('RCPT')
+        if a.rcpt_delay > 0:
+            await asyncio.sleep(a.rcpt_delay)
+        return await super().smtp_RCPT(arg)
+
+    async def smtp_DATA(self, arg):
+        await self._record('DATA')
+        return await super().smtp_DATA(arg)
+
+    async def smtp_QUIT(self, arg):
+        await self._record('QUIT')
+        return await super().smtp_QUIT(arg)
+
+
+class Handler:
+    count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        Handler.count += 1
+        n = Handler.count
+        with open(os.path.join(a.out, 'message-%d.eml' % n), 'wb') as f:
+            f.write(envelope.original_content or envelope.content)
+        with open(os.path.join(a.out, 'envelope-%d.txt' % n), 'w') as f:
+            f.write(envelope.mail_from + '\n' + '\n'.join(envelope.rcpt_tos) + '\n')
+        return '250 Message accepted for delivery'
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    ok = isinstance(auth_data, LoginPassword) and auth_data.login.decode() == a.login and \
+        auth_data.password.decode() == a.password
+    log('LOGIN ' + ('accepted' if ok else 'refused'))
+    return AuthResult(success=ok, handled=False)
+
+
+class RecordingController(Controller):
+    def factory(self):
+        return Recording(self.handler, **self.SMTP_kwargs)
+
+
+kwargs = {}
+if a.cert:
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(a.cert, a.key)
+    kwargs.update(tls_context=context, require_starttls=True)
+if a.login:
+    kwargs.update(authenticator=authenticator, auth_require_tls=True)
+else:
+    kwargs.update(auth_require_tls=True)
+
+# A free port, found by binding to port 0 once.
+probe = socket.socket()
+probe.bind(('127.0.0.1', 0))
+port = probe.getsockname()[1]
+probe.close()
+controller = RecordingController(Handler(), hostname='127.0.0.1', port=port, **kwargs)
+controller.start()
+print('PORT %d' % port, flush=True)
+sys.stdin.read()
+controller.stop()
