@@ -93,10 +93,8 @@ public:
   bool TooNear(const CEPrimitive* p) {
     const CEPoint m = MiddleOf(p);
     const double limit = p->IsChord ? ChordLimit : Limit;
-    bool near = false;
-    Grid->Query(TGridBox{m.x - limit, m.y - limit, m.x + limit, m.y + limit},
-                [&](int id) { near = near || Nearer(Items[id], m, limit); });
-    return near;
+    return Grid->Any(TGridBox{m.x - limit, m.y - limit, m.x + limit, m.y + limit},
+                     [&](int id) { return Nearer(Items[id], m, limit); });
   }
   bool TooNear(const CERegion* loop) {
     for (const CEPrimitive* p = loop->First; p; p = p->Next)

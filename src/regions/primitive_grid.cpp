@@ -28,7 +28,13 @@ TGridBox TGridBox::Empty() { return TGridBox{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MA
 
 TGridBox PrimitiveBox(const CEPrimitive& p, double margin) {
   TGridBox box;
-  p.GetBounds(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  if (p.GetKind() == 'S') {
+    // A straight's bounds without the call through the table: most pieces are straights.
+    box = TGridBox{std::min(p.Start.x, p.End.x), std::min(p.Start.y, p.End.y), std::max(p.Start.x, p.End.x),
+                   std::max(p.Start.y, p.End.y)};
+  } else {
+    p.GetBounds(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  }
   if (p.GetKind() == 'A') margin += 0.0002 * static_cast<const CECircle&>(p).Radius;
   box.MinX -= margin;
   box.MinY -= margin;

@@ -62,6 +62,22 @@ public:
   // particular order.
   template <class F>
   void Query(const TGridBox& box, F&& f) {
+    Visit(box, [&](int item) {
+      f(item);
+      return false;
+    });
+  }
+  // Whether pred(item) holds for some item in the grid whose box overlaps the box; stops at
+  // the first.
+  template <class P>
+  bool Any(const TGridBox& box, P&& pred) {
+    return Visit(box, pred);
+  }
+
+private:
+  // Calls f(item) for the items that Query names until it returns true; whether it did.
+  template <class F>
+  bool Visit(const TGridBox& box, F&& f) {
     if (++Stamp == 0) {
       std::fill(Seen.begin(), Seen.end(), 0u);
       Stamp = 1;
@@ -77,13 +93,13 @@ public:
           const int item = node.Item;
           if (!Alive[item] || Seen[item] == Stamp) continue;
           Seen[item] = Stamp;
-          f(item);
+          if (f(item)) return true;
         }
       }
     }
+    return false;
   }
 
-private:
   // One item in one cell, with the item's box, so that a query tests the boxes of a cell in
   // one pass over its nodes.
   struct TNode {
