@@ -42,6 +42,8 @@
 #include "foundation/ui/program_locale.h"
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
+#include "jobs/job_slots.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
@@ -219,6 +221,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       InstallDesignFileBlocks();
       // The job keeps the customer's payment, with the card remembered from the last run.
       InstallJobPaymentSlot();
+      // The part measures its pieces for the job's bulk packing.
+      TJobSlots jobSlots = GetJobSlots();
+      jobSlots.Pieces = MakePartPieces;
+      SetJobSlots(std::move(jobSlots));
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
       ReloadJobPayment(*Vellworks->GetJob());
       SetProgramLevel(2);
