@@ -42,6 +42,7 @@
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
+#include "jobs/job_plans.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -119,6 +120,8 @@ public:
     // Design files carry the part and job blocks after the drawing section; the job keeps the
     // customer's payment, with the card remembered from the last run.
     InstallDesignFileBlocks();
+    // The job keeps its manufacturing plans; the chosen one travels in the design file.
+    InstallJobPlansSlot();
     InstallJobPaymentSlot();
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
     try {
@@ -144,6 +147,7 @@ public:
     SetProgramLevel(1);
     FreeVellworks();
     RemoveDesignFileBlocks();
+    RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
