@@ -1,0 +1,283 @@
+#include "jobs/job_expert.h"
+
+#include <algorithm>
+#include <array>
+
+#include "drawing/collection.h"
+#include "drawing/drawing_container.h"
+#include "drawing/drawing_prim.h"
+#include "foundation/assertion.h"
+#include "foundation/common.h"
+#include "foundation/system_helpers.h"
+#include "jobs/fabricator_properties.h"
+#include "jobs/job.h"
+#include "jobs/multiple_fabs_manager.h"
+#include "jobs/ordering_expert.h"
+#include "jobs/part.h"
+#include "jobs/vellworks.h"
+#include "machines/fabrication_machine.h"
+#include "machines/machine_sequencer.h"
+#include "machines/null_machine.h"
+#include "machines/tool_machine.h"
+#include "pricing/pricing_modes.h"
+
+namespace {
+
+constexpr std::array<TForbiddenMachinePair, 1> kForbiddenMachinePairs{{{mtLaserCutter, mtMill}}};
+constexpr int kBackView = 5;
+
+bool IsNullMachine(CMachineTool* machine) { return dynamic_cast<CNullMachine*>(machine) != nullptr; }
+
+// The items between commas, each trimmed (empty ones kept).
+std::vector<AnsiString> SplitAtCommas(const AnsiString& text) {
+  std::vector<AnsiString> items;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    items.push_back(TrimBlanks(text.substr(start, comma == AnsiString::npos ? AnsiString::npos : comma - start)));
+    if (comma == AnsiString::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+}  // namespace
+
+CJobExpert::CJobExpert(CJob& job) : FJob(job) {
+  FName = "Job Expert";
+  FShowHints = true;
+}
+
+void CJobExpert::RegisterDesignChecks() {
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckOrderOptions), ecError, 0, false);
+  RegisterCommonChecks();
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckAddress), ecError, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBendLinesWithToolingOnly), ecError, 0, false);
+}
+
+void CJobExpert::RegisterCommonChecks() {
+  for (auto method : {&CJobExpert::CheckDesignNotEmpty, &CJobExpert::CheckFabricationMachineUsed,
+                      &CJobExpert::CheckMachineSequence, &CJobExpert::CheckFirstMachine,
+                      &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
+    AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(this, method), ecError, 0, false);
+}
+
+bool CJobExpert::Validate() {
+  CZOVAbstractExpert::Validate();
+  return RunLevel(elDesign);
+}
+
+// ---------------------------------------------------------------- rule 1: order options
+
+bool CJobExpert::MachineIDsAreValid() {
+  const TJobSettingsInfo& settings = FJob.GetJobSettingsInfo();
+  const AnsiString text = TrimBlanks(settings.MachineIDs);
+  if (text.empty()) return false;
+  CMultipleFabsManager& records = *FJob.GetMultipleFabsManager();
+  CPart& part = *FJob.GetPart();
+  for (const AnsiString& item : SplitAtCommas(text)) {
+    if (item.empty()) return false;
+    CSingleFabRecord* record = records.FindSFRByMachineText(item);
+    if (record == nullptr) return false;
+    // A record without fabricator names no machine the customer can order from.
+    TFabricatorProperties* fabricator = record->GetFabricatorProperties();
+    if (fabricator == nullptr) return false;
+    if (fabricator->IsActive()) {
+      ZASSERT_TEXT(record->GetMachineTool() != nullptr, "MT != NULL");
+      if (!part.UsesPricedMachineMTI(record->GetMachineTypeID())) return false;
+    }
+  }
+  return true;
+}
+
+bool CJobExpert::CheckOrderOptions() {
+  const TJobSettingsInfo& settings = FJob.GetJobSettingsInfo();
+  if (settings.RefersToOriginalOrder() && settings.OrderID == 0) {
+    SetManualCorrection(kJobCommandOrderOptions, false, "OriginalOrdernoEdit");
+    ReportError("Error: Please specify original order # in _OrderOptions_.");
+  } else if (settings.UsesMachineIDs() && !MachineIDsAreValid()) {
+    SetManualCorrection(kJobCommandOrderOptions, false, AnsiString());
+    ReportError("Error: Please specify relevant Machine IDs in _OrderOptions_.");
+  }
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rules 3 and 5
+
+bool CJobExpert::CheckDesignNotEmpty() {
+  CDrawingContainer* view = FJob.GetPart()->GetFirstDesignView();
+  const bool empty = view == nullptr || std::unique_ptr<TListT<CDrawingPrim>>(view->GetTopLevelItems(true))->GetCount() == 0;
+  if (empty) ReportError("Error: Design must include at least one line.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckFabricationMachineUsed() {
+  CPart& part = *FJob.GetPart();
+  bool any = false;
+  for (int i = 0; i < part.GetFabricationMachinesCount() && !any; ++i)
+    any = !IsNullMachine(part.GetFabricationMachine(i));
+  if (!any)
+    ReportError(
+        "Error: No fabrication machines are used in your design.\nPlease specify a machine for each line "
+        "_UsingLineInfoDlg_.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 6: combination and order
+
+void CJobExpert::CheckForbiddenMachinePairs() {
+  CPart& part = *FJob.GetPart();
+  for (const TForbiddenMachinePair& pair : kForbiddenMachinePairs)
+    if (part.UsesMachineType(pair.First) && part.UsesMachineType(pair.Second)) {
+      AnsiString text = "Machines \"%s\" and \"%s\" are not allowed in one design.";
+      text = FormatMessageText(text, part.GetMachineOfType(pair.First)->GetName());
+      text = FormatMessageText(text, part.GetMachineOfType(pair.Second)->GetName());
+      ReportError(text);
+      return;
+    }
+}
+
+bool CJobExpert::CheckMachineSequence() {
+  CPart& part = *FJob.GetPart();
+  CMachineSequencer(FJob.GetShop()).SortProcesses();
+  CheckForbiddenMachinePairs();
+  const bool forbidden = FExpertError->Error;
+
+  CShopManager& rules = *FJob.GetShopManager();
+  const AnsiString cantCombine =
+      "Error: \"%s\" and \"%s\" can't be used in one design.\nConsider removing one machine from your design or "
+      "specifying one of the machines using \"Comments to Machinist.\" To find machine lines press the Tab key while "
+      "watching the status bar. To change a machine assigned to a line choose Line | Machine. To select all lines "
+      "assigned to a machine select one line and choose Edit | Select Like Lines.";
+  auto report = [&](const AnsiString& templ, TManufacturingProcess* first, TManufacturingProcess* second) {
+    // The forbidden pair's message stays the one the user sees.
+    if (forbidden) return;
+    ReportError(FormatMessageText(FormatMessageText(templ, first->Name), second->Name));
+  };
+
+  const int count = part.GetProcesses().GetUsedProcessesCount();
+  bool found = false;
+  for (int i = 1; i < count && !found; ++i) {
+    TManufacturingProcess* previous = part.GetProcesses().GetUsedProcess(i - 1);
+    TManufacturingProcess* current = part.GetProcesses().GetUsedProcess(i);
+    if (rules.MustPrecede(current, previous)) continue;
+    found = true;
+    if (rules.MustPrecede(previous, current)) {
+      report("Error: Incorrect machine sequence. \"%s\" can not precede \"%s\".\nPlease change the sequence "
+             "_UsingMachineOrderDlg_.",
+             previous, current);
+    } else {
+      ZASSERT_TEXT(current->MT->VisibleInUI, "CurMfgProcess->MT->VisibleInUI");
+      ZASSERT_TEXT(previous->MT->VisibleInUI, "PrevMfgProcess->MT->VisibleInUI");
+      report(cantCombine, current, previous);
+    }
+  }
+  if (FExpertError->Error) return false;
+
+  for (int later = count - 1; later >= 1; --later) {
+    TManufacturingProcess* laterProcess = part.GetProcesses().GetUsedProcess(later);
+    const std::vector<std::uint8_t> related = rules.GetRelatedMachineTypes(laterProcess->MT->GetMTT());
+    for (int earlier = later - 1; earlier >= 0; --earlier) {
+      TManufacturingProcess* earlierProcess = part.GetProcesses().GetUsedProcess(earlier);
+      if (earlierProcess->MT == laterProcess->MT) continue;
+      if (std::find(related.begin(), related.end(), earlierProcess->MT->GetMTT()) != related.end()) continue;
+      if (!rules.MustPrecede(laterProcess, earlierProcess)) {
+        report(cantCombine, laterProcess, earlierProcess);
+        return !FExpertError->Error;
+      }
+    }
+  }
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 7: the first machine
+
+bool CJobExpert::CheckFirstMachine() {
+  CPart& part = *FJob.GetPart();
+  const int fabrication = part.GetFabricationMachinesCount();
+  bool withPseudo = false;
+  for (int i = 0; i < fabrication; ++i) {
+    const auto type = part.GetFabricationMachine(i)->GetMTT();
+    withPseudo = withPseudo || type == mtComment || type == mtExport;
+  }
+  if (part.UsesBender() && (fabrication == 1 || (fabrication == 2 && withPseudo))) {
+    ReportError(
+        "Error: Your design is incomplete because it includes only bend line(s).\nPlease revise the design adding "
+        "lines for other machines (e.g. Punch Fixed).");
+    return !FExpertError->Error;
+  }
+  if (part.GetMachinesCount() > 0) {
+    CMachineTool* first = part.GetMachine(0);
+    if (first->GetMTT() == mtTap || first->GetMTT() == mtVacMoldDieCut)
+      ReportError(FormatMessageText(
+          "Error: %s can't be first in the machine order.\nPlease change the sequence _UsingMachineOrderDlg_.",
+          first->GetName()));
+  }
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 10: the Back view
+
+bool CJobExpert::CheckBackViewMachines() {
+  CCollectionDrawingContainer* design = FJob.GetPart()->GetDesign();
+  if (design == nullptr || design->GetCount() <= kBackView) return true;
+  CDrawingContainer* view = design->GetContainer(kBackView);
+  std::unique_ptr<TListT<CDrawingPrim>> items(view->GetTopLevelItems(false));
+  for (int i = 0; i < items->GetCount(); ++i) {
+    CDrawingPrim* item = items->GetItem(i);
+    auto* machine = dynamic_cast<CFabricationMachine*>(FJob.GetShop().MachineToolByMTT(item->GetLineMachineTool()));
+    if (machine == nullptr || machine->FAllowedInAllViews) continue;
+    ReportError(FormatMessageText("The machine assigned to the selected line (%s) is not permitted in the current "
+                                  "view.\nPlease select an appropriate machine _UsingLineInfoDlg_.",
+                                  machine->GetName()),
+                item);
+    FExpertError->FHasView = true;
+    FExpertError->FView = kBackView;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- rules 11, 12, 15, 21
+
+bool CJobExpert::CheckToolQuantity() {
+  if (FJob.GetQuantity() <= 0) return true;
+  CPart& part = *FJob.GetPart();
+  for (int i = 0; i < part.GetRunAndToolMachinesCount(); ++i) {
+    auto* tool = dynamic_cast<CToolFabricationMachine*>(part.GetRunAndToolMachine(i));
+    if (tool == nullptr || tool->GetToolOrigin() != toManufacture || tool->GetTotalQuantity() != 0) continue;
+    ReportError(FormatMessageText("Please specify quantity of tools for %s.", tool->GetName()));
+    return false;
+  }
+  return true;
+}
+
+bool CJobExpert::CheckMaterial() {
+  if (FJob.GetPart()->GetRawMaterial() == nullptr) {
+    SetManualCorrection(kJobCommandMaterial, false, AnsiString());
+    ReportError("Error: Material is not specified.\nPlease choose Job | Material.");
+  }
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckAddress() {
+  if (AppPricingModesManager != nullptr && GetPricingMode() == pmPzovo) return true;
+  const TShippingAddress address = FJob.GetShippingAddress();
+  AnsiString missing;
+  if (address.Country.empty())
+    missing = "your Country";
+  else if (address.Country == kDefaultCountry && address.State.empty())
+    missing = "your State";
+  if (!missing.empty()) {
+    SetManualCorrection(kJobCommandAddress, false, AnsiString());
+    ReportError(FormatMessageText("Error:\nPlease enter %s using Job | Settings | Address.", missing));
+  }
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckBendLinesWithToolingOnly() {
+  CPart& part = *FJob.GetPart();
+  if (part.GetRunAndToolMachinesCount() > 0 && part.UsesBender() && FJob.GetQuantity() == 0)
+    ReportError("Bend lines will be ignored since you are ordering tooling only.");
+  return !FExpertError->Error;
+}
