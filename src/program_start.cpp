@@ -42,6 +42,7 @@
 #include "foundation/ui/program_locale.h"
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
+#include "jobs/job_validator.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
@@ -219,7 +220,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       InstallDesignFileBlocks();
       // The job keeps the customer's payment, with the card remembered from the last run.
       InstallJobPaymentSlot();
+      // The job validates itself with the job-level and machine experts; the experts examine
+      // the works object's job, and the ordering form asks its checks of them.
+      InstallJobValidatorSlot();
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
+      InstallJobValidation(*Vellworks);
       ReloadJobPayment(*Vellworks->GetJob());
       SetProgramLevel(2);
       // A design of an older version is updated once it has been read in full.
@@ -269,8 +274,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetDesignSaveHook(nullptr);
       SetOldDesignConverter(nullptr);
       SetProgramLevel(1);
+      RemoveJobValidation();
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      RemoveJobValidatorSlot();
       RemoveDesignFileBlocks();
       RemoveJobPaymentSlot();
       DestroyAppearenceManager();

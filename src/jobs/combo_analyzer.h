@@ -8,6 +8,7 @@
 
 class CJob;
 class CSingleFabRecord;
+struct TManufacturingProcess;
 
 class CComboAnalyzerExpert : public CZOVAbstractExpert {
 public:

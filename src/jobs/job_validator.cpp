@@ -423,6 +423,12 @@ void InstallJobValidatorSlot() {
   SetJobSlots(std::move(slots));
 }
 
+void RemoveJobValidatorSlot() {
+  TJobSlots slots = GetJobSlots();
+  slots.Validator = nullptr;
+  SetJobSlots(std::move(slots));
+}
+
 void InstallJobValidation(CVellworks& works) {
   RemoveJobValidation();
   installedSide = std::make_unique<CJobExpertSide>(works);

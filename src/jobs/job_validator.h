@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "experts/expert_checks.h"
 #include "experts/expert_error.h"
 #include "experts/expert_services.h"
 #include "experts/ordering_checks.h"
@@ -176,3 +177,4 @@ void InstallJobValidation(CVellworks& works);
 void RemoveJobValidation();
 // The validator slot alone (made for jobs created afterwards).
 void InstallJobValidatorSlot();
+void RemoveJobValidatorSlot();
