@@ -1,5 +1,6 @@
 #include "jobs/job_validator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -274,6 +275,11 @@ void CJobValidator::CollectErrors() {
         target.AddCopy(error);
       }
     }
+}
+
+void CJobValidator::AddReportingCheck(CZOVExpertCheck* check) {
+  if (std::find(FReportingChecks.begin(), FReportingChecks.end(), check) == FReportingChecks.end())
+    FReportingChecks.push_back(check);
 }
 
 void CJobValidator::OnFabricatorAccess() {

@@ -72,7 +72,9 @@ public:
   TValidationCounts GetErrorCounts();
 
   // ---- what the checks report
-  void AddReportingCheck(CZOVExpertCheck* check) override { FReportingChecks.push_back(check); }
+  // A check that runs again in the same pass (a machine of two processes) is listed once: its
+  // errors are those of its last run.
+  void AddReportingCheck(CZOVExpertCheck* check) override;
   bool IsMachineLevelDone() override { return FMachineLevelDone; }
   void SetMachineLevelDone(bool done) override { FMachineLevelDone = done; }
 

@@ -1,0 +1,486 @@
+// The job's validation over the works object: the order of the experts in each mode, the
+// collection of their errors, the correction loop, the preparation of a changed design, the
+// Analyze command, the validation log and the ordering form's counts.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+
+#include "experts/machine_expert.h"
+#include "foundation/progress.h"
+#include "jobs/combo_analyzer.h"
+#include "jobs/job_expert.h"
+#include "jobs/job_validator.h"
+#include "jobs/ordering_expert.h"
+#include "jobs/support/records_fixture.h"
+#include "machines/support/material_tables.h"
+
+namespace works_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// What the punch's expert does in a test: the class of its one check and the message it
+// reports (none passes), and how often it ran.
+struct PunchBehaviour {
+  std::uint8_t Class = ecError;
+  AnsiString Message;
+  std::function<bool(TExpertError*)> Correction;
+  int Runs = 0;
+};
+
+// A machine expert with one check of every mode that does what the behaviour says.
+class PunchExpert : public CBasicMachineExpert {
+public:
+  PunchExpert(CMachineTool& machine, PunchBehaviour& behaviour) : CBasicMachineExpert(machine), B(behaviour) {}
+  void RegisterChecks() override {
+    AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
+             CheckMethod(this, &PunchExpert::Check), B.Class, 0, false);
+  }
+  bool RunInMode(std::uint8_t mode) override { return CAbstractExpert::RunInMode(mode); }
+  bool Validate() override {
+    CAbstractExpert::Validate();
+    return RunLevel(elDesign);
+  }
+  bool Check() {
+    ++B.Runs;
+    if (B.Message.empty()) return true;
+    if (B.Correction) SetAutoCorrection("Correct", "", B.Correction);
+    ReportError(B.Message);
+    return !FExpertError->Error;
+  }
+  PunchBehaviour& B;
+};
+
+class ExpertPunch : public TestRun {
+public:
+  ExpertPunch(IMachineOwner& owner, std::int32_t mti, PunchBehaviour& behaviour)
+      : TestRun(owner, mti, mtPunch), B(behaviour) {}
+  std::unique_ptr<IMachineExpert> CreateExpert() override { return std::make_unique<PunchExpert>(*this, B); }
+  PunchBehaviour& B;
+};
+
+// A progress window that keeps the texts it was shown.
+class RecordingProgress : public HeadlessProgressWindow {
+public:
+  explicit RecordingProgress(std::vector<AnsiString>& texts) : Texts(texts) {}
+  void SetComment(const AnsiString& text, std::uint8_t label) override {
+    Texts.push_back(text);
+    HeadlessProgressWindow::SetComment(text, label);
+  }
+  std::vector<AnsiString>& Texts;
+};
+
+// Dialogs that take every automatic correction offered.
+class CorrectingDialogs : public RecordingDialogs {
+public:
+  int ShowMessage(TMessageKind kind, const AnsiString& text, const TCorrectButtonInfo* autoInfo,
+                  const TCorrectButtonInfo* manual) override {
+    RecordingDialogs::ShowMessage(kind, text, autoInfo, manual);
+    return autoInfo != nullptr && TakeCorrections ? crAutoCorrect : crNone;
+  }
+  bool TakeCorrections = false;
+};
+
+std::vector<AnsiString> Messages(const CExpertErrorsManager& errors) {
+  std::vector<AnsiString> texts;
+  for (int i = 0; i < errors.GetCount(); ++i) texts.push_back(errors.GetItem(i)->FMessage);
+  return texts;
+}
+
+class ValidationTest : public RecordsTest {
+protected:
+  ValidationTest() {
+    RegisterMachineKind(mtPunch, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto punch = NewMachine<ExpertPunch>(owner, mti, Punch);
+      SetKindFlags(*punch, mtPunch);
+      return punch;
+    });
+    TJobSlots slots = GetJobSlots();
+    slots.Validator = [](CJob& job) -> std::unique_ptr<IJobValidator> { return std::make_unique<CJobValidator>(job); };
+    SetJobSlots(std::move(slots));
+    SetProgressWindowFactory(
+        [this](int) -> std::unique_ptr<ProgressWindow> { return std::make_unique<RecordingProgress>(ProgressTexts); });
+    materials_.SetText(MaterialGroupsSection() + "[RAW_MATERIALS_TABLE]\n" + RawMaterialsStructure() + "\n" +
+                       RawRow(1, 1, "Aluminium") + "\n");
+    CreateMaterialTables(materials_);
+    SetMessageDialogService(&Correcting);
+    previousServices_ = SetValidationServices({});
+  }
+  ~ValidationTest() override {
+    DestroyWorks();
+    SetExpertJob(nullptr);
+    SetValidationServices(std::move(previousServices_));
+    FreeMaterialTables();
+    materials_.DiscardChanges();
+    SetProgressWindowFactory(nullptr);
+  }
+
+  // The works object with the experts' side installed, a punch line, the material and a
+  // complete customer.
+  void Start(std::vector<std::uint8_t> machines = {mtPunch}) {
+    side_ = std::make_unique<CJobExpertSide>(Works());
+    SetExpertJob(side_.get());
+    for (std::uint8_t code : machines) AddLine(Design(), 0, code, 20.0 * static_cast<double>(code));
+    UseMachines(machines);
+    Part().FRawMaterialCode = 1;
+    TShippingAddress address;
+    address.FirstName = "Ada";
+    address.LastName = "Byron";
+    address.Email = "ada@example.org";
+    address.Phone = "555 0100";
+    address.Address1 = "1 Main Street";
+    address.City = "Springfield";
+    address.State = "IL";
+    address.ZipCode = "62701";
+    address.Country = "U.S.A.";
+    Job().SetShippingAddress(address);
+    Job().SetCustomerInfo(ciEmail, address.Email);
+    TJobSettingsInfo& settings = Job().GetJobSettingsInfo();
+    settings.CustomerSOSID = sosFriend;
+    Job().FFunctionOfPart = "front panel";
+    Job().FPartUsedIn = "audio amplifier";
+  }
+  CJobValidator& Validator() { return *GetJobValidator(Job()); }
+  int Count(const AnsiString& text) {
+    return static_cast<int>(std::count(ProgressTexts.begin(), ProgressTexts.end(), text));
+  }
+
+  PunchBehaviour Punch;
+  std::vector<AnsiString> ProgressTexts;
+  CorrectingDialogs Correcting;
+
+private:
+  price_test::TempFolder dir_;
+  TCryptIniFile materials_{dir_.File("materials.dat"), false, price_test::SampleKeys()};
+  std::unique_ptr<CJobExpertSide> side_;
+  TValidationServices previousServices_;
+};
+
+TEST_F(ValidationTest, AValidJobPassesInEveryModeAndAnAnalysisSaysSo) {
+  Start();
+  // (A price validation also needs fabricators: see the combination analyzer's tests.)
+  for (std::uint8_t mode : {memNormal, mem3DCanBeShown, memAnalyze}) {
+    EXPECT_TRUE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre()) << int(mode);
+  }
+  EXPECT_EQ(Job().FLastErrors, &Validator().GetErrors());
+  EXPECT_TRUE(Validator().Analyze());
+  ASSERT_FALSE(Correcting.Messages.empty());
+  EXPECT_EQ(Correcting.Messages.back().second, "Design OK - no problems are recognized.");
+}
+
+TEST_F(ValidationTest, PriceStopsAtTheFirstFailingExpertAnalysisRunsThemAll) {
+  Start();
+  Punch.Message = "The punch cannot make it.";
+  Punch.Class = ecWarning;
+  // The ordering expert fails first: nothing after it runs.
+  Job().FFunctionOfPart.clear();
+  EXPECT_FALSE(Validator().Validate(memPrice, true));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(HasSubstr("function of part")));
+  EXPECT_EQ(Punch.Runs, 0);
+  // The job expert fails (no material): the machine experts do not run.
+  Job().FFunctionOfPart = "front panel";
+  Part().FRawMaterialCode = -1;
+  EXPECT_FALSE(Validator().Validate(memPrice, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(HasSubstr("Material is not specified")));
+  EXPECT_EQ(Punch.Runs, 0);
+  // An analysis runs every expert and lists what each found.
+  Job().FQuantity = 0;
+  for (const TMachineTypeInfo& row : MachineTypeTable())
+    if (row.IsComposite() && row.Code != mtPunch) {
+      AddLine(Design(), 0, row.Code, 300.0);
+      UseMachines({mtPunch, row.Code, mtBending});
+      break;
+    }
+  EXPECT_TRUE(Validator().Validate(memAnalyze, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()),
+              ElementsAre("Bend lines will be ignored since you are ordering tooling only.", Punch.Message));
+  EXPECT_EQ(Punch.Runs, 1);
+}
+
+TEST_F(ValidationTest, PlanWarningsAreListedWithThePlansOnly) {
+  Start();
+  Punch.Class = ecPlanWarning;
+  Punch.Message = "Blank sheets with no machining may not be cost effective.";
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Validator().GetErrors().GetCount(), 0);
+  EXPECT_THAT(Messages(Validator().GetPlanWarnings()), ElementsAre(Punch.Message));
+  Validator().ClearPlanWarnings();
+  EXPECT_EQ(Validator().GetPlanWarnings().GetCount(), 0);
+}
+
+TEST_F(ValidationTest, AChangedDesignIsPreparedOnceAndItsCleaningLeavesItUnmodified) {
+  Start();
+  Design().SetUnmodified();
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Count("Preparing..."), 1);
+  EXPECT_EQ(Count("Validating..."), 1);
+  EXPECT_FALSE(Design().IsModified());
+  EXPECT_FALSE(Part().IsValidationOutdated());
+  // Unchanged: no preparation, and the checks answer from memory.
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Count("Preparing..."), 1);
+  EXPECT_EQ(Punch.Runs, 1);
+  // An edit makes the design changed again.
+  Part().SetValidationOutdated(true);
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Count("Preparing..."), 2);
+  EXPECT_EQ(Punch.Runs, 2);
+}
+
+TEST_F(ValidationTest, ACorrectionRepeatsThePassAndOnlyThePassWithoutOneStoresTheState) {
+  Start();
+  Correcting.TakeCorrections = true;
+  int corrections = 0;
+  Punch.Message = "Lines below machine accuracy.";
+  Punch.Correction = [&](TExpertError*) {
+    ++corrections;
+    Punch.Message.clear();  // the design is repaired
+    Part().SetValidationOutdated(true);  // the repair edits the design
+    return true;
+  };
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(corrections, 1);
+  EXPECT_EQ(Punch.Runs, 2);
+  EXPECT_EQ(Count("Preparing..."), 2);  // the corrected design is changed again
+  EXPECT_FALSE(Part().IsValidationOutdated());
+
+  // A correction that never repairs anything does not loop for ever; the state stays unstored.
+  Part().SetValidationOutdated(true);
+  Punch.Message = "Always wrong.";
+  Punch.Correction = [&](TExpertError*) {
+    ++corrections;
+    Part().SetValidationOutdated(true);
+    return true;
+  };
+  corrections = 0;
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(corrections, CJobValidator::kMaxPasses);
+  EXPECT_TRUE(Part().IsValidationOutdated());
+}
+
+TEST_F(ValidationTest, AnExceptionInsideAPassIsReportedAndStopsTheAnalysisSilently) {
+  Start();
+  std::vector<std::pair<AnsiString, AnsiString>> reports;
+  TValidationServices services;
+  services.SendErrorReport = [&](CJob&, const AnsiString& subject, const AnsiString& text) {
+    reports.push_back({subject, text});
+  };
+  SetValidationServices(services);
+  Punch.Message = "x";
+  Punch.Correction = [](TExpertError*) -> bool { throw Exception("disk full"); };
+  Correcting.TakeCorrections = true;
+  EXPECT_FALSE(Validator().Analyze());
+  EXPECT_THAT(reports, ElementsAre(std::make_pair(AnsiString("Validation error"), AnsiString("disk full"))));
+  EXPECT_TRUE(Validator().GetErrors().HasShownError());
+}
+
+TEST_F(ValidationTest, TheLogEndsWithTheTotalTime) {
+  Start();
+  std::vector<AnsiString> shown;
+  AnsiString caption;
+  TValidationServices services;
+  services.ShowLines = [&](const AnsiString& c, const std::vector<AnsiString>& lines) {
+    caption = c;
+    shown = lines;
+  };
+  SetValidationServices(services);
+  Validator().ShowValidationLog(memPrice);
+  EXPECT_EQ(caption, "Validation log");
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_TRUE(std::regex_match(shown.back(), std::regex("Total time: 00:00:0[0-9]"))) << shown.back();
+  EXPECT_EQ(shown[shown.size() - 2], "");
+  EXPECT_EQ(Count("Preparing..."), 1);  // everything prepared afresh
+  EXPECT_EQ(Punch.Runs, 1);
+}
+
+TEST_F(ValidationTest, TheOrderingFormCountsErrorsAsErrors) {
+  Start();
+  Punch.Message = "Refused.";
+  CJobOrderingChecks checks(Works());
+  const TJobMessageCounts refused = checks.GetMessageCounts();
+  EXPECT_EQ(refused.Errors, 1);
+  EXPECT_EQ(refused.Warnings, 0);
+  Punch.Message.clear();
+  Part().SetValidationOutdated(true);
+  Punch.Class = ecWarning;
+  Validator().GetJobExpert()->ForgetCheckResults();
+  AnsiString error;
+  EXPECT_TRUE(checks.CheckFeedbackEmail(error));
+  Job().SetCustomerInfo(ciEmail, "TEST.ORDER@tessaline.invalid");
+  EXPECT_FALSE(checks.CheckFeedbackEmail(error));
+  EXPECT_EQ(error, "Wrong email address for feedback.");  // no hint outside a validation
+}
+
+// ---------------------------------------------------------------- the ordering expert
+
+TEST_F(ValidationTest, TheOrderingExpertChecksTheCustomersData) {
+  struct Case {
+    const char* Name;
+    std::function<void(CJob&, TShippingAddress&)> Change;
+    const char* Expected;  // a part of the message; empty passes
+  };
+  const std::vector<Case> cases{
+      {"four-character e-mail", [](CJob&, TShippingAddress& a) { a.Email = "a@b."; }, "E-mail address is invalid"},
+      {"five-character e-mail", [](CJob& j, TShippingAddress& a) { a.Email = "a@b.c"; j.SetCustomerInfo(ciEmail, a.Email); }, ""},
+      {"no state abroad", [](CJob&, TShippingAddress& a) { a.Country = "Canada"; a.State = " "; },
+       "Error: Please enter your state or province using Job | Settings | Address."},
+      {"no phone", [](CJob&, TShippingAddress& a) { a.Phone.clear(); }, "your phone number"},
+      {"test last name", [](CJob&, TShippingAddress& a) { a.LastName = "TESTORDER"; },
+       "Wrong last name for feedback. See Job | Settings | Address."},
+      {"test city", [](CJob&, TShippingAddress& a) { a.City = "testorder city"; }, "Wrong city name for feedback."},
+      {"search engine", [](CJob& j, TShippingAddress&) {
+         j.GetJobSettingsInfo().CustomerSOSID = 2;
+         j.GetJobSettingsInfo().SourceOfSaleDetail = "gOOgle";
+       }, "You have specified that you found us using gOOgle.\n"},
+      {"other site", [](CJob& j, TShippingAddress&) {
+         j.GetJobSettingsInfo().CustomerSOSID = 2;
+         j.GetJobSettingsInfo().SourceOfSaleDetail = "a forum";
+       }, ""},
+      {"no source", [](CJob& j, TShippingAddress&) { j.GetJobSettingsInfo().CustomerSOSID = sosNotGiven; },
+       "how you found us"},
+      {"change without summary", [](CJob& j, TShippingAddress&) {
+         j.GetJobSettingsInfo().OrderType = otChangeInProgress;
+         j.GetJobSettingsInfo().OrderID = 7;
+         j.GetJobSettingsInfo().MachineIDs = "";
+         j.GetJobSettingsInfo().ChangesSummary.clear();
+       }, "Summary of changes"},
+      {"two words", [](CJob& j, TShippingAddress&) { j.FFunctionOfPart = "panel"; j.FPartUsedIn = "radio"; },
+       "description of part in a few"},
+      {"three words", [](CJob& j, TShippingAddress&) { j.FFunctionOfPart = "front panel"; j.FPartUsedIn = "radio"; }, ""},
+  };
+  Start();
+  for (const Case& c : cases) {
+    Job().GetJobSettingsInfo() = TJobSettingsInfo();
+    Job().GetJobSettingsInfo().CustomerSOSID = sosFriend;
+    Job().FFunctionOfPart = "front panel";
+    Job().FPartUsedIn = "audio amplifier";
+    TShippingAddress address = Job().GetShippingAddress();
+    address.Email = "ada@example.org";
+    address.LastName = "Byron";
+    address.City = "Springfield";
+    address.Country = "U.S.A.";
+    address.State = "IL";
+    address.Phone = "555 0100";
+    Job().SetCustomerInfo(ciEmail, address.Email);
+    c.Change(Job(), address);
+    Job().SetShippingAddress(address);
+    COrderingExpert& expert = Validator().OrderingExpert();
+    expert.ForgetCheckResults();
+    const bool ok = expert.RunInMode(memPrice);
+    if (*c.Expected == '\0') {
+      EXPECT_TRUE(ok) << c.Name << ": " << expert.GetExpertError()->FMessage;
+    } else {
+      EXPECT_FALSE(ok) << c.Name;
+      EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << c.Name;
+    }
+  }
+}
+
+TEST(PartDescription, NeedsThreeWords) {
+  EXPECT_FALSE(HasPartDescriptionWords("knob", "radio"));
+  EXPECT_TRUE(HasPartDescriptionWords("knob", "car radio"));
+  EXPECT_TRUE(HasPartDescriptionWords("\"big\" knob", "'77 radio"));
+  EXPECT_FALSE(HasPartDescriptionWords("knob", "  -"));
+}
+
+// ---------------------------------------------------------------- the job expert
+
+TEST_F(ValidationTest, OnlyBendLinesAreRefusedInEveryModeButAnalysis) {
+  Start({mtBending});
+  for (std::uint8_t mode : {memNormal, memPrice, mem3DCanBeShown}) {
+    EXPECT_FALSE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()),
+                ElementsAre(HasSubstr("Your design is incomplete because it includes only bend line(s).")))
+        << int(mode);
+  }
+  // A comment line beside them changes nothing.
+  AddLine(Design(), 0, mtComment, 50.0);
+  UseMachines({mtBending, mtComment});
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(HasSubstr("only bend line(s)")));
+}
+
+TEST_F(ValidationTest, TheLaserAndTheMillAreNotAllowedTogether) {
+  Start({mtLaserCutter, mtMill});
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  const AnsiString laser = Machine(mtLaserCutter).GetName();
+  const AnsiString mill = Machine(mtMill).GetName();
+  EXPECT_THAT(Messages(Validator().GetErrors()),
+              ElementsAre("Machines \"" + laser + "\" and \"" + mill + "\" are not allowed in one design."));
+}
+
+TEST_F(ValidationTest, TappingOrDieCuttingCannotComeFirst) {
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (std::uint8_t code : {mtTap, mtVacMoldDieCut}) {
+    UseMachines({code, mtPunch});
+    expert.ResetError();
+    EXPECT_FALSE(expert.CheckFirstMachine()) << int(code);
+    EXPECT_THAT(expert.GetExpertError()->FMessage,
+                HasSubstr("Error: " + Machine(code).GetName() + " can't be first in the machine order."))
+        << int(code);
+  }
+  UseMachines({mtPunch, mtTap});
+  expert.ResetError();
+  EXPECT_TRUE(expert.CheckFirstMachine());
+}
+
+TEST_F(ValidationTest, MachineIDsMustNameTheJobsRecords) {
+  const int laser = FindMachineType(mtLaserCutter)->MTI;
+  const int waterJet = FindMachineType(mtWaterJet)->MTI;
+  LoadFabricators(fab_test::PriceText()
+                      .Fabricator(101, 3)
+                      .Fabricator(102, 4)
+                      .Machine(12, laser, 101)
+                      .Machine(14, waterJet, 101)
+                      .Machine(21, laser, 102));
+  Start({mtLaserCutter});
+  struct Case {
+    const char* IDs;
+    bool Ok;
+  };
+  // 14 is a water jet of an active fabricator, which the part does not use.
+  for (const Case& c : {Case{"", false}, Case{"12,,21", false}, Case{" 12 , 21 ", true}, Case{"12,99", false},
+                        Case{"12,14", false}, Case{"12,", false}}) {
+    TJobSettingsInfo& settings = Job().GetJobSettingsInfo();
+    settings.OrderType = otPrototype;
+    settings.MachineIDs = c.IDs;
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    EXPECT_EQ(expert.CheckOrderOptions(), c.Ok) << c.IDs;
+    if (!c.Ok) {
+      EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr("Please specify relevant Machine IDs")) << c.IDs;
+    }
+  }
+  TJobSettingsInfo& settings = Job().GetJobSettingsInfo();
+  settings.OrderType = otCancelInProgress;
+  settings.OrderID = 0;
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  EXPECT_FALSE(expert.CheckOrderOptions());
+  EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr("Please specify original order #"));
+}
+
+TEST_F(ValidationTest, OnlyTheBackViewIsExaminedForMachinesOfTheTopView) {
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (int view = 1; view <= 4; ++view) AddLine(Design(), view, mtPunch);
+  EXPECT_TRUE(expert.CheckBackViewMachines());
+  CStraight* back = AddLine(Design(), 5, mtPunch);
+  EXPECT_FALSE(expert.CheckBackViewMachines());
+  EXPECT_EQ(expert.GetExpertError()->FView, 5);
+  EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
+  EXPECT_EQ(expert.GetExpertError()->GetErrorPrim(0), back);
+  Machine<CFabricationMachine>(mtPunch).FAllowedInAllViews = true;
+  EXPECT_TRUE(expert.CheckBackViewMachines());
+}
+
+}  // namespace
+}  // namespace works_test
