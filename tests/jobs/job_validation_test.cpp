@@ -16,6 +16,7 @@
 #include "jobs/ordering_expert.h"
 #include "jobs/support/records_fixture.h"
 #include "machines/support/material_tables.h"
+#include "shipping/support/shipping_fixture.h"
 
 namespace works_test {
 namespace {
@@ -29,6 +30,9 @@ struct PunchBehaviour {
   std::uint8_t Class = ecError;
   AnsiString Message;
   std::function<bool(TExpertError*)> Correction;
+  // The check reads the fabricator's country of each record, and a second check does the same.
+  bool ReadsFabricator = false;
+  bool SecondCheck = false;
   int Runs = 0;
 };
 
@@ -39,6 +43,9 @@ public:
   void RegisterChecks() override {
     AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
              CheckMethod(this, &PunchExpert::Check), B.Class, 0, false);
+    if (B.SecondCheck)
+      AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
+               CheckMethod(this, &PunchExpert::Check), B.Class, 0, false);
   }
   bool RunInMode(std::uint8_t mode) override { return CAbstractExpert::RunInMode(mode); }
   bool Validate() override {
@@ -47,6 +54,7 @@ public:
   }
   bool Check() {
     ++B.Runs;
+    if (B.ReadsFabricator && GetCurrentSFR() != nullptr) GetCurrentSFR()->GetFabricatorCountryID();
     if (B.Message.empty()) return true;
     if (B.Correction) SetAutoCorrection("Correct", "", B.Correction);
     ReportError(B.Message);
@@ -59,6 +67,15 @@ class ExpertPunch : public TestRun {
 public:
   ExpertPunch(IMachineOwner& owner, std::int32_t mti, PunchBehaviour& behaviour)
       : TestRun(owner, mti, mtPunch), B(behaviour) {}
+  std::unique_ptr<IMachineExpert> CreateExpert() override { return std::make_unique<PunchExpert>(*this, B); }
+  PunchBehaviour& B;
+};
+
+// The mill with the same expert, for the records of the sample price file.
+class ExpertMill : public TestMill {
+public:
+  ExpertMill(IMachineOwner& owner, std::int32_t mti, PunchBehaviour& behaviour)
+      : TestMill(owner, mti, mtMill), B(behaviour) {}
   std::unique_ptr<IMachineExpert> CreateExpert() override { return std::make_unique<PunchExpert>(*this, B); }
   PunchBehaviour& B;
 };
@@ -480,6 +497,129 @@ TEST_F(ValidationTest, OnlyTheBackViewIsExaminedForMachinesOfTheTopView) {
   EXPECT_EQ(expert.GetExpertError()->GetErrorPrim(0), back);
   Machine<CFabricationMachine>(mtPunch).FAllowedInAllViews = true;
   EXPECT_TRUE(expert.CheckBackViewMachines());
+}
+
+// ---------------------------------------------------------------- the combination analyzer
+
+// The sample price file's fabricators: mills and lasers in the U.S.A., India and China.
+class ComboTest : public ValidationTest {
+protected:
+  ComboTest() {
+    RegisterMachineKind(mtMill, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto mill = NewMachine<ExpertMill>(owner, mti, Punch);
+      SetKindFlags(*mill, mtMill);
+      return mill;
+    });
+    fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &sample_.store);
+    PriceFile = &sample_.store;
+    Fabricators = fabricators_.get();
+  }
+  ~ComboTest() override { DestroyWorks(); }
+  // The analyzer with only the machine IDs given allowed.
+  std::unique_ptr<CComboAnalyzerExpert> Analyzer(const AnsiString& machineIDs) {
+    AppPricingModesManager->SetMode(pmManual);
+    AppPricingModesManager->SetMachineIDsToUse(machineIDs);
+    auto analyzer = std::make_unique<CComboAnalyzerExpert>(Job());
+    analyzer->FDoNotRecordErrors = true;
+    return analyzer;
+  }
+  TManufacturingProcess* ProcessOf(std::uint8_t code) {
+    return Part().GetProcesses().FindDizuProcess(&Machine(code));
+  }
+
+private:
+  shipping_test::StoreWith sample_{shipping_test::SampleIniText()};
+  std::unique_ptr<CFabricatorsManager> fabricators_;
+};
+
+TEST_F(ComboTest, ProcessesOfferedInDifferentCountriesNameTheSecond) {
+  Start({mtMill, mtLaserCutter});
+  auto analyzer = Analyzer("41,12");  // the mill in Pune, the laser in Chicago
+  EXPECT_THAT(analyzer->GetProcessCountries(ProcessOf(mtMill)), ElementsAre("India"));
+  EXPECT_THAT(analyzer->GetAllCountries(), ElementsAre("India", "U.S.A."));
+  EXPECT_TRUE(analyzer->CheckEveryProcessHasFabricator());
+  EXPECT_FALSE(analyzer->CheckCommonCountry());
+  EXPECT_EQ(analyzer->GetExpertError()->FMessage,
+            "Including " + ProcessOf(mtLaserCutter)->Name +
+                " in the requested machine sequence is not currently supported. Please contact " +
+                MakerSupportAddress() + ".");
+  // With a U.S. mill beside it there is a common country.
+  analyzer = Analyzer("41,11,12");
+  EXPECT_THAT(analyzer->GetProcessCountries(ProcessOf(mtMill)), ElementsAre("U.S.A.", "India"));
+  EXPECT_TRUE(analyzer->CheckCommonCountry());
+}
+
+TEST_F(ComboTest, AProcessWithoutUsableRecordFailsWithTheRecordsOwnError) {
+  Start({mtMill, mtLaserCutter});
+  auto analyzer = Analyzer("11,12");
+  std::vector<CSingleFabRecord*> lasers;
+  Records().GetSFRsForProcess(ProcessOf(mtLaserCutter), false, lasers, true);
+  for (CSingleFabRecord* record : lasers) {
+    record->GetExpertError().Error = true;
+    record->GetExpertError().FMessage = "Too large for this laser.";
+  }
+  EXPECT_FALSE(analyzer->CheckEveryProcessHasFabricator());
+  EXPECT_EQ(analyzer->GetExpertError()->FMessage, "Too large for this laser.");
+  // One process alone passes the country check while it has a usable record; no process at all
+  // passes both.
+  Start({mtMill});
+  analyzer = Analyzer("11");
+  EXPECT_TRUE(analyzer->CheckEveryProcessHasFabricator());
+  EXPECT_TRUE(analyzer->CheckCommonCountry());
+  UseMachines({});
+  EXPECT_TRUE(analyzer->CheckEveryProcessHasFabricator());
+  EXPECT_TRUE(analyzer->CheckCommonCountry());
+}
+
+TEST_F(ComboTest, OutsideAnAnalysisOneFabricatorDependentErrorPerMachineIsListed) {
+  Start({mtMill});
+  EXPECT_TRUE(Validator().Validate(memPrice, true));
+  Punch.Message = "Too hard for this mill.";
+  Punch.ReadsFabricator = true;
+  Punch.SecondCheck = true;
+  std::vector<CSingleFabRecord*> mills;
+  Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
+  ASSERT_GT(mills.size(), 1u);
+  std::vector<AnsiString> texts;
+  for (CSingleFabRecord* record : mills) texts.push_back(record->GetMachineText());
+  auto listed = [this] {
+    std::vector<AnsiString> machines;
+    const CExpertErrorsManager& errors = Validator().GetErrors();
+    for (int i = 0; i < errors.GetCount(); ++i) {
+      EXPECT_TRUE(errors.GetItem(i)->FFabricatorDependent);
+      machines.push_back(errors.GetItem(i)->SFR->GetMachineText());
+    }
+    return machines;
+  };
+  Part().SetValidationOutdated(true);
+  Machine(mtMill).GetExpert()->RegisterAllChecks();
+  Validator().Validate(memNormal, false);
+  EXPECT_EQ(listed(), texts);  // each fabricator machine once, though both checks failed
+  Part().SetValidationOutdated(true);
+  Validator().Validate(memAnalyze, false);
+  std::vector<AnsiString> twice = texts;
+  twice.insert(twice.end(), texts.begin(), texts.end());
+  EXPECT_EQ(listed(), twice);
+}
+
+TEST_F(ComboTest, RecordsThePricingModeRejectsAreMarkedUnlessAllWouldBe) {
+  Start({mtMill});
+  AppPricingModesManager->SetMode(pmManual);
+  AppPricingModesManager->SetMachineIDsToUse("11");
+  Validator().Validate(memPrice, false);
+  std::vector<CSingleFabRecord*> mills;
+  Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
+  ASSERT_GT(mills.size(), 1u);
+  for (CSingleFabRecord* record : mills) {
+    const bool rejected = record->GetMachineText() != "11";
+    EXPECT_EQ(record->GetExpertError().Error, rejected) << record->GetMachineText();
+    EXPECT_EQ(record->GetExpertError().FMessage, rejected ? "Machine is not suitable for current pricing mode" : "")
+        << record->GetMachineText();
+  }
+  AppPricingModesManager->SetMachineIDsToUse("999");
+  Part().SetValidationOutdated(true);
+  Validator().Validate(memPrice, false);
+  for (CSingleFabRecord* record : mills) EXPECT_FALSE(record->GetExpertError().Error) << record->GetMachineText();
 }
 
 }  // namespace
