@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "jobs/job_experts.h"
 #include "jobs/job_validator.h"
 #include "jobs/support/records_fixture.h"
 #include "machines/support/material_tables.h"
@@ -27,8 +28,7 @@ public:
     fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &sample_.store);
     PriceFile = &sample_.store;
     Fabricators = fabricators_.get();
-    side_ = std::make_unique<CJobExpertSide>(Works());
-    SetExpertJob(side_.get());
+    SetExpertJob(Works().GetExpertSide());
     // 500 laser lines side by side.
     for (int i = 0; i < 500; ++i) AddLine(Design(), 0, mtLaserCutter, 12.0 * i);
     UseMachines({mtLaserCutter});
@@ -53,7 +53,6 @@ private:
   std::unique_ptr<CFabricatorsManager> fabricators_;
   price_test::TempFolder dir_;
   TCryptIniFile materials_{dir_.File("materials.dat"), false, price_test::SampleKeys()};
-  std::unique_ptr<CJobExpertSide> side_;
 };
 
 void BM_PriceValidationOfAChangedDesign(benchmark::State& state) {

@@ -42,7 +42,9 @@
 #include "foundation/ui/program_locale.h"
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
+#include "jobs/job_slots.h"
 #include "jobs/job_validator.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
@@ -220,6 +222,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       InstallDesignFileBlocks();
       // The job keeps the customer's payment, with the card remembered from the last run.
       InstallJobPaymentSlot();
+      // The part measures its pieces for the job's bulk packing.
+      TJobSlots jobSlots = GetJobSlots();
+      jobSlots.Pieces = MakePartPieces;
+      SetJobSlots(std::move(jobSlots));
       // The job validates itself with the job-level and machine experts; the experts examine
       // the works object's job, and the ordering form asks its checks of them.
       InstallJobValidatorSlot();

@@ -221,6 +221,19 @@ bool CArc::GetKeyPoint(int index, double& x, double& y) {
   }
 }
 
+void CArc::GetBounds(double& minX, double& minY, double& maxX, double& maxY) {
+  const double key[5] = {PositionX, PositionY, Radius, StartAngle, DeltaAngle};
+  double box[4];
+  if (!BoundsCache.Find(key, box)) {
+    CCircular::GetBounds(box[0], box[1], box[2], box[3]);
+    BoundsCache.Store(key, box);
+  }
+  minX = box[0];
+  minY = box[1];
+  maxX = box[2];
+  maxY = box[3];
+}
+
 void CArc::GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) {
   const double x0 = Radius * std::cos(StartAngle), y0 = Radius * std::sin(StartAngle);
   const double x1 = Radius * std::cos(StartAngle + DeltaAngle), y1 = Radius * std::sin(StartAngle + DeltaAngle);

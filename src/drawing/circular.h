@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "drawing/bounds_cache.h"
 #include "drawing/straight.h"
 
 class CPolygon;
@@ -74,6 +75,8 @@ public:
   bool IsGeometryChanged() override;
   CDrawingPrim* Duplicate() override;
   bool IsLine() override { return true; }
+  // Cached with the centre, radius and angles it was computed from.
+  void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   void Draw(CItemPainter& painter, unsigned renderMode) override;
   void ApplyTransform() override;
@@ -101,4 +104,7 @@ public:
   std::unique_ptr<CPolygon> OutlinePolygon;
   double StartAngle = 0.0;
   double DeltaAngle = 0.0;
+
+private:
+  TBoundsCache<5> BoundsCache;
 };

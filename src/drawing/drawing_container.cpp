@@ -484,7 +484,12 @@ CGroup* CDrawingContainer::GroupSelection() {
 CGroup* CDrawingContainer::NewGroupFromItems(CGraphic* const* items, int count) {
   CGroup* group = NewGroup(true);
   AddGroupObj(group);
-  for (int i = 0; i < count; ++i) group->InsertObj(items[i], -1);
+  // All in under the group's update lock: its box is worked out once, when the lock opens,
+  // instead of once per member.
+  {
+    CGroupUpdateLock lock(group);
+    for (int i = 0; i < count; ++i) group->InsertObj(items[i], -1);
+  }
   return group;
 }
 

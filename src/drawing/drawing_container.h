@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "drawing/group.h"
@@ -22,6 +23,7 @@ class COutLineTTFText;
 class COutLineTTFClass;
 class CViewEditor;
 class CItemPainter;
+struct CViewPrimitiveIndex;
 struct StrokeFontRec;
 
 // Ident ranges of a view.
@@ -282,6 +284,12 @@ public:
   // message of the several-items search.
   int SplitSelectionAtIntersections(bool countOnly, bool quiet);
 
+  // (kernel/view_queries.cpp) The spatial index of the view's primitives (position k of the
+  // primitive list under id k), made anew when the list or a box changed since it was made.
+  // Safe from several threads at once while the view is not being changed: the main thread
+  // and the editor's intersection worker share it under the view's index lock.
+  std::shared_ptr<const CViewPrimitiveIndex> GetPrimitiveIndex();
+
   // (kernel/cut_order.cpp) Moves a primitive of the view to the end of the primitive list;
   // nothing when it is already last; one that is not listed raises "TVoidList - index overflow".
   void MoveToEnd(CGraphic* line);
@@ -355,6 +363,9 @@ public:
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> RenumberMaps;
   // The state of an empty undo list (a fresh value after every clearing of the history).
   std::uint64_t EmptyStateId = 0;
+  // The index GetPrimitiveIndex hands out, and the lock under which it is checked and made.
+  std::shared_ptr<const CViewPrimitiveIndex> FPrimitiveIndex;
+  std::mutex FPrimitiveIndexLock;
 
   // Gives primitives 1..n and groups 1000001.. in list order; returns old-to-new pairs.
   std::vector<std::pair<std::int32_t, std::int32_t>> RenumberIdents();

@@ -11,6 +11,7 @@
 #include "drawing/drawing_text.h"
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/item_index.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/text_objects.h"
 #include "foundation/angles.h"
@@ -46,6 +47,19 @@ double FoldAngle(double a) {
 }
 
 }  // namespace
+
+CGroupUpdateLock::CGroupUpdateLock(CGroup* group) : group_(group) {
+  if (group_ != nullptr) group_->BeginUpdate();
+}
+
+CGroupUpdateLock::~CGroupUpdateLock() {
+  if (group_ == nullptr) return;
+  try {
+    group_->EndUpdate();
+  } catch (...) {
+    // Leaving by an exception already: the bounds stay as they were.
+  }
+}
 
 bool IsTextClass(const CDrawingPrim* item) {
   if (item == nullptr) return false;
@@ -883,32 +897,38 @@ std::vector<CDrawingPrim*> MembersOf(CGroup& group) {
 
 }  // namespace
 
+// Pairs whose boxes lie farther apart neither meet nor share a stretch: both tests find nothing.
 bool CGroup::FindMemberCrossing(double& x, double& y) {
   const std::vector<CDrawingPrim*> members = MembersOf(*this);
   for (CDrawingPrim* m : members)
     if (m->FindSelfIntersection(x, y)) return true;
-  for (std::size_t i = 0; i < members.size(); ++i)
-    for (std::size_t j = i + 1; j < members.size(); ++j)
-      if (CDrawingContainer::FindFirstCrossing(members[i], members[j], x, y)) return true;
-  return false;
+  bool found = false;
+  ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    found = CDrawingContainer::FindFirstCrossing(members[i], members[j], x, y);
+    return !found;
+  });
+  return found;
 }
 
 bool CGroup::FindMemberEndTouch(double& x, double& y) {
   const std::vector<CDrawingPrim*> members = MembersOf(*this);
   for (CDrawingPrim* m : members)
     if (m->IsEndOnItself(x, y)) return true;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    for (std::size_t j = i + 1; j < members.size(); ++j) {
-      if (CDrawingContainer::FindFirstEndTouch(members[i], members[j], x, y)) return true;
+  bool found = false;
+  ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    if (CDrawingContainer::FindFirstEndTouch(members[i], members[j], x, y)) {
+      found = true;
+    } else {
       T2DPoint common;
       if (PrimitivesOverlap(members[i], members[j], common)) {
         x = common.x;
         y = common.y;
-        return true;
+        found = true;
       }
     }
-  }
-  return false;
+    return !found;
+  });
+  return found;
 }
 
 double CGroup::GetArea() {

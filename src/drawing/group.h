@@ -29,6 +29,19 @@ private:
   bool old_;
 };
 
+// Holds a group's update lock for a scope: the box of the group (and of the groups above it) is
+// worked out once, when the scope ends, instead of after every change of membership.
+class CGroupUpdateLock {
+public:
+  explicit CGroupUpdateLock(CGroup* group);
+  ~CGroupUpdateLock();
+  CGroupUpdateLock(const CGroupUpdateLock&) = delete;
+  CGroupUpdateLock& operator=(const CGroupUpdateLock&) = delete;
+
+private:
+  CGroup* group_;
+};
+
 class CGroup : public CDrawingPrim, public CGroupCallbacks {
 public:
   using TGroupEvent = std::function<void(CGroup* group)>;

@@ -203,7 +203,8 @@ void CMachineDrawingContainer::DrawingChanged() {
 
 void CMachineDrawingContainer::ClearRegionItemList() {
   std::lock_guard<std::recursive_mutex> lock(MapLock);
-  MapIndex[kAllMachinesSlot].clear();
+  // Clearing an empty table still sweeps its buckets; every new line of a view comes here.
+  if (!MapIndex[kAllMachinesSlot].empty()) MapIndex[kAllMachinesSlot].clear();
   RegionItemList.FreeAll();
   RegionItemListValid = false;
 }
@@ -211,7 +212,7 @@ void CMachineDrawingContainer::ClearRegionItemList() {
 void CMachineDrawingContainer::ClearMachineRegionMap(std::uint8_t mtt) {
   if (!IsValidMachineType(mtt)) return;
   std::lock_guard<std::recursive_mutex> lock(MapLock);
-  MapIndex[mtt].clear();
+  if (!MapIndex[mtt].empty()) MapIndex[mtt].clear();
   if (MachineRegionItemList[mtt]) MachineRegionItemList[mtt]->FreeAll();
   MachineMapValid[mtt] = false;
 }

@@ -230,6 +230,23 @@ void CSpline::Reverse() {
   std::swap(PY[1], PY[2]);
 }
 
+void CSpline::GetBounds(double& minX, double& minY, double& maxX, double& maxY) {
+  double key[2 + 2 * MAXSPLINEPOINTS] = {PositionX, PositionY};
+  for (int i = 0; i < MAXSPLINEPOINTS; ++i) {
+    key[2 + 2 * i] = PX[i];
+    key[3 + 2 * i] = PY[i];
+  }
+  double box[4];
+  if (!BoundsCache.Find(key, box)) {
+    CLine::GetBounds(box[0], box[1], box[2], box[3]);
+    BoundsCache.Store(key, box);
+  }
+  minX = box[0];
+  minY = box[1];
+  maxX = box[2];
+  maxY = box[3];
+}
+
 void CSpline::GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) {
   minX = std::min(PX[0], PX[3]);
   maxX = std::max(PX[0], PX[3]);

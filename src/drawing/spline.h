@@ -2,6 +2,7 @@
 // primitive's position.
 #pragma once
 
+#include "drawing/bounds_cache.h"
 #include "drawing/straight.h"
 #include "geometry/intersect.h"
 
@@ -30,6 +31,8 @@ public:
   void MarkChanged() override;
   CDrawingPrim* Duplicate() override;
   bool IsLine() override { return true; }
+  // Cached with the position and control points it was computed from.
+  void GetBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) override;
   void Draw(CItemPainter& painter, unsigned renderMode) override;
   void ApplyTransform() override;
@@ -71,6 +74,8 @@ public:
   double CachedLength = 0.0;
 
 private:
+  TBoundsCache<2 + 2 * MAXSPLINEPOINTS> BoundsCache;
+
   // The 61 curve points at t = k/60, in view coordinates.
   void SampleChords(T2DPoint* points) const;
   // The first pair of non-adjacent chords that cross; false when none.

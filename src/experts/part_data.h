@@ -1,18 +1,20 @@
 // The part's pieces as the experts read them: one record per separate piece of the part, with
-// the sizes the size checks compare and the line that stands for the piece in messages. The
-// part computes them (and keeps them until the design changes); the experts reach them through
-// IExpertPart::Get3DModel. A record of one of several pieces owns the piece's own design (six
-// views restricted to the piece); a record of the whole part has none and uses the part's.
+// its facts (among them the sizes the size checks compare and the line that stands for the piece
+// in messages). The part computes them (and keeps them until the design changes); the experts
+// reach them through IExpertPart::Get3DModel. A record of one of several pieces owns the piece's
+// own design (six views restricted to the piece); a record of the whole part has none and uses
+// the part's.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "machines/part_facts.h"
+
 class CCollectionDrawingContainer;
 class CDrawingContainer;
-class CDrawingPrim;
 
-struct TPartData {
+struct TPartData : TPartProperties {
   TPartData();
   // A record of the part whose design is given (not owned; may be null).
   explicit TPartData(CCollectionDrawingContainer* partDesign);
@@ -29,13 +31,6 @@ struct TPartData {
   void Clear();
   // The Top view of the piece's design, else the Top view of the part's; null when neither has one.
   CDrawingContainer* GetFirstView() const;
-
-  // The piece's outline width and height in the Top view and the material thickness, mm.
-  float StockSize[3] = {0.0f, 0.0f, 0.0f};
-  // The extents of the piece's 3D model along x, y and z, mm.
-  float ModelExtent[3] = {0.0f, 0.0f, 0.0f};
-  // The piece's outline in the design's Top view (not owned); null when none stands for it.
-  CDrawingPrim* PiecePrimitive = nullptr;
 
 private:
   CCollectionDrawingContainer* FPartDesign = nullptr;

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/lists.h"
 #include "geometry/polygon.h"
+#include "geometry/spatial_index.h"
 
 // One crossing of two outlines found by CPolygon::GetRelation. Edge k of a polygon with n
 // points runs from point k to point k + 1; edge n - 1 closes back to point 0.
@@ -35,3 +37,31 @@ enum : std::int8_t {
 inline std::int8_t GetPolygonListRelation(const CPolygon& polygon, const TListT<CPolygon>& list) {
   return polygon.GetRelationToList(list);
 }
+
+// A polygon made ready for many inside tests: its edges in runs along which y never turns back,
+// the runs in the kernel's spatial index, so that a test looks only at the edges near the
+// horizontal line through the point. The answers are
+// those of CPolygon::ContainsPoint. The polygon is read, not copied: it must outlive the
+// prepared form and keep its points meanwhile. Tests may run from several threads at once.
+class CPreparedPolygon {
+public:
+  explicit CPreparedPolygon(const CPolygon& polygon);
+  // What polygon.ContainsPoint(x, y, touch, boundaryInside) answers.
+  bool ContainsPoint(float x, float y, bool& touch, bool boundaryInside) const;
+
+private:
+  const CPolygon& polygon_;
+  // Off: the prepared form answers through the polygon's own test (a point count that does
+  // not match the points, a point that is not a number).
+  bool prepared_ = false;
+  // Runs of consecutive edges along which y never turns back (edges First to Last - 1; Dy the
+  // way y goes, 0 for none), in the spatial index by their x range and their y range widened
+  // by the tolerance.
+  struct TChain {
+    std::int32_t First, Last;
+    int Dy;
+  };
+  std::vector<TChain> chains_;
+  CSpatialIndex index_;
+  double minY_ = 0.0, maxY_ = 0.0, maxX_ = 0.0, largest_ = 0.0;
+};

@@ -33,6 +33,16 @@ bool Near(double x1, double y1, double x2, double y2, double tolerance) {
 
 double Distance(double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); }
 
+// Distance(...) < limit for finite points, most often told from the squares alone: only a
+// square within a hair of the limit's leaves the answer to the distance itself.
+bool CloserThan(double x1, double y1, double x2, double y2, double limit) {
+  const double dx = x1 - x2, dy = y1 - y2, d2 = dx * dx + dy * dy;
+  const double below = limit * (1.0 - 1e-9), above = limit * (1.0 + 1e-9);
+  if (d2 < below * below) return true;
+  if (d2 > above * above) return false;
+  return std::hypot(dx, dy) < limit;
+}
+
 bool PointsCoincideAt(double x1, double y1, double x2, double y2) { return Near(x1, y1, x2, y2, 0.0001); }
 
 bool AngleOnArc(double angle, double start, double sweep) {
@@ -41,12 +51,35 @@ bool AngleOnArc(double angle, double start, double sweep) {
   return d <= sweep + 1e-10 || d >= kTwoPi - 1e-10;
 }
 
-// Where the circle (cx, cy, r) meets the piece: up to two points, a touch counted once.
-int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece, TMeet out[2]) {
+using TPieceEnds = CToolPathWalker::TPieceEnds;
+
+// The piece's end points as TToolPathPiece::EndPoint gives them, worked out once.
+TPieceEnds EndsOf(const TToolPathPiece& piece) {
+  TPieceEnds e{};
+  piece.EndPoint(0, e.X0, e.Y0);
+  piece.EndPoint(1, e.X1, e.Y1);
+  return e;
+}
+
+// Squares of distances compared with this much room either way can only reject what the
+// exact test rejects too.
+constexpr double kRejectSlack = 1e-9;
+
+// Where the circle (cx, cy, r) meets the piece (whose ends are given): up to two points, a touch
+// counted once.
+int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece, const TPieceEnds& ends,
+                     TMeet out[2]) {
   int n = 0;
   if (!piece.IsArc) {
     const double dx = piece.X1 - piece.X0, dy = piece.Y1 - piece.Y0;
     const double len2 = dx * dx + dy * dy;
+    if (len2 > 0.0) {
+      // Far from the straight's line: no meeting (a quick look before the exact one).
+      const double t = ((cx - piece.X0) * dx + (cy - piece.Y0) * dy) / len2;
+      const double fx = piece.X0 + t * dx - cx, fy = piece.Y0 + t * dy - cy;
+      const double reach = (r + kTouchTolerance) * (1.0 + kRejectSlack);
+      if (fx * fx + fy * fy > reach * reach) return 0;
+    }
     auto add = [&](double t) {
       const double x = piece.X0 + t * dx, y = piece.Y0 + t * dy;
       out[n++] = {x, y, PointsCoincideAt(x, y, piece.X0, piece.Y0) || PointsCoincideAt(x, y, piece.X1, piece.Y1)};
@@ -71,6 +104,13 @@ int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece
     return n;
   }
   const double dx = piece.Cx - cx, dy = piece.Cy - cy;
+  {
+    // Circles too far apart, or one well inside the other: no meeting (a quick look first).
+    const double d2 = dx * dx + dy * dy;
+    const double outer = (r + piece.R + kTouchTolerance) * (1.0 + kRejectSlack);
+    const double inner = (std::fabs(r - piece.R) - kTouchTolerance) * (1.0 - kRejectSlack);
+    if (d2 > outer * outer || (inner > 0.0 && d2 < inner * inner)) return 0;
+  }
   const double d = std::hypot(dx, dy);
   if (d < 1e-12) return 0;  // concentric: no single meeting point
   if (d > r + piece.R + kTouchTolerance || d < std::fabs(r - piece.R) - kTouchTolerance) return 0;
@@ -79,9 +119,7 @@ int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece
   const double h = h2 > 0.0 ? std::sqrt(h2) : 0.0;
   const double ux = dx / d, uy = dy / d;
   const double mx = cx + a * ux, my = cy + a * uy;
-  double ex0, ey0, ex1, ey1;
-  piece.EndPoint(0, ex0, ey0);
-  piece.EndPoint(1, ex1, ey1);
+  const double ex0 = ends.X0, ey0 = ends.Y0, ex1 = ends.X1, ey1 = ends.Y1;
   auto add = [&](double x, double y) {
     const bool atEnd = PointsCoincideAt(x, y, ex0, ey0) || PointsCoincideAt(x, y, ex1, ey1);
     if (atEnd || AngleOnArc(Angle(x - piece.Cx, y - piece.Cy), piece.Start, piece.Sweep))
@@ -94,6 +132,28 @@ int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece
     add(mx + h * uy, my - h * ux);
   }
   return n;
+}
+
+// The box of every point where a circle can meet the piece (CircleMeetsPiece): the piece's own
+// box with the quadrant points of an arc, grown by the tolerances of that test. Tighter than
+// the whole circle of an arc, which the plain box test takes.
+TIndexBox ReachOf(const TToolPathPiece& piece) {
+  double x0, y0, x1, y1;
+  piece.EndPoint(0, x0, y0);
+  piece.EndPoint(1, x1, y1);
+  TIndexBox box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  if (!piece.IsArc) return box.Grown(0.001);
+  const double quadrants[4] = {0.0, kPi / 2.0, kPi, 3.0 * kPi / 2.0};
+  for (double q : quadrants) {
+    const double d = NormalizeAngle(q - piece.Start);
+    if (piece.Sweep < kTwoPi - 1e-6 && d > piece.Sweep + 1e-6 && d < kTwoPi - 1e-6) continue;
+    const double qx = piece.Cx + piece.R * std::cos(q), qy = piece.Cy + piece.R * std::sin(q);
+    box.MinX = std::min(box.MinX, qx);
+    box.MinY = std::min(box.MinY, qy);
+    box.MaxX = std::max(box.MaxX, qx);
+    box.MaxY = std::max(box.MaxY, qy);
+  }
+  return box.Grown(0.001 + 1e-9 * std::fabs(piece.R));
 }
 
 // Unit tangent in the walking direction at the walking start (atStart) or end of a piece.
@@ -236,6 +296,18 @@ void CToolPathWalker::BuildSequence() {
     }
     boxes_.push_back(box);
   }
+  ends_.clear();
+  for (const TToolPathPiece& p : pieces_) ends_.push_back(EndsOf(p));
+  seqOfPiece_.assign(pieces_.size(), -1);
+  reach_.clear();
+  reach_.reserve(seq_.size());
+  for (int i = 0; i < count_; ++i) {
+    const int piece = seq_[static_cast<std::size_t>(i)].Piece;
+    seqOfPiece_[static_cast<std::size_t>(piece)] = i;
+    reach_.push_back(ReachOf(pieces_[static_cast<std::size_t>(piece)]));
+  }
+  index_ = CSpatialIndex(reach_);
+  candidatesValid_ = false;
   outline_.clear();
   outerArcs_.clear();
   innerArcs_.clear();
@@ -394,37 +466,97 @@ void CToolPathWalker::PlaceTool(double x, double y) {
 
 bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
   contactCount_ = 0;
-  const TToolPathPiece& own = pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(j)].Piece)];
+  const int ownPiece = seq_[static_cast<std::size_t>(j)].Piece;
+  const TToolPathPiece& own = pieces_[static_cast<std::size_t>(ownPiece)];
+  const TPieceEnds& ownEnds = ends_[static_cast<std::size_t>(ownPiece)];
   TMeet meets[2];
-  const bool haveOwn = CircleMeetsPiece(toolX_, toolY_, r_, own, meets) > 0;
-  const double qx = meets[0].X, qy = meets[0].Y;
-  double e0x, e0y, e1x, e1y;
-  own.EndPoint(0, e0x, e0y);
-  own.EndPoint(1, e1x, e1y);
+  // Where the tool touches its own piece, looked at only once another piece is met.
+  bool ownKnown = false, haveOwn = false;
+  double qx = 0.0, qy = 0.0;
+  auto touchesOwn = [&]() {
+    if (!ownKnown) {
+      TMeet ownMeets[2];
+      haveOwn = CircleMeetsPiece(toolX_, toolY_, r_, own, ownEnds, ownMeets) > 0;
+      if (haveOwn) {
+        qx = ownMeets[0].X;
+        qy = ownMeets[0].Y;
+      }
+      ownKnown = true;
+    }
+    return haveOwn;
+  };
+  const double e0x = ownEnds.X0, e0y = ownEnds.Y0, e1x = ownEnds.X1, e1y = ownEnds.Y1;
+  // Whether the meeting lies within 0.005 of where the tool touches its own piece or of that
+  // piece's ends.
+  auto nearOwn = [&](const TMeet& m) {
+    if (!(std::isfinite(m.X) && std::isfinite(m.Y) && std::isfinite(qx) && std::isfinite(qy) && std::isfinite(e0x) &&
+          std::isfinite(e0y) && std::isfinite(e1x) && std::isfinite(e1y)))
+      return std::min({Distance(m.X, m.Y, qx, qy), Distance(m.X, m.Y, e0x, e0y), Distance(m.X, m.Y, e1x, e1y)}) < 0.005;
+    return CloserThan(m.X, m.Y, qx, qy, 0.005) || CloserThan(m.X, m.Y, e0x, e0y, 0.005) ||
+           CloserThan(m.X, m.Y, e1x, e1y, 0.005);
+  };
   const bool fine = step_ > kFinestStep;
   const double margin = r_ + 0.001;
-  for (int i = 0; i < count_; ++i) {
-    if (i == j) continue;
+  const bool indexed = SpatialIndexingEnabled();
+  // Tests sequence item i; false once the scan may stop.
+  auto test = [&](int i) {
+    if (i == j) return true;
     const int pieceIndex = seq_[static_cast<std::size_t>(i)].Piece;
-    const TBox& box = boxes_[static_cast<std::size_t>(pieceIndex)];
-    if (toolX_ + margin < box.MinX || toolX_ - margin > box.MaxX || toolY_ + margin < box.MinY ||
-        toolY_ - margin > box.MaxY)
-      continue;
-    const int n = CircleMeetsPiece(toolX_, toolY_, r_, pieces_[static_cast<std::size_t>(pieceIndex)], meets);
+    // The plain scan looks at the box of an arc's whole circle; the index at the box of the
+    // places where the tool can meet the piece, which leaves out only pieces it cannot meet.
+    if (indexed) {
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+      if (toolX_ + margin < reach.MinX || toolX_ - margin > reach.MaxX || toolY_ + margin < reach.MinY ||
+          toolY_ - margin > reach.MaxY)
+        return true;
+    } else {
+      const TBox& box = boxes_[static_cast<std::size_t>(pieceIndex)];
+      if (toolX_ + margin < box.MinX || toolX_ - margin > box.MaxX || toolY_ + margin < box.MinY ||
+          toolY_ - margin > box.MaxY)
+        return true;
+    }
+    const int n = CircleMeetsPiece(toolX_, toolY_, r_, pieces_[static_cast<std::size_t>(pieceIndex)],
+                                   ends_[static_cast<std::size_t>(pieceIndex)], meets);
     for (int k = 0; k < n; ++k) {
       const TMeet& m = meets[k];
-      if (haveOwn && std::min({Distance(m.X, m.Y, qx, qy), Distance(m.X, m.Y, e0x, e0y),
-                               Distance(m.X, m.Y, e1x, e1y)}) < 0.005)
+      if (touchesOwn() && nearOwn(m)) continue;
+      if (std::isfinite(m.X) && std::isfinite(m.Y) && std::isfinite(lineStartX_) && std::isfinite(lineStartY_)
+              ? CloserThan(m.X, m.Y, lineStartX_, lineStartY_, 0.01)
+              : Distance(m.X, m.Y, lineStartX_, lineStartY_) < 0.01)
         continue;
-      if (Distance(m.X, m.Y, lineStartX_, lineStartY_) < 0.01) continue;
       if (!keepEnds && m.AtEnd) continue;
       if (rolling_ && PointsCoincideAt(m.X, m.Y, rollVertexX_, rollVertexY_)) continue;
       // The contact store is fixed; contacts beyond it are not needed to choose the next piece.
       if (contactCount_ < kMaxContacts) contacts_[static_cast<std::size_t>(contactCount_++)] = {m.X, m.Y, pieceIndex};
     }
-    if (fine && contactCount_ > 0) break;
+    return !(fine && contactCount_ > 0);
+  };
+  if (indexed) {
+    // The items near the tool in sequence order: the same tests in the same order as the scan
+    // below, without the items whose boxes lie too far to pass the box test.
+    for (int i : CandidatesNearTool())
+      if (!test(i)) break;
+  } else {
+    for (int i = 0; i < count_; ++i)
+      if (!test(i)) break;
   }
   return contactCount_ > 0;
+}
+
+const std::vector<int>& CToolPathWalker::CandidatesNearTool() {
+  // One query serves every test while the tool stays within the slack of where it was made:
+  // a few steps ahead, or about the tool's size.
+  if (!candidatesValid_ || std::fabs(toolX_ - cacheX_) > cacheSlack_ || std::fabs(toolY_ - cacheY_) > cacheSlack_ ||
+      !std::isfinite(toolX_) || !std::isfinite(toolY_)) {
+    cacheX_ = toolX_;
+    cacheY_ = toolY_;
+    cacheSlack_ = std::max(4.0 * step_, r_);
+    // The box test widens the tool by its radius and 0.001; the query reaches further, so that
+    // no box that could pass the test is left out while the cache holds.
+    index_.QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidates_);
+    candidatesValid_ = true;
+  }
+  return candidates_;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
@@ -500,17 +632,17 @@ void CToolPathWalker::ChooseContactPiece(int& j, int startItem, double& pointX, 
       return;
     }
     if (contact.Piece == lastPiece) continue;
-    for (int n = j + 1; n <= j + count_ - 1; ++n) {
-      if (seq_[static_cast<std::size_t>(Cyclic(n))].Piece != contact.Piece) continue;
-      if (n > best) {
-        best = n;
-        j = Cyclic(n);
-        MakeCurrent(j);
-        lastPiece = contact.Piece;
-        pointX = contact.X;
-        pointY = contact.Y;
-      }
-      break;
+    // The first n after j (within one turn) whose item holds the touched piece.
+    const int at = seqOfPiece_[static_cast<std::size_t>(contact.Piece)];
+    if (at < 0 || at == Cyclic(j)) continue;
+    const int n = j + Cyclic(at - j);
+    if (n > best) {
+      best = n;
+      j = Cyclic(n);
+      MakeCurrent(j);
+      lastPiece = contact.Piece;
+      pointX = contact.X;
+      pointY = contact.Y;
     }
   }
 }
@@ -588,10 +720,14 @@ void CToolPathWalker::Walk() {
       ShiftCursor(-step_);
       advanceCount_ = 0;
       int freeAdvances = 0;
+      // The tool touched the contour since the search began or last walked on: a free position
+      // then ends the touch, and the search closes in on where.
+      bool touched = false;
       while (true) {
         AdvanceCursor(true);
         if (ToolCollides(j, false)) {
           freeAdvances = 0;
+          touched = true;
           if (endReached_) break;
           continue;
         }
@@ -603,6 +739,9 @@ void CToolPathWalker::Walk() {
           if (endReached_) break;
           continue;
         }
+        // Free after free: no touch ends here, the tool walks on. (Closing in on nothing went
+        // back and forth for ever.)
+        if (!touched) continue;
         if (step_ > kFinestStep) {
           step_ *= 0.1;
           StepBack();
@@ -612,6 +751,7 @@ void CToolPathWalker::Walk() {
         } else {
           // A free position on the wrong side is no start; walk on.
           step_ = normalStep;
+          touched = false;
         }
         if (step_ < normalStep && ++freeAdvances > kRefinedFreeAdvances) step_ = normalStep;
       }

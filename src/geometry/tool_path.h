@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+#include "geometry/spatial_index.h"
+
 // One piece of a contour: a straight from (X0, Y0) to (X1, Y1), or a counter-clockwise arc
 // about (Cx, Cy) whose end 0 lies at Start and end 1 at Start + Sweep.
 struct TToolPathPiece {
@@ -39,6 +41,11 @@ double SignedChainArea(const std::vector<TToolPathPiece>& pieces, const std::vec
 
 class CToolPathWalker {
 public:
+  // A piece's end points as TToolPathPiece::EndPoint gives them.
+  struct TPieceEnds {
+    double X0, Y0, X1, Y1;
+  };
+
   // The contour as chained pieces (any order of their ends; at least one piece). side true:
   // the tool works inside the contour, false: outside.
   CToolPathWalker(std::vector<TToolPathPiece> pieces, double toolRadius, bool side);
@@ -111,9 +118,25 @@ private:
   // the walk goes on after a jump.
   void ResumeOnPreviousItem(int& j);
 
+  // The sequence items near the tool, ascending: those whose boxes meet the box about
+  // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
+  // tool stays within the slack of that centre.
+  const std::vector<int>& CandidatesNearTool();
+
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
   std::vector<TSequenceItem> seq_;
+  // Where each piece stands in the sequence.
+  std::vector<int> seqOfPiece_;
+  // The pieces' end points (x0, y0, x1, y1), worked out once.
+  std::vector<TPieceEnds> ends_;
+  // The sequence items' reach (every place where the tool can meet their pieces) and its index,
+  // built with the sequence.
+  std::vector<TIndexBox> reach_;
+  CSpatialIndex index_;
+  std::vector<int> candidates_;
+  bool candidatesValid_ = false;
+  double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
   std::vector<float> outline_;  // x, y pairs of the contour for the inside test
   std::vector<int> outerArcs_, innerArcs_;
   std::vector<TToolPathRun> runs_;

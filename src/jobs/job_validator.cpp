@@ -26,7 +26,6 @@
 namespace {
 
 TValidationServices validationServices;
-TPartModelSource partModelSource;
 
 // The works editor's update bracket for the contour grouping.
 class TWorksChainEditor : public CChainGroupingEditor {
@@ -66,11 +65,6 @@ TValidationServices SetValidationServices(TValidationServices services) {
 }
 
 const TValidationServices& GetValidationServices() { return validationServices; }
-
-TPartModelSource SetPartModelSource(TPartModelSource source) {
-  std::swap(partModelSource, source);
-  return source;
-}
 
 // ---------------------------------------------------------------- the validator
 
@@ -278,6 +272,8 @@ void CJobValidator::CollectErrors() {
 }
 
 void CJobValidator::AddReportingCheck(CZOVExpertCheck* check) {
+  // Checks run by an editor tool outside a validation report to no one.
+  if (FCurrentExpert == nullptr) return;
   if (std::find(FReportingChecks.begin(), FReportingChecks.end(), check) == FReportingChecks.end())
     FReportingChecks.push_back(check);
 }
@@ -352,42 +348,6 @@ bool CheckJob3DCanBeShown(CJob& job) {
   return ok;
 }
 
-// ---------------------------------------------------------------- the job as the experts see it
-
-CJob& CJobExpertSide::Job() { return *FWorks.GetJob(); }
-
-IExpertValidator* CJobExpertSide::GetValidator() { return GetJobValidator(Job()); }
-
-void CJobExpertSide::GetSFRsForProcess(TManufacturingProcess* process, std::vector<IExpertFabRecord*>& records) {
-  std::vector<CSingleFabRecord*> own;
-  Job().GetMultipleFabsManager()->GetSFRsForProcess(process, false, own, true);
-  records.assign(own.begin(), own.end());
-}
-
-std::uint8_t CJobExpertSide::GetOrderType() { return Job().GetJobSettingsInfo().OrderType; }
-
-CCollectionDrawingContainer* CJobExpertSide::GetDesign() { return Job().GetPart()->GetDesign(); }
-
-CCollectionDrawingContainer* CJobExpertSide::GetManufacturingDrawing() {
-  return Job().GetPart()->GetManufacturingDrawing();
-}
-
-CCollectionDrawingContainer* CJobExpertSide::Get3DDrawing() { return Job().GetPart()->GetValidationDrawing(); }
-
-C2DEditor* CJobExpertSide::GetEditor() {
-  IWorksEditor* editor = Job().GetPart()->GetEditor();
-  return editor != nullptr ? editor->GetControl() : nullptr;
-}
-
-CProgressManager* CJobExpertSide::GetProgressManager() { return &Job().GetPart()->GetProgress(); }
-
-const TPartDataList& CJobExpertSide::Get3DModel(bool showProgress) {
-  if (!partModelSource) throw Exception("The part's pieces cannot be computed.");
-  return partModelSource(Job(), showProgress);
-}
-
-double CJobExpertSide::GetThickness() { return Job().GetPart()->GetThickness(); }
-
 // ---------------------------------------------------------------- the ordering form's checks
 
 TJobMessageCounts CJobOrderingChecks::GetMessageCounts() {
@@ -419,7 +379,6 @@ void CJobOrderingChecks::ShowCurrentError() {
 // ---------------------------------------------------------------- installation
 
 namespace {
-std::unique_ptr<CJobExpertSide> installedSide;
 std::unique_ptr<CJobOrderingChecks> installedChecks;
 }  // namespace
 
@@ -437,15 +396,11 @@ void RemoveJobValidatorSlot() {
 
 void InstallJobValidation(CVellworks& works) {
   RemoveJobValidation();
-  installedSide = std::make_unique<CJobExpertSide>(works);
-  SetExpertJob(installedSide.get());
   installedChecks = std::make_unique<CJobOrderingChecks>(works);
   SetOrderingChecks(installedChecks.get());
 }
 
 void RemoveJobValidation() {
   if (installedChecks != nullptr && GetOrderingChecks() == installedChecks.get()) SetOrderingChecks(nullptr);
-  if (installedSide != nullptr && GetExpertJob() == installedSide.get()) SetExpertJob(nullptr);
   installedChecks.reset();
-  installedSide.reset();
 }

@@ -5,8 +5,7 @@
 // the corrections and runs the whole pass again after one succeeded, and remembers the design
 // state it last validated so that an unchanged design is not prepared again.
 //
-// CJobExpertSide is the job as the experts see it (expert_services.h): the works object's job,
-// its part, its validator and its single-fab records.
+// The works object's job side for the experts (job_experts.h) answers this validator.
 #pragma once
 
 #include <cstdint>
@@ -129,37 +128,6 @@ CJobValidator* GetJobValidator(CJob& job);
 // The 3D view's check: a validation for the 3D view, then the progress hidden.
 bool CheckJob3DCanBeShown(CJob& job);
 
-// The job of a works object as the experts see it.
-class CJobExpertSide : public IExpertJob, public IExpertPart {
-public:
-  explicit CJobExpertSide(CVellworks& works) : FWorks(works) {}
-
-  // ---- IExpertJob
-  IExpertPart* GetPart() override { return this; }
-  IExpertValidator* GetValidator() override;
-  void GetSFRsForProcess(TManufacturingProcess* process, std::vector<IExpertFabRecord*>& records) override;
-  std::uint8_t GetOrderType() override;
-
-  // ---- IExpertPart
-  CCollectionDrawingContainer* GetDesign() override;
-  CCollectionDrawingContainer* GetManufacturingDrawing() override;
-  CCollectionDrawingContainer* Get3DDrawing() override;
-  C2DEditor* GetEditor() override;
-  CProgressManager* GetProgressManager() override;
-  // The pieces come from the part's 3D model; until it is installed (SetPartModelSource) asking
-  // for them is an error the validation reports.
-  const TPartDataList& Get3DModel(bool showProgress) override;
-  double GetThickness() override;
-
-private:
-  CJob& Job();
-  CVellworks& FWorks;
-};
-
-// The source of the part's pieces for the experts; returns the one replaced.
-using TPartModelSource = std::function<const TPartDataList&(CJob&, bool showProgress)>;
-TPartModelSource SetPartModelSource(TPartModelSource source);
-
 // The ordering form's questions answered by the validator and the ordering expert of the works
 // object's job.
 class CJobOrderingChecks : public IOrderingChecks {
@@ -173,8 +141,8 @@ private:
   CVellworks& FWorks;
 };
 
-// The job's validator slot filled with CJobValidator, the experts' job and the ordering form's
-// checks installed for the works object; RemoveJobValidation takes them away again.
+// The ordering form's checks installed for the works object; RemoveJobValidation takes them
+// away again.
 void InstallJobValidation(CVellworks& works);
 void RemoveJobValidation();
 // The validator slot alone (made for jobs created afterwards).

@@ -3,6 +3,7 @@
 // out of date, and its working copies of the design for manufacturing and validation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "machines/fabrication_machine.h"
 #include "machines/material_records.h"
 #include "machines/materials_list.h"
+#include "experts/part_data.h"
 
 class CDrawingContainer;
 class CDrawingPrim;
@@ -185,6 +187,39 @@ public:
   // used machines become those with lines in the design.
   std::uint8_t ReadPartBlock(TStream& stream);
 
+  // ---- the part's physical facts (part_properties.cpp), kept until the design changes
+  // The facts of a drawing (a piece's copy; the part's cache is never touched), or without one
+  // the part's own, computed when the design changed. With sizesFromOutline the stock sizes
+  // are the main machine's outline in the drawing's Top view and the part's thickness.
+  void ComputeProperties(CCollectionDrawingContainer* drawing, TPartProperties& out, bool sizesFromOutline,
+                         bool showProgress);
+  double GetWeight();
+  double GetVolume();
+  double GetSurfaceArea();
+  double GetContourLength();
+  // The quick facts of a part made flat: the main machine's regions in the Top view times the
+  // thickness; all zero without a main machine.
+  TPartProperties ComputeFlatProperties(CCollectionDrawingContainer* drawing);
+  // One record per piece of a flat part of several pieces, each with its own design copy; else
+  // one record of the whole part. Rebuilt when the design changed.
+  TPartDataList& Get3DModel(bool showProgress);
+  // The largest model extent over the records; 0 for none.
+  double GetLargestPieceExtent();
+  // The closed outer regions of the design's Top view, comment and export lines left out.
+  std::int32_t GetPiecesCount();
+  bool HasSeveralPieces(std::int32_t& count);
+  bool IsSetOfParts();
+  // The design-complexity points of a design for a machine-tool type (254: every line).
+  double GetProgrammingPoints(CCollectionDrawingContainer* design, std::uint8_t code);
+  // Over one view: classes of alike primitives, primitives, classes of alike regions, regions.
+  std::array<std::int32_t, 4> CountProgrammingItems(CDrawingContainer* view, std::uint8_t code);
+  // "3 parts", "Set of 2 parts", "4 sets of 2 parts".
+  AnsiString GetQuantityText();
+  // In millimetres whatever the display unit; without a main machine an internal error.
+  AnsiString GetStockText();
+  AnsiString GetSizeText();
+  bool IsMainMachineVacMold();
+
   // Set by the material chooser, which edits them with the thickness.
   std::int32_t FRawMaterialCode = -1;
   double FTolerance = kNewDesignTolerance;
@@ -206,6 +241,12 @@ private:
   std::unique_ptr<CMaterialsList> FMaterialsList;
   std::unique_ptr<TShapedMaterial> FShapedMaterial;
   std::unique_ptr<IPartPieces> FPieces;
+  TPartProperties FProperties;
+  TPartDataList FPartDataList;
   std::int32_t FMachineMaterialCode = -1;
   double FThickness = 0.0;
 };
+
+// The part's pieces as the job's bulk packing measures them: the volumes of Get3DModel's
+// records. The maker of the job slots' Pieces, installed at start-up.
+std::unique_ptr<IPartPieces> MakePartPieces(CPart& part);

@@ -12,6 +12,8 @@
 #include "foundation/preferences.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
+#include "jobs/job_experts.h"
+#include "jobs/job_pricing.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "jobs/works_editor.h"
@@ -39,6 +41,11 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
     : FEditor(editor), FPriceFile(validPriceFile), FFabricators(fabricators) {
   // The job (and its part) before any machine: machines ask the part from their constructors.
   FJob = std::make_unique<CJob>(*this);
+  // The price calculators the machines make read this job.
+  FPricingSide = std::make_unique<CJobPricingSide>(*FJob);
+  FPreviousPricingJob = SetPricingJob(FPricingSide.get());
+  // What the experts read of the job and its part; installed with the works object's hooks.
+  FExpertSide = std::make_unique<CJobExpertSide>(*FJob);
   FModified = false;
   if (FFabricators != nullptr) FFabricators->SetShop(this);
   try {
@@ -63,6 +70,7 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
   } catch (...) {
     // The fabricators must not keep a shop that never was.
     if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
+    SetPricingJob(FPreviousPricingJob);
     throw;
   }
 }
@@ -71,6 +79,8 @@ CVellworks::~CVellworks() {
   if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
   FMTIMachinesList.clear();
   while (!FMachineToolsList.empty()) FMachineToolsList.pop_back();
+  if (GetPricingJob() == FPricingSide.get()) SetPricingJob(FPreviousPricingJob);
+  FExpertSide.reset();
   FJob.reset();
   FMachineColors.reset();
   FDecorativeItems.reset();
@@ -292,9 +302,11 @@ void InstallWorksHooks() {
     if (Vellworks != nullptr) Vellworks->SetCurrentMachineType(code);
   });
   SetDesignModifiedTest([] { return Vellworks != nullptr && Vellworks->IsModified(); });
+  SetExpertJob(Vellworks->GetExpertSide());
 }
 
 void RemoveWorksHooks() {
+  SetExpertJob(nullptr);
   SetDesignModifiedTest(nullptr);
   SetDefaultMachineListener(nullptr);
   SetCoreMachineColorsSource(nullptr);

@@ -21,6 +21,8 @@
 
 class CDrawingPrim;
 class CJob;
+class CJobExpertSide;
+class IPricingJob;
 class IWorksEditor;
 class TCryptIniFile;
 
@@ -55,6 +57,8 @@ public:
   CVellworks& operator=(const CVellworks&) = delete;
 
   CJob* GetJob() const { return FJob.get(); }
+  // The job as the experts see it; installed for them while the works object is the program's.
+  CJobExpertSide* GetExpertSide() const { return FExpertSide.get(); }
   IWorksEditor* GetEditor() const { return FEditor; }
   TCryptIniFile* GetPriceFile() const { return FPriceFile; }
   CFabricatorsManager* GetFabricatorsManager() const { return FFabricators; }
@@ -163,6 +167,9 @@ private:
   std::vector<std::unique_ptr<CMachineTool>> FMachineToolsList;
   std::vector<CMachineTool*> FMTIMachinesList;
   std::unique_ptr<CJob> FJob;
+  std::unique_ptr<IPricingJob> FPricingSide;
+  std::unique_ptr<CJobExpertSide> FExpertSide;
+  IPricingJob* FPreviousPricingJob = nullptr;
   bool FModified = false;
   std::unique_ptr<CMachineColorsManager> FMachineColors;
   std::unique_ptr<IDecorativeItems> FDecorativeItems;

@@ -170,6 +170,8 @@ public:
   virtual AnsiString GetMachiningCaption();
   virtual AnsiString GetMachiningNote();
   virtual std::int32_t GetRejectsCount(std::int32_t quantity);
+  // What the rejection share of the price file is multiplied by for this kind.
+  virtual double GetRejectionMultiplier() { return 1.0; }
   virtual std::unique_ptr<IMachineExpert> CreateExpert();
   // The expert, made on first use; every hand-out resets its error and points it at the
   // design (2D mode) or the part's manufacturing copy. Null for a kind without one.

@@ -156,6 +156,15 @@ void CTimeComponentsManager::AddComponent(const TTimeComponent& component) {
   FComponentsList.Add(std::make_unique<TTimeComponent>(component).release());
 }
 
+void CTimeComponentsManager::DeleteComponents(std::int32_t id) {
+  for (std::int32_t i = FComponentsList.GetCount() - 1; i >= 0; --i) {
+    TTimeComponent* component = FComponentsList[i];
+    if (component->Id != id) continue;
+    FComponentsList.Delete(i);
+    delete component;
+  }
+}
+
 void CTimeComponentsManager::Clear() { FComponentsList.FreeAll(); }
 
 TTimeComponent* CTimeComponentsManager::GetComponentByIndex(std::int32_t index) const {

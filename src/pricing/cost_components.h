@@ -145,6 +145,8 @@ public:
   CTimeComponentsManager& operator=(const CTimeComponentsManager&) = delete;
 
   void AddComponent(const TTimeComponent& component);
+  // Deletes every component of the id.
+  void DeleteComponents(std::int32_t id);
   void Clear();
   std::int32_t GetCount() const { return FComponentsList.GetCount(); }
   TTimeComponent* GetComponentByIndex(std::int32_t index) const;

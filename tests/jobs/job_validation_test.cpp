@@ -12,6 +12,7 @@
 #include "foundation/progress.h"
 #include "jobs/combo_analyzer.h"
 #include "jobs/job_expert.h"
+#include "jobs/job_experts.h"
 #include "jobs/job_validator.h"
 #include "jobs/ordering_expert.h"
 #include "jobs/support/records_fixture.h"
@@ -139,8 +140,7 @@ protected:
   // The works object with the experts' side installed, a punch line, the material and a
   // complete customer.
   void Start(std::vector<std::uint8_t> machines = {mtPunch}) {
-    side_ = std::make_unique<CJobExpertSide>(Works());
-    SetExpertJob(side_.get());
+    SetExpertJob(Works().GetExpertSide());
     for (std::uint8_t code : machines) AddLine(Design(), 0, code, 20.0 * static_cast<double>(code));
     UseMachines(machines);
     Part().FRawMaterialCode = 1;
@@ -173,7 +173,6 @@ protected:
 private:
   price_test::TempFolder dir_;
   TCryptIniFile materials_{dir_.File("materials.dat"), false, price_test::SampleKeys()};
-  std::unique_ptr<CJobExpertSide> side_;
   TValidationServices previousServices_;
 };
 

@@ -13,6 +13,7 @@
 #include "drawing/graphic.h"
 #include "drawing/group.h"
 #include "foundation/assertion.h"
+#include "geometry/spatial_index.h"
 
 bool ChainPointsCoincide(const T2DPoint& a, const T2DPoint& b) {
   return std::fabs(a.x - b.x) <= kChainPointTolerance && std::fabs(a.y - b.y) <= kChainPointTolerance;
@@ -29,6 +30,25 @@ bool HasEndAt(CGraphic* line, const T2DPoint& p) {
 
 CGraphic* MemberOf(CDrawingPrim* item, int index) {
   return dynamic_cast<CGraphic*>(item->GetItem(index));
+}
+
+// Both ends of line i under id i.
+CSpatialIndex IndexLineEnds(const std::vector<T2DPoint>& first, const std::vector<T2DPoint>& second) {
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(2 * first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    boxes.push_back(TIndexBox{first[i].x, first[i].y, first[i].x, first[i].y});
+    boxes.push_back(TIndexBox{second[i].x, second[i].y, second[i].x, second[i].y});
+  }
+  // Point k is an end of line k / 2; the ids are folded after the query.
+  return CSpatialIndex(boxes);
+}
+
+// The lines (ascending, each once) with an end point near p, from an index made by IndexLineEnds.
+void LinesNear(const CSpatialIndex& ends, const T2DPoint& p, std::vector<int>& out) {
+  ends.QuerySorted(TIndexBox::Around(p.x, p.y, 2.0 * kChainPointTolerance), out);
+  for (int& k : out) k /= 2;
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 }  // namespace
@@ -120,51 +140,22 @@ void COpenedLinesCollection::Delete(int index) {
 
 // ---- closed-chain search
 
-// The ends of the finder's lines by grid cell, so that the lines meeting at a point are found
-// without a scan of all lines. A cell is larger than the coincidence box, so a point's matches
-// lie in the one or two cells its box spans on each axis.
+// The ends of the finder's lines in the kernel's spatial index (both ends of line i under id
+// i), so that the lines meeting at a point are found without a scan of all lines.
 struct CBaseLinesFinder::TEndIndex {
-  static constexpr double kCell = 0.001;
-  // Coordinates beyond this are not indexed (nor do their ends meet anything in practice).
-  static constexpr double kLimit = 1e12;
-
-  struct TCellKey {
-    std::int64_t X, Y;
-    bool operator==(const TCellKey&) const = default;
-  };
-  struct TCellHash {
-    std::size_t operator()(const TCellKey& k) const {
-      return std::hash<std::int64_t>()(k.X * 73856093LL) ^ std::hash<std::int64_t>()(k.Y * 19349663LL);
-    }
-  };
-
   std::vector<T2DPoint> First, Second;
   std::vector<char> InSearch;
   std::unordered_map<CGraphic*, std::vector<int>> Places;
-  std::unordered_map<TCellKey, std::vector<int>, TCellHash> Cells;
+  CSpatialIndex Ends;
 
-  static bool Indexable(const T2DPoint& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < kLimit && std::fabs(p.y) < kLimit;
-  }
-  static std::int64_t CellOf(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
-
-  void Add(int index, const T2DPoint& p) {
-    if (!Indexable(p)) return;
-    std::vector<int>& cell = Cells[TCellKey{CellOf(p.x), CellOf(p.y)}];
-    if (cell.empty() || cell.back() != index) cell.push_back(index);
-  }
-  // Every indexed line with an end within the coincidence box of p (some more), unsorted.
+  // Every line with an end within the coincidence box of p (some more), ascending.
   void Candidates(const T2DPoint& p, std::vector<int>& out) const {
-    out.clear();
-    if (!Indexable(p)) return;
-    const std::int64_t x0 = CellOf(p.x - kChainPointTolerance), x1 = CellOf(p.x + kChainPointTolerance);
-    const std::int64_t y0 = CellOf(p.y - kChainPointTolerance), y1 = CellOf(p.y + kChainPointTolerance);
-    for (std::int64_t x = x0; x <= x1; ++x) {
-      for (std::int64_t y = y0; y <= y1; ++y) {
-        auto it = Cells.find(TCellKey{x, y});
-        if (it != Cells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-      }
+    if (!SpatialIndexingEnabled()) {
+      out.resize(First.size());
+      for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int>(i);
+      return;
     }
+    LinesNear(Ends, p, out);
   }
 };
 
@@ -181,9 +172,8 @@ CBaseLinesFinder::CBaseLinesFinder(const TListT<CGraphic>& lines, std::uint8_t m
     FIndex->First[k] = EndOf(line, spFIRSTPOINT);
     FIndex->Second[k] = EndOf(line, spSECONDPOINT);
     FIndex->Places[line].push_back(i);
-    FIndex->Add(i, FIndex->First[k]);
-    FIndex->Add(i, FIndex->Second[k]);
   }
+  FIndex->Ends = IndexLineEnds(FIndex->First, FIndex->Second);
 }
 
 CBaseLinesFinder::~CBaseLinesFinder() { delete FIndex; }
@@ -192,8 +182,6 @@ void CBaseLinesFinder::MeetingsAt(const T2DPoint& p, CGraphic* own, std::vector<
   out.clear();
   std::vector<int> candidates;
   FIndex->Candidates(p, candidates);
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (int i : candidates) {
     const auto k = static_cast<std::size_t>(i);
     if (!FIndex->InSearch[k]) continue;
@@ -267,9 +255,32 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
   if (seen != nullptr)
     for (TLineAndPoint* r : *seen) ++offered[r->Line];
 
+  // A way on from a line that found nothing looked at a set of lines E: none of them was in the
+  // walk, and some were passed over as offered. Entered again where none of E is in the walk
+  // and at least those are offered, it looks at no line outside E and finds nothing again, so
+  // it is not walked twice (on junction-dense drawings the walks would otherwise multiply).
+  // The plain search keeps no such record.
+  struct TFailure {
+    std::vector<CGraphic*> Examined;
+    std::vector<char> WasOffered;
+  };
+  const bool remember = SpatialIndexingEnabled();
+  std::unordered_map<std::uint64_t, std::vector<TFailure>> failures;
+  auto keyOf = [&](const TMeeting& m) {
+    const T2DPoint& first = FIndex->First[static_cast<std::size_t>(m.Index)];
+    const bool farIsFirst = m.Far.x == first.x && m.Far.y == first.y;
+    return static_cast<std::uint64_t>(m.Index) * 2 + (farIsFirst ? 0 : 1);
+  };
+  auto isOffered = [&](CGraphic* line) {
+    auto it = offered.find(line);
+    return it != offered.end() && it->second > 0;
+  };
+
   struct TStep {
     std::vector<TMeeting> Meetings;
     std::size_t Next = 0;
+    std::uint64_t Key = 0;
+    std::unordered_set<CGraphic*> Examined;
   };
   std::vector<TStep> stack(1);
   MeetingsAt(record.Point, record.Line, stack.back().Meetings);
@@ -277,6 +288,17 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
     TStep& step = stack.back();
     if (step.Next == step.Meetings.size()) {
       // Nothing closes from here: back to the step before, which offered this line.
+      if (remember && stack.size() > 1) {
+        // The offered counts are again those met on entering this line.
+        TFailure failure;
+        for (CGraphic* e : step.Examined) {
+          failure.Examined.push_back(e);
+          failure.WasOffered.push_back(isOffered(e) ? 1 : 0);
+        }
+        failures[step.Key].push_back(std::move(failure));
+        TStep& before = stack[stack.size() - 2];
+        before.Examined.insert(step.Examined.begin(), step.Examined.end());
+      }
       stack.pop_back();
       if (stack.empty()) break;
       inPath.erase(path.back());
@@ -286,6 +308,7 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
     }
     const TMeeting meeting = step.Meetings[step.Next++];
     CGraphic* line = FLines[meeting.Index];
+    if (remember) step.Examined.insert(line);
     auto at = inPath.find(line);
     if (at != inPath.end()) {
       // Back at the chain's first line, or at a line inside it: the loop starts there and the
@@ -297,9 +320,32 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
     auto was = offered.find(line);
     if (was != offered.end() && was->second > 0) continue;
     for (const TMeeting& m : step.Meetings) ++offered[FLines[m.Index]];
+    if (remember) {
+      const std::uint64_t key = keyOf(meeting);
+      bool again = false;
+      auto known = failures.find(key);
+      if (known != failures.end()) {
+        for (const TFailure& failure : known->second) {
+          again = true;
+          for (std::size_t i = 0; i < failure.Examined.size() && again; ++i) {
+            CGraphic* e = failure.Examined[i];
+            again = e != line && inPath.find(e) == inPath.end() && (!failure.WasOffered[i] || isOffered(e));
+          }
+          if (again) {
+            step.Examined.insert(failure.Examined.begin(), failure.Examined.end());
+            break;
+          }
+        }
+      }
+      if (again) {
+        for (const TMeeting& m : step.Meetings) --offered[FLines[m.Index]];
+        continue;
+      }
+    }
     inPath[line] = static_cast<int>(path.size());
     path.push_back(line);
     TStep next;
+    if (remember) next.Key = keyOf(meeting);
     MeetingsAt(meeting.Far, line, next.Meetings);
     stack.push_back(std::move(next));
   }
@@ -307,6 +353,12 @@ bool CClosedLinesFinder::FindClosedLine(const TLineAndPoint& record, TListT<CGra
 }
 
 // ---- the expert
+
+CConnectionExpert::CConnectionExpert() : FMachineToolType(mttAllMachines) {}
+
+CConnectionExpert::CConnectionExpert(std::uint8_t machineToolType) : FMachineToolType(machineToolType) {}
+
+CConnectionExpert::~CConnectionExpert() = default;
 
 bool CConnectionExpert::PassesFilter(CDrawingPrim* item) const {
   return FMachineToolType == mttAllMachines || item->GetLineMachineTool() == FMachineToolType;
@@ -353,15 +405,27 @@ int CConnectionExpert::FindNeighbour(int primitiveIndex, double x, double y) {
   CGraphic* own = FPrimitives[primitiveIndex];
   const T2DPoint p{x, y};
   int lastGrouped = -1;
-  for (int i = 0; i < FPrimitives.GetCount(); ++i) {
-    if (i == primitiveIndex) continue;
+  // Tests line i; true when the search ends with it.
+  auto test = [&](int i) {
+    if (i == primitiveIndex) return false;
     CGraphic* candidate = FPrimitives[i];
     if (FMachineToolType != mttAllMachines &&
         candidate->GetLineMachineTool() != own->GetLineMachineTool())
-      continue;
-    if (!HasEndAt(candidate, p)) continue;
-    if (!candidate->InGroup) return i;
+      return false;
+    if (!HasEndAt(candidate, p)) return false;
+    if (!candidate->InGroup) return true;
     lastGrouped = i;
+    return false;
+  };
+  if (FEndIndex != nullptr && SpatialIndexingEnabled()) {
+    // Only lines with an end near the point can have an end at it.
+    std::vector<int> near;
+    LinesNear(*FEndIndex, p, near);
+    for (int i : near)
+      if (test(i)) return i;
+  } else {
+    for (int i = 0; i < FPrimitives.GetCount(); ++i)
+      if (test(i)) return i;
   }
   return lastGrouped;
 }
@@ -375,29 +439,70 @@ void CConnectionExpert::Analyze(CGraphic* startLine) {
   std::vector<char> used(static_cast<std::size_t>(n), 0);
   std::vector<char> linked(static_cast<std::size_t>(n), 1);
   auto at = [](std::vector<char>& flags, int i) -> char& { return flags[static_cast<std::size_t>(i)]; };
+  // Where each line stands in FPrimitives (its last place, as IndexOf answers).
+  std::unordered_map<CGraphic*, int> placeOf;
+  for (int i = 0; i < n; ++i) placeOf[FPrimitives[i]] = i;
+  auto indexOf = [&](CGraphic* line) {
+    auto it = placeOf.find(line);
+    return it == placeOf.end() ? -1 : it->second;
+  };
+  // The walk's run and where each of its lines stands in it.
   TListT<CGraphic> chain(false, true);
+  std::unordered_map<CGraphic*, int> inChain;
+  auto chainIndexOf = [&](CGraphic* line) {
+    auto it = inChain.find(line);
+    return it == inChain.end() ? -1 : it->second;
+  };
+  auto addToChain = [&](CGraphic* line) {
+    chain.Add(line);
+    inChain[line] = chain.GetCount() - 1;
+  };
+  auto truncateChain = [&](int count) {
+    for (int i = count; i < chain.GetCount(); ++i) inChain.erase(chain[i]);
+    chain.SetCount(count);
+  };
+  auto reverseChain = [&]() {
+    ReverseLineList(chain);
+    for (int i = 0; i < chain.GetCount(); ++i) inChain[chain[i]] = i;
+  };
+  // The ends of every line, for FindNeighbour during the walk.
+  struct IndexScope {
+    std::unique_ptr<CSpatialIndex>& index;
+    ~IndexScope() { index.reset(); }
+  } indexScope{FEndIndex};
+  if (SpatialIndexingEnabled()) {
+    std::vector<T2DPoint> first(static_cast<std::size_t>(n)), second(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      first[static_cast<std::size_t>(i)] = EndOf(FPrimitives[i], spFIRSTPOINT);
+      second[static_cast<std::size_t>(i)] = EndOf(FPrimitives[i], spSECONDPOINT);
+    }
+    FEndIndex = std::make_unique<CSpatialIndex>(IndexLineEnds(first, second));
+  }
+  // The first line not used yet only moves forward: lines never become unused.
+  int firstUnused = 0;
   for (;;) {
     for (CGraphic* line : chain) {
-      const int index = FPrimitives.IndexOf(line);
+      const int index = indexOf(line);
       if (index >= 0) at(linked, index) = 0;
     }
-    chain.SetCount(0);
+    truncateChain(0);
 
     int first = -1;
-    for (int i = 0; i < n; ++i) {
-      if (startLine != nullptr ? FPrimitives[i] == startLine : !at(used, i)) {
-        first = i;
-        break;
-      }
+    if (startLine != nullptr) {
+      for (int i = 0; i < n && first < 0; ++i)
+        if (FPrimitives[i] == startLine) first = i;
+    } else {
+      while (firstUnused < n && at(used, firstUnused)) ++firstUnused;
+      if (firstUnused < n) first = firstUnused;
     }
     if (first < 0) break;
     CGraphic* start = FPrimitives[first];
     at(used, first) = 1;
-    chain.Add(start);
+    addToChain(start);
 
     if (start->IsClosedWP()) {
       FClosedLines.Add(chain);
-      chain.SetCount(0);
+      truncateChain(0);
     } else {
       // ends[i] and ends[i + 1] are where chain[i] begins and ends in walking order, so that a
       // walk meeting its own run again can tell which of its lines make the loop.
@@ -405,10 +510,10 @@ void CConnectionExpert::Analyze(CGraphic* startLine) {
       bool finished = false;
       for (int k = spFIRSTPOINT; k <= spSECONDPOINT && !finished; ++k) {
         T2DPoint p = EndOf(start, k);
-        const int firstIndex = FPrimitives.IndexOf(start);
+        const int firstIndex = indexOf(start);
         ZASSERT_TEXT(firstIndex != -1, "FirstIndex != -1");
         int cur = firstIndex;
-        ReverseLineList(chain);
+        reverseChain();
         std::reverse(ends.begin(), ends.end());
         for (;;) {
           const int next = FindNeighbour(cur, p.x, p.y);
@@ -418,12 +523,12 @@ void CConnectionExpert::Analyze(CGraphic* startLine) {
           }
           at(linked, cur) = 1;
           CGraphic* nextLine = FPrimitives[next];
-          const int inChain = chain.IndexOf(nextLine);
+          const int inRun = chainIndexOf(nextLine);
           // A line of a loop found before belongs to that loop: the run ends where it meets it.
-          if (at(used, next) && at(linked, next) && inChain < 0) break;
+          if (at(used, next) && at(linked, next) && inRun < 0) break;
           const T2DPoint meeting = p;
-          if (inChain < 0) {
-            chain.Add(nextLine);
+          if (inRun < 0) {
+            addToChain(nextLine);
             ends.push_back(OtherEndOfLine(nextLine, p));
           }
           p = OtherEndOfLine(nextLine, p);
@@ -438,17 +543,17 @@ void CConnectionExpert::Analyze(CGraphic* startLine) {
           // met at its far end) this direction ends.
           if (!at(linked, next)) break;
           int loopStart = -1;
-          if (ChainPointsCoincide(ends[static_cast<std::size_t>(inChain)], meeting)) loopStart = inChain;
-          else if (ChainPointsCoincide(ends[static_cast<std::size_t>(inChain) + 1], meeting)) loopStart = inChain + 1;
+          if (ChainPointsCoincide(ends[static_cast<std::size_t>(inRun)], meeting)) loopStart = inRun;
+          else if (ChainPointsCoincide(ends[static_cast<std::size_t>(inRun) + 1], meeting)) loopStart = inRun + 1;
           if (loopStart < 0) break;
           TListT<CGraphic> loop(false, true);
           for (int i = loopStart; i < chain.GetCount(); ++i) loop.Add(chain[i]);
           FClosedLines.Add(loop);
           // The lines that only led to the loop stay a run of their own; when the start line
           // is among them, its other side is still to be walked.
-          chain.SetCount(loopStart);
+          truncateChain(loopStart);
           ends.resize(static_cast<std::size_t>(loopStart) + 1);
-          finished = chain.IndexOf(start) < 0 || k == spSECONDPOINT;
+          finished = chainIndexOf(start) < 0 || k == spSECONDPOINT;
           break;
         }
       }
@@ -480,7 +585,24 @@ std::uint8_t CConnectionExpert::FindGroupEnds(CDrawingPrim* item) {
 
   const std::size_t n = members.size();
   std::vector<char> reached(n, 0);
+  std::unique_ptr<CSpatialIndex> ends;
+  if (SpatialIndexingEnabled()) {
+    std::vector<T2DPoint> first(n), second(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      first[i] = EndOf(members[i], spFIRSTPOINT);
+      second[i] = EndOf(members[i], spSECONDPOINT);
+    }
+    ends = std::make_unique<CSpatialIndex>(IndexLineEnds(first, second));
+  }
+  std::vector<int> near;
+  // The first member other than cur with an end at p.
   auto nextAt = [&](std::size_t cur, const T2DPoint& p) -> int {
+    if (ends != nullptr) {
+      LinesNear(*ends, p, near);
+      for (int i : near)
+        if (static_cast<std::size_t>(i) != cur && HasEndAt(members[static_cast<std::size_t>(i)], p)) return i;
+      return -1;
+    }
     for (std::size_t i = 0; i < n; ++i)
       if (i != cur && HasEndAt(members[i], p)) return static_cast<int>(i);
     return -1;
@@ -600,10 +722,14 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
   ZASSERT_TEXT(view != nullptr, "FContainer != NULL");
   CGroup* selection = view->ftmpGroup.get();
   view->ClearSelection();
-  for (CGraphic* line : FPrimitives) {
-    CDrawingPrim* outer = CGraphic::GetOutermostGroupOf(line);
-    if (outer == selection) outer = nullptr;
-    view->SelectItem(outer != nullptr ? outer : line);
+  {
+    // The selection's box is worked out once, when all are in.
+    CGroupUpdateLock lock(selection);
+    for (CGraphic* line : FPrimitives) {
+      CDrawingPrim* outer = CGraphic::GetOutermostGroupOf(line);
+      if (outer == selection) outer = nullptr;
+      view->SelectItem(outer != nullptr ? outer : line);
+    }
   }
   // The ungrouping and each new group are steps of their own, joined into one at the end: undone
   // in one transaction, the old groups would come back before the new ones let go of the lines.
@@ -622,7 +748,10 @@ bool CConnectionExpert::GroupClosedChains(CChainGroupingEditor* editor, bool eve
     if (chain->GetCount() < 2) {
       outcome = true;
     } else {
-      for (CGraphic* line : *chain) view->SelectItem(line);
+      {
+        CGroupUpdateLock lock(selection);
+        for (CGraphic* line : *chain) view->SelectItem(line);
+      }
       CGroup* group = view->GroupSelection();
       outcome = group != nullptr;
       if (group != nullptr) {

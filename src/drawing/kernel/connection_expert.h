@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "drawing/machine_services.h"
@@ -18,6 +19,7 @@
 class CDrawingPrim;
 class CGraphic;
 class CDrawingViewCallbacks;
+class CSpatialIndex;
 
 // The only tolerance of line chaining, per coordinate.
 inline constexpr double kChainPointTolerance = 0.0001;
@@ -152,8 +154,9 @@ public:
 
 class CConnectionExpert {
 public:
-  CConnectionExpert() : FMachineToolType(mttAllMachines) {}
-  explicit CConnectionExpert(std::uint8_t machineToolType) : FMachineToolType(machineToolType) {}
+  CConnectionExpert();
+  explicit CConnectionExpert(std::uint8_t machineToolType);
+  ~CConnectionExpert();
   CConnectionExpert(const CConnectionExpert&) = delete;
   CConnectionExpert& operator=(const CConnectionExpert&) = delete;
 
@@ -217,4 +220,9 @@ protected:
   std::uint8_t FMachineToolType;
   T2DPoint FStartPoint{0.0, 0.0};
   T2DPoint FEndPoint{0.0, 0.0};
+
+private:
+  // The ends of FPrimitives while Analyze walks them (both ends of primitive i under ids 2i and
+  // 2i + 1), for FindNeighbour; null outside the walk.
+  std::unique_ptr<CSpatialIndex> FEndIndex;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <typeinfo>
 #include <vector>
 
@@ -192,11 +193,13 @@ bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
   ZASSERT(IsGroupRegion(region));
   const std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(region, nullptr));
   const int n = chain != nullptr ? chain->GetCount() : 0;
+  // Where each line stands in the chain (its last place).
+  std::unordered_map<const CGraphic*, int> placeOf;
+  for (int i = 0; i < n; ++i) placeOf[(*chain)[i]] = i;
   for (CArc* arc : arcs) {
-    int at = -1;
-    for (int i = 0; i < n; ++i)
-      if ((*chain)[i] == arc) at = i;
-    if (at < 0) continue;  // not on the outline
+    auto place = placeOf.find(arc);
+    if (place == placeOf.end()) continue;  // not on the outline
+    const int at = place->second;
     CGraphic* prev = (*chain)[(at + n - 1) % n];
     // The arc's stored start (counter-clockwise range), whatever its reversed flag says.
     double sx = 0, sy = 0;
@@ -218,6 +221,21 @@ int GetArcSideInRegion(CDrawingPrim* region, CArc* arc, bool toolOutside) {
   const std::unique_ptr<TListT<CArc>> ownInner(inner), ownOuter(outer);
   if (!closed) return 2;
   if ((outer->IndexOf(arc) >= 0 && toolOutside) || (inner->IndexOf(arc) >= 0 && !toolOutside)) return 0;
+  return 1;
+}
+
+CRegionArcSides::CRegionArcSides(CDrawingPrim* region) {
+  TListT<CArc>* inner = nullptr;
+  TListT<CArc>* outer = nullptr;
+  closed_ = CollectInnerOuterArcs(region, inner, outer);
+  const std::unique_ptr<TListT<CArc>> ownInner(inner), ownOuter(outer);
+  inner_.insert(inner->begin(), inner->end());
+  outer_.insert(outer->begin(), outer->end());
+}
+
+int CRegionArcSides::Side(CArc* arc, bool toolOutside) const {
+  if (!closed_) return 2;
+  if ((outer_.count(arc) != 0 && toolOutside) || (inner_.count(arc) != 0 && !toolOutside)) return 0;
   return 1;
 }
 
@@ -251,10 +269,12 @@ double SmallestCornerDiameter(CDrawingPrim* item, int side, float* centre) {
   }
 
   double smallest = DBL_MAX;
+  std::unique_ptr<CRegionArcSides> sides;
   for (CGraphic* member : RegionMembers(item)) {
     if (typeid(*member) != typeid(CArc)) continue;
     auto* arc = static_cast<CArc*>(member);
-    if (GetArcSideInRegion(item, arc, side != 1) != 1) continue;
+    if (sides == nullptr) sides = std::make_unique<CRegionArcSides>(item);
+    if (sides->Side(arc, side != 1) != 1) continue;
     if (smallest - 0.0001 > arc->Radius) {
       smallest = arc->Radius;
       if (centre != nullptr) {
@@ -269,6 +289,7 @@ double SmallestCornerDiameter(CDrawingPrim* item, int side, float* centre) {
 double SmallestArcDiameterInRegion(CDrawingPrim* fullRegion, CDrawingPrim* subRegion, int side) {
   double smallest = DBL_MAX;
   const std::vector<CGraphic*> subLines = RegionMembers(subRegion);
+  std::unique_ptr<CRegionArcSides> sides;
   for (CGraphic* line : RegionMembers(fullRegion)) {
     bool shared = false;
     for (CGraphic* other : subLines)
@@ -276,8 +297,8 @@ double SmallestArcDiameterInRegion(CDrawingPrim* fullRegion, CDrawingPrim* subRe
     if (!shared || typeid(*line) != typeid(CArc)) continue;
     ZASSERT_TEXT(IsGroupRegion(fullRegion), "REGION_IS_GROUP( _OriginalRegion )");
     auto* arc = static_cast<CArc*>(line);
-    if (GetArcSideInRegion(fullRegion, arc, side != 1) == 1 && smallest - 0.0001 > arc->Radius)
-      smallest = arc->Radius;
+    if (sides == nullptr) sides = std::make_unique<CRegionArcSides>(fullRegion);
+    if (sides->Side(arc, side != 1) == 1 && smallest - 0.0001 > arc->Radius) smallest = arc->Radius;
   }
   return smallest == DBL_MAX ? DBL_MAX : 2.0 * smallest;
 }

@@ -6,6 +6,8 @@
 // interior angles: pi/2 at the corners of a rectangle, 3pi/2 at the inner corner of an L.
 #pragma once
 
+#include <unordered_set>
+
 #include "foundation/lists.h"
 #include "geometry/point.h"
 
@@ -37,6 +39,19 @@ bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
 // 2 when the region does not close; 0 when the arc bends away from a tool on the given side
 // (outer with the tool outside, inner with it inside); 1 otherwise.
 int GetArcSideInRegion(CDrawingPrim* region, CArc* arc, bool toolOutside);
+
+// The region's arcs sorted once (CollectInnerOuterArcs), for routines that ask
+// GetArcSideInRegion of many arcs of one region that does not change meanwhile.
+class CRegionArcSides {
+public:
+  explicit CRegionArcSides(CDrawingPrim* region);
+  // What GetArcSideInRegion(region, arc, toolOutside) answers.
+  int Side(CArc* arc, bool toolOutside) const;
+
+private:
+  bool closed_ = false;
+  std::unordered_set<const CArc*> inner_, outer_;
+};
 
 // 2 when the arc has no group or its outermost group does not close; 1 when it is an inner arc
 // of that group, else 0.

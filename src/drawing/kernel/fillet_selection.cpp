@@ -13,6 +13,7 @@
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_index.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/tool_trajectory.h"
 #include "drawing/machine_drawing_container.h"
@@ -20,6 +21,7 @@
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "geometry/polygon.h"
+#include "geometry/spatial_index.h"
 
 namespace {
 
@@ -310,7 +312,15 @@ double CircularRadius(CGraphic* line) {
 // Whether a fillet at the circle would spoil an earlier one that shares a round line with it.
 bool ClashesWithEarlierFillets(const TUsedArcClass& used, CGraphic* a, CGraphic* b,
                                const T2DPoint& centre, double radius, CircleProbe& probe) {
-  for (int i = 0; i < used.GetCount(); ++i) {
+  // Only the fillets on a or b can clash, in the order they were made.
+  std::vector<int> entries;
+  if (SpatialIndexingEnabled()) {
+    used.EntriesOf(a, b, entries);
+  } else {
+    entries.resize(static_cast<std::size_t>(used.GetCount()));
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<int>(i);
+  }
+  for (int i : entries) {
     CGraphic* first = used.FirstLines[i];
     CGraphic* second = used.SecondLines[i];
     if (first != a && first != b && second != a && second != b) continue;
@@ -382,6 +392,74 @@ bool NearKeepPoint(const std::vector<T2DPoint>& keep, const T2DPoint& p) {
   return false;
 }
 
+// The kept points in the spatial index, for the many pieces that ask NearKeepPoint.
+class CKeptPoints {
+public:
+  explicit CKeptPoints(const std::vector<T2DPoint>& keep) : keep_(keep) {
+    if (SpatialIndexingEnabled()) index_ = std::make_unique<CSpatialIndex>(IndexPoints(keep));
+  }
+  bool Near(const T2DPoint& p) {
+    if (index_ == nullptr) return NearKeepPoint(keep_, p);
+    index_->QuerySorted(TIndexBox::Around(p.x, p.y, 2.0 * kKeepTolerance), near_);
+    for (int k : near_) {
+      const T2DPoint& q = keep_[static_cast<std::size_t>(k)];
+      if (std::fabs(q.x - p.x) <= kKeepTolerance && std::fabs(q.y - p.y) <= kKeepTolerance) return true;
+    }
+    return false;
+  }
+
+private:
+  const std::vector<T2DPoint>& keep_;
+  std::unique_ptr<CSpatialIndex> index_;
+  std::vector<int> near_;
+};
+
+// The order a selection sort gives: at each place, the first of the longest lines from there
+// on is swapped into it (equal lengths may change places, as the swaps move them). A tree of
+// the longest length per range finds each in logarithmic time; a length that is not a number
+// is never longer than another, and one at the place itself stays there.
+void SortLongestFirst(std::vector<TChainStruct>& records, std::vector<double> lengths) {
+  const std::size_t n = records.size();
+  if (n < 2) return;
+  std::size_t size = 1;
+  while (size < n) size *= 2;
+  // Each node holds the place of its range's first longest length, or n for none.
+  std::vector<std::size_t> tree(2 * size, n);
+  auto better = [&](std::size_t a, std::size_t b) {
+    if (a == n || std::isnan(lengths[a])) return b;
+    if (b == n || std::isnan(lengths[b])) return a;
+    return lengths[b] > lengths[a] ? b : a;
+  };
+  for (std::size_t i = 0; i < n; ++i) tree[size + i] = i;
+  for (std::size_t k = size - 1; k >= 1; --k) tree[k] = better(tree[2 * k], tree[2 * k + 1]);
+  auto refresh = [&](std::size_t i) {
+    for (std::size_t k = (size + i) / 2; k >= 1; k /= 2) tree[k] = better(tree[2 * k], tree[2 * k + 1]);
+  };
+  // The first longest in [from, n).
+  auto longestFrom = [&](std::size_t from) {
+    std::size_t best = n;
+    std::size_t lo = from + size, hi = n - 1 + size;
+    std::vector<std::size_t> right;
+    while (lo <= hi) {
+      if (lo % 2 == 1) best = better(best, tree[lo++]);
+      if (hi % 2 == 0) right.push_back(tree[hi--]);
+      lo /= 2;
+      hi /= 2;
+    }
+    for (auto it = right.rbegin(); it != right.rend(); ++it) best = better(best, *it);
+    return best;
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (std::isnan(lengths[i])) continue;
+    const std::size_t best = longestFrom(i);
+    if (best == n || best == i || !(lengths[best] > lengths[i])) continue;
+    std::swap(records[i], records[best]);
+    std::swap(lengths[i], lengths[best]);
+    refresh(i);
+    refresh(best);
+  }
+}
+
 // Deletes a line and then every group above it that is left without lines.
 void DeleteLineAndEmptyGroups(CDrawingContainer* view, CGraphic* line) {
   auto* parent = dynamic_cast<CGroup*>(line->GetGroup());
@@ -451,17 +529,24 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
     idents.push_back(line->GetIdent());
   }
   auto lengthOf = [](CGraphic* line) { return dynamic_cast<CLine*>(line) != nullptr ? line->GetLength() : 0.0; };
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::size_t best = i;
-    double bestLength = lengthOf(records[i].Line);
-    for (std::size_t j = i + 1; j < records.size(); ++j) {
-      const double l = lengthOf(records[j].Line);
-      if (l > bestLength) {
-        best = j;
-        bestLength = l;
+  if (SpatialIndexingEnabled()) {
+    std::vector<double> lengths;
+    lengths.reserve(records.size());
+    for (const TChainStruct& record : records) lengths.push_back(lengthOf(record.Line));
+    SortLongestFirst(records, std::move(lengths));
+  } else {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::size_t best = i;
+      double bestLength = lengthOf(records[i].Line);
+      for (std::size_t j = i + 1; j < records.size(); ++j) {
+        const double l = lengthOf(records[j].Line);
+        if (l > bestLength) {
+          best = j;
+          bestLength = l;
+        }
       }
+      if (best != i) std::swap(records[i], records[best]);
     }
-    if (best != i) std::swap(records[i], records[best]);
   }
   for (auto it = smallArcs.rbegin(); it != smallArcs.rend(); ++it) {
     TChainStruct record;
@@ -487,6 +572,31 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
                        : TakenStretch(B, Corner, Found.Contact, Found.ContactT);
     }
   };
+  TUsedArcClass used;
+  CircleProbe probe(radius);
+  const std::size_t n = records.size();
+  // The records' boxes and their lines' defined ends, for the searches below.
+  std::unique_ptr<CSpatialIndex> recordIndex, endIndex;
+  // The corners done so far by their two lines.
+  std::unordered_map<const CGraphic*, std::vector<std::size_t>> doneAt;
+  // The record of each entry of endIndex.
+  std::vector<std::size_t> endRecord;
+  if (SpatialIndexingEnabled()) {
+    std::vector<CGraphic*> lines;
+    std::vector<T2DPoint> ends;
+    for (std::size_t k = 0; k < n; ++k) {
+      lines.push_back(records[k].Line);
+      for (int e = 0; e < 2; ++e) {
+        // An end that is not defined matches nothing.
+        T2DPoint q;
+        if (!EndPoint(records[k].Line, e, q)) continue;
+        ends.push_back(q);
+        endRecord.push_back(k);
+      }
+    }
+    recordIndex = std::make_unique<CSpatialIndex>(IndexItems(lines));
+    endIndex = std::make_unique<CSpatialIndex>(IndexPoints(ends));
+  }
   std::vector<TFillet> fillets;
   // Two fillets that take overlapping stretches of one line, or a fillet arc that another line
   // of the item crosses, would leave an outline that crosses itself.
@@ -500,17 +610,26 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
         if (std::min(mine.To, theirs.To) - std::max(mine.From, theirs.From) > kStretchSlack) return true;
       }
     }
-    for (const TChainStruct& record : records) {
-      if (record.Line == fillet.A || record.Line == fillet.B) continue;
+    // Lines whose boxes lie apart from the arc's cannot cross it (the records' lines do not
+    // change while the fillets are found).
+    auto crosses = [&](const TChainStruct& record) {
+      if (record.Line == fillet.A || record.Line == fillet.B) return false;
       TIntersectionList meetings;
       bool overlap = false;
-      if (IntersectPrimitives(fillet.Scratch.get(), record.Line, meetings, false, overlap, false, false) > 0) return true;
+      return IntersectPrimitives(fillet.Scratch.get(), record.Line, meetings, false, overlap, false, false) > 0;
+    };
+    if (recordIndex != nullptr) {
+      std::vector<int> near;
+      recordIndex->QuerySorted(ItemBox(fillet.Scratch.get()).Grown(kPairReach), near);
+      for (int k : near)
+        if (crosses(records[static_cast<std::size_t>(k)])) return true;
+      return false;
     }
+    for (const TChainStruct& record : records)
+      if (crosses(record)) return true;
     return false;
   };
-  TUsedArcClass used;
-  CircleProbe probe(radius);
-  const std::size_t n = records.size();
+  std::vector<int> atPoint;
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* a = records[i].Line;
     for (int end = 0; end < 2; ++end) {
@@ -518,18 +637,39 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
       if (!EndPoint(a, end, p)) continue;
       CGraphic* b = nullptr;
       bool doneHere = false;
-      for (std::size_t k = 1; k < n && b == nullptr; ++k) {
+      // Tests the record k places after i; the search ends with the first line at p whose
+      // corner with a is not done yet.
+      auto test = [&](std::size_t k) {
         CGraphic* other = records[(i + k) % n].Line;
-        if (other == a || !HasEndAt(other, p)) continue;
+        if (other == a || !HasEndAt(other, p)) return;
         bool isDone = false;
-        for (const TDoneCorner& c : done) isDone = isDone || c.Is(a, other, p);
+        if (endIndex != nullptr) {
+          auto it = doneAt.find(a);
+          if (it != doneAt.end())
+            for (std::size_t c : it->second) isDone = isDone || done[c].Is(a, other, p);
+        } else {
+          for (const TDoneCorner& c : done) isDone = isDone || c.Is(a, other, p);
+        }
         if (isDone) doneHere = true;
         else b = other;
+      };
+      if (endIndex != nullptr) {
+        // The records with an end near p, in the order the scan meets them (from i + 1 round).
+        endIndex->QuerySorted(TIndexBox::Around(p.x, p.y, 2.0 * kCoincideTolerance), atPoint);
+        for (int& id : atPoint) id = static_cast<int>((endRecord[static_cast<std::size_t>(id)] + n - i) % n);
+        std::sort(atPoint.begin(), atPoint.end());
+        atPoint.erase(std::unique(atPoint.begin(), atPoint.end()), atPoint.end());
+        for (int k : atPoint)
+          if (k >= 1 && b == nullptr) test(static_cast<std::size_t>(k));
+      } else {
+        for (std::size_t k = 1; k < n && b == nullptr; ++k) test(k);
       }
       if (b == nullptr) {
         if (!doneHere) keep.push_back(p);
         continue;
       }
+      doneAt[a].push_back(done.size());
+      if (b != a) doneAt[b].push_back(done.size());
       done.push_back({a, b, p});
       records[i].X = p.x;
       records[i].Y = p.y;
@@ -606,11 +746,14 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
     }
 
     // 10. Cut the lines at the tangent points and keep the pieces between kept points.
+    std::unordered_map<const CDrawingPrim*, std::vector<TIntersectPoint2DStruct>> cutsOf;
+    for (const TIntersectPoint2DStruct& c : cuts) cutsOf[c.Primitive1].push_back(c);
+    CKeptPoints kept(keep);
     for (const TChainStruct& record : records) {
       CGraphic* line = record.Line;
-      std::vector<TIntersectPoint2DStruct> mine;
-      for (const TIntersectPoint2DStruct& c : cuts)
-        if (c.Primitive1 == line) mine.push_back(c);
+      auto own = cutsOf.find(line);
+      if (own == cutsOf.end()) continue;
+      std::vector<TIntersectPoint2DStruct>& mine = own->second;
       if (mine.empty()) continue;
       if (mine.size() == 2 && PointsCoincide(mine[0], mine[1])) {
         DeleteLineAndEmptyGroups(view, line);
@@ -623,8 +766,7 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
         for (int k = pieces->GetCount() - 1; k >= 0; --k) {
           CGraphic* piece = (*pieces)[k];
           T2DPoint e0, e1;
-          const bool survives = EndPoint(piece, 0, e0) && EndPoint(piece, 1, e1) && NearKeepPoint(keep, e0) &&
-                                NearKeepPoint(keep, e1);
+          const bool survives = EndPoint(piece, 0, e0) && EndPoint(piece, 1, e1) && kept.Near(e0) && kept.Near(e1);
           if (!survives) {
             view->DeleteItem(piece);
             continue;
@@ -642,9 +784,18 @@ bool FilletCorners(CDrawingPrim* item, double radius, bool recordUndo, bool make
     auto select = [&](CGraphic* line) {
       if (!CGroup::IsInGroup(selection, line, false)) selection->InsertObj(line, -1);
     };
-    for (CGraphic* line : result) select(line);
-    for (std::int32_t ident : idents)
-      if (CGraphic* line = view->FindObjByIdent(ident)) select(line);
+    {
+      // The view's lines by ident (the first of an ident, as FindObjByIdent answers).
+      std::unordered_map<std::int32_t, CGraphic*> byIdent;
+      for (CGraphic* line : *view->GraphObjList) byIdent.emplace(line->GetIdent(), line);
+      // The selection's box is worked out once, when all are in.
+      CGroupUpdateLock lock(selection);
+      for (CGraphic* line : result) select(line);
+      for (std::int32_t ident : idents) {
+        auto found = byIdent.find(ident);
+        if (found != byIdent.end()) select(found->second);
+      }
+    }
     CGroup* resultGroup = selection;
     if (makeGroup) {
       if (CGroup* group = view->GroupSelection()) {

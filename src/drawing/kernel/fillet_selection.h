@@ -3,6 +3,10 @@
 // and back with the tool-trajectory builder.
 #pragma once
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 #include "foundation/lists.h"
 
 class CArc;
@@ -22,15 +26,31 @@ struct TChainStruct {
 class TUsedArcClass {
 public:
   void Add(CArc* arc, CGraphic* first, CGraphic* second) {
+    const int at = Arcs.GetCount();
     Arcs.Add(arc);
     FirstLines.Add(first);
     SecondLines.Add(second);
+    ByLine[first].push_back(at);
+    if (second != first) ByLine[second].push_back(at);
   }
   int GetCount() const { return Arcs.GetCount(); }
+  // The entries whose first or second line is a or b, ascending.
+  void EntriesOf(CGraphic* a, CGraphic* b, std::vector<int>& out) const {
+    out.clear();
+    for (CGraphic* line : {a, b}) {
+      auto it = ByLine.find(line);
+      if (it != ByLine.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
 
   TListT<CArc> Arcs{false, true};
   TListT<CGraphic> FirstLines{false, true};
   TListT<CGraphic> SecondLines{false, true};
+
+private:
+  std::unordered_map<const CGraphic*, std::vector<int>> ByLine;
 };
 
 // Fillets every corner of the item's straights, arcs and splines with arcs of the radius. A

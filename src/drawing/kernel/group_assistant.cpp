@@ -1,9 +1,11 @@
 #include "drawing/kernel/group_assistant.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -17,6 +19,7 @@
 #include "foundation/angles.h"
 #include "foundation/streams.h"
 #include "geometry/polygon.h"
+#include "geometry/spatial_index.h"
 
 namespace {
 
@@ -49,24 +52,148 @@ private:
   bool saved_;
 };
 
-// The near distance of a piece to c and which of its ends is near.
-double NearDistance(CGraphic* piece, const T2DPoint& c, int& nearEnd) {
-  const double d0 = Dist(c, End(piece, 0)), d1 = Dist(c, End(piece, 1));
+// The near distance of a point pair to c and which of the two is near.
+double NearDistance(const T2DPoint& e0, const T2DPoint& e1, const T2DPoint& c, int& nearEnd) {
+  const double d0 = Dist(c, e0), d1 = Dist(c, e1);
   nearEnd = d1 <= d0 ? 1 : 0;
   return nearEnd == 1 ? d1 : d0;
 }
+
+// The pieces a chain walk still has to place, in their order, with their ends in the kernel's
+// spatial index, so that the piece nearest the walk's point is found without a scan of all.
+// A piece leaves when it is taken.
+class CPiecesLeft {
+public:
+  explicit CPiecesLeft(const std::vector<CGraphic*>& pieces) : pieces_(pieces), left_(pieces.size()) {
+    const std::size_t n = pieces.size();
+    ends_.resize(2 * n);
+    std::vector<TIndexBox> boxes(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (int e = 0; e < 2; ++e) {
+        const T2DPoint p = End(pieces[i], e);
+        ends_[2 * i + static_cast<std::size_t>(e)] = p;
+        boxes[2 * i + static_cast<std::size_t>(e)] = TIndexBox{p.x, p.y, p.x, p.y};
+      }
+    }
+    taken_.assign(n, 0);
+    if (SpatialIndexingEnabled()) index_ = std::make_unique<CSpatialIndex>(boxes);
+  }
+
+  std::size_t Count() const { return left_; }
+  CGraphic* Piece(std::size_t i) const { return pieces_[i]; }
+  // The first piece left (its place in the order).
+  std::size_t First() {
+    while (taken_[first_]) ++first_;
+    return first_;
+  }
+  double NearDistance(std::size_t i, const T2DPoint& c, int& nearEnd) const {
+    return ::NearDistance(ends_[2 * i], ends_[2 * i + 1], c, nearEnd);
+  }
+  // Takes the piece out of the search (the index keeps its ends; they are passed over).
+  void Take(std::size_t i) {
+    taken_[i] = 1;
+    --left_;
+  }
+
+  // The first piece left (in order) whose near distance to c is at most limit, or -1.
+  int FirstWithin(const T2DPoint& c, double limit, int& nearEnd) {
+    if (index_ == nullptr) {
+      for (std::size_t i = First(); i < taken_.size(); ++i) {
+        if (taken_[i]) continue;
+        if (NearDistance(i, c, nearEnd) <= limit) return static_cast<int>(i);
+      }
+      return -1;
+    }
+    int found = -1;
+    Candidates(c, limit);
+    for (int i : near_) {
+      int e = 0;
+      if (!(NearDistance(static_cast<std::size_t>(i), c, e) <= limit)) continue;
+      if (found < 0 || i < found) {
+        found = i;
+        nearEnd = e;
+      }
+    }
+    return found;
+  }
+
+  // The first piece left (in order) with the smallest near distance to c below `below`
+  // (strictly smaller distances win, as in a scan), or -1 when none lies below it.
+  int Nearest(const T2DPoint& c, double below, double& distance, int& nearEnd) {
+    int found = -1;
+    distance = below;
+    auto consider = [&](std::size_t i) {
+      int e = 0;
+      const double d = NearDistance(i, c, e);
+      if (d < distance || (d == distance && found >= 0 && static_cast<int>(i) < found)) {
+        distance = d;
+        found = static_cast<int>(i);
+        nearEnd = e;
+      }
+    };
+    if (index_ == nullptr) {
+      for (std::size_t i = First(); i < taken_.size(); ++i)
+        if (!taken_[i]) consider(i);
+      return found;
+    }
+    // An end of a piece left nearest by the index bounds the search (a near enough bound
+    // needs no such end); every piece at most that far away is then compared as the scan would.
+    double reach = below;
+    if (!(below <= kNearBound)) {
+      const int k = index_->Nearest(c.x, c.y, [this](int id) { return !taken_[static_cast<std::size_t>(id / 2)]; });
+      if (k >= 0) {
+        int e = 0;
+        const double d = NearDistance(static_cast<std::size_t>(k / 2), c, e);
+        if (d < reach) reach = d;
+      }
+    }
+    if (!std::isfinite(reach)) {
+      // No finite bound: compare every piece left.
+      for (std::size_t i = First(); i < taken_.size(); ++i)
+        if (!taken_[i]) consider(i);
+      return found;
+    }
+    Candidates(c, reach);
+    for (int i : near_) consider(static_cast<std::size_t>(i));
+    return found;
+  }
+
+private:
+  // Below this a bound is small enough to search the box about the point at once.
+  static constexpr double kNearBound = 0.01;
+
+  // The pieces left with an end in the box about c that reaches a little beyond limit.
+  void Candidates(const T2DPoint& c, double limit) {
+    index_->QuerySorted(TIndexBox::Around(c.x, c.y, limit * (1.0 + 1e-9) + 1e-12), near_);
+    for (int& k : near_) k /= 2;
+    near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
+    near_.erase(std::remove_if(near_.begin(), near_.end(), [this](int i) { return taken_[static_cast<std::size_t>(i)] != 0; }),
+                near_.end());
+  }
+
+  std::vector<CGraphic*> pieces_;
+  std::vector<T2DPoint> ends_;
+  std::vector<char> taken_;
+  std::size_t left_ = 0;
+  std::size_t first_ = 0;
+  std::unique_ptr<CSpatialIndex> index_;
+  std::vector<int> near_;
+};
 
 }  // namespace
 
 bool RemoveShortLines(CGroup* group, double minLength) {
   group->RemovedLines.SetCount(0);
   CDrawingContainer* view = group->GetView();
-  for (int i = group->GetItemsCount() - 1; i >= 0; --i) {
-    auto* line = dynamic_cast<CLine*>(group->GetItem(i));
-    if (line == nullptr || !(line->GetLineLength() < minLength - 1e-9)) continue;
-    group->RemovedLines.Add(line);
-    if (view != nullptr) view->DeleteItem(line);
-    else delete line;
+  {
+    CGroupUpdateLock lock(group);
+    for (int i = group->GetItemsCount() - 1; i >= 0; --i) {
+      auto* line = dynamic_cast<CLine*>(group->GetItem(i));
+      if (line == nullptr || !(line->GetLineLength() < minLength - 1e-9)) continue;
+      group->RemovedLines.Add(line);
+      if (view != nullptr) view->DeleteItem(line);
+      else delete line;
+    }
   }
   return group->GetItemsCount() > 0;
 }
@@ -78,28 +205,63 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   std::vector<CGraphic*> lines;
   for (CGraphic* m : RegionMembers(group))
     if (dynamic_cast<CLine*>(m) != nullptr && typeid(*m) != typeid(CCircle)) lines.push_back(m);
-  std::vector<std::pair<CGraphic*, CGraphic*>> tandems;
-  auto moveEnd = [](CGraphic* line, int end, const T2DPoint& p) { CGraphic::MoveEndPoint(line, end, p.x, p.y); };
+  // How many joins each line has (counted up to 2).
+  std::unordered_map<CGraphic*, int> joins;
+  auto join = [&](CGraphic* a, CGraphic* b) {
+    ++joins[a];
+    ++joins[b];
+  };
   const std::size_t n = lines.size();
+  // The lines' ends in the spatial index, kept up to date as ends move (line k's ends under
+  // ids 2k and 2k + 1): a line farther than the snapping distance and the gap tolerance from
+  // both ends of the line under repair can neither join it nor close its gap.
+  std::unique_ptr<CSpatialIndex> endIndex;
+  std::vector<TIndexBox> endBoxes(2 * n);
+  std::unordered_map<CGraphic*, std::size_t> place;
+  auto endBox = [](CGraphic* line, int end) {
+    const T2DPoint p = End(line, end);
+    return TIndexBox{p.x, p.y, p.x, p.y};
+  };
+  if (SpatialIndexingEnabled()) {
+    for (std::size_t k = 0; k < n; ++k) {
+      place.emplace(lines[k], k);
+      endBoxes[2 * k] = endBox(lines[k], 0);
+      endBoxes[2 * k + 1] = endBox(lines[k], 1);
+    }
+    endIndex = std::make_unique<CSpatialIndex>(endBoxes);
+  }
+  auto moveEnd = [&](CGraphic* line, int end, const T2DPoint& p) {
+    CGraphic::MoveEndPoint(line, end, p.x, p.y);
+    if (endIndex == nullptr) return;
+    auto at = place.find(line);
+    if (at == place.end()) return;
+    // Moving one end of an arc may move the other: both are taken anew.
+    for (std::size_t id = 2 * at->second; id <= 2 * at->second + 1; ++id) {
+      endIndex->Remove(static_cast<int>(id), endBoxes[id]);
+      endBoxes[id] = endBox(line, static_cast<int>(id % 2));
+      endIndex->Insert(static_cast<int>(id), endBoxes[id]);
+    }
+  };
+  const double reach = std::fmax(0.04, gapTolerance);
+  std::vector<int> near, partners;
   for (std::size_t j = 0; j + 1 < n; ++j) {
     CGraphic* item = lines[j];
     const T2DPoint a0 = End(item, 0), a1 = End(item, 1);
-    int m = 0;
-    for (const auto& t : tandems)
-      if ((t.first == item || t.second == item) && m < 2) ++m;
+    int m = std::min(joins[item], 2);
     if (m >= 2) continue;
     bool connected0 = false, connected1 = false;
     double best0 = 1e16, best1 = 1e16;
     CGraphic* partner0 = nullptr;
     CGraphic* partner1 = nullptr;
     int partnerEnd0 = 0, partnerEnd1 = 0;
-    for (std::size_t k = j + 1; k < n; ++k) {
+    // Tests the later line k; false when the scan stops.
+    auto test = [&](std::size_t k) {
       CGraphic* other = lines[k];
       const T2DPoint b0 = End(other, 0), b1 = End(other, 1);
       const double d00 = Dist(a0, b0), d01 = Dist(a0, b1), d10 = Dist(a1, b0), d11 = Dist(a1, b1);
       if (d00 <= 0.04 || d01 <= 0.04 || d10 <= 0.04 || d11 <= 0.04) {
         ++m;
-        tandems.emplace_back(item, other);
+        join(item, other);
         if (d00 <= 0.04) {
           connected0 = true;
           if (d00 > 1e-10 && !Same(b0, a1)) moveEnd(item, 0, b0);
@@ -114,7 +276,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
           connected1 = true;
           if (d11 > 1e-10 && !Same(b1, a0)) moveEnd(item, 1, b1);
         }
-        if (m >= 2) break;
+        if (m >= 2) return false;
       }
       if (!connected0 && std::fmin(d00, d01) < best0) {
         best0 = std::fmin(d00, d01);
@@ -126,13 +288,29 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
         partner1 = other;
         partnerEnd1 = d10 <= d11 ? 0 : 1;
       }
+      return true;
+    };
+    if (endIndex != nullptr) {
+      partners.clear();
+      for (const T2DPoint& a : {a0, a1}) {
+        endIndex->QuerySorted(TIndexBox::Around(a.x, a.y, reach * (1.0 + 1e-9) + 1e-12), near);
+        for (int id : near)
+          if (static_cast<std::size_t>(id / 2) > j) partners.push_back(id / 2);
+      }
+      std::sort(partners.begin(), partners.end());
+      partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+      for (int k : partners)
+        if (!test(static_cast<std::size_t>(k))) break;
+    } else {
+      for (std::size_t k = j + 1; k < n; ++k)
+        if (!test(k)) break;
     }
     // A gap wider than the snapping distance but below the tolerance is closed by moving one
     // end onto the other; an arc keeps its ends (its shape would change).
     auto bridge = [&](bool connected, double best, CGraphic* partner, int partnerEnd, int ownEnd,
                       const T2DPoint& own) {
       if (connected || partner == nullptr || !(best < gapTolerance)) return;
-      tandems.emplace_back(item, partner);
+      join(item, partner);
       if (IsArc(partner) && !IsArc(item)) moveEnd(item, ownEnd, End(partner, partnerEnd));
       else moveEnd(partner, partnerEnd, own);
     };
@@ -143,6 +321,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   CDrawingContainer* view = group->GetView();
   if (view != nullptr) {
     KeepNewTransactionFlag keep(view);
+    CGroupUpdateLock lock(group);
     group->SaveMachineSettings(false, UndefinedHeight);
     std::vector<std::pair<CArc*, CStraight*>> replaced;
     for (CGraphic* line : lines) {
@@ -190,28 +369,22 @@ TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap) {
     return nullptr;
   }
   CGraphic* first = members[0];
-  std::vector<CGraphic*> w(members.begin() + 1, members.end());
+  CPiecesLeft w(std::vector<CGraphic*>(members.begin() + 1, members.end()));
   list->Add(first);
-  for (int side = 0; side < 2 && !w.empty(); ++side) {
+  for (int side = 0; side < 2 && w.Count() > 0; ++side) {
     T2DPoint c = End(first, side);
     for (;;) {
-      if (w.empty()) break;
-      std::size_t best = 0;
+      if (w.Count() == 0) break;
+      // The first piece with the smallest near distance (the first piece when none is below
+      // the largest number); only one at most 0.0005 away is attached, unless any gap goes.
       int bestEnd = 0;
       double bestDistance = DBL_MAX;
-      for (std::size_t i = 0; i < w.size(); ++i) {
-        int nearEnd = 0;
-        const double d = NearDistance(w[i], c, nearEnd);
-        if (d < bestDistance) {
-          bestDistance = d;
-          best = i;
-          bestEnd = nearEnd;
-          if (d == 0.0) break;
-        }
-      }
+      const int nearest = w.Nearest(c, anyGap ? DBL_MAX : 0.0005 * (1.0 + 1e-9), bestDistance, bestEnd);
+      const std::size_t best = nearest >= 0 ? static_cast<std::size_t>(nearest) : w.First();
+      if (nearest < 0) bestDistance = DBL_MAX;
       if (!(bestDistance == 0.0 || bestDistance <= 0.0005 || anyGap)) break;
-      CGraphic* piece = w[best];
-      w.erase(w.begin() + static_cast<std::ptrdiff_t>(best));
+      CGraphic* piece = w.Piece(best);
+      w.Take(best);
       if (side == 0) {
         if (list->GetCount() == 1) group->SecondChainEnd = End(first, 1);
         list->Add(piece);
@@ -223,7 +396,7 @@ TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap) {
     if (side == 0) group->FirstChainEnd = c;
     else group->SecondChainEnd = c;
   }
-  if (!w.empty()) return nullptr;
+  if (w.Count() > 0) return nullptr;
   return list.release();
 }
 
@@ -256,37 +429,39 @@ TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStruct
     return list.release();
   }
   CGraphic* first = w.front();
-  w.erase(w.begin());
+  CPiecesLeft left(std::vector<CGraphic*>(w.begin() + 1, w.end()));
   list->Add(first);
   T2DPoint c = End(first, 0);
   CGraphic* previous = first;
   int previousEnd = 0;
-  while (w.size() > (joints != nullptr ? 0u : 1u)) {
+  while (left.Count() > (joints != nullptr ? 0u : 1u)) {
+    // The first piece left when it lies within 0.001; else the first piece within 0.001, or
+    // failing that the first of the nearest.
     int bestEnd = 0;
-    double best = NearDistance(w[0], c, bestEnd);
-    std::size_t bestIndex = 0;
+    std::size_t bestIndex = left.First();
+    const double best = left.NearDistance(bestIndex, c, bestEnd);
     if (best > 0.001) {
-      for (std::size_t i = 1; i < w.size(); ++i) {
-        int e = 0;
-        const double d = NearDistance(w[i], c, e);
-        if (d < best) {
-          best = d;
-          bestIndex = i;
-          bestEnd = e;
-          if (best <= 0.001) break;
-        }
+      int e = 0;
+      int found = left.FirstWithin(c, 0.001, e);
+      if (found < 0) {
+        double d = 0.0;
+        found = left.Nearest(c, best, d, e);
+      }
+      if (found >= 0) {
+        bestIndex = static_cast<std::size_t>(found);
+        bestEnd = e;
       }
     }
-    CGraphic* piece = w[bestIndex];
+    CGraphic* piece = left.Piece(bestIndex);
     addJoint(c, previous, piece, previousEnd, bestEnd);
     c = End(piece, 1 - bestEnd);
     list->Add(piece);
-    w.erase(w.begin() + static_cast<std::ptrdiff_t>(bestIndex));
+    left.Take(bestIndex);
     previous = piece;
     previousEnd = 1 - bestEnd;
   }
   if (joints != nullptr) addJoint(c, previous, first, previousEnd, 1);
-  else list->Add(w.front());
+  else list->Add(left.Piece(left.First()));
 
   // Orientation: walk the region's polygon from the shared point of the first two lines and
   // see which far end comes first.

@@ -119,14 +119,18 @@ TListT<CDrawingPrim>* BuildInstrumentRegionForContour(CGroup* group, double a, d
     view->ftmpGroup->InsertObj(line, -1);
     view->UndoRecordGroupMembership(line, false);
   };
-  for (std::size_t k = 0; k < n; ++k) {
-    takeIn(left[k]);
-    takeIn(right[k]);
+  {
+    // The selection's box is worked out once, when all are in.
+    CGroupUpdateLock lock(view->ftmpGroup.get());
+    for (std::size_t k = 0; k < n; ++k) {
+      takeIn(left[k]);
+      takeIn(right[k]);
+    }
+    takeIn(add(view->AddStraight(true, left.front()->GetStartPoint(), right.front()->GetStartPoint())));
+    takeIn(add(view->AddStraight(true, left.back()->GetEndPoint(), right.back()->GetEndPoint())));
+    for (CArc* arc : leftArcs) takeIn(arc);
+    for (CArc* arc : rightArcs) takeIn(arc);
   }
-  takeIn(add(view->AddStraight(true, left.front()->GetStartPoint(), right.front()->GetStartPoint())));
-  takeIn(add(view->AddStraight(true, left.back()->GetEndPoint(), right.back()->GetEndPoint())));
-  for (CArc* arc : leftArcs) takeIn(arc);
-  for (CArc* arc : rightArcs) takeIn(arc);
 
   CGroup* strip = view->GroupSelection();
   if (strip == nullptr) {
@@ -221,6 +225,8 @@ TListT<CDrawingPrim>* CEquidistantRegion::BuildRegion(std::uint8_t c) {
     if (ok) {
       CreateOffsetLines();
       JoinOffsetLines();
+      // The selection's box is worked out once, when all are in.
+      CGroupUpdateLock lock(view_->ftmpGroup.get());
       for (CGraphic* line : OffsetLines)
         if (line != nullptr) view_->ftmpGroup->InsertObj(line, -1);
     }
@@ -306,7 +312,7 @@ void CEquidistantRegion::CreateOffsetLines() {
       line = view_->AddStraight(true, a, b);
     } else if (CArc* arc = AsArc(s)) {
       double radius = arc->Radius;
-      const int side = GetArcSideInRegion(Group, arc, true);
+      const int side = ArcSide(arc);
       if (side == 0) radius += Distance;
       else if (side == 1) radius -= Distance;
       if (radius > 0.01)
@@ -323,11 +329,17 @@ void CEquidistantRegion::CreateOffsetLines() {
   }
 }
 
+int CEquidistantRegion::ArcSide(CArc* arc) {
+  // The group does not change while the offset is built: its arcs are sorted once.
+  if (arcSides_ == nullptr) arcSides_ = std::make_unique<CRegionArcSides>(Group);
+  return arcSides_->Side(arc, true);
+}
+
 CGraphic* CEquidistantRegion::TangentStraight(CGraphic* line, TShareObjectsStruct* joint, bool isPrev) {
   CArc* arc = AsArc(line);
   auto* source = dynamic_cast<CArc*>(joint->SecondLine);
   if (arc == nullptr || source == nullptr) return nullptr;
-  const int side = GetArcSideInRegion(Group, source, true);
+  const int side = ArcSide(source);
   if (side == 2) return nullptr;  // no tangent direction for an arc of unknown side
   const bool convex = side == 0;
   const double start = arc->GetStartAngle(), end = start + arc->GetDeltaAngle();

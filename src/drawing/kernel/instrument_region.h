@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/group_assistant.h"
 #include "foundation/lists.h"
 #include "geometry/point.h"
@@ -14,6 +16,7 @@ class CDrawingPrim;
 class CDrawingContainer;
 class CGraphic;
 class CGroup;
+class CArc;
 
 // The strip of half width a around the group's straights (in path order): side lines, corner
 // fillets of radius b on the inner side and 2a + b on the outer side (a corner whose fillet would
@@ -55,8 +58,11 @@ private:
   bool JoinPair(CGraphic* prev, CGraphic* cur, int r, int s);
   CGraphic* TangentStraight(CGraphic* line, TShareObjectsStruct* joint, bool isPrev);
   void Forget(CGraphic* line);
+  // GetArcSideInRegion(Group, arc, true), from the group's arcs sorted once per build.
+  int ArcSide(CArc* arc);
 
   CDrawingContainer* view_ = nullptr;
+  std::unique_ptr<CRegionArcSides> arcSides_;
   // Everything this build added to the view, so that a failed build can take it away again.
   std::vector<CGraphic*> made_;
 };

@@ -1,6 +1,7 @@
 #include "drawing/kernel/polygon_from_items.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <typeinfo>
@@ -12,6 +13,7 @@
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_index.h"
 #include "geometry/polygon.h"
 
 namespace {
@@ -25,7 +27,13 @@ constexpr std::int8_t kBuildError = 5;
 constexpr std::int8_t kWalkLost = 7;
 constexpr std::int8_t kNothingLeft = 8;
 
-bool IsText(CDrawingPrim* item) { return InheritsFromClassName(item, "CAbstractText"); }
+bool IsText(CDrawingPrim* item) {
+  // The lines are no texts; the class registry is asked about the others only.
+  const std::type_info& type = typeid(*item);
+  if (type == typeid(CStraight) || type == typeid(CArc) || type == typeid(CCircle) || type == typeid(CSpline))
+    return false;
+  return InheritsFromClassName(item, "CAbstractText");
+}
 
 void DropTriangulation(CPolygon& polygon) {
   polygon.TriangleCount = 0;
@@ -187,18 +195,23 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (typeid(*member) == typeid(CSpline) && member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
   const std::size_t m = members.size();
-  for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = i + 1; j < m; ++j) {
-      TIntersectionList meetings;
-      MemberMeetings(members[i], members[j], meetings);
-      std::vector<TIntersectPoint2DStruct> remaining;
-      for (const auto& r : meetings)
-        if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
-      if (remaining.size() > 2) return kNotOneChain;
-      for (const auto& r : remaining)
-        if (!AtEndOf(members[i], r.X, r.Y) && !AtEndOf(members[j], r.X, r.Y)) return kNotOneChain;
-    }
-  }
+  // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
+  // pairs, in order, serve both searches below.
+  std::vector<std::pair<std::size_t, std::size_t>> nearPairs;
+  bool oneChain = true;
+  ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    nearPairs.emplace_back(i, j);
+    TIntersectionList meetings;
+    MemberMeetings(members[i], members[j], meetings);
+    std::vector<TIntersectPoint2DStruct> remaining;
+    for (const auto& r : meetings)
+      if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
+    if (remaining.size() > 2) oneChain = false;
+    for (const auto& r : remaining)
+      if (!AtEndOf(members[i], r.X, r.Y) && !AtEndOf(members[j], r.X, r.Y)) oneChain = false;
+    return oneChain;
+  });
+  if (!oneChain) return kNotOneChain;
   std::vector<TGroupJoint> joints;
   joints.reserve(2 * m + 500);
   std::vector<T2DPoint> starts(m), ends(m);
@@ -207,15 +220,26 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
   }
   auto near = [](const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.001; };
-  for (std::size_t i = 0; i < m; ++i) {
-    for (std::size_t j = i + 1; j < m; ++j) {
-      if (near(starts[i], starts[j]) || near(starts[i], ends[j]))
-        joints.push_back(TGroupJoint{starts[i].x, starts[i].y, static_cast<int>(i), static_cast<int>(j)});
-      if (near(ends[i], starts[j]) || near(ends[i], ends[j]))
-        joints.push_back(TGroupJoint{ends[i].x, ends[i].y, static_cast<int>(i), static_cast<int>(j)});
-      if (joints.size() > m) return kNotOneChain;
+  // Tests the pair (i, j); false once the joints outnumber the members.
+  auto pair = [&](std::size_t i, std::size_t j) {
+    if (near(starts[i], starts[j]) || near(starts[i], ends[j]))
+      joints.push_back(TGroupJoint{starts[i].x, starts[i].y, static_cast<int>(i), static_cast<int>(j)});
+    if (near(ends[i], starts[j]) || near(ends[i], ends[j]))
+      joints.push_back(TGroupJoint{ends[i].x, ends[i].y, static_cast<int>(i), static_cast<int>(j)});
+    return joints.size() <= m;
+  };
+  if (SpatialIndexingEnabled()) {
+    // Ends within 0.001 of each other lie in boxes within 0.001 of each other.
+    for (const auto& [i, j] : nearPairs) {
+      if (pair(i, j)) continue;
+      oneChain = false;
+      break;
     }
+  } else {
+    for (std::size_t i = 0; i < m && oneChain; ++i)
+      for (std::size_t j = i + 1; j < m && oneChain; ++j) oneChain = pair(i, j);
   }
+  if (!oneChain) return kNotOneChain;
   if (joints.size() != m) return kNotOneChain;
   std::vector<int> uses(m, 0);
   for (const TGroupJoint& joint : joints) {
@@ -227,31 +251,37 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   if (m == 0) return kNothingLeft;
 
   const SegmentSettings s = WithinOutlineBudget(wanted, members);
+  // The walk takes, at each member, the earliest joint left that holds it; every member holds
+  // exactly two joints, so its own two are all there is to look at.
+  std::vector<std::array<int, 2>> jointsOf(m, std::array<int, 2>{-1, -1});
+  for (std::size_t k = 0; k < joints.size(); ++k) {
+    for (int member : {joints[k].A, joints[k].B}) {
+      std::array<int, 2>& slots = jointsOf[static_cast<std::size_t>(member)];
+      (slots[0] < 0 ? slots[0] : slots[1]) = static_cast<int>(k);
+    }
+  }
+  std::vector<char> taken(joints.size(), 0);
   std::vector<T2DCoordDef> points;
   points.push_back(F(joints[0].X, joints[0].Y));
   const double x0 = joints[0].X, y0 = joints[0].Y;
   int current = joints[0].B;
   double lastX = joints[0].X, lastY = joints[0].Y;
-  joints.erase(joints.begin());
-  while (!joints.empty()) {
-    std::size_t found = joints.size();
-    for (std::size_t i = 0; i < joints.size(); ++i) {
-      if (joints[i].A == current || joints[i].B == current) {
-        found = i;
-        break;
-      }
-    }
-    if (found == joints.size()) {
+  taken[0] = 1;
+  for (std::size_t left = joints.size() - 1; left > 0; --left) {
+    int found = -1;
+    for (int k : jointsOf[static_cast<std::size_t>(current)])
+      if (k >= 0 && !taken[static_cast<std::size_t>(k)] && (found < 0 || k < found)) found = k;
+    if (found < 0) {
       polygon.SetPointCount(0);
       return kWalkLost;
     }
-    const TGroupJoint joint = joints[found];
+    const TGroupJoint joint = joints[static_cast<std::size_t>(found)];
     EmitInterior(s, members[current], false, lastX, lastY, joint.X, joint.Y, points);
     points.push_back(F(joint.X, joint.Y));
     current = joint.A == current ? joint.B : joint.A;
     lastX = joint.X;
     lastY = joint.Y;
-    joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(found));
+    taken[static_cast<std::size_t>(found)] = 1;
   }
   EmitInterior(s, members[current], true, lastX, lastY, x0, y0, points);
 

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_index.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/spline.h"
 #include "drawing/text_objects.h"
@@ -88,37 +91,46 @@ int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet)
 
   const bool single = n == 1 || (selection->GetObjCount() == 0 && selection->GetGroupCount() == 1);
   if (single) {
+    const std::unordered_set<CGraphic*> collectedSet(prims.begin(), prims.end());
+    // The view's primitives near each collected one, in list order; those farther away meet
+    // nothing (the pair test looks only at boxes within 0.001 of each other).
+    std::shared_ptr<const CViewPrimitiveIndex> index;
+    if (SpatialIndexingEnabled()) index = GetPrimitiveIndex();
+    std::vector<int> near;
     for (std::size_t i = 0; i < n; ++i) {
       CGraphic* p = prims[i];
       AppendSelfCrossing(p, records);
       bool stop = false;
-      for (int k = 0; k < GetGraphObjCount() && !stop; ++k) {
-        CGraphic* q = GetGraphObj(k);
-        if (q->Auxiliary || std::find(prims.begin(), prims.end(), q) != prims.end()) continue;
+      auto test = [&](CGraphic* q) {
+        if (q->Auxiliary || collectedSet.count(q) != 0) return;
         if (Intersect(p, q, records) > 0) ++counters[i];
         if (records.size() > 4990) {
           ShowError(kTooManyIntersectionsMessage);
           stop = true;
         }
+      };
+      if (index != nullptr) {
+        index->Index.QuerySorted(ItemBox(p).Grown(kPairReach), near);
+        for (std::size_t k = 0; k < near.size() && !stop; ++k) test(index->Items[static_cast<std::size_t>(near[k])]);
+      } else {
+        for (int k = 0; k < GetGraphObjCount() && !stop; ++k) test(GetGraphObj(k));
       }
       if (stop) break;
     }
   } else {
     bool complete = true;
-    for (std::size_t k = 0; k < n && complete; ++k) {
-      for (std::size_t l = k + 1; l < n; ++l) {
-        if (Intersect(prims[k], prims[l], records) > 0) {
-          ++counters[k];
-          ++counters[l];
-        }
-        // The record is capped, so a large selection stops here instead of overrunning it.
-        if (records.size() > 4980) {
-          if (!quiet) ShowError(kTooManyIntersectionsMessage);
-          complete = false;
-          break;
-        }
+    ForEachNearPair(prims, kPairReach, [&](std::size_t k, std::size_t l) {
+      if (Intersect(prims[k], prims[l], records) > 0) {
+        ++counters[k];
+        ++counters[l];
       }
-    }
+      // The record is capped, so a large selection stops here instead of overrunning it.
+      if (records.size() > 4980) {
+        if (!quiet) ShowError(kTooManyIntersectionsMessage);
+        complete = false;
+      }
+      return complete;
+    });
     if (complete) {
       for (int i = 0; i < selection->GetObjCount() && i < static_cast<int>(n); ++i) {
         AppendSelfCrossing(selection->GetObj(i), records);
@@ -144,12 +156,22 @@ int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet)
   }
 
   StartUndoTransaction();
+  // Each primitive is cut at the records that name it, in record order.
+  std::unordered_map<const CDrawingPrim*, std::vector<TIntersectPoint2DStruct>> recordsOf;
+  for (const TIntersectPoint2DStruct& r : records) {
+    if (r.Primitive1 != nullptr) recordsOf[r.Primitive1].push_back(r);
+    if (r.Primitive2 != nullptr && r.Primitive2 != r.Primitive1) recordsOf[r.Primitive2].push_back(r);
+  }
   std::vector<CGraphic*> cut;
   std::vector<CGraphic*> pieces;
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* p = prims[i];
     std::unique_ptr<TListT<CGraphic>> made;
-    if (SplitPrimitiveAtPoints(p, count, records.data(), true, made, true) <= 0 || made == nullptr) continue;
+    auto own = recordsOf.find(p);
+    if (own == recordsOf.end()) continue;
+    if (SplitPrimitiveAtPoints(p, static_cast<int>(own->second.size()), own->second.data(), true, made, true) <= 0 ||
+        made == nullptr)
+      continue;
     if (counters[i] != 0) {
       auto it = std::find_if(texts.begin(), texts.end(), [&](const TIntTextStruct& t) { return t.Lines->ContainsGraphic(p); });
       if (it != texts.end()) {
@@ -182,13 +204,15 @@ int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet)
   {
     ClearedNewTransaction cleared(this);
     selection->Clear();
+    const std::unordered_set<CGraphic*> cutSet(cut.begin(), cut.end());
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [&](CGraphic* piece) { return cutSet.count(piece) != 0; }),
+                 pieces.end());
     for (CGraphic* p : cut) {
-      pieces.erase(std::remove(pieces.begin(), pieces.end(), p), pieces.end());
       auto* parent = dynamic_cast<CGroup*>(p->GetGroup());
       if (parent != nullptr && parent != selection) {
         std::unique_ptr<TListT<CGraphic>> members(parent->GetAllGraphics());
         for (CGraphic* m : *members)
-          if (m != p) pieces.push_back(m);
+          if (m != p && cutSet.count(m) == 0) pieces.push_back(m);
         groups.erase(std::remove(groups.begin(), groups.end(), parent), groups.end());
         DeleteItem(parent);
       }
@@ -198,10 +222,9 @@ int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet)
     for (CGroup* g : groups) {
       if (GroupObjList->IndexOf(g) < 0) continue;
       // The records may name primitives deleted above, so they are only compared, never read.
-      std::unique_ptr<TListT<CGraphic>> held(g->GetAllGraphics());
-      const auto holds = [&](const CDrawingPrim* prim) {
-        return prim != nullptr && std::find(held->begin(), held->end(), prim) != held->end();
-      };
+      std::unique_ptr<TListT<CGraphic>> members(g->GetAllGraphics());
+      const std::unordered_set<const CDrawingPrim*> held(members->begin(), members->end());
+      const auto holds = [&](const CDrawingPrim* prim) { return prim != nullptr && held.count(prim) != 0; };
       std::vector<TIntersectPoint2DStruct> distinct;
       for (const TIntersectPoint2DStruct& r : records) {
         if (!holds(r.Primitive1) && !holds(r.Primitive2)) continue;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "geometry/polygon.h"
+#include "geometry/spatial_index.h"
 #include "geometry/tool_path.h"
 
 namespace {
@@ -123,23 +125,56 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
   std::vector<TToolPathPiece> chained{pieces[0]};
   std::vector<CGraphic*> chainedSources{sources[0]};
   used[0] = true;
+  // The pieces' ends (end e of piece i at 2i + e) in the spatial index; pieces placed already
+  // are passed over.
+  std::vector<T2DPoint> ends(2 * n);
+  std::vector<TIndexBox> boxes(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int e = 0; e < 2; ++e) {
+      T2DPoint& p = ends[2 * i + static_cast<std::size_t>(e)];
+      pieces[i].EndPoint(e, p.x, p.y);
+      boxes[2 * i + static_cast<std::size_t>(e)] = TIndexBox{p.x, p.y, p.x, p.y};
+    }
+  }
+  std::unique_ptr<CSpatialIndex> index;
+  if (SpatialIndexingEnabled()) index = std::make_unique<CSpatialIndex>(boxes);
+  std::vector<int> near;
   double ex, ey, sx, sy;
   pieces[0].EndPoint(1, ex, ey);
   pieces[0].EndPoint(0, sx, sy);
   bool headTried = false;
+  // The end of piece i that meets (ex, ey), or -1.
+  auto meets = [&](std::size_t i) {
+    for (int e = 0; e < 2; ++e) {
+      const T2DPoint& p = ends[2 * i + static_cast<std::size_t>(e)];
+      if (std::fabs(p.x - ex) <= 0.001 && std::fabs(p.y - ey) <= 0.001) return e;
+    }
+    return -1;
+  };
   while (chained.size() < n) {
+    // The first piece left with an end that meets, and its far end.
     std::size_t found = n;
-    for (std::size_t i = 0; i < n && found == n; ++i) {
-      if (used[i]) continue;
-      for (int e = 0; e < 2; ++e) {
-        double x, y;
-        pieces[i].EndPoint(e, x, y);
-        if (std::fabs(x - ex) <= 0.001 && std::fabs(y - ey) <= 0.001) {
-          found = i;
-          pieces[i].EndPoint(1 - e, ex, ey);
-          break;
-        }
+    int end = -1;
+    if (index != nullptr) {
+      index->QuerySorted(TIndexBox::Around(ex, ey, 0.002), near);
+      for (int id : near) {
+        const auto i = static_cast<std::size_t>(id / 2);
+        if (i >= found || used[i]) continue;
+        const int e = meets(i);
+        if (e < 0) continue;
+        found = i;
+        end = e;
       }
+    } else {
+      for (std::size_t i = 0; i < n && found == n; ++i) {
+        if (used[i]) continue;
+        end = meets(i);
+        if (end >= 0) found = i;
+      }
+    }
+    if (found != n) {
+      ex = ends[2 * found + static_cast<std::size_t>(1 - end)].x;
+      ey = ends[2 * found + static_cast<std::size_t>(1 - end)].y;
     }
     if (found == n) {
       // The first piece may face the other way.
@@ -228,10 +263,11 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
         ownMembers.emplace_back(copy, own);
     }
   }
+  std::unordered_map<CDrawingPrim*, CDrawingPrim*> ownOf;
+  for (const auto& [copy, own] : ownMembers) ownOf.emplace(copy, own);
   auto sourceOf = [&](CDrawingPrim* member) -> CGraphic* {
-    for (const auto& [copy, own] : ownMembers)
-      if (copy == member) return static_cast<CGraphic*>(own);
-    return static_cast<CGraphic*>(member);
+    auto it = ownOf.find(member);
+    return static_cast<CGraphic*>(it != ownOf.end() ? it->second : member);
   };
 
   const bool fullArc = working->GetItemsCount() == 1 && IsExactly(working->GetItem(0), "CArc") &&

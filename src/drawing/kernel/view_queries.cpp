@@ -8,6 +8,7 @@
 
 #include "drawing/drawing_container.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_index.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"
@@ -56,6 +57,19 @@ bool CDrawingContainer::FindFirstEndTouch(CDrawingPrim* a, CDrawingPrim* b, doub
 
 bool CDrawingContainer::FindFirstIntersection(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y) {
   return FindFirst(a, b, true, true, x, y, [](const auto& r) { return r.AtEnd1 && r.AtEnd2; });
+}
+
+std::shared_ptr<const CViewPrimitiveIndex> CDrawingContainer::GetPrimitiveIndex() {
+  std::lock_guard<std::mutex> guard(FPrimitiveIndexLock);
+  const std::vector<CGraphic*> items(GraphObjList->begin(), GraphObjList->end());
+  if (FPrimitiveIndex != nullptr && FPrimitiveIndex->Matches(items)) return FPrimitiveIndex;
+  auto made = std::make_shared<CViewPrimitiveIndex>();
+  made->Items = items;
+  made->Boxes.reserve(items.size());
+  for (CGraphic* p : items) made->Boxes.push_back(ItemBox(p));
+  made->Index = CSpatialIndex(made->Boxes);
+  FPrimitiveIndex = std::move(made);
+  return FPrimitiveIndex;
 }
 
 TListT<CDrawingPrim>* CDrawingContainer::GetTopLevelItems(bool includeAux) {

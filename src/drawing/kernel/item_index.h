@@ -1,0 +1,70 @@
+// The kernel's spatial index over drawing items: boxes of items and of their end points, the
+// near pairs of a set of items in scan order, and the index of a view's primitives that the
+// whole-view routines share (the main thread and a worker may ask for it at once).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "geometry/point.h"
+#include "geometry/spatial_index.h"
+
+class CDrawingPrim;
+class CGraphic;
+
+// The item's box (its GetBounds).
+TIndexBox ItemBox(CDrawingPrim* item);
+
+// Points under their positions as ids.
+CSpatialIndex IndexPoints(const std::vector<T2DPoint>& points);
+
+// The boxes of the items under their positions as ids.
+template <typename T>
+CSpatialIndex IndexItems(const std::vector<T*>& items) {
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(items.size());
+  for (T* item : items) boxes.push_back(ItemBox(item));
+  return CSpatialIndex(boxes);
+}
+
+// Visits the pairs (i, j) with i < j of the items, in the order of a scan of all pairs (i
+// ascending, then j ascending), leaving out the pairs whose boxes lie more than reach apart:
+// those on which the caller's test cannot find anything. visit(i, j) returns false to stop.
+// With plain scans switched on, every pair is visited.
+template <typename T, typename Visit>
+void ForEachNearPair(const std::vector<T*>& items, double reach, Visit visit) {
+  const std::size_t n = items.size();
+  if (!SpatialIndexingEnabled()) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (!visit(i, j)) return;
+    return;
+  }
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(n);
+  for (T* item : items) boxes.push_back(ItemBox(item));
+  const CSpatialIndex index(boxes);
+  std::vector<int> partners;
+  for (std::size_t i = 0; i < n; ++i) {
+    index.QueryAfter(static_cast<int>(i), boxes[i].Grown(reach), partners);
+    for (int j : partners)
+      if (!visit(i, static_cast<std::size_t>(j))) return;
+  }
+}
+
+// A view's primitives as they stood when the index was made: position k of the view's
+// primitive list under id k, with the box each had then.
+struct CViewPrimitiveIndex {
+  std::vector<CGraphic*> Items;
+  std::vector<TIndexBox> Boxes;
+  CSpatialIndex Index;
+
+  // Whether the list and every box are still what they were.
+  bool Matches(const std::vector<CGraphic*>& items) const;
+};
+
+// The reach added to the boxes of two items for the pair tests of the intersection routines
+// (IntersectPrimitives looks at pairs whose boxes lie within 0.001 of each other), with room for
+// rounding.
+inline constexpr double kPairReach = 0.002;

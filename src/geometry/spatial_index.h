@@ -1,0 +1,80 @@
+// The geometry kernel's one spatial index: boxes under integer ids in an R-tree (Boost.Geometry's
+// index::rtree), so that a routine over a whole drawing asks for the few pieces near a place
+// instead of testing every pair.
+//
+// The index only narrows the search: a box query returns every entry whose box meets the query
+// box (touching counts), and the caller then runs its own exact test on each. An entry whose
+// box is not finite answers every query, so no comparison the exact test would make is lost.
+//
+// Every routine that searches through an index keeps the plain scan it replaced, which it takes
+// while plain scans are switched on for the calling thread (tests compare the two answers).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// An axis-aligned box; a point is a box of no size.
+struct TIndexBox {
+  double MinX = 0.0;
+  double MinY = 0.0;
+  double MaxX = 0.0;
+  double MaxY = 0.0;
+
+  static TIndexBox Around(double x, double y, double margin);
+  // The box grown by margin on every side.
+  TIndexBox Grown(double margin) const;
+  bool IsFinite() const;
+  bool Meets(const TIndexBox& other) const;
+};
+
+class CSpatialIndex {
+public:
+  CSpatialIndex();
+  // Box i under id i, packed in one go (faster to build and to query than inserts one by one).
+  explicit CSpatialIndex(const std::vector<TIndexBox>& boxes);
+  ~CSpatialIndex();
+  CSpatialIndex(CSpatialIndex&&) noexcept;
+  CSpatialIndex& operator=(CSpatialIndex&&) noexcept;
+  CSpatialIndex(const CSpatialIndex&) = delete;
+  CSpatialIndex& operator=(const CSpatialIndex&) = delete;
+
+  void Insert(int id, const TIndexBox& box);
+  // Takes out the entry with this id and this very box; false when there is none.
+  bool Remove(int id, const TIndexBox& box);
+  std::size_t Size() const;
+
+  // Appends the ids whose boxes meet the box, in no particular order.
+  void Query(const TIndexBox& box, std::vector<int>& ids) const;
+  // The ids whose boxes meet the box, ascending and each once (ids holds nothing else after).
+  void QuerySorted(const TIndexBox& box, std::vector<int>& ids) const;
+  // The ids above after whose boxes meet the box, ascending: the partners of entry `after` in a
+  // scan of all pairs (i, j > i) in order.
+  void QueryAfter(int after, const TIndexBox& box, std::vector<int>& ids) const;
+  // An id whose box lies nearest the point (box distance; 0 inside), or -1 when the index holds
+  // no finite box.
+  int Nearest(double x, double y) const;
+  // The same among the ids that accept lets through.
+  int Nearest(double x, double y, const std::function<bool(int)>& accept) const;
+
+private:
+  struct TTree;
+  std::unique_ptr<TTree> tree_;
+};
+
+// Whether the kernel's routines on this thread search through spatial indexes (the default) or
+// by the plain scans they replaced.
+bool SpatialIndexingEnabled();
+
+// Switches the calling thread to the plain scans while it lives (the tests' reference answers).
+class CPlainScans {
+public:
+  CPlainScans();
+  ~CPlainScans();
+  CPlainScans(const CPlainScans&) = delete;
+  CPlainScans& operator=(const CPlainScans&) = delete;
+
+private:
+  bool saved_;
+};

@@ -1,0 +1,439 @@
+// The part's physical facts: weight, volume, area, contour, stock and extents of the whole part
+// and of each separate piece, the design-complexity points and the quantity, stock and size
+// texts of the fabricator information. Results are kept under their drawing-state slots until
+// the design changes.
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "drawing/collection.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/sheet_line_params.h"
+#include "foundation/app_info.h"
+#include "foundation/assertion.h"
+#include "foundation/number_text.h"
+#include "foundation/streams.h"
+#include "foundation/units.h"
+#include "geometry/polygon.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
+#include "jobs/part_solids.h"
+
+namespace {
+
+std::atomic<IPartSolidBuilder*> solidBuilder{nullptr};
+
+CMachineDrawingContainer* MachineView(CCollectionDrawingContainer* drawing, int index) {
+  if (drawing == nullptr || index >= drawing->GetCount()) return nullptr;
+  return dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(index));
+}
+
+// Shows the part's progress window for the life of the object when asked.
+class ProgressScope {
+public:
+  ProgressScope(CProgressManager& progress, bool show) : progress_(show ? &progress : nullptr) {
+    if (progress_ != nullptr) progress_->Show("Computing properties ...");
+  }
+  ~ProgressScope() {
+    if (progress_ != nullptr) progress_->Hide();
+  }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+  CProgressManager* progress_;
+};
+
+// A laser line that only engraves the sheet leaves no hole.
+bool IsPartialCut(CDrawingPrim* region, std::uint8_t code) {
+  if (code != mtLaserCutter) return false;
+  ISheetLineParams* params = SheetParamsOf(region->GetMachineParams());
+  return params != nullptr && params->GetCutKind() == kPartialDepthCut;
+}
+
+// The outline's width and height as a box.
+void ItemSize(CDrawingPrim* item, double& width, double& height) {
+  double x0, y0, x1, y1;
+  item->GetBounds(x0, y0, x1, y1);
+  width = x1 - x0;
+  height = y1 - y0;
+}
+
+// The machine whose stock stands for the part: a composite's run half.
+CFabricationMachine* StockMachine(CFabricationMachine* machine) {
+  if (auto* composite = dynamic_cast<CRunAndToolFabricationMachine*>(machine)) return composite->RunMachine();
+  return machine;
+}
+
+// The part's pieces' volumes for bulk packing.
+class CPartPieceVolumes : public IPartPieces {
+public:
+  explicit CPartPieceVolumes(CPart& part) : part_(part) {}
+  void GetPieceVolumes(std::vector<double>& cubicMm) override {
+    cubicMm.clear();
+    for (const auto& record : part_.Get3DModel(true)) cubicMm.push_back(record->Volume);
+  }
+
+private:
+  CPart& part_;
+};
+
+}  // namespace
+
+IPartSolidBuilder* SetPartSolidBuilder(IPartSolidBuilder* builder) { return solidBuilder.exchange(builder); }
+IPartSolidBuilder* GetPartSolidBuilder() { return solidBuilder.load(); }
+
+std::unique_ptr<IPartPieces> MakePartPieces(CPart& part) { return std::make_unique<CPartPieceVolumes>(part); }
+
+// ---------------------------------------------------------------- the whole part
+
+TPartProperties CPart::ComputeFlatProperties(CCollectionDrawingContainer* drawing) {
+  TPartProperties result;
+  CFabricationMachine* machine = GetMainFabricationMachine();
+  CMachineDrawingContainer* top = MachineView(drawing, 0);
+  if (machine == nullptr || top == nullptr) return result;
+  const double t = GetThickness();
+  const std::uint8_t code = machine->GetMTT();
+  double totalArea = 0.0, sumX = 0.0, sumY = 0.0;
+  const int count = top->GetRegionCount(code);
+  for (int i = 0; i < count; ++i) {
+    CDrawingPrim* region = top->GetRegion(code, i);
+    if (region == nullptr) continue;
+    const bool outer = top->GetOuterRegionOfMachine(code, region) == nullptr;
+    if (!outer && IsPartialCut(region, code)) continue;
+    const double a = std::fabs(region->GetArea());
+    const double p = region->GetLength();
+    if (outer) {
+      result.Volume += t * a;
+      result.SurfaceArea += 2.0 * a + t * p;
+    } else {
+      result.Volume -= t * a;
+      result.SurfaceArea += t * p - 2.0 * a;
+    }
+    CPolygon* polygon = region->GetPolygon();
+    if (polygon == nullptr) continue;
+    const T2DCoordDef centroid = polygon->GetCentroid();
+    if (centroid.x == FLT_MAX) continue;
+    const double polygonArea = polygon->Area;
+    const double sign = outer ? 1.0 : -1.0;
+    totalArea += sign * polygonArea;
+    sumX += sign * polygonArea * centroid.x;
+    sumY += sign * polygonArea * centroid.y;
+  }
+  if (std::fabs(totalArea) > 0.0001) {
+    result.CenterOfMass[0] = static_cast<float>(sumX / totalArea);
+    result.CenterOfMass[1] = static_cast<float>(sumY / totalArea);
+    result.CenterOfMass[2] = static_cast<float>(t / 2.0);
+  }
+  return result;
+}
+
+void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartProperties& out, bool sizesFromOutline,
+                              bool showProgress) {
+  if (drawing == nullptr && !IsStateChanged(psProperties)) {
+    out = FProperties;
+    return;
+  }
+  ProgressScope progress(*FProgress, drawing == nullptr && showProgress);
+  std::unique_ptr<CCollectionDrawingContainer> copy;
+  CCollectionDrawingContainer* working = drawing;
+  if (working == nullptr && FDesign != nullptr) {
+    copy.reset(FDesign->CreateManufacturingCopy(0, true));
+    if (copy != nullptr) {
+      copy->ClearMachineFromViews(mttComment);
+      copy->ClearMachineFromViews(mttExport);
+    }
+    working = copy.get();
+  }
+
+  CFabricationMachine* machine = GetMainFabricationMachine();
+  const bool bent = UsesBender();
+  const bool flat = !HasMachineWithFlagCleared();
+  const bool molded = UsesVacMold();
+  std::vector<CDrawingPrim*> bendLines;
+  // Only a bent part asks for its bend lines: without a bender nobody could give them.
+  if (working != nullptr) ProcessRegionsForMachines(working, bent ? &bendLines : nullptr);
+
+  TPartProperties r;
+  TPartProperties f;
+  if (flat) f = ComputeFlatProperties(working);
+  bool modelBuilt = false;
+  IPartSolidBuilder* builder = GetPartSolidBuilder();
+  if (builder != nullptr && working != nullptr) {
+    std::unique_ptr<IPartSolid> solid =
+        bent ? builder->BuildBentPart(*this, *working, bendLines) : builder->BuildMachinedPart(*this, *working);
+    if (solid != nullptr) {
+      modelBuilt = true;
+      if (bent) solid->ApplyPendingTransformations();
+      double minimum[3], maximum[3], center[3];
+      solid->GetBounds(minimum, maximum);
+      solid->GetCenterOfMass(center);
+      r.ModelExtent[0] = static_cast<float>(maximum[0] - minimum[0]);
+      r.ModelExtent[1] = static_cast<float>(maximum[1] - minimum[1]);
+      r.ModelExtent[2] = static_cast<float>(maximum[2] - minimum[2]);
+      r.BoundingBoxVolume = static_cast<double>(r.ModelExtent[0]) * r.ModelExtent[1] * r.ModelExtent[2];
+      if (bent) {
+        r.CenterOfMass[0] = static_cast<float>(center[0]);
+        r.CenterOfMass[1] = static_cast<float>(center[1]);
+        r.CenterOfMass[2] = static_cast<float>(center[2]);
+        r.Volume = flat ? f.Volume : solid->GetVolume();
+        r.SurfaceArea = flat ? f.SurfaceArea : solid->GetSurfaceArea();
+      } else {
+        if (molded) {
+          r.Volume = solid->GetFacingFacesArea() * GetThickness();
+          r.MoldedVolume = solid->GetVolume();
+        } else if (!flat) {
+          r.Volume = solid->GetVolume();
+        }
+        if (!flat) {
+          r.SurfaceArea = solid->GetSurfaceArea();
+        } else {
+          r.SurfaceArea = f.SurfaceArea;
+          if (!molded) r.Volume = f.Volume;
+        }
+        r.CenterOfMass[0] = static_cast<float>(flat ? f.CenterOfMass[0] : center[0]);
+        r.CenterOfMass[1] = static_cast<float>(flat ? f.CenterOfMass[1] : center[1]);
+        r.CenterOfMass[2] = static_cast<float>(flat ? f.CenterOfMass[2] : center[2]);
+      }
+    }
+  }
+
+  if (machine != nullptr) {
+    double x = 0.0, y = 0.0, z = 0.0;
+    if (sizesFromOutline) {
+      if (CMachineDrawingContainer* top = MachineView(working, 0)) top->GetMachineSize(machine->GetMTT(), x, y);
+      z = GetThickness();
+    } else {
+      machine->GetExtents(x, y, z);
+    }
+    r.StockSize[0] = static_cast<float>(x);
+    r.StockSize[1] = static_cast<float>(y);
+    r.StockSize[2] = static_cast<float>(z);
+    if (!modelBuilt) {
+      r.Volume = x * y * z;
+      r.SurfaceArea = 2.0 * x * y + 2.0 * x * z + 2.0 * y * z;
+    }
+  }
+  TRawMaterial* material = GetRawMaterial();
+  r.Weight = material != nullptr ? CubicMmToCubicInch(r.Volume) * material->Density : 0.0;
+  if (machine != nullptr && FDesign != nullptr) {
+    for (int i = 0; i < FDesign->GetCount(); ++i)
+      if (CMachineDrawingContainer* view = MachineView(FDesign, i)) r.ContourLength += view->GetTotalLengthOfMachine(machine->GetMTT());
+  }
+  if (drawing == nullptr) {
+    FProperties = r;
+    MarkState(psProperties, false);
+  }
+  out = r;
+}
+
+double CPart::GetWeight() {
+  TPartProperties p;
+  ComputeProperties(nullptr, p, false, true);
+  return p.Weight;
+}
+
+double CPart::GetVolume() {
+  TPartProperties p;
+  ComputeProperties(nullptr, p, false, true);
+  return p.Volume;
+}
+
+double CPart::GetSurfaceArea() {
+  TPartProperties p;
+  ComputeProperties(nullptr, p, false, true);
+  return p.SurfaceArea;
+}
+
+double CPart::GetContourLength() {
+  TPartProperties p;
+  ComputeProperties(nullptr, p, false, true);
+  return p.ContourLength;
+}
+
+bool CPart::IsMainMachineVacMold() {
+  CFabricationMachine* machine = GetMainFabricationMachine();
+  return machine != nullptr && machine->GetMTT() == mtVacMold;
+}
+
+// ---------------------------------------------------------------- pieces
+
+std::int32_t CPart::GetPiecesCount() {
+  auto* top = dynamic_cast<CMachineDrawingContainer*>(GetFirstDesignView());
+  if (top == nullptr) return 0;
+  TListT<CDrawingPrim> outer(false, true);
+  return top->GetOuterRegions(&outer, false);
+}
+
+bool CPart::HasSeveralPieces(std::int32_t& count) {
+  count = GetPiecesCount();
+  return count > 1;
+}
+
+bool CPart::IsSetOfParts() {
+  std::int32_t count = 0;
+  return HasSeveralPieces(count);
+}
+
+TPartDataList& CPart::Get3DModel(bool showProgress) {
+  if (!IsStateChanged(psPieces)) return FPartDataList;
+  FPartDataList.clear();
+  if (FDesign == nullptr) return FPartDataList;
+  std::unique_ptr<CCollectionDrawingContainer> converted(FDesign->CreateManufacturingCopy(0, true));
+  CMachineDrawingContainer* convertedTop = MachineView(converted.get(), 0);
+  std::vector<CDrawingPrim*> bendLines;
+  if (converted != nullptr) ProcessRegionsForMachines(converted.get(), UsesBender() ? &bendLines : nullptr);
+  std::unique_ptr<TListT<TListT<CDrawingPrim>>> families(
+      convertedTop != nullptr ? convertedTop->GetClosedRegionsList() : nullptr);
+
+  if (HasMachineWithFlagCleared() || families == nullptr || families->GetCount() < 2) {
+    auto record = std::make_unique<TPartData>(FDesign);
+    ComputeProperties(nullptr, *record, false, showProgress);
+    FPartDataList.push_back(std::move(record));
+  } else {
+    ProgressScope progress(*FProgress, showProgress);
+    CDrawingContainer* designTop = GetFirstDesignView();
+    for (int i = 0; i < families->GetCount(); ++i) {
+      TListT<CDrawingPrim>* family = (*families)[i];
+      if (family == nullptr || family->GetCount() == 0) continue;
+      // The piece's items travel into a design of their own through a stream, as a paste would.
+      std::unique_ptr<CCollectionDrawingContainer> pieceDesign(converted->NewCollection());
+      for (int v = 0; v < 6; ++v) pieceDesign->AddContainer();
+      convertedTop->ClearSelection();
+      for (int k = 0; k < family->GetCount(); ++k) convertedTop->SelectItem((*family)[k]);
+      TMemoryStream stream;
+      convertedTop->ftmpGroup->WriteItems(&stream, false);
+      convertedTop->ClearSelection();
+      stream.Seek(0, soFromBeginning);
+      CDrawingContainer* pieceTop = pieceDesign->GetContainer(0);
+      pieceTop->ClearAll();
+      if (dynamic_cast<CGroup*>(pieceTop->InsertObjectsFromStream(&stream)) != nullptr) {
+        pieceTop->SelectAllObjects();
+        pieceTop->UnGroupPersistentGroup(false);
+        pieceTop->ClearSelection();
+      }
+
+      auto record = std::make_unique<TPartData>(FDesign);
+      {
+        std::unique_ptr<CCollectionDrawingContainer> pieceCopy(pieceDesign->CreateManufacturingCopy(0, true));
+        ComputeProperties(pieceCopy.get(), *record, true, showProgress);
+      }
+      record->SetDesign(std::move(pieceDesign));
+
+      // The item of the design that stands for the piece: the same item by ident, else the
+      // first top-level item inside its box.
+      CDrawingPrim* first = (*family)[0];
+      CDrawingPrim* own = nullptr;
+      if (designTop != nullptr) {
+        if (dynamic_cast<CGroup*>(first) != nullptr)
+          own = designTop->FindGroupByIdent(first->GetIdent());
+        else
+          own = designTop->FindObjByIdent(first->GetIdent());
+        auto* machineTop = dynamic_cast<CMachineDrawingContainer*>(designTop);
+        if (own == nullptr && machineTop != nullptr) {
+          double fx0, fy0, fx1, fy1;
+          first->GetBounds(fx0, fy0, fx1, fy1);
+          std::unique_ptr<TListT<CDrawingPrim>> items(machineTop->GetTopLevelItems(true));
+          for (int k = 0; items != nullptr && k < items->GetCount() && own == nullptr; ++k) {
+            double x0, y0, x1, y1;
+            (*items)[k]->GetBounds(x0, y0, x1, y1);
+            const double e = 1e-9;
+            if (x0 >= fx0 - e && y0 >= fy0 - e && x1 <= fx1 + e && y1 <= fy1 + e) own = (*items)[k];
+          }
+        }
+      }
+      record->PiecePrimitive = own;
+      FPartDataList.push_back(std::move(record));
+    }
+  }
+  MarkState(psPieces, false);
+  return FPartDataList;
+}
+
+double CPart::GetLargestPieceExtent() {
+  double largest = 0.0;
+  for (const auto& record : Get3DModel(true)) {
+    for (float extent : record->ModelExtent) largest = std::max(largest, static_cast<double>(extent));
+  }
+  return largest;
+}
+
+// ---------------------------------------------------------------- complexity
+
+std::array<std::int32_t, 4> CPart::CountProgrammingItems(CDrawingContainer* view, std::uint8_t code) {
+  auto* machineView = dynamic_cast<CMachineDrawingContainer*>(view);
+  if (machineView == nullptr) return {0, 0, 0, 0};
+  if (code == mttAllMachines)
+    return {machineView->CountDistinctShapes(false), machineView->CountVisibleObjects(),
+            machineView->CountDistinctItems(false), machineView->GetTopLevelItemCount(false)};
+  return {machineView->CountUniqueLinesOfMachine(code, false), machineView->CountLinesOfMachine(code, false),
+          machineView->CountUniqueRegionsOfMachine(code, false), machineView->CountRegionsOfMachine(code, false)};
+}
+
+double CPart::GetProgrammingPoints(CCollectionDrawingContainer* design, std::uint8_t code) {
+  const double uniquePrim = RealConstant("PointsPerProgrammingUniquePrim");
+  const double regularPrim = RealConstant("PointsPerProgrammingRegularPrim");
+  const double uniqueRegion = RealConstant("PointsPerProgrammingUniqueRegion");
+  const double regularRegion = RealConstant("PointsPerProgrammingRegularRegion");
+  std::array<std::int64_t, 4> sums{};
+  for (int i = 0; design != nullptr && i < std::min(design->GetCount(), 6); ++i) {
+    const auto counts = CountProgrammingItems(design->GetContainer(i), code);
+    for (std::size_t k = 0; k < 4; ++k) sums[k] += counts[k];
+  }
+  return static_cast<double>(sums[0]) * uniquePrim + static_cast<double>(sums[1]) * regularPrim +
+         static_cast<double>(sums[2]) * uniqueRegion + static_cast<double>(sums[3]) * regularRegion;
+}
+
+// ---------------------------------------------------------------- texts
+
+AnsiString CPart::GetQuantityText() {
+  const std::int32_t q = FJob.GetQuantity();
+  const std::int32_t n = GetPiecesCount();
+  if (n < 2) return std::to_string(q) + " part" + (q == 1 ? "" : "s");
+  if (q == 1) return "Set of " + std::to_string(n) + " parts";
+  return std::to_string(q) + " sets of " + std::to_string(n) + " parts";
+}
+
+AnsiString CPart::GetStockText() {
+  ScopedLengthUnit millimetres(0);
+  TPartDataList& pieces = Get3DModel(true);
+  CFabricationMachine* machine = StockMachine(GetMainFabricationMachine());
+  ZASSERT_TEXT(machine != nullptr, "FMT != NULL");
+  if (pieces.size() < 2) {
+    TShapedMaterial* stock = GetShapedMaterial();
+    return (stock != nullptr ? stock->GetSizeText(1) : AnsiString()) + " mm";
+  }
+  const double t = GetThickness();
+  double area = 0.0;
+  for (const auto& record : pieces) {
+    double width = record->StockSize[0], height = record->StockSize[1];
+    if (record->PiecePrimitive != nullptr) ItemSize(record->PiecePrimitive, width, height);
+    CMaterialShape shape;
+    machine->AdjustStockShape(shape, CMaterialShape(0, width, height, t, 1));
+    area += shape.X * shape.Y * 645.16;
+  }
+  return FormatNumber(area, 0, -1) + " mm^2 x " + FormatNumber(t, 0, -1) + " mm";
+}
+
+AnsiString CPart::GetSizeText() {
+  ScopedLengthUnit millimetres(0);
+  TPartDataList& pieces = Get3DModel(true);
+  CFabricationMachine* machine = StockMachine(GetMainFabricationMachine());
+  ZASSERT_TEXT(machine != nullptr, "FMT != NULL");
+  if (pieces.size() < 2) {
+    double a, b, c;
+    machine->GetExtents(a, b, c);
+    return FormatNumber(std::max(a, b), 0, -1) + " x " + FormatNumber(std::min(a, b), 0, -1) + " x " +
+           FormatNumber(c, 0, -1) + " mm";
+  }
+  double area = 0.0;
+  for (const auto& record : pieces) {
+    double width = record->StockSize[0], height = record->StockSize[1];
+    if (record->PiecePrimitive != nullptr) ItemSize(record->PiecePrimitive, width, height);
+    area += width * height;
+  }
+  return FormatNumber(area, 0, -1) + " mm^2 x " + FormatNumber(GetThickness(), 0, -1) + " mm";
+}
