@@ -16,6 +16,7 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/fabrication_machine.h"
+#include "machines/finishing_methods.h"
 #include "machines/machine_sequencer.h"
 #include "machines/null_machine.h"
 #include "machines/tool_machine.h"
@@ -25,6 +26,10 @@ namespace {
 
 constexpr std::array<TForbiddenMachinePair, 1> kForbiddenMachinePairs{{{mtLaserCutter, mtMill}}};
 constexpr int kBackView = 5;
+// Finishing methods and types.
+constexpr std::int32_t kBakeAfterAnodizeMethod = 98;
+constexpr std::uint8_t kPowderCoatType = 5;
+constexpr std::uint8_t kAnodizeType = 11;
 
 bool IsNullMachine(CMachineTool* machine) { return dynamic_cast<CNullMachine*>(machine) != nullptr; }
 
@@ -53,6 +58,12 @@ void CJobExpert::RegisterDesignChecks() {
   RegisterCommonChecks();
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckAddress), ecError, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBendLinesWithToolingOnly), ecError, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckTappedHolesAndPowderCoat), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
+           false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckBakingWithoutAnodize), ecError, 0,
+           false);
 }
 
 void CJobExpert::RegisterCommonChecks() {
@@ -279,5 +290,79 @@ bool CJobExpert::CheckBendLinesWithToolingOnly() {
   CPart& part = *FJob.GetPart();
   if (part.GetRunAndToolMachinesCount() > 0 && part.UsesBender() && FJob.GetQuantity() == 0)
     ReportError("Bend lines will be ignored since you are ordering tooling only.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- finishing (rules 22, 26, 27, 29)
+
+std::vector<std::int32_t> CJobExpert::ChosenMethods() {
+  std::vector<std::int32_t> methods;
+  if (!FJob.GetPart()->UsesMachineType(mtFinisher)) return methods;
+  auto* finisher = dynamic_cast<IFinisherMethods*>(FJob.GetShop().MachineToolByMTT(mtFinisher));
+  if (finisher == nullptr) return methods;
+  for (int i = 0; i < finisher->GetUsedMethodsCount(); ++i) methods.push_back(finisher->GetUsedMethod(i).MethodID);
+  return methods;
+}
+
+std::uint8_t CJobExpert::MethodType(std::int32_t methodID) {
+  return dynamic_cast<IFinisherMethods&>(*FJob.GetShop().MachineToolByMTT(mtFinisher)).GetMethodType(methodID);
+}
+
+AnsiString CJobExpert::MethodName(std::int32_t methodID) {
+  TManufacturingProcess* process = FJob.GetPart()->GetProcesses().FindFinishingProcess(methodID);
+  return process != nullptr ? process->Name : AnsiString();
+}
+
+bool CJobExpert::HasMethodOfType(std::uint8_t type) {
+  for (std::int32_t method : ChosenMethods())
+    if (MethodType(method) == type) return true;
+  return false;
+}
+
+bool CJobExpert::CheckTappedHolesAndPowderCoat() {
+  if (HasMethodOfType(kPowderCoatType) && FJob.GetPart()->UsesMachineType(mtTap))
+    ReportError(
+        "Your design includes tapped holes and powder coating. Generally the coating will not interfere with "
+        "threading but you might want to use Comments to Machinst to specify \"Re tap holes after power coat\".");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckPowderCoatWithOtherCoatings() {
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  bool powder = false, other = false;
+  for (std::int32_t method : methods) {
+    const std::uint8_t type = MethodType(method);
+    powder = powder || type == kPowderCoatType;
+    other = other || type == 1 || type == 7 || type == 4 || type == 8;
+  }
+  if (!powder || !other) return true;
+  for (std::int32_t method : methods)
+    if (MethodType(method) != kPowderCoatType) {
+      ReportError(FormatMessageText("Finishing: You have specified to powder coat your design in conjunction with %s. "
+                                    "Consider removing one of the finishing methods using Job | Settings | Finishing.",
+                                    MethodName(method)));
+      break;
+    }
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckAnodizeWithoutBaking() {
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  if (HasMethodOfType(kAnodizeType) &&
+      std::find(methods.begin(), methods.end(), kBakeAfterAnodizeMethod) == methods.end())
+    ReportError(
+        "You have specified anodizing for your part. Consider also choosing \"Bake after anodize\" to minimize "
+        "possibility of dye rubbing off.You have specified anodize finishing. It is highly recommended to also "
+        "choose \"Bake after anodize\" to full set the finish.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckBakingWithoutAnodize() {
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  if (std::find(methods.begin(), methods.end(), kBakeAfterAnodizeMethod) != methods.end() &&
+      !HasMethodOfType(kAnodizeType))
+    ReportError(
+        "You have specified \"Bake after anodize\" finishing but didn't choose any anodizing. Please choose an "
+        "anodizing method in Job | Settings | Finishing.");
   return !FExpertError->Error;
 }

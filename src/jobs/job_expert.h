@@ -4,6 +4,8 @@
 // advice for the order.
 #pragma once
 
+#include <vector>
+
 #include "experts/abstract_expert.h"
 
 class CJob;
@@ -33,6 +35,10 @@ public:
   bool CheckMaterial();
   bool CheckAddress();
   bool CheckBendLinesWithToolingOnly();
+  bool CheckTappedHolesAndPowderCoat();
+  bool CheckPowderCoatWithOtherCoatings();
+  bool CheckAnodizeWithoutBaking();
+  bool CheckBakingWithoutAnodize();
 
   // Reports the first forbidden pair the part uses.
   void CheckForbiddenMachinePairs();
@@ -41,6 +47,11 @@ public:
 
 private:
   bool MachineIDsAreValid();
+  // The finishing methods chosen, in order (none without a finisher).
+  std::vector<std::int32_t> ChosenMethods();
+  std::uint8_t MethodType(std::int32_t methodID);
+  AnsiString MethodName(std::int32_t methodID);
+  bool HasMethodOfType(std::uint8_t type);
 
   CJob& FJob;
 };

@@ -81,6 +81,22 @@ public:
   PunchBehaviour& B;
 };
 
+// The finisher with the methods the test chooses.
+class ChoosingFinisher : public MethodsFinisher {
+public:
+  using MethodsFinisher::MethodsFinisher;
+  std::uint8_t GetMethodType(std::int32_t id) override {
+    for (const TFinishingMethod& method : Methods)
+      if (method.ID == id) return method.Type;
+    return 0;
+  }
+  int GetUsedMethodsCount() override { return static_cast<int>(Chosen.size()); }
+  TFinishingProcessCustomSpecifications GetUsedMethod(int index) override {
+    return {Chosen.at(static_cast<std::size_t>(index)), 0};
+  }
+  std::vector<std::int32_t> Chosen;
+};
+
 // A progress window that keeps the texts it was shown.
 class RecordingProgress : public HeadlessProgressWindow {
 public:
@@ -117,6 +133,14 @@ protected:
       SetKindFlags(*punch, mtPunch);
       return punch;
     });
+    RegisterMachineKind(mtFinisher, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto finisher = NewMachine<ChoosingFinisher>(owner, mti);
+      finisher->Methods = FinishingMethods;
+      SetKindFlags(*finisher, mtFinisher);
+      return finisher;
+    });
+    FinishingMethods = {{61, 5, "Powder Coat"}, {62, 1, "Nickel plate"}, {63, 11, "Anodize clear"},
+                        {98, 9, "Bake after anodize"}};
     TJobSlots slots = GetJobSlots();
     slots.Validator = [](CJob& job) -> std::unique_ptr<IJobValidator> { return std::make_unique<CJobValidator>(job); };
     SetJobSlots(std::move(slots));
@@ -496,6 +520,41 @@ TEST_F(ValidationTest, OnlyTheBackViewIsExaminedForMachinesOfTheTopView) {
   EXPECT_EQ(expert.GetExpertError()->GetErrorPrim(0), back);
   Machine<CFabricationMachine>(mtPunch).FAllowedInAllViews = true;
   EXPECT_TRUE(expert.CheckBackViewMachines());
+}
+
+TEST_F(ValidationTest, TheChosenFinishesAreCheckedTogether) {
+  struct Case {
+    std::vector<std::int32_t> Chosen;
+    bool Tapping;
+    bool (CJobExpert::*Check)();
+    const char* Expected;  // empty passes
+  };
+  const std::vector<Case> cases{
+      {{61, 62}, false, &CJobExpert::CheckPowderCoatWithOtherCoatings,
+       "Finishing: You have specified to powder coat your design in conjunction with Nickel plate. Consider "
+       "removing one of the finishing methods using Job | Settings | Finishing."},
+      {{61, 63}, false, &CJobExpert::CheckPowderCoatWithOtherCoatings, ""},
+      {{61}, true, &CJobExpert::CheckTappedHolesAndPowderCoat, "Your design includes tapped holes and powder coating."},
+      {{61}, false, &CJobExpert::CheckTappedHolesAndPowderCoat, ""},
+      {{63}, false, &CJobExpert::CheckAnodizeWithoutBaking, "You have specified anodizing for your part."},
+      {{63, 98}, false, &CJobExpert::CheckAnodizeWithoutBaking, ""},
+      {{98}, false, &CJobExpert::CheckBakingWithoutAnodize, "didn't choose any anodizing"},
+      {{98, 63}, false, &CJobExpert::CheckBakingWithoutAnodize, ""},
+  };
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    std::vector<std::uint8_t> machines{mtPunch, mtFinisher};
+    if (c.Tapping) machines.push_back(mtTap);
+    UseMachines(machines);
+    expert.ResetError();
+    const bool ok = (expert.*c.Check)();
+    EXPECT_EQ(ok, *c.Expected == '\0') << i;
+    EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << i;
+  }
 }
 
 // ---------------------------------------------------------------- the combination analyzer
