@@ -11,11 +11,14 @@
 #include "foundation/system_helpers.h"
 #include "jobs/fabricator_properties.h"
 #include "jobs/job.h"
+#include "jobs/job_slots.h"
+#include "jobs/machine_facts.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/ordering_expert.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/fabrication_machine.h"
+#include "machines/material_records.h"
 #include "machines/finishing_methods.h"
 #include "machines/machine_sequencer.h"
 #include "machines/null_machine.h"
@@ -30,6 +33,9 @@ constexpr int kBackView = 5;
 constexpr std::int32_t kBakeAfterAnodizeMethod = 98;
 constexpr std::uint8_t kPowderCoatType = 5;
 constexpr std::uint8_t kAnodizeType = 11;
+constexpr std::int32_t kBrushSurfaceMethod = 65;
+constexpr std::int32_t kBuffPolishMethod = 92;
+constexpr std::int32_t kAvoidScratchesDecorativeItem = 6;
 
 bool IsNullMachine(CMachineTool* machine) { return dynamic_cast<CNullMachine*>(machine) != nullptr; }
 
@@ -57,6 +63,8 @@ void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckOrderOptions), ecError, 0, false);
   RegisterCommonChecks();
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckAddress), ecError, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPacking), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckClearPlasticWithoutFilm), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBendLinesWithToolingOnly), ecError, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckTappedHolesAndPowderCoat), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
@@ -64,6 +72,7 @@ void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckBakingWithoutAnodize), ecError, 0,
            false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckDecorativeBrushing), ecWarning, 0, false);
 }
 
 void CJobExpert::RegisterCommonChecks() {
@@ -364,5 +373,75 @@ bool CJobExpert::CheckBakingWithoutAnodize() {
     ReportError(
         "You have specified \"Bake after anodize\" finishing but didn't choose any anodizing. Please choose an "
         "anodizing method in Job | Settings | Finishing.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- packing, material and decoration (18, 20, 32)
+
+bool CJobExpert::CheckPacking() {
+  if (FJob.GetPackingType() != kWrapEachPart) {
+    if (FJob.IsDecorativeJob()) {
+      ReportError(
+          "Since you specified this is a \"decorative\" job consider individual wrapping for each part to avoid "
+          "possible marks, scratches, etc using Job | Settings | Packing.");
+      return !FExpertError->Error;
+    }
+    for (std::int32_t method : ChosenMethods()) {
+      const std::uint8_t type = MethodType(method);
+      if (type == 1 || type == 7 || type == 3 || type == 4 || type == 8 || type == kPowderCoatType ||
+          method == kBuffPolishMethod) {
+        ReportError(FormatMessageText("Since you specified decorative finishing (%s) consider individual wrapping for "
+                                      "each part to avoid possible marks, scratches, etc using Job | Settings | "
+                                      "Packing.",
+                                      MethodName(method)));
+        return !FExpertError->Error;
+      }
+    }
+  }
+  if (FJob.GetPackingType() == kPackInBulk && !FJob.CanBePackedInBulk()) {
+    std::vector<double> volumes;
+    if (IPartPieces* pieces = FJob.GetPart()->GetPieces()) {
+      try {
+        pieces->GetPieceVolumes(volumes);
+      } catch (const Exception&) {
+        volumes.clear();
+      }
+    }
+    ReportError(volumes.size() > 1
+                    ? "One of the parts is larger than appropriate for bulk packing.\nPlease, choose another packing "
+                      "method in Job | Settings | Packing."
+                    : "The part is larger than appropriate for bulk packing.\nPlease, choose another packing method "
+                      "in Job | Settings | Packing.");
+  }
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckClearPlasticWithoutFilm() {
+  TRawMaterial* material = FJob.GetPart()->GetRawMaterial();
+  if (material == nullptr) {
+    // Reported, not asserted: the analysis still lists the missing material.
+    SetManualCorrection(kJobCommandMaterial, false, AnsiString());
+    ReportError("Error: Material is not specified.\nPlease choose Job | Material.");
+    return !FExpertError->Error;
+  }
+  if (material->Class != 2 || !material->IsClear() || material->MaskingFilm != 0) return true;
+  CFabricationMachine* main = FJob.GetPart()->GetMainFabricationMachine();
+  if (main != nullptr && main->GetMTT() == mtMill)
+    if (auto* mill = dynamic_cast<IMillPartFacts*>(main); mill != nullptr && mill->AreAllSurfacesMachined())
+      return true;
+  ReportError(
+      "You have chosen a clear plastic unprotected by masking film. Due to abrasion during storage and machining the "
+      "surface will have marks and unclear areas.\nConsider selecting a material with masking film using Job | "
+      "Material.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckDecorativeBrushing() {
+  if (!FJob.GetPart()->UsesSheetMachine() || !FJob.HasDecorativeItem(kAvoidScratchesDecorativeItem)) return true;
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  if (std::find(methods.begin(), methods.end(), kBrushSurfaceMethod) == methods.end())
+    ReportError(
+        "Since you specifed in Job | Settings | General | Decorative | Avoid or remove all scratches and dents it is "
+        "recommended to add brushing in Job | Settings | Finishing.");
   return !FExpertError->Error;
 }

@@ -35,10 +35,13 @@ public:
   bool CheckMaterial();
   bool CheckAddress();
   bool CheckBendLinesWithToolingOnly();
+  bool CheckPacking();
+  bool CheckClearPlasticWithoutFilm();
   bool CheckTappedHolesAndPowderCoat();
   bool CheckPowderCoatWithOtherCoatings();
   bool CheckAnodizeWithoutBaking();
   bool CheckBakingWithoutAnodize();
+  bool CheckDecorativeBrushing();
 
   // Reports the first forbidden pair the part uses.
   void CheckForbiddenMachinePairs();

@@ -131,6 +131,7 @@ protected:
     RegisterMachineKind(mtPunch, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
       auto punch = NewMachine<ExpertPunch>(owner, mti, Punch);
       SetKindFlags(*punch, mtPunch);
+      punch->Sheet = true;
       return punch;
     });
     RegisterMachineKind(mtFinisher, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
@@ -238,7 +239,8 @@ TEST_F(ValidationTest, PriceStopsAtTheFirstFailingExpertAnalysisRunsThemAll) {
     }
   EXPECT_TRUE(Validator().Validate(memAnalyze, false));
   EXPECT_THAT(Messages(Validator().GetErrors()),
-              ElementsAre("Bend lines will be ignored since you are ordering tooling only.", Punch.Message));
+              ElementsAre("Error: Material is not specified.\nPlease choose Job | Material.",
+                          "Bend lines will be ignored since you are ordering tooling only.", Punch.Message));
   EXPECT_EQ(Punch.Runs, 1);
 }
 
@@ -555,6 +557,37 @@ TEST_F(ValidationTest, TheChosenFinishesAreCheckedTogether) {
     EXPECT_EQ(ok, *c.Expected == '\0') << i;
     EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << i;
   }
+}
+
+TEST_F(ValidationTest, PackingDecorationAndAMissingMaterialAreAdvisedInAnAnalysis) {
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  auto run = [&](bool (CJobExpert::*check)()) {
+    expert.ResetError();
+    (expert.*check)();
+    return expert.GetExpertError()->FMessage;
+  };
+  UseMachines({mtPunch, mtFinisher});
+  Job().FPackingType = kWrapStacks;
+  EXPECT_EQ(run(&CJobExpert::CheckPacking), "");
+  Machine<ChoosingFinisher>(mtFinisher).Chosen = {63, 61};
+  EXPECT_THAT(run(&CJobExpert::CheckPacking), HasSubstr("Since you specified decorative finishing (Powder Coat)"));
+  Job().AddDecorativeItem(6);
+  EXPECT_THAT(run(&CJobExpert::CheckPacking), HasSubstr("Since you specified this is a \"decorative\" job"));
+  Job().FPackingType = kWrapEachPart;
+  EXPECT_EQ(run(&CJobExpert::CheckPacking), "");
+  // Avoiding scratches on a sheet part asks for brushing.
+  EXPECT_THAT(run(&CJobExpert::CheckDecorativeBrushing), HasSubstr("it is recommended to add brushing"));
+  FinishingMethods.push_back({65, 6, "Brush surface"});
+  Machine<ChoosingFinisher>(mtFinisher).Methods = FinishingMethods;
+  Machine<ChoosingFinisher>(mtFinisher).Chosen = {65};
+  EXPECT_EQ(run(&CJobExpert::CheckDecorativeBrushing), "");
+  // Without a material the analysis says so instead of stopping the program.
+  Part().FRawMaterialCode = -1;
+  EXPECT_EQ(run(&CJobExpert::CheckClearPlasticWithoutFilm), "Error: Material is not specified.\nPlease choose Job | Material.");
+  Part().FRawMaterialCode = 1;
+  EXPECT_EQ(run(&CJobExpert::CheckClearPlasticWithoutFilm), "");  // aluminium
 }
 
 // ---------------------------------------------------------------- the combination analyzer
