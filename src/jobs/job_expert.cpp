@@ -6,6 +6,9 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_container.h"
 #include "drawing/drawing_prim.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_drawing_prim.h"
+#include "drawing/sheet_line_params.h"
 #include "foundation/assertion.h"
 #include "foundation/common.h"
 #include "foundation/system_helpers.h"
@@ -78,7 +81,7 @@ void CJobExpert::RegisterDesignChecks() {
 void CJobExpert::RegisterCommonChecks() {
   for (auto method : {&CJobExpert::CheckDesignNotEmpty, &CJobExpert::CheckFabricationMachineUsed,
                       &CJobExpert::CheckMachineSequence, &CJobExpert::CheckFirstMachine,
-                      &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
+                      &CJobExpert::CheckCrossingLines, &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
     AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(this, method), ecError, 0, false);
 }
 
@@ -234,6 +237,55 @@ bool CJobExpert::CheckFirstMachine() {
           first->GetName()));
   }
   return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 9: crossing lines
+
+namespace {
+
+bool IsPseudoLine(std::uint8_t type) { return type == mtComment || type == mtExport; }
+
+int CutKindOf(CDrawingPrim* item) {
+  auto* machineItem = dynamic_cast<CMachineDrawingPrim*>(item);
+  ISheetLineParams* params = machineItem != nullptr ? SheetParamsOf(machineItem->GetMachineParams()) : nullptr;
+  return params != nullptr ? params->GetCutKind() : 0;
+}
+
+}  // namespace
+
+bool CJobExpert::CheckCrossingLines() {
+  for (int view = 0; view < 6; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr) continue;
+    std::unique_ptr<TListT<CDrawingPrim>> items(container->GetTopLevelItems(true));
+    for (int i = 0; i < items->GetCount(); ++i) {
+      CDrawingPrim* first = items->GetItem(i);
+      const std::uint8_t firstType = first->GetLineMachineTool();
+      if (firstType != mtBending && (first->Auxiliary || IsPseudoLine(firstType))) continue;
+      if (first->GetPolygon() == nullptr) continue;
+      for (int j = i + 1; j < items->GetCount(); ++j) {
+        CDrawingPrim* second = items->GetItem(j);
+        const std::uint8_t secondType = second->GetLineMachineTool();
+        if (firstType == mtLaserCutter) {
+          if (CutKindOf(second) != kPartialDepthCut) continue;
+        } else if (second->Auxiliary || secondType == mtBending || IsPseudoLine(secondType) ||
+                   secondType == firstType) {
+          continue;
+        }
+        if (second->GetPolygon() == nullptr) continue;
+        double x = 0.0, y = 0.0;
+        if (!container->FindRegionsIntersection(first, second, y, x)) continue;
+        ReportErrorAtPointWithTwoPrims(
+            "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise "
+            "the design.",
+            first, second, x, y);
+        FExpertError->FHasView = true;
+        FExpertError->FView = static_cast<std::uint8_t>(view);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- rule 10: the Back view

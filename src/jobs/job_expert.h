@@ -30,6 +30,7 @@ public:
   bool CheckFabricationMachineUsed();
   bool CheckMachineSequence();
   bool CheckFirstMachine();
+  bool CheckCrossingLines();
   bool CheckBackViewMachines();
   bool CheckToolQuantity();
   bool CheckMaterial();

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <regex>
 
+#include "drawing/circular.h"
 #include "experts/machine_expert.h"
 #include "foundation/progress.h"
 #include "jobs/combo_analyzer.h"
@@ -588,6 +592,68 @@ TEST_F(ValidationTest, PackingDecorationAndAMissingMaterialAreAdvisedInAnAnalysi
   EXPECT_EQ(run(&CJobExpert::CheckClearPlasticWithoutFilm), "Error: Material is not specified.\nPlease choose Job | Material.");
   Part().FRawMaterialCode = 1;
   EXPECT_EQ(run(&CJobExpert::CheckClearPlasticWithoutFilm), "");  // aluminium
+}
+
+// Whether shapely finds the outlines of the two circles (cx, cy, r) crossing each other.
+bool ShapelyCirclesCross(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  char command[512];
+  std::snprintf(command, sizeof command,
+                "/usr/bin/python3 -c \"from shapely.geometry import Point; "
+                "a = Point(%.17g, %.17g).buffer(%.17g, 256).exterior; b = Point(%.17g, %.17g).buffer(%.17g, 256).exterior; "
+                "print(int(a.crosses(b)))\"",
+                a[0], a[1], a[2], b[0], b[1], b[2]);
+  FILE* pipe = ::popen(command, "r");
+  if (pipe == nullptr) throw Exception("python3 did not start");
+  char answer[8] = {};
+  const bool read = std::fgets(answer, sizeof answer, pipe) != nullptr;
+  ::pclose(pipe);
+  if (!read) throw Exception("shapely gave no answer");
+  return answer[0] == '1';
+}
+
+TEST_F(ValidationTest, CrossingLinesOfDifferentMachinesAreReportedAtTheirCrossing) {
+  struct Case {
+    const char* Name;
+    std::uint8_t FirstType, SecondType;
+    std::array<double, 3> First, Second;
+    bool Reported;
+  };
+  const std::vector<Case> cases{
+      {"punch and water jet crossing", mtPunch, mtWaterJet, {0, 0, 10}, {15, 0, 10}, true},
+      {"two punch lines crossing", mtPunch, mtPunch, {0, 0, 10}, {15, 0, 10}, false},
+      {"a hole inside", mtPunch, mtWaterJet, {0, 0, 10}, {2, 0, 3}, false},
+      {"a comment crossing", mtComment, mtPunch, {0, 0, 10}, {15, 0, 10}, false},
+      {"apart", mtPunch, mtWaterJet, {0, 0, 10}, {20.5, 0, 10}, false},
+  };
+  Start();
+  for (const Case& c : cases) {
+    CDrawingContainer* top = Design().GetContainer(0);
+    top->ClearAll();
+    CCircle* first = top->AddCircle(c.First[0], c.First[1], c.First[2]);
+    first->SetLineMachineTool(c.FirstType);
+    CCircle* second = top->AddCircle(c.Second[0], c.Second[1], c.Second[2]);
+    second->SetLineMachineTool(c.SecondType);
+    Part().FreeManufacturingDrawings();
+    if (c.FirstType != c.SecondType && c.FirstType != mtComment) {
+      EXPECT_EQ(ShapelyCirclesCross(c.First, c.Second), c.Reported) << c.Name;
+    }
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckCrossingLines(), !c.Reported) << c.Name;
+    if (!c.Reported) continue;
+    const TExpertError& error = *expert.GetExpertError();
+    EXPECT_EQ(error.FMessage,
+              "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease "
+              "revise the design.");
+    EXPECT_EQ(error.FView, 0);
+    ASSERT_EQ(error.GetErrorPointsCount(), 1);
+    const T2DPoint at = error.GetErrorPoint(0);
+    EXPECT_NEAR(std::hypot(at.x - c.First[0], at.y - c.First[1]), c.First[2], 1e-6) << c.Name;
+    EXPECT_NEAR(std::hypot(at.x - c.Second[0], at.y - c.Second[1]), c.Second[2], 1e-6) << c.Name;
+    EXPECT_EQ(error.GetErrorPrimsCount(), 2) << c.Name;
+  }
 }
 
 // ---------------------------------------------------------------- the combination analyzer
