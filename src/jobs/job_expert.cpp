@@ -79,7 +79,8 @@ void CJobExpert::RegisterDesignChecks() {
 }
 
 void CJobExpert::RegisterCommonChecks() {
-  for (auto method : {&CJobExpert::CheckDesignNotEmpty, &CJobExpert::CheckFabricationMachineUsed,
+  for (auto method : {&CJobExpert::CheckDesignNotEmpty, &CJobExpert::CheckOneMachinePerLine,
+                      &CJobExpert::CheckFabricationMachineUsed,
                       &CJobExpert::CheckMachineSequence, &CJobExpert::CheckFirstMachine,
                       &CJobExpert::CheckCrossingLines, &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
     AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(this, method), ecError, 0, false);
@@ -144,6 +145,28 @@ bool CJobExpert::CheckFabricationMachineUsed() {
         "Error: No fabrication machines are used in your design.\nPlease specify a machine for each line "
         "_UsingLineInfoDlg_.");
   return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 4: one machine per line
+
+bool CJobExpert::CheckOneMachinePerLine() {
+  for (int view = 0; view < 6; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr) continue;
+    std::unique_ptr<TListT<CDrawingPrim>> items(container->GetTopLevelItems(false));
+    for (int i = 0; i < items->GetCount(); ++i) {
+      CDrawingPrim* item = items->GetItem(i);
+      if (item->Auxiliary) continue;
+      for (int m = 1; m < item->GetItemsCount(); ++m)
+        if (item->GetItem(m)->GetLineMachineTool() != item->GetItem(0)->GetLineMachineTool()) {
+          ReportError("Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.", item);
+          FExpertError->FHasView = true;
+          FExpertError->FView = static_cast<std::uint8_t>(view);
+          return false;
+        }
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- rule 6: combination and order

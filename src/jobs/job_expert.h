@@ -27,6 +27,7 @@ public:
 
   bool CheckOrderOptions();
   bool CheckDesignNotEmpty();
+  bool CheckOneMachinePerLine();
   bool CheckFabricationMachineUsed();
   bool CheckMachineSequence();
   bool CheckFirstMachine();

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "drawing/circular.h"
+#include "drawing/group.h"
 #include "experts/machine_expert.h"
 #include "foundation/progress.h"
 #include "jobs/combo_analyzer.h"
@@ -654,6 +655,27 @@ TEST_F(ValidationTest, CrossingLinesOfDifferentMachinesAreReportedAtTheirCrossin
     EXPECT_NEAR(std::hypot(at.x - c.Second[0], at.y - c.Second[1]), c.Second[2], 1e-6) << c.Name;
     EXPECT_EQ(error.GetErrorPrimsCount(), 2) << c.Name;
   }
+}
+
+TEST_F(ValidationTest, OneOutlineCarriesOneMachine) {
+  Start();
+  CDrawingContainer* side = Design().GetContainer(2);
+  CGroup* outline = side->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{10, 5});
+  for (int i = 0; i < outline->GetItemsCount(); ++i) outline->GetItem(i)->SetLineMachineTool(mtPunch);
+  Part().FreeManufacturingDrawings();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  expert.Prepare();
+  EXPECT_TRUE(expert.CheckOneMachinePerLine());
+  outline->GetItem(2)->SetLineMachineTool(mtWaterJet);
+  Part().FreeManufacturingDrawings();
+  expert.Prepare();
+  expert.ResetError();
+  EXPECT_FALSE(expert.CheckOneMachinePerLine());
+  EXPECT_EQ(expert.GetExpertError()->FMessage,
+            "Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.");
+  EXPECT_EQ(expert.GetExpertError()->FView, 2);
+  EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
 }
 
 // ---------------------------------------------------------------- the combination analyzer
