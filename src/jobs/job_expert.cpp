@@ -9,6 +9,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/sheet_line_params.h"
+#include "drawing/straight.h"
 #include "foundation/assertion.h"
 #include "foundation/common.h"
 #include "foundation/system_helpers.h"
@@ -75,6 +76,7 @@ void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckBakingWithoutAnodize), ecError, 0,
            false);
+  AddCheck(elDesign, PriceModes, CheckMethod(this, &CJobExpert::CheckBlankSheet), ecPlanWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckDecorativeBrushing), ecWarning, 0, false);
 }
 
@@ -518,5 +520,17 @@ bool CJobExpert::CheckDecorativeBrushing() {
     ReportError(
         "Since you specifed in Job | Settings | General | Decorative | Avoid or remove all scratches and dents it is "
         "recommended to add brushing in Job | Settings | Finishing.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 30: a blank sheet
+
+bool CJobExpert::CheckBlankSheet() {
+  CMachineDrawingContainer* view = GetDrawingContainer(0);
+  CDrawingPrim* region = view != nullptr ? view->GetDesignOutermostRegion() : nullptr;
+  if (region == nullptr || view->GetGraphObjCount() != 4 || region->GetItemsCount() < 4) return true;
+  for (int i = 0; i < 4; ++i)
+    if (dynamic_cast<CStraight*>(region->GetItem(i)) == nullptr) return true;
+  ReportError("Blank sheets with no machining may not be cost effective.");
   return !FExpertError->Error;
 }

@@ -43,6 +43,7 @@ public:
   bool CheckPowderCoatWithOtherCoatings();
   bool CheckAnodizeWithoutBaking();
   bool CheckBakingWithoutAnodize();
+  bool CheckBlankSheet();
   bool CheckDecorativeBrushing();
 
   // Reports the first forbidden pair the part uses.

@@ -678,6 +678,25 @@ TEST_F(ValidationTest, OneOutlineCarriesOneMachine) {
   EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
 }
 
+TEST_F(ValidationTest, ABlankSheetIsAPlanWarning) {
+  Start({});
+  CDrawingContainer* top = Design().GetContainer(0);
+  CGroup* plate = top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50});
+  for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetLineMachineTool(mtPunch);
+  UseMachines({mtPunch});
+  auto check = [&] {
+    Part().FreeManufacturingDrawings();
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    expert.CheckBlankSheet();
+    return expert.GetExpertError()->FMessage;
+  };
+  EXPECT_EQ(check(), "Blank sheets with no machining may not be cost effective.");
+  top->AddCircle(50, 25, 5)->SetLineMachineTool(mtPunch);
+  EXPECT_EQ(check(), "");
+}
+
 // ---------------------------------------------------------------- the combination analyzer
 
 // The sample price file's fabricators: mills and lasers in the U.S.A., India and China.
