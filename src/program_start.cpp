@@ -44,6 +44,7 @@
 #include "jobs/job_plans.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job_slots.h"
+#include "jobs/job_validator.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
@@ -228,7 +229,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       TJobSlots jobSlots = GetJobSlots();
       jobSlots.Pieces = MakePartPieces;
       SetJobSlots(std::move(jobSlots));
+      // The job validates itself with the job-level and machine experts; the experts examine
+      // the works object's job, and the ordering form asks its checks of them.
+      InstallJobValidatorSlot();
       CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
+      InstallJobValidation(*Vellworks);
       ReloadJobPayment(*Vellworks->GetJob());
       SetProgramLevel(2);
       // A design of an older version is updated once it has been read in full.
@@ -278,8 +283,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetDesignSaveHook(nullptr);
       SetOldDesignConverter(nullptr);
       SetProgramLevel(1);
+      RemoveJobValidation();
       // Before the editor and the machines' panels it points at.
       FreeVellworks();
+      RemoveJobValidatorSlot();
       RemoveDesignFileBlocks();
       RemoveJobPaymentSlot();
       DestroyAppearenceManager();
