@@ -1,0 +1,191 @@
+#include "shipping/shipping_price_calculator.h"
+
+#include <cmath>
+#include <string>
+
+#include "foundation/assertion.h"
+#include "foundation/number_text.h"
+#include "pricing/info_collection.h"
+#include "pricing/named_constants.h"
+#include "shipping/shipping_fabricators.h"
+
+IShippingPriceJob::~IShippingPriceJob() = default;
+IShippingFabPoint::~IShippingFabPoint() = default;
+
+namespace {
+
+// Below this a leg's objects weigh nothing.
+constexpr double kNoWeight = 1e-10;
+// The home country's id in the countries table.
+constexpr std::int32_t kHomeCountry = 1;
+
+bool IsCorrugated(const TShippingBox& box) { return box.Kind == sbkSingleWallCorrugated || box.Kind == sbkDoubleWallCorrugated; }
+
+AnsiString WholeMillimetres(double mm) {
+  return std::to_string(static_cast<long long>(RoundTo(mm, 0)));
+}
+
+}  // namespace
+
+CShippingPriceCalculator::CShippingPriceCalculator(const CShippingManager& manager,
+                                                   IShippingFabricators& fabricators,
+                                                   CMaterialsList* materials,
+                                                   const IShippingPriceJob& job)
+    : CBaseShippingPriceCalculator(manager, fabricators, materials),
+      FJob(job),
+      FPackingConstants(ReadPackingConstants(*AppGeneralConstants)) {}
+
+CShippingPriceCalculator::~CShippingPriceCalculator() = default;
+
+TShippingCosts CShippingPriceCalculator::CalcLegCost(std::int32_t methodId,
+                                                     const TShippedObjects& objects,
+                                                     const TShippingBox* box,
+                                                     const IShippingPlan* plan,
+                                                     const TShippingBox* previousBox,
+                                                     std::int32_t destinationId,
+                                                     std::int32_t sourceId) const {
+  TShippingCosts costs;
+  const double netWeight = GetShippedObjectsWeight(objects);
+  const bool materialDelivery = methodId == kMaterialDeliveryMethod;
+  if (!materialDelivery && (!FJob.HasItemsToShip() || methodId == kUnpricedShippingMethod ||
+                            std::fabs(netWeight) <= kNoWeight))
+    return costs;
+
+  const double goodsCost = plan != nullptr ? plan->GetGoodsValue() : 0.0;
+  double weight = netWeight;
+  bool ocean = false;
+  if (!materialDelivery) {
+    const TShippingMethodProperties* method =
+        GetShippingManager().FindShippingMethodProperties(methodId);
+    ZASSERT_TEXT(method != nullptr, "SHMProperties != NULL");
+    ocean = method->Type == kOceanShippingType;
+    weight = GetShippedWeight(objects, *method, box);
+  }
+  CalcShippingCost(methodId, box, goodsCost, costs, destinationId, sourceId, objects, weight);
+  if (materialDelivery) return costs;
+
+  bool abroad = false;
+  TShippingFabricator fabricator;
+  if (sourceId > 0 && GetFabricators().FindShippingFabricator(sourceId, fabricator))
+    abroad = fabricator.CountryID != kHomeCountry;
+  // A leg end outside the countries table prices its box as at home rather than failing.
+  std::int32_t countryId = kHomeCountry;
+  if (CGeoDistanceCalculator* geo = GetShippingManager().GetGeoCalculator()) {
+    const CGeoLocation source = GetShippingManager().GetPointLocation(sourceId);
+    if (TCountryInfo* country = geo->FindCountryByName(source.Country)) countryId = country->ID;
+  }
+  const bool atHub = sourceId == kLocationHub && destinationId == kLocationCustomer;
+  costs.Packing = CreatePackingCost(objects, abroad, box, atHub, previousBox, countryId, ocean);
+  return costs;
+}
+
+double CShippingPriceCalculator::GetShippedWeight(const TShippedObjects& objects,
+                                                  const TShippingMethodProperties& method,
+                                                  const TShippingBox* box) const {
+  return GetShippingBox().GetShippedWeight(objects, method.Type == kOceanShippingType, box);
+}
+
+std::unique_ptr<TPackingCost> CShippingPriceCalculator::CreatePackingCost(
+    const TShippedObjects& objects, bool packerAbroad, const TShippingBox* box, bool atHub,
+    const TShippingBox* previousBox, std::int32_t countryId, bool ocean) const {
+  std::unique_ptr<TPackingCost> packing;
+  if (atHub)
+    packing = std::make_unique<TPackingAtZovCost>();
+  else
+    packing = std::make_unique<TPackingAtFabCost>();
+  packing->HourlyRate = GeneralRealConst(packerAbroad ? "IntlPackerHourlyRate"
+                                                      : "ZovUSAAdminHourlyRate");
+  if (box != nullptr)
+    packing->Box = *box;
+  else
+    GetShippingBox().MakeBox(objects, ocean, packing->Box);
+  packing->Calculate(objects, FPackingConstants, FJob.GetPackingType());
+
+  const bool buysBox = previousBox == nullptr ||
+                       (box == nullptr && *previousBox != packing->Box) ||
+                       (atHub && IsCorrugated(packing->Box));
+  if (buysBox) {
+    packing->BoxCost = GetShippingBox().GetBoxCost(objects, ocean, box, countryId);
+    packing->BubbleWrapArea = GetShippingBox().GetBubbleWrapVolume(objects) /
+                              GeneralRealConst("BubbleWrapMaterialThickness");
+  }
+  return packing;
+}
+
+AnsiString CShippingPriceCalculator::FormatShippedObjectSize(bool bent, std::int32_t holes,
+                                                            double sizeX, double sizeY,
+                                                            double sizeZ) {
+  AnsiString text = "(" + WholeMillimetres(sizeX) + " x " + WholeMillimetres(sizeY);
+  if (bent) text += " x " + WholeMillimetres(sizeZ);
+  if (holes > 0) text += ", " + std::to_string(holes) + " holes";
+  return text + ")";
+}
+
+double CShippingPriceCalculator::GetPiecesPackedVolume(double envelope, std::int32_t count,
+                                                       bool bent, double nestingEfficiency,
+                                                       bool vacuumMolded) {
+  if (count > 1 && bent) {
+    if (nestingEfficiency > 0.5001)
+      return envelope + (count - 1) * envelope * (1.0 - nestingEfficiency);
+    return count * envelope * 0.5;
+  }
+  if (vacuumMolded)
+    return count * envelope * 0.01 * GeneralRealConst("EfficiencyOfVacMoldPartsPacking");
+  return count * envelope;
+}
+
+double CShippingPriceCalculator::GetPieceEnvelope(double sizeX, double sizeY, double sizeZ,
+                                                  double weight, bool wrapped) {
+  const double t = wrapped ? GetBubbleWrapThickness(weight) : 0.0;
+  return (2 * t + sizeX) * (2 * t + sizeY) * (2 * t + sizeZ);
+}
+
+void CShippingPriceCalculator::WriteMakerPaidShipmentsInfo(const TShippingLegContext& context,
+                                                           const IShippingPlan* plan,
+                                                           const CShipping* const* legs,
+                                                           std::int32_t legCount,
+                                                           CInfoCollection* info) {
+  ZASSERT_TEXT(info != nullptr, "_Info != NULL");
+  info->AddReservedNode("Shipments paid by zov");
+  info->BeginGrid(4, true, true);
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < legCount; ++i) {
+    const CShipping& leg = *legs[i];
+    if (leg.IsPaidByFabricator(context)) continue;
+    leg.WriteInfo(context, plan, info, true);
+    sum += leg.ShCosts.GetTotal(true, true);
+  }
+  const AnsiString total = FormatMoney(sum, 2);
+  info->AddTotalRow("Total", total);
+  info->FillReservedAmount(total);
+  info->AppendToNodeCaption(total);
+  info->CloseNode();
+}
+
+double CShippingPriceCalculator::SumFabPointShippingCost(const TShippingLegContext& context,
+                                                         IShippingFabPoint* point) {
+  ZASSERT_TEXT(point != nullptr, "_FabPoint != NULL");
+  TPlanShippingFigures& figures = point->GetPlanShippingFigures();
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < point->GetShippingCount(); ++i) {
+    const CShipping& leg = point->GetShipping(i);
+    if (leg.IsPaidByFabricator(context)) continue;
+    const double t = leg.ShCosts.GetTotal(true, true);
+    sum += t;
+    if (leg.IsShipToCustomer()) {
+      figures.CustomerShippingCost = t;
+    } else {
+      if (leg.IsPartsShipment())
+        figures.PartsShippingCost += t;
+      else
+        figures.OtherShippingCost += t;
+      if (leg.IsShipToHub()) {
+        figures.HubShippingCost = t;
+        if (leg.ShCosts.SingleShipmentCosts)
+          figures.UnconsolidatedHubShippingCost =
+              leg.ShCosts.SingleShipmentCosts->GetTotal(true, true);
+      }
+    }
+  }
+  return sum;
+}

@@ -1,0 +1,100 @@
+// The shipping price of a manufacturing plan's legs: the carrier cost of each leg with its box,
+// bubble wrap and packing labour, the packed volume and size text of the pieces that travel,
+// and the shipping figures of a fabricator point.
+//
+// Units: weights pounds, sizes millimetres, volumes cubic millimetres, money US dollars.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/types.h"
+#include "shipping/base_shipping_price.h"
+#include "shipping/packing_cost.h"
+#include "shipping/shipment_leg.h"
+
+// What the calculator reads of its job. The job (jobs) implements it; tests use plain ones.
+class IShippingPriceJob {
+public:
+  virtual ~IShippingPriceJob();
+  // Whether anything of the job travels at all.
+  virtual bool HasItemsToShip() const = 0;
+  // The job's packing option (TJobPackingType).
+  virtual std::uint8_t GetPackingType() const = 0;
+};
+
+// The shipping figures a fabricator point sets in its plan (dollars).
+struct TPlanShippingFigures {
+  double CustomerShippingCost = 0.0;
+  double PartsShippingCost = 0.0;
+  double OtherShippingCost = 0.0;
+  double HubShippingCost = 0.0;
+  double UnconsolidatedHubShippingCost = 0.0;
+};
+
+// A fabricator point of a plan as shipping sees it: its legs in order and the figures of its
+// plan. "Plans, points and persistence" implements it over the plan's points; tests use plain
+// ones.
+class IShippingFabPoint {
+public:
+  virtual ~IShippingFabPoint();
+  virtual std::int32_t GetShippingCount() const = 0;
+  virtual const CShipping& GetShipping(std::int32_t index) const = 0;
+  virtual TPlanShippingFigures& GetPlanShippingFigures() = 0;
+};
+
+// One calculator serves every leg of every plan of a price run: it reads its packing constants
+// once, when it is made, and keeps no other state.
+class CShippingPriceCalculator : public CBaseShippingPriceCalculator {
+public:
+  CShippingPriceCalculator(const CShippingManager& manager, IShippingFabricators& fabricators,
+                           CMaterialsList* materials, const IShippingPriceJob& job);
+  ~CShippingPriceCalculator() override;
+
+  // The cost of one leg. The box, when given, replaces the box rules; the previous box is the
+  // box of the leg before (null on a route's first leg) and decides whether a box is bought.
+  // A leg with method -1, or whose objects weigh nothing (unless it is a material delivery),
+  // or of a job with nothing to ship, gives the default record without packing.
+  TShippingCosts CalcLegCost(std::int32_t methodId, const TShippedObjects& objects,
+                             const TShippingBox* box, const IShippingPlan* plan,
+                             const TShippingBox* previousBox, std::int32_t destinationId,
+                             std::int32_t sourceId) const;
+  // The gross weight of the objects with their box and bubble wrap (lb).
+  double GetShippedWeight(const TShippedObjects& objects, const TShippingMethodProperties& method,
+                          const TShippingBox* box) const;
+  // A packing record of the hub or of a fabricator, its times worked out, with the box and
+  // bubble wrap when the leg buys them.
+  std::unique_ptr<TPackingCost> CreatePackingCost(const TShippedObjects& objects, bool packerAbroad,
+                                                  const TShippingBox* box, bool atHub,
+                                                  const TShippingBox* previousBox,
+                                                  std::int32_t countryId, bool ocean) const;
+
+  const TPackingConstants& GetPackingConstants() const { return FPackingConstants; }
+
+  // "(120 x 80)", "(120 x 80 x 35)" for a bent piece, "(120 x 80, 3 holes)"; whole millimetres.
+  static AnsiString FormatShippedObjectSize(bool bent, std::int32_t holes, double sizeX,
+                                            double sizeY, double sizeZ);
+  // The room n pieces of envelope E (mm³) take packed: bent ones nest by the efficiency (more
+  // than 0.5001: E + (n - 1)·E·(1 - e), else half the stack), vacuum-molded ones take
+  // "EfficiencyOfVacMoldPartsPacking" percent, anything else n·E. A single piece never nests.
+  static double GetPiecesPackedVolume(double envelope, std::int32_t count, bool bent,
+                                      double nestingEfficiency, bool vacuumMolded);
+  // A piece's envelope, grown by twice the bubble wrap of its weight when it is wrapped alone.
+  static double GetPieceEnvelope(double sizeX, double sizeY, double sizeZ, double weight,
+                                 bool wrapped);
+
+  // The "Shipments paid by zov" node: every leg no fabricator pays, with its own breakdown,
+  // and their total.
+  static void WriteMakerPaidShipmentsInfo(const TShippingLegContext& context,
+                                          const IShippingPlan* plan, const CShipping* const* legs,
+                                          std::int32_t legCount, CInfoCollection* info);
+  // The shipping of the point's legs that no fabricator pays; sets the plan's figures on the
+  // way: the last leg to the customer is its customer cost, the rest add to parts or other
+  // shipping, a leg to the hub sets both hub costs.
+  static double SumFabPointShippingCost(const TShippingLegContext& context,
+                                        IShippingFabPoint* point);
+
+private:
+  const IShippingPriceJob& FJob;
+  TPackingConstants FPackingConstants;
+};
