@@ -136,8 +136,8 @@ double CShippingPriceCalculator::GetPiecesPackedVolume(double envelope, std::int
 
 double CShippingPriceCalculator::GetPieceEnvelope(double sizeX, double sizeY, double sizeZ,
                                                   double weight, bool wrapped) {
-  const double t = wrapped ? GetBubbleWrapThickness(weight) : 0.0;
-  return (2 * t + sizeX) * (2 * t + sizeY) * (2 * t + sizeZ);
+  return GetWrappedBoxVolume(wrapped ? GetBubbleWrapThickness(weight) : 0.0, sizeX, sizeY,
+                             sizeZ);
 }
 
 void CShippingPriceCalculator::WriteMakerPaidShipmentsInfo(const TShippingLegContext& context,

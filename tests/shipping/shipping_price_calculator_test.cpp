@@ -1,0 +1,322 @@
+// The shipping price of a plan's legs: which legs are priced, which packing record and packer
+// rate a leg gets, when a leg buys its box and bubble wrap, the packed volume and size text of
+// pieces, and the shipping figures of a fabricator point.
+#include "shipping/shipping_price_calculator.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "common/fatal_check.h"
+#include "pricing/info_collection.h"
+#include "pricing/named_constants.h"
+#include "support/leg_fixture.h"
+
+using namespace shipping_test;
+using ::testing::StartsWith;
+
+namespace {
+
+using Calc = CShippingPriceCalculator;
+
+// Parcel (method 1) is paid by the maker; method 3 by the fabricator.
+const std::vector<std::string> kMethods = {
+    Method(1, {{"Names", "Parcel"}, {"ShippingCompany", "1"}, {"DeliveryDays", "4"}}),
+    Method(3, {{"Names", "Fab pays"}, {"ShippingCompany", "1"}, {"PaidBy", "1"}}),
+    Method(11, {{"Names", "Ocean"}, {"Type", "1"}, {"ShippingCompany", "1"},
+                {"RoundVolumeTo", "1"}}),
+};
+// $2.50 a pound.
+const std::vector<std::string> kModels = {
+    PricingModel(1, 1, {{"Weight1", "10"}, {"Cost1", "25"}}),
+    PricingModel(2, 3, {{"Weight1", "10"}, {"Cost1", "25"}}),
+    PricingModel(3, 11, {{"Weight1", "10"}, {"Cost1", "25"}, {"CostPerCubFeet", "40"}}),
+};
+
+class PlainPriceJob : public IShippingPriceJob {
+public:
+  bool HasItemsToShip() const override { return ItemsToShip; }
+  std::uint8_t GetPackingType() const override { return PackingType; }
+  bool ItemsToShip = true;
+  std::uint8_t PackingType = jptWrappedStacks;
+};
+
+class PlainFabPoint : public IShippingFabPoint {
+public:
+  std::int32_t GetShippingCount() const override { return std::int32_t(Legs.size()); }
+  const CShipping& GetShipping(std::int32_t index) const override { return Legs.at(index); }
+  TPlanShippingFigures& GetPlanShippingFigures() override { return Figures; }
+  std::vector<CShipping> Legs;
+  TPlanShippingFigures Figures;
+};
+
+struct PriceCalc : LegTest {
+  PriceCalc() : LegTest(kMethods, kModels) {
+    prices = std::make_unique<Calc>(*manager, fabricators, Materials.get(), priceJob);
+  }
+  // Six 150 x 100 x 20 mm plates of 2 lb.
+  static TShippedObjects Plates() { return {Object(150, 100, 20, 2.0, 6)}; }
+
+  PlainPriceJob priceJob;
+  std::unique_ptr<Calc> prices;
+};
+
+TEST_F(PriceCalc, LegsThatAreNotPricedKeepTheDefaultRecord) {
+  TShippedObjects weightless = {Object(150, 100, 20, 0.0, 6)};
+  TShippedObjects feather = {Object(150, 100, 20, 1e-11, 6)};
+  struct Case {
+    const char* what;
+    std::int32_t method;
+    const TShippedObjects* objects;
+    bool itemsToShip;
+  } cases[] = {
+      {"method -1", kUnpricedShippingMethod, nullptr, true},
+      {"objects weigh nothing", 1, &weightless, true},
+      {"objects weigh at most 1e-10", 1, &feather, true},
+      {"the job ships nothing", 1, nullptr, false},
+  };
+  const TShippedObjects plates = Plates();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    priceJob.ItemsToShip = c.itemsToShip;
+    TShippingCosts costs = prices->CalcLegCost(c.method, c.objects ? *c.objects : plates, nullptr,
+                                               nullptr, nullptr, kLocationHub, kSanJoseFab);
+    EXPECT_EQ(costs.Packing, nullptr);
+    EXPECT_EQ(costs.FirstUnitCost, 0.0);
+    EXPECT_EQ(costs.TransitDays, 0);
+  }
+}
+
+TEST_F(PriceCalc, AMaterialDeliveryIsPricedWhateverItWeighsAndHasNoPacking) {
+  fabricators.Records[kSanJoseFab].MatDays = 4;
+  TShippedObjects material = {Object(0, 0, 0, 0.0, 1)};
+  material[0].MaterialCode = 1;
+  priceJob.ItemsToShip = false;
+  TShippingCosts costs = prices->CalcLegCost(kMaterialDeliveryMethod, material, nullptr, nullptr,
+                                             nullptr, kSanJoseFab, kLocationMaterialSupplier);
+  EXPECT_EQ(costs.TransitDays, 4);  // the fabricator's material days: the leg was priced
+  EXPECT_EQ(costs.Packing, nullptr);
+}
+
+TEST_F(PriceCalc, ALegWithoutAMethodRecordFailsItsCheck) {
+  EXPECT_THAT(FatalText([&] {
+                prices->CalcLegCost(99, Plates(), nullptr, nullptr, nullptr, kLocationHub,
+                                    kSanJoseFab);
+              }),
+              StartsWith(FatalPrefix("SHMProperties != NULL",
+                                     "src/shipping/shipping_price_calculator.cpp")));
+}
+
+TEST_F(PriceCalc, ThePackerIsPaidByWhereThePackingHappens) {
+  struct Case {
+    const char* what;
+    std::int32_t source, destination;
+    TPackingType type;
+    double rate;
+  } cases[] = {
+      {"fabricator at home to the hub", kSanJoseFab, kLocationHub, tpPackingAtFab, 12},
+      {"fabricator in India to the hub", kPuneFab, kLocationHub, tpPackingAtFab, 3},
+      {"fabricator in Canada to the customer", kTorontoFab, kLocationCustomer, tpPackingAtFab, 3},
+      {"fabricator at home to the customer", kSanJoseFab, kLocationCustomer, tpPackingAtFab, 12},
+      {"hub to the customer", kLocationHub, kLocationCustomer, tpPackingAtZOV, 12},
+      {"fabricator in India to one at home", kPuneFab, kSanJoseFab, tpPackingAtFab, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TShippingCosts costs = prices->CalcLegCost(1, Plates(), nullptr, nullptr, nullptr,
+                                               c.destination, c.source);
+    ASSERT_NE(costs.Packing, nullptr);
+    EXPECT_EQ(costs.Packing->GetType(), c.type);
+    EXPECT_DOUBLE_EQ(costs.Packing->HourlyRate, c.rate);
+    EXPECT_GT(costs.Packing->GetTotalTime(), 0.0);
+    EXPECT_GT(costs.FirstUnitCost, 0.0);
+  }
+}
+
+TEST_F(PriceCalc, TheCarrierCostIsTheRateModelsAtTheGrossWeight) {
+  const TShippedObjects objects = Plates();
+  TShippingCosts costs = prices->CalcLegCost(1, objects, nullptr, nullptr, nullptr,
+                                             kLocationHub, kSanJoseFab);
+  // The gross weight adds box and bubble wrap to the 12 lb of plates.
+  const double gross = calculator->GetShippingBox().GetShippedWeight(objects, false, nullptr);
+  EXPECT_GT(gross, 12.0);
+  TShippingCosts expected;
+  calculator->CalcShippingCost(1, nullptr, 0.0, expected, kLocationHub, kSanJoseFab, objects,
+                               gross);
+  EXPECT_DOUBLE_EQ(costs.GetTotal(true, true), expected.GetTotal(true, true));
+  EXPECT_DOUBLE_EQ(costs.RoundedWeight, expected.RoundedWeight);
+  EXPECT_DOUBLE_EQ(prices->GetShippedWeight(objects, *manager->FindShippingMethodProperties(1),
+                                            nullptr),
+                   gross);
+}
+
+TEST_F(PriceCalc, ABoxIsBoughtOnTheFirstLegOnAChangeOrWhenTheHubRepacksInCorrugated) {
+  const TShippedObjects objects = Plates();
+  TShippingBox made;
+  calculator->GetShippingBox().MakeBox(objects, false, made);
+  ASSERT_TRUE(made.Kind == sbkSingleWallCorrugated || made.Kind == sbkDoubleWallCorrugated);
+  TShippingBox longer = made;
+  longer.Length += 0.001f;
+  TShippingBox nearlySame = made;
+  nearlySame.Length += 0.00001f;
+  TShippingBox wood = made;
+  wood.Kind = sbkWood;
+  struct Case {
+    const char* what;
+    const TShippingBox* given;
+    const TShippingBox* previous;
+    bool atHub;
+    bool buys;
+  } cases[] = {
+      {"first leg", nullptr, nullptr, false, true},
+      {"first leg with a given box", &made, nullptr, false, true},
+      {"same box again", nullptr, &made, false, false},
+      {"box within 0.0001 of the last", nullptr, &nearlySame, false, false},
+      {"box longer by 0.001", nullptr, &longer, false, true},
+      {"box of another kind", nullptr, &wood, false, true},
+      {"a given box never counts as a change", &made, &wood, false, false},
+      {"the hub repacks into corrugated", nullptr, &made, true, true},
+      {"the hub keeps a given wood box", &wood, &wood, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TPackingCost> packing =
+        prices->CreatePackingCost(objects, false, c.given, c.atHub, c.previous, kHome, false);
+    ASSERT_NE(packing, nullptr);
+    EXPECT_TRUE(packing->Box == (c.given ? *c.given : made));
+    if (c.buys) {
+      EXPECT_DOUBLE_EQ(packing->BoxCost,
+                       calculator->GetShippingBox().GetBoxCost(objects, false, c.given, kHome));
+      EXPECT_GT(packing->BoxCost, 0.0);
+      EXPECT_DOUBLE_EQ(packing->BubbleWrapArea,
+                       calculator->GetShippingBox().GetBubbleWrapVolume(objects) / 5.0);
+    } else {
+      EXPECT_EQ(packing->BoxCost, 0.0);
+      EXPECT_EQ(packing->BubbleWrapArea, 0.0);
+    }
+  }
+}
+
+TEST(ShippedObjectSize, SizesInWholeMillimetresBentPiecesWithDepthHolesCounted) {
+  struct Case {
+    bool bent;
+    std::int32_t holes;
+    double x, y, z;
+    const char* text;
+  } cases[] = {
+      {false, 0, 120, 80, 2, "(120 x 80)"},
+      {true, 0, 120, 80, 35, "(120 x 80 x 35)"},
+      {false, 3, 120, 80, 2, "(120 x 80, 3 holes)"},
+      {true, 1, 119.6, 80.4, 34.5, "(120 x 80 x 35, 1 holes)"},
+      {false, -1, 1234.4, 0.3, 0, "(1234 x 0)"},
+  };
+  const char* locales[] = {"C", "de_DE.UTF-8"};
+  for (const char* locale : locales) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, locale) == nullptr) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " " + c.text);
+      EXPECT_EQ(Calc::FormatShippedObjectSize(c.bent, c.holes, c.x, c.y, c.z), c.text);
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+  }
+}
+
+TEST_F(PriceCalc, PiecesPackByNestingVacuumMouldingOrTheirEnvelopes) {
+  const double E = 1000.0;
+  struct Case {
+    const char* what;
+    std::int32_t count;
+    bool bent;
+    double efficiency;
+    bool vacuum;
+    double volume;
+  } cases[] = {
+      {"ten bent at 0.8", 10, true, 0.8, false, E + 9 * E * 0.2},
+      {"ten bent just above 0.5001", 10, true, 0.5002, false, E + 9 * E * 0.4998},
+      {"ten bent at 0.5001", 10, true, 0.5001, false, 5 * E},
+      {"ten bent that do not nest", 10, true, 0.0, false, 5 * E},
+      {"one bent piece", 1, true, 0.8, false, E},
+      {"vacuum molded", 10, false, 1.0, true, 10 * E * 0.3},
+      {"flat", 10, false, 1.0, false, 10 * E},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(Calc::GetPiecesPackedVolume(E, c.count, c.bent, c.efficiency, c.vacuum), c.volume,
+                1e-9);
+  }
+}
+
+TEST_F(PriceCalc, AWrappedPieceGrowsByTwiceTheWrapInEverySize) {
+  const double t = GetBubbleWrapThickness(0.6);
+  ASSERT_GT(t, 0.0);
+  EXPECT_DOUBLE_EQ(Calc::GetPieceEnvelope(120, 80, 35, 0.6, true),
+                   (120 + 2 * t) * (80 + 2 * t) * (35 + 2 * t));
+  EXPECT_DOUBLE_EQ(Calc::GetPieceEnvelope(120, 80, 35, 0.6, false), 120.0 * 80 * 35);
+}
+
+// A leg with its total set by hand: $first + $additional x (qty - 1) units.
+CShipping Leg(std::int32_t source, std::int32_t destination, std::int32_t method, double total,
+              bool tooling = false) {
+  CShipping leg;
+  leg.SourceID = source;
+  leg.DestinationID = destination;
+  leg.MethodID = method;
+  leg.ShCosts.FirstUnitCost = total;
+  leg.ShCosts.CoorMarkupPercent = 0;
+  TShippedObjects& list = tooling ? leg.ToolingObjects : leg.PartObjects;
+  list.push_back(Object(10, 10, 10, 1, 1));
+  return leg;
+}
+
+TEST_F(PriceCalc, AFabPointSumsTheMakersLegsAndSetsItsPlansFigures) {
+  PlainFabPoint point;
+  point.Legs.push_back(Leg(kPuneFab, kSanJoseFab, 1, 10, true));   // tooling: other shipping
+  point.Legs.push_back(Leg(kSanJoseFab, kLocationHub, 1, 40));     // parts to the hub
+  point.Legs.back().ShCosts.EnsureSingleShipmentCosts();
+  point.Legs.back().ShCosts.SingleShipmentCosts->FirstUnitCost = 55;
+  point.Legs.push_back(Leg(kSanJoseFab, kPuneFab, 3, 1000));       // the fabricator pays
+  point.Legs.push_back(Leg(kLocationHub, kLocationCustomer, 1, 7));
+  point.Legs.push_back(Leg(kLocationHub, kLocationCustomer, 1, 9));
+  for (const CShipping& leg : point.Legs) ASSERT_DOUBLE_EQ(leg.ShCosts.GetTotal(true, true),
+                                                           leg.ShCosts.FirstUnitCost);
+
+  const double sum = Calc::SumFabPointShippingCost(Context(), &point);
+  EXPECT_DOUBLE_EQ(sum, 10 + 40 + 7 + 9);
+  EXPECT_DOUBLE_EQ(point.Figures.CustomerShippingCost, 9);  // the second customer leg
+  EXPECT_DOUBLE_EQ(point.Figures.PartsShippingCost, 40);
+  EXPECT_DOUBLE_EQ(point.Figures.OtherShippingCost, 10);
+  EXPECT_DOUBLE_EQ(point.Figures.HubShippingCost, 40);
+  EXPECT_DOUBLE_EQ(point.Figures.UnconsolidatedHubShippingCost, 55);
+
+  EXPECT_THAT(FatalText([&] { Calc::SumFabPointShippingCost(Context(), nullptr); }),
+              StartsWith(FatalPrefix("_FabPoint != NULL",
+                                     "src/shipping/shipping_price_calculator.cpp")));
+}
+
+TEST_F(PriceCalc, TheMakerPaidShipmentsNodeListsAndTotalsTheMakersLegs) {
+  std::vector<CShipping> legs = {Leg(kSanJoseFab, kLocationHub, 1, 40),
+                                 Leg(kSanJoseFab, kPuneFab, 3, 1000),
+                                 Leg(kLocationHub, kLocationCustomer, 1, 7.5)};
+  std::vector<const CShipping*> pointers;
+  for (const CShipping& leg : legs) pointers.push_back(&leg);
+  CInfoCollection info{kInfoModeFullTree};
+  Calc::WriteMakerPaidShipmentsInfo(Context(), nullptr, pointers.data(),
+                                    std::int32_t(pointers.size()), &info);
+  ASSERT_GE(info.NodeCount(), 3);
+  EXPECT_THAT(info.GetNode(0)->Caption, StartsWith("Shipments paid by zov"));
+  EXPECT_THAT(info.GetNode(0)->Caption, ::testing::HasSubstr("47.5"));
+  EXPECT_EQ(info.NodeCount(), 3);  // the node and the two legs the maker pays
+
+  EXPECT_THAT(FatalText([&] {
+                Calc::WriteMakerPaidShipmentsInfo(Context(), nullptr, pointers.data(), 0,
+                                                  nullptr);
+              }),
+              StartsWith(FatalPrefix("_Info != NULL",
+                                     "src/shipping/shipping_price_calculator.cpp")));
+}
+
+}  // namespace
