@@ -12,6 +12,7 @@
 
 #include "common/fatal_check.h"
 #include "pricing/info_collection.h"
+#include "foundation/number_text.h"
 #include "pricing/named_constants.h"
 #include "support/leg_fixture.h"
 
@@ -304,12 +305,16 @@ TEST_F(PriceCalc, TheMakerPaidShipmentsNodeListsAndTotalsTheMakersLegs) {
   std::vector<const CShipping*> pointers;
   for (const CShipping& leg : legs) pointers.push_back(&leg);
   CInfoCollection info{kInfoModeFullTree};
+  // The plan's node and grid that receive the reserved row.
+  info.AddNode("Plan", false, -1);
+  info.BeginGrid(4, true, true);
   Calc::WriteMakerPaidShipmentsInfo(Context(), nullptr, pointers.data(),
                                     std::int32_t(pointers.size()), &info);
-  ASSERT_GE(info.NodeCount(), 3);
-  EXPECT_THAT(info.GetNode(0)->Caption, StartsWith("Shipments paid by zov"));
-  EXPECT_THAT(info.GetNode(0)->Caption, ::testing::HasSubstr("47.5"));
-  EXPECT_EQ(info.NodeCount(), 3);  // the node and the two legs the maker pays
+  // The plan's node, ours and the two legs the maker pays, each with its route.
+  ASSERT_EQ(info.NodeCount(), 4);
+  EXPECT_EQ(info.GetNode(1)->Caption, "Shipments paid by zov, " + FormatMoney(47.5, 2));
+  EXPECT_THAT(info.GetNode(2)->Caption, StartsWith("Ship from "));
+  EXPECT_THAT(info.GetNode(3)->Caption, StartsWith("Ship from "));
 
   EXPECT_THAT(FatalText([&] {
                 Calc::WriteMakerPaidShipmentsInfo(Context(), nullptr, pointers.data(), 0,
