@@ -5,12 +5,15 @@
 
 #include "foundation/assertion.h"
 #include "foundation/number_text.h"
+#include "foundation/unit_text.h"
+#include "foundation/units.h"
 #include "pricing/info_collection.h"
 #include "pricing/named_constants.h"
 #include "shipping/shipping_fabricators.h"
 
 IShippingPriceJob::~IShippingPriceJob() = default;
 IShippingFabPoint::~IShippingFabPoint() = default;
+IShippedPart::~IShippedPart() = default;
 
 namespace {
 
@@ -110,6 +113,80 @@ std::unique_ptr<TPackingCost> CShippingPriceCalculator::CreatePackingCost(
                               GeneralRealConst("BubbleWrapMaterialThickness");
   }
   return packing;
+}
+
+bool CShippingPriceCalculator::IsFlatPiece(const IShippedPart& part, const TShippingPiece& piece,
+                                           std::int32_t pieceIndex) {
+  if (part.UsesProcess(kShippingExtrusionType)) return false;
+  if (part.UsesSheetMachine() && piece.Bent) return false;
+  if (part.UsesProcess(kShippingVacuumMoldType)) return false;
+  if (part.UsesProcess(kShippingMillType))
+    for (std::int32_t view = 0; view <= 5; ++view)
+      if (!part.IsFlatView(pieceIndex, view)) return false;
+  return true;
+}
+
+void CShippingPriceCalculator::AddPartShippedObjects(const IShippedPart& part,
+                                                     TShippedObjects& list) {
+  const std::int32_t n = part.GetQuantity();
+  // A part without a raw material has no density and weighs nothing.
+  const double density = part.GetDensity();
+  const double minWrappedWeight = GeneralRealConst("MinWeightOfIndividuallyWrappedFlatPiece");
+  const std::vector<TShippingPiece> pieces = part.GetPieces();
+  for (std::int32_t i = 0; i < std::int32_t(pieces.size()); ++i) {
+    const TShippingPiece& piece = pieces[std::size_t(i)];
+    const TPartProperties& p = piece.Properties;
+    TShippedObjectInfo object;
+    object.SizeX = p.ModelExtent[0];
+    object.SizeY = p.ModelExtent[1];
+    object.SizeZ = p.ModelExtent[2];
+    object.Volume = p.Volume;
+    object.Area = p.SurfaceArea;
+    object.Count = n;
+    object.MaterialCode = -1;
+    object.Weight = CubicMmToCubicInch(p.Volume) * density;
+    object.WrapIndividually =
+        object.Weight >= minWrappedWeight - 0.0001 && !IsFlatPiece(part, piece, i);
+    const double envelope = GetPieceEnvelope(object.SizeX, object.SizeY, object.SizeZ,
+                                             object.Weight, object.WrapIndividually);
+    object.Bent = piece.Bent;
+    const std::int32_t holes = part.UsesSheetMachine() ? piece.RegionCount - 1 : 0;
+    object.Name = FormatShippedObjectSize(object.Bent, holes, object.SizeX, object.SizeY,
+                                          object.SizeZ);
+    const bool nests = n > 1 && object.Bent;
+    object.PackedVolume = GetPiecesPackedVolume(
+        envelope, n, object.Bent, nests ? part.GetNestingEfficiency(i) : 1.0,
+        part.UsesProcess(kShippingVacuumMoldType));
+    list.push_back(object);
+  }
+}
+
+void CShippingPriceCalculator::AddToolShippedObjects(const TElementaryPartsContainer& pieces,
+                                                     std::int32_t toolQuantity,
+                                                     const AnsiString& toolName,
+                                                     TShippedWeight& pair,
+                                                     CInfoCollection* breakdown) {
+  for (std::int32_t i = 0; i < pieces.Count(); ++i) {
+    const TElementaryPart piece = pieces.Get(i);
+    TShippedObjectInfo object;
+    object.SizeX = piece.SizeX;
+    object.SizeY = piece.SizeY;
+    object.SizeZ = piece.SizeZ;
+    object.Volume = piece.Volume;
+    object.Weight = piece.Weight;
+    object.Count = toolQuantity;
+    object.MaterialCode = -1;
+    object.Area = 0.0;
+    object.WrapIndividually = true;
+    object.Bent = false;
+    object.PackedVolume =
+        toolQuantity * GetPieceEnvelope(piece.SizeX, piece.SizeY, piece.SizeZ, piece.Weight, true);
+    object.Name = "\n" + toolName + (toolQuantity > 1 ? "s" : "");
+    pair.ToolingObjects.push_back(object);
+  }
+  if (breakdown != nullptr)
+    breakdown->FillReservedElem(std::to_string(toolQuantity), FormatWeight(pieces.GetTotalWeight()),
+                                FormatWeight(GetShippedObjectsWeight(pair.ToolingObjects)));
 }
 
 AnsiString CShippingPriceCalculator::FormatShippedObjectSize(bool bent, std::int32_t holes,

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "foundation/types.h"
+#include "machines/elementary_parts.h"
+#include "machines/part_facts.h"
 #include "shipping/base_shipping_price.h"
 #include "shipping/packing_cost.h"
 #include "shipping/shipment_leg.h"
@@ -21,6 +23,38 @@ public:
   virtual bool HasItemsToShip() const = 0;
   // The job's packing option (TJobPackingType).
   virtual std::uint8_t GetPackingType() const = 0;
+};
+
+// Machine-tool types whose process changes how a part's pieces pack.
+inline constexpr std::int32_t kShippingMillType = 0;
+inline constexpr std::int32_t kShippingExtrusionType = 2;
+inline constexpr std::int32_t kShippingVacuumMoldType = 7;
+
+// One separate piece of the part: its computed properties (extents, volume, area), whether its
+// first view has bend lines, and the regions of the main machine's type in that view.
+struct TShippingPiece {
+  TPartProperties Properties;
+  bool Bent = false;
+  std::int32_t RegionCount = 0;
+};
+
+// What the calculator reads of the part whose pieces travel. The job model ("Plans, points and
+// persistence") implements it over the part, its 3D model's pieces and the job validation's
+// flat-view check; tests use plain ones.
+class IShippedPart {
+public:
+  virtual ~IShippedPart();
+  virtual std::int32_t GetQuantity() const = 0;
+  // The raw material's density (lb per cubic inch); 0 when the part has none.
+  virtual double GetDensity() const = 0;
+  virtual bool UsesProcess(std::int32_t machineToolType) const = 0;
+  virtual bool UsesSheetMachine() const = 0;
+  // The part's separate pieces, one record each.
+  virtual std::vector<TShippingPiece> GetPieces() const = 0;
+  // Whether the piece's view (0 to 5) is flat for the mill (IsFlatView of job validation).
+  virtual bool IsFlatView(std::int32_t piece, std::int32_t view) const = 0;
+  // How far copies of the bent piece nest (0 to 1); 1 when no bender can tell.
+  virtual double GetNestingEfficiency(std::int32_t piece) const = 0;
 };
 
 // The shipping figures a fabricator point sets in its plan (dollars).
@@ -70,6 +104,21 @@ public:
                                                   std::int32_t countryId, bool ocean) const;
 
   const TPackingConstants& GetPackingConstants() const { return FPackingConstants; }
+
+  // One object per piece of the part, counted by the job quantity: weighed by the raw
+  // material, wrapped alone when heavy enough and not flat, named by its size, and packed by
+  // GetPiecesPackedVolume.
+  static void AddPartShippedObjects(const IShippedPart& part, TShippedObjects& list);
+  // Whether the piece packs flat: not an extrusion, a bent sheet piece, a vacuum-molded part
+  // nor a milled part with a view that is not flat.
+  static bool IsFlatPiece(const IShippedPart& part, const TShippingPiece& piece,
+                          std::int32_t pieceIndex);
+  // One wrapped object per tool piece, counted by the tool quantity and named by a line feed,
+  // the tool machine's name and "s" for more than one. With a breakdown, its newest reserved
+  // row gets the quantity, the pieces' weight and the tooling's weight.
+  static void AddToolShippedObjects(const TElementaryPartsContainer& pieces,
+                                    std::int32_t toolQuantity, const AnsiString& toolName,
+                                    TShippedWeight& pair, CInfoCollection* breakdown);
 
   // "(120 x 80)", "(120 x 80 x 35)" for a bent piece, "(120 x 80, 3 holes)"; whole millimetres.
   static AnsiString FormatShippedObjectSize(bool bent, std::int32_t holes, double sizeX,
