@@ -325,3 +325,169 @@ TEST_F(PriceCalc, TheMakerPaidShipmentsNodeListsAndTotalsTheMakersLegs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A part of given pieces, quantity and density, using the given processes.
+class PlainShippedPart : public IShippedPart {
+public:
+  std::int32_t GetQuantity() const override { return Quantity; }
+  double GetDensity() const override { return Density; }
+  bool UsesProcess(std::int32_t type) const override {
+    for (std::int32_t t : Processes)
+      if (t == type) return true;
+    return false;
+  }
+  bool UsesSheetMachine() const override { return Sheet; }
+  std::vector<TShippingPiece> GetPieces() const override { return Pieces; }
+  bool IsFlatView(std::int32_t, std::int32_t view) const override { return view != NotFlatView; }
+  double GetNestingEfficiency(std::int32_t) const override {
+    ++NestingAsked;
+    return Efficiency;
+  }
+
+  std::int32_t Quantity = 1;
+  double Density = 0.1;  // lb per cubic inch
+  std::vector<std::int32_t> Processes;
+  bool Sheet = true;
+  std::vector<TShippingPiece> Pieces;
+  std::int32_t NotFlatView = -1;
+  double Efficiency = 1.0;
+  mutable int NestingAsked = 0;
+};
+
+// A piece of the extents whose volume weighs the given pounds at 0.1 lb per cubic inch.
+TShippingPiece Piece(float x, float y, float z, double pounds, bool bent, std::int32_t regions) {
+  TShippingPiece piece;
+  piece.Properties.ModelExtent[0] = x;
+  piece.Properties.ModelExtent[1] = y;
+  piece.Properties.ModelExtent[2] = z;
+  piece.Properties.Volume = pounds / 0.1 * 16387.064;  // cubic inches to cubic millimetres
+  piece.Properties.SurfaceArea = 2.0 * x * y;
+  piece.Bent = bent;
+  piece.RegionCount = regions;
+  return piece;
+}
+
+TEST_F(PriceCalc, APartsPiecesTravelWeighedWrappedNamedAndPacked) {
+  const double t = GetBubbleWrapThickness(0.6);
+  const double E = 120.0 * 80 * 35;
+  const double wrappedE = (120 + 2 * t) * (80 + 2 * t) * (35 + 2 * t);
+  struct Case {
+    const char* what;
+    TShippingPiece piece;
+    std::int32_t quantity;
+    std::vector<std::int32_t> processes;
+    double efficiency;
+    double density;
+    bool wrapped;
+    const char* name;
+    double packed;
+  } cases[] = {
+      {"a 0.6 lb flat sheet piece is not wrapped", Piece(120, 80, 35, 0.6, false, 1), 1, {}, 1,
+       0.1, false, "(120 x 80)", E},
+      {"a 0.6 lb bent piece is wrapped", Piece(120, 80, 35, 0.6, true, 1), 1, {}, 1, 0.1, true,
+       "(120 x 80 x 35)", wrappedE},
+      {"a 0.4 lb bent piece is not", Piece(120, 80, 35, 0.4, true, 1), 1, {}, 1, 0.1, false,
+       "(120 x 80 x 35)", E},
+      {"holes: the regions but the outline", Piece(120, 80, 35, 0.2, false, 4), 3, {}, 1, 0.1,
+       false, "(120 x 80, 3 holes)", 3 * E},
+      {"ten bent nesting at 0.8", Piece(120, 80, 35, 0.4, true, 1), 10, {}, 0.8, 0.1, false,
+       "(120 x 80 x 35)", E + 9 * E * 0.2},
+      {"ten bent nesting at 0.5", Piece(120, 80, 35, 0.4, true, 1), 10, {}, 0.5, 0.1, false,
+       "(120 x 80 x 35)", 5 * E},
+      {"vacuum molded: 30 percent, wrapped when heavy", Piece(120, 80, 35, 0.6, false, 1), 4,
+       {kShippingVacuumMoldType}, 1, 0.1, true, "(120 x 80)", 4 * wrappedE * 0.3},
+      {"an extrusion is wrapped when heavy", Piece(120, 80, 35, 0.6, false, 1), 1,
+       {kShippingExtrusionType}, 1, 0.1, true, "(120 x 80)", wrappedE},
+      {"no raw material weighs nothing", Piece(120, 80, 35, 0.6, true, 1), 2, {}, 1, 0.0, false,
+       "(120 x 80 x 35)", E + E * 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlainShippedPart part;
+    part.Pieces = {c.piece};
+    part.Quantity = c.quantity;
+    part.Processes = c.processes;
+    part.Efficiency = c.efficiency;
+    part.Density = c.density;
+    TShippedObjects list;
+    Calc::AddPartShippedObjects(part, list);
+    ASSERT_EQ(list.size(), 1u);
+    const TShippedObjectInfo& o = list[0];
+    EXPECT_EQ(o.Count, c.quantity);
+    EXPECT_EQ(o.MaterialCode, -1);
+    // The foundation's cubic-inch factor differs from 25.4³ in the sixth digit.
+    EXPECT_NEAR(o.Weight, c.density == 0 ? 0.0 : c.piece.Properties.Volume / 16387.064 * 0.1,
+                1e-5);
+    EXPECT_EQ(o.WrapIndividually, c.wrapped);
+    EXPECT_EQ(o.Bent, c.piece.Bent);
+    EXPECT_EQ(o.Name, c.name);
+    EXPECT_NEAR(o.PackedVolume, c.packed, 1e-6 * c.packed);
+    EXPECT_EQ(o.SizeZ, 35.0);
+  }
+}
+
+TEST_F(PriceCalc, OnlyManyBentPiecesAskHowTheyNest) {
+  PlainShippedPart part;
+  part.Pieces = {Piece(120, 80, 35, 0.4, true, 1), Piece(120, 80, 2, 0.4, false, 1)};
+  part.Quantity = 1;
+  TShippedObjects list;
+  Calc::AddPartShippedObjects(part, list);
+  EXPECT_EQ(part.NestingAsked, 0);
+  part.Quantity = 5;
+  Calc::AddPartShippedObjects(part, list);
+  EXPECT_EQ(part.NestingAsked, 1);
+  EXPECT_EQ(list.size(), 4u);
+}
+
+TEST_F(PriceCalc, APieceIsFlatUnlessItsProcessOrShapeSaysOtherwise) {
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> processes;
+    bool sheet, bent;
+    std::int32_t notFlatView;
+    bool flat;
+  } cases[] = {
+      {"a flat sheet piece", {}, true, false, -1, true},
+      {"a bent sheet piece", {}, true, true, -1, false},
+      {"bend lines without a sheet machine", {}, false, true, -1, true},
+      {"an extrusion", {kShippingExtrusionType}, false, false, -1, false},
+      {"vacuum molded", {kShippingVacuumMoldType}, false, false, -1, false},
+      {"milled with flat views", {kShippingMillType}, false, false, -1, true},
+      {"milled with a view 5 that is not flat", {kShippingMillType}, false, false, 5, false},
+      {"a view 6 is never asked", {kShippingMillType}, false, false, 6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlainShippedPart part;
+    part.Processes = c.processes;
+    part.Sheet = c.sheet;
+    part.NotFlatView = c.notFlatView;
+    EXPECT_EQ(Calc::IsFlatPiece(part, Piece(10, 10, 1, 0.1, c.bent, 1), 0), c.flat);
+  }
+}
+
+TEST_F(PriceCalc, ToolPiecesAreWrappedAndNamedByTheirMachine) {
+  TElementaryPartsContainer pieces;
+  pieces.Add(nullptr, nullptr, 100, 50, 20, 1000, 1.5, -1);
+  pieces.Add(nullptr, nullptr, 30, 30, 30, 500, 0.25, -1);
+  for (std::int32_t quantity : {1, 2}) {
+    SCOPED_TRACE(quantity);
+    TShippedWeight pair;
+    Calc::AddToolShippedObjects(pieces, quantity, "Punch", pair, nullptr);
+    ASSERT_EQ(pair.ToolingObjects.size(), 2u);
+    EXPECT_TRUE(pair.PartObjects.empty());
+    const TShippedObjectInfo& o = pair.ToolingObjects[0];
+    EXPECT_EQ(o.Name, quantity == 2 ? "\nPunchs" : "\nPunch");
+    EXPECT_TRUE(o.WrapIndividually);
+    EXPECT_FALSE(o.Bent);
+    EXPECT_EQ(o.Count, quantity);
+    EXPECT_EQ(o.Area, 0.0);
+    const double t = GetBubbleWrapThickness(1.5);
+    EXPECT_DOUBLE_EQ(o.PackedVolume, quantity * (100 + 2 * t) * (50 + 2 * t) * (20 + 2 * t));
+    EXPECT_DOUBLE_EQ(GetShippedObjectsWeight(pair.ToolingObjects), quantity * 1.75);
+  }
+}
+
+}  // namespace
