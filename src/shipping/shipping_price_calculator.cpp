@@ -217,6 +217,79 @@ double CShippingPriceCalculator::GetPieceEnvelope(double sizeX, double sizeY, do
                              sizeZ);
 }
 
+AnsiString CShippingPriceCalculator::FormatBoxDimensions(const TShippingBox& box) {
+  auto inches = [](double mm) { return FormatNumber(MmToInch(mm), 0, -1); };
+  return inches(box.Length) + " x " + inches(box.Width) + " x " + inches(box.Height) + " in";
+}
+
+void CShippingPriceCalculator::WritePackingInfo(const TPackingCost* packing,
+                                                CInfoCollection& info,
+                                                const TShippedObjects& objects,
+                                                const AnsiString& caption,
+                                                double packageVolume) const {
+  ZASSERT_TEXT(packing != nullptr, "_Cost != NULL");
+  auto money = [](double x) { return AnsiString(FormatMoney(x, 2)); };
+  info.AddReservedNode(caption);
+  info.BeginGrid(4, true, false);
+
+  if (packing->BoxCost > 0) {
+    info.AddReservedNode(ShippingBoxKindName(packing->Box.Kind));
+    info.BeginGrid(4, true, false);
+    info.AddRow("", "Box dimensions", FormatBoxDimensions(packing->Box), "", "");
+    info.AddRow("", "Box weight", FormatNumber(packing->Box.Weight, 0, -1) + " lbs", "", "");
+    const AnsiString cost = money(packing->BoxCost);
+    info.AddTotalRow("Total", cost);
+    info.FillReservedAmount(cost);
+    info.AppendToNodeCaption(cost);
+    info.CloseNode();
+  }
+
+  const double wrapCost = packing->GetBubbleWrapCost();
+  if (wrapCost > 0) {
+    const AnsiString price = money(GeneralRealConst("BubbleWrapCostPerSqMeter"));
+    const AnsiString area = FormatNumber(packing->BubbleWrapArea * 1e-6, 0, -1);
+    const AnsiString cost = money(wrapCost);
+    info.AddReservedNode("Bubble wrap");
+    info.BeginGrid(4, true, false);
+    info.AddColumnsRow("", "Total", price + "/sq. m", area + " sq.m", cost);
+    info.AppendToNodeCaption(area + "sq.m");
+    info.AppendToNodeCaption(cost);
+    info.FillReservedElem(area, "(const) " + price, cost);
+    info.CloseNode();
+  }
+
+  info.AddReservedNode("Packer");
+  info.BeginGrid(4, true, false);
+  packing->WriteInfo(info, objects, FPackingConstants, FJob.GetPackingType());
+  if (packing->IsAtHub())
+    info.AddRow("", "Package volume", FormatNumber(packageVolume, 0, -1) + " cubic ft", "", "");
+  const double hours = packing->GetTotalTime();
+  const double rate = packing->HourlyRate;
+  const double labour = RoundTo(hours * rate, 2);
+  info.AddColumnsRow("", "Total", money(rate) + "/hr", FormatDuration(hours), money(labour));
+  info.AppendToNodeCaption(FormatDuration(hours));
+  info.AppendToNodeCaption(money(labour));
+  info.FillReservedElem(FormatNumber(hours, 0, -1), "(const) " + money(rate), money(labour));
+  if (packing->IsAtHub()) {
+    info.AddStaticText("Note: packing at zov is different from packing at fab.", "", false);
+    info.AddMemo(
+        "Repacking at Tessaline includes the following steps: unpacking, counting, inspecting, "
+        "logging, weighing, repacking parts, processing outgoing order and if box is wood - "
+        "pulling and hammering nails. Time to unpack, inspect and repack depends on parts "
+        "weight, surface area and wrapping used (each part separately or stack of parts); "
+        "counting time depends on parts weight and surface area. For wooden box time to pull "
+        "and hammer nails depends on box size. Other parameters are constant values.",
+        false);
+  }
+  info.CloseNode();
+
+  const AnsiString total = money(labour + packing->BoxCost + wrapCost);
+  info.AddTotalRow("Total", total);
+  info.FillReservedAmount(total);
+  info.AppendToNodeCaption(total);
+  info.CloseNode();
+}
+
 void CShippingPriceCalculator::WriteMakerPaidShipmentsInfo(const TShippingLegContext& context,
                                                            const IShippingPlan* plan,
                                                            const CShipping* const* legs,

@@ -120,6 +120,14 @@ public:
                                     std::int32_t toolQuantity, const AnsiString& toolName,
                                     TShippedWeight& pair, CInfoCollection* breakdown);
 
+  // The packing breakdown of one leg under the caption: its box, its bubble wrap and its
+  // packer, and their total. The package volume is in cubic feet.
+  void WritePackingInfo(const TPackingCost* packing, CInfoCollection& info,
+                        const TShippedObjects& objects, const AnsiString& caption,
+                        double packageVolume) const;
+  // The box's outer length, width and height in inches: "%s x %s x %s in".
+  static AnsiString FormatBoxDimensions(const TShippingBox& box);
+
   // "(120 x 80)", "(120 x 80 x 35)" for a bent piece, "(120 x 80, 3 holes)"; whole millimetres.
   static AnsiString FormatShippedObjectSize(bool bent, std::int32_t holes, double sizeX,
                                             double sizeY, double sizeZ);
