@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/fatal_check.h"
 #include "pricing/info_collection.h"
 #include "foundation/number_text.h"
+#include "foundation/units.h"
 #include "pricing/named_constants.h"
 #include "support/leg_fixture.h"
 
@@ -488,6 +490,111 @@ TEST_F(PriceCalc, ToolPiecesAreWrappedAndNamedByTheirMachine) {
     EXPECT_DOUBLE_EQ(o.PackedVolume, quantity * (100 + 2 * t) * (50 + 2 * t) * (20 + 2 * t));
     EXPECT_DOUBLE_EQ(GetShippedObjectsWeight(pair.ToolingObjects), quantity * 1.75);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every cell text of the grids of the node with that caption prefix, row by row.
+std::vector<std::vector<std::string>> NodeRows(const CInfoCollection& info,
+                                               const std::string& captionStart) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::int32_t n = 0; n < info.NodeCount(); ++n) {
+    const TInfoNode* node = info.GetNode(n);
+    if (node->Caption.rfind(captionStart, 0) != 0) continue;
+    for (std::int32_t i = 0; i < info.ControlCount(); ++i) {
+      const TInfoControl* c = info.GetControl(i);
+      if (c->NodeId != node->Id || c->ControlType != ictGrid) continue;
+      const CInfoGrid& grid = *c->Grid();
+      for (std::int32_t r = 1; r < grid.GetRowCount(); ++r) {
+        std::vector<std::string> row;
+        for (std::int32_t col = 0; col < grid.GetColCount(); ++col)
+          if (!grid.GetCell(col, r).empty()) row.push_back(grid.GetCell(col, r));
+        rows.push_back(row);
+      }
+    }
+  }
+  return rows;
+}
+
+std::vector<std::string> Captions(const CInfoCollection& info) {
+  std::vector<std::string> captions;
+  for (std::int32_t n = 0; n < info.NodeCount(); ++n) captions.push_back(info.GetNode(n)->Caption);
+  return captions;
+}
+
+TEST_F(PriceCalc, ThePackingBreakdownShowsBoxWrapPackerAndTheirTotal) {
+  using ::testing::Contains;
+  using ::testing::ElementsAre;
+  using ::testing::HasSubstr;
+  const TShippedObjects objects = Plates();
+  for (bool atHub : {false, true}) {
+    SCOPED_TRACE(atHub ? "at the hub" : "at a fabricator");
+    std::unique_ptr<TPackingCost> packing =
+        prices->CreatePackingCost(objects, false, nullptr, atHub, nullptr, kHome, false);
+    ASSERT_GT(packing->BoxCost, 0.0);
+    ASSERT_GT(packing->GetBubbleWrapCost(), 0.0);
+    CInfoCollection info{kInfoModeFullTree};
+    info.AddNode("Leg", false, -1);
+    info.BeginGrid(4, true, true);
+    prices->WritePackingInfo(packing.get(), info, objects, "Packing", 2.5);
+
+    const double hours = packing->GetTotalTime();
+    const double labour = RoundTo(hours * 12, 2);
+    const std::string money = FormatMoney(labour + packing->BoxCost + packing->GetBubbleWrapCost(), 2);
+    const std::vector<std::string> captions = Captions(info);
+    EXPECT_THAT(captions, Contains("Packing, " + money));
+    EXPECT_THAT(captions, Contains(std::string(ShippingBoxKindName(packing->Box.Kind)) + ", " +
+                                   FormatMoney(packing->BoxCost, 2)));
+    const std::string area = FormatNumber(packing->BubbleWrapArea * 1e-6, 0, -1);
+    EXPECT_THAT(captions, Contains("Bubble wrap, " + area + "sq.m, " +
+                                   FormatMoney(packing->GetBubbleWrapCost(), 2)));
+    EXPECT_THAT(captions, Contains("Packer, " + FormatDuration(hours) + ", " +
+                                   FormatMoney(labour, 2)));
+
+    const std::string inches = FormatNumber(MmToInch(packing->Box.Length), 0, -1) + " x " +
+                               FormatNumber(MmToInch(packing->Box.Width), 0, -1) + " x " +
+                               FormatNumber(MmToInch(packing->Box.Height), 0, -1) + " in";
+    EXPECT_EQ(Calc::FormatBoxDimensions(packing->Box), inches);
+    const auto boxRows = NodeRows(info, ShippingBoxKindName(packing->Box.Kind));
+    EXPECT_THAT(boxRows, Contains(ElementsAre("Box dimensions", inches)));
+    EXPECT_THAT(boxRows, Contains(ElementsAre(
+                             "Box weight", FormatNumber(packing->Box.Weight, 0, -1) + " lbs")));
+    // A summary row with a value keeps no cost of its own in the full tree; the node's
+    // caption (above) carries it.
+    EXPECT_THAT(NodeRows(info, "Bubble wrap"),
+                Contains(ElementsAre("Total", FormatMoney(0.45, 2) + "/sq. m", area + " sq.m")));
+    const auto packerRows = NodeRows(info, "Packer");
+    EXPECT_THAT(packerRows, Contains(ElementsAre("Total", FormatMoney(12, 2) + "/hr",
+                                                 FormatDuration(hours))));
+    EXPECT_EQ(std::count(packerRows.begin(), packerRows.end(),
+                         std::vector<std::string>{"Package volume", "2.5 cubic ft"}),
+              atHub ? 1 : 0);
+  }
+  EXPECT_THAT(FatalText([&] {
+                CInfoCollection info{kInfoModeFullTree};
+                prices->WritePackingInfo(nullptr, info, objects, "Packing", 0);
+              }),
+              StartsWith(FatalPrefix("_Cost != NULL",
+                                     "src/shipping/shipping_price_calculator.cpp")));
+}
+
+TEST_F(PriceCalc, NoBoxNodeWhenTheLegBuysNoBox) {
+  const TShippedObjects objects = Plates();
+  TShippingBox made;
+  calculator->GetShippingBox().MakeBox(objects, false, made);
+  std::unique_ptr<TPackingCost> packing =
+      prices->CreatePackingCost(objects, true, nullptr, false, &made, kIndia, false);
+  ASSERT_EQ(packing->BoxCost, 0.0);
+  CInfoCollection info{kInfoModeFullTree};
+  info.AddNode("Leg", false, -1);
+  info.BeginGrid(4, true, true);
+  prices->WritePackingInfo(packing.get(), info, objects, "Packing", 0);
+  const double labour = RoundTo(packing->GetTotalTime() * 3, 2);
+  EXPECT_THAT(Captions(info),
+              ::testing::ElementsAre("Leg", "Packing, " + FormatMoney(labour, 2),
+                                     ::testing::StartsWith("Packer, ")));
 }
 
 }  // namespace
