@@ -598,3 +598,80 @@ TEST_F(PriceCalc, NoBoxNodeWhenTheLegBuysNoBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sample plan leg by leg: raw material trucked to Pune, the parts made there shipped to San
+// Jose for finishing, then to the hub, repacked there and sent to the customer in Boston. The
+// parcel method charges $2.50 a pound of weight rounded up to the pound.
+TEST_F(PriceCalc, ASamplePlanLegByLeg) {
+  fabricators.Records[kPuneFab].MatDays = 5;
+  const TShippedObjects parts = Plates();  // 12 lb
+  const TShippedObjects material = [] {
+    TShippedObjects m = {Object(0, 0, 0, 20.0, 1)};
+    m[0].MaterialCode = 1;  // aluminium: 3.5 days more to India
+    return m;
+  }();
+  PlainPlan plan(800);
+  const double gross = calculator->GetShippingBox().GetShippedWeight(parts, false, nullptr);
+  const double carriage = 2.5 * std::ceil(gross);
+
+  PlainFabPoint point;
+  auto add = [&](std::int32_t source, std::int32_t destination, std::int32_t method,
+                 const TShippedObjects& objects, const TShippingBox* previous) -> CShipping& {
+    CShipping leg;
+    leg.SourceID = source;
+    leg.DestinationID = destination;
+    leg.MethodID = method;
+    leg.PartObjects = objects;
+    leg.ShCosts = prices->CalcLegCost(method, objects, nullptr, &plan, previous, destination,
+                                      source);
+    point.Legs.push_back(std::move(leg));
+    return point.Legs.back();
+  };
+  point.Legs.reserve(4);
+  const CShipping& trucking =
+      add(kLocationMaterialSupplier, kPuneFab, kMaterialDeliveryMethod, material, nullptr);
+  const CShipping& toFinisher = add(kPuneFab, kSanJoseFab, 1, parts, nullptr);
+  const CShipping& toHub = add(kSanJoseFab, kLocationHub, 1, parts, &toFinisher.ShCosts.Packing->Box);
+  const CShipping& toCustomer =
+      add(kLocationHub, kLocationCustomer, 1, parts, &toHub.ShCosts.Packing->Box);
+
+  // 1: trucked, 5 + 3.5 days, no packing.
+  EXPECT_EQ(trucking.ShCosts.TransitDays, 8);
+  EXPECT_EQ(trucking.ShCosts.Packing, nullptr);
+
+  // 2: packed in India at $3 an hour into a new box bought there.
+  const TPackingCost& pune = *toFinisher.ShCosts.Packing;
+  EXPECT_EQ(pune.GetType(), tpPackingAtFab);
+  EXPECT_DOUBLE_EQ(pune.HourlyRate, 3);
+  EXPECT_DOUBLE_EQ(pune.BoxCost, calculator->GetShippingBox().GetBoxCost(parts, false, nullptr, kIndia));
+  EXPECT_GT(pune.BubbleWrapArea, 0.0);
+  EXPECT_DOUBLE_EQ(toFinisher.ShCosts.RoundedWeight, std::ceil(gross));
+  EXPECT_DOUBLE_EQ(toFinisher.ShCosts.GetTotal(true, true), carriage);
+
+  // 3: re-sent from San Jose in the same box at $12 an hour: nothing bought.
+  const TPackingCost& sanJose = *toHub.ShCosts.Packing;
+  EXPECT_EQ(sanJose.GetType(), tpPackingAtFab);
+  EXPECT_DOUBLE_EQ(sanJose.HourlyRate, 12);
+  EXPECT_EQ(sanJose.BoxCost, 0.0);
+  EXPECT_EQ(sanJose.BubbleWrapArea, 0.0);
+  EXPECT_DOUBLE_EQ(toHub.ShCosts.GetTotal(true, true), carriage);
+
+  // 4: repacked at the hub into a new corrugated box at $12 an hour.
+  const TPackingCost& hub = *toCustomer.ShCosts.Packing;
+  EXPECT_EQ(hub.GetType(), tpPackingAtZOV);
+  EXPECT_DOUBLE_EQ(hub.HourlyRate, 12);
+  EXPECT_DOUBLE_EQ(hub.BoxCost, calculator->GetShippingBox().GetBoxCost(parts, false, nullptr, kHome));
+  EXPECT_GT(hub.BubbleWrapArea, 0.0);
+  EXPECT_DOUBLE_EQ(toCustomer.ShCosts.GetTotal(true, true), carriage);
+
+  // The point: the fabricator pays the trucking; the maker the three parcels.
+  EXPECT_DOUBLE_EQ(Calc::SumFabPointShippingCost(Context(), &point), 3 * carriage);
+  EXPECT_DOUBLE_EQ(point.Figures.CustomerShippingCost, carriage);
+  EXPECT_DOUBLE_EQ(point.Figures.PartsShippingCost, 2 * carriage);
+  EXPECT_DOUBLE_EQ(point.Figures.HubShippingCost, carriage);
+  EXPECT_EQ(point.Figures.OtherShippingCost, 0.0);
+}
+
+}  // namespace
