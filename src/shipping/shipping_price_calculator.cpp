@@ -131,7 +131,6 @@ void CShippingPriceCalculator::AddPartShippedObjects(const IShippedPart& part,
   const std::int32_t n = part.GetQuantity();
   // A part without a raw material has no density and weighs nothing.
   const double density = part.GetDensity();
-  const double minWrappedWeight = GeneralRealConst("MinWeightOfIndividuallyWrappedFlatPiece");
   const std::vector<TShippingPiece> pieces = part.GetPieces();
   for (std::int32_t i = 0; i < std::int32_t(pieces.size()); ++i) {
     const TShippingPiece& piece = pieces[std::size_t(i)];
@@ -145,8 +144,7 @@ void CShippingPriceCalculator::AddPartShippedObjects(const IShippedPart& part,
     object.Count = n;
     object.MaterialCode = -1;
     object.Weight = CubicMmToCubicInch(p.Volume) * density;
-    object.WrapIndividually =
-        object.Weight >= minWrappedWeight - 0.0001 && !IsFlatPiece(part, piece, i);
+    object.WrapIndividually = IsWrappedIndividually(object) && !IsFlatPiece(part, piece, i);
     const double envelope = GetPieceEnvelope(object.SizeX, object.SizeY, object.SizeZ,
                                              object.Weight, object.WrapIndividually);
     object.Bent = piece.Bent;
