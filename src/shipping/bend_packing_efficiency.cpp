@@ -4,7 +4,14 @@
 #include <array>
 #include <cmath>
 
+#include <typeinfo>
+
+#include "drawing/group.h"
+#include "drawing/kernel/primitive_positions.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "foundation/angles.h"
+#include "regions/region_analyzer.h"
 #include "regions/ce_crossings.h"
 
 IBendPackingPart::~IBendPackingPart() = default;
@@ -47,6 +54,39 @@ void ReverseLine(CEStraight& s) {
 double LineValue(const CEStraight& s, const CEPoint& p) { return s.A * p.x + s.B * p.y + s.C; }
 
 }  // namespace
+
+void CollectViewBendLines(CMachineDrawingContainer& view,
+                          const std::vector<CDrawingPrim*>& bendLines,
+                          const std::function<double(CDrawingPrim*)>& bendAngle,
+                          std::vector<TBendLinesOf1Part>& parts) {
+  TListT<CDrawingPrim> outer(false, true);
+  view.GetOuterRegions(&outer, false);
+  for (int r = 0; r < outer.GetCount(); ++r) {
+    CDrawingPrim* region = outer[r];
+    TBendLinesOf1Part part;
+    part.Region = std::make_unique<CERegion>();
+    C2DAnalyzer::ConvertRegion(region, part.Region.get(), &view, region->GetLineMachineTool(), 2,
+                               false);
+    part.Region->IsOuter = true;
+    for (CDrawingPrim* bend : bendLines) {
+      CDrawingPrim* member = bend;
+      if (auto* group = dynamic_cast<CGroup*>(bend)) {
+        if (group->GetItemsCount() != 1) continue;
+        member = group->GetItem(0);
+      }
+      // Only a plain straight: a polyline or curve is no bend the nesting can measure.
+      if (member == nullptr || typeid(*member) != typeid(CStraight)) continue;
+      auto* straight = static_cast<CStraight*>(member);
+      if (!IsLineInsideRegion(region, straight)) continue;
+      auto line = std::make_unique<TBendLine>();
+      line->Line = CEStraight(straight->GetStartPoint(), straight->GetEndPoint());
+      line->Line.UpdateLineEquation();
+      line->Angle = bendAngle(bend);
+      part.Lines.push_back(std::move(line));
+    }
+    parts.push_back(std::move(part));
+  }
+}
 
 CBendPackingEfficiencyCalculator::CBendPackingEfficiencyCalculator(const IBendPackingPart& part)
     : FPart(part) {}

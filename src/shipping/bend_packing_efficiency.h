@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,6 +42,17 @@ public:
   virtual double GetExtentX() const = 0;
   virtual double GetExtentY() const = 0;
 };
+
+class CDrawingPrim;
+class CMachineDrawingContainer;
+
+// The separate parts of a view for IBendPackingPart::CollectBendLines: every outer region of
+// the view, converted with its own machine-tool type, with the bend lines that are one plain
+// straight lying inside it and their signed angles (from the bender's settings of the line).
+void CollectViewBendLines(CMachineDrawingContainer& view,
+                          const std::vector<CDrawingPrim*>& bendLines,
+                          const std::function<double(CDrawingPrim*)>& bendAngle,
+                          std::vector<TBendLinesOf1Part>& parts);
 
 // Marks a way of nesting that is not possible (the largest single-precision value).
 inline constexpr double kNoNesting = 3.4028234663852886e38;

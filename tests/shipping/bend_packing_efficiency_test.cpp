@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "machines/machine_types.h"
 
 namespace {
 
@@ -139,6 +145,57 @@ TEST(BendPackingEfficiency, ABendWithAnEndInsideThePairBlocksIt) {
     // The order of the pair does not matter.
     EXPECT_EQ(calculator.IsPairBlocked(*part.Lines[1], *part.Lines[0]), c.blocked);
   }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- from a view
+
+
+namespace {
+
+// The view's parts with their bend lines, each bend 90 degrees one way.
+class ViewBendPart : public IBendPackingPart {
+public:
+  explicit ViewBendPart(CMachineDrawingContainer& view) : View(view) {}
+  void CollectBendLines(std::vector<TBendLinesOf1Part>& parts) const override {
+    CollectViewBendLines(View, Bends, [](CDrawingPrim*) { return kPi / 2; }, parts);
+  }
+  double GetSheetThickness() const override { return kT; }
+  double GetExtentX() const override { return kExtentX; }
+  double GetExtentY() const override { return kExtentY; }
+  CMachineDrawingContainer& View;
+  std::vector<CDrawingPrim*> Bends;
+};
+
+TEST(BendPackingEfficiency, ThePartsOfAViewWithTheBendsInsideEach) {
+  CMachineDrawingContainer view{nullptr};
+  view.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{200, 100})->SetLineMachineTool(mtLaserCutter);
+  view.AddRectangle(true, false, T2DPoint{300, 0}, T2DPoint{400, 100})->SetLineMachineTool(mtLaserCutter);
+  ViewBendPart part(view);
+  auto bend = [&](double x0, double y0, double x1, double y1) {
+    CStraight* s = view.AddStraight(x0, y0, x1, y1);
+    s->SetLineMachineTool(mtBending);
+    part.Bends.push_back(s);
+  };
+  bend(10, 30, 190, 30);    // inside the first part
+  bend(310, 30, 390, 30);   // inside the second
+  bend(310, 70, 390, 70);   // with it a channel
+  bend(150, 50, 350, 50);   // across both: in neither
+  CBendPackingEfficiencyCalculator calculator(part);
+  EXPECT_EQ(calculator.Calculate(), 0.0);  // the channel of the second part
+  const auto& parts = calculator.GetParts();
+  ASSERT_EQ(parts.size(), 2u);
+  std::vector<std::size_t> counts = {parts[0].Lines.size(), parts[1].Lines.size()};
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2}));
+  for (const TBendLinesOf1Part& p : parts) {
+    ASSERT_NE(p.Region, nullptr);
+    EXPECT_NE(p.Region->First, nullptr);
+  }
+  // Without the channel the single bend steps t.
+  part.Bends.resize(2);
+  EXPECT_NEAR(calculator.Calculate(), 1.0 - kT / kExtentY, 1e-9);
 }
 
 }  // namespace
