@@ -46,3 +46,12 @@ CCursorsManager& CursorsManager();
 void PushCursor();
 void PushHourglass();
 void PopCursor();
+
+// The hourglass for the life of the object, put back also when the work fails.
+class THourglassScope {
+public:
+  THourglassScope() { PushHourglass(); }
+  ~THourglassScope() { PopCursor(); }
+  THourglassScope(const THourglassScope&) = delete;
+  THourglassScope& operator=(const THourglassScope&) = delete;
+};

@@ -19,3 +19,7 @@ void ShowHelpTopic(const AnsiString& folder, const AnsiString& name) {
 void CloseAllHelp() {
   if (installedHelp != nullptr) installedHelp->CloseAll();
 }
+
+void ShowHelpContents() {
+  if (installedHelp != nullptr) installedHelp->ShowContents();
+}

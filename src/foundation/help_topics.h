@@ -17,6 +17,8 @@ public:
   // A topic by its path in the help file ("04 Drawing/8 Manipulating lines/13 Dividing.htm").
   virtual void ShowTopic(const AnsiString& path) = 0;
   virtual void CloseAll() = 0;
+  // The help file's table of contents; a help without one opens nothing.
+  virtual void ShowContents() {}
 };
 
 // The installed help, or null; installing returns the one before.
@@ -26,3 +28,4 @@ IHelpTopics* SetHelpTopics(IHelpTopics* help);
 // The topic folder + name + ".htm", when help is installed.
 void ShowHelpTopic(const AnsiString& folder, const AnsiString& name);
 void CloseAllHelp();
+void ShowHelpContents();

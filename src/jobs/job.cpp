@@ -202,6 +202,10 @@ void CJob::SetQuantity(std::int32_t quantity) {
   FPart->SetOrderCalcOutdated(true);
 }
 
+TRequestMaterialInfo CJob::GetRequestMaterialInfo() const {
+  return {FJobSettingsInfo.RequestedMaterialDescription, FJobSettingsInfo.UseRequestedMaterial};
+}
+
 void CJob::SetRequestMaterialInfo(const TRequestMaterialInfo& info) {
   FJobSettingsInfo.RequestedMaterialDescription = info.Description;
   FJobSettingsInfo.UseRequestedMaterial = info.UseInDesign;

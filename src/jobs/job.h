@@ -167,6 +167,7 @@ public:
   // calculation outdated; the same one changes nothing.
   void SetQuantity(std::int32_t quantity);
   TJobSettingsInfo& GetJobSettingsInfo() { return FJobSettingsInfo; }
+  TRequestMaterialInfo GetRequestMaterialInfo() const;
   void SetRequestMaterialInfo(const TRequestMaterialInfo& info);
   std::uint8_t GetPackingType() const { return FPackingType; }
   // Whether every piece of the part is small enough to go into a box in bulk; false when the

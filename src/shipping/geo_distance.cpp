@@ -29,15 +29,6 @@ AnsiString FoldGeoName(const AnsiString& text) {
   return s;
 }
 
-// Pushes the hourglass for the life of the object (nothing off the main thread).
-class HourglassScope {
- public:
-  HourglassScope() { PushHourglass(); }
-  ~HourglassScope() { PopCursor(); }
-  HourglassScope(const HourglassScope&) = delete;
-  HourglassScope& operator=(const HourglassScope&) = delete;
-};
-
 // Switches a table's record-change notification off for the life of the object.
 class RecordChangeMute {
  public:
@@ -108,7 +99,7 @@ void CGeoDistanceCalculator::LoadCountries() {
   std::lock_guard<std::mutex> lock(FLoadMutex);
   if (FLoaded.load(std::memory_order_relaxed)) return;
 
-  HourglassScope hourglass;
+  THourglassScope hourglass;
   std::unordered_map<std::int32_t, CGeoCoordinatesVector> byCountry;
   LoadCities(byCountry);
 

@@ -304,26 +304,26 @@ protected:
     CreateGeneralConstants(nullptr);
     previousSource_ = SetRealConstantSource(GeneralRealConst);
     SetMessageDialogService(&Dialogs);
-    TJobSlots slots;
-    slots.Plans = [this](CJob&) {
+    TJobSlots jobSlots;
+    jobSlots.Plans = [this](CJob&) {
       auto plans = std::make_unique<PlainPlans>(PlanCount);
       Made.Plans = plans.get();
       return plans;
     };
-    slots.DecorativeItems = [this]() {
+    jobSlots.DecorativeItems = [this]() {
       auto items = std::make_unique<PlainDecorativeItems>(DecorativeIDs);
       Made.Decorative = items.get();
       return items;
     };
-    slots.Validator = [this](CJob&) {
+    jobSlots.Validator = [this](CJob&) {
       ++Made.Validators;
       return std::make_unique<PlainValidator>();
     };
-    slots.Calculator = [this](CJob&) {
+    jobSlots.Calculator = [this](CJob&) {
       ++Made.Calculators;
       return std::make_unique<PlainCalculator>();
     };
-    previousSlots_ = SetJobSlots(std::move(slots));
+    previousSlots_ = SetJobSlots(std::move(jobSlots));
   }
   ~WorksTest() override {
     works_.reset();
