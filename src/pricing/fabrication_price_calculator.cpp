@@ -356,10 +356,10 @@ void CFabricationPriceCalculator::AddMaterialInfo() {
   info->AddParameterRow("Recycle cost per kg", FormatMoney(-material->RecyclePricePerKg, 2), "");
   if (FMachineTool.MachineOptions.Calculator.UsedMaterialCalculationType == umctPerUncutBlanks) {
     char text[160];
+    const int unit = LengthUnitIndex(CurrentLengthUnit);
     std::snprintf(text, sizeof text, "Cost of full %s x %s %s sheet",
-                  FormatLengthInCurrentUnits(kFullSheetLength, false).c_str(),
-                  FormatLengthInCurrentUnits(kFullSheetWidth, false).c_str(),
-                  LengthUnitNames[LengthUnitIndex(CurrentLengthUnit)]);
+                  FormatGeneral(RoundTo(kFullSheetLength * LengthUnitFactors[unit], 4)).c_str(),
+                  FormatGeneral(RoundTo(kFullSheetWidth * LengthUnitFactors[unit], 4)).c_str(), LengthUnitNames[unit]);
     const double sheet = CubicMmToCubicInch(kFullSheetLength * kFullSheetWidth * shaped->Thickness) * pricePerCubicInch;
     info->AddParameterRow(text, FormatMoney(sheet, 2), "");
   }
