@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -13,6 +17,7 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/group.h"
+#include "geometry/polygon.h"
 #include "drawing/machine_drawing_container.h"
 #include "foundation/app_info.h"
 #include "foundation/material_tables.h"
@@ -34,6 +39,12 @@ class SheetKind : public PlainSheetMachine {
 public:
   using PlainSheetMachine::PlainSheetMachine;
   double GetBlankThickness() override { return ShapedMaterial()->Thickness; }
+  // Remembers the uncut blanks it is asked about.
+  CMaterialShape AdjustBlank(const CMaterialShape& blank) override {
+    Blanks.push_back(blank);
+    return blank;
+  }
+  std::vector<CMaterialShape> Blanks;
 };
 
 class RecyclingFabricator : public IMaterialFabricator {
@@ -541,4 +552,67 @@ TEST_F(ToolPricingTest, ThePerimeterAddsRunTimeAtItsRate) {
           }
     EXPECT_TRUE(found);
   }
+}
+
+// An independent check: shapely's smallest rotated rectangle around each outline gives the
+// sides of its uncut blank.
+TEST_F(MaterialPricingTest, UncutBlanksAgreeWithShapelysSmallestRotatedRectangles) {
+  auto* view = static_cast<CMachineDrawingContainer*>(job.Drawing.GetContainer(0));
+  view->DeleteItem(view->GetRegion(mtLaserCutter, 0));
+  Outline(0, 0, 60, 25)->Rotate(30, 12.5, 0.5235987755982988);
+  Outline(100, 0, 140, 40)->Rotate(120, 20, 0.7853981633974483);
+  Outline(200, 0, 290, 10)->Rotate(245, 5, -1.2);
+  view->AddCircleForMachine(mtLaserCutter, true, 400, 0, 17.5);
+  CFabricationPriceCalculator calculator(*machine);
+  calculator.BeginCalculation();
+  TListT<CDrawingPrim>& outer = calculator.GetOuterRegions();
+  ASSERT_EQ(outer.GetCount(), 4);
+  machine->Blanks.clear();
+  double area = 0, volume = 0;
+  calculator.GetUncutAreaAndVolume(area, volume);
+  ASSERT_EQ(machine->Blanks.size(), 4u);
+
+  char dir[] = "/tmp/tess-blanks-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string input = std::string(dir) + "/outlines.txt";
+  {
+    std::ofstream out(input);
+    out.precision(9);
+    for (std::int32_t i = 0; i < outer.GetCount(); ++i) {
+      CPolygon* polygon = outer.GetItem(i)->GetPolygon();
+      out << "P";
+      for (int k = 0; k < polygon->PointCount; ++k) out << ' ' << polygon->Points[k].x << ' ' << polygon->Points[k].y;
+      out << '\n';
+    }
+  }
+  const std::string command = "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/drawing/shapely_outline_check.py " + input;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string answer;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) answer += buffer;
+  const int status = pclose(pipe);
+  std::remove(input.c_str());
+  rmdir(dir);
+  ASSERT_EQ(status, 0) << answer;
+  calculator.EndCalculation();
+
+  std::istringstream lines(answer);
+  double sum = 0;
+  for (std::size_t i = 0; i < machine->Blanks.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::string tag;
+    double outlineArea = 0, length = 0, width = 0;
+    lines >> tag >> outlineArea;
+    ASSERT_EQ(tag, "A");
+    lines >> tag >> length >> width;
+    ASSERT_EQ(tag, "R");
+    const CMaterialShape& blank = machine->Blanks[i];
+    EXPECT_NEAR(InchToMm(std::max(blank.X, blank.Y)), length, 1e-3);
+    EXPECT_NEAR(InchToMm(std::min(blank.X, blank.Y)), width, 1e-3);
+    EXPECT_NEAR(InchToMm(blank.Z), 5, 1e-9);
+    sum += length * width;
+  }
+  EXPECT_NEAR(area, sum, sum * 1e-6);
+  EXPECT_NEAR(volume, sum * 5, sum * 5e-5);  // the cubic-inch factor is the price list's rounded one
 }
