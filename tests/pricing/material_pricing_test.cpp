@@ -16,6 +16,7 @@
 
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/circular.h"
 #include "drawing/group.h"
 #include "geometry/polygon.h"
 #include "drawing/machine_drawing_container.h"
@@ -222,6 +223,36 @@ TEST_F(MaterialPricingTest, TheFabricatorsShareOfTheRegionPriceAndTheToleranceDi
     ASSERT_EQ(tolerance.size(), 1u);
     EXPECT_EQ(tolerance[0][0], FormatNumber(-c.Tolerance, 0, -1) + " (const)");
     EXPECT_EQ(job.RowsOf("Uncut cost").size(), 1u);
+  }
+}
+
+TEST_F(MaterialPricingTest, ARoundBlankIsTheCircleAroundTheOutline) {
+  machine->MachineOptions.Calculator.UsedMaterialCalculationType = umctPerRoundBlank;
+  auto* view = static_cast<CMachineDrawingContainer*>(job.Drawing.GetContainer(0));
+  view->DeleteItem(view->GetRegion(mtLaserCutter, 0));
+  const struct {
+    const char* Name;
+    bool Circle;
+    double Diameter;
+  } cases[] = {
+      {"a circle", true, 35},
+      // A 30 x 40 rectangle: the circle on its diagonal.
+      {"a rectangle", false, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CDrawingPrim* region = c.Circle ? static_cast<CDrawingPrim*>(view->AddCircleForMachine(mtLaserCutter, true, 0, 0, 17.5))
+                                    : Outline(0, 0, 30, 40);
+    job.OpenInfo();
+    CFabricationPriceCalculator calculator(*machine);
+    calculator.BeginCalculation();
+    const double cost = calculator.CalcUncutCost();
+    calculator.EndCalculation();
+    const double expected =
+        CubicMmToCubicInch(3.14159265358979323846 * c.Diameter * c.Diameter / 4 * 5) * PricePerCubicInch();
+    EXPECT_NEAR(cost, expected, expected * 1e-5);
+    EXPECT_EQ(job.RowsOf("Uncut cost (round blank D = ").size(), 1u);
+    view->DeleteItem(region);
   }
 }
 
