@@ -664,6 +664,18 @@ TEST_F(PriceCalculatorTest, InspectedObjectsChargeTheFirstPartAndAShareOfEachFur
   ASSERT_EQ(remaining.size(), 1u);
   EXPECT_EQ(remaining[0][0], "9 x 50 (const)");
 
+  // Re-quantified, the inspection keeps its times for the new quantity; the preliminary pass
+  // alone inspects nothing.
+  owner.Quantity = 20;
+  Price(cmRequantify);
+  const TMfgCost requantified = record.Prices.GetComponentCost(kInspectionComponentId);
+  EXPECT_EQ(requantified.GetQuantity(), 20);
+  EXPECT_DOUBLE_EQ(requantified.GetFirstPartTime(), inspection.GetFirstPartTime());
+  EXPECT_NEAR(requantified.GetTotalTime(), first + 19 * first / 2, 1e-12);
+  record.Prices.Clear();
+  Price(cmPreliminary);
+  EXPECT_EQ(record.Prices.GetComponent(kInspectionComponentId), nullptr);
+
   // Without the inspection switch or the fabricator's rate there is no inspection step.
   for (int step = 0; step < 2; ++step) {
     if (step == 0) machine->MachineOptions.Calculator.PriceInspection = false;
