@@ -41,6 +41,7 @@
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/design_blocks.h"
+#include "jobs/job_plans.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
@@ -219,6 +220,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       CEditorWorks worksEditor(editor->Editor());
       // Design files carry the part and job blocks after the drawing section.
       InstallDesignFileBlocks();
+      // The job keeps its manufacturing plans; the chosen one travels in the design file.
+      InstallJobPlansSlot();
       // The job keeps the customer's payment, with the card remembered from the last run.
       InstallJobPaymentSlot();
       // The part measures its pieces for the job's bulk packing.

@@ -100,6 +100,21 @@ std::vector<TMonotoneChain> MonotoneChains(const std::vector<T2DCoordDef>& point
   return chains;
 }
 
+// Whether the point lies on the edge a-b within e; a level edge it lies on is a touch.
+bool OnEdge(const T2DCoordDef& a, const T2DCoordDef& b, double px, double py, double e, bool& touch) {
+  const double ay = a.y, by = b.y, ax = a.x, bx = b.x;
+  if (!(std::min(ay, by) - e <= py && std::max(ay, by) + e >= py)) return false;
+  if (std::fabs(ay - by) <= e) {
+    if (std::fabs(ay - py) <= e && px >= std::min(ax, bx) - e && px <= std::max(ax, bx) + e) {
+      touch = true;
+      return true;
+    }
+    return false;
+  }
+  const double xi = ax + (py - ay) * (bx - ax) / (by - ay);
+  return std::fabs(px - xi) <= e;
+}
+
 }  // namespace
 
 // A ray from the point towards +x. A point on an edge (within 0.0001 along x of the edge at
@@ -118,17 +133,7 @@ bool CPolygon::ContainsPoint(float x, float y, bool& touch, bool boundaryInside)
   for (std::int32_t i = 0; i < n; ++i) {
     const T2DCoordDef& a = Points[i];
     const T2DCoordDef& b = Points[(i + 1) % n];
-    const double ay = a.y, by = b.y, ax = a.x, bx = b.x;
-    if (!(std::min(ay, by) - e <= py && std::max(ay, by) + e >= py)) continue;
-    if (std::fabs(ay - by) <= e) {
-      if (std::fabs(ay - py) <= e && px >= std::min(ax, bx) - e && px <= std::max(ax, bx) + e) {
-        touch = true;
-        return boundaryInside;
-      }
-      continue;
-    }
-    const double xi = ax + (py - ay) * (bx - ax) / (by - ay);
-    if (std::fabs(px - xi) <= e) return boundaryInside;
+    if (OnEdge(a, b, px, py, e, touch)) return boundaryInside;
   }
 
   // A vertex off the line to start from, so that no run is cut by the start of the scan.
@@ -249,17 +254,7 @@ bool CPreparedPolygon::ContainsPoint(float x, float y, bool& touch, bool boundar
   for (std::int32_t i : near) {
     const T2DCoordDef& a = points[static_cast<std::size_t>(i)];
     const T2DCoordDef& b = points[static_cast<std::size_t>((i + 1) % n)];
-    const double ay = a.y, by = b.y, ax = a.x, bx = b.x;
-    if (!(std::min(ay, by) - e <= py && std::max(ay, by) + e >= py)) continue;
-    if (std::fabs(ay - by) <= e) {
-      if (std::fabs(ay - py) <= e && px >= std::min(ax, bx) - e && px <= std::max(ax, bx) + e) {
-        touch = true;
-        return boundaryInside;
-      }
-      continue;
-    }
-    const double xi = ax + (py - ay) * (bx - ax) / (by - ay);
-    if (std::fabs(px - xi) <= e) return boundaryInside;
+    if (OnEdge(a, b, px, py, e, touch)) return boundaryInside;
   }
 
   // Every vertex on the ray's line: no area.

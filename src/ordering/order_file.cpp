@@ -18,6 +18,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 #include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "machines/material_records.h"
 #include "ordering/payment.h"
@@ -178,6 +179,8 @@ IOrderJobFacts* SetOrderJobFacts(IOrderJobFacts* facts) {
 
 IOrderJobFacts* GetOrderJobFacts() { return orderJobFacts; }
 
+void IOrderJobFacts::WritePlanToOrderFile(CManufacturingPlan& plan, TOrderInfoIni& ini) { plan.WriteOrderInfo(ini); }
+
 // ---------------------------------------------------------------- the writer
 
 COrderFileWriter::COrderFileWriter(CJob& job, TOrderRequest request)
@@ -281,8 +284,12 @@ bool COrderFileWriter::WriteOrderKeys(TOrderInfoIni& ini, bool forPzovo) {
   ini.WriteBool("Options", "SendOrderThatNeedNoConfirmation", FSendOrderThatNeedNoConfirmation);
   ini.WriteString("Options", "UserFileName", fileNamePart(FRequest.DesignFile));
   // A cancel order in progress has no price, hence no plan to write.
-  if (FJob.IsPriceCalculationAllowed() && orderJobFacts != nullptr)
-    if (CManufacturingPlan* plan = FJob.GetSelectedMfgPlan()) orderJobFacts->WritePlanToOrderFile(*plan, ini);
+  if (FJob.IsPriceCalculationAllowed()) {
+    if (CManufacturingPlan* plan = FJob.GetSelectedMfgPlan()) {
+      if (orderJobFacts != nullptr) orderJobFacts->WritePlanToOrderFile(*plan, ini);
+      else plan->WriteOrderInfo(ini);
+    }
+  }
   return true;
 }
 

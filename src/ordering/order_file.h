@@ -117,8 +117,8 @@ public:
   virtual std::int32_t GetPiecesCount(CJob& job) = 0;
   virtual TOrderJobOverview GetJobOverview(CJob& job) = 0;
   // The plan's own sections (pricing, fabricators, schedule, shipping legs) after the order
-  // keys.
-  virtual void WritePlanToOrderFile(CManufacturingPlan& plan, TOrderInfoIni& ini) = 0;
+  // keys: the plan writes them itself (CManufacturingPlan::WriteOrderInfo).
+  virtual void WritePlanToOrderFile(CManufacturingPlan& plan, TOrderInfoIni& ini);
   // The job overview for the wizard's summary; false when the job gives none (its price is to
   // be calculated but no priced plan is available). Facts that do not know it give none.
   virtual bool GetOrderSummary(CJob& job, TOrderSummary& summary) {

@@ -1,8 +1,10 @@
 #include "shipping/shipping_box.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
+#include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/units.h"
 #include "machines/material_shape.h"
@@ -329,4 +331,27 @@ void CShippingBox::MakeBox(const TShippedObjects& objects, bool ocean, TShipping
       break;
   }
   box.Weight = GetBoxWeight(objects, ocean);
+}
+
+namespace {
+
+// The size as its shortest decimal, so that a side stored as 3.175f reads as 0.125 inch and not
+// with the single's rounding noise.
+double SideAsWritten(float mm) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, mm);
+  double value = mm;
+  std::from_chars(text, written.ptr, value);
+  return value;
+}
+
+AnsiString Inches(float mm) {
+  constexpr double kMmPerInch = 25.4;
+  return PriceFileFloatToStr(SideAsWritten(mm) / kMmPerInch);
+}
+
+}  // namespace
+
+AnsiString FormatBoxSizeInInches(const TShippingBox& box) {
+  return Inches(box.Length) + " x " + Inches(box.Width) + " x " + Inches(box.Height) + " in";
 }

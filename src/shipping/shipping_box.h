@@ -37,6 +37,10 @@ struct TShippingBox {
   bool operator==(const TShippingBox& other) const { return !(*this != other); }
 };
 
+// The box's three outer sizes in inches, "<length> x <width> x <height> in", numbers as the
+// price file writes them (a "." whatever the locale).
+AnsiString FormatBoxSizeInInches(const TShippingBox& box);
+
 // Bubble wrap around a piece of the weight (lb): whole layers of "BubbleWrapMaterialThickness"
 // for "BubbleWrapThicknessToWeightRatio" mm a pound, at most "MaxBubbleWrapThickness" inches.
 double GetBubbleWrapThickness(double weight);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -394,6 +395,29 @@ TEST_F(ShippingBox, NumpyReckonsTheSameChain) {
   while (fgets(buffer, sizeof buffer, pipe) != nullptr) answer += buffer;
   EXPECT_EQ(pclose(pipe), 0) << answer;
   EXPECT_EQ(answer, std::to_string(std::size(sets)) + " object sets agree\n");
+}
+
+TEST(BoxSizeText, InchesWithAPointInEveryLocale) {
+  const struct {
+    float Length, Width, Height;
+    const char* Text;
+  } cases[] = {
+      {254.0f, 127.0f, 63.5f, "10 x 5 x 2.5 in"},
+      {0.0f, 0.0f, 0.0f, "0 x 0 x 0 in"},
+      {2540.0f, 317.5f, 3.175f, "100 x 12.5 x 0.125 in"},
+  };
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+    for (const auto& c : cases) {
+      TShippingBox box;
+      box.Length = c.Length;
+      box.Width = c.Width;
+      box.Height = c.Height;
+      EXPECT_EQ(FormatBoxSizeInInches(box), c.Text) << locale;
+    }
+  }
+  std::setlocale(LC_ALL, previous.c_str());
 }
 
 }  // namespace

@@ -77,24 +77,11 @@ TContourForm::TContourForm(QWidget* owner)
   middleLayout->addWidget(PlacementRG);
   outer->addWidget(middle);
 
-  auto* buttons = new QWidget(this);
-  buttons->setObjectName("ButtonsPanel");
-  auto* row = new QHBoxLayout(buttons);
-  row->setContentsMargins(0, 0, 0, 0);
-  OKBtn = new QPushButton("OK", buttons);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  CancelBtn = new QPushButton("Cancel", buttons);
-  CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setAutoDefault(false);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  HelpBtn = MakeHelpButton("Display help page with information about contouring");
-  row->addStretch(1);
-  row->addWidget(OKBtn);
-  row->addWidget(CancelBtn);
-  row->addWidget(HelpBtn);
-  outer->addWidget(buttons);
+  const TButtonRow buttons = MakeButtonRow("Display help page with information about contouring", [this] { OKBtnClick(); });
+  OKBtn = buttons.OK;
+  CancelBtn = buttons.Cancel;
+  HelpBtn = buttons.Help;
+  outer->addWidget(buttons.Panel);
 }
 
 int TContourForm::PlacementIndex() const { return FPlacement->checkedId(); }

@@ -83,24 +83,11 @@ TFilletForm::TFilletForm(QWidget* owner)
   ChamferPanel->hide();
   outer->addWidget(panels);
 
-  auto* buttons = new QWidget(this);
-  buttons->setObjectName("ButtonsPanel");
-  auto* row = new QHBoxLayout(buttons);
-  row->setContentsMargins(0, 0, 0, 0);
-  OKBtn = new QPushButton("OK", buttons);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  CancelBtn = new QPushButton("Cancel", buttons);
-  CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setAutoDefault(false);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  HelpBtn = MakeHelpButton("Display help page with information about filleting");
-  row->addStretch(1);
-  row->addWidget(OKBtn);
-  row->addWidget(CancelBtn);
-  row->addWidget(HelpBtn);
-  outer->addWidget(buttons);
+  const TButtonRow buttons = MakeButtonRow("Display help page with information about filleting", [this] { accept(); });
+  OKBtn = buttons.OK;
+  CancelBtn = buttons.Cancel;
+  HelpBtn = buttons.Help;
+  outer->addWidget(buttons.Panel);
   FilletRadEdit->setFocus();
 }
 

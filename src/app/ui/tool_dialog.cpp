@@ -1,5 +1,6 @@
 #include "app/ui/tool_dialog.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -25,6 +26,28 @@ QPushButton* TToolDialog::MakeHelpButton(const char* hint) {
   help->setAutoDefault(false);
   connect(help, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
   return help;
+}
+
+TToolDialog::TButtonRow TToolDialog::MakeButtonRow(const char* helpHint, std::function<void()> onOk) {
+  TButtonRow buttons;
+  buttons.Panel = new QWidget(this);
+  buttons.Panel->setObjectName("ButtonsPanel");
+  auto* row = new QHBoxLayout(buttons.Panel);
+  row->setContentsMargins(0, 0, 0, 0);
+  buttons.OK = new QPushButton("OK", buttons.Panel);
+  buttons.OK->setObjectName("OKBtn");
+  buttons.OK->setDefault(true);
+  connect(buttons.OK, &QPushButton::clicked, this, [onOk = std::move(onOk)] { onOk(); });
+  buttons.Cancel = new QPushButton("Cancel", buttons.Panel);
+  buttons.Cancel->setObjectName("CancelBtn");
+  buttons.Cancel->setAutoDefault(false);
+  connect(buttons.Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  buttons.Help = MakeHelpButton(helpHint);
+  row->addStretch(1);
+  row->addWidget(buttons.OK);
+  row->addWidget(buttons.Cancel);
+  row->addWidget(buttons.Help);
+  return buttons;
 }
 
 void TToolDialog::HelpBtnClick() { ShowHelpTopic(FHelpFolder, FHelpTopic); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "foundation/types.h"
 
@@ -23,6 +24,14 @@ public:
 protected:
   // A "&Help" button with the hint that runs HelpBtnClick.
   QPushButton* MakeHelpButton(const char* hint);
+  // The dialog's foot: OK (the default button, running onOk), Cancel and Help, right-aligned.
+  struct TButtonRow {
+    QWidget* Panel = nullptr;
+    QPushButton* OK = nullptr;
+    QPushButton* Cancel = nullptr;
+    QPushButton* Help = nullptr;
+  };
+  TButtonRow MakeButtonRow(const char* helpHint, std::function<void()> onOk);
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;
