@@ -375,7 +375,10 @@ TElementaryPartsContainer& CFabricationPriceCalculator::GetElementaryParts() {
       return calculator->GetElementaryParts();
   FElementaryParts.Clear();
   TListT<CDrawingPrim> outer{false, true};
-  if (CMachineDrawingContainer* top = TopView(*this)) top->GetOuterRegions(&outer, false);
+  // The drawing itself: another machine may ask while this calculator computes nothing.
+  CCollectionDrawingContainer* drawing = GetDrawing();
+  if (drawing != nullptr && drawing->GetCount() > 0)
+    if (auto* top = dynamic_cast<CMachineDrawingContainer*>(drawing->GetContainer(0))) top->GetOuterRegions(&outer, false);
   const std::int32_t count = outer.GetCount();
   if (count != 1)
     throw EPriceCalculation(count == 0 ? AnsiString("The design has no outer outline to price the material by.")

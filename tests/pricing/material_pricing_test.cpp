@@ -420,6 +420,30 @@ TEST_F(MaterialPricingTest, ThePartIsOnePieceAndTheUncutWeightIsItsBlanks) {
   calculator.EndCalculation();
 }
 
+TEST_F(MaterialPricingTest, AnotherMachineTakesThePiecesOfThePartsMainMachine) {
+  // The main machine prices its pieces with a calculator of its own kind.
+  class MainKind : public SheetKind {
+  public:
+    MainKind(IMachineOwner& owner, std::int32_t mti, TMachineToolTypes code) : SheetKind(owner, mti, code) {
+      FPriceCalculatorClass = [](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+        return std::make_unique<CFabricationPriceCalculator>(machine);
+      };
+    }
+  };
+  auto main = NewMachine<MainKind>(owner, 25, mtWaterJet);
+  job.Main = main.get();
+  job.Facts.Weight = 1.25;
+  auto* mainCalculator = dynamic_cast<CFabricationPriceCalculator*>(main->GetPriceCalculator());
+  ASSERT_NE(mainCalculator, nullptr);
+  CFabricationPriceCalculator calculator(*machine);
+  calculator.BeginCalculation();
+  TElementaryPartsContainer& parts = calculator.GetElementaryParts();
+  EXPECT_EQ(&parts, &mainCalculator->GetElementaryParts());
+  ASSERT_EQ(parts.Count(), 1);
+  EXPECT_EQ(parts.Get(0).Weight, 1.25);
+  calculator.EndCalculation();
+}
+
 TEST_F(MaterialPricingTest, ADesignOfTheWrongPiecesIsAPriceErrorOfTheRecord) {
   Outline(100, 0, 130, 20);
   CFabricationPriceCalculator calculator(*machine);
