@@ -1,7 +1,9 @@
 #include "regions/ce_primitives.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/angles.h"
 #include "geometry/fit_circle.h"
@@ -36,6 +38,12 @@ CEPoint OnCircle(const CEPoint& centre, double radius, double angle) {
 }
 
 double Clamp1(double v) { return std::clamp(v, -1.0, 1.0); }
+
+// Whether the two points are the same to the last bit (0.0 and -0.0 differ).
+bool SameBits(const CEPoint& a, const CEPoint& b) {
+  return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+         std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
+}
 
 }  // namespace
 
@@ -136,8 +144,14 @@ void CEStraight::UpdateLineEquation() {
   C = s.C();
   const double dx = End.x - Start.x, dy = End.y - Start.y;
   LineSigns(dx, dy, SignA, SignB);
-  Angle = TravelAngle(dx, dy, Angle);
+  if (SignA != 0.0 || SignB != 0.0) {
+    DirectionX = dx;
+    DirectionY = dy;
+    HasDirection = true;
+  }
 }
+
+double CEStraight::GetAngle() const { return HasDirection ? TravelAngle(DirectionX, DirectionY, 0.0) : 0.0; }
 
 std::unique_ptr<CEPrimitive> CEStraight::OffsetCopy(double d) const {
   const double dx = End.x - Start.x, dy = End.y - Start.y;
@@ -168,11 +182,14 @@ double CEStraight::SignedDistance(const CEPoint& p) const {
 }
 
 void CEStraight::SetStartPoint(const CEPoint& p) {
+  // The line of the same ends is the line it has (the offset sets many ends to what they are).
+  if (SameBits(Start, p)) return;
   Start = p;
   UpdateLineEquation();
 }
 
 void CEStraight::SetEndPoint(const CEPoint& p) {
+  if (SameBits(End, p)) return;
   End = p;
   UpdateLineEquation();
 }

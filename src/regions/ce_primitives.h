@@ -84,6 +84,10 @@ public:
   CEPrimitive* Prev = nullptr;
   bool OffsetMark = false;  // an offset copy
   bool IsChord = false;     // a straight standing for part of a curve
+  // A number that a routine owning the primitive gives it for the length of its work (its
+  // place in the routine's own tables), so that it is found without a search; -1 otherwise.
+  // Copies do not take it.
+  int Tag = -1;
 
 protected:
   explicit CEPrimitive(char kind) : Kind(kind) {}
@@ -111,9 +115,12 @@ public:
   void Reverse() override;
   void GetBounds(double& minX, double& minY, double& maxX, double& maxY) const override;
 
-  // Recomputes A, B, C, SignA, SignB and Angle from the end points. A segment shorter than
-  // 0.0001 in both coordinates keeps its previous Angle (0 from construction).
+  // Recomputes A, B, C, SignA, SignB and the direction from the end points. A segment shorter
+  // than 0.0001 in both coordinates keeps its previous direction (none from construction).
   void UpdateLineEquation();
+  // Direction of travel in [0, 2π); 0 for a straight that never had a direction. Worked out
+  // when asked for: most straights are never asked.
+  double GetAngle() const;
   double GetLength() const;
   // y of the line at x; Start.y for a vertical line.
   double YAtX(double x) const;
@@ -132,8 +139,12 @@ public:
   // +1, -1 or 0 (within 0.0001): SignA follows dy, SignB follows -dx.
   double SignA = 0.0;
   double SignB = 0.0;
-  // Direction of travel in [0, 2π).
-  double Angle = 0.0;
+
+private:
+  // The difference of the last ends long enough to have a direction.
+  double DirectionX = 0.0;
+  double DirectionY = 0.0;
+  bool HasDirection = false;
 };
 
 class CECircle : public CEPrimitive {

@@ -1,7 +1,6 @@
 #include "regions/offset_loops.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <unordered_set>
 
@@ -94,10 +93,8 @@ public:
   bool TooNear(const CEPrimitive* p) {
     const CEPoint m = MiddleOf(p);
     const double limit = p->IsChord ? ChordLimit : Limit;
-    bool near = false;
-    Grid->Query(TGridBox{m.x - limit, m.y - limit, m.x + limit, m.y + limit},
-                [&](int id) { near = near || Nearer(Items[id], m, limit); });
-    return near;
+    return Grid->Any(TGridBox{m.x - limit, m.y - limit, m.x + limit, m.y + limit},
+                     [&](int id) { return Nearer(Items[id], m, limit); });
   }
   bool TooNear(const CERegion* loop) {
     for (const CEPrimitive* p = loop->First; p; p = p->Next)
@@ -156,51 +153,30 @@ void CERegionMultiplier::Run(CERegion* target, const CERegion* source, double di
 
 // --- Pieces of the run ---
 
-void CERegionMultiplier::TPieceNumbers::Reserve(std::size_t count) {
-  std::size_t size = Entries.size();
-  while (size < 2 * count) size *= 2;
-  if (size == Entries.size()) return;
-  std::vector<TEntry> old;
-  old.swap(Entries);
-  Entries.assign(size, TEntry{});
-  Mask = size - 1;
-  Shift = 64 - std::countr_zero(size);
-  Used = 0;
-  for (const TEntry& e : old)
-    if (e.Piece) Insert(e.Piece, e.Number);
-}
-
-void CERegionMultiplier::TPieceNumbers::Insert(const CEPrimitive* piece, int number) {
-  if (2 * (Used + 1) > Entries.size()) Reserve(Entries.size());
-  std::size_t i = Hash(piece);
-  while (Entries[i].Piece && Entries[i].Piece != piece) i = (i + 1) & Mask;
-  if (!Entries[i].Piece) ++Used;
-  Entries[i] = TEntry{piece, number};
-}
-
-void CERegionMultiplier::TPieceNumbers::Clear() {
-  Entries.assign(16, TEntry{});
-  Mask = 15;
-  Shift = 60;
-  Used = 0;
-}
-
 int CERegionMultiplier::Adopt(std::unique_ptr<CEPrimitive> piece) {
   const int id = static_cast<int>(OwnedPieces.size());
-  Ids.Insert(piece.get(), id);
+  piece->Tag = id;
   OwnedPieces.push_back(std::move(piece));
   State.emplace_back();
+  Labels.push_back(0);
   return id;
 }
-
-int CERegionMultiplier::IdOf(const CEPrimitive* piece) const { return Ids.Find(piece); }
 
 CEPrimitive* CERegionMultiplier::CopyPiece(const CEPrimitive* piece) {
   // The copy stays a chord where the piece is one, as the pieces of a chain without crossings
   // stay in the target with their marks.
-  const int id = Adopt(piece->OffsetCopy(0.0));
+  const int id = Adopt(CopyAtZero(piece));
   OwnedPieces[id]->IsChord = piece->IsChord;
   return OwnedPieces[id].get();
+}
+
+std::unique_ptr<CEPrimitive> CERegionMultiplier::CopyAtZero(const CEPrimitive* piece) {
+  if (piece->GetKind() != 'S') return piece->OffsetCopy(0.0);
+  // What OffsetCopy(0.0) makes of a straight, without the shift it would work out: a fresh
+  // offset copy with the same ends.
+  auto copy = std::make_unique<CEStraight>(piece->Start, piece->End);
+  copy->OffsetMark = true;
+  return copy;
 }
 
 void CERegionMultiplier::CopyRegion(const CERegion* target) {
@@ -208,7 +184,7 @@ void CERegionMultiplier::CopyRegion(const CERegion* target) {
   for (const CEPrimitive* p = target->First; p; p = p->Next) ++count;
   OwnedPieces.reserve(count * 2);
   State.reserve(count * 2);
-  Ids.Reserve(count * 2);
+  Labels.reserve(count * 2);
   Work = std::make_unique<CERegion>();
   Work->IsOuter = target->IsOuter;
   std::uint64_t label = 0;
@@ -219,7 +195,7 @@ void CERegionMultiplier::CopyRegion(const CERegion* target) {
     Work->Current = last;
     Work->InsertAfterCurrent(copy);
     last = copy;
-    State[IdOf(copy)].Label = label += kLabelStep;
+    Labels[IdOf(copy)] = label += kLabelStep;
   }
 }
 
@@ -281,13 +257,16 @@ void CERegionMultiplier::SplitAtIntersections() {
   };
   for (CEPrimitive* a = Work->First; a; a = a->Next) {
     CutRound = ++round;
-    const std::uint64_t label = State[IdOf(a)].Label;
+    const int ia = IdOf(a);
+    const std::uint64_t label = Labels[ia];
     candidates.clear();
-    Grid->Query(PrimitiveBox(*a, kGridMargin), [&](int ib) {
-      if (State[ib].Label > label) candidates.push_back(ib);
+    // The box a was put in the grid with: a piece cut since is smaller, and the pieces found
+    // beyond its present box share no crossing with it.
+    Grid->Query(Grid->BoxOf(ia), [&](int ib) {
+      if (Labels[ib] > label) candidates.push_back(ib);
     });
-    std::sort(candidates.begin(), candidates.end(),
-              [&](int x, int y) { return State[x].Label < State[y].Label; });
+    if (candidates.size() > 1)
+      std::sort(candidates.begin(), candidates.end(), [&](int x, int y) { return Labels[x] < Labels[y]; });
     for (const int ib : candidates) {
       CEPrimitive* b = OwnedPieces[ib].get();
       for (;;) {
@@ -325,11 +304,11 @@ void CERegionMultiplier::SplitPieceAt(CEPrimitive* piece, const CEPoint& point) 
 }
 
 void CERegionMultiplier::LabelAfter(int id, const CEPrimitive* before) {
-  const std::uint64_t low = State[IdOf(before)].Label;
+  const std::uint64_t low = Labels[IdOf(before)];
   const CEPrimitive* after = OwnedPieces[id]->Next;
-  const std::uint64_t high = after ? State[IdOf(after)].Label : low + 2 * kLabelStep;
+  const std::uint64_t high = after ? Labels[IdOf(after)] : low + 2 * kLabelStep;
   if (high - low >= 2) {
-    State[id].Label = low + (high - low) / 2;
+    Labels[id] = low + (high - low) / 2;
     return;
   }
   RelabelWork();
@@ -337,7 +316,7 @@ void CERegionMultiplier::LabelAfter(int id, const CEPrimitive* before) {
 
 void CERegionMultiplier::RelabelWork() {
   std::uint64_t label = 0;
-  for (const CEPrimitive* p = Work->First; p; p = p->Next) State[IdOf(p)].Label = label += kLabelStep;
+  for (const CEPrimitive* p = Work->First; p; p = p->Next) Labels[IdOf(p)] = label += kLabelStep;
 }
 
 void CERegionMultiplier::CollectPieces(const CERegion* source, double distance) {
@@ -389,8 +368,28 @@ void CERegionMultiplier::NumberPieces() {
 
 // --- Tracing ---
 
+const std::vector<int>& CERegionMultiplier::PiecesNear(const CEPoint& point) {
+  // Every piece whose box meets a box reaching kGridMargin round a point within kGridMargin
+  // of where the search was made (the callers test the boxes they need among them). A trace
+  // asks about the far end of its last piece, and again, as the junction, after taking the
+  // next.
+  for (const TNearPieces& near : Near)
+    if (near.Valid && std::fabs(near.At.x - point.x) <= kGridMargin && std::fabs(near.At.y - point.y) <= kGridMargin)
+      return near.Pieces;
+  TNearPieces& near = Near[NextNear];
+  NextNear = 1 - NextNear;
+  near.At = point;
+  near.Valid = true;
+  near.Pieces.clear();
+  constexpr double reach = 2 * kGridMargin;
+  Grid->Query(TGridBox{point.x - reach, point.y - reach, point.x + reach, point.y + reach},
+              [&](int id) { near.Pieces.push_back(id); });
+  return near.Pieces;
+}
+
 void CERegionMultiplier::TraceAllLoops() {
   FreeCursor = 0;
+  for (TNearPieces& near : Near) near.Valid = false;
   while (CEPrimitive* start = FindFreePiece()) {
     TraceLoop(start);
     // A trace always takes its start piece into a loop or among the consumed ones; should it
@@ -481,15 +480,15 @@ std::vector<CEPrimitive*> CERegionMultiplier::FindCandidates(const CERegion* tra
                                                              bool forward) {
   const CEPoint end = forward ? last->GetEndPoint() : last->GetStartPoint();
   std::vector<int> places;
-  Grid->Query(TGridBox{end.x - kPointTolerance, end.y - kPointTolerance, end.x + kPointTolerance,
-                       end.y + kPointTolerance},
-              [&](int id) {
-                const TPieceState& s = State[id];
-                if (s.Place < 0 || s.Trace == trace || s.Loop) return;
-                const CEPrimitive* piece = OwnedPieces[id].get();
-                if (PointsEqual(piece->GetStartPoint(), end) || PointsEqual(piece->GetEndPoint(), end))
-                  places.push_back(s.Place);
-              });
+  const TGridBox box{end.x - kPointTolerance, end.y - kPointTolerance, end.x + kPointTolerance,
+                     end.y + kPointTolerance};
+  for (const int id : PiecesNear(end)) {
+    if (!Grid->BoxOf(id).Overlaps(box)) continue;
+    const TPieceState& s = State[id];
+    if (s.Place < 0 || s.Trace == trace || s.Loop) continue;
+    const CEPrimitive* piece = OwnedPieces[id].get();
+    if (PointsEqual(piece->GetStartPoint(), end) || PointsEqual(piece->GetEndPoint(), end)) places.push_back(s.Place);
+  }
   // In the order of Pieces.
   std::sort(places.begin(), places.end());
   std::vector<CEPrimitive*> candidates;
@@ -586,14 +585,15 @@ CEPrimitive* CERegionMultiplier::FindTracePieceOn(const CERegion* trace, const C
   CEPrimitive* best = nullptr;
   int bestSeq = 0;
   const TGridBox box{point.x - kGridMargin, point.y - kGridMargin, point.x + kGridMargin, point.y + kGridMargin};
-  Grid->Query(box, [&](int id) {
+  for (const int id : PiecesNear(point)) {
+    if (!Grid->BoxOf(id).Overlaps(box)) continue;
     const TPieceState& s = State[id];
-    if (s.Trace != trace || (best && s.TraceSeq >= bestSeq)) return;
+    if (s.Trace != trace || (best && s.TraceSeq >= bestSeq)) continue;
     CEPrimitive* piece = OwnedPieces[id].get();
-    if (piece == last || piece == last->Prev || !piece->IsPointOn(point)) return;
+    if (piece == last || piece == last->Prev || !piece->IsPointOn(point)) continue;
     best = piece;
     bestSeq = s.TraceSeq;
-  });
+  }
   return best;
 }
 
@@ -734,7 +734,10 @@ void CERegionMultiplier::HandOver(CERegion* target) {
     const std::vector<CEPrimitive*> pieces = ChainOf(loop);
     CERegion* holder = k == 0 ? target : loop;
     LinkChain(holder, pieces);
-    for (const CEPrimitive* p : pieces) OwnedPieces[IdOf(p)].release();
+    for (CEPrimitive* p : pieces) {
+      OwnedPieces[IdOf(p)].release();
+      p->Tag = -1;
+    }
     if (k == 0) {
       loop->First = loop->Current = nullptr;
       continue;
@@ -768,7 +771,7 @@ void CERegionMultiplier::FreeRun() {
   OwnedRegions.clear();
   OwnedPieces.clear();
   State.clear();
-  Ids.Clear();
+  Labels.clear();
   Grid.reset();
   Pieces.clear();
   Consumed.clear();

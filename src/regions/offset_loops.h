@@ -39,38 +39,8 @@ public:
 private:
   class TClearance;
 
-  // Piece numbers by address: an open-addressing table, as the number of a piece is asked for
-  // at every step of the cutting and the tracing.
-  class TPieceNumbers {
-  public:
-    void Reserve(std::size_t count);
-    void Insert(const CEPrimitive* piece, int number);
-    int Find(const CEPrimitive* piece) const {
-      for (std::size_t i = Hash(piece);; i = (i + 1) & Mask) {
-        const TEntry& e = Entries[i];
-        if (e.Piece == piece) return e.Number;
-        if (!e.Piece) return -1;
-      }
-    }
-    void Clear();
-
-  private:
-    struct TEntry {
-      const CEPrimitive* Piece = nullptr;
-      int Number = -1;
-    };
-    std::size_t Hash(const CEPrimitive* piece) const {
-      return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(piece) * 0x9E3779B97F4A7C15ull) >> Shift);
-    }
-    std::vector<TEntry> Entries = std::vector<TEntry>(16);
-    std::size_t Mask = 15;
-    int Shift = 60;
-    std::size_t Used = 0;
-  };
-
   // What the run knows of one piece, by the piece's number.
   struct TPieceState {
-    std::uint64_t Label = 0;          // rises along Work's chain while pieces are cut
     std::uint32_t CutRound = 0;       // the round of the cutting that made the piece
     const CERegion* Trace = nullptr;  // the trace the piece is linked in, if any
     int TraceSeq = 0;                 // its place in that trace
@@ -83,8 +53,10 @@ private:
 
   void CopyRegion(const CERegion* target);
   CEPrimitive* CopyPiece(const CEPrimitive* piece);
+  static std::unique_ptr<CEPrimitive> CopyAtZero(const CEPrimitive* piece);
   int Adopt(std::unique_ptr<CEPrimitive> piece);
-  int IdOf(const CEPrimitive* piece) const;
+  // The run's number of one of its pieces (its Tag).
+  static int IdOf(const CEPrimitive* piece) { return piece->Tag; }
   void BuildGrid();
   bool WorkHasNoSelfIntersections();
   void SplitAtIntersections();
@@ -106,6 +78,9 @@ private:
   static CEStraight GetArcTangent(const CEArc& arc, const CEPoint& point);
   CEPrimitive* FindTouchedPiece(const CERegion* trace, const CEPrimitive* last);
   CEPrimitive* FindTracePieceOn(const CERegion* trace, const CEPrimitive* last, const CEPoint& point);
+  // The pieces whose grid boxes come near the point (the grid is fixed while tracing); the last
+  // two answers are kept.
+  const std::vector<int>& PiecesNear(const CEPoint& point);
   static void NormalizeLoop(CERegion* trace);
   bool IsDuplicateLoop(const CERegion* trace) const;
   void AddLoop(CERegion* trace);
@@ -122,12 +97,21 @@ private:
   // Traced loops in the order they were found.
   std::vector<CERegion*> Loops;
 
-  // The run's own pieces and regions, by number.
+  // The run's own pieces and regions, by number; each piece carries its number as its Tag.
   std::vector<std::unique_ptr<CEPrimitive>> OwnedPieces;
   std::vector<TPieceState> State;
-  TPieceNumbers Ids;
+  // Rising along Work's chain while pieces are cut, by number (apart from State, as the cutting
+  // reads little else).
+  std::vector<std::uint64_t> Labels;
   std::vector<std::unique_ptr<CERegion>> OwnedRegions;
   std::unique_ptr<CEPrimitiveGrid> Grid;
+  struct TNearPieces {
+    CEPoint At;
+    bool Valid = false;
+    std::vector<int> Pieces;
+  };
+  TNearPieces Near[2];
+  int NextNear = 0;
   std::size_t FreeCursor = 0;
   std::uint32_t CutRound = 0;
   int TraceLength = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/angles.h"
 #include "regions/ce_crossings.h"
@@ -191,16 +192,21 @@ int CERegion::CountSharpCorners() const {
 int CERegion::BuildOffset(const CERegion* source, CERegion* target, double distance, int mode,
                           std::vector<CEPoint>* cornerPoints) {
   if (!source || !target) return 0;
-  // The source corner at each copy's start: the centre of a joint there, and the point the
-  // corner list receives.
-  std::unordered_map<const CEPrimitive*, CEPoint> sourceCorner;
+  // The source corner at each copy's start, by the copy's Tag while the corners are made: the
+  // centre of a joint there, and the point the corner list receives.
+  std::vector<CEPoint> sourceCorner;
+  auto cornerOf = [&](const CEPrimitive* copy) -> const CEPoint* {
+    return copy->Tag >= 0 && static_cast<std::size_t>(copy->Tag) < sourceCorner.size() ? &sourceCorner[copy->Tag]
+                                                                                     : nullptr;
+  };
 
   // Offset copies, in source order.
   for (const CEPrimitive* s = source->First; s; s = s->Next) {
     std::unique_ptr<CEPrimitive> copy = s->OffsetCopy(distance);
     copy->IsChord = s->IsChord;
     if (!copy->IsNonDegenerate()) continue;
-    sourceCorner.emplace(copy.get(), s->GetStartPoint());
+    copy->Tag = static_cast<int>(sourceCorner.size());
+    sourceCorner.push_back(s->GetStartPoint());
     target->InsertAfterCurrent(std::move(copy));
   }
 
@@ -209,8 +215,7 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
   int trimmed = 0, joined = 0;
   auto listCorner = [&](const CEPrimitive* next, bool counted) {
     if (!cornerPoints || !counted) return;
-    const auto it = sourceCorner.find(next);
-    if (it != sourceCorner.end()) cornerPoints->push_back(it->second);
+    if (const CEPoint* corner = cornerOf(next)) cornerPoints->push_back(*corner);
   };
   for (CEPrimitive* cur = target->First; cur;) {
     CEPrimitive* following = cur->Next;
@@ -238,7 +243,10 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
       } else if (apart) {
         ++joined;
         listCorner(next, mode == 1 || mode == 2);
-        std::unique_ptr<CEPrimitive> joint = MakeJoint(cur, next, sourceCorner.at(next), distance);
+        // Every copy has its corner; a piece the target held before has none.
+        const CEPoint* corner = cornerOf(next);
+        std::unique_ptr<CEPrimitive> joint =
+            MakeJoint(cur, next, corner ? *corner : next->GetStartPoint(), distance);
         CEPrimitive* inserted = joint.get();
         const bool arc = joint->GetKind() == 'A';
         target->InsertAfterCurrent(std::move(joint));
@@ -259,6 +267,8 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
     }
     cur = following;
   }
+
+  for (CEPrimitive* p = target->First; p; p = p->Next) p->Tag = -1;
 
   // Trimming may leave a copy no longer than the point tolerance (its neighbours' crossing
   // fell on its far end): such a copy is dropped as the degenerate copies were.

@@ -80,7 +80,7 @@ TEST(RegionStraight, LineEquationSignsAndAngle) {
   EXPECT_EQ(s.C, 0.0);
   EXPECT_EQ(s.SignA, 0.0);
   EXPECT_EQ(s.SignB, -1.0);
-  EXPECT_EQ(s.Angle, 0.0);
+  EXPECT_EQ(s.GetAngle(), 0.0);
   EXPECT_DOUBLE_EQ(s.GetLength(), 10.0);
 
   struct Case {
@@ -89,16 +89,16 @@ TEST(RegionStraight, LineEquationSignsAndAngle) {
   } cases[] = {{{1, 1}, kPi / 4},      {{-1, 1}, 3 * kPi / 4}, {{-1, -1}, 5 * kPi / 4},
                {{1, -1}, 7 * kPi / 4}, {{0, 3}, kPi / 2},      {{0, -3}, 4.71238898038469},
                {{-3, 0}, kPi},         {{3, 0.00005}, 0.0}};  // within 0.0001: horizontal
-  for (const Case& c : cases) EXPECT_NEAR(CEStraight({0, 0}, c.to).Angle, c.angle, 1e-12) << c.to;
+  for (const Case& c : cases) EXPECT_NEAR(CEStraight({0, 0}, c.to).GetAngle(), c.angle, 1e-12) << c.to;
 }
 
 TEST(RegionStraight, ADegenerateStraightKeepsItsAngleAndHasNoDistance) {
   CEStraight s({0, 0}, {0, 5});
   s.SetEndPoint({0.00005, 0.00005});
-  EXPECT_DOUBLE_EQ(s.Angle, kPi / 2);
+  EXPECT_DOUBLE_EQ(s.GetAngle(), kPi / 2);
   EXPECT_EQ(s.SignedDistance({3, 4}), 0.0);
   EXPECT_FALSE(s.IsNonDegenerate());
-  EXPECT_EQ(CEStraight({1, 1}, {1, 1}).Angle, 0.0);
+  EXPECT_EQ(CEStraight({1, 1}, {1, 1}).GetAngle(), 0.0);
 }
 
 TEST(RegionStraight, OffsetMovesToTheRightOfTravel) {
@@ -177,7 +177,7 @@ TEST(RegionStraight, CopiesTakeGeometryButNoChainLinks) {
   EXPECT_EQ(copy.Next, nullptr);
   EXPECT_EQ(copy.B, -10.0);
   std::vector<CEStraight> candidates{copy, CEStraight({1, 1}, {2, 2})};
-  EXPECT_EQ(candidates[1].Angle, kPi / 4);
+  EXPECT_EQ(candidates[1].GetAngle(), kPi / 4);
 }
 
 TEST(RegionCircle, OffsetPointTestAndAngles) {
