@@ -43,6 +43,7 @@
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
 #include "jobs/job_plans.h"
+#include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -117,6 +118,9 @@ public:
     TJobSlots jobSlots = GetJobSlots();
     jobSlots.Pieces = MakePartPieces;
     SetJobSlots(std::move(jobSlots));
+    // The job validates itself with the job-level and machine experts; the experts examine the
+    // works object's job, and the ordering form asks its checks of them.
+    InstallJobValidatorSlot();
     // Design files carry the part and job blocks after the drawing section; the job keeps the
     // customer's payment, with the card remembered from the last run.
     InstallDesignFileBlocks();
@@ -131,6 +135,7 @@ public:
       ShowError(e.Message());
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
+    InstallJobValidation(*Vellworks);
     SetProgramLevel(2);
     // A design of an older version is updated once it has been read in full.
     C2DEditor* shown = &editor;
@@ -145,7 +150,9 @@ public:
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
+    RemoveJobValidation();
     FreeVellworks();
+    RemoveJobValidatorSlot();
     RemoveDesignFileBlocks();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();

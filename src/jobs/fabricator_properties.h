@@ -29,6 +29,8 @@ public:
 
   // The country code (1 is the home country); tells the property-access handler first.
   std::int32_t GetCountryID() override;
+  bool RecyclesMetalScrap() override { return RecyclesMetal; }
+  bool RecyclesPlasticScrap() override { return RecyclesPlastic; }
   // The country's name in the geographic tables; tells the handler first. A code the tables
   // lack is the pricing error of an unknown country (EUnknownCountry), as for any place.
   AnsiString GetCountryName();

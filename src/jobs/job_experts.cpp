@@ -1,6 +1,7 @@
 #include "jobs/job_experts.h"
 
 #include "jobs/job.h"
+#include "jobs/job_validator.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 
@@ -14,5 +15,7 @@ void CJobExpertSide::GetSFRsForProcess(TManufacturingProcess* process, std::vect
   manager->GetSFRsForProcess(process, false, found, true);
   records.assign(found.begin(), found.end());
 }
+
+IExpertValidator* CJobExpertSide::GetValidator() { return GetJobValidator(FJob); }
 
 std::uint8_t CJobExpertSide::GetOrderType() { return FJob.GetJobSettingsInfo().OrderType; }

@@ -1,7 +1,7 @@
 // The job as the experts see it (experts/expert_services.h): the part's side (design, working
 // copies, editor, progress, pieces and thickness), the single-fab records that can perform a
 // process and the order type. The works object owns it and installs it for the experts while it
-// lives. The validator's side joins with the job validator; until then the experts see none.
+// lives.
 #pragma once
 
 #include <vector>
@@ -16,7 +16,8 @@ public:
   explicit CJobExpertSide(CJob& job);
 
   IExpertPart* GetPart() override { return &FPart; }
-  IExpertValidator* GetValidator() override { return nullptr; }
+  // The job's validator (job_validator.h); null while the job has none.
+  IExpertValidator* GetValidator() override;
   // Every base record whose machine accepts it for the process (the pricing mode decides, as
   // for the price run, whether only the stored plan's records count).
   void GetSFRsForProcess(TManufacturingProcess* process, std::vector<IExpertFabRecord*>& records) override;

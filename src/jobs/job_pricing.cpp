@@ -2,6 +2,7 @@
 
 #include "jobs/job.h"
 #include "jobs/part.h"
+#include "machines/fabrication_machine.h"
 
 bool CJobPricingSide::GetInfoMode() { return FJob.InfoMode; }
 CInfoCollection* CJobPricingSide::GetInfoCollection() { return FJob.GetInfoCollection(); }
@@ -10,4 +11,19 @@ std::int32_t CJobPricingSide::GetPiecesCount() { return FJob.GetPart()->GetPiece
 
 double CJobPricingSide::GetProgrammingPoints(CCollectionDrawingContainer* design, std::uint8_t code) {
   return FJob.GetPart()->GetProgrammingPoints(design, code);
+}
+
+bool CJobPricingSide::PartUsesBender() { return FJob.GetPart() != nullptr && FJob.GetPart()->UsesBender(); }
+
+double CJobPricingSide::GetToleranceCostDiscount() {
+  return FJob.GetPart() != nullptr ? FJob.GetPart()->GetToleranceCostDiscount() : 0.0;
+}
+
+CMachineTool* CJobPricingSide::GetMainFabricationMachine() {
+  return FJob.GetPart() != nullptr ? FJob.GetPart()->GetMainFabricationMachine() : nullptr;
+}
+
+void CJobPricingSide::GetPartProperties(CCollectionDrawingContainer* drawing, TPartProperties& properties) {
+  properties = TPartProperties{};
+  if (FJob.GetPart() != nullptr) FJob.GetPart()->ComputeProperties(drawing, properties, true, false);
 }

@@ -13,6 +13,10 @@ public:
   CCollectionDrawingContainer* GetManufacturingDrawing() override;
   std::int32_t GetPiecesCount() override;
   double GetProgrammingPoints(CCollectionDrawingContainer* design, std::uint8_t code) override;
+  bool PartUsesBender() override;
+  double GetToleranceCostDiscount() override;
+  CMachineTool* GetMainFabricationMachine() override;
+  void GetPartProperties(CCollectionDrawingContainer* drawing, TPartProperties& properties) override;
 
 private:
   CJob& FJob;

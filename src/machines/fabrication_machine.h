@@ -88,6 +88,10 @@ public:
   virtual void ShowStatus(IStatusPanels& statusBar, CGroup* selection);
   virtual AnsiString GetLineKindText(CMachineDrawingPrim* line);
   virtual bool MakesTappableHoles();
+  // The thickness of the blank the machine cuts a part from (mm; 0 unless the kind says), and
+  // the blank it needs for an uncut blank (inches; the same unless the kind says).
+  virtual double GetBlankThickness() { return 0.0; }
+  virtual CMaterialShape AdjustBlank(const CMaterialShape& blank) { return blank; }
 
   // ---- what the drawing model asks of a machine
   CMachineParams* CreateDefaultLineParams() override;

@@ -22,6 +22,9 @@ public:
   // The fabricator's own price per kg of a raw material (its house materials); false when it
   // keeps none of that material.
   virtual bool FindHouseMaterialPrice(std::int32_t rawMaterialCode, double& pricePerKg) = 0;
+  // Whether the fabricator takes metal (class 1) or plastic (class 2) scrap for recycling.
+  virtual bool RecyclesMetalScrap() { return false; }
+  virtual bool RecyclesPlasticScrap() { return false; }
 };
 
 class IMaterialFabricators {

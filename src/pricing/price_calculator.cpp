@@ -1,7 +1,9 @@
 #include "pricing/price_calculator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
@@ -188,6 +190,7 @@ void CPriceCalculator::Calculate() {
 }
 
 void CPriceCalculator::Run() {
+  if (Mode == cmFull) RunAvailability();
   if (OnBeforeRun) OnBeforeRun(*this);
   // The fabricator information lists the preparation before what the part's preparation adds.
   if (GetFabInfoComposer() != nullptr) {
@@ -203,6 +206,10 @@ void CPriceCalculator::Run() {
 
 void CPriceCalculator::Surcharges() {
   if (OnBeforeSurcharges) OnBeforeSurcharges(*this);
+  if (FMachineTool.MachineOptions.Calculator.PriceInspection && !BoundProperties().IsPropertyMissing(27))
+    RunInspection();
+  RunRushSurcharge();
+  RunFabProfit();
 }
 
 void CPriceCalculator::AfterRun() {}
@@ -704,4 +711,213 @@ void CPriceCalculator::AddRejectionTime(TMfgCost& cost) {
   if (CInfoCollection* info = Info())
     info->AddRow(FormatNumber(fraction * 100.0, 0, -1) + " (const)", "Rejection percent lookup", FormatDuration(added),
                  "", "%");
+}
+
+double CPriceCalculator::CalcRejectionCost(bool showBase, double base) {
+  const double fraction = FMachineTool.MachineOptions.Calculator.PriceRejection ? GetRejectionFraction() : 0.0;
+  const double result = base * fraction;
+  if (CInfoCollection* info = Info()) {
+    const AnsiString quantity = FormatNumber(fraction * 100.0, 0, -1) + " (const)";
+    if (showBase)
+      info->AddRow(quantity, "Rejection", FormatMoney(base, 2), FormatMoney(result, 2), "%");
+    else
+      info->AddRow(quantity, "Rejection", FormatMoney(result, 2), "", "%");
+  }
+  return result;
+}
+
+void CPriceCalculator::AddFabAdjustmentCost(TMfgCost& cost) {
+  const double factor = Property(44);
+  const double base = cost.GetPartCost();
+  cost.SetPartCost(base + base * (factor - 1.0));
+  if (CInfoCollection* info = Info()) {
+    const std::int32_t quantity = GetQuantity();
+    char text[64];
+    std::snprintf(text, sizeof text, "%d x %s (const)", static_cast<int>(quantity),
+                  FormatPercent((factor - 1.0) * 100.0).c_str());
+    info->AddRow(text, "Added cost per fab adjustment factor", FormatMoney(base, 2),
+                 FormatMoney(quantity * base * (factor - 1.0), 2), "");
+  }
+}
+
+// ---------------------------------------------------------------- availability, inspection, surcharges
+
+void CPriceCalculator::RunAvailability() {
+  if (Mode == cmNoMachineSteps) return;
+  ISingleFabRecord* record = GetSFR();
+  ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
+  const double days = GetAvailabilityDays();
+  AddTimeComponent(kAvailabilityComponentId, record->IsRush() ? "Rush availability" : "Availability", days, "", "A");
+}
+
+void CPriceCalculator::RunInspection() {
+  if (Mode == cmNoMachineSteps || Mode == cmPreliminary) return;
+  const TDateTime start = ProgressNow();
+  TMfgCost cost;
+  if (Mode == cmRequantify) {
+    cost = PriceComponents().GetComponentCost(kInspectionComponentId);
+    cost.SetQuantity(GetQuantity());
+  } else if (Mode == cmFull) {
+    CalcInspection(cost);
+  } else {
+    return;
+  }
+  TPriceComponent* component = PriceComponents().SetComponent(kInspectionComponentId, cost);
+  component->Caption = "Inspect - " + FormatDuration(cost.GetTotalTime());
+  component->CalcTime = ProgressNow() - start;
+  ISingleFabRecord* record = GetSFR();
+  ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
+  record->SetInspectionTime(cost.GetTotalTime());
+}
+
+void CPriceCalculator::CalcInspection(TMfgCost& cost) {
+  const std::int32_t quantity = GetQuantity();
+  cost = TMfgCost(quantity);
+  cost.SetRate(Property(27));
+  cost.SetJobTime(Property(26) / 60.0);
+  if (quantity == 0) return;
+  CInfoCollection* info = Info();
+  if (info != nullptr) {
+    info->ReserveGridElem("Inspection", "hrs");
+    info->AddNode("Inspection", true, -1);
+    info->BeginGrid(4, true, false);
+    info->AddParameterRow("Setup job", "(const) " + FormatDuration(cost.GetJobTime()), "");
+  }
+  const bool noHandling = FMachineTool.IsSheetMachine() && !(FJob != nullptr && FJob->PartUsesBender());
+  if (!noHandling) {
+    const std::int32_t mandatory = static_cast<std::int32_t>(RealConstant("MandatoryMachineInspectionPartsQty"));
+    const double percent = RealConstant("RemainingMachineInspectionPartsPickupPercent");
+    std::int32_t first = quantity;
+    std::int32_t rest = 0;
+    if (mandatory < quantity) {
+      first = std::max(mandatory, 0);
+      // Above 100 % every remaining part is inspected, once.
+      const std::int32_t remaining = quantity - first;
+      if (percent > 0.0)
+        rest = std::min(remaining, static_cast<std::int32_t>(std::ceil(remaining * percent * 0.01 - 1e-9)));
+    }
+    char caption[64];
+    if (first > 0) {
+      std::snprintf(caption, sizeof caption, "each of first %d parts", static_cast<int>(first));
+      const double each = CalcHandlingTime(first, caption, true, &CPriceCalculator::GetInspectionPickups);
+      cost.SetJobTime(cost.GetJobTime() + first * each);
+    }
+    if (rest > 0) {
+      const int every = std::max(1, static_cast<int>(100.0 / percent));
+      std::snprintf(caption, sizeof caption, "each %dth part", every);
+      const double each = CalcHandlingTime(rest, caption, true, &CPriceCalculator::GetInspectionPickups);
+      cost.SetJobTime(cost.GetJobTime() + rest * each);
+    }
+  }
+  if (FMachineTool.MachineOptions.Calculator.AddInspectLine) {
+    std::vector<TInspectedObject> objects;
+    GetInspectedObjects(objects);
+    double first = 0.0;
+    for (const TInspectedObject& object : objects) {
+      first += object.Count * object.HoursEach;
+      if (info != nullptr)
+        info->AddRow(FormatNumber(object.Count, 0, -1), "Inspect " + object.Caption,
+                     "(const) " + FormatDuration(object.HoursEach), FormatDuration(object.Count * object.HoursEach),
+                     object.Unit);
+    }
+    cost.SetFirstPartTime(first);
+    const double percent = Property(25);
+    cost.SetSubsequentPartTime(percent * 0.01 * first);
+    if (info != nullptr) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%d x %s (const)", static_cast<int>(quantity - 1),
+                    FormatNumber(percent, 0, -1).c_str());
+      info->AddRow(text, "Inspect remaining parts", FormatDuration(first),
+                   FormatDuration((quantity - 1) * percent * 0.01 * first), "%");
+    }
+  }
+  if (info != nullptr) {
+    info->AddColumnsRow("", "Total", FormatMoney(cost.GetRate(), 2) + "/hr", FormatDuration(cost.GetTotalTime()),
+                        FormatMoney(cost.GetTotal(), 2));
+    if (noHandling) info->SetRowHint("Pickup and move consideration is not used for sheet machines when no bending");
+    info->AppendToNodeCaption(FormatDuration(cost.GetTotalTime()));
+    info->AppendToNodeCaption(FormatMoney(cost.GetTotal(), 2));
+    info->CloseNode();
+    info->FillReservedElem(FormatNumber(cost.GetTotalTime(), 0, -1), "(const) " + FormatMoney(cost.GetRate(), 2),
+                           FormatMoney(cost.GetTotal(), 2));
+  }
+  AddTimeComponent(kInspectionComponentId, "Inspection", cost.GetTotalTime() * 0.1, "", "");
+}
+
+void CPriceCalculator::GetInspectedObjects(std::vector<TInspectedObject>& objects) {
+  objects.clear();
+  TInspectedObject object;
+  object.Caption = "primitives & regions of first part";
+  object.Unit = "points";
+  object.Count = FJob != nullptr ? FJob->GetProgrammingPoints(GetDrawing(), GetMachineType()) : 0.0;
+  object.HoursEach = Property(24) / 3600.0;
+  objects.push_back(object);
+}
+
+void CPriceCalculator::RunRushSurcharge() {
+  ISingleFabRecord* record = GetSFR();
+  ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
+  if (!record->IsRush() || Mode == cmNoMachineSteps) return;
+  if (Mode == cmPreliminary) {
+    PriceComponents().DeleteComponent(kRushSurchargeComponentId);
+    return;
+  }
+  const TDateTime start = ProgressNow();
+  const double percent = RealConstant("FabRushJobSurchargePerc");
+  const double base = PriceComponents().GetTotal();
+  TMfgCost cost;
+  CalcRushSurcharge(cost, base);
+  TPriceComponent* component = PriceComponents().SetComponent(kRushSurchargeComponentId, cost);
+  char caption[160];
+  std::snprintf(caption, sizeof caption, "Surcharge for rush job - %s%% of %s", FormatNumber(percent, 0, -1).c_str(),
+                FormatMoney(base, 2).c_str());
+  component->Caption = caption;
+  component->CalcTime = ProgressNow() - start;
+}
+
+void CPriceCalculator::CalcRushSurcharge(TMfgCost& cost, double base) {
+  cost = TMfgCost(GetQuantity());
+  if (base <= 0.0) return;
+  const double percent = RealConstant("FabRushJobSurchargePerc");
+  const double surcharge = base * percent * 0.01;
+  cost.SetJobCost(surcharge);
+  if (CInfoCollection* info = Info())
+    info->AddRow(FormatNumber(percent, 0, -1) + " (const)", "Surcharge for Rush job", FormatMoney(base, 2),
+                 FormatMoney(surcharge, 2), "%");
+}
+
+void CPriceCalculator::RunFabProfit() {
+  if (Mode == cmNoMachineSteps) return;
+  if (Mode == cmPreliminary) {
+    PriceComponents().DeleteComponent(kFabProfitComponentId);
+    return;
+  }
+  const TDateTime start = ProgressNow();
+  const double base = PriceComponents().GetTotal();
+  TMfgCost cost;
+  CalcFabProfit(cost, base);
+  TPriceComponent* component = PriceComponents().SetComponent(kFabProfitComponentId, cost);
+  ISingleFabRecord* record = GetSFR();
+  ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
+  char caption[160];
+  std::snprintf(caption, sizeof caption, "Fabricator profit - %s%% of %s",
+                FormatNumber(record->GetFabricatorProfitPerc(), 0, -1).c_str(), FormatMoney(base, 2).c_str());
+  component->Caption = caption;
+  component->CalcTime = ProgressNow() - start;
+}
+
+void CPriceCalculator::CalcFabProfit(TMfgCost& cost, double base) {
+  const double percent = FMachineTool.MachineOptions.Calculator.AddFabricatorProfit ? Property(4, false) : 0.0;
+  cost = TMfgCost(GetQuantity());
+  if (base > 0.0) {
+    const double profit = RoundTo(base * percent * 0.01, 2);
+    cost.SetJobCost(profit);
+    if (CInfoCollection* info = Info())
+      if (!IsZero(profit))
+        info->AddRow(FormatNumber(percent, 0, -1) + " (const)", "Fabricator profit", FormatMoney(base, 2),
+                     FormatMoney(profit, 2), "%");
+  }
+  ISingleFabRecord* record = GetSFR();
+  ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
+  record->SetFabricatorProfitPerc(percent);
 }

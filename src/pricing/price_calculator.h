@@ -21,6 +21,7 @@
 #include "machines/elementary_parts.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_companions.h"
+#include "machines/part_facts.h"
 #include "pricing/cost_components.h"
 #include "pricing/price_calc_params.h"
 
@@ -34,6 +35,11 @@ class CMaterialShape;
 // The numbered price components of the steps built here.
 inline constexpr std::int32_t kPreparationComponentId = 3;
 inline constexpr std::int32_t kMachiningComponentId = 5;
+inline constexpr std::int32_t kInspectionComponentId = 6;
+inline constexpr std::int32_t kRushSurchargeComponentId = 7;
+inline constexpr std::int32_t kFabProfitComponentId = 8;
+// The availability days are a time component only.
+inline constexpr std::int32_t kAvailabilityComponentId = -1;
 
 // What the calculators read of the job of the works object and of its part.
 class IPricingJob {
@@ -49,6 +55,20 @@ public:
   virtual std::int32_t GetPiecesCount() = 0;
   // The design-complexity points of a design for a machine-tool type (254: every machine).
   virtual double GetProgrammingPoints(CCollectionDrawingContainer* design, std::uint8_t code) = 0;
+  // Whether the part is bent: a sheet machine's inspected parts are then handled as pieces.
+  virtual bool PartUsesBender() { return false; }
+  // Whether the plan calculation is running: the calculators may keep what does not depend on
+  // the fabricator meanwhile.
+  virtual bool IsPlanCalculationRunning() { return false; }
+  // The "CostDiscount" percentage of the part's tolerance.
+  virtual double GetToleranceCostDiscount() { return 0.0; }
+  // The part's main fabrication machine; null when it has none.
+  virtual CMachineTool* GetMainFabricationMachine() { return nullptr; }
+  // The facts of the part's drawing, the stock sizes from its outline.
+  virtual void GetPartProperties(CCollectionDrawingContainer* drawing, TPartProperties& properties) {
+    (void)drawing;
+    properties = TPartProperties{};
+  }
 };
 
 // The job a calculator works for, taken when the calculator is made; null while none is
@@ -110,8 +130,13 @@ public:
   virtual double GetAvailabilityDays();
   virtual void CalcJobSetup(TMfgCost& cost);
   virtual void CalcPartTime(TMfgCost& cost);
+  virtual void CalcInspection(TMfgCost& cost);
   virtual std::int32_t GetPrimitiveTotal();
   virtual std::int32_t CountMachinePrimitives();
+  virtual void GetInspectedObjects(std::vector<TInspectedObject>& objects);
+  // The base is the sum of the components filed so far.
+  virtual void CalcRushSurcharge(TMfgCost& cost, double base);
+  virtual void CalcFabProfit(TMfgCost& cost, double base);
   virtual void RunMachining();
   virtual void PreparePart();
   virtual void AfterCalculation();
@@ -153,6 +178,8 @@ public:
   CMachineTool& GetMachineTool() const { return FMachineTool; }
   IPricingJob* GetJob() const { return FJob; }
   CBasicPriceCalcParams& GetParams() const { return *FParams; }
+  // The outer regions of the Top view, found when the calculation began.
+  TListT<CDrawingPrim>& GetOuterRegions() { return FOuterRegionsList; }
   // The run time per part, shared by the fabricator machines of one process while the parameter
   // cache is on and the machine allows it.
   double GetPartRunTime(TRunTimeExtra& extra, bool noCache);
@@ -165,6 +192,11 @@ public:
   double GetPricedPartsWeight();
   double GetRejectionFraction();
   void AddRejectionTime(TMfgCost& cost);
+  // The rejection allowance on a material cost (0 unless the machine charges rejection on
+  // material); the row shows the base when asked.
+  double CalcRejectionCost(bool showBase, double base);
+  // The part cost grows by the fabricator adjustment factor.
+  void AddFabAdjustmentCost(TMfgCost& cost);
   void AddFabAdjustmentTime(TMfgCost& cost);
   void AddLearningCurveTime(TMfgCost& cost);
   // Pounds: the shape's volume times the density of the machine's raw material.
@@ -196,8 +228,14 @@ public:
   bool RunTimeEstimateOn = false;
 
 protected:
+  // The availability time component of a full calculation.
+  void RunAvailability();
   // The preparation step (component 3).
   void RunPreparation();
+  // The inspection (6), rush surcharge (7) and fabricator profit (8) steps.
+  void RunInspection();
+  void RunRushSurcharge();
+  void RunFabProfit();
   // The sum of the extra job setup rows (writing them into the breakdown).
   double SumPrimJobSetupTimes();
   // A property of the bound fabricator machine.

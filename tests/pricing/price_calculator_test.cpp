@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -26,117 +27,9 @@
 #include "pricing/info_collection.h"
 #include "pricing/named_constants.h"
 #include "pricing/pickup_time.h"
+#include "pricing/support/pricing_job.h"
 
 namespace {
-
-// A fabricator machine that tells the fabricators' handler of every read while its notify mark
-// is set, as the price file's records do.
-class NotifyingRecord : public PlainRecord {
-public:
-  NotifyingRecord(std::int32_t id, std::map<int, double> properties, PlainFabricators& fabricators)
-      : PlainRecord(id, std::move(properties)), Fabricators(fabricators) {}
-  double GetFloatProperty(int index, bool demand) override {
-    if (NotifyFlag && Fabricators.OnPropertyAccess) Fabricators.OnPropertyAccess();
-    return PlainRecord::GetFloatProperty(index, demand);
-  }
-  PlainFabricators& Fabricators;
-};
-
-// The bound record (a run-time record) with its two managers and the figures the steps store.
-class PricingRecord : public ISingleFabRecord {
-public:
-  PricingRecord(IMachineProperties* properties, CMachineTool* machine) : Properties(properties), Machine(machine) {}
-  IMachineProperties* GetMachineProperties() override { return Properties; }
-  CMachineTool* GetMachineTool() override { return Machine; }
-  std::int32_t GetFabID() override { return 7; }
-  std::int32_t GetMachineID() override { return Properties != nullptr ? Properties->GetMachID() : -1; }
-  AnsiString GetMachineText() override { return std::to_string(GetMachineID()); }
-  TFinPricingRecord* GetFinishingOffer() override { return nullptr; }
-  bool IsRunTimeRecord() override { return RunTime; }
-  bool IsRush() override { return false; }
-  double GetPreparationTime() override { return PreparationTime; }
-  void SetPreparationTime(double hours) override { PreparationTime = hours; }
-  double GetSetupTime() override { return JobSetupTime; }
-  void SetSetupTime(double hours) override { JobSetupTime = hours; }
-  double GetTotalTime() override { return MachiningTime; }
-  void SetTotalTime(double hours) override { MachiningTime = hours; }
-  double GetInspectionTime() override { return 0.0; }
-  void SetInspectionTime(double) override {}
-  double GetToolChangeTimePerPart() override { return ToolChangeTime; }
-  void SetToolChangeTimePerPart(double hours) override { ToolChangeTime = hours; }
-  double GetFaceChangeTimePerPart() override { return 0.0; }
-  void SetFaceChangeTimePerPart(double) override {}
-  double GetSetupCost() override { return JobSetupCost; }
-  void SetSetupCost(double dollars) override { JobSetupCost = dollars; }
-  double GetTotalCost() override { return MachiningCost; }
-  void SetTotalCost(double dollars) override { MachiningCost = dollars; }
-  double GetFabricatorProfitPerc() override { return 0.0; }
-  void SetFabricatorProfitPerc(double) override {}
-  CPriceComponentsManager& GetPriceComponentsManager() override { return Prices; }
-  CTimeComponentsManager& GetTimeComponentsManager() override { return Times; }
-  std::int32_t GetPriceComponentsCount() override { return Prices.GetCount(); }
-  TPriceComponentLine GetPriceComponent(std::int32_t index) override {
-    TPriceComponent* c = Prices.GetComponentByIndex(index);
-    return {c->Id, c->Caption, c->Cost.GetTotal()};
-  }
-
-  // The time components of an id.
-  std::vector<TTimeComponent> TimesOf(std::int32_t id) const {
-    std::vector<TTimeComponent> found;
-    for (std::int32_t i = 0; i < Times.GetCount(); ++i)
-      if (Times.GetComponentByIndex(i)->Id == id) found.push_back(*Times.GetComponentByIndex(i));
-    return found;
-  }
-
-  IMachineProperties* Properties;
-  CMachineTool* Machine;
-  bool RunTime = true;
-  CPriceComponentsManager Prices;
-  CTimeComponentsManager Times;
-  double PreparationTime = -1, MachiningTime = -1, MachiningCost = -1, JobSetupTime = -1, JobSetupCost = -1;
-  double ToolChangeTime = -1;
-};
-
-class PlainPricingJob : public IPricingJob {
-public:
-  PlainPricingJob() {
-    for (int i = 0; i < 6; ++i) Drawing.AddContainer();
-  }
-  bool GetInfoMode() override { return InfoMode; }
-  CInfoCollection* GetInfoCollection() override { return Info.get(); }
-  CCollectionDrawingContainer* GetManufacturingDrawing() override { return &Drawing; }
-  std::int32_t GetPiecesCount() override { return Pieces; }
-  double GetProgrammingPoints(CCollectionDrawingContainer* design, std::uint8_t code) override {
-    PointsAsked = design == &Drawing ? code : 255;
-    return Points;
-  }
-  // The breakdown, open at a machine's grid as the machine's price entry leaves it.
-  CInfoCollection& OpenInfo() {
-    InfoMode = true;
-    Info = std::make_unique<CInfoCollection>(kInfoModeFullTree);
-    Info->AddNode("Machine", false, -1);
-    Info->BeginGrid(4, true, true);
-    return *Info;
-  }
-  // The first cell of each row whose caption starts with the text, over every grid.
-  std::vector<AnsiString> QuantitiesOf(const AnsiString& caption) const {
-    std::vector<AnsiString> found;
-    for (std::int32_t i = 0; Info != nullptr && i < Info->ControlCount(); ++i) {
-      const CInfoGrid* grid = Info->GetControl(i)->Grid();
-      if (grid == nullptr) continue;
-      for (std::int32_t row = 0; row < grid->GetRowCount(); ++row)
-        if (grid->GetCell(1, row).rfind(caption, 0) == 0) found.push_back(grid->GetCell(0, row));
-    }
-    return found;
-  }
-
-  CMachineCollectionDrawingContainer Drawing;
-  bool InfoMode = false;
-  std::unique_ptr<CInfoCollection> Info;
-  std::int32_t Pieces = 1;
-  double Points = 4.0;
-  int PointsAsked = -1;
-};
 
 // A machine kind's calculator: a given run time, elementary parts and pickups, and counts.
 class TestCalculator : public CPriceCalculator {
@@ -187,7 +80,10 @@ protected:
   PriceCalculatorTest() {
     RegisterDrawingClasses();
     CreateGeneralConstants(nullptr);
-    previousSource_ = SetRealConstantSource(GeneralRealConst);
+    previousSource_ = SetRealConstantSource([this](const AnsiString& name) {
+      auto it = constants.find(name);
+      return it != constants.end() ? it->second : GeneralRealConst(name);
+    });
     previousJob_ = SetPricingJob(&job);
     machine = NewMachine<PlainRunMachine>(owner, 8, mtLaserCutter);
     owner.Quantity = 10;
@@ -218,6 +114,7 @@ protected:
   }
 
   PlainPricingJob job;
+  std::map<AnsiString, double> constants;  // named constants that differ from the defaults
   std::unique_ptr<PlainRunMachine> machine;
   TManufacturingProcess process;
   NotifyingRecord fabricatorMachine{42, FabricatorMachine(), owner.Fabricators};
@@ -228,6 +125,10 @@ private:
   TRealConstantSource previousSource_;
   IPricingJob* previousJob_ = nullptr;
 };
+
+bool HasCell(const std::vector<AnsiString>& row, const AnsiString& text) {
+  return std::find(row.begin(), row.end(), text) != row.end();
+}
 
 const double kHour = 1.0;
 const double kMinute = kHour / 60.0;
@@ -309,7 +210,8 @@ TEST_F(PriceCalculatorTest, RequantifyingKeepsTheStepsAndChangesOnlyTheQuantity)
   owner.Quantity = 25;
   const TMfgCost cost = Price(cmRequantify);
   EXPECT_EQ(Calculator().RunTimeCalls, runTimes);
-  EXPECT_EQ(fabricatorMachine.Reads - reads, 1);  // only the working day of the time component
+  // Only the working day of the time component and the fabricator's profit percentage.
+  EXPECT_EQ(fabricatorMachine.Reads - reads, 2);
   const TMfgCost requantified = record.Prices.GetComponentCost(kMachiningComponentId);
   EXPECT_EQ(requantified.GetQuantity(), 25);
   EXPECT_DOUBLE_EQ(requantified.GetJobTime(), machining.GetJobTime());
@@ -630,4 +532,267 @@ TEST_F(PriceCalculatorTest, HandlingRowsPerJobShowTheQuantityAndThePickups) {
               parts * 12 * kMinute + 15 * kMinute + precise * 1.5, 1e-12);
   DestroyAppPickupTimeInterpolator();
   store.DiscardChanges();
+}
+
+// ---------------------------------------------------------------- availability, inspection, surcharges
+
+TEST_F(PriceCalculatorTest, AvailabilityIsATimeComponentOfAFullCalculationOnly) {
+  for (bool rush : {false, true}) {
+    SCOPED_TRACE(rush ? "rush" : "standard");
+    record.Rush = rush;
+    Price(cmFull);
+    const auto days = record.TimesOf(kAvailabilityComponentId);
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].Caption, rush ? "Laser Cut Rush availability " : "Laser Cut Availability ");
+    EXPECT_EQ(days[0].Letter, "A");
+    EXPECT_EQ(days[0].Days, 0.0);
+  }
+  // Re-quantifying and the machine-free mode file no second one.
+  owner.Quantity = 12;
+  Price(cmRequantify);
+  EXPECT_EQ(record.TimesOf(kAvailabilityComponentId).size(), 1u);
+  record.Times.Clear();
+  Price(cmNoMachineSteps);
+  EXPECT_EQ(record.TimesOf(kAvailabilityComponentId).size(), 0u);
+}
+
+TEST_F(PriceCalculatorTest, InspectionHandlesTheMandatoryPartsThenEveryKthPart) {
+  PickupTables tables;
+  TElementaryPart part;
+  part.SizeX = 100;
+  part.SizeY = 50;
+  part.Weight = 1;
+  Calculator().Parts = {part};
+  const double each = HalfHandlingHours(1, SqMmToSqInch(100.0 * 50.0));
+  fabricatorMachine.Properties[26] = 12;  // minutes of setup
+  fabricatorMachine.Properties[27] = 40;  // dollars an hour
+  machine->MachineOptions.Calculator.AddInspectLine = false;
+  const struct {
+    std::int32_t Quantity;
+    double Mandatory, Percent;
+    const char* First;  // the caption of the first row, the quantity column of each row
+    const char* FirstQuantity;
+    const char* Rest;
+    const char* RestQuantity;
+    std::int32_t Handled;
+  } cases[] = {
+      {25, 10, 20, "each of first 10 parts", "10 x 2", "each 5th part", "3 x 2", 13},
+      {10, 10, 20, "each of first 10 parts", "10 x 2", nullptr, nullptr, 10},
+      {4, 10, 20, "each of first 4 parts", "4 x 2", nullptr, nullptr, 4},
+      {25, 10, 0, "each of first 10 parts", "10 x 2", nullptr, nullptr, 10},
+      // More than every part: each remaining part once, and no "each 0th part".
+      {25, 10, 250, "each of first 10 parts", "10 x 2", "each 1th part", "15 x 2", 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Quantity);
+    constants["MandatoryMachineInspectionPartsQty"] = c.Mandatory;
+    constants["RemainingMachineInspectionPartsPickupPercent"] = c.Percent;
+    owner.Quantity = c.Quantity;
+    job.OpenInfo();
+    Price(cmFull);
+    const TMfgCost inspection = record.Prices.GetComponentCost(kInspectionComponentId);
+    EXPECT_NEAR(inspection.GetJobTime(), 12 * kMinute + c.Handled * 2 * each, 1e-12);
+    EXPECT_DOUBLE_EQ(inspection.GetRate(), 40.0);
+    EXPECT_EQ(job.QuantitiesOf(std::string("Imprecise pickup and move ") + c.First),
+              std::vector<AnsiString>{c.FirstQuantity});
+    const auto rest = job.RowsOf("Imprecise pickup and move each ");
+    ASSERT_EQ(rest.size(), c.Rest != nullptr ? 2u : 1u);
+    if (c.Rest != nullptr) {
+      // The row's hint (the piece's weight and area) marks its caption.
+      EXPECT_EQ(rest[1][1], std::string("Imprecise pickup and move ") + c.Rest + "*");
+      EXPECT_EQ(rest[1][0], c.RestQuantity);
+    }
+    EXPECT_EQ(job.RowsOf("Imprecise pickup and move each 0th").size(), 0u);
+    EXPECT_EQ(record.Prices.GetComponent(kInspectionComponentId)->Caption,
+              "Inspect - " + FormatDuration(inspection.GetTotalTime()));
+    EXPECT_DOUBLE_EQ(record.InspectionTime, inspection.GetTotalTime());
+  }
+}
+
+TEST_F(PriceCalculatorTest, ASheetMachineWithoutBendingHandlesNoInspectedParts) {
+  PickupTables tables;
+  auto sheet = NewMachine<PlainSheetMachine>(owner, 8, mtLaserCutter);
+  sheet->SetMfgProcess(&process);
+  sheet->SetSFR(&record);
+  sheet->MachineOptions.Calculator.AddInspectLine = false;
+  TestCalculator calculator(*sheet);
+  TElementaryPart part;
+  part.SizeX = 100;
+  part.SizeY = 50;
+  part.Weight = 1;
+  calculator.Parts = {part};
+  fabricatorMachine.Properties[26] = 180;  // three hours of setup
+  fabricatorMachine.Properties[27] = 40;
+  for (bool bent : {false, true}) {
+    SCOPED_TRACE(bent ? "bent" : "flat");
+    job.Bent = bent;
+    job.OpenInfo();
+    TMfgCost cost;
+    calculator.GetMfgCost(cmFull, cost);
+    const TMfgCost inspection = record.Prices.GetComponentCost(kInspectionComponentId);
+    const auto totals = job.RowsOf("Total");
+    // Preparation, machining and inspection close with a total; the inspection's is the last.
+    ASSERT_FALSE(totals.empty());
+    EXPECT_EQ(totals.back()[1], bent ? "Total" : "Total*");
+    EXPECT_EQ(job.RowsOf("Imprecise pickup and move each").empty(), !bent);
+    if (!bent) {
+      EXPECT_DOUBLE_EQ(inspection.GetTotalTime(), 3.0);
+      const auto days = record.TimesOf(kInspectionComponentId);
+      ASSERT_EQ(days.size(), 1u);
+      EXPECT_NEAR(days[0].Days, 0.3, 1e-12);
+      EXPECT_EQ(days[0].Letter, "");
+    }
+  }
+}
+
+TEST_F(PriceCalculatorTest, InspectedObjectsChargeTheFirstPartAndAShareOfEachFurtherOne) {
+  fabricatorMachine.Properties[24] = 30;  // seconds a point
+  fabricatorMachine.Properties[25] = 50;  // percent of the first part for each further part
+  fabricatorMachine.Properties[26] = 0;
+  fabricatorMachine.Properties[27] = 40;
+  job.OpenInfo();
+  Price(cmFull);
+  const TMfgCost inspection = record.Prices.GetComponentCost(kInspectionComponentId);
+  const double first = 4 * 30 / 3600.0;  // four programming points
+  EXPECT_NEAR(inspection.GetFirstPartTime(), first, 1e-12);
+  EXPECT_NEAR(inspection.GetSubsequentPartTime(), first / 2, 1e-12);
+  EXPECT_NEAR(inspection.GetTotalTime(), first + 9 * first / 2, 1e-12);
+  const auto points = job.RowsOf("Inspect primitives & regions of first part");
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0][0], "4");
+  const auto remaining = job.RowsOf("Inspect remaining parts");
+  ASSERT_EQ(remaining.size(), 1u);
+  EXPECT_EQ(remaining[0][0], "9 x 50 (const)");
+
+  // Re-quantified, the inspection keeps its times for the new quantity; the preliminary pass
+  // alone inspects nothing.
+  owner.Quantity = 20;
+  Price(cmRequantify);
+  const TMfgCost requantified = record.Prices.GetComponentCost(kInspectionComponentId);
+  EXPECT_EQ(requantified.GetQuantity(), 20);
+  EXPECT_DOUBLE_EQ(requantified.GetFirstPartTime(), inspection.GetFirstPartTime());
+  EXPECT_NEAR(requantified.GetTotalTime(), first + 19 * first / 2, 1e-12);
+  record.Prices.Clear();
+  Price(cmPreliminary);
+  EXPECT_EQ(record.Prices.GetComponent(kInspectionComponentId), nullptr);
+
+  // Without the inspection switch or the fabricator's rate there is no inspection step.
+  for (int step = 0; step < 2; ++step) {
+    if (step == 0) machine->MachineOptions.Calculator.PriceInspection = false;
+    else {
+      machine->MachineOptions.Calculator.PriceInspection = true;
+      fabricatorMachine.Properties.erase(27);
+    }
+    Price(cmFull);
+    EXPECT_EQ(record.Prices.GetComponent(kInspectionComponentId), nullptr);
+  }
+}
+
+TEST_F(PriceCalculatorTest, RushAndProfitAreShareOfTheSumFiledSoFar) {
+  fabricatorMachine.Properties[4] = 20;
+  constants["FabRushJobSurchargePerc"] = 10;
+  record.Rush = true;
+  // Base 100: the rush 10, the profit 20 % of 110.
+  Calculator().OnBeforeSurcharges = [this](CPriceCalculator&) {
+    record.Prices.Clear();
+    TMfgCost base(owner.Quantity);
+    base.SetJobCost(100);
+    record.Prices.SetComponent(kMachiningComponentId, base);
+  };
+  job.OpenInfo();
+  TMfgCost cost = Price(cmFull);
+  EXPECT_DOUBLE_EQ(record.Prices.GetComponentCost(kRushSurchargeComponentId).GetTotal(), 10.0);
+  EXPECT_DOUBLE_EQ(record.Prices.GetComponentCost(kFabProfitComponentId).GetTotal(), 22.0);
+  EXPECT_DOUBLE_EQ(cost.GetTotal(), 132.0);
+  EXPECT_EQ(record.Prices.GetComponent(kRushSurchargeComponentId)->Caption,
+            "Surcharge for rush job - 10% of " + FormatMoney(100, 2));
+  EXPECT_EQ(record.Prices.GetComponent(kFabProfitComponentId)->Caption,
+            "Fabricator profit - 20% of " + FormatMoney(110, 2));
+  EXPECT_DOUBLE_EQ(record.ProfitPercent, 20.0);
+  const auto rush = job.RowsOf("Surcharge for Rush job");
+  ASSERT_EQ(rush.size(), 1u);
+  EXPECT_EQ(rush[0][0], "10 (const)");
+  EXPECT_EQ(job.RowsOf("Fabricator profit").size(), 1u);
+
+  // The preliminary pass (which every mode but the full one runs first) takes both away, and
+  // the machine-free mode files none again.
+  Calculator().OnBeforeSurcharges = nullptr;
+  for (std::uint8_t mode : {cmPreliminary, cmNoMachineSteps}) {
+    record.Prices.Clear();
+    TMfgCost filed(owner.Quantity);
+    record.Prices.SetComponent(kRushSurchargeComponentId, filed);
+    record.Prices.SetComponent(kFabProfitComponentId, filed);
+    Price(mode);
+    EXPECT_EQ(record.Prices.GetCount(), 0);
+  }
+}
+
+TEST_F(PriceCalculatorTest, RequantifyingRecomputesRushAndProfitOnTheNewSum) {
+  fabricatorMachine.Properties[4] = 20;
+  constants["FabRushJobSurchargePerc"] = 10;
+  record.Rush = true;
+  Price(cmFull);
+  owner.Quantity = 30;
+  Price(cmRequantify);
+  const double base = record.Prices.GetComponentCost(kPreparationComponentId).GetTotal() +
+                      record.Prices.GetComponentCost(kMachiningComponentId).GetTotal();
+  EXPECT_NEAR(record.Prices.GetComponentCost(kRushSurchargeComponentId).GetTotal(), base * 0.1, 1e-9);
+  EXPECT_NEAR(record.Prices.GetComponentCost(kFabProfitComponentId).GetTotal(), RoundTo(base * 1.1 * 0.2, 2), 1e-9);
+  EXPECT_EQ(record.Prices.GetComponentCost(kFabProfitComponentId).GetQuantity(), 30);
+}
+
+TEST_F(PriceCalculatorTest, SurchargesOfAZeroBaseOrWithoutRushOrProfit) {
+  constants["FabRushJobSurchargePerc"] = 10;
+  Calculator().BeginCalculation();
+  Calculator().Mode = cmFull;
+  TMfgCost cost;
+  Calculator().CalcRushSurcharge(cost, 0.0);
+  EXPECT_EQ(cost.GetQuantity(), 10);
+  EXPECT_EQ(cost.GetJobCost(), 0.0);
+  fabricatorMachine.Properties[4] = 20;
+  Calculator().CalcFabProfit(cost, 0.0);
+  EXPECT_EQ(cost.GetJobCost(), 0.0);
+  EXPECT_DOUBLE_EQ(record.ProfitPercent, 20.0);
+  // Profit is rounded to cents; a machine that takes none, or a fabricator without the
+  // property, charges none.
+  Calculator().CalcFabProfit(cost, 33.337);
+  EXPECT_DOUBLE_EQ(cost.GetJobCost(), 6.67);
+  machine->MachineOptions.Calculator.AddFabricatorProfit = false;
+  Calculator().CalcFabProfit(cost, 100);
+  EXPECT_EQ(cost.GetJobCost(), 0.0);
+  machine->MachineOptions.Calculator.AddFabricatorProfit = true;
+  fabricatorMachine.Properties.erase(4);
+  Calculator().CalcFabProfit(cost, 100);
+  EXPECT_EQ(cost.GetJobCost(), 0.0);
+  EXPECT_EQ(record.ProfitPercent, 0.0);
+  Calculator().EndCalculation();
+
+  // A standard record never gets a rush surcharge.
+  Price(cmFull);
+  EXPECT_EQ(record.Prices.GetComponent(kRushSurchargeComponentId), nullptr);
+  EXPECT_NE(record.Prices.GetComponent(kFabProfitComponentId), nullptr);
+}
+
+TEST_F(PriceCalculatorTest, MaterialRejectionAndFabricatorAdjustmentOfAPartCost) {
+  fabricatorMachine.Properties[44] = 1.25;
+  job.OpenInfo();
+  Calculator().BeginCalculation();
+  TMfgCost cost(10);
+  cost.SetPartCost(8);
+  Calculator().AddFabAdjustmentCost(cost);
+  EXPECT_DOUBLE_EQ(cost.GetPartCost(), 10.0);
+  const auto rows = job.RowsOf("Added cost per fab adjustment factor");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "10 x 25% (const)");
+  EXPECT_TRUE(HasCell(rows[0], FormatMoney(8, 2)));
+  EXPECT_TRUE(HasCell(rows[0], FormatMoney(20, 2)));
+  // No rejection table: no allowance, shown with or without its base.
+  EXPECT_EQ(Calculator().CalcRejectionCost(true, 50), 0.0);
+  EXPECT_EQ(Calculator().CalcRejectionCost(false, 50), 0.0);
+  const auto rejection = job.RowsOf("Rejection");
+  ASSERT_EQ(rejection.size(), 2u);
+  EXPECT_TRUE(HasCell(rejection[0], FormatMoney(50, 2)));
+  EXPECT_FALSE(HasCell(rejection[1], FormatMoney(50, 2)));
+  EXPECT_TRUE(HasCell(rejection[1], FormatMoney(0, 2)));
+  Calculator().EndCalculation();
 }

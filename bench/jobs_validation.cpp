@@ -1,0 +1,74 @@
+// A price validation of a sheet part of 500 laser lines, with the sample price file's
+// fabricators (the laser offered by three of them): once over a changed design, which is
+// prepared and checked afresh, and once over the unchanged design, whose checks answer from
+// memory. Run from the build folder (the sample price file is found from there).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "jobs/job_experts.h"
+#include "jobs/job_validator.h"
+#include "jobs/support/records_fixture.h"
+#include "machines/support/material_tables.h"
+#include "shipping/support/shipping_fixture.h"
+
+namespace {
+
+using namespace works_test;
+
+class BenchWorks : public RecordsTest {
+public:
+  BenchWorks() {
+    TJobSlots slots = GetJobSlots();
+    slots.Validator = [](CJob& job) -> std::unique_ptr<IJobValidator> { return std::make_unique<CJobValidator>(job); };
+    SetJobSlots(std::move(slots));
+    materials_.SetText(MaterialGroupsSection() + "[RAW_MATERIALS_TABLE]\n" + RawMaterialsStructure() + "\n" +
+                       RawRow(1, 1, "Aluminium") + "\n");
+    CreateMaterialTables(materials_);
+    fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &sample_.store);
+    PriceFile = &sample_.store;
+    Fabricators = fabricators_.get();
+    SetExpertJob(Works().GetExpertSide());
+    // 500 laser lines side by side.
+    for (int i = 0; i < 500; ++i) AddLine(Design(), 0, mtLaserCutter, 12.0 * i);
+    UseMachines({mtLaserCutter});
+    Part().FRawMaterialCode = 1;
+    TShippingAddress address;
+    address.Country = "U.S.A.";
+    address.State = "IL";
+    Job().SetShippingAddress(address);
+  }
+  ~BenchWorks() override {
+    DestroyWorks();
+    SetExpertJob(nullptr);
+    FreeMaterialTables();
+    materials_.DiscardChanges();
+  }
+  void TestBody() override {}
+  bool Validate() { return GetJobValidator(Job())->Validate(memPrice, false); }
+  void Change() { Part().SetValidationOutdated(true); }
+
+private:
+  shipping_test::StoreWith sample_{shipping_test::SampleIniText()};
+  std::unique_ptr<CFabricatorsManager> fabricators_;
+  price_test::TempFolder dir_;
+  TCryptIniFile materials_{dir_.File("materials.dat"), false, price_test::SampleKeys()};
+};
+
+void BM_PriceValidationOfAChangedDesign(benchmark::State& state) {
+  BenchWorks works;
+  for (auto _ : state) {
+    works.Change();
+    benchmark::DoNotOptimize(works.Validate());
+  }
+}
+BENCHMARK(BM_PriceValidationOfAChangedDesign)->Unit(benchmark::kMicrosecond);
+
+void BM_PriceValidationOfAnUnchangedDesign(benchmark::State& state) {
+  BenchWorks works;
+  works.Validate();
+  for (auto _ : state) benchmark::DoNotOptimize(works.Validate());
+}
+BENCHMARK(BM_PriceValidationOfAnUnchangedDesign)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Speed of the shipping price of a plan: the nesting efficiency of a bent part with 40 bend
+// lines (every pair of every group of bends is weighed against the others), and 1,000 legs
+// priced with their carrier cost, box, bubble wrap and packing, as the plan builder prices
+// the legs of its candidate plans.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/crypt_ini.h"
+#include "foundation/material_tables.h"
+#include "pricing/named_constants.h"
+#include "pricing/pickup_time.h"
+#include "shipping/bend_packing_efficiency.h"
+#include "shipping/shipping_fabricators.h"
+#include "shipping/shipping_manager.h"
+#include "shipping/shipping_price_calculator.h"
+
+namespace {
+
+constexpr std::int32_t kFabricator = 201;
+constexpr std::int32_t kAir = 12;
+
+const char* const kPriceText =
+    "[CountriesTable]\nStructure=CountriesTableCount;Country;Region;USPSZone;FedExZone\n"
+    "1=1;U.S.A.;0;500;600\n2=83;India;2;506;606\n\n"
+    "[CitiesGeoCoordinatesTable]\n"
+    "Structure=CitiesGeoCoordinatesTableCount;Country;State;City;Longitude_deg;Latitude_deg\n"
+    "1=1;1;IL;Chicago;-87.6298;41.8781\n2=2;83;MH;Pune;73.8567;18.5204\n\n"
+    "[ShippersTable]\nStructure=ShippersTableCount;Names;CostOfPaperworkAtZov;"
+    "ShippersWeightUnitsSystem\n1=1;Blue Harbor;35;1\n\n"
+    "[SHIPPING_METHODS_TABLE]\nStructure=SHIPPING_METHODS_TABLECount;Names;Enabled;DeliveryDays;"
+    "ShippingCompany;International;WorksInUSA;FuelSurcharge;MaxWeight;MinWeight;AdditionalFee;"
+    "ExtendedAreaSurcharge;ExtendedAreaSurchargePerPound;PickUpPerShippment;PickUpPerPound;"
+    "MaxWeightOfSmallPackage;Type;MinCost;DimensionalDensity;SourceOfRateData;"
+    "TerminalHandlingChargesPerKg;TerminalHandlingChargesPerShipment;MinCustomsBond;"
+    "CustomsBondAsPercentOfShipCost;DeliveryToDoorPer100Kg;DeliveryToDoorPerShipment;"
+    "RoundWeightTo;RoundVolumeTo;AdditionalFeesAsPercentOfGoodsCost;PaidBy;"
+    "MinHarborMaintenanceFee;HarborMaintenanceFeeAsPercentOfShipCost;MinMerchandisingFee;"
+    "MerchandisingFeeAsPercentOfShipCost;MinWarehouseFee;WarehouseFeePerPound;"
+    "CustomsBondAsPercentOfGoodsCost\n"
+    "1=11;Ocean freight, LCL;1;3;1;1;0;4;40000;150;0;0;0;0;0;0;1;250;0;tariff;0.08;85;55;0.8;"
+    "14;65;2.2046;1;0.3;0;25;0.125;25;0.35;40;0.03;0.4\n"
+    "2=12;Air freight;1;3;1;1;0;4;40000;0;0;0;0;0;0;0;0;50;0;tariff;0.08;85;55;0.8;"
+    "14;65;2.2046;1;0.3;0;25;0.125;25;0.35;40;0.03;0.4\n\n"
+    "[ShippingPricingTable]\nStructure=ShippingPricingTableCount;Names;ShippingMethodID;"
+    "MinDistance;SourceCountry;DestCountry;Discount;DiscountIsConsideredInPrice;DutySurcharge;"
+    "Weight1;Cost1;Weight2;Cost2;Weight3;Cost3;Weight4;Cost4;Weight5;Cost5;Weight6;Cost6;"
+    "CostPerCubFeet\n"
+    "1=1;Ocean, rest of the world;11;0;-1;-1;0;0;0;150;250;1000;900;0;0;0;0;0;0;0;0;3.1\n"
+    "2=2;Ocean, India to U.S.A.;11;0;83;1;8;1;2.5;150;250;1000;780;5000;3100;0;0;0;0;0;0;2.4\n"
+    "3=3;Air, anywhere;12;0;-1;-1;0;0;0;10;60;1000;2900;0;0;0;0;0;0;0;0;0\n\n"
+    "[ExtendedAreaSurchargeTable]\nStructure=ExtendedAreaSurchargeTableCount;Names;Country;"
+    "ShippingMethodID\n1=1;Taiwan;171;11\n\n"
+    "[ShippingZonesTable]\nStructure=ShippingZonesTableCount;Names;Zone\n1=1;Domestic;500\n\n"
+    "[MovingPartTimeOnWeightTable]\nStructure=MovingPartTimeOnWeightTableCount;Names;Weight;Time\n"
+    "1=1;Light;1;10\n2=2;Heavy;11;30\n\n"
+    "[MovingPartTimeOnSizesTable]\nStructure=MovingPartTimeOnSizesTableCount;Names;Size;Time\n"
+    "1=1;Small;10;4\n2=2;Large;110;14\n\n";
+
+class Job : public IShippingJob {
+public:
+  TShippingAddress GetShippingAddress() const override { return TShippingAddress(); }
+  bool FindFabricatorPlace(std::int32_t id, TFabricatorPlace& place) const override {
+    if (id != kFabricator) return false;
+    place = {"Pune", "MH", 83};
+    return true;
+  }
+};
+
+class Fabricators : public IShippingFabricators {
+public:
+  explicit Fabricators(std::int32_t consolidation) : FConsolidation(consolidation) {}
+  bool FindShippingFabricator(std::int32_t id, TShippingFabricator& f) override {
+    if (id != kFabricator) return false;
+    f.ID = id;
+    f.CountryID = 83;
+    f.City = "Pune";
+    f.State = "MH";
+    f.OceanShipmentMethod = 11;
+    f.OceanShipmentConsolodationQty = FConsolidation;
+    f.OceanShipmentConsolodationDelay = 12;
+    return true;
+  }
+  AnsiString GetFabricatorName(std::int32_t) override { return AnsiString(); }
+
+private:
+  std::int32_t FConsolidation;
+};
+
+class PriceJob : public IShippingPriceJob {
+public:
+  bool HasItemsToShip() const override { return true; }
+  std::uint8_t GetPackingType() const override { return jptWrappedStacks; }
+};
+
+// 12 kinds of part, some wrapped one by one.
+TShippedObjects Objects(int seed) {
+  TShippedObjects objects;
+  for (int i = 0; i < 12; ++i) {
+    TShippedObjectInfo o;
+    o.SizeX = 40 + ((i + seed) * 37) % 260;
+    o.SizeY = 20 + ((i + seed) * 13) % 90;
+    o.SizeZ = 2 + i % 9;
+    o.Weight = 0.05 + (i % 7) * 0.08;
+    o.Count = 1 + (i + seed) % 12;
+    o.Volume = o.SizeX * o.SizeY * o.SizeZ * 0.8;
+    o.Area = 2 * o.SizeX * o.SizeY;
+    o.PackedVolume = o.SizeX * o.SizeY * o.SizeZ * o.Count;
+    o.WrapIndividually = i % 4 == 0;
+    o.Bent = i % 3 == 0;
+    objects.push_back(o);
+  }
+  return objects;
+}
+
+struct World {
+  World() {
+    store.SetText(kPriceText);
+    store.DiscardChanges();
+    CreateGeneralConstants(&store);
+    CreateMaterialTables(store);  // the handling tables among them
+    CreateAppPickupTimeInterpolator();
+    manager = std::make_unique<CShippingManager>(job, &store);
+  }
+  ~World() {
+    manager.reset();
+    DestroyAppPickupTimeInterpolator();
+    FreeMaterialTables();
+    FreeGeneralConstants();
+    store.DiscardChanges();
+  }
+  TCryptIniFile store{"/nonexistent/tessaline-bench/zov.dat", false, TPriceKeyFiles()};
+  Job job;
+  std::unique_ptr<CShippingManager> manager;
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+void ThousandPricedLegs(benchmark::State& state) {
+  World& world = TheWorld();
+  Fabricators fabricators(1);
+  PriceJob job;
+  const CShippingPriceCalculator calculator(*world.manager, fabricators, nullptr, job);
+  std::vector<TShippedObjects> legs;
+  for (int i = 0; i < 1000; ++i) legs.push_back(Objects(i % 17));
+  double total = 0;
+  for (auto _ : state) {
+    total = 0;
+    const TShippingBox* previous = nullptr;
+    TShippingBox last;
+    for (const TShippedObjects& objects : legs) {
+      TShippingCosts costs = calculator.CalcLegCost(kAir, objects, nullptr, nullptr, previous,
+                                                    kLocationHub, kFabricator);
+      total += costs.GetTotal(true, true) + costs.Packing->BoxCost;
+      last = costs.Packing->Box;
+      previous = &last;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(ThousandPricedLegs)->Unit(benchmark::kMillisecond);
+
+// A 600 x 400 mm blank with 40 bends: 20 across and 20 along, alternating in direction and
+// angle, no outline.
+class FortyBends : public IBendPackingPart {
+public:
+  void CollectBendLines(std::vector<TBendLinesOf1Part>& parts) const override {
+    TBendLinesOf1Part part;
+    for (int i = 0; i < 40; ++i) {
+      auto line = std::make_unique<TBendLine>();
+      const double at = 15.0 + 14.0 * (i / 2);
+      line->Line = i % 2 == 0 ? CEStraight(CEPoint{0, at}, CEPoint{600, at})
+                              : CEStraight(CEPoint{at, 0}, CEPoint{at, 400});
+      line->Line.UpdateLineEquation();
+      line->Angle = (i % 4 < 2 ? 1 : -1) * (0.5 + 0.05 * (i % 13));
+      part.Lines.push_back(std::move(line));
+    }
+    parts.push_back(std::move(part));
+  }
+  double GetSheetThickness() const override { return 1.5; }
+  double GetExtentX() const override { return 600; }
+  double GetExtentY() const override { return 400; }
+};
+
+void EfficiencyOfFortyBends(benchmark::State& state) {
+  FortyBends part;
+  CBendPackingEfficiencyCalculator calculator(part);
+  double efficiency = 0;
+  for (auto _ : state) {
+    efficiency = calculator.Calculate();
+    benchmark::DoNotOptimize(efficiency);
+  }
+  state.SetLabel("efficiency " + std::to_string(efficiency));
+}
+BENCHMARK(EfficiencyOfFortyBends)->Unit(benchmark::kMillisecond);
+
+}  // namespace

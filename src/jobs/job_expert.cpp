@@ -1,0 +1,536 @@
+#include "jobs/job_expert.h"
+
+#include <algorithm>
+#include <array>
+
+#include "drawing/collection.h"
+#include "drawing/drawing_container.h"
+#include "drawing/drawing_prim.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_drawing_prim.h"
+#include "drawing/sheet_line_params.h"
+#include "drawing/straight.h"
+#include "foundation/assertion.h"
+#include "foundation/common.h"
+#include "foundation/system_helpers.h"
+#include "jobs/fabricator_properties.h"
+#include "jobs/job.h"
+#include "jobs/job_slots.h"
+#include "jobs/machine_facts.h"
+#include "jobs/multiple_fabs_manager.h"
+#include "jobs/ordering_expert.h"
+#include "jobs/part.h"
+#include "jobs/vellworks.h"
+#include "machines/fabrication_machine.h"
+#include "machines/material_records.h"
+#include "machines/finishing_methods.h"
+#include "machines/machine_sequencer.h"
+#include "machines/null_machine.h"
+#include "machines/tool_machine.h"
+#include "pricing/pricing_modes.h"
+
+namespace {
+
+constexpr std::array<TForbiddenMachinePair, 1> kForbiddenMachinePairs{{{mtLaserCutter, mtMill}}};
+constexpr int kBackView = 5;
+// Finishing methods and types.
+constexpr std::int32_t kBakeAfterAnodizeMethod = 98;
+constexpr std::uint8_t kPowderCoatType = 5;
+constexpr std::uint8_t kAnodizeType = 11;
+constexpr std::int32_t kBrushSurfaceMethod = 65;
+constexpr std::int32_t kBuffPolishMethod = 92;
+constexpr std::int32_t kAvoidScratchesDecorativeItem = 6;
+
+bool IsNullMachine(CMachineTool* machine) { return dynamic_cast<CNullMachine*>(machine) != nullptr; }
+
+// The items between commas, each trimmed (empty ones kept).
+std::vector<AnsiString> SplitAtCommas(const AnsiString& text) {
+  std::vector<AnsiString> items;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    items.push_back(TrimBlanks(text.substr(start, comma == AnsiString::npos ? AnsiString::npos : comma - start)));
+    if (comma == AnsiString::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+}  // namespace
+
+CJobExpert::CJobExpert(CJob& job) : FJob(job) {
+  FName = "Job Expert";
+  FShowHints = true;
+}
+
+void CJobExpert::RegisterDesignChecks() {
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckOrderOptions), ecError, 0, false);
+  RegisterCommonChecks();
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckAddress), ecError, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPacking), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckClearPlasticWithoutFilm), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBendLinesWithToolingOnly), ecError, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckTappedHolesAndPowderCoat), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
+           false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckBakingWithoutAnodize), ecError, 0,
+           false);
+  AddCheck(elDesign, PriceModes, CheckMethod(this, &CJobExpert::CheckBlankSheet), ecPlanWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckDecorativeBrushing), ecWarning, 0, false);
+}
+
+void CJobExpert::RegisterCommonChecks() {
+  for (auto method : {&CJobExpert::CheckDesignNotEmpty, &CJobExpert::CheckOneMachinePerLine,
+                      &CJobExpert::CheckFabricationMachineUsed,
+                      &CJobExpert::CheckMachineSequence, &CJobExpert::CheckFirstMachine,
+                      &CJobExpert::CheckCrossingLines, &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
+    AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(this, method), ecError, 0, false);
+}
+
+bool CJobExpert::Validate() {
+  CZOVAbstractExpert::Validate();
+  return RunLevel(elDesign);
+}
+
+// ---------------------------------------------------------------- rule 1: order options
+
+bool CJobExpert::MachineIDsAreValid() {
+  const TJobSettingsInfo& settings = FJob.GetJobSettingsInfo();
+  const AnsiString text = TrimBlanks(settings.MachineIDs);
+  if (text.empty()) return false;
+  CMultipleFabsManager& records = *FJob.GetMultipleFabsManager();
+  CPart& part = *FJob.GetPart();
+  for (const AnsiString& item : SplitAtCommas(text)) {
+    if (item.empty()) return false;
+    CSingleFabRecord* record = records.FindSFRByMachineText(item);
+    if (record == nullptr) return false;
+    // A record without fabricator names no machine the customer can order from.
+    TFabricatorProperties* fabricator = record->GetFabricatorProperties();
+    if (fabricator == nullptr) return false;
+    if (fabricator->IsActive()) {
+      ZASSERT_TEXT(record->GetMachineTool() != nullptr, "MT != NULL");
+      if (!part.UsesPricedMachineMTI(record->GetMachineTypeID())) return false;
+    }
+  }
+  return true;
+}
+
+bool CJobExpert::CheckOrderOptions() {
+  const TJobSettingsInfo& settings = FJob.GetJobSettingsInfo();
+  if (settings.RefersToOriginalOrder() && settings.OrderID == 0) {
+    SetManualCorrection(kJobCommandOrderOptions, false, "OriginalOrdernoEdit");
+    ReportError("Error: Please specify original order # in _OrderOptions_.");
+  } else if (settings.UsesMachineIDs() && !MachineIDsAreValid()) {
+    SetManualCorrection(kJobCommandOrderOptions, false, AnsiString());
+    ReportError("Error: Please specify relevant Machine IDs in _OrderOptions_.");
+  }
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rules 3 and 5
+
+bool CJobExpert::CheckDesignNotEmpty() {
+  CDrawingContainer* view = FJob.GetPart()->GetFirstDesignView();
+  const bool empty = view == nullptr || std::unique_ptr<TListT<CDrawingPrim>>(view->GetTopLevelItems(true))->GetCount() == 0;
+  if (empty) ReportError("Error: Design must include at least one line.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckFabricationMachineUsed() {
+  CPart& part = *FJob.GetPart();
+  bool any = false;
+  for (int i = 0; i < part.GetFabricationMachinesCount() && !any; ++i)
+    any = !IsNullMachine(part.GetFabricationMachine(i));
+  if (!any)
+    ReportError(
+        "Error: No fabrication machines are used in your design.\nPlease specify a machine for each line "
+        "_UsingLineInfoDlg_.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 4: one machine per line
+
+bool CJobExpert::CheckOneMachinePerLine() {
+  for (int view = 0; view < 6; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr) continue;
+    std::unique_ptr<TListT<CDrawingPrim>> items(container->GetTopLevelItems(false));
+    for (int i = 0; i < items->GetCount(); ++i) {
+      CDrawingPrim* item = items->GetItem(i);
+      if (item->Auxiliary) continue;
+      for (int m = 1; m < item->GetItemsCount(); ++m)
+        if (item->GetItem(m)->GetLineMachineTool() != item->GetItem(0)->GetLineMachineTool()) {
+          ReportError("Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.", item);
+          FExpertError->FHasView = true;
+          FExpertError->FView = static_cast<std::uint8_t>(view);
+          return false;
+        }
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- rule 6: combination and order
+
+void CJobExpert::CheckForbiddenMachinePairs() {
+  CPart& part = *FJob.GetPart();
+  for (const TForbiddenMachinePair& pair : kForbiddenMachinePairs)
+    if (part.UsesMachineType(pair.First) && part.UsesMachineType(pair.Second)) {
+      AnsiString text = "Machines \"%s\" and \"%s\" are not allowed in one design.";
+      text = FormatMessageText(text, part.GetMachineOfType(pair.First)->GetName());
+      text = FormatMessageText(text, part.GetMachineOfType(pair.Second)->GetName());
+      ReportError(text);
+      return;
+    }
+}
+
+bool CJobExpert::CheckMachineSequence() {
+  CPart& part = *FJob.GetPart();
+  CMachineSequencer(FJob.GetShop()).SortProcesses();
+  CheckForbiddenMachinePairs();
+  const bool forbidden = FExpertError->Error;
+
+  CShopManager& rules = *FJob.GetShopManager();
+  const AnsiString cantCombine =
+      "Error: \"%s\" and \"%s\" can't be used in one design.\nConsider removing one machine from your design or "
+      "specifying one of the machines using \"Comments to Machinist.\" To find machine lines press the Tab key while "
+      "watching the status bar. To change a machine assigned to a line choose Line | Machine. To select all lines "
+      "assigned to a machine select one line and choose Edit | Select Like Lines.";
+  auto report = [&](const AnsiString& templ, TManufacturingProcess* first, TManufacturingProcess* second) {
+    // The forbidden pair's message stays the one the user sees.
+    if (forbidden) return;
+    ReportError(FormatMessageText(FormatMessageText(templ, first->Name), second->Name));
+  };
+
+  const int count = part.GetProcesses().GetUsedProcessesCount();
+  bool found = false;
+  for (int i = 1; i < count && !found; ++i) {
+    TManufacturingProcess* previous = part.GetProcesses().GetUsedProcess(i - 1);
+    TManufacturingProcess* current = part.GetProcesses().GetUsedProcess(i);
+    if (rules.MustPrecede(current, previous)) continue;
+    found = true;
+    if (rules.MustPrecede(previous, current)) {
+      report("Error: Incorrect machine sequence. \"%s\" can not precede \"%s\".\nPlease change the sequence "
+             "_UsingMachineOrderDlg_.",
+             previous, current);
+    } else {
+      ZASSERT_TEXT(current->MT->VisibleInUI, "CurMfgProcess->MT->VisibleInUI");
+      ZASSERT_TEXT(previous->MT->VisibleInUI, "PrevMfgProcess->MT->VisibleInUI");
+      report(cantCombine, current, previous);
+    }
+  }
+  if (FExpertError->Error) return false;
+
+  for (int later = count - 1; later >= 1; --later) {
+    TManufacturingProcess* laterProcess = part.GetProcesses().GetUsedProcess(later);
+    const std::vector<std::uint8_t> related = rules.GetRelatedMachineTypes(laterProcess->MT->GetMTT());
+    for (int earlier = later - 1; earlier >= 0; --earlier) {
+      TManufacturingProcess* earlierProcess = part.GetProcesses().GetUsedProcess(earlier);
+      if (earlierProcess->MT == laterProcess->MT) continue;
+      if (std::find(related.begin(), related.end(), earlierProcess->MT->GetMTT()) != related.end()) continue;
+      if (!rules.MustPrecede(laterProcess, earlierProcess)) {
+        report(cantCombine, laterProcess, earlierProcess);
+        return !FExpertError->Error;
+      }
+    }
+  }
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 7: the first machine
+
+bool CJobExpert::CheckFirstMachine() {
+  CPart& part = *FJob.GetPart();
+  const int fabrication = part.GetFabricationMachinesCount();
+  bool withPseudo = false;
+  for (int i = 0; i < fabrication; ++i) {
+    const auto type = part.GetFabricationMachine(i)->GetMTT();
+    withPseudo = withPseudo || type == mtComment || type == mtExport;
+  }
+  if (part.UsesBender() && (fabrication == 1 || (fabrication == 2 && withPseudo))) {
+    ReportError(
+        "Error: Your design is incomplete because it includes only bend line(s).\nPlease revise the design adding "
+        "lines for other machines (e.g. Punch Fixed).");
+    return !FExpertError->Error;
+  }
+  if (part.GetMachinesCount() > 0) {
+    CMachineTool* first = part.GetMachine(0);
+    if (first->GetMTT() == mtTap || first->GetMTT() == mtVacMoldDieCut)
+      ReportError(FormatMessageText(
+          "Error: %s can't be first in the machine order.\nPlease change the sequence _UsingMachineOrderDlg_.",
+          first->GetName()));
+  }
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 9: crossing lines
+
+namespace {
+
+bool IsPseudoLine(std::uint8_t type) { return type == mtComment || type == mtExport; }
+
+int CutKindOf(CDrawingPrim* item) {
+  auto* machineItem = dynamic_cast<CMachineDrawingPrim*>(item);
+  ISheetLineParams* params = machineItem != nullptr ? SheetParamsOf(machineItem->GetMachineParams()) : nullptr;
+  return params != nullptr ? params->GetCutKind() : 0;
+}
+
+}  // namespace
+
+bool CJobExpert::CheckCrossingLines() {
+  for (int view = 0; view < 6; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr) continue;
+    std::unique_ptr<TListT<CDrawingPrim>> items(container->GetTopLevelItems(true));
+    for (int i = 0; i < items->GetCount(); ++i) {
+      CDrawingPrim* first = items->GetItem(i);
+      const std::uint8_t firstType = first->GetLineMachineTool();
+      if (firstType != mtBending && (first->Auxiliary || IsPseudoLine(firstType))) continue;
+      if (first->GetPolygon() == nullptr) continue;
+      for (int j = i + 1; j < items->GetCount(); ++j) {
+        CDrawingPrim* second = items->GetItem(j);
+        const std::uint8_t secondType = second->GetLineMachineTool();
+        if (firstType == mtLaserCutter) {
+          if (CutKindOf(second) != kPartialDepthCut) continue;
+        } else if (second->Auxiliary || secondType == mtBending || IsPseudoLine(secondType) ||
+                   secondType == firstType) {
+          continue;
+        }
+        if (second->GetPolygon() == nullptr) continue;
+        double x = 0.0, y = 0.0;
+        if (!container->FindRegionsIntersection(first, second, y, x)) continue;
+        ReportErrorAtPointWithTwoPrims(
+            "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise "
+            "the design.",
+            first, second, x, y);
+        FExpertError->FHasView = true;
+        FExpertError->FView = static_cast<std::uint8_t>(view);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- rule 10: the Back view
+
+bool CJobExpert::CheckBackViewMachines() {
+  CCollectionDrawingContainer* design = FJob.GetPart()->GetDesign();
+  if (design == nullptr || design->GetCount() <= kBackView) return true;
+  CDrawingContainer* view = design->GetContainer(kBackView);
+  std::unique_ptr<TListT<CDrawingPrim>> items(view->GetTopLevelItems(false));
+  for (int i = 0; i < items->GetCount(); ++i) {
+    CDrawingPrim* item = items->GetItem(i);
+    auto* machine = dynamic_cast<CFabricationMachine*>(FJob.GetShop().MachineToolByMTT(item->GetLineMachineTool()));
+    if (machine == nullptr || machine->FAllowedInAllViews) continue;
+    ReportError(FormatMessageText("The machine assigned to the selected line (%s) is not permitted in the current "
+                                  "view.\nPlease select an appropriate machine _UsingLineInfoDlg_.",
+                                  machine->GetName()),
+                item);
+    FExpertError->FHasView = true;
+    FExpertError->FView = kBackView;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- rules 11, 12, 15, 21
+
+bool CJobExpert::CheckToolQuantity() {
+  if (FJob.GetQuantity() <= 0) return true;
+  CPart& part = *FJob.GetPart();
+  for (int i = 0; i < part.GetRunAndToolMachinesCount(); ++i) {
+    auto* tool = dynamic_cast<CToolFabricationMachine*>(part.GetRunAndToolMachine(i));
+    if (tool == nullptr || tool->GetToolOrigin() != toManufacture || tool->GetTotalQuantity() != 0) continue;
+    ReportError(FormatMessageText("Please specify quantity of tools for %s.", tool->GetName()));
+    return false;
+  }
+  return true;
+}
+
+bool CJobExpert::CheckMaterial() {
+  if (FJob.GetPart()->GetRawMaterial() == nullptr) {
+    SetManualCorrection(kJobCommandMaterial, false, AnsiString());
+    ReportError("Error: Material is not specified.\nPlease choose Job | Material.");
+  }
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckAddress() {
+  if (AppPricingModesManager != nullptr && GetPricingMode() == pmPzovo) return true;
+  const TShippingAddress address = FJob.GetShippingAddress();
+  AnsiString missing;
+  if (address.Country.empty())
+    missing = "your Country";
+  else if (address.Country == kDefaultCountry && address.State.empty())
+    missing = "your State";
+  if (!missing.empty()) {
+    SetManualCorrection(kJobCommandAddress, false, AnsiString());
+    ReportError(FormatMessageText("Error:\nPlease enter %s using Job | Settings | Address.", missing));
+  }
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckBendLinesWithToolingOnly() {
+  CPart& part = *FJob.GetPart();
+  if (part.GetRunAndToolMachinesCount() > 0 && part.UsesBender() && FJob.GetQuantity() == 0)
+    ReportError("Bend lines will be ignored since you are ordering tooling only.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- finishing (rules 22, 26, 27, 29)
+
+std::vector<std::int32_t> CJobExpert::ChosenMethods() {
+  std::vector<std::int32_t> methods;
+  if (!FJob.GetPart()->UsesMachineType(mtFinisher)) return methods;
+  auto* finisher = dynamic_cast<IFinisherMethods*>(FJob.GetShop().MachineToolByMTT(mtFinisher));
+  if (finisher == nullptr) return methods;
+  for (int i = 0; i < finisher->GetUsedMethodsCount(); ++i) methods.push_back(finisher->GetUsedMethod(i).MethodID);
+  return methods;
+}
+
+std::uint8_t CJobExpert::MethodType(std::int32_t methodID) {
+  return dynamic_cast<IFinisherMethods&>(*FJob.GetShop().MachineToolByMTT(mtFinisher)).GetMethodType(methodID);
+}
+
+AnsiString CJobExpert::MethodName(std::int32_t methodID) {
+  TManufacturingProcess* process = FJob.GetPart()->GetProcesses().FindFinishingProcess(methodID);
+  return process != nullptr ? process->Name : AnsiString();
+}
+
+bool CJobExpert::HasMethodOfType(std::uint8_t type) {
+  for (std::int32_t method : ChosenMethods())
+    if (MethodType(method) == type) return true;
+  return false;
+}
+
+bool CJobExpert::CheckTappedHolesAndPowderCoat() {
+  if (HasMethodOfType(kPowderCoatType) && FJob.GetPart()->UsesMachineType(mtTap))
+    ReportError(
+        "Your design includes tapped holes and powder coating. Generally the coating will not interfere with "
+        "threading but you might want to use Comments to Machinst to specify \"Re tap holes after power coat\".");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckPowderCoatWithOtherCoatings() {
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  bool powder = false, other = false;
+  for (std::int32_t method : methods) {
+    const std::uint8_t type = MethodType(method);
+    powder = powder || type == kPowderCoatType;
+    other = other || type == 1 || type == 7 || type == 4 || type == 8;
+  }
+  if (!powder || !other) return true;
+  for (std::int32_t method : methods)
+    if (MethodType(method) != kPowderCoatType) {
+      ReportError(FormatMessageText("Finishing: You have specified to powder coat your design in conjunction with %s. "
+                                    "Consider removing one of the finishing methods using Job | Settings | Finishing.",
+                                    MethodName(method)));
+      break;
+    }
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckAnodizeWithoutBaking() {
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  if (HasMethodOfType(kAnodizeType) &&
+      std::find(methods.begin(), methods.end(), kBakeAfterAnodizeMethod) == methods.end())
+    ReportError(
+        "You have specified anodizing for your part. Consider also choosing \"Bake after anodize\" to minimize "
+        "possibility of dye rubbing off.You have specified anodize finishing. It is highly recommended to also "
+        "choose \"Bake after anodize\" to full set the finish.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckBakingWithoutAnodize() {
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  if (std::find(methods.begin(), methods.end(), kBakeAfterAnodizeMethod) != methods.end() &&
+      !HasMethodOfType(kAnodizeType))
+    ReportError(
+        "You have specified \"Bake after anodize\" finishing but didn't choose any anodizing. Please choose an "
+        "anodizing method in Job | Settings | Finishing.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- packing, material and decoration (18, 20, 32)
+
+bool CJobExpert::CheckPacking() {
+  if (FJob.GetPackingType() != kWrapEachPart) {
+    if (FJob.IsDecorativeJob()) {
+      ReportError(
+          "Since you specified this is a \"decorative\" job consider individual wrapping for each part to avoid "
+          "possible marks, scratches, etc using Job | Settings | Packing.");
+      return !FExpertError->Error;
+    }
+    for (std::int32_t method : ChosenMethods()) {
+      const std::uint8_t type = MethodType(method);
+      if (type == 1 || type == 7 || type == 3 || type == 4 || type == 8 || type == kPowderCoatType ||
+          method == kBuffPolishMethod) {
+        ReportError(FormatMessageText("Since you specified decorative finishing (%s) consider individual wrapping for "
+                                      "each part to avoid possible marks, scratches, etc using Job | Settings | "
+                                      "Packing.",
+                                      MethodName(method)));
+        return !FExpertError->Error;
+      }
+    }
+  }
+  if (FJob.GetPackingType() == kPackInBulk && !FJob.CanBePackedInBulk()) {
+    std::vector<double> volumes;
+    if (IPartPieces* pieces = FJob.GetPart()->GetPieces()) {
+      try {
+        pieces->GetPieceVolumes(volumes);
+      } catch (const Exception&) {
+        volumes.clear();
+      }
+    }
+    ReportError(volumes.size() > 1
+                    ? "One of the parts is larger than appropriate for bulk packing.\nPlease, choose another packing "
+                      "method in Job | Settings | Packing."
+                    : "The part is larger than appropriate for bulk packing.\nPlease, choose another packing method "
+                      "in Job | Settings | Packing.");
+  }
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckClearPlasticWithoutFilm() {
+  TRawMaterial* material = FJob.GetPart()->GetRawMaterial();
+  if (material == nullptr) {
+    // Reported, not asserted: the analysis still lists the missing material.
+    SetManualCorrection(kJobCommandMaterial, false, AnsiString());
+    ReportError("Error: Material is not specified.\nPlease choose Job | Material.");
+    return !FExpertError->Error;
+  }
+  if (material->Class != 2 || !material->IsClear() || material->MaskingFilm != 0) return true;
+  CFabricationMachine* main = FJob.GetPart()->GetMainFabricationMachine();
+  if (main != nullptr && main->GetMTT() == mtMill)
+    if (auto* mill = dynamic_cast<IMillPartFacts*>(main); mill != nullptr && mill->AreAllSurfacesMachined())
+      return true;
+  ReportError(
+      "You have chosen a clear plastic unprotected by masking film. Due to abrasion during storage and machining the "
+      "surface will have marks and unclear areas.\nConsider selecting a material with masking film using Job | "
+      "Material.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckDecorativeBrushing() {
+  if (!FJob.GetPart()->UsesSheetMachine() || !FJob.HasDecorativeItem(kAvoidScratchesDecorativeItem)) return true;
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  if (std::find(methods.begin(), methods.end(), kBrushSurfaceMethod) == methods.end())
+    ReportError(
+        "Since you specifed in Job | Settings | General | Decorative | Avoid or remove all scratches and dents it is "
+        "recommended to add brushing in Job | Settings | Finishing.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 30: a blank sheet
+
+bool CJobExpert::CheckBlankSheet() {
+  CMachineDrawingContainer* view = GetDrawingContainer(0);
+  CDrawingPrim* region = view != nullptr ? view->GetDesignOutermostRegion() : nullptr;
+  if (region == nullptr || view->GetGraphObjCount() != 4 || region->GetItemsCount() < 4) return true;
+  for (int i = 0; i < 4; ++i)
+    if (dynamic_cast<CStraight*>(region->GetItem(i)) == nullptr) return true;
+  ReportError("Blank sheets with no machining may not be cost effective.");
+  return !FExpertError->Error;
+}

@@ -1,0 +1,63 @@
+// The job expert: checks the job as a whole before the machine experts look at their own lines:
+// that there is a design, a material and a fabrication machine, that the machines may be
+// combined and are in a valid order, the order options and the address; in an analysis also
+// advice for the order.
+#pragma once
+
+#include <vector>
+
+#include "experts/abstract_expert.h"
+
+class CJob;
+
+// Machine kinds that may not be used in one design (the laser with the 3-axis mill).
+struct TForbiddenMachinePair {
+  std::uint8_t First;
+  std::uint8_t Second;
+};
+
+class CJobExpert : public CZOVAbstractExpert {
+public:
+  explicit CJobExpert(CJob& job);
+
+  void RegisterDesignChecks() override;
+  // The checks that run in every mode but the analysis.
+  virtual void RegisterCommonChecks();
+  bool Validate() override;
+
+  bool CheckOrderOptions();
+  bool CheckDesignNotEmpty();
+  bool CheckOneMachinePerLine();
+  bool CheckFabricationMachineUsed();
+  bool CheckMachineSequence();
+  bool CheckFirstMachine();
+  bool CheckCrossingLines();
+  bool CheckBackViewMachines();
+  bool CheckToolQuantity();
+  bool CheckMaterial();
+  bool CheckAddress();
+  bool CheckBendLinesWithToolingOnly();
+  bool CheckPacking();
+  bool CheckClearPlasticWithoutFilm();
+  bool CheckTappedHolesAndPowderCoat();
+  bool CheckPowderCoatWithOtherCoatings();
+  bool CheckAnodizeWithoutBaking();
+  bool CheckBakingWithoutAnodize();
+  bool CheckBlankSheet();
+  bool CheckDecorativeBrushing();
+
+  // Reports the first forbidden pair the part uses.
+  void CheckForbiddenMachinePairs();
+
+  CJob& GetJob() const { return FJob; }
+
+private:
+  bool MachineIDsAreValid();
+  // The finishing methods chosen, in order (none without a finisher).
+  std::vector<std::int32_t> ChosenMethods();
+  std::uint8_t MethodType(std::int32_t methodID);
+  AnsiString MethodName(std::int32_t methodID);
+  bool HasMethodOfType(std::uint8_t type);
+
+  CJob& FJob;
+};

@@ -1,0 +1,824 @@
+// The job's validation over the works object: the order of the experts in each mode, the
+// collection of their errors, the correction loop, the preparation of a changed design, the
+// Analyze command, the validation log and the ordering form's counts.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <regex>
+
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "experts/machine_expert.h"
+#include "foundation/progress.h"
+#include "jobs/combo_analyzer.h"
+#include "jobs/job_expert.h"
+#include "jobs/job_experts.h"
+#include "jobs/job_validator.h"
+#include "jobs/ordering_expert.h"
+#include "jobs/support/records_fixture.h"
+#include "machines/support/material_tables.h"
+#include "shipping/support/shipping_fixture.h"
+
+namespace works_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// What the punch's expert does in a test: the class of its one check and the message it
+// reports (none passes), and how often it ran.
+struct PunchBehaviour {
+  std::uint8_t Class = ecError;
+  AnsiString Message;
+  std::function<bool(TExpertError*)> Correction;
+  // The check reads the fabricator's country of each record, and a second check does the same.
+  bool ReadsFabricator = false;
+  bool SecondCheck = false;
+  int Runs = 0;
+};
+
+// A machine expert with one check of every mode that does what the behaviour says.
+class PunchExpert : public CBasicMachineExpert {
+public:
+  PunchExpert(CMachineTool& machine, PunchBehaviour& behaviour) : CBasicMachineExpert(machine), B(behaviour) {}
+  void RegisterChecks() override {
+    AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
+             CheckMethod(this, &PunchExpert::Check), B.Class, 0, false);
+    if (B.SecondCheck)
+      AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
+               CheckMethod(this, &PunchExpert::Check), B.Class, 0, false);
+  }
+  bool RunInMode(std::uint8_t mode) override { return CAbstractExpert::RunInMode(mode); }
+  bool Validate() override {
+    CAbstractExpert::Validate();
+    return RunLevel(elDesign);
+  }
+  bool Check() {
+    ++B.Runs;
+    if (B.ReadsFabricator && GetCurrentSFR() != nullptr) GetCurrentSFR()->GetFabricatorCountryID();
+    if (B.Message.empty()) return true;
+    if (B.Correction) SetAutoCorrection("Correct", "", B.Correction);
+    ReportError(B.Message);
+    return !FExpertError->Error;
+  }
+  PunchBehaviour& B;
+};
+
+class ExpertPunch : public TestRun {
+public:
+  ExpertPunch(IMachineOwner& owner, std::int32_t mti, PunchBehaviour& behaviour)
+      : TestRun(owner, mti, mtPunch), B(behaviour) {}
+  std::unique_ptr<IMachineExpert> CreateExpert() override { return std::make_unique<PunchExpert>(*this, B); }
+  PunchBehaviour& B;
+};
+
+// The mill with the same expert, for the records of the sample price file.
+class ExpertMill : public TestMill {
+public:
+  ExpertMill(IMachineOwner& owner, std::int32_t mti, PunchBehaviour& behaviour)
+      : TestMill(owner, mti, mtMill), B(behaviour) {}
+  std::unique_ptr<IMachineExpert> CreateExpert() override { return std::make_unique<PunchExpert>(*this, B); }
+  PunchBehaviour& B;
+};
+
+// The finisher with the methods the test chooses.
+class ChoosingFinisher : public MethodsFinisher {
+public:
+  using MethodsFinisher::MethodsFinisher;
+  std::uint8_t GetMethodType(std::int32_t id) override {
+    for (const TFinishingMethod& method : Methods)
+      if (method.ID == id) return method.Type;
+    return 0;
+  }
+  int GetUsedMethodsCount() override { return static_cast<int>(Chosen.size()); }
+  TFinishingProcessCustomSpecifications GetUsedMethod(int index) override {
+    return {Chosen.at(static_cast<std::size_t>(index)), 0};
+  }
+  std::vector<std::int32_t> Chosen;
+};
+
+// A progress window that keeps the texts it was shown.
+class RecordingProgress : public HeadlessProgressWindow {
+public:
+  explicit RecordingProgress(std::vector<AnsiString>& texts) : Texts(texts) {}
+  void SetComment(const AnsiString& text, std::uint8_t label) override {
+    Texts.push_back(text);
+    HeadlessProgressWindow::SetComment(text, label);
+  }
+  std::vector<AnsiString>& Texts;
+};
+
+// Dialogs that take every automatic correction offered.
+class CorrectingDialogs : public RecordingDialogs {
+public:
+  int ShowMessage(TMessageKind kind, const AnsiString& text, const TCorrectButtonInfo* autoInfo,
+                  const TCorrectButtonInfo* manual) override {
+    RecordingDialogs::ShowMessage(kind, text, autoInfo, manual);
+    return autoInfo != nullptr && TakeCorrections ? crAutoCorrect : crNone;
+  }
+  bool TakeCorrections = false;
+};
+
+std::vector<AnsiString> Messages(const CExpertErrorsManager& errors) {
+  std::vector<AnsiString> texts;
+  for (int i = 0; i < errors.GetCount(); ++i) texts.push_back(errors.GetItem(i)->FMessage);
+  return texts;
+}
+
+class ValidationTest : public RecordsTest {
+protected:
+  ValidationTest() {
+    RegisterMachineKind(mtPunch, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto punch = NewMachine<ExpertPunch>(owner, mti, Punch);
+      SetKindFlags(*punch, mtPunch);
+      punch->Sheet = true;
+      return punch;
+    });
+    RegisterMachineKind(mtFinisher, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto finisher = NewMachine<ChoosingFinisher>(owner, mti);
+      finisher->Methods = FinishingMethods;
+      SetKindFlags(*finisher, mtFinisher);
+      return finisher;
+    });
+    FinishingMethods = {{61, 5, "Powder Coat"}, {62, 1, "Nickel plate"}, {63, 11, "Anodize clear"},
+                        {98, 9, "Bake after anodize"}};
+    TJobSlots slots = GetJobSlots();
+    slots.Validator = [](CJob& job) -> std::unique_ptr<IJobValidator> { return std::make_unique<CJobValidator>(job); };
+    SetJobSlots(std::move(slots));
+    SetProgressWindowFactory(
+        [this](int) -> std::unique_ptr<ProgressWindow> { return std::make_unique<RecordingProgress>(ProgressTexts); });
+    materials_.SetText(MaterialGroupsSection() + "[RAW_MATERIALS_TABLE]\n" + RawMaterialsStructure() + "\n" +
+                       RawRow(1, 1, "Aluminium") + "\n");
+    CreateMaterialTables(materials_);
+    SetMessageDialogService(&Correcting);
+    previousServices_ = SetValidationServices({});
+  }
+  ~ValidationTest() override {
+    DestroyWorks();
+    SetExpertJob(nullptr);
+    SetValidationServices(std::move(previousServices_));
+    FreeMaterialTables();
+    materials_.DiscardChanges();
+    SetProgressWindowFactory(nullptr);
+  }
+
+  // The works object with the experts' side installed, a punch line, the material and a
+  // complete customer.
+  void Start(std::vector<std::uint8_t> machines = {mtPunch}) {
+    SetExpertJob(Works().GetExpertSide());
+    for (std::uint8_t code : machines) AddLine(Design(), 0, code, 20.0 * static_cast<double>(code));
+    UseMachines(machines);
+    Part().FRawMaterialCode = 1;
+    TShippingAddress address;
+    address.FirstName = "Ada";
+    address.LastName = "Byron";
+    address.Email = "ada@example.org";
+    address.Phone = "555 0100";
+    address.Address1 = "1 Main Street";
+    address.City = "Springfield";
+    address.State = "IL";
+    address.ZipCode = "62701";
+    address.Country = "U.S.A.";
+    Job().SetShippingAddress(address);
+    Job().SetCustomerInfo(ciEmail, address.Email);
+    TJobSettingsInfo& settings = Job().GetJobSettingsInfo();
+    settings.CustomerSOSID = sosFriend;
+    Job().FFunctionOfPart = "front panel";
+    Job().FPartUsedIn = "audio amplifier";
+  }
+  CJobValidator& Validator() { return *GetJobValidator(Job()); }
+  int Count(const AnsiString& text) {
+    return static_cast<int>(std::count(ProgressTexts.begin(), ProgressTexts.end(), text));
+  }
+
+  PunchBehaviour Punch;
+  std::vector<AnsiString> ProgressTexts;
+  CorrectingDialogs Correcting;
+
+private:
+  price_test::TempFolder dir_;
+  TCryptIniFile materials_{dir_.File("materials.dat"), false, price_test::SampleKeys()};
+  TValidationServices previousServices_;
+};
+
+TEST_F(ValidationTest, AValidJobPassesInEveryModeAndAnAnalysisSaysSo) {
+  Start();
+  // (A price validation also needs fabricators: see the combination analyzer's tests.)
+  for (std::uint8_t mode : {memNormal, mem3DCanBeShown, memAnalyze}) {
+    EXPECT_TRUE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre()) << int(mode);
+  }
+  EXPECT_EQ(Job().FLastErrors, &Validator().GetErrors());
+  EXPECT_TRUE(Validator().Analyze());
+  ASSERT_FALSE(Correcting.Messages.empty());
+  EXPECT_EQ(Correcting.Messages.back().second, "Design OK - no problems are recognized.");
+}
+
+TEST_F(ValidationTest, PriceStopsAtTheFirstFailingExpertAnalysisRunsThemAll) {
+  Start();
+  Punch.Message = "The punch cannot make it.";
+  Punch.Class = ecWarning;
+  // The ordering expert fails first: nothing after it runs.
+  Job().FFunctionOfPart.clear();
+  EXPECT_FALSE(Validator().Validate(memPrice, true));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(HasSubstr("function of part")));
+  EXPECT_EQ(Punch.Runs, 0);
+  // The job expert fails (no material): the machine experts do not run.
+  Job().FFunctionOfPart = "front panel";
+  Part().FRawMaterialCode = -1;
+  EXPECT_FALSE(Validator().Validate(memPrice, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(HasSubstr("Material is not specified")));
+  EXPECT_EQ(Punch.Runs, 0);
+  // An analysis runs every expert and lists what each found.
+  Job().FQuantity = 0;
+  for (const TMachineTypeInfo& row : MachineTypeTable())
+    if (row.IsComposite() && row.Code != mtPunch) {
+      AddLine(Design(), 0, row.Code, 300.0);
+      UseMachines({mtPunch, row.Code, mtBending});
+      break;
+    }
+  EXPECT_TRUE(Validator().Validate(memAnalyze, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()),
+              ElementsAre("Error: Material is not specified.\nPlease choose Job | Material.",
+                          "Bend lines will be ignored since you are ordering tooling only.", Punch.Message));
+  EXPECT_EQ(Punch.Runs, 1);
+}
+
+TEST_F(ValidationTest, PlanWarningsAreListedWithThePlansOnly) {
+  Start();
+  Punch.Class = ecPlanWarning;
+  Punch.Message = "Blank sheets with no machining may not be cost effective.";
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Validator().GetErrors().GetCount(), 0);
+  EXPECT_THAT(Messages(Validator().GetPlanWarnings()), ElementsAre(Punch.Message));
+  Validator().ClearPlanWarnings();
+  EXPECT_EQ(Validator().GetPlanWarnings().GetCount(), 0);
+}
+
+TEST_F(ValidationTest, AChangedDesignIsPreparedOnceAndItsCleaningLeavesItUnmodified) {
+  Start();
+  Design().SetUnmodified();
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Count("Preparing..."), 1);
+  EXPECT_EQ(Count("Validating..."), 1);
+  EXPECT_FALSE(Design().IsModified());
+  EXPECT_FALSE(Part().IsValidationOutdated());
+  // Unchanged: no preparation, and the checks answer from memory.
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Count("Preparing..."), 1);
+  EXPECT_EQ(Punch.Runs, 1);
+  // An edit makes the design changed again.
+  Part().SetValidationOutdated(true);
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(Count("Preparing..."), 2);
+  EXPECT_EQ(Punch.Runs, 2);
+}
+
+TEST_F(ValidationTest, ACorrectionRepeatsThePassAndOnlyThePassWithoutOneStoresTheState) {
+  Start();
+  Correcting.TakeCorrections = true;
+  int corrections = 0;
+  Punch.Message = "Lines below machine accuracy.";
+  Punch.Correction = [&](TExpertError*) {
+    ++corrections;
+    Punch.Message.clear();  // the design is repaired
+    Part().SetValidationOutdated(true);  // the repair edits the design
+    return true;
+  };
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(corrections, 1);
+  EXPECT_EQ(Punch.Runs, 2);
+  EXPECT_EQ(Count("Preparing..."), 2);  // the corrected design is changed again
+  EXPECT_FALSE(Part().IsValidationOutdated());
+
+  // A correction that never repairs anything does not loop for ever; the state stays unstored.
+  Part().SetValidationOutdated(true);
+  Punch.Message = "Always wrong.";
+  Punch.Correction = [&](TExpertError*) {
+    ++corrections;
+    Part().SetValidationOutdated(true);
+    return true;
+  };
+  corrections = 0;
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  EXPECT_EQ(corrections, CJobValidator::kMaxPasses);
+  EXPECT_TRUE(Part().IsValidationOutdated());
+}
+
+TEST_F(ValidationTest, AnExceptionInsideAPassIsReportedAndStopsTheAnalysisSilently) {
+  Start();
+  std::vector<std::pair<AnsiString, AnsiString>> reports;
+  TValidationServices services;
+  services.SendErrorReport = [&](CJob&, const AnsiString& subject, const AnsiString& text) {
+    reports.push_back({subject, text});
+  };
+  SetValidationServices(services);
+  Punch.Message = "x";
+  Punch.Correction = [](TExpertError*) -> bool { throw Exception("disk full"); };
+  Correcting.TakeCorrections = true;
+  EXPECT_FALSE(Validator().Analyze());
+  EXPECT_THAT(reports, ElementsAre(std::make_pair(AnsiString("Validation error"), AnsiString("disk full"))));
+  EXPECT_TRUE(Validator().GetErrors().HasShownError());
+}
+
+TEST_F(ValidationTest, TheLogEndsWithTheTotalTime) {
+  Start();
+  std::vector<AnsiString> shown;
+  AnsiString caption;
+  TValidationServices services;
+  services.ShowLines = [&](const AnsiString& c, const std::vector<AnsiString>& lines) {
+    caption = c;
+    shown = lines;
+  };
+  SetValidationServices(services);
+  Validator().ShowValidationLog(memPrice);
+  EXPECT_EQ(caption, "Validation log");
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_TRUE(std::regex_match(shown.back(), std::regex("Total time: 00:00:0[0-9]"))) << shown.back();
+  EXPECT_EQ(shown[shown.size() - 2], "");
+  EXPECT_EQ(Count("Preparing..."), 1);  // everything prepared afresh
+  EXPECT_EQ(Punch.Runs, 1);
+}
+
+TEST_F(ValidationTest, TheOrderingFormCountsErrorsAsErrors) {
+  Start();
+  Punch.Message = "Refused.";
+  CJobOrderingChecks checks(Works());
+  const TJobMessageCounts refused = checks.GetMessageCounts();
+  EXPECT_EQ(refused.Errors, 1);
+  EXPECT_EQ(refused.Warnings, 0);
+  Punch.Message.clear();
+  Part().SetValidationOutdated(true);
+  Punch.Class = ecWarning;
+  Validator().GetJobExpert()->ForgetCheckResults();
+  AnsiString error;
+  EXPECT_TRUE(checks.CheckFeedbackEmail(error));
+  Job().SetCustomerInfo(ciEmail, "TEST.ORDER@tessaline.invalid");
+  EXPECT_FALSE(checks.CheckFeedbackEmail(error));
+  EXPECT_EQ(error, "Wrong email address for feedback.");  // no hint outside a validation
+}
+
+// ---------------------------------------------------------------- the ordering expert
+
+TEST_F(ValidationTest, TheOrderingExpertChecksTheCustomersData) {
+  struct Case {
+    const char* Name;
+    std::function<void(CJob&, TShippingAddress&)> Change;
+    const char* Expected;  // a part of the message; empty passes
+  };
+  const std::vector<Case> cases{
+      {"four-character e-mail", [](CJob&, TShippingAddress& a) { a.Email = "a@b."; }, "E-mail address is invalid"},
+      {"five-character e-mail", [](CJob& j, TShippingAddress& a) { a.Email = "a@b.c"; j.SetCustomerInfo(ciEmail, a.Email); }, ""},
+      {"no state abroad", [](CJob&, TShippingAddress& a) { a.Country = "Canada"; a.State = " "; },
+       "Error: Please enter your state or province using Job | Settings | Address."},
+      {"no phone", [](CJob&, TShippingAddress& a) { a.Phone.clear(); }, "your phone number"},
+      {"test last name", [](CJob&, TShippingAddress& a) { a.LastName = "TESTORDER"; },
+       "Wrong last name for feedback. See Job | Settings | Address."},
+      {"test city", [](CJob&, TShippingAddress& a) { a.City = "testorder city"; }, "Wrong city name for feedback."},
+      {"search engine", [](CJob& j, TShippingAddress&) {
+         j.GetJobSettingsInfo().CustomerSOSID = 2;
+         j.GetJobSettingsInfo().SourceOfSaleDetail = "gOOgle";
+       }, "You have specified that you found us using gOOgle.\n"},
+      {"other site", [](CJob& j, TShippingAddress&) {
+         j.GetJobSettingsInfo().CustomerSOSID = 2;
+         j.GetJobSettingsInfo().SourceOfSaleDetail = "a forum";
+       }, ""},
+      {"no source", [](CJob& j, TShippingAddress&) { j.GetJobSettingsInfo().CustomerSOSID = sosNotGiven; },
+       "how you found us"},
+      {"change without summary", [](CJob& j, TShippingAddress&) {
+         j.GetJobSettingsInfo().OrderType = otChangeInProgress;
+         j.GetJobSettingsInfo().OrderID = 7;
+         j.GetJobSettingsInfo().MachineIDs = "";
+         j.GetJobSettingsInfo().ChangesSummary.clear();
+       }, "Summary of changes"},
+      {"two words", [](CJob& j, TShippingAddress&) { j.FFunctionOfPart = "panel"; j.FPartUsedIn = "radio"; },
+       "description of part in a few"},
+      {"three words", [](CJob& j, TShippingAddress&) { j.FFunctionOfPart = "front panel"; j.FPartUsedIn = "radio"; }, ""},
+  };
+  Start();
+  for (const Case& c : cases) {
+    Job().GetJobSettingsInfo() = TJobSettingsInfo();
+    Job().GetJobSettingsInfo().CustomerSOSID = sosFriend;
+    Job().FFunctionOfPart = "front panel";
+    Job().FPartUsedIn = "audio amplifier";
+    TShippingAddress address = Job().GetShippingAddress();
+    address.Email = "ada@example.org";
+    address.LastName = "Byron";
+    address.City = "Springfield";
+    address.Country = "U.S.A.";
+    address.State = "IL";
+    address.Phone = "555 0100";
+    Job().SetCustomerInfo(ciEmail, address.Email);
+    c.Change(Job(), address);
+    Job().SetShippingAddress(address);
+    COrderingExpert& expert = Validator().OrderingExpert();
+    expert.ForgetCheckResults();
+    const bool ok = expert.RunInMode(memPrice);
+    if (*c.Expected == '\0') {
+      EXPECT_TRUE(ok) << c.Name << ": " << expert.GetExpertError()->FMessage;
+    } else {
+      EXPECT_FALSE(ok) << c.Name;
+      EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << c.Name;
+    }
+  }
+}
+
+TEST(PartDescription, NeedsThreeWords) {
+  EXPECT_FALSE(HasPartDescriptionWords("knob", "radio"));
+  EXPECT_TRUE(HasPartDescriptionWords("knob", "car radio"));
+  EXPECT_TRUE(HasPartDescriptionWords("\"big\" knob", "'77 radio"));
+  EXPECT_FALSE(HasPartDescriptionWords("knob", "  -"));
+}
+
+// ---------------------------------------------------------------- the job expert
+
+TEST_F(ValidationTest, OnlyBendLinesAreRefusedInEveryModeButAnalysis) {
+  Start({mtBending});
+  for (std::uint8_t mode : {memNormal, memPrice, mem3DCanBeShown}) {
+    EXPECT_FALSE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()),
+                ElementsAre(HasSubstr("Your design is incomplete because it includes only bend line(s).")))
+        << int(mode);
+  }
+  // A comment line beside them changes nothing.
+  AddLine(Design(), 0, mtComment, 50.0);
+  UseMachines({mtBending, mtComment});
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(HasSubstr("only bend line(s)")));
+}
+
+TEST_F(ValidationTest, TheLaserAndTheMillAreNotAllowedTogether) {
+  Start({mtLaserCutter, mtMill});
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  const AnsiString laser = Machine(mtLaserCutter).GetName();
+  const AnsiString mill = Machine(mtMill).GetName();
+  EXPECT_THAT(Messages(Validator().GetErrors()),
+              ElementsAre("Machines \"" + laser + "\" and \"" + mill + "\" are not allowed in one design."));
+}
+
+TEST_F(ValidationTest, TappingOrDieCuttingCannotComeFirst) {
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (std::uint8_t code : {mtTap, mtVacMoldDieCut}) {
+    UseMachines({code, mtPunch});
+    expert.ResetError();
+    EXPECT_FALSE(expert.CheckFirstMachine()) << int(code);
+    EXPECT_THAT(expert.GetExpertError()->FMessage,
+                HasSubstr("Error: " + Machine(code).GetName() + " can't be first in the machine order."))
+        << int(code);
+  }
+  UseMachines({mtPunch, mtTap});
+  expert.ResetError();
+  EXPECT_TRUE(expert.CheckFirstMachine());
+}
+
+TEST_F(ValidationTest, MachineIDsMustNameTheJobsRecords) {
+  const int laser = FindMachineType(mtLaserCutter)->MTI;
+  const int waterJet = FindMachineType(mtWaterJet)->MTI;
+  LoadFabricators(fab_test::PriceText()
+                      .Fabricator(101, 3)
+                      .Fabricator(102, 4)
+                      .Machine(12, laser, 101)
+                      .Machine(14, waterJet, 101)
+                      .Machine(21, laser, 102));
+  Start({mtLaserCutter});
+  struct Case {
+    const char* IDs;
+    bool Ok;
+  };
+  // 14 is a water jet of an active fabricator, which the part does not use.
+  for (const Case& c : {Case{"", false}, Case{"12,,21", false}, Case{" 12 , 21 ", true}, Case{"12,99", false},
+                        Case{"12,14", false}, Case{"12,", false}}) {
+    TJobSettingsInfo& settings = Job().GetJobSettingsInfo();
+    settings.OrderType = otPrototype;
+    settings.MachineIDs = c.IDs;
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    EXPECT_EQ(expert.CheckOrderOptions(), c.Ok) << c.IDs;
+    if (!c.Ok) {
+      EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr("Please specify relevant Machine IDs")) << c.IDs;
+    }
+  }
+  TJobSettingsInfo& settings = Job().GetJobSettingsInfo();
+  settings.OrderType = otCancelInProgress;
+  settings.OrderID = 0;
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  EXPECT_FALSE(expert.CheckOrderOptions());
+  EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr("Please specify original order #"));
+}
+
+TEST_F(ValidationTest, OnlyTheBackViewIsExaminedForMachinesOfTheTopView) {
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (int view = 1; view <= 4; ++view) AddLine(Design(), view, mtPunch);
+  EXPECT_TRUE(expert.CheckBackViewMachines());
+  CStraight* back = AddLine(Design(), 5, mtPunch);
+  EXPECT_FALSE(expert.CheckBackViewMachines());
+  EXPECT_EQ(expert.GetExpertError()->FView, 5);
+  EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
+  EXPECT_EQ(expert.GetExpertError()->GetErrorPrim(0), back);
+  Machine<CFabricationMachine>(mtPunch).FAllowedInAllViews = true;
+  EXPECT_TRUE(expert.CheckBackViewMachines());
+}
+
+TEST_F(ValidationTest, TheChosenFinishesAreCheckedTogether) {
+  struct Case {
+    std::vector<std::int32_t> Chosen;
+    bool Tapping;
+    bool (CJobExpert::*Check)();
+    const char* Expected;  // empty passes
+  };
+  const std::vector<Case> cases{
+      {{61, 62}, false, &CJobExpert::CheckPowderCoatWithOtherCoatings,
+       "Finishing: You have specified to powder coat your design in conjunction with Nickel plate. Consider "
+       "removing one of the finishing methods using Job | Settings | Finishing."},
+      {{61, 63}, false, &CJobExpert::CheckPowderCoatWithOtherCoatings, ""},
+      {{61}, true, &CJobExpert::CheckTappedHolesAndPowderCoat, "Your design includes tapped holes and powder coating."},
+      {{61}, false, &CJobExpert::CheckTappedHolesAndPowderCoat, ""},
+      {{63}, false, &CJobExpert::CheckAnodizeWithoutBaking, "You have specified anodizing for your part."},
+      {{63, 98}, false, &CJobExpert::CheckAnodizeWithoutBaking, ""},
+      {{98}, false, &CJobExpert::CheckBakingWithoutAnodize, "didn't choose any anodizing"},
+      {{98, 63}, false, &CJobExpert::CheckBakingWithoutAnodize, ""},
+  };
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    std::vector<std::uint8_t> machines{mtPunch, mtFinisher};
+    if (c.Tapping) machines.push_back(mtTap);
+    UseMachines(machines);
+    expert.ResetError();
+    const bool ok = (expert.*c.Check)();
+    EXPECT_EQ(ok, *c.Expected == '\0') << i;
+    EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << i;
+  }
+}
+
+TEST_F(ValidationTest, PackingDecorationAndAMissingMaterialAreAdvisedInAnAnalysis) {
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  auto run = [&](bool (CJobExpert::*check)()) {
+    expert.ResetError();
+    (expert.*check)();
+    return expert.GetExpertError()->FMessage;
+  };
+  UseMachines({mtPunch, mtFinisher});
+  Job().FPackingType = kWrapStacks;
+  EXPECT_EQ(run(&CJobExpert::CheckPacking), "");
+  Machine<ChoosingFinisher>(mtFinisher).Chosen = {63, 61};
+  EXPECT_THAT(run(&CJobExpert::CheckPacking), HasSubstr("Since you specified decorative finishing (Powder Coat)"));
+  Job().AddDecorativeItem(6);
+  EXPECT_THAT(run(&CJobExpert::CheckPacking), HasSubstr("Since you specified this is a \"decorative\" job"));
+  Job().FPackingType = kWrapEachPart;
+  EXPECT_EQ(run(&CJobExpert::CheckPacking), "");
+  // Avoiding scratches on a sheet part asks for brushing.
+  EXPECT_THAT(run(&CJobExpert::CheckDecorativeBrushing), HasSubstr("it is recommended to add brushing"));
+  FinishingMethods.push_back({65, 6, "Brush surface"});
+  Machine<ChoosingFinisher>(mtFinisher).Methods = FinishingMethods;
+  Machine<ChoosingFinisher>(mtFinisher).Chosen = {65};
+  EXPECT_EQ(run(&CJobExpert::CheckDecorativeBrushing), "");
+  // Without a material the analysis says so instead of stopping the program.
+  Part().FRawMaterialCode = -1;
+  EXPECT_EQ(run(&CJobExpert::CheckClearPlasticWithoutFilm), "Error: Material is not specified.\nPlease choose Job | Material.");
+  Part().FRawMaterialCode = 1;
+  EXPECT_EQ(run(&CJobExpert::CheckClearPlasticWithoutFilm), "");  // aluminium
+}
+
+// Whether shapely finds the outlines of the two circles (cx, cy, r) crossing each other.
+bool ShapelyCirclesCross(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  char command[512];
+  std::snprintf(command, sizeof command,
+                "/usr/bin/python3 -c \"from shapely.geometry import Point; "
+                "a = Point(%.17g, %.17g).buffer(%.17g, 256).exterior; b = Point(%.17g, %.17g).buffer(%.17g, 256).exterior; "
+                "print(int(a.crosses(b)))\"",
+                a[0], a[1], a[2], b[0], b[1], b[2]);
+  FILE* pipe = ::popen(command, "r");
+  if (pipe == nullptr) throw Exception("python3 did not start");
+  char answer[8] = {};
+  const bool read = std::fgets(answer, sizeof answer, pipe) != nullptr;
+  ::pclose(pipe);
+  if (!read) throw Exception("shapely gave no answer");
+  return answer[0] == '1';
+}
+
+TEST_F(ValidationTest, CrossingLinesOfDifferentMachinesAreReportedAtTheirCrossing) {
+  struct Case {
+    const char* Name;
+    std::uint8_t FirstType, SecondType;
+    std::array<double, 3> First, Second;
+    bool Reported;
+  };
+  const std::vector<Case> cases{
+      {"punch and water jet crossing", mtPunch, mtWaterJet, {0, 0, 10}, {15, 0, 10}, true},
+      {"two punch lines crossing", mtPunch, mtPunch, {0, 0, 10}, {15, 0, 10}, false},
+      {"a hole inside", mtPunch, mtWaterJet, {0, 0, 10}, {2, 0, 3}, false},
+      {"a comment crossing", mtComment, mtPunch, {0, 0, 10}, {15, 0, 10}, false},
+      {"apart", mtPunch, mtWaterJet, {0, 0, 10}, {20.5, 0, 10}, false},
+  };
+  Start();
+  for (const Case& c : cases) {
+    CDrawingContainer* top = Design().GetContainer(0);
+    top->ClearAll();
+    CCircle* first = top->AddCircle(c.First[0], c.First[1], c.First[2]);
+    first->SetLineMachineTool(c.FirstType);
+    CCircle* second = top->AddCircle(c.Second[0], c.Second[1], c.Second[2]);
+    second->SetLineMachineTool(c.SecondType);
+    Part().FreeManufacturingDrawings();
+    if (c.FirstType != c.SecondType && c.FirstType != mtComment) {
+      EXPECT_EQ(ShapelyCirclesCross(c.First, c.Second), c.Reported) << c.Name;
+    }
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckCrossingLines(), !c.Reported) << c.Name;
+    if (!c.Reported) continue;
+    const TExpertError& error = *expert.GetExpertError();
+    EXPECT_EQ(error.FMessage,
+              "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease "
+              "revise the design.");
+    EXPECT_EQ(error.FView, 0);
+    ASSERT_EQ(error.GetErrorPointsCount(), 1);
+    const T2DPoint at = error.GetErrorPoint(0);
+    EXPECT_NEAR(std::hypot(at.x - c.First[0], at.y - c.First[1]), c.First[2], 1e-6) << c.Name;
+    EXPECT_NEAR(std::hypot(at.x - c.Second[0], at.y - c.Second[1]), c.Second[2], 1e-6) << c.Name;
+    EXPECT_EQ(error.GetErrorPrimsCount(), 2) << c.Name;
+  }
+}
+
+TEST_F(ValidationTest, OneOutlineCarriesOneMachine) {
+  Start();
+  CDrawingContainer* side = Design().GetContainer(2);
+  CGroup* outline = side->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{10, 5});
+  for (int i = 0; i < outline->GetItemsCount(); ++i) outline->GetItem(i)->SetLineMachineTool(mtPunch);
+  Part().FreeManufacturingDrawings();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  expert.Prepare();
+  EXPECT_TRUE(expert.CheckOneMachinePerLine());
+  outline->GetItem(2)->SetLineMachineTool(mtWaterJet);
+  Part().FreeManufacturingDrawings();
+  expert.Prepare();
+  expert.ResetError();
+  EXPECT_FALSE(expert.CheckOneMachinePerLine());
+  EXPECT_EQ(expert.GetExpertError()->FMessage,
+            "Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.");
+  EXPECT_EQ(expert.GetExpertError()->FView, 2);
+  EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
+}
+
+TEST_F(ValidationTest, ABlankSheetIsAPlanWarning) {
+  Start({});
+  CDrawingContainer* top = Design().GetContainer(0);
+  CGroup* plate = top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50});
+  for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetLineMachineTool(mtPunch);
+  UseMachines({mtPunch});
+  auto check = [&] {
+    Part().FreeManufacturingDrawings();
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    expert.CheckBlankSheet();
+    return expert.GetExpertError()->FMessage;
+  };
+  EXPECT_EQ(check(), "Blank sheets with no machining may not be cost effective.");
+  top->AddCircle(50, 25, 5)->SetLineMachineTool(mtPunch);
+  EXPECT_EQ(check(), "");
+}
+
+// ---------------------------------------------------------------- the combination analyzer
+
+// The sample price file's fabricators: mills and lasers in the U.S.A., India and China.
+class ComboTest : public ValidationTest {
+protected:
+  ComboTest() {
+    RegisterMachineKind(mtMill, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto mill = NewMachine<ExpertMill>(owner, mti, Punch);
+      SetKindFlags(*mill, mtMill);
+      return mill;
+    });
+    fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &sample_.store);
+    PriceFile = &sample_.store;
+    Fabricators = fabricators_.get();
+  }
+  ~ComboTest() override { DestroyWorks(); }
+  // The analyzer with only the machine IDs given allowed.
+  std::unique_ptr<CComboAnalyzerExpert> Analyzer(const AnsiString& machineIDs) {
+    AppPricingModesManager->SetMode(pmManual);
+    AppPricingModesManager->SetMachineIDsToUse(machineIDs);
+    auto analyzer = std::make_unique<CComboAnalyzerExpert>(Job());
+    analyzer->FDoNotRecordErrors = true;
+    return analyzer;
+  }
+  TManufacturingProcess* ProcessOf(std::uint8_t code) {
+    return Part().GetProcesses().FindDizuProcess(&Machine(code));
+  }
+
+private:
+  shipping_test::StoreWith sample_{shipping_test::SampleIniText()};
+  std::unique_ptr<CFabricatorsManager> fabricators_;
+};
+
+TEST_F(ComboTest, ProcessesOfferedInDifferentCountriesNameTheSecond) {
+  Start({mtMill, mtLaserCutter});
+  auto analyzer = Analyzer("41,12");  // the mill in Pune, the laser in Chicago
+  EXPECT_THAT(analyzer->GetProcessCountries(ProcessOf(mtMill)), ElementsAre("India"));
+  EXPECT_THAT(analyzer->GetAllCountries(), ElementsAre("India", "U.S.A."));
+  EXPECT_TRUE(analyzer->CheckEveryProcessHasFabricator());
+  EXPECT_FALSE(analyzer->CheckCommonCountry());
+  EXPECT_EQ(analyzer->GetExpertError()->FMessage,
+            "Including " + ProcessOf(mtLaserCutter)->Name +
+                " in the requested machine sequence is not currently supported. Please contact " +
+                MakerSupportAddress() + ".");
+  // With a U.S. mill beside it there is a common country.
+  analyzer = Analyzer("41,11,12");
+  EXPECT_THAT(analyzer->GetProcessCountries(ProcessOf(mtMill)), ElementsAre("U.S.A.", "India"));
+  EXPECT_TRUE(analyzer->CheckCommonCountry());
+}
+
+TEST_F(ComboTest, AProcessWithoutUsableRecordFailsWithTheRecordsOwnError) {
+  Start({mtMill, mtLaserCutter});
+  auto analyzer = Analyzer("11,12");
+  std::vector<CSingleFabRecord*> lasers;
+  Records().GetSFRsForProcess(ProcessOf(mtLaserCutter), false, lasers, true);
+  for (CSingleFabRecord* record : lasers) {
+    record->GetExpertError().Error = true;
+    record->GetExpertError().FMessage = "Too large for this laser.";
+  }
+  EXPECT_FALSE(analyzer->CheckEveryProcessHasFabricator());
+  EXPECT_EQ(analyzer->GetExpertError()->FMessage, "Too large for this laser.");
+  // One process alone passes the country check while it has a usable record; no process at all
+  // passes both.
+  Start({mtMill});
+  analyzer = Analyzer("11");
+  EXPECT_TRUE(analyzer->CheckEveryProcessHasFabricator());
+  EXPECT_TRUE(analyzer->CheckCommonCountry());
+  UseMachines({});
+  EXPECT_TRUE(analyzer->CheckEveryProcessHasFabricator());
+  EXPECT_TRUE(analyzer->CheckCommonCountry());
+}
+
+TEST_F(ComboTest, OutsideAnAnalysisOneFabricatorDependentErrorPerMachineIsListed) {
+  Start({mtMill});
+  EXPECT_TRUE(Validator().Validate(memPrice, true));
+  Punch.Message = "Too hard for this mill.";
+  Punch.ReadsFabricator = true;
+  Punch.SecondCheck = true;
+  std::vector<CSingleFabRecord*> mills;
+  Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
+  ASSERT_GT(mills.size(), 1u);
+  std::vector<AnsiString> texts;
+  for (CSingleFabRecord* record : mills) texts.push_back(record->GetMachineText());
+  auto listed = [this] {
+    std::vector<AnsiString> machines;
+    const CExpertErrorsManager& errors = Validator().GetErrors();
+    for (int i = 0; i < errors.GetCount(); ++i) {
+      EXPECT_TRUE(errors.GetItem(i)->FFabricatorDependent);
+      machines.push_back(errors.GetItem(i)->SFR->GetMachineText());
+    }
+    return machines;
+  };
+  Part().SetValidationOutdated(true);
+  Machine(mtMill).GetExpert()->RegisterAllChecks();
+  Validator().Validate(memNormal, false);
+  EXPECT_EQ(listed(), texts);  // each fabricator machine once, though both checks failed
+  Part().SetValidationOutdated(true);
+  Validator().Validate(memAnalyze, false);
+  std::vector<AnsiString> twice = texts;
+  twice.insert(twice.end(), texts.begin(), texts.end());
+  EXPECT_EQ(listed(), twice);
+}
+
+TEST_F(ComboTest, RecordsThePricingModeRejectsAreMarkedUnlessAllWouldBe) {
+  Start({mtMill});
+  AppPricingModesManager->SetMode(pmManual);
+  AppPricingModesManager->SetMachineIDsToUse("11");
+  Validator().Validate(memPrice, false);
+  std::vector<CSingleFabRecord*> mills;
+  Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
+  ASSERT_GT(mills.size(), 1u);
+  for (CSingleFabRecord* record : mills) {
+    const bool rejected = record->GetMachineText() != "11";
+    EXPECT_EQ(record->GetExpertError().Error, rejected) << record->GetMachineText();
+    EXPECT_EQ(record->GetExpertError().FMessage, rejected ? "Machine is not suitable for current pricing mode" : "")
+        << record->GetMachineText();
+  }
+  AppPricingModesManager->SetMachineIDsToUse("999");
+  Part().SetValidationOutdated(true);
+  Validator().Validate(memPrice, false);
+  for (CSingleFabRecord* record : mills) EXPECT_FALSE(record->GetExpertError().Error) << record->GetMachineText();
+}
+
+}  // namespace
+}  // namespace works_test
