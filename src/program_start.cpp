@@ -174,8 +174,30 @@ private:
 };
 
 // The slots this build fills; the others stay empty until their subsystems come.
+// The ordering wizard sends the window's error and troubleshooting reports for the job.
+class TWizardErrorReporter : public IErrorReporter {
+public:
+  explicit TWizardErrorReporter(CJob& job) : FJob(job) {}
+  void SendErrorReport(const AnsiString& subject, const AnsiString& text) override {
+    TOrderingForm wizard(FJob);
+    wizard.SetupInternalErrorReport(subject, text);
+  }
+  void RunTroubleshooting(const AnsiString& designFile) override {
+    TOrderingForm wizard(FJob);
+    wizard.FDesignFile = designFile;
+    wizard.SendTroubleshooting();
+  }
+
+private:
+  CJob& FJob;
+};
+
 TShellSlots ProgramShellSlots() {
   TShellSlots shell;
+  shell.ErrorReporter = []() -> std::unique_ptr<IErrorReporter> {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return nullptr;
+    return std::make_unique<TWizardErrorReporter>(*Vellworks->GetJob());
+  };
   shell.LoadPriceData = LoadPriceData;
   shell.FreePriceData = FreePriceData;
   shell.WorksObject = [](C2DEditor& editor) -> std::unique_ptr<IShellWorks> {

@@ -192,14 +192,16 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_TRUE(static_cast<bool>(shell.FreePickupTimes));
     EXPECT_TRUE(static_cast<bool>(shell.FreePricingLogger));
     EXPECT_TRUE(static_cast<bool>(shell.CopyStoredPayment));
+    // The error and troubleshooting reports go through the ordering wizard for the job.
+    ASSERT_TRUE(static_cast<bool>(shell.ErrorReporter));
+    EXPECT_NE(shell.ErrorReporter(), nullptr);
     // What comes with later subsystems: the run manager, the OpenGL self-test, the version
-    // check, help, the internet features, the error report and the survey.
+    // check, help, the internet features and the survey.
     EXPECT_FALSE(static_cast<bool>(shell.RunManager));
     EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
     EXPECT_FALSE(static_cast<bool>(shell.CheckDownloadedVersion));
     EXPECT_FALSE(static_cast<bool>(shell.HelpManager));
     EXPECT_FALSE(static_cast<bool>(shell.InternetFeatures));
-    EXPECT_FALSE(static_cast<bool>(shell.ErrorReporter));
     // The managers the window made.
     ASSERT_NE(MainForm, nullptr);
     EXPECT_NE(MainForm->Works(), nullptr);
@@ -425,13 +427,36 @@ TEST(Shell, TroubleshootingWithoutAWayToSendSaysSoAndLeavesNoCopy) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
   RunProgram([] {
+    TShellSlots withoutReporter = ShellSlots();
+    withoutReporter.ErrorReporter = nullptr;
+    const TShellSlots before = SetShellSlots(withoutReporter);
     ModalAnswers answers(CloseModal);
     MainForm->FindAction("TroubleshootingMI")->trigger();
+    SetShellSlots(before);
     ASSERT_EQ(answers.Texts.size(), 1u);
     EXPECT_NE(answers.Texts[0].find("The troubleshooting report was not sent."), AnsiString::npos)
         << answers.Texts[0];
     EXPECT_FALSE(std::filesystem::exists(UserDataFile("TmpDrawing.zov")));
     EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
     EXPECT_EQ(MainForm->DesignFileName(), "Untitled");
+  });
+}
+
+TEST(Shell, TroubleshootingOpensTheOrderingWizardWithTheDesignAndLeavesNoCopy) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    QStringList titles;
+    bool copyWhileOpen = false;
+    ModalAnswers answers([&](QWidget* modal) {
+      titles << modal->windowTitle();
+      copyWhileOpen = copyWhileOpen || std::filesystem::exists(UserDataFile("TmpDrawing.zov"));
+      CloseModal(modal);
+    });
+    MainForm->FindAction("TroubleshootingMI")->trigger();
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.front(), "Troubleshooting");
+    EXPECT_TRUE(copyWhileOpen) << "the wizard sends the design saved beside it";
+    EXPECT_FALSE(std::filesystem::exists(UserDataFile("TmpDrawing.zov")));
   });
 }

@@ -734,13 +734,12 @@ void TMainForm::OfferCrashReport() {
   if (!ReadCrashNote(notePath, note)) return;
   const TShellSlots& shell = ShellSlots();
   if (!shell.ErrorReporter) return;  // kept until a build that can send it
-  std::remove(notePath.c_str());
   try {
     std::unique_ptr<IErrorReporter> reporter = shell.ErrorReporter();
-    if (reporter) {
-      reporter->SendErrorReport(kAccessViolationSubject, note);
-      FCrashReportSent = true;
-    }
+    if (!reporter) return;  // kept for a start that can send it
+    std::remove(notePath.c_str());
+    reporter->SendErrorReport(kAccessViolationSubject, note);
+    FCrashReportSent = true;
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
