@@ -459,6 +459,14 @@ std::int32_t CPreferences::GetIntOption(const AnsiString& name) const {
   return o->FValue;
 }
 
+TColorRef CPreferences::GetColorOption(const AnsiString& name) const {
+  auto* o = dynamic_cast<CColorOption*>(&NeedOption(name));
+  ZASSERT(o != NULL);
+  TColorRef colour = 0;
+  std::memcpy(&colour, o->FBound ? o->FBound : o->FValue.data(), sizeof colour);
+  return colour;
+}
+
 bool CPreferences::ReloadBoolOption(const AnsiString& name) {
   auto* o = dynamic_cast<CBoolOption*>(&NeedOption(name));
   ZASSERT(o != NULL);

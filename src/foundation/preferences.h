@@ -155,6 +155,7 @@ public:
   double GetRealOption(const AnsiString& name) const;
   bool GetBoolOption(const AnsiString& name) const;
   std::int32_t GetIntOption(const AnsiString& name) const;
+  TColorRef GetColorOption(const AnsiString& name) const;
   bool ReloadBoolOption(const AnsiString& name);
   void SetStringOption(const AnsiString& name, const AnsiString& value);
   void SetBoolOption(const AnsiString& name, bool value);

@@ -43,6 +43,7 @@
 #include "drawing/outline_font.h"
 #include "editor/editor_control.h"
 #include "foundation/app_info.h"
+#include "foundation/preferences.h"
 #include "foundation/recent_files.h"
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
@@ -459,4 +460,82 @@ TEST(Shell, TroubleshootingOpensTheOrderingWizardWithTheDesignAndLeavesNoCopy) {
     EXPECT_TRUE(copyWhileOpen) << "the wizard sends the design saved beside it";
     EXPECT_FALSE(std::filesystem::exists(UserDataFile("TmpDrawing.zov")));
   });
+}
+
+TEST(Shell, SavesKeepOneBackupAndTheAutosaveCopyFollowsTheDesignsLife) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  // A dot in the folder's name never moves the backup.
+  const std::string folder = Folder("files.v2");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  const std::string autosave = UserDataFile("autosave");
+  RunProgram([&] {
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive()) << "\"Autosave\" is on by default";
+    EXPECT_EQ(MainForm->AutosaveTimerObject()->interval(), 10 * 60 * 1000);
+    const std::string first = ReadAll(part);
+    ASSERT_TRUE(MainForm->SaveDesign());
+    EXPECT_EQ(ReadAll(folder + "/part.bak"), first);
+    const std::string second = ReadAll(part);
+    ASSERT_TRUE(MainForm->SaveDesign());
+    EXPECT_EQ(ReadAll(folder + "/part.bak"), second) << "one level: the file before the last save";
+
+    // A tick writes the copy and changes nothing the user sees.
+    const QString caption = MainForm->windowTitle();
+    MainForm->Works()->SetModified(true);
+    MainForm->AutosaveTimerTimer();
+    EXPECT_TRUE(std::filesystem::exists(autosave));
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+    EXPECT_EQ(MainForm->windowTitle(), caption);
+    MainForm->Works()->SetModified(false);
+    MainForm->AutosaveTimerTimer();
+    EXPECT_FALSE(MainForm->Works()->IsModified()) << "a tick on an unchanged design keeps it unchanged";
+
+    // A failed open keeps the design and the copy.
+    ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
+    EXPECT_FALSE(MainForm->OpenDesignFile(folder + "/missing.zov"));
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("Error: Design does not exist."), AnsiString::npos);
+    EXPECT_TRUE(std::filesystem::exists(autosave));
+
+    // An ordinary save removes the copy.
+    ASSERT_TRUE(MainForm->SaveDesign());
+    EXPECT_FALSE(std::filesystem::exists(autosave));
+
+    // "Autosave" off stops the timer at once.
+    GlobalPreferences->SetBoolOption("Autosave", false);
+    MainForm->ApplyPreferences();
+    EXPECT_FALSE(MainForm->AutosaveTimerObject()->isActive());
+    GlobalPreferences->SetBoolOption("Autosave", true);
+    MainForm->ApplyPreferences();
+    EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive());
+  });
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, AFailedSaveKeepsTheFileItsBackupAndTheName) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("failed-save");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  RunProgram([&] {
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    ASSERT_TRUE(MainForm->SaveDesign());
+    const std::string file = ReadAll(part), backup = ReadAll(folder + "/part.bak");
+    const QString caption = MainForm->windowTitle();
+    // The save's temporary file cannot be made (a folder stands in its way; root ignores modes).
+    std::filesystem::create_directory(part + ".tmp~");
+    ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
+    MainForm->Works()->SetModified(true);
+    EXPECT_FALSE(MainForm->SaveDesign());
+    EXPECT_EQ(answers.Texts.size(), 1u) << "a failed save is always reported";
+    EXPECT_EQ(ReadAll(part), file);
+    EXPECT_EQ(ReadAll(folder + "/part.bak"), backup);
+    EXPECT_EQ(MainForm->windowTitle(), caption);
+    EXPECT_EQ(MainForm->DesignFileName(), part);
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+  });
+  std::filesystem::remove_all(folder);
 }

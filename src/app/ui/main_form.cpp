@@ -16,11 +16,14 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/appearance_manager.h"
 #include "app/crash_note.h"
+#include "app/design_backup.h"
 #include "app/features_manager.h"
 #include "app/price_file_manager.h"
 #include "app/start_design.h"
@@ -55,6 +58,7 @@
 #include "foundation/user_data.h"
 
 TMainForm* MainForm = nullptr;
+std::chrono::milliseconds TMainForm::AutosaveIntervalOverride{0};
 
 const TShortcutText kMenuShortcutTexts[] = {
     {"UndoMI", "\t\tCtrl+Z"},          {"RedoMI", "\t\tCtrl+Shift+Z"},   {"CutMI", "\t\tCtrl+X"},
@@ -224,6 +228,9 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   setWindowTitle("Tessaline");
   setMinimumSize(160, 24);
   FPreferences = std::make_unique<CPreferences>();
+  AutosaveTimer = new QTimer(this);
+  AutosaveTimer->setObjectName("AutosaveTimer");
+  connect(AutosaveTimer, &QTimer::timeout, this, [this] { AutosaveTimerTimer(); });
   BuildMenus();
   BuildToolBars();
   // The numeric panel's bar, then the editor with its rulers: the horizontal one above,
@@ -749,13 +756,45 @@ void TMainForm::ZoomToFit() { Editor().ZoomToFitScreen(); }
 
 void TMainForm::ApplyPreferences() {
   ApplyMainWindowEditorSettings(Editor());
+  C2DEditor& editor = Editor();
+  const CPreferences& prefs = *GlobalPreferences;
+  editor.SetShowGrid(prefs.GetBoolOption("Show Grid"));
+  editor.SetFullGrid(!prefs.GetBoolOption("Bounded Grid"));
+  editor.SetGridStep(prefs.GetRealOption("Grid Step"));
+  const TColorRef paper = prefs.GetColorOption("Paper Color");
+  editor.SetBckColor(static_cast<std::int32_t>(paper));
+  editor.SetHighlightColour(prefs.GetColorOption("Selection Color"));
+  editor.RotationStep = prefs.GetRealOption("Rotate snap angle");
+  editor.Antialiasing = prefs.GetBoolOption("Smooth lines");
+  editor.SetXNudgeStep(prefs.GetRealOption("Horizontal Nudge"));
+  editor.SetYNudgeStep(prefs.GetRealOption("Vertical Nudge"));
+  // Every view keeps the paper colour, so a view switched to later shows it too.
+  if (CCollectionDrawingContainer* design = editor.GetDesign())
+    for (int i = 0; i < design->GetCount(); ++i) design->GetContainer(i)->BckColor = static_cast<std::int32_t>(paper);
+  prefs.ApplyDisplaySettings();
   for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
+    ruler->BeginUpdate();
     ruler->SetNeedToShowUnits(ShowUnitsSetting);
+    ruler->SetUnitStrng(CurrentLengthUnit == 0 ? "mm" : "\"");
     ruler->SetMetric(CurrentLengthUnit == 0 ? muMM : muInch);
     ruler->SetBindEditor(Panel);
+    ruler->EndUpdate();
   }
   if (Numeric != nullptr) Numeric->UpdateFromEditor();
+  const std::int32_t minutes = std::max<std::int32_t>(1, GlobalPreferences->GetIntOption("Autosave interval"));
+  if (AutosaveIntervalOverride.count() > 0)
+    AutosaveTimer->setInterval(AutosaveIntervalOverride);
+  else
+    AutosaveTimer->setInterval(std::chrono::minutes(minutes));
+  ApplyAutosaveSwitch(GlobalPreferences->GetBoolOption("Autosave"));
   UpdateCaption();
+}
+
+void TMainForm::ApplyAutosaveSwitch(bool on) {
+  if (!on)
+    AutosaveTimer->stop();
+  else if (!AutosaveTimer->isActive())
+    AutosaveTimer->start();
 }
 
 void TMainForm::SetRulersActive(bool active) {
@@ -835,7 +874,9 @@ void TMainForm::NewDesign() {
 
 bool TMainForm::OpenDesignFile(const AnsiString& fileName) {
   const bool loaded = LoadDesign(fileName, true);
-  if (fileName != AutosavePath()) DeleteAutosaveFile();
+  // A failed open keeps the copy: it may be the only one of the last work. A recovered copy
+  // stays until the next tick, save, New or orderly end.
+  if (loaded && fileName != AutosavePath()) DeleteAutosaveFile();
   return loaded;
 }
 
@@ -910,9 +951,19 @@ bool TMainForm::SaveDesignAs() {
                             ? OpenedFilesManager->GetLastFolder()
                             : GetExecutableFolder()));
   if (FDesignFileName != kUntitledDesignName) dialog.selectFile(Q(FDesignFileName));
-  if (!dialog.Execute() || dialog.selectedFiles().isEmpty()) return false;
+  // No tick while the dialog is open; the timer runs again whatever the answer.
+  const bool timerWasOn = AutosaveTimer->isActive();
+  AutosaveTimer->stop();
+  const bool chosen = dialog.Execute() && !dialog.selectedFiles().isEmpty();
+  if (timerWasOn) AutosaveTimer->start();
+  if (!chosen) return false;
+  const AnsiString previousName = FDesignFileName;
   SetDesignFileName(A(dialog.selectedFiles().first()));
-  return SaveDesignTo(false, AnsiString());
+  if (SaveDesignTo(false, AnsiString())) return true;
+  // A failed save keeps the name the design had.
+  SetDesignFileName(previousName);
+  UpdateCaption();
+  return false;
 }
 
 bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {
@@ -921,15 +972,22 @@ bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {
   try {
     RecordFeature(3);
     const bool wasModified = FWorks->IsModified();
-    const bool saved = FWorks->SaveDesign(path.empty() ? FDesignFileName : path);
-    FRestored = false;
+    const AnsiString target = path.empty() ? FDesignFileName : path;
+    std::unique_ptr<TDesignBackup> backup;
+    if (!autosave) backup = std::make_unique<TDesignBackup>(target);
+    const bool saved = FWorks->SaveDesign(target);
     if (autosave) {
       // An autosave copy is no saving of the design.
       FWorks->SetModified(wasModified);
+      if (saved) FRestored = false;
       return saved;
     }
+    if (!saved) return false;  // the file, its backup, the name and the caption stay
+    backup->Commit();
+    FRestored = false;
     UpdateCaption();
-    if (saved) {
+    RestartAutosaveTimer();
+    {
       if (OpenedFilesManager != nullptr) {
         OpenedFilesManager->AddFile(FDesignFileName);
         OpenedFilesManager->Save();
@@ -942,6 +1000,19 @@ bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {
     ShowError(e.what());
     return false;
   }
+}
+
+AnsiString TMainForm::GetAutosaveFileName() const { return AutosavePath(); }
+
+void TMainForm::RestartAutosaveTimer() {
+  if (!AutosaveTimer->isActive()) return;
+  AutosaveTimer->stop();
+  AutosaveTimer->start();
+}
+
+void TMainForm::AutosaveTimerTimer() {
+  if (!FWorks) return;
+  SaveDesignTo(true, GetAutosaveFileName());
 }
 
 void TMainForm::DeleteAutosaveFile() {

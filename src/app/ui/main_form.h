@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <exception>
@@ -30,6 +31,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QtRecentFilesMenu;
 class TMainStatusBar;
@@ -82,6 +84,13 @@ public:
   // current name.
   bool SaveDesignTo(bool autosave, const AnsiString& path);
   void DeleteAutosaveFile();
+  AnsiString GetAutosaveFileName() const;
+  // Starts the interval anew, so the next tick comes a full interval after an ordinary save.
+  void RestartAutosaveTimer();
+  void AutosaveTimerTimer();
+  QTimer* AutosaveTimerObject() const { return AutosaveTimer; }
+  // Tests shorten the interval; zero keeps the one from the preferences.
+  static std::chrono::milliseconds AutosaveIntervalOverride;
 
   // ---- the status bar and hints
   TMainStatusBar* Status() const { return StatusPanels; }
@@ -144,6 +153,7 @@ private:
 
   // Frees what the constructor made, in the order of the shut-down.
   void FreeManagers();
+  void ApplyAutosaveSwitch(bool on);
 
   CEditorPanel* Panel = nullptr;
   CRulers* HorizontalRuler = nullptr;
@@ -154,6 +164,7 @@ private:
   QToolBar* ModeToolBar = nullptr;
   QActionGroup* ModeButtons = nullptr;
   TDragDrop* DragDrop = nullptr;
+  QTimer* AutosaveTimer = nullptr;
   std::unique_ptr<QtRecentFilesMenu> ReopenMenu;
   std::unique_ptr<CPreferences> FPreferences;
   std::unique_ptr<IShellWorks> FWorks;
