@@ -16,7 +16,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,9 +46,12 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
 #include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
+#include "editor/ui/rulers.h"
 #include "foundation/app_info.h"
 #include "foundation/preferences.h"
 #include "foundation/recent_files.h"
+#include "foundation/units.h"
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 #include "foundation/user_data.h"
@@ -536,6 +543,97 @@ TEST(Shell, AFailedSaveKeepsTheFileItsBackupAndTheName) {
     EXPECT_EQ(MainForm->windowTitle(), caption);
     EXPECT_EQ(MainForm->DesignFileName(), part);
     EXPECT_TRUE(MainForm->Works()->IsModified());
+  });
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, PreferencesReachTheEditorEveryViewAndTheRulers) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CRulers* ruler = MainForm->findChild<CRulers*>("HorizontalRuler");
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(ruler->GetUnitString(), "\"") << "inches by default";
+    const std::uint8_t unitBefore = CurrentLengthUnit;
+    {
+      CRegistryManager settings(kAppSettingsKey, true);
+      const TColorRef green = 0x0000C000;  // 0x00BBGGRR
+      settings.WriteBinaryData("Paper Color", &green, 4);
+    }
+    GlobalPreferences->Load();
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(CurrentLengthUnit, unitBefore) << "a new paper colour leaves the units alone";
+    EXPECT_EQ(MainForm->Editor().GetBckColor(), 0x0000C000);
+    CCollectionDrawingContainer* design = MainForm->Editor().GetDesign();
+    ASSERT_EQ(design->GetCount(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(design->GetContainer(i)->BckColor, 0x0000C000) << "view " << i;
+    // The picture shows the paper away from the grid's lines.
+    const QImage picture = MainForm->EditorPanel()->grabFramebuffer();
+    ASSERT_FALSE(picture.isNull());
+    int green = 0;
+    for (int y = 0; y < picture.height(); y += 7)
+      for (int x = 0; x < picture.width(); x += 7)
+        if (picture.pixelColor(x, y) == QColor(0, 0xC0, 0)) ++green;
+    EXPECT_GT(green, (picture.width() / 7) * (picture.height() / 7) / 2);
+
+    // Inches to millimetres.
+    {
+      CRegistryManager settings(kAppSettingsKey, true);
+      settings.WriteInteger("Metric Length System", 0);
+    }
+    GlobalPreferences->Load();
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(ruler->GetUnitString(), "mm");
+    EXPECT_FALSE(ruler->ShowsInches());
+    CRegistryManager settings(kAppSettingsKey, true);
+    settings.DeleteValue("Paper Color");
+    settings.DeleteValue("Metric Length System");
+    GlobalPreferences->Load();
+    MainForm->ApplyPreferences();
+  });
+}
+
+// The killed run of the next test: it edits, waits for a tick and dies without its orderly end.
+TEST(Shell, KilledRunHelper) {
+  if (std::getenv("TESS_KILLED_RUN") == nullptr) GTEST_SKIP() << "run by the next test only";
+  TMainForm::AutosaveIntervalOverride = std::chrono::milliseconds(50);
+  RunProgram([&] {
+    ASSERT_TRUE(MainForm->OpenDesignFile(std::getenv("TESS_KILLED_RUN")));
+    Vellworks->GetDesign()->GetContainer(0)->AddStraight(0, 10, 90, 10);
+    MainForm->Works()->SetModified(true);
+    MainForm->ApplyPreferences();
+    for (int i = 0; i < 200 && !std::filesystem::exists(UserDataFile("autosave")); ++i)
+      QTest::qWait(20);
+    ::raise(SIGKILL);
+  });
+}
+
+TEST(Shell, AKilledRunComesBackRestoredAndModified) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("killed");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TESS_KILLED_RUN", part.c_str(), 1);
+    // An earlier test may have left this process in a folder since removed.
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    char self[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=Shell.KilledRunHelper";
+    char* argv[] = {self, filter, nullptr};
+    ::execv(self, argv);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  ASSERT_TRUE(std::filesystem::exists(UserDataFile("autosave")));
+  RunProgram([&] {
+    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + part + ", restored");
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+    EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 2);
   });
   std::filesystem::remove_all(folder);
 }
