@@ -765,9 +765,6 @@ void TMainForm::ApplyPreferences() {
   editor.SetBckColor(static_cast<std::int32_t>(paper));
   editor.SetHighlightColour(prefs.GetColorOption("Selection Color"));
   editor.RotationStep = prefs.GetRealOption("Rotate snap angle");
-  editor.Antialiasing = prefs.GetBoolOption("Smooth lines");
-  editor.SetXNudgeStep(prefs.GetRealOption("Horizontal Nudge"));
-  editor.SetYNudgeStep(prefs.GetRealOption("Vertical Nudge"));
   // Every view keeps the paper colour, so a view switched to later shows it too.
   if (CCollectionDrawingContainer* design = editor.GetDesign())
     for (int i = 0; i < design->GetCount(); ++i) design->GetContainer(i)->BckColor = static_cast<std::int32_t>(paper);
