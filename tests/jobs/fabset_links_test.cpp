@@ -11,7 +11,7 @@ namespace {
 using namespace shipping_test;
 
 // The sample price file's methods, with the ocean method's own minimum weight lifted so that
-// only the ocean rule decides, and "MinOceanShippingWeight" 1 kg.
+// only the ocean rule decides, "MinOceanShippingWeight" 1 kg, and no rate tables for method 2.
 std::string MethodsText() {
   std::string text = SampleIniText();
   auto replace = [&text](const std::string& from, const std::string& to) {
@@ -21,6 +21,9 @@ std::string MethodsText() {
   };
   replace("Ocean freight, LCL;1;3;4;1;0;4;40000;150;", "Ocean freight, LCL;1;3;4;1;0;4;40000;0;");
   replace("MinOceanShippingWeight=150", "MinOceanShippingWeight=1");
+  // The express method loses its rate tables.
+  replace("Express parcel, regional;2;", "Express parcel, regional;98;");
+  replace("Express parcel, cross-country;2;", "Express parcel, cross-country;98;");
   return text;
 }
 
@@ -37,7 +40,6 @@ const CGeoLocation kSanJose("U.S.A.", "CA", "San Jose");
 const CGeoLocation kPune("India", "Maharashtra", "Pune");
 const CGeoLocation kChennai("India", "Tamil Nadu", "Chennai");
 const CGeoLocation kPaddedPune(" India ", "Maharashtra", "Pune");
-const CGeoLocation kToronto("Canada", "ON", "Toronto");
 
 TEST_F(ShippingMethodApplicability, WeightRouteOceanAndPricingModel) {
   struct Case {
@@ -58,13 +60,13 @@ TEST_F(ShippingMethodApplicability, WeightRouteOceanAndPricingModel) {
       {"domestic elsewhere, padded country", 9, kPaddedPune, kChennai, 10.0, true},
       {"domestic elsewhere inside the U.S.A.", 9, kChicago, kSanJose, 10.0, false},
       {"domestic elsewhere across the border", 9, kPune, kChicago, 10.0, false},
-      {"domestic elsewhere without a pricing model", 9, kToronto, kToronto, 10.0, false},
       {"international", 3, kPune, kChicago, 10.0, true},
       {"international, padded country", 3, kPaddedPune, kChicago, 10.0, true},
       {"international inside one country", 3, kPune, kChennai, 10.0, false},
       {"international inside one country, padded", 3, kPaddedPune, kPune, 10.0, false},
       {"ocean under its weight", 11, kPune, kChicago, 0.8, false},
       {"ocean at its weight", 11, kPune, kChicago, 2.2046, true},
+      {"without a pricing model", 2, kChicago, kSanJose, 10.0, false},
       {"a method nobody knows", 77, kChicago, kSanJose, 10.0, false},
       {"a disabled method", 5, kChicago, kSanJose, 10.0, false},
   };

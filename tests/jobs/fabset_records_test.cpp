@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "jobs/support/plan_fixture.h"
+#include "shipping/support/shipping_fixture.h"
 
 namespace {
 
@@ -21,7 +22,13 @@ CShipping MaterialDelivery(std::int32_t code, double weight) {
   return leg;
 }
 
-TEST(PrevFabInfo, TakingTheMaterialDeliveryEmptiesTheLink) {
+// Legs read the general constants when made.
+class PrevFabInfo : public ::testing::Test {
+protected:
+  shipping_test::GeneralConstantsScope constants;
+};
+
+TEST_F(PrevFabInfo, TakingTheMaterialDeliveryEmptiesTheLink) {
   CPrevFabInfo link;
   std::int32_t code = 7;
   double weight = 3.0;
@@ -38,7 +45,7 @@ TEST(PrevFabInfo, TakingTheMaterialDeliveryEmptiesTheLink) {
   EXPECT_FALSE(link.HasMaterialShipping());
 }
 
-TEST(PrevFabInfo, CopiesAreDeepAndALinkWithoutDeliveryClearsOne) {
+TEST_F(PrevFabInfo, CopiesAreDeepAndALinkWithoutDeliveryClearsOne) {
   int p = 0;
   CPrevFabInfo withDelivery;
   withDelivery.PrevFabricator = Candidate(p);
@@ -70,7 +77,7 @@ TEST(PrevFabInfo, CopiesAreDeepAndALinkWithoutDeliveryClearsOne) {
   EXPECT_TRUE(copy.ToolObjects.empty());
 }
 
-TEST(PrevFabInfo, ALinkAssignedToItselfStaysIntact) {
+TEST_F(PrevFabInfo, ALinkAssignedToItselfStaysIntact) {
   CPrevFabInfo link;
   link.PartObjects.resize(3);
   const CShipping delivery = MaterialDelivery(9, 1.5);
