@@ -5,9 +5,11 @@
 #include <map>
 #include <string>
 
+#include "foundation/material_tables.h"
 #include "jobs/fabricators_shipping.h"
 #include "jobs/support/plan_fixture.h"
 #include "machines/tool_machine.h"
+#include "pricing/pickup_time.h"
 #include "shipping/shipping_price_calculator.h"
 #include "shipping/support/shipping_fixture.h"
 
@@ -47,9 +49,9 @@ protected:
     LoadFabricators(fab_test::PriceText()
                         .Fabricator(5, 3, {{"Country", "1"}, {"State", " IL"}, {"City", "Chicago "}})
                         .Fabricator(7, 3, {{"Country", "83"}, {"State", "Maharashtra "}, {"City", " Pune"}})
-                        .Machine(51, 8, 5)
-                        .Machine(52, 11, 5)
-                        .Machine(53, 12, 7));
+                        .Machine(51, 8, 5, {{3, "5"}, {45, "5"}})
+                        .Machine(52, 11, 5, {{3, "5"}, {45, "5"}})
+                        .Machine(53, 12, 7, {{3, "5"}, {45, "5"}}));
     shipJob.Address.Country = "Canada";
     shipJob.Address.State = "ON";
     shipJob.Address.City = "Toronto";
@@ -200,6 +202,137 @@ TEST_F(Candidates, ACandidateWithoutLinksLeavesItsGroup) {
   ASSERT_EQ(group.size(), 1u);
   EXPECT_EQ(group[0].get(), laser);
   EXPECT_EQ(laser->GetLinks().size(), 1u);
+}
+
+// Run-time records of the laser, the vacuum mold and the finishing offer, as a price run makes them.
+class Appending : public Candidates {
+protected:
+  Appending() {
+    Objects.ByMTI[12].ToolingObjects = Weighing(2.0);
+    Objects.ByMTI[6].PartObjects = Weighing(10.0);
+    CreateMaterialTables(store.store);
+    CreateAppPickupTimeInterpolator();
+    Chooser();
+    UseMachines({mtLaserCutter, mtVacMold});
+    Part().GetProcesses().AddFinishingProcess(31);
+    Records().BuildSFRRTs();
+  }
+  ~Appending() override {
+    DestroyAppPickupTimeInterpolator();
+    FreeMaterialTables();
+  }
+
+  CSingleFabRecordRT* RunTime(const AnsiString& text) {
+    for (int i = 0; i < Records().GetSFRRTsCount(); ++i)
+      if (Records().GetSFRRT(i)->GetMachineText() == text && !Records().GetSFRRT(i)->IsRush())
+        return Records().GetSFRRT(i);
+    ADD_FAILURE() << text;
+    return nullptr;
+  }
+  std::unique_ptr<CFabricator> At(const AnsiString& text, float step = 0) {
+    return Chooser().CreateFabricator(step, RunTime(text));
+  }
+  // A link from P with the method, carrying P's objects and the delivery of the weight.
+  CPrevFabInfo Link(CFabricator& p, std::int32_t method, double materialWeight = 0.0) {
+    CPrevFabInfo link;
+    link.PrevFabricator = &p;
+    link.Method.ID = method;
+    link.ToolObjects = p.GetShippedObjects().ToolingObjects;
+    link.PartObjects = p.GetShippedObjects().PartObjects;
+    if (materialWeight > 0) {
+      CShipping delivery;
+      delivery.SourceID = kPointMaterialSupplier;
+      delivery.DestinationID = p.GetFabID();
+      delivery.MethodID = kMaterialDeliveryMethod;
+      delivery.MaterialCode = 4;
+      delivery.MaterialWeight = materialWeight;
+      link.SetMaterialShipping(&delivery);
+    }
+    return link;
+  }
+};
+
+TEST_F(Appending, AFabricatorVisitedTwiceGetsOneDeliveryAndAReturnAddsNothing) {
+  auto laser = At("51");
+  auto run = At("52", 1);
+  auto tools = At("53", 2);
+  auto combination = NewCombination(&Records());
+  bool consolidated = true;
+  CShipping* leg = reinterpret_cast<CShipping*>(&consolidated);
+
+  Chooser().AppendPrevFab(*combination, *run, &consolidated, &leg, Link(*laser, kNoShipmentMethod, 6.0));
+  EXPECT_FALSE(consolidated);
+  EXPECT_EQ(leg, nullptr);
+  ASSERT_EQ(combination->GetShippingsCount(), 1);
+  ASSERT_EQ(combination->GetSFRsCount(), 1);
+  EXPECT_EQ(static_cast<CFSSingleFabRecord*>(combination->GetSFR(0))->Fabricator, laser.get());
+
+  Chooser().AppendPrevFab(*combination, *tools, nullptr, nullptr, Link(*run, kNoShipmentMethod, 3.5));
+  ASSERT_EQ(combination->GetShippingsCount(), 1) << "the second delivery joins the first";
+  const CShipping& delivery = *combination->GetShipping(0);
+  EXPECT_TRUE(delivery.IsMaterialDelivery());
+  EXPECT_EQ(delivery.DestinationID, 5);
+  EXPECT_DOUBLE_EQ(delivery.MaterialWeight, 9.5);
+  EXPECT_EQ(delivery.MaterialCode, 4);
+  ASSERT_EQ(combination->GetSFRsCount(), 2);
+  EXPECT_EQ(static_cast<CFSSingleFabRecord*>(combination->GetSFR(1))->Fabricator, run.get());
+
+  auto second = At("52", 3);
+  second->SetReturn(true);
+  Chooser().AppendPrevFab(*combination, *tools, nullptr, nullptr, Link(*second, kNoShipmentMethod, 2.0));
+  EXPECT_EQ(combination->GetSFRsCount(), 2);
+  EXPECT_EQ(combination->GetShippingsCount(), 1);
+  EXPECT_DOUBLE_EQ(combination->GetShipping(0)->MaterialWeight, 9.5);
+}
+
+TEST_F(Appending, ToolsRideWithThePartsUntilTheirUserAndNeverPastAFinisher) {
+  auto toolMaker = At("53");
+  auto laser = At("51", 1);
+  auto run = At("52", 1);
+  auto finisher = At("F7/31", 1);
+  auto customer = Chooser().CreateCustomerFabricator(2);
+  struct Case {
+    const char* from;
+    CFabricator* p;
+    std::size_t toolsOnLeg;  // the mold's tools on the leg that leaves P
+  };
+  const Case cases[] = {
+      {"a machine that does not use them", laser.get(), 1},
+      {"the run half that keeps them", run.get(), 0},
+      {"a finisher", finisher.get(), 0},
+  };
+  for (const Case& c : cases) {
+    auto combination = NewCombination(&Records());
+    Chooser().AppendPrevFab(*combination, *c.p, nullptr, nullptr, Link(*toolMaker, kNoShipmentMethod));
+    CShipping* leg = nullptr;
+    Chooser().AppendPrevFab(*combination, *customer, nullptr, &leg, Link(*c.p, 3));
+    ASSERT_NE(leg, nullptr) << c.from;
+    EXPECT_EQ(leg->ToolingObjects.size(), c.toolsOnLeg) << c.from;
+    EXPECT_EQ(leg->SourceID, c.p->GetFabID()) << c.from;
+    EXPECT_EQ(leg->DestinationID, -2) << c.from;
+    EXPECT_EQ(leg->MethodID, 3) << c.from;
+    EXPECT_EQ(combination->GetSFRsCount(), 2) << c.from;
+    EXPECT_EQ(combination->GetShipping(combination->GetShippingsCount() - 1), leg) << c.from;
+  }
+}
+
+TEST_F(Appending, IntoAFinisherOnlyThePartsArePriced) {
+  auto toolMaker = At("53");
+  auto laser = At("51", 1);
+  auto finisher = At("F7/31", 2);
+  auto combination = NewCombination(&Records());
+  Chooser().AppendPrevFab(*combination, *laser, nullptr, nullptr, Link(*toolMaker, kNoShipmentMethod));
+  CShipping* leg = nullptr;
+  Chooser().AppendPrevFab(*combination, *finisher, nullptr, &leg, Link(*laser, 3));
+  ASSERT_NE(leg, nullptr);
+  EXPECT_EQ(leg->ToolingObjects.size(), 1u) << "the tools are listed";
+  const TShippingCosts partsOnly = Chooser().GetShippingPriceCalculator().CalcLegCost(
+      3, leg->PartObjects, nullptr, combination.get(), nullptr, 7, 5);
+  const TShippingCosts withTools = Chooser().GetShippingPriceCalculator().CalcLegCost(
+      3, Weighing(2.0 + 10.0), nullptr, combination.get(), nullptr, 7, 5);
+  EXPECT_DOUBLE_EQ(leg->ShCosts.GetTotal(true, true), partsOnly.GetTotal(true, true));
+  EXPECT_NE(leg->ShCosts.GetTotal(true, true), withTools.GetTotal(true, true));
+  EXPECT_FALSE(leg->ReturnFromFinisher);
 }
 
 }  // namespace
