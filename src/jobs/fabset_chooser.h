@@ -148,6 +148,22 @@ public:
   // The record of the link's previous candidate, made for it.
   std::unique_ptr<CFSSingleFabRecord> NewFSSingleFabRecord(const CPrevFabInfo& link) const;
 
+  // ---- the consolidated wood-box variant
+  // The merged box of a run of wood-box legs and its price.
+  struct TConsolidatedBox {
+    TShippingBox Box;
+    double Price = 0.0;
+  };
+  // The first leg packed in a wood box; -1 when none.
+  static std::int32_t FindConsolidationStart(const CManufacturingPlan& plan);
+  // The box of leg first grown to the largest sizes and weight of the later packed legs of the
+  // same kind up to last, sides largest first, priced as the first leg's packer buys it.
+  TConsolidatedBox MergeConsolidationBoxes(const CManufacturingPlan& plan, std::int32_t first,
+                                           std::int32_t last) const;
+  // Prices every packed leg of the run in the merged box; only the last ends the run.
+  void RepriceConsolidatedShippings(CManufacturingPlan& plan, std::int32_t first,
+                                    std::int32_t last, const TShippingBox& box) const;
+
 private:
   CMultipleFabsManager& FRecords;
   const CShippingManager& FShipping;

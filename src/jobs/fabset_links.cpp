@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -46,16 +47,20 @@ namespace {
 
 constexpr double kNothing = 1e-10;
 
-// Tools first, then parts, as the carriers weigh them.
-TShippedObjects ToolsThenParts(const TShippedObjects& tools, const TShippedObjects& parts) {
-  TShippedObjects all = tools;
-  all.insert(all.end(), parts.begin(), parts.end());
+// The first list's objects, then the second's.
+TShippedObjects Joined(const TShippedObjects& first, const TShippedObjects& second) {
+  TShippedObjects all = first;
+  all.insert(all.end(), second.begin(), second.end());
   return all;
 }
 
+// Something is packed on the leg (its packing work).
+bool IsPacked(const TShippingCosts& costs) {
+  return costs.Packing != nullptr && costs.Packing->GetTotalTime() > kNothing;
+}
+
 bool IsWoodBoxPacking(const TShippingCosts& costs) {
-  return costs.Packing != nullptr && costs.Packing->Box.Kind == sbkWood &&
-         costs.Packing->GetTotalTime() > kNothing;
+  return IsPacked(costs) && costs.Packing->Box.Kind == sbkWood;
 }
 
 }  // namespace
@@ -78,7 +83,7 @@ void CFabricatorsSetChooser::BuildPrevFabInfos(CFabricator& f, CFabricator& p) {
     f.GetLinks().push_back(link);
     return;
   }
-  const double weight = GetShippedObjectsWeight(ToolsThenParts(link.ToolObjects, link.PartObjects));
+  const double weight = GetShippedObjectsWeight(Joined(link.ToolObjects, link.PartObjects));
   const CGeoLocation source = p.GetLocation();
   const CGeoLocation destination = f.GetLocation();
   for (const CShippingMethod& method : FShippingMethods) {
@@ -149,7 +154,7 @@ std::unique_ptr<CShipping> CFabricatorsSetChooser::MakeShipping(const CPrevFabIn
   // Into a finisher only the parts are charged: the tools stay in the box list for the papers.
   const TShippedObjects priced = f.GetMachineTypeID() == kFinisherMTI
                                      ? link.PartObjects
-                                     : ToolsThenParts(link.ToolObjects, link.PartObjects);
+                                     : Joined(link.ToolObjects, link.PartObjects);
   const TShippingBox* previousBox =
       previousLeg != nullptr && previousLeg->ShCosts.Packing != nullptr ? &previousLeg->ShCosts.Packing->Box
                                                                         : nullptr;
@@ -230,4 +235,58 @@ void CFabricatorsSetChooser::AppendPrevFab(CCombination& combination, CFabricato
   }
   combination.CalculateOrderCost();
   combination.DeliveryDays = combination.OrderCost.DeliveryTime;
+}
+
+std::int32_t CFabricatorsSetChooser::FindConsolidationStart(const CManufacturingPlan& plan) {
+  for (std::int32_t i = 0; i < plan.GetShippingsCount(); ++i)
+    if (IsWoodBoxPacking(plan.GetShipping(i)->ShCosts)) return i;
+  return -1;
+}
+
+CFabricatorsSetChooser::TConsolidatedBox CFabricatorsSetChooser::MergeConsolidationBoxes(
+    const CManufacturingPlan& plan, std::int32_t first, std::int32_t last) const {
+  const CShipping* start = plan.GetShipping(first);
+  ZASSERT_TEXT(start->ShCosts.Packing != nullptr, "Packing != NULL");
+  TConsolidatedBox merged;
+  TShippingBox& box = merged.Box;
+  box = start->ShCosts.Packing->Box;
+  for (std::int32_t r = first + 1; r <= last; ++r) {
+    const TShippingCosts& costs = plan.GetShipping(r)->ShCosts;
+    if (!IsPacked(costs) || costs.Packing->Box.Kind != box.Kind) continue;
+    const TShippingBox& other = costs.Packing->Box;
+    box.Length = std::max(box.Length, other.Length);
+    box.Width = std::max(box.Width, other.Width);
+    box.Height = std::max(box.Height, other.Height);
+    box.Weight = std::max(box.Weight, other.Weight);
+  }
+  float sides[3] = {box.Length, box.Width, box.Height};
+  std::sort(sides, sides + 3, std::greater<float>());
+  box.Length = sides[0];
+  box.Width = sides[1];
+  box.Height = sides[2];
+
+  // Bought where the run starts: at its first packer, by the first leg's method.
+  const TShippingMethodProperties* method = FShipping.FindShippingMethodProperties(start->MethodID);
+  const bool ocean = method != nullptr && method->Type == 1;
+  TFabricatorPlace place;
+  const std::int32_t countryId =
+      FShipping.GetJob().FindFabricatorPlace(start->SourceID, place) ? place.CountryID : 1;
+  merged.Price = FCalculator.GetShippingBox().GetBoxCost({}, ocean, &box, countryId);
+  return merged;
+}
+
+void CFabricatorsSetChooser::RepriceConsolidatedShippings(CManufacturingPlan& plan,
+                                                          std::int32_t first, std::int32_t last,
+                                                          const TShippingBox& box) const {
+  for (std::int32_t r = first; r <= last; ++r) {
+    CShipping* leg = plan.GetShipping(r);
+    leg->EndsSharedBoxRun = r == last;
+    if (!IsPacked(leg->ShCosts)) continue;
+    plan.CalculateOrderCost();
+    const CShipping* before = r != first ? plan.FindLastShippingLeg(r - 1) : nullptr;
+    const TShippingBox* previousBox =
+        before != nullptr && before->ShCosts.Packing != nullptr ? &before->ShCosts.Packing->Box : nullptr;
+    leg->ShCosts = FCalculator.CalcLegCost(leg->MethodID, Joined(leg->PartObjects, leg->ToolingObjects),
+                                           &box, &plan, previousBox, leg->DestinationID, leg->SourceID);
+  }
 }

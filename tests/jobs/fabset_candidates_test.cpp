@@ -335,4 +335,81 @@ TEST_F(Appending, IntoAFinisherOnlyThePartsArePriced) {
   EXPECT_FALSE(leg->ReturnFromFinisher);
 }
 
+// A leg of the plan with a packing record of the box (packing work when packed).
+CShipping& PackedLeg(CManufacturingPlan& plan, std::int32_t from, std::int32_t to,
+                     TShippingBoxKind kind, float l, float w, float h, bool packed = true) {
+  CShipping& leg = *plan.AddShipping();
+  leg.SourceID = from;
+  leg.DestinationID = to;
+  leg.MethodID = 3;
+  leg.PartObjects = Weighing(10.0);
+  auto packing = std::make_unique<TPackingAtFabCost>();
+  packing->Box.Kind = kind;
+  packing->Box.Length = l;
+  packing->Box.Width = w;
+  packing->Box.Height = h;
+  packing->OverheadTime = packed ? 5.0 : 0.0;
+  leg.ShCosts.Packing = std::move(packing);
+  return leg;
+}
+
+TEST_F(Appending, TheRunOfWoodBoxesStartsAtTheFirstPackedWoodBox) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<TShippingBoxKind, bool>> legs;  // kind, packed
+    std::int32_t start;
+  };
+  const Case cases[] = {
+      {"no legs", {}, -1},
+      {"corrugated only", {{sbkSingleWallCorrugated, true}, {sbkDoubleWallCorrugated, true}}, -1},
+      {"an unpacked wood box is skipped", {{sbkWood, false}, {sbkSingleWallCorrugated, true}, {sbkWood, true}}, 2},
+      {"the first wood box", {{sbkWood, true}, {sbkWood, true}}, 0},
+  };
+  for (const Case& c : cases) {
+    CManufacturingPlan plan(&Records());
+    for (auto [kind, packed] : c.legs) PackedLeg(plan, 5, 7, kind, 100, 100, 100, packed);
+    EXPECT_EQ(CFabricatorsSetChooser::FindConsolidationStart(plan), c.start) << c.what;
+  }
+}
+
+TEST_F(Appending, TheMergedBoxTakesTheRunsLargestSidesLargestFirst) {
+  CManufacturingPlan plan(&Records());
+  PackedLeg(plan, 5, 7, sbkSingleWallCorrugated, 300, 200, 100);
+  PackedLeg(plan, 7, 5, sbkSingleWallCorrugated, 250, 400, 120);
+  PackedLeg(plan, 5, 7, sbkDoubleWallCorrugated, 900, 900, 900);        // another kind
+  PackedLeg(plan, 7, 5, sbkSingleWallCorrugated, 990, 990, 990, false);  // nothing packed
+  PackedLeg(plan, 5, -2, sbkSingleWallCorrugated, 990, 990, 990);        // past the run
+  const auto merged = Chooser().MergeConsolidationBoxes(plan, 0, 3);
+  EXPECT_EQ(merged.Box.Kind, sbkSingleWallCorrugated);
+  EXPECT_EQ(merged.Box.Length, 400.0f);
+  EXPECT_EQ(merged.Box.Width, 300.0f);
+  EXPECT_EQ(merged.Box.Height, 120.0f);
+  TShippingBox expected;
+  expected.Length = 400;
+  expected.Width = 300;
+  expected.Height = 120;
+  EXPECT_DOUBLE_EQ(merged.Price, Chooser().GetShippingPriceCalculator().GetShippingBox().GetBoxCost(
+                                     {}, false, &expected, 1));
+}
+
+TEST_F(Appending, RepricedLegsTravelInTheMergedBoxAndOnlyTheLastEndsTheRun) {
+  CManufacturingPlan plan(&Records());
+  PackedLeg(plan, 5, 7, sbkSingleWallCorrugated, 300, 200, 100);
+  CShipping& unpacked = PackedLeg(plan, 7, 5, sbkSingleWallCorrugated, 250, 400, 120, false);
+  PackedLeg(plan, 5, -2, sbkSingleWallCorrugated, 250, 400, 120);
+  unpacked.EndsSharedBoxRun = true;
+  const auto merged = Chooser().MergeConsolidationBoxes(plan, 0, 2);
+  Chooser().RepriceConsolidatedShippings(plan, 0, 2, merged.Box);
+  for (std::int32_t r = 0; r < 3; ++r) {
+    const CShipping& leg = *plan.GetShipping(r);
+    EXPECT_EQ(leg.EndsSharedBoxRun, r == 2) << r;
+    ASSERT_NE(leg.ShCosts.Packing, nullptr) << r;
+    if (r == 1) {
+      EXPECT_EQ(leg.ShCosts.Packing->Box.Length, 250.0f) << "an unpacked leg keeps its costs";
+    } else {
+      EXPECT_TRUE(leg.ShCosts.Packing->Box == merged.Box) << r;
+    }
+  }
+}
+
 }  // namespace
