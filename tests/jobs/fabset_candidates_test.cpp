@@ -412,4 +412,31 @@ TEST_F(Appending, RepricedLegsTravelInTheMergedBoxAndOnlyTheLastEndsTheRun) {
   }
 }
 
+TEST_F(Appending, ALegIsPricedAgainAfterTheCostAndTheDaysFollowTheNewCost) {
+  std::vector<std::int32_t> legsAtPricing;
+  TPlanPricing pricing;
+  pricing.PriceOrder = [&legsAtPricing](CManufacturingPlan& plan) {
+    legsAtPricing.push_back(plan.GetShippingsCount());
+    plan.OrderCost.DeliveryTime = 10 + plan.GetShippingsCount();
+  };
+  TPlanPricing previous = SetPlanPricing(std::move(pricing));
+  auto laser = At("51");
+  auto run = At("52", 1);
+  auto customer = Chooser().CreateCustomerFabricator(2);
+  auto combination = NewCombination(&Records());
+
+  Chooser().AppendPrevFab(*combination, *run, nullptr, nullptr, Link(*laser, kNoShipmentMethod));
+  EXPECT_EQ(legsAtPricing, (std::vector<std::int32_t>{0})) << "no leg: one recalculation";
+  EXPECT_EQ(combination->DeliveryDays, 10);
+
+  legsAtPricing.clear();
+  CShipping* leg = nullptr;
+  Chooser().AppendPrevFab(*combination, *customer, nullptr, &leg, Link(*run, 3));
+  EXPECT_EQ(legsAtPricing, (std::vector<std::int32_t>{1, 1})) << "with the leg, before and after its second price";
+  EXPECT_EQ(combination->DeliveryDays, 11);
+  SetPlanPricing(std::move(previous));
+  ASSERT_NE(leg, nullptr);
+  EXPECT_GT(leg->ShCosts.GetTotal(true, true), 0.0);
+}
+
 }  // namespace
