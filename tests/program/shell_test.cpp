@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -636,4 +638,54 @@ TEST(Shell, AKilledRunComesBackRestoredAndModified) {
     EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 2);
   });
   std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, SavingUntitledAsksForANameWithTheAutosaveTimerStopped) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    ASSERT_EQ(MainForm->DesignFileName(), "Untitled");
+    ASSERT_TRUE(MainForm->AutosaveTimerObject()->isActive());
+    bool asked = false, tickingWhileAsked = true;
+    ModalAnswers answers([&](QWidget* modal) {
+      asked = qobject_cast<QFileDialog*>(modal) != nullptr;
+      tickingWhileAsked = MainForm->AutosaveTimerObject()->isActive();
+      static_cast<QDialog*>(modal)->reject();
+    });
+    MainForm->Works()->SetModified(true);
+    EXPECT_FALSE(MainForm->SaveDesign());
+    EXPECT_TRUE(asked) << "Save on \"Untitled\" is Save As";
+    EXPECT_FALSE(tickingWhileAsked);
+    EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive()) << "running again after Cancel";
+    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+  });
+}
+
+TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string blocker = UserDataFile("autosave") + ".tmp~";
+  RunProgram([&] {
+    // The copy's temporary file cannot be made.
+    std::filesystem::create_directory(blocker);
+    ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
+    for (int tick = 0; tick < 3; ++tick) {
+      MainForm->AutosaveTimerTimer();
+      QTest::qWait(20);
+    }
+    EXPECT_EQ(answers.Texts.size(), 1u);
+    EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive());
+    std::filesystem::remove(blocker);
+    MainForm->AutosaveTimerTimer();
+    EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave")));
+    // Once a copy was written, the next failure is said again.
+    std::filesystem::remove(UserDataFile("autosave"));
+    std::filesystem::create_directory(blocker);
+    MainForm->AutosaveTimerTimer();
+    QTest::qWait(20);
+    EXPECT_EQ(answers.Texts.size(), 2u);
+    std::filesystem::remove(blocker);
+  });
+  std::filesystem::remove(blocker);
 }

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "app/appearance_manager.h"
 #include "app/crash_note.h"
@@ -1007,9 +1008,33 @@ void TMainForm::RestartAutosaveTimer() {
   AutosaveTimer->start();
 }
 
+namespace {
+
+// Holds back the messages of a tick after one that failed: a copy that cannot be written (a full
+// disk) is said once, not every few minutes until the program ends.
+class TQuietMessages : public MessageDialogService {
+public:
+  TQuietMessages() : FPrevious(GetMessageDialogService()) { SetMessageDialogService(this); }
+  ~TQuietMessages() override { SetMessageDialogService(&FPrevious); }
+  int ShowMessage(TMessageKind, const AnsiString&, const TCorrectButtonInfo*, const TCorrectButtonInfo*) override {
+    return crNone;
+  }
+  int ShowChoices(const AnsiString& text, const std::vector<AnsiString>& captions) override {
+    return FPrevious.ShowChoices(text, captions);
+  }
+  bool Confirm(const AnsiString& text) override { return FPrevious.Confirm(text); }
+
+private:
+  MessageDialogService& FPrevious;
+};
+
+}  // namespace
+
 void TMainForm::AutosaveTimerTimer() {
   if (!FWorks) return;
-  SaveDesignTo(true, GetAutosaveFileName());
+  std::optional<TQuietMessages> quiet;
+  if (FAutosaveFailed) quiet.emplace();
+  FAutosaveFailed = !SaveDesignTo(true, GetAutosaveFileName());
 }
 
 void TMainForm::DeleteAutosaveFile() {

@@ -165,6 +165,8 @@ private:
   QActionGroup* ModeButtons = nullptr;
   TDragDrop* DragDrop = nullptr;
   QTimer* AutosaveTimer = nullptr;
+  // The last tick failed and was reported: the next ones stay quiet until one succeeds.
+  bool FAutosaveFailed = false;
   std::unique_ptr<QtRecentFilesMenu> ReopenMenu;
   std::unique_ptr<CPreferences> FPreferences;
   std::unique_ptr<IShellWorks> FWorks;
