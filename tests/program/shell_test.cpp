@@ -37,6 +37,7 @@
 #include "app/app_exception.h"
 #include "app/appearance_manager.h"
 #include "app/features_manager.h"
+#include "app/instance_slot.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
 #include "app/ui/info_messages_form.h"
@@ -688,4 +689,32 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::remove(blocker);
   });
   std::filesystem::remove(blocker);
+}
+
+TEST(Shell, ASecondCopyLeavesTheFirstCopysAutosaveAndMarkerAlone) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("second-copy");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  // The first copy runs (it holds slot 0) and has written its marker and a copy.
+  CInstanceSlot first(UserDataFile("Slot"));
+  ASSERT_EQ(first.Index(), 0);
+  WriteSetting("RUN", true);
+  WriteSetting("Last edited file", AnsiString(part));
+  WriteDesign(UserDataFile("autosave"), 70);
+  const std::string firstCopy = ReadAll(UserDataFile("autosave"));
+  RunProgram([&] {
+    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled") << "another copy's work is not recovered";
+    EXPECT_EQ(MainForm->GetAutosaveFileName(), UserDataFile("autosave1"));
+    MainForm->AutosaveTimerTimer();
+    EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave1")));
+    MainForm->NewDesign();
+  });
+  EXPECT_EQ(ReadAll(UserDataFile("autosave")), firstCopy);
+  EXPECT_TRUE(ReadSetting("RUN", false));
+  EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave1"))) << "its own copy goes at its orderly end";
+  WriteSetting("RUN", false);
+  std::filesystem::remove(UserDataFile("autosave"));
+  std::filesystem::remove_all(folder);
 }

@@ -25,6 +25,7 @@
 #include "app/appearance_manager.h"
 #include "app/crash_note.h"
 #include "app/design_backup.h"
+#include "app/instance_slot.h"
 #include "app/features_manager.h"
 #include "app/price_file_manager.h"
 #include "app/start_design.h"
@@ -87,7 +88,16 @@ bool FileExists(const AnsiString& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-AnsiString AutosavePath() { return UserDataFile(kAutosaveFileName); }
+// The slot of this running copy; its autosave file and "RUN" marker are its own.
+const CInstanceSlot* CopySlot = nullptr;
+
+AnsiString AutosavePath() {
+  return UserDataFile(CopySlot != nullptr ? CopySlot->Name(kAutosaveFileName) : AnsiString(kAutosaveFileName));
+}
+
+AnsiString RunMarkerName() {
+  return CopySlot != nullptr ? CopySlot->Name(kRunMarkerName) : AnsiString(kRunMarkerName);
+}
 
 // The program's settings key, open for the window's life.
 CRegistryManager& Settings() {
@@ -229,6 +239,12 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   setWindowTitle("Tessaline");
   setMinimumSize(160, 24);
   FPreferences = std::make_unique<CPreferences>();
+  try {
+    FSlot = std::make_unique<CInstanceSlot>(UserDataFile("Slot"));
+    CopySlot = FSlot.get();
+  } catch (const std::exception&) {
+    // without a data folder there is no autosave copy to keep apart
+  }
   AutosaveTimer = new QTimer(this);
   AutosaveTimer->setObjectName("AutosaveTimer");
   connect(AutosaveTimer, &QTimer::timeout, this, [this] { AutosaveTimerTimer(); });
@@ -397,6 +413,7 @@ TMainForm::~TMainForm() {
   }
   FreeManagers();
   if (MainForm == this) MainForm = nullptr;
+  if (CopySlot == FSlot.get()) CopySlot = nullptr;
 }
 
 void TMainForm::FreeManagers() {
@@ -804,7 +821,7 @@ void TMainForm::SetRulersActive(bool active) {
 
 bool TMainForm::ReadRunMarker() {
   try {
-    return Settings().ReadBoolDef(kRunMarkerName, false);
+    return Settings().ReadBoolDef(RunMarkerName(), false);
   } catch (const std::exception&) {
     // an unreadable marker counts as an orderly end: nothing to recover
     return false;
@@ -813,7 +830,7 @@ bool TMainForm::ReadRunMarker() {
 
 void TMainForm::WriteRunMarker(bool running) {
   try {
-    Settings().WriteBool(kRunMarkerName, running);
+    Settings().WriteBool(RunMarkerName(), running);
   } catch (const std::exception&) {
     // without settings there is no recovery either way
   }

@@ -27,6 +27,7 @@ class CRulers;
 class TNumericCoordinatesForm;
 class CPreferences;
 class CStartLock;
+class CInstanceSlot;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -169,6 +170,7 @@ private:
   bool FAutosaveFailed = false;
   std::unique_ptr<QtRecentFilesMenu> ReopenMenu;
   std::unique_ptr<CPreferences> FPreferences;
+  std::unique_ptr<CInstanceSlot> FSlot;
   std::unique_ptr<IShellWorks> FWorks;
   std::unique_ptr<IHelpManager> FHelp;
   IHelpTopics* FPreviousHelpTopics = nullptr;
