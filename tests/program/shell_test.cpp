@@ -588,6 +588,7 @@ TEST(Shell, PreferencesReachTheEditorEveryViewAndTheRulers) {
     MainForm->ApplyPreferences();
     EXPECT_EQ(ruler->GetUnitString(), "mm");
     EXPECT_FALSE(ruler->ShowsInches());
+    EXPECT_EQ(MainForm->Editor().CurrLinearMetric, muMM);
     CRegistryManager settings(kAppSettingsKey, true);
     settings.DeleteValue("Paper Color");
     settings.DeleteValue("Metric Length System");
@@ -716,5 +717,26 @@ TEST(Shell, ASecondCopyLeavesTheFirstCopysAutosaveAndMarkerAlone) {
   EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave1"))) << "its own copy goes at its orderly end";
   WriteSetting("RUN", false);
   std::filesystem::remove(UserDataFile("autosave"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, WithAutosaveOffALeftOverCopyIsStillRecovered) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("autosave-off");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  WriteSetting("Autosave", false);
+  WriteSetting("RUN", true);
+  WriteSetting("Last edited file", AnsiString(part));
+  WriteDesign(UserDataFile("autosave"), 70);
+  RunProgram([&] {
+    EXPECT_FALSE(MainForm->AutosaveTimerObject()->isActive()) << "no tick";
+    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + part + ", restored");
+    EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
+  });
+  EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave")));
+  CRegistryManager(kAppSettingsKey, true).DeleteValue("Autosave");
+  GlobalPreferences->Load();
   std::filesystem::remove_all(folder);
 }

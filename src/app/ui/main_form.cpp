@@ -787,6 +787,10 @@ void TMainForm::ApplyPreferences() {
   if (CCollectionDrawingContainer* design = editor.GetDesign())
     for (int i = 0; i < design->GetCount(); ++i) design->GetContainer(i)->BckColor = static_cast<std::int32_t>(paper);
   prefs.ApplyDisplaySettings();
+  editor.CurrLinearMetric = CurrentLengthUnit == 0 ? muMM : muInch;
+  editor.CurrAngularMetric = CurrentAngleUnit == 0 ? muGr : muRad;
+  // A locked design only draws measuring lines.
+  editor.DrawLineForDistCalc = editor.GetReadOnlySilent();
   for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
     ruler->BeginUpdate();
     ruler->SetNeedToShowUnits(ShowUnitsSetting);
