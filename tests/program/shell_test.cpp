@@ -589,9 +589,24 @@ TEST(Shell, PreferencesReachTheEditorEveryViewAndTheRulers) {
     EXPECT_EQ(ruler->GetUnitString(), "mm");
     EXPECT_FALSE(ruler->ShowsInches());
     EXPECT_EQ(MainForm->Editor().CurrLinearMetric, muMM);
+    // A stored number of significant digits beyond what the formatters show is held to 5.
+    {
+      CRegistryManager settings(kAppSettingsKey, true);
+      settings.WriteInteger("Significant digits", 8);
+    }
+    GlobalPreferences->Load();
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(AppSignificantDigits, 5);
+    // Plain hints follow "Show large tooltips" off.
+    GlobalPreferences->SetBoolOption("Show large tooltips", false);
+    MainForm->ApplyPreferences();
+    ASSERT_NE(TooltipsManager, nullptr);
+    EXPECT_TRUE(TooltipsManager->ShortHints);
+    GlobalPreferences->SetBoolOption("Show large tooltips", true);
     CRegistryManager settings(kAppSettingsKey, true);
     settings.DeleteValue("Paper Color");
     settings.DeleteValue("Metric Length System");
+    settings.DeleteValue("Significant digits");
     GlobalPreferences->Load();
     MainForm->ApplyPreferences();
   });

@@ -787,6 +787,9 @@ void TMainForm::ApplyPreferences() {
   if (CCollectionDrawingContainer* design = editor.GetDesign())
     for (int i = 0; i < design->GetCount(); ++i) design->GetContainer(i)->BckColor = static_cast<std::int32_t>(paper);
   prefs.ApplyDisplaySettings();
+  // The window's read-outs hold at most five significant digits; a larger stored value (an
+  // edited settings file) is held there rather than refused.
+  if (AppSignificantDigits > 5) SetAppSignificantDigits(5);
   editor.CurrLinearMetric = CurrentLengthUnit == 0 ? muMM : muInch;
   editor.CurrAngularMetric = CurrentAngleUnit == 0 ? muGr : muRad;
   // A locked design only draws measuring lines.
@@ -807,6 +810,9 @@ void TMainForm::ApplyPreferences() {
     AutosaveTimer->setInterval(std::chrono::minutes(minutes));
   ApplyAutosaveSwitch(GlobalPreferences->GetBoolOption("Autosave"));
   UpdateCaption();
+  if (TooltipsManager != nullptr) TooltipsManager->ApplyTipsMode(prefs.GetBoolOption("Show large tooltips"));
+  // The window's own copy: what the preferences were when last applied.
+  if (FPreferences) FPreferences->Assign(prefs);
 }
 
 void TMainForm::ApplyAutosaveSwitch(bool on) {
