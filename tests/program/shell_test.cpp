@@ -52,6 +52,7 @@
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/rulers.h"
 #include "foundation/app_info.h"
+#include "foundation/ui/drag_drop.h"
 #include "foundation/preferences.h"
 #include "foundation/recent_files.h"
 #include "foundation/units.h"
@@ -753,5 +754,27 @@ TEST(Shell, WithAutosaveOffALeftOverCopyIsStillRecovered) {
   EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave")));
   CRegistryManager(kAppSettingsKey, true).DeleteValue("Autosave");
   GlobalPreferences->Load();
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, ADropOpensOnlyTheFirstExistingZovFile) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("drop");
+  WriteDesign(folder + "/first.ZOV", 30);
+  WriteDesign(folder + "/second.zov", 60);
+  {
+    std::ofstream note(folder + "/note.txt");
+    note << "not a design";
+  }
+  RunProgram([&] {
+    auto* drop = MainForm->findChild<TDragDrop*>();
+    ASSERT_NE(drop, nullptr);
+    ASSERT_TRUE(drop->onfilesdropped);
+    const QString f = QString::fromStdString(folder);
+    drop->onfilesdropped(4, {f + "/note.txt", f + "/missing.zov", f + "/first.ZOV", f + "/second.zov"});
+    EXPECT_EQ(MainForm->DesignFileName(), folder + "/first.ZOV");
+    EXPECT_DOUBLE_EQ(FirstLineLength(), 30);
+  });
   std::filesystem::remove_all(folder);
 }
