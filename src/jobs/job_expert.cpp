@@ -13,6 +13,9 @@
 #include "foundation/assertion.h"
 #include "foundation/common.h"
 #include "foundation/system_helpers.h"
+#include "foundation/units.h"
+#include "jobs/manufacturing_plan.h"
+#include "pricing/named_constants.h"
 #include "jobs/fabricator_properties.h"
 #include "jobs/job.h"
 #include "jobs/job_slots.h"
@@ -39,6 +42,7 @@ constexpr std::uint8_t kPowderCoatType = 5;
 constexpr std::uint8_t kAnodizeType = 11;
 constexpr std::int32_t kBrushSurfaceMethod = 65;
 constexpr std::int32_t kBuffPolishMethod = 92;
+constexpr std::int32_t kGrindFlatMethod = 66;
 constexpr std::int32_t kAvoidScratchesDecorativeItem = 6;
 
 bool IsNullMachine(CMachineTool* machine) { return dynamic_cast<CNullMachine*>(machine) != nullptr; }
@@ -65,18 +69,27 @@ CJobExpert::CJobExpert(CJob& job) : FJob(job) {
 
 void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckOrderOptions), ecError, 0, false);
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckDesignNotPriced), ecError, 0, false);
   RegisterCommonChecks();
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckAddress), ecError, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPacking), ecWarning, 0, false);
+  // The plan's price changes without the design changing: never reuse a remembered result.
+  FWrappingCheck = AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckWrappingByValue), ecWarning,
+                            0, false);
+  FWrappingCheck->FAlwaysRun = true;
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckClearPlasticWithoutFilm), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBendLinesWithToolingOnly), ecError, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckTappedHolesAndPowderCoat), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
            false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckSawedEdges), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBuffPolishWithoutBrushing), ecWarning, 0,
+           false);
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckBakingWithoutAnodize), ecError, 0,
            false);
   AddCheck(elDesign, PriceModes, CheckMethod(this, &CJobExpert::CheckBlankSheet), ecPlanWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckSurfaceMarks), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckDecorativeBrushing), ecWarning, 0, false);
 }
 
@@ -84,8 +97,11 @@ void CJobExpert::RegisterCommonChecks() {
   for (auto method : {&CJobExpert::CheckDesignNotEmpty, &CJobExpert::CheckOneMachinePerLine,
                       &CJobExpert::CheckFabricationMachineUsed,
                       &CJobExpert::CheckMachineSequence, &CJobExpert::CheckFirstMachine,
-                      &CJobExpert::CheckCrossingLines, &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
+                      &CJobExpert::CheckToolingFinishing, &CJobExpert::CheckCrossingLines,
+                      &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
     AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(this, method), ecError, 0, false);
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckFinishingCombinations), ecError, 0,
+           false);
 }
 
 bool CJobExpert::Validate() {
@@ -532,5 +548,151 @@ bool CJobExpert::CheckBlankSheet() {
   for (int i = 0; i < 4; ++i)
     if (dynamic_cast<CStraight*>(region->GetItem(i)) == nullptr) return true;
   ReportError("Blank sheets with no machining may not be cost effective.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 2: a priced design
+
+bool CJobExpert::CheckDesignNotPriced() {
+  if (!FJob.IsPriceCalculationAllowed()) ReportError("Error: This design is already priced for fabrication.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 8: finishing of tooling
+
+bool CJobExpert::CheckToolingFinishing() {
+  CPart& part = *FJob.GetPart();
+  auto* main = dynamic_cast<CRunAndToolFabricationMachine*>(part.GetMainFabricationMachine());
+  if (main == nullptr || main->ToolMachine() == nullptr || main->RunMachine() == nullptr) return true;
+  // Only the tool is made: a finish would be applied to the tool, which nobody prices.
+  if (main->ToolMachine()->IsValid() && !main->RunMachine()->IsValid() && part.UsesMachineType(mtFinisher))
+    ReportError("Error: Finishing of tooling is not permitted.\nPlease remove finishing machine _UsingFinishingDlg_.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 14: finishing combinations
+
+bool CJobExpert::CheckFinishingCombinations() {
+  auto* table = dynamic_cast<IFinisherCompatibility*>(FJob.GetShop().MachineToolByMTT(mtFinisher));
+  if (table == nullptr) return true;
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  for (std::size_t i = 0; i < methods.size(); ++i)
+    for (std::size_t j = i + 1; j < methods.size(); ++j) {
+      if (table->AreMethodsCompatible(methods[i], methods[j])) continue;
+      TManufacturingProcess* first = FJob.GetPart()->GetProcesses().FindFinishingProcess(methods[i]);
+      TManufacturingProcess* second = FJob.GetPart()->GetProcesses().FindFinishingProcess(methods[j]);
+      ZASSERT_TEXT(first != nullptr, "FinProcess1 != NULL");
+      ZASSERT_TEXT(second != nullptr, "FinProcess2 != NULL");
+      ReportError(FormatMessageText(
+          FormatMessageText("Error: Using \"%s\" in conjunction with \"%s\" is not allowed.\nPlease remove one of the "
+                            "finishing methods using Job | Settings | Finishing.",
+                            first->Name),
+          second->Name));
+      return !FExpertError->Error;
+    }
+  return true;
+}
+
+// ---------------------------------------------------------------- rule 19: wrapping by value
+
+bool CJobExpert::CheckWrappingByValue() {
+  if (FJob.GetPackingType() == kWrapEachPart || FJob.GetQuantity() <= 0) return true;
+  CManufacturingPlan* plan = FJob.GetSelectedMfgPlan();
+  if (plan == nullptr || FJob.GetPart()->ArePlansOutdated()) return true;
+  const TOrderCost& cost = plan->OrderCost;
+  const double partsAmount = cost.PartsCost + cost.OverheadCost - cost.PriceAdjust;
+  const double perPart = partsAmount / FJob.GetQuantity();
+  const double area = SqMmToSqInch(FJob.GetPart()->GetSurfaceArea());
+  constexpr double kTolerance = static_cast<double>(0.0001f);
+  if (perPart > GeneralRealConst("MinCostPerPartForIndividualWrappingWarning") + kTolerance && area > 0.0 &&
+      perPart / area > GeneralRealConst("MinCostPerPartToAreaRatioForIndividualWrappingWarning") + kTolerance)
+    ReportError(
+        "It is strongly recommended to wrap parts individually for this job to avoid scratches and dents.\nPlease "
+        "select in Job | Settings | Packing.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- mill surfaces (rules 25, 28, 31)
+
+bool CJobExpert::IsMethodChosen(std::int32_t methodID) {
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  return std::find(methods.begin(), methods.end(), methodID) != methods.end();
+}
+
+CFabricationMachine* CJobExpert::MainMill() {
+  CFabricationMachine* main = FJob.GetPart()->GetMainFabricationMachine();
+  return main != nullptr && main->GetMTT() == mtMill ? main : nullptr;
+}
+
+namespace {
+
+// The mill's finish is finer than the standard grade nearest to 32 microinches.
+bool IsFinerThan32Microinches(double microns) { return microns <= SnapRoughnessMicrons(32.0) + 1e-9; }
+
+}  // namespace
+
+bool CJobExpert::CheckSawedEdges() {
+  CPart& part = *FJob.GetPart();
+  TRawMaterial* material = part.GetRawMaterial();
+  if (!part.UsesMachineType(mtMill) || material == nullptr || material->PreCutSurfacesMachined == 0) return true;
+  auto* mill = dynamic_cast<IMillSurfaceFacts*>(part.GetMachineOfType(mtMill));
+  if (mill != nullptr && !mill->GetMachinePreCutSurfaces())
+    ReportError(
+        "After machining, the selected material will have a different quality of machined and not machined "
+        "surfaces. Please enable Job | Settings | Specifications | Machine sawed and sheared edges if you want all "
+        "surfaces will be of the same quality.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckBuffPolishWithoutBrushing() {
+  if (!IsMethodChosen(kBuffPolishMethod) || IsMethodChosen(kBrushSurfaceMethod) || IsMethodChosen(kGrindFlatMethod))
+    return true;
+  CPart& part = *FJob.GetPart();
+  if (!part.UsesMachineType(mtMill)) {
+    ReportError(
+        "Since you have selected the Buff polish finish, it is recommended to first apply (in Job | Settings | "
+        "Finishing) Brush surface or Grinding flat surface to remove deep scratches.");
+    return !FExpertError->Error;
+  }
+  auto* mill = dynamic_cast<IMillSurfaceFacts*>(part.GetMachineOfType(mtMill));
+  if (mill != nullptr && !IsFinerThan32Microinches(mill->GetSurfaceFinish()))
+    ReportError(
+        "Since you have selected the Buff polish finish, it is recommended to first apply (in Job | Settings | "
+        "Finishing) Brush surface or Grinding flat surface to remove deep scratches or choose Surface finish of 32 "
+        "microinches or better using Job | Settings | Specifications: Mill 3-Axis CNC.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckSurfaceMarks() {
+  CPart& part = *FJob.GetPart();
+  TRawMaterial* material = part.GetRawMaterial();
+  if (material == nullptr) return true;  // the material check reports it
+  bool sheetCut = false;
+  for (std::uint8_t type : std::array<std::uint8_t, 5>{mtPunch, mtCNCPunch, mtLaserCutter, mtWaterJet, mtWireEDM})
+    sheetCut = sheetCut || part.UsesMachineType(type);
+  bool clear = false;
+  bool allSurfaces = false;
+  if (part.UsesMachineType(mtMill)) {
+    auto* mill = dynamic_cast<IMillPartFacts*>(part.GetMachineOfType(mtMill));
+    allSurfaces = mill != nullptr && mill->AreAllSurfacesMachined();
+    if (mill != nullptr && mill->IsTurned()) {
+      sheetCut = false;
+    } else if (material->Class == 2 && material->IsClear()) {
+      sheetCut = false;
+      clear = true;
+    } else if (!allSurfaces) {
+      sheetCut = true;
+    }
+  }
+  if (IsMethodChosen(kBrushSurfaceMethod) || IsMethodChosen(kGrindFlatMethod) || IsMethodChosen(kBuffPolishMethod))
+    return true;
+  if (sheetCut && material->MaskingFilm == 0)
+    ReportError(
+        "Parts may have significant marks and scratches since no processing of the raw material surface has been "
+        "selected. Consider applying Job | Settings | Finishing | Brush Surface or a similar finish.");
+  else if (clear && allSurfaces)
+    ReportError(
+        "You have specified clear plastic material for your part. The material surface will not remain clear after "
+        "machining.\nConsider adding Buff polish finish.");
   return !FExpertError->Error;
 }

@@ -9,6 +9,7 @@
 #include "experts/abstract_expert.h"
 
 class CJob;
+class CFabricationMachine;
 
 // Machine kinds that may not be used in one design (the laser with the 3-axis mill).
 struct TForbiddenMachinePair {
@@ -26,22 +27,29 @@ public:
   bool Validate() override;
 
   bool CheckOrderOptions();
+  bool CheckDesignNotPriced();
   bool CheckDesignNotEmpty();
   bool CheckOneMachinePerLine();
   bool CheckFabricationMachineUsed();
   bool CheckMachineSequence();
   bool CheckFirstMachine();
+  bool CheckToolingFinishing();
   bool CheckCrossingLines();
   bool CheckBackViewMachines();
   bool CheckToolQuantity();
   bool CheckMaterial();
+  bool CheckFinishingCombinations();
   bool CheckAddress();
   bool CheckBendLinesWithToolingOnly();
   bool CheckPacking();
+  bool CheckWrappingByValue();
   bool CheckClearPlasticWithoutFilm();
   bool CheckTappedHolesAndPowderCoat();
   bool CheckPowderCoatWithOtherCoatings();
   bool CheckAnodizeWithoutBaking();
+  bool CheckSawedEdges();
+  bool CheckBuffPolishWithoutBrushing();
+  bool CheckSurfaceMarks();
   bool CheckBakingWithoutAnodize();
   bool CheckBlankSheet();
   bool CheckDecorativeBrushing();
@@ -58,6 +66,10 @@ private:
   std::uint8_t MethodType(std::int32_t methodID);
   AnsiString MethodName(std::int32_t methodID);
   bool HasMethodOfType(std::uint8_t type);
+  bool IsMethodChosen(std::int32_t methodID);
+  // The main fabrication machine when it is the mill.
+  CFabricationMachine* MainMill();
 
   CJob& FJob;
+  CZOVExpertCheck* FWrappingCheck = nullptr;
 };

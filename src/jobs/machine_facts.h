@@ -53,3 +53,14 @@ public:
   // Appends the bend lines of a view.
   virtual void GetBendLines(std::vector<CDrawingPrim*>& lines, CDrawingContainer* view) = 0;
 };
+
+// How the mill finishes the part's surfaces, for the job's advice: the surface-finish value the
+// customer chose and whether sawed and sheared edges are machined. The mill implements it beside
+// its machine; a mill without it gives no such advice.
+class IMillSurfaceFacts {
+public:
+  virtual ~IMillSurfaceFacts() = default;
+  // The chosen roughness, microns.
+  virtual double GetSurfaceFinish() = 0;
+  virtual bool GetMachinePreCutSurfaces() = 0;
+};

@@ -19,6 +19,9 @@
 #include "jobs/job_expert.h"
 #include "jobs/job_experts.h"
 #include "jobs/job_validator.h"
+#include "jobs/machine_facts.h"
+#include "jobs/manufacturing_plan.h"
+#include "foundation/units.h"
 #include "jobs/ordering_expert.h"
 #include "jobs/support/records_fixture.h"
 #include "machines/support/material_tables.h"
@@ -86,8 +89,8 @@ public:
   PunchBehaviour& B;
 };
 
-// The finisher with the methods the test chooses.
-class ChoosingFinisher : public MethodsFinisher {
+// The finisher with the methods the test chooses and the pairs it forbids.
+class ChoosingFinisher : public MethodsFinisher, public IFinisherCompatibility {
 public:
   using MethodsFinisher::MethodsFinisher;
   std::uint8_t GetMethodType(std::int32_t id) override {
@@ -99,7 +102,25 @@ public:
   TFinishingProcessCustomSpecifications GetUsedMethod(int index) override {
     return {Chosen.at(static_cast<std::size_t>(index)), 0};
   }
+  // A chosen finish keeps the finisher in the part as the real one does.
+  bool HasLines() override { return !Chosen.empty(); }
+  bool AreMethodsCompatible(std::int32_t first, std::int32_t second) override {
+    for (const auto& [a, b] : Forbidden)
+      if ((a == first && b == second) || (a == second && b == first)) return false;
+    return true;
+  }
   std::vector<std::int32_t> Chosen;
+  std::vector<std::pair<std::int32_t, std::int32_t>> Forbidden;
+};
+
+// The mill with the surface settings a test gives.
+class SurfaceMill : public TestMill, public IMillSurfaceFacts {
+public:
+  using TestMill::TestMill;
+  double GetSurfaceFinish() override { return FinishMicrons; }
+  bool GetMachinePreCutSurfaces() override { return PreCut; }
+  double FinishMicrons = 3.2;
+  bool PreCut = false;
 };
 
 // A progress window that keeps the texts it was shown.
@@ -145,6 +166,11 @@ protected:
       SetKindFlags(*finisher, mtFinisher);
       return finisher;
     });
+    RegisterMachineKind(mtMill, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto mill = NewMachine<SurfaceMill>(owner, mti, mtMill);
+      SetKindFlags(*mill, mtMill);
+      return mill;
+    });
     FinishingMethods = {{61, 5, "Powder Coat"}, {62, 1, "Nickel plate"}, {63, 11, "Anodize clear"},
                         {98, 9, "Bake after anodize"}};
     TJobSlots slots = GetJobSlots();
@@ -174,6 +200,8 @@ protected:
     for (std::uint8_t code : machines) AddLine(Design(), 0, code, 20.0 * static_cast<double>(code));
     UseMachines(machines);
     Part().FRawMaterialCode = 1;
+    // Sheet under film needs no advice on its surface.
+    Part().GetRawMaterial()->MaskingFilm = 1;
     TShippingAddress address;
     address.FirstName = "Ada";
     address.LastName = "Byron";
@@ -695,6 +723,230 @@ TEST_F(ValidationTest, ABlankSheetIsAPlanWarning) {
   EXPECT_EQ(check(), "Blank sheets with no machining may not be cost effective.");
   top->AddCircle(50, 25, 5)->SetLineMachineTool(mtPunch);
   EXPECT_EQ(check(), "");
+}
+
+TEST_F(ValidationTest, APricedDesignAndFinishedToolingAreRefused) {
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  EXPECT_TRUE(expert.CheckDesignNotPriced());
+  Job().GetJobSettingsInfo().OrderType = otCancelInProgress;
+  EXPECT_FALSE(expert.CheckDesignNotPriced());
+  EXPECT_EQ(expert.GetExpertError()->FMessage, "Error: This design is already priced for fabrication.");
+
+  std::uint8_t composite = mtUndefined;
+  for (const TMachineTypeInfo& row : MachineTypeTable())
+    if (row.IsComposite() && row.Code != mtPunch) composite = row.Code;
+  ASSERT_NE(composite, mtUndefined);
+  struct Case {
+    std::int32_t Quantity;
+    bool Finisher;
+    bool Ok;
+  };
+  // Only the tool is made when no part is ordered; finishing it is refused.
+  for (const Case& c : {Case{0, true, false}, Case{1, true, true}, Case{0, false, true}}) {
+    Job().FQuantity = c.Quantity;
+    UseMachines(c.Finisher ? std::vector<std::uint8_t>{composite, mtFinisher} : std::vector<std::uint8_t>{composite});
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckToolingFinishing(), c.Ok) << c.Quantity << c.Finisher;
+    EXPECT_EQ(expert.GetExpertError()->FMessage,
+              c.Ok ? "" : "Error: Finishing of tooling is not permitted.\nPlease remove finishing machine using Job | "
+                          "Settings | Finishing.");
+  }
+}
+
+TEST_F(ValidationTest, FinishesTheFinisherForbidsTogetherAreNamedInTheirOrder) {
+  Start();
+  UseMachines({mtPunch, mtFinisher});
+  Machine<ChoosingFinisher>(mtFinisher).Forbidden = {{62, 63}};
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  struct Case {
+    std::vector<std::int32_t> Chosen;
+    const char* Expected;
+  };
+  for (const Case& c : {Case{{61, 62}, ""}, Case{{61, 62, 63}, "Error: Using \"Nickel plate\" in conjunction with "
+                                                               "\"Anodize clear\" is not allowed.\nPlease remove one "
+                                                               "of the finishing methods using Job | Settings | "
+                                                               "Finishing."},
+                        Case{{63, 61, 62}, "Error: Using \"Anodize clear\" in conjunction with \"Nickel plate\""}}) {
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckFinishingCombinations(), *c.Expected == '\0') << c.Chosen.size();
+    EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << c.Chosen.size();
+  }
+  // Outside an analysis the forbidden pair stops the job.
+  Machine<ChoosingFinisher>(mtFinisher).Chosen = {61, 62};
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  ASSERT_TRUE(Part().UsesMachineType(mtFinisher));
+  Machine<ChoosingFinisher>(mtFinisher).Chosen = {61, 62, 63};
+  Part().SetValidationOutdated(true);  // as choosing a finish does
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(HasSubstr("\"Nickel plate\" in conjunction")));
+}
+
+TEST_F(ValidationTest, TheSurfacesOfMilledAndSheetPartsAreAdvisedOn) {
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Machines;
+    std::vector<std::int32_t> Chosen;
+    bool (CJobExpert::*Check)();
+    const char* Expected;  // empty passes
+    // The mill's settings.
+    bool AllSurfaces = false, Turned = false, PreCut = false;
+    double Finish = 3.2;
+    // The material's.
+    std::uint8_t Class = 1, Film = 0, PreCutMachined = 0;
+    const char* Material = "Aluminium";
+  };
+  const char* sawed = "After machining, the selected material will have a different quality of machined and not "
+                      "machined surfaces.";
+  const char* buff = "Since you have selected the Buff polish finish, it is recommended to first apply (in Job | "
+                     "Settings | Finishing) Brush surface or Grinding flat surface to remove deep scratches.";
+  const char* buffMill = "to remove deep scratches or choose Surface finish of 32 microinches or better";
+  const char* marks = "Parts may have significant marks and scratches since no processing of the raw material "
+                      "surface has been selected.";
+  const char* clear = "The material surface will not remain clear after machining.\nConsider adding Buff polish";
+  auto sawedCase = [](const char* name, std::vector<std::uint8_t> machines, bool preCut, std::uint8_t machined,
+                      const char* expected) {
+    Case c{name, std::move(machines), {}, &CJobExpert::CheckSawedEdges, expected};
+    c.PreCut = preCut;
+    c.PreCutMachined = machined;
+    return c;
+  };
+  auto millCase = [](const char* name, std::vector<std::int32_t> chosen, bool (CJobExpert::*check)(), double finish,
+                     bool all, bool turned, std::uint8_t materialClass, const char* material, const char* expected) {
+    Case c{name, {mtMill, mtFinisher}, std::move(chosen), check, expected};
+    c.Finish = finish;
+    c.AllSurfaces = all;
+    c.Turned = turned;
+    c.Class = materialClass;
+    c.Material = material;
+    return c;
+  };
+  const std::vector<Case> cases{
+      sawedCase("pre-cut stock, edges left", {mtMill}, false, 1, sawed),
+      sawedCase("pre-cut stock, edges machined", {mtMill}, true, 1, ""),
+      sawedCase("stock cut by the mill", {mtMill}, false, 0, ""),
+      sawedCase("no mill", {mtPunch}, false, 1, ""),
+      {"buff polish alone", {mtPunch, mtFinisher}, {92}, &CJobExpert::CheckBuffPolishWithoutBrushing, buff},
+      {"buff polish after brushing", {mtPunch, mtFinisher}, {92, 65}, &CJobExpert::CheckBuffPolishWithoutBrushing, ""},
+      {"buff polish after grinding", {mtPunch, mtFinisher}, {66, 92}, &CJobExpert::CheckBuffPolishWithoutBrushing, ""},
+      millCase("buff polish on a coarse mill finish", {92}, &CJobExpert::CheckBuffPolishWithoutBrushing, 1.6, false,
+               false, 1, "Aluminium", buffMill),
+      // 32 microinches is the grade 0.8 micron: as fine as asked.
+      millCase("buff polish on a 32 microinch finish", {92}, &CJobExpert::CheckBuffPolishWithoutBrushing, 0.8, false,
+               false, 1, "Aluminium", ""),
+      {"punched bare sheet", {mtPunch}, {}, &CJobExpert::CheckSurfaceMarks, marks},
+      {"lasered bare sheet", {mtLaserCutter}, {}, &CJobExpert::CheckSurfaceMarks, marks},
+      {"brushed sheet", {mtPunch, mtFinisher}, {65}, &CJobExpert::CheckSurfaceMarks, ""},
+      millCase("milled from stock, raw faces kept", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, false, false, 1,
+               "Aluminium", marks),
+      millCase("milled on every face", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, true, false, 1, "Aluminium", ""),
+      millCase("turned", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, false, true, 1, "Aluminium", ""),
+      millCase("clear plastic milled on every face", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, true, false, 2,
+               "Acrylic Clear", clear),
+      millCase("clear plastic with raw faces", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, false, false, 2,
+               "Acrylic Clear", ""),
+      millCase("clear plastic polished", {92}, &CJobExpert::CheckSurfaceMarks, 3.2, true, false, 2, "Acrylic Clear",
+               ""),
+  };
+  FinishingMethods.insert(FinishingMethods.end(),
+                          {{65, 6, "Brush surface"}, {66, 6, "Grinding flat surface"}, {92, 6, "Buff polish"}});
+  Start();
+  Machine<ChoosingFinisher>(mtFinisher).Methods = FinishingMethods;
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (const Case& c : cases) {
+    UseMachines(c.Machines);
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    auto& mill = Machine<SurfaceMill>(mtMill);
+    mill.AllSurfaces = c.AllSurfaces;
+    mill.Turned = c.Turned;
+    mill.PreCut = c.PreCut;
+    mill.FinishMicrons = c.Finish;
+    TRawMaterial& material = *Part().GetRawMaterial();
+    material.Class = c.Class;
+    material.Name = c.Material;
+    material.MaskingFilm = c.Film;
+    material.PreCutSurfacesMachined = c.PreCutMachined;
+    expert.ResetError();
+    EXPECT_EQ((expert.*c.Check)(), *c.Expected == '\0') << c.Name;
+    EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << c.Name;
+    if (*c.Expected == '\0') {
+      EXPECT_EQ(expert.GetExpertError()->FMessage, "") << c.Name;
+    }
+  }
+}
+
+// Plans whose selected plan is a real one with the cost the test gives.
+class CostedPlans : public PlainPlans {
+public:
+  explicit CostedPlans(CJob& job) : PlainPlans(0), Plan(job.GetMultipleFabsManager()) {}
+  std::int32_t GetBestPlansCount() override { return Selected ? 1 : 0; }
+  CManufacturingPlan* GetBestPlan(std::int32_t) override { return &Plan; }
+  bool MatchesStoredPlan(std::int32_t) override { return true; }
+  CManufacturingPlan Plan;
+  bool Selected = true;
+};
+
+TEST_F(ValidationTest, PartsWorthMuchForTheirAreaAreBestWrappedOneByOne) {
+  CostedPlans* plans = nullptr;
+  TJobSlots slots = GetJobSlots();
+  slots.Plans = [&plans](CJob& job) {
+    auto made = std::make_unique<CostedPlans>(job);
+    plans = made.get();
+    return made;
+  };
+  SetJobSlots(std::move(slots));
+  Start({});
+  // A plate of 100 x 50 mm of a material without thickness: 2 * 5000 square mm, 15.5 square inches.
+  UseMachines({mtLaserCutter});
+  Part().SetThickness(2.0);
+  CGroup* plate = Design().GetContainer(0)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50});
+  plate->SetLineMachineTool(mtLaserCutter);
+  const double area = 10000.0 / (25.4 * 25.4);
+  ASSERT_NEAR(SqMmToSqInch(Part().GetSurfaceArea()), area, 0.01);
+  ASSERT_NE(plans, nullptr);
+  Part().SetPlansOutdated(false);
+  Job().FQuantity = 10;
+  Job().FPackingType = kWrapStacks;
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  // The parts' amount: parts plus overhead less the rounding adjustment.
+  auto check = [&](double parts, double overhead, double adjust) {
+    TOrderCost& cost = plans->Plan.OrderCost;
+    cost.PartsCost = parts;
+    cost.OverheadCost = overhead;
+    cost.PriceAdjust = adjust;
+    cost.ToolingCost = 1000.0;  // never spread over the parts
+    expert.ResetError();
+    expert.CheckWrappingByValue();
+    return expert.GetExpertError()->FMessage;
+  };
+  const double perPart = GeneralRealConst("MinCostPerPartForIndividualWrappingWarning");
+  const double perSquareInch = GeneralRealConst("MinCostPerPartToAreaRatioForIndividualWrappingWarning");
+  ASSERT_GT(perSquareInch * area, perPart);  // the ratio is the stricter limit for this plate
+  const double byArea = perSquareInch * area * 10;  // the amount at which the ratio reaches its limit
+  EXPECT_EQ(check(byArea + 5.0, 0.0, 0.0),
+            "It is strongly recommended to wrap parts individually for this job to avoid scratches and dents.\nPlease "
+            "select in Job | Settings | Packing.");
+  EXPECT_NE(check(byArea, 10.0, 5.0), "");
+  EXPECT_EQ(check(byArea, 5.0, 10.0), "");  // below the ratio
+  // Above the cost per part but cheap per square inch: the ratio decides.
+  EXPECT_EQ(check(byArea - 1.0, 0.0, 0.0), "");
+  // Parts wrapped one by one, no parts ordered, or no plan chosen: nothing to advise.
+  Job().FPackingType = kWrapEachPart;
+  EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+  Job().FPackingType = kWrapStacks;
+  Job().FQuantity = 0;
+  EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+  Job().FQuantity = 10;
+  Part().SetPlansOutdated(true);  // the plans are of an earlier design
+  EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+  Part().SetPlansOutdated(false);
+  plans->Selected = false;
+  EXPECT_EQ(check(1e6, 0.0, 0.0), "");
 }
 
 // ---------------------------------------------------------------- the combination analyzer
