@@ -31,6 +31,7 @@
 #include "machines/null_machine.h"
 #include "machines/tool_machine.h"
 #include "pricing/pricing_modes.h"
+#include "regions/region_analyzer.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckTappedHolesAndPowderCoat), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
            false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckHolesTooClose), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckSawedEdges), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBuffPolishWithoutBrushing), ecWarning, 0,
@@ -177,9 +179,10 @@ bool CJobExpert::CheckOneMachinePerLine() {
       if (item->Auxiliary) continue;
       for (int m = 1; m < item->GetItemsCount(); ++m)
         if (item->GetItem(m)->GetLineMachineTool() != item->GetItem(0)->GetLineMachineTool()) {
-          ReportError("Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.", item);
+          // The view goes with the error's copy, which the report makes.
           FExpertError->FHasView = true;
           FExpertError->FView = static_cast<std::uint8_t>(view);
+          ReportError("Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.", item);
           return false;
         }
     }
@@ -316,12 +319,12 @@ bool CJobExpert::CheckCrossingLines() {
         if (second->GetPolygon() == nullptr) continue;
         double x = 0.0, y = 0.0;
         if (!container->FindRegionsIntersection(first, second, y, x)) continue;
+        FExpertError->FHasView = true;
+        FExpertError->FView = static_cast<std::uint8_t>(view);
         ReportErrorAtPointWithTwoPrims(
             "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise "
             "the design.",
             first, second, x, y);
-        FExpertError->FHasView = true;
-        FExpertError->FView = static_cast<std::uint8_t>(view);
         return false;
       }
     }
@@ -340,12 +343,12 @@ bool CJobExpert::CheckBackViewMachines() {
     CDrawingPrim* item = items->GetItem(i);
     auto* machine = dynamic_cast<CFabricationMachine*>(FJob.GetShop().MachineToolByMTT(item->GetLineMachineTool()));
     if (machine == nullptr || machine->FAllowedInAllViews) continue;
+    FExpertError->FHasView = true;
+    FExpertError->FView = kBackView;
     ReportError(FormatMessageText("The machine assigned to the selected line (%s) is not permitted in the current "
                                   "view.\nPlease select an appropriate machine _UsingLineInfoDlg_.",
                                   machine->GetName()),
                 item);
-    FExpertError->FHasView = true;
-    FExpertError->FView = kBackView;
     return false;
   }
   return true;
@@ -695,4 +698,55 @@ bool CJobExpert::CheckSurfaceMarks() {
         "You have specified clear plastic material for your part. The material surface will not remain clear after "
         "machining.\nConsider adding Buff polish finish.");
   return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 24: holes too close
+
+bool CDrawingPrimPairs::Contains(CDrawingPrim* a, CDrawingPrim* b) const {
+  for (const CDrawingPrimPair& pair : FPairs)
+    if ((pair.First == a && pair.Second == b) || (pair.First == b && pair.Second == a)) return true;
+  return false;
+}
+
+bool CJobExpert::CheckHolesTooClose() {
+  if (!FJob.GetPart()->UsesMachineType(mtMill)) return true;
+  // The analyzer measures in single precision: 0.1 apart is 0.10000000149, not too close.
+  constexpr double kMinWall = 0.100000001;
+  const std::vector<std::uint8_t> enclosingTypes{mtMill, mtVacMold};
+  CDrawingPrimPairs reported;
+  C2DAnalyzer analyzer;
+  bool any = false;
+  for (int view = 0; view < 6; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr) continue;
+    std::vector<CDrawingPrim*> regions;
+    for (int i = 0; i < container->GetRegionCount(mtMill); ++i) regions.push_back(container->GetRegion(mtMill, i));
+    for (CDrawingPrim* region : regions) {
+      if (region->Linked || region->Auxiliary) continue;
+      CDrawingPrim* enclosing = container->FindEnclosingRegionOfMachines(region, enclosingTypes);
+      if (enclosing == nullptr) continue;
+      // Only a hole or a pocket: a region lower than the one around it.
+      if (!(enclosing->GetLineHeight() > region->GetLineHeight() + 1e-9)) continue;
+      std::vector<CDrawingPrim*> neighbours;
+      CollectRegionsBelowHeight(*container, enclosing, enclosingTypes, enclosing->GetLineHeight(), neighbours);
+      for (CDrawingPrim* other : neighbours) {
+        if (other == region || other->Linked || other->Auxiliary) continue;
+        if (container->IsInsideRegion(other, region) || container->IsInsideRegion(region, other)) continue;
+        const float distance = analyzer.GetMinDistanceBetweenRegions(region, other, nullptr);
+        if (static_cast<double>(distance) > kMinWall || reported.Contains(region, other)) continue;
+        FExpertError->FHasView = true;
+        FExpertError->FView = static_cast<std::uint8_t>(view);
+        ReportErrorWithTwoPrims(
+            "Some holes are too close to each other. The material between such holes may be too weak and may deform "
+            "during machining.",
+            region, other);
+        reported.Add(region, other);
+        any = true;
+        // Each report is an error of its own.
+        ResetError();
+        break;
+      }
+    }
+  }
+  return !any;
 }

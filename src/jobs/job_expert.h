@@ -11,6 +11,24 @@
 class CJob;
 class CFabricationMachine;
 
+class CDrawingPrim;
+
+// Two drawing items, not owned.
+struct CDrawingPrimPair {
+  CDrawingPrim* First = nullptr;
+  CDrawingPrim* Second = nullptr;
+};
+
+// The pairs already reported; a pair matches in either order.
+class CDrawingPrimPairs {
+public:
+  void Add(CDrawingPrim* first, CDrawingPrim* second) { FPairs.push_back({first, second}); }
+  bool Contains(CDrawingPrim* a, CDrawingPrim* b) const;
+
+private:
+  std::vector<CDrawingPrimPair> FPairs;
+};
+
 // Machine kinds that may not be used in one design (the laser with the 3-axis mill).
 struct TForbiddenMachinePair {
   std::uint8_t First;
@@ -45,6 +63,7 @@ public:
   bool CheckWrappingByValue();
   bool CheckClearPlasticWithoutFilm();
   bool CheckTappedHolesAndPowderCoat();
+  bool CheckHolesTooClose();
   bool CheckPowderCoatWithOtherCoatings();
   bool CheckAnodizeWithoutBaking();
   bool CheckSawedEdges();

@@ -7,12 +7,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <regex>
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
 #include "experts/machine_expert.h"
 #include "foundation/progress.h"
 #include "jobs/combo_analyzer.h"
@@ -23,6 +25,7 @@
 #include "jobs/manufacturing_plan.h"
 #include "foundation/units.h"
 #include "jobs/ordering_expert.h"
+#include "regions/region_analyzer.h"
 #include "jobs/support/records_fixture.h"
 #include "machines/support/material_tables.h"
 #include "shipping/support/shipping_fixture.h"
@@ -947,6 +950,120 @@ TEST_F(ValidationTest, PartsWorthMuchForTheirAreaAreBestWrappedOneByOne) {
   Part().SetPlansOutdated(false);
   plans->Selected = false;
   EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+}
+
+// The distance shapely finds between the outlines of two axis-parallel rectangles (x0, y0, x1, y1).
+double ShapelyDistance(const std::array<double, 4>& a, const std::array<double, 4>& b) {
+  char command[512];
+  std::snprintf(command, sizeof command,
+                "/usr/bin/python3 -c \"from shapely.geometry import box; "
+                "print(repr(box(%.17g, %.17g, %.17g, %.17g).exterior.distance(box(%.17g, %.17g, %.17g, %.17g).exterior)))\"",
+                a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
+  FILE* pipe = ::popen(command, "r");
+  if (pipe == nullptr) throw Exception("python3 did not start");
+  char answer[64] = {};
+  const bool read = std::fgets(answer, sizeof answer, pipe) != nullptr;
+  ::pclose(pipe);
+  if (!read) throw Exception("shapely gave no answer");
+  return std::strtod(answer, nullptr);
+}
+
+// A milled plate with square pockets, and the regions below a height as mill operation
+// planning gives them: the regions under the reference, lower than it.
+class HolesTest : public ValidationTest {
+protected:
+  HolesTest() {
+    previous_ = SetRegionsBelowHeightCollector([](CMachineDrawingContainer& view, CDrawingPrim* reference,
+                                                  const std::vector<std::uint8_t>& types, double height,
+                                                  std::vector<CDrawingPrim*>& regions) {
+      for (std::uint8_t type : types)
+        for (int i = 0; i < view.GetRegionCount(type); ++i) {
+          CDrawingPrim* region = view.GetRegion(type, i);
+          if (region != reference && !region->Hidden && region->GetLineHeight() < height &&
+              view.FindEnclosingRegionOfMachines(region, types) == reference)
+            regions.push_back(region);
+        }
+    });
+  }
+  ~HolesTest() override { SetRegionsBelowHeightCollector(std::move(previous_)); }
+
+  // The plate -10..40 x -10..10 of height 5 and a pocket of side 1 at each x, of the height.
+  void Plate(const std::vector<double>& pockets, double pocketHeight = 0.0) {
+    Start({});
+    UseMachines({mtMill});
+    CDrawingContainer* top = Design().GetContainer(0);
+    CGroup* plate = top->AddRectangle(true, false, T2DPoint{-10, -10}, T2DPoint{40, 10});
+    plate->SetLineMachineTool(mtMill);
+    plate->SetHeight(1, 5.0);
+    for (double x : pockets) {
+      CGroup* pocket = top->AddRectangle(true, false, T2DPoint{x, 0}, T2DPoint{x + 1, 1});
+      pocket->SetLineMachineTool(mtMill);
+      pocket->SetHeight(1, pocketHeight);
+    }
+  }
+  // The reports of an analysis.
+  std::vector<const TExpertError*> Reports() {
+    Validator().Validate(memAnalyze, false);
+    std::vector<const TExpertError*> reports;
+    for (int i = 0; i < Validator().GetErrors().GetCount(); ++i) {
+      const TExpertError* error = Validator().GetErrors().GetItem(i);
+      if (error->FMessage ==
+          "Some holes are too close to each other. The material between such holes may be too weak and may deform "
+          "during machining.")
+        reports.push_back(error);
+    }
+    return reports;
+  }
+
+private:
+  TRegionsBelowHeightCollector previous_;
+};
+
+TEST_F(HolesTest, HolesCloserThanATenthAreReportedOncePerPair) {
+  struct Case {
+    std::vector<double> Pockets;
+    double PocketHeight;
+    std::size_t Reports;
+  };
+  const std::vector<Case> cases{
+      {{0.0, 1.09}, 0.0, 1},         // each sees the other: one report
+      {{0.0, 1.1}, 0.0, 0},          // exactly a tenth apart
+      {{0.0, 1.05, 2.1}, 0.0, 2},    // three in a row: one report per close pair
+      {{2.1, 0.0, 1.05}, 0.0, 2},    // whatever the order of the scan
+      {{1.05, 2.1, 0.0}, 0.0, 2},
+      {{0.0, 1.09}, 5.0, 0},         // as high as the plate: no hole
+      {{0.0, 1.09, 20.0}, 0.0, 1},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    DestroyWorks();
+    Design().Clear();
+    Plate(c.Pockets, c.PocketHeight);
+    const std::vector<const TExpertError*> reports = Reports();
+    EXPECT_EQ(reports.size(), c.Reports) << i;
+    for (const TExpertError* report : reports) {
+      EXPECT_EQ(report->GetErrorPrimsCount(), 2) << i;
+      EXPECT_EQ(report->FErrorClass, ecWarning) << i;
+      EXPECT_TRUE(report->FHasView && report->FView == 0) << i;
+    }
+  }
+  // Outside an analysis nothing is said.
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+}
+
+TEST_F(HolesTest, TheMeasuredWallAgreesWithShapely) {
+  Plate({0.0, 1.09, 2.1});
+  CDrawingContainer* top = Design().GetContainer(0);
+  std::unique_ptr<TListT<CDrawingPrim>> items(top->GetTopLevelItems(true));
+  ASSERT_EQ(items->GetCount(), 4);
+  C2DAnalyzer analyzer;
+  const std::array<double, 4> a{0.0, 0.0, 1.0, 1.0}, b{1.09, 0.0, 2.09, 1.0}, c{2.1, 0.0, 3.1, 1.0};
+  EXPECT_NEAR(analyzer.GetMinDistanceBetweenRegions(items->GetItem(1), items->GetItem(2), nullptr),
+              ShapelyDistance(a, b), 1e-6);
+  EXPECT_NEAR(analyzer.GetMinDistanceBetweenRegions(items->GetItem(2), items->GetItem(3), nullptr),
+              ShapelyDistance(b, c), 1e-6);
+  EXPECT_NEAR(analyzer.GetMinDistanceBetweenRegions(items->GetItem(1), items->GetItem(3), nullptr),
+              ShapelyDistance(a, c), 1e-6);
 }
 
 // ---------------------------------------------------------------- the combination analyzer
