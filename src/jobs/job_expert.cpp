@@ -557,7 +557,7 @@ bool CJobExpert::CheckBlankSheet() {
 // ---------------------------------------------------------------- rule 2: a priced design
 
 bool CJobExpert::CheckDesignNotPriced() {
-  if (!FJob.IsPriceCalculationAllowed()) ReportError("Error: This design is already priced for fabrication.");
+  if (!FJob.FPriceCalculationAllowed) ReportError("Error: This design is already priced for fabrication.");
   return !FExpertError->Error;
 }
 

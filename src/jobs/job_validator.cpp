@@ -315,7 +315,7 @@ void CJobValidator::ShowValidationLog(std::uint8_t mode) {
     part.SetValidationOutdated(true);
     if (CDrawingStatesManager* states = part.GetDrawingStates()) states->SetChanged(psValidationStarted, true);
     FLogging = true;
-    Validate(mode, false);
+    FJob.Validate(mode, false);
     part.GetProgress().Hide();
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
@@ -342,8 +342,7 @@ TValidationCounts CJobValidator::GetErrorCounts() {
 CJobValidator* GetJobValidator(CJob& job) { return dynamic_cast<CJobValidator*>(job.GetValidator()); }
 
 bool CheckJob3DCanBeShown(CJob& job) {
-  IJobValidator* validator = job.GetValidator();
-  const bool ok = validator == nullptr || validator->Validate(mem3DCanBeShown, false);
+  const bool ok = job.Validate(mem3DCanBeShown, false);
   job.GetPart()->GetProgress().Hide();
   return ok;
 }

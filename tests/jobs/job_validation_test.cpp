@@ -33,6 +33,7 @@
 namespace works_test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -733,7 +734,7 @@ TEST_F(ValidationTest, APricedDesignAndFinishedToolingAreRefused) {
   CJobExpert expert(Job());
   expert.FDoNotRecordErrors = true;
   EXPECT_TRUE(expert.CheckDesignNotPriced());
-  Job().GetJobSettingsInfo().OrderType = otCancelInProgress;
+  Job().FPriceCalculationAllowed = false;
   EXPECT_FALSE(expert.CheckDesignNotPriced());
   EXPECT_EQ(expert.GetExpertError()->FMessage, "Error: This design is already priced for fabrication.");
 
@@ -1190,4 +1191,44 @@ TEST_F(ComboTest, RecordsThePricingModeRejectsAreMarkedUnlessAllWouldBe) {
 }
 
 }  // namespace
+TEST_F(ComboTest, PricingNeedsAValidJobThePermissionAndThePlans) {
+  Start({mtLaserCutter});
+  int calculations = 0;
+  bool calculated = true;
+  TPlanCalculationRunner previous = SetPlanCalculationRunner([&](CJob&) {
+    ++calculations;
+    return calculated;
+  });
+  auto shown = [&] {
+    std::vector<AnsiString> texts;
+    for (const auto& [kind, text] : Correcting.Messages) texts.push_back(text);
+    Correcting.Messages.clear();
+    return texts;
+  };
+  EXPECT_TRUE(Job().ValidateForPricing(false));
+  EXPECT_EQ(calculations, 1);
+  EXPECT_THAT(shown(), ElementsAre());
+  // A failed plan calculation fails the pricing.
+  calculated = false;
+  EXPECT_FALSE(Job().ValidateForPricing(false));
+  EXPECT_EQ(calculations, 2);
+  calculated = true;
+  // A cancel order may not be priced: its reason, and no validation error.
+  Job().GetJobSettingsInfo().OrderType = otCancelInProgress;
+  Job().GetJobSettingsInfo().OrderID = 17;
+  Part().SetValidationOutdated(true);
+  EXPECT_FALSE(Job().ValidateForPricing(false));
+  EXPECT_THAT(shown(), ElementsAre("Price is not calculated due to Job | Settings | Order Options."));
+  EXPECT_EQ(calculations, 2);
+  // A job that fails its validation shows its first error and calculates nothing.
+  Job().GetJobSettingsInfo().OrderType = otPrototype;
+  Job().GetJobSettingsInfo().MachineIDs.clear();
+  Part().FRawMaterialCode = -1;
+  Part().SetValidationOutdated(true);
+  EXPECT_FALSE(Job().ValidateForPricing(false));
+  EXPECT_THAT(shown(), Contains(HasSubstr("Please specify relevant Machine IDs")));
+  EXPECT_EQ(calculations, 2);
+  SetPlanCalculationRunner(std::move(previous));
+}
+
 }  // namespace works_test
