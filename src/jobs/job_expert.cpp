@@ -100,7 +100,8 @@ void CJobExpert::RegisterCommonChecks() {
                       &CJobExpert::CheckFabricationMachineUsed,
                       &CJobExpert::CheckMachineSequence, &CJobExpert::CheckFirstMachine,
                       &CJobExpert::CheckToolingFinishing, &CJobExpert::CheckCrossingLines,
-                      &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
+                      &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial,
+                      &CJobExpert::CheckBendingOfMilledParts})
     AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(this, method), ecError, 0, false);
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckFinishingCombinations), ecError, 0,
            false);
@@ -749,4 +750,55 @@ bool CJobExpert::CheckHolesTooClose() {
     }
   }
   return !any;
+}
+
+// ---------------------------------------------------------------- rule 13 and flat views
+
+namespace {
+
+// A height setting of its own: defined and above zero.
+bool HasOwnHeight(CDrawingPrim* region) {
+  std::uint8_t mode = 0;
+  double height = 0.0;
+  region->GetHeight(mode, height);
+  return height != UndefinedHeight && height > 1e-10;
+}
+
+}  // namespace
+
+std::vector<CDrawingPrim*> CJobExpert::RegionsWithOwnHeight(CMachineDrawingContainer& view, std::uint8_t machineType) {
+  std::vector<CDrawingPrim*> raised;
+  CDrawingPrim* outermost = view.GetOutermostRegion(machineType);
+  if (outermost == nullptr) return raised;
+  for (int i = 0; i < view.GetRegionCount(machineType); ++i) {
+    CDrawingPrim* region = view.GetRegion(machineType, i);
+    if (region != outermost && HasOwnHeight(region)) raised.push_back(region);
+  }
+  return raised;
+}
+
+bool CJobExpert::IsFlatView(int view, std::uint8_t machineType, CCollectionDrawingContainer* design) {
+  if (design == nullptr || view < 0 || view >= design->GetCount()) return true;
+  auto* container = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(view));
+  return container == nullptr || RegionsWithOwnHeight(*container, machineType).empty();
+}
+
+bool CJobExpert::CheckBendingOfMilledParts() {
+  CPart& part = *FJob.GetPart();
+  CFabricationMachine* main = part.GetMainFabricationMachine();
+  if (main == nullptr || main->GetMTT() != mtMill || !part.UsesBender()) return true;
+  for (int view = 0; view < 6; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr || container->GetGraphObjCount() == 0) continue;
+    const std::vector<CDrawingPrim*> raised = RegionsWithOwnHeight(*container, mtMill);
+    if (raised.empty()) continue;
+    for (CDrawingPrim* region : raised) AddErrorPrimitive(region);
+    FExpertError->FHasView = true;
+    FExpertError->FView = static_cast<std::uint8_t>(view);
+    ReportError(
+        "Error: Bending is allowed for flat milled surface (only simple cutouts or recesses).\nConsider removing "
+        "protrusions and special line settings.");
+    return false;
+  }
+  return true;
 }

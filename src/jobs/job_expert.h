@@ -9,6 +9,8 @@
 #include "experts/abstract_expert.h"
 
 class CJob;
+class CCollectionDrawingContainer;
+class CMachineDrawingContainer;
 class CFabricationMachine;
 
 class CDrawingPrim;
@@ -55,6 +57,7 @@ public:
   bool CheckCrossingLines();
   bool CheckBackViewMachines();
   bool CheckToolQuantity();
+  bool CheckBendingOfMilledParts();
   bool CheckMaterial();
   bool CheckFinishingCombinations();
   bool CheckAddress();
@@ -72,6 +75,13 @@ public:
   bool CheckBakingWithoutAnodize();
   bool CheckBlankSheet();
   bool CheckDecorativeBrushing();
+
+  // Whether a view of the design is flat for the machine: every region of the machine but the
+  // view's single outermost one has no height of its own (a cutout or a recess through). True
+  // also without a single outermost region. The shipping of mill parts asks it per piece.
+  static bool IsFlatView(int view, std::uint8_t machineType, CCollectionDrawingContainer* design);
+  // The regions of the machine that stand out of the flat view (none for a flat one).
+  static std::vector<CDrawingPrim*> RegionsWithOwnHeight(CMachineDrawingContainer& view, std::uint8_t machineType);
 
   // Reports the first forbidden pair the part uses.
   void CheckForbiddenMachinePairs();

@@ -1052,6 +1052,40 @@ TEST_F(HolesTest, HolesCloserThanATenthAreReportedOncePerPair) {
   EXPECT_TRUE(Validator().Validate(memNormal, false));
 }
 
+TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
+  struct Case {
+    double PocketHeight;
+    bool SecondPlate;  // no single outermost region
+    bool Flat;
+  };
+  for (const Case& c : {Case{0.0, false, true}, Case{2.0, false, false}, Case{UndefinedHeight, false, true},
+                        Case{2.0, true, true}}) {
+    DestroyWorks();
+    Design().Clear();
+    Plate({0.0}, c.PocketHeight);
+    if (c.SecondPlate)
+      Design().GetContainer(0)->AddRectangle(true, false, T2DPoint{100, 0}, T2DPoint{110, 10})->SetLineMachineTool(mtMill);
+    EXPECT_EQ(CJobExpert::IsFlatView(0, mtMill, &Design()), c.Flat) << c.PocketHeight << c.SecondPlate;
+    EXPECT_TRUE(CJobExpert::IsFlatView(1, mtMill, &Design()));  // nothing drawn there
+    // Bending a milled part asks for the same flat surface, in every mode but an analysis.
+    UseMachines({mtMill, mtBending});
+    Part().FreeManufacturingDrawings();
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    EXPECT_EQ(expert.CheckBendingOfMilledParts(), c.Flat);
+    if (!c.Flat) {
+      EXPECT_EQ(expert.GetExpertError()->FMessage,
+                "Error: Bending is allowed for flat milled surface (only simple cutouts or recesses).\nConsider "
+                "removing protrusions and special line settings.");
+      EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
+    }
+    UseMachines({mtMill});
+    expert.ResetError();
+    EXPECT_TRUE(expert.CheckBendingOfMilledParts());
+  }
+}
+
 TEST_F(HolesTest, TheMeasuredWallAgreesWithShapely) {
   Plate({0.0, 1.09, 2.1});
   CDrawingContainer* top = Design().GetContainer(0);
