@@ -14,41 +14,14 @@
 #include "shipping/base_shipping_price.h"
 #include "shipping/shipping_fabricators.h"
 #include "shipping/shipping_manager.h"
+#include "shipping_bench_price_text.h"
 
 namespace {
 
 constexpr std::int32_t kFabricator = 201;
 constexpr std::int32_t kOcean = 11;
 
-const char* const kPriceText =
-    "[CountriesTable]\nStructure=CountriesTableCount;Country;Region;USPSZone;FedExZone\n"
-    "1=1;U.S.A.;0;500;600\n2=83;India;2;506;606\n\n"
-    "[CitiesGeoCoordinatesTable]\n"
-    "Structure=CitiesGeoCoordinatesTableCount;Country;State;City;Longitude_deg;Latitude_deg\n"
-    "1=1;1;IL;Chicago;-87.6298;41.8781\n2=2;83;MH;Pune;73.8567;18.5204\n\n"
-    "[ShippersTable]\nStructure=ShippersTableCount;Names;CostOfPaperworkAtZov;"
-    "ShippersWeightUnitsSystem\n1=1;Blue Harbor;35;1\n\n"
-    "[SHIPPING_METHODS_TABLE]\nStructure=SHIPPING_METHODS_TABLECount;Names;Enabled;DeliveryDays;"
-    "ShippingCompany;International;WorksInUSA;FuelSurcharge;MaxWeight;MinWeight;AdditionalFee;"
-    "ExtendedAreaSurcharge;ExtendedAreaSurchargePerPound;PickUpPerShippment;PickUpPerPound;"
-    "MaxWeightOfSmallPackage;Type;MinCost;DimensionalDensity;SourceOfRateData;"
-    "TerminalHandlingChargesPerKg;TerminalHandlingChargesPerShipment;MinCustomsBond;"
-    "CustomsBondAsPercentOfShipCost;DeliveryToDoorPer100Kg;DeliveryToDoorPerShipment;"
-    "RoundWeightTo;RoundVolumeTo;AdditionalFeesAsPercentOfGoodsCost;PaidBy;"
-    "MinHarborMaintenanceFee;HarborMaintenanceFeeAsPercentOfShipCost;MinMerchandisingFee;"
-    "MerchandisingFeeAsPercentOfShipCost;MinWarehouseFee;WarehouseFeePerPound;"
-    "CustomsBondAsPercentOfGoodsCost\n"
-    "1=11;Ocean freight, LCL;1;3;1;1;0;4;40000;150;0;0;0;0;0;0;1;250;0;tariff;0.08;85;55;0.8;"
-    "14;65;2.2046;1;0.3;0;25;0.125;25;0.35;40;0.03;0.4\n\n"
-    "[ShippingPricingTable]\nStructure=ShippingPricingTableCount;Names;ShippingMethodID;"
-    "MinDistance;SourceCountry;DestCountry;Discount;DiscountIsConsideredInPrice;DutySurcharge;"
-    "Weight1;Cost1;Weight2;Cost2;Weight3;Cost3;Weight4;Cost4;Weight5;Cost5;Weight6;Cost6;"
-    "CostPerCubFeet\n"
-    "1=1;Ocean, rest of the world;11;0;-1;-1;0;0;0;150;250;1000;900;0;0;0;0;0;0;0;0;3.1\n"
-    "2=2;Ocean, India to U.S.A.;11;0;83;1;8;1;2.5;150;250;1000;780;5000;3100;0;0;0;0;0;0;2.4\n\n"
-    "[ExtendedAreaSurchargeTable]\nStructure=ExtendedAreaSurchargeTableCount;Names;Country;"
-    "ShippingMethodID\n1=1;Taiwan;171;11\n\n"
-    "[ShippingZonesTable]\nStructure=ShippingZonesTableCount;Names;Zone\n1=1;Domestic;500\n\n";
+const char* const kPriceText = kShippingBenchPriceText;
 
 class Job : public IShippingJob {
 public:

@@ -129,7 +129,8 @@ function(tess_tests sub)
     # build folders at the same time never touch its files.
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${target})
     set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${target}"
-      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${target}/")
+      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${target}/"
+      "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${target}")
     if(is_ui GREATER -1)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
       target_sources(${target} PRIVATE ${ui_support})

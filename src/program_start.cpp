@@ -1,17 +1,18 @@
-// The program entry's work. The application shell replaces this plain main window with its own; until
-// then it shows the editor, with the design named on the command line fitted.
+// The program entry's work: the services every subsystem installs, the splash, the main window
+// with its slots filled by what this build has, and the message loop.
 #include "program_start.h"
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QMainWindow>
-#include <QTimer>
-#include <QToolBar>
 
+#include <cstdio>
 #include <memory>
+#include <vector>
 
-#include "app/appearance_manager.h"
-#include "app/features_manager.h"
+#include "app/crash_note.h"
+#include "app/price_file_manager.h"
+#include "app/shell_services.h"
+#include "app/ui/main_form.h"
+#include "app/ui/tessaline_application.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
 #include "app/ui/splash_form.h"
@@ -25,26 +26,25 @@
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
-#include "editor/ui/numeric_coordinates_form.h"
-#include "editor/ui/rulers.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/exceptions.h"
-#include "foundation/help_topics.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/message_dialog.h"
 #include "foundation/parent_program.h"
 #include "foundation/preferences.h"
-#include "foundation/units.h"
+#include "foundation/registry_manager.h"
+#include "foundation/user_data.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/design_blocks.h"
-#include "jobs/job_plans.h"
 #include "jobs/fabricators_manager.h"
-#include "jobs/job_slots.h"
+#include "jobs/job.h"
+#include "jobs/job_plans.h"
 #include "jobs/job_validator.h"
+#include "jobs/job_slots.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
@@ -66,34 +66,186 @@
 
 namespace {
 
-// The price file beside the program, read-only. It is valid when it opened and carries the
-// data version this program needs; otherwise the constants take their defaults.
-std::unique_ptr<TCryptIniFile> OpenPriceFile(bool& valid) {
-  std::unique_ptr<TCryptIniFile> store;
-  valid = OpenCryptIniFile(store, DefaultPriceDataFolder() + "/zov.dat") == 0 &&
-          store->ReadInt("General", "CurZovDatVersion", -1) == RequiredZovDatVersion;
-  if (store) store->FReadOnly = true;
-  return store;
-}
-
-// The works object on the main window's editor. Shipping tables that cannot be read are shown
-// and the program goes on without the price file's data, as with a price file that is not valid.
-void CreateWorksObject(IWorksEditor& editor, TCryptIniFile* validPriceFile) {
+// What is read from the price file once the main window's price-file manager has opened it: the
+// general constants (also the foundation's real constants), the material tables, every
+// machine's constants on the same store and the fabricators with their machines (house prices
+// need the rupee rates of the general constants). Without a valid price file the constants take
+// their defaults and there are no tables and no fabricators; a damaged table is reported and the
+// program goes on as without a valid price file.
+void LoadPriceData(CPriceFileManager& priceFile) {
+  TCryptIniFile* store = priceFile.GetValidStore();
+  CreateGeneralConstants(store);
+  SetRealConstantSource(GeneralRealConst);
+  if (store != nullptr) CreateMaterialTables(*store);
+  SetMachineConstantsFactory(MakeMachineConstants);
   try {
-    CreateVellworks(&editor, validPriceFile, AppFabricatorsManager);
+    CreateFabricatorsManager(store);
   } catch (const EDataInvalid& e) {
     ShowError(e.Message());
-    CreateVellworks(&editor, nullptr, AppFabricatorsManager);
+    CreateFabricatorsManager(nullptr);
   }
+}
+
+void FreePriceData() {
+  FreeFabricatorsManager();
+  FreeMaterialTables();
+  SetMachineConstantsFactory(nullptr);
+  SetRealConstantSource(nullptr);
+  FreeGeneralConstants();
+}
+
+// The part handling times, read from the handling tables now, before any price run asks.
+// Damaged tables are reported; the first question reads them again.
+void CreatePickupTimes() {
+  try {
+    CreateAppPickupTimeInterpolator();
+  } catch (const Exception& e) {
+    ShowError(e.Message());
+  }
+}
+
+// The works object (the job, the part and a machine of every registered kind) on the main
+// window's editor, with the hooks through which the drawing model, the preferences and the
+// internal-error path reach it. The program offers what a running window offers while it lives.
+class TShellVellworks : public IShellWorks {
+public:
+  explicit TShellVellworks(C2DEditor& editor)
+      : FEditorWorks(editor), FOrderDesign([] {
+          return MainForm != nullptr && MainForm->DesignFileName() != kUntitledDesignName ? MainForm->DesignFileName()
+                                                                                          : AnsiString();
+        }) {
+    // The part measures its pieces for the job's bulk packing.
+    TJobSlots jobSlots = GetJobSlots();
+    jobSlots.Pieces = MakePartPieces;
+    SetJobSlots(std::move(jobSlots));
+    // The job validates itself with the job-level and machine experts; the experts examine the
+    // works object's job, and the ordering form asks its checks of them.
+    InstallJobValidatorSlot();
+    // Design files carry the part and job blocks after the drawing section; the job keeps the
+    // customer's payment, with the card remembered from the last run.
+    InstallDesignFileBlocks();
+    // The job keeps its manufacturing plans; the chosen one travels in the design file.
+    InstallJobPlansSlot();
+    InstallJobPaymentSlot();
+    TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
+    try {
+      CreateVellworks(&FEditorWorks, store, AppFabricatorsManager);
+    } catch (const EDataInvalid& e) {
+      // Shipping tables that cannot be read: on without the price file's data.
+      ShowError(e.Message());
+      CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
+    }
+    InstallJobValidation(*Vellworks);
+    SetProgramLevel(2);
+    // A design of an older version is updated once it has been read in full.
+    C2DEditor* shown = &editor;
+    SetOldDesignConverter([shown](CCollectionDrawingContainer& design) { COldDrawingConverter update(&design, shown); });
+    // After an internal error the open design may be saved where it came from.
+    SetDesignSaveHook([] { return MainForm != nullptr && MainForm->SaveDesign(); });
+    // Orders and reports carry a copy of the design and its picture.
+    SetOrderDesignSource(&FOrderDesign);
+  }
+  ~TShellVellworks() override {
+    SetOrderDesignSource(nullptr);
+    SetDesignSaveHook(nullptr);
+    SetOldDesignConverter(nullptr);
+    SetProgramLevel(1);
+    RemoveJobValidation();
+    FreeVellworks();
+    RemoveJobValidatorSlot();
+    RemoveDesignFileBlocks();
+    RemoveJobPlansSlot();
+    RemoveJobPaymentSlot();
+  }
+  bool IsModified() override { return Vellworks->IsModified(); }
+  void SetModified(bool modified) override { Vellworks->SetModified(modified); }
+  bool LoadDesign(const AnsiString& fileName) override { return Vellworks->LoadDesign(fileName); }
+  bool SaveDesign(const AnsiString& fileName) override { return Vellworks->SaveDesign(fileName); }
+  void NewDesign() override {
+    Vellworks->GetJob()->Reset();
+    FEditorWorks.ClearDesign();
+    Vellworks->SetModified(false);
+  }
+  void RefreshProcesses() override {}
+
+private:
+  CEditorWorks FEditorWorks;
+  CWorksOrderDesignSource FOrderDesign;
+};
+
+// The slots this build fills; the others stay empty until their subsystems come.
+// The ordering wizard sends the window's error and troubleshooting reports for the job.
+class TWizardErrorReporter : public IErrorReporter {
+public:
+  explicit TWizardErrorReporter(CJob& job) : FJob(job) {}
+  void SendErrorReport(const AnsiString& subject, const AnsiString& text) override {
+    TOrderingForm wizard(FJob);
+    wizard.SetupInternalErrorReport(subject, text);
+  }
+  void RunTroubleshooting(const AnsiString& designFile) override {
+    TOrderingForm wizard(FJob);
+    wizard.FDesignFile = designFile;
+    wizard.SendTroubleshooting();
+  }
+
+private:
+  CJob& FJob;
+};
+
+TShellSlots ProgramShellSlots() {
+  TShellSlots shell;
+  shell.ErrorReporter = []() -> std::unique_ptr<IErrorReporter> {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return nullptr;
+    return std::make_unique<TWizardErrorReporter>(*Vellworks->GetJob());
+  };
+  shell.LoadPriceData = LoadPriceData;
+  shell.FreePriceData = FreePriceData;
+  shell.WorksObject = [](C2DEditor& editor) -> std::unique_ptr<IShellWorks> {
+    return std::make_unique<TShellVellworks>(editor);
+  };
+  shell.CreatePickupTimes = CreatePickupTimes;
+  shell.CopyStoredPayment = [] {
+    if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
+  };
+  shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
+  shell.FreePricingLogger = FreePricingLogger;
+  return shell;
+}
+
+std::vector<AnsiString> CommandLineArguments() {
+  std::vector<AnsiString> arguments;
+  const QStringList all = QApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+  return arguments;
 }
 
 }  // namespace
 
 int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) {
-  QApplication app(argc, argv);
+  TTessalineApplication app(argc, argv);
   QApplication::setApplicationName("Tessaline");
   // Numbers are shown and typed the one way the user's environment asks for.
   UseEnvironmentLocale();
+  // A memory fault ends the program and leaves a note for the next start.
+  try {
+    InstallCrashNote(UserDataFile(kCrashNoteFileName));
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
+  }
+  // The command line: without a run manager it can only name a design.
+  const std::vector<AnsiString> arguments = CommandLineArguments();
+  SetProgramArguments(arguments);
+  const TShellSlots previousSlots = SetShellSlots(ProgramShellSlots());
+  AppRunSettings() = TShellRunSettings();
+  std::unique_ptr<IRunManager> runManager = ShellSlots().RunManager ? ShellSlots().RunManager() : nullptr;
+  if (runManager) {
+    if (runManager->ParseCommandLine(arguments, AppRunSettings()) == 1) {
+      SetShellSlots(previousSlots);
+      return 0;
+    }
+  } else {
+    AppRunSettings() = PlainRunSettings(arguments);
+  }
   // The streamed classes of designs, clipboard and undo snapshots, and the machine kinds of
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
@@ -104,23 +256,13 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
-  // The general pricing constants, also the foundation's source of real constants.
-  bool priceFileValid = false;
-  std::unique_ptr<TCryptIniFile> priceFile = OpenPriceFile(priceFileValid);
-  CreateGeneralConstants(priceFileValid ? priceFile.get() : nullptr);
-  SetRealConstantSource(GeneralRealConst);
-  // The material tables the parts' materials lists read (today here, later with the price-file
-  // manager); without a valid price file there are none and the lists stay empty.
-  if (priceFileValid) CreateMaterialTables(*priceFile);
-  // Every machine keeps its own constants on the same store.
-  SetMachineConstantsFactory(MakeMachineConstants);
   // A run for the parent order-processing program: its window handle selects the channel that
   // texts and messages go back through (today here, later with the run manager).
   RunFromPzovoSettings.Clear();
   PzovoWindowHandle = 0;
-  for (const QString& argument : QApplication::arguments().mid(1)) {
+  for (const AnsiString& argument : arguments) {
     TPzovoWindowHandle handle = 0;
-    if (ParsePzovoWindowHandle(argument.toStdString(), handle)) PzovoWindowHandle = handle;
+    if (ParsePzovoWindowHandle(argument, handle)) PzovoWindowHandle = handle;
   }
   CPzovoChannel pzovoChannel;  // in use until it goes
   SetPzovoChannel(&pzovoChannel);
@@ -137,29 +279,18 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // An internal error shows the ordering wizard's report page, which can mail the report
     // (until the main window's error-report slot takes it over).
     InstallOrderingErrorReport();
+    // The OpenGL self-test until the user has completed it once.
+    CreateRegistryManager();
+    if (ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
+        ShellSlots().OpenGLSelfTest())
+      GlobalRegistryManager->WriteBool("TestOGLPassed", true);
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
     splash->SetStatus("loading...");
-    // The fabricators and their machines, read once from the price file (house prices need the
-    // rupee rates of the general constants). A damaged table is reported and the program goes on
-    // without fabricators, as with a price file that is not valid.
-    try {
-      CreateFabricatorsManager(priceFileValid ? priceFile.get() : nullptr);
-    } catch (const EDataInvalid& e) {
-      ShowError(e.Message());
-      CreateFabricatorsManager(nullptr);
-    }
-    // The part handling times, read from the handling tables now, before any price run asks.
-    // Damaged tables are reported; the first question reads them again.
-    try {
-      CreateAppPickupTimeInterpolator();
-    } catch (const Exception& e) {
-      ShowError(e.Message());
-    }
     InitOutlineFonts();
-    // The user's preferences as stored (defaults for what is not); the panel's circle mode and
-    // the tool dialogs read them.
+    // The user's preferences as stored (defaults for what is not); the numeric panel's circle
+    // mode and the tool dialogs read them.
     GlobalPreferences->Load();
     // The main window's line commands turn arcs, circles and outline texts into splines.
     SetSplineConversion(&EditorSplineConversion());
@@ -171,126 +302,14 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     MachinesUi machinesUi;
     {
       // The window and its editor go before the glyph cache.
-      QMainWindow window;
-      window.setWindowTitle("Tessaline");
-      window.resize(1024, 720);
-      // The numeric panel; it is deleted before the window, below.
-      auto* numeric = new TNumericCoordinatesForm(&window);
-      auto* propertyBar = window.addToolBar("Properties");
-      propertyBar->setObjectName("PropertyToolBar");
-      propertyBar->setMovable(false);
-      // The editor with its rulers: the horizontal one above, reaching over the vertical one.
-      auto* editorArea = new QWidget(&window);
-      editorArea->setObjectName("Panel3");
-      auto* grid = new QGridLayout(editorArea);
-      grid->setContentsMargins(0, 0, 0, 0);
-      grid->setSpacing(0);
-      auto* horizontalRuler = new CRulers(editorArea);
-      horizontalRuler->setObjectName("HorizontalRuler");
-      horizontalRuler->SetRulersOrient(rHor);
-      horizontalRuler->setFixedHeight(kRulerThickness);
-      auto* verticalRuler = new CRulers(editorArea);
-      verticalRuler->setObjectName("VerticalRuler");
-      verticalRuler->setFixedWidth(kRulerThickness);
-      auto* editor = new CEditorPanel(editorArea);
-      grid->addWidget(horizontalRuler, 0, 0, 1, 2);
-      grid->addWidget(verticalRuler, 1, 0);
-      grid->addWidget(editor, 1, 1);
-      window.setCentralWidget(editorArea);
-      ApplyMainWindowEditorSettings(editor->Editor());
-      for (CRulers* ruler : {verticalRuler, horizontalRuler}) {
-        ruler->SetNeedToShowUnits(ShowUnitsSetting);
-        ruler->SetMetric(CurrentLengthUnit == 0 ? muMM : muInch);
-        ruler->SetBindEditor(editor);
-      }
-      // The panel follows the selection, what is drawn and typed, undo and redo.
-      C2DEditor& editorControl = editor->Editor();
-      numeric->SetEditor(&editorControl);
-      numeric->SetHostBar(propertyBar);
-      numeric->OnHelpRequest = [](QObject*) { ShowHelpTopic(kDrawingHelpFolder, "3 Using numeric values"); };
-      editorControl.NumericPanel = numeric;
-      editorControl.OnSelectionModification = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
-      editorControl.OnUndoRedoProc = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
-      editorControl.OnDrawingChange = [numeric](C2DEditor*) { numeric->UpdateFromEditor(); };
-      numeric->UpdateFromEditor();
-      // Every change of the design can be undone.
-      editor->Editor().GetDesign()->SetUndoEnabled(true);
-      // The works object (the job, the part and a machine of every registered kind) on the
-      // editor, with the hooks through which the drawing model, the preferences and the
-      // internal-error path reach it. The program now offers what a running window offers.
-      CEditorWorks worksEditor(editor->Editor());
-      // Design files carry the part and job blocks after the drawing section.
-      InstallDesignFileBlocks();
-      // The job keeps its manufacturing plans; the chosen one travels in the design file.
-      InstallJobPlansSlot();
-      // The job keeps the customer's payment, with the card remembered from the last run.
-      InstallJobPaymentSlot();
-      // The part measures its pieces for the job's bulk packing.
-      TJobSlots jobSlots = GetJobSlots();
-      jobSlots.Pieces = MakePartPieces;
-      SetJobSlots(std::move(jobSlots));
-      // The job validates itself with the job-level and machine experts; the experts examine
-      // the works object's job, and the ordering form asks its checks of them.
-      InstallJobValidatorSlot();
-      CreateWorksObject(worksEditor, priceFileValid ? priceFile.get() : nullptr);
-      InstallJobValidation(*Vellworks);
-      ReloadJobPayment(*Vellworks->GetJob());
-      SetProgramLevel(2);
-      // A design of an older version is updated once it has been read in full.
-      SetOldDesignConverter([editor](CCollectionDrawingContainer& design) {
-        COldDrawingConverter update(&design, &editor->Editor());
-      });
-      // What the experts and the commands share about the window, and the command table. The
-      // window shows one view at a time and keeps the editor's own settings; the lines have no
-      // machine colours to refresh yet, so a recolouring is a repaint.
-      C2DEditor& shown = editor->Editor();
-      auto* views = dynamic_cast<CMachineCollectionDrawingContainer*>(shown.GetDesign());
-      CreateAppearenceManager(
-          &shown, views,
-          [&shown, views](TViewEnum view) {
-            if (views != nullptr) shown.SetNewDrawingContainer(views->GetContainer(view));
-          },
-          [&shown] { ApplyMainWindowEditorSettings(shown); }, [&shown] { shown.ForcedInvalidate(); });
-      CreateFeaturesManager();
-      const QStringList arguments = QApplication::arguments();
-      const AnsiString designFile = arguments.size() > 1 ? arguments[1].toStdString() : AnsiString();
-      const bool opened = !designFile.empty() && Vellworks->LoadDesign(designFile);
-      // Orders and reports carry a copy of the design and its picture.
-      CWorksOrderDesignSource orderDesign([designFile, opened] { return opened ? designFile : AnsiString(); });
-      SetOrderDesignSource(&orderDesign);
-      if (opened) {
-        ReloadJobPayment(*Vellworks->GetJob());
-        window.setWindowTitle("Tessaline - " + arguments[1]);
-        // After an internal error the open design may be saved where it came from.
-        SetDesignSaveHook([designFile] { return Vellworks != nullptr && Vellworks->SaveDesign(designFile); });
-      }
-      window.show();
-      splash.reset();
-      QTimer::singleShot(0, [editor, opened, &onStarted] {
-        if (opened) editor->Editor().ZoomToFitScreen();
+      TMainForm window;
+      window.OnFirstShowDone = [&onStarted] {
         MarkStartupFinished();
         if (onStarted) onStarted();
-      });
+      };
+      splash.reset();
+      window.show();
       result = QApplication::exec();
-      SetOrderDesignSource(nullptr);
-      // The panel goes while the window and its tool bar still stand: it takes its bars back
-      // from the tool bar, and the editor no longer tells it anything.
-      editorControl.NumericPanel = nullptr;
-      editorControl.OnSelectionModification = nullptr;
-      editorControl.OnUndoRedoProc = nullptr;
-      editorControl.OnDrawingChange = nullptr;
-      delete numeric;
-      SetDesignSaveHook(nullptr);
-      SetOldDesignConverter(nullptr);
-      SetProgramLevel(1);
-      RemoveJobValidation();
-      // Before the editor and the machines' panels it points at.
-      FreeVellworks();
-      RemoveJobValidatorSlot();
-      RemoveDesignFileBlocks();
-      RemoveJobPaymentSlot();
-      DestroyAppearenceManager();
-      DestroyFeaturesManager();
     }
     SetDesignPreviewRenderer(nullptr);
     RemoveOrderingErrorReport();
@@ -298,16 +317,14 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     SetSplineConversion(nullptr);
     RemoveQtClipboard();
     DestroyOutlineFonts();
-    DestroyAppPickupTimeInterpolator();
-    FreeFabricatorsManager();
+    FreeRegistryManager();
   }
-  FreePricingLogger();
+  if (runManager) runManager->Finish();
   RemoveExpertServices();
-  FreeMaterialTables();
-  SetMachineConstantsFactory(nullptr);
-  SetRealConstantSource(nullptr);
-  FreeGeneralConstants();
   FreeAppPricingModesManager();
   SetUpdatedRegionBuilder(nullptr);
+  SetPzovoChannel(nullptr);
+  SetShellSlots(previousSlots);
+  RemoveCrashNote();
   return result;
 }

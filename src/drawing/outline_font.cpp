@@ -481,12 +481,13 @@ void COutLineTTFCache::CloseLeastUsedFont() {
 }
 
 int InitOutlineFonts() {
-  std::call_once(initOnce, [] {
-    theCache = std::make_unique<COutLineTTFCache>();
-    std::atexit(DestroyOutlineFonts);
-    const AnsiString name = PickDefaultFontName();
-    if (!name.empty()) SetDefaultTTFontName(name);
-  });
+  // Made again after DestroyOutlineFonts: a program started twice in one process (its tests)
+  // has its glyph cache both times.
+  std::call_once(initOnce, [] { std::atexit(DestroyOutlineFonts); });
+  if (theCache) return 1;
+  theCache = std::make_unique<COutLineTTFCache>();
+  const AnsiString name = PickDefaultFontName();
+  if (!name.empty()) SetDefaultTTFontName(name);
   return 1;
 }
 

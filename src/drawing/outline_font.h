@@ -144,7 +144,8 @@ private:
   std::unique_ptr<Engine> FontEngine;
 };
 
-// The program's glyph cache: created once (later calls do nothing), destroyed at exit.
+// The program's glyph cache: created when there is none (later calls do nothing), destroyed by
+// DestroyOutlineFonts or at exit.
 int InitOutlineFonts();
 void DestroyOutlineFonts();
 // Null before InitOutlineFonts and after DestroyOutlineFonts.

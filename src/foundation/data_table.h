@@ -23,6 +23,9 @@ inline constexpr const char* kPriceFileOutOfDateText =
 class EDataInvalid : public Exception {
 public:
   using Exception::Exception;
+  // Set by whoever has told the user already (the update offer), so that the application's
+  // exception handler lets the exception pass silently.
+  bool Reported = false;
 };
 
 // The handler receives the message. It may end the process (never with a success exit code),

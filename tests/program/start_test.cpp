@@ -42,8 +42,10 @@
 #include "jobs/job_slots.h"
 #include "jobs/support/block_bytes.h"
 #include "foundation/registry.h"
+#include "foundation/registry_manager.h"
 #include "foundation/typed_values.h"
 #include "foundation/unit_text.h"
+#include "foundation/user_data.h"
 #include "foundation/ui/data_table_grid.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
@@ -60,9 +62,19 @@ std::string EnvironmentLocale() {
   return all != nullptr ? all : "";
 }
 
+// The program's plain start: no welcome, no design reopened.
+void PlainStart() {
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteBool("ShowMessageAtStartUp", false);
+  settings.WriteBool("ReadLastEditedStarting", false);
+  // No copy of an earlier run that ended badly comes back.
+  std::filesystem::remove(UserDataFile("autosave"));
+}
+
 // Starts the program (with a design to open, when given) with the checks as its first work, then
 // ends it.
-void RunProgramWith(const std::function<void()>& checks, const std::string& design = {}) {
+void RunProgramWith(const std::function<void()>& checks, const std::string& design = {}, bool plain = true) {
+  if (plain) PlainStart();
   char name[] = "tessaline";
   std::string path = design;
   char* argv[] = {name, path.empty() ? nullptr : path.data(), nullptr};
@@ -183,9 +195,9 @@ TEST(ProgramStart, TheCommandTableAndTheExpertsAreInstalled) {
     ASSERT_NE(ZOVFeaturesManager, nullptr);
     C2DEditor* editor = ZOVAppearenceManager->Editor;
     ASSERT_NE(editor, nullptr);
-    // The command handlers come later: a command of the table is refused, one outside it not
-    // found.
-    EXPECT_EQ(RunFeature(16), 4);
+    // The command handlers come later: a command of the table is refused (but for those the
+    // window carries out itself), one outside it not found.
+    EXPECT_EQ(RunFeature(42), 4);
     EXPECT_EQ(RunFeature(2), 1);
     // An expert error brings its view on screen.
     ZOVAppearenceManager->ShowView(vBack);

@@ -190,7 +190,7 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   const QString a = first.Start({Design(false)}, "Tessaline - ");
   ASSERT_FALSE(a.isEmpty());
   const TMapping mapA(EditorDarkBox(first.Shot(true)), 0, -50, 150, 50);
-  const QString b = second.Start({}, "^Tessaline$");
+  const QString b = second.Start({}, "^Tessaline - Untitled$");
   ASSERT_FALSE(b.isEmpty());
   const QImage empty = second.Shot(false);
   ASSERT_FALSE(empty.isNull());
@@ -217,7 +217,7 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   Click(b, atB(300, 200));
   Keys("ctrl+v");
   QImage shot = second.ShotNow();
-  EXPECT_GT(Count(shot, Around(atB(50, 0), 3), Red), 0) << "the first line";
+  EXPECT_GT(Count(shot, Around(atB(25, 0), 3), Red), 0) << "the first line";
   EXPECT_GT(Count(shot, Around(atB(150, 30), 3), Red), 0) << "the second line";
   // Moved 20 mm to the left with the arrow key and copied back into the first.
   Keys("--repeat 20 Left");

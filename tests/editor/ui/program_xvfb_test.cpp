@@ -1,7 +1,9 @@
 // The program as a user starts it: "tessaline design.zov" on an X screen of its own. The window
 // is found with xdotool, photographed with ImageMagick's import and the design must fill its
 // editor (below the tool bar and the rulers), fitted and centred; the window is then resized as
-// a user would.
+// a user would. Started plainly, it shows its splash, then its main window, where the Line
+// button and two clicks draw a straight.
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
@@ -81,7 +90,7 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
 }
 
 TEST_F(Program, StartsWithAnEmptyEditor) {
-  const QString id = Start({}, "^Tessaline$");
+  const QString id = Start({}, "^Tessaline - Untitled$");
   ASSERT_FALSE(id.isEmpty()) << "no window";
   const QImage window = Shot(id, false);
   ASSERT_FALSE(window.isNull());
@@ -98,6 +107,97 @@ TEST_F(Program, StartsWithAnEmptyEditor) {
   EXPECT_GT(white, editor.width() * editor.height() * 9 / 10);
   EXPECT_GT(grey, 50);
   EXPECT_FALSE(EditorDarkBox(window).isValid());
+}
+
+// The columns where the words of a strip of the window lie: runs of columns with dark pixels,
+// apart by more than a few pixels.
+std::vector<std::pair<int, int>> Words(const QImage& image, int top, int bottom) {
+  std::vector<std::pair<int, int>> words;
+  int gap = 100, start = -1, end = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    bool dark = false;
+    for (int y = std::max(0, top); y <= bottom && y < image.height() && !dark; ++y) dark = Dark(image.pixel(x, y));
+    if (dark) {
+      if (gap > 5) {
+        if (start >= 0) words.push_back({start, end});
+        start = x;
+      }
+      end = x;
+      gap = 0;
+    } else {
+      ++gap;
+    }
+  }
+  if (start >= 0) words.push_back({start, end});
+  return words;
+}
+
+TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
+  // Another copy building its window holds the start lock: this one waits, showing its splash.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(data, nullptr);
+  const QString folder = QString(data) + "/tessaline";
+  ::mkdir(data, 0700);
+  ::mkdir(folder.toLocal8Bit().constData(), 0700);
+  const int lock = ::open((folder + "/MainFormCreateEvent").toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  QString splash;
+  const QString id = program.Start({}, "^Tessaline - Untitled$", [&](qint64 pid) {
+    for (int attempt = 0; attempt < 120 && splash.isEmpty(); ++attempt) {
+      QTest::qWait(250);
+      splash = CommandOutput("xdotool search --all --onlyvisible --pid " + QString::number(pid) +
+                             " --name '^Tessaline - loading...$'");
+    }
+    ::close(lock);  // the other copy is done
+    // The splash goes once the window is built (its window id may come back for another window).
+    for (int attempt = 0; attempt < 120; ++attempt) {
+      if (CommandOutput("xdotool search --all --onlyvisible --pid " + QString::number(pid) +
+                        " --name '^Tessaline - loading...$'")
+              .isEmpty())
+        break;
+      QTest::qWait(250);
+    }
+  });
+  EXPECT_FALSE(splash.isEmpty()) << "the splash while the window waits";
+  ASSERT_FALSE(id.isEmpty()) << "no main window";
+  EXPECT_EQ(CommandOutput("xdotool getwindowname " + id), "Tessaline - Untitled");
+  EXPECT_TRUE(CommandOutput("xdotool search --onlyvisible --name '^Tessaline - loading...$'").isEmpty())
+      << "the splash is gone";
+
+  // The Line button: the fourth word of the mode buttons below the menus.
+  const QImage before = program.ShotNow();
+  ASSERT_FALSE(before.isNull());
+  const QRect editor = EditorArea(before);
+  ASSERT_TRUE(editor.isValid());
+  const auto words = Words(before, 26, 40);
+  ASSERT_GE(words.size(), 9u) << "Select Zoom Pan Line Circle Arc Text Spline Rectangle";
+  const auto line = words[3];
+  const QPoint button((line.first + line.second) / 2, 33);
+  RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(button.x()).arg(button.y()));
+  QTest::qWait(300);
+
+  // Two clicks draw a straight across the editor.
+  const int y = editor.center().y() + 3;
+  const int x0 = editor.left() + 300, x1 = editor.left() + 600;
+  for (int row = y - 2; row <= y + 2; ++row)
+    for (int x = x0; x <= x1; ++x) ASSERT_FALSE(Dark(before.pixel(x, row))) << "nothing drawn there yet";
+  for (const int x : {x0, x1}) {
+    RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(x).arg(y));
+    QTest::qWait(700);
+  }
+  const QImage after = program.Shot(true);
+  int darkColumns = 0;
+  for (int x = x0 + 20; x <= x1 - 20; ++x) {
+    bool dark = false;
+    for (int row = y - 6; row <= y + 6 && !dark; ++row) dark = Dark(after.pixel(x, row));
+    darkColumns += dark ? 1 : 0;
+  }
+  EXPECT_GE(darkColumns, 255) << "the straight, from one click to the other";
+  const QRect box = EditorDarkBox(after);
+  EXPECT_NEAR(box.left(), x0, 12);
+  EXPECT_NEAR(box.right(), x1, 12);
+  EXPECT_LE(box.height(), 13);
 }
 
 }  // namespace

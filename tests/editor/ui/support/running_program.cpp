@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include "foundation/registry_manager.h"
 
 #include "qt_application.h"
 
@@ -69,12 +70,20 @@ QString CommandOutput(const QString& command) {
 
 TRunningProgram::~TRunningProgram() { Stop(); }
 
-QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern) {
+QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern,
+                               const std::function<void(qint64 pid)>& whileStarting) {
+  // The tests want the program's plain start: no welcome over the editor, no design reopened.
+  {
+    CRegistryManager settings(kAppSettingsKey, true);
+    settings.WriteBool("ShowMessageAtStartUp", false);
+    settings.WriteBool("ReadLastEditedStarting", false);
+  }
   process_.setProgram("./tessaline");
   process_.setArguments(arguments);
   process_.setProcessChannelMode(QProcess::ForwardedChannels);
   process_.start();
   if (!process_.waitForStarted(10000)) return QString();
+  if (whileStarting) whileStarting(process_.processId());
   // The newest visible window of that title (a second copy has the same title). A search fails
   // outright when a window it looks at closes meanwhile (the splash), so it is asked again until
   // the window shows; a machine busy with other tests may take a while to start the program.

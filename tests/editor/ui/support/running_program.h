@@ -1,6 +1,7 @@
 // The program as a user starts it on the X screen of a test (Xvfb, no window manager): started
-// with its arguments, its window found by title with xdotool, pictures of the window cut from
-// screenshots taken by ImageMagick, and stopped again at the end.
+// with its arguments (without the welcome and without reopening the design edited last), its
+// window found by title with xdotool, pictures of its editor cut from screenshots taken by
+// ImageMagick, and stopped again at the end.
 #pragma once
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 
 bool Dark(QRgb c);
@@ -29,8 +31,10 @@ public:
   TRunningProgram(const TRunningProgram&) = delete;
   TRunningProgram& operator=(const TRunningProgram&) = delete;
 
-  // Starts ./tessaline and waits for its window; the window's id, empty when none came.
-  QString Start(const QStringList& arguments, const QString& titlePattern);
+  // Starts ./tessaline and waits for its window; the window's id, empty when none came. The
+  // step, when given, runs once the process is there, before the window is looked for.
+  QString Start(const QStringList& arguments, const QString& titlePattern,
+                const std::function<void(qint64 pid)>& whileStarting = {});
   void Stop();
   bool Running() const { return process_.state() == QProcess::Running; }
   const QString& Id() const { return id_; }

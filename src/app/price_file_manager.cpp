@@ -1,0 +1,72 @@
+#include "app/price_file_manager.h"
+
+#include "foundation/app_info.h"
+#include "foundation/crypt_ini.h"
+#include "foundation/data_table.h"
+#include "foundation/message_dialog.h"
+#include "foundation/system_helpers.h"
+
+CPriceFileManager* AppPriceFileManager = nullptr;
+
+namespace {
+
+constexpr const char* kGeneralSection = "General";
+
+std::unique_ptr<CPriceFileManager>& OwnedManager() {
+  static std::unique_ptr<CPriceFileManager> manager;
+  return manager;
+}
+
+}  // namespace
+
+CPriceFileManager::CPriceFileManager() : CPriceFileManager(DefaultPriceDataFolder()) {}
+
+CPriceFileManager::CPriceFileManager(const AnsiString& folder) {
+  FFileName = folder;
+  AppendTrailingPathDelimiter(FFileName);
+  FFileName += "zov.dat";
+  if (OpenCryptIniFile(FStore, FFileName) != 0) {
+    FState = pfsMissing;
+    return;
+  }
+  const std::int32_t version = FStore->ReadInt(kGeneralSection, "CurZovDatVersion", 0);
+  FState = version == RequiredZovDatVersion ? pfsValid : version < RequiredZovDatVersion ? pfsOlder : pfsNewer;
+  // Nothing the program does writes to the price file.
+  FStore->FReadOnly = true;
+}
+
+CPriceFileManager::~CPriceFileManager() {
+  if (FStore) FStore->DiscardChanges();
+}
+
+std::int32_t CPriceFileManager::GetPriceFileVersion() const {
+  return FStore ? FStore->ReadInt(kGeneralSection, "PriceFileVersion", 0) : 0;
+}
+
+std::int32_t CPriceFileManager::GetCurrentVersion() const {
+  return FStore ? FStore->ReadInt(kGeneralSection, "CurZovDatVersion", 0) : 0;
+}
+
+std::int32_t CPriceFileManager::GetRequiredVersion() const {
+  return FState == pfsMissing || FState == pfsOlder || FState == pfsNewer ? RequiredZovDatVersion : 0;
+}
+
+TDateTime CPriceFileManager::GetPriceFileDate() const { return FStore ? GetFileDate(FFileName) : 0; }
+
+bool CPriceFileManager::CheckPriceFileForFeature(std::uint8_t /*kind*/) {
+  if (IsPriceFileValid()) return true;
+  ShowError(kPriceFileOutOfDateText);
+  return false;
+}
+
+void CreateAppPriceFileManager() {
+  OwnedManager() = std::make_unique<CPriceFileManager>();
+  AppPriceFileManager = OwnedManager().get();
+}
+
+void FreeAppPriceFileManager() {
+  AppPriceFileManager = nullptr;
+  OwnedManager().reset();
+}
+
+bool IsAppPriceFileValid() { return AppPriceFileManager != nullptr && AppPriceFileManager->IsPriceFileValid(); }

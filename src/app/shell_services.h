@@ -1,0 +1,148 @@
+// What the program entry and the main window ask of the parts of the program above the shell
+// (the works object, what is read from the price file, the pricing services) and of the managers
+// that come with later subsystems (the run manager, help, payment, the internet features, the
+// error report, the OpenGL self-test, the downloaded-version check, the first-close survey).
+// Each is a slot filled at start-up; the main window makes and frees what the slots make in its
+// own fixed order and skips an empty slot: the program then simply has no such manager. Tests
+// fill plain ones.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "foundation/help_topics.h"
+#include "foundation/types.h"
+
+class C2DEditor;
+class CPriceFileManager;
+
+// ---------------------------------------------------------------- the command line
+
+// What the command line asks of this run besides what the parent program asks
+// (RunFromPzovoSettings, foundation/parent_program.h).
+struct TShellRunSettings {
+  bool DesignFileGiven = false;
+  AnsiString DesignFileName;
+  // The parent order-processing program handed us its window ("/H=0X...").
+  bool ParentWindowGiven = false;
+  // The command line without the program's path.
+  std::vector<AnsiString> Parameters;
+};
+
+// Reads the command line, runs the batch modes that need no window and cleans up after a run.
+class IRunManager {
+public:
+  virtual ~IRunManager() = default;
+  // 1 when the program must end at once (a batch mode ran, or the run was refused); the
+  // settings are filled either way.
+  virtual int ParseCommandLine(const std::vector<AnsiString>& arguments, TShellRunSettings& settings) = 0;
+  // Removes the program's temporary files and ends the run's own state.
+  virtual void Finish() = 0;
+};
+
+// Without a run manager the command line can only name a design to open: the first argument,
+// unless it is one of the parent program's options ("/H=", "FAB:", "OT:", "ORDERID:",
+// "FABINFONEED:").
+TShellRunSettings PlainRunSettings(const std::vector<AnsiString>& arguments);
+
+// The settings of this run (the entry fills them before the main window is made).
+TShellRunSettings& AppRunSettings();
+
+// ---------------------------------------------------------------- help
+
+// The chapters of the help that the shell opens topics in.
+inline constexpr const char* kHelpCreatingPartsChapter = "03 Creating parts/";
+inline constexpr const char* kHelpDrawingChapter = kDrawingHelpFolder;
+inline constexpr const char* kHelpAppendixChapter = "12 Appendix/";
+
+// The help as the shell drives it: topics and the table of contents (ShowHelpTopic,
+// ShowHelpContents, CloseAllHelp of help_topics.h, which the window installs it for) and the index.
+class IHelpManager : public IHelpTopics {
+public:
+  // The help file lies in the folder (when it does).
+  virtual void SetHelpFolder(const AnsiString& folder) = 0;
+  virtual void ShowIndex() = 0;
+};
+
+// The program's help manager (the main window's; null without one). The functions below do
+// nothing without one.
+extern IHelpManager* AppHelpManager;
+void ShowHelpIndex();
+
+// ---------------------------------------------------------------- reports to the maker
+
+inline constexpr const char* kAccessViolationSubject = "Access Violation Error";
+
+// The ordering wizard's report pages: an error report mailed to the maker and the
+// troubleshooting report with a copy of the design.
+class IErrorReporter {
+public:
+  virtual ~IErrorReporter() = default;
+  virtual void SendErrorReport(const AnsiString& subject, const AnsiString& text) = 0;
+  // The troubleshooting report with the design saved in the file; throws on failure.
+  virtual void RunTroubleshooting(const AnsiString& designFile) = 0;
+};
+
+// ---------------------------------------------------------------- managers only made and freed
+
+// The internet features (connections, proxy, mail servers).
+class IInternetFeaturesManager {
+public:
+  virtual ~IInternetFeaturesManager() = default;
+};
+
+// ---------------------------------------------------------------- the works object
+
+// The works object as the main window drives it.
+class IShellWorks {
+public:
+  virtual ~IShellWorks() = default;
+  virtual bool IsModified() = 0;
+  virtual void SetModified(bool modified) = 0;
+  // Reads a whole design file (failures are shown); true when read.
+  virtual bool LoadDesign(const AnsiString& fileName) = 0;
+  // Writes the design to the file (failures are shown); true when saved.
+  virtual bool SaveDesign(const AnsiString& fileName) = 0;
+  // A new, empty job for a new design.
+  virtual void NewDesign() = 0;
+  // The part's machines and processes brought in line with the design's lines.
+  virtual void RefreshProcesses() = 0;
+};
+
+// ---------------------------------------------------------------- the slots
+
+struct TShellSlots {
+  // ---- the program entry
+  std::function<std::unique_ptr<IRunManager>()> RunManager;
+  // The OpenGL self-test wizard; true when the user completed it.
+  std::function<bool()> OpenGLSelfTest;
+
+  // ---- the main window's constructor, in this order
+  // 0 close the application, 1 download the newer version again, 2 run this one.
+  std::function<std::uint8_t()> CheckDownloadedVersion;
+  // Offers the newer version (answer 1 above) once the price-file manager exists.
+  std::function<void()> OfferNewVersion;
+  // What is read from the price file once it is open (constants, tables, fabricators; the
+  // store is null when the price file is not valid), and freed again before it closes.
+  std::function<void(CPriceFileManager& priceFile)> LoadPriceData;
+  std::function<void()> FreePriceData;
+  // The works object on the main window's editor, which shows the window's design.
+  std::function<std::unique_ptr<IShellWorks>(C2DEditor& editor)> WorksObject;
+  std::function<void()> CreatePickupTimes;
+  std::function<void()> FreePickupTimes;
+  // Copies the payment the user stored into the job.
+  std::function<void()> CopyStoredPayment;
+  std::function<std::unique_ptr<IHelpManager>()> HelpManager;
+  std::function<std::unique_ptr<IInternetFeaturesManager>()> InternetFeatures;
+
+  // ---- at need and at the end
+  std::function<std::unique_ptr<IErrorReporter>()> ErrorReporter;
+  std::function<void()> FirstCloseSurvey;
+  std::function<void()> FreePricingLogger;
+};
+
+// Returns the slots it replaces.
+TShellSlots SetShellSlots(TShellSlots replacement);
+const TShellSlots& ShellSlots();

@@ -1,0 +1,1001 @@
+#include "app/ui/main_form.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/appearance_manager.h"
+#include "app/crash_note.h"
+#include "app/features_manager.h"
+#include "app/price_file_manager.h"
+#include "app/start_design.h"
+#include "app/start_lock.h"
+#include "app/ui/about_form.h"
+#include "app/ui/adv_file_dialogs.h"
+#include "app/ui/check_list_form.h"
+#include "app/ui/info_messages_form.h"
+#include "app/ui/open_zov_dialog.h"
+#include "app/ui/tooltips_manager.h"
+#include "drawing/collection.h"
+#include "drawing/outline_font.h"
+#include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
+#include "editor/ui/editor_ui.h"
+#include "editor/ui/numeric_coordinates_form.h"
+#include "editor/ui/rulers.h"
+#include "foundation/app_info.h"
+#include "foundation/common.h"
+#include "foundation/exceptions.h"
+#include "foundation/help_topics.h"
+#include "foundation/message_dialog.h"
+#include "foundation/preferences.h"
+#include "foundation/recent_files.h"
+#include "foundation/registry_manager.h"
+#include "foundation/system_helpers.h"
+#include "foundation/ui/drag_drop.h"
+#include "foundation/ui/recent_files_menu.h"
+#include "foundation/ui/screen_cursor.h"
+#include "foundation/ui/window_placement.h"
+#include "foundation/units.h"
+#include "foundation/user_data.h"
+
+TMainForm* MainForm = nullptr;
+
+const TShortcutText kMenuShortcutTexts[] = {
+    {"UndoMI", "\t\tCtrl+Z"},          {"RedoMI", "\t\tCtrl+Shift+Z"},   {"CutMI", "\t\tCtrl+X"},
+    {"CopyMI", "\t\tCtrl+C"},          {"PasteMI", "\t\tCtrl+V"},        {"DeleteMI", "\t\tDel"},
+    {"SelectAllMI", "\tCtrl+A"},       {"ZoomPreviousMI", "\t\t\t-"},    {"ZoomInsMI", "\t\t\t+"},
+    {"ZoomToFitScreenMI", "\t\t="},    {"ZoomActualSizeMI", "\t\t1"},    {"PreferencesMI", "\tF2"},
+    {"GroupMI", "\t\tCtrl+G"},         {"UngroupMI", "\tCtrl+U"},        {"IntersectMI", "\tCtrl+I"},
+    {"Fillet1", "\tCtrl+F"},           {"LineMachineMI", "\tF5"},        {"Prior1", "\t\tShift+TAB"},
+    {"Next1", "\t\tTAB"},              {"BringFor1", "\tCtrl+PgUp"},     {"BackIP1", "\tCtrl+PgDn"},
+    {"Analyze1", "\tF8"},              {"AnalyzeMI", "\t\tF9"},          {"Selectmaterial1", "\tCtrl+M"},
+    {"Settings1", "\tCtrl+J"},
+};
+const std::size_t kMenuShortcutTextCount = sizeof kMenuShortcutTexts / sizeof kMenuShortcutTexts[0];
+
+namespace {
+
+constexpr std::uint8_t kAboutFeature = 65;
+constexpr const char* kTextHeightOption = "Text height";
+
+QString Q(const AnsiString& text) { return QString::fromStdString(text); }
+AnsiString A(const QString& text) { return text.toStdString(); }
+
+bool FileExists(const AnsiString& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+AnsiString AutosavePath() { return UserDataFile(kAutosaveFileName); }
+
+// The program's settings key, open for the window's life.
+CRegistryManager& Settings() {
+  if (GlobalRegistryManager == nullptr) CreateRegistryManager();
+  return *GlobalRegistryManager;
+}
+
+// The hourglass for the duration of a block.
+class TBusyCursor {
+public:
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The editor commands the main window carries out itself through the command table (with the
+// selection check, the lock question and the history), unless the command handlers' subsystem
+// brings its own.
+TFeatureRunFunction WindowFeature(std::uint8_t id) {
+  const auto onEditor = [](std::function<void(C2DEditor&)> run) -> TFeatureRunFunction {
+    return [run] {
+      if (MainForm == nullptr) return kFeatureRefused;
+      run(MainForm->Editor());
+      return kFeatureDone;
+    };
+  };
+  switch (id) {
+    case 10: return onEditor([](C2DEditor& e) { e.MakeUndo(); });
+    case 11: return onEditor([](C2DEditor& e) { e.MakeRedo(); });
+    case 12: return onEditor([](C2DEditor& e) { e.CutSelToClipboard(); });
+    case 13: return onEditor([](C2DEditor& e) { e.CopySelToClipboard(); });
+    case 14: return onEditor([](C2DEditor& e) { e.PasteFromClipboard(); });
+    case 15: return onEditor([](C2DEditor& e) { e.DeleteActiveGroup(); });
+    case 16: return onEditor([](C2DEditor& e) { e.SelectAll(); });
+    case kAboutFeature:
+      return [] {
+        if (MainForm != nullptr) MainForm->ShowAbout();
+        return kFeatureDone;
+      };
+    default: return {};
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the status bar
+
+QColor StatusIconColor(std::uint8_t icon) {
+  static const QColor kColors[] = {Qt::darkBlue, Qt::darkGreen, Qt::darkRed, Qt::darkMagenta,
+                                   Qt::darkCyan, Qt::darkYellow, Qt::black, Qt::gray};
+  return kColors[icon % (sizeof kColors / sizeof kColors[0])];
+}
+
+TMainStatusBar::TMainStatusBar(QWidget* parent) : QWidget(parent) {
+  setObjectName("StatusBar");
+  FIcons.fill(kNoStatusIcon);
+  setMinimumHeight(kIconSize + 6);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TMainStatusBar::SetPanelText(int panel, const AnsiString& text) {
+  if (panel < 0 || panel >= kStatusPanelCount || FTexts[panel] == text) return;
+  FTexts[panel] = text;
+  update();
+}
+
+AnsiString TMainStatusBar::PanelText(int panel) const {
+  return panel >= 0 && panel < kStatusPanelCount ? FTexts[panel] : AnsiString();
+}
+
+void TMainStatusBar::SetIcons(const TStatusIcons& icons) {
+  FIcons = icons;
+  update();
+}
+
+void TMainStatusBar::AdjustPanels(int windowWidth) {
+  for (int i = 0; i < kStatusPanelCount; ++i) FWidths[i] = StatusPanelWidth(i, windowWidth);
+  update();
+}
+
+int TMainStatusBar::PanelWidth(int panel) const {
+  return panel >= 0 && panel < kStatusPanelCount ? FWidths[panel] : 0;
+}
+
+QRect TMainStatusBar::PanelRect(int panel) const {
+  int left = 0;
+  for (int i = 0; i < panel; ++i) left += FWidths[i];
+  return QRect(left, 0, FWidths[panel], height());
+}
+
+std::vector<int> TMainStatusBar::IconPositions() const {
+  std::vector<int> positions;
+  bool iconsFollow = false;
+  const AnsiString& text = FTexts[kStatusMessagePanel];
+  StatusTextWithoutIconMarker(text, iconsFollow);
+  if (!iconsFollow) return positions;
+  // After the full text, marker included, as the panel has always measured it.
+  int x = PanelRect(kStatusMessagePanel).left() + 3 + fontMetrics().horizontalAdvance(Q(text));
+  for (std::size_t i = 0; i < StatusIconsInOrder(FIcons).size(); ++i) {
+    positions.push_back(x);
+    x += kIconSize + 2;
+  }
+  return positions;
+}
+
+void TMainStatusBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int baseline = (height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    const QRect r = PanelRect(i);
+    if (i + 1 < kStatusPanelCount) {
+      painter.setPen(palette().color(QPalette::Mid));
+      painter.drawLine(r.right(), 2, r.right(), height() - 3);
+    }
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setClipRect(r.adjusted(0, 0, -2, 0));
+    if (i != kStatusMessagePanel) {
+      painter.drawText(r.left() + 3, baseline, Q(FTexts[i]));
+      painter.setClipping(false);
+      continue;
+    }
+    bool iconsFollow = false;
+    const AnsiString shown = StatusTextWithoutIconMarker(FTexts[i], iconsFollow);
+    painter.drawText(r.left() + 1, baseline, Q(shown));
+    const std::vector<std::uint8_t> icons = StatusIconsInOrder(FIcons);
+    const std::vector<int> positions = IconPositions();
+    for (std::size_t k = 0; k < positions.size() && k < icons.size(); ++k)
+      painter.fillRect(QRect(positions[k], (height() - kIconSize) / 2, kIconSize, kIconSize),
+                       StatusIconColor(icons[k]));
+    painter.setClipping(false);
+  }
+}
+
+// ---------------------------------------------------------------- the window
+
+TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
+  setObjectName("MainForm");
+  setWindowTitle("Tessaline");
+  setMinimumSize(160, 24);
+  FPreferences = std::make_unique<CPreferences>();
+  BuildMenus();
+  BuildToolBars();
+  // The numeric panel's bar, then the editor with its rulers: the horizontal one above,
+  // reaching over the vertical one.
+  PropertyToolBar = addToolBar("Properties");
+  PropertyToolBar->setObjectName("PropertyToolBar");
+  PropertyToolBar->setMovable(false);
+  auto* editorArea = new QWidget(this);
+  editorArea->setObjectName("Panel3");
+  auto* grid = new QGridLayout(editorArea);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  HorizontalRuler = new CRulers(editorArea);
+  HorizontalRuler->setObjectName("HorizontalRuler");
+  HorizontalRuler->SetRulersOrient(rHor);
+  HorizontalRuler->setFixedHeight(kRulerThickness);
+  VerticalRuler = new CRulers(editorArea);
+  VerticalRuler->setObjectName("VerticalRuler");
+  VerticalRuler->setFixedWidth(kRulerThickness);
+  Panel = new CEditorPanel(editorArea);
+  Panel->setObjectName("Editor");
+  grid->addWidget(HorizontalRuler, 0, 0, 1, 2);
+  grid->addWidget(VerticalRuler, 1, 0);
+  grid->addWidget(Panel, 1, 1);
+  setCentralWidget(editorArea);
+  BuildStatusBar();
+  MainForm = this;
+
+  const TShellSlots& shell = ShellSlots();
+  // A newer downloaded version may have to run instead of this one.
+  std::uint8_t downloaded = 2;
+  if (shell.CheckDownloadedVersion) downloaded = shell.CheckDownloadedVersion();
+  if (downloaded == 0) {
+    FTerminating = true;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return;
+  }
+  FStatusIconsReset();
+  try {
+    // One copy at a time builds its window; the lock goes with this block (or with the process).
+    CStartLock startLock(UserDataFile(kStartLockFileName), kStartLockTimeoutMs);
+    // The numeric panel, given to the editor; it follows the selection, what is drawn and typed,
+    // undo and redo.
+    Numeric = new TNumericCoordinatesForm(this);
+    C2DEditor& editorControl = Editor();
+    Numeric->SetEditor(&editorControl);
+    Numeric->SetHostBar(PropertyToolBar);
+    Numeric->OnHelpRequest = [](QObject*) { ShowHelpTopic(kDrawingHelpFolder, "3 Using numeric values"); };
+    editorControl.NumericPanel = Numeric;
+    TNumericCoordinatesForm* numeric = Numeric;
+    editorControl.OnSelectionModification = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
+    editorControl.OnUndoRedoProc = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
+    editorControl.OnDrawingChange = [numeric](C2DEditor*) { numeric->UpdateFromEditor(); };
+    // Hints run into the message panel; exceptions that reach the event loop come here.
+    FPreviousExceptionHandler = SetAppExceptionHandler([this](std::exception_ptr e) { AppException(e); });
+    FExceptionHandlerInstalled = true;
+    SetExceptionLogFolder(UserDataFolder());
+    // The dated copies of orders and the orders kept for sending later.
+    UserDataSubfolder(kOrdersFolderName);
+    UserDataSubfolder(kOfflineOrdersFolderName);
+
+    CreateAppPriceFileManager();
+    if (shell.LoadPriceData) {
+      shell.LoadPriceData(*AppPriceFileManager);
+      FPriceDataLoaded = true;
+    }
+    if (downloaded == 1 && shell.OfferNewVersion) shell.OfferNewVersion();
+    if (shell.WorksObject) FWorks = shell.WorksObject(Editor());
+    CreateOpenedFilesManager(true);
+    FRecentFilesMade = true;
+    if (shell.CreatePickupTimes) {
+      shell.CreatePickupTimes();
+      FPickupTimesMade = true;
+    }
+    if (shell.CopyStoredPayment) shell.CopyStoredPayment();
+    if (shell.HelpManager) FHelp = shell.HelpManager();
+    if (FHelp) {
+      FHelp->SetHelpFolder(GetExecutableFolder());
+      AppHelpManager = FHelp.get();
+      FPreviousHelpTopics = SetHelpTopics(FHelp.get());
+    }
+    DebugMode = false;
+    ApplicationMode = 2;
+    GlobalPreferences->Load();
+    GlobalPreferences->ApplyDisplaySettings();
+    if (shell.InternetFeatures) FInternet = shell.InternetFeatures();
+    // New texts take the height the user last worked with.
+    if (COutLineTTFCache* fonts = GetOutlineTTFCache())
+      fonts->SetDefaultTextHeight(GlobalPreferences->GetRealOption(kTextHeightOption));
+    if (OpenedFilesManager != nullptr && !OpenedFilesManager->GetLastFile().empty())
+      OpenedFilesManager->SetCurrentDirToLastFolder();
+    if (FWorks) FWorks->RefreshProcesses();
+    if (!AppRunSettings().DesignFileGiven) SetDesignFileName(kUntitledDesignName);
+    CreateTooltipsManager();
+    FTooltipsMade = true;
+    ApplyPreferences();
+    if (FWorks) FWorks->SetModified(false);
+    // What the experts and the commands share about the window, then the command table.
+    auto* views = dynamic_cast<CMachineCollectionDrawingContainer*>(Editor().GetDesign());
+    C2DEditor* editor = &Editor();
+    CreateAppearenceManager(
+        editor, views,
+        [editor, views](TViewEnum view) {
+          if (views != nullptr) editor->SetNewDrawingContainer(views->GetContainer(view));
+        },
+        [this] { ApplyPreferences(); },
+        [editor] { editor->ForcedInvalidate(); });
+    FAppearanceMade = true;
+    if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->DesignTitle = FDesignFileName;
+    TFeatureHandlerSource previous = SetFeatureHandlerSource({});
+    SetFeatureHandlerSource([previous](std::uint8_t id) {
+      TFeatureRunFunction run = previous ? previous(id) : TFeatureRunFunction();
+      return run ? run : WindowFeature(id);
+    });
+    FPreviousFeatureSource = previous;
+    CreateFeaturesManager();
+    FFeaturesMade = true;
+  } catch (...) {
+    FreeManagers();
+    MainForm = nullptr;
+    throw;
+  }
+  HookEditor();
+  // FormCreate: the shortcut texts, the recent files in File | Reopen, the placement.
+  AppendShortcutTexts();
+  if (OpenedFilesManager != nullptr && FindAction("ReopenMI") != nullptr) {
+    ReopenMenu = std::make_unique<QtRecentFilesMenu>(FindAction("ReopenMI"));
+    OpenedFilesManager->RegisterMenuControl(ReopenMenu.get(),
+                                            [this](const AnsiString& name) { OpenDesignFile(name); });
+  }
+  resize(1024, 720);
+  setWindowState(Qt::WindowMaximized);
+  RestoreFormPlacement(kDlgPositionsKey, this, false);
+  DragDrop = new TDragDrop(this);
+  DragDrop->onfilesdropped = [this](int, const QStringList& files) {
+    for (const QString& file : files) {
+      const AnsiString name = A(file);
+      if (!FileExists(name)) continue;
+      if (UpperCaseAscii(A(QFileInfo(file).suffix())) == "ZOV") {
+        RecordFeature(2);
+        OpenDesignFile(name);
+        return;
+      }
+    }
+  };
+}
+
+void TMainForm::FStatusIconsReset() {
+  TStatusIcons none;
+  none.fill(kNoStatusIcon);
+  SetStatusIcons(none);
+}
+
+TMainForm::~TMainForm() {
+  if (!FTerminating) {
+    try {
+      GlobalPreferences->Save();
+    } catch (const std::exception&) {
+      // preferences that cannot be stored keep their old values
+    }
+    WriteRunMarker(false);
+    DeleteAutosaveFile();
+  }
+  FreeManagers();
+  if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::FreeManagers() {
+  // The panel goes while the window and its tool bar still stand: it takes its bars back from
+  // the tool bar, and the editor no longer tells it anything.
+  if (Numeric != nullptr) {
+    C2DEditor& editorControl = Editor();
+    editorControl.NumericPanel = nullptr;
+    editorControl.OnSelectionModification = nullptr;
+    editorControl.OnUndoRedoProc = nullptr;
+    editorControl.OnDrawingChange = nullptr;
+    delete Numeric;
+    Numeric = nullptr;
+  }
+  if (FWorks) FWorks.reset();
+  if (FRecentFilesMade) {
+    FreeOpenedFilesManager();
+    FRecentFilesMade = false;
+  }
+  // After the manager that shows the list in it.
+  ReopenMenu.reset();
+  FreeRegistryManager();
+  if (FTooltipsMade) {
+    DestroyTooltipsManager();
+    FTooltipsMade = false;
+  }
+  if (FAppearanceMade) {
+    DestroyAppearenceManager();
+    FAppearanceMade = false;
+  }
+  if (FFeaturesMade) {
+    DestroyFeaturesManager();
+    SetFeatureHandlerSource(FPreviousFeatureSource);
+    FFeaturesMade = false;
+  }
+  const TShellSlots& shell = ShellSlots();
+  if (shell.FreePricingLogger) shell.FreePricingLogger();
+  if (FHelp) {
+    SetHelpTopics(FPreviousHelpTopics);
+    AppHelpManager = nullptr;
+    FHelp.reset();
+  }
+  if (FPickupTimesMade) {
+    if (shell.FreePickupTimes) shell.FreePickupTimes();
+    FPickupTimesMade = false;
+  }
+  if (FPriceDataLoaded) {
+    if (shell.FreePriceData) shell.FreePriceData();
+    FPriceDataLoaded = false;
+  }
+  FreeAppPriceFileManager();
+  FInternet.reset();
+  if (FExceptionHandlerInstalled) {
+    SetAppExceptionHandler(FPreviousExceptionHandler);
+    FExceptionHandlerInstalled = false;
+  }
+}
+
+C2DEditor& TMainForm::Editor() const { return Panel->Editor(); }
+
+QAction* TMainForm::FindAction(const QString& name) const { return findChild<QAction*>(name); }
+QMenu* TMainForm::FindMenu(const QString& name) const { return findChild<QMenu*>(name); }
+
+// ---------------------------------------------------------------- menus and tool bars
+
+QAction* TMainForm::AddItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
+                            const QString& hint) {
+  QAction* item = menu->addAction(caption);
+  item->setObjectName(name);
+  if (!hint.isEmpty()) item->setStatusTip(hint);
+  connect(item, &QAction::triggered, this, [run] { run(); });
+  return item;
+}
+
+void TMainForm::ForwardItem(QMenu* menu, const char* name, const QString& caption, std::uint8_t feature) {
+  AddItem(menu, name, caption, [feature] {
+    if (ZOVFeaturesManager != nullptr) RunFeature(feature);
+  });
+}
+
+void TMainForm::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->setObjectName("FileMenu");
+  AddItem(file, "NewMI", "&New", [this] {
+    SetEditorMode(edSelect);
+    if (QuerySaveDesign()) {
+      RecordFeature(1);
+      NewDesign();
+      Settings().WriteString(kLastEditedFileName, FDesignFileName);
+      FRestored = false;
+      UpdateCaption();
+    }
+    Editor().ForcedInvalidate();
+    DeleteAutosaveFile();
+  }, "Start a new design");
+  AddItem(file, "OpenMI", "&Open...", [this] {
+    COpenZovDialog dialog(this);
+    dialog.setNameFilter("Zov drawings (*.zov)");
+    dialog.setDirectory(Q(OpenedFilesManager != nullptr && !OpenedFilesManager->GetLastFolder().empty()
+                              ? OpenedFilesManager->GetLastFolder()
+                              : GetExecutableFolder()));
+    if (!dialog.Execute() || dialog.selectedFiles().isEmpty()) return;
+    RecordFeature(2);
+    const AnsiString name = A(dialog.selectedFiles().first());
+    if (OpenDesignFile(name)) Settings().WriteString("Open directory", A(QFileInfo(Q(name)).absolutePath()));
+    Editor().ForcedInvalidate();
+  }, "Open a design");
+  QAction* reopen = file->addAction("&Reopen");
+  reopen->setObjectName("ReopenMI");
+  AddItem(file, "SaveMI", "&Save", [this] { SaveDesign(); }, "Save the design");
+  AddItem(file, "SaveAsMI", "Save &As...", [this] { SaveDesignAs(); }, "Save the design under another name");
+  file->addSeparator();
+  ForwardItem(file, "PrintMI", "&Print...", 6);
+  file->addSeparator();
+  AddItem(file, "Exit1", "E&xit", [this] { close(); }, "Close Tessaline");
+
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->setObjectName("EditMenu");
+  ForwardItem(edit, "UndoMI", "&Undo", 10);
+  ForwardItem(edit, "RedoMI", "&Redo", 11);
+  edit->addSeparator();
+  ForwardItem(edit, "CutMI", "Cu&t", 12);
+  ForwardItem(edit, "CopyMI", "&Copy", 13);
+  ForwardItem(edit, "PasteMI", "&Paste", 14);
+  ForwardItem(edit, "DeleteMI", "&Delete", 15);
+  edit->addSeparator();
+  ForwardItem(edit, "SelectAllMI", "Select &All", 16);
+  ForwardItem(edit, "SelectSimilarMachines1", "Select &Like Lines", 17);
+  ForwardItem(edit, "Prior1", "Prior", 37);
+  ForwardItem(edit, "Next1", "&Next", 38);
+  edit->addSeparator();
+  ForwardItem(edit, "PreferencesMI", "Pr&eferences...", 18);
+
+  QMenu* view = menuBar()->addMenu("&View");
+  view->setObjectName("ViewMenu");
+  AddItem(view, "ZoomPreviousMI", "Zoom &Previous", [this] { Editor().ShowZoomPrevious(true); });
+  AddItem(view, "ZoomInsMI", "Zoom &In", [this] { Editor().ZoomIn(1.5); });
+  AddItem(view, "ZoomToFitScreenMI", "Zoom to &Fit", [this] { Editor().ZoomToFitScreen(); });
+  AddItem(view, "ZoomActualSizeMI", "&Actual Size", [this] { Editor().SetFZoom(1); });
+
+  QMenu* tools = menuBar()->addMenu("&Tools");
+  tools->setObjectName("ToolsMenu");
+  ForwardItem(tools, "GroupMI", "&Group", 19);
+  ForwardItem(tools, "UngroupMI", "&Ungroup", 20);
+  ForwardItem(tools, "IntersectMI", "&Intersect", 21);
+  ForwardItem(tools, "Fillet1", "&Corner...", 23);
+  tools->addSeparator();
+  ForwardItem(tools, "Statistics1", "Statistics...", 42);
+  QMenu* create = tools->addMenu("C&reate");
+  create->setObjectName("CreateMenu");
+  ForwardItem(create, "Gear1", "Gear", 43);
+  ForwardItem(create, "FoldingBox1", "Box", 44);
+
+  QMenu* job = menuBar()->addMenu("&Job");
+  job->setObjectName("JobMenu");
+  AddItem(job, "ChecklistItem", "&Checklist...", [this] {
+    TCheckListForm checklist(this);
+    checklist.exec();
+    Editor().ForcedInvalidate();
+  });
+  ForwardItem(job, "Modelbends1", "Model Bends", 57);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->setObjectName("HelpMenu");
+  QAction* contents = AddItem(help, "N10", "&Contents", [] { ShowHelpContents(); });
+  contents->setShortcut(Qt::Key_F1);
+  AddItem(help, "Index1", "&Index", [] {
+    CloseAllHelp();
+    ShowHelpIndex();
+  });
+  AddItem(help, "QuickStart1", "&Quick Start", [] { ShowHelpTopic(kHelpCreatingPartsChapter, "01 Introduction"); });
+  help->addSeparator();
+  AddItem(help, "TroubleshootingMI", "&Troubleshooting...", [this] {
+    SendTroubleshootingReport();
+    Editor().ForcedInvalidate();
+  });
+  ForwardItem(help, "Selftest1", "Self Test...", 63);
+  ForwardItem(help, "SuggestionsMI", "&Suggestions...", 64);
+  help->addSeparator();
+  AddItem(help, "WebSiteMI", "&Web Site", [] { ShellOpen(kMakerHomePage); });
+  AddItem(help, "CheckforUpdates1", "Check for &Updates", [] { ShellOpen(kMakerUpdatesPage); });
+  QMenu* links = help->addMenu("&Links");
+  links->setObjectName("Links");
+  AddItem(links, "CircuvanePCBfabricator1", QString(kPcbServiceHomePage) + " - PCB fabricator",
+          [] { ShellOpen(kPcbServiceHomePage); });
+  help->addSeparator();
+  ForwardItem(help, "About1", "&About...", kAboutFeature);
+}
+
+void TMainForm::AppendShortcutTexts() {
+  for (std::size_t i = 0; i < kMenuShortcutTextCount; ++i)
+    if (QAction* item = FindAction(kMenuShortcutTexts[i].Item))
+      item->setText(item->text() + kMenuShortcutTexts[i].Text);
+}
+
+void TMainForm::BuildToolBars() {
+  ModeToolBar = addToolBar("Modes");
+  ModeToolBar->setObjectName("ModeToolBar");
+  ModeButtons = new QActionGroup(this);
+  ModeButtons->setExclusive(true);
+  struct TModeButton {
+    const char* Name;
+    const char* Caption;
+    EditorModeEnum Mode;
+  };
+  static const TModeButton kButtons[] = {
+      {"DirectSelectButton", "Select", edSelect}, {"ZoomSelectionButton", "Zoom", edZoom},
+      {"PanButton", "Pan", edPan},                {"LineButton", "Line", edStraight},
+      {"CircleButton", "Circle", edCircle},       {"ArcButton", "Arc", edArc},
+      {"TextButton", "Text", edText},             {"SplineButton", "Spline", edSpline},
+      {"RectButton", "Rectangle", edRectangle},
+  };
+  for (const TModeButton& b : kButtons) {
+    QAction* button = ModeToolBar->addAction(b.Caption);
+    button->setObjectName(b.Name);
+    button->setCheckable(true);
+    button->setStatusTip(b.Caption);
+    button->setData(static_cast<int>(b.Mode));
+    ModeButtons->addAction(button);
+    const EditorModeEnum mode = b.Mode;
+    connect(button, &QAction::triggered, this, [this, mode] { SetEditorMode(mode); });
+  }
+}
+
+void TMainForm::BuildStatusBar() {
+  StatusPanels = new TMainStatusBar(this);
+  statusBar()->setSizeGripEnabled(false);
+  statusBar()->addWidget(StatusPanels, 1);
+}
+
+void TMainForm::HookEditor() {
+  C2DEditor& editor = Editor();
+  C2DEditor::TNotify previous = editor.OnEditorModeChanged;
+  editor.OnEditorModeChanged = [this, previous](C2DEditor* sender) {
+    if (previous) previous(sender);
+    PressModeButton();
+  };
+  PressModeButton();
+}
+
+void TMainForm::SetEditorMode(EditorModeEnum mode) {
+  Editor().SetCurrentEditorMode(mode);
+  PressModeButton();
+}
+
+void TMainForm::PressModeButton() {
+  const int mode = Editor().GetCurrentEditorMode();
+  for (QAction* button : ModeButtons->actions())
+    if (button->data().toInt() == mode) button->setChecked(true);
+}
+
+// ---------------------------------------------------------------- status bar and hints
+
+void TMainForm::SetStatusIcons(const TStatusIcons& icons) {
+  if (StatusPanels != nullptr) StatusPanels->SetIcons(icons);
+}
+
+void TMainForm::AdjustStatusPanels() {
+  if (StatusPanels != nullptr) StatusPanels->AdjustPanels(width());
+}
+
+void TMainForm::AppHint(const AnsiString& hint) {
+  if (QApplication::activeWindow() != this) return;
+  AnsiString shown;
+  if (HintRouter.OnHint(hint, StatusPanels->PanelText(kStatusMessagePanel), shown))
+    StatusPanels->SetPanelText(kStatusMessagePanel, shown);
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    AppHint(A(static_cast<QStatusTipEvent*>(event)->tip()));
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  AdjustStatusPanels();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (DragDrop != nullptr) DragDrop->setactive(true);
+  if (FFirstShowPending && !FTerminating) {
+    FFirstShowPending = false;
+    // After the window is on screen: the start design and the messages need it shown.
+    QTimer::singleShot(0, this, [this] { FirstShow(); });
+  }
+}
+
+void TMainForm::hideEvent(QHideEvent* event) {
+  if (DragDrop != nullptr) DragDrop->setactive(false);
+  QMainWindow::hideEvent(event);
+}
+
+void TMainForm::FirstShow() {
+  {
+    TBusyCursor busy;
+    ZoomToFit();
+    if (TooltipsManager != nullptr) TooltipsManager->ApplyTips();
+    AdjustStatusPanels();
+    ChooseStartDesign();
+    EnableUndoEverywhere();
+    WriteRunMarker(true);
+  }
+  OfferCrashReport();
+  ShowStartUpMessages();
+  if (OnFirstShowDone) OnFirstShowDone();
+}
+
+void TMainForm::ChooseStartDesign() {
+  const TShellRunSettings& run = AppRunSettings();
+  TStartFacts facts;
+  facts.DesignFileGiven = run.DesignFileGiven;
+  facts.RunMarker = ReadRunMarker();
+  facts.AutosaveExists = FileExists(AutosavePath());
+  facts.ReadLastEdited = GlobalPreferences->GetBoolOption("ReadLastEditedStarting");
+  if (OpenedFilesManager != nullptr) {
+    facts.MostRecentFile = OpenedFilesManager->GetLastFile();
+    facts.MostRecentExists = OpenedFilesManager->LastFileExists();
+  }
+  switch (::ChooseStartDesign(facts)) {
+    case TStartDesign::CommandLine: OpenDesignFile(run.DesignFileName); break;
+    case TStartDesign::Autosave: OpenDesignFile(AutosavePath()); break;
+    case TStartDesign::LastEdited: OpenDesignFile(facts.MostRecentFile); break;
+    case TStartDesign::Untitled: ZoomToFit(); break;
+  }
+}
+
+void TMainForm::ShowStartUpMessages() {
+  if (!Settings().ReadBoolDef(kShowStartMessageName, true)) return;
+  TInfoMessagesForm welcome(this);
+  const bool again = welcome.ShowStartUpMessage();
+  Settings().WriteBool(kShowStartMessageName, again);
+}
+
+void TMainForm::OfferCrashReport() {
+  const AnsiString notePath = UserDataFile(kCrashNoteFileName);
+  AnsiString note;
+  if (!ReadCrashNote(notePath, note)) return;
+  const TShellSlots& shell = ShellSlots();
+  if (!shell.ErrorReporter) return;  // kept until a build that can send it
+  try {
+    std::unique_ptr<IErrorReporter> reporter = shell.ErrorReporter();
+    if (!reporter) return;  // kept for a start that can send it
+    std::remove(notePath.c_str());
+    reporter->SendErrorReport(kAccessViolationSubject, note);
+    FCrashReportSent = true;
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void TMainForm::ZoomToFit() { Editor().ZoomToFitScreen(); }
+
+void TMainForm::ApplyPreferences() {
+  ApplyMainWindowEditorSettings(Editor());
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
+    ruler->SetNeedToShowUnits(ShowUnitsSetting);
+    ruler->SetMetric(CurrentLengthUnit == 0 ? muMM : muInch);
+    ruler->SetBindEditor(Panel);
+  }
+  if (Numeric != nullptr) Numeric->UpdateFromEditor();
+  UpdateCaption();
+}
+
+void TMainForm::SetRulersActive(bool active) {
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
+    ruler->SetActive(active);
+    ruler->update();
+  }
+}
+
+bool TMainForm::ReadRunMarker() {
+  try {
+    return Settings().ReadBoolDef(kRunMarkerName, false);
+  } catch (const std::exception&) {
+    // an unreadable marker counts as an orderly end: nothing to recover
+    return false;
+  }
+}
+
+void TMainForm::WriteRunMarker(bool running) {
+  try {
+    Settings().WriteBool(kRunMarkerName, running);
+  } catch (const std::exception&) {
+    // without settings there is no recovery either way
+  }
+}
+
+void TMainForm::EnableUndoEverywhere() {
+  if (CCollectionDrawingContainer* design = Editor().GetDesign()) design->SetUndoEnabled(true);
+}
+
+void TMainForm::RecordFeature(std::uint8_t id) {
+  if (ZOVFeaturesManager != nullptr) ZOVFeaturesManager->AddLastOperation(id);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  CloseAllHelp();
+  if (QuerySaveDesign())
+    event->accept();
+  else
+    event->ignore();
+  // Whatever the answer: the placement and the text height are kept, the survey asked.
+  SaveFormPlacement(kDlgPositionsKey, this);
+  if (COutLineTTFCache* fonts = GetOutlineTTFCache()) {
+    try {
+      GlobalPreferences->SetRealOption(kTextHeightOption, fonts->GetDefaultTextHeight(), true);
+    } catch (const std::exception&) {
+      // a height that cannot be kept is only the user's next default
+    }
+  }
+  const TShellSlots& shell = ShellSlots();
+  if (shell.FirstCloseSurvey) shell.FirstCloseSurvey();
+}
+
+// ---------------------------------------------------------------- design files
+
+void TMainForm::SetDesignFileName(const AnsiString& name) {
+  FDesignFileName = name;
+  setWindowTitle(Q(kMainCaptionPrefix + name));
+  if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->DesignTitle = name;
+}
+
+void TMainForm::UpdateCaption() {
+  setWindowTitle(Q(kMainCaptionPrefix + FDesignFileName + (FRestored ? kRestoredCaptionSuffix : "")));
+}
+
+void TMainForm::NewDesign() {
+  if (FWorks) FWorks->NewDesign();
+  SetDesignFileName(kUntitledDesignName);
+  if (CCollectionDrawingContainer* design = Editor().GetDesign())
+    if (design->GetCount() > 0) Editor().SetNewDrawingContainer(design->GetContainer(0));
+  ZoomToFit();
+  if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
+  ApplyPreferences();
+  if (OpenedFilesManager != nullptr) OpenedFilesManager->ClearCurrentFile();
+  EnableUndoEverywhere();
+}
+
+bool TMainForm::OpenDesignFile(const AnsiString& fileName) {
+  const bool loaded = LoadDesign(fileName, true);
+  if (fileName != AutosavePath()) DeleteAutosaveFile();
+  return loaded;
+}
+
+bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
+  if (askToSave && !QuerySaveDesign()) return false;
+  if (!FileExists(fileName)) {
+    ShowError(kDesignMissingText);
+    return false;
+  }
+  bool loaded = false;
+  {
+    TBusyCursor busy;
+    SetRulersActive(false);
+    try {
+      loaded = FWorks && FWorks->LoadDesign(fileName);
+    } catch (...) {
+      SetRulersActive(true);
+      throw;
+    }
+    SetRulersActive(true);
+  }
+  if (loaded) {
+    EnableUndoEverywhere();
+    if (fileName != AutosavePath()) {
+      SetDesignFileName(fileName);
+      if (OpenedFilesManager != nullptr) {
+        OpenedFilesManager->AddFile(fileName);
+        OpenedFilesManager->Save();
+      }
+      Settings().WriteString(kLastEditedFileName, fileName);
+      FRestored = false;
+    } else {
+      // The restored design keeps the name of the file it came from.
+      SetDesignFileName(Settings().ReadStringDef(kLastEditedFileName, kUntitledDesignName));
+      FRestored = true;
+    }
+    ApplyPreferences();
+    if (FWorks) FWorks->SetModified(FRestored);
+    ZoomToFit();
+  } else {
+    SetDesignFileName(kUntitledDesignName);
+  }
+  if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
+  if (ShellSlots().CopyStoredPayment) ShellSlots().CopyStoredPayment();
+  return loaded;
+}
+
+bool TMainForm::QuerySaveDesign() {
+  Editor().UpdateContainerTmpVar();
+  if (!FWorks || !FWorks->IsModified()) return true;
+  QMessageBox question(QMessageBox::Question, "Confirmation", kSaveDesignPromptText,
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+  question.setObjectName("SaveDesignQuestion");
+  question.setDefaultButton(QMessageBox::Yes);
+  switch (question.exec()) {
+    case QMessageBox::Yes: return SaveDesign();
+    case QMessageBox::No: return true;
+    default: return false;
+  }
+}
+
+bool TMainForm::SaveDesign() {
+  if (FDesignFileName != kUntitledDesignName) return SaveDesignTo(false, AnsiString());
+  return SaveDesignAs();
+}
+
+bool TMainForm::SaveDesignAs() {
+  CSaveZOVDialog dialog(this);
+  dialog.setNameFilter("Zov drawings (*.zov)");
+  dialog.setDefaultSuffix("zov");
+  dialog.setDirectory(Q(OpenedFilesManager != nullptr && !OpenedFilesManager->GetLastFolder().empty()
+                            ? OpenedFilesManager->GetLastFolder()
+                            : GetExecutableFolder()));
+  if (FDesignFileName != kUntitledDesignName) dialog.selectFile(Q(FDesignFileName));
+  if (!dialog.Execute() || dialog.selectedFiles().isEmpty()) return false;
+  SetDesignFileName(A(dialog.selectedFiles().first()));
+  return SaveDesignTo(false, AnsiString());
+}
+
+bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {
+  if (!FWorks) return false;
+  TBusyCursor busy;
+  try {
+    RecordFeature(3);
+    const bool wasModified = FWorks->IsModified();
+    const bool saved = FWorks->SaveDesign(path.empty() ? FDesignFileName : path);
+    FRestored = false;
+    if (autosave) {
+      // An autosave copy is no saving of the design.
+      FWorks->SetModified(wasModified);
+      return saved;
+    }
+    UpdateCaption();
+    if (saved) {
+      if (OpenedFilesManager != nullptr) {
+        OpenedFilesManager->AddFile(FDesignFileName);
+        OpenedFilesManager->Save();
+      }
+      Settings().WriteString(kLastEditedFileName, FDesignFileName);
+      DeleteAutosaveFile();
+    }
+    return saved;
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+}
+
+void TMainForm::DeleteAutosaveFile() {
+  try {
+    const AnsiString path = AutosavePath();
+    if (FileExists(path)) std::remove(path.c_str());
+  } catch (const std::exception&) {
+    // without a data folder there is no autosave copy
+  }
+}
+
+// ---------------------------------------------------------------- help and reports
+
+void TMainForm::SendTroubleshootingReport() {
+  const TShellSlots& shell = ShellSlots();
+  AnsiString path;
+  try {
+    path = UserDataFile(kTroubleshootingDesignFileName);
+    if (!SaveDesignTo(true, path)) throw Exception("The design could not be saved for the report.");
+    std::unique_ptr<IErrorReporter> reporter = shell.ErrorReporter ? shell.ErrorReporter() : nullptr;
+    if (!reporter) throw Exception("Troubleshooting reports cannot be sent from this copy of Tessaline.");
+    reporter->RunTroubleshooting(path);
+  } catch (const std::exception& e) {
+    // The user learns that no report went out.
+    ShowError(AnsiString("The troubleshooting report was not sent.\n\n") + e.what());
+  }
+  // The copy of the design never stays behind.
+  if (!path.empty()) std::remove(path.c_str());
+}
+
+void TMainForm::ShowAbout() {
+  TAboutForm about(this);
+  about.exec();
+}
+
+void TMainForm::AppException(std::exception_ptr error) {
+  if (FPreviousExceptionHandler) FPreviousExceptionHandler(error);
+  TAppExceptionAction action = TAppExceptionAction::LogAndShow;
+  AnsiString description, text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    action = ClassifyAppException(e);
+    description = ExceptionDescription(e);
+    text = e.what();
+  } catch (...) {
+    description = UnknownExceptionDescription();
+    text = description;
+  }
+  if (action == TAppExceptionAction::Handled) return;
+  if (action == TAppExceptionAction::LowResources) {
+    ShowError(kLowResourcesText);
+    return;
+  }
+  LogAppException(description, std::time(nullptr));
+  ShowError(text);
+}

@@ -1,0 +1,211 @@
+// The program's main window: the editor with its menus, mode buttons and status bar, and the
+// program's life from the first show to the orderly end. It makes the program-wide managers in
+// a fixed order (those of later subsystems through the shell's slots, skipping empty ones) and
+// frees them in a fixed order; the settings value "RUN" is true while it lives, so that the next
+// start after a crash recovers the autosave copy.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "app/app_exception.h"
+#include "app/features_manager.h"
+#include "app/shell_services.h"
+#include "app/status_rules.h"
+#include "editor/editor_types.h"
+#include "foundation/types.h"
+
+class CEditorPanel;
+class CRulers;
+class TNumericCoordinatesForm;
+class CPreferences;
+class CStartLock;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QtRecentFilesMenu;
+class TMainStatusBar;
+class TDragDrop;
+
+inline constexpr const char* kUntitledDesignName = "Untitled";
+inline constexpr const char* kMainCaptionPrefix = "Tessaline - ";
+inline constexpr const char* kRestoredCaptionSuffix = ", restored";
+inline constexpr const char* kSaveDesignPromptText = "The design has been modified. Save it?";
+inline constexpr const char* kDesignMissingText = "Error: Design does not exist.";
+inline constexpr const char* kRunMarkerName = "RUN";
+inline constexpr const char* kShowStartMessageName = "ShowMessageAtStartUp";
+inline constexpr const char* kLastEditedFileName = "Last edited file";
+inline constexpr const char* kMakerHomePage = "https://www.tessaline.com/";
+inline constexpr const char* kMakerUpdatesPage = "https://www.tessaline.com/download/updates.htm";
+inline constexpr const char* kPcbServiceHomePage = "https://pcb.tessaline.com/";
+
+// The menu items' shortcut texts, appended to their captions (the tabs line the column up);
+// the keys themselves are the editor's and the window's key handling.
+struct TShortcutText {
+  const char* Item;
+  const char* Text;
+};
+extern const TShortcutText kMenuShortcutTexts[];
+extern const std::size_t kMenuShortcutTextCount;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TMainForm(QWidget* owner = nullptr);
+  ~TMainForm() override;
+
+  CEditorPanel* EditorPanel() const { return Panel; }
+  C2DEditor& Editor() const;
+  IShellWorks* Works() const { return FWorks.get(); }
+
+  // ---- the design file
+  const AnsiString& DesignFileName() const { return FDesignFileName; }
+  bool IsRestored() const { return FRestored; }
+  void SetDesignFileName(const AnsiString& name);
+  void UpdateCaption();
+  void NewDesign();
+  bool OpenDesignFile(const AnsiString& fileName);
+  bool LoadDesign(const AnsiString& fileName, bool askToSave);
+  // True when the current design may be discarded (saved, not changed, or the user said No).
+  bool QuerySaveDesign();
+  bool SaveDesign();
+  bool SaveDesignAs();
+  // autosave: the modified state and the recent files stay as they were. An empty path is the
+  // current name.
+  bool SaveDesignTo(bool autosave, const AnsiString& path);
+  void DeleteAutosaveFile();
+
+  // ---- the status bar and hints
+  TMainStatusBar* Status() const { return StatusPanels; }
+  void SetStatusIcons(const TStatusIcons& icons);
+  void AdjustStatusPanels();
+  // The application's hint changed (the status tip of the control under the pointer).
+  void AppHint(const AnsiString& hint);
+  // A new selection status was written: the next hint keeps it.
+  void StatusTextWritten() { HintRouter.RequestSave(); }
+  void SetRulersActive(bool active);
+  // The preferences applied to the editor, the rulers and the caption.
+  void ApplyPreferences();
+
+  // ---- commands
+  void SetEditorMode(EditorModeEnum mode);
+  // The mode buttons follow the editor's mode.
+  void PressModeButton();
+  void SendTroubleshootingReport();
+  void ShowAbout();
+  // The application's exception event: see app_exception.h.
+  void AppException(std::exception_ptr error);
+
+  // ---- the first show
+  bool FirstShowPending() const { return FFirstShowPending; }
+  // The window found the note of a crash and sent it (tests).
+  bool CrashReportSent() const { return FCrashReportSent; }
+
+  // Called once the first show's work is done (the start design, the messages).
+  std::function<void()> OnFirstShowDone;
+
+  QAction* FindAction(const QString& name) const;
+  QMenu* FindMenu(const QString& name) const;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildStatusBar();
+  void AppendShortcutTexts();
+  QAction* AddItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
+                   const QString& hint = QString());
+  void ForwardItem(QMenu* menu, const char* name, const QString& caption, std::uint8_t feature);
+  void HookEditor();
+  void FirstShow();
+  void ChooseStartDesign();
+  void ShowStartUpMessages();
+  void OfferCrashReport();
+  void ZoomToFit();
+  bool ReadRunMarker();
+  void WriteRunMarker(bool running);
+  void EnableUndoEverywhere();
+  void RecordFeature(std::uint8_t id);
+  void FStatusIconsReset();
+
+  // Frees what the constructor made, in the order of the shut-down.
+  void FreeManagers();
+
+  CEditorPanel* Panel = nullptr;
+  CRulers* HorizontalRuler = nullptr;
+  CRulers* VerticalRuler = nullptr;
+  QToolBar* PropertyToolBar = nullptr;
+  TNumericCoordinatesForm* Numeric = nullptr;
+  TMainStatusBar* StatusPanels = nullptr;
+  QToolBar* ModeToolBar = nullptr;
+  QActionGroup* ModeButtons = nullptr;
+  TDragDrop* DragDrop = nullptr;
+  std::unique_ptr<QtRecentFilesMenu> ReopenMenu;
+  std::unique_ptr<CPreferences> FPreferences;
+  std::unique_ptr<IShellWorks> FWorks;
+  std::unique_ptr<IHelpManager> FHelp;
+  IHelpTopics* FPreviousHelpTopics = nullptr;
+  std::unique_ptr<IInternetFeaturesManager> FInternet;
+  TAppExceptionHandler FPreviousExceptionHandler;
+  bool FExceptionHandlerInstalled = false;
+  CStatusHintRouter HintRouter;
+  AnsiString FDesignFileName;
+  bool FRestored = false;
+  bool FFirstShowPending = true;
+  bool FTerminating = false;
+  bool FCrashReportSent = false;
+  bool FPriceDataLoaded = false;
+  bool FPickupTimesMade = false;
+  bool FFeaturesMade = false;
+  bool FAppearanceMade = false;
+  bool FTooltipsMade = false;
+  bool FRecentFilesMade = false;
+  TFeatureHandlerSource FPreviousFeatureSource;
+};
+
+// The single main window; null before it is made and after it is gone.
+extern TMainForm* MainForm;
+
+// The message panel with its edge icons and the other four panels, sized by their shares of the
+// window width.
+class TMainStatusBar : public QWidget {
+  Q_OBJECT
+public:
+  explicit TMainStatusBar(QWidget* parent = nullptr);
+  void SetPanelText(int panel, const AnsiString& text);
+  AnsiString PanelText(int panel) const;
+  void SetIcons(const TStatusIcons& icons);
+  const TStatusIcons& Icons() const { return FIcons; }
+  // The panels' widths for the window's width.
+  void AdjustPanels(int windowWidth);
+  int PanelWidth(int panel) const;
+  // Where the message panel draws its icons (left edges), for the current text.
+  std::vector<int> IconPositions() const;
+  static constexpr int kIconSize = 16;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QRect PanelRect(int panel) const;
+  AnsiString FTexts[kStatusPanelCount];
+  int FWidths[kStatusPanelCount] = {120, 380, 80, 70, 40};
+  TStatusIcons FIcons;
+};
+
+// The colour of an edge icon of the message panel (the edge kinds the selected line shows).
+QColor StatusIconColor(std::uint8_t icon);

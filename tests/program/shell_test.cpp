@@ -1,0 +1,462 @@
+// The program's main window and its life as a user meets it: the hooks the start-up fills, the
+// window's menus, mode buttons and status panels, the crash marker and the recovery of the
+// autosave copy, the save question on closing, the start choice, the welcome, exceptions that
+// reach the event loop, and the troubleshooting report without a way to send it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_exception.h"
+#include "app/appearance_manager.h"
+#include "app/features_manager.h"
+#include "app/price_file_manager.h"
+#include "app/shell_services.h"
+#include "app/ui/info_messages_form.h"
+#include "app/ui/about_form.h"
+#include "app/ui/main_form.h"
+#include "app/ui/tooltips_manager.h"
+#include "drawing/collection.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/outline_font.h"
+#include "editor/editor_control.h"
+#include "foundation/app_info.h"
+#include "foundation/recent_files.h"
+#include "foundation/registry_manager.h"
+#include "foundation/system_helpers.h"
+#include "foundation/user_data.h"
+#include "jobs/vellworks.h"
+#include "program_start.h"
+
+namespace {
+
+bool OneStartIsEnough() {
+  const char* all = std::getenv("LC_ALL");
+  return all == nullptr || std::string(all) != "de_DE.UTF-8";
+}
+
+void WriteSetting(const char* name, bool value) {
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteBool(name, value);
+}
+
+void WriteSetting(const char* name, const AnsiString& value) {
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteString(name, value);
+}
+
+bool ReadSetting(const char* name, bool def) {
+  CRegistryManager settings(kAppSettingsKey, true);
+  return settings.ReadBoolDef(name, def);
+}
+
+// Starts the program with the arguments and the checks as its first work, then ends it (the
+// design is not asked about).
+void RunProgram(const std::function<void()>& checks, const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> texts = arguments;
+  std::vector<char*> argv;
+  char name[] = "tessaline";
+  argv.push_back(name);
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  bool ran = false;
+  const int code = RunTessaline(static_cast<int>(argv.size()) - 1, argv.data(), [&] {
+    checks();
+    ran = true;
+    if (MainForm != nullptr && MainForm->Works() != nullptr) MainForm->Works()->SetModified(false);
+    QApplication::quit();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ran);
+}
+
+// Answers every modal window that shows with the step, for the life of the object; keeps their
+// texts (labels, text fields, the About box's facts). A window shown again is answered again.
+class ModalAnswers : public QObject {
+public:
+  explicit ModalAnswers(std::function<void(QWidget*)> step) : step_(std::move(step)) {
+    qApp->installEventFilter(this);
+  }
+  ~ModalAnswers() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
+        window->windowModality() != Qt::NonModal) {
+      QPointer<QWidget> shown = window;
+      QTimer::singleShot(0, this, [this, shown] {
+        if (shown == nullptr || !shown->isVisible()) return;
+        AnsiString text;
+        for (QLabel* label : shown->findChildren<QLabel*>())
+          if (label->isVisible()) text += label->text().toStdString() + "\n";
+        for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) text += edit->toPlainText().toStdString() + "\n";
+        if (qobject_cast<TAboutForm*>(shown) != nullptr) text += "About: " + TAboutForm::BuildFactsText() + "\n";
+        Texts.push_back(text);
+        step_(shown);
+      });
+    }
+    return false;
+  }
+  std::vector<AnsiString> Texts;
+
+private:
+  std::function<void(QWidget*)> step_;
+};
+
+void CloseModal(QWidget* modal) {
+  QTimer::singleShot(0, modal, [modal] { modal->close(); });
+}
+
+std::string Folder(const char* name) {
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/tess-shell-" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// A design of one straight of the length.
+void WriteDesign(const std::string& path, double length) {
+  RegisterDrawingClasses();
+  CMachineCollectionDrawingContainer design;
+  for (int i = 0; i < 6; ++i) design.AddContainer();
+  design.GetContainer(0)->AddStraight(0, 0, length, 0);
+  ASSERT_TRUE(design.SaveToFile(path));
+}
+
+double FirstLineLength() {
+  CDrawingContainer* top = Vellworks->GetDesign()->GetContainer(0);
+  if (top->GetGraphObjCount() != 1) return -1;
+  double x0, y0, x1, y1;
+  top->GetGraphObj(0)->GetBounds(x0, y0, x1, y1);
+  return x1 - x0;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An object whose events fail with the text.
+class Failing : public QObject {
+public:
+  explicit Failing(std::string text) : text_(std::move(text)) {}
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error(text_);
+    return QObject::event(e);
+  }
+
+private:
+  std::string text_;
+};
+
+void PlainStart() {
+  WriteSetting("ShowMessageAtStartUp", false);
+  WriteSetting("ReadLastEditedStarting", false);
+  // No copy of an earlier run that ended badly comes back.
+  std::filesystem::remove(UserDataFile("autosave"));
+}
+
+}  // namespace
+
+TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    const TShellSlots& shell = ShellSlots();
+    // What this build has.
+    EXPECT_TRUE(static_cast<bool>(shell.LoadPriceData));
+    EXPECT_TRUE(static_cast<bool>(shell.FreePriceData));
+    EXPECT_TRUE(static_cast<bool>(shell.WorksObject));
+    EXPECT_TRUE(static_cast<bool>(shell.CreatePickupTimes));
+    EXPECT_TRUE(static_cast<bool>(shell.FreePickupTimes));
+    EXPECT_TRUE(static_cast<bool>(shell.FreePricingLogger));
+    EXPECT_TRUE(static_cast<bool>(shell.CopyStoredPayment));
+    // The error and troubleshooting reports go through the ordering wizard for the job.
+    ASSERT_TRUE(static_cast<bool>(shell.ErrorReporter));
+    EXPECT_NE(shell.ErrorReporter(), nullptr);
+    // What comes with later subsystems: the run manager, the OpenGL self-test, the version
+    // check, help, the internet features and the survey.
+    EXPECT_FALSE(static_cast<bool>(shell.RunManager));
+    EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
+    EXPECT_FALSE(static_cast<bool>(shell.CheckDownloadedVersion));
+    EXPECT_FALSE(static_cast<bool>(shell.HelpManager));
+    EXPECT_FALSE(static_cast<bool>(shell.InternetFeatures));
+    // The managers the window made.
+    ASSERT_NE(MainForm, nullptr);
+    EXPECT_NE(MainForm->Works(), nullptr);
+    EXPECT_NE(Vellworks, nullptr);
+    ASSERT_NE(AppPriceFileManager, nullptr);
+    EXPECT_TRUE(AppPriceFileManager->IsPriceFileValid());
+    EXPECT_NE(OpenedFilesManager, nullptr);
+    EXPECT_NE(TooltipsManager, nullptr);
+    EXPECT_NE(ZOVAppearenceManager, nullptr);
+    EXPECT_NE(ZOVFeaturesManager, nullptr);
+    EXPECT_NE(GlobalRegistryManager, nullptr);
+    EXPECT_EQ(ApplicationMode, 2);
+    // The window's own commands in the command table.
+    for (std::uint8_t id : {10, 11, 12, 13, 14, 15, 16, 65}) {
+      TAppFeature feature;
+      ASSERT_TRUE(ZOVFeaturesManager->FindFeature(id, feature)) << int(id);
+      EXPECT_TRUE(static_cast<bool>(feature.RunFunction)) << int(id);
+    }
+    // Exceptions of the event loop go to the window, the log to the user's data folder.
+    TAppExceptionHandler handler = SetAppExceptionHandler(nullptr);
+    EXPECT_TRUE(static_cast<bool>(handler));
+    SetAppExceptionHandler(handler);
+    EXPECT_EQ(ExceptionLogPath(), UserDataFile("Except.txt"));
+    for (const char* folder : {"Orders", "Offline_Orders"})
+      EXPECT_TRUE(std::filesystem::is_directory(UserDataFolder() + folder)) << folder;
+  });
+  EXPECT_EQ(MainForm, nullptr);
+  EXPECT_EQ(AppPriceFileManager, nullptr);
+  EXPECT_EQ(OpenedFilesManager, nullptr);
+  EXPECT_EQ(TooltipsManager, nullptr);
+  EXPECT_EQ(ZOVFeaturesManager, nullptr);
+  EXPECT_FALSE(static_cast<bool>(ShellSlots().WorksObject));
+  EXPECT_FALSE(HandleAppException(std::make_exception_ptr(std::runtime_error("after"))));
+}
+
+TEST(Shell, TheWindowShowsItsMenusModeButtonsAndStatusPanels) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    ASSERT_NE(MainForm, nullptr);
+    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_TRUE(ReadSetting("RUN", false)) << "true while the program runs";
+    // The shortcut texts after the captions of the items the window has.
+    struct Item {
+      const char* Name;
+      const char* Text;
+    };
+    const Item items[] = {{"UndoMI", "&Undo\t\tCtrl+Z"},        {"RedoMI", "&Redo\t\tCtrl+Shift+Z"},
+                          {"SelectAllMI", "Select &All\tCtrl+A"}, {"ZoomPreviousMI", "Zoom &Previous\t\t\t-"},
+                          {"PreferencesMI", "Pr&eferences...\tF2"}, {"GroupMI", "&Group\t\tCtrl+G"},
+                          {"Prior1", "Prior\t\tShift+TAB"},      {"Next1", "&Next\t\tTAB"}};
+    for (const Item& item : items) {
+      QAction* action = MainForm->FindAction(item.Name);
+      ASSERT_NE(action, nullptr) << item.Name;
+      EXPECT_EQ(action->text().toStdString(), item.Text);
+    }
+    // The mode buttons set the editor's mode, and follow it.
+    C2DEditor& editor = MainForm->Editor();
+    MainForm->FindAction("LineButton")->trigger();
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edStraight);
+    editor.SetCurrentEditorMode(edCircle);
+    EXPECT_TRUE(MainForm->FindAction("CircleButton")->isChecked());
+    MainForm->FindAction("DirectSelectButton")->trigger();
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
+    // Status panels of 14, 45, 14, 7 and 20 % of the window.
+    MainForm->resize(1000, 700);
+    QApplication::processEvents();
+    const int shares[] = {14, 45, 14, 7, 20};
+    for (int i = 0; i < kStatusPanelCount; ++i)
+      EXPECT_EQ(MainForm->Status()->PanelWidth(i), shares[i] * MainForm->width() / 100) << i;
+    // A hint takes the message panel and gives the status text back.
+    MainForm->activateWindow();
+    QApplication::setActiveWindow(MainForm);
+    MainForm->Status()->SetPanelText(kStatusMessagePanel, "1 line selected");
+    MainForm->StatusTextWritten();
+    MainForm->AppHint("Draw a line");
+    EXPECT_EQ(MainForm->Status()->PanelText(kStatusMessagePanel), "Draw a line");
+    MainForm->AppHint("");
+    EXPECT_EQ(MainForm->Status()->PanelText(kStatusMessagePanel), "1 line selected");
+    // About through the command table; the checklist from the Job menu.
+    ModalAnswers answers(CloseModal);
+    EXPECT_EQ(RunFeature(65), kFeatureDone);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("Price file number: "), AnsiString::npos) << answers.Texts[0];
+    MainForm->FindAction("ChecklistItem")->trigger();
+    EXPECT_EQ(answers.Texts.size(), 2u) << "the checklist came and went";
+  });
+  EXPECT_FALSE(ReadSetting("RUN", true)) << "false after an orderly end";
+}
+
+TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("recovery");
+  const std::string bracket = folder + "/bracket.zov";
+  WriteDesign(bracket, 40);
+  // A run that ended without its orderly end left the marker and its copy.
+  WriteSetting("RUN", true);
+  WriteSetting("Last edited file", AnsiString(bracket));
+  WriteDesign(UserDataFile("autosave"), 70);
+  RunProgram([&] {
+    ASSERT_NE(MainForm, nullptr);
+    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + bracket + ", restored");
+    EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
+    EXPECT_TRUE(MainForm->Works()->IsModified()) << "a restored design is not saved";
+    EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave"))) << "the copy stays until it is saved";
+    // Closing asks; Cancel keeps the window, yet its placement and the text height are stored.
+    MainForm->move(30, 40);
+    GetOutlineTTFCache()->SetDefaultTextHeight(7.5);
+    ModalAnswers answers([](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(MainForm->close());
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("The design has been modified. Save it?"), AnsiString::npos);
+    EXPECT_TRUE(MainForm->isVisible());
+    CRegistryManager placement(kDlgPositionsKey + AnsiString("\\MainForm"), false);
+    EXPECT_TRUE(placement.FOpened);
+    EXPECT_TRUE(placement.ValueExists("Form normal left pos"));
+    EXPECT_DOUBLE_EQ(CRegistryManager(kAppSettingsKey, false).ReadFloatDef("Text height", 0), 7.5);
+  });
+  EXPECT_FALSE(ReadSetting("RUN", true));
+  EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave"))) << "an orderly end deletes the copy";
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, TheCommandLineWinsThenTheLastEditedDesignOpensWhenWanted) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("start-choice");
+  const std::string named = folder + "/named.zov";
+  WriteDesign(named, 25);
+  WriteSetting("RUN", true);
+  WriteDesign(UserDataFile("autosave"), 70);
+  RunProgram(
+      [&] {
+        EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + named);
+        EXPECT_DOUBLE_EQ(FirstLineLength(), 25);
+        EXPECT_FALSE(MainForm->IsRestored());
+      },
+      {named});
+  // The design named is now the most recent one.
+  WriteSetting("ReadLastEditedStarting", true);
+  RunProgram([&] {
+    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + named);
+    EXPECT_DOUBLE_EQ(FirstLineLength(), 25);
+  });
+  WriteSetting("ReadLastEditedStarting", false);
+  RunProgram([] {
+    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(FirstLineLength(), -1);
+  });
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, TheWelcomeTickedStaysAwayNextTime) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  CRegistryManager(kAppSettingsKey, true).DeleteValue("ShowMessageAtStartUp");
+  // The welcome comes before the program counts as started: a watcher answers it as it comes.
+  std::atomic<bool> answered{false}, stop{false};
+  std::thread watcher([&] {
+    while (!stop && !answered) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      QCoreApplication* app = QCoreApplication::instance();
+      if (app == nullptr) continue;
+      QMetaObject::invokeMethod(
+          app,
+          [&] {
+            auto* welcome = qobject_cast<TInfoMessagesForm*>(QApplication::activeModalWidget());
+            if (welcome == nullptr || answered) return;
+            EXPECT_EQ(welcome->windowTitle(), "Welcome!");
+            EXPECT_TRUE(welcome->QuickStartLabel->isVisible());
+            welcome->DoNotShowCB->setChecked(true);
+            answered = true;
+            welcome->OkBtn->click();
+          },
+          Qt::QueuedConnection);
+    }
+  });
+  RunProgram([&] {
+    EXPECT_TRUE(answered) << "the welcome was shown first";
+    stop = true;
+    watcher.join();
+  });
+  if (watcher.joinable()) {
+    stop = true;
+    watcher.join();
+  }
+  EXPECT_FALSE(ReadSetting("ShowMessageAtStartUp", true));
+  // The next start goes straight to the window.
+  RunProgram([] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); });
+}
+
+TEST(Shell, ExceptionsOfTheEventLoopAreLoggedOrShownAsLowResources) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  std::filesystem::remove(UserDataFile("Except.txt"));
+  RunProgram([] {
+    ModalAnswers answers(CloseModal);
+    Failing boom("Cannot read the part");
+    Failing low("Not enough storage is available to process this command.");
+    QEvent first(QEvent::User), second(QEvent::User);
+    QCoreApplication::sendEvent(&boom, &first);
+    QCoreApplication::sendEvent(&low, &second);
+    ASSERT_EQ(answers.Texts.size(), 2u);
+    EXPECT_NE(answers.Texts[0].find("Cannot read the part"), AnsiString::npos) << answers.Texts[0];
+    EXPECT_NE(answers.Texts[1].find(kLowResourcesText), AnsiString::npos) << answers.Texts[1];
+  });
+  const std::string log = ReadAll(UserDataFile("Except.txt"));
+  std::size_t entries = 0;
+  for (std::size_t at = log.find("\t\n"); at != std::string::npos; at = log.find("\t\n", at + 2)) ++entries;
+  EXPECT_EQ(entries, 3u) << log;
+  EXPECT_NE(log.find("\t\nException std::runtime_error: Cannot read the part\t\n" + std::string(26, '-') + "\t\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("storage"), std::string::npos) << "the resources hint is not logged";
+}
+
+TEST(Shell, TroubleshootingWithoutAWayToSendSaysSoAndLeavesNoCopy) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    TShellSlots withoutReporter = ShellSlots();
+    withoutReporter.ErrorReporter = nullptr;
+    const TShellSlots before = SetShellSlots(withoutReporter);
+    ModalAnswers answers(CloseModal);
+    MainForm->FindAction("TroubleshootingMI")->trigger();
+    SetShellSlots(before);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("The troubleshooting report was not sent."), AnsiString::npos)
+        << answers.Texts[0];
+    EXPECT_FALSE(std::filesystem::exists(UserDataFile("TmpDrawing.zov")));
+    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->DesignFileName(), "Untitled");
+  });
+}
+
+TEST(Shell, TroubleshootingOpensTheOrderingWizardWithTheDesignAndLeavesNoCopy) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    QStringList titles;
+    bool copyWhileOpen = false;
+    ModalAnswers answers([&](QWidget* modal) {
+      titles << modal->windowTitle();
+      copyWhileOpen = copyWhileOpen || std::filesystem::exists(UserDataFile("TmpDrawing.zov"));
+      CloseModal(modal);
+    });
+    MainForm->FindAction("TroubleshootingMI")->trigger();
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.front(), "Troubleshooting");
+    EXPECT_TRUE(copyWhileOpen) << "the wizard sends the design saved beside it";
+    EXPECT_FALSE(std::filesystem::exists(UserDataFile("TmpDrawing.zov")));
+  });
+}
