@@ -14,6 +14,8 @@
 #include "foundation/common.h"
 #include "foundation/system_helpers.h"
 #include "foundation/units.h"
+#include "foundation/unit_text.h"
+#include "drawing/circular.h"
 #include "jobs/manufacturing_plan.h"
 #include "pricing/named_constants.h"
 #include "jobs/fabricator_properties.h"
@@ -83,6 +85,7 @@ void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckTappedHolesAndPowderCoat), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
            false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckHolesAndPowderCoat), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckHolesTooClose), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckSawedEdges), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
@@ -799,6 +802,34 @@ bool CJobExpert::CheckBendingOfMilledParts() {
         "Error: Bending is allowed for flat milled surface (only simple cutouts or recesses).\nConsider removing "
         "protrusions and special line settings.");
     return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- rule 23: holes and powder coating
+
+bool CJobExpert::CheckHolesAndPowderCoat() {
+  if (!HasMethodOfType(kPowderCoatType)) return true;
+  CFabricationMachine* main = FJob.GetPart()->GetMainFabricationMachine();
+  if (main == nullptr) return true;
+  const std::uint8_t type = main->GetMTT();
+  // A machine that changes no faces has its holes in the Top view only.
+  const int views = main->FNoFaceChanges ? 1 : 6;
+  for (int view = 0; view < views; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr) continue;
+    CDrawingPrim* outermost = container->GetOutermostRegion(type);
+    for (int i = 0; i < container->GetRegionCount(type); ++i) {
+      CDrawingPrim* region = container->GetRegion(type, i);
+      if (region == outermost || dynamic_cast<CCircle*>(region) == nullptr || HasOwnHeight(region)) continue;
+      CDrawingPrim* outline = container->GetOuterRegionOfAny(region);
+      if (outline == nullptr || outline->GetLineMachineTool() == mtTap) continue;
+      // The coat narrows the hole: 0.005 inch.
+      ReportError(FormatMessageText(
+          "Your design includes hole(s) and powder coating. It is recommended to increase diameters of holes by %s.",
+          FormatLengthInDisplayUnitsDefault(InchToMm(0.005))));
+      return false;
+    }
   }
   return true;
 }

@@ -67,6 +67,7 @@ public:
   bool CheckClearPlasticWithoutFilm();
   bool CheckTappedHolesAndPowderCoat();
   bool CheckHolesTooClose();
+  bool CheckHolesAndPowderCoat();
   bool CheckPowderCoatWithOtherCoatings();
   bool CheckAnodizeWithoutBaking();
   bool CheckSawedEdges();

@@ -6,6 +6,9 @@
 
 #include "app/appearance_manager.h"
 #include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "foundation/common.h"
 #include "drawing/kernel/connection_expert.h"
 #include "experts/machine_expert.h"
 #include "foundation/assertion.h"
@@ -148,6 +151,7 @@ bool CJobValidator::RunPass(bool ordering, bool& repeat) {
   if (ok || all) ok = RunProcessExperts() && ok;
   if (ok || all) ok = RunComboAnalyzer() && ok;
   CollectErrors();
+  ImportOppositeOutline();
 
   if (FErrors.HasCorrectedError() || FErrors.OfferCorrections()) {
     repeat = true;
@@ -245,6 +249,18 @@ void CJobValidator::PrepareDrawings() {
     if (IsNullMachine(machine) || machine->GetMTT() == mtBending) continue;
     design->ChainLinesOfMachine(machine->GetMTT(), &chainEditor);
   }
+}
+
+void CJobValidator::ImportOppositeOutline() {
+  CPart& part = *FJob.GetPart();
+  IWorksEditor* editor = part.GetEditor();
+  C2DEditor* control = editor != nullptr ? editor->GetControl() : nullptr;
+  CCollectionDrawingContainer* design = part.GetDesign();
+  if (control == nullptr || design == nullptr) return;
+  const int view = design->IndexOfContainer(control->GetCurrDrawingContainer());
+  if (view <= 0) return;
+  if (auto* shown = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(view)))
+    shown->ImportOutlineUnlessCopied(ViewOpposite(static_cast<std::uint8_t>(view)));
 }
 
 void CJobValidator::InitProgress() {

@@ -14,6 +14,8 @@
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
+#include "editor/support/editor_fixture.h"
+#include "jobs/works_editor.h"
 #include "drawing/machine_drawing_container.h"
 #include "experts/machine_expert.h"
 #include "foundation/progress.h"
@@ -24,6 +26,7 @@
 #include "jobs/machine_facts.h"
 #include "jobs/manufacturing_plan.h"
 #include "foundation/units.h"
+#include "foundation/unit_text.h"
 #include "jobs/ordering_expert.h"
 #include "regions/region_analyzer.h"
 #include "jobs/support/records_fixture.h"
@@ -883,6 +886,51 @@ TEST_F(ValidationTest, TheSurfacesOfMilledAndSheetPartsAreAdvisedOn) {
   }
 }
 
+TEST_F(ValidationTest, HolesInAPowderCoatedPartAreAdvisedToGrow) {
+  struct Case {
+    const char* Name;
+    int View;
+    double X;                 // the hole's centre; the plate spans 0..100
+    double Height;            // of the hole
+    bool NoFaceChanges;
+    std::vector<std::int32_t> Chosen;
+    bool Reported;
+  };
+  const std::vector<Case> cases{
+      {"a hole through a powder-coated plate", 0, 50.0, 0.0, true, {61}, true},
+      {"no powder coat", 0, 50.0, 0.0, true, {62}, false},
+      {"a boss with a height of its own", 0, 50.0, 3.0, true, {61}, false},
+      {"a circle outside the plate", 0, 150.0, 0.0, true, {61}, false},
+      {"a hole in a side view of a machine that keeps its faces", 1, 50.0, 0.0, true, {61}, false},
+      {"a hole in a side view of a machine that changes faces", 1, 50.0, 0.0, false, {61}, true},
+  };
+  for (const Case& c : cases) {
+    DestroyWorks();
+    Design().Clear();
+    Start({});
+    UseMachines({mtPunch, mtFinisher});
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    Machine<CFabricationMachine>(mtPunch).FNoFaceChanges = c.NoFaceChanges;
+    for (int view : {0, c.View}) {
+      CGroup* plate = Design().GetContainer(view)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50});
+      plate->SetLineMachineTool(mtPunch);
+    }
+    CDrawingPrim* hole = Design().GetContainer(c.View)->AddCircle(c.X, 25, 5);
+    hole->SetLineMachineTool(mtPunch);
+    hole->SetHeight(1, c.Height);
+    Part().FreeManufacturingDrawings();
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    EXPECT_EQ(expert.CheckHolesAndPowderCoat(), !c.Reported) << c.Name;
+    EXPECT_EQ(expert.GetExpertError()->FMessage,
+              c.Reported ? "Your design includes hole(s) and powder coating. It is recommended to increase diameters "
+                           "of holes by " + FormatLengthInDisplayUnitsDefault(0.127) + "."
+                         : AnsiString())
+        << c.Name;
+  }
+}
+
 // Plans whose selected plan is a real one with the cost the test gives.
 class CostedPlans : public PlainPlans {
 public:
@@ -951,6 +999,49 @@ TEST_F(ValidationTest, PartsWorthMuchForTheirAreaAreBestWrappedOneByOne) {
   Part().SetPlansOutdated(false);
   plans->Selected = false;
   EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+}
+
+// The validation on the program's editor.
+class ValidationOnTheEditor : public ValidationTest {
+protected:
+  ValidationOnTheEditor() {
+    surface.painter = std::make_unique<TRecordingEditorPainter>(state);
+    editor = std::make_unique<TTestEditor>(surface);
+    adapter = std::make_unique<CEditorWorks>(*editor);
+    shop = std::make_unique<CVellworks>(adapter.get(), nullptr, nullptr);
+    SetExpertJob(shop->GetExpertSide());
+  }
+  ~ValidationOnTheEditor() override {
+    SetExpertJob(nullptr);
+    shop.reset();
+  }
+
+  TItemDrawState state;
+  TPlainSurface surface;
+  std::unique_ptr<TTestEditor> editor;
+  std::unique_ptr<CEditorWorks> adapter;
+  std::unique_ptr<CVellworks> shop;
+};
+
+TEST_F(ValidationOnTheEditor, TheShownSideViewGetsTheOutlineOfItsOppositeViewOnce) {
+  CCollectionDrawingContainer* design = editor->GetOwnDesign();
+  CGroup* plate = design->GetContainer(0)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50});
+  plate->SetLineMachineTool(mtMill);
+  shop->GetJob()->GetPart()->AddMachine(shop->MachineToolByMTT(mtMill), -1, false);
+  auto& bottom = dynamic_cast<CMachineDrawingContainer&>(*design->GetContainer(1));
+  auto& side = dynamic_cast<CMachineDrawingContainer&>(*design->GetContainer(2));
+  CJobValidator validator(*shop->GetJob());
+  // The Top view shown: no view imports anything.
+  validator.Validate(memNormal, false);
+  EXPECT_FALSE(bottom.HasImportedCopies());
+  editor->SetNewDrawingContainer(&bottom);
+  validator.Validate(memNormal, false);
+  EXPECT_TRUE(bottom.HasImportedCopies());
+  const int items = bottom.GetGraphObjCount();
+  EXPECT_GT(items, 0);
+  validator.Validate(memNormal, false);
+  EXPECT_EQ(bottom.GetGraphObjCount(), items);
+  EXPECT_FALSE(side.HasImportedCopies());
 }
 
 // The distance shapely finds between the outlines of two axis-parallel rectangles (x0, y0, x1, y1).
