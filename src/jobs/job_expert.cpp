@@ -75,6 +75,7 @@ void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckDesignNotPriced), ecError, 0, false);
   RegisterCommonChecks();
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckAddress), ecError, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckDecorativeAdvice), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPacking), ecWarning, 0, false);
   // The plan's price changes without the design changing: never reuse a remembered result.
   FWrappingCheck = AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckWrappingByValue), ecWarning,
@@ -832,4 +833,101 @@ bool CJobExpert::CheckHolesAndPowderCoat() {
     }
   }
   return true;
+}
+
+// ---------------------------------------------------------------- rule 17: decorative jobs
+
+namespace {
+
+constexpr std::uint8_t kMechanicalFinishType = 6;  // brushing, grinding, polishing
+constexpr std::int32_t kSatinPolishMethod = 85;
+
+}  // namespace
+
+bool CJobExpert::CheckDecorativeAdvice() {
+  CPart& part = *FJob.GetPart();
+  TRawMaterial* material = part.GetRawMaterial();
+  // Without a material there is nothing to advise on; the clear-plastic advice of the same
+  // analysis reports the missing material.
+  if (material == nullptr || !FJob.IsDecorativeJob()) return true;
+  bool any = false;
+  // Every finding is an error of its own; the check goes on.
+  auto report = [&](const AnsiString& text) {
+    ReportError(text);
+    ResetError();
+    any = true;
+  };
+  const bool finisherUsed = part.UsesMachineType(mtFinisher);
+  const bool mechanical = HasMethodOfType(kMechanicalFinishType);
+  const bool plating = HasMethodOfType(1) || HasMethodOfType(7);
+  const bool powder = HasMethodOfType(kPowderCoatType);
+  const bool brushed = IsMethodChosen(kBrushSurfaceMethod);
+
+  if (material->Class == 1) {
+    if (material->InGroup2() && material->IsCorrosionBelowExcellent() && !mechanical && !plating && !powder)
+      report(
+          "You selected a material that may have oxidized (rusted) in storage. Consider adding a mechanical finish "
+          "such as brushing to remove the oxidation or changing to a non-oxidizing material.");
+    if (!material->IsNonOxidizingGroup() && brushed && !plating && !powder)
+      report(
+          "You have selected a material that will oxidize (rust) after your part is brushed, and haven't chosen any "
+          "protective finishing. Consider adding \"Powder Coat\" or \"Spray - Red Oxide Rust Inhibitor\" or any "
+          "other protective finishing using Job | Settings | Finishing.");
+  }
+
+  if (CFabricationMachine* mill = MainMill()) {
+    auto* surfaces = dynamic_cast<IMillSurfaceFacts*>(mill);
+    auto* facts = dynamic_cast<IMillPartFacts*>(mill);
+    if (surfaces != nullptr && facts != nullptr) {
+      const bool fine = IsFinerThan32Microinches(surfaces->GetSurfaceFinish());
+      const bool all = facts->AreAllSurfacesMachined();
+      const AnsiString name = mill->GetName();
+      const AnsiString roughness = FormatRoughness(0.8, true);
+      if (fine && !all)
+        report(FormatMessageText(FormatMessageText("%s: Since you specified this is a \"decorative\" job you might want "
+                                                   "to set to machine non-essential raw-stock surfaces using Job | "
+                                                   "Settings | Specifications: %s.",
+                                                   name),
+                                 name));
+      else if (!fine && all)
+        report(FormatMessageText(
+            FormatMessageText(FormatMessageText("%s: Since you specified this is a \"decorative\" job you might want to "
+                                                "choose a surface finish of %s using Job | Settings | Specifications: "
+                                                "%s.",
+                                                name),
+                              roughness),
+            name));
+      else if (!fine && !all)
+        report(FormatMessageText(
+            FormatMessageText(FormatMessageText("%s: Since you specified this is a \"decorative\" job you might want to "
+                                                "choose a surface finish of %s and set to machine non-essential "
+                                                "raw-stock surfaces using Job | Settings | Specifications: %s.",
+                                                name),
+                              roughness),
+            name));
+    }
+  }
+
+  if (part.UsesMachineType(mtCNCPunch) || part.UsesMachineType(mtPunch) || part.UsesMachineType(mtLaserCutter)) {
+    const bool protectedSurface = finisherUsed || material->MaskingFilm != 0;
+    if ((protectedSurface && !mechanical && !powder && !plating) || !protectedSurface)
+      report(
+          "Since you specified this is a \"decorative\" job consider selecting a mechanical or powder coat finish "
+          "using Job | Settings | Finishing.");
+  }
+
+  if (plating && !IsMethodChosen(kBuffPolishMethod) && !IsMethodChosen(kSatinPolishMethod)) {
+    std::int32_t platingMethod = -1;
+    for (std::uint8_t type : {std::uint8_t{1}, std::uint8_t{7}})
+      for (std::int32_t method : ChosenMethods())
+        if (platingMethod == -1 && MethodType(method) == type) platingMethod = method;
+    ZASSERT_TEXT(platingMethod != -1, "iUsedPlatingMethodID != -1");
+    report(FormatMessageText("Generally the surface of decorative plated parts are first mechanically finished.\n"
+                             "Consider adding polishing or brushing before \"%s\" using Job | Settings | Finishing.",
+                             MethodName(platingMethod)));
+  }
+
+  if (powder)
+    report("Powder coating includes decorative handling.\nPlease uncheck Job | Settings | General | Decorative part.");
+  return !any;
 }

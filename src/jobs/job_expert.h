@@ -62,6 +62,7 @@ public:
   bool CheckFinishingCombinations();
   bool CheckAddress();
   bool CheckBendLinesWithToolingOnly();
+  bool CheckDecorativeAdvice();
   bool CheckPacking();
   bool CheckWrappingByValue();
   bool CheckClearPlasticWithoutFilm();

@@ -931,6 +931,76 @@ TEST_F(ValidationTest, HolesInAPowderCoatedPartAreAdvisedToGrow) {
   }
 }
 
+TEST_F(ValidationTest, ADecorativeJobIsAdvisedOnOxidationFinishAndCoating) {
+  const char* storage = "You selected a material that may have oxidized (rusted) in storage.";
+  const char* rust = "You have selected a material that will oxidize (rust) after your part is brushed";
+  const char* consider = "Since you specified this is a \"decorative\" job consider selecting a mechanical or powder "
+                         "coat finish using Job | Settings | Finishing.";
+  const char* plated = "Generally the surface of decorative plated parts are first mechanically finished.\nConsider "
+                       "adding polishing or brushing before \"Nickel plate\" using Job | Settings | Finishing.";
+  const char* coated = "Powder coating includes decorative handling.\nPlease uncheck Job | Settings | General | "
+                       "Decorative part.";
+  const char* millAdvice = ": Since you specified this is a \"decorative\" job you might want to ";
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Machines;
+    std::vector<std::int32_t> Chosen;
+    std::uint8_t Group;  // 2 rusts, 8 does not
+    bool Decorative;
+    std::vector<std::string> Expected;  // the rule's findings in order
+    double Finish = 3.2;
+    bool AllSurfaces = false;
+  };
+  FinishingMethods.insert(FinishingMethods.end(), {{65, 6, "Brush surface"}, {92, 6, "Buff polish"}});
+  const std::vector<Case> cases{
+      {"bare steel", {mtPunch}, {}, 2, true, {storage, consider}},
+      {"brushed steel", {mtPunch, mtFinisher}, {65}, 2, true, {rust}},
+      {"brushed and coated steel", {mtPunch, mtFinisher}, {65, 61}, 2, true, {coated}},
+      {"plated aluminium", {mtPunch, mtFinisher}, {62}, 8, true, {plated}},
+      {"polished and plated aluminium", {mtPunch, mtFinisher}, {92, 62}, 8, true, {}},
+      {"bare steel, not decorative", {mtPunch}, {}, 2, false, {}},
+      {"milled coarse, raw faces", {mtMill}, {}, 8, true, {"and set to machine non-essential raw-stock surfaces"}, 3.2},
+      {"milled fine, raw faces", {mtMill}, {}, 8, true, {"set to machine non-essential raw-stock surfaces"}, 0.8},
+      {"milled coarse, every face", {mtMill}, {}, 8, true, {"choose a surface finish of"}, 3.2, true},
+      {"milled fine, every face", {mtMill}, {}, 8, true, {}, 0.8, true},
+  };
+  Start();
+  Machine<ChoosingFinisher>(mtFinisher).Methods = FinishingMethods;
+  for (const Case& c : cases) {
+    for (std::uint8_t code : c.Machines)
+      if (code != mtFinisher) AddLine(Design(), 0, code, 40.0 * code);
+    UseMachines(c.Machines);
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    auto& mill = Machine<SurfaceMill>(mtMill);
+    mill.FinishMicrons = c.Finish;
+    mill.AllSurfaces = c.AllSurfaces;
+    TRawMaterial& material = *Part().GetRawMaterial();
+    material.Class = 1;
+    material.GroupCode = c.Group;
+    material.CorrosionRating = "FAIR";
+    material.MaskingFilm = 0;
+    Job().FDecorativeItemIDs.clear();
+    if (c.Decorative) Job().AddDecorativeItem(4);
+    Part().SetValidationOutdated(true);
+    Validator().Validate(memAnalyze, false);
+    std::vector<AnsiString> found;
+    for (const AnsiString& text : Messages(Validator().GetErrors()))
+      for (const char* prefix : {storage, rust, consider, plated, coated, millAdvice})
+        if (text.find(prefix) != AnsiString::npos) found.push_back(text);
+    ASSERT_EQ(found.size(), c.Expected.size()) << c.Name;
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_THAT(found[i], HasSubstr(c.Expected[i])) << c.Name;
+    if (c.Machines[0] == mtMill && !found.empty()) {
+      const AnsiString name = mill.GetName();
+      EXPECT_EQ(found[0].substr(0, name.size() + 1), name + ":") << c.Name;
+      EXPECT_THAT(found[0], HasSubstr("Job | Settings | Specifications: " + name + ".")) << c.Name;
+      if (c.Finish > 1.0) {
+        EXPECT_THAT(found[0], HasSubstr("choose a surface finish of " + FormatRoughness(0.8, true))) << c.Name;
+      }
+    }
+    Design().Clear();
+  }
+}
+
 // Plans whose selected plan is a real one with the cost the test gives.
 class CostedPlans : public PlainPlans {
 public:
