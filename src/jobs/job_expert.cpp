@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "drawing/collection.h"
 #include "drawing/drawing_container.h"
+#include "drawing/graphic.h"
+#include "drawing/kernel/connection_expert.h"
 #include "drawing/drawing_prim.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
@@ -174,14 +177,60 @@ bool CJobExpert::CheckFabricationMachineUsed() {
 
 // ---------------------------------------------------------------- rule 4: one machine per line
 
+namespace {
+
+// The lines of an item: its members, or the item itself when it has none.
+std::vector<CDrawingPrim*> MembersOf(CDrawingPrim* item) {
+  std::vector<CDrawingPrim*> members;
+  for (int m = 0; m < item->GetItemsCount(); ++m) members.push_back(item->GetItem(m));
+  if (members.empty()) members.push_back(item);
+  return members;
+}
+
+bool SamePoint(double ax, double ay, double bx, double by) {
+  return std::fabs(ax - bx) <= 0.0001 && std::fabs(ay - by) <= 0.0001;
+}
+
+// Whether another line of the line's machine has an end at the point.
+bool MeetsLineOfItsMachine(CDrawingPrim* line, double x, double y, const std::vector<CDrawingPrim*>& lines) {
+  for (CDrawingPrim* other : lines) {
+    if (other == line || other->GetLineMachineTool() != line->GetLineMachineTool()) continue;
+    for (int end = 0; end < 2; ++end) {
+      double ex = 0.0, ey = 0.0;
+      if (auto* graphic = dynamic_cast<CGraphic*>(other);
+          graphic != nullptr && CGraphic::GetEndPointXY(graphic, end, ex, ey) && SamePoint(ex, ey, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether one of the line's ends meets no other line of its machine.
+bool HasFreeEnd(CDrawingPrim* line, const std::vector<CDrawingPrim*>& lines) {
+  for (int end = 0; end < 2; ++end) {
+    double x = 0.0, y = 0.0;
+    if (auto* graphic = dynamic_cast<CGraphic*>(line);
+        graphic != nullptr && CGraphic::GetEndPointXY(graphic, end, x, y) && !MeetsLineOfItsMachine(line, x, y, lines)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CJobExpert::CheckOneMachinePerLine() {
   for (int view = 0; view < 6; ++view) {
     CMachineDrawingContainer* container = GetDrawingContainer(view);
     if (container == nullptr) continue;
-    std::unique_ptr<TListT<CDrawingPrim>> items(container->GetTopLevelItems(false));
-    for (int i = 0; i < items->GetCount(); ++i) {
-      CDrawingPrim* item = items->GetItem(i);
+    std::unique_ptr<TListT<CDrawingPrim>> all(container->GetTopLevelItems(false));
+    std::vector<CDrawingPrim*> items;
+    std::vector<CDrawingPrim*> lines;
+    for (int i = 0; i < all->GetCount(); ++i) {
+      CDrawingPrim* item = all->GetItem(i);
       if (item->Auxiliary) continue;
+      items.push_back(item);
+      for (CDrawingPrim* line : MembersOf(item)) lines.push_back(line);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      CDrawingPrim* item = items[i];
       for (int m = 1; m < item->GetItemsCount(); ++m)
         if (item->GetItem(m)->GetLineMachineTool() != item->GetItem(0)->GetLineMachineTool()) {
           // The view goes with the error's copy, which the report makes.
@@ -189,6 +238,25 @@ bool CJobExpert::CheckOneMachinePerLine() {
           FExpertError->FView = static_cast<std::uint8_t>(view);
           ReportError("Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.", item);
           return false;
+        }
+      // An open outline that meets a line of another machine cannot close into a region.
+      if (item->IsClosedWP() || CConnectionExpert().HasMultipleContours(item)) continue;
+      for (std::size_t j = i + 1; j < items.size(); ++j)
+        for (CDrawingPrim* own : MembersOf(item)) {
+          if (!HasFreeEnd(own, lines)) continue;
+          for (CDrawingPrim* other : MembersOf(items[j])) {
+            if (other->GetLineMachineTool() == own->GetLineMachineTool() || !HasFreeEnd(other, lines)) continue;
+            double x = 0.0, y = 0.0;
+            if (!CDrawingContainer::FindFirstIntersection(own, other, x, y)) continue;
+            if (MeetsLineOfItsMachine(own, x, y, lines) || MeetsLineOfItsMachine(other, x, y, lines)) continue;
+            FExpertError->FHasView = true;
+            FExpertError->FView = static_cast<std::uint8_t>(view);
+            ReportErrorWithTwoPrims(
+                "Error: Selected lines have different machine settings and cannot be used to define a single "
+                "region.\nPlease change machine for one of the lines using Line | Machine or delete it.",
+                item, items[j]);
+            return false;
+          }
         }
     }
   }

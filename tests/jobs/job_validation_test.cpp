@@ -713,6 +713,49 @@ TEST_F(ValidationTest, OneOutlineCarriesOneMachine) {
   EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
 }
 
+TEST_F(ValidationTest, OpenLinesOfDifferentMachinesMayNotMeet) {
+  struct Line {
+    double X0, Y0, X1, Y1;
+    std::uint8_t Machine;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Line> Lines;
+    bool Reported;
+  };
+  const std::vector<Case> cases{
+      {"end to end", {{0, 0, 10, 0, mtPunch}, {10, 0, 10, 10, mtLaserCutter}}, true},
+      {"end to end, the other way round", {{10, 10, 10, 0, mtLaserCutter}, {10, 0, 0, 0, mtPunch}}, true},
+      // Lines crossing in their middles are the crossing check's business.
+      {"crossing", {{0, 0, 10, 0, mtPunch}, {5, -5, 5, 5, mtLaserCutter}}, false},
+      {"apart", {{0, 0, 10, 0, mtPunch}, {20, 0, 20, 10, mtLaserCutter}}, false},
+      {"the same machine", {{0, 0, 10, 0, mtPunch}, {10, 0, 10, 10, mtPunch}}, false},
+      // The punch line goes on at the meeting point: its outline may still close.
+      {"continued at the point", {{0, 0, 10, 0, mtPunch}, {10, 0, 20, 0, mtPunch}, {10, 0, 10, 10, mtLaserCutter}},
+       false},
+  };
+  Start({});
+  UseMachines({mtPunch, mtLaserCutter});
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (const Case& c : cases) {
+    Design().Clear();
+    for (const Line& l : c.Lines)
+      Design().GetContainer(0)->AddStraight(l.X0, l.Y0, l.X1, l.Y1)->SetLineMachineTool(l.Machine);
+    Part().FreeManufacturingDrawings();
+    expert.Prepare();
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckOneMachinePerLine(), !c.Reported) << c.Name;
+    if (c.Reported) {
+      EXPECT_EQ(expert.GetExpertError()->FMessage,
+                "Error: Selected lines have different machine settings and cannot be used to define a single "
+                "region.\nPlease change machine for one of the lines using Line | Machine or delete it.")
+          << c.Name;
+      EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 2) << c.Name;
+    }
+  }
+}
+
 TEST_F(ValidationTest, ABlankSheetIsAPlanWarning) {
   Start({});
   CDrawingContainer* top = Design().GetContainer(0);
