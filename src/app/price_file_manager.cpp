@@ -1,9 +1,12 @@
 #include "app/price_file_manager.h"
 
+#include <filesystem>
+
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/message_dialog.h"
+#include "foundation/preferences.h"
 #include "foundation/system_helpers.h"
 
 CPriceFileManager* AppPriceFileManager = nullptr;
@@ -70,3 +73,32 @@ void FreeAppPriceFileManager() {
 }
 
 bool IsAppPriceFileValid() { return AppPriceFileManager != nullptr && AppPriceFileManager->IsPriceFileValid(); }
+
+namespace {
+
+TPriceFileUpdateDialog& updateDialog() {
+  static TPriceFileUpdateDialog dialog;
+  return dialog;
+}
+
+}  // namespace
+
+TPriceFileUpdateDialog SetPriceFileUpdateDialog(TPriceFileUpdateDialog dialog) {
+  TPriceFileUpdateDialog previous = std::move(updateDialog());
+  updateDialog() = std::move(dialog);
+  return previous;
+}
+
+int CPriceFileManager::RunUpdateDialog(const AnsiString& reason) {
+  if (!updateDialog()) return 1;
+  CPreferences prefs;
+  prefs.Load();
+  TPriceFileUpdateRequest request;
+  request.Reason = reason;
+  request.AutoStart = prefs.FDirectPriceFileUpdating;
+  request.Folder = std::filesystem::path(FFileName).parent_path().string();
+  request.RequiredVersion = GetRequiredVersion();
+  request.CurrentVersion = GetCurrentVersion();
+  request.PriceFileDate = GetPriceFileDate();
+  return updateDialog()(request);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/types.h"
@@ -55,11 +56,30 @@ public:
   // comes back.
   bool CheckPriceFileForFeature(std::uint8_t kind);
 
+  // Opens the window "Updating pricing file" with the reason (empty: the general one), starting
+  // at once when the preference "Direct price file updating" is set: 0 the file was current, 2 it
+  // was replaced, 1 otherwise (also when no window is installed).
+  int RunUpdateDialog(const AnsiString& reason);
+
 private:
   AnsiString FFileName;
   std::unique_ptr<TCryptIniFile> FStore;
   TPriceFileState FState = pfsMissing;
 };
+
+// The update window, installed at start-up by the ordering subsystem: reason, auto start, the
+// folder of "zov.dat", the required and current versions and the file's date; returns as
+// RunUpdateDialog. Returns the window it replaces.
+struct TPriceFileUpdateRequest {
+  AnsiString Reason;
+  bool AutoStart = false;
+  AnsiString Folder;
+  std::int32_t RequiredVersion = 0;
+  std::int32_t CurrentVersion = 0;
+  TDateTime PriceFileDate = 0;
+};
+using TPriceFileUpdateDialog = std::function<int(const TPriceFileUpdateRequest&)>;
+TPriceFileUpdateDialog SetPriceFileUpdateDialog(TPriceFileUpdateDialog dialog);
 
 // The program's one price-file manager: made by the main window first of all its managers and
 // freed last but one. Null before and after.
