@@ -114,12 +114,9 @@ TEST_F(UpdatePriceFileFormTest, AutoStartReplacesThenFindsCurrentClosingItself) 
   PriceServer server(folder, kSample, "normal");
   for (int expected : {2, 0}) {
     TUpdatePriceFileForm form(folder.Path(), server.Url());
-    bool closed = false;
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] { if (form.isVisible() && !form.IsDownloading()) {} });
+    // Execute returns only once the window has closed by itself.
     EXPECT_EQ(form.Execute("The price file is out of date.", true), expected);
-    closed = !form.isVisible();
-    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form.isVisible());
   }
   EXPECT_EQ(ReadWhole(folder.File("zov.dat")), ReadWhole(kSample));
   EXPECT_EQ(ReadWhole(folder.File("zov.~dat")), "the former price file");
