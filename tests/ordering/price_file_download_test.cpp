@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -43,6 +44,8 @@ protected:
   void SetUp() override {
     TRegistry().DeleteKey(kAppSettingsKey);
     CRegistryManager(kAppSettingsKey, true);
+    // The test's server is local: a proxy of the machine must not stand between.
+    ::setenv("no_proxy", "127.0.0.1", 1);
   }
   std::string Local(const char* name) const { return folder.File(name); }
   // The downloader with its statuses recorded.

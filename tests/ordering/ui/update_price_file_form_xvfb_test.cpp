@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -55,6 +56,8 @@ class UpdatePriceFileFormTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TRegistry().DeleteKey(kAppSettingsKey);
+    // The test's server is local: a proxy of the machine must not stand between.
+    ::setenv("no_proxy", "127.0.0.1", 1);
     CRegistryManager(kAppSettingsKey, true).WriteInteger(kLastDownloadMethodSetting, 0);
     SetMessageDialogService(&dialogs);
     mail_test::WriteWhole(folder.File("zov.dat"), "the former price file");
