@@ -235,6 +235,40 @@ TEST_F(PriceFileDownload, AStopDuringASlowTransferEndsItWithoutTheOtherMethod) {
   }
 }
 
+// Method 0 never takes an empty body: no piece, no temporary file, a mismatch on every attempt;
+// method 1 then fetches it and the price-file check refuses it.
+TEST_F(PriceFileDownload, AnEmptyServerFileIsNeverAccepted) {
+  WriteWhole(folder.File("empty.dat"), "");
+  WriteWhole(Local("zov.dat"), "the former price file");
+  PriceServer server(folder, folder.File("empty.dat"), "normal");
+  SetMethod(0);
+  auto d = Make(server);
+  EXPECT_EQ(d->Run(), doFailed);
+  EXPECT_EQ(server.Count("GET"), kMaxDownloadAttempts + 1);
+  EXPECT_EQ(server.Count("HEAD"), 1);
+  EXPECT_TRUE(SawStatus("Status: Downloading price file... (Attempt #10)"));
+  EXPECT_EQ(ReadWhole(Local("zov.dat")), "the former price file");
+  EXPECT_FALSE(fs::exists(Local("temp_zov.dat")));
+  EXPECT_EQ(ReadLastDownloadMethod(), 0);
+}
+
+// A certificate no authority of the system vouches for is refused by both methods; nothing is
+// fetched and nothing replaced.
+TEST_F(PriceFileDownload, AnHttpsServerWithAnUnknownCertificateIsRefused) {
+  TestCertificates certificates(folder);
+  ASSERT_TRUE(certificates.Made);
+  WriteWhole(Local("zov.dat"), "the former price file");
+  PriceServer server(folder, kSample, "normal", &certificates);
+  ASSERT_EQ(server.Url().rfind("https://", 0), 0u);
+  auto d = Make(server);
+  EXPECT_EQ(d->Run(), doFailed);
+  EXPECT_TRUE(d->ErrorFlag);
+  EXPECT_EQ(server.Count("GET"), 0);
+  EXPECT_EQ(server.Count("HEAD"), 0);
+  EXPECT_EQ(ReadWhole(Local("zov.dat")), "the former price file");
+  EXPECT_FALSE(fs::exists(Local("temp_zov.dat")));
+}
+
 TEST_F(PriceFileDownload, TheUrlComesFromTheSettings) {
   EXPECT_EQ(GetPriceFileUrl(), kDefaultPriceFileUrl);
   EXPECT_TRUE(GetPriceFileUrl().ends_with("/ftp/tessaline/zov.dat"));

@@ -5,7 +5,7 @@ Serves one file at any path with Last-Modified and Content-Length. It prints "PO
 until its standard input closes. Each request is logged as "METHOD path" to --log.
 Modes: normal, short (body one byte short of its length), nolength (no Content-Length, status 200),
 refuse (answers 503), headfail (HEAD answers 500, GET serves normally), slow (sends in small
-pieces with pauses).
+pieces with pauses). With --cert and --key it speaks https.
 """
 import argparse
 import email.utils
@@ -22,6 +22,8 @@ def main():
     parser.add_argument("--mtime", type=float, required=True)
     parser.add_argument("--mode", default="normal")
     parser.add_argument("--log", required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
     args = parser.parse_args()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -74,6 +76,11 @@ def main():
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if args.cert:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.read()

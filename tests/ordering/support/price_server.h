@@ -19,13 +19,16 @@ inline constexpr std::time_t kServerTime = 1700000000;
 
 class PriceServer {
 public:
-  PriceServer(const TempFolder& folder, const std::string& file, const std::string& mode)
-      : log_(folder.File("requests.log")) {
+  // With certificates the server speaks https.
+  PriceServer(const TempFolder& folder, const std::string& file, const std::string& mode,
+              const mail_test::TestCertificates* tls = nullptr)
+      : log_(folder.File("requests.log")), https_(tls != nullptr) {
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
     std::vector<std::string> args = {"/usr/bin/python3", TESS_SOURCE_DIR "/tests/ordering/price_file_test_server.py",
                                      "--file", file, "--mtime", std::to_string(kServerTime), "--mode", mode,
                                      "--log", log_};
+    if (tls != nullptr) args.insert(args.end(), {"--cert", tls->Cert, "--key", tls->Key});
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(toChild[0], 0);
@@ -57,7 +60,7 @@ public:
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/ftp/tessaline/zov.dat"; }
+  std::string Url() const { return std::string(https_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/ftp/tessaline/zov.dat"; }
   std::string Requests() const { return ReadWhole(log_); }
   int Count(const std::string& method) const {
     const std::string all = Requests();
@@ -72,6 +75,7 @@ private:
   pid_t pid_ = -1;
   int stdin_ = -1;
   int port_ = 0;
+  bool https_ = false;
 };
 
 }  // namespace price_test
