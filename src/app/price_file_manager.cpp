@@ -1,12 +1,15 @@
 #include "app/price_file_manager.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/dates.h"
 #include "foundation/data_table.h"
 #include "foundation/message_dialog.h"
 #include "foundation/preferences.h"
+#include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 
 CPriceFileManager* AppPriceFileManager = nullptr;
@@ -55,6 +58,42 @@ std::int32_t CPriceFileManager::GetRequiredVersion() const {
 }
 
 TDateTime CPriceFileManager::GetPriceFileDate() const { return FStore ? GetFileDate(FFileName) : 0; }
+
+TDateTime CPriceFileManager::GetUploadingDate() const {
+  if (!FStore) return 0;
+  const AnsiString text = FStore->ReadStr(kGeneralSection, "UploadingDate", "");
+  int month = 0, day = 0, year = 0;
+  char tail = 0;
+  TDateTime date = 0;
+  if (std::sscanf(text.c_str(), "%d/%d/%d%c", &month, &day, &year, &tail) != 3) return 0;
+  return TryEncodeDate(year, month, day, date) ? date : 0;
+}
+
+TDateTime CPriceFileManager::GetLastUpdateDate() const {
+  try {
+    CRegistryManager registry(kAppSettingsKey, false);
+    return registry.FOpened ? registry.ReadFloatDef("LastPriceFileUpdateDateTime", 0) : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+namespace {
+
+class TAppPriceFileInfo : public IPriceFileInfo {
+public:
+  std::int32_t GetPriceFileVersion() override { return AppPriceFileManager ? AppPriceFileManager->GetPriceFileVersion() : 0; }
+  TDateTime GetUploadingDate() override { return AppPriceFileManager ? AppPriceFileManager->GetUploadingDate() : 0; }
+  TDateTime GetPriceFileDate() override { return AppPriceFileManager ? AppPriceFileManager->GetPriceFileDate() : 0; }
+  TDateTime GetLastUpdateDate() override { return AppPriceFileManager ? AppPriceFileManager->GetLastUpdateDate() : 0; }
+};
+
+}  // namespace
+
+IPriceFileInfo& AppPriceFileInfo() {
+  static TAppPriceFileInfo info;
+  return info;
+}
 
 bool CPriceFileManager::CheckPriceFileForFeature(std::uint8_t /*kind*/) {
   if (IsPriceFileValid()) return true;

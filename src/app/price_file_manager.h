@@ -10,6 +10,7 @@
 
 #include "foundation/types.h"
 
+class IPriceFileInfo;
 class TCryptIniFile;
 
 // What the price file is for this program.
@@ -46,6 +47,12 @@ public:
   std::int32_t GetRequiredVersion() const;
   // The file's last-write time; 0 without a file.
   TDateTime GetPriceFileDate() const;
+  // The date the price file was put on the server (its constant "UploadingDate", "mm/dd/yyyy");
+  // 0 without a file or a readable date.
+  TDateTime GetUploadingDate() const;
+  // When a new price file was last downloaded (settings value "LastPriceFileUpdateDateTime"); 0
+  // when never.
+  TDateTime GetLastUpdateDate() const;
   const AnsiString& GetFileName() const { return FFileName; }
 
   // The store when the price file is valid, else null: what the tables and constants read.
@@ -85,6 +92,8 @@ TPriceFileUpdateDialog SetPriceFileUpdateDialog(TPriceFileUpdateDialog dialog);
 // freed last but one. Null before and after.
 extern CPriceFileManager* AppPriceFileManager;
 void CreateAppPriceFileManager();
+// What the system information reads of the program's price-file manager (nothing without one).
+IPriceFileInfo& AppPriceFileInfo();
 void FreeAppPriceFileManager();
 // Whether the program's price file is usable; false without a manager.
 bool IsAppPriceFileValid();

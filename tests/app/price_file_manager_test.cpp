@@ -12,6 +12,9 @@
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
+#include "foundation/dates.h"
+#include "foundation/registry.h"
+#include "foundation/registry_manager.h"
 
 TEST(PriceFileManager, TheSamplePriceFileIsValidAndNumbered) {
   CPriceFileManager manager;
@@ -51,4 +54,42 @@ TEST(PriceFileManager, TheProgramsManagerIsMadeAndFreedOnce) {
   FreeAppPriceFileManager();
   EXPECT_EQ(AppPriceFileManager, nullptr);
   EXPECT_FALSE(IsAppPriceFileValid());
+}
+
+// The system information's price-file line: the file's number, its upload date from the file,
+// its date on disk and the last download from the settings.
+TEST(PriceFileManager, ThePriceFileInfoReadsTheUploadAndTheLastDownload) {
+  TRegistry().DeleteKey(kAppSettingsKey);
+  CreateAppPriceFileManager();
+  ASSERT_NE(AppPriceFileManager, nullptr);
+  EXPECT_EQ(AppPriceFileManager->GetUploadingDate(), EncodeDate(2024, 3, 14));
+  EXPECT_EQ(AppPriceFileManager->GetLastUpdateDate(), 0);
+  CRegistryManager(kAppSettingsKey, true).WriteFloat("LastPriceFileUpdateDateTime", EncodeDate(2024, 5, 2) + 0.5);
+  EXPECT_EQ(AppPriceFileManager->GetLastUpdateDate(), EncodeDate(2024, 5, 2) + 0.5);
+  SetPriceFileInfo(&AppPriceFileInfo());
+  const AnsiString line = GetZovSystemInfo().PriceFile;
+  SetPriceFileInfo(nullptr);
+  EXPECT_EQ(line.rfind(std::to_string(AppPriceFileManager->GetPriceFileVersion()) + ", uploaded " +
+                           FormatShortDate(EncodeDate(2024, 3, 14)) + ". File date on disk: ", 0), 0u) << line;
+  EXPECT_NE(line.find(", downloaded " + FormatShortDate(EncodeDate(2024, 5, 2)) + "."), std::string::npos) << line;
+  FreeAppPriceFileManager();
+  EXPECT_EQ(AppPriceFileInfo().GetPriceFileVersion(), 0);
+}
+
+// The update window as installed: what it is asked, and 1 without one.
+TEST(PriceFileManager, RunUpdateDialogPassesTheFileStateToTheInstalledWindow) {
+  CPriceFileManager manager;
+  EXPECT_EQ(manager.RunUpdateDialog("why"), 1);
+  TPriceFileUpdateRequest seen;
+  SetPriceFileUpdateDialog([&](const TPriceFileUpdateRequest& r) {
+    seen = r;
+    return 2;
+  });
+  EXPECT_EQ(manager.RunUpdateDialog("why"), 2);
+  SetPriceFileUpdateDialog(nullptr);
+  EXPECT_EQ(seen.Reason, "why");
+  EXPECT_EQ(seen.Folder + "/zov.dat", manager.GetFileName());
+  EXPECT_EQ(seen.CurrentVersion, RequiredZovDatVersion);
+  EXPECT_EQ(seen.RequiredVersion, 0);
+  EXPECT_EQ(seen.PriceFileDate, manager.GetPriceFileDate());
 }

@@ -19,6 +19,7 @@
 
 #include "app/price_file_manager.h"
 #include "app/ui/text_markup_panel.h"
+#include "foundation/app_info.h"
 #include "foundation/data_table.h"
 #include "foundation/message_dialog.h"
 #include "foundation/registry_manager.h"
@@ -344,6 +345,7 @@ int RunPriceFileUpdate(const TPriceFileUpdateRequest& request) {
 
 void InstallPriceFileDownload() {
   SetPriceFileUpdateDialog(RunPriceFileUpdate);
+  SetPriceFileInfo(&AppPriceFileInfo());
   SetDataInvalidHandler([](const AnsiString&) {
     int result = 1;
     if (AppPriceFileManager != nullptr) {
@@ -360,6 +362,7 @@ void InstallPriceFileDownload() {
 }
 
 void RemovePriceFileDownload() {
+  SetPriceFileInfo(nullptr);
   SetDataInvalidHandler(nullptr);
   SetPriceFileUpdateDialog(nullptr);
 }
