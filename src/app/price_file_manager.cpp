@@ -1,6 +1,6 @@
 #include "app/price_file_manager.h"
 
-#include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "foundation/app_info.h"
@@ -61,18 +61,17 @@ TDateTime CPriceFileManager::GetPriceFileDate() const { return FStore ? GetFileD
 
 TDateTime CPriceFileManager::GetUploadingDate() const {
   if (!FStore) return 0;
-  const AnsiString text = FStore->ReadStr(kGeneralSection, "UploadingDate", "");
-  int month = 0, day = 0, year = 0;
-  char tail = 0;
-  TDateTime date = 0;
-  if (std::sscanf(text.c_str(), "%d/%d/%d%c", &month, &day, &year, &tail) != 3) return 0;
-  return TryEncodeDate(year, month, day, date) ? date : 0;
+  try {
+    return ParseMonthDayYear(FStore->ReadStr(kGeneralSection, "UploadingDate", ""));
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
 TDateTime CPriceFileManager::GetLastUpdateDate() const {
   try {
     CRegistryManager registry(kAppSettingsKey, false);
-    return registry.FOpened ? registry.ReadFloatDef("LastPriceFileUpdateDateTime", 0) : 0;
+    return registry.FOpened ? registry.ReadFloatDef(kLastPriceFileUpdateSetting, 0) : 0;
   } catch (const std::exception&) {
     return 0;
   }
@@ -139,5 +138,21 @@ int CPriceFileManager::RunUpdateDialog(const AnsiString& reason) {
   request.RequiredVersion = GetRequiredVersion();
   request.CurrentVersion = GetCurrentVersion();
   request.PriceFileDate = GetPriceFileDate();
-  return updateDialog()(request);
+  const int result = updateDialog()(request);
+  if (result == 1) return result;
+  try {
+    CRegistryManager registry(kAppSettingsKey, true);
+    if (result == 2) {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      registry.WriteFloat(kLastPriceFileUpdateSetting,
+                          Today() + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0);
+    }
+    // The next check comes after the price file's update frequency.
+    const std::int32_t days = FStore ? FStore->ReadInt(kGeneralSection, "DatFileUpdatingFrequency", 0) : 0;
+    registry.WriteFloat(kNextPriceFileCheckSetting, Today() + days);
+  } catch (const std::exception&) {
+  }
+  return result;
 }

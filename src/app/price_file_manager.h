@@ -22,6 +22,11 @@ enum TPriceFileState : std::uint8_t {
   pfsExpired = 4,  // the program itself is out of date
 };
 
+// Settings of "App Settings": when a new price file was last downloaded, and when the price file
+// is next checked (both date-times).
+inline constexpr const char* kLastPriceFileUpdateSetting = "LastPriceFileUpdateDateTime";
+inline constexpr const char* kNextPriceFileCheckSetting = "Next Check Datfile Date";
+
 // What CheckPriceFileForFeature asks for.
 inline constexpr std::uint8_t kPriceFileForFeature = 1;
 inline constexpr std::uint8_t kPriceFileForOrdering = 2;
@@ -65,7 +70,8 @@ public:
 
   // Opens the window "Updating pricing file" with the reason (empty: the general one), starting
   // at once when the preference "Direct price file updating" is set: 0 the file was current, 2 it
-  // was replaced, 1 otherwise (also when no window is installed).
+  // was replaced, 1 otherwise (also when no window is installed). On 2 the download's date-time
+  // is kept; on 0 and 2 the next check is set to today plus "DatFileUpdatingFrequency" days.
   int RunUpdateDialog(const AnsiString& reason);
 
 private:

@@ -78,14 +78,28 @@ TEST(PriceFileManager, ThePriceFileInfoReadsTheUploadAndTheLastDownload) {
 
 // The update window as installed: what it is asked, and 1 without one.
 TEST(PriceFileManager, RunUpdateDialogPassesTheFileStateToTheInstalledWindow) {
+  TRegistry().DeleteKey(kAppSettingsKey);
   CPriceFileManager manager;
   EXPECT_EQ(manager.RunUpdateDialog("why"), 1);
   TPriceFileUpdateRequest seen;
+  int answer = 1;
   SetPriceFileUpdateDialog([&](const TPriceFileUpdateRequest& r) {
     seen = r;
-    return 2;
+    return answer;
   });
+  // 1 keeps both dates; 0 sets the next check only; 2 also the download's time.
+  auto stored = [](const char* name) { return CRegistryManager(kAppSettingsKey, true).ReadFloatDef(name, -1); };
+  const double frequency = manager.GetValidStore()->ReadInt("General", "DatFileUpdatingFrequency", 0);
+  EXPECT_EQ(manager.RunUpdateDialog("why"), 1);
+  EXPECT_EQ(stored(kNextPriceFileCheckSetting), -1);
+  answer = 0;
+  EXPECT_EQ(manager.RunUpdateDialog("why"), 0);
+  EXPECT_EQ(stored(kNextPriceFileCheckSetting), Today() + frequency);
+  EXPECT_EQ(stored(kLastPriceFileUpdateSetting), -1);
+  answer = 2;
   EXPECT_EQ(manager.RunUpdateDialog("why"), 2);
+  EXPECT_GE(stored(kLastPriceFileUpdateSetting), Today());
+  EXPECT_LT(stored(kLastPriceFileUpdateSetting), Today() + 1);
   SetPriceFileUpdateDialog(nullptr);
   EXPECT_EQ(seen.Reason, "why");
   EXPECT_EQ(seen.Folder + "/zov.dat", manager.GetFileName());
