@@ -211,8 +211,9 @@ void TUpdatePriceFileForm::DownloadThreadTerminated() {
   FUpdated = FDownloader->Updated;
   const bool error = FDownloader->ErrorFlag;
   if (error) {
-    ShowError(kPriceFileDownloadErrorText + FDownloader->ErrorText + "\n\nYou can download the price file manually from " +
-              kManualPriceFilePage + ".");
+    ShowError(kPriceFileDownloadErrorText + FDownloader->ErrorText + "\n\nClick here (" + kManualPriceFilePage +
+              ") to update the price file manually.\nChoose \"Edit | Preferences | Pricing | Price file update method | "
+              "Indirect\" to switch to updating price file from web page using your web browser.");
   }
   CancelBtn->setEnabled(true);
   EnableUpdate(true);

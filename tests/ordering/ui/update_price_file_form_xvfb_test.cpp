@@ -140,6 +140,9 @@ TEST_F(UpdatePriceFileFormTest, BothMethodsFailingShowTheErrorAndGiveOne) {
   ASSERT_FALSE(dialogs.Messages.empty());
   EXPECT_EQ(dialogs.Messages.back().second.rfind("Error: Unable to connect to server to update price file.\n\n", 0), 0u)
       << dialogs.Messages.back().second;
+  EXPECT_NE(dialogs.Messages.back().second.find(" to update the price file manually.\nChoose \"Edit | Preferences | Pricing | "
+                                                "Price file update method | Indirect\""),
+            std::string::npos);
   EXPECT_EQ(CRegistryManager(kAppSettingsKey, false).ReadIntegerDef(kLastDownloadMethodSetting, -1), 0);
 }
 
