@@ -14,44 +14,11 @@
 #include "shipping/base_shipping_price.h"
 #include "shipping/shipping_fabricators.h"
 #include "shipping/shipping_manager.h"
-#include "shipping_bench_price_text.h"
+#include "shipping_bench_fixture.h"
+
+using namespace shipping_bench;
 
 namespace {
-
-constexpr std::int32_t kFabricator = 201;
-constexpr std::int32_t kOcean = 11;
-
-const char* const kPriceText = kShippingBenchPriceText;
-
-class Job : public IShippingJob {
-public:
-  TShippingAddress GetShippingAddress() const override { return TShippingAddress(); }
-  bool FindFabricatorPlace(std::int32_t id, TFabricatorPlace& place) const override {
-    if (id != kFabricator) return false;
-    place = {"Pune", "MH", 83};
-    return true;
-  }
-};
-
-class Fabricators : public IShippingFabricators {
-public:
-  explicit Fabricators(std::int32_t consolidation) : FConsolidation(consolidation) {}
-  bool FindShippingFabricator(std::int32_t id, TShippingFabricator& f) override {
-    if (id != kFabricator) return false;
-    f.ID = id;
-    f.CountryID = 83;
-    f.City = "Pune";
-    f.State = "MH";
-    f.OceanShipmentMethod = kOcean;
-    f.OceanShipmentConsolodationQty = FConsolidation;
-    f.OceanShipmentConsolodationDelay = 12;
-    return true;
-  }
-  AnsiString GetFabricatorName(std::int32_t) override { return AnsiString(); }
-
-private:
-  std::int32_t FConsolidation;
-};
 
 // 50 kinds of part, some wrapped one by one: some 300 lb in all.
 TShippedObjects FiftyObjects() {
@@ -103,7 +70,7 @@ void ConsolidatedOceanLegOf50Objects(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     TShippingCosts costs;
-    calculator.CalcShippingCost(kOcean, nullptr, 2500, costs, kLocationHub, kFabricator, objects,
+    calculator.CalcShippingCost(kBenchOcean, nullptr, 2500, costs, kLocationHub, kFabricator, objects,
                                 weight);
     total = costs.GetTotal(true, true);
     benchmark::DoNotOptimize(total);

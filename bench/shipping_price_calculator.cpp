@@ -17,44 +17,13 @@
 #include "shipping/shipping_fabricators.h"
 #include "shipping/shipping_manager.h"
 #include "shipping/shipping_price_calculator.h"
-#include "shipping_bench_price_text.h"
+#include "shipping_bench_fixture.h"
+
+using namespace shipping_bench;
 
 namespace {
 
-constexpr std::int32_t kFabricator = 201;
 constexpr std::int32_t kAir = 12;
-
-const char* const kPriceText = kShippingBenchPriceText;
-
-class Job : public IShippingJob {
-public:
-  TShippingAddress GetShippingAddress() const override { return TShippingAddress(); }
-  bool FindFabricatorPlace(std::int32_t id, TFabricatorPlace& place) const override {
-    if (id != kFabricator) return false;
-    place = {"Pune", "MH", 83};
-    return true;
-  }
-};
-
-class Fabricators : public IShippingFabricators {
-public:
-  explicit Fabricators(std::int32_t consolidation) : FConsolidation(consolidation) {}
-  bool FindShippingFabricator(std::int32_t id, TShippingFabricator& f) override {
-    if (id != kFabricator) return false;
-    f.ID = id;
-    f.CountryID = 83;
-    f.City = "Pune";
-    f.State = "MH";
-    f.OceanShipmentMethod = 11;
-    f.OceanShipmentConsolodationQty = FConsolidation;
-    f.OceanShipmentConsolodationDelay = 12;
-    return true;
-  }
-  AnsiString GetFabricatorName(std::int32_t) override { return AnsiString(); }
-
-private:
-  std::int32_t FConsolidation;
-};
 
 class PriceJob : public IShippingPriceJob {
 public:

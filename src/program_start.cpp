@@ -57,6 +57,7 @@
 #include "ordering/ui/order_design_source.h"
 #include "ordering/ui/ordering_form.h"
 #include "ordering/ui/save_to_pzovo_form.h"
+#include "ordering/ui/update_price_file_form.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
 #include "pricing/pickup_time.h"
@@ -279,6 +280,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // An internal error shows the ordering wizard's report page, which can mail the report
     // (until the main window's error-report slot takes it over).
     InstallOrderingErrorReport();
+    // The price-file manager's update window, also offered when the price file lacks data.
+    InstallPriceFileDownload();
     // The OpenGL self-test until the user has completed it once.
     CreateRegistryManager();
     if (ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
@@ -312,6 +315,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemovePriceFileDownload();
     RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);

@@ -1,9 +1,15 @@
 #include "app/price_file_manager.h"
 
+#include <ctime>
+#include <filesystem>
+
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/dates.h"
 #include "foundation/data_table.h"
 #include "foundation/message_dialog.h"
+#include "foundation/preferences.h"
+#include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 
 CPriceFileManager* AppPriceFileManager = nullptr;
@@ -53,6 +59,41 @@ std::int32_t CPriceFileManager::GetRequiredVersion() const {
 
 TDateTime CPriceFileManager::GetPriceFileDate() const { return FStore ? GetFileDate(FFileName) : 0; }
 
+TDateTime CPriceFileManager::GetUploadingDate() const {
+  if (!FStore) return 0;
+  try {
+    return ParseMonthDayYear(FStore->ReadStr(kGeneralSection, "UploadingDate", ""));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+TDateTime CPriceFileManager::GetLastUpdateDate() const {
+  try {
+    CRegistryManager registry(kAppSettingsKey, false);
+    return registry.FOpened ? registry.ReadFloatDef(kLastPriceFileUpdateSetting, 0) : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+namespace {
+
+class TAppPriceFileInfo : public IPriceFileInfo {
+public:
+  std::int32_t GetPriceFileVersion() override { return AppPriceFileManager ? AppPriceFileManager->GetPriceFileVersion() : 0; }
+  TDateTime GetUploadingDate() override { return AppPriceFileManager ? AppPriceFileManager->GetUploadingDate() : 0; }
+  TDateTime GetPriceFileDate() override { return AppPriceFileManager ? AppPriceFileManager->GetPriceFileDate() : 0; }
+  TDateTime GetLastUpdateDate() override { return AppPriceFileManager ? AppPriceFileManager->GetLastUpdateDate() : 0; }
+};
+
+}  // namespace
+
+IPriceFileInfo& AppPriceFileInfo() {
+  static TAppPriceFileInfo info;
+  return info;
+}
+
 bool CPriceFileManager::CheckPriceFileForFeature(std::uint8_t /*kind*/) {
   if (IsPriceFileValid()) return true;
   ShowError(kPriceFileOutOfDateText);
@@ -70,3 +111,48 @@ void FreeAppPriceFileManager() {
 }
 
 bool IsAppPriceFileValid() { return AppPriceFileManager != nullptr && AppPriceFileManager->IsPriceFileValid(); }
+
+namespace {
+
+TPriceFileUpdateDialog& updateDialog() {
+  static TPriceFileUpdateDialog dialog;
+  return dialog;
+}
+
+}  // namespace
+
+TPriceFileUpdateDialog SetPriceFileUpdateDialog(TPriceFileUpdateDialog dialog) {
+  TPriceFileUpdateDialog previous = std::move(updateDialog());
+  updateDialog() = std::move(dialog);
+  return previous;
+}
+
+int CPriceFileManager::RunUpdateDialog(const AnsiString& reason) {
+  if (!updateDialog()) return 1;
+  CPreferences prefs;
+  prefs.Load();
+  TPriceFileUpdateRequest request;
+  request.Reason = reason;
+  request.AutoStart = prefs.FDirectPriceFileUpdating;
+  request.Folder = std::filesystem::path(FFileName).parent_path().string();
+  request.RequiredVersion = GetRequiredVersion();
+  request.CurrentVersion = GetCurrentVersion();
+  request.PriceFileDate = GetPriceFileDate();
+  const int result = updateDialog()(request);
+  if (result == 1) return result;
+  try {
+    CRegistryManager registry(kAppSettingsKey, true);
+    if (result == 2) {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      registry.WriteFloat(kLastPriceFileUpdateSetting,
+                          Today() + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0);
+    }
+    // The next check comes after the price file's update frequency.
+    const std::int32_t days = FStore ? FStore->ReadInt(kGeneralSection, "DatFileUpdatingFrequency", 0) : 0;
+    registry.WriteFloat(kNextPriceFileCheckSetting, Today() + days);
+  } catch (const std::exception&) {
+  }
+  return result;
+}

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/types.h"
 
+class IPriceFileInfo;
 class TCryptIniFile;
 
 // What the price file is for this program.
@@ -19,6 +21,11 @@ enum TPriceFileState : std::uint8_t {
   pfsNewer = 3,    // data of a newer version
   pfsExpired = 4,  // the program itself is out of date
 };
+
+// Settings of "App Settings": when a new price file was last downloaded, and when the price file
+// is next checked (both date-times).
+inline constexpr const char* kLastPriceFileUpdateSetting = "LastPriceFileUpdateDateTime";
+inline constexpr const char* kNextPriceFileCheckSetting = "Next Check Datfile Date";
 
 // What CheckPriceFileForFeature asks for.
 inline constexpr std::uint8_t kPriceFileForFeature = 1;
@@ -45,6 +52,12 @@ public:
   std::int32_t GetRequiredVersion() const;
   // The file's last-write time; 0 without a file.
   TDateTime GetPriceFileDate() const;
+  // The date the price file was put on the server (its constant "UploadingDate", "mm/dd/yyyy");
+  // 0 without a file or a readable date.
+  TDateTime GetUploadingDate() const;
+  // When a new price file was last downloaded (settings value "LastPriceFileUpdateDateTime"); 0
+  // when never.
+  TDateTime GetLastUpdateDate() const;
   const AnsiString& GetFileName() const { return FFileName; }
 
   // The store when the price file is valid, else null: what the tables and constants read.
@@ -55,16 +68,38 @@ public:
   // comes back.
   bool CheckPriceFileForFeature(std::uint8_t kind);
 
+  // Opens the window "Updating pricing file" with the reason (empty: the general one), starting
+  // at once when the preference "Direct price file updating" is set: 0 the file was current, 2 it
+  // was replaced, 1 otherwise (also when no window is installed). On 2 the download's date-time
+  // is kept; on 0 and 2 the next check is set to today plus "DatFileUpdatingFrequency" days.
+  int RunUpdateDialog(const AnsiString& reason);
+
 private:
   AnsiString FFileName;
   std::unique_ptr<TCryptIniFile> FStore;
   TPriceFileState FState = pfsMissing;
 };
 
+// The update window, installed at start-up by the ordering subsystem: reason, auto start, the
+// folder of "zov.dat", the required and current versions and the file's date; returns as
+// RunUpdateDialog. Returns the window it replaces.
+struct TPriceFileUpdateRequest {
+  AnsiString Reason;
+  bool AutoStart = false;
+  AnsiString Folder;
+  std::int32_t RequiredVersion = 0;
+  std::int32_t CurrentVersion = 0;
+  TDateTime PriceFileDate = 0;
+};
+using TPriceFileUpdateDialog = std::function<int(const TPriceFileUpdateRequest&)>;
+TPriceFileUpdateDialog SetPriceFileUpdateDialog(TPriceFileUpdateDialog dialog);
+
 // The program's one price-file manager: made by the main window first of all its managers and
 // freed last but one. Null before and after.
 extern CPriceFileManager* AppPriceFileManager;
 void CreateAppPriceFileManager();
+// What the system information reads of the program's price-file manager (nothing without one).
+IPriceFileInfo& AppPriceFileInfo();
 void FreeAppPriceFileManager();
 // Whether the program's price file is usable; false without a manager.
 bool IsAppPriceFileValid();

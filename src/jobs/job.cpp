@@ -5,6 +5,11 @@
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/cursor_stack.h"
+#include "foundation/message_dialog.h"
+#include "foundation/progress.h"
+#include "experts/expert_checks.h"
+#include "experts/expert_error.h"
 #include "foundation/internal_error.h"
 #include "foundation/material_tables.h"
 #include "foundation/registry.h"
@@ -148,6 +153,7 @@ void CJob::ResetOwnFields() {
   FExtraCost = 0.0;
   FPackingType = kWrapEachPart;
   FAllowMachineSubstitution = true;
+  FPriceCalculationAllowed = true;
   FIsOrderCopy = false;
   FJobSettingsInfo.Reset();
   FFoldingBoxThickness = 0.0;
@@ -172,6 +178,44 @@ void CJob::Reset() {
   address.LoadFromRegistry();
   SetShippingAddress(address);
   ClearDecorativeItems();
+}
+
+namespace {
+
+TPlanCalculationRunner& PlanCalculationRunner() {
+  static TPlanCalculationRunner runner;
+  return runner;
+}
+
+}  // namespace
+
+TPlanCalculationRunner SetPlanCalculationRunner(TPlanCalculationRunner runner) {
+  std::swap(PlanCalculationRunner(), runner);
+  return runner;
+}
+
+bool CJob::Validate(std::uint8_t mode, bool ordering) {
+  THourglassScope hourglass;
+  IJobValidator* validator = GetValidator();
+  return validator == nullptr || validator->Validate(mode, ordering);
+}
+
+bool CJob::ValidateForPricing(bool ordering) {
+  bool result = Validate(memPrice, ordering);
+  if (result) {
+    const TPriceNonCalcInfo status = GetPriceCalculationStatus();
+    if (!status.Allowed) {
+      FPart->GetProgress().Hide();
+      ShowExpertNotice(status.Reason);
+      return false;
+    }
+    if (const TPlanCalculationRunner& run = PlanCalculationRunner()) result = run(*this);
+  }
+  if (!result) {
+    FPart->GetProgress().Hide();
+    if (FLastErrors != nullptr) FLastErrors->ShowFirstError(true);
+  }
+  return result;
 }
 
 IJobValidator* CJob::GetValidator() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,11 @@ inline constexpr std::uint8_t kPackInBulk = 2;
 // The decorative item that applies only to bent parts.
 inline constexpr std::int32_t kBentPartDecorativeItem = 5;
 
+// Calculates the job's manufacturing plans before a price is needed; false when it failed.
+// Order pricing installs it; it returns what it replaced. Without it there is nothing to run.
+using TPlanCalculationRunner = std::function<bool(CJob& job)>;
+TPlanCalculationRunner SetPlanCalculationRunner(TPlanCalculationRunner runner);
+
 class CJob {
 public:
   // The job of a works object; the shop must hold its editor and price file already.
@@ -153,6 +159,13 @@ public:
   // Made on first use; null while nothing makes them.
   IJobValidator* GetValidator();
   IJobCalculator* GetCalculator();
+  // Validates the job in the mode (with the ordering expert when asked) on the calling thread
+  // under the hourglass; the validator reports its own failures. True without a validator.
+  bool Validate(std::uint8_t mode, bool ordering);
+  // Whether the job may be priced and ordered: the price validation, the order options'
+  // permission (its reason shown as a notice), then the plan calculation; a failed validation
+  // or calculation shows the first error of the validation.
+  bool ValidateForPricing(bool ordering);
   // The precedence rules, refilled on every call.
   CShopManager* GetShopManager();
   // The delivery regions and the country names of the job's shipping tables, for the materials
@@ -254,6 +267,8 @@ public:
   double FExtraCost = 0.0;
   bool FIsOrderCopy = false;
   bool FAllowMachineSubstitution = true;
+  // Off for a design that has been priced for fabrication already: it may not be priced again.
+  bool FPriceCalculationAllowed = true;
   AnsiString FFunctionOfPart;
   AnsiString FPartUsedIn;
   std::uint8_t FPackingType = kWrapEachPart;

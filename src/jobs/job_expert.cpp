@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "drawing/collection.h"
 #include "drawing/drawing_container.h"
+#include "drawing/graphic.h"
+#include "drawing/kernel/connection_expert.h"
 #include "drawing/drawing_prim.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
@@ -13,6 +16,11 @@
 #include "foundation/assertion.h"
 #include "foundation/common.h"
 #include "foundation/system_helpers.h"
+#include "foundation/units.h"
+#include "foundation/unit_text.h"
+#include "drawing/circular.h"
+#include "jobs/manufacturing_plan.h"
+#include "pricing/named_constants.h"
 #include "jobs/fabricator_properties.h"
 #include "jobs/job.h"
 #include "jobs/job_slots.h"
@@ -28,6 +36,7 @@
 #include "machines/null_machine.h"
 #include "machines/tool_machine.h"
 #include "pricing/pricing_modes.h"
+#include "regions/region_analyzer.h"
 
 namespace {
 
@@ -39,6 +48,7 @@ constexpr std::uint8_t kPowderCoatType = 5;
 constexpr std::uint8_t kAnodizeType = 11;
 constexpr std::int32_t kBrushSurfaceMethod = 65;
 constexpr std::int32_t kBuffPolishMethod = 92;
+constexpr std::int32_t kGrindFlatMethod = 66;
 constexpr std::int32_t kAvoidScratchesDecorativeItem = 6;
 
 bool IsNullMachine(CMachineTool* machine) { return dynamic_cast<CNullMachine*>(machine) != nullptr; }
@@ -65,18 +75,30 @@ CJobExpert::CJobExpert(CJob& job) : FJob(job) {
 
 void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckOrderOptions), ecError, 0, false);
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckDesignNotPriced), ecError, 0, false);
   RegisterCommonChecks();
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckAddress), ecError, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckDecorativeAdvice), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPacking), ecWarning, 0, false);
+  // The plan's price changes without the design changing: never reuse a remembered result.
+  FWrappingCheck = AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckWrappingByValue), ecWarning,
+                            0, false);
+  FWrappingCheck->FAlwaysRun = true;
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckClearPlasticWithoutFilm), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBendLinesWithToolingOnly), ecError, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckTappedHolesAndPowderCoat), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
            false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckHolesAndPowderCoat), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckHolesTooClose), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckSawedEdges), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBuffPolishWithoutBrushing), ecWarning, 0,
+           false);
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckBakingWithoutAnodize), ecError, 0,
            false);
   AddCheck(elDesign, PriceModes, CheckMethod(this, &CJobExpert::CheckBlankSheet), ecPlanWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckSurfaceMarks), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckDecorativeBrushing), ecWarning, 0, false);
 }
 
@@ -84,8 +106,12 @@ void CJobExpert::RegisterCommonChecks() {
   for (auto method : {&CJobExpert::CheckDesignNotEmpty, &CJobExpert::CheckOneMachinePerLine,
                       &CJobExpert::CheckFabricationMachineUsed,
                       &CJobExpert::CheckMachineSequence, &CJobExpert::CheckFirstMachine,
-                      &CJobExpert::CheckCrossingLines, &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial})
+                      &CJobExpert::CheckToolingFinishing, &CJobExpert::CheckCrossingLines,
+                      &CJobExpert::CheckBackViewMachines, &CJobExpert::CheckToolQuantity, &CJobExpert::CheckMaterial,
+                      &CJobExpert::CheckBendingOfMilledParts})
     AddCheck(elDesign, NormalPriceAnd3DModes, CheckMethod(this, method), ecError, 0, false);
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckFinishingCombinations), ecError, 0,
+           false);
 }
 
 bool CJobExpert::Validate() {
@@ -151,20 +177,86 @@ bool CJobExpert::CheckFabricationMachineUsed() {
 
 // ---------------------------------------------------------------- rule 4: one machine per line
 
+namespace {
+
+// The lines of an item: its members, or the item itself when it has none.
+std::vector<CDrawingPrim*> MembersOf(CDrawingPrim* item) {
+  std::vector<CDrawingPrim*> members;
+  for (int m = 0; m < item->GetItemsCount(); ++m) members.push_back(item->GetItem(m));
+  if (members.empty()) members.push_back(item);
+  return members;
+}
+
+bool SamePoint(double ax, double ay, double bx, double by) {
+  return std::fabs(ax - bx) <= 0.0001 && std::fabs(ay - by) <= 0.0001;
+}
+
+// Whether another line of the line's machine has an end at the point.
+bool MeetsLineOfItsMachine(CDrawingPrim* line, double x, double y, const std::vector<CDrawingPrim*>& lines) {
+  for (CDrawingPrim* other : lines) {
+    if (other == line || other->GetLineMachineTool() != line->GetLineMachineTool()) continue;
+    for (int end = 0; end < 2; ++end) {
+      double ex = 0.0, ey = 0.0;
+      if (auto* graphic = dynamic_cast<CGraphic*>(other);
+          graphic != nullptr && CGraphic::GetEndPointXY(graphic, end, ex, ey) && SamePoint(ex, ey, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether one of the line's ends meets no other line of its machine.
+bool HasFreeEnd(CDrawingPrim* line, const std::vector<CDrawingPrim*>& lines) {
+  for (int end = 0; end < 2; ++end) {
+    double x = 0.0, y = 0.0;
+    if (auto* graphic = dynamic_cast<CGraphic*>(line);
+        graphic != nullptr && CGraphic::GetEndPointXY(graphic, end, x, y) && !MeetsLineOfItsMachine(line, x, y, lines)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CJobExpert::CheckOneMachinePerLine() {
   for (int view = 0; view < 6; ++view) {
     CMachineDrawingContainer* container = GetDrawingContainer(view);
     if (container == nullptr) continue;
-    std::unique_ptr<TListT<CDrawingPrim>> items(container->GetTopLevelItems(false));
-    for (int i = 0; i < items->GetCount(); ++i) {
-      CDrawingPrim* item = items->GetItem(i);
+    std::unique_ptr<TListT<CDrawingPrim>> all(container->GetTopLevelItems(false));
+    std::vector<CDrawingPrim*> items;
+    std::vector<CDrawingPrim*> lines;
+    for (int i = 0; i < all->GetCount(); ++i) {
+      CDrawingPrim* item = all->GetItem(i);
       if (item->Auxiliary) continue;
+      items.push_back(item);
+      for (CDrawingPrim* line : MembersOf(item)) lines.push_back(line);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      CDrawingPrim* item = items[i];
       for (int m = 1; m < item->GetItemsCount(); ++m)
         if (item->GetItem(m)->GetLineMachineTool() != item->GetItem(0)->GetLineMachineTool()) {
-          ReportError("Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.", item);
+          // The view goes with the error's copy, which the report makes.
           FExpertError->FHasView = true;
           FExpertError->FView = static_cast<std::uint8_t>(view);
+          ReportError("Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.", item);
           return false;
+        }
+      // An open outline that meets a line of another machine cannot close into a region.
+      if (item->IsClosedWP() || CConnectionExpert().HasMultipleContours(item)) continue;
+      for (std::size_t j = i + 1; j < items.size(); ++j)
+        for (CDrawingPrim* own : MembersOf(item)) {
+          if (!HasFreeEnd(own, lines)) continue;
+          for (CDrawingPrim* other : MembersOf(items[j])) {
+            if (other->GetLineMachineTool() == own->GetLineMachineTool() || !HasFreeEnd(other, lines)) continue;
+            double x = 0.0, y = 0.0;
+            if (!CDrawingContainer::FindFirstIntersection(own, other, x, y)) continue;
+            if (MeetsLineOfItsMachine(own, x, y, lines) || MeetsLineOfItsMachine(other, x, y, lines)) continue;
+            FExpertError->FHasView = true;
+            FExpertError->FView = static_cast<std::uint8_t>(view);
+            ReportErrorWithTwoPrims(
+                "Error: Selected lines have different machine settings and cannot be used to define a single "
+                "region.\nPlease change machine for one of the lines using Line | Machine or delete it.",
+                item, items[j]);
+            return false;
+          }
         }
     }
   }
@@ -300,12 +392,12 @@ bool CJobExpert::CheckCrossingLines() {
         if (second->GetPolygon() == nullptr) continue;
         double x = 0.0, y = 0.0;
         if (!container->FindRegionsIntersection(first, second, y, x)) continue;
+        FExpertError->FHasView = true;
+        FExpertError->FView = static_cast<std::uint8_t>(view);
         ReportErrorAtPointWithTwoPrims(
             "Error: Selected lines intersect. If the problem is not visible, zoom in for a close view.\nPlease revise "
             "the design.",
             first, second, x, y);
-        FExpertError->FHasView = true;
-        FExpertError->FView = static_cast<std::uint8_t>(view);
         return false;
       }
     }
@@ -324,12 +416,12 @@ bool CJobExpert::CheckBackViewMachines() {
     CDrawingPrim* item = items->GetItem(i);
     auto* machine = dynamic_cast<CFabricationMachine*>(FJob.GetShop().MachineToolByMTT(item->GetLineMachineTool()));
     if (machine == nullptr || machine->FAllowedInAllViews) continue;
+    FExpertError->FHasView = true;
+    FExpertError->FView = kBackView;
     ReportError(FormatMessageText("The machine assigned to the selected line (%s) is not permitted in the current "
                                   "view.\nPlease select an appropriate machine _UsingLineInfoDlg_.",
                                   machine->GetName()),
                 item);
-    FExpertError->FHasView = true;
-    FExpertError->FView = kBackView;
     return false;
   }
   return true;
@@ -533,4 +625,377 @@ bool CJobExpert::CheckBlankSheet() {
     if (dynamic_cast<CStraight*>(region->GetItem(i)) == nullptr) return true;
   ReportError("Blank sheets with no machining may not be cost effective.");
   return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 2: a priced design
+
+bool CJobExpert::CheckDesignNotPriced() {
+  if (!FJob.FPriceCalculationAllowed) ReportError("Error: This design is already priced for fabrication.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 8: finishing of tooling
+
+bool CJobExpert::CheckToolingFinishing() {
+  CPart& part = *FJob.GetPart();
+  auto* main = dynamic_cast<CRunAndToolFabricationMachine*>(part.GetMainFabricationMachine());
+  if (main == nullptr || main->ToolMachine() == nullptr || main->RunMachine() == nullptr) return true;
+  // Only the tool is made: a finish would be applied to the tool, which nobody prices.
+  if (main->ToolMachine()->IsValid() && !main->RunMachine()->IsValid() && part.UsesMachineType(mtFinisher))
+    ReportError("Error: Finishing of tooling is not permitted.\nPlease remove finishing machine _UsingFinishingDlg_.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 14: finishing combinations
+
+bool CJobExpert::CheckFinishingCombinations() {
+  auto* table = dynamic_cast<IFinisherCompatibility*>(FJob.GetShop().MachineToolByMTT(mtFinisher));
+  if (table == nullptr) return true;
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  for (std::size_t i = 0; i < methods.size(); ++i)
+    for (std::size_t j = i + 1; j < methods.size(); ++j) {
+      if (table->AreMethodsCompatible(methods[i], methods[j])) continue;
+      TManufacturingProcess* first = FJob.GetPart()->GetProcesses().FindFinishingProcess(methods[i]);
+      TManufacturingProcess* second = FJob.GetPart()->GetProcesses().FindFinishingProcess(methods[j]);
+      ZASSERT_TEXT(first != nullptr, "FinProcess1 != NULL");
+      ZASSERT_TEXT(second != nullptr, "FinProcess2 != NULL");
+      ReportError(FormatMessageText(
+          FormatMessageText("Error: Using \"%s\" in conjunction with \"%s\" is not allowed.\nPlease remove one of the "
+                            "finishing methods using Job | Settings | Finishing.",
+                            first->Name),
+          second->Name));
+      return !FExpertError->Error;
+    }
+  return true;
+}
+
+// ---------------------------------------------------------------- rule 19: wrapping by value
+
+bool CJobExpert::CheckWrappingByValue() {
+  if (FJob.GetPackingType() == kWrapEachPart || FJob.GetQuantity() <= 0) return true;
+  CManufacturingPlan* plan = FJob.GetSelectedMfgPlan();
+  if (plan == nullptr || FJob.GetPart()->ArePlansOutdated()) return true;
+  const TOrderCost& cost = plan->OrderCost;
+  const double partsAmount = cost.PartsCost + cost.OverheadCost - cost.PriceAdjust;
+  const double perPart = partsAmount / FJob.GetQuantity();
+  const double area = SqMmToSqInch(FJob.GetPart()->GetSurfaceArea());
+  constexpr double kTolerance = static_cast<double>(0.0001f);
+  if (perPart > GeneralRealConst("MinCostPerPartForIndividualWrappingWarning") + kTolerance && area > 0.0 &&
+      perPart / area > GeneralRealConst("MinCostPerPartToAreaRatioForIndividualWrappingWarning") + kTolerance)
+    ReportError(
+        "It is strongly recommended to wrap parts individually for this job to avoid scratches and dents.\nPlease "
+        "select in Job | Settings | Packing.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- mill surfaces (rules 25, 28, 31)
+
+bool CJobExpert::IsMethodChosen(std::int32_t methodID) {
+  const std::vector<std::int32_t> methods = ChosenMethods();
+  return std::find(methods.begin(), methods.end(), methodID) != methods.end();
+}
+
+CFabricationMachine* CJobExpert::MainMill() {
+  CFabricationMachine* main = FJob.GetPart()->GetMainFabricationMachine();
+  return main != nullptr && main->GetMTT() == mtMill ? main : nullptr;
+}
+
+namespace {
+
+// The mill's finish is finer than the standard grade nearest to 32 microinches.
+bool IsFinerThan32Microinches(double microns) { return microns <= SnapRoughnessMicrons(32.0) + 1e-9; }
+
+}  // namespace
+
+bool CJobExpert::CheckSawedEdges() {
+  CPart& part = *FJob.GetPart();
+  TRawMaterial* material = part.GetRawMaterial();
+  if (!part.UsesMachineType(mtMill) || material == nullptr || material->PreCutSurfacesMachined == 0) return true;
+  auto* mill = dynamic_cast<IMillSurfaceFacts*>(part.GetMachineOfType(mtMill));
+  if (mill != nullptr && !mill->GetMachinePreCutSurfaces())
+    ReportError(
+        "After machining, the selected material will have a different quality of machined and not machined "
+        "surfaces. Please enable Job | Settings | Specifications | Machine sawed and sheared edges if you want all "
+        "surfaces will be of the same quality.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckBuffPolishWithoutBrushing() {
+  if (!IsMethodChosen(kBuffPolishMethod) || IsMethodChosen(kBrushSurfaceMethod) || IsMethodChosen(kGrindFlatMethod))
+    return true;
+  CPart& part = *FJob.GetPart();
+  if (!part.UsesMachineType(mtMill)) {
+    ReportError(
+        "Since you have selected the Buff polish finish, it is recommended to first apply (in Job | Settings | "
+        "Finishing) Brush surface or Grinding flat surface to remove deep scratches.");
+    return !FExpertError->Error;
+  }
+  auto* mill = dynamic_cast<IMillSurfaceFacts*>(part.GetMachineOfType(mtMill));
+  if (mill != nullptr && !IsFinerThan32Microinches(mill->GetSurfaceFinish()))
+    ReportError(
+        "Since you have selected the Buff polish finish, it is recommended to first apply (in Job | Settings | "
+        "Finishing) Brush surface or Grinding flat surface to remove deep scratches or choose Surface finish of 32 "
+        "microinches or better using Job | Settings | Specifications: Mill 3-Axis CNC.");
+  return !FExpertError->Error;
+}
+
+bool CJobExpert::CheckSurfaceMarks() {
+  CPart& part = *FJob.GetPart();
+  TRawMaterial* material = part.GetRawMaterial();
+  if (material == nullptr) return true;  // the material check reports it
+  bool sheetCut = false;
+  for (std::uint8_t type : std::array<std::uint8_t, 5>{mtPunch, mtCNCPunch, mtLaserCutter, mtWaterJet, mtWireEDM})
+    sheetCut = sheetCut || part.UsesMachineType(type);
+  bool clear = false;
+  bool allSurfaces = false;
+  if (part.UsesMachineType(mtMill)) {
+    auto* mill = dynamic_cast<IMillPartFacts*>(part.GetMachineOfType(mtMill));
+    allSurfaces = mill != nullptr && mill->AreAllSurfacesMachined();
+    if (mill != nullptr && mill->IsTurned()) {
+      sheetCut = false;
+    } else if (material->Class == 2 && material->IsClear()) {
+      sheetCut = false;
+      clear = true;
+    } else if (!allSurfaces) {
+      sheetCut = true;
+    }
+  }
+  if (IsMethodChosen(kBrushSurfaceMethod) || IsMethodChosen(kGrindFlatMethod) || IsMethodChosen(kBuffPolishMethod))
+    return true;
+  if (sheetCut && material->MaskingFilm == 0)
+    ReportError(
+        "Parts may have significant marks and scratches since no processing of the raw material surface has been "
+        "selected. Consider applying Job | Settings | Finishing | Brush Surface or a similar finish.");
+  else if (clear && allSurfaces)
+    ReportError(
+        "You have specified clear plastic material for your part. The material surface will not remain clear after "
+        "machining.\nConsider adding Buff polish finish.");
+  return !FExpertError->Error;
+}
+
+// ---------------------------------------------------------------- rule 24: holes too close
+
+bool CDrawingPrimPairs::Contains(CDrawingPrim* a, CDrawingPrim* b) const {
+  for (const CDrawingPrimPair& pair : FPairs)
+    if ((pair.First == a && pair.Second == b) || (pair.First == b && pair.Second == a)) return true;
+  return false;
+}
+
+bool CJobExpert::CheckHolesTooClose() {
+  if (!FJob.GetPart()->UsesMachineType(mtMill)) return true;
+  // The analyzer measures in single precision: 0.1 apart is 0.10000000149, not too close.
+  constexpr double kMinWall = 0.100000001;
+  const std::vector<std::uint8_t> enclosingTypes{mtMill, mtVacMold};
+  CDrawingPrimPairs reported;
+  C2DAnalyzer analyzer;
+  bool any = false;
+  for (int view = 0; view < 6; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr) continue;
+    std::vector<CDrawingPrim*> regions;
+    for (int i = 0; i < container->GetRegionCount(mtMill); ++i) regions.push_back(container->GetRegion(mtMill, i));
+    for (CDrawingPrim* region : regions) {
+      if (region->Linked || region->Auxiliary) continue;
+      CDrawingPrim* enclosing = container->FindEnclosingRegionOfMachines(region, enclosingTypes);
+      if (enclosing == nullptr) continue;
+      // Only a hole or a pocket: a region lower than the one around it.
+      if (!(enclosing->GetLineHeight() > region->GetLineHeight() + 1e-9)) continue;
+      std::vector<CDrawingPrim*> neighbours;
+      CollectRegionsBelowHeight(*container, enclosing, enclosingTypes, enclosing->GetLineHeight(), neighbours);
+      for (CDrawingPrim* other : neighbours) {
+        if (other == region || other->Linked || other->Auxiliary) continue;
+        if (container->IsInsideRegion(other, region) || container->IsInsideRegion(region, other)) continue;
+        const float distance = analyzer.GetMinDistanceBetweenRegions(region, other, nullptr);
+        if (static_cast<double>(distance) > kMinWall || reported.Contains(region, other)) continue;
+        FExpertError->FHasView = true;
+        FExpertError->FView = static_cast<std::uint8_t>(view);
+        ReportErrorWithTwoPrims(
+            "Some holes are too close to each other. The material between such holes may be too weak and may deform "
+            "during machining.",
+            region, other);
+        reported.Add(region, other);
+        any = true;
+        // Each report is an error of its own.
+        ResetError();
+        break;
+      }
+    }
+  }
+  return !any;
+}
+
+// ---------------------------------------------------------------- rule 13 and flat views
+
+namespace {
+
+// A height setting of its own: defined and above zero.
+bool HasOwnHeight(CDrawingPrim* region) {
+  std::uint8_t mode = 0;
+  double height = 0.0;
+  region->GetHeight(mode, height);
+  return height != UndefinedHeight && height > 1e-10;
+}
+
+}  // namespace
+
+std::vector<CDrawingPrim*> CJobExpert::RegionsWithOwnHeight(CMachineDrawingContainer& view, std::uint8_t machineType) {
+  std::vector<CDrawingPrim*> raised;
+  CDrawingPrim* outermost = view.GetOutermostRegion(machineType);
+  if (outermost == nullptr) return raised;
+  for (int i = 0; i < view.GetRegionCount(machineType); ++i) {
+    CDrawingPrim* region = view.GetRegion(machineType, i);
+    if (region != outermost && HasOwnHeight(region)) raised.push_back(region);
+  }
+  return raised;
+}
+
+bool CJobExpert::IsFlatView(int view, std::uint8_t machineType, CCollectionDrawingContainer* design) {
+  if (design == nullptr || view < 0 || view >= design->GetCount()) return true;
+  auto* container = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(view));
+  return container == nullptr || RegionsWithOwnHeight(*container, machineType).empty();
+}
+
+bool CJobExpert::CheckBendingOfMilledParts() {
+  CPart& part = *FJob.GetPart();
+  CFabricationMachine* main = part.GetMainFabricationMachine();
+  if (main == nullptr || main->GetMTT() != mtMill || !part.UsesBender()) return true;
+  for (int view = 0; view < 6; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr || container->GetGraphObjCount() == 0) continue;
+    const std::vector<CDrawingPrim*> raised = RegionsWithOwnHeight(*container, mtMill);
+    if (raised.empty()) continue;
+    for (CDrawingPrim* region : raised) AddErrorPrimitive(region);
+    FExpertError->FHasView = true;
+    FExpertError->FView = static_cast<std::uint8_t>(view);
+    ReportError(
+        "Error: Bending is allowed for flat milled surface (only simple cutouts or recesses).\nConsider removing "
+        "protrusions and special line settings.");
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- rule 23: holes and powder coating
+
+bool CJobExpert::CheckHolesAndPowderCoat() {
+  if (!HasMethodOfType(kPowderCoatType)) return true;
+  CFabricationMachine* main = FJob.GetPart()->GetMainFabricationMachine();
+  if (main == nullptr) return true;
+  const std::uint8_t type = main->GetMTT();
+  // A machine that changes no faces has its holes in the Top view only.
+  const int views = main->FNoFaceChanges ? 1 : 6;
+  for (int view = 0; view < views; ++view) {
+    CMachineDrawingContainer* container = GetDrawingContainer(view);
+    if (container == nullptr) continue;
+    CDrawingPrim* outermost = container->GetOutermostRegion(type);
+    for (int i = 0; i < container->GetRegionCount(type); ++i) {
+      CDrawingPrim* region = container->GetRegion(type, i);
+      if (region == outermost || dynamic_cast<CCircle*>(region) == nullptr || HasOwnHeight(region)) continue;
+      CDrawingPrim* outline = container->GetOuterRegionOfAny(region);
+      if (outline == nullptr || outline->GetLineMachineTool() == mtTap) continue;
+      // The coat narrows the hole: 0.005 inch.
+      ReportError(FormatMessageText(
+          "Your design includes hole(s) and powder coating. It is recommended to increase diameters of holes by %s.",
+          FormatLengthInDisplayUnitsDefault(InchToMm(0.005))));
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- rule 17: decorative jobs
+
+namespace {
+
+constexpr std::uint8_t kMechanicalFinishType = 6;  // brushing, grinding, polishing
+constexpr std::int32_t kSatinPolishMethod = 85;
+
+}  // namespace
+
+bool CJobExpert::CheckDecorativeAdvice() {
+  CPart& part = *FJob.GetPart();
+  TRawMaterial* material = part.GetRawMaterial();
+  // Without a material there is nothing to advise on; the clear-plastic advice of the same
+  // analysis reports the missing material.
+  if (material == nullptr || !FJob.IsDecorativeJob()) return true;
+  bool any = false;
+  // Every finding is an error of its own; the check goes on.
+  auto report = [&](const AnsiString& text) {
+    ReportError(text);
+    ResetError();
+    any = true;
+  };
+  const bool finisherUsed = part.UsesMachineType(mtFinisher);
+  const bool mechanical = HasMethodOfType(kMechanicalFinishType);
+  const bool plating = HasMethodOfType(1) || HasMethodOfType(7);
+  const bool powder = HasMethodOfType(kPowderCoatType);
+  const bool brushed = IsMethodChosen(kBrushSurfaceMethod);
+
+  if (material->Class == 1) {
+    if (material->InGroup2() && material->IsCorrosionBelowExcellent() && !mechanical && !plating && !powder)
+      report(
+          "You selected a material that may have oxidized (rusted) in storage. Consider adding a mechanical finish "
+          "such as brushing to remove the oxidation or changing to a non-oxidizing material.");
+    if (!material->IsNonOxidizingGroup() && brushed && !plating && !powder)
+      report(
+          "You have selected a material that will oxidize (rust) after your part is brushed, and haven't chosen any "
+          "protective finishing. Consider adding \"Powder Coat\" or \"Spray - Red Oxide Rust Inhibitor\" or any "
+          "other protective finishing using Job | Settings | Finishing.");
+  }
+
+  if (CFabricationMachine* mill = MainMill()) {
+    auto* surfaces = dynamic_cast<IMillSurfaceFacts*>(mill);
+    auto* facts = dynamic_cast<IMillPartFacts*>(mill);
+    if (surfaces != nullptr && facts != nullptr) {
+      const bool fine = IsFinerThan32Microinches(surfaces->GetSurfaceFinish());
+      const bool all = facts->AreAllSurfacesMachined();
+      const AnsiString name = mill->GetName();
+      const AnsiString roughness = FormatRoughness(0.8, true);
+      if (fine && !all)
+        report(FormatMessageText(FormatMessageText("%s: Since you specified this is a \"decorative\" job you might want "
+                                                   "to set to machine non-essential raw-stock surfaces using Job | "
+                                                   "Settings | Specifications: %s.",
+                                                   name),
+                                 name));
+      else if (!fine && all)
+        report(FormatMessageText(
+            FormatMessageText(FormatMessageText("%s: Since you specified this is a \"decorative\" job you might want to "
+                                                "choose a surface finish of %s using Job | Settings | Specifications: "
+                                                "%s.",
+                                                name),
+                              roughness),
+            name));
+      else if (!fine && !all)
+        report(FormatMessageText(
+            FormatMessageText(FormatMessageText("%s: Since you specified this is a \"decorative\" job you might want to "
+                                                "choose a surface finish of %s and set to machine non-essential "
+                                                "raw-stock surfaces using Job | Settings | Specifications: %s.",
+                                                name),
+                              roughness),
+            name));
+    }
+  }
+
+  if (part.UsesMachineType(mtCNCPunch) || part.UsesMachineType(mtPunch) || part.UsesMachineType(mtLaserCutter)) {
+    const bool protectedSurface = finisherUsed || material->MaskingFilm != 0;
+    if ((protectedSurface && !mechanical && !powder && !plating) || !protectedSurface)
+      report(
+          "Since you specified this is a \"decorative\" job consider selecting a mechanical or powder coat finish "
+          "using Job | Settings | Finishing.");
+  }
+
+  if (plating && !IsMethodChosen(kBuffPolishMethod) && !IsMethodChosen(kSatinPolishMethod)) {
+    std::int32_t platingMethod = -1;
+    for (std::uint8_t type : {std::uint8_t{1}, std::uint8_t{7}})
+      for (std::int32_t method : ChosenMethods())
+        if (platingMethod == -1 && MethodType(method) == type) platingMethod = method;
+    ZASSERT_TEXT(platingMethod != -1, "iUsedPlatingMethodID != -1");
+    report(FormatMessageText("Generally the surface of decorative plated parts are first mechanically finished.\n"
+                             "Consider adding polishing or brushing before \"%s\" using Job | Settings | Finishing.",
+                             MethodName(platingMethod)));
+  }
+
+  if (powder)
+    report("Powder coating includes decorative handling.\nPlease uncheck Job | Settings | General | Decorative part.");
+  return !any;
 }

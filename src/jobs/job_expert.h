@@ -9,6 +9,27 @@
 #include "experts/abstract_expert.h"
 
 class CJob;
+class CCollectionDrawingContainer;
+class CMachineDrawingContainer;
+class CFabricationMachine;
+
+class CDrawingPrim;
+
+// Two drawing items, not owned.
+struct CDrawingPrimPair {
+  CDrawingPrim* First = nullptr;
+  CDrawingPrim* Second = nullptr;
+};
+
+// The pairs already reported; a pair matches in either order.
+class CDrawingPrimPairs {
+public:
+  void Add(CDrawingPrim* first, CDrawingPrim* second) { FPairs.push_back({first, second}); }
+  bool Contains(CDrawingPrim* a, CDrawingPrim* b) const;
+
+private:
+  std::vector<CDrawingPrimPair> FPairs;
+};
 
 // Machine kinds that may not be used in one design (the laser with the 3-axis mill).
 struct TForbiddenMachinePair {
@@ -26,25 +47,43 @@ public:
   bool Validate() override;
 
   bool CheckOrderOptions();
+  bool CheckDesignNotPriced();
   bool CheckDesignNotEmpty();
   bool CheckOneMachinePerLine();
   bool CheckFabricationMachineUsed();
   bool CheckMachineSequence();
   bool CheckFirstMachine();
+  bool CheckToolingFinishing();
   bool CheckCrossingLines();
   bool CheckBackViewMachines();
   bool CheckToolQuantity();
+  bool CheckBendingOfMilledParts();
   bool CheckMaterial();
+  bool CheckFinishingCombinations();
   bool CheckAddress();
   bool CheckBendLinesWithToolingOnly();
+  bool CheckDecorativeAdvice();
   bool CheckPacking();
+  bool CheckWrappingByValue();
   bool CheckClearPlasticWithoutFilm();
   bool CheckTappedHolesAndPowderCoat();
+  bool CheckHolesTooClose();
+  bool CheckHolesAndPowderCoat();
   bool CheckPowderCoatWithOtherCoatings();
   bool CheckAnodizeWithoutBaking();
+  bool CheckSawedEdges();
+  bool CheckBuffPolishWithoutBrushing();
+  bool CheckSurfaceMarks();
   bool CheckBakingWithoutAnodize();
   bool CheckBlankSheet();
   bool CheckDecorativeBrushing();
+
+  // Whether a view of the design is flat for the machine: every region of the machine but the
+  // view's single outermost one has no height of its own (a cutout or a recess through). True
+  // also without a single outermost region. The shipping of mill parts asks it per piece.
+  static bool IsFlatView(int view, std::uint8_t machineType, CCollectionDrawingContainer* design);
+  // The regions of the machine that stand out of the flat view (none for a flat one).
+  static std::vector<CDrawingPrim*> RegionsWithOwnHeight(CMachineDrawingContainer& view, std::uint8_t machineType);
 
   // Reports the first forbidden pair the part uses.
   void CheckForbiddenMachinePairs();
@@ -58,6 +97,10 @@ private:
   std::uint8_t MethodType(std::int32_t methodID);
   AnsiString MethodName(std::int32_t methodID);
   bool HasMethodOfType(std::uint8_t type);
+  bool IsMethodChosen(std::int32_t methodID);
+  // The main fabrication machine when it is the mill.
+  CFabricationMachine* MainMill();
 
   CJob& FJob;
+  CZOVExpertCheck* FWrappingCheck = nullptr;
 };

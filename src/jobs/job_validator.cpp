@@ -6,6 +6,9 @@
 
 #include "app/appearance_manager.h"
 #include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "foundation/common.h"
 #include "drawing/kernel/connection_expert.h"
 #include "experts/machine_expert.h"
 #include "foundation/assertion.h"
@@ -148,6 +151,7 @@ bool CJobValidator::RunPass(bool ordering, bool& repeat) {
   if (ok || all) ok = RunProcessExperts() && ok;
   if (ok || all) ok = RunComboAnalyzer() && ok;
   CollectErrors();
+  ImportOppositeOutline();
 
   if (FErrors.HasCorrectedError() || FErrors.OfferCorrections()) {
     repeat = true;
@@ -247,6 +251,18 @@ void CJobValidator::PrepareDrawings() {
   }
 }
 
+void CJobValidator::ImportOppositeOutline() {
+  CPart& part = *FJob.GetPart();
+  IWorksEditor* editor = part.GetEditor();
+  C2DEditor* control = editor != nullptr ? editor->GetControl() : nullptr;
+  CCollectionDrawingContainer* design = part.GetDesign();
+  if (control == nullptr || design == nullptr) return;
+  const int view = design->IndexOfContainer(control->GetCurrDrawingContainer());
+  if (view <= 0) return;
+  if (auto* shown = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(view)))
+    shown->ImportOutlineUnlessCopied(ViewOpposite(static_cast<std::uint8_t>(view)));
+}
+
 void CJobValidator::InitProgress() {
   FJob.GetPart()->CountValidationSteps(FMode);
   if (validationServices.AddFabricatorProgressSteps) validationServices.AddFabricatorProgressSteps(FJob);
@@ -315,7 +331,7 @@ void CJobValidator::ShowValidationLog(std::uint8_t mode) {
     part.SetValidationOutdated(true);
     if (CDrawingStatesManager* states = part.GetDrawingStates()) states->SetChanged(psValidationStarted, true);
     FLogging = true;
-    Validate(mode, false);
+    FJob.Validate(mode, false);
     part.GetProgress().Hide();
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
@@ -342,8 +358,7 @@ TValidationCounts CJobValidator::GetErrorCounts() {
 CJobValidator* GetJobValidator(CJob& job) { return dynamic_cast<CJobValidator*>(job.GetValidator()); }
 
 bool CheckJob3DCanBeShown(CJob& job) {
-  IJobValidator* validator = job.GetValidator();
-  const bool ok = validator == nullptr || validator->Validate(mem3DCanBeShown, false);
+  const bool ok = job.Validate(mem3DCanBeShown, false);
   job.GetPart()->GetProgress().Hide();
   return ok;
 }

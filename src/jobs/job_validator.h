@@ -105,6 +105,9 @@ private:
   void PrepareDrawings();
   void InitProgress();
   void CollectErrors();
+  // The view the editor shows, other than Top, gets the outline of its opposite view unless it
+  // holds a copy already.
+  void ImportOppositeOutline();
   void OnFabricatorAccess();
 
   CJob& FJob;

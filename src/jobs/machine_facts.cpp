@@ -28,3 +28,29 @@ CDrawingPrim* FindPartOuterRegion(CMachineDrawingContainer& view, const std::vec
   }
   return finder ? finder(view, lineTypes) : nullptr;
 }
+
+namespace {
+
+TRegionsBelowHeightCollector& Collector() {
+  static TRegionsBelowHeightCollector collector;
+  return collector;
+}
+
+}  // namespace
+
+TRegionsBelowHeightCollector SetRegionsBelowHeightCollector(TRegionsBelowHeightCollector collector) {
+  std::lock_guard lock(finderLock);
+  std::swap(Collector(), collector);
+  return collector;
+}
+
+void CollectRegionsBelowHeight(CMachineDrawingContainer& view, CDrawingPrim* reference,
+                               const std::vector<std::uint8_t>& lineTypes, double height,
+                               std::vector<CDrawingPrim*>& regions) {
+  TRegionsBelowHeightCollector collector;
+  {
+    std::lock_guard lock(finderLock);
+    collector = Collector();
+  }
+  if (collector) collector(view, reference, lineTypes, height, regions);
+}

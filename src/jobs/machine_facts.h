@@ -53,3 +53,26 @@ public:
   // Appends the bend lines of a view.
   virtual void GetBendLines(std::vector<CDrawingPrim*>& lines, CDrawingContainer* view) = 0;
 };
+
+// How the mill finishes the part's surfaces, for the job's advice: the surface-finish value the
+// customer chose and whether sawed and sheared edges are machined. The mill implements it beside
+// its machine; a mill without it gives no such advice.
+class IMillSurfaceFacts {
+public:
+  virtual ~IMillSurfaceFacts() = default;
+  // The chosen roughness, microns.
+  virtual double GetSurfaceFinish() = 0;
+  virtual bool GetMachinePreCutSurfaces() = 0;
+};
+
+// The regions of the line types in a view that lie under the reference region without being
+// nested in it, are not hidden, whose enclosing region is not lower, and whose height is below
+// the given height, in the view's order (appended). Mill operation planning installs it; it
+// returns what it replaced. Without it no region is found.
+using TRegionsBelowHeightCollector =
+    std::function<void(CMachineDrawingContainer& view, CDrawingPrim* reference,
+                       const std::vector<std::uint8_t>& lineTypes, double height, std::vector<CDrawingPrim*>& regions)>;
+TRegionsBelowHeightCollector SetRegionsBelowHeightCollector(TRegionsBelowHeightCollector collector);
+void CollectRegionsBelowHeight(CMachineDrawingContainer& view, CDrawingPrim* reference,
+                               const std::vector<std::uint8_t>& lineTypes, double height,
+                               std::vector<CDrawingPrim*>& regions);

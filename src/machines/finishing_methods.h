@@ -55,3 +55,11 @@ public:
   virtual int GetPricingRecordsCount() = 0;
   virtual TFinPricingRecord* GetPricingRecord(int index) = 0;
 };
+
+// The finisher's table of methods that may not be chosen together. The finisher kind implements
+// it beside its machine; a finisher without it forbids no pair.
+class IFinisherCompatibility {
+public:
+  virtual ~IFinisherCompatibility() = default;
+  virtual bool AreMethodsCompatible(std::int32_t firstMethodID, std::int32_t secondMethodID) = 0;
+};

@@ -12,6 +12,9 @@
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
+#include "foundation/dates.h"
+#include "foundation/registry.h"
+#include "foundation/registry_manager.h"
 
 TEST(PriceFileManager, TheSamplePriceFileIsValidAndNumbered) {
   CPriceFileManager manager;
@@ -51,4 +54,56 @@ TEST(PriceFileManager, TheProgramsManagerIsMadeAndFreedOnce) {
   FreeAppPriceFileManager();
   EXPECT_EQ(AppPriceFileManager, nullptr);
   EXPECT_FALSE(IsAppPriceFileValid());
+}
+
+// The system information's price-file line: the file's number, its upload date from the file,
+// its date on disk and the last download from the settings.
+TEST(PriceFileManager, ThePriceFileInfoReadsTheUploadAndTheLastDownload) {
+  TRegistry().DeleteKey(kAppSettingsKey);
+  CreateAppPriceFileManager();
+  ASSERT_NE(AppPriceFileManager, nullptr);
+  EXPECT_EQ(AppPriceFileManager->GetUploadingDate(), EncodeDate(2024, 3, 14));
+  EXPECT_EQ(AppPriceFileManager->GetLastUpdateDate(), 0);
+  CRegistryManager(kAppSettingsKey, true).WriteFloat("LastPriceFileUpdateDateTime", EncodeDate(2024, 5, 2) + 0.5);
+  EXPECT_EQ(AppPriceFileManager->GetLastUpdateDate(), EncodeDate(2024, 5, 2) + 0.5);
+  SetPriceFileInfo(&AppPriceFileInfo());
+  const AnsiString line = GetZovSystemInfo().PriceFile;
+  SetPriceFileInfo(nullptr);
+  EXPECT_EQ(line.rfind(std::to_string(AppPriceFileManager->GetPriceFileVersion()) + ", uploaded " +
+                           FormatShortDate(EncodeDate(2024, 3, 14)) + ". File date on disk: ", 0), 0u) << line;
+  EXPECT_NE(line.find(", downloaded " + FormatShortDate(EncodeDate(2024, 5, 2)) + "."), std::string::npos) << line;
+  FreeAppPriceFileManager();
+  EXPECT_EQ(AppPriceFileInfo().GetPriceFileVersion(), 0);
+}
+
+// The update window as installed: what it is asked, and 1 without one.
+TEST(PriceFileManager, RunUpdateDialogPassesTheFileStateToTheInstalledWindow) {
+  TRegistry().DeleteKey(kAppSettingsKey);
+  CPriceFileManager manager;
+  EXPECT_EQ(manager.RunUpdateDialog("why"), 1);
+  TPriceFileUpdateRequest seen;
+  int answer = 1;
+  SetPriceFileUpdateDialog([&](const TPriceFileUpdateRequest& r) {
+    seen = r;
+    return answer;
+  });
+  // 1 keeps both dates; 0 sets the next check only; 2 also the download's time.
+  auto stored = [](const char* name) { return CRegistryManager(kAppSettingsKey, true).ReadFloatDef(name, -1); };
+  const double frequency = manager.GetValidStore()->ReadInt("General", "DatFileUpdatingFrequency", 0);
+  EXPECT_EQ(manager.RunUpdateDialog("why"), 1);
+  EXPECT_EQ(stored(kNextPriceFileCheckSetting), -1);
+  answer = 0;
+  EXPECT_EQ(manager.RunUpdateDialog("why"), 0);
+  EXPECT_EQ(stored(kNextPriceFileCheckSetting), Today() + frequency);
+  EXPECT_EQ(stored(kLastPriceFileUpdateSetting), -1);
+  answer = 2;
+  EXPECT_EQ(manager.RunUpdateDialog("why"), 2);
+  EXPECT_GE(stored(kLastPriceFileUpdateSetting), Today());
+  EXPECT_LT(stored(kLastPriceFileUpdateSetting), Today() + 1);
+  SetPriceFileUpdateDialog(nullptr);
+  EXPECT_EQ(seen.Reason, "why");
+  EXPECT_EQ(seen.Folder + "/zov.dat", manager.GetFileName());
+  EXPECT_EQ(seen.CurrentVersion, RequiredZovDatVersion);
+  EXPECT_EQ(seen.RequiredVersion, 0);
+  EXPECT_EQ(seen.PriceFileDate, manager.GetPriceFileDate());
 }

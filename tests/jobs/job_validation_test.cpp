@@ -7,19 +7,28 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <regex>
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
+#include "editor/support/editor_fixture.h"
+#include "jobs/works_editor.h"
+#include "drawing/machine_drawing_container.h"
 #include "experts/machine_expert.h"
 #include "foundation/progress.h"
 #include "jobs/combo_analyzer.h"
 #include "jobs/job_expert.h"
 #include "jobs/job_experts.h"
 #include "jobs/job_validator.h"
+#include "jobs/machine_facts.h"
+#include "jobs/manufacturing_plan.h"
+#include "foundation/units.h"
+#include "foundation/unit_text.h"
 #include "jobs/ordering_expert.h"
+#include "regions/region_analyzer.h"
 #include "jobs/support/records_fixture.h"
 #include "machines/support/material_tables.h"
 #include "shipping/support/shipping_fixture.h"
@@ -27,6 +36,7 @@
 namespace works_test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -86,8 +96,8 @@ public:
   PunchBehaviour& B;
 };
 
-// The finisher with the methods the test chooses.
-class ChoosingFinisher : public MethodsFinisher {
+// The finisher with the methods the test chooses and the pairs it forbids.
+class ChoosingFinisher : public MethodsFinisher, public IFinisherCompatibility {
 public:
   using MethodsFinisher::MethodsFinisher;
   std::uint8_t GetMethodType(std::int32_t id) override {
@@ -99,7 +109,25 @@ public:
   TFinishingProcessCustomSpecifications GetUsedMethod(int index) override {
     return {Chosen.at(static_cast<std::size_t>(index)), 0};
   }
+  // A chosen finish keeps the finisher in the part as the real one does.
+  bool HasLines() override { return !Chosen.empty(); }
+  bool AreMethodsCompatible(std::int32_t first, std::int32_t second) override {
+    for (const auto& [a, b] : Forbidden)
+      if ((a == first && b == second) || (a == second && b == first)) return false;
+    return true;
+  }
   std::vector<std::int32_t> Chosen;
+  std::vector<std::pair<std::int32_t, std::int32_t>> Forbidden;
+};
+
+// The mill with the surface settings a test gives.
+class SurfaceMill : public TestMill, public IMillSurfaceFacts {
+public:
+  using TestMill::TestMill;
+  double GetSurfaceFinish() override { return FinishMicrons; }
+  bool GetMachinePreCutSurfaces() override { return PreCut; }
+  double FinishMicrons = 3.2;
+  bool PreCut = false;
 };
 
 // A progress window that keeps the texts it was shown.
@@ -145,6 +173,11 @@ protected:
       SetKindFlags(*finisher, mtFinisher);
       return finisher;
     });
+    RegisterMachineKind(mtMill, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto mill = NewMachine<SurfaceMill>(owner, mti, mtMill);
+      SetKindFlags(*mill, mtMill);
+      return mill;
+    });
     FinishingMethods = {{61, 5, "Powder Coat"}, {62, 1, "Nickel plate"}, {63, 11, "Anodize clear"},
                         {98, 9, "Bake after anodize"}};
     TJobSlots slots = GetJobSlots();
@@ -174,6 +207,8 @@ protected:
     for (std::uint8_t code : machines) AddLine(Design(), 0, code, 20.0 * static_cast<double>(code));
     UseMachines(machines);
     Part().FRawMaterialCode = 1;
+    // Sheet under film needs no advice on its surface.
+    Part().GetRawMaterial()->MaskingFilm = 1;
     TShippingAddress address;
     address.FirstName = "Ada";
     address.LastName = "Byron";
@@ -678,6 +713,49 @@ TEST_F(ValidationTest, OneOutlineCarriesOneMachine) {
   EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
 }
 
+TEST_F(ValidationTest, OpenLinesOfDifferentMachinesMayNotMeet) {
+  struct Line {
+    double X0, Y0, X1, Y1;
+    std::uint8_t Machine;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Line> Lines;
+    bool Reported;
+  };
+  const std::vector<Case> cases{
+      {"end to end", {{0, 0, 10, 0, mtPunch}, {10, 0, 10, 10, mtLaserCutter}}, true},
+      {"end to end, the other way round", {{10, 10, 10, 0, mtLaserCutter}, {10, 0, 0, 0, mtPunch}}, true},
+      // Lines crossing in their middles are the crossing check's business.
+      {"crossing", {{0, 0, 10, 0, mtPunch}, {5, -5, 5, 5, mtLaserCutter}}, false},
+      {"apart", {{0, 0, 10, 0, mtPunch}, {20, 0, 20, 10, mtLaserCutter}}, false},
+      {"the same machine", {{0, 0, 10, 0, mtPunch}, {10, 0, 10, 10, mtPunch}}, false},
+      // The punch line goes on at the meeting point: its outline may still close.
+      {"continued at the point", {{0, 0, 10, 0, mtPunch}, {10, 0, 20, 0, mtPunch}, {10, 0, 10, 10, mtLaserCutter}},
+       false},
+  };
+  Start({});
+  UseMachines({mtPunch, mtLaserCutter});
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (const Case& c : cases) {
+    Design().Clear();
+    for (const Line& l : c.Lines)
+      Design().GetContainer(0)->AddStraight(l.X0, l.Y0, l.X1, l.Y1)->SetLineMachineTool(l.Machine);
+    Part().FreeManufacturingDrawings();
+    expert.Prepare();
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckOneMachinePerLine(), !c.Reported) << c.Name;
+    if (c.Reported) {
+      EXPECT_EQ(expert.GetExpertError()->FMessage,
+                "Error: Selected lines have different machine settings and cannot be used to define a single "
+                "region.\nPlease change machine for one of the lines using Line | Machine or delete it.")
+          << c.Name;
+      EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 2) << c.Name;
+    }
+  }
+}
+
 TEST_F(ValidationTest, ABlankSheetIsAPlanWarning) {
   Start({});
   CDrawingContainer* top = Design().GetContainer(0);
@@ -695,6 +773,536 @@ TEST_F(ValidationTest, ABlankSheetIsAPlanWarning) {
   EXPECT_EQ(check(), "Blank sheets with no machining may not be cost effective.");
   top->AddCircle(50, 25, 5)->SetLineMachineTool(mtPunch);
   EXPECT_EQ(check(), "");
+}
+
+TEST_F(ValidationTest, APricedDesignAndFinishedToolingAreRefused) {
+  Start();
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  EXPECT_TRUE(expert.CheckDesignNotPriced());
+  Job().FPriceCalculationAllowed = false;
+  EXPECT_FALSE(expert.CheckDesignNotPriced());
+  EXPECT_EQ(expert.GetExpertError()->FMessage, "Error: This design is already priced for fabrication.");
+
+  std::uint8_t composite = mtUndefined;
+  for (const TMachineTypeInfo& row : MachineTypeTable())
+    if (row.IsComposite() && row.Code != mtPunch) composite = row.Code;
+  ASSERT_NE(composite, mtUndefined);
+  struct Case {
+    std::int32_t Quantity;
+    bool Finisher;
+    bool Ok;
+  };
+  // Only the tool is made when no part is ordered; finishing it is refused.
+  for (const Case& c : {Case{0, true, false}, Case{1, true, true}, Case{0, false, true}}) {
+    Job().FQuantity = c.Quantity;
+    UseMachines(c.Finisher ? std::vector<std::uint8_t>{composite, mtFinisher} : std::vector<std::uint8_t>{composite});
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckToolingFinishing(), c.Ok) << c.Quantity << c.Finisher;
+    EXPECT_EQ(expert.GetExpertError()->FMessage,
+              c.Ok ? "" : "Error: Finishing of tooling is not permitted.\nPlease remove finishing machine using Job | "
+                          "Settings | Finishing.");
+  }
+}
+
+TEST_F(ValidationTest, FinishesTheFinisherForbidsTogetherAreNamedInTheirOrder) {
+  Start();
+  UseMachines({mtPunch, mtFinisher});
+  Machine<ChoosingFinisher>(mtFinisher).Forbidden = {{62, 63}};
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  struct Case {
+    std::vector<std::int32_t> Chosen;
+    const char* Expected;
+  };
+  for (const Case& c : {Case{{61, 62}, ""}, Case{{61, 62, 63}, "Error: Using \"Nickel plate\" in conjunction with "
+                                                               "\"Anodize clear\" is not allowed.\nPlease remove one "
+                                                               "of the finishing methods using Job | Settings | "
+                                                               "Finishing."},
+                        Case{{63, 61, 62}, "Error: Using \"Anodize clear\" in conjunction with \"Nickel plate\""}}) {
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckFinishingCombinations(), *c.Expected == '\0') << c.Chosen.size();
+    EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << c.Chosen.size();
+  }
+  // Outside an analysis the forbidden pair stops the job.
+  Machine<ChoosingFinisher>(mtFinisher).Chosen = {61, 62};
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  ASSERT_TRUE(Part().UsesMachineType(mtFinisher));
+  Machine<ChoosingFinisher>(mtFinisher).Chosen = {61, 62, 63};
+  Part().SetValidationOutdated(true);  // as choosing a finish does
+  EXPECT_FALSE(Validator().Validate(memNormal, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(HasSubstr("\"Nickel plate\" in conjunction")));
+}
+
+TEST_F(ValidationTest, TheSurfacesOfMilledAndSheetPartsAreAdvisedOn) {
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Machines;
+    std::vector<std::int32_t> Chosen;
+    bool (CJobExpert::*Check)();
+    const char* Expected;  // empty passes
+    // The mill's settings.
+    bool AllSurfaces = false, Turned = false, PreCut = false;
+    double Finish = 3.2;
+    // The material's.
+    std::uint8_t Class = 1, Film = 0, PreCutMachined = 0;
+    const char* Material = "Aluminium";
+  };
+  const char* sawed = "After machining, the selected material will have a different quality of machined and not "
+                      "machined surfaces.";
+  const char* buff = "Since you have selected the Buff polish finish, it is recommended to first apply (in Job | "
+                     "Settings | Finishing) Brush surface or Grinding flat surface to remove deep scratches.";
+  const char* buffMill = "to remove deep scratches or choose Surface finish of 32 microinches or better";
+  const char* marks = "Parts may have significant marks and scratches since no processing of the raw material "
+                      "surface has been selected.";
+  const char* clear = "The material surface will not remain clear after machining.\nConsider adding Buff polish";
+  auto sawedCase = [](const char* name, std::vector<std::uint8_t> machines, bool preCut, std::uint8_t machined,
+                      const char* expected) {
+    Case c{name, std::move(machines), {}, &CJobExpert::CheckSawedEdges, expected};
+    c.PreCut = preCut;
+    c.PreCutMachined = machined;
+    return c;
+  };
+  auto millCase = [](const char* name, std::vector<std::int32_t> chosen, bool (CJobExpert::*check)(), double finish,
+                     bool all, bool turned, std::uint8_t materialClass, const char* material, const char* expected) {
+    Case c{name, {mtMill, mtFinisher}, std::move(chosen), check, expected};
+    c.Finish = finish;
+    c.AllSurfaces = all;
+    c.Turned = turned;
+    c.Class = materialClass;
+    c.Material = material;
+    return c;
+  };
+  const std::vector<Case> cases{
+      sawedCase("pre-cut stock, edges left", {mtMill}, false, 1, sawed),
+      sawedCase("pre-cut stock, edges machined", {mtMill}, true, 1, ""),
+      sawedCase("stock cut by the mill", {mtMill}, false, 0, ""),
+      sawedCase("no mill", {mtPunch}, false, 1, ""),
+      {"buff polish alone", {mtPunch, mtFinisher}, {92}, &CJobExpert::CheckBuffPolishWithoutBrushing, buff},
+      {"buff polish after brushing", {mtPunch, mtFinisher}, {92, 65}, &CJobExpert::CheckBuffPolishWithoutBrushing, ""},
+      {"buff polish after grinding", {mtPunch, mtFinisher}, {66, 92}, &CJobExpert::CheckBuffPolishWithoutBrushing, ""},
+      millCase("buff polish on a coarse mill finish", {92}, &CJobExpert::CheckBuffPolishWithoutBrushing, 1.6, false,
+               false, 1, "Aluminium", buffMill),
+      // 32 microinches is the grade 0.8 micron: as fine as asked.
+      millCase("buff polish on a 32 microinch finish", {92}, &CJobExpert::CheckBuffPolishWithoutBrushing, 0.8, false,
+               false, 1, "Aluminium", ""),
+      {"punched bare sheet", {mtPunch}, {}, &CJobExpert::CheckSurfaceMarks, marks},
+      {"lasered bare sheet", {mtLaserCutter}, {}, &CJobExpert::CheckSurfaceMarks, marks},
+      {"brushed sheet", {mtPunch, mtFinisher}, {65}, &CJobExpert::CheckSurfaceMarks, ""},
+      millCase("milled from stock, raw faces kept", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, false, false, 1,
+               "Aluminium", marks),
+      millCase("milled on every face", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, true, false, 1, "Aluminium", ""),
+      millCase("turned", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, false, true, 1, "Aluminium", ""),
+      millCase("clear plastic milled on every face", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, true, false, 2,
+               "Acrylic Clear", clear),
+      millCase("clear plastic with raw faces", {61}, &CJobExpert::CheckSurfaceMarks, 3.2, false, false, 2,
+               "Acrylic Clear", ""),
+      millCase("clear plastic polished", {92}, &CJobExpert::CheckSurfaceMarks, 3.2, true, false, 2, "Acrylic Clear",
+               ""),
+  };
+  FinishingMethods.insert(FinishingMethods.end(),
+                          {{65, 6, "Brush surface"}, {66, 6, "Grinding flat surface"}, {92, 6, "Buff polish"}});
+  Start();
+  Machine<ChoosingFinisher>(mtFinisher).Methods = FinishingMethods;
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  for (const Case& c : cases) {
+    UseMachines(c.Machines);
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    auto& mill = Machine<SurfaceMill>(mtMill);
+    mill.AllSurfaces = c.AllSurfaces;
+    mill.Turned = c.Turned;
+    mill.PreCut = c.PreCut;
+    mill.FinishMicrons = c.Finish;
+    TRawMaterial& material = *Part().GetRawMaterial();
+    material.Class = c.Class;
+    material.Name = c.Material;
+    material.MaskingFilm = c.Film;
+    material.PreCutSurfacesMachined = c.PreCutMachined;
+    expert.ResetError();
+    EXPECT_EQ((expert.*c.Check)(), *c.Expected == '\0') << c.Name;
+    EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << c.Name;
+    if (*c.Expected == '\0') {
+      EXPECT_EQ(expert.GetExpertError()->FMessage, "") << c.Name;
+    }
+  }
+}
+
+TEST_F(ValidationTest, HolesInAPowderCoatedPartAreAdvisedToGrow) {
+  struct Case {
+    const char* Name;
+    int View;
+    double X;                 // the hole's centre; the plate spans 0..100
+    double Height;            // of the hole
+    bool NoFaceChanges;
+    std::vector<std::int32_t> Chosen;
+    bool Reported;
+  };
+  const std::vector<Case> cases{
+      {"a hole through a powder-coated plate", 0, 50.0, 0.0, true, {61}, true},
+      {"no powder coat", 0, 50.0, 0.0, true, {62}, false},
+      {"a boss with a height of its own", 0, 50.0, 3.0, true, {61}, false},
+      {"a circle outside the plate", 0, 150.0, 0.0, true, {61}, false},
+      {"a hole in a side view of a machine that keeps its faces", 1, 50.0, 0.0, true, {61}, false},
+      {"a hole in a side view of a machine that changes faces", 1, 50.0, 0.0, false, {61}, true},
+  };
+  for (const Case& c : cases) {
+    DestroyWorks();
+    Design().Clear();
+    Start({});
+    UseMachines({mtPunch, mtFinisher});
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    Machine<CFabricationMachine>(mtPunch).FNoFaceChanges = c.NoFaceChanges;
+    for (int view : {0, c.View}) {
+      CGroup* plate = Design().GetContainer(view)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50});
+      plate->SetLineMachineTool(mtPunch);
+    }
+    CDrawingPrim* hole = Design().GetContainer(c.View)->AddCircle(c.X, 25, 5);
+    hole->SetLineMachineTool(mtPunch);
+    hole->SetHeight(1, c.Height);
+    Part().FreeManufacturingDrawings();
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    EXPECT_EQ(expert.CheckHolesAndPowderCoat(), !c.Reported) << c.Name;
+    EXPECT_EQ(expert.GetExpertError()->FMessage,
+              c.Reported ? "Your design includes hole(s) and powder coating. It is recommended to increase diameters "
+                           "of holes by " + FormatLengthInDisplayUnitsDefault(0.127) + "."
+                         : AnsiString())
+        << c.Name;
+  }
+}
+
+TEST_F(ValidationTest, ADecorativeJobIsAdvisedOnOxidationFinishAndCoating) {
+  const char* storage = "You selected a material that may have oxidized (rusted) in storage.";
+  const char* rust = "You have selected a material that will oxidize (rust) after your part is brushed";
+  const char* consider = "Since you specified this is a \"decorative\" job consider selecting a mechanical or powder "
+                         "coat finish using Job | Settings | Finishing.";
+  const char* plated = "Generally the surface of decorative plated parts are first mechanically finished.\nConsider "
+                       "adding polishing or brushing before \"Nickel plate\" using Job | Settings | Finishing.";
+  const char* coated = "Powder coating includes decorative handling.\nPlease uncheck Job | Settings | General | "
+                       "Decorative part.";
+  const char* millAdvice = ": Since you specified this is a \"decorative\" job you might want to ";
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Machines;
+    std::vector<std::int32_t> Chosen;
+    std::uint8_t Group;  // 2 rusts, 8 does not
+    bool Decorative;
+    std::vector<std::string> Expected;  // the rule's findings in order
+    double Finish = 3.2;
+    bool AllSurfaces = false;
+  };
+  FinishingMethods.insert(FinishingMethods.end(), {{65, 6, "Brush surface"}, {92, 6, "Buff polish"}});
+  const std::vector<Case> cases{
+      {"bare steel", {mtPunch}, {}, 2, true, {storage, consider}},
+      {"brushed steel", {mtPunch, mtFinisher}, {65}, 2, true, {rust}},
+      {"brushed and coated steel", {mtPunch, mtFinisher}, {65, 61}, 2, true, {coated}},
+      {"plated aluminium", {mtPunch, mtFinisher}, {62}, 8, true, {plated}},
+      {"polished and plated aluminium", {mtPunch, mtFinisher}, {92, 62}, 8, true, {}},
+      {"bare steel, not decorative", {mtPunch}, {}, 2, false, {}},
+      {"milled coarse, raw faces", {mtMill}, {}, 8, true, {"and set to machine non-essential raw-stock surfaces"}, 3.2},
+      {"milled fine, raw faces", {mtMill}, {}, 8, true, {"set to machine non-essential raw-stock surfaces"}, 0.8},
+      {"milled coarse, every face", {mtMill}, {}, 8, true, {"choose a surface finish of"}, 3.2, true},
+      {"milled fine, every face", {mtMill}, {}, 8, true, {}, 0.8, true},
+  };
+  Start();
+  Machine<ChoosingFinisher>(mtFinisher).Methods = FinishingMethods;
+  for (const Case& c : cases) {
+    for (std::uint8_t code : c.Machines)
+      if (code != mtFinisher) AddLine(Design(), 0, code, 40.0 * code);
+    UseMachines(c.Machines);
+    Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    auto& mill = Machine<SurfaceMill>(mtMill);
+    mill.FinishMicrons = c.Finish;
+    mill.AllSurfaces = c.AllSurfaces;
+    TRawMaterial& material = *Part().GetRawMaterial();
+    material.Class = 1;
+    material.GroupCode = c.Group;
+    material.CorrosionRating = "FAIR";
+    material.MaskingFilm = 0;
+    Job().FDecorativeItemIDs.clear();
+    if (c.Decorative) Job().AddDecorativeItem(4);
+    Part().SetValidationOutdated(true);
+    Validator().Validate(memAnalyze, false);
+    std::vector<AnsiString> found;
+    for (const AnsiString& text : Messages(Validator().GetErrors()))
+      for (const char* prefix : {storage, rust, consider, plated, coated, millAdvice})
+        if (text.find(prefix) != AnsiString::npos) found.push_back(text);
+    ASSERT_EQ(found.size(), c.Expected.size()) << c.Name;
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_THAT(found[i], HasSubstr(c.Expected[i])) << c.Name;
+    if (c.Machines[0] == mtMill && !found.empty()) {
+      const AnsiString name = mill.GetName();
+      EXPECT_EQ(found[0].substr(0, name.size() + 1), name + ":") << c.Name;
+      EXPECT_THAT(found[0], HasSubstr("Job | Settings | Specifications: " + name + ".")) << c.Name;
+      if (c.Finish > 1.0) {
+        EXPECT_THAT(found[0], HasSubstr("choose a surface finish of " + FormatRoughness(0.8, true))) << c.Name;
+      }
+    }
+    Design().Clear();
+  }
+}
+
+// Plans whose selected plan is a real one with the cost the test gives.
+class CostedPlans : public PlainPlans {
+public:
+  explicit CostedPlans(CJob& job) : PlainPlans(0), Plan(job.GetMultipleFabsManager()) {}
+  std::int32_t GetBestPlansCount() override { return Selected ? 1 : 0; }
+  CManufacturingPlan* GetBestPlan(std::int32_t) override { return &Plan; }
+  bool MatchesStoredPlan(std::int32_t) override { return true; }
+  CManufacturingPlan Plan;
+  bool Selected = true;
+};
+
+TEST_F(ValidationTest, PartsWorthMuchForTheirAreaAreBestWrappedOneByOne) {
+  CostedPlans* plans = nullptr;
+  TJobSlots slots = GetJobSlots();
+  slots.Plans = [&plans](CJob& job) {
+    auto made = std::make_unique<CostedPlans>(job);
+    plans = made.get();
+    return made;
+  };
+  SetJobSlots(std::move(slots));
+  Start({});
+  // A plate of 100 x 50 mm of a material without thickness: 2 * 5000 square mm, 15.5 square inches.
+  UseMachines({mtLaserCutter});
+  Part().SetThickness(2.0);
+  CGroup* plate = Design().GetContainer(0)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50});
+  plate->SetLineMachineTool(mtLaserCutter);
+  const double area = 10000.0 / (25.4 * 25.4);
+  ASSERT_NEAR(SqMmToSqInch(Part().GetSurfaceArea()), area, 0.01);
+  ASSERT_NE(plans, nullptr);
+  Part().SetPlansOutdated(false);
+  Job().FQuantity = 10;
+  Job().FPackingType = kWrapStacks;
+  CJobExpert expert(Job());
+  expert.FDoNotRecordErrors = true;
+  // The parts' amount: parts plus overhead less the rounding adjustment.
+  auto check = [&](double parts, double overhead, double adjust) {
+    TOrderCost& cost = plans->Plan.OrderCost;
+    cost.PartsCost = parts;
+    cost.OverheadCost = overhead;
+    cost.PriceAdjust = adjust;
+    cost.ToolingCost = 1000.0;  // never spread over the parts
+    expert.ResetError();
+    expert.CheckWrappingByValue();
+    return expert.GetExpertError()->FMessage;
+  };
+  const double perPart = GeneralRealConst("MinCostPerPartForIndividualWrappingWarning");
+  const double perSquareInch = GeneralRealConst("MinCostPerPartToAreaRatioForIndividualWrappingWarning");
+  ASSERT_GT(perSquareInch * area, perPart);  // the ratio is the stricter limit for this plate
+  const double byArea = perSquareInch * area * 10;  // the amount at which the ratio reaches its limit
+  EXPECT_EQ(check(byArea + 5.0, 0.0, 0.0),
+            "It is strongly recommended to wrap parts individually for this job to avoid scratches and dents.\nPlease "
+            "select in Job | Settings | Packing.");
+  EXPECT_NE(check(byArea, 10.0, 5.0), "");
+  EXPECT_EQ(check(byArea, 5.0, 10.0), "");  // below the ratio
+  // Above the cost per part but cheap per square inch: the ratio decides.
+  EXPECT_EQ(check(byArea - 1.0, 0.0, 0.0), "");
+  // Parts wrapped one by one, no parts ordered, or no plan chosen: nothing to advise.
+  Job().FPackingType = kWrapEachPart;
+  EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+  Job().FPackingType = kWrapStacks;
+  Job().FQuantity = 0;
+  EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+  Job().FQuantity = 10;
+  Part().SetPlansOutdated(true);  // the plans are of an earlier design
+  EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+  Part().SetPlansOutdated(false);
+  plans->Selected = false;
+  EXPECT_EQ(check(1e6, 0.0, 0.0), "");
+}
+
+// The validation on the program's editor.
+class ValidationOnTheEditor : public ValidationTest {
+protected:
+  ValidationOnTheEditor() {
+    surface.painter = std::make_unique<TRecordingEditorPainter>(state);
+    editor = std::make_unique<TTestEditor>(surface);
+    adapter = std::make_unique<CEditorWorks>(*editor);
+    shop = std::make_unique<CVellworks>(adapter.get(), nullptr, nullptr);
+    SetExpertJob(shop->GetExpertSide());
+  }
+  ~ValidationOnTheEditor() override {
+    SetExpertJob(nullptr);
+    shop.reset();
+  }
+
+  TItemDrawState state;
+  TPlainSurface surface;
+  std::unique_ptr<TTestEditor> editor;
+  std::unique_ptr<CEditorWorks> adapter;
+  std::unique_ptr<CVellworks> shop;
+};
+
+TEST_F(ValidationOnTheEditor, TheShownSideViewGetsTheOutlineOfItsOppositeViewOnce) {
+  CCollectionDrawingContainer* design = editor->GetOwnDesign();
+  CGroup* plate = design->GetContainer(0)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50});
+  plate->SetLineMachineTool(mtMill);
+  shop->GetJob()->GetPart()->AddMachine(shop->MachineToolByMTT(mtMill), -1, false);
+  auto& bottom = dynamic_cast<CMachineDrawingContainer&>(*design->GetContainer(1));
+  auto& side = dynamic_cast<CMachineDrawingContainer&>(*design->GetContainer(2));
+  CJobValidator validator(*shop->GetJob());
+  // The Top view shown: no view imports anything.
+  validator.Validate(memNormal, false);
+  EXPECT_FALSE(bottom.HasImportedCopies());
+  editor->SetNewDrawingContainer(&bottom);
+  validator.Validate(memNormal, false);
+  EXPECT_TRUE(bottom.HasImportedCopies());
+  const int items = bottom.GetGraphObjCount();
+  EXPECT_GT(items, 0);
+  validator.Validate(memNormal, false);
+  EXPECT_EQ(bottom.GetGraphObjCount(), items);
+  EXPECT_FALSE(side.HasImportedCopies());
+}
+
+// The distance shapely finds between the outlines of two axis-parallel rectangles (x0, y0, x1, y1).
+double ShapelyDistance(const std::array<double, 4>& a, const std::array<double, 4>& b) {
+  char command[512];
+  std::snprintf(command, sizeof command,
+                "/usr/bin/python3 -c \"from shapely.geometry import box; "
+                "print(repr(box(%.17g, %.17g, %.17g, %.17g).exterior.distance(box(%.17g, %.17g, %.17g, %.17g).exterior)))\"",
+                a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
+  FILE* pipe = ::popen(command, "r");
+  if (pipe == nullptr) throw Exception("python3 did not start");
+  char answer[64] = {};
+  const bool read = std::fgets(answer, sizeof answer, pipe) != nullptr;
+  ::pclose(pipe);
+  if (!read) throw Exception("shapely gave no answer");
+  return std::strtod(answer, nullptr);
+}
+
+// A milled plate with square pockets, and the regions below a height as mill operation
+// planning gives them: the regions under the reference, lower than it.
+class HolesTest : public ValidationTest {
+protected:
+  HolesTest() {
+    previous_ = SetRegionsBelowHeightCollector([](CMachineDrawingContainer& view, CDrawingPrim* reference,
+                                                  const std::vector<std::uint8_t>& types, double height,
+                                                  std::vector<CDrawingPrim*>& regions) {
+      for (std::uint8_t type : types)
+        for (int i = 0; i < view.GetRegionCount(type); ++i) {
+          CDrawingPrim* region = view.GetRegion(type, i);
+          if (region != reference && !region->Hidden && region->GetLineHeight() < height &&
+              view.FindEnclosingRegionOfMachines(region, types) == reference)
+            regions.push_back(region);
+        }
+    });
+  }
+  ~HolesTest() override { SetRegionsBelowHeightCollector(std::move(previous_)); }
+
+  // The plate -10..40 x -10..10 of height 5 and a pocket of side 1 at each x, of the height.
+  void Plate(const std::vector<double>& pockets, double pocketHeight = 0.0) {
+    Start({});
+    UseMachines({mtMill});
+    CDrawingContainer* top = Design().GetContainer(0);
+    CGroup* plate = top->AddRectangle(true, false, T2DPoint{-10, -10}, T2DPoint{40, 10});
+    plate->SetLineMachineTool(mtMill);
+    plate->SetHeight(1, 5.0);
+    for (double x : pockets) {
+      CGroup* pocket = top->AddRectangle(true, false, T2DPoint{x, 0}, T2DPoint{x + 1, 1});
+      pocket->SetLineMachineTool(mtMill);
+      pocket->SetHeight(1, pocketHeight);
+    }
+  }
+  // The reports of an analysis.
+  std::vector<const TExpertError*> Reports() {
+    Validator().Validate(memAnalyze, false);
+    std::vector<const TExpertError*> reports;
+    for (int i = 0; i < Validator().GetErrors().GetCount(); ++i) {
+      const TExpertError* error = Validator().GetErrors().GetItem(i);
+      if (error->FMessage ==
+          "Some holes are too close to each other. The material between such holes may be too weak and may deform "
+          "during machining.")
+        reports.push_back(error);
+    }
+    return reports;
+  }
+
+private:
+  TRegionsBelowHeightCollector previous_;
+};
+
+TEST_F(HolesTest, HolesCloserThanATenthAreReportedOncePerPair) {
+  struct Case {
+    std::vector<double> Pockets;
+    double PocketHeight;
+    std::size_t Reports;
+  };
+  const std::vector<Case> cases{
+      {{0.0, 1.09}, 0.0, 1},         // each sees the other: one report
+      {{0.0, 1.1}, 0.0, 0},          // exactly a tenth apart
+      {{0.0, 1.05, 2.1}, 0.0, 2},    // three in a row: one report per close pair
+      {{2.1, 0.0, 1.05}, 0.0, 2},    // whatever the order of the scan
+      {{1.05, 2.1, 0.0}, 0.0, 2},
+      {{0.0, 1.09}, 5.0, 0},         // as high as the plate: no hole
+      {{0.0, 1.09, 20.0}, 0.0, 1},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    DestroyWorks();
+    Design().Clear();
+    Plate(c.Pockets, c.PocketHeight);
+    const std::vector<const TExpertError*> reports = Reports();
+    EXPECT_EQ(reports.size(), c.Reports) << i;
+    for (const TExpertError* report : reports) {
+      EXPECT_EQ(report->GetErrorPrimsCount(), 2) << i;
+      EXPECT_EQ(report->FErrorClass, ecWarning) << i;
+      EXPECT_TRUE(report->FHasView && report->FView == 0) << i;
+    }
+  }
+  // Outside an analysis nothing is said.
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+}
+
+TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
+  struct Case {
+    double PocketHeight;
+    bool SecondPlate;  // no single outermost region
+    bool Flat;
+  };
+  for (const Case& c : {Case{0.0, false, true}, Case{2.0, false, false}, Case{UndefinedHeight, false, true},
+                        Case{2.0, true, true}}) {
+    DestroyWorks();
+    Design().Clear();
+    Plate({0.0}, c.PocketHeight);
+    if (c.SecondPlate)
+      Design().GetContainer(0)->AddRectangle(true, false, T2DPoint{100, 0}, T2DPoint{110, 10})->SetLineMachineTool(mtMill);
+    EXPECT_EQ(CJobExpert::IsFlatView(0, mtMill, &Design()), c.Flat) << c.PocketHeight << c.SecondPlate;
+    EXPECT_TRUE(CJobExpert::IsFlatView(1, mtMill, &Design()));  // nothing drawn there
+    // Bending a milled part asks for the same flat surface, in every mode but an analysis.
+    UseMachines({mtMill, mtBending});
+    Part().FreeManufacturingDrawings();
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    EXPECT_EQ(expert.CheckBendingOfMilledParts(), c.Flat);
+    if (!c.Flat) {
+      EXPECT_EQ(expert.GetExpertError()->FMessage,
+                "Error: Bending is allowed for flat milled surface (only simple cutouts or recesses).\nConsider "
+                "removing protrusions and special line settings.");
+      EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1);
+    }
+    UseMachines({mtMill});
+    expert.ResetError();
+    EXPECT_TRUE(expert.CheckBendingOfMilledParts());
+  }
+}
+
+TEST_F(HolesTest, TheMeasuredWallAgreesWithShapely) {
+  Plate({0.0, 1.09, 2.1});
+  CDrawingContainer* top = Design().GetContainer(0);
+  std::unique_ptr<TListT<CDrawingPrim>> items(top->GetTopLevelItems(true));
+  ASSERT_EQ(items->GetCount(), 4);
+  C2DAnalyzer analyzer;
+  const std::array<double, 4> a{0.0, 0.0, 1.0, 1.0}, b{1.09, 0.0, 2.09, 1.0}, c{2.1, 0.0, 3.1, 1.0};
+  EXPECT_NEAR(analyzer.GetMinDistanceBetweenRegions(items->GetItem(1), items->GetItem(2), nullptr),
+              ShapelyDistance(a, b), 1e-6);
+  EXPECT_NEAR(analyzer.GetMinDistanceBetweenRegions(items->GetItem(2), items->GetItem(3), nullptr),
+              ShapelyDistance(b, c), 1e-6);
+  EXPECT_NEAR(analyzer.GetMinDistanceBetweenRegions(items->GetItem(1), items->GetItem(3), nullptr),
+              ShapelyDistance(a, c), 1e-6);
 }
 
 // ---------------------------------------------------------------- the combination analyzer
@@ -821,4 +1429,44 @@ TEST_F(ComboTest, RecordsThePricingModeRejectsAreMarkedUnlessAllWouldBe) {
 }
 
 }  // namespace
+TEST_F(ComboTest, PricingNeedsAValidJobThePermissionAndThePlans) {
+  Start({mtLaserCutter});
+  int calculations = 0;
+  bool calculated = true;
+  TPlanCalculationRunner previous = SetPlanCalculationRunner([&](CJob&) {
+    ++calculations;
+    return calculated;
+  });
+  auto shown = [&] {
+    std::vector<AnsiString> texts;
+    for (const auto& [kind, text] : Correcting.Messages) texts.push_back(text);
+    Correcting.Messages.clear();
+    return texts;
+  };
+  EXPECT_TRUE(Job().ValidateForPricing(false));
+  EXPECT_EQ(calculations, 1);
+  EXPECT_THAT(shown(), ElementsAre());
+  // A failed plan calculation fails the pricing.
+  calculated = false;
+  EXPECT_FALSE(Job().ValidateForPricing(false));
+  EXPECT_EQ(calculations, 2);
+  calculated = true;
+  // A cancel order may not be priced: its reason, and no validation error.
+  Job().GetJobSettingsInfo().OrderType = otCancelInProgress;
+  Job().GetJobSettingsInfo().OrderID = 17;
+  Part().SetValidationOutdated(true);
+  EXPECT_FALSE(Job().ValidateForPricing(false));
+  EXPECT_THAT(shown(), ElementsAre("Price is not calculated due to Job | Settings | Order Options."));
+  EXPECT_EQ(calculations, 2);
+  // A job that fails its validation shows its first error and calculates nothing.
+  Job().GetJobSettingsInfo().OrderType = otPrototype;
+  Job().GetJobSettingsInfo().MachineIDs.clear();
+  Part().FRawMaterialCode = -1;
+  Part().SetValidationOutdated(true);
+  EXPECT_FALSE(Job().ValidateForPricing(false));
+  EXPECT_THAT(shown(), Contains(HasSubstr("Please specify relevant Machine IDs")));
+  EXPECT_EQ(calculations, 2);
+  SetPlanCalculationRunner(std::move(previous));
+}
+
 }  // namespace works_test

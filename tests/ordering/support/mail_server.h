@@ -89,17 +89,18 @@ struct ServerOptions {
   double RcptDelay = 0.0;
 };
 
-// The server runs while the object lives.
-class MailServer {
+// A test server script run by the system's python3 on 127.0.0.1: it prints "PORT <n>" when it
+// listens and ends when its input closes; one that does not is killed.
+class ScriptServer {
 public:
-  MailServer(const TempFolder& folder, const ServerOptions& options) : out_(folder.Path()) {
+  ScriptServer() = default;
+  ScriptServer(const ScriptServer&) = delete;
+  ScriptServer& operator=(const ScriptServer&) = delete;
+  void Start(const std::string& script, const std::vector<std::string>& options) {
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
-    std::vector<std::string> args = {"/usr/bin/python3", TESS_SOURCE_DIR "/tests/ordering/smtp_test_server.py",
-                                     "--out", out_};
-    if (options.Tls != nullptr) args.insert(args.end(), {"--cert", options.Tls->Cert, "--key", options.Tls->Key});
-    if (!options.Login.empty()) args.insert(args.end(), {"--login", options.Login, "--password", options.Password});
-    if (options.RcptDelay > 0) args.insert(args.end(), {"--rcpt-delay", std::to_string(options.RcptDelay)});
+    std::vector<std::string> args = {"/usr/bin/python3", script};
+    args.insert(args.end(), options.begin(), options.end());
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(toChild[0], 0);
@@ -120,10 +121,9 @@ public:
     if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) std::sscanf(line, "PORT %d", &port_);
     if (out != nullptr) std::fclose(out);
   }
-  ~MailServer() {
+  ~ScriptServer() {
     if (stdin_ >= 0) ::close(stdin_);
     if (pid_ > 0) {
-      // It ends when its input closes; a server that does not is ended.
       for (int i = 0; i < 300; ++i) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -133,6 +133,24 @@ public:
     }
   }
   int Port() const { return port_; }
+
+private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int port_ = 0;
+};
+
+// The server runs while the object lives.
+class MailServer {
+public:
+  MailServer(const TempFolder& folder, const ServerOptions& options) : out_(folder.Path()) {
+    std::vector<std::string> args = {"--out", out_};
+    if (options.Tls != nullptr) args.insert(args.end(), {"--cert", options.Tls->Cert, "--key", options.Tls->Key});
+    if (!options.Login.empty()) args.insert(args.end(), {"--login", options.Login, "--password", options.Password});
+    if (options.RcptDelay > 0) args.insert(args.end(), {"--rcpt-delay", std::to_string(options.RcptDelay)});
+    server_.Start(TESS_SOURCE_DIR "/tests/ordering/smtp_test_server.py", args);
+  }
+  int Port() const { return server_.Port(); }
   // The commands received, one a line.
   std::string Commands() const { return ReadWhole(out_ + "/commands.log"); }
   bool HasMessage(int n = 1) const { return std::filesystem::exists(out_ + "/message-" + std::to_string(n) + ".eml"); }
@@ -141,9 +159,7 @@ public:
 
 private:
   std::string out_;
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int port_ = 0;
+  ScriptServer server_;
 };
 
 // A port on 127.0.0.1 where nothing listens: a connection is refused.

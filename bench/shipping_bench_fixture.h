@@ -1,8 +1,17 @@
-// The shipping benchmarks' price file: two countries and cities, a shipper, ocean and air methods
-// with their rate tables, and the part handling tables.
+// What the shipping benchmarks share: a price file of two countries and cities, a shipper, ocean
+// and air methods with their rate tables and the part handling tables; the job and the one
+// fabricator (in Pune, shipping by ocean) the legs run from.
 #pragma once
 
-inline const char* const kShippingBenchPriceText =
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "shipping/shipping_fabricators.h"
+#include "shipping/shipping_manager.h"
+
+namespace shipping_bench {
+
+inline const char* const kPriceText =
     "[CountriesTable]\nStructure=CountriesTableCount;Country;Region;USPSZone;FedExZone\n"
     "1=1;U.S.A.;0;500;600\n2=83;India;2;506;606\n\n"
     "[CitiesGeoCoordinatesTable]\n"
@@ -38,3 +47,38 @@ inline const char* const kShippingBenchPriceText =
     "1=1;Light;1;10\n2=2;Heavy;11;30\n\n"
     "[MovingPartTimeOnSizesTable]\nStructure=MovingPartTimeOnSizesTableCount;Names;Size;Time\n"
     "1=1;Small;10;4\n2=2;Large;110;14\n\n";
+
+constexpr std::int32_t kFabricator = 201;
+constexpr std::int32_t kBenchOcean = 11;
+
+class Job : public IShippingJob {
+public:
+  TShippingAddress GetShippingAddress() const override { return TShippingAddress(); }
+  bool FindFabricatorPlace(std::int32_t id, TFabricatorPlace& place) const override {
+    if (id != kFabricator) return false;
+    place = {"Pune", "MH", 83};
+    return true;
+  }
+};
+
+class Fabricators : public IShippingFabricators {
+public:
+  explicit Fabricators(std::int32_t consolidation) : FConsolidation(consolidation) {}
+  bool FindShippingFabricator(std::int32_t id, TShippingFabricator& f) override {
+    if (id != kFabricator) return false;
+    f.ID = id;
+    f.CountryID = 83;
+    f.City = "Pune";
+    f.State = "MH";
+    f.OceanShipmentMethod = kBenchOcean;
+    f.OceanShipmentConsolodationQty = FConsolidation;
+    f.OceanShipmentConsolodationDelay = 12;
+    return true;
+  }
+  AnsiString GetFabricatorName(std::int32_t) override { return AnsiString(); }
+
+private:
+  std::int32_t FConsolidation;
+};
+
+}  // namespace shipping_bench
