@@ -613,6 +613,58 @@ TEST(Shell, PreferencesReachTheEditorEveryViewAndTheRulers) {
   });
 }
 
+TEST(Shell, PreferencesSetTheSheetTheSmoothingAndTheNudge) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    CCollectionDrawingContainer* design = editor.GetDesign();
+    ASSERT_EQ(design->GetCount(), 6);
+    struct Case {
+      const char* what;
+      double width, height, nudgeX, nudgeY;
+      bool smooth;
+      double expectWidth, expectHeight;
+    };
+    // Lengths in millimetres; an empty sheet from an edited settings file keeps the last one.
+    const Case cases[] = {
+        {"the defaults: 10 x 15 in, smoothed, 0.1 in", 254.0, 381.0, 2.54, 2.54, true, 254.0, 381.0},
+        {"a wide sheet, plain lines, unequal steps", 1200.5, 300.0, 1.0, 0.5, false, 1200.5, 300.0},
+        {"an empty sheet", 0.0, -5.0, 2.0, 3.0, true, 1200.5, 300.0},
+    };
+    for (const Case& c : cases) {
+      {
+        CRegistryManager settings(kAppSettingsKey, true);
+        settings.WriteFloat("Grid Width", c.width);
+        settings.WriteFloat("Grid Height", c.height);
+        settings.WriteFloat("Horizontal Nudge", c.nudgeX);
+        settings.WriteFloat("Vertical Nudge", c.nudgeY);
+        settings.WriteBool("Smooth lines", c.smooth);
+      }
+      GlobalPreferences->Load();
+      MainForm->ApplyPreferences();
+      EXPECT_DOUBLE_EQ(editor.GetXmax(), c.expectWidth) << c.what;
+      EXPECT_DOUBLE_EQ(editor.GetYmax(), c.expectHeight) << c.what;
+      for (int i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(design->GetContainer(i)->Xmax, c.expectWidth) << c.what << ", view " << i;
+        EXPECT_DOUBLE_EQ(design->GetContainer(i)->Ymax, c.expectHeight) << c.what << ", view " << i;
+      }
+      EXPECT_EQ(editor.Antialiasing, c.smooth) << c.what;
+      EXPECT_DOUBLE_EQ(editor.GetXNudgeStep(), c.nudgeX) << c.what;
+      EXPECT_DOUBLE_EQ(editor.GetYNudgeStep(), c.nudgeY) << c.what;
+      EXPECT_FLOAT_EQ(editor.GetDefaultLineWidth(), 1.0f) << c.what;
+    }
+    // A design opened later gets the sheet too.
+    MainForm->NewDesign();
+    EXPECT_DOUBLE_EQ(MainForm->Editor().GetDesign()->GetContainer(3)->Xmax, 1200.5);
+    CRegistryManager settings(kAppSettingsKey, true);
+    for (const char* name : {"Grid Width", "Grid Height", "Horizontal Nudge", "Vertical Nudge", "Smooth lines"})
+      settings.DeleteValue(name);
+    GlobalPreferences->Load();
+    MainForm->ApplyPreferences();
+  });
+}
+
 // The killed run of the next test: it edits, waits for a tick and dies without its orderly end.
 TEST(Shell, KilledRunHelper) {
   if (std::getenv("TESS_KILLED_RUN") == nullptr) GTEST_SKIP() << "run by the next test only";
