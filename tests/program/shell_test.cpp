@@ -52,6 +52,7 @@
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/rulers.h"
 #include "foundation/app_info.h"
+#include "foundation/machine_colors.h"
 #include "foundation/ui/drag_drop.h"
 #include "foundation/preferences.h"
 #include "foundation/recent_files.h"
@@ -654,6 +655,27 @@ TEST(Shell, PreferencesSetTheSheetTheSmoothingAndTheNudge) {
       EXPECT_DOUBLE_EQ(editor.GetYNudgeStep(), c.nudgeY) << c.what;
       EXPECT_FLOAT_EQ(editor.GetDefaultLineWidth(), 1.0f) << c.what;
     }
+    // The machine colours reach the works object's table, which draws the machine lines; an
+    // empty table in the preferences (not yet filled by their dialog) leaves it alone.
+    CMachineColorsManager& colors = GlobalPreferences->MachineColors();
+    CMachineColorsManager* shop = Vellworks->GetMachineColors();
+    ASSERT_NE(shop, nullptr);
+    const CMachineColorsManager saved = colors, shopBefore = *shop;
+    colors.Clear();
+    shop->AddColor("Comment to user", 0x00ABCDEF, 0x00ABCDEF);
+    const TColorRef kept = shop->GetColor("Comment to user");
+    const int keptCount = shop->GetCount();
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(shop->GetCount(), keptCount) << "kept while the preferences have no table";
+    EXPECT_EQ(shop->GetColor("Comment to user"), kept);
+    colors.AddColor("Comment to user", 0x00123456, 0x00ABCDEF);
+    colors.AddColor("Export", 0x00000080, 0x00000080);
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(shop->GetCount(), 2);
+    EXPECT_EQ(shop->GetColor("Comment to user"), 0x00123456u);
+    EXPECT_EQ(shop->GetColor("Export"), 0x00000080u);
+    colors.Assign(saved);
+    shop->Assign(shopBefore);
     // A design opened later gets the sheet too.
     MainForm->NewDesign();
     EXPECT_DOUBLE_EQ(MainForm->Editor().GetDesign()->GetContainer(3)->Xmax, 1200.5);

@@ -796,6 +796,12 @@ void TMainForm::ApplyPreferences() {
       view->Xmax = editor.GetXmax();
       view->Ymax = editor.GetYmax();
     }
+  // The preferences' table is empty until the preferences dialog has filled it; copying it then
+  // would leave the machine lines without their colours.
+  if (FWorks && GlobalPreferences->MachineColors().GetCount() > 0) {
+    FWorks->AssignMachineColors(GlobalPreferences->MachineColors());
+    editor.Invalidate();  // the machine lines in their new colours
+  }
   prefs.ApplyDisplaySettings();
   // The window's read-outs hold at most five significant digits; a larger stored value (an
   // edited settings file) is held there rather than refused.
