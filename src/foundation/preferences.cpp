@@ -496,6 +496,14 @@ void CPreferences::SetIntOption(const AnsiString& name, std::int32_t value, bool
   if (saveNow) o->Save();
 }
 
+void CPreferences::SetCharOption(const AnsiString& name, std::uint8_t value, bool saveNow) {
+  auto* o = dynamic_cast<CCharOption*>(&NeedOption(name));
+  ZASSERT(o != NULL);
+  o->FValue = value;
+  SetBound(o->FBound, value);
+  if (saveNow) o->Save();
+}
+
 void CPreferences::SetRealOption(const AnsiString& name, double value, bool saveNow) {
   auto* o = dynamic_cast<CFloatOption*>(&NeedOption(name));
   ZASSERT(o != NULL);

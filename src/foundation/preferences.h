@@ -160,6 +160,7 @@ public:
   void SetStringOption(const AnsiString& name, const AnsiString& value);
   void SetBoolOption(const AnsiString& name, bool value);
   void SetIntOption(const AnsiString& name, std::int32_t value, bool saveNow);
+  void SetCharOption(const AnsiString& name, std::uint8_t value, bool saveNow);
   void SetRealOption(const AnsiString& name, double value, bool saveNow);
 
   void SetDefaultMachine(std::uint8_t machineToolType);

@@ -591,6 +591,16 @@ TEST(Shell, PreferencesReachTheEditorEveryViewAndTheRulers) {
     EXPECT_EQ(ruler->GetUnitString(), "mm");
     EXPECT_FALSE(ruler->ShowsInches());
     EXPECT_EQ(MainForm->Editor().CurrLinearMetric, muMM);
+    EXPECT_TRUE(MainForm->FindAction("MillimetersPI")->isChecked());
+    EXPECT_FALSE(MainForm->FindAction("InchesPI")->isChecked());
+    // The rulers' popup items switch the unit and move the check mark.
+    MainForm->FindAction("InchesPI")->trigger();
+    EXPECT_EQ(ruler->GetUnitString(), "\"");
+    EXPECT_TRUE(MainForm->FindAction("InchesPI")->isChecked());
+    EXPECT_FALSE(MainForm->FindAction("MillimetersPI")->isChecked());
+    MainForm->FindAction("MillimetersPI")->trigger();
+    EXPECT_EQ(ruler->GetUnitString(), "mm");
+    EXPECT_TRUE(MainForm->FindAction("MillimetersPI")->isChecked());
     // A stored number of significant digits beyond what the formatters show is held to 5.
     {
       CRegistryManager settings(kAppSettingsKey, true);

@@ -274,6 +274,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   grid->addWidget(VerticalRuler, 1, 0);
   grid->addWidget(Panel, 1, 1);
   setCentralWidget(editorArea);
+  BuildRulerPopupMenu();
   BuildStatusBar();
   MainForm = this;
 
@@ -822,6 +823,10 @@ void TMainForm::ApplyPreferences() {
     ruler->SetBindEditor(Panel);
     ruler->EndUpdate();
   }
+  if (InchesPI != nullptr) {
+    InchesPI->setChecked(CurrentLengthUnit != 0);
+    MillimetersPI->setChecked(CurrentLengthUnit == 0);
+  }
   if (Numeric != nullptr) Numeric->UpdateFromEditor();
   const std::int32_t minutes = std::max<std::int32_t>(1, GlobalPreferences->GetIntOption("Autosave interval"));
   if (AutosaveIntervalOverride.count() > 0)
@@ -833,6 +838,26 @@ void TMainForm::ApplyPreferences() {
   if (TooltipsManager != nullptr) TooltipsManager->ApplyTipsMode(prefs.GetBoolOption("Show large tooltips"));
   // The window's own copy: what the preferences were when last applied.
   if (FPreferences) FPreferences->Assign(prefs);
+}
+
+void TMainForm::BuildRulerPopupMenu() {
+  RulerPopupMenu = new QMenu(this);
+  RulerPopupMenu->setObjectName("RulerPopupMenu");
+  // Each sets the unit of lengths and applies the preferences again, which checks its item.
+  auto setUnit = [this](std::uint8_t unit) {
+    GlobalPreferences->SetCharOption("Metric Length System", unit, true);
+    ApplyPreferences();
+    Editor().Invalidate();
+  };
+  InchesPI = AddItem(RulerPopupMenu, "InchesPI", "Inches", [setUnit] { setUnit(1); });
+  MillimetersPI = AddItem(RulerPopupMenu, "MillimetersPI", "Millimeters", [setUnit] { setUnit(0); });
+  InchesPI->setCheckable(true);
+  MillimetersPI->setCheckable(true);
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
+    ruler->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ruler, &QWidget::customContextMenuRequested, this,
+            [this, ruler](const QPoint& at) { RulerPopupMenu->popup(ruler->mapToGlobal(at)); });
+  }
 }
 
 void TMainForm::ApplyAutosaveSwitch(bool on) {

@@ -136,6 +136,7 @@ private:
   void BuildMenus();
   void BuildToolBars();
   void BuildStatusBar();
+  void BuildRulerPopupMenu();
   void AppendShortcutTexts();
   QAction* AddItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
                    const QString& hint = QString());
@@ -158,6 +159,10 @@ private:
 
   CEditorPanel* Panel = nullptr;
   CRulers* HorizontalRuler = nullptr;
+  // The rulers' popup menu: the unit of lengths ("Inches", "Millimeters"), the applied one checked.
+  QMenu* RulerPopupMenu = nullptr;
+  QAction* InchesPI = nullptr;
+  QAction* MillimetersPI = nullptr;
   CRulers* VerticalRuler = nullptr;
   QToolBar* PropertyToolBar = nullptr;
   TNumericCoordinatesForm* Numeric = nullptr;
