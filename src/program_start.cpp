@@ -37,6 +37,7 @@
 #include "foundation/preferences.h"
 #include "foundation/registry_manager.h"
 #include "foundation/user_data.h"
+#include "foundation/machine_colors.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
 #include "jobs/design_blocks.h"
@@ -169,6 +170,9 @@ public:
     Vellworks->SetModified(false);
   }
   void RefreshProcesses() override {}
+  void AssignMachineColors(const CMachineColorsManager& colors) override {
+    if (CMachineColorsManager* table = Vellworks->GetMachineColors()) table->Assign(colors);
+  }
 
 private:
   CEditorWorks FEditorWorks;

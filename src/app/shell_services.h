@@ -16,6 +16,7 @@
 #include "foundation/types.h"
 
 class C2DEditor;
+class CMachineColorsManager;
 class CPriceFileManager;
 
 // ---------------------------------------------------------------- the command line
@@ -109,6 +110,8 @@ public:
   virtual void NewDesign() = 0;
   // The part's machines and processes brought in line with the design's lines.
   virtual void RefreshProcesses() = 0;
+  // The colours the design's machine lines are drawn in, as the preferences hold them.
+  virtual void AssignMachineColors(const CMachineColorsManager& colors) = 0;
 };
 
 // ---------------------------------------------------------------- the slots

@@ -52,6 +52,7 @@
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/rulers.h"
 #include "foundation/app_info.h"
+#include "foundation/machine_colors.h"
 #include "foundation/ui/drag_drop.h"
 #include "foundation/preferences.h"
 #include "foundation/recent_files.h"
@@ -608,6 +609,79 @@ TEST(Shell, PreferencesReachTheEditorEveryViewAndTheRulers) {
     settings.DeleteValue("Paper Color");
     settings.DeleteValue("Metric Length System");
     settings.DeleteValue("Significant digits");
+    GlobalPreferences->Load();
+    MainForm->ApplyPreferences();
+  });
+}
+
+TEST(Shell, PreferencesSetTheSheetTheSmoothingAndTheNudge) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    CCollectionDrawingContainer* design = editor.GetDesign();
+    ASSERT_EQ(design->GetCount(), 6);
+    struct Case {
+      const char* what;
+      double width, height, nudgeX, nudgeY;
+      bool smooth;
+      double expectWidth, expectHeight;
+    };
+    // Lengths in millimetres; an empty sheet from an edited settings file keeps the last one.
+    const Case cases[] = {
+        {"the defaults: 10 x 15 in, smoothed, 0.1 in", 254.0, 381.0, 2.54, 2.54, true, 254.0, 381.0},
+        {"a wide sheet, plain lines, unequal steps", 1200.5, 300.0, 1.0, 0.5, false, 1200.5, 300.0},
+        {"an empty sheet", 0.0, -5.0, 2.0, 3.0, true, 1200.5, 300.0},
+    };
+    for (const Case& c : cases) {
+      {
+        CRegistryManager settings(kAppSettingsKey, true);
+        settings.WriteFloat("Grid Width", c.width);
+        settings.WriteFloat("Grid Height", c.height);
+        settings.WriteFloat("Horizontal Nudge", c.nudgeX);
+        settings.WriteFloat("Vertical Nudge", c.nudgeY);
+        settings.WriteBool("Smooth lines", c.smooth);
+      }
+      GlobalPreferences->Load();
+      MainForm->ApplyPreferences();
+      EXPECT_DOUBLE_EQ(editor.GetXmax(), c.expectWidth) << c.what;
+      EXPECT_DOUBLE_EQ(editor.GetYmax(), c.expectHeight) << c.what;
+      for (int i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(design->GetContainer(i)->Xmax, c.expectWidth) << c.what << ", view " << i;
+        EXPECT_DOUBLE_EQ(design->GetContainer(i)->Ymax, c.expectHeight) << c.what << ", view " << i;
+      }
+      EXPECT_EQ(editor.Antialiasing, c.smooth) << c.what;
+      EXPECT_DOUBLE_EQ(editor.GetXNudgeStep(), c.nudgeX) << c.what;
+      EXPECT_DOUBLE_EQ(editor.GetYNudgeStep(), c.nudgeY) << c.what;
+      EXPECT_FLOAT_EQ(editor.GetDefaultLineWidth(), 1.0f) << c.what;
+    }
+    // The machine colours reach the works object's table, which draws the machine lines; an
+    // empty table in the preferences (not yet filled by their dialog) leaves it alone.
+    CMachineColorsManager& colors = GlobalPreferences->MachineColors();
+    CMachineColorsManager* shop = Vellworks->GetMachineColors();
+    ASSERT_NE(shop, nullptr);
+    const CMachineColorsManager saved = colors, shopBefore = *shop;
+    colors.Clear();
+    shop->AddColor("Comment to user", 0x00ABCDEF, 0x00ABCDEF);
+    const TColorRef kept = shop->GetColor("Comment to user");
+    const int keptCount = shop->GetCount();
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(shop->GetCount(), keptCount) << "kept while the preferences have no table";
+    EXPECT_EQ(shop->GetColor("Comment to user"), kept);
+    colors.AddColor("Comment to user", 0x00123456, 0x00ABCDEF);
+    colors.AddColor("Export", 0x00000080, 0x00000080);
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(shop->GetCount(), 2);
+    EXPECT_EQ(shop->GetColor("Comment to user"), 0x00123456u);
+    EXPECT_EQ(shop->GetColor("Export"), 0x00000080u);
+    colors.Assign(saved);
+    shop->Assign(shopBefore);
+    // A design opened later gets the sheet too.
+    MainForm->NewDesign();
+    EXPECT_DOUBLE_EQ(MainForm->Editor().GetDesign()->GetContainer(3)->Xmax, 1200.5);
+    CRegistryManager settings(kAppSettingsKey, true);
+    for (const char* name : {"Grid Width", "Grid Height", "Horizontal Nudge", "Vertical Nudge", "Smooth lines"})
+      settings.DeleteValue(name);
     GlobalPreferences->Load();
     MainForm->ApplyPreferences();
   });

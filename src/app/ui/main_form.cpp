@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -779,19 +780,38 @@ void TMainForm::ApplyPreferences() {
   editor.SetShowGrid(prefs.GetBoolOption("Show Grid"));
   editor.SetFullGrid(!prefs.GetBoolOption("Bounded Grid"));
   editor.SetGridStep(prefs.GetRealOption("Grid Step"));
+  // An edited settings file may hold an empty sheet; the editor then keeps its own.
+  const double sheetWidth = prefs.GetRealOption("Grid Width"), sheetHeight = prefs.GetRealOption("Grid Height");
+  if (sheetWidth > editor.GetXmin() && std::isfinite(sheetWidth)) editor.SetXmax(sheetWidth);
+  if (sheetHeight > editor.GetYmin() && std::isfinite(sheetHeight)) editor.SetYmax(sheetHeight);
   const TColorRef paper = prefs.GetColorOption("Paper Color");
   editor.SetBckColor(static_cast<std::int32_t>(paper));
   editor.SetHighlightColour(prefs.GetColorOption("Selection Color"));
   editor.RotationStep = prefs.GetRealOption("Rotate snap angle");
-  // Every view keeps the paper colour, so a view switched to later shows it too.
+  // Every view keeps the paper colour and the sheet, so a view switched to later shows them too.
   if (CCollectionDrawingContainer* design = editor.GetDesign())
-    for (int i = 0; i < design->GetCount(); ++i) design->GetContainer(i)->BckColor = static_cast<std::int32_t>(paper);
+    for (int i = 0; i < design->GetCount(); ++i) {
+      CDrawingContainer* view = design->GetContainer(i);
+      view->BckColor = static_cast<std::int32_t>(paper);
+      view->Xmax = editor.GetXmax();
+      view->Ymax = editor.GetYmax();
+    }
+  // The preferences' table is empty until the preferences dialog has filled it; copying it then
+  // would leave the machine lines without their colours.
+  if (FWorks && GlobalPreferences->MachineColors().GetCount() > 0) {
+    FWorks->AssignMachineColors(GlobalPreferences->MachineColors());
+    editor.Invalidate();  // the machine lines in their new colours
+  }
   prefs.ApplyDisplaySettings();
   // The window's read-outs hold at most five significant digits; a larger stored value (an
   // edited settings file) is held there rather than refused.
   if (AppSignificantDigits > 5) SetAppSignificantDigits(5);
   editor.CurrLinearMetric = CurrentLengthUnit == 0 ? muMM : muInch;
   editor.CurrAngularMetric = CurrentAngleUnit == 0 ? muGr : muRad;
+  editor.SetDefaultLineWidth(1.0f);
+  editor.Antialiasing = prefs.GetBoolOption("Smooth lines");
+  editor.SetXNudgeStep(prefs.GetRealOption("Horizontal Nudge"));
+  editor.SetYNudgeStep(prefs.GetRealOption("Vertical Nudge"));
   // A locked design only draws measuring lines.
   editor.DrawLineForDistCalc = editor.GetReadOnlySilent();
   for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {

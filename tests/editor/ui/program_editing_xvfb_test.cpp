@@ -55,6 +55,8 @@ QRect Around(QPoint p, int half) { return QRect(p.x() - half, p.y() - half, 2 * 
 
 class ProgramEditing : public ::testing::Test {
 protected:
+  // The pictures are read on the 420 x 297 mm sheet with dark lines; the arrow keys move 1 mm.
+  void SetUp() override { SetClassicDrawingPreferences(); }
   void TearDown() override {
     // The helper processes this test started, by their ids.
     for (QProcess* helper : helpers) {

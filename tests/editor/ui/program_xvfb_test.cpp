@@ -30,6 +30,8 @@ namespace {
 
 class Program : public ::testing::Test {
 protected:
+  // The pictures are read for dark lines on the 420 x 297 mm sheet.
+  void SetUp() override { SetClassicDrawingPreferences(); }
   QString Start(const QStringList& arguments, const QString& title) { return program.Start(arguments, title); }
   QImage Shot(const QString&, bool needDark) { return program.Shot(needDark); }
 

@@ -59,6 +59,24 @@ QRect EditorDarkBox(const QImage& window) {
   return DarkBox(window.copy(area)).translated(area.topLeft());
 }
 
+void SetPreference(const char* name, double value) {
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteFloat(name, value);
+}
+
+void SetPreference(const char* name, bool value) {
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteBool(name, value);
+}
+
+void SetClassicDrawingPreferences() {
+  SetPreference("Grid Width", 420.0);
+  SetPreference("Grid Height", 297.0);
+  SetPreference("Smooth lines", false);
+  SetPreference("Horizontal Nudge", 1.0);
+  SetPreference("Vertical Nudge", 1.0);
+}
+
 QString CommandOutput(const QString& command) {
   static QTemporaryDir dir;
   const QString file = dir.filePath("output.txt");

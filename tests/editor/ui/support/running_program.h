@@ -51,5 +51,12 @@ private:
   QString id_;
 };
 
+// Stored preferences for the programs started afterwards (lengths in millimetres).
+void SetPreference(const char* name, double value);
+void SetPreference(const char* name, bool value);
+// The drawing preferences the window-reading tests are written for: a 420 x 297 mm sheet,
+// unsmoothed lines (so that a line is dark, not grey) and arrow keys that move 1 mm.
+void SetClassicDrawingPreferences();
+
 // The output of a shell command (trimmed); empty when it failed.
 QString CommandOutput(const QString& command);
