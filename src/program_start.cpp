@@ -54,6 +54,7 @@
 #include "machines/ui/machines_ui.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
+#include "ordering/program_update.h"
 #include "ordering/order_sending.h"
 #include "ordering/ui/order_design_source.h"
 #include "ordering/ui/ordering_form.h"
@@ -214,6 +215,16 @@ TShellSlots ProgramShellSlots() {
   };
   shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
   shell.FreePricingLogger = FreePricingLogger;
+  // A newer version is offered after a price-file download; only the download-utility answer
+  // acts here: the signed installer is fetched into the user's folder and started.
+  shell.OfferNewVersion = [] {
+    if (ShowDownloadMethodChoice(false) != 2) return;
+    if (GetProgramUpdateDownloader() == nullptr)
+      SetProgramUpdateDownloader(std::make_unique<CSignedProgramUpdateDownloader>(
+          UserDataFolder(), GetProgramUpdateUrl(), GetProgramUpdateKeyFile()));
+    IProgramUpdateDownloader* downloader = GetProgramUpdateDownloader();
+    if (!downloader->DownloadAndRun()) ShowError(downloader->ErrorText);
+  };
   return shell;
 }
 

@@ -664,3 +664,25 @@ AnsiString UnscrambleBuffer(const char* bytes, std::size_t length, std::uint16_t
                             std::uint16_t k2, std::uint16_t k3) {
   return runScrambler(bytes, length, k1, k2, k3, false);
 }
+
+bool VerifyDetachedSignature(const AnsiString& data, const AnsiString& signature,
+                             const AnsiString& publicKeyFile) {
+  if (signature.empty()) return false;
+  RnpFfi ffi;
+  if (!ffi.ffi || !importKeyFile(ffi.ffi, publicKeyFile, RNP_LOAD_SAVE_PUBLIC_KEYS)) return false;
+  RnpInput in(data);
+  RnpInput sig(signature);
+  if (!in.in || !sig.in) return false;
+  rnp_op_verify_t op = nullptr;
+  if (rnp_op_verify_detached_create(&op, ffi.ffi, in.in, sig.in) != RNP_SUCCESS) return false;
+  bool ok = rnp_op_verify_execute(op) == RNP_SUCCESS;
+  std::size_t count = 0;
+  ok = ok && rnp_op_verify_get_signature_count(op, &count) == RNP_SUCCESS && count > 0;
+  for (std::size_t i = 0; ok && i < count; ++i) {
+    rnp_op_verify_signature_t one = nullptr;
+    ok = rnp_op_verify_get_signature_at(op, i, &one) == RNP_SUCCESS && one &&
+         rnp_op_verify_signature_get_status(one) == RNP_SUCCESS;
+  }
+  rnp_op_verify_destroy(op);
+  return ok;
+}

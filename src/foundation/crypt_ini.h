@@ -144,6 +144,10 @@ void FlushCryptIniFile(TCryptIniFile& store);
 bool DecryptPriceBuffer(const AnsiString& input, const std::vector<AnsiString>& secretKeyFiles,
                         const AnsiString& passphrase, AnsiString& output, bool& produced);
 bool EncryptPriceBuffer(const AnsiString& text, const AnsiString& publicKeyFile, AnsiString& output);
+// True only when the detached OpenPGP signature (armoured or binary) holds at least one
+// signature and every one of them verifies the data with a key of the public key file.
+bool VerifyDetachedSignature(const AnsiString& data, const AnsiString& signature,
+                             const AnsiString& publicKeyFile);
 
 // The keyed output-feedback scrambler of secret strings: k1 is the initial state, k2 the
 // multiplier and k3 the increment (all modulo 65536). ScrambleString and UnscrambleString stop

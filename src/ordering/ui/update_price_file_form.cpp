@@ -18,9 +18,11 @@
 #include <filesystem>
 
 #include "app/price_file_manager.h"
+#include "app/shell_services.h"
 #include "app/ui/text_markup_panel.h"
 #include "foundation/app_info.h"
 #include "foundation/data_table.h"
+#include "foundation/help_topics.h"
 #include "foundation/message_dialog.h"
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
@@ -69,6 +71,7 @@ TUpdatePriceFileForm::TUpdatePriceFileForm(const AnsiString& folder, const AnsiS
     b->setAutoDefault(false);
     buttons->addWidget(b);
   }
+  connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
   layout->addLayout(buttons);
   StatusPanel = new QWidget(this);
   auto* status = new QVBoxLayout(StatusPanel);
@@ -113,6 +116,8 @@ int TUpdatePriceFileForm::Execute(const AnsiString& reason, bool autoStart) {
   WriteMessage(autoStart);
   FillInfoGrid();
   exec();
+  // However the window went (Close, Esc, a finished download), its help goes with it.
+  CloseAllHelp();
   if (!FDone) return 1;
   return FUpdated ? 2 : 0;
 }
@@ -260,8 +265,14 @@ void TUpdatePriceFileForm::keyPressEvent(QKeyEvent* event) {
     if (CancelBtn->isEnabled()) CancelBtnClick();
     return;
   }
+  if (event->key() == Qt::Key_F1) {
+    ShowHelpContents();
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
+
+void TUpdatePriceFileForm::HelpBtnClick() { ShowHelpTopic(kHelpCreatingPartsChapter, "14 Pricing file"); }
 
 // ------------------------------------------------------------------ download method choice
 

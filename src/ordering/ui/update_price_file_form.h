@@ -35,6 +35,8 @@ public:
 
   void UpdateBtnClick();
   void CancelBtnClick();
+  // The pricing-file topic; F1 opens the help's contents.
+  void HelpBtnClick();
   bool IsDownloading() const { return FThread.joinable(); }
 
   CCADStringGrid* InfoGrid = nullptr;

@@ -25,6 +25,7 @@
 #include "app/price_file_manager.h"
 #include "app/ui/text_markup_panel.h"
 #include "common/recording_dialogs.h"
+#include "foundation/help_topics.h"
 #include "foundation/message_dialog.h"
 #include "foundation/registry.h"
 #include "foundation/registry_manager.h"
@@ -144,6 +145,34 @@ TEST_F(UpdatePriceFileFormTest, BothMethodsFailingShowTheErrorAndGiveOne) {
                                                 "Price file update method | Indirect\""),
             std::string::npos);
   EXPECT_EQ(CRegistryManager(kAppSettingsKey, false).ReadIntegerDef(kLastDownloadMethodSetting, -1), 0);
+}
+
+class RecordingHelp : public IHelpTopics {
+public:
+  void ShowTopic(const AnsiString& path) override { Topics.push_back(path); }
+  void CloseAll() override { ++Closed; }
+  void ShowContents() override { ++Contents; }
+  std::vector<AnsiString> Topics;
+  int Closed = 0;
+  int Contents = 0;
+};
+
+// Help opens the pricing-file topic, F1 the contents, and closing the window closes them.
+TEST_F(UpdatePriceFileFormTest, HelpAndF1OpenTheirTopicsAndCloseWithTheWindow) {
+  RecordingHelp help;
+  IHelpTopics* before = SetHelpTopics(&help);
+  TUpdatePriceFileForm form(folder.Path(), "http://127.0.0.1:1/ftp/tessaline/zov.dat");
+  QTimer::singleShot(0, [&] {
+    form.HelpBtn->click();
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(help.Closed, 0);
+    form.CancelBtn->click();
+  });
+  EXPECT_EQ(form.Execute("", false), 1);
+  SetHelpTopics(before);
+  EXPECT_EQ(help.Topics, std::vector<AnsiString>{"03 Creating parts/14 Pricing file.htm"});
+  EXPECT_EQ(help.Contents, 1);
+  EXPECT_GE(help.Closed, 1);
 }
 
 TEST(DownloadMethodChoice, ButtonsEscAndCloseBoxGiveTheirAnswers) {
