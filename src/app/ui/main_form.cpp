@@ -46,6 +46,7 @@
 #include "editor/ui/rulers.h"
 #include "foundation/app_info.h"
 #include "foundation/common.h"
+#include "foundation/cursor_stack.h"
 #include "foundation/exceptions.h"
 #include "foundation/help_topics.h"
 #include "foundation/message_dialog.h"
@@ -775,9 +776,17 @@ void TMainForm::OfferCrashReport() {
 void TMainForm::ZoomToFit() { Editor().ZoomToFitScreen(); }
 
 void TMainForm::ApplyPreferences() {
-  ApplyMainWindowEditorSettings(Editor());
+  const THourglassScope hourglass;
   C2DEditor& editor = Editor();
   const CPreferences& prefs = *GlobalPreferences;
+  // The editor repaints once, when all its settings are in, also when one of them fails.
+  struct TEditorUpdate {
+    C2DEditor& Editor;
+    explicit TEditorUpdate(C2DEditor& e) : Editor(e) { Editor.BeginUpdate(); }
+    ~TEditorUpdate() { Editor.EndUpdate(); }
+  };
+  std::optional<TEditorUpdate> editorUpdate(std::in_place, editor);
+  ApplyMainWindowEditorSettings(editor);
   editor.SetShowGrid(prefs.GetBoolOption("Show Grid"));
   editor.SetFullGrid(!prefs.GetBoolOption("Bounded Grid"));
   editor.SetGridStep(prefs.GetRealOption("Grid Step"));
@@ -813,6 +822,7 @@ void TMainForm::ApplyPreferences() {
   editor.Antialiasing = prefs.GetBoolOption("Smooth lines");
   editor.SetXNudgeStep(prefs.GetRealOption("Horizontal Nudge"));
   editor.SetYNudgeStep(prefs.GetRealOption("Vertical Nudge"));
+  editorUpdate.reset();
   // A locked design only draws measuring lines.
   editor.DrawLineForDistCalc = editor.GetReadOnlySilent();
   for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
