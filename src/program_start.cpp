@@ -173,6 +173,7 @@ public:
   void AssignMachineColors(const CMachineColorsManager& colors) override {
     if (CMachineColorsManager* table = Vellworks->GetMachineColors()) table->Assign(colors);
   }
+  void UpdateMachineControlsForms() override { Vellworks->UpdateMachineControlsForms(); }
 
 private:
   CEditorWorks FEditorWorks;

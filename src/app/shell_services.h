@@ -112,6 +112,8 @@ public:
   virtual void RefreshProcesses() = 0;
   // The colours the design's machine lines are drawn in, as the preferences hold them.
   virtual void AssignMachineColors(const CMachineColorsManager& colors) = 0;
+  // Every machine's property panel (made when it has none yet) refills its unit-dependent lists.
+  virtual void UpdateMachineControlsForms() = 0;
 };
 
 // ---------------------------------------------------------------- the slots

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 #include "app/appearance_manager.h"
 #include "app/crash_note.h"
@@ -812,7 +813,17 @@ void TMainForm::ApplyPreferences() {
     FWorks->AssignMachineColors(GlobalPreferences->MachineColors());
     editor.Invalidate();  // the machine lines in their new colours
   }
+  const auto displayUnits = [] {
+    return std::make_tuple(CurrentLengthUnit.load(), CurrentAngleUnit.load(), ShowUnitsSetting.load(),
+                           AppSignificantDigits.load());
+  };
+  const auto unitsBefore = displayUnits();
   prefs.ApplyDisplaySettings();
+  // The machines' panels show lengths in the display unit: they refill their lists when it
+  // changed (and only with a price file, whose tables the lists come from).
+  if (displayUnits() != unitsBefore && FWorks && AppPriceFileManager != nullptr &&
+      AppPriceFileManager->IsPriceFileValid())
+    FWorks->UpdateMachineControlsForms();
   // The window's read-outs hold at most five significant digits; a larger stored value (an
   // edited settings file) is held there rather than refused.
   if (AppSignificantDigits > 5) SetAppSignificantDigits(5);
