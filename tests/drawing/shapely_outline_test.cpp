@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/python_output.h"
 #include "foundation/angles.h"
 #include "geometry/polygon.h"
 #include "support/shapes.h"
@@ -58,13 +59,8 @@ TEST(ShapelyCheck, AreasRectanglesAndInsideAnswersAgree) {
       for (const T2DPoint& q : o.probes) out << "Q " << q.x << ' ' << q.y << '\n';
     }
   }
-  const std::string command = "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/drawing/shapely_outline_check.py " + input;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string answer;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) answer += buffer;
-  const int status = pclose(pipe);
+  const int status = RunPythonForOutput(TESS_SOURCE_DIR "/tests/drawing/shapely_outline_check.py", input, answer);
   std::remove(input.c_str());
   rmdir(dir);
   ASSERT_EQ(status, 0) << answer;

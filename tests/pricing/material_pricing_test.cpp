@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/python_output.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/circular.h"
@@ -640,13 +641,8 @@ TEST_F(MaterialPricingTest, UncutBlanksAgreeWithShapelysSmallestRotatedRectangle
       out << '\n';
     }
   }
-  const std::string command = "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/drawing/shapely_outline_check.py " + input;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string answer;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) answer += buffer;
-  const int status = pclose(pipe);
+  const int status = RunPythonForOutput(TESS_SOURCE_DIR "/tests/drawing/shapely_outline_check.py", input, answer);
   std::remove(input.c_str());
   rmdir(dir);
   ASSERT_EQ(status, 0) << answer;
