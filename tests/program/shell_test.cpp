@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -861,4 +862,104 @@ TEST(Shell, ADropOpensOnlyTheFirstExistingZovFile) {
     EXPECT_DOUBLE_EQ(FirstLineLength(), 30);
   });
   std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, TheViewMenuSwitchesTheSixViewsMirroringThoseSeenFromBehind) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CCollectionDrawingContainer* design = editor.GetDesign();
+    ASSERT_EQ(design->GetCount(), 6);
+    CRulers* ruler = MainForm->findChild<CRulers*>("HorizontalRuler");
+    ASSERT_NE(ruler, nullptr);
+    // The menu's order, separators included, and Top checked at start.
+    QMenu* menu = MainForm->FindMenu("ViewMenu");
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> order;
+    bool seen = false;
+    for (QAction* a : menu->actions()) {
+      seen = seen || a->objectName() == "TopViewItem";
+      if (seen) order.push_back(a->isSeparator() ? "-" : a->text().section('\t', 0, 0).toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"&Top", "&Bottom", "-", "&Front", "&Back", "-", "&Left", "&Right"}));
+    EXPECT_TRUE(MainForm->FindAction("TopViewItem")->isChecked());
+    EXPECT_EQ(MainForm->CurrentView(), vTop);
+
+    // A 100 x 50 outline on Top, selected.
+    CDrawingContainer* top = design->GetContainer(vTop);
+    top->AddStraight(0, 0, 100, 0);
+    top->AddStraight(100, 0, 100, 50);
+    top->AddStraight(100, 50, 0, 50);
+    top->AddStraight(0, 50, 0, 0);
+    editor.SelectAll();
+    ASSERT_FALSE(editor.SelectionIsEmpty());
+
+    // Every view: bound, checked, mirrored exactly when seen from behind, fitted on first show.
+    struct Case {
+      const char* Item;
+      TViewEnum View;
+      bool Mirrored;
+    };
+    const Case cases[] = {{"BottomViewItem", vBottom, true}, {"FrontViewItem", vFront, false},
+                          {"BackViewItem", vBack, true},     {"LeftViewItem", vLeft, true},
+                          {"RightViewItem", vRight, false},  {"TopViewItem", vTop, false}};
+    for (const Case& c : cases) {
+      MainForm->FindAction(c.Item)->trigger();
+      EXPECT_EQ(MainForm->CurrentView(), c.View) << c.Item;
+      EXPECT_EQ(editor.GetCurrDrawingContainer(), design->GetContainer(c.View)) << c.Item;
+      EXPECT_TRUE(MainForm->FindAction(c.Item)->isChecked()) << c.Item;
+      EXPECT_EQ(editor.GetMirrorX(), c.Mirrored) << c.Item;
+      EXPECT_EQ(ruler->IsMirrored(), c.Mirrored) << c.Item;
+      EXPECT_NE(editor.GetZoom(), kZoomNotFitted) << c.Item;
+    }
+    EXPECT_TRUE(editor.SelectionIsEmpty()) << "leaving Top cleared its selection";
+
+    // An empty Bottom opens on Top's outline mirrored about the work area's width.
+    MainForm->FindAction("BottomViewItem")->trigger();
+    const double width = editor.GetXmax() - editor.GetXmin();
+    double cx = 0, cy = 0;
+    editor.retcurrentXY(MainForm->EditorPanel()->width() / 2, MainForm->EditorPanel()->height() / 2, cx, cy);
+    EXPECT_NEAR(cx, width - 50, 5.0);
+    EXPECT_NEAR(cy, 25, 5.0);
+    // Front keeps the zoom it was left with; Left, though empty, does not zoom to Right.
+    MainForm->FindAction("FrontViewItem")->trigger();
+    editor.SetZoom(2.5);
+    MainForm->FindAction("LeftViewItem")->trigger();
+    const double leftZoom = editor.GetZoom();
+    MainForm->FindAction("FrontViewItem")->trigger();
+    EXPECT_DOUBLE_EQ(editor.GetZoom(), 2.5);
+    MainForm->FindAction("LeftViewItem")->trigger();
+    EXPECT_DOUBLE_EQ(editor.GetZoom(), leftZoom);
+
+    // Other subsystems bring a view forward; a value beyond the six does nothing.
+    ASSERT_NE(ZOVAppearenceManager, nullptr);
+    ZOVAppearenceManager->ShowView(vRight);
+    EXPECT_EQ(MainForm->CurrentView(), vRight);
+    EXPECT_TRUE(MainForm->FindAction("RightViewItem")->isChecked());
+    MainForm->ShowViewByIndex(static_cast<TViewEnum>(6));
+    EXPECT_EQ(MainForm->CurrentView(), vRight);
+
+    // The views holding a line are bold as the menu opens.
+    design->GetContainer(vFront)->AddStraight(0, 0, 10, 0);
+    MainForm->UpdateViewItemCounts();
+    const char* items[] = {"TopViewItem", "BottomViewItem", "LeftViewItem", "RightViewItem", "FrontViewItem",
+                           "BackViewItem"};
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(MainForm->FindAction(items[i])->font().bold(), i == vTop || i == vFront) << items[i];
+    MainForm->ShowViewByIndex(vTop);
+    // Actual size fits then sets zoom 1; the rulers' popup zooms in and out by 0.75 and to the
+    // selection.
+    MainForm->FindAction("ZoomActualSizeMI")->trigger();
+    EXPECT_DOUBLE_EQ(editor.GetZoom(), 1.0);
+    MainForm->FindAction("In1")->trigger();
+    EXPECT_NEAR(editor.GetZoom(), 1.0 / 0.75, 1e-9);
+    MainForm->FindAction("Out1")->trigger();
+    EXPECT_NEAR(editor.GetZoom(), 1.0, 1e-9);
+    editor.SelectAll();
+    MainForm->FindAction("ToSelection1")->trigger();
+    EXPECT_NE(editor.GetZoom(), 1.0) << "the 100 x 50 outline fills the window";
+    top->ClearAll();
+    design->GetContainer(vFront)->ClearAll();
+  });
 }

@@ -354,9 +354,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     C2DEditor* editor = &Editor();
     CreateAppearenceManager(
         editor, views,
-        [editor, views](TViewEnum view) {
-          if (views != nullptr) editor->SetNewDrawingContainer(views->GetContainer(view));
-        },
+        [this](TViewEnum view) { ShowViewByIndex(view); },
         [this] { ApplyPreferences(); },
         [editor] { editor->ForcedInvalidate(); });
     FAppearanceMade = true;
@@ -556,7 +554,35 @@ void TMainForm::BuildMenus() {
   AddItem(view, "ZoomPreviousMI", "Zoom &Previous", [this] { Editor().ShowZoomPrevious(true); });
   AddItem(view, "ZoomInsMI", "Zoom &In", [this] { Editor().ZoomIn(1.5); });
   AddItem(view, "ZoomToFitScreenMI", "Zoom to &Fit", [this] { Editor().ZoomToFitScreen(); });
-  AddItem(view, "ZoomActualSizeMI", "&Actual Size", [this] { Editor().SetFZoom(1); });
+  AddItem(view, "ZoomActualSizeMI", "&Actual Size", [this] { ZoomActualSize(); });
+  view->addSeparator();
+  {
+    // Radio items of one group, in menu order, with the command ids the history records.
+    struct TViewItemDef {
+      TViewEnum View;
+      const char* Name;
+      const char* Caption;
+    };
+    static constexpr TViewItemDef kViewItemDefs[] = {
+        {vTop, "TopViewItem", "&Top"},       {vBottom, "BottomViewItem", "&Bottom"},
+        {vFront, "FrontViewItem", "&Front"}, {vBack, "BackViewItem", "&Back"},
+        {vLeft, "LeftViewItem", "&Left"},    {vRight, "RightViewItem", "&Right"},
+    };
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    int index = 0;
+    for (const TViewItemDef& def : kViewItemDefs) {
+      if (index == 2 || index == 4) view->addSeparator()->setObjectName(index == 2 ? "N19" : "N20");
+      const TViewEnum v = def.View;
+      QAction* item = AddItem(view, def.Name, def.Caption, [this, v] { ViewItemClick(v); });
+      item->setCheckable(true);
+      item->setChecked(v == vTop);
+      group->addAction(item);
+      ViewItems[v] = item;
+      ++index;
+    }
+  }
+  connect(view, &QMenu::aboutToShow, this, [this] { UpdateViewItemCounts(); });
 
   QMenu* tools = menuBar()->addMenu("&Tools");
   tools->setObjectName("ToolsMenu");
@@ -776,6 +802,20 @@ void TMainForm::OfferCrashReport() {
 
 void TMainForm::ZoomToFit() { Editor().ZoomToFitScreen(); }
 
+void TMainForm::ZoomActualSize() {
+  // Fitted first so that actual size opens centred on the drawing; one repaint for both.
+  C2DEditor& editor = Editor();
+  editor.BeginUpdate();
+  try {
+    editor.ZoomToFitScreen();
+    editor.SetZoom(1);
+  } catch (...) {
+    editor.EndUpdate();
+    throw;
+  }
+  editor.EndUpdate();
+}
+
 void TMainForm::ApplyPreferences() {
   const THourglassScope hourglass;
   C2DEditor& editor = Editor();
@@ -874,6 +914,11 @@ void TMainForm::BuildRulerPopupMenu() {
   MillimetersPI = AddItem(RulerPopupMenu, "MillimetersPI", "Millimeters", [setUnit] { setUnit(0); });
   InchesPI->setCheckable(true);
   MillimetersPI->setCheckable(true);
+  // The zoom items that were shown without doing anything now zoom as the View menu does.
+  RulerPopupMenu->addSeparator();
+  AddItem(RulerPopupMenu, "In1", "In", [this] { Editor().ZoomIn(0.75); });
+  AddItem(RulerPopupMenu, "Out1", "Out", [this] { Editor().ZoomOut(0.75); });
+  AddItem(RulerPopupMenu, "ToSelection1", "To Selection", [this] { Editor().ZoomToSelection(); });
   for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
     ruler->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ruler, &QWidget::customContextMenuRequested, this,
@@ -916,6 +961,78 @@ void TMainForm::EnableUndoEverywhere() {
   if (CCollectionDrawingContainer* design = Editor().GetDesign()) design->SetUndoEnabled(true);
 }
 
+// ---------------------------------------------------------------- the six views
+
+namespace {
+// The command ids the history of the last commands records for the view items.
+std::uint8_t ViewItemFeature(TViewEnum view) {
+  switch (view) {
+    case vTop: return 27;
+    case vBottom: return 28;
+    case vFront: return 29;
+    case vBack: return 30;
+    case vLeft: return 31;
+    case vRight: return 32;
+    default: return 0;
+  }
+}
+}  // namespace
+
+void TMainForm::ShowViewByIndex(TViewEnum view) {
+  if (view > vBack) return;
+  ViewItemClick(view);
+}
+
+void TMainForm::ViewItemClick(TViewEnum view) {
+  RecordFeature(ViewItemFeature(view));
+  const THourglassScope hourglass;
+  FCurrentView = view;
+  SwitchToView(view);
+  if (ViewItems[view] != nullptr) ViewItems[view]->setChecked(true);
+  // An empty Top or Bottom opens on the other side's drawing as it is seen from this side.
+  if (view != vTop && view != vBottom) return;
+  C2DEditor& editor = Editor();
+  CCollectionDrawingContainer* design = editor.GetDesign();
+  CDrawingContainer* shown = editor.GetCurrDrawingContainer();
+  if (design == nullptr || shown == nullptr || shown->GetGraphObjCount() > 0) return;
+  CDrawingContainer* opposite = design->GetOppositeContainer(shown);
+  if (opposite == nullptr || opposite->GetGraphObjCount() == 0) return;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  opposite->GetDrawingExtent(minX, minY, maxX, maxY);
+  const double width = editor.GetXmax() - editor.GetXmin();
+  editor.ShowZoomRegion(width - minX, minY, width - maxX, maxY);
+}
+
+void TMainForm::SwitchToView(TViewEnum view) {
+  C2DEditor& editor = Editor();
+  CCollectionDrawingContainer* design = editor.GetDesign();
+  if (design == nullptr || view >= design->GetCount()) return;
+  FCurrentView = view;
+  if (editor.GetCurrDrawingContainer() != nullptr) editor.ClearSelection();
+  // Bottom, Left and Back are seen from behind: x runs the other way.
+  const bool mirrored = view == vBottom || view == vLeft || view == vBack;
+  editor.SetMirrorX(mirrored);
+  if (HorizontalRuler != nullptr) {
+    HorizontalRuler->SetMirrored(mirrored);
+    HorizontalRuler->update();
+  }
+  editor.SetNewDrawingContainer(design->GetContainer(view));
+  if (editor.GetZoom() == kZoomNotFitted) editor.ZoomToFitScreen();
+  editor.ForcedInvalidate();
+}
+
+void TMainForm::UpdateViewItemCounts() {
+  CCollectionDrawingContainer* design = Editor().GetDesign();
+  for (int i = 0; i < 6; ++i) {
+    CDrawingContainer* view = design != nullptr && i < design->GetCount() ? design->GetContainer(i) : nullptr;
+    FViewItemCounts[i] = view != nullptr ? view->CountVisibleObjects() : 0;
+    if (ViewItems[i] == nullptr) continue;
+    QFont font = ViewItems[i]->font();
+    font.setBold(FViewItemCounts[i] > 0);
+    ViewItems[i]->setFont(font);
+  }
+}
+
 void TMainForm::RecordFeature(std::uint8_t id) {
   if (ZOVFeaturesManager != nullptr) ZOVFeaturesManager->AddLastOperation(id);
 }
@@ -954,8 +1071,8 @@ void TMainForm::UpdateCaption() {
 void TMainForm::NewDesign() {
   if (FWorks) FWorks->NewDesign();
   SetDesignFileName(kUntitledDesignName);
-  if (CCollectionDrawingContainer* design = Editor().GetDesign())
-    if (design->GetCount() > 0) Editor().SetNewDrawingContainer(design->GetContainer(0));
+  SwitchToView(vTop);
+  if (ViewItems[vTop] != nullptr) ViewItems[vTop]->setChecked(true);
   ZoomToFit();
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
   ApplyPreferences();

@@ -20,6 +20,7 @@
 #include "app/shell_services.h"
 #include "app/status_rules.h"
 #include "editor/editor_types.h"
+#include "foundation/common.h"
 #include "foundation/types.h"
 
 class CEditorPanel;
@@ -114,6 +115,18 @@ public:
   // The application's exception event: see app_exception.h.
   void AppException(std::exception_ptr error);
 
+  // ---- the six views
+  TViewEnum CurrentView() const { return FCurrentView; }
+  // Binds the editor to view v: the selection goes, the views seen from behind are mirrored in
+  // x (editor and horizontal ruler), a view never fitted is fitted once.
+  void SwitchToView(TViewEnum view);
+  // As a click on the view's item of the View menu; a value outside the six does nothing.
+  void ShowViewByIndex(TViewEnum view);
+  // The View menu's items of the views that hold a line are bold (the menu refreshes them as it
+  // opens).
+  void UpdateViewItemCounts();
+  int ViewItemCount(TViewEnum view) const { return view < 6 ? FViewItemCounts[view] : 0; }
+
   // ---- the first show
   bool FirstShowPending() const { return FFirstShowPending; }
   // The window found the note of a crash and sent it (tests).
@@ -147,6 +160,11 @@ private:
   void ShowStartUpMessages();
   void OfferCrashReport();
   void ZoomToFit();
+public:
+  // Fits the drawing, then shows it at zoom 1.
+  void ZoomActualSize();
+private:
+  void ViewItemClick(TViewEnum view);
   bool ReadRunMarker();
   void WriteRunMarker(bool running);
   void EnableUndoEverywhere();
@@ -168,6 +186,10 @@ private:
   TNumericCoordinatesForm* Numeric = nullptr;
   TMainStatusBar* StatusPanels = nullptr;
   QToolBar* ModeToolBar = nullptr;
+  // TopViewItem .. BackViewItem in view order.
+  QAction* ViewItems[6] = {};
+  TViewEnum FCurrentView = vTop;
+  std::int32_t FViewItemCounts[6] = {};
   QActionGroup* ModeButtons = nullptr;
   TDragDrop* DragDrop = nullptr;
   QTimer* AutosaveTimer = nullptr;
