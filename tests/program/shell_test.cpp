@@ -864,7 +864,7 @@ TEST(Shell, ADropOpensOnlyTheFirstExistingZovFile) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(Shell, TheViewMenuSwitchesTheSixViewsMirroringThoseSeenFromBehind) {
+TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
   RunProgram([] {
@@ -961,5 +961,24 @@ TEST(Shell, TheViewMenuSwitchesTheSixViewsMirroringThoseSeenFromBehind) {
     EXPECT_NE(editor.GetZoom(), 1.0) << "the 100 x 50 outline fills the window";
     top->ClearAll();
     design->GetContainer(vFront)->ClearAll();
+    // The snap buttons start from the preferences and write them back.
+    QAction* grid = MainForm->FindAction("SnapButton");
+    QAction* objects = MainForm->FindAction("SnapObjButton");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(objects, nullptr);
+    EXPECT_FALSE(grid->isChecked());
+    EXPECT_TRUE(objects->isChecked());
+    EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0E);
+    grid->trigger();
+    EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0F);
+    EXPECT_TRUE(GlobalPreferences->GetBoolOption("Snap to grid"));
+    objects->trigger();
+    EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x01);
+    EXPECT_FALSE(GlobalPreferences->GetBoolOption("Snap to objects"));
+    GlobalPreferences->SetBoolOption("Snap to grid", false);
+    GlobalPreferences->SetBoolOption("Snap to objects", true);
+    MainForm->UpdateSnapControls();
+    EXPECT_FALSE(grid->isChecked());
+    EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0E);
   });
 }

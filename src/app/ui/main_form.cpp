@@ -373,6 +373,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     throw;
   }
   HookEditor();
+  UpdateSnapControls();
   // FormCreate: the shortcut texts, the recent files in File | Reopen, the placement.
   AppendShortcutTexts();
   if (OpenedFilesManager != nullptr && FindAction("ReopenMI") != nullptr) {
@@ -666,6 +667,50 @@ void TMainForm::BuildToolBars() {
     const EditorModeEnum mode = b.Mode;
     connect(button, &QAction::triggered, this, [this, mode] { SetEditorMode(mode); });
   }
+  // The snap switches: each sets its bits of the editor's snap options and its preference.
+  ModeToolBar->addSeparator();
+  SnapButton = ModeToolBar->addAction("Snap to grid");
+  SnapButton->setObjectName("SnapButton");
+  SnapButton->setCheckable(true);
+  connect(SnapButton, &QAction::triggered, this, [this] { SnapButtonClick(); });
+  SnapObjButton = ModeToolBar->addAction("Snap to objects");
+  SnapObjButton->setObjectName("SnapObjButton");
+  SnapObjButton->setCheckable(true);
+  connect(SnapObjButton, &QAction::triggered, this, [this] { SnapObjButtonClick(); });
+}
+
+namespace {
+constexpr std::uint8_t kSnapGridBits = 0x01;
+// The three kinds of snapping to objects, switched together.
+constexpr std::uint8_t kSnapObjectBits = 0x0E;
+constexpr const char* kSnapToGridOption = "Snap to grid";
+constexpr const char* kSnapToObjectsOption = "Snap to objects";
+
+void SetSnapBits(C2DEditor& editor, std::uint8_t bits, bool on) {
+  const std::uint8_t options = editor.GetSnapOptions();
+  editor.SetSnapOptions(on ? options | bits : options & ~bits);
+}
+}  // namespace
+
+void TMainForm::SnapButtonClick() {
+  const bool on = SnapButton->isChecked();
+  SetSnapBits(Editor(), kSnapGridBits, on);
+  GlobalPreferences->SetBoolOption(kSnapToGridOption, on);
+}
+
+void TMainForm::SnapObjButtonClick() {
+  const bool on = SnapObjButton->isChecked();
+  SetSnapBits(Editor(), kSnapObjectBits, on);
+  GlobalPreferences->SetBoolOption(kSnapToObjectsOption, on);
+}
+
+void TMainForm::UpdateSnapControls() {
+  if (GlobalPreferences == nullptr) return;
+  SnapObjButton->setChecked(GlobalPreferences->GetBoolOption(kSnapToObjectsOption));
+  SnapButton->setChecked(GlobalPreferences->GetBoolOption(kSnapToGridOption));
+  // The editor snaps as the buttons show.
+  SetSnapBits(Editor(), kSnapObjectBits, SnapObjButton->isChecked());
+  SetSnapBits(Editor(), kSnapGridBits, SnapButton->isChecked());
 }
 
 void TMainForm::BuildStatusBar() {

@@ -127,6 +127,12 @@ public:
   void UpdateViewItemCounts();
   int ViewItemCount(TViewEnum view) const { return view < 6 ? FViewItemCounts[view] : 0; }
 
+  // ---- snapping
+  void SnapButtonClick();
+  void SnapObjButtonClick();
+  // The snap buttons from the preferences "Snap to grid" and "Snap to objects".
+  void UpdateSnapControls();
+
   // ---- the first show
   bool FirstShowPending() const { return FFirstShowPending; }
   // The window found the note of a crash and sent it (tests).
@@ -191,6 +197,8 @@ private:
   TViewEnum FCurrentView = vTop;
   std::int32_t FViewItemCounts[6] = {};
   QActionGroup* ModeButtons = nullptr;
+  QAction* SnapButton = nullptr;
+  QAction* SnapObjButton = nullptr;
   TDragDrop* DragDrop = nullptr;
   QTimer* AutosaveTimer = nullptr;
   // The last tick failed and was reported: the next ones stay quiet until one succeeds.
