@@ -952,6 +952,18 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
     // selection.
     MainForm->FindAction("ZoomActualSizeMI")->trigger();
     EXPECT_DOUBLE_EQ(editor.GetZoom(), 1.0);
+    // So does the key 1, except while a text is typed.
+    editor.SetZoom(3);
+    QTest::keyClick(MainForm->EditorPanel(), Qt::Key_1);
+    EXPECT_DOUBLE_EQ(editor.GetZoom(), 1.0);
+    editor.SetZoom(3);
+    QTest::keyClick(MainForm->EditorPanel(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(editor.GetZoom(), 3.0) << "Ctrl+1 is no zoom key";
+    editor.SetCurrentEditorMode(edText);
+    QTest::keyClick(MainForm->EditorPanel(), Qt::Key_1);
+    EXPECT_DOUBLE_EQ(editor.GetZoom(), 3.0) << "a digit of the text";
+    editor.SetCurrentEditorMode(edSelect);
+    editor.SetZoom(1);
     MainForm->FindAction("In1")->trigger();
     EXPECT_NEAR(editor.GetZoom(), 1.0 / 0.75, 1e-9);
     MainForm->FindAction("Out1")->trigger();

@@ -727,6 +727,13 @@ void TMainForm::HookEditor() {
     PressModeButton();
   };
   PressModeButton();
+  C2DEditor::TKeyNotify previousKey = editor.OnKeyDown;
+  editor.OnKeyDown = [this, previousKey](C2DEditor* sender, std::uint16_t& key, TShiftState shift) {
+    if (previousKey) previousKey(sender, key, shift);
+    // "1" is actual size; in text mode it is a digit of the text.
+    if (key == '1' && (shift & kKeyboardShifts) == 0 && sender->GetCurrentEditorMode() != edText)
+      ZoomActualSize();
+  };
 }
 
 void TMainForm::SetEditorMode(EditorModeEnum mode) {
