@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -963,6 +964,24 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
     QTest::keyClick(MainForm->EditorPanel(), Qt::Key_1);
     EXPECT_DOUBLE_EQ(editor.GetZoom(), 3.0) << "a digit of the text";
     editor.SetCurrentEditorMode(edSelect);
+    editor.SetZoom(1);
+    // The wheel zooms by 0.9 keeping the point under the mouse, on a plain and a mirrored view.
+    for (TViewEnum v : {vTop, vBottom}) {
+      MainForm->ShowViewByIndex(v);
+      editor.SetZoom(1);
+      CEditorPanel* panel = MainForm->EditorPanel();
+      const QPoint at(panel->width() / 3, panel->height() / 4);
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      editor.retcurrentXY(at.x(), at.y(), x0, y0);
+      QWheelEvent wheel(QPointF(at), QPointF(panel->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(panel, &wheel);
+      EXPECT_NEAR(editor.GetZoom(), 1.0 / 0.9, 1e-9) << ViewName(v);
+      editor.retcurrentXY(at.x(), at.y(), x1, y1);
+      EXPECT_NEAR(x1, x0, 0.01) << ViewName(v);
+      EXPECT_NEAR(y1, y0, 0.01) << ViewName(v);
+    }
+    MainForm->ShowViewByIndex(vTop);
     editor.SetZoom(1);
     MainForm->FindAction("In1")->trigger();
     EXPECT_NEAR(editor.GetZoom(), 1.0 / 0.75, 1e-9);

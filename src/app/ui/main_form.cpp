@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolBar>
 
 #include <algorithm>
@@ -374,6 +375,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   }
   HookEditor();
   UpdateSnapControls();
+  Panel->installEventFilter(this);
   // FormCreate: the shortcut texts, the recent files in File | Reopen, the placement.
   AppendShortcutTexts();
   if (OpenedFilesManager != nullptr && FindAction("ReopenMI") != nullptr) {
@@ -405,6 +407,7 @@ void TMainForm::FStatusIconsReset() {
 }
 
 TMainForm::~TMainForm() {
+  if (Panel != nullptr) Panel->removeEventFilter(this);
   if (!FTerminating) {
     try {
       GlobalPreferences->Save();
@@ -853,6 +856,47 @@ void TMainForm::OfferCrashReport() {
 }
 
 void TMainForm::ZoomToFit() { Editor().ZoomToFitScreen(); }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel over the editor comes here before the panel sees it.
+  if (watched == Panel && event->type() == QEvent::Wheel) {
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (!isEnabled()) return;
+  // The rulers repaint once, after the step.
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) ruler->BeginUpdate();
+  try {
+    C2DEditor& editor = Editor();
+    const QPoint at = Panel->mapFromGlobal(event->globalPosition().toPoint());
+    const bool inside = Panel->rect().contains(at);
+    const qreal ratio = Panel->devicePixelRatioF();
+    const int px = static_cast<int>(at.x() * ratio), py = static_cast<int>(at.y() * ratio);
+    double x0 = 0, y0 = 0;
+    if (inside) editor.retcurrentXY(px, py, x0, y0);
+    if (event->angleDelta().y() > 0)
+      editor.ZoomIn(0.9);
+    else
+      editor.ZoomOut(0.9);
+    // The point under the mouse stays put.
+    if (inside) {
+      double x1 = 0, y1 = 0;
+      editor.retcurrentXY(px, py, x1, y1);
+      editor.SetDeltaX(editor.GetDeltaX() - (x0 - x1));
+      editor.SetDeltaY(editor.GetDeltaY() - (y0 - y1));
+    }
+    editor.Invalidate();
+  } catch (...) {
+    for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) ruler->EndUpdate();
+    throw;
+  }
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) ruler->EndUpdate();
+}
 
 void TMainForm::ZoomActualSize() {
   // Fitted first so that actual size opens centred on the drawing; one repaint for both.
