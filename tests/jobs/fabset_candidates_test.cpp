@@ -8,6 +8,8 @@
 #include "foundation/material_tables.h"
 #include "jobs/fabricators_shipping.h"
 #include "jobs/support/plan_fixture.h"
+#include "machines/materials_list.h"
+#include "machines/support/material_tables.h"
 #include "machines/tool_machine.h"
 #include "pricing/pickup_time.h"
 #include "shipping/shipping_price_calculator.h"
@@ -66,7 +68,7 @@ protected:
     if (!chooser_) {
       Works();
       shippingData_ = std::make_unique<CFabricatorsShippingData>(*Fabricators);
-      calculator_ = std::make_unique<CShippingPriceCalculator>(shipping, *shippingData_, nullptr, priceJob);
+      calculator_ = std::make_unique<CShippingPriceCalculator>(shipping, *shippingData_, Materials, priceJob);
       chooser_ = std::make_unique<CFabricatorsSetChooser>(Records(), shipping, *calculator_, Objects);
     }
     return *chooser_;
@@ -85,6 +87,8 @@ protected:
   CShippingManager shipping{shipJob, &store.store};
   PlainPriceJob priceJob;
   PlainObjects Objects;
+  // The raw materials wood boxes are made of; none where no box is priced.
+  CMaterialsList* Materials = nullptr;
 
 private:
   std::unique_ptr<CFabricatorsShippingData> shippingData_;
@@ -211,6 +215,9 @@ protected:
     Objects.ByMTI[12].ToolingObjects = Weighing(2.0);
     Objects.ByMTI[6].PartObjects = Weighing(10.0);
     CreateMaterialTables(store.store);
+    countries.Regions = {{1, 0}, {83, 0}};
+    materials = std::make_unique<CMaterialsList>(nullptr, &countries, nullptr);
+    Materials = materials.get();
     CreateAppPickupTimeInterpolator();
     Chooser();
     UseMachines({mtLaserCutter, mtVacMold});
@@ -219,8 +226,11 @@ protected:
   }
   ~Appending() override {
     DestroyAppPickupTimeInterpolator();
+    materials.reset();
     FreeMaterialTables();
   }
+  PlainCountries countries;
+  std::unique_ptr<CMaterialsList> materials;
 
   CSingleFabRecordRT* RunTime(const AnsiString& text) {
     for (int i = 0; i < Records().GetSFRRTsCount(); ++i)
@@ -333,6 +343,43 @@ TEST_F(Appending, IntoAFinisherOnlyThePartsArePriced) {
   EXPECT_DOUBLE_EQ(leg->ShCosts.GetTotal(true, true), partsOnly.GetTotal(true, true));
   EXPECT_NE(leg->ShCosts.GetTotal(true, true), withTools.GetTotal(true, true));
   EXPECT_FALSE(leg->ReturnFromFinisher);
+}
+
+TEST_F(Appending, ConsolidationOnlyWhenThisAndThePreviousCarrierLegAreWoodBoxes) {
+  // Heavy parts travel in wood boxes, light ones in corrugated boxes.
+  struct Case {
+    double toFinisher, toCustomer;  // pounds of parts on each leg
+    bool consolidation;
+  };
+  const Case cases[] = {
+      {120.0, 120.0, true},
+      {10.0, 120.0, false},
+      {120.0, 10.0, false},
+  };
+  for (const Case& c : cases) {
+    Objects.ByMTI[8].PartObjects = Weighing(c.toFinisher);
+    Objects.ByMTI[6].PartObjects = Weighing(c.toCustomer);
+    auto laser = At("51");
+    auto finisher = At("F7/31", 1);
+    auto customer = Chooser().CreateCustomerFabricator(2);
+    auto combination = NewCombination(&Records());
+    bool first = true, second = false;
+    CShipping* firstLeg = nullptr;
+    CShipping* secondLeg = nullptr;
+    Chooser().AppendPrevFab(*combination, *finisher, &first, &firstLeg, Link(*laser, 3));
+    Chooser().AppendPrevFab(*combination, *customer, &second, &secondLeg, Link(*finisher, 3));
+    ASSERT_NE(firstLeg, nullptr);
+    ASSERT_NE(secondLeg, nullptr);
+    ASSERT_EQ(combination->GetShippingsCount(), 2);
+    firstLeg = combination->GetShipping(0);  // the list may have moved it
+    ASSERT_NE(firstLeg->ShCosts.Packing, nullptr);
+    ASSERT_NE(secondLeg->ShCosts.Packing, nullptr);
+    EXPECT_EQ(firstLeg->ShCosts.Packing->Box.Kind == sbkWood, c.toFinisher > 60) << c.toFinisher;
+    EXPECT_EQ(secondLeg->ShCosts.Packing->Box.Kind == sbkWood, c.toCustomer > 60) << c.toCustomer;
+    EXPECT_GT(secondLeg->ShCosts.Packing->GetTotalTime(), 1e-10);
+    EXPECT_FALSE(first) << "the first carrier leg has none before it";
+    EXPECT_EQ(second, c.consolidation) << c.toFinisher << " then " << c.toCustomer;
+  }
 }
 
 // A leg of the plan with a packing record of the box (packing work when packed).
