@@ -11,6 +11,9 @@
 #include "machines/materials_list.h"
 #include "machines/support/material_tables.h"
 #include "machines/tool_machine.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "pricing/fabrication_price_calculator.h"
 #include "pricing/pickup_time.h"
 #include "shipping/shipping_price_calculator.h"
 #include "shipping/support/shipping_fixture.h"
@@ -41,15 +44,17 @@ TShippedObjects Weighing(double pounds) {
   return {object};
 }
 
-// Fabricator 5 in Chicago with a laser (MTI 8) and the run half of a vacuum mold (11);
-// fabricator 7 in Pune with the mold's tool half (12) and a finishing offer; the sample price
-// file's shipping; the customer in Toronto.
+// Fabricator 5 in Chicago, its material trucked in at $12 the first kilogram, with a laser
+// (MTI 8) and the run half of a vacuum mold (11); fabricator 7 in Pune with the mold's tool
+// half (12) and a finishing offer; the sample price file's shipping; the customer in Toronto.
 class Candidates : public RecordsTest {
 protected:
   Candidates() {
     Offers = {{7, 31}};
     LoadFabricators(fab_test::PriceText()
-                        .Fabricator(5, 3, {{"Country", "1"}, {"State", " IL"}, {"City", "Chicago "}})
+                        .Fabricator(5, 3, {{"Country", "1"}, {"State", " IL"}, {"City", "Chicago "},
+                                       {"AvgCostOfTruckingMaterialToFab_1stkg", "12"},
+                                       {"AvgCostOfTruckingMaterialToFabPerKg", "0.5"}})
                         .Fabricator(7, 3, {{"Country", "83"}, {"State", "Maharashtra "}, {"City", " Pune"}})
                         .Machine(51, 8, 5, {{3, "5"}, {45, "5"}})
                         .Machine(52, 11, 5, {{3, "5"}, {45, "5"}})
@@ -261,6 +266,38 @@ protected:
     return link;
   }
 };
+
+// The mold's run half priced by the fabrication calculator receives its uncut blanks: 100 x 50
+// mm of 3 mm aluminium (0.0975 lb/in³) for 10 parts, delivered to its fabricator at a price.
+TEST_F(Appending, ACandidateReceivesItsUncutMaterialAsOnePricedDelivery) {
+  Machine<TestComposite>(mtVacMold).Run().SetPriceCalculator(
+      [](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+        return std::make_unique<CFabricationPriceCalculator>(machine);
+      });
+  Part().FRawMaterialCode = 1;
+  Part().SetThickness(3.0);
+  Job().SetQuantity(10);
+  auto* top = dynamic_cast<CMachineDrawingContainer*>(Design().GetContainer(0));
+  ASSERT_NE(top, nullptr);
+  top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50})->SetLineMachineTool(mtVacMold);
+
+  auto run = At("52");
+  const double pounds = 100 * 50 * 3 / 16387.064 * 0.0975 * 10;
+  EXPECT_NEAR(run->GetRawMaterialWeight(), pounds, 1e-9);
+  EXPECT_EQ(run->GetMaterialCode(), 1);
+
+  CPrevFabInfo link;
+  Chooser().BuildMaterialShipping(link, *run);
+  ASSERT_TRUE(link.HasMaterialShipping());
+  const CShipping& delivery = *link.GetMaterialShipping();
+  EXPECT_TRUE(delivery.IsMaterialDelivery());
+  EXPECT_EQ(delivery.SourceID, kPointMaterialSupplier);
+  EXPECT_EQ(delivery.DestinationID, 5);
+  EXPECT_EQ(delivery.MaterialCode, 1);
+  EXPECT_NEAR(delivery.MaterialWeight, pounds, 1e-9);
+  EXPECT_NEAR(delivery.ShCosts.GetTotal(true, true), 12.0, 1e-9) << "0.89 lb starts one kilogram";
+  EXPECT_EQ(link.PrevFabricator, run.get());
+}
 
 TEST_F(Appending, AFabricatorVisitedTwiceGetsOneDeliveryAndAReturnAddsNothing) {
   auto laser = At("51");
