@@ -8,7 +8,12 @@
 #include "foundation/material_tables.h"
 #include "jobs/fabricators_shipping.h"
 #include "jobs/support/plan_fixture.h"
+#include "machines/materials_list.h"
+#include "machines/support/material_tables.h"
 #include "machines/tool_machine.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "pricing/fabrication_price_calculator.h"
 #include "pricing/pickup_time.h"
 #include "shipping/shipping_price_calculator.h"
 #include "shipping/support/shipping_fixture.h"
@@ -39,15 +44,17 @@ TShippedObjects Weighing(double pounds) {
   return {object};
 }
 
-// Fabricator 5 in Chicago with a laser (MTI 8) and the run half of a vacuum mold (11);
-// fabricator 7 in Pune with the mold's tool half (12) and a finishing offer; the sample price
-// file's shipping; the customer in Toronto.
+// Fabricator 5 in Chicago, its material trucked in at $12 the first kilogram, with a laser
+// (MTI 8) and the run half of a vacuum mold (11); fabricator 7 in Pune with the mold's tool
+// half (12) and a finishing offer; the sample price file's shipping; the customer in Toronto.
 class Candidates : public RecordsTest {
 protected:
   Candidates() {
     Offers = {{7, 31}};
     LoadFabricators(fab_test::PriceText()
-                        .Fabricator(5, 3, {{"Country", "1"}, {"State", " IL"}, {"City", "Chicago "}})
+                        .Fabricator(5, 3, {{"Country", "1"}, {"State", " IL"}, {"City", "Chicago "},
+                                       {"AvgCostOfTruckingMaterialToFab_1stkg", "12"},
+                                       {"AvgCostOfTruckingMaterialToFabPerKg", "0.5"}})
                         .Fabricator(7, 3, {{"Country", "83"}, {"State", "Maharashtra "}, {"City", " Pune"}})
                         .Machine(51, 8, 5, {{3, "5"}, {45, "5"}})
                         .Machine(52, 11, 5, {{3, "5"}, {45, "5"}})
@@ -66,7 +73,7 @@ protected:
     if (!chooser_) {
       Works();
       shippingData_ = std::make_unique<CFabricatorsShippingData>(*Fabricators);
-      calculator_ = std::make_unique<CShippingPriceCalculator>(shipping, *shippingData_, nullptr, priceJob);
+      calculator_ = std::make_unique<CShippingPriceCalculator>(shipping, *shippingData_, Materials, priceJob);
       chooser_ = std::make_unique<CFabricatorsSetChooser>(Records(), shipping, *calculator_, Objects);
     }
     return *chooser_;
@@ -85,6 +92,8 @@ protected:
   CShippingManager shipping{shipJob, &store.store};
   PlainPriceJob priceJob;
   PlainObjects Objects;
+  // The raw materials wood boxes are made of; none where no box is priced.
+  CMaterialsList* Materials = nullptr;
 
 private:
   std::unique_ptr<CFabricatorsShippingData> shippingData_;
@@ -211,6 +220,9 @@ protected:
     Objects.ByMTI[12].ToolingObjects = Weighing(2.0);
     Objects.ByMTI[6].PartObjects = Weighing(10.0);
     CreateMaterialTables(store.store);
+    countries.Regions = {{1, 0}, {83, 0}};
+    materials = std::make_unique<CMaterialsList>(nullptr, &countries, nullptr);
+    Materials = materials.get();
     CreateAppPickupTimeInterpolator();
     Chooser();
     UseMachines({mtLaserCutter, mtVacMold});
@@ -219,8 +231,11 @@ protected:
   }
   ~Appending() override {
     DestroyAppPickupTimeInterpolator();
+    materials.reset();
     FreeMaterialTables();
   }
+  PlainCountries countries;
+  std::unique_ptr<CMaterialsList> materials;
 
   CSingleFabRecordRT* RunTime(const AnsiString& text) {
     for (int i = 0; i < Records().GetSFRRTsCount(); ++i)
@@ -251,6 +266,38 @@ protected:
     return link;
   }
 };
+
+// The mold's run half priced by the fabrication calculator receives its uncut blanks: 100 x 50
+// mm of 3 mm aluminium (0.0975 lb/in³) for 10 parts, delivered to its fabricator at a price.
+TEST_F(Appending, ACandidateReceivesItsUncutMaterialAsOnePricedDelivery) {
+  Machine<TestComposite>(mtVacMold).Run().SetPriceCalculator(
+      [](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+        return std::make_unique<CFabricationPriceCalculator>(machine);
+      });
+  Part().FRawMaterialCode = 1;
+  Part().SetThickness(3.0);
+  Job().SetQuantity(10);
+  auto* top = dynamic_cast<CMachineDrawingContainer*>(Design().GetContainer(0));
+  ASSERT_NE(top, nullptr);
+  top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 50})->SetLineMachineTool(mtVacMold);
+
+  auto run = At("52");
+  const double pounds = 100 * 50 * 3 / 16387.064 * 0.0975 * 10;
+  EXPECT_NEAR(run->GetRawMaterialWeight(), pounds, 1e-9);
+  EXPECT_EQ(run->GetMaterialCode(), 1);
+
+  CPrevFabInfo link;
+  Chooser().BuildMaterialShipping(link, *run);
+  ASSERT_TRUE(link.HasMaterialShipping());
+  const CShipping& delivery = *link.GetMaterialShipping();
+  EXPECT_TRUE(delivery.IsMaterialDelivery());
+  EXPECT_EQ(delivery.SourceID, kPointMaterialSupplier);
+  EXPECT_EQ(delivery.DestinationID, 5);
+  EXPECT_EQ(delivery.MaterialCode, 1);
+  EXPECT_NEAR(delivery.MaterialWeight, pounds, 1e-9);
+  EXPECT_NEAR(delivery.ShCosts.GetTotal(true, true), 12.0, 1e-9) << "0.89 lb starts one kilogram";
+  EXPECT_EQ(link.PrevFabricator, run.get());
+}
 
 TEST_F(Appending, AFabricatorVisitedTwiceGetsOneDeliveryAndAReturnAddsNothing) {
   auto laser = At("51");
@@ -333,6 +380,43 @@ TEST_F(Appending, IntoAFinisherOnlyThePartsArePriced) {
   EXPECT_DOUBLE_EQ(leg->ShCosts.GetTotal(true, true), partsOnly.GetTotal(true, true));
   EXPECT_NE(leg->ShCosts.GetTotal(true, true), withTools.GetTotal(true, true));
   EXPECT_FALSE(leg->ReturnFromFinisher);
+}
+
+TEST_F(Appending, ConsolidationOnlyWhenThisAndThePreviousCarrierLegAreWoodBoxes) {
+  // Heavy parts travel in wood boxes, light ones in corrugated boxes.
+  struct Case {
+    double toFinisher, toCustomer;  // pounds of parts on each leg
+    bool consolidation;
+  };
+  const Case cases[] = {
+      {120.0, 120.0, true},
+      {10.0, 120.0, false},
+      {120.0, 10.0, false},
+  };
+  for (const Case& c : cases) {
+    Objects.ByMTI[8].PartObjects = Weighing(c.toFinisher);
+    Objects.ByMTI[6].PartObjects = Weighing(c.toCustomer);
+    auto laser = At("51");
+    auto finisher = At("F7/31", 1);
+    auto customer = Chooser().CreateCustomerFabricator(2);
+    auto combination = NewCombination(&Records());
+    bool first = true, second = false;
+    CShipping* firstLeg = nullptr;
+    CShipping* secondLeg = nullptr;
+    Chooser().AppendPrevFab(*combination, *finisher, &first, &firstLeg, Link(*laser, 3));
+    Chooser().AppendPrevFab(*combination, *customer, &second, &secondLeg, Link(*finisher, 3));
+    ASSERT_NE(firstLeg, nullptr);
+    ASSERT_NE(secondLeg, nullptr);
+    ASSERT_EQ(combination->GetShippingsCount(), 2);
+    firstLeg = combination->GetShipping(0);  // the list may have moved it
+    ASSERT_NE(firstLeg->ShCosts.Packing, nullptr);
+    ASSERT_NE(secondLeg->ShCosts.Packing, nullptr);
+    EXPECT_EQ(firstLeg->ShCosts.Packing->Box.Kind == sbkWood, c.toFinisher > 60) << c.toFinisher;
+    EXPECT_EQ(secondLeg->ShCosts.Packing->Box.Kind == sbkWood, c.toCustomer > 60) << c.toCustomer;
+    EXPECT_GT(secondLeg->ShCosts.Packing->GetTotalTime(), 1e-10);
+    EXPECT_FALSE(first) << "the first carrier leg has none before it";
+    EXPECT_EQ(second, c.consolidation) << c.toFinisher << " then " << c.toCustomer;
+  }
 }
 
 // A leg of the plan with a packing record of the box (packing work when packed).

@@ -79,6 +79,7 @@ public:
   }
   bool IsSheetMachine() override { return Sheet; }
   void SetControlsForm(TControlsFormFactory factory) { this->FControlsFormClass = std::move(factory); }
+  void SetPriceCalculator(TPriceCalculatorFactory factory) { this->FPriceCalculatorClass = std::move(factory); }
   int Prepares = 0;
   int MaterialChanges = 0;
   bool Sheet = false;
