@@ -9,6 +9,7 @@
 #include "drawing/group.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/split_primitives.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
@@ -78,10 +79,7 @@ std::unique_ptr<TListT<CGraphic>> CDrawingContainer::DivideIntoEqualParts(CGraph
   SplitPrimitiveAtPoints(prim, static_cast<int>(cuts.size()), cuts.data(), recordUndo, pieces, addPieces);
   // Without pieces the source stays: deleting it would lose the line.
   if (pieces && !keepSource) {
-    const bool saved = NeedMakeNewTran;
-    NeedMakeNewTran = false;
-    DeleteItem(prim);
-    NeedMakeNewTran = saved;
+    DeleteIntoOpenStep(*this, prim);
   }
   return pieces;
 }

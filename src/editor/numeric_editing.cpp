@@ -7,6 +7,7 @@
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/outline_font.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
@@ -19,30 +20,6 @@
 
 namespace {
 
-// One undo step of the item's view around a change: the item's snapshot before, the modified
-// entry after, closed also when the change throws (that failure is the one that goes on).
-class TModifyStep {
-public:
-  TModifyStep(CDrawingContainer* view, CGroup* group, CDrawingPrim* item) : view_(view) {
-    if (view_ != nullptr && view_->RecordingOn()) view_->UndoBeginModify(group, item);
-    else view_ = nullptr;
-  }
-  ~TModifyStep() {
-    if (view_ == nullptr) return;
-    try {
-      view_->UndoEndModify(false, newTransaction_);
-    } catch (const std::exception&) {
-      // The change's own failure, when there is one, is the one reported.
-    }
-  }
-  TModifyStep(const TModifyStep&) = delete;
-  TModifyStep& operator=(const TModifyStep&) = delete;
-  void JoinLastStep() { newTransaction_ = false; }
-
-private:
-  CDrawingContainer* view_;
-  bool newTransaction_ = true;
-};
 
 // Both texts of a point parse (the Y text only when the X text did).
 bool ParsePoint(const AnsiString& xText, const AnsiString& yText, T2DPoint& p) {
@@ -100,7 +77,7 @@ TTypedValue CNumericEditing::StraightStart(CStraight& line, const AnsiString& x,
   if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
   const T2DPoint end = line.GetEndPoint();
   if (Coincide(end.x, end.y, p.x, p.y)) return TTypedValue::Refused;
-  TModifyStep step(ViewOfItem(&line), nullptr, &line);
+  const ScopedModification step(ViewOfItem(&line), nullptr, &line);
   line.SetStartPoint(p.x, p.y);
   return TTypedValue::Applied;
 }
@@ -109,7 +86,7 @@ TTypedValue CNumericEditing::StraightEnd(CStraight& line, const AnsiString& x, c
   T2DPoint p;
   if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
   if (Coincide(line.PositionX, line.PositionY, p.x, p.y)) return TTypedValue::Refused;
-  TModifyStep step(ViewOfItem(&line), nullptr, &line);
+  const ScopedModification step(ViewOfItem(&line), nullptr, &line);
   line.SetEndPoint(p.x, p.y);
   return TTypedValue::Applied;
 }
@@ -118,7 +95,7 @@ TTypedValue CNumericEditing::StraightLength(CStraight& line, const AnsiString& l
   double l = 0.0;
   if (!ParseLengthInCurrentUnits(length, l)) return TTypedValue::NotParsed;
   if (std::fabs(l) < 0.0001) return TTypedValue::Refused;
-  TModifyStep step(ViewOfItem(&line), nullptr, &line);
+  const ScopedModification step(ViewOfItem(&line), nullptr, &line);
   const double current = std::hypot(line.DeltaX, line.DeltaY);
   if (current > 1e-10) {
     const double k = l / current;
@@ -136,7 +113,7 @@ TTypedValue CNumericEditing::StraightLength(CStraight& line, const AnsiString& l
 TTypedValue CNumericEditing::StraightAngle(CStraight& line, const AnsiString& angle) {
   double direction = 0.0;
   if (!ParseAngleInCurrentUnits(angle, direction)) return TTypedValue::NotParsed;
-  TModifyStep step(ViewOfItem(&line), nullptr, &line);
+  const ScopedModification step(ViewOfItem(&line), nullptr, &line);
   const double length = std::hypot(line.DeltaX, line.DeltaY);
   if (length > 1e-10) {
     line.DeltaX = length * std::cos(direction);
@@ -150,7 +127,7 @@ TTypedValue CNumericEditing::StraightAngle(CStraight& line, const AnsiString& an
 TTypedValue CNumericEditing::CircleCentre(CCircle& circle, const AnsiString& x, const AnsiString& y) {
   T2DPoint p;
   if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
-  TModifyStep step(ViewOfItem(&circle), nullptr, &circle);
+  const ScopedModification step(ViewOfItem(&circle), nullptr, &circle);
   circle.PositionX = p.x;
   circle.PositionY = p.y;
   return TTypedValue::Applied;
@@ -161,7 +138,7 @@ TTypedValue CNumericEditing::CircleRadius(CCircle& circle, const AnsiString& val
   if (!ParseLengthInCurrentUnits(value, r)) return TTypedValue::NotParsed;
   if (diameter) r /= 2.0;
   if (r < 0.01) return TTypedValue::Refused;
-  TModifyStep step(ViewOfItem(&circle), nullptr, &circle);
+  const ScopedModification step(ViewOfItem(&circle), nullptr, &circle);
   circle.Radius = r;
   return TTypedValue::Applied;
 }
@@ -169,7 +146,7 @@ TTypedValue CNumericEditing::CircleRadius(CCircle& circle, const AnsiString& val
 TTypedValue CNumericEditing::ArcCentre(CArc& arc, const AnsiString& x, const AnsiString& y) {
   T2DPoint p;
   if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
-  TModifyStep step(ViewOfItem(&arc), nullptr, &arc);
+  const ScopedModification step(ViewOfItem(&arc), nullptr, &arc);
   arc.PositionX = p.x;
   arc.PositionY = p.y;
   return TTypedValue::Applied;
@@ -179,7 +156,7 @@ TTypedValue CNumericEditing::ArcRadius(CArc& arc, const AnsiString& value) {
   double r = 0.0;
   if (!ParseLengthInCurrentUnits(value, r)) return TTypedValue::NotParsed;
   if (r < 0.01) return TTypedValue::Refused;
-  TModifyStep step(ViewOfItem(&arc), nullptr, &arc);
+  const ScopedModification step(ViewOfItem(&arc), nullptr, &arc);
   arc.Radius = r;
   return TTypedValue::Applied;
 }
@@ -187,7 +164,7 @@ TTypedValue CNumericEditing::ArcRadius(CArc& arc, const AnsiString& value) {
 TTypedValue CNumericEditing::ArcStartAngle(CArc& arc, const AnsiString& value) {
   double a = 0.0;
   if (!ParseAngleInCurrentUnits(value, a)) return TTypedValue::NotParsed;
-  TModifyStep step(ViewOfItem(&arc), nullptr, &arc);
+  const ScopedModification step(ViewOfItem(&arc), nullptr, &arc);
   arc.SetStartAngle(BringIntoOneTurn(a));
   return TTypedValue::Applied;
 }
@@ -202,7 +179,7 @@ TTypedValue CNumericEditing::ArcIncludedAngle(CArc*& arc, const AnsiString& valu
     const double sweep = BringIntoOneTurn(a);
     // Whole turns other than one would leave an arc of no sweep.
     if (sweep < 0.0001) return TTypedValue::Refused;
-    TModifyStep step(ViewOfItem(arc), nullptr, arc);
+    const ScopedModification step(ViewOfItem(arc), nullptr, arc);
     arc->SetDeltaAngle(sweep);
     return TTypedValue::Applied;
   }
@@ -220,18 +197,9 @@ TTypedValue CNumericEditing::ArcIncludedAngle(CArc*& arc, const AnsiString& valu
   made->UpdateCentre();
   view->StartUndoTransaction();
   auto* group = dynamic_cast<CGroup*>(arc->GetGroup());
-  {
-    // The arc's deletion joins the transaction just opened.
-    const bool before = view->NeedMakeNewTran;
-    view->NeedMakeNewTran = false;
-    struct TRestore {
-      CDrawingContainer& view;
-      bool value;
-      ~TRestore() { view.NeedMakeNewTran = value; }
-    } restore{*view, before};
-    view->DeleteItem(arc);
-    arc = nullptr;
-  }
+  // The arc's deletion joins the transaction just opened.
+  DeleteIntoOpenStep(*view, arc);
+  arc = nullptr;
   view->UndoRecordObjAdded(made, false);
   if (group != nullptr && !group->IsSelectionGroup()) {
     group->InsertObj(made, -1);
@@ -246,7 +214,7 @@ TTypedValue CNumericEditing::ArcIncludedAngle(CArc*& arc, const AnsiString& valu
 TTypedValue CNumericEditing::TextStart(CAbstractText& text, const AnsiString& x, const AnsiString& y) {
   T2DPoint p;
   if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
-  TModifyStep step(ViewOfItem(&text), nullptr, &text);
+  const ScopedModification step(ViewOfItem(&text), nullptr, &text);
   text.PositionX = p.x;
   text.PositionY = p.y;
   return TTypedValue::Applied;
@@ -257,7 +225,7 @@ TTypedValue CNumericEditing::TextHeight(CAbstractText& text, const AnsiString& v
   if (!ParseLengthInCurrentUnits(value, h)) return TTypedValue::NotParsed;
   if (h <= 0.0001) return TTypedValue::Refused;
   {
-    TModifyStep step(ViewOfItem(&text), nullptr, &text);
+    const ScopedModification step(ViewOfItem(&text), nullptr, &text);
     text.Height = h;
   }
   if (COutLineTTFCache* cache = GetOutlineTTFCache()) cache->SetDefaultTextHeight(h);
@@ -276,7 +244,7 @@ AnsiString CNumericEditing::CleanTypedText(const AnsiString& text) {
 
 bool CNumericEditing::TextString(CAbstractText& text, const AnsiString& cleaned) {
   if (text.GetIdent() == -1) return false;
-  TModifyStep step(ViewOfItem(&text), nullptr, &text);
+  const ScopedModification step(ViewOfItem(&text), nullptr, &text);
   text.SetText(cleaned);
   if (auto* outline = dynamic_cast<COutLineTTFText*>(&text)) outline->ContentChanged = true;
   return true;
@@ -298,7 +266,7 @@ bool CNumericEditing::ChooseFont(const AnsiString& entry) {
   if (text == nullptr) return false;
   {
     // A font change is an undo step of its own.
-    TModifyStep step(view, nullptr, text);
+    const ScopedModification step(view, nullptr, text);
     text->SetFontName(Editor->TTFFaceName);
   }
   text->ContentChanged = true;
@@ -321,7 +289,7 @@ TTypedValue CNumericEditing::SplinePoint(CSpline& spline, int index, const AnsiS
     if (!Coincide(spline.GetControlCoord(k, 0), spline.GetControlCoord(k, 1), p.x, p.y)) onAll = false;
   }
   if (onAll) return TTypedValue::Refused;
-  TModifyStep step(ViewOfItem(&spline), nullptr, &spline);
+  const ScopedModification step(ViewOfItem(&spline), nullptr, &spline);
   spline.SetControlPoint(index, p.x - spline.PositionX, p.y - spline.PositionY);
   return TTypedValue::Applied;
 }
@@ -335,7 +303,7 @@ TTypedValue CNumericEditing::GroupPosition(const AnsiString& x, const AnsiString
   CGroup& selection = *Editor->GetSelectionGroup();
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   selection.GetBounds(minX, minY, maxX, maxY);
-  TModifyStep step(Editor->GetCurrDrawingContainer(), &selection, nullptr);
+  const ScopedModification step(Editor->GetCurrDrawingContainer(), &selection, nullptr);
   selection.Move(p.x - minX, p.y - minY);
   return TTypedValue::Applied;
 }

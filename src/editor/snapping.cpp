@@ -123,7 +123,7 @@ void C2DEditor::SnapObjectsToGrid() {
   // No question here: a locked design is simply left as it is.
   if (GetReadOnly() || SelectionIsEmpty()) return;
   CDrawingContainer& view = *FCurrDrawingContainer;
-  const ScopedGroupModification undoStep(view, FSelectionGroup);
+  const ScopedModification undoStep(view, FSelectionGroup);
   const double step = FGridStep;
   if (IsAxisAlignedRectangle(FSelectionGroup)) {
     // A rectangle moves whole, its lower-left corner onto the grid: it keeps its size.

@@ -26,7 +26,7 @@ void MakeTangentLines(C2DEditor* editor, char kind) {
   auto* a = static_cast<CCircular*>(first);
   auto* b = static_cast<CCircular*>(second);
   // One undo step for every line the command adds.
-  const ScopedGroupModification undoStep(*view, selection);
+  const ScopedModification undoStep(*view, selection);
   std::vector<TTangentSegment> lines;
   int added = 0;
   if (TangentLinesOfCirculars(a, b, kind, lines)) {

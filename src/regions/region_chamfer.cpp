@@ -12,6 +12,7 @@
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/split_primitives.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
 
@@ -22,20 +23,6 @@ CDrawingContainer* ViewOf(CDrawingPrim* item) {
   return dynamic_cast<CDrawingContainer*>(item->GetParent());
 }
 
-// Deletions made while it lives join the open undo transaction instead of opening one each.
-class OneTransaction {
-public:
-  explicit OneTransaction(CDrawingContainer* view) : view_(view), saved_(view->NeedMakeNewTran) {
-    view_->NeedMakeNewTran = false;
-  }
-  ~OneTransaction() { view_->NeedMakeNewTran = saved_; }
-  OneTransaction(const OneTransaction&) = delete;
-  OneTransaction& operator=(const OneTransaction&) = delete;
-
-private:
-  CDrawingContainer* view_;
-  bool saved_;
-};
 
 T2DPoint EndOf(CGraphic* line, int end) { return CGraphic::GetEndPoint(line, end); }
 
@@ -121,7 +108,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
         formerGroups.push_back(parent);
 
   view->StartUndoTransaction();
-  OneTransaction oneStep(view);
+  const JoinOpenTransaction oneStep(view);
 
   std::vector<bool> failed(n, false);
   if (open) failed[0] = true;

@@ -15,6 +15,7 @@
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/region_chain.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/spline.h"
 #include "foundation/angles.h"
 #include "foundation/streams.h"
@@ -39,18 +40,6 @@ bool IsArc(CGraphic* line) { return dynamic_cast<CArc*>(line) != nullptr; }
 
 CGroup* ParentGroupOf(CGraphic* line) { return dynamic_cast<CGroup*>(line->GetGroup()); }
 
-// Keeps the view's transaction flag across a block of changes that belong to one step.
-class KeepNewTransactionFlag {
-public:
-  explicit KeepNewTransactionFlag(CDrawingContainer* view) : view_(view), saved_(view->NeedMakeNewTran) {
-    view_->NeedMakeNewTran = false;
-  }
-  ~KeepNewTransactionFlag() { view_->NeedMakeNewTran = saved_; }
-
-private:
-  CDrawingContainer* view_;
-  bool saved_;
-};
 
 // The near distance of a point pair to c and which of the two is near.
 double NearDistance(const T2DPoint& e0, const T2DPoint& e1, const T2DPoint& c, int& nearEnd) {
@@ -320,7 +309,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
 
   CDrawingContainer* view = group->GetView();
   if (view != nullptr) {
-    KeepNewTransactionFlag keep(view);
+    const JoinOpenTransaction join(view);
     CGroupUpdateLock lock(group);
     group->SaveMachineSettings(false, UndefinedHeight);
     std::vector<std::pair<CArc*, CStraight*>> replaced;
@@ -628,7 +617,7 @@ int MergeContinuedPrimitives(CGroup* group, bool recordUndo, bool countOnly) {
         if (recordUndo) view->UndoRecordGroupMembership(made, false);
       }
       {
-        KeepNewTransactionFlag keep(view);
+        const JoinOpenTransaction join(view);
         view->DeleteItem(w);
         view->DeleteItem(m);
         if (deletable(wParent)) {

@@ -13,6 +13,7 @@
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/item_index.h"
 #include "drawing/kernel/split_primitives.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/spline.h"
 #include "drawing/text_objects.h"
 #include "foundation/message_dialog.h"
@@ -25,15 +26,6 @@ struct TIntTextStruct {
   CGroup* Lines;
 };
 
-// Keeps the view's transaction flag cleared for a block and sets it again, also on failure.
-class ClearedNewTransaction {
-public:
-  explicit ClearedNewTransaction(CDrawingContainer* view) : view_(view) { view_->NeedMakeNewTran = false; }
-  ~ClearedNewTransaction() { view_->NeedMakeNewTran = true; }
-
-private:
-  CDrawingContainer* view_;
-};
 
 // Appends at most the room left below the cap, so the record never outgrows it.
 int Append(TIntersectionList& records, const TIntersectionList& found) {
@@ -146,7 +138,7 @@ int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet)
   if (count == 0 || countOnly) {
     for (const TIntTextStruct& t : texts) {
       {
-        ClearedNewTransaction cleared(this);
+        const JoinOpenTransaction join(this);
         t.Lines->DeleteContents(true);
         DeleteItem(t.Lines);
       }
@@ -176,7 +168,7 @@ int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet)
       auto it = std::find_if(texts.begin(), texts.end(), [&](const TIntTextStruct& t) { return t.Lines->ContainsGraphic(p); });
       if (it != texts.end()) {
         {
-          ClearedNewTransaction cleared(this);
+          const JoinOpenTransaction join(this);
           DeleteItem(it->Text);
         }
         UndoRecordGroupAdded(it->Lines, false);
@@ -202,7 +194,7 @@ int CDrawingContainer::SplitSelectionAtIntersections(bool countOnly, bool quiet)
   std::vector<CGroup*> groups;
   for (int i = 0; i < selection->GetNestedGroupCount(); ++i) groups.push_back(selection->GetNestedGroup(i));
   {
-    ClearedNewTransaction cleared(this);
+    const JoinOpenTransaction join(this);
     selection->Clear();
     const std::unordered_set<CGraphic*> cutSet(cut.begin(), cut.end());
     pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [&](CGraphic* piece) { return cutSet.count(piece) != 0; }),

@@ -10,6 +10,7 @@
 #include "drawing/group.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/region_chain.h"
+#include "drawing/kernel/view_edits.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
@@ -59,25 +60,6 @@ void DeleteLine(CGraphic* line) {
   else delete line;
 }
 
-// Clears the view's new-transaction-per-deletion flag for the lifetime of the object.
-class DeletionsJoinTransaction {
-public:
-  explicit DeletionsJoinTransaction(CDrawingContainer* view) : view_(view) {
-    if (view_ != nullptr) {
-      saved_ = view_->NeedMakeNewTran;
-      view_->NeedMakeNewTran = false;
-    }
-  }
-  ~DeletionsJoinTransaction() {
-    if (view_ != nullptr) view_->NeedMakeNewTran = saved_;
-  }
-  DeletionsJoinTransaction(const DeletionsJoinTransaction&) = delete;
-  DeletionsJoinTransaction& operator=(const DeletionsJoinTransaction&) = delete;
-
-private:
-  CDrawingContainer* view_;
-  bool saved_ = true;
-};
 
 }  // namespace
 
@@ -186,7 +168,7 @@ void ApproximateGroupSplines(CDrawingPrim* item, bool addUndo) {
   }
 
   if (auto* group = dynamic_cast<CGroup*>(item)) {
-    const DeletionsJoinTransaction join(group->GetView());
+    const JoinOpenTransaction join(group->GetView());
     for (int i = static_cast<int>(members.size()) - 1; i >= 0; --i)
       if (IsExactSpline(members[i])) DeleteLine(members[i]);
     group->RemoveEmptyGroups();

@@ -17,29 +17,32 @@ ScopedLineModification::~ScopedLineModification() {
   if (view_ != nullptr) view_->UndoEndModify(false, true);
 }
 
-ScopedGroupModification::ScopedGroupModification(CDrawingContainer& view, CGroup* group)
-    : view_(view), open_(view.RecordingOn()) {
+ScopedModification::ScopedModification(CDrawingContainer* view, CGroup* group, CDrawingPrim* item)
+    : view_(view != nullptr && view->RecordingOn() ? view : nullptr) {
   // Without undo there is no step to open (an open one would hold back the view's notices).
-  if (open_) view_.UndoBeginModify(group, nullptr);
+  if (view_ != nullptr) view_->UndoBeginModify(group, item);
 }
 
-ScopedGroupModification::~ScopedGroupModification() {
-  if (!open_) return;
+ScopedModification::~ScopedModification() {
+  if (view_ == nullptr) return;
   try {
-    view_.UndoEndModify(false, true);
+    view_->UndoEndModify(false, true);
   } catch (const std::exception&) {
     // Closing must not throw out of a destructor while the change's own failure is on its way.
   }
 }
 
+JoinOpenTransaction::JoinOpenTransaction(CDrawingContainer* view) : view_(view) {
+  if (view_ == nullptr) return;
+  saved_ = view_->NeedMakeNewTran;
+  view_->NeedMakeNewTran = false;
+}
+
+JoinOpenTransaction::~JoinOpenTransaction() {
+  if (view_ != nullptr) view_->NeedMakeNewTran = saved_;
+}
+
 void DeleteIntoOpenStep(CDrawingContainer& view, CDrawingPrim* item) {
-  const bool saved = view.NeedMakeNewTran;
-  view.NeedMakeNewTran = false;
-  try {
-    view.DeleteItem(item);
-  } catch (...) {
-    view.NeedMakeNewTran = saved;
-    throw;
-  }
-  view.NeedMakeNewTran = saved;
+  const JoinOpenTransaction join(&view);
+  view.DeleteItem(item);
 }
