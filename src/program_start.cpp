@@ -308,9 +308,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     splash->show();
     splash->SetStatus("loading...");
     InitOutlineFonts();
-    // The user's preferences as stored (defaults for what is not); the numeric panel's circle
-    // mode and the tool dialogs read them.
-    GlobalPreferences->Load();
     // The main window's line commands turn arcs, circles and outline texts into splines.
     SetSplineConversion(&EditorSplineConversion());
     // The editor's colours and its off-screen pictures for the design open dialog.

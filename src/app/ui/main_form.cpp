@@ -242,6 +242,10 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   setObjectName("MainForm");
   setWindowTitle("Tessaline");
   setMinimumSize(160, 24);
+  // The user's preferences as stored (defaults for what is not), read once for the run: the
+  // numeric panel's circle mode and the tool dialogs read them while the window is built.
+  GlobalPreferences->Load();
+  GlobalPreferences->ApplyDisplaySettings();
   FPreferences = std::make_unique<CPreferences>();
   try {
     FSlot = std::make_unique<CInstanceSlot>(UserDataFile("Slot"));
@@ -336,8 +340,6 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     }
     DebugMode = false;
     ApplicationMode = 2;
-    GlobalPreferences->Load();
-    GlobalPreferences->ApplyDisplaySettings();
     if (shell.InternetFeatures) FInternet = shell.InternetFeatures();
     // New texts take the height the user last worked with.
     if (COutLineTTFCache* fonts = GetOutlineTTFCache())
