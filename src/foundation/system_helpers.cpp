@@ -286,18 +286,19 @@ AnsiString GetSystemTempFolder() {
   return folder;
 }
 
-AnsiString GetTempFolder() {
-  const AnsiString folder = GetSystemTempFolder() + "tessaline-" + std::to_string(::getuid());
+void MakePrivateFolder(const AnsiString& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    throw Exception("Cannot create the temporary folder \"" + folder + "\". " +
-                    std::strerror(errno));
-  // The folder must be a real folder of ours that nobody else can enter; a planted folder
-  // or link is refused rather than used.
+    throw Exception("Cannot create the folder \"" + folder + "\". " + std::strerror(errno));
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-    throw Exception("The temporary folder \"" + folder + "\" does not belong to this user");
+    throw Exception("The folder \"" + folder + "\" does not belong to this user");
   if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-    throw Exception("The temporary folder \"" + folder + "\" cannot be made private");
+    throw Exception("The folder \"" + folder + "\" cannot be made private");
+}
+
+AnsiString GetTempFolder() {
+  const AnsiString folder = GetSystemTempFolder() + "tessaline-" + std::to_string(::getuid());
+  MakePrivateFolder(folder);
   return folder + "/";
 }
 

@@ -97,6 +97,11 @@ AnsiString GetSystemTempFolder();
 // program's temporary files live here, out of reach of other users. Throws Exception when the
 // folder cannot be made safe (for example when another user owns it).
 AnsiString GetTempFolder();
+
+// Makes an owner-only folder of the user (mkdir 0700 when missing) and checks it is one: a real
+// folder of this user that nobody else can enter. A planted folder or a link is refused (an
+// Exception naming the folder) rather than used.
+void MakePrivateFolder(const AnsiString& folder);
 // Creates a new, empty, uniquely named file "~ca......tmp" in the folder and returns its path.
 // Throws Exception with the system's error text when that fails.
 AnsiString CreateTempFileName(const AnsiString& folder);

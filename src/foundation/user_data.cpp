@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "foundation/exceptions.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 
@@ -28,18 +29,7 @@ void MakeFolders(const AnsiString& path) {
     if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
       throw Exception("Cannot create the folder \"" + part + "\". " + std::strerror(errno));
   }
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    throw Exception("Cannot create the folder \"" + path + "\". " + std::strerror(errno));
-}
-
-// A real folder of ours that nobody else can enter; a planted folder or a link is refused
-// rather than used.
-void MakePrivate(const AnsiString& folder) {
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-    throw Exception("The folder \"" + folder + "\" does not belong to this user");
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-    throw Exception("The folder \"" + folder + "\" cannot be made private");
+  MakePrivateFolder(path);
 }
 
 }  // namespace
@@ -47,7 +37,6 @@ void MakePrivate(const AnsiString& folder) {
 AnsiString UserDataFolder() {
   const AnsiString folder = DataHome() + "/tessaline";
   MakeFolders(folder);
-  MakePrivate(folder);
   return folder + "/";
 }
 
@@ -55,8 +44,6 @@ AnsiString UserDataFile(const AnsiString& name) { return UserDataFolder() + name
 
 AnsiString UserDataSubfolder(const AnsiString& name) {
   const AnsiString folder = UserDataFolder() + name;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    throw Exception("Cannot create the folder \"" + folder + "\". " + std::strerror(errno));
-  MakePrivate(folder);
+  MakePrivateFolder(folder);
   return folder + "/";
 }
