@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <stdexcept>
+#include <thread>
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
@@ -18,7 +20,10 @@
 #include "jobs/works_editor.h"
 #include "drawing/machine_drawing_container.h"
 #include "experts/machine_expert.h"
+#include "foundation/adv_thread.h"
+#include "foundation/cursor_stack.h"
 #include "foundation/progress.h"
+#include "foundation/worker_wait.h"
 #include "jobs/combo_analyzer.h"
 #include "jobs/job_expert.h"
 #include "jobs/job_experts.h"
@@ -49,7 +54,12 @@ struct PunchBehaviour {
   // The check reads the fabricator's country of each record, and a second check does the same.
   bool ReadsFabricator = false;
   bool SecondCheck = false;
+  // The expert fails without reporting anything (as the lathe's does).
+  bool FailSilently = false;
+  // The check throws this instead of reporting.
+  std::function<void()> Throw;
   int Runs = 0;
+  std::thread::id RanOn;
 };
 
 // A machine expert with one check of every mode that does what the behaviour says.
@@ -63,13 +73,15 @@ public:
       AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
                CheckMethod(this, &PunchExpert::Check), B.Class, 0, false);
   }
-  bool RunInMode(std::uint8_t mode) override { return CAbstractExpert::RunInMode(mode); }
+  bool RunInMode(std::uint8_t mode) override { return !B.FailSilently && CAbstractExpert::RunInMode(mode); }
   bool Validate() override {
     CAbstractExpert::Validate();
     return RunLevel(elDesign);
   }
   bool Check() {
     ++B.Runs;
+    B.RanOn = std::this_thread::get_id();
+    if (B.Throw) B.Throw();
     if (B.ReadsFabricator && GetCurrentSFR() != nullptr) GetCurrentSFR()->GetFabricatorCountryID();
     if (B.Message.empty()) return true;
     if (B.Correction) SetAutoCorrection("Correct", "", B.Correction);
@@ -1469,4 +1481,122 @@ TEST_F(ComboTest, PricingNeedsAValidJobThePermissionAndThePlans) {
   SetPlanCalculationRunner(std::move(previous));
 }
 
+}  // namespace works_test
+
+namespace works_test {
+namespace {
+
+// A failed validation always lists why, also where no expert said anything.
+TEST_F(ValidationTest, AFailedPriceValidationAlwaysListsItsReason) {
+  Start();
+  const AnsiString process = Part().GetProcesses().FindDizuProcess(&Machine(mtPunch))->Name;
+  const AnsiString notSupported =
+      process +
+      " is not supported in the current price file. Please update the price file and try again. If still not "
+      "supported please select another machine or try again in a few days.";
+  // No fabricator makes the punch: the combination analyzer names it.
+  EXPECT_FALSE(Validator().Validate(memPrice, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(notSupported));
+  // The same reason reaches the user through the price validation.
+  Correcting.Messages.clear();
+  EXPECT_FALSE(Job().ValidateForPricing(false));
+  ASSERT_FALSE(Correcting.Messages.empty());
+  EXPECT_EQ(Correcting.Messages.back().second, notSupported);
+  // A machine expert that fails without a word: its process is named, in every mode.
+  Punch.FailSilently = true;
+  for (std::uint8_t mode : {memNormal, memPrice, mem3DCanBeShown, memAnalyze}) {
+    EXPECT_FALSE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(notSupported)) << int(mode);
+  }
+}
+
+// The main thread's side of a wait for a worker, counted.
+class CountingWait : public WorkerWaitService {
+public:
+  void DisableActiveWindow() override { ++Disabled; }
+  void EnableActiveWindow() override { ++Enabled; }
+  void PumpEvents() override { ++Pumped; }
+  int Disabled = 0;
+  int Enabled = 0;
+  int Pumped = 0;
+};
+
+class ValidationThreadTest : public ValidationTest {
+protected:
+  ValidationThreadTest() {
+    SetWorkerWaitService(&Wait);
+    SetWorkerThreadsEnabled(true);
+  }
+  ~ValidationThreadTest() override {
+    SetWorkerThreadsEnabled(true);
+    SetWorkerWaitService(nullptr);
+  }
+  CountingWait Wait;
+};
+
+// A worker that validates the job.
+class ValidatingWorker : public TAdvThread {
+public:
+  explicit ValidatingWorker(CJob& job) : Job(job) {}
+  ~ValidatingWorker() override {
+    Terminate();
+    WaitFor();
+  }
+  CJob& Job;
+  bool Result = false;
+
+protected:
+  void Execute() override { Result = Job.Validate(memNormal, false); }
+};
+
+TEST_F(ValidationThreadTest, OnTheMainThreadTheValidationRunsOnAWorkerWhileTheWindowWaits) {
+  Start();
+  Punch.Message = "The punch cannot make it.";
+  EXPECT_FALSE(Job().Validate(memNormal, false));
+  EXPECT_NE(Punch.RanOn, std::thread::id());
+  EXPECT_NE(Punch.RanOn, std::this_thread::get_id());
+  EXPECT_EQ(Wait.Disabled, 1);
+  EXPECT_EQ(Wait.Enabled, 1);
+  EXPECT_GE(Wait.Pumped, 1);
+  // What the worker found is the job's, and its progress texts reached the main thread.
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre("The punch cannot make it."));
+  EXPECT_EQ(Count("Validating..."), 1);
+  EXPECT_EQ(CursorsManager().Depth(), 0);
+}
+
+TEST_F(ValidationThreadTest, WithThreadsOffOrFromAWorkerTheValidationRunsWhereItIsCalled) {
+  Start();
+  SetWorkerThreadsEnabled(false);
+  EXPECT_TRUE(Job().Validate(memNormal, false));
+  EXPECT_EQ(Punch.RanOn, std::this_thread::get_id());
+  EXPECT_EQ(Wait.Disabled, 0);
+  // A worker that validates does it on itself, the switch on or off.
+  for (bool on : {true, false}) {
+    SetWorkerThreadsEnabled(on);
+    Part().SetValidationOutdated(true);
+    ValidatingWorker worker(Job());
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_TRUE(worker.Result);
+    EXPECT_NE(Punch.RanOn, std::this_thread::get_id()) << on;
+    EXPECT_EQ(Wait.Disabled, 0) << on;
+  }
+}
+
+TEST_F(ValidationThreadTest, AThrowingValidationFreesTheWaitingMainThread) {
+  Start();
+  // An exception the validator does not handle itself travels to the caller of the worker.
+  Punch.Throw = [] { throw std::runtime_error("out of memory"); };
+  EXPECT_THROW(Job().Validate(memNormal, false), std::runtime_error);
+  EXPECT_NE(Punch.RanOn, std::this_thread::get_id());
+  // The hourglass is gone and the window usable again.
+  EXPECT_EQ(CursorsManager().Depth(), 0);
+  EXPECT_EQ(Wait.Disabled, 1);
+  EXPECT_EQ(Wait.Enabled, 1);
+  // The next validation runs normally.
+  Punch.Throw = nullptr;
+  EXPECT_TRUE(Job().Validate(memNormal, false));
+}
+
+}  // namespace
 }  // namespace works_test

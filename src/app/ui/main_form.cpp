@@ -46,6 +46,7 @@
 #include "editor/ui/editor_ui.h"
 #include "editor/ui/numeric_coordinates_form.h"
 #include "editor/ui/rulers.h"
+#include "foundation/worker_wait.h"
 #include "foundation/app_info.h"
 #include "foundation/common.h"
 #include "foundation/cursor_stack.h"
@@ -242,6 +243,8 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   setObjectName("MainForm");
   setWindowTitle("Tessaline");
   setMinimumSize(160, 24);
+  // Validation and plan calculations run on the main thread under the hourglass.
+  SetWorkerThreadsEnabled(false);
   // The user's preferences as stored (defaults for what is not), read once for the run: the
   // numeric panel's circle mode and the tool dialogs read them while the window is built.
   GlobalPreferences->Load();
