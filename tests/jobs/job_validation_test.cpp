@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "editor/support/editor_fixture.h"
 #include "jobs/works_editor.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/profile_regions.h"
 #include "experts/machine_expert.h"
 #include "foundation/adv_thread.h"
 #include "foundation/cursor_stack.h"
@@ -108,8 +110,9 @@ public:
   PunchBehaviour& B;
 };
 
-// The finisher with the methods the test chooses and the pairs it forbids.
-class ChoosingFinisher : public MethodsFinisher, public IFinisherCompatibility {
+// The finisher with the methods the test chooses, the pairs it forbids, and the values and
+// sides of its methods.
+class ChoosingFinisher : public MethodsFinisher, public IFinisherCompatibility, public IFinisherMethodDetails {
 public:
   using MethodsFinisher::MethodsFinisher;
   std::uint8_t GetMethodType(std::int32_t id) override {
@@ -128,8 +131,15 @@ public:
       if ((a == first && b == second) || (a == second && b == first)) return false;
     return true;
   }
+  double GetMethodValue(std::int32_t id) override { return Values.at(id); }
+  const TFinishingMethodSpecification* GetMethodSpecification(std::int32_t id) override {
+    auto found = Specifications.find(id);
+    return found != Specifications.end() ? &found->second : nullptr;
+  }
   std::vector<std::int32_t> Chosen;
   std::vector<std::pair<std::int32_t, std::int32_t>> Forbidden;
+  std::map<std::int32_t, double> Values;
+  std::map<std::int32_t, TFinishingMethodSpecification> Specifications;
 };
 
 // The mill with the surface settings a test gives.
@@ -138,8 +148,10 @@ public:
   using TestMill::TestMill;
   double GetSurfaceFinish() override { return FinishMicrons; }
   bool GetMachinePreCutSurfaces() override { return PreCut; }
+  double GetPartHeight() override { return Height; }
   double FinishMicrons = 3.2;
   bool PreCut = false;
+  double Height = 0.0;
 };
 
 // A progress window that keeps the texts it was shown.
@@ -1005,14 +1017,25 @@ TEST_F(ValidationTest, ADecorativeJobIsAdvisedOnOxidationFinishAndCoating) {
     std::vector<std::string> Expected;  // the rule's findings in order
     double Finish = 3.2;
     bool AllSurfaces = false;
+    std::uint8_t PolishedSides = kFinishTopSide | kFinishBottomSide;
   };
-  FinishingMethods.insert(FinishingMethods.end(), {{65, 6, "Brush surface"}, {92, 6, "Buff polish"}});
+  const char* bothSides = "Generally both sides of decorative plated parts are mechanically finished.\nConsider "
+                          "checking ";
+  FinishingMethods.insert(FinishingMethods.end(),
+                          {{65, 6, "Brush surface"}, {92, 6, "Buff polish"}, {85, 6, "Satin polish"}});
   const std::vector<Case> cases{
       {"bare steel", {mtPunch}, {}, 2, true, {storage, consider}},
       {"brushed steel", {mtPunch, mtFinisher}, {65}, 2, true, {rust}},
       {"brushed and coated steel", {mtPunch, mtFinisher}, {65, 61}, 2, true, {coated}},
       {"plated aluminium", {mtPunch, mtFinisher}, {62}, 8, true, {plated}},
       {"polished and plated aluminium", {mtPunch, mtFinisher}, {92, 62}, 8, true, {}},
+      {"plated, polished on top", {mtPunch, mtFinisher}, {92, 62}, 8, true,
+       {"checking Bottom side using Job | Settings | Finishing | Buff polish | Sides to machine."}, 3.2, false,
+       kFinishTopSide},
+      {"plated, satin polished below", {mtPunch, mtFinisher}, {85, 62}, 8, true,
+       {"checking Top side using Job | Settings | Finishing | Satin polish | Sides to machine."}, 3.2, false,
+       kFinishBottomSide},
+      {"plated, polished on no side", {mtPunch, mtFinisher}, {92, 62}, 8, true, {"checking Top side"}, 3.2, false, 0},
       {"bare steel, not decorative", {mtPunch}, {}, 2, false, {}},
       {"milled coarse, raw faces", {mtMill}, {}, 8, true, {"and set to machine non-essential raw-stock surfaces"}, 3.2},
       {"milled fine, raw faces", {mtMill}, {}, 8, true, {"set to machine non-essential raw-stock surfaces"}, 0.8},
@@ -1026,6 +1049,8 @@ TEST_F(ValidationTest, ADecorativeJobIsAdvisedOnOxidationFinishAndCoating) {
       if (code != mtFinisher) AddLine(Design(), 0, code, 40.0 * code);
     UseMachines(c.Machines);
     Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    for (std::int32_t polish : {85, 92})
+      Machine<ChoosingFinisher>(mtFinisher).Specifications[polish].Sides = c.PolishedSides;
     auto& mill = Machine<SurfaceMill>(mtMill);
     mill.FinishMicrons = c.Finish;
     mill.AllSurfaces = c.AllSurfaces;
@@ -1040,7 +1065,7 @@ TEST_F(ValidationTest, ADecorativeJobIsAdvisedOnOxidationFinishAndCoating) {
     Validator().Validate(memAnalyze, false);
     std::vector<AnsiString> found;
     for (const AnsiString& text : Messages(Validator().GetErrors()))
-      for (const char* prefix : {storage, rust, consider, plated, coated, millAdvice})
+      for (const char* prefix : {storage, rust, consider, plated, bothSides, coated, millAdvice})
         if (text.find(prefix) != AnsiString::npos) found.push_back(text);
     ASSERT_EQ(found.size(), c.Expected.size()) << c.Name;
     for (std::size_t i = 0; i < found.size(); ++i) EXPECT_THAT(found[i], HasSubstr(c.Expected[i])) << c.Name;
@@ -1299,6 +1324,110 @@ TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
     UseMachines({mtMill});
     expert.ResetError();
     EXPECT_TRUE(expert.CheckBendingOfMilledParts());
+  }
+}
+
+TEST_F(HolesTest, BendingLooksAtTheBottomWithTheTopOutlineAndAtTheSidesWithTheirProfiles) {
+  // The side views' profile: the part's outline seen from the side, built into the copy asked.
+  int built = 0;
+  TViewProfileBuilder previous = SetViewProfileBuilder(
+      [&built](CCollectionDrawingContainer*, std::uint8_t kind, bool, bool, CDrawingContainer* target, bool) {
+        if (target == nullptr || kind != vLeft) return;
+        ++built;
+        CGroup* profile = target->AddRectangle(true, false, T2DPoint{-10, 0}, T2DPoint{10, 5});
+        profile->SetLineMachineTool(mtMill);
+        profile->SetHeight(1, 5.0);
+      });
+  struct Case {
+    const char* Name;
+    std::uint8_t View;
+    double Height;  // of the one region drawn in that view
+    bool Flat;
+  };
+  for (const Case& c : {Case{"a boss below", vBottom, 2.0, false}, Case{"a cutout below", vBottom, UndefinedHeight, true},
+                        Case{"a rib seen from the left", vLeft, 2.0, false},
+                        Case{"a cutout seen from the left", vLeft, UndefinedHeight, true}}) {
+    DestroyWorks();
+    Design().Clear();
+    Plate({});
+    // Alone in its view the region is that view's outline; only the outline of the part
+    // around it shows it standing out.
+    CGroup* region = Design().GetContainer(c.View)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{2, 2});
+    region->SetLineMachineTool(mtMill);
+    region->SetHeight(1, c.Height);
+    UseMachines({mtMill, mtBending});
+    Part().FreeManufacturingDrawings();
+    built = 0;
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckBendingOfMilledParts(), c.Flat) << c.Name;
+    EXPECT_EQ(built > 0, c.View == vLeft) << c.Name;
+    if (!c.Flat) {
+      EXPECT_EQ(expert.GetExpertError()->FView, c.View) << c.Name;
+      EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1) << c.Name;
+    }
+    // The view itself keeps what was drawn: the outline went into a copy.
+    std::unique_ptr<TListT<CDrawingPrim>> items(Design().GetContainer(c.View)->GetTopLevelItems(true));
+    EXPECT_EQ(items->GetCount(), 1) << c.Name;
+  }
+  SetViewProfileBuilder(std::move(previous));
+}
+
+TEST_F(HolesTest, ABrushedMilledPartIsLowAndFlatOnItsBrushedSides) {
+  const AnsiString tooHigh = "Error: Part is too high to be machined with Brush surface.\nPlease reduce part height to " +
+                             FormatLengthInDisplayUnitsDefault(10.0) + ".";
+  const AnsiString heights =
+      "Error: Brush surface cannot be used since there are more than two heights of lines in the Top or Bottom view.";
+  struct Case {
+    const char* Name;
+    double Height;                // the part's, mm; the brush reaches 10
+    std::vector<double> Pockets;  // on the Top view
+    double PocketHeight;
+    std::uint8_t Sides;
+    double SideProfileWidth;  // a marked profile in the Left view this wide (0: none)
+    AnsiString Expected;      // empty: passes
+  };
+  const std::vector<Case> cases{
+      {"low and flat", 5.0, {}, 0.0, kFinishTopSide, 0.0, ""},
+      {"as high as the brush reaches", 10.0, {}, 0.0, kFinishTopSide, 0.0, ""},
+      {"higher", 10.01, {}, 0.0, kFinishTopSide, 0.0, tooHigh},
+      {"a cutout through", 5.0, {0.0}, 0.0, kFinishTopSide, 0.0, ""},
+      {"a pocket on top", 5.0, {0.0}, 2.0, kFinishTopSide, 0.0, heights},
+      {"a pocket on top, brushed below", 5.0, {0.0}, 2.0, kFinishBottomSide, 0.0, ""},
+      {"a side profile as long as the part", 5.0, {}, 0.0, kFinishTopSide, 20.0, ""},
+      {"a side profile with a step", 5.0, {}, 0.0, kFinishTopSide, 15.0, heights},
+  };
+  FinishingMethods.push_back({65, 6, "Brush surface"});
+  for (const Case& c : cases) {
+    DestroyWorks();
+    Design().Clear();
+    Plate(c.Pockets, c.PocketHeight);
+    if (c.SideProfileWidth > 0.0) {
+      CGroup* profile = Design().GetContainer(vLeft)->AddRectangle(true, false, T2DPoint{0, 0},
+                                                                  T2DPoint{c.SideProfileWidth, 5});
+      profile->SetLineMachineTool(mtMill);
+      profile->SetBoundary(true);
+    }
+    UseMachines({mtMill, mtFinisher});
+    auto& finisher = Machine<ChoosingFinisher>(mtFinisher);
+    finisher.Methods = FinishingMethods;
+    finisher.Chosen = {65};
+    finisher.Values[65] = 0.01;  // metres
+    finisher.Specifications[65].Sides = c.Sides;
+    Machine<SurfaceMill>(mtMill).Height = c.Height;
+    Part().FreeManufacturingDrawings();
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckBrushedSurfaceHeight(), c.Expected.empty()) << c.Name;
+    EXPECT_EQ(expert.GetExpertError()->FMessage, c.Expected) << c.Name;
+    // Without brushing, or in an analysis, the rule says nothing.
+    finisher.Chosen = {61};
+    expert.ResetError();
+    EXPECT_TRUE(expert.CheckBrushedSurfaceHeight()) << c.Name;
   }
 }
 
