@@ -1729,3 +1729,45 @@ TEST_F(ValidationThreadTest, AThrowingValidationFreesTheWaitingMainThread) {
 
 }  // namespace
 }  // namespace works_test
+
+namespace works_test {
+namespace {
+
+TEST_F(ValidationTest, CommentAndExportLinesAreNeverValidatedByAMachineExpert) {
+  // Their machines' expert allows nothing: run, it would fail the job.
+  Start({mtPunch, mtComment, mtExport});
+  ASSERT_TRUE(Part().UsesMachineType(mtComment) && Part().UsesMachineType(mtExport));
+  for (std::uint8_t mode : {memNormal, mem3DCanBeShown, memAnalyze}) {
+    EXPECT_TRUE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre()) << int(mode);
+  }
+  EXPECT_GT(Punch.Runs, 0);
+}
+
+TEST_F(ComboTest, TheFabricatorNotificationLivesForOneValidation) {
+  Start({mtMill});
+  CFabricatorsManager& fabricators = *Records().GetFabricatorsManager();
+  int outside = 0;
+  fabricators.SetOnPropertyAccess([&outside] { ++outside; });
+  Punch.ReadsFabricator = true;
+  std::vector<CSingleFabRecord*> mills;
+  Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
+  ASSERT_FALSE(mills.empty());
+  // Also when the validation ends by an exception.
+  for (bool throws : {false, true}) {
+    Punch.Throw = throws ? std::function<void()>([] { throw std::runtime_error("broken"); }) : std::function<void()>();
+    Part().SetValidationOutdated(true);
+    outside = 0;
+    if (throws)
+      EXPECT_THROW(Validator().Validate(memNormal, false), std::runtime_error);
+    else
+      Validator().Validate(memNormal, false);
+    EXPECT_EQ(outside, 0) << throws;  // the validation's own notification was in place
+    mills[0]->GetFabricatorCountryID();
+    EXPECT_EQ(outside, 1) << throws;  // and is gone again
+  }
+  fabricators.SetOnPropertyAccess(nullptr);
+}
+
+}  // namespace
+}  // namespace works_test
