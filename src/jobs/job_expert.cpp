@@ -874,8 +874,8 @@ bool CJobExpert::CheckBendingOfMilledParts() {
     if (kind == vBottom)
       copy->ImportOutlineFromView(ViewOpposite(kind));
     else if (kind != vTop)
-      BuildViewProfileRegions(FUseWorkingCopy && GetWorkingCopy() != nullptr ? GetWorkingCopy() : GetDesign(), kind, false, true, copy.get(),
-                              false);
+      BuildViewProfileRegions(FUseWorkingCopy && GetWorkingCopy() != nullptr ? GetWorkingCopy() : GetDesign(), kind,
+                              false, true, copy.get(), false);
     const std::vector<CDrawingPrim*> raised = RegionsWithOwnHeight(*copy, mtMill);
     if (raised.empty()) continue;
     // The copy goes with this check: the error names the view's own items.

@@ -241,7 +241,7 @@ void CJobValidator::GiveFailureItsReason() {
   // An expert that fails without a word (the lathe's, which allows nothing) would leave the
   // caller a refusal without a reason: the process it examined is named as not supported.
   FErrors.AddError(FFailedProcess.empty() ? AnsiString(kValidationFailedText)
-                                                  : FormatMessageText(kProcessNotSupportedFormat, FFailedProcess));
+                                          : FormatMessageText(kProcessNotSupportedFormat, FFailedProcess));
 }
 
 void CJobValidator::PrepareDrawings() {
