@@ -334,7 +334,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     if (shell.CopyStoredPayment) shell.CopyStoredPayment();
     if (shell.HelpManager) FHelp = shell.HelpManager();
     if (FHelp) {
-      FHelp->SetHelpFolder(GetExecutableFolder());
+      FHelp->SetHelpFolder(ProgramDataFolder());
       AppHelpManager = FHelp.get();
       FPreviousHelpTopics = SetHelpTopics(FHelp.get());
     }
