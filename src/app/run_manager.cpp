@@ -66,6 +66,22 @@ IPzovoBatchRoutines* SetPzovoBatchRoutines(IPzovoBatchRoutines* routines) {
   return routines;
 }
 
+void RunPricingHistoryReport(const TShellRunSettings& settings) {
+  const std::vector<AnsiString>& p = settings.Parameters;
+  if (RunFromPzovoSettings.RunMode != prmGeneratePricingHistoryReport || p.size() < 3 || p[1].empty() || p[2].empty())
+    return;
+  IPzovoBatchRoutines* routines = BatchRoutines();
+  if (routines == nullptr) {
+    ShowError(kBatchModesMissingMessage);
+    return;
+  }
+  try {
+    routines->SaveRegressionReport(p[1], p[2]);
+  } catch (const Exception& e) {
+    ShowError(e.Message());
+  }
+}
+
 AnsiString JoinCommandLine(const std::vector<AnsiString>& parameters) {
   AnsiString line;
   for (const AnsiString& p : parameters) line += (IsValidFileName(p) ? p : UpperCaseAscii(p)) + " ";

@@ -37,9 +37,17 @@ public:
   virtual void GenerateFabInfo(const AnsiString& design, std::int32_t fabricatorId, std::uint8_t orderType) = 0;
   virtual void RemoveUserCommentLinesFromDrawing(const AnsiString& design, std::int32_t fabricatorId,
                                                  std::uint8_t orderType) = 0;
+  // The pricing regression report of the history folder into the file (run mode 5, once the
+  // main window shows).
+  virtual void SaveRegressionReport(const AnsiString& history, const AnsiString& reportFile) = 0;
 };
 // The routines in use (null: none); returns those it replaces.
 IPzovoBatchRoutines* SetPzovoBatchRoutines(IPzovoBatchRoutines* routines);
+
+// In a run for the pricing history report ("GENERATEPRICINGHISTORYREPORT" with a history and a
+// report file, neither empty), builds the report; the main window calls it at its first show.
+// Failures are shown. Without the batch modes that is said instead.
+void RunPricingHistoryReport(const TShellRunSettings& settings);
 
 // The parameters joined, each followed by a blank; a parameter that is not a valid file name is
 // upper-cased, any other kept as typed.

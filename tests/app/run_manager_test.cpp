@@ -34,6 +34,9 @@ public:
   void RemoveUserCommentLinesFromDrawing(const AnsiString& design, std::int32_t fab, std::uint8_t ot) override {
     Calls.push_back("comments " + design + " " + std::to_string(fab) + " " + std::to_string(ot));
   }
+  void SaveRegressionReport(const AnsiString& history, const AnsiString& report) override {
+    Calls.push_back("report " + history + " " + report);
+  }
   std::vector<AnsiString> Calls;
   AnsiString Fail;
 };
@@ -176,4 +179,24 @@ TEST_F(RunManagerTest, AValueThatIsNoIntegerIsAClearErrorAndEndsTheRun) {
   }
   EXPECT_EQ(dialogs.Messages[0].second, "'99999999999' is not a valid integer value");
   EXPECT_THROW(CRunManager::ParseOptions({"FAB:x"}), EConvertError);
+}
+
+TEST_F(RunManagerTest, ThePricingHistoryReportIsBuiltOnlyWithAHistoryAndAReportFile) {
+  SetPzovoBatchRoutines(&batch);
+  EXPECT_EQ(Run({"GENERATEPRICINGHISTORYREPORT", "history"}), 0);
+  RunPricingHistoryReport(settings);
+  EXPECT_TRUE(batch.Calls.empty());
+  EXPECT_EQ(Run({"GeneratePricingHistoryReport", "history", "report.txt"}), 0);
+  RunPricingHistoryReport(settings);
+  EXPECT_EQ(batch.Calls, std::vector<AnsiString>{"report history report.txt"});
+  // Another mode builds none.
+  EXPECT_EQ(Run({"GENERATETHUMB", "history", "report.txt"}), 0);
+  RunPricingHistoryReport(settings);
+  EXPECT_EQ(batch.Calls.size(), 1u);
+  // Without the batch modes the user learns why nothing was built.
+  SetPzovoBatchRoutines(nullptr);
+  EXPECT_EQ(Run({"GENERATEPRICINGHISTORYREPORT", "history", "report.txt"}), 0);
+  RunPricingHistoryReport(settings);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].second, kBatchModesMissingMessage);
 }

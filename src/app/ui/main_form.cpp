@@ -29,6 +29,7 @@
 #include "app/crash_note.h"
 #include "app/design_backup.h"
 #include "app/instance_slot.h"
+#include "app/run_manager.h"
 #include "app/features_manager.h"
 #include "app/price_file_manager.h"
 #include "app/start_design.h"
@@ -811,6 +812,7 @@ void TMainForm::FirstShow() {
   }
   OfferCrashReport();
   ShowStartUpMessages();
+  RunPricingHistoryReport(AppRunSettings());
   if (OnFirstShowDone) OnFirstShowDone();
 }
 
