@@ -64,7 +64,7 @@ inline constexpr const char* kHelpAppendixChapter = "12 Appendix/";
 // ShowHelpContents, CloseAllHelp of help_topics.h, which the window installs it for) and the index.
 class IHelpManager : public IHelpTopics {
 public:
-  // The help file lies in the folder (when it does).
+  // The help lies in the folder (the program's data folder; when it does).
   virtual void SetHelpFolder(const AnsiString& folder) = 0;
   virtual void ShowIndex() = 0;
 };

@@ -315,7 +315,8 @@ std::uint8_t Tangent() {
   }
   {
     TOperationInProgress busy;
-    MakeTangentLines(Editor(), 1);
+    // Every tangent whose points lie on the two lines.
+    MakeTangentLines(Editor(), 2);
   }
   Recolour();
   return kFeatureDone;

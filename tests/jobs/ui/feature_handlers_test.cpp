@@ -11,8 +11,10 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <locale>
 #include <stdexcept>
 
 #include "app/appearance_manager.h"
@@ -336,6 +338,16 @@ TEST_F(HandlersTest, PriorAndNextWalkTheItemsPassingCommentLinesAndWrapping) {
   EXPECT_EQ(visited.front(), first);
   for (CDrawingPrim* line : {static_cast<CDrawingPrim*>(a), static_cast<CDrawingPrim*>(b), static_cast<CDrawingPrim*>(c)})
     EXPECT_NE(std::find(visited.begin(), visited.end(), line), visited.end());
+
+  // Like lines: those of the selected line's machine, not the comment; and the other way round.
+  Select({a});
+  EXPECT_EQ(RunFeature(17), 2);
+  EXPECT_EQ(editor->GetSelectionGroup()->GetItemsCount(), 3);
+  EXPECT_FALSE(editor->GetSelectionGroup()->ContainsGraphic(comment));
+  Select({comment});
+  EXPECT_EQ(RunFeature(17), 2);
+  ASSERT_EQ(editor->GetSelectionGroup()->GetItemsCount(), 1);
+  EXPECT_EQ(editor->GetSelectionGroup()->GetItem(0), comment);
 }
 
 TEST_F(HandlersTest, AFailingDeletionClosesItsUndoStepAndIsRefused) {
@@ -383,4 +395,35 @@ TEST_F(HandlersTest, TheWindowsOfLaterSubsystemsAreRefusedUntilTheirServicesAreT
   EXPECT_EQ(RunFeature(57), 2);
   EXPECT_EQ(editor->GetSelectionGroup()->GetGroupCount(), 1);
   EXPECT_EQ(ran, (std::vector<AnsiString>{"print", "box", "bends", "bends"}));
+}
+
+TEST_F(HandlersTest, ACommaLocaleTypesTheContourDistanceAndShowsItInTheMessageWithAComma) {
+  std::locale german;
+  try {
+    german = std::locale("de_DE.UTF-8");
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  }
+  const std::locale before = std::locale::global(german);
+  CCircle* circle = View().AddCircle(true, T2DPoint{0, 0}, 5);
+  Select({circle});
+  const auto typeInside = [](const char* text) {
+    AnswerNextDialog([text](QDialog* dialog) {
+      dialog->findChild<QRadioButton*>("InsideRB")->click();
+      dialog->findChild<QLineEdit*>("ContourDistanceEdit")->setText(text);
+      dialog->findChild<QPushButton*>("OKBtn")->click();
+    });
+  };
+  typeInside("4,9999 mm");
+  const std::uint8_t tooLarge = RunFeature(25);
+  const AnsiString message = LastMessage();
+  typeInside("2,5 mm");
+  const std::uint8_t made = RunFeature(25);
+  std::locale::global(before);
+  EXPECT_EQ(tooLarge, 4);
+  EXPECT_EQ(message.rfind("Contour distance is too large (", 0), 0u) << message;
+  EXPECT_NE(message.find(','), AnsiString::npos) << message;
+  EXPECT_EQ(made, 2);
+  ASSERT_EQ(Count(), 2);
+  EXPECT_NEAR(dynamic_cast<CCircle*>(View().GetGraphObj(1))->Radius, 2.5, 1e-9);
 }
