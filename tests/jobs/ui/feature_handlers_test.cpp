@@ -427,3 +427,16 @@ TEST_F(HandlersTest, ACommaLocaleTypesTheContourDistanceAndShowsItInTheMessageWi
   ASSERT_EQ(Count(), 2);
   EXPECT_NEAR(dynamic_cast<CCircle*>(View().GetGraphObj(1))->Radius, 2.5, 1e-9);
 }
+
+TEST_F(HandlersTest, PropertiesWantOneLineOrOneGroup) {
+  CStraight* a = Line(0, 0, 10, 0);
+  CStraight* b = Line(0, 5, 10, 5);
+  Select({a, b});
+  EXPECT_EQ(RunFeature(35), 4);
+  EXPECT_EQ(LastMessage(), "Please select only one line to perform this operation.");
+  // One group is one item; without a machine for it there is no description to show.
+  editor->CreatePersistentGroup();
+  dialogs.Messages.clear();
+  EXPECT_EQ(RunFeature(35), 2);
+  EXPECT_TRUE(dialogs.Messages.empty());
+}
