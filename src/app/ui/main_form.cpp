@@ -29,6 +29,7 @@
 #include "app/crash_note.h"
 #include "app/design_backup.h"
 #include "app/instance_slot.h"
+#include "app/run_manager.h"
 #include "app/features_manager.h"
 #include "app/price_file_manager.h"
 #include "app/start_design.h"
@@ -337,7 +338,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     if (shell.CopyStoredPayment) shell.CopyStoredPayment();
     if (shell.HelpManager) FHelp = shell.HelpManager();
     if (FHelp) {
-      FHelp->SetHelpFolder(GetExecutableFolder());
+      FHelp->SetHelpFolder(ProgramDataFolder());
       AppHelpManager = FHelp.get();
       FPreviousHelpTopics = SetHelpTopics(FHelp.get());
     }
@@ -814,6 +815,7 @@ void TMainForm::FirstShow() {
   }
   OfferCrashReport();
   ShowStartUpMessages();
+  RunPricingHistoryReport(AppRunSettings());
   if (OnFirstShowDone) OnFirstShowDone();
 }
 
