@@ -62,6 +62,7 @@
 #include "ordering/order_sending.h"
 #include "ordering/ui/order_design_source.h"
 #include "ordering/ui/ordering_form.h"
+#include "ordering/ui/main_window_jobs.h"
 #include "ordering/ui/save_to_pzovo_form.h"
 #include "ordering/ui/update_price_file_form.h"
 #include "pricing/machine_constants_manager.h"
@@ -250,6 +251,13 @@ TFeatureServices ProgramFeatureServices() {
   return services;
 }
 
+// The windows of later subsystems that the job commands open; each is filled as its subsystem
+// comes (an empty one refuses its command).
+TJobCommandSlots ProgramJobCommandSlots() {
+  TJobCommandSlots commandSlots;
+  return commandSlots;
+}
+
 std::vector<AnsiString> CommandLineArguments() {
   std::vector<AnsiString> arguments;
   const QStringList all = QApplication::arguments();
@@ -347,6 +355,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     {
       // The window and its editor go before the glyph cache.
       TMainForm window;
+      // The job commands and the Order menu: the dispatcher that menus, keys, expert corrections
+      // and workers reach, over the works object's job.
+      std::unique_ptr<TMainWindowJobCommands> jobCommands;
+      const TJobCommandSlots previousJobSlots = SetJobCommandSlots(ProgramJobCommandSlots());
+      if (Vellworks != nullptr) jobCommands = std::make_unique<TMainWindowJobCommands>(window, *Vellworks);
       window.OnFirstShowDone = [&onStarted] {
         MarkStartupFinished();
         if (onStarted) onStarted();
@@ -354,6 +367,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       splash.reset();
       window.show();
       result = QApplication::exec();
+      jobCommands.reset();
+      SetJobCommandSlots(previousJobSlots);
     }
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);
