@@ -40,6 +40,7 @@
 #include "foundation/machine_colors.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/decorativeness_manager.h"
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
@@ -49,6 +50,7 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "jobs/ui/decorative_group_box.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -131,11 +133,14 @@ public:
     InstallJobPlansSlot();
     InstallJobPaymentSlot();
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
+    // The decorative options of the price file, which the job's block and the General page use.
+    InstallDecorativeItemsSlot(store);
     try {
       CreateVellworks(&FEditorWorks, store, AppFabricatorsManager);
     } catch (const EDataInvalid& e) {
       // Shipping tables that cannot be read: on without the price file's data.
       ShowError(e.Message());
+      InstallDecorativeItemsSlot(nullptr);
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
@@ -159,6 +164,7 @@ public:
     RemoveDesignFileBlocks();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
+    RemoveDecorativeItemsSlot();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }
@@ -313,6 +319,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The Decorative group's check boxes are Qt widgets.
+    InstallDecorativeToolkit();
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
@@ -328,6 +336,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
     }
     SetDesignPreviewRenderer(nullptr);
+    RemoveDecorativeToolkit();
     RemovePriceFileDownload();
     RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();
