@@ -65,6 +65,11 @@ TMakerSenderData ReadMakerSenderData();
 // forms no placeholder, no price token and no "#param" line.
 AnsiString SafeCustomerText(const AnsiString& text);
 
+// The fabricator-information report's text: the job's selected plan composed for its primary
+// fabricator with the order type, under the hourglass. False, writing nothing, while no plan is
+// chosen or the part uses no machine.
+bool ComposeJobFabInfo(CJob& job, CInfoRE& view, std::uint8_t orderTypeCode);
+
 // The taps the tapping machine's holes need (the tapping machine beside its machine).
 class INeededTaps {
 public:

@@ -9,6 +9,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
+#include "foundation/cursor_stack.h"
 #include "foundation/number_text.h"
 #include "foundation/parent_program.h"
 #include "foundation/progress.h"
@@ -428,4 +429,14 @@ AnsiString CManufacturingPlan::GetFabInfoText() {
   }
   FJob->GetPart()->GetProgress().Hide();
   return text;
+}
+
+bool ComposeJobFabInfo(CJob& job, CInfoRE& view, std::uint8_t orderTypeCode) {
+  if (!job.GetPart()->HasRealMachines()) return false;
+  CManufacturingPlan* plan = job.GetSelectedMfgPlan();
+  if (plan == nullptr) return false;
+  THourglassScope hourglass;
+  CFabInfoComposer composer(&job, &view, plan, plan->GetPrimaryFabID(), orderTypeCode);
+  composer.Compose();
+  return true;
 }

@@ -20,6 +20,7 @@
 #include "foundation/unit_text.h"
 #include "jobs/decorativeness_manager.h"
 #include "jobs/fab_info_composer.h"
+#include "jobs/job_plans.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/support/plan_fixture.h"
 #include "shipping/packing_cost.h"
@@ -105,6 +106,9 @@ protected:
     Fabricators = fabricators_.get();
     PriceFile = &sample_.store;
     InstallDecorativeItemsSlot(&sample_.store);
+    TJobSlots slots = GetJobSlots();
+    slots.Plans = [](CJob& job) { return std::make_unique<CJobPlans>(job); };
+    SetJobSlots(std::move(slots));
     TPlanPricing pricing;
     pricing.MakeFabCalculator = [this](CJob&, CFabricatorPoint& point) {
       return std::make_unique<WritingCalculator>(point, Prices);
@@ -307,6 +311,25 @@ TEST_F(FabInfoText, TheCustomersTextsStayPlain) {
     if (line.rfind("#param", 0) == 0) params.push_back(line);
   EXPECT_EQ(params, (std::vector<std::string>{"#param TotalAmount=240.00", "#param QtyOfParts=20",
                                               "#param SubTotal=240.00"}));
+}
+
+TEST_F(FabInfoText, TheReportComposesTheChosenPlan) {
+  CInfoLineBuffer view;
+  EXPECT_FALSE(ComposeJobFabInfo(Job(), view, kFabInfoOrdinary));
+  EXPECT_EQ(view.GetLineCount(), 0);
+  std::vector<std::unique_ptr<CManufacturingPlan>> best;
+  best.push_back(Plan({"21"}, {{kSanJose, -1, 1}, {-1, -2, 1}}));
+  best.push_back(Plan({"12"}, {{kChicago, -1, 1}, {-1, -2, 1}}));
+  auto& plans = dynamic_cast<CJobPlans&>(*Job().GetPlans());
+  plans.SetBestPlans(std::move(best));
+  Job().SelectMfgPlan(1);
+  ASSERT_TRUE(ComposeJobFabInfo(Job(), view, kFabInfoShortForm));
+  EXPECT_EQ(view.GetText(), Golden("short_form.txt"));
+  // A part without machines has nothing to order.
+  UseMachines({});
+  view.Clear();
+  EXPECT_FALSE(ComposeJobFabInfo(Job(), view, kFabInfoOrdinary));
+  EXPECT_EQ(view.GetLineCount(), 0);
 }
 
 }  // namespace
