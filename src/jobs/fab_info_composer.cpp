@@ -157,7 +157,11 @@ bool CFabInfoComposer::AddComponentLine(const AnsiString& name, std::int32_t fab
   // A first surcharge that showed no cent left no component to merge into: this one starts it.
   if (merge && (existingIndex == nullptr || *existingIndex < 0)) merge = false;
   if (!merge) {
-    if (!ShowsAsMoney(amount)) return true;
+    if (!ShowsAsMoney(amount)) {
+      // No line, no component: a later merge must not land on another component's line.
+      if (existingIndex != nullptr) *existingIndex = -1;
+      return true;
+    }
     const std::int32_t line = AddAmountLine(name, -1, amount);
     ShownComponents.push_back({fabricatorID, name, amount, line});
     if (existingIndex != nullptr) *existingIndex = static_cast<std::int32_t>(ShownComponents.size()) - 1;

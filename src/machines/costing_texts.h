@@ -44,7 +44,9 @@ public:
                                double amount) = 0;
   // A price-component line of a fabricator: written when the component belongs to the text
   // being composed (merged into the shown component at *existingIndex when merge is set);
-  // answers whether it belongs. existingIndex may be null.
+  // answers whether it belongs. existingIndex may be null; a new component stores its index
+  // there, or -1 when its amount shows no cent and no line was written (a merge into -1 then
+  // starts the line).
   virtual bool AddComponentLine(const AnsiString& name, std::int32_t fabricatorID, std::int32_t* existingIndex,
                                 bool merge, double amount) = 0;
   // What the fabricator price calculation asks at its end: a payment the primary fabricator

@@ -74,15 +74,17 @@ TEST_F(ComposerTest, AMergeReplacesTheLineInPlace) {
 
 TEST_F(ComposerTest, AFirstSurchargeBelowACentLeavesNoLineToMergeInto) {
   Composer.AddText("Pricing");
-  std::int32_t surcharge = -1;
+  Composer.AddComponentLine("Setup", 5, nullptr, false, 15.0);
+  // The calculator's index starts anywhere: it names the first component here.
+  std::int32_t surcharge = 0;
   Composer.AddComponentLine("\"Decorative\" surcharge", 5, &surcharge, false, 0.0);
   EXPECT_EQ(surcharge, -1);
   Composer.AddComponentLine("Material", 5, nullptr, false, 20.0);
   // The later point's share starts the line instead of overwriting another.
   Composer.AddComponentLine(" (adjusted 10% for handling decorative parts)", 5, &surcharge, true, 6.0);
-  EXPECT_EQ(Lines(), (std::vector<AnsiString>{"Pricing", "      $20.00   Material",
+  EXPECT_EQ(Lines(), (std::vector<AnsiString>{"Pricing", "      $15.00   Setup", "      $20.00   Material",
                                               "       $6.00    (adjusted 10% for handling decorative parts)"}));
-  EXPECT_EQ(surcharge, 1);
+  EXPECT_EQ(surcharge, 2);
 }
 
 TEST_F(ComposerTest, AMergeThatCancelsOutRemovesItsLineAndMovesTheOthersUp) {
