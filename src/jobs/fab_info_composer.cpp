@@ -1,6 +1,7 @@
 // The composer's state and line operations; the text itself is fab_info_text.cpp.
 #include "jobs/fab_info_composer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -58,6 +59,12 @@ AnsiString ReadSetting(CRegistryManager& settings, const char* name, const char*
 }
 
 }  // namespace
+
+AnsiString ParamAmount(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, RoundTo(value, 2), std::chars_format::fixed, 2);
+  return AnsiString(text, result.ptr);
+}
 
 TMakerSenderData ReadMakerSenderData() {
   CRegistryManager settings(kAppSettingsKey, false);
@@ -212,11 +219,8 @@ TFabricatorProperties* CFabInfoComposer::GetFabricatorProperties(std::int32_t fa
 }
 
 void CFabInfoComposer::WriteParams() {
-  char line[96];
-  std::snprintf(line, sizeof line, "#param QtyOfParts=%d", static_cast<int>(FQuantity));
-  AddText(line);
-  std::snprintf(line, sizeof line, "#param SubTotal=%.2f", FSubTotal);
-  AddText(line);
+  AddText("#param QtyOfParts=" + std::to_string(FQuantity));
+  AddText("#param SubTotal=" + ParamAmount(FSubTotal));
 }
 
 void CFabInfoComposer::ReplacePriceTokens() {

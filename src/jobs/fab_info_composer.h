@@ -60,6 +60,10 @@ inline constexpr const char* kMakerTaxIDSetting = "Maker Tax ID";
 inline constexpr const char* kMakerStaffEmailSetting = "Maker Staff Email";
 TMakerSenderData ReadMakerSenderData();
 
+// An amount of a "#param" line: two decimals and a point whatever the locale (the parent program
+// reads it).
+AnsiString ParamAmount(double value);
+
 // A text the customer typed, safe inside the purchase order: line breaks become blanks, "%"
 // becomes " percent " and braces become parentheses (blanks run together, ends trimmed), so it
 // forms no placeholder, no price token and no "#param" line.

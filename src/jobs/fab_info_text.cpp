@@ -347,8 +347,7 @@ void CFabInfoComposer::WritePricingTotals() {
   char line[96];
   std::snprintf(line, sizeof line, "  %10s   %s", "======", "");
   AddText(line);
-  std::snprintf(line, sizeof line, "#param TotalAmount=%.2f", total);
-  AddText(line);
+  AddText("#param TotalAmount=" + ParamAmount(total));
   AddPairLine("Total amount Tessaline pays to fabricator (you) <<<================", "{-pzovoTotalAmount}");
 }
 

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <locale>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -311,6 +313,68 @@ TEST_F(FabInfoText, TheCustomersTextsStayPlain) {
     if (line.rfind("#param", 0) == 0) params.push_back(line);
   EXPECT_EQ(params, (std::vector<std::string>{"#param TotalAmount=240.00", "#param QtyOfParts=20",
                                               "#param SubTotal=240.00"}));
+}
+
+TEST_F(FabInfoText, TheMakersSenderDataComeFromTheSettings) {
+  {
+    CRegistryManager settings(kAppSettingsKey, true);
+    settings.WriteString(kMakerWebDomainSetting, "parts.example.com");
+    settings.WriteString(kMakerPostalAddressSetting, "1 Harbor Way, Oakland, CA 94607");
+    settings.WriteString(kMakerOrderPhoneSetting, "+1 510 555 0199");
+    settings.WriteString(kMakerOrderPhoneExtensionSetting, "7");
+    settings.WriteString(kMakerOrderEmailSetting, "po@example.com");
+    settings.WriteString(kMakerMessengerIDSetting, "po.desk");
+    settings.WriteString(kMakerTaxIDSetting, "12-3456789");
+    settings.WriteString(kMakerStaffEmailSetting, "  ");  // blank: the default stays
+  }
+  auto plan = Plan({"12", "21"}, {{kChicago, kSanJose, 1}, {kSanJose, -1, 1}, {-1, -2, 1}});
+  const std::string text = plan->GetFabInfoText();
+  {
+    CRegistryManager settings(kAppSettingsKey, true);
+    for (const char* name : {kMakerWebDomainSetting, kMakerPostalAddressSetting, kMakerOrderPhoneSetting,
+                             kMakerOrderPhoneExtensionSetting, kMakerOrderEmailSetting, kMakerMessengerIDSetting,
+                             kMakerTaxIDSetting, kMakerStaffEmailSetting})
+      settings.DeleteValue(name);
+  }
+  EXPECT_THAT(text, HasSubstr("\nFrom: parts.example.com, 1 Harbor Way, Oakland, CA 94607\n"
+                              "Tel: +1 510 555 0199 ext. 7, po@example.com, IM: po.desk\n"
+                              "Federal tax ID# 12-3456789\n\n"));
+  EXPECT_THAT(text, HasSubstr("by emailing staff@tessaline.com .\n"));
+}
+
+// The C and C++ locales of the program for the life of the object; Active is false when the
+// system lacks the locale.
+class ScopedLocale {
+public:
+  explicit ScopedLocale(const char* name) : old_(std::setlocale(LC_ALL, nullptr)), oldGlobal_(std::locale()) {
+    Active = std::setlocale(LC_ALL, name) != nullptr;
+    if (Active) std::locale::global(std::locale(name));
+  }
+  ~ScopedLocale() {
+    std::setlocale(LC_ALL, old_.c_str());
+    std::locale::global(oldGlobal_);
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool Active = false;
+
+private:
+  std::string old_;
+  std::locale oldGlobal_;
+};
+
+TEST_F(FabInfoText, ParamLinesKeepThePointInEveryLocale) {
+  Prices[kChicago] = 1234.565;
+  Prices[kSanJose] = 0.5;
+  auto plan = Plan({"12", "21"}, {{kChicago, kSanJose, 1}, {kSanJose, -1, 1}, {-1, -2, 1}});
+  for (const char* name : {"C", "de_DE.UTF-8"}) {
+    ScopedLocale locale(name);
+    if (!locale.Active) continue;
+    SCOPED_TRACE(name);
+    const std::string text = plan->GetFabInfoText();
+    EXPECT_THAT(text, HasSubstr("\n#param TotalAmount=1235.07\n"));
+    EXPECT_THAT(text, HasSubstr("\n#param SubTotal=1234.57\n"));
+  }
 }
 
 TEST_F(FabInfoText, TheReportComposesTheChosenPlan) {
