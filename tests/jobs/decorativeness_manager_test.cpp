@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/streams.h"
 #include "jobs/decorativeness_manager.h"
+#include "jobs/design_blocks.h"
 #include "jobs/support/fabricator_tables.h"
 #include "jobs/support/works_fixture.h"
 
@@ -298,6 +300,30 @@ TEST_F(JobDecorativeTest, CancelChangesNothingAndUncheckingAllEndsTheDecorativeJ
   Job().ApplyDecorativeItemsControl(true);
   EXPECT_TRUE(Chosen().empty());
   EXPECT_FALSE(Job().IsDecorativeJob());
+}
+
+TEST_F(JobDecorativeTest, TheDesignKeepsTheChoiceWhileThePriceFileOffersIt) {
+  InstallDesignFileBlocks();
+  UseMachines({mtLaserCutter});
+  Job().AddDecorativeItem(4);
+  Job().AddDecorativeItem(6);
+  Job().AddDecorativeItem(3);  // not an option of the price file
+  EXPECT_EQ(Chosen(), (std::vector<int>{4, 6}));
+  TMemoryStream written;
+  Job().GetBlocks()->Write(written);
+  const std::vector<std::uint8_t> bytes = written.TakeBytes();
+  for (bool validPriceFile : {true, false}) {
+    SCOPED_TRACE(validPriceFile);
+    DestroyWorks();
+    if (!validPriceFile) InstallDecorativeItemsSlot(nullptr);
+    UseMachines({mtLaserCutter});
+    TMemoryStream stream(bytes);
+    EXPECT_EQ(Job().GetBlocks()->Read(stream), 0);
+    // Without a valid price file there are no options, so the design's choice is dropped.
+    EXPECT_EQ(Chosen(), validPriceFile ? (std::vector<int>{4, 6}) : std::vector<int>{});
+  }
+  DestroyWorks();
+  RemoveDesignFileBlocks();
 }
 
 TEST_F(JobDecorativeTest, TheHintShowsForAMillThatMayMachineByHand) {
