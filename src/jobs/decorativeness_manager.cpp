@@ -85,7 +85,8 @@ void CDecorativenessManager::DestroyCheckBoxes(bool keepStates) {
   }
   for (const auto& item : FItems) {
     if (item->CheckBox == nullptr) continue;
-    if (keepStates) item->Checked = FToolkit->IsChecked(item->CheckBox);
+    // A box its window took away leaves the item as it was.
+    if (keepStates && FToolkit->Exists(item->CheckBox)) item->Checked = FToolkit->IsChecked(item->CheckBox);
     FToolkit->FreeControl(item->CheckBox);
     item->CheckBox = nullptr;
   }

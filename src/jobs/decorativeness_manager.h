@@ -44,6 +44,8 @@ public:
   virtual bool IsChecked(TControlRef box) = 0;
   virtual void SetChecked(TControlRef box, bool checked) = 0;
   virtual void FreeControl(TControlRef control) = 0;
+  // False for a control its window took away with it (its state is unknown).
+  virtual bool Exists(TControlRef) { return true; }
 };
 
 // Returns the toolkit replaced; null: no boxes are made (batch runs).

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <QLabel>
+#include <QPointer>
+
+#include <map>
 
 #include "jobs/decorativeness_manager.h"
 #include "jobs/job.h"
@@ -13,7 +16,8 @@ namespace {
 
 QWidget* Widget(TControlRef control) { return static_cast<QWidget*>(control); }
 
-// The widgets are children of the group; their sizes are the style's own.
+// The widgets are children of the group; their sizes are the style's own. A page that goes
+// with its boxes still shown takes them along: the toolkit then neither reads nor frees them.
 class TQtDecorativeToolkit : public IDecorativeToolkit {
 public:
   TControlRef CreateLabel(TControlRef parent, const AnsiString& text, int left, int top) override {
@@ -21,7 +25,7 @@ public:
     label->move(left, top);
     label->resize(label->sizeHint());
     label->show();
-    return label;
+    return Keep(label);
   }
   TControlRef CreateCheckBox(TControlRef parent, const AnsiString& caption, bool checked, int left, int top,
                              int width) override {
@@ -29,7 +33,7 @@ public:
     box->setChecked(checked);
     box->setGeometry(left, top, std::max(width, box->sizeHint().width()), box->sizeHint().height());
     box->show();
-    return box;
+    return Keep(box);
   }
   int GetHeight(TControlRef control) override { return Widget(control)->height(); }
   int GetWidth(TControlRef control) override { return Widget(control)->width(); }
@@ -38,9 +42,32 @@ public:
     widget->setMinimumHeight(height);
     widget->resize(widget->width(), height);
   }
-  bool IsChecked(TControlRef box) override { return static_cast<QCheckBox*>(box)->isChecked(); }
-  void SetChecked(TControlRef box, bool checked) override { static_cast<QCheckBox*>(box)->setChecked(checked); }
-  void FreeControl(TControlRef control) override { delete Widget(control); }
+  bool IsChecked(TControlRef box) override {
+    QWidget* alive = Alive(box);
+    return alive != nullptr && static_cast<QCheckBox*>(alive)->isChecked();
+  }
+  void SetChecked(TControlRef box, bool checked) override {
+    if (QWidget* alive = Alive(box)) static_cast<QCheckBox*>(alive)->setChecked(checked);
+  }
+  bool Exists(TControlRef control) override { return Alive(control) != nullptr; }
+  void FreeControl(TControlRef control) override {
+    auto made = FMade.find(control);
+    if (made == FMade.end()) return;
+    delete made->second.data();
+    FMade.erase(made);
+  }
+
+private:
+  TControlRef Keep(QWidget* widget) {
+    FMade[widget] = widget;
+    return widget;
+  }
+  QWidget* Alive(TControlRef control) {
+    auto made = FMade.find(control);
+    return made != FMade.end() ? made->second.data() : nullptr;
+  }
+
+  std::map<TControlRef, QPointer<QWidget>> FMade;
 };
 
 TQtDecorativeToolkit qtToolkit;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -167,6 +168,21 @@ TEST_F(DecorativeGroup, CancelChangesNothing) {
   EXPECT_TRUE(Box(4)->isChecked());
   EXPECT_TRUE(Box(6)->isChecked());
   EXPECT_FALSE(Box(7)->isChecked());
+}
+
+TEST_F(DecorativeGroup, APageThatGoesWithItsBoxesLeavesNothingDangling) {
+  Job().AddDecorativeItem(2);
+  // A plain group of another page: its boxes go with it while the job still has them shown.
+  auto* other = new QGroupBox("Decorative", &Page);
+  other->resize(400, 100);
+  Job().FillDecorativeItemsControl(other);
+  ASSERT_NE(Box(2), nullptr);
+  delete other;
+  Job().ApplyDecorativeItemsControl(true);
+  // Boxes gone unread leave the choice as it was; nothing is freed twice.
+  EXPECT_EQ(Job().FDecorativeItemIDs, (std::vector<std::int32_t>{2}));
+  Show();
+  EXPECT_EQ(Boxes().size(), 5);
 }
 
 }  // namespace
