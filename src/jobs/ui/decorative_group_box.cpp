@@ -78,10 +78,9 @@ TDecorativeGroupBox::TDecorativeGroupBox(QWidget* parent) : QGroupBox("Decorativ
   setObjectName("DecorativeGroupBox");
 }
 
-TDecorativeGroupBox::~TDecorativeGroupBox() {
-  // Boxes still shown go with the group: the job keeps its choice.
-  if (FJob != nullptr) FJob->ApplyDecorativeItemsControl(false);
-}
+// Boxes still shown go with the group as its children; the toolkit then knows them gone and the
+// job keeps its choice. The job is not asked here: it may have gone before the page.
+TDecorativeGroupBox::~TDecorativeGroupBox() = default;
 
 void TDecorativeGroupBox::ShowJob(CJob& job) {
   if (FJob != nullptr) FJob->ApplyDecorativeItemsControl(false);

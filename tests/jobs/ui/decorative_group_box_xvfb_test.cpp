@@ -183,6 +183,12 @@ TEST_F(DecorativeGroup, APageThatGoesWithItsBoxesLeavesNothingDangling) {
   EXPECT_EQ(Job().FDecorativeItemIDs, (std::vector<std::int32_t>{2}));
   Show();
   EXPECT_EQ(Boxes().size(), 5);
+  // The group itself going with its boxes shown leaves the job as it was, too.
+  Click(Box(6));
+  delete Group;
+  Group = nullptr;
+  Job().ApplyDecorativeItemsControl(true);
+  EXPECT_EQ(Job().FDecorativeItemIDs, (std::vector<std::int32_t>{2}));
 }
 
 }  // namespace
