@@ -5,6 +5,7 @@
 #include "foundation/assertion.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
+#include "foundation/message_dialog.h"
 
 namespace {
 
@@ -121,7 +122,14 @@ void InstallDecorativeItemsSlot(TCryptIniFile* validPriceFile) {
   TJobSlots slots = GetJobSlots();
   // Without a valid price file the manager is there with no options.
   slots.DecorativeItems = [validPriceFile]() -> std::unique_ptr<IDecorativeItems> {
-    return std::make_unique<CDecorativenessManager>(validPriceFile);
+    try {
+      return std::make_unique<CDecorativenessManager>(validPriceFile);
+    } catch (const EDataInvalid& e) {
+      // A price file without a readable table of options: shown, and the job goes on without
+      // decorative options rather than without the price file.
+      ShowError(e.Message());
+      return std::make_unique<CDecorativenessManager>(nullptr);
+    }
   };
   SetJobSlots(std::move(slots));
 }

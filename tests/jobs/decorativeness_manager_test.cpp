@@ -326,6 +326,24 @@ TEST_F(JobDecorativeTest, TheDesignKeepsTheChoiceWhileThePriceFileOffersIt) {
   RemoveDesignFileBlocks();
 }
 
+// A price file whose table of options cannot be read: the error is shown and the works object is
+// made with the rest of the price file, without options.
+class UnreadableOptionsTest : public WorksTest {
+protected:
+  UnreadableOptionsTest() : store_("[DecorativeItemsTable]\nStructure=DecorativeItemsTableCount;Names\n1=4;Uniform finish\n") {
+    InstallDecorativeItemsSlot(&store_.store);
+  }
+  fab_test::Store store_;
+};
+
+TEST_F(UnreadableOptionsTest, TheJobGoesOnWithoutOptions) {
+  ASSERT_NE(Works().GetDecorativeItems(), nullptr);
+  EXPECT_EQ(Works().GetDecorativeItems()->GetCount(), 0);
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_NE(Dialogs.Messages[0].second.find("Your pricing file is out of date"), std::string::npos)
+      << Dialogs.Messages[0].second;
+}
+
 TEST_F(JobDecorativeTest, TheHintShowsForAMillThatMayMachineByHand) {
   AddLine(Design(), 0, mtMill);
   UseMachines({mtMill});
