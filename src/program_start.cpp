@@ -43,7 +43,9 @@
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
+#include "jobs/job_calculator.h"
 #include "jobs/job_plans.h"
+#include "jobs/ui/validation_wait_host.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
@@ -130,6 +132,13 @@ public:
     // The job keeps its manufacturing plans; the chosen one travels in the design file.
     InstallJobPlansSlot();
     InstallJobPaymentSlot();
+    // The job prices its selected plan, the plans their fabricators and orders; the job is
+    // validated on a worker thread while the windows stay painted.
+    InstallOrderPricing();
+    TOrderPricingServices pricing = GetOrderPricingServices();
+    pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
+    SetOrderPricingServices(std::move(pricing));
+    InstallQtValidationWaitHost();
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
     try {
       CreateVellworks(&FEditorWorks, store, AppFabricatorsManager);
@@ -159,6 +168,9 @@ public:
     RemoveDesignFileBlocks();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
+    RemoveQtValidationWaitHost();
+    SetOrderPricingServices({});
+    RemoveOrderPricing();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }

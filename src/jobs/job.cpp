@@ -1,4 +1,5 @@
 #include "jobs/job.h"
+#include "jobs/job_validation_run.h"
 
 #include <algorithm>
 
@@ -194,11 +195,7 @@ TPlanCalculationRunner SetPlanCalculationRunner(TPlanCalculationRunner runner) {
   return runner;
 }
 
-bool CJob::Validate(std::uint8_t mode, bool ordering) {
-  THourglassScope hourglass;
-  IJobValidator* validator = GetValidator();
-  return validator == nullptr || validator->Validate(mode, ordering);
-}
+bool CJob::Validate(std::uint8_t mode, bool ordering) { return RunJobValidation(*this, mode, ordering); }
 
 bool CJob::ValidateForPricing(bool ordering) {
   bool result = Validate(memPrice, ordering);

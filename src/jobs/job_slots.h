@@ -91,6 +91,7 @@ public:
 struct TDecorativeItem {
   std::int32_t ID = 0;
   AnsiString Caption;
+  double SurchargePercent = 0.0;  // of the fabricator's price, from the price file
   bool Checked = false;
   TControlRef CheckBox = nullptr;  // while the check boxes are shown
 };
