@@ -1,5 +1,5 @@
 // The order price of a typical sheet part (200 laser lines; a plain laser kind prices the
-// records) over the sample price file's fabricators: one plan per laser the sample offers, each
+// records, without material until the real sheet kinds land) over the sample price file's fabricators: one plan per laser the sample offers, each
 // with its legs to the hub and on to the customer, priced by the real fabricator and order
 // price calculators with the records priced afresh. The Price window follows the drawing live,
 // so a whole round stays well under 100 ms. Run from the build folder (the sample price file is
@@ -21,6 +21,9 @@ namespace {
 
 using namespace works_test;
 
+// The laser's machine type in the price file.
+constexpr std::uint8_t kLaserMTI = 8;
+
 class BenchWorks : public RecordsTest {
 public:
   BenchWorks() {
@@ -31,8 +34,9 @@ public:
     fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &sample_.store);
     PriceFile = &sample_.store;
     Fabricators = fabricators_.get();
+    // The plain laser has no price calculator of its own, so it is not made the part's main
+    // machine (whose material the fabricators would price).
     for (int i = 0; i < 200; ++i) AddLine(Design(), 0, mtLaserCutter, 12.0 * i);
-    UseMachines({mtLaserCutter});
     Part().FRawMaterialCode = 1;
     TShippingAddress address;
     address.Country = "U.S.A.";
@@ -40,7 +44,7 @@ public:
     Job().SetShippingAddress(address);
     Job().SetQuantity(25);
     std::vector<CSingleFabRecord*> lasers;
-    Records().GetSFRsOfMachineTypeID(mtLaserCutter, lasers);
+    Records().GetSFRsOfMachineTypeID(kLaserMTI, lasers);
     for (CSingleFabRecord* record : lasers) {
       auto plan = std::make_unique<CManufacturingPlan>(&Records());
       plan->AddSFR(record);

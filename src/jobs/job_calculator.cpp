@@ -1,6 +1,6 @@
 #include "jobs/job_calculator.h"
 
-#include <optional>
+#include <functional>
 
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
@@ -75,10 +75,14 @@ void SendJobErrorReport(CJob& job, const AnsiString& subject, const AnsiString& 
 
 namespace {
 
+// What the installation replaced, member by member, so that removing it leaves what others
+// installed meanwhile.
 struct TInstalled {
-  std::optional<TJobSlots> Slots;
+  bool Done = false;
+  std::function<std::unique_ptr<IJobCalculator>(CJob&)> Calculator;
   TPlanPricing Pricing;
-  TValidationServices Validation;
+  std::function<void(CJob&)> ProgressSteps;
+  bool ReportSet = false;
 };
 
 TInstalled& Installed() {
@@ -90,10 +94,12 @@ TInstalled& Installed() {
 
 void InstallOrderPricing() {
   TInstalled& installed = Installed();
-  if (installed.Slots.has_value()) return;
+  if (installed.Done) return;
+  installed.Done = true;
   TJobSlots slots = GetJobSlots();
+  installed.Calculator = slots.Calculator;
   slots.Calculator = [](CJob& job) -> std::unique_ptr<IJobCalculator> { return std::make_unique<CJobCalculator>(job); };
-  installed.Slots = SetJobSlots(std::move(slots));
+  SetJobSlots(std::move(slots));
 
   TPlanPricing pricing;
   pricing.MakeFabCalculator = [](CJob& job, CFabricatorPoint& point) -> std::unique_ptr<IFabPointPriceCalculator> {
@@ -113,7 +119,8 @@ void InstallOrderPricing() {
   installed.Pricing = SetPlanPricing(std::move(pricing));
 
   TValidationServices validation = GetValidationServices();
-  installed.Validation = validation;
+  installed.ProgressSteps = validation.AddFabricatorProgressSteps;
+  installed.ReportSet = !validation.SendErrorReport;
   validation.AddFabricatorProgressSteps = [](CJob& job) {
     if (CJobCalculator* calculator = GetJobCalculator(job)) calculator->GetOrderPriceCalculator().AddSFRsToProgressTotal();
   };
@@ -126,9 +133,14 @@ void InstallOrderPricing() {
 
 void RemoveOrderPricing() {
   TInstalled& installed = Installed();
-  if (!installed.Slots.has_value()) return;
-  SetJobSlots(std::move(*installed.Slots));
-  installed.Slots.reset();
+  if (!installed.Done) return;
+  installed.Done = false;
+  TJobSlots slots = GetJobSlots();
+  slots.Calculator = std::move(installed.Calculator);
+  SetJobSlots(std::move(slots));
   SetPlanPricing(std::move(installed.Pricing));
-  SetValidationServices(std::move(installed.Validation));
+  TValidationServices validation = GetValidationServices();
+  validation.AddFabricatorProgressSteps = std::move(installed.ProgressSteps);
+  if (installed.ReportSet) validation.SendErrorReport = nullptr;
+  SetValidationServices(std::move(validation));
 }

@@ -217,6 +217,23 @@ TEST(FabricatorPrice, MarginsAndRupeeRatesAsPlainArithmetic) {
   EXPECT_EQ(RupeeRateSurcharge(100.0, 45.5, 0.0), 0.0);
 }
 
+TEST(OrderPricingInstall, RemovingLeavesWhatOthersInstalledMeanwhile) {
+  const TJobSlots before = GetJobSlots();
+  InstallOrderPricing();
+  EXPECT_TRUE(GetJobSlots().Calculator);
+  EXPECT_TRUE(GetPlanPricing().MakeFabCalculator);
+  EXPECT_TRUE(GetValidationServices().AddFabricatorProgressSteps);
+  TJobSlots slots = GetJobSlots();
+  slots.Pieces = [](CPart&) { return std::unique_ptr<IPartPieces>(); };
+  SetJobSlots(std::move(slots));
+  RemoveOrderPricing();
+  EXPECT_TRUE(GetJobSlots().Pieces);
+  EXPECT_EQ(static_cast<bool>(GetJobSlots().Calculator), static_cast<bool>(before.Calculator));
+  EXPECT_FALSE(GetPlanPricing().MakeFabCalculator);
+  EXPECT_FALSE(GetValidationServices().AddFabricatorProgressSteps);
+  SetJobSlots(before);
+}
+
 // Plans of fabricators 5 and 7 priced by the real fabricator and order price calculators.
 class OrderPricing : public PlanTest {
 protected:
