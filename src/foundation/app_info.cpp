@@ -13,7 +13,6 @@
 const AnsiString ProgramVersionText = AnsiString(ProgramVersion) + "";
 std::uint8_t ApplicationMode = 1;
 std::uint8_t StartupFlag = 1;
-std::atomic<bool> WorkerThreadsEnabled{true};
 std::atomic<bool> DebugMode{false};
 
 namespace {

@@ -26,9 +26,6 @@ inline constexpr std::int32_t RequiredZovDatVersion = 58;
 extern std::uint8_t ApplicationMode;
 // 1 at load; the main window and the batch routines clear it.
 extern std::uint8_t StartupFlag;
-// Whether long work (validation, the plan calculation) may run on a worker thread while the
-// main thread keeps the windows painted; true at start, the command-line batch modes clear it.
-extern std::atomic<bool> WorkerThreadsEnabled;
 // The coordinator's debug mode: false at start, toggled by the shell's "Debug mode" item. While
 // it is set, a constant the price file marks as missing is an error instead of 0. Read by the
 // price calculation thread, hence atomic.

@@ -1,19 +1,16 @@
 // The job's price of its selected plan: what a recalculation validates and resets, the plan
-// chooser, failures reported as "Price calculaton error"; and the job's validation on a worker
-// thread while the main thread keeps serving events.
+// chooser, failures reported as "Price calculaton error"; the breakdown built by one
+// calculation.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "foundation/app_info.h"
 #include "foundation/exceptions.h"
-#include "foundation/main_thread_dispatcher.h"
 #include "jobs/job.h"
 #include "jobs/job_calculator.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_plans.h"
-#include "jobs/job_validation_run.h"
 #include "jobs/part.h"
 #include "pricing/info_collection.h"
 #include "jobs/support/plan_fixture.h"
@@ -227,88 +224,6 @@ TEST_F(JobCalculator, PricingInfoSwitchesTheBreakdownOffWhenPricingFails) {
   EXPECT_FALSE(Job().InfoMode);
   // The plan's records are unbound again.
   EXPECT_EQ(Laser().GetSFR(), nullptr);
-}
-
-// ---------------------------------------------------------------- validation off the main thread
-
-class ValidationRun : public JobCalculator {
-protected:
-  ValidationRun() {
-    TValidationWaitHost host;
-    host.DisableActiveWindow = [this]() -> std::function<void()> {
-      ++Disables;
-      Disabled = true;
-      return [this] { Disabled = false; };
-    };
-    host.HandleMessage = [this] {
-      ++Waits;
-      GetMainThreadDispatcher().WaitForPendingCall(50);
-      GetMainThreadDispatcher().ProcessPendingCalls();
-    };
-    previousHost_ = SetValidationWaitHost(std::move(host));
-  }
-  ~ValidationRun() override {
-    SetValidationWaitHost(std::move(previousHost_));
-    WorkerThreadsEnabled = true;
-  }
-
-  int Disables = 0, Waits = 0;
-  bool Disabled = false;
-
-private:
-  TValidationWaitHost previousHost_;
-};
-
-TEST_F(ValidationRun, OnTheMainThreadTheValidatorRunsOnAWorker) {
-  Job().GetValidator();
-  EXPECT_TRUE(Job().Validate(1, false));
-  EXPECT_EQ(Validator->Runs, 1);
-  EXPECT_NE(Validator->Thread, std::this_thread::get_id());
-  EXPECT_EQ(Disables, 1);
-  EXPECT_FALSE(Disabled);
-  EXPECT_GE(Waits, 1);
-  Validator->Answer = false;
-  EXPECT_FALSE(Job().Validate(1, false));
-}
-
-TEST_F(ValidationRun, AThrowingValidatorGivesFalseAndFreesTheMainThread) {
-  Job().GetValidator();
-  Validator->Throw = true;
-  EXPECT_FALSE(Job().Validate(1, false));
-  EXPECT_FALSE(Disabled);
-  EXPECT_EQ(Validator->Runs, 1);
-}
-
-TEST_F(ValidationRun, InlineOnWorkersAndWithThreadsOff) {
-  Job().GetValidator();
-  // Threads switched off: directly on the main thread, no window disabled.
-  WorkerThreadsEnabled = false;
-  EXPECT_TRUE(Job().Validate(1, false));
-  EXPECT_EQ(Validator->Thread, std::this_thread::get_id());
-  EXPECT_EQ(Disables, 0);
-  WorkerThreadsEnabled = true;
-
-  // From a worker (the plan calculation's): directly on that worker, no second thread.
-  class Worker : public TAdvThread {
-  public:
-    explicit Worker(CJob& job) : Job(job) {}
-    ~Worker() override {
-      Terminate();
-      WaitFor();
-    }
-    void Execute() override {
-      Id = std::this_thread::get_id();
-      Result = Job.Validate(1, false);
-    }
-    CJob& Job;
-    bool Result = false;
-    std::thread::id Id;
-  } worker(Job());
-  worker.Start();
-  worker.WaitFor();
-  EXPECT_TRUE(worker.Result);
-  EXPECT_EQ(Validator->Thread, worker.Id);
-  EXPECT_EQ(Disables, 0);
 }
 
 }  // namespace
