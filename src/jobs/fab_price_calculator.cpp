@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <set>
 
 #include "foundation/assertion.h"
 #include "foundation/cursor_stack.h"

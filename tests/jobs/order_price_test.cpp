@@ -370,6 +370,42 @@ TEST_F(OrderPricing, RupeeRateChangeSurchargeOnlyWhenTheRatesDiffer) {
   EXPECT_TRUE(std::isfinite(plan->OrderCost.GrandTotal));
 }
 
+TEST_F(OrderPricing, TheHubChargesItsOverheadFirstAndItsBookkeepingLast) {
+  LoadPlanFabricators({});
+  // A maker's record after the fabricator makes a second, last visit of the hub.
+  auto twice = MakePlan({"51", "-1"}, {{5, -1, -1}, {-1, -2, -1}});
+  const TRows rows = PriceWithInfo(*twice);
+  ASSERT_EQ(twice->GetFabPointsCount(), 3);
+  EXPECT_TRUE(rows.Has("International processing overhead")) << ::testing::PrintToString(rows.Rows);
+  EXPECT_TRUE(rows.Has("Process incoming "));
+  EXPECT_TRUE(rows.Has("Bookkeeping cost (CC, paying fab, etc.)"));
+  EXPECT_TRUE(rows.Has("Process outgoing order"));
+  EXPECT_GT(twice->GetFabPoint(0)->GetPrice(), 0.0);
+  EXPECT_GT(twice->GetFabPoint(2)->GetPrice(), 0.0);
+  EXPECT_NEAR(twice->OrderCost.OverheadCost, twice->GetFabPoint(0)->GetPrice() + twice->GetFabPoint(2)->GetPrice(),
+              1e-9);
+
+  // A single visit: the overhead there, never the bookkeeping.
+  auto once = MakePlan({"51"}, {{5, -1, -1}});
+  const TRows single = PriceWithInfo(*once);
+  EXPECT_TRUE(single.Has("International processing overhead"));
+  EXPECT_FALSE(single.Has("Bookkeeping cost"));
+  EXPECT_FALSE(single.Has("Process outgoing order"));
+}
+
+TEST_F(OrderPricing, DecorativeItemsSurchargeTheFabricatorsOwnBase) {
+  LoadPlanFabricators({});
+  Job().AddDecorativeItem(4);
+  Job().AddDecorativeItem(5);  // only for bent parts: this one is not
+  Made.Decorative->Items[0].SurchargePercent = 10.0;
+  Made.Decorative->Items[1].SurchargePercent = 50.0;
+  auto plan = MakePlan({"51"});
+  const TRows rows = PriceWithInfo(*plan);
+  EXPECT_NEAR(plan->FindFabPoint(5)->GetPrice(), 51.0 * 1.1, 1e-9);
+  EXPECT_TRUE(rows.Has("\"Decorative\" option: Item 4|10 (const)|$51.00|$5.10|%")) << ::testing::PrintToString(rows.Rows);
+  EXPECT_FALSE(rows.Has("Item 5"));
+}
+
 TEST_F(OrderPricing, SchedulingAndSlackAlongThreeFabricators) {
   LoadPlanFabricators({});
   auto plan = MakePlan({"51", "71", "52"});
