@@ -30,6 +30,7 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
 #include "foundation/dates.h"
 #include "foundation/preferences.h"
 #include "foundation/recent_files.h"
@@ -220,6 +221,14 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     ASSERT_TRUE(PressKey("ctrl+j", kJobCommandLastSettingsPage));
     EXPECT_EQ(watch.Shown.size(), afterAnalysis);
     EXPECT_TRUE(MainForm->FindAction("AnalyzeAndPriceBtn")->isEnabled());
+    // F5 on a selected line opens the machine chooser.
+    C2DEditor& editor = MainForm->Editor();
+    editor.AddLine(0, 0, 100, 0);
+    editor.SelectAll();
+    ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine));
+    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 1);
+    EXPECT_EQ(watch.Shown.back().ClassName, "TChooseMachineToolForm");
+    EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
   });
 }
 
