@@ -1,5 +1,5 @@
 // A small world for the fabricator-set search: fabricators 5 (Chicago) and 6 (Detroit) in the
-// U.S.A., 7 in Pune and 8 in Toronto (whose work must pass the maker's hub), each with a laser
+// U.S.A., 7 in Pune, 9 in Mumbai and 8 in Toronto (whose work must pass the maker's hub), each with a laser
 // (MTI 8, machine n1) and a mill (MTI 1, machine n2), finishing offers of method 31 at 5 and 6;
 // the sample price file's shipping; the customer in Boston. Plans price by plain additive
 // figures: each record and each leg adds its own total and days, so a plan's figures are the
@@ -59,8 +59,9 @@ protected:
     text.Fabricator(5, 3, {{"Country", "1"}, {"State", "IL"}, {"City", "Chicago"}})
         .Fabricator(6, 3, {{"Country", "1"}, {"State", "MI"}, {"City", "Detroit"}})
         .Fabricator(7, 3, {{"Country", "83"}, {"State", "Maharashtra"}, {"City", "Pune"}})
-        .Fabricator(8, 3, {{"Country", "33"}, {"State", "ON"}, {"City", "Toronto"}, {"ShipTo", "1"}});
-    for (int fab : {5, 6, 7, 8}) text.Machine(fab * 10 + 1, 8, fab, plain).Machine(fab * 10 + 2, 1, fab, plain);
+        .Fabricator(8, 3, {{"Country", "33"}, {"State", "ON"}, {"City", "Toronto"}, {"ShipTo", "1"}})
+        .Fabricator(9, 3, {{"Country", "83"}, {"State", "Maharashtra"}, {"City", "Mumbai"}});
+    for (int fab : {5, 6, 7, 8, 9}) text.Machine(fab * 10 + 1, 8, fab, plain).Machine(fab * 10 + 2, 1, fab, plain);
     LoadFabricators(text);
     shipJob.Address.Country = "U.S.A.";
     shipJob.Address.State = "MA";
@@ -69,6 +70,7 @@ protected:
     shipJob.Fabricators[6] = {"Detroit", "MI", 1};
     shipJob.Fabricators[7] = {"Pune", "Maharashtra", 83};
     shipJob.Fabricators[8] = {"Toronto", "ON", 33};
+    shipJob.Fabricators[9] = {"Mumbai", "Maharashtra", 83};
     for (std::uint8_t mti : {1, 6, 8}) Objects.ByMTI[mti].PartObjects = SearchWeighing(10.0);
 
     CreateMaterialTables(store.store);
@@ -153,7 +155,7 @@ protected:
 
   std::map<AnsiString, TFigures> RecordFigures{
       {"51", {100, 3}}, {"61", {90, 4}}, {"71", {40, 6}}, {"81", {95, 3}},
-      {"52", {200, 2}}, {"62", {210, 1}}, {"72", {80, 5}}, {"82", {150, 2}},
+      {"52", {200, 2}}, {"62", {210, 1}}, {"72", {80, 5}}, {"82", {150, 2}}, {"91", {45, 6}}, {"92", {85, 5}},
       {"F5/31", {30, 3}}, {"F6/31", {25, 4}}, {"-1", {5, 1}}};
   std::vector<std::int32_t> Methods{1, 2, 3, 4, 9, 11};
   int Pricings = 0;
