@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "foundation/progress.h"
+#include "shipping/sequence_countries.h"
 #include "jobs/support/search_fixture.h"
 
 namespace {
@@ -190,6 +191,29 @@ TEST_F(Search, AdvancesTheProgressBarToItsEnd) {
   Chooser().SetProgress(&progress);
   LaserThenMill(10, nullptr);
   EXPECT_EQ(progress.GetPosition(), progress.GetTotal());
+}
+
+// ---- the shipping expert's view of the steps
+
+TEST_F(Search, TheShippingExpertKeepsTheCountriesThatMakeEveryStep) {
+  Prepare({mtLaserCutter, mtMill});
+  AddSteps({{"51", "71", "81"}, {"52", "72", "92"}});
+  IPlanCandidates& candidates = Chooser();
+  ASSERT_EQ(candidates.GetStepsCount(), 2);
+  EXPECT_EQ(candidates.GetCandidateMachineTypeID(0, 0), 8);
+  EXPECT_EQ(candidates.GetCandidateMachineTypeID(1, 0), 1);
+  EXPECT_EQ(candidates.GetCandidateLocation(0, 2).Country, "Canada");
+  EXPECT_EQ(candidates.GetStepProcessName(0), candidates.GetCandidateProcessName(0, 1));
+  EXPECT_FALSE(candidates.GetStepProcessName(0).empty());
+  // Canada has no mill: Toronto's laser goes, India keeps both of its fabricators.
+  EXPECT_EQ(RestrictToCompleteCountries(candidates), "");
+  std::vector<std::vector<std::int32_t>> fabs;
+  for (const auto& group : Chooser().GetGroups()) {
+    fabs.emplace_back();
+    for (const auto& f : group) fabs.back().push_back(f->GetFabID());
+  }
+  EXPECT_EQ(fabs, (std::vector<std::vector<std::int32_t>>{{5, 7}, {5, 7, 9}}));
+  EXPECT_FALSE(Chooser().ChooseBestPlans(10, nullptr).empty());
 }
 
 // ---- python3's enumeration of every route
