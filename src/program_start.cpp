@@ -44,6 +44,7 @@
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
 #include "jobs/job_plans.h"
+#include "jobs/part_shipping.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
@@ -129,6 +130,8 @@ public:
     InstallDesignFileBlocks();
     // The job keeps its manufacturing plans; the chosen one travels in the design file.
     InstallJobPlansSlot();
+    // The plans' hints read the part's pieces as they travel.
+    InstallPlanHintSources();
     InstallJobPaymentSlot();
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
     try {
@@ -157,6 +160,7 @@ public:
     FreeVellworks();
     RemoveJobValidatorSlot();
     RemoveDesignFileBlocks();
+    RemovePlanHintSources();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
   }
