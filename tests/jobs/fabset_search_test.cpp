@@ -193,6 +193,44 @@ TEST_F(Search, AdvancesTheProgressBarToItsEnd) {
   EXPECT_EQ(progress.GetPosition(), progress.GetTotal());
 }
 
+TEST_F(Search, ARunOfWoodBoxesAlsoTravelsAsOneConsolidatedBox) {
+  for (std::uint8_t mti : {1, 8}) Objects.ByMTI[mti].PartObjects = SearchWeighing(120.0);
+  Prepare({mtLaserCutter, mtMill});
+  auto laser = Chooser().CreateFabricator(0, RunTime("51"));
+  auto mill = Chooser().CreateFabricator(1, RunTime("62"));
+  auto customer = Chooser().CreateCustomerFabricator(2);
+  auto link = [&](CFabricator& p, std::int32_t method) {
+    CPrevFabInfo made;
+    Chooser().BuildMaterialShipping(made, p);
+    made.Method.ID = method;
+    return made;
+  };
+  auto atMill = NewCombination(&Records());
+  Chooser().AppendPrevFab(*atMill, *mill, nullptr, nullptr, link(*laser, 1));
+  customer->ExtendCombination(std::move(atMill), link(*mill, 1));
+  TCombinationsList& arrived = customer->GetCombinations();
+  ASSERT_EQ(arrived.size(), 2u) << "the plan and its consolidated variant, right after it";
+  const CCombination& plain = *arrived[0];
+  const CCombination& consolidated = *arrived[1];
+  ASSERT_EQ(plain.GetShippingsCount(), 2);
+  ASSERT_EQ(consolidated.GetShippingsCount(), 2);
+  EXPECT_FALSE(plain.GetShipping(1)->EndsSharedBoxRun);
+  EXPECT_FALSE(consolidated.GetShipping(0)->EndsSharedBoxRun);
+  EXPECT_TRUE(consolidated.GetShipping(1)->EndsSharedBoxRun);
+  EXPECT_TRUE(consolidated.GetShipping(0)->ShCosts.Packing->Box == consolidated.GetShipping(1)->ShCosts.Packing->Box);
+  EXPECT_EQ(RecordFabs(consolidated), RecordFabs(plain));
+
+  // Light parts in corrugated boxes: no variant.
+  for (std::uint8_t mti : {1, 8}) Objects.ByMTI[mti].PartObjects = SearchWeighing(10.0);
+  auto lightLaser = Chooser().CreateFabricator(0, RunTime("51"));
+  auto lightMill = Chooser().CreateFabricator(1, RunTime("62"));
+  auto lightCustomer = Chooser().CreateCustomerFabricator(2);
+  auto light = NewCombination(&Records());
+  Chooser().AppendPrevFab(*light, *lightMill, nullptr, nullptr, link(*lightLaser, 1));
+  lightCustomer->ExtendCombination(std::move(light), link(*lightMill, 1));
+  EXPECT_EQ(lightCustomer->GetCombinations().size(), 1u);
+}
+
 // ---- the shipping expert's view of the steps
 
 TEST_F(Search, TheShippingExpertKeepsTheCountriesThatMakeEveryStep) {
