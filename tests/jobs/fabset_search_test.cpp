@@ -335,7 +335,7 @@ TEST_F(Search, KeptPlansAreExactlyTheUnbeatenRoutesOfPythonsEnumeration) {
     std::snprintf(line, sizeof line, "%d %.4f\n", plan->OrderCost.DeliveryTime, plan->OrderCost.GrandTotal);
     found += line;
   }
-  EXPECT_FALSE(found.empty());
+  EXPECT_GE(plans.size(), 3u) << "a front worth checking: " << found;
   EXPECT_EQ(found, expected) << json.str();
 }
 

@@ -151,6 +151,30 @@ TEST_F(Hints, SteelShippedByATypeTwoCarrier) {
   }
 }
 
+TEST_F(Hints, ACustomWoodBoxIntoTheHub) {
+  Use({mtLaserCutter}, 0);
+  struct Case {
+    double x, y, z, pounds;
+    bool hint;
+  };
+  const Case cases[] = {{2600, 1300, 900, 400, true}, {200, 150, 20, 2, false}};
+  for (const Case& c : cases) {
+    auto plan = Plan();
+    CShipping& leg = Leg(*plan, 5, -1, 1);
+    leg.PartObjects[0].SizeX = c.x;
+    leg.PartObjects[0].SizeY = c.y;
+    leg.PartObjects[0].SizeZ = c.z;
+    leg.PartObjects[0].Weight = c.pounds;
+    Leg(*plan, -1, -2, 1);
+    plan->BuildHints();
+    const auto texts = Texts(*plan);
+    ASSERT_EQ(texts.size(), c.hint ? 1u : 0u) << c.x;
+    if (c.hint) {
+      EXPECT_EQ(texts[0], kWoodBoxHintText);
+    }
+  }
+}
+
 TEST_F(Hints, SmallPartsWrappedOneByOne) {
   struct Case {
     std::int32_t quantity;
