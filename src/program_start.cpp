@@ -50,7 +50,9 @@
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
+#include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
+#include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
@@ -143,6 +145,8 @@ public:
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
+    // An analysis lists its warnings and the coordinator's validation log shows in windows.
+    InstallValidationWindows();
     SetProgramLevel(2);
     // A design of an older version is updated once it has been read in full.
     C2DEditor* shown = &editor;
@@ -157,6 +161,7 @@ public:
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
+    RemoveValidationWindows();
     RemoveJobValidation();
     FreeVellworks();
     RemoveJobValidatorSlot();
@@ -224,6 +229,10 @@ TShellSlots ProgramShellSlots() {
   };
   shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
   shell.FreePricingLogger = FreePricingLogger;
+  // The coordinator menu's pricing modes.
+  shell.GetPricingMode = []() -> std::uint8_t { return AppPricingModesManager != nullptr ? GetPricingMode() : 0; };
+  shell.SetPricingMode = SetPricingModeAndOutdate;
+  shell.ChoosePricingMode = [] { return ChooseManualPricingMode(MainForm); };
   // A newer version is offered after a price-file download; only the download-utility answer
   // acts here: the signed installer is fetched into the user's folder and started.
   shell.OfferNewVersion = [] {
