@@ -85,7 +85,9 @@ TAnalyzeAndPriceIncompatibleForm::TAnalyzeAndPriceIncompatibleForm(QWidget* owne
   InCompatibleMachinesSG->setObjectName("InCompatibleMachinesSG");
   InCompatibleMachinesSG->ReadOnly = true;
   InCompatibleMachinesSG->CenterHeaders = true;
-  InCompatibleMachinesSG->RestoreColumnSizes = true;
+  // Its widths are the form's own: the last column always takes what the others leave, and
+  // the list layout has other columns than the machines layout.
+  InCompatibleMachinesSG->RestoreColumnSizes = false;
   InCompatibleMachinesSG->setSelectionBehavior(QAbstractItemView::SelectRows);
   InCompatibleMachinesSG->setSelectionMode(QAbstractItemView::SingleSelection);
   InCompatibleMachinesSG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -145,6 +147,14 @@ void TAnalyzeAndPriceIncompatibleForm::showEvent(QShowEvent* event) {
     FPlaced = true;
   }
   QDialog::showEvent(event);
+  // The grid has its width once the window is laid out.
+  layout()->activate();
+  FitColumnsAndRows();
+}
+
+void TAnalyzeAndPriceIncompatibleForm::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (isVisible()) FitColumnsAndRows();
 }
 
 void TAnalyzeAndPriceIncompatibleForm::PrepareGrid(int columns, int rows) {
@@ -212,9 +222,7 @@ void TAnalyzeAndPriceIncompatibleForm::FillList(const CExpertErrorsManager* erro
 void TAnalyzeAndPriceIncompatibleForm::FitColumnsAndRows() {
   CCADStringGrid* grid = InCompatibleMachinesSG;
   const int columns = grid->GetColCount();
-  // The stored widths (or the form's own) for all but the last column, which takes the rest.
-  for (int col = 0; col + 1 < columns; ++col)
-    if (grid->GetColWidth(col) <= 0) grid->SetColWidth(col, kColumnWidths[col]);
+  for (int col = 0; col + 1 < columns; ++col) grid->SetColWidth(col, kColumnWidths[col]);
   auto fitLast = [&] {
     int others = 0;
     for (int col = 0; col + 1 < columns; ++col) others += grid->GetColWidth(col);
@@ -239,10 +247,6 @@ void TAnalyzeAndPriceIncompatibleForm::FitColumnsAndRows() {
 }
 
 bool TAnalyzeAndPriceIncompatibleForm::FitAndShow() {
-  // The grid has its width once the window is laid out.
-  ensurePolished();
-  layout()->activate();
-  FitColumnsAndRows();
   InCompatibleMachinesSG->setFocus();
   if (InCompatibleMachinesSG->GetRowCount() > 1 && !FRowErrors.empty()) {
     FFilling = true;

@@ -64,13 +64,15 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void PrepareGrid(int columns, int rows);
-  // The last column takes the grid's width, rows grow to their wrapped texts, the current
-  // row's error is shown, then the window shows modally.
+  // The current row's error is shown, then the window shows modally.
   bool FitAndShow();
+  // The last column takes the grid's width, rows grow to their wrapped texts (at every show
+  // and resize).
   void FitColumnsAndRows();
   void SelectCell(int row);
 
