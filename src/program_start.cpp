@@ -233,6 +233,10 @@ TShellSlots ProgramShellSlots() {
   shell.GetPricingMode = []() -> std::uint8_t { return AppPricingModesManager != nullptr ? GetPricingMode() : 0; };
   shell.SetPricingMode = SetPricingModeAndOutdate;
   shell.ChoosePricingMode = [] { return ChooseManualPricingMode(MainForm); };
+  shell.ShowValidationLog = [](std::uint8_t mode) {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
+    if (CJobValidator* validator = GetJobValidator(*Vellworks->GetJob())) validator->ShowValidationLog(mode);
+  };
   // A newer version is offered after a price-file download; only the download-utility answer
   // acts here: the signed installer is fetched into the user's folder and started.
   shell.OfferNewVersion = [] {

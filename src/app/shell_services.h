@@ -151,6 +151,8 @@ struct TShellSlots {
   std::function<void(std::uint8_t mode)> SetPricingMode;
   // The manual mode's window; true when the coordinator chose (the prices are then outdated).
   std::function<bool()> ChoosePricingMode;
+  // The job validator's log of a validation in the mode (1 price, 2 3D, 3 analyze), in a window.
+  std::function<void(std::uint8_t mode)> ShowValidationLog;
 
   // ---- at need and at the end
   std::function<std::unique_ptr<IErrorReporter>()> ErrorReporter;

@@ -364,6 +364,10 @@ TEST(Shell, TheCoordinatorMenuSetsThePricingModeAndTheValidationHasItsWindows) {
     // The analysis's warnings and the validation log open windows.
     EXPECT_TRUE(static_cast<bool>(GetValidationServices().ShowJobWarnings));
     EXPECT_TRUE(static_cast<bool>(GetValidationServices().ShowLines));
+    const std::size_t before = answers.Texts.size();
+    MainForm->FindAction("ValidationLogPriceMI")->trigger();
+    ASSERT_GT(answers.Texts.size(), before);
+    EXPECT_NE(answers.Texts.back().find("Total time: 00:00:0"), AnsiString::npos) << answers.Texts.back();
   });
   EXPECT_FALSE(static_cast<bool>(GetValidationServices().ShowJobWarnings));
 }

@@ -621,6 +621,14 @@ void TMainForm::BuildMenus() {
   coor->setObjectName("CoordMenuItem");
   coor->menuAction()->setVisible(false);
   connect(coor, &QMenu::aboutToShow, this, [this] { ShowPricingModeCheck(); });
+  QMenu* validationLog = coor->addMenu("Validation log");
+  validationLog->setObjectName("ValidationLogMI");
+  for (const auto& [name, caption, mode] : {std::tuple{"ValidationLogPriceMI", "Price...", 1},
+                                            std::tuple{"ValidationLog3DMI", "3D...", 2},
+                                            std::tuple{"ValidationLogAnalyzeMI", "Analyze...", 3}})
+    AddItem(validationLog, name, caption, [m = static_cast<std::uint8_t>(mode)] {
+      if (ShellSlots().ShowValidationLog) ShellSlots().ShowValidationLog(m);
+    });
   auto modeItem = [this, coor](const char* name, const char* caption, std::uint8_t mode) {
     QAction* item = AddItem(coor, name, caption, [this, mode] {
       const TShellSlots& shell = ShellSlots();
