@@ -11,7 +11,9 @@
 #include "app/crash_note.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
+#include "app/shell_dialogs.h"
 #include "app/ui/main_form.h"
+#include "app/ui/shell_dialogs_ui.h"
 #include "app/ui/tessaline_application.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
@@ -236,6 +238,12 @@ std::vector<AnsiString> CommandLineArguments() {
   return arguments;
 }
 
+// The shell's dialogs: print and preferences from the shell, the material chooser from the jobs.
+TShellDialogs ProgramShellDialogs() {
+  TShellDialogs dialogs = MakeShellDialogs();
+  return dialogs;
+}
+
 }  // namespace
 
 int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) {
@@ -313,6 +321,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The dialogs of Print, Print Preview, Print Setup, Preferences and Material.
+    const TShellDialogs previousDialogs = SetShellDialogs(ProgramShellDialogs());
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
@@ -327,6 +337,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       window.show();
       result = QApplication::exec();
     }
+    SetShellDialogs(previousDialogs);
     SetDesignPreviewRenderer(nullptr);
     RemovePriceFileDownload();
     RemoveOrderingErrorReport();

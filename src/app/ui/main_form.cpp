@@ -26,6 +26,7 @@
 #include <tuple>
 
 #include "app/appearance_manager.h"
+#include "app/shell_dialogs.h"
 #include "app/crash_note.h"
 #include "app/design_backup.h"
 #include "app/instance_slot.h"
@@ -137,6 +138,27 @@ TFeatureRunFunction WindowFeature(std::uint8_t id) {
     case 14: return onEditor([](C2DEditor& e) { e.PasteFromClipboard(); });
     case 15: return onEditor([](C2DEditor& e) { e.DeleteActiveGroup(); });
     case 16: return onEditor([](C2DEditor& e) { e.SelectAll(); });
+    // The dialogs of Print, Preferences and Material; a command whose dialog is missing refuses.
+    case 6:
+      return [] {
+        if (!ShellDialogs().Print) return kFeatureRefused;
+        ShellDialogs().Print();
+        return kFeatureDone;
+      };
+    case 18:
+      return [] {
+        if (!ShellDialogs().Preferences) return kFeatureRefused;
+        ShellDialogs().Preferences();
+        // OK or Cancel, the editor shows the preferences in force.
+        if (MainForm != nullptr) MainForm->ApplyPreferences();
+        return kFeatureDone;
+      };
+    case 48:
+      return [] {
+        if (!ShellDialogs().MaterialCommand) return kFeatureRefused;
+        ShellDialogs().MaterialCommand();
+        return kFeatureDone;
+      };
     case kAboutFeature:
       return [] {
         if (MainForm != nullptr) MainForm->ShowAbout();
@@ -436,6 +458,8 @@ void TMainForm::FreeManagers() {
     delete Numeric;
     Numeric = nullptr;
   }
+  // The print dialog kept for the run goes while the editor it prints still stands.
+  if (ShellDialogs().FreeDialogs) ShellDialogs().FreeDialogs();
   if (FWorks) FWorks.reset();
   if (FRecentFilesMade) {
     FreeOpenedFilesManager();
@@ -535,6 +559,12 @@ void TMainForm::BuildMenus() {
   AddItem(file, "SaveAsMI", "Save &As...", [this] { SaveDesignAs(); }, "Save the design under another name");
   file->addSeparator();
   ForwardItem(file, "PrintMI", "&Print...", 6);
+  AddItem(file, "PrintPreviewMI", "Print Pre&view...", [] {
+    if (ShellDialogs().PrintPreview) ShellDialogs().PrintPreview();
+  }, "Preview the printed design");
+  AddItem(file, "PrintSetupMI", "Print Set&up...", [] {
+    if (ShellDialogs().PrintSetup) ShellDialogs().PrintSetup();
+  }, "Choose and set up the printer");
   file->addSeparator();
   AddItem(file, "Exit1", "E&xit", [this] { close(); }, "Close Tessaline");
 
@@ -610,6 +640,7 @@ void TMainForm::BuildMenus() {
     checklist.exec();
     Editor().ForcedInvalidate();
   });
+  ForwardItem(job, "Material1", "&Material...", 48);
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
 
   QMenu* help = menuBar()->addMenu("&Help");
