@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -142,7 +143,11 @@ TEST(PrintToPdf, PaperSizeAndTheScaleLine) {
     EXPECT_NEAR(page.Width, c.Portrait ? 595.3 : 841.9, 0.5) << c.Zoom;
     EXPECT_NEAR(page.Height, c.Portrait ? 841.9 : 595.3, 0.5) << c.Zoom;
     const std::string text = Shell("pdftotext '" + file + "' -");
-    EXPECT_NE(text.find(c.Scale), std::string::npos) << text;
+    // The number is written as the user's locale writes it.
+    std::string scale = c.Scale;
+    if (const std::size_t dot = scale.find('.'); dot != std::string::npos)
+      scale.replace(dot, 1, std::localeconv()->decimal_point);
+    EXPECT_NE(text.find(scale), std::string::npos) << text;
     EXPECT_NE(text.find("part.zov"), std::string::npos) << text;
     EXPECT_TRUE(run.Dialogs.Messages.empty());
   }
@@ -285,6 +290,8 @@ struct PreviewTest : PrintDialogTest {
     form = MakeForm(printer.get());
     CPrintOption& o = form->Options();
     o.Portrait = true;
+    o.PrintFit = true;
+    o.CenterOnPage = false;
     o.LeftMargin = o.RightMargin = o.UpperMargin = o.LowerMargin = 10;
     o.UpdateAspectRatio(true);
     preview = std::make_unique<TPrintPreviewForm>(nullptr, o, [] { return AnsiString("mm"); }, [] {});
