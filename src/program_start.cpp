@@ -51,6 +51,7 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "jobs/ui/choose_part_material_form.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -241,6 +242,7 @@ std::vector<AnsiString> CommandLineArguments() {
 // The shell's dialogs: print and preferences from the shell, the material chooser from the jobs.
 TShellDialogs ProgramShellDialogs() {
   TShellDialogs dialogs = MakeShellDialogs();
+  dialogs.MaterialCommand = [] { return RunMaterialCommand(MainForm); };
   return dialogs;
 }
 
