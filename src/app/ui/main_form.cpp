@@ -30,6 +30,7 @@
 #include "app/crash_note.h"
 #include "app/design_backup.h"
 #include "app/instance_slot.h"
+#include "app/run_manager.h"
 #include "app/features_manager.h"
 #include "app/price_file_manager.h"
 #include "app/start_design.h"
@@ -47,6 +48,7 @@
 #include "editor/ui/editor_ui.h"
 #include "editor/ui/numeric_coordinates_form.h"
 #include "editor/ui/rulers.h"
+#include "foundation/worker_wait.h"
 #include "foundation/app_info.h"
 #include "foundation/common.h"
 #include "foundation/cursor_stack.h"
@@ -138,21 +140,7 @@ TFeatureRunFunction WindowFeature(std::uint8_t id) {
     case 14: return onEditor([](C2DEditor& e) { e.PasteFromClipboard(); });
     case 15: return onEditor([](C2DEditor& e) { e.DeleteActiveGroup(); });
     case 16: return onEditor([](C2DEditor& e) { e.SelectAll(); });
-    // The dialogs of Print, Preferences and Material; a command whose dialog is missing refuses.
-    case 6:
-      return [] {
-        if (!ShellDialogs().Print) return kFeatureRefused;
-        ShellDialogs().Print();
-        return kFeatureDone;
-      };
-    case 18:
-      return [] {
-        if (!ShellDialogs().Preferences) return kFeatureRefused;
-        ShellDialogs().Preferences();
-        // OK or Cancel, the editor shows the preferences in force.
-        if (MainForm != nullptr) MainForm->ApplyPreferences();
-        return kFeatureDone;
-      };
+    // The Material command's dialog; without one the command refuses.
     case 48:
       return [] {
         if (!ShellDialogs().MaterialCommand) return kFeatureRefused;
@@ -264,6 +252,8 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   setObjectName("MainForm");
   setWindowTitle("Tessaline");
   setMinimumSize(160, 24);
+  // Validation and plan calculations run on the main thread under the hourglass.
+  SetWorkerThreadsEnabled(false);
   // The user's preferences as stored (defaults for what is not), read once for the run: the
   // numeric panel's circle mode and the tool dialogs read them while the window is built.
   GlobalPreferences->Load();
@@ -356,7 +346,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     if (shell.CopyStoredPayment) shell.CopyStoredPayment();
     if (shell.HelpManager) FHelp = shell.HelpManager();
     if (FHelp) {
-      FHelp->SetHelpFolder(GetExecutableFolder());
+      FHelp->SetHelpFolder(ProgramDataFolder());
       AppHelpManager = FHelp.get();
       FPreviousHelpTopics = SetHelpTopics(FHelp.get());
     }
@@ -842,6 +832,7 @@ void TMainForm::FirstShow() {
   }
   OfferCrashReport();
   ShowStartUpMessages();
+  RunPricingHistoryReport(AppRunSettings());
   if (OnFirstShowDone) OnFirstShowDone();
 }
 
