@@ -274,6 +274,9 @@ std::vector<AnsiString> CommandLineArguments() {
 // The shell's dialogs: print and preferences from the shell, the material chooser from the jobs.
 TShellDialogs ProgramShellDialogs() {
   TShellDialogs dialogs = MakeShellDialogs();
+  dialogs.ChoosePartMaterial = [](std::int32_t& code, double& thickness, std::uint8_t& grain, double& tolerance) {
+    return ChoosePartMaterial(MainForm, code, thickness, grain, tolerance);
+  };
   dialogs.MaterialCommand = [] { return RunMaterialCommand(MainForm); };
   return dialogs;
 }

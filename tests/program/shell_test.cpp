@@ -249,7 +249,8 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     const TShellDialogs& dialogs = ShellDialogs();
     for (bool filled : {static_cast<bool>(dialogs.Print), static_cast<bool>(dialogs.PrintPreview),
                         static_cast<bool>(dialogs.PrintSetup), static_cast<bool>(dialogs.Preferences),
-                        static_cast<bool>(dialogs.MaterialCommand), static_cast<bool>(dialogs.FreeDialogs)})
+                        static_cast<bool>(dialogs.MaterialCommand), static_cast<bool>(dialogs.ChoosePartMaterial),
+                        static_cast<bool>(dialogs.FreeDialogs)})
       EXPECT_TRUE(filled);
     for (auto slot : {services.CreateGear, services.CreateBox, services.SelfTest})
       EXPECT_FALSE(static_cast<bool>(slot));

@@ -400,6 +400,14 @@ void TChoosePartMaterialForm::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+bool ChoosePartMaterial(QWidget* owner, std::int32_t& materialCode, double& thickness, std::uint8_t& grainVertical,
+                        double& tolerance) {
+  CJob* job = Vellworks != nullptr ? Vellworks->GetJob() : nullptr;
+  if (job == nullptr || job->GetPart() == nullptr) return false;
+  TChoosePartMaterialForm form(owner, *job);
+  return form.Execute(materialCode, thickness, grainVertical, tolerance);
+}
+
 bool RunMaterialCommand(QWidget* owner) {
   CJob* job = Vellworks != nullptr ? Vellworks->GetJob() : nullptr;
   if (job == nullptr || job->GetPart() == nullptr) return false;
@@ -408,8 +416,7 @@ bool RunMaterialCommand(QWidget* owner) {
   double thickness = part.GetThickness();
   std::uint8_t grain = part.FGrainVertical ? 1 : 0;
   double tolerance = part.FTolerance;
-  TChoosePartMaterialForm form(owner, *job);
-  if (!form.Execute(code, thickness, grain, tolerance)) return false;
+  if (!ChoosePartMaterial(owner, code, thickness, grain, tolerance)) return false;
   part.FRawMaterialCode = code;
   part.SetThickness(thickness);
   part.FGrainVertical = grain != 0;

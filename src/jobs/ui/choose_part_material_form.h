@@ -76,6 +76,10 @@ private:
   bool FFilling = false;
 };
 
+// The dialog on the program's job with the values given; false without a job or on Cancel.
+bool ChoosePartMaterial(QWidget* owner, std::int32_t& materialCode, double& thickness, std::uint8_t& grainVertical,
+                        double& tolerance);
+
 // The Material command on the job of the program: the dialog with the part's values, stored
 // back into the part on OK. False when there is no job or the dialog was cancelled.
 bool RunMaterialCommand(QWidget* owner);
