@@ -608,6 +608,8 @@ void TPrintDrawingForm::done(int result) {
 }
 
 void TPrintDrawingForm::Preview1Click() {
+  // File | Print Preview may come before the dialog was ever shown: its units first.
+  if (FFirstActivation) FormActivate();
   cbHeaderFileNameClick();
   FOptions->Passes = 1;
   FOptions->Portrait = rbPortrait->isChecked();
