@@ -228,6 +228,9 @@ public:
   // The plan's sections and keys, after the order file's own.
   void WriteOrderInfo(TCryptIniFile& ini);
   AnsiString GetQualityInfo();
+  // The plan's purchase order for its primary fabricator (ordinary order type), composed into a
+  // view that no window shows (fab_info_text.cpp).
+  AnsiString GetFabInfoText();
   void WriteToStream(TStream& stream);
   // Appends what it reads (callers read into an empty plan). kPlanReadOk, kPlanReadError (a
   // damaged or truncated block: the plan is left empty), kPlanReadTooOld, kPlanReadNewer (the
