@@ -49,6 +49,7 @@
 #include "jobs/job.h"
 #include "jobs/job_calculator.h"
 #include "jobs/job_plans.h"
+#include "jobs/part_shipping.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
@@ -136,6 +137,8 @@ public:
     InstallDesignFileBlocks();
     // The job keeps its manufacturing plans; the chosen one travels in the design file.
     InstallJobPlansSlot();
+    // The plans' hints read the part's pieces as they travel.
+    InstallPlanHintSources();
     InstallJobPaymentSlot();
     // The job prices its selected plan, the plans their fabricators and orders.
     InstallOrderPricing();
@@ -172,6 +175,7 @@ public:
     FreeVellworks();
     RemoveJobValidatorSlot();
     RemoveDesignFileBlocks();
+    RemovePlanHintSources();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
     RemoveDecorativeItemsSlot();
