@@ -14,7 +14,9 @@
 #include "app/ui/help_viewer.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
+#include "app/shell_dialogs.h"
 #include "app/ui/main_form.h"
+#include "app/ui/shell_dialogs_ui.h"
 #include "app/ui/tessaline_application.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
@@ -43,10 +45,13 @@
 #include "foundation/machine_colors.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/decorativeness_manager.h"
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
+#include "jobs/job_calculator.h"
 #include "jobs/job_plans.h"
+#include "jobs/part_shipping.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
@@ -55,6 +60,8 @@
 #include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "jobs/ui/choose_part_material_form.h"
+#include "jobs/ui/decorative_group_box.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -135,13 +142,23 @@ public:
     InstallDesignFileBlocks();
     // The job keeps its manufacturing plans; the chosen one travels in the design file.
     InstallJobPlansSlot();
+    // The plans' hints read the part's pieces as they travel.
+    InstallPlanHintSources();
     InstallJobPaymentSlot();
+    // The job prices its selected plan, the plans their fabricators and orders.
+    InstallOrderPricing();
+    TOrderPricingServices pricing = GetOrderPricingServices();
+    pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
+    SetOrderPricingServices(std::move(pricing));
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
+    // The decorative options of the price file, which the job's block and the General page use.
+    InstallDecorativeItemsSlot(store);
     try {
       CreateVellworks(&FEditorWorks, store, AppFabricatorsManager);
     } catch (const EDataInvalid& e) {
       // Shipping tables that cannot be read: on without the price file's data.
       ShowError(e.Message());
+      InstallDecorativeItemsSlot(nullptr);
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
@@ -166,8 +183,12 @@ public:
     FreeVellworks();
     RemoveJobValidatorSlot();
     RemoveDesignFileBlocks();
+    RemovePlanHintSources();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
+    RemoveDecorativeItemsSlot();
+    SetOrderPricingServices({});
+    RemoveOrderPricing();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }
@@ -254,6 +275,17 @@ TShellSlots ProgramShellSlots() {
 // wizard is here already.
 TFeatureServices ProgramFeatureServices() {
   TFeatureServices services;
+  // The print and preferences dialogs of the shell.
+  services.Print = []() -> std::uint8_t {
+    if (!ShellDialogs().Print) return kFeatureRefused;
+    ShellDialogs().Print();
+    return kFeatureDone;
+  };
+  services.Preferences = []() -> std::uint8_t {
+    if (!ShellDialogs().Preferences) return kFeatureRefused;
+    ShellDialogs().Preferences();
+    return kFeatureDone;
+  };
   services.Suggestion = []() -> std::uint8_t {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return kFeatureRefused;
     TOrderingForm wizard(*Vellworks->GetJob());
@@ -268,6 +300,16 @@ std::vector<AnsiString> CommandLineArguments() {
   const QStringList all = QApplication::arguments();
   for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
   return arguments;
+}
+
+// The shell's dialogs: print and preferences from the shell, the material chooser from the jobs.
+TShellDialogs ProgramShellDialogs() {
+  TShellDialogs dialogs = MakeShellDialogs();
+  dialogs.ChoosePartMaterial = [](std::int32_t& code, double& thickness, std::uint8_t& grain, double& tolerance) {
+    return ChoosePartMaterial(MainForm, code, thickness, grain, tolerance);
+  };
+  dialogs.MaterialCommand = [] { return RunMaterialCommand(MainForm); };
+  return dialogs;
 }
 
 }  // namespace
@@ -351,6 +393,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The dialogs of Print, Print Preview, Print Setup, Preferences and Material.
+    const TShellDialogs previousDialogs = SetShellDialogs(ProgramShellDialogs());
+    // The Decorative group's check boxes are Qt widgets.
+    InstallDecorativeToolkit();
     // The command handlers of the features manager and the windows they open.
     const TFeatureHandlerSource previousHandlers = InstallFeatureHandlers();
     const TFeatureServices previousServices = SetFeatureServices(ProgramFeatureServices());
@@ -370,7 +416,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     }
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);
+    SetShellDialogs(previousDialogs);
     SetDesignPreviewRenderer(nullptr);
+    RemoveDecorativeToolkit();
     RemovePriceFileDownload();
     RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();
