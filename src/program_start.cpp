@@ -300,6 +300,10 @@ TFeatureServices ProgramFeatureServices() {
 // comes (an empty one refuses its command).
 TJobCommandSlots ProgramJobCommandSlots() {
   TJobCommandSlots commandSlots;
+  // The Material command of the shell's dialogs (the chooser stores the part's values on OK).
+  commandSlots.ChooseMaterial = [](CJob&) { return ShellDialogs().MaterialCommand && ShellDialogs().MaterialCommand(); };
+  // The coordinator's pricing-mode window, as the Coor menu opens it.
+  commandSlots.ChoosePricingMode = [] { return ShellSlots().ChoosePricingMode && ShellSlots().ChoosePricingMode(); };
   return commandSlots;
 }
 

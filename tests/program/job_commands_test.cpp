@@ -187,7 +187,7 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     // The items with their keys after the captions.
     const std::pair<const char*, const char*> items[] = {
         {"LineMachineMI", "&Machine...\tF5"}, {"Analyze1", "&Analyze\tF8"},       {"AnalyzeMI", "&Price\t\tF9"},
-        {"Selectmaterial1", "&Material...\tCtrl+M"}, {"Settings1", "&Settings...\tCtrl+J"},
+        {"Material1", "&Material...\tCtrl+M"}, {"Settings1", "&Settings...\tCtrl+J"},
         {"AddDimesionMenuItem", "Dimension"}, {"OrderMI", "&Place Order..."},
         {"UpdatePricingFileItem", "&Update Price File"}};
     for (const auto& [name, text] : items) {
@@ -214,19 +214,23 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
           << watch.Shown[1].Texts;
     }
     const std::size_t afterAnalysis = watch.Shown.size();
-    // F9, Ctrl+M, Ctrl+J reach their commands; the Price window, the material chooser and the
-    // job settings are not in this build, so nothing opens and the Price button stays usable.
-    ASSERT_TRUE(PressKey("F9", kJobCommandPrice));
+    // Ctrl+M: the material chooser.
     ASSERT_TRUE(PressKey("ctrl+m", kJobCommandChooseMaterial));
+    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 1);
+    EXPECT_EQ(watch.Shown.back().ClassName, "TChoosePartMaterialForm");
+    EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
+    // F9 and Ctrl+J reach their commands; the Price window and the job settings are not in this
+    // build, so nothing opens and the Price button stays usable.
+    ASSERT_TRUE(PressKey("F9", kJobCommandPrice));
     ASSERT_TRUE(PressKey("ctrl+j", kJobCommandLastSettingsPage));
-    EXPECT_EQ(watch.Shown.size(), afterAnalysis);
+    EXPECT_EQ(watch.Shown.size(), afterAnalysis + 1);
     EXPECT_TRUE(MainForm->FindAction("AnalyzeAndPriceBtn")->isEnabled());
     // F5 on a selected line opens the machine chooser.
     C2DEditor& editor = MainForm->Editor();
     editor.AddLine(0, 0, 100, 0);
     editor.SelectAll();
     ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine));
-    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 1);
+    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 2);
     EXPECT_EQ(watch.Shown.back().ClassName, "TChooseMachineToolForm");
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
   });

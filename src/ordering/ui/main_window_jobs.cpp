@@ -323,6 +323,8 @@ void TMainFormJobWindow::ReportSelectedObject(CDrawingPrim*) {
 
 void TMainFormJobWindow::SetRulersActive(bool active) { FForm.SetRulersActive(active); }
 
+void TMainFormJobWindow::CheckPricingModeItem() { FForm.ShowPricingModeCheck(); }
+
 void TMainFormJobWindow::SetPriceButtonEnabled(bool enabled) {
   if (QAction* button = FForm.FindAction("AnalyzeAndPriceBtn")) button->setEnabled(enabled);
 }
@@ -336,14 +338,21 @@ bool TMainFormJobWindow::QuerySaveDesign() { return FForm.QuerySaveDesign(); }
 
 namespace {
 
-// The window's item of the name, or a new one at the end of the menu.
-QAction* FindOrAddItem(TMainForm& form, QMenu* menu, const char* name, const QString& caption) {
+// The window's item of the name (or of the other name it may have there, whose own command then
+// gives way to this one), or a new one at the end of the menu; with its key's text after the
+// caption.
+QAction* FindOrAddItem(TMainForm& form, QMenu* menu, const char* name, const char* otherName, const QString& caption) {
   QAction* item = form.FindAction(name);
-  if (item != nullptr) return item;
-  item = menu->addAction(caption);
-  item->setObjectName(name);
-  for (std::size_t i = 0; i < kMenuShortcutTextCount; ++i)
-    if (QString(kMenuShortcutTexts[i].Item) == name) item->setText(item->text() + kMenuShortcutTexts[i].Text);
+  if (item == nullptr && otherName != nullptr && (item = form.FindAction(otherName)) != nullptr)
+    QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+  const bool made = item == nullptr;
+  if (made) {
+    item = menu->addAction(caption);
+    item->setObjectName(name);
+  }
+  if (made || !item->text().contains('\t'))
+    for (std::size_t i = 0; i < kMenuShortcutTextCount; ++i)
+      if (QString(kMenuShortcutTexts[i].Item) == name) item->setText(item->text() + kMenuShortcutTexts[i].Text);
   return item;
 }
 
@@ -374,25 +383,26 @@ void InstallJobCommandControls(TMainForm& form, TMainWindowJobs& jobs) {
   struct TItem {
     QMenu* Menu;
     const char* Name;
+    const char* OtherName;
     const char* Caption;
     QKeySequence Key;
     std::function<void()> Run;
   };
   const TItem items[] = {
-      {line != nullptr ? line : job, "LineMachineMI", "&Machine...", QKeySequence(Qt::Key_F5),
+      {line != nullptr ? line : job, "LineMachineMI", nullptr, "&Machine...", QKeySequence(Qt::Key_F5),
        [j] { j->Run(kJobCommandChooseMachine); }},
-      {job, "Selectmaterial1", "&Material...", QKeySequence(Qt::CTRL | Qt::Key_M),
+      {job, "Selectmaterial1", "Material1", "&Material...", QKeySequence(Qt::CTRL | Qt::Key_M),
        [j] { j->Run(kJobCommandChooseMaterial); }},
-      {job, "Settings1", "&Settings...", QKeySequence(Qt::CTRL | Qt::Key_J),
+      {job, "Settings1", nullptr, "&Settings...", QKeySequence(Qt::CTRL | Qt::Key_J),
        [j] { j->Run(kJobCommandLastSettingsPage); }},
-      {job, "Analyze1", "&Analyze", QKeySequence(Qt::Key_F8), [j] { j->Run(kJobCommandAnalyze); }},
-      {job, "AnalyzeMI", "&Price", QKeySequence(Qt::Key_F9), [j] { j->Run(kJobCommandPrice); }},
-      {tools, "AddDimesionMenuItem", "Dimension", QKeySequence(), [j] { j->Dimension(); }},
-      {order, "OrderMI", "&Place Order...", QKeySequence(), [j] { j->PlaceOrder(); }},
-      {order, "UpdatePricingFileItem", "&Update Price File", QKeySequence(), [j] { j->UpdatePriceFile(); }},
+      {job, "Analyze1", nullptr, "&Analyze", QKeySequence(Qt::Key_F8), [j] { j->Run(kJobCommandAnalyze); }},
+      {job, "AnalyzeMI", nullptr, "&Price", QKeySequence(Qt::Key_F9), [j] { j->Run(kJobCommandPrice); }},
+      {tools, "AddDimesionMenuItem", nullptr, "Dimension", QKeySequence(), [j] { j->Dimension(); }},
+      {order, "OrderMI", nullptr, "&Place Order...", QKeySequence(), [j] { j->PlaceOrder(); }},
+      {order, "UpdatePricingFileItem", nullptr, "&Update Price File", QKeySequence(), [j] { j->UpdatePriceFile(); }},
   };
   for (const TItem& item : items) {
-    QAction* action = FindOrAddItem(form, item.Menu, item.Name, item.Caption);
+    QAction* action = FindOrAddItem(form, item.Menu, item.Name, item.OtherName, item.Caption);
     if (!item.Key.isEmpty()) {
       // The window's keys, wherever the focus is inside it.
       action->setShortcut(item.Key);

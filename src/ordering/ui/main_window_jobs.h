@@ -142,7 +142,7 @@ public:
   void ReportSelectedObject(CDrawingPrim* item) override;
   void SetRulersActive(bool active) override;
   void SetPriceButtonEnabled(bool enabled) override;
-  void CheckPricingModeItem() override {}
+  void CheckPricingModeItem() override;
   AnsiString DesignFileName() override;
   bool SaveDesign() override;
   bool SaveDesignTo(bool autosave, const AnsiString& path) override;
