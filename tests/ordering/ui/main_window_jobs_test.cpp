@@ -287,6 +287,22 @@ TEST_F(MainWindowJobs, PricingDuringAFabricatorInformationRunIsRefused) {
   EXPECT_TRUE(window->PriceButton.empty());
 }
 
+TEST_F(MainWindowJobs, AChosenPricingModeOutdatesThePricesAndChecksItsItem) {
+  bool choose = false;
+  TJobCommandSlots s = GetJobCommandSlots();
+  s.ChoosePricingMode = [&] { return choose; };
+  SetJobCommandSlots(s);
+  Part().SetAllOutdated(false);
+  EXPECT_FALSE(jobs->Run(kJobCommandPricingMode));
+  EXPECT_FALSE(Part().IsPriceOutdated());
+  EXPECT_EQ(window->ModeChecks, 0);
+  choose = true;
+  EXPECT_TRUE(jobs->Run(kJobCommandPricingMode));
+  EXPECT_TRUE(Part().IsPriceOutdated());
+  EXPECT_TRUE(Part().IsValidationOutdated());
+  EXPECT_EQ(window->ModeChecks, 1);
+}
+
 TEST_F(MainWindowJobs, DimensionAddsNoNotesWhenTheCommandWasRefused) {
   PlainBendTapServices services;
   ScopedBendTapServices installed(&services);
