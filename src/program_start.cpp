@@ -3,6 +3,7 @@
 #include "program_start.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "foundation/parent_program.h"
 #include "foundation/preferences.h"
 #include "foundation/registry_manager.h"
+#include "foundation/system_helpers.h"
 #include "foundation/user_data.h"
 #include "foundation/machine_colors.h"
 #include "foundation/ui/foundation_ui.h"
@@ -421,6 +423,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       // The job commands and the Order menu: the dispatcher that menus, keys, expert corrections
       // and workers reach, over the works object's job.
       std::unique_ptr<TMainWindowJobCommands> jobCommands;
+      // A new price file ends the run (the design settled first) and starts the program anew.
+      const TTerminateHandler previousTerminate =
+          SetTerminateApplicationHandler([] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
       const TJobCommandSlots previousJobSlots = SetJobCommandSlots(ProgramJobCommandSlots());
       if (Vellworks != nullptr) jobCommands = std::make_unique<TMainWindowJobCommands>(window, *Vellworks);
       window.OnFirstShowDone = [&onStarted] {
@@ -432,6 +437,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       result = QApplication::exec();
       jobCommands.reset();
       SetJobCommandSlots(previousJobSlots);
+      SetTerminateApplicationHandler(previousTerminate);
     }
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);
@@ -453,5 +459,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetPzovoChannel(nullptr);
   SetShellSlots(previousSlots);
   RemoveCrashNote();
+  if (RestartRequested != 0) {
+    RestartRequested = 0;
+    RestartProgram();
+  }
   return result;
 }
