@@ -143,6 +143,8 @@ struct TShellSlots {
   std::function<std::unique_ptr<IInternetFeaturesManager>()> InternetFeatures;
 
   // ---- at need and at the end
+  // The Job settings dialog on a page (-1 the page last used); whether OK closed it.
+  std::function<bool(std::int8_t page)> JobSettings;
   std::function<std::unique_ptr<IErrorReporter>()> ErrorReporter;
   std::function<void()> FirstCloseSurvey;
   std::function<void()> FreePricingLogger;

@@ -611,6 +611,10 @@ void TMainForm::BuildMenus() {
     Editor().ForcedInvalidate();
   });
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
+  AddItem(job, "Settings1", "&Settings...", [this] {
+    if (ShellSlots().JobSettings) ShellSlots().JobSettings(-1);
+    Editor().ForcedInvalidate();
+  });
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("HelpMenu");
