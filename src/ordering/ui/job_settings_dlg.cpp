@@ -5,9 +5,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "app/price_file_manager.h"
@@ -317,6 +319,23 @@ void TJobSettingsDlg::showEvent(QShowEvent* event) {
   if (FPlacementRestored) return;
   FPlacementRestored = true;
   RestoreFormPlacement(kDlgPositionsKey, this, true);
+  if (const QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    if (area.width() < width() || area.height() < height()) {
+      // A screen smaller than the form: everything scaled down by the width, in Arial.
+      const double ratio = static_cast<double>(area.width()) / width();
+      QFont arial("Arial");
+      arial.setPointSizeF(std::max(6.0, font().pointSizeF() * ratio));
+      setFont(arial);
+      setMinimumSize(0, 0);
+      resize(area.width(), std::min(area.height(), static_cast<int>(height() * ratio)));
+    }
+    // The form stays inside the work area.
+    QRect frame = frameGeometry();
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+    move(frame.topLeft());
+  }
   CRegistryManager settings(kAppSettingsKey, false);
   if (settings.FOpened && settings.ValueExists(kJobSettingSplitterPositionSetting)) {
     const int width = settings.ReadIntegerDef(kJobSettingSplitterPositionSetting, 177);

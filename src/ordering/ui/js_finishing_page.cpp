@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -86,6 +87,13 @@ protected:
     if (OnKeyDown) OnKeyDown();
     CCADStringGrid::keyPressEvent(event);
   }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    CCADStringGrid::mouseMoveEvent(event);
+    if (OnHoverColumn) OnHoverColumn(columnAt(event->position().toPoint().x()));
+  }
+
+public:
+  std::function<void(int col)> OnHoverColumn;
 };
 
 // One record of the finishing table, in the page's order.
@@ -138,19 +146,27 @@ TJS_Finishing_Panel::TJS_Finishing_Panel(QWidget* owner, TJobSettingsContext* co
     FinishingPropSG->SetColWidth(c, kColumns[c].Width);
   }
   FinishingPropSG->OnDrawCell = [this](QPainter& painter, int col, int row, const QRect& rect) {
+    if (row < 1) return;  // the grid draws its header
     const QPen previous = painter.pen();
-    CFinishingMethodObject* object = RowMethodObject(row);
     const QPalette palette = FinishingPropSG->palette();
+    const bool current = row == FinishingPropSG->GetRow() && col == FinishingPropSG->GetCol();
+    CFinishingMethodObject* object = RowMethodObject(row);
+    painter.fillRect(rect, palette.color(QPalette::Active, current ? QPalette::Highlight : QPalette::Base));
     if (object != nullptr && !object->Compatible)
       painter.setPen(palette.color(QPalette::Disabled, QPalette::Text));
     else
-      painter.setPen(palette.color(QPalette::Active, QPalette::Text));
+      painter.setPen(palette.color(QPalette::Active, current ? QPalette::HighlightedText : QPalette::Text));
     painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, Q(FinishingPropSG->GetCell(col, row)));
     painter.setPen(previous);
   };
   grid->OnDblClick = [this] { FinishingPropSGDblClick(); };
   grid->OnClick = [this] { UpdateMethodControls(); };
   grid->OnKeyDown = [this] { UpdateMethodControls(); };
+  grid->setMouseTracking(true);
+  grid->viewport()->setMouseTracking(true);
+  grid->OnHoverColumn = [this](int col) {
+    if (col >= 0 && col < kColumnCount) FinishingSGTooltipsMemo->setPlainText(kColumns[col].Hint);
+  };
   connect(FinishingPropSG->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { UpdateMethodControls(); });
   methods->addWidget(FinishingPropSG, 1);

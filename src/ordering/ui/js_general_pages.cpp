@@ -161,7 +161,7 @@ TJS_GeneralInfo_Panel::TJS_GeneralInfo_Panel(QWidget* owner, TJobSettingsContext
   memoGeneralAllowMachine = new QPlainTextEdit(SubstitutionGroup);
   memoGeneralAllowMachine->setObjectName("memoGeneralAllowMachine");
   memoGeneralAllowMachine->setReadOnly(true);
-  memoGeneralAllowMachine->setMaximumHeight(80);
+  memoGeneralAllowMachine->setMaximumHeight(96);
   substitution->addWidget(AllowSubsitutionCB, 0, Qt::AlignTop);
   substitution->addWidget(memoGeneralAllowMachine);
   layout->addWidget(SubstitutionGroup);
@@ -187,6 +187,7 @@ void TJS_GeneralInfo_Panel::LoadJS() {
   SubstitutionGroup->setEnabled(enabled);
   for (QWidget* child : SubstitutionGroup->findChildren<QWidget*>()) child->setEnabled(enabled);
   memoGeneralAllowMachine->setPlainText(kAllowMachineSubstitutionText);
+  memoGeneralAllowMachine->moveCursor(QTextCursor::Start);
   RefreshJS();
 }
 

@@ -279,11 +279,16 @@ TJS_Address_Panel::TJS_Address_Panel(QWidget* owner, TJobSettingsContext* contex
   auto* layout = new QVBoxLayout(AddressPanel);
   auto* group = Named(new QGroupBox(" Ship to ", AddressPanel), "AddressGroup");
   auto* grid = new QGridLayout(group);
+  // In the order of the address's fields.
+  static const char* const kCaptions[] = {"Country:", "State:",  "City:",          "First name:",    "Last name:",
+                                          "Business name:", "E-mail:", "Phone:", "Address line 1:", "Address line 2:",
+                                          "ZIP code:"};
+  static_assert(sizeof kCaptions / sizeof kCaptions[0] == TShippingAddress::kFieldCount);
   int row = 0;
   for (const TShippingAddress::TField& field : TShippingAddress::Fields()) {
     auto* edit = new QLineEdit(group);
     edit->setObjectName(QString("AddressEdit_") + field.SettingName);
-    grid->addWidget(new QLabel(QString(field.SettingName) + ":", group), row, 0);
+    grid->addWidget(new QLabel(kCaptions[row], group), row, 0);
     grid->addWidget(edit, row, 1);
     Edits.push_back(edit);
     ++row;
