@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/crash_note.h"
+#include "app/feature_services.h"
+#include "app/run_manager.h"
+#include "app/ui/help_viewer.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
 #include "app/ui/main_form.h"
@@ -47,6 +50,7 @@
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
+#include "jobs/ui/feature_handlers.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "machines/machine_constants.h"
@@ -202,6 +206,10 @@ private:
 
 TShellSlots ProgramShellSlots() {
   TShellSlots shell;
+  // The command line: the parent program's verbs and options, the design to open.
+  shell.RunManager = []() -> std::unique_ptr<IRunManager> { return std::make_unique<CRunManager>(); };
+  // Help pages in the user's browser, from the help folder of the program's data.
+  shell.HelpManager = []() -> std::unique_ptr<IHelpManager> { return MakeDesktopHelpManager(); };
   shell.ErrorReporter = []() -> std::unique_ptr<IErrorReporter> {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return nullptr;
     return std::make_unique<TWizardErrorReporter>(*Vellworks->GetJob());
@@ -232,6 +240,19 @@ TShellSlots ProgramShellSlots() {
   return shell;
 }
 
+// The windows of later subsystems that the commands open; the suggestion page of the ordering
+// wizard is here already.
+TFeatureServices ProgramFeatureServices() {
+  TFeatureServices services;
+  services.Suggestion = []() -> std::uint8_t {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return kFeatureRefused;
+    TOrderingForm wizard(*Vellworks->GetJob());
+    wizard.GiveSuggestion();
+    return kFeatureDone;
+  };
+  return services;
+}
+
 std::vector<AnsiString> CommandLineArguments() {
   std::vector<AnsiString> arguments;
   const QStringList all = QApplication::arguments();
@@ -257,14 +278,28 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetProgramArguments(arguments);
   const TShellSlots previousSlots = SetShellSlots(ProgramShellSlots());
   AppRunSettings() = TShellRunSettings();
+  // A run for the parent order-processing program: the handle the run manager reads selects the
+  // channel that texts and messages go back through.
+  CPzovoChannel pzovoChannel;  // in use until it goes
+  SetPzovoChannel(&pzovoChannel);
   std::unique_ptr<IRunManager> runManager = ShellSlots().RunManager ? ShellSlots().RunManager() : nullptr;
   if (runManager) {
-    if (runManager->ParseCommandLine(arguments, AppRunSettings()) == 1) {
+    int pass = 0;
+    {
+      // Its messages (a refused run, a bad option) need the message dialog already.
+      FoundationUi messages(false);
+      pass = runManager->ParseCommandLine(arguments, AppRunSettings());
+    }
+    if (pass == 1) {
+      SetPzovoChannel(nullptr);
       SetShellSlots(previousSlots);
-      return 0;
+      RemoveCrashNote();
+      return runManager->ExitCode();
     }
   } else {
     AppRunSettings() = PlainRunSettings(arguments);
+    RunFromPzovoSettings.Clear();
+    PzovoWindowHandle = 0;
   }
   // The streamed classes of designs, clipboard and undo snapshots, and the machine kinds of
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
@@ -276,16 +311,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
-  // A run for the parent order-processing program: its window handle selects the channel that
-  // texts and messages go back through (today here, later with the run manager).
-  RunFromPzovoSettings.Clear();
-  PzovoWindowHandle = 0;
-  for (const AnsiString& argument : arguments) {
-    TPzovoWindowHandle handle = 0;
-    if (ParsePzovoWindowHandle(argument, handle)) PzovoWindowHandle = handle;
-  }
-  CPzovoChannel pzovoChannel;  // in use until it goes
-  SetPzovoChannel(&pzovoChannel);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
@@ -316,6 +341,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The command handlers of the features manager and the windows they open.
+    const TFeatureHandlerSource previousHandlers = InstallFeatureHandlers();
+    const TFeatureServices previousServices = SetFeatureServices(ProgramFeatureServices());
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
@@ -330,6 +358,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       window.show();
       result = QApplication::exec();
     }
+    SetFeatureServices(previousServices);
+    SetFeatureHandlerSource(previousHandlers);
     SetDesignPreviewRenderer(nullptr);
     RemovePriceFileDownload();
     RemoveOrderingErrorReport();

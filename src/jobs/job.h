@@ -159,8 +159,11 @@ public:
   // Made on first use; null while nothing makes them.
   IJobValidator* GetValidator();
   IJobCalculator* GetCalculator();
-  // Validates the job in the mode (with the ordering expert when asked) on the calling thread
-  // under the hourglass; the validator reports its own failures. True without a validator.
+  // Validates the job in the mode (with the ordering expert when asked) under the hourglass;
+  // the validator reports its own failures. True without a validator. Called on the main
+  // thread with worker threads on (foundation/worker_wait.h), the validation runs on a worker
+  // while the main thread waits with its active window disabled; otherwise on the calling
+  // thread. An exception of the validation reaches the caller either way.
   bool Validate(std::uint8_t mode, bool ordering);
   // Whether the job may be priced and ordered: the price validation, the order options'
   // permission (its reason shown as a notice), then the plan calculation; a failed validation

@@ -195,10 +195,13 @@ TEST(ProgramStart, TheCommandTableAndTheExpertsAreInstalled) {
     ASSERT_NE(ZOVFeaturesManager, nullptr);
     C2DEditor* editor = ZOVAppearenceManager->Editor;
     ASSERT_NE(editor, nullptr);
-    // The command handlers come later: a command of the table is refused (but for those the
-    // window carries out itself), one outside it not found.
-    EXPECT_EQ(RunFeature(42), 4);
+    // A command the window performs itself only has a name in the table (refused), one outside
+    // the table is not found; the handlers are installed (an empty view has nothing to select).
+    EXPECT_EQ(RunFeature(1), 4);
     EXPECT_EQ(RunFeature(2), 1);
+    TAppFeature divide;
+    ASSERT_TRUE(ZOVFeaturesManager->FindFeature(22, divide));
+    EXPECT_TRUE(static_cast<bool>(divide.RunFunction));
     // An expert error brings its view on screen.
     ZOVAppearenceManager->ShowView(vBack);
     auto* shown = dynamic_cast<CMachineDrawingContainer*>(editor->GetCurrDrawingContainer());
