@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
+#include "foundation/display_settings_guard.h"
 #include "foundation/grid_sort.h"
+#include "foundation/unit_text.h"
 #include "foundation/ui/spin_edit.h"
 #include "foundation/ui/string_grid.h"
 #include "machines/ui/radio_group.h"
@@ -226,8 +228,11 @@ TEST_F(DialogTest, LeavingAPageAppliesItAndCancelKeepsWhatWasApplied) {
   EXPECT_EQ(Job().GetShippingAddress().FirstName, "Grace");
   EXPECT_TRUE(Works().IsModified());
   dialog.SpecialPage()->SOSFirstEdit->setText("never applied");
+  const int treeWidth = dialog.TreePanel->width();
   QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
   EXPECT_TRUE(Closed());
+  // The tree's width is kept for the next time.
+  EXPECT_EQ(CRegistryManager(kAppSettingsKey, false).ReadIntegerDef(kJobSettingSplitterPositionSetting, -1), treeWidth);
   EXPECT_EQ(Warnings(), std::vector<AnsiString>{kChangesAlreadySavedNote});
   EXPECT_EQ(Job().GetShippingAddress().FirstName, "Grace");
   EXPECT_NE(Job().GetJobSettingsInfo().SourceOfSaleDetail, "never applied");
@@ -433,6 +438,27 @@ TEST_F(FinishingTest, SavingStoresColourAsTypedAndTheRadius) {
   ASSERT_EQ(Finisher().Used.size(), 2u);
   EXPECT_EQ(Finisher().Used[1].MethodID, 93);
   EXPECT_TRUE(Part().UsesMachineType(mtFinisher));
+}
+
+TEST_F(FinishingTest, TheRadiusIsShownAndReadInTheUsersNumbers) {
+  try {
+    ScopedProcessLocale german("de_DE.UTF-8");
+    WithMaterial();
+    Finisher().RoundCornerRadius = 1.5;
+    TJobSettingsDlg& dialog = Open(jsnFinishing);
+    TJS_Finishing_Panel& page = *dialog.FinishingPage();
+    EXPECT_EQ(page.RoundCornerRadiusEdit->text().toStdString(), FormatLengthInDisplayUnitsDefault(1.5));
+    EXPECT_NE(page.RoundCornerRadiusEdit->text().indexOf(','), -1);
+    CCADStringGrid& grid = *page.FinishingPropSG;
+    grid.SetRow(RowOf(grid, "Round corners"));
+    page.FinishingPropSGDblClick();
+    page.RoundCornerRadiusEdit->setText("2,5");
+    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    ASSERT_TRUE(Closed());
+    EXPECT_DOUBLE_EQ(Finisher().RoundCornerRadius, 2.5);
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  }
 }
 
 // ---------------------------------------------------------------- General and Special
