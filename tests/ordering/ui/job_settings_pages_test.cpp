@@ -1,5 +1,6 @@
 // The Job settings pages besides Finishing, General and Special, in the dialog: the borrowed
 // machine specifications, the sequence, packing, order options and payment, and Help by node.
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -105,6 +106,23 @@ TEST_F(PagesTest, TheSpecificationsPageNeedsItsMachineType) {
   } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "TJS_Specs_Panel:: SetMachineToolType() must be called before  ShowJS()");
   }
+}
+
+TEST_F(PagesTest, TheToolingPageLoadsAtEveryShowing) {
+  WithMaterial();
+  AddLine(Design(), 0, mtPunch);
+  UseMachines({mtLaserCutter, mtPunch});
+  // A stored tooling node opens again.
+  StoreSetting(kLastJobSettingsTreeNodeSetting, jsnToolingBase + static_cast<int>(mtPunch));
+  TJobSettingsDlg& dialog = Open(-1);
+  ASSERT_EQ(dialog.SelectedNodeId(), jsnToolingBase + static_cast<int>(mtPunch));
+  TJS_Tooling_Panel& tooling = *dialog.ToolingPage();
+  EXPECT_EQ(tooling.ToolingCaption->text().toStdString(), "Punch Fixed Tool");
+  EXPECT_FALSE(tooling.IsLoaded());
+  ASSERT_TRUE(dialog.SelectNode(jsnGeneral));
+  EXPECT_FALSE(tooling.GetContentPanel()->isVisibleTo(&dialog));
+  ASSERT_TRUE(dialog.SelectNode(jsnToolingBase + static_cast<int>(mtPunch)));
+  EXPECT_TRUE(tooling.GetContentPanel()->isVisibleTo(&dialog));
 }
 
 TEST_F(PagesTest, SequencePackingAndOrderOptionsReachTheJob) {
