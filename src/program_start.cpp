@@ -43,16 +43,20 @@
 #include "foundation/machine_colors.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/decorativeness_manager.h"
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
+#include "jobs/job_calculator.h"
 #include "jobs/job_plans.h"
+#include "jobs/part_shipping.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
 #include "jobs/ui/feature_handlers.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "jobs/ui/decorative_group_box.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -134,13 +138,23 @@ public:
     InstallDesignFileBlocks();
     // The job keeps its manufacturing plans; the chosen one travels in the design file.
     InstallJobPlansSlot();
+    // The plans' hints read the part's pieces as they travel.
+    InstallPlanHintSources();
     InstallJobPaymentSlot();
+    // The job prices its selected plan, the plans their fabricators and orders.
+    InstallOrderPricing();
+    TOrderPricingServices pricing = GetOrderPricingServices();
+    pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
+    SetOrderPricingServices(std::move(pricing));
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
+    // The decorative options of the price file, which the job's block and the General page use.
+    InstallDecorativeItemsSlot(store);
     try {
       CreateVellworks(&FEditorWorks, store, AppFabricatorsManager);
     } catch (const EDataInvalid& e) {
       // Shipping tables that cannot be read: on without the price file's data.
       ShowError(e.Message());
+      InstallDecorativeItemsSlot(nullptr);
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
@@ -162,8 +176,12 @@ public:
     FreeVellworks();
     RemoveJobValidatorSlot();
     RemoveDesignFileBlocks();
+    RemovePlanHintSources();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
+    RemoveDecorativeItemsSlot();
+    SetOrderPricingServices({});
+    RemoveOrderPricing();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }
@@ -341,6 +359,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The Decorative group's check boxes are Qt widgets.
+    InstallDecorativeToolkit();
     // The command handlers of the features manager and the windows they open.
     const TFeatureHandlerSource previousHandlers = InstallFeatureHandlers();
     const TFeatureServices previousServices = SetFeatureServices(ProgramFeatureServices());
@@ -361,6 +381,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);
     SetDesignPreviewRenderer(nullptr);
+    RemoveDecorativeToolkit();
     RemovePriceFileDownload();
     RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();

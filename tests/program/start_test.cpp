@@ -38,6 +38,7 @@
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
+#include "jobs/decorativeness_manager.h"
 #include "jobs/design_blocks.h"
 #include "jobs/job_slots.h"
 #include "jobs/support/block_bytes.h"
@@ -248,9 +249,17 @@ TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
         EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 1);
         EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 1);
         EXPECT_FALSE(Vellworks->IsModified());
+        // The price file's decorative options, with the widgets the General page shows them by.
+        IDecorativeItems* decorative = Vellworks->GetDecorativeItems();
+        ASSERT_NE(decorative, nullptr);
+        EXPECT_GE(decorative->GetCount(), 3);
+        EXPECT_NE(decorative->FindItem(kUniformFinishItem), nullptr);
+        EXPECT_NE(decorative->FindItem(kAvoidDentsItem), nullptr);
+        EXPECT_NE(GetDecorativeToolkit(), nullptr);
       },
       path);
   EXPECT_EQ(Vellworks, nullptr);
+  EXPECT_EQ(GetDecorativeToolkit(), nullptr);
   EXPECT_EQ(GetMachineWorks(), nullptr);
   EXPECT_EQ(GetProgramLevel(), 1);
   std::filesystem::remove_all(folder);
