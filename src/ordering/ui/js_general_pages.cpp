@@ -44,16 +44,8 @@ public:
     job.ApplyDecorativeItemsControl(take);
   }
   void CheckBoxClicked(CJob& job, QCheckBox* box) override {
-    IDecorativeItems* items = job.GetShop().GetDecorativeItems();
-    if (items == nullptr) return;
-    TDecorativeItem* four = items->FindItem(4);
-    TDecorativeItem* six = items->FindItem(6);
-    if (four == nullptr || six == nullptr) return;
-    auto* fourBox = static_cast<QCheckBox*>(four->CheckBox);
-    auto* sixBox = static_cast<QCheckBox*>(six->CheckBox);
-    if (fourBox == nullptr || sixBox == nullptr) return;
-    if (box == fourBox && box->isChecked()) sixBox->setChecked(true);
-    if (box == sixBox && !box->isChecked()) fourBox->setChecked(false);
+    // The decorative items know which options go together.
+    if (IDecorativeItems* items = job.GetShop().GetDecorativeItems()) items->CheckBoxClicked(box);
   }
 
 private:

@@ -485,6 +485,7 @@ TEST_F(GeneralTest, ADescriptionEditMarksTheDesignOnlyADecorativeTickRepricesIt)
   // Item 4 brings item 6 with it.
   Boxes->Box(4)->click();
   EXPECT_TRUE(Boxes->Box(6)->isChecked());
+  EXPECT_GE(Boxes->ClickCount, 1);
   dialog.SelectNode(jsnSpecial);
   EXPECT_TRUE(Part().IsPriceOutdated());
   EXPECT_TRUE(Job().HasDecorativeItem(4));

@@ -169,12 +169,20 @@ public:
     Out.clear();
     (void)items;
   }
+  // Checking 4 checks 6; unchecking 6 unchecks 4.
+  void CheckBoxClicked(TControlRef clicked) override {
+    ++ClickCount;
+    auto* box = static_cast<QCheckBox*>(clicked);
+    if (box == Box(4) && box->isChecked() && Box(6) != nullptr) Box(6)->setChecked(true);
+    if (box == Box(6) && !box->isChecked() && Box(4) != nullptr) Box(4)->setChecked(false);
+  }
   QCheckBox* Box(std::int32_t id) {
     TDecorativeItem* item = FindItem(id);
     return item != nullptr ? static_cast<QCheckBox*>(item->CheckBox) : nullptr;
   }
   std::vector<TDecorativeItem*> Out;
   int Builds = 0;
+  int ClickCount = 0;
 };
 
 class JobSettingsTest : public WorksTest {
