@@ -71,6 +71,7 @@
 #include "ordering/payment.h"
 #include "ordering/program_update.h"
 #include "ordering/order_sending.h"
+#include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/order_design_source.h"
 #include "ordering/ui/ordering_form.h"
 #include "ordering/ui/main_window_jobs.h"
@@ -242,6 +243,8 @@ TShellSlots ProgramShellSlots() {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return nullptr;
     return std::make_unique<TWizardErrorReporter>(*Vellworks->GetJob());
   };
+  // Job | Settings and the job commands 49 to 53.
+  shell.JobSettings = [](std::int8_t page) { return ShowJobSettings(page); };
   shell.LoadPriceData = LoadPriceData;
   shell.FreePriceData = FreePriceData;
   shell.WorksObject = [](C2DEditor& editor) -> std::unique_ptr<IShellWorks> {
@@ -302,6 +305,11 @@ TFeatureServices ProgramFeatureServices() {
 // comes (an empty one refuses its command).
 TJobCommandSlots ProgramJobCommandSlots() {
   TJobCommandSlots commandSlots;
+  // The job settings dialog; page 255 is the one it showed last.
+  commandSlots.ShowJobSettings = [](CJob&, std::uint8_t page) {
+    return ShellSlots().JobSettings &&
+           ShellSlots().JobSettings(page == kLastJobSettingsPage ? std::int8_t{-1} : static_cast<std::int8_t>(page));
+  };
   // The Material command of the shell's dialogs (the chooser stores the part's values on OK).
   commandSlots.ChooseMaterial = [](CJob&) { return ShellDialogs().MaterialCommand && ShellDialogs().MaterialCommand(); };
   // The coordinator's pricing-mode window, as the Coor menu opens it.

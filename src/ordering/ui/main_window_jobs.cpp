@@ -338,13 +338,13 @@ bool TMainFormJobWindow::QuerySaveDesign() { return FForm.QuerySaveDesign(); }
 
 namespace {
 
-// The window's item of the name (or of the other name it may have there, whose own command then
-// gives way to this one), or a new one at the end of the menu; with its key's text after the
-// caption.
+// The window's item of the name (or of the other name it may have there), whose own stand-in
+// command gives way to the job command, or a new one at the end of the menu; with its key's text
+// after the caption.
 QAction* FindOrAddItem(TMainForm& form, QMenu* menu, const char* name, const char* otherName, const QString& caption) {
   QAction* item = form.FindAction(name);
-  if (item == nullptr && otherName != nullptr && (item = form.FindAction(otherName)) != nullptr)
-    QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+  if (item == nullptr && otherName != nullptr) item = form.FindAction(otherName);
+  if (item != nullptr) QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
   const bool made = item == nullptr;
   if (made) {
     item = menu->addAction(caption);
