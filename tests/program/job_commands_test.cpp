@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appearance_manager.h"
 #include "app/features_manager.h"
 #include "app/job_commands.h"
 #include "app/ui/main_form.h"
@@ -44,6 +45,7 @@
 #include "ordering/payment.h"
 #include "ordering/support/mail_server.h"
 #include "ordering/support/order_parts.h"
+#include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/main_window_jobs.h"
 #include "ordering/ui/ordering_form.h"
 #include "program_start.h"
@@ -97,6 +99,7 @@ public:
     std::string ClassName;
     std::string Texts;
     QImage Shot;  // the window's part of the screenshot
+    int Node = -2;  // the job settings' selected node
   };
   ModalWatch(std::string folder, std::function<void(QWidget*)> step)
       : folder_(std::move(folder)), step_(std::move(step)) {
@@ -116,6 +119,7 @@ public:
         for (QLabel* label : shown->findChildren<QLabel*>())
           if (label->isVisible()) s.Texts += label->text().toStdString() + "\n";
         for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) s.Texts += edit->toPlainText().toStdString() + "\n";
+        if (auto* settings = qobject_cast<TJobSettingsDlg*>(shown)) s.Node = settings->SelectedNodeId();
         const std::string file = folder_ + "/shot-" + std::to_string(Shown.size() + 1) + ".png";
         if (std::system(("import -window root " + file + " 2>/dev/null").c_str()) == 0) {
           const QImage screen(QString::fromStdString(file));
@@ -219,18 +223,32 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     ASSERT_EQ(watch.Shown.size(), afterAnalysis + 1);
     EXPECT_EQ(watch.Shown.back().ClassName, "TChoosePartMaterialForm");
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
-    // F9 and Ctrl+J reach their commands; the Price window and the job settings are not in this
-    // build, so nothing opens and the Price button stays usable.
-    ASSERT_TRUE(PressKey("F9", kJobCommandPrice));
+    // Ctrl+J: the job settings at the page shown last.
+    CRegistryManager(kAppSettingsKey, true).WriteInteger("LastJobSettingsTreeNode", 7);
     ASSERT_TRUE(PressKey("ctrl+j", kJobCommandLastSettingsPage));
-    EXPECT_EQ(watch.Shown.size(), afterAnalysis + 1);
+    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 2);
+    EXPECT_EQ(watch.Shown.back().ClassName, "TJobSettingsDlg");
+    EXPECT_EQ(watch.Shown.back().Node, 7);
+    EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
+    // F9 reaches the Price command; the Price window is not in this build, so nothing opens and
+    // the Price button stays usable.
+    ASSERT_TRUE(PressKey("F9", kJobCommandPrice));
+    EXPECT_EQ(watch.Shown.size(), afterAnalysis + 2);
     EXPECT_TRUE(MainForm->FindAction("AnalyzeAndPriceBtn")->isEnabled());
+    // The expert corrections' settings commands open their pages.
+    for (const auto& [code, node] : {std::pair{50, 0}, std::pair{51, 5}, std::pair{52, 7}, std::pair{53, 9}}) {
+      CallJobCommand(static_cast<std::uint8_t>(code), "");
+      ASSERT_FALSE(watch.Shown.empty());
+      EXPECT_EQ(watch.Shown.back().ClassName, "TJobSettingsDlg") << code;
+      EXPECT_EQ(watch.Shown.back().Node, node) << code;
+    }
+    const std::size_t afterSettings = watch.Shown.size();
     // F5 on a selected line opens the machine chooser.
     C2DEditor& editor = MainForm->Editor();
     editor.AddLine(0, 0, 100, 0);
     editor.SelectAll();
     ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine));
-    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 2);
+    ASSERT_EQ(watch.Shown.size(), afterSettings + 1);
     EXPECT_EQ(watch.Shown.back().ClassName, "TChooseMachineToolForm");
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
   });
