@@ -18,6 +18,7 @@
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/order_price_calculator.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/costing_texts.h"
 #include "machines/fabrication_machine.h"
@@ -49,21 +50,6 @@ AnsiString Number(double x) { return FormatNumber(x, -1, -1); }
 double Const(const char* name) { return GeneralRealConst(name); }
 
 bool IsToolMachine(CMachineTool* machine) { return dynamic_cast<CToolFabricationMachine*>(machine) != nullptr; }
-
-// Binds a record to its machine for a scope and unbinds it when the binding asked for it.
-class TRecordBinding {
-public:
-  explicit TRecordBinding(CSingleFabRecord* record) : FRecord(record), FBound(record->BindToMachineTool(true)) {}
-  ~TRecordBinding() {
-    if (FBound) FRecord->BindToMachineTool(false);
-  }
-  TRecordBinding(const TRecordBinding&) = delete;
-  TRecordBinding& operator=(const TRecordBinding&) = delete;
-
-private:
-  CSingleFabRecord* FRecord;
-  bool FBound;
-};
 
 // A calculator's BeginCalculation and its EndCalculation on every way out.
 class TCalculationScope {

@@ -14,6 +14,7 @@
 #include "jobs/manufacturing_processes.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/fabrication_machine.h"
 #include "machines/material_records.h"
@@ -102,9 +103,10 @@ bool CPartMaterialChoice::IsCompatible(TRawMaterial* material) const {
     if (records.empty()) continue;
     bool accepted = false;
     for (CSingleFabRecord* record : records) {
-      const bool unbind = record->BindToMachineTool(true);
-      accepted = machine->IsRawMaterialAvailable(material);
-      if (unbind) record->BindToMachineTool(false);
+      {
+        TRecordBinding binding(record);
+        accepted = machine->IsRawMaterialAvailable(material);
+      }
       if (accepted) break;
     }
     if (!accepted) return false;
