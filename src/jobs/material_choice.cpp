@@ -216,13 +216,14 @@ AnsiString CPartMaterialChoice::PropertyText(const TRawMaterial& material, int c
   if (column < 0 || column >= kMaterialColumnCount) return {};
   TDataTable* table = RawMaterialsTable;
   const TPropertySource& source = kPropertySources[column];
+  // A number not known: shear strength and conductivity say so, the others stay blank.
+  const auto unknownNumber = [column] { return column == 9 || column == 12 ? AnsiString("n/a") : AnsiString(); };
   if (table == nullptr || table->GetFieldIndex(source.Field) < 0 || !table->SetCurrentCode(material.Code))
-    return source.Number && (column == 9 || column == 12) ? AnsiString("n/a") : AnsiString();
+    return source.Number ? unknownNumber() : AnsiString();
   const AnsiString text = table->GetField(source.Field);
   if (!source.Number) return text;
   double value = 0;
-  if (!PriceFileTextToFloat(text, value) || !(std::fabs(value) > 1e-10))
-    return column == 9 || column == 12 ? AnsiString("n/a") : AnsiString();
+  if (!PriceFileTextToFloat(text, value) || !(std::fabs(value) > 1e-10)) return unknownNumber();
   return FormatGeneral(value);
 }
 
