@@ -19,6 +19,7 @@
 #include "jobs/manufacturing_processes.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/machine_tool.h"
 #include "pricing/info_collection.h"
@@ -59,6 +60,25 @@ public:
 private:
   T& FTarget;
   T FValue;
+};
+
+// The plan being priced and its order cost, set for a scope with the plan's records bound to
+// their machines; all undone on every way out, the records first.
+class TPlanPricingScope {
+public:
+  TPlanPricingScope(CManufacturingPlan*& planSlot, TOrderCost*& costSlot, CManufacturingPlan* plan)
+      : FPlanReset(planSlot, nullptr), FCostReset(costSlot, nullptr), FBinding(Enter(planSlot, costSlot, plan)) {}
+
+private:
+  static CManufacturingPlan* Enter(CManufacturingPlan*& planSlot, TOrderCost*& costSlot, CManufacturingPlan* plan) {
+    planSlot = plan;
+    costSlot = &plan->OrderCost;
+    return plan;
+  }
+
+  TResetOnExit<CManufacturingPlan*> FPlanReset;
+  TResetOnExit<TOrderCost*> FCostReset;
+  TPlanRecordsBinding FBinding;
 };
 
 // Ends a calculator's cache of per-part results, also when the price run fails.
@@ -181,18 +201,8 @@ bool COrderPriceCalculator::CalcSelectedMfgPlan() {
   if (FBusy) return true;
   TResetOnExit<bool> busy(FBusy, false);
   FBusy = true;
-  TResetOnExit<CManufacturingPlan*> planScope(FMfgPlan, nullptr);
-  TResetOnExit<TOrderCost*> costScope(FOrderCost, nullptr);
-  FMfgPlan = plan;
-  FOrderCost = &plan->OrderCost;
-  const bool bound = plan->BindSFRs(true);
-  try {
-    RunSelectedPlan();
-  } catch (...) {
-    if (bound) plan->BindSFRs(false);
-    throw;
-  }
-  if (bound) plan->BindSFRs(false);
+  TPlanPricingScope pricing(FMfgPlan, FOrderCost, plan);
+  RunSelectedPlan();
   return true;
 }
 
@@ -216,20 +226,10 @@ void COrderPriceCalculator::RunSelectedPlan() {
 
 void COrderPriceCalculator::CalcMfgPlan(CManufacturingPlan* plan) {
   ZASSERT_TEXT(plan != nullptr, "_MfgPlan != NULL");
-  TResetOnExit<CManufacturingPlan*> planScope(FMfgPlan, nullptr);
-  TResetOnExit<TOrderCost*> costScope(FOrderCost, nullptr);
-  FMfgPlan = plan;
-  FOrderCost = &plan->OrderCost;
-  const bool bound = plan->BindSFRs(true);
-  try {
-    plan->BuildFabricatorPoints();
-    FOrderCost->PartsQty = FJob.GetQuantity();
-    CalcOrderCost();
-  } catch (...) {
-    if (bound) plan->BindSFRs(false);
-    throw;
-  }
-  if (bound) plan->BindSFRs(false);
+  TPlanPricingScope pricing(FMfgPlan, FOrderCost, plan);
+  plan->BuildFabricatorPoints();
+  FOrderCost->PartsQty = FJob.GetQuantity();
+  CalcOrderCost();
 }
 
 void COrderPriceCalculator::LogHeader() {
