@@ -3,6 +3,7 @@
 // and 1, and adds one time component of a day per point (two for fabricator 7).
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,6 +38,16 @@ public:
   CFabricatorPoint& Point;
   int Calculations = 0;
 };
+
+// Adds the legs (source, destination, method) to the plan, in order.
+inline void AddLegs(CManufacturingPlan& plan, const std::vector<std::array<std::int32_t, 3>>& legs) {
+  for (const auto& [from, to, method] : legs) {
+    CShipping* leg = plan.AddShipping();
+    leg->SourceID = from;
+    leg->DestinationID = to;
+    leg->MethodID = method;
+  }
+}
 
 class PlanTest : public RecordsTest {
 protected:
@@ -75,12 +86,7 @@ protected:
                                                const std::vector<std::array<std::int32_t, 3>>& legs = {}) {
     auto plan = std::make_unique<CManufacturingPlan>(&Records());
     for (const AnsiString& text : records) plan->AddSFR(Record(text));
-    for (const auto& [from, to, method] : legs) {
-      CShipping* leg = plan->AddShipping();
-      leg->SourceID = from;
-      leg->DestinationID = to;
-      leg->MethodID = method;
-    }
+    AddLegs(*plan, legs);
     return plan;
   }
 
