@@ -61,6 +61,21 @@ T* Named(T* widget, const char* name) {
   return widget;
 }
 
+// A group box of two radio buttons, one under the other; a button without a name keeps none.
+QGroupBox* RadioPairBox(QWidget* parent, const char* title, const char* name, QRadioButton*& first,
+                        const char* firstText, const char* firstName, QRadioButton*& second, const char* secondText,
+                        const char* secondName) {
+  auto* box = Named(new QGroupBox(title, parent), name);
+  auto* layout = new QVBoxLayout(box);
+  first = new QRadioButton(firstText, box);
+  second = new QRadioButton(secondText, box);
+  if (firstName != nullptr) first->setObjectName(firstName);
+  if (secondName != nullptr) second->setObjectName(secondName);
+  layout->addWidget(first);
+  layout->addWidget(second);
+  return box;
+}
+
 }  // namespace
 
 // A colour swatch: the colour over the whole box, outlined in the button-shadow colour.
@@ -121,20 +136,10 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
   {
     QWidget* page = Tab(PreferencesPC, "Metrics", "Metrics", "03 Measurements");
     auto* v = new QVBoxLayout(page);
-    auto* length = Named(new QGroupBox(" All dimensions are in ", page), "LengthGB");
-    auto* lv = new QVBoxLayout(length);
-    InchesRadioButton = Named(new QRadioButton("Inches", length), "InchesRadioButton");
-    MillimetersRadioButton = Named(new QRadioButton("Millimeters", length), "MillimetersRadioButton");
-    lv->addWidget(InchesRadioButton);
-    lv->addWidget(MillimetersRadioButton);
-    v->addWidget(length);
-    auto* angles = Named(new QGroupBox(" All angles are in ", page), "AnglesGB");
-    auto* av = new QVBoxLayout(angles);
-    DegRadioButton = Named(new QRadioButton("Degrees", angles), "DegRadioButton");
-    RadiansRadioButton = Named(new QRadioButton("Radians", angles), "RadiansRadioButton");
-    av->addWidget(DegRadioButton);
-    av->addWidget(RadiansRadioButton);
-    v->addWidget(angles);
+    v->addWidget(RadioPairBox(page, " All dimensions are in ", "LengthGB", InchesRadioButton, "Inches",
+                              "InchesRadioButton", MillimetersRadioButton, "Millimeters", "MillimetersRadioButton"));
+    v->addWidget(RadioPairBox(page, " All angles are in ", "AnglesGB", DegRadioButton, "Degrees", "DegRadioButton",
+                              RadiansRadioButton, "Radians", "RadiansRadioButton"));
     auto* row = new QHBoxLayout;
     row->addWidget(Named(new QLabel("Show", page), "Label2"));
     SignificantDigitsSpinEdit = Named(new TCSpinEdit1(page), "SignificantDigitsSpinEdit");
@@ -209,13 +214,8 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
     SnapRotAngleEdit = Named(new QLineEdit(snap), "SnapRotAngleEdit");
     snv->addWidget(SnapRotAngleEdit);
     v->addWidget(snap);
-    auto* circle = Named(new QGroupBox(" Specify circles numerically by ", page), "CircleParameterRG");
-    auto* cv = new QVBoxLayout(circle);
-    CircleRadius = new QRadioButton("Radius", circle);
-    CircleDiameter = new QRadioButton("Diameter", circle);
-    cv->addWidget(CircleRadius);
-    cv->addWidget(CircleDiameter);
-    v->addWidget(circle);
+    v->addWidget(RadioPairBox(page, " Specify circles numerically by ", "CircleParameterRG", CircleRadius, "Radius",
+                              nullptr, CircleDiameter, "Diameter", nullptr));
     ConvertArcToSplinesCB = Named(new QCheckBox("Convert arc(circle) to splines at scaling", page), "ConvertArcToSplinesCB");
     ConvertArcToSplinesCB->hide();
     v->addStretch(1);
