@@ -263,20 +263,17 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
       c = SelectedMachineColour(found);
       return found;
     };
-    const auto changePaper = [this] {
-      TColorRef c = FPaperColor;
-      if (!ChooseColour || !ChooseColour(c)) return;
-      FPaperColor = c;
-      RepaintSwatches();
-      ApplyToPreferences();
+    const auto changeOf = [this](TColorRef& colour) {
+      return [this, &colour] {
+        TColorRef c = colour;
+        if (!ChooseColour || !ChooseColour(c)) return;
+        colour = c;
+        RepaintSwatches();
+        ApplyToPreferences();
+      };
     };
-    const auto changeSelection = [this] {
-      TColorRef c = FSelectionColor;
-      if (!ChooseColour || !ChooseColour(c)) return;
-      FSelectionColor = c;
-      RepaintSwatches();
-      ApplyToPreferences();
-    };
+    const auto changePaper = changeOf(FPaperColor);
+    const auto changeSelection = changeOf(FSelectionColor);
     connect(paperChange, &QPushButton::clicked, this, changePaper);
     PaperColorDigit->OnDoubleClick = changePaper;
     connect(selectionChange, &QPushButton::clicked, this, changeSelection);
