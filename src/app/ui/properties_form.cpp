@@ -454,11 +454,7 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
            EditMenuTBCB})
     connect(b, &QAbstractButton::clicked, this, [this, b] { UnitClick(b); });
   connect(SignificantDigitsSpinEdit, &TCSpinEdit1::OnChange, this, [this] { UnitClick(SignificantDigitsSpinEdit); });
-  connect(ShowUnitsCheckBox, &QCheckBox::clicked, this, [this] {
-    ApplyIfShowing();
-    RefreshLengthTexts();
-    RefreshSnapAngleText();
-  });
+  connect(ShowUnitsCheckBox, &QCheckBox::clicked, this, [this] { UnitClick(ShowUnitsCheckBox); });
   connect(BoundedGridCB, &QCheckBox::clicked, this, [this] {
     UpdateBoundedGridControls();
     UnitClick(BoundedGridCB);
