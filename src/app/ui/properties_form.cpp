@@ -76,6 +76,14 @@ QGroupBox* RadioPairBox(QWidget* parent, const char* title, const char* name, QR
   return box;
 }
 
+// Reads a positive, finite number of the dialog's unit; anything else gives the fallback.
+template <class Parse>
+double ParsePositive(Parse parse, const QString& text, int unit, double fallback) {
+  double value = 0;
+  if (parse(text.toStdString(), value, unit) && value > 0 && std::isfinite(value)) return value;
+  return fallback;
+}
+
 }  // namespace
 
 // A colour swatch: the colour over the whole box, outlined in the button-shadow colour.
@@ -541,18 +549,11 @@ void TPropertiesForm::ApplyToPreferences() {
 }
 
 double TPropertiesForm::ParseLengthInDialogUnit(const QString& text, double fallback) const {
-  double value = 0;
-  if (ParseLengthText(text.toStdString(), value, MillimetersRadioButton->isChecked() ? 0 : 1) && value > 0 &&
-      std::isfinite(value))
-    return value;
-  return fallback;
+  return ParsePositive(ParseLengthText, text, MillimetersRadioButton->isChecked() ? 0 : 1, fallback);
 }
 
 double TPropertiesForm::ParseAngleInDialogUnit(const QString& text, double fallback) const {
-  double value = 0;
-  if (ParseAngleText(text.toStdString(), value, DegRadioButton->isChecked() ? 0 : 1) && value > 0 && std::isfinite(value))
-    return value;
-  return fallback;
+  return ParsePositive(ParseAngleText, text, DegRadioButton->isChecked() ? 0 : 1, fallback);
 }
 
 AnsiString TPropertiesForm::GetGridStepText(bool points) const {
