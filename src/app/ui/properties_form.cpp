@@ -84,6 +84,13 @@ double ParsePositive(Parse parse, const QString& text, int unit, double fallback
   return fallback;
 }
 
+// True once for an edit the user changed: the mark is taken off.
+bool TakeModified(QLineEdit* edit) {
+  if (!edit->isModified()) return false;
+  edit->setModified(false);
+  return true;
+}
+
 }  // namespace
 
 // A colour swatch: the colour over the whole box, outlined in the button-shadow colour.
@@ -608,15 +615,13 @@ void TPropertiesForm::UnitClick(QObject* sender) {
 }
 
 void TPropertiesForm::GridStepEditExit(QLineEdit* edit) {
-  if (!edit->isModified()) return;
-  edit->setModified(false);
+  if (!TakeModified(edit)) return;
   FGridStep = ReadGridStep();
   RefreshLengthTexts();
 }
 
 void TPropertiesForm::LengthEditExit(QLineEdit* edit, double& working) {
-  if (!edit->isModified()) return;
-  edit->setModified(false);
+  if (!TakeModified(edit)) return;
   working = ParseLengthInDialogUnit(edit->text(), working);
   // The grid's limits hold for the working value too, so the edit shows what is stored.
   if (edit == GridHeightEdit || edit == GridWidthEdit) working = std::min(working, kMaxGridSize);
@@ -624,8 +629,7 @@ void TPropertiesForm::LengthEditExit(QLineEdit* edit, double& working) {
 }
 
 void TPropertiesForm::SnapRotAngleEditExit() {
-  if (!SnapRotAngleEdit->isModified()) return;
-  SnapRotAngleEdit->setModified(false);
+  if (!TakeModified(SnapRotAngleEdit)) return;
   FSnapAngle = ParseAngleInDialogUnit(SnapRotAngleEdit->text(), FSnapAngle);
   RefreshSnapAngleText();
 }
