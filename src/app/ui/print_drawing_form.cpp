@@ -378,10 +378,7 @@ TPrintDrawingForm::TPrintDrawingForm(QWidget* owner, const AnsiString& fileName,
 
 TPrintDrawingForm::~TPrintDrawingForm() {
   // FormDestroy
-  if (FPreview) {
-    FPreview->close();
-    FPreview.reset();
-  }
+  ClosePreview();
   SaveFormPlacement(kDlgPositionsKey, this);
   FOptions->Clear();
   if (PrintDrawingForm == this) PrintDrawingForm = nullptr;
@@ -591,10 +588,13 @@ void TPrintDrawingForm::FormClose() {
   FOptions->NumCopies = std::max(1, FOptions->NumCopies);
   if (LeadingInteger(edPaperWidth->text()) <= 0 || LeadingInteger(edPaperHeight->text()) <= 0) cboxPaperSizeChange();
   FOptions->SaveSettings();
-  if (FPreview) {
-    FPreview->close();
-    FPreview.reset();
-  }
+  ClosePreview();
+}
+
+void TPrintDrawingForm::ClosePreview() {
+  if (!FPreview) return;
+  FPreview->close();
+  FPreview.reset();
 }
 
 void TPrintDrawingForm::closeEvent(QCloseEvent* event) {
