@@ -54,6 +54,8 @@ AnsiString Format2(const char* mask, double a, double b, const AnsiString& unit)
   return buf;
 }
 
+bool InchesPreferred() { return GlobalPreferences != nullptr && GlobalPreferences->FLengthUnit == 1; }
+
 QLineEdit* MakeEdit(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
@@ -329,7 +331,7 @@ TPrintDrawingForm::TPrintDrawingForm(QWidget* owner, const AnsiString& fileName,
   // ---- FormCreate
   FOptions = std::make_unique<CPrintOption>();
   FOptions->Printer = FDevice.get();
-  const bool inches = GlobalPreferences != nullptr && GlobalPreferences->FLengthUnit == 1;
+  const bool inches = InchesPreferred();
   FOptions->Init(inches, FEditor, FFileName);
   PageControl1->setCurrentIndex(0);
   cboxPaperSize->setCurrentIndex(0);
@@ -543,7 +545,7 @@ void TPrintDrawingForm::btnDefaultMarginsClick() {
 
 void TPrintDrawingForm::FormActivate() {
   cboxPaperSize->setEnabled(false);
-  const bool inches = GlobalPreferences != nullptr && GlobalPreferences->FLengthUnit == 1;
+  const bool inches = InchesPreferred();
   cboxPaperSize->setItemText(0, inches ? "Letter 8,5 x 11 in" : "Letter 216 x 279 mm");
   FUnitName = inches ? "in" : "mm";
   FOptions->SetUnits(inches);
