@@ -15,6 +15,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -464,24 +465,20 @@ void TPrintDrawingForm::OrientationClick(bool portrait) {
 }
 
 void TPrintDrawingForm::WritePaperTexts() {
-  const bool live = FEditsLive;
-  FEditsLive = false;
+  const QScopedValueRollback<bool> quiet(FEditsLive, false);
   edPaperWidth->setText(Q(FOptions->FormatLength(FOptions->PaperWidth / FOptions->UnitFactor)));
   edPaperHeight->setText(Q(FOptions->FormatLength(FOptions->PaperHeight / FOptions->UnitFactor)));
-  FEditsLive = live;
 }
 
 void TPrintDrawingForm::RefreshPaperAndMarginTexts() {
   if (FOptions == nullptr) return;
-  const bool live = FEditsLive;
-  FEditsLive = false;
+  const QScopedValueRollback<bool> quiet(FEditsLive, false);
   WritePaperTexts();
   const float unit = FOptions->UnitFactor;
   edLeftMargin->setText(Q(FOptions->FormatLength(FOptions->LeftMargin / unit)));
   edRightMargin->setText(Q(FOptions->FormatLength(FOptions->RightMargin / unit)));
   edUpperMargin->setText(Q(FOptions->FormatLength(FOptions->UpperMargin / unit)));
   edLowerMargin->setText(Q(FOptions->FormatLength(FOptions->LowerMargin / unit)));
-  FEditsLive = live;
 }
 
 void TPrintDrawingForm::cboxPaperSizeChange() {
@@ -530,10 +527,8 @@ void TPrintDrawingForm::PageControl1Change() {
   const char* mask = FOptions->Inches ? "Paper Size is %.2f x %.2f %s" : "Paper Size is %.0f x %.0f %s";
   LabelPaperSize->setText(Q(Format2(mask, FOptions->PaperWidth / FOptions->UnitFactor,
                                     FOptions->PaperHeight / FOptions->UnitFactor, FUnitName)));
-  const bool live = FEditsLive;
-  FEditsLive = false;
+  const QScopedValueRollback<bool> quiet(FEditsLive, false);
   RefreshPaperAndMarginTexts();
-  FEditsLive = live;
 }
 
 void TPrintDrawingForm::btnDefaultMarginsClick() {
