@@ -106,20 +106,19 @@ TPrintDrawingForm::TPrintDrawingForm(QWidget* owner, const AnsiString& fileName,
   for (const TPaperItem& item : kPaperItems) cboxPaperSize->addItem(item.Text);
   cboxPaperSize->setEnabled(false);
   paperLayout->addWidget(cboxPaperSize, 0, 0, 1, 3);
-  paperLayout->addWidget(new QLabel("Width", paper), 1, 0);
-  edPaperWidth = MakeEdit(paper, "edPaperWidth");
-  edPaperWidth->setEnabled(false);
-  paperLayout->addWidget(edPaperWidth, 1, 1);
-  LabelW = new QLabel("mm", paper);
-  LabelW->setObjectName("LabelW");
-  paperLayout->addWidget(LabelW, 1, 2);
-  paperLayout->addWidget(new QLabel("Height", paper), 2, 0);
-  edPaperHeight = MakeEdit(paper, "edPaperHeight");
-  edPaperHeight->setEnabled(false);
-  paperLayout->addWidget(edPaperHeight, 2, 1);
-  LabelH = new QLabel("mm", paper);
-  LabelH->setObjectName("LabelH");
-  paperLayout->addWidget(LabelH, 2, 2);
+  // A paper length: its caption, its edit and its unit.
+  const auto lengthRow = [paper, paperLayout](int row, const char* caption, QLineEdit*& edit, const char* editName,
+                                              QLabel*& unit, const char* unitName) {
+    paperLayout->addWidget(new QLabel(caption, paper), row, 0);
+    edit = MakeEdit(paper, editName);
+    edit->setEnabled(false);
+    paperLayout->addWidget(edit, row, 1);
+    unit = new QLabel("mm", paper);
+    unit->setObjectName(unitName);
+    paperLayout->addWidget(unit, row, 2);
+  };
+  lengthRow(1, "Width", edPaperWidth, "edPaperWidth", LabelW, "LabelW");
+  lengthRow(2, "Height", edPaperHeight, "edPaperHeight", LabelH, "LabelH");
   paperLayout->addWidget(new QLabel("Printable area:", paper), 3, 0);
   LabelWorkingArea = new QLabel("Working area is", paper);
   LabelWorkingArea->setObjectName("LabelWorkingArea");
