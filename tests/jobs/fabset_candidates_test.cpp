@@ -216,13 +216,7 @@ protected:
   PlainCountries countries;
   std::unique_ptr<CMaterialsList> materials;
 
-  CSingleFabRecordRT* RunTime(const AnsiString& text) {
-    for (int i = 0; i < Records().GetSFRRTsCount(); ++i)
-      if (Records().GetSFRRT(i)->GetMachineText() == text && !Records().GetSFRRT(i)->IsRush())
-        return Records().GetSFRRT(i);
-    ADD_FAILURE() << text;
-    return nullptr;
-  }
+  CSingleFabRecordRT* RunTime(const AnsiString& text) { return NormalRunTime(Records(), text); }
   std::unique_ptr<CFabricator> At(const AnsiString& text, float step = 0) {
     return Chooser().CreateFabricator(step, RunTime(text));
   }
