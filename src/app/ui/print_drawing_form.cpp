@@ -55,6 +55,12 @@ AnsiString Format2(const char* mask, double a, double b, const AnsiString& unit)
   return buf;
 }
 
+// What the header's and the footer's four boxes stand for, in the boxes' order.
+constexpr bool CPrintOption::*kHeaderParts[4] = {&CPrintOption::HeaderFileName, &CPrintOption::HeaderDate,
+                                                 &CPrintOption::HeaderTime, &CPrintOption::HeaderActSize};
+constexpr bool CPrintOption::*kFooterParts[4] = {&CPrintOption::FooterFileName, &CPrintOption::FooterDate,
+                                                 &CPrintOption::FooterTime, &CPrintOption::FooterActSize};
+
 bool InchesPreferred() { return GlobalPreferences != nullptr && GlobalPreferences->FLengthUnit == 1; }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name) {
@@ -420,15 +426,9 @@ void TPrintDrawingForm::ShowLoadedSettings() {
   edNumberCopies->setText(QString::number(o.NumCopies));
   FHeaderSync = false;
   cbHeader->setChecked(o.HeaderPresent);
-  cbHeaderParts[0]->setChecked(o.HeaderFileName);
-  cbHeaderParts[1]->setChecked(o.HeaderDate);
-  cbHeaderParts[2]->setChecked(o.HeaderTime);
-  cbHeaderParts[3]->setChecked(o.HeaderActSize);
+  for (int i = 0; i < 4; ++i) cbHeaderParts[i]->setChecked(o.*kHeaderParts[i]);
   cbFooter->setChecked(o.FooterPresent);
-  cbFooterParts[0]->setChecked(o.FooterFileName);
-  cbFooterParts[1]->setChecked(o.FooterDate);
-  cbFooterParts[2]->setChecked(o.FooterTime);
-  cbFooterParts[3]->setChecked(o.FooterActSize);
+  for (int i = 0; i < 4; ++i) cbFooterParts[i]->setChecked(o.*kFooterParts[i]);
   for (int i = 0; i < 4; ++i) {
     cbHeaderParts[i]->setEnabled(o.HeaderPresent);
     cbFooterParts[i]->setEnabled(o.FooterPresent);
@@ -440,15 +440,9 @@ void TPrintDrawingForm::cbHeaderFileNameClick() {
   if (!FHeaderSync) return;
   CPrintOption& o = *FOptions;
   o.HeaderPresent = cbHeader->isChecked();
-  o.HeaderFileName = cbHeaderParts[0]->isChecked();
-  o.HeaderDate = cbHeaderParts[1]->isChecked();
-  o.HeaderTime = cbHeaderParts[2]->isChecked();
-  o.HeaderActSize = cbHeaderParts[3]->isChecked();
+  for (int i = 0; i < 4; ++i) o.*kHeaderParts[i] = cbHeaderParts[i]->isChecked();
   o.FooterPresent = cbFooter->isChecked();
-  o.FooterFileName = cbFooterParts[0]->isChecked();
-  o.FooterDate = cbFooterParts[1]->isChecked();
-  o.FooterTime = cbFooterParts[2]->isChecked();
-  o.FooterActSize = cbFooterParts[3]->isChecked();
+  for (int i = 0; i < 4; ++i) o.*kFooterParts[i] = cbFooterParts[i]->isChecked();
 }
 
 void TPrintDrawingForm::OrientationClick(bool portrait) {
