@@ -60,11 +60,7 @@ protected:
   std::unique_ptr<CFabricator> Candidate(const AnsiString& machineText, float step = 0) {
     return Chooser().CreateFabricator(step, Record(machineText));
   }
-  CSingleFabRecord* Record(const AnsiString& text) {
-    CSingleFabRecord* record = Records().FindSFRByMachineText(text);
-    EXPECT_NE(record, nullptr) << text;
-    return record;
-  }
+  CSingleFabRecord* Record(const AnsiString& text) { return RecordOf(Records(), text); }
 
   shipping_test::StoreWith store{shipping_test::SampleIniText()};
   shipping_test::PlainJob shipJob;
