@@ -46,6 +46,14 @@ AnsiString CurrentTimeText() {
   return std::strftime(text, sizeof text, "%X", &local) > 0 ? AnsiString(text) : AnsiString();
 }
 
+// Ends a breakdown node: its total row, the total in its caption and in the row reserved for it.
+void CloseNodeWithTotal(CInfoCollection& info, const AnsiString& caption, const AnsiString& total) {
+  info.AddTotalRow(caption, total);
+  info.AppendToNodeCaption(total);
+  info.CloseNode();
+  info.FillReservedAmount(total);
+}
+
 AnsiString ConstPercent(double percent) { return FormatNumber(percent, -1, -1) + " (const)"; }
 
 // Clears a flag or pointer on every way out of a scope.
@@ -319,20 +327,10 @@ void COrderPriceCalculator::AddCoorMargins(CInfoCollection* info) {
       if (!margin.Hint.empty()) info->SetRowHint(margin.Hint);
     }
     planSum += pointSum;
-    if (info != nullptr) {
-      info->AddTotalRow("Total", Money(pointSum));
-      info->AppendToNodeCaption(Money(pointSum));
-      info->CloseNode();
-      info->FillReservedAmount(Money(pointSum));
-    }
+    if (info != nullptr) CloseNodeWithTotal(*info, "Total", Money(pointSum));
   }
   FOrderCost->CoorMarkup = planSum;
-  if (info != nullptr) {
-    info->AddTotalRow("Total", Money(planSum));
-    info->AppendToNodeCaption(Money(planSum));
-    info->CloseNode();
-    info->FillReservedAmount(Money(planSum));
-  }
+  if (info != nullptr) CloseNodeWithTotal(*info, "Total", Money(planSum));
 }
 
 void COrderPriceCalculator::AddMiscAndTotals(CInfoCollection* info) {
@@ -341,12 +339,7 @@ void COrderPriceCalculator::AddMiscAndTotals(CInfoCollection* info) {
     info->BeginGrid(4, true, true);
   }
   const double misc = AddOrderSurcharges(*FOrderCost, GetTerms(), info);
-  if (info != nullptr) {
-    info->AddTotalRow("Total", Money(misc));
-    info->AppendToNodeCaption(Money(misc));
-    info->CloseNode();
-    info->FillReservedAmount(Money(misc));
-  }
+  if (info != nullptr) CloseNodeWithTotal(*info, "Total", Money(misc));
   LogPricing("");
   LogPricing("Total:       " + PricingLogMoney(FOrderCost->GrandTotal));
   LogPricing("");
@@ -366,10 +359,7 @@ void COrderPriceCalculator::AddMiscAndTotals(CInfoCollection* info) {
 
   if (info != nullptr) {
     const AnsiString total = Money(FOrderCost->GrandTotal);
-    info->AddTotalRow("Grand total", total);
-    info->AppendToNodeCaption(total);
-    info->CloseNode();
-    info->FillReservedAmount(total);
+    CloseNodeWithTotal(*info, "Grand total", total);
     if (delivery != nullptr) {
       delivery->WriteDeliveryReport(*info);
       WriteScheduleReport(*delivery, *info);
