@@ -49,6 +49,8 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "machines/fabrication_machine.h"
+#include "machines/machine_companions.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -175,7 +177,53 @@ public:
   }
   void UpdateMachineControlsForms() override { Vellworks->UpdateMachineControlsForms(); }
 
+  void SelectionStatus(std::uint8_t machineType, CGroup* selection, AnsiString& name,
+                       AnsiString& description) override {
+    name.clear();
+    description.clear();
+    CMachineTool* machine = Vellworks->MachineToolByMTT(machineType);
+    if (machine == nullptr) return;
+    if (auto* fabrication = dynamic_cast<CFabricationMachine*>(machine)) {
+      struct TPanels : IStatusPanels {
+        AnsiString* Texts[2];
+        void SetPanelText(int panel, const AnsiString& text) override {
+          if (panel == 0 || panel == 1) *Texts[panel] = text;
+        }
+      } panels;
+      panels.Texts[0] = &name;
+      panels.Texts[1] = &description;
+      fabrication->ShowStatus(panels, selection);
+      return;
+    }
+    // Comment and export lines are no fabrication: their machine names them and describes the
+    // first line.
+    name = machine->GetName();
+    if (selection != nullptr && selection->GetItemsCount() > 0)
+      description = machine->GetLineDescription(selection->GetItem(0));
+  }
+  bool UpdateUsedMachines() override { return Part() != nullptr && Part()->UpdateUsedMachines(); }
+  bool RemoveUnusedMachines() override { return Part() != nullptr && Part()->RemoveUnusedMachines(); }
+  bool UsesMachineType(std::uint8_t code) override { return Part() != nullptr && Part()->UsesMachineType(code); }
+  bool HasMachineWithFlagCleared() override { return Part() != nullptr && Part()->HasMachineWithFlagCleared(); }
+  bool IsValidationOutdated() override { return Part() == nullptr || Part()->IsValidationOutdated(); }
+  bool IsPriceOutdated() override { return Part() == nullptr || Part()->IsPriceOutdated(); }
+  void SetValidationOutdated(bool outdated) override {
+    if (Part() != nullptr) Part()->SetValidationOutdated(outdated);
+  }
+  void SetPriceOutdated(bool outdated) override {
+    if (Part() != nullptr) Part()->SetPriceOutdated(outdated);
+  }
+  void SetAllOutdated(bool outdated) override {
+    if (Part() != nullptr) Part()->SetAllOutdated(outdated);
+  }
+  CMachineParams* CreateDefaultLineParams(std::uint8_t code) override {
+    CMachineTool* machine = Vellworks->MachineToolByMTT(code);
+    return machine != nullptr ? machine->CreateDefaultLineParams() : nullptr;
+  }
+
 private:
+  static CPart* Part() { return Vellworks != nullptr && Vellworks->GetJob() != nullptr ? Vellworks->GetJob()->GetPart() : nullptr; }
+
   CEditorWorks FEditorWorks;
   CWorksOrderDesignSource FOrderDesign;
 };
