@@ -999,6 +999,12 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
     EXPECT_NEAR(editor.GetZoom(), 1.0, 1e-9);
     editor.SelectAll();
     MainForm->FindAction("ToSelection1")->trigger();
+    // A left click on a ruler opens its menu.
+    QMenu* rulerMenu = MainForm->findChild<QMenu*>("RulerPopupMenu");
+    ASSERT_NE(rulerMenu, nullptr);
+    QTest::mouseClick(ruler, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    EXPECT_TRUE(rulerMenu->isVisible());
+    rulerMenu->close();
     EXPECT_NE(editor.GetZoom(), 1.0) << "the 100 x 50 outline fills the window";
     top->ClearAll();
     design->GetContainer(vFront)->ClearAll();
@@ -1406,7 +1412,6 @@ TEST(Shell, TheOppositeViewTheOpenLineMarkerAndTheHintsShowOnScreen) {
       inRun = red;
     }
     EXPECT_GE(runs, 4) << "dashes along the long edge";
-    shot.save(QDir::tempPath() + "/tess-shell-opposite-view.png");
     // Front, whose Back is empty, shows nothing red.
     MainForm->ShowViewByIndex(vFront);
     shot = panel->grabFramebuffer();

@@ -15,6 +15,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QMouseEvent>
 #include <QToolBar>
 
 #include <algorithm>
@@ -412,6 +413,8 @@ void TMainForm::FStatusIconsReset() {
 
 TMainForm::~TMainForm() {
   if (Panel != nullptr) Panel->removeEventFilter(this);
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler})
+    if (ruler != nullptr) ruler->removeEventFilter(this);
   if (!FTerminating) {
     try {
       GlobalPreferences->Save();
@@ -919,6 +922,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     wheelEvent(static_cast<QWheelEvent*>(event));
     return true;
   }
+  if ((watched == HorizontalRuler || watched == VerticalRuler) && event->type() == QEvent::MouseButtonRelease) {
+    auto* release = static_cast<QMouseEvent*>(event);
+    auto* ruler = static_cast<CRulers*>(watched);
+    if (release->button() == Qt::LeftButton && ruler->rect().contains(release->position().toPoint()))
+      RulerPopupMenu->popup(release->globalPosition().toPoint());
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -1073,6 +1082,8 @@ void TMainForm::BuildRulerPopupMenu() {
   AddItem(RulerPopupMenu, "Out1", "Out", [this] { Editor().ZoomOut(0.75); });
   AddItem(RulerPopupMenu, "ToSelection1", "To Selection", [this] { Editor().ZoomToSelection(); });
   for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
+    // A left click on a ruler opens the menu too.
+    ruler->installEventFilter(this);
     ruler->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ruler, &QWidget::customContextMenuRequested, this,
             [this, ruler](const QPoint& at) { RulerPopupMenu->popup(ruler->mapToGlobal(at)); });
