@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/crash_note.h"
+#include "app/feature_services.h"
+#include "app/run_manager.h"
+#include "app/ui/help_viewer.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
 #include "app/ui/main_form.h"
@@ -40,15 +43,20 @@
 #include "foundation/machine_colors.h"
 #include "foundation/ui/foundation_ui.h"
 #include "foundation/ui/program_locale.h"
+#include "jobs/decorativeness_manager.h"
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
+#include "jobs/job_calculator.h"
 #include "jobs/job_plans.h"
+#include "jobs/part_shipping.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
+#include "jobs/ui/feature_handlers.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "jobs/ui/decorative_group_box.h"
 #include "machines/fabrication_machine.h"
 #include "machines/machine_companions.h"
 #include "machines/machine_constants.h"
@@ -131,13 +139,23 @@ public:
     InstallDesignFileBlocks();
     // The job keeps its manufacturing plans; the chosen one travels in the design file.
     InstallJobPlansSlot();
+    // The plans' hints read the part's pieces as they travel.
+    InstallPlanHintSources();
     InstallJobPaymentSlot();
+    // The job prices its selected plan, the plans their fabricators and orders.
+    InstallOrderPricing();
+    TOrderPricingServices pricing = GetOrderPricingServices();
+    pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
+    SetOrderPricingServices(std::move(pricing));
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
+    // The decorative options of the price file, which the job's block and the General page use.
+    InstallDecorativeItemsSlot(store);
     try {
       CreateVellworks(&FEditorWorks, store, AppFabricatorsManager);
     } catch (const EDataInvalid& e) {
       // Shipping tables that cannot be read: on without the price file's data.
       ShowError(e.Message());
+      InstallDecorativeItemsSlot(nullptr);
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
@@ -159,8 +177,12 @@ public:
     FreeVellworks();
     RemoveJobValidatorSlot();
     RemoveDesignFileBlocks();
+    RemovePlanHintSources();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
+    RemoveDecorativeItemsSlot();
+    SetOrderPricingServices({});
+    RemoveOrderPricing();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }
@@ -249,6 +271,10 @@ private:
 
 TShellSlots ProgramShellSlots() {
   TShellSlots shell;
+  // The command line: the parent program's verbs and options, the design to open.
+  shell.RunManager = []() -> std::unique_ptr<IRunManager> { return std::make_unique<CRunManager>(); };
+  // Help pages in the user's browser, from the help folder of the program's data.
+  shell.HelpManager = []() -> std::unique_ptr<IHelpManager> { return MakeDesktopHelpManager(); };
   shell.ErrorReporter = []() -> std::unique_ptr<IErrorReporter> {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return nullptr;
     return std::make_unique<TWizardErrorReporter>(*Vellworks->GetJob());
@@ -277,6 +303,19 @@ TShellSlots ProgramShellSlots() {
   return shell;
 }
 
+// The windows of later subsystems that the commands open; the suggestion page of the ordering
+// wizard is here already.
+TFeatureServices ProgramFeatureServices() {
+  TFeatureServices services;
+  services.Suggestion = []() -> std::uint8_t {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return kFeatureRefused;
+    TOrderingForm wizard(*Vellworks->GetJob());
+    wizard.GiveSuggestion();
+    return kFeatureDone;
+  };
+  return services;
+}
+
 std::vector<AnsiString> CommandLineArguments() {
   std::vector<AnsiString> arguments;
   const QStringList all = QApplication::arguments();
@@ -302,14 +341,28 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetProgramArguments(arguments);
   const TShellSlots previousSlots = SetShellSlots(ProgramShellSlots());
   AppRunSettings() = TShellRunSettings();
+  // A run for the parent order-processing program: the handle the run manager reads selects the
+  // channel that texts and messages go back through.
+  CPzovoChannel pzovoChannel;  // in use until it goes
+  SetPzovoChannel(&pzovoChannel);
   std::unique_ptr<IRunManager> runManager = ShellSlots().RunManager ? ShellSlots().RunManager() : nullptr;
   if (runManager) {
-    if (runManager->ParseCommandLine(arguments, AppRunSettings()) == 1) {
+    int pass = 0;
+    {
+      // Its messages (a refused run, a bad option) need the message dialog already.
+      FoundationUi messages(false);
+      pass = runManager->ParseCommandLine(arguments, AppRunSettings());
+    }
+    if (pass == 1) {
+      SetPzovoChannel(nullptr);
       SetShellSlots(previousSlots);
-      return 0;
+      RemoveCrashNote();
+      return runManager->ExitCode();
     }
   } else {
     AppRunSettings() = PlainRunSettings(arguments);
+    RunFromPzovoSettings.Clear();
+    PzovoWindowHandle = 0;
   }
   // The streamed classes of designs, clipboard and undo snapshots, and the machine kinds of
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
@@ -321,16 +374,6 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
-  // A run for the parent order-processing program: its window handle selects the channel that
-  // texts and messages go back through (today here, later with the run manager).
-  RunFromPzovoSettings.Clear();
-  PzovoWindowHandle = 0;
-  for (const AnsiString& argument : arguments) {
-    TPzovoWindowHandle handle = 0;
-    if (ParsePzovoWindowHandle(argument, handle)) PzovoWindowHandle = handle;
-  }
-  CPzovoChannel pzovoChannel;  // in use until it goes
-  SetPzovoChannel(&pzovoChannel);
   int result = 0;
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
@@ -361,6 +404,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The Decorative group's check boxes are Qt widgets.
+    InstallDecorativeToolkit();
+    // The command handlers of the features manager and the windows they open.
+    const TFeatureHandlerSource previousHandlers = InstallFeatureHandlers();
+    const TFeatureServices previousServices = SetFeatureServices(ProgramFeatureServices());
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
@@ -375,7 +423,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       window.show();
       result = QApplication::exec();
     }
+    SetFeatureServices(previousServices);
+    SetFeatureHandlerSource(previousHandlers);
     SetDesignPreviewRenderer(nullptr);
+    RemoveDecorativeToolkit();
     RemovePriceFileDownload();
     RemoveOrderingErrorReport();
     RemovePzovoTransferQuestion();

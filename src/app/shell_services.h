@@ -43,6 +43,8 @@ public:
   // 1 when the program must end at once (a batch mode ran, or the run was refused); the
   // settings are filled either way.
   virtual int ParseCommandLine(const std::vector<AnsiString>& arguments, TShellRunSettings& settings) = 0;
+  // The program's exit code when ParseCommandLine answered 1.
+  virtual int ExitCode() const { return 0; }
   // Removes the program's temporary files and ends the run's own state.
   virtual void Finish() = 0;
 };
@@ -66,7 +68,7 @@ inline constexpr const char* kHelpAppendixChapter = "12 Appendix/";
 // ShowHelpContents, CloseAllHelp of help_topics.h, which the window installs it for) and the index.
 class IHelpManager : public IHelpTopics {
 public:
-  // The help file lies in the folder (when it does).
+  // The help lies in the folder (the program's data folder; when it does).
   virtual void SetHelpFolder(const AnsiString& folder) = 0;
   virtual void ShowIndex() = 0;
 };

@@ -1,6 +1,7 @@
 #include "foundation/system_helpers.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -306,19 +307,40 @@ AnsiString CreateTempFileName(const AnsiString& folder) {
   AnsiString pattern = folder;
   AppendTrailingPathDelimiter(pattern);
   pattern += kTempFilePrefix;
-  pattern += "XXXXXX.tmp";
+  // The process id in the name tells which running copy a file belongs to.
+  pattern += std::to_string(::getpid()) + "-XXXXXX.tmp";
   const int fd = ::mkstemps(pattern.data(), 4);
   if (fd < 0) throw Exception(std::strerror(errno));
   ::close(fd);
   return pattern;
 }
 
+namespace {
+
+// Whose file a temporary name is: the process id after the prefix; false for a name without one.
+bool TempFileOwner(const AnsiString& name, pid_t& owner) {
+  const std::size_t from = std::char_traits<char>::length(kTempFilePrefix);
+  std::size_t end = from;
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  if (end == from || end - from > 9 || end >= name.size() || name[end] != '-') return false;
+  owner = static_cast<pid_t>(std::stol(name.substr(from, end - from)));
+  return owner > 0;
+}
+
+}  // namespace
+
 void DeleteTempFiles() {
   const AnsiString folder = GetTempFolder();
+  const pid_t self = ::getpid();
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const AnsiString name = it->path().filename().string();
     if (name.rfind(kTempFilePrefix, 0) != 0) continue;
+    // Another copy of the program may be running with its files in the same folder: only ours
+    // go, and those of copies that are no longer running.
+    pid_t owner = 0;
+    if (!TempFileOwner(name, owner)) continue;
+    if (owner != self && !(::kill(owner, 0) != 0 && errno == ESRCH)) continue;
     AnsiString path;
     try {
       path = JoinPathSafely(folder, name);

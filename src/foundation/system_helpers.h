@@ -102,11 +102,14 @@ AnsiString GetTempFolder();
 // folder of this user that nobody else can enter. A planted folder or a link is refused (an
 // Exception naming the folder) rather than used.
 void MakePrivateFolder(const AnsiString& folder);
-// Creates a new, empty, uniquely named file "~ca......tmp" in the folder and returns its path.
+// Creates a new, empty, uniquely named file "~ca<process id>-......tmp" in the folder and
+// returns its path.
 // Throws Exception with the system's error text when that fails.
 AnsiString CreateTempFileName(const AnsiString& folder);
-// Deletes the program's temporary files: the files of GetTempFolder() whose names begin
-// with "~ca" and that belong to this user. Nothing outside that folder is touched.
+// Deletes the program's temporary files: the files of GetTempFolder() that this process made,
+// or a copy of the program that no longer runs (their names begin with "~ca" and its process
+// id), and that belong to this user. Nothing outside that folder is touched, and no file of
+// another running copy.
 void DeleteTempFiles();
 
 // ---------------------------------------------------------------- exception log

@@ -5,6 +5,7 @@
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
 #include "foundation/common.h"
+#include "experts/machine_expert.h"
 #include "jobs/fabricator_properties.h"
 #include "jobs/job.h"
 #include "jobs/multiple_fabs_manager.h"
@@ -57,8 +58,10 @@ bool CComboAnalyzerExpert::CheckEveryProcessHasFabricator() {
           ReportError(record->GetExpertError().FMessage);
           return !FExpertError->Error;
         }
-      SetSilentError();
-      return false;
+      // No record, or none that says why (all switched off): no fabricator of the price file
+      // makes the process.
+      ReportError(FormatMessageText(kProcessNotSupportedFormat, process->Name));
+      return !FExpertError->Error;
     }
   }
   return true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/adv_thread.h"
+#include "foundation/worker_wait.h"
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
 #include "foundation/crypt_ini.h"
@@ -194,10 +196,39 @@ TPlanCalculationRunner SetPlanCalculationRunner(TPlanCalculationRunner runner) {
   return runner;
 }
 
+namespace {
+
+// The validation on a worker while the main thread waits responsively.
+class TValidateThread : public TAdvThread {
+public:
+  TValidateThread(IJobValidator& validator, std::uint8_t mode, bool ordering)
+      : FValidator(validator), FMode(mode), FOrdering(ordering) {}
+  ~TValidateThread() override {
+    Terminate();
+    WaitFor();
+  }
+  bool Result = false;
+
+protected:
+  void Execute() override { Result = FValidator.Validate(FMode, FOrdering); }
+
+private:
+  IJobValidator& FValidator;
+  std::uint8_t FMode;
+  bool FOrdering;
+};
+
+}  // namespace
+
 bool CJob::Validate(std::uint8_t mode, bool ordering) {
+  // Put back however the validation ends, also when it throws.
   THourglassScope hourglass;
   IJobValidator* validator = GetValidator();
-  return validator == nullptr || validator->Validate(mode, ordering);
+  if (validator == nullptr) return true;
+  if (!ShouldRunOnWorker()) return validator->Validate(mode, ordering);
+  TValidateThread worker(*validator, mode, ordering);
+  RunThreadAndWait(worker);
+  return worker.Result;
 }
 
 bool CJob::ValidateForPricing(bool ordering) {

@@ -159,8 +159,11 @@ public:
   // Made on first use; null while nothing makes them.
   IJobValidator* GetValidator();
   IJobCalculator* GetCalculator();
-  // Validates the job in the mode (with the ordering expert when asked) on the calling thread
-  // under the hourglass; the validator reports its own failures. True without a validator.
+  // Validates the job in the mode (with the ordering expert when asked) under the hourglass;
+  // the validator reports its own failures. True without a validator. Called on the main
+  // thread with worker threads on (foundation/worker_wait.h), the validation runs on a worker
+  // while the main thread waits with its active window disabled; otherwise on the calling
+  // thread. An exception of the validation reaches the caller either way.
   bool Validate(std::uint8_t mode, bool ordering);
   // Whether the job may be priced and ordered: the price validation, the order options'
   // permission (its reason shown as a notice), then the plan calculation; a failed validation
@@ -245,6 +248,17 @@ public:
   void SetInfoCollection(std::unique_ptr<CInfoCollection> collection);
   // The breakdown as the machines write into it; null without one.
   IPricingInfo* GetPricingInfo();
+  // Prices the selected plan once with the breakdown written into the collection (which the
+  // job keeps), then adds the job's own nodes. The breakdown switch is off again afterwards,
+  // also when pricing fails. A missing selected plan is an internal error.
+  void BuildPricingInfo(std::unique_ptr<CInfoCollection> collection);
+  // The job's own nodes: the specifications, the customer and the simulators.
+  void WritePricingInfo();
+  // The selected plan's money summary after pricing (CJobCalculator); null without a
+  // calculator, a plan or a price.
+  TOrderCost* Calculate(bool recalculate);
+  // The error report of a failure the user should send to the maker.
+  void SendErrorReport(const AnsiString& subject, const AnsiString& details);
 
   // ---- the design-file blocks after the drawing section (nothing without a block format)
   void WriteToStream(TStream& stream);

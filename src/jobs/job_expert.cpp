@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "drawing/collection.h"
 #include "drawing/drawing_container.h"
@@ -11,6 +12,7 @@
 #include "drawing/drawing_prim.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
+#include "drawing/profile_regions.h"
 #include "drawing/sheet_line_params.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
@@ -78,6 +80,8 @@ void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckDesignNotPriced), ecError, 0, false);
   RegisterCommonChecks();
   AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckAddress), ecError, 0, false);
+  AddCheck(elDesign, NormalAndPriceModes, CheckMethod(this, &CJobExpert::CheckBrushedSurfaceHeight), ecError, 0,
+           false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckDecorativeAdvice), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPacking), ecWarning, 0, false);
   // The plan's price changes without the design changing: never reuse a remembered result.
@@ -861,10 +865,25 @@ bool CJobExpert::CheckBendingOfMilledParts() {
   if (main == nullptr || main->GetMTT() != mtMill || !part.UsesBender()) return true;
   for (int view = 0; view < 6; ++view) {
     CMachineDrawingContainer* container = GetDrawingContainer(view);
-    if (container == nullptr || container->GetGraphObjCount() == 0) continue;
-    const std::vector<CDrawingPrim*> raised = RegionsWithOwnHeight(*container, mtMill);
+    if (container == nullptr || !container->HasVisibleLines()) continue;
+    // A working copy with the part's outline in it: the Bottom view takes the Top's, the side
+    // views their profile regions.
+    std::unique_ptr<CMachineDrawingContainer> copy(dynamic_cast<CMachineDrawingContainer*>(container->CreateCopy()));
+    if (copy == nullptr) continue;
+    const auto kind = static_cast<std::uint8_t>(view);
+    if (kind == vBottom)
+      copy->ImportOutlineFromView(ViewOpposite(kind));
+    else if (kind != vTop)
+      BuildViewProfileRegions(FUseWorkingCopy && GetWorkingCopy() != nullptr ? GetWorkingCopy() : GetDesign(), kind,
+                              false, true, copy.get(), false);
+    const std::vector<CDrawingPrim*> raised = RegionsWithOwnHeight(*copy, mtMill);
     if (raised.empty()) continue;
-    for (CDrawingPrim* region : raised) AddErrorPrimitive(region);
+    // The copy goes with this check: the error names the view's own items.
+    for (CDrawingPrim* region : raised) {
+      CDrawingPrim* own = container->FindItemByIdent(region->GetIdent());
+      if (own == nullptr) own = container->GetCopyPrimOrigin(region);
+      if (own != nullptr) AddErrorPrimitive(own);
+    }
     FExpertError->FHasView = true;
     FExpertError->FView = static_cast<std::uint8_t>(view);
     ReportError(
@@ -901,6 +920,97 @@ bool CJobExpert::CheckHolesAndPowderCoat() {
     }
   }
   return true;
+}
+
+// ---------------------------------------------------------------- rule 16: brushed surface and height
+
+IFinisherMethodDetails* CJobExpert::FinisherDetails() {
+  return dynamic_cast<IFinisherMethodDetails*>(FJob.GetShop().MachineToolByMTT(mtFinisher));
+}
+
+namespace {
+
+// A mill line reaches the opposite side: a plain cutout (no height of its own), or one whose
+// floor lies no higher than where the opposite view's surface begins.
+bool IsCutThrough(CDrawingPrim* line) {
+  std::uint8_t mode = 0;
+  double height = 0.0;
+  line->GetHeight(mode, height);
+  if (height == UndefinedHeight || height <= 1e-10) return true;
+  double through = 0.0;
+  return line->GetThroughHeight(through) && height <= through + 0.0001;
+}
+
+}  // namespace
+
+bool CJobExpert::BrushedSidesAreFlat(const std::vector<std::uint8_t>& sides) {
+  // The brushed face is one plane: every mill line of the side goes through the part.
+  for (std::uint8_t side : sides) {
+    CMachineDrawingContainer* view = GetDrawingContainer(side);
+    if (view == nullptr) continue;
+    std::unique_ptr<CMachineDrawingContainer> copy(dynamic_cast<CMachineDrawingContainer*>(view->CreateCopy()));
+    if (copy == nullptr) continue;
+    if (side == vBottom) copy->ImportOutlineFromView(vTop);
+    CDrawingPrim* outermost = copy->GetOutermostRegion(mtMill);
+    if (outermost == nullptr) continue;
+    std::unique_ptr<TListT<CDrawingPrim>> items(copy->GetTopLevelItems(false));
+    for (int i = 0; i < items->GetCount(); ++i) {
+      CDrawingPrim* item = items->GetItem(i);
+      if (item == outermost || item->GetLineMachineTool() != mtMill) continue;
+      if (!IsCutThrough(item)) return false;
+    }
+  }
+  // Seen from the sides, the brushed face spans the part: no step along its edge.
+  CMachineDrawingContainer* top = GetDrawingContainer(vTop);
+  if (top == nullptr) return true;
+  double width = 0.0;
+  double height = 0.0;
+  top->GetMachineSize(mtMill, width, height);
+  C2DAnalyzer analyzer;
+  for (std::uint8_t side : sides)
+    for (std::uint8_t sideView = vLeft; sideView <= vBack; ++sideView) {
+      CMachineDrawingContainer* view = GetDrawingContainer(sideView);
+      CDrawingPrim* marked = view != nullptr ? view->FindMarkedRegion(mtMill) : nullptr;
+      if (marked == nullptr) continue;
+      const double length = sideView == vLeft || sideView == vRight ? height : width;
+      if (!analyzer.ExtremeHorizontalEdgeHasLength(marked, side == vTop, length)) return false;
+    }
+  return true;
+}
+
+bool CJobExpert::CheckBrushedSurfaceHeight() {
+  CPart& part = *FJob.GetPart();
+  CFabricationMachine* main = part.GetMainFabricationMachine();
+  // Without a fabrication machine the earlier rule has refused the job already.
+  if (main == nullptr || main->GetMTT() != mtMill || !IsMethodChosen(kBrushSurfaceMethod)) return true;
+  IFinisherMethodDetails* details = FinisherDetails();
+  ZASSERT_TEXT(FJob.GetShop().MachineToolByMTT(mtFinisher) != nullptr, "Finisher != NULL");
+  if (details == nullptr) return true;
+  TManufacturingProcess* brushing = part.GetProcesses().FindFinishingProcess(kBrushSurfaceMethod);
+  ZASSERT_TEXT(brushing != nullptr, "BrushedSurfaceFinProcess != NULL");
+  // The method's value is the highest part it brushes, in metres.
+  const double limit = details->GetMethodValue(kBrushSurfaceMethod) * 1000.0;
+  double width = 0.0;
+  double length = 0.0;
+  double height = 0.0;
+  main->GetExtents(width, length, height);
+  if (height > limit + 1e-9) {
+    ReportError(FormatMessageText(
+        FormatMessageText("Error: Part is too high to be machined with %s.\nPlease reduce part height to %s.",
+                          brushing->Name),
+        FormatLengthInDisplayUnitsDefault(limit)));
+    return !FExpertError->Error;
+  }
+  const TFinishingMethodSpecification* specification = details->GetMethodSpecification(kBrushSurfaceMethod);
+  ZASSERT_TEXT(specification != nullptr, "&SPCustomSpecs != NULL");
+  std::vector<std::uint8_t> sides;
+  if ((specification->Sides & kFinishTopSide) != 0) sides.push_back(vTop);
+  if ((specification->Sides & kFinishBottomSide) != 0) sides.push_back(vBottom);
+  if (!BrushedSidesAreFlat(sides))
+    ReportError(FormatMessageText(
+        "Error: %s cannot be used since there are more than two heights of lines in the Top or Bottom view.",
+        brushing->Name));
+  return !FExpertError->Error;
 }
 
 // ---------------------------------------------------------------- rule 17: decorative jobs
@@ -993,6 +1103,21 @@ bool CJobExpert::CheckDecorativeAdvice() {
     report(FormatMessageText("Generally the surface of decorative plated parts are first mechanically finished.\n"
                              "Consider adding polishing or brushing before \"%s\" using Job | Settings | Finishing.",
                              MethodName(platingMethod)));
+  } else if (plating) {
+    // Polished before plating: on both sides.
+    const std::int32_t polishing = IsMethodChosen(kBuffPolishMethod) ? kBuffPolishMethod : kSatinPolishMethod;
+    if (auto* details = FinisherDetails()) {
+      const TFinishingMethodSpecification* specification = details->GetMethodSpecification(polishing);
+      const std::uint8_t sides = specification != nullptr ? specification->Sides : 0;
+      if ((sides & kFinishTopSide) == 0 || (sides & kFinishBottomSide) == 0) {
+        const std::uint8_t unprocessed = (sides & kFinishTopSide) == 0 ? vTop : vBottom;
+        report(FormatMessageText(
+            FormatMessageText("Generally both sides of decorative plated parts are mechanically finished.\nConsider "
+                              "checking %s side using Job | Settings | Finishing | %s | Sides to machine.",
+                              ViewName(unprocessed)),
+            MethodName(polishing)));
+      }
+    }
   }
 
   if (powder)

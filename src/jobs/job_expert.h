@@ -12,6 +12,7 @@ class CJob;
 class CCollectionDrawingContainer;
 class CMachineDrawingContainer;
 class CFabricationMachine;
+class IFinisherMethodDetails;
 
 class CDrawingPrim;
 
@@ -61,6 +62,7 @@ public:
   bool CheckMaterial();
   bool CheckFinishingCombinations();
   bool CheckAddress();
+  bool CheckBrushedSurfaceHeight();
   bool CheckBendLinesWithToolingOnly();
   bool CheckDecorativeAdvice();
   bool CheckPacking();
@@ -98,6 +100,10 @@ private:
   AnsiString MethodName(std::int32_t methodID);
   bool HasMethodOfType(std::uint8_t type);
   bool IsMethodChosen(std::int32_t methodID);
+  // The finisher's method values and specifications; null when the finisher lacks them.
+  IFinisherMethodDetails* FinisherDetails();
+  // The brushed sides (Top, Bottom) are one plane each that spans the part.
+  bool BrushedSidesAreFlat(const std::vector<std::uint8_t>& sides);
   // The main fabrication machine when it is the mill.
   CFabricationMachine* MainMill();
 

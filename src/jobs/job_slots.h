@@ -91,6 +91,8 @@ public:
 struct TDecorativeItem {
   std::int32_t ID = 0;
   AnsiString Caption;
+  // The surcharge the fabricator adds for the option, in percent.
+  double SurchargePercent = 0.0;
   bool Checked = false;
   TControlRef CheckBox = nullptr;  // while the check boxes are shown
 };
@@ -109,6 +111,8 @@ public:
                                bool manualMachiningHint) = 0;
   // Reads the boxes back into the items' flags when accepted, and frees them either way.
   virtual void ReadCheckBoxes(const std::vector<TDecorativeItem*>& items, bool accepted) = 0;
+  // The customer clicked one of the boxes: the options that go together follow it.
+  virtual void CheckBoxClicked(TControlRef) {}
 };
 
 // The makers of the members above. An empty maker means the member is missing.

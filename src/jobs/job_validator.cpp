@@ -11,6 +11,7 @@
 #include "foundation/common.h"
 #include "drawing/kernel/connection_expert.h"
 #include "experts/machine_expert.h"
+#include "foundation/adv_thread.h"
 #include "foundation/assertion.h"
 #include "foundation/cursor_stack.h"
 #include "foundation/message_dialog.h"
@@ -35,10 +36,10 @@ class TWorksChainEditor : public CChainGroupingEditor {
 public:
   explicit TWorksChainEditor(IWorksEditor* editor) : FEditor(editor) {}
   void BeginUpdate() override {
-    if (FEditor != nullptr) FEditor->BeginUpdate();
+    if (FEditor != nullptr) RunOnMainThread([this] { FEditor->BeginUpdate(); });
   }
   void EndUpdate() override {
-    if (FEditor != nullptr) FEditor->EndUpdate();
+    if (FEditor != nullptr) RunOnMainThread([this] { FEditor->EndUpdate(); });
   }
 
 private:
@@ -101,10 +102,11 @@ bool CJobValidator::Validate(std::uint8_t mode, bool ordering) {
 
   for (int i = 0; i < part.GetMachinesCount(); ++i) part.GetMachine(i)->GetCorrectionsManager().Clear();
 
+  // The editor belongs to the main thread, also while the validation runs on a worker.
   IWorksEditor* editor = part.GetEditor();
-  if (editor != nullptr) editor->BeginUpdate();
+  if (editor != nullptr) RunOnMainThread([editor] { editor->BeginUpdate(); });
   TAtExit endUpdate([editor] {
-    if (editor != nullptr) editor->EndUpdate();
+    if (editor != nullptr) RunOnMainThread([editor] { editor->EndUpdate(); });
   });
 
   bool ok = false;
@@ -127,6 +129,7 @@ bool CJobValidator::RunPass(bool ordering, bool& repeat) {
   CPart& part = *FJob.GetPart();
   bool ok = true;
   FReportingChecks.clear();
+  FFailedProcess.clear();
   FErrors.Clear();
   FSkippedErrors.Clear();
   FPlanWarnings.Clear();
@@ -151,7 +154,8 @@ bool CJobValidator::RunPass(bool ordering, bool& repeat) {
   if (ok || all) ok = RunProcessExperts() && ok;
   if (ok || all) ok = RunComboAnalyzer() && ok;
   CollectErrors();
-  ImportOppositeOutline();
+  if (!ok) GiveFailureItsReason();
+  RunOnMainThread([this] { ImportOppositeOutline(); });
 
   if (FErrors.HasCorrectedError() || FErrors.OfferCorrections()) {
     repeat = true;
@@ -226,7 +230,18 @@ bool CJobValidator::RunMachineExpert(TManufacturingProcess* process) {
   }
   std::vector<IExpertFabRecord*> given(records.begin(), records.end());
   expert->SetSingleFabRecords(given);
-  return RunExpert(*expert);
+  const bool ok = RunExpert(*expert);
+  if (!ok && FFailedProcess.empty()) FFailedProcess = process->Name;
+  return ok;
+}
+
+void CJobValidator::GiveFailureItsReason() {
+  const bool skip = ZOVAppearenceManager != nullptr && ZOVAppearenceManager->SkipExpertErrors;
+  if (skip || FErrors.HasErrors()) return;
+  // An expert that fails without a word (the lathe's, which allows nothing) would leave the
+  // caller a refusal without a reason: the process it examined is named as not supported.
+  FErrors.AddError(FFailedProcess.empty() ? AnsiString(kValidationFailedText)
+                                          : FormatMessageText(kProcessNotSupportedFormat, FFailedProcess));
 }
 
 void CJobValidator::PrepareDrawings() {

@@ -31,6 +31,8 @@ inline constexpr const char* kNotSuitableForPricingModeText = "Machine is not su
 inline constexpr const char* kDesignOkText = "Design OK - no problems are recognized.";
 inline constexpr const char* kValidationErrorSubject = "Validation error";
 inline constexpr const char* kValidationLogCaption = "Validation log";
+// The reason of a failed validation whose experts said nothing.
+inline constexpr const char* kValidationFailedText = "Error: The design could not be validated.";
 
 // What the validation needs of the windows and the pricing that come later. Every member may be
 // empty: then nothing is shown and no steps are added.
@@ -108,6 +110,8 @@ private:
   // The view the editor shows, other than Top, gets the outline of its opposite view unless it
   // holds a copy already.
   void ImportOppositeOutline();
+  // A failed pass lists at least one error.
+  void GiveFailureItsReason();
   void OnFabricatorAccess();
 
   CJob& FJob;
@@ -124,6 +128,8 @@ private:
   bool FLogging = false;
   std::unique_ptr<std::vector<AnsiString>> FLog;
   bool FMachineLevelDone = false;
+  // The first process whose machine expert failed in this pass.
+  AnsiString FFailedProcess;
 };
 
 // The job validator of a job (null when its validator is another kind or missing).

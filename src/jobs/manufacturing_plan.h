@@ -216,6 +216,15 @@ public:
   bool IsValid() const;
   void AssertValid() const;
 
+  // ---- hints (plan_hints.cpp): cost-saving advice for the customer, kept in the messages
+  // Adds the text as one message.
+  void AddHint(const AnsiString& text);
+  // The packing, steel, wrapping, wood-box and mating-parts advice, in that order. The plan run
+  // calls it for every plan free of errors; a plan with errors gets none.
+  void BuildHints();
+  // Copies of the job validator's plan messages, then of the plan's own, into the manager.
+  void CollectMessages(CExpertErrorsManager* messages) const;
+
   // ---- cost and time
   void CalculateOrderCost();
   void AddDeliveryTimeComponents(CDeliveryTimeCalculator* calculator);
@@ -228,6 +237,9 @@ public:
   // The plan's sections and keys, after the order file's own.
   void WriteOrderInfo(TCryptIniFile& ini);
   AnsiString GetQualityInfo();
+  // The plan's purchase order for its primary fabricator (ordinary order type), composed into a
+  // view that no window shows (fab_info_text.cpp).
+  AnsiString GetFabInfoText();
   void WriteToStream(TStream& stream);
   // Appends what it reads (callers read into an empty plan). kPlanReadOk, kPlanReadError (a
   // damaged or truncated block: the plan is left empty), kPlanReadTooOld, kPlanReadNewer (the

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 #include "app/info_rich_text.h"
 #include "foundation/assertion.h"
@@ -16,7 +18,11 @@
 
 namespace {
 
-std::atomic<IFabInfoComposer*> fabInfoComposer{nullptr};
+// The composer and the thread that installed it: a price calculation of another thread (a
+// price run of the Price window) must not write into the purchase order being composed.
+std::mutex composerMutex;
+IFabInfoComposer* fabInfoComposer = nullptr;
+std::thread::id composerThread;
 std::atomic<ICommonSpecControls*> commonSpecControls{nullptr};
 
 // The component of the machining time: setup and run.
@@ -38,8 +44,16 @@ AnsiString SpecificationText(const TMachineSpecification& line) {
 
 }  // namespace
 
-void SetFabInfoComposer(IFabInfoComposer* composer) { fabInfoComposer.store(composer); }
-IFabInfoComposer* GetFabInfoComposer() { return fabInfoComposer.load(); }
+void SetFabInfoComposer(IFabInfoComposer* composer) {
+  std::lock_guard<std::mutex> lock(composerMutex);
+  fabInfoComposer = composer;
+  composerThread = std::this_thread::get_id();
+}
+
+IFabInfoComposer* GetFabInfoComposer() {
+  std::lock_guard<std::mutex> lock(composerMutex);
+  return composerThread == std::this_thread::get_id() ? fabInfoComposer : nullptr;
+}
 void SetCommonSpecControls(ICommonSpecControls* controls) { commonSpecControls.store(controls); }
 ICommonSpecControls* GetCommonSpecControls() { return commonSpecControls.load(); }
 

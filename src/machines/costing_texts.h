@@ -44,13 +44,24 @@ public:
                                double amount) = 0;
   // A price-component line of a fabricator: written when the component belongs to the text
   // being composed (merged into the shown component at *existingIndex when merge is set);
-  // answers whether it belongs. existingIndex may be null.
+  // answers whether it belongs. existingIndex may be null; a new component stores its index
+  // there, or -1 when its amount shows no cent and no line was written (a merge into -1 then
+  // starts the line).
   virtual bool AddComponentLine(const AnsiString& name, std::int32_t fabricatorID, std::int32_t* existingIndex,
                                 bool merge, double amount) = 0;
+  // What the fabricator price calculation asks at its end: a payment the primary fabricator
+  // makes to another fabricator of the plan (for the processes described), and whether the
+  // section of a supervised vendor is being composed.
+  virtual void AddExtraPayment(const AnsiString& /*description*/, std::int32_t /*fabricatorID*/, double /*amount*/) {}
+  virtual bool IsComposingSupervisedFab() const { return false; }
+  // Set by a machine while its price calculator may add per-operation detail lines.
+  virtual void SetMachineDetailsMode(bool /*on*/) {}
+  virtual bool IsMachineDetailsMode() const { return false; }
 };
 
 // The composer exists only while the fabricator information is composed: it installs itself
-// when made and removes itself when it goes; machines write only while one is installed.
+// when made and removes itself when it goes; machines write only while one is installed. Only
+// the thread that installed it sees it: calculations of other threads write nothing into it.
 void SetFabInfoComposer(IFabInfoComposer* composer);
 IFabInfoComposer* GetFabInfoComposer();
 

@@ -92,6 +92,9 @@ public:
   // the blank it needs for an uncut blank (inches; the same unless the kind says).
   virtual double GetBlankThickness() { return 0.0; }
   virtual CMaterialShape AdjustBlank(const CMaterialShape& blank) { return blank; }
+  // The machines a fabricator may use in place of this one when the specifications are held, as
+  // the purchase order names them; none in the base.
+  virtual AnsiString GetSubstituteMachinesText() { return AnsiString(); }
 
   // ---- what the drawing model asks of a machine
   CMachineParams* CreateDefaultLineParams() override;

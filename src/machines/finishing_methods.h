@@ -63,3 +63,23 @@ public:
   virtual ~IFinisherCompatibility() = default;
   virtual bool AreMethodsCompatible(std::int32_t firstMethodID, std::int32_t secondMethodID) = 0;
 };
+
+// The sides a finishing method's specification names: the first bit Top, the second Bottom.
+inline constexpr std::uint8_t kFinishTopSide = 1;
+inline constexpr std::uint8_t kFinishBottomSide = 2;
+struct TFinishingMethodSpecification {
+  std::uint8_t Sides = 0;
+};
+
+// What the job's checks read of the chosen methods beyond their types: a method's number in
+// the finisher's table (for Brush surface the highest part it brushes, in metres) and the
+// method's specification. The finisher kind implements it beside its machine; a finisher
+// without it gives no checks that need them.
+class IFinisherMethodDetails {
+public:
+  virtual ~IFinisherMethodDetails() = default;
+  // A method that is not chosen is an internal error ("HasMethod( iMethodID )").
+  virtual double GetMethodValue(std::int32_t methodID) = 0;
+  // Null when the method has no specification.
+  virtual const TFinishingMethodSpecification* GetMethodSpecification(std::int32_t methodID) = 0;
+};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -240,7 +241,18 @@ TEST(TempFiles, CreatedInThePrivateFolderAndOnlyOursAreDeleted) {
   const std::string other = own + "keep.tmp";
   std::ofstream(other) << "k";
   fs::create_directory(own + "~cadir");
+  // A running copy's file stays (process 1 always runs); one of a copy that has ended goes.
+  const std::string running = own + "~ca1-abcdef.tmp";
+  std::ofstream(running) << "r";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string ended = own + "~ca" + std::to_string(child) + "-abcdef.tmp";
+  std::ofstream(ended) << "e";
   DeleteTempFiles();
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_FALSE(fs::exists(ended));
   EXPECT_FALSE(fs::exists(a));
   EXPECT_FALSE(fs::exists(b));
   EXPECT_TRUE(fs::exists(shared));

@@ -9,16 +9,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
+#include <stdexcept>
+#include <thread>
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
 #include "editor/support/editor_fixture.h"
 #include "jobs/works_editor.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/profile_regions.h"
 #include "experts/machine_expert.h"
+#include "foundation/adv_thread.h"
+#include "foundation/cursor_stack.h"
 #include "foundation/progress.h"
+#include "foundation/worker_wait.h"
 #include "jobs/combo_analyzer.h"
 #include "jobs/job_expert.h"
 #include "jobs/job_experts.h"
@@ -49,7 +56,12 @@ struct PunchBehaviour {
   // The check reads the fabricator's country of each record, and a second check does the same.
   bool ReadsFabricator = false;
   bool SecondCheck = false;
+  // The expert fails without reporting anything (as the lathe's does).
+  bool FailSilently = false;
+  // The check throws this instead of reporting.
+  std::function<void()> Throw;
   int Runs = 0;
+  std::thread::id RanOn;
 };
 
 // A machine expert with one check of every mode that does what the behaviour says.
@@ -63,13 +75,15 @@ public:
       AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
                CheckMethod(this, &PunchExpert::Check), B.Class, 0, false);
   }
-  bool RunInMode(std::uint8_t mode) override { return CAbstractExpert::RunInMode(mode); }
+  bool RunInMode(std::uint8_t mode) override { return !B.FailSilently && CAbstractExpert::RunInMode(mode); }
   bool Validate() override {
     CAbstractExpert::Validate();
     return RunLevel(elDesign);
   }
   bool Check() {
     ++B.Runs;
+    B.RanOn = std::this_thread::get_id();
+    if (B.Throw) B.Throw();
     if (B.ReadsFabricator && GetCurrentSFR() != nullptr) GetCurrentSFR()->GetFabricatorCountryID();
     if (B.Message.empty()) return true;
     if (B.Correction) SetAutoCorrection("Correct", "", B.Correction);
@@ -96,8 +110,9 @@ public:
   PunchBehaviour& B;
 };
 
-// The finisher with the methods the test chooses and the pairs it forbids.
-class ChoosingFinisher : public MethodsFinisher, public IFinisherCompatibility {
+// The finisher with the methods the test chooses, the pairs it forbids, and the values and
+// sides of its methods.
+class ChoosingFinisher : public MethodsFinisher, public IFinisherCompatibility, public IFinisherMethodDetails {
 public:
   using MethodsFinisher::MethodsFinisher;
   std::uint8_t GetMethodType(std::int32_t id) override {
@@ -116,8 +131,15 @@ public:
       if ((a == first && b == second) || (a == second && b == first)) return false;
     return true;
   }
+  double GetMethodValue(std::int32_t id) override { return Values.at(id); }
+  const TFinishingMethodSpecification* GetMethodSpecification(std::int32_t id) override {
+    auto found = Specifications.find(id);
+    return found != Specifications.end() ? &found->second : nullptr;
+  }
   std::vector<std::int32_t> Chosen;
   std::vector<std::pair<std::int32_t, std::int32_t>> Forbidden;
+  std::map<std::int32_t, double> Values;
+  std::map<std::int32_t, TFinishingMethodSpecification> Specifications;
 };
 
 // The mill with the surface settings a test gives.
@@ -126,8 +148,10 @@ public:
   using TestMill::TestMill;
   double GetSurfaceFinish() override { return FinishMicrons; }
   bool GetMachinePreCutSurfaces() override { return PreCut; }
+  double GetPartHeight() override { return Height; }
   double FinishMicrons = 3.2;
   bool PreCut = false;
+  double Height = 0.0;
 };
 
 // A progress window that keeps the texts it was shown.
@@ -993,14 +1017,25 @@ TEST_F(ValidationTest, ADecorativeJobIsAdvisedOnOxidationFinishAndCoating) {
     std::vector<std::string> Expected;  // the rule's findings in order
     double Finish = 3.2;
     bool AllSurfaces = false;
+    std::uint8_t PolishedSides = kFinishTopSide | kFinishBottomSide;
   };
-  FinishingMethods.insert(FinishingMethods.end(), {{65, 6, "Brush surface"}, {92, 6, "Buff polish"}});
+  const char* bothSides = "Generally both sides of decorative plated parts are mechanically finished.\nConsider "
+                          "checking ";
+  FinishingMethods.insert(FinishingMethods.end(),
+                          {{65, 6, "Brush surface"}, {92, 6, "Buff polish"}, {85, 6, "Satin polish"}});
   const std::vector<Case> cases{
       {"bare steel", {mtPunch}, {}, 2, true, {storage, consider}},
       {"brushed steel", {mtPunch, mtFinisher}, {65}, 2, true, {rust}},
       {"brushed and coated steel", {mtPunch, mtFinisher}, {65, 61}, 2, true, {coated}},
       {"plated aluminium", {mtPunch, mtFinisher}, {62}, 8, true, {plated}},
       {"polished and plated aluminium", {mtPunch, mtFinisher}, {92, 62}, 8, true, {}},
+      {"plated, polished on top", {mtPunch, mtFinisher}, {92, 62}, 8, true,
+       {"checking Bottom side using Job | Settings | Finishing | Buff polish | Sides to machine."}, 3.2, false,
+       kFinishTopSide},
+      {"plated, satin polished below", {mtPunch, mtFinisher}, {85, 62}, 8, true,
+       {"checking Top side using Job | Settings | Finishing | Satin polish | Sides to machine."}, 3.2, false,
+       kFinishBottomSide},
+      {"plated, polished on no side", {mtPunch, mtFinisher}, {92, 62}, 8, true, {"checking Top side"}, 3.2, false, 0},
       {"bare steel, not decorative", {mtPunch}, {}, 2, false, {}},
       {"milled coarse, raw faces", {mtMill}, {}, 8, true, {"and set to machine non-essential raw-stock surfaces"}, 3.2},
       {"milled fine, raw faces", {mtMill}, {}, 8, true, {"set to machine non-essential raw-stock surfaces"}, 0.8},
@@ -1014,6 +1049,8 @@ TEST_F(ValidationTest, ADecorativeJobIsAdvisedOnOxidationFinishAndCoating) {
       if (code != mtFinisher) AddLine(Design(), 0, code, 40.0 * code);
     UseMachines(c.Machines);
     Machine<ChoosingFinisher>(mtFinisher).Chosen = c.Chosen;
+    for (std::int32_t polish : {85, 92})
+      Machine<ChoosingFinisher>(mtFinisher).Specifications[polish].Sides = c.PolishedSides;
     auto& mill = Machine<SurfaceMill>(mtMill);
     mill.FinishMicrons = c.Finish;
     mill.AllSurfaces = c.AllSurfaces;
@@ -1028,7 +1065,7 @@ TEST_F(ValidationTest, ADecorativeJobIsAdvisedOnOxidationFinishAndCoating) {
     Validator().Validate(memAnalyze, false);
     std::vector<AnsiString> found;
     for (const AnsiString& text : Messages(Validator().GetErrors()))
-      for (const char* prefix : {storage, rust, consider, plated, coated, millAdvice})
+      for (const char* prefix : {storage, rust, consider, plated, bothSides, coated, millAdvice})
         if (text.find(prefix) != AnsiString::npos) found.push_back(text);
     ASSERT_EQ(found.size(), c.Expected.size()) << c.Name;
     for (std::size_t i = 0; i < found.size(); ++i) EXPECT_THAT(found[i], HasSubstr(c.Expected[i])) << c.Name;
@@ -1290,6 +1327,110 @@ TEST_F(HolesTest, AViewIsFlatWhenOnlyItsOutlineStandsOut) {
   }
 }
 
+TEST_F(HolesTest, BendingLooksAtTheBottomWithTheTopOutlineAndAtTheSidesWithTheirProfiles) {
+  // The side views' profile: the part's outline seen from the side, built into the copy asked.
+  int built = 0;
+  TViewProfileBuilder previous = SetViewProfileBuilder(
+      [&built](CCollectionDrawingContainer*, std::uint8_t kind, bool, bool, CDrawingContainer* target, bool) {
+        if (target == nullptr || kind != vLeft) return;
+        ++built;
+        CGroup* profile = target->AddRectangle(true, false, T2DPoint{-10, 0}, T2DPoint{10, 5});
+        profile->SetLineMachineTool(mtMill);
+        profile->SetHeight(1, 5.0);
+      });
+  struct Case {
+    const char* Name;
+    std::uint8_t View;
+    double Height;  // of the one region drawn in that view
+    bool Flat;
+  };
+  for (const Case& c : {Case{"a boss below", vBottom, 2.0, false}, Case{"a cutout below", vBottom, UndefinedHeight, true},
+                        Case{"a rib seen from the left", vLeft, 2.0, false},
+                        Case{"a cutout seen from the left", vLeft, UndefinedHeight, true}}) {
+    DestroyWorks();
+    Design().Clear();
+    Plate({});
+    // Alone in its view the region is that view's outline; only the outline of the part
+    // around it shows it standing out.
+    CGroup* region = Design().GetContainer(c.View)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{2, 2});
+    region->SetLineMachineTool(mtMill);
+    region->SetHeight(1, c.Height);
+    UseMachines({mtMill, mtBending});
+    Part().FreeManufacturingDrawings();
+    built = 0;
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckBendingOfMilledParts(), c.Flat) << c.Name;
+    EXPECT_EQ(built > 0, c.View == vLeft) << c.Name;
+    if (!c.Flat) {
+      EXPECT_EQ(expert.GetExpertError()->FView, c.View) << c.Name;
+      EXPECT_EQ(expert.GetExpertError()->GetErrorPrimsCount(), 1) << c.Name;
+    }
+    // The view itself keeps what was drawn: the outline went into a copy.
+    std::unique_ptr<TListT<CDrawingPrim>> items(Design().GetContainer(c.View)->GetTopLevelItems(true));
+    EXPECT_EQ(items->GetCount(), 1) << c.Name;
+  }
+  SetViewProfileBuilder(std::move(previous));
+}
+
+TEST_F(HolesTest, ABrushedMilledPartIsLowAndFlatOnItsBrushedSides) {
+  const AnsiString tooHigh = "Error: Part is too high to be machined with Brush surface.\nPlease reduce part height to " +
+                             FormatLengthInDisplayUnitsDefault(10.0) + ".";
+  const AnsiString heights =
+      "Error: Brush surface cannot be used since there are more than two heights of lines in the Top or Bottom view.";
+  struct Case {
+    const char* Name;
+    double Height;                // the part's, mm; the brush reaches 10
+    std::vector<double> Pockets;  // on the Top view
+    double PocketHeight;
+    std::uint8_t Sides;
+    double SideProfileWidth;  // a marked profile in the Left view this wide (0: none)
+    AnsiString Expected;      // empty: passes
+  };
+  const std::vector<Case> cases{
+      {"low and flat", 5.0, {}, 0.0, kFinishTopSide, 0.0, ""},
+      {"as high as the brush reaches", 10.0, {}, 0.0, kFinishTopSide, 0.0, ""},
+      {"higher", 10.01, {}, 0.0, kFinishTopSide, 0.0, tooHigh},
+      {"a cutout through", 5.0, {0.0}, 0.0, kFinishTopSide, 0.0, ""},
+      {"a pocket on top", 5.0, {0.0}, 2.0, kFinishTopSide, 0.0, heights},
+      {"a pocket on top, brushed below", 5.0, {0.0}, 2.0, kFinishBottomSide, 0.0, ""},
+      {"a side profile as long as the part", 5.0, {}, 0.0, kFinishTopSide, 20.0, ""},
+      {"a side profile with a step", 5.0, {}, 0.0, kFinishTopSide, 15.0, heights},
+  };
+  FinishingMethods.push_back({65, 6, "Brush surface"});
+  for (const Case& c : cases) {
+    DestroyWorks();
+    Design().Clear();
+    Plate(c.Pockets, c.PocketHeight);
+    if (c.SideProfileWidth > 0.0) {
+      CGroup* profile = Design().GetContainer(vLeft)->AddRectangle(true, false, T2DPoint{0, 0},
+                                                                  T2DPoint{c.SideProfileWidth, 5});
+      profile->SetLineMachineTool(mtMill);
+      profile->SetBoundary(true);
+    }
+    UseMachines({mtMill, mtFinisher});
+    auto& finisher = Machine<ChoosingFinisher>(mtFinisher);
+    finisher.Methods = FinishingMethods;
+    finisher.Chosen = {65};
+    finisher.Values[65] = 0.01;  // metres
+    finisher.Specifications[65].Sides = c.Sides;
+    Machine<SurfaceMill>(mtMill).Height = c.Height;
+    Part().FreeManufacturingDrawings();
+    CJobExpert expert(Job());
+    expert.FDoNotRecordErrors = true;
+    expert.Prepare();
+    expert.ResetError();
+    EXPECT_EQ(expert.CheckBrushedSurfaceHeight(), c.Expected.empty()) << c.Name;
+    EXPECT_EQ(expert.GetExpertError()->FMessage, c.Expected) << c.Name;
+    // Without brushing, or in an analysis, the rule says nothing.
+    finisher.Chosen = {61};
+    expert.ResetError();
+    EXPECT_TRUE(expert.CheckBrushedSurfaceHeight()) << c.Name;
+  }
+}
+
 TEST_F(HolesTest, TheMeasuredWallAgreesWithShapely) {
   Plate({0.0, 1.09, 2.1});
   CDrawingContainer* top = Design().GetContainer(0);
@@ -1469,4 +1610,164 @@ TEST_F(ComboTest, PricingNeedsAValidJobThePermissionAndThePlans) {
   SetPlanCalculationRunner(std::move(previous));
 }
 
+}  // namespace works_test
+
+namespace works_test {
+namespace {
+
+// A failed validation always lists why, also where no expert said anything.
+TEST_F(ValidationTest, AFailedPriceValidationAlwaysListsItsReason) {
+  Start();
+  const AnsiString process = Part().GetProcesses().FindDizuProcess(&Machine(mtPunch))->Name;
+  const AnsiString notSupported =
+      process +
+      " is not supported in the current price file. Please update the price file and try again. If still not "
+      "supported please select another machine or try again in a few days.";
+  // No fabricator makes the punch: the combination analyzer names it.
+  EXPECT_FALSE(Validator().Validate(memPrice, false));
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(notSupported));
+  // The same reason reaches the user through the price validation.
+  Correcting.Messages.clear();
+  EXPECT_FALSE(Job().ValidateForPricing(false));
+  ASSERT_FALSE(Correcting.Messages.empty());
+  EXPECT_EQ(Correcting.Messages.back().second, notSupported);
+  // A machine expert that fails without a word: its process is named, in every mode.
+  Punch.FailSilently = true;
+  for (std::uint8_t mode : {memNormal, memPrice, mem3DCanBeShown, memAnalyze}) {
+    EXPECT_FALSE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre(notSupported)) << int(mode);
+  }
+}
+
+// The main thread's side of a wait for a worker, counted.
+class CountingWait : public WorkerWaitService {
+public:
+  void DisableActiveWindow() override { ++Disabled; }
+  void EnableActiveWindow() override { ++Enabled; }
+  void PumpEvents() override { ++Pumped; }
+  int Disabled = 0;
+  int Enabled = 0;
+  int Pumped = 0;
+};
+
+class ValidationThreadTest : public ValidationTest {
+protected:
+  ValidationThreadTest() {
+    SetWorkerWaitService(&Wait);
+    SetWorkerThreadsEnabled(true);
+  }
+  ~ValidationThreadTest() override {
+    SetWorkerThreadsEnabled(true);
+    SetWorkerWaitService(nullptr);
+  }
+  CountingWait Wait;
+};
+
+// A worker that validates the job.
+class ValidatingWorker : public TAdvThread {
+public:
+  explicit ValidatingWorker(CJob& job) : Job(job) {}
+  ~ValidatingWorker() override {
+    Terminate();
+    WaitFor();
+  }
+  CJob& Job;
+  bool Result = false;
+
+protected:
+  void Execute() override { Result = Job.Validate(memNormal, false); }
+};
+
+TEST_F(ValidationThreadTest, OnTheMainThreadTheValidationRunsOnAWorkerWhileTheWindowWaits) {
+  Start();
+  Punch.Message = "The punch cannot make it.";
+  EXPECT_FALSE(Job().Validate(memNormal, false));
+  EXPECT_NE(Punch.RanOn, std::thread::id());
+  EXPECT_NE(Punch.RanOn, std::this_thread::get_id());
+  EXPECT_EQ(Wait.Disabled, 1);
+  EXPECT_EQ(Wait.Enabled, 1);
+  EXPECT_GE(Wait.Pumped, 1);
+  // What the worker found is the job's, and its progress texts reached the main thread.
+  EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre("The punch cannot make it."));
+  EXPECT_EQ(Count("Validating..."), 1);
+  EXPECT_EQ(CursorsManager().Depth(), 0);
+}
+
+TEST_F(ValidationThreadTest, WithThreadsOffOrFromAWorkerTheValidationRunsWhereItIsCalled) {
+  Start();
+  SetWorkerThreadsEnabled(false);
+  EXPECT_TRUE(Job().Validate(memNormal, false));
+  EXPECT_EQ(Punch.RanOn, std::this_thread::get_id());
+  EXPECT_EQ(Wait.Disabled, 0);
+  // A worker that validates does it on itself, the switch on or off.
+  for (bool on : {true, false}) {
+    SetWorkerThreadsEnabled(on);
+    Part().SetValidationOutdated(true);
+    ValidatingWorker worker(Job());
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_TRUE(worker.Result);
+    EXPECT_NE(Punch.RanOn, std::this_thread::get_id()) << on;
+    EXPECT_EQ(Wait.Disabled, 0) << on;
+  }
+}
+
+TEST_F(ValidationThreadTest, AThrowingValidationFreesTheWaitingMainThread) {
+  Start();
+  // An exception the validator does not handle itself travels to the caller of the worker.
+  Punch.Throw = [] { throw std::runtime_error("out of memory"); };
+  EXPECT_THROW(Job().Validate(memNormal, false), std::runtime_error);
+  EXPECT_NE(Punch.RanOn, std::this_thread::get_id());
+  // The hourglass is gone and the window usable again.
+  EXPECT_EQ(CursorsManager().Depth(), 0);
+  EXPECT_EQ(Wait.Disabled, 1);
+  EXPECT_EQ(Wait.Enabled, 1);
+  // The next validation runs normally.
+  Punch.Throw = nullptr;
+  EXPECT_TRUE(Job().Validate(memNormal, false));
+}
+
+}  // namespace
+}  // namespace works_test
+
+namespace works_test {
+namespace {
+
+TEST_F(ValidationTest, CommentAndExportLinesAreNeverValidatedByAMachineExpert) {
+  // Their machines' expert allows nothing: run, it would fail the job.
+  Start({mtPunch, mtComment, mtExport});
+  ASSERT_TRUE(Part().UsesMachineType(mtComment) && Part().UsesMachineType(mtExport));
+  for (std::uint8_t mode : {memNormal, mem3DCanBeShown, memAnalyze}) {
+    EXPECT_TRUE(Validator().Validate(mode, false)) << int(mode);
+    EXPECT_THAT(Messages(Validator().GetErrors()), ElementsAre()) << int(mode);
+  }
+  EXPECT_GT(Punch.Runs, 0);
+}
+
+TEST_F(ComboTest, TheFabricatorNotificationLivesForOneValidation) {
+  Start({mtMill});
+  CFabricatorsManager& fabricators = *Records().GetFabricatorsManager();
+  int outside = 0;
+  fabricators.SetOnPropertyAccess([&outside] { ++outside; });
+  Punch.ReadsFabricator = true;
+  std::vector<CSingleFabRecord*> mills;
+  Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
+  ASSERT_FALSE(mills.empty());
+  // Also when the validation ends by an exception.
+  for (bool throws : {false, true}) {
+    Punch.Throw = throws ? std::function<void()>([] { throw std::runtime_error("broken"); }) : std::function<void()>();
+    Part().SetValidationOutdated(true);
+    outside = 0;
+    if (throws)
+      EXPECT_THROW(Validator().Validate(memNormal, false), std::runtime_error);
+    else
+      Validator().Validate(memNormal, false);
+    EXPECT_EQ(outside, 0) << throws;  // the validation's own notification was in place
+    mills[0]->GetFabricatorCountryID();
+    EXPECT_EQ(outside, 1) << throws;  // and is gone again
+  }
+  fabricators.SetOnPropertyAccess(nullptr);
+}
+
+}  // namespace
 }  // namespace works_test

@@ -17,13 +17,15 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QPointer>
-#include <QProcess>
-#include <QSignalSpy>
-#include <QLineEdit>
 #include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QProcess>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +44,7 @@
 
 #include "app/app_exception.h"
 #include "app/appearance_manager.h"
+#include "app/feature_services.h"
 #include "app/features_manager.h"
 #include "app/instance_slot.h"
 #include "app/price_file_manager.h"
@@ -58,6 +61,7 @@
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/rulers.h"
 #include "foundation/app_info.h"
+#include "foundation/help_topics.h"
 #include "foundation/machine_colors.h"
 #include "foundation/ui/drag_drop.h"
 #include "foundation/preferences.h"
@@ -66,6 +70,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 #include "foundation/user_data.h"
+#include "jobs/machine_assignment.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -73,6 +78,7 @@
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
 #include "drawing/straight.h"
+#include "ordering/support/pzovo_test_parent.h"
 #include "program_start.h"
 
 namespace {
@@ -220,12 +226,15 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     // The error and troubleshooting reports go through the ordering wizard for the job.
     ASSERT_TRUE(static_cast<bool>(shell.ErrorReporter));
     EXPECT_NE(shell.ErrorReporter(), nullptr);
-    // What comes with later subsystems: the run manager, the OpenGL self-test, the version
-    // check, help, the internet features and the survey.
-    EXPECT_FALSE(static_cast<bool>(shell.RunManager));
+    // The command line and help.
+    EXPECT_TRUE(static_cast<bool>(shell.RunManager));
+    ASSERT_TRUE(static_cast<bool>(shell.HelpManager));
+    ASSERT_NE(AppHelpManager, nullptr);
+    EXPECT_EQ(GetHelpTopics(), AppHelpManager);
+    // What comes with later subsystems: the OpenGL self-test, the version check, the internet
+    // features and the survey.
     EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
     EXPECT_FALSE(static_cast<bool>(shell.CheckDownloadedVersion));
-    EXPECT_FALSE(static_cast<bool>(shell.HelpManager));
     EXPECT_FALSE(static_cast<bool>(shell.InternetFeatures));
     // The managers the window made.
     ASSERT_NE(MainForm, nullptr);
@@ -239,8 +248,16 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_NE(ZOVFeaturesManager, nullptr);
     EXPECT_NE(GlobalRegistryManager, nullptr);
     EXPECT_EQ(ApplicationMode, 2);
-    // The window's own commands in the command table.
-    for (std::uint8_t id : {10, 11, 12, 13, 14, 15, 16, 65}) {
+    // The window's own commands and the command handlers in the command table; the windows of
+    // later subsystems wait for them, but for the ordering wizard's suggestion page.
+    const TFeatureServices& services = FeatureServices();
+    EXPECT_TRUE(static_cast<bool>(services.Suggestion));
+    for (auto slot : {services.Print, services.Preferences, services.CreateGear, services.CreateBox,
+                      services.SelfTest})
+      EXPECT_FALSE(static_cast<bool>(slot));
+    EXPECT_FALSE(static_cast<bool>(services.Preview3D));
+    EXPECT_FALSE(static_cast<bool>(services.BuildBendModel));
+    for (std::uint8_t id : {10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 35, 37, 38, 42, 45, 65}) {
       TAppFeature feature;
       ASSERT_TRUE(ZOVFeaturesManager->FindFeature(id, feature)) << int(id);
       EXPECT_TRUE(static_cast<bool>(feature.RunFunction)) << int(id);
@@ -259,6 +276,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
   EXPECT_EQ(TooltipsManager, nullptr);
   EXPECT_EQ(ZOVFeaturesManager, nullptr);
   EXPECT_FALSE(static_cast<bool>(ShellSlots().WorksObject));
+  EXPECT_FALSE(static_cast<bool>(FeatureServices().Suggestion));
   EXPECT_FALSE(HandleAppException(std::make_exception_ptr(std::runtime_error("after"))));
 }
 
@@ -1027,6 +1045,161 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
     MainForm->UpdateSnapControls();
     EXPECT_FALSE(grid->isChecked());
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0E);
+  });
+}
+
+// ---------------------------------------------------------------- the command line, help, statistics
+
+namespace {
+
+// The program started as a separate process with the arguments; every message window it shows
+// with one of the titles, in turn, is answered with Return as a user would (xdotool). The exit
+// code, or -1 when it did not end in time.
+int RunProgramProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& answers,
+                      int* answered = nullptr) {
+  std::vector<std::string> texts = {"./tessaline"};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int done = 0;
+  for (const std::string& title : answers) {
+    const std::string find = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1";
+    for (int i = 0; i < 300; ++i) {
+      std::string window;
+      if (std::FILE* out = ::popen(find.c_str(), "r")) {
+        char line[64] = {0};
+        if (std::fgets(line, sizeof line, out) != nullptr) window = line;
+        ::pclose(out);
+      }
+      while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+      if (!window.empty()) {
+        const std::string answer = "xdotool windowfocus " + window + " && sleep 0.3 && xdotool key Return";
+        if (std::system(answer.c_str()) == 0) ++done;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  if (answered != nullptr) *answered = done;
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+}  // namespace
+
+TEST(Shell, TheCommandLinesBatchVerbsOptionsAndParentRunsEndWithTheirExitCodes) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  // The program and the test's paths are relative to the build folder (a run before may have
+  // moved to the folder of its last design).
+  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
+  int answered = 0;
+  // The batch verbs need the batch modes, which this build lacks: an error, a failing exit.
+  EXPECT_EQ(RunProgramProcess({"generatefabinfo", "design.zov", "FAB:12", "OT:1"}, {"Error"}, &answered), 4);
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(RunProgramProcess({"RemoveUserCommentLinesFromDrawing", "design.zov"}, {"Error"}, &answered), 4);
+  EXPECT_EQ(answered, 1);
+  // A value that is no number is a clear error.
+  EXPECT_EQ(RunProgramProcess({"part.zov", "FAB:x"}, {"Error"}, &answered), 2);
+  EXPECT_EQ(answered, 1);
+
+  // A run for the parent: the order id goes back to it, then the run is refused, and ends well.
+  const TPzovoWindowHandle handle = 0x4A000000u | (static_cast<TPzovoWindowHandle>(::getpid()) & 0xFFFFFF);
+  TestParent parent(handle, kPzovoSharedMemoryName, "answer");
+  ASSERT_TRUE(parent.Ready());
+  char option[32];
+  std::snprintf(option, sizeof option, "/H=0X%08X", handle);
+  EXPECT_EQ(RunProgramProcess({"generatefabinfo", "design.zov", "FAB:12", "OT:1", "ORDERID:4711", option},
+                              {"Information"}, &answered),
+            0);
+  EXPECT_EQ(answered, 1);
+  const std::string line = parent.NextLine();
+  EXPECT_EQ(line, "MSG 0x600 0x401 0 1");
+  EXPECT_EQ(parent.Text(1), "ID of order which data is about to transfer: 4711");
+}
+
+TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  // A browser that only notes what it is asked to open.
+  const std::string folder = Folder("help");
+  const std::string log = folder + "/opened.txt";
+  {
+    std::ofstream stub(folder + "/xdg-open");
+    stub << "#!/bin/sh\necho \"$1\" >> '" << log << "'\n";
+  }
+  std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath != nullptr ? oldPath : "";
+  ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+  const auto opened = [&log](std::size_t count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100; ++i) {
+      lines.clear();
+      std::ifstream in(log);
+      for (std::string l; std::getline(in, l);) lines.push_back(l);
+      if (lines.size() >= count) break;
+      QTest::qWait(50);
+    }
+    return lines;
+  };
+  RunProgram([&] {
+    const std::string help = std::filesystem::canonical(ProgramDataFolder() + "/help").string();
+    const auto url = [&help](const std::string& page) {
+      return QUrl::fromLocalFile(QString::fromStdString(help + "/" + page)).toEncoded().toStdString();
+    };
+    MainForm->findChild<QAction*>("N10")->trigger();  // Help | Contents, F1
+    MainForm->findChild<QAction*>("QuickStart1")->trigger();
+    ShowHelpTopic("", "05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC");
+    // A machine name that names no kind is its own topic; a topic never leaves the folder.
+    ShowMachineHelpTopic(*Vellworks, "Router CNC");
+    ShowHelpTopic("", "../../price/zov");
+    const std::vector<std::string> lines = opened(4);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], url("index.htm"));
+    EXPECT_EQ(lines[1], url("03 Creating parts/01 Introduction.htm"));
+    EXPECT_EQ(lines[2], url("05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
+    EXPECT_EQ(lines[3], url("Router CNC.htm"));
+    EXPECT_TRUE(std::filesystem::exists(help + "/05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
+
+    // Tools | Statistics: no main machine in an empty design, so nothing but "0.0".
+    ModalAnswers close([](QWidget* w) { CloseModal(w); });
+    MainForm->findChild<QAction*>("Statistics1")->trigger();
+    ASSERT_EQ(close.Texts.size(), 1u);
+    EXPECT_NE(close.Texts[0].find("Volume:\n"), AnsiString::npos) << close.Texts[0];
+    EXPECT_NE(close.Texts[0].find("0.0\n"), AnsiString::npos);
+    EXPECT_EQ(close.Texts[0].find("Max length:"), AnsiString::npos);
+  });
+  ::setenv("PATH", savedPath.c_str(), 1);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Shell, TheCentreOfGravityIsForDesignsOfOnePiece) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer* top = editor.GetCurrDrawingContainer();
+    top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{20, 20});
+    top->AddRectangle(true, false, T2DPoint{50, 0}, T2DPoint{70, 20});
+    ModalAnswers close([](QWidget* w) { CloseModal(w); });
+    EXPECT_EQ(RunFeature(45), 4);
+    ASSERT_EQ(close.Texts.size(), 1u);
+    EXPECT_NE(close.Texts[0].find("This function is supported only for single part designs."), AnsiString::npos)
+        << close.Texts[0];
+    top->ClearAll();
+    top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{20, 20});
+    EXPECT_EQ(RunFeature(45), 2);
+    EXPECT_EQ(top->GetGraphObjCount(), 6);
   });
 }
 

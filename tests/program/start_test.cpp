@@ -38,6 +38,7 @@
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
+#include "jobs/decorativeness_manager.h"
 #include "jobs/design_blocks.h"
 #include "jobs/job_slots.h"
 #include "jobs/support/block_bytes.h"
@@ -195,10 +196,13 @@ TEST(ProgramStart, TheCommandTableAndTheExpertsAreInstalled) {
     ASSERT_NE(ZOVFeaturesManager, nullptr);
     C2DEditor* editor = ZOVAppearenceManager->Editor;
     ASSERT_NE(editor, nullptr);
-    // The command handlers come later: a command of the table is refused (but for those the
-    // window carries out itself), one outside it not found.
-    EXPECT_EQ(RunFeature(42), 4);
+    // A command the window performs itself only has a name in the table (refused), one outside
+    // the table is not found; the handlers are installed (an empty view has nothing to select).
+    EXPECT_EQ(RunFeature(1), 4);
     EXPECT_EQ(RunFeature(2), 1);
+    TAppFeature divide;
+    ASSERT_TRUE(ZOVFeaturesManager->FindFeature(22, divide));
+    EXPECT_TRUE(static_cast<bool>(divide.RunFunction));
     // An expert error brings its view on screen.
     ZOVAppearenceManager->ShowView(vBack);
     auto* shown = dynamic_cast<CMachineDrawingContainer*>(editor->GetCurrDrawingContainer());
@@ -245,9 +249,17 @@ TEST(ProgramStart, TheWorksObjectLivesWithTheMainWindowAndOpensTheDesignNamed) {
         EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 1);
         EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 1);
         EXPECT_FALSE(Vellworks->IsModified());
+        // The price file's decorative options, with the widgets the General page shows them by.
+        IDecorativeItems* decorative = Vellworks->GetDecorativeItems();
+        ASSERT_NE(decorative, nullptr);
+        EXPECT_GE(decorative->GetCount(), 3);
+        EXPECT_NE(decorative->FindItem(kUniformFinishItem), nullptr);
+        EXPECT_NE(decorative->FindItem(kAvoidDentsItem), nullptr);
+        EXPECT_NE(GetDecorativeToolkit(), nullptr);
       },
       path);
   EXPECT_EQ(Vellworks, nullptr);
+  EXPECT_EQ(GetDecorativeToolkit(), nullptr);
   EXPECT_EQ(GetMachineWorks(), nullptr);
   EXPECT_EQ(GetProgramLevel(), 1);
   std::filesystem::remove_all(folder);

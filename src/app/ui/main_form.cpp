@@ -30,6 +30,7 @@
 #include "app/crash_note.h"
 #include "app/design_backup.h"
 #include "app/instance_slot.h"
+#include "app/run_manager.h"
 #include "app/features_manager.h"
 #include "app/price_file_manager.h"
 #include "app/start_design.h"
@@ -48,6 +49,7 @@
 #include "editor/ui/editor_ui.h"
 #include "editor/ui/numeric_coordinates_form.h"
 #include "editor/ui/rulers.h"
+#include "foundation/worker_wait.h"
 #include "foundation/app_info.h"
 #include "foundation/common.h"
 #include "foundation/cursor_stack.h"
@@ -244,6 +246,8 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   setObjectName("MainForm");
   setWindowTitle("Tessaline");
   setMinimumSize(160, 24);
+  // Validation and plan calculations run on the main thread under the hourglass.
+  SetWorkerThreadsEnabled(false);
   // The user's preferences as stored (defaults for what is not), read once for the run: the
   // numeric panel's circle mode and the tool dialogs read them while the window is built.
   GlobalPreferences->Load();
@@ -336,7 +340,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     if (shell.CopyStoredPayment) shell.CopyStoredPayment();
     if (shell.HelpManager) FHelp = shell.HelpManager();
     if (FHelp) {
-      FHelp->SetHelpFolder(GetExecutableFolder());
+      FHelp->SetHelpFolder(ProgramDataFolder());
       AppHelpManager = FHelp.get();
       FPreviousHelpTopics = SetHelpTopics(FHelp.get());
     }
@@ -868,6 +872,7 @@ void TMainForm::FirstShow() {
   }
   OfferCrashReport();
   ShowStartUpMessages();
+  RunPricingHistoryReport(AppRunSettings());
   if (OnFirstShowDone) OnFirstShowDone();
 }
 

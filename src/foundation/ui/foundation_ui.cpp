@@ -3,19 +3,23 @@
 #include <QCoreApplication>
 
 #include "foundation/internal_error.h"
+#include "foundation/worker_wait.h"
 #include "foundation/ui/error_form.h"
 #include "foundation/ui/internal_error_window.h"
 #include "foundation/ui/progress_form.h"
 #include "foundation/ui/qt_dispatcher.h"
 #include "foundation/ui/screen_cursor.h"
+#include "foundation/ui/worker_wait_ui.h"
 
 FoundationUi::FoundationUi(bool installInternalErrorHandler)
     : Dispatcher(std::make_unique<QtMainThreadDispatcher>()),
       Messages(std::make_unique<QtMessageDialogService>()),
-      Cursor(std::make_unique<QtScreenCursor>()) {
+      Cursor(std::make_unique<QtScreenCursor>()),
+      Wait(std::make_unique<QtWorkerWait>()) {
   SetMainThreadDispatcher(Dispatcher.get());
   SetMessageDialogService(Messages.get());
   SetScreenCursorService(Cursor.get());
+  SetWorkerWaitService(Wait.get());
   SetProgressWindowFactory(MakeProgressForm);
 
   std::vector<AnsiString> arguments;
@@ -33,6 +37,7 @@ FoundationUi::FoundationUi(bool installInternalErrorHandler)
 
 FoundationUi::~FoundationUi() {
   SetProgressWindowFactory(nullptr);
+  SetWorkerWaitService(nullptr);
   SetScreenCursorService(nullptr);
   SetMessageDialogService(nullptr);
   SetMainThreadDispatcher(nullptr);
