@@ -149,6 +149,9 @@ public:
   bool OpenLineMarkerShown() const { return FOpenLineMarkerShown; }
   bool OpenLineMarkerHot() const { return FOpenLineMarkerHot; }
   QPoint OpenLineMarkerCentre() const;
+  // Works out whether the marker shows for the selection as the editor now shows it (each paint
+  // does).
+  void UpdateOpenLineMarker();
   // The opposite view's outline is drawn (red, dashed) behind the current view.
   std::uint32_t OppositeViewList() const { return FOppositeViewList; }
 

@@ -748,12 +748,10 @@ void TMainForm::EditorRenderScene() {
 
 QPoint TMainForm::OpenLineMarkerCentre() const { return (FOpenLineEnd1 + FOpenLineEnd2) / 2; }
 
-void TMainForm::EditorPaintOverlays() {
+void TMainForm::UpdateOpenLineMarker() {
   C2DEditor& editor = Editor();
   CGroup* selection = editor.GetSelectionGroup();
   FOpenLineMarkerShown = false;
-  const qreal ratio = Panel->devicePixelRatioF();
-  // Window pixels of a world point (the editor counts y from the bottom).
   const auto pixel = [&editor](double x, double y) {
     int px = 0, py = 0;
     editor.retcurrentWinXY(x, y, px, py);
@@ -761,10 +759,12 @@ void TMainForm::EditorPaintOverlays() {
   };
   if (selection != nullptr && selection->GetObjCount() == 0 && selection->GetGroupCount() == 1) {
     CGroup* group = selection->GetSubGroup(0);
-    T2DPoint first, second;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     group->GetBounds(minX, minY, maxX, maxY);
-    if (group->GetOpenEnds(first, second)) {
+    // The group's two free ends, when its members make one open chain.
+    CConnectionExpert expert;
+    if (expert.FindGroupEnds(group) == 1) {
+      const T2DPoint first = expert.GetStartPoint(), second = expert.GetEndPoint();
       const T2DPoint e1 = pixel(first.x, first.y), e2 = pixel(second.x, second.y);
       if (::OpenLineMarkerShown(pixel(minX, minY), pixel(maxX, maxY), e1, e2)) {
         FOpenLineEnd1 = QPoint(static_cast<int>(std::lround(e1.x)), static_cast<int>(std::lround(e1.y)));
@@ -773,6 +773,18 @@ void TMainForm::EditorPaintOverlays() {
       }
     }
   }
+}
+
+void TMainForm::EditorPaintOverlays() {
+  C2DEditor& editor = Editor();
+  UpdateOpenLineMarker();
+  const qreal ratio = Panel->devicePixelRatioF();
+  // Window pixels of a world point (the editor counts y from the bottom).
+  const auto pixel = [&editor](double x, double y) {
+    int px = 0, py = 0;
+    editor.retcurrentWinXY(x, y, px, py);
+    return T2DPoint{static_cast<double>(px), static_cast<double>(py)};
+  };
   std::vector<T2DPoint> taps;
   if (const auto& tapped = ShellSlots().IsTappedHole) {
     CDrawingContainer* view = editor.GetCurrDrawingContainer();
