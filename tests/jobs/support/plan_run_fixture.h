@@ -3,6 +3,7 @@
 // order pricing that notes where and while what it runs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,12 +104,12 @@ protected:
     // The job's shipping manager reads the sample price file's shipping, as the search's does.
     PriceFile = &store.store;
     LoadFabricators(FabricatorsText());
-    TJobSlots slots = GetJobSlots();
-    slots.Plans = [](CJob& job) -> std::unique_ptr<IJobPlans> { return std::make_unique<CJobPlans>(job); };
-    slots.Validator = [this](CJob& job) -> std::unique_ptr<IJobValidator> {
+    TJobSlots jobSlots = GetJobSlots();
+    jobSlots.Plans = [](CJob& job) -> std::unique_ptr<IJobPlans> { return std::make_unique<CJobPlans>(job); };
+    jobSlots.Validator = [this](CJob& job) -> std::unique_ptr<IJobValidator> {
       return std::make_unique<ScriptedValidator>(job, Script);
     };
-    SetJobSlots(std::move(slots));
+    SetJobSlots(std::move(jobSlots));
     SetMessageDialogService(&Choices);
     previousWorkers_ = WorkerThreadsEnabled();
     SetWorkerThreadsEnabled(false);
@@ -119,6 +120,7 @@ protected:
       PricedOnMain = IsMainThread();
       RunningWhilePricing = IsPlanCalculationRunning();
       if (ThrowWhilePricing) throw Exception("Rate table damaged");
+      if (WhilePricing) WhilePricing();
       TFigures sum;
       for (std::int32_t i = 0; i < plan.GetSFRsCount(); ++i) {
         const auto found = RecordFigures.find(plan.GetSFR(i)->GetMachineText());
@@ -174,6 +176,7 @@ protected:
   bool PricedOnMain = false;
   bool RunningWhilePricing = false;
   bool ThrowWhilePricing = false;
+  std::function<void()> WhilePricing;
 
 private:
   bool previousWorkers_ = true;
