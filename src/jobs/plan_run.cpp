@@ -382,7 +382,9 @@ bool CMultipleFabsManager::SearchPlans(std::vector<std::unique_ptr<CManufacturin
     return false;
   }
 
-  if (!RunShippingExpert(GetShop().GetExpertSide(), chooser, GetJobErrors(), nullptr)) return true;
+  CJobValidator* validator = GetJobValidator(FJob);
+  std::vector<AnsiString>* log = validator != nullptr ? validator->GetValidationLog() : nullptr;
+  if (!RunShippingExpert(GetShop().GetExpertSide(), chooser, GetJobErrors(), log)) return true;
 
   chooser.SetProgress(&part.GetProgress());
   plans = chooser.ChooseBestPlans(kMaxBestPlans, nullptr);
