@@ -14,7 +14,9 @@
 #include "app/ui/help_viewer.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
+#include "app/shell_dialogs.h"
 #include "app/ui/main_form.h"
+#include "app/ui/shell_dialogs_ui.h"
 #include "app/ui/tessaline_application.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
@@ -55,9 +57,12 @@
 #include "jobs/part.h"
 #include "jobs/plan_run.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
+#include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "jobs/ui/choose_part_material_form.h"
 #include "jobs/ui/decorative_group_box.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
@@ -166,6 +171,8 @@ public:
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
+    // An analysis lists its warnings and the coordinator's validation log shows in windows.
+    InstallValidationWindows();
     SetProgramLevel(2);
     // A design of an older version is updated once it has been read in full.
     C2DEditor* shown = &editor;
@@ -180,6 +187,7 @@ public:
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
+    RemoveValidationWindows();
     RemoveJobValidation();
     FreeVellworks();
     RemoveJobValidatorSlot();
@@ -252,6 +260,14 @@ TShellSlots ProgramShellSlots() {
   };
   shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
   shell.FreePricingLogger = FreePricingLogger;
+  // The coordinator menu's pricing modes.
+  shell.GetPricingMode = []() -> std::uint8_t { return AppPricingModesManager != nullptr ? GetPricingMode() : 0; };
+  shell.SetPricingMode = SetPricingModeAndOutdate;
+  shell.ChoosePricingMode = [] { return ChooseManualPricingMode(MainForm); };
+  shell.ShowValidationLog = [](std::uint8_t mode) {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
+    if (CJobValidator* validator = GetJobValidator(*Vellworks->GetJob())) validator->ShowValidationLog(mode);
+  };
   // A newer version is offered after a price-file download; only the download-utility answer
   // acts here: the signed installer is fetched into the user's folder and started.
   shell.OfferNewVersion = [] {
@@ -269,6 +285,17 @@ TShellSlots ProgramShellSlots() {
 // wizard is here already.
 TFeatureServices ProgramFeatureServices() {
   TFeatureServices services;
+  // The print and preferences dialogs of the shell.
+  services.Print = []() -> std::uint8_t {
+    if (!ShellDialogs().Print) return kFeatureRefused;
+    ShellDialogs().Print();
+    return kFeatureDone;
+  };
+  services.Preferences = []() -> std::uint8_t {
+    if (!ShellDialogs().Preferences) return kFeatureRefused;
+    ShellDialogs().Preferences();
+    return kFeatureDone;
+  };
   services.Suggestion = []() -> std::uint8_t {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return kFeatureRefused;
     TOrderingForm wizard(*Vellworks->GetJob());
@@ -283,6 +310,16 @@ std::vector<AnsiString> CommandLineArguments() {
   const QStringList all = QApplication::arguments();
   for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
   return arguments;
+}
+
+// The shell's dialogs: print and preferences from the shell, the material chooser from the jobs.
+TShellDialogs ProgramShellDialogs() {
+  TShellDialogs dialogs = MakeShellDialogs();
+  dialogs.ChoosePartMaterial = [](std::int32_t& code, double& thickness, std::uint8_t& grain, double& tolerance) {
+    return ChoosePartMaterial(MainForm, code, thickness, grain, tolerance);
+  };
+  dialogs.MaterialCommand = [] { return RunMaterialCommand(MainForm); };
+  return dialogs;
 }
 
 }  // namespace
@@ -366,6 +403,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The dialogs of Print, Print Preview, Print Setup, Preferences and Material.
+    const TShellDialogs previousDialogs = SetShellDialogs(ProgramShellDialogs());
     // The Decorative group's check boxes are Qt widgets.
     InstallDecorativeToolkit();
     // The command handlers of the features manager and the windows they open.
@@ -387,6 +426,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     }
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);
+    SetShellDialogs(previousDialogs);
     SetDesignPreviewRenderer(nullptr);
     RemoveDecorativeToolkit();
     RemovePriceFileDownload();

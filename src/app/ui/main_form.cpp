@@ -26,6 +26,7 @@
 #include <tuple>
 
 #include "app/appearance_manager.h"
+#include "app/shell_dialogs.h"
 #include "app/crash_note.h"
 #include "app/design_backup.h"
 #include "app/instance_slot.h"
@@ -139,6 +140,13 @@ TFeatureRunFunction WindowFeature(std::uint8_t id) {
     case 14: return onEditor([](C2DEditor& e) { e.PasteFromClipboard(); });
     case 15: return onEditor([](C2DEditor& e) { e.DeleteActiveGroup(); });
     case 16: return onEditor([](C2DEditor& e) { e.SelectAll(); });
+    // The Material command's dialog; without one the command refuses.
+    case 48:
+      return [] {
+        if (!ShellDialogs().MaterialCommand) return kFeatureRefused;
+        ShellDialogs().MaterialCommand();
+        return kFeatureDone;
+      };
     case kAboutFeature:
       return [] {
         if (MainForm != nullptr) MainForm->ShowAbout();
@@ -440,6 +448,8 @@ void TMainForm::FreeManagers() {
     delete Numeric;
     Numeric = nullptr;
   }
+  // The print dialog kept for the run goes while the editor it prints still stands.
+  if (ShellDialogs().FreeDialogs) ShellDialogs().FreeDialogs();
   if (FWorks) FWorks.reset();
   if (FRecentFilesMade) {
     FreeOpenedFilesManager();
@@ -539,6 +549,12 @@ void TMainForm::BuildMenus() {
   AddItem(file, "SaveAsMI", "Save &As...", [this] { SaveDesignAs(); }, "Save the design under another name");
   file->addSeparator();
   ForwardItem(file, "PrintMI", "&Print...", 6);
+  AddItem(file, "PrintPreviewMI", "Print Pre&view...", [] {
+    if (ShellDialogs().PrintPreview) ShellDialogs().PrintPreview();
+  }, "Preview the printed design");
+  AddItem(file, "PrintSetupMI", "Print Set&up...", [] {
+    if (ShellDialogs().PrintSetup) ShellDialogs().PrintSetup();
+  }, "Choose and set up the printer");
   file->addSeparator();
   AddItem(file, "Exit1", "E&xit", [this] { close(); }, "Close Tessaline");
 
@@ -614,7 +630,42 @@ void TMainForm::BuildMenus() {
     checklist.exec();
     Editor().ForcedInvalidate();
   });
+  ForwardItem(job, "Material1", "&Material...", 48);
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
+
+  // The maker's coordinators' menu: kept hidden from customers.
+  QMenu* coor = menuBar()->addMenu("&Coor");
+  coor->setObjectName("CoordMenuItem");
+  coor->menuAction()->setVisible(false);
+  connect(coor, &QMenu::aboutToShow, this, [this] { ShowPricingModeCheck(); });
+  QMenu* validationLog = coor->addMenu("Validation log");
+  validationLog->setObjectName("ValidationLogMI");
+  for (const auto& [name, caption, mode] : {std::tuple{"ValidationLogPriceMI", "Price...", 1},
+                                            std::tuple{"ValidationLog3DMI", "3D...", 2},
+                                            std::tuple{"ValidationLogAnalyzeMI", "Analyze...", 3}})
+    AddItem(validationLog, name, caption, [m = static_cast<std::uint8_t>(mode)] {
+      if (ShellSlots().ShowValidationLog) ShellSlots().ShowValidationLog(m);
+    });
+  auto modeItem = [this, coor](const char* name, const char* caption, std::uint8_t mode) {
+    QAction* item = AddItem(coor, name, caption, [this, mode] {
+      const TShellSlots& shell = ShellSlots();
+      if (mode == 2) {
+        if (!shell.ChoosePricingMode || !shell.ChoosePricingMode()) {
+          ShowPricingModeCheck();
+          return;
+        }
+      } else if (shell.SetPricingMode) {
+        shell.SetPricingMode(mode);
+      }
+      // The Price command runs here once the Price window exists.
+      ShowPricingModeCheck();
+    });
+    item->setCheckable(true);
+    PricingModeItems[mode] = item;
+  };
+  modeItem("AutomaticPricingModeMI", "Automatic Pricing Mode", 0);
+  modeItem("PzovoPricingModeMI", "Pzovo Pricing Mode", 1);
+  modeItem("ManualPricingModeMI", "Manual Pricing Mode...", 2);
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("HelpMenu");
@@ -641,6 +692,12 @@ void TMainForm::BuildMenus() {
           [] { ShellOpen(kPcbServiceHomePage); });
   help->addSeparator();
   ForwardItem(help, "About1", "&About...", kAboutFeature);
+}
+
+void TMainForm::ShowPricingModeCheck() {
+  const std::uint8_t mode = ShellSlots().GetPricingMode ? ShellSlots().GetPricingMode() : 0;
+  for (std::uint8_t i = 0; i < 3; ++i)
+    if (PricingModeItems[i] != nullptr) PricingModeItems[i]->setChecked(i == mode);
 }
 
 void TMainForm::AppendShortcutTexts() {
@@ -811,6 +868,7 @@ void TMainForm::FirstShow() {
     AdjustStatusPanels();
     ChooseStartDesign();
     EnableUndoEverywhere();
+    ShowPricingModeCheck();
     WriteRunMarker(true);
   }
   OfferCrashReport();
