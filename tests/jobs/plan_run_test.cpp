@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <locale>
 #include <stdexcept>
 
 #include "experts/expert_error.h"
@@ -12,7 +13,6 @@
 #include "foundation/common.h"
 #include "foundation/cursor_stack.h"
 #include "foundation/exceptions.h"
-#include "foundation/number_text.h"
 #include "foundation/progress.h"
 #include "foundation/worker_wait.h"
 #include "jobs/job_plans.h"
@@ -250,6 +250,27 @@ TEST_F(PlanRun, TheStoredPlanIsRepricedOrAnErrorPlanWhenTheDesignNoLongerFitsIt)
 
 // ---- the plan list
 
+// The program's one locale (C and C++) for the life of the object, as the program starts from
+// the user's; Active is false when the system lacks it.
+class UserLocale {
+public:
+  explicit UserLocale(const char* name) {
+    try {
+      std::locale::global(std::locale(name));
+      Active = true;
+    } catch (const std::runtime_error&) {
+      Active = false;
+    }
+  }
+  ~UserLocale() { std::locale::global(previous_); }
+  UserLocale(const UserLocale&) = delete;
+  UserLocale& operator=(const UserLocale&) = delete;
+  bool Active = false;
+
+private:
+  std::locale previous_;
+};
+
 class RecordingView : public IPlanListView {
 public:
   void Clear() override { Rows.clear(); }
@@ -296,21 +317,26 @@ TEST_F(PlanRun, RowsShowPriceDaysAndMachinesAndErrorPlansOnlyWhenAsked) {
   Part().SetPlansOutdated(false);
 
   RecordingView view;
-  Manager().FillPlanList(view, -1, false, true);
-  ASSERT_EQ(view.Rows.size(), 4u);
   struct Expected {
     AnsiString Price, Days, Machine;
   };
-  // Money with two decimals in the user's decimal separator.
-  const AnsiString point(1, CurrentNumberSeparators().decimal);
-  const Expected expected[] = {{"$1234" + point + "50", "12 days", "51"}, {" - ", " - ", "61"},
-                               {"$100" + point + "00", "1 days", "71"}, {" - ", " - ", ""}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(view.Rows[i].Price, expected[i].Price);
-    EXPECT_EQ(view.Rows[i].Days, expected[i].Days);
-    EXPECT_EQ(view.Rows[i].Machine, expected[i].Machine);
-    EXPECT_EQ(view.Rows[i].Plan, Plans().GetBestPlan(static_cast<std::int32_t>(i)));
+  // Money with two decimals as the user's locale writes numbers.
+  for (const auto& [name, point] : {std::pair<const char*, const char*>{"C", "."}, {"de_DE.UTF-8", ","}}) {
+    UserLocale locale(name);
+    if (!locale.Active) continue;
+    SCOPED_TRACE(name);
+    Manager().FillPlanList(view, -1, false, true);
+    ASSERT_EQ(view.Rows.size(), 4u);
+    const AnsiString decimal = point;
+    const Expected expected[] = {{"$1234" + decimal + "50", "12 days", "51"}, {" - ", " - ", "61"},
+                                 {"$100" + decimal + "00", "1 days", "71"}, {" - ", " - ", ""}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(view.Rows[i].Price, expected[i].Price);
+      EXPECT_EQ(view.Rows[i].Days, expected[i].Days);
+      EXPECT_EQ(view.Rows[i].Machine, expected[i].Machine);
+      EXPECT_EQ(view.Rows[i].Plan, Plans().GetBestPlan(static_cast<std::int32_t>(i)));
+    }
   }
 
   // Without error plans the rows shift: the plan at index 2 is found by its row.
