@@ -55,6 +55,8 @@
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
+#include "jobs/plan_run.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
 #include "jobs/ui/validation_windows.h"
@@ -152,7 +154,14 @@ public:
     InstallOrderPricing();
     TOrderPricingServices pricing = GetOrderPricingServices();
     pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
+    // The customer picks a price/time combination in "Choose price/time combination".
+    pricing.ChooseManufacturingPlan = [](CJob& job, bool show, bool autoChoose) {
+      return ChooseManufacturingPlan(job, show, autoChoose);
+    };
     SetOrderPricingServices(std::move(pricing));
+    // The job's plans are calculated before it is priced; the job's texts learn the parent
+    // program's fabricator-information runs.
+    InstallPlanCalculation();
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
     // The decorative options of the price file, which the job's block and the General page use.
     InstallDecorativeItemsSlot(store);
@@ -191,6 +200,7 @@ public:
     RemoveJobPaymentSlot();
     RemoveDecorativeItemsSlot();
     SetOrderPricingServices({});
+    RemovePlanCalculation();
     RemoveOrderPricing();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
