@@ -318,13 +318,10 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
         payment.PONumber = "PO-1187";
         GetJobPaymentManager(job)->GetJobPayment() = payment;
         job.SetCustomerInfo(ciEmail, "ada@example.com");
-        // A cancel order: no price, so no validation for pricing before the plan.
+        // A cancel order: no price, so no validation for pricing, and the plan chooser lets it
+        // pass without a plan.
         job.GetJobSettingsInfo().OrderType = otCancelInProgress;
         job.GetJobSettingsInfo().OrderID = 1187;
-        // The plan chooser of this build's start-up is not there yet: one that takes the plan.
-        TJobCommandSlots commandSlots = GetJobCommandSlots();
-        commandSlots.ChooseManufacturingPlan = [](CJob&, bool) { return true; };
-        const TJobCommandSlots previous = SetJobCommandSlots(commandSlots);
         MainForm->Works()->SetModified(true);
         const QString caption = MainForm->windowTitle();
         // The wizard is worked as a user would; the messages after it are closed.
@@ -383,7 +380,6 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
         SplitWithStruct(files.File("Order.enc"), parts);
         Gpg gpg;
         EXPECT_NE(gpg.Decrypt(parts.File("info.asc")).find("[Common]"), std::string::npos);
-        SetJobCommandSlots(previous);
       },
       {design});
 }
