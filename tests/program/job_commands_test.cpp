@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -199,6 +200,14 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
       ASSERT_NE(action, nullptr) << name;
       EXPECT_EQ(action->text().toStdString(), text);
     }
+    // The coordinators' information item heads their menu and runs the empty command 55.
+    QMenu* coor = MainForm->FindMenu("CoordMenuItem");
+    ASSERT_NE(coor, nullptr);
+    ASSERT_FALSE(coor->actions().isEmpty());
+    EXPECT_EQ(coor->actions().first()->objectName(), "PricingInfoItem");
+    EXPECT_EQ(coor->actions().first()->text(), "Info...");
+    coor->actions().first()->trigger();
+    EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), kJobCommandCoordinatorInfo);
     MainForm->activateWindow();
     QTest::qWait(300);
     ModalWatch watch(folder, CloseModal);

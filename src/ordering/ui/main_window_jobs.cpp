@@ -410,6 +410,22 @@ void InstallJobCommandControls(TMainForm& form, TMainWindowJobs& jobs) {
     }
     Bind(action, &form, item.Run);
   }
+  // The coordinators' information item (an empty command) heads their menu; the line popup's
+  // machine item, where the window has one, chooses the machine.
+  if (QMenu* coor = form.FindMenu("CoordMenuItem")) {
+    QAction* info = form.FindAction("PricingInfoItem");
+    if (info == nullptr) {
+      info = new QAction("Info...", coor);
+      info->setObjectName("PricingInfoItem");
+      coor->insertAction(coor->actions().isEmpty() ? nullptr : coor->actions().first(), info);
+    }
+    QObject::disconnect(info, &QAction::triggered, nullptr, nullptr);
+    Bind(info, &form, [j] { j->Run(kJobCommandCoordinatorInfo); });
+  }
+  if (QAction* lineInfo = form.FindAction("LineInfoItem")) {
+    QObject::disconnect(lineInfo, &QAction::triggered, nullptr, nullptr);
+    Bind(lineInfo, &form, [j] { j->Run(kJobCommandChooseMachine); });
+  }
   // The tool buttons run the same commands as their menu items.
   QToolBar* bar = form.findChild<QToolBar*>("AdvancedToolBar");
   if (bar == nullptr) {
