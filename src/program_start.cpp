@@ -47,17 +47,21 @@
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
+#include "jobs/job_info.h"
 #include "jobs/job_plans.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
 #include "jobs/ui/feature_handlers.h"
+#include "jobs/ui/info_form.h"
+#include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "jobs/ui/decorative_group_box.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "ordering/order_file.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
 #include "ordering/program_update.h"
@@ -148,6 +152,14 @@ public:
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
+    // The validation log and the fabricator information show in the information window; the
+    // parent program gets its pricing details file with the fabricator information.
+    InstallInfoFormServices();
+    TJobInfoServices info = GetJobInfoServices();
+    info.SaveOrderPricingDetails = [](CJob& job) {
+      SaveOrderPricingDetailsForPzovo(job, MainForm != nullptr ? MainForm->DesignFileName() : AnsiString());
+    };
+    SetJobInfoServices(std::move(info));
     SetProgramLevel(2);
     // A design of an older version is updated once it has been read in full.
     C2DEditor* shown = &editor;
@@ -162,6 +174,8 @@ public:
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
+    SetJobInfoServices(TJobInfoServices());
+    RemoveInfoFormServices();
     RemoveJobValidation();
     FreeVellworks();
     RemoveJobValidatorSlot();
@@ -229,6 +243,22 @@ TShellSlots ProgramShellSlots() {
     if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
   };
   shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
+  // The coordinator's windows on the works object's job.
+  shell.ShowPricingInfo = [] {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
+    TPricingInfoForm form(*Vellworks->GetJob(), MainForm);
+    if (!form.PrepareInfo()) return;
+    form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    form.exec();
+  };
+  shell.ShowFabInfo = [](C2DEditor& editor, const AnsiString& title) {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
+    ShowFabricatorInfo(&editor, *Vellworks->GetJob(), title, 0, 0, nullptr);
+  };
+  shell.ShowValidationLog = [](std::uint8_t mode) {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
+    if (CJobValidator* validator = GetJobValidator(*Vellworks->GetJob())) validator->ShowValidationLog(mode);
+  };
   shell.FreePricingLogger = FreePricingLogger;
   // A newer version is offered after a price-file download; only the download-utility answer
   // acts here: the signed installer is fetched into the user's folder and started.

@@ -144,6 +144,14 @@ struct TShellSlots {
   std::function<std::unique_ptr<IHelpManager>()> HelpManager;
   std::function<std::unique_ptr<IInternetFeaturesManager>()> InternetFeatures;
 
+  // ---- the coordinator's information windows (they lie above the shell)
+  // The cost breakdown of the job's chosen plan.
+  std::function<void()> ShowPricingInfo;
+  // The fabricator information of the job for the editor's drawing, titled with the design.
+  std::function<void(C2DEditor& editor, const AnsiString& title)> ShowFabInfo;
+  // The validator's log of a mode: 1 price, 2 3D, 3 analyze.
+  std::function<void(std::uint8_t mode)> ShowValidationLog;
+
   // ---- at need and at the end
   std::function<std::unique_ptr<IErrorReporter>()> ErrorReporter;
   std::function<void()> FirstCloseSurvey;

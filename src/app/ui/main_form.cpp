@@ -616,6 +616,8 @@ void TMainForm::BuildMenus() {
   });
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
 
+  BuildCoordinatorInfoItems();
+
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("HelpMenu");
   QAction* contents = AddItem(help, "N10", "&Contents", [] { ShowHelpContents(); });
@@ -641,6 +643,51 @@ void TMainForm::BuildMenus() {
           [] { ShellOpen(kPcbServiceHomePage); });
   help->addSeparator();
   ForwardItem(help, "About1", "&About...", kAboutFeature);
+}
+
+void TMainForm::BuildCoordinatorInfoItems() {
+  // The maker's coordinators' menu, kept hidden from customers.
+  QMenu* coor = FindMenu("CoordMenuItem");
+  if (coor == nullptr) {
+    coor = menuBar()->addMenu("&Coor");
+    coor->setObjectName("CoordMenuItem");
+    coor->menuAction()->setVisible(false);
+  }
+  QAction* first = coor->actions().value(0);
+  auto add = [this, coor, first](const char* name, const QString& caption, std::function<void()> run) {
+    QAction* item = AddItem(coor, name, caption, std::move(run));
+    coor->removeAction(item);
+    coor->insertAction(first, item);
+    return item;
+  };
+  add("PricingInfoItem", "Info...", [] {
+    if (ShellSlots().ShowPricingInfo) ShellSlots().ShowPricingInfo();
+  });
+  add("FabInfoMI", "&Fab Info...", [this] {
+    if (AppPriceFileManager != nullptr && !AppPriceFileManager->CheckPriceFileForFeature(1)) return;
+    ShowFabInfo();
+  });
+  QMenu* logs = new QMenu("Validation log", coor);
+  logs->setObjectName("ValidationLogMI");
+  coor->insertMenu(first, logs);
+  struct TLogItem {
+    const char* Name;
+    const char* Caption;
+    std::uint8_t Mode;
+  };
+  for (const TLogItem& log : {TLogItem{"ValidationLogPriceMI", "Price...", 1}, TLogItem{"ValidationLog3DMI", "3D...", 2},
+                              TLogItem{"ValidationLogAnalyzeMI", "Analyze...", 3}}) {
+    const std::uint8_t mode = log.Mode;
+    AddItem(logs, log.Name, log.Caption, [mode] {
+      if (ShellSlots().ShowValidationLog) ShellSlots().ShowValidationLog(mode);
+    });
+  }
+  if (first != nullptr) coor->insertSeparator(first);
+}
+
+void TMainForm::ShowFabInfo() {
+  if (ShellSlots().ShowFabInfo) ShellSlots().ShowFabInfo(Editor(), FDesignFileName);
+  Editor().ForcedInvalidate();
 }
 
 void TMainForm::AppendShortcutTexts() {

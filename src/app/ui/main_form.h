@@ -111,6 +111,8 @@ public:
   // The mode buttons follow the editor's mode.
   void PressModeButton();
   void SendTroubleshootingReport();
+  // The fabricator information of the job for the design.
+  void ShowFabInfo();
   void ShowAbout();
   // The application's exception event: see app_exception.h.
   void AppException(std::exception_ptr error);
@@ -160,6 +162,8 @@ private:
   void BuildStatusBar();
   void BuildRulerPopupMenu();
   void AppendShortcutTexts();
+  // The coordinator's breakdown, fabricator information and validation logs.
+  void BuildCoordinatorInfoItems();
   QAction* AddItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
                    const QString& hint = QString());
   void ForwardItem(QMenu* menu, const char* name, const QString& caption, std::uint8_t feature);

@@ -1,0 +1,50 @@
+// The job's two explaining reports as the windows reach them: the fabricator information (the
+// purchase order of the chosen plan, written into a rich-text view) and the cost breakdown of
+// the chosen plan. What they need of later parts of the program (the plan chooser, the job's
+// priced breakdown, the drawing printout, the parent program's pricing file) comes through
+// TJobInfoServices, installed at start-up; tests install plain ones.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "foundation/types.h"
+
+class C2DEditor;
+class CInfoCollection;
+class CInfoRE;
+class CJob;
+
+inline constexpr const char* kNothingOrderedText =
+    "Info can not be shown since nothing is ordered.\nPlease order a tool using Job | Settings or at least one part "
+    "using Job | Analyze & Price.";
+inline constexpr const char* kFabInfoCaptionFormat = "%s - Fabricator Info";
+// The title of every printed information document.
+inline constexpr const char* kInfoDocumentTitle = "ZOV information document";
+
+struct TJobInfoServices {
+  // The "Choose price/time combination" dialog: true when a usable plan was chosen (it becomes
+  // the job's selected plan); showDialog asks even when a plan is selected already.
+  std::function<bool(CJob& job, bool showDialog, bool autoChoose)> ChooseManufacturingPlan;
+  // Prices the job's selected plan once with the breakdown written into the collection, which
+  // the job keeps, and records the design as the breakdown's.
+  std::function<void(CJob& job, std::unique_ptr<CInfoCollection> collection)> BuildPricingInfo;
+  // The order pricing details file for the parent program, and the parent told it is saved.
+  std::function<void(CJob& job)> SaveOrderPricingDetails;
+  // Prints the editor's drawing with the title, fitted to the page, with the stored print
+  // settings; false when nothing was printed.
+  std::function<bool(C2DEditor* editor, const AnsiString& title)> PrintDrawing;
+};
+// Returns the services replaced.
+TJobInfoServices SetJobInfoServices(TJobInfoServices services);
+const TJobInfoServices& GetJobInfoServices();
+
+// The owner named in a fabricator information window's caption: "unknown - Fabricator Info".
+AnsiString FabInfoCaption(std::int32_t ownerCode);
+
+// Has the user choose a plan (not in the pricing mode that keeps the stored plan) and composes
+// the selected plan's purchase order into the view for its main fabricator, with the run mode
+// as the order type. False when no usable plan was chosen; true without writing when the part
+// uses no machine.
+bool WriteFabricatorInfo(CInfoRE& view, CJob& job, std::uint8_t runMode);
