@@ -47,6 +47,7 @@
 #include "jobs/design_blocks.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
+#include "jobs/job_calculator.h"
 #include "jobs/job_info.h"
 #include "jobs/job_plans.h"
 #include "jobs/job_validator.h"
@@ -140,6 +141,11 @@ public:
     // The job keeps its manufacturing plans; the chosen one travels in the design file.
     InstallJobPlansSlot();
     InstallJobPaymentSlot();
+    // The job prices its selected plan, the plans their fabricators and orders.
+    InstallOrderPricing();
+    TOrderPricingServices pricing = GetOrderPricingServices();
+    pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
+    SetOrderPricingServices(std::move(pricing));
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
     // The decorative options of the price file, which the job's block and the General page use.
     InstallDecorativeItemsSlot(store);
@@ -183,6 +189,8 @@ public:
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
     RemoveDecorativeItemsSlot();
+    SetOrderPricingServices({});
+    RemoveOrderPricing();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }

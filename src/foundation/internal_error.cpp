@@ -42,6 +42,13 @@ InternalErrorReportHook SetInternalErrorReportHook(InternalErrorReportHook hook)
   return hook;
 }
 
+void ShowInternalErrorReport(const AnsiString& title, const AnsiString& text) {
+  RunOnMainThread([&] {
+    if (auto report = Read(&Hooks::report)) report(title, text);
+    else std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  });
+}
+
 void SetDesignSaveHooks(std::function<bool()> isModified, std::function<bool()> saveDesign) {
   std::lock_guard<std::mutex> lock(TheHooks().mutex);
   TheHooks().isModified = std::move(isModified);

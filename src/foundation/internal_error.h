@@ -31,6 +31,9 @@ using RestartHook = std::function<void()>;
 // Each returns the hook it replaces. An empty hook means: no report (text to standard error),
 // no unsaved design, the default command-line test for a parent program, no restart.
 InternalErrorReportHook SetInternalErrorReportHook(InternalErrorReportHook hook);
+// Shows a report through the installed hook (standard error without one), on the main thread;
+// the program goes on afterwards. For failures that are reported but not fatal.
+void ShowInternalErrorReport(const AnsiString& title, const AnsiString& text);
 void SetDesignSaveHooks(std::function<bool()> isModified, std::function<bool()> saveDesign);
 // The two halves apart: the job model knows whether the design changed, the shell where it is
 // saved. Each returns the hook it replaces.

@@ -248,6 +248,17 @@ public:
   void SetInfoCollection(std::unique_ptr<CInfoCollection> collection);
   // The breakdown as the machines write into it; null without one.
   IPricingInfo* GetPricingInfo();
+  // Prices the selected plan once with the breakdown written into the collection (which the
+  // job keeps), then adds the job's own nodes. The breakdown switch is off again afterwards,
+  // also when pricing fails. A missing selected plan is an internal error.
+  void BuildPricingInfo(std::unique_ptr<CInfoCollection> collection);
+  // The job's own nodes: the specifications, the customer and the simulators.
+  void WritePricingInfo();
+  // The selected plan's money summary after pricing (CJobCalculator); null without a
+  // calculator, a plan or a price.
+  TOrderCost* Calculate(bool recalculate);
+  // The error report of a failure the user should send to the maker.
+  void SendErrorReport(const AnsiString& subject, const AnsiString& details);
 
   // ---- the design-file blocks after the drawing section (nothing without a block format)
   void WriteToStream(TStream& stream);

@@ -76,6 +76,11 @@ public:
   void SetPriceOutdated(bool outdated);
   void SetOrderCalcOutdated(bool outdated);
   void SetPlansOutdated(bool outdated);
+  // Records the design as the part price's alone (the job calculator after validating), the
+  // breakdown left as it is.
+  void SetPriceStateCurrent() { MarkState(psPrice, false); }
+  // Records the design as the breakdown's (a breakdown was just built).
+  void MarkPriceInfoCurrent() { MarkState(psPriceInfo, false); }
   // The price, then every slot.
   void SetAllOutdated(bool outdated);
   // Null without a design.

@@ -1,0 +1,107 @@
+// The price and the time of one fabricator point of a manufacturing plan: what arises at the
+// level of the fabricator beside its machines' prices (administrative and shipment overheads,
+// managing a plan of several fabricators, part and tool material with the fabricator's markup
+// and the recycling credit, packing and the shipping the fabricator pays, the "Decorative"
+// surcharge, the fabricator's minimum job cost, the Dollar/Rupee rate change), the maker's own
+// costs at its hub, the coordinator margins that the order price adds later, and the
+// fabricator-level time components of the delivery. Each booking goes into a bucket of the
+// plan's OrderCost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types.h"
+#include "jobs/manufacturing_plan.h"
+#include "pricing/cost_components.h"
+#include "pricing/order_cost.h"
+
+class CHolidaysCalculator;
+class CInfoCollection;
+class CJob;
+class CShipping;
+class TFabricatorProperties;
+
+inline constexpr const char* kBatchSurchargeHint = "The surcharge is for a batch of orders not one order.";
+inline constexpr const char* kMultiFabJobHint =
+    "Additional cost for each new fab (over one) to account for packages lost in transit, more work for coor, "
+    "processing complications, etc.";
+inline constexpr const char* kOtherFabExpensesHint = "This may include: Fab administrative costs, part material, packing";
+inline constexpr const char* kMinJobCostCaption = "Min job cost adjustment";
+inline constexpr const char* kRupeeSurchargeCaption = "Dollar/Rupee rate change surcharge";
+// The "Decorative" item whose percent is 1 when the mill machines every surface.
+inline constexpr std::int32_t kAllSurfacesDecorativeItem = 6;
+
+// Whether the fabricator pays the leg's shipping (a material delivery or a method paid by the
+// fabricator); a method the shipping tables lack counts as not.
+bool LegPaidByFabricator(CJob& job, const CShipping& leg);
+// The plan's legs' breakdown under the current node.
+void WritePlanShippingInfo(CJob& job, CManufacturingPlan& plan, CInfoCollection& info);
+// A percentage coordinator margin: b × (1 + p / 100) - b in whole cents; 0 when b is not above 0.
+double CoorMarginValue(double percent, double base);
+// The Dollar/Rupee surcharge on a total: total × agreed / current - total. A current rate of 0
+// (a damaged price file) leaves the total unscaled: 0.
+double RupeeRateSurcharge(double total, double agreedRate, double currentRate);
+
+class CFabPriceCalculator : public IFabPointPriceCalculator {
+public:
+  CFabPriceCalculator(CJob& job, CFabricatorPoint& point);
+  ~CFabPriceCalculator() override;
+  CFabPriceCalculator(const CFabPriceCalculator&) = delete;
+  CFabPriceCalculator& operator=(const CFabPriceCalculator&) = delete;
+
+  // ---- IFabPointPriceCalculator
+  double CalculatePrice() override { return CalcPrice(); }
+  // The amount booked, the coordinator margins, both together.
+  std::array<double, 3> GetTotals() const override {
+    return {FFabCost, FCoorMarginTotal, FFabCost + FCoorMarginTotal};
+  }
+  // The point's own components of kind 1, those of its records, then its own of kinds 2 and 3.
+  void AddTimeComponents(CDeliveryTimeCalculator& calculator) override;
+
+  // The point's price in dollars; fills the totals, the margins and the time components and
+  // books into the plan's OrderCost (cleared by the caller).
+  double CalcPrice();
+  // The days the point alone adds to the delivery.
+  double CalcFabDays();
+  // The longest component with the letter among the point's records; 0 when none.
+  double GetMaxRecordDays(const AnsiString& letter) const;
+
+  const std::vector<TCoorMargin>& GetCoorMargins() const { return FCoorMargins; }
+  const CTimeComponentsManager& GetTimeComponents() const { return FTimeComponents; }
+  double GetFabCost() const { return FFabCost; }
+  double GetCoorMarginTotal() const { return FCoorMarginTotal; }
+  TFabricatorProperties* GetFabricatorProperties() const { return FFabricatorProperties; }
+
+private:
+  void AddTimeComponent(std::int32_t id, const AnsiString& caption, double days, const AnsiString& letter,
+                        std::uint8_t kind, std::uint8_t flag, const AnsiString& status, std::int32_t tag);
+  void Book(double amount, int bucket);
+  bool IsToolingFab();
+  double CalcAdministrativeCost();
+  double CalcMaterial(double& toolShare);
+  double CalcRecords(double& toolShare);
+  double CalcHubCosts();
+  double CalcHubOverhead();
+  double CalcPacking(double& packingShare);
+  double CalcDecorative(double base);
+  double CalcCoorMargins(double otherExpenses, double toolMaterial);
+  double CalcRupeeSurcharge(double total);
+  void AddFinalTimeComponents();
+  CInfoCollection* Info() const;
+  CManufacturingPlan& Plan() const { return *FFabPoint->GetPlan(); }
+
+  CJob* FJob;
+  CFabricatorPoint* FFabPoint;
+  TFabricatorProperties* FFabricatorProperties;
+  CTimeComponentsManager FTimeComponents;
+  std::vector<TCoorMargin> FCoorMargins;
+  double FFabCost = 0.0;
+  double FCoorMarginTotal = 0.0;
+  std::int32_t FFabInfoComponentIndex = 0;
+};
+
+// The holidays of the job's calculator when it has one (the fabricator time components count
+// them); null otherwise.
+CHolidaysCalculator* GetJobHolidaysCalculator(CJob& job);
