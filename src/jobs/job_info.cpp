@@ -13,6 +13,7 @@
 #include "jobs/fab_info_composer.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
+#include "jobs/order_price_calculator.h"
 #include "jobs/part.h"
 #include "pricing/pricing_modes.h"
 
@@ -42,7 +43,7 @@ AnsiString FabInfoCaption(std::int32_t ownerCode) {
 bool WriteFabricatorInfo(CInfoRE& view, CJob& job, std::uint8_t runMode) {
   CPart& part = *job.GetPart();
   if (GetPricingMode() != pmPzovo) {
-    const auto& choose = GetJobInfoServices().ChooseManufacturingPlan;
+    const auto& choose = GetOrderPricingServices().ChooseManufacturingPlan;
     // A chooser that answers without leaving a plan (pricing not allowed) gave no usable plan.
     if (!choose || !choose(job, true, false) || job.GetSelectedMfgPlan() == nullptr) {
       part.GetProgress().Hide();

@@ -1,18 +1,16 @@
-// The job's two explaining reports as the windows reach them: the fabricator information (the
-// purchase order of the chosen plan, written into a rich-text view) and the cost breakdown of
-// the chosen plan. What they need of later parts of the program (the plan chooser, the job's
-// priced breakdown, the drawing printout, the parent program's pricing file) comes through
-// TJobInfoServices, installed at start-up; tests install plain ones.
+// The fabricator information as the windows reach it: the purchase order of the chosen plan,
+// written into a rich-text view. The plan chooser is the order pricing's
+// (TOrderPricingServices); what the windows need of later parts of the program (the drawing
+// printout, the parent program's pricing file) comes through TJobInfoServices, installed at
+// start-up; tests install plain ones.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "foundation/types.h"
 
 class C2DEditor;
-class CInfoCollection;
 class CInfoRE;
 class CJob;
 
@@ -24,12 +22,6 @@ inline constexpr const char* kFabInfoCaptionFormat = "%s - Fabricator Info";
 inline constexpr const char* kInfoDocumentTitle = "ZOV information document";
 
 struct TJobInfoServices {
-  // The "Choose price/time combination" dialog: true when a usable plan was chosen (it becomes
-  // the job's selected plan); showDialog asks even when a plan is selected already.
-  std::function<bool(CJob& job, bool showDialog, bool autoChoose)> ChooseManufacturingPlan;
-  // Prices the job's selected plan once with the breakdown written into the collection, which
-  // the job keeps, and records the design as the breakdown's.
-  std::function<void(CJob& job, std::unique_ptr<CInfoCollection> collection)> BuildPricingInfo;
   // The order pricing details file for the parent program, and the parent told it is saved.
   std::function<void(CJob& job)> SaveOrderPricingDetails;
   // Prints the editor's drawing with the title, fitted to the page, with the stored print

@@ -32,8 +32,8 @@
 #include "foundation/ui/window_placement.h"
 #include "foundation/ui/work_area_fit.h"
 #include "jobs/job.h"
-#include "jobs/job_info.h"
 #include "jobs/manufacturing_plan.h"
+#include "jobs/order_price_calculator.h"
 #include "jobs/part.h"
 #include "pricing/info_collection.h"
 #include "pricing/ui/info_grid_view.h"
@@ -257,8 +257,8 @@ void TPricingInfoForm::BuildControls() {
 // ---------------------------------------------------------------- preparing
 
 bool TPricingInfoForm::PrepareInfo() {
-  const TJobInfoServices& services = GetJobInfoServices();
-  if (!services.ChooseManufacturingPlan || !services.ChooseManufacturingPlan(FJob, true, false)) return false;
+  const auto& choose = GetOrderPricingServices().ChooseManufacturingPlan;
+  if (!choose || !choose(FJob, true, false)) return false;
   CManufacturingPlan* plan = FJob.GetSelectedMfgPlan();
   if (plan == nullptr && !FJob.IsPriceCalculationAllowed()) {
     // The chooser answers at once when the order options forbid a price: there is nothing to explain.
@@ -275,15 +275,16 @@ bool TPricingInfoForm::PrepareInfo() {
     if (needed) {
       ClearRight();
       TreeView->clear();
-      part.SetPriceOutdated(true);
+      // The job prices afresh; the plans stay, the chosen one among them.
+      part.MarkPriceForRecalculation();
       FCollection = nullptr;
       FJob.SetInfoCollection(nullptr);
       auto collection = std::make_unique<CInfoCollection>(kInfoModeLimitedDepth);
       collection->SetLevelLimit(2);
       FCollection = collection.get();
       THourglassScope hourglass;
-      if (part.GetMachinesCount() > 0 && services.BuildPricingInfo)
-        services.BuildPricingInfo(FJob, std::move(collection));
+      if (part.GetMachinesCount() > 0)
+        FJob.BuildPricingInfo(std::move(collection));
       else
         FJob.SetInfoCollection(std::move(collection));
     }
@@ -479,8 +480,8 @@ void TPricingInfoForm::showEvent(QShowEvent* event) {
   FShown = true;
   FClosed = false;
   RestoreFormPlacement(kDlgPositionsKey, this, true);
-  if (!SimulationViewerPanel->isVisible()) TreeViewPanel->setMinimumHeight(0);
   TreeViewPanel->resize(TreeViewPanel->width(), 220);
+  layout()->activate();
   const int left = InitialContentWidth(width());
   const int total = Splitter1->width() > 0 ? Splitter1->width() - Splitter1->handleWidth() : width();
   Splitter1->setSizes({left, std::max(0, total - left)});
@@ -502,7 +503,7 @@ void TPricingInfoForm::done(int result) {
   QDialog::done(result);
 }
 
-bool TPricingInfoForm::HandleKey(QKeyEvent* event) {
+bool TPricingInfoForm::HandleKey(QObject* receiver, QKeyEvent* event) {
   if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) return false;
   switch (event->key()) {
     case Qt::Key_Escape:
@@ -510,7 +511,7 @@ bool TPricingInfoForm::HandleKey(QKeyEvent* event) {
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (auto* grid = qobject_cast<CInfoGridView*>(QApplication::focusWidget())) {
+      if (auto* grid = qobject_cast<CInfoGridView*>(receiver)) {
         FollowGridRow(grid, grid->GetRow());
         return true;
       }
@@ -529,7 +530,7 @@ bool TPricingInfoForm::HandleKey(QKeyEvent* event) {
 bool TPricingInfoForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && (widget == this || isAncestorOf(widget)) && HandleKey(static_cast<QKeyEvent*>(event)))
+    if (widget != nullptr && (widget == this || isAncestorOf(widget)) && HandleKey(watched, static_cast<QKeyEvent*>(event)))
       return true;
   }
   return QDialog::eventFilter(watched, event);

@@ -103,7 +103,7 @@ private:
   // The node the grid row explains, selected in the tree.
   void FollowGridRow(CInfoGridView* grid, int row);
   void ShowRowHint(CInfoGridView* grid, int row);
-  bool HandleKey(QKeyEvent* event);
+  bool HandleKey(QObject* receiver, QKeyEvent* event);
   // FormClose: the widgets go (the breakdown keeps its records), the place and the left width
   // are kept, the help windows close.
   void FormClose();

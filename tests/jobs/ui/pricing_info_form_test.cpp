@@ -35,7 +35,16 @@ void StoreWidth(const std::optional<std::string>& kind, const std::string& value
   if (*kind == "text") settings.WriteString(kInfoContentWidthValue, value);
 }
 
-using PricingInfoTest = InfoWindowsTest;
+// Nothing ordered: the job's rows need no material.
+class PricingInfoTest : public InfoWindowsTest {
+protected:
+  PricingInfoTest() {
+    Job().FQuantity = 0;
+    // Each window starts where a new user's would.
+    TRegistry settings;
+    settings.DeleteKey(AnsiString(kDlgPositionsKey) + "\\PricingInfoForm");
+  }
+};
 
 QTreeWidgetItem* ItemByText(QTreeWidget* tree, const QString& start) {
   for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
@@ -75,10 +84,11 @@ TEST_F(PricingInfoTest, PreparingTwiceCalculatesOnceUntilTheDesignOrThePlanChang
   EXPECT_EQ(Chooses, 1);
   EXPECT_TRUE(ShownChooser);
   EXPECT_EQ(Builds, 1);
-  EXPECT_EQ(BuiltMode, kInfoModeLimitedDepth);
-  EXPECT_EQ(BuiltLimit, 2);
   CInfoCollection* first = form.Collection();
   ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Mode(), kInfoModeLimitedDepth);
+  EXPECT_EQ(first->LevelLimit(), 2);
+  EXPECT_FALSE(Job().InfoMode);
   EXPECT_EQ(first, Job().GetInfoCollection());
 
   ASSERT_TRUE(form.PrepareInfo());
@@ -95,9 +105,10 @@ TEST_F(PricingInfoTest, PreparingTwiceCalculatesOnceUntilTheDesignOrThePlanChang
     EXPECT_EQ(Builds, 1);
     EXPECT_EQ(again.Collection(), first);
     EXPECT_EQ(again.TreeView->topLevelItemCount(), 1);
+    EXPECT_EQ(again.TreeView->topLevelItem(0)->childCount(), 5);
     again.SelectNode(first->GetNode(2));
     ASSERT_EQ(again.GridViews().size(), 1);
-    EXPECT_EQ(again.GridViews()[0]->GetCell(2, kPiercesRow), "Pierces");
+    EXPECT_EQ(again.GridViews()[0]->GetCell(1, kPiercesRow), "Pierces");
   }
   // The breakdown no longer calls into a window that went.
   ASSERT_NE(Job().GetInfoCollection(), nullptr);
@@ -145,10 +156,11 @@ TEST_F(PricingInfoTest, TheTreeFollowsTheNodesAndAnEntryShowsItsGridsAndOtherEle
   QTreeWidget* tree = form.TreeView;
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   QTreeWidgetItem* job = tree->topLevelItem(0);
-  EXPECT_EQ(job->text(0), "Job, $20.00");
-  ASSERT_EQ(job->childCount(), 2);
-  EXPECT_EQ(job->child(0)->text(0), "Laser, $20.00");
-  EXPECT_EQ(job->child(1)->text(0), "Customer Info");
+  EXPECT_EQ(job->text(0), "Job");
+  // The pricing's entries, then the job's own.
+  QStringList entries;
+  for (int i = 0; i < job->childCount(); ++i) entries << job->child(i)->text(0);
+  EXPECT_EQ(entries, QStringList({"Laser, $20.00", "Remarks", "Specs", "Customer Info", "Simulators"}));
   ASSERT_EQ(job->child(0)->childCount(), 1);
   EXPECT_EQ(job->child(0)->child(0)->text(0), "Cutting, $20.00");
   // The sub-step below the deepest level has no entry.
@@ -156,7 +168,7 @@ TEST_F(PricingInfoTest, TheTreeFollowsTheNodesAndAnEntryShowsItsGridsAndOtherEle
 
   // The top entry is shown at first, and one level up goes nowhere from it.
   EXPECT_EQ(tree->currentItem(), job);
-  EXPECT_EQ(form.CaptionPanel->text(), "Job, $20.00");
+  EXPECT_EQ(form.CaptionPanel->text(), "Job");
   EXPECT_FALSE(form.OneLevelUpBtn->isEnabled());
   QTest::keyClick(tree, Qt::Key_Backspace);
   EXPECT_EQ(tree->currentItem(), job);
@@ -185,18 +197,18 @@ TEST_F(PricingInfoTest, TheTreeFollowsTheNodesAndAnEntryShowsItsGridsAndOtherEle
   CInfoGridView* jobGrid = form.GridViews()[0];
   int customerRow = -1;
   for (int r = 1; r < jobGrid->GetRowCount(); ++r)
-    if (jobGrid->GetCell(1, r).rfind("Customer Info", 0) == 0) customerRow = r;
+    if (jobGrid->GetCell(1, r).rfind("Remarks", 0) == 0) customerRow = r;
   ASSERT_GT(customerRow, 0);
   jobGrid->setFocus();
   jobGrid->SetRow(customerRow);
   QTest::keyClick(jobGrid, Qt::Key_Return);
   EXPECT_EQ(tree->currentItem(), job->child(1));
-  // The customer entry: its grid, and its static text and memo below.
+  // The remarks: their grid, and their static text and memo below.
   EXPECT_EQ(form.GridViews().size(), 1);
   EXPECT_FALSE(form.OtherControlsSB->isHidden());
   const QList<QLabel*> labels = form.OtherControlsSB->widget()->findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 1);
-  EXPECT_EQ(labels[0]->text(), "Data from drawing file, not dialogs.");
+  EXPECT_EQ(labels[0]->text(), "Notes kept with the design.");
   const QList<QPlainTextEdit*> memos = form.OtherControlsSB->widget()->findChildren<QPlainTextEdit*>();
   ASSERT_EQ(memos.size(), 1);
   EXPECT_EQ(memos[0]->toPlainText(), "Deliver to the back door");
@@ -204,7 +216,8 @@ TEST_F(PricingInfoTest, TheTreeFollowsTheNodesAndAnEntryShowsItsGridsAndOtherEle
   // Escape closes the window; the breakdown stays with the job.
   QTest::keyClick(tree, Qt::Key_Escape);
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(Job().GetInfoCollection()->NodeCount(), 4);
+  EXPECT_EQ(Job().GetInfoCollection(), form.Collection());
+  EXPECT_EQ(Job().GetInfoCollection()->GetNode(2)->Caption, "Cutting, $20.00");
 }
 
 TEST_F(PricingInfoTest, CopyingOneEntryUsesLineFeedsAndCopyingAllCarriageReturns) {
@@ -220,11 +233,11 @@ TEST_F(PricingInfoTest, CopyingOneEntryUsesLineFeedsAndCopyingAllCarriageReturns
 
   form.CopyAllToClipboardBtnClick();
   const QString all = QApplication::clipboard()->text();
-  EXPECT_TRUE(all.startsWith("Job, $20.00\r\n\r\n"));
+  EXPECT_TRUE(all.startsWith("Job\r\n\r\n"));
   EXPECT_TRUE(all.endsWith("\r\n"));
   EXPECT_EQ(all.count("\n"), all.count("\r\n"));
   // Every entry in node order.
-  const qsizetype job = all.indexOf("Job, $20.00"), laser = all.indexOf("Laser, $20.00"),
+  const qsizetype job = all.indexOf("Job\r\n"), laser = all.indexOf("Laser, $20.00"),
                   cutting = all.indexOf("Cutting, $20.00"), customer = all.indexOf("Customer Info\r\n\r\n");
   EXPECT_LT(job, laser);
   EXPECT_LT(laser, cutting);
@@ -252,29 +265,30 @@ TEST_F(PricingInfoTest, TheSplitterLeavesFiftyPixelsEachSideAndTheWidthIsKept) {
   StoreWidth("int", "5000");
   TPricingInfoForm form(Job());
   ASSERT_TRUE(form.PrepareInfo());
-  form.resize(1000, 600);
+  form.resize(700, 500);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  EXPECT_EQ(form.LeftPanel->width(), 500);
+  ASSERT_EQ(form.width(), 700);
+  EXPECT_EQ(form.LeftPanel->width(), 350);
 
   EXPECT_EQ(form.Splitter1CanResize(10), 50);
-  EXPECT_EQ(form.Splitter1CanResize(990), 950);
+  EXPECT_EQ(form.Splitter1CanResize(690), 650);
   EXPECT_EQ(form.Splitter1CanResize(400), 400);
-  // Dragging the handle to either edge of the window.
+  // Dragging the handle to either edge of the window and beyond.
   QSplitterHandle* handle = form.Splitter1->handle(1);
-  const QPoint grip(handle->width() / 2, handle->height() / 2);
-  for (int target : {-200, 1200}) {
+  for (int x : {-200, 900}) {
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
     QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grip.x() + target - handle->x(), grip.y()),
-                     handle->mapToGlobal(QPointF(grip.x() + target - handle->x(), grip.y())), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    const QPoint to = handle->mapFrom(&form, QPoint(x, grip.y()));
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), handle->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(move.globalPosition().toPoint()));
-    EXPECT_GE(form.LeftPanel->width(), 50) << target;
-    EXPECT_GE(form.RightPanel->width(), 50) << target;
-    EXPECT_LT(form.LeftPanel->width(), 1000 - 50 + 1) << target;
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_GE(form.LeftPanel->width(), 50) << x;
+    EXPECT_GE(form.RightPanel->width(), 50) << x;
+    EXPECT_LE(form.LeftPanel->width(), 650) << x;
   }
-  form.Splitter1->setSizes({321, 1000 - 321 - form.Splitter1->handleWidth()});
+  form.Splitter1->setSizes({321, 700 - 321 - form.Splitter1->handleWidth()});
   form.close();
   CRegistryManager settings(kAppSettingsKey, false);
   EXPECT_EQ(settings.ReadInteger(kInfoContentWidthValue), 321);

@@ -1,8 +1,8 @@
-// A job with two plans of the lasers of fabricators 5 and 7 (the first one chosen) and plain
-// information services: a plan chooser that answers as the test says, and a breakdown build that
-// writes a small breakdown the way the price steps write one (a job node, a machine node, a
-// cutting step whose grid is the deepest with a setup sub-step's rows flat in it, and a customer
-// node with a static text and a memo), counting its runs.
+// A job with two plans of the lasers of fabricators 5 and 7 (the first one chosen), a plan
+// chooser that answers as the test says, and a job calculator that writes a small breakdown the
+// way the price steps write one (a job node, a machine node, a cutting step whose grid is the
+// deepest with a setup sub-step's rows flat in it, and a remarks node with a static text and a
+// memo, the order's node left open for the job's rows), counting its runs.
 #pragma once
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "jobs/job_info.h"
+#include "jobs/order_price_calculator.h"
 #include "jobs/job_plans.h"
 #include "jobs/support/plan_fixture.h"
 #include "pricing/info_collection.h"
@@ -48,63 +49,71 @@ inline void WriteBreakdown(CInfoCollection& info) {
   info.AppendToNodeCaption("$20.00");
   info.FillReservedAmount("$20.00");
   info.CloseNode();
-  info.AddParameterRow("Customer Info", "ann@example.com, NJ", "");
-  info.AddNode("Customer Info", true, -1);
+  info.AddParameterRow("Remarks", "ann@example.com", "");
+  info.AddNode("Remarks", true, -1);
   info.BeginGrid(2, false, false);
-  info.AddStaticText("Data from drawing file, not dialogs.", "", false);
+  info.AddStaticText("Notes kept with the design.", "", false);
   info.AddMemo("Deliver to the back door", false);
   info.AddParameterRow("Name", "Ann Lee", "");
   info.CloseNode();
-  info.AddTotalRow("Total", "$20.00");
-  info.AppendToNodeCaption("$20.00");
-  info.CloseNode();
+  // The order's node stays open for the job's own rows.
 }
+
+// The job's calculator: the order price calculation writes the breakdown while the job asks
+// for one.
+class BreakdownCalculator : public IJobCalculator {
+public:
+  BreakdownCalculator(CJob& job, int& calculations) : Job(job), Calculations(calculations) {}
+  TOrderCost* Calculate(bool) override {
+    ++Calculations;
+    if (Job.InfoMode && Job.GetInfoCollection() != nullptr) WriteBreakdown(*Job.GetInfoCollection());
+    return nullptr;
+  }
+  CJob& Job;
+  int& Calculations;
+};
 
 class InfoWindowsTest : public PlanTest {
 protected:
   InfoWindowsTest() {
     TJobSlots jobSlots = GetJobSlots();
     jobSlots.Plans = [](CJob& job) { return std::make_unique<CJobPlans>(job); };
+    jobSlots.Calculator = [this](CJob& job) { return std::make_unique<BreakdownCalculator>(job, Builds); };
     SetJobSlots(std::move(jobSlots));
     AddLine(Design(), 0, mtLaserCutter);
     UseMachines({mtLaserCutter});
+    CalculatePlans();
+    Job().SelectMfgPlan(0);
+    TOrderPricingServices services;
+    services.ChooseManufacturingPlan = [this](CJob& job, bool show, bool) {
+      ++Chooses;
+      ShownChooser = show;
+      // A changed design dropped the plans: the chooser calculates them again.
+      if (Plans().GetBestPlansCount() == 0) CalculatePlans();
+      if (ChosenPlan >= 0) job.SelectMfgPlan(ChosenPlan);
+      return ChooserAnswer;
+    };
+    previousServices_ = SetOrderPricingServices(std::move(services));
+  }
+  ~InfoWindowsTest() override { SetOrderPricingServices(std::move(previousServices_)); }
+
+  CJobPlans& Plans() { return dynamic_cast<CJobPlans&>(*Job().GetPlans()); }
+  void CalculatePlans() {
     std::vector<std::unique_ptr<CManufacturingPlan>> plans;
     plans.push_back(MakePlan({"51"}));
     plans.push_back(MakePlan({"71"}));
     Plans().SetBestPlans(std::move(plans));
-    Job().SelectMfgPlan(0);
-    TJobInfoServices services;
-    services.ChooseManufacturingPlan = [this](CJob& job, bool show, bool) {
-      ++Chooses;
-      ShownChooser = show;
-      if (ChosenPlan >= 0) job.SelectMfgPlan(ChosenPlan);
-      return ChooserAnswer;
-    };
-    services.BuildPricingInfo = [this](CJob& job, std::unique_ptr<CInfoCollection> collection) {
-      ++Builds;
-      BuiltMode = collection->Mode();
-      BuiltLimit = collection->LevelLimit();
-      job.FInfoPlanIndex = job.GetSelectedMfgPlanIndex();
-      WriteBreakdown(*collection);
-      job.SetInfoCollection(std::move(collection));
-      job.GetPart()->SetPriceOutdated(false);
-    };
-    previousServices_ = SetJobInfoServices(std::move(services));
   }
-  ~InfoWindowsTest() override { SetJobInfoServices(std::move(previousServices_)); }
-
-  CJobPlans& Plans() { return dynamic_cast<CJobPlans&>(*Job().GetPlans()); }
 
   int Chooses = 0;
   bool ShownChooser = false;
   bool ChooserAnswer = true;
   int ChosenPlan = -1;
+  // Runs of the job's calculator.
   int Builds = 0;
-  int BuiltMode = -1;
-  int BuiltLimit = -1;
 
 private:
-  TJobInfoServices previousServices_;
+  TOrderPricingServices previousServices_;
 };
 
 // What a command prints on its standard output.
