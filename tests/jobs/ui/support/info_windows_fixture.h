@@ -1,4 +1,5 @@
-// A job with two plans of the lasers of fabricators 5 and 7 (the first one chosen), a plan
+// A job on the sample price file with two plans of the lasers of Chicago and Pune (the first one
+// chosen), a plan
 // chooser that answers as the test says, and a job calculator that writes a small breakdown the
 // way the price steps write one (a job node, a machine node, a cutting step whose grid is the
 // deepest with a setup sub-step's rows flat in it, and a remarks node with a static text and a
@@ -11,12 +12,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "jobs/job_info.h"
 #include "jobs/order_price_calculator.h"
 #include "jobs/job_plans.h"
+#include "foundation/material_tables.h"
 #include "jobs/support/plan_fixture.h"
+#include "shipping/support/shipping_fixture.h"
 #include "pricing/info_collection.h"
+#include "shipping/packing_cost.h"
 
 namespace works_test {
 
@@ -73,15 +78,31 @@ public:
   int& Calculations;
 };
 
-class InfoWindowsTest : public PlanTest {
+// The fabricators' directory of the sample's fabricators in Chicago and Pune.
+inline constexpr const char* kInfoDirectory =
+    "[Fabricators]\nStructure=FabricatorsCount;Names;ID;Address;Zip;ContactPerson\n"
+    "1=1;Lakeshore Precision;101;400 W Erie St;60654;Dana Ruiz\n"
+    "2=2;Deccan Engineering;201;Plot 12, MIDC Bhosari;411026;Anil Kulkarni\n";
+
+class InfoWindowsTest : public RecordsTest {
 protected:
-  InfoWindowsTest() {
+  InfoWindowsTest() : sample_(shipping_test::SampleIniText()), directory_(kInfoDirectory) {
+    CreateMaterialTables(sample_.store);
+    fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &sample_.store, &directory_.store);
+    Fabricators = fabricators_.get();
+    PriceFile = &sample_.store;
     TJobSlots jobSlots = GetJobSlots();
     jobSlots.Plans = [](CJob& job) { return std::make_unique<CJobPlans>(job); };
     jobSlots.Calculator = [this](CJob& job) { return std::make_unique<BreakdownCalculator>(job, Builds); };
     SetJobSlots(std::move(jobSlots));
+    TPlanPricing pricing;
+    pricing.MakeFabCalculator = [](CJob&, CFabricatorPoint& point) { return std::make_unique<PlainFabCalculator>(point); };
+    previousPricing_ = SetPlanPricing(std::move(pricing));
+    // The part: a laser-cut aluminium plate of 3 mm.
     AddLine(Design(), 0, mtLaserCutter);
     UseMachines({mtLaserCutter});
+    Part().FRawMaterialCode = 1;
+    Part().SetThickness(3.0);
     CalculatePlans();
     Job().SelectMfgPlan(0);
     TOrderPricingServices services;
@@ -95,13 +116,35 @@ protected:
     };
     previousServices_ = SetOrderPricingServices(std::move(services));
   }
-  ~InfoWindowsTest() override { SetOrderPricingServices(std::move(previousServices_)); }
+  ~InfoWindowsTest() override {
+    SetOrderPricingServices(std::move(previousServices_));
+    SetPlanPricing(std::move(previousPricing_));
+    DestroyWorks();
+    FreeMaterialTables();
+  }
 
   CJobPlans& Plans() { return dynamic_cast<CJobPlans&>(*Job().GetPlans()); }
+  // The laser of Chicago and the laser of Pune, each shipping to the hub and the hub to the
+  // customer in a corrugated box.
   void CalculatePlans() {
     std::vector<std::unique_ptr<CManufacturingPlan>> plans;
-    plans.push_back(MakePlan({"51"}));
-    plans.push_back(MakePlan({"71"}));
+    for (const auto& [record, fabricator, method] : {std::tuple{"12", 101, 1}, std::tuple{"43", 201, 11}}) {
+      auto plan = std::make_unique<CManufacturingPlan>(&Records());
+      CSingleFabRecord* sfr = Records().FindSFRByMachineText(record);
+      EXPECT_NE(sfr, nullptr) << record;
+      if (sfr != nullptr) plan->AddSFR(sfr);
+      for (const auto& [from, to, by] : {std::tuple{fabricator, -1, method}, std::tuple{-1, -2, 1}}) {
+        CShipping* leg = plan->AddShipping();
+        leg->SourceID = from;
+        leg->DestinationID = to;
+        leg->MethodID = by;
+        auto packing = std::make_unique<TPackingAtFabCost>();
+        packing->Box = {sbkSingleWallCorrugated, 300.0f, 200.0f, 100.0f, 4.0, 4.0, 0.0};
+        leg->ShCosts.Packing = std::move(packing);
+      }
+      plan->BuildFabricatorPoints();
+      plans.push_back(std::move(plan));
+    }
     Plans().SetBestPlans(std::move(plans));
   }
 
@@ -113,6 +156,10 @@ protected:
   int Builds = 0;
 
 private:
+  shipping_test::StoreWith sample_;
+  fab_test::Store directory_;
+  std::unique_ptr<CFabricatorsManager> fabricators_;
+  TPlanPricing previousPricing_;
   TOrderPricingServices previousServices_;
 };
 
