@@ -50,6 +50,7 @@
 #include "jobs/job_calculator.h"
 #include "jobs/job_info.h"
 #include "jobs/job_plans.h"
+#include "jobs/part_shipping.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
@@ -140,6 +141,8 @@ public:
     InstallDesignFileBlocks();
     // The job keeps its manufacturing plans; the chosen one travels in the design file.
     InstallJobPlansSlot();
+    // The plans' hints read the part's pieces as they travel.
+    InstallPlanHintSources();
     InstallJobPaymentSlot();
     // The job prices its selected plan, the plans their fabricators and orders.
     InstallOrderPricing();
@@ -186,6 +189,7 @@ public:
     FreeVellworks();
     RemoveJobValidatorSlot();
     RemoveDesignFileBlocks();
+    RemovePlanHintSources();
     RemoveJobPlansSlot();
     RemoveJobPaymentSlot();
     RemoveDecorativeItemsSlot();

@@ -15,10 +15,12 @@
 
 #include "jobs/fabset_links.h"
 #include "jobs/fabset_records.h"
+#include "shipping/plan_candidates.h"
 #include "shipping/shipping_costs.h"
 
 class CFabricatorsSetChooser;
 class CFabricationMachine;
+class CProgressManager;
 class CShippingManager;
 class CShippingPriceCalculator;
 
@@ -77,6 +79,17 @@ public:
   std::vector<CPrevFabInfo>& GetLinks() { return FLinks; }
   const std::vector<CPrevFabInfo>& GetLinks() const { return FLinks; }
 
+  // ---- the search at this candidate
+  // The combinations that reach this candidate over each of its links, filtered.
+  void BuildCombinations(std::int32_t requiredFabID);
+  // Extends a copy of a combination of the link's previous candidate by the link; the result
+  // (and its consolidated wood-box variant) joins this candidate's combinations unless the
+  // route rules refuse it.
+  void ExtendCombination(std::unique_ptr<CCombination> combination, const CPrevFabInfo& link);
+  // Drops combinations that hop between countries, lack the required fabricator (at the
+  // customer) or are beaten in both days and total.
+  void FilterCombinations(std::int32_t requiredFabID, bool isCustomer);
+
 private:
   friend class CFabricatorsSetChooser;
 
@@ -90,19 +103,98 @@ private:
   std::unique_ptr<TCombinationsList> FCombinations;
   std::vector<CPrevFabInfo> FLinks;
   std::unique_ptr<CSingleFabRecord> FOwnRecord;
+  mutable AnsiString FCountry;  // GetLocation's country, once asked
+  mutable bool FCountryKnown = false;
+
+public:
+  // The trimmed country of GetLocation, kept after the first question.
+  const AnsiString& GetCountry() const;
 };
 
-class CFabricatorsSetChooser {
+// The candidates of one process step.
+using TFabricatorGroup = std::vector<std::unique_ptr<CFabricator>>;
+
+// Two plans are the same offer when their days differ by at most half a day and their totals
+// by at most half a cent.
+inline constexpr double kSameDays = 0.5;
+inline constexpr double kSameTotal = 0.005;
+
+// A plan's whole delivery days and order total, as its last cost calculation left them.
+struct TDaysAndPrice {
+  double Days = 0.0;
+  double Total = 0.0;
+};
+TDaysAndPrice GetDaysAndPrice(const CManufacturingPlan& plan);
+// X is faster by more than half a day or cheaper by more than half a cent.
+bool HasAdvantage(const TDaysAndPrice& x, const TDaysAndPrice& y);
+bool IsSameOffer(const TDaysAndPrice& x, const TDaysAndPrice& y);
+// Plans sorted by total, thinned to at most maxPlans spread over the whole range of totals
+// (the cheapest always among them), still sorted by total. The plans left out are deleted.
+std::vector<std::unique_ptr<CManufacturingPlan>> ThinPlans(
+    std::vector<std::unique_ptr<CManufacturingPlan>> sorted, std::int32_t maxPlans);
+
+// The fabricator-set search. A price run uses it so:
+//   Reset(); ClearShippingMethods(); AddShippingMethod(id) for every method of the shipping
+//   manager in its order; AddFabricator(process index, record) for every admitted run-time
+//   record of every priced process; RunShippingExpert(job, chooser, ...) (the chooser is the
+//   expert's IPlanCandidates); then plans = ChooseBestPlans(10, nullptr).
+// In the pricing mode of the stored plan, RecalculatePlan(stored plan) instead of the
+// candidates and the search. After ChooseBestPlans the chooser holds no candidates.
+class CFabricatorsSetChooser : public IPlanCandidates {
 public:
   CFabricatorsSetChooser(CMultipleFabsManager& records, const CShippingManager& shipping,
                          const CShippingPriceCalculator& calculator, IShippedObjectsSource& objects);
-  ~CFabricatorsSetChooser();
+  ~CFabricatorsSetChooser() override;
   CFabricatorsSetChooser(const CFabricatorsSetChooser&) = delete;
   CFabricatorsSetChooser& operator=(const CFabricatorsSetChooser&) = delete;
 
   CMultipleFabsManager& GetRecords() const { return FRecords; }
   const CShippingManager& GetShippingManager() const { return FShipping; }
   const CShippingPriceCalculator& GetShippingPriceCalculator() const { return FCalculator; }
+
+  // ---- the search
+  // Deletes every candidate and group (the methods stay).
+  void Reset() { FGroups.clear(); }
+  // The candidate of the record at the step of the process number (steps keyed by the exact
+  // number, kept in the order they first appear); returns it.
+  CFabricator* AddFabricator(float processNumber, CSingleFabRecord* record);
+  const std::vector<TFabricatorGroup>& GetGroups() const { return FGroups; }
+  // Deletes every candidate whose country is exactly the text.
+  void RemoveFabricatorsInCountry(const AnsiString& country);
+  // The search's share of the part's progress bar; returns the count.
+  std::int32_t SetProgressSteps(std::int32_t count) { return FProgressSteps = count; }
+  // The bar the search advances (none by default; the plan run hands the part's).
+  void SetProgress(CProgressManager* progress) { FProgress = progress; }
+  // Runs the search and returns its plans (owned by the caller, made for the job's
+  // multiple-fabs manager): at most maxPlans, none beaten in both days and total, sorted by
+  // total ascending and spread over the range of totals; with a required fabricator ID only
+  // plans that hold it. The candidates are gone afterwards; no step, no plans.
+  std::vector<std::unique_ptr<CManufacturingPlan>> ChooseBestPlans(std::int32_t maxPlans,
+                                                                   const std::int32_t* requiredFabID);
+  std::int32_t GetRequiredFabID() const { return FRequiredFabID; }
+
+  // ---- the stored plan
+  // Rebuilds the plan's legs for the current part, quantity and prices between its records
+  // (which stay), each leg by its stored method where that still applies. Stops between
+  // different fabricators that no method links make the plan an error plan naming both.
+  // The caller recalculates the plan's cost afterwards.
+  void RecalculatePlan(CManufacturingPlan& plan);
+  // The first leg of the plan from source to destination; null when none.
+  static CShipping* FindPlanShipping(const CManufacturingPlan& plan, std::int32_t sourceID,
+                                     std::int32_t destinationID);
+  // Keeps the stored leg's method when it still links previous to next; else method 5 becomes
+  // the first applicable method of shipping company 2, any other the first applicable one.
+  // Without any applicable method the leg stays as it is.
+  void CheckShippingMethod(CShipping& stored, CFabricator& next, CFabricator& previous);
+
+  // ---- IPlanCandidates (the shipping expert's view of the steps before the search)
+  std::int32_t GetStepsCount() const override;
+  AnsiString GetStepProcessName(std::int32_t step) const override;
+  std::int32_t GetCandidatesCount(std::int32_t step) const override;
+  CGeoLocation GetCandidateLocation(std::int32_t step, std::int32_t index) const override;
+  std::int32_t GetCandidateMachineTypeID(std::int32_t step, std::int32_t index) const override;
+  AnsiString GetCandidateProcessName(std::int32_t step, std::int32_t index) const override;
+  void RemoveCountry(const AnsiString& country) override { RemoveFabricatorsInCountry(country); }
 
   // ---- candidates
   // An ordinary candidate of the record, with what leaves its machine and the raw material it
@@ -165,9 +257,25 @@ public:
                                     std::int32_t last, const TShippingBox& box) const;
 
 private:
+  friend class CFabricator;
+  void AddReturnFabricators();
+  void AddHubFabricator();
+  void AddCustomerFabricator();
+  float LargestProcessNumber() const;
+  void InsertFabricator(std::unique_ptr<CFabricator> candidate);
+  // The first candidate of the last hub group; null without one.
+  CFabricator* FindHubFabricator() const;
+  // The machine-type ID of the part's main fabrication machine; 0 without one.
+  std::uint8_t GetMainMachineTypeID() const;
+  void StepProgress(std::int32_t amount);
+
   CMultipleFabsManager& FRecords;
   const CShippingManager& FShipping;
   const CShippingPriceCalculator& FCalculator;
   IShippedObjectsSource& FObjects;
   std::vector<CShippingMethod> FShippingMethods;
+  std::vector<TFabricatorGroup> FGroups;
+  std::int32_t FRequiredFabID = -1;
+  std::int32_t FProgressSteps = 0;
+  CProgressManager* FProgress = nullptr;
 };

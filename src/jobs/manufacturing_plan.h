@@ -216,6 +216,15 @@ public:
   bool IsValid() const;
   void AssertValid() const;
 
+  // ---- hints (plan_hints.cpp): cost-saving advice for the customer, kept in the messages
+  // Adds the text as one message.
+  void AddHint(const AnsiString& text);
+  // The packing, steel, wrapping, wood-box and mating-parts advice, in that order. The plan run
+  // calls it for every plan free of errors; a plan with errors gets none.
+  void BuildHints();
+  // Copies of the job validator's plan messages, then of the plan's own, into the manager.
+  void CollectMessages(CExpertErrorsManager* messages) const;
+
   // ---- cost and time
   void CalculateOrderCost();
   void AddDeliveryTimeComponents(CDeliveryTimeCalculator* calculator);

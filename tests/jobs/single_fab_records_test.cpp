@@ -362,7 +362,7 @@ protected:
 TEST_F(SampleRecordsTest, LasersOfThreeCountriesWithTheirRushCopies) {
   UseMachines({mtLaserCutter});
   Records().BuildSFRRTs();
-  EXPECT_THAT(RunTimeTexts(Records()), ElementsAre("12", "12R", "21", "43", "43R", "62", "62R", "-1"));
+  EXPECT_THAT(RunTimeTexts(Records()), ElementsAre("12", "12R", "21", "43", "43R", "62", "62R", "91", "91R", "-1"));
   EXPECT_DOUBLE_EQ(Records().FindSFRByMachineText("43")->CoorMargin, 18);
   EXPECT_TRUE(Records().HasMarkedRecordOfFab(201));
   EXPECT_FALSE(Records().HasMarkedRecordOfFab(101));

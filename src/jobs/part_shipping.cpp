@@ -1,0 +1,94 @@
+#include "jobs/part_shipping.h"
+
+#include "drawing/machine_drawing_container.h"
+#include "experts/part_data.h"
+#include "jobs/job.h"
+#include "jobs/job_expert.h"
+#include "jobs/part.h"
+#include "jobs/plan_hints.h"
+#include "jobs/vellworks.h"
+#include "machines/material_records.h"
+#include "machines/tool_machine.h"
+#include "pricing/price_calculator.h"
+
+std::int32_t CPartShipping::GetQuantity() const { return FPart.GetJob().GetQuantity(); }
+
+double CPartShipping::GetDensity() const {
+  TRawMaterial* material = FPart.GetRawMaterial();
+  return material != nullptr ? material->Density : 0.0;
+}
+
+bool CPartShipping::UsesProcess(std::int32_t machineToolType) const {
+  return FPart.UsesMachineType(static_cast<std::uint8_t>(machineToolType));
+}
+
+bool CPartShipping::UsesSheetMachine() const { return FPart.UsesSheetMachine(); }
+
+std::vector<TShippingPiece> CPartShipping::GetPieces() const {
+  std::vector<TShippingPiece> pieces;
+  CFabricationMachine* main = FPart.GetMainFabricationMachine();
+  for (const auto& data : FPart.Get3DModel(false)) {
+    TShippingPiece piece;
+    piece.Properties = static_cast<const TPartProperties&>(*data);
+    if (auto* view = dynamic_cast<CMachineDrawingContainer*>(data->GetFirstView())) {
+      piece.Bent = view->HasBendLines();
+      if (main != nullptr) piece.RegionCount = view->GetRegionCount(main->GetMTT());
+    }
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+bool CPartShipping::IsFlatView(std::int32_t piece, std::int32_t view) const {
+  const TPartDataList& model = FPart.Get3DModel(false);
+  CCollectionDrawingContainer* design = nullptr;
+  if (piece >= 0 && piece < static_cast<std::int32_t>(model.size())) design = model[static_cast<std::size_t>(piece)]->GetDesign();
+  if (design == nullptr) design = FPart.GetDesign();
+  return CJobExpert::IsFlatView(view, 0, design);
+}
+
+TShippedObjects GetPartShippedObjects(CJob& job) {
+  TShippedObjects objects;
+  if (CPart* part = job.GetPart()) CShippingPriceCalculator::AddPartShippedObjects(CPartShipping(*part), objects);
+  return objects;
+}
+
+namespace {
+
+void AddToolObjects(CToolFabricationMachine& tool, TShippedWeight& pair) {
+  auto* calculator = dynamic_cast<CPriceCalculator*>(tool.GetPriceCalculator());
+  if (calculator == nullptr) return;
+  CShippingPriceCalculator::AddToolShippedObjects(calculator->GetElementaryParts(), tool.FToolQuantity,
+                                                  tool.GetName(), pair, nullptr);
+}
+
+}  // namespace
+
+TShippedWeight CJobShippedObjects::GetShippedObjects(std::uint8_t machineTypeID) {
+  TShippedWeight pair;
+  CMachineTool* machine = FJob.GetShop().MachineToolByMTI(machineTypeID);
+  if (machine == nullptr) return pair;
+  if (auto* tool = dynamic_cast<CToolFabricationMachine*>(machine)) {
+    AddToolObjects(*tool, pair);
+    return pair;
+  }
+  pair.PartObjects = GetPartShippedObjects(FJob);
+  // Tools made on an earlier job travel with the parts.
+  if (auto* composite = dynamic_cast<CRunAndToolFabricationMachine*>(machine->GetCompositeMachine()))
+    if (auto* tool = dynamic_cast<CToolFabricationMachine*>(composite->ToolMachine());
+        tool != nullptr && tool->GetToolOrigin() == toReuse)
+      AddToolObjects(*tool, pair);
+  return pair;
+}
+
+void InstallPlanHintSources() {
+  TPlanHintSources sources = GetPlanHintSources();
+  sources.PartShippedObjects = GetPartShippedObjects;
+  SetPlanHintSources(std::move(sources));
+}
+
+void RemovePlanHintSources() {
+  TPlanHintSources sources = GetPlanHintSources();
+  sources.PartShippedObjects = nullptr;
+  SetPlanHintSources(std::move(sources));
+}

@@ -1,0 +1,45 @@
+// The job's part as shipping reads it, and what leaves each machine of the shop: the part's
+// pieces (weighed by its raw material, counted by the job quantity) and the tools of the tool
+// machines. Bent pieces nest by 1 until the bender can tell better.
+#pragma once
+
+#include <memory>
+
+#include "jobs/fabset_chooser.h"
+#include "shipping/shipping_price_calculator.h"
+
+class CJob;
+class CPart;
+
+class CPartShipping : public IShippedPart {
+public:
+  explicit CPartShipping(CPart& part) : FPart(part) {}
+  std::int32_t GetQuantity() const override;
+  double GetDensity() const override;
+  bool UsesProcess(std::int32_t machineToolType) const override;
+  bool UsesSheetMachine() const override;
+  std::vector<TShippingPiece> GetPieces() const override;
+  bool IsFlatView(std::int32_t piece, std::int32_t view) const override;
+  double GetNestingEfficiency(std::int32_t) const override { return 1.0; }
+
+private:
+  CPart& FPart;
+};
+
+// The part's shipped objects, one per piece.
+TShippedObjects GetPartShippedObjects(CJob& job);
+
+// What leaves a machine of the job's shop: a tool machine's tools (the pieces its price
+// calculation found), else the part's pieces, with the reused tools of a run half.
+class CJobShippedObjects : public IShippedObjectsSource {
+public:
+  explicit CJobShippedObjects(CJob& job) : FJob(job) {}
+  TShippedWeight GetShippedObjects(std::uint8_t machineTypeID) override;
+
+private:
+  CJob& FJob;
+};
+
+// The plan hints' part objects at start-up (the bender's questions wait for the bender).
+void InstallPlanHintSources();
+void RemovePlanHintSources();

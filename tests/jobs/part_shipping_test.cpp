@@ -1,0 +1,81 @@
+// The job's part as shipping reads it: one object per piece, weighed by the raw material and
+// counted by the job quantity, named by its size; a sheet part's pieces pack flat; what leaves
+// the laser is those pieces, and nothing leaves a machine the shop lacks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "foundation/units.h"
+#include "jobs/part_shipping.h"
+#include "jobs/plan_hints.h"
+#include "jobs/support/records_fixture.h"
+#include "machines/support/material_tables.h"
+#include "shipping/support/shipping_fixture.h"
+
+namespace {
+
+using namespace works_test;
+
+class PartShipping : public RecordsTest {
+protected:
+  PartShipping() { CreateMaterialTables(sample_.store); }
+  ~PartShipping() override {
+    DestroyWorks();
+    FreeMaterialTables();
+  }
+  void Rect(double x0, double y0, double x1, double y1) {
+    auto* top = dynamic_cast<CMachineDrawingContainer*>(Design().GetContainer(0));
+    top->AddRectangle(true, false, T2DPoint{x0, y0}, T2DPoint{x1, y1})->SetLineMachineTool(mtLaserCutter);
+  }
+
+private:
+  shipping_test::StoreWith sample_{shipping_test::SampleIniText()};
+};
+
+TEST_F(PartShipping, OneObjectPerPieceWeighedByTheMaterialAndCountedByTheQuantity) {
+  UseMachines({mtLaserCutter});
+  Laser().Sheet = true;
+  Part().SetThickness(3.0);
+  Part().FRawMaterialCode = 1;  // aluminium, 0.0975 lb/in³
+  Job().SetQuantity(12);
+  Rect(0, 0, 100, 50);
+  Rect(200, 0, 230, 20);
+
+  const TShippedObjects objects = GetPartShippedObjects(Job());
+  ASSERT_EQ(objects.size(), 2u);
+  // The sizes come from the part's 3D model (no solids here); volumes and weights from its pieces.
+  std::vector<double> volumes;
+  for (const TShippedObjectInfo& object : objects) {
+    volumes.push_back(object.Volume);
+    EXPECT_NEAR(object.Weight, object.Volume / 16387.064 * 0.0975, 1e-5 * object.Weight);
+    EXPECT_EQ(object.Count, 12);
+    EXPECT_EQ(object.MaterialCode, -1);
+    EXPECT_FALSE(object.Bent);
+    EXPECT_FALSE(object.WrapIndividually) << "flat sheet pieces stack";
+  }
+  std::sort(volumes.begin(), volumes.end());
+  EXPECT_NEAR(volumes[0], 30 * 20 * 3.0, 1e-3);
+  EXPECT_NEAR(volumes[1], 100 * 50 * 3.0, 1e-3);
+
+  CJobShippedObjects source(Job());
+  const TShippedWeight laser = source.GetShippedObjects(static_cast<std::uint8_t>(Laser().GetMTI()));
+  EXPECT_EQ(laser.PartObjects.size(), 2u);
+  EXPECT_TRUE(laser.ToolingObjects.empty());
+  const TShippedWeight none = source.GetShippedObjects(200);
+  EXPECT_TRUE(none.PartObjects.empty() && none.ToolingObjects.empty());
+}
+
+TEST_F(PartShipping, WithoutMaterialThePiecesWeighNothing) {
+  UseMachines({mtLaserCutter});
+  Part().SetThickness(3.0);
+  Job().SetQuantity(1);
+  Rect(0, 0, 100, 50);
+  const TShippedObjects objects = GetPartShippedObjects(Job());
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0].Weight, 0.0);
+}
+
+}  // namespace

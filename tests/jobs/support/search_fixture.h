@@ -1,0 +1,195 @@
+// A small world for the fabricator-set search: fabricators 5 (Chicago) and 6 (Detroit) in the
+// U.S.A., 7 in Pune, 9 in Mumbai and 8 in Toronto (whose work must pass the maker's hub), each with a laser
+// (MTI 8, machine n1) and a mill (MTI 1, machine n2), finishing offers of method 31 at 5 and 6;
+// the sample price file's shipping; the customer in Boston. Plans price by plain additive
+// figures: each record and each leg adds its own total and days, so a plan's figures are the
+// sums along its route.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/material_tables.h"
+#include "jobs/fabricators_shipping.h"
+#include "jobs/fabset_chooser.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/support/records_fixture.h"
+#include "machines/materials_list.h"
+#include "machines/support/material_tables.h"
+#include "pricing/pickup_time.h"
+#include "shipping/shipping_price_calculator.h"
+#include "shipping/support/shipping_fixture.h"
+
+namespace works_test {
+
+class SearchObjects : public IShippedObjectsSource {
+public:
+  TShippedWeight GetShippedObjects(std::uint8_t mti) override { return ByMTI[mti]; }
+  std::map<std::uint8_t, TShippedWeight> ByMTI;
+};
+
+class SearchPriceJob : public IShippingPriceJob {
+public:
+  bool HasItemsToShip() const override { return true; }
+  std::uint8_t GetPackingType() const override { return jptWrappedStacks; }
+};
+
+inline TShippedObjects SearchWeighing(double pounds) {
+  TShippedObjectInfo object;
+  object.Count = 1;
+  object.Weight = pounds;
+  object.SizeX = 200;
+  object.SizeY = 150;
+  object.SizeZ = 20;
+  return {object};
+}
+
+struct TFigures {
+  double Total = 0.0;
+  std::int32_t Days = 0;
+};
+
+class SearchTest : public RecordsTest {
+protected:
+  SearchTest() {
+    Offers = {{5, 31}, {6, 31}};
+    const std::map<int, std::string> plain{{3, "5"}, {45, "5"}};
+    fab_test::PriceText text;
+    text.Fabricator(5, 3, {{"Country", "1"}, {"State", "IL"}, {"City", "Chicago"}})
+        .Fabricator(6, 3, {{"Country", "1"}, {"State", "MI"}, {"City", "Detroit"}})
+        .Fabricator(7, 3, {{"Country", "83"}, {"State", "Maharashtra"}, {"City", "Pune"}})
+        .Fabricator(8, 3, {{"Country", "33"}, {"State", "ON"}, {"City", "Toronto"}, {"ShipTo", "1"}})
+        .Fabricator(9, 3, {{"Country", "83"}, {"State", "Maharashtra"}, {"City", "Mumbai"}});
+    for (int fab : {5, 6, 7, 8, 9}) text.Machine(fab * 10 + 1, 8, fab, plain).Machine(fab * 10 + 2, 1, fab, plain);
+    LoadFabricators(text);
+    shipJob.Address.Country = "U.S.A.";
+    shipJob.Address.State = "MA";
+    shipJob.Address.City = "Boston";
+    shipJob.Fabricators[5] = {"Chicago", "IL", 1};
+    shipJob.Fabricators[6] = {"Detroit", "MI", 1};
+    shipJob.Fabricators[7] = {"Pune", "Maharashtra", 83};
+    shipJob.Fabricators[8] = {"Toronto", "ON", 33};
+    shipJob.Fabricators[9] = {"Mumbai", "Maharashtra", 83};
+    for (std::uint8_t mti : {1, 6, 8}) Objects.ByMTI[mti].PartObjects = SearchWeighing(10.0);
+
+    CreateMaterialTables(store.store);
+    countries.Regions = {{1, 0}, {33, 1}, {83, 0}};
+    materials = std::make_unique<CMaterialsList>(nullptr, &countries, nullptr);
+    CreateAppPickupTimeInterpolator();
+
+    TPlanPricing pricing;
+    pricing.PriceOrder = [this](CManufacturingPlan& plan) {
+      TFigures sum;
+      for (std::int32_t i = 0; i < plan.GetSFRsCount(); ++i) {
+        const TFigures f = RecordFigures.at(plan.GetSFR(i)->GetMachineText());
+        sum.Total += f.Total;
+        sum.Days += f.Days;
+      }
+      for (std::int32_t i = 0; i < plan.GetShippingsCount(); ++i) {
+        const CShipping& leg = *plan.GetShipping(i);
+        if (leg.IsMaterialDelivery()) continue;
+        const TFigures f = LegFigures(leg.MethodID, leg.SourceID, leg.DestinationID);
+        sum.Total += f.Total;
+        sum.Days += f.Days;
+      }
+      plan.OrderCost.GrandTotal = sum.Total;
+      plan.OrderCost.DeliveryTime = sum.Days;
+      ++Pricings;
+    };
+    previousPricing_ = SetPlanPricing(std::move(pricing));
+  }
+  ~SearchTest() override {
+    SetPlanPricing(std::move(previousPricing_));
+    chooser_.reset();
+    calculator_.reset();
+    shippingData_.reset();
+    DestroyAppPickupTimeInterpolator();
+    materials.reset();
+    FreeMaterialTables();
+  }
+
+  // The part's machines, and the run-time records of a price run for them.
+  void Prepare(const std::vector<std::uint8_t>& machines, bool finishing = false) {
+    Chooser();
+    UseMachines(machines);
+    if (finishing) Part().GetProcesses().AddFinishingProcess(31);
+    Records().BuildSFRRTs();
+  }
+
+  CFabricatorsSetChooser& Chooser() {
+    if (!chooser_) {
+      Works();
+      shippingData_ = std::make_unique<CFabricatorsShippingData>(*Fabricators);
+      calculator_ = std::make_unique<CShippingPriceCalculator>(shipping, *shippingData_, materials.get(), priceJob);
+      chooser_ = std::make_unique<CFabricatorsSetChooser>(Records(), shipping, *calculator_, Objects);
+      for (std::int32_t method : Methods) chooser_->AddShippingMethod(method);
+    }
+    return *chooser_;
+  }
+
+  CSingleFabRecordRT* RunTime(const AnsiString& text) {
+    for (int i = 0; i < Records().GetSFRRTsCount(); ++i)
+      if (Records().GetSFRRT(i)->GetMachineText() == text && !Records().GetSFRRT(i)->IsRush())
+        return Records().GetSFRRT(i);
+    ADD_FAILURE() << text;
+    return nullptr;
+  }
+
+  // Adds the records of each step: step k holds the machine texts of steps[k].
+  void AddSteps(const std::vector<std::vector<AnsiString>>& steps) {
+    for (std::size_t k = 0; k < steps.size(); ++k)
+      for (const AnsiString& text : steps[k]) Chooser().AddFabricator(static_cast<float>(k), RunTime(text));
+  }
+
+  // A leg's plain figures: by method, the total nudged by its ends so that routes differ.
+  static TFigures LegFigures(std::int32_t method, std::int32_t source, std::int32_t destination) {
+    static const std::map<std::int32_t, TFigures> base{
+        {1, {20, 5}}, {2, {60, 2}}, {3, {150, 6}}, {4, {90, 4}}, {9, {10, 4}}, {11, {300, 30}}};
+    TFigures f = base.at(method);
+    f.Total += kSourceFactor * std::abs(source) + kDestinationFactor * std::abs(destination);
+    return f;
+  }
+  static constexpr double kSourceFactor = 0.37;
+  static constexpr double kDestinationFactor = 0.11;
+
+  std::map<AnsiString, TFigures> RecordFigures{
+      {"51", {100, 3}}, {"61", {90, 4}}, {"71", {40, 6}}, {"81", {95, 3}},
+      {"52", {200, 2}}, {"62", {210, 1}}, {"72", {80, 5}}, {"82", {150, 2}}, {"91", {45, 6}}, {"92", {85, 5}},
+      {"F5/31", {30, 3}}, {"F6/31", {25, 4}}, {"-1", {5, 1}}};
+  std::vector<std::int32_t> Methods{1, 2, 3, 4, 9, 11};
+  int Pricings = 0;
+
+  shipping_test::StoreWith store{shipping_test::SampleIniText()};
+  shipping_test::PlainJob shipJob;
+  CShippingManager shipping{shipJob, &store.store};
+  SearchPriceJob priceJob;
+  SearchObjects Objects;
+  PlainCountries countries;
+  std::unique_ptr<CMaterialsList> materials;
+
+private:
+  TPlanPricing previousPricing_;
+  std::unique_ptr<CFabricatorsShippingData> shippingData_;
+  std::unique_ptr<CShippingPriceCalculator> calculator_;
+  std::unique_ptr<CFabricatorsSetChooser> chooser_;
+};
+
+// The fabricator IDs of the plan's records, in order.
+inline std::vector<std::int32_t> RecordFabs(const CManufacturingPlan& plan) {
+  std::vector<std::int32_t> fabs;
+  for (std::int32_t i = 0; i < plan.GetSFRsCount(); ++i) fabs.push_back(plan.GetSFR(i)->GetFabID());
+  return fabs;
+}
+
+// The plan's carrier legs as (source, destination, method).
+inline std::vector<std::array<std::int32_t, 3>> CarrierLegs(const CManufacturingPlan& plan) {
+  std::vector<std::array<std::int32_t, 3>> legs;
+  for (std::int32_t i = 0; i < plan.GetShippingsCount(); ++i) {
+    const CShipping& leg = *plan.GetShipping(i);
+    if (!leg.IsMaterialDelivery()) legs.push_back({leg.SourceID, leg.DestinationID, leg.MethodID});
+  }
+  return legs;
+}
+
+}  // namespace works_test
