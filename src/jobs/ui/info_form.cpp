@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPrintDialog>
@@ -64,7 +65,8 @@ TInfoForm::TInfoForm(QWidget* owner) : QDialog(owner), FPrinter(std::make_unique
   ButtonsPanel->setObjectName("ButtonsPanel");
   auto* buttons = new QHBoxLayout(ButtonsPanel);
   buttons->setContentsMargins(0, 0, 0, 0);
-  PrintBtn = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), "&Print", ButtonsPanel);
+  PrintBtn = new QPushButton(QIcon::fromTheme("document-print", style()->standardIcon(QStyle::SP_FileIcon)), "&Print",
+                             ButtonsPanel);
   PrintBtn->setObjectName("PrintBtn");
   PrintBtn->setAutoDefault(false);
   buttons->addWidget(PrintBtn);

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -169,7 +171,9 @@ void TPricingInfoForm::BuildControls() {
   QStyle* look = style();
   OneLevelUpBtn = SpeedButton(CaptionPanel, "OneLevelUpBtn", 4, look->standardIcon(QStyle::SP_FileDialogToParent),
                               "One level up");
-  PrintBtn = SpeedButton(CaptionPanel, "PrintBtn", 31, look->standardIcon(QStyle::SP_FileIcon), "Print selected entry");
+  PrintBtn = SpeedButton(CaptionPanel, "PrintBtn", 31,
+                         QIcon::fromTheme("document-print", look->standardIcon(QStyle::SP_FileIcon)),
+                         "Print selected entry");
   CopyToClipboardBtn = SpeedButton(CaptionPanel, "CopyToClipboardBtn", 58,
                                    look->standardIcon(QStyle::SP_FileDialogDetailedView),
                                    "Copy selected entry to the clipboard");
@@ -380,9 +384,10 @@ void TPricingInfoForm::ShowSelectedNode() {
       auto* grid = qobject_cast<CInfoGridView*>(widgets.Control);
       if (grid == nullptr) continue;
       // Each grid shows all its rows; the box scrolls.
-      int height = 2 * grid->frameWidth() + (grid->horizontalHeader()->isVisible() ? grid->horizontalHeader()->height() : 0);
-      for (int r = 0; r < grid->Model()->rowCount(); ++r) height += grid->rowHeight(r);
-      grid->setFixedHeight(height + grid->horizontalScrollBar()->sizeHint().height());
+      grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      const int header = grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->sizeHint().height();
+      grid->setFixedHeight(2 * grid->frameWidth() + header + grid->verticalHeader()->length() +
+                           grid->horizontalScrollBar()->sizeHint().height() + 2);
       FGridsLayout->insertWidget(gridIndex++, grid);
       connect(grid, &QAbstractItemView::doubleClicked, this,
               [this, grid](const QModelIndex& index) { FollowGridRow(grid, grid->Model()->GridRowOf(index.row())); });
