@@ -231,12 +231,14 @@ bool ShowFabricatorInfo(C2DEditor* component, CJob& job, const AnsiString& title
 
 // ---------------------------------------------------------------- the validation log
 
+void ShowLinesInInfoForm(const AnsiString& caption, const std::vector<AnsiString>& lines) {
+  TInfoForm form;
+  form.ShowLines(lines, caption);
+}
+
 void InstallInfoFormServices() {
   TValidationServices services = GetValidationServices();
-  services.ShowLines = [](const AnsiString& caption, const std::vector<AnsiString>& lines) {
-    TInfoForm form;
-    form.ShowLines(lines, caption);
-  };
+  services.ShowLines = ShowLinesInInfoForm;
   SetValidationServices(std::move(services));
 }
 

@@ -85,7 +85,8 @@ private:
 bool ShowFabricatorInfo(C2DEditor* component, CJob& job, const AnsiString& title, std::int32_t ownerCode,
                         std::uint8_t runMode, CInfoRE* target);
 
-// The validation log shown by the information window (the job validator's ShowLines); the
-// removal takes it away again.
+// The lines in a new information window, shown modally (the job validator's validation log).
+void ShowLinesInInfoForm(const AnsiString& caption, const std::vector<AnsiString>& lines);
+// ShowLinesInInfoForm as the job validator's ShowLines; the removal takes it away again.
 void InstallInfoFormServices();
 void RemoveInfoFormServices();
