@@ -14,7 +14,9 @@
 #include "app/ui/help_viewer.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
+#include "app/shell_dialogs.h"
 #include "app/ui/main_form.h"
+#include "app/ui/shell_dialogs_ui.h"
 #include "app/ui/tessaline_application.h"
 #include "app/ui/design_preview_renderer.h"
 #include "app/ui/editor_preview_renderer.h"
@@ -59,6 +61,7 @@
 #include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "jobs/ui/choose_part_material_form.h"
 #include "jobs/ui/decorative_group_box.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
@@ -289,6 +292,17 @@ TShellSlots ProgramShellSlots() {
 // wizard is here already.
 TFeatureServices ProgramFeatureServices() {
   TFeatureServices services;
+  // The print and preferences dialogs of the shell.
+  services.Print = []() -> std::uint8_t {
+    if (!ShellDialogs().Print) return kFeatureRefused;
+    ShellDialogs().Print();
+    return kFeatureDone;
+  };
+  services.Preferences = []() -> std::uint8_t {
+    if (!ShellDialogs().Preferences) return kFeatureRefused;
+    ShellDialogs().Preferences();
+    return kFeatureDone;
+  };
   services.Suggestion = []() -> std::uint8_t {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return kFeatureRefused;
     TOrderingForm wizard(*Vellworks->GetJob());
@@ -303,6 +317,16 @@ std::vector<AnsiString> CommandLineArguments() {
   const QStringList all = QApplication::arguments();
   for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
   return arguments;
+}
+
+// The shell's dialogs: print and preferences from the shell, the material chooser from the jobs.
+TShellDialogs ProgramShellDialogs() {
+  TShellDialogs dialogs = MakeShellDialogs();
+  dialogs.ChoosePartMaterial = [](std::int32_t& code, double& thickness, std::uint8_t& grain, double& tolerance) {
+    return ChoosePartMaterial(MainForm, code, thickness, grain, tolerance);
+  };
+  dialogs.MaterialCommand = [] { return RunMaterialCommand(MainForm); };
+  return dialogs;
 }
 
 }  // namespace
@@ -386,6 +410,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The editor's colours and its off-screen pictures for the design open dialog.
     InstallEditorUi();
     SetDesignPreviewRenderer(MakeEditorPreviewRenderer());
+    // The dialogs of Print, Print Preview, Print Setup, Preferences and Material.
+    const TShellDialogs previousDialogs = SetShellDialogs(ProgramShellDialogs());
     // The Decorative group's check boxes are Qt widgets.
     InstallDecorativeToolkit();
     // The command handlers of the features manager and the windows they open.
@@ -407,6 +433,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     }
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);
+    SetShellDialogs(previousDialogs);
     SetDesignPreviewRenderer(nullptr);
     RemoveDecorativeToolkit();
     RemovePriceFileDownload();

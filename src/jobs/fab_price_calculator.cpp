@@ -4,20 +4,25 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/info_rich_text.h"
 #include "foundation/assertion.h"
 #include "foundation/cursor_stack.h"
 #include "foundation/number_text.h"
+#include "jobs/fab_info_composer.h"
 #include "jobs/fabricator_properties.h"
 #include "jobs/fabricators_manager.h"
 #include "jobs/fabricators_shipping.h"
 #include "jobs/job.h"
 #include "jobs/job_calculator.h"
+#include "jobs/machine_facts.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/order_price_calculator.h"
 #include "jobs/part.h"
 #include "jobs/single_fab_record.h"
+#include "machines/costing_texts.h"
 #include "machines/fabrication_machine.h"
 #include "machines/machine_tool.h"
+#include "machines/material_records.h"
 #include "machines/tool_machine.h"
 #include "pricing/info_collection.h"
 #include "pricing/named_constants.h"
@@ -88,6 +93,12 @@ struct TJobLegContext {
   TShippingLegContext Context;
 };
 
+// A per-item cost listed under the "Decorative" surcharge line of the purchase order.
+struct TNamedCost {
+  AnsiString Caption;
+  double Cost;
+};
+
 AnsiString LegShortCaption(const CShipping& leg) {
   if (leg.SourceID == kLocationMaterialSupplier) return "Ship from " + CShipping::GetPointName(leg.SourceID);
   return "Ship to " + CShipping::GetPointName(leg.DestinationID);
@@ -136,6 +147,16 @@ CFabPriceCalculator::~CFabPriceCalculator() = default;
 
 CInfoCollection* CFabPriceCalculator::Info() const {
   return FJob->InfoMode ? FJob->GetInfoCollection() : nullptr;
+}
+
+IFabInfoComposer* CFabPriceCalculator::Composer() const {
+  return FFabPoint->IsRealFab() ? GetFabInfoComposer() : nullptr;
+}
+
+bool CFabPriceCalculator::ComposeLine(const AnsiString& name, double amount, std::int32_t* index, bool merge) {
+  IFabInfoComposer* composer = Composer();
+  if (composer == nullptr) return false;
+  return composer->AddComponentLine(name, FFabPoint->GetFabID(), index, merge, amount);
 }
 
 void CFabPriceCalculator::AddTimeComponent(std::int32_t id, const AnsiString& caption, double days,
@@ -245,6 +266,7 @@ double CFabPriceCalculator::CalcPrice() {
       const double adjustment = minimum - (fabSum + otherSum);
       fabSum = minimum - otherSum;
       if (info != nullptr) info->AddRow("", kMinJobCostCaption, Money(minimum), Money(adjustment), "");
+      ComposeLine(AnsiString(kMinJobCostCaption) + " (" + Money(minimum) + ")", adjustment);
     }
   }
 
@@ -276,8 +298,30 @@ double CFabPriceCalculator::CalcPrice() {
     info->AppendToNodeCaption(Money(total));
     info->CloseNode();
   }
+  if (IFabInfoComposer* composer = Composer(); composer != nullptr && !Plan().IsPrimaryFab(FFabPoint->GetFabID())) {
+    if (composer->IsComposingSupervisedFab()) {
+      composer->GetInfoRE().AddLine("------------");
+      composer->AddLine("Total", "", -1, total);
+    } else {
+      composer->AddExtraPayment(GetProcessNames(), FFabPoint->GetFabID(), total);
+    }
+  }
   AddFinalTimeComponents();
   return total;
+}
+
+AnsiString CFabPriceCalculator::GetProcessNames() const {
+  AnsiString names;
+  for (std::int32_t i = 0; i < FFabPoint->GetSFRsCount(); ++i) {
+    CSingleFabRecord* record = FFabPoint->GetSFR(i);
+    ZASSERT_TEXT(record != nullptr, "SFR != NULL");
+    CMachineTool* machine = record->GetMachineTool();
+    if (machine == nullptr) continue;
+    TManufacturingProcess* process = record->FindManufacturingProcess();
+    if (!names.empty()) names += " & ";
+    names += process != nullptr ? process->Name : machine->GetProcessName();
+  }
+  return names;
 }
 
 double CFabPriceCalculator::CalcAdministrativeCost() {
@@ -295,9 +339,12 @@ double CFabPriceCalculator::CalcAdministrativeCost() {
     if (leg->SourceID == fabID && leg->DestinationID != fabID) outgoing = leg;
   }
   const double shipment = FFabricatorProperties->ShipmentOverheadCost;
+  AnsiString line = "Administrative: " + Money(amount) + " order";
   if (outgoing != nullptr && Nonzero(shipment)) {
     const std::int32_t orders = outgoing->GetConsolidationQty();
     amount += shipment / orders;
+    line += " + " + Money(shipment / orders) + " ship";
+    if (orders > 1) line += " (" + Money(shipment) + " / " + std::to_string(orders) + " avg consolidation)";
     if (info != nullptr) {
       if (orders <= 1) {
         info->AddParameterRow("Shipment processing order overhead", "(const) " + Money(shipment), "");
@@ -309,6 +356,8 @@ double CFabPriceCalculator::CalcAdministrativeCost() {
     }
   }
 
+  ComposeLine(line, amount);
+
   if (Plan().HasSeveralRealFabs() && Plan().IsPrimaryFab(fabID)) {
     const double managing = Const("FabManagingMultiFabJobCost");
     amount += managing;
@@ -316,6 +365,7 @@ double CFabPriceCalculator::CalcAdministrativeCost() {
       info->AddParameterRow("Cost of managing multi-fab job", "(const) " + Money(managing), "");
       info->SetRowHint(kMultiFabJobHint);
     }
+    ComposeLine("Managing multi-fab job", managing);
   }
   return amount;
 }
@@ -360,6 +410,14 @@ double CFabPriceCalculator::CalcMaterial(double& toolShare) {
         }
       }
       cost = materialCost + credit;
+      if (tool) {
+        ComposeLine("Tool material", cost.GetTotal());
+      } else {
+        ComposeLine(PartMaterialLine(), materialCost.GetTotal());
+        TRawMaterial* raw = part != nullptr ? part->GetRawMaterial() : nullptr;
+        const double recycling = raw != nullptr ? raw->RecyclePricePerKg : 0.0;
+        ComposeLine("Material recycling credit " + FormatNumber(recycling, 2, -1) + " $/kg", credit.GetTotal());
+      }
     }
     if (info != nullptr) {
       const std::int32_t quantity = cost.GetQuantity();
@@ -378,9 +436,24 @@ double CFabPriceCalculator::CalcMaterial(double& toolShare) {
     const double markup = RoundTo(material * margin * 0.01, 2);
     if (info != nullptr)
       info->AddRow(Number(margin) + " (const)", "Fab material markup", Money(material), Money(markup), "%");
+    if (markup > 0.0) ComposeLine("Material markup", markup);
     material += markup;
   }
   return material;
+}
+
+AnsiString CFabPriceCalculator::PartMaterialLine() const {
+  CPart* part = FJob->GetPart();
+  TShapedMaterial* stock = part != nullptr ? part->GetShapedMaterial() : nullptr;
+  if (stock == nullptr) return "Material";
+  return "Material " + stock->GetPriceText(FFabPoint->GetFabID());
+}
+
+AnsiString CFabPriceCalculator::LegPurchaseOrderCaption(const CShipping& leg) const {
+  if (FJob->GetShippingManager() == nullptr || FJob->GetMultipleFabsManager()->GetFabricatorsManager() == nullptr)
+    return LegShortCaption(leg);
+  TJobLegContext legs(*FJob);
+  return leg.GetDescription(legs.Context);
 }
 
 double CFabPriceCalculator::CalcRecords(double& toolShare) {
@@ -485,6 +558,9 @@ double CFabPriceCalculator::CalcPacking(double& packingShare) {
   const std::int32_t fabID = FFabPoint->GetFabID();
   CFabricatorPoint* next = Plan().GetNextFabPoint(FFabPoint);
   const bool nextOnlyFinishes = next != nullptr && Plan().FabDoesOnlyFinishing(next->GetFabID());
+  // No packing line of this point yet: a later surcharge merged here starts a line of its own
+  // instead of landing on another line.
+  if (Composer() != nullptr) FFabInfoComponentIndex = -1;
   for (std::int32_t i = 0; i < FFabPoint->GetShippingsCount(); ++i) {
     CShipping* leg = FFabPoint->GetShipping(i);
     const int bucket = leg->IsPartsShipment() ? bkParts : bkTooling;
@@ -510,12 +586,14 @@ double CFabPriceCalculator::CalcPacking(double& packingShare) {
         info->AppendToNodeCaption(Money(packing));
         info->CloseNode();
       }
+      ComposeLine("Packing Materials; Packing Labor", packing, &FFabInfoComponentIndex, false);
     }
     if (LegPaidByFabricator(*FJob, *leg)) {
       const double shipping = leg->ShCosts.GetTotal(true, true);
       sum += shipping;
       Book(shipping, bucket);
       if (info != nullptr) info->AddParameterRow(LegShortCaption(*leg), Money(shipping), "");
+      if (Composer() != nullptr) ComposeLine(LegPurchaseOrderCaption(*leg), shipping);
     }
   }
   return sum;
@@ -524,7 +602,9 @@ double CFabPriceCalculator::CalcPacking(double& packingShare) {
 double CFabPriceCalculator::CalcDecorative(double base) {
   if (!Nonzero(base)) return 0.0;
   CInfoCollection* info = Info();
-  double total = 0.0;
+  const bool composing = Composer() != nullptr;
+  std::vector<TNamedCost> itemCosts;
+  double total = 0.0, percents = 0.0;
   for (std::int32_t i = 0; i < FJob->GetDecorativeItemsCount(); ++i) {
     TDecorativeItem* item = FJob->GetDecorativeItem(i);
     if (item == nullptr || !FJob->IsDecorativeItemApplicable(*item)) continue;
@@ -532,16 +612,34 @@ double CFabPriceCalculator::CalcDecorative(double base) {
     if (item->ID == kAllSurfacesDecorativeItem && FJob->GetPart() != nullptr) {
       CMachineTool* main = FJob->GetPart()->GetMainFabricationMachine();
       // Without a main machine nothing is machined: the item keeps its own percent.
-      if (main != nullptr && main->GetMTI() == 0) {
-        const auto& allMachined = GetOrderPricingServices().AllSurfacesMachined;
-        if (allMachined && allMachined(*main)) percent = 1.0;
+      if (main != nullptr && main->GetMTT() == mtMill) {
+        auto* mill = dynamic_cast<IMillPartFacts*>(main);
+        ZASSERT_TEXT(mill != nullptr, "Mill != NULL");
+        if (mill->AreAllSurfacesMachined()) percent = 1.0;
       }
     }
     const double surcharge = percent * 0.01 * base;
     total += surcharge;
+    percents += percent;
     if (info != nullptr)
       info->AddRow(Number(percent) + " (const)", "\"Decorative\" option: " + item->Caption, Money(base), Money(surcharge),
                    "%");
+    if (composing) itemCosts.push_back({item->Caption + " - " + FormatPercent(percent) + " of " + Money(base), surcharge});
+  }
+  // Without an applicable item there is nothing to show or to merge.
+  if (composing && !itemCosts.empty()) {
+    const AnsiString line = "\"Decorative\" surcharge";
+    char adjusted[128];
+    std::snprintf(adjusted, sizeof adjusted, kDecorativeAdjustedFormat, Number(percents).c_str());
+    if (FFabPoint->IsFirstOccurrence()) {
+      if (ComposeLine(line, total) && std::fabs(RoundTo(total, 2)) > kEpsilon)
+        for (const TNamedCost& item : itemCosts) Composer()->AddLine(item.Caption, kFabInfoAmountFormat, -1, item.Cost);
+    } else if (FFabInfoComponentIndex >= 0) {
+      ComposeLine(adjusted, total, &FFabInfoComponentIndex, true);
+    } else {
+      // This visit packed nothing that the surcharge could adjust: it shows on a line of its own.
+      ComposeLine(line + adjusted, total);
+    }
   }
   return total;
 }
@@ -607,6 +705,7 @@ double CFabPriceCalculator::CalcRupeeSurcharge(double total) {
       info->AddRow(FormatNumber((agreed - current) / agreed * 100.0, 2, -1), kRupeeSurchargeCaption, Money(total),
                    Money(surcharge), "%");
     }
+    ComposeLine("Dollar/Rupee rate change", surcharge);
   }
   return surcharge;
 }

@@ -21,6 +21,7 @@ class CHolidaysCalculator;
 class CInfoCollection;
 class CJob;
 class CShipping;
+class IFabInfoComposer;
 class TFabricatorProperties;
 
 inline constexpr const char* kBatchSurchargeHint = "The surcharge is for a batch of orders not one order.";
@@ -90,6 +91,13 @@ private:
   double CalcRupeeSurcharge(double total);
   void AddFinalTimeComponents();
   CInfoCollection* Info() const;
+  // The purchase order's composer while one is active and the point is a real fabricator.
+  IFabInfoComposer* Composer() const;
+  // A price line of this point's fabricator in the purchase order; whether it belongs there.
+  bool ComposeLine(const AnsiString& name, double amount, std::int32_t* index = nullptr, bool merge = false);
+  AnsiString GetProcessNames() const;
+  AnsiString PartMaterialLine() const;
+  AnsiString LegPurchaseOrderCaption(const CShipping& leg) const;
   CManufacturingPlan& Plan() const { return *FFabPoint->GetPlan(); }
 
   CJob* FJob;
@@ -99,7 +107,9 @@ private:
   std::vector<TCoorMargin> FCoorMargins;
   double FFabCost = 0.0;
   double FCoorMarginTotal = 0.0;
-  std::int32_t FFabInfoComponentIndex = 0;
+  // The purchase-order line of this point's packing, into which a later decorative surcharge of
+  // the same fabricator is merged; -1 while the point has none.
+  std::int32_t FFabInfoComponentIndex = -1;
 };
 
 // The holidays of the job's calculator when it has one (the fabricator time components count

@@ -41,8 +41,6 @@ struct TOrderPricingServices {
   std::function<bool(CJob& job, bool showDialog, bool autoChoose)> ChooseManufacturingPlan;
   // The open design's file name, for the pricing log.
   std::function<AnsiString()> DesignFileName;
-  // Whether every surface of the part is machined on the mill (the "Decorative" item 6).
-  std::function<bool(CMachineTool& mill)> AllSurfacesMachined;
 };
 // Returns the services replaced.
 TOrderPricingServices SetOrderPricingServices(TOrderPricingServices services);

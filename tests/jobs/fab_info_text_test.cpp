@@ -22,9 +22,11 @@
 #include "foundation/unit_text.h"
 #include "jobs/decorativeness_manager.h"
 #include "jobs/fab_info_composer.h"
+#include "jobs/job_calculator.h"
 #include "jobs/job_plans.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/support/plan_fixture.h"
+#include "pricing/price_calculator.h"
 #include "shipping/packing_cost.h"
 #include "shipping/support/shipping_fixture.h"
 
@@ -44,46 +46,50 @@ const char* const kDirectory =
     "3=3;Deccan Engineering;201;Plot 12, MIDC Bhosari;411026;Anil Kulkarni\n"
     "4=4;Coromandel Plastics;202;14 Industrial Estate, Guindy;600032;\n";
 
-// A fabricator point's price calculation as the fabricator price calculator writes it into a
-// purchase order: its machining component, the decorative surcharge at the first point of a
-// fabricator, and at the end the vendor's total or the primary's payment to it.
-class WritingCalculator : public IFabPointPriceCalculator {
-public:
-  WritingCalculator(CFabricatorPoint& point, std::map<std::int32_t, double>& prices) : Point(point), Prices(prices) {}
-  double CalculatePrice() override {
-    const double price = Prices.count(Point.GetFabID()) ? Prices[Point.GetFabID()] : 0.0;
-    IFabInfoComposer* composer = GetFabInfoComposer();
-    if (composer == nullptr || !Point.IsRealFab()) return price;
-    composer->AddComponentLine("Cutting and forming", Point.GetFabID(), nullptr, false, price);
-    const bool primary = Point.GetPlan()->GetPrimaryFabID() == Point.GetFabID();
-    if (!primary) {
-      if (composer->IsComposingSupervisedFab()) {
-        composer->GetInfoRE().AddLine("------------");
-        composer->AddLine("Total", "", -1, price);
-      } else {
-        composer->AddExtraPayment("Laser cutting", Point.GetFabID(), price);
-      }
-    }
-    return price;
-  }
-  std::array<double, 3> GetTotals() const override { return {0.0, 0.0, 0.0}; }
-  void AddTimeComponents(CDeliveryTimeCalculator&) override {}
-
-  CFabricatorPoint& Point;
-  std::map<std::int32_t, double>& Prices;
-};
-
-// The tapping machine with the taps its holes need.
+// The tapping machine with the taps its holes need; its records price to their machine ID in
+// dollars, and it writes its entry into a purchase order as every machine does.
 class TapWithTaps : public TestRun, public INeededTaps {
 public:
   TapWithTaps(IMachineOwner& owner, std::int32_t mti) : TestRun(owner, mti, mtTap) {}
+  double CalculatePrice(std::uint8_t) override {
+    ISingleFabRecord* record = GetSFR();
+    TMfgCost cost(1);
+    cost.SetJobCost(record->GetMachineID());
+    record->GetPriceComponentsManager().SetComponent(1, cost);
+    if (IFabInfoComposer* composer = GetFabInfoComposer()) ComposeFabInfo(*composer);
+    return cost.GetTotal();
+  }
   AnsiString GetNeededTapsText() override { return "4 x M5x0.8, 2 x 10-32 UNF"; }
 };
 
-// A laser that writes one length into its instructions, in the unit shown.
+// The stock of a part, in dollars.
+double StockPartCost = 0.85;
+
+// The laser's price calculation as far as its fabricator's material reads it: stock at
+// StockPartCost a part and a recycling credit of $0.05 a part.
+class StockPricedCalculator : public CPriceCalculator {
+public:
+  using CPriceCalculator::CPriceCalculator;
+  void CalcMaterialCost(TMfgCost& cost) override {
+    cost = TMfgCost(GetQuantity());
+    cost.SetPartCost(StockPartCost);
+  }
+  void CalcRecycleCredit(TMfgCost& cost) override {
+    cost = TMfgCost(GetQuantity());
+    cost.SetPartCost(-0.05);
+  }
+};
+
+// A laser whose records price to their machine ID in dollars and that writes its entry into a
+// purchase order as every machine does, and one length into its instructions, in the unit shown.
 class MeasuringLaser : public CountingLaser {
 public:
   using CountingLaser::CountingLaser;
+  double CalculatePrice(std::uint8_t mode) override {
+    const double price = CountingLaser::CalculatePrice(mode);
+    if (IFabInfoComposer* composer = GetFabInfoComposer()) ComposeFabInfo(*composer);
+    return price;
+  }
   void WriteFabInstructions(CInfoRE& view) override {
     ISingleFabRecord* record = GetSFR();
     view.AddLine("Laser " + (record != nullptr ? record->GetMachineText() : AnsiString("?")) +
@@ -95,7 +101,11 @@ class FabInfoText : public RecordsTest {
 protected:
   FabInfoText() : sample_(shipping_test::SampleIniText()), directory_(kDirectory) {
     RegisterMachineKind(mtLaserCutter, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
-      return NewMachine<MeasuringLaser>(owner, mti);
+      auto laser = NewMachine<MeasuringLaser>(owner, mti);
+      laser->SetPriceCalculator([](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+        return std::make_unique<StockPricedCalculator>(machine);
+      });
+      return laser;
     });
     CreateMaterialTables(sample_.store);
     RegisterMachineKind(mtTap, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
@@ -111,11 +121,8 @@ protected:
     TJobSlots slots = GetJobSlots();
     slots.Plans = [](CJob& job) { return std::make_unique<CJobPlans>(job); };
     SetJobSlots(std::move(slots));
-    TPlanPricing pricing;
-    pricing.MakeFabCalculator = [this](CJob&, CFabricatorPoint& point) {
-      return std::make_unique<WritingCalculator>(point, Prices);
-    };
-    previousPricing_ = SetPlanPricing(std::move(pricing));
+    // The fabricator, order and job pricing of the program.
+    InstallOrderPricing();
     RunFromPzovoSettings.Clear();
     oldUnit_ = CurrentLengthUnit.load();
     // The part: a laser-cut aluminium plate of 3 mm for a shelf.
@@ -128,10 +135,11 @@ protected:
     Job().FPartUsedIn = "wall shelf";
   }
   ~FabInfoText() override {
+    StockPartCost = 0.85;
     RunFromPzovoSettings.Clear();
     SetCurrentLengthUnit(oldUnit_);
-    SetPlanPricing(std::move(previousPricing_));
     DestroyWorks();
+    RemoveOrderPricing();
     FreeMaterialTables();
   }
 
@@ -178,13 +186,10 @@ protected:
     ADD_FAILURE() << name << " differs from the golden text (diff above)";
   }
 
-  std::map<std::int32_t, double> Prices{{kChicago, 240.0}, {kSanJose, 60.0}, {kPune, 35.5}, {kChennai, 12.25}};
-
 private:
   shipping_test::StoreWith sample_;
   fab_test::Store directory_;
   std::unique_ptr<CFabricatorsManager> fabricators_;
-  TPlanPricing previousPricing_;
   std::uint8_t oldUnit_ = 0;
 };
 
@@ -204,8 +209,8 @@ TEST_F(FabInfoText, OneFabricator) {
   ExpectGolden("one_fabricator.txt", text);
   // Nothing paid to others: no subtotal, the total is the subtotal.
   EXPECT_THAT(text, Not(HasSubstr("------------")));
-  EXPECT_THAT(text, HasSubstr("#param TotalAmount=240.00\n"));
-  EXPECT_THAT(text, HasSubstr("#param SubTotal=240.00\n"));
+  EXPECT_THAT(text, HasSubstr("#param TotalAmount=46.94\n"));
+  EXPECT_THAT(text, HasSubstr("#param SubTotal=46.94\n"));
   EXPECT_THAT(text, Not(HasSubstr("supervise")));
 }
 
@@ -311,8 +316,8 @@ TEST_F(FabInfoText, TheCustomersTextsStayPlain) {
   std::vector<std::string> params;
   while (std::getline(lines, line))
     if (line.rfind("#param", 0) == 0) params.push_back(line);
-  EXPECT_EQ(params, (std::vector<std::string>{"#param TotalAmount=240.00", "#param QtyOfParts=20",
-                                              "#param SubTotal=240.00"}));
+  EXPECT_EQ(params, (std::vector<std::string>{"#param TotalAmount=39.78", "#param QtyOfParts=20",
+                                              "#param SubTotal=39.78"}));
 }
 
 TEST_F(FabInfoText, TheMakersSenderDataComeFromTheSettings) {
@@ -364,16 +369,16 @@ private:
 };
 
 TEST_F(FabInfoText, ParamLinesKeepThePointInEveryLocale) {
-  Prices[kChicago] = 1234.565;
-  Prices[kSanJose] = 0.5;
+  // Stock of $0.850255 a part: the main fabricator's 44.7851 and the vendor's 49.7851 round up.
+  StockPartCost = 0.850255;
   auto plan = Plan({"12", "21"}, {{kChicago, kSanJose, 1}, {kSanJose, -1, 1}, {-1, -2, 1}});
   for (const char* name : {"C", "de_DE.UTF-8"}) {
     ScopedLocale locale(name);
     if (!locale.Active) continue;
     SCOPED_TRACE(name);
     const std::string text = plan->GetFabInfoText();
-    EXPECT_THAT(text, HasSubstr("\n#param TotalAmount=1235.07\n"));
-    EXPECT_THAT(text, HasSubstr("\n#param SubTotal=1234.57\n"));
+    EXPECT_THAT(text, HasSubstr("\n#param TotalAmount=94.57\n"));
+    EXPECT_THAT(text, HasSubstr("\n#param SubTotal=44.79\n"));
   }
 }
 

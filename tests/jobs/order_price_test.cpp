@@ -9,9 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "app/info_rich_text.h"
 #include "common/python_output.h"
 #include "foundation/number_text.h"
 #include "foundation/system_helpers.h"
+#include "jobs/fab_info_composer.h"
 #include "jobs/fab_price_calculator.h"
 #include "jobs/job.h"
 #include "jobs/job_calculator.h"
@@ -21,9 +23,12 @@
 #include "jobs/support/plan_fixture.h"
 #include "pricing/info_collection.h"
 #include "pricing/named_constants.h"
+#include "pricing/price_calculator.h"
+#include "shipping/packing_cost.h"
 
 using namespace works_test;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -406,6 +411,25 @@ TEST_F(OrderPricing, DecorativeItemsSurchargeTheFabricatorsOwnBase) {
   EXPECT_FALSE(rows.Has("Item 5"));
 }
 
+TEST_F(OrderPricing, AvoidingDentsCostsOnePercentWhenTheMillMachinesEverySurface) {
+  LoadPlanFabricators({});
+  Job().AddDecorativeItem(6);
+  Made.Decorative->Items[2].SurchargePercent = 10.0;
+  auto plan = MakePlan({"51"});
+  const struct {
+    std::vector<std::uint8_t> Machines;
+    bool AllSurfaces;
+    double Percent;
+  } cases[] = {{{mtMill}, true, 1.0}, {{mtMill}, false, 10.0}, {{}, true, 10.0}};
+  for (const auto& c : cases) {
+    UseMachines(c.Machines);
+    Machine<TestMill>(mtMill).AllSurfaces = c.AllSurfaces;
+    OrderCalculator().CalcMfgPlan(plan.get());
+    EXPECT_NEAR(plan->FindFabPoint(5)->GetPrice(), 51.0 * (1.0 + c.Percent / 100.0), 1e-9)
+        << c.Machines.size() << " " << c.AllSurfaces;
+  }
+}
+
 TEST_F(OrderPricing, SchedulingAndSlackAlongThreeFabricators) {
   LoadPlanFabricators({});
   auto plan = MakePlan({"51", "71", "52"});
@@ -490,6 +514,142 @@ TEST_F(OrderPricing, OrderTotalsWithShippingToTheCustomerAndTax) {
   EXPECT_NEAR(cost.PartsCost + cost.OverheadCost, 3.0 * each, 1e-9);
   EXPECT_NEAR(cost.Tax, RoundTo(0.06 * 3.0 * each, 2), 1e-9);
   EXPECT_NEAR(cost.GrandTotal, 3.0 * each + 12.0 + cost.Tax, 1e-9);
+}
+
+// The lines of a purchase order in the view, one string each.
+std::vector<std::string> Lines(const CInfoLineBuffer& view) {
+  std::vector<std::string> lines;
+  for (std::int32_t i = 0; i < view.GetLineCount(); ++i) lines.push_back(view.GetLine(i));
+  return lines;
+}
+
+// A packed leg: a box costing the dollars and no labour.
+void PackLeg(CShipping& leg, double boxCost) {
+  auto packing = std::make_unique<TPackingAtFabCost>();
+  packing->BoxCost = boxCost;
+  leg.ShCosts.Packing = std::move(packing);
+}
+
+TEST_F(OrderPricing, PurchaseOrderLinesOfTheFabricatorsOwnCosts) {
+  LoadPlanFabricators({{"OrderOverheadCost", "1.5"}, {"ShipmentOverheadCost", "9"}, {"Minimum", "60"}});
+  UseGeneralConstants("DizuRupeeExchangeRate=50\nCurrentRupeeExchangeRate=40\n");
+  auto plan = MakePlan({"51"}, {{5, -1, -1}, {-1, -2, -1}});
+  plan->GetShipping(0)->ShCosts.ConsolidationQty = 3;
+  CInfoLineBuffer view;
+  CFabInfoComposer composer(&Job(), &view, plan.get(), 5, kFabInfoOrdinary);
+  OrderCalculator().CalcMfgPlan(plan.get());
+  // 51 for the record, 1.50 + 9 / 3 administration, raised to the minimum of 60, then 60 x 50 / 40.
+  EXPECT_NEAR(plan->FindFabPoint(5)->GetPrice(), 75.0, 1e-9);
+  // The record's machine writes its own line; the hub writes none.
+  EXPECT_THAT(Lines(view), ElementsAre("       $4.50   Administrative: $1.50 order + $3.00 ship ($9.00 / 3 avg consolidation)",
+                                       "       $4.50   Min job cost adjustment ($60.00)",
+                                       "      $15.00   Dollar/Rupee rate change"));
+  EXPECT_NEAR(composer.FSubTotal, 24.0, 1e-9);
+  EXPECT_TRUE(composer.FExtraPayments.empty());
+}
+
+TEST_F(OrderPricing, PurchaseOrderLinesAtTheMainFabricatorAndItsVendor) {
+  LoadPlanFabricators({{"OrderOverheadCost", "2"}}, {{"OrderOverheadCost", "2"}});
+  auto plan = MakePlan({"51", "71"}, {{5, 7, -1}, {7, -1, -1}, {-1, -2, -1}});
+  PackLeg(*plan->GetShipping(1), 3.25);
+  CInfoLineBuffer view;
+  CFabInfoComposer composer(&Job(), &view, plan.get(), 5, kFabInfoOrdinary);
+  OrderCalculator().CalcMfgPlan(plan.get());
+  EXPECT_THAT(Lines(view), ElementsAre("       $2.00   Administrative: $2.00 order", "       $5.00   Managing multi-fab job"));
+  // What the main fabricator pays its vendor: the vendor's whole price, for its processes.
+  ASSERT_EQ(composer.FExtraPayments.size(), 1u);
+  EXPECT_EQ(composer.FExtraPayments[0].FabID, 7);
+  EXPECT_NEAR(composer.FExtraPayments[0].Amount, 71.0 + 2.0 + 3.25, 1e-9);
+  EXPECT_THAT(composer.FExtraPayments[0].Text, ::testing::StartsWith("Amount you should pay "));
+
+  // The vendor's own section: its lines, then its total.
+  view.Clear();
+  composer.FSupervisedFabID = 7;
+  plan->SetSFRsPriced(false);
+  plan->FindFabPoint(7)->CalculatePrice();
+  EXPECT_THAT(Lines(view), ElementsAre("       $2.00   Administrative: $2.00 order",
+                                       "       $3.25   Packing Materials; Packing Labor", "------------",
+                                       "      $76.25   Total"));
+  EXPECT_EQ(composer.FExtraPayments.size(), 1u);
+}
+
+// A tool half priced at $40 a job whose tool takes $30 of stock.
+class ToolStockCalculator : public CPriceCalculator {
+public:
+  using CPriceCalculator::CPriceCalculator;
+  double Calculate(std::uint8_t) override {
+    TMfgCost cost(1);
+    cost.SetJobCost(40.0);
+    GetSFR()->GetPriceComponentsManager().SetComponent(1, cost);
+    return cost.GetTotal();
+  }
+  void CalcMaterialCost(TMfgCost& cost) override {
+    cost = TMfgCost(1);
+    cost.SetJobCost(30.0);
+  }
+};
+
+TEST_F(OrderPricing, ToolMaterialAndMarkupLinesBeforeTheToolsOwn) {
+  LoadFabricators(fab_test::PriceText()
+                      .Fabricator(5, 3, {{"FabMaterialMargin", "10"}})
+                      .Fabricator(7, 3)
+                      .Machine(53, 12, 5, {{kLatenessValue, "0"}}));
+  Machine<TestComposite>(mtVacMold).Tool().SetPriceCalculator(
+      [](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+        return std::make_unique<ToolStockCalculator>(machine);
+      });
+  auto plan = MakePlan({"53"});
+  CInfoLineBuffer view;
+  CFabInfoComposer composer(&Job(), &view, plan.get(), 5, kFabInfoOrdinary);
+  OrderCalculator().CalcMfgPlan(plan.get());
+  const std::vector<std::string> lines = Lines(view);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "      $30.00   Tool material");
+  EXPECT_EQ(lines[1], "       $3.00   Material markup");
+  EXPECT_THAT(lines[2], ::testing::EndsWith("#53)"));
+  EXPECT_THAT(lines[2], ::testing::StartsWith("      $40.00   "));
+  // The tool's stock and the tool itself are tooling.
+  EXPECT_NEAR(plan->OrderCost.ToolingCost, 30.0 + 40.0 + 3.0, 1e-9);
+}
+
+TEST_F(OrderPricing, DecorativeLinesAndTheirAdjustmentAtALaterVisit) {
+  LoadPlanFabricators({});
+  Job().AddDecorativeItem(4);
+  Job().AddDecorativeItem(6);
+  Made.Decorative->Items[0].SurchargePercent = 10.0;
+  Made.Decorative->Items[2].SurchargePercent = 2.5;
+  // Fabricator 5 makes, 7 makes, 5 finishes: a second visit of 5 with its own packing.
+  auto plan = MakePlan({"51", "71", "52"}, {{5, 7, -1}, {7, 5, -1}, {5, -1, -1}, {-1, -2, -1}});
+  PackLeg(*plan->GetShipping(0), 9.0);
+  PackLeg(*plan->GetShipping(2), 8.0);
+  CInfoLineBuffer view;
+  CFabInfoComposer composer(&Job(), &view, plan.get(), 5, kFabInfoOrdinary);
+  OrderCalculator().CalcMfgPlan(plan.get());
+  // The first visit surcharges 12.5 % of its managing cost, record and packing (5 + 51 + 9); the
+  // second 12.5 % of its packing alone, merged into that packing's line.
+  EXPECT_THAT(Lines(view),
+              ElementsAre("       $5.00   Managing multi-fab job", "       $9.00   Packing Materials; Packing Labor",
+                          "       $8.13   \"Decorative\" surcharge", "            $6.50   Item 4 - 10% of $65.00",
+                          "            $1.63   Item 6 - 2.5% of $65.00",
+                          "       $9.00   Packing Materials; Packing Labor (adjusted 12.5% for handling decorative parts)"));
+  EXPECT_NEAR(composer.FSubTotal, 5.0 + 9.0 + 8.125 + 8.0 + 1.0, 1e-9);
+  EXPECT_NEAR(plan->GetFabPoint(3)->GetPrice(), 9.0, 1e-9);
+}
+
+TEST_F(OrderPricing, ALaterVisitWithoutPackingShowsItsAdjustmentOnALineOfItsOwn) {
+  LoadPlanFabricators({});
+  Job().AddDecorativeItem(4);
+  Made.Decorative->Items[0].SurchargePercent = 10.0;
+  // The second visit of 5 packs nothing of its own but makes: record 51 again prices to $51.
+  auto plan = MakePlan({"52", "71", "51"}, {{5, 7, -1}, {7, 5, -1}, {5, -1, -1}, {-1, -2, -1}});
+  PackLeg(*plan->GetShipping(0), 4.0);
+  CInfoLineBuffer view;
+  CFabInfoComposer composer(&Job(), &view, plan.get(), 5, kFabInfoOrdinary);
+  OrderCalculator().CalcMfgPlan(plan.get());
+  const std::vector<std::string> lines = Lines(view);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "       $5.10   \"Decorative\" surcharge (adjusted 10% for handling decorative parts)");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "       $4.00   Packing Materials; Packing Labor"), 1);
 }
 
 }  // namespace

@@ -304,7 +304,8 @@ TEST(NamedConstants, StartUpMakesTheGeneralManagerOnce) {
 
   // The foundation's real constants come from it.
   TRealConstantSource previous = SetRealConstantSource(GeneralRealConst);
-  EXPECT_DOUBLE_EQ(ScaleByRupeeExchangeRate(100.0), 100.0 * 45.5 / 47.25);
+  // The sample's agreed and current rupee rates are equal: amounts stay as they are.
+  EXPECT_DOUBLE_EQ(ScaleByRupeeExchangeRate(100.0), 100.0);
   SetRealConstantSource(previous);
 
   FreeGeneralConstants();

@@ -41,6 +41,7 @@
 #include "app/app_exception.h"
 #include "app/appearance_manager.h"
 #include "app/feature_services.h"
+#include "app/shell_dialogs.h"
 #include "app/features_manager.h"
 #include "app/instance_slot.h"
 #include "app/price_file_manager.h"
@@ -240,15 +241,24 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_NE(GlobalRegistryManager, nullptr);
     EXPECT_EQ(ApplicationMode, 2);
     // The window's own commands and the command handlers in the command table; the windows of
-    // later subsystems wait for them, but for the ordering wizard's suggestion page.
+    // later subsystems wait for them, but for the ordering wizard's suggestion page and the
+    // shell's print and preferences dialogs.
     const TFeatureServices& services = FeatureServices();
     EXPECT_TRUE(static_cast<bool>(services.Suggestion));
-    for (auto slot : {services.Print, services.Preferences, services.CreateGear, services.CreateBox,
-                      services.SelfTest})
+    EXPECT_TRUE(static_cast<bool>(services.Print));
+    EXPECT_TRUE(static_cast<bool>(services.Preferences));
+    const TShellDialogs& dialogs = ShellDialogs();
+    for (bool filled : {static_cast<bool>(dialogs.Print), static_cast<bool>(dialogs.PrintPreview),
+                        static_cast<bool>(dialogs.PrintSetup), static_cast<bool>(dialogs.Preferences),
+                        static_cast<bool>(dialogs.MaterialCommand), static_cast<bool>(dialogs.ChoosePartMaterial),
+                        static_cast<bool>(dialogs.FreeDialogs)})
+      EXPECT_TRUE(filled);
+    for (auto slot : {services.CreateGear, services.CreateBox, services.SelfTest})
       EXPECT_FALSE(static_cast<bool>(slot));
     EXPECT_FALSE(static_cast<bool>(services.Preview3D));
     EXPECT_FALSE(static_cast<bool>(services.BuildBendModel));
-    for (std::uint8_t id : {10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 35, 37, 38, 42, 45, 65}) {
+    for (std::uint8_t id :
+         {6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 35, 37, 38, 42, 45, 48, 65}) {
       TAppFeature feature;
       ASSERT_TRUE(ZOVFeaturesManager->FindFeature(id, feature)) << int(id);
       EXPECT_TRUE(static_cast<bool>(feature.RunFunction)) << int(id);
@@ -324,6 +334,29 @@ TEST(Shell, TheWindowShowsItsMenusModeButtonsAndStatusPanels) {
     EXPECT_EQ(answers.Texts.size(), 2u) << "the checklist came and went";
   });
   EXPECT_FALSE(ReadSetting("RUN", true)) << "false after an orderly end";
+}
+
+TEST(Shell, TheMenusOpenThePrintPreferencesAndMaterialDialogs) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    ASSERT_NE(MainForm, nullptr);
+    const struct {
+      const char* Item;
+      const char* Caption;
+    } cases[] = {{"PrintMI", "Print Design"}, {"PreferencesMI", "Preferences"}, {"Material1", "Choose Part Material"}};
+    for (const auto& c : cases) {
+      QString seen;
+      QTimer::singleShot(0, [&seen] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          seen = dialog->windowTitle();
+          dialog->reject();
+        }
+      });
+      MainForm->FindAction(c.Item)->trigger();
+      EXPECT_EQ(seen.toStdString(), c.Caption);
+    }
+  });
 }
 
 TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {

@@ -26,6 +26,7 @@
 #include <tuple>
 
 #include "app/appearance_manager.h"
+#include "app/shell_dialogs.h"
 #include "app/crash_note.h"
 #include "app/design_backup.h"
 #include "app/instance_slot.h"
@@ -139,6 +140,13 @@ TFeatureRunFunction WindowFeature(std::uint8_t id) {
     case 14: return onEditor([](C2DEditor& e) { e.PasteFromClipboard(); });
     case 15: return onEditor([](C2DEditor& e) { e.DeleteActiveGroup(); });
     case 16: return onEditor([](C2DEditor& e) { e.SelectAll(); });
+    // The Material command's dialog; without one the command refuses.
+    case 48:
+      return [] {
+        if (!ShellDialogs().MaterialCommand) return kFeatureRefused;
+        ShellDialogs().MaterialCommand();
+        return kFeatureDone;
+      };
     case kAboutFeature:
       return [] {
         if (MainForm != nullptr) MainForm->ShowAbout();
@@ -440,6 +448,8 @@ void TMainForm::FreeManagers() {
     delete Numeric;
     Numeric = nullptr;
   }
+  // The print dialog kept for the run goes while the editor it prints still stands.
+  if (ShellDialogs().FreeDialogs) ShellDialogs().FreeDialogs();
   if (FWorks) FWorks.reset();
   if (FRecentFilesMade) {
     FreeOpenedFilesManager();
@@ -539,6 +549,12 @@ void TMainForm::BuildMenus() {
   AddItem(file, "SaveAsMI", "Save &As...", [this] { SaveDesignAs(); }, "Save the design under another name");
   file->addSeparator();
   ForwardItem(file, "PrintMI", "&Print...", 6);
+  AddItem(file, "PrintPreviewMI", "Print Pre&view...", [] {
+    if (ShellDialogs().PrintPreview) ShellDialogs().PrintPreview();
+  }, "Preview the printed design");
+  AddItem(file, "PrintSetupMI", "Print Set&up...", [] {
+    if (ShellDialogs().PrintSetup) ShellDialogs().PrintSetup();
+  }, "Choose and set up the printer");
   file->addSeparator();
   AddItem(file, "Exit1", "E&xit", [this] { close(); }, "Close Tessaline");
 
@@ -614,6 +630,7 @@ void TMainForm::BuildMenus() {
     checklist.exec();
     Editor().ForcedInvalidate();
   });
+  ForwardItem(job, "Material1", "&Material...", 48);
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
 
   BuildCoordinatorInfoItems();
