@@ -1,8 +1,7 @@
 // The fabricator information as the windows reach it: the purchase order of the chosen plan,
 // written into a rich-text view. The plan chooser is the order pricing's
-// (TOrderPricingServices); what the windows need of later parts of the program (the drawing
-// printout, the parent program's pricing file) comes through TJobInfoServices, installed at
-// start-up; tests install plain ones.
+// (TOrderPricingServices); the parent program's pricing details file, written by ordering,
+// comes through TJobInfoServices, installed at start-up; tests install plain ones.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 
 #include "foundation/types.h"
 
-class C2DEditor;
 class CInfoRE;
 class CJob;
 
@@ -24,9 +22,6 @@ inline constexpr const char* kInfoDocumentTitle = "ZOV information document";
 struct TJobInfoServices {
   // The order pricing details file for the parent program, and the parent told it is saved.
   std::function<void(CJob& job)> SaveOrderPricingDetails;
-  // Prints the editor's drawing with the title, fitted to the page, with the stored print
-  // settings; false when nothing was printed.
-  std::function<bool(C2DEditor* editor, const AnsiString& title)> PrintDrawing;
 };
 // Returns the services replaced.
 TJobInfoServices SetJobInfoServices(TJobInfoServices services);

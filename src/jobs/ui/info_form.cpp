@@ -12,13 +12,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/print_option.h"
 #include "app/ui/info_rich_edit.h"
+#include "app/ui/print_canvas.h"
 #include "foundation/exceptions.h"
 #include "foundation/help_topics.h"
 #include "foundation/internal_error.h"
 #include "foundation/message_dialog.h"
 #include "foundation/parent_program.h"
 #include "foundation/registry_manager.h"
+#include "foundation/units.h"
 #include "foundation/ui/window_placement.h"
 #include "jobs/job.h"
 #include "jobs/job_info.h"
@@ -39,7 +42,39 @@ TInfoForm::TPrintDialogRunner& PrintDialogRunner() {
   return runner;
 }
 
+
+TInfoForm::TDrawingPrinter& DrawingPrinter() {
+  static TInfoForm::TDrawingPrinter printer = PrintEditorDrawing;
+  return printer;
+}
+
 }  // namespace
+
+bool PrintEditorDrawing(QPrinter& printer, C2DEditor* editor, const AnsiString& title) {
+  if (editor == nullptr) return false;
+  TQtPrinterDevice device(printer);
+  CPrintOption options;
+  options.Printer = &device;
+  options.Init(CurrentLengthUnit.load() == 1, editor, title);
+  options.LoadSettings();
+  options.Printer = &device;
+  options.PrintFit = true;
+  options.Passes = 1;
+  options.Print(true);
+  return !options.Empty;
+}
+
+QString DrawingFileBeside(const QString& documentFile) {
+  QString base = documentFile;
+  if (base.endsWith(".pdf", Qt::CaseInsensitive)) base.chop(4);
+  return base + "-drawing.pdf";
+}
+
+TInfoForm::TDrawingPrinter TInfoForm::SetDrawingPrinter(TDrawingPrinter printer) {
+  std::swap(DrawingPrinter(), printer);
+  if (!DrawingPrinter()) DrawingPrinter() = PrintEditorDrawing;
+  return printer;
+}
 
 TInfoForm::TPrintDialogRunner TInfoForm::SetPrintDialogRunner(TPrintDialogRunner runner) {
   std::swap(PrintDialogRunner(), runner);
@@ -156,9 +191,12 @@ void TInfoForm::PrintBtnClick() {
   if (!PrintDialogRunner()(*FPrinter, this)) return;
   FPrinter->setDocName(kInfoDocumentTitle);
   FView->print(FPrinter.get());
-  if (PrintDrawingCB->isVisible() && PrintDrawingCB->isChecked()) {
-    if (const auto& printDrawing = GetJobInfoServices().PrintDrawing) printDrawing(FComponent, FTitle);
-  }
+  if (!PrintDrawingCB->isVisible() || !PrintDrawingCB->isChecked()) return;
+  // A document printed to a file keeps it: the drawing goes into a file of its own beside it.
+  const QString document = FPrinter->outputFileName();
+  if (!document.isEmpty()) FPrinter->setOutputFileName(DrawingFileBeside(document));
+  DrawingPrinter()(*FPrinter, FComponent, FTitle);
+  if (!document.isEmpty()) FPrinter->setOutputFileName(document);
 }
 
 void TInfoForm::showEvent(QShowEvent* event) {

@@ -22,6 +22,7 @@ class QFrame;
 class QLabel;
 class QPrinter;
 class QPushButton;
+class QString;
 
 inline constexpr const char* kInfoFormCaption = "Information";
 inline constexpr const char* kPrintForShopFloorText = "Print for shop floor.";
@@ -41,7 +42,7 @@ public:
   void ShowLines(const std::vector<AnsiString>& lines, const AnsiString& caption);
 
   // Prints the text as "ZOV information document" after the print dialog, then the drawing when
-  // "Print drawing" is shown and ticked.
+  // "Print drawing" is shown and ticked (into a file of its own when the text went to a file).
   void PrintBtnClick();
 
   CInfoREView* View() const { return FView; }
@@ -50,6 +51,11 @@ public:
   // The print dialog: true when the user confirmed. Tests answer it themselves.
   using TPrintDialogRunner = std::function<bool(QPrinter& printer, QWidget* owner)>;
   static TPrintDialogRunner SetPrintDialogRunner(TPrintDialogRunner runner);
+  // The drawing printout on the printer chosen for the text: the editor's drawing under the
+  // title with the stored print settings, fitted to the page (PrintEditorDrawing). Tests
+  // install their own; null puts the program's back.
+  using TDrawingPrinter = std::function<bool(QPrinter& printer, C2DEditor* editor, const AnsiString& title)>;
+  static TDrawingPrinter SetDrawingPrinter(TDrawingPrinter printer);
 
   QFrame* InfoPanel = nullptr;
   QWidget* TopPanel = nullptr;
@@ -77,6 +83,12 @@ private:
   std::int32_t FOwnerCode = 0;
   bool FPlaced = false;
 };
+
+// The editor's drawing on the printer as the print dialog's settings stored it, in the unit the
+// preferences show, fitted to the page and titled; false when nothing was printed.
+bool PrintEditorDrawing(QPrinter& printer, C2DEditor* editor, const AnsiString& title);
+// The file a drawing goes to beside a document printed to the file: "<name>-drawing.pdf".
+QString DrawingFileBeside(const QString& documentFile);
 
 // The fabricator information of the job: nothing to make or a failed validation fail at once;
 // a run for the parent program in its fabricator-information or ordering run mode writes into

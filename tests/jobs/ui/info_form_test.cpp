@@ -81,11 +81,12 @@ public:
 class FabInfoTest : public InfoWindowsTest {
 protected:
   FabInfoTest() {
-    TJobInfoServices services;
-    services.PrintDrawing = [this](C2DEditor* editor, const AnsiString& title) {
+    TInfoForm::SetDrawingPrinter([this](QPrinter& printer, C2DEditor* editor, const AnsiString& title) {
       DrawingPrints.push_back({editor, title});
+      DrawingFiles.push_back(printer.outputFileName());
       return true;
-    };
+    });
+    TJobInfoServices services;
     services.SaveOrderPricingDetails = [this](CJob&) { ++DetailsSaved; };
     previousServices_ = SetJobInfoServices(std::move(services));
     previousHelp_ = SetHelpTopics(&Help);
@@ -94,6 +95,7 @@ protected:
   }
   ~FabInfoTest() override {
     TInfoForm::SetPrintDialogRunner(nullptr);
+    TInfoForm::SetDrawingPrinter(nullptr);
     SetHelpTopics(previousHelp_);
     SetJobInfoServices(std::move(previousServices_));
     SetPzovoChannel(nullptr);
@@ -118,6 +120,7 @@ protected:
   }
 
   std::vector<std::pair<C2DEditor*, AnsiString>> DrawingPrints;
+  std::vector<QString> DrawingFiles;
   int DetailsSaved = 0;
   RecordingChannel Channel;
   RecordingHelp Help;
@@ -229,6 +232,7 @@ TEST_F(FabInfoTest, PrintingMakesTheInformationDocumentAndTheDrawingWhenTicked) 
   int n = 0;
   for (const Case& c : cases) {
     DrawingPrints.clear();
+    DrawingFiles.clear();
     const QString file = folder.filePath(QString("info%1.pdf").arg(n++));
     TInfoForm::SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
       printer.setOutputFormat(QPrinter::PdfFormat);
@@ -244,7 +248,9 @@ TEST_F(FabInfoTest, PrintingMakesTheInformationDocumentAndTheDrawingWhenTicked) 
     EXPECT_EQ(QFile::exists(file), c.document) << n;
     ASSERT_EQ(DrawingPrints.size(), c.drawings) << n;
     if (c.drawings > 0) {
+      // The drawing of the design, into a file of its own beside the document.
       EXPECT_EQ(DrawingPrints[0].second, "bracket.zov");
+      EXPECT_EQ(DrawingFiles[0], folder.filePath(QString("info%1-drawing.pdf").arg(n - 1)));
     }
     if (!c.document) continue;
     const std::string info = CommandOutput("pdfinfo '" + file.toStdString() + "'");

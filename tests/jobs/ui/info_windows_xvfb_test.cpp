@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +20,9 @@
 #include <memory>
 
 #include "app/ui/info_rich_edit.h"
+#include "drawing/drawing_container.h"
+#include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
 #include "foundation/registry_manager.h"
 #include "jobs/ui/info_form.h"
 #include "jobs/ui/pricing_info_form.h"
@@ -145,4 +151,40 @@ TEST_F(InfoWindowsOnScreen, TheFabricatorInformationShowsItsTextTheNoteAndPrintD
   EXPECT_GT(textInk, 500);
   EXPECT_GT(labelInk, 30);
   EXPECT_GT(boxInk, 30);
+}
+
+TEST(DrawingPrintout, TheEditorsDrawingPrintsFittedUnderTheTitle) {
+  QMainWindow window;
+  window.resize(400, 300);
+  auto* panel = new CEditorPanel(&window);
+  window.setCentralWidget(panel);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  C2DEditor& editor = panel->Editor();
+  CDrawingContainer* view = editor.GetCurrDrawingContainer();
+  ASSERT_NE(view, nullptr);
+  view->AddStraight(true, T2DPoint{-40, 0}, T2DPoint{40, 0});
+  view->AddCircle(true, T2DPoint{0, 0}, 20.0);
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(DrawingFileBeside(folder.filePath("info.pdf")));
+  EXPECT_EQ(printer.outputFileName(), folder.filePath("info-drawing.pdf"));
+  ASSERT_TRUE(PrintEditorDrawing(printer, &editor, "bracket.zov"));
+  const std::string file = printer.outputFileName().toStdString();
+  const std::string info = CommandOutput("pdfinfo '" + file + "'");
+  EXPECT_NE(info.find("bracket.zov"), std::string::npos) << info;
+  // The page carries the drawing: ink on the page's picture.
+  CommandOutput("pdftoppm -r 30 -png -singlefile '" + file + "' '" + folder.filePath("page").toStdString() + "'");
+  QImage page(folder.filePath("page.png"));
+  ASSERT_FALSE(page.isNull());
+  int ink = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 128) ++ink;
+  EXPECT_GT(ink, 20);
+  // No editor, nothing printed.
+  EXPECT_FALSE(PrintEditorDrawing(printer, nullptr, "bracket.zov"));
 }
