@@ -294,3 +294,15 @@ TEST_F(PricingInfoTest, TheSplitterLeavesFiftyPixelsEachSideAndTheWidthIsKept) {
   EXPECT_EQ(settings.ReadInteger(kInfoContentWidthValue), 321);
   StoreWidth(std::nullopt, "");
 }
+
+TEST_F(PricingInfoTest, ACancelOrderWithoutAPlanIsToldWhyThereIsNoBreakdown) {
+  // The chooser answers at once for a cancel order and leaves no plan chosen.
+  Job().GetJobSettingsInfo().OrderType = otCancelInProgress;
+  Plans().SetBestPlans({});
+  TPricingInfoForm form(Job());
+  EXPECT_FALSE(form.PrepareInfo());
+  EXPECT_EQ(Builds, 0);
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].first, mkExpertNotice);
+  EXPECT_EQ(Dialogs.Messages[0].second, "Price is not calculated due to Job | Settings | Order Options.");
+}

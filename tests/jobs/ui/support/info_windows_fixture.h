@@ -109,6 +109,8 @@ protected:
     services.ChooseManufacturingPlan = [this](CJob& job, bool show, bool) {
       ++Chooses;
       ShownChooser = show;
+      // Nothing to choose while no price may be calculated.
+      if (!job.IsPriceCalculationAllowed()) return true;
       // A changed design dropped the plans: the chooser calculates them again.
       if (Plans().GetBestPlansCount() == 0) CalculatePlans();
       if (ChosenPlan >= 0) job.SelectMfgPlan(ChosenPlan);
