@@ -56,9 +56,11 @@
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
+#include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
 #include "jobs/ui/info_form.h"
 #include "jobs/ui/pricing_info_form.h"
+#include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "jobs/ui/choose_part_material_form.h"
@@ -164,9 +166,9 @@ public:
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
-    // The validation log and the fabricator information show in the information window; the
-    // parent program gets its pricing details file with the fabricator information.
-    InstallInfoFormServices();
+    // An analysis lists its warnings and the coordinator's validation log shows in windows.
+    InstallValidationWindows();
+    // The parent program gets its pricing details file with the fabricator information.
     TJobInfoServices info = GetJobInfoServices();
     info.SaveOrderPricingDetails = [](CJob& job) {
       SaveOrderPricingDetailsForPzovo(job, MainForm != nullptr ? MainForm->DesignFileName() : AnsiString());
@@ -187,7 +189,7 @@ public:
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
     SetJobInfoServices(TJobInfoServices());
-    RemoveInfoFormServices();
+    RemoveValidationWindows();
     RemoveJobValidation();
     FreeVellworks();
     RemoveJobValidatorSlot();
@@ -270,11 +272,15 @@ TShellSlots ProgramShellSlots() {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
     ShowFabricatorInfo(&editor, *Vellworks->GetJob(), title, 0, 0, nullptr);
   };
+  shell.FreePricingLogger = FreePricingLogger;
+  // The coordinator menu's pricing modes.
+  shell.GetPricingMode = []() -> std::uint8_t { return AppPricingModesManager != nullptr ? GetPricingMode() : 0; };
+  shell.SetPricingMode = SetPricingModeAndOutdate;
+  shell.ChoosePricingMode = [] { return ChooseManualPricingMode(MainForm); };
   shell.ShowValidationLog = [](std::uint8_t mode) {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
     if (CJobValidator* validator = GetJobValidator(*Vellworks->GetJob())) validator->ShowValidationLog(mode);
   };
-  shell.FreePricingLogger = FreePricingLogger;
   // A newer version is offered after a price-file download; only the download-utility answer
   // acts here: the signed installer is fetched into the user's folder and started.
   shell.OfferNewVersion = [] {

@@ -149,7 +149,15 @@ struct TShellSlots {
   std::function<void()> ShowPricingInfo;
   // The fabricator information of the job for the editor's drawing, titled with the design.
   std::function<void(C2DEditor& editor, const AnsiString& title)> ShowFabInfo;
-  // The validator's log of a mode: 1 price, 2 3D, 3 analyze.
+
+  // ---- the coordinator's pricing modes (the manager and its window lie above the shell)
+  // The current mode: 0 automatic, 1 the stored plan, 2 manual, 3 set by the program.
+  std::function<std::uint8_t()> GetPricingMode;
+  // Sets mode 0 or 1 and marks the part's prices outdated.
+  std::function<void(std::uint8_t mode)> SetPricingMode;
+  // The manual mode's window; true when the coordinator chose (the prices are then outdated).
+  std::function<bool()> ChoosePricingMode;
+  // The job validator's log of a validation in the mode (1 price, 2 3D, 3 analyze), in a window.
   std::function<void(std::uint8_t mode)> ShowValidationLog;
 
   // ---- at need and at the end

@@ -633,6 +633,40 @@ void TMainForm::BuildMenus() {
   ForwardItem(job, "Material1", "&Material...", 48);
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
 
+  // The maker's coordinators' menu: kept hidden from customers.
+  QMenu* coor = menuBar()->addMenu("&Coor");
+  coor->setObjectName("CoordMenuItem");
+  coor->menuAction()->setVisible(false);
+  connect(coor, &QMenu::aboutToShow, this, [this] { ShowPricingModeCheck(); });
+  QMenu* validationLog = coor->addMenu("Validation log");
+  validationLog->setObjectName("ValidationLogMI");
+  for (const auto& [name, caption, mode] : {std::tuple{"ValidationLogPriceMI", "Price...", 1},
+                                            std::tuple{"ValidationLog3DMI", "3D...", 2},
+                                            std::tuple{"ValidationLogAnalyzeMI", "Analyze...", 3}})
+    AddItem(validationLog, name, caption, [m = static_cast<std::uint8_t>(mode)] {
+      if (ShellSlots().ShowValidationLog) ShellSlots().ShowValidationLog(m);
+    });
+  auto modeItem = [this, coor](const char* name, const char* caption, std::uint8_t mode) {
+    QAction* item = AddItem(coor, name, caption, [this, mode] {
+      const TShellSlots& shell = ShellSlots();
+      if (mode == 2) {
+        if (!shell.ChoosePricingMode || !shell.ChoosePricingMode()) {
+          ShowPricingModeCheck();
+          return;
+        }
+      } else if (shell.SetPricingMode) {
+        shell.SetPricingMode(mode);
+      }
+      // The Price command runs here once the Price window exists.
+      ShowPricingModeCheck();
+    });
+    item->setCheckable(true);
+    PricingModeItems[mode] = item;
+  };
+  modeItem("AutomaticPricingModeMI", "Automatic Pricing Mode", 0);
+  modeItem("PzovoPricingModeMI", "Pzovo Pricing Mode", 1);
+  modeItem("ManualPricingModeMI", "Manual Pricing Mode...", 2);
+
   BuildCoordinatorInfoItems();
 
   QMenu* help = menuBar()->addMenu("&Help");
@@ -663,13 +697,9 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::BuildCoordinatorInfoItems() {
-  // The maker's coordinators' menu, kept hidden from customers.
+  // The first items of the coordinators' menu.
   QMenu* coor = FindMenu("CoordMenuItem");
-  if (coor == nullptr) {
-    coor = menuBar()->addMenu("&Coor");
-    coor->setObjectName("CoordMenuItem");
-    coor->menuAction()->setVisible(false);
-  }
+  if (coor == nullptr) return;
   QAction* first = coor->actions().value(0);
   auto add = [this, coor, first](const char* name, const QString& caption, std::function<void()> run) {
     QAction* item = AddItem(coor, name, caption, std::move(run));
@@ -684,27 +714,17 @@ void TMainForm::BuildCoordinatorInfoItems() {
     if (AppPriceFileManager != nullptr && !AppPriceFileManager->CheckPriceFileForFeature(1)) return;
     ShowFabInfo();
   });
-  QMenu* logs = new QMenu("Validation log", coor);
-  logs->setObjectName("ValidationLogMI");
-  coor->insertMenu(first, logs);
-  struct TLogItem {
-    const char* Name;
-    const char* Caption;
-    std::uint8_t Mode;
-  };
-  for (const TLogItem& log : {TLogItem{"ValidationLogPriceMI", "Price...", 1}, TLogItem{"ValidationLog3DMI", "3D...", 2},
-                              TLogItem{"ValidationLogAnalyzeMI", "Analyze...", 3}}) {
-    const std::uint8_t mode = log.Mode;
-    AddItem(logs, log.Name, log.Caption, [mode] {
-      if (ShellSlots().ShowValidationLog) ShellSlots().ShowValidationLog(mode);
-    });
-  }
-  if (first != nullptr) coor->insertSeparator(first);
 }
 
 void TMainForm::ShowFabInfo() {
   if (ShellSlots().ShowFabInfo) ShellSlots().ShowFabInfo(Editor(), FDesignFileName);
   Editor().ForcedInvalidate();
+}
+
+void TMainForm::ShowPricingModeCheck() {
+  const std::uint8_t mode = ShellSlots().GetPricingMode ? ShellSlots().GetPricingMode() : 0;
+  for (std::uint8_t i = 0; i < 3; ++i)
+    if (PricingModeItems[i] != nullptr) PricingModeItems[i]->setChecked(i == mode);
 }
 
 void TMainForm::AppendShortcutTexts() {
@@ -875,6 +895,7 @@ void TMainForm::FirstShow() {
     AdjustStatusPanels();
     ChooseStartDesign();
     EnableUndoEverywhere();
+    ShowPricingModeCheck();
     WriteRunMarker(true);
   }
   OfferCrashReport();

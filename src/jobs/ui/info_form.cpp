@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "app/print_option.h"
@@ -25,7 +26,6 @@
 #include "foundation/ui/window_placement.h"
 #include "jobs/job.h"
 #include "jobs/job_info.h"
-#include "jobs/job_validator.h"
 #include "pricing/ui/info_widgets.h"
 
 namespace {
@@ -177,20 +177,27 @@ bool TInfoForm::ShowFabInfo(C2DEditor* component, const AnsiString& title, std::
   return ok;
 }
 
-void TInfoForm::ShowLines(const std::vector<AnsiString>& lines, const AnsiString& caption) {
+void TInfoForm::ShowLines(const std::vector<AnsiString>& lines, const AnsiString& caption, bool modal) {
   if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
   CreateView();
   for (const AnsiString& line : lines) FView->AddLine(line);
   FormatText();
-  ShowModally();
+  if (modal) ShowModally();
+}
+
+void TInfoForm::PrintText(QPrinter& printer) {
+  if (FView == nullptr) return;
+  printer.setDocName(kInfoDocumentTitle);
+  printer.setCreator("Tessaline");
+  FView->document()->setMetaInformation(QTextDocument::DocumentTitle, kInfoDocumentTitle);
+  FView->print(&printer);
 }
 
 void TInfoForm::PrintBtnClick() {
   if (FView == nullptr) return;
   // A cancelled print dialog prints nothing, the drawing neither.
   if (!PrintDialogRunner()(*FPrinter, this)) return;
-  FPrinter->setDocName(kInfoDocumentTitle);
-  FView->print(FPrinter.get());
+  PrintText(*FPrinter);
   if (!PrintDrawingCB->isVisible() || !PrintDrawingCB->isChecked()) return;
   // A document printed to a file keeps it: the drawing goes into a file of its own beside it.
   const QString document = FPrinter->outputFileName();
@@ -274,14 +281,3 @@ void ShowLinesInInfoForm(const AnsiString& caption, const std::vector<AnsiString
   form.ShowLines(lines, caption);
 }
 
-void InstallInfoFormServices() {
-  TValidationServices services = GetValidationServices();
-  services.ShowLines = ShowLinesInInfoForm;
-  SetValidationServices(std::move(services));
-}
-
-void RemoveInfoFormServices() {
-  TValidationServices services = GetValidationServices();
-  services.ShowLines = nullptr;
-  SetValidationServices(std::move(services));
-}

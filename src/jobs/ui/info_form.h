@@ -38,8 +38,12 @@ public:
   // "<owner> - Fabricator Info", the text, and on success the window with the shop-floor note
   // and "Print drawing". False when no plan was chosen (the window is not shown then).
   bool ShowFabInfo(C2DEditor* component, const AnsiString& title, std::int32_t ownerCode, CJob& job);
-  // The lines under the caption (an empty caption keeps the current one).
-  void ShowLines(const std::vector<AnsiString>& lines, const AnsiString& caption);
+  // The lines in a new view under the caption (an empty caption keeps the current one), shown
+  // modally unless the window shows already (modal false only fills it, for callers that show
+  // it themselves).
+  void ShowLines(const std::vector<AnsiString>& lines, const AnsiString& caption, bool modal = true);
+  // The text on the printer, titled "ZOV information document".
+  void PrintText(QPrinter& printer);
 
   // Prints the text as "ZOV information document" after the print dialog, then the drawing when
   // "Print drawing" is shown and ticked (into a file of its own when the text went to a file).
@@ -99,6 +103,3 @@ bool ShowFabricatorInfo(C2DEditor* component, CJob& job, const AnsiString& title
 
 // The lines in a new information window, shown modally (the job validator's validation log).
 void ShowLinesInInfoForm(const AnsiString& caption, const std::vector<AnsiString>& lines);
-// ShowLinesInInfoForm as the job validator's ShowLines; the removal takes it away again.
-void InstallInfoFormServices();
-void RemoveInfoFormServices();

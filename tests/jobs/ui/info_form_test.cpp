@@ -23,6 +23,7 @@
 #include "foundation/registry_manager.h"
 #include "jobs/job_validator.h"
 #include "jobs/ui/info_form.h"
+#include "jobs/ui/validation_windows.h"
 #include "pricing/pricing_modes.h"
 #include "pricing/ui/info_widgets.h"
 #include "support/info_windows_fixture.h"
@@ -293,7 +294,7 @@ TEST_F(FabInfoTest, RunsForTheParentProgramHandOverTheText) {
 }
 
 TEST_F(FabInfoTest, TheValidationLogShowsItsLinesUnderItsCaption) {
-  InstallInfoFormServices();
+  InstallValidationWindows();
   QString caption, text;
   bool seen = false;
   WhenShown(
@@ -308,7 +309,7 @@ TEST_F(FabInfoTest, TheValidationLogShowsItsLinesUnderItsCaption) {
   EXPECT_TRUE(seen);
   EXPECT_EQ(caption, "Validation log");
   EXPECT_EQ(text, "Laser: ok\n\nTotal time: 00:00:01");
-  RemoveInfoFormServices();
+  RemoveValidationWindows();
   EXPECT_FALSE(GetValidationServices().ShowLines);
 
   // An empty caption keeps the window's own.
