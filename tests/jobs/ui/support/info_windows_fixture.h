@@ -132,17 +132,12 @@ protected:
     std::vector<std::unique_ptr<CManufacturingPlan>> plans;
     for (const auto& [record, fabricator, method] : {std::tuple{"12", 101, 1}, std::tuple{"43", 201, 11}}) {
       auto plan = std::make_unique<CManufacturingPlan>(&Records());
-      CSingleFabRecord* sfr = Records().FindSFRByMachineText(record);
-      EXPECT_NE(sfr, nullptr) << record;
-      if (sfr != nullptr) plan->AddSFR(sfr);
-      for (const auto& [from, to, by] : {std::tuple{fabricator, -1, method}, std::tuple{-1, -2, 1}}) {
-        CShipping* leg = plan->AddShipping();
-        leg->SourceID = from;
-        leg->DestinationID = to;
-        leg->MethodID = by;
+      if (CSingleFabRecord* sfr = RecordOf(Records(), record)) plan->AddSFR(sfr);
+      AddLegs(*plan, {{fabricator, -1, method}, {-1, -2, 1}});
+      for (int i = 0; i < plan->GetShippingsCount(); ++i) {
         auto packing = std::make_unique<TPackingAtFabCost>();
         packing->Box = {sbkSingleWallCorrugated, 300.0f, 200.0f, 100.0f, 4.0, 4.0, 0.0};
-        leg->ShCosts.Packing = std::move(packing);
+        plan->GetShipping(i)->ShCosts.Packing = std::move(packing);
       }
       plan->BuildFabricatorPoints();
       plans.push_back(std::move(plan));
