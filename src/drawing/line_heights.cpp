@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -59,6 +60,14 @@ void ScaleSetValue(CDrawingPrim* item, double CMachineDrawingPrim::*field, doubl
   if (own != kNotSet) own *= factor;
 }
 
+// The view's own top-level items, collected first: classifying may add and remove copies.
+std::vector<CDrawingPrim*> NonAuxiliaryTopLevelItems(CMachineDrawingContainer& view) {
+  std::vector<CDrawingPrim*> items;
+  for (int i = 0, n = view.GetTopLevelItemCount(true); i < n; ++i)
+    if (CDrawingPrim* item = view.GetTopLevelItem(i); !item->Auxiliary) items.push_back(item);
+  return items;
+}
+
 }  // namespace
 
 void CMachineDrawingContainer::ClassifyLineHeight(CDrawingPrim* item) {
@@ -112,11 +121,17 @@ void CMachineDrawingContainer::RefreshHeightClasses() {
     opposite->ImportOutlineFromView(kind);
     writeBackOpposite = true;
   }
-  const int n = GetTopLevelItemCount(true);
-  std::vector<CDrawingPrim*> items;
-  for (int i = 0; i < n; ++i)
-    if (!GetTopLevelItem(i)->Auxiliary) items.push_back(GetTopLevelItem(i));
-  for (CDrawingPrim* item : items) ClassifyLineHeight(item);
+  {
+    // One pass, one check of the maps against the geometry: classifying moves no line of this
+    // view, nor of the Top view when that is only read (copies added or removed meanwhile
+    // notify their view, whose maps are then rebuilt). A check per line would sweep the whole
+    // view once per line.
+    CMachineDrawingContainer* top = kind == vTop ? nullptr : GetMachineViewOfDesign(*this, vTop);
+    std::optional<TQueryBatch> topBatch;
+    if (top != nullptr && top != this && top != opposite) topBatch.emplace(*top);
+    const TQueryBatch batch(*this);
+    for (CDrawingPrim* item : NonAuxiliaryTopLevelItems(*this)) ClassifyLineHeight(item);
+  }
   if (importedFromTop && opposite != nullptr) WriteBackImportedCopies(ViewOpposite(kind));
   if (writeBackOpposite && opposite != nullptr) opposite->WriteBackImportedCopies(kind);
 }
@@ -136,13 +151,13 @@ void CMachineDrawingContainer::StoreHeights() {
       imported = true;
     }
   }
-  std::vector<CDrawingPrim*> items;
-  const int n = GetTopLevelItemCount(true);
-  for (int i = 0; i < n; ++i)
-    if (!GetTopLevelItem(i)->Auxiliary) items.push_back(GetTopLevelItem(i));
-  for (CDrawingPrim* item : items) {
-    item->StoreRelativeHeight();
-    item->StoreReferenceHeight();
+  {
+    // Storing heights changes no geometry: one check of the maps serves the whole pass.
+    const TQueryBatch batch(*this);
+    for (CDrawingPrim* item : NonAuxiliaryTopLevelItems(*this)) {
+      item->StoreRelativeHeight();
+      item->StoreReferenceHeight();
+    }
   }
   if (imported) WriteBackImportedCopies(vTop);
   if (built) DeleteLinkedOutlineCopies();

@@ -728,6 +728,46 @@ TEST_F(OppositeViews, RefreshHeightClassesLeavesNoCopiesBehind) {
   EXPECT_EQ(View(vTop).GetGraphObjCount(), 5);
 }
 
+// Each pass checks the region maps against the geometry once for all its lines; lines moved
+// between passes (which notifies nothing) must still be classified where they now lie.
+TEST_F(OppositeViews, HeightPassesFollowLinesMovedBetweenThem) {
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 4);
+  CCircle* boss = Circle(vTop, 30, 30, 5, 12);
+  CMachineDrawingContainer& top = View(vTop);
+  auto expectClasses = [&](std::uint8_t pocketMode, double pocketRelative, double pocketReference,
+                           std::uint8_t bossMode, const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(pocket->GetProfileMode(), pocketMode);
+    EXPECT_DOUBLE_EQ(pocket->StoredRelativeHeight, pocketRelative);
+    EXPECT_DOUBLE_EQ(pocket->StoredReferenceHeight, pocketReference);
+    EXPECT_EQ(boss->GetProfileMode(), bossMode);
+  };
+  top.RefreshHeightClasses();
+  expectClasses(kHeightSunk, -6.0, 10.0, kHeightRaised, "inside");
+  EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
+
+  pocket->PositionX += 200;  // out of the outline: alone, measured from nothing
+  top.RefreshHeightClasses();
+  expectClasses(kHeightAlone, 0.0, 0.0, kHeightRaised, "pocket moved out");
+
+  pocket->PositionX -= 200;
+  top.StoreHeights();  // stores again without classifying
+  EXPECT_DOUBLE_EQ(pocket->StoredRelativeHeight, -6.0);
+  EXPECT_DOUBLE_EQ(pocket->StoredReferenceHeight, 10.0);
+  top.RefreshHeightClasses();
+  expectClasses(kHeightSunk, -6.0, 10.0, kHeightRaised, "pocket moved back");
+
+  // The outline moved off both lines, then back.
+  outline->Move(0, 100);
+  top.RefreshHeightClasses();
+  EXPECT_EQ(pocket->GetProfileMode(), kHeightAlone);
+  EXPECT_EQ(boss->GetProfileMode(), kHeightAlone);
+  outline->Move(0, -100);
+  top.RefreshHeightClasses();
+  expectClasses(kHeightSunk, -6.0, 10.0, kHeightRaised, "outline moved back");
+}
+
 TEST_F(OppositeViews, FullHeightAddsWhatTheOppositeViewRaisesBeyondTheOutline) {
   EXPECT_DOUBLE_EQ(View(vTop).GetFullHeight(mttMill), 0.0);  // no outline yet
   Rect(vTop, 0, 0, 100, 60, 10);
