@@ -70,16 +70,31 @@ std::vector<CDrawingPrim*> NonAuxiliaryTopLevelItems(CMachineDrawingContainer& v
 
 }  // namespace
 
+// The view whose outline decides the classes: the Top view.
+CMachineDrawingContainer* CMachineDrawingContainer::HeightClassOutlineView() {
+  return GetViewKind() == vTop ? this : GetMachineViewOfDesign(*this, vTop);
+}
+
 void CMachineDrawingContainer::ClassifyLineHeight(CDrawingPrim* item) {
+  TOutermostRegions topOutlines(HeightClassOutlineView());
+  ClassifyLineHeight(item, topOutlines);
+}
+
+void CMachineDrawingContainer::ClassifyLineHeight(CDrawingPrim* item, TOutermostRegions& topOutlines) {
   const std::uint8_t mtt = item->GetLineMachineTool();
   const double h = item->GetLineHeight();
-  CMachineDrawingContainer* top = GetViewKind() == vTop ? this : GetMachineViewOfDesign(*this, vTop);
-  CDrawingPrim* outline = top != nullptr ? top->GetOutermostVisibleRegion(mtt) : nullptr;
+  CDrawingPrim* outline = topOutlines.OutermostVisible(mtt);
+  // The through test as the item asks it, with the outlines of the pass when the item is ours.
+  auto cutsThrough = [&] {
+    if (item->GetMachineView() != static_cast<CMachineViewCallbacks*>(this)) return item->CanCutThrough();
+    double through = 0.0;
+    return ComputeThroughHeight(*this, item, through, &topOutlines);
+  };
   if (item == outline) {
     item->SetProfileMode(kHeightRaised);
   } else {
     CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, item);
-    if (item->CanCutThrough() || std::fabs(h) <= 1e-10 || item->HeightValue < -1e-10) {
+    if (cutsThrough() || std::fabs(h) <= 1e-10 || item->HeightValue < -1e-10) {
       item->SetProfileMode(kHeightSunk);
     } else if (outer == nullptr) {
       item->SetProfileMode(kHeightAlone);
@@ -130,7 +145,11 @@ void CMachineDrawingContainer::RefreshHeightClasses() {
     std::optional<TQueryBatch> topBatch;
     if (top != nullptr && top != this && top != opposite) topBatch.emplace(*top);
     const TQueryBatch batch(*this);
-    for (CDrawingPrim* item : NonAuxiliaryTopLevelItems(*this)) ClassifyLineHeight(item);
+    // The Top outline too is looked up once: classifying sets classes and stored heights only,
+    // and the through test puts its copies in the opposite view and removes them before the
+    // next line, so no line of the Top view and no copy flag there changes during the pass.
+    TOutermostRegions topOutlines(HeightClassOutlineView());
+    for (CDrawingPrim* item : NonAuxiliaryTopLevelItems(*this)) ClassifyLineHeight(item, topOutlines);
   }
   if (importedFromTop && opposite != nullptr) WriteBackImportedCopies(ViewOpposite(kind));
   if (writeBackOpposite && opposite != nullptr) opposite->WriteBackImportedCopies(kind);

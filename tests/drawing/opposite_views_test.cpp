@@ -988,3 +988,48 @@ TEST_F(OppositeViews, DesignWideQueries) {
   EXPECT_EQ(design.GetOppositeContainer(&View(vFront)), &View(vBack));
   EXPECT_EQ(design.GetRegionCount(3), 0);
 }
+
+// A pass looks the Top outline up once per machine. The copy flags that decide it change in
+// place without telling the view, so each pass must still see them as they are; and lines of
+// another machine are classified against that machine's own outline.
+TEST_F(OppositeViews, HeightPassesFollowTheOutlineAsTheLinkFlagsSayAndPerMachine) {
+  constexpr std::uint8_t kOther = 7;
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CGroup* linked = Rect(vTop, -50, -50, 300, 300, 20);
+  linked->Auxiliary = linked->Linked = true;  // a linked outline copy: not the visible outline
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 4);
+  CGroup* otherOutline = Rect(vTop, 400, 0, 500, 60, 8);
+  otherOutline->SetLineMachineTool(kOther);
+  CCircle* otherBoss = View(vTop).AddCircleForMachine(kOther, true, 450, 30, 5);
+  otherBoss->SetHeight(1, 9);
+  CMachineDrawingContainer& top = View(vTop);
+
+  top.RefreshHeightClasses();
+  EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(pocket->GetProfileMode(), kHeightSunk);
+  EXPECT_DOUBLE_EQ(pocket->StoredReferenceHeight, 10.0);
+  EXPECT_EQ(otherOutline->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(otherBoss->GetProfileMode(), kHeightRaised);
+  EXPECT_DOUBLE_EQ(otherBoss->StoredRelativeHeight, 1.0);
+
+  // The copy becomes a line of the view in place: it is now the outline, the old one lies in it.
+  linked->Auxiliary = linked->Linked = false;
+  top.RefreshHeightClasses();
+  EXPECT_EQ(linked->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(outline->GetProfileMode(), kHeightSunk);
+  EXPECT_DOUBLE_EQ(outline->StoredRelativeHeight, -10.0);
+  EXPECT_EQ(otherOutline->GetProfileMode(), kHeightRaised);
+
+  // And back: the old outline is raised again.
+  outline->SetProfileMode(kHeightAlone);
+  linked->Auxiliary = linked->Linked = true;
+  top.RefreshHeightClasses();
+  EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(pocket->GetProfileMode(), kHeightSunk);
+
+  // Seen from below, the Bottom view's lines against the Top outline brought over.
+  CCircle* below = Circle(vBottom, 60, 30, 5, 4);
+  View(vBottom).RefreshHeightClasses();
+  EXPECT_EQ(below->GetProfileMode(), kHeightSunk);
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(View(i).HasImportedCopies()) << i;
+}
