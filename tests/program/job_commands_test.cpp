@@ -49,9 +49,11 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/main_window_jobs.h"
 #include "ordering/ui/ordering_form.h"
+#include "program/support/run_program.h"
 #include "program_start.h"
 
 using namespace mail_test;
+using program_test::RunProgram;
 
 namespace {
 
@@ -72,24 +74,6 @@ void PlainStart() {
   settings.WriteBool("ShowMessageAtStartUp", false);
   settings.WriteBool("ReadLastEditedStarting", false);
   std::filesystem::remove(UserDataFile("autosave"));
-}
-
-void RunProgram(const std::function<void()>& checks, const std::vector<std::string>& arguments = {}) {
-  std::vector<std::string> texts = arguments;
-  std::vector<char*> argv;
-  char name[] = "tessaline";
-  argv.push_back(name);
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-  bool ran = false;
-  const int code = RunTessaline(static_cast<int>(argv.size()) - 1, argv.data(), [&] {
-    checks();
-    ran = true;
-    if (MainForm != nullptr && MainForm->Works() != nullptr) MainForm->Works()->SetModified(false);
-    QApplication::quit();
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_TRUE(ran);
 }
 
 // Every modal window that shows: its texts, a screenshot of the screen with it, its place; then

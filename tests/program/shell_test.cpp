@@ -82,7 +82,10 @@
 #include "drawing/group.h"
 #include "drawing/straight.h"
 #include "ordering/support/pzovo_test_parent.h"
+#include "program/support/run_program.h"
 #include "program_start.h"
+
+using program_test::RunProgram;
 
 namespace {
 
@@ -104,26 +107,6 @@ void WriteSetting(const char* name, const AnsiString& value) {
 bool ReadSetting(const char* name, bool def) {
   CRegistryManager settings(kAppSettingsKey, true);
   return settings.ReadBoolDef(name, def);
-}
-
-// Starts the program with the arguments and the checks as its first work, then ends it (the
-// design is not asked about).
-void RunProgram(const std::function<void()>& checks, const std::vector<std::string>& arguments = {}) {
-  std::vector<std::string> texts = arguments;
-  std::vector<char*> argv;
-  char name[] = "tessaline";
-  argv.push_back(name);
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-  bool ran = false;
-  const int code = RunTessaline(static_cast<int>(argv.size()) - 1, argv.data(), [&] {
-    checks();
-    ran = true;
-    if (MainForm != nullptr && MainForm->Works() != nullptr) MainForm->Works()->SetModified(false);
-    QApplication::quit();
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_TRUE(ran);
 }
 
 // Answers every modal window that shows with the step, for the life of the object; keeps their
