@@ -19,6 +19,9 @@
 #include "foundation/adv_thread.h"
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
+#include "foundation/support/plain_thread.h"
+
+using thread_test::PlainThread;
 
 namespace {
 
@@ -26,19 +29,6 @@ class LambdaWorker : public TAdvThread {
 public:
   explicit LambdaWorker(std::function<void()> body) : TAdvThread(true), Body(std::move(body)) {}
   ~LambdaWorker() override {
-    Terminate();
-    WaitFor();
-  }
-  std::function<void()> Body;
-
-protected:
-  void Execute() override { Body(); }
-};
-
-class PlainThread : public TThread {
-public:
-  explicit PlainThread(std::function<void()> body) : TThread(true), Body(std::move(body)) {}
-  ~PlainThread() override {
     Terminate();
     WaitFor();
   }

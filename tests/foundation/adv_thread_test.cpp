@@ -10,6 +10,9 @@
 #include "foundation/adv_thread.h"
 #include "foundation/assertion.h"
 #include "foundation/main_thread_dispatcher.h"
+#include "foundation/support/plain_thread.h"
+
+using thread_test::PlainThread;
 
 namespace {
 
@@ -25,20 +28,6 @@ public:
 
 protected:
   void Execute() override { Body(*this); }
-};
-
-// A thread straight from the thread class, like the timer's: not registered.
-class PlainThread : public TThread {
-public:
-  explicit PlainThread(std::function<void()> body) : TThread(true), Body(std::move(body)) {}
-  ~PlainThread() override {
-    Terminate();
-    WaitFor();
-  }
-  std::function<void()> Body;
-
-protected:
-  void Execute() override { Body(); }
 };
 
 TEST(AdvThread, EachThreadFindsWhereItRuns) {
