@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <tuple>
 
+#include "common/command_output.h"
 #include "jobs/job_info.h"
 #include "jobs/order_price_calculator.h"
 #include "jobs/job_plans.h"
@@ -159,17 +159,5 @@ private:
   TPlanPricing previousPricing_;
   TOrderPricingServices previousServices_;
 };
-
-// What a command prints on its standard output.
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 }  // namespace works_test
