@@ -23,6 +23,7 @@
 #include "drawing/drawing_container.h"
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
+#include "editor/ui/support/editor_window.h"
 #include "foundation/registry_manager.h"
 #include "jobs/ui/info_form.h"
 #include "jobs/ui/pricing_info_form.h"
@@ -154,13 +155,9 @@ TEST_F(InfoWindowsOnScreen, TheFabricatorInformationShowsItsTextTheNoteAndPrintD
 }
 
 TEST(DrawingPrintout, TheEditorsDrawingPrintsFittedUnderTheTitle) {
-  QMainWindow window;
-  window.resize(400, 300);
-  auto* panel = new CEditorPanel(&window);
-  window.setCentralWidget(panel);
-  window.show();
+  EditorWindow window;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  C2DEditor& editor = panel->Editor();
+  C2DEditor& editor = window.Panel->Editor();
   CDrawingContainer* view = editor.GetCurrDrawingContainer();
   ASSERT_NE(view, nullptr);
   view->AddStraight(true, T2DPoint{-40, 0}, T2DPoint{40, 0});

@@ -24,6 +24,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/text_objects.h"
 #include "editor/ui/editor_panel.h"
+#include "editor/ui/support/editor_window.h"
 #include "foundation/help_topics.h"
 #include "foundation/preferences.h"
 #include "foundation/registry_manager.h"
@@ -348,12 +349,9 @@ bool Red(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
 }  // namespace
 
 TEST_F(JobDialogs, TheCutOrderWindowStepsWithTheMarkerInTheEditor) {
-  QMainWindow window;
-  window.resize(400, 300);
-  auto* panel = new CEditorPanel(&window);
-  window.setCentralWidget(panel);
-  window.show();
+  EditorWindow window;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  CEditorPanel* panel = window.Panel;
   C2DEditor& editor = panel->Editor();
   editor.SetNewDrawingContainer(&Top());
   editor.SetZoom(1.0);
