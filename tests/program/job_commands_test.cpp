@@ -46,6 +46,7 @@
 #include "ordering/payment.h"
 #include "ordering/support/mail_server.h"
 #include "ordering/support/order_parts.h"
+#include "ordering/support/smtp_preferences.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/main_window_jobs.h"
 #include "ordering/ui/ordering_form.h"
@@ -281,16 +282,7 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
     registry.WriteString(kSmtpCaFileSetting, certificates.CA);
     registry.WriteString(kMakerSmtpServerSetting, "");
     CreateRegistryManager();
-    CPreferences prefs;
-    prefs.Load();
-    prefs.FDirectSMTP = true;
-    prefs.FDirectPriceFileUpdating = false;
-    prefs.FSMTPAddress = "127.0.0.1";
-    prefs.FSMTPPort = server.Port();
-    prefs.FNeedSMTPAuthentication = true;
-    prefs.FSMTPLogin = "ada";
-    prefs.FSMTPPassword = "s3cret!";
-    prefs.Save();
+    SaveDirectSmtpWithLogin(server.Port(), "ada", "s3cret!");
     FreeRegistryManager();
   }
   // A design named part with one line.

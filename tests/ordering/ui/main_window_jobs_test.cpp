@@ -23,6 +23,7 @@
 #include "foundation/system_helpers.h"
 #include "foundation/ui/support/qt_application.h"
 #include "foundation/user_data.h"
+#include "ordering/support/smtp_preferences.h"
 #include "ordering/ui/support/wizard_fixture.h"
 
 using namespace wizard_test;
@@ -381,16 +382,7 @@ TEST_F(MainWindowJobs, AnOrderReachesTheMailServerDecryptsAndLeavesItsDatedCopy)
     TRegistry registry;
     registry.OpenKey(kAppSettingsKey, true);
     registry.WriteString(kSmtpCaFileSetting, certificates.CA);
-    CPreferences prefs;
-    prefs.Load();
-    prefs.FDirectSMTP = true;
-    prefs.FDirectPriceFileUpdating = false;
-    prefs.FSMTPAddress = "127.0.0.1";
-    prefs.FSMTPPort = server.Port();
-    prefs.FNeedSMTPAuthentication = true;
-    prefs.FSMTPLogin = "ada";
-    prefs.FSMTPPassword = "s3cret!";
-    prefs.Save();
+    SaveDirectSmtpWithLogin(server.Port(), "ada", "s3cret!");
     GlobalPreferences->Load();
   }
   jobs->OnWizard = [](TOrderingForm& wizard) {
