@@ -70,15 +70,7 @@ class MainWindowJobs : public WorksTest {
 protected:
   // As the wizard's fixture, but the job is made once its payment slot is in.
   MainWindowJobs() : design(tmp) {
-    previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    ::setenv("TMPDIR", tmp.Path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", tmp.File("data").c_str(), 1);
-    TRegistry registry;
-    registry.OpenKey(kAppSettingsKey, true);
-    registry.WriteString(kOrderPublicKeyFileSetting, TESS_DATA_DIR "/order/sample-order-key.pub.asc");
-    registry.WriteString(kMakerSmtpServerSetting, "");
-    CreateRegistryManager();
-    InstallJobPaymentSlot();
+    previousTmp_ = SetUpOrderingSettings(tmp);
     checks = std::make_unique<PlainChecks>(Job());
     SetOrderingChecks(checks.get());
     SetOrderJobFacts(&facts);
@@ -112,24 +104,10 @@ protected:
     SetOrderJobFacts(nullptr);
     SetOrderingChecks(nullptr);
     DestroyWorks();
-    RemoveJobPaymentSlot();
-    FreeRegistryManager();
-    TRegistry().DeleteKey(kAppSettingsKey);
-    TRegistry().DeleteKey("\\Software\\Quenby Works\\Tessaline\\Wizard Data");
-    ::unsetenv("XDG_DATA_HOME");
-    if (previousTmp_.empty())
-      ::unsetenv("TMPDIR");
-    else
-      ::setenv("TMPDIR", previousTmp_.c_str(), 1);
+    TearDownOrderingSettings(previousTmp_);
   }
   static void Preferences(bool directSmtp, bool directPriceFile, int smtpPort = 0) {
-    CPreferences prefs;
-    prefs.Load();
-    prefs.FDirectSMTP = directSmtp;
-    prefs.FDirectPriceFileUpdating = directPriceFile;
-    prefs.FSMTPAddress = smtpPort > 0 ? "127.0.0.1" : "";
-    prefs.FSMTPPort = smtpPort;
-    prefs.Save();
+    SavePreferences(directSmtp, directPriceFile, smtpPort);
     GlobalPreferences->Load();
   }
   std::vector<AnsiString> MessageTexts() const {

@@ -77,18 +77,51 @@ public:
   int Copies = 0;
 };
 
+// The order key and no maker's mail server in the program's settings, the settings manager and
+// the job payment slot, a user data folder and a temporary folder in the test's folder; returns
+// the temporary folder it replaced.
+inline std::string SetUpOrderingSettings(const TempFolder& tmp) {
+  std::string previousTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+  ::setenv("XDG_DATA_HOME", tmp.File("data").c_str(), 1);
+  TRegistry registry;
+  registry.OpenKey(kAppSettingsKey, true);
+  registry.WriteString(kOrderPublicKeyFileSetting, TESS_DATA_DIR "/order/sample-order-key.pub.asc");
+  registry.WriteString(kMakerSmtpServerSetting, "");
+  CreateRegistryManager();
+  InstallJobPaymentSlot();
+  return previousTmp;
+}
+
+// Undoes SetUpOrderingSettings: the slot, the manager, the settings and the wizard's data, the
+// folders.
+inline void TearDownOrderingSettings(const std::string& previousTmp) {
+  RemoveJobPaymentSlot();
+  FreeRegistryManager();
+  TRegistry().DeleteKey(kAppSettingsKey);
+  TRegistry().DeleteKey("\\Software\\Quenby Works\\Tessaline\\Wizard Data");
+  ::unsetenv("XDG_DATA_HOME");
+  if (previousTmp.empty())
+    ::unsetenv("TMPDIR");
+  else
+    ::setenv("TMPDIR", previousTmp.c_str(), 1);
+}
+
+// Direct or indirect sending and price-file updating; the user's own mail server.
+inline void SavePreferences(bool directSmtp, bool directPriceFile, int smtpPort = 0) {
+  CPreferences prefs;
+  prefs.Load();
+  prefs.FDirectSMTP = directSmtp;
+  prefs.FDirectPriceFileUpdating = directPriceFile;
+  prefs.FSMTPAddress = smtpPort > 0 ? "127.0.0.1" : "";
+  prefs.FSMTPPort = smtpPort;
+  prefs.Save();
+}
+
 class WizardTest : public WorksTest {
 protected:
   WizardTest() : checks(Job()), design(tmp) {
-    previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    ::setenv("TMPDIR", tmp.Path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", tmp.File("data").c_str(), 1);
-    TRegistry registry;
-    registry.OpenKey(kAppSettingsKey, true);
-    registry.WriteString(kOrderPublicKeyFileSetting, TESS_DATA_DIR "/order/sample-order-key.pub.asc");
-    registry.WriteString(kMakerSmtpServerSetting, "");
-    CreateRegistryManager();
-    InstallJobPaymentSlot();
+    previousTmp_ = SetUpOrderingSettings(tmp);
     SetOrderingChecks(&checks);
     SetOrderJobFacts(&facts);
     SetOrderDesignSource(&design);
@@ -99,25 +132,10 @@ protected:
     SetOrderDesignSource(nullptr);
     SetOrderJobFacts(nullptr);
     SetOrderingChecks(nullptr);
-    RemoveJobPaymentSlot();
-    FreeRegistryManager();
-    TRegistry().DeleteKey(kAppSettingsKey);
-    TRegistry().DeleteKey("\\Software\\Quenby Works\\Tessaline\\Wizard Data");
-    ::unsetenv("XDG_DATA_HOME");
-    if (previousTmp_.empty())
-      ::unsetenv("TMPDIR");
-    else
-      ::setenv("TMPDIR", previousTmp_.c_str(), 1);
+    TearDownOrderingSettings(previousTmp_);
   }
-  // Direct or indirect sending and price-file updating; the user's own mail server.
   static void Preferences(bool directSmtp, bool directPriceFile, int smtpPort = 0) {
-    CPreferences prefs;
-    prefs.Load();
-    prefs.FDirectSMTP = directSmtp;
-    prefs.FDirectPriceFileUpdating = directPriceFile;
-    prefs.FSMTPAddress = smtpPort > 0 ? "127.0.0.1" : "";
-    prefs.FSMTPPort = smtpPort;
-    prefs.Save();
+    SavePreferences(directSmtp, directPriceFile, smtpPort);
   }
   std::string OfflineFile(const std::string& name) const {
     return tmp.File("data") + "/tessaline/Offline_Orders/" + name;
