@@ -1330,6 +1330,18 @@ std::vector<CGraphic*> Square(CDrawingContainer* view, double gap = 0) {
           view->AddStraight(0, 50, 0, gap)};
 }
 
+// Starts the program plainly with the square drawn in the Top view, then runs the checks on the
+// editor, its panel and that view.
+void RunOnSquare(const std::function<void(C2DEditor&, CEditorPanel*, CDrawingContainer*)>& checks) {
+  PlainStart();
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    Square(top);
+    checks(editor, MainForm->EditorPanel(), top);
+  });
+}
+
 bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90; }
 
 int CountPixels(const QImage& image, const QRect& area, bool (*test)(QRgb)) {
@@ -1476,12 +1488,7 @@ TEST(Shell, TheStatusBarTheCommandsAndTheGroupingRulesFollowTheSelection) {
 
 TEST(Shell, ModesKeysAndUnitsFollowTheirButtons) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([] {
-    C2DEditor& editor = MainForm->Editor();
-    CEditorPanel* panel = MainForm->EditorPanel();
-    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
-    Square(top);
+  RunOnSquare([](C2DEditor& editor, CEditorPanel* panel, CDrawingContainer*) {
     editor.SelectAll();
     // A drawing button clears the selection; pressed again it gives select mode.
     MainForm->FindAction("LineButton")->trigger();
@@ -1661,12 +1668,7 @@ TEST(Shell, LineCommandsCheckTheDrawingTheSelectionAndTheLock) {
 
 TEST(Shell, TheOppositeViewTheOpenLineMarkerAndTheHintsShowOnScreen) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  PlainStart();
-  RunProgram([] {
-    C2DEditor& editor = MainForm->Editor();
-    CEditorPanel* panel = MainForm->EditorPanel();
-    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
-    Square(top);
+  RunOnSquare([](C2DEditor& editor, CEditorPanel* panel, CDrawingContainer* top) {
     // Bottom, empty, shows Top's outline red and dashed where it lies seen from below.
     MainForm->ShowViewByIndex(vBottom);
     EXPECT_NE(MainForm->OppositeViewList(), 0u);
