@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pricing/info_collection.h"
+#include "pricing/support/step_total.h"
 
 struct InfoBreakdown {
   InfoBreakdown() {
@@ -21,21 +22,12 @@ struct InfoBreakdown {
     info.AddReservedNode("Setup");
     setupGrid = info.BeginGrid(4, true, true);
     info.AddRow("", "Setup time", "", "30 min", "");
-    info.AddTotalRow("Total", "$5.00");
-    info.AppendToNodeCaption("$5.00");
-    info.FillReservedAmount("$5.00");
-    info.CloseNode();
+    CloseStepWithTotal(info, "$5.00");
     depthAfterSetup = info.Depth();
     nodeAfterSetup = info.CurrentNode();
     info.AddRow("1", "Handling", "", "$5.00", "");
-    info.AddTotalRow("Total", "$20.00");
-    info.AppendToNodeCaption("$20.00");
-    info.FillReservedAmount("$20.00");
-    info.CloseNode();
-    info.AddTotalRow("Total", "$20.00");
-    info.AppendToNodeCaption("$20.00");
-    info.FillReservedAmount("$20.00");
-    info.CloseNode();
+    CloseStepWithTotal(info, "$20.00");
+    CloseStepWithTotal(info, "$20.00");
     info.AddTotalRow("Total", "$20.00");
     info.AppendToNodeCaption("$20.00");
     info.CloseNode();

@@ -21,6 +21,7 @@
 #include "jobs/support/plan_fixture.h"
 #include "shipping/support/shipping_fixture.h"
 #include "pricing/info_collection.h"
+#include "pricing/support/step_total.h"
 #include "shipping/packing_cost.h"
 
 namespace works_test {
@@ -41,19 +42,10 @@ inline void WriteBreakdown(CInfoCollection& info) {
   info.BeginGrid(4, true, true);
   info.AddRow("", "Setup time", "", "30 min", "");
   info.SetRowHint("Loading the sheet and zeroing the head");
-  info.AddTotalRow("Total", "$5.00");
-  info.AppendToNodeCaption("$5.00");
-  info.FillReservedAmount("$5.00");
-  info.CloseNode();
+  CloseStepWithTotal(info, "$5.00");
   info.AddRow("1", "Handling", "", "$5.00", "");
-  info.AddTotalRow("Total", "$20.00");
-  info.AppendToNodeCaption("$20.00");
-  info.FillReservedAmount("$20.00");
-  info.CloseNode();
-  info.AddTotalRow("Total", "$20.00");
-  info.AppendToNodeCaption("$20.00");
-  info.FillReservedAmount("$20.00");
-  info.CloseNode();
+  CloseStepWithTotal(info, "$20.00");
+  CloseStepWithTotal(info, "$20.00");
   info.AddParameterRow("Remarks", "ann@example.com", "");
   info.AddNode("Remarks", true, -1);
   info.BeginGrid(2, false, false);
