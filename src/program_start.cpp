@@ -55,7 +55,9 @@
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
+#include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
+#include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
 #include "jobs/ui/choose_part_material_form.h"
@@ -160,6 +162,8 @@ public:
       CreateVellworks(&FEditorWorks, nullptr, AppFabricatorsManager);
     }
     InstallJobValidation(*Vellworks);
+    // An analysis lists its warnings and the coordinator's validation log shows in windows.
+    InstallValidationWindows();
     SetProgramLevel(2);
     // A design of an older version is updated once it has been read in full.
     C2DEditor* shown = &editor;
@@ -174,6 +178,7 @@ public:
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
+    RemoveValidationWindows();
     RemoveJobValidation();
     FreeVellworks();
     RemoveJobValidatorSlot();
@@ -245,6 +250,14 @@ TShellSlots ProgramShellSlots() {
   };
   shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
   shell.FreePricingLogger = FreePricingLogger;
+  // The coordinator menu's pricing modes.
+  shell.GetPricingMode = []() -> std::uint8_t { return AppPricingModesManager != nullptr ? GetPricingMode() : 0; };
+  shell.SetPricingMode = SetPricingModeAndOutdate;
+  shell.ChoosePricingMode = [] { return ChooseManualPricingMode(MainForm); };
+  shell.ShowValidationLog = [](std::uint8_t mode) {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
+    if (CJobValidator* validator = GetJobValidator(*Vellworks->GetJob())) validator->ShowValidationLog(mode);
+  };
   // A newer version is offered after a price-file download; only the download-utility answer
   // acts here: the signed installer is fetched into the user's folder and started.
   shell.OfferNewVersion = [] {

@@ -144,6 +144,16 @@ struct TShellSlots {
   std::function<std::unique_ptr<IHelpManager>()> HelpManager;
   std::function<std::unique_ptr<IInternetFeaturesManager>()> InternetFeatures;
 
+  // ---- the coordinator's pricing modes (the manager and its window lie above the shell)
+  // The current mode: 0 automatic, 1 the stored plan, 2 manual, 3 set by the program.
+  std::function<std::uint8_t()> GetPricingMode;
+  // Sets mode 0 or 1 and marks the part's prices outdated.
+  std::function<void(std::uint8_t mode)> SetPricingMode;
+  // The manual mode's window; true when the coordinator chose (the prices are then outdated).
+  std::function<bool()> ChoosePricingMode;
+  // The job validator's log of a validation in the mode (1 price, 2 3D, 3 analyze), in a window.
+  std::function<void(std::uint8_t mode)> ShowValidationLog;
+
   // ---- at need and at the end
   std::function<std::unique_ptr<IErrorReporter>()> ErrorReporter;
   std::function<void()> FirstCloseSurvey;

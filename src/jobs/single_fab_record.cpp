@@ -149,22 +149,31 @@ bool CSingleFabRecord::IsPlainFabricationMachine() {
 }
 
 TManufacturingProcess* CSingleFabRecord::FindManufacturingProcess() {
+  TManufacturingProcess* result = FindManufacturingProcessIfAny(true);
+  ZASSERT_TEXT(result != nullptr, "MPResult != NULL");
+  return result;
+}
+
+TManufacturingProcess* CSingleFabRecord::FindManufacturingProcessIfAny(bool strict) {
   CMachineTool* machine = GetMachineTool();
+  if (machine == nullptr) return nullptr;
   const CManufacturingProcessesManager& processes = FMultipleFabsManager->GetJob().GetPart()->GetProcesses();
-  TManufacturingProcess* result = nullptr;
-  for (int i = 0; i < processes.GetDizuProcessesCount() && result == nullptr; ++i) {
+  for (int i = 0; i < processes.GetDizuProcessesCount(); ++i) {
     TManufacturingProcess* process = processes.GetDizuProcess(i);
     if (process->MT != machine) continue;
     if (machine->GetMTT() == mtFinisher) {
       // The finisher has a process per method: the one of the record's offer.
-      ZASSERT_TEXT(process->FinProcessID != nullptr, "FinProcessID != NULL");
-      ZASSERT_TEXT(FPR != nullptr, "FPR != NULL");
+      if (strict) {
+        ZASSERT_TEXT(process->FinProcessID != nullptr, "FinProcessID != NULL");
+        ZASSERT_TEXT(FPR != nullptr, "FPR != NULL");
+      } else if (process->FinProcessID == nullptr || FPR == nullptr) {
+        continue;
+      }
       if (process->FinProcessID->ID != FPR->MethodID) continue;
     }
-    result = process;
+    return process;
   }
-  ZASSERT_TEXT(result != nullptr, "MPResult != NULL");
-  return result;
+  return nullptr;
 }
 
 TPriceComponentLine CSingleFabRecord::GetPriceComponent(std::int32_t index) {

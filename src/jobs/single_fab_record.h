@@ -74,6 +74,9 @@ public:
   // The priced process of the record's machine (for the finisher, of its finishing offer); a
   // missing one is an internal error.
   TManufacturingProcess* FindManufacturingProcess();
+  // The same, null when there is none; strict keeps the internal errors of a finisher process
+  // without method or an offer-less finisher record.
+  TManufacturingProcess* FindManufacturingProcessIfAny(bool strict = false);
 
   // Makes the record its machine's current record (true) or clears the machine's (false);
   // true only when the binding is new and the machine wants to be unbound after use.

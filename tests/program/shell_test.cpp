@@ -67,6 +67,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 #include "foundation/user_data.h"
+#include "jobs/job_validator.h"
 #include "jobs/machine_assignment.h"
 #include "jobs/vellworks.h"
 #include "ordering/support/pzovo_test_parent.h"
@@ -356,6 +357,52 @@ TEST(Shell, TheMenusOpenThePrintPreferencesAndMaterialDialogs) {
       EXPECT_EQ(seen.toStdString(), c.Caption);
     }
   });
+}
+
+TEST(Shell, TheCoordinatorMenuSetsThePricingModeAndTheValidationHasItsWindows) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    ASSERT_NE(MainForm, nullptr);
+    QMenu* coor = MainForm->FindMenu("CoordMenuItem");
+    ASSERT_NE(coor, nullptr);
+    EXPECT_FALSE(coor->menuAction()->isVisible()) << "customers do not see it";
+    QAction* automatic = MainForm->FindAction("AutomaticPricingModeMI");
+    QAction* pzovo = MainForm->FindAction("PzovoPricingModeMI");
+    QAction* manual = MainForm->FindAction("ManualPricingModeMI");
+    ASSERT_TRUE(automatic != nullptr && pzovo != nullptr && manual != nullptr);
+    EXPECT_EQ(manual->text(), "Manual Pricing Mode...");
+    EXPECT_TRUE(automatic->isChecked());
+    // The manual mode's window: Cancel keeps the mode, OK takes the manual one.
+    bool ok = false;
+    ModalAnswers answers([&ok](QWidget* shown) {
+      if (auto* button = shown->findChild<QPushButton*>(ok ? "OkBtn" : "CancelBtn")) button->click();
+      else shown->close();
+    });
+    manual->trigger();
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_EQ(ShellSlots().GetPricingMode(), 0);
+    EXPECT_TRUE(automatic->isChecked());
+    EXPECT_FALSE(manual->isChecked());
+    ok = true;
+    manual->trigger();
+    EXPECT_EQ(ShellSlots().GetPricingMode(), 2);
+    EXPECT_TRUE(manual->isChecked());
+    EXPECT_FALSE(automatic->isChecked());
+    pzovo->trigger();
+    EXPECT_EQ(ShellSlots().GetPricingMode(), 1);
+    EXPECT_TRUE(pzovo->isChecked());
+    automatic->trigger();
+    EXPECT_EQ(ShellSlots().GetPricingMode(), 0);
+    // The analysis's warnings and the validation log open windows.
+    EXPECT_TRUE(static_cast<bool>(GetValidationServices().ShowJobWarnings));
+    EXPECT_TRUE(static_cast<bool>(GetValidationServices().ShowLines));
+    const std::size_t before = answers.Texts.size();
+    MainForm->FindAction("ValidationLogPriceMI")->trigger();
+    ASSERT_GT(answers.Texts.size(), before);
+    EXPECT_NE(answers.Texts.back().find("Total time: 00:00:0"), AnsiString::npos) << answers.Texts.back();
+  });
+  EXPECT_FALSE(static_cast<bool>(GetValidationServices().ShowJobWarnings));
 }
 
 TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {

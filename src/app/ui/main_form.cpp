@@ -633,6 +633,40 @@ void TMainForm::BuildMenus() {
   ForwardItem(job, "Material1", "&Material...", 48);
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
 
+  // The maker's coordinators' menu: kept hidden from customers.
+  QMenu* coor = menuBar()->addMenu("&Coor");
+  coor->setObjectName("CoordMenuItem");
+  coor->menuAction()->setVisible(false);
+  connect(coor, &QMenu::aboutToShow, this, [this] { ShowPricingModeCheck(); });
+  QMenu* validationLog = coor->addMenu("Validation log");
+  validationLog->setObjectName("ValidationLogMI");
+  for (const auto& [name, caption, mode] : {std::tuple{"ValidationLogPriceMI", "Price...", 1},
+                                            std::tuple{"ValidationLog3DMI", "3D...", 2},
+                                            std::tuple{"ValidationLogAnalyzeMI", "Analyze...", 3}})
+    AddItem(validationLog, name, caption, [m = static_cast<std::uint8_t>(mode)] {
+      if (ShellSlots().ShowValidationLog) ShellSlots().ShowValidationLog(m);
+    });
+  auto modeItem = [this, coor](const char* name, const char* caption, std::uint8_t mode) {
+    QAction* item = AddItem(coor, name, caption, [this, mode] {
+      const TShellSlots& shell = ShellSlots();
+      if (mode == 2) {
+        if (!shell.ChoosePricingMode || !shell.ChoosePricingMode()) {
+          ShowPricingModeCheck();
+          return;
+        }
+      } else if (shell.SetPricingMode) {
+        shell.SetPricingMode(mode);
+      }
+      // The Price command runs here once the Price window exists.
+      ShowPricingModeCheck();
+    });
+    item->setCheckable(true);
+    PricingModeItems[mode] = item;
+  };
+  modeItem("AutomaticPricingModeMI", "Automatic Pricing Mode", 0);
+  modeItem("PzovoPricingModeMI", "Pzovo Pricing Mode", 1);
+  modeItem("ManualPricingModeMI", "Manual Pricing Mode...", 2);
+
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("HelpMenu");
   QAction* contents = AddItem(help, "N10", "&Contents", [] { ShowHelpContents(); });
@@ -658,6 +692,12 @@ void TMainForm::BuildMenus() {
           [] { ShellOpen(kPcbServiceHomePage); });
   help->addSeparator();
   ForwardItem(help, "About1", "&About...", kAboutFeature);
+}
+
+void TMainForm::ShowPricingModeCheck() {
+  const std::uint8_t mode = ShellSlots().GetPricingMode ? ShellSlots().GetPricingMode() : 0;
+  for (std::uint8_t i = 0; i < 3; ++i)
+    if (PricingModeItems[i] != nullptr) PricingModeItems[i]->setChecked(i == mode);
 }
 
 void TMainForm::AppendShortcutTexts() {
@@ -828,6 +868,7 @@ void TMainForm::FirstShow() {
     AdjustStatusPanels();
     ChooseStartDesign();
     EnableUndoEverywhere();
+    ShowPricingModeCheck();
     WriteRunMarker(true);
   }
   OfferCrashReport();

@@ -178,6 +178,8 @@ private:
   void WriteRunMarker(bool running);
   void EnableUndoEverywhere();
   void RecordFeature(std::uint8_t id);
+  // Checks the coordinator menu's item of the current pricing mode.
+  void ShowPricingModeCheck();
   void FStatusIconsReset();
 
   // Frees what the constructor made, in the order of the shut-down.
@@ -197,6 +199,8 @@ private:
   QToolBar* ModeToolBar = nullptr;
   // TopViewItem .. BackViewItem in view order.
   QAction* ViewItems[6] = {};
+  // The coordinator menu's automatic, stored-plan and manual pricing modes.
+  QAction* PricingModeItems[3] = {};
   TViewEnum FCurrentView = vTop;
   std::int32_t FViewItemCounts[6] = {};
   QActionGroup* ModeButtons = nullptr;

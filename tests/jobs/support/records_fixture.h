@@ -113,14 +113,18 @@ protected:
   ~RecordsTest() override {
     DestroyWorks();
     fabricators_.reset();
+    directory_.reset();
     store_.reset();
     FreeAppPricingModesManager();
   }
 
-  // Fabricators of the text; before the works object is made.
-  void LoadFabricators(const fab_test::PriceText& text) {
+  // Fabricators of the text, named by the directory's text when one is given; before the works
+  // object is made.
+  void LoadFabricators(const fab_test::PriceText& text, const std::string& directory = std::string()) {
     store_ = std::make_unique<fab_test::Store>(text.Text());
-    fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &store_->store);
+    if (!directory.empty()) directory_ = std::make_unique<fab_test::Store>(directory);
+    fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &store_->store,
+                                                         directory_ ? &directory_->store : nullptr);
     Fabricators = fabricators_.get();
   }
 
@@ -141,6 +145,7 @@ protected:
 
 private:
   std::unique_ptr<fab_test::Store> store_;
+  std::unique_ptr<fab_test::Store> directory_;
   std::unique_ptr<CFabricatorsManager> fabricators_;
 };
 
