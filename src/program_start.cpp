@@ -57,6 +57,7 @@
 #include "jobs/part.h"
 #include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
+#include "jobs/ui/price_form.h"
 #include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
@@ -164,6 +165,8 @@ public:
     InstallJobValidation(*Vellworks);
     // An analysis lists its warnings and the coordinator's validation log shows in windows.
     InstallValidationWindows();
+    // The Price window lists the job's plans and opens the incompatible machines and notices.
+    InstallPriceWindowServices();
     SetProgramLevel(2);
     // A design of an older version is updated once it has been read in full.
     C2DEditor* shown = &editor;
@@ -178,6 +181,7 @@ public:
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
+    RemovePriceWindowServices();
     RemoveValidationWindows();
     RemoveJobValidation();
     FreeVellworks();

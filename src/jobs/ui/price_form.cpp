@@ -36,6 +36,7 @@
 #include "jobs/job_validator.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
+#include "jobs/ui/incompatible_machines_form.h"
 #include "jobs/vellworks.h"
 
 namespace {
@@ -775,3 +776,34 @@ bool ShowPriceWindow(CJob& job, QWidget* owner) {
   TAnalyzeAndPriceForm form(owner);
   return form.Execute(job);
 }
+
+void InstallPriceWindowServices() {
+  TPriceWindowServices services;
+  services.ListPlans = [](CJob& job, std::vector<TPricePlanRow>& rows) {
+    IJobPlans* plans = job.GetPlans();
+    if (plans == nullptr) return;
+    for (std::int32_t i = 0; i < plans->GetBestPlansCount(); ++i) {
+      CManufacturingPlan* plan = plans->GetBestPlan(i);
+      const bool error = plan->HasErrors();
+      rows.push_back({error ? " - " : FormatMoney(plan->OrderCost.GrandTotal, 2),
+                      error ? " - " : std::to_string(plan->OrderCost.DeliveryTime) + " days", plan->GetMachineIDsText(),
+                      plan});
+    }
+  };
+  services.HasPlanWithoutErrors = [](CJob& job) {
+    IJobPlans* plans = job.GetPlans();
+    if (plans != nullptr)
+      for (std::int32_t i = 0; i < plans->GetBestPlansCount(); ++i)
+        if (!plans->GetBestPlan(i)->HasErrors()) return true;
+    return false;
+  };
+  services.ShowIncompatibleMachines = [](CJob& job, int mode, QWidget* owner) {
+    ShowIncompatibleMachines(job, mode, owner);
+  };
+  services.ShowPlanNotices = [](CJob& job, const CExpertErrorsManager& notices, QWidget* owner) {
+    ShowPlanNotices(job, notices, owner);
+  };
+  SetPriceWindowServices(std::move(services));
+}
+
+void RemovePriceWindowServices() { SetPriceWindowServices({}); }

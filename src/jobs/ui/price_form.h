@@ -196,3 +196,8 @@ private:
 
 // The Price command's window: made, run on the job and freed. Its result is Execute's.
 bool ShowPriceWindow(CJob& job, QWidget* owner = nullptr);
+
+// The program's services of the window: the job's best plans as rows, the incompatible-machines
+// and notices windows. The start-up installs them; removing empties them.
+void InstallPriceWindowServices();
+void RemovePriceWindowServices();

@@ -242,7 +242,13 @@ TEST_F(PriceWindow, PlanWithErrorsShowsItsProblemOnceAndOkKeepsTheChoice) {
   const bool priced = RunWindow(
       form,
       [&] {
-        EXPECT_EQ(form.PriceOptionsLV->currentItem(), form.PriceOptionsLV->topLevelItem(1));
+        QTreeWidgetItem* errorRow = form.PriceOptionsLV->topLevelItem(1);
+        EXPECT_EQ(form.PriceOptionsLV->currentItem(), errorRow);
+        EXPECT_EQ(errorRow->text(0).toStdString(), " - ");
+        EXPECT_EQ(errorRow->text(1).toStdString(), " - ");
+        EXPECT_EQ(form.PriceOptionsLV->topLevelItem(0)->text(0).toStdString(), "$300.00");
+        EXPECT_EQ(form.PriceOptionsLV->topLevelItem(0)->text(1).toStdString(), "5 days");
+        EXPECT_EQ(form.PriceOptionsLV->topLevelItem(0)->text(2).toStdString(), "51");
         EXPECT_TRUE(form.SummaryMemo->isVisible());
         EXPECT_FALSE(form.PricingPanel->isVisible());
         EXPECT_EQ(form.SummaryMemo->toPlainText().toStdString(),

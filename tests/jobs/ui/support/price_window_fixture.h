@@ -1,7 +1,6 @@
 // The Price window over real plans of the plan fixture's records: the plans the test lists are
-// the job's best plans, a plain plan run counts its calls (and may hand over other plans), the
-// rows are the plans' price, days and machines, and the windows the Price window opens are
-// noted instead of shown.
+// the job's best plans, listed as the program lists them; a plain plan run counts its calls (and
+// may hand over other plans), and the windows the Price window opens are noted instead of shown.
 #pragma once
 
 #include <QApplication>
@@ -38,7 +37,9 @@ class PriceWindowTest : public PlanTest {
 protected:
   PriceWindowTest() {
     InstallJobPlansSlot();
-    TPriceWindowServices services;
+    // The program's rows of the best plans; the plan run and the windows are the test's.
+    InstallPriceWindowServices();
+    TPriceWindowServices services = GetPriceWindowServices();
     services.RunPlanCalculation = [this](CJob&) {
       ++Runs;
       if (NextPlans) {
@@ -47,30 +48,16 @@ protected:
         next();
       }
     };
-    services.ListPlans = [this](CJob&, std::vector<TPricePlanRow>& rows) {
-      for (std::int32_t i = 0; i < Plans().GetBestPlansCount(); ++i) {
-        CManufacturingPlan* plan = Plans().GetBestPlan(i);
-        const bool error = plan->HasErrors();
-        rows.push_back({error ? " - " : FormatMoney(plan->OrderCost.GrandTotal, 2),
-                        error ? " - " : std::to_string(plan->OrderCost.DeliveryTime) + " days",
-                        plan->GetMachineIDsText(), plan});
-      }
-    };
-    services.HasPlanWithoutErrors = [this](CJob&) {
-      for (std::int32_t i = 0; i < Plans().GetBestPlansCount(); ++i)
-        if (!Plans().GetBestPlan(i)->HasErrors()) return true;
-      return false;
-    };
     services.ShowIncompatibleMachines = [this](CJob&, int mode, QWidget*) { MachinesWindows.push_back(mode); };
     services.ShowPlanNotices = [this](CJob&, const CExpertErrorsManager& notices, QWidget*) {
       NoticesShown.push_back(notices.GetCount());
     };
-    previousServices_ = SetPriceWindowServices(std::move(services));
+    SetPriceWindowServices(std::move(services));
   }
   ~PriceWindowTest() override {
     Job().FLastErrors = nullptr;
     DestroyWorks();
-    SetPriceWindowServices(std::move(previousServices_));
+    RemovePriceWindowServices();
     RemoveJobPlansSlot();
   }
 
@@ -133,9 +120,6 @@ protected:
   std::function<void()> NextPlans;
   std::vector<int> MachinesWindows;
   std::vector<int> NoticesShown;
-
-private:
-  TPriceWindowServices previousServices_;
 };
 
 }  // namespace works_test
