@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -117,6 +119,20 @@ struct TProgressHider {
   }
 };
 
+// The list's grid lines: each cell's right and bottom edge.
+class TGridLinesDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+  }
+};
+
 }  // namespace
 
 TPriceWindowServices SetPriceWindowServices(TPriceWindowServices services) {
@@ -150,7 +166,7 @@ TPricePlanList::TPricePlanList(QWidget* parent) : QTreeWidget(parent) {
   colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    colours.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(colours);
-  setStyleSheet("QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }");
+  setItemDelegate(new TGridLinesDelegate(this));
 }
 
 void TPricePlanList::FitLastColumn() {
@@ -189,8 +205,10 @@ TAnalyzeAndPriceForm::TAnalyzeAndPriceForm(QWidget* owner)
   DelayTimer->setInterval(kQuantityRecalcDelayMs);
   connect(DelayTimer, &QTimer::timeout, this, [this] { DelayTimerTimer(); });
   // The designed height: the list shows its rows, everything else its natural height.
+  // (The wrapped texts' heights are those of the window's width, not of their own preferred one.)
   layout()->activate();
-  resize(560, std::max(sizeHint().height(), minimumHeight()));
+  const int designHeight = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(560) : sizeHint().height();
+  resize(560, std::max(designHeight, minimumHeight()));
 }
 
 TAnalyzeAndPriceForm::~TAnalyzeAndPriceForm() = default;
@@ -244,17 +262,22 @@ void TAnalyzeAndPriceForm::BuildControls() {
   auto* listBox = new QVBoxLayout(PanelPriceOptions);
   listBox->setContentsMargins(0, 0, 0, 0);
   PriceOptionsLV = new TPricePlanList(PanelPriceOptions);
+  PriceOptionsLV->setFixedHeight(PriceOptionsLV->HeightForRows(kPriceWindowDesignRows));
   listBox->addWidget(PriceOptionsLV);
   PanelHint = NewPanel("PanelHint", PanelPriceOptionsLeft);
   auto* hint = new QVBoxLayout(PanelHint);
   hint->setContentsMargins(2, 0, 2, 0);
   APWarningLabel = NewLabel("APWarningLabel", "", PanelHint);
   APWarningLabel->setStyleSheet("color: maroon;");
+  APWarningLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PanelHint->setFixedHeight(0);
   APWarningLabel->hide();
   hint->addWidget(APWarningLabel);
   left->addWidget(TopPriceOptionsPanel);
-  left->addWidget(PanelPriceOptions, 1);
+  left->addWidget(PanelPriceOptions);
   left->addWidget(PanelHint);
+  // The list keeps the height of its rows; the window's spare height stays below the warnings.
+  left->addStretch(1);
   options->addWidget(PanelPriceOptionsLeft, 1);
 
   PanelCostReduction = NewPanel("PanelCostReduction", PriceOptionsPanel);
@@ -532,8 +555,7 @@ void TAnalyzeAndPriceForm::FitList() {
   const int shown = std::min(rows, kPriceWindowMaxRows);
   const int change = (shown - PriceOptionsLV->ShownRows) * PriceOptionsLV->RowHeight();
   PriceOptionsLV->ShownRows = shown;
-  PriceOptionsLV->setMinimumHeight(PriceOptionsLV->HeightForRows(shown));
-  PriceOptionsLV->updateGeometry();
+  PriceOptionsLV->setFixedHeight(PriceOptionsLV->HeightForRows(shown));
   // The window's least size follows the list's before the window changes by the rows.
   if (layout() != nullptr) layout()->activate();
   if (change != 0) resize(width(), height() + change);
@@ -694,11 +716,14 @@ void TAnalyzeAndPriceForm::AddWarning(const AnsiString& text, bool onlyWhenPrice
   if (!all.isEmpty()) all += "\n";
   all += Q(text);
   APWarningLabel->setText(all);
-  const int wrapWidth = std::max(40, PanelHint->width() - 4);
+  // The panel's width as the window lays it out (it may not have been shown yet).
+  if (layout() != nullptr) layout()->activate();
+  const int panelWidth = width() - PanelCostReduction->sizeHint().width() - 24;
+  const int wrapWidth = std::max(40, panelWidth - 4);
   const int needed =
       APWarningLabel->fontMetrics().boundingRect(QRect(0, 0, wrapWidth, 100000), Qt::TextWordWrap, all).height() + 4;
   if (needed > before) {
-    PanelHint->setMinimumHeight(needed);
+    PanelHint->setFixedHeight(needed);
     resize(width(), height() + needed - before);
   }
   APWarningLabel->setWordWrap(true);
