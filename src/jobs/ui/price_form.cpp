@@ -778,13 +778,10 @@ void TAnalyzeAndPriceForm::OnListSelectionChanged() {
 }
 
 void TAnalyzeAndPriceForm::MachinesBtnClick() {
+  // The machines window opens over this one: hiding a window that runs modally would end its
+  // run, and the customer would lose the Price window to the machines' list.
   const TPriceWindowServices& services = Services();
-  hide();
-  struct TShowAgain {
-    QWidget* Form;
-    ~TShowAgain() { Form->show(); }
-  } showAgain{this};
-  if (services.ShowIncompatibleMachines) services.ShowIncompatibleMachines(*FJob, 0, parentWidget());
+  if (services.ShowIncompatibleMachines) services.ShowIncompatibleMachines(*FJob, 0, this);
 }
 
 void TAnalyzeAndPriceForm::NoticesBtnClick() {

@@ -15,6 +15,8 @@
 
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "foundation/help_topics.h"
+#include "foundation/parent_program.h"
 #include "foundation/ui/spin_edit.h"
 #include "jobs/part.h"
 #include "jobs/ui/support/price_window_fixture.h"
@@ -176,15 +178,48 @@ TEST_F(PriceWindow, ButtonsCountMachineErrorsAndPlanNotices) {
       if (c.Notices > 0) form.NoticesBtn->click();
       if (c.MachineErrors > 0) {
         form.MachinesBtn->click();
-        EXPECT_TRUE(form.isVisible());  // shown again after the machines window
+        // Still running: OK after the machines window still chooses the plan.
+        EXPECT_TRUE(form.isVisible());
+        form.OkBtn->click();
       }
     });
+    EXPECT_EQ(Job().GetSelectedMfgPlanIndex(), c.MachineErrors > 0 ? 0 : -1);
     EXPECT_EQ(NoticesShown, c.Notices > 0 ? std::vector<int>{c.Notices} : std::vector<int>{});
     EXPECT_EQ(MachinesWindows, c.MachineErrors > 0 ? std::vector<int>{0} : std::vector<int>{});
     NoticesShown.clear();
     MachinesWindows.clear();
     Job().FLastErrors = nullptr;
   }
+}
+
+// Help opened beside the window, as the help manager would.
+class RecordingHelp : public IHelpTopics {
+public:
+  void ShowTopic(const AnsiString& path) override { Topics.push_back(path); }
+  void CloseAll() override { ++Closes; }
+  std::vector<AnsiString> Topics;
+  int Closes = 0;
+};
+
+TEST_F(PriceWindow, HelpTopicsAndTheWindowsOwnKeys) {
+  RecordingHelp help;
+  IHelpTopics* previous = SetHelpTopics(&help);
+  SetPricedPlans(1);
+  TAnalyzeAndPriceForm form;
+  RunWindow(form, [&] {
+    form.BtnHelpCostReduction->click();
+    form.HelpBtn->click();
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(form.HelpBtn->toolTip().toStdString(), "Display help page with information about tooling");
+    // Esc closes the window (without choosing a plan).
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+  });
+  SetHelpTopics(previous);
+  EXPECT_EQ(help.Topics, (std::vector<AnsiString>{"08 Tips/03 Reducing costs.htm", "03 Creating parts/13 Pricing.htm",
+                                                  "03 Creating parts/13 Pricing.htm"}));
+  EXPECT_GE(help.Closes, 1);  // closing the window closes the help windows
+  EXPECT_EQ(Job().GetSelectedMfgPlanIndex(), -1);
 }
 
 TEST_F(PriceWindow, ListShowsUpToTenRowsAndTheWindowFollows) {
@@ -317,6 +352,24 @@ TEST_F(PriceWindow, ChangedQuantityPreselectsTheFirstRow) {
     form.DelayTimerTimer();
     EXPECT_EQ(form.PriceOptionsLV->currentItem(), form.PriceOptionsLV->topLevelItem(0));
   });
+}
+
+TEST_F(PriceWindow, RunForTheParentProgramSaysWhatTheCustomerSawThere) {
+  SetPricedPlans(1);  // $100.00
+  Job().SetCustomerInfo(ciCountry, kDefaultCountry);
+  Job().FSeenTotal = 1150.0;
+  Job().FSeenDeliveryDays = 8;
+  Works().SetModified(false);
+  PzovoWindowHandle = 0x1234;
+  TAnalyzeAndPriceForm form;
+  RunWindow(form, [&] {
+    EXPECT_EQ(form.APWarningLabel->text().toStdString(),
+              "Price which user saw ($1150.00) differs from price computed locally.\nUser saw: $1150.00, 8 days");
+  });
+  PzovoWindowHandle = 0;
+  // Shown for the parent program, the design counts as changed; the parent's figures stay.
+  EXPECT_TRUE(Works().IsModified());
+  EXPECT_EQ(Job().FSeenTotal, 1150.0);
 }
 
 TEST_F(PriceWindow, OkRightAfterTypingTakesThePlansOfTheNewQuantity) {
