@@ -15,6 +15,7 @@
 
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "foundation/exceptions.h"
 #include "foundation/help_topics.h"
 #include "foundation/parent_program.h"
 #include "foundation/ui/spin_edit.h"
@@ -331,6 +332,27 @@ TEST_F(PriceWindow, ClosingWithoutOkKeepsTheStoredPlanAndWhatTheCustomerSaw) {
   EXPECT_EQ(Job().GetSelectedMfgPlanIndex(), 0);
   EXPECT_EQ(Job().FSeenTotal, 100.0);
   EXPECT_EQ(Job().FSeenDeliveryDays, 7);
+}
+
+TEST_F(PriceWindow, AFailedPlanRunReachesTheCallerAndKeepsTheStoredPlan) {
+  std::vector<std::unique_ptr<CManufacturingPlan>> plans;
+  plans.push_back(PricedPlan({"51"}, {100.0, 7, 80.0}));
+  plans.push_back(PricedPlan({"71"}, {250.0, 12, 200.0}));
+  SetBestPlans(std::move(plans));
+  Job().SelectMfgPlan(1);
+  TPriceWindowServices services = GetPriceWindowServices();
+  // The run first hands over other plans, then fails.
+  services.RunPlanCalculation = [&](CJob&) {
+    SetPricedPlans(1);
+    throw Exception("No shipping rate to the customer");
+  };
+  SetPriceWindowServices(std::move(services));
+  TAnalyzeAndPriceForm form;
+  EXPECT_THROW(form.Execute(Job()), Exception);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(Job().FSeenTotal, 250.0);
+  EXPECT_EQ(Plans().GetStoredPlan().GetSFRsCount(), 1);
+  EXPECT_EQ(Plans().GetStoredPlan().GetSFR(0)->GetMachineText(), "71");
 }
 
 TEST_F(PriceWindow, ChangedQuantityPreselectsTheFirstRow) {
