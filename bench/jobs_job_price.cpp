@@ -13,9 +13,7 @@
 #include "jobs/manufacturing_plan.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/single_fab_record.h"
-#include "jobs/support/records_fixture.h"
-#include "machines/support/material_tables.h"
-#include "shipping/support/shipping_fixture.h"
+#include "jobs_bench_fixture.h"
 
 namespace {
 
@@ -24,16 +22,11 @@ using namespace works_test;
 // The laser's machine type in the price file.
 constexpr std::uint8_t kLaserMTI = 8;
 
-class BenchWorks : public RecordsTest {
+class BenchWorks : public jobs_bench::SampleWorks {
 public:
   BenchWorks() {
     InstallOrderPricing();
-    materials_.SetText(MaterialGroupsSection() + "[RAW_MATERIALS_TABLE]\n" + RawMaterialsStructure() + "\n" +
-                       RawRow(1, 1, "Aluminium") + "\n");
-    CreateMaterialTables(materials_);
-    fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &sample_.store);
-    PriceFile = &sample_.store;
-    Fabricators = fabricators_.get();
+    LoadSample();
     // The plain laser has no price calculator of its own, so it is not made the part's main
     // machine (whose material the fabricators would price).
     for (int i = 0; i < 200; ++i) AddLine(Design(), 0, mtLaserCutter, 12.0 * i);
@@ -63,10 +56,7 @@ public:
     Plans.clear();
     DestroyWorks();
     RemoveOrderPricing();
-    FreeMaterialTables();
-    materials_.DiscardChanges();
   }
-  void TestBody() override {}
   double PriceAll() {
     COrderPriceCalculator& calculator = GetJobCalculator(Job())->GetOrderPriceCalculator();
     double total = 0.0;
@@ -79,12 +69,6 @@ public:
   }
 
   std::vector<std::unique_ptr<CManufacturingPlan>> Plans;
-
-private:
-  shipping_test::StoreWith sample_{shipping_test::SampleIniText()};
-  std::unique_ptr<CFabricatorsManager> fabricators_;
-  price_test::TempFolder dir_;
-  TCryptIniFile materials_{dir_.File("materials.dat"), false, price_test::SampleKeys()};
 };
 
 void BM_OrderPriceOfEveryLaserPlan(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "jobs/fabricators_shipping.h"
 #include "jobs/fabset_chooser.h"
 #include "jobs/support/records_fixture.h"
+#include "jobs/support/search_fixture.h"
 #include "machines/support/material_tables.h"
 #include "pricing/pickup_time.h"
 #include "shipping/shipping_manager.h"
@@ -96,12 +97,6 @@ public:
   }
 };
 
-class PriceJob : public IShippingPriceJob {
-public:
-  bool HasItemsToShip() const override { return true; }
-  std::uint8_t GetPackingType() const override { return jptWrappedStacks; }
-};
-
 class BenchSearch : public RecordsTest {
 public:
   explicit BenchSearch(int copies) : sample_(WithCopies(shipping_test::SampleIniText(), copies)) {
@@ -176,7 +171,7 @@ private:
   std::unique_ptr<CShippingPriceCalculator> calculator_;
   std::unique_ptr<CFabricatorsSetChooser> chooser_;
   Objects objects_;
-  PriceJob priceJob_;
+  SearchPriceJob priceJob_;
   TPlanPricing previous_;
   std::size_t candidates_ = 0;
 };

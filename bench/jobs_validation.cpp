@@ -8,26 +8,19 @@
 
 #include "jobs/job_experts.h"
 #include "jobs/job_validator.h"
-#include "jobs/support/records_fixture.h"
-#include "machines/support/material_tables.h"
-#include "shipping/support/shipping_fixture.h"
+#include "jobs_bench_fixture.h"
 
 namespace {
 
 using namespace works_test;
 
-class BenchWorks : public RecordsTest {
+class BenchWorks : public jobs_bench::SampleWorks {
 public:
   BenchWorks() {
     TJobSlots slots = GetJobSlots();
     slots.Validator = [](CJob& job) -> std::unique_ptr<IJobValidator> { return std::make_unique<CJobValidator>(job); };
     SetJobSlots(std::move(slots));
-    materials_.SetText(MaterialGroupsSection() + "[RAW_MATERIALS_TABLE]\n" + RawMaterialsStructure() + "\n" +
-                       RawRow(1, 1, "Aluminium") + "\n");
-    CreateMaterialTables(materials_);
-    fabricators_ = std::make_unique<CFabricatorsManager>(nullptr, &sample_.store);
-    PriceFile = &sample_.store;
-    Fabricators = fabricators_.get();
+    LoadSample();
     SetExpertJob(Works().GetExpertSide());
     // 500 laser lines side by side.
     for (int i = 0; i < 500; ++i) AddLine(Design(), 0, mtLaserCutter, 12.0 * i);
@@ -41,18 +34,9 @@ public:
   ~BenchWorks() override {
     DestroyWorks();
     SetExpertJob(nullptr);
-    FreeMaterialTables();
-    materials_.DiscardChanges();
   }
-  void TestBody() override {}
   bool Validate() { return GetJobValidator(Job())->Validate(memPrice, false); }
   void Change() { Part().SetValidationOutdated(true); }
-
-private:
-  shipping_test::StoreWith sample_{shipping_test::SampleIniText()};
-  std::unique_ptr<CFabricatorsManager> fabricators_;
-  price_test::TempFolder dir_;
-  TCryptIniFile materials_{dir_.File("materials.dat"), false, price_test::SampleKeys()};
 };
 
 void BM_PriceValidationOfAChangedDesign(benchmark::State& state) {

@@ -70,6 +70,7 @@
 #include "ordering/payment.h"
 #include "ordering/program_update.h"
 #include "ordering/order_sending.h"
+#include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/order_design_source.h"
 #include "ordering/ui/ordering_form.h"
 #include "ordering/ui/save_to_pzovo_form.h"
@@ -243,6 +244,8 @@ TShellSlots ProgramShellSlots() {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return nullptr;
     return std::make_unique<TWizardErrorReporter>(*Vellworks->GetJob());
   };
+  // Job | Settings and the job commands 49 to 53.
+  shell.JobSettings = [](std::int8_t page) { return ShowJobSettings(page); };
   shell.LoadPriceData = LoadPriceData;
   shell.FreePriceData = FreePriceData;
   shell.WorksObject = [](C2DEditor& editor) -> std::unique_ptr<IShellWorks> {

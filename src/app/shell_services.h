@@ -155,6 +155,8 @@ struct TShellSlots {
   std::function<void(std::uint8_t mode)> ShowValidationLog;
 
   // ---- at need and at the end
+  // The Job settings dialog on a page (-1 the page last used); whether OK closed it.
+  std::function<bool(std::int8_t page)> JobSettings;
   std::function<std::unique_ptr<IErrorReporter>()> ErrorReporter;
   std::function<void()> FirstCloseSurvey;
   std::function<void()> FreePricingLogger;

@@ -18,6 +18,7 @@
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/order_price_calculator.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/costing_texts.h"
 #include "machines/fabrication_machine.h"
@@ -48,22 +49,15 @@ AnsiString Number(double x) { return FormatNumber(x, -1, -1); }
 
 double Const(const char* name) { return GeneralRealConst(name); }
 
+// Ends a breakdown node: its total row, the total in the row reserved for it and in its caption.
+void CloseNodeWithTotal(CInfoCollection& info, const AnsiString& caption, const AnsiString& total) {
+  info.AddTotalRow(caption, total);
+  info.FillReservedAmount(total);
+  info.AppendToNodeCaption(total);
+  info.CloseNode();
+}
+
 bool IsToolMachine(CMachineTool* machine) { return dynamic_cast<CToolFabricationMachine*>(machine) != nullptr; }
-
-// Binds a record to its machine for a scope and unbinds it when the binding asked for it.
-class TRecordBinding {
-public:
-  explicit TRecordBinding(CSingleFabRecord* record) : FRecord(record), FBound(record->BindToMachineTool(true)) {}
-  ~TRecordBinding() {
-    if (FBound) FRecord->BindToMachineTool(false);
-  }
-  TRecordBinding(const TRecordBinding&) = delete;
-  TRecordBinding& operator=(const TRecordBinding&) = delete;
-
-private:
-  CSingleFabRecord* FRecord;
-  bool FBound;
-};
 
 // A calculator's BeginCalculation and its EndCalculation on every way out.
 class TCalculationScope {
@@ -292,12 +286,7 @@ double CFabPriceCalculator::CalcPrice() {
     if (surcharge != 0.0) Book(surcharge, remainderBucket);
   }
 
-  if (info != nullptr) {
-    info->AddTotalRow("", Money(total));
-    info->FillReservedAmount(Money(total));
-    info->AppendToNodeCaption(Money(total));
-    info->CloseNode();
-  }
+  if (info != nullptr) CloseNodeWithTotal(*info, "", Money(total));
   if (IFabInfoComposer* composer = Composer(); composer != nullptr && !Plan().IsPrimaryFab(FFabPoint->GetFabID())) {
     if (composer->IsComposingSupervisedFab()) {
       composer->GetInfoRE().AddLine("------------");
@@ -423,10 +412,7 @@ double CFabPriceCalculator::CalcMaterial(double& toolShare) {
       const std::int32_t quantity = cost.GetQuantity();
       info->AddRow(Number(quantity), "Material cost total", Money(cost.GetPartCost()),
                    Money(quantity * cost.GetPartCost()), "");
-      info->AddTotalRow("Total", Money(cost.GetTotal()));
-      info->FillReservedAmount(Money(cost.GetTotal()));
-      info->AppendToNodeCaption(Money(cost.GetTotal()));
-      info->CloseNode();
+      CloseNodeWithTotal(*info, "Total", Money(cost.GetTotal()));
     }
     material += cost.GetTotal();
     if (tool) toolShare += cost.GetTotal();
@@ -581,10 +567,7 @@ double CFabPriceCalculator::CalcPacking(double& packingShare) {
         info->AddRow(Number(record->GetTotalTime()), "Packing labor", Money(record->HourlyRate), Money(labour), "hrs");
         info->AddParameterRow("Packing materials", Money(record->BoxCost), "");
         info->AddParameterRow("Bubble wrap", Money(record->GetBubbleWrapCost()), "");
-        info->AddTotalRow("Total", Money(packing));
-        info->FillReservedAmount(Money(packing));
-        info->AppendToNodeCaption(Money(packing));
-        info->CloseNode();
+        CloseNodeWithTotal(*info, "Total", Money(packing));
       }
       ComposeLine("Packing Materials; Packing Labor", packing, &FFabInfoComponentIndex, false);
     }

@@ -14,6 +14,7 @@
 #include "jobs/manufacturing_processes.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/fabrication_machine.h"
 #include "machines/material_records.h"
@@ -102,9 +103,10 @@ bool CPartMaterialChoice::IsCompatible(TRawMaterial* material) const {
     if (records.empty()) continue;
     bool accepted = false;
     for (CSingleFabRecord* record : records) {
-      const bool unbind = record->BindToMachineTool(true);
-      accepted = machine->IsRawMaterialAvailable(material);
-      if (unbind) record->BindToMachineTool(false);
+      {
+        TRecordBinding binding(record);
+        accepted = machine->IsRawMaterialAvailable(material);
+      }
       if (accepted) break;
     }
     if (!accepted) return false;
@@ -214,13 +216,14 @@ AnsiString CPartMaterialChoice::PropertyText(const TRawMaterial& material, int c
   if (column < 0 || column >= kMaterialColumnCount) return {};
   TDataTable* table = RawMaterialsTable;
   const TPropertySource& source = kPropertySources[column];
+  // A number not known: shear strength and conductivity say so, the others stay blank.
+  const auto unknownNumber = [column] { return column == 9 || column == 12 ? AnsiString("n/a") : AnsiString(); };
   if (table == nullptr || table->GetFieldIndex(source.Field) < 0 || !table->SetCurrentCode(material.Code))
-    return source.Number && (column == 9 || column == 12) ? AnsiString("n/a") : AnsiString();
+    return source.Number ? unknownNumber() : AnsiString();
   const AnsiString text = table->GetField(source.Field);
   if (!source.Number) return text;
   double value = 0;
-  if (!PriceFileTextToFloat(text, value) || !(std::fabs(value) > 1e-10))
-    return column == 9 || column == 12 ? AnsiString("n/a") : AnsiString();
+  if (!PriceFileTextToFloat(text, value) || !(std::fabs(value) > 1e-10)) return unknownNumber();
   return FormatGeneral(value);
 }
 

@@ -19,6 +19,7 @@
 #include "jobs/manufacturing_processes.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/machine_tool.h"
 #include "pricing/info_collection.h"
@@ -45,6 +46,14 @@ AnsiString CurrentTimeText() {
   return std::strftime(text, sizeof text, "%X", &local) > 0 ? AnsiString(text) : AnsiString();
 }
 
+// Ends a breakdown node: its total row, the total in its caption and in the row reserved for it.
+void CloseNodeWithTotal(CInfoCollection& info, const AnsiString& caption, const AnsiString& total) {
+  info.AddTotalRow(caption, total);
+  info.AppendToNodeCaption(total);
+  info.CloseNode();
+  info.FillReservedAmount(total);
+}
+
 AnsiString ConstPercent(double percent) { return FormatNumber(percent, -1, -1) + " (const)"; }
 
 // Clears a flag or pointer on every way out of a scope.
@@ -59,6 +68,25 @@ public:
 private:
   T& FTarget;
   T FValue;
+};
+
+// The plan being priced and its order cost, set for a scope with the plan's records bound to
+// their machines; all undone on every way out, the records first.
+class TPlanPricingScope {
+public:
+  TPlanPricingScope(CManufacturingPlan*& planSlot, TOrderCost*& costSlot, CManufacturingPlan* plan)
+      : FPlanReset(planSlot, nullptr), FCostReset(costSlot, nullptr), FBinding(Enter(planSlot, costSlot, plan)) {}
+
+private:
+  static CManufacturingPlan* Enter(CManufacturingPlan*& planSlot, TOrderCost*& costSlot, CManufacturingPlan* plan) {
+    planSlot = plan;
+    costSlot = &plan->OrderCost;
+    return plan;
+  }
+
+  TResetOnExit<CManufacturingPlan*> FPlanReset;
+  TResetOnExit<TOrderCost*> FCostReset;
+  TPlanRecordsBinding FBinding;
 };
 
 // Ends a calculator's cache of per-part results, also when the price run fails.
@@ -181,18 +209,8 @@ bool COrderPriceCalculator::CalcSelectedMfgPlan() {
   if (FBusy) return true;
   TResetOnExit<bool> busy(FBusy, false);
   FBusy = true;
-  TResetOnExit<CManufacturingPlan*> planScope(FMfgPlan, nullptr);
-  TResetOnExit<TOrderCost*> costScope(FOrderCost, nullptr);
-  FMfgPlan = plan;
-  FOrderCost = &plan->OrderCost;
-  const bool bound = plan->BindSFRs(true);
-  try {
-    RunSelectedPlan();
-  } catch (...) {
-    if (bound) plan->BindSFRs(false);
-    throw;
-  }
-  if (bound) plan->BindSFRs(false);
+  TPlanPricingScope pricing(FMfgPlan, FOrderCost, plan);
+  RunSelectedPlan();
   return true;
 }
 
@@ -216,20 +234,10 @@ void COrderPriceCalculator::RunSelectedPlan() {
 
 void COrderPriceCalculator::CalcMfgPlan(CManufacturingPlan* plan) {
   ZASSERT_TEXT(plan != nullptr, "_MfgPlan != NULL");
-  TResetOnExit<CManufacturingPlan*> planScope(FMfgPlan, nullptr);
-  TResetOnExit<TOrderCost*> costScope(FOrderCost, nullptr);
-  FMfgPlan = plan;
-  FOrderCost = &plan->OrderCost;
-  const bool bound = plan->BindSFRs(true);
-  try {
-    plan->BuildFabricatorPoints();
-    FOrderCost->PartsQty = FJob.GetQuantity();
-    CalcOrderCost();
-  } catch (...) {
-    if (bound) plan->BindSFRs(false);
-    throw;
-  }
-  if (bound) plan->BindSFRs(false);
+  TPlanPricingScope pricing(FMfgPlan, FOrderCost, plan);
+  plan->BuildFabricatorPoints();
+  FOrderCost->PartsQty = FJob.GetQuantity();
+  CalcOrderCost();
 }
 
 void COrderPriceCalculator::LogHeader() {
@@ -319,20 +327,10 @@ void COrderPriceCalculator::AddCoorMargins(CInfoCollection* info) {
       if (!margin.Hint.empty()) info->SetRowHint(margin.Hint);
     }
     planSum += pointSum;
-    if (info != nullptr) {
-      info->AddTotalRow("Total", Money(pointSum));
-      info->AppendToNodeCaption(Money(pointSum));
-      info->CloseNode();
-      info->FillReservedAmount(Money(pointSum));
-    }
+    if (info != nullptr) CloseNodeWithTotal(*info, "Total", Money(pointSum));
   }
   FOrderCost->CoorMarkup = planSum;
-  if (info != nullptr) {
-    info->AddTotalRow("Total", Money(planSum));
-    info->AppendToNodeCaption(Money(planSum));
-    info->CloseNode();
-    info->FillReservedAmount(Money(planSum));
-  }
+  if (info != nullptr) CloseNodeWithTotal(*info, "Total", Money(planSum));
 }
 
 void COrderPriceCalculator::AddMiscAndTotals(CInfoCollection* info) {
@@ -341,12 +339,7 @@ void COrderPriceCalculator::AddMiscAndTotals(CInfoCollection* info) {
     info->BeginGrid(4, true, true);
   }
   const double misc = AddOrderSurcharges(*FOrderCost, GetTerms(), info);
-  if (info != nullptr) {
-    info->AddTotalRow("Total", Money(misc));
-    info->AppendToNodeCaption(Money(misc));
-    info->CloseNode();
-    info->FillReservedAmount(Money(misc));
-  }
+  if (info != nullptr) CloseNodeWithTotal(*info, "Total", Money(misc));
   LogPricing("");
   LogPricing("Total:       " + PricingLogMoney(FOrderCost->GrandTotal));
   LogPricing("");
@@ -366,10 +359,7 @@ void COrderPriceCalculator::AddMiscAndTotals(CInfoCollection* info) {
 
   if (info != nullptr) {
     const AnsiString total = Money(FOrderCost->GrandTotal);
-    info->AddTotalRow("Grand total", total);
-    info->AppendToNodeCaption(total);
-    info->CloseNode();
-    info->FillReservedAmount(total);
+    CloseNodeWithTotal(*info, "Grand total", total);
     if (delivery != nullptr) {
       delivery->WriteDeliveryReport(*info);
       WriteScheduleReport(*delivery, *info);

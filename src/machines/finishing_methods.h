@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/types.h"
 
@@ -63,6 +64,47 @@ public:
   virtual ~IFinisherCompatibility() = default;
   virtual bool AreMethodsCompatible(std::int32_t firstMethodID, std::int32_t secondMethodID) = 0;
 };
+
+class TDataTable;
+
+// What the job settings' Finishing page reads and writes of the finisher beyond its used
+// methods: the methods' table, its offers and compatibility verdicts, the sides of a method,
+// the powder-coat colour and the round-corner radius. The finisher kind implements it beside
+// IFinisherMethods; without it the page offers no methods.
+class IFinisherChoices {
+public:
+  virtual ~IFinisherChoices() = default;
+
+  // FINISHING_TABLE, loaded on first use; null when the price file has none.
+  virtual TDataTable* GetFinishingTable() = 0;
+  // The method's record; null when the finisher does not know the identifier.
+  virtual const TFinishingMethod* FindMethod(std::int32_t methodID) = 0;
+  // The name of a finishing type code ("Brush", "Powder coat", ...).
+  virtual AnsiString GetTypeName(std::uint8_t type) = 0;
+  // Type 2 or 6 and a FinishSubType other than 1.
+  virtual bool HasSelectableSides(std::int32_t methodID) = 0;
+  // Some FINISHING_PRICING row of the method belongs to an active fabricator (status 3 or 4).
+  virtual bool IsMethodOffered(std::int32_t methodID) = 0;
+  // The finisher's compatibility rules for the method against the part's raw material; the part
+  // must have one.
+  virtual bool IsMethodCompatible(std::int32_t methodID) = 0;
+
+  // Removes the method from the used methods when it is there.
+  virtual void RemoveUsedMethod(std::int32_t methodID, bool markChanged) = 0;
+  // A bad index is an internal error ("_UsedMethodIndex < UsedMethodsCount").
+  virtual void SetUsedMethodOption(int index, std::uint32_t option) = 0;
+
+  // The stock powder-coat colours (StockPowderCoatColorsTable's "RALCOLOR"), in table order.
+  virtual void GetStockColors(std::vector<AnsiString>& colors) = 0;
+  virtual AnsiString GetPowderCoatColor() = 0;
+  virtual void SetPowderCoatColor(const AnsiString& color) = 0;
+  // Millimetres.
+  virtual double GetRoundCornerRadius() = 0;
+  virtual void SetRoundCornerRadius(double mm) = 0;
+};
+
+// The round-corner method, the only one with a radius.
+inline constexpr std::int32_t kRoundCornerMethodID = 93;
 
 // The sides a finishing method's specification names: the first bit Top, the second Bottom.
 inline constexpr std::uint8_t kFinishTopSide = 1;

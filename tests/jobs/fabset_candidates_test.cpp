@@ -8,6 +8,7 @@
 #include "foundation/material_tables.h"
 #include "jobs/fabricators_shipping.h"
 #include "jobs/support/plan_fixture.h"
+#include "jobs/support/search_fixture.h"
 #include "machines/materials_list.h"
 #include "machines/support/material_tables.h"
 #include "machines/tool_machine.h"
@@ -21,28 +22,6 @@
 namespace {
 
 using namespace works_test;
-
-class PlainObjects : public IShippedObjectsSource {
-public:
-  TShippedWeight GetShippedObjects(std::uint8_t mti) override { return ByMTI[mti]; }
-  std::map<std::uint8_t, TShippedWeight> ByMTI;
-};
-
-class PlainPriceJob : public IShippingPriceJob {
-public:
-  bool HasItemsToShip() const override { return true; }
-  std::uint8_t GetPackingType() const override { return jptWrappedStacks; }
-};
-
-TShippedObjects Weighing(double pounds) {
-  TShippedObjectInfo object;
-  object.Count = 1;
-  object.Weight = pounds;
-  object.SizeX = 200;
-  object.SizeY = 150;
-  object.SizeZ = 20;
-  return {object};
-}
 
 // Fabricator 5 in Chicago, its material trucked in at $12 the first kilogram, with a laser
 // (MTI 8) and the run half of a vacuum mold (11); fabricator 7 in Pune with the mold's tool
@@ -64,9 +43,9 @@ protected:
     shipJob.Address.City = "Toronto";
     shipJob.Fabricators[5] = {"Chicago", "IL", 1};
     shipJob.Fabricators[7] = {"Pune", "Maharashtra", 83};
-    Objects.ByMTI[8].PartObjects = Weighing(10.0);
-    Objects.ByMTI[11].PartObjects = Weighing(10.0);
-    Objects.ByMTI[12].ToolingObjects = Weighing(0.0);
+    Objects.ByMTI[8].PartObjects = SearchWeighing(10.0);
+    Objects.ByMTI[11].PartObjects = SearchWeighing(10.0);
+    Objects.ByMTI[12].ToolingObjects = SearchWeighing(0.0);
   }
 
   CFabricatorsSetChooser& Chooser() {
@@ -81,17 +60,13 @@ protected:
   std::unique_ptr<CFabricator> Candidate(const AnsiString& machineText, float step = 0) {
     return Chooser().CreateFabricator(step, Record(machineText));
   }
-  CSingleFabRecord* Record(const AnsiString& text) {
-    CSingleFabRecord* record = Records().FindSFRByMachineText(text);
-    EXPECT_NE(record, nullptr) << text;
-    return record;
-  }
+  CSingleFabRecord* Record(const AnsiString& text) { return RecordOf(Records(), text); }
 
   shipping_test::StoreWith store{shipping_test::SampleIniText()};
   shipping_test::PlainJob shipJob;
   CShippingManager shipping{shipJob, &store.store};
-  PlainPriceJob priceJob;
-  PlainObjects Objects;
+  SearchPriceJob priceJob;
+  SearchObjects Objects;
   // The raw materials wood boxes are made of; none where no box is priced.
   CMaterialsList* Materials = nullptr;
 
@@ -217,8 +192,8 @@ TEST_F(Candidates, ACandidateWithoutLinksLeavesItsGroup) {
 class Appending : public Candidates {
 protected:
   Appending() {
-    Objects.ByMTI[12].ToolingObjects = Weighing(2.0);
-    Objects.ByMTI[6].PartObjects = Weighing(10.0);
+    Objects.ByMTI[12].ToolingObjects = SearchWeighing(2.0);
+    Objects.ByMTI[6].PartObjects = SearchWeighing(10.0);
     CreateMaterialTables(store.store);
     countries.Regions = {{1, 0}, {83, 0}};
     materials = std::make_unique<CMaterialsList>(nullptr, &countries, nullptr);
@@ -237,13 +212,7 @@ protected:
   PlainCountries countries;
   std::unique_ptr<CMaterialsList> materials;
 
-  CSingleFabRecordRT* RunTime(const AnsiString& text) {
-    for (int i = 0; i < Records().GetSFRRTsCount(); ++i)
-      if (Records().GetSFRRT(i)->GetMachineText() == text && !Records().GetSFRRT(i)->IsRush())
-        return Records().GetSFRRT(i);
-    ADD_FAILURE() << text;
-    return nullptr;
-  }
+  CSingleFabRecordRT* RunTime(const AnsiString& text) { return NormalRunTime(Records(), text); }
   std::unique_ptr<CFabricator> At(const AnsiString& text, float step = 0) {
     return Chooser().CreateFabricator(step, RunTime(text));
   }
@@ -376,7 +345,7 @@ TEST_F(Appending, IntoAFinisherOnlyThePartsArePriced) {
   const TShippingCosts partsOnly = Chooser().GetShippingPriceCalculator().CalcLegCost(
       3, leg->PartObjects, nullptr, combination.get(), nullptr, 7, 5);
   const TShippingCosts withTools = Chooser().GetShippingPriceCalculator().CalcLegCost(
-      3, Weighing(2.0 + 10.0), nullptr, combination.get(), nullptr, 7, 5);
+      3, SearchWeighing(2.0 + 10.0), nullptr, combination.get(), nullptr, 7, 5);
   EXPECT_DOUBLE_EQ(leg->ShCosts.GetTotal(true, true), partsOnly.GetTotal(true, true));
   EXPECT_NE(leg->ShCosts.GetTotal(true, true), withTools.GetTotal(true, true));
   EXPECT_FALSE(leg->ReturnFromFinisher);
@@ -394,8 +363,8 @@ TEST_F(Appending, ConsolidationOnlyWhenThisAndThePreviousCarrierLegAreWoodBoxes)
       {120.0, 10.0, false},
   };
   for (const Case& c : cases) {
-    Objects.ByMTI[8].PartObjects = Weighing(c.toFinisher);
-    Objects.ByMTI[6].PartObjects = Weighing(c.toCustomer);
+    Objects.ByMTI[8].PartObjects = SearchWeighing(c.toFinisher);
+    Objects.ByMTI[6].PartObjects = SearchWeighing(c.toCustomer);
     auto laser = At("51");
     auto finisher = At("F7/31", 1);
     auto customer = Chooser().CreateCustomerFabricator(2);
@@ -426,7 +395,7 @@ CShipping& PackedLeg(CManufacturingPlan& plan, std::int32_t from, std::int32_t t
   leg.SourceID = from;
   leg.DestinationID = to;
   leg.MethodID = 3;
-  leg.PartObjects = Weighing(10.0);
+  leg.PartObjects = SearchWeighing(10.0);
   auto packing = std::make_unique<TPackingAtFabCost>();
   packing->Box.Kind = kind;
   packing->Box.Length = l;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "experts/expert_error.h"
+#include "jobs/support/plan_fixture.h"
 #include "jobs/support/search_fixture.h"
 
 namespace {
@@ -20,12 +21,7 @@ protected:
     for (const AnsiString& text : records)
       plan->AddSFR(text == "-1" ? Records().FindSFRRT(Records().FindSFR(kMakerMTI, kMakerFabID), false)
                                 : static_cast<CSingleFabRecord*>(RunTime(text)));
-    for (const auto& [from, to, method] : legs) {
-      CShipping* leg = plan->AddShipping();
-      leg->SourceID = from;
-      leg->DestinationID = to;
-      leg->MethodID = method;
-    }
+    AddLegs(*plan, legs);
     return plan;
   }
 };

@@ -332,6 +332,13 @@ TEST(Shell, TheWindowShowsItsMenusModeButtonsAndStatusPanels) {
     EXPECT_NE(answers.Texts[0].find("Price file number: "), AnsiString::npos) << answers.Texts[0];
     MainForm->FindAction("ChecklistItem")->trigger();
     EXPECT_EQ(answers.Texts.size(), 2u) << "the checklist came and went";
+    // Job | Settings opens the Job settings.
+    QString settingsTitle;
+    {
+      ModalAnswers settings([&settingsTitle](QWidget* modal) { settingsTitle = modal->windowTitle(); });
+      MainForm->FindAction("Settings1")->trigger();
+    }
+    EXPECT_EQ(settingsTitle, "Job settings");
   });
   EXPECT_FALSE(ReadSetting("RUN", true)) << "false after an orderly end";
 }

@@ -632,6 +632,10 @@ void TMainForm::BuildMenus() {
   });
   ForwardItem(job, "Material1", "&Material...", 48);
   ForwardItem(job, "Modelbends1", "Model Bends", 57);
+  AddItem(job, "Settings1", "&Settings...", [this] {
+    if (ShellSlots().JobSettings) ShellSlots().JobSettings(-1);
+    Editor().ForcedInvalidate();
+  });
 
   // The maker's coordinators' menu: kept hidden from customers.
   QMenu* coor = menuBar()->addMenu("&Coor");

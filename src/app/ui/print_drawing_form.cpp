@@ -15,6 +15,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -53,6 +54,14 @@ AnsiString Format2(const char* mask, double a, double b, const AnsiString& unit)
   std::snprintf(buf, sizeof buf, mask, a, b, unit.c_str());
   return buf;
 }
+
+// What the header's and the footer's four boxes stand for, in the boxes' order.
+constexpr bool CPrintOption::*kHeaderParts[4] = {&CPrintOption::HeaderFileName, &CPrintOption::HeaderDate,
+                                                 &CPrintOption::HeaderTime, &CPrintOption::HeaderActSize};
+constexpr bool CPrintOption::*kFooterParts[4] = {&CPrintOption::FooterFileName, &CPrintOption::FooterDate,
+                                                 &CPrintOption::FooterTime, &CPrintOption::FooterActSize};
+
+bool InchesPreferred() { return GlobalPreferences != nullptr && GlobalPreferences->FLengthUnit == 1; }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
@@ -103,20 +112,19 @@ TPrintDrawingForm::TPrintDrawingForm(QWidget* owner, const AnsiString& fileName,
   for (const TPaperItem& item : kPaperItems) cboxPaperSize->addItem(item.Text);
   cboxPaperSize->setEnabled(false);
   paperLayout->addWidget(cboxPaperSize, 0, 0, 1, 3);
-  paperLayout->addWidget(new QLabel("Width", paper), 1, 0);
-  edPaperWidth = MakeEdit(paper, "edPaperWidth");
-  edPaperWidth->setEnabled(false);
-  paperLayout->addWidget(edPaperWidth, 1, 1);
-  LabelW = new QLabel("mm", paper);
-  LabelW->setObjectName("LabelW");
-  paperLayout->addWidget(LabelW, 1, 2);
-  paperLayout->addWidget(new QLabel("Height", paper), 2, 0);
-  edPaperHeight = MakeEdit(paper, "edPaperHeight");
-  edPaperHeight->setEnabled(false);
-  paperLayout->addWidget(edPaperHeight, 2, 1);
-  LabelH = new QLabel("mm", paper);
-  LabelH->setObjectName("LabelH");
-  paperLayout->addWidget(LabelH, 2, 2);
+  // A paper length: its caption, its edit and its unit.
+  const auto lengthRow = [paper, paperLayout](int row, const char* caption, QLineEdit*& edit, const char* editName,
+                                              QLabel*& unit, const char* unitName) {
+    paperLayout->addWidget(new QLabel(caption, paper), row, 0);
+    edit = MakeEdit(paper, editName);
+    edit->setEnabled(false);
+    paperLayout->addWidget(edit, row, 1);
+    unit = new QLabel("mm", paper);
+    unit->setObjectName(unitName);
+    paperLayout->addWidget(unit, row, 2);
+  };
+  lengthRow(1, "Width", edPaperWidth, "edPaperWidth", LabelW, "LabelW");
+  lengthRow(2, "Height", edPaperHeight, "edPaperHeight", LabelH, "LabelH");
   paperLayout->addWidget(new QLabel("Printable area:", paper), 3, 0);
   LabelWorkingArea = new QLabel("Working area is", paper);
   LabelWorkingArea->setObjectName("LabelWorkingArea");
@@ -329,7 +337,7 @@ TPrintDrawingForm::TPrintDrawingForm(QWidget* owner, const AnsiString& fileName,
   // ---- FormCreate
   FOptions = std::make_unique<CPrintOption>();
   FOptions->Printer = FDevice.get();
-  const bool inches = GlobalPreferences != nullptr && GlobalPreferences->FLengthUnit == 1;
+  const bool inches = InchesPreferred();
   FOptions->Init(inches, FEditor, FFileName);
   PageControl1->setCurrentIndex(0);
   cboxPaperSize->setCurrentIndex(0);
@@ -378,10 +386,7 @@ TPrintDrawingForm::TPrintDrawingForm(QWidget* owner, const AnsiString& fileName,
 
 TPrintDrawingForm::~TPrintDrawingForm() {
   // FormDestroy
-  if (FPreview) {
-    FPreview->close();
-    FPreview.reset();
-  }
+  ClosePreview();
   SaveFormPlacement(kDlgPositionsKey, this);
   FOptions->Clear();
   if (PrintDrawingForm == this) PrintDrawingForm = nullptr;
@@ -421,15 +426,9 @@ void TPrintDrawingForm::ShowLoadedSettings() {
   edNumberCopies->setText(QString::number(o.NumCopies));
   FHeaderSync = false;
   cbHeader->setChecked(o.HeaderPresent);
-  cbHeaderParts[0]->setChecked(o.HeaderFileName);
-  cbHeaderParts[1]->setChecked(o.HeaderDate);
-  cbHeaderParts[2]->setChecked(o.HeaderTime);
-  cbHeaderParts[3]->setChecked(o.HeaderActSize);
+  for (int i = 0; i < 4; ++i) cbHeaderParts[i]->setChecked(o.*kHeaderParts[i]);
   cbFooter->setChecked(o.FooterPresent);
-  cbFooterParts[0]->setChecked(o.FooterFileName);
-  cbFooterParts[1]->setChecked(o.FooterDate);
-  cbFooterParts[2]->setChecked(o.FooterTime);
-  cbFooterParts[3]->setChecked(o.FooterActSize);
+  for (int i = 0; i < 4; ++i) cbFooterParts[i]->setChecked(o.*kFooterParts[i]);
   for (int i = 0; i < 4; ++i) {
     cbHeaderParts[i]->setEnabled(o.HeaderPresent);
     cbFooterParts[i]->setEnabled(o.FooterPresent);
@@ -441,15 +440,9 @@ void TPrintDrawingForm::cbHeaderFileNameClick() {
   if (!FHeaderSync) return;
   CPrintOption& o = *FOptions;
   o.HeaderPresent = cbHeader->isChecked();
-  o.HeaderFileName = cbHeaderParts[0]->isChecked();
-  o.HeaderDate = cbHeaderParts[1]->isChecked();
-  o.HeaderTime = cbHeaderParts[2]->isChecked();
-  o.HeaderActSize = cbHeaderParts[3]->isChecked();
+  for (int i = 0; i < 4; ++i) o.*kHeaderParts[i] = cbHeaderParts[i]->isChecked();
   o.FooterPresent = cbFooter->isChecked();
-  o.FooterFileName = cbFooterParts[0]->isChecked();
-  o.FooterDate = cbFooterParts[1]->isChecked();
-  o.FooterTime = cbFooterParts[2]->isChecked();
-  o.FooterActSize = cbFooterParts[3]->isChecked();
+  for (int i = 0; i < 4; ++i) o.*kFooterParts[i] = cbFooterParts[i]->isChecked();
 }
 
 void TPrintDrawingForm::OrientationClick(bool portrait) {
@@ -465,24 +458,20 @@ void TPrintDrawingForm::OrientationClick(bool portrait) {
 }
 
 void TPrintDrawingForm::WritePaperTexts() {
-  const bool live = FEditsLive;
-  FEditsLive = false;
+  const QScopedValueRollback<bool> quiet(FEditsLive, false);
   edPaperWidth->setText(Q(FOptions->FormatLength(FOptions->PaperWidth / FOptions->UnitFactor)));
   edPaperHeight->setText(Q(FOptions->FormatLength(FOptions->PaperHeight / FOptions->UnitFactor)));
-  FEditsLive = live;
 }
 
 void TPrintDrawingForm::RefreshPaperAndMarginTexts() {
   if (FOptions == nullptr) return;
-  const bool live = FEditsLive;
-  FEditsLive = false;
+  const QScopedValueRollback<bool> quiet(FEditsLive, false);
   WritePaperTexts();
   const float unit = FOptions->UnitFactor;
   edLeftMargin->setText(Q(FOptions->FormatLength(FOptions->LeftMargin / unit)));
   edRightMargin->setText(Q(FOptions->FormatLength(FOptions->RightMargin / unit)));
   edUpperMargin->setText(Q(FOptions->FormatLength(FOptions->UpperMargin / unit)));
   edLowerMargin->setText(Q(FOptions->FormatLength(FOptions->LowerMargin / unit)));
-  FEditsLive = live;
 }
 
 void TPrintDrawingForm::cboxPaperSizeChange() {
@@ -531,10 +520,8 @@ void TPrintDrawingForm::PageControl1Change() {
   const char* mask = FOptions->Inches ? "Paper Size is %.2f x %.2f %s" : "Paper Size is %.0f x %.0f %s";
   LabelPaperSize->setText(Q(Format2(mask, FOptions->PaperWidth / FOptions->UnitFactor,
                                     FOptions->PaperHeight / FOptions->UnitFactor, FUnitName)));
-  const bool live = FEditsLive;
-  FEditsLive = false;
+  const QScopedValueRollback<bool> quiet(FEditsLive, false);
   RefreshPaperAndMarginTexts();
-  FEditsLive = live;
 }
 
 void TPrintDrawingForm::btnDefaultMarginsClick() {
@@ -546,7 +533,7 @@ void TPrintDrawingForm::btnDefaultMarginsClick() {
 
 void TPrintDrawingForm::FormActivate() {
   cboxPaperSize->setEnabled(false);
-  const bool inches = GlobalPreferences != nullptr && GlobalPreferences->FLengthUnit == 1;
+  const bool inches = InchesPreferred();
   cboxPaperSize->setItemText(0, inches ? "Letter 8,5 x 11 in" : "Letter 216 x 279 mm");
   FUnitName = inches ? "in" : "mm";
   FOptions->SetUnits(inches);
@@ -591,10 +578,13 @@ void TPrintDrawingForm::FormClose() {
   FOptions->NumCopies = std::max(1, FOptions->NumCopies);
   if (LeadingInteger(edPaperWidth->text()) <= 0 || LeadingInteger(edPaperHeight->text()) <= 0) cboxPaperSizeChange();
   FOptions->SaveSettings();
-  if (FPreview) {
-    FPreview->close();
-    FPreview.reset();
-  }
+  ClosePreview();
+}
+
+void TPrintDrawingForm::ClosePreview() {
+  if (!FPreview) return;
+  FPreview->close();
+  FPreview.reset();
 }
 
 void TPrintDrawingForm::closeEvent(QCloseEvent* event) {

@@ -58,6 +58,7 @@ protected:
 private:
   void FormActivate();
   void FormClose();
+  void ClosePreview();
   void ShowLoadedSettings();
   void WritePaperTexts();
   int LeadingInteger(const QString& text) const;

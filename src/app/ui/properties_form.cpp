@@ -61,6 +61,36 @@ T* Named(T* widget, const char* name) {
   return widget;
 }
 
+// A group box of two radio buttons, one under the other; a button without a name keeps none.
+QGroupBox* RadioPairBox(QWidget* parent, const char* title, const char* name, QRadioButton*& first,
+                        const char* firstText, const char* firstName, QRadioButton*& second, const char* secondText,
+                        const char* secondName) {
+  auto* box = Named(new QGroupBox(title, parent), name);
+  auto* layout = new QVBoxLayout(box);
+  first = new QRadioButton(firstText, box);
+  second = new QRadioButton(secondText, box);
+  if (firstName != nullptr) first->setObjectName(firstName);
+  if (secondName != nullptr) second->setObjectName(secondName);
+  layout->addWidget(first);
+  layout->addWidget(second);
+  return box;
+}
+
+// Reads a positive, finite number of the dialog's unit; anything else gives the fallback.
+template <class Parse>
+double ParsePositive(Parse parse, const QString& text, int unit, double fallback) {
+  double value = 0;
+  if (parse(text.toStdString(), value, unit) && value > 0 && std::isfinite(value)) return value;
+  return fallback;
+}
+
+// True once for an edit the user changed: the mark is taken off.
+bool TakeModified(QLineEdit* edit) {
+  if (!edit->isModified()) return false;
+  edit->setModified(false);
+  return true;
+}
+
 }  // namespace
 
 // A colour swatch: the colour over the whole box, outlined in the button-shadow colour.
@@ -121,20 +151,10 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
   {
     QWidget* page = Tab(PreferencesPC, "Metrics", "Metrics", "03 Measurements");
     auto* v = new QVBoxLayout(page);
-    auto* length = Named(new QGroupBox(" All dimensions are in ", page), "LengthGB");
-    auto* lv = new QVBoxLayout(length);
-    InchesRadioButton = Named(new QRadioButton("Inches", length), "InchesRadioButton");
-    MillimetersRadioButton = Named(new QRadioButton("Millimeters", length), "MillimetersRadioButton");
-    lv->addWidget(InchesRadioButton);
-    lv->addWidget(MillimetersRadioButton);
-    v->addWidget(length);
-    auto* angles = Named(new QGroupBox(" All angles are in ", page), "AnglesGB");
-    auto* av = new QVBoxLayout(angles);
-    DegRadioButton = Named(new QRadioButton("Degrees", angles), "DegRadioButton");
-    RadiansRadioButton = Named(new QRadioButton("Radians", angles), "RadiansRadioButton");
-    av->addWidget(DegRadioButton);
-    av->addWidget(RadiansRadioButton);
-    v->addWidget(angles);
+    v->addWidget(RadioPairBox(page, " All dimensions are in ", "LengthGB", InchesRadioButton, "Inches",
+                              "InchesRadioButton", MillimetersRadioButton, "Millimeters", "MillimetersRadioButton"));
+    v->addWidget(RadioPairBox(page, " All angles are in ", "AnglesGB", DegRadioButton, "Degrees", "DegRadioButton",
+                              RadiansRadioButton, "Radians", "RadiansRadioButton"));
     auto* row = new QHBoxLayout;
     row->addWidget(Named(new QLabel("Show", page), "Label2"));
     SignificantDigitsSpinEdit = Named(new TCSpinEdit1(page), "SignificantDigitsSpinEdit");
@@ -209,13 +229,8 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
     SnapRotAngleEdit = Named(new QLineEdit(snap), "SnapRotAngleEdit");
     snv->addWidget(SnapRotAngleEdit);
     v->addWidget(snap);
-    auto* circle = Named(new QGroupBox(" Specify circles numerically by ", page), "CircleParameterRG");
-    auto* cv = new QVBoxLayout(circle);
-    CircleRadius = new QRadioButton("Radius", circle);
-    CircleDiameter = new QRadioButton("Diameter", circle);
-    cv->addWidget(CircleRadius);
-    cv->addWidget(CircleDiameter);
-    v->addWidget(circle);
+    v->addWidget(RadioPairBox(page, " Specify circles numerically by ", "CircleParameterRG", CircleRadius, "Radius",
+                              nullptr, CircleDiameter, "Diameter", nullptr));
     ConvertArcToSplinesCB = Named(new QCheckBox("Convert arc(circle) to splines at scaling", page), "ConvertArcToSplinesCB");
     ConvertArcToSplinesCB->hide();
     v->addStretch(1);
@@ -263,20 +278,17 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
       c = SelectedMachineColour(found);
       return found;
     };
-    const auto changePaper = [this] {
-      TColorRef c = FPaperColor;
-      if (!ChooseColour || !ChooseColour(c)) return;
-      FPaperColor = c;
-      RepaintSwatches();
-      ApplyToPreferences();
+    const auto changeOf = [this](TColorRef& colour) {
+      return [this, &colour] {
+        TColorRef c = colour;
+        if (!ChooseColour || !ChooseColour(c)) return;
+        colour = c;
+        RepaintSwatches();
+        ApplyToPreferences();
+      };
     };
-    const auto changeSelection = [this] {
-      TColorRef c = FSelectionColor;
-      if (!ChooseColour || !ChooseColour(c)) return;
-      FSelectionColor = c;
-      RepaintSwatches();
-      ApplyToPreferences();
-    };
+    const auto changePaper = changeOf(FPaperColor);
+    const auto changeSelection = changeOf(FSelectionColor);
     connect(paperChange, &QPushButton::clicked, this, changePaper);
     PaperColorDigit->OnDoubleClick = changePaper;
     connect(selectionChange, &QPushButton::clicked, this, changeSelection);
@@ -457,11 +469,7 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
            EditMenuTBCB})
     connect(b, &QAbstractButton::clicked, this, [this, b] { UnitClick(b); });
   connect(SignificantDigitsSpinEdit, &TCSpinEdit1::OnChange, this, [this] { UnitClick(SignificantDigitsSpinEdit); });
-  connect(ShowUnitsCheckBox, &QCheckBox::clicked, this, [this] {
-    ApplyIfShowing();
-    RefreshLengthTexts();
-    RefreshSnapAngleText();
-  });
+  connect(ShowUnitsCheckBox, &QCheckBox::clicked, this, [this] { UnitClick(ShowUnitsCheckBox); });
   connect(BoundedGridCB, &QCheckBox::clicked, this, [this] {
     UpdateBoundedGridControls();
     UnitClick(BoundedGridCB);
@@ -548,18 +556,11 @@ void TPropertiesForm::ApplyToPreferences() {
 }
 
 double TPropertiesForm::ParseLengthInDialogUnit(const QString& text, double fallback) const {
-  double value = 0;
-  if (ParseLengthText(text.toStdString(), value, MillimetersRadioButton->isChecked() ? 0 : 1) && value > 0 &&
-      std::isfinite(value))
-    return value;
-  return fallback;
+  return ParsePositive(ParseLengthText, text, MillimetersRadioButton->isChecked() ? 0 : 1, fallback);
 }
 
 double TPropertiesForm::ParseAngleInDialogUnit(const QString& text, double fallback) const {
-  double value = 0;
-  if (ParseAngleText(text.toStdString(), value, DegRadioButton->isChecked() ? 0 : 1) && value > 0 && std::isfinite(value))
-    return value;
-  return fallback;
+  return ParsePositive(ParseAngleText, text, DegRadioButton->isChecked() ? 0 : 1, fallback);
 }
 
 AnsiString TPropertiesForm::GetGridStepText(bool points) const {
@@ -614,15 +615,13 @@ void TPropertiesForm::UnitClick(QObject* sender) {
 }
 
 void TPropertiesForm::GridStepEditExit(QLineEdit* edit) {
-  if (!edit->isModified()) return;
-  edit->setModified(false);
+  if (!TakeModified(edit)) return;
   FGridStep = ReadGridStep();
   RefreshLengthTexts();
 }
 
 void TPropertiesForm::LengthEditExit(QLineEdit* edit, double& working) {
-  if (!edit->isModified()) return;
-  edit->setModified(false);
+  if (!TakeModified(edit)) return;
   working = ParseLengthInDialogUnit(edit->text(), working);
   // The grid's limits hold for the working value too, so the edit shows what is stored.
   if (edit == GridHeightEdit || edit == GridWidthEdit) working = std::min(working, kMaxGridSize);
@@ -630,8 +629,7 @@ void TPropertiesForm::LengthEditExit(QLineEdit* edit, double& working) {
 }
 
 void TPropertiesForm::SnapRotAngleEditExit() {
-  if (!SnapRotAngleEdit->isModified()) return;
-  SnapRotAngleEdit->setModified(false);
+  if (!TakeModified(SnapRotAngleEdit)) return;
   FSnapAngle = ParseAngleInDialogUnit(SnapRotAngleEdit->text(), FSnapAngle);
   RefreshSnapAngleText();
 }

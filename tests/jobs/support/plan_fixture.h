@@ -3,6 +3,7 @@
 // and 1, and adds one time component of a day per point (two for fabricator 7).
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -38,6 +39,23 @@ public:
   int Calculations = 0;
 };
 
+// The record of the machine text; a failure where there is none.
+inline CSingleFabRecord* RecordOf(CMultipleFabsManager& records, const AnsiString& text) {
+  CSingleFabRecord* record = records.FindSFRByMachineText(text);
+  EXPECT_NE(record, nullptr) << text;
+  return record;
+}
+
+// Adds the legs (source, destination, method) to the plan, in order.
+inline void AddLegs(CManufacturingPlan& plan, const std::vector<std::array<std::int32_t, 3>>& legs) {
+  for (const auto& [from, to, method] : legs) {
+    CShipping* leg = plan.AddShipping();
+    leg->SourceID = from;
+    leg->DestinationID = to;
+    leg->MethodID = method;
+  }
+}
+
 class PlanTest : public RecordsTest {
 protected:
   PlanTest() {
@@ -65,22 +83,13 @@ protected:
         .Machine(71, 8, 7, {{kLatenessValue, "-1.5"}})
         .Machine(72, 12, 7, {{kLatenessValue, "1e-11"}});
   }
-  CSingleFabRecord* Record(const AnsiString& text) {
-    CSingleFabRecord* record = Records().FindSFRByMachineText(text);
-    EXPECT_NE(record, nullptr) << text;
-    return record;
-  }
+  CSingleFabRecord* Record(const AnsiString& text) { return RecordOf(Records(), text); }
   // A plan of the records named by machine text, with legs (source, destination, method).
   std::unique_ptr<CManufacturingPlan> MakePlan(const std::vector<AnsiString>& records,
                                                const std::vector<std::array<std::int32_t, 3>>& legs = {}) {
     auto plan = std::make_unique<CManufacturingPlan>(&Records());
     for (const AnsiString& text : records) plan->AddSFR(Record(text));
-    for (const auto& [from, to, method] : legs) {
-      CShipping* leg = plan->AddShipping();
-      leg->SourceID = from;
-      leg->DestinationID = to;
-      leg->MethodID = method;
-    }
+    AddLegs(*plan, legs);
     return plan;
   }
 

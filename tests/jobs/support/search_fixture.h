@@ -45,6 +45,14 @@ inline TShippedObjects SearchWeighing(double pounds) {
   return {object};
 }
 
+// The run-time record of the machine text that is not the rush one; a failure where there is none.
+inline CSingleFabRecordRT* NormalRunTime(CMultipleFabsManager& records, const AnsiString& text) {
+  for (int i = 0; i < records.GetSFRRTsCount(); ++i)
+    if (records.GetSFRRT(i)->GetMachineText() == text && !records.GetSFRRT(i)->IsRush()) return records.GetSFRRT(i);
+  ADD_FAILURE() << text;
+  return nullptr;
+}
+
 struct TFigures {
   double Total = 0.0;
   std::int32_t Days = 0;
@@ -128,13 +136,7 @@ protected:
     return *chooser_;
   }
 
-  CSingleFabRecordRT* RunTime(const AnsiString& text) {
-    for (int i = 0; i < Records().GetSFRRTsCount(); ++i)
-      if (Records().GetSFRRT(i)->GetMachineText() == text && !Records().GetSFRRT(i)->IsRush())
-        return Records().GetSFRRT(i);
-    ADD_FAILURE() << text;
-    return nullptr;
-  }
+  CSingleFabRecordRT* RunTime(const AnsiString& text) { return NormalRunTime(Records(), text); }
 
   // Adds the records of each step: step k holds the machine texts of steps[k].
   void AddSteps(const std::vector<std::vector<AnsiString>>& steps) {

@@ -1,0 +1,272 @@
+#include "ordering/ui/js_general_pages.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/shell_services.h"
+#include "foundation/help_topics.h"
+#include "foundation/registry_manager.h"
+#include "jobs/job.h"
+#include "jobs/job_slots.h"
+#include "jobs/part.h"
+#include "jobs/vellworks.h"
+
+namespace {
+
+QString Q(const AnsiString& text) { return QString::fromStdString(text); }
+AnsiString A(const QString& text) { return text.toStdString(); }
+
+// The boxes the job's decorative items make in a plain container.
+class TJobDecorativeChoices : public IDecorativeChoices {
+public:
+  explicit TJobDecorativeChoices(QWidget* parent) : FWidget(new QWidget(parent)) {
+    FWidget->setObjectName("DecorativeBoxesPanel");
+    FWidget->setLayout(new QVBoxLayout);
+    FWidget->layout()->setContentsMargins(0, 0, 0, 0);
+  }
+  QWidget* Widget() override { return FWidget; }
+  void ShowChoices(CJob& job) override {
+    TakeChoices(job, false);
+    job.FillDecorativeItemsControl(FWidget);
+    FShown = true;
+  }
+  void TakeChoices(CJob& job, bool take) override {
+    if (!FShown) return;
+    FShown = false;
+    job.ApplyDecorativeItemsControl(take);
+  }
+  void CheckBoxClicked(CJob& job, QCheckBox* box) override {
+    // The decorative items know which options go together.
+    if (IDecorativeItems* items = job.GetShop().GetDecorativeItems()) items->CheckBoxClicked(box);
+  }
+
+private:
+  QWidget* FWidget;
+  bool FShown = false;
+};
+
+TDecorativeChoicesFactory& DecorativeFactory() {
+  static TDecorativeChoicesFactory factory;
+  return factory;
+}
+
+struct TSourceOfSalePrompt {
+  int ID;
+  const char* Prompt;
+};
+constexpr TSourceOfSalePrompt SOSDetailPrompts[] = {
+    {0, "Search keyword(s):"}, {1, "Search keyword(s):"},          {2, "Site address:"},
+    {3, "Magazine name:"},     {4, "Magazine name:"},              {5, "Code number near address:"},
+    {6, ""},                   {7, "Name:"},                       {8, "Description:"},
+};
+
+QGroupBox* Group(const char* name, const char* title, QWidget* parent) {
+  auto* group = new QGroupBox(title, parent);
+  group->setObjectName(name);
+  return group;
+}
+
+}  // namespace
+
+TDecorativeChoicesFactory SetDecorativeChoicesFactory(TDecorativeChoicesFactory factory) {
+  TDecorativeChoicesFactory previous = std::move(DecorativeFactory());
+  DecorativeFactory() = std::move(factory);
+  return previous;
+}
+
+std::unique_ptr<IDecorativeChoices> MakeDecorativeChoices(QWidget* parent) {
+  if (DecorativeFactory()) return DecorativeFactory()(parent);
+  return std::make_unique<TJobDecorativeChoices>(parent);
+}
+
+const char* SourceOfSaleDetailPrompt(int id) {
+  for (const TSourceOfSalePrompt& entry : SOSDetailPrompts)
+    if (entry.ID == id) return entry.Prompt;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- General
+
+TJS_GeneralInfo_Panel::TJS_GeneralInfo_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog)
+    : TCustomCommonJS(owner, context, dialog) {
+  setObjectName("TJS_GeneralInfo_Panel");
+  GeneralInfoPanel = new QWidget(this);
+  GeneralInfoPanel->setObjectName("GeneralInfoPanel");
+  auto* layout = new QVBoxLayout(GeneralInfoPanel);
+
+  QuantityGroup = Group("QuantityGroup", " Quantity of parts ", GeneralInfoPanel);
+  auto* quantityRow = new QHBoxLayout(QuantityGroup);
+  QuantityLabel = new QLabel(QuantityGroup);
+  QuantityLabel->setObjectName("QuantityLabel");
+  QuantityLabel->setForegroundRole(QPalette::Highlight);
+  quantityRow->addWidget(QuantityLabel);
+  quantityRow->addWidget(new QLabel("To change choose Job | Price.", QuantityGroup));
+  quantityRow->addStretch();
+  layout->addWidget(QuantityGroup);
+
+  DecorativeGroup = Group("DecorativeGroup", " Decorative ", GeneralInfoPanel);
+  auto* decorativeLayout = new QVBoxLayout(DecorativeGroup);
+  auto* explainRow = new QHBoxLayout;
+  explainRow->addWidget(new QLabel("Use these options when appearance is important.", DecorativeGroup));
+  ExplainBtn = new QPushButton("&Help...", DecorativeGroup);
+  ExplainBtn->setObjectName("ExplainBtn");
+  connect(ExplainBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpCreatingPartsChapter, "07 Decorative"); });
+  explainRow->addWidget(ExplainBtn);
+  explainRow->addStretch();
+  decorativeLayout->addLayout(explainRow);
+  FDecorative = MakeDecorativeChoices(DecorativeGroup);
+  decorativeLayout->addWidget(FDecorative->Widget());
+  layout->addWidget(DecorativeGroup);
+
+  DescriptionGroup = Group("DescriptionGroup", " Part description ", GeneralInfoPanel);
+  auto* description = new QGridLayout(DescriptionGroup);
+  FunctionOfPartEdit = new QLineEdit(DescriptionGroup);
+  FunctionOfPartEdit->setObjectName("FunctionOfPartEdit");
+  SetTag(FunctionOfPartEdit, 1);
+  PartUsedInEdit = new QLineEdit(DescriptionGroup);
+  PartUsedInEdit->setObjectName("PartUsedInEdit");
+  SetTag(PartUsedInEdit, 1);
+  description->addWidget(new QLabel("Function:", DescriptionGroup), 0, 0);
+  description->addWidget(FunctionOfPartEdit, 0, 1);
+  description->addWidget(new QLabel("e.g. front panel, support bracket", DescriptionGroup), 0, 2);
+  description->addWidget(new QLabel("Used in:", DescriptionGroup), 1, 0);
+  description->addWidget(PartUsedInEdit, 1, 1);
+  description->addWidget(new QLabel("e.g. electronic enclosure, bicycle seat", DescriptionGroup), 1, 2);
+  FOPDescLabel = new QLabel(DescriptionGroup);
+  FOPDescLabel->setObjectName("FOPDescLabel");
+  FOPDescLabel->setWordWrap(true);
+  description->addWidget(FOPDescLabel, 2, 0, 1, 3);
+  layout->addWidget(DescriptionGroup);
+
+  SubstitutionGroup = Group("SubstitutionGroup", " Allow machine substitution ", GeneralInfoPanel);
+  auto* substitution = new QHBoxLayout(SubstitutionGroup);
+  AllowSubsitutionCB = new QCheckBox(SubstitutionGroup);
+  AllowSubsitutionCB->setObjectName("AllowSubsitutionCB");
+  memoGeneralAllowMachine = new QPlainTextEdit(SubstitutionGroup);
+  memoGeneralAllowMachine->setObjectName("memoGeneralAllowMachine");
+  memoGeneralAllowMachine->setReadOnly(true);
+  memoGeneralAllowMachine->setMaximumHeight(96);
+  substitution->addWidget(AllowSubsitutionCB, 0, Qt::AlignTop);
+  substitution->addWidget(memoGeneralAllowMachine);
+  layout->addWidget(SubstitutionGroup);
+  layout->addStretch();
+
+  SetContentPanel(GeneralInfoPanel);
+}
+
+TJS_GeneralInfo_Panel::~TJS_GeneralInfo_Panel() {
+  // Boxes still out go back to the job's items unread, so no item keeps a dead box.
+  if (FContext != nullptr && FContext->Job != nullptr) FDecorative->TakeChoices(*FContext->Job, false);
+  CloseAllHelp();
+}
+
+void TJS_GeneralInfo_Panel::LoadJS() {
+  CJob& job = Job();
+  QuantityLabel->setText(QString::number(job.GetQuantity()));
+  FunctionOfPartEdit->setText(Q(job.FFunctionOfPart));
+  PartUsedInEdit->setText(Q(job.FPartUsedIn));
+  AllowSubsitutionCB->setChecked(job.IsMachineSubstitutionAllowed());
+  FOPDescLabel->setText(kFunctionOfPartDescText);
+  const bool enabled = job.GetPart()->GetRunAndToolMachinesCount() == 0;
+  SubstitutionGroup->setEnabled(enabled);
+  for (QWidget* child : SubstitutionGroup->findChildren<QWidget*>()) child->setEnabled(enabled);
+  memoGeneralAllowMachine->setPlainText(kAllowMachineSubstitutionText);
+  memoGeneralAllowMachine->moveCursor(QTextCursor::Start);
+  RefreshJS();
+}
+
+void TJS_GeneralInfo_Panel::RefreshJS() {
+  FDecorative->ShowChoices(Job());
+  AttachChangeHandlers(FDecorative->Widget(), [this](QObject* sender) { DecorativeBoxChanged(sender); });
+}
+
+void TJS_GeneralInfo_Panel::DecorativeBoxChanged(QObject* sender) {
+  if (Loading()) return;
+  if (auto* box = qobject_cast<QCheckBox*>(sender)) FDecorative->CheckBoxClicked(Job(), box);
+  ControlChanged(sender);
+}
+
+void TJS_GeneralInfo_Panel::SaveJS() {
+  CJob& job = Job();
+  job.FFunctionOfPart = A(FunctionOfPartEdit->text());
+  job.FPartUsedIn = A(PartUsedInEdit->text());
+  job.FAllowMachineSubstitution = AllowSubsitutionCB->isChecked();
+  FDecorative->TakeChoices(job, true);
+}
+
+void TJS_GeneralInfo_Panel::DiscardJS() { FDecorative->TakeChoices(Job(), false); }
+
+// ---------------------------------------------------------------- Special
+
+TJS_Special_Panel::TJS_Special_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog)
+    : TCustomCommonJS(owner, context, dialog) {
+  setObjectName("TJS_Special_Panel");
+  ShipSpecialPanel = new QWidget(this);
+  ShipSpecialPanel->setObjectName("ShipSpecialPanel");
+  auto* layout = new QVBoxLayout(ShipSpecialPanel);
+  QGroupBox* group = Group("SOSGroup", " How did you find us? ", ShipSpecialPanel);
+  auto* row = new QHBoxLayout(group);
+  SOSLB = new QListWidget(group);
+  SOSLB->setObjectName("SOSLB");
+  for (const char* name : kSourcesOfSale) SOSLB->addItem(name);
+  connect(SOSLB, &QListWidget::currentRowChanged, this, [this] { SOSLBClick(); });
+  row->addWidget(SOSLB);
+  auto* detail = new QVBoxLayout;
+  SOSFirstLabel = new QLabel(group);
+  SOSFirstLabel->setObjectName("SOSFirstLabel");
+  SOSFirstEdit = new QLineEdit(group);
+  SOSFirstEdit->setObjectName("SOSFirstEdit");
+  SetTag(SOSFirstEdit, 1);
+  detail->addWidget(SOSFirstLabel);
+  detail->addWidget(SOSFirstEdit);
+  detail->addStretch();
+  row->addLayout(detail);
+  layout->addWidget(group);
+  layout->addStretch();
+  SetContentPanel(ShipSpecialPanel);
+}
+
+void TJS_Special_Panel::UpdateSourceDetail() {
+  const int id = SOSLB->currentRow();
+  if (id < 0) return;
+  const char* prompt = SourceOfSaleDetailPrompt(id);
+  if (prompt == nullptr) return;
+  SOSFirstLabel->setText(prompt);
+  SOSFirstEdit->setVisible(*prompt != '\0');
+}
+
+void TJS_Special_Panel::LoadJS() {
+  TJobSettingsInfo& info = Job().GetJobSettingsInfo();
+  int id = info.CustomerSOSID;
+  if (id < 0 || id > 8) id = 2;
+  SOSLB->setCurrentRow(id);
+  SOSFirstEdit->setText(Q(info.SourceOfSaleDetail));
+  UpdateSourceDetail();
+}
+
+void TJS_Special_Panel::SOSLBClick() {
+  if (Loading()) return;
+  SetPageModified(true, false);
+  UpdateSourceDetail();
+}
+
+void TJS_Special_Panel::SaveJS() {
+  UpdateSourceDetail();
+  const int id = SOSLB->currentRow();
+  if (id < 0) return;
+  TJobSettingsInfo& info = Job().GetJobSettingsInfo();
+  info.CustomerSOSID = static_cast<std::int8_t>(id);
+  info.SourceOfSaleDetail = A(SOSFirstEdit->text());
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteInteger(kSourceOfSaleIDSetting, id);
+  settings.WriteString(kSourceOfSaleNameSetting, info.SourceOfSaleDetail);
+  settings.WriteString(kSourceOfSaleMessageSetting, info.GetSourceOfSaleText());
+}

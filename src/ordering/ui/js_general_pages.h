@@ -1,0 +1,102 @@
+// The General page of the Job settings (quantity, decorative wishes, part description, machine
+// substitution) and the Special page ("How did you find us?": the source of sale, remembered as
+// the default of later jobs).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "ordering/ui/job_settings_page.h"
+
+class CJob;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+// The decorative check boxes the General page hosts in its " Decorative " group. The job's
+// decorative items make the boxes; the decorative options control of the jobs' UI takes this
+// place when it is installed (SetDecorativeChoicesFactory).
+class IDecorativeChoices {
+public:
+  virtual ~IDecorativeChoices() = default;
+  // The control the boxes are made in; the page lays it out below its own text.
+  virtual QWidget* Widget() = 0;
+  // A new set of boxes for the job, checked as its chosen items; a set still shown is released
+  // first.
+  virtual void ShowChoices(CJob& job) = 0;
+  // Reads the boxes into the job's chosen items when take is set, and releases them either way;
+  // nothing when no set is shown.
+  virtual void TakeChoices(CJob& job, bool take) = 0;
+  // The coupling of a clicked box: checking item 4 checks item 6, unchecking 6 unchecks 4.
+  virtual void CheckBoxClicked(CJob& job, QCheckBox* box) = 0;
+};
+using TDecorativeChoicesFactory = std::function<std::unique_ptr<IDecorativeChoices>(QWidget* parent)>;
+// Returns the factory it replaces; an empty factory means the job's own boxes.
+TDecorativeChoicesFactory SetDecorativeChoicesFactory(TDecorativeChoicesFactory factory);
+std::unique_ptr<IDecorativeChoices> MakeDecorativeChoices(QWidget* parent);
+
+inline constexpr const char* kFunctionOfPartDescText =
+    "IMPORTANT: This information is required. Your description must be complete and understandable to a "
+    "machinist. Do not use abbreviations. Use at least 2 words in each box.";
+inline constexpr const char* kAllowMachineSubstitutionText =
+    "Allows machinist the option to use a better machine than the one selected. For example, for a job you "
+    "specify as Laser Cut, the machinist may choose to use a Milling machine.This option does not effect price. "
+    "It is recommended to select this option unless you are doing a prototype or test run in preparation for a "
+    "longer run.";
+
+class TJS_GeneralInfo_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_GeneralInfo_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  ~TJS_GeneralInfo_Panel() override;
+
+  void LoadJS() override;
+  void RefreshJS() override;
+  void DiscardJS() override;
+  void SaveJS() override;
+
+  QWidget* GeneralInfoPanel = nullptr;
+  QGroupBox* QuantityGroup = nullptr;
+  QLabel* QuantityLabel = nullptr;
+  QGroupBox* DecorativeGroup = nullptr;
+  QPushButton* ExplainBtn = nullptr;
+  QGroupBox* DescriptionGroup = nullptr;
+  QLineEdit* FunctionOfPartEdit = nullptr;
+  QLineEdit* PartUsedInEdit = nullptr;
+  QLabel* FOPDescLabel = nullptr;
+  QGroupBox* SubstitutionGroup = nullptr;
+  QCheckBox* AllowSubsitutionCB = nullptr;
+  QPlainTextEdit* memoGeneralAllowMachine = nullptr;
+  IDecorativeChoices* Decorative() const { return FDecorative.get(); }
+
+private:
+  void DecorativeBoxChanged(QObject* sender);
+
+  std::unique_ptr<IDecorativeChoices> FDecorative;
+};
+
+class TJS_Special_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Special_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+
+  void LoadJS() override;
+  void SaveJS() override;
+  void UpdateSourceDetail();
+
+  QWidget* ShipSpecialPanel = nullptr;
+  QListWidget* SOSLB = nullptr;
+  QLabel* SOSFirstLabel = nullptr;
+  QLineEdit* SOSFirstEdit = nullptr;
+
+private:
+  void SOSLBClick();
+};
+
+// The detail prompt of a source of sale ("" for the friend); null outside 0 to 8.
+const char* SourceOfSaleDetailPrompt(int id);
+inline constexpr const char* kSourceOfSaleMessageSetting = "SOSMsg";

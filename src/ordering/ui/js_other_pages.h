@@ -1,0 +1,188 @@
+// The Job settings pages besides Finishing, General and Special: Sequence, Summary, Packing,
+// Specifications, Address, Tooling, Payment and Order Options. Each is a page of the common base
+// and is shown, applied and hidden only through the base's operations.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ordering/ui/job_settings_page.h"
+
+class CCADStringGrid;
+class CMachineTool;
+class IMachineControlsForm;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class TRadioGroup;
+
+// Node 1: the order of the part's processes; the move buttons swap neighbours.
+class TJS_Sequence_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Sequence_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  void LoadJS() override;
+  void SaveJS() override;
+  // Swaps the selected entry with its neighbour (-1 up, +1 down).
+  void MoveSelected(int step);
+
+  QWidget* SequencePanel = nullptr;
+  QListWidget* SequenceLB = nullptr;
+  QPushButton* UpBtn = nullptr;
+  QPushButton* DownBtn = nullptr;
+
+private:
+  void FillList();
+  std::vector<AnsiString> FNames;  // of the processes at load, by position
+};
+
+// Node 10: a read-only summary of the job's specification lines.
+class TJS_Summary_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Summary_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  void LoadJS() override;
+
+  QWidget* SummaryPanel = nullptr;
+  CCADStringGrid* SummaryGrid = nullptr;
+};
+
+// Node 8: how the parts are packed.
+class TJS_Packing_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Packing_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  void LoadJS() override;
+  void SaveJS() override;
+
+  QWidget* PackingPanel = nullptr;
+  TRadioGroup* PackingRG = nullptr;
+};
+
+inline constexpr std::uint8_t kNoSpecsMachineType = 255;
+inline constexpr const char* kSpecsMachineTypeNotSetText =
+    "TJS_Specs_Panel:: SetMachineToolType() must be called before  ShowJS()";
+
+// Nodes 100 + type: a machine's specification controls, borrowed from its controls form while
+// the page is shown and given back when it is left.
+class TJS_Specs_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Specs_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  ~TJS_Specs_Panel() override;
+
+  void SetMachineToolType(std::uint8_t type) { FMachineType = type; }
+  std::uint8_t GetMachineToolType() const { return FMachineType; }
+  bool CanHideJS() override;
+  void HideJS() override;
+  void ShowJS(QWidget* parent) override;
+  void LoadJS() override;
+  void SaveJS() override;
+  // Gives the borrowed controls back and lets the next showing load again.
+  void ReleaseMachineSpecs();
+  // Whether the borrowed specification controls were edited.
+  bool SpecsModified();
+  // Resets the machine's specifications; false without a borrowed form.
+  bool ResetSpecsToDefault();
+  bool HasMachineSpecs() const { return FBorrowed != nullptr; }
+
+  QWidget* SpecsPanel = nullptr;
+  QLabel* SpecsCaption = nullptr;
+  QWidget* SpecsArea = nullptr;
+
+private:
+  std::uint8_t FMachineType = kNoSpecsMachineType;
+  IMachineControlsForm* FForm = nullptr;
+  QWidget* FBorrowed = nullptr;
+  QWidget* FBorrowedParent = nullptr;
+};
+
+// Node 5: the ship-to address.
+class TJS_Address_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Address_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  void LoadJS() override;
+  void SaveJS() override;
+
+  QWidget* AddressPanel = nullptr;
+  // In the order of the address fields: country, state, city, first and last name, business
+  // name, e-mail, phone, the two address lines, ZIP code.
+  std::vector<QLineEdit*> Edits;
+};
+
+// One run-and-tool machine of the part on the Tooling page.
+struct TToolSettings {
+  AnsiString Caption;
+  std::uint8_t MachineType = 0;
+};
+
+// Nodes 1000 + type: the tool settings of a run-and-tool machine, loaded at every showing.
+class TJS_Tooling_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Tooling_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  ~TJS_Tooling_Panel() override;
+  void BuildToolSettings();
+  const std::vector<TToolSettings>& ToolSettings() const { return FToolSettings; }
+  void SetMachineToolType(std::uint8_t type) { FMachineType = type; }
+  bool CanHideJS() override { return true; }
+  void HideJS() override;
+  void LoadJS() override;
+  void SaveJS() override;
+
+  QWidget* ToolingPanel = nullptr;
+  QLabel* ToolingCaption = nullptr;
+  QWidget* ToolingArea = nullptr;
+
+private:
+  void GiveBack();
+  std::vector<TToolSettings> FToolSettings;
+  std::uint8_t FMachineType = kNoSpecsMachineType;
+  QWidget* FBorrowed = nullptr;
+  QWidget* FBorrowedParent = nullptr;
+};
+
+// Node 6: the payment of this run; stored and remembered when applied, except for the parent
+// program.
+class TJS_Payment_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Payment_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  void LoadJS() override;
+  void SaveJS() override;
+
+  QWidget* PaymentPanel = nullptr;
+  TRadioGroup* MethodRG = nullptr;
+  QComboBox* CardTypeCombo = nullptr;
+  QLineEdit* HolderEdit = nullptr;
+  QLineEdit* NumberEdit = nullptr;
+  QComboBox* ExpMonthCombo = nullptr;
+  QComboBox* ExpYearCombo = nullptr;
+  QLineEdit* PONumberEdit = nullptr;
+  QLineEdit* CheckNoEdit = nullptr;
+  QCheckBox* RememberCB = nullptr;
+};
+
+// Node 9: the order options.
+class TJS_Order_Panel : public TCustomCommonJS {
+  Q_OBJECT
+public:
+  TJS_Order_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
+  void LoadJS() override;
+  void SaveJS() override;
+  // Refuses an original order number that is no decimal number while the type needs one.
+  bool CanHideJS() override;
+
+  QWidget* OrderPanel = nullptr;
+  TRadioGroup* OrderTypeRG = nullptr;
+  QLineEdit* OriginalOrderEdit = nullptr;
+  QLineEdit* MachineIDsEdit = nullptr;
+  QCheckBox* RecommendedCB = nullptr;
+  QPlainTextEdit* ChangesSummaryMemo = nullptr;
+};
+inline constexpr const char* kInvalidOriginalOrderText = "\"%s\" is not a valid order number.";

@@ -1,0 +1,218 @@
+// The Job settings pages besides Finishing, General and Special, in the dialog: the borrowed
+// machine specifications, the sequence, packing, order options and payment, and Help by node.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "foundation/help_topics.h"
+#include "machines/ui/controls_form.h"
+#include "machines/ui/radio_group.h"
+#include "ordering/payment.h"
+#include "ordering/ui/support/job_settings_fixture.h"
+
+namespace js_test {
+namespace {
+
+// The laser's property panel: one specification edit, and counts of the protocol's calls.
+class SpecsForm : public TControlsForm {
+public:
+  void InitPanels() override {
+    SpecificationsPanel = new QWidget(this);
+    new QVBoxLayout(SpecificationsPanel);
+    Edit = new QLineEdit(SpecificationsPanel);
+    SpecificationsPanel->layout()->addWidget(Edit);
+  }
+  void LoadSpecs() override { ++Loads; }
+  void StoreSpecs() override { ++Stores; }
+  void ResetSpecsToDefaults() override { ++Resets; }
+  QLineEdit* Edit = nullptr;
+  int Loads = 0, Stores = 0, Resets = 0;
+};
+
+class PagesTest : public JobSettingsTest {
+protected:
+  PagesTest() {
+    RegisterMachineKind(mtLaserCutter, [this](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      auto laser = NewMachine<TestRun>(owner, mti, mtLaserCutter);
+      laser->Sheet = true;
+      laser->SetControlsForm([this]() -> IMachineControlsForm* {
+        Form.reset(NewControlsForm<SpecsForm>());
+        return Form.get();
+      });
+      return laser;
+    });
+  }
+  ~PagesTest() override {
+    // The dialog gives the borrowed panel back before the panel goes.
+    delete Dialog.data();
+    DestroyWorks();
+    Form.reset();
+  }
+  std::unique_ptr<SpecsForm> Form;
+};
+
+TEST_F(PagesTest, SpecificationsAreBorrowedWhileShownAndAppliedWhenLeft) {
+  WithMaterial();
+  TJobSettingsDlg& dialog = Open(jsnGeneral);
+  const int node = jsnSpecsBase + static_cast<int>(mtLaserCutter);
+  ASSERT_EQ(dialog.NodeIds(), (std::vector<int>{0, 1, node, 3, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(dialog.TreeView->topLevelItem(2)->text(0).toStdString(),
+            "Specifications: " + Works().MachineToolByMTT(mtLaserCutter)->GetName());
+  EXPECT_FALSE(dialog.ResetSpecsToDefaultBtn->isVisibleTo(&dialog));
+
+  ASSERT_TRUE(dialog.SelectNode(node));
+  TJS_Specs_Panel& specs = *dialog.SpecsPage();
+  EXPECT_EQ(Form->SpecificationsPanel->parentWidget(), specs.SpecsArea);
+  EXPECT_EQ(dialog.Context().SpecsMachine, Works().MachineToolByMTT(mtLaserCutter));
+  EXPECT_TRUE(dialog.ResetSpecsToDefaultBtn->isVisibleTo(&dialog));
+  EXPECT_TRUE(dialog.ResetSpecsToDefaultBtn->isEnabled());
+  EXPECT_EQ(Form->Loads, 1);
+
+  // An edited specification is applied on leaving, as a change of price.
+  Works().SetModified(false);
+  Part().SetAllOutdated(false);
+  Form->Edit->setText("0.1");
+  Form->Edit->setModified(true);
+  ASSERT_TRUE(dialog.SelectNode(jsnGeneral));
+  EXPECT_EQ(Form->Stores, 1);
+  EXPECT_TRUE(Part().IsPriceOutdated());
+  EXPECT_EQ(Form->SpecificationsPanel->parentWidget(), Form.get());
+  EXPECT_EQ(dialog.Context().SpecsMachine, nullptr);
+  EXPECT_FALSE(dialog.ResetSpecsToDefaultBtn->isVisibleTo(&dialog));
+
+  // Loaded again at the next showing; the reset marks the page.
+  ASSERT_TRUE(dialog.SelectNode(node));
+  EXPECT_EQ(Form->Loads, 2);
+  Form->Edit->setModified(false);
+  QTest::mouseClick(dialog.ResetSpecsToDefaultBtn, Qt::LeftButton);
+  EXPECT_EQ(Form->Resets, 1);
+  EXPECT_TRUE(specs.IsModified());
+  QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+  EXPECT_TRUE(Closed());
+  EXPECT_EQ(Form->Stores, 1);
+  EXPECT_EQ(Form->SpecificationsPanel->parentWidget(), Form.get());
+}
+
+TEST_F(PagesTest, TheSpecificationsPageNeedsItsMachineType) {
+  WithMaterial();
+  TJobSettingsDlg& dialog = Open(jsnGeneral);
+  QWidget host;
+  try {
+    dialog.SpecsPage()->ShowJS(&host);
+    FAIL() << "shown without a machine type";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "TJS_Specs_Panel:: SetMachineToolType() must be called before  ShowJS()");
+  }
+}
+
+TEST_F(PagesTest, TheToolingPageLoadsAtEveryShowing) {
+  WithMaterial();
+  AddLine(Design(), 0, mtPunch);
+  UseMachines({mtLaserCutter, mtPunch});
+  // A stored tooling node opens again.
+  StoreSetting(kLastJobSettingsTreeNodeSetting, jsnToolingBase + static_cast<int>(mtPunch));
+  TJobSettingsDlg& dialog = Open(-1);
+  ASSERT_EQ(dialog.SelectedNodeId(), jsnToolingBase + static_cast<int>(mtPunch));
+  TJS_Tooling_Panel& tooling = *dialog.ToolingPage();
+  EXPECT_EQ(tooling.ToolingCaption->text().toStdString(), "Punch Fixed Tool");
+  EXPECT_FALSE(tooling.IsLoaded());
+  ASSERT_TRUE(dialog.SelectNode(jsnGeneral));
+  EXPECT_FALSE(tooling.GetContentPanel()->isVisibleTo(&dialog));
+  ASSERT_TRUE(dialog.SelectNode(jsnToolingBase + static_cast<int>(mtPunch)));
+  EXPECT_TRUE(tooling.GetContentPanel()->isVisibleTo(&dialog));
+}
+
+TEST_F(PagesTest, SequencePackingAndOrderOptionsReachTheJob) {
+  WithMaterial();
+  AddLine(Design(), 0, mtMill);
+  UseMachines({mtLaserCutter, mtMill});
+  TJobSettingsDlg& dialog = Open(jsnSequence);
+
+  auto& sequence = static_cast<TJS_Sequence_Panel&>(*dialog.GetCurrentPage());
+  ASSERT_EQ(sequence.SequenceLB->count(), 2);
+  sequence.SequenceLB->setCurrentRow(0);
+  QTest::mouseClick(sequence.DownBtn, Qt::LeftButton);
+  ASSERT_TRUE(dialog.SelectNode(jsnPacking));
+  EXPECT_EQ(Part().GetMachine(0)->GetMTT(), mtMill);
+  EXPECT_EQ(Part().GetMachine(1)->GetMTT(), mtLaserCutter);
+
+  auto& packing = static_cast<TJS_Packing_Panel&>(*dialog.GetCurrentPage());
+  EXPECT_EQ(packing.PackingRG->ItemIndex(), kWrapEachPart);
+  packing.PackingRG->Button(kPackInBulk)->click();
+  ASSERT_TRUE(dialog.SelectNode(jsnOrder));
+  EXPECT_EQ(Job().GetPackingType(), kPackInBulk);
+
+  // A prototype names machines but refers to no earlier order.
+  auto& order = static_cast<TJS_Order_Panel&>(*dialog.GetCurrentPage());
+  order.OrderTypeRG->Button(otPrototype)->click();
+  order.OriginalOrderEdit->setText("55");
+  order.MachineIDsEdit->setText("M-12,M-40");
+  QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  const TJobSettingsInfo& info = Job().GetJobSettingsInfo();
+  EXPECT_EQ(info.OrderType, otPrototype);
+  EXPECT_EQ(info.MachineIDs, "M-12,M-40");
+  EXPECT_EQ(info.OrderID, 0);
+}
+
+TEST_F(PagesTest, PaymentIsTheJobsAndRememberedWhenAsked) {
+  InstallJobPaymentSlot();
+  WithMaterial();
+  TJobSettingsDlg& dialog = Open(jsnPayment);
+  auto& payment = static_cast<TJS_Payment_Panel&>(*dialog.GetCurrentPage());
+  payment.MethodRG->Button(ptPurchaseOrder)->click();
+  payment.PONumberEdit->setText("PO-7781");
+  QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+  ASSERT_TRUE(Closed());
+  auto& manager = dynamic_cast<CPaymentManager&>(*Job().GetPaymentManager());
+  EXPECT_EQ(manager.GetJobPayment().Type, ptPurchaseOrder);
+  EXPECT_EQ(manager.GetJobPayment().PONumber, "PO-7781");
+  EXPECT_EQ(Job().GetJobSettingsInfo().PONumber, "PO-7781");
+  DestroyWorks();
+  RemoveJobPaymentSlot();
+}
+
+// Opens nothing but notes the paths asked for.
+class RecordingHelp : public IHelpTopics {
+public:
+  void ShowTopic(const AnsiString& path) override { Shown.push_back(path); }
+  void CloseAll() override {}
+  void ShowContents() override { Shown.push_back("contents"); }
+  std::vector<AnsiString> Shown;
+};
+
+TEST_F(PagesTest, HelpOpensTheTopicOfTheNode) {
+  WithMaterial();
+  RecordingHelp help;
+  IHelpTopics* previous = SetHelpTopics(&help);
+  TJobSettingsDlg& dialog = Open(-1);
+  const std::pair<int, const char*> table[] = {
+      {-1, "contents"},
+      {jsnGeneral, "contents"},
+      {jsnSequence, "12 Appendix/5 Miscellaneous.htm"},
+      {jsnFinishing, "03 Creating parts/06 Finishing.htm"},
+      {jsnAddress, "07 Ordering parts/02 Shipping.htm"},
+      {jsnPayment, "07 Ordering parts/02 Shipping.htm"},
+      {jsnSpecial, "contents"},
+      {jsnPacking, "contents"},
+      {jsnOrder, "07 Ordering parts/03 Order Options.htm"},
+      {jsnSummary, "contents"},
+  };
+  for (auto [node, topic] : table) {
+    SCOPED_TRACE(node);
+    if (node != -1) {
+      ASSERT_TRUE(dialog.SelectNode(node));
+    }
+    help.Shown.clear();
+    QTest::mouseClick(dialog.HelpBtn, Qt::LeftButton);
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    EXPECT_EQ(help.Shown, (std::vector<AnsiString>{topic, topic}));
+  }
+  SetHelpTopics(previous);
+}
+
+}  // namespace
+}  // namespace js_test
