@@ -355,7 +355,7 @@ void TAnalyzeAndPriceForm::BuildControls() {
   PartQuantityEdit = new TCSpinEdit1(CommonCostPanel);
   PartQuantityEdit->setObjectName("PartQuantityEdit");
   PartQuantityEdit->MinValue = 0;
-  PartQuantityEdit->MaxValue = kPriceWindowMaxQuantity;
+  PartQuantityEdit->MaxValue = kMaxJobQuantity;
   PartQuantityEdit->setFixedWidth(80);
   LabelMark = NewLabel("LabelMark", "*", CommonCostPanel);
   LabelMark->setMinimumWidth(LabelMark->fontMetrics().horizontalAdvance("+/- 50000"));
@@ -736,8 +736,8 @@ void TAnalyzeAndPriceForm::PartQuantityEditChange() {
   if (text.isEmpty()) return;
   try {
     const std::int32_t value = PartQuantityEdit->GetValue();
-    if (value > kPriceWindowMaxQuantity) {
-      PartQuantityEdit->setText(QString::number(kPriceWindowMaxQuantity));
+    if (value > kMaxJobQuantity) {
+      PartQuantityEdit->setText(QString::number(kMaxJobQuantity));
       PartQuantityEdit->setCursorPosition(PartQuantityEdit->text().size());
     }
     FJob->SetQuantity(value);

@@ -34,8 +34,6 @@ inline constexpr const char* kIntlDutyWarningText =
     "Intl customers may be charged duty and other import fees by relevant agencies.";
 inline constexpr const char* kMachineOverrideWarningText =
     "Warning: Not all machines are considered due to override in Job | Settings | Order Options.";
-// The quantity edit's limit.
-inline constexpr std::int32_t kPriceWindowMaxQuantity = 1000000;
 // The rows the list shows at most; more scroll.
 inline constexpr int kPriceWindowMaxRows = 10;
 // The rows the designed list shows before the first refresh.
