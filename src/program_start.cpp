@@ -55,6 +55,8 @@
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
+#include "jobs/plan_run.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
 #include "jobs/ui/price_form.h"
@@ -63,6 +65,8 @@
 #include "jobs/works_editor.h"
 #include "jobs/ui/choose_part_material_form.h"
 #include "jobs/ui/decorative_group_box.h"
+#include "machines/fabrication_machine.h"
+#include "machines/machine_companions.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -151,7 +155,14 @@ public:
     InstallOrderPricing();
     TOrderPricingServices pricing = GetOrderPricingServices();
     pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
+    // The customer picks a price/time combination in "Choose price/time combination".
+    pricing.ChooseManufacturingPlan = [](CJob& job, bool show, bool autoChoose) {
+      return ChooseManufacturingPlan(job, show, autoChoose);
+    };
     SetOrderPricingServices(std::move(pricing));
+    // The job's plans are calculated before it is priced; the job's texts learn the parent
+    // program's fabricator-information runs.
+    InstallPlanCalculation();
     TCryptIniFile* store = AppPriceFileManager != nullptr ? AppPriceFileManager->GetValidStore() : nullptr;
     // The decorative options of the price file, which the job's block and the General page use.
     InstallDecorativeItemsSlot(store);
@@ -193,6 +204,7 @@ public:
     RemoveJobPaymentSlot();
     RemoveDecorativeItemsSlot();
     SetOrderPricingServices({});
+    RemovePlanCalculation();
     RemoveOrderPricing();
   }
   bool IsModified() override { return Vellworks->IsModified(); }
@@ -210,7 +222,53 @@ public:
   }
   void UpdateMachineControlsForms() override { Vellworks->UpdateMachineControlsForms(); }
 
+  void SelectionStatus(std::uint8_t machineType, CGroup* selection, AnsiString& name,
+                       AnsiString& description) override {
+    name.clear();
+    description.clear();
+    CMachineTool* machine = Vellworks->MachineToolByMTT(machineType);
+    if (machine == nullptr) return;
+    if (auto* fabrication = dynamic_cast<CFabricationMachine*>(machine)) {
+      struct TPanels : IStatusPanels {
+        AnsiString* Texts[2];
+        void SetPanelText(int panel, const AnsiString& text) override {
+          if (panel == 0 || panel == 1) *Texts[panel] = text;
+        }
+      } panels;
+      panels.Texts[0] = &name;
+      panels.Texts[1] = &description;
+      fabrication->ShowStatus(panels, selection);
+      return;
+    }
+    // Comment and export lines are no fabrication: their machine names them and describes the
+    // first line.
+    name = machine->GetName();
+    if (selection != nullptr && selection->GetItemsCount() > 0)
+      description = machine->GetLineDescription(selection->GetItem(0));
+  }
+  bool UpdateUsedMachines() override { return Part() != nullptr && Part()->UpdateUsedMachines(); }
+  bool RemoveUnusedMachines() override { return Part() != nullptr && Part()->RemoveUnusedMachines(); }
+  bool UsesMachineType(std::uint8_t code) override { return Part() != nullptr && Part()->UsesMachineType(code); }
+  bool HasMachineWithFlagCleared() override { return Part() != nullptr && Part()->HasMachineWithFlagCleared(); }
+  bool IsValidationOutdated() override { return Part() == nullptr || Part()->IsValidationOutdated(); }
+  bool IsPriceOutdated() override { return Part() == nullptr || Part()->IsPriceOutdated(); }
+  void SetValidationOutdated(bool outdated) override {
+    if (Part() != nullptr) Part()->SetValidationOutdated(outdated);
+  }
+  void SetPriceOutdated(bool outdated) override {
+    if (Part() != nullptr) Part()->SetPriceOutdated(outdated);
+  }
+  void SetAllOutdated(bool outdated) override {
+    if (Part() != nullptr) Part()->SetAllOutdated(outdated);
+  }
+  CMachineParams* CreateDefaultLineParams(std::uint8_t code) override {
+    CMachineTool* machine = Vellworks->MachineToolByMTT(code);
+    return machine != nullptr ? machine->CreateDefaultLineParams() : nullptr;
+  }
+
 private:
+  static CPart* Part() { return Vellworks != nullptr && Vellworks->GetJob() != nullptr ? Vellworks->GetJob()->GetPart() : nullptr; }
+
   CEditorWorks FEditorWorks;
   CWorksOrderDesignSource FOrderDesign;
 };

@@ -54,6 +54,8 @@ public:
   // A multi-line editing command runs: the main window leaves the machine menus alone until
   // the command recolours the lines once at its end.
   bool OperationInProgress = false;
+  // Lines are being converted into splines for a scale drag: the machine menus wait for its end.
+  bool ConversionRunning = false;
   AnsiString DesignTitle;
   AnsiString ActiveControlName;
   TSwitchViewFunc FSwitchViewFunc;

@@ -16,6 +16,10 @@
 #include "foundation/types.h"
 
 class C2DEditor;
+class CCollectionDrawingContainer;
+class CDrawingPrim;
+class CGroup;
+class CMachineParams;
 class CMachineColorsManager;
 class CPriceFileManager;
 
@@ -116,6 +120,33 @@ public:
   virtual void AssignMachineColors(const CMachineColorsManager& colors) = 0;
   // Every machine's property panel (made when it has none yet) refills its unit-dependent lists.
   virtual void UpdateMachineControlsForms() = 0;
+
+  // ---- the machine layer as the window's answers to the editor need it; the defaults are
+  // those of a design without machines.
+  // Panels 0 (the machine's name) and 1 (the selected line's description) for a selection
+  // whose lines all carry the machine-tool type.
+  virtual void SelectionStatus(std::uint8_t /*machineType*/, CGroup* /*selection*/, AnsiString& name,
+                               AnsiString& description) {
+    name.clear();
+    description.clear();
+  }
+  // The part's used machines brought in line with the lines; true when that changed them.
+  virtual bool UpdateUsedMachines() { return false; }
+  // Machines without lines leave the part; true when one did.
+  virtual bool RemoveUnusedMachines() { return false; }
+  virtual bool UsesMachineType(std::uint8_t /*code*/) { return false; }
+  // A machine of the part works on several views (the mill, injection moulding).
+  virtual bool HasMachineWithFlagCleared() { return false; }
+  virtual bool IsValidationOutdated() { return true; }
+  virtual bool IsPriceOutdated() { return true; }
+  virtual void SetValidationOutdated(bool /*outdated*/) {}
+  virtual void SetPriceOutdated(bool /*outdated*/) {}
+  // Every drawing state of the part (validation, price, ...).
+  virtual void SetAllOutdated(bool /*outdated*/) {}
+  // The part's machines prepare what they draw over the view.
+  virtual void RefreshMachineOverlays(std::uint8_t /*view*/) {}
+  // Default line parameters of the machine of the code (owned by the caller), or null.
+  virtual CMachineParams* CreateDefaultLineParams(std::uint8_t /*code*/) { return nullptr; }
 };
 
 // ---------------------------------------------------------------- the slots
@@ -160,6 +191,12 @@ struct TShellSlots {
   std::function<std::unique_ptr<IErrorReporter>()> ErrorReporter;
   std::function<void()> FirstCloseSurvey;
   std::function<void()> FreePricingLogger;
+
+  // ---- what the window's views and overlays need of subsystems that come later
+  // The outlines of the other views projected into the view (the projection of views).
+  std::function<void(CCollectionDrawingContainer& design, std::uint8_t view)> ProjectOtherViews;
+  // Whether the circle is a tapped hole (its parameters ask for a tap); the tapper fills it.
+  std::function<bool(CDrawingPrim* circle)> IsTappedHole;
 };
 
 // Returns the slots it replaces.

@@ -392,6 +392,8 @@ public:
   // primitive's ident, or -1. -1 also when another thread holds the render lock.
   virtual int DoSelect(int x, int y, int size);
   CGraphic* GetPickedObject() const { return FPickedObject; }
+  // The name the last pick of a press in select mode found: an item's ident, a handle, or -1.
+  int GetPickedIdent() const { return FPickedIdent; }
   // Adds every item whose box (its outermost group's box when grouped) lies inside the rectangle.
   void SelectRegionFull(double x1, double y1, double x2, double y2, bool clearFirst);
   // Adds every item inside or crossing the rectangle's border; with returnOnly the selection

@@ -125,6 +125,12 @@ enum TEditorKey : std::uint16_t {
   vkDown = 0x28,
   vkInsert = 0x2D,
   vkDelete = 0x2E,
+  vkSpace = 0x20,
+  vkF2 = 0x71,
+  vkAdd = 0x6B,       // + on the numeric keypad
+  vkSubtract = 0x6D,  // - on the numeric keypad
+  vkOemPlus = 0xBB,   // the "=" / "+" key of the main keyboard
+  vkOemMinus = 0xBD,  // the "-" key of the main keyboard
 };
 
 // Pick names of the editor's own marks; primitives are picked by their idents (1 and up).

@@ -175,6 +175,8 @@ void CJob::Reset() {
   }
   FShop.SetModified(false);
   FPart->SetAllOutdated(true);
+  // The error plans go with the plans they are among.
+  if (FMultipleFabsManager != nullptr) FMultipleFabsManager->ClearPlans();
   if (FPlans != nullptr) FPlans->Reset();
   TShippingAddress address;
   address.LoadFromRegistry();

@@ -1,6 +1,7 @@
 #include "jobs/job_pricing.h"
 
 #include "jobs/job.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
 #include "machines/fabrication_machine.h"
 
@@ -27,3 +28,5 @@ void CJobPricingSide::GetPartProperties(CCollectionDrawingContainer* drawing, TP
   properties = TPartProperties{};
   if (FJob.GetPart() != nullptr) FJob.GetPart()->ComputeProperties(drawing, properties, true, false);
 }
+
+bool CJobPricingSide::IsPlanCalculationRunning() { return ::IsPlanCalculationRunning(); }

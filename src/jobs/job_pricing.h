@@ -17,6 +17,8 @@ public:
   double GetToleranceCostDiscount() override;
   CMachineTool* GetMainFabricationMachine() override;
   void GetPartProperties(CCollectionDrawingContainer* drawing, TPartProperties& properties) override;
+  // While the job's plan calculation runs (multiple_fabs_manager.h).
+  bool IsPlanCalculationRunning() override;
 
 private:
   CJob& FJob;

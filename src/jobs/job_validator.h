@@ -85,6 +85,9 @@ public:
   void ClearPlanWarnings() { FPlanWarnings.Clear(); }
   std::uint8_t GetMode() const { return FMode; }
   CJob& GetJob() const { return FJob; }
+  // The lines of the validation log while one is kept (the price run's shipping expert writes
+  // into it too); null otherwise.
+  std::vector<AnsiString>* GetValidationLog() const { return FLogging ? FLog.get() : nullptr; }
   // The experts, made on first use (null before).
   COrderingExpert* GetOrderingExpert() const { return FOrderingExpert.get(); }
   CJobExpert* GetJobExpert() const { return FJobExpert.get(); }

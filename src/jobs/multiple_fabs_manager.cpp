@@ -34,6 +34,8 @@ bool Accepts(CSingleFabRecord* record, TManufacturingProcess* process, bool chec
 
 }  // namespace
 
+CMultipleFabsManager::CMultipleFabsManager(CJob& job) : FJob(job) {}
+
 CMultipleFabsManager::~CMultipleFabsManager() {
   // The run-time records go first: nothing of theirs points into the base records, but a
   // plan's copy of either may be compared with them until the job is gone.

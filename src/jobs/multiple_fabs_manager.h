@@ -13,13 +13,36 @@
 #include "foundation/types.h"
 #include "jobs/single_fab_record.h"
 
+class CExpertErrorsManager;
 class CFabricatorsManager;
 class CJob;
+class CJobPlans;
+class CManufacturingPlan;
 class CVellworks;
+class IPlanListView;
+
+// The text of a process that no fabricator of the price file offers (the process's name for %s).
+inline constexpr const char* kUnsupportedProcessText =
+    "%s is not supported in the current price file. Please update the price file and try again. If still not "
+    "supported please select another machine or try again in a few days.";
+// The manual pricing mode cannot honour the machines an order of type 1 to 3 names.
+inline constexpr const char* kManualModeOrderOptionsText =
+    "Error: Manual Pricing Mode can't be used together with settings specified in _OrderOptions_. Click OK to "
+    "switch to Automatic Pricing Mode.";
+// A search whose every combination failed to reach the customer.
+inline constexpr const char* kNoPlanReachesCustomerText =
+    "Error: No combination of fabricators and shipping methods can deliver this part to the ship-to address. "
+    "Please check the shipping address or try again in a few days.";
+// The most plans one price run offers.
+inline constexpr std::int32_t kMaxBestPlans = 10;
+
+// Whether a plan calculation runs now (the price calculators reuse what they computed earlier in
+// the same run meanwhile).
+bool IsPlanCalculationRunning();
 
 class CMultipleFabsManager {
 public:
-  explicit CMultipleFabsManager(CJob& job) : FJob(job) {}
+  explicit CMultipleFabsManager(CJob& job);
   ~CMultipleFabsManager();
   CMultipleFabsManager(const CMultipleFabsManager&) = delete;
   CMultipleFabsManager& operator=(const CMultipleFabsManager&) = delete;
@@ -76,11 +99,68 @@ public:
   // Every base and run-time record prices anew on its next GetPrice.
   void ClearSFRsPriced();
 
+  // ---- the plan calculation (plan_run.cpp)
+  // The job's best plans: the priced plans, then one per error of the last run. They live in
+  // the job's plans (CJobPlans); a job without them is an internal error.
+  CJobPlans& GetPlans() const;
+  // Frees every best plan and forgets the error plans.
+  void ClearPlans();
+  // Runs CalculatePlans under the hourglass: on a worker (TPriceCalcThread) while the active
+  // window is disabled when called on the main thread with worker threads on, else on the
+  // calling thread. True when the run ended with errors (shown as error plans). An exception
+  // that ends the run (not an internal error) fails it: no priced plans, its message an error
+  // plan. The argument is kept for the callers that pass it.
+  bool RunPlanCalculation(bool = true);
+  // The run itself: validation, pricing of every run-time record, the fabricator-set search
+  // (or the stored plan in the pricing mode of the stored plan), error plans. False at once
+  // while the plans are current or no price may be calculated. The pricing mode, the running
+  // flag and the progress window are put back on every exit.
+  bool CalculatePlans();
+  // Some best plan is free of errors.
+  bool HasPlanWithoutErrors() const;
+  // The first error plan of the last run; null when none.
+  CManufacturingPlan* FindErrorPlan() const;
+  // Adds kUnsupportedProcessText for the process to the job's errors.
+  void AddUnsupportedProcessError(TManufacturingProcess* process);
+  // The job's errors that the run turns into error plans (the validator's; a list of the
+  // manager's own while the job has no validator).
+  CExpertErrorsManager& GetJobErrors();
+
+  // ---- the plan list (plan_list.cpp)
+  // Fills the view with a row per best plan, error plans only with showErrorPlans, after a
+  // plan calculation when recalculate is set; selects the row of the best plan at indexToSelect
+  // unless it is -1 (a plan without a row is an internal error). The Price window passes -1,
+  // false, true; the plan choice dialog the job's selected plan, true, false.
+  void FillPlanList(IPlanListView& view, int indexToSelect, bool recalculate, bool showErrorPlans);
+  // Appends the plan's row.
+  void AddPlanRow(IPlanListView& view, CManufacturingPlan* plan);
+
 private:
+  // The run's pricing, steps between the saved pricing mode and its restoring: true when it
+  // ended with errors. modeChanged tells whether the order options changed the mode.
+  bool PricePlans(std::vector<std::unique_ptr<CManufacturingPlan>>& plans, bool& modeChanged);
+  // The full calculation: every priced process's records handed to the chooser, the search.
+  bool SearchPlans(std::vector<std::unique_ptr<CManufacturingPlan>>& plans);
+  // The stored plan re-evaluated for the current design.
+  bool ReevaluateStoredPlan(std::vector<std::unique_ptr<CManufacturingPlan>>& plans);
+  // A plan per error of the list that is neither shown already nor excluded.
+  void MakeErrorPlans(const CExpertErrorsManager& errors, std::vector<std::unique_ptr<CManufacturingPlan>>& plans);
+  // An error plan with the text; it is one of the error plans.
+  std::unique_ptr<CManufacturingPlan> MakeErrorPlan(const AnsiString& text);
+  // Hands the plans over as the best plans, the error plans last.
+  void SetBestPlans(std::vector<std::unique_ptr<CManufacturingPlan>> plans,
+                    std::vector<std::unique_ptr<CManufacturingPlan>> errorPlans);
+  // The run failed with the text: no priced plans, the text as the one error plan.
+  void FailRun(const AnsiString& text);
+
+
   // The records of the job's stored plan (none without plans); each must be there.
   void GetStoredPlanRecords(std::vector<CSingleFabRecord*>& records) const;
 
   CJob& FJob;
   std::vector<std::unique_ptr<CSingleFabRecord>> FSingleFabRecordsList;
   std::vector<std::unique_ptr<CSingleFabRecordRT>> FSingleFabRecordRTsList;
+  // The error plans of the last run, among (and owned by) the best plans; compared only.
+  std::vector<const CManufacturingPlan*> FErrorPlans;
+  std::unique_ptr<CExpertErrorsManager> FOwnErrors;
 };

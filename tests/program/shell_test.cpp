@@ -17,6 +17,10 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QPointer>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -69,7 +73,13 @@
 #include "foundation/user_data.h"
 #include "jobs/job_validator.h"
 #include "jobs/machine_assignment.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
+#include "machines/machine_tool.h"
+#include "foundation/unit_text.h"
+#include "drawing/group.h"
+#include "drawing/straight.h"
 #include "ordering/support/pzovo_test_parent.h"
 #include "program_start.h"
 
@@ -294,7 +304,7 @@ TEST(Shell, TheWindowShowsItsMenusModeButtonsAndStatusPanels) {
       const char* Text;
     };
     const Item items[] = {{"UndoMI", "&Undo\t\tCtrl+Z"},        {"RedoMI", "&Redo\t\tCtrl+Shift+Z"},
-                          {"SelectAllMI", "Select &All\tCtrl+A"}, {"ZoomPreviousMI", "Zoom &Previous\t\t\t-"},
+                          {"SelectAllMI", "Select &All\tCtrl+A"}, {"ZoomPreviousMI", "&Out\t\t\t-"},
                           {"PreferencesMI", "Pr&eferences...\tF2"}, {"GroupMI", "&Group\t\tCtrl+G"},
                           {"Prior1", "Prior\t\tShift+TAB"},      {"Next1", "&Next\t\tTAB"}};
     for (const Item& item : items) {
@@ -1094,6 +1104,12 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
     EXPECT_NEAR(editor.GetZoom(), 1.0, 1e-9);
     editor.SelectAll();
     MainForm->FindAction("ToSelection1")->trigger();
+    // A left click on a ruler opens its menu.
+    QMenu* rulerMenu = MainForm->findChild<QMenu*>("RulerPopupMenu");
+    ASSERT_NE(rulerMenu, nullptr);
+    QTest::mouseClick(ruler, Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
+    EXPECT_TRUE(rulerMenu->isVisible());
+    rulerMenu->close();
     EXPECT_NE(editor.GetZoom(), 1.0) << "the 100 x 50 outline fills the window";
     top->ClearAll();
     design->GetContainer(vFront)->ClearAll();
@@ -1271,5 +1287,445 @@ TEST(Shell, TheCentreOfGravityIsForDesignsOfOnePiece) {
     top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{20, 20});
     EXPECT_EQ(RunFeature(45), 2);
     EXPECT_EQ(top->GetGraphObjCount(), 6);
+  });
+}
+
+// ---------------------------------------------------------------- the window's answers to its editor
+
+namespace {
+
+// Clicks the button of the modal window whose caption (without its accelerator) is the text.
+void ClickButton(QWidget* modal, const QString& caption) {
+  for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+    if (button->text().remove('&') == caption) {
+      button->click();
+      return;
+    }
+  modal->close();
+}
+
+// The window pixel (logical) of a world point of the editor's view.
+QPoint At(double x, double y) {
+  int px = 0, py = 0;
+  MainForm->Editor().retcurrentWinXY(x, y, px, py);
+  const qreal ratio = MainForm->EditorPanel()->devicePixelRatioF();
+  return QPoint(static_cast<int>(px / ratio), MainForm->EditorPanel()->height() - static_cast<int>(py / ratio));
+}
+
+// A square of four straights, 100 x 50 from the origin; open by the gap at its last corner.
+std::vector<CGraphic*> Square(CDrawingContainer* view, double gap = 0) {
+  return {view->AddStraight(0, 0, 100, 0), view->AddStraight(100, 0, 100, 50), view->AddStraight(100, 50, 0, 50),
+          view->AddStraight(0, 50, 0, gap)};
+}
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90; }
+
+int CountPixels(const QImage& image, const QRect& area, bool (*test)(QRgb)) {
+  int count = 0;
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) count += test(image.pixel(x, y)) ? 1 : 0;
+  return count;
+}
+
+void RunXdotool(const QString& arguments) {
+  QProcess xdotool;
+  xdotool.setWorkingDirectory("/");
+  xdotool.start("sh", {"-c", "xdotool " + arguments});
+  xdotool.waitForFinished(10000);
+  QTest::qWait(150);
+}
+
+// A click as a user makes it: the pointer comes to the point first.
+void ClickAt(QWidget* panel, const QPoint& at) {
+  QTest::mouseMove(panel, at);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), panel->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(panel, &move);
+  QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+}  // namespace
+
+TEST(Shell, TheStatusBarTheCommandsAndTheGroupingRulesFollowTheSelection) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    TMainStatusBar* status = MainForm->Status();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    MainForm->UpdateSelectionStatus(false);
+    EXPECT_EQ(status->PanelText(2), "0 lines");
+    EXPECT_EQ(status->PanelText(3), "Top");
+    std::vector<CGraphic*> lines;
+    for (int i = 0; i < 12; ++i) lines.push_back(top->AddStraight(0, i * 10, 50, i * 10));
+    MainForm->UpdateSelectionStatus(false);
+    EXPECT_EQ(status->PanelText(2), "12 lines");
+
+    // One line: the count, copy but no group; a comment line names its machine, no assertion.
+    editor.SelectObjects(lines[0], zeNone, false);
+    EXPECT_EQ(status->PanelText(2), "1 line selected");
+    EXPECT_FALSE(MainForm->FindAction("GroupMI")->isEnabled());
+    EXPECT_TRUE(MainForm->FindAction("CopyMI")->isEnabled());
+    lines[1]->SetLineMachineTool(mttComment);
+    lines[2]->SetLineMachineTool(mttExport);
+    CMachineTool* comment = Vellworks->MachineToolByMTT(mttComment);
+    ASSERT_NE(comment, nullptr);
+    editor.SelectObjects(lines[1], zeNone, false);
+    EXPECT_EQ(status->PanelText(0), comment->GetName());
+    // Two machines: panels 0 and 1 cleared.
+    editor.AddToSelection(lines[2]);
+    EXPECT_EQ(status->PanelText(2), "2 lines selected");
+    EXPECT_EQ(status->PanelText(0), "");
+    EXPECT_EQ(status->PanelText(1), "");
+    EXPECT_TRUE(MainForm->FindAction("GroupMI")->isEnabled());
+
+    // Grouping lines of two machines asks first: No leaves them apart, Yes gives the second the
+    // first's machine and groups them.
+    {
+      ModalAnswers no([](QWidget* w) { ClickButton(w, "No"); });
+      EXPECT_EQ(editor.CreatePersistentGroup(), nullptr);
+      ASSERT_EQ(no.Texts.size(), 1u);
+      EXPECT_NE(no.Texts[0].find("Multiple machines applied to one line are not permitted."), AnsiString::npos);
+      EXPECT_EQ(lines[2]->GetLineMachineTool(), mttExport);
+    }
+    {
+      ModalAnswers yes([](QWidget* w) { ClickButton(w, "Yes"); });
+      EXPECT_NE(editor.CreatePersistentGroup(), nullptr);
+      EXPECT_EQ(yes.Texts.size(), 1u);
+      EXPECT_EQ(lines[2]->GetLineMachineTool(), mttComment);
+    }
+    // One item is refused without a word.
+    {
+      ModalAnswers none(CloseModal);
+      editor.SelectObjects(lines[5], zeNone, false);
+      EXPECT_EQ(editor.CreatePersistentGroup(), nullptr);
+      EXPECT_TRUE(none.Texts.empty());
+    }
+
+    // Ctrl+click on one line of a closed contour takes the contour; a plain click the line.
+    editor.ClearSelection();
+    top->ClearAll();
+    const std::vector<CGraphic*> square = Square(top);
+    editor.ZoomToFitScreen();
+    QApplication::processEvents();
+    CEditorPanel* panel = MainForm->EditorPanel();
+    QTest::mouseClick(panel, Qt::LeftButton, Qt::ControlModifier, At(50, 0));
+    EXPECT_EQ(editor.GetSelectionGroup()->GetObjCount(), 4);
+    editor.ClearSelection();
+    QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, At(50, 0));
+    EXPECT_EQ(editor.GetSelectionGroup()->GetObjCount(), 1);
+
+    // Right clicks: a selected line opens the line popup, empty paper the editor's, a handle none.
+    QTest::mouseClick(panel, Qt::RightButton, Qt::NoModifier, At(50, 0));
+    EXPECT_TRUE(MainForm->LinePopup()->isVisible());
+    EXPECT_FALSE(MainForm->EditorPopup()->isVisible());
+    MainForm->LinePopup()->close();
+    QTest::mouseClick(panel, Qt::RightButton, Qt::NoModifier, At(50, 25));
+    EXPECT_TRUE(MainForm->EditorPopup()->isVisible());
+    MainForm->EditorPopup()->close();
+    editor.SelectAll();
+    editor.Invalidate();
+    QApplication::processEvents();
+    QPoint handle(-1, -1);
+    const QPoint corner = At(100, 50);
+    for (int dy = -15; dy <= 15 && handle.x() < 0; ++dy)
+      for (int dx = -15; dx <= 15 && handle.x() < 0; ++dx) {
+        const QPoint p = corner + QPoint(dx, dy);
+        if (editor.DoSelect(p.x(), p.y(), 1) >= 999900) handle = p;
+      }
+    ASSERT_GE(handle.x(), 0) << "a frame handle near the corner";
+    QTest::mouseClick(panel, Qt::RightButton, Qt::NoModifier, handle);
+    EXPECT_FALSE(MainForm->LinePopup()->isVisible());
+    EXPECT_FALSE(MainForm->EditorPopup()->isVisible());
+    QTest::mouseRelease(panel, Qt::LeftButton);
+
+    // A drawn straight ends selected in select mode.
+    editor.ClearSelection();
+    top->ClearAll();
+    MainForm->FindAction("LineButton")->trigger();
+    ClickAt(panel, QPoint(100, 100));
+    ClickAt(panel, QPoint(300, 100));
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
+    EXPECT_EQ(editor.GetSelectionGroup()->GetObjCount(), 1);
+    EXPECT_EQ(status->PanelText(2), "1 line selected");
+    // The window leaves a rectangle's sides as the editor made them: one selected group (the
+    // editor itself then returns to select mode).
+    MainForm->FindAction("RectButton")->trigger();
+    ClickAt(panel, QPoint(100, 200));
+    ClickAt(panel, QPoint(300, 300));
+    EXPECT_EQ(top->GetGraphObjCount(), 5);
+    EXPECT_EQ(editor.GetSelectionGroup()->GetGroupCount(), 1);
+    EXPECT_EQ(editor.GetSelectionGroup()->GetObjCount(), 0);
+    MainForm->SetSelectMode();
+    top->ClearAll();
+  });
+}
+
+TEST(Shell, ModesKeysAndUnitsFollowTheirButtons) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CEditorPanel* panel = MainForm->EditorPanel();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    Square(top);
+    editor.SelectAll();
+    // A drawing button clears the selection; pressed again it gives select mode.
+    MainForm->FindAction("LineButton")->trigger();
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edStraight);
+    EXPECT_TRUE(editor.SelectionIsEmpty());
+    MainForm->FindAction("LineButton")->trigger();
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
+    EXPECT_TRUE(MainForm->FindAction("DirectSelectButton")->isChecked());
+
+    // The space bar: select from circle mode, then the mode circle mode was chosen from, then
+    // select and that mode by turns; circle mode chosen from select mode leaves select mode.
+    MainForm->FindAction("LineButton")->trigger();
+    MainForm->FindAction("CircleButton")->trigger();
+    const EditorModeEnum expected[] = {edSelect, edStraight, edSelect, edStraight};
+    for (EditorModeEnum mode : expected) {
+      QTest::keyClick(panel, Qt::Key_Space);
+      EXPECT_EQ(editor.GetCurrentEditorMode(), mode);
+    }
+    EXPECT_TRUE(MainForm->FindAction("LineButton")->isChecked());
+    MainForm->SetSelectMode();
+    MainForm->FindAction("CircleButton")->trigger();
+    QTest::keyClick(panel, Qt::Key_Space);
+    QTest::keyClick(panel, Qt::Key_Space);
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
+    EXPECT_TRUE(MainForm->FindAction("DirectSelectButton")->isChecked());
+    // Typing a text: the space is the text's.
+    MainForm->activateWindow();
+    QApplication::setActiveWindow(MainForm);
+    MainForm->FindAction("TextButton")->trigger();
+    panel->setFocus();
+    QApplication::processEvents();
+    if (panel->hasFocus()) {
+      QTest::keyClick(panel, Qt::Key_Space);
+      EXPECT_EQ(editor.GetCurrentEditorMode(), edText);
+    }
+    MainForm->SetSelectMode();
+    // "To Region" twice: on, then off again.
+    MainForm->FindAction("ZoomToRectangleMI")->trigger();
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edZoom);
+    EXPECT_TRUE(MainForm->FindAction("ZoomSelectionButton")->isChecked());
+    MainForm->FindAction("ZoomToRectangleMI")->trigger();
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
+    EXPECT_FALSE(MainForm->FindAction("ZoomSelectionButton")->isChecked());
+    // Keypad + and - zoom by 0.75, "=" fits.
+    editor.SetZoom(1);
+    QTest::keyClick(panel, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_NEAR(editor.GetZoom(), 1 / 0.75, 1e-9);
+    QTest::keyClick(panel, Qt::Key_Minus);
+    EXPECT_NEAR(editor.GetZoom(), 1, 1e-9);
+
+    // The unit button toggles the unit and makes the part's states outdated; the ruler's items
+    // only set the unit.
+    CPart* part = Vellworks->GetJob()->GetPart();
+    part->SetValidationOutdated(false);
+    part->SetPriceOutdated(false);
+    const int unit = CurrentLengthUnit;
+    MainForm->FindAction(unit == 0 ? "InchesPI" : "MillimetersPI")->trigger();
+    EXPECT_NE(CurrentLengthUnit, unit);
+    EXPECT_FALSE(part->IsPriceOutdated());
+    EXPECT_FALSE(part->IsValidationOutdated());
+    MainForm->FindAction("MetrSystemChangeBtn")->trigger();
+    EXPECT_EQ(CurrentLengthUnit, unit);
+    EXPECT_TRUE(part->IsPriceOutdated());
+    EXPECT_TRUE(part->IsValidationOutdated());
+    // A switch of views keeps what was validated and priced.
+    part->SetValidationOutdated(false);
+    part->SetPriceOutdated(false);
+    MainForm->ShowViewByIndex(vFront);
+    MainForm->ShowViewByIndex(vTop);
+    EXPECT_FALSE(part->IsPriceOutdated());
+    EXPECT_FALSE(part->IsValidationOutdated());
+
+    // The keys through the X server: the space bar, "1" and the wheel.
+    MainForm->activateWindow();
+    const QString window = QString::number(MainForm->winId());
+    RunXdotool("windowfocus " + window);
+    panel->setFocus();
+    QApplication::processEvents();
+    MainForm->FindAction("ArcButton")->trigger();
+    MainForm->FindAction("SplineButton")->trigger();
+    RunXdotool("key space");
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
+    RunXdotool("key space");
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edArc);
+    MainForm->SetSelectMode();
+    editor.SetZoom(3);
+    RunXdotool("key 1");
+    EXPECT_DOUBLE_EQ(editor.GetZoom(), 1.0);
+    const QPoint centre = panel->mapTo(MainForm, panel->rect().center());
+    RunXdotool(QString("mousemove --window %1 %2 %3 click 4").arg(window).arg(centre.x()).arg(centre.y()));
+    EXPECT_NEAR(editor.GetZoom(), 1 / 0.9, 1e-9);
+    // The keys the hints announce: Ctrl+N starts a new design.
+    QSignalSpy newDesign(MainForm->FindAction("NewMI"), &QAction::triggered);
+    ModalAnswers dontSave([](QWidget* w) { ClickButton(w, "No"); });
+    MainForm->Works()->SetModified(false);
+    RunXdotool("key ctrl+n");
+    EXPECT_EQ(newDesign.count(), 1);
+    const struct {
+      const char* Item;
+      const char* Key;
+    } keys[] = {{"NewMI", "Ctrl+N"}, {"OpenMI", "Ctrl+O"}, {"SaveMI", "Ctrl+S"}, {"PrintMI", "Ctrl+P"},
+                {"N3DPreviewMI", "Ctrl+R"}};
+    for (const auto& k : keys)
+      EXPECT_EQ(MainForm->FindAction(k.Item)->shortcut(), QKeySequence(k.Key)) << k.Item;
+  });
+}
+
+TEST(Shell, LineCommandsCheckTheDrawingTheSelectionAndTheLock) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    {
+      ModalAnswers answers(CloseModal);
+      MainForm->FindAction("BringFor1")->trigger();
+      ASSERT_EQ(answers.Texts.size(), 1u);
+      EXPECT_NE(answers.Texts[0].find("Please draw design."), AnsiString::npos) << answers.Texts[0];
+      const std::vector<CGraphic*> square = Square(top);
+      MainForm->FindAction("BringFor1")->trigger();
+      ASSERT_EQ(answers.Texts.size(), 2u);
+      EXPECT_NE(answers.Texts[1].find("Please select at least one line to perform this operation."), AnsiString::npos);
+    }
+    // A locked design asks; Cancel changes nothing, OK moves the line and locks again.
+    CGraphic* first = top->GetGraphObj(0);
+    editor.SelectObjects(first, zeNone, false);
+    editor.SetReadOnly(true);
+    {
+      ModalAnswers cancel([](QWidget* w) { ClickButton(w, "Cancel"); });
+      MainForm->FindAction("BringFor1")->trigger();
+      ASSERT_EQ(cancel.Texts.size(), 1u);
+      EXPECT_NE(cancel.Texts[0].find("This drawing is currently locked. Please confirm that you want to make this change."),
+                AnsiString::npos);
+      EXPECT_EQ(top->GetGraphObj(0), first);
+    }
+    {
+      ModalAnswers ok([](QWidget* w) { ClickButton(w, "OK"); });
+      MainForm->FindAction("BringFor1")->trigger();
+      EXPECT_EQ(top->GetGraphObj(top->GetGraphObjCount() - 1), first) << "drawn last";
+      EXPECT_TRUE(editor.GetReadOnlySilent()) << "locked again";
+    }
+    // Converting to splines on a locked design says and does nothing.
+    {
+      ModalAnswers none(CloseModal);
+      MainForm->FindAction("ConvertToSplinesPI")->trigger();
+      EXPECT_TRUE(none.Texts.empty());
+    }
+    editor.SetReadOnly(false);
+
+    // Rotating by a typed angle: within the range one undo step, the angle kept; beyond it nothing.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    first->GetBounds(x0, y0, x1, y1);
+    GlobalPreferences->SetRealOption("Line rotate angle", 1.0, true);
+    const auto rotateBy = [](double angle) {
+      ModalAnswers type([angle](QWidget* w) {
+        if (auto* edit = w->findChild<QLineEdit*>("AngleEdit"))
+          edit->setText(QString::fromStdString(FormatAngleInCurrentUnits(angle)));
+        ClickButton(w, "OK");
+      });
+      MainForm->FindAction("LineRotateMI")->trigger();
+    };
+    rotateBy(100001.0);
+    EXPECT_DOUBLE_EQ(GlobalPreferences->GetRealOption("Line rotate angle"), 1.0);
+    double a0 = 0, b0 = 0, a1 = 0, b1 = 0;
+    first->GetBounds(a0, b0, a1, b1);
+    EXPECT_DOUBLE_EQ(b1 - b0, y1 - y0) << "not turned";
+    rotateBy(99999.5);
+    EXPECT_NEAR(GlobalPreferences->GetRealOption("Line rotate angle"), 99999.5, 1e-3);
+    first->GetBounds(a0, b0, a1, b1);
+    EXPECT_GT(b1 - b0, 1.0) << "the horizontal line turned";
+    editor.MakeUndo();
+    first->GetBounds(a0, b0, a1, b1);
+    EXPECT_NEAR(b1 - b0, y1 - y0, 1e-6) << "one undo step";
+    top->ClearAll();
+  });
+}
+
+TEST(Shell, TheOppositeViewTheOpenLineMarkerAndTheHintsShowOnScreen) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CEditorPanel* panel = MainForm->EditorPanel();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    Square(top);
+    // Bottom, empty, shows Top's outline red and dashed where it lies seen from below.
+    MainForm->ShowViewByIndex(vBottom);
+    EXPECT_NE(MainForm->OppositeViewList(), 0u);
+    QImage shot = panel->grabFramebuffer();
+    EXPECT_GT(CountPixels(shot, shot.rect(), IsRed), 100);
+    int bestRow = 0, bestCount = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      const int count = CountPixels(shot, QRect(0, y, shot.width(), 1), IsRed);
+      if (count > bestCount) bestCount = count, bestRow = y;
+    }
+    int runs = 0;
+    bool inRun = false;
+    for (int x = 0; x < shot.width(); ++x) {
+      const bool red = IsRed(shot.pixel(x, bestRow));
+      runs += red && !inRun ? 1 : 0;
+      inRun = red;
+    }
+    EXPECT_GE(runs, 4) << "dashes along the long edge";
+    // Front, whose Back is empty, shows nothing red.
+    MainForm->ShowViewByIndex(vFront);
+    shot = panel->grabFramebuffer();
+    EXPECT_EQ(CountPixels(shot, shot.rect(), IsRed), 0);
+    MainForm->ShowViewByIndex(vTop);
+    top->ClearAll();
+
+    // A group whose ends nearly meet is marked; the pointer over the mark makes it hot.
+    const std::vector<CGraphic*> open = Square(top, 0.5);
+    editor.SelectAll();
+    ASSERT_NE(editor.CreatePersistentGroup(), nullptr);
+    editor.ZoomToFitScreen();
+    editor.ForcedInvalidate();
+    QApplication::processEvents();
+    MainForm->UpdateOpenLineMarker();
+    ASSERT_TRUE(MainForm->OpenLineMarkerShown());
+    const qreal ratio = panel->devicePixelRatioF();
+    const QPoint marker = MainForm->OpenLineMarkerCentre() / ratio;
+    QMouseEvent move(QEvent::MouseMove, QPointF(marker), panel->mapToGlobal(QPointF(marker)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &move);
+    EXPECT_TRUE(MainForm->OpenLineMarkerHot());
+    // A closed group is not marked.
+    top->ClearAll();
+    Square(top);
+    editor.SelectAll();
+    ASSERT_NE(editor.CreatePersistentGroup(), nullptr);
+    MainForm->UpdateOpenLineMarker();
+    EXPECT_FALSE(MainForm->OpenLineMarkerShown());
+    top->ClearAll();
+
+    // The hints: the first line only without large tooltips, the whole text with them.
+    const bool large = GlobalPreferences->GetBoolOption("Show large tooltips");
+    GlobalPreferences->SetBoolOption("Show large tooltips", false);
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(MainForm->FindAction("GroupBtn")->toolTip().toStdString(), "Group (Ctrl + G)");
+    GlobalPreferences->SetBoolOption("Show large tooltips", true);
+    MainForm->ApplyPreferences();
+    EXPECT_EQ(MainForm->FindAction("GroupBtn")->toolTip().toStdString(),
+              "Group (Ctrl + G)\nCombine selected lines into one group to allow selection in one click. Hold the "
+              "SHIFT key while selecting multiple lines, then click this button. To select a series of connected "
+              "lines in one step - hold CTRL while clicking on one of the lines.");
+    // The file tool bar is off the strip and still carries its hints.
+    EXPECT_EQ(MainForm->FindAction("NewBtn")->toolTip().toStdString(), "New (Ctrl + N)\nCreate new design.");
+    // The numeric panel's bars may stand apart from the window while another one is shown.
+    QWidget* radius = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == "RadiusCircleEdit") radius = w;
+    ASSERT_NE(radius, nullptr);
+    EXPECT_EQ(radius->toolTip().toStdString(),
+              "Radius\nDistance from the center to the edge of the circle. To change, enter a value and press the "
+              "Enter key.");
+    GlobalPreferences->SetBoolOption("Show large tooltips", large);
+    MainForm->ApplyPreferences();
   });
 }

@@ -15,6 +15,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QMouseEvent>
 #include <QToolBar>
 
 #include <algorithm>
@@ -42,6 +43,7 @@
 #include "app/ui/open_zov_dialog.h"
 #include "app/ui/tooltips_manager.h"
 #include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
@@ -387,7 +389,8 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     MainForm = nullptr;
     throw;
   }
-  HookEditor();
+  BuildPopupMenus();
+  HookEditorEvents();
   UpdateSnapControls();
   Panel->installEventFilter(this);
   // FormCreate: the shortcut texts, the recent files in File | Reopen, the placement.
@@ -422,6 +425,8 @@ void TMainForm::FStatusIconsReset() {
 
 TMainForm::~TMainForm() {
   if (Panel != nullptr) Panel->removeEventFilter(this);
+  for (CRulers* ruler : {VerticalRuler, HorizontalRuler})
+    if (ruler != nullptr) ruler->removeEventFilter(this);
   if (!FTerminating) {
     try {
       GlobalPreferences->Save();
@@ -442,9 +447,7 @@ void TMainForm::FreeManagers() {
   if (Numeric != nullptr) {
     C2DEditor& editorControl = Editor();
     editorControl.NumericPanel = nullptr;
-    editorControl.OnSelectionModification = nullptr;
-    editorControl.OnUndoRedoProc = nullptr;
-    editorControl.OnDrawingChange = nullptr;
+    UnhookEditorEvents();
     delete Numeric;
     Numeric = nullptr;
   }
@@ -577,10 +580,17 @@ void TMainForm::BuildMenus() {
 
   QMenu* view = menuBar()->addMenu("&View");
   view->setObjectName("ViewMenu");
-  AddItem(view, "ZoomPreviousMI", "Zoom &Previous", [this] { Editor().ShowZoomPrevious(true); });
-  AddItem(view, "ZoomInsMI", "Zoom &In", [this] { Editor().ZoomIn(1.5); });
+  AddItem(view, "ZoomPreviousMI", "&Out", [this] { Editor().ZoomOut(0.75); });
+  AddItem(view, "ZoomInsMI", "In", [this] { Editor().ZoomIn(0.75); });
   AddItem(view, "ZoomToFitScreenMI", "Zoom to &Fit", [this] { Editor().ZoomToFitScreen(); });
   AddItem(view, "ZoomActualSizeMI", "&Actual Size", [this] { ZoomActualSize(); });
+  AddItem(view, "ZoomToObjectItem", "To &Selection", [this] { Editor().ZoomToSelection(); });
+  AddItem(view, "ZoomToRectangleMI", "To &Region", [this] {
+    ZoomSelectionButton->setChecked(true);
+    ZoomSelectionButtonClick();
+  });
+  view->addSeparator();
+  ForwardItem(view, "N3DPreviewMI", "3&D Preview", 26);
   view->addSeparator();
   {
     // Radio items of one group, in menu order, with the command ids the history records.
@@ -610,6 +620,20 @@ void TMainForm::BuildMenus() {
   }
   connect(view, &QMenu::aboutToShow, this, [this] { UpdateViewItemCounts(); });
 
+  QMenu* line = menuBar()->addMenu("&Line");
+  line->setObjectName("LineMenu");
+  AddItem(line, "BringFor1", "Move To &Front", [this] { MoveSelectionInOrder(true); });
+  AddItem(line, "BackIP1", "Move To &Back", [this] { MoveSelectionInOrder(false); });
+  AddItem(line, "Movepointstogrid1", "Move Selection to Grid", [this] { MoveSelectionToGrid(); });
+  AddItem(line, "LineRotateMI", "&Rotate numerically...", [this] { RotateSelectionNumerically(); });
+  QAction* rotateMode = AddItem(line, "RotateModeMI", "Rotation by dragging", [this] { RotateModePIClick(); });
+  rotateMode->setCheckable(true);
+  line->addSeparator();
+  ForwardItem(line, "Divide1", "&Divide...", 22);
+  ForwardItem(line, "Tangents1", "&Tangents", 24);
+  ForwardItem(line, "ContourItem", "&Contour...", 25);
+  ForwardItem(line, "PropertiesMI", "&Properties...", 35);
+
   QMenu* tools = menuBar()->addMenu("&Tools");
   tools->setObjectName("ToolsMenu");
   ForwardItem(tools, "GroupMI", "&Group", 19);
@@ -618,6 +642,7 @@ void TMainForm::BuildMenus() {
   ForwardItem(tools, "Fillet1", "&Corner...", 23);
   tools->addSeparator();
   ForwardItem(tools, "Statistics1", "Statistics...", 42);
+  ForwardItem(tools, "CenterofGravity1", "Center of Gravity", 45);
   QMenu* create = tools->addMenu("C&reate");
   create->setObjectName("CreateMenu");
   ForwardItem(create, "Gear1", "Gear", 43);
@@ -705,37 +730,88 @@ void TMainForm::ShowPricingModeCheck() {
 }
 
 void TMainForm::AppendShortcutTexts() {
+  // The keys the tool bar hints announce.
+  const struct {
+    const char* Item;
+    QKeySequence Key;
+  } keys[] = {{"NewMI", QKeySequence(Qt::CTRL | Qt::Key_N)},
+              {"OpenMI", QKeySequence(Qt::CTRL | Qt::Key_O)},
+              {"SaveMI", QKeySequence(Qt::CTRL | Qt::Key_S)},
+              {"PrintMI", QKeySequence(Qt::CTRL | Qt::Key_P)},
+              {"N3DPreviewMI", QKeySequence(Qt::CTRL | Qt::Key_R)}};
+  for (const auto& k : keys)
+    if (QAction* item = FindAction(k.Item)) {
+      item->setShortcut(k.Key);
+      item->setShortcutContext(Qt::WindowShortcut);
+    }
   for (std::size_t i = 0; i < kMenuShortcutTextCount; ++i)
     if (QAction* item = FindAction(kMenuShortcutTexts[i].Item))
       item->setText(item->text() + kMenuShortcutTexts[i].Text);
 }
 
 void TMainForm::BuildToolBars() {
-  ModeToolBar = addToolBar("Modes");
-  ModeToolBar->setObjectName("ModeToolBar");
+  auto feature = [](std::uint8_t id) {
+    return [id] {
+      if (ZOVFeaturesManager != nullptr) RunFeature(id);
+    };
+  };
+  // The upper strip: the file and edit bars only when the preferences show them.
+  FileMenuToolBar = new QToolBar("File", this);
+  FileMenuToolBar->setObjectName("FileMenuToolBar");
+  ToolButton(FileMenuToolBar, "NewBtn", "New", [this] { FindAction("NewMI")->trigger(); });
+  ToolButton(FileMenuToolBar, "OpenBtn", "Open", [this] { FindAction("OpenMI")->trigger(); });
+  ToolButton(FileMenuToolBar, "SaveBtn", "Save", [this] { SaveDesign(); });
+  ToolButton(FileMenuToolBar, "PrintBtn", "Print", feature(6));
+  EditMenuToolBar = new QToolBar("Edit", this);
+  EditMenuToolBar->setObjectName("EditMenuToolBar");
+  ToolButton(EditMenuToolBar, "CutBtn", "Cut", feature(12));
+  ToolButton(EditMenuToolBar, "CopyBtn", "Copy", feature(13));
+  ToolButton(EditMenuToolBar, "PasteBtn", "Paste", feature(14));
+  ToolButton(EditMenuToolBar, "DelBtn", "Delete", feature(15));
+  ToolButton(EditMenuToolBar, "UndoBtn", "Undo", feature(10));
+  ToolButton(EditMenuToolBar, "RedoBtn", "Redo", feature(11));
+  AdvancedToolBar = new QToolBar("Advanced", this);
+  AdvancedToolBar->setObjectName("AdvancedToolBar");
+  ToolButton(AdvancedToolBar, "PreferencesBtn", "Preferences", feature(18));
+  ToolButton(AdvancedToolBar, "ZoomToFitScreenBtn", "Zoom to fit", [this] { Editor().ZoomToFitScreen(); });
+  ToolButton(AdvancedToolBar, "ZoomActualSizeBtn", "Actual size", [this] { ZoomActualSize(); });
+  ZoomSelectionButton = ToolButton(AdvancedToolBar, "ZoomSelectionButton", "Zoom", [this] { ZoomSelectionButtonClick(); });
+  ZoomSelectionButton->setCheckable(true);
+  ToolButton(AdvancedToolBar, "GroupBtn", "Group", feature(19));
+  ToolButton(AdvancedToolBar, "UnGroupBtn", "Ungroup", feature(20));
+  ToolButton(AdvancedToolBar, "IntersectBtn", "Intersect", feature(21));
+  ToolButton(AdvancedToolBar, "PreviewNew3DBtn", "3D", feature(26));
+  ToolButton(AdvancedToolBar, "MetrSystemChangeBtn", "in/mm", [this] { MetrSystemChangeBtnClick(); });
+  addToolBar(AdvancedToolBar);
+
+  // The mode buttons: one group in which every button but Select may be up.
+  ModeToolBar = new QToolBar("Expert", this);
+  ModeToolBar->setObjectName("MainLeftToolBar");
+  addToolBar(Qt::LeftToolBarArea, ModeToolBar);
   ModeButtons = new QActionGroup(this);
-  ModeButtons->setExclusive(true);
+  ModeButtons->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   struct TModeButton {
     const char* Name;
     const char* Caption;
     EditorModeEnum Mode;
+    bool NodeEditing;
   };
   static const TModeButton kButtons[] = {
-      {"DirectSelectButton", "Select", edSelect}, {"ZoomSelectionButton", "Zoom", edZoom},
-      {"PanButton", "Pan", edPan},                {"LineButton", "Line", edStraight},
-      {"CircleButton", "Circle", edCircle},       {"ArcButton", "Arc", edArc},
-      {"TextButton", "Text", edText},             {"SplineButton", "Spline", edSpline},
-      {"RectButton", "Rectangle", edRectangle},
+      {"DirectSelectButton", "Select", edSelect, false}, {"LineButton", "Line", edStraight, false},
+      {"ArcButton", "Arc", edArc, false},                {"SplineButton", "Spline", edSpline, false},
+      {"CircleButton", "Circle", edCircle, false},       {"RectButton", "Rectangle", edRectangle, false},
+      {"TextButton", "Text", edText, false},             {"PanButton", "Scroll", edPan, false},
+      {"NodeEditBtn", "Line Edit", edSelect, true},
   };
   for (const TModeButton& b : kButtons) {
     QAction* button = ModeToolBar->addAction(b.Caption);
     button->setObjectName(b.Name);
     button->setCheckable(true);
-    button->setStatusTip(b.Caption);
     button->setData(static_cast<int>(b.Mode));
     ModeButtons->addAction(button);
     const EditorModeEnum mode = b.Mode;
-    connect(button, &QAction::triggered, this, [this, mode] { SetEditorMode(mode); });
+    const bool nodeEditing = b.NodeEditing;
+    connect(button, &QAction::triggered, this, [this, button, mode, nodeEditing] { ModeButtonClick(button, mode, nodeEditing); });
   }
   // The snap switches: each sets its bits of the editor's snap options and its preference.
   ModeToolBar->addSeparator();
@@ -747,6 +823,14 @@ void TMainForm::BuildToolBars() {
   SnapObjButton->setObjectName("SnapObjButton");
   SnapObjButton->setCheckable(true);
   connect(SnapObjButton, &QAction::triggered, this, [this] { SnapObjButtonClick(); });
+  ToolButton(ModeToolBar, "HelpBtn", "Help", [this] { ShowHelpTopic(kDrawingHelpFolder, "1 Introduction"); });
+}
+
+QAction* TMainForm::ToolButton(QToolBar* bar, const char* name, const QString& caption, std::function<void()> run) {
+  QAction* button = bar->addAction(caption);
+  button->setObjectName(name);
+  connect(button, &QAction::triggered, this, [run] { run(); });
+  return button;
 }
 
 namespace {
@@ -787,34 +871,6 @@ void TMainForm::BuildStatusBar() {
   StatusPanels = new TMainStatusBar(this);
   statusBar()->setSizeGripEnabled(false);
   statusBar()->addWidget(StatusPanels, 1);
-}
-
-void TMainForm::HookEditor() {
-  C2DEditor& editor = Editor();
-  C2DEditor::TNotify previous = editor.OnEditorModeChanged;
-  editor.OnEditorModeChanged = [this, previous](C2DEditor* sender) {
-    if (previous) previous(sender);
-    PressModeButton();
-  };
-  PressModeButton();
-  C2DEditor::TKeyNotify previousKey = editor.OnKeyDown;
-  editor.OnKeyDown = [this, previousKey](C2DEditor* sender, std::uint16_t& key, TShiftState shift) {
-    if (previousKey) previousKey(sender, key, shift);
-    // "1" is actual size; in text mode it is a digit of the text.
-    if (key == '1' && (shift & kKeyboardShifts) == 0 && sender->GetCurrentEditorMode() != edText)
-      ZoomActualSize();
-  };
-}
-
-void TMainForm::SetEditorMode(EditorModeEnum mode) {
-  Editor().SetCurrentEditorMode(mode);
-  PressModeButton();
-}
-
-void TMainForm::PressModeButton() {
-  const int mode = Editor().GetCurrentEditorMode();
-  for (QAction* button : ModeButtons->actions())
-    if (button->data().toInt() == mode) button->setChecked(true);
 }
 
 // ---------------------------------------------------------------- status bar and hints
@@ -868,7 +924,8 @@ void TMainForm::FirstShow() {
   {
     TBusyCursor busy;
     ZoomToFit();
-    if (TooltipsManager != nullptr) TooltipsManager->ApplyTips();
+    SetMainWindowToolTips();
+    UpdateAllCommands();
     AdjustStatusPanels();
     ChooseStartDesign();
     EnableUndoEverywhere();
@@ -931,6 +988,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel && event->type() == QEvent::Wheel) {
     wheelEvent(static_cast<QWheelEvent*>(event));
     return true;
+  }
+  if ((watched == HorizontalRuler || watched == VerticalRuler) && event->type() == QEvent::MouseButtonRelease) {
+    auto* release = static_cast<QMouseEvent*>(event);
+    auto* ruler = static_cast<CRulers*>(watched);
+    if (release->button() == Qt::LeftButton && ruler->rect().contains(release->position().toPoint()))
+      RulerPopupMenu->popup(release->globalPosition().toPoint());
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -1062,6 +1125,7 @@ void TMainForm::ApplyPreferences() {
   ApplyAutosaveSwitch(GlobalPreferences->GetBoolOption("Autosave"));
   UpdateCaption();
   if (TooltipsManager != nullptr) TooltipsManager->ApplyTipsMode(prefs.GetBoolOption("Show large tooltips"));
+  ArrangeToolbars();
   // The window's own copy: what the preferences were when last applied.
   if (FPreferences) FPreferences->Assign(prefs);
 }
@@ -1085,6 +1149,8 @@ void TMainForm::BuildRulerPopupMenu() {
   AddItem(RulerPopupMenu, "Out1", "Out", [this] { Editor().ZoomOut(0.75); });
   AddItem(RulerPopupMenu, "ToSelection1", "To Selection", [this] { Editor().ZoomToSelection(); });
   for (CRulers* ruler : {VerticalRuler, HorizontalRuler}) {
+    // A left click on a ruler opens the menu too.
+    ruler->installEventFilter(this);
     ruler->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ruler, &QWidget::customContextMenuRequested, this,
             [this, ruler](const QPoint& at) { RulerPopupMenu->popup(ruler->mapToGlobal(at)); });
@@ -1152,6 +1218,8 @@ void TMainForm::ViewItemClick(TViewEnum view) {
   RecordFeature(ViewItemFeature(view));
   const THourglassScope hourglass;
   FCurrentView = view;
+  // The other side's drawing, drawn red and dashed behind this one.
+  CompileOppositeView(view);
   SwitchToView(view);
   if (ViewItems[view] != nullptr) ViewItems[view]->setChecked(true);
   // An empty Top or Bottom opens on the other side's drawing as it is seen from this side.
@@ -1173,7 +1241,8 @@ void TMainForm::SwitchToView(TViewEnum view) {
   CCollectionDrawingContainer* design = editor.GetDesign();
   if (design == nullptr || view >= design->GetCount()) return;
   FCurrentView = view;
-  if (editor.GetCurrDrawingContainer() != nullptr) editor.ClearSelection();
+  CDrawingContainer* leaving = editor.GetCurrDrawingContainer();
+  if (leaving != nullptr) editor.ClearSelection();
   // Bottom, Left and Back are seen from behind: x runs the other way.
   const bool mirrored = view == vBottom || view == vLeft || view == vBack;
   editor.SetMirrorX(mirrored);
@@ -1181,8 +1250,37 @@ void TMainForm::SwitchToView(TViewEnum view) {
     HorizontalRuler->SetMirrored(mirrored);
     HorizontalRuler->update();
   }
+  // The part's states as they were: a switch of views changes nothing that was validated or
+  // priced.
+  const bool validationOutdated = !FWorks || FWorks->IsValidationOutdated();
+  const bool priceOutdated = !FWorks || FWorks->IsPriceOutdated();
+  const bool severalViews = FWorks && FWorks->HasMachineWithFlagCleared();
+  if (leaving != nullptr && FWorks) {
+    if (severalViews) design->LinkOppositeViews();
+    design->ResetRegionParams();
+    design->SyncOutlinesOfOppositeViews();
+  }
   editor.SetNewDrawingContainer(design->GetContainer(view));
+  if (FWorks) {
+    if (severalViews) {
+      design->RefreshLinkedOutlines();
+      design->RemoveLinkedCopies();
+      design->SetUseStoredHeights(true);
+      if (auto* shown = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(view))) {
+        CDrawingContainer* opposite = design->GetOppositeContainer(shown);
+        const int oppositeIndex = design->GetViewIndex(opposite);
+        if (oppositeIndex >= 0) shown->ImportOutlineFromView(static_cast<std::uint8_t>(oppositeIndex));
+      }
+      if (ShellSlots().ProjectOtherViews) ShellSlots().ProjectOtherViews(*design, static_cast<std::uint8_t>(view));
+      RefreshMachineOverlays();
+      design->SetUseStoredHeights(false);
+    }
+    if (!validationOutdated) FWorks->SetValidationOutdated(false);
+    if (!priceOutdated) FWorks->SetPriceOutdated(false);
+    UpdateSelectionStatus(false);
+  }
   if (editor.GetZoom() == kZoomNotFitted) editor.ZoomToFitScreen();
+  UpdateEditCommands();
   editor.ForcedInvalidate();
 }
 
@@ -1234,7 +1332,14 @@ void TMainForm::UpdateCaption() {
 }
 
 void TMainForm::NewDesign() {
-  if (FWorks) FWorks->NewDesign();
+  FLoadingDesign = true;
+  try {
+    if (FWorks) FWorks->NewDesign();
+  } catch (...) {
+    FLoadingDesign = false;
+    throw;
+  }
+  FLoadingDesign = false;
   SetDesignFileName(kUntitledDesignName);
   SwitchToView(vTop);
   if (ViewItems[vTop] != nullptr) ViewItems[vTop]->setChecked(true);
@@ -1243,6 +1348,8 @@ void TMainForm::NewDesign() {
   ApplyPreferences();
   if (OpenedFilesManager != nullptr) OpenedFilesManager->ClearCurrentFile();
   EnableUndoEverywhere();
+  FViewsState = TViewsState::Unknown;
+  UpdateAllCommands();
 }
 
 bool TMainForm::OpenDesignFile(const AnsiString& fileName) {
@@ -1263,12 +1370,16 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
   {
     TBusyCursor busy;
     SetRulersActive(false);
+    FLoadingDesign = true;
     try {
       loaded = FWorks && FWorks->LoadDesign(fileName);
     } catch (...) {
+      FLoadingDesign = false;
       SetRulersActive(true);
       throw;
     }
+    FLoadingDesign = false;
+    FViewsState = TViewsState::Unknown;
     SetRulersActive(true);
   }
   if (loaded) {
@@ -1289,6 +1400,7 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
     ApplyPreferences();
     if (FWorks) FWorks->SetModified(FRestored);
     ZoomToFit();
+    UpdateAllCommands();
   } else {
     SetDesignFileName(kUntitledDesignName);
   }

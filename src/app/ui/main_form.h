@@ -13,6 +13,7 @@
 #include <ctime>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "app/app_exception.h"
@@ -30,6 +31,7 @@ class CPreferences;
 class CStartLock;
 class CInstanceSlot;
 class QActionGroup;
+class CDrawingPrim;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -106,10 +108,61 @@ public:
   // The preferences applied to the editor, the rulers and the caption.
   void ApplyPreferences();
 
-  // ---- commands
-  void SetEditorMode(EditorModeEnum mode);
+  // ---- the editor's mode
+  // The editor's mode and node editing as they were go to the saved mode (for the space bar),
+  // then the new ones are set; clearSelection empties a selection first.
+  void SetEditorMode(EditorModeEnum mode, bool nodeEditing = false, bool clearSelection = false);
+  void SetSelectMode() { SetEditorMode(edSelect, false, false); }
+  void SetPanMode() { SetEditorMode(edPan, false, false); }
+  void SetNodeEditMode() { SetEditorMode(edSelect, true, false); }
+  EditorModeEnum SavedEditorMode() const { return FSavedEditorMode; }
   // The mode buttons follow the editor's mode.
   void PressModeButton();
+  // The zoom-rectangle toggle of the advanced tool bar.
+  void ZoomSelectionButtonClick();
+  bool ZoomRectMode() const { return FZoomRectMode; }
+  // The tool bar's unit switch: inches and millimetres swap, the part's states go outdated.
+  void MetrSystemChangeBtnClick();
+  // Rotation by dragging: the frame's handles rotate rather than scale.
+  void RotateModePIClick();
+  void LinePopupMenuPopup();
+  // The upper tool bars as the preferences show them: the advanced one always, then the edit and
+  // the file one.
+  void ArrangeToolbars();
+  // The hints of the tool bars and of the numeric panel, registered with the tooltips manager.
+  void SetMainWindowToolTips();
+
+  // ---- the editor's events (what the status bar, the commands and the overlays show)
+  void UpdateSelectionStatus(bool afterConversion);
+  void ShowCursorPosition();
+  void UpdateEditCommands();
+  void UpdateMachineMenus();
+  void UpdateRevertCommand();
+  void UpdateAllCommands();
+  void RefreshMachineOverlays();
+  void RefreshAfterUndoRedo();
+  // The after-load repairs of the design.
+  void EditorLoadDrawing();
+  QMenu* EditorPopup() const { return EditorPopupMenu; }
+  QMenu* LinePopup() const { return LinePopupMenu; }
+  // The open-line marker of a single selected group (window pixels of its midpoint).
+  bool OpenLineMarkerShown() const { return FOpenLineMarkerShown; }
+  bool OpenLineMarkerHot() const { return FOpenLineMarkerHot; }
+  QPoint OpenLineMarkerCentre() const;
+  // Works out whether the marker shows for the selection as the editor now shows it (each paint
+  // does).
+  void UpdateOpenLineMarker();
+  // The opposite view's outline is drawn (red, dashed) behind the current view.
+  std::uint32_t OppositeViewList() const { return FOppositeViewList; }
+
+  // ---- line commands
+  // Move to front (true) or back in the drawing order.
+  void MoveSelectionInOrder(bool toFront);
+  void MoveSelectionToGrid();
+  void RotateSelectionNumerically();
+  void ConvertSelectionToSplines();
+
+  // ---- commands
   void SendTroubleshootingReport();
   void ShowAbout();
   // The application's exception event: see app_exception.h.
@@ -186,7 +239,49 @@ private:
   void FreeManagers();
   void ApplyAutosaveSwitch(bool on);
 
+  void BuildPopupMenus();
+  void HookEditorEvents();
+  void UnhookEditorEvents();
+  QAction* ToolButton(QToolBar* bar, const char* name, const QString& caption, std::function<void()> run);
+  // Each control of the command: enabled as the value, changed only where it differs.
+  void EnableCommand(std::initializer_list<const char*> names, bool enabled);
+  void ModeButtonClick(QAction* button, EditorModeEnum mode, bool nodeEditing);
+  void EditorKeyDown(std::uint16_t& key, TShiftState shift);
+  void EditorMouseUp(TMouseButton button, int x, int y);
+  void EditorObjectSelect(CDrawingPrim* current);
+  void EditorObjectCreate(CDrawingPrim* current);
+  void EditorBeforeCreatePersistentGroup(bool& accept);
+  void EditorRenderScene();
+  void EditorPaintOverlays();
+  void EditorMouseMoveOverlay(int x, int y);
+  void CompileOppositeView(TViewEnum view);
+  // Runs the command behind the lock question; false when the user cancelled.
+  bool RunUnlockedCommand(const std::function<void()>& command);
+  bool CheckDrawnAndSelected(bool groupsCount);
+
   CEditorPanel* Panel = nullptr;
+  QMenu* EditorPopupMenu = nullptr;
+  QMenu* LinePopupMenu = nullptr;
+  QToolBar* FileMenuToolBar = nullptr;
+  QToolBar* EditMenuToolBar = nullptr;
+  QToolBar* AdvancedToolBar = nullptr;
+  QAction* ZoomSelectionButton = nullptr;
+  EditorModeEnum FSavedEditorMode = edSelect;
+  bool FSavedNodeEditing = false;
+  bool FZoomRectMode = false;
+  bool FArrangedOnce = false;
+  // Whether the six views were offered at the last look; unknown for a design just read or made.
+  enum class TViewsState : std::uint8_t { Unknown, Shown, Hidden };
+  TViewsState FViewsState = TViewsState::Unknown;
+  // A design is being read: the editor's events leave the machine menus alone until it is in.
+  bool FLoadingDesign = false;
+  bool FSelectingChain = false;
+  bool FOpenLineMarkerShown = false;
+  bool FOpenLineMarkerHot = false;
+  QPoint FOpenLineEnd1, FOpenLineEnd2;
+  QPoint FLastMouse;
+  std::uint32_t FOppositeViewList = 0;
+  bool FShowOppositeView = false;
   CRulers* HorizontalRuler = nullptr;
   // The rulers' popup menu: the unit of lengths ("Inches", "Millimeters"), the applied one checked.
   QMenu* RulerPopupMenu = nullptr;

@@ -211,10 +211,18 @@ TShiftState CEditorPanel::ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButt
   return shift;
 }
 
-std::uint16_t CEditorPanel::KeyCodeOf(int qtKey) {
+std::uint16_t CEditorPanel::KeyCodeOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+  const bool keypad = (modifiers & Qt::KeypadModifier) != 0;
   switch (qtKey) {
     case Qt::Key_Backspace: return vkBack;
-    case Qt::Key_Tab: return vkTab;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return vkTab;
+    case Qt::Key_Space: return vkSpace;
+    case Qt::Key_F2: return vkF2;
+    // "+" is the keypad's own key, or the "=" key with Shift.
+    case Qt::Key_Plus: return keypad ? vkAdd : vkOemPlus;
+    case Qt::Key_Equal: return vkOemPlus;
+    case Qt::Key_Minus: return keypad ? vkSubtract : vkOemMinus;
     case Qt::Key_Return:
     case Qt::Key_Enter: return vkReturn;
     case Qt::Key_Escape: return vkEscape;
@@ -263,6 +271,10 @@ void CEditorPanel::paintGL() {
   }
   frozenPicture_ = QImage();
   editor_->Paint();
+  if (overlay_) {
+    QPainter painter(this);
+    overlay_(painter);
+  }
 }
 
 void CEditorPanel::resizeGL(int w, int h) {
@@ -329,7 +341,7 @@ void CEditorPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CEditorPanel::keyPressEvent(QKeyEvent* event) {
-  std::uint16_t key = KeyCodeOf(event->key());
+  std::uint16_t key = KeyCodeOf(event->key(), event->modifiers());
   const TShiftState shift = ShiftOf(event->modifiers(), Qt::NoButton);
   if (key != 0) editor_->KeyDown(key, shift);
   // The characters typed: Backspace, Enter and the printable ones.
@@ -343,7 +355,7 @@ void CEditorPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void CEditorPanel::keyReleaseEvent(QKeyEvent* event) {
-  std::uint16_t key = KeyCodeOf(event->key());
+  std::uint16_t key = KeyCodeOf(event->key(), event->modifiers());
   if (key != 0) editor_->KeyUp(key, ShiftOf(event->modifiers(), Qt::NoButton));
   event->accept();
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@ class TDragFrameOverlay;
 // The quality of JPEG pictures when none between 1 and 100 is asked for.
 inline constexpr int kDefaultJpegQuality = 90;
 
+class QPainter;
+
 class CEditorPanel : public COpenGLPanel, public CEditorSurface {
   Q_OBJECT
 
@@ -28,6 +31,10 @@ public:
   ~CEditorPanel() override;
 
   C2DEditor& Editor() { return *editor_; }
+
+  // Drawn over the editor's picture after each paint on screen, with a painter in the widget's
+  // logical pixels (the host's marks: the open-line marker, tapped holes). Empty: nothing.
+  void SetOverlay(std::function<void(QPainter&)> overlay) { overlay_ = std::move(overlay); }
 
   // A picture of width x height pixels of the world rectangle spanned by (x1, y1) and (x2, y2)
   // of the current view, fitted as the zoom to a region fits it, or with x1 == DBL_MAX of the
@@ -65,7 +72,7 @@ public:
   // The mouse and key state of the toolkit's events in the editor's terms.
   static TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
   // The editor's key code of a toolkit key (0 for keys the editor does not know).
-  static std::uint16_t KeyCodeOf(int qtKey);
+  static std::uint16_t KeyCodeOf(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 protected:
   void paintGL() override;
@@ -93,6 +100,7 @@ private:
   TDragFrameOverlay* dragFrame_ = nullptr;
   // The picture when the editor froze it, shown (moved by a pan) until the editor paints again.
   QImage frozenPicture_;
+  std::function<void(QPainter&)> overlay_;
   QPoint scrollOffset_;
   QColor scrollBackground_;
   bool inPaint_ = false;

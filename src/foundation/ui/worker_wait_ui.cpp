@@ -13,7 +13,14 @@ void QtWorkerWait::DisableActiveWindow() {
 }
 
 void QtWorkerWait::EnableActiveWindow() {
-  if (FDisabled != nullptr) FDisabled->setEnabled(true);
+  if (FDisabled != nullptr) {
+    FDisabled->setEnabled(true);
+    // The user goes on where the wait began.
+    if (FDisabled->isVisible()) {
+      FDisabled->activateWindow();
+      FDisabled->setFocus();
+    }
+  }
   FDisabled = nullptr;
 }
 

@@ -17,46 +17,13 @@
 #include "jobs/job.h"
 #include "jobs/job_slots.h"
 #include "jobs/part.h"
+#include "jobs/ui/decorative_group_box.h"
 #include "jobs/vellworks.h"
 
 namespace {
 
 QString Q(const AnsiString& text) { return QString::fromStdString(text); }
 AnsiString A(const QString& text) { return text.toStdString(); }
-
-// The boxes the job's decorative items make in a plain container.
-class TJobDecorativeChoices : public IDecorativeChoices {
-public:
-  explicit TJobDecorativeChoices(QWidget* parent) : FWidget(new QWidget(parent)) {
-    FWidget->setObjectName("DecorativeBoxesPanel");
-    FWidget->setLayout(new QVBoxLayout);
-    FWidget->layout()->setContentsMargins(0, 0, 0, 0);
-  }
-  QWidget* Widget() override { return FWidget; }
-  void ShowChoices(CJob& job) override {
-    TakeChoices(job, false);
-    job.FillDecorativeItemsControl(FWidget);
-    FShown = true;
-  }
-  void TakeChoices(CJob& job, bool take) override {
-    if (!FShown) return;
-    FShown = false;
-    job.ApplyDecorativeItemsControl(take);
-  }
-  void CheckBoxClicked(CJob& job, QCheckBox* box) override {
-    // The decorative items know which options go together.
-    if (IDecorativeItems* items = job.GetShop().GetDecorativeItems()) items->CheckBoxClicked(box);
-  }
-
-private:
-  QWidget* FWidget;
-  bool FShown = false;
-};
-
-TDecorativeChoicesFactory& DecorativeFactory() {
-  static TDecorativeChoicesFactory factory;
-  return factory;
-}
 
 struct TSourceOfSalePrompt {
   int ID;
@@ -75,17 +42,6 @@ QGroupBox* Group(const char* name, const char* title, QWidget* parent) {
 }
 
 }  // namespace
-
-TDecorativeChoicesFactory SetDecorativeChoicesFactory(TDecorativeChoicesFactory factory) {
-  TDecorativeChoicesFactory previous = std::move(DecorativeFactory());
-  DecorativeFactory() = std::move(factory);
-  return previous;
-}
-
-std::unique_ptr<IDecorativeChoices> MakeDecorativeChoices(QWidget* parent) {
-  if (DecorativeFactory()) return DecorativeFactory()(parent);
-  return std::make_unique<TJobDecorativeChoices>(parent);
-}
 
 const char* SourceOfSaleDetailPrompt(int id) {
   for (const TSourceOfSalePrompt& entry : SOSDetailPrompts)
@@ -112,18 +68,23 @@ TJS_GeneralInfo_Panel::TJS_GeneralInfo_Panel(QWidget* owner, TJobSettingsContext
   quantityRow->addStretch();
   layout->addWidget(QuantityGroup);
 
-  DecorativeGroup = Group("DecorativeGroup", " Decorative ", GeneralInfoPanel);
-  auto* decorativeLayout = new QVBoxLayout(DecorativeGroup);
-  auto* explainRow = new QHBoxLayout;
-  explainRow->addWidget(new QLabel("Use these options when appearance is important.", DecorativeGroup));
+  // The decorative options sit at fixed places below the explanation, as the job's items lay
+  // them out; the group grows to fit them.
+  DecorativeGroup = new TDecorativeGroupBox(GeneralInfoPanel);
+  DecorativeGroup->setObjectName("DecorativeGroup");
+  DecorativeGroup->setTitle(" Decorative ");
+  auto* explain = new QLabel("Use these options when appearance is important.", DecorativeGroup);
+  explain->move(8, 18);
+  explain->resize(explain->sizeHint());
   ExplainBtn = new QPushButton("&Help...", DecorativeGroup);
   ExplainBtn->setObjectName("ExplainBtn");
+  // Low enough to stay above the first option at 38.
+  ExplainBtn->resize(ExplainBtn->sizeHint().width(), 22);
+  ExplainBtn->move(explain->x() + explain->width() + 12, 14);
   connect(ExplainBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpCreatingPartsChapter, "07 Decorative"); });
-  explainRow->addWidget(ExplainBtn);
-  explainRow->addStretch();
-  decorativeLayout->addLayout(explainRow);
-  FDecorative = MakeDecorativeChoices(DecorativeGroup);
-  decorativeLayout->addWidget(FDecorative->Widget());
+  connect(DecorativeGroup, &TDecorativeGroupBox::Changed, this, [this] {
+    if (!Loading()) ControlChanged(DecorativeGroup);
+  });
   layout->addWidget(DecorativeGroup);
 
   DescriptionGroup = Group("DescriptionGroup", " Part description ", GeneralInfoPanel);
@@ -164,7 +125,7 @@ TJS_GeneralInfo_Panel::TJS_GeneralInfo_Panel(QWidget* owner, TJobSettingsContext
 
 TJS_GeneralInfo_Panel::~TJS_GeneralInfo_Panel() {
   // Boxes still out go back to the job's items unread, so no item keeps a dead box.
-  if (FContext != nullptr && FContext->Job != nullptr) FDecorative->TakeChoices(*FContext->Job, false);
+  if (FContext != nullptr && FContext->Job != nullptr) DecorativeGroup->Apply(false);
   CloseAllHelp();
 }
 
@@ -183,26 +144,17 @@ void TJS_GeneralInfo_Panel::LoadJS() {
   RefreshJS();
 }
 
-void TJS_GeneralInfo_Panel::RefreshJS() {
-  FDecorative->ShowChoices(Job());
-  AttachChangeHandlers(FDecorative->Widget(), [this](QObject* sender) { DecorativeBoxChanged(sender); });
-}
-
-void TJS_GeneralInfo_Panel::DecorativeBoxChanged(QObject* sender) {
-  if (Loading()) return;
-  if (auto* box = qobject_cast<QCheckBox*>(sender)) FDecorative->CheckBoxClicked(Job(), box);
-  ControlChanged(sender);
-}
+void TJS_GeneralInfo_Panel::RefreshJS() { DecorativeGroup->ShowJob(Job()); }
 
 void TJS_GeneralInfo_Panel::SaveJS() {
   CJob& job = Job();
   job.FFunctionOfPart = A(FunctionOfPartEdit->text());
   job.FPartUsedIn = A(PartUsedInEdit->text());
   job.FAllowMachineSubstitution = AllowSubsitutionCB->isChecked();
-  FDecorative->TakeChoices(job, true);
+  DecorativeGroup->Apply(true);
 }
 
-void TJS_GeneralInfo_Panel::DiscardJS() { FDecorative->TakeChoices(Job(), false); }
+void TJS_GeneralInfo_Panel::DiscardJS() { DecorativeGroup->Apply(false); }
 
 // ---------------------------------------------------------------- Special
 

@@ -10,34 +10,13 @@
 
 class CJob;
 class QCheckBox;
+class TDecorativeGroupBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-
-// The decorative check boxes the General page hosts in its " Decorative " group. The job's
-// decorative items make the boxes; the decorative options control of the jobs' UI takes this
-// place when it is installed (SetDecorativeChoicesFactory).
-class IDecorativeChoices {
-public:
-  virtual ~IDecorativeChoices() = default;
-  // The control the boxes are made in; the page lays it out below its own text.
-  virtual QWidget* Widget() = 0;
-  // A new set of boxes for the job, checked as its chosen items; a set still shown is released
-  // first.
-  virtual void ShowChoices(CJob& job) = 0;
-  // Reads the boxes into the job's chosen items when take is set, and releases them either way;
-  // nothing when no set is shown.
-  virtual void TakeChoices(CJob& job, bool take) = 0;
-  // The coupling of a clicked box: checking item 4 checks item 6, unchecking 6 unchecks 4.
-  virtual void CheckBoxClicked(CJob& job, QCheckBox* box) = 0;
-};
-using TDecorativeChoicesFactory = std::function<std::unique_ptr<IDecorativeChoices>(QWidget* parent)>;
-// Returns the factory it replaces; an empty factory means the job's own boxes.
-TDecorativeChoicesFactory SetDecorativeChoicesFactory(TDecorativeChoicesFactory factory);
-std::unique_ptr<IDecorativeChoices> MakeDecorativeChoices(QWidget* parent);
 
 inline constexpr const char* kFunctionOfPartDescText =
     "IMPORTANT: This information is required. Your description must be complete and understandable to a "
@@ -62,7 +41,7 @@ public:
   QWidget* GeneralInfoPanel = nullptr;
   QGroupBox* QuantityGroup = nullptr;
   QLabel* QuantityLabel = nullptr;
-  QGroupBox* DecorativeGroup = nullptr;
+  TDecorativeGroupBox* DecorativeGroup = nullptr;
   QPushButton* ExplainBtn = nullptr;
   QGroupBox* DescriptionGroup = nullptr;
   QLineEdit* FunctionOfPartEdit = nullptr;
@@ -71,12 +50,7 @@ public:
   QGroupBox* SubstitutionGroup = nullptr;
   QCheckBox* AllowSubsitutionCB = nullptr;
   QPlainTextEdit* memoGeneralAllowMachine = nullptr;
-  IDecorativeChoices* Decorative() const { return FDecorative.get(); }
 
-private:
-  void DecorativeBoxChanged(QObject* sender);
-
-  std::unique_ptr<IDecorativeChoices> FDecorative;
 };
 
 class TJS_Special_Panel : public TCustomCommonJS {

@@ -111,27 +111,27 @@ TEST_F(Program, StartsWithAnEmptyEditor) {
   EXPECT_FALSE(EditorDarkBox(window).isValid());
 }
 
-// The columns where the words of a strip of the window lie: runs of columns with dark pixels,
-// apart by more than a few pixels.
-std::vector<std::pair<int, int>> Words(const QImage& image, int top, int bottom) {
-  std::vector<std::pair<int, int>> words;
+// The rows of text between two columns (the stacked buttons of a vertical tool bar), each as its
+// first and last row.
+std::vector<std::pair<int, int>> Rows(const QImage& image, int left, int right, int top, int bottom) {
+  std::vector<std::pair<int, int>> rows;
   int gap = 100, start = -1, end = -1;
-  for (int x = 0; x < image.width(); ++x) {
+  for (int y = std::max(0, top); y <= bottom && y < image.height(); ++y) {
     bool dark = false;
-    for (int y = std::max(0, top); y <= bottom && y < image.height() && !dark; ++y) dark = Dark(image.pixel(x, y));
+    for (int x = std::max(0, left); x <= right && x < image.width() && !dark; ++x) dark = Dark(image.pixel(x, y));
     if (dark) {
-      if (gap > 5) {
-        if (start >= 0) words.push_back({start, end});
-        start = x;
+      if (gap > 3) {
+        if (start >= 0) rows.push_back({start, end});
+        start = y;
       }
-      end = x;
+      end = y;
       gap = 0;
     } else {
       ++gap;
     }
   }
-  if (start >= 0) words.push_back({start, end});
-  return words;
+  if (start >= 0) rows.push_back({start, end});
+  return rows;
 }
 
 TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
@@ -167,15 +167,22 @@ TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
   EXPECT_TRUE(CommandOutput("xdotool search --onlyvisible --name '^Tessaline - loading...$'").isEmpty())
       << "the splash is gone";
 
-  // The Line button: the fourth word of the mode buttons below the menus.
+  // The Line button: the second of the mode buttons stacked left of the editor.
   const QImage before = program.ShotNow();
   ASSERT_FALSE(before.isNull());
   const QRect editor = EditorArea(before);
   ASSERT_TRUE(editor.isValid());
-  const auto words = Words(before, 26, 40);
-  ASSERT_GE(words.size(), 9u) << "Select Zoom Pan Line Circle Arc Text Spline Rectangle";
-  const auto line = words[3];
-  const QPoint button((line.first + line.second) / 2, 33);
+  const auto rows = Rows(before, 0, editor.left() - 25, 50, editor.bottom());
+  ASSERT_GE(rows.size(), 9u) << "Select Line Arc Spline Circle Rectangle Text Scroll Line Edit";
+  const auto line = rows[1];
+  int lineLeft = editor.left(), lineRight = 0;
+  for (int x = 0; x < editor.left() - 25; ++x)
+    for (int y = line.first; y <= line.second; ++y)
+      if (Dark(before.pixel(x, y))) {
+        lineLeft = std::min(lineLeft, x);
+        lineRight = std::max(lineRight, x);
+      }
+  const QPoint button((lineLeft + lineRight) / 2, (line.first + line.second) / 2);
   RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(button.x()).arg(button.y()));
   QTest::qWait(300);
 
@@ -188,6 +195,9 @@ TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
     RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(x).arg(y));
     QTest::qWait(700);
   }
+  // The new straight ends selected, in select mode: a click on empty paper lets it go.
+  RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(editor.left() + 40).arg(editor.top() + 40));
+  QTest::qWait(500);
   const QImage after = program.Shot(true);
   int darkColumns = 0;
   for (int x = x0 + 20; x <= x1 - 20; ++x) {
