@@ -37,7 +37,9 @@
 #include "jobs/job_plans.h"
 #include "jobs/job_validator.h"
 #include "jobs/manufacturing_plan.h"
+#include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/incompatible_machines_form.h"
 #include "jobs/vellworks.h"
 
@@ -534,14 +536,11 @@ bool TAnalyzeAndPriceForm::Refresh(bool recalculate) {
 }
 
 void TAnalyzeAndPriceForm::FillList() {
-  std::vector<TPricePlanRow> rows;
-  if (Services().ListPlans) Services().ListPlans(*FJob, rows);
   FSuppressListChange = true;
   PriceOptionsLV->clear();
-  for (const TPricePlanRow& row : rows) {
-    auto* item = new QTreeWidgetItem(PriceOptionsLV, QStringList{Q(row.Price), Q(row.Days), Q(row.Machine)});
-    item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(row.Plan)));
-  }
+  FRowsStale = false;
+  TQtPlanListView view(PriceOptionsLV);
+  if (Services().FillPlanList) Services().FillPlanList(*FJob, view);
   PriceOptionsLV->clearSelection();
   PriceOptionsLV->setCurrentItem(nullptr);
   PriceOptionsLV->setEnabled(true);
@@ -576,8 +575,8 @@ int TAnalyzeAndPriceForm::RowToPreselect() {
 }
 
 CManufacturingPlan* TAnalyzeAndPriceForm::PlanOfRow(int row) const {
-  QTreeWidgetItem* item = row >= 0 ? PriceOptionsLV->topLevelItem(row) : nullptr;
-  return item != nullptr ? static_cast<CManufacturingPlan*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+  if (FRowsStale || row < 0) return nullptr;
+  return TQtPlanListView::PlanOfItem(PriceOptionsLV->topLevelItem(row));
 }
 
 void TAnalyzeAndPriceForm::SelectRow(int index) {
@@ -754,8 +753,7 @@ void TAnalyzeAndPriceForm::PartQuantityEditChange() {
 }
 
 void TAnalyzeAndPriceForm::ForgetRowPlans() {
-  for (int i = 0; i < PriceOptionsLV->topLevelItemCount(); ++i)
-    PriceOptionsLV->topLevelItem(i)->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(nullptr)));
+  FRowsStale = true;
   PriceOptionsLV->setEnabled(false);
 }
 
@@ -801,24 +799,11 @@ bool ShowPriceWindow(CJob& job, QWidget* owner) {
 
 void InstallPriceWindowServices() {
   TPriceWindowServices services;
-  services.ListPlans = [](CJob& job, std::vector<TPricePlanRow>& rows) {
-    IJobPlans* plans = job.GetPlans();
-    if (plans == nullptr) return;
-    for (std::int32_t i = 0; i < plans->GetBestPlansCount(); ++i) {
-      CManufacturingPlan* plan = plans->GetBestPlan(i);
-      const bool error = plan->HasErrors();
-      rows.push_back({error ? " - " : FormatMoney(plan->OrderCost.GrandTotal, 2),
-                      error ? " - " : std::to_string(plan->OrderCost.DeliveryTime) + " days", plan->GetMachineIDsText(),
-                      plan});
-    }
+  services.RunPlanCalculation = [](CJob& job) { job.GetMultipleFabsManager()->RunPlanCalculation(true); };
+  services.FillPlanList = [](CJob& job, IPlanListView& view) {
+    job.GetMultipleFabsManager()->FillPlanList(view, -1, false, true);
   };
-  services.HasPlanWithoutErrors = [](CJob& job) {
-    IJobPlans* plans = job.GetPlans();
-    if (plans != nullptr)
-      for (std::int32_t i = 0; i < plans->GetBestPlansCount(); ++i)
-        if (!plans->GetBestPlan(i)->HasErrors()) return true;
-    return false;
-  };
+  services.HasPlanWithoutErrors = [](CJob& job) { return job.GetMultipleFabsManager()->HasPlanWithoutErrors(); };
   services.ShowIncompatibleMachines = [](CJob& job, int mode, QWidget* owner) {
     ShowIncompatibleMachines(job, mode, owner);
   };

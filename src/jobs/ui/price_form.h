@@ -16,6 +16,7 @@
 
 #include "app/ui/tool_dialog.h"
 #include "foundation/types.h"
+#include "jobs/plan_list.h"
 
 class CExpertErrorsManager;
 class CJob;
@@ -41,21 +42,13 @@ inline constexpr int kPriceWindowDesignRows = 4;
 // The recalculation after a quantity change waits this long after the last keystroke.
 inline constexpr int kQuantityRecalcDelayMs = 2000;
 
-// One row of the plan list: the texts of its three columns and the plan it stands for.
-struct TPricePlanRow {
-  AnsiString Price;
-  AnsiString Days;
-  AnsiString Machine;
-  CManufacturingPlan* Plan = nullptr;
-};
-
 // What the window asks of the plan run and of the windows it opens. Installed at start-up;
 // tests install plain ones. An empty member does nothing (no calculation, no rows, no window).
 struct TPriceWindowServices {
   // Calculates the job's best plans (on a worker while the window waits).
   std::function<void(CJob&)> RunPlanCalculation;
-  // The rows of the job's best plans, error plans included, in their order.
-  std::function<void(CJob&, std::vector<TPricePlanRow>&)> ListPlans;
+  // Fills the list with a row per best plan of the job, error plans included, in their order.
+  std::function<void(CJob&, IPlanListView&)> FillPlanList;
   // Whether some best plan is free of errors.
   std::function<bool(CJob&)> HasPlanWithoutErrors;
   // The incompatible-machines window: mode 0 the machines' errors, 1 "All machines are
@@ -190,12 +183,14 @@ private:
   bool FSuppressListChange = false;
   bool FQuantityModified = false;
   bool FSawPriceWarned = false;
+  // A new quantity freed the plans the rows stand for; the recalculation fills the rows anew.
+  bool FRowsStale = false;
 };
 
 // The Price command's window: made, run on the job and freed. Its result is Execute's.
 bool ShowPriceWindow(CJob& job, QWidget* owner = nullptr);
 
-// The program's services of the window: the job's best plans as rows, the incompatible-machines
-// and notices windows. The start-up installs them; removing empties them.
+// The program's services of the window: the job's plan calculation, its best plans as rows, the
+// incompatible-machines and notices windows. The start-up installs them; removing empties them.
 void InstallPriceWindowServices();
 void RemovePriceWindowServices();
