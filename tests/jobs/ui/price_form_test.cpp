@@ -223,6 +223,18 @@ TEST_F(PriceWindow, HelpTopicsAndTheWindowsOwnKeys) {
   EXPECT_EQ(Job().GetSelectedMfgPlanIndex(), -1);
 }
 
+TEST_F(PriceWindow, ColumnWidthsAreKeptBetweenWindows) {
+  SetPricedPlans(2);
+  {
+    TAnalyzeAndPriceForm form;
+    RunWindow(form, [&] { form.PriceOptionsLV->setColumnWidth(0, 123); });
+  }
+  TRegistry registry;
+  ASSERT_TRUE(registry.KeyExists(AnsiString(kGridSettingsKey) + "\\" + kPriceWindowName));
+  TAnalyzeAndPriceForm again;
+  RunWindow(again, [&] { EXPECT_EQ(again.PriceOptionsLV->columnWidth(0), 123); });
+}
+
 TEST_F(PriceWindow, ListShowsUpToTenRowsAndTheWindowFollows) {
   auto heightFor = [&](int plans, int* shownRows = nullptr, bool* scrolls = nullptr) {
     SetPricedPlans(plans);
