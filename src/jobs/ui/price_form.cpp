@@ -536,6 +536,11 @@ bool TAnalyzeAndPriceForm::Refresh(bool recalculate) {
 }
 
 void TAnalyzeAndPriceForm::FillList() {
+  // The window's own filling is no choice of the customer's, also when it fails half-way.
+  struct TSuppress {
+    bool& Flag;
+    ~TSuppress() { Flag = false; }
+  } suppress{FSuppressListChange};
   FSuppressListChange = true;
   PriceOptionsLV->clear();
   FRowsStale = false;
@@ -544,7 +549,6 @@ void TAnalyzeAndPriceForm::FillList() {
   PriceOptionsLV->clearSelection();
   PriceOptionsLV->setCurrentItem(nullptr);
   PriceOptionsLV->setEnabled(true);
-  FSuppressListChange = false;
 }
 
 void TAnalyzeAndPriceForm::FitList() {
