@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "jobs/job_expert.h"
 #include "jobs/job_experts.h"
 #include "jobs/job_validator.h"
 #include "jobs_bench_fixture.h"
@@ -54,5 +55,29 @@ void BM_PriceValidationOfAnUnchangedDesign(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(works.Validate());
 }
 BENCHMARK(BM_PriceValidationOfAnUnchangedDesign)->Unit(benchmark::kMicrosecond);
+
+// The one-machine-per-line check over 500 open lines whose machines alternate (laser and punch),
+// none meeting another: every line has a free end and a partner of the other machine.
+void BM_OneMachinePerLineOfAMixedDesign(benchmark::State& state) {
+  class MixedWorks : public jobs_bench::SampleWorks {
+  public:
+    MixedWorks() {
+      LoadSample();
+      SetExpertJob(Works().GetExpertSide());
+      for (int i = 0; i < 500; ++i) AddLine(Design(), 0, i % 2 == 0 ? mtLaserCutter : mtPunch, 12.0 * i);
+      UseMachines({mtLaserCutter, mtPunch});
+    }
+    ~MixedWorks() override {
+      DestroyWorks();
+      SetExpertJob(nullptr);
+    }
+    using SampleWorks::Job;
+  } works;
+  CJobExpert expert(works.Job());
+  expert.FDoNotRecordErrors = true;
+  expert.Prepare();
+  for (auto _ : state) benchmark::DoNotOptimize(expert.CheckOneMachinePerLine());
+}
+BENCHMARK(BM_OneMachinePerLineOfAMixedDesign)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

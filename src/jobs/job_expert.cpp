@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "drawing/collection.h"
 #include "drawing/drawing_container.h"
@@ -195,28 +196,83 @@ bool SamePoint(double ax, double ay, double bx, double by) {
   return std::fabs(ax - bx) <= 0.0001 && std::fabs(ay - by) <= 0.0001;
 }
 
-// Whether another line of the line's machine has an end at the point.
-bool MeetsLineOfItsMachine(CDrawingPrim* line, double x, double y, const std::vector<CDrawingPrim*>& lines) {
-  for (CDrawingPrim* other : lines) {
-    if (other == line || other->GetLineMachineTool() != line->GetLineMachineTool()) continue;
+// The end points of a view's lines by machine and place, so that asking whether another line of
+// a line's machine ends at a point costs a few look-ups rather than a pass over every line.
+class TLineEndIndex {
+public:
+  void Add(CDrawingPrim* line, std::uint8_t machine) {
+    auto* graphic = dynamic_cast<CGraphic*>(line);
+    if (graphic == nullptr) return;
     for (int end = 0; end < 2; ++end) {
-      double ex = 0.0, ey = 0.0;
-      if (auto* graphic = dynamic_cast<CGraphic*>(other);
-          graphic != nullptr && CGraphic::GetEndPointXY(graphic, end, ex, ey) && SamePoint(ex, ey, x, y)) return true;
+      double x = 0.0, y = 0.0;
+      // An end that is no number is the same point as nothing.
+      if (!CGraphic::GetEndPointXY(graphic, end, x, y) || !std::isfinite(x) || !std::isfinite(y)) continue;
+      const TEnd added{line, machine, x, y};
+      std::int64_t cx = 0, cy = 0;
+      if (CellOf(x, cx) && CellOf(y, cy))
+        FCells[TKey{machine, cx, cy}].push_back(added);
+      else
+        FFar.push_back(added);
     }
   }
-  return false;
-}
 
-// Whether one of the line's ends meets no other line of its machine.
-bool HasFreeEnd(CDrawingPrim* line, const std::vector<CDrawingPrim*>& lines) {
-  for (int end = 0; end < 2; ++end) {
-    double x = 0.0, y = 0.0;
-    if (auto* graphic = dynamic_cast<CGraphic*>(line);
-        graphic != nullptr && CGraphic::GetEndPointXY(graphic, end, x, y) && !MeetsLineOfItsMachine(line, x, y, lines)) return true;
+  // Whether another line of the machine has an end at the point.
+  bool Meets(CDrawingPrim* line, std::uint8_t machine, double x, double y) const {
+    auto matches = [&](const TEnd& end) {
+      return end.Line != line && end.Machine == machine && SamePoint(end.X, end.Y, x, y);
+    };
+    for (const TEnd& end : FFar)
+      if (matches(end)) return true;
+    std::int64_t cx = 0, cy = 0;
+    if (!CellOf(x, cx) || !CellOf(y, cy)) return false;
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        const auto found = FCells.find(TKey{machine, cx + dx, cy + dy});
+        if (found == FCells.end()) continue;
+        for (const TEnd& end : found->second)
+          if (matches(end)) return true;
+      }
+    return false;
   }
-  return false;
-}
+
+private:
+  // Ten times the tolerance: points within it lie in the same or a neighbouring cell.
+  static constexpr double kCell = 0.001;
+  struct TEnd {
+    CDrawingPrim* Line;
+    std::uint8_t Machine;
+    double X, Y;
+  };
+  struct TKey {
+    std::uint8_t Machine;
+    std::int64_t X, Y;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    std::size_t operator()(const TKey& key) const {
+      std::uint64_t h = static_cast<std::uint64_t>(key.X) * 0x9E3779B97F4A7C15ULL;
+      h ^= static_cast<std::uint64_t>(key.Y) + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+      return static_cast<std::size_t>(h ^ key.Machine);
+    }
+  };
+  // False for coordinates too far out for a cell number (and for what is no number).
+  static bool CellOf(double v, std::int64_t& cell) {
+    const double scaled = std::floor(v / kCell);
+    if (!(std::fabs(scaled) < 1e15)) return false;
+    cell = static_cast<std::int64_t>(scaled);
+    return true;
+  }
+  std::unordered_map<TKey, std::vector<TEnd>, THash> FCells;
+  std::vector<TEnd> FFar;
+};
+
+// A line of an item with what the check asks of it, worked out once per view.
+struct TMemberLine {
+  CDrawingPrim* Line;
+  std::uint8_t Machine;
+  // One of its ends meets no other line of its machine.
+  bool FreeEnd;
+};
 
 }  // namespace
 
@@ -226,15 +282,40 @@ bool CJobExpert::CheckOneMachinePerLine() {
     if (container == nullptr) continue;
     std::unique_ptr<TListT<CDrawingPrim>> all(container->GetTopLevelItems(false));
     std::vector<CDrawingPrim*> items;
-    std::vector<CDrawingPrim*> lines;
+    std::vector<std::vector<TMemberLine>> members;
+    TLineEndIndex ends;
     for (int i = 0; i < all->GetCount(); ++i) {
       CDrawingPrim* item = all->GetItem(i);
       if (item->Auxiliary) continue;
       items.push_back(item);
-      for (CDrawingPrim* line : MembersOf(item)) lines.push_back(line);
+      std::vector<TMemberLine>& lines = members.emplace_back();
+      for (CDrawingPrim* line : MembersOf(item)) {
+        lines.push_back(TMemberLine{line, line->GetLineMachineTool(), false});
+        ends.Add(line, lines.back().Machine);
+      }
     }
+    // The lines with a free end, per machine, among the items not yet passed: an item whose free
+    // lines have no partner of another machine after it is done at once.
+    std::unordered_map<std::uint8_t, std::size_t> freeAfter;
+    std::size_t freeAfterTotal = 0;
+    for (std::vector<TMemberLine>& lines : members)
+      for (TMemberLine& line : lines) {
+        auto* graphic = dynamic_cast<CGraphic*>(line.Line);
+        for (int end = 0; end < 2 && graphic != nullptr && !line.FreeEnd; ++end) {
+          double x = 0.0, y = 0.0;
+          line.FreeEnd = CGraphic::GetEndPointXY(graphic, end, x, y) && !ends.Meets(line.Line, line.Machine, x, y);
+        }
+        if (!line.FreeEnd) continue;
+        ++freeAfter[line.Machine];
+        ++freeAfterTotal;
+      }
     for (std::size_t i = 0; i < items.size(); ++i) {
       CDrawingPrim* item = items[i];
+      for (const TMemberLine& line : members[i])
+        if (line.FreeEnd) {
+          --freeAfter[line.Machine];
+          --freeAfterTotal;
+        }
       for (int m = 1; m < item->GetItemsCount(); ++m)
         if (item->GetItem(m)->GetLineMachineTool() != item->GetItem(0)->GetLineMachineTool()) {
           // The view goes with the error's copy, which the report makes.
@@ -243,16 +324,20 @@ bool CJobExpert::CheckOneMachinePerLine() {
           ReportError("Error: Multiple machines applied to one line is not permitted.\nPlease revise the design.", item);
           return false;
         }
+      bool partnerAfter = false;
+      for (const TMemberLine& own : members[i])
+        partnerAfter = partnerAfter || (own.FreeEnd && freeAfterTotal > freeAfter[own.Machine]);
+      if (!partnerAfter) continue;
       // An open outline that meets a line of another machine cannot close into a region.
       if (item->IsClosedWP() || CConnectionExpert().HasMultipleContours(item)) continue;
       for (std::size_t j = i + 1; j < items.size(); ++j)
-        for (CDrawingPrim* own : MembersOf(item)) {
-          if (!HasFreeEnd(own, lines)) continue;
-          for (CDrawingPrim* other : MembersOf(items[j])) {
-            if (other->GetLineMachineTool() == own->GetLineMachineTool() || !HasFreeEnd(other, lines)) continue;
+        for (const TMemberLine& own : members[i]) {
+          if (!own.FreeEnd) continue;
+          for (const TMemberLine& other : members[j]) {
+            if (other.Machine == own.Machine || !other.FreeEnd) continue;
             double x = 0.0, y = 0.0;
-            if (!CDrawingContainer::FindFirstIntersection(own, other, x, y)) continue;
-            if (MeetsLineOfItsMachine(own, x, y, lines) || MeetsLineOfItsMachine(other, x, y, lines)) continue;
+            if (!CDrawingContainer::FindFirstIntersection(own.Line, other.Line, x, y)) continue;
+            if (ends.Meets(own.Line, own.Machine, x, y) || ends.Meets(other.Line, other.Machine, x, y)) continue;
             FExpertError->FHasView = true;
             FExpertError->FView = static_cast<std::uint8_t>(view);
             ReportErrorWithTwoPrims(

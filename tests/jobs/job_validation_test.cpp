@@ -757,6 +757,18 @@ TEST_F(ValidationTest, OpenLinesOfDifferentMachinesMayNotMeet) {
       // The punch line goes on at the meeting point: its outline may still close.
       {"continued at the point", {{0, 0, 10, 0, mtPunch}, {10, 0, 20, 0, mtPunch}, {10, 0, 10, 10, mtLaserCutter}},
        false},
+      // Ends within the tolerance count as one point, also where they lie on either side of a
+      // round coordinate.
+      {"continued a hair away", {{0, 0, 10, 0, mtPunch}, {9.99995, 0.00005, 9.99995, -10, mtPunch},
+                                 {10, 0, 10, 10, mtLaserCutter}},
+       false},
+      {"continued too far away", {{0, 0, 10, 0, mtPunch}, {9.9995, 0.0005, 9.9995, -10, mtPunch},
+                                  {10, 0, 10, 10, mtLaserCutter}},
+       true},
+      // Many lines of one machine beside the pair that meets.
+      {"among others", {{0, 20, 10, 20, mtPunch}, {0, 40, 10, 40, mtPunch}, {0, 0, 10, 0, mtPunch},
+                        {0, 60, 10, 60, mtLaserCutter}, {10, 0, 10, 10, mtLaserCutter}},
+       true},
   };
   Start({});
   UseMachines({mtPunch, mtLaserCutter});
