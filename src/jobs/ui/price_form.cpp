@@ -21,6 +21,7 @@
 
 #include "app/appearance_manager.h"
 #include "app/docs_manager.h"
+#include "app/price_file_manager.h"
 #include "app/shell_services.h"
 #include "experts/expert_error.h"
 #include "foundation/app_info.h"
@@ -808,6 +809,7 @@ void InstallPriceWindowServices() {
     job.GetMultipleFabsManager()->FillPlanList(view, -1, false, true);
   };
   services.HasPlanWithoutErrors = [](CJob& job) { return job.GetMultipleFabsManager()->HasPlanWithoutErrors(); };
+  services.PriceFileUpdateDue = [] { return AppPriceFileManager != nullptr && AppPriceFileManager->IsUpdateCheckDue(); };
   services.ShowIncompatibleMachines = [](CJob& job, int mode, QWidget* owner) {
     ShowIncompatibleMachines(job, mode, owner);
   };

@@ -223,6 +223,21 @@ TEST_F(PriceWindow, HelpTopicsAndTheWindowsOwnKeys) {
   EXPECT_EQ(Job().GetSelectedMfgPlanIndex(), -1);
 }
 
+TEST_F(PriceWindow, TheUpdateHintShowsOnlyWhenTheCheckIsDue) {
+  for (bool due : {false, true}) {
+    SetPricedPlans(1);
+    TPriceWindowServices services = GetPriceWindowServices();
+    services.PriceFileUpdateDue = [due] { return due; };
+    SetPriceWindowServices(std::move(services));
+    TAnalyzeAndPriceForm form;
+    RunWindow(form, [&] {
+      EXPECT_EQ(form.NeedToUpdateDatFileLabel->isVisible(), due);
+      EXPECT_EQ(form.NeedToUpdateDatFileLabel->text().toStdString(),
+                "For current pricing please choose Order | Update Price File.");
+    });
+  }
+}
+
 TEST_F(PriceWindow, ColumnWidthsAreKeptBetweenWindows) {
   SetPricedPlans(2);
   {
