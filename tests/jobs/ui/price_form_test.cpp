@@ -18,7 +18,9 @@
 #include "foundation/exceptions.h"
 #include "foundation/help_topics.h"
 #include "foundation/parent_program.h"
+#include "app/appearance_manager.h"
 #include "foundation/ui/spin_edit.h"
+#include "jobs/job_validator.h"
 #include "jobs/part.h"
 #include "jobs/ui/support/price_window_fixture.h"
 
@@ -236,6 +238,23 @@ TEST_F(PriceWindow, TheUpdateHintShowsOnlyWhenTheCheckIsDue) {
                 "For current pricing please choose Order | Update Price File.");
     });
   }
+}
+
+TEST_F(PriceWindow, SkippedExpertErrorsAreCounted) {
+  InstallJobValidatorSlot();
+  SetPricedPlans(1);
+  Job().SetCustomerInfo(ciCountry, kDefaultCountry);
+  CJobValidator* validator = GetJobValidator(Job());
+  ASSERT_NE(validator, nullptr);
+  validator->GetSkippedErrors().AddError("Hole too close to the edge");
+  validator->GetSkippedErrors().AddError("Slot too narrow");
+  CreateAppearenceManager(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ZOVAppearenceManager->SkipExpertErrors = true;
+  TAnalyzeAndPriceForm form;
+  RunWindow(form, [&] { EXPECT_EQ(form.APWarningLabel->text().toStdString(), "2 errors skipped"); });
+  DestroyAppearenceManager();
+  DestroyWorks();
+  RemoveJobValidatorSlot();
 }
 
 TEST_F(PriceWindow, ColumnWidthsAreKeptBetweenWindows) {
