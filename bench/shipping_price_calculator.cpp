@@ -18,18 +18,13 @@
 #include "shipping/shipping_manager.h"
 #include "shipping/shipping_price_calculator.h"
 #include "shipping_bench_fixture.h"
+#include "shipping/support/plain_price_job.h"
 
 using namespace shipping_bench;
 
 namespace {
 
 constexpr std::int32_t kAir = 12;
-
-class PriceJob : public IShippingPriceJob {
-public:
-  bool HasItemsToShip() const override { return true; }
-  std::uint8_t GetPackingType() const override { return jptWrappedStacks; }
-};
 
 // 12 kinds of part, some wrapped one by one.
 TShippedObjects Objects(int seed) {
@@ -80,7 +75,7 @@ World& TheWorld() {
 void ThousandPricedLegs(benchmark::State& state) {
   World& world = TheWorld();
   Fabricators fabricators(1);
-  PriceJob job;
+  PlainPriceJob job;
   const CShippingPriceCalculator calculator(*world.manager, fabricators, nullptr, job);
   std::vector<TShippedObjects> legs;
   for (int i = 0; i < 1000; ++i) legs.push_back(Objects(i % 17));

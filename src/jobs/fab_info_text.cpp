@@ -21,6 +21,7 @@
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "jobs/vellworks.h"
 #include "machines/comment_machine.h"
@@ -51,14 +52,7 @@ void CFabInfoComposer::Compose() {
   ZASSERT_TEXT(FMfgPlan != nullptr, "FMfgPlan != NULL");
   ZASSERT_TEXT(FJob->GetPart()->GetRawMaterial() != nullptr, "FJob->Part->RawMaterial != NULL");
   ZASSERT_TEXT(FJob->GetPart()->GetShapedMaterial() != nullptr, "FJob->Part->ShapedMaterial != NULL");
-  const bool unbind = FMfgPlan->BindSFRs(true);
-  struct Unbinder {
-    CManufacturingPlan* plan;
-    bool due;
-    ~Unbinder() {
-      if (due) plan->BindSFRs(false);
-    }
-  } unbinder{FMfgPlan, unbind};
+  TPlanRecordsBinding binding(FMfgPlan);
   const std::uint8_t runMode = RunFromPzovoSettings.RunMode;
   if (runMode == prmFabInfoDuringOrdering || runMode == prmGenerateFabInfo)
     AddText("This is the fabricator info forwarded by ZOV OrderID:" + Decimal(RunFromPzovoSettings.OrderId) +
@@ -371,14 +365,7 @@ void CFabInfoComposer::WriteMachining() {
       continue;
     const std::int32_t q = machine->GetQuantity();
     if (q + machine->GetRejectsCount(q) == 0) continue;
-    const bool unbind = record->BindToMachineTool(true);
-    struct Unbinder {
-      CSingleFabRecord* record;
-      bool due;
-      ~Unbinder() {
-        if (due) record->BindToMachineTool(false);
-      }
-    } unbinder{record, unbind};
+    TRecordBinding binding(record);
     if (separatorDue) {
       AddText(Equals(25));
       separatorDue = false;

@@ -5,6 +5,7 @@
 #include "foundation/system_helpers.h"
 #include "jobs/fabricator_properties.h"
 #include "jobs/multiple_fabs_manager.h"
+#include "jobs/record_binding.h"
 #include "machines/fabrication_machine.h"
 #include "machines/material_records.h"
 #include "machines/tool_machine.h"
@@ -113,12 +114,14 @@ std::unique_ptr<CFabricator> CFabricatorsSetChooser::CreateFabricator(float proc
                          : nullptr;
   // An already bound record belongs to a calculation running elsewhere: it is left alone and
   // the candidate receives no material.
-  if (calculator != nullptr && record->BindToMachineTool(true)) {
-    calculator->BeginCalculation();
-    candidate->FRawMaterialWeight = calculator->GetUncutMaterialWeight();
-    if (TRawMaterial* material = machine->GetRawMaterial()) candidate->FMaterialCode = material->Code;
-    calculator->EndCalculation();
-    record->BindToMachineTool(false);
+  if (calculator != nullptr) {
+    TRecordBinding binding(record);
+    if (binding.Bound()) {
+      calculator->BeginCalculation();
+      candidate->FRawMaterialWeight = calculator->GetUncutMaterialWeight();
+      if (TRawMaterial* material = machine->GetRawMaterial()) candidate->FMaterialCode = material->Code;
+      calculator->EndCalculation();
+    }
   }
   return candidate;
 }

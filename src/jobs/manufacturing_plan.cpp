@@ -15,6 +15,7 @@
 #include "jobs/manufacturing_processes.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/fabrication_machine.h"
 #include "machines/machine_tool.h"
@@ -531,15 +532,9 @@ void CManufacturingPlan::CalculateOrderCost() {
     pricing.PriceOrder(*this);
     return;
   }
-  const bool bound = BindSFRs(true);
-  try {
-    BuildFabricatorPoints();
-    for (const auto& point : FFabPointsList) point->CalculatePrice();
-  } catch (...) {
-    if (bound) BindSFRs(false);
-    throw;
-  }
-  if (bound) BindSFRs(false);
+  TPlanRecordsBinding binding(this);
+  BuildFabricatorPoints();
+  for (const auto& point : FFabPointsList) point->CalculatePrice();
 }
 
 void CManufacturingPlan::AddDeliveryTimeComponents(CDeliveryTimeCalculator* calculator) {

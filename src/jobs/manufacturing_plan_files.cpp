@@ -11,6 +11,7 @@
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/multiple_fabs_manager.h"
+#include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/machine_specification.h"
 #include "machines/machine_tool.h"
@@ -149,26 +150,20 @@ AnsiString CManufacturingPlan::GetQualityInfo() {
   for (const auto& record : FSFRsList) {
     CMachineTool* machine = record->GetMachineTool();
     if (machine == nullptr) continue;
-    const bool bound = record->BindToMachineTool(true);
-    try {
-      std::vector<TMachineSpecification> lines;
-      machine->GetSpecifications(lines, 3);
-      AnsiString text;
-      for (const TMachineSpecification& line : lines) {
-        if (line.Kind == 0) text += "  " + line.Name + ": " + line.Value + "\t";
-        else if (line.Kind == 1) text += "  " + line.Name + "\t";
-      }
-      if (!text.empty()) {
-        TManufacturingProcess* MfgProcess = record->FindManufacturingProcess();
-        ZASSERT(MfgProcess != NULL);
-        ZASSERT(MfgProcess->IsDefined());
-        result += MfgProcess->Name + ":\t" + text;
-      }
-    } catch (...) {
-      if (bound) record->BindToMachineTool(false);
-      throw;
+    TRecordBinding binding(record.get());
+    std::vector<TMachineSpecification> lines;
+    machine->GetSpecifications(lines, 3);
+    AnsiString text;
+    for (const TMachineSpecification& line : lines) {
+      if (line.Kind == 0) text += "  " + line.Name + ": " + line.Value + "\t";
+      else if (line.Kind == 1) text += "  " + line.Name + "\t";
     }
-    if (bound) record->BindToMachineTool(false);
+    if (!text.empty()) {
+      TManufacturingProcess* MfgProcess = record->FindManufacturingProcess();
+      ZASSERT(MfgProcess != NULL);
+      ZASSERT(MfgProcess->IsDefined());
+      result += MfgProcess->Name + ":\t" + text;
+    }
   }
   return SingleLine(result);
 }

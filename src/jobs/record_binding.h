@@ -15,6 +15,9 @@ public:
   TRecordBinding(const TRecordBinding&) = delete;
   TRecordBinding& operator=(const TRecordBinding&) = delete;
 
+  // Whether this scope made the binding (false when the record was already bound).
+  bool Bound() const { return FBound; }
+
 private:
   CSingleFabRecord* FRecord;
   bool FBound;

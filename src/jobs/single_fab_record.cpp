@@ -8,6 +8,7 @@
 #include "jobs/manufacturing_processes.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/part.h"
+#include "jobs/record_binding.h"
 #include "jobs/vellworks.h"
 #include "machines/fabrication_machine.h"
 #include "machines/finishing_methods.h"
@@ -205,16 +206,10 @@ bool CSingleFabRecord::BindToMachineTool(bool bind) {
 double CSingleFabRecord::GetPrice() {
   if (!Priced) {
     if (CMachineTool* machine = GetMachineTool()) {
-      const bool unbind = BindToMachineTool(true);
+      // A failed calculation leaves no record bound that the caller would not expect.
+      TRecordBinding binding(this);
       PriceComponentsManager.Clear();
-      try {
-        machine->CalculatePrice(kFullPriceCalculation);
-      } catch (...) {
-        // A failed calculation leaves no record bound that the caller would not expect.
-        if (unbind) BindToMachineTool(false);
-        throw;
-      }
-      if (unbind) BindToMachineTool(false);
+      machine->CalculatePrice(kFullPriceCalculation);
     }
     Priced = true;
   }

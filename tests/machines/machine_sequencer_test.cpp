@@ -14,14 +14,14 @@
 #include "machines/finishing_methods.h"
 #include "machines/machine_sequencer.h"
 #include "support/plain_shop.h"
+#include "support/used_methods.h"
 
 namespace {
 
-// A finisher with a table of methods (identifier -> type) and its used methods; it takes part
-// in a part while it has used methods.
-class FinisherKind : public PlainKind<CMachineTool>, public IFinisherMethods {
+// A finisher with a table of methods (identifier -> type); its used methods are below.
+class FinisherMethodsKind : public PlainKind<CMachineTool>, public IFinisherMethods {
 public:
-  FinisherKind(IMachineOwner& owner, std::int32_t mti) : PlainKind<CMachineTool>(owner, mti, mtFinisher) {}
+  FinisherMethodsKind(IMachineOwner& owner, std::int32_t mti) : PlainKind<CMachineTool>(owner, mti, mtFinisher) {}
 
   std::uint8_t GetMethodType(std::int32_t id) override {
     auto it = Methods.find(id);
@@ -32,23 +32,6 @@ public:
     const std::uint8_t type = GetMethodType(id);
     return type == 2 || type == 6;
   }
-  int GetUsedMethodsCount() override { return static_cast<int>(Used.size()); }
-  TFinishingProcessCustomSpecifications GetUsedMethod(int index) override {
-    ZASSERT_TEXT(index >= 0 && index < GetUsedMethodsCount(), "_Index < UsedMethodsCount");
-    return Used[static_cast<std::size_t>(index)];
-  }
-  void ClearUsedMethods(bool markChanged) override {
-    Used.clear();
-    if (markChanged) ++ChangeMarks;
-  }
-  int AddUsedMethod(const TFinishingProcessCustomSpecifications& entry, bool markChanged) override {
-    for (std::size_t i = 0; i < Used.size(); ++i)
-      if (Used[i].MethodID == entry.MethodID) return static_cast<int>(i);
-    Used.push_back(entry);
-    if (markChanged) ++ChangeMarks;
-    return static_cast<int>(Used.size()) - 1;
-  }
-  bool HasLines() override { return !Used.empty(); }
   int GetPricingRecordsCount() override { return 0; }
   TFinPricingRecord* GetPricingRecord(int) override {
     ZASSERT_TEXT(false, "_Index >= 0 && _Index < FPricingRecordsList->Count");
@@ -56,9 +39,10 @@ public:
   }
 
   std::map<std::int32_t, TFinishingMethod> Methods;
-  std::vector<TFinishingProcessCustomSpecifications> Used;
-  int ChangeMarks = 0;
 };
+
+// The finisher with its used methods; it takes part in a part while it has used methods.
+using FinisherKind = UsedMethodsFinisher<FinisherMethodsKind>;
 
 // A shop with a machine of every kind of the type table, and a part whose processes a test
 // lists; each process's machine gets a line in the design so that it counts as used.

@@ -17,6 +17,7 @@
 #include "foundation/units.h"
 #include "pricing/named_constants.h"
 #include "support/leg_fixture.h"
+#include "support/plain_price_job.h"
 
 using namespace shipping_test;
 using ::testing::StartsWith;
@@ -37,14 +38,6 @@ const std::vector<std::string> kModels = {
     PricingModel(1, 1, {{"Weight1", "10"}, {"Cost1", "25"}}),
     PricingModel(2, 3, {{"Weight1", "10"}, {"Cost1", "25"}}),
     PricingModel(3, 11, {{"Weight1", "10"}, {"Cost1", "25"}, {"CostPerCubFeet", "40"}}),
-};
-
-class PlainPriceJob : public IShippingPriceJob {
-public:
-  bool HasItemsToShip() const override { return ItemsToShip; }
-  std::uint8_t GetPackingType() const override { return PackingType; }
-  bool ItemsToShip = true;
-  std::uint8_t PackingType = jptWrappedStacks;
 };
 
 class PlainFabPoint : public IShippingFabPoint {

@@ -50,19 +50,38 @@ T* Named(T* widget, const char* name) {
   return widget;
 }
 
-// Moves a borrowed control into an area of the page.
-void Borrow(QWidget* control, QWidget* area) {
+// The content of a page that shows a machine's own controls: a caption above the area that
+// holds them. The borrowed controls report their own changes through the machine's form.
+QWidget* NewBorrowingArea(QWidget* panel, QLabel*& caption, const char* captionName, const char* areaName) {
+  auto* layout = new QVBoxLayout(panel);
+  caption = Named(new QLabel(panel), captionName);
+  layout->addWidget(caption);
+  QWidget* area = NewPanel(panel, areaName);
+  new QVBoxLayout(area);
+  area->setProperty(kOwnChangeHandlerProperty, true);
+  layout->addWidget(area, 1);
+  return area;
+}
+
+// Moves a borrowed control into an area of the page, noting it and its owner for the giving back.
+void Borrow(QWidget* control, QWidget* area, QWidget*& borrowed, QWidget*& borrowedParent) {
+  borrowedParent = control->parentWidget();
+  borrowed = control;
   control->setParent(area);
   area->layout()->addWidget(control);
   control->setVisible(true);
 }
 
-// Gives a borrowed control back to its owner.
-void GiveBackTo(QWidget* control, QWidget* owner) {
-  if (QWidget* area = control->parentWidget(); area != nullptr && area->layout() != nullptr)
-    area->layout()->removeWidget(control);
-  control->setParent(owner);
-  if (owner != nullptr && owner->layout() != nullptr) owner->layout()->addWidget(control);
+// Gives the borrowed control, if any, back to its owner.
+void GiveBackBorrowed(QWidget*& borrowed, QWidget*& borrowedParent) {
+  if (borrowed != nullptr) {
+    if (QWidget* area = borrowed->parentWidget(); area != nullptr && area->layout() != nullptr)
+      area->layout()->removeWidget(borrowed);
+    borrowed->setParent(borrowedParent);
+    if (borrowedParent != nullptr && borrowedParent->layout() != nullptr) borrowedParent->layout()->addWidget(borrowed);
+  }
+  borrowed = nullptr;
+  borrowedParent = nullptr;
 }
 
 }  // namespace
@@ -198,14 +217,7 @@ TJS_Specs_Panel::TJS_Specs_Panel(QWidget* owner, TJobSettingsContext* context, T
     : TCustomCommonJS(owner, context, dialog) {
   setObjectName("TJS_Specs_Panel");
   SpecsPanel = NewPanel(this, "SpecsPanel");
-  auto* layout = new QVBoxLayout(SpecsPanel);
-  SpecsCaption = Named(new QLabel(SpecsPanel), "SpecsCaption");
-  layout->addWidget(SpecsCaption);
-  SpecsArea = NewPanel(SpecsPanel, "SpecsArea");
-  new QVBoxLayout(SpecsArea);
-  // The borrowed controls report their own changes through the machine's form.
-  SpecsArea->setProperty(kOwnChangeHandlerProperty, true);
-  layout->addWidget(SpecsArea, 1);
+  SpecsArea = NewBorrowingArea(SpecsPanel, SpecsCaption, "SpecsCaption", "SpecsArea");
   SetContentPanel(SpecsPanel);
 }
 
@@ -232,9 +244,7 @@ void TJS_Specs_Panel::LoadJS() {
   SpecsCaption->setText(machine != nullptr ? Q("Specifications: " + machine->GetName()) : QString());
   if (FForm != nullptr) {
     if (auto* specs = static_cast<QWidget*>(FForm->GetSpecificationsPanel())) {
-      FBorrowedParent = specs->parentWidget();
-      FBorrowed = specs;
-      Borrow(specs, SpecsArea);
+      Borrow(specs, SpecsArea, FBorrowed, FBorrowedParent);
       if (auto* form = dynamic_cast<TControlsForm*>(FForm)) {
         form->LoadSpecs();
         form->SpecsChanged = false;
@@ -262,9 +272,7 @@ bool TJS_Specs_Panel::ResetSpecsToDefault() {
 }
 
 void TJS_Specs_Panel::ReleaseMachineSpecs() {
-  if (FBorrowed != nullptr) GiveBackTo(FBorrowed, FBorrowedParent);
-  FBorrowed = nullptr;
-  FBorrowedParent = nullptr;
+  GiveBackBorrowed(FBorrowed, FBorrowedParent);
   FForm = nullptr;
   if (FContext != nullptr) FContext->SpecsMachine = nullptr;
   FLoaded = false;
@@ -317,13 +325,7 @@ TJS_Tooling_Panel::TJS_Tooling_Panel(QWidget* owner, TJobSettingsContext* contex
     : TCustomCommonJS(owner, context, dialog) {
   setObjectName("TJS_Tooling_Panel");
   ToolingPanel = NewPanel(this, "ToolingPanel");
-  auto* layout = new QVBoxLayout(ToolingPanel);
-  ToolingCaption = Named(new QLabel(ToolingPanel), "ToolingCaption");
-  layout->addWidget(ToolingCaption);
-  ToolingArea = NewPanel(ToolingPanel, "ToolingArea");
-  new QVBoxLayout(ToolingArea);
-  ToolingArea->setProperty(kOwnChangeHandlerProperty, true);
-  layout->addWidget(ToolingArea, 1);
+  ToolingArea = NewBorrowingArea(ToolingPanel, ToolingCaption, "ToolingCaption", "ToolingArea");
   SetContentPanel(ToolingPanel);
 }
 
@@ -338,11 +340,7 @@ void TJS_Tooling_Panel::BuildToolSettings() {
   }
 }
 
-void TJS_Tooling_Panel::GiveBack() {
-  if (FBorrowed != nullptr) GiveBackTo(FBorrowed, FBorrowedParent);
-  FBorrowed = nullptr;
-  FBorrowedParent = nullptr;
-}
+void TJS_Tooling_Panel::GiveBack() { GiveBackBorrowed(FBorrowed, FBorrowedParent); }
 
 void TJS_Tooling_Panel::HideJS() {
   GiveBack();
@@ -356,11 +354,8 @@ void TJS_Tooling_Panel::LoadJS() {
     if (entry.MachineType == FMachineType) ToolingCaption->setText(Q(entry.Caption));
   CMachineTool* machine = Job().GetShop().MachineToolByMTT(FMachineType);
   if (IMachineControlsForm* form = machine != nullptr ? machine->GetControlsForm() : nullptr) {
-    if (auto* panel = static_cast<QWidget*>(form->GetToolMachineControlsPanel())) {
-      FBorrowedParent = panel->parentWidget();
-      FBorrowed = panel;
-      Borrow(panel, ToolingArea);
-    }
+    if (auto* panel = static_cast<QWidget*>(form->GetToolMachineControlsPanel()))
+      Borrow(panel, ToolingArea, FBorrowed, FBorrowedParent);
   }
   // Loaded again at every showing: the machine may have changed meanwhile.
   FLoaded = false;

@@ -23,6 +23,7 @@
 #include <regex>
 
 #include "app/ui/info_rich_edit.h"
+#include "common/command_output.h"
 #include "app/ui/text_markup_panel.h"
 #include "experts/expert_error.h"
 #include "foundation/registry_manager.h"
@@ -108,17 +109,6 @@ void DoubleClickRow(QTreeWidget* list, int row) {
   const QPoint at = list->visualItemRect(item).center();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-}
-
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
 }
 
 class CoordinatorWindows : public CoordinatorRecordsTest {

@@ -16,23 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "common/command_output.h"
 #include "pricing/ui/info_grid_view.h"
 #include "pricing/ui/info_widgets.h"
 #include "support/info_breakdown.h"
 
 namespace {
-
-// What a command prints on its standard output.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
 
 // The words of a line joined by single blanks.
 std::string Collapsed(const std::string& line) {

@@ -20,6 +20,7 @@
 // The job fixture names a variable "slots", which Qt's keyword macro would take.
 #undef slots
 #include "jobs/support/records_fixture.h"
+#include "machines/support/used_methods.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/js_finishing_page.h"
 #include "ordering/ui/js_general_pages.h"
@@ -38,9 +39,10 @@ inline TCryptIniFile& SampleStore() {
 
 // A finisher over FINISHING_TABLE, FINISHING_PRICING, StockPowderCoatColorsTable and the
 // fabricators' statuses of the sample price file. One process per method, as the real one.
-class SampleFinisher : public MethodsFinisher, public IFinisherChoices {
+// A chosen finish keeps the finisher in the part.
+class SampleFinisher : public UsedMethodsFinisher<MethodsFinisher>, public IFinisherChoices {
 public:
-  SampleFinisher(IMachineOwner& owner, std::int32_t mti) : MethodsFinisher(owner, mti), Table(&SampleStore(), "FINISHING_TABLE") {
+  SampleFinisher(IMachineOwner& owner, std::int32_t mti) : UsedMethodsFinisher<MethodsFinisher>(owner, mti), Table(&SampleStore(), "FINISHING_TABLE") {
     Table.Open();
     for (std::int32_t i = 0; i < Table.GetRecordCount() && Table.SetCurrentRecord(i); ++i) {
       const std::int32_t id = Table.GetCode(Table.GetCurrentRecord());
@@ -69,24 +71,6 @@ public:
     return method->Type;
   }
   bool IsMethodOfType2Or6(std::int32_t id) override { return GetMethodType(id) == 2 || GetMethodType(id) == 6; }
-  int GetUsedMethodsCount() override { return static_cast<int>(Used.size()); }
-  TFinishingProcessCustomSpecifications GetUsedMethod(int index) override {
-    ZASSERT_TEXT(index >= 0 && index < GetUsedMethodsCount(), "_Index < UsedMethodsCount");
-    return Used[static_cast<std::size_t>(index)];
-  }
-  void ClearUsedMethods(bool markChanged) override {
-    Used.clear();
-    if (markChanged) ++PartChanges;
-  }
-  int AddUsedMethod(const TFinishingProcessCustomSpecifications& entry, bool markChanged) override {
-    for (std::size_t i = 0; i < Used.size(); ++i)
-      if (Used[i].MethodID == entry.MethodID) return static_cast<int>(i);
-    Used.push_back(entry);
-    if (markChanged) ++PartChanges;
-    return static_cast<int>(Used.size()) - 1;
-  }
-  // A chosen finish keeps the finisher in the part.
-  bool HasLines() override { return !Used.empty(); }
 
   // ---- IFinisherChoices
   TDataTable* GetFinishingTable() override { return &Table; }
@@ -110,7 +94,7 @@ public:
     for (auto it = Used.begin(); it != Used.end(); ++it)
       if (it->MethodID == id) {
         Used.erase(it);
-        if (markChanged) ++PartChanges;
+        if (markChanged) ++ChangeMarks;
         return;
       }
   }
@@ -133,10 +117,8 @@ public:
   std::map<std::int32_t, std::int32_t> SubTypes;
   std::set<std::int32_t> Offered;
   std::set<std::int32_t> Incompatible;
-  std::vector<TFinishingProcessCustomSpecifications> Used;
   AnsiString PowderCoatColor;
   double RoundCornerRadius = 0.0;
-  int PartChanges = 0;
 };
 
 // Decorative items that make one real check box per item in the control they are given and
