@@ -1,8 +1,13 @@
-// Building the region maps of a view of 10,000 lines from scratch: a plate with many holes.
+// Building the region maps of a view of 10,000 lines from scratch: a plate with many holes; and
+// the passes over a design's Top view that classify and store line heights, which ask the maps
+// once per line.
 #include <benchmark/benchmark.h>
 
 #include "drawing/circular.h"
+#include "drawing/collection.h"
+#include "drawing/collection_operations.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/line_heights.h"
 #include "drawing/machine_drawing_container.h"
 
 namespace {
@@ -56,5 +61,35 @@ void QueryOnCurrentMap(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(view->GetOuterRegionOf(hole));
 }
 BENCHMARK(QueryOnCurrentMap)->Unit(benchmark::kMicrosecond);
+
+// A design whose Top view holds a plate with 1,000 round holes in rows.
+class HeightsDesign {
+public:
+  HeightsDesign() {
+    RegisterDrawingClasses();
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    CMachineDrawingContainer& top = Top();
+    top.AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{1100, 1100})->SetLineMachineTool(kLaser);
+    for (int i = 0; i < 1000; ++i)
+      top.AddCircleForMachine(kLaser, true, 15 + (i % 40) * 27.0, 15 + (i / 40) * 27.0, 5);
+  }
+  ~HeightsDesign() { design.Clear(); }
+  CMachineDrawingContainer& Top() { return *GetMachineView(design, vTop); }
+
+private:
+  CMachineCollectionDrawingContainer design;
+};
+
+void RefreshHeightClassesOfAPlate(benchmark::State& state) {
+  HeightsDesign design;
+  for (auto _ : state) design.Top().RefreshHeightClasses();
+}
+BENCHMARK(RefreshHeightClassesOfAPlate)->Unit(benchmark::kMillisecond);
+
+void StoreHeightsOfAPlate(benchmark::State& state) {
+  HeightsDesign design;
+  for (auto _ : state) design.Top().StoreHeights();
+}
+BENCHMARK(StoreHeightsOfAPlate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include "jobs/fabricators_manager.h"
 #include "jobs/job.h"
 #include "jobs/job_calculator.h"
+#include "jobs/job_info.h"
 #include "jobs/job_plans.h"
 #include "jobs/part_shipping.h"
 #include "jobs/job_validator.h"
@@ -59,7 +60,9 @@
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
+#include "jobs/ui/info_form.h"
 #include "jobs/ui/price_form.h"
+#include "jobs/ui/pricing_info_form.h"
 #include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
@@ -70,6 +73,7 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "ordering/order_file.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
 #include "ordering/program_update.h"
@@ -179,6 +183,12 @@ public:
     InstallValidationWindows();
     // The Price window lists the job's plans and opens the incompatible machines and notices.
     InstallPriceWindowServices();
+    // The parent program gets its pricing details file with the fabricator information.
+    TJobInfoServices info = GetJobInfoServices();
+    info.SaveOrderPricingDetails = [](CJob& job) {
+      SaveOrderPricingDetailsForPzovo(job, MainForm != nullptr ? MainForm->DesignFileName() : AnsiString());
+    };
+    SetJobInfoServices(std::move(info));
     SetProgramLevel(2);
     // A design of an older version is updated once it has been read in full.
     C2DEditor* shown = &editor;
@@ -194,6 +204,7 @@ public:
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
     RemovePriceWindowServices();
+    SetJobInfoServices(TJobInfoServices());
     RemoveValidationWindows();
     RemoveJobValidation();
     FreeVellworks();
@@ -314,6 +325,18 @@ TShellSlots ProgramShellSlots() {
     if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
   };
   shell.FreePickupTimes = DestroyAppPickupTimeInterpolator;
+  // The coordinator's windows on the works object's job.
+  shell.ShowPricingInfo = [] {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
+    TPricingInfoForm form(*Vellworks->GetJob(), MainForm);
+    if (!form.PrepareInfo()) return;
+    form.setWindowState(form.windowState() | Qt::WindowMaximized);
+    form.exec();
+  };
+  shell.ShowFabInfo = [](C2DEditor& editor, const AnsiString& title) {
+    if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
+    ShowFabricatorInfo(&editor, *Vellworks->GetJob(), title, 0, 0, nullptr);
+  };
   shell.FreePricingLogger = FreePricingLogger;
   // The coordinator menu's pricing modes.
   shell.GetPricingMode = []() -> std::uint8_t { return AppPricingModesManager != nullptr ? GetPricingMode() : 0; };

@@ -175,6 +175,12 @@ struct TShellSlots {
   std::function<std::unique_ptr<IHelpManager>()> HelpManager;
   std::function<std::unique_ptr<IInternetFeaturesManager>()> InternetFeatures;
 
+  // ---- the coordinator's information windows (they lie above the shell)
+  // The cost breakdown of the job's chosen plan.
+  std::function<void()> ShowPricingInfo;
+  // The fabricator information of the job for the editor's drawing, titled with the design.
+  std::function<void(C2DEditor& editor, const AnsiString& title)> ShowFabInfo;
+
   // ---- the coordinator's pricing modes (the manager and its window lie above the shell)
   // The current mode: 0 automatic, 1 the stored plan, 2 manual, 3 set by the program.
   std::function<std::uint8_t()> GetPricingMode;

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -59,18 +60,41 @@ void ScaleSetValue(CDrawingPrim* item, double CMachineDrawingPrim::*field, doubl
   if (own != kNotSet) own *= factor;
 }
 
+// The view's own top-level items, collected first: classifying may add and remove copies.
+std::vector<CDrawingPrim*> NonAuxiliaryTopLevelItems(CMachineDrawingContainer& view) {
+  std::vector<CDrawingPrim*> items;
+  for (int i = 0, n = view.GetTopLevelItemCount(true); i < n; ++i)
+    if (CDrawingPrim* item = view.GetTopLevelItem(i); !item->Auxiliary) items.push_back(item);
+  return items;
+}
+
 }  // namespace
 
+// The view whose outline decides the classes: the Top view.
+CMachineDrawingContainer* CMachineDrawingContainer::HeightClassOutlineView() {
+  return GetViewKind() == vTop ? this : GetMachineViewOfDesign(*this, vTop);
+}
+
 void CMachineDrawingContainer::ClassifyLineHeight(CDrawingPrim* item) {
+  TOutermostRegions topOutlines(HeightClassOutlineView());
+  ClassifyLineHeight(item, topOutlines);
+}
+
+void CMachineDrawingContainer::ClassifyLineHeight(CDrawingPrim* item, TOutermostRegions& topOutlines) {
   const std::uint8_t mtt = item->GetLineMachineTool();
   const double h = item->GetLineHeight();
-  CMachineDrawingContainer* top = GetViewKind() == vTop ? this : GetMachineViewOfDesign(*this, vTop);
-  CDrawingPrim* outline = top != nullptr ? top->GetOutermostVisibleRegion(mtt) : nullptr;
+  CDrawingPrim* outline = topOutlines.OutermostVisible(mtt);
+  // The through test as the item asks it, with the outlines of the pass when the item is ours.
+  auto cutsThrough = [&] {
+    if (item->GetMachineView() != static_cast<CMachineViewCallbacks*>(this)) return item->CanCutThrough();
+    double through = 0.0;
+    return ComputeThroughHeight(*this, item, through, &topOutlines);
+  };
   if (item == outline) {
     item->SetProfileMode(kHeightRaised);
   } else {
     CDrawingPrim* outer = GetOuterRegionOfMachine(mtt, item);
-    if (item->CanCutThrough() || std::fabs(h) <= 1e-10 || item->HeightValue < -1e-10) {
+    if (cutsThrough() || std::fabs(h) <= 1e-10 || item->HeightValue < -1e-10) {
       item->SetProfileMode(kHeightSunk);
     } else if (outer == nullptr) {
       item->SetProfileMode(kHeightAlone);
@@ -112,11 +136,21 @@ void CMachineDrawingContainer::RefreshHeightClasses() {
     opposite->ImportOutlineFromView(kind);
     writeBackOpposite = true;
   }
-  const int n = GetTopLevelItemCount(true);
-  std::vector<CDrawingPrim*> items;
-  for (int i = 0; i < n; ++i)
-    if (!GetTopLevelItem(i)->Auxiliary) items.push_back(GetTopLevelItem(i));
-  for (CDrawingPrim* item : items) ClassifyLineHeight(item);
+  {
+    // One pass, one check of the maps against the geometry: classifying moves no line of this
+    // view, nor of the Top view when that is only read (copies added or removed meanwhile
+    // notify their view, whose maps are then rebuilt). A check per line would sweep the whole
+    // view once per line.
+    CMachineDrawingContainer* top = kind == vTop ? nullptr : GetMachineViewOfDesign(*this, vTop);
+    std::optional<TQueryBatch> topBatch;
+    if (top != nullptr && top != this && top != opposite) topBatch.emplace(*top);
+    const TQueryBatch batch(*this);
+    // The Top outline too is looked up once: classifying sets classes and stored heights only,
+    // and the through test puts its copies in the opposite view and removes them before the
+    // next line, so no line of the Top view and no copy flag there changes during the pass.
+    TOutermostRegions topOutlines(HeightClassOutlineView());
+    for (CDrawingPrim* item : NonAuxiliaryTopLevelItems(*this)) ClassifyLineHeight(item, topOutlines);
+  }
   if (importedFromTop && opposite != nullptr) WriteBackImportedCopies(ViewOpposite(kind));
   if (writeBackOpposite && opposite != nullptr) opposite->WriteBackImportedCopies(kind);
 }
@@ -136,13 +170,13 @@ void CMachineDrawingContainer::StoreHeights() {
       imported = true;
     }
   }
-  std::vector<CDrawingPrim*> items;
-  const int n = GetTopLevelItemCount(true);
-  for (int i = 0; i < n; ++i)
-    if (!GetTopLevelItem(i)->Auxiliary) items.push_back(GetTopLevelItem(i));
-  for (CDrawingPrim* item : items) {
-    item->StoreRelativeHeight();
-    item->StoreReferenceHeight();
+  {
+    // Storing heights changes no geometry: one check of the maps serves the whole pass.
+    const TQueryBatch batch(*this);
+    for (CDrawingPrim* item : NonAuxiliaryTopLevelItems(*this)) {
+      item->StoreRelativeHeight();
+      item->StoreReferenceHeight();
+    }
   }
   if (imported) WriteBackImportedCopies(vTop);
   if (built) DeleteLinkedOutlineCopies();

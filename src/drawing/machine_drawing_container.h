@@ -24,6 +24,7 @@ class CPolygon;
 class CChainGroupingEditor;
 struct TViewOffset;
 struct TWriteBackResult;
+class TOutermostRegions;
 
 // The marker in front of the machine view's own fields in the view record.
 inline constexpr std::int32_t kMachineViewMarker = 1001;
@@ -235,6 +236,9 @@ public:
 
   // ---- line heights and view-wide machine operations (line_heights.cpp)
   void ClassifyLineHeight(CDrawingPrim* item);
+  // The same within a pass, with the Top view's outermost regions looked up once for the pass.
+  void ClassifyLineHeight(CDrawingPrim* item, TOutermostRegions& topOutlines);
+  CMachineDrawingContainer* HeightClassOutlineView();
   void RefreshHeightClasses();
   void StoreHeights();
   double GetFullHeight(std::uint8_t mtt);

@@ -444,7 +444,24 @@ void CMachineDrawingContainer::RemoveLinesOfMachine(std::uint8_t mtt) {
 
 // ---------------------------------------------------------------- through heights
 
+CDrawingPrim* TOutermostRegions::Outermost(std::uint8_t mtt) {
+  TEntry& e = FOutermost[mtt];
+  if (!e.Known) e = {true, FView != nullptr ? FView->GetOutermostRegion(mtt) : nullptr};
+  return e.Region;
+}
+
+CDrawingPrim* TOutermostRegions::OutermostVisible(std::uint8_t mtt) {
+  TEntry& e = FVisible[mtt];
+  if (!e.Known) e = {true, FView != nullptr ? FView->GetOutermostVisibleRegion(mtt) : nullptr};
+  return e.Region;
+}
+
 bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height) {
+  return ComputeThroughHeight(view, item, height, nullptr);
+}
+
+bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height,
+                          TOutermostRegions* outlines) {
   if (item == nullptr || !item->IsClosedWP()) return false;
   const std::uint8_t mtt = item->GetLineMachineTool();
   const std::uint8_t kind = view.GetViewKind();
@@ -461,29 +478,33 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
   auto auxLinked = [](CDrawingPrim* x) { return x->Auxiliary && x->Linked && x->CopySourceIdent == -1; };
   double q = h(item);
   double r = UndefinedHeight;
+  // The copies go to the opposite view only: the outermost regions of this one stay as they were.
+  TOutermostRegions* own = outlines != nullptr && outlines->View() == &view ? outlines : nullptr;
   {
     TemporaryCopies copies(*opposite);
     CDrawingPrim* g = opposite->FindTopLevelItemByCopySource(item->GetIdent());
     if (kind == vTop) {
-      CDrawingPrim* s = view.GetOutermostVisibleRegion(mtt);
+      CDrawingPrim* s = own != nullptr ? own->OutermostVisible(mtt) : view.GetOutermostVisibleRegion(mtt);
       if (s != nullptr && opposite->FindTopLevelItemByCopySource(s->GetIdent()) == nullptr) copies.Insert(s);
     }
     if (g == nullptr) g = copies.Insert(item);
     if (g == nullptr) AssertionFailed(FormatAssertionText("OppositePrim != NULL", __FILE__, __LINE__));
     CDrawingPrim* os = opposite->GetSolidOuterRegionOf(mtt, g);
-    CDrawingPrim* oo = opposite->GetOutermostRegion(mtt);
-    CDrawingPrim* ow = view.GetOutermostRegion(mtt);
+    CDrawingPrim* ow = own != nullptr ? own->Outermost(mtt) : view.GetOutermostRegion(mtt);
     switch (kind) {
       case vTop:
         r = h(p);
         q = h(p) - h(item);
         if (os != nullptr) {
+          // The opposite outline is a sweep of the opposite view: asked only when needed.
+          CDrawingPrim* oo = ow == nullptr ? opposite->GetOutermostRegion(mtt) : nullptr;
           if (ow != nullptr) r = h(os) + r - h(ow);
           else if (oo != nullptr) r = h(os) + r - h(oo);
         }
         break;
       case vBottom:
         if (os != nullptr) {
+          CDrawingPrim* oo = opposite->GetOutermostRegion(mtt);
           const double d = oo != nullptr ? h(oo) : ow != nullptr ? h(ow) : h(os);
           r = h(os);
           if (IsDefined(h(item), 0.0001)) q = d - h(item);

@@ -5,6 +5,7 @@
 // of CMachineDrawingContainer (defined in opposite_views.cpp); here are the helpers around them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "drawing/machine_drawing_container.h"
@@ -20,6 +21,26 @@ struct TWriteBackResult {
   int Orphaned = 0;
 };
 
+// The outermost regions of one view (none without a view), looked up per machine at the first
+// ask and then kept. Only for one pass that moves, adds and removes no line of the view and
+// changes no copy flag there: the view is not told when those flags change, so nothing may
+// keep these past the pass.
+class TOutermostRegions {
+public:
+  explicit TOutermostRegions(CMachineDrawingContainer* view) : FView(view) {}
+  CMachineDrawingContainer* View() const { return FView; }
+  CDrawingPrim* Outermost(std::uint8_t mtt);
+  CDrawingPrim* OutermostVisible(std::uint8_t mtt);
+
+private:
+  struct TEntry {
+    bool Known = false;
+    CDrawingPrim* Region = nullptr;
+  };
+  CMachineDrawingContainer* FView;
+  std::array<TEntry, 256> FOutermost{}, FVisible{};
+};
+
 bool IsImportedCopy(CDrawingPrim* item);
 bool IsLinkedOutlineItem(CDrawingPrim* item);
 
@@ -28,4 +49,8 @@ bool IsLinkedOutlineItem(CDrawingPrim* item);
 // it: the copies they put there are removed and its modified state is restored, also when the
 // work fails.
 bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height);
+// The same, with the outermost regions of the view looked up once for a whole pass (ignored
+// unless they are of this view).
+bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height,
+                          TOutermostRegions* outlines);
 bool ComputeOppositeThrough(CMachineDrawingContainer& view, CDrawingPrim* item);

@@ -100,6 +100,12 @@ void CPart::SetPriceOutdated(bool outdated) {
   if (CMultipleFabsManager* records = FJob.GetMultipleFabsManager()) records->ClearSFRsPriced();
 }
 
+void CPart::MarkPriceForRecalculation() {
+  MarkState(psPrice, true);
+  MarkState(psPriceInfo, true);
+  if (CMultipleFabsManager* records = FJob.GetMultipleFabsManager()) records->ClearSFRsPriced();
+}
+
 void CPart::SetOrderCalcOutdated(bool outdated) {
   MarkState(psOrderCalc, outdated);
   if (!outdated) return;

@@ -81,6 +81,9 @@ public:
   void SetPriceStateCurrent() { MarkState(psPrice, false); }
   // Records the design as the breakdown's (a breakdown was just built).
   void MarkPriceInfoCurrent() { MarkState(psPriceInfo, false); }
+  // The price and the breakdown outdated, so that the next calculation prices afresh, with the
+  // calculated plans kept (the chosen one is about to be priced).
+  void MarkPriceForRecalculation();
   // The price, then every slot.
   void SetAllOutdated(bool outdated);
   // Null without a design.

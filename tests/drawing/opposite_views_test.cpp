@@ -728,6 +728,46 @@ TEST_F(OppositeViews, RefreshHeightClassesLeavesNoCopiesBehind) {
   EXPECT_EQ(View(vTop).GetGraphObjCount(), 5);
 }
 
+// Each pass checks the region maps against the geometry once for all its lines; lines moved
+// between passes (which notifies nothing) must still be classified where they now lie.
+TEST_F(OppositeViews, HeightPassesFollowLinesMovedBetweenThem) {
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 4);
+  CCircle* boss = Circle(vTop, 30, 30, 5, 12);
+  CMachineDrawingContainer& top = View(vTop);
+  auto expectClasses = [&](std::uint8_t pocketMode, double pocketRelative, double pocketReference,
+                           std::uint8_t bossMode, const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(pocket->GetProfileMode(), pocketMode);
+    EXPECT_DOUBLE_EQ(pocket->StoredRelativeHeight, pocketRelative);
+    EXPECT_DOUBLE_EQ(pocket->StoredReferenceHeight, pocketReference);
+    EXPECT_EQ(boss->GetProfileMode(), bossMode);
+  };
+  top.RefreshHeightClasses();
+  expectClasses(kHeightSunk, -6.0, 10.0, kHeightRaised, "inside");
+  EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
+
+  pocket->PositionX += 200;  // out of the outline: alone, measured from nothing
+  top.RefreshHeightClasses();
+  expectClasses(kHeightAlone, 0.0, 0.0, kHeightRaised, "pocket moved out");
+
+  pocket->PositionX -= 200;
+  top.StoreHeights();  // stores again without classifying
+  EXPECT_DOUBLE_EQ(pocket->StoredRelativeHeight, -6.0);
+  EXPECT_DOUBLE_EQ(pocket->StoredReferenceHeight, 10.0);
+  top.RefreshHeightClasses();
+  expectClasses(kHeightSunk, -6.0, 10.0, kHeightRaised, "pocket moved back");
+
+  // The outline moved off both lines, then back.
+  outline->Move(0, 100);
+  top.RefreshHeightClasses();
+  EXPECT_EQ(pocket->GetProfileMode(), kHeightAlone);
+  EXPECT_EQ(boss->GetProfileMode(), kHeightAlone);
+  outline->Move(0, -100);
+  top.RefreshHeightClasses();
+  expectClasses(kHeightSunk, -6.0, 10.0, kHeightRaised, "outline moved back");
+}
+
 TEST_F(OppositeViews, FullHeightAddsWhatTheOppositeViewRaisesBeyondTheOutline) {
   EXPECT_DOUBLE_EQ(View(vTop).GetFullHeight(mttMill), 0.0);  // no outline yet
   Rect(vTop, 0, 0, 100, 60, 10);
@@ -947,4 +987,49 @@ TEST_F(OppositeViews, DesignWideQueries) {
   EXPECT_EQ(design.GetViewIndex(&loose), -1);
   EXPECT_EQ(design.GetOppositeContainer(&View(vFront)), &View(vBack));
   EXPECT_EQ(design.GetRegionCount(3), 0);
+}
+
+// A pass looks the Top outline up once per machine. The copy flags that decide it change in
+// place without telling the view, so each pass must still see them as they are; and lines of
+// another machine are classified against that machine's own outline.
+TEST_F(OppositeViews, HeightPassesFollowTheOutlineAsTheLinkFlagsSayAndPerMachine) {
+  constexpr std::uint8_t kOther = 7;
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CGroup* linked = Rect(vTop, -50, -50, 300, 300, 20);
+  linked->Auxiliary = linked->Linked = true;  // a linked outline copy: not the visible outline
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 4);
+  CGroup* otherOutline = Rect(vTop, 400, 0, 500, 60, 8);
+  otherOutline->SetLineMachineTool(kOther);
+  CCircle* otherBoss = View(vTop).AddCircleForMachine(kOther, true, 450, 30, 5);
+  otherBoss->SetHeight(1, 9);
+  CMachineDrawingContainer& top = View(vTop);
+
+  top.RefreshHeightClasses();
+  EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(pocket->GetProfileMode(), kHeightSunk);
+  EXPECT_DOUBLE_EQ(pocket->StoredReferenceHeight, 10.0);
+  EXPECT_EQ(otherOutline->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(otherBoss->GetProfileMode(), kHeightRaised);
+  EXPECT_DOUBLE_EQ(otherBoss->StoredRelativeHeight, 1.0);
+
+  // The copy becomes a line of the view in place: it is now the outline, the old one lies in it.
+  linked->Auxiliary = linked->Linked = false;
+  top.RefreshHeightClasses();
+  EXPECT_EQ(linked->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(outline->GetProfileMode(), kHeightSunk);
+  EXPECT_DOUBLE_EQ(outline->StoredRelativeHeight, -10.0);
+  EXPECT_EQ(otherOutline->GetProfileMode(), kHeightRaised);
+
+  // And back: the old outline is raised again.
+  outline->SetProfileMode(kHeightAlone);
+  linked->Auxiliary = linked->Linked = true;
+  top.RefreshHeightClasses();
+  EXPECT_EQ(outline->GetProfileMode(), kHeightRaised);
+  EXPECT_EQ(pocket->GetProfileMode(), kHeightSunk);
+
+  // Seen from below, the Bottom view's lines against the Top outline brought over.
+  CCircle* below = Circle(vBottom, 60, 30, 5, 4);
+  View(vBottom).RefreshHeightClasses();
+  EXPECT_EQ(below->GetProfileMode(), kHeightSunk);
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(View(i).HasImportedCopies()) << i;
 }

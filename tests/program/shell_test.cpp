@@ -54,6 +54,7 @@
 #include "app/ui/info_messages_form.h"
 #include "app/ui/about_form.h"
 #include "app/ui/main_form.h"
+#include "jobs/job_validator.h"
 #include "app/ui/tooltips_manager.h"
 #include "foundation/ui/spin_edit.h"
 #include "jobs/job.h"
@@ -1340,6 +1341,34 @@ TEST(Shell, TheCentreOfGravityIsForDesignsOfOnePiece) {
     EXPECT_EQ(RunFeature(45), 2);
     EXPECT_EQ(top->GetGraphObjCount(), 6);
   });
+}
+
+TEST(Shell, TheCoordinatorsItemsOpenTheInformationWindows) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    ASSERT_NE(MainForm, nullptr);
+    for (const char* name : {"PricingInfoItem", "FabInfoMI", "ValidationLogPriceMI", "ValidationLog3DMI",
+                             "ValidationLogAnalyzeMI"})
+      EXPECT_NE(MainForm->FindAction(name), nullptr) << name;
+    const TShellSlots& shell = ShellSlots();
+    EXPECT_TRUE(static_cast<bool>(shell.ShowPricingInfo));
+    EXPECT_TRUE(static_cast<bool>(shell.ShowFabInfo));
+    EXPECT_TRUE(static_cast<bool>(shell.ShowValidationLog));
+    EXPECT_TRUE(static_cast<bool>(GetValidationServices().ShowLines));
+    // The validation log of the empty design comes in the information window.
+    std::vector<AnsiString> captions;
+    ModalAnswers answers([&captions](QWidget* modal) {
+      captions.push_back(modal->windowTitle().toStdString());
+      CloseModal(modal);
+    });
+    MainForm->FindAction("ValidationLogPriceMI")->trigger();
+    bool logShown = false;
+    for (std::size_t i = 0; i < answers.Texts.size(); ++i)
+      if (captions[i] == "Validation log" && answers.Texts[i].find("Total time: ") != AnsiString::npos) logShown = true;
+    EXPECT_TRUE(logShown);
+  });
+  EXPECT_FALSE(static_cast<bool>(GetValidationServices().ShowLines));
 }
 
 // ---------------------------------------------------------------- the window's answers to its editor

@@ -696,6 +696,8 @@ void TMainForm::BuildMenus() {
   modeItem("PzovoPricingModeMI", "Pzovo Pricing Mode", 1);
   modeItem("ManualPricingModeMI", "Manual Pricing Mode...", 2);
 
+  BuildCoordinatorInfoItems();
+
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("HelpMenu");
   QAction* contents = AddItem(help, "N10", "&Contents", [] { ShowHelpContents(); });
@@ -721,6 +723,31 @@ void TMainForm::BuildMenus() {
           [] { ShellOpen(kPcbServiceHomePage); });
   help->addSeparator();
   ForwardItem(help, "About1", "&About...", kAboutFeature);
+}
+
+void TMainForm::BuildCoordinatorInfoItems() {
+  // The first items of the coordinators' menu.
+  QMenu* coor = FindMenu("CoordMenuItem");
+  if (coor == nullptr) return;
+  QAction* first = coor->actions().value(0);
+  auto add = [this, coor, first](const char* name, const QString& caption, std::function<void()> run) {
+    QAction* item = AddItem(coor, name, caption, std::move(run));
+    coor->removeAction(item);
+    coor->insertAction(first, item);
+    return item;
+  };
+  add("PricingInfoItem", "Info...", [] {
+    if (ShellSlots().ShowPricingInfo) ShellSlots().ShowPricingInfo();
+  });
+  add("FabInfoMI", "&Fab Info...", [this] {
+    if (AppPriceFileManager != nullptr && !AppPriceFileManager->CheckPriceFileForFeature(1)) return;
+    ShowFabInfo();
+  });
+}
+
+void TMainForm::ShowFabInfo() {
+  if (ShellSlots().ShowFabInfo) ShellSlots().ShowFabInfo(Editor(), FDesignFileName);
+  Editor().ForcedInvalidate();
 }
 
 void TMainForm::ShowPricingModeCheck() {

@@ -164,6 +164,8 @@ public:
 
   // ---- commands
   void SendTroubleshootingReport();
+  // The fabricator information of the job for the design.
+  void ShowFabInfo();
   void ShowAbout();
   // The application's exception event: see app_exception.h.
   void AppException(std::exception_ptr error);
@@ -213,6 +215,8 @@ private:
   void BuildStatusBar();
   void BuildRulerPopupMenu();
   void AppendShortcutTexts();
+  // The coordinator's breakdown and fabricator information.
+  void BuildCoordinatorInfoItems();
   QAction* AddItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> run,
                    const QString& hint = QString());
   void ForwardItem(QMenu* menu, const char* name, const QString& caption, std::uint8_t feature);

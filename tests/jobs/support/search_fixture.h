@@ -19,6 +19,7 @@
 #include "machines/support/material_tables.h"
 #include "pricing/pickup_time.h"
 #include "shipping/shipping_price_calculator.h"
+#include "shipping/support/plain_price_job.h"
 #include "shipping/support/shipping_fixture.h"
 
 namespace works_test {
@@ -29,11 +30,7 @@ public:
   std::map<std::uint8_t, TShippedWeight> ByMTI;
 };
 
-class SearchPriceJob : public IShippingPriceJob {
-public:
-  bool HasItemsToShip() const override { return true; }
-  std::uint8_t GetPackingType() const override { return jptWrappedStacks; }
-};
+using SearchPriceJob = PlainPriceJob;
 
 inline TShippedObjects SearchWeighing(double pounds) {
   TShippedObjectInfo object;
