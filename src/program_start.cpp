@@ -3,6 +3,7 @@
 #include "program_start.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -41,6 +42,7 @@
 #include "foundation/parent_program.h"
 #include "foundation/preferences.h"
 #include "foundation/registry_manager.h"
+#include "foundation/system_helpers.h"
 #include "foundation/user_data.h"
 #include "foundation/machine_colors.h"
 #include "foundation/ui/foundation_ui.h"
@@ -70,6 +72,7 @@
 #include "jobs/ui/decorative_group_box.h"
 #include "machines/fabrication_machine.h"
 #include "machines/machine_companions.h"
+#include "machines/costing_texts.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -81,6 +84,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/order_design_source.h"
 #include "ordering/ui/ordering_form.h"
+#include "ordering/ui/main_window_jobs.h"
 #include "ordering/ui/save_to_pzovo_form.h"
 #include "ordering/ui/update_price_file_form.h"
 #include "pricing/machine_constants_manager.h"
@@ -91,6 +95,10 @@
 #include "regions/updated_region.h"
 
 namespace {
+
+// The plan chooser was shown (during a price run): Place Order clears it before it validates the
+// job and shows the chooser itself only when the validation did not.
+bool PlanChooserShown = false;
 
 // What is read from the price file once the main window's price-file manager has opened it: the
 // general constants (also the foundation's real constants), the material tables, every
@@ -161,6 +169,7 @@ public:
     pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
     // The customer picks a price/time combination in "Choose price/time combination".
     pricing.ChooseManufacturingPlan = [](CJob& job, bool show, bool autoChoose) {
+      if (show) PlanChooserShown = true;
       return ChooseManufacturingPlan(job, show, autoChoose);
     };
     SetOrderPricingServices(std::move(pricing));
@@ -383,6 +392,31 @@ TFeatureServices ProgramFeatureServices() {
   return services;
 }
 
+// The windows of later subsystems that the job commands open; each is filled as its subsystem
+// comes (an empty one refuses its command).
+TJobCommandSlots ProgramJobCommandSlots() {
+  TJobCommandSlots commandSlots;
+  // The job settings dialog; page 255 is the one it showed last.
+  commandSlots.ShowJobSettings = [](CJob&, std::uint8_t page) {
+    return ShellSlots().JobSettings &&
+           ShellSlots().JobSettings(page == kLastJobSettingsPage ? std::int8_t{-1} : static_cast<std::int8_t>(page));
+  };
+  // The Material command of the shell's dialogs (the chooser stores the part's values on OK).
+  commandSlots.ChooseMaterial = [](CJob&) { return ShellDialogs().MaterialCommand && ShellDialogs().MaterialCommand(); };
+  // "Choose price/time combination" for the order, and whether a price run showed it already.
+  commandSlots.ChooseManufacturingPlan = [](CJob& job, bool) {
+    PlanChooserShown = true;
+    return ChooseManufacturingPlan(job, true);
+  };
+  commandSlots.ClearPlanChooserShown = [] { PlanChooserShown = false; };
+  commandSlots.PlanChooserShown = [] { return PlanChooserShown; };
+  // Pricing waits while the fabricator information is composed.
+  commandSlots.FabInfoComposerRunning = [] { return GetFabInfoComposer() != nullptr; };
+  // The coordinator's pricing-mode window, as the Coor menu opens it.
+  commandSlots.ChoosePricingMode = [] { return ShellSlots().ChoosePricingMode && ShellSlots().ChoosePricingMode(); };
+  return commandSlots;
+}
+
 std::vector<AnsiString> CommandLineArguments() {
   std::vector<AnsiString> arguments;
   const QStringList all = QApplication::arguments();
@@ -494,6 +528,14 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     {
       // The window and its editor go before the glyph cache.
       TMainForm window;
+      // The job commands and the Order menu: the dispatcher that menus, keys, expert corrections
+      // and workers reach, over the works object's job.
+      std::unique_ptr<TMainWindowJobCommands> jobCommands;
+      // A new price file ends the run (the design settled first) and starts the program anew.
+      const TTerminateHandler previousTerminate =
+          SetTerminateApplicationHandler([] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+      const TJobCommandSlots previousJobSlots = SetJobCommandSlots(ProgramJobCommandSlots());
+      if (Vellworks != nullptr) jobCommands = std::make_unique<TMainWindowJobCommands>(window, *Vellworks);
       window.OnFirstShowDone = [&onStarted] {
         MarkStartupFinished();
         if (onStarted) onStarted();
@@ -501,6 +543,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       splash.reset();
       window.show();
       result = QApplication::exec();
+      jobCommands.reset();
+      SetJobCommandSlots(previousJobSlots);
+      SetTerminateApplicationHandler(previousTerminate);
     }
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);
@@ -522,5 +567,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetPzovoChannel(nullptr);
   SetShellSlots(previousSlots);
   RemoveCrashNote();
+  if (RestartRequested != 0) {
+    RestartRequested = 0;
+    RestartProgram();
+  }
   return result;
 }

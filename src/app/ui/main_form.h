@@ -235,8 +235,10 @@ private:
   void WriteRunMarker(bool running);
   void EnableUndoEverywhere();
   void RecordFeature(std::uint8_t id);
+public:
   // Checks the coordinator menu's item of the current pricing mode.
   void ShowPricingModeCheck();
+private:
   void FStatusIconsReset();
 
   // Frees what the constructor made, in the order of the shut-down.

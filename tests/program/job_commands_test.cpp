@@ -1,0 +1,394 @@
+// The job commands in the running program, as a user reaches them on the X screen of the test:
+// the keys F5, F8, F9, Ctrl+M and Ctrl+J pressed by xdotool reach their commands, and what opens
+// is screenshotted by ImageMagick and read; Place Order on an untitled design and the dated copy
+// of an ordered design, with the order sent to a mail server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/appearance_manager.h"
+#include "app/features_manager.h"
+#include "app/job_commands.h"
+#include "app/ui/main_form.h"
+#include "drawing/collection.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "foundation/dates.h"
+#include "foundation/preferences.h"
+#include "foundation/recent_files.h"
+#include "foundation/registry.h"
+#include "foundation/registry_manager.h"
+#include "foundation/user_data.h"
+#include "jobs/job.h"
+#include "jobs/vellworks.h"
+#include "ordering/internet_features.h"
+#include "ordering/order_file.h"
+#include "ordering/payment.h"
+#include "ordering/support/mail_server.h"
+#include "ordering/support/order_parts.h"
+#include "ordering/ui/job_settings_dlg.h"
+#include "ordering/ui/main_window_jobs.h"
+#include "ordering/ui/ordering_form.h"
+#include "program_start.h"
+
+using namespace mail_test;
+
+namespace {
+
+bool OneStartIsEnough() {
+  const char* all = std::getenv("LC_ALL");
+  return all == nullptr || std::string(all) != "de_DE.UTF-8";
+}
+
+// The program's paths and the test's are relative to the build folder; a run before may have
+// moved to the folder of its design.
+void ToBuildFolder() {
+  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
+}
+
+void PlainStart() {
+  ToBuildFolder();
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteBool("ShowMessageAtStartUp", false);
+  settings.WriteBool("ReadLastEditedStarting", false);
+  std::filesystem::remove(UserDataFile("autosave"));
+}
+
+void RunProgram(const std::function<void()>& checks, const std::vector<std::string>& arguments = {}) {
+  std::vector<std::string> texts = arguments;
+  std::vector<char*> argv;
+  char name[] = "tessaline";
+  argv.push_back(name);
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  bool ran = false;
+  const int code = RunTessaline(static_cast<int>(argv.size()) - 1, argv.data(), [&] {
+    checks();
+    ran = true;
+    if (MainForm != nullptr && MainForm->Works() != nullptr) MainForm->Works()->SetModified(false);
+    QApplication::quit();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ran);
+}
+
+// Every modal window that shows: its texts, a screenshot of the screen with it, its place; then
+// the step (which closes it, or works it as a user would).
+class ModalWatch : public QObject {
+public:
+  struct TShown {
+    std::string ClassName;
+    std::string Texts;
+    QImage Shot;  // the window's part of the screenshot
+    int Node = -2;  // the job settings' selected node
+  };
+  ModalWatch(std::string folder, std::function<void(QWidget*)> step)
+      : folder_(std::move(folder)), step_(std::move(step)) {
+    qApp->installEventFilter(this);
+  }
+  ~ModalWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
+        window->windowModality() != Qt::NonModal) {
+      QPointer<QWidget> shown = window;
+      // Once it is painted on the screen.
+      QTimer::singleShot(400, this, [this, shown] {
+        if (shown == nullptr || !shown->isVisible()) return;
+        TShown s;
+        s.ClassName = shown->metaObject()->className();
+        for (QLabel* label : shown->findChildren<QLabel*>())
+          if (label->isVisible()) s.Texts += label->text().toStdString() + "\n";
+        for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) s.Texts += edit->toPlainText().toStdString() + "\n";
+        if (auto* settings = qobject_cast<TJobSettingsDlg*>(shown)) s.Node = settings->SelectedNodeId();
+        const std::string file = folder_ + "/shot-" + std::to_string(Shown.size() + 1) + ".png";
+        if (std::system(("import -window root " + file + " 2>/dev/null").c_str()) == 0) {
+          const QImage screen(QString::fromStdString(file));
+          s.Shot = screen.copy(shown->frameGeometry());
+        }
+        Shown.push_back(s);
+        step_(shown);
+      });
+    }
+    return false;
+  }
+  std::vector<TShown> Shown;
+
+private:
+  std::string folder_;
+  std::function<void(QWidget*)> step_;
+};
+
+void CloseModal(QWidget* modal) {
+  QTimer::singleShot(0, modal, [modal] { modal->close(); });
+}
+
+// Dark text on a light window: what a shown dialog looks like.
+bool ShowsTextOnLight(const QImage& shot) {
+  if (shot.isNull()) return false;
+  int dark = 0, light = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const int g = qGray(shot.pixel(x, y));
+      if (g < 80) ++dark;
+      if (g > 200) ++light;
+    }
+  return dark > 20 && light > shot.width() * shot.height() / 2;
+}
+
+std::string Folder(const char* name) {
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/tess-jobs-" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Presses the key on the main window as a user would; true once the command's code is the
+// newest of the history (or false after three seconds).
+bool PressKey(const std::string& key, std::uint8_t code) {
+  const std::size_t before = ZOVFeaturesManager->GetLastOperations().size();
+  const std::string id = std::to_string(MainForm->winId());
+  if (std::system(("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool key " + key).c_str()) != 0) return false;
+  for (int i = 0; i < 60; ++i) {
+    QTest::qWait(50);
+    const std::vector<std::uint8_t>& history = ZOVFeaturesManager->GetLastOperations();
+    if (history.size() > before && history.back() == code) {
+      QTest::qWait(600);  // what it opened has been seen
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("keys");
+  RunProgram([&] {
+    ASSERT_NE(MainForm, nullptr);
+    ASSERT_NE(GetJobCommandDispatcher(), nullptr);
+    // The items with their keys after the captions.
+    const std::pair<const char*, const char*> items[] = {
+        {"LineMachineMI", "&Machine...\tF5"}, {"Analyze1", "&Analyze\tF8"},       {"AnalyzeMI", "&Price\t\tF9"},
+        {"Material1", "&Material...\tCtrl+M"}, {"Settings1", "&Settings...\tCtrl+J"},
+        {"AddDimesionMenuItem", "Dimension"}, {"OrderMI", "&Place Order..."},
+        {"UpdatePricingFileItem", "&Update Price File"}};
+    for (const auto& [name, text] : items) {
+      QAction* action = MainForm->FindAction(name);
+      ASSERT_NE(action, nullptr) << name;
+      EXPECT_EQ(action->text().toStdString(), text);
+    }
+    // The coordinators' information item heads their menu and runs the empty command 55.
+    QMenu* coor = MainForm->FindMenu("CoordMenuItem");
+    ASSERT_NE(coor, nullptr);
+    ASSERT_FALSE(coor->actions().isEmpty());
+    EXPECT_EQ(coor->actions().first()->objectName(), "PricingInfoItem");
+    EXPECT_EQ(coor->actions().first()->text(), "Info...");
+    coor->actions().first()->trigger();
+    EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), kJobCommandCoordinatorInfo);
+    MainForm->activateWindow();
+    QTest::qWait(300);
+    ModalWatch watch(folder, CloseModal);
+    // F5 on an empty view: the Machine command's first refusal.
+    ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine));
+    ASSERT_EQ(watch.Shown.size(), 1u);
+    EXPECT_NE(watch.Shown[0].Texts.find("Please draw design."), std::string::npos) << watch.Shown[0].Texts;
+    EXPECT_TRUE(ShowsTextOnLight(watch.Shown[0].Shot));
+    // F8: the analysis of the empty design reports on it.
+    ASSERT_TRUE(PressKey("F8", kJobCommandAnalyze));
+    EXPECT_GE(watch.Shown.size(), 2u);
+    if (watch.Shown.size() >= 2) {
+      EXPECT_TRUE(ShowsTextOnLight(watch.Shown[1].Shot)) << watch.Shown[1].Texts;
+    }
+    if (watch.Shown.size() >= 2) {
+      EXPECT_NE(watch.Shown[1].Texts.find("Error: Design must include at least one line."), std::string::npos)
+          << watch.Shown[1].Texts;
+    }
+    const std::size_t afterAnalysis = watch.Shown.size();
+    // Ctrl+M: the material chooser.
+    ASSERT_TRUE(PressKey("ctrl+m", kJobCommandChooseMaterial));
+    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 1);
+    EXPECT_EQ(watch.Shown.back().ClassName, "TChoosePartMaterialForm");
+    EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
+    // Ctrl+J: the job settings at the page shown last.
+    CRegistryManager(kAppSettingsKey, true).WriteInteger("LastJobSettingsTreeNode", 7);
+    ASSERT_TRUE(PressKey("ctrl+j", kJobCommandLastSettingsPage));
+    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 2);
+    EXPECT_EQ(watch.Shown.back().ClassName, "TJobSettingsDlg");
+    EXPECT_EQ(watch.Shown.back().Node, 7);
+    EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
+    // F9 reaches the Price command; the Price window is not in this build, so nothing opens and
+    // the Price button stays usable.
+    ASSERT_TRUE(PressKey("F9", kJobCommandPrice));
+    EXPECT_EQ(watch.Shown.size(), afterAnalysis + 2);
+    EXPECT_TRUE(MainForm->FindAction("AnalyzeAndPriceBtn")->isEnabled());
+    // The expert corrections' settings commands open their pages.
+    for (const auto& [code, node] : {std::pair{50, 0}, std::pair{51, 5}, std::pair{52, 7}, std::pair{53, 9}}) {
+      CallJobCommand(static_cast<std::uint8_t>(code), "");
+      ASSERT_FALSE(watch.Shown.empty());
+      EXPECT_EQ(watch.Shown.back().ClassName, "TJobSettingsDlg") << code;
+      EXPECT_EQ(watch.Shown.back().Node, node) << code;
+    }
+    const std::size_t afterSettings = watch.Shown.size();
+    // F5 on a selected line opens the machine chooser.
+    C2DEditor& editor = MainForm->Editor();
+    editor.AddLine(0, 0, 100, 0);
+    editor.SelectAll();
+    ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine));
+    ASSERT_EQ(watch.Shown.size(), afterSettings + 1);
+    EXPECT_EQ(watch.Shown.back().ClassName, "TChooseMachineToolForm");
+    EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
+  });
+}
+
+TEST(JobCommandsOnScreen, PlaceOrderOnAnUntitledDesignWantsItSavedFirst) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("untitled");
+  RunProgram([&] {
+    ModalWatch watch(folder, CloseModal);  // the Save As dialog is cancelled
+    MainForm->FindAction("OrderMI")->trigger();
+    QTest::qWait(300);
+    ASSERT_EQ(watch.Shown.size(), 2u);
+    EXPECT_NE(watch.Shown[0].ClassName.find("Save"), std::string::npos) << watch.Shown[0].ClassName;
+    EXPECT_NE(watch.Shown[1].Texts.find("Drawing file should be saved before placing an order."), std::string::npos)
+        << watch.Shown[1].Texts;
+    EXPECT_EQ(MainForm->DesignFileName(), "Untitled");
+    EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), kPlaceOrderFeature);
+  });
+}
+
+TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("order");
+  TempFolder tmp;
+  TestCertificates certificates(tmp, "good-");
+  ASSERT_TRUE(certificates.Made);
+  MailServer server(tmp, {&certificates, "ada", "s3cret!"});
+  ASSERT_GT(server.Port(), 0);
+  {
+    TRegistry registry;
+    registry.OpenKey(kAppSettingsKey, true);
+    registry.WriteString(kOrderPublicKeyFileSetting,
+                         std::filesystem::absolute(TESS_DATA_DIR "/order/sample-order-key.pub.asc").string());
+    registry.WriteString(kSmtpCaFileSetting, certificates.CA);
+    registry.WriteString(kMakerSmtpServerSetting, "");
+    CreateRegistryManager();
+    CPreferences prefs;
+    prefs.Load();
+    prefs.FDirectSMTP = true;
+    prefs.FDirectPriceFileUpdating = false;
+    prefs.FSMTPAddress = "127.0.0.1";
+    prefs.FSMTPPort = server.Port();
+    prefs.FNeedSMTPAuthentication = true;
+    prefs.FSMTPLogin = "ada";
+    prefs.FSMTPPassword = "s3cret!";
+    prefs.Save();
+    FreeRegistryManager();
+  }
+  // A design named part with one line.
+  const std::string design = folder + "/part.zov";
+  {
+    RegisterDrawingClasses();
+    CMachineCollectionDrawingContainer plain;
+    for (int i = 0; i < 6; ++i) plain.AddContainer();
+    plain.GetContainer(0)->AddStraight(0, 0, 50, 0);
+    ASSERT_TRUE(plain.SaveToFile(design));
+  }
+  RunProgram(
+      [&] {
+        ASSERT_EQ(MainForm->DesignFileName(), design);
+        CJob& job = *Vellworks->GetJob();
+        TOrderPayment payment;
+        payment.Type = ptPurchaseOrder;
+        payment.PONumber = "PO-1187";
+        GetJobPaymentManager(job)->GetJobPayment() = payment;
+        job.SetCustomerInfo(ciEmail, "ada@example.com");
+        // A cancel order: no price, so no validation for pricing, and the plan chooser lets it
+        // pass without a plan.
+        job.GetJobSettingsInfo().OrderType = otCancelInProgress;
+        job.GetJobSettingsInfo().OrderID = 1187;
+        MainForm->Works()->SetModified(true);
+        const QString caption = MainForm->windowTitle();
+        // The wizard is worked as a user would; the messages after it are closed.
+        ModalWatch watch(folder, [](QWidget* modal) {
+          if (auto* wizard = qobject_cast<TOrderingForm*>(modal)) {
+            if (wizard->CurrentPage() == 7) {
+              wizard->CBSamePriceFileVersions->setChecked(true);
+              wizard->NextButton->click();
+            }
+            wizard->ChecklistCB->setChecked(true);
+            if (!wizard->IgnoreWarningsCB->isHidden()) wizard->IgnoreWarningsCB->setChecked(true);
+            wizard->NextButton->click();
+          } else if (qobject_cast<QDialog*>(modal) != nullptr && modal->windowTitle() != "Sending ...") {
+            CloseModal(modal);
+          }
+        });
+        std::int32_t year = 0, month = 0, day = 0;
+        DecodeDate(Today(), year, month, day);
+        char dated[16];
+        std::snprintf(dated, sizeof dated, "%02d-%02d-%04d", month, day, year);
+        const std::string copy = UserDataFolder() + "Orders/part order " + dated + ".zov";
+        std::filesystem::remove(copy);
+        std::filesystem::file_time_type firstWrite;
+        for (int order = 1; order <= 2; ++order) {
+          MainForm->FindAction("OrderMI")->trigger();
+          for (int i = 0; i < 100 && !server.HasMessage(order); ++i) QTest::qWait(50);
+          std::string seen;
+          for (const auto& shown : watch.Shown) seen += shown.ClassName + ": " + shown.Texts + "\n";
+          ASSERT_TRUE(server.HasMessage(order)) << order << "\n" << seen;
+          ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
+          if (order == 1) {
+            firstWrite = std::filesystem::last_write_time(copy);
+            QTest::qWait(1100);
+          } else {
+            EXPECT_GT(std::filesystem::last_write_time(copy), firstWrite);  // overwritten
+          }
+          // The design stays what it was: its name, its caption, the file edited last; the copy
+          // is no save of it (the order saved the design itself first).
+          EXPECT_EQ(MainForm->DesignFileName(), design);
+          EXPECT_EQ(MainForm->windowTitle(), caption);
+          EXPECT_FALSE(MainForm->Works()->IsModified());
+          EXPECT_EQ(OpenedFilesManager->GetLastFile(), design);
+          EXPECT_EQ(CRegistryManager(kAppSettingsKey, true).ReadStringDef("Last edited file", ""), design);
+        }
+        // One copy for the day.
+        int copies = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(UserDataFolder() + "Orders"))
+          if (entry.path().filename().string().rfind("part order ", 0) == 0) ++copies;
+        EXPECT_EQ(copies, 1);
+        EXPECT_GT(std::filesystem::file_size(copy), 0u);
+        // The order itself: gpg reads what was mailed (from the build folder, which the window
+        // left for the design's).
+        ToBuildFolder();
+        TempFolder files, parts;
+        ReadMail(server.MessagePath(2), files.Path());
+        SplitWithStruct(files.File("Order.enc"), parts);
+        Gpg gpg;
+        EXPECT_NE(gpg.Decrypt(parts.File("info.asc")).find("[Common]"), std::string::npos);
+      },
+      {design});
+}
