@@ -414,6 +414,8 @@ TJobCommandSlots ProgramJobCommandSlots() {
   commandSlots.FabInfoComposerRunning = [] { return GetFabInfoComposer() != nullptr; };
   // The coordinator's pricing-mode window, as the Coor menu opens it.
   commandSlots.ChoosePricingMode = [] { return ShellSlots().ChoosePricingMode && ShellSlots().ChoosePricingMode(); };
+  // The Price window on the job, over the main window.
+  commandSlots.ShowPriceWindow = [](CJob& job) { return ShowPriceWindow(job, MainForm); };
   return commandSlots;
 }
 

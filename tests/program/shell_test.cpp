@@ -439,7 +439,6 @@ TEST(Shell, ThePriceWindowRunsOnTheJobOfTheOpenDesign) {
         CJob& job = *Vellworks->GetJob();
         // A line without a machine: the plan run's one plan is its error, shown at once.
         int notices = 0;
-        bool priced = true;
         ModalAnswers answers([&](QWidget* shown) {
           auto* price = qobject_cast<TAnalyzeAndPriceForm*>(shown);
           if (price == nullptr) {
@@ -463,8 +462,10 @@ TEST(Shell, ThePriceWindowRunsOnTheJobOfTheOpenDesign) {
           EXPECT_EQ(price->PriceOptionsLV->topLevelItemCount(), 1);
           QTest::mouseClick(price->OkBtn, Qt::LeftButton);
         });
-        priced = ShowPriceWindow(job, MainForm);
-        EXPECT_FALSE(priced);
+        // Job | Price, as the customer chooses it.
+        QAction* price = MainForm->FindAction("AnalyzeMI");
+        ASSERT_NE(price, nullptr);
+        price->trigger();
         EXPECT_EQ(notices, 2);
         ASSERT_GE(answers.Texts.size(), 2u);
         EXPECT_NE(answers.Texts[0].find("No fabrication machines are used in your design."), AnsiString::npos)
