@@ -370,17 +370,6 @@ void TJobSettingsDlg::ResetSpecsToDefaultBtnClick() {
 
 // ---------------------------------------------------------------- the command
 
-bool JobSettingsPageOfCommand(std::uint8_t command, std::int8_t& pageId) {
-  switch (command) {
-    case 49: pageId = jsnNone; return true;
-    case 50: pageId = jsnGeneral; return true;
-    case 51: pageId = jsnAddress; return true;
-    case 52: pageId = jsnSpecial; return true;
-    case 53: pageId = jsnOrder; return true;
-    default: return false;
-  }
-}
-
 bool ShowJobSettings(std::int8_t pageId) {
   if (CPriceFileManager* priceFile = AppPriceFileManager; priceFile != nullptr && !priceFile->CheckPriceFileForFeature(1))
     return false;

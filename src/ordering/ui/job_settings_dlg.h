@@ -130,5 +130,3 @@ private:
 // dialog on the page for the works object's job and returns whether OK closed it (false when
 // an exception escaped, which is reported). Commands 49 to 53 open pages -1, 0, 5, 7 and 9.
 bool ShowJobSettings(std::int8_t pageId);
-// The page a job command opens: 49 -1, 50 0, 51 5, 52 7, 53 9; false for another command.
-bool JobSettingsPageOfCommand(std::uint8_t command, std::int8_t& pageId);

@@ -209,17 +209,6 @@ TEST_F(DialogTest, TheStartPageComesFromTheCallerOrTheLastNode) {
   EXPECT_EQ(CRegistryManager(kAppSettingsKey, false).ReadIntegerDef(kLastJobSettingsTreeNodeSetting, -5), jsnAddress);
 }
 
-TEST_F(DialogTest, CommandsOpenTheirPages) {
-  const std::pair<int, int> table[] = {{49, -1}, {50, 0}, {51, 5}, {52, 7}, {53, 9}};
-  for (auto [command, page] : table) {
-    std::int8_t id = 99;
-    EXPECT_TRUE(JobSettingsPageOfCommand(static_cast<std::uint8_t>(command), id));
-    EXPECT_EQ(id, page) << command;
-  }
-  std::int8_t id = 0;
-  EXPECT_FALSE(JobSettingsPageOfCommand(54, id));
-}
-
 TEST_F(DialogTest, LeavingAPageAppliesItAndCancelKeepsWhatWasApplied) {
   WithMaterial();
   TJobSettingsDlg& dialog = Open(jsnAddress);
