@@ -63,6 +63,7 @@
 #include "jobs/ui/choose_pricing_mode_form.h"
 #include "jobs/ui/feature_handlers.h"
 #include "jobs/ui/info_form.h"
+#include "jobs/ui/price_form.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
@@ -189,6 +190,8 @@ public:
     InstallJobValidation(*Vellworks);
     // An analysis lists its warnings and the coordinator's validation log shows in windows.
     InstallValidationWindows();
+    // The Price window lists the job's plans and opens the incompatible machines and notices.
+    InstallPriceWindowServices();
     // The parent program gets its pricing details file with the fabricator information.
     TJobInfoServices info = GetJobInfoServices();
     info.SaveOrderPricingDetails = [](CJob& job) {
@@ -209,6 +212,7 @@ public:
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
     SetProgramLevel(1);
+    RemovePriceWindowServices();
     SetJobInfoServices(TJobInfoServices());
     RemoveValidationWindows();
     RemoveJobValidation();
@@ -410,6 +414,8 @@ TJobCommandSlots ProgramJobCommandSlots() {
   commandSlots.FabInfoComposerRunning = [] { return GetFabInfoComposer() != nullptr; };
   // The coordinator's pricing-mode window, as the Coor menu opens it.
   commandSlots.ChoosePricingMode = [] { return ShellSlots().ChoosePricingMode && ShellSlots().ChoosePricingMode(); };
+  // The Price window on the job, over the main window.
+  commandSlots.ShowPriceWindow = [](CJob& job) { return ShowPriceWindow(job, MainForm); };
   return commandSlots;
 }
 

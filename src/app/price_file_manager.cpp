@@ -1,5 +1,6 @@
 #include "app/price_file_manager.h"
 
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 
@@ -67,6 +68,22 @@ TDateTime CPriceFileManager::GetUploadingDate() const {
     return 0;
   }
 }
+
+bool CPriceFileManager::IsUpdateCheckDue(TDateTime today) const {
+  if (!IsPriceFileValid()) return false;
+  const std::int32_t frequency = FStore->ReadInt(kGeneralSection, "DatFileUpdatingFrequency", 7);
+  if (today - std::floor(GetPriceFileDate()) <= frequency) return false;
+  try {
+    CRegistryManager registry(kAppSettingsKey, false);
+    const double next = registry.FOpened ? registry.ReadFloatDef(kNextPriceFileCheckSetting, 0) : 0;
+    return today >= next;
+  } catch (const std::exception&) {
+    // A damaged setting is no reason to keep the reminder back.
+    return true;
+  }
+}
+
+bool CPriceFileManager::IsUpdateCheckDue() const { return IsUpdateCheckDue(Today()); }
 
 TDateTime CPriceFileManager::GetLastUpdateDate() const {
   try {

@@ -59,6 +59,11 @@ public:
   // when never.
   TDateTime GetLastUpdateDate() const;
   const AnsiString& GetFileName() const { return FFileName; }
+  // Whether the customer should be reminded to update: the file on disk is older than the price
+  // file's "DatFileUpdatingFrequency" (7 days without one) and the next check stored by the
+  // update window ("Next Check Datfile Date") is due by the day. False without a valid file.
+  bool IsUpdateCheckDue(TDateTime today) const;
+  bool IsUpdateCheckDue() const;
 
   // The store when the price file is valid, else null: what the tables and constants read.
   TCryptIniFile* GetValidStore() const { return IsPriceFileValid() ? FStore.get() : nullptr; }

@@ -162,6 +162,10 @@ std::string FormatGeneral(double x) {
 }
 
 std::string FormatFloatMask(const std::string& mask, double x) {
+  return FormatFloatMask(mask, x, CurrentNumberSeparators());
+}
+
+std::string FormatFloatMask(const std::string& mask, double x, NumberSeparators seps) {
   if (!std::isfinite(x)) return NonFiniteText(x);
   const std::size_t dot = mask.find('.');
   const std::string integerMask = mask.substr(0, dot);
@@ -176,7 +180,6 @@ std::string FormatFloatMask(const std::string& mask, double x) {
   std::string integer = (p.integer == "0" && minInteger == 0) ? std::string() : p.integer;
   if (integer.size() < minInteger) integer.insert(0, minInteger - integer.size(), '0');
 
-  const NumberSeparators seps = CurrentNumberSeparators();
   if (grouping && seps.thousands != '\0') {
     std::string grouped;
     for (std::size_t i = 0; i < integer.size(); ++i) {

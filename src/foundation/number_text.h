@@ -33,6 +33,8 @@ std::string FormatGeneral(double x);
 // Text by a number mask: "#" optional digit, "0" required digit, "," asks for thousands separators,
 // "." marks the decimal separator ("#,##0.00", "#,0." ...).
 std::string FormatFloatMask(const std::string& mask, double x);
+// The same with the given separators (amounts in dollars read the same in every locale).
+std::string FormatFloatMask(const std::string& mask, double x, NumberSeparators separators);
 
 std::string FormatNumber(double x, int minDecimals, int maxDecimals);  // -1: see the implementation
 std::string FormatNumber2(double x);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -106,4 +107,23 @@ TEST(PriceFileManager, RunUpdateDialogPassesTheFileStateToTheInstalledWindow) {
   EXPECT_EQ(seen.CurrentVersion, RequiredZovDatVersion);
   EXPECT_EQ(seen.RequiredVersion, 0);
   EXPECT_EQ(seen.PriceFileDate, manager.GetPriceFileDate());
+}
+
+// The reminder to update: the file older than the update frequency and the next check due.
+TEST(PriceFileManager, TheUpdateCheckIsDueForAnOldFileOnceTheNextCheckHasCome) {
+  TRegistry().DeleteKey(kAppSettingsKey);
+  CPriceFileManager manager;
+  const double frequency = manager.GetValidStore()->ReadInt("General", "DatFileUpdatingFrequency", 7);
+  const double onDisk = std::floor(manager.GetPriceFileDate());
+  EXPECT_FALSE(manager.IsUpdateCheckDue(onDisk + frequency));  // not older yet
+  EXPECT_TRUE(manager.IsUpdateCheckDue(onDisk + frequency + 1));
+  // The next check set by the update window holds the reminder back until its day.
+  CRegistryManager(kAppSettingsKey, true).WriteFloat(kNextPriceFileCheckSetting, onDisk + 30);
+  EXPECT_FALSE(manager.IsUpdateCheckDue(onDisk + 29));
+  EXPECT_TRUE(manager.IsUpdateCheckDue(onDisk + 30));
+  // Without a price file there is nothing to remind of.
+  const char* base = std::getenv("TEST_TMPDIR");
+  CPriceFileManager missing(std::string(base != nullptr ? base : "/tmp/") + "no-price-file");
+  EXPECT_FALSE(missing.IsUpdateCheckDue(onDisk + 100));
+  TRegistry().DeleteKey(kAppSettingsKey);
 }

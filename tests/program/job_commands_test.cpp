@@ -224,10 +224,12 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     EXPECT_EQ(watch.Shown.back().ClassName, "TJobSettingsDlg");
     EXPECT_EQ(watch.Shown.back().Node, 7);
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
-    // F9 reaches the Price command; the Price window is not in this build, so nothing opens and
-    // the Price button stays usable.
+    // F9: the Price window, after the problem of the empty design's one plan is shown; the Price
+    // button is usable again once it has closed.
     ASSERT_TRUE(PressKey("F9", kJobCommandPrice));
-    EXPECT_EQ(watch.Shown.size(), afterAnalysis + 2);
+    ASSERT_EQ(watch.Shown.size(), afterAnalysis + 4);
+    EXPECT_EQ(watch.Shown.back().ClassName, "TAnalyzeAndPriceForm");
+    EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
     EXPECT_TRUE(MainForm->FindAction("AnalyzeAndPriceBtn")->isEnabled());
     // The expert corrections' settings commands open their pages.
     for (const auto& [code, node] : {std::pair{50, 0}, std::pair{51, 5}, std::pair{52, 7}, std::pair{53, 9}}) {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QDir>
 #include <QLineEdit>
@@ -55,6 +56,9 @@
 #include "app/ui/main_form.h"
 #include "jobs/job_validator.h"
 #include "app/ui/tooltips_manager.h"
+#include "foundation/ui/spin_edit.h"
+#include "jobs/job.h"
+#include "jobs/ui/price_form.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
@@ -404,6 +408,55 @@ TEST(Shell, TheCoordinatorMenuSetsThePricingModeAndTheValidationHasItsWindows) {
     EXPECT_NE(answers.Texts.back().find("Total time: 00:00:0"), AnsiString::npos) << answers.Texts.back();
   });
   EXPECT_FALSE(static_cast<bool>(GetValidationServices().ShowJobWarnings));
+}
+
+TEST(Shell, ThePriceWindowRunsOnTheJobOfTheOpenDesign) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("price");
+  const std::string named = folder + "/bracket.zov";
+  WriteDesign(named, 25);
+  RunProgram(
+      [] {
+        ASSERT_NE(Vellworks, nullptr);
+        CJob& job = *Vellworks->GetJob();
+        // A line without a machine: the plan run's one plan is its error, shown at once.
+        int notices = 0;
+        ModalAnswers answers([&](QWidget* shown) {
+          auto* price = qobject_cast<TAnalyzeAndPriceForm*>(shown);
+          if (price == nullptr) {
+            ++notices;
+            shown->close();
+            return;
+          }
+          EXPECT_EQ(price->windowTitle(), "Price");
+          ASSERT_EQ(price->PriceOptionsLV->topLevelItemCount(), 1);
+          EXPECT_EQ(price->PriceOptionsLV->topLevelItem(0)->text(0), " - ");
+          EXPECT_TRUE(price->SummaryMemo->isVisible());
+          EXPECT_FALSE(price->PricingPanel->isVisible());
+          EXPECT_FALSE(price->PanelCostReduction->isVisible());
+          // The customer types another quantity; two seconds later the plans are run again.
+          price->PartQuantityEdit->setFocus();
+          price->PartQuantityEdit->selectAll();
+          QTest::keyClicks(price->PartQuantityEdit, "7");
+          EXPECT_TRUE(price->DelayTimer->isActive());
+          QTRY_VERIFY_WITH_TIMEOUT(!price->DelayTimer->isActive(), 5000);
+          EXPECT_TRUE(price->PriceOptionsLV->isEnabled());
+          EXPECT_EQ(price->PriceOptionsLV->topLevelItemCount(), 1);
+          QTest::mouseClick(price->OkBtn, Qt::LeftButton);
+        });
+        // Job | Price, as the customer chooses it.
+        QAction* price = MainForm->FindAction("AnalyzeMI");
+        ASSERT_NE(price, nullptr);
+        price->trigger();
+        EXPECT_EQ(notices, 2);
+        ASSERT_GE(answers.Texts.size(), 2u);
+        EXPECT_NE(answers.Texts[0].find("No fabrication machines are used in your design."), AnsiString::npos)
+            << answers.Texts[0];
+        EXPECT_EQ(job.GetQuantity(), 7);
+        EXPECT_EQ(job.GetSelectedMfgPlanIndex(), -1);
+      },
+      {named});
 }
 
 TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {
