@@ -416,6 +416,7 @@ TJobCommandSlots ProgramJobCommandSlots() {
   commandSlots.ChoosePricingMode = [] { return ShellSlots().ChoosePricingMode && ShellSlots().ChoosePricingMode(); };
   // The Price window on the job, over the main window.
   commandSlots.ShowPriceWindow = [](CJob& job) { return ShowPriceWindow(job, MainForm); };
+  commandSlots.SetOrderingInProgress = [](CJob& job, bool on) { job.FOrderingInProgress = on ? 1 : 0; };
   return commandSlots;
 }
 

@@ -280,6 +280,8 @@ public:
   std::int32_t FQuantity = 1;
   double FExtraCost = 0.0;
   bool FIsOrderCopy = false;
+  // Set while Place Order writes the dated copy of the ordered design.
+  std::uint8_t FOrderingInProgress = 0;
   bool FAllowMachineSubstitution = true;
   // Off for a design that has been priced for fabrication already: it may not be priced again.
   bool FPriceCalculationAllowed = true;

@@ -58,6 +58,8 @@
 #include "app/ui/tooltips_manager.h"
 #include "foundation/ui/spin_edit.h"
 #include "jobs/job.h"
+#include "jobs/order_price_calculator.h"
+#include "ordering/ui/main_window_jobs.h"
 #include "jobs/ui/price_form.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
@@ -221,6 +223,27 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     ASSERT_TRUE(static_cast<bool>(shell.HelpManager));
     ASSERT_NE(AppHelpManager, nullptr);
     EXPECT_EQ(GetHelpTopics(), AppHelpManager);
+    // The job's windows and commands: settings, pricing modes, logs and information windows,
+    // the job commands' slots, the validation's windows and the order pricing's plan chooser.
+    for (bool filled : {static_cast<bool>(shell.JobSettings), static_cast<bool>(shell.ShowPricingInfo),
+                        static_cast<bool>(shell.ShowFabInfo), static_cast<bool>(shell.GetPricingMode),
+                        static_cast<bool>(shell.SetPricingMode), static_cast<bool>(shell.ChoosePricingMode),
+                        static_cast<bool>(shell.ShowValidationLog)})
+      EXPECT_TRUE(filled);
+    const TJobCommandSlots& commands = GetJobCommandSlots();
+    for (bool filled :
+         {static_cast<bool>(commands.ShowJobSettings), static_cast<bool>(commands.ChooseMaterial),
+          static_cast<bool>(commands.ChoosePricingMode), static_cast<bool>(commands.ShowPriceWindow),
+          static_cast<bool>(commands.ChooseManufacturingPlan), static_cast<bool>(commands.ClearPlanChooserShown),
+          static_cast<bool>(commands.PlanChooserShown), static_cast<bool>(commands.FabInfoComposerRunning),
+          static_cast<bool>(commands.SetOrderingInProgress)})
+      EXPECT_TRUE(filled);
+    const TValidationServices& validation = GetValidationServices();
+    for (bool filled : {static_cast<bool>(validation.AddFabricatorProgressSteps),
+                        static_cast<bool>(validation.ShowJobWarnings), static_cast<bool>(validation.ShowLines),
+                        static_cast<bool>(validation.SendErrorReport)})
+      EXPECT_TRUE(filled);
+    EXPECT_TRUE(static_cast<bool>(GetOrderPricingServices().ChooseManufacturingPlan));
     // What comes with later subsystems: the OpenGL self-test, the version check, the internet
     // features and the survey.
     EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
