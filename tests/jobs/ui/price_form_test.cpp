@@ -28,7 +28,16 @@ using namespace works_test;
 
 namespace {
 
-class PriceWindow : public PriceWindowTest {};
+class PriceWindow : public PriceWindowTest {
+protected:
+  // $100.00 in 7 days on machine 51, $250.00 in 12 days on 71.
+  void SetTwoPlans() {
+    std::vector<std::unique_ptr<CManufacturingPlan>> list;
+    list.push_back(PricedPlan({"51"}, {100.0, 7, 80.0}));
+    list.push_back(PricedPlan({"71"}, {250.0, 12, 200.0}));
+    SetBestPlans(std::move(list));
+  }
+};
 
 TEST_F(PriceWindow, QuantityNoteAndMarkFollowTheShippedRange) {
   struct Case {
@@ -402,18 +411,12 @@ TEST_F(PriceWindow, AFailedPlanRunReachesTheCallerAndKeepsTheStoredPlan) {
 }
 
 TEST_F(PriceWindow, ChangedQuantityPreselectsTheFirstRow) {
-  auto plans = [&] {
-    std::vector<std::unique_ptr<CManufacturingPlan>> list;
-    list.push_back(PricedPlan({"51"}, {100.0, 7, 80.0}));
-    list.push_back(PricedPlan({"71"}, {250.0, 12, 200.0}));
-    SetBestPlans(std::move(list));
-  };
-  plans();
+  SetTwoPlans();
   Job().SelectMfgPlan(1);
   TAnalyzeAndPriceForm form;
   RunWindow(form, [&] {
     EXPECT_EQ(form.PriceOptionsLV->currentItem(), form.PriceOptionsLV->topLevelItem(1));
-    NextPlans = plans;  // the recalculation brings new plans
+    NextPlans = [this] { SetTwoPlans(); };  // the recalculation brings new plans
     form.PartQuantityEdit->setFocus();
     form.PartQuantityEdit->selectAll();
     QTest::keyClicks(form.PartQuantityEdit, "3");
@@ -441,13 +444,7 @@ TEST_F(PriceWindow, RunForTheParentProgramSaysWhatTheCustomerSawThere) {
 }
 
 TEST_F(PriceWindow, OkRightAfterTypingTakesThePlansOfTheNewQuantity) {
-  auto plans = [&] {
-    std::vector<std::unique_ptr<CManufacturingPlan>> list;
-    list.push_back(PricedPlan({"51"}, {100.0, 7, 80.0}));
-    list.push_back(PricedPlan({"71"}, {250.0, 12, 200.0}));
-    SetBestPlans(std::move(list));
-  };
-  plans();
+  SetTwoPlans();
   Job().SelectMfgPlan(1);
   TAnalyzeAndPriceForm form;
   RunWindow(form, [&] {
@@ -457,7 +454,7 @@ TEST_F(PriceWindow, OkRightAfterTypingTakesThePlansOfTheNewQuantity) {
     // The new quantity freed the plans: the rows wait for the recalculation.
     EXPECT_FALSE(form.PriceOptionsLV->isEnabled());
     EXPECT_EQ(form.PlanOfRow(0), nullptr);
-    NextPlans = plans;
+    NextPlans = [this] { SetTwoPlans(); };
     form.OkBtn->click();
   });
   EXPECT_EQ(Runs, 2);
