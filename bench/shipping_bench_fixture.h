@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "foundation/crypt_ini.h"
+#include "foundation/material_tables.h"
 #include "foundation/types.h"
+#include "pricing/named_constants.h"
+#include "pricing/pickup_time.h"
 #include "shipping/shipping_fabricators.h"
 #include "shipping/shipping_manager.h"
 
@@ -79,6 +84,36 @@ public:
 
 private:
   std::int32_t FConsolidation;
+};
+
+// The sample price file loaded once, with its general constants and the job's shipping manager;
+// with handling set also the material tables and the part handling times that packing reads.
+struct World {
+  explicit World(bool handling) : FHandling(handling) {
+    store.SetText(kPriceText);
+    store.DiscardChanges();
+    CreateGeneralConstants(&store);
+    if (FHandling) {
+      CreateMaterialTables(store);  // the handling tables among them
+      CreateAppPickupTimeInterpolator();
+    }
+    manager = std::make_unique<CShippingManager>(job, &store);
+  }
+  ~World() {
+    manager.reset();
+    if (FHandling) {
+      DestroyAppPickupTimeInterpolator();
+      FreeMaterialTables();
+    }
+    FreeGeneralConstants();
+    store.DiscardChanges();
+  }
+  TCryptIniFile store{"/nonexistent/tessaline-bench/zov.dat", false, TPriceKeyFiles()};
+  Job job;
+  std::unique_ptr<CShippingManager> manager;
+
+private:
+  bool FHandling;
 };
 
 }  // namespace shipping_bench

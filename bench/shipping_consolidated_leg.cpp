@@ -38,25 +38,8 @@ TShippedObjects FiftyObjects() {
   return objects;
 }
 
-struct World {
-  World() {
-    store.SetText(kPriceText);
-    store.DiscardChanges();
-    CreateGeneralConstants(&store);
-    manager = std::make_unique<CShippingManager>(job, &store);
-  }
-  ~World() {
-    manager.reset();
-    FreeGeneralConstants();
-    store.DiscardChanges();
-  }
-  TCryptIniFile store{"/nonexistent/tessaline-bench/zov.dat", false, TPriceKeyFiles()};
-  Job job;
-  std::unique_ptr<CShippingManager> manager;
-};
-
 World& TheWorld() {
-  static World world;
+  static World world(false);
   return world;
 }
 

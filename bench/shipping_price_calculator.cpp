@@ -46,29 +46,8 @@ TShippedObjects Objects(int seed) {
   return objects;
 }
 
-struct World {
-  World() {
-    store.SetText(kPriceText);
-    store.DiscardChanges();
-    CreateGeneralConstants(&store);
-    CreateMaterialTables(store);  // the handling tables among them
-    CreateAppPickupTimeInterpolator();
-    manager = std::make_unique<CShippingManager>(job, &store);
-  }
-  ~World() {
-    manager.reset();
-    DestroyAppPickupTimeInterpolator();
-    FreeMaterialTables();
-    FreeGeneralConstants();
-    store.DiscardChanges();
-  }
-  TCryptIniFile store{"/nonexistent/tessaline-bench/zov.dat", false, TPriceKeyFiles()};
-  Job job;
-  std::unique_ptr<CShippingManager> manager;
-};
-
 World& TheWorld() {
-  static World world;
+  static World world(true);
   return world;
 }
 
