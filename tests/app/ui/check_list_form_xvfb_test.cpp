@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "common/dialog_screens.h"
 #include "app/ui/check_list_form.h"
 #include "foundation/help_topics.h"
 #include "foundation/registry_manager.h"
@@ -24,23 +25,6 @@ public:
   std::vector<AnsiString> Topics;
   int Closed = 0;
 };
-
-void WhileOpen(std::function<void()> steps) { QTimer::singleShot(0, qApp, std::move(steps)); }
-
-// Dark pixels on a light ground inside the control's area of the picture.
-bool ShowsText(const QImage& shot, QWidget* dialog, QWidget* control) {
-  const QRect area(control->mapTo(dialog, QPoint(0, 0)), control->size());
-  int dark = 0, light = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QPoint p(x * shot.width() / dialog->width(), y * shot.height() / dialog->height());
-      if (!shot.valid(p)) continue;
-      const int grey = qGray(shot.pixel(p));
-      if (grey < 96) ++dark;
-      if (grey > 200) ++light;
-    }
-  return dark > 5 && light > 5;
-}
 
 // Blue link pixels in the control's area.
 bool ShowsBlue(const QImage& shot, QWidget* dialog, QWidget* control) {

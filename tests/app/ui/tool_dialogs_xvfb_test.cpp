@@ -21,6 +21,7 @@
 #include <functional>
 #include <sstream>
 
+#include "common/dialog_screens.h"
 #include "app/ui/contour_form.h"
 #include "app/ui/divide_form.h"
 #include "app/ui/fillet_form.h"
@@ -48,9 +49,6 @@ public:
   std::vector<AnsiString> Topics;
   int Closed = 0;
 };
-
-// Runs the steps once the dialog's own event loop runs.
-void WhileOpen(std::function<void()> steps) { QTimer::singleShot(0, qApp, std::move(steps)); }
 
 // A screenshot of the dialog: the size it shows at, and whether the control's area holds text
 // (dark pixels on its light ground).

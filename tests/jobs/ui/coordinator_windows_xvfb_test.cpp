@@ -22,6 +22,7 @@
 #include <functional>
 #include <regex>
 
+#include "common/dialog_screens.h"
 #include "app/ui/info_rich_edit.h"
 #include "common/command_output.h"
 #include "app/ui/text_markup_panel.h"
@@ -39,25 +40,6 @@
 
 namespace works_test {
 namespace {
-
-// Runs the steps once the dialog's own event loop runs.
-void WhileOpen(std::function<void()> steps) { QTimer::singleShot(0, qApp, std::move(steps)); }
-
-// Whether the control's area in a picture of the window holds text (dark pixels on light).
-bool ShowsText(const QImage& shot, QWidget* window, QWidget* control) {
-  if (shot.isNull() || !control->isVisible()) return false;
-  const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
-  int dark = 0, light = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QPoint p(x * shot.width() / window->width(), y * shot.height() / window->height());
-      if (!shot.valid(p)) continue;
-      const int grey = qGray(shot.pixel(p));
-      if (grey < 96) ++dark;
-      if (grey > 200) ++light;
-    }
-  return dark > 5 && light > 5;
-}
 
 // The shown dialog of the class (a modal one runs its own loop when this is called).
 template <class Dialog>

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/dialog_screens.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/text_objects.h"
@@ -69,25 +70,6 @@ public:
   bool Invalid = true;
   int Loads = 0, Saves = 0;
 };
-
-// Runs the steps once the dialog's own event loop runs.
-void WhileOpen(std::function<void()> steps) { QTimer::singleShot(0, qApp, std::move(steps)); }
-
-// Whether the control's area in a picture of the dialog holds text (dark pixels on light).
-bool ShowsText(const QImage& shot, QWidget* dialog, QWidget* control) {
-  if (shot.isNull() || !control->isVisible()) return false;
-  const QRect area(control->mapTo(dialog, QPoint(0, 0)), control->size());
-  int dark = 0, light = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QPoint p(x * shot.width() / dialog->width(), y * shot.height() / dialog->height());
-      if (!shot.valid(p)) continue;
-      const int grey = qGray(shot.pixel(p));
-      if (grey < 96) ++dark;
-      if (grey > 200) ++light;
-    }
-  return dark > 5 && light > 5;
-}
 
 QStringList Items(QListWidget* list) {
   QStringList items;
