@@ -29,6 +29,7 @@
 #include "machines/material_sources.h"
 #include "machines/materials_list.h"
 #include "machines/tool_machine.h"
+#include "pricing/support/constant_overrides.h"
 #include "pricing/fabrication_price_calculator.h"
 #include "pricing/named_constants.h"
 #include "pricing/support/pricing_job.h"
@@ -116,13 +117,10 @@ bool HasCell(const std::vector<AnsiString>& row, const AnsiString& text) {
 // a 60 x 40 mm part on the sheet machine, ten parts.
 class MaterialPricingTest : public MachinesTest {
 protected:
+  ConstantOverrides constants;  // first made, last gone
+
   MaterialPricingTest() {
     RegisterDrawingClasses();
-    CreateGeneralConstants(nullptr);
-    previousSource_ = SetRealConstantSource([this](const AnsiString& name) {
-      auto it = constants.find(name);
-      return it != constants.end() ? it->second : GeneralRealConst(name);
-    });
     previousJob_ = SetPricingJob(&job);
     material.Owner = &list;
     material.Code = 5;
@@ -153,8 +151,6 @@ protected:
   }
   ~MaterialPricingTest() override {
     SetPricingJob(previousJob_);
-    SetRealConstantSource(std::move(previousSource_));
-    FreeGeneralConstants();
   }
   CGroup* Outline(double x0, double y0, double x1, double y1, std::uint8_t type = mtLaserCutter) {
     auto* view = static_cast<CMachineDrawingContainer*>(job.Drawing.GetContainer(0));
@@ -172,7 +168,6 @@ protected:
   }
 
   MaterialJob job;
-  std::map<AnsiString, double> constants;
   Countries countries;
   Fabricators fabricators;
   CMaterialsList list{nullptr, &countries, &fabricators};
@@ -185,7 +180,6 @@ protected:
   PricingRecord record{&fabricatorMachine, nullptr};
 
 private:
-  TRealConstantSource previousSource_;
   IPricingJob* previousJob_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The price-calculator template: the calculation modes, the run time shared by the fabricator
 // machines of one process, and the preparation and machining steps with their job setups, part
 // time, handling, fabricator adjustment, learning curve and rejection allowance.
+#include "pricing/support/constant_overrides.h"
 #include "pricing/price_calculator.h"
 
 #include <gtest/gtest.h>
@@ -77,13 +78,10 @@ std::map<int, double> FabricatorMachine() {
 
 class PriceCalculatorTest : public MachinesTest {
 protected:
+  ConstantOverrides constants;  // first made, last gone
+
   PriceCalculatorTest() {
     RegisterDrawingClasses();
-    CreateGeneralConstants(nullptr);
-    previousSource_ = SetRealConstantSource([this](const AnsiString& name) {
-      auto it = constants.find(name);
-      return it != constants.end() ? it->second : GeneralRealConst(name);
-    });
     previousJob_ = SetPricingJob(&job);
     machine = NewMachine<PlainRunMachine>(owner, 8, mtLaserCutter);
     owner.Quantity = 10;
@@ -99,8 +97,6 @@ protected:
   }
   ~PriceCalculatorTest() override {
     SetPricingJob(previousJob_);
-    SetRealConstantSource(std::move(previousSource_));
-    FreeGeneralConstants();
   }
   void Bind(PricingRecord& bound) { machine->SetSFR(&bound); }
   TestCalculator& Calculator() {
@@ -114,7 +110,6 @@ protected:
   }
 
   PlainPricingJob job;
-  std::map<AnsiString, double> constants;  // named constants that differ from the defaults
   std::unique_ptr<PlainRunMachine> machine;
   TManufacturingProcess process;
   NotifyingRecord fabricatorMachine{42, FabricatorMachine(), owner.Fabricators};
@@ -122,7 +117,6 @@ protected:
   std::unique_ptr<TestCalculator> calculator;
 
 private:
-  TRealConstantSource previousSource_;
   IPricingJob* previousJob_ = nullptr;
 };
 
