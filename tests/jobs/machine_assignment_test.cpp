@@ -8,6 +8,7 @@
 
 #include <typeinfo>
 
+#include "common/recording_help.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/stroke_font.h"
@@ -46,13 +47,6 @@ protected:
       if (typeid(*p) == typeid(T)) found.push_back(static_cast<T*>(p));
     return found;
   }
-};
-
-class THelp : public IHelpTopics {
-public:
-  void ShowTopic(const AnsiString& path) override { Topics.push_back(path); }
-  void CloseAll() override {}
-  std::vector<AnsiString> Topics;
 };
 
 }  // namespace

@@ -11,20 +11,13 @@
 
 #include <functional>
 
+#include "common/recording_help.h"
 #include "common/dialog_screens.h"
 #include "app/ui/check_list_form.h"
 #include "foundation/help_topics.h"
 #include "foundation/registry_manager.h"
 
 namespace {
-
-class THelp : public IHelpTopics {
-public:
-  void ShowTopic(const AnsiString& path) override { Topics.push_back(path); }
-  void CloseAll() override { ++Closed; }
-  std::vector<AnsiString> Topics;
-  int Closed = 0;
-};
 
 // Blue link pixels in the control's area.
 bool ShowsBlue(const QImage& shot, QWidget* dialog, QWidget* control) {

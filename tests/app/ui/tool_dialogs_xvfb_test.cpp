@@ -21,6 +21,7 @@
 #include <functional>
 #include <sstream>
 
+#include "common/recording_help.h"
 #include "common/dialog_screens.h"
 #include "app/ui/contour_form.h"
 #include "app/ui/divide_form.h"
@@ -41,14 +42,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-class THelp : public IHelpTopics {
-public:
-  void ShowTopic(const AnsiString& path) override { Topics.push_back(path); }
-  void CloseAll() override { ++Closed; }
-  std::vector<AnsiString> Topics;
-  int Closed = 0;
-};
 
 // A screenshot of the dialog: the size it shows at, and whether the control's area holds text
 // (dark pixels on its light ground).

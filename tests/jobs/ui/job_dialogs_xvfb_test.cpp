@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/recording_help.h"
 #include "common/dialog_screens.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
@@ -41,14 +42,6 @@ using namespace works_test;
 namespace {
 
 constexpr double kPixelsPerMM = 96.0 / 25.4;
-
-class THelp : public IHelpTopics {
-public:
-  void ShowTopic(const AnsiString& path) override { Topics.push_back(path); }
-  void CloseAll() override { ++Closed; }
-  std::vector<AnsiString> Topics;
-  int Closed = 0;
-};
 
 // A line-settings panel that can refuse OK, for the machine a test gives it to.
 class RefusingPanel : public TControlsForm {
