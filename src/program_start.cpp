@@ -138,6 +138,9 @@ void CreatePickupTimes() {
   }
 }
 
+// The file name of the design the main window shows; empty without a window.
+AnsiString OpenDesignFileName() { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); }
+
 // The works object (the job, the part and a machine of every registered kind) on the main
 // window's editor, with the hooks through which the drawing model, the preferences and the
 // internal-error path reach it. The program offers what a running window offers while it lives.
@@ -145,8 +148,8 @@ class TShellVellworks : public IShellWorks {
 public:
   explicit TShellVellworks(C2DEditor& editor)
       : FEditorWorks(editor), FOrderDesign([] {
-          return MainForm != nullptr && MainForm->DesignFileName() != kUntitledDesignName ? MainForm->DesignFileName()
-                                                                                          : AnsiString();
+          const AnsiString name = OpenDesignFileName();
+          return name != kUntitledDesignName ? name : AnsiString();
         }) {
     // The part measures its pieces for the job's bulk packing.
     TJobSlots jobSlots = GetJobSlots();
@@ -166,7 +169,7 @@ public:
     // The job prices its selected plan, the plans their fabricators and orders.
     InstallOrderPricing();
     TOrderPricingServices pricing = GetOrderPricingServices();
-    pricing.DesignFileName = [] { return MainForm != nullptr ? MainForm->DesignFileName() : AnsiString(); };
+    pricing.DesignFileName = OpenDesignFileName;
     // The customer picks a price/time combination in "Choose price/time combination".
     pricing.ChooseManufacturingPlan = [](CJob& job, bool show, bool autoChoose) {
       if (show) PlanChooserShown = true;
@@ -195,7 +198,7 @@ public:
     // The parent program gets its pricing details file with the fabricator information.
     TJobInfoServices info = GetJobInfoServices();
     info.SaveOrderPricingDetails = [](CJob& job) {
-      SaveOrderPricingDetailsForPzovo(job, MainForm != nullptr ? MainForm->DesignFileName() : AnsiString());
+      SaveOrderPricingDetailsForPzovo(job, OpenDesignFileName());
     };
     SetJobInfoServices(std::move(info));
     SetProgramLevel(2);
