@@ -17,7 +17,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     action, key, src, dst = sys.argv[1:]
-    home = tempfile.mkdtemp(prefix="gpgh")
+    # gpg-agent's socket path must stay short; TMPDIR may be deep inside a build folder.
+    home = tempfile.mkdtemp(prefix="gpgh", dir="/tmp")
     os.chmod(home, 0o700)
     base = ["gpg", "--homedir", home, "--batch", "--quiet", "--no-tty", "--yes"]
     try:

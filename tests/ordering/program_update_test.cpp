@@ -52,7 +52,7 @@ private:
   std::string Gpg() const {
     return "gpg --homedir " + home_.Path() + " --batch --yes --pinentry-mode loopback --passphrase ''";
   }
-  TempFolder home_;
+  TempFolder home_{kGpgHomeBase};
 };
 
 class ProgramUpdate : public ::testing::Test {

@@ -43,10 +43,15 @@ inline std::string RunCommand(const std::string& command) {
   return ::pclose(pipe) == 0 ? out : "cannot run";
 }
 
+// gpg-agent's sockets live in its home folder and a socket path holds at most 107 bytes, which a
+// deep build folder exceeds: gpg homes go straight under /tmp.
+constexpr const char* kGpgHomeBase = "/tmp/";
+
+// A folder removed with its contents at the end; under the test's own scratch folder unless
+// `base` names another.
 class TempFolder {
 public:
-  TempFolder() {
-    const char* base = std::getenv("TEST_TMPDIR");
+  explicit TempFolder(const char* base = std::getenv("TEST_TMPDIR")) {
     std::string pattern = std::string(base != nullptr ? base : "/tmp/") + "tess-mail-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -42,7 +42,7 @@ public:
   }
 
 private:
-  TempFolder home_;
+  TempFolder home_{kGpgHomeBase};
 };
 
 // The main window's design copy and thumbnail: a few design bytes and a 250 x 250 JPEG made by
