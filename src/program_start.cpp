@@ -57,6 +57,7 @@
 #include "jobs/part_shipping.h"
 #include "jobs/job_validator.h"
 #include "jobs/job_slots.h"
+#include "jobs/manufacturing_processes.h"
 #include "jobs/part.h"
 #include "jobs/plan_run.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
@@ -73,6 +74,7 @@
 #include "machines/fabrication_machine.h"
 #include "machines/machine_companions.h"
 #include "machines/costing_texts.h"
+#include "machines/cut_order_steps.h"
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
@@ -296,6 +298,17 @@ private:
   CWorksOrderDesignSource FOrderDesign;
 };
 
+// The cut-order window's marker is the main window's sequence marker.
+class TMainWindowSequenceMarker : public ISequenceMarker {
+public:
+  explicit TMainWindowSequenceMarker(TMainForm& window) : FWindow(window) {}
+  void ShowSequenceMarker(double x, double y) override { FWindow.ShowSequenceMarker(T2DPoint{x, y}); }
+  void HideSequenceMarker() override { FWindow.HideSequenceMarker(); }
+
+private:
+  TMainForm& FWindow;
+};
+
 // The slots this build fills; the others stay empty until their subsystems come.
 // The ordering wizard sends the window's error and troubleshooting reports for the job.
 class TWizardErrorReporter : public IErrorReporter {
@@ -357,6 +370,21 @@ TShellSlots ProgramShellSlots() {
   shell.ShowValidationLog = [](std::uint8_t mode) {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return;
     if (CJobValidator* validator = GetJobValidator(*Vellworks->GetJob())) validator->ShowValidationLog(mode);
+  };
+  // The coordinator's RFQ menu lists the part's processes as they are priced.
+  shell.ProcessesForPricing = [] {
+    std::vector<TPricedProcess> listed;
+    CPart* part = Vellworks != nullptr && Vellworks->GetJob() != nullptr ? Vellworks->GetJob()->GetPart() : nullptr;
+    if (part == nullptr) return listed;
+    std::vector<TManufacturingProcess*> processes;
+    part->GetProcesses().GetProcessesForPricing(processes);
+    for (TManufacturingProcess* process : processes) {
+      TPricedProcess entry;
+      entry.Name = process->Name;
+      if (process->MT != nullptr) entry.MachineID = process->MT->GetMTI();
+      listed.push_back(std::move(entry));
+    }
+    return listed;
   };
   // A newer version is offered after a price-file download; only the download-utility answer
   // acts here: the signed installer is fetched into the user's folder and started.
@@ -534,6 +562,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     {
       // The window and its editor go before the glyph cache.
       TMainForm window;
+      TMainWindowSequenceMarker sequenceMarker(window);
+      ISequenceMarker* const previousMarker = SetSequenceMarker(&sequenceMarker);
       // The job commands and the Order menu: the dispatcher that menus, keys, expert corrections
       // and workers reach, over the works object's job.
       std::unique_ptr<TMainWindowJobCommands> jobCommands;
@@ -552,6 +582,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       jobCommands.reset();
       SetJobCommandSlots(previousJobSlots);
       SetTerminateApplicationHandler(previousTerminate);
+      SetSequenceMarker(previousMarker);
     }
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);

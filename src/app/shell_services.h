@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/help_topics.h"
@@ -149,6 +150,16 @@ public:
   virtual CMachineParams* CreateDefaultLineParams(std::uint8_t /*code*/) { return nullptr; }
 };
 
+// ---------------------------------------------------------------- the part's processes
+
+// A manufacturing process of the part as the coordinator's RFQ menu lists it: its name and the
+// price-file machine-type ID of its machine (none for a process without machine, which is an
+// internal error of the process lists).
+struct TPricedProcess {
+  AnsiString Name;
+  std::optional<std::int32_t> MachineID;
+};
+
 // ---------------------------------------------------------------- the slots
 
 struct TShellSlots {
@@ -190,6 +201,9 @@ struct TShellSlots {
   std::function<bool()> ChoosePricingMode;
   // The job validator's log of a validation in the mode (1 price, 2 3D, 3 analyze), in a window.
   std::function<void(std::uint8_t mode)> ShowValidationLog;
+  // The part's manufacturing processes expanded for pricing, in their order (the RFQ menu lists
+  // them); empty without a part.
+  std::function<std::vector<TPricedProcess>()> ProcessesForPricing;
 
   // ---- at need and at the end
   // The Job settings dialog on a page (-1 the page last used); whether OK closed it.

@@ -69,6 +69,7 @@
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/rulers.h"
 #include "foundation/app_info.h"
+#include "foundation/assertion.h"
 #include "foundation/help_topics.h"
 #include "foundation/machine_colors.h"
 #include "foundation/ui/drag_drop.h"
@@ -83,7 +84,10 @@
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
+#include "machines/cut_order_steps.h"
+#include "machines/fabrication_machine.h"
 #include "machines/machine_tool.h"
+#include "machines/machine_types.h"
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
 #include "drawing/straight.h"
@@ -228,8 +232,10 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     for (bool filled : {static_cast<bool>(shell.JobSettings), static_cast<bool>(shell.ShowPricingInfo),
                         static_cast<bool>(shell.ShowFabInfo), static_cast<bool>(shell.GetPricingMode),
                         static_cast<bool>(shell.SetPricingMode), static_cast<bool>(shell.ChoosePricingMode),
-                        static_cast<bool>(shell.ShowValidationLog)})
+                        static_cast<bool>(shell.ShowValidationLog), static_cast<bool>(shell.ProcessesForPricing)})
       EXPECT_TRUE(filled);
+    // The cut-order window moves the main window's sequence marker.
+    EXPECT_NE(GetSequenceMarker(), nullptr);
     const TJobCommandSlots& commands = GetJobCommandSlots();
     for (bool filled :
          {static_cast<bool>(commands.ShowJobSettings), static_cast<bool>(commands.ChooseMaterial),
@@ -299,6 +305,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
   EXPECT_EQ(ZOVFeaturesManager, nullptr);
   EXPECT_FALSE(static_cast<bool>(ShellSlots().WorksObject));
   EXPECT_FALSE(static_cast<bool>(FeatureServices().Suggestion));
+  EXPECT_EQ(GetSequenceMarker(), nullptr);
   EXPECT_FALSE(HandleAppException(std::make_exception_ptr(std::runtime_error("after"))));
 }
 
@@ -1817,5 +1824,187 @@ TEST(Shell, TheOppositeViewTheOpenLineMarkerAndTheHintsShowOnScreen) {
               "Enter key.");
     GlobalPreferences->SetBoolOption("Show large tooltips", large);
     MainForm->ApplyPreferences();
+  });
+}
+
+TEST(Shell, TheSequenceMarkerIsARedDiscOfFivePixelsAtItsDesignPoint) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  RunOnSquare([](C2DEditor& editor, CEditorPanel* panel, CDrawingContainer*) {
+    ISequenceMarker* marker = GetSequenceMarker();
+    ASSERT_NE(marker, nullptr);
+    const qreal ratio = panel->devicePixelRatioF();
+    // The same design point at two zooms and on a view seen from behind: the disc stays five
+    // pixels across its radius, centred where the point is shown.
+    struct Case {
+      TViewEnum View;
+      double Zoom;
+    };
+    for (const Case c : {Case{vTop, 1.0}, Case{vTop, 4.0}, Case{vBack, 2.0}}) {
+      MainForm->ShowViewByIndex(c.View);
+      editor.SetZoom(c.Zoom);
+      // A point a third of the way into the window.
+      double x = 0, y = 0;
+      editor.retcurrentXY(panel->width() / 3, panel->height() / 3, x, y);
+      marker->ShowSequenceMarker(x, y);
+      EXPECT_TRUE(MainForm->SequenceMarkerShown());
+      EXPECT_NEAR(MainForm->SequenceMarker().x, x, 1e-9);
+      QApplication::processEvents();
+      const QImage shot = panel->grabFramebuffer();
+      const QPoint at = At(x, y) * ratio;
+      const int inside = CountPixels(shot, QRect(at - QPoint(4, 4), QSize(9, 9)), IsRed);
+      const int near = CountPixels(shot, QRect(at - QPoint(7, 7), QSize(15, 15)), IsRed);
+      EXPECT_GE(inside, 60) << ViewName(c.View) << " at zoom " << c.Zoom;
+      EXPECT_LE(near, 120) << ViewName(c.View) << " at zoom " << c.Zoom;
+      EXPECT_EQ(CountPixels(shot, shot.rect(), IsRed), near) << "nothing red elsewhere";
+      marker->HideSequenceMarker();
+      EXPECT_FALSE(MainForm->SequenceMarkerShown());
+      QApplication::processEvents();
+      const QImage hidden = panel->grabFramebuffer();
+      EXPECT_EQ(CountPixels(hidden, hidden.rect(), IsRed), 0) << ViewName(c.View);
+    }
+    MainForm->ShowViewByIndex(vTop);
+  });
+}
+
+namespace {
+
+// The mill as a plain kind of the shop: its own code, working on every view as the mill does.
+// The mill's subsystem brings the real kind; this build registers none.
+class PlainMill : public CRunFabricationMachine {
+public:
+  PlainMill(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
+    FMTT = mtMill;
+    FAllowedInAllViews = true;
+    FFlatPart = false;
+    FMultiViewWork = true;
+  }
+};
+
+// Registers the plain mill for its life.
+class MillKind {
+public:
+  MillKind() {
+    RegisterMachineKind(mtMill, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      return NewMachine<PlainMill>(owner, mti);
+    });
+  }
+  ~MillKind() { UnregisterMachineKind(mtMill); }
+};
+
+// The RFQ submenu's items: caption and tag.
+std::vector<std::pair<std::string, int>> RFQItems() {
+  std::vector<std::pair<std::string, int>> items;
+  if (QMenu* rfq = MainForm->FindMenu("RFQMI"))
+    for (QAction* item : rfq->actions()) items.emplace_back(item->text().toStdString(), item->data().toInt());
+  return items;
+}
+
+}  // namespace
+
+TEST(Shell, TheRFQMenuListsThePartsProcessesAfterEachRefresh) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  MillKind mill;
+  PlainStart();
+  RunProgram([] {
+    // Its place in the coordinators' menu: after the fabricator information, before the logs.
+    QMenu* coor = MainForm->FindMenu("CoordMenuItem");
+    ASSERT_NE(coor, nullptr);
+    std::vector<std::string> order;
+    for (QAction* item : coor->actions())
+      if (order.size() < 4) order.push_back(item->text().toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"Info...", "&Fab Info...", "RFQ...", "Validation log"}));
+    ASSERT_NE(MainForm->FindMenu("RFQMI"), nullptr);
+    using Items = std::vector<std::pair<std::string, int>>;
+
+    // A part without processes offers "All" only; a refresh does not add to what was there.
+    MainForm->UpdateMachineMenus();
+    MainForm->UpdateMachineMenus();
+    EXPECT_EQ(RFQItems(), (Items{{"All", -2}}));
+    // A mill line: the mill's process, tagged with its machine-type ID; comment lines are
+    // nobody's process.
+    CDrawingContainer* top = MainForm->Editor().GetDesign()->GetContainer(vTop);
+    top->AddStraight(0, 0, 50, 0)->SetLineMachineTool(mttMill);
+    top->AddStraight(0, 10, 50, 10)->SetLineMachineTool(mttComment);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    MainForm->UpdateMachineMenus();
+    CMachineTool* machine = Vellworks->MachineToolByMTT(mtMill);
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(RFQItems(), (Items{{"All", -2}, {machine->GetName(), FindMachineType(mtMill)->MTI}}));
+    // A click asks for nothing and changes nothing.
+    MainForm->Works()->SetModified(false);
+    for (QAction* item : MainForm->FindMenu("RFQMI")->actions()) item->trigger();
+    EXPECT_FALSE(MainForm->Works()->IsModified());
+
+    // Without the slot the menu holds "All" only; a process without machine is an internal error.
+    const TShellSlots program = ShellSlots();
+    TShellSlots without = program;
+    without.ProcessesForPricing = nullptr;
+    SetShellSlots(without);
+    MainForm->UpdateMachineMenus();
+    EXPECT_EQ(RFQItems(), (Items{{"All", -2}}));
+    without.ProcessesForPricing = [] { return std::vector<TPricedProcess>{{"Orphan", std::nullopt}}; };
+    SetShellSlots(without);
+    {
+      ScopedThrowingAssertions throwing;
+      try {
+        MainForm->UpdateMachineMenus();
+        ADD_FAILURE() << "no assertion";
+      } catch (const EAssertionFailed& e) {
+        EXPECT_NE(e.Message().find("MT != NULL"), AnsiString::npos) << e.Message();
+      }
+    }
+    SetShellSlots(program);
+    top->ClearAll();
+    MainForm->Works()->RemoveUnusedMachines();
+    MainForm->UpdateMachineMenus();
+  });
+}
+
+TEST(Shell, DeletingTheLastMillLineOnAnotherViewSwitchesToTop) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  MillKind mill;
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CCollectionDrawingContainer* design = editor.GetDesign();
+    QAction* topItem = MainForm->FindAction("TopViewItem");
+    QAction* frontItem = MainForm->FindAction("FrontViewItem");
+    ASSERT_TRUE(topItem != nullptr && frontItem != nullptr);
+    EXPECT_FALSE(frontItem->isVisible()) << "no mill, no views";
+    // Two mill lines on Front bring the views.
+    CDrawingContainer* front = design->GetContainer(vFront);
+    CGraphic* first = front->AddStraight(0, 0, 40, 0);
+    CGraphic* second = front->AddStraight(0, 20, 40, 20);
+    first->SetLineMachineTool(mttMill);
+    second->SetLineMachineTool(mttMill);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    MainForm->UpdateMachineMenus();
+    for (const char* name : {"TopViewItem", "BottomViewItem", "FrontViewItem", "BackViewItem", "LeftViewItem",
+                             "RightViewItem"})
+      EXPECT_TRUE(MainForm->FindAction(name)->isVisible()) << name;
+    frontItem->trigger();
+    ASSERT_EQ(MainForm->CurrentView(), vFront);
+
+    ModalAnswers answers(CloseModal);
+    // With another mill line left nothing is said and Front stays.
+    editor.SelectObjects(first, zeNone, false);
+    MainForm->FindAction("DeleteMI")->trigger();
+    EXPECT_EQ(front->GetGraphObjCount(), 1);
+    EXPECT_TRUE(answers.Texts.empty());
+    EXPECT_EQ(MainForm->CurrentView(), vFront);
+    EXPECT_TRUE(frontItem->isChecked());
+    EXPECT_TRUE(frontItem->isVisible());
+    // The last one: the part no longer uses the mill, the warning, and Top.
+    editor.SelectObjects(second, zeNone, false);
+    MainForm->FindAction("DeleteMI")->trigger();
+    EXPECT_EQ(front->GetGraphObjCount(), 0);
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("Switching to Top view"), AnsiString::npos) << answers.Texts[0];
+    EXPECT_EQ(MainForm->CurrentView(), vTop);
+    EXPECT_EQ(editor.GetCurrDrawingContainer(), design->GetContainer(vTop));
+    EXPECT_TRUE(topItem->isChecked());
+    EXPECT_FALSE(frontItem->isChecked());
+    EXPECT_FALSE(topItem->isVisible());
+    EXPECT_EQ(RFQItems(), (std::vector<std::pair<std::string, int>>{{"All", -2}}));
   });
 }

@@ -743,7 +743,13 @@ void TMainForm::BuildCoordinatorInfoItems() {
     if (AppPriceFileManager != nullptr && !AppPriceFileManager->CheckPriceFileForFeature(1)) return;
     ShowFabInfo();
   });
+  // Requests for quotation, one per process of the part; the machine menus' refresh fills it.
+  auto* rfq = new QMenu("RFQ...", coor);
+  rfq->setObjectName("RFQMI");
+  coor->insertMenu(first, rfq);
 }
+
+void TMainForm::RFQCommand(std::int32_t) {}
 
 void TMainForm::ShowFabInfo() {
   if (ShellSlots().ShowFabInfo) ShellSlots().ShowFabInfo(Editor(), FDesignFileName);

@@ -23,6 +23,7 @@
 #include "editor/editor_types.h"
 #include "foundation/common.h"
 #include "foundation/types.h"
+#include "geometry/point.h"
 
 class CEditorPanel;
 class CRulers;
@@ -154,6 +155,12 @@ public:
   void UpdateOpenLineMarker();
   // The opposite view's outline is drawn (red, dashed) behind the current view.
   std::uint32_t OppositeViewList() const { return FOppositeViewList; }
+  // The machine-sequence window's marker: a red disc of five screen pixels at the design point
+  // of the current view while that window shows it.
+  void ShowSequenceMarker(const T2DPoint& at);
+  void HideSequenceMarker();
+  bool SequenceMarkerShown() const { return FSequenceMarkerShown; }
+  const T2DPoint& SequenceMarker() const { return FSequenceMarker; }
 
   // ---- line commands
   // Move to front (true) or back in the drawing order.
@@ -238,6 +245,10 @@ private:
 public:
   // Checks the coordinator menu's item of the current pricing mode.
   void ShowPricingModeCheck();
+  // The coordinator's request for quotation of the process of a machine ID (kRFQAllTag for
+  // every process): the program has nothing to do for it.
+  void RFQCommand(std::int32_t tag);
+  static constexpr std::int32_t kRFQAllTag = -2;
 private:
   void FStatusIconsReset();
 
@@ -261,6 +272,8 @@ private:
   void EditorPaintOverlays();
   void EditorMouseMoveOverlay(int x, int y);
   void CompileOppositeView(TViewEnum view);
+  // The RFQ submenu anew: "All", then the part's processes for pricing.
+  void UpdateRFQMenu();
   // Runs the command behind the lock question; false when the user cancelled.
   bool RunUnlockedCommand(const std::function<void()>& command);
   bool CheckDrawnAndSelected(bool groupsCount);
@@ -288,6 +301,8 @@ private:
   QPoint FLastMouse;
   std::uint32_t FOppositeViewList = 0;
   bool FShowOppositeView = false;
+  bool FSequenceMarkerShown = false;
+  T2DPoint FSequenceMarker{};
   CRulers* HorizontalRuler = nullptr;
   // The rulers' popup menu: the unit of lengths ("Inches", "Millimeters"), the applied one checked.
   QMenu* RulerPopupMenu = nullptr;

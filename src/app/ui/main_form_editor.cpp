@@ -37,6 +37,7 @@
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/numeric_coordinates_form.h"
 #include "editor/ui/rulers.h"
+#include "foundation/assertion.h"
 #include "foundation/common.h"
 #include "foundation/cursor_stack.h"
 #include "foundation/message_dialog.h"
@@ -326,6 +327,24 @@ void TMainForm::UpdateMachineMenus() {
   EnableCommand({"DiridOZAItem"}, FWorks && FWorks->UsesMachineType(mttExport));
   UpdateRevertCommand();
   if (views && isVisible()) ApplyPreferences();
+  UpdateRFQMenu();
+}
+
+void TMainForm::UpdateRFQMenu() {
+  QMenu* rfq = FindMenu("RFQMI");
+  if (rfq == nullptr) return;
+  rfq->clear();
+  const auto add = [this, rfq](const QString& caption, std::int32_t tag) {
+    QAction* item = rfq->addAction(caption);
+    item->setData(tag);
+    connect(item, &QAction::triggered, this, [this, tag] { RFQCommand(tag); });
+  };
+  add("All", kRFQAllTag);
+  if (!ShellSlots().ProcessesForPricing) return;
+  for (const TPricedProcess& process : ShellSlots().ProcessesForPricing()) {
+    ZASSERT_TEXT(process.MachineID.has_value(), "MT != NULL");
+    add(QString::fromStdString(process.Name), *process.MachineID);
+  }
 }
 
 void TMainForm::UpdateAllCommands() {
@@ -744,6 +763,21 @@ void TMainForm::EditorRenderScene() {
     painter->SetColour(1, 0, 0, 1);
     for (const T2DPoint& p : ZOVAppearenceManager->ErrorPoints) disc(p.x, p.y, r);
   }
+  if (FSequenceMarkerShown) {
+    painter->SetColour(1, 0, 0, 1);
+    disc(FSequenceMarker.x, FSequenceMarker.y, 5);
+  }
+}
+
+void TMainForm::ShowSequenceMarker(const T2DPoint& at) {
+  FSequenceMarker = at;
+  FSequenceMarkerShown = true;
+  Editor().Invalidate();
+}
+
+void TMainForm::HideSequenceMarker() {
+  FSequenceMarkerShown = false;
+  Editor().Invalidate();
 }
 
 QPoint TMainForm::OpenLineMarkerCentre() const { return (FOpenLineEnd1 + FOpenLineEnd2) / 2; }
