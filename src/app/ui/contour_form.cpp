@@ -39,12 +39,7 @@ TContourForm::TContourForm(QWidget* owner)
   setWindowTitle("Contour");
   auto* outer = new QVBoxLayout(this);
   outer->setSizeConstraint(QLayout::SetFixedSize);
-  auto* top = new QWidget(this);
-  top->setObjectName("TopPanel");
-  auto* topLayout = new QVBoxLayout(top);
-  topLayout->setContentsMargins(0, 0, 0, 0);
-  DistanceGB = new QGroupBox(" Distance ", top);
-  DistanceGB->setObjectName("DistanceGB");
+  DistanceGB = AddPanelBox(outer, "TopPanel", " Distance ", "DistanceGB");
   auto* distance = new QVBoxLayout(DistanceGB);
   DistanceLabel = new QLabel("Distance from original line to new contour.", DistanceGB);
   DistanceLabel->setObjectName("DistanceLabel");
@@ -54,15 +49,8 @@ TContourForm::TContourForm(QWidget* owner)
   ContourDistanceEdit->installEventFilter(this);
   distance->addWidget(DistanceLabel);
   distance->addWidget(ContourDistanceEdit);
-  topLayout->addWidget(DistanceGB);
-  outer->addWidget(top);
 
-  auto* middle = new QWidget(this);
-  middle->setObjectName("MiddlePanel");
-  auto* middleLayout = new QVBoxLayout(middle);
-  middleLayout->setContentsMargins(0, 0, 0, 0);
-  PlacementRG = new QGroupBox(" Place contour ", middle);
-  PlacementRG->setObjectName("PlacementRG");
+  PlacementRG = AddPanelBox(outer, "MiddlePanel", " Place contour ", "PlacementRG");
   auto* sides = new QHBoxLayout(PlacementRG);
   InsideRB = new QRadioButton("Inside", PlacementRG);
   InsideRB->setObjectName("InsideRB");
@@ -74,8 +62,6 @@ TContourForm::TContourForm(QWidget* owner)
   FPlacement->addButton(InsideRB, 0);
   FPlacement->addButton(OutsideRB, 1);
   InsideRB->setChecked(true);
-  middleLayout->addWidget(PlacementRG);
-  outer->addWidget(middle);
 
   const TButtonRow buttons = MakeButtonRow("Display help page with information about contouring", [this] { OKBtnClick(); });
   OKBtn = buttons.OK;

@@ -17,12 +17,7 @@ TDivideForm::TDivideForm(QWidget* owner)
   setWindowTitle("Divide selected line into equal segments");
   auto* outer = new QVBoxLayout(this);
   outer->setSizeConstraint(QLayout::SetFixedSize);
-  auto* top = new QWidget(this);
-  top->setObjectName("TopPanel");
-  auto* topLayout = new QVBoxLayout(top);
-  topLayout->setContentsMargins(0, 0, 0, 0);
-  auto* box = new QGroupBox(" Number of segments ", top);
-  box->setObjectName("NumberOfPiecesGB");
+  QGroupBox* box = AddPanelBox(outer, "TopPanel", " Number of segments ", "NumberOfPiecesGB");
   auto* boxLayout = new QVBoxLayout(box);
   NumberofPiecesLabel =
       new QLabel("Selected line will be divided into the specified number of equal segments.", box);
@@ -31,8 +26,6 @@ TDivideForm::TDivideForm(QWidget* owner)
   QtyOfPiecesEdit->setObjectName("QtyOfPiecesEdit");
   boxLayout->addWidget(NumberofPiecesLabel);
   boxLayout->addWidget(QtyOfPiecesEdit);
-  topLayout->addWidget(box);
-  outer->addWidget(top);
 
   const TButtonRow buttons = MakeButtonRow("Display help page with information about dividing", [this] { OKBtnClick(); });
   OKBtn = buttons.OK;

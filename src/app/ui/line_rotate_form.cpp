@@ -20,12 +20,7 @@ TLineRotateForm::TLineRotateForm(QWidget* owner)
   setWindowTitle("Rotate line");
   auto* outer = new QVBoxLayout(this);
   outer->setSizeConstraint(QLayout::SetFixedSize);
-  auto* top = new QWidget(this);
-  top->setObjectName("TopPanel");
-  auto* topLayout = new QVBoxLayout(top);
-  topLayout->setContentsMargins(0, 0, 0, 0);
-  auto* box = new QGroupBox(" Angle ", top);
-  box->setObjectName("RadiusGB");
+  QGroupBox* box = AddPanelBox(outer, "TopPanel", " Angle ", "RadiusGB");
   auto* boxLayout = new QHBoxLayout(box);
   auto* image = new QLabel(box);
   image->setObjectName("Image1");
@@ -39,8 +34,6 @@ TLineRotateForm::TLineRotateForm(QWidget* owner)
   column->addWidget(FilletLabel);
   column->addWidget(AngleEdit);
   boxLayout->addLayout(column);
-  topLayout->addWidget(box);
-  outer->addWidget(top);
 
   const TButtonRow buttons = MakeButtonRow("Display help page with information about filleting", [this] { OKBtnClick(); });
   OKBtn = buttons.OK;

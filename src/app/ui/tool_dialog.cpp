@@ -1,5 +1,6 @@
 #include "app/ui/tool_dialog.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -48,6 +49,19 @@ TToolDialog::TButtonRow TToolDialog::MakeButtonRow(const char* helpHint, std::fu
   row->addWidget(buttons.Cancel);
   row->addWidget(buttons.Help);
   return buttons;
+}
+
+QGroupBox* TToolDialog::AddPanelBox(QVBoxLayout* column, const char* panelName, const char* title,
+                                    const char* boxName) {
+  auto* panel = new QWidget(this);
+  panel->setObjectName(panelName);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* box = new QGroupBox(title, panel);
+  box->setObjectName(boxName);
+  layout->addWidget(box);
+  column->addWidget(panel);
+  return box;
 }
 
 void TToolDialog::HelpBtnClick() { ShowHelpTopic(FHelpFolder, FHelpTopic); }

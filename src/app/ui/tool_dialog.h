@@ -9,7 +9,9 @@
 
 #include "foundation/types.h"
 
+class QGroupBox;
 class QPushButton;
+class QVBoxLayout;
 
 class TToolDialog : public QDialog {
   Q_OBJECT
@@ -32,6 +34,9 @@ protected:
     QPushButton* Help = nullptr;
   };
   TButtonRow MakeButtonRow(const char* helpHint, std::function<void()> onOk);
+  // A named panel (TopPanel, MiddlePanel) appended to the dialog's column, holding one titled
+  // group box, which it returns.
+  QGroupBox* AddPanelBox(QVBoxLayout* column, const char* panelName, const char* title, const char* boxName);
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void done(int result) override;
