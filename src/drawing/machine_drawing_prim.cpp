@@ -202,6 +202,15 @@ bool CMachineDrawingPrim::GetThroughHeight(double& height) {
   return view != nullptr && view->GetThroughHeight(this, height);
 }
 
+bool CMachineDrawingPrim::IsCutThrough() {
+  std::uint8_t mode = 0;
+  double height = 0.0;
+  GetHeight(mode, height);
+  if (height == UndefinedHeight || height <= 1e-10) return true;
+  double through = 0.0;
+  return GetThroughHeight(through) && height <= through + 0.0001;
+}
+
 void CMachineDrawingPrim::StoreRelativeHeight() { StoredRelativeHeight = GetRelativeHeight(); }
 
 void CMachineDrawingPrim::StoreReferenceHeight() {

@@ -60,6 +60,9 @@ public:
   // The height at which a closed item cuts fully through the part; the machine layer works
   // it out with the opposite view.
   virtual bool GetThroughHeight(double& height);
+  // Whether the line is cut through the part to the opposite side: a plain cutout (no height of
+  // its own), or one whose floor lies no higher than where the opposite view's surface begins.
+  virtual bool IsCutThrough();
   virtual void SetHeight(std::uint8_t mode, double value);
   virtual void GetHeight(std::uint8_t& mode, double& value);
   virtual void StoreRelativeHeight();

@@ -1013,21 +1013,6 @@ IFinisherMethodDetails* CJobExpert::FinisherDetails() {
   return dynamic_cast<IFinisherMethodDetails*>(FJob.GetShop().MachineToolByMTT(mtFinisher));
 }
 
-namespace {
-
-// A mill line reaches the opposite side: a plain cutout (no height of its own), or one whose
-// floor lies no higher than where the opposite view's surface begins.
-bool IsCutThrough(CDrawingPrim* line) {
-  std::uint8_t mode = 0;
-  double height = 0.0;
-  line->GetHeight(mode, height);
-  if (height == UndefinedHeight || height <= 1e-10) return true;
-  double through = 0.0;
-  return line->GetThroughHeight(through) && height <= through + 0.0001;
-}
-
-}  // namespace
-
 bool CJobExpert::BrushedSidesAreFlat(const std::vector<std::uint8_t>& sides) {
   // The brushed face is one plane: every mill line of the side goes through the part.
   for (std::uint8_t side : sides) {
@@ -1042,7 +1027,7 @@ bool CJobExpert::BrushedSidesAreFlat(const std::vector<std::uint8_t>& sides) {
     for (int i = 0; i < items->GetCount(); ++i) {
       CDrawingPrim* item = items->GetItem(i);
       if (item == outermost || item->GetLineMachineTool() != mtMill) continue;
-      if (!IsCutThrough(item)) return false;
+      if (!item->IsCutThrough()) return false;
     }
   }
   // Seen from the sides, the brushed face spans the part: no step along its edge.
