@@ -33,6 +33,7 @@
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +67,10 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
 #include "editor/editor_control.h"
+#include "editor/numeric_values.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/rulers.h"
+#include "foundation/angles.h"
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
 #include "foundation/help_topics.h"
@@ -1745,6 +1748,57 @@ TEST(Shell, LineCommandsCheckTheDrawingTheSelectionAndTheLock) {
     editor.MakeUndo();
     first->GetBounds(a0, b0, a1, b1);
     EXPECT_NEAR(b1 - b0, y1 - y0, 1e-6) << "one undo step";
+    top->ClearAll();
+  });
+}
+
+// The Line menu's own commands change the selected line in place; the numeric panel then shows
+// where the line is, not where it was.
+TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    CGraphic* line = top->AddStraight(1.3, 2.7, 101.3, 2.7);
+    editor.SelectObjects(line, zeNone, false);
+    QTest::qWait(120);
+    const auto shown = [](const char* box) {
+      QLineEdit* edit = MainForm->findChild<QLineEdit*>(box);
+      double mm = std::nan("");
+      if (edit != nullptr) ParseLengthInCurrentUnits(edit->text().toStdString(), mm);
+      return mm;
+    };
+    const auto expectShown = [&](const char* step) {
+      T2DPoint start, end;
+      ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
+      ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end));
+      // The boxes show three decimals of the display unit.
+      const double near = 0.03;
+      EXPECT_NEAR(shown("StartStraightEditX"), start.x, near) << step;
+      EXPECT_NEAR(shown("StartStraightEditY"), start.y, near) << step;
+      EXPECT_NEAR(shown("EndStraightEditX"), end.x, near) << step;
+      EXPECT_NEAR(shown("EndStraightEditY"), end.y, near) << step;
+    };
+    expectShown("selected");
+    {
+      ModalAnswers type([](QWidget* w) {
+        if (auto* edit = w->findChild<QLineEdit*>("AngleEdit"))
+          edit->setText(QString::fromStdString(FormatAngleInCurrentUnits(kPi / 2)));
+        ClickButton(w, "OK");
+      });
+      MainForm->FindAction("LineRotateMI")->trigger();
+    }
+    QTest::qWait(120);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    line->GetBounds(x0, y0, x1, y1);
+    ASSERT_GT(y1 - y0, 99.0) << "the line stands upright";
+    expectShown("turned");
+    MainForm->FindAction("Movepointstogrid1")->trigger();
+    QTest::qWait(120);
+    T2DPoint start;
+    ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
+    ASSERT_GT(std::fabs(start.x - 51.3), 0.01) << "the ends went onto the grid";
+    expectShown("on the grid");
     top->ClearAll();
   });
 }

@@ -928,6 +928,7 @@ void TMainForm::RotateSelectionNumerically() {
     if (angle < -kMaxTypedRotation || angle > kMaxTypedRotation) return;
     RotateSelectionGroup(editor.GetSelectionGroup(), angle);
     GlobalPreferences->SetRealOption(kLineRotateAngleOption, angle, true);
+    editor.SelectionModifiedLater();
     editor.Invalidate();
   });
 }
