@@ -1803,6 +1803,63 @@ TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
   });
 }
 
+// File | Revert is there while a named design has changes; it goes back to the saved file or,
+// on ".BAK", to the backup, which then is the design file.
+TEST(Shell, RevertGoesBackToTheSavedDesignOrItsBackup) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("revert");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  RunProgram([&] {
+    QAction* revert = MainForm->FindAction("RevertMI");
+    ASSERT_NE(revert, nullptr);
+    ASSERT_NE(MainForm->FindMenu("FileMenu"), nullptr);
+    EXPECT_TRUE(MainForm->FindMenu("FileMenu")->actions().contains(revert));
+    EXPECT_FALSE(revert->isEnabled()) << "nothing to go back to for Untitled";
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    const auto lines = [] { return Vellworks->GetDesign()->GetContainer(vTop)->GetGraphObjCount(); };
+    Vellworks->GetDesign()->GetContainer(vTop)->AddStraight(0, 10, 40, 10);
+    ASSERT_TRUE(MainForm->SaveDesign());
+    const std::string saved = ReadAll(part);
+    Vellworks->GetDesign()->GetContainer(vTop)->AddStraight(0, 20, 40, 20);
+    MainForm->Works()->SetModified(true);
+    MainForm->UpdateRevertCommand();
+    EXPECT_TRUE(revert->isEnabled());
+    {
+      ModalAnswers zov([](QWidget* w) { ClickButton(w, ".ZOV"); });
+      revert->trigger();
+      ASSERT_EQ(zov.Texts.size(), 1u) << "the dialog and no save question";
+      EXPECT_NE(zov.Texts[0].find("To which file would you like to revert ..."), AnsiString::npos) << zov.Texts[0];
+    }
+    EXPECT_EQ(lines(), 2) << "the saved file again";
+    EXPECT_FALSE(MainForm->Works()->IsModified());
+    EXPECT_FALSE(revert->isEnabled());
+    const auto change = [&] {
+      Vellworks->GetDesign()->GetContainer(vTop)->AddStraight(0, 20, 40, 20);
+      MainForm->Works()->SetModified(true);
+      MainForm->UpdateRevertCommand();
+    };
+    change();
+    {
+      ModalAnswers bak([](QWidget* w) { ClickButton(w, ".BAK"); });
+      revert->trigger();
+      ASSERT_EQ(bak.Texts.size(), 1u);
+    }
+    EXPECT_EQ(lines(), 1) << "the backup is the design now";
+    EXPECT_NE(ReadAll(part), saved);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/part.bak"));
+    EXPECT_EQ(MainForm->DesignFileName(), part);
+    {
+      ModalAnswers cancel([](QWidget* w) { ClickButton(w, "Cancel"); });
+      change();
+      revert->trigger();
+    }
+    EXPECT_EQ(lines(), 2) << "Cancel keeps the changes";
+  });
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Shell, TheOppositeViewTheOpenLineMarkerAndTheHintsShowOnScreen) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   RunOnSquare([](C2DEditor& editor, CEditorPanel* panel, CDrawingContainer* top) {

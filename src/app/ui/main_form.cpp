@@ -41,6 +41,7 @@
 #include "app/ui/check_list_form.h"
 #include "app/ui/info_messages_form.h"
 #include "app/ui/open_zov_dialog.h"
+#include "app/ui/revert_form.h"
 #include "app/ui/tooltips_manager.h"
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
@@ -550,6 +551,9 @@ void TMainForm::BuildMenus() {
   reopen->setObjectName("ReopenMI");
   AddItem(file, "SaveMI", "&Save", [this] { SaveDesign(); }, "Save the design");
   AddItem(file, "SaveAsMI", "Save &As...", [this] { SaveDesignAs(); }, "Save the design under another name");
+  // Enabled while a named design has unsaved changes (UpdateRevertCommand).
+  AddItem(file, "RevertMI", "Rever&t...", [this] { RevertDesign(); }, "Go back to the saved design or its backup")
+      ->setEnabled(false);
   file->addSeparator();
   ForwardItem(file, "PrintMI", "&Print...", 6);
   AddItem(file, "PrintPreviewMI", "Print Pre&view...", [] {
@@ -1482,6 +1486,14 @@ bool TMainForm::SaveDesignAs() {
   SetDesignFileName(previousName);
   UpdateCaption();
   return false;
+}
+
+void TMainForm::RevertDesign() {
+  TRevertForm dialog(this);
+  // The dialog already put the backup in the design's place when that was chosen.
+  if (dialog.Execute(DesignNameWithoutExtension(FDesignFileName))) LoadDesign(FDesignFileName, false);
+  UpdateRevertCommand();
+  Editor().ForcedInvalidate();
 }
 
 bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {
