@@ -94,6 +94,7 @@
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 #include "ordering/support/pzovo_test_parent.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
@@ -1679,6 +1680,33 @@ TEST(Shell, ModesKeysAndUnitsFollowTheirButtons) {
                 {"N3DPreviewMI", "Ctrl+R"}};
     for (const auto& k : keys)
       EXPECT_EQ(MainForm->FindAction(k.Item)->shortcut(), QKeySequence(k.Key)) << k.Item;
+  });
+}
+
+// A click with the Text tool makes the new text, selects it and leaves the typing to the
+// numeric panel's text box (docked in the tool bar); what is typed there is the text's.
+TEST(Shell, AClickWithTheTextToolLeavesTheTypingToTheTextBox) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    CEditorPanel* panel = MainForm->EditorPanel();
+    MainForm->FindAction("TextButton")->trigger();
+    ClickAt(panel, QPoint(panel->width() / 2, panel->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
+    auto* box = MainForm->findChild<QLineEdit*>("TextEdit");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(MainForm->focusWidget(), box);
+    QTest::keyClicks(box, "A1");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(top->GetGraphObjCount(), 1);
+    auto* text = dynamic_cast<CAbstractText*>(top->GetGraphObj(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), "A1");
+    top->ClearAll();
   });
 }
 
