@@ -415,6 +415,9 @@ void TNumericCoordinatesForm::ItemChanged() {
 void TNumericCoordinatesForm::SetShown(QLineEdit* edit, const AnsiString& text) {
   // setText clears the box's typed mark.
   edit->setText(Q(text));
+  // A value wider than its box shows its sign and first digits; the unit at the end is what is
+  // cut off, never the leading figures.
+  if (!edit->hasFocus()) edit->setCursorPosition(0);
   edit->setProperty(kShownProperty, Q(text));
 }
 
