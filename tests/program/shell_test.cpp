@@ -93,6 +93,7 @@
 #include "machines/machine_types.h"
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
+#include "drawing/circular.h"
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
 #include "ordering/support/pzovo_test_parent.h"
@@ -1706,6 +1707,58 @@ TEST(Shell, AClickWithTheTextToolLeavesTheTypingToTheTextBox) {
     auto* text = dynamic_cast<CAbstractText*>(top->GetGraphObj(0));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetText(), "A1");
+    top->ClearAll();
+  });
+}
+
+// The commands that cut or add lines (Intersect, Contour) change the selection behind the
+// editor's back: the status bar's count and the numeric panel follow them.
+TEST(Shell, TheStatusAndTheNumericPanelFollowTheCommandsThatCutAndAddLines) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    TMainStatusBar* status = MainForm->Status();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    const auto countText = [&] {
+      CGroup* selection = editor.GetSelectionGroup();
+      const int n = selection->GetObjCount() + selection->GetGroupCount();
+      if (n == 0) return std::to_string(top->GetGraphObjCount()) + " lines";
+      return std::to_string(n) + (n == 1 ? " line selected" : " lines selected");
+    };
+    top->AddStraight(0, 0, 100, 50);
+    top->AddStraight(0, 50, 100, 0);
+    editor.SelectAll();
+    EXPECT_EQ(status->PanelText(2), "2 lines selected");
+    MainForm->FindAction("IntersectMI")->trigger();
+    ASSERT_EQ(top->GetGraphObjCount(), 4) << "two lines cut in four";
+    EXPECT_EQ(status->PanelText(2), countText());
+    CGroup* selection = editor.GetSelectionGroup();
+    if (selection->GetObjCount() == 1 && selection->GetGroupCount() == 0) {
+      T2DPoint start;
+      ASSERT_TRUE(CGraphic::GetDefinedEndPoint(selection->GetObj(0), spFIRSTPOINT, start));
+      auto* box = MainForm->findChild<QLineEdit*>("StartStraightEditX");
+      ASSERT_NE(box, nullptr);
+      double shown = std::nan("");
+      ParseLengthInCurrentUnits(box->text().toStdString(), shown);
+      EXPECT_NEAR(shown, start.x, 0.03) << "the panel shows the piece now selected";
+    }
+    top->ClearAll();
+
+    CDrawingPrim* circle = top->AddCircle(0, 0, 20);
+    editor.SelectObjects(circle, zeNone, false);
+    EXPECT_EQ(status->PanelText(2), "1 line selected");
+    {
+      ModalAnswers contour([](QWidget* w) {
+        if (auto* edit = w->findChild<QLineEdit*>("ContourDistanceEdit"))
+          edit->setText(QString::fromStdString(FormatLengthInDisplayUnitsDefault(5)));
+        ClickButton(w, "OK");
+      });
+      MainForm->FindAction("ContourItem")->trigger();
+      ASSERT_EQ(contour.Texts.size(), 1u);
+    }
+    ASSERT_GT(top->GetGraphObjCount(), 1) << "the contour was added";
+    EXPECT_EQ(status->PanelText(2), countText());
     top->ClearAll();
   });
 }
