@@ -1763,6 +1763,42 @@ TEST(Shell, TheStatusAndTheNumericPanelFollowTheCommandsThatCutAndAddLines) {
   });
 }
 
+// Tools | Lock Design, which the locked design's messages point to, locks and unlocks; a design
+// saved locked opens with the item checked.
+TEST(Shell, ToolsLockDesignLocksAndUnlocksTheDesign) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("locked");
+  const std::string part = folder + "/locked.zov";
+  {
+    RegisterDrawingClasses();
+    CMachineCollectionDrawingContainer design;
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    design.GetContainer(0)->AddStraight(0, 0, 40, 0);
+    design.Locked = true;
+    ASSERT_TRUE(design.SaveToFile(part));
+  }
+  RunProgram([&] {
+    QAction* lock = MainForm->FindAction("LockDrawingMI");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(MainForm->FindMenu("ToolsMenu")->actions().contains(lock));
+    C2DEditor& editor = MainForm->Editor();
+    EXPECT_FALSE(lock->isChecked());
+    lock->trigger();
+    EXPECT_TRUE(editor.GetReadOnlySilent());
+    EXPECT_TRUE(lock->isChecked());
+    lock->trigger();
+    EXPECT_FALSE(editor.GetReadOnlySilent());
+    EXPECT_FALSE(lock->isChecked());
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    EXPECT_TRUE(editor.GetReadOnlySilent());
+    EXPECT_TRUE(lock->isChecked()) << "the design came locked";
+    lock->trigger();
+    EXPECT_FALSE(editor.GetReadOnlySilent());
+  });
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Shell, LineCommandsCheckTheDrawingTheSelectionAndTheLock) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();

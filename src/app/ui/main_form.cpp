@@ -647,6 +647,12 @@ void TMainForm::BuildMenus() {
   tools->addSeparator();
   ForwardItem(tools, "Statistics1", "Statistics...", 42);
   ForwardItem(tools, "CenterofGravity1", "Center of Gravity", 45);
+  // Qt has already turned the check over: the new mark is the lock wanted. The editor's notice
+  // then sets the mark from the lock it really has.
+  QAction* lock = AddItem(tools, "LockDrawingMI", "Lock Design", [this] {
+    if (QAction* item = FindAction("LockDrawingMI")) Editor().SetReadOnly(item->isChecked());
+  });
+  lock->setCheckable(true);
   QMenu* create = tools->addMenu("C&reate");
   create->setObjectName("CreateMenu");
   ForwardItem(create, "Gear1", "Gear", 43);
