@@ -1186,23 +1186,43 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
     top->ClearAll();
     design->GetContainer(vFront)->ClearAll();
     // The snap buttons start from the preferences and write them back.
+    // The editor popup's "Snap to Grid" and "Snap to Lines" show and switch the same states.
     QAction* grid = MainForm->FindAction("SnapButton");
     QAction* objects = MainForm->FindAction("SnapObjButton");
+    QAction* gridItem = MainForm->FindAction("SnapToGridPI");
+    QAction* objectsItem = MainForm->FindAction("SnapToObjectsPI");
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(objects, nullptr);
+    ASSERT_NE(gridItem, nullptr);
+    ASSERT_NE(objectsItem, nullptr);
+    const auto shownAlike = [&](const char* step) {
+      EXPECT_EQ(gridItem->isChecked(), grid->isChecked()) << step;
+      EXPECT_EQ(objectsItem->isChecked(), objects->isChecked()) << step;
+    };
     EXPECT_FALSE(grid->isChecked());
     EXPECT_TRUE(objects->isChecked());
+    shownAlike("at start");
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0E);
     grid->trigger();
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0F);
     EXPECT_TRUE(GlobalPreferences->GetBoolOption("Snap to grid"));
+    shownAlike("grid button");
     objects->trigger();
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x01);
     EXPECT_FALSE(GlobalPreferences->GetBoolOption("Snap to objects"));
+    shownAlike("objects button");
+    objectsItem->trigger();
+    EXPECT_TRUE(objects->isChecked());
+    EXPECT_TRUE(GlobalPreferences->GetBoolOption("Snap to objects"));
+    shownAlike("popup item");
+    gridItem->trigger();
+    EXPECT_FALSE(grid->isChecked());
+    shownAlike("grid item");
     GlobalPreferences->SetBoolOption("Snap to grid", false);
     GlobalPreferences->SetBoolOption("Snap to objects", true);
     MainForm->UpdateSnapControls();
     EXPECT_FALSE(grid->isChecked());
+    shownAlike("from the preferences");
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0E);
   });
 }

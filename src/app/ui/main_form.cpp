@@ -893,18 +893,23 @@ void TMainForm::SnapButtonClick() {
   const bool on = SnapButton->isChecked();
   SetSnapBits(Editor(), kSnapGridBits, on);
   GlobalPreferences->SetBoolOption(kSnapToGridOption, on);
+  // The editor popup's item shows the switch as the button does.
+  if (QAction* item = FindAction("SnapToGridPI")) item->setChecked(on);
 }
 
 void TMainForm::SnapObjButtonClick() {
   const bool on = SnapObjButton->isChecked();
   SetSnapBits(Editor(), kSnapObjectBits, on);
   GlobalPreferences->SetBoolOption(kSnapToObjectsOption, on);
+  if (QAction* item = FindAction("SnapToObjectsPI")) item->setChecked(on);
 }
 
 void TMainForm::UpdateSnapControls() {
   if (GlobalPreferences == nullptr) return;
   SnapObjButton->setChecked(GlobalPreferences->GetBoolOption(kSnapToObjectsOption));
   SnapButton->setChecked(GlobalPreferences->GetBoolOption(kSnapToGridOption));
+  if (QAction* item = FindAction("SnapToObjectsPI")) item->setChecked(SnapObjButton->isChecked());
+  if (QAction* item = FindAction("SnapToGridPI")) item->setChecked(SnapButton->isChecked());
   // The editor snaps as the buttons show.
   SetSnapBits(Editor(), kSnapObjectBits, SnapObjButton->isChecked());
   SetSnapBits(Editor(), kSnapGridBits, SnapButton->isChecked());
