@@ -1819,6 +1819,28 @@ TEST(Shell, ToolsLockDesignLocksAndUnlocksTheDesign) {
   std::filesystem::remove_all(folder);
 }
 
+// Opening a design shows its Top view, whatever view was shown before: not mirrored, its menu
+// item checked, and the status bar tells the view and its lines at once.
+TEST(Shell, AnOpenedDesignShowsItsTopView) {
+  PlainStart();
+  const std::string folder = Folder("top-after-open");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    MainForm->ShowViewByIndex(vBottom);
+    ASSERT_TRUE(editor.GetMirrorX());
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    EXPECT_FALSE(editor.GetMirrorX()) << "Top is not seen from behind";
+    EXPECT_EQ(editor.GetCurrDrawingContainer(), editor.GetDesign()->GetContainer(vTop));
+    EXPECT_TRUE(MainForm->FindAction("TopViewItem")->isChecked());
+    EXPECT_FALSE(MainForm->FindAction("BottomViewItem")->isChecked());
+    EXPECT_EQ(MainForm->Status()->PanelText(3), "Top");
+    EXPECT_EQ(MainForm->Status()->PanelText(2), "1 line");
+  });
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Shell, LineCommandsCheckTheDrawingTheSelectionAndTheLock) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();

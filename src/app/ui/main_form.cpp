@@ -1446,9 +1446,11 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
       FRestored = true;
     }
     ApplyPreferences();
-    if (FWorks) FWorks->SetModified(FRestored);
     ZoomToFit();
     UpdateAllCommands();
+    // The loaded design shows its Top view, checked and not mirrored, whatever view was shown.
+    ViewItemClick(vTop);
+    if (FWorks) FWorks->SetModified(FRestored);
   } else {
     SetDesignFileName(kUntitledDesignName);
   }
