@@ -239,6 +239,14 @@ TEST_F(NumericPanel, AValueWiderThanItsBoxShowsItsLeadingFigures) {
     EXPECT_EQ(edit->cursorPosition(), 0) << box << " " << edit->text().toStdString();
   }
   EXPECT_GT(wide, 0) << "the boxes are sized for shorter values";
+  // A length typed and confirmed with Enter: the box, refilled while it still had the focus, shows
+  // its leading figures once the focus has gone back to the editor.
+  Type("LenStraightEdit", "123.5");
+  QLineEdit* length = numeric->Edit("LenStraightEdit");
+  EXPECT_FALSE(length->hasFocus());
+  ASSERT_GT(length->fontMetrics().horizontalAdvance(length->text()), length->contentsRect().width())
+      << length->text().toStdString();
+  EXPECT_EQ(length->cursorPosition(), 0) << length->text().toStdString();
   SetAppSignificantDigits(digits);
   SetShowUnitsSetting(false);
 }
