@@ -1979,7 +1979,11 @@ TEST(Shell, RevertGoesBackToTheSavedDesignOrItsBackup) {
     ASSERT_TRUE(MainForm->OpenDesignFile(part));
     const auto lines = [] { return Vellworks->GetDesign()->GetContainer(vTop)->GetGraphObjCount(); };
     Vellworks->GetDesign()->GetContainer(vTop)->AddStraight(0, 10, 40, 10);
+    MainForm->Works()->SetModified(true);
+    MainForm->UpdateRevertCommand();
+    EXPECT_TRUE(revert->isEnabled());
     ASSERT_TRUE(MainForm->SaveDesign());
+    EXPECT_FALSE(revert->isEnabled()) << "a saved design has nothing to go back to";
     const std::string saved = ReadAll(part);
     Vellworks->GetDesign()->GetContainer(vTop)->AddStraight(0, 20, 40, 20);
     MainForm->Works()->SetModified(true);

@@ -1451,6 +1451,7 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
     // The loaded design shows its Top view, checked and not mirrored, whatever view was shown.
     ViewItemClick(vTop);
     if (FWorks) FWorks->SetModified(FRestored);
+    UpdateRevertCommand();
   } else {
     SetDesignFileName(kUntitledDesignName);
   }
@@ -1538,6 +1539,8 @@ bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {
       Settings().WriteString(kLastEditedFileName, FDesignFileName);
       DeleteAutosaveFile();
     }
+    // Saved, the design has nothing to go back to: Revert waits for the next change.
+    UpdateRevertCommand();
     return saved;
   } catch (const std::exception& e) {
     ShowError(e.what());
