@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-
 #include "foundation/help_topics.h"
 #include "foundation/registry_manager.h"
 #include "foundation/ui/window_placement.h"
