@@ -83,6 +83,11 @@ TEST_F(UpdatePriceFileFormTest, MidDownloadShowsProgressThenCancelLeavesItIdle) 
     EXPECT_EQ(grid.GetCell(0, 2), "Date");
     EXPECT_EQ(grid.GetCell(0, 3), "Location");
     EXPECT_EQ(grid.GetCell(1, 3), folder.Path());
+    // The values take the grid's width less the labels' column: the date is read whole, not
+    // cut to a few letters.
+    EXPECT_EQ(grid.GetColWidth(0), 100);
+    EXPECT_EQ(grid.GetColWidth(1), grid.width() - 101);
+    EXPECT_GT(grid.GetColWidth(1), grid.fontMetrics().horizontalAdvance(QString::fromStdString(grid.GetCell(1, 2))));
     EXPECT_EQ(form.CancelBtn->text(), "Close");
     form.UpdateBtn->click();
     EXPECT_TRUE(WaitFor([&] { return form.ProgressBar->value() >= 2048; }));
