@@ -24,6 +24,7 @@ constexpr int kMinFormHeight = 120;
 constexpr int kLeftPanelWidth = 60;
 constexpr int kMemoBorder = 15;
 constexpr int kImageSize = 32;
+constexpr int kCorrectButtonWidth = 90;
 const char* const kManualHint = "Press this button to manually correct this error by entering a new value.";
 
 QLabel* MakeImage(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
@@ -42,6 +43,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   return b;
 }
 
+// A correction button keeps its designed width unless its caption needs more: the captions come
+// from the experts and the font from the desktop.
+void FitToCaption(QPushButton* b) { b->resize(std::max(kCorrectButtonWidth, b->sizeHint().width()), b->height()); }
+
 QRect ScreenArea(const QWidget* w) {
   QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -59,9 +64,9 @@ TErrorForm::TErrorForm(QWidget* parent) : QDialog(parent) {
   ButtonsPanel->setObjectName("ButtonsPanel");
   OkBtn = MakeButton(ButtonsPanel, "OkBtn", "OK", 231, 70);
   OkBtn->setDefault(true);
-  AutoCorrectBtn = MakeButton(ButtonsPanel, "AutoCorrectBtn", "Auto Correct", 305, 90);
+  AutoCorrectBtn = MakeButton(ButtonsPanel, "AutoCorrectBtn", "Auto Correct", 305, kCorrectButtonWidth);
   AutoCorrectBtn->hide();
-  ManualCorrectBtn = MakeButton(ButtonsPanel, "ManualCorrectBtn", "Correct Manually", 398, 90);
+  ManualCorrectBtn = MakeButton(ButtonsPanel, "ManualCorrectBtn", "Correct Manually", 398, kCorrectButtonWidth);
   ManualCorrectBtn->setToolTip(kManualHint);
   ManualCorrectBtn->hide();
   connect(OkBtn, &QPushButton::clicked, this, [this] { Finish(crNone); });
@@ -223,6 +228,8 @@ int TErrorForm::ExecuteCorrection(TMessageKind kind, const AnsiString& text, con
   } else {
     ManualCorrectBtn->hide();
   }
+  FitToCaption(AutoCorrectBtn);
+  FitToCaption(ManualCorrectBtn);
   Prepare(text, kind);
   CorrectionResult = crNone;
   exec();
