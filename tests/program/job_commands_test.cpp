@@ -38,6 +38,7 @@
 #include "foundation/recent_files.h"
 #include "foundation/registry.h"
 #include "foundation/registry_manager.h"
+#include "foundation/ui/string_grid.h"
 #include "foundation/user_data.h"
 #include "jobs/job.h"
 #include "jobs/vellworks.h"
@@ -311,9 +312,14 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
         job.GetJobSettingsInfo().OrderID = 1187;
         MainForm->Works()->SetModified(true);
         const QString caption = MainForm->windowTitle();
-        // The wizard is worked as a user would; the messages after it are closed.
-        ModalWatch watch(folder, [](QWidget* modal) {
+        // The wizard is worked as a user would, its order summary read; the messages after it
+        // are closed.
+        std::vector<std::pair<std::string, std::string>> summary;
+        ModalWatch watch(folder, [&summary](QWidget* modal) {
           if (auto* wizard = qobject_cast<TOrderingForm*>(modal)) {
+            summary.clear();
+            for (int row = 0; row < wizard->PropertyGrid->GetRowCount(); ++row)
+              summary.emplace_back(wizard->PropertyGrid->GetCell(0, row), wizard->PropertyGrid->GetCell(1, row));
             if (wizard->CurrentPage() == 7) {
               wizard->CBSamePriceFileVersions->setChecked(true);
               wizard->NextButton->click();
@@ -353,6 +359,11 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
           EXPECT_EQ(OpenedFilesManager->GetLastFile(), design);
           EXPECT_EQ(CRegistryManager(kAppSettingsKey, true).ReadStringDef("Last edited file", ""), design);
         }
+        // The customer reviewed what is ordered: the job's own overview, as much of it as a
+        // cancel order has.
+        const std::vector<std::pair<std::string, std::string>> reviewed = {
+            {"File name", design}, {"Customer email", "ada@example.com"}, {"Order type", "Cancel order #1187"}};
+        EXPECT_EQ(summary, reviewed);
         // One copy for the day.
         int copies = 0;
         for (const auto& entry : std::filesystem::directory_iterator(UserDataFolder() + "Orders"))
