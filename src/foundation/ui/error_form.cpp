@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/ui/work_area_fit.h"
 
@@ -166,10 +167,12 @@ void TErrorForm::Prepare(const AnsiString& text, TMessageKind kind) {
   const int memoWidth = measured + 10 + 2 * static_cast<int>(std::ceil(SummaryMemo->document()->documentMargin()));
   const int memoPanelWidth = memoWidth + 2 * kMemoBorder;
 
-  // The height counts the lines as the memo shows them, wrapped lines included.
-  QTextDocument* doc = SummaryMemo->document();
-  doc->setTextWidth(memoWidth);
-  const int textHeight = lines.empty() ? 0 : static_cast<int>(std::ceil(doc->size().height()));
+  // The height counts the lines as the memo shows them, wrapped lines included. A copy of the
+  // text is measured: the memo's own document is laid out by the memo at its current width,
+  // which before the first showing is not the width it will have.
+  std::unique_ptr<QTextDocument> probe(SummaryMemo->document()->clone());
+  probe->setTextWidth(memoWidth);
+  const int textHeight = lines.empty() ? 0 : static_cast<int>(std::ceil(probe->size().height()));
   const int frameAllowance = 80;  // title bar and frame of the window system
   const int maxPanelHeight = std::max(kMinMemoPanelHeight, area.height() - kButtonsPanelHeight - frameAllowance);
   const int memoPanelHeight = std::clamp(textHeight + 2 * kMemoBorder, kMinMemoPanelHeight, maxPanelHeight);

@@ -276,3 +276,21 @@ TEST(CursorStackUi, HourglassIsTheOverrideCursorUntilPopped) {
 }
 
 }  // namespace
+
+TEST(MessageDialogUi, TheFirstShowingIsAsTallAsItsTextNeeds) {
+  // Two lines that wrap at the dialog's width: the window fits them the first time as after.
+  const char* text =
+      "Error: No fabrication machines are used in your design.\nPlease specify a machine for each line using Line | "
+      "Machine.";
+  TErrorForm form(nullptr);
+  int heights[2] = {0, 0};
+  for (int& height : heights) {
+    WhenDialogShows([&](TErrorForm* f) {
+      height = f->height();
+      Click(f->OkBtn);
+    });
+    form.ExecuteMessage(mkWarning, text);
+  }
+  EXPECT_EQ(heights[0], heights[1]);
+  EXPECT_LT(heights[0], 180);
+}
