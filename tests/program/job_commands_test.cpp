@@ -186,6 +186,8 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
       ASSERT_NE(action, nullptr) << name;
       EXPECT_EQ(action->text().toStdString(), text);
     }
+    // Dimensioning is the maker's: without the setting the customer does not see it.
+    EXPECT_FALSE(MainForm->FindAction("AddDimesionMenuItem")->isVisible());
     // The coordinators' information item heads their menu and runs the empty command 55.
     QMenu* coor = MainForm->FindMenu("CoordMenuItem");
     ASSERT_NE(coor, nullptr);
@@ -249,6 +251,18 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     EXPECT_EQ(watch.Shown.back().ClassName, "TChooseMachineToolForm");
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
   });
+}
+
+TEST(JobCommandsOnScreen, TheSettingShowsTheDimensionItem) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  CRegistryManager(kAppSettingsKey, true).WriteBool(kDimensioningVisibleSetting, true);
+  RunProgram([&] {
+    QAction* dimension = MainForm->FindAction("AddDimesionMenuItem");
+    ASSERT_NE(dimension, nullptr);
+    EXPECT_TRUE(dimension->isVisible());
+  });
+  CRegistryManager(kAppSettingsKey, true).WriteBool(kDimensioningVisibleSetting, false);
 }
 
 TEST(JobCommandsOnScreen, PlaceOrderOnAnUntitledDesignWantsItSavedFirst) {
