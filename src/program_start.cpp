@@ -290,6 +290,19 @@ public:
     CMachineTool* machine = Vellworks->MachineToolByMTT(code);
     return machine != nullptr ? machine->CreateDefaultLineParams() : nullptr;
   }
+  // Each machine gives its lines of the view their look (colour, dashes); the comment lines
+  // are no machine of the part but are drawn as their machine says too.
+  void RefreshMachineOverlays(std::uint8_t view) override {
+    CPart* part = Part();
+    CCollectionDrawingContainer* design = part != nullptr ? part->GetDesign() : nullptr;
+    auto* container = design != nullptr ? dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(view)) : nullptr;
+    if (container == nullptr) return;
+    for (int i = 0; i < part->GetMachinesCount(); ++i)
+      if (auto* machine = dynamic_cast<CFabricationMachine*>(part->GetMachine(i))) machine->ApplyLineStyles(container);
+    if (container->HasLinesOfMachine(mtComment))
+      if (auto* comment = dynamic_cast<CFabricationMachine*>(Vellworks->MachineToolByMTT(mtComment)))
+        comment->ApplyLineStyles(container);
+  }
 
 private:
   static CPart* Part() { return Vellworks != nullptr && Vellworks->GetJob() != nullptr ? Vellworks->GetJob()->GetPart() : nullptr; }

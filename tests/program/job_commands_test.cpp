@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "editor/editor_control.h"
 #include "foundation/dates.h"
 #include "foundation/preferences.h"
@@ -41,7 +43,9 @@
 #include "foundation/ui/string_grid.h"
 #include "foundation/user_data.h"
 #include "jobs/job.h"
+#include "jobs/ui/choose_machine_form.h"
 #include "jobs/vellworks.h"
+#include "machines/ui/radio_group.h"
 #include "ordering/internet_features.h"
 #include "ordering/order_file.h"
 #include "ordering/payment.h"
@@ -263,6 +267,36 @@ TEST(JobCommandsOnScreen, TheSettingShowsTheDimensionItem) {
     EXPECT_TRUE(dimension->isVisible());
   });
   CRegistryManager(kAppSettingsKey, true).WriteBool(kDimensioningVisibleSetting, false);
+}
+
+TEST(JobCommandsOnScreen, AMachinistsDashedCommentIsDrawnDashedOnceChosen) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("comment");
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    CStraight* line = editor.AddLine(0, 0, 100, 0);
+    ASSERT_NE(line, nullptr);
+    editor.SelectAll();
+    // Line | Machine: the comment's page, "Machinist" and "Dashed", OK.
+    bool chosen = false;
+    ModalWatch watch(folder, [&chosen](QWidget* modal) {
+      // The comment machine's panels, lent to the chooser.
+      auto* chooser = qobject_cast<TChooseMachineToolForm*>(modal);
+      auto* machinist = modal->findChild<QRadioButton*>("CommentsToMachinistRB");
+      auto* lineType = modal->findChild<TRadioGroup*>("LineTypeRG");
+      if (chooser == nullptr || machinist == nullptr || lineType == nullptr) return CloseModal(modal);
+      machinist->click();
+      lineType->Button(1)->click();
+      chosen = true;
+      chooser->OKBtn->click();
+    });
+    MainForm->FindAction("LineMachineMI")->trigger();
+    for (int i = 0; i < 40 && !chosen; ++i) QTest::qWait(50);
+    QTest::qWait(200);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(line->GetDrawAttributes()->LineStyle, 2);
+  });
 }
 
 TEST(JobCommandsOnScreen, PlaceOrderOnAnUntitledDesignWantsItSavedFirst) {

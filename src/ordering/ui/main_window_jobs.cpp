@@ -313,7 +313,10 @@ bool TMainFormJobWindow::IsMachineCommandEnabled() {
   return item == nullptr || item->isEnabled();
 }
 
-void TMainFormJobWindow::RefreshMachineLines() { FForm.Editor().ForcedInvalidate(); }
+void TMainFormJobWindow::RefreshMachineLines() {
+  FForm.RefreshMachineOverlays();
+  FForm.Editor().ForcedInvalidate();
+}
 
 void TMainFormJobWindow::RefreshViewItems() { FForm.UpdateViewItemCounts(); }
 
