@@ -234,7 +234,12 @@ public:
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }
-  bool LoadDesign(const AnsiString& fileName) override { return Vellworks->LoadDesign(fileName); }
+  bool LoadDesign(const AnsiString& fileName) override {
+    if (!Vellworks->LoadDesign(fileName)) return false;
+    // The file keeps the lines, not how their machines draw them.
+    for (std::uint8_t view = 0; view < 6; ++view) RefreshMachineOverlays(view);
+    return true;
+  }
   bool SaveDesign(const AnsiString& fileName) override { return Vellworks->SaveDesign(fileName); }
   void NewDesign() override {
     Vellworks->GetJob()->Reset();

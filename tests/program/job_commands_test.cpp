@@ -32,6 +32,7 @@
 #include "app/ui/main_form.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/drawing_container.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "editor/editor_control.h"
@@ -296,6 +297,13 @@ TEST(JobCommandsOnScreen, AMachinistsDashedCommentIsDrawnDashedOnceChosen) {
     QTest::qWait(200);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(line->GetDrawAttributes()->LineStyle, 2);
+    // And so it is drawn when the design is read again.
+    const std::string design = folder + "/comment.zov";
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, design));
+    ASSERT_TRUE(MainForm->OpenDesignFile(design));
+    CDrawingContainer* view = MainForm->Editor().GetDesign()->GetContainer(0);
+    ASSERT_EQ(view->GetGraphObjCount(), 1);
+    EXPECT_EQ(view->GetGraphObj(0)->GetDrawAttributes()->LineStyle, 2);
   });
 }
 
