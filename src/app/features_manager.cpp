@@ -161,6 +161,10 @@ std::uint8_t CZOVFeaturesManager::Run(std::uint8_t id) {
   CurrentFeature = id;
   const std::uint8_t result = feature.Run();
   AddLastOperation(id);
+  // The commands cut, join and replace the view's lines and its selection behind the editor's
+  // back; the editor's listeners (status bar, numeric panel, commands) hear of it once done.
+  if (feature.ModifiesDrawing && Editor != nullptr && Editor->OnSelectionModification)
+    Editor->OnSelectionModification(Editor, false);
   return result;
 }
 

@@ -352,6 +352,9 @@ public:
   // "Move Selection to Grid": a rectangle moves whole, lines have their ends rounded, groups move
   // their lower-left corner onto the grid; one undo step. Nothing on a locked design.
   void SnapObjectsToGrid();
+  // The selection's lines were changed in place (moved, turned, snapped): OnSelectionModification
+  // follows shortly, once for a burst of changes, so the status and the numeric panel show them.
+  void SelectionModifiedLater();
   // The snap search at a window pixel: the world point the pointer is to take, both coordinates
   // DBL_MAX when nothing is near. Writes the snap mark's point and kind.
   void retnearestsnappoint(int x, int y, double& sx, double& sy);
@@ -574,7 +577,6 @@ protected:
   void StoreViewIn(CDrawingContainer* view);
   void LoadViewFrom(CDrawingContainer* view);
   void BindView(CDrawingContainer* view);
-  void SelectionModifiedLater();
   void ClearGridCache();
   void RecordZoomHistory();
 

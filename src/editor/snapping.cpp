@@ -154,6 +154,7 @@ void C2DEditor::SnapObjectsToGrid() {
   FSelectionGroup->UpdateBounds(true);
   FSelectionGroup->UpdateCentre();
   FIntersectCacheStale = true;
+  SelectionModifiedLater();
   Invalidate();
 }
 

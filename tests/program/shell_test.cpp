@@ -33,6 +33,7 @@
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +67,10 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
 #include "editor/editor_control.h"
+#include "editor/numeric_values.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/rulers.h"
+#include "foundation/angles.h"
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
 #include "foundation/help_topics.h"
@@ -90,7 +93,9 @@
 #include "machines/machine_types.h"
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
+#include "drawing/circular.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 #include "ordering/support/pzovo_test_parent.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
@@ -1181,23 +1186,43 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
     top->ClearAll();
     design->GetContainer(vFront)->ClearAll();
     // The snap buttons start from the preferences and write them back.
+    // The editor popup's "Snap to Grid" and "Snap to Lines" show and switch the same states.
     QAction* grid = MainForm->FindAction("SnapButton");
     QAction* objects = MainForm->FindAction("SnapObjButton");
+    QAction* gridItem = MainForm->FindAction("SnapToGridPI");
+    QAction* objectsItem = MainForm->FindAction("SnapToObjectsPI");
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(objects, nullptr);
+    ASSERT_NE(gridItem, nullptr);
+    ASSERT_NE(objectsItem, nullptr);
+    const auto shownAlike = [&](const char* step) {
+      EXPECT_EQ(gridItem->isChecked(), grid->isChecked()) << step;
+      EXPECT_EQ(objectsItem->isChecked(), objects->isChecked()) << step;
+    };
     EXPECT_FALSE(grid->isChecked());
     EXPECT_TRUE(objects->isChecked());
+    shownAlike("at start");
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0E);
     grid->trigger();
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0F);
     EXPECT_TRUE(GlobalPreferences->GetBoolOption("Snap to grid"));
+    shownAlike("grid button");
     objects->trigger();
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x01);
     EXPECT_FALSE(GlobalPreferences->GetBoolOption("Snap to objects"));
+    shownAlike("objects button");
+    objectsItem->trigger();
+    EXPECT_TRUE(objects->isChecked());
+    EXPECT_TRUE(GlobalPreferences->GetBoolOption("Snap to objects"));
+    shownAlike("popup item");
+    gridItem->trigger();
+    EXPECT_FALSE(grid->isChecked());
+    shownAlike("grid item");
     GlobalPreferences->SetBoolOption("Snap to grid", false);
     GlobalPreferences->SetBoolOption("Snap to objects", true);
     MainForm->UpdateSnapControls();
     EXPECT_FALSE(grid->isChecked());
+    shownAlike("from the preferences");
     EXPECT_EQ(editor.GetSnapOptions() & 0x0F, 0x0E);
   });
 }
@@ -1679,6 +1704,143 @@ TEST(Shell, ModesKeysAndUnitsFollowTheirButtons) {
   });
 }
 
+// A click with the Text tool makes the new text, selects it and leaves the typing to the
+// numeric panel's text box (docked in the tool bar); what is typed there is the text's.
+TEST(Shell, AClickWithTheTextToolLeavesTheTypingToTheTextBox) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    CEditorPanel* panel = MainForm->EditorPanel();
+    MainForm->FindAction("TextButton")->trigger();
+    ClickAt(panel, QPoint(panel->width() / 2, panel->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
+    auto* box = MainForm->findChild<QLineEdit*>("TextEdit");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(MainForm->focusWidget(), box);
+    QTest::keyClicks(box, "A1");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(top->GetGraphObjCount(), 1);
+    auto* text = dynamic_cast<CAbstractText*>(top->GetGraphObj(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), "A1");
+    top->ClearAll();
+  });
+}
+
+// The commands that cut or add lines (Intersect, Contour) change the selection behind the
+// editor's back: the status bar's count and the numeric panel follow them.
+TEST(Shell, TheStatusAndTheNumericPanelFollowTheCommandsThatCutAndAddLines) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    TMainStatusBar* status = MainForm->Status();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    const auto countText = [&] {
+      CGroup* selection = editor.GetSelectionGroup();
+      const int n = selection->GetObjCount() + selection->GetGroupCount();
+      if (n == 0) return std::to_string(top->GetGraphObjCount()) + " lines";
+      return std::to_string(n) + (n == 1 ? " line selected" : " lines selected");
+    };
+    top->AddStraight(0, 0, 100, 50);
+    top->AddStraight(0, 50, 100, 0);
+    editor.SelectAll();
+    EXPECT_EQ(status->PanelText(2), "2 lines selected");
+    MainForm->FindAction("IntersectMI")->trigger();
+    ASSERT_EQ(top->GetGraphObjCount(), 4) << "two lines cut in four";
+    EXPECT_EQ(status->PanelText(2), countText());
+    CGroup* selection = editor.GetSelectionGroup();
+    if (selection->GetObjCount() == 1 && selection->GetGroupCount() == 0) {
+      T2DPoint start;
+      ASSERT_TRUE(CGraphic::GetDefinedEndPoint(selection->GetObj(0), spFIRSTPOINT, start));
+      auto* box = MainForm->findChild<QLineEdit*>("StartStraightEditX");
+      ASSERT_NE(box, nullptr);
+      double shown = std::nan("");
+      ParseLengthInCurrentUnits(box->text().toStdString(), shown);
+      EXPECT_NEAR(shown, start.x, 0.03) << "the panel shows the piece now selected";
+    }
+    top->ClearAll();
+
+    CDrawingPrim* circle = top->AddCircle(0, 0, 20);
+    editor.SelectObjects(circle, zeNone, false);
+    EXPECT_EQ(status->PanelText(2), "1 line selected");
+    {
+      ModalAnswers contour([](QWidget* w) {
+        if (auto* edit = w->findChild<QLineEdit*>("ContourDistanceEdit"))
+          edit->setText(QString::fromStdString(FormatLengthInDisplayUnitsDefault(5)));
+        ClickButton(w, "OK");
+      });
+      MainForm->FindAction("ContourItem")->trigger();
+      ASSERT_EQ(contour.Texts.size(), 1u);
+    }
+    ASSERT_GT(top->GetGraphObjCount(), 1) << "the contour was added";
+    EXPECT_EQ(status->PanelText(2), countText());
+    top->ClearAll();
+  });
+}
+
+// Tools | Lock Design, which the locked design's messages point to, locks and unlocks; a design
+// saved locked opens with the item checked.
+TEST(Shell, ToolsLockDesignLocksAndUnlocksTheDesign) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("locked");
+  const std::string part = folder + "/locked.zov";
+  {
+    RegisterDrawingClasses();
+    CMachineCollectionDrawingContainer design;
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    design.GetContainer(0)->AddStraight(0, 0, 40, 0);
+    design.Locked = true;
+    ASSERT_TRUE(design.SaveToFile(part));
+  }
+  RunProgram([&] {
+    QAction* lock = MainForm->FindAction("LockDrawingMI");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(MainForm->FindMenu("ToolsMenu")->actions().contains(lock));
+    C2DEditor& editor = MainForm->Editor();
+    EXPECT_FALSE(lock->isChecked());
+    lock->trigger();
+    EXPECT_TRUE(editor.GetReadOnlySilent());
+    EXPECT_TRUE(lock->isChecked());
+    lock->trigger();
+    EXPECT_FALSE(editor.GetReadOnlySilent());
+    EXPECT_FALSE(lock->isChecked());
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    EXPECT_TRUE(editor.GetReadOnlySilent());
+    EXPECT_TRUE(lock->isChecked()) << "the design came locked";
+    lock->trigger();
+    EXPECT_FALSE(editor.GetReadOnlySilent());
+  });
+  std::filesystem::remove_all(folder);
+}
+
+// Opening a design shows its Top view, whatever view was shown before: not mirrored, its menu
+// item checked, and the status bar tells the view and its lines at once.
+TEST(Shell, AnOpenedDesignShowsItsTopView) {
+  PlainStart();
+  const std::string folder = Folder("top-after-open");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    MainForm->ShowViewByIndex(vBottom);
+    ASSERT_TRUE(editor.GetMirrorX());
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    EXPECT_FALSE(editor.GetMirrorX()) << "Top is not seen from behind";
+    EXPECT_EQ(editor.GetCurrDrawingContainer(), editor.GetDesign()->GetContainer(vTop));
+    EXPECT_TRUE(MainForm->FindAction("TopViewItem")->isChecked());
+    EXPECT_FALSE(MainForm->FindAction("BottomViewItem")->isChecked());
+    EXPECT_EQ(MainForm->Status()->PanelText(3), "Top");
+    EXPECT_EQ(MainForm->Status()->PanelText(2), "1 line");
+  });
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Shell, LineCommandsCheckTheDrawingTheSelectionAndTheLock) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -1747,6 +1909,118 @@ TEST(Shell, LineCommandsCheckTheDrawingTheSelectionAndTheLock) {
     EXPECT_NEAR(b1 - b0, y1 - y0, 1e-6) << "one undo step";
     top->ClearAll();
   });
+}
+
+// The Line menu's own commands change the selected line in place; the numeric panel then shows
+// where the line is, not where it was.
+TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
+  PlainStart();
+  RunProgram([] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
+    CGraphic* line = top->AddStraight(1.3, 2.7, 101.3, 2.7);
+    editor.SelectObjects(line, zeNone, false);
+    QTest::qWait(120);
+    const auto shown = [](const char* box) {
+      QLineEdit* edit = MainForm->findChild<QLineEdit*>(box);
+      double mm = std::nan("");
+      if (edit != nullptr) ParseLengthInCurrentUnits(edit->text().toStdString(), mm);
+      return mm;
+    };
+    const auto expectShown = [&](const char* step) {
+      T2DPoint start, end;
+      ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
+      ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end));
+      // The boxes show three decimals of the display unit.
+      const double near = 0.03;
+      EXPECT_NEAR(shown("StartStraightEditX"), start.x, near) << step;
+      EXPECT_NEAR(shown("StartStraightEditY"), start.y, near) << step;
+      EXPECT_NEAR(shown("EndStraightEditX"), end.x, near) << step;
+      EXPECT_NEAR(shown("EndStraightEditY"), end.y, near) << step;
+    };
+    expectShown("selected");
+    {
+      ModalAnswers type([](QWidget* w) {
+        if (auto* edit = w->findChild<QLineEdit*>("AngleEdit"))
+          edit->setText(QString::fromStdString(FormatAngleInCurrentUnits(kPi / 2)));
+        ClickButton(w, "OK");
+      });
+      MainForm->FindAction("LineRotateMI")->trigger();
+    }
+    QTest::qWait(120);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    line->GetBounds(x0, y0, x1, y1);
+    ASSERT_GT(y1 - y0, 99.0) << "the line stands upright";
+    expectShown("turned");
+    MainForm->FindAction("Movepointstogrid1")->trigger();
+    QTest::qWait(120);
+    T2DPoint start;
+    ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
+    ASSERT_GT(std::fabs(start.x - 51.3), 0.01) << "the ends went onto the grid";
+    expectShown("on the grid");
+    top->ClearAll();
+  });
+}
+
+// File | Revert is there while a named design has changes; it goes back to the saved file or,
+// on ".BAK", to the backup, which then is the design file.
+TEST(Shell, RevertGoesBackToTheSavedDesignOrItsBackup) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("revert");
+  const std::string part = folder + "/part.zov";
+  WriteDesign(part, 40);
+  RunProgram([&] {
+    QAction* revert = MainForm->FindAction("RevertMI");
+    ASSERT_NE(revert, nullptr);
+    ASSERT_NE(MainForm->FindMenu("FileMenu"), nullptr);
+    EXPECT_TRUE(MainForm->FindMenu("FileMenu")->actions().contains(revert));
+    EXPECT_FALSE(revert->isEnabled()) << "nothing to go back to for Untitled";
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    const auto lines = [] { return Vellworks->GetDesign()->GetContainer(vTop)->GetGraphObjCount(); };
+    Vellworks->GetDesign()->GetContainer(vTop)->AddStraight(0, 10, 40, 10);
+    MainForm->Works()->SetModified(true);
+    MainForm->UpdateRevertCommand();
+    EXPECT_TRUE(revert->isEnabled());
+    ASSERT_TRUE(MainForm->SaveDesign());
+    EXPECT_FALSE(revert->isEnabled()) << "a saved design has nothing to go back to";
+    const std::string saved = ReadAll(part);
+    Vellworks->GetDesign()->GetContainer(vTop)->AddStraight(0, 20, 40, 20);
+    MainForm->Works()->SetModified(true);
+    MainForm->UpdateRevertCommand();
+    EXPECT_TRUE(revert->isEnabled());
+    {
+      ModalAnswers zov([](QWidget* w) { ClickButton(w, ".ZOV"); });
+      revert->trigger();
+      ASSERT_EQ(zov.Texts.size(), 1u) << "the dialog and no save question";
+      EXPECT_NE(zov.Texts[0].find("To which file would you like to revert ..."), AnsiString::npos) << zov.Texts[0];
+    }
+    EXPECT_EQ(lines(), 2) << "the saved file again";
+    EXPECT_FALSE(MainForm->Works()->IsModified());
+    EXPECT_FALSE(revert->isEnabled());
+    const auto change = [&] {
+      Vellworks->GetDesign()->GetContainer(vTop)->AddStraight(0, 20, 40, 20);
+      MainForm->Works()->SetModified(true);
+      MainForm->UpdateRevertCommand();
+    };
+    change();
+    {
+      ModalAnswers bak([](QWidget* w) { ClickButton(w, ".BAK"); });
+      revert->trigger();
+      ASSERT_EQ(bak.Texts.size(), 1u);
+    }
+    EXPECT_EQ(lines(), 1) << "the backup is the design now";
+    EXPECT_NE(ReadAll(part), saved);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/part.bak"));
+    EXPECT_EQ(MainForm->DesignFileName(), part);
+    {
+      ModalAnswers cancel([](QWidget* w) { ClickButton(w, "Cancel"); });
+      change();
+      revert->trigger();
+    }
+    EXPECT_EQ(lines(), 2) << "Cancel keeps the changes";
+  });
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Shell, TheOppositeViewTheOpenLineMarkerAndTheHintsShowOnScreen) {

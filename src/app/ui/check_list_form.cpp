@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+
 #include "foundation/help_topics.h"
 #include "foundation/registry_manager.h"
 #include "foundation/ui/window_placement.h"
@@ -33,6 +34,16 @@ QLabel* Explanation(const QString& html, QWidget* parent) {
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
+}
+
+// The wrapped texts may need more height at the form's width than it has (its first 420 pixels,
+// or a size kept from an earlier run): the form takes what they need rather than laying its rows
+// over one another.
+void GrowToTexts(QWidget* form) {
+  QLayout* layout = form->layout();
+  if (layout == nullptr || !layout->hasHeightForWidth()) return;
+  const int needed = layout->totalHeightForWidth(form->width());
+  if (form->height() < needed) form->resize(form->width(), needed);
 }
 
 }  // namespace
@@ -128,6 +139,7 @@ TCheckListForm::TCheckListForm(QWidget* owner) : QDialog(owner) {
   layout->addWidget(intro);
   layout->addWidget(middle, 1);
   layout->addLayout(buttons);
+  GrowToTexts(this);
 }
 
 TCheckListForm::~TCheckListForm() {
@@ -140,6 +152,7 @@ void TCheckListForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (FPlaced) return;
   RestoreFormPlacement(kDlgPositionsKey, this, true);
+  GrowToTexts(this);
   FPlaced = true;
 }
 

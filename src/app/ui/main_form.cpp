@@ -41,6 +41,7 @@
 #include "app/ui/check_list_form.h"
 #include "app/ui/info_messages_form.h"
 #include "app/ui/open_zov_dialog.h"
+#include "app/ui/revert_form.h"
 #include "app/ui/tooltips_manager.h"
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
@@ -550,6 +551,9 @@ void TMainForm::BuildMenus() {
   reopen->setObjectName("ReopenMI");
   AddItem(file, "SaveMI", "&Save", [this] { SaveDesign(); }, "Save the design");
   AddItem(file, "SaveAsMI", "Save &As...", [this] { SaveDesignAs(); }, "Save the design under another name");
+  // Enabled while a named design has unsaved changes (UpdateRevertCommand).
+  AddItem(file, "RevertMI", "Rever&t...", [this] { RevertDesign(); }, "Go back to the saved design or its backup")
+      ->setEnabled(false);
   file->addSeparator();
   ForwardItem(file, "PrintMI", "&Print...", 6);
   AddItem(file, "PrintPreviewMI", "Print Pre&view...", [] {
@@ -643,6 +647,12 @@ void TMainForm::BuildMenus() {
   tools->addSeparator();
   ForwardItem(tools, "Statistics1", "Statistics...", 42);
   ForwardItem(tools, "CenterofGravity1", "Center of Gravity", 45);
+  // Qt has already turned the check over: the new mark is the lock wanted. The editor's notice
+  // then sets the mark from the lock it really has.
+  QAction* lock = AddItem(tools, "LockDrawingMI", "Lock Design", [this] {
+    if (QAction* item = FindAction("LockDrawingMI")) Editor().SetReadOnly(item->isChecked());
+  });
+  lock->setCheckable(true);
   QMenu* create = tools->addMenu("C&reate");
   create->setObjectName("CreateMenu");
   ForwardItem(create, "Gear1", "Gear", 43);
@@ -883,18 +893,23 @@ void TMainForm::SnapButtonClick() {
   const bool on = SnapButton->isChecked();
   SetSnapBits(Editor(), kSnapGridBits, on);
   GlobalPreferences->SetBoolOption(kSnapToGridOption, on);
+  // The editor popup's item shows the switch as the button does.
+  if (QAction* item = FindAction("SnapToGridPI")) item->setChecked(on);
 }
 
 void TMainForm::SnapObjButtonClick() {
   const bool on = SnapObjButton->isChecked();
   SetSnapBits(Editor(), kSnapObjectBits, on);
   GlobalPreferences->SetBoolOption(kSnapToObjectsOption, on);
+  if (QAction* item = FindAction("SnapToObjectsPI")) item->setChecked(on);
 }
 
 void TMainForm::UpdateSnapControls() {
   if (GlobalPreferences == nullptr) return;
   SnapObjButton->setChecked(GlobalPreferences->GetBoolOption(kSnapToObjectsOption));
   SnapButton->setChecked(GlobalPreferences->GetBoolOption(kSnapToGridOption));
+  if (QAction* item = FindAction("SnapToObjectsPI")) item->setChecked(SnapObjButton->isChecked());
+  if (QAction* item = FindAction("SnapToGridPI")) item->setChecked(SnapButton->isChecked());
   // The editor snaps as the buttons show.
   SetSnapBits(Editor(), kSnapObjectBits, SnapObjButton->isChecked());
   SetSnapBits(Editor(), kSnapGridBits, SnapButton->isChecked());
@@ -1431,9 +1446,12 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
       FRestored = true;
     }
     ApplyPreferences();
-    if (FWorks) FWorks->SetModified(FRestored);
     ZoomToFit();
     UpdateAllCommands();
+    // The loaded design shows its Top view, checked and not mirrored, whatever view was shown.
+    ViewItemClick(vTop);
+    if (FWorks) FWorks->SetModified(FRestored);
+    UpdateRevertCommand();
   } else {
     SetDesignFileName(kUntitledDesignName);
   }
@@ -1484,6 +1502,14 @@ bool TMainForm::SaveDesignAs() {
   return false;
 }
 
+void TMainForm::RevertDesign() {
+  TRevertForm dialog(this);
+  // The dialog already put the backup in the design's place when that was chosen.
+  if (dialog.Execute(DesignNameWithoutExtension(FDesignFileName))) LoadDesign(FDesignFileName, false);
+  UpdateRevertCommand();
+  Editor().ForcedInvalidate();
+}
+
 bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {
   if (!FWorks) return false;
   TBusyCursor busy;
@@ -1513,6 +1539,8 @@ bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {
       Settings().WriteString(kLastEditedFileName, FDesignFileName);
       DeleteAutosaveFile();
     }
+    // Saved, the design has nothing to go back to: Revert waits for the next change.
+    UpdateRevertCommand();
     return saved;
   } catch (const std::exception& e) {
     ShowError(e.what());

@@ -85,6 +85,8 @@ public:
   bool QuerySaveDesign();
   bool SaveDesign();
   bool SaveDesignAs();
+  // File | Revert: back to the design as last saved or to its backup, without the save question.
+  void RevertDesign();
   // autosave: the modified state and the recent files stay as they were. An empty path is the
   // current name.
   bool SaveDesignTo(bool autosave, const AnsiString& path);

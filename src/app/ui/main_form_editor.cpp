@@ -440,8 +440,9 @@ void TMainForm::EditorObjectCreate(CDrawingPrim* current) {
       } reset{FSelectingChain};
       editor.SelectObjects(current, zeNone, false);
     }
+    // The panel's bars live in the tool bar they are docked in, so the box is asked of the panel.
     if (mode == edText && Numeric != nullptr)
-      if (QWidget* text = Numeric->findChild<QWidget*>("TextEdit")) text->setFocus();
+      if (QWidget* text = Numeric->Edit("TextEdit")) text->setFocus();
     SetSelectMode();
   }
   const bool converting = ZOVAppearenceManager != nullptr && ZOVAppearenceManager->ConversionRunning;
@@ -928,6 +929,7 @@ void TMainForm::RotateSelectionNumerically() {
     if (angle < -kMaxTypedRotation || angle > kMaxTypedRotation) return;
     RotateSelectionGroup(editor.GetSelectionGroup(), angle);
     GlobalPreferences->SetRealOption(kLineRotateAngleOption, angle, true);
+    editor.SelectionModifiedLater();
     editor.Invalidate();
   });
 }

@@ -1,5 +1,6 @@
 #include "app/ui/print_canvas.h"
 
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainterPath>
 #include <QPrinter>
@@ -91,7 +92,8 @@ TQtPrinterDevice::~TQtPrinterDevice() {
 bool TQtPrinterDevice::HasPrinters() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
 
 bool TQtPrinterDevice::HasSelectedPrinter() {
-  return FPrinter.outputFormat() == QPrinter::PdfFormat || !FPrinter.printerName().isEmpty();
+  if (FPrinter.outputFormat() == QPrinter::PdfFormat) return !FPrinter.outputFileName().isEmpty();
+  return !FPrinter.printerName().isEmpty();
 }
 
 bool TQtPrinterDevice::IsPrinting() const { return FPainter.isActive(); }
@@ -113,9 +115,13 @@ void TQtPrinterDevice::SetPaperSize(float width, float height) {
   FPrinter.setPageSize(size);
 }
 
-void TQtPrinterDevice::SetTitle(const AnsiString& title) { FPrinter.setDocName(Q(title)); }
+// Qt's print dialog offers the home folder plus this name as the PDF file, so it carries no folder.
+void TQtPrinterDevice::SetTitle(const AnsiString& title) { FPrinter.setDocName(QFileInfo(Q(title)).fileName()); }
 
 IPrintCanvas* TQtPrinterDevice::BeginDoc() {
+  // A start without a destination fails and leaves Qt's printer "active" for good, so no later
+  // printer or file chosen in the print dialog could take effect.
+  if (!HasSelectedPrinter()) return nullptr;
   if (!FPainter.begin(&FPrinter)) return nullptr;
   // The drawing area is the printable part of the page, as the printer reports it.
   const QRect area = FPrinter.pageLayout().paintRectPixels(FPrinter.resolution());

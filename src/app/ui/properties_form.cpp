@@ -427,8 +427,7 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
   group(DirectPriceFileUpdatingRB, InDirectPriceFileUpdatingRB);
   group(DirectRadioButton, IndirectRadioButton);
 
-  // ---- creation
-  RestoreFormPlacement(kDlgPositionsKey, this, true);
+  // ---- creation (the place comes at the first show, once the dialog has its size)
   RestorePropertiesActiveTab(PreferencesPC);
   (prefs.FLengthUnit == 0 ? MillimetersRadioButton : InchesRadioButton)->setChecked(true);
   (prefs.FAngleUnit == 0 ? DegRadioButton : RadiansRadioButton)->setChecked(true);
@@ -500,9 +499,17 @@ TPropertiesForm::TPropertiesForm(QWidget* owner) : QDialog(owner) {
   connect(SnapRotAngleEdit, &QLineEdit::editingFinished, this, [this] { SnapRotAngleEditExit(); });
 }
 
+void TPropertiesForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FPlaced) return;
+  // Centred by its laid-out size, not the size it had while being built.
+  RestoreFormPlacement(kDlgPositionsKey, this, true);
+  FPlaced = true;
+}
+
 TPropertiesForm::~TPropertiesForm() {
   SavePropertiesActiveTab(PreferencesPC);
-  SaveFormPlacement(kDlgPositionsKey, this);
+  if (FPlaced) SaveFormPlacement(kDlgPositionsKey, this);
   if (FControls && PreferencesDialogControls() == FControls.get()) SetPreferencesDialogControls(nullptr);
 }
 

@@ -111,6 +111,7 @@ public:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   bool Showing() const;
@@ -121,6 +122,7 @@ private:
   std::unique_ptr<CPreferences> FBackup;
   std::unique_ptr<QtOptionControls> FControls;
   bool FExecuting = false;
+  bool FPlaced = false;
 };
 
 // The Preferences command's dialog: made, shown and freed; true when it ended with OK.

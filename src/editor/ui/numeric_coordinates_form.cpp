@@ -415,6 +415,9 @@ void TNumericCoordinatesForm::ItemChanged() {
 void TNumericCoordinatesForm::SetShown(QLineEdit* edit, const AnsiString& text) {
   // setText clears the box's typed mark.
   edit->setText(Q(text));
+  // A value wider than its box shows its sign and first digits; the unit at the end is what is
+  // cut off, never the leading figures.
+  if (!edit->hasFocus()) edit->setCursorPosition(0);
   edit->setProperty(kShownProperty, Q(text));
 }
 
@@ -574,6 +577,10 @@ bool TNumericCoordinatesForm::eventFilter(QObject* watched, QEvent* event) {
       if (c.unicode() >= 128) return true;
   } else if (event->type() == QEvent::FocusOut) {
     RunExit(edit);
+    // A box the user has left shows its value from the start again, as a refilled one does; a
+    // box only hidden by another window or a menu keeps its place for the typing to go on.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) edit->setCursorPosition(0);
   }
   return QWidget::eventFilter(watched, event);
 }

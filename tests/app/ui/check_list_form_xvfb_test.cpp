@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/ui/check_list_form.h"
 #include "foundation/help_topics.h"
 #include "foundation/registry_manager.h"
+#include "foundation/ui/window_placement.h"
 
 namespace {
 
@@ -107,4 +109,36 @@ TEST_F(CheckList, AMovedChecklistReopensWhereItWas) {
   });
   again.exec();
   EXPECT_EQ(reopened, moved);
+}
+
+// Every check's row lies below the one before: the texts that wrap take the room they need and
+// overlap nothing, at the size the list first opens with and at a smaller size kept from before.
+TEST_F(CheckList, TheRowsDoNotOverlap) {
+  for (bool keptSmall : {false, true}) {
+    if (keptSmall) {
+      TCheckListForm earlier(nullptr);
+      earlier.setGeometry(100, 100, 509, 300);
+      SaveFormPlacement(kDlgPositionsKey, &earlier);
+    }
+    TCheckListForm form(nullptr);
+    WhileOpen([&] {
+      QWidget* middle = form.findChild<QWidget*>("MiddlePanel");
+      ASSERT_NE(middle, nullptr);
+      auto* grid = qobject_cast<QGridLayout*>(middle->layout());
+      ASSERT_NE(grid, nullptr);
+      int previousBottom = -1;
+      for (int row = 0; row < grid->rowCount(); ++row) {
+        QLayoutItem* item = grid->itemAtPosition(row, 2);
+        if (item == nullptr || item->widget() == nullptr) continue;
+        QWidget* text = item->widget();
+        int needed = text->height();
+        if (auto* label = qobject_cast<QLabel*>(text)) needed = label->heightForWidth(label->width());
+        EXPECT_GE(text->y(), previousBottom) << "row " << row << (keptSmall ? ", kept size" : "");
+        EXPECT_GE(text->height(), needed) << "row " << row << " is cut";
+        previousBottom = text->y() + std::max(text->height(), needed);
+      }
+      form.accept();
+    });
+    form.exec();
+  }
 }

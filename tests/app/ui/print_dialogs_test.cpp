@@ -237,6 +237,35 @@ TEST_F(PrintDialogTest, WithoutPrintersDeviceSetupStillPrintsToAFile) {
   EXPECT_EQ(page.Title, "second.zov");
 }
 
+// A Print tried before any printer or file was chosen leaves the printer usable: Device Setup
+// then prints to the file typed there. The job's name is the design's name without its folder,
+// which Qt's dialog (on X) appends to the home folder for the file it offers.
+TEST_F(PrintDialogTest, APrintWithoutPrinterLeavesDeviceSetupWorking) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system lists printers";
+  QPrinter printer(QPrinter::HighResolution);
+  auto form = std::make_unique<TPrintDrawingForm>(nullptr, "/some/folder/part.zov", nullptr, &printer);
+  form->Options().SetPrintedView(&lines.view, 10.0);
+  form->show();
+  form->PrintButtonClick();
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].second, "There is no printer selected");
+  EXPECT_EQ(printer.docName(), "part.zov");
+  const std::string file = TempPath("after-failure.pdf");
+  std::remove(file.c_str());
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    if (auto* name = dialog->findChild<QLineEdit*>("filename")) name->setText(QString::fromStdString(file));
+    dialog->accept();
+  });
+  form->show();
+  form->PrinterSetupButtonClick();
+  EXPECT_EQ(form->LabelPrinterName->text().toStdString(), file);
+  form->PrintButtonClick();
+  EXPECT_EQ(dialogs.Messages.size(), 1u) << "no second failure";
+  EXPECT_EQ(ReadPdfInfo(file).Pages, 1);
+}
+
 TEST_F(PrintDialogTest, NoCopiesBecomeOneAtClose) {
   const std::string file = TempPath("dialog.pdf");
   auto printer = PdfPrinter(file);

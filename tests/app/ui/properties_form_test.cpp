@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -14,6 +16,7 @@
 #include <functional>
 
 #include "app/ui/properties_form.h"
+#include "foundation/registry.h"
 #include "foundation/registry_manager.h"
 #include "foundation/secret_scrambler.h"
 
@@ -189,3 +192,23 @@ TEST_F(PreferencesTest, TheSmtpPasswordIsStoredScrambled) {
 }
 
 }  // namespace
+
+// Shown for the first time, the dialog is centred on the screen by the size it is shown with,
+// whole on the screen (it used to be centred by its size while still empty).
+TEST_F(PreferencesTest, TheFirstShowCentresTheWholeDialogOnTheScreen) {
+  {
+    AnsiString key = kDlgPositionsKey;
+    key += "\\PropertiesForm\\";
+    TRegistry registry;
+    registry.DeleteKey(key);
+  }
+  TPropertiesForm form(nullptr);
+  QRect shown;
+  Execute(form, [&] { shown = form.geometry(); }, false);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  ASSERT_GT(shown.width(), 300);
+  EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                      << shown.height();
+  EXPECT_NEAR(shown.center().x(), screen.center().x(), 2);
+  EXPECT_NEAR(shown.center().y(), screen.center().y(), 2);
+}

@@ -221,6 +221,36 @@ TEST_F(NumericPanel, OneBarIsDockedAtATimeAndAnEmptySelectionShowsOnlyHelp) {
   EXPECT_EQ(numeric->ShownPrimitive(), nullptr);
 }
 
+// A value longer than its box (a sign, three figures, millimetres) shows from its start, so the
+// box never reads as another number.
+TEST_F(NumericPanel, AValueWiderThanItsBoxShowsItsLeadingFigures) {
+  // As the program shows them by default: three decimals and the unit.
+  SetShowUnitsSetting(true);
+  const int digits = AppSignificantDigits;
+  SetAppSignificantDigits(3);
+  CStraight* line = view->AddStraight(true, T2DPoint{-54.014, 245.675}, T2DPoint{-139.584, 281.143});
+  Select(line);
+  int wide = 0;
+  for (const char* box : {"StartStraightEditX", "StartStraightEditY", "EndStraightEditX", "EndStraightEditY"}) {
+    QLineEdit* edit = numeric->Edit(box);
+    ASSERT_NE(edit, nullptr);
+    if (edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->contentsRect().width()) continue;
+    ++wide;
+    EXPECT_EQ(edit->cursorPosition(), 0) << box << " " << edit->text().toStdString();
+  }
+  EXPECT_GT(wide, 0) << "the boxes are sized for shorter values";
+  // A length typed and confirmed with Enter: the box, refilled while it still had the focus, shows
+  // its leading figures once the focus has gone back to the editor.
+  Type("LenStraightEdit", "123.5");
+  QLineEdit* length = numeric->Edit("LenStraightEdit");
+  EXPECT_FALSE(length->hasFocus());
+  ASSERT_GT(length->fontMetrics().horizontalAdvance(length->text()), length->contentsRect().width())
+      << length->text().toStdString();
+  EXPECT_EQ(length->cursorPosition(), 0) << length->text().toStdString();
+  SetAppSignificantDigits(digits);
+  SetShowUnitsSetting(false);
+}
+
 TEST_F(NumericPanel, PointsSplitIntoXAndYAndTypedValuesApplyAsOneUndoStepEach) {
   CStraight* line = view->AddStraight(true, T2DPoint{1, 2}, T2DPoint{3, 2});
   Select(line);
