@@ -234,7 +234,12 @@ public:
   }
   bool IsModified() override { return Vellworks->IsModified(); }
   void SetModified(bool modified) override { Vellworks->SetModified(modified); }
-  bool LoadDesign(const AnsiString& fileName) override { return Vellworks->LoadDesign(fileName); }
+  bool LoadDesign(const AnsiString& fileName) override {
+    if (!Vellworks->LoadDesign(fileName)) return false;
+    // The file keeps the lines, not how their machines draw them.
+    for (std::uint8_t view = 0; view < 6; ++view) RefreshMachineOverlays(view);
+    return true;
+  }
   bool SaveDesign(const AnsiString& fileName) override { return Vellworks->SaveDesign(fileName); }
   void NewDesign() override {
     Vellworks->GetJob()->Reset();
@@ -289,6 +294,19 @@ public:
   CMachineParams* CreateDefaultLineParams(std::uint8_t code) override {
     CMachineTool* machine = Vellworks->MachineToolByMTT(code);
     return machine != nullptr ? machine->CreateDefaultLineParams() : nullptr;
+  }
+  // Each machine gives its lines of the view their look (colour, dashes); the comment lines
+  // are no machine of the part but are drawn as their machine says too.
+  void RefreshMachineOverlays(std::uint8_t view) override {
+    CPart* part = Part();
+    CCollectionDrawingContainer* design = part != nullptr ? part->GetDesign() : nullptr;
+    auto* container = design != nullptr ? dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(view)) : nullptr;
+    if (container == nullptr) return;
+    for (int i = 0; i < part->GetMachinesCount(); ++i)
+      if (auto* machine = dynamic_cast<CFabricationMachine*>(part->GetMachine(i))) machine->ApplyLineStyles(container);
+    if (container->HasLinesOfMachine(mtComment))
+      if (auto* comment = dynamic_cast<CFabricationMachine*>(Vellworks->MachineToolByMTT(mtComment)))
+        comment->ApplyLineStyles(container);
   }
 
 private:

@@ -18,6 +18,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 #include "jobs/job.h"
+#include "jobs/job_texts.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "machines/material_records.h"
@@ -180,6 +181,26 @@ IOrderJobFacts* SetOrderJobFacts(IOrderJobFacts* facts) {
 IOrderJobFacts* GetOrderJobFacts() { return orderJobFacts; }
 
 void IOrderJobFacts::WritePlanToOrderFile(CManufacturingPlan& plan, TOrderInfoIni& ini) { plan.WriteOrderInfo(ini); }
+
+bool IOrderJobFacts::GetOrderSummary(CJob& job, TOrderSummary& summary) { return JobOrderSummary(job, summary); }
+
+bool JobOrderSummary(CJob& job, TOrderSummary& summary) {
+  TJobOverview overview;
+  if (!job.GetJobOverview(overview, true)) return false;
+  summary.CustomerEmail = overview.CustomerEmail;
+  summary.OrderTypeText = overview.OrderType;
+  summary.ShipToText = overview.ShipTo;
+  summary.Quantity = overview.Quantity;
+  summary.QuantityTolerance = overview.QuantityTolerance;
+  summary.MaterialText = overview.Material;
+  summary.UsedViews = overview.UsedViews;
+  summary.UsedMachines = overview.UsedMachines;
+  summary.Finishing = overview.Finishing;
+  summary.Price = overview.Price;
+  summary.DeliveryDays = overview.DeliveryDays;
+  summary.CommentsToMachinist = overview.CommentsCount;
+  return true;
+}
 
 // ---------------------------------------------------------------- the writer
 

@@ -120,13 +120,12 @@ public:
   // keys: the plan writes them itself (CManufacturingPlan::WriteOrderInfo).
   virtual void WritePlanToOrderFile(CManufacturingPlan& plan, TOrderInfoIni& ini);
   // The job overview for the wizard's summary; false when the job gives none (its price is to
-  // be calculated but no priced plan is available). Facts that do not know it give none.
-  virtual bool GetOrderSummary(CJob& job, TOrderSummary& summary) {
-    (void)job;
-    (void)summary;
-    return false;
-  }
+  // be calculated but no priced plan is available). By default the job's own overview.
+  virtual bool GetOrderSummary(CJob& job, TOrderSummary& summary);
 };
+// The wizard's summary from the job's own overview (CJob::GetJobOverview as the wizard asks it);
+// the job model below answers it, so the summary needs no facts of the 3D model.
+bool JobOrderSummary(CJob& job, TOrderSummary& summary);
 // Returns the facts it replaces; null takes them away.
 IOrderJobFacts* SetOrderJobFacts(IOrderJobFacts* facts);
 IOrderJobFacts* GetOrderJobFacts();

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -31,16 +32,21 @@
 #include "app/ui/main_form.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
+#include "drawing/drawing_container.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "editor/editor_control.h"
 #include "foundation/dates.h"
 #include "foundation/preferences.h"
 #include "foundation/recent_files.h"
 #include "foundation/registry.h"
 #include "foundation/registry_manager.h"
+#include "foundation/ui/string_grid.h"
 #include "foundation/user_data.h"
 #include "jobs/job.h"
+#include "jobs/ui/choose_machine_form.h"
 #include "jobs/vellworks.h"
+#include "machines/ui/radio_group.h"
 #include "ordering/internet_features.h"
 #include "ordering/order_file.h"
 #include "ordering/payment.h"
@@ -185,6 +191,8 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
       ASSERT_NE(action, nullptr) << name;
       EXPECT_EQ(action->text().toStdString(), text);
     }
+    // Dimensioning is the maker's: without the setting the customer does not see it.
+    EXPECT_FALSE(MainForm->FindAction("AddDimesionMenuItem")->isVisible());
     // The coordinators' information item heads their menu and runs the empty command 55.
     QMenu* coor = MainForm->FindMenu("CoordMenuItem");
     ASSERT_NE(coor, nullptr);
@@ -250,6 +258,55 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
   });
 }
 
+TEST(JobCommandsOnScreen, TheSettingShowsTheDimensionItem) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  CRegistryManager(kAppSettingsKey, true).WriteBool(kDimensioningVisibleSetting, true);
+  RunProgram([&] {
+    QAction* dimension = MainForm->FindAction("AddDimesionMenuItem");
+    ASSERT_NE(dimension, nullptr);
+    EXPECT_TRUE(dimension->isVisible());
+  });
+  CRegistryManager(kAppSettingsKey, true).WriteBool(kDimensioningVisibleSetting, false);
+}
+
+TEST(JobCommandsOnScreen, AMachinistsDashedCommentIsDrawnDashedOnceChosen) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("comment");
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    CStraight* line = editor.AddLine(0, 0, 100, 0);
+    ASSERT_NE(line, nullptr);
+    editor.SelectAll();
+    // Line | Machine: the comment's page, "Machinist" and "Dashed", OK.
+    bool chosen = false;
+    ModalWatch watch(folder, [&chosen](QWidget* modal) {
+      // The comment machine's panels, lent to the chooser.
+      auto* chooser = qobject_cast<TChooseMachineToolForm*>(modal);
+      auto* machinist = modal->findChild<QRadioButton*>("CommentsToMachinistRB");
+      auto* lineType = modal->findChild<TRadioGroup*>("LineTypeRG");
+      if (chooser == nullptr || machinist == nullptr || lineType == nullptr) return CloseModal(modal);
+      machinist->click();
+      lineType->Button(1)->click();
+      chosen = true;
+      chooser->OKBtn->click();
+    });
+    MainForm->FindAction("LineMachineMI")->trigger();
+    for (int i = 0; i < 40 && !chosen; ++i) QTest::qWait(50);
+    QTest::qWait(200);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(line->GetDrawAttributes()->LineStyle, 2);
+    // And so it is drawn when the design is read again.
+    const std::string design = folder + "/comment.zov";
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, design));
+    ASSERT_TRUE(MainForm->OpenDesignFile(design));
+    CDrawingContainer* view = MainForm->Editor().GetDesign()->GetContainer(0);
+    ASSERT_EQ(view->GetGraphObjCount(), 1);
+    EXPECT_EQ(view->GetGraphObj(0)->GetDrawAttributes()->LineStyle, 2);
+  });
+}
+
 TEST(JobCommandsOnScreen, PlaceOrderOnAnUntitledDesignWantsItSavedFirst) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -311,9 +368,14 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
         job.GetJobSettingsInfo().OrderID = 1187;
         MainForm->Works()->SetModified(true);
         const QString caption = MainForm->windowTitle();
-        // The wizard is worked as a user would; the messages after it are closed.
-        ModalWatch watch(folder, [](QWidget* modal) {
+        // The wizard is worked as a user would, its order summary read; the messages after it
+        // are closed.
+        std::vector<std::pair<std::string, std::string>> summary;
+        ModalWatch watch(folder, [&summary](QWidget* modal) {
           if (auto* wizard = qobject_cast<TOrderingForm*>(modal)) {
+            summary.clear();
+            for (int row = 0; row < wizard->PropertyGrid->GetRowCount(); ++row)
+              summary.emplace_back(wizard->PropertyGrid->GetCell(0, row), wizard->PropertyGrid->GetCell(1, row));
             if (wizard->CurrentPage() == 7) {
               wizard->CBSamePriceFileVersions->setChecked(true);
               wizard->NextButton->click();
@@ -353,6 +415,11 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
           EXPECT_EQ(OpenedFilesManager->GetLastFile(), design);
           EXPECT_EQ(CRegistryManager(kAppSettingsKey, true).ReadStringDef("Last edited file", ""), design);
         }
+        // The customer reviewed what is ordered: the job's own overview, as much of it as a
+        // cancel order has.
+        const std::vector<std::pair<std::string, std::string>> reviewed = {
+            {"File name", design}, {"Customer email", "ada@example.com"}, {"Order type", "Cancel order #1187"}};
+        EXPECT_EQ(summary, reviewed);
         // One copy for the day.
         int copies = 0;
         for (const auto& entry : std::filesystem::directory_iterator(UserDataFolder() + "Orders"))

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/ui/work_area_fit.h"
 
@@ -24,6 +25,7 @@ constexpr int kMinFormHeight = 120;
 constexpr int kLeftPanelWidth = 60;
 constexpr int kMemoBorder = 15;
 constexpr int kImageSize = 32;
+constexpr int kCorrectButtonWidth = 90;
 const char* const kManualHint = "Press this button to manually correct this error by entering a new value.";
 
 QLabel* MakeImage(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
@@ -42,6 +44,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   return b;
 }
 
+// A correction button keeps its designed width unless its caption needs more: the captions come
+// from the experts and the font from the desktop.
+void FitToCaption(QPushButton* b) { b->resize(std::max(kCorrectButtonWidth, b->sizeHint().width()), b->height()); }
+
 QRect ScreenArea(const QWidget* w) {
   QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -59,9 +65,9 @@ TErrorForm::TErrorForm(QWidget* parent) : QDialog(parent) {
   ButtonsPanel->setObjectName("ButtonsPanel");
   OkBtn = MakeButton(ButtonsPanel, "OkBtn", "OK", 231, 70);
   OkBtn->setDefault(true);
-  AutoCorrectBtn = MakeButton(ButtonsPanel, "AutoCorrectBtn", "Auto Correct", 305, 90);
+  AutoCorrectBtn = MakeButton(ButtonsPanel, "AutoCorrectBtn", "Auto Correct", 305, kCorrectButtonWidth);
   AutoCorrectBtn->hide();
-  ManualCorrectBtn = MakeButton(ButtonsPanel, "ManualCorrectBtn", "Correct Manually", 398, 90);
+  ManualCorrectBtn = MakeButton(ButtonsPanel, "ManualCorrectBtn", "Correct Manually", 398, kCorrectButtonWidth);
   ManualCorrectBtn->setToolTip(kManualHint);
   ManualCorrectBtn->hide();
   connect(OkBtn, &QPushButton::clicked, this, [this] { Finish(crNone); });
@@ -161,10 +167,12 @@ void TErrorForm::Prepare(const AnsiString& text, TMessageKind kind) {
   const int memoWidth = measured + 10 + 2 * static_cast<int>(std::ceil(SummaryMemo->document()->documentMargin()));
   const int memoPanelWidth = memoWidth + 2 * kMemoBorder;
 
-  // The height counts the lines as the memo shows them, wrapped lines included.
-  QTextDocument* doc = SummaryMemo->document();
-  doc->setTextWidth(memoWidth);
-  const int textHeight = lines.empty() ? 0 : static_cast<int>(std::ceil(doc->size().height()));
+  // The height counts the lines as the memo shows them, wrapped lines included. A copy of the
+  // text is measured: the memo's own document is laid out by the memo at its current width,
+  // which before the first showing is not the width it will have.
+  std::unique_ptr<QTextDocument> probe(SummaryMemo->document()->clone());
+  probe->setTextWidth(memoWidth);
+  const int textHeight = lines.empty() ? 0 : static_cast<int>(std::ceil(probe->size().height()));
   const int frameAllowance = 80;  // title bar and frame of the window system
   const int maxPanelHeight = std::max(kMinMemoPanelHeight, area.height() - kButtonsPanelHeight - frameAllowance);
   const int memoPanelHeight = std::clamp(textHeight + 2 * kMemoBorder, kMinMemoPanelHeight, maxPanelHeight);
@@ -223,6 +231,8 @@ int TErrorForm::ExecuteCorrection(TMessageKind kind, const AnsiString& text, con
   } else {
     ManualCorrectBtn->hide();
   }
+  FitToCaption(AutoCorrectBtn);
+  FitToCaption(ManualCorrectBtn);
   Prepare(text, kind);
   CorrectionResult = crNone;
   exec();

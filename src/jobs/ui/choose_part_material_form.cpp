@@ -94,6 +94,8 @@ TChoosePartMaterialForm::TChoosePartMaterialForm(QWidget* owner, CJob& job)
   RawMaterialsSG->setSelectionBehavior(QAbstractItemView::SelectRows);
   RawMaterialsSG->setSelectionMode(QAbstractItemView::SingleSelection);
   RawMaterialsSG->verticalHeader()->hide();
+  // A cell is one line cut at its column's edge: a wrapped cost ("5." over "400000") reads as two.
+  RawMaterialsSG->setWordWrap(false);
   RawMaterialsSG->setSortingEnabled(true);
   rawLayout->addWidget(RawMaterialsSG);
   SpecMaterialPanel = new QLabel(rawPanel);

@@ -187,6 +187,8 @@ void TJS_Summary_Panel::LoadJS() {
   }
 }
 
+void TJS_Summary_Panel::RefreshJS() { LoadJS(); }
+
 // ---------------------------------------------------------------- Packing
 
 TJS_Packing_Panel::TJS_Packing_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog)

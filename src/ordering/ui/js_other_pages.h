@@ -46,6 +46,8 @@ class TJS_Summary_Panel : public TCustomCommonJS {
 public:
   TJS_Summary_Panel(QWidget* owner, TJobSettingsContext* context, TJobSettingsDlg* dialog);
   void LoadJS() override;
+  // The other pages apply what they change when left: each showing reads the job anew.
+  void RefreshJS() override;
 
   QWidget* SummaryPanel = nullptr;
   CCADStringGrid* SummaryGrid = nullptr;

@@ -22,6 +22,7 @@
 #include "foundation/exceptions.h"
 #include "foundation/message_dialog.h"
 #include "foundation/preferences.h"
+#include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
 #include "foundation/cursor_stack.h"
 #include "foundation/user_data.h"
@@ -312,7 +313,10 @@ bool TMainFormJobWindow::IsMachineCommandEnabled() {
   return item == nullptr || item->isEnabled();
 }
 
-void TMainFormJobWindow::RefreshMachineLines() { FForm.Editor().ForcedInvalidate(); }
+void TMainFormJobWindow::RefreshMachineLines() {
+  FForm.RefreshMachineOverlays();
+  FForm.Editor().ForcedInvalidate();
+}
 
 void TMainFormJobWindow::RefreshViewItems() { FForm.UpdateViewItemCounts(); }
 
@@ -410,6 +414,9 @@ void InstallJobCommandControls(TMainForm& form, TMainWindowJobs& jobs) {
     }
     Bind(action, &form, item.Run);
   }
+  // Dimensioning is the maker's tool: hidden unless the settings say whether it shows.
+  if (QAction* dimension = form.FindAction("AddDimesionMenuItem"))
+    dimension->setVisible(CRegistryManager(kAppSettingsKey, true).ReadBoolDef(kDimensioningVisibleSetting, false));
   // The coordinators' information item (an empty command) heads their menu; the line popup's
   // machine item, where the window has one, chooses the machine.
   if (QMenu* coor = form.FindMenu("CoordMenuItem")) {

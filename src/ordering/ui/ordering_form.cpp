@@ -626,7 +626,7 @@ void TOrderingForm::UpdateIgnoreWarnings() {
 void TOrderingForm::FillOrderSummary() {
   IOrderJobFacts* facts = GetOrderJobFacts();
   TOrderSummary summary;
-  if (facts == nullptr || !facts->GetOrderSummary(FJob, summary)) return;
+  if (!(facts != nullptr ? facts->GetOrderSummary(FJob, summary) : JobOrderSummary(FJob, summary))) return;
   const std::vector<TSummaryRow> rows =
       OrderSummaryRows(FFileName, summary, FJob.GetJobSettingsInfo().OrderType == otCancelInProgress);
   PropertyGrid->SetRowCount(static_cast<int>(rows.size()));

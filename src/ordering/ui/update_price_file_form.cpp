@@ -154,8 +154,11 @@ void TUpdatePriceFileForm::FillInfoGrid() {
     InfoGrid->SetCell(0, r, rows[r].first);
     InfoGrid->SetCell(1, r, rows[r].second);
   }
+  // The value column takes the rest of the grid inside its frame, so the grid must have its
+  // laid-out width already: before the window first shows, its layout has not placed it yet.
+  if (layout() != nullptr) layout()->activate();
   InfoGrid->SetColWidth(0, 100);
-  InfoGrid->SetColWidth(1, std::max(50, InfoGrid->width() - 101));
+  InfoGrid->SetColWidth(1, std::max(50, InfoGrid->width() - 2 * InfoGrid->frameWidth() - 101));
 }
 
 void TUpdatePriceFileForm::UpdateBtnClick() {

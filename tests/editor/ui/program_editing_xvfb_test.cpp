@@ -34,6 +34,15 @@ int Count(const QImage& image, const QRect& area, Test test) {
   return n;
 }
 
+// The pixels of the area that differ between two pictures of the window.
+int Changed(const QImage& before, const QImage& after, const QRect& area) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (before.valid(x, y) && after.valid(x, y) && before.pixel(x, y) != after.pixel(x, y)) ++n;
+  return n;
+}
+
 // World millimetres to window pixels, from where a drawing of known extent shows.
 class TMapping {
 public:
@@ -240,7 +249,8 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   EXPECT_EQ(Count(before, texts, Dark), 0);
   Keys("ctrl+v");
   const QImage withTexts = second.ShotNow();
-  EXPECT_GT(Count(withTexts, texts, Dark), 20);
+  // Drawn as their machine draws them (the comment's grey), wherever they are.
+  EXPECT_GT(Changed(before, withTexts, texts), 20);
 
   // Drawing data that does not read: nothing pasted, nothing said, nothing left to undo.
   Offer(QByteArray("\x01\x00\x00\x00garbage that is no drawing", 30), kPrivateFormat);
@@ -252,7 +262,7 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   EXPECT_TRUE(CommandOutput("xdotool search --onlyvisible --name '^Error$'").isEmpty());
   // The last step is still the texts' paste.
   Keys("ctrl+z");
-  EXPECT_EQ(Count(second.ShotNow(), texts, Dark), 0);
+  EXPECT_EQ(Changed(before, second.ShotNow(), texts), 0);
   EXPECT_TRUE(first.Running() && second.Running());
 }
 

@@ -78,7 +78,8 @@ TEST(MessageDialogUi, EachKindHasItsCaptionAndImageAndOnlyOk) {
 }
 
 TEST(MessageDialogUi, CorrectionButtonsStandCentredAndEachGivesItsAnswer) {
-  const TCorrectButtonInfo autoInfo{"Fix it", "Moves the hole"};
+  // A caption longer than the button's designed width widens it.
+  const TCorrectButtonInfo autoInfo{"Move the hole away from the edge", "Moves the hole"};
   const TCorrectButtonInfo manualInfo{"Enter radius", "Type a new radius"};
   struct Case {
     const char* press;
@@ -88,7 +89,10 @@ TEST(MessageDialogUi, CorrectionButtonsStandCentredAndEachGivesItsAnswer) {
     QRect ok, au, ma;
     int width = 0;
     QString autoText, manualText, manualHint;
+    bool captionsWhole = false;
     WhenDialogShows([&](TErrorForm* f) {
+      captionsWhole = f->AutoCorrectBtn->width() >= f->AutoCorrectBtn->sizeHint().width() &&
+                      f->ManualCorrectBtn->width() >= f->ManualCorrectBtn->sizeHint().width();
       ok = f->OkBtn->geometry();
       au = f->AutoCorrectBtn->geometry();
       ma = f->ManualCorrectBtn->geometry();
@@ -99,7 +103,8 @@ TEST(MessageDialogUi, CorrectionButtonsStandCentredAndEachGivesItsAnswer) {
       Click(f->findChild<QPushButton*>(c.press));
     });
     EXPECT_EQ(ShowError("Hole too close to the edge", &autoInfo, &manualInfo), c.answer) << c.press;
-    EXPECT_EQ(autoText, "Fix it");
+    EXPECT_EQ(autoText, "Move the hole away from the edge");
+    EXPECT_TRUE(captionsWhole);
     EXPECT_EQ(manualText, "Enter radius");
     EXPECT_EQ(manualHint, "Type a new radius");
     EXPECT_EQ(au.left(), ok.right() + 1 + 5);
@@ -112,13 +117,17 @@ TEST(MessageDialogUi, ManualButtonAloneKeepsItsCaptionWhenGivenNone) {
   const TCorrectButtonInfo manualInfo{"", ""};
   Seen seen;
   QString caption, hint;
+  bool captionWhole = false;
   WhenDialogShows([&](TErrorForm* f) {
     seen = Look(f);
     caption = f->ManualCorrectBtn->text();
     hint = f->ManualCorrectBtn->toolTip();
+    // "Correct Manually" is read whole, not cut at both ends.
+    captionWhole = f->ManualCorrectBtn->width() >= f->ManualCorrectBtn->sizeHint().width();
     Click(f->ManualCorrectBtn);
   });
   EXPECT_EQ(ShowExpertNotice("Radius too small", nullptr, &manualInfo), crManualCorrect);
+  EXPECT_TRUE(captionWhole);
   EXPECT_TRUE(seen.ok);
   EXPECT_FALSE(seen.autoBtn);
   EXPECT_TRUE(seen.manual);
@@ -267,3 +276,21 @@ TEST(CursorStackUi, HourglassIsTheOverrideCursorUntilPopped) {
 }
 
 }  // namespace
+
+TEST(MessageDialogUi, TheFirstShowingIsAsTallAsItsTextNeeds) {
+  // Two lines that wrap at the dialog's width: the window fits them the first time as after.
+  const char* text =
+      "Error: No fabrication machines are used in your design.\nPlease specify a machine for each line using Line | "
+      "Machine.";
+  TErrorForm form(nullptr);
+  int heights[2] = {0, 0};
+  for (int& height : heights) {
+    WhenDialogShows([&](TErrorForm* f) {
+      height = f->height();
+      Click(f->OkBtn);
+    });
+    form.ExecuteMessage(mkWarning, text);
+  }
+  EXPECT_EQ(heights[0], heights[1]);
+  EXPECT_LT(heights[0], 180);
+}

@@ -141,6 +141,42 @@ TEST_F(MaterialChooser, GreyMaterialsAndSizesBoldSizesAndWhatOkReturns) {
   EXPECT_DOUBLE_EQ(tolerance, 10.0);
 }
 
+// The rows of dark pixels in a cell of a picture of the grid: from the first to the last.
+int InkHeightInCell(const QImage& shot, QTableWidget* grid, int row, int column) {
+  const QRect cell = grid->visualItemRect(grid->item(row, column));
+  const QPoint origin = grid->viewport()->mapTo(grid->window(), QPoint(0, 0));
+  int top = -1, bottom = -1;
+  for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+    for (int x = cell.left() + 1; x < cell.right(); ++x) {
+      const QPoint p = origin + QPoint(x, y);
+      if (shot.valid(p) && qGray(shot.pixel(p)) < 128) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+    }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+TEST_F(MaterialChooser, ACostWiderThanItsColumnStaysOnOneLine) {
+  // "5.400000" in the 64 pixels of the Cost column: never "5." over "400000".
+  TChoosePartMaterialForm form(nullptr, Job());
+  QImage shot;
+  int row = -1;
+  Execute(form, [&] {
+    QTableWidget* raws = form.RawMaterialsSG;
+    row = RowOf(raws, "Aluminium", 1);  // in black, not the current row
+    ASSERT_GE(row, 0);
+    raws->item(row, 2)->setText(QLocale().toString(5.4, 'f', 6));
+    raws->clearSelection();
+    shot = form.grab().toImage();
+    form.reject();
+  });
+  ASSERT_GE(row, 0);
+  EXPECT_GT(InkHeightInCell(shot, form.RawMaterialsSG, row, 2), 0);
+  EXPECT_LE(InkHeightInCell(shot, form.RawMaterialsSG, row, 2), form.RawMaterialsSG->fontMetrics().height());
+}
+
 TEST_F(MaterialChooser, TheFourChecksBeforeOkInTheirOrder) {
   TChoosePartMaterialForm form(nullptr, Job());
   const bool ok = Execute(form, [&] {

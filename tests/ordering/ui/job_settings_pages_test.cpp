@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/help_topics.h"
+#include "foundation/ui/string_grid.h"
 #include "machines/ui/controls_form.h"
 #include "machines/ui/radio_group.h"
 #include "ordering/payment.h"
@@ -156,6 +157,22 @@ TEST_F(PagesTest, SequencePackingAndOrderOptionsReachTheJob) {
   EXPECT_EQ(info.OrderType, otPrototype);
   EXPECT_EQ(info.MachineIDs, "M-12,M-40");
   EXPECT_EQ(info.OrderID, 0);
+}
+
+TEST_F(PagesTest, TheSummaryShowsWhatTheOtherPagesAppliedSinceItsLastShowing) {
+  WithMaterial();
+  TJobSettingsDlg& dialog = Open(jsnSummary);
+  auto orderTypeRow = [&dialog] {
+    const CCADStringGrid& grid = *static_cast<TJS_Summary_Panel&>(*dialog.GetCurrentPage()).SummaryGrid;
+    for (int row = 1; row < grid.GetRowCount(); ++row)
+      if (grid.GetCell(0, row) == "Order type") return grid.GetCell(1, row);
+    return AnsiString("(no row)");
+  };
+  EXPECT_EQ(orderTypeRow(), "Standard order");
+  ASSERT_TRUE(dialog.SelectNode(jsnOrder));
+  static_cast<TJS_Order_Panel&>(*dialog.GetCurrentPage()).OrderTypeRG->Button(otPrototype)->click();
+  ASSERT_TRUE(dialog.SelectNode(jsnSummary));
+  EXPECT_EQ(orderTypeRow(), "Prototype order");
 }
 
 TEST_F(PagesTest, PaymentIsTheJobsAndRememberedWhenAsked) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +84,12 @@ TEST_F(UpdatePriceFileFormTest, MidDownloadShowsProgressThenCancelLeavesItIdle) 
     EXPECT_EQ(grid.GetCell(0, 2), "Date");
     EXPECT_EQ(grid.GetCell(0, 3), "Location");
     EXPECT_EQ(grid.GetCell(1, 3), folder.Path());
+    // The values take the grid's width less the labels' column: the date is read whole, not
+    // cut to a few letters, and no scroll bar covers the rows.
+    EXPECT_EQ(grid.GetColWidth(0), 100);
+    EXPECT_EQ(grid.GetColWidth(1), grid.viewport()->width() - 101);
+    EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+    EXPECT_GT(grid.GetColWidth(1), grid.fontMetrics().horizontalAdvance(QString::fromStdString(grid.GetCell(1, 2))));
     EXPECT_EQ(form.CancelBtn->text(), "Close");
     form.UpdateBtn->click();
     EXPECT_TRUE(WaitFor([&] { return form.ProgressBar->value() >= 2048; }));
