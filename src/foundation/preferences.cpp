@@ -438,25 +438,25 @@ COption& CPreferences::NeedOption(const AnsiString& name) const {
 AnsiString CPreferences::GetStringOption(const AnsiString& name) const {
   auto* o = dynamic_cast<CStringOption*>(&NeedOption(name));
   ZASSERT(o != NULL);
-  return o->FValue;
+  return BoundOr(o->FBound, o->FValue);
 }
 
 double CPreferences::GetRealOption(const AnsiString& name) const {
   auto* o = dynamic_cast<CFloatOption*>(&NeedOption(name));
   ZASSERT(o != NULL);
-  return o->FValue;
+  return BoundOr(o->FBound, o->FValue);
 }
 
 bool CPreferences::GetBoolOption(const AnsiString& name) const {
   auto* o = dynamic_cast<CBoolOption*>(&NeedOption(name));
   ZASSERT(o != NULL);
-  return o->FValue;
+  return BoundOr(o->FBound, o->FValue);
 }
 
 std::int32_t CPreferences::GetIntOption(const AnsiString& name) const {
   auto* o = dynamic_cast<CIntOption*>(FindOption(name));
   if (!o) throw Exception("Error");
-  return o->FValue;
+  return BoundOr(o->FBound, o->FValue);
 }
 
 TColorRef CPreferences::GetColorOption(const AnsiString& name) const {

@@ -485,6 +485,26 @@ TEST_F(PreferencesTest, NamedAccessAndTheSMTPEntry) {
   EXPECT_THROW(prefs.GetIntOption("Grid Step"), Exception);  // not an integer option
 }
 
+TEST_F(PreferencesTest, NamedReadsSeeTheBoundFieldsAsTheDialogLeftThem) {
+  // The preferences dialog and the ordering settings write the bound fields directly; a read by
+  // name must not answer the value the option held before.
+  CPreferences prefs;
+  prefs.Load();
+  prefs.FDirectPriceFileUpdating = false;
+  prefs.FShowGrid = false;
+  prefs.FGridStep = 3.5;
+  prefs.FAutosaveInterval = 25;
+  prefs.FSMTPLogin = "ada";
+  EXPECT_FALSE(prefs.GetBoolOption("Direct price file updating"));
+  EXPECT_FALSE(prefs.GetBoolOption("Show Grid"));
+  EXPECT_DOUBLE_EQ(prefs.GetRealOption("Grid Step"), 3.5);
+  EXPECT_EQ(prefs.GetIntOption("Autosave interval"), 25);
+  EXPECT_EQ(prefs.GetStringOption("SMTP login"), "ada");
+  // An option without a field keeps its own value.
+  prefs.SetStringOption("Last executed reserved command", "FAB INFO");
+  EXPECT_EQ(prefs.GetStringOption("Last executed reserved command"), "FAB INFO");
+}
+
 TEST_F(PreferencesTest, ReloadBoolOptionReadsTheStoreAgain) {
   CPreferences prefs;
   prefs.Load();
