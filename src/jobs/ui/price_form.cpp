@@ -209,7 +209,7 @@ TAnalyzeAndPriceForm::TAnalyzeAndPriceForm(QWidget* owner)
   connect(DelayTimer, &QTimer::timeout, this, [this] { DelayTimerTimer(); });
   // The designed height: the list shows its rows, everything else its natural height.
   // (The wrapped texts' heights are those of the window's width, not of their own preferred one.)
-  layout()->activate();
+  UpdateLayout();
   const int designHeight = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(560) : sizeHint().height();
   resize(560, std::max(designHeight, minimumHeight()));
 }
@@ -492,6 +492,13 @@ bool TAnalyzeAndPriceForm::Execute(CJob& job) {
     }
     result = AnyPlanWithoutErrors();
     PanelCostReduction->setVisible(result);
+    // Without the group beside it, the list's texts are wider and a short list no longer
+    // stands beside the group's buttons: the window is as tall as what it shows.
+    if (!result) {
+      UpdateLayout();
+      if (layout() != nullptr && layout()->hasHeightForWidth())
+        resize(width(), std::max(minimumHeight(), layout()->totalHeightForWidth(width())));
+    }
   }
   if (incompatibleWithAll) {
     if (services.ShowIncompatibleMachines) services.ShowIncompatibleMachines(job, 1, parentWidget());
@@ -557,12 +564,32 @@ void TAnalyzeAndPriceForm::FitList() {
   if (rows == 0) return;
   PriceOptionsLV->FitLastColumn();
   const int shown = std::min(rows, kPriceWindowMaxRows);
-  const int change = (shown - PriceOptionsLV->ShownRows) * PriceOptionsLV->RowHeight();
+  // The rows' height as the list measures them now: the designed rows were measured on the
+  // font before any row existed.
+  const int change = PriceOptionsLV->HeightForRows(shown) - PriceOptionsLV->minimumHeight();
   PriceOptionsLV->ShownRows = shown;
   PriceOptionsLV->setFixedHeight(PriceOptionsLV->HeightForRows(shown));
-  // The window's least size follows the list's before the window changes by the rows.
-  if (layout() != nullptr) layout()->activate();
-  if (change != 0) resize(width(), height() + change);
+  // The window's least size follows the list's before the window changes by the rows (a grown
+  // least size may have grown the window already).
+  const int before = height();
+  UpdateLayout();
+  if (change != 0) resize(width(), before + change);
+}
+
+void TAnalyzeAndPriceForm::UpdateLayout() {
+  // A hidden window's panels pass their new sizes up only as posted layout requests, so its
+  // least size would still be that of the designed rows (and of panels hidden since) when the
+  // rows change it. Each panel, innermost first, is asked anew.
+  QList<QWidget*> inner = findChildren<QWidget*>();
+  std::reverse(inner.begin(), inner.end());
+  for (QWidget* widget : inner) {
+    if (widget->layout() != nullptr) widget->layout()->invalidate();
+    widget->updateGeometry();
+  }
+  if (layout() != nullptr) {
+    layout()->invalidate();
+    layout()->activate();
+  }
 }
 
 int TAnalyzeAndPriceForm::RowToPreselect() {
@@ -721,7 +748,7 @@ void TAnalyzeAndPriceForm::AddWarning(const AnsiString& text, bool onlyWhenPrice
   all += Q(text);
   APWarningLabel->setText(all);
   // The panel's width as the window lays it out (it may not have been shown yet).
-  if (layout() != nullptr) layout()->activate();
+  UpdateLayout();
   const int panelWidth = width() - PanelCostReduction->sizeHint().width() - 24;
   const int wrapWidth = std::max(40, panelWidth - 4);
   const int needed =

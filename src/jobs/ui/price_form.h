@@ -171,6 +171,8 @@ private:
   // The last column takes the rest of the list's width; the window grows or shrinks so that
   // the list shows up to ten rows.
   void FitList();
+  // Brings the window's least size up to what its controls ask now, also before it is shown.
+  void UpdateLayout();
   int RowToPreselect();
   void SelectRow(int index);
   void SetMemoText(const AnsiString& text);

@@ -290,6 +290,8 @@ TEST_F(PriceWindow, ListShowsUpToTenRowsAndTheWindowFollows) {
       EXPECT_EQ(list->headerItem()->text(0).toStdString(), "Price");
       EXPECT_EQ(list->headerItem()->text(2).toStdString(), "Machine IDs");
       height = form.height();
+      // No room left under the list: the window is what its layout asks at its width.
+      EXPECT_EQ(height, std::max(form.minimumHeight(), form.layout()->totalHeightForWidth(form.width()))) << plans;
       const int rowHeight = form.PriceOptionsLV->RowHeight();
       if (shownRows != nullptr) *shownRows = list->viewport()->height() / rowHeight;
       if (scrolls != nullptr) *scrolls = list->verticalScrollBar()->maximum() > 0;
@@ -317,6 +319,40 @@ TEST_F(PriceWindow, ListShowsUpToTenRowsAndTheWindowFollows) {
   SetPricedPlans(3);
   TAnalyzeAndPriceForm form;
   RunWindow(form, [&] { EXPECT_EQ(form.height(), four + 6 * rowHeight); });
+}
+
+// Plans that all have errors: no cost-reduction group beside the list, so the window is as tall
+// as its rows and texts, with no room left under the list (the least size taken before the
+// window showed once held it at the designed rows and the group's height).
+TEST_F(PriceWindow, OnlyErrorPlansTheWindowIsAsTallAsItsRows) {
+  struct Shown {
+    int Height = 0;
+    int Natural = 0;
+    int RowHeight = 0;
+  };
+  auto shown = [&](int plans) {
+    std::vector<std::unique_ptr<CManufacturingPlan>> list;
+    for (int i = 0; i < plans; ++i) list.push_back(ErrorPlan("No fabrication machines are used in your design."));
+    SetBestPlans(std::move(list));
+    ForgetPlacement();
+    TAnalyzeAndPriceForm form;
+    Shown result;
+    RunWindow(form, [&] {
+      EXPECT_FALSE(form.PanelCostReduction->isVisible());
+      EXPECT_EQ(form.PriceOptionsLV->height(), form.PriceOptionsLV->HeightForRows(std::min(plans, 10)));
+      result.Height = form.height();
+      // What the shown window's layout asks at its width, its size hints all up to date.
+      result.Natural = std::max(form.minimumHeight(), form.layout()->totalHeightForWidth(form.width()));
+      result.RowHeight = form.PriceOptionsLV->RowHeight();
+    });
+    return result;
+  };
+  const Shown one = shown(1);
+  for (int plans : {1, 3, 10, 11}) {
+    const Shown s = shown(plans);
+    EXPECT_EQ(s.Height, s.Natural) << plans << " plans";
+    EXPECT_EQ(s.Height - one.Height, (std::min(plans, 10) - 1) * one.RowHeight) << plans << " plans";
+  }
 }
 
 TEST_F(PriceWindow, PlanWithErrorsShowsItsProblemOnceAndOkKeepsTheChoice) {
