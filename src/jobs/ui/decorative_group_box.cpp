@@ -1,10 +1,12 @@
 #include "jobs/ui/decorative_group_box.h"
 
 #include <QCheckBox>
-
-#include <algorithm>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include <map>
 
@@ -103,6 +105,38 @@ void TDecorativeGroupBox::Apply(bool save) {
   CJob* job = FJob;
   FJob = nullptr;
   job->ApplyDecorativeItemsControl(save);
+}
+
+void TDecorativeGroupBox::SetExplanation(QLabel* text, QPushButton* button) {
+  FExplanation = text;
+  FExplainButton = button;
+  PlaceExplanation();
+}
+
+void TDecorativeGroupBox::changeEvent(QEvent* event) {
+  QGroupBox::changeEvent(event);
+  // The title's room follows the style and the font.
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) PlaceExplanation();
+}
+
+void TDecorativeGroupBox::PlaceExplanation() {
+  // The frame's line runs under the title; the room for the line of text starts below it (the
+  // contents' top) and ends where the options start.
+  const int top = contentsRect().top();
+  const int room = std::max(1, kDecorativeFirstTop - 1 - top);
+  int right = kDecorativeLeft;
+  if (FExplanation != nullptr) {
+    const QSize size = FExplanation->sizeHint();
+    const int height = std::min(size.height(), room);
+    FExplanation->setGeometry(kDecorativeLeft, top + (room - height) / 2, size.width(), height);
+    right = FExplanation->geometry().right() + 1;
+  }
+  if (FExplainButton != nullptr) {
+    // The button is no taller than the room: the options keep their places.
+    const QSize size = FExplainButton->sizeHint();
+    const int height = std::min(size.height(), room);
+    FExplainButton->setGeometry(right + 12, top + (room - height) / 2, size.width(), height);
+  }
 }
 
 void InstallDecorativeToolkit() { SetDecorativeToolkit(&qtToolkit); }

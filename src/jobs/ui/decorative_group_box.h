@@ -6,8 +6,11 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QPointer>
 
 class CJob;
+class QLabel;
+class QPushButton;
 
 class TDecorativeGroupBox : public QGroupBox {
   Q_OBJECT
@@ -21,14 +24,24 @@ public:
   // OK: the job keeps the checked options; Cancel: nothing changes. The boxes go either way.
   void Apply(bool save);
 
+  // The line of text and its button above the options: the group keeps them inside its frame,
+  // below the title (whose height is the style's and the font's), and above the first option.
+  void SetExplanation(QLabel* text, QPushButton* button);
+
 signals:
   // The customer clicked a box (after the coupled options followed).
   void Changed();
 
+protected:
+  void changeEvent(QEvent* event) override;
+
 private:
   void BoxClicked(QObject* box);
+  void PlaceExplanation();
 
   CJob* FJob = nullptr;
+  QPointer<QLabel> FExplanation;
+  QPointer<QPushButton> FExplainButton;
 };
 
 // Makes the Qt widgets the decorativeness manager places; installed at start-up.

@@ -74,13 +74,10 @@ TJS_GeneralInfo_Panel::TJS_GeneralInfo_Panel(QWidget* owner, TJobSettingsContext
   DecorativeGroup->setObjectName("DecorativeGroup");
   DecorativeGroup->setTitle(" Decorative ");
   auto* explain = new QLabel("Use these options when appearance is important.", DecorativeGroup);
-  explain->move(8, 18);
-  explain->resize(explain->sizeHint());
+  explain->setObjectName("ExplainLabel");
   ExplainBtn = new QPushButton("&Help...", DecorativeGroup);
   ExplainBtn->setObjectName("ExplainBtn");
-  // Low enough to stay above the first option at 38.
-  ExplainBtn->resize(ExplainBtn->sizeHint().width(), 22);
-  ExplainBtn->move(explain->x() + explain->width() + 12, 14);
+  DecorativeGroup->SetExplanation(explain, ExplainBtn);
   connect(ExplainBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpCreatingPartsChapter, "07 Decorative"); });
   connect(DecorativeGroup, &TDecorativeGroupBox::Changed, this, [this] {
     if (!Loading()) ControlChanged(DecorativeGroup);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -118,6 +119,47 @@ TEST_F(DecorativeGroup, OneBoxPerOptionAndTheGroupFitsThem) {
   Group->Apply(false);
   EXPECT_TRUE(Group->findChildren<QLabel*>().isEmpty());
   EXPECT_TRUE(Group->findChildren<QCheckBox*>().isEmpty());
+}
+
+// The page's line of text and its Help button: inside the frame, below its top line (found in
+// the picture at the group's right end, where nothing else is drawn), above the first option at
+// its fixed place, and placed anew when a larger font makes the title taller.
+TEST_F(DecorativeGroup, TextAndHelpButtonLieInsideTheFrameAboveTheOptions) {
+  Group->setTitle(" Decorative ");
+  auto* text = new QLabel("Use these options when appearance is important.", Group);
+  auto* button = new QPushButton("&Help...", Group);
+  Group->SetExplanation(text, button);
+  for (int pointSize : {0, 11}) {
+    if (pointSize > 0) {
+      QFont larger = Group->font();
+      larger.setPointSize(pointSize);
+      Group->setFont(larger);
+    }
+    Show();
+    const QList<QCheckBox*> boxes = Boxes();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.front()->y(), 38);
+    const QImage shot = Page.grab().toImage();
+    const QPoint corner = Group->mapTo(&Page, QPoint(Group->width() - 4, 0));
+    const int background = qGray(shot.pixel(corner));
+    int frameLine = -1;
+    for (int y = 0; y < Group->height() && frameLine < 0; ++y)
+      if (std::abs(qGray(shot.pixel(corner + QPoint(0, y))) - background) > 8) frameLine = y;
+    ASSERT_GT(frameLine, 0) << pointSize;
+    for (QWidget* part : {static_cast<QWidget*>(text), static_cast<QWidget*>(button)}) {
+      const QRect place = part->geometry();
+      EXPECT_GT(place.top(), frameLine) << pointSize;
+      EXPECT_GE(place.top(), Group->contentsRect().top()) << pointSize;
+      EXPECT_LT(place.bottom(), 38) << pointSize;
+      EXPECT_LT(place.right(), Group->width() - 1) << pointSize;
+      EXPECT_GT(place.height(), 8) << pointSize;
+    }
+    // The two stand side by side, and the text shows.
+    EXPECT_LT(text->geometry().right(), button->x());
+    EXPECT_GT(DarkPixels(shot, QRect(text->mapTo(&Page, QPoint(0, 0)), text->size())), 20) << pointSize;
+    if (pointSize == 0) shot.save("decorative_group_explained.png");
+    Group->Apply(false);
+  }
 }
 
 TEST_F(DecorativeGroup, ClicksKeepTheCoupledOptionsTogetherAndOkKeepsThem) {

@@ -1,13 +1,18 @@
 // The Job settings dialog on a screen: pictures of the tree with the Finishing page (a greyed
 // incompatible method), the General, Special and Address pages, kept in the test's folder and
 // checked where it matters.
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <cstdlib>
 
 #include "foundation/ui/string_grid.h"
+#include "jobs/decorativeness_manager.h"
+#include "jobs/ui/decorative_group_box.h"
 #include "ordering/ui/support/job_settings_fixture.h"
 
 namespace js_test {
@@ -93,6 +98,27 @@ TEST_F(JobSettingsScreen, FinishingGeneralSpecialAndAddressPages) {
   EXPECT_TRUE(Boxes->Box(4)->isVisible());
   EXPECT_TRUE(general.FOPDescLabel->isVisible());
   EXPECT_LT(Darkest(image, InDialog(general.FOPDescLabel, general.FOPDescLabel->rect(), dialog)), 90);
+  // The Decorative group's text and Help button lie inside its frame: below the frame's top line
+  // (found in the picture at the group's right end, where nothing else is drawn) and above the
+  // first option.
+  TDecorativeGroupBox* decorative = general.DecorativeGroup;
+  auto* explain = decorative->findChild<QLabel*>("ExplainLabel");
+  ASSERT_NE(explain, nullptr);
+  const QPoint groupTop = decorative->mapTo(&dialog, QPoint(decorative->width() - 4, 0));
+  const int background = qGray(image.pixel(groupTop));
+  int frameLine = -1;
+  for (int y = 0; y < decorative->height() && frameLine < 0; ++y)
+    if (std::abs(qGray(image.pixel(groupTop + QPoint(0, y))) - background) > 8) frameLine = y;
+  ASSERT_GT(frameLine, 0);
+  const int firstOption = kDecorativeFirstTop;
+  for (QWidget* part : {static_cast<QWidget*>(explain), static_cast<QWidget*>(general.ExplainBtn)}) {
+    EXPECT_TRUE(part->isVisible());
+    EXPECT_GT(part->y(), frameLine) << part->objectName().toStdString();
+    EXPECT_LE(part->geometry().bottom(), firstOption - 1) << part->objectName().toStdString();
+    EXPECT_LE(part->geometry().right(), decorative->width() - 2) << part->objectName().toStdString();
+  }
+  EXPECT_LT(Darkest(image, InDialog(explain, explain->rect(), dialog)), 90);
+  EXPECT_LT(Darkest(image, InDialog(general.ExplainBtn, general.ExplainBtn->rect().adjusted(4, 4, -4, -4), dialog)), 90);
 
   // Special: the source of sale's row is highlighted in its list.
   ASSERT_TRUE(dialog.SelectNode(jsnSpecial));
