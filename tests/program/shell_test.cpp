@@ -168,11 +168,12 @@ std::string Folder(const char* name) {
 }
 
 // A design of one straight of the length.
-void WriteDesign(const std::string& path, double length) {
+void WriteDesign(const std::string& path, double length, bool locked = false) {
   RegisterDrawingClasses();
   CMachineCollectionDrawingContainer design;
   for (int i = 0; i < 6; ++i) design.AddContainer();
   design.GetContainer(0)->AddStraight(0, 0, length, 0);
+  design.Locked = locked;
   ASSERT_TRUE(design.SaveToFile(path));
 }
 
@@ -1790,14 +1791,7 @@ TEST(Shell, ToolsLockDesignLocksAndUnlocksTheDesign) {
   PlainStart();
   const std::string folder = Folder("locked");
   const std::string part = folder + "/locked.zov";
-  {
-    RegisterDrawingClasses();
-    CMachineCollectionDrawingContainer design;
-    for (int i = 0; i < 6; ++i) design.AddContainer();
-    design.GetContainer(0)->AddStraight(0, 0, 40, 0);
-    design.Locked = true;
-    ASSERT_TRUE(design.SaveToFile(part));
-  }
+  WriteDesign(part, 40, true);
   RunProgram([&] {
     QAction* lock = MainForm->FindAction("LockDrawingMI");
     ASSERT_NE(lock, nullptr);
