@@ -161,7 +161,9 @@ void CloseModal(QWidget* modal) {
 }
 
 std::string Folder(const char* name) {
-  const std::string folder = std::filesystem::temp_directory_path().string() + "/tess-shell-" + name;
+  // The process id keeps two runs of the suite on one machine apart.
+  const std::string folder =
+      std::filesystem::temp_directory_path().string() + "/tess-shell-" + std::to_string(::getpid()) + "-" + name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
@@ -493,6 +495,7 @@ TEST(Shell, ThePriceWindowRunsOnTheJobOfTheOpenDesign) {
         EXPECT_EQ(job.GetSelectedMfgPlanIndex(), -1);
       },
       {named});
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {
