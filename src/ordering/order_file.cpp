@@ -184,23 +184,7 @@ void IOrderJobFacts::WritePlanToOrderFile(CManufacturingPlan& plan, TOrderInfoIn
 
 bool IOrderJobFacts::GetOrderSummary(CJob& job, TOrderSummary& summary) { return JobOrderSummary(job, summary); }
 
-bool JobOrderSummary(CJob& job, TOrderSummary& summary) {
-  TJobOverview overview;
-  if (!job.GetJobOverview(overview, true)) return false;
-  summary.CustomerEmail = overview.CustomerEmail;
-  summary.OrderTypeText = overview.OrderType;
-  summary.ShipToText = overview.ShipTo;
-  summary.Quantity = overview.Quantity;
-  summary.QuantityTolerance = overview.QuantityTolerance;
-  summary.MaterialText = overview.Material;
-  summary.UsedViews = overview.UsedViews;
-  summary.UsedMachines = overview.UsedMachines;
-  summary.Finishing = overview.Finishing;
-  summary.Price = overview.Price;
-  summary.DeliveryDays = overview.DeliveryDays;
-  summary.CommentsToMachinist = overview.CommentsCount;
-  return true;
-}
+bool JobOrderSummary(CJob& job, TOrderSummary& summary) { return job.GetJobOverview(summary, true); }
 
 // ---------------------------------------------------------------- the writer
 

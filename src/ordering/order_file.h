@@ -17,6 +17,7 @@
 
 #include "foundation/crypt_ini.h"
 #include "foundation/types.h"
+#include "jobs/job_texts.h"
 
 class CJob;
 class CManufacturingPlan;
@@ -93,21 +94,8 @@ struct TOrderJobOverview {
   AnsiString UsedMachines;  // the used-machines text
   bool HasCommentsToMachinist = false;
 };
-// What the ordering wizard's summary shows of the job (the job overview as the wizard asks it).
-struct TOrderSummary {
-  AnsiString CustomerEmail;
-  AnsiString OrderTypeText;
-  AnsiString ShipToText;
-  std::int32_t Quantity = 0;
-  std::int32_t QuantityTolerance = 0;
-  AnsiString MaterialText;
-  std::int32_t UsedViews = 0;
-  AnsiString UsedMachines;
-  AnsiString Finishing;
-  double Price = 0.0;
-  std::int32_t DeliveryDays = 0;
-  AnsiString CommentsToMachinist;
-};
+// What the ordering wizard's summary shows of the job: the job overview as the wizard asks it.
+using TOrderSummary = TJobOverview;
 class IOrderJobFacts {
 public:
   virtual ~IOrderJobFacts() = default;

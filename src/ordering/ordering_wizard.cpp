@@ -48,18 +48,18 @@ std::vector<TSummaryRow> OrderSummaryRows(const AnsiString& fileName, const TOrd
   std::vector<TSummaryRow> rows = {
       {"File name", fileName},
       {"Customer email", s.CustomerEmail},
-      {"Order type", s.OrderTypeText},
+      {"Order type", s.OrderType},
   };
   if (cancelOrder) return rows;
-  rows.push_back({"Shipping to", s.ShipToText});
+  rows.push_back({"Shipping to", s.ShipTo});
   rows.push_back({"Quantity", SummaryQuantityText(s.Quantity, s.QuantityTolerance)});
-  rows.push_back({"Material", s.MaterialText});
+  rows.push_back({"Material", s.Material});
   rows.push_back({"Used views", std::to_string(s.UsedViews)});
   rows.push_back({"Used machines", s.UsedMachines});
   rows.push_back({"Finishing", s.Finishing});
   rows.push_back({"Price", FormatMoney(s.Price, 2)});
   rows.push_back({"Delivery time", std::to_string(s.DeliveryDays) + " days"});
-  rows.push_back({"Comments to machinist", s.CommentsToMachinist});
+  rows.push_back({"Comments to machinist", s.CommentsCount});
   return rows;
 }
 

@@ -58,7 +58,7 @@ TEST(OrderingWizardText, SummaryShowsTheToleranceFromTenPiecesAndThreeRowsForACa
   EXPECT_EQ(SummaryQuantityText(10, 1), "10 +/- 1");
   TOrderSummary s;
   s.CustomerEmail = "ada@example.com";
-  s.OrderTypeText = "Standard order";
+  s.OrderType = "Standard order";
   s.Quantity = 10;
   s.QuantityTolerance = 1;
   s.Price = 1234.5;

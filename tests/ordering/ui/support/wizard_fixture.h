@@ -52,11 +52,11 @@ public:
   void WritePlanToOrderFile(CManufacturingPlan&, TOrderInfoIni&) override {}
   bool GetOrderSummary(CJob&, TOrderSummary& summary) override {
     summary.CustomerEmail = "ada@example.com";
-    summary.OrderTypeText = "Standard order";
-    summary.ShipToText = "Ada Okafor, Lyon, France";
+    summary.OrderType = "Standard order";
+    summary.ShipTo = "Ada Okafor, Lyon, France";
     summary.Quantity = 10;
     summary.QuantityTolerance = 1;
-    summary.MaterialText = "Aluminium 5052, 2 mm";
+    summary.Material = "Aluminium 5052, 2 mm";
     summary.UsedViews = 1;
     summary.UsedMachines = "Laser Cut";
     summary.Finishing = "None";
