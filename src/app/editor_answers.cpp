@@ -99,7 +99,7 @@ TGroupingVeto CheckGrouping(CGroup* selection) {
       const std::uint8_t typeA = a->GetLineMachineTool(), typeB = b->GetLineMachineTool();
       if (typeA != typeB) return TGroupingVeto::MultipleMachines;
       if (typeA == mttMill && MillSettingsDiffer(a, b)) return TGroupingVeto::SettingsDiffer;
-      if (typeA == kLaserCutterType && CutKindsDiffer(a, b)) return TGroupingVeto::SettingsDiffer;
+      if (typeA == mttLaserCutter && CutKindsDiffer(a, b)) return TGroupingVeto::SettingsDiffer;
       if (IsOtherViewItem(a) || IsOtherViewItem(b)) return TGroupingVeto::OtherView;
       if (a->IsBoundary() || b->IsBoundary()) return TGroupingVeto::Boundary;
     }

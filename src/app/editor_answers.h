@@ -16,14 +16,6 @@ class CDrawingPrim;
 class CGroup;
 class CMachineParams;
 
-// The laser cutter's lines group only with the same kind of cut; the CNC punch's lines carry
-// parameters of its own kind, which older designs lack.
-inline constexpr std::uint8_t kLaserCutterType = 5;
-inline constexpr std::uint8_t kCNCPunchType = 16;
-// The machines whose parts use the other views (the mill is mttMill) and the bender.
-inline constexpr std::uint8_t kBenderType = 6;
-inline constexpr std::uint8_t kInjectionMoldingType = 20;
-
 // The machine-tool type the selected lines share; 255 when they do not all share one (or
 // nothing is selected).
 inline constexpr std::uint8_t kMixedMachines = 255;

@@ -12,9 +12,16 @@ class CMachineDrawingPrim;
 
 // Machine-tool type codes with a meaning of their own in the drawing model.
 inline constexpr std::uint8_t mttMill = 0;
+// The laser cutter's lines group only with the same kind of cut.
+inline constexpr std::uint8_t mttLaserCutter = 5;
+inline constexpr std::uint8_t mttBender = 6;
 inline constexpr std::uint8_t mttTapper = 10;
 inline constexpr std::uint8_t mttComment = 14;
 inline constexpr std::uint8_t mttExport = 15;
+// The CNC punch's lines carry parameters of its own kind, which older designs lack.
+inline constexpr std::uint8_t mttCNCPunch = 16;
+// Besides the mill, the injection-molded part uses the other views.
+inline constexpr std::uint8_t mttInjectionMolding = 20;
 inline constexpr std::uint8_t mttKeepDefault = 253;
 inline constexpr std::uint8_t mttAllMachines = 254;
 inline constexpr std::uint8_t mttUndefined = 255;

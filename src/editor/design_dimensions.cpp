@@ -31,7 +31,6 @@ namespace {
 // taken from its other end, so that no label reads right to left.
 constexpr double kTurnBackFrom = 1.5807963267948966;
 constexpr double kTurnBackTo = 4.70238898038469;
-constexpr std::uint8_t mttBender = 6;
 
 // Whether the editor bound to the view shows texts mirrored.
 bool ViewMirrored(CDrawingContainer& view) {

@@ -15,12 +15,6 @@
 #include "editor/text_converter.h"
 #include "foundation/message_dialog.h"
 
-namespace {
-
-constexpr std::uint8_t mttLaserCutter = 5;
-
-}  // namespace
-
 COldDrawingConverter::COldDrawingConverter(CCollectionDrawingContainer* design, C2DEditor* editor)
     : FDesign(design), FEditor(editor) {
   if (FDesign == nullptr || FDesign->LoadedVersion > kLastOldDrawingVersion) return;

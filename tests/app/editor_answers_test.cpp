@@ -118,12 +118,12 @@ TEST_F(Answers, GroupingVetoesComeInTheirOrder) {
        TGroupingVeto::MultipleMachines},
       {"laser cuts of two kinds",
        [](Answers& t) {
-         t.Select({t.Line(kLaserCutterType, 0, new SheetParams(1)), t.Line(kLaserCutterType, 5, new SheetParams(2))});
+         t.Select({t.Line(mttLaserCutter, 0, new SheetParams(1)), t.Line(mttLaserCutter, 5, new SheetParams(2))});
        },
        TGroupingVeto::SettingsDiffer},
       {"laser cuts of one kind",
        [](Answers& t) {
-         t.Select({t.Line(kLaserCutterType, 0, new SheetParams(2)), t.Line(kLaserCutterType, 5, new SheetParams(2))});
+         t.Select({t.Line(mttLaserCutter, 0, new SheetParams(2)), t.Line(mttLaserCutter, 5, new SheetParams(2))});
        },
        TGroupingVeto::None},
       {"mill lines of two heights",
@@ -173,14 +173,14 @@ TEST_F(Answers, GroupingVetoesComeInTheirOrder) {
 }
 
 TEST_F(Answers, TheFirstLinesSettingsGoToTheOthers) {
-  CStraight* first = Line(kLaserCutterType, 0, new SheetParams(1));
+  CStraight* first = Line(mttLaserCutter, 0, new SheetParams(1));
   first->SetHeight(1, 3.0);
   CStraight* second = Line(mttComment, 5);
-  CStraight* third = Line(kLaserCutterType, 10, new SheetParams(3));
+  CStraight* third = Line(mttLaserCutter, 10, new SheetParams(3));
   Select({first, second, third});
   ApplyFirstLineSettings(&Selection());
   for (CStraight* line : {second, third}) {
-    EXPECT_EQ(line->GetLineMachineTool(), kLaserCutterType);
+    EXPECT_EQ(line->GetLineMachineTool(), mttLaserCutter);
     std::uint8_t mode = 0;
     double height = 0;
     line->GetHeight(mode, height);
@@ -246,21 +246,21 @@ TEST(EditorAnswerMarker, TheOpenLineMarkerShowsForNearEndsOfALargeGroup) {
 
 TEST_F(Answers, EveryPunchLineWithoutThePunchsParametersIsRepaired) {
   // The first punch line already has the punch's parameters: the others are still repaired.
-  CStraight* good = Line(kCNCPunchType, 0, new PunchParams);
-  CStraight* old1 = Line(kCNCPunchType, 5, new OtherParams);
-  CStraight* old2 = Line(kCNCPunchType, 10);
+  CStraight* good = Line(mttCNCPunch, 0, new PunchParams);
+  CStraight* old1 = Line(mttCNCPunch, 5, new OtherParams);
+  CStraight* old2 = Line(mttCNCPunch, 10);
   CStraight* other = Line(mttComment, 15, new OtherParams);
   CStraight* side = static_cast<CMachineDrawingContainer*>(design.GetContainer(3))
-                        ->AddStraightForMachine(kCNCPunchType, true, 0, 0, 5, 0);
+                        ->AddStraightForMachine(mttCNCPunch, true, 0, 0, 5, 0);
   side->ReplaceMachineParams(new OtherParams, true);
   CMachineParams* kept = good->GetMachineParams();
-  EXPECT_EQ(RepairLineParams(design, kCNCPunchType, [] { return new PunchParams; }), 3);
+  EXPECT_EQ(RepairLineParams(design, mttCNCPunch, [] { return new PunchParams; }), 3);
   EXPECT_EQ(good->GetMachineParams(), kept) << "left alone";
   for (CStraight* line : {old1, old2, side})
     EXPECT_NE(dynamic_cast<PunchParams*>(line->GetMachineParams()), nullptr);
   EXPECT_NE(dynamic_cast<OtherParams*>(other->GetMachineParams()), nullptr) << "not a punch line";
   // A machine without default parameters repairs nothing.
-  EXPECT_EQ(RepairLineParams(design, kCNCPunchType, [] { return static_cast<CMachineParams*>(nullptr); }), 0);
+  EXPECT_EQ(RepairLineParams(design, mttCNCPunch, [] { return static_cast<CMachineParams*>(nullptr); }), 0);
 }
 
 }  // namespace

@@ -302,9 +302,9 @@ void TMainForm::UpdateRevertCommand() {
 
 void TMainForm::UpdateMachineMenus() {
   if (FLoadingDesign) return;
-  const bool bender = FWorks && FWorks->UsesMachineType(kBenderType);
+  const bool bender = FWorks && FWorks->UsesMachineType(mttBender);
   EnableCommand({"Modelbends1"}, bender);
-  const bool views = FWorks && (FWorks->UsesMachineType(mttMill) || FWorks->UsesMachineType(kInjectionMoldingType));
+  const bool views = FWorks && (FWorks->UsesMachineType(mttMill) || FWorks->UsesMachineType(mttInjectionMolding));
   for (QAction* item : ViewItems)
     if (item != nullptr) item->setVisible(views);
   // A design as it was read or made keeps its views; only a part that stops using them loses
@@ -375,7 +375,7 @@ void TMainForm::EditorLoadDrawing() {
   if (FWorks && FWorks->HasMachineWithFlagCleared()) design->LinkOppositeViews();
   design->RemoveLinkedCopies();
   // Punch lines of older designs carry parameters of another kind: each is given the punch's own.
-  if (FWorks) RepairLineParams(*design, kCNCPunchType, [this] { return FWorks->CreateDefaultLineParams(kCNCPunchType); });
+  if (FWorks) RepairLineParams(*design, mttCNCPunch, [this] { return FWorks->CreateDefaultLineParams(mttCNCPunch); });
 }
 
 // ---------------------------------------------------------------- selection, creation, groups
