@@ -4,7 +4,10 @@
 
 #include <geos_c.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -175,6 +178,37 @@ inline GEOSCoordSequence* GeosSequence(GEOSContextHandle_t context, const std::v
 inline GEOSGeometry* GeosPolygon(GEOSContextHandle_t context, const std::vector<TXY>& points) {
   GEOSGeometry* shell = GEOSGeom_createLinearRing_r(context, GeosSequence(context, points, true));
   return GEOSGeom_createPolygon_r(context, shell, nullptr, 0);
+}
+
+// Runs ours and the anchor by turns, both once in every iteration, so that a load on the
+// machine weighs on the two alike. The row's time is ours (the benchmark uses manual time);
+// the counters give the medians of both in milliseconds and their ratio, ours / anchor.
+// `prepare` runs before each round, outside the times (a fresh view, for instance).
+template <class Prepare, class Ours, class Anchor>
+void PairedTimes(benchmark::State& state, Prepare prepare, Ours ours, Anchor anchor) {
+  using TClock = std::chrono::steady_clock;
+  std::vector<double> oursTimes, anchorTimes;
+  for (auto _ : state) {
+    prepare();
+    const TClock::time_point start = TClock::now();
+    ours();
+    const TClock::time_point middle = TClock::now();
+    anchor();
+    const TClock::time_point end = TClock::now();
+    const double oursSeconds = std::chrono::duration<double>(middle - start).count();
+    state.SetIterationTime(oursSeconds);
+    oursTimes.push_back(oursSeconds * 1e3);
+    anchorTimes.push_back(std::chrono::duration<double>(end - middle).count() * 1e3);
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double oursMedian = median(oursTimes), anchorMedian = median(anchorTimes);
+  state.counters["ours_ms"] = oursMedian;
+  state.counters["anchor_ms"] = anchorMedian;
+  state.counters["ratio"] = anchorMedian > 0.0 ? oursMedian / anchorMedian : 0.0;
 }
 
 // Exponent of growth between two sizes from two times.

@@ -144,6 +144,9 @@ std::int8_t RelationWithRetry(const CPolygon& outer, const CPolygon& inner, doub
 
 bool Encloses(const CRegionMapItem& w, const CRegionMapItem& o, bool outerSearch) {
   if (!BoxMayHold(w, o)) return false;
+  // The outline is asked about every smaller region in its box: its prepared form answers the
+  // inside tests of all of them.
+  if (w.Polygon != nullptr && w.Polygon->PointCount >= kPreparedFromPoints) w.Polygon->GetPrepared();
   if (!o.Closed) {
     return o.MemberPolygons != nullptr && w.Polygon->GetRelationToList(*o.MemberPolygons) == prOtherInside;
   }
