@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <random>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -180,25 +180,33 @@ inline GEOSGeometry* GeosPolygon(GEOSContextHandle_t context, const std::vector<
   return GEOSGeom_createPolygon_r(context, shell, nullptr, 0);
 }
 
+// The processor time the calling thread has used, in seconds: on a loaded machine a run is
+// taken off the processor now and then, and the longer run more often, which the time on the
+// clock would count against it.
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Runs ours and the anchor by turns, both once in every iteration, so that a load on the
-// machine weighs on the two alike. The row's time is ours (the benchmark uses manual time);
-// the counters give the medians of both in milliseconds and their ratio, ours / anchor.
-// `prepare` runs before each round, outside the times (a fresh view, for instance).
+// machine weighs on the two alike, and times each by the processor time of the thread. The
+// row's time is ours (the benchmark uses manual time); the counters give the medians of both in
+// milliseconds and their ratio, ours / anchor. `prepare` runs before each round, outside the
+// times (a fresh view, for instance).
 template <class Prepare, class Ours, class Anchor>
 void PairedTimes(benchmark::State& state, Prepare prepare, Ours ours, Anchor anchor) {
-  using TClock = std::chrono::steady_clock;
   std::vector<double> oursTimes, anchorTimes;
   for (auto _ : state) {
     prepare();
-    const TClock::time_point start = TClock::now();
+    const double start = ThreadSeconds();
     ours();
-    const TClock::time_point middle = TClock::now();
+    const double middle = ThreadSeconds();
     anchor();
-    const TClock::time_point end = TClock::now();
-    const double oursSeconds = std::chrono::duration<double>(middle - start).count();
-    state.SetIterationTime(oursSeconds);
-    oursTimes.push_back(oursSeconds * 1e3);
-    anchorTimes.push_back(std::chrono::duration<double>(end - middle).count() * 1e3);
+    const double end = ThreadSeconds();
+    state.SetIterationTime(middle - start);
+    oursTimes.push_back((middle - start) * 1e3);
+    anchorTimes.push_back((end - middle) * 1e3);
   }
   auto median = [](std::vector<double> v) {
     if (v.empty()) return 0.0;
