@@ -118,7 +118,9 @@ TEST(Polygon, PropertiesAreTheEdgeOrderSumsToTheLastBit) {
         ASSERT_EQ(p.Centroid.x, static_cast<float>(sx * (1.0 / (6.0 * area)))) << count << " points";
         ASSERT_EQ(p.Centroid.y, static_cast<float>(sy * (1.0 / (6.0 * area)))) << count << " points";
       }
-      if (round == 7 && count >= 3) EXPECT_FALSE(p.Concave) << count << " points";
+      if (round == 7 && count >= 3) {
+        EXPECT_FALSE(p.Concave) << count << " points";
+      }
     }
   }
 }
