@@ -277,11 +277,13 @@ TEST(PreparedPolygon, TheKeptFormFollowsThePoints) {
   for (const TChange& change : changes) {
     polygon.GetPrepared();
     change.Apply(polygon);
-    for (const T2DCoordDef p : {T2DCoordDef{15, 5}, T2DCoordDef{25, 5}, T2DCoordDef{-2, 8}, T2DCoordDef{5, 30}}) {
-      bool touchPlain = false, touchKept = false;
-      EXPECT_EQ(polygon.GetPrepared().ContainsPoint(p.x, p.y, touchKept, false),
-                polygon.ContainsPoint(p.x, p.y, touchPlain, false))
-          << change.What << " at " << p.x << " " << p.y;
+    // A grid over the old and the new outlines.
+    for (float x = -5; x <= 35; x += 10) {
+      for (float y = -5; y <= 35; y += 5) {
+        bool touchPlain = false, touchKept = false;
+        EXPECT_EQ(polygon.GetPrepared().ContainsPoint(x, y, touchKept, false), polygon.ContainsPoint(x, y, touchPlain, false))
+            << change.What << " at " << x << " " << y;
+      }
     }
   }
   polygon.DropPrepared();
