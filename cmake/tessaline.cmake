@@ -10,6 +10,23 @@ set(TESS_QT_PCH_HEADERS <QtCore> <QtGui> <QtWidgets>)
 set(TESS_QT_LIBS Qt6::Widgets Qt6::Gui Qt6::Core Qt6::PrintSupport Qt6::OpenGL Qt6::OpenGLWidgets
     OpenGL::GL OpenGL::GLU)
 
+# The standard headers that most files include, precompiled once for the core libraries
+# (tess_core_pch) and with GoogleTest for the tests.
+set(TESS_STD_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
+    <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+    <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+
+# tess_core_pch: the precompiled standard headers that every core library reuses (off, the core
+# libraries compile as they did before, with the cache entries that such builds left).
+option(TESS_CORE_PCH "Precompile the standard headers of the core libraries" ON)
+function(tess_make_core_pch)
+  if(NOT TARGET tess_core_pch)
+    add_library(tess_core_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(tess_core_pch PUBLIC Threads::Threads)
+    target_precompile_headers(tess_core_pch PRIVATE ${TESS_STD_PCH_HEADERS})
+  endif()
+endfunction()
+
 # tess_ui_pch: the precompiled Qt header that every <subsystem>_ui library reuses.
 function(tess_make_ui_pch)
   if(NOT TARGET tess_ui_pch)
@@ -40,7 +57,19 @@ function(tess_subsystem name)
   add_library(${name} STATIC ${core_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${deps} ${ARG_LIBS} Threads::Threads)
+  if(TESS_CORE_PCH)
+    tess_make_core_pch()
+    target_precompile_headers(${name} REUSE_FROM tess_core_pch)
+  endif()
   set_property(GLOBAL APPEND PROPERTY TESS_CORE_LIBS ${name})
+  # Every subsystem below it, for the test programs' precompiled headers.
+  set(below ${deps})
+  foreach(d ${deps})
+    get_property(d_below GLOBAL PROPERTY TESS_DEPS_${d})
+    list(APPEND below ${d_below})
+  endforeach()
+  list(REMOVE_DUPLICATES below)
+  set_property(GLOBAL PROPERTY TESS_DEPS_${name} ${below})
 
   if(EXISTS ${dir}/ui)
     file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
@@ -93,86 +122,141 @@ function(tess_test_definitions target)
     TESS_BINARY_DIR=".")
 endfunction()
 
-# tess_test_pch: the precompiled Qt header that every Qt test program reuses. It is a program
-# itself, so that its flags are exactly those of the test programs.
+# What every test file includes, parsed once per test program instead of once per file.
+set(TESS_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> ${TESS_STD_PCH_HEADERS})
+
+# tess_test_pch: the precompiled header (Qt, GoogleTest, the standard library) that every Qt test
+# program reuses. It is a program itself, so that its flags are exactly those of the test
+# programs.
 function(tess_make_test_pch)
   if(NOT TARGET tess_test_pch)
     add_executable(tess_test_pch ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     tess_test_definitions(tess_test_pch)
     target_link_libraries(tess_test_pch PRIVATE ${TESS_QT_LIBS} Qt6::Test GTest::gtest
       GTest::gmock GTest::gtest_main)
-    target_precompile_headers(tess_test_pch PRIVATE ${TESS_QT_PCH_HEADERS})
+    target_precompile_headers(tess_test_pch PRIVATE ${TESS_QT_PCH_HEADERS} <QTest>
+      ${TESS_TEST_PCH_HEADERS})
   endif()
 endfunction()
 
-# tess_tests(<subsystem>): one test program per tests/<subsystem>/*.cpp (linked with <subsystem>)
-# and per tests/<subsystem>/ui/*.cpp (linked with <subsystem>_ui, run on the offscreen platform).
-# Every test gets its own settings folder, so no test ever touches the user's settings.
+# The big headers of the subsystems, precompiled with GoogleTest into the core test program of
+# every subsystem that can use them (<subsystem>:<header>).
+set(TESS_TEST_PCH_INTERNAL
+  foundation:foundation/assertion.h
+  foundation:foundation/registry_manager.h
+  geometry:geometry/polygon.h
+  drawing:drawing/machine_drawing_container.h
+  drawing:drawing/collection.h
+  drawing:drawing/circular.h
+  drawing:drawing/straight.h
+  drawing:drawing/spline.h
+  drawing:drawing/group.h
+  drawing:drawing/text_objects.h
+  editor:editor/editor_control.h
+  jobs:jobs/job.h
+  jobs:jobs/part.h)
+
+# tess_check_test_clashes(<program> <test files...>): before the program links, two of its files
+# that define a helper of the same name outside an anonymous namespace stop the build (the
+# linker would silently keep one of them for both files).
+function(tess_check_test_clashes program)
+  add_custom_command(TARGET ${program} PRE_LINK
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/check-test-clashes ${CMAKE_NM}
+      ${CMAKE_SOURCE_DIR} -- ${ARGN} -- "$<TARGET_OBJECTS:${program}>"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMAND_EXPAND_LISTS VERBATIM)
+endfunction()
+
+# tess_file_tests(<program> <test name prefix> <folder relative to the checkout> <files...>):
+# one CTest test per file, "<prefix>_<file stem>", that runs the program on that file's tests
+# (--tess_test_file) with its own settings, scratch and data folders. Files *_xvfb_test.cpp run
+# on a virtual X screen of their own, with a home folder of their own.
+function(tess_file_tests program prefix folder)
+  foreach(src ${ARGN})
+    get_filename_component(stem ${src} NAME_WE)
+    get_filename_component(file ${src} NAME)
+    set(name ${prefix}_${stem})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${name})
+    set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${name}"
+      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${name}/"
+      "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${name}"
+      "TEST_LOG_DIR=${CMAKE_BINARY_DIR}/Testing/Temporary/${name}")
+    set(command $<TARGET_FILE:${program}> --tess_test_file=${folder}/${file})
+    get_target_property(is_qt ${program} TESS_QT_TESTS)
+    string(REGEX MATCH "_xvfb_test$" on_xvfb "${stem}")
+    if(is_qt AND on_xvfb)
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name})
+      list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1"
+        "HOME=${CMAKE_BINARY_DIR}/test-home/${name}"
+        "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/.config"
+        "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/.cache")
+      set(command ${CMAKE_SOURCE_DIR}/tools/with-xvfb ${command})
+    elseif(is_qt)
+      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    if(is_qt AND on_xvfb)
+      # An X server, Mesa's software renderer and often a running copy of the program: ctest
+      # counts such a test as two jobs, so that a full machine does not starve its windows.
+      set_tests_properties(${name} PROPERTIES PROCESSORS 2)
+    endif()
+  endforeach()
+endfunction()
+
+# tess_tests(<subsystem>): the test program test_<subsystem> of tests/<subsystem>/*.cpp (with
+# tests/<subsystem>/support/*.cpp, linked with <subsystem>) and test_<subsystem>_ui of
+# tests/<subsystem>/ui/*.cpp (with ui/support/*.cpp, linked with <subsystem>_ui, run on the
+# offscreen platform or, for *_xvfb_test.cpp, on a virtual X screen). A new test file is found
+# when the build configures itself again (the lists are globbed); CTest lists one test per file.
 function(tess_tests sub)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
   file(GLOB core_tests CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB ui_tests CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   file(GLOB ui_support CONFIGURE_DEPENDS ${dir}/ui/support/*.cpp)
-  foreach(src ${core_tests} ${ui_tests})
-    get_filename_component(stem ${src} NAME_WE)
-    string(FIND "${src}" "/ui/" is_ui)
-    if(is_ui GREATER -1)
-      set(target test_${sub}_ui_${stem})
-    else()
-      set(target test_${sub}_${stem})
-    endif()
-    add_executable(${target} ${src} ${support})
+  set(main ${CMAKE_CURRENT_SOURCE_DIR}/common/test_main.cpp)
+
+  if(core_tests)
+    set(target test_${sub})
+    add_executable(${target} ${core_tests} ${support} ${main})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     tess_test_definitions(${target})
-    # Each test program has its own settings and scratch folders, so that test runs in other
-    # build folders at the same time never touch its files.
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${target})
-    set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${target}"
-      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${target}/"
-      "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${target}")
-    if(is_ui GREATER -1)
-      set_target_properties(${target} PROPERTIES AUTOMOC ON)
-      target_sources(${target} PRIVATE ${ui_support})
-      # A subsystem without widgets of its own tests its core in the program's dialogs.
-      if(TARGET ${sub}_ui)
-        set(ui_lib ${sub}_ui)
-      else()
-        set(ui_lib ${sub} foundation_ui)
+    target_link_libraries(${target} PRIVATE ${sub} GTest::gtest GTest::gmock)
+    get_property(deps GLOBAL PROPERTY TESS_DEPS_${sub})
+    set(internal)
+    foreach(entry ${TESS_TEST_PCH_INTERNAL})
+      string(REPLACE ":" ";" parts ${entry})
+      list(GET parts 0 owner)
+      list(GET parts 1 header)
+      if((owner STREQUAL sub OR owner IN_LIST deps) AND EXISTS ${CMAKE_SOURCE_DIR}/src/${header})
+        list(APPEND internal "\"${header}\"")
       endif()
-      target_link_libraries(${target} PRIVATE ${ui_lib} ${TESS_QT_LIBS} Qt6::Test GTest::gtest
-        GTest::gmock)
-      tess_make_test_pch()
-      target_precompile_headers(${target} REUSE_FROM tess_test_pch)
-      # Tests of OpenGL pictures and of windows on a screen (files *_xvfb_test.cpp) run on a
-      # virtual X server with Mesa's software renderer; the others on the offscreen platform.
-      string(REGEX MATCH "_xvfb_test$" on_xvfb "${stem}")
-      if(on_xvfb)
-        list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1")
-      else()
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
-      endif()
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${TESS_TEST_PCH_HEADERS} ${internal})
+    set_target_properties(${target} PROPERTIES TESS_QT_TESTS FALSE)
+    tess_check_test_clashes(${target} ${core_tests} ${support})
+    tess_file_tests(${target} test_${sub} ${folder} ${core_tests})
+  endif()
+
+  if(ui_tests)
+    set(target test_${sub}_ui)
+    add_executable(${target} ${ui_tests} ${support} ${ui_support} ${main})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
+    tess_test_definitions(${target})
+    set_target_properties(${target} PROPERTIES AUTOMOC ON TESS_QT_TESTS TRUE)
+    # A subsystem without widgets of its own tests its core in the program's dialogs.
+    if(TARGET ${sub}_ui)
+      set(ui_lib ${sub}_ui)
     else()
-      set(on_xvfb "")
-      target_link_libraries(${target} PRIVATE ${sub} GTest::gtest GTest::gmock)
+      set(ui_lib ${sub} foundation_ui)
     endif()
-    if(EXISTS ${dir}/main.cc)
-      target_sources(${target} PRIVATE ${dir}/main.cc)
-    else()
-      target_link_libraries(${target} PRIVATE GTest::gtest_main)
-    endif()
-    if(on_xvfb)
-      add_test(NAME ${target}
-        COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${target}>
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    else()
-      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    endif()
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
-    if(on_xvfb)
-      # An X server, Mesa's software renderer and often a running copy of the program: ctest
-      # counts such a test as two jobs, so that a full machine does not starve its windows.
-      set_tests_properties(${target} PROPERTIES PROCESSORS 2)
-    endif()
-  endforeach()
+    target_link_libraries(${target} PRIVATE ${ui_lib} ${TESS_QT_LIBS} Qt6::Test GTest::gtest
+      GTest::gmock)
+    tess_make_test_pch()
+    target_precompile_headers(${target} REUSE_FROM tess_test_pch)
+    tess_check_test_clashes(${target} ${ui_tests} ${support} ${ui_support})
+    tess_file_tests(${target} test_${sub}_ui ${folder}/ui ${ui_tests})
+  endif()
 endfunction()
