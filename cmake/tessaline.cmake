@@ -4,28 +4,15 @@
 #   builds src/<name>/**/*.cpp (everything outside ui/) into the static library <name>,
 #   and src/<name>/ui/**/*.cpp (with the resource lists ui/**/*.qrc), when present, into <name>_ui,
 #   which links Qt and <name>.
-set(TESS_QT_PCH_HEADERS <QtCore> <QtGui> <QtWidgets>)
+# The Qt headers that the Qt files include most, precompiled. Not Qt's module headers: loading
+# their 300 MB precompiled costs a file more (g++ 12, measured) than parsing what it uses.
+set(TESS_QT_PCH_HEADERS <QApplication> <QWidget> <QDialog> <QLabel> <QPushButton> <QLineEdit>
+    <QCheckBox> <QGroupBox> <QBoxLayout> <QGridLayout> <QKeyEvent> <QPainter> <QTimer> <QPointer>
+    <QString> <QImage>)
 # Every Qt target links the same Qt modules, so that one precompiled header serves all of them
-# (a Qt header precompiled per target costs some 300 MB of disk each).
+# (a Qt header precompiled per target costs some 150 MB of disk each).
 set(TESS_QT_LIBS Qt6::Widgets Qt6::Gui Qt6::Core Qt6::PrintSupport Qt6::OpenGL Qt6::OpenGLWidgets
     OpenGL::GL OpenGL::GLU)
-
-# The standard headers that most files include, precompiled once for the core libraries
-# (tess_core_pch) and with GoogleTest for the tests.
-set(TESS_STD_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib>
-    <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
-    <string> <string_view> <thread> <unordered_map> <utility> <vector>)
-
-# tess_core_pch: the precompiled standard headers that every core library reuses (off, the core
-# libraries compile as they did before, with the cache entries that such builds left).
-option(TESS_CORE_PCH "Precompile the standard headers of the core libraries" ON)
-function(tess_make_core_pch)
-  if(NOT TARGET tess_core_pch)
-    add_library(tess_core_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-    target_link_libraries(tess_core_pch PUBLIC Threads::Threads)
-    target_precompile_headers(tess_core_pch PRIVATE ${TESS_STD_PCH_HEADERS})
-  endif()
-endfunction()
 
 # tess_ui_pch: the precompiled Qt header that every <subsystem>_ui library reuses.
 function(tess_make_ui_pch)
@@ -57,19 +44,7 @@ function(tess_subsystem name)
   add_library(${name} STATIC ${core_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${deps} ${ARG_LIBS} Threads::Threads)
-  if(TESS_CORE_PCH)
-    tess_make_core_pch()
-    target_precompile_headers(${name} REUSE_FROM tess_core_pch)
-  endif()
   set_property(GLOBAL APPEND PROPERTY TESS_CORE_LIBS ${name})
-  # Every subsystem below it, for the test programs' precompiled headers.
-  set(below ${deps})
-  foreach(d ${deps})
-    get_property(d_below GLOBAL PROPERTY TESS_DEPS_${d})
-    list(APPEND below ${d_below})
-  endforeach()
-  list(REMOVE_DUPLICATES below)
-  set_property(GLOBAL PROPERTY TESS_DEPS_${name} ${below})
 
   if(EXISTS ${dir}/ui)
     file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
@@ -122,39 +97,30 @@ function(tess_test_definitions target)
     TESS_BINARY_DIR=".")
 endfunction()
 
-# What every test file includes, parsed once per test program instead of once per file.
-set(TESS_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> ${TESS_STD_PCH_HEADERS})
-
-# tess_test_pch: the precompiled header (Qt, GoogleTest, the standard library) that every Qt test
-# program reuses. It is a program itself, so that its flags are exactly those of the test
-# programs.
+# tess_test_pch: the precompiled header (Qt, QTest, GoogleTest) that every Qt test program
+# reuses; tess_core_test_pch: GoogleTest's, for every core test program. Each is a program
+# itself, so that its flags are exactly those of the test programs. Measured on this code
+# (g++ 12, -O2), a precompiled header pays only while it stays small: one that also holds gmock,
+# more of the standard library or the subsystems' big headers costs a test file more to load
+# than parsing what the file uses of them, so they are left out.
 function(tess_make_test_pch)
   if(NOT TARGET tess_test_pch)
     add_executable(tess_test_pch ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     tess_test_definitions(tess_test_pch)
     target_link_libraries(tess_test_pch PRIVATE ${TESS_QT_LIBS} Qt6::Test GTest::gtest
       GTest::gmock GTest::gtest_main)
-    target_precompile_headers(tess_test_pch PRIVATE ${TESS_QT_PCH_HEADERS} <QTest>
-      ${TESS_TEST_PCH_HEADERS})
+    target_precompile_headers(tess_test_pch PRIVATE ${TESS_QT_PCH_HEADERS} <QTest> <gtest/gtest.h>)
   endif()
 endfunction()
 
-# The big headers of the subsystems, precompiled with GoogleTest into the core test program of
-# every subsystem that can use them (<subsystem>:<header>).
-set(TESS_TEST_PCH_INTERNAL
-  foundation:foundation/assertion.h
-  foundation:foundation/registry_manager.h
-  geometry:geometry/polygon.h
-  drawing:drawing/machine_drawing_container.h
-  drawing:drawing/collection.h
-  drawing:drawing/circular.h
-  drawing:drawing/straight.h
-  drawing:drawing/spline.h
-  drawing:drawing/group.h
-  drawing:drawing/text_objects.h
-  editor:editor/editor_control.h
-  jobs:jobs/job.h
-  jobs:jobs/part.h)
+function(tess_make_core_test_pch)
+  if(NOT TARGET tess_core_test_pch)
+    add_executable(tess_core_test_pch ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    tess_test_definitions(tess_core_test_pch)
+    target_link_libraries(tess_core_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(tess_core_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+endfunction()
 
 # tess_check_test_clashes(<program> <test files...>): before the program links, two of its files
 # that define a helper of the same name outside an anonymous namespace stop the build (the
@@ -224,17 +190,8 @@ function(tess_tests sub)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     tess_test_definitions(${target})
     target_link_libraries(${target} PRIVATE ${sub} GTest::gtest GTest::gmock)
-    get_property(deps GLOBAL PROPERTY TESS_DEPS_${sub})
-    set(internal)
-    foreach(entry ${TESS_TEST_PCH_INTERNAL})
-      string(REPLACE ":" ";" parts ${entry})
-      list(GET parts 0 owner)
-      list(GET parts 1 header)
-      if((owner STREQUAL sub OR owner IN_LIST deps) AND EXISTS ${CMAKE_SOURCE_DIR}/src/${header})
-        list(APPEND internal "\"${header}\"")
-      endif()
-    endforeach()
-    target_precompile_headers(${target} PRIVATE ${TESS_TEST_PCH_HEADERS} ${internal})
+    tess_make_core_test_pch()
+    target_precompile_headers(${target} REUSE_FROM tess_core_test_pch)
     set_target_properties(${target} PROPERTIES TESS_QT_TESTS FALSE)
     tess_check_test_clashes(${target} ${core_tests} ${support})
     tess_file_tests(${target} test_${sub} ${folder} ${core_tests})
