@@ -121,9 +121,11 @@ protected:
     RunCommand("xdotool windowraise " + program.Id());
     RunCommand("xdotool windowfocus --sync " + program.Id());
   }
-  // The bytes of the clipboard in that format (a checksum of them), empty when it has none.
+  // The bytes of the clipboard in that format, xclip's own when none is named (a checksum of
+  // them); empty when it has none.
   static QString ClipboardSum(const QString& type) {
-    return CommandOutput("xclip -o -selection clipboard -t '" + type + "' | md5sum");
+    return CommandOutput("f=$(mktemp) && xclip -o -selection clipboard" + (type.isEmpty() ? QString() : " -t '" + type + "'") +
+                         " > \"$f\" && md5sum < \"$f\"; r=$?; rm -f \"$f\"; exit $r");
   }
   // Waits until the clipboard offers that format.
   static bool ClipboardOffers(const QString& type) {
@@ -144,8 +146,9 @@ protected:
     helper->start("xclip", arguments);
     ASSERT_TRUE(helper->waitForStarted(kPictureMs));
     helpers.push_back(helper);
-    // Served once the clipboard offers the type (plain text offers UTF8_STRING and others).
-    ASSERT_TRUE(ClipboardOffers(type.isEmpty() ? "UTF8_STRING" : type)) << "xclip took the clipboard";
+    // Served once the clipboard gives these bytes back.
+    const QString sum = CommandOutput("md5sum < '" + file + "'");
+    ASSERT_TRUE(WaitUntil([&] { return ClipboardSum(type) == sum; }, kPictureMs)) << "xclip took the clipboard";
   }
 
   QTemporaryDir dir;
