@@ -7,12 +7,6 @@
 set(TESS_QT_PCH_HEADERS <QtCore> <QtGui> <QtWidgets>)
 # Every Qt target links the same Qt modules, so that one precompiled header serves all of them
 # (a Qt header precompiled per target costs some 300 MB of disk each).
-# The Qt headers the Qt tests include most, precompiled for them. Not Qt's module headers:
-# loading their 300 MB precompiled costs a test file more (g++ 12, measured) than parsing what
-# it uses.
-set(TESS_QT_TEST_PCH_HEADERS <QApplication> <QWidget> <QDialog> <QLabel> <QPushButton> <QLineEdit>
-    <QCheckBox> <QGroupBox> <QBoxLayout> <QGridLayout> <QKeyEvent> <QPainter> <QTimer> <QPointer>
-    <QString> <QImage> <QTest>)
 set(TESS_QT_LIBS Qt6::Widgets Qt6::Gui Qt6::Core Qt6::PrintSupport Qt6::OpenGL Qt6::OpenGLWidgets
     OpenGL::GL OpenGL::GLU)
 
@@ -99,19 +93,19 @@ function(tess_test_definitions target)
     TESS_BINARY_DIR=".")
 endfunction()
 
-# tess_test_pch: the precompiled header (Qt's most included, QTest, GoogleTest) that every Qt test program
-# reuses; tess_core_test_pch: GoogleTest's, for every core test program. Each is a program
-# itself, so that its flags are exactly those of the test programs. Measured on this code
-# (g++ 12, -O2), a precompiled header pays only while it stays small: one that also holds gmock,
-# more of the standard library or the subsystems' big headers costs a test file more to load
-# than parsing what the file uses of them, so they are left out.
+# tess_test_pch: the precompiled Qt header that every Qt test program reuses; tess_core_test_pch:
+# GoogleTest's, for every core test program. Each is a program itself, so that its flags are
+# exactly those of the test programs. Measured on this code (g++ 12, -O2), a precompiled header
+# pays only while it stays small: one that also holds gmock, more of the standard library or
+# the subsystems' big headers costs a test file more to load than parsing what the file uses of
+# them, so they are left out.
 function(tess_make_test_pch)
   if(NOT TARGET tess_test_pch)
     add_executable(tess_test_pch ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     tess_test_definitions(tess_test_pch)
     target_link_libraries(tess_test_pch PRIVATE ${TESS_QT_LIBS} Qt6::Test GTest::gtest
       GTest::gmock GTest::gtest_main)
-    target_precompile_headers(tess_test_pch PRIVATE ${TESS_QT_TEST_PCH_HEADERS} <gtest/gtest.h>)
+    target_precompile_headers(tess_test_pch PRIVATE ${TESS_QT_PCH_HEADERS})
   endif()
 endfunction()
 
