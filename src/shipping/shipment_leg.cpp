@@ -122,6 +122,8 @@ bool CShipping::IsInternational(const TShippingLegContext& context) const {
 
 bool CShipping::IsPaidByFabricator(const TShippingLegContext& context) const {
   if (MethodID == kMaterialDeliveryMethod) return true;
+  // A leg left unpriced has no method and costs nobody anything.
+  if (MethodID == kUnpricedShippingMethod) return false;
   return RequireMethod(context, "SHMProperties != NULL").PaidBy == 1;
 }
 
