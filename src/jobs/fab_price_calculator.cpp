@@ -92,9 +92,21 @@ AnsiString LegShortCaption(const CShipping& leg) {
 
 }  // namespace
 
+namespace {
+
+CFabricatorsManager& JobFabricators(CJob& job, std::unique_ptr<CFabricatorsManager>& none) {
+  if (CFabricatorsManager* fabricators = job.GetMultipleFabsManager()->GetFabricatorsManager()) return *fabricators;
+  none = std::make_unique<CFabricatorsManager>(nullptr, nullptr);
+  return *none;
+}
+
+}  // namespace
+
 TJobLegContext::TJobLegContext(CJob& job)
-    : Fabricators(*job.GetMultipleFabsManager()->GetFabricatorsManager()),
+    : Fabricators(JobFabricators(job, NoFabricators)),
       Context{*job.GetShippingManager(), Fabricators, Box, job.GetPackingType()} {}
+
+TJobLegContext::~TJobLegContext() = default;
 
 namespace {
 

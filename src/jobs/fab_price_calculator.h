@@ -22,6 +22,7 @@
 #include "shipping/shipping_box.h"
 
 class CHolidaysCalculator;
+class CFabricatorsManager;
 class CInfoCollection;
 class CJob;
 class CShipping;
@@ -39,10 +40,12 @@ inline constexpr const char* kRupeeSurchargeCaption = "Dollar/Rupee rate change 
 // The "Decorative" item whose percent is 1 when the mill machines every surface.
 inline constexpr std::int32_t kAllSurfacesDecorativeItem = 6;
 
-// The fabricators, box rules and shipping tables a leg's texts, breakdown and payer read.
-// The job must have its shipping manager and fabricators manager.
+// The fabricators, box rules and shipping tables a leg's texts, breakdown and payer read. A job
+// without fabricators (no valid price file) reads an empty list.
 struct TJobLegContext {
   explicit TJobLegContext(CJob& job);
+  ~TJobLegContext();
+  std::unique_ptr<CFabricatorsManager> NoFabricators;
   CFabricatorsShippingData Fabricators;
   CShippingBox Box;
   TShippingLegContext Context;

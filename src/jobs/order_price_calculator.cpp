@@ -214,9 +214,8 @@ void COrderPriceCalculator::Reset() {
 
 const TShippingLegContext& COrderPriceCalculator::LegContext() {
   if (!FLegContext) {
-    // A plan with legs was built over the job's shipping tables and fabricators.
+    // A plan with legs was built over the job's shipping tables.
     ZASSERT_TEXT(FJob.GetShippingManager() != nullptr, "ShippingManager != NULL");
-    ZASSERT_TEXT(FJob.GetMultipleFabsManager()->GetFabricatorsManager() != nullptr, "FabricatorsManager != NULL");
     FLegContext = std::make_unique<TJobLegContext>(FJob);
   }
   return FLegContext->Context;

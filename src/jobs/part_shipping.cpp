@@ -66,6 +66,8 @@ void AddToolObjects(CToolFabricationMachine& tool, TShippedWeight& pair, CInfoCo
 }
 
 void WriteToolShippingRow(CToolFabricationMachine& tool, CInfoCollection& breakdown) {
+  // A row reserved and never filled would take the figures of the next writer's row.
+  if (dynamic_cast<CPriceCalculator*>(tool.GetPriceCalculator()) == nullptr) return;
   breakdown.ReserveGridElem("Shipped " + tool.GetName(), "lb");
   TShippedWeight pair;
   AddToolObjects(tool, pair, &breakdown);

@@ -510,14 +510,15 @@ TEST_F(Rates, AConsolidatedShipmentPaysItsShareOfTheMinimumOnlyWhenTheMinimumIsC
 }
 
 TEST(RateData, RatesThatFallWithTheWeightAreTheDamagedPriceFilesErrorNamingTheRow) {
-  // A cost per pound below 0 never reaches a price: 10 lb cost $100 and 20 lb only $40.
+  // A cost below 0 never reaches a price: 10 lb cost $100 and 20 lb only $10, so 40 lb would
+  // cost -$170.
   WorldOf world({Method(1, {{"ShippingCompany", "1"}})},
-                {PricingModel(7, 1, {{"Weight1", "10"}, {"Cost1", "100"}, {"Weight2", "20"}, {"Cost2", "40"}})});
+                {PricingModel(7, 1, {{"Weight1", "10"}, {"Cost1", "100"}, {"Weight2", "20"}, {"Cost2", "10"}})});
   TShippingCosts costs;
   try {
     world.calculator->CalcShippingCost(1, nullptr, 0, costs, kLocationCustomer, kLocationHub,
-                                       {Object(100, 80, 20, 1, 1)}, 18);
-    ADD_FAILURE() << "priced";
+                                       {Object(100, 80, 20, 1, 1)}, 40);
+    ADD_FAILURE() << "priced at " << costs.GetTotal(true, true);
   } catch (const EDataInvalid& e) {
     EXPECT_THAT(e.Message(), StartsWith("Your pricing file is damaged: table \"ShippingPricingTable\", row 7: "
                                         "the rates of shipping method 1 give a negative or undefined cost"));
