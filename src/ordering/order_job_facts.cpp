@@ -1,11 +1,8 @@
 #include "ordering/order_job_facts.h"
 
-#include <algorithm>
-
 #include "jobs/job.h"
 #include "jobs/job_texts.h"
 #include "jobs/part.h"
-#include "machines/part_facts.h"
 
 namespace {
 
@@ -16,11 +13,7 @@ IOrderJobFacts* replacedFacts = nullptr;
 
 double CJobOrderFacts::GetMaxDimension(CJob& job) {
   CPart* part = job.GetPart();
-  if (part == nullptr) return 0.0;
-  TPartProperties properties;
-  part->ComputeProperties(nullptr, properties, false, false);
-  return std::max({double(properties.ModelExtent[0]), double(properties.ModelExtent[1]),
-                   double(properties.ModelExtent[2])});
+  return part != nullptr ? part->GetLargestPieceExtent() : 0.0;
 }
 
 std::int32_t CJobOrderFacts::GetPiecesCount(CJob& job) {

@@ -6,7 +6,7 @@
 
 class CJobOrderFacts : public IOrderJobFacts {
 public:
-  // The largest extent of the part's model (its bounding box) along any axis, mm.
+  // The largest extent along any axis over the part's pieces (its solids), mm.
   double GetMaxDimension(CJob& job) override;
   std::int32_t GetPiecesCount(CJob& job) override;
   // From the job overview as the order-key writer asks it; an overview the job cannot give

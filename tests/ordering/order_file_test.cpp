@@ -275,9 +275,9 @@ TEST_F(OrderFile, TheProgramsJobFactsFillTheJobKeysFromThePartAndTheOverview) {
   WriteWhole(tmp.File("info.ini"), writer.GetOrderInfoText());
   const std::string parsed = ReadWithConfigParser(tmp.File("info.ini"));
   const std::string job = parsed.substr(parsed.find("[Job]\n"));
-  // 230 mm across both plates, in inches; two pieces; no finisher; no comment lines.
+  // The larger plate's 120 mm in inches; two pieces; no finisher; no comment lines.
   for (const std::string& line :
-       {std::string("MaxDimension=9.05511811\n"), std::string("QuantityOfPartsInDesign=2\n"),
+       {std::string("MaxDimension=4.7244094488\n"), std::string("QuantityOfPartsInDesign=2\n"),
         "Finishing=" + overview.Finishing + "\n", "UsedMachines=" + overview.UsedMachines + "\n",
         std::string("HasCommentsToMachinist=0\n")})
     EXPECT_NE(job.find(line), std::string::npos) << line << job;
