@@ -6,7 +6,8 @@
 
 class CJobOrderFacts : public IOrderJobFacts {
 public:
-  // The largest extent along any axis over the part's pieces (its solids), mm.
+  // The largest extent along any axis over the part's pieces (its solids), mm; a piece whose
+  // solid is not built measures as its stock.
   double GetMaxDimension(CJob& job) override;
   std::int32_t GetPiecesCount(CJob& job) override;
   // From the job overview as the order-key writer asks it; an overview the job cannot give

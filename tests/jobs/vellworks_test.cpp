@@ -316,18 +316,19 @@ TEST_F(WorksTest, TheProgramsWorksObjectFillsTheHooksWhileItLives) {
   // The manufacturing copy leaves comment and export lines behind, whoever asks for it.
   ASSERT_TRUE(GetManufacturingHooks().Convert);
   CDrawingContainer* top = Design().GetContainer(0);
+  const int before = top->GetGraphObjCount();  // the laser line drawn above
   top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{10, 10})->SetLineMachineTool(mtLaserCutter);
   top->AddRectangle(true, false, T2DPoint{20, 0}, T2DPoint{30, 10})->SetLineMachineTool(mtComment);
   top->AddRectangle(true, false, T2DPoint{40, 0}, T2DPoint{50, 10})->SetLineMachineTool(mtExport);
   {
     std::unique_ptr<CCollectionDrawingContainer> copy(Design().CreateManufacturingCopy(0, true));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetContainer(0)->GetGraphObjCount(), 4);
+    EXPECT_EQ(copy->GetContainer(0)->GetGraphObjCount(), before + 4);
     EXPECT_TRUE(copy->HasLinesOfMachine(mtLaserCutter));
     EXPECT_FALSE(copy->HasLinesOfMachine(mtComment));
     EXPECT_FALSE(copy->HasLinesOfMachine(mtExport));
   }
-  EXPECT_EQ(top->GetGraphObjCount(), 12);  // the design keeps them
+  EXPECT_EQ(top->GetGraphObjCount(), before + 12);  // the design keeps them
 
   FreeVellworks();
   EXPECT_EQ(Vellworks, nullptr);
