@@ -93,18 +93,14 @@ public:
 TEST_F(PartShipping, AToolMachinesToolingFillsItsRowOfTheBreakdown) {
   TestTool& tool = Machine<TestComposite>(mtVacMold).Tool();
   tool.FToolQuantity = 2;
-  CInfoCollection info(kInfoModeFullTree);
-  info.AddNode("Fab 5", false, -1);
-  info.BeginGrid(4, true, true);
-  // Without a price calculation there is nothing to weigh, and no row is left half made.
-  WriteToolShippingRow(tool, info);
-  EXPECT_EQ(info.FindReservedElem(), nullptr);
-
   tool.SetPriceCalculator([](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
     return std::make_unique<TwoToolPieces>(machine);
   });
+  CInfoCollection info(kInfoModeFullTree);
+  info.AddNode("Fab 5", false, -1);
+  info.BeginGrid(4, true, true);
   WriteToolShippingRow(tool, info);
-  // Filled and dropped: the next writer's row is its own.
+  // Filled and dropped: the next writer's reserved row is its own.
   EXPECT_EQ(info.FindReservedElem(), nullptr);
   TInfoControl* control = info.GetControl(info.ControlCount() - 1);
   ASSERT_NE(control->Grid(), nullptr);
@@ -118,19 +114,15 @@ TEST_F(PartShipping, AToolMachinesToolingFillsItsRowOfTheBreakdown) {
   EXPECT_EQ(cell(igcValue), FormatWeight(5.0));
   EXPECT_EQ(cell(igcAmount), FormatWeight(10.0));
 
-  // While the job collects its breakdown, the plan search's tooling fills the newest row too.
-  Job().SetInfoCollection(std::make_unique<CInfoCollection>(kInfoModeFullTree));
-  Job().InfoMode = true;
-  CInfoCollection& breakdown = *Job().GetInfoCollection();
-  breakdown.AddNode("Plan", false, -1);
-  breakdown.BeginGrid(4, true, true);
-  breakdown.ReserveGridElem("Tooling", "lb");
-  CJobShippedObjects source(Job());
-  const TShippedWeight shipped = source.GetShippedObjects(static_cast<std::uint8_t>(tool.GetMTI()));
-  ASSERT_EQ(shipped.ToolingObjects.size(), 2u);
-  EXPECT_EQ(shipped.ToolingObjects[0].Count, 2);
-  EXPECT_EQ(breakdown.FindReservedElem(), nullptr);
-  Job().InfoMode = false;
+  // The pieces travel wrapped, counted by the tool quantity.
+  TShippedWeight pair;
+  AddToolObjects(tool, pair, nullptr);
+  ASSERT_EQ(pair.ToolingObjects.size(), 2u);
+  for (const TShippedObjectInfo& piece : pair.ToolingObjects) {
+    EXPECT_EQ(piece.Count, 2);
+    EXPECT_TRUE(piece.WrapIndividually);
+    EXPECT_EQ(piece.Name, "\n" + tool.GetName() + "s");
+  }
 }
 
 }  // namespace

@@ -241,6 +241,9 @@ TEST_F(DialogTest, CancelAfterEditingOnlyTheFirstPageWritesNothingAndSaysNothing
 }
 
 TEST_F(DialogTest, TheCountryComesFromThePriceFileAndTheAddressCanBeTheNextJobsDefault) {
+  // The job's shipping tables over the sample price file, as the program's are.
+  DestroyWorks();
+  PriceFile = &SampleStore();
   WithMaterial();
   TRegistry().DeleteKey(kWizardDataKey);
   TJobSettingsDlg& dialog = Open(jsnAddress);
