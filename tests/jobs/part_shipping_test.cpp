@@ -81,18 +81,27 @@ TEST_F(PartShipping, WithoutMaterialThePiecesWeighNothing) {
   EXPECT_EQ(objects[0].Weight, 0.0);
 }
 
+// A tool machine's pricing that finds two pieces of tooling: 3.5 lb and 1.5 lb.
+class TwoToolPieces : public CPriceCalculator {
+public:
+  using CPriceCalculator::CPriceCalculator;
+  TElementaryPartsContainer& GetElementaryParts() override {
+    FPieces.Clear();
+    FPieces.Add(TElementaryPart{nullptr, nullptr, 200, 150, 40, 1.2e6, 3.5, -1});
+    FPieces.Add(TElementaryPart{nullptr, nullptr, 100, 80, 30, 0.24e6, 1.5, -1});
+    return FPieces;
+  }
+
+private:
+  TElementaryPartsContainer FPieces;
+};
+
 TEST_F(PartShipping, AToolMachinesToolingFillsItsRowOfTheBreakdown) {
   TestTool& tool = Machine<TestComposite>(mtVacMold).Tool();
   tool.FToolQuantity = 2;
   tool.SetPriceCalculator([](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
-    return std::make_unique<CPriceCalculator>(machine);
+    return std::make_unique<TwoToolPieces>(machine);
   });
-  // Its pricing found two pieces of tooling: 3.5 lb and 1.5 lb.
-  auto* calculator = dynamic_cast<CPriceCalculator*>(tool.GetPriceCalculator());
-  ASSERT_NE(calculator, nullptr);
-  calculator->GetElementaryParts().Clear();
-  calculator->GetElementaryParts().Add(TElementaryPart{nullptr, nullptr, 200, 150, 40, 1.2e6, 3.5, -1});
-  calculator->GetElementaryParts().Add(TElementaryPart{nullptr, nullptr, 100, 80, 30, 0.24e6, 1.5, -1});
   CInfoCollection info(kInfoModeFullTree);
   info.AddNode("Fab 5", false, -1);
   info.BeginGrid(4, true, true);

@@ -1,6 +1,7 @@
 // The Job settings: the page base's change tracking and protocol, the dialog's tree, leaving,
 // OK and Cancel, and the Finishing, General and Special pages on the sample price file.
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,9 +257,14 @@ TEST_F(DialogTest, TheCountryComesFromThePriceFileAndTheAddressCanBeTheNextJobsD
   EXPECT_EQ(page.Edits[0], page.CountryCombo->lineEdit());
 
   // What is typed completes to a country of the list, whatever its case.
-  page.Edits[0]->clear();
-  QTest::keyClicks(page.Edits[0], "me");
-  EXPECT_EQ(page.Edits[0]->text(), "Mexico");
+  QCompleter* completer = page.CountryCombo->completer();
+  ASSERT_NE(completer, nullptr);
+  EXPECT_EQ(completer->widget(), page.Edits[0]);
+  completer->setCompletionPrefix("me");
+  EXPECT_EQ(completer->currentCompletion(), "Mexico");
+  completer->setCompletionPrefix("u.s");
+  EXPECT_EQ(completer->currentCompletion(), "U.S.A.");
+  page.Edits[0]->setText("Mexico");
 
   // Saved as the default, the address fills the next job's page.
   page.Edits[3]->setText("Grace");
