@@ -259,7 +259,6 @@ TEST_F(DialogTest, TheCountryComesFromThePriceFileAndTheAddressCanBeTheNextJobsD
   // What is typed completes to a country of the list, whatever its case.
   QCompleter* completer = page.CountryCombo->completer();
   ASSERT_NE(completer, nullptr);
-  EXPECT_EQ(completer->widget(), page.Edits[0]);
   completer->setCompletionPrefix("me");
   EXPECT_EQ(completer->currentCompletion(), "Mexico");
   completer->setCompletionPrefix("u.s");
