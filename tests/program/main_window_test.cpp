@@ -471,6 +471,17 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
       MainForm->FindAction("OpenMI")->trigger();
     }
     EXPECT_EQ(answers.back().Folder, other);
+
+    // A file that is no design is refused; the design opened before is offered again.
+    const std::string bad = other + "/bad.zov";
+    std::ofstream(bad) << "QWDRW99 no design";
+    {
+      ModalWatch close(CloseModal);
+      EXPECT_FALSE(MainForm->OpenDesignFile(bad));
+      EXPECT_FALSE(close.Shown.empty()) << "the refusal is shown";
+    }
+    EXPECT_TRUE(Lists(ReopenEntries(), other + "/third.zov"));
+    MainForm->Works()->SetModified(false);
   });
 }
 

@@ -1522,6 +1522,8 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
     ScheduleModifiedMark();
   } else {
     SetDesignFileName(kUntitledDesignName);
+    // The design open before is no longer the named one: File | Reopen offers it again.
+    if (OpenedFilesManager != nullptr) OpenedFilesManager->ClearCurrentFile();
   }
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
   if (ShellSlots().CopyStoredPayment) ShellSlots().CopyStoredPayment();
