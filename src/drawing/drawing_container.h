@@ -315,6 +315,10 @@ public:
   void UndoEndModify(bool force, bool newTransaction);
   void ReplayUndoTransaction(TUndoStuctTypeList* source, TUndoStuctTypeList* target);
   void Undo() { ReplayUndoTransaction(UndoList.get(), RedoList.get()); }
+  // Takes back what a command recorded since the undo list held count entries, when it failed
+  // half way: its recorded step is undone and not offered for redo, a step it only opened is
+  // dropped. The drawing is then as it was before the command.
+  void RollBackUndoTo(int count);
   void Redo() { ReplayUndoTransaction(RedoList.get(), UndoList.get()); }
   void ClearUndo();
   void AddUndoEntryForObj(CGraphic* item, TUndoStuctTypeList* list, std::uint8_t kind);

@@ -329,7 +329,7 @@ TEST(Shell, TheWindowShowsItsMenusModeButtonsAndStatusPanels) {
   PlainStart();
   RunProgram([] {
     ASSERT_NE(MainForm, nullptr);
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_TRUE(ReadSetting("RUN", false)) << "true while the program runs";
     // The shortcut texts after the captions of the items the window has.
     struct Item {
@@ -517,7 +517,7 @@ TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram([&] {
     ASSERT_NE(MainForm, nullptr);
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + bracket + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + bracket + "*, restored");
     EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
     EXPECT_TRUE(MainForm->Works()->IsModified()) << "a restored design is not saved";
     EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave"))) << "the copy stays until it is saved";
@@ -553,7 +553,7 @@ TEST(Shell, TheCommandLineWinsThenTheLastEditedDesignOpensWhenWanted) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram(
       [&] {
-        EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + named);
+        EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + named);
         EXPECT_DOUBLE_EQ(FirstLineLength(), 25);
         EXPECT_FALSE(MainForm->IsRestored());
       },
@@ -561,12 +561,12 @@ TEST(Shell, TheCommandLineWinsThenTheLastEditedDesignOpensWhenWanted) {
   // The design named is now the most recent one.
   WriteSetting("ReadLastEditedStarting", true);
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + named);
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + named);
     EXPECT_DOUBLE_EQ(FirstLineLength(), 25);
   });
   WriteSetting("ReadLastEditedStarting", false);
   RunProgram([] {
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_EQ(FirstLineLength(), -1);
   });
   std::filesystem::remove_all(folder);
@@ -650,7 +650,7 @@ TEST(Shell, TroubleshootingWithoutAWayToSendSaysSoAndLeavesNoCopy) {
     EXPECT_NE(answers.Texts[0].find("The troubleshooting report was not sent."), AnsiString::npos)
         << answers.Texts[0];
     EXPECT_FALSE(std::filesystem::exists(UserDataFile("TmpDrawing.zov")));
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_EQ(MainForm->DesignFileName(), "Untitled");
   });
 }
@@ -934,7 +934,7 @@ TEST(Shell, AKilledRunComesBackRestoredAndModified) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
   ASSERT_TRUE(std::filesystem::exists(UserDataFile("autosave")));
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + part + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + part + "*, restored");
     EXPECT_TRUE(MainForm->Works()->IsModified());
     EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 2);
   });
@@ -958,7 +958,7 @@ TEST(Shell, SavingUntitledAsksForANameWithTheAutosaveTimerStopped) {
     EXPECT_TRUE(asked) << "Save on \"Untitled\" is Save As";
     EXPECT_FALSE(tickingWhileAsked);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive()) << "running again after Cancel";
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_TRUE(MainForm->Works()->IsModified());
   });
 }
@@ -1003,7 +1003,7 @@ TEST(Shell, ASecondCopyLeavesTheFirstCopysAutosaveAndMarkerAlone) {
   WriteDesign(UserDataFile("autosave"), 70);
   const std::string firstCopy = ReadAll(UserDataFile("autosave"));
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled") << "another copy's work is not recovered";
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled") << "another copy's work is not recovered";
     EXPECT_EQ(MainForm->GetAutosaveFileName(), UserDataFile("autosave1"));
     MainForm->AutosaveTimerTimer();
     EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave1")));
@@ -1029,7 +1029,7 @@ TEST(Shell, WithAutosaveOffALeftOverCopyIsStillRecovered) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram([&] {
     EXPECT_FALSE(MainForm->AutosaveTimerObject()->isActive()) << "no tick";
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + part + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + part + "*, restored");
     EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
   });
   EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave")));
