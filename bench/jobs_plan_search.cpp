@@ -1,9 +1,10 @@
 // The fabricator-set search of a part made in three processes (laser, press brake, mill) over
-// the sample price file's fabricators and over copies of them with 2, 4 and 8 times as many,
+// the sample price file's fabricators and over copies of them with 2, 4, 8 and 16 times as many,
 // in the same places, so that the growth with the number of candidates shows. Legs are priced
 // by the real shipping price calculator; each plan's total is its records' plain prices and
-// its legs' costs. Goal: the whole search well under 100 ms for the sample (a typical part), so
-// the Price window can follow the drawing. Run from the build folder.
+// its legs' costs. Goals: the whole search well under 100 ms for the sample (a typical part), so
+// the Price window can follow the drawing; time growing no faster than n log n in the
+// candidates, and 8 times the sample under 20 ms. Run from the build folder.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -183,6 +184,6 @@ void BM_ChooseBestPlans(benchmark::State& state) {
   state.counters["candidates"] = static_cast<double>(search.Candidates());
   state.counters["plans"] = static_cast<double>(plans);
 }
-BENCHMARK(BM_ChooseBestPlans)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseBestPlans)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
