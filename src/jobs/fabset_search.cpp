@@ -430,11 +430,14 @@ void CFabricatorsSetChooser::BuildStepCombinations(std::size_t step, std::int32_
       if (FShippingMethods[j].ID == id) return static_cast<std::uint32_t>(j);
     return 0;
   };
-  auto indexIn = [](const TFabricatorGroup& candidates, const CFabricator* p) -> std::uint32_t {
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-      if (candidates[i].get() == p) return static_cast<std::uint32_t>(i);
-    return 0;
+  // Places of candidates in their step, and the previous step's candidates by fabricator.
+  auto placesIn = [](const TFabricatorGroup& candidates) {
+    std::map<const CFabricator*, std::uint32_t> places;
+    for (std::size_t i = 0; i < candidates.size(); ++i) places[candidates[i].get()] = static_cast<std::uint32_t>(i);
+    return places;
   };
+  std::map<std::int32_t, std::vector<std::size_t>> previousOfFab;
+  for (std::size_t i = 0; i < previous.size(); ++i) previousOfFab[previous[i]->GetFabID()].push_back(i);
 
   // The previous candidates' objects and raw-material deliveries, once each; a tool maker whose
   // tools weigh nothing sends nothing, into any fabricator.
@@ -456,23 +459,25 @@ void CFabricatorsSetChooser::BuildStepCombinations(std::size_t step, std::int32_
     if (group.empty()) return;
     TDestinationClass only;
     only.Members.push_back(&f);
+    const auto places = placesIn(previous);
     for (const CPrevFabInfo& link : f.GetLinks()) {
       only.Links.push_back(link);
-      only.LinkOrder.push_back(RouteLinkOrder(0, indexIn(previous, link.PrevFabricator), methodPlace(link.Method.ID)));
+      only.LinkOrder.push_back(RouteLinkOrder(0, places.at(link.PrevFabricator), methodPlace(link.Method.ID)));
       only.LinkOwnFab.push_back(0);
     }
     // The customer is also reached straight from the last real step, by the methods that lead
     // towards the hub.
     if (f.GetFabID() == kPointCustomer)
       if (CFabricator* hub = FindHubFabricator()) {
-        const TFabricatorGroup* beforeHub = nullptr;
+        std::map<const CFabricator*, std::uint32_t> beforeHub;
         for (std::size_t g = 1; g < FGroups.size(); ++g)
-          if (!FGroups[g].empty() && FGroups[g].front().get() == hub) beforeHub = &FGroups[g - 1];
+          if (!FGroups[g].empty() && FGroups[g].front().get() == hub) beforeHub = placesIn(FGroups[g - 1]);
         for (const CPrevFabInfo& link : hub->GetLinks()) {
           f.GetLinks().push_back(link);
           only.Links.push_back(link);
-          only.LinkOrder.push_back(RouteLinkOrder(
-              1, beforeHub != nullptr ? indexIn(*beforeHub, link.PrevFabricator) : 0, methodPlace(link.Method.ID)));
+          const auto place = beforeHub.find(link.PrevFabricator);
+          only.LinkOrder.push_back(
+              RouteLinkOrder(1, place != beforeHub.end() ? place->second : 0, methodPlace(link.Method.ID)));
           only.LinkOwnFab.push_back(0);
         }
       }
@@ -527,8 +532,7 @@ void CFabricatorsSetChooser::BuildStepCombinations(std::size_t step, std::int32_
         if (own != 0 && from.size() < 2) from.insert(own);
       }
       std::erase_if(c.Members, [&](CFabricator* f) {
-        const bool own = std::any_of(previous.begin(), previous.end(),
-                                     [&](const auto& p) { return p->GetFabID() == f->GetFabID(); });
+        const bool own = previousOfFab.count(f->GetFabID()) > 0;
         const bool other = fromAny || from.size() > 1 || (from.size() == 1 && *from.begin() != f->GetFabID());
         if (own || other) linked.insert(f);
         return !(own || other);
@@ -578,14 +582,14 @@ void CFabricatorsSetChooser::BuildStepCombinations(std::size_t step, std::int32_
     };
     std::map<TObligations, TOwed> owed;
     for (std::size_t i = 0; i < made.size(); ++i) owed[compared[i].Key].Made.push_back(i);
+    std::set<std::int32_t> memberFabs;
+    for (CFabricator* f : c.Members) memberFabs.insert(f->GetFabID());
     std::multimap<std::int32_t, const TOwed*> owedByReturn;
     for (auto& [key, o] : owed) {
       o.Front = Unbeaten(compared, o.Made);
       for (std::size_t i : o.Front) {
         const std::int32_t own = made[i].OwnFab;
-        if (own == 0 || o.FrontWithout.count(own) ||
-            std::none_of(c.Members.begin(), c.Members.end(), [&](CFabricator* f) { return f->GetFabID() == own; }))
-          continue;
+        if (own == 0 || o.FrontWithout.count(own) || !memberFabs.count(own)) continue;
         std::vector<std::size_t> among;
         for (std::size_t k : o.Made)
           if (made[k].OwnFab != own) among.push_back(k);
@@ -619,10 +623,10 @@ void CFabricatorsSetChooser::BuildStepCombinations(std::size_t step, std::int32_
         for (const auto& [key, o] : owed) take(o);
       }
       // The previous candidates of its own fabricator enter without shipping.
-      if (!special)
-        for (std::size_t i = 0; i < previous.size(); ++i) {
+      if (auto own = previousOfFab.find(fab); !special && own != previousOfFab.end())
+        for (std::size_t i : own->second) {
           CFabricator* p = previous[i].get();
-          if (neutral[i] || p->GetFabID() != fab) continue;
+          if (neutral[i]) continue;
           TCombinationsList& before = p->GetCombinations();
           const std::size_t count = !before.empty() ? before.size() : p->GetProcessNumber() <= 0.0f ? 1 : 0;
           for (std::size_t r = 0; r < count; ++r) {
