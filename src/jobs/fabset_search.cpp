@@ -1,6 +1,7 @@
 // The fabricator-set search: a dynamic program over the process steps. Every candidate keeps
-// the partial plans (combinations) that reach it and are not beaten in both days and total;
-// those that reach the customer are the plans offered.
+// the partial plans (combinations) that reach it and that no other owing the same to the route
+// rules ahead beats in days and total; those that reach the customer, where all compare with
+// all, are the plans offered.
 #include <algorithm>
 #include <cmath>
 #include <map>

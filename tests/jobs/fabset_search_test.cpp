@@ -90,15 +90,55 @@ TEST_F(Dominance, EqualOffersKeepTheFirstAndFasterDearerPlansStay) {
 
 // ---- partial plans compared only with those that owe the same
 
-// Chicago (3) ships through the hub; Houston (4) and Detroit (5) ship directly.
+// Chicago (3) ships through the hub; Houston (4), Detroit (5) and Toronto (6) ship directly.
 class Obligations : public SearchTest {
 protected:
   Obligations()
-      : SearchTest({{3, 1, "IL", "Chicago", 1}, {4, 1, "TX", "Houston"}, {5, 1, "MI", "Detroit"}},
-                   {{31, 8, 3}, {41, 8, 4}, {51, 8, 5}, {42, 1, 4}}, {}) {
-    for (const char* machine : {"31", "41", "51", "42"}) RecordFigures[machine] = {50, 2};
+      : SearchTest({{3, 1, "IL", "Chicago", 1}, {4, 1, "TX", "Houston"}, {5, 1, "MI", "Detroit"}, {6, 33, "ON", "Toronto"}},
+                   {{31, 8, 3}, {41, 8, 4}, {51, 8, 5}, {61, 8, 6}, {42, 1, 4}, {62, 1, 6}}, {}) {
+    for (const char* machine : {"31", "41", "51", "61", "42", "62"}) RecordFigures[machine] = {50, 2};
+  }
+
+  // A combination at the mill that came from the laser.
+  std::unique_ptr<CCombination> FromLaser(CFabricator& laser, CFabricator& mill) {
+    CPrevFabInfo link;
+    Chooser().BuildMaterialShipping(link, laser);
+    link.Method.ID = laser.GetFabID() == mill.GetFabID() ? kNoShipmentMethod : 1;
+    auto combination = NewCombination(&Records());
+    Chooser().AppendPrevFab(*combination, mill, nullptr, nullptr, link);
+    return combination;
   }
 };
+
+TEST_F(Obligations, ARouteContinuesOnlyWhereItCanStillBeOffered) {
+  Prepare({mtLaserCutter, mtMill});
+  std::map<AnsiString, std::unique_ptr<CFabricator>> at;
+  for (const char* machine : {"31", "51", "61"}) at[machine] = Chooser().CreateFabricator(0, RunTime(machine));
+  for (const char* machine : {"42", "62"}) at[machine] = Chooser().CreateFabricator(1, RunTime(machine));
+  at["hub"] = Chooser().CreateHubFabricator(1.5f, {});
+  at["customer"] = Chooser().CreateCustomerFabricator(2);
+  struct Case {
+    const char* what;
+    const char* laser;  // the combination's first record; none: the empty combination
+    const char* previous;
+    const char* into;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"a mill of the laser's country", nullptr, "51", "42", true},
+      {"a mill across the border", nullptr, "61", "42", false},
+      {"the mill across the border, at home", nullptr, "61", "62", true},
+      {"the hub, owed by Chicago's laser", "31", "42", "hub", true},
+      {"the hub, owed by nobody", "51", "42", "hub", false},
+      {"the customer directly, owing the hub", "31", "42", "customer", false},
+      {"the customer directly, owing nothing", "51", "42", "customer", true},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CCombination> combination;
+    if (c.laser != nullptr) combination = FromLaser(*at[c.laser], *at[c.previous]);
+    EXPECT_EQ(at[c.into]->Admits(combination.get(), *at[c.previous], true), c.admitted) << c.what;
+  }
+}
 
 TEST_F(Obligations, APartialPlanIsDroppedOnlyForOneThatOwesTheSame) {
   Prepare({mtLaserCutter, mtMill});
@@ -124,11 +164,7 @@ TEST_F(Obligations, APartialPlanIsDroppedOnlyForOneThatOwesTheSame) {
     std::vector<CCombination*> made;
     for (const auto& [laser, days, total] : c.arrived) {
       lasers.push_back(Chooser().CreateFabricator(0, RunTime(laser)));
-      CPrevFabInfo link;
-      Chooser().BuildMaterialShipping(link, *lasers.back());
-      link.Method.ID = lasers.back()->GetFabID() == 4 ? kNoShipmentMethod : 1;
-      auto combination = NewCombination(&Records());
-      Chooser().AppendPrevFab(*combination, *mill, nullptr, nullptr, link);
+      auto combination = FromLaser(*lasers.back(), *mill);
       combination->OrderCost.DeliveryTime = days;
       combination->OrderCost.GrandTotal = total;
       made.push_back(combination.get());
