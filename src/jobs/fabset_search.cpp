@@ -64,8 +64,8 @@ std::vector<std::size_t> AllOf(std::size_t count) {
 // The items among `among` that no other item of the same obligations beats: no item is no
 // later (by more than half a day) and no dearer (by more than half a cent) while better in one
 // of the two or equal and earlier. Delivery days are whole days, so after sorting by days and
-// total one pass decides: an item is beaten exactly when the cheapest kept so far is no dearer.
-// Any order; O(n log n).
+// total one pass decides: an item is beaten exactly when the cheapest kept so far, which is no
+// later, has no disadvantage in total either. Any order; O(n log n).
 std::vector<std::size_t> Unbeaten(const std::vector<TCompared>& items, std::vector<std::size_t> among) {
   std::sort(among.begin(), among.end(), [&](std::size_t a, std::size_t b) {
     const TCompared& x = items[a];
@@ -82,7 +82,7 @@ std::vector<std::size_t> Unbeaten(const std::vector<TCompared>& items, std::vect
     if (n > 0 && items[among[n - 1]].Key != item.Key) groupStart = kept.size();
     if (kept.size() > groupStart) {
       const TCompared& cheapest = items[kept.back()];
-      if (cheapest.Figures.Total <= item.Figures.Total + kSameTotal) {
+      if (!HasAdvantage(item.Figures, cheapest.Figures)) {
         // Of two equal offers the one met first stays.
         if (IsSameOffer(cheapest.Figures, item.Figures) && IsEarlier(item, cheapest)) kept.back() = among[n];
         continue;
