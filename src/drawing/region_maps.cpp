@@ -194,6 +194,20 @@ CMachineDrawingContainer::~CMachineDrawingContainer() {
 
 void CMachineDrawingContainer::DrawingChanged() {
   std::lock_guard<std::recursive_mutex> lock(MapLock);
+  // Every new or changed line of the view comes here: after the first change since the maps
+  // were read there is nothing left to clear.
+  const auto cleared = [this] {
+    if (RegionItemListValid || MachineListsValid || RegionItemList.GetCount() != 0 || !TopLevelItems.empty())
+      return false;
+    for (int t = 0; t <= kMachineToolTypeCount; ++t)
+      if (!MapIndex[t].empty()) return false;
+    for (int t = 0; t < kMachineToolTypeCount; ++t)
+      if (MachineMapValid[t] || MachineItemLists[t].GetCount() != 0 ||
+          (MachineRegionItemList[t] && MachineRegionItemList[t]->GetCount() != 0))
+        return false;
+    return true;
+  };
+  if (cleared()) return;
   ClearRegionItemList();
   ClearAllMachineRegionMaps();
   for (auto& list : MachineItemLists) list.SetCount(0);

@@ -52,5 +52,5 @@ void CToolpathBuildScope::SweepScratch() {
   std::vector<CGraphic*> lines;
   for (CGraphic* p : *View->GraphObjList)
     if (p->GetIdent() >= FirstNewObj && !InResult(p)) lines.push_back(p);
-  for (CGraphic* p : lines) View->DeleteItem(p);
+  View->DeleteGraphics(lines);
 }

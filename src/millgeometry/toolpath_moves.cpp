@@ -45,6 +45,4 @@ CGroup* GroupMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>&
 
 TColorRef ColourOf(CDrawingPrim* move) { return move->GetDrawAttributes()->Colour; }
 
-void DeleteMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves) {
-  for (CGraphic* move : moves) view->DeleteItem(move);
-}
+void DeleteMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves) { view->DeleteGraphics(moves); }

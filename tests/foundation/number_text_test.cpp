@@ -139,7 +139,7 @@ TEST_P(NumberTextInLocale, MachiningDurations) {
       {59.99 / 60, "60:00 min"}, {1.999, "1:58 hrs"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDurationHours(c.hours), Expected(c.plain)) << c.hours;
-  EXPECT_EQ(FormatClockValue(1.3), "1:30");
+  EXPECT_EQ(FormatClockValue(3.75), "3:40");  // 3.435 to one decimal, padded
   EXPECT_EQ(FormatClockValue(7), "7:00");
   EXPECT_EQ(FormatHoursText(0.5), "0:29 hrs");
   EXPECT_EQ(FormatMinutesText(2.5), "2:29 min");

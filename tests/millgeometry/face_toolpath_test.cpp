@@ -106,9 +106,9 @@ TEST_F(FaceToolpath, ADrillPointIsADiscWithItsApproachAndRetractAtTheCentre) {
   EXPECT_FLOAT_EQ(disc->FillAttributes.FillAlpha, 0.2f);
   T2DPoint p;
   GetToolpathPoint(moves[0], 1, p.x, p.y);
-  EXPECT_EQ(p, (T2DPoint{30, 40}));
+  EXPECT_POINT_NEAR(p, (T2DPoint{30, 40}));
   GetToolpathPoint(moves[2], 0, p.x, p.y);
-  EXPECT_EQ(p, (T2DPoint{30, 40}));
+  EXPECT_POINT_NEAR(p, (T2DPoint{30, 40}));
   EXPECT_TRUE(path->NotSelectable);
   EXPECT_EQ(StateApartFrom(path), before);
 

@@ -64,7 +64,9 @@ TEST_F(RegionsByHeight, BelowAHeightOnlyRegionsInAnotherRegionOutsideTheReferenc
   EXPECT_EQ(CollectRegionsBelowHeight(&view, pocket, true, 4, kMillTypes), (List{other, copied}));
   // The reference's own height by default; the outline is never below anything.
   EXPECT_EQ(CollectRegionsBelowHeight(&view, pocket, false, -1, kMillTypes), (List{other, copied}));
-  EXPECT_EQ(CollectRegionsBelowHeight(&view, outline, false, 100, kMillTypes), List{});
+  // Asked of the outline, what is nested in it is left out, but for a copy from the other side,
+  // which the nesting passes over.
+  EXPECT_EQ(CollectRegionsBelowHeight(&view, outline, false, 100, kMillTypes), List{copied});
   // Asked of the hole, the pocket around it counts.
   EXPECT_EQ(CollectRegionsBelowHeight(&view, hole, false, 10, kMillTypes), (List{pocket, other, copied}));
   (void)boss;

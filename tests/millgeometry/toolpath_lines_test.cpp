@@ -94,10 +94,10 @@ TEST_F(ToolpathLines, ApproachAndRetractRunToTheRestPoint) {
   std::vector<CGraphic*> moves = Moves(drill);
   ASSERT_EQ(moves.size(), 3u);
   EXPECT_EQ(moves[1], disc);
-  EXPECT_EQ(Point(moves[0], 0), (T2DPoint{-25.4, -25.4}));
-  EXPECT_EQ(Point(moves[0], 1), (T2DPoint{40, 30}));
-  EXPECT_EQ(Point(moves[2], 0), (T2DPoint{40, 30}));
-  EXPECT_EQ(Point(moves[2], 1), (T2DPoint{-25.4, -25.4}));
+  EXPECT_POINT_NEAR(Point(moves[0], 0), (T2DPoint{-25.4, -25.4}));
+  EXPECT_POINT_NEAR(Point(moves[0], 1), (T2DPoint{40, 30}));
+  EXPECT_POINT_NEAR(Point(moves[2], 0), (T2DPoint{40, 30}));
+  EXPECT_POINT_NEAR(Point(moves[2], 1), (T2DPoint{-25.4, -25.4}));
   EXPECT_EQ(moves[0]->DrawAttributes.Colour, kSlew);
   EXPECT_DOUBLE_EQ(moves[0]->DrawAttributes.Width, 6);
   // The old group went; a line and a group came (the moves were lines of the group before).
@@ -117,8 +117,8 @@ TEST_F(ToolpathLines, ApproachAndRetractRunToTheRestPoint) {
                                                        false);
   moves = Moves(single);
   ASSERT_EQ(moves.size(), 3u);
-  EXPECT_EQ(Point(moves[0], 0), away);
-  EXPECT_EQ(Point(moves[2], 0), (T2DPoint{20, 10}));
+  EXPECT_POINT_NEAR(Point(moves[0], 0), away);
+  EXPECT_POINT_NEAR(Point(moves[2], 0), (T2DPoint{20, 10}));
   // Nothing to add to, or no view to add in.
   EXPECT_EQ(AddToolpathApproachAndRetract(kMill, &view, nullptr, 6, kSlew, nullptr, true, false), nullptr);
   EXPECT_EQ(AddToolpathApproachAndRetract(kMill, nullptr, single, 6, kSlew, nullptr, true, false), single);

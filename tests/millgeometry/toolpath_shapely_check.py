@@ -36,8 +36,14 @@ def arc_points(cx, cy, r, start, sweep):
     return [(cx + r * math.cos(start + sweep * k / n), cy + r * math.sin(start + sweep * k / n)) for k in range(n + 1)]
 
 
+def snapped(line):
+    # Ends computed apart (an arc's by its angles, a straight's by its points) meet only to the
+    # last bits: on a grid of 1e-8 they meet.
+    return [(round(x, 8), round(y, 8)) for x, y in line]
+
+
 def region_of(lines):
-    polygons = list(polygonize(unary_union([LineString(l) for l in lines])))
+    polygons = list(polygonize(unary_union([LineString(snapped(l)) for l in lines])))
     if not polygons:
         return None
     return max(polygons, key=lambda p: p.area)

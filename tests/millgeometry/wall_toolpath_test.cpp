@@ -66,9 +66,9 @@ TEST_F(WallToolpath, TooSmallAnOffsetOrWidthIsTakenAsAFifthOfAMillimetre) {
 }
 
 TEST_F(WallToolpath, AToolStandingOnTheCentreStartsTheArcAtPi) {
-  // The first closed region puts the rest point on the hole's centre.
-  CGroup* first = Rect(75.4, 75.4, 90, 90, 10);
-  CCircle* hole = Circle(50, 50, 10, 0);
+  // The first closed region (the largest) puts the rest point on the hole's centre.
+  CGroup* first = Rect(75.4, 75.4, 200, 200, 10);
+  CCircle* hole = Circle(75.4 - 25.4, 75.4 - 25.4, 10, 0);
   ASSERT_EQ(view.GetFirstClosedRegion(), first);
   const std::vector<CGraphic*> moves = Moves(Wall(hole, true, 1, 2));
   ASSERT_EQ(moves.size(), 1u);
@@ -93,8 +93,9 @@ TEST_F(WallToolpath, TwoLoopsAreJoinedByOneSlewMove) {
   while (link < moves.size() && moves[link]->DrawAttributes.Colour != kSlew) ++link;
   ASSERT_GT(link, 0u);
   ASSERT_LT(link + 1, moves.size());
-  EXPECT_EQ(Start(moves[link]), End(moves[link - 1])) << "from the first loop's exit";
-  EXPECT_EQ(End(moves[link]), Start(moves[link + 1])) << "to the second loop's start";
+  // From the first loop's exit to the second loop's start.
+  EXPECT_POINT_NEAR(Start(moves[link]), End(moves[link - 1]));
+  EXPECT_POINT_NEAR(End(moves[link]), Start(moves[link + 1]));
   // Each loop lies in its own room.
   EXPECT_LT(Start(moves[0]).x, 50) ;
   EXPECT_GT(Start(moves[link + 1]).x, 50);
@@ -144,13 +145,12 @@ TEST_F(WallToolpath, TheApproachComesFromTheRestPointOrTheGivenPoint) {
   CDrawingPrim* path = Wall(pocket, true, 3, 6, false, true);
   std::vector<CGraphic*> moves = Moves(path);
   ASSERT_GE(moves.size(), 3u);
-  EXPECT_EQ(Start(moves.front()), (T2DPoint{-25.4, -25.4}));
-  EXPECT_EQ(End(moves.back()), (T2DPoint{-25.4, -25.4}));
+  EXPECT_POINT_NEAR(Start(moves.front()), (T2DPoint{-25.4, -25.4}));
+  EXPECT_POINT_NEAR(End(moves.back()), (T2DPoint{-25.4, -25.4}));
   EXPECT_EQ(moves.front()->DrawAttributes.Colour, kSlew);
   EXPECT_EQ(moves.back()->DrawAttributes.Colour, kSlew);
   // The loop starts at the corner nearest the rest point.
-  EXPECT_NEAR(End(moves.front()).x, 23, 1e-9);
-  EXPECT_NEAR(End(moves.front()).y, 23, 1e-9);
+  EXPECT_POINT_NEAR(End(moves.front()), (T2DPoint{23, 23}));
   const T2DPoint from{100, 100};
   path = BuildWallToolpath(&view, pocket, nullptr, true, 3, 6, kWork, kSlew, true, false, &from, false, 0);
   moves = Moves(path);
@@ -158,20 +158,32 @@ TEST_F(WallToolpath, TheApproachComesFromTheRestPointOrTheGivenPoint) {
   EXPECT_EQ(moves.back()->DrawAttributes.Colour, kWork) << "no retract asked";
 }
 
-TEST_F(WallToolpath, APocketThatSharesItsWallsIsCutWithTheWallsAroundIt) {
+TEST_F(WallToolpath, AStepThatSharesItsWallsWithTheOutlineCutsItsFreeSideOnly) {
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
   Rect(0, 0, 100, 100, 10);
-  CGroup* step = Rect(0, 0, 50, 100, 6);  // shares three sides with the outline
+  CGroup* step = Rect(0, 0, 50, 100, 6);  // open to the outside on three sides
   const TViewState before = StateApartFrom(nullptr);
-  CDrawingPrim* bounded = BuildWallToolpath(&view, step, step, true, 2, 4, kWork, kSlew, false, false, nullptr, false, 2);
+  // Around the step alone the tool would run along all four sides.
   CDrawingPrim* plain = Wall(step, true, 2, 4);
-  ASSERT_NE(bounded, nullptr);
   ASSERT_NE(plain, nullptr);
-  // The widened outline takes the tool past the shared sides, where it is in the air.
-  double minX, minY, maxX, maxY;
-  bounded->GetBounds(minX, minY, maxX, maxY);
-  EXPECT_LT(minX, 2 - 1e-6);
-  EXPECT_GT(CountColour(bounded, kWork), 0);
+  EXPECT_EQ(CountColour(plain, kWork), 4);
+  // Widened by the outline around it, the loop runs past the shared sides, in the air, where the
+  // longest stretch is left out: what is left to cut is the free side at x = 50, from beyond the
+  // bottom to beyond the top.
+  CDrawingPrim* bounded = BuildWallToolpath(&view, step, step, true, 2, 4, kWork, kSlew, false, false, nullptr, false, 2);
+  ASSERT_NE(bounded, nullptr);
+  double low = 1e9, high = -1e9;
+  for (CGraphic* m : Moves(bounded)) {
+    if (m->DrawAttributes.Colour != kWork) continue;
+    double minX, minY, maxX, maxY;
+    m->GetBounds(minX, minY, maxX, maxY);
+    EXPECT_NEAR(minX, 48, 1e-6);
+    EXPECT_NEAR(maxX, 48, 1e-6);
+    low = std::min(low, minY);
+    high = std::max(high, maxY);
+  }
+  EXPECT_LT(low, 0);
+  EXPECT_GT(high, 100);
   EXPECT_EQ(StateApartFrom(nullptr).Groups, before.Groups + 2) << "the widened region went again";
   SetUpdatedRegionBuilder(nullptr);
 }
@@ -241,8 +253,8 @@ TEST_F(CornerToolpath, ARoundedPocketKeepsItsFourCornerArcsJoinedBySlews) {
       } else {
         EXPECT_EQ(moves[i]->DrawAttributes.Colour, kSlew);
         // A slew from where the arc before it ends to where the next begins, as travelled.
-        EXPECT_EQ(Start(moves[i]), End(moves[i - 1]));
-        EXPECT_EQ(End(moves[i]), Start(moves[i + 1]));
+        EXPECT_POINT_NEAR(Start(moves[i]), End(moves[i - 1]));
+        EXPECT_POINT_NEAR(End(moves[i]), Start(moves[i + 1]));
       }
     }
     // The wall toolpath and its dropped moves are gone.

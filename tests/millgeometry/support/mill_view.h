@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
@@ -98,6 +99,14 @@ protected:
 
   CMachineDrawingContainer view{nullptr};
 };
+
+// Two points within a millionth of a millimetre.
+#define EXPECT_POINT_NEAR(a, b)                                  \
+  do {                                                           \
+    const T2DPoint pa_ = (a), pb_ = (b);                         \
+    EXPECT_LE(std::hypot(pa_.x - pb_.x, pa_.y - pb_.y), 1e-6)    \
+        << "(" << pa_.x << ", " << pa_.y << ") against (" << pb_.x << ", " << pb_.y << ")"; \
+  } while (0)
 
 inline bool operator==(const T2DPoint& a, const T2DPoint& b) { return a.x == b.x && a.y == b.y; }
 inline std::ostream& operator<<(std::ostream& out, const T2DPoint& p) { return out << "(" << p.x << ", " << p.y << ")"; }
