@@ -3,7 +3,8 @@
 // and retract), beside Clipper's ClipperOffset and GEOS's buffer of the same ring at the same
 // offset with round joins, in the same program. Our joints are true arcs; the others
 // approximate theirs to within 0.01 mm. The goal: within twice the faster of the two, and a
-// growth no worse than n log n (the complexity line of each family).
+// growth no worse than n log n (the complexity line of each family). Each family warms up for a
+// second first: a fresh process pays the first touch of its memory, which is not the builder's.
 #include <benchmark/benchmark.h>
 
 #include <geos_c.h>
@@ -88,7 +89,7 @@ void Ours(benchmark::State& state) {
   state.counters["moves"] = moves;
   state.SetComplexityN(n);
 }
-BENCHMARK(Ours)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(Ours)->RangeMultiplier(10)->Range(1000, 100000)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 void QuietGeos(const char*, ...) {}
 
@@ -123,7 +124,7 @@ void Geos(benchmark::State& state) {
   GEOSGeom_destroy_r(context, polygon);
   GEOS_finish_r(context);
 }
-BENCHMARK(Geos)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(Geos)->RangeMultiplier(10)->Range(1000, 100000)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 void Clipper(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -145,6 +146,6 @@ void Clipper(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(vertices);
   state.SetComplexityN(n);
 }
-BENCHMARK(Clipper)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(Clipper)->RangeMultiplier(10)->Range(1000, 100000)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 }  // namespace

@@ -754,9 +754,13 @@ CDrawingPrim* CDrawingContainer::InsertObjectsFromStream(TStream* stream, bool n
   if (prims.GetCount() == 1 && !forceGroup && groups.GetCount() == 0) return prims[0];
   CGroup* wrapper = NewGroup(true);
   AddGroupObj(wrapper);
-  for (CGroup* g : groups)
-    if (GroupObjList->IndexOf(g) >= 0) wrapper->InsertGroup(g, -1);
-  for (CGraphic* p : prims) wrapper->InsertObj(p, -1);
+  {
+    // The box is worked out once, when the lock opens, not once per member.
+    CGroupUpdateLock lock(wrapper);
+    for (CGroup* g : groups)
+      if (GroupObjList->IndexOf(g) >= 0) wrapper->InsertGroup(g, -1);
+    for (CGraphic* p : prims) wrapper->InsertObj(p, -1);
+  }
   return wrapper;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "drawing/machine_drawing_container.h"
 
@@ -26,7 +27,34 @@ CDrawingPrim* FindUserBoundary(CMachineDrawingContainer& view, const std::vector
   return nullptr;
 }
 
+// The first (largest) region of the type that is not hidden.
+CDrawingPrim* FirstVisibleRegion(CMachineDrawingContainer& view, std::uint8_t type) {
+  CDrawingPrim* first = view.FindFirstRegion(type);
+  if (first == nullptr || !first->Hidden) return first;
+  CDrawingPrim* best = nullptr;
+  double largest = -1.0;
+  const int count = view.GetRegionCount(type);
+  for (int i = 0; i < count; ++i) {
+    CDrawingPrim* region = view.GetRegion(type, i);
+    if (region->Hidden) continue;
+    const double area = std::fabs(region->GetArea());
+    if (area > largest) {
+      largest = area;
+      best = region;
+    }
+  }
+  return best;
+}
+
 }  // namespace
+
+CDrawingPrim* FirstVisibleClosedRegion(CMachineDrawingContainer* view) {
+  if (view == nullptr) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(view->GetMapLock());
+  for (CRegionMapItem* entry : *view->GetRegionItemList())
+    if (entry->Closed && !entry->Region->Hidden) return entry->Region;
+  return nullptr;
+}
 
 CDrawingPrim* FindPartOuterRegion(CMachineDrawingContainer* view, std::vector<std::uint8_t> lineTypes) {
   if (view == nullptr) return nullptr;
@@ -34,7 +62,7 @@ CDrawingPrim* FindPartOuterRegion(CMachineDrawingContainer* view, std::vector<st
 
   std::vector<CDrawingPrim*> firsts;
   for (std::uint8_t type : lineTypes) {
-    CDrawingPrim* region = view->FindFirstRegion(type);
+    CDrawingPrim* region = FirstVisibleRegion(*view, type);
     if (region != nullptr && std::find(firsts.begin(), firsts.end(), region) == firsts.end()) firsts.push_back(region);
   }
   // A region that lies inside another of the list is no outline.
@@ -49,7 +77,7 @@ CDrawingPrim* FindPartOuterRegion(CMachineDrawingContainer* view, std::vector<st
       }
   }
   if (!firsts.empty()) return firsts.front();
-  return view->GetFirstClosedRegion();
+  return FirstVisibleClosedRegion(view);
 }
 
 std::uint8_t GetOppositeView(std::uint8_t view) {

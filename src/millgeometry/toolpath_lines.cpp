@@ -13,6 +13,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
+#include "millgeometry/part_outline.h"
 #include "millgeometry/toolpath_build_scope.h"
 #include "millgeometry/toolpath_moves.h"
 
@@ -103,7 +104,8 @@ bool GetToolRestPoint(std::uint8_t lineType, CMachineDrawingContainer* view, dou
   if (view == nullptr) return false;
   z = view->GetMaxLineHeight(lineType, true) + kToolRestDistance;
   bool right = false;
-  CDrawingPrim* region = view->GetFirstClosedRegion();
+  // A toolpath drawn in the view already is no region to rest beside.
+  CDrawingPrim* region = FirstVisibleClosedRegion(view);
   if (region != nullptr) {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     region->GetBounds(minX, minY, maxX, maxY);
@@ -122,11 +124,18 @@ CDrawingPrim* AddToolpathApproachAndRetract(std::uint8_t lineType, CMachineDrawi
                                             const T2DPoint* fromPoint, bool addRetract, bool singlePoint) {
   if (view == nullptr) return toolpath;
   if (toolpath == nullptr) return nullptr;
-  CToolpathBuildScope scope(view);
   T2DPoint rest{0.0, 0.0};
   double z = 0.0;
   GetToolRestPoint(lineType, view, rest.x, rest.y, z);
+  return AddApproachAndRetractAt(view, toolpath, rest, width, slewColour, fromPoint, addRetract, singlePoint);
+}
 
+CDrawingPrim* AddApproachAndRetractAt(CMachineDrawingContainer* view, CDrawingPrim* toolpath, const T2DPoint& rest,
+                                      double width, TColorRef slewColour, const T2DPoint* fromPoint, bool addRetract,
+                                      bool singlePoint) {
+  if (view == nullptr) return toolpath;
+  if (toolpath == nullptr) return nullptr;
+  CToolpathBuildScope scope(view);
   std::vector<CGraphic*> moves = MovesOf(toolpath);
   if (moves.empty()) return toolpath;
   T2DPoint first, last;

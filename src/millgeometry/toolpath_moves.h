@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/types.h"
+#include "geometry/point.h"
 
 class CDrawingPrim;
 class CGraphic;
@@ -19,6 +20,10 @@ std::vector<CGraphic*> TakeMoves(CMachineDrawingContainer* view, CDrawingPrim* t
 // A new group of the view holding the lines in order, made through its emptied selection group
 // (which is left empty); null for no lines. The lines must belong to no group.
 CGroup* GroupMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves);
+// AddToolpathApproachAndRetract with the rest point known already.
+CDrawingPrim* AddApproachAndRetractAt(CMachineDrawingContainer* view, CDrawingPrim* toolpath, const T2DPoint& rest,
+                                      double width, TColorRef slewColour, const T2DPoint* fromPoint, bool addRetract,
+                                      bool singlePoint);
 // The line's drawing colour.
 TColorRef ColourOf(CDrawingPrim* move);
 // Deletes lines of the view (already out of every group).

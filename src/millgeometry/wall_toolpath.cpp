@@ -154,9 +154,10 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
     }
   }
 
-  T2DPoint current{0.0, 0.0};
+  T2DPoint rest{0.0, 0.0};
   double restZ = 0.0;
-  GetToolRestPoint(regionType, view, current.x, current.y, restZ);
+  GetToolRestPoint(regionType, view, rest.x, rest.y, restZ);
+  T2DPoint current = rest;
 
   std::vector<CGraphic*> path;
   {
@@ -194,7 +195,7 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
   result = MergeSlewRuns(view, result, width, slewColour);
   result = RegroupToolpath(view, result);
   if (addApproach && result != nullptr)
-    result = AddToolpathApproachAndRetract(regionType, view, result, width, slewColour, fromPoint, addRetract, false);
+    result = AddApproachAndRetractAt(view, result, rest, width, slewColour, fromPoint, addRetract, false);
   if (result != nullptr) result->NotSelectable = true;
   return scope.Keep(result);
 }

@@ -57,6 +57,19 @@ TEST_F(PartOutline, WithoutRegionsOfTheTypesTheFirstClosedRegionOrNothing) {
   EXPECT_EQ(FindPartOuterRegion(&view, {}), laser);
 }
 
+TEST_F(PartOutline, AHiddenToolpathAroundThePartIsNeverItsOutline) {
+  CGroup* plate = Rect(0, 0, 50, 30, 10);
+  // The loop of an outer contour's toolpath: larger than the plate, of the mill, hidden.
+  CGroup* loop = Rect(-3, -3, 53, 33, 0);
+  loop->SetHidden(true);
+  EXPECT_EQ(FindPartOuterRegion(&view, {kMill}), plate);
+  EXPECT_EQ(FirstVisibleClosedRegion(&view), plate);
+  EXPECT_EQ(view.GetFirstClosedRegion(), loop) << "the view's own answer counts it";
+  plate->SetHidden(true);
+  EXPECT_EQ(FindPartOuterRegion(&view, {kMill}), nullptr);
+  EXPECT_EQ(FirstVisibleClosedRegion(nullptr), nullptr);
+}
+
 TEST(OppositeView, TheFacesAcrossThePart) {
   const std::uint8_t expected[][2] = {{0, 1}, {1, 0}, {2, 3}, {3, 2}, {4, 5}, {5, 4}, {6, 0}, {9, 0}, {255, 0}};
   for (const auto& pair : expected) EXPECT_EQ(GetOppositeView(pair[0]), pair[1]) << int(pair[0]);

@@ -77,6 +77,12 @@ TEST_F(ToolpathLines, TheRestPointLiesAnInchOffTheFirstClosedRegion) {
   EXPECT_DOUBLE_EQ(x, 10 - 25.4);
   EXPECT_DOUBLE_EQ(y, 20 - 25.4);
   EXPECT_DOUBLE_EQ(z, 12.5 + 25.4);
+  // A toolpath drawn round the part (hidden, larger) moves no rest point.
+  CGroup* loop = Rect(5, 15, 55, 65, 0);
+  loop->SetHidden(true);
+  x = y = 0;
+  EXPECT_TRUE(GetToolRestPoint(kMill, &view, x, y, z, &right));
+  EXPECT_DOUBLE_EQ(x, 10 - 25.4);
   // A null view changes nothing.
   x = y = z = 1;
   EXPECT_FALSE(GetToolRestPoint(kMill, nullptr, x, y, z));
