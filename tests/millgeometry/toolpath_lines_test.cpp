@@ -63,12 +63,16 @@ TEST_F(ToolpathLines, ACircleIsEnteredAndLeftAtItsRightmostPoint) {
 TEST_F(ToolpathLines, TheRestPointLiesAnInchOffTheFirstClosedRegion) {
   double x = 0, y = 0, z = 0;
   bool right = true;
-  CMachineDrawingContainer empty(nullptr);
-  EXPECT_FALSE(GetToolRestPoint(kMill, &empty, x, y, z, &right));
+  // Without a closed region: an inch off what the caller gave, an inch above the highest line.
+  CMachineDrawingContainer open(nullptr);
+  CStraight* line = open.AddStraight(true, T2DPoint{0, 0}, T2DPoint{40, 40});
+  line->SetLineMachineTool(kMill);
+  line->SetHeight(1, 7);
+  EXPECT_FALSE(GetToolRestPoint(kMill, &open, x, y, z, &right));
   EXPECT_FALSE(right);
   EXPECT_DOUBLE_EQ(x, -25.4);
   EXPECT_DOUBLE_EQ(y, -25.4);
-  EXPECT_DOUBLE_EQ(z, 25.4);
+  EXPECT_DOUBLE_EQ(z, 7 + 25.4);
   Rect(10, 20, 50, 60, 7);
   Rect(15, 25, 20, 30, 12.5);
   Rect(300, 300, 310, 310, 30, kLaser);  // the highest mill line decides, not this one
