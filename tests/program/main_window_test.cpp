@@ -64,26 +64,17 @@
 #include "program/support/run_program.h"
 #include "program_start.h"
 
+using program_test::OneStartIsEnough;
 using program_test::RunProgram;
+using program_test::ToBuildFolder;
 
 namespace {
 
-bool OneStartIsEnough() {
-  const char* all = std::getenv("LC_ALL");
-  return all == nullptr || std::string(all) != "de_DE.UTF-8";
-}
 
-// The program's paths and the test's are relative to the build folder.
-void ToBuildFolder() {
-  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
-}
 
 void PlainStart() {
   ToBuildFolder();
-  CRegistryManager settings(kAppSettingsKey, true);
-  settings.WriteBool("ShowMessageAtStartUp", false);
-  settings.WriteBool("ReadLastEditedStarting", false);
-  std::filesystem::remove(UserDataFile("autosave"));
+  program_test::PlainStart();
   // No recent files of another test: the dialogs start as on a first run.
   CRegistryManager(AnsiString(kApplicationRootKey) + "\\OpenedFiles\\", true).WriteInteger("Count", 0);
 }

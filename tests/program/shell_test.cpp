@@ -105,6 +105,8 @@
 #include "program/support/run_program.h"
 #include "program_start.h"
 
+using program_test::OneStartIsEnough;
+using program_test::PlainStart;
 using program_test::RunProgram;
 
 namespace {
@@ -112,10 +114,6 @@ namespace {
 // How long a window, a key or a timer may take on a loaded machine.
 constexpr int kWaitMs = 60000;
 
-bool OneStartIsEnough() {
-  const char* all = std::getenv("LC_ALL");
-  return all == nullptr || std::string(all) != "de_DE.UTF-8";
-}
 
 void WriteSetting(const char* name, bool value) {
   CRegistryManager settings(kAppSettingsKey, true);
@@ -213,12 +211,6 @@ private:
   std::string text_;
 };
 
-void PlainStart() {
-  WriteSetting("ShowMessageAtStartUp", false);
-  WriteSetting("ReadLastEditedStarting", false);
-  // No copy of an earlier run that ended badly comes back.
-  std::filesystem::remove(UserDataFile("autosave"));
-}
 
 }  // namespace
 
@@ -918,7 +910,7 @@ TEST(Shell, KilledRunHelper) {
     Vellworks->GetDesign()->GetContainer(0)->AddStraight(0, 10, 90, 10);
     MainForm->Works()->SetModified(true);
     MainForm->ApplyPreferences();
-    QTest::qWaitFor([] { return std::filesystem::exists(UserDataFile("autosave")); }, kWaitMs);
+    (void)QTest::qWaitFor([] { return std::filesystem::exists(UserDataFile("autosave")); }, kWaitMs);
     ::raise(SIGKILL);
   });
 }
@@ -970,7 +962,8 @@ TEST(Shell, SavingUntitledAsksForANameWithTheAutosaveTimerStopped) {
     EXPECT_TRUE(asked) << "Save on \"Untitled\" is Save As";
     EXPECT_FALSE(tickingWhileAsked);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive()) << "running again after Cancel";
-    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
+    // Still unsaved: the caption keeps the modified mark.
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled*");
     EXPECT_TRUE(MainForm->Works()->IsModified());
   });
 }
@@ -984,7 +977,7 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::create_directory(blocker);
     ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
     for (int tick = 0; tick < 3; ++tick) MainForm->AutosaveTimerTimer();
-    QTest::qWaitFor([&] { return !answers.Texts.empty(); }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return !answers.Texts.empty(); }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 1u);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive());
     std::filesystem::remove(blocker);
@@ -994,7 +987,7 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::remove(UserDataFile("autosave"));
     std::filesystem::create_directory(blocker);
     MainForm->AutosaveTimerTimer();
-    QTest::qWaitFor([&] { return answers.Texts.size() >= 2; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return answers.Texts.size() >= 2; }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 2u);
     std::filesystem::remove(blocker);
   });
@@ -1347,7 +1340,7 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
   ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
   const auto opened = [&log](std::size_t count) {
     std::vector<std::string> lines;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       lines.clear();
       std::ifstream in(log);
       for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -1366,12 +1359,14 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
     // A machine name that names no kind is its own topic; a topic never leaves the folder.
     ShowMachineHelpTopic(*Vellworks, "Router CNC");
     ShowHelpTopic("", "../../price/zov");
-    const std::vector<std::string> lines = opened(4);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], url("index.htm"));
-    EXPECT_EQ(lines[1], url("03 Creating parts/01 Introduction.htm"));
-    EXPECT_EQ(lines[2], url("05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
-    EXPECT_EQ(lines[3], url("Router CNC.htm"));
+    // Each page goes to a browser of its own, so they may note their pages in any order.
+    std::vector<std::string> lines = opened(4);
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected = {url("index.htm"), url("03 Creating parts/01 Introduction.htm"),
+                                         url("05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"),
+                                         url("Router CNC.htm")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
     EXPECT_TRUE(std::filesystem::exists(help + "/05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
 
     // Tools | Statistics: no main machine in an empty design, so nothing but "0.0".
@@ -1957,7 +1952,7 @@ TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
              std::fabs(shown("EndStraightEditX") - end.x) <= 0.03 && std::fabs(shown("EndStraightEditY") - end.y) <= 0.03;
     };
     const auto expectShown = [&](const char* step) {
-      QTest::qWaitFor(showsLine, kWaitMs);
+      (void)QTest::qWaitFor(showsLine, kWaitMs);
       T2DPoint start, end;
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end));
