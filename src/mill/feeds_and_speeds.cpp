@@ -40,9 +40,8 @@ constexpr int kFeedLimitProperty = 38;
 constexpr int kSpindleSpeedProperty = 48;
 
 constexpr const char* kChipLoadColumns[kChipLoadCount] = {
-    "FaceMilling",          "StraddleMilling",         "SlotMilling",
-    "SlabLightDutyMilling", "SlabHeavyDutyMilling",    "EndMillingOverHalfDiam",
-    "EndMillingUnderHalfDiam", "Sawing",              "ThreadMilling"};
+    "FaceMilling", "StraddleMilling", "SlotMilling", "SlabLightDutyMilling", "SlabHeavyDutyMilling",
+    "EndMillingOverHalfDiam", "EndMillingUnderHalfDiam", "Sawing", "ThreadMilling"};
 
 // Walks a table of the price file from its first record; a section the file lacks has none.
 template <typename Visit>
@@ -102,7 +101,8 @@ void CCutToolLibrary::LoadMaterialTables(TCryptIniFile& priceFile) {
     if (!(group.PowerCoeff > 0.0)) group.PowerCoeff = kDefaultPowerCoeff;
 
   ForEachRecord(priceFile, "MILL_CHIP_LOAD", [&](TDataTable& table) {
-    for (int i = 0; i < kChipLoadCount; ++i) FChipLoads[static_cast<std::size_t>(i)] = table.GetFloatField(kChipLoadColumns[i]);
+    for (int i = 0; i < kChipLoadCount; ++i)
+      FChipLoads[static_cast<std::size_t>(i)] = table.GetFloatField(kChipLoadColumns[i]);
     return false;  // the first record only
   });
   std::size_t point = 0;
@@ -261,6 +261,8 @@ bool CCutToolLibrary::CalcSpeedFeed(double powerLimit, double speedLimit, double
     }
     double f = CorrectForToolDiameter(tool.Diameter, FChipLoads[load], N);
     if (finishes) f *= finishFactor;
+    // Also ended by an endless feed, which a price file of endless speeds gives and no step
+    // brings down.
     do {
       F = std::min(teeth * f * N, feedLimit);
       s = width * depth * F / powerCoeff;
@@ -270,7 +272,7 @@ bool CCutToolLibrary::CalcSpeedFeed(double powerLimit, double speedLimit, double
         else
           N *= kSpindleSpeedStep;
       }
-    } while (s > powerLimit + 1e-9 && F > kLeastMillingFeed + 1e-9);
+    } while (s > powerLimit + 1e-9 && F > kLeastMillingFeed + 1e-9 && std::isfinite(F));
     if (F < kLeastMillingFeed - 1e-9) F = kLeastMillingFeed;
   }
 

@@ -12,6 +12,7 @@ diameter at the depth, the hardness groups, the speeds table, chip loads and dri
 import configparser
 import math
 import sys
+from decimal import Decimal, ROUND_HALF_UP
 
 import numpy as np
 
@@ -41,7 +42,8 @@ def num(text):
 
 
 def round_to(x, decimals):
-    return math.floor(x * 10 ** decimals + 0.5) / 10 ** decimals
+    """Half up on the exact value the binary number holds (1/16 in is 1.58749999... mm)."""
+    return float(Decimal(x).quantize(Decimal(1).scaleb(-decimals), rounding=ROUND_HALF_UP))
 
 
 def read_tool(row):
