@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "common/python_output.h"
@@ -251,6 +252,22 @@ TEST_F(FeedsAndSpeeds, PowerLimitsSlowTheFeedButNotBelowTheLeastFeed) {
   EXPECT_DOUBLE_EQ(Calc(6, 5, D, D, false, 0, 1e-9).feed, 0.5);
   EXPECT_DOUBLE_EQ(Calc(6, 5, D, D, false, 0, 1e-9, 1e6, 0.3).feed, 0.3);
   EXPECT_DOUBLE_EQ(Calc(6, 5, D, D, false, 0, 1e6, 1e6, 3).feed, 3);
+}
+
+// Chip loads too large to multiply give an endless feed that no step of the load or the speed
+// brings down: the power loop still ends, on a machine without a speed or feed limit.
+TEST_F(FeedsAndSpeeds, AnEndlessFeedStillEndsThePowerLoop) {
+  std::string text = PriceFileText();
+  const std::string loads = "Used;0.006;0.004;0.002;0.003;0.0025";
+  const std::size_t at = text.find(loads);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, loads.size(), "Used;1e308;1e308;1e308;1e308;1e308");
+  Load(text);
+  const double endless = std::numeric_limits<double>::infinity();
+  double feed = 0, speed = 0, power = 0;
+  EXPECT_TRUE(Library->CalcSpeedFeed(1e-9, endless, endless, 0, 6, 5, kTenMm, kTenMm, false, feed, speed, &power));
+  EXPECT_TRUE(feed >= 0.5) << feed;
+  EXPECT_TRUE(std::isfinite(speed) && speed > 4) << speed;
 }
 
 TEST_F(FeedsAndSpeeds, DrillsFeedByTheirDiameterRowAndPower) {
