@@ -78,6 +78,7 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "mill/cut_tool_library.h"
 #include "millops/region_hooks.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
@@ -105,16 +106,25 @@ namespace {
 bool PlanChooserShown = false;
 
 // What is read from the price file once the main window's price-file manager has opened it: the
-// general constants (also the foundation's real constants), the material tables, every
-// machine's constants on the same store and the fabricators with their machines (house prices
-// need the rupee rates of the general constants). Without a valid price file the constants take
-// their defaults and there are no tables and no fabricators; a damaged table is reported and the
-// program goes on as without a valid price file.
+// general constants (also the foundation's real constants), the material tables, the tap drills
+// of the cutting tools, every machine's constants on the same store and the fabricators with
+// their machines (house prices need the rupee rates of the general constants). Without a valid
+// price file the constants take their defaults and there are no tables and no fabricators; a
+// damaged table is reported and the program goes on as without a valid price file.
 void LoadPriceData(CPriceFileManager& priceFile) {
   TCryptIniFile* store = priceFile.GetValidStore();
   CreateGeneralConstants(store);
   SetRealConstantSource(GeneralRealConst);
   if (store != nullptr) CreateMaterialTables(*store);
+  // Threaded holes are drilled for the taps of the price file's cutting tools (without them, at
+  // 0.85 of the thread's diameter).
+  if (store != nullptr) {
+    try {
+      SetTapDrillLookup(MakeTapDrillLookup(std::make_shared<CCutToolLibrary>(*store)));
+    } catch (const EDataInvalid& e) {
+      ShowError(e.Message());
+    }
+  }
   SetMachineConstantsFactory(MakeMachineConstants);
   try {
     CreateFabricatorsManager(store);
@@ -127,6 +137,7 @@ void LoadPriceData(CPriceFileManager& priceFile) {
 void FreePriceData() {
   FreeFabricatorsManager();
   FreeMaterialTables();
+  SetTapDrillLookup(nullptr);
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();

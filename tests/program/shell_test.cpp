@@ -85,6 +85,7 @@
 #include "foundation/units.h"
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
+#include "foundation/thread_spec.h"
 #include "foundation/user_data.h"
 #include "jobs/job_validator.h"
 #include "jobs/machine_assignment.h"
@@ -259,6 +260,9 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
       EXPECT_TRUE(filled);
     EXPECT_TRUE(static_cast<bool>(GetOrderPricingServices().ChooseManufacturingPlan));
     EXPECT_NE(dynamic_cast<CJobOrderFacts*>(GetOrderJobFacts()), nullptr);
+    // Threaded holes are drilled for the sample price file's taps: M6x1 on its 5 mm drill.
+    EXPECT_DOUBLE_EQ(GetTapDrillDiameter(TThreadSpec{1, 6.0, 1.0, 1}), 5.0);
+    EXPECT_DOUBLE_EQ(GetTapDrillDiameter(TThreadSpec{1, 6.0, 0.8, 1}), 0.85 * 6.0);
     // What comes with later subsystems: the OpenGL self-test, the version check, the internet
     // features and the survey.
     EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
@@ -325,6 +329,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
   EXPECT_FALSE(static_cast<bool>(FeatureServices().Suggestion));
   EXPECT_EQ(GetSequenceMarker(), nullptr);
   EXPECT_EQ(GetOrderJobFacts(), nullptr);
+  EXPECT_DOUBLE_EQ(GetTapDrillDiameter(TThreadSpec{1, 6.0, 1.0, 1}), 0.85 * 6.0);
   EXPECT_FALSE(HandleAppException(std::make_exception_ptr(std::runtime_error("after"))));
 }
 
