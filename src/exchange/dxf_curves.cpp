@@ -516,8 +516,9 @@ bool InterpolateFitPoints(const std::vector<T2DPoint>& fitPoints, const T2DPoint
   by[1] = d0.y * f0;
   for (int k = 1; k < n; ++k)
     if (!pointRow(k + 1, k)) return false;
-  solver.Set(count - 2, count - 3, -1.0);
-  solver.Set(count - 2, count - 2, 1.0);
+  // The end's derivative ties the last two control points.
+  solver.Set(count - 2, count - 2, -1.0);
+  solver.Set(count - 2, count - 1, 1.0);
   const double f1 = (1.0 - U[U.size() - static_cast<std::size_t>(p + 2)]) / p;
   bx[static_cast<std::size_t>(count - 2)] = d1.x * f1;
   by[static_cast<std::size_t>(count - 2)] = d1.y * f1;
