@@ -67,7 +67,9 @@ TDxfUnitsForm::TDxfUnitsForm(QWidget* owner, const TDxfFileUnits& units, const T
   column->addWidget(unitsBox);
 
   auto* form = new QFormLayout;
-  GapEdit = new QLineEdit(ToQ(FormatLengthInCurrentUnits(choice.GapTolerance, true)), this);
+  // Small gaps in inches need more decimals than the display's usual ones.
+  FShownGap = FormatLengthSignificant(choice.GapTolerance, 0);
+  GapEdit = new QLineEdit(ToQ(FShownGap), this);
   GapEdit->setObjectName("GapEdit");
   form->addRow("Close gaps up to", GapEdit);
   column->addLayout(form);
@@ -91,8 +93,10 @@ TDxfImportChoice TDxfUnitsForm::Choice() const {
   TDxfImportChoice choice = FStart;
   choice.Inches = InchesButton->isChecked();
   choice.ImportTexts = ImportTextsBox->isChecked();
+  // The text as shown stands for the gap exactly, whatever it was rounded to.
+  const AnsiString text = GapEdit->text().toStdString();
   double gap = 0.0;
-  if (ParseLengthInCurrentUnits(GapEdit->text().toStdString(), gap) && gap >= 0.0 && gap <= 1000.0)
+  if (text != FShownGap && ParseLengthInCurrentUnits(text, gap) && gap >= 0.0 && gap <= 1000.0)
     choice.GapTolerance = gap;
   return choice;
 }

@@ -39,6 +39,7 @@ public:
 
 private:
   TDxfImportChoice FStart;
+  AnsiString FShownGap;
 };
 
 // Shows the units question over the active window.
