@@ -199,11 +199,19 @@ bool CImportFromDXFManager::AskUnits(CDrawingContainer& view) {
 }
 
 bool CImportFromDXFManager::ReadInto(CDrawingContainer& scratch) {
+  return Import([this] { return ReadDxfFile(FFileName); }, scratch);
+}
+
+bool CImportFromDXFManager::ReadDataInto(std::string_view data, CDrawingContainer& scratch) {
+  return Import([data] { return ReadDxf(data); }, scratch);
+}
+
+bool CImportFromDXFManager::Import(const std::function<TDxfDrawing()>& read, CDrawingContainer& scratch) {
   FCancelled = false;
   FErrorText.clear();
   FSummary = TDxfImportSummary();
   try {
-    const TDxfDrawing dxf = ReadDxfFile(FFileName);
+    const TDxfDrawing dxf = read();
     const TDxfFileUnits units = DxfFileUnits(dxf.Header.InsUnits);
     TDxfImportChoice choice = StoredChoice(units);
     if (gQuestion != nullptr) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "app/shell_services.h"
 #include "exchange/dxf_builder.h"
@@ -89,12 +90,16 @@ public:
   // The same into an empty view of the caller's (a scratch view that the drawing may be moved
   // out of); a refused file leaves it empty.
   bool ReadInto(CDrawingContainer& scratch);
+  // The same from the drawing's bytes (the file name only names it).
+  bool ReadDataInto(std::string_view data, CDrawingContainer& scratch);
   bool Cancelled() const { return FCancelled; }
   // The reason the file was refused, with the line of the file.
   const AnsiString& ErrorText() const { return FErrorText; }
   const TDxfImportSummary& Summary() const { return FSummary; }
 
 private:
+  bool Import(const std::function<TDxfDrawing()>& read, CDrawingContainer& scratch);
+
   AnsiString FFileName;
   bool FCancelled = false;
   AnsiString FErrorText;
