@@ -80,6 +80,7 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "millops/region_hooks.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
 #include "ordering/parent_link.h"
@@ -544,6 +545,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
+  // The job's analysis asks the mill's region questions: the part's outline in a view and the
+  // regions below a height.
+  InstallMillRegionHooks();
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   int result = 0;
@@ -629,6 +633,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   if (runManager) runManager->Finish();
   RemoveExpertServices();
   FreeAppPricingModesManager();
+  RemoveMillRegionHooks();
   SetUpdatedRegionBuilder(nullptr);
   SetPzovoChannel(nullptr);
   SetShellSlots(previousSlots);

@@ -1278,7 +1278,8 @@ double ShapelyDistance(const std::array<double, 4>& a, const std::array<double, 
 }
 
 // A milled plate with square pockets, and the regions below a height as mill operation
-// planning gives them: the regions under the reference, lower than it.
+// planning gives them: visible regions neither the reference nor inside it, that stand in a
+// region not lower than they are, below the height.
 class HolesTest : public ValidationTest {
 protected:
   HolesTest() {
@@ -1288,8 +1289,10 @@ protected:
       for (std::uint8_t type : types)
         for (int i = 0; i < view.GetRegionCount(type); ++i) {
           CDrawingPrim* region = view.GetRegion(type, i);
-          if (region != reference && !region->Hidden && region->GetLineHeight() < height &&
-              view.FindEnclosingRegionOfMachines(region, types) == reference)
+          CDrawingPrim* around = view.FindEnclosingRegionOfMachines(region, types);
+          if (region != reference && !region->Hidden && !view.IsInsideRegion(region, reference) &&
+              around != nullptr && region->GetLineHeight() <= around->GetLineHeight() + 1e-9 &&
+              region->GetLineHeight() < height - 1e-9)
             regions.push_back(region);
         }
     });

@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
@@ -60,6 +61,7 @@
 #include "jobs/job_validator.h"
 #include "app/ui/tooltips_manager.h"
 #include "foundation/ui/spin_edit.h"
+#include "experts/expert_error.h"
 #include "jobs/job.h"
 #include "jobs/order_price_calculator.h"
 #include "ordering/order_job_facts.h"
@@ -87,6 +89,7 @@
 #include "foundation/user_data.h"
 #include "jobs/job_validator.h"
 #include "jobs/machine_assignment.h"
+#include "jobs/machine_facts.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -316,7 +319,16 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(ExceptionLogPath(), UserDataFile("Except.txt"));
     for (const char* folder : {"Orders", "Offline_Orders"})
       EXPECT_TRUE(std::filesystem::is_directory(UserDataFolder() + folder)) << folder;
+    // The job's questions of the mill's regions: the part's outline and the regions below a height.
+    TPartOuterRegionFinder finder = SetPartOuterRegionFinder(nullptr);
+    EXPECT_TRUE(static_cast<bool>(finder));
+    SetPartOuterRegionFinder(std::move(finder));
+    TRegionsBelowHeightCollector collector = SetRegionsBelowHeightCollector(nullptr);
+    EXPECT_TRUE(static_cast<bool>(collector));
+    SetRegionsBelowHeightCollector(std::move(collector));
   });
+  TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
+  EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
   EXPECT_EQ(MainForm, nullptr);
   EXPECT_EQ(AppPriceFileManager, nullptr);
   EXPECT_EQ(OpenedFilesManager, nullptr);
@@ -334,7 +346,7 @@ TEST(Shell, TheWindowShowsItsMenusModeButtonsAndStatusPanels) {
   PlainStart();
   RunProgram([] {
     ASSERT_NE(MainForm, nullptr);
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_TRUE(ReadSetting("RUN", false)) << "true while the program runs";
     // The shortcut texts after the captions of the items the window has.
     struct Item {
@@ -522,7 +534,7 @@ TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram([&] {
     ASSERT_NE(MainForm, nullptr);
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + bracket + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + bracket + "*, restored");
     EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
     EXPECT_TRUE(MainForm->Works()->IsModified()) << "a restored design is not saved";
     EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave"))) << "the copy stays until it is saved";
@@ -558,7 +570,7 @@ TEST(Shell, TheCommandLineWinsThenTheLastEditedDesignOpensWhenWanted) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram(
       [&] {
-        EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + named);
+        EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + named);
         EXPECT_DOUBLE_EQ(FirstLineLength(), 25);
         EXPECT_FALSE(MainForm->IsRestored());
       },
@@ -566,12 +578,12 @@ TEST(Shell, TheCommandLineWinsThenTheLastEditedDesignOpensWhenWanted) {
   // The design named is now the most recent one.
   WriteSetting("ReadLastEditedStarting", true);
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + named);
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + named);
     EXPECT_DOUBLE_EQ(FirstLineLength(), 25);
   });
   WriteSetting("ReadLastEditedStarting", false);
   RunProgram([] {
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_EQ(FirstLineLength(), -1);
   });
   std::filesystem::remove_all(folder);
@@ -655,7 +667,7 @@ TEST(Shell, TroubleshootingWithoutAWayToSendSaysSoAndLeavesNoCopy) {
     EXPECT_NE(answers.Texts[0].find("The troubleshooting report was not sent."), AnsiString::npos)
         << answers.Texts[0];
     EXPECT_FALSE(std::filesystem::exists(UserDataFile("TmpDrawing.zov")));
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_EQ(MainForm->DesignFileName(), "Untitled");
   });
 }
@@ -939,7 +951,7 @@ TEST(Shell, AKilledRunComesBackRestoredAndModified) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
   ASSERT_TRUE(std::filesystem::exists(UserDataFile("autosave")));
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + part + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + part + "*, restored");
     EXPECT_TRUE(MainForm->Works()->IsModified());
     EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 2);
   });
@@ -963,7 +975,7 @@ TEST(Shell, SavingUntitledAsksForANameWithTheAutosaveTimerStopped) {
     EXPECT_TRUE(asked) << "Save on \"Untitled\" is Save As";
     EXPECT_FALSE(tickingWhileAsked);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive()) << "running again after Cancel";
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_TRUE(MainForm->Works()->IsModified());
   });
 }
@@ -1008,7 +1020,7 @@ TEST(Shell, ASecondCopyLeavesTheFirstCopysAutosaveAndMarkerAlone) {
   WriteDesign(UserDataFile("autosave"), 70);
   const std::string firstCopy = ReadAll(UserDataFile("autosave"));
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled") << "another copy's work is not recovered";
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled") << "another copy's work is not recovered";
     EXPECT_EQ(MainForm->GetAutosaveFileName(), UserDataFile("autosave1"));
     MainForm->AutosaveTimerTimer();
     EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave1")));
@@ -1034,7 +1046,7 @@ TEST(Shell, WithAutosaveOffALeftOverCopyIsStillRecovered) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram([&] {
     EXPECT_FALSE(MainForm->AutosaveTimerObject()->isActive()) << "no tick";
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + part + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + part + "*, restored");
     EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
   });
   EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave")));
@@ -2252,6 +2264,55 @@ TEST(Shell, TheRFQMenuListsThePartsProcessesAfterEachRefresh) {
     top->ClearAll();
     MainForm->Works()->RemoveUnusedMachines();
     MainForm->UpdateMachineMenus();
+  });
+}
+
+TEST(Shell, AnalyzingAMilledDesignAsksTheMillsRegionQuestions) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  MillKind mill;
+  PlainStart();
+  RunProgram([] {
+    // A milled plate 5 high with two square pockets 0.05 apart, and one well away.
+    auto* top = dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(vTop));
+    ASSERT_NE(top, nullptr);
+    const auto milled = [top](T2DPoint a, T2DPoint b, double height) {
+      CGroup* g = top->AddRectangle(true, false, a, b);
+      g->SetLineMachineTool(mttMill);
+      g->SetHeight(1, height);
+      return g;
+    };
+    CGroup* plate = milled({-10, -10}, {40, 10}, 5);
+    CGroup* first = milled({0, 0}, {1, 1}, 0);
+    CGroup* second = milled({1.05, 0}, {2.05, 1}, 0);
+    milled({20, 0}, {21, 1}, 0);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    EXPECT_EQ(FindPartOuterRegion(*top, {mttMill}), plate);
+    std::vector<CDrawingPrim*> below;
+    CollectRegionsBelowHeight(*top, first, {mttMill}, 5, below);
+    EXPECT_EQ(below.size(), 2u);
+
+    // Job | Analyze (F8): the pair of pockets is reported once, with both.
+    QAction* analyze = MainForm->FindAction("Analyze1");
+    ASSERT_NE(analyze, nullptr);
+    EXPECT_EQ(analyze->shortcut(), QKeySequence(Qt::Key_F8));
+    std::vector<std::string> titles;
+    ModalAnswers answers([&titles](QWidget* shown) {
+      titles.push_back(shown->windowTitle().toStdString());
+      CloseModal(shown);
+    });
+    analyze->trigger();
+    const CExpertErrorsManager* errors = Vellworks->GetJob()->FLastErrors;
+    ASSERT_NE(errors, nullptr);
+    int reports = 0;
+    for (int i = 0; i < errors->GetCount(); ++i) {
+      const TExpertError* error = errors->GetItem(i);
+      if (error->FMessage.find("Some holes are too close to each other.") == AnsiString::npos) continue;
+      ++reports;
+      EXPECT_EQ(error->GetErrorPrimsCount(), 2);
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Warnings"), titles.end());
+    (void)second;
   });
 }
 
