@@ -41,6 +41,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <locale>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -2370,6 +2371,8 @@ namespace {
 // A DXF drawing in millimetres of the given number of 1 mm straights, far out at (5000, 3000).
 std::string WriteDxfOfStraights(const std::string& path, int count) {
   std::ofstream out(path, std::ios::binary);
+  // Files always use "." and no grouping, whatever the locale the program runs in.
+  out.imbue(std::locale::classic());
   out << "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
   for (int i = 0; i < count; ++i)
     out << "0\nLINE\n8\n0\n10\n" << 5000 + 2 * (i % 50) << "\n20\n" << 3000 + 2 * (i / 50) << "\n11\n"
