@@ -2448,8 +2448,8 @@ TEST(Shell, FileImportMakesAModifiedUntitledDesignOfTheDrawingFittedWithItsRepor
           << (answers.Texts.empty() ? "" : answers.Texts.back());
       EXPECT_FALSE(Says(answers.Texts, "too many line segments"));
     }
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
     EXPECT_TRUE(MainForm->Works()->IsModified());
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled*");
     CDrawingContainer* top = Vellworks->GetDesign()->GetContainer(vTop);
     EXPECT_EQ(top->GetGraphObjCount(), 500);
     EXPECT_EQ(MainForm->Editor().GetCurrDrawingContainer(), top);

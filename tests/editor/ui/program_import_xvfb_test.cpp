@@ -105,8 +105,11 @@ TEST_F(ProgramImport, TheMenuImportsADrawingFittedIntoTheUntitledDesign) {
     circleTop = circleTop || Dark(window.pixel(box.center().x(), static_cast<int>(box.center().y() - 30 * mm) + dy));
   EXPECT_TRUE(circleTop);
   EXPECT_FALSE(Dark(window.pixel(box.center().x(), box.center().y())));
-  // The new design is the untitled one.
-  EXPECT_FALSE(CommandOutput("xdotool search --onlyvisible --name '^Tessaline - Untitled$'").isEmpty());
+  // The new design is the untitled one, modified (the caption's mark).
+  EXPECT_TRUE(WaitUntil(
+      [] { return !CommandOutput("xdotool search --onlyvisible --name '^Tessaline - Untitled\\*$'").isEmpty(); },
+      kPictureMs))
+      << WindowList().toStdString();
   EXPECT_TRUE(program.Running());
 }
 
