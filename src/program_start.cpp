@@ -32,6 +32,8 @@
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
+#include "exchange/dxf_import.h"
+#include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
@@ -380,6 +382,9 @@ TShellSlots ProgramShellSlots() {
     return std::make_unique<TShellVellworks>(editor);
   };
   shell.CreatePickupTimes = CreatePickupTimes;
+  // File | Import: DXF drawings, read into a scratch view before the new design is made.
+  shell.ChooseImportFile = [](AnsiString& name) { return ChooseDxfImportFile(MainForm, name); };
+  shell.ImportDrawing = ImportDxfDrawing;
   shell.CopyStoredPayment = [] {
     if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
   };
@@ -596,6 +601,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
+    // The DXF import asks the drawing's units in a dialog.
+    DxfImportUi dxfImportUi;
     {
       // The window and its editor go before the glyph cache.
       TMainForm window;

@@ -41,6 +41,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <locale>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,6 +55,7 @@
 #include "app/instance_slot.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
+#include "exchange/dxf_import.h"
 #include "app/ui/info_messages_form.h"
 #include "app/ui/about_form.h"
 #include "app/ui/main_form.h"
@@ -228,6 +230,10 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_TRUE(static_cast<bool>(shell.FreePickupTimes));
     EXPECT_TRUE(static_cast<bool>(shell.FreePricingLogger));
     EXPECT_TRUE(static_cast<bool>(shell.CopyStoredPayment));
+    // File | Import: the DXF dialog, the import and its units question.
+    EXPECT_TRUE(static_cast<bool>(shell.ChooseImportFile));
+    EXPECT_TRUE(static_cast<bool>(shell.ImportDrawing));
+    EXPECT_NE(GetDxfUnitsQuestion(), nullptr);
     // The error and troubleshooting reports go through the ordering wizard for the job.
     ASSERT_TRUE(static_cast<bool>(shell.ErrorReporter));
     EXPECT_NE(shell.ErrorReporter(), nullptr);
@@ -2358,4 +2364,174 @@ TEST(Shell, DeletingTheLastMillLineOnAnotherViewSwitchesToTop) {
     EXPECT_FALSE(topItem->isVisible());
     EXPECT_EQ(RFQItems(), (std::vector<std::pair<std::string, int>>{{"All", -2}}));
   });
+}
+
+namespace {
+
+// A DXF drawing in millimetres of the given number of 1 mm straights, far out at (5000, 3000).
+std::string WriteDxfOfStraights(const std::string& path, int count) {
+  std::ofstream out(path, std::ios::binary);
+  // Files always use "." and no grouping, whatever the locale the program runs in.
+  out.imbue(std::locale::classic());
+  out << "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i < count; ++i)
+    out << "0\nLINE\n8\n0\n10\n" << 5000 + 2 * (i % 50) << "\n20\n" << 3000 + 2 * (i / 50) << "\n11\n"
+        << 5001 + 2 * (i % 50) << "\n21\n" << 3000 + 2 * (i / 50) << "\n";
+  out << "0\nHATCH\n0\nENDSEC\n0\nEOF\n";
+  return path;
+}
+
+// Answers the units question with OK (or Cancel) and closes the messages; keeps what they said.
+class ImportAnswers : public ModalAnswers {
+public:
+  explicit ImportAnswers(bool cancelUnits = false)
+      : ModalAnswers([this, cancelUnits](QWidget* modal) {
+          if (modal->objectName() == "DxfUnitsForm") {
+            ++UnitsAsked;
+            auto* inches = modal->findChild<QAbstractButton*>("InchesButton");
+            InchesPreselected = inches != nullptr && inches->isChecked();
+            modal->findChild<QAbstractButton*>(cancelUnits ? "CancelBtn" : "OKBtn")->click();
+            return;
+          }
+          if (qobject_cast<QFileDialog*>(modal) != nullptr) {
+            ++FileDialogs;
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            if (Choose.empty()) {
+              dialog->reject();
+              return;
+            }
+            dialog->selectFile(QString::fromStdString(Choose));
+            static_cast<QDialog*>(dialog)->accept();
+            return;
+          }
+          CloseModal(modal);
+        }) {}
+  int UnitsAsked = 0;
+  bool InchesPreselected = false;
+  int FileDialogs = 0;
+  std::string Choose;
+};
+
+bool Says(const std::vector<AnsiString>& texts, const std::string& what) {
+  for (const AnsiString& t : texts)
+    if (t.find(what) != AnsiString::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(Shell, FileImportMakesAModifiedUntitledDesignOfTheDrawingFittedWithItsReport) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("dxf-import");
+  const std::string five = WriteDxfOfStraights(folder + "/five hundred.dxf", 500);
+  const std::string more = WriteDxfOfStraights(folder + "/five hundred and one.DXF", 501);
+  WriteDesign(folder + "/open.zov", 40);
+  RunProgram([&] {
+    MainForm->Works()->SetModified(false);
+    ASSERT_TRUE(MainForm->OpenDesignFile(folder + "/open.zov"));
+    QAction* import = MainForm->FindAction("ImportMI");
+    ASSERT_NE(import, nullptr);
+    {
+      // The menu: the dialog's file, the units asked (millimetres, from the header), the report,
+      // no warning at 500 primitives.
+      ImportAnswers answers;
+      answers.Choose = five;
+      const std::size_t before = ZOVFeaturesManager->GetLastOperations().size();
+      import->trigger();
+      EXPECT_EQ(answers.FileDialogs, 1);
+      EXPECT_EQ(answers.UnitsAsked, 1);
+      EXPECT_FALSE(answers.InchesPreselected);
+      ASSERT_GT(ZOVFeaturesManager->GetLastOperations().size(), before);
+      EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), 7);
+      EXPECT_TRUE(Says(answers.Texts, "Imported: 500 items\nSkipped: 1 HATCH\nGaps closed: 0\nOpen ends left: "))
+          << (answers.Texts.empty() ? "" : answers.Texts.back());
+      EXPECT_FALSE(Says(answers.Texts, "too many line segments"));
+    }
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled*");
+    CDrawingContainer* top = Vellworks->GetDesign()->GetContainer(vTop);
+    EXPECT_EQ(top->GetGraphObjCount(), 500);
+    EXPECT_EQ(MainForm->Editor().GetCurrDrawingContainer(), top);
+    // Fitted: the drawing far out is what the editor shows.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          MainForm->Editor().GetVisibleRect(x0, y0, x1, y1);
+          return x0 <= 5000 && x1 >= 5099 && y0 <= 3000 && y1 >= 3018;
+        },
+        kWaitMs);
+    EXPECT_TRUE(shown) << x0 << " " << y0 << " " << x1 << " " << y1;
+    EXPECT_LT(x1 - x0, 1000) << "fitted to the drawing, not the work area";
+
+    // A dropped .dxf takes no file dialog; 501 primitives bring the warning.
+    MainForm->Works()->SetModified(false);
+    auto* drop = MainForm->findChild<TDragDrop*>();
+    ASSERT_NE(drop, nullptr);
+    {
+      ImportAnswers answers;
+      const QString f = QString::fromStdString(folder);
+      drop->onfilesdropped(3, {f + "/missing.dxf", QString::fromStdString(more), QString::fromStdString(five)});
+      EXPECT_EQ(answers.FileDialogs, 0);
+      EXPECT_EQ(answers.UnitsAsked, 1);
+      EXPECT_TRUE(Says(answers.Texts, "Imported: 501 items")) << (answers.Texts.empty() ? "" : answers.Texts[0]);
+      EXPECT_TRUE(Says(answers.Texts,
+                       "The original file has too many line segments and will result in slowness. It is recommended "
+                       "to remove and redraw lines composed of small segments."));
+    }
+    EXPECT_EQ(top->GetGraphObjCount(), 501);
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+
+    // What leaves the open design, its name and its modified flag as they were: a cancelled
+    // dialog, a cancelled units question, a missing file, a refused file.
+    MainForm->Works()->SetModified(false);
+    ASSERT_TRUE(MainForm->OpenDesignFile(folder + "/open.zov"));
+    const std::string refused = folder + "/refused.dxf";
+    {
+      std::ofstream out(refused, std::ios::binary);
+      out << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1e400\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n";
+    }
+    auto unchanged = [&](const char* what) {
+      EXPECT_EQ(MainForm->DesignFileName(), folder + "/open.zov") << what;
+      EXPECT_FALSE(MainForm->Works()->IsModified()) << what;
+      EXPECT_DOUBLE_EQ(FirstLineLength(), 40) << what;
+    };
+    {
+      ImportAnswers answers;
+      import->trigger();
+      EXPECT_EQ(answers.FileDialogs, 1);
+      EXPECT_EQ(answers.UnitsAsked, 0);
+      unchanged("dialog cancelled");
+    }
+    {
+      ImportAnswers answers(true);
+      MainForm->ImportDrawing(five);
+      EXPECT_EQ(answers.UnitsAsked, 1);
+      EXPECT_FALSE(Says(answers.Texts, "Imported"));
+      unchanged("units cancelled");
+    }
+    {
+      ImportAnswers answers;
+      MainForm->ImportDrawing(folder + "/gone.dxf");
+      ASSERT_EQ(answers.Texts.size(), 1u);
+      EXPECT_NE(answers.Texts[0].find("File " + folder + "/gone.dxf does not exist.\nPlease specify proper file name."),
+                AnsiString::npos)
+          << answers.Texts[0];
+      unchanged("missing file");
+    }
+    {
+      ImportAnswers answers;
+      std::string message;
+      try {
+        MainForm->ImportDrawing(refused);
+      } catch (const Exception& e) {
+        message = e.Message();
+      }
+      EXPECT_EQ(message.rfind("Error: Cannot import selected DXF file.\n", 0), 0u) << message;
+      EXPECT_NE(message.find("File line: "), std::string::npos) << message;
+      EXPECT_EQ(answers.UnitsAsked, 0) << "refused before its units are asked";
+      unchanged("refused file");
+    }
+  });
+  std::filesystem::remove_all(folder);
 }
