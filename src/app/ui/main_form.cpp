@@ -1452,12 +1452,13 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
     ViewItemClick(vTop);
     if (FWorks) FWorks->SetModified(FRestored);
     UpdateRevertCommand();
-  } else {
-    SetDesignFileName(kUntitledDesignName);
   }
+  // A file that could not be read changed nothing: the open design keeps its name, its
+  // modified mark, its error points and the payment the user entered for it.
+  if (!loaded) return false;
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
   if (ShellSlots().CopyStoredPayment) ShellSlots().CopyStoredPayment();
-  return loaded;
+  return true;
 }
 
 bool TMainForm::QuerySaveDesign() {
