@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -103,6 +104,9 @@
 using program_test::RunProgram;
 
 namespace {
+
+// How long a window, a key or a timer may take on a loaded machine.
+constexpr int kWaitMs = 60000;
 
 bool OneStartIsEnough() {
   const char* all = std::getenv("LC_ALL");
@@ -944,8 +948,7 @@ TEST(Shell, KilledRunHelper) {
     Vellworks->GetDesign()->GetContainer(0)->AddStraight(0, 10, 90, 10);
     MainForm->Works()->SetModified(true);
     MainForm->ApplyPreferences();
-    for (int i = 0; i < 200 && !std::filesystem::exists(UserDataFile("autosave")); ++i)
-      QTest::qWait(20);
+    QTest::qWaitFor([] { return std::filesystem::exists(UserDataFile("autosave")); }, kWaitMs);
     ::raise(SIGKILL);
   });
 }
@@ -1010,10 +1013,8 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     // The copy's temporary file cannot be made.
     std::filesystem::create_directory(blocker);
     ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
-    for (int tick = 0; tick < 3; ++tick) {
-      MainForm->AutosaveTimerTimer();
-      QTest::qWait(20);
-    }
+    for (int tick = 0; tick < 3; ++tick) MainForm->AutosaveTimerTimer();
+    QTest::qWaitFor([&] { return !answers.Texts.empty(); }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 1u);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive());
     std::filesystem::remove(blocker);
@@ -1023,7 +1024,7 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::remove(UserDataFile("autosave"));
     std::filesystem::create_directory(blocker);
     MainForm->AutosaveTimerTimer();
-    QTest::qWait(20);
+    QTest::qWaitFor([&] { return answers.Texts.size() >= 2; }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 2u);
     std::filesystem::remove(blocker);
   });
@@ -1292,10 +1293,14 @@ int RunProgramProcess(const std::vector<std::string>& arguments, const std::vect
   argv.push_back(nullptr);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  // A loaded machine may take long to start the program and to show its windows: every wait has
+  // a deadline of two minutes, and ends as soon as what it waits for is there.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kDeadline = std::chrono::minutes(2);
   int done = 0;
   for (const std::string& title : answers) {
     const std::string find = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1";
-    for (int i = 0; i < 300; ++i) {
+    for (const auto until = Clock::now() + kDeadline; Clock::now() < until;) {
       std::string window;
       if (std::FILE* out = ::popen(find.c_str(), "r")) {
         char line[64] = {0};
@@ -1304,16 +1309,17 @@ int RunProgramProcess(const std::vector<std::string>& arguments, const std::vect
       }
       while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
       if (!window.empty()) {
-        const std::string answer = "xdotool windowfocus " + window + " && sleep 0.3 && xdotool key Return";
+        // --sync: the key goes once the window has the keyboard.
+        const std::string answer = "xdotool windowfocus --sync " + window + " key Return 2>/dev/null";
         if (std::system(answer.c_str()) == 0) ++done;
         break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
   if (answered != nullptr) *answered = done;
   int status = 0;
-  for (int i = 0; i < 600; ++i) {
+  for (const auto until = Clock::now() + kDeadline; Clock::now() < until;) {
     if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -1371,13 +1377,12 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
   ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
   const auto opened = [&log](std::size_t count) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 100; ++i) {
+    QTest::qWaitFor([&] {
       lines.clear();
       std::ifstream in(log);
       for (std::string l; std::getline(in, l);) lines.push_back(l);
-      if (lines.size() >= count) break;
-      QTest::qWait(50);
-    }
+      return lines.size() >= count;
+    }, kWaitMs);
     return lines;
   };
   RunProgram([&] {
@@ -1509,12 +1514,14 @@ int CountPixels(const QImage& image, const QRect& area, bool (*test)(QRgb)) {
   return count;
 }
 
-void RunXdotool(const QString& arguments) {
+// Runs xdotool, then lets Qt's events run until what the input must do is done; whether it was
+// within the deadline.
+bool RunXdotool(const QString& arguments, const std::function<bool()>& done) {
   QProcess xdotool;
   xdotool.setWorkingDirectory("/");
   xdotool.start("sh", {"-c", "xdotool " + arguments});
-  xdotool.waitForFinished(10000);
-  QTest::qWait(150);
+  xdotool.waitForFinished(kWaitMs);
+  return QTest::qWaitFor(done, kWaitMs);
 }
 
 // A click as a user makes it: the pointer comes to the point first.
@@ -1721,27 +1728,29 @@ TEST(Shell, ModesKeysAndUnitsFollowTheirButtons) {
     // The keys through the X server: the space bar, "1" and the wheel.
     MainForm->activateWindow();
     const QString window = QString::number(MainForm->winId());
-    RunXdotool("windowfocus " + window);
+    EXPECT_TRUE(RunXdotool("windowfocus --sync " + window,
+                           [] { return QGuiApplication::focusWindow() == MainForm->windowHandle(); }));
     panel->setFocus();
     QApplication::processEvents();
     MainForm->FindAction("ArcButton")->trigger();
     MainForm->FindAction("SplineButton")->trigger();
-    RunXdotool("key space");
+    RunXdotool("key space", [&] { return editor.GetCurrentEditorMode() == edSelect; });
     EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
-    RunXdotool("key space");
+    RunXdotool("key space", [&] { return editor.GetCurrentEditorMode() == edArc; });
     EXPECT_EQ(editor.GetCurrentEditorMode(), edArc);
     MainForm->SetSelectMode();
     editor.SetZoom(3);
-    RunXdotool("key 1");
+    RunXdotool("key 1", [&] { return editor.GetZoom() == 1.0; });
     EXPECT_DOUBLE_EQ(editor.GetZoom(), 1.0);
     const QPoint centre = panel->mapTo(MainForm, panel->rect().center());
-    RunXdotool(QString("mousemove --window %1 %2 %3 click 4").arg(window).arg(centre.x()).arg(centre.y()));
+    RunXdotool(QString("mousemove --window %1 %2 %3 click 4").arg(window).arg(centre.x()).arg(centre.y()),
+               [&] { return editor.GetZoom() != 1.0; });
     EXPECT_NEAR(editor.GetZoom(), 1 / 0.9, 1e-9);
     // The keys the hints announce: Ctrl+N starts a new design.
     QSignalSpy newDesign(MainForm->FindAction("NewMI"), &QAction::triggered);
     ModalAnswers dontSave([](QWidget* w) { ClickButton(w, "No"); });
     MainForm->Works()->SetModified(false);
-    RunXdotool("key ctrl+n");
+    RunXdotool("key ctrl+n", [&] { return newDesign.count() >= 1; });
     EXPECT_EQ(newDesign.count(), 1);
     const struct {
       const char* Item;
@@ -1962,14 +1971,23 @@ TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
     CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
     CGraphic* line = top->AddStraight(1.3, 2.7, 101.3, 2.7);
     editor.SelectObjects(line, zeNone, false);
-    QTest::qWait(120);
     const auto shown = [](const char* box) {
       QLineEdit* edit = MainForm->findChild<QLineEdit*>(box);
       double mm = std::nan("");
       if (edit != nullptr) ParseLengthInCurrentUnits(edit->text().toStdString(), mm);
       return mm;
     };
+    // The panel follows the selection through its own timer: it shows the line's ends once it
+    // has caught up.
+    const auto showsLine = [&] {
+      T2DPoint start, end;
+      if (!CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start) || !CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end))
+        return false;
+      return std::fabs(shown("StartStraightEditX") - start.x) <= 0.03 && std::fabs(shown("StartStraightEditY") - start.y) <= 0.03 &&
+             std::fabs(shown("EndStraightEditX") - end.x) <= 0.03 && std::fabs(shown("EndStraightEditY") - end.y) <= 0.03;
+    };
     const auto expectShown = [&](const char* step) {
+      QTest::qWaitFor(showsLine, kWaitMs);
       T2DPoint start, end;
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end));
@@ -1989,13 +2007,11 @@ TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
       });
       MainForm->FindAction("LineRotateMI")->trigger();
     }
-    QTest::qWait(120);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     line->GetBounds(x0, y0, x1, y1);
     ASSERT_GT(y1 - y0, 99.0) << "the line stands upright";
     expectShown("turned");
     MainForm->FindAction("Movepointstogrid1")->trigger();
-    QTest::qWait(120);
     T2DPoint start;
     ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
     ASSERT_GT(std::fabs(start.x - 51.3), 0.01) << "the ends went onto the grid";

@@ -10,6 +10,7 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/spline.h"
@@ -110,7 +111,7 @@ CDrawingContainer* ViewOf(CDrawingPrim* item) {
 }
 
 TToolPathPiece PieceOf(CGraphic* line) {
-  if (auto* arc = dynamic_cast<CArc*>(line))
+  if (auto* arc = ItemCast<CArc>(line))
     return TToolPathPiece::Arc(arc->PositionX, arc->PositionY, arc->Radius, arc->GetStartAngle(),
                                arc->GetDeltaAngle());
   double x0, y0, x1, y1;
