@@ -109,12 +109,20 @@ function(tess_make_test_pch)
   endif()
 endfunction()
 
+# With the standard library reached through the precompiled header, g++ 12 reports its known
+# false out-of-bounds copies inside std::string's operator+ (inlined into the test bodies); the
+# tests' own code keeps every other warning.
+function(tess_core_test_warnings target)
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+endfunction()
+
 function(tess_make_core_test_pch)
   if(NOT TARGET tess_core_test_pch)
     add_executable(tess_core_test_pch ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     tess_test_definitions(tess_core_test_pch)
     target_link_libraries(tess_core_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_precompile_headers(tess_core_test_pch PRIVATE <gtest/gtest.h>)
+    tess_core_test_warnings(tess_core_test_pch)
   endif()
 endfunction()
 
@@ -188,6 +196,7 @@ function(tess_tests sub)
     target_link_libraries(${target} PRIVATE ${sub} GTest::gtest GTest::gmock)
     tess_make_core_test_pch()
     target_precompile_headers(${target} REUSE_FROM tess_core_test_pch)
+    tess_core_test_warnings(${target})
     set_target_properties(${target} PROPERTIES TESS_QT_TESTS FALSE)
     tess_check_test_clashes(${target} ${core_tests} ${support})
     tess_file_tests(${target} test_${sub} ${folder} ${core_tests})

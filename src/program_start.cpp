@@ -79,6 +79,7 @@
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
 #include "ordering/order_file.h"
+#include "ordering/order_job_facts.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
 #include "ordering/program_update.h"
@@ -211,8 +212,11 @@ public:
     SetDesignSaveHook([] { return MainForm != nullptr && MainForm->SaveDesign(); });
     // Orders and reports carry a copy of the design and its picture.
     SetOrderDesignSource(&FOrderDesign);
+    // The order file's job keys read the part's facts and the job overview.
+    InstallOrderJobFacts();
   }
   ~TShellVellworks() override {
+    RemoveOrderJobFacts();
     SetOrderDesignSource(nullptr);
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);

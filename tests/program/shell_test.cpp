@@ -61,6 +61,7 @@
 #include "foundation/ui/spin_edit.h"
 #include "jobs/job.h"
 #include "jobs/order_price_calculator.h"
+#include "ordering/order_job_facts.h"
 #include "ordering/ui/main_window_jobs.h"
 #include "jobs/ui/price_form.h"
 #include "drawing/collection.h"
@@ -262,6 +263,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
                         static_cast<bool>(validation.SendErrorReport)})
       EXPECT_TRUE(filled);
     EXPECT_TRUE(static_cast<bool>(GetOrderPricingServices().ChooseManufacturingPlan));
+    EXPECT_NE(dynamic_cast<CJobOrderFacts*>(GetOrderJobFacts()), nullptr);
     // What comes with later subsystems: the OpenGL self-test, the version check, the internet
     // features and the survey.
     EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
@@ -318,6 +320,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
   EXPECT_FALSE(static_cast<bool>(ShellSlots().WorksObject));
   EXPECT_FALSE(static_cast<bool>(FeatureServices().Suggestion));
   EXPECT_EQ(GetSequenceMarker(), nullptr);
+  EXPECT_EQ(GetOrderJobFacts(), nullptr);
   EXPECT_FALSE(HandleAppException(std::make_exception_ptr(std::runtime_error("after"))));
 }
 
