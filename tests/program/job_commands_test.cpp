@@ -340,7 +340,7 @@ TEST(JobCommandsOnScreen, PlaceOrderOnAnUntitledDesignWantsItSavedFirst) {
   RunProgram([&] {
     ModalWatch watch(folder, CloseModal);  // the Save As dialog is cancelled
     MainForm->FindAction("OrderMI")->trigger();
-    QTest::qWaitFor([&] { return watch.Shown.size() >= 2; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return watch.Shown.size() >= 2; }, kWaitMs);
     ASSERT_EQ(watch.Shown.size(), 2u);
     EXPECT_NE(watch.Shown[0].ClassName.find("Save"), std::string::npos) << watch.Shown[0].ClassName;
     EXPECT_NE(watch.Shown[1].Texts.find("Drawing file should be saved before placing an order."), std::string::npos)
@@ -422,7 +422,7 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
         std::filesystem::file_time_type firstWrite;
         for (int order = 1; order <= 2; ++order) {
           MainForm->FindAction("OrderMI")->trigger();
-          QTest::qWaitFor([&] { return server.HasMessage(order); }, kWaitMs);
+          (void)QTest::qWaitFor([&] { return server.HasMessage(order); }, kWaitMs);
           std::string seen;
           for (const auto& shown : watch.Shown) seen += shown.ClassName + ": " + shown.Texts + "\n";
           ASSERT_TRUE(server.HasMessage(order)) << order << "\n" << seen;

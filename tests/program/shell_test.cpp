@@ -951,7 +951,7 @@ TEST(Shell, KilledRunHelper) {
     Vellworks->GetDesign()->GetContainer(0)->AddStraight(0, 10, 90, 10);
     MainForm->Works()->SetModified(true);
     MainForm->ApplyPreferences();
-    QTest::qWaitFor([] { return std::filesystem::exists(UserDataFile("autosave")); }, kWaitMs);
+    (void)QTest::qWaitFor([] { return std::filesystem::exists(UserDataFile("autosave")); }, kWaitMs);
     ::raise(SIGKILL);
   });
 }
@@ -1017,7 +1017,7 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::create_directory(blocker);
     ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
     for (int tick = 0; tick < 3; ++tick) MainForm->AutosaveTimerTimer();
-    QTest::qWaitFor([&] { return !answers.Texts.empty(); }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return !answers.Texts.empty(); }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 1u);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive());
     std::filesystem::remove(blocker);
@@ -1027,7 +1027,7 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::remove(UserDataFile("autosave"));
     std::filesystem::create_directory(blocker);
     MainForm->AutosaveTimerTimer();
-    QTest::qWaitFor([&] { return answers.Texts.size() >= 2; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return answers.Texts.size() >= 2; }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 2u);
     std::filesystem::remove(blocker);
   });
@@ -1380,7 +1380,7 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
   ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
   const auto opened = [&log](std::size_t count) {
     std::vector<std::string> lines;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       lines.clear();
       std::ifstream in(log);
       for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -1990,7 +1990,7 @@ TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
              std::fabs(shown("EndStraightEditX") - end.x) <= 0.03 && std::fabs(shown("EndStraightEditY") - end.y) <= 0.03;
     };
     const auto expectShown = [&](const char* step) {
-      QTest::qWaitFor(showsLine, kWaitMs);
+      (void)QTest::qWaitFor(showsLine, kWaitMs);
       T2DPoint start, end;
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end));
