@@ -463,7 +463,8 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
     }
     EXPECT_EQ(answers.back().Folder, other);
 
-    // A file that is no design is refused; the design opened before is offered again.
+    // A file that is no design is refused; the open design stays the named one, so File | Reopen
+    // lists the others and not it.
     const std::string bad = other + "/bad.zov";
     std::ofstream(bad) << "QWDRW99 no design";
     {
@@ -471,7 +472,9 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
       EXPECT_FALSE(MainForm->OpenDesignFile(bad));
       EXPECT_FALSE(close.Shown.empty()) << "the refusal is shown";
     }
-    EXPECT_TRUE(Lists(ReopenEntries(), other + "/third.zov"));
+    EXPECT_EQ(MainForm->DesignFileName(), other + "/third.zov");
+    EXPECT_FALSE(Lists(ReopenEntries(), other + "/third.zov"));
+    EXPECT_TRUE(Lists(ReopenEntries(), second));
     MainForm->Works()->SetModified(false);
   });
 }

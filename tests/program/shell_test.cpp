@@ -767,6 +767,51 @@ TEST(Shell, AFailedSaveKeepsTheFileItsBackupAndTheName) {
   std::filesystem::remove_all(folder);
 }
 
+// A file cut inside its job block is refused and changes nothing of the open design: not its
+// lines, quantity, e-mail, name or modified mark; a later save writes the open design.
+TEST(Shell, ADamagedDesignLeavesTheOpenOneAndItsNameAsTheyWere) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("damaged-open");
+  const std::string part = folder + "/part.zov";
+  const std::string other = folder + "/other.zov";
+  WriteDesign(part, 40);
+  WriteDesign(other, 90);
+  RunProgram([&] {
+    // The other design, saved whole with quantity 250, then cut inside its job block.
+    ASSERT_TRUE(MainForm->OpenDesignFile(other));
+    Vellworks->GetJob()->SetQuantity(250);
+    ASSERT_TRUE(MainForm->SaveDesign());
+    const std::string whole = ReadAll(other);
+    std::size_t customer = 0;
+    for (int i = 0; i < kCustomerInfoCount; ++i) customer += Vellworks->GetJob()->GetCustomerInfo(i).size() + 2;
+    std::ofstream(other, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() - customer - 12);
+
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    Vellworks->GetJob()->SetQuantity(40);
+    Vellworks->GetJob()->SetCustomerInfo(ciEmail, "open@example.com");
+    ASSERT_TRUE(MainForm->Works()->IsModified());
+    const QString caption = MainForm->windowTitle();
+    ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
+    EXPECT_FALSE(MainForm->LoadDesign(other, false));
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("Error loading design."), AnsiString::npos) << answers.Texts[0];
+    EXPECT_EQ(MainForm->DesignFileName(), part);
+    EXPECT_EQ(MainForm->windowTitle(), caption);
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+    EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 40);
+    EXPECT_EQ(Vellworks->GetJob()->GetCustomerInfo(ciEmail), "open@example.com");
+    EXPECT_DOUBLE_EQ(FirstLineLength(), 40.0);
+
+    ASSERT_TRUE(MainForm->SaveDesign());
+    ASSERT_TRUE(MainForm->LoadDesign(part, false));
+    EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 40);
+    EXPECT_EQ(Vellworks->GetJob()->GetCustomerInfo(ciEmail), "open@example.com");
+    EXPECT_DOUBLE_EQ(FirstLineLength(), 40.0);
+  });
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Shell, PreferencesReachTheEditorEveryViewAndTheRulers) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();

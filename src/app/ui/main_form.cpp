@@ -1526,14 +1526,13 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
     if (FWorks) FWorks->SetModified(FRestored);
     UpdateRevertCommand();
     ScheduleModifiedMark();
-  } else {
-    SetDesignFileName(kUntitledDesignName);
-    // The design open before is no longer the named one: File | Reopen offers it again.
-    if (OpenedFilesManager != nullptr) OpenedFilesManager->ClearCurrentFile();
   }
+  // A file that could not be read changed nothing: the open design keeps its name, its
+  // modified mark, its error points and the payment the user entered for it.
+  if (!loaded) return false;
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
   if (ShellSlots().CopyStoredPayment) ShellSlots().CopyStoredPayment();
-  return loaded;
+  return true;
 }
 
 bool TMainForm::QuerySaveDesign() {
