@@ -192,14 +192,13 @@ void MoveViewItems(CDrawingContainer& from, CDrawingContainer& to) {
 CImportFromDXFManager::CImportFromDXFManager(const AnsiString& fileName) : FFileName(fileName) {}
 
 bool CImportFromDXFManager::AskUnits(CDrawingContainer& view) {
+  const auto read = [this] { return ReadDxfFile(FFileName); };
+  // An empty view is its own scratch view: a refused file leaves it empty.
+  if (view.GetGraphObjCount() == 0) return Import(read, view);
   CMachineDrawingContainer scratch(nullptr);
-  if (!ReadInto(scratch)) return false;
+  if (!Import(read, scratch)) return false;
   MoveViewItems(scratch, view);
   return true;
-}
-
-bool CImportFromDXFManager::ReadInto(CDrawingContainer& scratch) {
-  return Import([this] { return ReadDxfFile(FFileName); }, scratch);
 }
 
 bool CImportFromDXFManager::ReadDataInto(std::string_view data, CDrawingContainer& scratch) {
@@ -246,7 +245,7 @@ TDrawingImport ImportDxfDrawing(const AnsiString& fileName, const std::function<
   TDrawingImport result;
   CMachineDrawingContainer scratch(nullptr);
   CImportFromDXFManager import(fileName);
-  if (!import.ReadInto(scratch)) {
+  if (!import.AskUnits(scratch)) {
     result.Outcome = import.Cancelled() ? TDrawingImport::Cancelled : TDrawingImport::Refused;
     result.Reason = import.ErrorText();
     return result;

@@ -85,12 +85,10 @@ public:
   explicit CImportFromDXFManager(const AnsiString& fileName);
 
   // Reads the file, asks its units and makes its drawing in the view; false when the file was
-  // refused (ErrorText) or the question cancelled (Cancelled). The view changes only on success.
+  // refused (ErrorText) or the question cancelled (Cancelled). The view changes only on success
+  // (an empty view, such as a scratch view the drawing is moved out of, stays empty).
   bool AskUnits(CDrawingContainer& view);
-  // The same into an empty view of the caller's (a scratch view that the drawing may be moved
-  // out of); a refused file leaves it empty.
-  bool ReadInto(CDrawingContainer& scratch);
-  // The same from the drawing's bytes (the file name only names it).
+  // The same from the drawing's bytes into an empty view (the file name only names it).
   bool ReadDataInto(std::string_view data, CDrawingContainer& scratch);
   bool Cancelled() const { return FCancelled; }
   // The reason the file was refused, with the line of the file.
