@@ -78,6 +78,7 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
@@ -531,6 +532,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // The sheet-cutting kinds (the router) and their lines' parameters.
+  RegisterSheetMachineKinds();
   // The experts' error record on operation parameters and the null machines' expert.
   InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.
