@@ -62,7 +62,8 @@ AnsiString GetSheetCutKindText(CMachineDrawingPrim* item, double partialCutDepth
     case kThroughCut:
       return "Thru cut";
     case kPartialDepthCut:
-      return "Partial cut (~" + FormatLengthInCurrentUnits(partialCutDepthMm, true) + " depth)";
+      // The depth is nominal: no more decimals than its value needs ("0.5 mm").
+      return "Partial cut (~" + FormatLengthNeededDecimals(partialCutDepthMm, true) + " depth)";
     default:
       return AnsiString();
   }

@@ -48,6 +48,18 @@ protected:
     job.Part.Design = job.Part.Manufacturing = job.Part.ThreeD = design.get();
   }
 
+  // The router made anew (it reads its fabricator records when made).
+  void RemakeRouter() {
+    router = NewMachine<CRouterCNC>(owner, 27);
+    owner.Shop[mtRouterCNC] = router.get();
+    works.Machines[mtRouterCNC] = router.get();
+  }
+  // A new empty design in place of the one drawn so far.
+  void FreshDesign() {
+    design = MakeDesign();
+    owner.Design = job.Part.Design = job.Part.Manufacturing = job.Part.ThreeD = design.get();
+  }
+
   CMachineDrawingContainer* Top() { return dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(0)); }
 
   // The lines' parameters (the group's first member's are the group's).
@@ -55,7 +67,9 @@ protected:
   // Every member's parameters, as the line panel sets them for a selection.
   static void SetKind(CDrawingPrim* item, int kind) {
     for (int i = 0; i < item->GetItemsCount(); ++i) {
-      CSheetParams& p = Params(item->GetItem(i));
+      CSheetParams* params = SheetParamsOfItem(item->GetItem(i));
+      if (params == nullptr) continue;  // a line of another machine
+      CSheetParams& p = *params;
       switch (kind) {
         case kPartialDepthCut: p.SetDepth(0.5, 0.5); break;
         case kSecondFractionCut: p.SetSecondFraction(3, 0.3); break;
