@@ -263,12 +263,13 @@ bool CSheetExpert::CheckDistanceBetweenRegions() {
   // The limit of a pair: between two inner regions the inner distance; between an outer region
   // and a region it directly encloses (whichever comes first) the boundary distance; an outer
   // region and what it does not enclose directly are not compared. 0: not measured.
+  // The answer does not depend on which of the two the view lists first.
   auto limitOf = [&](CDrawingPrim* a, CDrawingPrim* b) {
-    if (!IsOuterRegion(a)) {
-      if (IsOuterRegion(b) && FWorkingView->GetOuterRegionOf(a) == b) return boundary;
-      return innerDistance;
-    }
-    return FWorkingView->GetOuterRegionOf(b) == a ? boundary : 0.0;
+    const bool outerA = IsOuterRegion(a), outerB = IsOuterRegion(b);
+    if (!outerA && !outerB) return innerDistance;
+    if (outerA && FWorkingView->GetOuterRegionOf(b) == a) return boundary;
+    if (outerB && FWorkingView->GetOuterRegionOf(a) == b) return boundary;
+    return 0.0;
   };
   AnsiString format;
   GetLineDistanceMessage(format);
