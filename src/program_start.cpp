@@ -78,8 +78,10 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "millgeometry/region_hooks.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
+#include "ordering/order_job_facts.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
 #include "ordering/program_update.h"
@@ -212,8 +214,11 @@ public:
     SetDesignSaveHook([] { return MainForm != nullptr && MainForm->SaveDesign(); });
     // Orders and reports carry a copy of the design and its picture.
     SetOrderDesignSource(&FOrderDesign);
+    // The order file's job keys read the part's facts and the job overview.
+    InstallOrderJobFacts();
   }
   ~TShellVellworks() override {
+    RemoveOrderJobFacts();
     SetOrderDesignSource(nullptr);
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
@@ -538,6 +543,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
+  // The job's analysis asks the mill's region questions: the part's outline in a view and the
+  // regions below a height.
+  InstallMillRegionHooks();
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   int result = 0;
@@ -621,6 +629,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   if (runManager) runManager->Finish();
   RemoveExpertServices();
   FreeAppPricingModesManager();
+  RemoveMillRegionHooks();
   SetUpdatedRegionBuilder(nullptr);
   SetPzovoChannel(nullptr);
   SetShellSlots(previousSlots);
