@@ -104,6 +104,8 @@
 #include "ordering/support/pzovo_test_parent.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
+#include "drawing/component_stream.h"
+#include "sheet/sheet_machine.h"
 
 using program_test::RunProgram;
 
@@ -321,6 +323,11 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     TRegionsBelowHeightCollector collector = SetRegionsBelowHeightCollector(nullptr);
     EXPECT_TRUE(static_cast<bool>(collector));
     SetRegionsBelowHeightCollector(std::move(collector));
+    // The sheet kinds: the router, made by the works object, and the streamed class of the
+    // sheet lines' parameters.
+    EXPECT_TRUE(IsMachineKindRegistered(mtRouterCNC));
+    EXPECT_TRUE(IsComponentClassRegistered("CSheetParams"));
+    EXPECT_NE(dynamic_cast<CSheetMachine*>(Vellworks->MachineToolByMTT(mtRouterCNC)), nullptr);
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
