@@ -78,7 +78,7 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
-#include "millgeometry/region_hooks.h"
+#include "millops/region_hooks.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"

@@ -1,5 +1,5 @@
 // Which regions of a view stand higher or lower than a reference region.
-#include "millgeometry/regions_by_height.h"
+#include "millops/regions_by_height.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "millgeometry/toolpath_build_scope.h"
+#include "toolpaths/toolpath_build_scope.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // Wall toolpaths (offset loops joined by slew moves, the air classification, approach and
 // retract) and the corner toolpaths stripped from them.
-#include "millgeometry/wall_toolpath.h"
+#include "toolpaths/wall_toolpath.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "drawing/kernel/tool_trajectory.h"
-#include "millgeometry/corner_toolpath.h"
-#include "millgeometry/toolpath_lines.h"
+#include "toolpaths/corner_toolpath.h"
+#include "toolpaths/toolpath_lines.h"
 #include "regions/updated_region.h"
-#include "support/mill_view.h"
+#include "millops/support/mill_view.h"
 
 namespace {
 

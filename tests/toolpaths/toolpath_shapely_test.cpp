@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "millgeometry/face_toolpath.h"
-#include "millgeometry/toolpath_lines.h"
-#include "millgeometry/wall_toolpath.h"
+#include "toolpaths/face_toolpath.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/wall_toolpath.h"
 #include "regions/support/python_checker.h"
-#include "support/mill_view.h"
+#include "millops/support/mill_view.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST_F(ToolpathShapely, WallsAtTheOffsetSlewsInTheAirFacesCovered) {
   Face("face_wide", Rect(220, 100, 300, 117, 0), 6.35);
   Face("face_low", Rect(320, 100, 340, 103, 0), 8);
   const std::vector<std::string> verdicts =
-      RunPythonChecker("toolpath_shapely_check.py", input.str(), "millgeometry");
+      RunPythonChecker("toolpath_shapely_check.py", input.str(), "toolpaths");
   ASSERT_EQ(static_cast<int>(verdicts.size()), cases) << "the checker did not run";
   for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
 }

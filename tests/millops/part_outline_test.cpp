@@ -1,6 +1,6 @@
 // The part's outline in a view among the regions of given machine-tool types, and the view on
 // the other side of the part.
-#include "millgeometry/part_outline.h"
+#include "millops/part_outline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "millgeometry/regions_by_height.h"
+#include "millops/regions_by_height.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "millgeometry/toolpath_moves.h"
+#include "toolpaths/toolpath_moves.h"
 
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"

@@ -1,4 +1,4 @@
-#include "millgeometry/wall_toolpath.h"
+#include "toolpaths/wall_toolpath.h"
 
 #include <cmath>
 #include <typeinfo>
@@ -11,11 +11,11 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
-#include "millgeometry/part_outline.h"
-#include "millgeometry/regions_by_height.h"
-#include "millgeometry/toolpath_build_scope.h"
-#include "millgeometry/toolpath_lines.h"
-#include "millgeometry/toolpath_moves.h"
+#include "millops/part_outline.h"
+#include "millops/regions_by_height.h"
+#include "toolpaths/toolpath_build_scope.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/toolpath_moves.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "millgeometry/face_toolpath.h"
+#include "toolpaths/face_toolpath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
-#include "millgeometry/toolpath_build_scope.h"
-#include "millgeometry/toolpath_lines.h"
-#include "millgeometry/toolpath_moves.h"
+#include "toolpaths/toolpath_build_scope.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/toolpath_moves.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
-#include "millgeometry/toolpath_lines.h"
-#include "millgeometry/wall_toolpath.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/wall_toolpath.h"
 
 namespace {
 

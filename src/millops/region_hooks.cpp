@@ -1,9 +1,9 @@
-#include "millgeometry/region_hooks.h"
+#include "millops/region_hooks.h"
 
 #include "drawing/machine_drawing_container.h"
 #include "jobs/machine_facts.h"
-#include "millgeometry/part_outline.h"
-#include "millgeometry/regions_by_height.h"
+#include "millops/part_outline.h"
+#include "millops/regions_by_height.h"
 
 void InstallMillRegionHooks() {
   SetPartOuterRegionFinder([](CMachineDrawingContainer& view, const std::vector<std::uint8_t>& lineTypes) {

@@ -1,4 +1,4 @@
-#include "millgeometry/toolpath_lines.h"
+#include "toolpaths/toolpath_lines.h"
 
 #include <cfloat>
 #include <cmath>
@@ -13,9 +13,9 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
-#include "millgeometry/part_outline.h"
-#include "millgeometry/toolpath_build_scope.h"
-#include "millgeometry/toolpath_moves.h"
+#include "millops/part_outline.h"
+#include "toolpaths/toolpath_build_scope.h"
+#include "toolpaths/toolpath_moves.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "millgeometry/corner_toolpath.h"
+#include "toolpaths/corner_toolpath.h"
 
 #include <cmath>
 #include <typeinfo>
@@ -9,9 +9,9 @@
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
-#include "millgeometry/toolpath_build_scope.h"
-#include "millgeometry/toolpath_lines.h"
-#include "millgeometry/toolpath_moves.h"
+#include "toolpaths/toolpath_build_scope.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/toolpath_moves.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The zig-zag over a face and the disc of a point operation.
-#include "millgeometry/face_toolpath.h"
+#include "toolpaths/face_toolpath.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <vector>
 
-#include "millgeometry/toolpath_lines.h"
-#include "support/mill_view.h"
+#include "toolpaths/toolpath_lines.h"
+#include "millops/support/mill_view.h"
 
 namespace {
 

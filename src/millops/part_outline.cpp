@@ -1,4 +1,4 @@
-#include "millgeometry/part_outline.h"
+#include "millops/part_outline.h"
 
 #include <algorithm>
 #include <cmath>

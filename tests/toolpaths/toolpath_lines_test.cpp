@@ -1,12 +1,12 @@
 // The moves of a mill toolpath and the operations every toolpath builder shares.
-#include "millgeometry/toolpath_lines.h"
+#include "toolpaths/toolpath_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <vector>
 
-#include "support/mill_view.h"
+#include "millops/support/mill_view.h"
 
 namespace {
 
