@@ -1371,14 +1371,14 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
     MainForm->findChild<QAction*>("QuickStart1")->trigger();
     ShowHelpTopic("", "05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC");
     // A machine name that names no kind is its own topic; a topic never leaves the folder.
-    ShowMachineHelpTopic(*Vellworks, "Router CNC");
+    ShowMachineHelpTopic(*Vellworks, "Plasma Cutter");
     ShowHelpTopic("", "../../price/zov");
     const std::vector<std::string> lines = opened(4);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], url("index.htm"));
     EXPECT_EQ(lines[1], url("03 Creating parts/01 Introduction.htm"));
     EXPECT_EQ(lines[2], url("05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
-    EXPECT_EQ(lines[3], url("Router CNC.htm"));
+    EXPECT_EQ(lines[3], url("Plasma Cutter.htm"));
     EXPECT_TRUE(std::filesystem::exists(help + "/05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
 
     // Tools | Statistics: no main machine in an empty design, so nothing but "0.0".
