@@ -82,6 +82,7 @@
 #include "machines/ui/machines_ui.h"
 #include "mill/cut_tool_library.h"
 #include "millops/region_hooks.h"
+#include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
 #include "ordering/parent_link.h"
@@ -552,6 +553,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // The sheet-cutting kinds (the router) and their lines' parameters.
+  RegisterSheetMachineKinds();
   // The experts' error record on operation parameters and the null machines' expert.
   InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.

@@ -273,6 +273,7 @@ TRawMaterial* CVellworks::FindRawMaterial(std::int32_t code) {
 
 std::int32_t CVellworks::GetMachineMaterialCode() { return FJob->GetPart()->GetMachineMaterialCode(); }
 void CVellworks::SetMachineMaterialCode(std::int32_t code) { FJob->GetPart()->SetMachineMaterialCode(code); }
+double CVellworks::GetPartThickness() { return FJob->GetPart()->GetThickness(); }
 
 AnsiString CVellworks::VolumeToText(double cubicMm) { return FormatVolume(cubicMm, true); }
 

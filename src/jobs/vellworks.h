@@ -151,6 +151,7 @@ public:
   TRawMaterial* FindRawMaterial(std::int32_t code) override;
   std::int32_t GetMachineMaterialCode() override;
   void SetMachineMaterialCode(std::int32_t code) override;
+  double GetPartThickness() override;
 
   // ---- CMachineWorks (the drawing model)
   std::uint8_t GetCurrentMachineType() override { return CurrentMachineType; }

@@ -107,6 +107,8 @@
 #include "ordering/support/pzovo_test_parent.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
+#include "drawing/component_stream.h"
+#include "sheet/sheet_machine.h"
 
 using program_test::OneStartIsEnough;
 using program_test::PlainStart;
@@ -323,6 +325,11 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     TRegionsBelowHeightCollector collector = SetRegionsBelowHeightCollector(nullptr);
     EXPECT_TRUE(static_cast<bool>(collector));
     SetRegionsBelowHeightCollector(std::move(collector));
+    // The sheet kinds: the router, made by the works object, and the streamed class of the
+    // sheet lines' parameters.
+    EXPECT_TRUE(IsMachineKindRegistered(mtRouterCNC));
+    EXPECT_TRUE(IsComponentClassRegistered("CSheetParams"));
+    EXPECT_NE(dynamic_cast<CSheetMachine*>(Vellworks->MachineToolByMTT(mtRouterCNC)), nullptr);
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
@@ -1413,14 +1420,14 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
     MainForm->findChild<QAction*>("QuickStart1")->trigger();
     ShowHelpTopic("", "05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC");
     // A machine name that names no kind is its own topic; a topic never leaves the folder.
-    ShowMachineHelpTopic(*Vellworks, "Router CNC");
+    ShowMachineHelpTopic(*Vellworks, "Plasma Cutter");
     ShowHelpTopic("", "../../price/zov");
     // Each page goes to a browser of its own, so they may note their pages in any order.
     std::vector<std::string> lines = opened(4);
     std::sort(lines.begin(), lines.end());
     std::vector<std::string> expected = {url("index.htm"), url("03 Creating parts/01 Introduction.htm"),
                                          url("05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"),
-                                         url("Router CNC.htm")};
+                                         url("Plasma Cutter.htm")};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(std::filesystem::exists(help + "/05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
