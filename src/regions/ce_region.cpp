@@ -15,6 +15,8 @@ constexpr double kProbeOverhang = 0.0005;
 
 int Sign(double v) { return (v > 0) - (v < 0); }
 
+bool IsFinitePoint(const CEPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 // A straight that runs along the vertical probe at x (both ends within the point tolerance).
 bool LiesOnProbe(const CEPrimitive* p, double x) {
   return p->GetKind() == 'S' && std::fabs(p->Start.x - x) <= kPointTolerance &&
@@ -296,15 +298,24 @@ bool CERegion::CloseChain() {
 
 bool CERegion::HasNoDegeneratePrimitives() const {
   for (const CEPrimitive* p = First; p; p = p->Next) {
+    // A coordinate that is no number passes every tolerant comparison as "not different":
+    // such a primitive would pass for closed and free of crossings.
+    if (!IsFinitePoint(p->Start) || !IsFinitePoint(p->End)) return false;
     switch (p->GetKind()) {
       case 'A': {
         const auto* arc = static_cast<const CEArc*>(p);
         if (arc->Radius == 0.0 || arc->StartAngle == arc->EndAngle) return false;
+        if (!IsFinitePoint(arc->Centre) || !std::isfinite(arc->Radius) || !std::isfinite(arc->StartAngle) ||
+            !std::isfinite(arc->EndAngle))
+          return false;
         break;
       }
-      case 'C':
-        if (static_cast<const CECircle*>(p)->Radius == 0.0) return false;
+      case 'C': {
+        const auto* circle = static_cast<const CECircle*>(p);
+        if (circle->Radius == 0.0) return false;
+        if (!IsFinitePoint(circle->Centre) || !std::isfinite(circle->Radius)) return false;
         break;
+      }
       case 'S':
         if (PointsEqual(p->Start, p->End)) return false;
         break;

@@ -122,13 +122,24 @@ bool C2DAnalyzer::NoCircleFitsInRegion(double diameter, CMachineDrawingContainer
   if (first == nullptr) return false;
 
   const std::unique_ptr<CERegion> outer = Convert(first, first, kExactMode, true);
-  const std::unique_ptr<CERegion> shrunk = outer->Offset(-std::fabs(diameter) * 0.5);
-  if (n != 1 || shrunk->IsValid()) {
-    TGrownRegions regions(container, machineType, diameter);
-    bool result = true;
-    for (CERegion* piece = shrunk.get(); piece != nullptr && result; piece = piece->Next.get())
-      if (piece->IsValid()) result = TestOffsetPiece(diameter, piece, regions);
-    return result;
+  // An offset whose crossings cannot be resolved leaves the region to be judged by its width
+  // and its area below, as one whose shrunk outline is no region.
+  std::unique_ptr<CERegion> shrunk;
+  try {
+    shrunk = outer->Offset(-std::fabs(diameter) * 0.5);
+  } catch (const ERegionOffsetError&) {
+    shrunk.reset();
+  }
+  if (shrunk && (n != 1 || shrunk->IsValid())) {
+    try {
+      TGrownRegions regions(container, machineType, diameter);
+      bool result = true;
+      for (CERegion* piece = shrunk.get(); piece != nullptr && result; piece = piece->Next.get())
+        if (piece->IsValid()) result = TestOffsetPiece(diameter, piece, regions);
+      return result;
+    } catch (const ERegionOffsetError&) {
+      // A hole that cannot be grown: the outer region is judged alone below.
+    }
   }
 
   // A single region whose shrunk outline is no region: judged by its width and its area.

@@ -180,7 +180,9 @@ void ShortCutChords(CERegion* target) {
 std::unique_ptr<CERegion> CERegion::Offset(double distance) const {
   auto result = std::make_unique<CERegion>();
   result->IsOuter = IsOuter;
-  BuildOffset(this, result.get(), distance, 1, nullptr);
+  bool resolved = true;
+  BuildOffset(this, result.get(), distance, 1, nullptr, &resolved);
+  if (!resolved) throw ERegionOffsetError();
   return result;
 }
 
@@ -190,8 +192,14 @@ int CERegion::CountSharpCorners() const {
 }
 
 int CERegion::BuildOffset(const CERegion* source, CERegion* target, double distance, int mode,
-                          std::vector<CEPoint>* cornerPoints) {
+                          std::vector<CEPoint>* cornerPoints, bool* resolved) {
+  if (resolved) *resolved = true;
   if (!source || !target) return 0;
+  // A distance that is no finite number offsets nothing.
+  if (!std::isfinite(distance)) {
+    if (resolved) *resolved = false;
+    return 0;
+  }
   // The source corner at each copy's start, by the copy's Tag while the corners are made: the
   // centre of a joint there, and the point the corner list receives.
   std::vector<CEPoint> sourceCorner;
@@ -288,7 +296,8 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
   ShortCutChords(target);
 
   CERegionMultiplier loops;
-  loops.Run(target, source, distance);
+  const bool clean = loops.Run(target, source, distance);
+  if (resolved) *resolved = clean;
 
   switch (mode) {
     case 0:
