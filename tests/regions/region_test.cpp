@@ -3,6 +3,7 @@
 // primitives and of the regions chained after a region.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -216,6 +217,31 @@ TEST(RegionTests, ValidityAndItsParts) {
   EXPECT_FALSE(leftHalf->IsCounterClockwise());
   EXPECT_FALSE(static_cast<CEArc*>(leftHalf->First->Next)->CounterClockwise);
   EXPECT_TRUE(LinksHold(*leftHalf));
+}
+
+// A coordinate, radius or angle that is no finite number passes every tolerant comparison as
+// "not different", so such a region would read as closed and free of crossings: it is no valid
+// region.
+TEST(RegionTests, NumbersThatAreNotFiniteMakeNoValidRegion) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::vector<std::pair<std::string, std::function<std::unique_ptr<CERegion>()>>> cases = {
+      {"vertex (NaN, NaN)", [&] { return PolygonRegion({{0, 0}, {10, 0}, {nan, nan}, {0, 10}}); }},
+      {"vertex (NaN, 10)", [&] { return PolygonRegion({{0, 0}, {10, 0}, {nan, 10}, {0, 10}}); }},
+      {"vertex at infinity", [&] { return PolygonRegion({{0, 0}, {10, 0}, {inf, 10}, {0, 10}}); }},
+      {"circle of NaN radius", [&] { return RegionOf(std::make_unique<CECircle>(CEPoint{0, 0}, nan)); }},
+      {"circle about NaN", [&] { return RegionOf(std::make_unique<CECircle>(CEPoint{nan, 0}, 2)); }},
+      {"arc of infinite radius",
+       [&] {
+         auto arc = Arc(0, 0, 5, kPi / 2, 3 * kPi / 2, true);
+         static_cast<CEArc*>(arc.get())->Radius = inf;
+         return RegionOf(std::move(arc), Straight(0, -5, 0, 5));
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    auto region = make();
+    EXPECT_FALSE(region->HasNoDegeneratePrimitives()) << name;
+    EXPECT_FALSE(region->IsValid()) << name;
+  }
 }
 
 TEST(RegionTests, LowestLeftCornerIsAnEndOfThePrimitive) {
