@@ -83,6 +83,18 @@ double BoxMiddleX(CDrawingPrim* item) {
   return (minX + maxX) / 2.0;
 }
 
+// Whether the dividing line runs through the item's inside between any two of its crossings
+// with it (sorted along the line): the middle of some stretch between neighbours lies inside.
+// Stretches shorter than the point tolerance lie on the outline at a vertex.
+bool PassesInside(CDrawingPrim* item, const TIntersectPoint2DStruct* crossings, int n) {
+  for (int i = 0; i + 1 < n; ++i) {
+    const T2DPoint a = PointOf(crossings[i]), b = PointOf(crossings[i + 1]);
+    if (Coincide(a, b)) continue;
+    if (item->GetPointPosition(T2DPoint{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}) == ppInside) return true;
+  }
+  return false;
+}
+
 void CollectSubGroups(CGroup* group, std::vector<CGroup*>& out) {
   for (CGroup* sub : group->GroupGr) {
     out.push_back(sub);
@@ -395,8 +407,9 @@ void TDivision::FindCrossings() {
   TRecordList crossed;
   for (const TRegionItemRecord& record : records_) {
     const int n = IntersectLineWithRegion(&line_, record.Item, r_.Crossings, false, true, false, true, true);
-    if (n < 2) {
-      // A single crossing only touches the item.
+    // A single crossing only touches the item; so does a line that runs along its outline and
+    // never through its inside (then no stretch between two crossings lies inside).
+    if (n < 2 || !PassesInside(record.Item, r_.Crossings.data() + (r_.Crossings.size() - static_cast<std::size_t>(n)), n)) {
       r_.Crossings.resize(r_.Crossings.size() - static_cast<std::size_t>(n));
       continue;
     }
