@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/spatial_index.h"
 #include "regions/ce_crossings.h"
 
 namespace {
@@ -12,10 +13,20 @@ namespace {
 constexpr double kPointTolerance = 0.001;
 // How far the point-in-region probes reach beyond the region's box.
 constexpr double kProbeOverhang = 0.0005;
+// Half the reach of the index searches for primitives that may meet.
+constexpr double kIndexReach = 0.001;
 
 int Sign(double v) { return (v > 0) - (v < 0); }
 
 bool IsFinitePoint(const CEPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// A primitive's box with room for every tolerance of the crossing tests (boxes 0.0001 apart,
+// points 0.001 apart, an arc's point test 0.0001 past its ends).
+TIndexBox PrimitiveIndexBox(const CEPrimitive& p) {
+  TIndexBox box;
+  p.GetBounds(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  return box.Grown(kIndexReach);
+}
 
 // A straight that runs along the vertical probe at x (both ends within the point tolerance).
 bool LiesOnProbe(const CEPrimitive* p, double x) {
@@ -341,15 +352,35 @@ bool CERegion::IsClosed() const {
 bool CERegion::HasNoSelfIntersections() const {
   if (!First) return false;
   if (First->GetKind() == 'C' && !First->Next) return true;
-  for (const CEPrimitive* p = First; p; p = p->Next) {
+  std::vector<const CEPrimitive*> items;
+  for (const CEPrimitive* p = First; p; p = p->Next) items.push_back(p);
+  // Two primitives that share no end must not meet; two that share one (neighbours along the
+  // outline, or a vertex the outline passes twice) must not meet anywhere else.
+  auto cross = [](const CEPrimitive* p, const CEPrimitive* q) {
     const CEPoint ps = p->GetStartPoint(), pe = p->GetEndPoint();
-    for (const CEPrimitive* q = First; q; q = q->Next) {
-      if (q == p) continue;
-      const CEPoint qs = q->GetStartPoint(), qe = q->GetEndPoint();
-      const bool shareNoEnd =
-          PointsDiffer(ps, qs) && PointsDiffer(ps, qe) && PointsDiffer(pe, qs) && PointsDiffer(pe, qe);
-      if (shareNoEnd && CEPrimitive::Intersects(q, p)) return false;
-    }
+    const CEPoint qs = q->GetStartPoint(), qe = q->GetEndPoint();
+    const bool shareNoEnd =
+        PointsDiffer(ps, qs) && PointsDiffer(ps, qe) && PointsDiffer(pe, qs) && PointsDiffer(pe, qe);
+    if (shareNoEnd) return CEPrimitive::Intersects(q, p) || CEPrimitive::Intersects(p, q);
+    return MeetApartFromSharedEnds(p, q);
+  };
+  const std::size_t n = items.size();
+  if (!SpatialIndexingEnabled()) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (cross(items[i], items[j])) return false;
+    return true;
+  }
+  // Only primitives whose boxes come within the crossing tests' reach of each other can meet.
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(n);
+  for (const CEPrimitive* p : items) boxes.push_back(PrimitiveIndexBox(*p));
+  const CSpatialIndex index(boxes);
+  std::vector<int> partners;
+  for (std::size_t i = 0; i < n; ++i) {
+    index.QueryAfter(static_cast<int>(i), boxes[i], partners);
+    for (const int j : partners)
+      if (cross(items[i], items[static_cast<std::size_t>(j)])) return false;
   }
   return true;
 }

@@ -261,7 +261,9 @@ bool CERegionMultiplier::WorkHasNoSelfIntersections() {
     Grid->Query(PrimitiveBox(*p, kGridMargin), [&](int iq) {
       if (crossing || iq <= ip) return;
       const CEPrimitive* q = OwnedPieces[iq].get();
-      if (ShareNoEnd(p, q) && (CEPrimitive::Intersects(q, p) || CEPrimitive::Intersects(p, q))) crossing = true;
+      if (ShareNoEnd(p, q) ? CEPrimitive::Intersects(q, p) || CEPrimitive::Intersects(p, q)
+                           : MeetApartFromSharedEnds(p, q))
+        crossing = true;
     });
     if (crossing) return false;
   }
@@ -277,26 +279,28 @@ void CERegionMultiplier::SplitAtIntersections() {
   std::vector<int> candidates;
   std::uint32_t round = 0;
   auto crossPair = [&](CEPrimitive* a, CEPrimitive* b) {
-    // Straights and arcs that share a stored end meet only there, at an end of both: nothing
-    // to cut. (Most pairs near each other are neighbours along the chain.)
-    if (a->GetKind() != 'C' && b->GetKind() != 'C' && SharesStoredEnd(a, b)) return;
-    if (!CEPrimitive::Intersects(a, b)) return;
-    const TCrossPoint first = GetFirstCrossing(), second = GetSecondCrossing();
-    if (first.Valid) {
-      SplitPieceAt(a, first.Point);
-      SplitPieceAt(b, first.Point);
+    // Straights and arcs that share a stored end (most pairs near each other: neighbours along
+    // the chain) are cut only where they meet apart from it: the crossing test would stop at
+    // the shared end.
+    CEPoint points[4];
+    int n = 0;
+    if (a->GetKind() != 'C' && b->GetKind() != 'C' && SharesStoredEnd(a, b)) {
+      n = CrossingsApartFromSharedEnds(a, b, points);
+    } else if (CEPrimitive::Intersects(a, b)) {
+      // Both records are copied before any cut.
+      for (const TCrossPoint& c : {GetFirstCrossing(), GetSecondCrossing()})
+        if (c.Valid) points[n++] = c.Point;
     }
-    if (second.Valid) {
-      SplitPieceAt(a, second.Point);
-      SplitPieceAt(b, second.Point);
+    for (int k = 0; k < n; ++k) {
+      SplitPieceAt(a, points[k]);
+      SplitPieceAt(b, points[k]);
     }
     // Crossings at a piece's end cut nothing but still part the chain's stretches.
-    for (const TCrossPoint& c : {first, second}) {
-      if (!c.Valid) continue;
+    for (int k = 0; k < n; ++k) {
       for (CEPrimitive* x : {a, b}) {
         TPieceState& s = State[IdOf(x)];
-        if (PointsEqual(c.Point, x->GetStartPoint())) s.StartsAtCrossing = true;
-        if (PointsEqual(c.Point, x->GetEndPoint())) s.EndsAtCrossing = true;
+        if (PointsEqual(points[k], x->GetStartPoint())) s.StartsAtCrossing = true;
+        if (PointsEqual(points[k], x->GetEndPoint())) s.EndsAtCrossing = true;
       }
     }
   };
@@ -330,7 +334,12 @@ void CERegionMultiplier::SplitPieceAt(CEPrimitive* piece, const CEPoint& point) 
   // cutting them at the same crossing would never end.
   if (piece->GetKind() == 'C') return;
   if (PointsEqual(point, piece->GetStartPoint()) || PointsEqual(point, piece->GetEndPoint())) return;
-  if (!piece->IsPointOn(point) || !StrictlyInside(piece, point)) return;
+  // The point test of a short straight measures against its line's unscaled equation, which
+  // lets through points well off it: the distance itself decides, or the cut would turn the
+  // piece towards a point beside it (and its neighbours, cut at its ends, round again).
+  if (!piece->IsPointOn(point) || std::fabs(piece->SignedDistance(point)) > kPointTolerance ||
+      !StrictlyInside(piece, point))
+    return;
   if (OwnedPieces.size() >= PieceLimit) {
     GaveUp = true;
     return;

@@ -12,6 +12,8 @@
 #include "foundation/angles.h"
 #include "regions/ce_crossings.h"
 #include "regions/ce_region.h"
+#include "geometry/spatial_index.h"
+#include "support/generated_outlines.h"
 #include "support/region_shapes.h"
 
 namespace {
@@ -217,6 +219,48 @@ TEST(RegionTests, ValidityAndItsParts) {
   EXPECT_FALSE(leftHalf->IsCounterClockwise());
   EXPECT_FALSE(static_cast<CEArc*>(leftHalf->First->Next)->CounterClockwise);
   EXPECT_TRUE(LinksHold(*leftHalf));
+}
+
+// Neighbours along the outline share an end, where the crossing test stops: one that turns back
+// along the other, or crosses it again, is found all the same; the search through the index
+// answers as the scan of every pair does.
+TEST(RegionTests, SelfCrossingsOfNeighboursAndTheIndexedSearch) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<CERegion>()> make;
+    bool simple;
+  };
+  const Case cases[] = {
+      {"square", [] { return PolygonRegion({{0, 0}, {10, 0}, {10, 10}, {0, 10}}); }, true},
+      {"a spike back along the bottom edge",
+       [] { return PolygonRegion({{0, 0}, {10, 0}, {4, 0}, {10, 0.000001}, {10, 10}, {0, 10}}); }, false},
+      {"an edge doubling back over its neighbour", [] { return PolygonRegion({{0, 0}, {10, 0}, {5, 0}, {5, 10}, {0, 10}}); },
+       false},
+      {"an arc whose neighbour crosses it again",
+       [] { return RegionOf(Arc(5, 0, 5, 0, kPi, true), Straight(0, 0, 8, 6), Straight(8, 6, 10, 0)); }, false},
+      {"bow tie", [] { return PolygonRegion({{0, 0}, {10, 10}, {10, 0}, {0, 10}}); }, false},
+  };
+  for (const Case& c : cases) {
+    auto region = c.make();
+    EXPECT_EQ(region->HasNoSelfIntersections(), c.simple) << c.name;
+    const CPlainScans plain;
+    EXPECT_EQ(region->HasNoSelfIntersections(), c.simple) << c.name << " (every pair)";
+  }
+  // Generated outlines: simple ones, and the same with one vertex pulled across the outline.
+  for (int i = 0; i < 40; ++i) {
+    const TGeneratedOutline outline = GenerateOutline(i);
+    ASSERT_TRUE(outline.Region) << outline.Name;
+    EXPECT_TRUE(outline.Region->HasNoSelfIntersections()) << outline.Name;
+    CEPrimitive* p = outline.Region->First->Next->Next;
+    const CEPoint far{-p->GetEndPoint().x * 3, -p->GetEndPoint().y * 3};
+    if (p->GetKind() != 'S' || p->Next->GetKind() != 'S') continue;
+    p->SetEndPoint(far);
+    p->Next->SetStartPoint(far);
+    const bool indexed = outline.Region->HasNoSelfIntersections();
+    const CPlainScans plain;
+    EXPECT_FALSE(indexed) << outline.Name;
+    EXPECT_EQ(outline.Region->HasNoSelfIntersections(), indexed) << outline.Name;
+  }
 }
 
 // A coordinate, radius or angle that is no finite number passes every tolerant comparison as
