@@ -212,6 +212,9 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     return false;
   };
 
+  // The old groups measure their boxes once, when all their lines are cut and gone, not again
+  // for every line that leaves them.
+  for (CGroup* former : formerGroups) former->BeginUpdate();
   std::vector<CGraphic*> kept;
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = chain[i];
@@ -233,6 +236,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
 
   // The lines leave their old groups for the new one; a group left empty is deleted.
   for (CGraphic* line : kept) Detach(view, line);
+  for (CGroup* former : formerGroups) former->EndUpdate();
   for (CGroup* former : formerGroups) {
     for (CGroup* g = former; g != nullptr && view->GroupObjList->IndexOf(g) >= 0 && g->IsEmpty();) {
       CGroup* parent = g->GetParentGroup();
@@ -241,12 +245,14 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     }
   }
   view->ftmpGroup->Clear();
+  view->ftmpGroup->BeginUpdate();
   for (std::vector<CGraphic*>* list : {&kept, &chamfers}) {
     for (CGraphic* line : *list) {
       view->ftmpGroup->InsertObj(line, -1);
       view->UndoRecordGroupMembership(line, false);
     }
   }
+  view->ftmpGroup->EndUpdate();
   if (CGroup* result = view->GroupSelection()) {
     view->UndoRecordGroupAdded(result, false);
     if (record != nullptr) {
