@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/spatial_index.h"
+#include "regions/primitive_grid.h"
 #include "regions/ce_crossings.h"
 
 namespace {
@@ -13,20 +14,13 @@ namespace {
 constexpr double kPointTolerance = 0.001;
 // How far the point-in-region probes reach beyond the region's box.
 constexpr double kProbeOverhang = 0.0005;
-// Half the reach of the index searches for primitives that may meet.
+// Half the reach of the grid searches for primitives that may meet (the boxes of both grow by
+// it), room for the crossing tests' point tolerance.
 constexpr double kIndexReach = 0.001;
 
 int Sign(double v) { return (v > 0) - (v < 0); }
 
 bool IsFinitePoint(const CEPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// A primitive's box with room for every tolerance of the crossing tests (boxes 0.0001 apart,
-// points 0.001 apart, an arc's point test 0.0001 past its ends).
-TIndexBox PrimitiveIndexBox(const CEPrimitive& p) {
-  TIndexBox box;
-  p.GetBounds(box.MinX, box.MinY, box.MaxX, box.MaxY);
-  return box.Grown(kIndexReach);
-}
 
 // A straight that runs along the vertical probe at x (both ends within the point tolerance).
 bool LiesOnProbe(const CEPrimitive* p, double x) {
@@ -371,16 +365,14 @@ bool CERegion::HasNoSelfIntersections() const {
         if (cross(items[i], items[j])) return false;
     return true;
   }
-  // Only primitives whose boxes come within the crossing tests' reach of each other can meet.
-  std::vector<TIndexBox> boxes;
-  boxes.reserve(n);
-  for (const CEPrimitive* p : items) boxes.push_back(PrimitiveIndexBox(*p));
-  const CSpatialIndex index(boxes);
-  std::vector<int> partners;
+  // Only primitives whose boxes come within the crossing tests' reach of each other can meet;
+  // the grid of their boxes names them.
+  const std::unique_ptr<CEPrimitiveGrid> grid = CEPrimitiveGrid::Of(items, kIndexReach);
   for (std::size_t i = 0; i < n; ++i) {
-    index.QueryAfter(static_cast<int>(i), boxes[i], partners);
-    for (const int j : partners)
-      if (cross(items[i], items[static_cast<std::size_t>(j)])) return false;
+    const bool crossing = grid->Any(grid->BoxOf(static_cast<int>(i)), [&](int j) {
+      return static_cast<std::size_t>(j) > i && cross(items[i], items[static_cast<std::size_t>(j)]);
+    });
+    if (crossing) return false;
   }
   return true;
 }
