@@ -6,9 +6,15 @@
 // - the whole trajectory build in a view (items, group, undo records, the contour clean-up)
 //   beside the tool walk alone on the same wavy contour of 500, 2,000 and 8,000 pieces;
 // - the equidistant region of the same contours.
+// - paired rows, ours and GEOS's buffer of the same outline (arcs as chords of at most pi/16)
+//   timed by turns in every iteration with their ratio (ours / anchor) as a counter, at 250
+//   and 2,500 pieces: the trajectory build outwards and inwards with a tool of radius 1 beside
+//   the buffer with round joins within 0.01, and the equidistant region at 1 outwards and
+//   inwards beside the buffer with mitred joins.
 // Goals: the intersections within 2x the faster anchor, the trajectory build within 3x the
 // walk at 2,000 pieces, the equidistant region under 100 ms at 2,000 pieces, and each growing
-// with an exponent of at most 1.3 from 500 to 8,000.
+// with an exponent of at most 1.3 from 500 to 8,000; the trajectory build and the equidistant
+// region within 2x GEOS's buffer at every size, growing no faster than n log n.
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
@@ -205,5 +211,82 @@ void EquidistantOutwards(benchmark::State& state) { Equidistant(state, kOffset);
 void EquidistantInwards(benchmark::State& state) { Equidistant(state, -kOffset); }
 BENCHMARK(EquidistantOutwards)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EquidistantInwards)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- paired with GEOS's buffer
+
+constexpr double kPairedRadius = 1.0;
+constexpr double kPairedTolerance = 0.01;
+
+// Segments a quarter turn for a round join of the radius within the tolerance.
+int QuadrantSegments(double radius) {
+  const double step = 2 * std::acos(1 - kPairedTolerance / radius);
+  return std::max(1, static_cast<int>(std::ceil(kPi / 2 / step)));
+}
+
+// Times `ours` on a fresh view of the contour beside GEOS's buffer of its outline.
+template <class View, class Ours>
+void BesideGeosBuffer(benchmark::State& state, double distance, int join, Ours ours) {
+  RegisterDrawingClasses();
+  const std::vector<TToolPathPiece> contour = WavyContour(static_cast<int>(state.range(0)));
+  GEOSContextHandle_t context = MakeGeosContext();
+  GEOSGeometry* polygon = GeosPolygon(context, OutlineOf(contour));
+  std::unique_ptr<View> view;
+  CGroup* region = nullptr;
+  int lines = 0, vertices = 0;
+  PairedTimes(
+      state,
+      [&] {
+        view.reset();
+        view = std::make_unique<View>(nullptr);
+        region = RegionIn(*view, contour);
+      },
+      [&] { lines = ours(region); },
+      [&] {
+        GEOSGeometry* buffer = GEOSBufferWithStyle_r(context, polygon, distance, QuadrantSegments(std::fabs(distance)),
+                                                     GEOSBUF_CAP_ROUND, join, 1e6);
+        vertices = GEOSGetNumCoordinates_r(context, buffer);
+        GEOSGeom_destroy_r(context, buffer);
+      });
+  view.reset();
+  if (lines <= 0) state.SkipWithError("nothing built");
+  state.counters["lines"] = lines;
+  state.counters["anchor_vertices"] = vertices;
+  GEOSGeom_destroy_r(context, polygon);
+  GEOS_finish_r(context);
+}
+
+int TrajectoryLines(CGroup* region, bool inside) {
+  CInstrumentTrajectoryBuilder builder(region, kPairedRadius, inside, kRegionLineSettings, true);
+  int lines = 0;
+  if (builder.FTrajectories != nullptr)
+    for (CDrawingPrim* trajectory : *builder.FTrajectories) lines += trajectory->GetItemsCount();
+  return lines;
+}
+void TrajectoryVsGeosOutwards(benchmark::State& state) {
+  BesideGeosBuffer<CMachineDrawingContainer>(state, kPairedRadius, GEOSBUF_JOIN_ROUND,
+                                             [](CGroup* region) { return TrajectoryLines(region, false); });
+}
+void TrajectoryVsGeosInwards(benchmark::State& state) {
+  BesideGeosBuffer<CMachineDrawingContainer>(state, -kPairedRadius, GEOSBUF_JOIN_ROUND,
+                                             [](CGroup* region) { return TrajectoryLines(region, true); });
+}
+BENCHMARK(TrajectoryVsGeosOutwards)->Arg(250)->Arg(2500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TrajectoryVsGeosInwards)->Arg(250)->Arg(2500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int EquidistantLines(CGroup* region, double distance) {
+  CEquidistantRegion offset(region, distance);
+  std::unique_ptr<TListT<CDrawingPrim>> result(offset.BuildRegion(255));
+  return result != nullptr && result->GetCount() == 1 ? (*result)[0]->GetItemsCount() : 0;
+}
+void EquidistantVsGeosOutwards(benchmark::State& state) {
+  BesideGeosBuffer<CDrawingContainer>(state, kPairedRadius, GEOSBUF_JOIN_MITRE,
+                                      [](CGroup* region) { return EquidistantLines(region, kPairedRadius); });
+}
+void EquidistantVsGeosInwards(benchmark::State& state) {
+  BesideGeosBuffer<CDrawingContainer>(state, -kPairedRadius, GEOSBUF_JOIN_MITRE,
+                                      [](CGroup* region) { return EquidistantLines(region, -kPairedRadius); });
+}
+BENCHMARK(EquidistantVsGeosOutwards)->Arg(250)->Arg(2500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EquidistantVsGeosInwards)->Arg(250)->Arg(2500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

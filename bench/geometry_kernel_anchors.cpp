@@ -6,9 +6,16 @@
 //   beside GEOS's prepared polygon (preparation included on both sides);
 // - the self-crossing test of the same stars beside GEOS's simplicity test and Boost.Geometry's
 //   self-intersection test.
+// - paired rows, ours and the anchor timed by turns in every iteration with their ratio
+//   (ours / anchor) as a counter, at sizes ten times apart: 10,000 single inside tests on a
+//   star of 2,500 and 25,000 vertices beside Clipper's PointInPolygon, 10,000 inside tests
+//   through the prepared form (made in the loop) beside GEOS's prepared contains test, and the
+//   polygon's properties (perimeter, area, centroid, orientation, concavity) beside
+//   Boost.Geometry's area alone.
 // Goals: the walk within 2x the faster anchor, the inside tests within 2x prepared GEOS, the
 // self-crossing test within 2x the faster anchor, and each growing with an exponent of at most
-// 1.3 from 500 to 8,000 (compare the times at the two sizes).
+// 1.3 from 500 to 8,000 (compare the times at the two sizes); a single inside test within 1.5x
+// Clipper's, the properties within 2x Boost's area, growing linearly.
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
@@ -145,6 +152,106 @@ void InsideTestsGeosPrepared(benchmark::State& state) {
   GEOS_finish_r(context);
 }
 BENCHMARK(InsideTestsGeosPrepared)->Arg(500)->Arg(2000)->Arg(8000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- paired with their anchors
+
+// Clipper works on integers: the star in micrometres.
+constexpr double kClipperScale = 1e6;
+
+ClipperLib::IntPoint ClipperPoint(const TXY& p) {
+  return ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(std::llround(p.x * kClipperScale)),
+                              static_cast<ClipperLib::cInt>(std::llround(p.y * kClipperScale)));
+}
+
+void InsideTestVsClipper(benchmark::State& state) {
+  const int vertices = static_cast<int>(state.range(0));
+  const CPolygon polygon = StarAsPolygon(vertices);
+  ClipperLib::Path path;
+  for (const TXY& p : StarPolygon(vertices)) path.push_back(ClipperPoint(p));
+  const std::vector<TXY> probes = ProbePoints(kProbes);
+  std::vector<ClipperLib::IntPoint> clipperProbes;
+  for (const TXY& p : probes) clipperProbes.push_back(ClipperPoint(p));
+  int ours = 0, theirs = 0;
+  PairedTimes(
+      state, [] {},
+      [&] {
+        ours = 0;
+        for (const TXY& p : probes) {
+          bool touch = false;
+          ours += polygon.ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y), touch, true) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(ours);
+      },
+      [&] {
+        theirs = 0;
+        for (const ClipperLib::IntPoint& p : clipperProbes) theirs += ClipperLib::PointInPolygon(p, path) != 0 ? 1 : 0;
+        benchmark::DoNotOptimize(theirs);
+      });
+  state.counters["inside"] = ours;
+  state.counters["anchor_inside"] = theirs;
+}
+BENCHMARK(InsideTestVsClipper)->Arg(2500)->Arg(25000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PreparedInsideVsGeos(benchmark::State& state) {
+  const int vertices = static_cast<int>(state.range(0));
+  const CPolygon polygon = StarAsPolygon(vertices);
+  const std::vector<TXY> probes = ProbePoints(kProbes);
+  GEOSContextHandle_t context = MakeGeosContext();
+  GEOSGeometry* geosPolygon = GeosPolygon(context, StarPolygon(vertices));
+  std::vector<GEOSGeometry*> geosProbes;
+  for (const TXY& p : probes) {
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(context, 1, 2);
+    GEOSCoordSeq_setXY_r(context, s, 0, p.x, p.y);
+    geosProbes.push_back(GEOSGeom_createPoint_r(context, s));
+  }
+  int ours = 0, theirs = 0;
+  PairedTimes(
+      state, [] {},
+      [&] {
+        const CPreparedPolygon prepared(polygon);
+        ours = 0;
+        for (const TXY& p : probes) {
+          bool touch = false;
+          ours += prepared.ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y), touch, false) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(ours);
+      },
+      [&] {
+        const GEOSPreparedGeometry* prepared = GEOSPrepare_r(context, geosPolygon);
+        theirs = 0;
+        for (GEOSGeometry* p : geosProbes) theirs += GEOSPreparedContains_r(context, prepared, p) == 1 ? 1 : 0;
+        GEOSPreparedGeom_destroy_r(context, prepared);
+        benchmark::DoNotOptimize(theirs);
+      });
+  state.counters["inside"] = ours;
+  state.counters["anchor_inside"] = theirs;
+  for (GEOSGeometry* p : geosProbes) GEOSGeom_destroy_r(context, p);
+  GEOSGeom_destroy_r(context, geosPolygon);
+  GEOS_finish_r(context);
+}
+BENCHMARK(PreparedInsideVsGeos)->Arg(2500)->Arg(25000)->Arg(250000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PropertiesVsBoostArea(benchmark::State& state) {
+  using TPoint = bg::model::d2::point_xy<double>;
+  const int vertices = static_cast<int>(state.range(0));
+  CPolygon polygon = StarAsPolygon(vertices);
+  bg::model::ring<TPoint, false, false> ring;
+  for (const TXY& p : StarPolygon(vertices)) ring.push_back(TPoint(p.x, p.y));
+  double area = 0.0;
+  PairedTimes(
+      state, [] {},
+      [&] {
+        polygon.UpdateProperties();
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        area = bg::area(ring);
+        benchmark::DoNotOptimize(area);
+      });
+  state.counters["area"] = polygon.Area;
+  state.counters["anchor_area"] = area;
+}
+BENCHMARK(PropertiesVsBoostArea)->Arg(2500)->Arg(25000)->Arg(250000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- self-crossing
 

@@ -1,9 +1,10 @@
 // The fabricator-set search of a part made in three processes (laser, press brake, mill) over
-// the sample price file's fabricators and over copies of them with 2, 4 and 8 times as many,
+// the sample price file's fabricators and over copies of them with 2, 4, 8 and 16 times as many,
 // in the same places, so that the growth with the number of candidates shows. Legs are priced
 // by the real shipping price calculator; each plan's total is its records' plain prices and
-// its legs' costs. Goal: the whole search well under 100 ms for the sample (a typical part), so
-// the Price window can follow the drawing. Run from the build folder.
+// its legs' costs. Goals: the whole search well under 100 ms for the sample (a typical part), so
+// the Price window can follow the drawing; time growing no faster than n log n in the
+// candidates, and 8 times the sample under 20 ms. Run from the build folder.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -121,7 +122,8 @@ public:
       chooser_->AddShippingMethod(Job().GetShippingManager()->GetMethod(i)->ID);
 
     TPlanPricing pricing;
-    pricing.PriceOrder = [](CManufacturingPlan& plan) {
+    pricing.PriceOrder = [this](CManufacturingPlan& plan) {
+      ++pricings_;
       double total = 0.0;
       std::int32_t days = 0;
       for (std::int32_t i = 0; i < plan.GetSFRsCount(); ++i) {
@@ -160,9 +162,12 @@ public:
           chooser_->AddFabricator(static_cast<float>(k), Records().GetSFRRT(i));
     candidates_ = 0;
     for (const auto& group : chooser_->GetGroups()) candidates_ += group.size();
+    pricings_ = 0;
     return chooser_->ChooseBestPlans(10, nullptr).size();
   }
   std::size_t Candidates() const { return candidates_; }
+  // The plans priced by the last search: its work, which should grow with the candidates.
+  std::size_t Pricings() const { return pricings_; }
 
 private:
   shipping_test::StoreWith sample_;
@@ -174,6 +179,7 @@ private:
   SearchPriceJob priceJob_;
   TPlanPricing previous_;
   std::size_t candidates_ = 0;
+  std::size_t pricings_ = 0;
 };
 
 void BM_ChooseBestPlans(benchmark::State& state) {
@@ -182,7 +188,8 @@ void BM_ChooseBestPlans(benchmark::State& state) {
   for (auto _ : state) plans = search.Search();
   state.counters["candidates"] = static_cast<double>(search.Candidates());
   state.counters["plans"] = static_cast<double>(plans);
+  state.counters["pricings"] = static_cast<double>(search.Pricings());
 }
-BENCHMARK(BM_ChooseBestPlans)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseBestPlans)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <geos_c.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -175,6 +178,45 @@ inline GEOSCoordSequence* GeosSequence(GEOSContextHandle_t context, const std::v
 inline GEOSGeometry* GeosPolygon(GEOSContextHandle_t context, const std::vector<TXY>& points) {
   GEOSGeometry* shell = GEOSGeom_createLinearRing_r(context, GeosSequence(context, points, true));
   return GEOSGeom_createPolygon_r(context, shell, nullptr, 0);
+}
+
+// The processor time the calling thread has used, in seconds: on a loaded machine a run is
+// taken off the processor now and then, and the longer run more often, which the time on the
+// clock would count against it.
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Runs ours and the anchor by turns, both once in every iteration, so that a load on the
+// machine weighs on the two alike, and times each by the processor time of the thread. The
+// row's time is ours (the benchmark uses manual time); the counters give the medians of both in
+// milliseconds and their ratio, ours / anchor. `prepare` runs before each round, outside the
+// times (a fresh view, for instance).
+template <class Prepare, class Ours, class Anchor>
+void PairedTimes(benchmark::State& state, Prepare prepare, Ours ours, Anchor anchor) {
+  std::vector<double> oursTimes, anchorTimes;
+  for (auto _ : state) {
+    prepare();
+    const double start = ThreadSeconds();
+    ours();
+    const double middle = ThreadSeconds();
+    anchor();
+    const double end = ThreadSeconds();
+    state.SetIterationTime(middle - start);
+    oursTimes.push_back((middle - start) * 1e3);
+    anchorTimes.push_back((end - middle) * 1e3);
+  }
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double oursMedian = median(oursTimes), anchorMedian = median(anchorTimes);
+  state.counters["ours_ms"] = oursMedian;
+  state.counters["anchor_ms"] = anchorMedian;
+  state.counters["ratio"] = anchorMedian > 0.0 ? oursMedian / anchorMedian : 0.0;
 }
 
 // Exponent of growth between two sizes from two times.

@@ -93,8 +93,12 @@ function(tess_test_definitions target)
     TESS_BINARY_DIR=".")
 endfunction()
 
-# tess_test_pch: the precompiled Qt header that every Qt test program reuses. It is a program
-# itself, so that its flags are exactly those of the test programs.
+# tess_test_pch: the precompiled Qt header that every Qt test program reuses; tess_core_test_pch:
+# GoogleTest's, for every core test program. Each is a program itself, so that its flags are
+# exactly those of the test programs. Measured on this code (g++ 12, -O2), a precompiled header
+# pays only while it stays small: one that also holds gmock, more of the standard library or
+# the subsystems' big headers costs a test file more to load than parsing what the file uses of
+# them, so they are left out.
 function(tess_make_test_pch)
   if(NOT TARGET tess_test_pch)
     add_executable(tess_test_pch ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -105,74 +109,116 @@ function(tess_make_test_pch)
   endif()
 endfunction()
 
-# tess_tests(<subsystem>): one test program per tests/<subsystem>/*.cpp (linked with <subsystem>)
-# and per tests/<subsystem>/ui/*.cpp (linked with <subsystem>_ui, run on the offscreen platform).
-# Every test gets its own settings folder, so no test ever touches the user's settings.
+# With the standard library reached through the precompiled header, g++ 12 reports its known
+# false out-of-bounds copies inside std::string's operator+ (inlined into the test bodies); the
+# tests' own code keeps every other warning.
+function(tess_core_test_warnings target)
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+endfunction()
+
+function(tess_make_core_test_pch)
+  if(NOT TARGET tess_core_test_pch)
+    add_executable(tess_core_test_pch ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    tess_test_definitions(tess_core_test_pch)
+    target_link_libraries(tess_core_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(tess_core_test_pch PRIVATE <gtest/gtest.h>)
+    tess_core_test_warnings(tess_core_test_pch)
+  endif()
+endfunction()
+
+# tess_check_test_clashes(<program> <test files...>): before the program links, two of its files
+# that define a helper of the same name outside an anonymous namespace stop the build (the
+# linker would silently keep one of them for both files).
+function(tess_check_test_clashes program)
+  add_custom_command(TARGET ${program} PRE_LINK
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/check-test-clashes ${CMAKE_NM}
+      ${CMAKE_SOURCE_DIR} -- ${ARGN} -- "$<TARGET_OBJECTS:${program}>"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMAND_EXPAND_LISTS VERBATIM)
+endfunction()
+
+# tess_file_tests(<program> <test name prefix> <folder relative to the checkout> <files...>):
+# one CTest test per file, "<prefix>_<file stem>", that runs the program on that file's tests
+# (--tess_test_file) with its own settings, scratch and data folders. Files *_xvfb_test.cpp run
+# on a virtual X screen of their own, with a home folder of their own.
+function(tess_file_tests program prefix folder)
+  foreach(src ${ARGN})
+    get_filename_component(stem ${src} NAME_WE)
+    get_filename_component(file ${src} NAME)
+    set(name ${prefix}_${stem})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${name})
+    set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${name}"
+      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${name}/"
+      "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${name}"
+      "TEST_LOG_DIR=${CMAKE_BINARY_DIR}/Testing/Temporary/${name}")
+    set(command $<TARGET_FILE:${program}> --tess_test_file=${folder}/${file})
+    get_target_property(is_qt ${program} TESS_QT_TESTS)
+    string(REGEX MATCH "_xvfb_test$" on_xvfb "${stem}")
+    if(is_qt AND on_xvfb)
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/${name})
+      list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1"
+        "HOME=${CMAKE_BINARY_DIR}/test-home/${name}"
+        "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/.config"
+        "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/.cache")
+      set(command ${CMAKE_SOURCE_DIR}/tools/with-xvfb ${command})
+    elseif(is_qt)
+      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    if(is_qt AND on_xvfb)
+      # An X server, Mesa's software renderer and often a running copy of the program: ctest
+      # counts such a test as two jobs, so that a full machine does not starve its windows.
+      set_tests_properties(${name} PROPERTIES PROCESSORS 2)
+    endif()
+  endforeach()
+endfunction()
+
+# tess_tests(<subsystem>): the test program test_<subsystem> of tests/<subsystem>/*.cpp (with
+# tests/<subsystem>/support/*.cpp, linked with <subsystem>) and test_<subsystem>_ui of
+# tests/<subsystem>/ui/*.cpp (with ui/support/*.cpp, linked with <subsystem>_ui, run on the
+# offscreen platform or, for *_xvfb_test.cpp, on a virtual X screen). A new test file is found
+# when the build configures itself again (the lists are globbed); CTest lists one test per file.
 function(tess_tests sub)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
   file(GLOB core_tests CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB ui_tests CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   file(GLOB ui_support CONFIGURE_DEPENDS ${dir}/ui/support/*.cpp)
-  foreach(src ${core_tests} ${ui_tests})
-    get_filename_component(stem ${src} NAME_WE)
-    string(FIND "${src}" "/ui/" is_ui)
-    if(is_ui GREATER -1)
-      set(target test_${sub}_ui_${stem})
-    else()
-      set(target test_${sub}_${stem})
-    endif()
-    add_executable(${target} ${src} ${support})
+  set(main ${CMAKE_CURRENT_SOURCE_DIR}/common/test_main.cpp)
+
+  if(core_tests)
+    set(target test_${sub})
+    add_executable(${target} ${core_tests} ${support} ${main})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     tess_test_definitions(${target})
-    # Each test program has its own settings and scratch folders, so that test runs in other
-    # build folders at the same time never touch its files.
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${target})
-    set(env "TESSALINE_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-config/${target}"
-      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/${target}/"
-      "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${target}")
-    if(is_ui GREATER -1)
-      set_target_properties(${target} PROPERTIES AUTOMOC ON)
-      target_sources(${target} PRIVATE ${ui_support})
-      # A subsystem without widgets of its own tests its core in the program's dialogs.
-      if(TARGET ${sub}_ui)
-        set(ui_lib ${sub}_ui)
-      else()
-        set(ui_lib ${sub} foundation_ui)
-      endif()
-      target_link_libraries(${target} PRIVATE ${ui_lib} ${TESS_QT_LIBS} Qt6::Test GTest::gtest
-        GTest::gmock)
-      tess_make_test_pch()
-      target_precompile_headers(${target} REUSE_FROM tess_test_pch)
-      # Tests of OpenGL pictures and of windows on a screen (files *_xvfb_test.cpp) run on a
-      # virtual X server with Mesa's software renderer; the others on the offscreen platform.
-      string(REGEX MATCH "_xvfb_test$" on_xvfb "${stem}")
-      if(on_xvfb)
-        list(APPEND env "QT_QPA_PLATFORM=xcb" "LIBGL_ALWAYS_SOFTWARE=1")
-      else()
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
-      endif()
+    target_link_libraries(${target} PRIVATE ${sub} GTest::gtest GTest::gmock)
+    tess_make_core_test_pch()
+    target_precompile_headers(${target} REUSE_FROM tess_core_test_pch)
+    tess_core_test_warnings(${target})
+    set_target_properties(${target} PROPERTIES TESS_QT_TESTS FALSE)
+    tess_check_test_clashes(${target} ${core_tests} ${support})
+    tess_file_tests(${target} test_${sub} ${folder} ${core_tests})
+  endif()
+
+  if(ui_tests)
+    set(target test_${sub}_ui)
+    add_executable(${target} ${ui_tests} ${support} ${ui_support} ${main})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
+    tess_test_definitions(${target})
+    set_target_properties(${target} PROPERTIES AUTOMOC ON TESS_QT_TESTS TRUE)
+    # A subsystem without widgets of its own tests its core in the program's dialogs.
+    if(TARGET ${sub}_ui)
+      set(ui_lib ${sub}_ui)
     else()
-      set(on_xvfb "")
-      target_link_libraries(${target} PRIVATE ${sub} GTest::gtest GTest::gmock)
+      set(ui_lib ${sub} foundation_ui)
     endif()
-    if(EXISTS ${dir}/main.cc)
-      target_sources(${target} PRIVATE ${dir}/main.cc)
-    else()
-      target_link_libraries(${target} PRIVATE GTest::gtest_main)
-    endif()
-    if(on_xvfb)
-      add_test(NAME ${target}
-        COMMAND ${CMAKE_SOURCE_DIR}/tools/with-xvfb $<TARGET_FILE:${target}>
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    else()
-      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    endif()
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
-    if(on_xvfb)
-      # An X server, Mesa's software renderer and often a running copy of the program: ctest
-      # counts such a test as two jobs, so that a full machine does not starve its windows.
-      set_tests_properties(${target} PROPERTIES PROCESSORS 2)
-    endif()
-  endforeach()
+    target_link_libraries(${target} PRIVATE ${ui_lib} ${TESS_QT_LIBS} Qt6::Test GTest::gtest
+      GTest::gmock)
+    tess_make_test_pch()
+    target_precompile_headers(${target} REUSE_FROM tess_test_pch)
+    tess_check_test_clashes(${target} ${ui_tests} ${support} ${ui_support})
+    tess_file_tests(${target} test_${sub}_ui ${folder}/ui ${ui_tests})
+  endif()
 endfunction()

@@ -78,7 +78,9 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "millops/region_hooks.h"
 #include "ordering/order_file.h"
+#include "ordering/order_job_facts.h"
 #include "ordering/parent_link.h"
 #include "ordering/payment.h"
 #include "ordering/program_update.h"
@@ -211,8 +213,11 @@ public:
     SetDesignSaveHook([] { return MainForm != nullptr && MainForm->SaveDesign(); });
     // Orders and reports carry a copy of the design and its picture.
     SetOrderDesignSource(&FOrderDesign);
+    // The order file's job keys read the part's facts and the job overview.
+    InstallOrderJobFacts();
   }
   ~TShellVellworks() override {
+    RemoveOrderJobFacts();
     SetOrderDesignSource(nullptr);
     SetDesignSaveHook(nullptr);
     SetOldDesignConverter(nullptr);
@@ -535,6 +540,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.
   SetUpdatedRegionBuilder(BuildUpdatedRegionOutline);
+  // The job's analysis asks the mill's region questions: the part's outline in a view and the
+  // regions below a height.
+  InstallMillRegionHooks();
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   int result = 0;
@@ -618,6 +626,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   if (runManager) runManager->Finish();
   RemoveExpertServices();
   FreeAppPricingModesManager();
+  RemoveMillRegionHooks();
   SetUpdatedRegionBuilder(nullptr);
   SetPzovoChannel(nullptr);
   SetShellSlots(previousSlots);

@@ -1,7 +1,8 @@
 // What the command handlers ask of subsystems that come later: the print and preferences
 // dialogs, the 3D preview, the bend model, the part wizards, the OpenGL self-test and the
 // suggestion page of the ordering wizard. Each is a slot filled at start-up by its subsystem;
-// a command whose slot is empty is refused (4) without a message. Tests fill plain ones.
+// a command whose slot is empty is refused (4) with a message that this version of the program
+// does not have it (the message stops once the subsystem fills the slot). Tests fill plain ones.
 #pragma once
 
 #include <cstdint>

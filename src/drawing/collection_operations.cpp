@@ -257,6 +257,15 @@ double CCollectionDrawingContainer::ScaleToSize(double size) {
 }
 
 void SetManufacturingHooks(TManufacturingHooks hooks) { Hooks() = std::move(hooks); }
+
+CCollectionDrawingContainer* CopyWithoutCommentAndExportLines(CCollectionDrawingContainer& design) {
+  CCollectionDrawingContainer* copy = design.CreateCopy(false);
+  if (copy != nullptr) {
+    copy->ClearMachineFromViews(mttComment);
+    copy->ClearMachineFromViews(mttExport);
+  }
+  return copy;
+}
 const TManufacturingHooks& GetManufacturingHooks() { return Hooks(); }
 
 CCollectionDrawingContainer* CCollectionDrawingContainer::CreateManufacturingCopy(int argument,

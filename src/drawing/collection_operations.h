@@ -29,5 +29,9 @@ struct TManufacturingHooks {
   std::function<bool()> PartNeedsPreprocessing;
 };
 void SetManufacturingHooks(TManufacturingHooks hooks);
+// The plain manufacturing conversion: a copy of the design without its comment and export
+// lines, which nobody makes (the caller owns it). The works object installs it as the
+// converter until the 3D model brings its own.
+CCollectionDrawingContainer* CopyWithoutCommentAndExportLines(CCollectionDrawingContainer& design);
 // The hooks installed, so that one installer keeps the other's.
 const TManufacturingHooks& GetManufacturingHooks();

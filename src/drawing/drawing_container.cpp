@@ -149,7 +149,7 @@ void CDrawingContainer::ItemRemoved(CDrawingPrim* item) {
 }
 
 void CDrawingContainer::DetachGraphObj(CGraphic* item) {
-  if (Clearing) return;
+  if (Clearing || DetachingInBulk) return;
   const int i = GraphObjList->IndexOf(item);
   if (i >= 0) GraphObjList->Delete(i);
   HighlightList.Remove(item);
@@ -255,6 +255,28 @@ void CDrawingContainer::DeleteItem(CDrawingPrim* item) {
   if (IsUndoTracked(item) && item->GetParent() == this && !Clearing) RecordItemDestruction(item);
   SetUndoTracked(item, false);
   delete item;
+}
+
+void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
+  if (items.empty()) return;
+  if (RecordingOn() || Clearing) {
+    for (CGraphic* p : items) DeleteItem(p);
+    return;
+  }
+  const std::unordered_set<const CGraphic*> gone(items.begin(), items.end());
+  TListT<CGraphic>& list = *GraphObjList;
+  int kept = 0;
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (gone.count(list[i]) == 0) list.SetItem(kept++, list[i]);
+  list.SetCount(kept);
+  {
+    FlagGuard bulk(DetachingInBulk, true);
+    for (CGraphic* p : items) {
+      SetUndoTracked(p, false);
+      delete p;
+    }
+  }
+  if (Editor != nullptr) Editor->Invalidate();
 }
 
 void CDrawingContainer::RecordItemDestruction(CDrawingPrim* item) {
@@ -732,9 +754,13 @@ CDrawingPrim* CDrawingContainer::InsertObjectsFromStream(TStream* stream, bool n
   if (prims.GetCount() == 1 && !forceGroup && groups.GetCount() == 0) return prims[0];
   CGroup* wrapper = NewGroup(true);
   AddGroupObj(wrapper);
-  for (CGroup* g : groups)
-    if (GroupObjList->IndexOf(g) >= 0) wrapper->InsertGroup(g, -1);
-  for (CGraphic* p : prims) wrapper->InsertObj(p, -1);
+  {
+    // The box is worked out once, when the lock opens, not once per member.
+    CGroupUpdateLock lock(wrapper);
+    for (CGroup* g : groups)
+      if (GroupObjList->IndexOf(g) >= 0) wrapper->InsertGroup(g, -1);
+    for (CGraphic* p : prims) wrapper->InsertObj(p, -1);
+  }
   return wrapper;
 }
 

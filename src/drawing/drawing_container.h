@@ -166,6 +166,10 @@ public:
   // Deletes an item of this view, recording its deletion for undo first when it is tracked
   // (a destructor can no longer write the whole item).
   void DeleteItem(CDrawingPrim* item);
+  // Deletes many primitives of this view (each once, none in a group that still lists it): while
+  // nothing is recorded for undo, in one pass over the primitive list rather than a search of it
+  // per primitive; otherwise one DeleteItem each.
+  void DeleteGraphics(const std::vector<CGraphic*>& items);
 
   // ---- factory
   CStraight* AddStraight(bool add, const T2DPoint& start, const T2DPoint& end);
@@ -315,6 +319,10 @@ public:
   void UndoEndModify(bool force, bool newTransaction);
   void ReplayUndoTransaction(TUndoStuctTypeList* source, TUndoStuctTypeList* target);
   void Undo() { ReplayUndoTransaction(UndoList.get(), RedoList.get()); }
+  // Takes back what a command recorded since the undo list held count entries, when it failed
+  // half way: its recorded step is undone and not offered for redo, a step it only opened is
+  // dropped. The drawing is then as it was before the command.
+  void RollBackUndoTo(int count);
   void Redo() { ReplayUndoTransaction(RedoList.get(), UndoList.get()); }
   void ClearUndo();
   void AddUndoEntryForObj(CGraphic* item, TUndoStuctTypeList* list, std::uint8_t kind);
@@ -331,6 +339,8 @@ public:
   // The editor bound to the view, or null (not owned).
   CViewEditor* Editor = nullptr;
   bool Clearing = false;
+  // Set while DeleteGraphics deletes primitives it took out of the list already.
+  bool DetachingInBulk = false;
   bool SuppressDeleteRecording = false;
   double Xmin = 0.0, Xmax = 420.0, Ymin = 0.0, Ymax = 297.0;
   std::int32_t BckColor = -1;

@@ -344,10 +344,16 @@ void CGroup::DeleteContents(bool all) {
     FlagGuard held(ListsHeld, true);
     TListT<CGraphic> objs;
     GroupObj.AppendTo(objs);
+    std::vector<CGraphic*> doomed;
+    doomed.reserve(static_cast<std::size_t>(objs.GetCount()));
     for (CGraphic* p : objs) {
-      if (all || !p->Linked) DestroyMember(p);
+      if (all || !p->Linked) doomed.push_back(p);
       else LinkToParent(p, nullptr);
     }
+    // A view deletes them at once (the group's lists are held meanwhile).
+    if (CDrawingContainer* view = GetView()) view->DeleteGraphics(doomed);
+    else
+      for (CGraphic* p : doomed) DestroyMember(p);
     GroupObj.SetCount(0);
     CGroupsList subs;
     GroupGr.AppendTo(subs);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "drawing/component_stream.h"
 #include "drawing/drawing_prim.h"
 #include "drawing/drawing_text.h"
 #include "foundation/assertion.h"
@@ -294,9 +296,13 @@ TMachineSettingsRecord* CMachineDrawingPrim::SaveMachineSettings(bool second, do
   } else {
     GetHeight(record->HeightMode, record->Height);
   }
+  // A line without parameters of its own leaves none: the record must not hand on those of
+  // the line captured before it.
+  record->Params.Clear();
+  record->ParamsClass.clear();
   if (MachineParams != nullptr) {
-    record->Params.Clear();
     MachineParams->SaveToStream(&record->Params);
+    record->ParamsClass = MachineParams->ClassName();
   }
   record->MachineType = MachineType;
   record->DrawAttributes = DrawAttributes;
@@ -313,9 +319,22 @@ void CMachineDrawingPrim::ApplyMachineSettings(CMachineViewCallbacks* view, bool
   if (record == nullptr) return;
   SetHeight(record->HeightMode, record->Height);
   SetLineMachineTool(record->MachineType);
-  if (MachineParams != nullptr) {
-    record->Params.SetPosition(0);
-    MachineParams->LoadFromStream(&record->Params);
+  // Without captured parameters the line keeps the ones it was made with. The parameters are
+  // read into an object of their own class: a line made while another machine was the one of
+  // new lines has that machine's kind of parameters, whose record differs (reading it from
+  // these bytes ran past their end).
+  if (record->Params.GetSize() > 0) {
+    if (MachineParams == nullptr || record->ParamsClass != MachineParams->ClassName()) {
+      std::unique_ptr<TComponent> made = CreateComponentByName(record->ParamsClass, nullptr);
+      if (auto* params = dynamic_cast<CMachineParams*>(made.get())) {
+        made.release();
+        ReplaceMachineParams(params, true);
+      }
+    }
+    if (MachineParams != nullptr) {
+      record->Params.SetPosition(0);
+      MachineParams->LoadFromStream(&record->Params);
+    }
   }
   DrawAttributes = record->DrawAttributes;
 }

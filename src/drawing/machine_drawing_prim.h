@@ -22,6 +22,8 @@ struct TMachineSettingsRecord {
   std::uint8_t HeightMode = 1;
   double Height = 0.0;
   TMemoryStream Params;
+  // The class of the parameters in Params (they are read back only into one of that class).
+  AnsiString ParamsClass;
   std::uint8_t MachineType = mttUndefined;
   TDrawAttributes DrawAttributes;
 };

@@ -144,6 +144,9 @@ std::int8_t RelationWithRetry(const CPolygon& outer, const CPolygon& inner, doub
 
 bool Encloses(const CRegionMapItem& w, const CRegionMapItem& o, bool outerSearch) {
   if (!BoxMayHold(w, o)) return false;
+  // The outline is asked about every smaller region in its box: its prepared form answers the
+  // inside tests of all of them.
+  if (w.Polygon != nullptr && w.Polygon->PointCount >= kPreparedFromPoints) w.Polygon->GetPrepared();
   if (!o.Closed) {
     return o.MemberPolygons != nullptr && w.Polygon->GetRelationToList(*o.MemberPolygons) == prOtherInside;
   }
@@ -194,6 +197,20 @@ CMachineDrawingContainer::~CMachineDrawingContainer() {
 
 void CMachineDrawingContainer::DrawingChanged() {
   std::lock_guard<std::recursive_mutex> lock(MapLock);
+  // Every new, changed or deleted line of the view comes here, a trajectory's thousands one
+  // after the other: when nothing was built since the last call there is nothing to clear.
+  auto nothingBuilt = [&] {
+    if (RegionItemListValid || RegionItemList.GetCount() != 0 || MachineListsValid || !TopLevelItems.empty())
+      return false;
+    for (const auto& index : MapIndex)
+      if (!index.empty()) return false;
+    for (int t = 0; t < kMachineToolTypeCount; ++t) {
+      if (MachineMapValid[t] || MachineItemLists[t].GetCount() != 0) return false;
+      if (MachineRegionItemList[t] && MachineRegionItemList[t]->GetCount() != 0) return false;
+    }
+    return true;
+  };
+  if (nothingBuilt()) return;
   ClearRegionItemList();
   ClearAllMachineRegionMaps();
   for (auto& list : MachineItemLists) list.SetCount(0);

@@ -42,6 +42,21 @@ void CDrawingContainer::StartUndoTransaction() {
   AppendToUndoList(MakeEntry(ukTransaction, -1).release());
 }
 
+void CDrawingContainer::RollBackUndoTo(int count) {
+  if (count < 0 || UndoList->GetCount() <= count) return;
+  if (UndoList->GetCount() > count + 1) {
+    Undo();
+    // What the failed command did is not to be done again.
+    RedoList->RemoveDuplicates();
+    RedoList->Clear();
+  }
+  while (UndoList->GetCount() > count) {
+    UndoStuctType* last = UndoList->Last();
+    UndoList->Remove(last);
+    delete last;
+  }
+}
+
 void CDrawingContainer::AddUndoEntryForObj(CGraphic* item, TUndoStuctTypeList* list, std::uint8_t kind) {
   AddUndoEntryForItem(item, list, kind);
 }

@@ -1,6 +1,7 @@
 #include "editor/numeric_editing.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <exception>
 
@@ -17,14 +18,13 @@
 #include "editor/primitives_converter.h"
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
+#include "foundation/typed_values.h"
+#include "foundation/unit_text.h"
+#include "foundation/units.h"
 
 namespace {
 
-
-// Both texts of a point parse (the Y text only when the X text did).
-bool ParsePoint(const AnsiString& xText, const AnsiString& yText, T2DPoint& p) {
-  return ParseLengthInCurrentUnits(xText, p.x) && ParseLengthInCurrentUnits(yText, p.y);
-}
+constexpr const char* kSameEndsReason = "The start and the end of a line cannot be the same point.";
 
 bool Coincide(double x0, double y0, double x1, double y1) {
   return std::fabs(x0 - x1) <= kTypedPointTolerance && std::fabs(y0 - y1) <= kTypedPointTolerance;
@@ -56,6 +56,60 @@ void PassLineSettings(CArc& arc, CCircle& circle) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- typed values and their refusals
+
+TTypedValue CNumericEditing::Refuse(const AnsiString& why) {
+  Why = why + kValueKeptNote;
+  return TTypedValue::Refused;
+}
+
+AnsiString CNumericEditing::AtLeast(const char* what, double mm) {
+  return AnsiString(what) + " must be at least " + FormatLengthInDisplayUnitsDefault(mm) + ".";
+}
+
+bool CNumericEditing::TypedLength(const AnsiString& text, double& mm) {
+  double value = 0.0;
+  if (!ParseLengthInCurrentUnits(text, value)) {
+    Failure = TTypedValue::NotParsed;
+    Why = (TooLargeANumber(text) ? "\"" + text + "\" is too large a number." : "\"" + text + "\" is not a number.") +
+          kValueKeptNote;
+    return false;
+  }
+  if (std::fabs(value) > kLargestDesignExtent) {
+    Refuse(FormatLengthInDisplayUnitsDefault(value) + " is beyond the largest design Tessaline makes (" +
+           FormatLengthInDisplayUnitsDefault(kLargestDesignExtent) + ").");
+    Failure = TTypedValue::Refused;
+    return false;
+  }
+  mm = value;
+  return true;
+}
+
+bool CNumericEditing::TypedPoint(const AnsiString& x, const AnsiString& y, T2DPoint& p) {
+  // The Y text only when the X text was taken.
+  return TypedLength(x, p.x) && TypedLength(y, p.y);
+}
+
+bool CNumericEditing::TypedAngle(const AnsiString& text, double& radians) {
+  if (ParseAngleInCurrentUnits(text, radians)) return true;
+  Failure = TTypedValue::NotParsed;
+  Why = (TooLargeANumber(text) ? "\"" + text + "\" is too large a number." : "\"" + text + "\" is not an angle.") +
+        kValueKeptNote;
+  return false;
+}
+
+bool CNumericEditing::TooLargeANumber(const AnsiString& text) {
+  std::string number = text;
+  NormaliseNumberSeparators(number);
+  const std::size_t first = number.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const char* begin = number.c_str() + first;
+  if (*begin == '+') ++begin;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(begin, number.c_str() + number.size(), value);
+  return error == std::errc::result_out_of_range && end != begin;
+}
+
 CDrawingContainer* CNumericEditing::ViewOfItem(CDrawingPrim* item) {
   if (item == nullptr || item->GetIdent() == -1) return nullptr;
   auto* view = dynamic_cast<CDrawingContainer*>(item->GetParent());
@@ -74,9 +128,9 @@ void CNumericEditing::ItemGeometryChanged(CDrawingPrim* item) {
 
 TTypedValue CNumericEditing::StraightStart(CStraight& line, const AnsiString& x, const AnsiString& y) {
   T2DPoint p;
-  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  if (!TypedPoint(x, y, p)) return Failure;
   const T2DPoint end = line.GetEndPoint();
-  if (Coincide(end.x, end.y, p.x, p.y)) return TTypedValue::Refused;
+  if (Coincide(end.x, end.y, p.x, p.y)) return Refuse(kSameEndsReason);
   const ScopedModification step(ViewOfItem(&line), nullptr, &line);
   line.SetStartPoint(p.x, p.y);
   return TTypedValue::Applied;
@@ -84,8 +138,8 @@ TTypedValue CNumericEditing::StraightStart(CStraight& line, const AnsiString& x,
 
 TTypedValue CNumericEditing::StraightEnd(CStraight& line, const AnsiString& x, const AnsiString& y) {
   T2DPoint p;
-  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
-  if (Coincide(line.PositionX, line.PositionY, p.x, p.y)) return TTypedValue::Refused;
+  if (!TypedPoint(x, y, p)) return Failure;
+  if (Coincide(line.PositionX, line.PositionY, p.x, p.y)) return Refuse(kSameEndsReason);
   const ScopedModification step(ViewOfItem(&line), nullptr, &line);
   line.SetEndPoint(p.x, p.y);
   return TTypedValue::Applied;
@@ -93,8 +147,8 @@ TTypedValue CNumericEditing::StraightEnd(CStraight& line, const AnsiString& x, c
 
 TTypedValue CNumericEditing::StraightLength(CStraight& line, const AnsiString& length, const AnsiString& angleBox) {
   double l = 0.0;
-  if (!ParseLengthInCurrentUnits(length, l)) return TTypedValue::NotParsed;
-  if (std::fabs(l) < 0.0001) return TTypedValue::Refused;
+  if (!TypedLength(length, l)) return Failure;
+  if (std::fabs(l) < 0.0001) return Refuse("A line cannot have no length.");
   const ScopedModification step(ViewOfItem(&line), nullptr, &line);
   const double current = std::hypot(line.DeltaX, line.DeltaY);
   if (current > 1e-10) {
@@ -112,7 +166,7 @@ TTypedValue CNumericEditing::StraightLength(CStraight& line, const AnsiString& l
 
 TTypedValue CNumericEditing::StraightAngle(CStraight& line, const AnsiString& angle) {
   double direction = 0.0;
-  if (!ParseAngleInCurrentUnits(angle, direction)) return TTypedValue::NotParsed;
+  if (!TypedAngle(angle, direction)) return Failure;
   const ScopedModification step(ViewOfItem(&line), nullptr, &line);
   const double length = std::hypot(line.DeltaX, line.DeltaY);
   if (length > 1e-10) {
@@ -126,7 +180,7 @@ TTypedValue CNumericEditing::StraightAngle(CStraight& line, const AnsiString& an
 
 TTypedValue CNumericEditing::CircleCentre(CCircle& circle, const AnsiString& x, const AnsiString& y) {
   T2DPoint p;
-  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  if (!TypedPoint(x, y, p)) return Failure;
   const ScopedModification step(ViewOfItem(&circle), nullptr, &circle);
   circle.PositionX = p.x;
   circle.PositionY = p.y;
@@ -135,9 +189,10 @@ TTypedValue CNumericEditing::CircleCentre(CCircle& circle, const AnsiString& x, 
 
 TTypedValue CNumericEditing::CircleRadius(CCircle& circle, const AnsiString& value, bool diameter) {
   double r = 0.0;
-  if (!ParseLengthInCurrentUnits(value, r)) return TTypedValue::NotParsed;
+  if (!TypedLength(value, r)) return Failure;
   if (diameter) r /= 2.0;
-  if (r < 0.01) return TTypedValue::Refused;
+  if (r < kSmallestRadius) return Refuse(diameter ? AtLeast("The diameter", 2 * kSmallestRadius)
+                                                   : AtLeast("The radius", kSmallestRadius));
   const ScopedModification step(ViewOfItem(&circle), nullptr, &circle);
   circle.Radius = r;
   return TTypedValue::Applied;
@@ -145,7 +200,7 @@ TTypedValue CNumericEditing::CircleRadius(CCircle& circle, const AnsiString& val
 
 TTypedValue CNumericEditing::ArcCentre(CArc& arc, const AnsiString& x, const AnsiString& y) {
   T2DPoint p;
-  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  if (!TypedPoint(x, y, p)) return Failure;
   const ScopedModification step(ViewOfItem(&arc), nullptr, &arc);
   arc.PositionX = p.x;
   arc.PositionY = p.y;
@@ -154,8 +209,8 @@ TTypedValue CNumericEditing::ArcCentre(CArc& arc, const AnsiString& x, const Ans
 
 TTypedValue CNumericEditing::ArcRadius(CArc& arc, const AnsiString& value) {
   double r = 0.0;
-  if (!ParseLengthInCurrentUnits(value, r)) return TTypedValue::NotParsed;
-  if (r < 0.01) return TTypedValue::Refused;
+  if (!TypedLength(value, r)) return Failure;
+  if (r < kSmallestRadius) return Refuse(AtLeast("The radius", kSmallestRadius));
   const ScopedModification step(ViewOfItem(&arc), nullptr, &arc);
   arc.Radius = r;
   return TTypedValue::Applied;
@@ -163,7 +218,7 @@ TTypedValue CNumericEditing::ArcRadius(CArc& arc, const AnsiString& value) {
 
 TTypedValue CNumericEditing::ArcStartAngle(CArc& arc, const AnsiString& value) {
   double a = 0.0;
-  if (!ParseAngleInCurrentUnits(value, a)) return TTypedValue::NotParsed;
+  if (!TypedAngle(value, a)) return Failure;
   const ScopedModification step(ViewOfItem(&arc), nullptr, &arc);
   arc.SetStartAngle(BringIntoOneTurn(a));
   return TTypedValue::Applied;
@@ -173,12 +228,13 @@ TTypedValue CNumericEditing::ArcIncludedAngle(CArc*& arc, const AnsiString& valu
   circle = nullptr;
   double a = 0.0;
   if (arc == nullptr) return TTypedValue::Refused;
-  if (!ParseAngleInCurrentUnits(value, a)) return TTypedValue::NotParsed;
-  if (std::fabs(a) < 0.01) return TTypedValue::Refused;
+  if (!TypedAngle(value, a)) return Failure;
+  if (std::fabs(a) < 0.01)
+    return Refuse("The included angle must be at least " + FormatAngle(0.01, CurrentAngleUnit, true) + ".");
   if (std::fabs(a - kTwoPi) > 0.0001) {
     const double sweep = BringIntoOneTurn(a);
     // Whole turns other than one would leave an arc of no sweep.
-    if (sweep < 0.0001) return TTypedValue::Refused;
+    if (sweep < 0.0001) return Refuse("A whole number of turns other than one leaves no arc.");
     const ScopedModification step(ViewOfItem(arc), nullptr, arc);
     arc->SetDeltaAngle(sweep);
     return TTypedValue::Applied;
@@ -213,7 +269,7 @@ TTypedValue CNumericEditing::ArcIncludedAngle(CArc*& arc, const AnsiString& valu
 
 TTypedValue CNumericEditing::TextStart(CAbstractText& text, const AnsiString& x, const AnsiString& y) {
   T2DPoint p;
-  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  if (!TypedPoint(x, y, p)) return Failure;
   const ScopedModification step(ViewOfItem(&text), nullptr, &text);
   text.PositionX = p.x;
   text.PositionY = p.y;
@@ -222,8 +278,8 @@ TTypedValue CNumericEditing::TextStart(CAbstractText& text, const AnsiString& x,
 
 TTypedValue CNumericEditing::TextHeight(CAbstractText& text, const AnsiString& value) {
   double h = 0.0;
-  if (!ParseLengthInCurrentUnits(value, h)) return TTypedValue::NotParsed;
-  if (h <= 0.0001) return TTypedValue::Refused;
+  if (!TypedLength(value, h)) return Failure;
+  if (h <= 0.0001) return Refuse("The height of a text must be more than 0.");
   {
     const ScopedModification step(ViewOfItem(&text), nullptr, &text);
     text.Height = h;
@@ -282,13 +338,13 @@ bool CNumericEditing::ChooseFont(const AnsiString& entry) {
 TTypedValue CNumericEditing::SplinePoint(CSpline& spline, int index, const AnsiString& x, const AnsiString& y) {
   if (index < 0 || index >= MAXSPLINEPOINTS) return TTypedValue::Refused;
   T2DPoint p;
-  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  if (!TypedPoint(x, y, p)) return Failure;
   bool onAll = true;
   for (int k = 0; k < MAXSPLINEPOINTS; ++k) {
     if (k == index) continue;
     if (!Coincide(spline.GetControlCoord(k, 0), spline.GetControlCoord(k, 1), p.x, p.y)) onAll = false;
   }
-  if (onAll) return TTypedValue::Refused;
+  if (onAll) return Refuse("A spline point cannot lie on all three other points.");
   const ScopedModification step(ViewOfItem(&spline), nullptr, &spline);
   spline.SetControlPoint(index, p.x - spline.PositionX, p.y - spline.PositionY);
   return TTypedValue::Applied;
@@ -299,7 +355,7 @@ TTypedValue CNumericEditing::SplinePoint(CSpline& spline, int index, const AnsiS
 TTypedValue CNumericEditing::GroupPosition(const AnsiString& x, const AnsiString& y) {
   if (Editor == nullptr || Editor->GetSelectionGroup() == nullptr) return TTypedValue::Refused;
   T2DPoint p;
-  if (!ParsePoint(x, y, p)) return TTypedValue::NotParsed;
+  if (!TypedPoint(x, y, p)) return Failure;
   CGroup& selection = *Editor->GetSelectionGroup();
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   selection.GetBounds(minX, minY, maxX, maxY);
@@ -322,7 +378,7 @@ TTypedValue CNumericEditing::GroupExtent(const AnsiString& value, std::uint8_t m
   const double current = mode == 1 ? maxX - minX : maxY - minY;
   if (mode == 1 ? current < 0.0001 : current <= 0.0001) return TTypedValue::Ignored;
   double typed = 0.0;
-  if (!ParseLengthInCurrentUnits(value, typed)) return TTypedValue::NotParsed;
+  if (!TypedLength(value, typed)) return Failure;
   // The left edge (length) or the bottom edge (width) stays where it is.
   const T2DPoint fixed = mode == 1 ? T2DPoint{minX, (minY + maxY) / 2.0} : T2DPoint{(minX + maxX) / 2.0, minY};
 

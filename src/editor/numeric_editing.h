@@ -1,13 +1,16 @@
 // What the numeric-coordinates panel does with typed values, without its boxes: each operation
 // parses the texts in the display units, tests the value, and changes the item (or the editor's
-// selection) inside one undo step of the item's view. No typed value produces a message; the
-// one question asked is before a selection with arcs, circles or outline texts is scaled along
-// one axis. The panel shows the item's values again afterwards, whatever the answer.
+// selection) inside one undo step of the item's view. No typed value produces a message
+// window: a text that does not parse or a value refused leaves the reason in Why, which the
+// panel shows in the main window's status bar. The one question asked is before a selection
+// with arcs, circles or outline texts is scaled along one axis. The panel shows the item's
+// values again afterwards, whatever the answer.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/types.h"
+#include "geometry/point.h"
 
 class C2DEditor;
 class CAbstractText;
@@ -35,6 +38,13 @@ inline constexpr const char* kSplineQuestion =
 
 // Points of straights and splines that coincide within this in both coordinates make no line.
 inline constexpr double kTypedPointTolerance = 0.0001;
+// The smallest radius of a circle or an arc, in millimetres.
+inline constexpr double kSmallestRadius = 0.01;
+// No typed length (a coordinate or a size, in millimetres) reaches beyond the largest design
+// the program makes: 10 m. A value past it is a slip of the keyboard (a missed decimal point).
+inline constexpr double kLargestDesignExtent = 10000.0;
+// Ends every reason of Why.
+inline constexpr const char* kValueKeptNote = " The value was not changed.";
 
 class CNumericEditing {
 public:
@@ -99,8 +109,23 @@ public:
   // After a change: derived values of the item and the bounds of its group.
   static void ItemGeometryChanged(CDrawingPrim* item);
 
+  // Why the last operation did not parse its text or refused the value, for the user; empty
+  // when nothing was said (applied, ignored, or the user declined the question).
+  AnsiString Why;
+
 private:
   TTypedValue GroupExtent(const AnsiString& value, std::uint8_t mode);
+  // A length (coordinate or size) in the display unit: false when the text does not parse or
+  // the length lies beyond the largest design, with Why and Failure set.
+  bool TypedLength(const AnsiString& text, double& mm);
+  bool TypedPoint(const AnsiString& x, const AnsiString& y, T2DPoint& p);
+  bool TypedAngle(const AnsiString& text, double& radians);
+  TTypedValue Refuse(const AnsiString& why);
+  static AnsiString AtLeast(const char* what, double mm);
+  // A plain number too large for a double ("1e400").
+  static bool TooLargeANumber(const AnsiString& text);
 
   C2DEditor* Editor;
+  // What a failed TypedLength, TypedPoint or TypedAngle means for the operation.
+  TTypedValue Failure = TTypedValue::NotParsed;
 };

@@ -46,7 +46,11 @@ int ConvertToSplines(CGroup* group) {
   if (editor == nullptr) return kSplinesNoEditor;
 
   std::vector<CDrawingPrim*> items;
-  for (int i = 0, n = group->GetItemsCount(); i < n; ++i) items.push_back(group->GetItem(i));
+  std::vector<std::int32_t> idents;
+  for (int i = 0, n = group->GetItemsCount(); i < n; ++i) {
+    items.push_back(group->GetItem(i));
+    idents.push_back(items.back()->GetIdent());
+  }
   bool anything = false;
   for (CDrawingPrim* item : items) anything = anything || ConvertsToSplines(item);
   // Nothing to convert makes no empty undo step.
@@ -61,41 +65,54 @@ int ConvertToSplines(CGroup* group) {
       C2DEditor& Editor;
       ~TResume() { Editor.SetNeedMakeNewTran(true); }
     } resume{*editor};
+    const int undoBefore = view->UndoList->GetCount();
     view->StartUndoTransaction();
-
-    for (CDrawingPrim* item : items) {
-      if (!ConvertsToSplines(item)) {
-        results.push_back(item);
-        continue;
-      }
-      CGroup* former = GroupOf(item);
-      // Outline texts inside a region take the height of the region around them.
-      auto* machineView = dynamic_cast<CMachineDrawingContainer*>(view);
-      CDrawingPrim* outer = machineView != nullptr && typeid(*item) == typeid(COutLineTTFText)
-                                ? machineView->GetOuterRegionOfAny(item)
-                                : nullptr;
-      item->SaveMachineSettings(false, outer != nullptr ? outer->GetLineHeight() : UndefinedHeight);
-      const bool standsAlone = former == nullptr || former->IsSelectionGroup();
-      CDrawingPrim* converted = view->ConvertToSplines(true, item, standsAlone);
-      if (converted == nullptr) {
-        // An outline text whose glyphs cannot all be traced stays as it was.
-        results.push_back(item);
-        continue;
-      }
-      if (converted != selection) {
+    try {
+      for (CDrawingPrim* item : items) {
+        if (!ConvertsToSplines(item)) {
+          results.push_back(item);
+          continue;
+        }
+        CGroup* former = GroupOf(item);
+        // Outline texts inside a region take the height of the region around them.
+        auto* machineView = dynamic_cast<CMachineDrawingContainer*>(view);
+        CDrawingPrim* outer = machineView != nullptr && typeid(*item) == typeid(COutLineTTFText)
+                                  ? machineView->GetOuterRegionOfAny(item)
+                                  : nullptr;
+        item->SaveMachineSettings(false, outer != nullptr ? outer->GetLineHeight() : UndefinedHeight);
+        const bool standsAlone = former == nullptr || former->IsSelectionGroup();
+        CDrawingPrim* converted = view->ConvertToSplines(true, item, standsAlone);
+        if (converted == nullptr) {
+          // An outline text whose glyphs cannot all be traced stays as it was.
+          results.push_back(item);
+          continue;
+        }
+        if (converted != selection) {
+          selection->Clear();
+          results.push_back(converted);
+          JoinFormerGroup(*view, former, converted);
+          continue;
+        }
+        std::vector<CDrawingPrim*> made;
+        for (CGraphic* p : selection->GroupObj) made.push_back(p);
+        for (CGroup* g : selection->GroupGr) made.push_back(g);
         selection->Clear();
-        results.push_back(converted);
-        JoinFormerGroup(*view, former, converted);
-        continue;
+        for (CDrawingPrim* p : made) {
+          results.push_back(p);
+          JoinFormerGroup(*view, former, p);
+        }
       }
-      std::vector<CDrawingPrim*> made;
-      for (CGraphic* p : selection->GroupObj) made.push_back(p);
-      for (CGroup* g : selection->GroupGr) made.push_back(g);
+    } catch (...) {
+      // A conversion that fails leaves the drawing and the selection as they were; the failure
+      // goes on to the user.
+      view->RollBackUndoTo(undoBefore);
       selection->Clear();
-      for (CDrawingPrim* p : made) {
-        results.push_back(p);
-        JoinFormerGroup(*view, former, p);
-      }
+      // Items converted before the failure came back as new objects of their old idents.
+      for (std::int32_t ident : idents)
+        if (CDrawingPrim* item = view->FindItemByIdent(ident)) selection->Insert(item, -1);
+      selection->UpdateCentre();
+      editor->Invalidate();
+      throw;
     }
   }
 

@@ -3,11 +3,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <regex>
 #include <thread>
 
+#include "foundation/message_dialog.h"
 #include "foundation/system_helpers.h"
 
 extern char** environ;
@@ -132,18 +134,49 @@ TShellOpenHandler& ShellHandler() {
   return h;
 }
 
-void DesktopOpen(const AnsiString& target) {
+}  // namespace
+
+TOpenerWatch StartDesktopOpener(const AnsiString& target) {
+  auto watch = std::make_shared<std::atomic<TOpenerState>>(TOpenerState::Running);
   // A relative name that begins with '-' would be read as an option by the opener.
   const AnsiString arg = !target.empty() && target[0] == '-' ? "./" + target : target;
   char opener[] = "xdg-open";
   char* argv[] = {opener, const_cast<char*>(arg.c_str()), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) return;  // not checked
-  // Reap the opener when it ends, so that it leaves no zombie behind.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) {
+    watch->store(TOpenerState::Failed);
+    return watch;
+  }
+  // Reaps the opener when it ends (it leaves no zombie behind) and keeps what became of it.
+  std::thread([pid, watch] {
+    int status = 0;
+    const bool ended = waitpid(pid, &status, 0) == pid;
+    watch->store(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TOpenerState::Opened
+                                                                        : TOpenerState::Failed);
+  }).detach();
+  return watch;
 }
 
-}  // namespace
+AnsiString NoOpenerMessage(const AnsiString& target) {
+  if (target.rfind("mailto:", 0) == 0)
+    return FormatMessageText("No e-mail program could be started to write to %s.", target.substr(7));
+  // A page of the program's own (the help) is named by its file, as the user finds it.
+  AnsiString shown = target;
+  if (shown.rfind("file://", 0) == 0) {
+    const AnsiString encoded = shown.substr(7);
+    shown.clear();
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+      const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+      if (encoded[i] == '%' && i + 2 < encoded.size() && hex(encoded[i + 1]) && hex(encoded[i + 2])) {
+        shown += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        shown += encoded[i];
+      }
+    }
+  }
+  return FormatMessageText("No web browser could be started to show %s.", shown);
+}
 
 TShellOpenHandler SetShellOpenHandler(TShellOpenHandler handler) {
   std::lock_guard<std::mutex> lock(ShellMutex());
@@ -158,8 +191,12 @@ void ShellOpen(const AnsiString& target) {
     std::lock_guard<std::mutex> lock(ShellMutex());
     handler = ShellHandler();
   }
-  if (handler) handler(target);
-  else DesktopOpen(target);
+  if (handler) {
+    handler(target);
+    return;
+  }
+  // Without the GUI's handler only an opener that cannot start at all is noticed.
+  if (StartDesktopOpener(target)->load() == TOpenerState::Failed) ShowError(NoOpenerMessage(target));
 }
 
 // ---------------------------------------------------------------- views

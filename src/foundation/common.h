@@ -3,8 +3,10 @@
 // a file or address with the desktop, and the six views of a part.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "foundation/types.h"
@@ -73,12 +75,24 @@ inline std::uint32_t TicksElapsed(std::uint32_t start, std::uint32_t now) { retu
 
 // ---------------------------------------------------------------- desktop
 
-// Opens a file or a web address with the desktop's default handler. The outcome is not
-// checked. The target is passed as one argument, never through a shell.
+// Opens a file or a web address with the desktop's default handler. The target is passed as
+// one argument, never through a shell. When no opener can be started the user is told so
+// (NoOpenerMessage); the GUI's handler also tells when the opener gives up a moment later.
 void ShellOpen(const AnsiString& target);
 // Replaces how ShellOpen reaches the desktop (tests record the targets). Returns the previous.
 using TShellOpenHandler = std::function<void(const AnsiString& target)>;
 TShellOpenHandler SetShellOpenHandler(TShellOpenHandler handler);
+
+// What became of a target handed to the desktop's opener (xdg-open): Failed when the opener
+// could not start or ended with an error (no web browser, no program for the target), Opened
+// when it ended well. An opener that runs the browser itself stays Running while it runs.
+enum class TOpenerState : std::uint8_t { Running, Opened, Failed };
+using TOpenerWatch = std::shared_ptr<std::atomic<TOpenerState>>;
+// Starts the opener on the target and returns at once; its state follows the opener.
+TOpenerWatch StartDesktopOpener(const AnsiString& target);
+// What the user reads when nothing could be started for the target: no web browser for a
+// page, no e-mail program for a "mailto:" address; the target is named.
+AnsiString NoOpenerMessage(const AnsiString& target);
 
 // ---------------------------------------------------------------- views of a part
 

@@ -222,6 +222,36 @@ std::string FormatDuration(double hours) {
   return FormatSeconds(minutes * 60);
 }
 
+std::string FormatClockValue(double value) {
+  // The fraction becomes the "minutes" field through 58, not 60: the times the customers and the
+  // fabricators have always been shown read so.
+  double integer = 0.0;
+  const double fraction = std::modf(value, &integer);
+  const std::string text = FormatNumber(integer + fraction * 58 * 0.01, 0, -1);
+  // The number carries the locale's separator; the clock's colon replaces it whatever it is.
+  const std::size_t point = text.find(CurrentNumberSeparators().decimal);
+  if (point == std::string::npos) return text + ":00";
+  std::string minutes = text.substr(point + 1);
+  while (minutes.size() < 2) minutes += '0';
+  return text.substr(0, point) + ":" + minutes;
+}
+
+std::string FormatHoursText(double hours) { return FormatClockValue(hours) + " hrs"; }
+std::string FormatMinutesText(double minutes) { return FormatClockValue(minutes) + " min"; }
+std::string FormatSecondsText(double seconds) { return FormatNumber(seconds, 0, -1) + " sec"; }
+
+std::string FormatDurationHours(double hours) {
+  std::string text;
+  if (!(hours >= 0)) {
+    text = "-";
+    hours = -hours;
+  }
+  if (hours >= 1) return text + FormatHoursText(hours);
+  const double minutes = hours * 60;
+  if (minutes >= 1) return text + FormatMinutesText(minutes);
+  return text + FormatSecondsText(minutes * 60);
+}
+
 std::string FormatDays(double days, bool withSuffix) {
   int n = 0;
   if (std::fabs(RoundTo(days, 2) - days) > 1e-9) n = 3;

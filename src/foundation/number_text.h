@@ -46,6 +46,15 @@ std::string FormatHours(double hours);
 std::string FormatMinutes(double minutes);
 std::string FormatSeconds(double seconds);
 std::string FormatDuration(double hours);
+// Machining times as every machine shows them: hours, minutes or seconds by magnitude, hours and
+// minutes clock-like ("1:29 hrs"), a negative duration with a leading "-".
+std::string FormatDurationHours(double hours);
+std::string FormatHoursText(double hours);      // FormatClockValue + " hrs"
+std::string FormatMinutesText(double minutes);  // FormatClockValue + " min"
+std::string FormatSecondsText(double seconds);  // FormatNumber + " sec"
+// The whole part, a colon and a two-digit field of the fraction times 0.58 (so 1.5 gives
+// "1:29"), to the precision FormatNumber chooses by magnitude.
+std::string FormatClockValue(double value);
 std::string FormatDays(double days, bool withSuffix);
 
 // Whether a number text reads as exactly one (so the unit word that follows is singular).

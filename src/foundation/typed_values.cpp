@@ -374,10 +374,23 @@ std::string Rewrite(const std::string& text, const UnitMarks& marks) {
 UnitMarks LengthMarks(int unit) { return {"MM", "\"", kInchMarker, LengthUnitIndex(unit) == 1}; }
 UnitMarks AngleMarks(int angleUnit) { return {"RAD", "DEG", kDegreeMarker, AngleUnitIndex(angleUnit) == 0}; }
 
+// A "," outside the parentheses of a function: the evaluator would take it as a list of values
+// and answer the last ("1,5" as 5).
+bool HasListComma(const std::string& text) {
+  int depth = 0;
+  for (char c : text) {
+    if (c == '(') ++depth;
+    else if (c == ')') --depth;
+    else if (c == ',' && depth <= 0) return true;
+  }
+  return false;
+}
+
 bool ParseTyped(const std::string& text, double& value, const UnitMarks& marks) {
   if (text.size() > kMaxTypedLength) return false;
   std::string normalised = text;
   NormaliseNumberSeparators(normalised);
+  if (HasListComma(normalised)) return false;
   try {
     double v = 0;
     if (!Evaluate(Rewrite(normalised, marks), v)) return false;
@@ -396,12 +409,60 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// Whether the integer part of a number (digits and thousands separators) is written in groups:
+// one to three digits, not a lone 0, then groups of exactly three after each separator.
+bool Grouped(const std::string& integer, char thousands) {
+  if (integer.find(thousands) == std::string::npos) return false;
+  std::size_t groupStart = 0;
+  bool first = true;
+  for (std::size_t i = 0; i <= integer.size(); ++i) {
+    if (i < integer.size() && integer[i] != thousands) {
+      if (!IsDigitAscii(integer[i])) return false;
+      continue;
+    }
+    const std::size_t length = i - groupStart;
+    if (first ? (length < 1 || length > 3 || integer[groupStart] == '0') : length != 3) return false;
+    first = false;
+    groupStart = i + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 void NormaliseNumberSeparators(std::string& text) {
   const NumberSeparators seps = CurrentNumberSeparators();
-  if (seps.thousands != '\0') std::erase(text, seps.thousands);
-  if (seps.decimal == ',')
-    for (char& c : text)
-      if (c == ',') c = '.';
+  const auto numeric = [&seps](char c) { return IsDigitAscii(c) || c == '.' || c == ',' || c == seps.thousands; };
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (!IsDigitAscii(text[i]) && !(numeric(text[i]) && i + 1 < text.size() && IsDigitAscii(text[i + 1]))) {
+      result += text[i++];
+      continue;
+    }
+    // One number as typed: its digits and separators.
+    std::size_t end = i;
+    while (end < text.size() && numeric(text[end])) ++end;
+    std::string number = text.substr(i, end - i);
+    i = end;
+    if (seps.thousands != '\0') {
+      const std::size_t decimal = number.find(seps.decimal);
+      if (Grouped(number.substr(0, decimal), seps.thousands)) {
+        const std::string integer = number.substr(0, decimal);
+        std::string joined;
+        for (char c : integer)
+          if (c != seps.thousands) joined += c;
+        number = joined + (decimal == std::string::npos ? std::string() : number.substr(decimal));
+      }
+    }
+    if (seps.decimal == ',')
+      for (char& c : number)
+        if (c == ',') c = '.';
+    result += number;
+  }
+  text = result;
 }
 
 std::string RewriteLengthExpression(const std::string& text, int unit) { return Rewrite(text, LengthMarks(unit)); }

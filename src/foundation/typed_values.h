@@ -21,7 +21,11 @@ bool ParseAngleText(const std::string& text, double& valueRadians, int angleUnit
 // is in microinches when lengths are shown in inches (then snapped to the nearest micron grade).
 bool ParseRoughnessText(const std::string& text, double& valueMicrons);
 
-// Removes the locale's thousands separators; a "," decimal separator becomes ".".
+// Removes the locale's thousands separators where they group a number ("1.234,5" in a German
+// locale, "1,234.5" in an English one: the first group of one to three digits, not a lone 0,
+// then groups of exactly three); a "," decimal separator becomes ".". A "." that groups nothing
+// is the decimal point in every locale ("20.5" is 20.5, never 205); a "," that groups nothing in
+// a locale whose decimal point is "." stays, and the text then does not parse.
 void NormaliseNumberSeparators(std::string& text);
 // The typed text rewritten into an expression in millimetres (radians) for the evaluator.
 std::string RewriteLengthExpression(const std::string& text, int unit);

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
 #include "foundation/streams.h"
+#include "geometry/polygon_relations.h"
 
 namespace {
 
@@ -15,6 +20,95 @@ constexpr float kEqualTolerance = 0.0001f;
 bool SamePoint(const T2DCoordDef& a, float x, float y) {
   return std::fabs(a.x - x) <= kEqualTolerance && std::fabs(a.y - y) <= kEqualTolerance;
 }
+
+// The running sums and turn flags of the properties pass.
+struct TPropertySums {
+  double Perimeter = 0.0, Area = 0.0, Sx = 0.0, Sy = 0.0;
+  bool Left = false, Right = false;  // a straight continuation counts as a left turn
+
+  // The edge a-b, followed by the edge b-c.
+  void AddEdge(const T2DCoordDef& a, const T2DCoordDef& b, const T2DCoordDef& c) {
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    Perimeter += std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    const double cross = static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    Area += cross;
+    Sx += cross * (static_cast<double>(a.x) + b.x);
+    Sy += cross * (static_cast<double>(a.y) + b.y);
+    const double turn = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - b.y) -
+                        (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - b.x);
+    Right |= turn < 0;
+    Left |= !(turn < 0);
+  }
+};
+
+#if defined(__x86_64__)
+// The edges of an outline of n points from edge 0 on, four at a time, while their six points
+// need no wrap round; the first edge left to add. Each number is worked out by the very
+// operations of AddEdge (products and differences of the same operands, no fused steps), and
+// the four sums (perimeter, area and the centroid's two, side by side in one register) take
+// the edges one after the other, so that the results are those of AddEdge to the last bit.
+// The turns are looked at only until both ways were seen.
+// (x, y) of the two points from f on in double precision.
+__attribute__((target("avx"))) inline __m256d PointPairs(const float* f) { return _mm256_cvtps_pd(_mm_loadu_ps(f)); }
+// The same with x and y of each point swapped.
+__attribute__((target("avx"))) inline __m256d Swapped(__m256d v) { return _mm256_permute_pd(v, 5); }
+
+__attribute__((target("avx"))) std::int32_t AddEdgesFourAtATime(const T2DCoordDef* points, std::int32_t n,
+                                                                TPropertySums& sums) {
+  if (n < 6) return 0;
+  const auto* coordinates = reinterpret_cast<const float*>(points);
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d totals = _mm256_setzero_pd(), lefts = zero, rights = zero;
+  bool turns = true;
+  __m256d q01 = PointPairs(coordinates);  // points i and i + 1
+  std::int32_t i = 0;
+  for (; i + 5 < n; i += 4) {
+    const float* f = coordinates + 2 * static_cast<std::ptrdiff_t>(i);
+    const __m128 f0 = _mm_loadu_ps(f), f2 = _mm_loadu_ps(f + 2), f4 = _mm_loadu_ps(f + 4), f6 = _mm_loadu_ps(f + 6);
+    const __m256d q12 = _mm256_cvtps_pd(f2), q23 = _mm256_cvtps_pd(f4), q34 = _mm256_cvtps_pd(f6);
+    // The lengths from the single-precision differences of the ends: edges i, i + 2, i + 1,
+    // i + 3 (the order the horizontal sums leave them in; so for the cross products).
+    const __m256d d01 = _mm256_cvtps_pd(_mm_sub_ps(f0, f2)), d23 = _mm256_cvtps_pd(_mm_sub_ps(f4, f6));
+    const __m256d length = _mm256_sqrt_pd(_mm256_hadd_pd(_mm256_mul_pd(d01, d01), _mm256_mul_pd(d23, d23)));
+    // x_a * y_b - y_a * x_b.
+    const __m256d cross = _mm256_hsub_pd(_mm256_mul_pd(q01, Swapped(q12)), _mm256_mul_pd(q23, Swapped(q34)));
+    // The centroid's terms, (x, y) of edges i and i + 1, then of i + 2 and i + 3.
+    const __m256d centre01 = _mm256_mul_pd(_mm256_unpacklo_pd(cross, cross), _mm256_add_pd(q01, q12));
+    const __m256d centre23 = _mm256_mul_pd(_mm256_unpackhi_pd(cross, cross), _mm256_add_pd(q23, q34));
+    // Length and cross product of edges i and i + 1, then of i + 2 and i + 3.
+    const __m256d own01 = _mm256_unpacklo_pd(length, cross), own23 = _mm256_unpackhi_pd(length, cross);
+    totals = _mm256_add_pd(totals, _mm256_permute2f128_pd(own01, centre01, 0x20));
+    totals = _mm256_add_pd(totals, _mm256_permute2f128_pd(own01, centre01, 0x31));
+    totals = _mm256_add_pd(totals, _mm256_permute2f128_pd(own23, centre23, 0x20));
+    totals = _mm256_add_pd(totals, _mm256_permute2f128_pd(own23, centre23, 0x31));
+    const __m256d q45 = PointPairs(f + 8);
+    if (turns) {
+      // (x_b - x_a)(y_c - y_b) - (y_b - y_a)(x_c - x_b) from the steps between the points.
+      const __m256d e01 = _mm256_sub_pd(q12, q01), e12 = _mm256_sub_pd(q23, q12);
+      const __m256d e23 = _mm256_sub_pd(q34, q23), e34 = _mm256_sub_pd(q45, q34);
+      const __m256d turn = _mm256_hsub_pd(_mm256_mul_pd(e01, Swapped(e12)), _mm256_mul_pd(e23, Swapped(e34)));
+      rights = _mm256_or_pd(rights, _mm256_cmp_pd(turn, zero, _CMP_LT_OQ));
+      lefts = _mm256_or_pd(lefts, _mm256_cmp_pd(turn, zero, _CMP_NLT_UQ));
+      turns = _mm256_movemask_pd(lefts) == 0 || _mm256_movemask_pd(rights) == 0;
+    }
+    q01 = q45;
+  }
+  double out[4];
+  _mm256_storeu_pd(out, totals);
+  sums.Perimeter = out[0];
+  sums.Area = out[1];
+  sums.Sx = out[2];
+  sums.Sy = out[3];
+  sums.Left = _mm256_movemask_pd(lefts) != 0;
+  sums.Right = _mm256_movemask_pd(rights) != 0;
+  return i;
+}
+
+bool HasAvx() {
+  static const bool available = __builtin_cpu_supports("avx");
+  return available;
+}
+#endif
 
 }  // namespace
 
@@ -25,7 +119,9 @@ CPolygon::CPolygon(const CPolygon& source) {
   }
 }
 
-CPolygon::~CPolygon() = default;
+CPolygon::~CPolygon() { DropPrepared(); }
+
+void CPolygon::DropPrepared() { delete prepared_.exchange(nullptr, std::memory_order_acq_rel); }
 
 std::int32_t CPolygon::CheckedCount() const {
   ZASSERT(PointCount >= 0 && static_cast<std::size_t>(PointCount) == Points.size());
@@ -37,12 +133,15 @@ std::int32_t CPolygon::CheckedCount() const {
 
 bool CPolygon::AllocatePoints(std::int32_t n) {
   if (PointCount != 0 || n < 0) return false;
+  DropPrepared();
   Points.assign(static_cast<std::size_t>(n), T2DCoordDef{});
   PointCount = n;
   return true;
 }
 
 void CPolygon::SetPointCount(std::int32_t n) {
+  // The caller goes on to write the points.
+  DropPrepared();
   if (n < 0) n = 0;
   if (n == PointCount && Points.size() == static_cast<std::size_t>(n)) return;
   Points.resize(static_cast<std::size_t>(n));
@@ -57,12 +156,14 @@ void CPolygon::InsertPoint(float x, float y, std::int32_t i) {
     const std::int32_t before = (i == 0) ? n - 1 : i - 1;
     if (SamePoint(Points[before], x, y)) return;
   }
+  DropPrepared();
   Points.insert(Points.begin() + i, T2DCoordDef{x, y});
   PointCount = n + 1;
 }
 
 void CPolygon::RemoveRedundantPoints() {
   const std::int32_t count = CheckedCount();
+  DropPrepared();
   const double e = 0.0001;
   // One pass that compacts in place: the points kept so far are Points[0 .. kept - 1], so the
   // point before the one examined is the last one kept, and after the last point comes point 0,
@@ -124,19 +225,24 @@ std::int32_t CPolygon::FindNearestPoint(float x, float y) const {
 
 void CPolygon::UpdateProperties() {
   const std::int32_t n = CheckedCount();
-  double perimeter = 0.0, area = 0.0, sx = 0.0, sy = 0.0;
-  for (std::int32_t i = 0; i < n; ++i) {
-    const T2DCoordDef& a = Points[i];
-    const T2DCoordDef& b = Points[(i + 1) % n];
-    const float dx = a.x - b.x, dy = a.y - b.y;
-    perimeter += std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-    const double c = static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-    area += c;
-    sx += c * (static_cast<double>(a.x) + b.x);
-    sy += c * (static_cast<double>(a.y) + b.y);
+  // Called after the points changed.
+  DropPrepared();
+  const T2DCoordDef* points = Points.data();
+  // One pass over the edges, the sums taken in edge order.
+  TPropertySums sums;
+  std::int32_t i = 0;
+#if defined(__x86_64__)
+  if (HasAvx()) i = AddEdgesFourAtATime(points, n, sums);
+#endif
+  for (; i < n; ++i) {
+    const std::int32_t j = i + 1 < n ? i + 1 : 0, k = j + 1 < n ? j + 1 : 0;
+    sums.AddEdge(points[i], points[j], points[k]);
   }
+  double area = sums.Area;
+  const double sx = sums.Sx, sy = sums.Sy;
+  const bool left = sums.Left, right = sums.Right;
   area *= 0.5;
-  Perimeter = perimeter;
+  Perimeter = sums.Perimeter;
 
   Centroid = T2DCoordDef{FLT_MAX, FLT_MAX};
   if (std::fabs(area) > 0.0001) {
@@ -145,21 +251,6 @@ void CPolygon::UpdateProperties() {
     if (std::isfinite(cx) && std::isfinite(cy) && std::fabs(cx) < FLT_MAX &&
         std::fabs(cy) < FLT_MAX) {
       Centroid = T2DCoordDef{static_cast<float>(cx), static_cast<float>(cy)};
-    }
-  }
-
-  // A straight continuation counts as a left turn.
-  bool left = false, right = false;
-  for (std::int32_t i = 0; i < n && !(left && right); ++i) {
-    const T2DCoordDef& a = Points[i];
-    const T2DCoordDef& b = Points[(i + 1) % n];
-    const T2DCoordDef& c = Points[(i + 2) % n];
-    const double t = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - b.y) -
-                     (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - b.x);
-    if (t < 0) {
-      right = true;
-    } else {
-      left = true;
     }
   }
   Clockwise = area < 0;
@@ -203,6 +294,7 @@ void CPolygon::CacheBounds() {
 }
 
 void CPolygon::RefreshBounds() {
+  DropPrepared();
   BoundsCached = false;
   GetBounds(Bounds2D[0], Bounds2D[1]);
   Projection = std::make_unique<CPolygon>();
@@ -260,6 +352,7 @@ void CPolygon::Get3DBounds(T3DCoordDef& min, T3DCoordDef& max) {
 
 void CPolygon::CopyFrom(const CPolygon& source, bool reverse) {
   if (&source == this) return;
+  DropPrepared();
   DrawReversed = source.DrawReversed;
   if (source.BoundsCached) {
     BoundsCached = true;
@@ -316,6 +409,7 @@ void CPolygon::LoadFromStream(TStream& stream) {
     if (!std::isfinite(v)) throw EReadError("Stream read error");
   }
 
+  DropPrepared();
   Projection.reset();
   BoundsCached = false;
   Triangles.clear();

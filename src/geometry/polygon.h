@@ -8,9 +8,12 @@
 // when the points change: whoever changes points calls UpdateProperties (and, for faces,
 // RefreshBounds) before the values are read again. Only GetCentroid computes on demand.
 //
-// A polygon is used by one thread at a time; it holds no shared state.
+// A polygon is used by one thread at a time; it holds no shared state. Its prepared form for
+// many inside tests (GetPrepared) is the exception: threads that only read the polygon may ask
+// for it at the same time.
 #pragma once
 
+#include <atomic>
 #include <cfloat>
 #include <cstdint>
 #include <memory>
@@ -24,6 +27,7 @@ class TStream;
 class CDrawingPrim;   // the drawing item a polygon was made from (not owned)
 class C3DPrimitive;   // the solid a face was last split against (not owned)
 struct TPolygonCrossing;
+class CPreparedPolygon;
 
 // One triangle of the triangulation: three indices into the point array (6 bytes).
 struct TPolygonTriangle {
@@ -126,8 +130,17 @@ public:
   // --- Relations (polygon_relations.cpp) ---
   // Whether (x, y) lies inside the outline (ray towards +x, tolerance 0.0001). A point found
   // on the outline answers boundaryInside; touch is set when the point lies on a horizontal
-  // edge next to the ray.
+  // edge next to the ray. One pass over the edges, nothing allocated.
   bool ContainsPoint(float x, float y, bool& touch, bool boundaryInside) const;
+  // The outline made ready for many inside tests (CPreparedPolygon, polygon_relations.h), with
+  // the answers of ContainsPoint: made on first use, in linear time, and kept with the polygon
+  // until its points change. The point editing operations, UpdateProperties, RefreshBounds,
+  // CopyFrom and LoadFromStream let it go; whoever writes Points directly calls one of them, or
+  // DropPrepared, before the next test (a replaced or resized point array is noticed anyway).
+  const CPreparedPolygon& GetPrepared() const;
+  // Whether a prepared form is kept at the moment.
+  bool HasPrepared() const { return prepared_.load(std::memory_order_acquire) != nullptr; }
+  void DropPrepared();
   // How the other outline lies to this one: 0 crossing, 1 apart, 2 the other inside this,
   // 3 the other has no points, 4 this inside the other (judged by the boxes).
   // With crossings given, every crossing is collected there (the vector is cleared first);
@@ -217,6 +230,9 @@ private:
   // Positive when the point count and the array agree; the check of every routine that walks
   // the points.
   std::int32_t CheckedCount() const;
+
+  // The prepared form (owned), made by the first GetPrepared.
+  mutable std::atomic<CPreparedPolygon*> prepared_{nullptr};
 };
 
 // The common 2D box of a list of polygons; an empty list gives min = max = (FLT_MAX, FLT_MAX).

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/angles.h"
 #include "geometry/intersect.h"
@@ -34,6 +39,18 @@ bool EdgesMeet(const T2DCoordDef& a1, const T2DCoordDef& a2, const T2DCoordDef& 
 }
 
 int Sign(double v) { return (v > 0) - (v < 0); }
+
+// The least single-precision number not below v, and the greatest not above it.
+float FloatAtLeast(double v) {
+  float f = static_cast<float>(v);
+  if (f < v) f = std::nextafter(f, INFINITY);
+  return f;
+}
+float FloatAtMost(double v) {
+  float f = static_cast<float>(v);
+  if (f > v) f = std::nextafter(f, -INFINITY);
+  return f;
+}
 
 // An edge box as the spatial index holds it: grown beyond the tolerance of BoxesOverlap and the
 // rounding of its single-precision sums, so that every pair that test lets through meets.
@@ -71,14 +88,14 @@ bool AllFinite(const std::vector<T2DCoordDef>& points) {
                      [](const T2DCoordDef& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 
-// The chains of the outline's n edges; with yOnly, chains along which y alone never turns back.
-std::vector<TMonotoneChain> MonotoneChains(const std::vector<T2DCoordDef>& points, std::int32_t n, bool yOnly) {
+// The chains of the outline's n edges.
+std::vector<TMonotoneChain> MonotoneChains(const std::vector<T2DCoordDef>& points, std::int32_t n) {
   std::vector<TMonotoneChain> chains;
   auto point = [&](std::int32_t k) -> const T2DCoordDef& { return points[static_cast<std::size_t>(k % n)]; };
   for (std::int32_t k = 0; k < n; ++k) {
     const T2DCoordDef& a = point(k);
     const T2DCoordDef& b = point(k + 1);
-    const int dx = yOnly ? 0 : Direction(a.x, b.x), dy = Direction(a.y, b.y);
+    const int dx = Direction(a.x, b.x), dy = Direction(a.y, b.y);
     const bool joins = !chains.empty() && (dx == 0 || chains.back().Dx == 0 || dx == chains.back().Dx) &&
                        (dy == 0 || chains.back().Dy == 0 || dy == chains.back().Dy);
     if (!joins) {
@@ -122,165 +139,222 @@ bool OnEdge(const T2DCoordDef& a, const T2DCoordDef& b, double px, double py, do
 // ray's line are taken a run at a time: a run of consecutive such vertices right of the point
 // counts as one crossing when the outline comes from one side of the line and leaves to the
 // other, and as none when it only touches the line.
+//
+// One pass over the edges in order. The first edge the point lies on answers at once; a run of
+// vertices on the line is judged when the edge that leaves it is reached, and the run that
+// holds point 0 when the pass has come round to it again. An edge whose two ends lie well
+// beyond the tolerance on one side of the line can neither hold the point nor cross the ray,
+// and costs two comparisons.
 bool CPolygon::ContainsPoint(float x, float y, bool& touch, bool boundaryInside) const {
   touch = false;
   const std::int32_t n = CheckedCount();
   if (n == 0) return false;
+  const T2DCoordDef* points = Points.data();
   const double px = x, py = y, e = kE;
-  auto onLine = [&](std::int32_t i) { return std::fabs(Points[i].y - py) <= e; };
-
-  // The boundary, edge by edge in order.
-  for (std::int32_t i = 0; i < n; ++i) {
-    const T2DCoordDef& a = Points[i];
-    const T2DCoordDef& b = Points[(i + 1) % n];
-    if (OnEdge(a, b, px, py, e, touch)) return boundaryInside;
-  }
-
-  // A vertex off the line to start from, so that no run is cut by the start of the scan.
-  std::int32_t start = -1;
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (!onLine(i)) {
-      start = i;
-      break;
-    }
-  }
-  if (start < 0) return false;  // the whole outline lies on the ray's line: no area
+  // Beyond these single-precision heights a vertex is off the line by more than the tolerance,
+  // whatever the rounding; between them the exact tests decide.
+  const float high = FloatAtLeast(py + 2.0 * e + std::fabs(py) * 1e-12);
+  const float low = FloatAtMost(py - 2.0 * e - std::fabs(py) * 1e-12);
+  // 1: above the line, 2: below it, 0: near it (or not a number).
+  auto side = [&](const T2DCoordDef& p) { return static_cast<int>(p.y > high) | static_cast<int>(p.y < low) << 1; };
+  auto onLine = [&](const T2DCoordDef& p) { return std::fabs(p.y - py) <= e; };
 
   int crossings = 0;
-  std::int32_t k = 0;
-  while (k < n) {
-    const std::int32_t ia = (start + k) % n;
-    const std::int32_t ib = (start + k + 1) % n;
-    if (!onLine(ib)) {
-      // An edge between two vertices off the line crosses it when they lie on opposite sides.
-      const T2DCoordDef& a = Points[ia];
-      const T2DCoordDef& b = Points[ib];
+  bool offSeen = false;  // some vertex lies off the line
+  // The run of vertices on the line being walked: its first vertex's x and the side of the
+  // line the outline came from.
+  bool inRun = false;
+  double runFirstX = 0.0;
+  int runFrom = 0;
+  // The run that holds point 0: the side the outline leaves it to (once seen).
+  bool headLeft = false;
+  int headTo = 0;
+  // The edge from a to b; true when the point lies on it.
+  auto edge = [&](const T2DCoordDef& a, const T2DCoordDef& b) {
+    if (OnEdge(a, b, px, py, e, touch)) return true;
+    const bool aOn = onLine(a), bOn = onLine(b);
+    if (!aOn) offSeen = true;
+    if (!aOn && !bOn) {
+      // Between two vertices off the line: a crossing when they lie on opposite sides.
       if (Sign(a.y - py) != Sign(b.y - py)) {
         const double xi = a.x + (py - a.y) * (static_cast<double>(b.x) - a.x) / (b.y - a.y);
         if (xi > px) ++crossings;
       }
-      ++k;
+    } else if (!aOn) {
+      inRun = true;
+      runFirstX = b.x;
+      runFrom = Sign(a.y - py);
+    } else if (!bOn) {
+      const int to = Sign(b.y - py);
+      if (inRun) {
+        if (runFirstX > px && runFrom != to) ++crossings;
+        inRun = false;
+      } else if (!headLeft) {
+        headLeft = true;
+        headTo = to;
+      }
+    }
+    return false;
+  };
+  // Edge i, from point i to the next one; true when the point lies on it.
+  auto step = [&](std::int32_t i) {
+    const T2DCoordDef& a = points[i];
+    const T2DCoordDef& b = points[i + 1 < n ? i + 1 : 0];
+    // Both ends beyond the tolerance on one side.
+    if ((side(a) & side(b)) != 0) {
+      offSeen = true;
+      return false;
+    }
+    return edge(a, b);
+  };
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  // Four edges at a time while their five points lie beyond the tolerance on one side.
+  const __m128 highs = _mm_set1_ps(high), lows = _mm_set1_ps(low);
+  const auto* coordinates = reinterpret_cast<const float*>(points);
+  for (; i + 4 < n; i += 4) {
+    const float* f = coordinates + 2 * static_cast<std::ptrdiff_t>(i);
+    // The heights of points i to i + 3 and of points i + 1 to i + 4.
+    const __m128 from = _mm_shuffle_ps(_mm_loadu_ps(f), _mm_loadu_ps(f + 4), _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 to = _mm_shuffle_ps(_mm_loadu_ps(f + 2), _mm_loadu_ps(f + 6), _MM_SHUFFLE(3, 1, 3, 1));
+    const int above = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(from, highs), _mm_cmpgt_ps(to, highs)));
+    const int below = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(from, lows), _mm_cmplt_ps(to, lows)));
+    if ((above | below) == 15) {
+      offSeen = true;
       continue;
     }
-    // A run of vertices on the line, from ib up to the last one before the next vertex off it.
-    std::int32_t m = k + 1;
-    while (onLine((start + m) % n)) ++m;  // ends: the start vertex is off the line
-    const T2DCoordDef& before = Points[ia];
-    const T2DCoordDef& after = Points[(start + m) % n];
-    const T2DCoordDef& first = Points[ib];
-    if (first.x > px && Sign(before.y - py) != Sign(after.y - py)) ++crossings;
-    k = m;
+    for (std::int32_t k = i; k < i + 4; ++k)
+      if (step(k)) return boundaryInside;
   }
+#endif
+  for (; i < n; ++i)
+    if (step(i)) return boundaryInside;
+  if (!offSeen) return false;  // the whole outline lies on the ray's line: no area
+  // The run still open is the one that holds point 0; it ended where the pass saw it end.
+  if (inRun && headLeft && runFirstX > px && runFrom != headTo) ++crossings;
   return crossings % 2 == 1;
 }
 
-CPreparedPolygon::CPreparedPolygon(const CPolygon& polygon) : polygon_(polygon) {
+CPreparedPolygon::CPreparedPolygon(const CPolygon& polygon)
+    : polygon_(polygon), points_(polygon.Points.data()), count_(polygon.PointCount) {
   const std::int32_t n = polygon.PointCount;
   if (n <= 0 || static_cast<std::size_t>(n) != polygon.Points.size() || !AllFinite(polygon.Points)) return;
-  // Chains along which y never turns back: the edges at a height make one run in each.
-  const std::vector<TMonotoneChain> chains = MonotoneChains(polygon.Points, n, true);
-  const double e = kE;
-  std::vector<TIndexBox> boxes;
-  boxes.reserve(chains.size());
-  chains_.reserve(chains.size());
-  for (const TMonotoneChain& c : chains) {
-    chains_.push_back(TChain{c.First, c.Last, c.Dy});
-    // A point up to the tolerance above or below an edge meets the edge's line beyond its end:
-    // the boundary test reaches that far to the side (a whole edge's width for a flat one).
-    double reach = e;
-    for (std::int32_t k = c.First; k < c.Last; ++k) {
-      const T2DCoordDef& a = polygon.Points[static_cast<std::size_t>(k)];
-      const T2DCoordDef& b = polygon.Points[static_cast<std::size_t>((k + 1) % n)];
-      const double dx = std::fabs(static_cast<double>(b.x) - a.x), dy = std::fabs(static_cast<double>(b.y) - a.y);
-      if (dy > e) reach = std::max(reach, dx * (e / dy) * (1.0 + 1e-9) + e);
-    }
-    boxes.push_back(TIndexBox{c.MinX - reach, c.MinY - e, c.MaxX + reach, c.MaxY + e});
-    minY_ = chains_.size() == 1 ? c.MinY : std::min(minY_, c.MinY);
-    maxY_ = chains_.size() == 1 ? c.MaxY : std::max(maxY_, c.MaxY);
-    maxX_ = chains_.size() == 1 ? c.MaxX : std::max(maxX_, c.MaxX);
-    largest_ = std::max({largest_, std::fabs(c.MinX), std::fabs(c.MaxX), std::fabs(c.MinY), std::fabs(c.MaxY)});
+  const T2DCoordDef* points = polygon.Points.data();
+  // Every edge goes into the bands its height range meets, widened well beyond the tolerance
+  // of the tests and the rounding of their sums: an edge the point may lie on, an edge that
+  // crosses the ray's line and an edge that leads into a vertex on the line all reach it.
+  double minY = points[0].y, maxY = points[0].y, largest = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    minY = std::min(minY, static_cast<double>(points[i].y));
+    maxY = std::max(maxY, static_cast<double>(points[i].y));
+    largest = std::max(largest, std::fabs(static_cast<double>(points[i].y)));
   }
-  index_ = CSpatialIndex(boxes);
+  const double widen = 2.0 * kE + 1e-9 * largest;
+  origin_ = minY - widen;
+  top_ = maxY + widen;
+  const double height = top_ - origin_;
+  // As many bands as edges, fewer when the edges' height ranges add up to many outlines' worth
+  // (a comb of long teeth): the lists then hold at most about five entries per edge.
+  double spans = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double ay = points[i].y, by = points[i + 1 < n ? i + 1 : 0].y;
+    spans += std::fabs(ay - by) + 2.0 * widen;
+  }
+  const double across = spans / height;  // edges at an average height
+  const double bands = std::clamp(std::min(static_cast<double>(n), 4.0 * n / std::max(across, 1.0)), 1.0, 1e8);
+  bands_ = static_cast<std::int32_t>(bands);
+  scale_ = bands_ / height;
+  auto bandRange = [&](std::int32_t i, std::int32_t& first, std::int32_t& last) {
+    const double ay = points[i].y, by = points[i + 1 < n ? i + 1 : 0].y;
+    first = Band(std::min(ay, by) - widen);
+    last = Band(std::max(ay, by) + widen);
+  };
+  // Counted, then filled edge by edge, so that each band lists its edges in order.
+  starts_.assign(static_cast<std::size_t>(bands_) + 1, 0);
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t first, last;
+    bandRange(i, first, last);
+    for (std::int32_t b = first; b <= last; ++b) ++starts_[static_cast<std::size_t>(b) + 1];
+  }
+  for (std::int32_t b = 0; b < bands_; ++b) starts_[static_cast<std::size_t>(b) + 1] += starts_[static_cast<std::size_t>(b)];
+  edges_.resize(static_cast<std::size_t>(starts_.back()));
+  std::vector<std::int32_t> fill(starts_.begin(), starts_.end() - 1);
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::int32_t first, last;
+    bandRange(i, first, last);
+    for (std::int32_t b = first; b <= last; ++b) edges_[static_cast<std::size_t>(fill[static_cast<std::size_t>(b)]++)] = i;
+  }
   prepared_ = true;
 }
 
-// The same answers as CPolygon::ContainsPoint from the edges whose y range (widened by the
-// tolerance) holds the point's height and that reach the point's x (less a margin): every
-// edge the boundary test can accept, every edge that crosses the ray and the edge that leads
-// into each run of vertices on the ray's line that can count. The crossing parity does not
-// depend on where the plain scan starts, so each run is taken from the edge that leads into it.
+std::int32_t CPreparedPolygon::Band(double y) const {
+  // Rounded operations keep their order: a height inside an edge's range falls into a band
+  // between those of the range's ends.
+  const double band = std::floor((y - origin_) * scale_);
+  if (!(band > 0.0)) return 0;
+  return band >= bands_ - 1 ? bands_ - 1 : static_cast<std::int32_t>(band);
+}
+
+bool CPreparedPolygon::Describes(const CPolygon& polygon) const {
+  return &polygon == &polygon_ && polygon.Points.data() == points_ && polygon.PointCount == count_ &&
+         polygon.Points.size() == static_cast<std::size_t>(count_);
+}
+
+// The same answers as CPolygon::ContainsPoint from the edges of the point's band, taken in
+// order: every edge the point may lie on, every edge that crosses the ray and the edge that
+// leads into each run of vertices on the ray's line. The crossing parity does not depend on
+// where the plain scan starts, so each run is judged from the edge that leads into it.
 bool CPreparedPolygon::ContainsPoint(float x, float y, bool& touch, bool boundaryInside) const {
-  if (!prepared_ || !SpatialIndexingEnabled() || !std::isfinite(x) || !std::isfinite(y) ||
-      static_cast<std::size_t>(polygon_.PointCount) != polygon_.Points.size())
+  if (!prepared_ || !SpatialIndexingEnabled() || !std::isfinite(x) || !std::isfinite(y) || !Describes(polygon_))
     return polygon_.ContainsPoint(x, y, touch, boundaryInside);
   touch = false;
-  const std::vector<T2DCoordDef>& points = polygon_.Points;
-  const std::int32_t n = polygon_.PointCount;
   const double px = x, py = y, e = kE;
-  auto onLine = [&](std::int32_t i) { return std::fabs(points[static_cast<std::size_t>(i)].y - py) <= e; };
-
-  // Room for the rounding of the crossing abscissa, which lies between the edge's ends.
-  const double margin = 2.0 * e + 1e-9 * (std::fabs(px) + largest_);
-  // Scratch lists of the calling thread, so that a test allocates nothing.
-  thread_local std::vector<int> chains;
-  thread_local std::vector<std::int32_t> near;
-  chains.clear();
-  near.clear();
-  index_.Query(TIndexBox{px - margin, py, std::max(maxX_, px) + 1.0, py}, chains);
-  // In each chain the edges whose widened y range holds py (the very test below) make one run.
-  for (int c : chains) {
-    const TChain& chain = chains_[static_cast<std::size_t>(c)];
-    std::int32_t first = chain.First, last = chain.Last;
-    auto height = [&](std::int32_t k) { return static_cast<double>(points[static_cast<std::size_t>(k % n)].y); };
-    auto firstWhere = [](std::int32_t from, std::int32_t to, auto test) {
-      while (from < to) {
-        const std::int32_t mid = from + (to - from) / 2;
-        if (test(mid)) to = mid;
-        else from = mid + 1;
-      }
-      return from;
-    };
-    if (chain.Dy >= 0) {
-      first = firstWhere(first, last, [&](std::int32_t k) { return height(k + 1) + e >= py; });
-      last = firstWhere(first, last, [&](std::int32_t k) { return !(height(k) - e <= py); });
-    } else {
-      first = firstWhere(first, last, [&](std::int32_t k) { return height(k + 1) - e <= py; });
-      last = firstWhere(first, last, [&](std::int32_t k) { return !(height(k) + e >= py); });
-    }
-    for (std::int32_t k = first; k < last; ++k) near.push_back(k);
-  }
-  std::sort(near.begin(), near.end());
-
-  for (std::int32_t i : near) {
-    const T2DCoordDef& a = points[static_cast<std::size_t>(i)];
-    const T2DCoordDef& b = points[static_cast<std::size_t>((i + 1) % n)];
-    if (OnEdge(a, b, px, py, e, touch)) return boundaryInside;
-  }
-
-  // Every vertex on the ray's line: no area.
-  if (std::fabs(minY_ - py) <= e && std::fabs(maxY_ - py) <= e) return false;
-
+  // No edge comes near the line: the point is on no edge and the ray crosses nothing.
+  if (py < origin_ || py > top_) return false;
+  const T2DCoordDef* points = points_;
+  const std::int32_t n = count_;
+  auto onLine = [&](std::int32_t i) { return std::fabs(points[i].y - py) <= e; };
+  const std::int32_t band = Band(py);
+  const std::int32_t* edge = edges_.data() + starts_[static_cast<std::size_t>(band)];
+  const std::int32_t* const end = edges_.data() + starts_[static_cast<std::size_t>(band) + 1];
   int crossings = 0;
-  for (std::int32_t i : near) {
-    const std::int32_t ia = i, ib = (i + 1) % n;
-    if (onLine(ia)) continue;  // inside a run, or leaving one: counted at its entry
-    const T2DCoordDef& a = points[static_cast<std::size_t>(ia)];
+  for (; edge != end; ++edge) {
+    const std::int32_t ia = *edge, ib = ia + 1 < n ? ia + 1 : 0;
+    const T2DCoordDef& a = points[ia];
+    const T2DCoordDef& b = points[ib];
+    if (OnEdge(a, b, px, py, e, touch)) return boundaryInside;
+    if (onLine(ia)) continue;  // inside a run, or leaving one: counted where it was entered
     if (!onLine(ib)) {
-      const T2DCoordDef& b = points[static_cast<std::size_t>(ib)];
       if (Sign(a.y - py) != Sign(b.y - py)) {
         const double xi = a.x + (py - a.y) * (static_cast<double>(b.x) - a.x) / (b.y - a.y);
         if (xi > px) ++crossings;
       }
       continue;
     }
-    // The run of vertices on the line that starts at ib; a vertex off the line ends it.
+    // The run of vertices on the line that starts at ib; a vertex off the line ends it (a
+    // enters it, so there is one).
     std::int32_t m = ib;
-    while (onLine(m)) m = (m + 1) % n;
-    const T2DCoordDef& first = points[static_cast<std::size_t>(ib)];
-    const T2DCoordDef& after = points[static_cast<std::size_t>(m)];
-    if (first.x > px && Sign(a.y - py) != Sign(after.y - py)) ++crossings;
+    while (onLine(m)) m = m + 1 < n ? m + 1 : 0;
+    if (b.x > px && Sign(a.y - py) != Sign(points[m].y - py)) ++crossings;
   }
   return crossings % 2 == 1;
+}
+
+const CPreparedPolygon& CPolygon::GetPrepared() const {
+  CPreparedPolygon* kept = prepared_.load(std::memory_order_acquire);
+  if (kept != nullptr && kept->Describes(*this)) return *kept;
+  auto made = std::make_unique<CPreparedPolygon>(*this);
+  if (kept == nullptr) {
+    if (prepared_.compare_exchange_strong(kept, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+      return *made.release();
+    // Another reader made one first.
+    if (kept->Describes(*this)) return *kept;
+  }
+  // The point array was replaced or resized behind the polygon's back: readers cannot be at
+  // work now, so the old form goes.
+  CPreparedPolygon* fresh = made.release();
+  delete prepared_.exchange(fresh, std::memory_order_acq_rel);
+  return *fresh;
 }
 
 std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCrossing>* crossings,
@@ -351,7 +425,10 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
   // The other's second point decides nesting (its first is often a shared corner).
   const T2DCoordDef& probe = other.Points[m > 1 ? 1 : 0];
   bool touch = false;
-  if (ContainsPoint(probe.x, probe.y, touch, false)) return 2;
+  // A polygon asked about many others keeps its prepared form (GetRelationToList, nesting).
+  const bool inside = HasPrepared() ? GetPrepared().ContainsPoint(probe.x, probe.y, touch, false)
+                                    : ContainsPoint(probe.x, probe.y, touch, false);
+  if (inside) return 2;
   if (otherBox.minX - kE < thisBox.minX && otherBox.minY - kE < thisBox.minY &&
       otherBox.maxX + kE > thisBox.maxX && otherBox.maxY + kE > thisBox.maxY) {
     return 4;
@@ -361,6 +438,7 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
 
 std::int8_t CPolygon::GetRelationToList(const TListT<CPolygon>& list) const {
   if (list.GetCount() == 0) return 3;
+  if (list.GetCount() > 1 && PointCount >= kPreparedFromPoints) GetPrepared();
   bool inside = false, outside = false;
   for (const CPolygon* p : list) {
     if (!p) continue;
@@ -395,7 +473,7 @@ bool CPolygon::IsSelfIntersecting() const {
     double largest = 0.0;
     for (const T2DCoordDef& p : Points) largest = std::max({largest, std::fabs(static_cast<double>(p.x)), std::fabs(static_cast<double>(p.y))});
     const double reach = 4.0 * kE + 4e-6 * largest;
-    const std::vector<TMonotoneChain> chains = MonotoneChains(Points, n, false);
+    const std::vector<TMonotoneChain> chains = MonotoneChains(Points, n);
     std::vector<TIndexBox> boxes;
     boxes.reserve(chains.size());
     for (const TMonotoneChain& c : chains) boxes.push_back(TIndexBox{c.MinX, c.MinY, c.MaxX, c.MaxY});

@@ -24,6 +24,10 @@ struct TPolygonCrossing {
   std::int32_t SecondEdge = 0;
 };
 
+// The least point count of an outline worth preparing for a few inside tests: below it the
+// plain scan is as quick as looking the edges up.
+inline constexpr std::int32_t kPreparedFromPoints = 32;
+
 // Relation codes of CPolygon::GetRelation.
 enum : std::int8_t {
   prCrossing = 0,      // at least one pair of edges intersects
@@ -38,30 +42,39 @@ inline std::int8_t GetPolygonListRelation(const CPolygon& polygon, const TListT<
   return polygon.GetRelationToList(list);
 }
 
-// A polygon made ready for many inside tests: its edges in runs along which y never turns back,
-// the runs in the kernel's spatial index, so that a test looks only at the edges near the
-// horizontal line through the point. The answers are
-// those of CPolygon::ContainsPoint. The polygon is read, not copied: it must outlive the
-// prepared form and keep its points meanwhile. Tests may run from several threads at once.
+// A polygon made ready for many inside tests: its edges sorted into horizontal bands by the
+// heights they span, so that a test looks only at the few edges of the band that holds the
+// point's height (made in linear time; a band holds about as many edges as a horizontal line
+// crosses). The answers are those of CPolygon::ContainsPoint. The polygon is read, not copied:
+// it must outlive the prepared form and keep its points meanwhile; a polygon whose point array
+// was replaced or resized since is answered by its own test. Tests may run from several
+// threads at once.
+//
+// CPolygon::GetPrepared keeps one with the polygon until its points change.
 class CPreparedPolygon {
 public:
   explicit CPreparedPolygon(const CPolygon& polygon);
+  CPreparedPolygon(const CPreparedPolygon&) = delete;
+  CPreparedPolygon& operator=(const CPreparedPolygon&) = delete;
   // What polygon.ContainsPoint(x, y, touch, boundaryInside) answers.
   bool ContainsPoint(float x, float y, bool& touch, bool boundaryInside) const;
+  // Whether it was made from this polygon's present point array.
+  bool Describes(const CPolygon& polygon) const;
 
 private:
+  std::int32_t Band(double y) const;
+
   const CPolygon& polygon_;
+  const T2DCoordDef* points_;
+  std::int32_t count_;
   // Off: the prepared form answers through the polygon's own test (a point count that does
   // not match the points, a point that is not a number).
   bool prepared_ = false;
-  // Runs of consecutive edges along which y never turns back (edges First to Last - 1; Dy the
-  // way y goes, 0 for none), in the spatial index by their x range and their y range widened
-  // by the tolerance.
-  struct TChain {
-    std::int32_t First, Last;
-    int Dy;
-  };
-  std::vector<TChain> chains_;
-  CSpatialIndex index_;
-  double minY_ = 0.0, maxY_ = 0.0, maxX_ = 0.0, largest_ = 0.0;
+  // Band k covers the heights from origin_ + k / scale_ on; the bands reach up to top_.
+  double origin_ = 0.0, top_ = 0.0, scale_ = 1.0;
+  std::int32_t bands_ = 1;
+  // The edges of band k, ascending: edges_[starts_[k]] to edges_[starts_[k + 1] - 1]. Edge i
+  // runs from point i to point i + 1 (the last one back to point 0).
+  std::vector<std::int32_t> starts_;
+  std::vector<std::int32_t> edges_;
 };

@@ -240,6 +240,7 @@ CToolPathWalker::CToolPathWalker(std::vector<TToolPathPiece> pieces, double tool
 void CToolPathWalker::BuildSequence() {
   seq_.clear();
   count_ = 0;
+  firstOpen_ = 0;
   if (pieces_.empty()) return;
   seq_.push_back({0, false, false});
   double px, py;
@@ -657,7 +658,8 @@ void CToolPathWalker::ResumeOnPreviousItem(int& j) {
 }
 
 int CToolPathWalker::NextStartIndex() {
-  for (int i = 0; i < count_; ++i) {
+  while (firstOpen_ < count_ && seq_[static_cast<std::size_t>(firstOpen_)].Visited) ++firstOpen_;
+  for (int i = firstOpen_; i < count_; ++i) {
     TSequenceItem& item = seq_[static_cast<std::size_t>(i)];
     if (item.Visited) continue;
     const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];

@@ -143,6 +143,9 @@ private:
   double r_;
   bool side_;
   int count_ = 0;
+  // Every item before it is visited (items are never unvisited): the search for the next start
+  // begins there instead of at the first item.
+  int firstOpen_ = 0;
   double area_ = 0.0;
 
   // tool circle centre

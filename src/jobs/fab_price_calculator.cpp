@@ -18,6 +18,7 @@
 #include "jobs/multiple_fabs_manager.h"
 #include "jobs/order_price_calculator.h"
 #include "jobs/part.h"
+#include "jobs/part_shipping.h"
 #include "jobs/record_binding.h"
 #include "jobs/single_fab_record.h"
 #include "machines/costing_texts.h"
@@ -34,6 +35,7 @@
 #include "shipping/shipment_leg.h"
 #include "shipping/shipping_box.h"
 #include "shipping/shipping_manager.h"
+#include "shipping/shipping_price_calculator.h"
 
 namespace {
 
@@ -77,16 +79,6 @@ CPriceCalculator* PriceCalculatorOf(CMachineTool* machine) {
   return calculator;
 }
 
-// The fabricators, box and shipping tables a leg's texts and breakdown read.
-struct TJobLegContext {
-  explicit TJobLegContext(CJob& job)
-      : Fabricators(*job.GetMultipleFabsManager()->GetFabricatorsManager()),
-        Context{*job.GetShippingManager(), Fabricators, Box, job.GetPackingType()} {}
-  CFabricatorsShippingData Fabricators;
-  CShippingBox Box;
-  TShippingLegContext Context;
-};
-
 // A per-item cost listed under the "Decorative" surcharge line of the purchase order.
 struct TNamedCost {
   AnsiString Caption;
@@ -100,6 +92,56 @@ AnsiString LegShortCaption(const CShipping& leg) {
 
 }  // namespace
 
+namespace {
+
+CFabricatorsManager& JobFabricators(CJob& job, std::unique_ptr<CFabricatorsManager>& none) {
+  if (CFabricatorsManager* fabricators = job.GetMultipleFabsManager()->GetFabricatorsManager()) return *fabricators;
+  none = std::make_unique<CFabricatorsManager>(nullptr, nullptr);
+  return *none;
+}
+
+}  // namespace
+
+TJobLegContext::TJobLegContext(CJob& job)
+    : Fabricators(JobFabricators(job, NoFabricators)),
+      Context{*job.GetShippingManager(), Fabricators, Box, job.GetPackingType()} {}
+
+TJobLegContext::~TJobLegContext() = default;
+
+namespace {
+
+// A fabricator point as the shipping calculator totals it: its legs and the shipping figures
+// of its plan.
+class TPointShipping : public IShippingFabPoint {
+public:
+  TPointShipping(CFabricatorPoint& point, const TPlanShippingFigures& figures) : FPoint(point), FFigures(figures) {}
+  std::int32_t GetShippingCount() const override { return FPoint.GetShippingsCount(); }
+  const CShipping& GetShipping(std::int32_t index) const override { return *FPoint.GetShipping(index); }
+  TPlanShippingFigures& GetPlanShippingFigures() override { return FFigures; }
+
+private:
+  CFabricatorPoint& FPoint;
+  TPlanShippingFigures FFigures;
+};
+
+}  // namespace
+
+double AddPointShippingToOrderCost(const TShippingLegContext& legs, CFabricatorPoint& point, TOrderCost& cost) {
+  TPlanShippingFigures figures;
+  figures.CustomerShippingCost = cost.ShipToCustomerCost;
+  figures.HubShippingCost = cost.ExpectedFreightCharge;
+  figures.UnconsolidatedHubShippingCost = cost.ExpectedUnconsolidatedFreightCharge;
+  TPointShipping shipping(point, figures);
+  const double sum = CShippingPriceCalculator::SumFabPointShippingCost(legs, &shipping);
+  const TPlanShippingFigures& result = shipping.GetPlanShippingFigures();
+  cost.ShipToCustomerCost = result.CustomerShippingCost;
+  cost.PartsCost += result.PartsShippingCost;
+  cost.ToolingCost += result.OtherShippingCost;
+  cost.ExpectedFreightCharge = result.HubShippingCost;
+  cost.ExpectedUnconsolidatedFreightCharge = result.UnconsolidatedHubShippingCost;
+  return sum;
+}
+
 bool LegPaidByFabricator(CJob& job, const CShipping& leg) {
   if (leg.MethodID == kMaterialDeliveryMethod) return true;
   const CShippingManager* manager = job.GetShippingManager();
@@ -112,9 +154,11 @@ void WritePlanShippingInfo(CJob& job, CManufacturingPlan& plan, CInfoCollection&
   if (job.GetShippingManager() == nullptr || job.GetMultipleFabsManager()->GetFabricatorsManager() == nullptr) return;
   TJobLegContext legs(job);
   // A leg that is not priced has nothing to explain.
+  std::vector<const CShipping*> priced;
   for (std::int32_t i = 0; i < plan.GetShippingsCount(); ++i)
-    if (plan.GetShipping(i)->MethodID != kUnpricedShippingMethod)
-      plan.GetShipping(i)->WriteInfo(legs.Context, &plan, &info, true);
+    if (plan.GetShipping(i)->MethodID != kUnpricedShippingMethod) priced.push_back(plan.GetShipping(i));
+  CShippingPriceCalculator::WriteMakerPaidShipmentsInfo(legs.Context, &plan, priced.data(),
+                                                        std::int32_t(priced.size()), &info);
 }
 
 double CoorMarginValue(double percent, double base) {
@@ -133,6 +177,16 @@ CHolidaysCalculator* GetJobHolidaysCalculator(CJob& job) {
 }
 
 // ---------------------------------------------------------------- the calculator
+
+struct CFabPriceCalculator::TPackingWriter {
+  explicit TPackingWriter(CJob& job)
+      : Facts(job),
+        Fabricators(*job.GetMultipleFabsManager()->GetFabricatorsManager()),
+        Calculator(*job.GetShippingManager(), Fabricators, &job.GetPart()->GetMaterialsList(), Facts) {}
+  TJobShippingFacts Facts;
+  CFabricatorsShippingData Fabricators;
+  CShippingPriceCalculator Calculator;
+};
 
 CFabPriceCalculator::CFabPriceCalculator(CJob& job, CFabricatorPoint& point)
     : FJob(&job), FFabPoint(&point), FFabricatorProperties(point.GetFabricator()) {}
@@ -537,6 +591,16 @@ double CFabPriceCalculator::CalcHubOverhead() {
   return overhead;
 }
 
+CShippingPriceCalculator& CFabPriceCalculator::PackingWriter() {
+  if (!FPackingWriter) {
+    // A leg with a packing record was priced with the job's shipping tables and fabricators.
+    ZASSERT_TEXT(FJob->GetShippingManager() != nullptr, "ShippingManager != NULL");
+    ZASSERT_TEXT(FJob->GetMultipleFabsManager()->GetFabricatorsManager() != nullptr, "FabricatorsManager != NULL");
+    FPackingWriter = std::make_unique<TPackingWriter>(*FJob);
+  }
+  return FPackingWriter->Calculator;
+}
+
 double CFabPriceCalculator::CalcPacking(double& packingShare) {
   packingShare = 0.0;
   double sum = 0.0;
@@ -562,12 +626,18 @@ double CFabPriceCalculator::CalcPacking(double& packingShare) {
         AnsiString caption = "Packing";
         if (leg->IsShipFromHub() && leg->IsShipToCustomer()) caption = "Repacking at Tessaline";
         else if (leg->IsShipToHub() && nextOnlyFinishes) caption = "Repacking";
-        info->AddReservedNode(caption);
-        info->BeginGrid(4, true, true);
-        info->AddRow(Number(record->GetTotalTime()), "Packing labor", Money(record->HourlyRate), Money(labour), "hrs");
-        info->AddParameterRow("Packing materials", Money(record->BoxCost), "");
-        info->AddParameterRow("Bubble wrap", Money(record->GetBubbleWrapCost()), "");
-        CloseNodeWithTotal(*info, "Total", Money(packing));
+        TShippedObjects objects;
+        leg->GetShippedObjects(objects);
+        PackingWriter().WritePackingInfo(record, *info, objects, caption, leg->ShCosts.PackageVolume);
+        // The tooling this point's tool machines made travels on the leg: what it weighs.
+        if (leg->HasTooling())
+          for (std::int32_t j = 0; j < FFabPoint->GetSFRsCount(); ++j) {
+            CSingleFabRecord* toolRecord = FFabPoint->GetSFR(j);
+            ZASSERT_TEXT(toolRecord != nullptr, "SFR != NULL");
+            TRecordBinding binding(toolRecord);
+            if (auto* tool = dynamic_cast<CToolFabricationMachine*>(toolRecord->GetMachineTool()))
+              WriteToolShippingRow(*tool, *info);
+          }
       }
       ComposeLine("Packing Materials; Packing Labor", packing, &FFabInfoComponentIndex, false);
     }

@@ -10,17 +10,23 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/types.h"
+#include "jobs/fabricators_shipping.h"
 #include "jobs/manufacturing_plan.h"
 #include "pricing/cost_components.h"
 #include "pricing/order_cost.h"
+#include "shipping/shipment_leg.h"
+#include "shipping/shipping_box.h"
 
 class CHolidaysCalculator;
+class CFabricatorsManager;
 class CInfoCollection;
 class CJob;
 class CShipping;
+class CShippingPriceCalculator;
 class IFabInfoComposer;
 class TFabricatorProperties;
 
@@ -34,11 +40,27 @@ inline constexpr const char* kRupeeSurchargeCaption = "Dollar/Rupee rate change 
 // The "Decorative" item whose percent is 1 when the mill machines every surface.
 inline constexpr std::int32_t kAllSurfacesDecorativeItem = 6;
 
+// The fabricators, box rules and shipping tables a leg's texts, breakdown and payer read. A job
+// without fabricators (no valid price file) reads an empty list.
+struct TJobLegContext {
+  explicit TJobLegContext(CJob& job);
+  ~TJobLegContext();
+  std::unique_ptr<CFabricatorsManager> NoFabricators;
+  CFabricatorsShippingData Fabricators;
+  CShippingBox Box;
+  TShippingLegContext Context;
+};
+
 // Whether the fabricator pays the leg's shipping (a material delivery or a method paid by the
 // fabricator); a method the shipping tables lack counts as not.
 bool LegPaidByFabricator(CJob& job, const CShipping& leg);
-// The plan's legs' breakdown under the current node.
+// The "Shipments paid by zov" node under the current node: the plan's priced legs that no
+// fabricator pays, each with its breakdown, and their total.
 void WritePlanShippingInfo(CJob& job, CManufacturingPlan& plan, CInfoCollection& info);
+// The point's legs that no fabricator pays, into the plan's order cost: the customer's leg sets
+// its shipping, the others add to parts or tooling, a leg to the hub sets the expected freight
+// charges. Returns the legs' sum.
+double AddPointShippingToOrderCost(const TShippingLegContext& legs, CFabricatorPoint& point, TOrderCost& cost);
 // A percentage coordinator margin: b × (1 + p / 100) - b in whole cents; 0 when b is not above 0.
 double CoorMarginValue(double percent, double base);
 // The Dollar/Rupee surcharge on a total: total × agreed / current - total. A current rate of 0
@@ -99,6 +121,8 @@ private:
   AnsiString PartMaterialLine() const;
   AnsiString LegPurchaseOrderCaption(const CShipping& leg) const;
   CManufacturingPlan& Plan() const { return *FFabPoint->GetPlan(); }
+  // The shipping calculator that writes the packing breakdown, made on first use.
+  CShippingPriceCalculator& PackingWriter();
 
   CJob* FJob;
   CFabricatorPoint* FFabPoint;
@@ -110,6 +134,8 @@ private:
   // The purchase-order line of this point's packing, into which a later decorative surcharge of
   // the same fabricator is merged; -1 while the point has none.
   std::int32_t FFabInfoComponentIndex = -1;
+  struct TPackingWriter;
+  std::unique_ptr<TPackingWriter> FPackingWriter;
 };
 
 // The holidays of the job's calculator when it has one (the fabricator time components count

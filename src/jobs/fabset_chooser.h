@@ -9,6 +9,7 @@
 // Weights are pounds, money dollars.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,18 +81,37 @@ public:
   const std::vector<CPrevFabInfo>& GetLinks() const { return FLinks; }
 
   // ---- the search at this candidate
-  // The combinations that reach this candidate over each of its links, filtered.
-  void BuildCombinations(std::int32_t requiredFabID);
   // Extends a copy of a combination of the link's previous candidate by the link; the result
   // (and its consolidated wood-box variant) joins this candidate's combinations unless the
   // route rules refuse it.
   void ExtendCombination(std::unique_ptr<CCombination> combination, const CPrevFabInfo& link);
-  // Drops combinations that hop between countries, lack the required fabricator (at the
-  // customer) or are beaten in both days and total.
+  // Whether the route rules let the combination (null: the empty one) continue into this
+  // candidate over a link from `previous`: a return visit only to the fabricator of its main
+  // fabrication (asked only with checkReturn), the hub only for routes that must pass it, the
+  // customer from the hub only for those and directly only for the others, and never into a
+  // real fabricator of another country than the last one (that plan could never be offered).
+  bool Admits(const CManufacturingPlan* combination, const CFabricator& previous, bool checkReturn) const;
+  // The combination extended by the link into this candidate and, when its run of wood boxes
+  // travels as one, the consolidated variant after it; none when the route rules refuse it.
+  // LegInto is the index of the leg into this candidate, -1 without one.
+  struct TExtension {
+    std::unique_ptr<CCombination> Combination;
+    std::int32_t LegInto = -1;
+  };
+  std::vector<TExtension> Extend(std::unique_ptr<CCombination> combination, const CPrevFabInfo& link,
+                                 bool checkReturn);
+  // Drops combinations that hop between countries or lack the required fabricator (at the
+  // customer), then every one that another with the same obligations ahead beats: no later by
+  // more than half a day and no dearer by more than half a cent, the first of equals in the
+  // search's order staying. At the customer all compare with all. The rest keep their order.
   void FilterCombinations(std::int32_t requiredFabID, bool isCustomer);
 
 private:
   friend class CFabricatorsSetChooser;
+
+  // The first candidate among the plan's records and the link's previous one whose work must
+  // pass the hub (tool makers aside), or the previous one's ShipTo 1.
+  bool NeedsHub(const CManufacturingPlan* combination, const CFabricator& previous) const;
 
   double FRawMaterialWeight = 0.0;
   std::int32_t FMaterialCode = -1;
@@ -113,6 +133,20 @@ public:
 
 // The candidates of one process step.
 using TFabricatorGroup = std::vector<std::unique_ptr<CFabricator>>;
+
+// What a partial plan still owes the route rules ahead of it. Partial plans are compared only
+// with others owing the same, so that none is dropped for one that may not be completed the
+// same way.
+struct TObligations {
+  bool NeedsHub = false;     // one of its fabricators ships through the maker's hub
+  bool PassedHub = false;    // it holds the hub's record
+  bool HasRequired = false;  // it holds the required fabricator (when one is required)
+  // With a return visit still ahead: the fabricator the part must come back to, and whether a
+  // plain fabrication record has settled it.
+  std::int32_t ReturnTo = 0;
+  bool ReturnSettled = false;
+  auto operator<=>(const TObligations&) const = default;
+};
 
 // Two plans are the same offer when their days differ by at most half a day and their totals
 // by at most half a cent.
@@ -258,6 +292,12 @@ public:
 
 private:
   friend class CFabricator;
+  // The combinations of every candidate of a step (see fabset_search.cpp); a candidate that
+  // nothing links to is deleted.
+  void BuildStepCombinations(std::size_t step, std::int32_t perCandidate);
+  // What the combination at the candidate owes the route rules ahead; nothing at the customer.
+  TObligations ObligationsAt(const CFabricator& f, const CManufacturingPlan& combination,
+                             std::int32_t requiredFabID) const;
   void AddReturnFabricators();
   void AddHubFabricator();
   void AddCustomerFabricator();
@@ -276,6 +316,9 @@ private:
   std::vector<CShippingMethod> FShippingMethods;
   std::vector<TFabricatorGroup> FGroups;
   std::int32_t FRequiredFabID = -1;
+  // The return visits' step of the running search; none before the search adds one.
+  bool FHasReturnStep = false;
+  float FReturnStep = 0.0f;
   std::int32_t FProgressSteps = 0;
   CProgressManager* FProgress = nullptr;
 };

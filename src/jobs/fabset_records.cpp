@@ -59,3 +59,14 @@ CSingleFabRecord* CCombination::AddSFR(CSingleFabRecord* record) {
 std::unique_ptr<CCombination> NewCombination(CMultipleFabsManager* manager) {
   return std::make_unique<CCombination>(manager);
 }
+
+std::unique_ptr<CCombination> CopyCombination(CCombination& source) {
+  auto copy = NewCombination(source.GetManager());
+  copy->Assign(source);
+  copy->Order = source.Order;
+  return copy;
+}
+
+std::uint64_t RouteLinkOrder(std::uint32_t linkList, std::uint32_t previousIndex, std::uint32_t methodIndex) {
+  return (std::uint64_t{linkList} << 48) | (std::uint64_t{previousIndex} << 16) | (methodIndex & 0xFFFFu);
+}

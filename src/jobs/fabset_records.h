@@ -67,12 +67,27 @@ public:
   CFabricator* Fabricator = nullptr;  // not owned
 };
 
+// Where the search met a combination, so that combinations made in any order can be put back
+// in the order of links and earlier lists: its last link (which list of links, the previous
+// candidate's place in its step, the method's place in the method list), its place in the
+// previous candidate's list, and whether it is the consolidated wood-box variant (which follows
+// the plain route). Earlier compares less.
+struct TRouteOrder {
+  std::uint64_t Link = 0;
+  std::uint32_t Before = 0;
+  std::uint8_t Variant = 0;
+  auto operator<=>(const TRouteOrder&) const = default;
+};
+std::uint64_t RouteLinkOrder(std::uint32_t linkList, std::uint32_t previousIndex, std::uint32_t methodIndex);
+
 // A plan under construction: its records are search records, so copying one combination into
 // another keeps every record's candidate.
 class CCombination : public CManufacturingPlan {
 public:
   using CManufacturingPlan::CManufacturingPlan;
   CSingleFabRecord* AddSFR(CSingleFabRecord* record) override;
+
+  TRouteOrder Order;  // set by the search; not part of the plan
 };
 
 // The combinations that end at one candidate (owned), and the candidates of one process step.
@@ -81,3 +96,5 @@ using CFabricators = std::vector<CFabricator*>;
 
 // A combination owned by the job's multiple-fabs manager.
 std::unique_ptr<CCombination> NewCombination(CMultipleFabsManager* manager);
+// A new combination of the same manager holding a copy of the plan and its place in the order.
+std::unique_ptr<CCombination> CopyCombination(CCombination& source);

@@ -92,11 +92,11 @@ void CJobExpert::RegisterDesignChecks() {
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckClearPlasticWithoutFilm), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBendLinesWithToolingOnly), ecError, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckTappedHolesAndPowderCoat), ecWarning, 0, false);
-  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
-           false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckHolesAndPowderCoat), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckHolesTooClose), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckSawedEdges), ecWarning, 0, false);
+  AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckPowderCoatWithOtherCoatings), ecWarning, 0,
+           false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckAnodizeWithoutBaking), ecWarning, 0, false);
   AddCheck(elDesign, AnalyzeModes, CheckMethod(this, &CJobExpert::CheckBuffPolishWithoutBrushing), ecWarning, 0,
            false);
@@ -889,8 +889,11 @@ bool CJobExpert::CheckHolesTooClose() {
       if (enclosing == nullptr) continue;
       // Only a hole or a pocket: a region lower than the one around it.
       if (!(enclosing->GetLineHeight() > region->GetLineHeight() + 1e-9)) continue;
+      // The other holes and pockets lower than the region's rim, wherever they lie: asked with
+      // the rim as the reference, the question would leave out every region nested in the rim,
+      // the region's own neighbours first of all.
       std::vector<CDrawingPrim*> neighbours;
-      CollectRegionsBelowHeight(*container, enclosing, enclosingTypes, enclosing->GetLineHeight(), neighbours);
+      CollectRegionsBelowHeight(*container, region, enclosingTypes, enclosing->GetLineHeight(), neighbours);
       for (CDrawingPrim* other : neighbours) {
         if (other == region || other->Linked || other->Auxiliary) continue;
         if (container->IsInsideRegion(other, region) || container->IsInsideRegion(region, other)) continue;

@@ -6,6 +6,8 @@
 
 #include "app/appearance_manager.h"
 #include "drawing/collection.h"
+#include "drawing/group.h"
+#include "drawing/kernel/group_assistant.h"
 #include "drawing/machine_drawing_container.h"
 #include "editor/editor_control.h"
 #include "foundation/common.h"
@@ -244,6 +246,17 @@ void CJobValidator::GiveFailureItsReason() {
                                           : FormatMessageText(kProcessNotSupportedFormat, FFailedProcess));
 }
 
+void RepairGroupContours(CCollectionDrawingContainer& design) {
+  for (int i = 0; i < design.GetCount(); ++i) {
+    CDrawingContainer* view = design.GetContainer(i);
+    if (view == nullptr) continue;
+    // A repair may replace members but never a top-level group; a snapshot keeps the walk safe.
+    std::vector<CGroup*> groups(view->GroupObjList->begin(), view->GroupObjList->end());
+    for (CGroup* group : groups)
+      if (!group->Auxiliary && group->GetItemsCount() > 1) RepairGroupContour(group, true, kContourRepairBridge);
+  }
+}
+
 void CJobValidator::PrepareDrawings() {
   CPart& part = *FJob.GetPart();
   CCollectionDrawingContainer* design = part.GetDesign();
@@ -256,8 +269,11 @@ void CJobValidator::PrepareDrawings() {
   design->DeleteInvalidLines();
   if (FMode != mem3DCanBeShown) design->DeleteInvalidItems();
   design->DissolveSingleItemGroups();
+  RepairGroupContours(*design);
   design->MarkRegionsWithInnerRegions();
   design->ResetRegionParams();
+  // The side views' mill outlines are as deep as the Top view's outline is wide or long.
+  design->SetSideBoundaryHeights();
   TWorksChainEditor chainEditor(part.GetEditor());
   for (int i = 0; i < part.GetMachinesCount(); ++i) {
     CMachineTool* machine = part.GetMachine(i);

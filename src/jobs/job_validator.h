@@ -20,6 +20,7 @@
 #include "jobs/job_slots.h"
 
 class CAbstractExpert;
+class CCollectionDrawingContainer;
 class CComboAnalyzerExpert;
 class CJob;
 class CJobExpert;
@@ -55,6 +56,12 @@ struct TValidationCounts {
   std::int32_t Errors = 0;
   std::int32_t Notices = 0;
 };
+
+// Gaps in a grouped outline narrower than this are closed when a job is validated.
+inline constexpr double kContourRepairBridge = 0.5;  // mm
+// Re-joins the ends of the members of every top-level group of more than one item (auxiliary
+// copies aside) in every view: ends within the bridge are moved together.
+void RepairGroupContours(CCollectionDrawingContainer& design);
 
 class CJobValidator : public IJobValidator, public IExpertValidator {
 public:

@@ -203,6 +203,24 @@ TOrderTerms COrderPriceCalculator::GetTerms() const {
   return terms;
 }
 
+COrderPriceCalculator::COrderPriceCalculator(CJob& job) : FJob(job) {}
+
+COrderPriceCalculator::~COrderPriceCalculator() = default;
+
+void COrderPriceCalculator::Reset() {
+  FCalculated = false;
+  FLegContext.reset();
+}
+
+const TShippingLegContext& COrderPriceCalculator::LegContext() {
+  if (!FLegContext) {
+    // A plan with legs was built over the job's shipping tables.
+    ZASSERT_TEXT(FJob.GetShippingManager() != nullptr, "ShippingManager != NULL");
+    FLegContext = std::make_unique<TJobLegContext>(FJob);
+  }
+  return FLegContext->Context;
+}
+
 bool COrderPriceCalculator::CalcSelectedMfgPlan() {
   CManufacturingPlan* plan = FJob.GetSelectedMfgPlan();
   ZASSERT_TEXT(plan != nullptr, "FJob->SelectedMfgPlan != NULL");
@@ -281,20 +299,8 @@ void COrderPriceCalculator::CalcOrderCost() {
   for (std::int32_t i = 0; i < FMfgPlan->GetFabPointsCount(); ++i) {
     CFabricatorPoint* point = FMfgPlan->GetFabPoint(i);
     point->CalculatePrice();
-    for (std::int32_t j = 0; j < point->GetShippingsCount(); ++j) {
-      CShipping* leg = point->GetShipping(j);
-      // A leg the fabricator pays is in the fabricator's own price already.
-      if (LegPaidByFabricator(FJob, *leg)) continue;
-      const double total = leg->ShCosts.GetTotal(true, true);
-      if (leg->IsShipToCustomer()) FOrderCost->ShipToCustomerCost = total;
-      else if (leg->IsPartsShipment()) FOrderCost->PartsCost += total;
-      else FOrderCost->ToolingCost += total;
-      if (leg->IsShipToHub()) {
-        FOrderCost->ExpectedFreightCharge = total;
-        if (leg->ShCosts.SingleShipmentCosts != nullptr)
-          FOrderCost->ExpectedUnconsolidatedFreightCharge = leg->ShCosts.SingleShipmentCosts->GetTotal(true, true);
-      }
-    }
+    // A leg the fabricator pays is in the fabricator's own price already.
+    if (point->GetShippingsCount() > 0) AddPointShippingToOrderCost(LegContext(), *point, *FOrderCost);
   }
   CInfoCollection* info = Info();
   if (info != nullptr) WritePlanShippingInfo(FJob, *FMfgPlan, *info);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "foundation/types.h"
 #include "pricing/order_cost.h"
@@ -20,6 +21,8 @@ class CInfoCollection;
 class CJob;
 class CMachineTool;
 class CManufacturingPlan;
+struct TJobLegContext;
+struct TShippingLegContext;
 
 inline constexpr double kCardProcessingFeePercent = 3.0;
 inline constexpr double kSalesTaxPercent = 6.0;
@@ -80,12 +83,13 @@ double AddOrderSurcharges(TOrderCost& cost, const TOrderTerms& terms, CInfoColle
 
 class COrderPriceCalculator {
 public:
-  explicit COrderPriceCalculator(CJob& job) : FJob(job) {}
+  explicit COrderPriceCalculator(CJob& job);
+  ~COrderPriceCalculator();
   COrderPriceCalculator(const COrderPriceCalculator&) = delete;
   COrderPriceCalculator& operator=(const COrderPriceCalculator&) = delete;
 
   // The next selected-plan calculation is a full one.
-  void Reset() { FCalculated = false; }
+  void Reset();
   bool IsCalculated() const { return FCalculated; }
   bool IsBusy() const { return FBusy; }
   // Prices the job's selected plan: in full after a reset, again quickly when the order
@@ -110,8 +114,11 @@ private:
   void AddMiscAndTotals(CInfoCollection* info);
   TOrderTerms GetTerms() const;
   CInfoCollection* Info() const;
+  // The shipping tables and fabricators that tell who pays a leg, made on first use in a run.
+  const TShippingLegContext& LegContext();
 
   CJob& FJob;
+  std::unique_ptr<TJobLegContext> FLegContext;
   bool FCalculated = false;
   bool FBusy = false;
   CManufacturingPlan* FMfgPlan = nullptr;

@@ -283,6 +283,11 @@ TPartDataList& CPart::Get3DModel(bool showProgress) {
   FPartDataList.clear();
   if (FDesign == nullptr) return FPartDataList;
   std::unique_ptr<CCollectionDrawingContainer> converted(FDesign->CreateManufacturingCopy(0, true));
+  // Only made lines form pieces, whichever converter made the copy.
+  if (converted != nullptr) {
+    converted->ClearMachineFromViews(mttComment);
+    converted->ClearMachineFromViews(mttExport);
+  }
   CMachineDrawingContainer* convertedTop = MachineView(converted.get(), 0);
   std::vector<CDrawingPrim*> bendLines;
   if (converted != nullptr) ProcessRegionsForMachines(converted.get(), UsesBender() ? &bendLines : nullptr);

@@ -9,7 +9,12 @@
 #include "jobs/vellworks.h"
 #include "machines/material_records.h"
 #include "machines/tool_machine.h"
+#include "pricing/info_collection.h"
 #include "pricing/price_calculator.h"
+
+bool TJobShippingFacts::HasItemsToShip() const { return FJob.HasSomethingToShip(); }
+
+std::uint8_t TJobShippingFacts::GetPackingType() const { return FJob.GetPackingType(); }
 
 std::int32_t CPartShipping::GetQuantity() const { return FPart.GetJob().GetQuantity(); }
 
@@ -53,14 +58,25 @@ TShippedObjects GetPartShippedObjects(CJob& job) {
   return objects;
 }
 
-namespace {
-
-void AddToolObjects(CToolFabricationMachine& tool, TShippedWeight& pair) {
+void AddToolObjects(CToolFabricationMachine& tool, TShippedWeight& pair, CInfoCollection* breakdown) {
   auto* calculator = dynamic_cast<CPriceCalculator*>(tool.GetPriceCalculator());
   if (calculator == nullptr) return;
   CShippingPriceCalculator::AddToolShippedObjects(calculator->GetElementaryParts(), tool.FToolQuantity,
-                                                  tool.GetName(), pair, nullptr);
+                                                  tool.GetName(), pair, breakdown);
 }
+
+void WriteToolShippingRow(CToolFabricationMachine& tool, CInfoCollection& breakdown) {
+  // A row reserved and never filled would take the figures of the next writer's row.
+  if (dynamic_cast<CPriceCalculator*>(tool.GetPriceCalculator()) == nullptr) return;
+  breakdown.ReserveGridElem("Shipped " + tool.GetName(), "lb");
+  TShippedWeight pair;
+  AddToolObjects(tool, pair, &breakdown);
+}
+
+namespace {
+
+// The job's breakdown while the job collects one.
+CInfoCollection* JobBreakdown(CJob& job) { return job.InfoMode ? job.GetInfoCollection() : nullptr; }
 
 }  // namespace
 
@@ -69,7 +85,7 @@ TShippedWeight CJobShippedObjects::GetShippedObjects(std::uint8_t machineTypeID)
   CMachineTool* machine = FJob.GetShop().MachineToolByMTI(machineTypeID);
   if (machine == nullptr) return pair;
   if (auto* tool = dynamic_cast<CToolFabricationMachine*>(machine)) {
-    AddToolObjects(*tool, pair);
+    AddToolObjects(*tool, pair, JobBreakdown(FJob));
     return pair;
   }
   pair.PartObjects = GetPartShippedObjects(FJob);
@@ -77,7 +93,7 @@ TShippedWeight CJobShippedObjects::GetShippedObjects(std::uint8_t machineTypeID)
   if (auto* composite = dynamic_cast<CRunAndToolFabricationMachine*>(machine->GetCompositeMachine()))
     if (auto* tool = dynamic_cast<CToolFabricationMachine*>(composite->ToolMachine());
         tool != nullptr && tool->GetToolOrigin() == toReuse)
-      AddToolObjects(*tool, pair);
+      AddToolObjects(*tool, pair, JobBreakdown(FJob));
   return pair;
 }
 

@@ -8,8 +8,21 @@
 #include "jobs/fabset_chooser.h"
 #include "shipping/shipping_price_calculator.h"
 
+class CInfoCollection;
 class CJob;
 class CPart;
+class CToolFabricationMachine;
+
+// What the shipping price calculator reads of the job.
+class TJobShippingFacts : public IShippingPriceJob {
+public:
+  explicit TJobShippingFacts(CJob& job) : FJob(job) {}
+  bool HasItemsToShip() const override;
+  std::uint8_t GetPackingType() const override;
+
+private:
+  CJob& FJob;
+};
 
 class CPartShipping : public IShippedPart {
 public:
@@ -39,6 +52,13 @@ public:
 private:
   CJob& FJob;
 };
+
+// The tools a tool machine ships, added to the pair: the pieces its price calculation found,
+// counted by the tool quantity. With a breakdown, its newest reserved row gets the tool
+// quantity, the pieces' weight and the weight of the tooling shipped.
+void AddToolObjects(CToolFabricationMachine& tool, TShippedWeight& pair, CInfoCollection* breakdown);
+// The row of a tool machine's shipped tooling in the breakdown's current grid.
+void WriteToolShippingRow(CToolFabricationMachine& tool, CInfoCollection& breakdown);
 
 // The plan hints' part objects at start-up (the bender's questions wait for the bender).
 void InstallPlanHintSources();

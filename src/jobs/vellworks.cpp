@@ -288,9 +288,18 @@ namespace {
 
 // The hooks through which the drawing model, the preferences and the internal-error path reach
 // the program's works object. They read the global at each call.
+// Whether the works object installed the plain manufacturing conversion (a 3D model's own
+// converter, installed before, stays).
+bool plainConversionInstalled = false;
+
 void InstallWorksHooks() {
   SetMachineWorks(Vellworks);
   TManufacturingHooks hooks = GetManufacturingHooks();
+  // No caller of the manufacturing copy sees comment or export lines as pieces of the part.
+  if (!hooks.Convert) {
+    hooks.Convert = [](CCollectionDrawingContainer& design, int, bool) { return CopyWithoutCommentAndExportLines(design); };
+    plainConversionInstalled = true;
+  }
   hooks.PartNeedsPreprocessing = [] {
     CPart* part = Vellworks != nullptr ? Vellworks->GetJob()->GetPart() : nullptr;
     return part != nullptr && (part->HasMachineWithFlagCleared() || part->HasMachineNeedingPreparedCopy());
@@ -312,6 +321,8 @@ void RemoveWorksHooks() {
   SetCoreMachineColorsSource(nullptr);
   TManufacturingHooks hooks = GetManufacturingHooks();
   hooks.PartNeedsPreprocessing = nullptr;
+  if (plainConversionInstalled) hooks.Convert = nullptr;
+  plainConversionInstalled = false;
   SetManufacturingHooks(std::move(hooks));
   SetMachineWorks(nullptr);
 }

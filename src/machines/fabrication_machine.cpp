@@ -222,19 +222,18 @@ std::unique_ptr<CShapeChooser> CFabricationMachine::CreateShapeChooser() {
   return FShapeChooserClass(*this);
 }
 
+const TPrimitiveCodes* CFabricationMachine::CommonPrimitiveCodes(CDrawingPrim* primitive) {
+  if (classident_or_successor<CStraight>(primitive)) return &kStraightCodes;
+  if (classident_or_successor<CCircle>(primitive)) return &kCircleCodes;
+  if (classident_or_successor<CArc>(primitive)) return &kArcCodes;
+  if (classident_or_successor<CAbstractText>(primitive)) return &kTextCodes;
+  if (classident_or_successor<CSpline>(primitive)) return &kSplineCodes;
+  if (classident_or_successor<CGroup>(primitive)) return &kGroupCodes;
+  return nullptr;
+}
+
 void CFabricationMachine::GetPrimitiveCodes(CDrawingPrim* primitive, const TPrimitiveCodes*& codes) {
-  if (classident_or_successor<CStraight>(primitive))
-    codes = &kStraightCodes;
-  else if (classident_or_successor<CCircle>(primitive))
-    codes = &kCircleCodes;
-  else if (classident_or_successor<CArc>(primitive))
-    codes = &kArcCodes;
-  else if (classident_or_successor<CAbstractText>(primitive))
-    codes = &kTextCodes;
-  else if (classident_or_successor<CSpline>(primitive))
-    codes = &kSplineCodes;
-  else if (classident_or_successor<CGroup>(primitive))
-    codes = &kGroupCodes;
+  if (const TPrimitiveCodes* common = CommonPrimitiveCodes(primitive)) codes = common;
 }
 
 std::unique_ptr<CMachineParams> CFabricationMachine::CreateLineParams() {

@@ -58,6 +58,9 @@ public:
   virtual std::unique_ptr<CShapeChooser> CreateShapeChooser();
   // Points codes at the list of the primitive's class; other classes leave it as it was.
   virtual void GetPrimitiveCodes(CDrawingPrim* primitive, const TPrimitiveCodes*& codes);
+  // The lists every machine starts from, by the primitive's class (null for another class):
+  // what a line shows when its machine kind is not in the shop.
+  static const TPrimitiveCodes* CommonPrimitiveCodes(CDrawingPrim* primitive);
   virtual std::unique_ptr<CMachineParams> CreateLineParams();
   // The panel's line-settings container after it has shown the line's parameters; null
   // without a panel.

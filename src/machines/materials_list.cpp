@@ -8,6 +8,7 @@
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/damaged_row.h"
 #include "foundation/data_table.h"
 #include "foundation/exceptions.h"
 #include "foundation/material_tables.h"
@@ -72,14 +73,18 @@ private:
                    ", which the pricing file lacks. Please choose Order | Update Price File.");
 }
 
-std::unique_ptr<TRawMaterial> ReadRawMaterial(CMaterialsList* owner, std::int32_t code, const RowValues& row,
-                                              double& costAdjust, bool& costAdjustRead) {
+std::unique_ptr<TRawMaterial> ReadRawMaterial(TDataTable* table, CMaterialsList* owner, std::int32_t code,
+                                              const RowValues& row, double& costAdjust, bool& costAdjustRead) {
   auto m = std::make_unique<TRawMaterial>(owner);
   m->Code = code;
   m->GroupCode = row.Int(2, true);
   m->Name = row.Text(4);
   m->Col3 = row.Int(3, false);
   m->Density = row.Real(5);
+  // Weights, shipping boxes and packing all grow from the density.
+  if (m->Density < 0)
+    RaiseDamagedTableRow(table->TableName, std::to_string(code),
+                         "the density is negative (" + PriceFileFloatToStr(m->Density) + ")");
   if (!costAdjustRead) {
     costAdjust = RealConstant("MaterialsCostAdjust");
     costAdjustRead = true;
@@ -201,7 +206,7 @@ void CMaterialsList::EnsureRawMaterials() {
       if (values.size() < kEnabledRawMaterialRowMinValues)
         RaiseShortRow(code, values.size(), kEnabledRawMaterialRowMinValues);
       const RowValues row(values);
-      std::unique_ptr<TRawMaterial> material = ReadRawMaterial(this, code, row, costAdjust, costAdjustRead);
+      std::unique_ptr<TRawMaterial> material = ReadRawMaterial(table, this, code, row, costAdjust, costAdjustRead);
       if (values.size() > 97) material->SpringTemper = row.Text(97);
       material->Offered = 1;
       material->BasePricePerKg = ScaleByRupeeExchangeRate(material->BasePricePerKg);

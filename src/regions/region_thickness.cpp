@@ -12,6 +12,7 @@
 #include "geometry/distances.h"
 #include "geometry/intersect.h"
 #include "geometry/polygon.h"
+#include "geometry/polygon_relations.h"
 #include "regions/voronoi.h"
 
 namespace {
@@ -69,11 +70,13 @@ std::vector<TConcaveVertex> FindConcaveVertices(bool clockwise, const std::vecto
 }
 
 bool IsInsideRegionPolygons(const T2DCoordDef& point, const CPolygon& outer, const TPolygonList* holes) {
+  // The outlines are asked about many points (the concave vertices' crossings, the Voronoi
+  // vertices): their prepared forms are kept with them.
   bool touch = false;
-  if (!outer.ContainsPoint(point.x, point.y, touch, false)) return false;
+  if (!outer.GetPrepared().ContainsPoint(point.x, point.y, touch, false)) return false;
   if (holes) {
     for (const auto& hole : *holes)
-      if (hole->ContainsPoint(point.x, point.y, touch, true)) return false;
+      if (hole->GetPrepared().ContainsPoint(point.x, point.y, touch, true)) return false;
   }
   return true;
 }

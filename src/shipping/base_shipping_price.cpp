@@ -5,6 +5,9 @@
 
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
+#include "foundation/crypt_ini.h"
+#include "foundation/damaged_row.h"
+#include "foundation/data_table.h"
 #include "foundation/units.h"
 #include "machines/material_records.h"
 #include "machines/materials_list.h"
@@ -253,12 +256,18 @@ void CBaseShippingPriceCalculator::CalcBaseShippingCost(
   }
 
   double baseCost = cost;
+  // Whether the carrier charges its minimum (the method's or the small package's cost).
+  const bool atMinimum = IsSet(minimumCost) && !(baseCost > minimumCost);
   AddShipmentSurcharges(m, cost, weight, source, destination);
   if (q >= 2) {
     // Each shipment pays its share of the whole and the surcharge of consolidated shipments.
     const double surcharge = 1 + 0.01 * GeneralRealConst("ConsolidatedShippingCostSurcharge");
     cost = cost / q * surcharge;
     baseCost = baseCost / q * surcharge;
+    // The minimum is the whole consolidated shipment's. Charged, each shipment pays its share
+    // of it flat; passed, it says nothing about one share, which would otherwise be split
+    // against the undivided minimum and give a negative cost per unit.
+    minimumCost = atMinimum ? baseCost : 0.0;
   }
   costs.Surcharge = cost - baseCost;
   cost += AddGoodsCostCharges(costs, m, model, goodsCost);
@@ -278,6 +287,21 @@ void CBaseShippingPriceCalculator::CalcBaseShippingCost(
   if (shipper != nullptr && sourceId == kLocationHub)
     costs.ExtraCharge = shipper->CostOfPaperworkAtZov;
   SplitShippingCost(costs, baseCost, unitCost, minimumCost, chargeable);
+  CheckSplitCost(costs, model);
+}
+
+void CBaseShippingPriceCalculator::CheckSplitCost(const TShippingCosts& costs,
+                                                  const TShippingPricingModelProperties& model) {
+  const char* unit = costs.IsWeightBased ? (costs.WeightUnits == 1 ? "kg" : "lb") : "cubic ft";
+  auto refuse = [&](const AnsiString& what, double value) {
+    RaiseDamagedTableRow(kShippingPricingTableName, std::to_string(model.Code),
+                         "the rates of shipping method " + std::to_string(model.ShippingMethodID) +
+                             " give " + what + " (" + PriceFileFloatToStr(value) + ")");
+  };
+  if (!std::isfinite(costs.FirstUnitCost) || costs.FirstUnitCost < 0)
+    refuse("a negative or undefined cost of the first unit", costs.FirstUnitCost);
+  if (!std::isfinite(costs.AdditionalUnitCost) || costs.AdditionalUnitCost < 0)
+    refuse(AnsiString("a negative or undefined cost per ") + unit, costs.AdditionalUnitCost);
 }
 
 // ---------------------------------------------------------------- rate curve and size rules

@@ -90,6 +90,10 @@ public:
                                 double minimumCost, double chargeableQty);
   static void ChooseFixedPart(TShippingCosts& costs, double baseCost, double unitCost);
   static void CalcRatePerUnit(TShippingCosts& costs, double baseCost);
+  // A split whose first unit or further units cost less than nothing comes only from damaged
+  // rates: the price file's error naming the pricing model's row.
+  static void CheckSplitCost(const TShippingCosts& costs,
+                             const TShippingPricingModelProperties& model);
 
   // The small-package limit for a package within it, else the method's rounding step (lb).
   static double GetWeightRoundingStep(const TShippingMethodProperties& method, double weight);

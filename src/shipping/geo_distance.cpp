@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "foundation/cursor_stack.h"
+#include "foundation/damaged_row.h"
 #include "foundation/data_table.h"
+#include "foundation/exceptions.h"
 #include "foundation/progress.h"
 #include "foundation/system_helpers.h"
 
@@ -79,6 +81,20 @@ CGeoDistanceCalculator::CGeoDistanceCalculator(TCryptIniFile& priceFile, TProgre
 
 CGeoDistanceCalculator::~CGeoDistanceCalculator() = default;
 
+namespace {
+
+// A value of a row that is no number: the damaged-price-file error naming the table and row.
+template <typename Step>
+void ReadingGeoRow(TDataTable& table, Step step) {
+  try {
+    step();
+  } catch (const EConvertError& e) {
+    RaiseDamagedTableRow(table.TableName, std::to_string(table.FCurrentCode), e.Message());
+  }
+}
+
+}  // namespace
+
 void CGeoDistanceCalculator::AddProgressSteps(CProgressManager& progress) { progress.AddToMax(20); }
 
 void CGeoDistanceCalculator::LoadCities(
@@ -87,9 +103,11 @@ void CGeoDistanceCalculator::LoadCities(
   t.First();
   for (std::int32_t i = 0; i < t.GetRecordCount(); ++i) {
     // The country text is set when the city is copied to its country.
-    CGeoCoordinates city(kDefaultCountry, t.GetField("State"), t.GetField("City"),
-                         t.GetFloatField("Longitude_deg"), t.GetFloatField("Latitude_deg"));
-    byCountry[t.GetIntField("Country")].push_back(std::move(city));
+    ReadingGeoRow(t, [&] {
+      CGeoCoordinates city(kDefaultCountry, t.GetField("State"), t.GetField("City"),
+                           t.GetFloatField("Longitude_deg"), t.GetFloatField("Latitude_deg"));
+      byCountry[t.GetIntField("Country")].push_back(std::move(city));
+    });
     t.Next();
   }
 }
@@ -112,11 +130,13 @@ void CGeoDistanceCalculator::LoadCountries() {
     t.First();
     for (std::int32_t i = 0; i < t.GetRecordCount(); ++i) {
       auto country = std::make_unique<TCountryInfo>();
-      country->Name = t.GetField("Country");
-      country->ID = t.FCurrentCode;
-      country->Region = t.GetIntField("Region");
-      country->USPSZone = t.GetIntField("USPSZone");
-      country->FedExZone = t.GetIntField("FedExZone");
+      ReadingGeoRow(t, [&] {
+        country->Name = t.GetField("Country");
+        country->ID = t.FCurrentCode;
+        country->Region = t.GetIntField("Region");
+        country->USPSZone = t.GetIntField("USPSZone");
+        country->FedExZone = t.GetIntField("FedExZone");
+      });
       auto cities = byCountry.find(country->ID);
       if (cities != byCountry.end()) {
         country->Cities = cities->second;

@@ -122,7 +122,10 @@ bool CShipping::IsInternational(const TShippingLegContext& context) const {
 
 bool CShipping::IsPaidByFabricator(const TShippingLegContext& context) const {
   if (MethodID == kMaterialDeliveryMethod) return true;
-  return RequireMethod(context, "SHMProperties != NULL").PaidBy == 1;
+  // A leg left unpriced, or by a method the shipping tables no longer offer, is no fabricator's
+  // to pay: the maker pays what it costs.
+  const TShippingMethodProperties* method = context.Manager.FindShippingMethodProperties(MethodID);
+  return method != nullptr && method->PaidBy == 1;
 }
 
 bool CShipping::HasTooling() const { return AnyCounted(ToolingObjects); }

@@ -94,7 +94,8 @@ public:
   bool BelongsToFabricator(std::int32_t fabricatorId) const;
   // The two ends lie in different countries; never for a material delivery.
   bool IsInternational(const TShippingLegContext& context) const;
-  // A material delivery, or a method whose PaidBy is 1.
+  // A material delivery, or a method whose PaidBy is 1; never a leg whose method the tables
+  // lack (an unpriced leg, a method withdrawn since).
   bool IsPaidByFabricator(const TShippingLegContext& context) const;
   bool HasTooling() const;
   // No tooling travels, or some parts do.

@@ -40,3 +40,11 @@ std::int32_t GetShippedObjectsCount(const TShippedObjects& objects);
 // Whether a flat piece is heavy enough to be wrapped on its own: its weight is at least the
 // general constant "MinWeightOfIndividuallyWrappedFlatPiece" (0.0001 lb of slack).
 bool IsWrappedIndividually(const TShippedObjectInfo& object);
+
+// Objects with a negative or undefined weight, size, volume or count come from a fault upstream
+// (a damaged density, a program error): a shipment of them is refused, never priced.
+void CheckShippedObjects(const TShippedObjects& objects);
+
+// A general constant of the price file that is an amount of something (a weight, a size, a
+// density, a thickness): one below 0 is the damaged-price-file error naming it.
+double NonNegativeGeneralConst(const char* name);

@@ -6,6 +6,7 @@
 
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
+#include "foundation/exceptions.h"
 #include "foundation/units.h"
 #include "machines/material_shape.h"
 #include "pricing/named_constants.h"
@@ -31,11 +32,13 @@ bool TShippingBox::operator!=(const TShippingBox& other) const {
 }
 
 double GetBubbleWrapThickness(double weight) {
-  double t = weight * GeneralRealConst("BubbleWrapThicknessToWeightRatio");
-  const double layer = GeneralRealConst("BubbleWrapMaterialThickness");
+  if (!(std::isfinite(weight) && weight >= 0))
+    throw Exception("A weight of " + PriceFileFloatToStr(weight) + " lb cannot be wrapped in bubble wrap.");
+  double t = weight * NonNegativeGeneralConst("BubbleWrapThicknessToWeightRatio");
+  const double layer = NonNegativeGeneralConst("BubbleWrapMaterialThickness");
   // Whole layers; a price file without a layer thickness leaves the thickness as it is.
   if (layer > 1e-10) t = std::ceil(t / layer) * layer;
-  return std::min(t, InchToMm(GeneralRealConst("MaxBubbleWrapThickness")));
+  return std::min(t, InchToMm(NonNegativeGeneralConst("MaxBubbleWrapThickness")));
 }
 
 double GetWrappedBoxVolume(double t, double a, double b, double c) {
@@ -51,24 +54,24 @@ CShippingBox::CShippingBox(CMaterialsList* materials) : FMaterials(materials) {
 }
 
 void CShippingBox::LoadShippingBoxSettings() {
-  ShippingBoxPackingEfficiency = GeneralRealConst("ShippingBoxPackingEfficiency");
-  WoodWallsThickness = GeneralRealConst("WoodWallsThickness");
-  PlywoodWallsThicknessOcean = GeneralRealConst("PlywoodWallsThicknessOcean");
-  PlywoodWallsThicknessNonOcean = GeneralRealConst("PlywoodWallsThicknessNonOcean");
-  WallThicknessOfSingleWallCorrugatedBox = GeneralRealConst("WallThicknessOfSingleWallCorrugatedBox");
-  WallThicknessOfDoubleWallCorrugatedBox = GeneralRealConst("WallThicknessOfDoubleWallCorrugatedBox");
-  MinLengthOfShippingBox = GeneralRealConst("MinLengthOfShippingBox");
-  MinWidthOfShippingBox = GeneralRealConst("MinWidthOfShippingBox");
-  MinHeightOfShippingBox = GeneralRealConst("MinHeightOfShippingBox");
-  MaxDimensionOfDoubleWallCorrBox = GeneralRealConst("MaxDimensionOfDoubleWallCorrBox");
-  MaxDimensionOfSingleWallCorrBox = GeneralRealConst("MaxDimensionOfSingleWallCorrBox");
-  SingleWallShippingBoxWeightPerSqFt = GeneralRealConst("SingleWallShippingBoxWeightPerSqFt");
-  DoubleWallShippingBoxWeightPerSqFt = GeneralRealConst("DoubleWallShippingBoxWeightPerSqFt");
+  ShippingBoxPackingEfficiency = NonNegativeGeneralConst("ShippingBoxPackingEfficiency");
+  WoodWallsThickness = NonNegativeGeneralConst("WoodWallsThickness");
+  PlywoodWallsThicknessOcean = NonNegativeGeneralConst("PlywoodWallsThicknessOcean");
+  PlywoodWallsThicknessNonOcean = NonNegativeGeneralConst("PlywoodWallsThicknessNonOcean");
+  WallThicknessOfSingleWallCorrugatedBox = NonNegativeGeneralConst("WallThicknessOfSingleWallCorrugatedBox");
+  WallThicknessOfDoubleWallCorrugatedBox = NonNegativeGeneralConst("WallThicknessOfDoubleWallCorrugatedBox");
+  MinLengthOfShippingBox = NonNegativeGeneralConst("MinLengthOfShippingBox");
+  MinWidthOfShippingBox = NonNegativeGeneralConst("MinWidthOfShippingBox");
+  MinHeightOfShippingBox = NonNegativeGeneralConst("MinHeightOfShippingBox");
+  MaxDimensionOfDoubleWallCorrBox = NonNegativeGeneralConst("MaxDimensionOfDoubleWallCorrBox");
+  MaxDimensionOfSingleWallCorrBox = NonNegativeGeneralConst("MaxDimensionOfSingleWallCorrBox");
+  SingleWallShippingBoxWeightPerSqFt = NonNegativeGeneralConst("SingleWallShippingBoxWeightPerSqFt");
+  DoubleWallShippingBoxWeightPerSqFt = NonNegativeGeneralConst("DoubleWallShippingBoxWeightPerSqFt");
   MinWeightOfShippingBoxAsPercentOfPartsWeight =
-      GeneralRealConst("MinWeightOfShippingBoxAsPercentOfPartsWeight");
-  ShippingBoxPriceForArea = GeneralRealConst("ShippingBoxPriceForArea");
-  ShipBoxMinimalCost = GeneralRealConst("ShipBoxMinimalCost");
-  BubbleWrapDensity = GeneralRealConst("BubbleWrapDensity");
+      NonNegativeGeneralConst("MinWeightOfShippingBoxAsPercentOfPartsWeight");
+  ShippingBoxPriceForArea = NonNegativeGeneralConst("ShippingBoxPriceForArea");
+  ShipBoxMinimalCost = NonNegativeGeneralConst("ShipBoxMinimalCost");
+  BubbleWrapDensity = NonNegativeGeneralConst("BubbleWrapDensity");
   // The box volume is the packed volume divided by the efficiency.
   if (!(ShippingBoxPackingEfficiency > 0.0))
     RaiseDataInvalid(

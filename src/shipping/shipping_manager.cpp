@@ -6,6 +6,7 @@
 
 #include "foundation/assertion.h"
 #include "foundation/crypt_ini.h"
+#include "foundation/damaged_row.h"
 #include "foundation/data_table.h"
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
@@ -42,6 +43,26 @@ std::int32_t CeilDays(double days, std::int32_t methodId) {
     throw Exception("The transit time of shipping method " + std::to_string(methodId) +
                     " is out of range: the price file's shipping constants are damaged.");
   return std::int32_t(d);
+}
+
+// Reads one row of a shipping table; a value that is no number becomes the damaged-price-file
+// error naming the table and the row.
+template <typename Step>
+void ReadingRow(TDataTable& table, Step step) {
+  try {
+    step();
+  } catch (const EConvertError& e) {
+    RaiseDamagedTableRow(table.TableName, std::to_string(table.FCurrentCode), e.Message());
+  }
+}
+
+// A weight, size or density of a row: never below 0.
+double Amount(TDataTable& table, const char* field) {
+  const double value = table.GetFloatField(field);
+  if (value < 0)
+    RaiseDamagedTableRow(table.TableName, std::to_string(table.FCurrentCode),
+                         AnsiString(field) + " is negative (" + PriceFileFloatToStr(value) + ")");
+  return value;
 }
 
 // A pricing model's end matches a country by its id, either zone code, or -1 for any.
@@ -96,10 +117,12 @@ void CShippingManager::LoadShippers() {
   t.First();
   for (std::int32_t i = 0; i < t.GetRecordCount(); ++i) {
     auto shipper = std::make_unique<TShipperProperties>();
-    shipper->ID = t.FCurrentCode;
-    shipper->Name = t.GetNameField();
-    shipper->CostOfPaperworkAtZov = t.GetFloatField("CostOfPaperworkAtZov");
-    shipper->ShippersWeightUnitsSystem = std::uint8_t(t.GetIntField("ShippersWeightUnitsSystem"));
+    ReadingRow(t, [&] {
+      shipper->ID = t.FCurrentCode;
+      shipper->Name = t.GetNameField();
+      shipper->CostOfPaperworkAtZov = t.GetFloatField("CostOfPaperworkAtZov");
+      shipper->ShippersWeightUnitsSystem = std::uint8_t(t.GetIntField("ShippersWeightUnitsSystem"));
+    });
     FShippers.push_back(std::move(shipper));
     t.Next();
   }
@@ -109,50 +132,58 @@ void CShippingManager::LoadShippingMethods() {
   TDataTable& t = *FMethodsTable;
   t.First();
   for (std::int32_t i = 0; i < t.GetRecordCount(); ++i, t.Next()) {
-    if (!t.GetBoolField("Enabled")) continue;
+    bool enabled = false;
+    ReadingRow(t, [&] { enabled = t.GetBoolField("Enabled"); });
+    if (!enabled) continue;
     auto m = std::make_unique<TShippingMethodProperties>();
-    m->Manager = this;
-    m->ID = t.FCurrentCode;
-    m->Name = t.GetNameField();
-    m->DeliveryDays = t.GetIntField("DeliveryDays");
-    m->ShippingCompany = t.GetIntField("ShippingCompany");
-    m->International = t.GetBoolField("International");
-    m->WorksInUSA = t.GetBoolField("WorksInUSA");
-    m->FuelSurcharge = t.GetFloatField("FuelSurcharge");
-    m->MaxWeight = t.GetFloatField("MaxWeight");
-    m->MinWeight = t.GetFloatField("MinWeight");
-    m->AdditionalFee = t.GetFloatField("AdditionalFee");
-    m->ExtendedAreaSurcharge = t.GetFloatField("ExtendedAreaSurcharge");
-    m->ExtendedAreaSurchargePerPound = t.GetFloatField("ExtendedAreaSurchargePerPound");
-    m->PickUpPerShippment = t.GetFloatField("PickUpPerShippment");
-    m->PickUpPerPound = t.GetFloatField("PickUpPerPound");
-    m->MaxWeightOfSmallPackage = t.GetFloatField("MaxWeightOfSmallPackage");
-    m->Type = std::uint8_t(t.GetIntField("Type"));
-    m->MinCost = t.GetFloatField("MinCost");
-    m->DimensionalDensity = t.GetFloatField("DimensionalDensity");
-    m->SourceOfRateData = t.GetField("SourceOfRateData");
-    m->TerminalHandlingChargesPerKg = t.GetFloatField("TerminalHandlingChargesPerKg");
-    m->TerminalHandlingChargesPerShipment = t.GetFloatField("TerminalHandlingChargesPerShipment");
-    m->MinCustomsBond = t.GetFloatField("MinCustomsBond");
-    m->CustomsBondAsPercentOfShipCost = t.GetFloatField("CustomsBondAsPercentOfShipCost");
-    m->DeliveryToDoorPer100Kg = t.GetFloatField("DeliveryToDoorPer100Kg");
-    m->DeliveryToDoorPerShipment = t.GetFloatField("DeliveryToDoorPerShipment");
-    m->RoundWeightTo = t.GetFloatField("RoundWeightTo");
-    // The rate rules divide by the step.
-    ZASSERT_TEXT(m->RoundWeightTo != 0, "SHProp->RoundWeightTo != 0");
-    m->RoundVolumeTo = t.GetFloatField("RoundVolumeTo");
-    m->AdditionalFeesAsPercentOfGoodsCost = t.GetFloatField("AdditionalFeesAsPercentOfGoodsCost");
-    m->PaidBy = std::uint8_t(t.GetIntField("PaidBy"));
-    m->MinHarborMaintenanceFee = t.GetFloatField("MinHarborMaintenanceFee");
-    m->HarborMaintenanceFeeAsPercentOfShipCost =
-        t.GetFloatField("HarborMaintenanceFeeAsPercentOfShipCost");
-    m->MinMerchandisingFee = t.GetFloatField("MinMerchandisingFee");
-    m->MerchandisingFeeAsPercentOfShipCost = t.GetFloatField("MerchandisingFeeAsPercentOfShipCost");
-    m->MinWarehouseFee = t.GetFloatField("MinWarehouseFee");
-    m->WarehouseFeePerPound = t.GetFloatField("WarehouseFeePerPound");
-    m->CustomsBondAsPercentOfGoodsCost = t.GetFloatField("CustomsBondAsPercentOfGoodsCost");
+    ReadingRow(t, [&] { ReadShippingMethod(t, *m); });
     FMethods.push_back(std::move(m));
   }
+}
+
+void CShippingManager::ReadShippingMethod(TDataTable& t, TShippingMethodProperties& method) {
+  TShippingMethodProperties* m = &method;
+  m->Manager = this;
+  m->ID = t.FCurrentCode;
+  m->Name = t.GetNameField();
+  m->DeliveryDays = t.GetIntField("DeliveryDays");
+  m->ShippingCompany = t.GetIntField("ShippingCompany");
+  m->International = t.GetBoolField("International");
+  m->WorksInUSA = t.GetBoolField("WorksInUSA");
+  m->FuelSurcharge = t.GetFloatField("FuelSurcharge");
+  m->MaxWeight = Amount(t, "MaxWeight");
+  m->MinWeight = Amount(t, "MinWeight");
+  m->AdditionalFee = t.GetFloatField("AdditionalFee");
+  m->ExtendedAreaSurcharge = t.GetFloatField("ExtendedAreaSurcharge");
+  m->ExtendedAreaSurchargePerPound = t.GetFloatField("ExtendedAreaSurchargePerPound");
+  m->PickUpPerShippment = t.GetFloatField("PickUpPerShippment");
+  m->PickUpPerPound = t.GetFloatField("PickUpPerPound");
+  m->MaxWeightOfSmallPackage = Amount(t, "MaxWeightOfSmallPackage");
+  m->Type = std::uint8_t(t.GetIntField("Type"));
+  m->MinCost = t.GetFloatField("MinCost");
+  m->DimensionalDensity = Amount(t, "DimensionalDensity");
+  m->SourceOfRateData = t.GetField("SourceOfRateData");
+  m->TerminalHandlingChargesPerKg = t.GetFloatField("TerminalHandlingChargesPerKg");
+  m->TerminalHandlingChargesPerShipment = t.GetFloatField("TerminalHandlingChargesPerShipment");
+  m->MinCustomsBond = t.GetFloatField("MinCustomsBond");
+  m->CustomsBondAsPercentOfShipCost = t.GetFloatField("CustomsBondAsPercentOfShipCost");
+  m->DeliveryToDoorPer100Kg = t.GetFloatField("DeliveryToDoorPer100Kg");
+  m->DeliveryToDoorPerShipment = t.GetFloatField("DeliveryToDoorPerShipment");
+  m->RoundWeightTo = Amount(t, "RoundWeightTo");
+  // The rate rules divide by the step.
+  if (m->RoundWeightTo == 0)
+    RaiseDamagedTableRow(t.TableName, std::to_string(t.FCurrentCode), "RoundWeightTo is 0");
+  m->RoundVolumeTo = Amount(t, "RoundVolumeTo");
+  m->AdditionalFeesAsPercentOfGoodsCost = t.GetFloatField("AdditionalFeesAsPercentOfGoodsCost");
+  m->PaidBy = std::uint8_t(t.GetIntField("PaidBy"));
+  m->MinHarborMaintenanceFee = t.GetFloatField("MinHarborMaintenanceFee");
+  m->HarborMaintenanceFeeAsPercentOfShipCost =
+      t.GetFloatField("HarborMaintenanceFeeAsPercentOfShipCost");
+  m->MinMerchandisingFee = t.GetFloatField("MinMerchandisingFee");
+  m->MerchandisingFeeAsPercentOfShipCost = t.GetFloatField("MerchandisingFeeAsPercentOfShipCost");
+  m->MinWarehouseFee = t.GetFloatField("MinWarehouseFee");
+  m->WarehouseFeePerPound = t.GetFloatField("WarehouseFeePerPound");
+  m->CustomsBondAsPercentOfGoodsCost = t.GetFloatField("CustomsBondAsPercentOfGoodsCost");
 }
 
 void CShippingManager::LoadExtendedAreaSurcharges() {
@@ -160,8 +191,10 @@ void CShippingManager::LoadExtendedAreaSurcharges() {
   t.First();
   for (std::int32_t i = 0; i < t.GetRecordCount(); ++i) {
     TExtendedAreaSurchargeSetElement e;
-    e.Country = t.GetIntField("Country");
-    e.ShippingMethodID = t.GetIntField("ShippingMethodID");
+    ReadingRow(t, [&] {
+      e.Country = t.GetIntField("Country");
+      e.ShippingMethodID = t.GetIntField("ShippingMethodID");
+    });
     FExtendedAreas.push_back(e);
     t.Next();
   }
@@ -172,22 +205,27 @@ void CShippingManager::LoadPricingModels() {
   t.First();
   for (std::int32_t i = 0; i < t.GetRecordCount(); ++i) {
     TShippingPricingModelProperties p;
-    p.ShippingMethodID = t.GetIntField("ShippingMethodID");
-    p.MinDistance = t.GetFloatField("MinDistance");
-    p.SourceCountry = t.GetIntField("SourceCountry");
-    p.DestCountry = t.GetIntField("DestCountry");
-    p.Discount = t.GetFloatField("Discount");
-    p.DiscountIsConsideredInPrice = t.GetBoolField("DiscountIsConsideredInPrice");
-    p.DutySurcharge = t.GetFloatField("DutySurcharge");
-    for (int k = 0; k < TShippingPricingModelProperties::kRatePointCount; ++k) {
-      const AnsiString digit(1, char('1' + k));
-      p.RatePoints[std::size_t(k)].Cost = t.GetFloatField("Cost" + digit);
-      p.RatePoints[std::size_t(k)].Weight = t.GetFloatField("Weight" + digit);
-    }
-    p.CostPerCubFeet = t.GetFloatField("CostPerCubFeet");
+    ReadingRow(t, [&] { ReadPricingModel(t, p); });
     FPricingModels.push_back(p);
     t.Next();
   }
+}
+
+void CShippingManager::ReadPricingModel(TDataTable& t, TShippingPricingModelProperties& p) {
+  p.Code = t.FCurrentCode;
+  p.ShippingMethodID = t.GetIntField("ShippingMethodID");
+  p.MinDistance = t.GetFloatField("MinDistance");
+  p.SourceCountry = t.GetIntField("SourceCountry");
+  p.DestCountry = t.GetIntField("DestCountry");
+  p.Discount = t.GetFloatField("Discount");
+  p.DiscountIsConsideredInPrice = t.GetBoolField("DiscountIsConsideredInPrice");
+  p.DutySurcharge = t.GetFloatField("DutySurcharge");
+  for (int k = 0; k < TShippingPricingModelProperties::kRatePointCount; ++k) {
+    const AnsiString digit(1, char('1' + k));
+    p.RatePoints[std::size_t(k)].Cost = t.GetFloatField("Cost" + digit);
+    p.RatePoints[std::size_t(k)].Weight = Amount(t, ("Weight" + digit).c_str());
+  }
+  p.CostPerCubFeet = t.GetFloatField("CostPerCubFeet");
 }
 
 TShippingMethodProperties* CShippingManager::GetMethod(std::int32_t index) const {

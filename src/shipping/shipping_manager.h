@@ -106,6 +106,7 @@ struct TShippingRatePoint {
 struct TShippingPricingModelProperties {
   static constexpr int kRatePointCount = 6;
 
+  std::int32_t Code = 0;  // the row of the pricing table
   std::int32_t ShippingMethodID = -1;
   double MinDistance = 0.0;  // km
   std::int32_t SourceCountry = -1;
@@ -194,6 +195,8 @@ class CShippingManager {
   void LoadShippingMethods();
   void LoadExtendedAreaSurcharges();
   void LoadPricingModels();
+  void ReadShippingMethod(TDataTable& table, TShippingMethodProperties& method);
+  static void ReadPricingModel(TDataTable& table, TShippingPricingModelProperties& model);
   // The calculator, which must exist (the price file was valid).
   CGeoDistanceCalculator& Geo() const;
 

@@ -48,6 +48,7 @@ TShippingCosts CShippingPriceCalculator::CalcLegCost(std::int32_t methodId,
                                                      std::int32_t destinationId,
                                                      std::int32_t sourceId) const {
   TShippingCosts costs;
+  CheckShippedObjects(objects);
   const double netWeight = GetShippedObjectsWeight(objects);
   const bool materialDelivery = methodId == kMaterialDeliveryMethod;
   if (!materialDelivery && (!FJob.HasItemsToShip() || methodId == kUnpricedShippingMethod ||

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
@@ -246,6 +248,27 @@ TEST(IsZeroSizePrimitive, TinyLinesButNeverCircles) {
   EXPECT_FALSE(IsZeroSizePrimitive(Circle(0, 0, 0.00001).get()));
   EXPECT_TRUE(IsZeroSizePrimitive(Spline({1, 1, 1, 1, 1, 1, 1, 1}).get()));
   EXPECT_FALSE(IsZeroSizePrimitive(SSpline().get()));
+}
+
+// The remembered casts of the intersection dispatch answer as dynamic_cast does, for every kind
+// of line and for groups, whatever order the kinds come in.
+TEST(ItemCast, AnswersAsDynamicCastForEveryKindOfItem) {
+  std::vector<std::unique_ptr<CDrawingPrim>> items;
+  items.push_back(Straight(0, 0, 1, 1));
+  items.push_back(Circle(0, 0, 1));
+  items.push_back(Arc(0, 0, 1, 0, 1));
+  items.push_back(std::make_unique<CSpline>(nullptr, -1));
+  items.push_back(std::make_unique<CGroup>(-1, true, nullptr));
+  auto same = [](CDrawingPrim* item) {
+    return ItemCast<CStraight>(item) == dynamic_cast<CStraight*>(item) &&
+           ItemCast<CCircular>(item) == dynamic_cast<CCircular*>(item) &&
+           ItemCast<CArc>(item) == dynamic_cast<CArc*>(item) && ItemCast<CCircle>(item) == dynamic_cast<CCircle*>(item) &&
+           ItemCast<CSpline>(item) == dynamic_cast<CSpline*>(item) && ItemCast<CLine>(item) == dynamic_cast<CLine*>(item) &&
+           ItemCast<CGraphic>(item) == dynamic_cast<CGraphic*>(item) && ItemCast<CGroup>(item) == dynamic_cast<CGroup*>(item);
+  };
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t k = 0; k < items.size(); ++k) EXPECT_TRUE(same(items[(k * (round + 2)) % items.size()].get())) << k;
+  EXPECT_EQ(ItemCast<CArc>(nullptr), nullptr);
 }
 
 }  // namespace

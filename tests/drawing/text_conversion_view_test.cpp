@@ -181,6 +181,36 @@ TEST_F(ConversionViewTest, MissingGlyphLeavesTheViewExactlyAsItWas) {
   EXPECT_FALSE(view.Contains(text));
 }
 
+TEST_F(ConversionViewTest, WithoutUndoAMissingGlyphLeavesTheViewExactlyAsItWasToo) {
+  CStraight* other = PlaceStraight(-10, -10, -5, -10);
+  COutLineTTFText* text = PlaceTTFText("xx\xe9x");
+  const int undoEntries = view.UndoList->GetCount();
+  const std::int32_t nextObj = view.NextObjIdent, nextGroup = view.NextGroupIdent;
+  // Each way a caller converts without undo: split-like, ungroup-like and to splines.
+  struct Case {
+    const char* what;
+    std::function<CDrawingPrim*()> convert;
+  } cases[] = {
+      {"all in one group", [&] { return view.ConvertTTFTextToLines(false, text, false, true, true, true); }},
+      {"character groups", [&] { return view.ConvertTTFTextToLines(false, text, false, false, false, true); }},
+      {"loose lines", [&] { return view.ConvertTTFTextToLines(false, text, true, false, false, false); }},
+      {"to splines", [&] { return view.ConvertToSplines(false, text, true); }},
+  };
+  for (const Case& c : cases) {
+    view.ClearSelection();
+    view.SelectItem(other);
+    EXPECT_EQ(c.convert(), nullptr) << c.what;
+    EXPECT_TRUE(view.Contains(text)) << c.what;
+    EXPECT_EQ(view.GetGraphObjCount(), 2) << c.what;
+    EXPECT_EQ(view.GetGroupObjCount(), 0) << c.what;
+    ASSERT_EQ(Selection().GetObjCount(), 1) << c.what;
+    EXPECT_EQ(Selection().GetObj(0), other) << c.what;
+    EXPECT_EQ(view.UndoList->GetCount(), undoEntries) << c.what;
+    EXPECT_EQ(view.NextObjIdent, nextObj) << c.what;
+    EXPECT_EQ(view.NextGroupIdent, nextGroup) << c.what;
+  }
+}
+
 namespace {
 
 // The end points of every line of a view: the shape the lines make.

@@ -2,6 +2,8 @@
 // selectable item, tidying groups and clearing out invalid lines.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "drawing/drawing_classes.h"
 #include "drawing/drawing_container.h"
 #include "drawing/straight.h"
@@ -158,4 +160,32 @@ TEST_F(ViewHousekeeping, SingleItemGroupsDissolveAndInvalidLinesGo) {
   EXPECT_EQ(view.FindObjByIdent(tinyId), nullptr);
   EXPECT_EQ(view.FindGroupByIdent(tinyGroupId), nullptr);
   EXPECT_EQ(view.GetGraphObjCount(), 3);
+}
+
+TEST_F(ViewHousekeeping, ManyLinesGoAtOnceAndStillOneByOneWhileUndoRecords) {
+  std::vector<CGraphic*> lines;
+  for (int i = 0; i < 6; ++i) lines.push_back(Line(i));
+  CStraight* kept = Line(10);
+  CGroup* group = Group({lines[4], lines[5]});
+  // Nothing records: the lines leave the list in one pass, the others keep their order.
+  view.DeleteGraphics({lines[0], lines[2], lines[3]});
+  ASSERT_EQ(view.GetGraphObjCount(), 4);
+  EXPECT_EQ(view.GetGraphObj(0), lines[1]);
+  EXPECT_EQ(view.GetGraphObj(1), lines[4]);
+  EXPECT_EQ(view.GetGraphObj(3), kept);
+  // A group's contents go the same way.
+  group->DeleteContents(true);
+  EXPECT_EQ(view.GetGraphObjCount(), 2);
+  EXPECT_TRUE(group->IsEmpty());
+  view.DeleteGraphics({});
+  // While undo records, each deletion is its own entry and comes back.
+  view.UndoEnabled = true;
+  view.UndoRecordObjAdded(kept, true);
+  view.UndoRecordObjAdded(lines[1], false);
+  view.StartUndoTransaction();
+  view.DeleteGraphics({kept, lines[1]});
+  EXPECT_EQ(view.GetGraphObjCount(), 0);
+  view.Undo();
+  view.Undo();
+  EXPECT_EQ(view.GetGraphObjCount(), 2);
 }

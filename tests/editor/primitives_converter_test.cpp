@@ -5,6 +5,8 @@
 #include <typeinfo>
 
 #include "drawing/circular.h"
+#include "drawing/component_stream.h"
+#include "drawing/machine_params.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/outline_font.h"
@@ -12,6 +14,7 @@
 #include "drawing/stroke_font.h"
 #include "drawing/text_objects.h"
 #include "editor/primitives_converter.h"
+#include "foundation/exceptions.h"
 #include "support/command_fixture.h"
 
 namespace {
@@ -206,4 +209,73 @@ TEST_F(PrimitivesConverter, AnOutlineTextBecomesArcsAndStraightsOfItsContoursOrO
   const std::size_t outer = linesOfO(1);
   EXPECT_GT(outer, 0u);
   EXPECT_LT(outer, all) << "the counter of the O is left out";
+}
+
+namespace {
+
+// Parameters of a kind other than those new lines get: one number of their own.
+class TTaggedParams : public CMachineParams {
+public:
+  const char* ClassName() const override { return "TTaggedParams"; }
+  void WriteData() override { WriteValue<std::int32_t>(Tag); }
+  void ReadData() override { Tag = ReadValue<std::int32_t>(); }
+  std::int32_t Tag = 0;
+};
+
+// Parameters whose record cannot be read back.
+class TUnreadableParams : public CMachineParams {
+public:
+  const char* ClassName() const override { return "TUnreadableParams"; }
+  void WriteData() override { WriteValue<std::int32_t>(1); }
+  void ReadData() override { throw EReadError("Stream read error"); }
+};
+
+void RegisterTestParams() {
+  RegisterComponentClass("TTaggedParams", "CMachineParams", [](TComponent*) { return new TTaggedParams; });
+  RegisterComponentClass("TUnreadableParams", "CMachineParams", [](TComponent*) { return new TUnreadableParams; });
+}
+
+}  // namespace
+
+// The pieces take the converted line's parameters in their own kind, whatever kind new lines
+// get (the machine of new lines may be another one than the line's).
+TEST_F(PrimitivesConverter, ThePiecesTakeTheParametersOfTheLineInTheirKind) {
+  RegisterTestParams();
+  CCircle* circle = Recorded(View().AddCircle(true, T2DPoint{50, 0}, 10));
+  auto* tagged = new TTaggedParams;
+  tagged->Tag = 77;
+  circle->ReplaceMachineParams(tagged, true);
+  editor->SelectAll();
+  ASSERT_EQ(ConvertToSplines(&Selection()), kSplinesConverted);
+  const std::vector<CSpline*> splines = Items<CSpline>();
+  ASSERT_EQ(splines.size(), 4u);
+  for (CSpline* s : splines) {
+    auto* params = dynamic_cast<TTaggedParams*>(s->GetMachineParams());
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->Tag, 77);
+  }
+}
+
+// A conversion that fails on the way leaves the drawing, its undo list and the selection as they
+// were; the failure goes on to the caller, who tells the user.
+TEST_F(PrimitivesConverter, AConversionThatFailsLeavesTheViewAsItWas) {
+  RegisterTestParams();
+  CStraight* straight = Recorded(Line(0, 0, 30, 0));
+  CCircle* first = Recorded(View().AddCircle(true, T2DPoint{50, 0}, 10));
+  CCircle* second = Recorded(View().AddCircle(true, T2DPoint{90, 0}, 10));
+  second->ReplaceMachineParams(new TUnreadableParams, true);
+  const std::int32_t firstIdent = first->GetIdent();  // converted before the failure, then back
+  editor->SelectAll();
+  const int undoSteps = View().UndoList->GetCount();
+  const std::uint64_t state = View().GetUndoStateId();
+  EXPECT_THROW(ConvertToSplines(&Selection()), EReadError);
+  EXPECT_TRUE(Items<CSpline>().empty()) << "no stray piece";
+  EXPECT_EQ(Items<CCircle>().size(), 2u);
+  EXPECT_EQ(View().GetGraphObjCount(), 3);
+  EXPECT_EQ(View().GetGroupObjCount(), 0);
+  EXPECT_EQ(View().UndoList->GetCount(), undoSteps);
+  EXPECT_EQ(View().GetUndoStateId(), state);
+  EXPECT_EQ(Selection().GetItemsCount(), 3);
+  EXPECT_TRUE(Selected(straight));
+  EXPECT_NE(dynamic_cast<CCircle*>(View().FindObjByIdent(firstIdent)), nullptr);
 }

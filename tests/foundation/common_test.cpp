@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <locale>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/common.h"
@@ -115,6 +122,43 @@ TEST(ShellOpen, GoesThroughTheInstalledHandler) {
   ShellOpen("https://example.invalid/page");
   SetShellOpenHandler(previous);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.invalid/page"}));
+}
+
+// What became of the desktop's opener: it could not start, it gave up (no browser), or it
+// handed the page on. The opener is a script on a PATH of the test's own.
+TEST(ShellOpen, TheOpenersOutcomeIsKept) {
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/tess-opener-" + std::to_string(::getpid());
+  const char* old = std::getenv("PATH");
+  const std::string oldPath = old != nullptr ? old : "";
+  const struct {
+    const char* Script;  // none at all when empty
+    TOpenerState Outcome;
+  } cases[] = {{"", TOpenerState::Failed}, {"exit 3", TOpenerState::Failed}, {"exit 0", TOpenerState::Opened}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    if (*c.Script != '\0') {
+      std::ofstream(folder + "/xdg-open") << "#!/bin/sh\n" << c.Script << "\n";
+      std::filesystem::permissions(folder + "/xdg-open", std::filesystem::perms::owner_all);
+    }
+    ::setenv("PATH", folder.c_str(), 1);
+    const TOpenerWatch watch = StartDesktopOpener("https://example.invalid/page");
+    ::setenv("PATH", oldPath.c_str(), 1);
+    for (int i = 0; i < 500 && watch->load() == TOpenerState::Running; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(watch->load(), c.Outcome) << c.Script;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ShellOpen, TheMessageNamesThePageAsTheUserFindsIt) {
+  EXPECT_EQ(NoOpenerMessage("https://www.tessaline.com/"),
+            "No web browser could be started to show https://www.tessaline.com/.");
+  EXPECT_EQ(NoOpenerMessage("file:///usr/share/tessaline/help/04%20Drawing/1%20Introduction.htm"),
+            "No web browser could be started to show /usr/share/tessaline/help/04 Drawing/1 Introduction.htm.");
+  EXPECT_EQ(NoOpenerMessage("file:///a/100%"), "No web browser could be started to show /a/100%.");
+  EXPECT_EQ(NoOpenerMessage("mailto:support@tessaline.com"),
+            "No e-mail program could be started to write to support@tessaline.com.");
 }
 
 // The user's locale (here one with a decimal comma) must not change any result.

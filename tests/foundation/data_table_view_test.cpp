@@ -8,7 +8,7 @@ using namespace price_test;
 
 namespace {
 
-struct Views : EmptyStoreTest {
+struct DataTableViews : EmptyStoreTest {
   // Codes 1..6, "Kind" A/B, "Size" as text.
   void LoadParts() {
     store.SetText(
@@ -28,7 +28,7 @@ struct Views : EmptyStoreTest {
 
 }  // namespace
 
-TEST_F(Views, FilterByEvent) {
+TEST_F(DataTableViews, FilterByEvent) {
   LoadParts();
   TDataTable t(&store, "P");
   t.OnFilterRecord = [](TDataTable* table) { return table->FCurrentCode % 2 == 0; };
@@ -53,7 +53,7 @@ TEST_F(Views, FilterByEvent) {
   EXPECT_EQ(t.FCurrentCode, 3);
 }
 
-TEST_F(Views, SortWhileFilteredPostsToTheRightRecord) {
+TEST_F(DataTableViews, SortWhileFilteredPostsToTheRightRecord) {
   LoadParts();
   TDataTable t(&store, "P");
   t.OnFilterRecord = [](TDataTable* table) { return table->GetField("Kind") == "A"; };
@@ -72,7 +72,7 @@ TEST_F(Views, SortWhileFilteredPostsToTheRightRecord) {
   EXPECT_EQ(t.GetField("Size"), "1");
 }
 
-TEST_F(Views, MasterAndDetail) {
+TEST_F(DataTableViews, MasterAndDetail) {
   store.SetText(
       "[K]\nStructure=KCount;Names\n1=1;A\n2=2;B\n3=3;b\n"
       "[P]\nStructure=PCount;Names;Kind\n1=10;x;A\n2=11;y;B\n3=12;z;b\n4=13;w;B\n");
@@ -107,7 +107,7 @@ TEST_F(Views, MasterAndDetail) {
   EXPECT_EQ(detail2.MasterTable, nullptr);
 }
 
-TEST_F(Views, Sorts) {
+TEST_F(DataTableViews, Sorts) {
   LoadParts();
   TDataTable t(&store, "P");
   t.Open();
@@ -136,7 +136,7 @@ TEST_F(Views, Sorts) {
   EXPECT_EQ(Codes(t), (std::vector<std::int32_t>{6, 5, 4, 3, 2, 1}));
 }
 
-TEST_F(Views, ExportWritesEveryRecordAndNothingElse) {
+TEST_F(DataTableViews, ExportWritesEveryRecordAndNothingElse) {
   LoadParts();
   TDataTable t(&store, "P");
   t.Open();
@@ -153,7 +153,7 @@ TEST_F(Views, ExportWritesEveryRecordAndNothingElse) {
   EXPECT_THROW(one.ExportToCSVFile(dir.File("no/such/folder.csv")), Exception);
 }
 
-TEST_F(Views, GridFilling) {
+TEST_F(DataTableViews, GridFilling) {
   LoadParts();
   TDataTable t(&store, "P");
   t.AddField("Kind", dtftString, "Kind", true);
@@ -180,7 +180,7 @@ TEST_F(Views, GridFilling) {
   EXPECT_EQ(grid.GetCell(1, 1), "four");
 }
 
-TEST_F(Views, RestructureKeepsValuesAndAppendsNewColumns) {
+TEST_F(DataTableViews, RestructureKeepsValuesAndAppendsNewColumns) {
   LoadParts();
   TDataTable t(&store, "P");
   t.AddField("PCount", dtftInt, true);
@@ -194,7 +194,7 @@ TEST_F(Views, RestructureKeepsValuesAndAppendsNewColumns) {
   EXPECT_EQ(t.FTableRecords.back(), "6=6;six;10;");
 }
 
-TEST_F(Views, CreateStructureWritesTheDefinedFields) {
+TEST_F(DataTableViews, CreateStructureWritesTheDefinedFields) {
   LoadParts();
   TDataTable t(&store, "P");
   t.AddField("Kind", dtftString, true);
@@ -207,7 +207,7 @@ TEST_F(Views, CreateStructureWritesTheDefinedFields) {
   EXPECT_TRUE(t.IsModified());
 }
 
-TEST_F(Views, RefreshRebuildsTheFilteredView) {
+TEST_F(DataTableViews, RefreshRebuildsTheFilteredView) {
   LoadParts();
   TDataTable t(&store, "P");
   AnsiString kind = "A";
@@ -225,7 +225,7 @@ TEST_F(Views, RefreshRebuildsTheFilteredView) {
   EXPECT_EQ(Codes(t), (std::vector<std::int32_t>{2, 5}));
 }
 
-TEST_F(Views, RestructureWhileFilteredConvertsEveryRecordOnce) {
+TEST_F(DataTableViews, RestructureWhileFilteredConvertsEveryRecordOnce) {
   LoadParts();
   TDataTable t(&store, "P");
   t.AddField("PCount", dtftInt, true);

@@ -98,7 +98,9 @@ protected:
 TEST_F(InternalErrorDeathTest, ReportSaveOfferAndRestartFollowTheSituation) {
   const std::string kText = "Assertion failed: x > 0, file src/a.cpp, line 7";
   const std::string kReport = "report on main: Assertion error: " + kText + "\n";
-  const std::string kAsk = std::string("ask: ") + kSaveDesignQuestion + "\n";
+  // Appended piece by piece: g++ 12 sees a false out-of-bounds copy in the chained operator+.
+  std::string kAsk = "ask: ";
+  kAsk.append(kSaveDesignQuestion).append("\n");
   struct Case {
     const char* what;
     Scenario scenario;

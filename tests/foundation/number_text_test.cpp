@@ -123,6 +123,29 @@ TEST_P(NumberTextInLocale, DurationsAndDays) {
   for (const Case& c : cases) EXPECT_EQ(c.actual, Expected(c.plain)) << c.plain;
 }
 
+// Machining times: hours and minutes clock-like through the factor 58, coarser as the value
+// grows (FormatNumber's decimals by magnitude); the colon is the same in every locale.
+TEST_P(NumberTextInLocale, MachiningDurations) {
+  constexpr double kSecond = 1.0 / 3600;
+  struct Case {
+    double hours;
+    std::string plain;
+  } cases[] = {
+      {1.5, "1:29 hrs"},        {0.5, "30:00 min"},       {10, "10:00 hrs"},
+      {2, "2:00 hrs"},          {3.75, "3:40 hrs"},       {25.5, "25:30 hrs"},
+      {40.5, "40:00 hrs"},      {90 * kSecond, "1:29 min"}, {45 * kSecond, "45 sec"},
+      {0.4 * kSecond, "0.4 sec"}, {0, "0 sec"},            {-0.5, "-30:00 min"},
+      {-2, "-2:00 hrs"},        {0.999 / 60, "60 sec"},   {1, "1:00 hrs"},
+      {59.99 / 60, "60:00 min"}, {1.999, "1:58 hrs"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDurationHours(c.hours), Expected(c.plain)) << c.hours;
+  EXPECT_EQ(FormatClockValue(3.75), "3:40");  // 3.435 to one decimal, padded
+  EXPECT_EQ(FormatClockValue(7), "7:00");
+  EXPECT_EQ(FormatHoursText(0.5), "0:29 hrs");
+  EXPECT_EQ(FormatMinutesText(2.5), "2:29 min");
+  EXPECT_EQ(FormatSecondsText(12.5), Expected("12.5 sec"));
+}
+
 TEST_P(NumberTextInLocale, MasksGroupThousandsInTheLocale) {
   EXPECT_EQ(FormatFloatMask("#,##0.00", 1234567.891), Expected("1,234,567.89"));
   EXPECT_EQ(FormatFloatMask("#,##0.00", -1234.5), Expected("-1,234.50"));

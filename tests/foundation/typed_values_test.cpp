@@ -181,16 +181,50 @@ TEST_P(TypedValuesInLocale, Roughness) {
 INSTANTIATE_TEST_SUITE_P(Locales, TypedValuesInLocale, ::testing::ValuesIn(kTestLocales),
                          [](const auto& info) { return std::string(info.param) == "C" ? "Plain" : "German"; });
 
+// A thousands separator counts only where it groups a number (one to three digits, not a lone
+// 0, then groups of three); elsewhere a "." is the decimal point, so that "20.5" typed in a
+// German locale is 20.5 mm and never 205 mm, and a "," that groups nothing does not parse.
 TEST(TypedValues, SeparatorsOfTheLocaleAreNormalised) {
-  double value = 0;
-  EXPECT_TRUE(ParseLengthText("1,234.5", value, 0));  // "," groups thousands in the plain locale
-  EXPECT_DOUBLE_EQ(value, 1234.5);
+  struct Case {
+    const char* locale;
+    const char* text;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"C", "1,234.5", 1234.5},
+      {"C", "1.5", 1.5},
+      {"C", "1,5", std::nullopt},  // no list of values answering its last one (5)
+      {"C", "max(1,5)", 5},
+      {"en_US.UTF-8", "1,234,567.25", 1234567.25},
+      {"en_US.UTF-8", "20.5", 20.5},
+      {"en_US.UTF-8", "1,5", std::nullopt},
+      {"en_US.UTF-8", "12,34", std::nullopt},
+      {"de_DE.UTF-8", "1,5", 1.5},
+      {"de_DE.UTF-8", "20.5", 20.5},
+      {"de_DE.UTF-8", "1.5", 1.5},
+      {"de_DE.UTF-8", "0.125", 0.125},
+      {"de_DE.UTF-8", "1234.567", 1234.567},
+      {"de_DE.UTF-8", "1.234", 1234},
+      {"de_DE.UTF-8", "1.234,5", 1234.5},
+      {"de_DE.UTF-8", "1.234.567,25", 1234567.25},
+      {"de_DE.UTF-8", "2*20.5", 41},
+      {"de_DE.UTF-8", "1.234.5", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScopedProcessLocale locale(c.locale);
+    double value = kUntouched;
+    const bool ok = ParseLengthText(c.text, value, 0);
+    if (c.expected) {
+      EXPECT_TRUE(ok) << c.locale << " " << c.text;
+      EXPECT_DOUBLE_EQ(value, *c.expected) << c.locale << " " << c.text;
+    } else {
+      EXPECT_FALSE(ok) << c.locale << " " << c.text;
+      EXPECT_EQ(value, kUntouched) << c.locale << " " << c.text;
+    }
+  }
   {
     ScopedProcessLocale german("de_DE.UTF-8");
-    EXPECT_TRUE(ParseLengthText("1.5", value, 0));  // "." groups thousands there
-    EXPECT_DOUBLE_EQ(value, 15);
-    EXPECT_TRUE(ParseLengthText("1,5", value, 0));
-    EXPECT_DOUBLE_EQ(value, 1.5);
+    double value = 0;
     EXPECT_TRUE(ParseLengthText("1.234,5mm", value, 1));
     EXPECT_DOUBLE_EQ(value, 1234.5);
     std::string text = "1.234.567,25";

@@ -75,6 +75,56 @@ TEST(Polygon, PropertiesOfSimpleOutlines) {
   }
 }
 
+// The properties are sums over the edges in edge order, whatever path the processor takes
+// through them: on outlines of every length up to a few blocks of edges and on a long one, the
+// numbers are those of the sums taken one edge after the other, to the last bit, and the
+// orientation and turns are those of the outline.
+TEST(Polygon, PropertiesAreTheEdgeOrderSumsToTheLastBit) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> coordinate(-1000.0, 1000.0);
+  for (int n = 0; n <= 40; ++n) {
+    for (int round = 0; round < 30; ++round) {
+      const int count = n == 40 ? 5000 + round : n;
+      CPolygon p;
+      p.AllocatePoints(count);
+      for (T2DCoordDef& q : p.Points) q = {static_cast<float>(coordinate(random)), static_cast<float>(coordinate(random))};
+      // Repeated points and a convex outline among them.
+      if (count > 3 && round % 3 == 1) p.Points[count / 2] = p.Points[count / 2 - 1];
+      if (round == 7) {
+        for (int i = 0; i < count; ++i)
+          p.Points[i] = {static_cast<float>(50 * std::cos(0.1 + 6.2 * i / count)), static_cast<float>(50 * std::sin(0.1 + 6.2 * i / count))};
+      }
+      double perimeter = 0, area = 0, sx = 0, sy = 0;
+      bool left = false, right = false;
+      for (int i = 0; i < count; ++i) {
+        const T2DCoordDef a = p.Points[i], b = p.Points[(i + 1) % count], c = p.Points[(i + 2) % count];
+        const float dx = a.x - b.x, dy = a.y - b.y;
+        perimeter += std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+        const double cross = static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        area += cross;
+        sx += cross * (static_cast<double>(a.x) + b.x);
+        sy += cross * (static_cast<double>(a.y) + b.y);
+        const double turn = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - b.y) -
+                            (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - b.x);
+        (turn < 0 ? right : left) = true;
+      }
+      area *= 0.5;
+      p.UpdateProperties();
+      ASSERT_EQ(p.Perimeter, perimeter) << count << " points, round " << round;
+      ASSERT_EQ(p.Area, std::fabs(area)) << count << " points, round " << round;
+      ASSERT_EQ(p.Clockwise, area < 0) << count << " points, round " << round;
+      ASSERT_EQ(p.Concave, left && right) << count << " points, round " << round;
+      if (std::fabs(area) > 0.0001) {
+        ASSERT_EQ(p.Centroid.x, static_cast<float>(sx * (1.0 / (6.0 * area)))) << count << " points";
+        ASSERT_EQ(p.Centroid.y, static_cast<float>(sy * (1.0 / (6.0 * area)))) << count << " points";
+      }
+      if (round == 7 && count >= 3) {
+        EXPECT_FALSE(p.Concave) << count << " points";
+      }
+    }
+  }
+}
+
 TEST(Polygon, DegenerateOutlineHasNoCentroid) {
   CPolygon line = Make({{0, 0}, {5, 0}, {10, 0}});
   line.UpdateProperties();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geometry/polygon.h"
@@ -173,6 +174,149 @@ TEST(PreparedPolygon, OddOutlinesAnswerAsThePolygonDoes) {
         EXPECT_EQ(touchPrepared, touchPlain);
       }
     }
+  }
+}
+
+// Points on the edges and vertices of outlines whose edges run level, upright, slanted and
+// back along the ray's line, each also a hair to either side: 1e-9 (below the resolution of
+// single precision away from 0, so the point itself or the next number), the next number each
+// way, and the tolerance plus or minus 1e-9.
+TEST(PreparedPolygon, AnswersAsThePolygonOnEdgesVerticesAndAHairBeside) {
+  auto outline = [](std::vector<T2DCoordDef> points) {
+    CPolygon polygon;
+    polygon.Points = std::move(points);
+    polygon.PointCount = static_cast<std::int32_t>(polygon.Points.size());
+    return polygon;
+  };
+  const CPolygon cases[] = {
+      outline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
+      // Steps: level edges on shared heights, a run of three vertices on one line.
+      outline({{0, 0}, {4, 0}, {4, 2}, {6, 2}, {8, 2}, {8, 0}, {12, 0}, {12, 6}, {6, 6}, {6, 4}, {0, 4}}),
+      // Slanted edges, a spike back along itself, small coordinates where 1e-9 counts.
+      outline({{0.001f, 0.0f}, {0.003f, 0.001f}, {0.002f, 0.002f}, {0.0025f, 0.0015f}, {0.0f, 0.002f}}),
+      outline({{-3, -1}, {5, -2}, {7, 3}, {2, 1}, {2, 1}, {-1, 5}, {-4, 2}}),
+  };
+  const float e = 0.0001f;
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    const CPolygon& polygon = cases[c];
+    const CPreparedPolygon prepared(polygon);
+    std::vector<T2DCoordDef> probes;
+    const int n = polygon.PointCount;
+    for (int i = 0; i < n; ++i) {
+      const T2DCoordDef a = polygon.Points[i], b = polygon.Points[(i + 1) % n];
+      for (const T2DCoordDef p : {a, T2DCoordDef{(a.x + b.x) / 2, (a.y + b.y) / 2},
+                                  T2DCoordDef{a.x + (b.x - a.x) / 4, a.y + (b.y - a.y) / 4}}) {
+        for (const float dx : {0.0f, 1e-9f, -1e-9f, e + 1e-9f, e - 1e-9f, -e + 1e-9f, -e - 1e-9f}) {
+          for (const float dy : {0.0f, 1e-9f, -1e-9f, e + 1e-9f, e - 1e-9f, -e + 1e-9f, -e - 1e-9f})
+            probes.push_back(T2DCoordDef{p.x + dx, p.y + dy});
+        }
+        for (const float to : {-INFINITY, INFINITY}) {
+          probes.push_back(T2DCoordDef{std::nextafter(p.x, to), p.y});
+          probes.push_back(T2DCoordDef{p.x, std::nextafter(p.y, to)});
+        }
+      }
+    }
+    int onOutline = 0;
+    for (const T2DCoordDef& p : probes) {
+      for (const bool boundaryInside : {false, true}) {
+        bool touchPlain = false, touchPrepared = true, touchKept = true;
+        const bool plain = polygon.ContainsPoint(p.x, p.y, touchPlain, boundaryInside);
+        ASSERT_EQ(prepared.ContainsPoint(p.x, p.y, touchPrepared, boundaryInside), plain)
+            << "outline " << c << " at " << p.x << " " << p.y;
+        ASSERT_EQ(touchPrepared, touchPlain) << "outline " << c << " at " << p.x << " " << p.y;
+        ASSERT_EQ(polygon.GetPrepared().ContainsPoint(p.x, p.y, touchKept, boundaryInside), plain);
+        ASSERT_EQ(touchKept, touchPlain);
+        if (boundaryInside) {
+          bool touch = false;
+          onOutline += plain != polygon.ContainsPoint(p.x, p.y, touch, false) ? 1 : 0;
+        }
+      }
+    }
+    // Many of the probes lie on the outline, within the tolerance.
+    EXPECT_GT(onOutline, static_cast<int>(probes.size()) / 4) << "outline " << c;
+  }
+}
+
+// The prepared form kept with a polygon follows its points: changed through the polygon's own
+// operations, written directly and then announced, or replaced behind its back.
+TEST(PreparedPolygon, TheKeptFormFollowsThePoints) {
+  CPolygon polygon;
+  polygon.AllocatePoints(4);
+  polygon.Points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  bool touch = false;
+  EXPECT_FALSE(polygon.HasPrepared());
+  EXPECT_TRUE(polygon.GetPrepared().ContainsPoint(5, 5, touch, false));
+  EXPECT_TRUE(polygon.HasPrepared());
+  EXPECT_EQ(&polygon.GetPrepared(), &polygon.GetPrepared());  // made once
+
+  struct TChange {
+    const char* What;
+    void (*Apply)(CPolygon&);
+  };
+  const TChange changes[] = {
+      {"moved and announced",
+       [](CPolygon& p) {
+         p.Points[1] = {20, 0};
+         p.Points[2] = {20, 20};
+         p.UpdateProperties();
+       }},
+      {"inserted", [](CPolygon& p) { p.InsertPoint(30, 5, 2); }},
+      {"counted anew", [](CPolygon& p) { p.SetPointCount(3); }},
+      {"grown behind its back",
+       [](CPolygon& p) {
+         p.Points.push_back({-5, 8});
+         p.PointCount += 1;
+       }},
+      {"copied over", [](CPolygon& p) {
+         CPolygon other;
+         other.AllocatePoints(3);
+         other.Points = {{0, 0}, {40, 0}, {0, 40}};
+         p.CopyFrom(other, false);
+       }},
+  };
+  for (const TChange& change : changes) {
+    polygon.GetPrepared();
+    change.Apply(polygon);
+    // A grid over the old and the new outlines.
+    for (float x = -5; x <= 35; x += 10) {
+      for (float y = -5; y <= 35; y += 5) {
+        bool touchPlain = false, touchKept = false;
+        EXPECT_EQ(polygon.GetPrepared().ContainsPoint(x, y, touchKept, false), polygon.ContainsPoint(x, y, touchPlain, false))
+            << change.What << " at " << x << " " << y;
+      }
+    }
+  }
+  polygon.DropPrepared();
+  EXPECT_FALSE(polygon.HasPrepared());
+}
+
+// Readers of one polygon may ask for its prepared form at the same time: one is made and all
+// get the same answers.
+TEST(PreparedPolygon, ReadersOnSeveralThreadsShareOneForm) {
+  std::mt19937 random(9);
+  const CPolygon polygon = RaggedPolygon(random, 2000, 0.25);
+  const std::vector<T2DCoordDef> probes = ProbesFor(polygon, random);
+  std::vector<char> plain(probes.size());
+  for (std::size_t k = 0; k < probes.size(); ++k) {
+    bool touch = false;
+    plain[k] = polygon.ContainsPoint(probes[k].x, probes[k].y, touch, true);
+  }
+  std::vector<const CPreparedPolygon*> seen(4, nullptr);
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> readers;
+  for (std::size_t t = 0; t < seen.size(); ++t) {
+    readers.emplace_back([&, t] {
+      seen[t] = &polygon.GetPrepared();
+      for (std::size_t k = t; k < probes.size(); k += 3) {
+        bool touch = false;
+        wrong[t] += polygon.GetPrepared().ContainsPoint(probes[k].x, probes[k].y, touch, true) != (plain[k] != 0);
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (std::size_t t = 0; t < seen.size(); ++t) {
+    EXPECT_EQ(seen[t], seen[0]);
+    EXPECT_EQ(wrong[t], 0);
   }
 }
 

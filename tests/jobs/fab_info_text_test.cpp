@@ -2,10 +2,12 @@
 // compared with texts written by hand under tests/jobs/golden/ (a difference is shown by diff):
 // one fabricator, three fabricators with their vendor sections, the short form, the sample
 // purchase order of the parent program, and a fabricator abroad. The quantity lines, the
-// material line of a finisher and the totals without extra payments are checked on their own.
+// material line of a finisher and the totals without extra payments are checked on their own,
+// and so is the price breakdown of the same plans: each packed leg and the legs the maker pays.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <locale>
@@ -16,6 +18,7 @@
 
 #include "app/info_rich_text.h"
 #include "foundation/material_tables.h"
+#include "foundation/number_text.h"
 #include "foundation/parent_program.h"
 #include "foundation/registry_manager.h"
 #include "foundation/units.h"
@@ -26,12 +29,14 @@
 #include "jobs/job_plans.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/support/plan_fixture.h"
+#include "pricing/info_collection.h"
 #include "pricing/price_calculator.h"
 #include "shipping/packing_cost.h"
 #include "shipping/support/shipping_fixture.h"
 
 using namespace works_test;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using ::testing::Not;
 
 namespace {
@@ -212,6 +217,45 @@ TEST_F(FabInfoText, OneFabricator) {
   EXPECT_THAT(text, HasSubstr("#param TotalAmount=46.94\n"));
   EXPECT_THAT(text, HasSubstr("#param SubTotal=46.94\n"));
   EXPECT_THAT(text, Not(HasSubstr("supervise")));
+}
+
+TEST_F(FabInfoText, TheBreakdownShowsEachPackedLegAndOnlyTheShipmentsTheMakerPays) {
+  // Chicago ships by ground parcel and by the Indian road freight its fabricator pays.
+  auto plan = Plan({"12"}, {{kChicago, -1, 1}, {kChicago, -1, 9}, {-1, -2, 1}});
+  plan->GetShipping(0)->ShCosts.FirstUnitCost = 40;
+  plan->GetShipping(1)->ShCosts.FirstUnitCost = 3;
+  plan->GetShipping(2)->ShCosts.FirstUnitCost = 7.5;
+  plan->GetShipping(0)->ShCosts.Packing->BoxCost = 2.5;
+  Job().SetInfoCollection(std::make_unique<CInfoCollection>(kInfoModeFullTree));
+  Job().InfoMode = true;
+  CInfoCollection& info = *Job().GetInfoCollection();
+  info.AddNode("Order, info", false, -1);
+  info.BeginGrid(2, false, false);
+  info.ReserveGridElem("Order", "");
+  info.AddNode("Order", true, -1);
+  info.BeginGrid(2, false, false);
+  GetJobCalculator(Job())->GetOrderPriceCalculator().CalcMfgPlan(plan.get());
+
+  std::vector<std::string> captions;
+  for (std::int32_t i = 0; i < info.NodeCount(); ++i) captions.push_back(info.GetNode(i)->Caption);
+  auto starting = [&](const std::string& prefix) {
+    return std::count_if(captions.begin(), captions.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+  };
+  // The maker's two legs, each with its route, under their node; the fabricator's own is in
+  // its price and not among them.
+  auto paid = std::find_if(captions.begin(), captions.end(),
+                           [](const std::string& c) { return c.rfind("Shipments paid by zov", 0) == 0; });
+  ASSERT_NE(paid, captions.end()) << ::testing::PrintToString(captions);
+  EXPECT_EQ(*paid, "Shipments paid by zov, " + FormatMoney(47.5, 2));
+  ASSERT_LT(paid + 2, captions.end());
+  EXPECT_THAT(paid[1], StartsWith("Ship from "));
+  EXPECT_THAT(paid[2], StartsWith("Ship from "));
+  EXPECT_EQ(starting("Ship from "), 2);
+  // Both legs Chicago packs show their box, wrap and packer; only the first bought a box.
+  EXPECT_EQ(starting("Packer"), 2);
+  EXPECT_EQ(starting("Single wall corrugated box, " + FormatMoney(2.5, 2)), 1);
+  EXPECT_EQ(plan->OrderCost.ShipToCustomerCost, 7.5);
+  EXPECT_EQ(plan->OrderCost.ExpectedFreightCharge, 40);
 }
 
 TEST_F(FabInfoText, ThreeFabricatorsWithTwoVendorSections) {

@@ -1,13 +1,12 @@
-// The fabricator-set search: thinning to the plans offered, dominance, the required
-// fabricator, the routes through the hub or straight to the customer, return visits after a
-// finisher, and python3's enumeration of every route of a small fixture.
+// The fabricator-set search: thinning to the plans offered, dominance among partial plans that
+// owe the same, the required fabricator, the routes through the hub or straight to the
+// customer, return visits after a finisher. python3's enumeration of every route checks whole
+// searches in plan_search_enumeration_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <set>
-#include <sstream>
+#include <tuple>
 
 #include "foundation/progress.h"
 #include "shipping/sequence_countries.h"
@@ -82,6 +81,96 @@ TEST_F(Dominance, EqualOffersKeepTheFirstAndFasterDearerPlansStay) {
       list.push_back(std::move(combination));
     }
     customer->FilterCombinations(-1, true);
+    std::vector<std::size_t> kept;
+    for (const auto& combination : list)
+      kept.push_back(static_cast<std::size_t>(std::find(made.begin(), made.end(), combination.get()) - made.begin()));
+    EXPECT_EQ(kept, c.kept) << c.what;
+  }
+}
+
+// ---- partial plans compared only with those that owe the same
+
+// Chicago (3) ships through the hub; Houston (4), Detroit (5) and Toronto (6) ship directly.
+class Obligations : public SearchTest {
+protected:
+  Obligations()
+      : SearchTest({{3, 1, "IL", "Chicago", 1}, {4, 1, "TX", "Houston"}, {5, 1, "MI", "Detroit"}, {6, 33, "ON", "Toronto"}},
+                   {{31, 8, 3}, {41, 8, 4}, {51, 8, 5}, {61, 8, 6}, {42, 1, 4}, {62, 1, 6}}, {}) {
+    for (const char* machine : {"31", "41", "51", "61", "42", "62"}) RecordFigures[machine] = {50, 2};
+  }
+
+  // A combination at the mill that came from the laser.
+  std::unique_ptr<CCombination> FromLaser(CFabricator& laser, CFabricator& mill) {
+    CPrevFabInfo link;
+    Chooser().BuildMaterialShipping(link, laser);
+    link.Method.ID = laser.GetFabID() == mill.GetFabID() ? kNoShipmentMethod : 1;
+    auto combination = NewCombination(&Records());
+    Chooser().AppendPrevFab(*combination, mill, nullptr, nullptr, link);
+    return combination;
+  }
+};
+
+TEST_F(Obligations, ARouteContinuesOnlyWhereItCanStillBeOffered) {
+  Prepare({mtLaserCutter, mtMill});
+  std::map<AnsiString, std::unique_ptr<CFabricator>> at;
+  for (const char* machine : {"31", "51", "61"}) at[machine] = Chooser().CreateFabricator(0, RunTime(machine));
+  for (const char* machine : {"42", "62"}) at[machine] = Chooser().CreateFabricator(1, RunTime(machine));
+  at["hub"] = Chooser().CreateHubFabricator(1.5f, {});
+  at["customer"] = Chooser().CreateCustomerFabricator(2);
+  struct Case {
+    const char* what;
+    const char* laser;  // the combination's first record; none: the empty combination
+    const char* previous;
+    const char* into;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"a mill of the laser's country", nullptr, "51", "42", true},
+      {"a mill across the border", nullptr, "61", "42", false},
+      {"the mill across the border, at home", nullptr, "61", "62", true},
+      {"the hub, owed by Chicago's laser", "31", "42", "hub", true},
+      {"the hub, owed by nobody", "51", "42", "hub", false},
+      {"the customer directly, owing the hub", "31", "42", "customer", false},
+      {"the customer directly, owing nothing", "51", "42", "customer", true},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CCombination> combination;
+    if (c.laser != nullptr) combination = FromLaser(*at[c.laser], *at[c.previous]);
+    EXPECT_EQ(at[c.into]->Admits(combination.get(), *at[c.previous], true), c.admitted) << c.what;
+  }
+}
+
+TEST_F(Obligations, APartialPlanIsDroppedOnlyForOneThatOwesTheSame) {
+  Prepare({mtLaserCutter, mtMill});
+  struct Case {
+    const char* what;
+    std::int32_t required;
+    std::vector<std::tuple<AnsiString, std::int32_t, double>> arrived;  // laser, days, total
+    std::vector<std::size_t> kept;
+  };
+  const Case cases[] = {
+      {"one that must still pass the hub beats none that need not", -1,
+       {{"31", 10, 100.0}, {"41", 12, 150.0}, {"41", 13, 160.0}}, {0, 1}},
+      {"two that need not pass it compare", -1, {{"51", 10, 100.0}, {"41", 12, 150.0}}, {0}},
+      {"one without the required fabricator beats none with it", 4,
+       {{"51", 10, 100.0}, {"41", 12, 150.0}, {"41", 13, 160.0}}, {0, 1}},
+      {"equal offers owing the same keep the first", -1, {{"51", 12, 150.0}, {"41", 12, 150.004}}, {0}},
+  };
+  auto mill = Chooser().CreateFabricator(1, RunTime("42"));
+  for (const Case& c : cases) {
+    TCombinationsList& list = mill->GetCombinations();
+    list.clear();
+    std::vector<std::unique_ptr<CFabricator>> lasers;
+    std::vector<CCombination*> made;
+    for (const auto& [laser, days, total] : c.arrived) {
+      lasers.push_back(Chooser().CreateFabricator(0, RunTime(laser)));
+      auto combination = FromLaser(*lasers.back(), *mill);
+      combination->OrderCost.DeliveryTime = days;
+      combination->OrderCost.GrandTotal = total;
+      made.push_back(combination.get());
+      list.push_back(std::move(combination));
+    }
+    mill->FilterCombinations(c.required, false);
     std::vector<std::size_t> kept;
     for (const auto& combination : list)
       kept.push_back(static_cast<std::size_t>(std::find(made.begin(), made.end(), combination.get()) - made.begin()));
@@ -252,91 +341,6 @@ TEST_F(Search, TheShippingExpertKeepsTheCountriesThatMakeEveryStep) {
   }
   EXPECT_EQ(fabs, (std::vector<std::vector<std::int32_t>>{{5, 7}, {5, 7, 9}}));
   EXPECT_FALSE(Chooser().ChooseBestPlans(10, nullptr).empty());
-}
-
-// ---- python3's enumeration of every route
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-TEST_F(Search, KeptPlansAreExactlyTheUnbeatenRoutesOfPythonsEnumeration) {
-  Prepare({mtLaserCutter, mtMill});
-  const std::vector<std::vector<AnsiString>> steps{{"51", "61", "71", "81"}, {"52", "62", "72", "82"}};
-  // The fixture's own figures, with variety: Pune cheap and slow, Toronto through the hub.
-  RecordFigures["81"] = {20, 2};
-  RecordFigures["82"] = {30, 2};
-
-  // Candidates made once more only to read their places and the methods between them.
-  std::vector<std::vector<std::unique_ptr<CFabricator>>> made(2);
-  for (std::size_t k = 0; k < steps.size(); ++k)
-    for (const AnsiString& text : steps[k]) made[k].push_back(Chooser().CreateFabricator(float(k), RunTime(text)));
-  auto hub = Chooser().CreateHubFabricator(1.5f, {});
-  auto customer = Chooser().CreateCustomerFabricator(2);
-  auto methods = [&](CFabricator& p, CFabricator& f) {
-    std::vector<std::int32_t> ids;
-    if (p.GetFabID() == f.GetFabID()) return std::vector<std::int32_t>{-1};
-    for (std::int32_t m : Methods)
-      if (Chooser().IsShippingMethodApplicable(m, p.GetLocation(), f.GetLocation(), 10.0)) ids.push_back(m);
-    return ids;
-  };
-  auto list = [](const std::vector<std::int32_t>& ids) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? "," : "") + std::to_string(ids[i]);
-    return text + "]";
-  };
-  std::ostringstream json;
-  json << "{\"steps\":[";
-  for (std::size_t k = 0; k < made.size(); ++k) {
-    json << (k ? "," : "") << "[";
-    for (std::size_t i = 0; i < made[k].size(); ++i) {
-      CFabricator& f = *made[k][i];
-      const TFigures figures = RecordFigures.at(steps[k][i]);
-      json << (i ? "," : "") << "{\"id\":" << Quoted(steps[k][i]) << ",\"fab\":" << f.GetFabID()
-           << ",\"country\":" << Quoted(f.GetCountry()) << ",\"shipTo\":" << int(f.GetShipTo())
-           << ",\"price\":" << figures.Total << ",\"days\":" << figures.Days << "}";
-    }
-    json << "]";
-  }
-  json << "],\"hub\":{\"price\":" << RecordFigures.at("-1").Total << ",\"days\":" << RecordFigures.at("-1").Days
-       << "},\"links\":{";
-  bool firstFrom = true;
-  for (std::size_t i = 0; i < made[0].size(); ++i) {
-    json << (firstFrom ? "" : ",") << Quoted(steps[0][i]) << ":{";
-    firstFrom = false;
-    for (std::size_t j = 0; j < made[1].size(); ++j)
-      json << (j ? "," : "") << Quoted(steps[1][j]) << ":" << list(methods(*made[0][i], *made[1][j]));
-    json << "}";
-  }
-  for (std::size_t j = 0; j < made[1].size(); ++j)
-    json << "," << Quoted(steps[1][j]) << ":{\"hub\":" << list(methods(*made[1][j], *hub)) << "}";
-  json << ",\"hub\":{\"customer\":" << list(methods(*hub, *customer)) << "}},\"legCost\":{";
-  for (std::int32_t m : Methods) {
-    const TFigures base = LegFigures(m, 0, 0);
-    json << Quoted(std::to_string(m)) << ":{\"total\":" << base.Total << ",\"days\":" << base.Days << "},";
-  }
-  json << "\"srcFactor\":" << kSourceFactor << ",\"dstFactor\":" << kDestinationFactor << "}}";
-  made.clear();
-  hub.reset();
-  customer.reset();
-
-  const std::string path = ::testing::TempDir() + "plan_search_fixture.json";
-  std::ofstream(path) << json.str();
-  FILE* pipe = popen(("/usr/bin/python3 " TESS_SOURCE_DIR "/tests/jobs/plan_search_check.py " + path).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string expected;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) expected += buffer;
-  ASSERT_EQ(pclose(pipe), 0) << expected;
-
-  AddSteps(steps);
-  const auto plans = Chooser().ChooseBestPlans(100, nullptr);
-  std::string found;
-  for (const auto& plan : plans) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%d %.4f\n", plan->OrderCost.DeliveryTime, plan->OrderCost.GrandTotal);
-    found += line;
-  }
-  EXPECT_GE(plans.size(), 3u) << "a front worth checking: " << found;
-  EXPECT_EQ(found, expected) << json.str();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "drawing/circular.h"
 #include "drawing/group.h"
 #include "editor/support/editor_fixture.h"
+#include "drawing/straight.h"
 #include "jobs/works_editor.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/profile_regions.h"
@@ -338,6 +340,36 @@ TEST_F(ValidationTest, AChangedDesignIsPreparedOnceAndItsCleaningLeavesItUnmodif
   EXPECT_EQ(Punch.Runs, 2);
 }
 
+TEST_F(ValidationTest, ThePreparationClosesGapsOfGroupedOutlinesBelowTheBridge) {
+  Start();
+  struct Case {
+    double gap;
+    bool closed;
+  } cases[] = {{0.3, true}, {0.49, true}, {0.7, false}};
+  std::vector<CGroup*> outlines;
+  for (const Case& c : cases) {
+    const double y = 100.0 * double(outlines.size() + 1);
+    CGroup* outline = Design().GetContainer(0)->AddRectangle(true, false, T2DPoint{0, y}, T2DPoint{100, y + 50});
+    outline->SetLineMachineTool(mtPunch);
+    // The bottom side stops short of the corner.
+    auto* bottom = dynamic_cast<CStraight*>(outline->GetObj(0));
+    ASSERT_NE(bottom, nullptr);
+    bottom->DeltaX -= c.gap;
+    bottom->UpdateCentre();
+    outline->GetPolygon();
+    ASSERT_TRUE(outline->FictPolygon) << c.gap;
+    outlines.push_back(outline);
+  }
+  Design().SetUnmodified();
+  EXPECT_TRUE(Validator().Validate(memNormal, false));
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    outlines[i]->GetPolygon();
+    EXPECT_EQ(!outlines[i]->FictPolygon, cases[i].closed) << cases[i].gap;
+  }
+  // The repair is the program's own: the design still needs no saving.
+  EXPECT_FALSE(Design().IsModified());
+}
+
 TEST_F(ValidationTest, ACorrectionRepeatsThePassAndOnlyThePassWithoutOneStoresTheState) {
   Start();
   Correcting.TakeCorrections = true;
@@ -621,6 +653,29 @@ TEST_F(ValidationTest, TheChosenFinishesAreCheckedTogether) {
     EXPECT_EQ(ok, *c.Expected == '\0') << i;
     EXPECT_THAT(expert.GetExpertError()->FMessage, HasSubstr(c.Expected)) << i;
   }
+}
+
+TEST_F(ValidationTest, TheAnalysisAdviceOnHolesEdgesAndFinishesRunsInItsOrder) {
+  Start();
+  CJobExpert expert(Job());
+  expert.RegisterAllChecks();
+  std::vector<TExpertCheckMethod> registered;
+  for (int i = 0; i < expert.GetChecksCount(); ++i) registered.push_back(expert.GetCheck(i)->FMethod);
+  std::vector<std::ptrdiff_t> positions;
+  // Tapped holes, holes, holes too close, sawed edges, powder coat with other coatings, anodize
+  // without baking, buff polish without brushing.
+  for (bool (CJobExpert::*check)() :
+       {&CJobExpert::CheckTappedHolesAndPowderCoat, &CJobExpert::CheckHolesAndPowderCoat,
+        &CJobExpert::CheckHolesTooClose, &CJobExpert::CheckSawedEdges, &CJobExpert::CheckPowderCoatWithOtherCoatings,
+        &CJobExpert::CheckAnodizeWithoutBaking, &CJobExpert::CheckBuffPolishWithoutBrushing}) {
+    auto found = std::find(registered.begin(), registered.end(), CheckMethod(&expert, check));
+    ASSERT_NE(found, registered.end());
+    positions.push_back(found - registered.begin());
+  }
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end(),
+                               [](std::ptrdiff_t a, std::ptrdiff_t b) { return b != a + 1; }),
+            positions.end());
 }
 
 TEST_F(ValidationTest, PackingDecorationAndAMissingMaterialAreAdvisedInAnAnalysis) {
@@ -1223,7 +1278,8 @@ double ShapelyDistance(const std::array<double, 4>& a, const std::array<double, 
 }
 
 // A milled plate with square pockets, and the regions below a height as mill operation
-// planning gives them: the regions under the reference, lower than it.
+// planning gives them: visible regions neither the reference nor inside it, that stand in a
+// region not lower than they are, below the height.
 class HolesTest : public ValidationTest {
 protected:
   HolesTest() {
@@ -1233,8 +1289,10 @@ protected:
       for (std::uint8_t type : types)
         for (int i = 0; i < view.GetRegionCount(type); ++i) {
           CDrawingPrim* region = view.GetRegion(type, i);
-          if (region != reference && !region->Hidden && region->GetLineHeight() < height &&
-              view.FindEnclosingRegionOfMachines(region, types) == reference)
+          CDrawingPrim* around = view.FindEnclosingRegionOfMachines(region, types);
+          if (region != reference && !region->Hidden && !view.IsInsideRegion(region, reference) &&
+              around != nullptr && region->GetLineHeight() <= around->GetLineHeight() + 1e-9 &&
+              region->GetLineHeight() < height - 1e-9)
             regions.push_back(region);
         }
     });

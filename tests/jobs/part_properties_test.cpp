@@ -342,6 +342,22 @@ TEST_F(PartFacts, AFlatPartOfTwoPiecesHasARecordAndADesignForEach) {
   EXPECT_EQ(volumes.size(), 3u);
 }
 
+TEST_F(PartFacts, OnlyMadeLinesArePieces) {
+  UseMachines({mtLaserCutter});
+  Part().SetThickness(2.0);
+  Rect(0, 0, 100, 50);
+  // A closed outline of a comment and one of export lines beside the plate make no piece.
+  for (std::uint8_t code : {mtComment, mtExport}) {
+    const double x = code == mtComment ? 200 : 300;
+    Rect(x, 0, x + 30, 20, code, true);
+    EXPECT_EQ(Part().Get3DModel(false).size(), 1u) << int(code);
+    EXPECT_EQ(Part().GetPiecesCount(), 1) << int(code);
+  }
+  // A second plate is.
+  Rect(400, 0, 430, 20, mtLaserCutter, true);
+  EXPECT_EQ(Part().Get3DModel(false).size(), 2u);
+}
+
 TEST_F(PartFacts, AMilledPartOfTwoPiecesIsOneRecord) {
   SetPartSolidBuilder(&builder);
   UseMachines({mtMill});

@@ -11,6 +11,9 @@
 #include "foundation/units.h"
 #include "jobs/part_shipping.h"
 #include "jobs/plan_hints.h"
+#include "foundation/unit_text.h"
+#include "pricing/info_collection.h"
+#include "pricing/price_calculator.h"
 #include "jobs/support/records_fixture.h"
 #include "machines/support/material_tables.h"
 #include "shipping/support/shipping_fixture.h"
@@ -76,6 +79,56 @@ TEST_F(PartShipping, WithoutMaterialThePiecesWeighNothing) {
   const TShippedObjects objects = GetPartShippedObjects(Job());
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0].Weight, 0.0);
+}
+
+// A tool machine's pricing that finds two pieces of tooling: 3.5 lb and 1.5 lb.
+class TwoToolPieces : public CPriceCalculator {
+public:
+  using CPriceCalculator::CPriceCalculator;
+  TElementaryPartsContainer& GetElementaryParts() override {
+    FPieces.Clear();
+    FPieces.Add(TElementaryPart{nullptr, nullptr, 200, 150, 40, 1.2e6, 3.5, -1});
+    FPieces.Add(TElementaryPart{nullptr, nullptr, 100, 80, 30, 0.24e6, 1.5, -1});
+    return FPieces;
+  }
+
+private:
+  TElementaryPartsContainer FPieces;
+};
+
+TEST_F(PartShipping, AToolMachinesToolingFillsItsRowOfTheBreakdown) {
+  TestTool& tool = Machine<TestComposite>(mtVacMold).Tool();
+  tool.FToolQuantity = 2;
+  tool.SetPriceCalculator([](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+    return std::make_unique<TwoToolPieces>(machine);
+  });
+  CInfoCollection info(kInfoModeFullTree);
+  info.AddNode("Fab 5", false, -1);
+  info.BeginGrid(4, true, true);
+  WriteToolShippingRow(tool, info);
+  // Filled and dropped: the next writer's reserved row is its own.
+  EXPECT_EQ(info.FindReservedElem(), nullptr);
+  TInfoControl* control = info.GetControl(info.ControlCount() - 1);
+  ASSERT_NE(control->Grid(), nullptr);
+  const CInfoGrid& grid = *control->Grid();
+  const TInfoGridProp& prop = *control->GridProp();
+  const std::int32_t row = grid.GetRowCount() - 1;
+  auto cell = [&](TInfoGridColumnType type) { return grid.GetCell(prop.ColIndex[type], row); };
+  // Two sets of tools: 5 lb a set, 10 lb shipped.
+  EXPECT_EQ(cell(igcCaption), "Shipped " + tool.GetName());
+  EXPECT_EQ(cell(igcQty), "2");
+  EXPECT_EQ(cell(igcValue), FormatWeight(5.0));
+  EXPECT_EQ(cell(igcAmount), FormatWeight(10.0));
+
+  // The pieces travel wrapped, counted by the tool quantity.
+  TShippedWeight pair;
+  AddToolObjects(tool, pair, nullptr);
+  ASSERT_EQ(pair.ToolingObjects.size(), 2u);
+  for (const TShippedObjectInfo& piece : pair.ToolingObjects) {
+    EXPECT_EQ(piece.Count, 2);
+    EXPECT_TRUE(piece.WrapIndividually);
+    EXPECT_EQ(piece.Name, "\n" + tool.GetName() + "s");
+  }
 }
 
 }  // namespace

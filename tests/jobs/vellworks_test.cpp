@@ -10,6 +10,8 @@
 #include "foundation/internal_error.h"
 #include "foundation/machine_colors.h"
 #include "foundation/preferences.h"
+#include "drawing/group.h"
+#include "drawing/collection.h"
 #include "jobs/multiple_fabs_manager.h"
 #include "support/works_fixture.h"
 
@@ -311,11 +313,29 @@ TEST_F(WorksTest, TheProgramsWorksObjectFillsTheHooksWhileItLives) {
   Vellworks->GetJob()->GetPart()->AddMachine(Vellworks->MachineToolByMTT(mtMill), -1, false);
   EXPECT_TRUE(GetManufacturingHooks().PartNeedsPreprocessing());
 
+  // The manufacturing copy leaves comment and export lines behind, whoever asks for it.
+  ASSERT_TRUE(GetManufacturingHooks().Convert);
+  CDrawingContainer* top = Design().GetContainer(0);
+  const int before = top->GetGraphObjCount();  // the laser line drawn above
+  top->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{10, 10})->SetLineMachineTool(mtLaserCutter);
+  top->AddRectangle(true, false, T2DPoint{20, 0}, T2DPoint{30, 10})->SetLineMachineTool(mtComment);
+  top->AddRectangle(true, false, T2DPoint{40, 0}, T2DPoint{50, 10})->SetLineMachineTool(mtExport);
+  {
+    std::unique_ptr<CCollectionDrawingContainer> copy(Design().CreateManufacturingCopy(0, true));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetContainer(0)->GetGraphObjCount(), before + 4);
+    EXPECT_TRUE(copy->HasLinesOfMachine(mtLaserCutter));
+    EXPECT_FALSE(copy->HasLinesOfMachine(mtComment));
+    EXPECT_FALSE(copy->HasLinesOfMachine(mtExport));
+  }
+  EXPECT_EQ(top->GetGraphObjCount(), before + 12);  // the design keeps them
+
   FreeVellworks();
   EXPECT_EQ(Vellworks, nullptr);
   EXPECT_EQ(GetMachineWorks(), nullptr);
   EXPECT_FALSE(SetDesignModifiedTest(nullptr));
   EXPECT_FALSE(GetManufacturingHooks().PartNeedsPreprocessing);
+  EXPECT_FALSE(GetManufacturingHooks().Convert);
   CPreferences later;
   EXPECT_EQ(later.MachineColors().GetCount(), 0);
   FreeVellworks();  // once more: nothing

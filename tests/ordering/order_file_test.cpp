@@ -20,7 +20,11 @@
 #include "foundation/parent_program.h"
 #include "foundation/registry.h"
 #include "foundation/registry_manager.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "jobs/job_texts.h"
 #include "jobs/support/works_fixture.h"
+#include "ordering/order_job_facts.h"
 #include "ordering/payment.h"
 #include "ordering/support/order_parts.h"
 
@@ -250,6 +254,35 @@ TEST_F(OrderFile, WithoutTheJobFactsTheirKeysAreLeftOut) {
                           "HasCommentsToMachinist="})
     EXPECT_EQ(text.find(key), AnsiString::npos) << key;
   EXPECT_NE(text.find("RM_RawMaterial=-= undefined =-\r\n"), AnsiString::npos);
+}
+
+TEST_F(OrderFile, TheProgramsJobFactsFillTheJobKeysFromThePartAndTheOverview) {
+  CJobOrderFacts programFacts;
+  SetOrderJobFacts(&programFacts);
+  UseMachines({mtLaserCutter});
+  Part().SetThickness(2.0);
+  auto* top = dynamic_cast<CMachineDrawingContainer*>(Design().GetContainer(0));
+  ASSERT_NE(top, nullptr);
+  // Two plates apart, the larger 120 mm long; the laser cuts them.
+  for (const auto& [from, to] : {std::pair{T2DPoint{0, 0}, T2DPoint{120, 50}}, {T2DPoint{200, 0}, T2DPoint{230, 20}}})
+    top->AddRectangle(true, false, from, to)->SetLineMachineTool(mtLaserCutter);
+  TJobOverview overview;
+  Job().GetJobOverview(overview, false);
+  ASSERT_FALSE(overview.UsedMachines.empty());
+
+  COrderFileWriter writer(Job(), Request(1));
+  ASSERT_TRUE(writer.WriteOrderInfoFile());
+  WriteWhole(tmp.File("info.ini"), writer.GetOrderInfoText());
+  const std::string parsed = ReadWithConfigParser(tmp.File("info.ini"));
+  const std::string job = parsed.substr(parsed.find("[Job]\n"));
+  // The larger plate's 120 mm in inches; two pieces; no finisher; no comment lines.
+  for (const std::string& line :
+       {std::string("MaxDimension=4.7244094488\n"), std::string("QuantityOfPartsInDesign=2\n"),
+        "Finishing=" + overview.Finishing + "\n", "UsedMachines=" + overview.UsedMachines + "\n",
+        std::string("HasCommentsToMachinist=0\n")})
+    EXPECT_NE(job.find(line), std::string::npos) << line << job;
+  EXPECT_EQ(overview.Finishing, "None");
+  SetOrderJobFacts(&facts);
 }
 
 TEST_F(OrderFile, TheSendDateIsMonthDayYearWithSlashesInAnyLocale) {

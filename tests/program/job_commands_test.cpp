@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -18,13 +19,17 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/appearance_manager.h"
 #include "app/features_manager.h"
@@ -64,6 +69,9 @@ using program_test::RunProgram;
 
 namespace {
 
+// How long a window or a command may take on a loaded machine.
+constexpr int kWaitMs = 60000;
+
 bool OneStartIsEnough() {
   const char* all = std::getenv("LC_ALL");
   return all == nullptr || std::string(all) != "de_DE.UTF-8";
@@ -81,6 +89,19 @@ void PlainStart() {
   settings.WriteBool("ShowMessageAtStartUp", false);
   settings.WriteBool("ReadLastEditedStarting", false);
   std::filesystem::remove(UserDataFile("autosave"));
+}
+
+// Dark text on a light window: what a shown dialog looks like.
+bool ShowsTextOnLight(const QImage& shot) {
+  if (shot.isNull()) return false;
+  int dark = 0, light = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const int g = qGray(shot.pixel(x, y));
+      if (g < 80) ++dark;
+      if (g > 200) ++light;
+    }
+  return dark > 20 && light > shot.width() * shot.height() / 2;
 }
 
 // Every modal window that shows: its texts, a screenshot of the screen with it, its place; then
@@ -103,23 +124,36 @@ public:
     if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
         window->windowModality() != Qt::NonModal) {
       QPointer<QWidget> shown = window;
-      // Once it is painted on the screen.
-      QTimer::singleShot(400, this, [this, shown] {
-        if (shown == nullptr || !shown->isVisible()) return;
+      // Photographed once it is on the screen, painted: its window exposed and the screenshot
+      // showing text on a light window (or, after a deadline, as it is then).
+      auto* poll = new QTimer(this);
+      auto clock = std::make_shared<QElapsedTimer>();
+      clock->start();
+      QObject::connect(poll, &QTimer::timeout, this, [this, shown, poll, clock] {
+        if (shown == nullptr || !shown->isVisible()) {
+          poll->deleteLater();
+          return;
+        }
+        if (shown->windowHandle() == nullptr || !shown->windowHandle()->isExposed()) {
+          if (clock->elapsed() < kWaitMs) return;
+        }
         TShown s;
-        s.ClassName = shown->metaObject()->className();
-        for (QLabel* label : shown->findChildren<QLabel*>())
-          if (label->isVisible()) s.Texts += label->text().toStdString() + "\n";
-        for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) s.Texts += edit->toPlainText().toStdString() + "\n";
-        if (auto* settings = qobject_cast<TJobSettingsDlg*>(shown)) s.Node = settings->SelectedNodeId();
         const std::string file = folder_ + "/shot-" + std::to_string(Shown.size() + 1) + ".png";
         if (std::system(("import -window root " + file + " 2>/dev/null").c_str()) == 0) {
           const QImage screen(QString::fromStdString(file));
           s.Shot = screen.copy(shown->frameGeometry());
         }
+        if (!ShowsTextOnLight(s.Shot) && clock->elapsed() < kWaitMs) return;
+        poll->deleteLater();
+        s.ClassName = shown->metaObject()->className();
+        for (QLabel* label : shown->findChildren<QLabel*>())
+          if (label->isVisible()) s.Texts += label->text().toStdString() + "\n";
+        for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) s.Texts += edit->toPlainText().toStdString() + "\n";
+        if (auto* settings = qobject_cast<TJobSettingsDlg*>(shown)) s.Node = settings->SelectedNodeId();
         Shown.push_back(s);
         step_(shown);
       });
+      poll->start(50);
     }
     return false;
   }
@@ -134,41 +168,34 @@ void CloseModal(QWidget* modal) {
   QTimer::singleShot(0, modal, [modal] { modal->close(); });
 }
 
-// Dark text on a light window: what a shown dialog looks like.
-bool ShowsTextOnLight(const QImage& shot) {
-  if (shot.isNull()) return false;
-  int dark = 0, light = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const int g = qGray(shot.pixel(x, y));
-      if (g < 80) ++dark;
-      if (g > 200) ++light;
-    }
-  return dark > 20 && light > shot.width() * shot.height() / 2;
-}
 
 std::string Folder(const char* name) {
-  const std::string folder = std::filesystem::temp_directory_path().string() + "/tess-jobs-" + name;
+  // The test's own scratch folder: the two locales' runs go at once.
+  const char* scratch = std::getenv("TEST_TMPDIR");
+  const std::string folder = (scratch != nullptr && *scratch != '\0' ? std::string(scratch) : std::filesystem::temp_directory_path().string() + "/tess-jobs-" + std::to_string(::getpid()) + "/") + name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
 }
 
 // Presses the key on the main window as a user would; true once the command's code is the
-// newest of the history (or false after three seconds).
-bool PressKey(const std::string& key, std::uint8_t code) {
+// newest of the history and the watch has seen as many windows as the command opens (false
+// when they do not come within the deadline).
+bool PressKey(const std::string& key, std::uint8_t code, const ModalWatch& watch, std::size_t shownAfter) {
   const std::size_t before = ZOVFeaturesManager->GetLastOperations().size();
   const std::string id = std::to_string(MainForm->winId());
   if (std::system(("xdotool windowfocus --sync " + id + " 2>/dev/null; xdotool key " + key).c_str()) != 0) return false;
-  for (int i = 0; i < 60; ++i) {
-    QTest::qWait(50);
+  const bool ran = QTest::qWaitFor([&] {
     const std::vector<std::uint8_t>& history = ZOVFeaturesManager->GetLastOperations();
-    if (history.size() > before && history.back() == code) {
-      QTest::qWait(600);  // what it opened has been seen
-      return true;
-    }
+    return history.size() > before && history.back() == code && watch.Shown.size() >= shownAfter;
+  }, kWaitMs);
+  if (!ran) {
+    std::string seen;
+    for (const auto& shown : watch.Shown) seen += shown.ClassName + ": " + shown.Texts + "\n";
+    ADD_FAILURE() << key << " did not run its command " << int(code) << " and show " << shownAfter
+                  << " windows in all; seen:\n" << seen;
   }
-  return false;
+  return ran;
 }
 
 }  // namespace
@@ -202,15 +229,15 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     coor->actions().first()->trigger();
     EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), kJobCommandCoordinatorInfo);
     MainForm->activateWindow();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm, kWaitMs));
     ModalWatch watch(folder, CloseModal);
     // F5 on an empty view: the Machine command's first refusal.
-    ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine));
+    ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine, watch, 1));
     ASSERT_EQ(watch.Shown.size(), 1u);
     EXPECT_NE(watch.Shown[0].Texts.find("Please draw design."), std::string::npos) << watch.Shown[0].Texts;
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown[0].Shot));
     // F8: the analysis of the empty design reports on it.
-    ASSERT_TRUE(PressKey("F8", kJobCommandAnalyze));
+    ASSERT_TRUE(PressKey("F8", kJobCommandAnalyze, watch, 2));
     EXPECT_GE(watch.Shown.size(), 2u);
     if (watch.Shown.size() >= 2) {
       EXPECT_TRUE(ShowsTextOnLight(watch.Shown[1].Shot)) << watch.Shown[1].Texts;
@@ -221,20 +248,20 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     }
     const std::size_t afterAnalysis = watch.Shown.size();
     // Ctrl+M: the material chooser.
-    ASSERT_TRUE(PressKey("ctrl+m", kJobCommandChooseMaterial));
+    ASSERT_TRUE(PressKey("ctrl+m", kJobCommandChooseMaterial, watch, afterAnalysis + 1));
     ASSERT_EQ(watch.Shown.size(), afterAnalysis + 1);
     EXPECT_EQ(watch.Shown.back().ClassName, "TChoosePartMaterialForm");
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
     // Ctrl+J: the job settings at the page shown last.
     CRegistryManager(kAppSettingsKey, true).WriteInteger("LastJobSettingsTreeNode", 7);
-    ASSERT_TRUE(PressKey("ctrl+j", kJobCommandLastSettingsPage));
+    ASSERT_TRUE(PressKey("ctrl+j", kJobCommandLastSettingsPage, watch, afterAnalysis + 2));
     ASSERT_EQ(watch.Shown.size(), afterAnalysis + 2);
     EXPECT_EQ(watch.Shown.back().ClassName, "TJobSettingsDlg");
     EXPECT_EQ(watch.Shown.back().Node, 7);
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
     // F9: the Price window, after the problem of the empty design's one plan is shown; the Price
     // button is usable again once it has closed.
-    ASSERT_TRUE(PressKey("F9", kJobCommandPrice));
+    ASSERT_TRUE(PressKey("F9", kJobCommandPrice, watch, afterAnalysis + 4));
     ASSERT_EQ(watch.Shown.size(), afterAnalysis + 4);
     EXPECT_EQ(watch.Shown.back().ClassName, "TAnalyzeAndPriceForm");
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
@@ -251,7 +278,7 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     C2DEditor& editor = MainForm->Editor();
     editor.AddLine(0, 0, 100, 0);
     editor.SelectAll();
-    ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine));
+    ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine, watch, afterSettings + 1));
     ASSERT_EQ(watch.Shown.size(), afterSettings + 1);
     EXPECT_EQ(watch.Shown.back().ClassName, "TChooseMachineToolForm");
     EXPECT_TRUE(ShowsTextOnLight(watch.Shown.back().Shot));
@@ -293,8 +320,7 @@ TEST(JobCommandsOnScreen, AMachinistsDashedCommentIsDrawnDashedOnceChosen) {
       chooser->OKBtn->click();
     });
     MainForm->FindAction("LineMachineMI")->trigger();
-    for (int i = 0; i < 40 && !chosen; ++i) QTest::qWait(50);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen && QApplication::activeModalWidget() == nullptr; }, kWaitMs));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(line->GetDrawAttributes()->LineStyle, 2);
     // And so it is drawn when the design is read again.
@@ -314,7 +340,7 @@ TEST(JobCommandsOnScreen, PlaceOrderOnAnUntitledDesignWantsItSavedFirst) {
   RunProgram([&] {
     ModalWatch watch(folder, CloseModal);  // the Save As dialog is cancelled
     MainForm->FindAction("OrderMI")->trigger();
-    QTest::qWait(300);
+    QTest::qWaitFor([&] { return watch.Shown.size() >= 2; }, kWaitMs);
     ASSERT_EQ(watch.Shown.size(), 2u);
     EXPECT_NE(watch.Shown[0].ClassName.find("Save"), std::string::npos) << watch.Shown[0].ClassName;
     EXPECT_NE(watch.Shown[1].Texts.find("Drawing file should be saved before placing an order."), std::string::npos)
@@ -396,14 +422,15 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
         std::filesystem::file_time_type firstWrite;
         for (int order = 1; order <= 2; ++order) {
           MainForm->FindAction("OrderMI")->trigger();
-          for (int i = 0; i < 100 && !server.HasMessage(order); ++i) QTest::qWait(50);
+          QTest::qWaitFor([&] { return server.HasMessage(order); }, kWaitMs);
           std::string seen;
           for (const auto& shown : watch.Shown) seen += shown.ClassName + ": " + shown.Texts + "\n";
           ASSERT_TRUE(server.HasMessage(order)) << order << "\n" << seen;
           ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
           if (order == 1) {
-            firstWrite = std::filesystem::last_write_time(copy);
-            QTest::qWait(1100);
+            // Dated back, so that the second order's write shows however close it follows.
+            firstWrite = std::filesystem::last_write_time(copy) - std::chrono::seconds(5);
+            std::filesystem::last_write_time(copy, firstWrite);
           } else {
             EXPECT_GT(std::filesystem::last_write_time(copy), firstWrite);  // overwritten
           }

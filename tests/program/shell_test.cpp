@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <chrono>
@@ -58,8 +60,10 @@
 #include "jobs/job_validator.h"
 #include "app/ui/tooltips_manager.h"
 #include "foundation/ui/spin_edit.h"
+#include "experts/expert_error.h"
 #include "jobs/job.h"
 #include "jobs/order_price_calculator.h"
+#include "ordering/order_job_facts.h"
 #include "ordering/ui/main_window_jobs.h"
 #include "jobs/ui/price_form.h"
 #include "drawing/collection.h"
@@ -84,6 +88,7 @@
 #include "foundation/user_data.h"
 #include "jobs/job_validator.h"
 #include "jobs/machine_assignment.h"
+#include "jobs/machine_facts.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -103,6 +108,9 @@
 using program_test::RunProgram;
 
 namespace {
+
+// How long a window, a key or a timer may take on a loaded machine.
+constexpr int kWaitMs = 60000;
 
 bool OneStartIsEnough() {
   const char* all = std::getenv("LC_ALL");
@@ -258,6 +266,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
                         static_cast<bool>(validation.SendErrorReport)})
       EXPECT_TRUE(filled);
     EXPECT_TRUE(static_cast<bool>(GetOrderPricingServices().ChooseManufacturingPlan));
+    EXPECT_NE(dynamic_cast<CJobOrderFacts*>(GetOrderJobFacts()), nullptr);
     // What comes with later subsystems: the OpenGL self-test, the version check, the internet
     // features and the survey.
     EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
@@ -305,7 +314,16 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(ExceptionLogPath(), UserDataFile("Except.txt"));
     for (const char* folder : {"Orders", "Offline_Orders"})
       EXPECT_TRUE(std::filesystem::is_directory(UserDataFolder() + folder)) << folder;
+    // The job's questions of the mill's regions: the part's outline and the regions below a height.
+    TPartOuterRegionFinder finder = SetPartOuterRegionFinder(nullptr);
+    EXPECT_TRUE(static_cast<bool>(finder));
+    SetPartOuterRegionFinder(std::move(finder));
+    TRegionsBelowHeightCollector collector = SetRegionsBelowHeightCollector(nullptr);
+    EXPECT_TRUE(static_cast<bool>(collector));
+    SetRegionsBelowHeightCollector(std::move(collector));
   });
+  TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
+  EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
   EXPECT_EQ(MainForm, nullptr);
   EXPECT_EQ(AppPriceFileManager, nullptr);
   EXPECT_EQ(OpenedFilesManager, nullptr);
@@ -314,6 +332,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
   EXPECT_FALSE(static_cast<bool>(ShellSlots().WorksObject));
   EXPECT_FALSE(static_cast<bool>(FeatureServices().Suggestion));
   EXPECT_EQ(GetSequenceMarker(), nullptr);
+  EXPECT_EQ(GetOrderJobFacts(), nullptr);
   EXPECT_FALSE(HandleAppException(std::make_exception_ptr(std::runtime_error("after"))));
 }
 
@@ -322,7 +341,7 @@ TEST(Shell, TheWindowShowsItsMenusModeButtonsAndStatusPanels) {
   PlainStart();
   RunProgram([] {
     ASSERT_NE(MainForm, nullptr);
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_TRUE(ReadSetting("RUN", false)) << "true while the program runs";
     // The shortcut texts after the captions of the items the window has.
     struct Item {
@@ -510,7 +529,7 @@ TEST(Shell, ACrashedRunIsRecoveredAndCancelAtTheSaveQuestionKeepsTheWindow) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram([&] {
     ASSERT_NE(MainForm, nullptr);
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + bracket + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + bracket + "*, restored");
     EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
     EXPECT_TRUE(MainForm->Works()->IsModified()) << "a restored design is not saved";
     EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave"))) << "the copy stays until it is saved";
@@ -546,7 +565,7 @@ TEST(Shell, TheCommandLineWinsThenTheLastEditedDesignOpensWhenWanted) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram(
       [&] {
-        EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + named);
+        EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + named);
         EXPECT_DOUBLE_EQ(FirstLineLength(), 25);
         EXPECT_FALSE(MainForm->IsRestored());
       },
@@ -554,12 +573,12 @@ TEST(Shell, TheCommandLineWinsThenTheLastEditedDesignOpensWhenWanted) {
   // The design named is now the most recent one.
   WriteSetting("ReadLastEditedStarting", true);
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + named);
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + named);
     EXPECT_DOUBLE_EQ(FirstLineLength(), 25);
   });
   WriteSetting("ReadLastEditedStarting", false);
   RunProgram([] {
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_EQ(FirstLineLength(), -1);
   });
   std::filesystem::remove_all(folder);
@@ -643,7 +662,7 @@ TEST(Shell, TroubleshootingWithoutAWayToSendSaysSoAndLeavesNoCopy) {
     EXPECT_NE(answers.Texts[0].find("The troubleshooting report was not sent."), AnsiString::npos)
         << answers.Texts[0];
     EXPECT_FALSE(std::filesystem::exists(UserDataFile("TmpDrawing.zov")));
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_EQ(MainForm->DesignFileName(), "Untitled");
   });
 }
@@ -899,8 +918,7 @@ TEST(Shell, KilledRunHelper) {
     Vellworks->GetDesign()->GetContainer(0)->AddStraight(0, 10, 90, 10);
     MainForm->Works()->SetModified(true);
     MainForm->ApplyPreferences();
-    for (int i = 0; i < 200 && !std::filesystem::exists(UserDataFile("autosave")); ++i)
-      QTest::qWait(20);
+    QTest::qWaitFor([] { return std::filesystem::exists(UserDataFile("autosave")); }, kWaitMs);
     ::raise(SIGKILL);
   });
 }
@@ -928,7 +946,7 @@ TEST(Shell, AKilledRunComesBackRestoredAndModified) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
   ASSERT_TRUE(std::filesystem::exists(UserDataFile("autosave")));
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + part + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + part + "*, restored");
     EXPECT_TRUE(MainForm->Works()->IsModified());
     EXPECT_EQ(Vellworks->GetDesign()->GetContainer(0)->GetGraphObjCount(), 2);
   });
@@ -952,7 +970,7 @@ TEST(Shell, SavingUntitledAsksForANameWithTheAutosaveTimerStopped) {
     EXPECT_TRUE(asked) << "Save on \"Untitled\" is Save As";
     EXPECT_FALSE(tickingWhileAsked);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive()) << "running again after Cancel";
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled");
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
     EXPECT_TRUE(MainForm->Works()->IsModified());
   });
 }
@@ -965,10 +983,8 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     // The copy's temporary file cannot be made.
     std::filesystem::create_directory(blocker);
     ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
-    for (int tick = 0; tick < 3; ++tick) {
-      MainForm->AutosaveTimerTimer();
-      QTest::qWait(20);
-    }
+    for (int tick = 0; tick < 3; ++tick) MainForm->AutosaveTimerTimer();
+    QTest::qWaitFor([&] { return !answers.Texts.empty(); }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 1u);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive());
     std::filesystem::remove(blocker);
@@ -978,7 +994,7 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::remove(UserDataFile("autosave"));
     std::filesystem::create_directory(blocker);
     MainForm->AutosaveTimerTimer();
-    QTest::qWait(20);
+    QTest::qWaitFor([&] { return answers.Texts.size() >= 2; }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 2u);
     std::filesystem::remove(blocker);
   });
@@ -999,7 +1015,7 @@ TEST(Shell, ASecondCopyLeavesTheFirstCopysAutosaveAndMarkerAlone) {
   WriteDesign(UserDataFile("autosave"), 70);
   const std::string firstCopy = ReadAll(UserDataFile("autosave"));
   RunProgram([&] {
-    EXPECT_EQ(MainForm->windowTitle(), "Tessaline - Untitled") << "another copy's work is not recovered";
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled") << "another copy's work is not recovered";
     EXPECT_EQ(MainForm->GetAutosaveFileName(), UserDataFile("autosave1"));
     MainForm->AutosaveTimerTimer();
     EXPECT_TRUE(std::filesystem::exists(UserDataFile("autosave1")));
@@ -1025,7 +1041,7 @@ TEST(Shell, WithAutosaveOffALeftOverCopyIsStillRecovered) {
   WriteDesign(UserDataFile("autosave"), 70);
   RunProgram([&] {
     EXPECT_FALSE(MainForm->AutosaveTimerObject()->isActive()) << "no tick";
-    EXPECT_EQ(MainForm->windowTitle().toStdString(), "Tessaline - " + part + ", restored");
+    EXPECT_EQ(MainForm->ShownCaption().toStdString(), "Tessaline - " + part + "*, restored");
     EXPECT_DOUBLE_EQ(FirstLineLength(), 70);
   });
   EXPECT_FALSE(std::filesystem::exists(UserDataFile("autosave")));
@@ -1247,10 +1263,14 @@ int RunProgramProcess(const std::vector<std::string>& arguments, const std::vect
   argv.push_back(nullptr);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  // A loaded machine may take long to start the program and to show its windows: every wait has
+  // a deadline of two minutes, and ends as soon as what it waits for is there.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kDeadline = std::chrono::minutes(2);
   int done = 0;
   for (const std::string& title : answers) {
     const std::string find = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1";
-    for (int i = 0; i < 300; ++i) {
+    for (const auto until = Clock::now() + kDeadline; Clock::now() < until;) {
       std::string window;
       if (std::FILE* out = ::popen(find.c_str(), "r")) {
         char line[64] = {0};
@@ -1259,16 +1279,17 @@ int RunProgramProcess(const std::vector<std::string>& arguments, const std::vect
       }
       while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
       if (!window.empty()) {
-        const std::string answer = "xdotool windowfocus " + window + " && sleep 0.3 && xdotool key Return";
+        // --sync: the key goes once the window has the keyboard.
+        const std::string answer = "xdotool windowfocus --sync " + window + " key Return 2>/dev/null";
         if (std::system(answer.c_str()) == 0) ++done;
         break;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
   if (answered != nullptr) *answered = done;
   int status = 0;
-  for (int i = 0; i < 600; ++i) {
+  for (const auto until = Clock::now() + kDeadline; Clock::now() < until;) {
     if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -1326,13 +1347,12 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
   ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
   const auto opened = [&log](std::size_t count) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 100; ++i) {
+    QTest::qWaitFor([&] {
       lines.clear();
       std::ifstream in(log);
       for (std::string l; std::getline(in, l);) lines.push_back(l);
-      if (lines.size() >= count) break;
-      QTest::qWait(50);
-    }
+      return lines.size() >= count;
+    }, kWaitMs);
     return lines;
   };
   RunProgram([&] {
@@ -1464,12 +1484,14 @@ int CountPixels(const QImage& image, const QRect& area, bool (*test)(QRgb)) {
   return count;
 }
 
-void RunXdotool(const QString& arguments) {
+// Runs xdotool, then lets Qt's events run until what the input must do is done; whether it was
+// within the deadline.
+bool RunXdotool(const QString& arguments, const std::function<bool()>& done) {
   QProcess xdotool;
   xdotool.setWorkingDirectory("/");
   xdotool.start("sh", {"-c", "xdotool " + arguments});
-  xdotool.waitForFinished(10000);
-  QTest::qWait(150);
+  xdotool.waitForFinished(kWaitMs);
+  return QTest::qWaitFor(done, kWaitMs);
 }
 
 // A click as a user makes it: the pointer comes to the point first.
@@ -1676,27 +1698,29 @@ TEST(Shell, ModesKeysAndUnitsFollowTheirButtons) {
     // The keys through the X server: the space bar, "1" and the wheel.
     MainForm->activateWindow();
     const QString window = QString::number(MainForm->winId());
-    RunXdotool("windowfocus " + window);
+    EXPECT_TRUE(RunXdotool("windowfocus --sync " + window,
+                           [] { return QGuiApplication::focusWindow() == MainForm->windowHandle(); }));
     panel->setFocus();
     QApplication::processEvents();
     MainForm->FindAction("ArcButton")->trigger();
     MainForm->FindAction("SplineButton")->trigger();
-    RunXdotool("key space");
+    RunXdotool("key space", [&] { return editor.GetCurrentEditorMode() == edSelect; });
     EXPECT_EQ(editor.GetCurrentEditorMode(), edSelect);
-    RunXdotool("key space");
+    RunXdotool("key space", [&] { return editor.GetCurrentEditorMode() == edArc; });
     EXPECT_EQ(editor.GetCurrentEditorMode(), edArc);
     MainForm->SetSelectMode();
     editor.SetZoom(3);
-    RunXdotool("key 1");
+    RunXdotool("key 1", [&] { return editor.GetZoom() == 1.0; });
     EXPECT_DOUBLE_EQ(editor.GetZoom(), 1.0);
     const QPoint centre = panel->mapTo(MainForm, panel->rect().center());
-    RunXdotool(QString("mousemove --window %1 %2 %3 click 4").arg(window).arg(centre.x()).arg(centre.y()));
+    RunXdotool(QString("mousemove --window %1 %2 %3 click 4").arg(window).arg(centre.x()).arg(centre.y()),
+               [&] { return editor.GetZoom() != 1.0; });
     EXPECT_NEAR(editor.GetZoom(), 1 / 0.9, 1e-9);
     // The keys the hints announce: Ctrl+N starts a new design.
     QSignalSpy newDesign(MainForm->FindAction("NewMI"), &QAction::triggered);
     ModalAnswers dontSave([](QWidget* w) { ClickButton(w, "No"); });
     MainForm->Works()->SetModified(false);
-    RunXdotool("key ctrl+n");
+    RunXdotool("key ctrl+n", [&] { return newDesign.count() >= 1; });
     EXPECT_EQ(newDesign.count(), 1);
     const struct {
       const char* Item;
@@ -1917,14 +1941,23 @@ TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
     CDrawingContainer* top = editor.GetDesign()->GetContainer(vTop);
     CGraphic* line = top->AddStraight(1.3, 2.7, 101.3, 2.7);
     editor.SelectObjects(line, zeNone, false);
-    QTest::qWait(120);
     const auto shown = [](const char* box) {
       QLineEdit* edit = MainForm->findChild<QLineEdit*>(box);
       double mm = std::nan("");
       if (edit != nullptr) ParseLengthInCurrentUnits(edit->text().toStdString(), mm);
       return mm;
     };
+    // The panel follows the selection through its own timer: it shows the line's ends once it
+    // has caught up.
+    const auto showsLine = [&] {
+      T2DPoint start, end;
+      if (!CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start) || !CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end))
+        return false;
+      return std::fabs(shown("StartStraightEditX") - start.x) <= 0.03 && std::fabs(shown("StartStraightEditY") - start.y) <= 0.03 &&
+             std::fabs(shown("EndStraightEditX") - end.x) <= 0.03 && std::fabs(shown("EndStraightEditY") - end.y) <= 0.03;
+    };
     const auto expectShown = [&](const char* step) {
+      QTest::qWaitFor(showsLine, kWaitMs);
       T2DPoint start, end;
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end));
@@ -1944,13 +1977,11 @@ TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
       });
       MainForm->FindAction("LineRotateMI")->trigger();
     }
-    QTest::qWait(120);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     line->GetBounds(x0, y0, x1, y1);
     ASSERT_GT(y1 - y0, 99.0) << "the line stands upright";
     expectShown("turned");
     MainForm->FindAction("Movepointstogrid1")->trigger();
-    QTest::qWait(120);
     T2DPoint start;
     ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
     ASSERT_GT(std::fabs(start.x - 51.3), 0.01) << "the ends went onto the grid";
@@ -2228,6 +2259,55 @@ TEST(Shell, TheRFQMenuListsThePartsProcessesAfterEachRefresh) {
     top->ClearAll();
     MainForm->Works()->RemoveUnusedMachines();
     MainForm->UpdateMachineMenus();
+  });
+}
+
+TEST(Shell, AnalyzingAMilledDesignAsksTheMillsRegionQuestions) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  MillKind mill;
+  PlainStart();
+  RunProgram([] {
+    // A milled plate 5 high with two square pockets 0.05 apart, and one well away.
+    auto* top = dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(vTop));
+    ASSERT_NE(top, nullptr);
+    const auto milled = [top](T2DPoint a, T2DPoint b, double height) {
+      CGroup* g = top->AddRectangle(true, false, a, b);
+      g->SetLineMachineTool(mttMill);
+      g->SetHeight(1, height);
+      return g;
+    };
+    CGroup* plate = milled({-10, -10}, {40, 10}, 5);
+    CGroup* first = milled({0, 0}, {1, 1}, 0);
+    CGroup* second = milled({1.05, 0}, {2.05, 1}, 0);
+    milled({20, 0}, {21, 1}, 0);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    EXPECT_EQ(FindPartOuterRegion(*top, {mttMill}), plate);
+    std::vector<CDrawingPrim*> below;
+    CollectRegionsBelowHeight(*top, first, {mttMill}, 5, below);
+    EXPECT_EQ(below.size(), 2u);
+
+    // Job | Analyze (F8): the pair of pockets is reported once, with both.
+    QAction* analyze = MainForm->FindAction("Analyze1");
+    ASSERT_NE(analyze, nullptr);
+    EXPECT_EQ(analyze->shortcut(), QKeySequence(Qt::Key_F8));
+    std::vector<std::string> titles;
+    ModalAnswers answers([&titles](QWidget* shown) {
+      titles.push_back(shown->windowTitle().toStdString());
+      CloseModal(shown);
+    });
+    analyze->trigger();
+    const CExpertErrorsManager* errors = Vellworks->GetJob()->FLastErrors;
+    ASSERT_NE(errors, nullptr);
+    int reports = 0;
+    for (int i = 0; i < errors->GetCount(); ++i) {
+      const TExpertError* error = errors->GetItem(i);
+      if (error->FMessage.find("Some holes are too close to each other.") == AnsiString::npos) continue;
+      ++reports;
+      EXPECT_EQ(error->GetErrorPrimsCount(), 2);
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Warnings"), titles.end());
+    (void)second;
   });
 }
 

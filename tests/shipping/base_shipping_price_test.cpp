@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "common/fatal_check.h"
+#include "foundation/app_info.h"
+#include "foundation/data_table.h"
 #include "foundation/units.h"
+#include "pricing/named_constants.h"
 #include "support/leg_fixture.h"
 
 using namespace shipping_test;
@@ -475,6 +478,87 @@ TEST_F(Rates, AConsolidatedOceanShipmentIsRatedOnTheWholePackage) {
   ASSERT_NE(c.SingleShipmentCosts, nullptr);
   EXPECT_DOUBLE_EQ(c.SingleShipmentCosts->GetTotal(true, true),
                    std::max(50.0, std::ceil(single) * 50.0001));
+}
+
+TEST_F(Rates, AConsolidatedShipmentPaysItsShareOfTheMinimumOnlyWhenTheMinimumIsCharged) {
+  // Method 13: $2.50 a pound, $45 at least. Four shipments travel together.
+  TShippingFabricator& pune = fabricators.Records[kPuneFab];
+  pune.AirShipmentMethod = 13;
+  pune.AirShipmentConsolodationQty = 4;
+  struct Case {
+    const char* what;
+    double weight;  // of one shipment
+    double firstCost, firstQty, additional;
+  } cases[] = {
+      // 8 lb of minimum: $20 together, the $45 charged: each pays a quarter of it, flat.
+      {"the minimum charged", 2, 45.0 / 4 * 1.05, 2, 0},
+      // 32 lb cost $80: the minimum plays no part in a share.
+      {"the rate above the minimum", 8, 2.5 / 4, 1, (80.0 / 4 * 1.05 - 2.5 / 4) / 7},
+      // Just above the 18 lb the minimum buys alone (74 lb together, 19 lb a share): no cost
+      // per pound below 0.
+      {"just above what the minimum buys", 18.5, 2.5 / 4, 1, (185.0 / 4 * 1.05 - 2.5 / 4) / 18},
+  };
+  for (const Case& c : cases) {
+    const TShippingCosts costs = Price(13, kPuneFab, kLocationCustomer, c.weight);
+    ASSERT_EQ(costs.ConsolidationQty, 4) << c.what;
+    EXPECT_DOUBLE_EQ(costs.FirstUnitCost, c.firstCost) << c.what;
+    EXPECT_DOUBLE_EQ(costs.FirstUnitQty, c.firstQty) << c.what;
+    EXPECT_NEAR(costs.AdditionalUnitCost, c.additional, 1e-12) << c.what;
+    EXPECT_NEAR(costs.GetTotal(false, false), costs.FirstUnitCost + (costs.ChargeableQty - costs.FirstUnitQty) *
+                                                  costs.AdditionalUnitCost, 1e-9) << c.what;
+  }
+}
+
+TEST(RateData, RatesThatFallWithTheWeightAreTheDamagedPriceFilesErrorNamingTheRow) {
+  // A cost below 0 never reaches a price: 10 lb cost $100 and 20 lb only $10, so 40 lb would
+  // cost -$170.
+  WorldOf world({Method(1, {{"ShippingCompany", "1"}})},
+                {PricingModel(7, 1, {{"Weight1", "10"}, {"Cost1", "100"}, {"Weight2", "20"}, {"Cost2", "10"}})});
+  TShippingCosts costs;
+  try {
+    world.calculator->CalcShippingCost(1, nullptr, 0, costs, kLocationCustomer, kLocationHub,
+                                       {Object(100, 80, 20, 1, 1)}, 40);
+    ADD_FAILURE() << "priced at " << costs.GetTotal(true, true);
+  } catch (const EDataInvalid& e) {
+    EXPECT_THAT(e.Message(), StartsWith("Your pricing file is damaged: table \"ShippingPricingTable\", row 7: "
+                                        "the rates of shipping method 1 give a negative or undefined cost"));
+  }
+}
+
+// The sample price file's air express from Pune, where four shipments travel together and the
+// carrier's $45 minimum is the whole consolidated shipment's.
+TEST(SampleRates, AirExpressFromPuneNeverCostsLessThanNothingPerKilogram) {
+  StoreWith sample(SampleIniText());
+  GeneralConstantsScope constants(&sample.store);
+  TRealConstantSource previous = SetRealConstantSource(GeneralRealConst);
+  PlainJob job;
+  job.Address.City = "Boston";
+  job.Address.State = "MA";
+  job.Address.Country = "U.S.A.";
+  constexpr std::int32_t kDeccan = 201;
+  job.Fabricators[kDeccan] = {"Pune", "Maharashtra", 83};
+  PlainFabricators fabricators;
+  TShippingFabricator& pune = fabricators.Records[kDeccan];
+  pune.ID = kDeccan;
+  pune.CountryID = 83;
+  pune.City = "Pune";
+  pune.State = "Maharashtra";
+  pune.AirShipmentMethod = 3;
+  pune.AirShipmentConsolodationQty = 4;
+  pune.AirShipmentConsolodationDelay = 5;
+  CShippingManager manager(job, &sample.store);
+  CBaseShippingPriceCalculator calculator(manager, fabricators, nullptr);
+  for (double pounds : {0.3, 1.0, 2.2, 2.21, 2.3, 5.0, 12.0, 40.0}) {
+    TShippingCosts costs;
+    calculator.CalcShippingCost(3, nullptr, 0, costs, kLocationCustomer, kDeccan, {Object(100, 80, 20, pounds, 1)},
+                                pounds);
+    ASSERT_EQ(costs.ConsolidationQty, 4) << pounds;
+    EXPECT_GE(costs.FirstUnitCost, 0.0) << pounds;
+    EXPECT_GE(costs.AdditionalUnitCost, 0.0) << pounds;
+    // The share is priced from the whole shipment's cost: never below 0 either.
+    EXPECT_GT(costs.GetTotal(true, true), 0.0) << pounds;
+  }
+  SetRealConstantSource(std::move(previous));
 }
 
 // ---------------------------------------------------------------- material deliveries

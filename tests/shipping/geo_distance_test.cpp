@@ -1,5 +1,6 @@
 #include "shipping/geo_distance.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,6 +194,28 @@ TEST(GeoDistanceLoad, ADamagedTableLoadsNothingAndFailsAgainAtTheNextLookup) {
   EXPECT_FALSE(geo.IsLoaded());
   EXPECT_THROW(geo.FindCountryByName("U.S.A."), EDataInvalid);
   EXPECT_EQ(CursorsManager().Depth(), depth);  // the hourglass went back each time
+}
+
+TEST(GeoDistanceLoad, AWordForANumberNamesItsTableAndRow) {
+  struct Case {
+    std::vector<std::string> countries, cities;
+    std::string expected;
+  } cases[] = {
+      {{"1;U.S.A.;0;500;600", "83;India;two;506;606"}, {"1;IL;Chicago;-87.6298;41.8781"},
+       "table \"CountriesTable\", row 83: 'two' is not a valid"},
+      {{"1;U.S.A.;0;500;600"}, {"1;IL;Chicago;west;41.8781"}, "table \"CitiesGeoCoordinatesTable\", row 1: 'west'"},
+  };
+  for (const Case& c : cases) {
+    StoreWith damaged(CountriesTable(c.countries) + CitiesTable(c.cities));
+    CGeoDistanceCalculator geo(damaged.store);
+    try {
+      geo.FindCountryByID(1);
+      ADD_FAILURE() << c.expected << ": loaded";
+    } catch (const EDataInvalid& e) {
+      EXPECT_THAT(e.Message(), ::testing::HasSubstr(c.expected));
+    }
+    EXPECT_FALSE(geo.IsLoaded());
+  }
 }
 
 TEST(GeoDistanceLoad, TheLoadAdvancesAVisibleProgressOnceEveryHundredCountries) {

@@ -232,7 +232,7 @@ TEST_F(Leg, TheRoundingStepIsInTheShippersUnit) {
   }
 }
 
-TEST_F(Leg, AMethodWithoutARecordIsAnInternalError) {
+TEST_F(Leg, AMethodWithoutARecordIsAnInternalErrorButForWhoPays) {
   const TShippingLegContext context = Context();
   const CShipping leg = Make(kPuneFab, kLocationHub, 42);
   const std::string file = "src/shipping/shipment_leg.cpp";
@@ -240,8 +240,10 @@ TEST_F(Leg, AMethodWithoutARecordIsAnInternalError) {
               StartsWith(FatalPrefix("SHMethodProperties != NULL", file)));
   EXPECT_THAT(FatalText([&] { leg.GetDescription(context); }),
               StartsWith(FatalPrefix("SHMethodProperties != NULL", file)));
-  for (auto query : {+[](const CShipping& l, const TShippingLegContext& c) { l.IsPaidByFabricator(c); },
-                     +[](const CShipping& l, const TShippingLegContext& c) { l.GetGrossWeight(c); },
+  // Nobody but the maker pays a leg of a method the tables lack, nor an unpriced one.
+  EXPECT_FALSE(leg.IsPaidByFabricator(context));
+  EXPECT_FALSE(Make(kPuneFab, kLocationHub, kUnpricedShippingMethod).IsPaidByFabricator(context));
+  for (auto query : {+[](const CShipping& l, const TShippingLegContext& c) { l.GetGrossWeight(c); },
                      +[](const CShipping& l, const TShippingLegContext& c) { l.GetBoxVolume(c); }})
     EXPECT_THAT(FatalText([&] { query(leg, context); }),
                 StartsWith(FatalPrefix("SHMProperties != NULL", file)));

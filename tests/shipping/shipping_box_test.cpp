@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "foundation/data_table.h"
+#include "foundation/exceptions.h"
 #include "shipping/wood_box_price.h"
 #include "support/box_fixture.h"
 
@@ -67,6 +69,32 @@ TEST_F(ShippingBox, BubbleWrapComesInWholeLayersUpToAnInch) {
   EXPECT_NEAR(box.GetBulkWrapVolume(leg), std::pow(2 * 15 + std::cbrt(10000.0), 3) - 10000, 1e-6);
   EXPECT_NEAR(box.GetPackedVolume(leg), 210000 + box.GetBulkWrapVolume(leg), 1e-6);
   EXPECT_NEAR(box.GetBubbleWrapVolume(leg), 840000 + box.GetBulkWrapVolume(leg), 1e-6);
+}
+
+TEST_F(ShippingBox, AWeightBelowZeroOrUndefinedIsRefusedNotWrapped) {
+  for (double weight : {-3.0, -0.0001, std::nan(""), HUGE_VAL})
+    EXPECT_THROW(GetBubbleWrapThickness(weight), Exception) << weight;
+}
+
+// A wrap or box size, weight or density of the price file below 0.
+struct DamagedConstant : BoxTest {
+  explicit DamagedConstant(const std::string& line) : BoxTest("[General]\n" + line + "\n") {}
+  void TestBody() override {}
+};
+
+TEST(ShippingBoxData, ANegativeSizeOrDensityIsThePriceFilesErrorNamingTheConstant) {
+  for (const char* name : {"BubbleWrapThicknessToWeightRatio", "BubbleWrapMaterialThickness", "MaxBubbleWrapThickness",
+                           "WoodWallsThickness", "MinLengthOfShippingBox", "BubbleWrapDensity"}) {
+    DamagedConstant damaged(std::string(name) + "=-2");
+    try {
+      GetBubbleWrapThickness(1);
+      CShippingBox box(damaged.Materials.get());
+      ADD_FAILURE() << name << ": accepted";
+    } catch (const EDataInvalid& e) {
+      EXPECT_EQ(e.Message(), "Your pricing file is damaged: table \"General\", row " + std::string(name) +
+                                 ": the constant is negative (-2). Please choose Order | Update Price File.");
+    }
+  }
 }
 
 TEST_F(ShippingBox, SmallPiecesGoInACubeInsideTheSmallestBox) {

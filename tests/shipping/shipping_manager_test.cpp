@@ -374,11 +374,37 @@ TEST(ShippingManagerLoad, DamagedTablesFailAtConstruction) {
   StoreWith old(World() + Shipping({record.substr(0, record.size() - 2)}, {}, noPaidBy));
   EXPECT_THROW({ CShippingManager m(job, &old.store); }, EDataInvalid);
 
-  // An enabled method whose weight step is 0 is an internal error.
-  StoreWith zeroStep(World() + Shipping({Method(1, {{"RoundWeightTo", "0"}})}, {}));
-  EXPECT_THAT(
-      FatalText([&] { CShippingManager m(job, &zeroStep.store); }),
-      StartsWith(FatalPrefix("SHProp->RoundWeightTo != 0", "src/shipping/shipping_manager.cpp")));
+}
+
+TEST(ShippingManagerLoad, ADamagedRowIsThePriceFilesErrorNamingTheTableAndTheRow) {
+  PlainJob job;
+  GeneralConstantsScope constants;
+  const std::string ok = Model(1, 1, 0, -1, -1, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> methods, models;
+    std::string expected;
+  } cases[] = {
+      {"a weight step of 0", {Method(3, {{"RoundWeightTo", "0"}})}, {}, "table \"SHIPPING_METHODS_TABLE\", row 3: RoundWeightTo is 0"},
+      {"a negative weight step", {Method(3, {{"RoundWeightTo", "-1"}})}, {}, "row 3: RoundWeightTo is negative (-1)"},
+      {"a negative weight limit", {Method(4, {{"MaxWeight", "-150"}})}, {}, "row 4: MaxWeight is negative (-150)"},
+      {"a negative density", {Method(4, {{"DimensionalDensity", "-0.006"}})}, {}, "row 4: DimensionalDensity is negative"},
+      {"a word for a number", {Method(6, {{"FuelSurcharge", "ten"}})}, {}, "row 6: 'ten' is not a valid floating point value"},
+      {"a negative rate weight", {Method(1, {})}, {PricingModel(9, 1, {{"Weight1", "-5"}, {"Cost1", "10"}})},
+       "table \"ShippingPricingTable\", row 9: Weight1 is negative (-5)"},
+      {"a word in a model", {Method(1, {})}, {PricingModel(8, 1, {{"MinDistance", "far"}})},
+       "table \"ShippingPricingTable\", row 8: 'far' is not"},
+  };
+  for (const Case& c : cases) {
+    StoreWith damaged(World() + Shipping(c.methods, c.models.empty() ? std::vector<std::string>{ok} : c.models));
+    try {
+      CShippingManager m(job, &damaged.store);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const EDataInvalid& e) {
+      EXPECT_THAT(e.Message(), ::testing::HasSubstr(c.expected)) << c.what;
+      EXPECT_THAT(e.Message(), StartsWith("Your pricing file is damaged: table ")) << c.what;
+    }
+  }
 }
 
 // The sample price file's shipping data as the program reads it.

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "common/fatal_check.h"
 #include "pricing/info_collection.h"
+#include "foundation/exceptions.h"
 #include "foundation/number_text.h"
 #include "foundation/units.h"
 #include "pricing/named_constants.h"
@@ -95,6 +97,22 @@ TEST_F(PriceCalc, AMaterialDeliveryIsPricedWhateverItWeighsAndHasNoPacking) {
                                              nullptr, kSanJoseFab, kLocationMaterialSupplier);
   EXPECT_EQ(costs.TransitDays, 4);  // the fabricator's material days: the leg was priced
   EXPECT_EQ(costs.Packing, nullptr);
+}
+
+TEST_F(PriceCalc, ObjectsOfANegativeOrUndefinedAmountAreRefusedNotPriced) {
+  struct Case {
+    const char* what;
+    TShippedObjectInfo object;
+  } cases[] = {
+      {"a -0.6 lb plate", Object(150, 100, 20, -0.6, 1)},
+      {"an undefined weight", Object(150, 100, 20, std::nan(""), 1)},
+      {"a negative size", Object(-150, 100, 20, 2, 1)},
+      {"a negative count", Object(150, 100, 20, 2, -6)},
+      {"an infinite volume", Object(150, 100, HUGE_VAL, 2, 1)},
+  };
+  for (const Case& c : cases)
+    EXPECT_THROW(prices->CalcLegCost(1, {c.object}, nullptr, nullptr, nullptr, kLocationHub, kSanJoseFab), Exception)
+        << c.what;
 }
 
 TEST_F(PriceCalc, ALegWithoutAMethodRecordFailsItsCheck) {

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -88,6 +90,7 @@ const std::size_t kMenuShortcutTextCount = sizeof kMenuShortcutTexts / sizeof kM
 namespace {
 
 constexpr std::uint8_t kAboutFeature = 65;
+constexpr const char* kDesignFileExtension = "zov";
 constexpr const char* kTextHeightOption = "Text height";
 
 QString Q(const AnsiString& text) { return QString::fromStdString(text); }
@@ -107,6 +110,19 @@ AnsiString AutosavePath() {
 
 AnsiString RunMarkerName() {
   return CopySlot != nullptr ? CopySlot->Name(kRunMarkerName) : AnsiString(kRunMarkerName);
+}
+
+// Where the design dialogs open: the folder of the design used last, else the user's documents
+// folder (the home folder when there is none), never the program's own folder, which holds no
+// designs and may not be the user's to write.
+QString DesignDialogFolder() {
+  if (OpenedFilesManager != nullptr) {
+    const QString last = Q(OpenedFilesManager->GetLastFolder());
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
 }
 
 // The program's settings key, open for the window's life.
@@ -320,6 +336,11 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     Numeric->SetEditor(&editorControl);
     Numeric->SetHostBar(PropertyToolBar);
     Numeric->OnHelpRequest = [](QObject*) { ShowHelpTopic(kDrawingHelpFolder, "3 Using numeric values"); };
+    // A typed value not taken says why where the user looks for the line's description.
+    Numeric->OnRefusal = [this](const AnsiString& why) {
+      StatusPanels->SetPanelText(kStatusMessagePanel, why);
+      StatusTextWritten();
+    };
     editorControl.NumericPanel = Numeric;
     TNumericCoordinatesForm* numeric = Numeric;
     editorControl.OnSelectionModification = [numeric](C2DEditor*, bool) { numeric->UpdateFromEditor(); };
@@ -538,9 +559,7 @@ void TMainForm::BuildMenus() {
   AddItem(file, "OpenMI", "&Open...", [this] {
     COpenZovDialog dialog(this);
     dialog.setNameFilter("Zov drawings (*.zov)");
-    dialog.setDirectory(Q(OpenedFilesManager != nullptr && !OpenedFilesManager->GetLastFolder().empty()
-                              ? OpenedFilesManager->GetLastFolder()
-                              : GetExecutableFolder()));
+    dialog.setDirectory(DesignDialogFolder());
     if (!dialog.Execute() || dialog.selectedFiles().isEmpty()) return;
     RecordFeature(2);
     const AnsiString name = A(dialog.selectedFiles().first());
@@ -943,6 +962,8 @@ bool TMainForm::event(QEvent* event) {
     AppHint(A(static_cast<QStatusTipEvent*>(event)->tip()));
     return true;
   }
+  // Back from a dialog (job settings, machines) that may have changed the design.
+  if (event->type() == QEvent::WindowActivate) ScheduleModifiedMark();
   return QMainWindow::event(event);
 }
 
@@ -980,10 +1001,34 @@ void TMainForm::FirstShow() {
     ShowPricingModeCheck();
     WriteRunMarker(true);
   }
+  KeepKeyboardAfterMenus();
+  // The keys of the editor (Ctrl+Z, F2, the arrows) work from the start, without a click.
+  Panel->setFocus(Qt::OtherFocusReason);
   OfferCrashReport();
   ShowStartUpMessages();
   RunPricingHistoryReport(AppRunSettings());
   if (OnFirstShowDone) OnFirstShowDone();
+}
+
+void TMainForm::KeepKeyboardAfterMenus() {
+  // Esc in a menu of the menu bar leaves the bar holding the keyboard (its title lit, waiting
+  // for the arrow keys), so the editor's keys went nowhere until a click. The bar lets the
+  // keyboard go back to where it was, the editor when nothing had it.
+  for (QAction* title : menuBar()->actions()) {
+    QMenu* menu = title->menu();
+    if (menu == nullptr || menu->property("KeepsKeyboard").toBool()) continue;
+    menu->setProperty("KeepsKeyboard", true);
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      QTimer::singleShot(0, this, [this] {
+        if (menuBar()->hasFocus()) {
+          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+          QApplication::sendEvent(menuBar(), &escape);
+        }
+        QWidget* focus = QApplication::focusWidget();
+        if (isActiveWindow() && (focus == nullptr || focus == menuBar() || focus == this)) Panel->setFocus();
+      });
+    });
+  }
 }
 
 void TMainForm::ChooseStartDesign() {
@@ -1371,12 +1416,34 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::SetDesignFileName(const AnsiString& name) {
   FDesignFileName = name;
-  setWindowTitle(Q(kMainCaptionPrefix + name));
+  // "[*]" is where the window shows its modified mark.
+  setWindowTitle(Q(kMainCaptionPrefix + name) + "[*]");
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->DesignTitle = name;
+  ScheduleModifiedMark();
 }
 
 void TMainForm::UpdateCaption() {
-  setWindowTitle(Q(kMainCaptionPrefix + FDesignFileName + (FRestored ? kRestoredCaptionSuffix : "")));
+  setWindowTitle(Q(kMainCaptionPrefix + FDesignFileName) + "[*]" + (FRestored ? kRestoredCaptionSuffix : ""));
+  ScheduleModifiedMark();
+}
+
+QString TMainForm::ShownCaption() {
+  RefreshModifiedMark();
+  QString shown = windowTitle();
+  shown.replace("[*]", isWindowModified() ? "*" : "");
+  return shown;
+}
+
+void TMainForm::RefreshModifiedMark() {
+  FModifiedMarkPending = false;
+  setWindowModified(FWorks && FWorks->IsModified());
+}
+
+void TMainForm::ScheduleModifiedMark() {
+  // Once for a burst of changes, after them: asking the design is a walk over its lines.
+  if (FModifiedMarkPending) return;
+  FModifiedMarkPending = true;
+  QTimer::singleShot(0, this, [this] { RefreshModifiedMark(); });
 }
 
 void TMainForm::NewDesign() {
@@ -1452,8 +1519,11 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
     ViewItemClick(vTop);
     if (FWorks) FWorks->SetModified(FRestored);
     UpdateRevertCommand();
+    ScheduleModifiedMark();
   } else {
     SetDesignFileName(kUntitledDesignName);
+    // The design open before is no longer the named one: File | Reopen offers it again.
+    if (OpenedFilesManager != nullptr) OpenedFilesManager->ClearCurrentFile();
   }
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
   if (ShellSlots().CopyStoredPayment) ShellSlots().CopyStoredPayment();
@@ -1482,10 +1552,9 @@ bool TMainForm::SaveDesign() {
 bool TMainForm::SaveDesignAs() {
   CSaveZOVDialog dialog(this);
   dialog.setNameFilter("Zov drawings (*.zov)");
-  dialog.setDefaultSuffix("zov");
-  dialog.setDirectory(Q(OpenedFilesManager != nullptr && !OpenedFilesManager->GetLastFolder().empty()
-                            ? OpenedFilesManager->GetLastFolder()
-                            : GetExecutableFolder()));
+  // The dialog adds the extension to a name typed without one.
+  dialog.DefaultExt = kDesignFileExtension;
+  dialog.setDirectory(DesignDialogFolder());
   if (FDesignFileName != kUntitledDesignName) dialog.selectFile(Q(FDesignFileName));
   // No tick while the dialog is open; the timer runs again whatever the answer.
   const bool timerWasOn = AutosaveTimer->isActive();
@@ -1493,8 +1562,21 @@ bool TMainForm::SaveDesignAs() {
   const bool chosen = dialog.Execute() && !dialog.selectedFiles().isEmpty();
   if (timerWasOn) AutosaveTimer->start();
   if (!chosen) return false;
+  AnsiString chosenName = A(dialog.selectedFiles().first());
+  // The dialog adds the extension only to a name without any; "plate.v2" gets it here, and a
+  // file of the longer name is not replaced unasked.
+  if (UpperCaseAscii(A(QFileInfo(Q(chosenName)).suffix())) != UpperCaseAscii(kDesignFileExtension)) {
+    chosenName += AnsiString(".") + kDesignFileExtension;
+    if (FileExists(chosenName)) {
+      QMessageBox question(QMessageBox::Warning, "Save As",
+                           Q(chosenName) + " already exists.\nDo you want to replace it?",
+                           QMessageBox::Yes | QMessageBox::No, this);
+      question.setDefaultButton(QMessageBox::No);
+      if (question.exec() != QMessageBox::Yes) return false;
+    }
+  }
   const AnsiString previousName = FDesignFileName;
-  SetDesignFileName(A(dialog.selectedFiles().first()));
+  SetDesignFileName(chosenName);
   if (SaveDesignTo(false, AnsiString())) return true;
   // A failed save keeps the name the design had.
   SetDesignFileName(previousName);
@@ -1583,6 +1665,7 @@ void TMainForm::AutosaveTimerTimer() {
   std::optional<TQuietMessages> quiet;
   if (FAutosaveFailed) quiet.emplace();
   FAutosaveFailed = !SaveDesignTo(true, GetAutosaveFileName());
+  ScheduleModifiedMark();
 }
 
 void TMainForm::DeleteAutosaveFile() {

@@ -78,6 +78,12 @@ public:
   bool IsRestored() const { return FRestored; }
   void SetDesignFileName(const AnsiString& name);
   void UpdateCaption();
+  // The caption as the window shows it, its mark brought up to date first: the modified mark
+  // "*" after the name while the design has unsaved changes (the title holds Qt's "[*]").
+  QString ShownCaption();
+  // The modified mark follows the design: at once, or after the events of the moment.
+  void RefreshModifiedMark();
+  void ScheduleModifiedMark();
   void NewDesign();
   bool OpenDesignFile(const AnsiString& fileName);
   bool LoadDesign(const AnsiString& fileName, bool askToSave);
@@ -233,6 +239,8 @@ private:
   void FirstShow();
   void ChooseStartDesign();
   void ShowStartUpMessages();
+  // After a menu of the menu bar closes (by Esc too), the keyboard is the editor's again.
+  void KeepKeyboardAfterMenus();
   void OfferCrashReport();
   void ZoomToFit();
 public:
@@ -340,6 +348,7 @@ private:
   CStatusHintRouter HintRouter;
   AnsiString FDesignFileName;
   bool FRestored = false;
+  bool FModifiedMarkPending = false;
   bool FFirstShowPending = true;
   bool FTerminating = false;
   bool FCrashReportSent = false;

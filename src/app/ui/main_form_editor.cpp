@@ -104,6 +104,7 @@ void TMainForm::HookEditorEvents() {
   };
   editor.OnPaint = [this](C2DEditor*) { EditorPaintOverlays(); };
   editor.OnDrawingChange = [this, numeric](C2DEditor*) {
+    ScheduleModifiedMark();
     RestartAutosaveTimer();
     UpdateSelectionStatus(false);
     if (numeric != nullptr) numeric->UpdateFromEditor();
@@ -148,6 +149,7 @@ void TMainForm::HookEditorEvents() {
     sender->MakeUndo();
   };
   editor.OnSelectionModification = [this, numeric](C2DEditor*, bool converted) {
+    ScheduleModifiedMark();
     if (numeric != nullptr) numeric->UpdateFromEditor();
     if (converted) {
       const bool converting = ZOVAppearenceManager != nullptr && ZOVAppearenceManager->ConversionRunning;
@@ -178,6 +180,7 @@ void TMainForm::HookEditorEvents() {
     conversion->ConvertToSplines(first != nullptr ? first : selection);
   };
   editor.OnUndoRedoProc = [this, numeric](C2DEditor*, bool) {
+    ScheduleModifiedMark();
     UpdateEditCommands();
     RefreshAfterUndoRedo();
     if (numeric != nullptr) numeric->UpdateFromEditor();
@@ -187,6 +190,7 @@ void TMainForm::HookEditorEvents() {
   editor.OnSetFocus = [this](C2DEditor*) { UpdateEditCommands(); };
   editor.OnBeforeCreatePersistentGroup = [this](C2DEditor*, bool& accept) { EditorBeforeCreatePersistentGroup(accept); };
   editor.OnChangeUndoRedoListEvent = [this](C2DEditor*) {
+    ScheduleModifiedMark();
     UpdateEditCommands();
     UpdateRevertCommand();
   };

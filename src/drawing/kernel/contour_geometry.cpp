@@ -11,6 +11,7 @@
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
 #include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/region_chain.h"
 #include "drawing/spline.h"
@@ -32,7 +33,7 @@ bool Coincide(const T2DPoint& a, const T2DPoint& b) {
 int StoredEnd(CGraphic* line, int end) { return line->Reversed ? 1 - end : end; }
 
 bool IsArcOrSpline(CGraphic* line) {
-  return dynamic_cast<CArc*>(line) != nullptr || dynamic_cast<CSpline*>(line) != nullptr;
+  return ItemCast<CArc>(line) != nullptr || ItemCast<CSpline>(line) != nullptr;
 }
 
 // Restores a line's precise point test when it goes out of scope.
@@ -83,20 +84,20 @@ bool OrderByPolygon(CDrawingPrim* region, const T2DPoint& vertex, CGraphic*& fir
 
 double DirectionIntoLine(CGraphic* line, int end) {
   const int stored = StoredEnd(line, end);
-  if (auto* arc = dynamic_cast<CArc*>(line)) {
+  if (auto* arc = ItemCast<CArc>(line)) {
     double px = 0, py = 0, cx = 0, cy = 0;
     arc->GetKeyPoint(stored == 0 ? 1 : 2, px, py);
     arc->GetKeyPoint(0, cx, cy);
     const double toCentre = VectorAngle(cx - px, cy - py);
     return stored == 0 ? toCentre - kPi / 2 : toCentre + kPi / 2;
   }
-  if (auto* spline = dynamic_cast<CSpline*>(line)) {
+  if (auto* spline = ItemCast<CSpline>(line)) {
     double px = 0, py = 0, kx = 0, ky = 0;
     spline->GetKeyPoint(stored == 0 ? 0 : 3, px, py);
     spline->GetKeyPoint(stored == 0 ? 1 : 2, kx, ky);
     return VectorAngle(kx - px, ky - py);
   }
-  if (auto* straight = dynamic_cast<CStraight*>(line)) {
+  if (auto* straight = ItemCast<CStraight>(line)) {
     const T2DPoint here = CGraphic::GetEndPoint(straight, end);
     const T2DPoint other = CGraphic::GetEndPoint(straight, 1 - end);
     return VectorAngle(other.x - here.x, other.y - here.y);
@@ -169,7 +170,7 @@ bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
   const std::vector<CGraphic*> members = RegionMembers(region);
   std::vector<CArc*> arcs;
   for (CGraphic* member : members)
-    if (auto* arc = dynamic_cast<CArc*>(member)) arcs.push_back(arc);
+    if (auto* arc = ItemCast<CArc>(member)) arcs.push_back(arc);
   if (arcs.empty()) return true;
 
   if (members.size() <= 2) {

@@ -11,6 +11,7 @@
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/fillets.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/spline.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
@@ -32,7 +33,7 @@ T2DPoint Along(const T2DPoint& p, double angle, double length) {
 }
 
 bool IsStraight(CGraphic* line) { return typeid(*line) == typeid(CStraight); }
-CArc* AsArc(CGraphic* line) { return dynamic_cast<CArc*>(line); }
+CArc* AsArc(CGraphic* line) { return ItemCast<CArc>(line); }
 
 T2DPoint EndAt(CGraphic* line, int end) { return CGraphic::GetEndPoint(line, end); }
 
@@ -53,7 +54,7 @@ bool InfiniteLinesMeet(CStraight* a, CStraight* b, T2DPoint& point) {
 }
 
 double LineLength(CGraphic* line) {
-  auto* l = dynamic_cast<CLine*>(line);
+  auto* l = ItemCast<CLine>(line);
   return l != nullptr ? l->GetLineLength() : 0.0;
 }
 
@@ -68,7 +69,7 @@ TListT<CDrawingPrim>* BuildInstrumentRegionForContour(CGroup* group, double a, d
   auto result = std::make_unique<TListT<CDrawingPrim>>(false, true);
   std::vector<CStraight*> path;
   for (int i = 0; i < group->GetItemsCount(); ++i) {
-    auto* line = dynamic_cast<CGraphic*>(group->GetItem(i));
+    auto* line = ItemCast<CGraphic>(group->GetItem(i));
     if (line == nullptr || !IsStraight(line)) return result.release();
     path.push_back(static_cast<CStraight*>(line));
   }
@@ -337,7 +338,7 @@ int CEquidistantRegion::ArcSide(CArc* arc) {
 
 CGraphic* CEquidistantRegion::TangentStraight(CGraphic* line, TShareObjectsStruct* joint, bool isPrev) {
   CArc* arc = AsArc(line);
-  auto* source = dynamic_cast<CArc*>(joint->SecondLine);
+  auto* source = ItemCast<CArc>(joint->SecondLine);
   if (arc == nullptr || source == nullptr) return nullptr;
   const int side = ArcSide(source);
   if (side == 2) return nullptr;  // no tangent direction for an arc of unknown side

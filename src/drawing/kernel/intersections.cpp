@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "drawing/circular.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
@@ -121,12 +122,12 @@ int IntersectPrimitives(CDrawingPrim* a, CDrawingPrim* b, TIntersectionList& res
   // The overlap output speaks of this pair only, never of an earlier call.
   IntersectionOverlapFlag = false;
   const std::size_t first = results.size();
-  auto* splineA = dynamic_cast<CSpline*>(a);
-  auto* splineB = dynamic_cast<CSpline*>(b);
-  auto* straightA = dynamic_cast<CStraight*>(a);
-  auto* straightB = dynamic_cast<CStraight*>(b);
-  auto* circularA = dynamic_cast<CCircular*>(a);
-  auto* circularB = dynamic_cast<CCircular*>(b);
+  auto* splineA = ItemCast<CSpline>(a);
+  auto* splineB = ItemCast<CSpline>(b);
+  auto* straightA = ItemCast<CStraight>(a);
+  auto* straightB = ItemCast<CStraight>(b);
+  auto* circularA = ItemCast<CCircular>(a);
+  auto* circularB = ItemCast<CCircular>(b);
   bool swap = false;
   if (splineA && splineB) {
     IntersectSplineWithSpline(splineA, splineB, results);
@@ -184,9 +185,9 @@ int IntersectPrimitives(CDrawingPrim* a, CDrawingPrim* b, TIntersectPoint2DStruc
 }
 
 bool IsZeroSizePrimitive(CDrawingPrim* prim) {
-  if (auto* arc = dynamic_cast<CArc*>(prim)) return arc->Radius <= 0.0001 || arc->DeltaAngle <= 0.0001;
-  if (auto* straight = dynamic_cast<CStraight*>(prim))
+  if (auto* arc = ItemCast<CArc>(prim)) return arc->Radius <= 0.0001 || arc->DeltaAngle <= 0.0001;
+  if (auto* straight = ItemCast<CStraight>(prim))
     return std::fabs(straight->DeltaX) <= 0.0001 && std::fabs(straight->DeltaY) <= 0.0001;
-  if (auto* spline = dynamic_cast<CSpline*>(prim)) return spline->GetLength() <= 0.0001;
+  if (auto* spline = ItemCast<CSpline>(prim)) return spline->GetLength() <= 0.0001;
   return false;
 }

@@ -13,6 +13,7 @@
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/item_index.h"
 #include "geometry/polygon.h"
 
@@ -110,7 +111,7 @@ double Manhattan(double x0, double y0, double x1, double y1) { return std::fabs(
 // the last joint (fx, fy) back to point 0.
 void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, double fx, double fy, double tx,
                   double ty, std::vector<T2DCoordDef>& points) {
-  if (auto* straight = dynamic_cast<CStraight*>(member)) {
+  if (auto* straight = ItemCast<CStraight>(member)) {
     if (!s.TargetMode) return;
     T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
     if (std::fabs(a.x - tx) <= 0.0001 && std::fabs(a.y - ty) <= 0.0001) std::swap(a, b);
@@ -118,7 +119,7 @@ void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, doub
     for (int k = 1; k < n; ++k) points.push_back(F(a.x + k * (b.x - a.x) / n, a.y + k * (b.y - a.y) / n));
     return;
   }
-  if (auto* arc = dynamic_cast<CArc*>(member)) {
+  if (auto* arc = ItemCast<CArc>(member)) {
     const int k = ArcPointCount(s, arc);
     const double step = arc->DeltaAngle / (k - 1);
     const double sx = arc->PositionX + arc->Radius * std::cos(arc->StartAngle);
@@ -135,7 +136,7 @@ void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, doub
     }
     return;
   }
-  if (auto* spline = dynamic_cast<CSpline*>(member)) {
+  if (auto* spline = ItemCast<CSpline>(member)) {
     const int ns = SplineSegments(s, spline);
     auto emit = [&](int m) {
       const T2DPoint p = spline->GetPoint(static_cast<double>(m) / ns);
@@ -163,10 +164,10 @@ void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, doub
 
 // The interior points a member gives at most.
 double InteriorPoints(const SegmentSettings& s, CGraphic* member) {
-  if (auto* straight = dynamic_cast<CStraight*>(member))
+  if (auto* straight = ItemCast<CStraight>(member))
     return s.TargetMode ? TargetSegments(s, straight->GetLineLength()) : 0.0;
-  if (auto* arc = dynamic_cast<CArc*>(member)) return ArcPointCount(s, arc);
-  if (auto* spline = dynamic_cast<CSpline*>(member)) return SplineSegments(s, spline);
+  if (auto* arc = ItemCast<CArc>(member)) return ArcPointCount(s, arc);
+  if (auto* spline = ItemCast<CSpline>(member)) return SplineSegments(s, spline);
   return 0.0;
 }
 
@@ -185,7 +186,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<CGraphic*> members;
   const int count = group->GetItemsCount();
   for (int i = 0; i < count; ++i) {
-    auto* member = dynamic_cast<CGraphic*>(group->GetItem(i));
+    auto* member = ItemCast<CGraphic>(group->GetItem(i));
     if (member == nullptr) continue;
     if (IsZeroSizePrimitive(member) || member->GetLength() <= 0.001) continue;
     members.push_back(member);
@@ -353,7 +354,7 @@ std::int8_t BuildFromClosedSpline(CPolygon& polygon, CSpline* spline) {
 
 std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRedundant) {
   DropTriangulation(polygon);
-  if (dynamic_cast<CGraphic*>(item) == nullptr) {
+  if (ItemCast<CGraphic>(item) == nullptr) {
     // A group: its members over the whole tree.
     const int count = item->GetItemsCount();
     if (count == 0) return kNothing;
@@ -375,7 +376,7 @@ std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRed
     }
     for (int i = 0; i < count; ++i) {
       CDrawingPrim* member = item->GetItem(i);
-      if (IsText(member) || dynamic_cast<CCircle*>(member) != nullptr) return kTextOrCircleInChain;
+      if (IsText(member) || ItemCast<CCircle>(member) != nullptr) return kTextOrCircleInChain;
     }
     try {
       return BuildChain(polygon, item, removeRedundant, s);

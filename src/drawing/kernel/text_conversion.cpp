@@ -176,11 +176,20 @@ std::vector<CSpline*> ConvertPrimitiveToSplines(CDrawingViewCallbacks& view, CGr
   }
   item->SaveMachineSettings(false, UndefinedHeight);
   std::vector<CSpline*> splines;
-  for (const TBezierCurve& piece : pieces) {
-    CSpline* spline = AddSpline(view, piece);
-    if (spline == nullptr) continue;
-    TakeSettings(view, spline, false);
-    splines.push_back(spline);
+  try {
+    for (const TBezierCurve& piece : pieces) {
+      CSpline* spline = AddSpline(view, piece);
+      if (spline == nullptr) continue;
+      splines.push_back(spline);
+      TakeSettings(view, spline, false);
+    }
+  } catch (...) {
+    // No piece of a conversion that failed stays behind in the view.
+    for (CSpline* spline : splines) {
+      view.DetachGraphObj(spline);
+      delete spline;
+    }
+    throw;
   }
   return splines;
 }

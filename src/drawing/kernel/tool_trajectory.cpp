@@ -1,6 +1,7 @@
 #include "drawing/kernel/tool_trajectory.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/spline.h"
@@ -25,7 +27,7 @@ constexpr double kMinToolRadius = 0.0001;
 constexpr double kMaxToolRadius = 1000.0;
 
 bool IsExactly(CDrawingPrim* item, const char* className) {
-  return item != nullptr && std::string(item->ClassName()) == className;
+  return item != nullptr && std::strcmp(item->ClassName(), className) == 0;
 }
 
 // Switches the view's undo recording off for work that leaves nothing behind.
@@ -110,7 +112,7 @@ CDrawingContainer* ViewOf(CDrawingPrim* item) {
 }
 
 TToolPathPiece PieceOf(CGraphic* line) {
-  if (auto* arc = dynamic_cast<CArc*>(line))
+  if (auto* arc = ItemCast<CArc>(line))
     return TToolPathPiece::Arc(arc->PositionX, arc->PositionY, arc->Radius, arc->GetStartAngle(),
                                arc->GetDeltaAngle());
   double x0, y0, x1, y1;
@@ -121,6 +123,16 @@ TToolPathPiece PieceOf(CGraphic* line) {
 // Orders pieces end to end (ends within 0.001 meet); false when they do not form one chain.
 bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& sources) {
   const std::size_t n = pieces.size();
+  // Pieces stored end to end already (as most outlines are) are what the search would make of
+  // them: each next piece is the first unused one that meets, at its start.
+  bool inOrder = true;
+  for (std::size_t i = 1; i < n && inOrder; ++i) {
+    double ex, ey, sx, sy;
+    pieces[i - 1].EndPoint(1, ex, ey);
+    pieces[i].EndPoint(0, sx, sy);
+    inOrder = std::fabs(ex - sx) <= 0.001 && std::fabs(ey - sy) <= 0.001;
+  }
+  if (inOrder) return true;
   std::vector<bool> used(n, false);
   std::vector<TToolPathPiece> chained{pieces[0]};
   std::vector<CGraphic*> chainedSources{sources[0]};
@@ -193,6 +205,40 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
   return true;
 }
 
+// A working copy of a group of plain lines, each line made again from its geometry: the build
+// needs only their shapes (the settings it gives the copy itself), and a copy through the
+// group's stream costs many times more. Null for anything else (nested groups, splines, texts,
+// lines with a transformation pending), which the stream copies.
+CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region) {
+  auto* group = dynamic_cast<CGroup*>(region);
+  if (group == nullptr || group->GetGroupCount() != 0 || group->GetObjCount() == 0) return nullptr;
+  for (int i = 0; i < group->GetObjCount(); ++i) {
+    CGraphic* p = group->GetObj(i);
+    if (!IsExactly(p, "CStraight") && !IsExactly(p, "CArc") && !IsExactly(p, "CCircle")) return nullptr;
+    if (p->Angle != 0.0 || p->ScaleX != 1.0 || p->ScaleY != 1.0) return nullptr;
+  }
+  std::vector<CGraphic*> copies;
+  copies.reserve(static_cast<std::size_t>(group->GetObjCount()));
+  for (int i = 0; i < group->GetObjCount(); ++i) {
+    CGraphic* p = group->GetObj(i);
+    CGraphic* copy = nullptr;
+    if (auto* arc = dynamic_cast<CArc*>(p)) {
+      copy = view->AddArc(true, T2DPoint{arc->PositionX, arc->PositionY}, arc->Radius, arc->StartAngle,
+                          arc->DeltaAngle);
+    } else if (auto* circle = dynamic_cast<CCircle*>(p)) {
+      copy = view->AddCircle(true, T2DPoint{circle->PositionX, circle->PositionY}, circle->Radius);
+    } else {
+      auto* straight = static_cast<CStraight*>(p);
+      copy = view->AddStraight(true, T2DPoint{straight->PositionX, straight->PositionY},
+                               T2DPoint{straight->PositionX + straight->DeltaX, straight->PositionY + straight->DeltaY});
+    }
+    copy->Reversed = p->Reversed;
+    copy->DirectionReversed = p->DirectionReversed;
+    copies.push_back(copy);
+  }
+  return view->NewGroupFromItems(copies.data(), static_cast<int>(copies.size()));
+}
+
 }  // namespace
 
 CInstrumentTrajectoryBuilder::CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius,
@@ -228,7 +274,8 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     region->SaveMachineSettings(false, UndefinedHeight);
     {
       UnrecordedWork quiet(FContainer);
-      working = region->Duplicate();
+      working = DuplicateLines(FContainer, region);
+      if (working == nullptr) working = region->Duplicate();
     }
     if (working == nullptr) {
       FTrajectories.reset();
@@ -259,7 +306,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     for (int i = 0; i < working->GetItemsCount(); ++i) {
       CDrawingPrim* copy = working->GetItem(i);
       CDrawingPrim* own = region->GetItem(i);
-      if (copy != nullptr && own != nullptr && std::string(copy->ClassName()) == own->ClassName())
+      if (copy != nullptr && own != nullptr && std::strcmp(copy->ClassName(), own->ClassName()) == 0)
         ownMembers.emplace_back(copy, own);
     }
   }

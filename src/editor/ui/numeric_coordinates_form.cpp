@@ -585,6 +585,10 @@ bool TNumericCoordinatesForm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+TNumericCoordinatesForm::TRefusalReport::~TRefusalReport() {
+  if (!Editing.Why.empty() && OnRefusal) OnRefusal(Editing.Why);
+}
+
 void TNumericCoordinatesForm::FocusEditor() {
   if (FEditor != nullptr) FEditor->GetSurface().SetFocus();
 }
@@ -605,6 +609,7 @@ void TNumericCoordinatesForm::RunExit(QLineEdit* edit) {
   const AnsiString xt = A(x->text()), yt = A(y->text());
   const AnsiString value = A(edit->text());
   CNumericEditing editing(FEditor);
+  const TRefusalReport report{OnRefusal, editing};
   TTypedValue result = TTypedValue::NotParsed;
   auto* straight = dynamic_cast<CStraight*>(item);
   auto* circle = dynamic_cast<CCircle*>(item);
@@ -690,6 +695,7 @@ void TNumericCoordinatesForm::GroupPositionExit() {
   QLineEdit* y = Edit("GroupPosEditY");
   if (!x->isModified() && !y->isModified()) return;
   CNumericEditing editing(FEditor);
+  const TRefusalReport report{OnRefusal, editing};
   if (editing.GroupPosition(A(x->text()), A(y->text())) != TTypedValue::Applied) {
     FillBar(TNumericBar::Group);
     return;
@@ -705,6 +711,7 @@ void TNumericCoordinatesForm::GroupExtentExit(bool length) {
   QLineEdit* edit = Edit(length ? "GroupLengthEdit" : "GroupWidthEdit");
   if (!edit->isModified()) return;
   CNumericEditing editing(FEditor);
+  const TRefusalReport report{OnRefusal, editing};
   const AnsiString value = A(edit->text());
   const TTypedValue result = length ? editing.GroupLength(value) : editing.GroupWidth(value);
   if (result == TTypedValue::Ignored) return;

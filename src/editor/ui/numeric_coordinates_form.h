@@ -25,6 +25,7 @@
 #include "foundation/types.h"
 
 class C2DEditor;
+class CNumericEditing;
 class CStraight;
 class QComboBox;
 class QLineEdit;
@@ -113,6 +114,9 @@ public:
 
   // Called by the seven help buttons (the main window opens the help topic).
   std::function<void(QObject* sender)> OnHelpRequest;
+  // Why a typed text was not taken (it does not parse, or the value was refused); the main
+  // window shows it in its status bar. The box shows the item's value again meanwhile.
+  std::function<void(const AnsiString& why)> OnRefusal;
 
   // The controls, by name.
   QLineEdit* Edit(const char* name) const;
@@ -170,6 +174,12 @@ private:
 
   // The boxes' handlers.
   void RunExit(QLineEdit* edit);
+  // Hands the operation's reason (when it gave one) to OnRefusal as the exit handler ends.
+  struct TRefusalReport {
+    const std::function<void(const AnsiString& why)>& OnRefusal;
+    CNumericEditing& Editing;
+    ~TRefusalReport();
+  };
   void TextEditChange();
   void FontComboBoxChange(int index);
   void GroupPositionExit();

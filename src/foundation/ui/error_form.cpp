@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTextDocument>
@@ -143,7 +144,40 @@ void TErrorForm::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+void TErrorForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  GrowToText();
+  // A progress window or another window of the program may lie where the message appears; the
+  // message waits for an answer, so it comes to the front and takes the keyboard.
+  raise();
+  activateWindow();
+}
+
+void TErrorForm::GrowToText() {
+  // The text as the memo lays it out on the screen, in the fonts the window system gave it:
+  // when it needs more rows than were measured, the box grows by them (up to the screen).
+  const int needed = static_cast<int>(std::ceil(SummaryMemo->document()->size().height()));
+  const int missing = needed - SummaryMemo->viewport()->height();
+  if (missing <= 0) return;
+  const QRect area = ScreenArea(this);
+  const int grow = std::min(missing, std::max(0, area.height() - 80 - height()));
+  if (grow <= 0) return;
+  setFixedSize(width(), height() + grow);
+  TopPanel->resize(TopPanel->width(), TopPanel->height() + grow);
+  MemoPanel->resize(MemoPanel->width(), MemoPanel->height() + grow);
+  LeftPanel->resize(LeftPanel->width(), LeftPanel->height() + grow);
+  SummaryMemo->resize(SummaryMemo->width(), SummaryMemo->height() + grow);
+  for (QLabel* image : {ErrorImage, WarningImage, InformationImage})
+    image->move((LeftPanel->width() - kImageSize) / 2, (LeftPanel->height() - kImageSize) / 2);
+  LinkPanel->move(LinkPanel->x(), LinkPanel->y() + grow);
+  ButtonsPanel->move(ButtonsPanel->x(), ButtonsPanel->y() + grow);
+  move(x(), std::max(area.y(), y() - grow / 2));
+}
+
 void TErrorForm::Prepare(const AnsiString& text, TMessageKind kind) {
+  // Measured in the fonts the dialog shows: a style applied at the first showing would change
+  // them after the sizes were taken.
+  ensurePolished();
   setWindowTitle(MessageKindCaption(kind));
   ErrorImage->setVisible(kind == mkError);
   WarningImage->setVisible(kind == mkExpertNotice || kind == mkWarning);
@@ -171,6 +205,7 @@ void TErrorForm::Prepare(const AnsiString& text, TMessageKind kind) {
   // text is measured: the memo's own document is laid out by the memo at its current width,
   // which before the first showing is not the width it will have.
   std::unique_ptr<QTextDocument> probe(SummaryMemo->document()->clone());
+  probe->setDefaultFont(SummaryMemo->font());
   probe->setTextWidth(memoWidth);
   const int textHeight = lines.empty() ? 0 : static_cast<int>(std::ceil(probe->size().height()));
   const int frameAllowance = 80;  // title bar and frame of the window system

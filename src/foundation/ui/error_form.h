@@ -51,9 +51,14 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // In front of every other window of the program, with the keyboard.
+  void showEvent(QShowEvent* event) override;
 
 private:
   void Finish(std::uint8_t result);
+  // Grows the shown box until its text fits, should the shown fonts need more room than was
+  // measured.
+  void GrowToText();
   void ChooseIndex(int index);
   bool HandleKey(QKeyEvent* event);
   int FormWidth() const { return width(); }

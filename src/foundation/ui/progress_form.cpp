@@ -1,5 +1,6 @@
 #include "foundation/ui/progress_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -98,6 +99,7 @@ void TProgressForm::ShowIfHidden() {
     const QRect area = screen->availableGeometry();
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   }
+  ModalBelow = QApplication::activeModalWidget();
   show();
   ProcessPendingMessages();
 }
@@ -130,7 +132,13 @@ void TProgressForm::closeEvent(QCloseEvent* event) {
 }
 
 void TProgressForm::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) raise();
+  // Brought to the front again when the user clicks another window of the program (the window
+  // that runs the work included), but never over a question or message raised since it showed:
+  // that one waits for the user, who must see it and answer it.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == ModalBelow) raise();
+  }
   QWidget::changeEvent(event);
 }
 

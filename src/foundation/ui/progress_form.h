@@ -2,6 +2,7 @@
 // and a bar. The user cannot close it; its manager hides it.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -46,6 +47,9 @@ protected:
 
 private:
   std::uint8_t Mode;
+  // The modal window that was up when the progress showed (the window that runs the work, or
+  // none): a message shown later stays in front of the progress.
+  QPointer<QWidget> ModalBelow;
 };
 
 // The factory the GUI installs for CProgressManager.

@@ -377,6 +377,8 @@ std::uint8_t Properties() {
   auto* machine = Vellworks != nullptr ? dynamic_cast<CFabricationMachine*>(Vellworks->MachineToolByMTT(type)) : nullptr;
   const TPrimitiveCodes* codes = nullptr;
   if (machine != nullptr) machine->GetPrimitiveCodes(item, codes);
+  // A line of a machine kind the shop does not hold still shows what every line has.
+  if (codes == nullptr) codes = CFabricationMachine::CommonPrimitiveCodes(item);
   if (codes != nullptr) {
     TObjectPropertiesForm dialog;
     dialog.ShowProperties(item, *codes);
@@ -457,9 +459,16 @@ std::uint8_t CentreOfGravity() {
   return kFeatureDone;
 }
 
+// A command whose window comes with a part of the program this copy does not have yet: the
+// user learns so rather than seeing nothing happen.
+std::uint8_t NotInThisVersion(const char* command) {
+  ShowInformation(FormatMessageText(kNotInThisVersionMessage, command));
+  return kFeatureRefused;
+}
+
 std::uint8_t ModelBends() {
   const TFeatureServices& services = FeatureServices();
-  if (!services.BuildBendModel) return kFeatureRefused;
+  if (!services.BuildBendModel) return NotInThisVersion("Model Bends");
   ShowInformation(kBendModelNote);
   CGroup* selection = Selection();
   CStraight* base = nullptr;
@@ -479,7 +488,7 @@ std::uint8_t ModelBends() {
 
 std::uint8_t View3D() {
   const TFeatureServices& services = FeatureServices();
-  if (!services.Preview3D) return kFeatureRefused;
+  if (!services.Preview3D) return NotInThisVersion("3D Preview");
   CJob* job = Vellworks != nullptr ? Vellworks->GetJob() : nullptr;
   CPart* part = Part();
   if (job == nullptr || part == nullptr) return kFeatureRefused;
@@ -510,10 +519,11 @@ std::uint8_t View3D() {
 }
 
 // A later subsystem's window: refused until it is there.
-TFeatureRunFunction FromService(std::function<std::uint8_t()> TFeatureServices::*slot, bool repaint) {
-  return [slot, repaint]() -> std::uint8_t {
+TFeatureRunFunction FromService(std::function<std::uint8_t()> TFeatureServices::*slot, const char* command,
+                                bool repaint) {
+  return [slot, command, repaint]() -> std::uint8_t {
     const std::function<std::uint8_t()>& run = FeatureServices().*slot;
-    if (!run) return kFeatureRefused;
+    if (!run) return NotInThisVersion(command);
     const std::uint8_t result = run();
     if (repaint) Repaint();
     return result;
@@ -522,7 +532,7 @@ TFeatureRunFunction FromService(std::function<std::uint8_t()> TFeatureServices::
 
 std::uint8_t Preferences() {
   const TFeatureServices& services = FeatureServices();
-  if (!services.Preferences) return kFeatureRefused;
+  if (!services.Preferences) return NotInThisVersion("Preferences");
   const std::uint8_t result = services.Preferences();
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ApplyPreferences();
   Repaint();
@@ -586,7 +596,7 @@ bool ComputeMaterialCentre(CMachineDrawingContainer& view, double& x, double& y)
 
 TFeatureRunFunction FeatureHandler(std::uint8_t id) {
   switch (id) {
-    case 6: return FromService(&TFeatureServices::Print, true);
+    case 6: return FromService(&TFeatureServices::Print, "Print", true);
     case 15: return DeleteSelection;
     case 16: return SelectAll;
     case 17: return SelectLikeLines;
@@ -603,16 +613,16 @@ TFeatureRunFunction FeatureHandler(std::uint8_t id) {
     case 37: return [] { return StepLine(-1); };
     case 38: return [] { return StepLine(1); };
     case 42: return Statistics;
-    case 43: return FromService(&TFeatureServices::CreateGear, true);
+    case 43: return FromService(&TFeatureServices::CreateGear, "Gear", true);
     case 44: return [] {
-      const std::uint8_t result = FromService(&TFeatureServices::CreateBox, false)();
+      const std::uint8_t result = FromService(&TFeatureServices::CreateBox, "Box", false)();
       if (result == kFeatureDone) Recolour();
       return result;
     };
     case 45: return CentreOfGravity;
     case 57: return ModelBends;
-    case 63: return FromService(&TFeatureServices::SelfTest, false);
-    case 64: return FromService(&TFeatureServices::Suggestion, true);
+    case 63: return FromService(&TFeatureServices::SelfTest, "Self Test", false);
+    case 64: return FromService(&TFeatureServices::Suggestion, "Suggestions", true);
     default: return {};
   }
 }

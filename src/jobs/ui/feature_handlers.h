@@ -22,6 +22,8 @@ inline constexpr const char* kSinglePartOnlyMessage = "This function is supporte
 inline constexpr const char* kEmptyDesignMessage = "The design must contain at least one line to perform this operation.";
 inline constexpr const char* kTangentSelectionMessage =
     "Error: Please select two circles or arcs or one circle and an arc to perform this command.";
+// A command whose window is not part of this copy of the program; %s is the command.
+inline constexpr const char* kNotInThisVersionMessage = "%s is not available in this version of Tessaline.";
 inline constexpr const char* kBendModelNote =
     "This feature creates an approximate model of bends. Due to limitations of the model and variations in bend "
     "tooling, there will be some variation from the model. Allowance for variation from the model should be "

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,6 +33,8 @@
 #include "machines/ui/radio_group.h"
 #include "ordering/payment.h"
 #include "ordering/ui/job_settings_dlg.h"
+#include "shipping/geo_distance.h"
+#include "shipping/shipping_manager.h"
 
 namespace {
 
@@ -296,30 +299,74 @@ TJS_Address_Panel::TJS_Address_Panel(QWidget* owner, TJobSettingsContext* contex
   static_assert(sizeof kCaptions / sizeof kCaptions[0] == TShippingAddress::kFieldCount);
   int row = 0;
   for (const TShippingAddress::TField& field : TShippingAddress::Fields()) {
-    auto* edit = new QLineEdit(group);
+    QWidget* control = nullptr;
+    QLineEdit* edit = nullptr;
+    if (row == 0) {
+      // The country is one of the price file's; a name it does not list may still be typed.
+      CountryCombo = Named(new QComboBox(group), "AddressCountry");
+      CountryCombo->setEditable(true);
+      CountryCombo->setInsertPolicy(QComboBox::NoInsert);
+      auto* completer = new QCompleter(CountryCombo->model(), CountryCombo);
+      completer->setCaseSensitivity(Qt::CaseInsensitive);
+      completer->setCompletionMode(QCompleter::InlineCompletion);
+      CountryCombo->setCompleter(completer);
+      edit = CountryCombo->lineEdit();
+      control = CountryCombo;
+    } else {
+      edit = new QLineEdit(group);
+      control = edit;
+    }
     edit->setObjectName(QString("AddressEdit_") + field.SettingName);
     grid->addWidget(new QLabel(kCaptions[row], group), row, 0);
-    grid->addWidget(edit, row, 1);
+    grid->addWidget(control, row, 1);
     Edits.push_back(edit);
     ++row;
   }
   layout->addWidget(group);
+  auto* buttons = new QHBoxLayout;
+  SaveDefaultButton = Named(new QPushButton("Save as default", AddressPanel), "AddressSaveDefault");
+  SaveDefaultButton->setToolTip("Keep this address for the next jobs");
+  LoadDefaultButton = Named(new QPushButton("Load default", AddressPanel), "AddressLoadDefault");
+  LoadDefaultButton->setToolTip("Fill in the address saved as the default");
+  buttons->addWidget(SaveDefaultButton);
+  buttons->addWidget(LoadDefaultButton);
+  buttons->addStretch();
+  layout->addLayout(buttons);
   layout->addStretch();
+  connect(SaveDefaultButton, &QPushButton::clicked, this, [this] { GetEditedAddress().SaveToRegistry(); });
+  connect(LoadDefaultButton, &QPushButton::clicked, this, [this] {
+    // A missing default leaves the edits as they are.
+    TShippingAddress address = GetEditedAddress();
+    address.LoadFromRegistry();
+    ShowAddress(address);
+  });
   SetContentPanel(AddressPanel);
 }
 
-void TJS_Address_Panel::LoadJS() {
-  const TShippingAddress address = Job().GetShippingAddress();
+TShippingAddress TJS_Address_Panel::GetEditedAddress() const {
+  TShippingAddress address;
+  const auto& fields = TShippingAddress::Fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) address.*(fields[i].Text) = A(Edits[i]->text());
+  return address;
+}
+
+void TJS_Address_Panel::ShowAddress(const TShippingAddress& address) {
   const auto& fields = TShippingAddress::Fields();
   for (std::size_t i = 0; i < fields.size(); ++i) Edits[i]->setText(Q(address.*(fields[i].Text)));
 }
 
-void TJS_Address_Panel::SaveJS() {
-  TShippingAddress address = Job().GetShippingAddress();
-  const auto& fields = TShippingAddress::Fields();
-  for (std::size_t i = 0; i < fields.size(); ++i) address.*(fields[i].Text) = A(Edits[i]->text());
-  Job().SetShippingAddress(address);
+void TJS_Address_Panel::LoadJS() {
+  // The job's price file lists the countries, once.
+  if (CountryCombo->count() == 0) {
+    std::vector<AnsiString> countries;
+    if (CShippingManager* shipping = Job().GetShippingManager())
+      if (CGeoDistanceCalculator* geo = shipping->GetGeoCalculator()) geo->GetCountriesList(countries);
+    for (const AnsiString& country : countries) CountryCombo->addItem(Q(country));
+  }
+  ShowAddress(Job().GetShippingAddress());
 }
+
+void TJS_Address_Panel::SaveJS() { Job().SetShippingAddress(GetEditedAddress()); }
 
 // ---------------------------------------------------------------- Tooling
 

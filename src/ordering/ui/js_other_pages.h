@@ -3,6 +3,8 @@
 // and is shown, applied and hidden only through the base's operations.
 #pragma once
 
+#include "shipping/geo_location.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -111,10 +113,19 @@ public:
   void LoadJS() override;
   void SaveJS() override;
 
+  // The edits' texts as an address.
+  TShippingAddress GetEditedAddress() const;
+  void ShowAddress(const TShippingAddress& address);
+
   QWidget* AddressPanel = nullptr;
-  // In the order of the address fields: country, state, city, first and last name, business
-  // name, e-mail, phone, the two address lines, ZIP code.
+  // The countries of the price file (U.S.A. first); what is typed completes to one of them.
+  QComboBox* CountryCombo = nullptr;
+  // In the order of the address fields: country (the combo's edit), state, city, first and
+  // last name, business name, e-mail, phone, the two address lines, ZIP code.
   std::vector<QLineEdit*> Edits;
+  // The address as the default of the next job ("Wizard Data"), and back from it.
+  QPushButton* SaveDefaultButton = nullptr;
+  QPushButton* LoadDefaultButton = nullptr;
 };
 
 // One run-and-tool machine of the part on the Tooling page.

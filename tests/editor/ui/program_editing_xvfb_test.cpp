@@ -3,7 +3,9 @@
 // copies that paste each other's lines through the system clipboard, which xclip reads and
 // fills from outside.
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,40 +89,48 @@ protected:
     EXPECT_TRUE(design.SaveToFile(file.toStdString()));
     return file;
   }
-  static int Xdo(const QString& id, const QString& command) {
-    return RunCommand("xdotool " + command.arg(id));
-  }
+  // The program reads its input in order, so an action needs no wait of its own: what it must
+  // show is awaited in a screenshot (TRunningProgram::WaitForShot). The pauses below are what
+  // the input itself needs, not waits for the program.
   static void MoveTo(const QString& id, QPoint p) {
     RunCommand(QString("xdotool mousemove --window %1 %2 %3").arg(id).arg(p.x()).arg(p.y()));
   }
-  // A click, and a wait longer than the double-click time, so that the next press is its own.
-  static void Click(const QString& id, QPoint p) {
-    MoveTo(id, p);
+  // A click, and a gap longer than the double-click time, so that the next press is its own.
+  static void Click(TRunningProgram& program, QPoint p) {
+    MoveTo(program.Id(), p);
     RunCommand("xdotool click 1");
-    QTest::qWait(600);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
   }
-  // A drag in small steps, held longer than a short gesture.
-  static void Drag(const QString& id, QPoint from, QPoint to) {
-    MoveTo(id, from);
+  // A drag in small steps, held longer than a short gesture (a short press and release is a
+  // click).
+  static void Drag(TRunningProgram& program, QPoint from, QPoint to) {
+    MoveTo(program.Id(), from);
     RunCommand("xdotool mousedown 1");
     const int steps = 10;
     for (int i = 1; i <= steps; ++i) {
-      MoveTo(id, from + (to - from) * i / steps);
+      MoveTo(program.Id(), from + (to - from) * i / steps);
       QTest::qWait(30);
     }
     QTest::qWait(300);
     RunCommand("xdotool mouseup 1");
-    QTest::qWait(300);
   }
-  static void Keys(const QString& keys) {
-    RunCommand("xdotool key --delay 30 " + keys);
-    QTest::qWait(300);
-  }
-  // Puts the program's window on top and gives it the keyboard (there is no window manager).
+  static void Keys(const QString& keys) { RunCommand("xdotool key --delay 30 " + keys); }
+  // Puts the program's window on top and gives it the keyboard (there is no window manager);
+  // --sync waits until the window has the focus.
   static void Front(TRunningProgram& program) {
-    Xdo(program.Id(), "windowraise %1");
-    Xdo(program.Id(), "windowfocus --sync %1");
-    QTest::qWait(200);
+    RunCommand("xdotool windowraise " + program.Id());
+    RunCommand("xdotool windowfocus --sync " + program.Id());
+  }
+  // The bytes of the clipboard in that format, xclip's own when none is named (a checksum of
+  // them); empty when it has none.
+  static QString ClipboardSum(const QString& type) {
+    return CommandOutput("f=$(mktemp) && xclip -o -selection clipboard" + (type.isEmpty() ? QString() : " -t '" + type + "'") +
+                         " > \"$f\" && md5sum < \"$f\"; r=$?; rm -f \"$f\"; exit $r");
+  }
+  // Waits until the clipboard offers that format.
+  static bool ClipboardOffers(const QString& type) {
+    return WaitUntil([&] { return CommandOutput("xclip -o -selection clipboard -t TARGETS").split('\n').contains(type); },
+                     kPictureMs);
   }
   // xclip serving a file to the clipboard as the given type until the test ends.
   void Offer(const QByteArray& bytes, const QString& type) {
@@ -134,9 +144,11 @@ protected:
     if (!type.isEmpty()) arguments << "-t" << type;
     arguments << "-i" << file;
     helper->start("xclip", arguments);
-    ASSERT_TRUE(helper->waitForStarted(5000));
+    ASSERT_TRUE(helper->waitForStarted(kPictureMs));
     helpers.push_back(helper);
-    QTest::qWait(300);
+    // Served once the clipboard gives these bytes back.
+    const QString sum = CommandOutput("md5sum < '" + file + "'");
+    ASSERT_TRUE(WaitUntil([&] { return ClipboardSum(type) == sum; }, kPictureMs)) << "xclip took the clipboard";
   }
 
   QTemporaryDir dir;
@@ -145,8 +157,7 @@ protected:
 
 TEST_F(ProgramEditing, ClicksBandsAndDragsSelectAndMoveLines) {
   TRunningProgram program;
-  const QString id = program.Start({Design(false)}, "Tessaline - ");
-  ASSERT_FALSE(id.isEmpty());
+  ASSERT_FALSE(program.Start({Design(false)}, "Tessaline - ").isEmpty());
   const QImage start = program.Shot(true);
   const QRect box = EditorDarkBox(start);
   ASSERT_TRUE(box.isValid());
@@ -154,25 +165,33 @@ TEST_F(ProgramEditing, ClicksBandsAndDragsSelectAndMoveLines) {
   ASSERT_GT(map.PixelsPerMM(), 3.0);
 
   // A click on the first line: highlighted, with the frame's handles 10 pixels out.
-  Click(id, map.At(30, 0));
-  QImage shot = program.ShotNow();
+  Click(program, map.At(30, 0));
+  QImage shot = program.WaitForShot("the first line highlighted with its frame", [&](const QImage& s) {
+    return Count(s, Around(map.At(30, 0), 2), Red) > 0 && Count(s, Around(map.At(100, 0) + QPoint(10, 0), 3), Dark) > 10;
+  });
   EXPECT_GT(Count(shot, Around(map.At(30, 0), 2), Red), 0);
   EXPECT_GT(Count(shot, Around(map.At(100, 0) + QPoint(10, 0), 3), Dark), 10) << "right-middle handle";
   EXPECT_EQ(Count(shot, Around(map.At(150, 20), 2), Red), 0) << "the other line is not selected";
 
   // Dragged 40 pixels down, and back with Ctrl+Z.
-  Drag(id, map.At(30, 0), map.At(30, 0) + QPoint(0, 40));
-  shot = program.ShotNow();
+  Drag(program, map.At(30, 0), map.At(30, 0) + QPoint(0, 40));
+  shot = program.WaitForShot("the first line 40 pixels lower", [&](const QImage& s) {
+    return Count(s, Around(map.At(30, 0) + QPoint(0, 40), 2), Red) > 0 && Count(s, Around(map.At(30, 0), 2), Red) == 0;
+  });
   EXPECT_GT(Count(shot, Around(map.At(30, 0) + QPoint(0, 40), 2), Red), 0);
   EXPECT_EQ(Count(shot, Around(map.At(30, 0), 2), Red), 0);
   Keys("ctrl+z");
-  shot = program.ShotNow();
+  shot = program.WaitForShot("the first line back where it was", [&](const QImage& s) {
+    return Count(s, Around(map.At(30, 0), 2), Red) > 0;
+  });
   EXPECT_GT(Count(shot, Around(map.At(30, 0), 2), Red), 0);
 
   // A band from below right to above left around the second line only (the window shows the
   // drawing up to about x = 158).
-  Drag(id, map.At(156, -55), map.At(140, 55));
-  shot = program.ShotNow();
+  Drag(program, map.At(156, -55), map.At(140, 55));
+  shot = program.WaitForShot("the second line selected by the band, the first let go", [&](const QImage& s) {
+    return Count(s, Around(map.At(150, 20), 2), Red) > 0 && Count(s, Around(map.At(30, 0), 2), Red) == 0;
+  });
   EXPECT_GT(Count(shot, Around(map.At(150, 20), 2), Red), 0);
   EXPECT_EQ(Count(shot, Around(map.At(30, 0), 2), Red), 0);
   EXPECT_GT(Count(shot, Around(map.At(30, 0), 2), Dark), 0);
@@ -181,19 +200,21 @@ TEST_F(ProgramEditing, ClicksBandsAndDragsSelectAndMoveLines) {
 
 TEST_F(ProgramEditing, ALockedDesignAsksBeforeAChange) {
   TRunningProgram program;
-  const QString id = program.Start({Design(true)}, "Tessaline - ");
-  ASSERT_FALSE(id.isEmpty());
+  ASSERT_FALSE(program.Start({Design(true)}, "Tessaline - ").isEmpty());
   const TMapping map(EditorDarkBox(program.Shot(true)), 0, -50, 150, 50);
-  Click(id, map.At(30, 0));
+  Click(program, map.At(30, 0));
+  program.WaitForShot("the first line selected", [&](const QImage& s) { return Count(s, Around(map.At(30, 0), 2), Red) > 0; });
   RunCommand("xdotool key Delete");
-  const QString question = CommandOutput("timeout 10 xdotool search --sync --onlyvisible --name '^Confirmation$'");
+  const QString findQuestion = "xdotool search --onlyvisible --name '^Confirmation$'";
+  QString question;
+  if (!WaitUntil([&] { return !(question = CommandOutput(findQuestion)).isEmpty(); }, kPictureMs))
+    ADD_FAILURE() << program.Report("the window 'Confirmation'", QImage()).toStdString();
   ASSERT_FALSE(question.isEmpty()) << "the lock question";
   // Cancel is the default: Return keeps the line.
   RunCommand("xdotool windowfocus --sync " + question.split('\n').first() + " key Return");
-  QTest::qWait(500);
-  const QImage shot = program.ShotNow();
+  EXPECT_TRUE(WaitUntil([&] { return CommandOutput(findQuestion).isEmpty(); }, kPictureMs)) << "the question closes";
+  const QImage shot = program.Settled("the editor once the question closed");
   EXPECT_GT(Count(shot, Around(map.At(30, 0), 2), Red), 0) << "still there, still selected";
-  EXPECT_TRUE(CommandOutput("xdotool search --onlyvisible --name '^Confirmation$'").isEmpty());
 }
 
 TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
@@ -216,8 +237,9 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
 
   // Copy everything in the first: both formats on the system clipboard.
   Front(first);
-  Click(a, mapA.At(75, 40));
+  Click(first, mapA.At(75, 40));
   Keys("ctrl+a ctrl+c");
+  ASSERT_TRUE(ClipboardOffers(kPrivateFormat)) << first.Report("the first copy's lines on the clipboard", QImage()).toStdString();
   const QString targets = CommandOutput("xclip -o -selection clipboard -t TARGETS");
   EXPECT_TRUE(targets.split('\n').contains(kPrivateFormat)) << targets.toStdString();
   EXPECT_TRUE(targets.split('\n').contains("text/plain")) << targets.toStdString();
@@ -225,31 +247,44 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
 
   // Paste into the second: the lines arrive selected, where they were copied from.
   Front(second);
-  Click(b, atB(300, 200));
+  Click(second, atB(300, 200));
   Keys("ctrl+v");
-  QImage shot = second.ShotNow();
+  QImage shot = second.WaitForShot("both lines pasted, selected", [&](const QImage& s) {
+    return Count(s, Around(atB(25, 0), 3), Red) > 0 && Count(s, Around(atB(150, 30), 3), Red) > 0;
+  });
   EXPECT_GT(Count(shot, Around(atB(25, 0), 3), Red), 0) << "the first line";
   EXPECT_GT(Count(shot, Around(atB(150, 30), 3), Red), 0) << "the second line";
   // Moved 20 mm to the left with the arrow key and copied back into the first.
   Keys("--repeat 20 Left");
+  second.WaitForShot("the pasted lines 20 mm to the left", [&](const QImage& s) {
+    return Count(s, Around(atB(130, 30), 3), Red) > 0 && Count(s, Around(atB(150, 30), 1), Red) == 0;
+  });
+  const QString copied = ClipboardSum(kPrivateFormat);
   Keys("ctrl+c");
+  EXPECT_TRUE(WaitUntil([&] { return ClipboardSum(kPrivateFormat) != copied; }, kPictureMs)) << "the moved lines copied";
   Front(first);
-  Click(first.Id(), mapA.At(75, 40));
+  Click(first, mapA.At(75, 40));
   Keys("ctrl+v");
-  shot = first.ShotNow();
+  shot = first.WaitForShot("the moved copy pasted beside the original", [&](const QImage& s) {
+    return Count(s, Around(mapA.At(150 - 20, 30), 2), Red) > 0;
+  });
   EXPECT_GT(Count(shot, Around(mapA.At(150 - 20, 30), 2), Red), 0) << "the pasted copy, 20 mm on";
   EXPECT_GT(Count(shot, Around(mapA.At(150, 30), 2), Dark), 0) << "the original beside it";
 
   // Plain text from another program: one stroke text per line down from the window's top.
   Offer("alpha\nbeta", "");
   Front(second);
-  Click(b, atB(300, 200));
-  const QImage before = second.ShotNow();
+  Click(second, atB(300, 200));
+  const QImage before = second.WaitForShot("the second copy's lines let go by the click", [&](const QImage& s) {
+    return Count(s, Around(atB(130, 30), 3), Red) == 0 && Count(s, Around(atB(130, 30), 3), Dark) > 0;
+  });
   const QRect texts(atB(10, 296), atB(40, 287));
   EXPECT_EQ(Count(before, texts, Dark), 0);
   Keys("ctrl+v");
-  const QImage withTexts = second.ShotNow();
   // Drawn as their machine draws them (the comment's grey), wherever they are.
+  const QImage withTexts = second.WaitForShot("the texts pasted at the window's top", [&](const QImage& s) {
+    return Changed(before, s, texts) > 20;
+  });
   EXPECT_GT(Changed(before, withTexts, texts), 20);
 
   // Drawing data that does not read: nothing pasted, nothing said, nothing left to undo.
@@ -257,12 +292,14 @@ TEST_F(ProgramEditing, TwoRunningCopiesPasteEachOthersLines) {
   EXPECT_TRUE(CommandOutput("xclip -o -selection clipboard -t TARGETS").contains(kPrivateFormat));
   Front(second);
   Keys("ctrl+v");
-  const QImage afterBad = second.ShotNow();
-  EXPECT_EQ(afterBad, withTexts);
-  EXPECT_TRUE(CommandOutput("xdotool search --onlyvisible --name '^Error$'").isEmpty());
-  // The last step is still the texts' paste.
+  // The last step is still the texts' paste: once Ctrl+Z, read after the refused paste, takes
+  // the texts away, the paste was read and added nothing.
   Keys("ctrl+z");
-  EXPECT_EQ(Changed(before, second.ShotNow(), texts), 0);
+  const QImage undone = second.WaitForShot("the texts taken away again by Ctrl+Z", [&](const QImage& s) {
+    return Changed(before, s, texts) == 0;
+  });
+  EXPECT_EQ(Changed(before, undone, texts), 0);
+  EXPECT_TRUE(CommandOutput("xdotool search --onlyvisible --name '^Error$'").isEmpty());
   EXPECT_TRUE(first.Running() && second.Running());
 }
 

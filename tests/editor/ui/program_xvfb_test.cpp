@@ -4,7 +4,9 @@
 // a user would. Started plainly, it shows its splash, then its main window, where the Line
 // button and two clicks draw a straight.
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +36,9 @@ protected:
   void SetUp() override { SetClassicDrawingPreferences(); }
   QString Start(const QStringList& arguments, const QString& title) { return program.Start(arguments, title); }
   QImage Shot(const QString&, bool needDark) { return program.Shot(needDark); }
+  // Two clicks closer in time than the double-click time would be one double click: a gap the
+  // input needs, not a wait for the program.
+  static void PauseBeyondDoubleClick() { QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100); }
 
   TRunningProgram program;
   QTemporaryDir dir;
@@ -78,9 +83,12 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   EXPECT_FALSE(Dark(window.pixel(box.center().x(), box.center().y())));
 
   // A larger window keeps the zoom: the drawing stays centred, as large as before.
-  ASSERT_EQ(RunCommand("xdotool windowsize " + id + " 1200 860"), 0);
-  QTest::qWait(500);
-  const QImage larger = Shot(id, true);
+  ASSERT_EQ(RunCommand("xdotool windowsize " + program.Id() + " 1200 860"), 0);
+  const QImage larger = program.WaitForShot("the window 1200 pixels wide, its drawing centred again", [&](const QImage& shot) {
+    const QRect area = EditorArea(shot), drawn = EditorDarkBox(shot);
+    return shot.width() == 1200 && area.isValid() && drawn.isValid() &&
+           std::abs(drawn.center().x() - area.center().x()) <= 3 && std::abs(drawn.center().y() - area.center().y()) <= 3;
+  });
   ASSERT_EQ(larger.width(), 1200);
   const QRect largerEditor = EditorArea(larger);
   const QRect after = EditorDarkBox(larger);
@@ -91,14 +99,8 @@ TEST_F(Program, OpensADesignFittedAndKeepsItWhenResized) {
   EXPECT_TRUE(program.Running());
 }
 
-TEST_F(Program, StartsWithAnEmptyEditor) {
-  const QString id = Start({}, "^Tessaline - Untitled$");
-  ASSERT_FALSE(id.isEmpty()) << "no window";
-  const QImage window = Shot(id, false);
-  ASSERT_FALSE(window.isNull());
-  // White paper with the grey grid and nothing drawn.
-  const QRect editor = EditorArea(window);
-  ASSERT_TRUE(editor.isValid());
+// The white and the grid's grey pixels of the editor's picture.
+std::pair<int, int> WhiteAndGrey(const QImage& window, const QRect& editor) {
   int grey = 0, white = 0;
   for (int y = editor.top(); y <= editor.bottom(); ++y)
     for (int x = editor.left(); x <= editor.right(); ++x) {
@@ -106,6 +108,21 @@ TEST_F(Program, StartsWithAnEmptyEditor) {
       if (qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240) ++white;
       else if (std::abs(qRed(c) - 127) < 12 && qRed(c) == qGreen(c)) ++grey;
     }
+  return {white, grey};
+}
+
+TEST_F(Program, StartsWithAnEmptyEditor) {
+  const QString id = Start({}, "^Tessaline - Untitled$");
+  ASSERT_FALSE(id.isEmpty()) << "no window";
+  // White paper with the grey grid (drawn once the view is fitted) and nothing drawn.
+  const QImage window = program.WaitForShot("the editor's paper with its grid", [](const QImage& shot) {
+    const QRect editor = EditorArea(shot);
+    return editor.isValid() && WhiteAndGrey(shot, editor).second > 50;
+  });
+  ASSERT_FALSE(window.isNull());
+  const QRect editor = EditorArea(window);
+  ASSERT_TRUE(editor.isValid());
+  const auto [white, grey] = WhiteAndGrey(window, editor);
   EXPECT_GT(white, editor.width() * editor.height() * 9 / 10);
   EXPECT_GT(grey, 50);
   EXPECT_FALSE(EditorDarkBox(window).isValid());
@@ -146,20 +163,13 @@ TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   QString splash;
   const QString id = program.Start({}, "^Tessaline - Untitled$", [&](qint64 pid) {
-    for (int attempt = 0; attempt < 120 && splash.isEmpty(); ++attempt) {
-      QTest::qWait(250);
-      splash = CommandOutput("xdotool search --all --onlyvisible --pid " + QString::number(pid) +
-                             " --name '^Tessaline - loading...$'");
-    }
+    const QString search = "xdotool search --all --onlyvisible --pid " + QString::number(pid) +
+                           " --name '^Tessaline - loading...$'";
+    if (!WaitUntil([&] { return !(splash = CommandOutput(search)).isEmpty(); }, kProgramStartMs))
+      ADD_FAILURE() << program.Report("the splash of pid " + QString::number(pid), QImage()).toStdString();
     ::close(lock);  // the other copy is done
     // The splash goes once the window is built (its window id may come back for another window).
-    for (int attempt = 0; attempt < 120; ++attempt) {
-      if (CommandOutput("xdotool search --all --onlyvisible --pid " + QString::number(pid) +
-                        " --name '^Tessaline - loading...$'")
-              .isEmpty())
-        break;
-      QTest::qWait(250);
-    }
+    WaitUntil([&] { return CommandOutput(search).isEmpty(); }, kProgramStartMs);
   });
   EXPECT_FALSE(splash.isEmpty()) << "the splash while the window waits";
   ASSERT_FALSE(id.isEmpty()) << "no main window";
@@ -168,11 +178,16 @@ TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
       << "the splash is gone";
 
   // The Line button: the second of the mode buttons stacked left of the editor.
-  const QImage before = program.ShotNow();
+  auto buttonRows = [](const QImage& shot) {
+    const QRect area = EditorArea(shot);
+    return area.isValid() ? Rows(shot, 0, area.left() - 25, 50, area.bottom()) : std::vector<std::pair<int, int>>();
+  };
+  const QImage before = program.WaitForShot("the mode buttons painted left of the editor",
+                                            [&](const QImage& shot) { return buttonRows(shot).size() >= 9; });
   ASSERT_FALSE(before.isNull());
   const QRect editor = EditorArea(before);
   ASSERT_TRUE(editor.isValid());
-  const auto rows = Rows(before, 0, editor.left() - 25, 50, editor.bottom());
+  const auto rows = buttonRows(before);
   ASSERT_GE(rows.size(), 9u) << "Select Line Arc Spline Circle Rectangle Text Scroll Line Edit";
   const auto line = rows[1];
   int lineLeft = editor.left(), lineRight = 0;
@@ -183,8 +198,9 @@ TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
         lineRight = std::max(lineRight, x);
       }
   const QPoint button((lineLeft + lineRight) / 2, (line.first + line.second) / 2);
-  RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(button.x()).arg(button.y()));
-  QTest::qWait(300);
+  // The program reads its input in order: the clicks that follow reach the editor in line mode.
+  RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(program.Id()).arg(button.x()).arg(button.y()));
+  PauseBeyondDoubleClick();
 
   // Two clicks draw a straight across the editor.
   const int y = editor.center().y() + 3;
@@ -192,20 +208,23 @@ TEST_F(Program, ShowsTheSplashThenTheWindowWhereAStraightIsDrawn) {
   for (int row = y - 2; row <= y + 2; ++row)
     for (int x = x0; x <= x1; ++x) ASSERT_FALSE(Dark(before.pixel(x, row))) << "nothing drawn there yet";
   for (const int x : {x0, x1}) {
-    RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(x).arg(y));
-    QTest::qWait(700);
+    RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(program.Id()).arg(x).arg(y));
+    PauseBeyondDoubleClick();
   }
   // The new straight ends selected, in select mode: a click on empty paper lets it go.
-  RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(id).arg(editor.left() + 40).arg(editor.top() + 40));
-  QTest::qWait(500);
-  const QImage after = program.Shot(true);
-  int darkColumns = 0;
-  for (int x = x0 + 20; x <= x1 - 20; ++x) {
-    bool dark = false;
-    for (int row = y - 6; row <= y + 6 && !dark; ++row) dark = Dark(after.pixel(x, row));
-    darkColumns += dark ? 1 : 0;
-  }
-  EXPECT_GE(darkColumns, 255) << "the straight, from one click to the other";
+  RunCommand(QString("xdotool mousemove --window %1 %2 %3 click 1").arg(program.Id()).arg(editor.left() + 40).arg(editor.top() + 40));
+  auto darkColumns = [&](const QImage& shot) {
+    int columns = 0;
+    for (int x = x0 + 20; x <= x1 - 20; ++x) {
+      bool dark = false;
+      for (int row = y - 6; row <= y + 6 && !dark; ++row) dark = shot.valid(x, row) && Dark(shot.pixel(x, row));
+      columns += dark ? 1 : 0;
+    }
+    return columns;
+  };
+  const QImage after = program.WaitForShot("the straight drawn dark from one click to the other",
+                                           [&](const QImage& shot) { return darkColumns(shot) >= 255; });
+  EXPECT_GE(darkColumns(after), 255) << "the straight, from one click to the other";
   const QRect box = EditorDarkBox(after);
   EXPECT_NEAR(box.left(), x0, 12);
   EXPECT_NEAR(box.right(), x1, 12);

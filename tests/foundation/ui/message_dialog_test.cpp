@@ -294,3 +294,21 @@ TEST(MessageDialogUi, TheFirstShowingIsAsTallAsItsTextNeeds) {
   EXPECT_EQ(heights[0], heights[1]);
   EXPECT_LT(heights[0], 180);
 }
+
+// The box shows the text in fonts other than those it was measured in (a desktop's style or
+// font scale applied on showing): it grows until every line is inside it.
+TEST(MessageDialogUi, ABoxWhoseTextShowsLargerThanMeasuredGrowsToIt) {
+  TErrorForm form(nullptr);
+  form.Prepare("Error loading design.\n\nThe design file is damaged or incomplete: Damaged group record", mkError);
+  const int measured = form.height();
+  QFont larger = form.SummaryMemo->font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.8);
+  form.SummaryMemo->setFont(larger);
+  form.show();
+  QApplication::processEvents();
+  EXPECT_GT(form.height(), measured);
+  EXPECT_LE(form.SummaryMemo->document()->size().height(), form.SummaryMemo->viewport()->height() + 1);
+  EXPECT_EQ(form.SummaryMemo->verticalScrollBar()->maximum(), 0);
+  EXPECT_LE(form.SummaryMemo->geometry().bottom() + form.MemoPanel->y(), form.ButtonsPanel->y()) << "above the buttons";
+  form.hide();
+}

@@ -1,14 +1,16 @@
-// A small world for the fabricator-set search: fabricators 5 (Chicago) and 6 (Detroit) in the
-// U.S.A., 7 in Pune, 9 in Mumbai and 8 in Toronto (whose work must pass the maker's hub), each with a laser
-// (MTI 8, machine n1) and a mill (MTI 1, machine n2), finishing offers of method 31 at 5 and 6;
-// the sample price file's shipping; the customer in Boston. Plans price by plain additive
-// figures: each record and each leg adds its own total and days, so a plan's figures are the
-// sums along its route.
+// A small world for the fabricator-set search: by default fabricators 5 (Chicago) and 6
+// (Detroit) in the U.S.A., 7 in Pune, 9 in Mumbai and 8 in Toronto (whose work must pass the
+// maker's hub), each with a laser (MTI 8, machine n1) and a mill (MTI 1, machine n2), finishing
+// offers of method 31 at 5 and 6; or a world of the test's own; the sample price file's
+// shipping; the customer in Boston. Plans price by plain additive figures: each record and each
+// leg adds its own total and days, so a plan's figures are the sums along its route.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/material_tables.h"
 #include "jobs/fabricators_shipping.h"
@@ -55,31 +57,45 @@ struct TFigures {
   std::int32_t Days = 0;
 };
 
+// A fabricator of a search world: its place and its ShipTo.
+struct TSearchFab {
+  std::int32_t ID = 0;
+  std::int32_t CountryID = 1;
+  std::string State, City;
+  int ShipTo = 0;
+};
+
+// A fabricator machine: its code (its records' machine text), machine-type ID and fabricator.
+struct TSearchMachine {
+  std::int32_t Code = 0;
+  std::int32_t MTI = 0;
+  std::int32_t Fab = 0;
+};
+
 class SearchTest : public RecordsTest {
 protected:
-  SearchTest() {
-    Offers = {{5, 31}, {6, 31}};
+  SearchTest() : SearchTest(SampleFabs(), SampleMachines(), {{5, 31}, {6, 31}}) {}
+
+  // A world of the fabricators with their machines and finishing offers (fabricator, method).
+  SearchTest(const std::vector<TSearchFab>& fabs, const std::vector<TSearchMachine>& machines,
+             const std::vector<std::pair<std::int32_t, std::int32_t>>& offers) {
+    Offers = offers;
     const std::map<int, std::string> plain{{3, "5"}, {45, "5"}};
     fab_test::PriceText text;
-    text.Fabricator(5, 3, {{"Country", "1"}, {"State", "IL"}, {"City", "Chicago"}})
-        .Fabricator(6, 3, {{"Country", "1"}, {"State", "MI"}, {"City", "Detroit"}})
-        .Fabricator(7, 3, {{"Country", "83"}, {"State", "Maharashtra"}, {"City", "Pune"}})
-        .Fabricator(8, 3, {{"Country", "33"}, {"State", "ON"}, {"City", "Toronto"}, {"ShipTo", "1"}})
-        .Fabricator(9, 3, {{"Country", "83"}, {"State", "Maharashtra"}, {"City", "Mumbai"}});
-    for (int fab : {5, 6, 7, 8, 9}) text.Machine(fab * 10 + 1, 8, fab, plain).Machine(fab * 10 + 2, 1, fab, plain);
+    for (const TSearchFab& fab : fabs) {
+      text.Fabricator(fab.ID, 3, {{"Country", std::to_string(fab.CountryID)}, {"State", fab.State},
+                                  {"City", fab.City}, {"ShipTo", std::to_string(fab.ShipTo)}});
+      shipJob.Fabricators[fab.ID] = {fab.City, fab.State, fab.CountryID};
+    }
+    for (const TSearchMachine& machine : machines) text.Machine(machine.Code, machine.MTI, machine.Fab, plain);
     LoadFabricators(text);
     shipJob.Address.Country = "U.S.A.";
     shipJob.Address.State = "MA";
     shipJob.Address.City = "Boston";
-    shipJob.Fabricators[5] = {"Chicago", "IL", 1};
-    shipJob.Fabricators[6] = {"Detroit", "MI", 1};
-    shipJob.Fabricators[7] = {"Pune", "Maharashtra", 83};
-    shipJob.Fabricators[8] = {"Toronto", "ON", 33};
-    shipJob.Fabricators[9] = {"Mumbai", "Maharashtra", 83};
-    for (std::uint8_t mti : {1, 6, 8}) Objects.ByMTI[mti].PartObjects = SearchWeighing(10.0);
+    for (std::uint8_t mti : {1, 6, 8, 10}) Objects.ByMTI[mti].PartObjects = SearchWeighing(10.0);
 
     CreateMaterialTables(store.store);
-    countries.Regions = {{1, 0}, {33, 1}, {83, 0}};
+    countries.Regions = {{1, 0}, {33, 1}, {40, 3}, {83, 0}};
     materials = std::make_unique<CMaterialsList>(nullptr, &countries, nullptr);
     CreateAppPickupTimeInterpolator();
 
@@ -135,6 +151,22 @@ protected:
 
   CSingleFabRecordRT* RunTime(const AnsiString& text) { return NormalRunTime(Records(), text); }
 
+  // Fabricators 5 (Chicago) and 6 (Detroit) in the U.S.A., 7 in Pune, 9 in Mumbai and 8 in
+  // Toronto, whose work must pass the hub; each with a laser (MTI 8, code n1) and a mill (MTI 1,
+  // code n2).
+  static std::vector<TSearchFab> SampleFabs() {
+    return {{5, 1, "IL", "Chicago"}, {6, 1, "MI", "Detroit"}, {7, 83, "Maharashtra", "Pune"},
+            {8, 33, "ON", "Toronto", 1}, {9, 83, "Maharashtra", "Mumbai"}};
+  }
+  static std::vector<TSearchMachine> SampleMachines() {
+    std::vector<TSearchMachine> machines;
+    for (std::int32_t fab : {5, 6, 7, 8, 9}) {
+      machines.push_back({fab * 10 + 1, 8, fab});
+      machines.push_back({fab * 10 + 2, 1, fab});
+    }
+    return machines;
+  }
+
   // Adds the records of each step: step k holds the machine texts of steps[k].
   void AddSteps(const std::vector<std::vector<AnsiString>>& steps) {
     for (std::size_t k = 0; k < steps.size(); ++k)
@@ -142,15 +174,17 @@ protected:
   }
 
   // A leg's plain figures: by method, the total nudged by its ends so that routes differ.
-  static TFigures LegFigures(std::int32_t method, std::int32_t source, std::int32_t destination) {
-    static const std::map<std::int32_t, TFigures> base{
-        {1, {20, 5}}, {2, {60, 2}}, {3, {150, 6}}, {4, {90, 4}}, {9, {10, 4}}, {11, {300, 30}}};
-    TFigures f = base.at(method);
-    f.Total += kSourceFactor * std::abs(source) + kDestinationFactor * std::abs(destination);
+  TFigures LegFigures(std::int32_t method, std::int32_t source, std::int32_t destination) const {
+    TFigures f = LegBase.at(method);
+    f.Total += SourceFactor * std::abs(source) + DestinationFactor * std::abs(destination);
     return f;
   }
   static constexpr double kSourceFactor = 0.37;
   static constexpr double kDestinationFactor = 0.11;
+  std::map<std::int32_t, TFigures> LegBase{
+      {1, {20, 5}}, {2, {60, 2}}, {3, {150, 6}}, {4, {90, 4}}, {9, {10, 4}}, {11, {300, 30}}, {12, {12, 7}}};
+  double SourceFactor = kSourceFactor;
+  double DestinationFactor = kDestinationFactor;
 
   std::map<AnsiString, TFigures> RecordFigures{
       {"51", {100, 3}}, {"61", {90, 4}}, {"71", {40, 6}}, {"81", {95, 3}},

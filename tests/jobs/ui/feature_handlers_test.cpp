@@ -367,10 +367,20 @@ TEST_F(HandlersTest, AFailingDeletionClosesItsUndoStepAndIsRefused) {
   EXPECT_EQ(Count(), 2);
 }
 
+// Until a later part of the program fills its service, its command says that this version
+// lacks it (rather than doing nothing); once filled, the command runs it.
 TEST_F(HandlersTest, TheWindowsOfLaterSubsystemsAreRefusedUntilTheirServicesAreThere) {
   Line(0, 0, 10, 0);
-  for (std::uint8_t id : {6, 18, 26, 43, 44, 57, 63, 64}) EXPECT_EQ(RunFeature(id), 4) << int(id);
-  EXPECT_TRUE(dialogs.Messages.empty());
+  const std::pair<std::uint8_t, const char*> missing[] = {{6, "Print"},      {18, "Preferences"}, {26, "3D Preview"},
+                                                          {43, "Gear"},      {44, "Box"},         {57, "Model Bends"},
+                                                          {63, "Self Test"}, {64, "Suggestions"}};
+  for (const auto& [id, command] : missing) {
+    dialogs.Messages.clear();
+    EXPECT_EQ(RunFeature(id), 4) << int(id);
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << int(id);
+    EXPECT_EQ(dialogs.Messages[0], std::make_pair(mkInformation, FormatMessageText(kNotInThisVersionMessage, command)));
+  }
+  dialogs.Messages.clear();
 
   std::vector<AnsiString> ran;
   TFeatureServices services;
@@ -434,9 +444,16 @@ TEST_F(HandlersTest, PropertiesWantOneLineOrOneGroup) {
   Select({a, b});
   EXPECT_EQ(RunFeature(35), 4);
   EXPECT_EQ(LastMessage(), "Please select only one line to perform this operation.");
-  // One group is one item; without a machine for it there is no description to show.
+  // One group is one item; without a machine of its kind in the shop it shows what every group
+  // has.
   editor->CreatePersistentGroup();
   dialogs.Messages.clear();
+  QString caption;
+  AnswerNextDialog([&caption](QDialog* dialog) {
+    caption = dialog->windowTitle();
+    dialog->accept();
+  });
   EXPECT_EQ(RunFeature(35), 2);
   EXPECT_TRUE(dialogs.Messages.empty());
+  EXPECT_TRUE(caption.endsWith("Properties")) << caption.toStdString();
 }

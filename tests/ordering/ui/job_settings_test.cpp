@@ -1,6 +1,7 @@
 // The Job settings: the page base's change tracking and protocol, the dialog's tree, leaving,
 // OK and Cancel, and the Finishing, General and Special pages on the sample price file.
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "foundation/ui/string_grid.h"
 #include "machines/ui/radio_group.h"
 #include "ordering/ui/support/job_settings_fixture.h"
+#include "shipping/geo_location.h"
 
 namespace js_test {
 namespace {
@@ -237,6 +239,50 @@ TEST_F(DialogTest, CancelAfterEditingOnlyTheFirstPageWritesNothingAndSaysNothing
   EXPECT_TRUE(Dialogs.Messages.empty());
   EXPECT_NE(Job().GetShippingAddress().FirstName, "Grace");
   EXPECT_FALSE(Works().IsModified());
+}
+
+TEST_F(DialogTest, TheCountryComesFromThePriceFileAndTheAddressCanBeTheNextJobsDefault) {
+  // The job's shipping tables over the sample price file, as the program's are.
+  DestroyWorks();
+  PriceFile = &SampleStore();
+  WithMaterial();
+  TRegistry().DeleteKey(kWizardDataKey);
+  TJobSettingsDlg& dialog = Open(jsnAddress);
+  TJS_Address_Panel& page = *dialog.AddressPage();
+  // The sample price file's countries in byte order, U.S.A. swapped with the first of them.
+  ASSERT_NE(page.CountryCombo, nullptr);
+  QStringList countries;
+  for (int i = 0; i < page.CountryCombo->count(); ++i) countries << page.CountryCombo->itemText(i);
+  EXPECT_EQ(countries, (QStringList{"U.S.A.", "China", "India", "Mexico", "Taiwan", "Canada"}));
+  EXPECT_EQ(page.Edits[0], page.CountryCombo->lineEdit());
+
+  // What is typed completes to a country of the list, whatever its case.
+  QCompleter* completer = page.CountryCombo->completer();
+  ASSERT_NE(completer, nullptr);
+  completer->setCompletionPrefix("me");
+  EXPECT_EQ(completer->currentCompletion(), "Mexico");
+  completer->setCompletionPrefix("u.s");
+  EXPECT_EQ(completer->currentCompletion(), "U.S.A.");
+  page.Edits[0]->setText("Mexico");
+
+  // Saved as the default, the address fills the next job's page.
+  page.Edits[3]->setText("Grace");
+  page.Edits[2]->setText("Monterrey");
+  QTest::mouseClick(page.SaveDefaultButton, Qt::LeftButton);
+  TShippingAddress stored;
+  stored.LoadFromRegistry();
+  EXPECT_EQ(stored.FirstName, "Grace");
+  EXPECT_EQ(stored.City, "Monterrey");
+  EXPECT_EQ(stored.Country, "Mexico");
+  page.Edits[3]->setText("Ada");
+  page.Edits[0]->setText("Canada");
+  QTest::mouseClick(page.LoadDefaultButton, Qt::LeftButton);
+  EXPECT_EQ(page.Edits[3]->text(), "Grace");
+  EXPECT_EQ(page.Edits[0]->text(), "Mexico");
+  // Applied like any edit.
+  ASSERT_TRUE(dialog.SelectNode(jsnSpecial));
+  EXPECT_EQ(Job().GetShippingAddress().Country, "Mexico");
+  TRegistry().DeleteKey(kWizardDataKey);
 }
 
 TEST_F(DialogTest, EscapeCancelsWithoutApplying) {

@@ -1,9 +1,14 @@
 #include "running_program.h"
 
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
+
 #include "foundation/registry_manager.h"
 
 #include "qt_application.h"
@@ -78,15 +83,67 @@ void SetClassicDrawingPreferences() {
 }
 
 QString CommandOutput(const QString& command) {
-  static QTemporaryDir dir;
-  const QString file = dir.filePath("output.txt");
-  if (RunCommand(command + " > '" + file + "' 2>/dev/null") != 0) return QString();
-  std::ifstream in(file.toStdString());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return QString::fromStdString(text).trimmed();
+  QProcess shell;
+  shell.setProcessChannelMode(QProcess::SeparateChannels);
+  shell.setStandardErrorFile(QProcess::nullDevice());
+  shell.start("/bin/sh", {"-c", command});
+  // A command of these tests that does not end within a minute is broken, not slow.
+  if (!shell.waitForFinished(60000)) {
+    shell.kill();
+    shell.waitForFinished(5000);
+    return QString();
+  }
+  if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0) return QString();
+  return QString::fromLocal8Bit(shell.readAllStandardOutput()).trimmed();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (condition()) return true;
+    if (clock.elapsed() > timeoutMs) return false;
+    // Qt's events run meanwhile; the next look comes soon, not at a fixed time after an action.
+    QTest::qWait(50);
+  }
+}
+
+QString WindowList() {
+  const QString ids = CommandOutput("xdotool search --onlyvisible --name '.*'");
+  if (ids.isEmpty()) return "  (no visible window)\n";
+  QString list;
+  for (const QString& id : ids.split('\n')) {
+    const QString geometry = CommandOutput("xdotool getwindowgeometry " + id + " | tr '\\n' ' '");
+    list += QString("  %1 pid %2 \"%3\" %4\n")
+                .arg(id, CommandOutput("xdotool getwindowpid " + id), CommandOutput("xdotool getwindowname " + id),
+                     geometry.simplified());
+  }
+  return list;
+}
+
+QString SaveBesideLog(const QImage& picture, const QString& what) {
+  if (picture.isNull()) return "no screenshot could be taken";
+  const char* folder = std::getenv("TEST_LOG_DIR");
+  if (folder == nullptr || *folder == '\0') folder = std::getenv("TEST_TMPDIR");
+  if (folder == nullptr || *folder == '\0') return "no folder for the screenshot (TEST_LOG_DIR)";
+  QDir().mkpath(folder);
+  QString name = what;
+  name.replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+  if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info())
+    name = QString("%1.%2-%3").arg(test->test_suite_name(), test->name(), name.left(60));
+  const QString file = QDir(folder).filePath(name + ".png");
+  return picture.save(file) ? file : "the screenshot could not be saved to " + file;
 }
 
 TRunningProgram::~TRunningProgram() { Stop(); }
+
+QString TRunningProgram::FindWindow() const {
+  if (process_.state() != QProcess::Running) return QString();
+  // The newest visible window of that title (a second copy has the same title). A search fails
+  // outright when a window it looks at closes meanwhile (the splash): the caller asks again.
+  return CommandOutput("xdotool search --onlyvisible --pid " + QString::number(process_.processId()) + " --name '" +
+                       title_ + "' | tail -1");
+}
 
 QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern,
                                const std::function<void(qint64 pid)>& whileStarting) {
@@ -96,37 +153,53 @@ QString TRunningProgram::Start(const QStringList& arguments, const QString& titl
     settings.WriteBool("ShowMessageAtStartUp", false);
     settings.WriteBool("ReadLastEditedStarting", false);
   }
+  title_ = titlePattern;
+  id_.clear();
   process_.setProgram("./tessaline");
   process_.setArguments(arguments);
   process_.setProcessChannelMode(QProcess::ForwardedChannels);
   process_.start();
-  if (!process_.waitForStarted(10000)) return QString();
-  if (whileStarting) whileStarting(process_.processId());
-  // The newest visible window of that title (a second copy has the same title). A search fails
-  // outright when a window it looks at closes meanwhile (the splash), so it is asked again until
-  // the window shows; a machine busy with other tests may take a while to start the program.
-  const QString search = "xdotool search --onlyvisible --pid " + QString::number(process_.processId()) +
-                         " --name '" + titlePattern + "' | tail -1";
-  for (int attempt = 0; attempt < 120 && process_.state() == QProcess::Running; ++attempt) {
-    id_ = CommandOutput(search);
-    if (!id_.isEmpty()) return id_;
-    QTest::qWait(500);
+  if (!process_.waitForStarted(kProgramStartMs)) {
+    ADD_FAILURE() << "./tessaline did not start: " << process_.errorString().toStdString();
+    return QString();
   }
-  return QString();
+  if (whileStarting) whileStarting(process_.processId());
+  const QString what = "a visible window titled '" + titlePattern + "' of pid " + QString::number(process_.processId());
+  if (!WaitUntil([&] { return process_.state() != QProcess::Running || !(id_ = FindWindow()).isEmpty(); },
+                 kProgramStartMs) ||
+      id_.isEmpty()) {
+    ADD_FAILURE() << Report(what, QImage()).toStdString();
+    return QString();
+  }
+  // Mapped is not yet painted: the first picture shows the editor's paper.
+  const QImage painted = WaitForShot("the first paint of the window", [](const QImage& window) {
+    return EditorArea(window).isValid();
+  }, kProgramStartMs);
+  if (painted.isNull() || !EditorArea(painted).isValid()) return QString();
+  return id_;
 }
 
 void TRunningProgram::Stop() {
   if (process_.state() == QProcess::NotRunning) return;
   process_.terminate();
-  if (!process_.waitForFinished(5000)) {
+  if (!process_.waitForFinished(30000)) {
     process_.kill();
-    process_.waitForFinished(5000);
+    process_.waitForFinished(30000);
   }
+}
+
+const QString& TRunningProgram::Id() {
+  // A window id that no longer answers is not used: the window is looked up again.
+  if (!id_.isEmpty() && CommandOutput("xdotool getwindowname " + id_).isEmpty()) id_.clear();
+  if (id_.isEmpty()) WaitUntil([&] { return process_.state() != QProcess::Running || !(id_ = FindWindow()).isEmpty(); }, kPictureMs);
+  return id_;
 }
 
 std::map<QString, int> TRunningProgram::Geometry() {
   std::map<QString, int> values;
-  const QString text = CommandOutput("xdotool getwindowgeometry --shell " + id_);
+  const QString& id = Id();
+  if (id.isEmpty()) return values;
+  const QString text = CommandOutput("xdotool getwindowgeometry --shell " + id);
   for (const QString& line : text.split('\n')) {
     const QStringList pair = line.split('=');
     if (pair.size() == 2) values[pair[0]] = pair[1].toInt();
@@ -136,18 +209,48 @@ std::map<QString, int> TRunningProgram::Geometry() {
 
 QImage TRunningProgram::ShotNow() {
   const auto g = Geometry();
+  if (g.count("WIDTH") == 0 || g.count("X") == 0) return QImage();
   const QImage screen = ScreenShot(dir_.filePath("screen.png"));
-  if (screen.isNull() || g.count("WIDTH") == 0) return QImage();
+  if (screen.isNull()) return QImage();
   return screen.copy(g.at("X"), g.at("Y"), g.at("WIDTH"), g.at("HEIGHT"));
 }
 
-QImage TRunningProgram::Shot(bool needDark) {
+QImage TRunningProgram::WaitForShot(const QString& what, const std::function<bool(const QImage&)>& test,
+                                    int timeoutMs) {
   QImage window;
-  for (int attempt = 0; attempt < 120; ++attempt) {
-    QTest::qWait(250);
-    window = ShotNow();
-    if (window.isNull()) continue;
-    if (!needDark || EditorDarkBox(window).isValid()) return window;
-  }
+  if (WaitUntil([&] {
+        window = ShotNow();
+        return !window.isNull() && test(window);
+      }, timeoutMs))
+    return window;
+  ADD_FAILURE() << Report(what, window).toStdString();
   return window;
+}
+
+QImage TRunningProgram::Shot(bool needDark) {
+  return WaitForShot(needDark ? "the editor painted with a dark drawing" : "the editor painted",
+                     [needDark](const QImage& window) {
+                       return needDark ? EditorDarkBox(window).isValid() : EditorArea(window).isValid();
+                     });
+}
+
+QImage TRunningProgram::Settled(const QString& what) {
+  QImage before = ShotNow();
+  return WaitForShot(what + " (two screenshots in a row the same)", [&](const QImage& now) {
+    const bool same = now == before;
+    before = now;
+    return same;
+  });
+}
+
+QString TRunningProgram::Report(const QString& what, const QImage& last) {
+  QString state;
+  if (process_.state() == QProcess::Running)
+    state = "running as pid " + QString::number(process_.processId());
+  else
+    state = QString("not running (exit code %1, %2)").arg(process_.exitCode()).arg(process_.errorString());
+  const QImage screen = last.isNull() ? ScreenShot(dir_.filePath("screen.png")) : last;
+  return QString("waited for %1 in vain\nthe program: %2\nthe visible windows:\n%3last screenshot%4: %5")
+      .arg(what, state, WindowList(), last.isNull() ? " (the whole screen)" : " (the window)",
+           SaveBesideLog(screen, what));
 }

@@ -5,14 +5,24 @@
 #include <QApplication>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
+#include "common/test_files.h"
 #include "foundation/ui/foundation_ui.h"
 
 namespace {
 
-bool& FoundationUiWanted() {
-  static bool wanted = false;
-  return wanted;
+// The files that asked for the foundation's Qt services.
+std::vector<std::string>& FoundationUiWanted() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+bool FoundationUiWantedHere() {
+  for (const std::string& file : FoundationUiWanted())
+    if (TestFileRuns(file)) return true;
+  return false;
 }
 
 class QtEnvironment : public testing::Environment {
@@ -22,7 +32,7 @@ public:
     static char* argv[] = {program_invocation_short_name, nullptr};
     app_ = new QApplication(argc, argv);
     // Asked for during static initialisation, so known by now whatever the order of the files.
-    if (FoundationUiWanted()) ui_ = new FoundationUi(false);
+    if (FoundationUiWantedHere()) ui_ = new FoundationUi(false);
   }
   void TearDown() override {
     delete ui_;
@@ -38,7 +48,7 @@ testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnviro
 
 }  // namespace
 
-bool UseFoundationUi() {
-  FoundationUiWanted() = true;
+bool UseFoundationUi(std::source_location caller) {
+  FoundationUiWanted().push_back(caller.file_name());
   return true;
 }

@@ -1,0 +1,285 @@
+#include "millops/regions_by_height.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "drawing/machine_drawing_container.h"
+#include "foundation/lists.h"
+
+namespace {
+
+constexpr double kTolerance = 1e-9;
+
+double HeightOf(CDrawingPrim* region) { return region->GetLineHeight(); }
+
+bool IsAbove(double h, double reference, bool inclusive) {
+  return inclusive ? h >= reference - kTolerance : h > reference + kTolerance;
+}
+
+bool IsBelow(double h, double reference, bool inclusive) {
+  return inclusive ? h <= reference + kTolerance : h < reference - kTolerance;
+}
+
+bool IsLinkedCopy(CDrawingPrim* region) { return region->CopySourceIdent != -1; }
+
+bool IsOwnVisible(CDrawingPrim* region) { return !IsLinkedCopy(region) && !region->Hidden; }
+
+// The query sees one view; its region maps are compared with the geometry once for all the
+// questions it asks.
+class TViewQuestions {
+public:
+  TViewQuestions(CMachineDrawingContainer* view, TRegionTypes types)
+      : View(*view), Types(std::move(types)), batch_(*view) {}
+
+  CMachineDrawingContainer& View;
+  const TRegionTypes Types;
+
+  CDrawingPrim* EnclosingMillRegion(CDrawingPrim* region) {
+    auto it = enclosing_.find(region);
+    if (it != enclosing_.end()) return it->second;
+    CDrawingPrim* outer = View.FindEnclosingRegionOfMachines(region, Types);
+    enclosing_.emplace(region, outer);
+    return outer;
+  }
+
+  bool IsProtrusion(CDrawingPrim* region) {
+    CDrawingPrim* outer = EnclosingMillRegion(region);
+    return outer != nullptr && HeightOf(region) > HeightOf(outer) + kTolerance;
+  }
+
+  bool IsRecess(CDrawingPrim* region) {
+    CDrawingPrim* outer = EnclosingMillRegion(region);
+    return outer != nullptr && HeightOf(outer) > HeightOf(region) + kTolerance;
+  }
+
+  // The regions of the listed types lying directly inside the region, type by type.
+  TRegionList DirectlyInside(CDrawingPrim* region) {
+    TRegionList inner;
+    for (std::uint8_t type : Types) {
+      std::unique_ptr<TListT<CDrawingPrim>> list(View.GetInnerRegions(type, region));
+      if (list != nullptr) inner.insert(inner.end(), list->begin(), list->end());
+    }
+    return inner;
+  }
+
+  // Every region of the listed types, type by type.
+  TRegionList AllRegions() {
+    TRegionList all;
+    for (std::uint8_t type : Types) {
+      const int count = View.GetRegionCount(type);
+      for (int i = 0; i < count; ++i) all.push_back(View.GetRegion(type, i));
+    }
+    return all;
+  }
+
+  // The chain of enclosing regions of any machine, outward from the region (not included).
+  TRegionList OuterChain(CDrawingPrim* region) {
+    TRegionList chain;
+    const int limit = View.GetTopLevelItemCount(true);
+    CDrawingPrim* r = region;
+    for (int guard = 0; guard <= limit; ++guard) {
+      r = View.GetOuterRegionOfAny(r);
+      if (r == nullptr || r == region) break;
+      chain.push_back(r);
+    }
+    return chain;
+  }
+
+  void Nested(CDrawingPrim* region, TRegionList& result) {
+    for (CDrawingPrim* inner : DirectlyInside(region)) {
+      if (!IsOwnVisible(inner)) continue;
+      result.push_back(inner);
+      Nested(inner, result);
+    }
+  }
+
+  // The reference and everything nested in it.
+  std::unordered_set<CDrawingPrim*> Excluded(CDrawingPrim* region) {
+    TRegionList nested;
+    Nested(region, nested);
+    std::unordered_set<CDrawingPrim*> excluded(nested.begin(), nested.end());
+    excluded.insert(region);
+    return excluded;
+  }
+
+private:
+  CMachineDrawingContainer::TQueryBatch batch_;
+  std::unordered_map<CDrawingPrim*, CDrawingPrim*> enclosing_;
+};
+
+void SortByHeight(TRegionList& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](CDrawingPrim* a, CDrawingPrim* b) { return CompareRegionsByHeight(a, b) < 0; });
+}
+
+double ReferenceHeight(CDrawingPrim* region, double height) { return height >= 0 ? height : HeightOf(region); }
+
+// Raised regions inside a reference; with a negative height every reference of the fallback
+// search compares at its own height, so the answers are kept per reference.
+class TRaisedRegionsSearch {
+public:
+  TRaisedRegionsSearch(TViewQuestions& q, bool inclusive, double height)
+      : q_(q), inclusive_(inclusive), height_(height) {}
+
+  TRegionList Find(CDrawingPrim* reference) {
+    auto it = found_.find(reference);
+    if (it != found_.end()) return it->second;
+    const double h = ReferenceHeight(reference, height_);
+    TRegionList candidates;
+    std::unordered_set<CDrawingPrim*> seen;
+    for (CDrawingPrim* region : q_.AllRegions()) {
+      if (seen.count(region) != 0) continue;
+      const TRegionList chain = q_.OuterChain(region);
+      if (std::find(chain.begin(), chain.end(), reference) == chain.end()) continue;
+      seen.insert(region);
+      candidates.push_back(region);
+    }
+    TRegionList result;
+    for (CDrawingPrim* region : candidates)
+      if (IsAbove(HeightOf(region), h, inclusive_) && IsOwnVisible(region) &&
+          (q_.EnclosingMillRegion(region) == nullptr || q_.IsProtrusion(region)))
+        result.push_back(region);
+    // A fixed height asks every deeper reference the same of fewer regions: only a reference's
+    // own height can find more below regions that are all too low.
+    if (result.empty() && height_ < 0)
+      for (CDrawingPrim* candidate : candidates) {
+        const TRegionList deeper = Find(candidate);
+        result.insert(result.end(), deeper.begin(), deeper.end());
+      }
+    found_.emplace(reference, result);
+    return result;
+  }
+
+private:
+  TViewQuestions& q_;
+  bool inclusive_;
+  double height_;
+  std::unordered_map<CDrawingPrim*, TRegionList> found_;
+};
+
+}  // namespace
+
+int CompareRegionsByHeight(CDrawingPrim* a, CDrawingPrim* b) {
+  const double ha = HeightOf(a), hb = HeightOf(b);
+  if (ha > hb) return -1;
+  if (ha < hb) return 1;
+  return 0;
+}
+
+TRegionList ListNestedRegions(CMachineDrawingContainer* view, CDrawingPrim* region, TRegionTypes types) {
+  TViewQuestions q(view, std::move(types));
+  TRegionList result;
+  q.Nested(region, result);
+  SortByHeight(result);
+  return result;
+}
+
+TRegionList CollectRaisedIslands(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                 double height, TRegionTypes types) {
+  TViewQuestions q(view, std::move(types));
+  const double h = ReferenceHeight(region, height);
+  TRegionList result;
+  // Every region below the reference is searched, whatever it is itself.
+  TRegionList pending = q.DirectlyInside(region);
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    CDrawingPrim* r = pending.back();
+    pending.pop_back();
+    if (IsAbove(HeightOf(r), h, inclusive) && IsOwnVisible(r) && q.IsProtrusion(r)) result.push_back(r);
+    TRegionList inner = q.DirectlyInside(r);
+    pending.insert(pending.end(), inner.rbegin(), inner.rend());
+  }
+  // An island standing on a listed island that is not lower is covered by it.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (std::size_t i = 0; i < result.size() && !removed; ++i) {
+      CDrawingPrim* island = result[i];
+      const int limit = view->GetTopLevelItemCount(true);
+      CDrawingPrim* outer = island;
+      for (int guard = 0; guard <= limit && !removed; ++guard) {
+        outer = q.EnclosingMillRegion(outer);
+        if (outer == nullptr) break;
+        if (std::find(result.begin(), result.end(), outer) != result.end() &&
+            HeightOf(outer) + kTolerance >= HeightOf(island)) {
+          result.erase(result.begin() + static_cast<std::ptrdiff_t>(i));
+          removed = true;
+        }
+      }
+    }
+  }
+  SortByHeight(result);
+  return result;
+}
+
+TRegionList CollectRaisedRegionsInside(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                       double height, TRegionTypes types) {
+  TViewQuestions q(view, std::move(types));
+  TRaisedRegionsSearch search(q, inclusive, height);
+  TRegionList found = search.Find(region);
+  // The fallback search may reach a region through several references.
+  TRegionList result;
+  std::unordered_set<CDrawingPrim*> seen;
+  for (CDrawingPrim* r : found)
+    if (seen.insert(r).second) result.push_back(r);
+  SortByHeight(result);
+  return result;
+}
+
+TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                      double height, TRegionTypes types) {
+  TViewQuestions q(view, std::move(types));
+  const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
+  double level = HeightOf(region);
+  if (CDrawingPrim* rim = q.EnclosingMillRegion(region); rim != nullptr && HeightOf(rim) > level) level = HeightOf(rim);
+  if (height >= 0) level = height;
+  TRegionList result;
+  for (CDrawingPrim* r : q.AllRegions()) {
+    if (excluded.count(r) != 0 || !IsOwnVisible(r)) continue;
+    double top = HeightOf(r);
+    // A recess reaches up to its rim.
+    if (CDrawingPrim* rim = q.EnclosingMillRegion(r); rim != nullptr && top < HeightOf(rim) - kTolerance)
+      top = HeightOf(rim);
+    if (IsAbove(top, level, inclusive)) result.push_back(r);
+  }
+  return result;
+}
+
+TRegionList CollectRegionsAboveHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                      double height, TRegionTypes types) {
+  TViewQuestions q(view, std::move(types));
+  const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
+  const double h = ReferenceHeight(region, height);
+  TRegionList result;
+  for (CDrawingPrim* r : q.AllRegions()) {
+    if (excluded.count(r) != 0 || r->Hidden || q.IsRecess(r)) continue;
+    if (IsAbove(HeightOf(r), h, inclusive)) result.push_back(r);
+  }
+  return result;
+}
+
+TRegionList CollectRegionsBelowHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                      double height, TRegionTypes types) {
+  TViewQuestions q(view, std::move(types));
+  const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
+  const double h = ReferenceHeight(region, height);
+  TRegionList result;
+  for (CDrawingPrim* r : q.AllRegions()) {
+    if (excluded.count(r) != 0 || r->Hidden) continue;
+    if (q.EnclosingMillRegion(r) == nullptr || q.IsProtrusion(r)) continue;
+    if (IsBelow(HeightOf(r), h, inclusive)) result.push_back(r);
+  }
+  return result;
+}
+
+TRegionList CollectEnclosingRegionsAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                         double height, TRegionTypes types) {
+  const TRegionList above = CollectRegionsAboveHeight(view, region, inclusive, height, types);
+  TViewQuestions q(view, std::move(types));
+  const TRegionList chain = q.OuterChain(region);
+  TRegionList result;
+  for (CDrawingPrim* r : above)
+    if (std::find(chain.begin(), chain.end(), r) != chain.end()) result.push_back(r);
+  return result;
+}

@@ -1,0 +1,67 @@
+// Which regions of a view stand higher or lower than a reference region: the islands that rise
+// inside a pocket, the walls around a line that rise above its floor, the recesses below a
+// level. Mill planning, the toolpath builders, the operation sequence and the job's analysis
+// ask them of one view (a machine drawing container) at a time.
+//
+// Every question takes the view, the reference region, an inclusive flag, a reference height
+// and the machine-tool types whose regions count; it walks the view's region maps afresh
+// (nothing is cached) and answers a new list that points into the view. Lists are in the order
+// found (type by type, region by region within a type); a sorted list has the highest region
+// first, equal heights in the order found.
+//
+// Heights compare within 1e-9. A region is above h when its height exceeds h + 1e-9 (inclusive:
+// reaches h - 1e-9), below h when it is under h - 1e-9 (inclusive: at most h + 1e-9). The
+// enclosing mill region of a region is the first region outward whose type is listed; a
+// protrusion stands higher than its enclosing mill region, a recess lower (both by more than
+// 1e-9). A hidden region counts as invisible; a linked copy is one copied from the opposite view.
+// A negative height stands for the reference region's own height.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CDrawingPrim;
+class CMachineDrawingContainer;
+
+using TRegionTypes = std::vector<std::uint8_t>;
+using TRegionList = std::vector<CDrawingPrim*>;
+
+// Negative when a sorts before b (it is higher), positive when after, 0 for equal heights.
+int CompareRegionsByHeight(CDrawingPrim* a, CDrawingPrim* b);
+
+// Every own (not a linked copy) visible region nested at any depth inside the region, sorted;
+// linked copies and hidden regions are neither listed nor searched below.
+TRegionList ListNestedRegions(CMachineDrawingContainer* view, CDrawingPrim* region, TRegionTypes types);
+
+// The protrusions nested inside the region that rise above the height, without those that a
+// listed island on their chain of enclosing mill regions already covers (one not lower), sorted.
+TRegionList CollectRaisedIslands(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                 double height, TRegionTypes types);
+
+// Own visible regions inside the region (through the regions of any machine) above the height
+// that are protrusions or have no enclosing mill region. When none qualifies, each region inside
+// is searched in turn as the reference (with a negative height each at its own height). Sorted,
+// each region once.
+TRegionList CollectRaisedRegionsInside(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                       double height, TRegionTypes types);
+
+// Own visible regions of the view, neither the reference nor nested in it, whose top (a recess
+// takes its rim's height) lies above the reference level: the reference's height, or its rim's
+// when that is higher, or the height argument when it is 0 or more.
+TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                      double height, TRegionTypes types);
+
+// Visible regions (linked copies too), neither the reference nor nested in it, that are no
+// recesses and lie above the height.
+TRegionList CollectRegionsAboveHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                      double height, TRegionTypes types);
+
+// Visible regions (linked copies too), neither the reference nor nested in it, that have an
+// enclosing mill region, are no protrusions and lie below the height.
+TRegionList CollectRegionsBelowHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                      double height, TRegionTypes types);
+
+// The regions of CollectRegionsAboveHeight that enclose the reference (on its chain of enclosing
+// regions of any machine), in that list's order.
+TRegionList CollectEnclosingRegionsAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                         double height, TRegionTypes types);

@@ -1,0 +1,387 @@
+#include "toolpaths/toolpath_lines.h"
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/kernel/intersections.h"
+#include "drawing/kernel/tool_trajectory.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "foundation/assertion.h"
+#include "millops/part_outline.h"
+#include "toolpaths/toolpath_build_scope.h"
+#include "toolpaths/toolpath_moves.h"
+
+namespace {
+
+constexpr double kSamePoint = 0.0001;
+// The view machine whose rest point lies right of the part.
+constexpr std::uint8_t kRestOnRightMachine = 1;
+
+bool IsExactly(CDrawingPrim* item, const std::type_info& type) { return item != nullptr && typeid(*item) == type; }
+
+bool Near(double ax, double ay, double bx, double by) {
+  return std::fabs(ax - bx) <= kSamePoint && std::fabs(ay - by) <= kSamePoint;
+}
+
+CMachineDrawingContainer* ViewOf(CDrawingPrim* item) {
+  if (auto* group = dynamic_cast<CGroup*>(item)) return dynamic_cast<CMachineDrawingContainer*>(group->GetView());
+  return dynamic_cast<CMachineDrawingContainer*>(item->GetParent());
+}
+
+T2DPoint ArcPoint(const CArc& arc, double angle) {
+  return {arc.PositionX + arc.Radius * std::cos(angle), arc.PositionY + arc.Radius * std::sin(angle)};
+}
+
+CStraight* SlewStraight(CMachineDrawingContainer* view, const T2DPoint& from, const T2DPoint& to, double width,
+                        TColorRef colour) {
+  CStraight* line = view->AddStraight(true, from, to);
+  SetToolpathLineStyle(line, width, colour);
+  return line;
+}
+
+T2DPoint PointOf(CDrawingPrim* move, int index) {
+  T2DPoint p{DBL_MAX, DBL_MAX};
+  if (!GetToolpathPoint(move, index, p.x, p.y)) p = T2DPoint{DBL_MAX, DBL_MAX};
+  return p;
+}
+
+// Turns a straight round: its start becomes its old end.
+void ReverseStraight(CStraight* line) {
+  const T2DPoint start = CGraphic::GetEndPoint(line, 0);
+  const T2DPoint end = CGraphic::GetEndPoint(line, 1);
+  line->Reversed = false;
+  line->PositionX = end.x;
+  line->PositionY = end.y;
+  line->DeltaX = start.x - end.x;
+  line->DeltaY = start.y - end.y;
+  line->UpdateCentre();
+  line->MarkChanged();
+}
+
+}  // namespace
+
+CGraphic* SetToolpathLineStyle(CGraphic* line, double width, TColorRef colour) {
+  if (line == nullptr) return nullptr;
+  line->SetLineMachineTool(mttMill);
+  line->SetHidden(true);
+  line->SetAuxiliary(false);
+  // Drawn as a band as wide as the tool, blended.
+  line->Styled = true;
+  TDrawAttributes& attributes = line->DrawAttributes;
+  attributes.ThinLine = 0;
+  attributes.Width = width;
+  attributes.Colour = colour;
+  attributes.Alpha = kToolpathAlpha;
+  return line;
+}
+
+CDrawingPrim* SetToolpathStyle(CDrawingPrim* item, double width, TColorRef colour) {
+  for (CGraphic* move : MovesOf(item)) SetToolpathLineStyle(move, width, colour);
+  return item;
+}
+
+bool GetToolpathPoint(CDrawingPrim* move, int index, double& x, double& y) {
+  if (IsExactly(move, typeid(CCircle)) && (index == 0 || index == 1)) {
+    const auto* circle = static_cast<CCircle*>(move);
+    x = circle->PositionX + circle->Radius;
+    y = circle->PositionY;
+    return true;
+  }
+  auto* line = dynamic_cast<CGraphic*>(move);
+  if (line == nullptr || (index != 0 && index != 1)) return false;
+  return CGraphic::GetEndPointXY(line, index, x, y);
+}
+
+bool GetToolRestPoint(std::uint8_t lineType, CMachineDrawingContainer* view, double& x, double& y, double& z,
+                      bool* onRight) {
+  if (onRight != nullptr) *onRight = false;
+  if (view == nullptr) return false;
+  z = view->GetMaxLineHeight(lineType, true) + kToolRestDistance;
+  bool right = false;
+  // A toolpath drawn in the view already is no region to rest beside.
+  CDrawingPrim* region = FirstVisibleClosedRegion(view);
+  if (region != nullptr) {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    region->GetBounds(minX, minY, maxX, maxY);
+    right = view->GetViewMachineTool() == kRestOnRightMachine;
+    x = right ? maxX : minX;
+    y = minY;
+  }
+  x += right ? kToolRestDistance : -kToolRestDistance;
+  y -= kToolRestDistance;
+  if (onRight != nullptr) *onRight = right;
+  return region != nullptr;
+}
+
+CDrawingPrim* AddToolpathApproachAndRetract(std::uint8_t lineType, CMachineDrawingContainer* view,
+                                            CDrawingPrim* toolpath, double width, TColorRef slewColour,
+                                            const T2DPoint* fromPoint, bool addRetract, bool singlePoint) {
+  if (view == nullptr) return toolpath;
+  if (toolpath == nullptr) return nullptr;
+  T2DPoint rest{0.0, 0.0};
+  double z = 0.0;
+  GetToolRestPoint(lineType, view, rest.x, rest.y, z);
+  return AddApproachAndRetractAt(view, toolpath, rest, width, slewColour, fromPoint, addRetract, singlePoint);
+}
+
+CDrawingPrim* AddApproachAndRetractAt(CMachineDrawingContainer* view, CDrawingPrim* toolpath, const T2DPoint& rest,
+                                      double width, TColorRef slewColour, const T2DPoint* fromPoint, bool addRetract,
+                                      bool singlePoint) {
+  if (view == nullptr) return toolpath;
+  if (toolpath == nullptr) return nullptr;
+  CToolpathBuildScope scope(view);
+  std::vector<CGraphic*> moves = MovesOf(toolpath);
+  if (moves.empty()) return toolpath;
+  T2DPoint first, last;
+  if (singlePoint) {
+    // A drill point is entered and left at its centre.
+    if (IsExactly(moves.front(), typeid(CCircle))) first = {moves.front()->PositionX, moves.front()->PositionY};
+    else first = PointOf(moves.front(), 0);
+    last = first;
+  } else {
+    first = PointOf(moves.front(), 0);
+    last = PointOf(moves.back(), 1);
+  }
+
+  CStraight* approach = nullptr;
+  if (fromPoint == nullptr) approach = SlewStraight(view, rest, first, width, slewColour);
+  else if (!Near(fromPoint->x, fromPoint->y, first.x, first.y))
+    approach = SlewStraight(view, *fromPoint, first, width, slewColour);
+  CStraight* retract = addRetract ? SlewStraight(view, last, rest, width, slewColour) : nullptr;
+
+  moves = TakeMoves(view, toolpath);
+  std::vector<CGraphic*> path;
+  path.reserve(moves.size() + 2);
+  if (approach != nullptr) path.push_back(approach);
+  path.insert(path.end(), moves.begin(), moves.end());
+  if (retract != nullptr) path.push_back(retract);
+  return scope.Keep(GroupMoves(view, path));
+}
+
+CDrawingPrim* RegroupToolpath(CMachineDrawingContainer* view, CDrawingPrim* toolpath) {
+  if (view == nullptr || toolpath == nullptr) return toolpath;
+  CToolpathBuildScope scope(view);
+  return scope.Keep(GroupMoves(view, TakeMoves(view, toolpath)));
+}
+
+CDrawingPrim* MergeSlewRuns(CMachineDrawingContainer* view, CDrawingPrim* toolpath, double width,
+                            TColorRef slewColour) {
+  auto* group = dynamic_cast<CGroup*>(toolpath);
+  if (group == nullptr || view == nullptr) return toolpath;
+  CToolpathBuildScope scope(view);
+  scope.Keep(group);
+  const std::vector<CGraphic*> moves = MovesOf(group);
+  std::vector<CGraphic*> merged;
+  std::vector<CGraphic*> gone;
+  merged.reserve(moves.size());
+  for (std::size_t i = 0; i < moves.size();) {
+    std::size_t j = i;
+    if (ColourOf(moves[i]) == slewColour)
+      while (j + 1 < moves.size() && ColourOf(moves[j + 1]) == slewColour) ++j;
+    if (j == i) {
+      merged.push_back(moves[i++]);
+      continue;
+    }
+    merged.push_back(SlewStraight(view, PointOf(moves[i], 0), PointOf(moves[j], 1), width, slewColour));
+    gone.insert(gone.end(), moves.begin() + static_cast<std::ptrdiff_t>(i),
+                moves.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    i = j + 1;
+  }
+  // A straight that leaves from the point where the next move starts runs the wrong way.
+  for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
+    const T2DPoint next = PointOf(merged[i + 1], 0);
+    const T2DPoint start = PointOf(merged[i], 0), end = PointOf(merged[i], 1);
+    if (!Near(next.x, next.y, end.x, end.y) && Near(next.x, next.y, start.x, start.y) &&
+        IsExactly(merged[i], typeid(CStraight)))
+      ReverseStraight(static_cast<CStraight*>(merged[i]));
+  }
+  if (!gone.empty()) {
+    CGroupUpdateLock lock(group);
+    group->Clear();
+    for (CGraphic* move : merged) group->InsertObj(move, -1);
+  }
+  DeleteMoves(view, gone);
+  return group;
+}
+
+bool GetToolpathEndPoints(CDrawingPrim* toolpath, T2DPoint& first, T2DPoint& last, TColorRef colour) {
+  const std::vector<CGraphic*> moves = MovesOf(toolpath);
+  if (moves.empty()) return false;
+  const int n = static_cast<int>(moves.size());
+  bool haveFirst = false, haveLast = false;
+  for (int i = ColourOf(moves.front()) == colour ? 0 : 1; i < n && !haveFirst; ++i)
+    haveFirst = GetToolpathPoint(moves[static_cast<std::size_t>(i)], 0, first.x, first.y);
+  for (int i = ColourOf(moves.back()) == colour ? n - 1 : n - 2; i >= 0 && !haveLast; --i)
+    haveLast = GetToolpathPoint(moves[static_cast<std::size_t>(i)], 1, last.x, last.y);
+  return haveFirst && haveLast;
+}
+
+bool FindToolpathMeeting(CDrawingPrim* a, CDrawingPrim* b, double& x, double& y) {
+  if (a == nullptr || b == nullptr) return false;
+  TIntersectionList records;
+  bool overlap = false;
+  IntersectPrimitives(a, b, records, true, overlap, true, false);
+  if (records.empty()) return false;
+  const TIntersectPoint2DStruct* chosen = &records.front();
+  for (const TIntersectPoint2DStruct& r : records)
+    if (r.AtEnd1 && r.AtEnd2) {
+      chosen = &r;
+      break;
+    }
+  x = chosen->X;
+  y = chosen->Y;
+  return true;
+}
+
+bool GetArcExitPoint(CMachineDrawingContainer*, CDrawingPrim* move, CDrawingPrim* neighbour, double& x, double& y) {
+  x = 0.0;
+  y = 0.0;
+  if (move == nullptr) return false;
+  if (!IsExactly(move, typeid(CArc))) return GetToolpathPoint(move, 1, x, y);
+  const auto& arc = *static_cast<CArc*>(move);
+  const T2DPoint end = ArcPoint(arc, arc.StartAngle + arc.DeltaAngle);
+  T2DPoint exit = end;
+  double mx = 0, my = 0;
+  // The move before it arrives at its end: the arc is run backwards.
+  if (neighbour != nullptr && FindToolpathMeeting(move, neighbour, mx, my) && Near(mx, my, end.x, end.y))
+    exit = ArcPoint(arc, arc.StartAngle);
+  x = exit.x;
+  y = exit.y;
+  return true;
+}
+
+bool GetArcEntryPoint(CMachineDrawingContainer*, CDrawingPrim* move, CDrawingPrim* neighbour, bool* reversed,
+                      double& x, double& y) {
+  x = 0.0;
+  y = 0.0;
+  if (reversed != nullptr) *reversed = false;
+  if (move == nullptr) return false;
+  if (!IsExactly(move, typeid(CArc))) return GetToolpathPoint(move, 1, x, y);
+  const auto& arc = *static_cast<CArc*>(move);
+  const T2DPoint start = ArcPoint(arc, arc.StartAngle);
+  T2DPoint entry = start;
+  double mx = 0, my = 0;
+  // The next move leaves from elsewhere than its start: the arc is run forwards.
+  if (neighbour != nullptr && FindToolpathMeeting(move, neighbour, mx, my) && !Near(mx, my, start.x, start.y)) {
+    entry = ArcPoint(arc, arc.StartAngle + arc.DeltaAngle);
+    if (reversed != nullptr) *reversed = true;
+  }
+  x = entry.x;
+  y = entry.y;
+  return true;
+}
+
+void SortIntersectionPoints(TIntersectPoint2DStruct* points, int count, bool byX, int type,
+                            const T2DPoint* startPoint) {
+  ZASSERT_TEXT(type >= 0 && type <= 2, "(nType >= 0 && nType <= 2)");
+  if (type == 2) ZASSERT_TEXT(startPoint != nullptr, "StartPt != NULL");
+  if (points == nullptr || count <= 0) return;
+  const auto n = static_cast<std::size_t>(count);
+  std::vector<TIntersectPoint2DStruct> sorted;
+  sorted.reserve(n);
+  std::vector<bool> used(n, false);
+  // The value a record is ranked by; the smallest wins, the first of equals.
+  const auto rank = [&](const TIntersectPoint2DStruct& p) {
+    if (type == 2) return std::hypot(p.X - startPoint->x, p.Y - startPoint->y);
+    const double v = byX ? p.X : p.Y;
+    return type == 1 ? v : -v;
+  };
+  while (sorted.size() < n) {
+    std::size_t pick = n;
+    double best = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (used[i]) continue;
+      // A record at the largest double stands for no point: it comes last.
+      if (type == 2 && (points[i].X == DBL_MAX || points[i].Y == DBL_MAX)) continue;
+      const double r = rank(points[i]);
+      if (pick == n || r < best) {
+        pick = i;
+        best = r;
+      }
+    }
+    if (pick == n)
+      for (std::size_t i = 0; i < n && pick == n; ++i)
+        if (!used[i]) pick = i;
+    used[pick] = true;
+    sorted.push_back(points[pick]);
+  }
+  for (std::size_t k = 0; k < n; ++k) points[k] = sorted[k];
+}
+
+CDrawingPrim* RotateToolpathLoop(CMachineDrawingContainer* view, CDrawingPrim* toolpath, double x, double y,
+                                 TColorRef workColour) {
+  if (view == nullptr || toolpath == nullptr) return toolpath;
+  CToolpathBuildScope scope(view);
+  const std::vector<CGraphic*> moves = TakeMoves(view, toolpath);
+  std::size_t chosen = 0;
+  double best = DBL_MAX;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (ColourOf(moves[i]) != workColour) continue;
+    const T2DPoint start = PointOf(moves[i], 0);
+    const double d = std::hypot(start.x - x, start.y - y);
+    if (d < best) {
+      best = d;
+      chosen = i;
+    }
+  }
+  std::vector<CGraphic*> rotated(moves.begin() + static_cast<std::ptrdiff_t>(chosen), moves.end());
+  rotated.insert(rotated.end(), moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(chosen));
+  return scope.Keep(GroupMoves(view, rotated));
+}
+
+TToolpathMeasure MeasureToolpath(CDrawingPrim* toolpath, TColorRef workColour, TColorRef slewColour, double bottomZ,
+                                 double topZ, double safeZ) {
+  TToolpathMeasure m;
+  const double plunge = std::fabs(safeZ - bottomZ);
+  const double height = std::fabs(topZ - bottomZ);
+  TColorRef previous = slewColour;
+  for (CGraphic* move : MovesOf(toolpath)) {
+    const TColorRef colour = ColourOf(move);
+    if (colour == workColour) {
+      m.WorkLength += move->GetLength();
+      ++m.WorkMoves;
+    } else if (colour == slewColour) {
+      m.SlewXYLength += move->GetLength();
+      ++m.SlewMoves;
+    }
+    if (colour != previous) {
+      if (colour == slewColour && previous == workColour) {
+        m.SlewZLength += plunge;  // the retract
+      } else {
+        m.SlewZLength += plunge - height;  // the rapid descent to the top, then the feed through the height
+        m.WorkZLength += height;
+      }
+      ++m.SlewMoves;
+    }
+    previous = colour;
+  }
+  return m;
+}
+
+CDrawingPrim* BuildContourToolpath(CDrawingPrim* region, double offset, bool inside, std::uint8_t lineType) {
+  if (region == nullptr) return nullptr;
+  CMachineDrawingContainer* view = ViewOf(region);
+  ZASSERT_TEXT(view != nullptr, "Container != NULL");
+  CToolpathBuildScope scope(view);
+  if (std::fabs(offset) > 1e-9) {
+    CInstrumentTrajectoryBuilder builder(region, offset, inside, lineType, false);
+    CDrawingPrim* result = builder.FLastTrajectory;
+    if (auto* group = dynamic_cast<CGroup*>(result); group != nullptr && group->GetNestedGroupCount() > 0)
+      result = builder.FFirstTrajectory;
+    return scope.Keep(result);
+  }
+  std::vector<CGraphic*> copies;
+  for (CGraphic* member : MovesOf(region)) {
+    auto* copy = dynamic_cast<CGraphic*>(member->Duplicate());
+    if (copy == nullptr) continue;
+    copy->SetLineMachineTool(member->GetLineMachineTool());
+    copies.push_back(copy);
+  }
+  return scope.Keep(GroupMoves(view, copies));
+}

@@ -1,0 +1,48 @@
+#include "toolpaths/toolpath_moves.h"
+
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+
+std::vector<CGraphic*> MovesOf(CDrawingPrim* toolpath) {
+  std::vector<CGraphic*> moves;
+  if (toolpath == nullptr) return moves;
+  if (auto* line = dynamic_cast<CGraphic*>(toolpath)) {
+    moves.push_back(line);
+    return moves;
+  }
+  const int count = toolpath->GetItemsCount();
+  moves.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    if (auto* line = dynamic_cast<CGraphic*>(toolpath->GetItem(i))) moves.push_back(line);
+  return moves;
+}
+
+std::vector<CGraphic*> TakeMoves(CMachineDrawingContainer* view, CDrawingPrim* toolpath) {
+  std::vector<CGraphic*> moves = MovesOf(toolpath);
+  if (auto* group = dynamic_cast<CGroup*>(toolpath)) {
+    if (group->GetGroupCount() > 0) group->UngroupAll();
+    else group->Clear();
+    view->DeleteItem(group);
+  } else if (auto* line = dynamic_cast<CGraphic*>(toolpath)) {
+    if (auto* parent = dynamic_cast<CGroup*>(line->GetGroup())) parent->RemoveObj(line, false);
+  }
+  return moves;
+}
+
+CGroup* GroupMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves) {
+  CGroup* selection = view->ftmpGroup.get();
+  selection->Clear();
+  if (moves.empty()) return nullptr;
+  {
+    // The box is worked out once, when the lock opens.
+    CGroupUpdateLock lock(selection);
+    for (CGraphic* move : moves) selection->InsertObj(move, -1);
+  }
+  CGroup* group = view->GroupSelection();
+  selection->Clear();
+  return group;
+}
+
+TColorRef ColourOf(CDrawingPrim* move) { return move->GetDrawAttributes()->Colour; }
+
+void DeleteMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves) { view->DeleteGraphics(moves); }
