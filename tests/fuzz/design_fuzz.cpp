@@ -4,31 +4,15 @@
 // that reads back to the same bytes.
 #include "drawing_fuzz_support.h"
 
-namespace {
-
-const fuzz::Bytes& OpenDesignBytes() {
-  static const fuzz::Bytes bytes = [] {
-    CMachineCollectionDrawingContainer design;
-    fuzz::FillDesign(design);
-    return fuzz::SaveDesign(design);
-  }();
-  return bytes;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetupDrawing();
-  OpenDesignBytes();
+  fuzz::OpenDesignBytes();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CMachineCollectionDrawingContainer design;
-  {
-    TMemoryStream open(OpenDesignBytes());
-    fuzz::MustWork([&] { design.LoadDesignFromStream(&open); }, "open design");
-  }
+  fuzz::LoadOpenDesign(design);
   const fuzz::Bytes before = fuzz::SaveDesign(design);
   TMemoryStream in(fuzz::Bytes(data, data + size));
   std::uint8_t result = 0;

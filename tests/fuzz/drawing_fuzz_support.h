@@ -71,6 +71,21 @@ inline Bytes SaveDesign(CCollectionDrawingContainer& design) {
   return out.Bytes();
 }
 
+// The bytes of the design a fuzzed input meets open (made once), and that design loaded.
+inline const Bytes& OpenDesignBytes() {
+  static const Bytes bytes = [] {
+    CMachineCollectionDrawingContainer design;
+    FillDesign(design);
+    return SaveDesign(design);
+  }();
+  return bytes;
+}
+
+inline void LoadOpenDesign(CMachineCollectionDrawingContainer& design) {
+  TMemoryStream open(OpenDesignBytes());
+  MustWork([&] { design.LoadDesignFromStream(&open); }, "open design");
+}
+
 inline Bytes SaveView(CDrawingContainer& view) {
   TMemoryStream out;
   view.SaveViewToStream(&out, false);

@@ -7,31 +7,15 @@
 #include "drawing_fuzz_support.h"
 #include "exchange/dxf_import.h"
 
-namespace {
-
-const fuzz::Bytes& OpenDesignBytes() {
-  static const fuzz::Bytes bytes = [] {
-    CMachineCollectionDrawingContainer design;
-    fuzz::FillDesign(design);
-    return fuzz::SaveDesign(design);
-  }();
-  return bytes;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::SetupDrawing();
-  OpenDesignBytes();
+  fuzz::OpenDesignBytes();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CMachineCollectionDrawingContainer design;
-  {
-    TMemoryStream open(OpenDesignBytes());
-    fuzz::MustWork([&] { design.LoadDesignFromStream(&open); }, "open design");
-  }
+  fuzz::LoadOpenDesign(design);
   const fuzz::Bytes before = fuzz::SaveDesign(design);
   CDrawingContainer& view = *design.GetContainer(0);
   CImportFromDXFManager import("fuzz.dxf");
