@@ -92,7 +92,7 @@ void BM_DxfImport(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     CMachineDrawingContainer scratch(nullptr);
     CImportFromDXFManager import(file);
-    if (!import.ReadInto(scratch)) {
+    if (!import.AskUnits(scratch)) {
       state.SkipWithError(("refused: " + import.ErrorText()).c_str());
       break;
     }
