@@ -19,8 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
-#include <clipper.hpp>
 
+#include "clipper_offset.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_relations.h"
 #include "kernel_anchor_shapes.h"
@@ -80,22 +80,8 @@ BENCHMARK(GeosBufferOutwards)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::k
 BENCHMARK(GeosBufferInwards)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void ClipperOffset(benchmark::State& state, double distance) {
-  // Clipper works on integers: micrometres.
-  constexpr double kScale = 1000.0;
-  ClipperLib::Path path;
-  for (const TXY& p : OutlineOf(WavyContour(static_cast<int>(state.range(0)))))
-    path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(p.x * kScale)),
-                      static_cast<ClipperLib::cInt>(std::llround(p.y * kScale)));
-  std::size_t vertices = 0;
-  for (auto _ : state) {
-    ClipperLib::ClipperOffset offset(2.0, kArcTolerance * kScale);
-    offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths solution;
-    offset.Execute(solution, distance * kScale);
-    vertices = 0;
-    for (const ClipperLib::Path& p : solution) vertices += p.size();
-  }
-  state.counters["vertices"] = static_cast<double>(vertices);
+  bench_anchors::TimeClipperRoundOffset(state, OutlineOf(WavyContour(static_cast<int>(state.range(0)))), distance,
+                                        kArcTolerance);
 }
 void ClipperOutwards(benchmark::State& state) { ClipperOffset(state, kToolRadius); }
 void ClipperInwards(benchmark::State& state) { ClipperOffset(state, -kToolRadius); }

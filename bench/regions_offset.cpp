@@ -7,12 +7,12 @@
 
 #include <geos_c.h>
 
-#include <clipper.hpp>
 #include <cmath>
 #include <cstdarg>
 #include <memory>
 #include <vector>
 
+#include "clipper_offset.h"
 #include "regions/ce_region.h"
 
 namespace {
@@ -117,22 +117,7 @@ BENCHMARK(GeosOutwards)->Unit(benchmark::kMillisecond);
 BENCHMARK(GeosInwards)->Unit(benchmark::kMillisecond);
 
 void Clipper(benchmark::State& state, double distance) {
-  // Clipper works on integers: micrometres.
-  constexpr double kScale = 1000.0;
-  ClipperLib::Path path;
-  for (const CEPoint& p : GearOutline())
-    path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(p.x * kScale)),
-                      static_cast<ClipperLib::cInt>(std::llround(p.y * kScale)));
-  std::size_t vertices = 0;
-  for (auto _ : state) {
-    ClipperLib::ClipperOffset offset(2.0, kArcTolerance * kScale);
-    offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths solution;
-    offset.Execute(solution, distance * kScale);
-    vertices = 0;
-    for (const ClipperLib::Path& p : solution) vertices += p.size();
-  }
-  state.counters["vertices"] = static_cast<double>(vertices);
+  bench_anchors::TimeClipperRoundOffset(state, GearOutline(), distance, kArcTolerance);
 }
 
 void ClipperOutwards(benchmark::State& state) { Clipper(state, 1.0); }

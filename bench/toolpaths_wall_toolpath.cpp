@@ -9,11 +9,11 @@
 
 #include <geos_c.h>
 
-#include <clipper.hpp>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "clipper_offset.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
@@ -128,22 +128,7 @@ BENCHMARK(Geos)->RangeMultiplier(10)->Range(1000, 100000)->MinWarmUpTime(1)->Uni
 
 void Clipper(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  // Clipper works on integers: micrometres.
-  constexpr double kScale = 1000.0;
-  ClipperLib::Path path;
-  for (const T2DPoint& p : GearOutline(n))
-    path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(p.x * kScale)),
-                      static_cast<ClipperLib::cInt>(std::llround(p.y * kScale)));
-  std::size_t vertices = 0;
-  for (auto _ : state) {
-    ClipperLib::ClipperOffset offset(2.0, kArcTolerance * kScale);
-    offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-    ClipperLib::Paths solution;
-    offset.Execute(solution, kOffset * kScale);
-    vertices = 0;
-    for (const ClipperLib::Path& p : solution) vertices += p.size();
-  }
-  state.counters["vertices"] = static_cast<double>(vertices);
+  bench_anchors::TimeClipperRoundOffset(state, GearOutline(n), kOffset, kArcTolerance);
   state.SetComplexityN(n);
 }
 BENCHMARK(Clipper)->RangeMultiplier(10)->Range(1000, 100000)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);

@@ -34,6 +34,8 @@
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
+#include "exchange/dxf_import.h"
+#include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
 #include "foundation/crypt_ini.h"
@@ -80,7 +82,9 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "mill/cut_tool_library.h"
 #include "millops/region_hooks.h"
+#include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
 #include "ordering/parent_link.h"
@@ -108,16 +112,25 @@ namespace {
 bool PlanChooserShown = false;
 
 // What is read from the price file once the main window's price-file manager has opened it: the
-// general constants (also the foundation's real constants), the material tables, every
-// machine's constants on the same store and the fabricators with their machines (house prices
-// need the rupee rates of the general constants). Without a valid price file the constants take
-// their defaults and there are no tables and no fabricators; a damaged table is reported and the
-// program goes on as without a valid price file.
+// general constants (also the foundation's real constants), the material tables, the tap drills
+// of the cutting tools, every machine's constants on the same store and the fabricators with
+// their machines (house prices need the rupee rates of the general constants). Without a valid
+// price file the constants take their defaults and there are no tables and no fabricators; a
+// damaged table is reported and the program goes on as without a valid price file.
 void LoadPriceData(CPriceFileManager& priceFile) {
   TCryptIniFile* store = priceFile.GetValidStore();
   CreateGeneralConstants(store);
   SetRealConstantSource(GeneralRealConst);
   if (store != nullptr) CreateMaterialTables(*store);
+  // Threaded holes are drilled for the taps of the price file's cutting tools (without them, at
+  // 0.85 of the thread's diameter).
+  if (store != nullptr) {
+    try {
+      SetTapDrillLookup(MakeTapDrillLookup(std::make_shared<CCutToolLibrary>(*store)));
+    } catch (const EDataInvalid& e) {
+      ShowError(e.Message());
+    }
+  }
   SetMachineConstantsFactory(MakeMachineConstants);
   try {
     CreateFabricatorsManager(store);
@@ -130,6 +143,7 @@ void LoadPriceData(CPriceFileManager& priceFile) {
 void FreePriceData() {
   FreeFabricatorsManager();
   FreeMaterialTables();
+  SetTapDrillLookup(nullptr);
   SetMachineConstantsFactory(nullptr);
   SetRealConstantSource(nullptr);
   FreeGeneralConstants();
@@ -372,6 +386,9 @@ TShellSlots ProgramShellSlots() {
     return std::make_unique<TShellVellworks>(editor);
   };
   shell.CreatePickupTimes = CreatePickupTimes;
+  // File | Import: DXF drawings, read into a scratch view before the new design is made.
+  shell.ChooseImportFile = [](AnsiString& name) { return ChooseDxfImportFile(MainForm, name); };
+  shell.ImportDrawing = ImportDxfDrawing;
   shell.CopyStoredPayment = [] {
     if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
   };
@@ -547,6 +564,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // lines that are not fabricated (comment and export lines, with the comments' parameters).
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  // The sheet-cutting kinds (the router) and their lines' parameters.
+  RegisterSheetMachineKinds();
   // The experts' error record on operation parameters and the null machines' expert.
   InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.
@@ -596,6 +615,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
+    // The DXF import asks the drawing's units in a dialog.
+    DxfImportUi dxfImportUi;
     {
       // The window and its editor go before the glyph cache.
       TMainForm window;

@@ -18,6 +18,7 @@
 
 class C2DEditor;
 class CCollectionDrawingContainer;
+class CDrawingContainer;
 class CDrawingPrim;
 class CGroup;
 class CMachineParams;
@@ -160,6 +161,18 @@ struct TPricedProcess {
   std::optional<std::int32_t> MachineID;
 };
 
+// ---------------------------------------------------------------- drawing import
+
+// What File | Import made of a drawing file.
+struct TDrawingImport {
+  enum TOutcome : std::uint8_t { Imported, Cancelled, Refused };
+  TOutcome Outcome = Refused;
+  // Refused: why, with the line of the file.
+  AnsiString Reason;
+  // Imported: what was imported and what was left out, for the user.
+  AnsiString Report;
+};
+
 // ---------------------------------------------------------------- the slots
 
 struct TShellSlots {
@@ -211,6 +224,14 @@ struct TShellSlots {
   std::function<std::unique_ptr<IErrorReporter>()> ErrorReporter;
   std::function<void()> FirstCloseSurvey;
   std::function<void()> FreePricingLogger;
+
+  // ---- File | Import (the drawing exchange)
+  // The import dialog: true with the chosen file, false when cancelled.
+  std::function<bool(AnsiString& fileName)> ChooseImportFile;
+  // Reads the file (asking its units) whole before anything of the open design changes; only
+  // then does newDesign start the new design, whose view it returns, and the drawing moves in.
+  std::function<TDrawingImport(const AnsiString& fileName, const std::function<CDrawingContainer&()>& newDesign)>
+      ImportDrawing;
 
   // ---- what the window's views and overlays need of subsystems that come later
   // The outlines of the other views projected into the view (the projection of views).

@@ -202,17 +202,21 @@ std::uint8_t CCollectionDrawingContainer::LoadFromStream(TStream* stream) {
   }
   Version = kCurrentFileVersion;
   if (result != 0) return result;
+  TakeDesignFrom(*scratch);
+  return 0;
+}
+
+void CCollectionDrawingContainer::TakeDesignFrom(CCollectionDrawingContainer& other) {
   Clear();
   ClearViews();
-  AdoptViews(*scratch);
-  Locked = scratch->Locked;
-  LoadedVersion = scratch->LoadedVersion;
-  ProgramVersionText = scratch->ProgramVersionText;
-  std::memcpy(PreviewRotation, scratch->PreviewRotation, sizeof(PreviewRotation));
-  PreviewScale = scratch->PreviewScale;
-  EditorMode = scratch->EditorMode;
-  NodeEditing = scratch->NodeEditing;
-  return 0;
+  AdoptViews(other);
+  Locked = other.Locked;
+  LoadedVersion = other.LoadedVersion;
+  ProgramVersionText = other.ProgramVersionText;
+  std::memcpy(PreviewRotation, other.PreviewRotation, sizeof(PreviewRotation));
+  PreviewScale = other.PreviewScale;
+  EditorMode = other.EditorMode;
+  NodeEditing = other.NodeEditing;
 }
 
 std::uint8_t CCollectionDrawingContainer::LoadDesignFromStream(TStream* stream) {

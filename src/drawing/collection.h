@@ -48,6 +48,9 @@ public:
   // the design as it was.
   std::uint8_t LoadFromStream(TStream* stream);
   std::uint8_t LoadDesignFromStream(TStream* stream);
+  // Takes over the views of a design read whole elsewhere (a scratch design), with the settings
+  // its section carried; the other design is left without views.
+  void TakeDesignFrom(CCollectionDrawingContainer& other);
   // Writes the section alone through a temporary file that replaces the old one only when
   // complete.
   bool SaveToFile(const AnsiString& fileName);

@@ -1061,7 +1061,15 @@ void CDrawingContainer::ReadViewItems(TStream* stream) {
   for (int i = 0; i < p; ++i) {
     std::unique_ptr<CGraphic> item = ReadComponentAs<CGraphic>(*stream);
     item->SetParent(this);
-    item->LoadFromStream(stream);
+    try {
+      item->LoadFromStream(stream);
+    } catch (const EReadError& e) {
+      // The user is told which line of which view the file could not give.
+      const int view = FParent != nullptr ? FParent->IndexOfContainer(this) : -1;
+      AnsiString where = "line " + std::to_string(item->GetIdent());
+      if (view >= 0 && view < 6) where += " of the " + ViewName(static_cast<std::uint8_t>(view)) + " view";
+      throw EReadError(e.Message() + " (" + where + ")");
+    }
     item->UndoTracked = true;
     const std::int32_t ident = item->GetIdent();
     if (ident < 0 || ident > NextObjIdent || ident > kMaxPrimitiveIdent || seen.count(ident) != 0)

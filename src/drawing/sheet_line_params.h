@@ -6,12 +6,15 @@
 #include "drawing/machine_params.h"
 
 // Cut kinds of a sheet-cutting line.
-inline constexpr int kPartialDepthCut = 1;  // engraving: the cut does not go through the sheet
+inline constexpr int kThroughCut = 0;          // the line cuts through the sheet
+inline constexpr int kPartialDepthCut = 1;     // partial depth (engraving): the cut stops inside the sheet
+inline constexpr int kSecondFractionCut = 2;   // a through cut with a second fraction and a repeat count
+inline constexpr int kZeroDepthCut = 3;        // the line does not cut into the sheet at all
 
 class ISheetLineParams {
 public:
   virtual ~ISheetLineParams() = default;
-  // 1 for a partial-depth cut (engraving), 2 or 3 for cuts through the sheet.
+  // One of the kinds above; only kThroughCut leaves a clean cut edge through the sheet.
   virtual int GetCutKind() = 0;
 };
 

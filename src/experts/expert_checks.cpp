@@ -165,14 +165,15 @@ TExpertError* CMachineExpertCheck::AddError(TExpertError* error) {
 // ---------------------------------------------------------------- CExpertChecksCache
 
 TRegionExpertChecksCacheRecord* CExpertChecksCache::Find(const void* key) {
-  for (TRegionExpertChecksCacheRecord* record : Records)
-    if (record->Key == key) return record;
-  return nullptr;
+  const auto it = Index.find(key);
+  return it != Index.end() ? it->second : nullptr;
 }
 
 TRegionExpertChecksCacheRecord* CExpertChecksCache::Add(const void* key) {
   auto* record = new TRegionExpertChecksCacheRecord{false, key, 0.0};
   Records.Add(record);
+  // A key added twice is found as its first record, as a search of the list in order finds it.
+  Index.emplace(key, record);
   return record;
 }
 

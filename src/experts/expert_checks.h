@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "experts/expert_error.h"
@@ -160,6 +161,9 @@ struct TRegionExpertChecksCacheRecord {
   bool Valid = false;
   const void* Key = nullptr;  // the region, compared by identity
   double Value = 0.0;
+  // Where the value was found (a region's narrowest place), when the check keeps a place.
+  double X = 0.0;
+  double Y = 0.0;
 };
 
 class CExpertChecksCache {
@@ -167,9 +171,14 @@ public:
   TRegionExpertChecksCacheRecord* Find(const void* key);
   TRegionExpertChecksCacheRecord* Add(const void* key);
   TRegionExpertChecksCacheRecord* FindOrAdd(const void* key);
-  void Clear() { Records.FreeAll(); }
+  void Clear() {
+    Index.clear();
+    Records.FreeAll();
+  }
   int GetCount() const { return Records.GetCount(); }
 
 private:
   TListT<TRegionExpertChecksCacheRecord> Records{true, true};
+  // The records by key, so that a check over thousands of regions asks in constant time.
+  std::unordered_map<const void*, TRegionExpertChecksCacheRecord*> Index;
 };

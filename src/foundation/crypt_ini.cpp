@@ -192,6 +192,7 @@ TPriceKeyFiles DefaultPriceKeyFiles(const AnsiString& folder) {
   keys.PublicKeyFile = folder + "/sample-price-key.pub.asc";
   keys.FirstSecretKeyFile = folder + "/sample-price-key.sec.asc";
   keys.SecondSecretKeyFile = folder + "/sample-price-key-2.sec.asc";
+  keys.SigningKeyFile = folder + "/sample-price-signing-key.pub.asc";
   return keys;
 }
 
@@ -204,6 +205,8 @@ TPriceKeyFiles PriceKeyFilesFromSettings() {
       settings.ReadStringDef(kPriceFirstSecretKeyFileSetting, keys.FirstSecretKeyFile);
   keys.SecondSecretKeyFile =
       settings.ReadStringDef(kPriceSecondSecretKeyFileSetting, keys.SecondSecretKeyFile);
+  const AnsiString signingKey = settings.ReadStringDef(kPriceSigningKeyFileSetting, AnsiString());
+  if (!signingKey.empty()) keys.SigningKeyFile = signingKey;
   // The passphrase is a secret: kept scrambled under the user's own key, never in the clear.
   if (settings.ValueExists(kPriceKeyPassphraseSetting))
     keys.Passphrase = UnscrambleSecret(settings.ReadString(kPriceKeyPassphraseSetting),
@@ -266,7 +269,7 @@ bool DecryptPriceBuffer(const AnsiString& input, const std::vector<AnsiString>& 
 }
 
 bool EncryptPriceBuffer(const AnsiString& text, const AnsiString& publicKeyFile,
-                        AnsiString& output) {
+                        AnsiString& output, bool armoured) {
   RnpFfi ffi;
   if (!ffi.ffi || !importKeyFile(ffi.ffi, publicKeyFile, RNP_LOAD_SAVE_PUBLIC_KEYS)) return false;
 
@@ -293,7 +296,7 @@ bool EncryptPriceBuffer(const AnsiString& text, const AnsiString& publicKeyFile,
       ++recipients;
     rnp_key_handle_destroy(key);
   }
-  bool ok = recipients > 0 && rnp_op_encrypt_set_armor(op, true) == RNP_SUCCESS &&
+  bool ok = recipients > 0 && rnp_op_encrypt_set_armor(op, armoured) == RNP_SUCCESS &&
             rnp_op_encrypt_set_cipher(op, "AES256") == RNP_SUCCESS &&
             rnp_op_encrypt_execute(op) == RNP_SUCCESS;
   rnp_op_encrypt_destroy(op);
@@ -343,6 +346,13 @@ void TCryptIniFile::ReadEncryptedFile() {
   else
     order = {FKeys.SecondSecretKeyFile, FKeys.FirstSecretKeyFile};
 
+  // The signature first: nothing of a file the maker did not sign is even decrypted.
+  if (!FKeys.SigningKeyFile.empty()) {
+    AnsiString signedContent;
+    if (!VerifySignedMessage(content, FKeys.SigningKeyFile, signedContent)) throw Exception(kPriceFileNotSignedText);
+    content = std::move(signedContent);
+  }
+
   AnsiString text;
   bool produced = false;
   if (!DecryptPriceBuffer(content, order, FKeys.Passphrase, text, produced)) {
@@ -361,9 +371,20 @@ void TCryptIniFile::Flush() { WriteEncryptedFile(); }
 
 void TCryptIniFile::WriteEncryptedFile() {
   AnsiString armoured;
-  // Only the price file has a recipient; any other store has none to encrypt to.
-  if (FUpperName != "ZOV.DAT" || !EncryptPriceBuffer(GetText(), FKeys.PublicKeyFile, armoured))
+  // Only the price file has a recipient; any other store has none to encrypt to. A store that
+  // asks for the maker's signature is written signed, or not at all: an unsigned file would not
+  // be read again.
+  const bool sign = !FKeys.SigningKeyFile.empty();
+  if (FUpperName != "ZOV.DAT" || (sign && FKeys.SigningSecretKeyFile.empty()))
     throw Exception(kErrorEncryptingDatFile);
+  if (!sign) {
+    if (!EncryptPriceBuffer(GetText(), FKeys.PublicKeyFile, armoured)) throw Exception(kErrorEncryptingDatFile);
+  } else {
+    AnsiString encrypted;
+    if (!EncryptPriceBuffer(GetText(), FKeys.PublicKeyFile, encrypted, false) ||
+        !SignMessage(encrypted, FKeys.SigningSecretKeyFile, FKeys.Passphrase, armoured))
+      throw Exception(kErrorEncryptingDatFile);
+  }
 
   // The new content goes to a temporary file in the same folder, reaches the disk, and only
   // then takes the old file's name: a failure at any step leaves the old file as it was.
@@ -685,4 +706,90 @@ bool VerifyDetachedSignature(const AnsiString& data, const AnsiString& signature
   }
   rnp_op_verify_destroy(op);
   return ok;
+}
+
+namespace {
+
+// The fingerprints of every key and subkey of a key file, as the library has imported them.
+std::vector<AnsiString> importedFingerprints(rnp_ffi_t ffi) {
+  std::vector<AnsiString> fingerprints;
+  rnp_identifier_iterator_t it = nullptr;
+  if (rnp_identifier_iterator_create(ffi, &it, "fingerprint") != RNP_SUCCESS) return fingerprints;
+  const char* fp = nullptr;
+  while (rnp_identifier_iterator_next(it, &fp) == RNP_SUCCESS && fp) fingerprints.push_back(fp);
+  rnp_identifier_iterator_destroy(it);
+  return fingerprints;
+}
+
+}  // namespace
+
+bool VerifySignedMessage(const AnsiString& message, const AnsiString& publicKeyFile, AnsiString& content) {
+  content.clear();
+  if (message.empty()) return false;
+  // Only the signing keys are known here: no secret key, so an encrypted message stays shut, and
+  // a signature by any other key (the price keys' secret halves ship with the program) has no
+  // key to verify against.
+  RnpFfi ffi;
+  if (!ffi.ffi || !importKeyFile(ffi.ffi, publicKeyFile, RNP_LOAD_SAVE_PUBLIC_KEYS)) return false;
+  const std::vector<AnsiString> signers = importedFingerprints(ffi.ffi);
+  RnpInput in(message);
+  // The content of a genuine price file is its encrypted text, smaller than the message; the
+  // limit keeps a hostile compressed message from filling memory.
+  RnpOutput out(message.size() * 2 + 4096);
+  if (!in.in || !out.out) return false;
+  rnp_op_verify_t op = nullptr;
+  if (rnp_op_verify_create(&op, ffi.ffi, in.in, out.out) != RNP_SUCCESS) return false;
+  bool ok = rnp_op_verify_execute(op) == RNP_SUCCESS;
+  std::size_t count = 0;
+  ok = ok && rnp_op_verify_get_signature_count(op, &count) == RNP_SUCCESS && count > 0;
+  for (std::size_t i = 0; ok && i < count; ++i) {
+    rnp_op_verify_signature_t one = nullptr;
+    ok = rnp_op_verify_get_signature_at(op, i, &one) == RNP_SUCCESS && one &&
+         rnp_op_verify_signature_get_status(one) == RNP_SUCCESS;
+    rnp_key_handle_t key = nullptr;
+    ok = ok && rnp_op_verify_signature_get_key(one, &key) == RNP_SUCCESS && key;
+    char* fp = nullptr;
+    ok = ok && rnp_key_get_fprint(key, &fp) == RNP_SUCCESS && fp &&
+         std::find(signers.begin(), signers.end(), AnsiString(fp)) != signers.end();
+    if (fp) rnp_buffer_destroy(fp);
+    if (key) rnp_key_handle_destroy(key);
+  }
+  rnp_op_verify_destroy(op);
+  if (!ok) return false;
+  content = out.Bytes();
+  return true;
+}
+
+bool SignMessage(const AnsiString& data, const AnsiString& secretKeyFile, const AnsiString& passphrase,
+                 AnsiString& output) {
+  output.clear();
+  RnpFfi ffi;
+  if (!ffi.ffi || !importKeyFile(ffi.ffi, secretKeyFile, RNP_LOAD_SAVE_PUBLIC_KEYS | RNP_LOAD_SAVE_SECRET_KEYS))
+    return false;
+  AnsiString pass = passphrase;
+  rnp_ffi_set_pass_provider(ffi.ffi, supplyPassphrase, &pass);
+  RnpInput in(data);
+  RnpOutput out(0);
+  if (!in.in || !out.out) return false;
+  rnp_op_sign_t op = nullptr;
+  if (rnp_op_sign_create(&op, ffi.ffi, in.in, out.out) != RNP_SUCCESS) return false;
+  int signatures = 0;
+  for (const AnsiString& f : importedFingerprints(ffi.ffi)) {
+    rnp_key_handle_t key = nullptr;
+    if (rnp_locate_key(ffi.ffi, "fingerprint", f.c_str(), &key) != RNP_SUCCESS || !key) continue;
+    bool primary = false, secret = false, canSign = false;
+    if (rnp_key_is_primary(key, &primary) == RNP_SUCCESS && primary &&
+        rnp_key_have_secret(key, &secret) == RNP_SUCCESS && secret &&
+        rnp_key_allows_usage(key, "sign", &canSign) == RNP_SUCCESS && canSign &&
+        rnp_op_sign_add_signature(op, key, nullptr) == RNP_SUCCESS)
+      ++signatures;
+    rnp_key_handle_destroy(key);
+    if (signatures > 0) break;
+  }
+  const bool ok = signatures > 0 && rnp_op_sign_set_armor(op, true) == RNP_SUCCESS &&
+                  rnp_op_sign_execute(op) == RNP_SUCCESS;
+  rnp_op_sign_destroy(op);
+  if (!ok) return false;
+  output = out.Bytes();
+  return !output.empty();
 }

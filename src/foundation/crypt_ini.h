@@ -16,15 +16,26 @@
 inline constexpr const char* kErrorDecryptingDatFile = "Error decrypting DAT file.";
 inline constexpr const char* kDatFileIsIncorrect = "DAT file is incorrect.";
 inline constexpr const char* kErrorEncryptingDatFile = "Error encrypting DAT file";
+inline constexpr const char* kPriceFileNotSignedText =
+    "The price file does not carry a valid signature of the maker's price-signing key.";
 
 // Key files of the price file. None of them is compiled into the program: they are settings
 // ("App Settings" values of the same names) whose defaults lie beside the program's data.
+//
+// A price file is an OpenPGP signed message whose content is the OpenPGP message encrypted to
+// the price key. With a signing key file, a file is read only when it carries a signature, and
+// every signature it carries is a valid one by a key of that file; the price keys' own secret
+// halves ship with the program, so they sign nothing that counts.
 struct TPriceKeyFiles {
   AnsiString PublicKeyFile;        // recipient of every write-back of "zov.dat"
   AnsiString FirstSecretKeyFile;   // tried first for "zov.dat", second for any other file
   AnsiString SecondSecretKeyFile;  // tried first for any file not named "zov.dat"
   AnsiString Passphrase;           // of the secret keys; empty when they are not protected
                                    // (stored scrambled, see secret_scrambler.h)
+  AnsiString SigningKeyFile;       // the maker's price-signing public key; empty: no signature asked
+  // The price-signing secret key a write-back signs with (the maker's own tools and the tests;
+  // never a setting of the program, which does not write its price file).
+  AnsiString SigningSecretKeyFile;
 };
 
 // Settings names of the four values above.
@@ -32,14 +43,16 @@ inline constexpr const char* kPricePublicKeyFileSetting = "Price Public Key File
 inline constexpr const char* kPriceFirstSecretKeyFileSetting = "Price First Secret Key File";
 inline constexpr const char* kPriceSecondSecretKeyFileSetting = "Price Second Secret Key File";
 inline constexpr const char* kPriceKeyPassphraseSetting = "Price Key Passphrase";
+inline constexpr const char* kPriceSigningKeyFileSetting = "Price Signing Key File";
 
 // The folder that holds the price file's data: "price" in the program's data folder
 // (ProgramDataFolder, system_helpers.h).
 AnsiString DefaultPriceDataFolder();
 // The key files of the given folder: sample-price-key.pub.asc, sample-price-key.sec.asc and
-// sample-price-key-2.sec.asc, no passphrase.
+// sample-price-key-2.sec.asc, no passphrase, and the signing key sample-price-signing-key.pub.asc.
 TPriceKeyFiles DefaultPriceKeyFiles(const AnsiString& folder = DefaultPriceDataFolder());
-// The key files from the settings store ("App Settings"), each absent value taking its default.
+// The key files from the settings store ("App Settings"), each absent value taking its default;
+// an empty signing key file also takes its default, so no setting turns the signature off.
 TPriceKeyFiles PriceKeyFilesFromSettings();
 // The key files that stores made without explicit ones use: PriceKeyFilesFromSettings() read on
 // first use, unless set before.
@@ -143,7 +156,16 @@ void FlushCryptIniFile(TCryptIniFile& store);
 // decrypts to nothing yields true with an empty output and produced false.
 bool DecryptPriceBuffer(const AnsiString& input, const std::vector<AnsiString>& secretKeyFiles,
                         const AnsiString& passphrase, AnsiString& output, bool& produced);
-bool EncryptPriceBuffer(const AnsiString& text, const AnsiString& publicKeyFile, AnsiString& output);
+// Armoured unless told otherwise.
+bool EncryptPriceBuffer(const AnsiString& text, const AnsiString& publicKeyFile, AnsiString& output,
+                        bool armoured = true);
+// True only when the message (armoured or binary) is a signed message that holds at least one
+// signature and every one of them is valid and made by a key of the public key file; the signed
+// content then goes to `content`. An encrypted message is not opened.
+bool VerifySignedMessage(const AnsiString& message, const AnsiString& publicKeyFile, AnsiString& content);
+// The armoured signed message holding the data, signed by the secret key of the file.
+bool SignMessage(const AnsiString& data, const AnsiString& secretKeyFile, const AnsiString& passphrase,
+                 AnsiString& output);
 // True only when the detached OpenPGP signature (armoured or binary) holds at least one
 // signature and every one of them verifies the data with a key of the public key file.
 bool VerifyDetachedSignature(const AnsiString& data, const AnsiString& signature,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 #include <boost/iterator/function_output_iterator.hpp>
@@ -107,6 +108,40 @@ void CSpatialIndex::QuerySorted(const TIndexBox& box, std::vector<int>& ids) con
 void CSpatialIndex::QueryAfter(int after, const TIndexBox& box, std::vector<int>& ids) const {
   QuerySorted(box, ids);
   ids.erase(ids.begin(), std::upper_bound(ids.begin(), ids.end(), after));
+}
+
+void CSpatialIndex::VisitNearest(const TIndexBox& box, const std::function<bool(int, double)>& visit) const {
+  for (const int id : tree_->Unbounded)
+    if (!visit(id, 0.0)) return;
+  if (tree_->Tree.empty() || !box.IsFinite()) {
+    for (const TValue& v : tree_->Tree)
+      if (!visit(v.second, 0.0)) return;
+    return;
+  }
+  // The nearest few first, then ever more: most searches stop within the first few, and a
+  // query for all entries at once would order the whole tree each time.
+  const TBox query = ToBox(box);
+  auto distanceOf = [&box](const TBox& found) {
+    const double dx = std::max({0.0, found.min_corner().get<0>() - box.MaxX, box.MinX - found.max_corner().get<0>()});
+    const double dy = std::max({0.0, found.min_corner().get<1>() - box.MaxY, box.MinY - found.max_corner().get<1>()});
+    return std::hypot(dx, dy);
+  };
+  std::vector<std::pair<double, int>> batch;
+  std::unordered_set<int> visited;
+  const std::size_t size = tree_->Tree.size();
+  for (std::size_t k = 8;; k *= 8) {
+    batch.clear();
+    tree_->Tree.query(bgi::nearest(query, static_cast<unsigned>(std::min(k, size))),
+                      boost::make_function_output_iterator(
+                          [&](const TValue& v) { batch.emplace_back(distanceOf(v.first), v.second); }));
+    std::sort(batch.begin(), batch.end());
+    for (const auto& [distance, id] : batch) {
+      // The nearer ones came in the batch before (ties may come in another order).
+      if (!visited.insert(id).second) continue;
+      if (!visit(id, distance)) return;
+    }
+    if (k >= size) return;
+  }
 }
 
 int CSpatialIndex::Nearest(double x, double y) const {

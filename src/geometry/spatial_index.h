@@ -52,6 +52,9 @@ public:
   // The ids above after whose boxes meet the box, ascending: the partners of entry `after` in a
   // scan of all pairs (i, j > i) in order.
   void QueryAfter(int after, const TIndexBox& box, std::vector<int>& ids) const;
+  // Visits the ids by the distance of their boxes from the box (0 where they meet), nearest
+  // first, until visit returns false; entries whose boxes are not finite come first, at 0.
+  void VisitNearest(const TIndexBox& box, const std::function<bool(int id, double distance)>& visit) const;
   // An id whose box lies nearest the point (box distance; 0 inside), or -1 when the index holds
   // no finite box.
   int Nearest(double x, double y) const;

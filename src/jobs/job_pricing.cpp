@@ -29,4 +29,11 @@ void CJobPricingSide::GetPartProperties(CCollectionDrawingContainer* drawing, TP
   if (FJob.GetPart() != nullptr) FJob.GetPart()->ComputeProperties(drawing, properties, true, false);
 }
 
+std::vector<const TPartProperties*> CJobPricingSide::GetPieceRecords() {
+  std::vector<const TPartProperties*> records;
+  if (CPart* part = FJob.GetPart())
+    for (const auto& piece : part->Get3DModel(false)) records.push_back(piece.get());
+  return records;
+}
+
 bool CJobPricingSide::IsPlanCalculationRunning() { return ::IsPlanCalculationRunning(); }

@@ -17,6 +17,7 @@ public:
   double GetToleranceCostDiscount() override;
   CMachineTool* GetMainFabricationMachine() override;
   void GetPartProperties(CCollectionDrawingContainer* drawing, TPartProperties& properties) override;
+  std::vector<const TPartProperties*> GetPieceRecords() override;
   // While the job's plan calculation runs (multiple_fabs_manager.h).
   bool IsPlanCalculationRunning() override;
 

@@ -38,20 +38,29 @@ void SetProgramLevel(std::uint8_t level) { programLevel.store(level); }
 // ---------------------------------------------------------------- construction
 
 CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFabricatorsManager* fabricators)
+    : CVellworks(editor, validPriceFile, fabricators, nullptr) {}
+
+CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFabricatorsManager* fabricators,
+                       CVellworks* scratchOf)
     : FEditor(editor), FPriceFile(validPriceFile), FFabricators(fabricators) {
+  const bool install = scratchOf == nullptr;
   // The job (and its part) before any machine: machines ask the part from their constructors.
   FJob = std::make_unique<CJob>(*this);
   // The price calculators the machines make read this job.
   FPricingSide = std::make_unique<CJobPricingSide>(*FJob);
-  FPreviousPricingJob = SetPricingJob(FPricingSide.get());
+  if (install) FPreviousPricingJob = SetPricingJob(FPricingSide.get());
   // What the experts read of the job and its part; installed with the works object's hooks.
   FExpertSide = std::make_unique<CJobExpertSide>(*FJob);
   FModified = false;
-  if (FFabricators != nullptr) FFabricators->SetShop(this);
+  if (install && FFabricators != nullptr) FFabricators->SetShop(this);
   try {
     // The colours before the machines, which register theirs when made.
     FMachineColors = std::make_unique<CMachineColorsManager>();
-    if (const auto& make = GetJobSlots().DecorativeItems) FDecorativeItems = make();
+    if (scratchOf != nullptr)
+      FDecorativeItemsInUse = scratchOf->GetDecorativeItems();
+    else if (const auto& make = GetJobSlots().DecorativeItems)
+      FDecorativeItems = make();
+    if (install) FDecorativeItemsInUse = FDecorativeItems.get();
     for (int code = 0; code <= kLastMachineToolType; ++code) {
       CMachineTool* machine = MachineToolByMTT(static_cast<std::uint8_t>(code));
       if (machine == nullptr) continue;
@@ -70,7 +79,7 @@ CVellworks::CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFab
   } catch (...) {
     // The fabricators must not keep a shop that never was.
     if (FFabricators != nullptr && FFabricators->GetShop() == this) FFabricators->SetShop(nullptr);
-    SetPricingJob(FPreviousPricingJob);
+    if (GetPricingJob() == FPricingSide.get()) SetPricingJob(FPreviousPricingJob);
     throw;
   }
 }
@@ -83,6 +92,7 @@ CVellworks::~CVellworks() {
   FExpertSide.reset();
   FJob.reset();
   FMachineColors.reset();
+  FDecorativeItemsInUse = nullptr;
   FDecorativeItems.reset();
 }
 
@@ -263,6 +273,7 @@ TRawMaterial* CVellworks::FindRawMaterial(std::int32_t code) {
 
 std::int32_t CVellworks::GetMachineMaterialCode() { return FJob->GetPart()->GetMachineMaterialCode(); }
 void CVellworks::SetMachineMaterialCode(std::int32_t code) { FJob->GetPart()->SetMachineMaterialCode(code); }
+double CVellworks::GetPartThickness() { return FJob->GetPart()->GetThickness(); }
 
 AnsiString CVellworks::VolumeToText(double cubicMm) { return FormatVolume(cubicMm, true); }
 

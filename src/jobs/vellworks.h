@@ -62,7 +62,7 @@ public:
   IWorksEditor* GetEditor() const { return FEditor; }
   TCryptIniFile* GetPriceFile() const { return FPriceFile; }
   CFabricatorsManager* GetFabricatorsManager() const { return FFabricators; }
-  IDecorativeItems* GetDecorativeItems() const { return FDecorativeItems.get(); }
+  IDecorativeItems* GetDecorativeItems() const { return FDecorativeItemsInUse; }
 
   // ---- machines
   // The machine of a type code: the one made already, else a new one of the kind registered for
@@ -113,8 +113,12 @@ public:
   // Writes the whole file through a temporary file in the same folder that replaces the old one
   // only when complete. An empty name saves nothing; failures are shown. True when saved.
   bool SaveDesign(const AnsiString& fileName);
-  // A missing file changes nothing. Otherwise the job is reset, the file read and the editor
-  // shows the Top view, whether or not the read succeeded; failures are shown. True when read.
+  // A missing file changes nothing. Otherwise the whole file (drawing, part and job blocks,
+  // stored plan) is read first into a scratch works object of its own; only when all of it has
+  // been read does it replace the open design, whose job is then reset and given the same
+  // blocks, and the editor shows the Top view. A file that cannot be read is shown as a failure
+  // and leaves the open design, its job, machines and modified flag exactly as they were. True
+  // when read.
   bool LoadDesign(const AnsiString& fileName);
 
   // ---- IMachineOwner
@@ -147,6 +151,7 @@ public:
   TRawMaterial* FindRawMaterial(std::int32_t code) override;
   std::int32_t GetMachineMaterialCode() override;
   void SetMachineMaterialCode(std::int32_t code) override;
+  double GetPartThickness() override;
 
   // ---- CMachineWorks (the drawing model)
   std::uint8_t GetCurrentMachineType() override { return CurrentMachineType; }
@@ -161,6 +166,12 @@ public:
   ICountryNames* GetCountryNames() override;
 
 private:
+  // With `scratchOf`, a scratch works object for reading a design before it replaces the open
+  // one of that works object: bound to its own editor, with the same price file, fabricators and
+  // decorative items, and installed nowhere (neither the pricing job nor the fabricators' shop).
+  CVellworks(IWorksEditor* editor, TCryptIniFile* validPriceFile, CFabricatorsManager* fabricators,
+             CVellworks* scratchOf);
+
   IWorksEditor* FEditor;
   TCryptIniFile* FPriceFile;
   CFabricatorsManager* FFabricators;
@@ -173,6 +184,8 @@ private:
   bool FModified = false;
   std::unique_ptr<CMachineColorsManager> FMachineColors;
   std::unique_ptr<IDecorativeItems> FDecorativeItems;
+  // Its own, or for a scratch works object those of the works object it reads for.
+  IDecorativeItems* FDecorativeItemsInUse = nullptr;
 };
 
 // The program's works object: made by the start-up once the price file, the constants and the

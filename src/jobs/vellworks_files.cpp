@@ -1,5 +1,6 @@
 // The works object's design files: the drawing section followed by the job's blocks, written
-// whole through a temporary file and read after a reset of the job.
+// whole through a temporary file, and read whole into a scratch works object before they
+// replace the open design.
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +34,27 @@ AnsiString WithFolder(const char* format, const AnsiString& folder) {
   if (at != AnsiString::npos) text.replace(at, 2, folder);
   return text;
 }
+
+// The editor of a scratch works object: a design of its own that no window shows.
+class CScratchEditor : public IWorksEditor {
+public:
+  explicit CScratchEditor(CCollectionDrawingContainer* design) : FDesign(design) {}
+  CCollectionDrawingContainer* GetDesign() override { return FDesign.get(); }
+  void ClearDesign() override {
+    FDesign->Clear();
+    FDesign->ClearViews();
+  }
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void BindView(CDrawingContainer*) override {}
+  void StoreViewSettings() override {}
+  void DesignLoaded() override {}
+  void SetOutlineTextTool(bool) override {}
+  C2DEditor* GetControl() override { return nullptr; }
+
+private:
+  std::unique_ptr<CCollectionDrawingContainer> FDesign;
+};
 
 }  // namespace
 
@@ -82,32 +104,61 @@ bool CVellworks::LoadDesign(const AnsiString& fileName) {
   if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ec)) return false;
   CCollectionDrawingContainer* design = GetDesign();
   ZASSERT_TEXT(design != nullptr, "Design != NULL");
-  FJob->Reset();
-  if (FEditor != nullptr) FEditor->BeginUpdate();
+
+  // The whole file is read first into a works object of its own. Nothing of this one, its job,
+  // its machines or the design the editor shows changes before every block has been read.
+  TMemoryStream content;
+  std::int64_t blocksAt = 0;
   std::uint8_t result = 1;
   AnsiString error;
   try {
-    TFileStream file(fileName, fmOpenRead);
-    result = ReadDesign(file);
-    if (result == 3)
+    content.LoadFromFile(fileName);
+    CScratchEditor scratchEditor(design->NewCollection());
+    CCollectionDrawingContainer& scratchDesign = *scratchEditor.GetDesign();
+    // A section without a lock byte keeps the lock of the open design.
+    scratchDesign.Locked = design->Locked;
+    CVellworks scratch(&scratchEditor, FPriceFile, FFabricators, this);
+    result = scratchDesign.LoadDesignFromStream(&content);
+    if (result == 0) {
+      blocksAt = content.GetPosition();
+      result = scratch.FJob->ReadFromStream(content);
+    }
+    if (result == 0) {
+      // The scratch's views become the design's; the job is read again from the same bytes,
+      // which it now reads as the scratch job did.
+      if (FEditor != nullptr) FEditor->BeginUpdate();
+      try {
+        FJob->Reset();
+        design->TakeDesignFrom(scratchDesign);
+        content.SetPosition(blocksAt);
+        result = FJob->ReadFromStream(content);
+        ZASSERT_TEXT(result == 0, "the job reads the blocks its scratch read");
+      } catch (...) {
+        if (FEditor != nullptr) FEditor->EndUpdate();
+        throw;
+      }
+    } else if (result == 3) {
       error = AnsiString(kNewerDesignText) + kMakerWebDomain + ".";
-    else if (result != 0)
+    } else {
       error = kLoadErrorText;
+    }
+  } catch (const EAssertionFailed&) {
+    throw;
   } catch (const std::exception& e) {
     result = 1;
     if (!IsSilentException(e)) error = AnsiString(kLoadErrorText) + "\n\n" + e.what();
   }
-  // The editor shows the Top view whether or not the file was read.
-  if (design->GetCount() == 0) design->AddContainer();
-  if (FEditor != nullptr) FEditor->BindView(design->GetContainer(0));
   if (result != 0) {
     if (!error.empty()) ShowError(error);
-  } else if (design->LoadedVersion <= kLastOldDesignVersion && OldDesignConverter()) {
-    OldDesignConverter()(*design);
+    return false;
   }
+  // The editor shows the Top view of the design read.
+  if (design->GetCount() == 0) design->AddContainer();
+  if (FEditor != nullptr) FEditor->BindView(design->GetContainer(0));
+  if (design->LoadedVersion <= kLastOldDesignVersion && OldDesignConverter()) OldDesignConverter()(*design);
   if (FEditor != nullptr) {
     FEditor->EndUpdate();
     FEditor->DesignLoaded();
   }
-  return result == 0;
+  return true;
 }

@@ -87,4 +87,7 @@ public:
   // of the part (MaterialChanged).
   virtual std::int32_t GetMachineMaterialCode() = 0;
   virtual void SetMachineMaterialCode(std::int32_t code) = 0;
+  // The part's material thickness in mm, 0 while none is chosen (the sheet machines' limits
+  // and heights follow it).
+  virtual double GetPartThickness() { return 0.0; }
 };

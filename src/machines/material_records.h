@@ -117,7 +117,9 @@ public:
   double Col19 = 0;
   double Ex_SetupPrice = 0, Ex_ThinFactor = 0, Ex_FatFactor = 0, Ex_MinFilletRadius = 0;
   double VacMoldSecondsPerInch = 0;
-  double Col90 = 0;
+  // The ratio of the narrowest material a sheet machine leaves to the thickness; 0: derived
+  // from the hardness.
+  double ThinFactorRatio = 0;
   std::uint8_t Flag91 = 0;
   std::uint8_t PreCutSurfacesMachined = 0;
   std::uint8_t NeedsQuenching = 0;

@@ -137,7 +137,7 @@ std::unique_ptr<TRawMaterial> ReadRawMaterial(TDataTable* table, CMaterialsList*
   m->Ex_ThinFactor = groups->GetFloatField("Ex_ThinFactor");
   m->Ex_FatFactor = groups->GetFloatField("Ex_FatFactor");
   m->Ex_MinFilletRadius = groups->GetFloatField("Ex_MinFilletRadius");
-  m->Col90 = row.Real(90);
+  m->ThinFactorRatio = row.Real(90);
   m->VacMoldSecondsPerInch = row.Real(35);
   m->Flag91 = row.Flag(91);
   m->PreCutSurfacesMachined = row.Flag(95);

@@ -246,31 +246,39 @@ TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPr
   return result;
 }
 
-TRegionList CollectRegionsAboveHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
-                                      double height, TRegionTypes types) {
+namespace {
+
+// The regions of the view, other than the reference's own, that the caller keeps at the reference
+// height (or the one given).
+template <typename Keep>
+TRegionList CollectRegionsAgainstHeight(CMachineDrawingContainer* view, CDrawingPrim* region, double height,
+                                        TRegionTypes types, Keep keep) {
   TViewQuestions q(view, std::move(types));
   const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
   const double h = ReferenceHeight(region, height);
   TRegionList result;
-  for (CDrawingPrim* r : q.AllRegions()) {
-    if (excluded.count(r) != 0 || r->Hidden || q.IsRecess(r)) continue;
-    if (IsAbove(HeightOf(r), h, inclusive)) result.push_back(r);
-  }
+  for (CDrawingPrim* r : q.AllRegions())
+    if (excluded.count(r) == 0 && !r->Hidden && keep(q, r, h)) result.push_back(r);
   return result;
+}
+
+}  // namespace
+
+TRegionList CollectRegionsAboveHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                      double height, TRegionTypes types) {
+  return CollectRegionsAgainstHeight(view, region, height, std::move(types),
+                                     [&](TViewQuestions& q, CDrawingPrim* r, double h) {
+                                       return !q.IsRecess(r) && IsAbove(HeightOf(r), h, inclusive);
+                                     });
 }
 
 TRegionList CollectRegionsBelowHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                       double height, TRegionTypes types) {
-  TViewQuestions q(view, std::move(types));
-  const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
-  const double h = ReferenceHeight(region, height);
-  TRegionList result;
-  for (CDrawingPrim* r : q.AllRegions()) {
-    if (excluded.count(r) != 0 || r->Hidden) continue;
-    if (q.EnclosingMillRegion(r) == nullptr || q.IsProtrusion(r)) continue;
-    if (IsBelow(HeightOf(r), h, inclusive)) result.push_back(r);
-  }
-  return result;
+  return CollectRegionsAgainstHeight(view, region, height, std::move(types),
+                                     [&](TViewQuestions& q, CDrawingPrim* r, double h) {
+                                       return q.EnclosingMillRegion(r) != nullptr && !q.IsProtrusion(r) &&
+                                              IsBelow(HeightOf(r), h, inclusive);
+                                     });
 }
 
 TRegionList CollectEnclosingRegionsAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,

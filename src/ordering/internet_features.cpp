@@ -21,6 +21,11 @@ void InitCurlOnce() {
 
 AnsiString OneLine(const AnsiString& text) { return TrimBlanks(ReplaceLineBreaksWithBlanks(text)); }
 
+AnsiString Capitalised(AnsiString text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
 bool IsAscii(const AnsiString& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -143,7 +148,46 @@ AnsiString ErrorText(CURLcode code, const char* buffer) {
   return text;
 }
 
+// What went wrong at a server, in words, with the mail library's own text after it.
+AnsiString FailureText(CURLcode code, const char* buffer, bool mailStarted) {
+  const AnsiString detail = ErrorText(code, buffer);
+  const AnsiString said = buffer != nullptr ? AnsiString(buffer) : AnsiString();
+  AnsiString what;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST: what = "its name could not be found"; break;
+    case CURLE_COULDNT_CONNECT: what = "the connection could not be made"; break;
+    case CURLE_USE_SSL_FAILED:
+      what = said.find("denied") != AnsiString::npos ? "it refused STARTTLS, so nothing was sent"
+                                                     : "it does not offer STARTTLS, so nothing was sent";
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+      what = "its certificate could not be verified, so nothing was sent";
+      break;
+    case CURLE_SSL_CONNECT_ERROR: what = "the secure connection could not be set up, so nothing was sent"; break;
+    case CURLE_LOGIN_DENIED: what = "it refused the login"; break;
+    case CURLE_OPERATION_TIMEDOUT: what = "it stopped answering"; break;
+    case CURLE_WEIRD_SERVER_REPLY: what = "it answered with a refusal"; break;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      what = said.find("RCPT") != AnsiString::npos || said.find("MAIL") != AnsiString::npos
+                 ? "it refused the sender or the recipient"
+                 : "it dropped the connection";
+      break;
+    default: what = "the sending failed"; break;
+  }
+  if (mailStarted) what += " while the mail was being sent";
+  return what + " (" + detail + ")";
+}
+
 }  // namespace
+
+AnsiString DescribeMailServer(const TOrderingViaSMTPParams& server) {
+  return AnsiString(server.MakerServer ? "the maker's mail server " : "your mail server ") + server.Host + ":" +
+         std::to_string(server.Port);
+}
 
 CZOVInternetFeaturesManager::CZOVInternetFeaturesManager() {
   InitCurlOnce();
@@ -167,6 +211,7 @@ std::vector<TOrderingViaSMTPParams> CZOVInternetFeaturesManager::BuildServerList
     servers.push_back(entry);
   }
   TOrderingViaSMTPParams maker;
+  maker.MakerServer = true;
   maker.Host = kDefaultMakerSmtpServer;
   maker.Port = kDefaultMakerSmtpPort;
   CRegistryManager settings(kAppSettingsKey, false);
@@ -260,10 +305,12 @@ bool CZOVInternetFeaturesManager::SendThrough(const TOrderingViaSMTPParams& serv
     curl_easy_setopt(curl, CURLOPT_USERNAME, server.Login.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, server.Password.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  // A server silent for a minute ends the sending.
+  // The greeting and STARTTLS belong to the connection; a server silent there, or later for
+  // the silence time, ends the sending.
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(30L, SilenceSeconds));
+  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, SilenceSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, SilenceSeconds);
   const AnsiString mailFrom = "<" + from + ">";
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.c_str());
   cleanup.recipients = curl_slist_append(cleanup.recipients, ("<" + to + ">").c_str());
@@ -281,25 +328,31 @@ bool CZOVInternetFeaturesManager::SendThrough(const TOrderingViaSMTPParams& serv
   const CURLcode code = curl_easy_perform(curl);
   if (code == CURLE_OK) return true;
   if (transfer.Cancelled) throw Exception(kSendCancelText);
-  error = ErrorText(code, errorBuffer);
+  error = FailureText(code, errorBuffer, transfer.Connected);
   // Refused before the mail started: the next server may take it.
   if (!transfer.Connected) return false;
-  throw Exception(error);
+  // Once the server has the mail in part, another server could deliver it twice.
+  throw Exception(Capitalised(DescribeMailServer(server)) + ": " + error + ".");
 }
 
 void CZOVInternetFeaturesManager::SendMail(const AnsiString& message, const TMailParams& params,
                                            TOrderingViaSMTPParams& used, const TSmtpCallbacks& callbacks) {
   const std::vector<TOrderingViaSMTPParams> servers = BuildServerList();
-  AnsiString error = "No mail server is set.";
+  if (servers.empty()) throw Exception("No mail server is set.");
+  // Every server tried, and what went wrong there, one a line.
+  AnsiString failures;
   for (std::size_t i = 0; i < servers.size(); ++i) {
     if (callbacks.Cancelled && callbacks.Cancelled()) throw Exception(kSendCancelText);
     if (callbacks.Status)
       callbacks.Status(i == 0 ? AnsiString(kConnectingStatus)
                               : AnsiString(kConnectingStatus) + " (attempt " + std::to_string(i + 1) + ")");
+    AnsiString error;
     if (SendThrough(servers[i], message, params, callbacks, error)) {
       used = servers[i];
       return;
     }
+    if (!failures.empty()) failures += "\n";
+    failures += Capitalised(DescribeMailServer(servers[i])) + ": " + error + ".";
   }
-  throw Exception(error);
+  throw Exception(failures);
 }

@@ -4,7 +4,8 @@
 // Safe form: every server must offer STARTTLS and show a certificate that the CA file of the
 // setting "SMTP CA File" (the system's store when empty) vouches for; the login is given only
 // inside TLS; a server without STARTTLS counts as refused and gets neither AUTH nor the mail.
-// The password goes to libcurl alone, never into a text.
+// The password goes to libcurl alone, never into a text. A failure names the server (host and
+// port), whether it was the user's or the maker's, and what went wrong there.
 #pragma once
 
 #include <cstdint>
@@ -61,17 +62,24 @@ public:
 
   // Mails the composed message to the params' recipients from its sender. Tries each server in
   // turn, showing "Connecting..." with the attempt, until one takes the mail; the server used is
-  // copied into `used`. Throws Exception with the last error's text when none does, and
-  // Exception(kSendCancelText) when the callbacks cancel.
+  // copied into `used`. Throws Exception naming every server tried and its failure, one a line,
+  // when none does, and Exception(kSendCancelText) when the callbacks cancel.
   void SendMail(const AnsiString& message, const TMailParams& params, TOrderingViaSMTPParams& used,
                 const TSmtpCallbacks& callbacks);
-  // Sends through one server; false when it could not be reached or refused the connection (the
-  // error text in `error`); throws when it failed after taking the mail or when cancelled.
+  // Sends through one server; false when it could not be reached or refused the connection (what
+  // went wrong in `error`); throws, naming the server, when it failed after taking the mail, and
+  // kSendCancelText when cancelled.
   bool SendThrough(const TOrderingViaSMTPParams& server, const AnsiString& message,
                    const TMailParams& params, const TSmtpCallbacks& callbacks, AnsiString& error);
 
   AnsiString CAFile;  // empty: the system's certificate store
+  // A server silent this long ends the sending (and one that has not greeted and taken
+  // STARTTLS within it, or 30 s, whichever is shorter).
+  long SilenceSeconds = 60;
 };
+
+// "your mail server" or "the maker's mail server", then " host:port".
+AnsiString DescribeMailServer(const TOrderingViaSMTPParams& server);
 
 // The size in bytes of the mail as it goes over the wire, with its ending line ".".
 std::int32_t GetMessageSize(const AnsiString& message);

@@ -62,4 +62,6 @@ struct TOrderingViaSMTPParams {
   AnsiString Password;  // never logged, shown or written
   // The names of the price-file constants holding the recipients.
   AnsiString RecipientConstants;
+  // The maker's server rather than the user's own (the preferences').
+  bool MakerServer = false;
 };

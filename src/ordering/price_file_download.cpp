@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -80,9 +82,6 @@ void CommonOptions(CurlHandle& h, const AnsiString& url, char* errorBuffer) {
   curl_easy_setopt(h.curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h.curl, CURLOPT_FILETIME, 1L);
   curl_easy_setopt(h.curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  // Sixty seconds of silence end the transfer.
-  curl_easy_setopt(h.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h.curl, CURLOPT_LOW_SPEED_TIME, 60L);
   curl_easy_setopt(h.curl, CURLOPT_USERAGENT, "Tessaline");
   h.headers = curl_slist_append(h.headers, "Accept: text/html, */*");
   h.headers = curl_slist_append(h.headers, "Pragma: no-cache");
@@ -106,6 +105,10 @@ std::int64_t ContentLengthOf(CURL* curl) {
   return length;
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 long ResponseCodeOf(CURL* curl) {
   long code = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -119,7 +122,11 @@ struct Transfer {
   AnsiString tempPath;
   FilePtr file;
   std::int64_t received = 0;
+  std::int64_t maxBytes = 0;
   bool writeFailed = false;
+  // The body went past the size limit, or the answer announced more.
+  bool tooLarge = false;
+  bool announcedTooLarge = false;
   // Method 0 decides on the headers before the first piece is kept.
   bool decideOnHeaders = false;
   bool decided = false;
@@ -139,6 +146,11 @@ size_t WritePiece(char* bytes, size_t size, size_t count, void* data) {
     t->decided = true;
     if (!t->decide()) return 0;
   }
+  // Whatever the server announced, nothing past the limit is kept.
+  if (t->received + static_cast<std::int64_t>(n) > t->maxBytes) {
+    t->tooLarge = true;
+    return 0;
+  }
   if (!t->file) {
     t->file.reset(std::fopen(t->tempPath.c_str(), "wb"));
     if (!t->file) {
@@ -157,6 +169,26 @@ size_t WritePiece(char* bytes, size_t size, size_t count, void* data) {
 
 AnsiString AttemptSuffix(int attempt) {
   return attempt <= 1 ? AnsiString() : " (Attempt #" + std::to_string(attempt) + ")";
+}
+
+AnsiString SecondsText(long seconds) {
+  if (seconds % 60 == 0) return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+AnsiString SizeText(std::int64_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// A whole positive number of the settings, or the default.
+std::int32_t PositiveSetting(CRegistryManager& registry, const char* name, std::int32_t defaultValue) {
+  try {
+    const std::int32_t value = registry.ReadIntegerDef(name, defaultValue);
+    return value > 0 ? value : defaultValue;
+  } catch (const std::exception&) {
+    return defaultValue;
+  }
 }
 
 }  // namespace
@@ -182,14 +214,32 @@ int ReadLastDownloadMethod() {
   return 1;
 }
 
-bool IsUsablePriceFile(const AnsiString& path) {
+TDownloadLimits ReadDownloadLimits() {
+  TDownloadLimits limits;
   try {
-    std::unique_ptr<TCryptIniFile> store;
-    if (OpenCryptIniFile(store, path) != 0 || !store) return false;
-    return store->ReadInt("General", "CurZovDatVersion", 0) > 0;
+    CRegistryManager registry(kAppSettingsKey, false);
+    if (!registry.FOpened) return limits;
+    // Capped so that the products stay far inside their types.
+    limits.MaxBytes = std::int64_t(std::min(PositiveSetting(registry, kDownloadSizeLimitSetting, kDefaultDownloadSizeLimitMB),
+                                            1024 * 1024)) * 1024 * 1024;
+    limits.TotalSeconds = std::min(PositiveSetting(registry, kDownloadTimeLimitSetting, kDefaultDownloadTimeLimitMinutes),
+                                   24 * 60) * 60L;
   } catch (const std::exception&) {
-    return false;
+    // Unreadable settings keep the defaults.
   }
+  return limits;
+}
+
+AnsiString PriceFileRefusal(const AnsiString& path) {
+  try {
+    TCryptIniFile store(path, false, GetPriceKeyFiles());
+    store.FReadOnly = true;
+    if (store.ReadInt("General", "CurZovDatVersion", 0) > 0) return AnsiString();
+  } catch (const Exception& e) {
+    if (e.Message() == kPriceFileNotSignedText) return kPriceFileNotSignedText;
+  } catch (const std::exception&) {
+  }
+  return kNotAPriceFileText;
 }
 
 bool IsPriceFileCurrent(std::time_t localDate, std::int64_t localSize, std::time_t lastModified,
@@ -200,7 +250,7 @@ bool IsPriceFileCurrent(std::time_t localDate, std::int64_t localSize, std::time
 }
 
 CPriceFileDownloader::CPriceFileDownloader(const AnsiString& folder, const AnsiString& url)
-    : Validate(IsUsablePriceFile), FFolder(folder), FUrl(url), FHost(HostOf(url)) {
+    : Check(PriceFileRefusal), Limits(ReadDownloadLimits()), FFolder(folder), FUrl(url), FHost(HostOf(url)) {
   if (!FFolder.empty() && FFolder.back() != '/') FFolder += '/';
 }
 
@@ -275,9 +325,10 @@ int CPriceFileDownloader::RunMethod(int method) {
 int CPriceFileDownloader::Swap(std::int64_t contentLength, std::time_t lastModified) {
   const AnsiString temp = FileIn(kTempPriceFileName);
   if (FileSizeOr(temp, -1) != contentLength) return doSizeMismatch;
-  if (!Validate || !Validate(temp)) {
+  const AnsiString refusal = Check ? Check(temp) : AnsiString(kNotAPriceFileText);
+  if (!refusal.empty()) {
     ErrorFlag = true;
-    ErrorText = "The downloaded file is not a price file.";
+    ErrorText = refusal;
     return doFailed;
   }
   const AnsiString current = FileIn(kPriceFileName);
@@ -304,6 +355,33 @@ int CPriceFileDownloader::Swap(std::int64_t contentLength, std::time_t lastModif
   return doDone;
 }
 
+void CPriceFileDownloader::Bound(void* handle) const {
+  CURL* curl = static_cast<CURL*>(handle);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, Limits.TotalSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, Limits.LowSpeedBytes);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, Limits.LowSpeedSeconds);
+}
+
+bool CPriceFileDownloader::RefuseAnnounced(std::int64_t contentLength) {
+  if (contentLength <= Limits.MaxBytes) return false;
+  ErrorFlag = true;
+  ErrorText = "The server announced a price file of " + std::to_string(contentLength) + " bytes, more than the " +
+              SizeText(Limits.MaxBytes) + " allowed.";
+  return true;
+}
+
+AnsiString CPriceFileDownloader::TransferError(int code, const char* errorBuffer, double seconds, bool tooLarge) const {
+  if (tooLarge) return "The price file was larger than the " + SizeText(Limits.MaxBytes) + " allowed; the transfer was stopped.";
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    // Both limits end with the same code; the time the transfer ran tells them apart.
+    if (seconds + 0.5 >= static_cast<double>(Limits.TotalSeconds))
+      return "The price file did not arrive within " + SecondsText(Limits.TotalSeconds) + "; the transfer was stopped.";
+    return "The transfer was slower than " + std::to_string(Limits.LowSpeedBytes / 1024) + " kB/s for " +
+           SecondsText(Limits.LowSpeedSeconds) + "; it was stopped.";
+  }
+  return CurlErrorText(static_cast<CURLcode>(code), errorBuffer);
+}
+
 // Method 1: HEAD for the server file's date and size, then GET into the temporary file.
 int CPriceFileDownloader::AttemptHead(const AnsiString& suffix) {
   Done = false;
@@ -317,6 +395,7 @@ int CPriceFileDownloader::AttemptHead(const AnsiString& suffix) {
     return doFailed;
   }
   CommonOptions(head, FUrl, errorBuffer);
+  Bound(head.curl);
   curl_easy_setopt(head.curl, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(head.curl, CURLOPT_FAILONERROR, 1L);
   Transfer info;
@@ -324,14 +403,16 @@ int CPriceFileDownloader::AttemptHead(const AnsiString& suffix) {
   curl_easy_setopt(head.curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(head.curl, CURLOPT_XFERINFOFUNCTION, TransferInfo);
   curl_easy_setopt(head.curl, CURLOPT_XFERINFODATA, &info);
+  auto started = std::chrono::steady_clock::now();
   CURLcode code = curl_easy_perform(head.curl);
   if (code != CURLE_OK) {
     ErrorFlag = true;
-    ErrorText = CurlErrorText(code, errorBuffer);
+    ErrorText = TransferError(code, errorBuffer, SecondsSince(started), false);
     return doFailed;
   }
   const std::time_t lastModified = FileTimeOf(head.curl);
   const std::int64_t contentLength = ContentLengthOf(head.curl);
+  if (RefuseAnnounced(contentLength)) return doFailed;
   std::time_t localDate = 0;
   std::int64_t localSize = -1;
   LocalFileState(FileIn(kPriceFileName), localDate, localSize);
@@ -345,11 +426,19 @@ int CPriceFileDownloader::AttemptHead(const AnsiString& suffix) {
   CurlHandle get;
   errorBuffer[0] = '\0';
   CommonOptions(get, FUrl, errorBuffer);
+  Bound(get.curl);
   curl_easy_setopt(get.curl, CURLOPT_FAILONERROR, 1L);
   Transfer t;
   t.owner = this;
   t.curl = get.curl;
   t.tempPath = FileIn(kTempPriceFileName);
+  t.maxBytes = Limits.MaxBytes;
+  // The GET's own answer may announce more than the HEAD did.
+  t.decideOnHeaders = true;
+  t.decide = [&t, this]() {
+    t.announcedTooLarge = ContentLengthOf(t.curl) > Limits.MaxBytes;
+    return !t.announcedTooLarge;
+  };
   // Created fresh even when no byte arrives.
   t.file.reset(std::fopen(t.tempPath.c_str(), "wb"));
   if (!t.file) {
@@ -363,12 +452,15 @@ int CPriceFileDownloader::AttemptHead(const AnsiString& suffix) {
   curl_easy_setopt(get.curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(get.curl, CURLOPT_XFERINFOFUNCTION, TransferInfo);
   curl_easy_setopt(get.curl, CURLOPT_XFERINFODATA, &t);
+  started = std::chrono::steady_clock::now();
   code = curl_easy_perform(get.curl);
   t.file.reset();
   if (FStop) return doStopped;
+  if (t.announcedTooLarge && RefuseAnnounced(ContentLengthOf(get.curl))) return doFailed;
   if (code != CURLE_OK) {
     ErrorFlag = true;
-    ErrorText = t.writeFailed ? "Cannot write file \"" + t.tempPath + "\"." : CurlErrorText(code, errorBuffer);
+    ErrorText = t.writeFailed ? "Cannot write file \"" + t.tempPath + "\"."
+                              : TransferError(code, errorBuffer, SecondsSince(started), t.tooLarge);
     return doFailed;
   }
   const int outcome = Swap(contentLength, lastModified);
@@ -392,15 +484,17 @@ int CPriceFileDownloader::AttemptPieces(const AnsiString& suffix, std::time_t lo
   SetStatus(ConnectingStatus());
   if (Callbacks.StatusPanelVisible) Callbacks.StatusPanelVisible(true);
   CommonOptions(h, FUrl, errorBuffer);
+  Bound(h.curl);
   curl_easy_setopt(h.curl, CURLOPT_BUFFERSIZE, kDownloadPieceSize);
 
-  enum class Verdict { Download, Current, NoLength, BadStatus } verdict = Verdict::Download;
+  enum class Verdict { Download, Current, NoLength, BadStatus, TooLarge } verdict = Verdict::Download;
   std::time_t lastModified = 0;
   std::int64_t contentLength = -1;
   Transfer t;
   t.owner = this;
   t.curl = h.curl;
   t.tempPath = FileIn(kTempPriceFileName);
+  t.maxBytes = Limits.MaxBytes;
   t.decideOnHeaders = true;
   t.decide = [&]() {
     const long status = ResponseCodeOf(h.curl);
@@ -412,6 +506,10 @@ int CPriceFileDownloader::AttemptPieces(const AnsiString& suffix, std::time_t lo
     }
     if (contentLength < 0) {
       verdict = Verdict::NoLength;
+      return false;
+    }
+    if (contentLength > Limits.MaxBytes) {
+      verdict = Verdict::TooLarge;
       return false;
     }
     if (Callbacks.ProgressMax) Callbacks.ProgressMax(contentLength);
@@ -430,6 +528,7 @@ int CPriceFileDownloader::AttemptPieces(const AnsiString& suffix, std::time_t lo
   curl_easy_setopt(h.curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h.curl, CURLOPT_XFERINFOFUNCTION, TransferInfo);
   curl_easy_setopt(h.curl, CURLOPT_XFERINFODATA, &t);
+  const auto started = std::chrono::steady_clock::now();
   const CURLcode code = curl_easy_perform(h.curl);
   t.file.reset();
   if (FStop) return doStopped;
@@ -440,7 +539,7 @@ int CPriceFileDownloader::AttemptPieces(const AnsiString& suffix, std::time_t lo
   }
   if (!t.decided) {
     ErrorFlag = true;
-    ErrorText = CurlErrorText(code, errorBuffer);
+    ErrorText = TransferError(code, errorBuffer, SecondsSince(started), false);
     return doFailed;
   }
   switch (verdict) {
@@ -449,6 +548,9 @@ int CPriceFileDownloader::AttemptPieces(const AnsiString& suffix, std::time_t lo
       ErrorText = "HTTP/1.1 " + std::to_string(ResponseCodeOf(h.curl));
       return doFailed;
     }
+    case Verdict::TooLarge:
+      RefuseAnnounced(contentLength);
+      return doFailed;
     case Verdict::NoLength:
       return doStopped;
     case Verdict::Current:
@@ -463,9 +565,9 @@ int CPriceFileDownloader::AttemptPieces(const AnsiString& suffix, std::time_t lo
     return doFailed;
   }
   // A connection that ends early is an incomplete read: the sizes decide.
-  if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
+  if (t.tooLarge || (code != CURLE_OK && code != CURLE_PARTIAL_FILE)) {
     ErrorFlag = true;
-    ErrorText = CurlErrorText(code, errorBuffer);
+    ErrorText = TransferError(code, errorBuffer, SecondsSince(started), t.tooLarge);
     return doFailed;
   }
   // No piece means no file: a file of length 0 never passes.

@@ -5,9 +5,13 @@
 // then fetches with GET. The method that last worked is kept in "LastPriceFileDownloadingMethod"
 // and tried first; the other one is tried when it fails.
 //
-// Safe form: an https URL's certificate is always checked; the new file replaces the old one
-// only after it opens as a price file with the price keys; the swap renames the new file over
-// "zov.dat" in one step (a failed rename is an error). A stop ends the transfer cooperatively
+// Safe form: the default address is https and an https URL's certificate is always checked;
+// redirects are not followed. The new file replaces the old one only after it carries a valid
+// signature of the maker's price-signing key and opens as a price file with the price keys; the
+// swap renames the new file over "zov.dat" in one step (a failed rename is an error). Every
+// transfer is bounded: a Content-Length above the size limit is refused before any byte is read
+// and a body stops at the limit whatever was announced; a transfer longer than the time limit
+// or slower than 1 kB/s for 60 s ends with its reason. A stop ends the transfer cooperatively
 // through libcurl's transfer callback and never lets the other method run.
 #pragma once
 
@@ -20,8 +24,23 @@
 
 // Settings of "App Settings".
 inline constexpr const char* kPriceFileUrlSetting = "Price File URL";
-inline constexpr const char* kDefaultPriceFileUrl = "http://www.tessaline.com/ftp/tessaline/zov.dat";
+inline constexpr const char* kDefaultPriceFileUrl = "https://www.tessaline.com/ftp/tessaline/zov.dat";
 inline constexpr const char* kLastDownloadMethodSetting = "LastPriceFileDownloadingMethod";
+// The bounds of a transfer: its size in megabytes and its whole time in minutes.
+inline constexpr const char* kDownloadSizeLimitSetting = "Download Size Limit MB";
+inline constexpr const char* kDownloadTimeLimitSetting = "Download Time Limit Minutes";
+inline constexpr std::int32_t kDefaultDownloadSizeLimitMB = 64;
+inline constexpr std::int32_t kDefaultDownloadTimeLimitMinutes = 10;
+
+struct TDownloadLimits {
+  std::int64_t MaxBytes = std::int64_t(kDefaultDownloadSizeLimitMB) * 1024 * 1024;
+  long TotalSeconds = kDefaultDownloadTimeLimitMinutes * 60L;
+  // A transfer slower than this many bytes a second for this many seconds has stalled.
+  long LowSpeedBytes = 1024;
+  long LowSpeedSeconds = 60;
+};
+// The limits from the settings; a missing, unreadable or non-positive value takes its default.
+TDownloadLimits ReadDownloadLimits();
 
 inline constexpr const char* kPriceFileName = "zov.dat";
 inline constexpr const char* kTempPriceFileName = "temp_zov.dat";
@@ -57,8 +76,10 @@ AnsiString GetPriceFileUrl();
 // The remembered method: 0 or 1; anything else, missing or unreadable counts as 1.
 int ReadLastDownloadMethod();
 
-// True when the file opens as a price file and carries its data version.
-bool IsUsablePriceFile(const AnsiString& path);
+// Why the file is not taken as the price file: empty when it carries the maker's signature, opens
+// with the price keys and states its data version; otherwise the text the user is shown.
+AnsiString PriceFileRefusal(const AnsiString& path);
+inline constexpr const char* kNotAPriceFileText = "The downloaded file is not a price file.";
 
 class CPriceFileDownloader {
 public:
@@ -80,8 +101,11 @@ public:
   bool ErrorFlag = false;
   AnsiString ErrorText;
   TPriceDownloadCallbacks Callbacks;
-  // Checks a downloaded file before it is swapped in; IsUsablePriceFile by default.
-  std::function<bool(const AnsiString&)> Validate;
+  // Checks a downloaded file before it is swapped in: the reason it is refused, empty when it is
+  // taken; PriceFileRefusal by default.
+  std::function<AnsiString(const AnsiString&)> Check;
+  // The bounds of every transfer; from the settings when made.
+  TDownloadLimits Limits;
 
   AnsiString FileIn(const char* name) const { return FFolder + name; }
 
@@ -89,6 +113,12 @@ private:
   int AttemptHead(const AnsiString& suffix);
   int AttemptPieces(const AnsiString& suffix, std::time_t localDate, std::int64_t localSize);
   int Swap(std::int64_t contentLength, std::time_t lastModified);
+  // The bounds on one transfer's handle.
+  void Bound(void* curl) const;
+  // An announced length above the size limit: the error set, true.
+  bool RefuseAnnounced(std::int64_t contentLength);
+  // The error text of a transfer that failed with the code after the seconds it ran.
+  AnsiString TransferError(int code, const char* errorBuffer, double seconds, bool tooLarge) const;
   void SetStatus(const AnsiString& text);
   AnsiString ConnectingStatus() const;
 

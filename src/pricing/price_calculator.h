@@ -69,6 +69,9 @@ public:
     (void)drawing;
     properties = TPartProperties{};
   }
+  // The part's pieces, one record each with its volume and the outline it stands for (owned by
+  // the part and valid until its design changes); none without a part.
+  virtual std::vector<const TPartProperties*> GetPieceRecords() { return {}; }
 };
 
 // The job a calculator works for, taken when the calculator is made; null while none is

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr double kTolerance = 0.0001;
+// Points this near are one point (the points' own tolerance).
+constexpr double kPointTolerance = 0.001;
 
 // The crossing records of this thread's last test.
 thread_local constinit TCrossPoint FirstCrossing{};
@@ -250,6 +252,72 @@ bool SolveCircleCircle(const CECircle& c1, const CECircle& c2, TCrossPoint& out1
   }
   SetRootPair(out1, out2, p1, p2, c1);
   return true;
+}
+
+int CrossingsApartFromSharedEnds(const CEPrimitive* a, const CEPrimitive* b, CEPoint points[4]) {
+  if (!a || !b) return 0;
+  // The ends they share (stored ends: an arc's travel ends are its stored ones).
+  CEPoint shared[4];
+  int sharedCount = 0;
+  for (const CEPoint& ea : {a->Start, a->End})
+    for (const CEPoint& eb : {b->Start, b->End})
+      if (PointsEqual(ea, eb)) shared[sharedCount++] = ea;
+  int count = 0;
+  auto take = [&](const CEPoint& p) {
+    for (int i = 0; i < sharedCount; ++i)
+      if (PointsEqual(p, shared[i])) return;
+    for (int i = 0; i < count; ++i)
+      if (PointsEqual(p, points[i])) return;
+    if (count < 4 && a->IsPointOn(p) && b->IsPointOn(p) && std::fabs(a->SignedDistance(p)) <= kPointTolerance &&
+        std::fabs(b->SignedDistance(p)) <= kPointTolerance)
+      points[count++] = p;
+  };
+  const char ka = a->GetKind(), kb = b->GetKind();
+  // Pieces on one line or one circle meet where an end of one lies on the other.
+  auto endsOnEachOther = [&] {
+    for (const CEPoint& p : {a->Start, a->End, b->Start, b->End}) take(p);
+  };
+  TCrossPoint first, second;
+  if (ka == 'S' && kb == 'S') {
+    const auto& s = static_cast<const CEStraight&>(*a);
+    const auto& t = static_cast<const CEStraight&>(*b);
+    if (std::fabs(s.A * t.B - t.A * s.B) >= kTolerance) {
+      if (SolveLineLine(s, t, first)) take(first.Point);
+    } else {
+      endsOnEachOther();
+    }
+    return count;
+  }
+  if (ka == 'S' || kb == 'S') {
+    const auto& line = static_cast<const CEStraight&>(ka == 'S' ? *a : *b);
+    const auto& curve = static_cast<const CECircle&>(ka == 'S' ? *b : *a);
+    if (SolveLineCircle(line, curve, first, second)) {
+      take(first.Point);
+      take(second.Point);
+    }
+    return count;
+  }
+  const auto& c1 = static_cast<const CECircle&>(*a);
+  const auto& c2 = static_cast<const CECircle&>(*b);
+  if (PointsEqual(c1.Centre, c2.Centre) && std::fabs(c1.Radius - c2.Radius) < kTolerance) {
+    // A full circle has no ends: on one circle with anything it lies all along it.
+    if (ka == 'C' || kb == 'C') {
+      points[count++] = (ka == 'C' ? b : a)->Start;
+      return count;
+    }
+    endsOnEachOther();
+    return count;
+  }
+  if (SolveCircleCircle(c1, c2, first, second)) {
+    take(first.Point);
+    take(second.Point);
+  }
+  return count;
+}
+
+bool MeetApartFromSharedEnds(const CEPrimitive* a, const CEPrimitive* b) {
+  CEPoint points[4];
+  return CrossingsApartFromSharedEnds(a, b, points) > 0;
 }
 
 bool IntersectPrimitiveWithRegion(const CEPrimitive* primitive, CERegion* region) {

@@ -34,5 +34,14 @@ bool SolveLineCircle(const CEStraight& s, const CECircle& c, TCrossPoint& out1, 
 // The crossings of two circles (also arcs' circles); equal concentric ones give the centre.
 bool SolveCircleCircle(const CECircle& c1, const CECircle& c2, TCrossPoint& out1, TCrossPoint& out2);
 
+// Whether the two primitives meet anywhere but at the ends they share (within the point
+// tolerance): the crossing test stops at a shared end and reports it alone, so a neighbour along
+// an outline that crosses back over it, or runs back along it, is found only here. Leaves the
+// thread's crossing records alone.
+bool MeetApartFromSharedEnds(const CEPrimitive* a, const CEPrimitive* b);
+// The points where they meet apart from their shared ends (at most four, where they run along
+// one line or circle: the ends of one lying on the other), in points; their number.
+int CrossingsApartFromSharedEnds(const CEPrimitive* a, const CEPrimitive* b, CEPoint points[4]);
+
 // CERegion::IntersectPrimitive with the arguments the other way round.
 bool IntersectPrimitiveWithRegion(const CEPrimitive* primitive, CERegion* region);

@@ -358,7 +358,11 @@ bool CEArc::IsPointOn(const CEPoint& p) const {
   if (!CECircle::IsPointOn(p)) return false;
   if (PointsEqual(p, Start) || PointsEqual(p, End)) return true;
   const double theta = AngleOfPoint(p);
-  auto inRange = [&](double a) { return StartAngle - kTolerance <= a && a <= EndAngle + kTolerance; };
+  // The range reaches 0.0001 along the arc past each end, as a straight's reaches past its
+  // ends, and never more than 0.0001 rad: a margin of a fixed angle reaches 0.0015 past the
+  // end of an arc of radius 15, beyond the point tolerance, and 0.1 past one of radius 1,000.
+  const double margin = Radius > 1.0 ? kTolerance / Radius : kTolerance;
+  auto inRange = [&](double a) { return StartAngle - margin <= a && a <= EndAngle + margin; };
   return inRange(theta) || inRange(theta + kTwoPi);
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/spatial_index.h"
+#include "regions/primitive_grid.h"
 #include "regions/ce_crossings.h"
 
 namespace {
@@ -12,8 +14,13 @@ namespace {
 constexpr double kPointTolerance = 0.001;
 // How far the point-in-region probes reach beyond the region's box.
 constexpr double kProbeOverhang = 0.0005;
+// Half the reach of the grid searches for primitives that may meet (the boxes of both grow by
+// it), room for the crossing tests' point tolerance.
+constexpr double kIndexReach = 0.001;
 
 int Sign(double v) { return (v > 0) - (v < 0); }
+
+bool IsFinitePoint(const CEPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // A straight that runs along the vertical probe at x (both ends within the point tolerance).
 bool LiesOnProbe(const CEPrimitive* p, double x) {
@@ -296,15 +303,24 @@ bool CERegion::CloseChain() {
 
 bool CERegion::HasNoDegeneratePrimitives() const {
   for (const CEPrimitive* p = First; p; p = p->Next) {
+    // A coordinate that is no number passes every tolerant comparison as "not different":
+    // such a primitive would pass for closed and free of crossings.
+    if (!IsFinitePoint(p->Start) || !IsFinitePoint(p->End)) return false;
     switch (p->GetKind()) {
       case 'A': {
         const auto* arc = static_cast<const CEArc*>(p);
         if (arc->Radius == 0.0 || arc->StartAngle == arc->EndAngle) return false;
+        if (!IsFinitePoint(arc->Centre) || !std::isfinite(arc->Radius) || !std::isfinite(arc->StartAngle) ||
+            !std::isfinite(arc->EndAngle))
+          return false;
         break;
       }
-      case 'C':
-        if (static_cast<const CECircle*>(p)->Radius == 0.0) return false;
+      case 'C': {
+        const auto* circle = static_cast<const CECircle*>(p);
+        if (circle->Radius == 0.0) return false;
+        if (!IsFinitePoint(circle->Centre) || !std::isfinite(circle->Radius)) return false;
         break;
+      }
       case 'S':
         if (PointsEqual(p->Start, p->End)) return false;
         break;
@@ -330,15 +346,33 @@ bool CERegion::IsClosed() const {
 bool CERegion::HasNoSelfIntersections() const {
   if (!First) return false;
   if (First->GetKind() == 'C' && !First->Next) return true;
-  for (const CEPrimitive* p = First; p; p = p->Next) {
+  std::vector<const CEPrimitive*> items;
+  for (const CEPrimitive* p = First; p; p = p->Next) items.push_back(p);
+  // Two primitives that share no end must not meet; two that share one (neighbours along the
+  // outline, or a vertex the outline passes twice) must not meet anywhere else.
+  auto cross = [](const CEPrimitive* p, const CEPrimitive* q) {
     const CEPoint ps = p->GetStartPoint(), pe = p->GetEndPoint();
-    for (const CEPrimitive* q = First; q; q = q->Next) {
-      if (q == p) continue;
-      const CEPoint qs = q->GetStartPoint(), qe = q->GetEndPoint();
-      const bool shareNoEnd =
-          PointsDiffer(ps, qs) && PointsDiffer(ps, qe) && PointsDiffer(pe, qs) && PointsDiffer(pe, qe);
-      if (shareNoEnd && CEPrimitive::Intersects(q, p)) return false;
-    }
+    const CEPoint qs = q->GetStartPoint(), qe = q->GetEndPoint();
+    const bool shareNoEnd =
+        PointsDiffer(ps, qs) && PointsDiffer(ps, qe) && PointsDiffer(pe, qs) && PointsDiffer(pe, qe);
+    if (shareNoEnd) return CEPrimitive::Intersects(q, p) || CEPrimitive::Intersects(p, q);
+    return MeetApartFromSharedEnds(p, q);
+  };
+  const std::size_t n = items.size();
+  if (!SpatialIndexingEnabled()) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (cross(items[i], items[j])) return false;
+    return true;
+  }
+  // Only primitives whose boxes come within the crossing tests' reach of each other can meet;
+  // the grid of their boxes names them.
+  const std::unique_ptr<CEPrimitiveGrid> grid = CEPrimitiveGrid::Of(items, kIndexReach);
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool crossing = grid->Any(grid->BoxOf(static_cast<int>(i)), [&](int j) {
+      return static_cast<std::size_t>(j) > i && cross(items[i], items[static_cast<std::size_t>(j)]);
+    });
+    if (crossing) return false;
   }
   return true;
 }

@@ -12,7 +12,16 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/exceptions.h"
 #include "regions/ce_primitives.h"
+
+// What CERegion::Offset throws when the offset outline's crossings cannot be resolved into
+// loops (more cutting than the outline allows): the caller judges the region another way.
+inline constexpr const char* kRegionOffsetErrorText = "The region offset could not be resolved";
+class ERegionOffsetError : public Exception {
+public:
+  ERegionOffsetError() : Exception(kRegionOffsetErrorText) {}
+};
 
 class CERegion {
 public:
@@ -68,6 +77,8 @@ public:
 
   // --- Tests ---
   bool IsNotEmpty() const { return First != nullptr; }
+  // No primitive collapsed or shorter than the point tolerance, and none with a coordinate,
+  // radius or angle that is not a finite number.
   bool HasNoDegeneratePrimitives() const;
   bool IsClosed() const;
   // No two primitives that share no end point cross (a lone circle: true; empty: false).
@@ -89,7 +100,7 @@ public:
   // counter-clockwise), with round corners where the offset pieces part and trimmed corners
   // where they cross, its self-crossings resolved into clean loops. The new region has this
   // one's IsOuter; it is empty when the outline vanished and heads a chain of regions through
-  // Next when it split.
+  // Next when it split. Throws ERegionOffsetError when the crossings cannot be resolved.
   std::unique_ptr<CERegion> Offset(double distance) const;
   // The number of corners at which the outline, offset by 0.01 away from the material
   // (outwards for an outer region, inwards for a hole), had to be joined.
@@ -97,8 +108,10 @@ public:
   // Offsets the source into the empty target (whose IsOuter the caller sets). Returns the
   // corners counted by mode: 0 trimmed ones, 1 joined ones, 2 both, any other mode 0. With a
   // list, it receives the source corner point of every counted corner, in walk order.
+  // resolved (when given) tells whether the self-crossings were resolved; when not, the target
+  // holds the raw, self-crossing chain.
   static int BuildOffset(const CERegion* source, CERegion* target, double distance, int mode,
-                         std::vector<CEPoint>* cornerPoints);
+                         std::vector<CEPoint>* cornerPoints, bool* resolved = nullptr);
 
   // --- Crossings (defined with the crossing tests, ce_crossings.cpp) ---
   // Whether some primitive of the region crosses p; the distinct crossings go to the

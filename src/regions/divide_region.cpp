@@ -21,6 +21,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
+#include "geometry/spatial_index.h"
 
 namespace {
 
@@ -77,10 +78,73 @@ T2DPoint OtherEnd(CDrawingPrim* piece, int end) {
   return point;
 }
 
+// Pieces looked up by their ends, each taken once: of the pieces not yet taken with an end on
+// a point, the first in the list's order (as a scan of the list from its start would find it).
+// The pieces' ends must not change while it is used.
+class TEndLookup {
+public:
+  explicit TEndLookup(const std::vector<CDrawingPrim*>& pieces) : pieces_(pieces), taken_(pieces.size(), 0) {
+    std::vector<TIndexBox> boxes;
+    boxes.reserve(2 * pieces.size());
+    ends_.resize(2 * pieces.size());
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      for (int end = 0; end < 2; ++end) {
+        T2DPoint& p = ends_[2 * j + static_cast<std::size_t>(end)];
+        // An end that cannot be read meets no point.
+        if (!EndPoint(pieces[j], end, p)) p = T2DPoint{NAN, NAN};
+        boxes.push_back(TIndexBox::Around(p.x, p.y, kCoincideDistance));
+      }
+    }
+    index_ = CSpatialIndex(boxes);
+  }
+
+  CDrawingPrim* Piece(std::size_t j) const { return pieces_[j]; }
+  bool Taken(std::size_t j) const { return taken_[j] != 0; }
+  void Take(std::size_t j) { taken_[j] = 1; }
+  // The end of piece j on the point (0 before 1), -1 for none.
+  int EndOn(std::size_t j, const T2DPoint& point) const {
+    if (Coincide(ends_[2 * j], point)) return 0;
+    if (Coincide(ends_[2 * j + 1], point)) return 1;
+    return -1;
+  }
+  // The first piece not taken with an end on the point, and that end; -1 for none.
+  long Find(const T2DPoint& point, int& end) {
+    found_.clear();
+    index_.Query(TIndexBox::Around(point.x, point.y, kCoincideDistance), found_);
+    long best = -1;
+    for (const int id : found_) {
+      const long j = id / 2;
+      if (taken_[static_cast<std::size_t>(j)] || (best >= 0 && j >= best)) continue;
+      if (EndOn(static_cast<std::size_t>(j), point) >= 0) best = j;
+    }
+    if (best >= 0) end = EndOn(static_cast<std::size_t>(best), point);
+    return best;
+  }
+
+private:
+  std::vector<CDrawingPrim*> pieces_;
+  std::vector<char> taken_;
+  std::vector<T2DPoint> ends_;
+  CSpatialIndex index_;
+  std::vector<int> found_;
+};
+
 double BoxMiddleX(CDrawingPrim* item) {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   item->GetBounds(minX, minY, maxX, maxY);
   return (minX + maxX) / 2.0;
+}
+
+// Whether the dividing line runs through the item's inside between any two of its crossings
+// with it (sorted along the line): the middle of some stretch between neighbours lies inside.
+// Stretches shorter than the point tolerance lie on the outline at a vertex.
+bool PassesInside(CDrawingPrim* item, const TIntersectPoint2DStruct* crossings, int n) {
+  for (int i = 0; i + 1 < n; ++i) {
+    const T2DPoint a = PointOf(crossings[i]), b = PointOf(crossings[i + 1]);
+    if (Coincide(a, b)) continue;
+    if (item->GetPointPosition(T2DPoint{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}) == ppInside) return true;
+  }
+  return false;
 }
 
 void CollectSubGroups(CGroup* group, std::vector<CGroup*>& out) {
@@ -395,8 +459,9 @@ void TDivision::FindCrossings() {
   TRecordList crossed;
   for (const TRegionItemRecord& record : records_) {
     const int n = IntersectLineWithRegion(&line_, record.Item, r_.Crossings, false, true, false, true, true);
-    if (n < 2) {
-      // A single crossing only touches the item.
+    // A single crossing only touches the item; so does a line that runs along its outline and
+    // never through its inside (then no stretch between two crossings lies inside).
+    if (n < 2 || !PassesInside(record.Item, r_.Crossings.data() + (r_.Crossings.size() - static_cast<std::size_t>(n)), n)) {
       r_.Crossings.resize(r_.Crossings.size() - static_cast<std::size_t>(n));
       continue;
     }
@@ -565,6 +630,11 @@ std::uint8_t TDivision::SideOfRecord(CDrawingPrim* piece) const {
 }
 
 void TDivision::Walk() {
+  // The pieces by their ends; a piece taken by a walk leaves pieces_ when the walks are done.
+  std::vector<CDrawingPrim*> items;
+  items.reserve(pieces_.size());
+  for (const TRegionItemRecord& p : pieces_) items.push_back(p.Item);
+  TEndLookup lookup(items);
   // Which end of each piece lies on a crossing (-1: neither). The crossings do not change while
   // the walks run, so this is found once.
   std::vector<int> startEnds(pieces_.size(), -1);
@@ -574,17 +644,17 @@ void TDivision::Walk() {
     else if (EndPoint(pieces_[j].Item, 1, end) && TouchesAnyCrossing(end)) startEnds[j] = 1;
   }
   auto takePiece = [&](std::size_t j) {
-    const TRegionItemRecord piece = pieces_[j];
-    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(j));
-    startEnds.erase(startEnds.begin() + static_cast<std::ptrdiff_t>(j));
-    return piece;
+    lookup.Take(j);
+    return pieces_[j];
   };
 
+  std::size_t firstFree = 0;
   for (int walks = distinct_; walks > 0; --walks) {
     // The start: the first piece with an end on a crossing.
-    std::size_t at = 0;
-    while (at < pieces_.size() && startEnds[at] < 0) ++at;
+    std::size_t at = firstFree;
+    while (at < pieces_.size() && (lookup.Taken(at) || startEnds[at] < 0)) ++at;
     if (at == pieces_.size()) throw Exception(kDividingFaultText);
+    firstFree = at;
     const int startEnd = startEnds[at];
     TRegionItemRecord piece = takePiece(at);
 
@@ -602,14 +672,10 @@ void TDivision::Walk() {
     T2DPoint current = OtherEnd(piece.Item, startEnd);
 
     while (!TouchesAnyCrossing(current)) {
-      std::size_t next = 0;
       int end = -1;
-      for (; next < pieces_.size(); ++next) {
-        end = EndAt(pieces_[next].Item, current);
-        if (end >= 0) break;
-      }
-      if (next == pieces_.size()) throw Exception(kDividingFaultText);
-      piece = takePiece(next);
+      const long next = lookup.Find(current, end);
+      if (next < 0) throw Exception(kDividingFaultText);
+      piece = takePiece(static_cast<std::size_t>(next));
       if (side == kSideOpen) {
         const double middle = BoxMiddleX(piece.Item);
         if (!OnLine(middle)) {
@@ -624,6 +690,10 @@ void TDivision::Walk() {
       current = OtherEnd(piece.Item, end);
     }
   }
+  TRecordList left;
+  for (std::size_t j = 0; j < pieces_.size(); ++j)
+    if (!lookup.Taken(j)) left.push_back(pieces_[j]);
+  pieces_ = std::move(left);
 }
 
 void TDivision::FreeReplaced() {
@@ -694,18 +764,8 @@ void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
   auto select = [&](CDrawingPrim* piece) {
     if (auto* line = dynamic_cast<CGraphic*>(piece)) selection->InsertObj(line, -1);
   };
-  // The first piece with an end on the point, taken out of the list; null for none.
-  auto take = [](std::vector<CDrawingPrim*>& from, const T2DPoint& point, int& end) -> CDrawingPrim* {
-    for (auto it = from.begin(); it != from.end(); ++it) {
-      end = EndAt(*it, point);
-      if (end < 0) continue;
-      CDrawingPrim* piece = *it;
-      from.erase(it);
-      return piece;
-    }
-    return nullptr;
-  };
-
+  // The pieces on the line, shared by both sides' calls: the ones taken leave shared_ after.
+  TEndLookup shared(shared_);
   while (!list.empty()) {
     CDrawingPrim* region = list.front().OuterRegion;
     std::vector<CDrawingPrim*> candidates;
@@ -716,23 +776,35 @@ void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
     }
     list = std::move(others);
 
-    while (!candidates.empty()) {
+    TEndLookup own(candidates);
+    for (std::size_t firstFree = 0;; ++firstFree) {
+      while (firstFree < candidates.size() && own.Taken(firstFree)) ++firstFree;
+      if (firstFree == candidates.size()) break;
       selection->Clear();
-      CDrawingPrim* first = candidates.front();
-      candidates.erase(candidates.begin());
+      // Its box is taken once the chain is in, not again for every line that joins it.
+      selection->BeginUpdate();
+      CDrawingPrim* first = candidates[firstFree];
+      own.Take(firstFree);
       select(first);
       T2DPoint s, e;
       if (EndPoint(first, 0, s) && EndPoint(first, 1, e)) {
         while (!Coincide(s, e)) {
           int end = -1;
-          CDrawingPrim* next = take(candidates, e, end);
-          // A piece on the line serves one side only: a line belongs to one group.
-          if (next == nullptr) next = take(shared_, e, end);
+          CDrawingPrim* next = nullptr;
+          if (const long j = own.Find(e, end); j >= 0) {
+            own.Take(static_cast<std::size_t>(j));
+            next = own.Piece(static_cast<std::size_t>(j));
+          } else if (const long k = shared.Find(e, end); k >= 0) {
+            // A piece on the line serves one side only: a line belongs to one group.
+            shared.Take(static_cast<std::size_t>(k));
+            next = shared.Piece(static_cast<std::size_t>(k));
+          }
           if (next == nullptr) break;  // the chain stays open
           select(next);
           e = OtherEnd(next, end);
         }
       }
+      selection->EndUpdate();
       CGroup* group = view_.GroupSelection();
       if (group == nullptr) continue;
       const int n = group->GetItemsCount();
@@ -740,6 +812,10 @@ void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
       out.Add(group);
     }
   }
+  std::vector<CDrawingPrim*> left;
+  for (std::size_t j = 0; j < shared_.size(); ++j)
+    if (!shared.Taken(j)) left.push_back(shared_[j]);
+  shared_ = std::move(left);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ namespace {
 constexpr double kGridMargin = 0.002;
 constexpr double kPointTolerance = 0.001;
 constexpr std::uint64_t kLabelStep = std::uint64_t{1} << 32;
+// The most pieces one cutting may make, whatever the outline (about 2 GB of pieces).
+constexpr double kMaxPieces = 8.0e6;
 
 bool ShareNoEnd(const CEPrimitive* p, const CEPrimitive* q) {
   const CEPoint ps = p->GetStartPoint(), pe = p->GetEndPoint();
@@ -43,6 +45,32 @@ void LinkChain(CERegion* region, const std::vector<CEPrimitive*>& pieces) {
 bool SharesStoredEnd(const CEPrimitive* a, const CEPrimitive* b) {
   return PointsEqual(a->Start, b->Start) || PointsEqual(a->Start, b->End) || PointsEqual(a->End, b->Start) ||
          PointsEqual(a->End, b->End);
+}
+
+// Whether the point lies strictly between the piece's ends along it: a cut there leaves two
+// pieces, each shorter than the piece. (An arc's point test reaches a little past its ends; a
+// cut there would turn the rest into nearly the whole circle.)
+bool StrictlyInside(const CEPrimitive* piece, const CEPoint& point) {
+  if (piece->GetKind() == 'S') {
+    const CEPoint a = piece->Start, b = piece->End;
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    if (!(length2 > 0)) return false;
+    const double t = ((point.x - a.x) * dx + (point.y - a.y) * dy) / length2;
+    return t > 0 && t < 1;
+  }
+  if (piece->GetKind() != 'A') return false;
+  const auto* arc = static_cast<const CEArc*>(piece);
+  double along = arc->AngleOfPoint(point) - arc->StartAngle;
+  along -= kTwoPi * std::floor(along / kTwoPi);
+  return along > 0 && along < arc->EndAngle - arc->StartAngle;
+}
+
+// The length of a straight or an arc; 0 for anything else.
+double LengthOf(const CEPrimitive* p) {
+  if (p->GetKind() == 'S') return PointDistance(p->Start, p->End);
+  if (p->GetKind() != 'A') return 0.0;
+  const auto* arc = static_cast<const CEArc*>(p);
+  return arc->Radius * (arc->EndAngle - arc->StartAngle);
 }
 
 bool AtAnEnd(const CEPrimitive* p, const CEPoint& point) {
@@ -127,17 +155,22 @@ CERegionMultiplier::CERegionMultiplier() = default;
 
 CERegionMultiplier::~CERegionMultiplier() { FreeRun(); }
 
-void CERegionMultiplier::Run(CERegion* target, const CERegion* source, double distance) {
+bool CERegionMultiplier::Run(CERegion* target, const CERegion* source, double distance) {
   FreeRun();
-  if (!target) return;
+  if (!target) return true;
   CopyRegion(target);
   BuildGrid();
   if (WorkHasNoSelfIntersections()) {
     // Already a simple loop (or a lone circle): the target keeps its chain.
     FreeRun();
-    return;
+    return true;
   }
   SplitAtIntersections();
+  if (GaveUp) {
+    // The target keeps its raw chain; the caller learns that it is no clean outline.
+    FreeRun();
+    return false;
+  }
   CollectPieces(source, distance);
   NumberPieces();
   TraceAllLoops();
@@ -149,6 +182,7 @@ void CERegionMultiplier::Run(CERegion* target, const CERegion* source, double di
     if (!Loops.empty()) HandOver(target);
   }
   FreeRun();
+  return true;
 }
 
 // --- Pieces of the run ---
@@ -181,7 +215,18 @@ std::unique_ptr<CEPrimitive> CERegionMultiplier::CopyAtZero(const CEPrimitive* p
 
 void CERegionMultiplier::CopyRegion(const CERegion* target) {
   std::size_t count = 0;
-  for (const CEPrimitive* p = target->First; p; p = p->Next) ++count;
+  double length = 0.0;
+  for (const CEPrimitive* p = target->First; p; p = p->Next) {
+    ++count;
+    length += LengthOf(p);
+  }
+  // A cut never falls within the point tolerance of a piece's end, and two straights or arcs
+  // cross at most twice: the pieces can be no more than these. Beyond them (or beyond what
+  // any drawing needs) the cutting has gone wrong and stops.
+  const double n = static_cast<double>(count);
+  const double bound = n + std::min(2.0 * n * n, length / kPointTolerance) + 1024.0;
+  PieceLimit = static_cast<std::size_t>(std::min(bound, kMaxPieces));
+  GaveUp = false;
   OwnedPieces.reserve(count * 2);
   State.reserve(count * 2);
   Labels.reserve(count * 2);
@@ -216,7 +261,9 @@ bool CERegionMultiplier::WorkHasNoSelfIntersections() {
     Grid->Query(PrimitiveBox(*p, kGridMargin), [&](int iq) {
       if (crossing || iq <= ip) return;
       const CEPrimitive* q = OwnedPieces[iq].get();
-      if (ShareNoEnd(p, q) && (CEPrimitive::Intersects(q, p) || CEPrimitive::Intersects(p, q))) crossing = true;
+      if (ShareNoEnd(p, q) ? CEPrimitive::Intersects(q, p) || CEPrimitive::Intersects(p, q)
+                           : MeetApartFromSharedEnds(p, q))
+        crossing = true;
     });
     if (crossing) return false;
   }
@@ -232,30 +279,32 @@ void CERegionMultiplier::SplitAtIntersections() {
   std::vector<int> candidates;
   std::uint32_t round = 0;
   auto crossPair = [&](CEPrimitive* a, CEPrimitive* b) {
-    // Straights and arcs that share a stored end meet only there, at an end of both: nothing
-    // to cut. (Most pairs near each other are neighbours along the chain.)
-    if (a->GetKind() != 'C' && b->GetKind() != 'C' && SharesStoredEnd(a, b)) return;
-    if (!CEPrimitive::Intersects(a, b)) return;
-    const TCrossPoint first = GetFirstCrossing(), second = GetSecondCrossing();
-    if (first.Valid) {
-      SplitPieceAt(a, first.Point);
-      SplitPieceAt(b, first.Point);
+    // Straights and arcs that share a stored end (most pairs near each other: neighbours along
+    // the chain) are cut only where they meet apart from it: the crossing test would stop at
+    // the shared end.
+    CEPoint points[4];
+    int n = 0;
+    if (a->GetKind() != 'C' && b->GetKind() != 'C' && SharesStoredEnd(a, b)) {
+      n = CrossingsApartFromSharedEnds(a, b, points);
+    } else if (CEPrimitive::Intersects(a, b)) {
+      // Both records are copied before any cut.
+      for (const TCrossPoint& c : {GetFirstCrossing(), GetSecondCrossing()})
+        if (c.Valid) points[n++] = c.Point;
     }
-    if (second.Valid) {
-      SplitPieceAt(a, second.Point);
-      SplitPieceAt(b, second.Point);
+    for (int k = 0; k < n; ++k) {
+      SplitPieceAt(a, points[k]);
+      SplitPieceAt(b, points[k]);
     }
     // Crossings at a piece's end cut nothing but still part the chain's stretches.
-    for (const TCrossPoint& c : {first, second}) {
-      if (!c.Valid) continue;
+    for (int k = 0; k < n; ++k) {
       for (CEPrimitive* x : {a, b}) {
         TPieceState& s = State[IdOf(x)];
-        if (PointsEqual(c.Point, x->GetStartPoint())) s.StartsAtCrossing = true;
-        if (PointsEqual(c.Point, x->GetEndPoint())) s.EndsAtCrossing = true;
+        if (PointsEqual(points[k], x->GetStartPoint())) s.StartsAtCrossing = true;
+        if (PointsEqual(points[k], x->GetEndPoint())) s.EndsAtCrossing = true;
       }
     }
   };
-  for (CEPrimitive* a = Work->First; a; a = a->Next) {
+  for (CEPrimitive* a = Work->First; a && !GaveUp; a = a->Next) {
     CutRound = ++round;
     const int ia = IdOf(a);
     const std::uint64_t label = Labels[ia];
@@ -285,7 +334,16 @@ void CERegionMultiplier::SplitPieceAt(CEPrimitive* piece, const CEPoint& point) 
   // cutting them at the same crossing would never end.
   if (piece->GetKind() == 'C') return;
   if (PointsEqual(point, piece->GetStartPoint()) || PointsEqual(point, piece->GetEndPoint())) return;
-  if (!piece->IsPointOn(point)) return;
+  // The point test of a short straight measures against its line's unscaled equation, which
+  // lets through points well off it: the distance itself decides, or the cut would turn the
+  // piece towards a point beside it (and its neighbours, cut at its ends, round again).
+  if (!piece->IsPointOn(point) || std::fabs(piece->SignedDistance(point)) > kPointTolerance ||
+      !StrictlyInside(piece, point))
+    return;
+  if (OwnedPieces.size() >= PieceLimit) {
+    GaveUp = true;
+    return;
+  }
   CEPrimitive* copy = CopyPiece(piece);
   const bool arc = piece->GetKind() == 'A';
   if (arc) static_cast<CEArc*>(piece)->FixedCentre = static_cast<CEArc*>(copy)->FixedCentre = true;
@@ -777,4 +835,5 @@ void CERegionMultiplier::FreeRun() {
   Consumed.clear();
   Loops.clear();
   FreeCursor = 0;
+  GaveUp = false;
 }

@@ -26,8 +26,10 @@ public:
   // Resolves the target's chain. A chain without crossings, or one from which no loop
   // survives, is left as it is. With the source outline and the offset distance, the stretches
   // of the chain between crossings that come nearer to the source than the distance (its
-  // folds) are no part of the offset and are left out of the loops.
-  void Run(CERegion* target, const CERegion* source = nullptr, double distance = 0.0);
+  // folds) are no part of the offset and are left out of the loops. False, with the chain left
+  // as it is, when cutting the chain at its crossings would make more pieces than the chain's
+  // length and its crossings allow (the cutting has gone wrong): never a run without end.
+  bool Run(CERegion* target, const CERegion* source = nullptr, double distance = 0.0);
 
   // Moves from the loops to the discard list, in this order: the loops that are open, broken,
   // clockwise or (with a source) nearer to the source than the distance; those that share a
@@ -113,6 +115,9 @@ private:
   TNearPieces Near[2];
   int NextNear = 0;
   std::size_t FreeCursor = 0;
+  // The most pieces this run may make, and whether it reached them.
+  std::size_t PieceLimit = 0;
+  bool GaveUp = false;
   std::uint32_t CutRound = 0;
   int TraceLength = 0;
 };

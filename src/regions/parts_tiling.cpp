@@ -74,8 +74,14 @@ void FillTilingBlock(const CMaterialShape& shape, double& firstLength, int mode,
   block.Rows = rows;
 }
 
-void CalcPartsTiling(double& stockSize1, double& stockSize2, T2DTiling& tiling, int limit, double partSize1,
+bool CalcPartsTiling(double& stockSize1, double& stockSize2, T2DTiling& tiling, int limit, double partSize1,
                      double partSize2) {
+  // A size that is no number would sort below 1.0 and be counted as a part of 1 mm.
+  if (!std::isfinite(stockSize1) || !std::isfinite(stockSize2) || !std::isfinite(partSize1) ||
+      !std::isfinite(partSize2)) {
+    tiling.clear();
+    return false;
+  }
   const bool limited = limit != kNoTilingLimit;
   // The part as a scratch shape, its two largest sizes first (mm, stored as given).
   CMaterialShape part(partSize2, partSize1, 1.0, 0);
@@ -133,4 +139,5 @@ void CalcPartsTiling(double& stockSize1, double& stockSize2, T2DTiling& tiling, 
   tiling = winner.Blocks;
   stockSize1 = winner.Size1;
   stockSize2 = winner.Size2;
+  return true;
 }

@@ -46,6 +46,7 @@ void FillTilingBlock(const CMaterialShape& shape, double& firstLength, int mode,
 
 // Fills the tiling with the winning layout's blocks and writes its used stock sizes back to the
 // two stock sizes (unchanged without a limit). limit: the most parts wanted, kNoTilingLimit for
-// no limit.
-void CalcPartsTiling(double& stockSize1, double& stockSize2, T2DTiling& tiling, int limit, double partSize1,
+// no limit. A size that is not a finite number (a damaged design or price record) is refused:
+// false, with the tiling emptied (no parts) and the stock sizes left alone.
+bool CalcPartsTiling(double& stockSize1, double& stockSize2, T2DTiling& tiling, int limit, double partSize1,
                      double partSize2);

@@ -4,6 +4,7 @@
 #include "regions/region_analyzer.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -122,13 +123,24 @@ bool C2DAnalyzer::NoCircleFitsInRegion(double diameter, CMachineDrawingContainer
   if (first == nullptr) return false;
 
   const std::unique_ptr<CERegion> outer = Convert(first, first, kExactMode, true);
-  const std::unique_ptr<CERegion> shrunk = outer->Offset(-std::fabs(diameter) * 0.5);
-  if (n != 1 || shrunk->IsValid()) {
-    TGrownRegions regions(container, machineType, diameter);
-    bool result = true;
-    for (CERegion* piece = shrunk.get(); piece != nullptr && result; piece = piece->Next.get())
-      if (piece->IsValid()) result = TestOffsetPiece(diameter, piece, regions);
-    return result;
+  // An offset whose crossings cannot be resolved leaves the region to be judged by its width
+  // and its area below, as one whose shrunk outline is no region.
+  std::unique_ptr<CERegion> shrunk;
+  try {
+    shrunk = outer->Offset(-std::fabs(diameter) * 0.5);
+  } catch (const ERegionOffsetError&) {
+    shrunk.reset();
+  }
+  if (shrunk && (n != 1 || shrunk->IsValid())) {
+    try {
+      TGrownRegions regions(container, machineType, diameter);
+      bool result = true;
+      for (CERegion* piece = shrunk.get(); piece != nullptr && result; piece = piece->Next.get())
+        if (piece->IsValid()) result = TestOffsetPiece(diameter, piece, regions);
+      return result;
+    } catch (const ERegionOffsetError&) {
+      // A hole that cannot be grown: the outer region is judged alone below.
+    }
   }
 
   // A single region whose shrunk outline is no region: judged by its width and its area.
@@ -242,10 +254,29 @@ float C2DAnalyzer::GetMinDistanceLineToRegion(CDrawingPrim* group, double x1, do
   std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   const CPolygon* polygon = group->GetPolygon();
   const int n = polygon->PointCount;
+  // First a bound that the nearest edge cannot exceed: the distance from the segment to the
+  // nearest vertex. Only edges whose boxes come within it are then measured exactly, as every
+  // edge was before, in the same order; the others cannot be nearer.
+  const double sx = x2 - x1, sy = y2 - y1, s2 = sx * sx + sy * sy;
+  const double inverse = s2 > 0 ? 1.0 / s2 : 0.0;
+  double nearest2 = DBL_MAX;
+  for (int k = 0; k < n; ++k) {
+    const T2DCoordDef& v = polygon->Points[static_cast<std::size_t>(k)];
+    const double t = std::clamp(((v.x - x1) * sx + (v.y - y1) * sy) * inverse, 0.0, 1.0);
+    const double ex = v.x - (x1 + t * sx), ey = v.y - (y1 + t * sy);
+    nearest2 = std::min(nearest2, ex * ex + ey * ey);
+  }
+  double bound = n > 0 ? std::sqrt(nearest2) : FLT_MAX;
+  // Room for the single precision the edges are measured in.
+  bound += 1e-6 * (1.0 + bound);
+  const double minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
   double result = FLT_MAX;
   for (int k = n - 1; k >= 0; --k) {
     const T2DCoordDef& from = polygon->Points[static_cast<std::size_t>(k)];
     const T2DCoordDef& to = polygon->Points[static_cast<std::size_t>(k > 0 ? k - 1 : n - 1)];
+    const double gapX = std::max({0.0, std::min<double>(from.x, to.x) - maxX, minX - std::max<double>(from.x, to.x)});
+    const double gapY = std::max({0.0, std::min<double>(from.y, to.y) - maxY, minY - std::max<double>(from.y, to.y)});
+    if (gapX > bound || gapY > bound || gapX * gapX + gapY * gapY > bound * bound) continue;
     const TSegmentRecord edge{from.x, from.y, to.x, to.y};
     const double d = CalcMinDistanceStraightStraight(segment, edge, nullptr);
     if (result - 1e-9 > d) result = d;

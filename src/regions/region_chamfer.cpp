@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -11,6 +12,7 @@
 #include "drawing/kernel/connection_expert.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_index.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
@@ -75,12 +77,45 @@ CGroup* Detach(CDrawingContainer* view, CGraphic* line) {
   return parent;
 }
 
+// Whether, along the line from its end at `corner`, the cut `far` (made from the line's other
+// corner) comes before the cut `near` (made from this one) by more than the point tolerance: the
+// two stubs would overlap and the chamfers cross.
+bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2DStruct& near,
+                 const TIntersectPoint2DStruct& far) {
+  const T2DPoint a{near.X, near.Y}, b{far.X, far.Y};
+  if (Within(a, b)) return false;  // the chamfers meet
+  const T2DPoint e0 = EndOf(line, 0), e1 = EndOf(line, 1);
+  const bool fromEnd0 = Distance(e0, corner) <= Distance(e1, corner);
+  if (dynamic_cast<CStraight*>(line) != nullptr) {
+    const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double ta = (a.x - from.x) * dx + (a.y - from.y) * dy, tb = (b.x - from.x) * dx + (b.y - from.y) * dy;
+    return tb < ta;
+  }
+  // Other lines: their pieces at the two cuts, in order along the line, tell which comes first.
+  TIntersectPoint2DStruct cuts[2] = {near, far};
+  for (TIntersectPoint2DStruct& c : cuts) {
+    c.Primitive1 = nullptr;
+    c.AtEnd1 = false;
+    c.Primitive2 = line;
+    c.AtEnd2 = false;
+  }
+  std::unique_ptr<TListT<CGraphic>> pieces;
+  if (SplitPrimitiveAtPoints(line, 2, cuts, false, pieces, false) < 2 || pieces == nullptr) return false;
+  // The piece that starts at the corner ends at the first cut met.
+  CGraphic* first = fromEnd0 ? pieces->GetItem(0) : pieces->GetItem(pieces->GetCount() - 1);
+  const T2DPoint f0 = EndOf(first, 0), f1 = EndOf(first, 1);
+  const T2DPoint firstCut = Distance(f0, corner) <= Distance(f1, corner) ? f1 : f0;
+  return Within(firstCut, b) && !Within(firstCut, a);
+}
+
 }  // namespace
 
 bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorners) {
   if (failedCorners != nullptr) *failedCorners = 0;
-  // Below the point tolerance every cut would count as a corner point and take its line along.
-  if (group == nullptr || !(distance > 0.0001)) return false;
+  // Below the point tolerance every cut would count as a corner point and take its line along;
+  // a distance that is no finite number cuts nowhere.
+  if (group == nullptr || !(distance > 0.0001) || !std::isfinite(distance)) return false;
   CDrawingContainer* view = ViewOf(group);
   if (view == nullptr) return false;
 
@@ -95,6 +130,46 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   std::vector<T2DPoint> corners;
   if (n < 2 || !CornerPoints(chain, !open, corners)) return false;
 
+  // Where each corner is cut, found before anything changes: cuts[i] are the points of corner
+  // i on the previous line and on line i. The probe never joins the view.
+  struct TCornerCut {
+    bool Made = false;
+    TIntersectPoint2DStruct OnPrevious, OnCurrent;
+  };
+  std::vector<TCornerCut> cuts(n);
+  std::vector<bool> failed(n, false);
+  if (open) failed[0] = true;
+  int failures = 0;
+  for (std::size_t i = open ? 1 : 0; i < n; ++i) {
+    CCircle probe(nullptr, -1);
+    probe.PositionX = corners[i].x;
+    probe.PositionY = corners[i].y;
+    probe.Radius = distance;
+    TIntersectionList onPrevious, onCurrent;
+    bool overlap = false;
+    IntersectPrimitives(&probe, chain[(n + i - 1) % n], onPrevious, false, overlap, false, false);
+    IntersectPrimitives(&probe, chain[i], onCurrent, false, overlap, false, false);
+    // One point on each line; two on one of them would make a chamfer along that line.
+    if (onPrevious.size() != 1 || onCurrent.size() != 1) {
+      failed[i] = true;
+      ++failures;
+      continue;
+    }
+    cuts[i] = TCornerCut{true, onPrevious[0], onCurrent[0]};
+    for (TIntersectPoint2DStruct* cut : {&cuts[i].OnPrevious, &cuts[i].OnCurrent}) {
+      cut->Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
+      cut->AtEnd1 = false;
+    }
+  }
+  // Chamfers whose cuts overlap on a line would cross each other: the outline would cross
+  // itself. The distance is too large for these lines; nothing changes.
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = i + 1 < n ? i + 1 : 0;
+    if (open && next == 0) break;
+    if (cuts[i].Made && cuts[next].Made && CutsOverlap(chain[i], corners[i], cuts[i].OnCurrent, cuts[next].OnPrevious))
+      return false;
+  }
+
   // The lines' settings go to the result; the cutting below passes every cut line's own
   // settings through the same record, so a copy is put back before they are applied.
   TMachineSettingsRecord remembered;
@@ -102,53 +177,49 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   if (record != nullptr) remembered = *record;
   // The groups the lines leave: the ones left empty go with the old outline.
   std::vector<CGroup*> formerGroups;
+  std::unordered_set<CGroup*> seenGroups;
   for (CGraphic* line : chain)
     if (auto* parent = dynamic_cast<CGroup*>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
-      if (std::find(formerGroups.begin(), formerGroups.end(), parent) == formerGroups.end())
-        formerGroups.push_back(parent);
+      if (seenGroups.insert(parent).second) formerGroups.push_back(parent);
 
   view->StartUndoTransaction();
   const JoinOpenTransaction oneStep(view);
 
-  std::vector<bool> failed(n, false);
-  if (open) failed[0] = true;
-  int failures = 0;
-  TIntersectionList cuts;
   std::vector<CGraphic*> chamfers;
-  for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    CGraphic* previous = chain[(n + i - 1) % n];
-    CGraphic* current = chain[i];
-    // The probe never joins the view: it only finds the two cut points.
-    CCircle probe(nullptr, -1);
-    probe.PositionX = corners[i].x;
-    probe.PositionY = corners[i].y;
-    probe.Radius = distance;
-    TIntersectionList onPrevious, onCurrent;
-    bool overlap = false;
-    IntersectPrimitives(&probe, previous, onPrevious, false, overlap, false, false);
-    IntersectPrimitives(&probe, current, onCurrent, false, overlap, false, false);
-    // One point on each line; two on one of them would make a chamfer along that line.
-    if (onPrevious.size() != 1 || onCurrent.size() != 1) {
-      failed[i] = true;
-      ++failures;
-      continue;
-    }
-    CStraight* chamfer = view->AddStraight(true, T2DPoint{onPrevious[0].X, onPrevious[0].Y},
-                                           T2DPoint{onCurrent[0].X, onCurrent[0].Y});
+  // The cuts on each line: from the corner at its start and from the corner at its end.
+  std::vector<TIntersectionList> lineCuts(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!cuts[i].Made) continue;
+    CStraight* chamfer = view->AddStraight(true, T2DPoint{cuts[i].OnPrevious.X, cuts[i].OnPrevious.Y},
+                                           T2DPoint{cuts[i].OnCurrent.X, cuts[i].OnCurrent.Y});
     view->UndoRecordObjAdded(chamfer, false);
     chamfers.push_back(chamfer);
-    for (TIntersectPoint2DStruct cut : {onPrevious[0], onCurrent[0]}) {
-      cut.Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
-      cut.AtEnd1 = false;
-      cuts.push_back(cut);
-    }
+    lineCuts[(n + i - 1) % n].push_back(cuts[i].OnPrevious);
+    lineCuts[i].push_back(cuts[i].OnCurrent);
   }
 
+  // The corners that were chamfered, for finding the stubs: a piece with an end there.
+  std::vector<T2DPoint> chamfered;
+  for (std::size_t k = 0; k < n; ++k)
+    if (!failed[k]) chamfered.push_back(corners[k]);
+  const CSpatialIndex cornerIndex = IndexPoints(chamfered);
+  std::vector<int> near;
+  auto atChamferedCorner = [&](const T2DPoint& p) {
+    near.clear();
+    cornerIndex.Query(TIndexBox::Around(p.x, p.y, 0.0001), near);
+    for (const int k : near)
+      if (Within(p, chamfered[static_cast<std::size_t>(k)])) return true;
+    return false;
+  };
+
+  // The old groups measure their boxes once, when all their lines are cut and gone, not again
+  // for every line that leaves them.
+  for (CGroup* former : formerGroups) former->BeginUpdate();
   std::vector<CGraphic*> kept;
-  for (CGraphic* line : chain) {
-    TIntersectionList own;
-    for (const TIntersectPoint2DStruct& cut : cuts)
-      if (cut.Primitive2 == line) own.push_back(cut);
+  for (std::size_t i = 0; i < n; ++i) {
+    CGraphic* line = chain[i];
+    TIntersectionList& own = lineCuts[i];
+    for (TIntersectPoint2DStruct& cut : own) cut.Primitive2 = line;
     std::unique_ptr<TListT<CGraphic>> pieces;
     if (!own.empty())
       SplitPrimitiveAtPoints(line, static_cast<int>(own.size()), own.data(), true, pieces, true);
@@ -158,16 +229,14 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     }
     view->DeleteItem(line);
     for (CGraphic* piece : *pieces) {
-      bool stub = false;
-      for (std::size_t k = 0; k < n && !stub; ++k)
-        stub = !failed[k] && (Within(EndOf(piece, 0), corners[k]) || Within(EndOf(piece, 1), corners[k]));
-      if (stub) view->DeleteItem(piece);
+      if (atChamferedCorner(EndOf(piece, 0)) || atChamferedCorner(EndOf(piece, 1))) view->DeleteItem(piece);
       else kept.push_back(piece);
     }
   }
 
   // The lines leave their old groups for the new one; a group left empty is deleted.
   for (CGraphic* line : kept) Detach(view, line);
+  for (CGroup* former : formerGroups) former->EndUpdate();
   for (CGroup* former : formerGroups) {
     for (CGroup* g = former; g != nullptr && view->GroupObjList->IndexOf(g) >= 0 && g->IsEmpty();) {
       CGroup* parent = g->GetParentGroup();
@@ -176,12 +245,14 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     }
   }
   view->ftmpGroup->Clear();
+  view->ftmpGroup->BeginUpdate();
   for (std::vector<CGraphic*>* list : {&kept, &chamfers}) {
     for (CGraphic* line : *list) {
       view->ftmpGroup->InsertObj(line, -1);
       view->UndoRecordGroupMembership(line, false);
     }
   }
+  view->ftmpGroup->EndUpdate();
   if (CGroup* result = view->GroupSelection()) {
     view->UndoRecordGroupAdded(result, false);
     if (record != nullptr) {

@@ -1,8 +1,11 @@
 #include "regions/region_distance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geometry/distances.h"
+#include "geometry/spatial_index.h"
 #include "regions/ce_crossings.h"
 
 namespace {
@@ -131,34 +134,150 @@ double CalcMinDistanceArcArc(const CECircle& p, const CECircle& q, TPointPair* p
   return TakeShortest(candidates, pair);
 }
 
-double CalcMinDistanceBetweenCERegions(CERegion* a, CERegion* b, TPointPair* pair) {
+namespace {
+
+// The distance between two primitives of different regions, with the closest points.
+double PrimitiveDistance(const CEPrimitive* pa, const CEPrimitive* pb, TPointPair* found) {
+  const bool aStraight = pa->GetKind() == 'S', bStraight = pb->GetKind() == 'S';
+  if (aStraight && bStraight) {
+    const CEStraight& s = static_cast<const CEStraight&>(*pa);
+    const CEStraight& t = static_cast<const CEStraight&>(*pb);
+    return CalcMinDistanceStraightStraight({s.Start.x, s.Start.y, s.End.x, s.End.y},
+                                           {t.Start.x, t.Start.y, t.End.x, t.End.y}, found);
+  }
+  if (aStraight)
+    return CalcMinDistanceStraightArc(static_cast<const CEStraight&>(*pa), static_cast<const CECircle&>(*pb), found);
+  if (bStraight)
+    return CalcMinDistanceStraightArc(static_cast<const CEStraight&>(*pb), static_cast<const CECircle&>(*pa), found);
+  return CalcMinDistanceArcArc(static_cast<const CECircle&>(*pa), static_cast<const CECircle&>(*pb), found);
+}
+
+// Room around the primitives' boxes for the crossing test's tolerances, so that pieces that
+// touch within them lie at box distance 0.
+constexpr double kBoxReach = 0.001;
+
+TIndexBox BoxOf(const CEPrimitive* p) {
+  TIndexBox box;
+  p->GetBounds(box.MinX, box.MinY, box.MaxX, box.MaxY);
+  return box.Grown(kBoxReach);
+}
+
+// Every pair, in order: the reference the indexed search is checked against.
+double PlainMinDistance(CERegion* a, CERegion* b, TPointPair* pair) {
   double best = kNoDistance;
-  ClearPointPair(pair);
-  if (!a || !b) return best;
   for (const CEPrimitive* pa = a->First; pa; pa = pa->Next) {
     for (const CEPrimitive* pb = b->First; pb; pb = pb->Next) {
       if (CEPrimitive::Intersects(pa, pb)) return 0.0;
       TPointPair found;
-      double d;
-      const bool aStraight = pa->GetKind() == 'S', bStraight = pb->GetKind() == 'S';
-      if (aStraight && bStraight) {
-        const CEStraight& s = static_cast<const CEStraight&>(*pa);
-        const CEStraight& t = static_cast<const CEStraight&>(*pb);
-        d = CalcMinDistanceStraightStraight({s.Start.x, s.Start.y, s.End.x, s.End.y},
-                                            {t.Start.x, t.Start.y, t.End.x, t.End.y}, &found);
-      } else if (aStraight) {
-        d = CalcMinDistanceStraightArc(static_cast<const CEStraight&>(*pa), static_cast<const CECircle&>(*pb), &found);
-      } else if (bStraight) {
-        d = CalcMinDistanceStraightArc(static_cast<const CEStraight&>(*pb), static_cast<const CECircle&>(*pa), &found);
-      } else {
-        d = CalcMinDistanceArcArc(static_cast<const CECircle&>(*pa), static_cast<const CECircle&>(*pb), &found);
-      }
+      const double d = PrimitiveDistance(pa, pb, &found);
       // A pair without any candidate measures kNoDistance and so never wins.
       if (best - kReplaceMargin > d) {
         best = d;
         CopyPointPair(&found, pair);
       }
     }
+  }
+  return best;
+}
+
+}  // namespace
+
+double CalcMinDistanceBetweenCERegions(CERegion* a, CERegion* b, TPointPair* pair) {
+  ClearPointPair(pair);
+  if (!a || !b) return kNoDistance;
+  if (!SpatialIndexingEnabled()) return PlainMinDistance(a, b, pair);
+  if (!a->First || !b->First) return kNoDistance;
+  // Kept from call to call: the queries come by the thousand, and memory freed and taken
+  // again each time costs more than the search.
+  thread_local std::vector<const CEPrimitive*> ours, others;
+  thread_local std::vector<TIndexBox> ourBoxes, otherBoxes;
+  auto collect = [](const CERegion* region, std::vector<const CEPrimitive*>& items, std::vector<TIndexBox>& boxes) {
+    items.clear();
+    boxes.clear();
+    for (const CEPrimitive* p = region->First; p; p = p->Next) {
+      items.push_back(p);
+      boxes.push_back(BoxOf(p));
+    }
+  };
+  collect(a, ours, ourBoxes);
+  collect(b, others, otherBoxes);
+  auto boxDistance = [](const TIndexBox& p, const TIndexBox& q) {
+    const double dx = std::max({0.0, q.MinX - p.MaxX, p.MinX - q.MaxX});
+    const double dy = std::max({0.0, q.MinY - p.MaxY, p.MinY - q.MaxY});
+    return std::hypot(dx, dy);
+  };
+  auto boxAround = [](const std::vector<TIndexBox>& boxes) {
+    TIndexBox all = boxes.front();
+    for (const TIndexBox& box : boxes) {
+      all.MinX = std::min(all.MinX, box.MinX);
+      all.MinY = std::min(all.MinY, box.MinY);
+      all.MaxX = std::max(all.MaxX, box.MaxX);
+      all.MaxY = std::max(all.MaxY, box.MaxY);
+    }
+    return all;
+  };
+  auto nearestTo = [&](const std::vector<TIndexBox>& boxes, const TIndexBox& to) {
+    std::size_t best = 0;
+    double bestDistance = boxDistance(boxes[0], to);
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+      if (const double d = boxDistance(boxes[i], to); d < bestDistance) {
+        best = i;
+        bestDistance = d;
+      }
+    return best;
+  };
+  // A bound the answer cannot exceed: the distance of one pair that lies near the other
+  // outline. Only the primitives whose boxes come within it of the other outline's box take
+  // part; for outlines side by side that leaves the few that face each other.
+  double bound = kNoDistance;
+  {
+    const std::size_t i = nearestTo(ourBoxes, boxAround(otherBoxes));
+    const std::size_t j = nearestTo(otherBoxes, ourBoxes[i]);
+    if (CEPrimitive::Intersects(ours[i], others[j])) return 0.0;
+    bound = PrimitiveDistance(ours[i], others[j], nullptr);
+  }
+  if (bound < kNoDistance) bound += 2 * kBoxReach + kReplaceMargin;
+  auto keepNear = [&](std::vector<const CEPrimitive*>& items, std::vector<TIndexBox>& boxes, const TIndexBox& to) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (boxDistance(boxes[i], to) > bound) continue;
+      items[kept] = items[i];
+      boxes[kept++] = boxes[i];
+    }
+    items.resize(kept);
+    boxes.resize(kept);
+  };
+  keepNear(ours, ourBoxes, boxAround(otherBoxes));
+  if (ours.empty()) return kNoDistance;
+  keepNear(others, otherBoxes, boxAround(ourBoxes));
+  if (others.empty()) return kNoDistance;
+
+  const CSpatialIndex index(otherBoxes);
+  // Each primitive of a meets b's primitives nearest first, until their boxes lie farther than
+  // the best distance so far: no primitive inside a box can come nearer than the box.
+  double best = kNoDistance;
+  bool crossing = false;
+  for (std::size_t i = 0; i < ours.size() && !crossing; ++i) {
+    const CEPrimitive* pa = ours[i];
+    index.VisitNearest(ourBoxes[i], [&](int id, double distance) {
+      if (distance - 2 * kBoxReach >= best - kReplaceMargin) return false;
+      const CEPrimitive* pb = others[static_cast<std::size_t>(id)];
+      if (distance == 0.0 && CEPrimitive::Intersects(pa, pb)) {
+        crossing = true;
+        return false;
+      }
+      TPointPair found;
+      const double d = PrimitiveDistance(pa, pb, &found);
+      if (best - kReplaceMargin > d) {
+        best = d;
+        CopyPointPair(&found, pair);
+      }
+      return true;
+    });
+  }
+  if (crossing) {
+    ClearPointPair(pair);
+    return 0.0;
   }
   return best;
 }

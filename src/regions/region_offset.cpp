@@ -22,7 +22,7 @@ constexpr double kSharpCornerOffset = 0.01;
 // The joint between the end of cur and the start of next where their copies part; corner is
 // the source corner between them.
 std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive* next, const CEPoint& corner,
-                                       double distance) {
+                                       double distance, const CEPrimitive* curSource, const CEPrimitive* nextSource) {
   const CEPoint from = cur->GetEndPoint(), to = next->GetStartPoint();
   if (cur->IsChord) {
     // A spline's chords are joined by a chord.
@@ -34,8 +34,14 @@ std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive
   // Copies of a corner that turns away from the offset's side part only when they are too
   // short to meet; an arc round the corner would then loop right round it (the long way) and
   // cross everything near. A straight closes that gap; the loops sort out the fold it makes.
-  const CEPoint arriving = cur->GetDirectionPoint(false), leaving = next->GetDirectionPoint(true);
-  const CEPoint t1{from.x - arriving.x, from.y - arriving.y}, t2{leaving.x - to.x, leaving.y - to.y};
+  // The turn is the source's: a copy runs as its source does, but for an arc copied past its
+  // centre, which runs against it.
+  const CEPrimitive* arrivingOn = curSource ? curSource : cur;
+  const CEPrimitive* leavingOn = nextSource ? nextSource : next;
+  const CEPoint arriving = arrivingOn->GetDirectionPoint(false), leaving = leavingOn->GetDirectionPoint(true);
+  const CEPoint arrivedAt = arrivingOn->GetEndPoint(), leftFrom = leavingOn->GetStartPoint();
+  const CEPoint t1{arrivedAt.x - arriving.x, arrivedAt.y - arriving.y};
+  const CEPoint t2{leaving.x - leftFrom.x, leaving.y - leftFrom.y};
   const double turn = t1.x * t2.y - t1.y * t2.x;
   const double scale = 1e-9 * std::hypot(t1.x, t1.y) * std::hypot(t2.x, t2.y);
   if (distance > 0 ? turn < -scale : turn > scale) {
@@ -67,6 +73,23 @@ std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive
   arc->FixedCentre = false;
   if (aboutCorner) arc->CentreLeftOfChord = CEStraight(start, end).SignedDistance(corner) < 0;
   return arc;
+}
+
+// The copy of an arc offset past its centre (towards it by more than its radius): each point
+// moves the distance along the arc's normal, past the centre, to the far side. That copy turns
+// the same way at the radius left over, half a turn round; it lies in a fold of the offset chain,
+// which the loops cut away, and it carries the chain from one end of the arc to the other with
+// the joints about both ends. (Left out, the joint that replaces it would be fitted to the
+// neighbours' ends about no corner of the outline.) A copy of no size stays degenerate.
+std::unique_ptr<CEPrimitive> InvertedArcCopy(const CEArc& arc, double distance) {
+  const double radius = arc.CounterClockwise ? arc.Radius + distance : arc.Radius - distance;
+  const double sweep = arc.EndAngle - arc.StartAngle;
+  const double start = std::fmod(arc.StartAngle + kPi, kTwoPi);
+  auto copy = std::make_unique<CEArc>(arc.Centre, radius < 0 ? -radius : 0.0, start, start + sweep,
+                                      arc.CounterClockwise);
+  copy->Sweep = sweep;
+  copy->OffsetMark = true;
+  return copy;
 }
 
 // The crossing nearest to `near` of two primitives that already share the point `joined`
@@ -180,7 +203,9 @@ void ShortCutChords(CERegion* target) {
 std::unique_ptr<CERegion> CERegion::Offset(double distance) const {
   auto result = std::make_unique<CERegion>();
   result->IsOuter = IsOuter;
-  BuildOffset(this, result.get(), distance, 1, nullptr);
+  bool resolved = true;
+  BuildOffset(this, result.get(), distance, 1, nullptr, &resolved);
+  if (!resolved) throw ERegionOffsetError();
   return result;
 }
 
@@ -190,11 +215,22 @@ int CERegion::CountSharpCorners() const {
 }
 
 int CERegion::BuildOffset(const CERegion* source, CERegion* target, double distance, int mode,
-                          std::vector<CEPoint>* cornerPoints) {
+                          std::vector<CEPoint>* cornerPoints, bool* resolved) {
+  if (resolved) *resolved = true;
   if (!source || !target) return 0;
+  // A distance that is no finite number offsets nothing.
+  if (!std::isfinite(distance)) {
+    if (resolved) *resolved = false;
+    return 0;
+  }
   // The source corner at each copy's start, by the copy's Tag while the corners are made: the
   // centre of a joint there, and the point the corner list receives.
   std::vector<CEPoint> sourceCorner;
+  std::vector<const CEPrimitive*> sourcePiece;
+  auto sourceOf = [&](const CEPrimitive* copy) -> const CEPrimitive* {
+    return copy->Tag >= 0 && static_cast<std::size_t>(copy->Tag) < sourcePiece.size() ? sourcePiece[copy->Tag]
+                                                                                     : nullptr;
+  };
   auto cornerOf = [&](const CEPrimitive* copy) -> const CEPoint* {
     return copy->Tag >= 0 && static_cast<std::size_t>(copy->Tag) < sourceCorner.size() ? &sourceCorner[copy->Tag]
                                                                                      : nullptr;
@@ -203,10 +239,13 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
   // Offset copies, in source order.
   for (const CEPrimitive* s = source->First; s; s = s->Next) {
     std::unique_ptr<CEPrimitive> copy = s->OffsetCopy(distance);
+    if (!copy->IsNonDegenerate() && s->GetKind() == 'A' && (s->Next != nullptr || s != source->First))
+      copy = InvertedArcCopy(static_cast<const CEArc&>(*s), distance);
     copy->IsChord = s->IsChord;
     if (!copy->IsNonDegenerate()) continue;
     copy->Tag = static_cast<int>(sourceCorner.size());
     sourceCorner.push_back(s->GetStartPoint());
+    sourcePiece.push_back(s);
     target->InsertAfterCurrent(std::move(copy));
   }
 
@@ -245,8 +284,14 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
         listCorner(next, mode == 1 || mode == 2);
         // Every copy has its corner; a piece the target held before has none.
         const CEPoint* corner = cornerOf(next);
+        // The sources' own corner tells how it turns, where no copy was dropped between them.
+        const CEPrimitive* curSource = sourceOf(cur);
+        const CEPrimitive* nextSource = sourceOf(next);
+        const bool adjacent = curSource && nextSource &&
+                              (curSource->Next ? curSource->Next == nextSource : nextSource == source->First);
         std::unique_ptr<CEPrimitive> joint =
-            MakeJoint(cur, next, corner ? *corner : next->GetStartPoint(), distance);
+            MakeJoint(cur, next, corner ? *corner : next->GetStartPoint(), distance,
+                      adjacent ? sourceOf(cur) : nullptr, adjacent ? sourceOf(next) : nullptr);
         CEPrimitive* inserted = joint.get();
         const bool arc = joint->GetKind() == 'A';
         target->InsertAfterCurrent(std::move(joint));
@@ -288,7 +333,8 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
   ShortCutChords(target);
 
   CERegionMultiplier loops;
-  loops.Run(target, source, distance);
+  const bool clean = loops.Run(target, source, distance);
+  if (resolved) *resolved = clean;
 
   switch (mode) {
     case 0:

@@ -94,7 +94,9 @@ bool MeasureWidthAtConcaveVertex(const CPolygon& polygon, CVoronoiDiagram& diagr
     const TContourPoint* other = Branch->ContourPoints[0] == site ? Branch->ContourPoints[1] : Branch->ContourPoints[0];
     if (!Branch->Vertices[1]) continue;  // open
     const T2DCoordDef* o = other->Coord;
-    if (o == vertex.PrevPoint || o == vertex.NextPoint || o == vertex.BeforePrevPoint || o == vertex.AfterNextPoint)
+    // A neighbour repeated in the outline shares its site with the first point at its place.
+    auto is = [o](const T2DCoordDef* p) { return o == p || (o->x == p->x && o->y == p->y); };
+    if (is(vertex.PrevPoint) || is(vertex.NextPoint) || is(vertex.BeforePrevPoint) || is(vertex.AfterNextPoint))
       continue;
     const TVoronoiVertex& v0 = *Branch->Vertices[0];
     const TVoronoiVertex& v1 = *Branch->Vertices[1];
@@ -188,7 +190,8 @@ double CalcRegionThickness(CDrawingPrim* region, T2DCoordDef* place, bool* measu
 
   const std::vector<TConcaveVertex> concave = FindConcaveVertices(clockwise, points);
   std::unordered_set<const T2DCoordDef*> concavePoints;
-  for (const TConcaveVertex& v : concave) concavePoints.insert(v.VertexPoint);
+  // By their sites' points: a concave vertex repeated in the outline is found under its site.
+  for (const TConcaveVertex& v : concave) concavePoints.insert(diagram.FindContourPoint(v.VertexPoint)->Coord);
   double best = FLT_MAX;
   T2DCoordDef at{FLT_MAX, FLT_MAX};
   for (const TConcaveVertex& v : concave) {

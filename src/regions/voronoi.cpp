@@ -1,6 +1,7 @@
 #include "regions/voronoi.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -23,6 +24,12 @@ std::pair<std::int64_t, std::int64_t> VertexCell(double x, double y) {
     return static_cast<std::int64_t>(std::clamp(std::floor(v / kSameVertex), -1e18, 1e18));
   };
   return {cell(x), cell(y)};
+}
+
+// The point's place as one number: equal coordinates (0 and -0 alike) give equal keys.
+std::uint64_t PlaceKey(const T2DCoordDef& p) {
+  const float x = p.x == 0.0f ? 0.0f : p.x, y = p.y == 0.0f ? 0.0f : p.y;
+  return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(x)) << 32) | std::bit_cast<std::uint32_t>(y);
 }
 
 bool OnSweepLine(const TParabolicArc* arc, double L) { return std::fabs(arc->Site->Coord->y - L) <= kTolerance; }
@@ -140,9 +147,21 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
 
   std::vector<std::unique_ptr<TContourPoint>>& sites = VoronoiDiagram->ContourPoints;
   sites.reserve(_InputPoints.size());
+  // Coincident points are one site (the first of them): two sites at one place have no
+  // bisector, and the sweep would make vertices of nothing and miss real ones. Every point
+  // still finds its site.
+  std::unordered_map<std::uint64_t, TContourPoint*> byPlace;
+  byPlace.reserve(_InputPoints.size());
   for (const T2DCoordDef* point : _InputPoints) {
+    if (VoronoiDiagram->SiteIndex.count(point) != 0) continue;
+    const auto [place, fresh] = byPlace.emplace(PlaceKey(*point), nullptr);
+    if (!fresh) {
+      VoronoiDiagram->SiteIndex.emplace(point, place->second);
+      continue;
+    }
     auto site = std::make_unique<TContourPoint>();
     site->Coord = point;
+    place->second = site.get();
     VoronoiDiagram->SiteIndex.emplace(point, site.get());
     sites.push_back(std::move(site));
   }

@@ -82,7 +82,8 @@ public:
   // vertex already has one for that pair. The far end is the first other vertex of the site
   // that the other site shares and that has no branch of the pair yet; none: an open branch.
   void BuildSiteBranches(TContourPoint* site);
-  // The site made from that very point; a point that is no site is an internal error.
+  // The site of that very point (for a point coinciding with an earlier one, that one's site);
+  // a point that was not given to the build is an internal error.
   TContourPoint* FindContourPoint(const T2DCoordDef* point) const;
 
   // The sites, highest first once built.
@@ -143,8 +144,9 @@ public:
   CVoronoiDiagramCreator(const CVoronoiDiagramCreator&) = delete;
   CVoronoiDiagramCreator& operator=(const CVoronoiDiagramCreator&) = delete;
 
-  // Clears the creator and the diagram, then fills the diagram's sites (one per input point)
-  // and the vertices whose centres lie in the box (within 0.0001). At least two points.
+  // Clears the creator and the diagram, then fills the diagram's sites (one per place: points
+  // with equal coordinates share the site of the first of them, which FindContourPoint gives for
+  // each) and the vertices whose centres lie in the box (within 0.0001). At least two places.
   void Build(const std::vector<const T2DCoordDef*>& _InputPoints, CVoronoiDiagram* _VoronoiDiagram, double minX,
              double minY, double maxX, double maxY);
   // Empties the diagram it points to and drops the front and the queued events.

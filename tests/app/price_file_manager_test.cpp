@@ -14,6 +14,7 @@
 #include "foundation/crypt_ini.h"
 #include "foundation/data_table.h"
 #include "foundation/dates.h"
+#include "foundation/price_file_fixture.h"
 #include "foundation/registry.h"
 #include "foundation/registry_manager.h"
 
@@ -45,6 +46,29 @@ TEST(PriceFileManager, AMissingPriceFileIsToldBeforeACommandThatNeedsIt) {
   SetMessageDialogService(nullptr);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_EQ(dialogs.Messages[0].second, kPriceFileOutOfDateText);
+}
+
+// At start-up the local file counts only with the maker's signature: one encrypted to the
+// shipped key but unsigned, or signed by another key, is no usable price file.
+TEST(PriceFileManager, TheLocalFileIsUsableOnlyWithTheMakersSignature) {
+  price_test::TempFolder dir;
+  const std::string ini = price_test::SampleFolder() + "/zov.ini";
+  const std::string pub = price_test::SampleFolder() + "/sample-price-key.pub.asc";
+  struct Case {
+    const char* name;
+    std::string signer;
+    TPriceFileState state;
+  } cases[] = {
+      {"signed by the sample price-signing key", "", pfsValid},
+      {"unsigned", "none", pfsMissing},
+      {"signed by another key", price_test::ForeignSigningSecretKey(), pfsMissing},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(price_test::Gpg("encrypt", pub, ini, dir.File("zov.dat"), c.signer)) << c.name;
+    CPriceFileManager manager(dir.Path());
+    EXPECT_EQ(manager.GetState(), c.state) << c.name;
+    EXPECT_EQ(manager.GetValidStore() != nullptr, c.state == pfsValid) << c.name;
+  }
 }
 
 TEST(PriceFileManager, TheProgramsManagerIsMadeAndFreedOnce) {

@@ -25,6 +25,16 @@ std::string GpgPriceFile(const TempFolder& dir, const std::string& name,
   return path;
 }
 
+// gpg's own check of a signed price file, with nothing but the public signing key: its exit code.
+int RunGpgVerify(const std::string& path) {
+  TempFolder home;
+  const std::string gpg = "gpg --homedir " + home.Path() + " --batch --quiet --no-tty ";
+  const int imported = std::system((gpg + "--import " + KeyFile("sample-price-signing-key.pub.asc") + " 2>/dev/null").c_str());
+  const int verified = std::system((gpg + "--verify " + path + " 2>/dev/null").c_str());
+  std::system(("gpgconf --homedir " + home.Path() + " --kill all 2>/dev/null").c_str());
+  return imported != 0 ? -1 : verified;
+}
+
 std::string ErrorOf(const std::function<void()>& f) {
   try {
     f();
@@ -146,20 +156,93 @@ TEST(CryptIniFile, WrongOrCorruptFilesAreNotDecrypted) {
       {"plain ini", "[General]\r\nPriceFileVersion=1\r\n"},
       {"empty armour", "-----BEGIN PGP MESSAGE-----\n\n-----END PGP MESSAGE-----\n"},
   };
+  // The decryption itself, with no signature asked; with one, none of them is even opened.
+  TPriceKeyFiles noSignature = SampleKeys();
+  noSignature.SigningKeyFile.clear();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.File("zov.dat");
     WriteFile(path, c.bytes);
-    EXPECT_EQ(ErrorOf([&] { TCryptIniFile s(path, false, SampleKeys()); }),
-              kErrorDecryptingDatFile);
+    EXPECT_EQ(ErrorOf([&] { TCryptIniFile s(path, false, noSignature); }), kErrorDecryptingDatFile);
+    EXPECT_EQ(ErrorOf([&] { TCryptIniFile s(path, false, SampleKeys()); }), kPriceFileNotSignedText);
   }
+}
+
+// Only the maker's signature opens a price file. The price keys' own secret halves ship with the
+// program, so a file they sign counts as unsigned; so does a signed file changed afterwards.
+TEST(CryptIniFile, APriceFileIsReadOnlyWithAValidSignatureOfThePriceSigningKey) {
+  TempFolder dir;
+  const std::string ini = SampleFolder() + "/zov.ini";
+  const std::string pub = KeyFile("sample-price-key.pub.asc");
+  std::string signedFile = dir.File("signed.dat");
+  ASSERT_TRUE(Gpg("encrypt", pub, ini, signedFile));
+  std::string altered = ReadFile(signedFile);
+  const std::size_t middle = altered.find('\n', altered.size() / 2) + 1;
+  altered[middle] = altered[middle] == 'A' ? 'B' : 'A';
+  std::string version999 = dir.File("version999.ini");
+  WriteFile(version999, "[General]\r\nCurZovDatVersion=999\r\n");
+  struct Case {
+    const char* name;
+    std::string input;   // the plain text, or empty for the bytes below
+    std::string signer;  // "none": unsigned
+    std::string bytes;
+    bool opens;
+  } cases[] = {
+      {"signed by the sample price-signing key", ini, "", "", true},
+      {"encrypted, unsigned", ini, "none", "", false},
+      {"a bare version line, unsigned", version999, "none", "", false},
+      {"signed by a foreign key", ini, ForeignSigningSecretKey(), "", false},
+      {"signed by the shipped price key", ini, KeyFile("sample-price-key.sec.asc"), "", false},
+      {"signed, then altered", "", "", altered, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("zov.dat");
+    if (c.input.empty()) {
+      WriteFile(path, c.bytes);
+    } else {
+      ASSERT_TRUE(Gpg("encrypt", pub, c.input, path, c.signer));
+    }
+    const std::string error = ErrorOf([&] {
+      TCryptIniFile s(path, false, SampleKeys());
+      EXPECT_EQ(s.GetText(), SampleModelText());
+    });
+    EXPECT_EQ(error, c.opens ? "" : kPriceFileNotSignedText);
+  }
+  // The committed sample passes gpg's own check with nothing but the public signing key.
+  EXPECT_EQ(RunGpgVerify(SampleFolder() + "/zov.dat"), 0);
+}
+
+// A write-back is signed as the maker signs, so it reads again and gpg verifies it; without the
+// signing secret nothing is written, since an unsigned file would not be read again.
+TEST(CryptIniFile, AWriteBackIsSignedOrNotMadeAtAll) {
+  TempFolder dir;
+  std::string path = GpgPriceFile(dir, "zov.dat");
+  {
+    TCryptIniFile store(path, false, SampleKeys());
+    store.WriteStr("General", "PriceFileVersion", "113");
+    store.Flush();
+  }
+  EXPECT_EQ(RunGpgVerify(path), 0);
+  EXPECT_EQ(TCryptIniFile(path, false, SampleKeys()).ReadInt("General", "PriceFileVersion", 0), 113);
+
+  const std::string before = ReadFile(path);
+  TPriceKeyFiles noSecret = SampleKeys();
+  noSecret.SigningSecretKeyFile.clear();
+  TCryptIniFile store(path, false, noSecret);
+  store.WriteStr("General", "PriceFileVersion", "114");
+  EXPECT_EQ(ErrorOf([&] { store.Flush(); }), kErrorEncryptingDatFile);
+  store.DiscardChanges();
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST(CryptIniFile, PlainTextOnlyWhereAllowed) {
   TempFolder dir;
   std::string path = dir.File("settings.ini");
   WriteFile(path, "[General]\nPriceFileVersion=7\n");
-  TCryptIniFile store(path, true, SampleKeys());
+  TPriceKeyFiles noSignature = SampleKeys();
+  noSignature.SigningKeyFile.clear();
+  TCryptIniFile store(path, true, noSignature);
   EXPECT_EQ(store.ReadInt("General", "PriceFileVersion", 0), 7);
 
   // A message that decrypts to nothing is no price file.
@@ -341,9 +424,13 @@ TEST(CryptIniFile, KeyFilesAreSettingsWithDefaultsBesideTheData) {
   EXPECT_EQ(keys.FirstSecretKeyFile, "/opt/tess/data/price/sample-price-key.sec.asc");
   EXPECT_EQ(keys.SecondSecretKeyFile, "/opt/tess/data/price/sample-price-key-2.sec.asc");
   EXPECT_EQ(keys.Passphrase, "");
+  EXPECT_EQ(keys.SigningKeyFile, "/opt/tess/data/price/sample-price-signing-key.pub.asc");
+  // The program signs nothing: the signing secret is no key file of its own.
+  EXPECT_EQ(keys.SigningSecretKeyFile, "");
   // The program finds its own data folder from where it runs.
   EXPECT_TRUE(std::filesystem::exists(DefaultPriceDataFolder() + "/sample-price-key.pub.asc"))
       << DefaultPriceDataFolder();
+  EXPECT_TRUE(std::filesystem::exists(DefaultPriceKeyFiles().SigningKeyFile));
 }
 
 TEST(CryptIniFile, KeyFilesComeFromTheAppSettings) {
@@ -361,7 +448,14 @@ TEST(CryptIniFile, KeyFilesComeFromTheAppSettings) {
   EXPECT_EQ(keys.FirstSecretKeyFile, "/keys/first.asc");
   EXPECT_EQ(keys.SecondSecretKeyFile, defaults.SecondSecretKeyFile);
   EXPECT_EQ(keys.Passphrase, "from settings");
+  EXPECT_EQ(keys.SigningKeyFile, defaults.SigningKeyFile);
   CRegistryManager settings(kAppSettingsKey, true);
+  // The signing key is a setting too; an empty one cannot switch the signature off.
+  settings.WriteString(kPriceSigningKeyFileSetting, "/keys/signing.asc");
+  EXPECT_EQ(PriceKeyFilesFromSettings().SigningKeyFile, "/keys/signing.asc");
+  settings.WriteString(kPriceSigningKeyFileSetting, "");
+  EXPECT_EQ(PriceKeyFilesFromSettings().SigningKeyFile, defaults.SigningKeyFile);
+  settings.DeleteValue(kPriceSigningKeyFileSetting);
   // A passphrase scrambled under another user's key cannot be read: it is empty, not noise.
   SecretScramblerKey other = PreferencesSecretKey();
   other.K1 ^= 0x5555;

@@ -18,7 +18,17 @@ namespace price_test {
 
 inline std::string SampleFolder() { return TESS_DATA_DIR "/price"; }
 
-inline TPriceKeyFiles SampleKeys() { return DefaultPriceKeyFiles(SampleFolder()); }
+// The secret half of the sample price-signing key: it lives with the tests alone.
+inline std::string SampleSigningSecretKey() { return TESS_SOURCE_DIR "/tests/data/sample-price-signing-key.sec.asc"; }
+// Another key that signs well but is not the maker's.
+inline std::string ForeignSigningSecretKey() { return TESS_SOURCE_DIR "/tests/data/foreign-signing-key.sec.asc"; }
+
+// The program's keys over the sample folder; a write-back is signed as the maker signs.
+inline TPriceKeyFiles SampleKeys() {
+  TPriceKeyFiles keys = DefaultPriceKeyFiles(SampleFolder());
+  keys.SigningSecretKeyFile = SampleSigningSecretKey();
+  return keys;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,11 +42,13 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// Runs the gpg checker: "encrypt" with a public key or "decrypt" with a secret key.
+// Runs the gpg checker: "encrypt" with a public key, signed by the signing secret key ("none":
+// unsigned; empty: the sample price-signing key), or "decrypt" with a secret key.
 inline bool Gpg(const std::string& action, const std::string& key, const std::string& input,
-                const std::string& output) {
+                const std::string& output, const std::string& signingKey = std::string()) {
   std::string cmd = "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/foundation/price_gpg.py " + action +
                     " '" + key + "' '" + input + "' '" + output + "'";
+  if (!signingKey.empty()) cmd += " '" + signingKey + "'";
   return std::system(cmd.c_str()) == 0;
 }
 

@@ -19,6 +19,7 @@
 #include "machines/pseudo_machines.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
+#include "sheet/sheet_kinds.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::Setup();
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
+  RegisterSheetMachineKinds();
   CreateGeneralConstants(nullptr);
   SetRealConstantSource(GeneralRealConst);
   SetMachineConstantsFactory(MakeMachineConstants);

@@ -171,10 +171,13 @@ class DesignBlocks : public WorksTest {
 protected:
   DesignBlocks() {
     TJobSlots slots = GetJobSlots();
-    slots.Plans = [this](CJob&) {
+    slots.Plans = [this](CJob& job) {
       auto plans = std::make_unique<PlansWithRecord>();
-      Plans = plans.get();
-      Made.Plans = plans.get();
+      // The works object a load reads into first has plans of its own.
+      if (job.GetShop().GetEditor() == &Editor) {
+        Plans = plans.get();
+        Made.Plans = plans.get();
+      }
       return plans;
     };
     SetJobSlots(std::move(slots));
@@ -554,6 +557,105 @@ TEST_F(DesignBlocks, ADesignOfTheDrawingSectionAloneOpensWithDefaults) {
   EXPECT_TRUE(Dialogs.Messages.empty());
   EXPECT_EQ(Job().FQuantity, 1);
   EXPECT_EQ(Design().GetContainer(0)->GetGraphObjCount(), 1);
+}
+
+// A file that cannot be read whole, wherever it fails (the drawing section, the part block, the
+// stored plan, the job block, a newer block, a line of a machine type no line has), leaves the
+// open design, its quantity, remark, e-mail, decorative items and modified mark exactly as they
+// were; a later save writes the open design, and the good file still opens.
+TEST_F(DesignBlocks, AFileThatCannotBeReadWholeLeavesTheOpenDesignAsItWas) {
+  price_test::TempFolder dir;
+  FillSample();
+  const std::string goodPath = dir.File("good.zov");
+  ASSERT_TRUE(Works().SaveDesign(goodPath));
+  const std::string good = price_test::ReadFile(goodPath);
+  TMemoryStream drawing;
+  Design().SaveToStream(&drawing, true);
+  TMemoryStream partBlock;
+  Part().WritePartBlock(partBlock);
+  const std::size_t drawingEnd = static_cast<std::size_t>(drawing.GetSize());
+  const std::size_t planAt = drawingEnd + static_cast<std::size_t>(partBlock.GetSize()) + 4;
+  std::size_t customer = 0;
+  for (int i = 0; i < kCustomerInfoCount; ++i) customer += Job().GetCustomerInfo(i).size() + 2;
+  std::string newer = good;
+  const std::int32_t newerVersion = kJobBlockVersion + 1;
+  std::memcpy(&newer[planAt - 4], &newerVersion, 4);
+
+  // A line whose machine type byte reads 23: the one byte in which a laser line and a
+  // waterjet line differ.
+  Job().Reset();
+  CStraight* line = AddLine(Design(), 0, mtLaserCutter);
+  const std::int32_t lineIdent = line->GetIdent();
+  TMemoryStream laser, waterjet;
+  Design().SaveToStream(&laser, true);
+  line->SetLineMachineTool(mtWaterJet);
+  Design().SaveToStream(&waterjet, true);
+  std::vector<std::size_t> differ;
+  for (std::size_t i = 0; i < laser.Bytes().size(); ++i)
+    if (laser.Bytes()[i] != waterjet.Bytes()[i]) differ.push_back(i);
+  ASSERT_EQ(differ.size(), 1u);
+  std::string type23(laser.Bytes().begin(), laser.Bytes().end());
+  type23[differ[0]] = 23;
+
+  // The open design.
+  Job().Reset();
+  AddLine(Design(), 0, mtComment, 77.0);
+  Job().FQuantity = 40;
+  Job().GetJobSettingsInfo().OrderRemark = "the open one";
+  Job().SetCustomerInfo(ciEmail, "open@example.com");
+  Job().AddDecorativeItem(5);
+  Works().MarkModified();
+  const std::vector<std::uint8_t> open = WholeDesign(Works());
+
+  const struct {
+    const char* What;
+    std::string Bytes;
+    const char* Message;  // the start of the message
+  } cases[] = {
+      {"cut in the drawing section", good.substr(0, drawingEnd / 2), "Error loading design.\n\nThe design file is damaged"},
+      {"cut in the part block", good.substr(0, drawingEnd + 10), "Error loading design."},
+      {"cut in the stored plan", good.substr(0, planAt + 6), "Error loading design."},
+      {"cut in the job block", good.substr(0, good.size() - customer - 12), "Error loading design."},
+      {"a newer job block", newer, "This design was created with a newer version of the software."},
+      {"a line of machine type 23", type23,
+       "Error loading design.\n\nThe design file is damaged or incomplete: Damaged line record: machine type 23 (line "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = dir.File("bad.zov");
+    price_test::WriteFile(path, c.Bytes);
+    Dialogs.Messages.clear();
+    const int binds = Editor.Binds, loads = Editor.Loads, clears = Editor.Clears;
+    EXPECT_FALSE(Works().LoadDesign(path));
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_THAT(Dialogs.Messages[0].second, ::testing::StartsWith(c.Message));
+    EXPECT_EQ(WholeDesign(Works()), open);
+    EXPECT_EQ(Job().FQuantity, 40);
+    EXPECT_EQ(Job().GetJobSettingsInfo().OrderRemark, "the open one");
+    EXPECT_EQ(Job().GetCustomerInfo(ciEmail), "open@example.com");
+    EXPECT_THAT(Job().FDecorativeItemIDs, ElementsAre(5));
+    EXPECT_TRUE(Works().IsModified());
+    EXPECT_EQ(Editor.Binds, binds);
+    EXPECT_EQ(Editor.Loads, loads);
+    EXPECT_EQ(Editor.Clears, clears);
+  }
+  // The line and its view are named.
+  EXPECT_THAT(Dialogs.Messages[0].second,
+              ::testing::EndsWith("(line " + std::to_string(lineIdent) + " of the Top view)"));
+
+  // A later save writes the open design.
+  const std::string saved = dir.File("saved.zov");
+  ASSERT_TRUE(Works().SaveDesign(saved));
+  const std::string savedBytes = price_test::ReadFile(saved);
+  EXPECT_EQ(std::vector<std::uint8_t>(savedBytes.begin(), savedBytes.end()), open);
+
+  // The good file opens in full.
+  ASSERT_TRUE(Works().LoadDesign(goodPath));
+  EXPECT_EQ(Job().FQuantity, 250);
+  EXPECT_EQ(Job().GetCustomerInfo(ciEmail), "ann@example.com");
+  EXPECT_THAT(Job().FDecorativeItemIDs, ElementsAre(6, 4));
+  EXPECT_EQ(Plans->Days, 12);
+  EXPECT_FALSE(Works().IsModified());
 }
 
 TEST_F(DesignBlocks, Python3ReadsTheBlocksFieldByField) {

@@ -1,7 +1,7 @@
 // The works object's design files: a saved design opens again with its blocks, a failed save
 // keeps the file that was there, the folder that cannot be written is named, a missing file
-// changes nothing, a design from a newer program or a damaged one is reported with the editor
-// on the Top view, old designs are upgraded; and the program's editor as the works object's.
+// changes nothing, a design from a newer program or a damaged one is reported and changes
+// nothing either, old designs are upgraded; and the program's editor as the works object's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -177,7 +177,7 @@ TEST_F(DesignFiles, AMissingFileChangesNothing) {
   EXPECT_EQ(Editor.Loads, 0);
 }
 
-TEST_F(DesignFiles, FilesThatCannotBeReadAreReportedWithTheEditorOnTheTopView) {
+TEST_F(DesignFiles, FilesThatCannotBeReadAreReportedAndChangeNothing) {
   const std::string good = Bytes(SaveSample());
   std::string newer = good;
   newer[5] = '3';
@@ -200,20 +200,30 @@ TEST_F(DesignFiles, FilesThatCannotBeReadAreReportedWithTheEditorOnTheTopView) {
       {"damaged blocks", good, 2, "Error loading design."},
       {"not a design", notDesign, 0, "Error loading design.\n\nThis file is not a valid Tessaline design."},
   };
+  // The open design: another line in the Right view, quantity 9, modified.
+  AddLine(Design(), 3, mtComment, 30.0);
+  Job().FQuantity = 9;
+  Works().MarkModified();
+  TMemoryStream open;
+  Works().WriteDesign(open);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     const std::string path = dir.File("bad.zov");
     WriteBytes(path, c.Bytes);
     Blocks.ReadResult = c.BlockResult;
     Dialogs.Messages.clear();
-    Job().FQuantity = 9;
-    const int loads = Editor.Loads;
+    const int loads = Editor.Loads, binds = Editor.Binds, clears = Editor.Clears;
     EXPECT_FALSE(Works().LoadDesign(path));
     EXPECT_THAT(Messages(), ElementsAre(c.Message));
-    // The job was reset all the same, and the editor shows the Top view.
-    EXPECT_EQ(Job().FQuantity, 1);
-    EXPECT_EQ(Editor.Bound, Design().GetContainer(0));
-    EXPECT_EQ(Editor.Loads, loads + 1);
+    // Nothing of the open design changed, and the editor was left alone.
+    EXPECT_EQ(Job().FQuantity, 9);
+    EXPECT_TRUE(Works().IsModified());
+    TMemoryStream after;
+    Works().WriteDesign(after);
+    EXPECT_EQ(after.Bytes(), open.Bytes());
+    EXPECT_EQ(Editor.Loads, loads);
+    EXPECT_EQ(Editor.Binds, binds);
+    EXPECT_EQ(Editor.Clears, clears);
     EXPECT_EQ(Editor.Depth, 0);
   }
 

@@ -44,7 +44,7 @@ const RealField kPlainReals[] = {
     {11, &TRawMaterial::Col11},            {26, &TRawMaterial::Col26},           {27, &TRawMaterial::Col27},
     {28, &TRawMaterial::Col28},            {24, &TRawMaterial::Col24},           {25, &TRawMaterial::Col25},
     {85, &TRawMaterial::ThermalDiffusivity}, {87, &TRawMaterial::MinCornerRadius}, {19, &TRawMaterial::Col19},
-    {35, &TRawMaterial::VacMoldSecondsPerInch}, {90, &TRawMaterial::Col90},      {73, &TRawMaterial::PriceRegion0},
+    {35, &TRawMaterial::VacMoldSecondsPerInch}, {90, &TRawMaterial::ThinFactorRatio}, {73, &TRawMaterial::PriceRegion0},
     {89, &TRawMaterial::PriceSpecialCountries}, {75, &TRawMaterial::PriceRegion2}, {76, &TRawMaterial::PriceRegion3},
     {78, &TRawMaterial::PriceRegion5},     {79, &TRawMaterial::PriceRegion4},    {80, &TRawMaterial::MinThicknessInch},
     {81, &TRawMaterial::MaxThicknessInch}, {94, &TRawMaterial::Country83ExtraDays},

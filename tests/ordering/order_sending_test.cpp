@@ -1,9 +1,11 @@
 // Order sending against a real mail server (aiosmtpd on 127.0.0.1, started by the test): an
 // order mailed through STARTTLS with a login and read back by python's email package and gpg;
 // the statuses and progress; a refused connection and the second server; a server without
-// STARTTLS or with a certificate the CA does not vouch for gets no login and no mail; cancel
-// against a slow server; the indirect copy into "Offline_Orders".
+// STARTTLS or with a certificate the CA does not vouch for gets no login and no mail; every
+// failure named with its server; cancel against a slow server; the indirect copy into
+// "Offline_Orders".
 #include "ordering/order_sending.h"
+#include "ordering/internet_features.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,9 @@ TEST_F(OrderSending, ARefusedConnectionFailsAfterTheWindowClosesAndTheNextServer
   EXPECT_EQ(Dialogs.Messages[0].second.rfind("Error: Unable to connect to server to place order.\n\n", 0), 0u)
       << Dialogs.Messages[0].second;
   EXPECT_NE(Dialogs.Messages[0].second.find("onnect"), AnsiString::npos) << Dialogs.Messages[0].second;
+  // The server is named: the user's own, with its host and port.
+  EXPECT_NE(Dialogs.Messages[0].second.find("\n\nYour mail server 127.0.0.1:"), AnsiString::npos)
+      << Dialogs.Messages[0].second;
   Dialogs.Messages.clear();
 
   // The user's server refuses, the maker's takes the mail.
@@ -308,6 +313,59 @@ TEST_F(OrderSending, ServersThatCannotBeTrustedGetNoLoginAndNoMail) {
     ASSERT_EQ(Dialogs.Messages.size(), 1u) << c.name;
     EXPECT_EQ(Dialogs.Messages[0].second.find(c.password), AnsiString::npos) << c.name;
     for (const AnsiString& status : window.Statuses) EXPECT_EQ(status.find(c.password), AnsiString::npos) << c.name;
+  }
+}
+
+// Each way a server can fail is told with the server's host and port and whether it was the
+// user's or the maker's: here the user's fails in its own way and the maker's port is closed.
+TEST_F(OrderSending, EveryFailureNamesItsServerAndWhatWentWrong) {
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool tls;
+    const char* what;
+  } cases[] = {
+      {"no STARTTLS", Fault::None, false, "it does not offer STARTTLS, so nothing was sent ("},
+      {"STARTTLS refused", Fault::RefuseStartTls, true, "it refused STARTTLS, so nothing was sent ("},
+      {"554 greeting", Fault::Greet554, false, "it answered with a refusal ("},
+      {"DATA dropped", Fault::DropData, true, "it dropped the connection ("},
+      {"silent", Fault::Silent, false, "it stopped answering ("},
+      {"closed port", Fault::None, false, "the connection could not be made ("},
+  };
+  const int makerPort = RefusingPort();
+  UseMakerServer(makerPort);
+  const TMailParams params = MakeMailParams(Job(), 1);
+  const AnsiString message = CZOVInternetFeaturesManager::ComposeMessage(params, {{"Order.enc", "bytes"}}, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder out;
+    std::unique_ptr<MailServer> server;
+    int port = RefusingPort();
+    if (std::string(c.name) != "closed port") {
+      server = std::make_unique<MailServer>(out, ServerOptions{c.tls ? &certificates : nullptr, "", "", 0.0, c.fault});
+      port = server->Port();
+      ASSERT_GT(port, 0);
+    }
+    UseOwnServer(port, false);
+    CZOVInternetFeaturesManager manager;
+    manager.SilenceSeconds = 2;
+    TOrderingViaSMTPParams used;
+    AnsiString error;
+    const auto started = Clock::now();
+    try {
+      manager.SendMail(message, params, used, {});
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+    const std::string own = "Your mail server 127.0.0.1:" + std::to_string(port) + ": " + c.what;
+    const std::string maker = "\nThe maker's mail server 127.0.0.1:" + std::to_string(makerPort) +
+                              ": the connection could not be made (";
+    EXPECT_EQ(error.rfind(own, 0), 0u) << error;
+    EXPECT_NE(error.find(maker), AnsiString::npos) << error;
+    if (server != nullptr) {
+      EXPECT_FALSE(server->HasMessage());
+    }
   }
 }
 

@@ -2,18 +2,22 @@
 // test) serving the sample price file: an unchanged file left alone, a newer one swapped in with
 // its date and the former kept, a short body retried ten times before the other method, the
 // method that worked remembered, errors, an answer without length, a file that is no price
-// file, and a stop during a slow transfer.
+// file or lacks the maker's signature, a stop during a slow transfer, and the bounds of every
+// transfer (an announced size above the limit, a body past it, a drip, a transfer too long).
 #include "ordering/price_file_download.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "foundation/crypt_ini.h"
 #include "foundation/registry.h"
 #include "foundation/registry_manager.h"
 #include "ordering/support/mail_server.h"
@@ -32,6 +36,18 @@ std::time_t FileTime(const std::string& path) {
 
 void SetFileTime(const std::string& path, std::time_t t) {
   fs::last_write_time(path, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(t)));
+}
+
+// A price file made by gpg from the sample ini text (or the given one), encrypted to the shipped
+// price key and signed by the signing key ("none": unsigned; empty: the sample signing key).
+std::string GpgPriceFile(const TempFolder& folder, const std::string& name, const std::string& signer,
+                         const std::string& ini = TESS_SOURCE_DIR "/data/price/zov.ini") {
+  const std::string path = folder.File(name);
+  const std::string out = RunCommand("/usr/bin/python3 " TESS_SOURCE_DIR "/tests/foundation/price_gpg.py encrypt " TESS_SOURCE_DIR
+                                     "/data/price/sample-price-key.pub.asc " + ini + " " + path +
+                                     (signer.empty() ? "" : " " + signer) + " && echo made");
+  EXPECT_EQ(out, "made\n") << name;
+  return path;
 }
 
 void SetMethod(int method) {
@@ -274,6 +290,114 @@ TEST_F(PriceFileDownload, TheUrlComesFromTheSettings) {
   EXPECT_TRUE(GetPriceFileUrl().ends_with("/ftp/tessaline/zov.dat"));
   CRegistryManager(kAppSettingsKey, true).WriteString(kPriceFileUrlSetting, "https://mirror.example/ftp/tessaline/zov.dat");
   EXPECT_EQ(GetPriceFileUrl(), "https://mirror.example/ftp/tessaline/zov.dat");
+  // Plain http only where the setting names it; the default is https.
+  EXPECT_EQ(std::string(kDefaultPriceFileUrl).rfind("https://", 0), 0u);
+  CRegistryManager(kAppSettingsKey, true).WriteString(kPriceFileUrlSetting, "http://mirror.example/zov.dat");
+  EXPECT_EQ(GetPriceFileUrl(), "http://mirror.example/zov.dat");
+}
+
+// Only a file that carries the maker's signature replaces the old one; the others are refused
+// with the reason, by both methods, and leave nothing behind.
+TEST_F(PriceFileDownload, AFileWithoutTheMakersSignatureNeverReplacesTheOldOne) {
+  WriteWhole(folder.File("version999.ini"), "[General]\r\nCurZovDatVersion=999\r\n");
+  struct Case {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"encrypted to the shipped key, unsigned", GpgPriceFile(folder, "unsigned.dat", "none")},
+      {"a bare version line, unsigned", GpgPriceFile(folder, "v999.dat", "none", folder.File("version999.ini"))},
+      {"signed by another key", GpgPriceFile(folder, "foreign.dat", TESS_SOURCE_DIR "/tests/data/foreign-signing-key.sec.asc")},
+      {"signed by the shipped price key", GpgPriceFile(folder, "price-key.dat", TESS_SOURCE_DIR "/data/price/sample-price-key.sec.asc")},
+  };
+  for (const Case& c : cases) {
+    PriceServer server(folder, c.file, "normal");
+    for (int method : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", method " + std::to_string(method));
+      WriteWhole(Local("zov.dat"), "the former price file");
+      auto d = Make(server);
+      EXPECT_EQ(d->RunMethod(method), doFailed);
+      EXPECT_TRUE(d->ErrorFlag);
+      EXPECT_EQ(d->ErrorText, kPriceFileNotSignedText);
+      EXPECT_FALSE(d->Updated);
+      EXPECT_EQ(ReadWhole(Local("zov.dat")), "the former price file");
+      EXPECT_FALSE(fs::exists(Local("zov.~dat")));
+      EXPECT_FALSE(fs::exists(Local("temp_zov.dat")));
+    }
+  }
+  // The same file signed by the sample signing key is taken.
+  PriceServer server(folder, GpgPriceFile(folder, "signed.dat", ""), "normal");
+  auto d = Make(server);
+  EXPECT_EQ(d->RunMethod(1), doDone) << d->ErrorText;
+  EXPECT_EQ(ReadWhole(Local("zov.dat")), ReadWhole(folder.File("signed.dat")));
+}
+
+TEST_F(PriceFileDownload, TheLimitsComeFromTheSettings) {
+  struct Case {
+    std::int32_t sizeMB, minutes;  // 0: not set
+    std::int64_t bytes;
+    long seconds;
+  } cases[] = {
+      {0, 0, 64ll << 20, 600},
+      {1, 2, 1ll << 20, 120},
+      {-5, 0, 64ll << 20, 600},  // no bound is no limit: the default holds
+      {0, -1, 64ll << 20, 600},
+      {2000000, 100000, 1ll << 40, 24 * 3600},  // large values are capped, never wrapped
+  };
+  for (const Case& c : cases) {
+    CRegistryManager registry(kAppSettingsKey, true);
+    registry.DeleteValue(kDownloadSizeLimitSetting);
+    registry.DeleteValue(kDownloadTimeLimitSetting);
+    if (c.sizeMB != 0) registry.WriteInteger(kDownloadSizeLimitSetting, c.sizeMB);
+    if (c.minutes != 0) registry.WriteInteger(kDownloadTimeLimitSetting, c.minutes);
+    const TDownloadLimits limits = ReadDownloadLimits();
+    EXPECT_EQ(limits.MaxBytes, c.bytes) << c.sizeMB;
+    EXPECT_EQ(limits.TotalSeconds, c.seconds) << c.minutes;
+    EXPECT_EQ(limits.LowSpeedBytes, 1024);
+    EXPECT_EQ(limits.LowSpeedSeconds, 60);
+  }
+  EXPECT_EQ(CPriceFileDownloader(folder.Path(), "https://127.0.0.1/zov.dat").Limits.MaxBytes, 1ll << 40);
+}
+
+// Every transfer is bounded, by both methods: an announced size above the limit is refused
+// before the body is read, a body that runs past it is cut there, a drip and a transfer that
+// takes too long end with their reasons; the old file stays and nothing is left behind.
+TEST_F(PriceFileDownload, TransfersAreBoundedInSizeAndTime) {
+  struct Case {
+    const char* mode;
+    std::vector<int> methods;
+    const char* error;
+    double atMostSeconds;
+  } cases[] = {
+      {"huge", {0, 1}, "The server announced a price file of 2147483648 bytes, more than the 1 MB allowed.", 5},
+      {"endless", {1}, "The price file was larger than the 1 MB allowed; the transfer was stopped.", 10},
+      {"drip", {0, 1}, "The transfer was slower than 1 kB/s for 2 seconds; it was stopped.", 8},
+      {"trickle", {0, 1}, "The price file did not arrive within 4 seconds; the transfer was stopped.", 9},
+  };
+  for (const Case& c : cases) {
+    PriceServer server(folder, kSample, c.mode);
+    for (int method : c.methods) {
+      SCOPED_TRACE(std::string(c.mode) + ", method " + std::to_string(method));
+      WriteWhole(Local("zov.dat"), "the former price file");
+      auto d = Make(server);
+      d->Limits.MaxBytes = 1 << 20;
+      d->Limits.LowSpeedSeconds = 2;
+      d->Limits.TotalSeconds = 4;
+      std::atomic<std::int64_t> most{0};
+      d->Callbacks.Progress = [&](std::int64_t n) { most = std::max<std::int64_t>(most, n); };
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_EQ(d->RunMethod(method), doFailed);
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      EXPECT_LT(took, c.atMostSeconds);
+      EXPECT_EQ(d->ErrorText, c.error);
+      EXPECT_LE(most, 1 << 20);
+      if (std::string(c.mode) == "huge") {
+        EXPECT_EQ(most, 0);
+      }
+      EXPECT_EQ(ReadWhole(Local("zov.dat")), "the former price file");
+      EXPECT_FALSE(fs::exists(Local("temp_zov.dat")));
+      EXPECT_FALSE(fs::exists(Local("zov.~dat")));
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@ Serves one file at any path with Last-Modified and Content-Length. It prints "PO
 until its standard input closes. Each request is logged as "METHOD path" to --log.
 Modes: normal, short (body one byte short of its length), nolength (no Content-Length, status 200),
 refuse (answers 503), headfail (HEAD answers 500, GET serves normally), slow (sends in small
-pieces with pauses). With --cert and --key it speaks https.
+pieces with pauses), huge (announces 2 GB and sends zeros until the client leaves), endless (HEAD
+announces the file's length, GET announces none and sends zeros until the client leaves), drip
+(the file's length, then one byte every 0.4 s), trickle (announces 900 kB and sends
+them at about 2.5 kB/s). With --cert and --key it speaks https.
 """
 import argparse
 import email.utils
@@ -48,11 +51,20 @@ def main():
                 body = f.read()
             self.send_response(200)
             self.send_header("Last-Modified", email.utils.formatdate(args.mtime, usegmt=True))
-            if args.mode != "nolength":
+            if args.mode == "huge":
+                self.send_header("Content-Length", str(2 * 1024 ** 3))
+            elif args.mode == "trickle":
+                self.send_header("Content-Length", str(900 * 1024))
+            elif args.mode == "endless" and with_body:
+                pass
+            elif args.mode != "nolength":
                 self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
             if not with_body:
+                return
+            if args.mode in ("huge", "endless", "drip", "trickle"):
+                self.stream(body)
                 return
             if args.mode == "short":
                 body = body[:-1]
@@ -65,6 +77,27 @@ def main():
                 else:
                     self.wfile.write(body)
             except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+
+        def stream(self, body):
+            # Until the client leaves: zeros as fast as they go, or the file a byte at a time.
+            try:
+                if args.mode in ("huge", "endless"):
+                    chunk = b"\0" * 65536
+                    while True:
+                        self.wfile.write(chunk)
+                elif args.mode == "drip":
+                    for i in range(len(body)):
+                        self.wfile.write(body[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(0.4)
+                else:
+                    while True:
+                        self.wfile.write(b"\0" * 256)
+                        self.wfile.flush()
+                        time.sleep(0.1)
+            except (BrokenPipeError, ConnectionResetError, OSError):
                 pass
             self.close_connection = True
 

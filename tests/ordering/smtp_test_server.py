@@ -1,6 +1,9 @@
 # A mail server for the ordering tests on 127.0.0.1: aiosmtpd with STARTTLS required (or none),
-# an optional login, an optional pause before answering RCPT. Prints "PORT <n>" once it listens
-# and runs until its standard input closes. Writes into the output folder:
+# an optional login, an optional pause before answering RCPT, and servers that fail on purpose:
+# one that offers STARTTLS and refuses it (--refuse-starttls), one that drops the connection at
+# DATA (--drop-data), and, without aiosmtpd, one that greets with 554 (--greet-554) and one
+# that accepts the connection and never says a word (--silent). Prints "PORT <n>" once it
+# listens and runs until its standard input closes. Writes into the output folder:
 #   commands.log   one line per command received: the verb, and "tls" when it came inside TLS
 #   message-<n>.eml  each mail taken, as received
 #   envelope-<n>.txt  its sender and recipients
@@ -16,6 +19,10 @@ p.add_argument('--key')
 p.add_argument('--login')
 p.add_argument('--password')
 p.add_argument('--rcpt-delay', type=float, default=0.0)
+p.add_argument('--refuse-starttls', action='store_true')
+p.add_argument('--drop-data', action='store_true')
+p.add_argument('--greet-554', action='store_true')
+p.add_argument('--silent', action='store_true')
 a = p.parse_args()
 
 log_lock = threading.Lock()
@@ -41,6 +48,9 @@ class Recording(SMTP):
 
     async def smtp_STARTTLS(self, arg):
         await self._record('STARTTLS')
+        if a.refuse_starttls:
+            await self.push('454 4.7.0 TLS not available due to temporary reason')
+            return
         return await super().smtp_STARTTLS(arg)
 
     async def smtp_AUTH(self, arg):
@@ -59,6 +69,9 @@ class Recording(SMTP):
 
     async def smtp_DATA(self, arg):
         await self._record('DATA')
+        if a.drop_data:
+            self.transport.close()
+            return
         return await super().smtp_DATA(arg)
 
     async def smtp_QUIT(self, arg):
@@ -90,6 +103,36 @@ class RecordingController(Controller):
     def factory(self):
         return Recording(self.handler, **self.SMTP_kwargs)
 
+
+def raw_server():
+    # Servers that fail before any SMTP dialogue: a 554 greeting, or silence.
+    listener = socket.socket()
+    listener.bind(('127.0.0.1', 0))
+    listener.listen(8)
+    held = []
+
+    def serve():
+        while True:
+            try:
+                connection, _ = listener.accept()
+            except OSError:
+                return
+            log('CONNECT')
+            if a.greet_554:
+                connection.sendall(b'554 5.3.2 No service here\r\n')
+                connection.close()
+            else:
+                held.append(connection)
+
+    threading.Thread(target=serve, daemon=True).start()
+    print('PORT %d' % listener.getsockname()[1], flush=True)
+    sys.stdin.read()
+    listener.close()
+
+
+if a.greet_554 or a.silent:
+    raw_server()
+    sys.exit(0)
 
 kwargs = {}
 if a.cert:

@@ -66,30 +66,22 @@
 
 using namespace mail_test;
 using program_test::RunProgram;
+using program_test::OneStartIsEnough;
+using program_test::ToBuildFolder;
 
 namespace {
+
+// The plain start from the build folder, where the program's paths and the test's begin.
+void PlainStart() {
+  ToBuildFolder();
+  program_test::PlainStart();
+}
 
 // How long a window or a command may take on a loaded machine.
 constexpr int kWaitMs = 60000;
 
-bool OneStartIsEnough() {
-  const char* all = std::getenv("LC_ALL");
-  return all == nullptr || std::string(all) != "de_DE.UTF-8";
-}
 
-// The program's paths and the test's are relative to the build folder; a run before may have
-// moved to the folder of its design.
-void ToBuildFolder() {
-  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
-}
 
-void PlainStart() {
-  ToBuildFolder();
-  CRegistryManager settings(kAppSettingsKey, true);
-  settings.WriteBool("ShowMessageAtStartUp", false);
-  settings.WriteBool("ReadLastEditedStarting", false);
-  std::filesystem::remove(UserDataFile("autosave"));
-}
 
 // Dark text on a light window: what a shown dialog looks like.
 bool ShowsTextOnLight(const QImage& shot) {
@@ -340,7 +332,7 @@ TEST(JobCommandsOnScreen, PlaceOrderOnAnUntitledDesignWantsItSavedFirst) {
   RunProgram([&] {
     ModalWatch watch(folder, CloseModal);  // the Save As dialog is cancelled
     MainForm->FindAction("OrderMI")->trigger();
-    QTest::qWaitFor([&] { return watch.Shown.size() >= 2; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return watch.Shown.size() >= 2; }, kWaitMs);
     ASSERT_EQ(watch.Shown.size(), 2u);
     EXPECT_NE(watch.Shown[0].ClassName.find("Save"), std::string::npos) << watch.Shown[0].ClassName;
     EXPECT_NE(watch.Shown[1].Texts.find("Drawing file should be saved before placing an order."), std::string::npos)
@@ -422,7 +414,7 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
         std::filesystem::file_time_type firstWrite;
         for (int order = 1; order <= 2; ++order) {
           MainForm->FindAction("OrderMI")->trigger();
-          QTest::qWaitFor([&] { return server.HasMessage(order); }, kWaitMs);
+          (void)QTest::qWaitFor([&] { return server.HasMessage(order); }, kWaitMs);
           std::string seen;
           for (const auto& shown : watch.Shown) seen += shown.ClassName + ": " + shown.Texts + "\n";
           ASSERT_TRUE(server.HasMessage(order)) << order << "\n" << seen;

@@ -64,26 +64,17 @@
 #include "program/support/run_program.h"
 #include "program_start.h"
 
+using program_test::OneStartIsEnough;
 using program_test::RunProgram;
+using program_test::ToBuildFolder;
 
 namespace {
 
-bool OneStartIsEnough() {
-  const char* all = std::getenv("LC_ALL");
-  return all == nullptr || std::string(all) != "de_DE.UTF-8";
-}
 
-// The program's paths and the test's are relative to the build folder.
-void ToBuildFolder() {
-  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
-}
 
 void PlainStart() {
   ToBuildFolder();
-  CRegistryManager settings(kAppSettingsKey, true);
-  settings.WriteBool("ShowMessageAtStartUp", false);
-  settings.WriteBool("ReadLastEditedStarting", false);
-  std::filesystem::remove(UserDataFile("autosave"));
+  program_test::PlainStart();
   // No recent files of another test: the dialogs start as on a first run.
   CRegistryManager(AnsiString(kApplicationRootKey) + "\\OpenedFiles\\", true).WriteInteger("Count", 0);
 }
@@ -472,7 +463,8 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
     }
     EXPECT_EQ(answers.back().Folder, other);
 
-    // A file that is no design is refused; the design opened before is offered again.
+    // A file that is no design is refused; the open design stays the named one, so File | Reopen
+    // lists the others and not it.
     const std::string bad = other + "/bad.zov";
     std::ofstream(bad) << "QWDRW99 no design";
     {
@@ -480,7 +472,9 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
       EXPECT_FALSE(MainForm->OpenDesignFile(bad));
       EXPECT_FALSE(close.Shown.empty()) << "the refusal is shown";
     }
-    EXPECT_TRUE(Lists(ReopenEntries(), other + "/third.zov"));
+    EXPECT_EQ(MainForm->DesignFileName(), other + "/third.zov");
+    EXPECT_FALSE(Lists(ReopenEntries(), other + "/third.zov"));
+    EXPECT_TRUE(Lists(ReopenEntries(), second));
     MainForm->Works()->SetModified(false);
   });
 }

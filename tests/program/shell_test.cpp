@@ -41,6 +41,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <locale>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,6 +55,7 @@
 #include "app/instance_slot.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
+#include "exchange/dxf_import.h"
 #include "app/ui/info_messages_form.h"
 #include "app/ui/about_form.h"
 #include "app/ui/main_form.h"
@@ -85,6 +87,7 @@
 #include "foundation/units.h"
 #include "foundation/registry_manager.h"
 #include "foundation/system_helpers.h"
+#include "foundation/thread_spec.h"
 #include "foundation/user_data.h"
 #include "jobs/job_validator.h"
 #include "jobs/machine_assignment.h"
@@ -104,7 +107,11 @@
 #include "ordering/support/pzovo_test_parent.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
+#include "drawing/component_stream.h"
+#include "sheet/sheet_machine.h"
 
+using program_test::OneStartIsEnough;
+using program_test::PlainStart;
 using program_test::RunProgram;
 
 namespace {
@@ -112,10 +119,6 @@ namespace {
 // How long a window, a key or a timer may take on a loaded machine.
 constexpr int kWaitMs = 60000;
 
-bool OneStartIsEnough() {
-  const char* all = std::getenv("LC_ALL");
-  return all == nullptr || std::string(all) != "de_DE.UTF-8";
-}
 
 void WriteSetting(const char* name, bool value) {
   CRegistryManager settings(kAppSettingsKey, true);
@@ -213,12 +216,6 @@ private:
   std::string text_;
 };
 
-void PlainStart() {
-  WriteSetting("ShowMessageAtStartUp", false);
-  WriteSetting("ReadLastEditedStarting", false);
-  // No copy of an earlier run that ended badly comes back.
-  std::filesystem::remove(UserDataFile("autosave"));
-}
 
 }  // namespace
 
@@ -235,6 +232,10 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_TRUE(static_cast<bool>(shell.FreePickupTimes));
     EXPECT_TRUE(static_cast<bool>(shell.FreePricingLogger));
     EXPECT_TRUE(static_cast<bool>(shell.CopyStoredPayment));
+    // File | Import: the DXF dialog, the import and its units question.
+    EXPECT_TRUE(static_cast<bool>(shell.ChooseImportFile));
+    EXPECT_TRUE(static_cast<bool>(shell.ImportDrawing));
+    EXPECT_NE(GetDxfUnitsQuestion(), nullptr);
     // The error and troubleshooting reports go through the ordering wizard for the job.
     ASSERT_TRUE(static_cast<bool>(shell.ErrorReporter));
     EXPECT_NE(shell.ErrorReporter(), nullptr);
@@ -267,6 +268,9 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
       EXPECT_TRUE(filled);
     EXPECT_TRUE(static_cast<bool>(GetOrderPricingServices().ChooseManufacturingPlan));
     EXPECT_NE(dynamic_cast<CJobOrderFacts*>(GetOrderJobFacts()), nullptr);
+    // Threaded holes are drilled for the sample price file's taps: M6x1 on its 5 mm drill.
+    EXPECT_DOUBLE_EQ(GetTapDrillDiameter(TThreadSpec{1, 6.0, 1.0, 1}), 5.0);
+    EXPECT_DOUBLE_EQ(GetTapDrillDiameter(TThreadSpec{1, 6.0, 0.8, 1}), 0.85 * 6.0);
     // What comes with later subsystems: the OpenGL self-test, the version check, the internet
     // features and the survey.
     EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
@@ -322,6 +326,11 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     TRegionsBelowHeightCollector collector = SetRegionsBelowHeightCollector(nullptr);
     EXPECT_TRUE(static_cast<bool>(collector));
     SetRegionsBelowHeightCollector(std::move(collector));
+    // The sheet kinds: the router, made by the works object, and the streamed class of the
+    // sheet lines' parameters.
+    EXPECT_TRUE(IsMachineKindRegistered(mtRouterCNC));
+    EXPECT_TRUE(IsComponentClassRegistered("CSheetParams"));
+    EXPECT_NE(dynamic_cast<CSheetMachine*>(Vellworks->MachineToolByMTT(mtRouterCNC)), nullptr);
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
@@ -334,6 +343,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
   EXPECT_FALSE(static_cast<bool>(FeatureServices().Suggestion));
   EXPECT_EQ(GetSequenceMarker(), nullptr);
   EXPECT_EQ(GetOrderJobFacts(), nullptr);
+  EXPECT_DOUBLE_EQ(GetTapDrillDiameter(TThreadSpec{1, 6.0, 1.0, 1}), 0.85 * 6.0);
   EXPECT_FALSE(HandleAppException(std::make_exception_ptr(std::runtime_error("after"))));
 }
 
@@ -765,6 +775,51 @@ TEST(Shell, AFailedSaveKeepsTheFileItsBackupAndTheName) {
   std::filesystem::remove_all(folder);
 }
 
+// A file cut inside its job block is refused and changes nothing of the open design: not its
+// lines, quantity, e-mail, name or modified mark; a later save writes the open design.
+TEST(Shell, ADamagedDesignLeavesTheOpenOneAndItsNameAsTheyWere) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("damaged-open");
+  const std::string part = folder + "/part.zov";
+  const std::string other = folder + "/other.zov";
+  WriteDesign(part, 40);
+  WriteDesign(other, 90);
+  RunProgram([&] {
+    // The other design, saved whole with quantity 250, then cut inside its job block.
+    ASSERT_TRUE(MainForm->OpenDesignFile(other));
+    Vellworks->GetJob()->SetQuantity(250);
+    ASSERT_TRUE(MainForm->SaveDesign());
+    const std::string whole = ReadAll(other);
+    std::size_t customer = 0;
+    for (int i = 0; i < kCustomerInfoCount; ++i) customer += Vellworks->GetJob()->GetCustomerInfo(i).size() + 2;
+    std::ofstream(other, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() - customer - 12);
+
+    ASSERT_TRUE(MainForm->OpenDesignFile(part));
+    Vellworks->GetJob()->SetQuantity(40);
+    Vellworks->GetJob()->SetCustomerInfo(ciEmail, "open@example.com");
+    ASSERT_TRUE(MainForm->Works()->IsModified());
+    const QString caption = MainForm->windowTitle();
+    ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
+    EXPECT_FALSE(MainForm->LoadDesign(other, false));
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("Error loading design."), AnsiString::npos) << answers.Texts[0];
+    EXPECT_EQ(MainForm->DesignFileName(), part);
+    EXPECT_EQ(MainForm->windowTitle(), caption);
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+    EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 40);
+    EXPECT_EQ(Vellworks->GetJob()->GetCustomerInfo(ciEmail), "open@example.com");
+    EXPECT_DOUBLE_EQ(FirstLineLength(), 40.0);
+
+    ASSERT_TRUE(MainForm->SaveDesign());
+    ASSERT_TRUE(MainForm->LoadDesign(part, false));
+    EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 40);
+    EXPECT_EQ(Vellworks->GetJob()->GetCustomerInfo(ciEmail), "open@example.com");
+    EXPECT_DOUBLE_EQ(FirstLineLength(), 40.0);
+  });
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Shell, PreferencesReachTheEditorEveryViewAndTheRulers) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -919,7 +974,7 @@ TEST(Shell, KilledRunHelper) {
     Vellworks->GetDesign()->GetContainer(0)->AddStraight(0, 10, 90, 10);
     MainForm->Works()->SetModified(true);
     MainForm->ApplyPreferences();
-    QTest::qWaitFor([] { return std::filesystem::exists(UserDataFile("autosave")); }, kWaitMs);
+    (void)QTest::qWaitFor([] { return std::filesystem::exists(UserDataFile("autosave")); }, kWaitMs);
     ::raise(SIGKILL);
   });
 }
@@ -971,7 +1026,8 @@ TEST(Shell, SavingUntitledAsksForANameWithTheAutosaveTimerStopped) {
     EXPECT_TRUE(asked) << "Save on \"Untitled\" is Save As";
     EXPECT_FALSE(tickingWhileAsked);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive()) << "running again after Cancel";
-    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled");
+    // Still unsaved: the caption keeps the modified mark.
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled*");
     EXPECT_TRUE(MainForm->Works()->IsModified());
   });
 }
@@ -985,7 +1041,7 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::create_directory(blocker);
     ModalAnswers answers([](QWidget* modal) { CloseModal(modal); });
     for (int tick = 0; tick < 3; ++tick) MainForm->AutosaveTimerTimer();
-    QTest::qWaitFor([&] { return !answers.Texts.empty(); }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return !answers.Texts.empty(); }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 1u);
     EXPECT_TRUE(MainForm->AutosaveTimerObject()->isActive());
     std::filesystem::remove(blocker);
@@ -995,7 +1051,7 @@ TEST(Shell, AFailingAutosaveIsReportedOnceAndTheTimerGoesOn) {
     std::filesystem::remove(UserDataFile("autosave"));
     std::filesystem::create_directory(blocker);
     MainForm->AutosaveTimerTimer();
-    QTest::qWaitFor([&] { return answers.Texts.size() >= 2; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return answers.Texts.size() >= 2; }, kWaitMs);
     EXPECT_EQ(answers.Texts.size(), 2u);
     std::filesystem::remove(blocker);
   });
@@ -1348,7 +1404,7 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
   ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
   const auto opened = [&log](std::size_t count) {
     std::vector<std::string> lines;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       lines.clear();
       std::ifstream in(log);
       for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -1365,14 +1421,16 @@ TEST(Shell, HelpOpensItsPagesInTheBrowserAndStatisticsShowsThePart) {
     MainForm->findChild<QAction*>("QuickStart1")->trigger();
     ShowHelpTopic("", "05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC");
     // A machine name that names no kind is its own topic; a topic never leaves the folder.
-    ShowMachineHelpTopic(*Vellworks, "Router CNC");
+    ShowMachineHelpTopic(*Vellworks, "Plasma Cutter");
     ShowHelpTopic("", "../../price/zov");
-    const std::vector<std::string> lines = opened(4);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], url("index.htm"));
-    EXPECT_EQ(lines[1], url("03 Creating parts/01 Introduction.htm"));
-    EXPECT_EQ(lines[2], url("05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
-    EXPECT_EQ(lines[3], url("Router CNC.htm"));
+    // Each page goes to a browser of its own, so they may note their pages in any order.
+    std::vector<std::string> lines = opened(4);
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected = {url("index.htm"), url("03 Creating parts/01 Introduction.htm"),
+                                         url("05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"),
+                                         url("Plasma Cutter.htm")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
     EXPECT_TRUE(std::filesystem::exists(help + "/05 Machines/2 Fabrication/09 Mill 3-Axis CNC/01 Mill 3-Axis CNC.htm"));
 
     // Tools | Statistics: no main machine in an empty design, so nothing but "0.0".
@@ -1958,7 +2016,7 @@ TEST(Shell, TheNumericPanelFollowsTheLineCommandsThatMoveTheSelection) {
              std::fabs(shown("EndStraightEditX") - end.x) <= 0.03 && std::fabs(shown("EndStraightEditY") - end.y) <= 0.03;
     };
     const auto expectShown = [&](const char* step) {
-      QTest::qWaitFor(showsLine, kWaitMs);
+      (void)QTest::qWaitFor(showsLine, kWaitMs);
       T2DPoint start, end;
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spFIRSTPOINT, start));
       ASSERT_TRUE(CGraphic::GetDefinedEndPoint(line, spSECONDPOINT, end));
@@ -2359,4 +2417,174 @@ TEST(Shell, DeletingTheLastMillLineOnAnotherViewSwitchesToTop) {
     EXPECT_FALSE(topItem->isVisible());
     EXPECT_EQ(RFQItems(), (std::vector<std::pair<std::string, int>>{{"All", -2}}));
   });
+}
+
+namespace {
+
+// A DXF drawing in millimetres of the given number of 1 mm straights, far out at (5000, 3000).
+std::string WriteDxfOfStraights(const std::string& path, int count) {
+  std::ofstream out(path, std::ios::binary);
+  // Files always use "." and no grouping, whatever the locale the program runs in.
+  out.imbue(std::locale::classic());
+  out << "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i < count; ++i)
+    out << "0\nLINE\n8\n0\n10\n" << 5000 + 2 * (i % 50) << "\n20\n" << 3000 + 2 * (i / 50) << "\n11\n"
+        << 5001 + 2 * (i % 50) << "\n21\n" << 3000 + 2 * (i / 50) << "\n";
+  out << "0\nHATCH\n0\nENDSEC\n0\nEOF\n";
+  return path;
+}
+
+// Answers the units question with OK (or Cancel) and closes the messages; keeps what they said.
+class ImportAnswers : public ModalAnswers {
+public:
+  explicit ImportAnswers(bool cancelUnits = false)
+      : ModalAnswers([this, cancelUnits](QWidget* modal) {
+          if (modal->objectName() == "DxfUnitsForm") {
+            ++UnitsAsked;
+            auto* inches = modal->findChild<QAbstractButton*>("InchesButton");
+            InchesPreselected = inches != nullptr && inches->isChecked();
+            modal->findChild<QAbstractButton*>(cancelUnits ? "CancelBtn" : "OKBtn")->click();
+            return;
+          }
+          if (qobject_cast<QFileDialog*>(modal) != nullptr) {
+            ++FileDialogs;
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            if (Choose.empty()) {
+              dialog->reject();
+              return;
+            }
+            dialog->selectFile(QString::fromStdString(Choose));
+            static_cast<QDialog*>(dialog)->accept();
+            return;
+          }
+          CloseModal(modal);
+        }) {}
+  int UnitsAsked = 0;
+  bool InchesPreselected = false;
+  int FileDialogs = 0;
+  std::string Choose;
+};
+
+bool Says(const std::vector<AnsiString>& texts, const std::string& what) {
+  for (const AnsiString& t : texts)
+    if (t.find(what) != AnsiString::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(Shell, FileImportMakesAModifiedUntitledDesignOfTheDrawingFittedWithItsReport) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("dxf-import");
+  const std::string five = WriteDxfOfStraights(folder + "/five hundred.dxf", 500);
+  const std::string more = WriteDxfOfStraights(folder + "/five hundred and one.DXF", 501);
+  WriteDesign(folder + "/open.zov", 40);
+  RunProgram([&] {
+    MainForm->Works()->SetModified(false);
+    ASSERT_TRUE(MainForm->OpenDesignFile(folder + "/open.zov"));
+    QAction* import = MainForm->FindAction("ImportMI");
+    ASSERT_NE(import, nullptr);
+    {
+      // The menu: the dialog's file, the units asked (millimetres, from the header), the report,
+      // no warning at 500 primitives.
+      ImportAnswers answers;
+      answers.Choose = five;
+      const std::size_t before = ZOVFeaturesManager->GetLastOperations().size();
+      import->trigger();
+      EXPECT_EQ(answers.FileDialogs, 1);
+      EXPECT_EQ(answers.UnitsAsked, 1);
+      EXPECT_FALSE(answers.InchesPreselected);
+      ASSERT_GT(ZOVFeaturesManager->GetLastOperations().size(), before);
+      EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), 7);
+      EXPECT_TRUE(Says(answers.Texts, "Imported: 500 items\nSkipped: 1 HATCH\nGaps closed: 0\nOpen ends left: "))
+          << (answers.Texts.empty() ? "" : answers.Texts.back());
+      EXPECT_FALSE(Says(answers.Texts, "too many line segments"));
+    }
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+    EXPECT_EQ(MainForm->ShownCaption(), "Tessaline - Untitled*");
+    CDrawingContainer* top = Vellworks->GetDesign()->GetContainer(vTop);
+    EXPECT_EQ(top->GetGraphObjCount(), 500);
+    EXPECT_EQ(MainForm->Editor().GetCurrDrawingContainer(), top);
+    // Fitted: the drawing far out is what the editor shows.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          MainForm->Editor().GetVisibleRect(x0, y0, x1, y1);
+          return x0 <= 5000 && x1 >= 5099 && y0 <= 3000 && y1 >= 3018;
+        },
+        kWaitMs);
+    EXPECT_TRUE(shown) << x0 << " " << y0 << " " << x1 << " " << y1;
+    EXPECT_LT(x1 - x0, 1000) << "fitted to the drawing, not the work area";
+
+    // A dropped .dxf takes no file dialog; 501 primitives bring the warning.
+    MainForm->Works()->SetModified(false);
+    auto* drop = MainForm->findChild<TDragDrop*>();
+    ASSERT_NE(drop, nullptr);
+    {
+      ImportAnswers answers;
+      const QString f = QString::fromStdString(folder);
+      drop->onfilesdropped(3, {f + "/missing.dxf", QString::fromStdString(more), QString::fromStdString(five)});
+      EXPECT_EQ(answers.FileDialogs, 0);
+      EXPECT_EQ(answers.UnitsAsked, 1);
+      EXPECT_TRUE(Says(answers.Texts, "Imported: 501 items")) << (answers.Texts.empty() ? "" : answers.Texts[0]);
+      EXPECT_TRUE(Says(answers.Texts,
+                       "The original file has too many line segments and will result in slowness. It is recommended "
+                       "to remove and redraw lines composed of small segments."));
+    }
+    EXPECT_EQ(top->GetGraphObjCount(), 501);
+    EXPECT_TRUE(MainForm->Works()->IsModified());
+
+    // What leaves the open design, its name and its modified flag as they were: a cancelled
+    // dialog, a cancelled units question, a missing file, a refused file.
+    MainForm->Works()->SetModified(false);
+    ASSERT_TRUE(MainForm->OpenDesignFile(folder + "/open.zov"));
+    const std::string refused = folder + "/refused.dxf";
+    {
+      std::ofstream out(refused, std::ios::binary);
+      out << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1e400\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n";
+    }
+    auto unchanged = [&](const char* what) {
+      EXPECT_EQ(MainForm->DesignFileName(), folder + "/open.zov") << what;
+      EXPECT_FALSE(MainForm->Works()->IsModified()) << what;
+      EXPECT_DOUBLE_EQ(FirstLineLength(), 40) << what;
+    };
+    {
+      ImportAnswers answers;
+      import->trigger();
+      EXPECT_EQ(answers.FileDialogs, 1);
+      EXPECT_EQ(answers.UnitsAsked, 0);
+      unchanged("dialog cancelled");
+    }
+    {
+      ImportAnswers answers(true);
+      MainForm->ImportDrawing(five);
+      EXPECT_EQ(answers.UnitsAsked, 1);
+      EXPECT_FALSE(Says(answers.Texts, "Imported"));
+      unchanged("units cancelled");
+    }
+    {
+      ImportAnswers answers;
+      MainForm->ImportDrawing(folder + "/gone.dxf");
+      ASSERT_EQ(answers.Texts.size(), 1u);
+      EXPECT_NE(answers.Texts[0].find("File " + folder + "/gone.dxf does not exist.\nPlease specify proper file name."),
+                AnsiString::npos)
+          << answers.Texts[0];
+      unchanged("missing file");
+    }
+    {
+      ImportAnswers answers;
+      std::string message;
+      try {
+        MainForm->ImportDrawing(refused);
+      } catch (const Exception& e) {
+        message = e.Message();
+      }
+      EXPECT_EQ(message.rfind("Error: Cannot import selected DXF file.\n", 0), 0u) << message;
+      EXPECT_NE(message.find("File line: "), std::string::npos) << message;
+      EXPECT_EQ(answers.UnitsAsked, 0) << "refused before its units are asked";
+      unchanged("refused file");
+    }
+  });
+  std::filesystem::remove_all(folder);
 }

@@ -36,6 +36,7 @@
 #include "editor/editor_control.h"
 #include "experts/expert_error.h"
 #include "foundation/crypt_ini.h"
+#include "program/support/run_program.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"
 #include "jobs/decorativeness_manager.h"
@@ -63,14 +64,7 @@ std::string EnvironmentLocale() {
   return all != nullptr ? all : "";
 }
 
-// The program's plain start: no welcome, no design reopened.
-void PlainStart() {
-  CRegistryManager settings(kAppSettingsKey, true);
-  settings.WriteBool("ShowMessageAtStartUp", false);
-  settings.WriteBool("ReadLastEditedStarting", false);
-  // No copy of an earlier run that ended badly comes back.
-  std::filesystem::remove(UserDataFile("autosave"));
-}
+using program_test::PlainStart;
 
 // Starts the program (with a design to open, when given) with the checks as its first work, then
 // ends it.

@@ -203,6 +203,61 @@ TEST_F(ChamferTest, CornersBetweenAStraightAndAnArc) {
   EXPECT_TRUE(HasSegment({-4, 0}, {4, 0}));
 }
 
+// Where the cuts of a line's two corners pass each other, the two chamfers would cross and the
+// outline with them: such a distance is refused, and the view stays as it was.
+TEST_F(ChamferTest, ChamfersWhoseCutsOverlapAreRefused) {
+  struct Case {
+    const char* name;
+    double distance;
+    bool halfDisc;
+  };
+  const Case cases[] = {
+      {"square 10 x 10 at 6", 6.0, false},
+      {"square 10 x 10 at 9.9", 9.9, false},
+      {"half disc of diameter 10 at 6 (on the diameter)", 6.0, true},
+  };
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    fresh.UndoEnabled = true;
+    std::vector<CGraphic*> lines;
+    if (c.halfDisc) {
+      lines = {fresh.AddStraightForMachine(kLaser, true, -5, 0, 5, 0), fresh.AddArc(true, T2DPoint{0, 0}, 5.0, 0.0, kPi)};
+    } else {
+      const T2DPoint p[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+      for (int i = 0; i < 4; ++i)
+        lines.push_back(fresh.AddStraightForMachine(kLaser, true, p[i].x, p[i].y, p[(i + 1) % 4].x, p[(i + 1) % 4].y));
+    }
+    CGroup* region = fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    std::vector<std::pair<T2DPoint, T2DPoint>> before;
+    for (CGraphic* line : lines) before.push_back({CGraphic::GetEndPoint(line, 0), CGraphic::GetEndPoint(line, 1)});
+    const int undo = fresh.UndoList->GetCount();
+    EXPECT_FALSE(ChamferRegionCorners(region, c.distance)) << c.name;
+    ASSERT_EQ(fresh.GetGraphObjCount(), static_cast<int>(lines.size())) << c.name;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(fresh.GetGraphObj(static_cast<int>(i)), lines[i]) << c.name;
+      EXPECT_TRUE(Near(CGraphic::GetEndPoint(lines[i], 0), before[i].first)) << c.name;
+      EXPECT_TRUE(Near(CGraphic::GetEndPoint(lines[i], 1), before[i].second)) << c.name;
+    }
+    ASSERT_EQ(fresh.GetGroupObjCount(), 1) << c.name;
+    EXPECT_EQ(fresh.GetGroupObj(0), region) << c.name;
+    EXPECT_EQ(region->GetItemsCount(), static_cast<int>(lines.size())) << c.name;
+    EXPECT_EQ(fresh.UndoList->GetCount(), undo) << c.name;
+  }
+}
+
+TEST_F(ChamferTest, ChamfersMeetingAtAMiddleLeaveADiamond) {
+  // At half the side the two cuts of a side fall on one point: the sides go whole, and the four
+  // chamfers make a diamond.
+  CGroup* square = Region({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  ASSERT_TRUE(ChamferRegionCorners(square, 5.0));
+  CGroup* result = SelectedResult();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->GetItemsCount(), 4);
+  EXPECT_TRUE(result->IsClosedWP());
+  EXPECT_NEAR(result->GetArea(), 50.0, 1e-3);
+  EXPECT_TRUE(HasSegment({5, 0}, {10, 5}, true));
+}
+
 TEST_F(ChamferTest, SelectionsThatDoNotChainLeaveEverythingAsItWas) {
   struct Case {
     const char* name;
@@ -215,6 +270,8 @@ TEST_F(ChamferTest, SelectionsThatDoNotChainLeaveEverythingAsItWas) {
       {"one line", {{{0, 0}, {10, 0}}}, 1.0},
       {"no distance", {{{0, 0}, {10, 0}, {10, 10}}}, 0.0},
       {"a distance below the point tolerance", {{{0, 0}, {10, 0}, {10, 10}}}, 0.00005},
+      {"a distance that is no number", {{{0, 0}, {10, 0}, {10, 10}}}, std::nan("")},
+      {"an infinite distance", {{{0, 0}, {10, 0}, {10, 10}}}, HUGE_VAL},
   };
   for (const Case& c : cases) {
     CMachineDrawingContainer fresh(nullptr);

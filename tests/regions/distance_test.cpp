@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "foundation/angles.h"
 #include "regions/region_distance.h"
+#include "geometry/spatial_index.h"
+#include "support/generated_outlines.h"
 #include "support/region_shapes.h"
 
 namespace {
@@ -148,3 +151,59 @@ TEST(RegionDistance, SegmentPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moves every primitive of the region.
+void Shift(CERegion& region, double dx, double dy) {
+  for (CEPrimitive* p = region.First; p; p = p->Next) {
+    if (p->GetKind() == 'S') {
+      auto* s = static_cast<CEStraight*>(p);
+      s->Start = {s->Start.x + dx, s->Start.y + dy};
+      s->End = {s->End.x + dx, s->End.y + dy};
+      s->UpdateLineEquation();
+    } else {
+      auto* c = static_cast<CECircle*>(p);
+      c->Centre = {c->Centre.x + dx, c->Centre.y + dy};
+      if (p->GetKind() == 'A')
+        static_cast<CEArc*>(p)->UpdateFromAngles();
+      else
+        c->UpdateEndPoints();
+    }
+  }
+}
+
+}  // namespace
+
+TEST(RegionDistance, IndexedSearchAgreesWithEveryPair) {
+  // Generated outlines (stars, combs, slots, polygons with arcs) set apart, touching, crossing
+  // and nested: the search through the index finds the distance every pair finds, and a pair of
+  // points that far apart, one on each outline.
+  const CEPoint shifts[] = {{0, 0}, {250, 0}, {180, 170}, {-130, 40}, {60, -215}, {3, 1}};
+  int measured = 0;
+  for (int i = 0; i < 24; ++i) {
+    const TGeneratedOutline a = GenerateOutline(i);
+    ASSERT_TRUE(a.Region) << a.Name;
+    for (const CEPoint& shift : shifts) {
+      const TGeneratedOutline b = GenerateOutline(i + 1 + (i % 5) * 7);
+      ASSERT_TRUE(b.Region) << b.Name;
+      Shift(*b.Region, shift.x, shift.y);
+      TPointPair indexed, plain;
+      const double d = CalcMinDistanceBetweenCERegions(a.Region.get(), b.Region.get(), &indexed);
+      double reference;
+      {
+        const CPlainScans plainScans;
+        reference = CalcMinDistanceBetweenCERegions(a.Region.get(), b.Region.get(), &plain);
+      }
+      const std::string what = a.Name + " and " + b.Name + " shifted " + std::to_string(shift.x);
+      EXPECT_NEAR(d, reference, 2e-4) << what;
+      if (reference == 0.0 || reference == kNoDistance) {
+        EXPECT_EQ(d, reference) << what;
+        continue;
+      }
+      ++measured;
+      EXPECT_NEAR(std::hypot(indexed.First.x - indexed.Second.x, indexed.First.y - indexed.Second.y), d, 1e-4) << what;
+    }
+  }
+  EXPECT_GT(measured, 60);
+}

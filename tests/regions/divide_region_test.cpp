@@ -318,6 +318,98 @@ TEST_F(DivideRegionTest, RegionTouchedAtOnePointIsLeftAlone) {
   }
 }
 
+TEST_F(DivideRegionTest, LineAlongAnEdgeDividesNothing) {
+  // The line runs along the outline, never through the inside: there is nothing to divide, and
+  // no group of two coinciding lines nor a copy of the edge may come of it.
+  struct Case {
+    const char* name;
+    T2DPoint from, to;
+  };
+  const Case cases[] = {
+      {"along the left edge, end to end", {0, 0}, {0, 2}},
+      {"along the left edge and beyond both ends", {0, -1}, {0, 3}},
+      {"along part of the right edge", {4, 0.5}, {4, 1.5}},
+      {"along the top edge, turned", {-1, 2}, {5, 2}},
+      {"along the bottom edge the other way, turned", {3, 0}, {1, 0}},
+      {"along the edge the two rectangles share", {4, -1}, {4, 3}},
+      {"along the slanted edge of the triangle", {10, 0}, {13, 3}},
+  };
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    fresh.UndoEnabled = true;
+    auto polygon = [&](const std::vector<T2DPoint>& points) {
+      std::vector<CGraphic*> lines;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const T2DPoint& a = points[i];
+        const T2DPoint& b = points[(i + 1) % points.size()];
+        lines.push_back(fresh.AddStraightForMachine(mttUndefined, true, a.x, a.y, b.x, b.y));
+      }
+      fresh.UndoRecordObjAdded(lines.front(), true);
+      return fresh.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    };
+    polygon({{0, 0}, {4, 0}, {4, 2}, {0, 2}});
+    polygon({{4, 0}, {8, 0}, {8, 2}, {4, 2}});
+    polygon({{10, 0}, {14, 0}, {14, 4}});
+    CStraight* line = fresh.AddStraightForMachine(mttUndefined, true, c.from.x, c.from.y, c.to.x, c.to.y);
+    auto states = [&] {
+      std::map<std::int32_t, std::vector<double>> out;
+      for (int i = 0; i < fresh.GetGraphObjCount(); ++i) {
+        CGraphic* p = fresh.GetGraphObj(i);
+        std::vector<double>& v = out[p->GetIdent()];
+        for (int k = 0; k < p->GetKeyPointCount(); ++k) {
+          double x = 0, y = 0;
+          p->GetKeyPoint(k, x, y);
+          v.insert(v.end(), {x, y});
+        }
+        v.push_back(p->GetGroup() != nullptr ? p->GetGroup()->GetIdent() : 0);
+      }
+      return out;
+    };
+    const auto before = states();
+    std::set<std::int32_t> groups;
+    for (int i = 0; i < fresh.GetGroupObjCount(); ++i) groups.insert(fresh.GetGroupObj(i)->GetIdent());
+    const int undoEntries = fresh.UndoList->GetCount();
+
+    CDivideRegion division(&fresh, line, 1.0);
+
+    EXPECT_EQ(division.CrossingCount, 0) << c.name;
+    EXPECT_TRUE(division.NewLineIdents.empty()) << c.name;
+    EXPECT_TRUE(division.SplitIdents.empty()) << c.name;
+    EXPECT_EQ(division.RightRegions.GetCount() + division.LeftRegions.GetCount(), 0) << c.name;
+    EXPECT_EQ(fresh.GetGraphObjCount(), 12) << c.name;
+    const auto after = states();
+    ASSERT_EQ(after.size(), before.size()) << c.name;
+    for (const auto& [ident, values] : before) {
+      ASSERT_EQ(after.count(ident), 1u) << c.name;
+      const std::vector<double>& now = after.at(ident);
+      ASSERT_EQ(now.size(), values.size()) << c.name;
+      for (std::size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(now[k], values[k], 1e-9) << c.name;
+    }
+    std::set<std::int32_t> groupsAfter;
+    for (int i = 0; i < fresh.GetGroupObjCount(); ++i) groupsAfter.insert(fresh.GetGroupObj(i)->GetIdent());
+    EXPECT_EQ(groupsAfter, groups) << c.name;
+    EXPECT_EQ(fresh.UndoList->GetCount(), undoEntries) << c.name;
+  }
+}
+
+TEST_F(DivideRegionTest, LineAlongAnEdgeStillDividesTheRegionsItCrosses) {
+  // The right rectangle shares the edge the line runs along; the tall one beyond is crossed.
+  Rect(0, 0, 4, 2);
+  CGroup* touched = Rect(4, 0, 8, 2);
+  const std::int32_t touchedIdent = touched->GetIdent();
+  Rect(2, 5, 6, 7);
+  CDivideRegion division(&view, Line(4, -1, 4, 8), 1.0);
+  EXPECT_EQ(division.CrossingCount, 2);
+  ASSERT_EQ(division.RightRegions.GetCount(), 1);
+  ASSERT_EQ(division.LeftRegions.GetCount(), 1);
+  for (CGroup* g : {division.RightRegions[0], division.LeftRegions[0]}) {
+    EXPECT_TRUE(IsClosedChain(g));
+    EXPECT_NEAR(g->GetArea(), 4.0, 1e-4);
+  }
+  EXPECT_NE(view.FindGroupByIdent(touchedIdent), nullptr);
+  EXPECT_EQ(view.GetGroupObjCount(), 4);
+}
+
 TEST_F(DivideRegionTest, OfThreeCrossingsTheOneInsideTheLineIsDropped) {
   // A C open to the right; the line runs from the bottom edge across the gap to the upper bar.
   CGroup* c = Polygon({{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 2}, {4, 2}, {4, 3}, {0, 3}});

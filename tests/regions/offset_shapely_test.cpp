@@ -17,13 +17,11 @@
 
 #include "foundation/angles.h"
 #include "regions/region_distance.h"
+#include "support/outline_records.h"
 #include "support/region_shapes.h"
 #include "support/python_checker.h"
 
 namespace {
-
-// Arcs become chords whose sagitta stays below this.
-constexpr double kSagitta = 1e-4;
 
 // An arc whose sweep follows its angles, as the conversion of drawings leaves it.
 std::unique_ptr<CEArc> Arc(CEPoint centre, double r, double from, double to, bool ccw = true) {
@@ -170,37 +168,6 @@ const std::vector<TShape>& Shapes() {
   return shapes;
 }
 
-// The outline as a polygon: straights by their ends, arcs and circles by short chords, in
-// travel order.
-std::vector<CEPoint> Densify(const CERegion& region) {
-  std::vector<CEPoint> points;
-  for (const CEPrimitive* p = region.First; p; p = p->Next) {
-    if (p->GetKind() == 'S') {
-      points.push_back(p->GetStartPoint());
-      continue;
-    }
-    const auto* c = static_cast<const CECircle*>(p);
-    const double step = 2 * std::acos(1 - kSagitta / std::max(c->Radius, kSagitta));
-    if (p->GetKind() == 'C') {
-      const int n = std::max(8, static_cast<int>(std::ceil(kTwoPi / step)));
-      for (int i = 0; i < n; ++i)
-        points.push_back({c->Centre.x + c->Radius * std::cos(kTwoPi * i / n), c->Centre.y + c->Radius * std::sin(kTwoPi * i / n)});
-      continue;
-    }
-    const auto* arc = static_cast<const CEArc*>(p);
-    const int n = std::max(1, static_cast<int>(std::ceil(arc->Sweep / step)));
-    for (int i = 0; i < n; ++i) points.push_back(arc->PointAtAngleFromStart(arc->Sweep * i / n));
-  }
-  return points;
-}
-
-void WritePolygon(std::ostream& out, const std::string& name, const std::vector<CEPoint>& points) {
-  out << "P " << name << ' ' << points.size();
-  for (const CEPoint& p : points) out << ' ' << p.x << ' ' << p.y;
-  out << '\n';
-}
-
-
 // Moves every primitive of the region.
 void Translate(CERegion& region, double dx, double dy) {
   for (CEPrimitive* p = region.First; p; p = p->Next) {
@@ -227,7 +194,7 @@ TEST(OffsetAgainstShapely, LoopsMatchRoundBuffers) {
   int records = 0;
   for (const TShape& shape : Shapes()) {
     auto source = Build(shape.Make);
-    WritePolygon(input, shape.Name, Densify(*source));
+    WriteOutlineRecord(input, shape.Name, DensifyOutline(*source));
     for (const double d : distances) {
       std::unique_ptr<CERegion> result = source->Offset(d);
       std::ostringstream id;
@@ -239,7 +206,7 @@ TEST(OffsetAgainstShapely, LoopsMatchRoundBuffers) {
         // the callers keep only valid ones.
         if (!loop->IsNotEmpty() || !loop->IsValid()) continue;
         names.push_back(id.str() + "_" + std::to_string(k++));
-        WritePolygon(input, names.back(), Densify(*loop));
+        WriteOutlineRecord(input, names.back(), DensifyOutline(*loop));
       }
       input << "B " << id.str() << ' ' << shape.Name << ' ' << d << ' ' << names.size();
       for (const std::string& n : names) input << ' ' << n;
@@ -257,8 +224,8 @@ TEST(OffsetAgainstShapely, LoopsMatchRoundBuffers) {
       Translate(*b, dx, dy);
       const std::string an = std::string("da") + std::to_string(i) + "_" + std::to_string(j);
       const std::string bn = std::string("db") + std::to_string(i) + "_" + std::to_string(j);
-      WritePolygon(input, an, Densify(*a));
-      WritePolygon(input, bn, Densify(*b));
+      WriteOutlineRecord(input, an, DensifyOutline(*a));
+      WriteOutlineRecord(input, bn, DensifyOutline(*b));
       TPointPair pair;
       const double d = CalcMinDistanceBetweenCERegions(a.get(), b.get(), &pair);
       input << "D d" << i << '_' << j << ' ' << an << ' ' << bn << ' ' << d << ' ' << pair.First.x << ' '
@@ -269,8 +236,8 @@ TEST(OffsetAgainstShapely, LoopsMatchRoundBuffers) {
   {
     auto plate = Build(Shapes()[0].Make);
     auto hole = Build([](CERegion& r) { r.Append(std::make_unique<CECircle>(CEPoint{7, 4}, 2.5)); });
-    WritePolygon(input, "plate", Densify(*plate));
-    WritePolygon(input, "hole", Densify(*hole));
+    WriteOutlineRecord(input, "plate", DensifyOutline(*plate));
+    WriteOutlineRecord(input, "hole", DensifyOutline(*hole));
     TPointPair pair;
     const double d = CalcMinDistanceBetweenCERegions(plate.get(), hole.get(), &pair);
     input << "D hole plate hole " << d << ' ' << pair.First.x << ' ' << pair.First.y << ' ' << pair.Second.x << ' '

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "foundation/angles.h"
@@ -351,6 +352,69 @@ TEST(OffsetLoops, CircleAmongCrossingPiecesIsNotCutForEver) {
   auto chain = RegionOf(std::make_unique<CECircle>(CEPoint{0, 0}, 5), Straight(-10, 0, 10, 0));
   CERegionMultiplier().Run(chain.get());
   EXPECT_TRUE(chain->IsNotEmpty());
+}
+
+TEST(OffsetLoops, CrossingJustPastAnArcsEndDoesNotCutTheArc) {
+  // A straight crosses the circle of a radius-15 arc 0.0012 past the arc's end (8e-5 rad): off
+  // the arc, though within 0.0001 rad of it. Cut there, the arc would run past its end and
+  // leave a remainder of nearly a whole turn, cut again without end.
+  auto arc = std::make_unique<CEArc>(CEPoint{0, 0}, 15, 3 * kPi / 2 + 0.3, kPi, true);
+  const CEPoint arcStart = arc->Start;
+  const double sweep = arc->EndAngle - arc->StartAngle;
+  auto chain = RegionOf(std::move(arc), Straight(-15, 0, -20, 0), Straight(-20, 0, -20, -0.0012),
+                        Straight(-20, -0.0012, -10, -0.0012), Straight(-10, -0.0012, arcStart.x, arcStart.y));
+  EXPECT_TRUE(CERegionMultiplier().Run(chain.get()));
+  // The crossing is none: the chain stays as it was, its arc whole.
+  EXPECT_EQ(ChainLength(*chain), 5);
+  ASSERT_EQ(chain->First->GetKind(), 'A');
+  const auto* kept = static_cast<const CEArc*>(chain->First);
+  EXPECT_NEAR(kept->EndAngle - kept->StartAngle, sweep, 1e-12);
+}
+
+TEST(OffsetLoops, NoPieceIsLongerThanThePieceItWasCutFrom) {
+  // Stars of 40 points between radii 80 and 100, shrunk by about 15: every piece of the result
+  // lies on the raw offset of one source piece and is no longer than that offset; the loops
+  // are valid outlines inside the star.
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> angle(0, kTwoPi), radius(80, 100);
+    std::vector<double> angles(40);
+    for (double& a : angles) a = angle(random);
+    std::sort(angles.begin(), angles.end());
+    std::vector<CEPoint> points;
+    for (const double a : angles) {
+      const double r = radius(random);
+      points.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    auto star = PolygonRegion(points);
+    star->IsOuter = true;
+    ASSERT_TRUE(star->CloseChain());
+    for (const double d : {-14.9, -15.0, -15.1}) {
+      std::vector<std::unique_ptr<CERegion>> loops = Chain(star->Offset(d));
+      for (const auto& loop : loops) {
+        if (!loop->IsNotEmpty()) continue;
+        EXPECT_TRUE(loop->IsValid()) << "seed " << seed << " distance " << d;
+        for (const CEPrimitive* p = loop->First; p; p = p->Next) {
+          if (p->GetKind() != 'A') continue;
+          const auto* arc = static_cast<const CEArc*>(p);
+          // Joints turn about a corner by less than half a turn; no cut adds to them.
+          EXPECT_LT(arc->EndAngle - arc->StartAngle, kPi) << "seed " << seed << " distance " << d;
+        }
+      }
+    }
+  }
+}
+
+TEST(RegionOffset, DistanceThatIsNoNumberIsRefused) {
+  auto square = Square(0, 0, 10);
+  for (const double d : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_THROW(square->Offset(d), ERegionOffsetError) << d;
+    CERegion target;
+    bool resolved = true;
+    EXPECT_EQ(CERegion::BuildOffset(square.get(), &target, d, 1, nullptr, &resolved), 0);
+    EXPECT_FALSE(resolved);
+    EXPECT_FALSE(target.IsNotEmpty());
+  }
 }
 
 TEST(OffsetLoops, CombGrownPastItsGapsIsOneOutline) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -135,6 +137,32 @@ TEST(PartsTiling, FillTilingBlockModes) {
     EXPECT_DOUBLE_EQ(a, c.usedA);
     EXPECT_DOUBLE_EQ(b, c.usedB);
   }
+}
+
+// A size that is no finite number (a damaged record) is refused: no parts, not parts of 1 mm,
+// and the stock sizes stay as they were.
+TEST(PartsTiling, SizesThatAreNoNumbersAreRefused) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    double stock1, stock2, part1, part2;
+  } cases[] = {
+      {100, 60, nan, 20}, {100, 60, 30, nan}, {100, 60, nan, nan}, {100, 60, inf, 20},
+      {100, 60, 30, -inf}, {nan, 60, 30, 20}, {100, inf, 30, 20},
+  };
+  for (const auto& c : cases) {
+    double s1 = c.stock1, s2 = c.stock2;
+    T2DTiling tiling(2);  // what a caller held before
+    EXPECT_FALSE(CalcPartsTiling(s1, s2, tiling, kNoTilingLimit, c.part1, c.part2))
+        << c.stock1 << ' ' << c.stock2 << ' ' << c.part1 << ' ' << c.part2;
+    EXPECT_TRUE(tiling.empty());
+    EXPECT_EQ(SumTiledParts(tiling), 0);
+    EXPECT_TRUE(std::isnan(c.stock1) ? std::isnan(s1) : s1 == c.stock1);
+    EXPECT_TRUE(std::isnan(c.stock2) ? std::isnan(s2) : s2 == c.stock2);
+  }
+  double s1 = 100, s2 = 60;
+  T2DTiling tiling;
+  EXPECT_TRUE(CalcPartsTiling(s1, s2, tiling, kNoTilingLimit, 30, 20));
+  EXPECT_EQ(SumTiledParts(tiling), 10);
 }
 
 TEST(PartsTiling, CountsHoldOnHugeStock) {

@@ -211,6 +211,24 @@ TEST(RegionArc, EndAngleRisesAboveTheStart) {
   EXPECT_TRUE(Near(arc.End, {0, 2}, 1e-12));
 }
 
+TEST(RegionArc, PointTestReachesPastTheEndsByADistance) {
+  // 0.0001 along the arc past each end: a fixed angle of 0.0001 rad would reach 0.1 past the
+  // end of an arc of radius 1,000 and 0.0015 past one of radius 15, beyond the point tolerance.
+  const struct {
+    double radius, past;  // past the end, along the circle
+    bool on;
+  } cases[] = {
+      {1000, 0.00009, true}, {1000, 0.0012, false}, {1000, 0.05, false},
+      {15, 0.00009, true},   {15, 0.0012, false},   {15, 0.5, false},
+  };
+  for (const auto& c : cases) {
+    const CEArc arc({0, 0}, c.radius, 0, kPi / 3, true);
+    const double a = kPi / 3 + c.past / c.radius;
+    const CEPoint p{c.radius * std::cos(a), c.radius * std::sin(a)};
+    EXPECT_EQ(arc.IsPointOn(p), c.on) << c.radius << ' ' << c.past;
+  }
+}
+
 TEST(RegionArc, TravelDirectionDecidesEndsProbesAndOffset) {
   const CEArc ccw({0, 0}, 5, 0, kPi / 2, true);
   const CEArc cw({0, 0}, 5, 0, kPi / 2, false);

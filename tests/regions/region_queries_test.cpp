@@ -3,6 +3,7 @@
 // edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <thread>
@@ -157,6 +158,44 @@ TEST(RegionDistance, FromABendLine) {
   EXPECT_NEAR(analyzer.GetMinDistanceLineToRegion(cutout, 52, 0, 52, 5), std::hypot(2.0, 5.0), 1e-5);
   // The circle's polygon lies on the circle up to its chord sagitta.
   EXPECT_NEAR(analyzer.GetMinDistanceLineToRegion(hole, 0, 28, 100, 28), 3.0f, 0.05);
+}
+
+// Only the edges near the line are measured; the answer is the nearest edge's all the same,
+// wherever the line lies: across the outline, through a notch, beside a tip, far off.
+TEST(RegionDistance, FromABendLineToAnOutlineOfManyEdges) {
+  MachineView m;
+  std::vector<T2DPoint> points;
+  for (int i = 0; i < 3000; ++i) {
+    const double a = 2 * kPi * i / 3000, r = 90 + 10 * std::sin(37 * a) + 3 * std::cos(11 * a);
+    points.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  CGroup* star = m.Polygon(points);
+  // Segment to segment, in double precision.
+  auto pointToSegment = [](const T2DPoint& p, const T2DPoint& a, const T2DPoint& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+  };
+  auto segments = [&](const T2DPoint& a, const T2DPoint& b, const T2DPoint& c, const T2DPoint& d) {
+    auto side = [](const T2DPoint& o, const T2DPoint& p, const T2DPoint& q) {
+      return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+    };
+    if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return 0.0;
+    return std::min({pointToSegment(a, c, d), pointToSegment(b, c, d), pointToSegment(c, a, b), pointToSegment(d, a, b)});
+  };
+  const struct {
+    T2DPoint from, to;
+  } lines[] = {{{103, -50}, {103, 50}}, {{-200, 0}, {200, 1}}, {{0, 0}, {50, 50}},  {{150, 150}, {160, 170}},
+               {{-95, -5}, {-94, 5}},   {{0, 87}, {0, 120}},   {{-300, 10}, {-250, -10}}};
+  C2DAnalyzer analyzer;
+  for (const auto& line : lines) {
+    double expected = DBL_MAX;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      expected = std::min(expected, segments(line.from, line.to, points[i], points[(i + 1) % points.size()]));
+    EXPECT_NEAR(analyzer.GetMinDistanceLineToRegion(star, line.from.x, line.from.y, line.to.x, line.to.y), expected,
+                1e-4 * (1 + expected))
+        << line.from.x << ' ' << line.from.y;
+  }
 }
 
 // The highest or lowest horizontal edge, its collinear pieces joined, against a length.

@@ -3,6 +3,7 @@
 // primitives and of the regions chained after a region.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "foundation/angles.h"
 #include "regions/ce_crossings.h"
 #include "regions/ce_region.h"
+#include "geometry/spatial_index.h"
+#include "support/generated_outlines.h"
 #include "support/region_shapes.h"
 
 namespace {
@@ -216,6 +219,73 @@ TEST(RegionTests, ValidityAndItsParts) {
   EXPECT_FALSE(leftHalf->IsCounterClockwise());
   EXPECT_FALSE(static_cast<CEArc*>(leftHalf->First->Next)->CounterClockwise);
   EXPECT_TRUE(LinksHold(*leftHalf));
+}
+
+// Neighbours along the outline share an end, where the crossing test stops: one that turns back
+// along the other, or crosses it again, is found all the same; the search through the index
+// answers as the scan of every pair does.
+TEST(RegionTests, SelfCrossingsOfNeighboursAndTheIndexedSearch) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<CERegion>()> make;
+    bool simple;
+  };
+  const Case cases[] = {
+      {"square", [] { return PolygonRegion({{0, 0}, {10, 0}, {10, 10}, {0, 10}}); }, true},
+      {"a spike back along the bottom edge",
+       [] { return PolygonRegion({{0, 0}, {10, 0}, {4, 0}, {10, 0.000001}, {10, 10}, {0, 10}}); }, false},
+      {"an edge doubling back over its neighbour", [] { return PolygonRegion({{0, 0}, {10, 0}, {5, 0}, {5, 10}, {0, 10}}); },
+       false},
+      {"an arc whose neighbour crosses it again",
+       [] { return RegionOf(Arc(5, 0, 5, 0, kPi, true), Straight(0, 0, 8, 6), Straight(8, 6, 10, 0)); }, false},
+      {"bow tie", [] { return PolygonRegion({{0, 0}, {10, 10}, {10, 0}, {0, 10}}); }, false},
+  };
+  for (const Case& c : cases) {
+    auto region = c.make();
+    EXPECT_EQ(region->HasNoSelfIntersections(), c.simple) << c.name;
+    const CPlainScans plain;
+    EXPECT_EQ(region->HasNoSelfIntersections(), c.simple) << c.name << " (every pair)";
+  }
+  // Generated outlines: simple ones, and the same with one vertex pulled across the outline.
+  for (int i = 0; i < 40; ++i) {
+    const TGeneratedOutline outline = GenerateOutline(i);
+    ASSERT_TRUE(outline.Region) << outline.Name;
+    EXPECT_TRUE(outline.Region->HasNoSelfIntersections()) << outline.Name;
+    CEPrimitive* p = outline.Region->First->Next->Next;
+    const CEPoint far{-p->GetEndPoint().x * 3, -p->GetEndPoint().y * 3};
+    if (p->GetKind() != 'S' || p->Next->GetKind() != 'S') continue;
+    p->SetEndPoint(far);
+    p->Next->SetStartPoint(far);
+    const bool indexed = outline.Region->HasNoSelfIntersections();
+    const CPlainScans plain;
+    EXPECT_FALSE(indexed) << outline.Name;
+    EXPECT_EQ(outline.Region->HasNoSelfIntersections(), indexed) << outline.Name;
+  }
+}
+
+// A coordinate, radius or angle that is no finite number passes every tolerant comparison as
+// "not different", so such a region would read as closed and free of crossings: it is no valid
+// region.
+TEST(RegionTests, NumbersThatAreNotFiniteMakeNoValidRegion) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::vector<std::pair<std::string, std::function<std::unique_ptr<CERegion>()>>> cases = {
+      {"vertex (NaN, NaN)", [&] { return PolygonRegion({{0, 0}, {10, 0}, {nan, nan}, {0, 10}}); }},
+      {"vertex (NaN, 10)", [&] { return PolygonRegion({{0, 0}, {10, 0}, {nan, 10}, {0, 10}}); }},
+      {"vertex at infinity", [&] { return PolygonRegion({{0, 0}, {10, 0}, {inf, 10}, {0, 10}}); }},
+      {"circle of NaN radius", [&] { return RegionOf(std::make_unique<CECircle>(CEPoint{0, 0}, nan)); }},
+      {"circle about NaN", [&] { return RegionOf(std::make_unique<CECircle>(CEPoint{nan, 0}, 2)); }},
+      {"arc of infinite radius",
+       [&] {
+         auto arc = Arc(0, 0, 5, kPi / 2, 3 * kPi / 2, true);
+         static_cast<CEArc*>(arc.get())->Radius = inf;
+         return RegionOf(std::move(arc), Straight(0, -5, 0, 5));
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    auto region = make();
+    EXPECT_FALSE(region->HasNoDegeneratePrimitives()) << name;
+    EXPECT_FALSE(region->IsValid()) << name;
+  }
 }
 
 TEST(RegionTests, LowestLeftCornerIsAnEndOfThePrimitive) {

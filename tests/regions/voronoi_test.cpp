@@ -396,3 +396,73 @@ TEST(VoronoiAgainstQhull, RandomPointSets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points repeated in the input (an outline closed by its first point again, one point given
+// twice, a polygon whose arcs end where the next line starts) are one site each: the vertices
+// are still Qhull's, every repeated point finds the site of its first occurrence, and there are
+// as many sites as places.
+TEST(VoronoiAgainstQhull, CoincidentPointsAreOneSite) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<float> coordinate(0.0f, 100.0f);
+  std::vector<std::pair<std::string, std::vector<T2DCoordDef>>> sets;
+  for (int n : {10, 100, 1000}) {
+    std::vector<T2DCoordDef> points(static_cast<std::size_t>(n));
+    for (T2DCoordDef& p : points) p = {coordinate(rng), coordinate(rng)};
+    std::vector<T2DCoordDef> twice = points;
+    twice.push_back(points[n / 2]);  // one point given again at the end
+    sets.push_back({"one repeated " + std::to_string(n), twice});
+    std::vector<T2DCoordDef> doubled;  // every point twice in a row
+    for (const T2DCoordDef& p : points) {
+      doubled.push_back(p);
+      doubled.push_back(p);
+    }
+    sets.push_back({"all doubled " + std::to_string(n), doubled});
+  }
+  std::vector<T2DCoordDef> outline;  // a star outline closed by its first point
+  for (int i = 0; i <= 60; ++i) {
+    const double a = 2 * 3.141592653589793 * (i % 60) / 60, r = i % 2 ? 30 : 50;
+    outline.push_back({static_cast<float>(50 + r * std::cos(a)), static_cast<float>(50 + r * std::sin(a))});
+  }
+  sets.push_back({"closed outline", outline});
+  // Minus zero and zero are one place.
+  sets.push_back({"signed zero", {{0.0f, 0.0f}, {-0.0f, 0.0f}, {10, 0}, {0, 10}, {7, 8}}});
+
+  std::ostringstream input;
+  input.precision(9);
+  int records = 0;
+  for (const auto& [name, points] : sets) {
+    std::vector<const T2DCoordDef*> pointers;
+    for (const T2DCoordDef& p : points) pointers.push_back(&p);
+    const TBox box = BoundsOf(points);
+    CVoronoiDiagram diagram;
+    CVoronoiDiagramCreator creator;
+    creator.Build(pointers, &diagram, box.MinX, box.MinY, box.MaxX, box.MaxY);
+
+    std::vector<T2DCoordDef> distinct;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const auto first = std::find_if(points.begin(), points.end(), [&](const T2DCoordDef& q) {
+        return q.x == points[i].x && q.y == points[i].y;
+      });
+      const TContourPoint* site = diagram.FindContourPoint(&points[i]);
+      EXPECT_EQ(site->Coord, &*first) << name << " point " << i;
+      if (&*first == &points[i]) distinct.push_back(points[i]);
+    }
+    EXPECT_EQ(diagram.ContourPoints.size(), distinct.size()) << name;
+
+    std::string id = name;
+    std::replace(id.begin(), id.end(), ' ', '_');
+    input << "D " << id << ' ' << distinct.size();
+    for (const T2DCoordDef& p : distinct) input << ' ' << p.x << ' ' << p.y;
+    input << ' ' << diagram.Vertices.size();
+    for (const auto& v : diagram.Vertices) input << ' ' << v->x << ' ' << v->y;
+    input << '\n';
+    ++records;
+  }
+  const std::vector<std::string> verdicts = RunPythonChecker("voronoi_scipy_check.py", input.str());
+  ASSERT_EQ(static_cast<int>(verdicts.size()), records) << "the checker did not run";
+  for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
+}
+
+}  // namespace

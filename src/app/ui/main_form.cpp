@@ -435,6 +435,10 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
         OpenDesignFile(name);
         return;
       }
+      if (UpperCaseAscii(A(QFileInfo(file).suffix())) == "DXF") {
+        ImportDrawing(name);
+        return;
+      }
     }
   };
 }
@@ -573,6 +577,8 @@ void TMainForm::BuildMenus() {
   // Enabled while a named design has unsaved changes (UpdateRevertCommand).
   AddItem(file, "RevertMI", "Rever&t...", [this] { RevertDesign(); }, "Go back to the saved design or its backup")
       ->setEnabled(false);
+  file->addSeparator();
+  AddItem(file, "ImportMI", "&Import...", [this] { ImportDrawing(); }, "Import a DXF drawing as a new design");
   file->addSeparator();
   ForwardItem(file, "PrintMI", "&Print...", 6);
   AddItem(file, "PrintPreviewMI", "Print Pre&view...", [] {
@@ -1520,14 +1526,13 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
     if (FWorks) FWorks->SetModified(FRestored);
     UpdateRevertCommand();
     ScheduleModifiedMark();
-  } else {
-    SetDesignFileName(kUntitledDesignName);
-    // The design open before is no longer the named one: File | Reopen offers it again.
-    if (OpenedFilesManager != nullptr) OpenedFilesManager->ClearCurrentFile();
   }
+  // A file that could not be read changed nothing: the open design keeps its name, its
+  // modified mark, its error points and the payment the user entered for it.
+  if (!loaded) return false;
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
   if (ShellSlots().CopyStoredPayment) ShellSlots().CopyStoredPayment();
-  return loaded;
+  return true;
 }
 
 bool TMainForm::QuerySaveDesign() {
@@ -1590,6 +1595,36 @@ void TMainForm::RevertDesign() {
   if (dialog.Execute(DesignNameWithoutExtension(FDesignFileName))) LoadDesign(FDesignFileName, false);
   UpdateRevertCommand();
   Editor().ForcedInvalidate();
+}
+
+void TMainForm::ImportDrawing(const AnsiString& presetFileName) {
+  const TShellSlots& shell = ShellSlots();
+  if (!shell.ImportDrawing) return;
+  AnsiString name = presetFileName;
+  if (name.empty() && !(shell.ChooseImportFile && shell.ChooseImportFile(name))) return;
+  if (!QuerySaveDesign()) return;
+  RecordFeature(7);
+  if (!FileExists(name)) {
+    ShowError(FormatMessageText(kImportFileMissingText, name));
+    return;
+  }
+  QApplication::processEvents();
+  // The drawing is read whole (and its units chosen) before the new design replaces the open one.
+  const TDrawingImport imported = shell.ImportDrawing(name, [this]() -> CDrawingContainer& {
+    NewDesign();
+    return *Editor().GetCurrDrawingContainer();
+  });
+  if (imported.Outcome == TDrawingImport::Cancelled) return;
+  if (imported.Outcome == TDrawingImport::Refused)
+    throw Exception(AnsiString(kImportFailedText) + (imported.Reason.empty() ? "" : "\n" + imported.Reason));
+  C2DEditor& editor = Editor();
+  if (FWorks) FWorks->SetModified(true);
+  if (editor.OnSelectionModification) editor.OnSelectionModification(&editor, true);
+  ZoomToFit();
+  ShowInformation(imported.Report);
+  CDrawingContainer* view = editor.GetCurrDrawingContainer();
+  if (view != nullptr && view->GetGraphObjCount() > kImportedLinesWarningCount) ShowWarning(kImportedTooManyLinesText);
+  editor.ForcedInvalidate();
 }
 
 bool TMainForm::SaveDesignTo(bool autosave, const AnsiString& path) {

@@ -47,6 +47,13 @@ inline constexpr const char* kMainCaptionPrefix = "Tessaline - ";
 inline constexpr const char* kRestoredCaptionSuffix = ", restored";
 inline constexpr const char* kSaveDesignPromptText = "The design has been modified. Save it?";
 inline constexpr const char* kDesignMissingText = "Error: Design does not exist.";
+inline constexpr const char* kImportFileMissingText = "File %s does not exist.\nPlease specify proper file name.";
+inline constexpr const char* kImportFailedText = "Error: Cannot import selected DXF file.";
+inline constexpr const char* kImportedTooManyLinesText =
+    "The original file has too many line segments and will result in slowness. It is recommended to remove and "
+    "redraw lines composed of small segments.";
+// More primitives than this in the view after an import bring the warning above.
+inline constexpr int kImportedLinesWarningCount = 500;
 inline constexpr const char* kRunMarkerName = "RUN";
 inline constexpr const char* kShowStartMessageName = "ShowMessageAtStartUp";
 inline constexpr const char* kLastEditedFileName = "Last edited file";
@@ -93,6 +100,9 @@ public:
   bool SaveDesignAs();
   // File | Revert: back to the design as last saved or to its backup, without the save question.
   void RevertDesign();
+  // File | Import: a drawing file (the given one without the dialog, as a drop hands it) as a
+  // new design; the open design stays as it was unless the file was read whole.
+  void ImportDrawing(const AnsiString& presetFileName = AnsiString());
   // autosave: the modified state and the recent files stay as they were. An empty path is the
   // current name.
   bool SaveDesignTo(bool autosave, const AnsiString& path);

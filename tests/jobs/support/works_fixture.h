@@ -306,9 +306,10 @@ protected:
     previousSource_ = SetRealConstantSource(GeneralRealConst);
     SetMessageDialogService(&Dialogs);
     TJobSlots jobSlots;
-    jobSlots.Plans = [this](CJob&) {
+    jobSlots.Plans = [this](CJob& job) {
       auto plans = std::make_unique<PlainPlans>(PlanCount);
-      Made.Plans = plans.get();
+      // Not those of the scratch works object a load reads into first.
+      if (job.GetShop().GetEditor() == &Editor) Made.Plans = plans.get();
       return plans;
     };
     jobSlots.DecorativeItems = [this]() {

@@ -247,6 +247,7 @@ public:
   }
   std::int32_t GetMachineMaterialCode() override { return MachineMaterialCode; }
   void SetMachineMaterialCode(std::int32_t code) override { MachineMaterialCode = code; }
+  double GetPartThickness() override { return Thickness; }
 
   // The part's machines as a list: one process each, in order.
   void SetPartMachines(const std::vector<CMachineTool*>& machines) {
@@ -279,6 +280,7 @@ public:
   TShapedMaterial Shaped;
   std::map<std::int32_t, TRawMaterial> Materials;
   std::int32_t MachineMaterialCode = -1;
+  double Thickness = 0.0;  // mm
 };
 
 // What the plain companions record.

@@ -88,10 +88,14 @@ struct TestCertificates {
   bool Made = false;
 };
 
+// What goes wrong at a server on purpose.
+enum class Fault { None, RefuseStartTls, DropData, Greet554, Silent };
+
 struct ServerOptions {
   const TestCertificates* Tls = nullptr;  // none: a server without STARTTLS
   std::string Login, Password;
   double RcptDelay = 0.0;
+  Fault Fails = Fault::None;
 };
 
 // A test server script run by the system's python3 on 127.0.0.1: it prints "PORT <n>" when it
@@ -153,6 +157,13 @@ public:
     if (options.Tls != nullptr) args.insert(args.end(), {"--cert", options.Tls->Cert, "--key", options.Tls->Key});
     if (!options.Login.empty()) args.insert(args.end(), {"--login", options.Login, "--password", options.Password});
     if (options.RcptDelay > 0) args.insert(args.end(), {"--rcpt-delay", std::to_string(options.RcptDelay)});
+    switch (options.Fails) {
+      case Fault::None: break;
+      case Fault::RefuseStartTls: args.push_back("--refuse-starttls"); break;
+      case Fault::DropData: args.push_back("--drop-data"); break;
+      case Fault::Greet554: args.push_back("--greet-554"); break;
+      case Fault::Silent: args.push_back("--silent"); break;
+    }
     server_.Start(TESS_SOURCE_DIR "/tests/ordering/smtp_test_server.py", args);
   }
   int Port() const { return server_.Port(); }

@@ -5,14 +5,40 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/ui/main_form.h"
+#include "foundation/registry_manager.h"
+#include "foundation/user_data.h"
 #include "program_start.h"
 
 namespace program_test {
+
+// The tests that need one start of the program run under the C locale only; the de_DE.UTF-8 run
+// of the same program checks what depends on the locale.
+inline bool OneStartIsEnough() {
+  const char* all = std::getenv("LC_ALL");
+  return all == nullptr || std::string(all) != "de_DE.UTF-8";
+}
+
+// The program's paths and the test's are relative to the build folder; a run before may have
+// moved to the folder of its design.
+inline void ToBuildFolder() {
+  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
+}
+
+// The program's plain start: no welcome, no design reopened, and no copy of an earlier run that
+// ended badly comes back.
+inline void PlainStart() {
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteBool("ShowMessageAtStartUp", false);
+  settings.WriteBool("ReadLastEditedStarting", false);
+  std::filesystem::remove(UserDataFile("autosave"));
+}
 
 // Starts the program with the arguments and the checks as its first work, then ends it (the
 // design is not asked about).

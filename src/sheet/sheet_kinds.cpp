@@ -1,0 +1,11 @@
+#include "sheet/sheet_kinds.h"
+
+#include "sheet/router_cnc.h"
+#include "sheet/sheet_params.h"
+
+void RegisterSheetMachineKinds() {
+  RegisterSheetParamsClass();
+  RegisterMachineKind(mtRouterCNC, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CRouterCNC>(owner, mti);
+  });
+}

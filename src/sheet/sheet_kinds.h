@@ -1,0 +1,7 @@
+// The sheet-cutting machine kinds as the shop knows them: start-up registers them with the kind
+// registry and the sheet line parameters with the streamed classes, before any shop or design
+// is made.
+#pragma once
+
+// Registers the router (21) and the class CSheetParams.
+void RegisterSheetMachineKinds();

@@ -1,0 +1,349 @@
+// The CNC router in the running program: a plate drawn for the router in acrylic is saved and
+// opened again; its lines read "Router CNC Thru cut" in Line | Properties, Job | Analyze (F8)
+// gives the narrow-place advice for its slot, Job | Price (F9) lists priced plans at the sample
+// price file's router, and Line | Machine does not offer the router for new lines. The finisher
+// and the part's solid come with later subsystems: the test stands in a plain finisher kind and a
+// box for the plate.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "app/ui/object_properties_form.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "editor/editor_control.h"
+#include "experts/expert_error.h"
+#include "foundation/registry_manager.h"
+#include "foundation/unit_text.h"
+#include "foundation/user_data.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/part.h"
+#include "jobs/part_solids.h"
+#include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/price_form.h"
+#include "jobs/vellworks.h"
+#include "shipping/geo_location.h"
+#include "machines/fabrication_machine.h"
+#include "machines/machine_types.h"
+#include "program/support/run_program.h"
+#include "sheet/sheet_machine.h"
+#include "sheet/sheet_params.h"
+
+using program_test::RunProgram;
+
+namespace {
+
+bool OneStartIsEnough() {
+  const char* all = std::getenv("LC_ALL");
+  return all == nullptr || std::string(all) != "de_DE.UTF-8";
+}
+
+void PlainStart() {
+  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteBool("ShowMessageAtStartUp", false);
+  settings.WriteBool("ReadLastEditedStarting", false);
+  std::filesystem::remove(UserDataFile("autosave"));
+}
+
+std::string Folder(const char* name) {
+  const std::string folder =
+      std::filesystem::temp_directory_path().string() + "/tess-router-" + std::to_string(::getpid()) + "-" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Every modal window that shows goes to the step, once it is up.
+class ModalSteps : public QObject {
+public:
+  explicit ModalSteps(std::function<void(QWidget*)> step) : step_(std::move(step)) { qApp->installEventFilter(this); }
+  ~ModalSteps() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
+        window->windowModality() != Qt::NonModal) {
+      QPointer<QWidget> shown = window;
+      QTimer::singleShot(0, this, [this, shown] {
+        if (shown != nullptr && shown->isVisible()) {
+          Titles.push_back(shown->windowTitle().toStdString());
+          step_(shown);
+        }
+      });
+    }
+    return false;
+  }
+  std::vector<std::string> Titles;
+
+private:
+  std::function<void(QWidget*)> step_;
+};
+
+void CloseModal(QWidget* modal) {
+  QTimer::singleShot(0, modal, [modal] { modal->close(); });
+}
+
+CMachineDrawingContainer* TopView() {
+  return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
+}
+
+CGroup* RouterRectangle(CMachineDrawingContainer& top, T2DPoint a, T2DPoint b) {
+  CGroup* group = top.AddRectangle(true, false, a, b);
+  group->SetLineMachineTool(mtRouterCNC);
+  return group;
+}
+
+// The finisher as a plain kind: the shop builds its fabricators' records only once a finisher
+// exists, and the finishing machines' subsystem brings the real one.
+class PlainFinisher : public CRunFabricationMachine {
+public:
+  PlainFinisher(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
+    FMTT = mtFinisher;
+    VisibleInUI = false;
+  }
+};
+
+class FinisherKind {
+public:
+  FinisherKind() {
+    RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      return NewMachine<PlainFinisher>(owner, mti);
+    });
+  }
+  ~FinisherKind() { UnregisterMachineKind(mtFinisher); }
+};
+
+// The part's solid as a box of the plate, 3 mm thick, as the 3D model's subsystem will build it
+// (this build installs no solid builder, and the plans need the part's extent).
+class PlateSolid : public IPartSolid {
+public:
+  void ApplyPendingTransformations() override {}
+  double GetVolume() override { return 120.0 * 80.0 * 3.0; }
+  double GetSurfaceArea() override { return 2 * (120.0 * 80.0 + 120.0 * 3.0 + 80.0 * 3.0); }
+  void GetBounds(double minimum[3], double maximum[3]) override {
+    minimum[0] = minimum[1] = minimum[2] = 0.0;
+    maximum[0] = 120.0;
+    maximum[1] = 80.0;
+    maximum[2] = 3.0;
+  }
+  void GetCenterOfMass(double center[3]) override {
+    center[0] = 60.0;
+    center[1] = 40.0;
+    center[2] = 1.5;
+  }
+  double GetFacingFacesArea() override { return 0.0; }
+};
+
+class PlateSolidBuilder : public IPartSolidBuilder {
+public:
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return nullptr;
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
+    return std::make_unique<PlateSolid>();
+  }
+};
+
+}  // namespace
+
+TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRouters) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  FinisherKind finisher;
+  PlainStart();
+  const std::string folder = Folder("plate");
+  const std::string path = folder + "/plate.zov";
+
+  // A 120 x 80 mm plate of 3 mm cast acrylic with a round hole and a slot 1.5 mm wide, saved.
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // The plate's outline as four loose lines, the slot as a group.
+    const T2DPoint corners[] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
+    CGraphic* edge = nullptr;
+    for (int i = 0; i < 4; ++i) {
+      CGraphic* line = top->AddStraightForMachine(mtRouterCNC, true, corners[i].x, corners[i].y,
+                                                  corners[(i + 1) % 4].x, corners[(i + 1) % 4].y);
+      if (i == 0) edge = line;
+    }
+    RouterRectangle(*top, {20, 20}, {80, 21.5});
+    top->AddCircleForMachine(mtRouterCNC, true, 95, 50, 8);
+    ASSERT_NE(SheetParamsOfItem(dynamic_cast<CMachineDrawingPrim*>(edge)), nullptr)
+        << "the router's lines carry sheet parameters";
+    // A customer in Springfield, Illinois.
+    CJob& job = *Vellworks->GetJob();
+    TShippingAddress address = job.GetShippingAddress();
+    address.FirstName = "Ada";
+    address.LastName = "Byron";
+    address.Email = "ada@example.org";
+    address.Phone = "555 0100";
+    address.Address1 = "1 Main St";
+    address.City = "Springfield";
+    address.State = "IL";
+    address.Country = "U.S.A.";
+    address.ZipCode = "62701";
+    job.SetShippingAddress(address);
+    CPart& part = *job.GetPart();
+    part.FRawMaterialCode = 3;
+    part.SetThickness(3.0);
+    part.SetMachineMaterialCode(3);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, path));
+  });
+
+  RunProgram(
+      [&] {
+        ASSERT_EQ(MainForm->DesignFileName(), path);
+        CMachineDrawingContainer* top = TopView();
+        ASSERT_NE(top, nullptr);
+        C2DEditor& editor = MainForm->Editor();
+
+        // Line | Properties of the plate's first edge.
+        CDrawingPrim* plate = top->GetGraphObj(0);
+        ASSERT_EQ(plate->GetItemsCount(), 1);
+        std::vector<std::string> properties;
+        ModalSteps propertiesWindow([&properties](QWidget* shown) {
+          if (auto* form = qobject_cast<TObjectPropertiesForm*>(shown))
+            for (int row = 0; row < form->PropertyGrid->GetRowCount(); ++row)
+              properties.push_back(form->PropertyGrid->GetCell(0, row) + "|" + form->PropertyGrid->GetCell(1, row));
+          CloseModal(shown);
+        });
+        editor.SelectObjects(plate, zeNone, false);
+        MainForm->FindAction("PropertiesMI")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!properties.empty(), 5000);
+        bool named = false;
+        for (const std::string& row : properties)
+          if (row.find("|Router CNC Thru cut") != std::string::npos) named = true;
+        EXPECT_TRUE(named) << ::testing::PrintToString(properties);
+      },
+      {path});
+
+  RunProgram(
+      [&] {
+        CMachineDrawingContainer* top = TopView();
+        ASSERT_NE(top, nullptr);
+        // The slot: the router's region 1.5 mm high.
+        CDrawingPrim* slot = nullptr;
+        for (int i = 0; i < top->GetRegionCount(mtRouterCNC); ++i) {
+          CDrawingPrim* region = top->GetRegion(mtRouterCNC, i);
+          double w = 0, h = 0;
+          region->GetSize(w, h);
+          if (std::fabs(h - 1.5) < 1e-6) slot = region;
+        }
+        ASSERT_NE(slot, nullptr);
+
+        // Job | Analyze (F8): the slot is too narrow for 3 mm acrylic (ratio 2: 6 mm), as advice.
+        QAction* analyze = MainForm->FindAction("Analyze1");
+        ASSERT_NE(analyze, nullptr);
+        EXPECT_EQ(analyze->shortcut(), QKeySequence(Qt::Key_F8));
+        {
+          ModalSteps answers(CloseModal);
+          analyze->trigger();
+        }
+        const CExpertErrorsManager* errors = Vellworks->GetJob()->FLastErrors;
+        ASSERT_NE(errors, nullptr);
+        int narrow = 0;
+        std::string all;
+        for (int i = 0; i < errors->GetCount(); ++i) {
+          const TExpertError* error = errors->GetItem(i);
+          all += error->FMessage + "\n";
+          if (error->FMessage.rfind("Selected line(s) may be too narrow in one or more places.", 0) != 0) continue;
+          ++narrow;
+          ASSERT_EQ(error->GetErrorPrimsCount(), 1);
+          // The line reported is the slot, at its narrowest place.
+          CDrawingPrim* reported = error->GetErrorPrimRecord(0).Prim;
+          ASSERT_NE(reported, nullptr);
+          double x0, y0, x1, y1, sx0, sy0, sx1, sy1;
+          reported->GetBounds(x0, y0, x1, y1);
+          slot->GetBounds(sx0, sy0, sx1, sy1);
+          EXPECT_NEAR(x0, sx0, 1e-6);
+          EXPECT_NEAR(y1, sy1, 1e-6);
+          ASSERT_EQ(error->GetErrorPointsCount(), 1);
+          EXPECT_NEAR(error->GetErrorPoint(0).y, 20.75, 0.75 + 1e-6);
+          EXPECT_NE(error->FMessage.find("at least " + FormatLengthInDisplayUnitsDefault(6.0) + " wide"),
+                    AnsiString::npos)
+              << error->FMessage;
+        }
+        EXPECT_EQ(narrow, 1) << all;
+
+        // Job | Price (F9): plans at the two sample routers (machine IDs 24 and 45).
+        PlateSolidBuilder solids;
+        IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+        Vellworks->GetJob()->GetPart()->SetAllOutdated(true);
+        QAction* price = MainForm->FindAction("AnalyzeMI");
+        ASSERT_NE(price, nullptr);
+        EXPECT_EQ(price->shortcut(), QKeySequence(Qt::Key_F9));
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> others;
+        {
+          ModalSteps answers([&](QWidget* shown) {
+            auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
+            if (window == nullptr) {
+              others.push_back(shown->windowTitle().toStdString());
+              CloseModal(shown);
+              return;
+            }
+            for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
+              QTreeWidgetItem* item = window->PriceOptionsLV->topLevelItem(i);
+              CManufacturingPlan* plan = window->PlanOfRow(i);
+              const TExpertError* problem = plan != nullptr ? plan->GetExpertError() : nullptr;
+              rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString(),
+                              problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string()});
+            }
+            CloseModal(shown);
+          });
+          price->trigger();
+          QTRY_VERIFY_WITH_TIMEOUT(!rows.empty() || !others.empty(), 20000);
+        }
+        SetPartSolidBuilder(before);
+        ASSERT_FALSE(rows.empty()) << ::testing::PrintToString(others);
+        std::set<std::string> machines;
+        for (const auto& row : rows) {
+          // A price with digits, days, and no problem of the plan.
+          EXPECT_NE(row[0].find_first_of("0123456789"), std::string::npos) << row[0];
+          EXPECT_NE(row[0], " - ");
+          EXPECT_NE(row[1].find_first_of("0123456789"), std::string::npos) << row[1];
+          EXPECT_EQ(row[3], "") << row[0];
+          machines.insert(row[2]);
+        }
+        // The cheapest plans run on the Chicago fabricator's router.
+        EXPECT_EQ(machines.count("24"), 1u) << ::testing::PrintToString(rows);
+
+        // Line | Machine on a plain line: the router is not among the machines offered.
+        CStraight* line = top->AddStraight(0, 100, 50, 100);
+        MainForm->Editor().SelectObjects(line, zeNone, false);
+        std::vector<std::string> offered;
+        {
+          ModalSteps chooser([&offered](QWidget* shown) {
+            if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
+              for (int i = 0; i < form->AllMachinesLB->count(); ++i)
+                offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
+            CloseModal(shown);
+          });
+          MainForm->FindAction("LineMachineMI")->trigger();
+          QTRY_VERIFY_WITH_TIMEOUT(!chooser.Titles.empty(), 5000);
+        }
+        EXPECT_FALSE(offered.empty());
+        for (const std::string& name : offered) EXPECT_EQ(name.find("Router"), std::string::npos) << name;
+      },
+      {path});
+  std::filesystem::remove_all(folder);
+}
