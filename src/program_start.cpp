@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/crash_note.h"
+#include "app/features_manager.h"
 #include "app/feature_services.h"
 #include "app/run_manager.h"
 #include "app/ui/help_viewer.h"
@@ -28,6 +29,7 @@
 #include "drawing/outline_font.h"
 #include "drawing/ui/qt_clipboard.h"
 #include "drawing/ui/qt_view_timer.h"
+#include "editor/editor_control.h"
 #include "editor/old_drawing_converter.h"
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
@@ -101,6 +103,7 @@
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
 #include "regions/updated_region.h"
+#include "wizards/ui/gears_settings_form.h"
 
 namespace {
 
@@ -440,7 +443,7 @@ TShellSlots ProgramShellSlots() {
 }
 
 // The windows of later subsystems that the commands open; the suggestion page of the ordering
-// wizard is here already.
+// wizard and the gear wizard are here already.
 TFeatureServices ProgramFeatureServices() {
   TFeatureServices services;
   // The print and preferences dialogs of the shell.
@@ -458,6 +461,14 @@ TFeatureServices ProgramFeatureServices() {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return kFeatureRefused;
     TOrderingForm wizard(*Vellworks->GetJob());
     wizard.GiveSuggestion();
+    return kFeatureDone;
+  };
+  // Tools | Create | Gear: the spur-gear wizard on the editor's view.
+  services.CreateGear = []() -> std::uint8_t {
+    C2DEditor* editor = ZOVFeaturesManager != nullptr ? ZOVFeaturesManager->Editor : nullptr;
+    if (editor == nullptr || editor->GetCurrDrawingContainer() == nullptr) return kFeatureRefused;
+    TGearsSettingsForm wizard(MainForm);
+    wizard.Execute(*editor);
     return kFeatureDone;
   };
   return services;
