@@ -2339,6 +2339,24 @@ TEST(Shell, AnalyzingAMilledDesignAsksTheMillsRegionQuestions) {
     CGroup* first = milled({0, 0}, {1, 1}, 0);
     CGroup* second = milled({1.05, 0}, {2.05, 1}, 0);
     milled({20, 0}, {21, 1}, 0);
+    // An aluminium plate for a customer in Springfield, Illinois: the job checks the material and
+    // the address before the holes.
+    CJob& job = *Vellworks->GetJob();
+    TShippingAddress address = job.GetShippingAddress();
+    address.FirstName = "Ada";
+    address.LastName = "Byron";
+    address.Email = "ada@example.org";
+    address.Phone = "555 0100";
+    address.Address1 = "1 Main St";
+    address.City = "Springfield";
+    address.State = "IL";
+    address.Country = "U.S.A.";
+    address.ZipCode = "62701";
+    job.SetShippingAddress(address);
+    CPart& part = *job.GetPart();
+    part.FRawMaterialCode = 3;
+    part.SetThickness(5.0);
+    part.SetMachineMaterialCode(3);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     EXPECT_EQ(FindPartOuterRegion(*top, {mttMill}), plate);
     std::vector<CDrawingPrim*> below;
