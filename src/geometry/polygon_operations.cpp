@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/angles.h"
@@ -111,6 +110,9 @@ std::int32_t InsertBridgePoint(const TBridgeHit& hit, float y) {
 class COverlay {
 public:
   COverlay(const CPolygon& a, const CPolygon& b) {
+    std::size_t slots = 64;
+    while (slots < 2 * static_cast<std::size_t>(a.PointCount + b.PointCount)) slots *= 2;
+    heads_.assign(slots, -1);
     AddRing(a, 0);
     AddRing(b, 1);
     Cut();
@@ -121,8 +123,15 @@ public:
   // loop, the difference keeps them apart.
   std::vector<std::vector<T2DCoordDef>> Loops(bool unite) {
     std::vector<TDirected> kept;
-    for (const TPiece& piece : pieces_) {
-      const TPlace place = Place(piece);
+    TPlace place = TPlace::Outside;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+      const TPiece& piece = pieces_[k];
+      // Along an outline the place changes only where the other outline comes: a piece that
+      // starts at a node of this outline alone lies where the piece before it lies.
+      const bool continues = k > 0 && pieces_[k - 1].Ring == piece.Ring && pieces_[k - 1].To == piece.From &&
+                             rings_of_[static_cast<std::size_t>(piece.From)] != 3 &&
+                             (place == TPlace::Inside || place == TPlace::Outside);
+      if (!continues) place = Place(piece);
       if (unite) {
         // Each area's own outline outside the other, and a stretch both run along the same way
         // once (the first outline's).
@@ -139,13 +148,17 @@ public:
     return Link(kept, unite);
   }
 
+  // Whether the outlines touch or cross anywhere.
+  bool Meet() const { return meet_; }
+
 private:
   struct TRing {
     std::vector<std::int32_t> Nodes;  // the node of each point, counter-clockwise
     std::unique_ptr<CPolygon> Outline;  // the same points as a polygon for inside tests
   };
   // A point of the overlay; points of either outline within 0.0001 are one node.
-  struct TCut {
+  struct TEdgeCut {
+    std::int32_t Edge;   // edge k runs from point k to point k + 1
     double T;            // along the edge, 0 at its start, 1 at its end
     std::int32_t Node;
   };
@@ -162,21 +175,24 @@ private:
     const auto cx = static_cast<std::int64_t>(std::floor(x / kE)), cy = static_cast<std::int64_t>(std::floor(y / kE));
     for (std::int64_t i = cx - 1; i <= cx + 1; ++i)
       for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
-        const auto found = cells_.find(Key(i, j));
-        if (found == cells_.end()) continue;
-        for (std::int32_t node : found->second) {
+        for (std::int32_t node = heads_[Slot(i, j)]; node >= 0; node = chain_[static_cast<std::size_t>(node)]) {
           const TPointD& p = nodes_[static_cast<std::size_t>(node)];
           if (std::fabs(p.x - x) <= kE && std::fabs(p.y - y) <= kE) return node;
         }
       }
     const auto node = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back({x, y});
-    cells_[Key(cx, cy)].push_back(node);
+    std::int32_t& head = heads_[Slot(cx, cy)];
+    chain_.push_back(head);
+    head = node;
     return node;
   }
 
-  static std::uint64_t Key(std::int64_t i, std::int64_t j) {
-    return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
+  // The slot of a cell in the table of cells: cells sharing a slot share its chain, which the
+  // distance test sorts out.
+  std::size_t Slot(std::int64_t i, std::int64_t j) const {
+    const std::uint64_t h = (static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>((h ^ (h >> 29)) & (heads_.size() - 1));
   }
 
   void AddRing(const CPolygon& polygon, std::int32_t index) {
@@ -213,7 +229,7 @@ private:
     const TRing& ra = rings_[0];
     const TRing& rb = rings_[1];
     const auto na = static_cast<std::int32_t>(ra.Nodes.size()), nb = static_cast<std::int32_t>(rb.Nodes.size());
-    std::vector<std::vector<TCut>> cutsA(static_cast<std::size_t>(na)), cutsB(static_cast<std::size_t>(nb));
+    std::vector<TEdgeCut> cutsA, cutsB;
     auto nodeA = [&](std::int32_t i) { return ra.Nodes[static_cast<std::size_t>(i % na)]; };
     auto nodeB = [&](std::int32_t j) { return rb.Nodes[static_cast<std::size_t>(j % nb)]; };
     auto box = [&](std::int32_t from, std::int32_t to) {
@@ -232,18 +248,21 @@ private:
           continue;
         }
         if (OnSegment(p0, p1, Node(end), t)) {
-          cutsA[static_cast<std::size_t>(i)].push_back({t, end});
+          cutsA.push_back({i, t, end});
           endOn = true;
         }
       }
       for (std::int32_t end : {a0, a1}) {
         if (end == b0 || end == b1) continue;
         if (OnSegment(q0, q1, Node(end), t)) {
-          cutsB[static_cast<std::size_t>(j)].push_back({t, end});
+          cutsB.push_back({j, t, end});
           endOn = true;
         }
       }
-      if (endOn) return;
+      if (endOn) {
+        meet_ = true;
+        return;
+      }
       // A crossing inside both edges.
       const double rx = p1.x - p0.x, ry = p1.y - p0.y, sx = q1.x - q0.x, sy = q1.y - q0.y;
       const double denominator = rx * sy - ry * sx;
@@ -251,9 +270,10 @@ private:
       const double wx = q0.x - p0.x, wy = q0.y - p0.y;
       const double ta = (wx * sy - wy * sx) / denominator, tb = (wx * ry - wy * rx) / denominator;
       if (!(ta > 0.0 && ta < 1.0 && tb > 0.0 && tb < 1.0)) return;
+      meet_ = true;
       const std::int32_t node = NodeAt(p0.x + ta * rx, p0.y + ta * ry);
-      cutsA[static_cast<std::size_t>(i)].push_back({ta, node});
-      cutsB[static_cast<std::size_t>(j)].push_back({tb, node});
+      cutsA.push_back({i, ta, node});
+      cutsB.push_back({j, tb, node});
     };
     if (na >= 2 && nb >= 2) {
       std::vector<TIndexBox> boxes(static_cast<std::size_t>(nb));
@@ -261,34 +281,39 @@ private:
       const CSpatialIndex index(boxes);
       std::vector<int> near;
       for (std::int32_t i = 0; i < na; ++i) {
-        index.QuerySorted(box(nodeA(i), nodeA(i + 1)), near);
+        index.Query(box(nodeA(i), nodeA(i + 1)), near);
         for (int j : near) pair(i, j);
+        near.clear();
       }
     }
+    rings_of_.assign(nodes_.size(), 0);
     SplitRing(0, cutsA);
     SplitRing(1, cutsB);
+    byNodes_.reserve(pieces_.size());
+    for (std::size_t k = 0; k < pieces_.size(); ++k)
+      byNodes_.emplace_back(PairKey(pieces_[k].From, pieces_[k].To), static_cast<std::int32_t>(k));
+    std::sort(byNodes_.begin(), byNodes_.end());
   }
 
-  void SplitRing(std::int32_t index, std::vector<std::vector<TCut>>& cuts) {
+  void SplitRing(std::int32_t index, std::vector<TEdgeCut>& cuts) {
     const TRing& ring = rings_[index];
     const auto n = static_cast<std::int32_t>(ring.Nodes.size());
+    const auto bit = static_cast<std::uint8_t>(1 << index);
+    for (std::int32_t node : ring.Nodes) rings_of_[static_cast<std::size_t>(node)] |= bit;
+    for (const TEdgeCut& cut : cuts) rings_of_[static_cast<std::size_t>(cut.Node)] |= bit;
     if (n < 3) return;
+    std::sort(cuts.begin(), cuts.end(),
+              [](const TEdgeCut& a, const TEdgeCut& b) { return a.Edge != b.Edge ? a.Edge < b.Edge : a.T < b.T; });
+    std::size_t c = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-      std::vector<TCut>& along = cuts[static_cast<std::size_t>(i)];
-      std::sort(along.begin(), along.end(), [](const TCut& a, const TCut& b) { return a.T < b.T; });
       std::int32_t from = ring.Nodes[static_cast<std::size_t>(i)];
       const std::int32_t end = ring.Nodes[static_cast<std::size_t>((i + 1) % n)];
-      for (const TCut& cut : along) {
-        if (cut.Node == from || cut.Node == end) continue;
-        pieces_.push_back({from, cut.Node, index});
-        from = cut.Node;
+      for (; c < cuts.size() && cuts[c].Edge == i; ++c) {
+        if (cuts[c].Node == from || cuts[c].Node == end) continue;
+        pieces_.push_back({from, cuts[c].Node, index});
+        from = cuts[c].Node;
       }
       if (from != end) pieces_.push_back({from, end, index});
-    }
-    // Shared stretches are found by their two nodes.
-    for (std::size_t k = 0; k < pieces_.size(); ++k) {
-      const TPiece& p = pieces_[k];
-      if (p.Ring == index) byNodes_[PairKey(p.From, p.To)].push_back(static_cast<std::int32_t>(k));
     }
   }
 
@@ -306,12 +331,11 @@ private:
   }
 
   TPlace Place(const TPiece& piece) const {
-    const auto shared = byNodes_.find(PairKey(piece.From, piece.To));
-    if (shared != byNodes_.end()) {
-      for (std::int32_t k : shared->second) {
-        const TPiece& other = pieces_[static_cast<std::size_t>(k)];
-        if (other.Ring != piece.Ring) return other.From == piece.From ? TPlace::SameWay : TPlace::OtherWay;
-      }
+    const std::uint64_t key = PairKey(piece.From, piece.To);
+    for (auto it = std::lower_bound(byNodes_.begin(), byNodes_.end(), std::make_pair(key, std::int32_t{-1}));
+         it != byNodes_.end() && it->first == key; ++it) {
+      const TPiece& other = pieces_[static_cast<std::size_t>(it->second)];
+      if (other.Ring != piece.Ring) return other.From == piece.From ? TPlace::SameWay : TPlace::OtherWay;
     }
     const TPointD a = Node(piece.From), b = Node(piece.To);
     const double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
@@ -398,10 +422,15 @@ private:
   }
 
   TRing rings_[2];
+  bool meet_ = false;
   std::vector<TPointD> nodes_;
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+  std::vector<std::int32_t> heads_;  // the first node of each slot, -1 for none
+  std::vector<std::int32_t> chain_;  // the next node in the same slot
+  // The nodes that both outlines pass through (bit 0: the first, bit 1: the second).
+  std::vector<std::uint8_t> rings_of_;
   std::vector<TPiece> pieces_;
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byNodes_;
+  // The pieces by their two nodes (PairKey), sorted: shared stretches are found there.
+  std::vector<std::pair<std::uint64_t, std::int32_t>> byNodes_;
 };
 
 // A result polygon from a loop of points: the winding asked for, the first operand's facing.
@@ -548,11 +577,14 @@ std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation)
     return copy;
   }
   if (other.Area < 0.0001) return CopyOf(*this);
-  if (relation == prCrossing || relation == prOtherEmpty) relation = GetRelation(other, nullptr, false, false);
-  if (relation != prCrossing) return nullptr;
+  // Asked for, the relation is that of the overlay: the outlines cross or touch, or they lie
+  // apart or nested.
+  const bool computed = relation == prCrossing || relation == prOtherEmpty;
+  if (!computed) return nullptr;
   OperationCode = 1;
   CameBack = false;
   COverlay overlay(*this, other);
+  if (computed && !overlay.Meet()) return nullptr;
   std::vector<std::unique_ptr<CPolygon>> areas = Assemble(overlay.Loops(true), Clockwise, *this);
   if (areas.empty()) return nullptr;
   // Areas that only meet in a point are linked into one loop, so one area is the rule; rounding
