@@ -101,6 +101,74 @@ public:
   // The world box of the placed points (the cached one when BoundsCached); refills the
   // projection when there is one. A polygon without points writes nothing.
   void Get3DBounds(T3DCoordDef& min, T3DCoordDef& max);
+  // The rest of the placement (polygon_placement.cpp).
+  // The centre of the 2D box, at z = 0, placed.
+  T3DCoordDef GetBoundsCentre3D() const;
+  // Normal = the unit vector of the placed local z axis (Reversed is not looked at: the
+  // drawing turns the normal of a reversed face).
+  void UpdateNormal();
+  // VertexHasNormal: one zero byte per point (allocated when absent).
+  void ResetVertexNormalFlags();
+  // VertexNormals: three zero floats per point (allocated when absent).
+  void ResetVertexNormals();
+  // Re-expresses the points in a new placement whose plane the face is taken to lie in; the
+  // face turns over (Reversed toggles) when the sign of element 10 changes. The properties
+  // and, when cached, the bounds are brought up to date.
+  void Rebase(const TTransformMatrix& placement);
+  // Whether the vertical half-line from p downwards (towards -z) meets the face (tolerance
+  // 0.0001). A face wholly below p answers without its height (hitZ FLT_MAX) unless
+  // computeHeight is set; with it, hitZ (and LastHitZ) is the height of the face's plane under
+  // p and onPlane whether p lies in it. inclusive counts a face that touches p from below.
+  // onBoundary: p lies on the outline seen from above. A vertical face is never met. The
+  // cached bounds and projection are used as they are; a face with cached bounds but no
+  // projection gets its projection here.
+  bool IntersectRay(const T3DCoordDef& p, bool& onPlane, bool& onBoundary, float& hitZ, bool inclusive,
+                    bool computeHeight);
+
+  // --- Vertex offsetting (polygon_offsets.cpp) ---
+  // Each vertex moves along the bisector of its corner, computed from the unmoved outline:
+  // a positive d into the polygon, a negative one out of it; |d| <= 0.0001 changes nothing.
+  // Clockwise and Concave must be current; the other caches are left as they were (the caller
+  // calls UpdateProperties). The edges are not rebuilt, so an offset the outline cannot take
+  // (an edge shrinking past nothing) is not noticed.
+  // Every vertex moves by d.
+  void ShiftVerticesAlongBisectors(float d);
+  // Every vertex moves by the mitre length, so that each edge ends up at distance d from its
+  // former line.
+  void OffsetVertices(float d);
+  // As OffsetVertices; on a concave outline a moved vertex not strictly inside the unmoved
+  // outline is dropped.
+  void OffsetVerticesInside(float d);
+  // The position OffsetVertices would give vertex i; the polygon does not change.
+  T2DCoordDef GetOffsetVertex(std::int32_t i, float d) const;
+
+  // --- Two-polygon operations (polygon_operations.cpp) ---
+  // Both polygons are in the same plane coordinates; results are new objects the caller owns,
+  // with Concave set and this polygon's Reversed. relation: the relation of the two
+  // (GetRelation's codes) when known; 0 or 3 have it computed.
+  // The union of two crossing outlines: one polygon with this one's Clockwise, its gaps bridged
+  // in against its winding. Null when this polygon has no points or the two do not cross (apart
+  // or nested); a copy of the other when this one has no area, a copy of this one when the
+  // other has none.
+  std::unique_ptr<CPolygon> Union(CPolygon& other, std::int8_t relation = 0);
+  // This polygon minus the other: the pieces left, each with this one's Clockwise. The other
+  // lying inside (relation 2): one polygon, the other bridged in as a hole. Null when this one
+  // has no points or no area, when the two lie apart, this one inside the other, or the other
+  // has no points, when the crossings (counted by GetRelation without repeats) are odd and not
+  // three, and when nothing is left. A copy of this one when the other has no area.
+  std::unique_ptr<TListT<CPolygon>> Subtract(CPolygon& other, std::int8_t relation = 0);
+  // Splices the holes into the outline through zero-width bridges found by rays towards +x
+  // from each hole's rightmost point (to the outline or to a later hole, whichever is nearer),
+  // so that the outline is one point loop; Holes ends empty and Concave is set. A hole that no
+  // ray reaches is dropped; the result is the number of such holes.
+  std::int32_t MergeHoles();
+  // Splices the source into this outline at point index: this polygon's points 0..index, the
+  // source's points from start round to start again, then this polygon's points index..n-1.
+  // With opposite set the source runs against this outline's winding (a hole), else with it.
+  // Collinear points at the two junctions are removed.
+  void InsertThroughBridge(const CPolygon& source, std::int32_t index, std::int32_t start, bool opposite);
+  // Every point p becomes (p - centre) * factor + centre; nothing is recomputed.
+  void Scale(float factor, float centreX, float centreY);
 
   // --- Copy, holes, stream ---
   // Makes this polygon a copy of the source's geometry: points, properties, placement,
@@ -142,7 +210,8 @@ public:
   bool HasPrepared() const { return prepared_.load(std::memory_order_acquire) != nullptr; }
   void DropPrepared();
   // How the other outline lies to this one: 0 crossing, 1 apart, 2 the other inside this,
-  // 3 the other has no points, 4 this inside the other (judged by the boxes).
+  // 3 the other has no points, 4 this inside the other (its box within the other's and its points
+  // inside the other).
   // With crossings given, every crossing is collected there (the vector is cleared first);
   // without it the search stops at the first crossing.
   std::int8_t GetRelation(const CPolygon& other, std::vector<TPolygonCrossing>* crossings,
@@ -234,6 +303,9 @@ private:
   // The prepared form (owned), made by the first GetPrepared.
   mutable std::atomic<CPreparedPolygon*> prepared_{nullptr};
 };
+
+// The angle (radians) between the stored normals of two faces.
+double AngleBetweenPolygonNormals(const CPolygon& a, const CPolygon& b);
 
 // The common 2D box of a list of polygons; an empty list gives min = max = (FLT_MAX, FLT_MAX).
 void GetPolygonListBounds(const TListT<CPolygon>& list, T2DCoordDef& min, T2DCoordDef& max);

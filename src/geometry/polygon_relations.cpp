@@ -431,7 +431,15 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
   if (inside) return 2;
   if (otherBox.minX - kE < thisBox.minX && otherBox.minY - kE < thisBox.minY &&
       otherBox.maxX + kE > thisBox.maxX && otherBox.maxY + kE > thisBox.maxY) {
-    return 4;
+    // The boxes only say that this one may lie inside: a point of it must lie inside the other
+    // too (a square in the box of a triangle need not lie in the triangle). The outlines do not
+    // cross, so the first point off the other's outline tells for all of them.
+    for (std::int32_t k = 0; k < n; ++k) {
+      const T2DCoordDef& p = Points[(k + 1) % n];
+      const bool loose = other.ContainsPoint(p.x, p.y, touch, true);
+      const bool strict = other.ContainsPoint(p.x, p.y, touch, false);
+      if (loose == strict) return strict ? 4 : 1;
+    }
   }
   return 1;
 }

@@ -34,7 +34,7 @@ enum : std::int8_t {
   prApart = 1,         // no crossing and no nesting
   prOtherInside = 2,   // the other polygon lies inside this one
   prOtherEmpty = 3,    // the other polygon has no points
-  prThisInside = 4,    // this polygon lies inside the other one (judged by the boxes)
+  prThisInside = 4,    // this polygon lies inside the other one
 };
 
 // The relation of a polygon to every polygon of a list (CPolygon::GetRelationToList).

@@ -77,10 +77,17 @@ TEST(GetRelation, Codes) {
   EXPECT_EQ(big.GetRelation(CPolygon(), nullptr, false, false), prOtherEmpty);
   EXPECT_EQ(big.GetRelation(corner, nullptr, false, false), prCrossing);
 
-  // A triangle whose box holds the square's box without holding the square: 4 by the boxes.
+  // A triangle whose box holds the square's box without holding the square: apart, the boxes
+  // alone do not make it inside; a square the triangle does hold is inside.
   std::unique_ptr<CPolygon> tri(New({{0, 0}, {100, 0}, {0, 100}}));
   const CPolygon sq = Square(80, 80, 5);
-  EXPECT_EQ(sq.GetRelation(*tri, nullptr, false, false), prThisInside);
+  EXPECT_EQ(sq.GetRelation(*tri, nullptr, false, false), prApart);
+  EXPECT_EQ(tri->GetRelation(sq, nullptr, false, false), prApart);
+  const CPolygon held = Square(10, 10, 5);
+  EXPECT_EQ(held.GetRelation(*tri, nullptr, false, false), prThisInside);
+  // The same triangle given clockwise.
+  std::unique_ptr<CPolygon> clockwiseTri(New({{0, 0}, {0, 100}, {100, 0}}));
+  EXPECT_EQ(held.GetRelation(*clockwiseTri, nullptr, false, false), prThisInside);
 }
 
 TEST(GetRelation, CrossingRecordsAndDeduplication) {

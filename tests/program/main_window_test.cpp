@@ -45,6 +45,8 @@
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "editor/editor_control.h"
@@ -57,6 +59,8 @@
 #include "foundation/system_helpers.h"
 #include "foundation/unit_text.h"
 #include "foundation/user_data.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_relations.h"
 #include "jobs/ui/feature_handlers.h"
 #include "jobs/machine_assignment.h"
 #include "jobs/vellworks.h"
@@ -337,6 +341,75 @@ TEST(MainWindowOnScreen, TheCircleOfADesignReadFromItsFileTurnsIntoSplines) {
       }
     EXPECT_GT(dark, 100) << "the plate is drawn";
     EXPECT_LT(differing, dark / 10) << "splines and circle draw the same hole";
+    MainForm->Works()->SetModified(false);
+  });
+}
+
+// ---------------------------------------------------------------- regions in a box that do not hold them
+
+namespace {
+
+// A rectangle of the view made into the outline through the points (a straight each, in order).
+CGroup* Outline(CDrawingContainer* view, const std::vector<T2DPoint>& points) {
+  CGroup* group = view->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{1, 1});
+  for (int i = 0; i < 4; ++i) {
+    auto* side = dynamic_cast<CStraight*>(group->GetItem(i));
+    const T2DPoint& from = points[static_cast<std::size_t>(i)];
+    const T2DPoint& to = points[static_cast<std::size_t>((i + 1) % 4)];
+    side->PositionX = from.x;
+    side->PositionY = from.y;
+    side->DeltaX = to.x - from.x;
+    side->DeltaY = to.y - from.y;
+    side->UpdateCentre();
+  }
+  group->MarkChanged();
+  return group;
+}
+
+}  // namespace
+
+// A thin triangle along the diagonal of its box and a larger square in the box's empty corner,
+// saved and opened again: the square lies in the triangle's box, not in the triangle, and the
+// view finds the two unnested either way round.
+TEST(MainWindowOnScreen, ASquareInATrianglesBoxIsNotInsideIt) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = Folder("unnested");
+  const std::string path = folder + "/triangle.zov";
+  RunProgram([&] {
+    C2DEditor& editor = MainForm->Editor();
+    CDrawingContainer* view = editor.GetCurrDrawingContainer();
+    // The triangle (0, 0), (100, 100), (80, 100) with its long side in two straights.
+    Outline(view, {{0, 0}, {50, 50}, {100, 100}, {80, 100}});
+    view->AddRectangle(true, false, T2DPoint{60, 5}, T2DPoint{95, 40});
+    MainForm->SetDesignFileName(path);
+    ASSERT_TRUE(MainForm->SaveDesign());
+    ASSERT_TRUE(MainForm->OpenDesignFile(path));
+    auto* opened = dynamic_cast<CMachineDrawingContainer*>(editor.GetCurrDrawingContainer());
+    ASSERT_NE(opened, nullptr);
+    CGroup* triangle = nullptr;
+    CGroup* square = nullptr;
+    for (int i = 0; i < opened->GetGraphObjCount(); ++i) {
+      auto* group = dynamic_cast<CGroup*>(opened->GetGraphObj(i)->GetGroup());
+      auto* first = group != nullptr ? dynamic_cast<CStraight*>(group->GetItem(0)) : nullptr;
+      if (first == nullptr) continue;
+      (first->PositionX == 60 ? square : triangle) = group;
+    }
+    ASSERT_NE(triangle, nullptr);
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(triangle, square);
+    const CPolygon& t = *triangle->GetPolygon();
+    const CPolygon& q = *square->GetPolygon();
+    CPolygon tc(t), qc(q);
+    tc.UpdateProperties();
+    qc.UpdateProperties();
+    ASSERT_LT(tc.Area, qc.Area) << "the square is the larger of the two";
+    EXPECT_EQ(q.GetRelation(t, nullptr, false, false), prApart);
+    EXPECT_EQ(t.GetRelation(q, nullptr, false, false), prApart);
+    EXPECT_FALSE(opened->RegionsNested(triangle, square));
+    EXPECT_FALSE(opened->RegionsNested(square, triangle));
+    EXPECT_EQ(opened->GetOuterRegionOf(square), nullptr);
+    EXPECT_EQ(opened->GetOuterRegionOf(triangle), nullptr);
     MainForm->Works()->SetModified(false);
   });
 }

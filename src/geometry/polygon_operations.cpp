@@ -1,0 +1,637 @@
+// Operations on two polygons of one plane: union, difference, the zero-width bridges that join a
+// hole or a second outline into an outline, the merging of a polygon's holes and the scaling
+// about a centre.
+//
+// The union and the difference overlay the two outlines: every edge is cut where the other
+// outline crosses or touches it (points within 0.0001 are one point, so shared corners and
+// shared stretches of edges line up), each piece is kept or dropped by where it lies to the
+// other outline, and the kept pieces are linked into loops. Shared stretches are judged by the
+// way both outlines run along them. Crossings are found through the spatial index and the
+// inside tests run on the prepared outlines, so the work grows as n log n with the points.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "foundation/angles.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_relations.h"
+#include "geometry/spatial_index.h"
+
+namespace {
+
+constexpr double kE = 0.0001;
+// A loop enclosing less than this is a sliver of rounding, not a piece.
+constexpr double kLeastLoopArea = 1e-9;
+
+struct TPointD {
+  double x = 0.0, y = 0.0;
+};
+
+double SignedArea(const std::vector<T2DCoordDef>& points) {
+  const std::size_t n = points.size();
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const T2DCoordDef& a = points[i];
+    const T2DCoordDef& b = points[(i + 1) % n];
+    sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  return sum * 0.5;
+}
+
+// The polygon's winding: the cached one when the properties were computed, else from its points.
+bool IsClockwise(const CPolygon& polygon) {
+  if (polygon.Area >= 0.0) return polygon.Clockwise;
+  return SignedArea(polygon.Points) < 0.0;
+}
+
+void EnsureProperties(CPolygon& polygon) {
+  if (polygon.Area < 0.0) polygon.UpdateProperties();
+}
+
+// Three points on one line (used at bridge junctions): all level, all plumb, or the middle one
+// on the line through the outer two (it need not lie between them).
+bool Collinear(const T2DCoordDef& p0, const T2DCoordDef& p1, const T2DCoordDef& p2) {
+  const double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y;
+  if (std::fabs(y1 - y0) <= kE && std::fabs(y2 - y0) <= kE) return true;
+  if (std::fabs(x1 - x0) <= kE && std::fabs(x2 - x0) <= kE) return true;
+  if (std::fabs(x2 - x0) > kE && std::fabs(y2 - y0) > kE)
+    return std::fabs((y1 - y0) / (y2 - y0) - (x1 - x0) / (x2 - x0)) <= kE;
+  return false;
+}
+
+// The first point with the greatest x.
+std::int32_t RightmostPoint(const CPolygon& polygon) {
+  std::int32_t best = 0;
+  for (std::int32_t i = 1; i < polygon.PointCount; ++i)
+    if (polygon.Points[static_cast<std::size_t>(i)].x > polygon.Points[static_cast<std::size_t>(best)].x) best = i;
+  return best;
+}
+
+// The nearest edge that a ray from p towards +x meets.
+struct TBridgeHit {
+  CPolygon* Polygon = nullptr;
+  std::int32_t Edge = -1;
+  double X = 0.0;
+};
+
+void SearchBridge(const T2DCoordDef& p, CPolygon& candidate, TBridgeHit& best) {
+  const std::int32_t n = candidate.PointCount;
+  const double px = p.x, py = p.y;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const T2DCoordDef& p0 = candidate.Points[static_cast<std::size_t>(k)];
+    const T2DCoordDef& p1 = candidate.Points[static_cast<std::size_t>(k + 1 < n ? k + 1 : 0)];
+    const double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
+    if (!(std::fabs(y0 - y1) > kE && std::max(x0, x1) >= px + kE && std::min(y0, y1) <= py + kE &&
+          std::max(y0, y1) >= py - kE))
+      continue;
+    const double x = x1 - (x1 - x0) * ((y1 - py) / (y1 - y0));
+    if (!(x > px)) continue;
+    if (best.Polygon == nullptr || x < best.X) best = TBridgeHit{&candidate, k, x};
+  }
+}
+
+// Inserts the bridge point of the hit into its polygon and gives the index the bridge leaves
+// from: the inserted point, or the vertex the ray met (which InsertPoint refused to repeat).
+std::int32_t InsertBridgePoint(const TBridgeHit& hit, float y) {
+  CPolygon& w = *hit.Polygon;
+  std::int32_t j = (hit.Edge + 1) % w.PointCount;
+  w.InsertPoint(static_cast<float>(hit.X), y, j);
+  if (std::fabs(static_cast<double>(w.Points[static_cast<std::size_t>(j)].y) - y) > kE)
+    j = (j - 1 + w.PointCount) % w.PointCount;
+  return j;
+}
+
+// ------------------------------------------------------------------------------------ overlay
+
+// The two outlines cut at each other and sorted into what lies inside, outside or on the other.
+class COverlay {
+public:
+  COverlay(const CPolygon& a, const CPolygon& b) {
+    std::size_t slots = 64;
+    while (slots < 2 * static_cast<std::size_t>(a.PointCount + b.PointCount)) slots *= 2;
+    heads_.assign(slots, -1);
+    AddRing(a, 0);
+    AddRing(b, 1);
+    Cut();
+  }
+
+  // The loops of the union or the difference of the two areas, counter-clockwise around areas
+  // and clockwise around gaps. The union links pieces that meet in a single point into one
+  // loop, the difference keeps them apart.
+  std::vector<std::vector<T2DCoordDef>> Loops(bool unite) {
+    std::vector<TDirected> kept;
+    TPlace place = TPlace::Outside;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+      const TPiece& piece = pieces_[k];
+      // Along an outline the place changes only where the other outline comes: a piece that
+      // starts at a node of this outline alone lies where the piece before it lies.
+      const bool continues = k > 0 && pieces_[k - 1].Ring == piece.Ring && pieces_[k - 1].To == piece.From &&
+                             rings_of_[static_cast<std::size_t>(piece.From)] != 3 &&
+                             (place == TPlace::Inside || place == TPlace::Outside);
+      if (!continues) place = Place(piece);
+      if (unite) {
+        // Each area's own outline outside the other, and a stretch both run along the same way
+        // once (the first outline's).
+        if (place == TPlace::Outside || (place == TPlace::SameWay && piece.Ring == 0))
+          kept.push_back({piece.From, piece.To});
+      } else if (piece.Ring == 0) {
+        // The first area's outline outside the second, and where the two run against each other.
+        if (place == TPlace::Outside || place == TPlace::OtherWay) kept.push_back({piece.From, piece.To});
+      } else if (place == TPlace::Inside) {
+        // The second outline inside the first, turned round.
+        kept.push_back({piece.To, piece.From});
+      }
+    }
+    return Link(kept, unite);
+  }
+
+  // Whether the outlines touch or cross anywhere.
+  bool Meet() const { return meet_; }
+
+private:
+  struct TRing {
+    std::vector<std::int32_t> Nodes;  // the node of each point, counter-clockwise
+    std::unique_ptr<CPolygon> Outline;  // the same points as a polygon for inside tests
+  };
+  // A point of the overlay; points of either outline within 0.0001 are one node.
+  struct TEdgeCut {
+    std::int32_t Edge;   // edge k runs from point k to point k + 1
+    double T;            // along the edge, 0 at its start, 1 at its end
+    std::int32_t Node;
+  };
+  struct TPiece {
+    std::int32_t From, To;
+    std::int32_t Ring;
+  };
+  struct TDirected {
+    std::int32_t From, To;
+  };
+  enum class TPlace { Inside, Outside, SameWay, OtherWay };
+
+  std::int32_t NodeAt(double x, double y) {
+    const auto cx = static_cast<std::int64_t>(std::floor(x / kE)), cy = static_cast<std::int64_t>(std::floor(y / kE));
+    for (std::int64_t i = cx - 1; i <= cx + 1; ++i)
+      for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
+        for (std::int32_t node = heads_[Slot(i, j)]; node >= 0; node = chain_[static_cast<std::size_t>(node)]) {
+          const TPointD& p = nodes_[static_cast<std::size_t>(node)];
+          if (std::fabs(p.x - x) <= kE && std::fabs(p.y - y) <= kE) return node;
+        }
+      }
+    const auto node = static_cast<std::int32_t>(nodes_.size());
+    nodes_.push_back({x, y});
+    std::int32_t& head = heads_[Slot(cx, cy)];
+    chain_.push_back(head);
+    head = node;
+    return node;
+  }
+
+  // The slot of a cell in the table of cells: cells sharing a slot share its chain, which the
+  // distance test sorts out.
+  std::size_t Slot(std::int64_t i, std::int64_t j) const {
+    const std::uint64_t h = (static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>((h ^ (h >> 29)) & (heads_.size() - 1));
+  }
+
+  void AddRing(const CPolygon& polygon, std::int32_t index) {
+    TRing& ring = rings_[index];
+    for (const T2DCoordDef& p : polygon.Points) {
+      const std::int32_t node = NodeAt(p.x, p.y);
+      if (ring.Nodes.empty() || ring.Nodes.back() != node) ring.Nodes.push_back(node);
+    }
+    while (ring.Nodes.size() > 1 && ring.Nodes.back() == ring.Nodes.front()) ring.Nodes.pop_back();
+    // Worked counter-clockwise: the area lies left of every edge.
+    if (SignedArea(polygon.Points) < 0.0) std::reverse(ring.Nodes.begin(), ring.Nodes.end());
+    ring.Outline = std::make_unique<CPolygon>();
+    ring.Outline->SetPointCount(static_cast<std::int32_t>(ring.Nodes.size()));
+    for (std::size_t i = 0; i < ring.Nodes.size(); ++i) {
+      const TPointD& p = nodes_[static_cast<std::size_t>(ring.Nodes[i])];
+      ring.Outline->Points[i] = T2DCoordDef{static_cast<float>(p.x), static_cast<float>(p.y)};
+    }
+  }
+
+  TPointD Node(std::int32_t node) const { return nodes_[static_cast<std::size_t>(node)]; }
+
+  // Where along the edge a-b the point lies (0 at a, 1 at b), and whether it lies on it within
+  // the tolerance.
+  static bool OnSegment(const TPointD& a, const TPointD& b, const TPointD& p, double& t) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    if (!(length2 > 0.0)) return false;
+    t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2;
+    if (t < 0.0 || t > 1.0) return false;
+    const double qx = a.x + t * dx - p.x, qy = a.y + t * dy - p.y;
+    return std::fabs(qx) <= kE && std::fabs(qy) <= kE;
+  }
+
+  void Cut() {
+    const TRing& ra = rings_[0];
+    const TRing& rb = rings_[1];
+    const auto na = static_cast<std::int32_t>(ra.Nodes.size()), nb = static_cast<std::int32_t>(rb.Nodes.size());
+    std::vector<TEdgeCut> cutsA, cutsB;
+    auto nodeA = [&](std::int32_t i) { return ra.Nodes[static_cast<std::size_t>(i % na)]; };
+    auto nodeB = [&](std::int32_t j) { return rb.Nodes[static_cast<std::size_t>(j % nb)]; };
+    auto box = [&](std::int32_t from, std::int32_t to) {
+      const TPointD p = Node(from), q = Node(to);
+      return TIndexBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)}.Grown(2.0 * kE);
+    };
+    auto pair = [&](std::int32_t i, std::int32_t j) {
+      const std::int32_t a0 = nodeA(i), a1 = nodeA(i + 1), b0 = nodeB(j), b1 = nodeB(j + 1);
+      const TPointD p0 = Node(a0), p1 = Node(a1), q0 = Node(b0), q1 = Node(b1);
+      // Ends lying on the other edge: touches and shared stretches.
+      bool endOn = false;
+      double t = 0.0;
+      for (std::int32_t end : {b0, b1}) {
+        if (end == a0 || end == a1) {
+          endOn = true;
+          continue;
+        }
+        if (OnSegment(p0, p1, Node(end), t)) {
+          cutsA.push_back({i, t, end});
+          endOn = true;
+        }
+      }
+      for (std::int32_t end : {a0, a1}) {
+        if (end == b0 || end == b1) continue;
+        if (OnSegment(q0, q1, Node(end), t)) {
+          cutsB.push_back({j, t, end});
+          endOn = true;
+        }
+      }
+      if (endOn) {
+        meet_ = true;
+        return;
+      }
+      // A crossing inside both edges.
+      const double rx = p1.x - p0.x, ry = p1.y - p0.y, sx = q1.x - q0.x, sy = q1.y - q0.y;
+      const double denominator = rx * sy - ry * sx;
+      if (denominator == 0.0) return;
+      const double wx = q0.x - p0.x, wy = q0.y - p0.y;
+      const double ta = (wx * sy - wy * sx) / denominator, tb = (wx * ry - wy * rx) / denominator;
+      if (!(ta > 0.0 && ta < 1.0 && tb > 0.0 && tb < 1.0)) return;
+      meet_ = true;
+      const std::int32_t node = NodeAt(p0.x + ta * rx, p0.y + ta * ry);
+      cutsA.push_back({i, ta, node});
+      cutsB.push_back({j, tb, node});
+    };
+    if (na >= 2 && nb >= 2) {
+      std::vector<TIndexBox> boxes(static_cast<std::size_t>(nb));
+      for (std::int32_t j = 0; j < nb; ++j) boxes[static_cast<std::size_t>(j)] = box(nodeB(j), nodeB(j + 1));
+      const CSpatialIndex index(boxes);
+      std::vector<int> near;
+      for (std::int32_t i = 0; i < na; ++i) {
+        index.Query(box(nodeA(i), nodeA(i + 1)), near);
+        for (int j : near) pair(i, j);
+        near.clear();
+      }
+    }
+    rings_of_.assign(nodes_.size(), 0);
+    SplitRing(0, cutsA);
+    SplitRing(1, cutsB);
+    byNodes_.reserve(pieces_.size());
+    for (std::size_t k = 0; k < pieces_.size(); ++k)
+      byNodes_.emplace_back(PairKey(pieces_[k].From, pieces_[k].To), static_cast<std::int32_t>(k));
+    std::sort(byNodes_.begin(), byNodes_.end());
+  }
+
+  void SplitRing(std::int32_t index, std::vector<TEdgeCut>& cuts) {
+    const TRing& ring = rings_[index];
+    const auto n = static_cast<std::int32_t>(ring.Nodes.size());
+    const auto bit = static_cast<std::uint8_t>(1 << index);
+    for (std::int32_t node : ring.Nodes) rings_of_[static_cast<std::size_t>(node)] |= bit;
+    for (const TEdgeCut& cut : cuts) rings_of_[static_cast<std::size_t>(cut.Node)] |= bit;
+    if (n < 3) return;
+    std::sort(cuts.begin(), cuts.end(),
+              [](const TEdgeCut& a, const TEdgeCut& b) { return a.Edge != b.Edge ? a.Edge < b.Edge : a.T < b.T; });
+    std::size_t c = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::int32_t from = ring.Nodes[static_cast<std::size_t>(i)];
+      const std::int32_t end = ring.Nodes[static_cast<std::size_t>((i + 1) % n)];
+      for (; c < cuts.size() && cuts[c].Edge == i; ++c) {
+        if (cuts[c].Node == from || cuts[c].Node == end) continue;
+        pieces_.push_back({from, cuts[c].Node, index});
+        from = cuts[c].Node;
+      }
+      if (from != end) pieces_.push_back({from, end, index});
+    }
+  }
+
+  static std::uint64_t PairKey(std::int32_t a, std::int32_t b) {
+    const auto lo = static_cast<std::uint64_t>(std::min(a, b)), hi = static_cast<std::uint64_t>(std::max(a, b));
+    return lo << 32 | hi;
+  }
+
+  bool InsideOther(const TPiece& piece, double x, double y, bool boundaryInside) const {
+    const CPolygon& other = *rings_[1 - piece.Ring].Outline;
+    bool touch = false;
+    return other.PointCount >= kPreparedFromPoints
+               ? other.GetPrepared().ContainsPoint(static_cast<float>(x), static_cast<float>(y), touch, boundaryInside)
+               : other.ContainsPoint(static_cast<float>(x), static_cast<float>(y), touch, boundaryInside);
+  }
+
+  TPlace Place(const TPiece& piece) const {
+    const std::uint64_t key = PairKey(piece.From, piece.To);
+    for (auto it = std::lower_bound(byNodes_.begin(), byNodes_.end(), std::make_pair(key, std::int32_t{-1}));
+         it != byNodes_.end() && it->first == key; ++it) {
+      const TPiece& other = pieces_[static_cast<std::size_t>(it->second)];
+      if (other.Ring != piece.Ring) return other.From == piece.From ? TPlace::SameWay : TPlace::OtherWay;
+    }
+    const TPointD a = Node(piece.From), b = Node(piece.To);
+    const double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
+    const bool in = InsideOther(piece, mx, my, true), strictlyIn = InsideOther(piece, mx, my, false);
+    if (in == strictlyIn) return in ? TPlace::Inside : TPlace::Outside;
+    // Along the other outline without sharing its points (nearly parallel edges): decided by
+    // the side away from this area, a little off the piece.
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    if (!(length > 0.0)) return TPlace::Inside;
+    const double off = 10.0 * kE / length;
+    const bool rightIn = InsideOther(piece, mx + dy * off, my - dx * off, false);
+    const bool leftIn = InsideOther(piece, mx - dy * off, my + dx * off, false);
+    if (rightIn == leftIn) return rightIn ? TPlace::Inside : TPlace::Outside;
+    // The other area on the right runs against this one along the piece, on the left with it.
+    return rightIn ? TPlace::OtherWay : TPlace::SameWay;
+  }
+
+  // Links the directed pieces into loops. At a node where several pieces leave, the union
+  // takes the sharpest right turn (areas meeting in a point become one loop) and the
+  // difference the sharpest left turn (they stay apart).
+  std::vector<std::vector<T2DCoordDef>> Link(std::vector<TDirected>& edges, bool rightTurns) {
+    std::sort(edges.begin(), edges.end(),
+              [](const TDirected& a, const TDirected& b) { return a.From != b.From ? a.From < b.From : a.To < b.To; });
+    edges.erase(std::unique(edges.begin(), edges.end(),
+                            [](const TDirected& a, const TDirected& b) { return a.From == b.From && a.To == b.To; }),
+                edges.end());
+    std::vector<std::int32_t> first(nodes_.size() + 1, 0);
+    for (const TDirected& e : edges) ++first[static_cast<std::size_t>(e.From) + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    std::vector<bool> used(edges.size(), false);
+    auto direction = [&](const TDirected& e) {
+      const TPointD a = Node(e.From), b = Node(e.To);
+      return std::atan2(b.y - a.y, b.x - a.x);
+    };
+    std::vector<std::vector<T2DCoordDef>> loops;
+    std::vector<std::int32_t> loop;
+    for (std::size_t start = 0; start < edges.size(); ++start) {
+      if (used[start]) continue;
+      used[start] = true;
+      loop.assign(1, edges[start].From);
+      std::size_t current = start;
+      bool closed = false;
+      for (std::size_t steps = 0; steps <= edges.size(); ++steps) {
+        const std::int32_t node = edges[current].To;
+        const double back = direction(edges[current]) + kPi;
+        std::size_t best = edges.size();
+        double bestTurn = 0.0;
+        for (auto k = static_cast<std::size_t>(first[static_cast<std::size_t>(node)]);
+             k < static_cast<std::size_t>(first[static_cast<std::size_t>(node) + 1]); ++k) {
+          if (used[k] && k != start) continue;
+          // Counter-clockwise from the way back, in (0, 2pi]: small is a sharp right turn.
+          double turn = NormalizeAngle(direction(edges[k]) - back);
+          if (turn <= 0.0) turn = kTwoPi;
+          if (best == edges.size() || (rightTurns ? turn < bestTurn : turn > bestTurn)) {
+            best = k;
+            bestTurn = turn;
+          }
+        }
+        if (best == edges.size()) break;  // a dead end: the loop is dropped
+        if (best == start) {
+          closed = true;
+          break;
+        }
+        used[best] = true;
+        loop.push_back(node);
+        current = best;
+      }
+      if (!closed || loop.size() < 3) continue;
+      std::vector<T2DCoordDef> points;
+      points.reserve(loop.size());
+      for (std::int32_t node : loop) {
+        const TPointD& p = nodes_[static_cast<std::size_t>(node)];
+        points.push_back(T2DCoordDef{static_cast<float>(p.x), static_cast<float>(p.y)});
+      }
+      if (std::fabs(SignedArea(points)) <= kLeastLoopArea) continue;
+      // Start at the leftmost (then lowest) point: a corner, never the middle of a straight run.
+      const auto leftmost = std::min_element(points.begin(), points.end(), [](const T2DCoordDef& a, const T2DCoordDef& b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+      });
+      std::rotate(points.begin(), leftmost, points.end());
+      loops.push_back(std::move(points));
+    }
+    return loops;
+  }
+
+  TRing rings_[2];
+  bool meet_ = false;
+  std::vector<TPointD> nodes_;
+  std::vector<std::int32_t> heads_;  // the first node of each slot, -1 for none
+  std::vector<std::int32_t> chain_;  // the next node in the same slot
+  // The nodes that both outlines pass through (bit 0: the first, bit 1: the second).
+  std::vector<std::uint8_t> rings_of_;
+  std::vector<TPiece> pieces_;
+  // The pieces by their two nodes (PairKey), sorted: shared stretches are found there.
+  std::vector<std::pair<std::uint64_t, std::int32_t>> byNodes_;
+};
+
+// A result polygon from a loop of points: the winding asked for, the first operand's facing.
+std::unique_ptr<CPolygon> PolygonOf(std::vector<T2DCoordDef> points, bool clockwise, const CPolygon& first) {
+  if ((SignedArea(points) < 0.0) != clockwise) std::reverse(points.begin(), points.end());
+  auto polygon = std::make_unique<CPolygon>();
+  polygon->SetPointCount(static_cast<std::int32_t>(points.size()));
+  std::copy(points.begin(), points.end(), polygon->Points.begin());
+  polygon->Reversed = first.Reversed;
+  return polygon;
+}
+
+// The loops of an overlay as polygons with this winding: the areas, each with the gaps inside
+// it bridged in. Null when no area is left.
+std::vector<std::unique_ptr<CPolygon>> Assemble(std::vector<std::vector<T2DCoordDef>> loops, bool clockwise,
+                                                const CPolygon& first) {
+  std::vector<std::unique_ptr<CPolygon>> areas;
+  std::vector<std::vector<T2DCoordDef>> gaps;
+  for (std::vector<T2DCoordDef>& loop : loops) {
+    if (SignedArea(loop) > 0.0) {
+      areas.push_back(PolygonOf(std::move(loop), clockwise, first));
+      areas.back()->UpdateProperties();
+    } else {
+      gaps.push_back(std::move(loop));
+    }
+  }
+  for (std::vector<T2DCoordDef>& gap : gaps) {
+    // The gap goes to the smallest area that holds a point of it off the area's outline.
+    CPolygon* holder = areas.size() == 1 ? areas.front().get() : nullptr;
+    for (const std::unique_ptr<CPolygon>& area : areas) {
+      if (holder != nullptr && areas.size() == 1) break;
+      bool inside = false;
+      for (const T2DCoordDef& p : gap) {
+        bool touch = false;
+        const bool loose = area->ContainsPoint(p.x, p.y, touch, true), strict = area->ContainsPoint(p.x, p.y, touch, false);
+        if (loose != strict) continue;  // on the area's outline: the next point decides
+        inside = strict;
+        break;
+      }
+      if (inside && (holder == nullptr || area->Area < holder->Area)) holder = area.get();
+    }
+    if (holder == nullptr) continue;  // a gap outside every area is rounding, not a hole
+    // Kept with the winding its points have, so that the bridge runs it against the area's.
+    auto hole = std::make_unique<CPolygon>();
+    hole->SetPointCount(static_cast<std::int32_t>(gap.size()));
+    std::copy(gap.begin(), gap.end(), hole->Points.begin());
+    hole->UpdateProperties();
+    holder->Holes.Add(hole.release());
+  }
+  for (std::unique_ptr<CPolygon>& area : areas) {
+    // Every gap lies inside its area, so a ray from it always reaches the outline.
+    if (area->Holes.GetCount() > 0) area->MergeHoles();
+    area->RemoveRedundantPoints();
+    area->UpdateProperties();
+    area->Concave = true;
+  }
+  return areas;
+}
+
+std::unique_ptr<CPolygon> CopyOf(const CPolygon& polygon) {
+  auto copy = std::make_unique<CPolygon>();
+  copy->CopyFrom(polygon, false);
+  copy->Concave = true;
+  return copy;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------ bridges
+
+void CPolygon::InsertThroughBridge(const CPolygon& source, std::int32_t index, std::int32_t start, bool opposite) {
+  const std::int32_t n = CheckedCount();
+  const std::int32_t m = source.PointCount;
+  if (m == 0 || n == 0 || index < 0 || index >= n || start < 0 || start >= m) return;
+  const bool sameWinding = IsClockwise(source) == IsClockwise(*this);
+  const bool forward = opposite ? !sameWinding : sameWinding;
+  std::vector<T2DCoordDef> points;
+  points.reserve(static_cast<std::size_t>(n + m + 2));
+  points.insert(points.end(), Points.begin(), Points.begin() + index + 1);
+  for (std::int32_t k = 0; k < m; ++k) {
+    const std::int32_t s = forward ? (start + k) % m : (start - k % m + m) % m;
+    points.push_back(source.Points[static_cast<std::size_t>(s)]);
+  }
+  points.push_back(source.Points[static_cast<std::size_t>(start)]);
+  points.insert(points.end(), Points.begin() + index, Points.end());
+  // The junctions: where the bridge continues an edge of either polygon straight on, the
+  // point between is left out.
+  auto removeMiddleIfStraight = [&](std::size_t a) {
+    if (a + 2 < points.size() && Collinear(points[a], points[a + 1], points[a + 2]))
+      points.erase(points.begin() + static_cast<std::ptrdiff_t>(a + 1));
+  };
+  removeMiddleIfStraight(static_cast<std::size_t>(index + m));
+  removeMiddleIfStraight(static_cast<std::size_t>(index));
+  DropPrepared();
+  Points = std::move(points);
+  PointCount = static_cast<std::int32_t>(Points.size());
+}
+
+std::int32_t CPolygon::MergeHoles() {
+  if (CheckedCount() == 0 || Holes.GetCount() == 0) return 0;
+  Concave = true;
+  std::vector<CPolygon*> holes;
+  for (CPolygon* hole : Holes)
+    if (hole != nullptr && hole->PointCount > 0) holes.push_back(hole);
+  EnsureProperties(*this);
+  for (CPolygon* hole : holes) EnsureProperties(*hole);
+  std::int32_t unreached = 0;
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    CPolygon& hole = *holes[i];
+    const std::int32_t from = RightmostPoint(hole);
+    const T2DCoordDef p = hole.Points[static_cast<std::size_t>(from)];
+    TBridgeHit best;
+    SearchBridge(p, *this, best);
+    for (std::size_t j = i + 1; j < holes.size(); ++j) SearchBridge(p, *holes[j], best);
+    if (best.Polygon == nullptr) {
+      ++unreached;
+      continue;
+    }
+    const std::int32_t at = InsertBridgePoint(best, p.y);
+    // A hole joined to a later one keeps its winding, so that it comes in with that hole.
+    best.Polygon->InsertThroughBridge(hole, at, from, best.Polygon == this);
+  }
+  Holes.FreeAll();
+  return unreached;
+}
+
+void CPolygon::Scale(float factor, float centreX, float centreY) {
+  DropPrepared();
+  for (T2DCoordDef& p : Points) {
+    p.x = (p.x - centreX) * factor + centreX;
+    p.y = (p.y - centreY) * factor + centreY;
+  }
+}
+
+// ------------------------------------------------------------------------------------ union
+
+std::unique_ptr<CPolygon> CPolygon::Union(CPolygon& other, std::int8_t relation) {
+  if (CheckedCount() == 0) return nullptr;
+  EnsureProperties(*this);
+  EnsureProperties(other);
+  if (Area < 0.0001) {
+    auto copy = CopyOf(other);
+    copy->Reversed = Reversed;
+    return copy;
+  }
+  if (other.Area < 0.0001) return CopyOf(*this);
+  // Asked for, the relation is that of the overlay: the outlines cross or touch, or they lie
+  // apart or nested.
+  const bool computed = relation == prCrossing || relation == prOtherEmpty;
+  if (!computed) return nullptr;
+  OperationCode = 1;
+  CameBack = false;
+  COverlay overlay(*this, other);
+  if (computed && !overlay.Meet()) return nullptr;
+  std::vector<std::unique_ptr<CPolygon>> areas = Assemble(overlay.Loops(true), Clockwise, *this);
+  if (areas.empty()) return nullptr;
+  // Areas that only meet in a point are linked into one loop, so one area is the rule; rounding
+  // may leave a sliver beside it.
+  auto largest = std::max_element(areas.begin(), areas.end(),
+                                  [](const std::unique_ptr<CPolygon>& a, const std::unique_ptr<CPolygon>& b) { return a->Area < b->Area; });
+  return std::move(*largest);
+}
+
+// ------------------------------------------------------------------------------------ difference
+
+std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_t relation) {
+  if (CheckedCount() == 0) return nullptr;
+  EnsureProperties(*this);
+  EnsureProperties(other);
+  auto result = std::make_unique<TListT<CPolygon>>(true, true);
+  if (other.Area < 0.0001) {
+    result->Add(CopyOf(*this).release());
+    return result;
+  }
+  // Nothing of an outline without area is left after any cut.
+  if (Area < 0.0001) return nullptr;
+  if (relation == prCrossing || relation == prOtherEmpty) {
+    std::vector<TPolygonCrossing> crossings;
+    relation = GetRelation(other, &crossings, false, true);
+    // An odd count means the outlines touch where they do not cross through; three is the one
+    // such count that is taken (a touch beside a crossing pair).
+    if (crossings.size() % 2 == 1 && crossings.size() != 3) return nullptr;
+  }
+  if (relation == prOtherInside) {
+    // The other becomes a hole, bridged from its rightmost point to this outline.
+    auto piece = CopyOf(*this);
+    const std::int32_t from = RightmostPoint(other);
+    const T2DCoordDef p = other.Points[static_cast<std::size_t>(from)];
+    TBridgeHit hit;
+    SearchBridge(p, *piece, hit);
+    if (hit.Polygon == nullptr) return nullptr;
+    const std::int32_t at = InsertBridgePoint(hit, p.y);
+    piece->InsertThroughBridge(other, at, from, true);
+    result->Add(piece.release());
+    return result;
+  }
+  if (relation != prCrossing) return nullptr;
+  OperationCode = 2;
+  CameBack = false;
+  COverlay overlay(*this, other);
+  for (std::unique_ptr<CPolygon>& piece : Assemble(overlay.Loops(false), Clockwise, *this)) result->Add(piece.release());
+  if (result->GetCount() == 0) return nullptr;
+  return result;
+}

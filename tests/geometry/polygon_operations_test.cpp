@@ -1,0 +1,495 @@
+// Union and difference of two outlines, holes bridged into an outline, scaling; checked by hand
+// on small figures and against shapely on a table of pairs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/polygon.h"
+#include "geometry/polygon_relations.h"
+
+namespace {
+
+using Points = std::vector<T2DCoordDef>;
+
+CPolygon Make(Points points, bool clockwise = false) {
+  if (clockwise) std::reverse(points.begin(), points.end());
+  CPolygon p;
+  p.AllocatePoints(static_cast<std::int32_t>(points.size()));
+  std::copy(points.begin(), points.end(), p.Points.begin());
+  p.UpdateProperties();
+  return p;
+}
+
+Points Rect(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+std::string Text(const Points& points) {
+  std::ostringstream out;
+  for (const T2DCoordDef& p : points) out << " (" << p.x << ", " << p.y << ")";
+  return out.str();
+}
+
+testing::AssertionResult SamePoints(const Points& ours, const Points& expected) {
+  bool same = ours.size() == expected.size();
+  for (std::size_t i = 0; same && i < ours.size(); ++i) same = ours[i].x == expected[i].x && ours[i].y == expected[i].y;
+  if (same) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "points" << Text(ours) << "\n expected" << Text(expected);
+}
+
+double AreaOf(const CPolygon& p) {
+  CPolygon copy(p);
+  copy.UpdateProperties();
+  return copy.Area;
+}
+
+bool Inside(const CPolygon& p, float x, float y) {
+  bool touch = false;
+  return p.ContainsPoint(x, y, touch, false);
+}
+
+// ------------------------------------------------------------------------------------ union
+
+TEST(PolygonUnion, SquaresOverlappingAtACornerInEveryWinding) {
+  for (const bool aClockwise : {false, true}) {
+    for (const bool bClockwise : {false, true}) {
+      CPolygon a = Make(Rect(0, 0, 10, 10), aClockwise);
+      CPolygon b = Make(Rect(5, 5, 15, 15), bClockwise);
+      std::unique_ptr<CPolygon> u = a.Union(b);
+      ASSERT_NE(u, nullptr) << aClockwise << bClockwise;
+      EXPECT_EQ(u->PointCount, 8);
+      EXPECT_TRUE(u->Concave);
+      EXPECT_EQ(u->Clockwise, aClockwise);
+      EXPECT_NEAR(AreaOf(*u), 175.0, 1e-4);
+      EXPECT_TRUE(Inside(*u, 12, 12));
+      EXPECT_TRUE(Inside(*u, 2, 2));
+      EXPECT_FALSE(Inside(*u, 12, 2));
+      EXPECT_EQ(a.OperationCode, 1);
+    }
+  }
+}
+
+TEST(PolygonUnion, ApartOrNestedGivesNothing) {
+  CPolygon a = Make(Rect(0, 0, 10, 10));
+  CPolygon apart = Make(Rect(20, 0, 30, 10));
+  CPolygon inner = Make(Rect(2, 2, 4, 4));
+  EXPECT_EQ(a.Union(apart), nullptr);
+  EXPECT_EQ(a.Union(inner), nullptr);
+  EXPECT_EQ(inner.Union(a), nullptr);
+  // A relation given as known is taken as it is.
+  CPolygon crossing = Make(Rect(5, 5, 15, 15));
+  EXPECT_EQ(a.Union(crossing, prApart), nullptr);
+  EXPECT_EQ(CPolygon().Union(a), nullptr);
+}
+
+TEST(PolygonUnion, DegenerateOperandGivesACopyOfTheOther) {
+  CPolygon a = Make(Rect(0, 0, 10, 10));
+  a.Reversed = true;
+  CPolygon sliver = Make({{0, 0}, {5, 0}, {10, 0.000001f}});
+  std::unique_ptr<CPolygon> u = a.Union(sliver);
+  ASSERT_NE(u, nullptr);
+  EXPECT_TRUE(SamePoints(u->Points, a.Points));
+  std::unique_ptr<CPolygon> w = sliver.Union(a);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(SamePoints(w->Points, a.Points));
+}
+
+TEST(PolygonUnion, AGapIsBridgedInAgainstTheOutlinesWinding) {
+  // A U closed by a bar across its top: the space between the arms becomes a gap.
+  const Points u = {{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 3}, {3, 3}, {3, 10}, {0, 10}};
+  for (const bool aClockwise : {false, true}) {
+    for (const bool bClockwise : {false, true}) {
+      CPolygon a = Make(u, aClockwise);
+      CPolygon bar = Make(Rect(-1, 8, 11, 9), bClockwise);
+      std::unique_ptr<CPolygon> joined = a.Union(bar);
+      ASSERT_NE(joined, nullptr);
+      EXPECT_EQ(joined->Clockwise, aClockwise);
+      // The area with the gap taken out: the bridge adds nothing.
+      EXPECT_NEAR(AreaOf(*joined), 78.0, 1e-4);
+      EXPECT_FALSE(Inside(*joined, 5, 5)) << "the gap";
+      EXPECT_TRUE(Inside(*joined, 5, 8.5f)) << "the bar";
+      EXPECT_TRUE(Inside(*joined, -0.5f, 8.5f)) << "the bar's end";
+      EXPECT_TRUE(Inside(*joined, 1, 1));
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------------ difference
+
+TEST(PolygonDifference, CrossingBarAndInnerSquare) {
+  struct TCase {
+    const char* Name;
+    Points B;
+    std::vector<double> Areas;
+  };
+  const TCase cases[] = {
+      {"square across the right side", Rect(5, 2, 15, 8), {70}},
+      {"bar cutting it in two", Rect(-2, 4, 12, 6), {40, 40}},
+      {"square over a corner", Rect(5, 5, 15, 15), {75}},
+      {"same square", Rect(0, 0, 10, 10), {}},
+      {"larger square over it", Rect(-1, -1, 11, 11), {}},
+  };
+  for (const TCase& c : cases) {
+    for (const bool aClockwise : {false, true}) {
+      for (const bool bClockwise : {false, true}) {
+        CPolygon a = Make(Rect(0, 0, 10, 10), aClockwise);
+        a.Reversed = true;
+        CPolygon b = Make(c.B, bClockwise);
+        std::unique_ptr<TListT<CPolygon>> pieces = a.Subtract(b);
+        if (c.Areas.empty()) {
+          EXPECT_EQ(pieces, nullptr) << c.Name;
+          continue;
+        }
+        ASSERT_NE(pieces, nullptr) << c.Name;
+        ASSERT_EQ(pieces->GetCount(), static_cast<int>(c.Areas.size())) << c.Name;
+        for (int i = 0; i < pieces->GetCount(); ++i) {
+          const CPolygon& piece = *(*pieces)[i];
+          EXPECT_NEAR(AreaOf(piece), c.Areas[static_cast<std::size_t>(i)], 1e-4) << c.Name;
+          EXPECT_EQ(piece.Clockwise, aClockwise) << c.Name;
+          EXPECT_TRUE(piece.Concave) << c.Name;
+          EXPECT_TRUE(piece.Reversed) << c.Name;
+        }
+        EXPECT_EQ(a.OperationCode, 2) << c.Name;
+      }
+    }
+  }
+}
+
+TEST(PolygonDifference, AnInnerSquareBecomesABridgedHole) {
+  for (const bool aClockwise : {false, true}) {
+    for (const bool bClockwise : {false, true}) {
+      CPolygon a = Make(Rect(0, 0, 10, 10), aClockwise);
+      CPolygon b = Make(Rect(4, 4, 6, 6), bClockwise);
+      std::unique_ptr<TListT<CPolygon>> pieces = a.Subtract(b);
+      ASSERT_NE(pieces, nullptr);
+      ASSERT_EQ(pieces->GetCount(), 1);
+      const CPolygon& piece = *(*pieces)[0];
+      // The outline, the bridge point on its right edge level with the inner square's first
+      // rightmost point, the inner square and its first point again.
+      ASSERT_EQ(piece.PointCount, 10);
+      const T2DCoordDef rightmost = b.Points[1];
+      ASSERT_FLOAT_EQ(rightmost.x, 6);
+      int bridges = 0;
+      for (const T2DCoordDef& p : piece.Points) bridges += (p.x == 10 && p.y == rightmost.y) ? 1 : 0;
+      EXPECT_EQ(bridges, 2);
+      // Against the outline's winding: the inner square's area is taken away, not added.
+      EXPECT_NEAR(AreaOf(piece), 96.0, 1e-4);
+      EXPECT_FALSE(Inside(piece, 5, 5));
+      EXPECT_TRUE(Inside(piece, 2, 5));
+      EXPECT_TRUE(piece.Concave);
+      // Given as known, the relation is not asked again.
+      std::unique_ptr<TListT<CPolygon>> known = a.Subtract(b, prOtherInside);
+      ASSERT_NE(known, nullptr);
+      EXPECT_TRUE(SamePoints((*known)[0]->Points, piece.Points));
+    }
+  }
+}
+
+TEST(PolygonDifference, CrossingCounts) {
+  const CPolygon square = Make(Rect(0, 0, 10, 10));
+  struct TCase {
+    const char* Name;
+    Points B;
+    std::size_t Crossings;
+    bool Result;
+  };
+  const TCase cases[] = {
+      // A triangle touching the right side with one corner from outside.
+      {"one touch", {{10, 5}, {15, 0}, {15, 10}}, 1, false},
+      // A corner on the bottom edge from inside, then out through the right side and back.
+      {"touch and a crossing pair", {{5, 0}, {15, 3}, {15, 7}, {2, 5}}, 3, true},
+      // The same, and out through the top and back as well.
+      {"touch and two crossing pairs", {{5, 0}, {15, 3}, {15, 8}, {7, 8}, {7, 12}, {3, 12}, {3, 5}}, 5, false},
+  };
+  for (const TCase& c : cases) {
+    CPolygon a = Make(Rect(0, 0, 10, 10));
+    CPolygon b = Make(c.B);
+    std::vector<TPolygonCrossing> crossings;
+    ASSERT_EQ(a.GetRelation(b, &crossings, false, true), prCrossing) << c.Name;
+    ASSERT_EQ(crossings.size(), c.Crossings) << c.Name;
+    std::unique_ptr<TListT<CPolygon>> pieces = a.Subtract(b);
+    EXPECT_EQ(pieces != nullptr, c.Result) << c.Name;
+  }
+  // Three crossings: the triangle below the touching corner is cut off as a piece of its own.
+  CPolygon a = Make(Rect(0, 0, 10, 10));
+  CPolygon b = Make(cases[1].B);
+  std::unique_ptr<TListT<CPolygon>> pieces = a.Subtract(b);
+  ASSERT_NE(pieces, nullptr);
+  ASSERT_EQ(pieces->GetCount(), 2);
+  double total = 0.0;
+  for (CPolygon* piece : *pieces) total += AreaOf(*piece);
+  // 100 less the part of b inside a, the quadrilateral (5, 0), (10, 1.5), (10, 87/13), (2, 5).
+  const double overlap = 0.5 * (5 * 1.5 + (10 * 81.0 / 13 - 10 * 1.5) + (10 * 5 - 2 * 81.0 / 13) - 25);
+  EXPECT_NEAR(total, 100.0 - overlap, 1e-3);
+}
+
+TEST(PolygonDifference, DegenerateOperands) {
+  CPolygon a = Make(Rect(0, 0, 10, 10));
+  CPolygon sliver = Make({{-5, 5}, {5, 5}, {15, 5.000001f}});
+  std::unique_ptr<TListT<CPolygon>> pieces = a.Subtract(sliver);
+  ASSERT_NE(pieces, nullptr);
+  ASSERT_EQ(pieces->GetCount(), 1);
+  EXPECT_TRUE(SamePoints((*pieces)[0]->Points, a.Points));
+  // Nothing of an outline without area is left.
+  EXPECT_EQ(sliver.Subtract(a), nullptr);
+  EXPECT_EQ(CPolygon().Subtract(a), nullptr);
+  // Apart, this inside the other, the other without points.
+  CPolygon apart = Make(Rect(20, 0, 30, 10));
+  CPolygon inner = Make(Rect(2, 2, 4, 4));
+  EXPECT_EQ(a.Subtract(apart), nullptr);
+  EXPECT_EQ(inner.Subtract(a), nullptr);
+}
+
+// ------------------------------------------------------------------------------------ holes
+
+TEST(MergeHoles, ALeftHoleGoesIntoTheRightOneWhichGoesIntoTheOutline) {
+  CPolygon outline = Make(Rect(0, 0, 20, 10));
+  const CPolygon left = Make(Rect(2, 4, 4, 6));
+  const CPolygon right = Make(Rect(8, 2, 12, 8));
+  outline.AddHole(left);
+  outline.AddHole(right);
+  EXPECT_EQ(outline.MergeHoles(), 0);
+  EXPECT_EQ(outline.Holes.GetCount(), 0);
+  EXPECT_TRUE(outline.Concave);
+  // The left hole's ray meets the right hole at (8, 4); the right hole's, from (12, 2), meets
+  // the outline at (20, 2). Junction points on a straight run are left out.
+  const Points expected = {{0, 0},  {20, 0}, {20, 2}, {8, 2},  {8, 4},  {2, 4},  {2, 6},  {4, 6},
+                           {4, 4},  {8, 4},  {8, 8},  {12, 8}, {12, 2}, {20, 2}, {20, 10}, {0, 10}};
+  EXPECT_TRUE(SamePoints(outline.Points, expected));
+  outline.UpdateProperties();
+  EXPECT_NEAR(outline.Area, 200.0 - 4.0 - 24.0, 1e-4);
+  EXPECT_FALSE(Inside(outline, 3, 5));
+  EXPECT_FALSE(Inside(outline, 10, 5));
+  EXPECT_TRUE(Inside(outline, 6, 5));
+  EXPECT_TRUE(Inside(outline, 16, 5));
+}
+
+TEST(MergeHoles, ARayThroughAVertexReusesIt) {
+  CPolygon outline = Make({{0, 0}, {10, 0}, {20, 5}, {10, 10}, {0, 10}});
+  outline.AddHole(Make({{2, 4}, {4, 5}, {2, 6}}));
+  EXPECT_EQ(outline.MergeHoles(), 0);
+  // No point inserted: the bridge leaves from (20, 5), point 2.
+  // The hole runs against the outline's winding.
+  const Points expected = {{0, 0}, {10, 0}, {20, 5}, {4, 5}, {2, 4}, {2, 6}, {4, 5}, {20, 5}, {10, 10}, {0, 10}};
+  EXPECT_TRUE(SamePoints(outline.Points, expected));
+}
+
+TEST(MergeHoles, AHoleNoRayReachesIsCounted) {
+  // A hole lying outside the outline to its right: its ray meets nothing.
+  CPolygon outline = Make(Rect(0, 0, 10, 10));
+  outline.AddHole(Make(Rect(2, 2, 4, 4)));
+  outline.AddHole(Make(Rect(30, 2, 32, 4)));
+  EXPECT_EQ(outline.MergeHoles(), 1);
+  EXPECT_EQ(outline.Holes.GetCount(), 0);
+  EXPECT_EQ(outline.PointCount, 10);
+  // Nothing to merge: nothing happens.
+  CPolygon plain = Make(Rect(0, 0, 10, 10));
+  EXPECT_EQ(plain.MergeHoles(), 0);
+  EXPECT_FALSE(plain.Concave);
+}
+
+TEST(InsertThroughBridge, WithOrAgainstTheWinding) {
+  // Two outlines joined with the winding: the areas add up.
+  for (const bool sourceClockwise : {false, true}) {
+    CPolygon target = Make(Rect(0, 0, 10, 10));
+    const CPolygon source = Make(Rect(20, 0, 30, 10), sourceClockwise);
+    const std::int32_t start = sourceClockwise ? 3 : 0;  // (20, 0)
+    target.InsertThroughBridge(source, 1, start, false);
+    // (20, 0) lies on the straight run from (10, 0) to (30, 0) and is left out once.
+    EXPECT_TRUE(SamePoints(target.Points, {{0, 0}, {10, 0}, {30, 0}, {30, 10}, {20, 10}, {20, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    target.UpdateProperties();
+    EXPECT_NEAR(target.Area, 200.0, 1e-4) << sourceClockwise;
+    EXPECT_FALSE(target.Clockwise);
+    CPolygon holed = Make(Rect(0, 0, 10, 10));
+    holed.InsertThroughBridge(Make(Rect(2, 2, 4, 4), sourceClockwise), 1, 1, true);
+    holed.UpdateProperties();
+    EXPECT_NEAR(holed.Area, 96.0, 1e-4) << sourceClockwise;
+  }
+}
+
+TEST(PolygonScale, AboutACentre) {
+  CPolygon p = Make(Rect(0, 0, 10, 10));
+  p.Scale(1.0f, 3.0f, 4.0f);
+  EXPECT_TRUE(SamePoints(p.Points, Rect(0, 0, 10, 10)));
+  p.Scale(2.0f, 5.0f, 5.0f);
+  EXPECT_TRUE(SamePoints(p.Points, Rect(-5, -5, 15, 15)));
+  p.Scale(0.0f, 1.0f, 2.0f);
+  for (const T2DCoordDef& q : p.Points) {
+    EXPECT_EQ(q.x, 1.0f);
+    EXPECT_EQ(q.y, 2.0f);
+  }
+}
+
+// ------------------------------------------------------------------------------------ shapely
+
+// Star-shaped outlines with random radii about a centre.
+Points RandomStar(std::mt19937& random, double cx, double cy, double radius, int n) {
+  std::uniform_real_distribution<double> r(0.4 * radius, radius), turn(0.0, 1.0);
+  Points points;
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2.0 * M_PI * (i + 0.8 * turn(random)) / n;
+    const double length = r(random);
+    points.push_back({static_cast<float>(cx + length * std::cos(angle)), static_cast<float>(cy + length * std::sin(angle))});
+  }
+  return points;
+}
+
+Points Ell(float x, float y, float size, float arm) {
+  return {{x, y}, {x + size, y}, {x + size, y + arm}, {x + arm, y + arm}, {x + arm, y + size}, {x, y + size}};
+}
+
+void Write(std::ostream& out, const char* tag, const std::vector<T2DCoordDef>& points) {
+  out << tag << ' ' << points.size();
+  for (const T2DCoordDef& p : points) out << ' ' << p.x << ' ' << p.y;
+  out << '\n';
+}
+
+std::string RunChecker(const std::string& script, const std::string& in) {
+  const std::string out = in + ".out";
+  const std::string cmd = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) + "/tests/geometry/" + script + "' '" + in + "' '" + out + "'";
+  if (std::system(cmd.c_str()) != 0) return "the checker failed to run";
+  std::ifstream result(out);
+  std::stringstream text;
+  text << result.rdbuf();
+  return text.str();
+}
+
+TEST(PolygonOperationsAgainstShapely, UnionAndDifferenceOfATableOfPairs) {
+  struct TPair {
+    std::string Name;
+    Points A, B;
+  };
+  std::vector<TPair> pairs = {
+      {"corner squares", Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)},
+      {"bar", Rect(0, 0, 10, 10), Rect(-2, 4, 12, 6)},
+      {"shared part of an edge, outside", Rect(0, 0, 10, 10), Rect(10, 2, 20, 8)},
+      {"shared edges, half over", Rect(0, 0, 10, 10), Rect(5, 0, 15, 10)},
+      {"shared corner, inside", Rect(0, 0, 10, 10), Rect(0, 0, 5, 5)},
+      {"shared corner, outside", Rect(0, 0, 10, 10), Rect(10, 10, 15, 15)},
+      {"same square", Rect(0, 0, 10, 10), Rect(0, 0, 10, 10)},
+      {"ells crossed", Ell(0, 0, 10, 3), Ell(1, -2, 8, 3)},
+      {"ell and its mirror", Ell(0, 0, 10, 3), {{10, 10}, {0, 10}, {0, 7}, {7, 7}, {7, 0}, {10, 0}}},
+      {"ell over a square", Ell(0, 0, 10, 3), Rect(2, 2, 6, 6)},
+      {"U and bar", {{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 3}, {3, 3}, {3, 10}, {0, 10}}, Rect(-1, 8, 11, 9)},
+      {"comb and bar", {{0, 0}, {10, 0}, {10, 10}, {9, 10}, {9, 2}, {7, 2}, {7, 10}, {5, 10}, {5, 2}, {3, 2}, {3, 10}, {0, 10}},
+       Rect(-1, 5, 11, 6)},
+  };
+  std::mt19937 random(20240613);
+  for (int i = 0; i < 40; ++i) {
+    std::uniform_real_distribution<double> shift(-6.0, 6.0);
+    const int n = 5 + i % 30;
+    pairs.push_back({"random " + std::to_string(i), RandomStar(random, 0, 0, 10, n), RandomStar(random, shift(random), shift(random), 9, 4 + (i * 7) % 25)});
+  }
+
+  const std::string in = std::filesystem::temp_directory_path().string() + "/tess-polyops-" + std::to_string(::getpid()) + ".txt";
+  std::map<std::string, std::string> skipped;
+  {
+    std::ofstream out(in);
+    out.precision(9);
+    for (bool aClockwise : {false, true}) {
+      for (const TPair& pair : pairs) {
+        CPolygon a = Make(pair.A, aClockwise);
+        CPolygon b = Make(pair.B);
+        const std::string name = pair.Name + (aClockwise ? " (clockwise)" : "");
+        std::vector<TPolygonCrossing> crossings;
+        const std::int8_t relation = a.GetRelation(b, &crossings, false, true);
+        if (relation != prCrossing) {
+          skipped[name] = "no crossing";
+          continue;
+        }
+        out << "C " << name << '\n';
+        Write(out, "A", pair.A);
+        Write(out, "B", pair.B);
+        std::unique_ptr<CPolygon> u = a.Union(b);
+        ASSERT_NE(u, nullptr) << name;
+        EXPECT_EQ(u->Clockwise, aClockwise) << name;
+        Write(out, "U", u->Points);
+        std::unique_ptr<TListT<CPolygon>> d = a.Subtract(b);
+        // An odd crossing count (a touch) is refused; the table's pairs are made without.
+        if (crossings.size() % 2 == 1 && crossings.size() != 3) {
+          EXPECT_EQ(d, nullptr) << name;
+          out << "X\n";
+          continue;
+        }
+        out << "D " << (d ? d->GetCount() : 0) << '\n';
+        if (d) {
+          for (CPolygon* piece : *d) {
+            EXPECT_EQ(piece->Clockwise, aClockwise) << name;
+            Write(out, "P", piece->Points);
+          }
+        }
+      }
+    }
+  }
+  const std::string report = RunChecker("polygon_operations_check.py", in);
+  std::filesystem::remove(in);
+  std::filesystem::remove(in + ".out");
+  std::istringstream lines(report);
+  std::string line;
+  int checked = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("ok ", 0) == 0) {
+      ++checked;
+      continue;
+    }
+    ADD_FAILURE() << line;
+  }
+  EXPECT_GE(checked, 2 * 40) << report;
+  EXPECT_LE(skipped.size(), 4u);
+}
+
+TEST(PolygonOffsetsAgainstShapely, MitredInsetsOfConvexAndEllOutlines) {
+  struct TOutline {
+    const char* Name;
+    Points Outline;
+    float D;
+  };
+  const TOutline outlines[] = {
+      {"square", Rect(0, 0, 10, 10), 1.5f},
+      {"square grown", Rect(0, 0, 10, 10), -2.0f},
+      {"hexagon", {{0, 0}, {6, -2}, {12, 0}, {12, 8}, {6, 10}, {0, 8}}, 1.0f},
+      {"pentagon grown", {{0, 0}, {10, 0}, {13, 7}, {5, 12}, {-3, 7}}, -0.75f},
+      {"ell", Ell(0, 0, 10, 4), 1.0f},
+      {"ell grown", Ell(0, 0, 10, 4), -1.5f},
+      {"wide ell", Ell(-5, 3, 30, 12), 2.5f},
+  };
+  const std::string in = std::filesystem::temp_directory_path().string() + "/tess-offsets-" + std::to_string(::getpid()) + ".txt";
+  {
+    std::ofstream out(in);
+    out.precision(9);
+    for (const TOutline& o : outlines) {
+      for (const bool clockwise : {false, true}) {
+        CPolygon p = Make(o.Outline, clockwise);
+        p.OffsetVertices(o.D);
+        out << "O " << o.Name << (clockwise ? " (clockwise)" : "") << '\n';
+        out << "d " << o.D << '\n';
+        Write(out, "A", o.Outline);
+        Write(out, "R", p.Points);
+      }
+    }
+  }
+  const std::string report = RunChecker("polygon_operations_check.py", in);
+  std::filesystem::remove(in);
+  std::filesystem::remove(in + ".out");
+  std::istringstream lines(report);
+  std::string line;
+  int checked = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("ok ", 0) == 0) {
+      ++checked;
+      continue;
+    }
+    ADD_FAILURE() << line;
+  }
+  EXPECT_EQ(checked, 14) << report;
+}
+
+}  // namespace
