@@ -58,6 +58,19 @@ bool Inside(const CPolygon& p, float x, float y) {
 
 // ------------------------------------------------------------------------------------ union
 
+
+// The checker's lines: "ok …" for each case it agrees with, anything else a disagreement.
+int CountCheckedCases(const std::string& report) {
+  std::istringstream lines(report);
+  int checked = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ok ", 0) == 0)
+      ++checked;
+    else
+      ADD_FAILURE() << line;
+  }
+  return checked;
+}
 TEST(PolygonUnion, SquaresOverlappingAtACornerInEveryWinding) {
   for (const bool aClockwise : {false, true}) {
     for (const bool bClockwise : {false, true}) {
@@ -432,16 +445,7 @@ TEST(PolygonOperationsAgainstShapely, UnionAndDifferenceOfATableOfPairs) {
   const std::string report = RunChecker("polygon_operations_check.py", in);
   std::filesystem::remove(in);
   std::filesystem::remove(in + ".out");
-  std::istringstream lines(report);
-  std::string line;
-  int checked = 0;
-  while (std::getline(lines, line)) {
-    if (line.rfind("ok ", 0) == 0) {
-      ++checked;
-      continue;
-    }
-    ADD_FAILURE() << line;
-  }
+  const int checked = CountCheckedCases(report);
   EXPECT_GE(checked, 2 * 40) << report;
   EXPECT_LE(skipped.size(), 4u);
 }
@@ -479,16 +483,7 @@ TEST(PolygonOffsetsAgainstShapely, MitredInsetsOfConvexAndEllOutlines) {
   const std::string report = RunChecker("polygon_operations_check.py", in);
   std::filesystem::remove(in);
   std::filesystem::remove(in + ".out");
-  std::istringstream lines(report);
-  std::string line;
-  int checked = 0;
-  while (std::getline(lines, line)) {
-    if (line.rfind("ok ", 0) == 0) {
-      ++checked;
-      continue;
-    }
-    ADD_FAILURE() << line;
-  }
+  const int checked = CountCheckedCases(report);
   EXPECT_EQ(checked, 14) << report;
 }
 
