@@ -43,6 +43,7 @@
 #include "shipping/geo_location.h"
 #include "machines/fabrication_machine.h"
 #include "machines/machine_types.h"
+#include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
 #include "sheet/sheet_machine.h"
 #include "sheet/sheet_params.h"
@@ -190,21 +191,7 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
         << "the router's lines carry sheet parameters";
     // A customer in Springfield, Illinois.
     CJob& job = *Vellworks->GetJob();
-    TShippingAddress address = job.GetShippingAddress();
-    address.FirstName = "Ada";
-    address.LastName = "Byron";
-    address.Email = "ada@example.org";
-    address.Phone = "555 0100";
-    address.Address1 = "1 Main St";
-    address.City = "Springfield";
-    address.State = "IL";
-    address.Country = "U.S.A.";
-    address.ZipCode = "62701";
-    job.SetShippingAddress(address);
-    CPart& part = *job.GetPart();
-    part.FRawMaterialCode = 3;
-    part.SetThickness(3.0);
-    part.SetMachineMaterialCode(3);
+    program_test::GiveJobCustomerAndMaterial(job, 3.0);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_TRUE(MainForm->SaveDesignTo(false, path));
   });

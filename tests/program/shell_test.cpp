@@ -105,6 +105,7 @@
 #include "drawing/straight.h"
 #include "drawing/text_objects.h"
 #include "ordering/support/pzovo_test_parent.h"
+#include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
 #include "drawing/component_stream.h"
@@ -2342,21 +2343,7 @@ TEST(Shell, AnalyzingAMilledDesignAsksTheMillsRegionQuestions) {
     // An aluminium plate for a customer in Springfield, Illinois: the job checks the material and
     // the address before the holes.
     CJob& job = *Vellworks->GetJob();
-    TShippingAddress address = job.GetShippingAddress();
-    address.FirstName = "Ada";
-    address.LastName = "Byron";
-    address.Email = "ada@example.org";
-    address.Phone = "555 0100";
-    address.Address1 = "1 Main St";
-    address.City = "Springfield";
-    address.State = "IL";
-    address.Country = "U.S.A.";
-    address.ZipCode = "62701";
-    job.SetShippingAddress(address);
-    CPart& part = *job.GetPart();
-    part.FRawMaterialCode = 3;
-    part.SetThickness(5.0);
-    part.SetMachineMaterialCode(3);
+    program_test::GiveJobCustomerAndMaterial(job, 5.0);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     EXPECT_EQ(FindPartOuterRegion(*top, {mttMill}), plate);
     std::vector<CDrawingPrim*> below;
