@@ -3,5 +3,5 @@
 // is made.
 #pragma once
 
-// Registers the router (21) and the class CSheetParams.
+// Registers the router (21), the fixed-tool punch (1) and the class CSheetParams.
 void RegisterSheetMachineKinds();
