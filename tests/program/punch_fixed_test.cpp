@@ -1,0 +1,312 @@
+// The fixed-tool punch in the running program: a plate with two holes drawn for "Punch Fixed" in
+// 3 mm aluminium is saved and opened again; Line | Machine offers "Punch Fixed"; Job | Settings
+// lists its tool under Tooling and keeps machine substitution off on the General page; Job | Price
+// (F9) prices plans at the sample price file's fixed-punch fabricator (press 63, die shop 64) with
+// the tool and the shipping leg; and &Coor | Fab Info... shows the tool's lines. The finisher and
+// the part's solid come with later subsystems: the test stands in a plain finisher kind and a box
+// for the plate.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/job_commands.h"
+#include "app/ui/main_form.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "experts/expert_error.h"
+#include "foundation/registry_manager.h"
+#include "foundation/user_data.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/part.h"
+#include "jobs/part_solids.h"
+#include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/price_form.h"
+#include "jobs/vellworks.h"
+#include "machines/fabrication_machine.h"
+#include "machines/machine_types.h"
+#include "ordering/ui/job_settings_dlg.h"
+#include "ordering/ui/js_general_pages.h"
+#include "program/support/ordered_part.h"
+#include "program/support/run_program.h"
+#include "sheet/punch_fixed.h"
+#include "sheet/sheet_params.h"
+
+using program_test::RunProgram;
+
+namespace {
+
+bool OneStartIsEnough() {
+  const char* all = std::getenv("LC_ALL");
+  return all == nullptr || std::string(all) != "de_DE.UTF-8";
+}
+
+void PlainStart() {
+  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
+  CRegistryManager settings(kAppSettingsKey, true);
+  settings.WriteBool("ShowMessageAtStartUp", false);
+  settings.WriteBool("ReadLastEditedStarting", false);
+  std::filesystem::remove(UserDataFile("autosave"));
+}
+
+std::string Folder(const char* name) {
+  const std::string folder =
+      std::filesystem::temp_directory_path().string() + "/tess-punch-" + std::to_string(::getpid()) + "-" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Every modal window that shows goes to the step, once it is up.
+class ModalSteps : public QObject {
+public:
+  explicit ModalSteps(std::function<void(QWidget*)> step) : step_(std::move(step)) { qApp->installEventFilter(this); }
+  ~ModalSteps() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
+        window->windowModality() != Qt::NonModal) {
+      QPointer<QWidget> shown = window;
+      QTimer::singleShot(0, this, [this, shown] {
+        if (shown != nullptr && shown->isVisible()) {
+          Titles.push_back(shown->windowTitle().toStdString());
+          step_(shown);
+        }
+      });
+    }
+    return false;
+  }
+  std::vector<std::string> Titles;
+
+private:
+  std::function<void(QWidget*)> step_;
+};
+
+void CloseModal(QWidget* modal) {
+  QTimer::singleShot(0, modal, [modal] { modal->close(); });
+}
+
+CMachineDrawingContainer* TopView() {
+  return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
+}
+
+// The finisher as a plain kind: the shop builds its fabricators' records only once a finisher
+// exists, and the finishing machines' subsystem brings the real one.
+class PlainFinisher : public CRunFabricationMachine {
+public:
+  PlainFinisher(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
+    FMTT = mtFinisher;
+    VisibleInUI = false;
+  }
+};
+
+class FinisherKind {
+public:
+  FinisherKind() {
+    RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      return NewMachine<PlainFinisher>(owner, mti);
+    });
+  }
+  ~FinisherKind() { UnregisterMachineKind(mtFinisher); }
+};
+
+// The part's solid as a box of the plate, 3 mm thick, as the 3D model's subsystem will build it
+// (this build installs no solid builder, and the plans need the part's extent).
+class PlateSolid : public IPartSolid {
+public:
+  void ApplyPendingTransformations() override {}
+  double GetVolume() override { return (120.0 * 80.0 - 2 * 3.14159 * 25.0) * 3.0; }
+  double GetSurfaceArea() override { return 2 * (120.0 * 80.0 + 120.0 * 3.0 + 80.0 * 3.0); }
+  void GetBounds(double minimum[3], double maximum[3]) override {
+    minimum[0] = minimum[1] = minimum[2] = 0.0;
+    maximum[0] = 120.0;
+    maximum[1] = 80.0;
+    maximum[2] = 3.0;
+  }
+  void GetCenterOfMass(double center[3]) override {
+    center[0] = 60.0;
+    center[1] = 40.0;
+    center[2] = 1.5;
+  }
+  double GetFacingFacesArea() override { return 0.0; }
+};
+
+class PlateSolidBuilder : public IPartSolidBuilder {
+public:
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return nullptr;
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
+    return std::make_unique<PlateSolid>();
+  }
+};
+
+// Every text of a tree, depth first.
+void CollectTexts(QTreeWidgetItem* item, std::vector<std::string>& texts) {
+  texts.push_back(item->text(0).toStdString());
+  for (int i = 0; i < item->childCount(); ++i) CollectTexts(item->child(i), texts);
+}
+
+}  // namespace
+
+TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsTool) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  FinisherKind finisher;
+  PlainStart();
+  const std::string folder = Folder("plate");
+  const std::string path = folder + "/plate.zov";
+
+  // A 120 x 80 mm plate of 3 mm aluminium with two round holes, saved.
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // Line | Machine offers the fixed punch for new lines.
+    CStraight* probe = top->AddStraight(0, 100, 50, 100);
+    MainForm->Editor().SelectObjects(probe, zeNone, false);
+    std::vector<std::string> offered;
+    {
+      ModalSteps chooser([&offered](QWidget* shown) {
+        if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
+          for (int i = 0; i < form->AllMachinesLB->count(); ++i)
+            offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
+        CloseModal(shown);
+      });
+      MainForm->FindAction("LineMachineMI")->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(!chooser.Titles.empty(), 5000);
+    }
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Punch Fixed"), offered.end())
+        << ::testing::PrintToString(offered);
+    MainForm->Editor().SelectObjects(nullptr, zeNone, false);
+    top->DeleteItem(probe);
+
+    const T2DPoint corners[] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
+    for (int i = 0; i < 4; ++i)
+      top->AddStraightForMachine(mtPunch, true, corners[i].x, corners[i].y, corners[(i + 1) % 4].x,
+                                 corners[(i + 1) % 4].y);
+    top->AddCircleForMachine(mtPunch, true, 30, 40, 5);
+    top->AddCircleForMachine(mtPunch, true, 90, 40, 5);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 3.0, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtPunch));
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, path));
+  });
+
+  RunProgram(
+      [&] {
+        ASSERT_EQ(MainForm->DesignFileName(), path);
+        CJob& job = *Vellworks->GetJob();
+        auto* punch = dynamic_cast<CPunch*>(Vellworks->MachineToolByMTT(mtPunch));
+        ASSERT_NE(punch, nullptr) << "the start-up registers the fixed punch";
+        CPunchFixedTool* tool = punch->GetPunchTool();
+        ASSERT_NE(tool, nullptr);
+        tool->FToolMaterialCode = 91;  // tool steel D2
+
+        // Job | Settings: the tool is listed under Tooling; substitution is off for a
+        // run-and-tool machine.
+        std::vector<std::string> nodes;
+        bool substitutionEnabled = true;
+        {
+          ModalSteps settings([&](QWidget* shown) {
+            if (auto* dialog = qobject_cast<TJobSettingsDlg*>(shown)) {
+              for (int i = 0; i < dialog->TreeView->topLevelItemCount(); ++i)
+                CollectTexts(dialog->TreeView->topLevelItem(i), nodes);
+              if (dialog->GeneralPage() != nullptr)
+                substitutionEnabled = dialog->GeneralPage()->SubstitutionGroup->isEnabled();
+            }
+            CloseModal(shown);
+          });
+          CallJobCommand(50, "");
+          QTRY_VERIFY_WITH_TIMEOUT(!settings.Titles.empty(), 5000);
+        }
+        EXPECT_NE(std::find(nodes.begin(), nodes.end(), "Punch Fixed Tool"), nodes.end())
+            << ::testing::PrintToString(nodes);
+        EXPECT_FALSE(substitutionEnabled);
+
+        // Job | Price (F9): plans at the sample fixed-punch fabricator, with its tool and a leg.
+        PlateSolidBuilder solids;
+        IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+        job.GetPart()->SetAllOutdated(true);
+        QAction* price = MainForm->FindAction("AnalyzeMI");
+        ASSERT_NE(price, nullptr);
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> others;
+        std::vector<CManufacturingPlan*> plans;
+        {
+          ModalSteps answers([&](QWidget* shown) {
+            auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
+            if (window == nullptr) {
+              others.push_back(shown->windowTitle().toStdString());
+              CloseModal(shown);
+              return;
+            }
+            for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
+              QTreeWidgetItem* item = window->PriceOptionsLV->topLevelItem(i);
+              CManufacturingPlan* plan = window->PlanOfRow(i);
+              plans.push_back(plan);
+              const TExpertError* problem = plan != nullptr ? plan->GetExpertError() : nullptr;
+              rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString(),
+                              problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string()});
+            }
+            CloseModal(shown);
+          });
+          price->trigger();
+          QTRY_VERIFY_WITH_TIMEOUT(!rows.empty() || !others.empty(), 20000);
+        }
+        ASSERT_FALSE(rows.empty()) << ::testing::PrintToString(others);
+        bool atPunchShop = false;
+        for (const auto& row : rows) {
+          EXPECT_NE(row[0].find_first_of("0123456789"), std::string::npos) << row[0];
+          EXPECT_NE(row[1].find_first_of("0123456789"), std::string::npos) << row[1];
+          EXPECT_EQ(row[3], "") << row[0];
+          if (row[2].find("63") != std::string::npos && row[2].find("64") != std::string::npos) atPunchShop = true;
+        }
+        EXPECT_TRUE(atPunchShop) << ::testing::PrintToString(rows);
+        for (CManufacturingPlan* plan : plans) {
+          ASSERT_NE(plan, nullptr);
+          EXPECT_GT(plan->GetShippingsCount(), 0) << "a leg to the customer";
+        }
+        EXPECT_GT(tool->FOuterRegionLength, 399.0) << "the tool was priced";
+        EXPECT_NEAR(tool->FInnerRegionsLength, 2 * 10.0 * M_PI, 1e-3);
+
+        // &Coor | Fab Info...: the fabricator information lists the tool's sets.
+        std::vector<std::string> texts;
+        {
+          ModalSteps info([&](QWidget* shown) {
+            std::string text;
+            for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) text += edit->toPlainText().toStdString();
+            texts.push_back(text);
+            CloseModal(shown);
+          });
+          MainForm->FindAction("FabInfoMI")->trigger();
+          QTRY_VERIFY_WITH_TIMEOUT(!info.Titles.empty(), 20000);
+        }
+        SetPartSolidBuilder(before);
+        std::string all;
+        for (const std::string& text : texts) all += text + "\n----\n";
+        EXPECT_NE(all.find("Outer set. Contour cost (EDM or Mill)"), std::string::npos) << all;
+        EXPECT_NE(all.find("Inner set. Pre-wire EDM drilling holes"), std::string::npos) << all;
+        EXPECT_NE(all.find("Outer set. Hardening"), std::string::npos) << all;
+      },
+      {path});
+  std::filesystem::remove_all(folder);
+}
