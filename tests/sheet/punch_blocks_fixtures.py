@@ -16,6 +16,10 @@ adjust byte) and the int32 1001.
   punch-no-marker  punch-set as designs before the marker stored it: one byte (0x2A) after the
                    tool block, then a word 4711 that belongs to the next block
   punch-short      punch-set with the tool block cut after its mark
+
+The fuzzing seeds tests/fuzz/corpus/job_blocks/seed-punch-fixed and seed-punch-fixed-no-marker are
+the part block 1003 with one fixed punch (type byte 1) holding punch-set, or punch-no-marker
+without its last word, followed by the part's tail and the job block of seed-sheet-version-1003.
 """
 import struct
 import sys
