@@ -1,5 +1,5 @@
 // The fixed-tool punch in the running program: a plate with two holes drawn for "Punch Fixed" in
-// 3 mm aluminium is saved and opened again; Line | Machine offers "Punch Fixed"; Job | Settings
+// aluminium plate 6.35 mm thick (the press's thickest sheet) is saved and opened again; Line | Machine offers "Punch Fixed"; Job | Settings
 // lists its tool under Tooling and keeps machine substitution off on the General page; Job | Price
 // (F9) prices plans at the sample price file's fixed-punch fabricator (press 63, die shop 64) with
 // the tool and the shipping leg; and &Coor | Fab Info... shows the tool's lines. The finisher and
@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
@@ -27,9 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "app/job_commands.h"
+#include "app/appearance_manager.h"
 #include "app/ui/main_form.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "editor/editor_control.h"
 #include "experts/expert_error.h"
 #include "foundation/registry_manager.h"
@@ -39,6 +42,7 @@
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
 #include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/price_form.h"
 #include "jobs/vellworks.h"
 #include "machines/fabrication_machine.h"
@@ -133,18 +137,18 @@ public:
 class PlateSolid : public IPartSolid {
 public:
   void ApplyPendingTransformations() override {}
-  double GetVolume() override { return (120.0 * 80.0 - 2 * 3.14159 * 25.0) * 3.0; }
-  double GetSurfaceArea() override { return 2 * (120.0 * 80.0 + 120.0 * 3.0 + 80.0 * 3.0); }
+  double GetVolume() override { return (120.0 * 80.0 - 2 * 3.14159 * 25.0) * 6.35; }
+  double GetSurfaceArea() override { return 2 * (120.0 * 80.0 + 120.0 * 6.35 + 80.0 * 6.35); }
   void GetBounds(double minimum[3], double maximum[3]) override {
     minimum[0] = minimum[1] = minimum[2] = 0.0;
     maximum[0] = 120.0;
     maximum[1] = 80.0;
-    maximum[2] = 3.0;
+    maximum[2] = 6.35;
   }
   void GetCenterOfMass(double center[3]) override {
     center[0] = 60.0;
     center[1] = 40.0;
-    center[2] = 1.5;
+    center[2] = 3.175;
   }
   double GetFacingFacesArea() override { return 0.0; }
 };
@@ -175,7 +179,7 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
   const std::string folder = Folder("plate");
   const std::string path = folder + "/plate.zov";
 
-  // A 120 x 80 mm plate of 3 mm aluminium with two round holes, saved.
+  // A 120 x 80 mm plate of 6.35 mm aluminium with two round holes, saved.
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
@@ -195,7 +199,7 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
     }
     EXPECT_NE(std::find(offered.begin(), offered.end(), "Punch Fixed"), offered.end())
         << ::testing::PrintToString(offered);
-    MainForm->Editor().SelectObjects(nullptr, zeNone, false);
+    MainForm->Editor().ClearSelection();
     top->DeleteItem(probe);
 
     const T2DPoint corners[] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
@@ -205,7 +209,7 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
     top->AddCircleForMachine(mtPunch, true, 30, 40, 5);
     top->AddCircleForMachine(mtPunch, true, 90, 40, 5);
     CJob& job = *Vellworks->GetJob();
-    program_test::GiveJobCustomerAndMaterial(job, 3.0, 1);
+    program_test::GiveJobCustomerAndMaterial(job, 6.35, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtPunch));
     ASSERT_TRUE(MainForm->SaveDesignTo(false, path));
@@ -255,7 +259,10 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
           ModalSteps answers([&](QWidget* shown) {
             auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
             if (window == nullptr) {
-              others.push_back(shown->windowTitle().toStdString());
+              std::string text = shown->windowTitle().toStdString();
+              for (QLabel* label : shown->findChildren<QLabel*>()) text += " | " + label->text().toStdString();
+              for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) text += " | " + edit->toPlainText().toStdString();
+              others.push_back(text);
               CloseModal(shown);
               return;
             }
@@ -292,13 +299,21 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
         std::vector<std::string> texts;
         {
           ModalSteps info([&](QWidget* shown) {
-            std::string text;
+            // The plan the information is for: the first one offered.
+            if (auto* chooser = qobject_cast<TChooseMfgPlanForm*>(shown)) {
+              if (chooser->PriceOptionsLV->topLevelItemCount() > 0)
+                chooser->PriceOptionsLV->setCurrentItem(chooser->PriceOptionsLV->topLevelItem(0));
+              QTimer::singleShot(0, chooser, [chooser] { chooser->OkBtn->click(); });
+              return;
+            }
+            std::string text = shown->windowTitle().toStdString() + ": ";
+            for (QLabel* label : shown->findChildren<QLabel*>()) text += label->text().toStdString() + " | ";
             for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) text += edit->toPlainText().toStdString();
             texts.push_back(text);
             CloseModal(shown);
           });
           MainForm->FindAction("FabInfoMI")->trigger();
-          QTRY_VERIFY_WITH_TIMEOUT(!info.Titles.empty(), 20000);
+          QTRY_VERIFY_WITH_TIMEOUT(!texts.empty(), 20000);
         }
         SetPartSolidBuilder(before);
         std::string all;
