@@ -184,10 +184,6 @@ public:
   // turned by angle about the centre of the outermost region's box: their box's width and
   // height. An angle of DBL_MAX turns them as the outermost region's smallest box lies.
   void GetInnerRegionsSize(std::uint8_t mtt, double& width, double& height, double angle = DBL_MAX);
-  // The same size as length (along x after the turn) and width (along y), and only when the
-  // machine has a single outermost region: false, with nothing set, otherwise. Both are 0 when
-  // that region is the machine's only one.
-  bool GetInnerRegionsExtent(std::uint8_t mtt, double& length, double& width, double angle = DBL_MAX);
   // How many classes of equal-shape primitives, and of matching regions, hold an item of the
   // machine.
   int CountUniqueLinesOfMachine(std::uint8_t mtt, bool includeAux);

@@ -55,15 +55,6 @@ private:
 
 }  // namespace
 
-bool CMachineDrawingContainer::GetInnerRegionsExtent(std::uint8_t mtt, double& length, double& width, double angle) {
-  {
-    TQueryScope scope(*this);
-    if (GetOutermostRegion(mtt) == nullptr) return false;
-  }
-  GetInnerRegionsSize(mtt, length, width, angle);
-  return true;
-}
-
 int CMachineDrawingContainer::CountUniqueLinesOfMachine(std::uint8_t mtt, bool includeAux) {
   TQueryScope scope(*this);
   return CountClassesOfMachine(GetSameShapeClasses(includeAux), mtt);

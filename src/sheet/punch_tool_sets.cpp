@@ -5,6 +5,7 @@
 
 #include "drawing/collection.h"
 #include "drawing/group.h"
+#include "drawing/inner_regions_extent.h"
 #include "drawing/machine_drawing_container.h"
 #include "editor/editor_control.h"
 #include "foundation/assertion.h"
@@ -68,7 +69,7 @@ TPunchToolsSet BuildPunchToolsSet(CPunchFixedTool& tool) {
   CCollectionDrawingContainer* design = tool.GetOwner().GetDesign();
   if (design != nullptr && design->GetCount() > 0)
     if (auto* top = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(0)))
-      top->GetInnerRegionsExtent(run->GetMTT(), innerLength, innerWidth, DBL_MAX);
+      GetInnerRegionsExtent(*top, run->GetMTT(), innerLength, innerWidth, DBL_MAX);
 
   TPunchToolsSet sets;
   sets.Outer = BuildPunchToolSet(thickness, width, length);
