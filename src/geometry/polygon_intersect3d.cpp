@@ -398,6 +398,7 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
       }
     }
   }
+  oneSided = oneSidedA || oneSidedB;
   if (!both) return;
 
   // The walk along the line: bit 1 inside this face, bit 2 inside the other.
@@ -437,7 +438,6 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
     }
     outB.push_back(MakePoint(other, ub, vb, world, edgeOn(i, 1), sourceId));
   }
-  oneSided = oneSidedA || oneSidedB;
   if (outA.empty()) return;
   if (oneSidedA)
     outA.clear();
