@@ -403,7 +403,7 @@ void C3DPrimitive::ForEachFacePair(C3DPrimitive& other, const std::function<void
   auto boxOf = [](CPolygon* face) {
     TIndexBox3D box;
     if (face == nullptr || face->PointCount == 0) {
-      for (int k = 0; k < 3; ++k) box.Min[k] = box.Max[k] = -DBL_MAX;
+      for (int k = 0; k < 3; ++k) box.Min[k] = box.Max[k] = -FLT_MAX;
       return box;
     }
     T3DCoordDef lo, hi;

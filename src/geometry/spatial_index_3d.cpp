@@ -1,6 +1,7 @@
 #include "geometry/spatial_index_3d.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -13,13 +14,25 @@ namespace bgi = boost::geometry::index;
 
 namespace {
 
-using TPoint = bg::model::point<double, 3, bg::cs::cartesian>;
+// Single precision: faces keep their boxes as floats, and half the memory keeps a large solid's
+// tree in the caches. Boxes are rounded outwards, so no box shrinks.
+using TPoint = bg::model::point<float, 3, bg::cs::cartesian>;
 using TBox = bg::model::box<TPoint>;
 using TValue = std::pair<TBox, int>;
 using TTreeType = bgi::rtree<TValue, bgi::quadratic<16>>;
 
+float Down(double v) {
+  const float f = static_cast<float>(v);
+  return static_cast<double>(f) > v ? std::nextafter(f, -FLT_MAX) : f;
+}
+
+float Up(double v) {
+  const float f = static_cast<float>(v);
+  return static_cast<double>(f) < v ? std::nextafter(f, FLT_MAX) : f;
+}
+
 TBox ToBox(const TIndexBox3D& b) {
-  return TBox(TPoint(b.Min[0], b.Min[1], b.Min[2]), TPoint(b.Max[0], b.Max[1], b.Max[2]));
+  return TBox(TPoint(Down(b.Min[0]), Down(b.Min[1]), Down(b.Min[2])), TPoint(Up(b.Max[0]), Up(b.Max[1]), Up(b.Max[2])));
 }
 
 }  // namespace
@@ -35,7 +48,7 @@ TIndexBox3D TIndexBox3D::Grown(double margin) const {
 
 bool TIndexBox3D::IsFinite() const {
   for (int k = 0; k < 3; ++k)
-    if (!std::isfinite(Min[k]) || !std::isfinite(Max[k]) || Min[k] > Max[k]) return false;
+    if (!(std::fabs(Min[k]) <= FLT_MAX) || !(std::fabs(Max[k]) <= FLT_MAX) || Min[k] > Max[k]) return false;
   return true;
 }
 
