@@ -225,3 +225,96 @@ TEST(SplitByIntersectionAgainstShapely, PiecesOfRandomFacesCutByPrisms) {
 }
 
 }  // namespace
+
+namespace {
+
+// A prism of a regular outline, turned about a random axis and moved near the origin.
+std::unique_ptr<C3DPrimitive> RandomConvexSolid(std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  auto solid = std::make_unique<C3DPrimitive>();
+  const int sides = 3 + static_cast<int>(random() % 6);
+  const double radius = 2.0 + 1.5 * (unit(random) + 1.0);
+  const double height = 2.0 + 2.0 * (unit(random) + 1.0);
+  AddPrism(*solid, RegularPolygon(0, 0, radius, sides, unit(random)), -height / 2, height / 2);
+  TTransformMatrix::Translate(solid->PendingTransform, 1.5 * unit(random), 1.5 * unit(random), 1.5 * unit(random));
+  TTransformMatrix::RotateAboutAxis(solid->PendingTransform, 3.0 * unit(random), unit(random), unit(random),
+                                    unit(random) + 0.1);
+  solid->ApplyTransform();
+  solid->RefreshFaceBounds();
+  solid->UpdateBounds();
+  return solid;
+}
+
+// The area of the faces of `of` that lie inside `other`: pieces of the faces the other's
+// surface cuts, whole faces by their centre otherwise. Checks on the way that the pieces kept
+// inside and outside make up each cut face.
+double AreaInside(C3DPrimitive& of, C3DPrimitive& other, std::vector<std::vector<TIntersectPoint3D>>& records,
+                  const std::string& name) {
+  double area = 0.0;
+  for (std::int32_t i = 0; i < of.Faces.GetCount(); ++i) {
+    CPolygon& face = *of.Faces[i];
+    face.UpdateProperties();
+    const double whole = face.Area;
+    if (records[i].empty()) {
+      const T2DCoordDef c = face.GetCentroid();
+      bool onSurface = false;
+      if (other.ContainsPoint(face.PlacePoint(c.x, c.y, 0.0), onSurface, true, true)) area += whole;
+      continue;
+    }
+    double kept[2] = {0.0, 0.0};
+    for (bool keepOutside : {false, true}) {
+      std::vector<TIntersectPoint3D> copy = records[i];
+      std::int32_t dropped = 0;
+      const std::unique_ptr<TListT<CPolygon>> pieces =
+          face.SplitByIntersection(nullptr, &other, false, TTransformMatrix{}, copy, keepOutside, &dropped);
+      EXPECT_EQ(dropped, 0) << name << " face " << i;
+      kept[keepOutside] = TotalArea(pieces.get());
+    }
+    EXPECT_NEAR(kept[0] + kept[1], whole, 1e-3 * std::max(1.0, whole)) << name << " face " << i;
+    area += kept[0];
+  }
+  return area;
+}
+
+TEST(SplitByIntersectionAgainstScipy, FacesOfCrossingConvexSolids) {
+  std::mt19937 random(16111);
+  const std::string in = std::filesystem::temp_directory_path().string() + "/tess-convex-" + std::to_string(::getpid()) + ".txt";
+  int cases = 0;
+  {
+    std::ofstream out(in);
+    out.precision(10);
+    for (int i = 0; i < 40; ++i) {
+      auto a = RandomConvexSolid(random);
+      auto b = RandomConvexSolid(random);
+      TSolidFaceIntersections cut;
+      IntersectSolidFaces(*a, *b, cut);
+      const std::string name = "pair " + std::to_string(i);
+      const double inside = AreaInside(*a, *b, cut.OnFirst, name) + AreaInside(*b, *a, cut.OnSecond, name);
+      out << "C " << name << '\n';
+      for (C3DPrimitive* solid : {a.get(), b.get()}) {
+        out << "S\n";
+        for (CPolygon* face : solid->Faces) {
+          out << "F " << face->PointCount;
+          for (std::int32_t k = 0; k < face->PointCount; ++k) {
+            const T3DCoordDef p = face->GetPoint3D(k);
+            out << ' ' << p.x << ' ' << p.y << ' ' << p.z;
+          }
+          out << '\n';
+        }
+      }
+      out << "A " << inside << '\n';
+      ++cases;
+    }
+  }
+  const std::string report = RunChecker("convex_pieces_check.py", in);
+  std::filesystem::remove(in);
+  std::filesystem::remove(in + ".out");
+  // Most pairs overlap: the check is of real cuts.
+  int empty = 0;
+  for (std::size_t at = report.find("empty"); at != std::string::npos; at = report.find("empty", at + 1)) ++empty;
+  EXPECT_LT(empty, cases / 4) << report;
+  EXPECT_NE(report.find("checked " + std::to_string(cases)), std::string::npos) << report;
+  EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;
+}
+
+}  // namespace
