@@ -150,6 +150,23 @@ TEST(SplitByIntersection, TwoSegmentsLeavingAnEdgeAtOnePoint) {
   }
 }
 
+// Vertex 0 is kept but the short edge after it runs into the solid at once: the walk starts at
+// the next kept vertex instead, (1, 4), and vertex 0 is passed on the way.
+TEST(SplitByIntersection, ShortEdgeIntoTheSolidStartsNoWalk) {
+  auto face = FaceThrough({{1.9, 0, 0}, {2.1, 0, 0}, {4, 0, 0}, {4, 4, 0}, {1, 4, 0}, {0, 4, 0}, {0, 2, 0}});
+  auto solid = Box(2, -1, -1, 6, 5, 1);
+  std::vector<TIntersectPoint3D> records = RecordsOn(*face, *solid);
+  const std::unique_ptr<TListT<CPolygon>> pieces =
+      face->SplitByIntersection(nullptr, solid.get(), false, TTransformMatrix{}, records, true);
+  ASSERT_NE(pieces, nullptr);
+  ASSERT_EQ(pieces->GetCount(), 1);
+  const CPolygon& piece = *pieces->GetItem(0);
+  // Plane coordinates: the face's origin is its vertex 0.
+  EXPECT_NEAR(piece.Points[0].x, 1 - 1.9, 1e-5);
+  EXPECT_NEAR(piece.Points[0].y, 4, 1e-5);
+  EXPECT_EQ(piece.PointCount, 6);
+}
+
 // ---------------------------------------------------------------------------- against shapely
 
 std::string RunChecker(const std::string& script, const std::string& in) {
