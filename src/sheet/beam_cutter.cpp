@@ -100,7 +100,7 @@ CBeamCutter::CBeamCutter(IMachineOwner& owner, std::int32_t mti) : CSheetMachine
 
 CBeamCutter::~CBeamCutter() {
   // A read-only table writes nothing back when it closes.
-  if (FSpeedsTable) FSpeedsTable->Close();
+  if (FSpeedsTable && FSpeedsTable->IsActive()) FSpeedsTable->Close();
 }
 
 void CBeamCutter::AfterConstruction() {
@@ -114,10 +114,12 @@ void CBeamCutter::LoadSpeedsTableColumns() {
   ZASSERT_TEXT(!name.empty(), "asSpeedsTableSectionName != \"\"");
   TCryptIniFile* store = FOwner->GetPriceStore();
   if (store == nullptr) return;
-  FSpeedsTable = std::make_unique<TDataTable>(store, name);
-  FSpeedsTable->ReadOnly = true;
   FRows.clear();
   FTableProblem.clear();
+  // A price file without the kind's table gives it nothing to cut.
+  if (store->ReadStr(name, "Structure", "").empty()) return;
+  FSpeedsTable = std::make_unique<TDataTable>(store, name);
+  FSpeedsTable->ReadOnly = true;
   try {
     FSpeedsTable->Open();
     CollectThicknessColumns(kSpeedPrefix, FSpeedColumns);
@@ -127,7 +129,9 @@ void CBeamCutter::LoadSpeedsTableColumns() {
                       " cutting-speed columns; it needs 2 to " + std::to_string(kMaxSpeedColumns) + ".";
       return;
     }
-    for (FSpeedsTable->First(); !FSpeedsTable->GetEOF(); FSpeedsTable->Next()) {
+    FSpeedsTable->First();
+    for (std::int32_t i = 0; i < FSpeedsTable->GetRecordCount(); ++i) {
+      if (i > 0) FSpeedsTable->Next();
       TBeamCutterSpeedsRow row;
       row.MachineID = FSpeedsTable->GetIntField("MachineID");
       row.MaterialGroup = FSpeedsTable->GetIntField("MaterialGroup");
@@ -149,8 +153,18 @@ void CBeamCutter::LoadSpeedsTableColumns() {
 void CBeamCutter::CollectThicknessColumns(const AnsiString& prefix, std::vector<TBeamCutterFieldPerThicknessDef>& set) {
   const AnsiString upperPrefix = UpperAscii(prefix);
   set.clear();
-  for (std::int32_t i = 0; i < FSpeedsTable->GetFieldCount(); ++i) {
-    const AnsiString& field = FSpeedsTable->GetFieldDef(i)->Name;
+  // The columns as the table's "Structure" line names them, in order.
+  std::vector<AnsiString> fields;
+  if (TCryptIniFile* store = FOwner->GetPriceStore()) {
+    const AnsiString structure = store->ReadStr(GetSpeedsTableName(), "Structure", "");
+    std::size_t from = 0;
+    while (from <= structure.size()) {
+      const std::size_t to = std::min(structure.find(';', from), structure.size());
+      fields.push_back(structure.substr(from, to - from));
+      from = to + 1;
+    }
+  }
+  for (const AnsiString& field : fields) {
     const AnsiString upper = UpperAscii(field);
     if (upper.rfind(upperPrefix, 0) != 0) continue;
     const AnsiString rest = upper.substr(upperPrefix.size());

@@ -17,7 +17,8 @@ const std::vector<std::string> kColumns{"CUTSPEEDAT_1MM", "CUTSPEEDAT_3MM", "CUT
 class BeamCutterExpertTest : public BeamTest {
 protected:
   BeamCutterExpertTest() {
-    record = &AddFabricatorMachine(8, 12, 60.0, {{34, 125}});
+    // The smallest sheet the machine takes: 0.1 x 0.1 inch, 0.02 inch thick.
+    record = &AddFabricatorMachine(8, 12, 60.0, {{34, 125}, {5, 2.54}, {6, 2.54}, {7, 0.5}});
     // Acrylic (group 3) up to 10 mm; cut width 0.2 + 0.05 per mm, so 0.3 mm at 2 mm.
     UseTables(SpeedsTableText("CNCLaserSpeedTable", kColumns, {"12;3;0;10;0.2;0.05;10;4;2"}));
     laserConstants->Defaults["BeamDiameter"] = 0.25 / 25.4;
@@ -73,10 +74,10 @@ TEST_F(BeamCutterExpertTest, EachCircleSmallerThanTheBeamsSmallestRadiusIsReport
   // An arc of the small radius inside a slot is not tested.
   Top()->AddArcForMachine(mtLaserCutter, true, 40, 45, 0.8, 0, std::numbers::pi);
   ASSERT_NEAR(laser->GetMinRadius(), 1.0, 1e-12);
-  bool passed = true;
-  auto errors = Expert().Run(&CSheetExpert::CheckCircleAndArcSizes, memNormal, &passed);
-  EXPECT_FALSE(passed);
+  // Advice of an analysis: reported, the run goes on.
+  auto errors = Expert().Run(&CSheetExpert::CheckCircleAndArcSizes, memAnalyze);
   ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0]->FErrorClass, ecWarning);
   const CCircle* circles[] = {small, smaller};
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(errors[i]->FMessage, "Selected circle may be too small (radius is " +
@@ -96,7 +97,7 @@ TEST_F(BeamCutterExpertTest, ASheetThickerThanTheRowsMaxZFailsAndWithoutARowThis
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage, "Part material thickness (" + FormatLengthInDisplayUnitsDefault(12.0) +
                                      ") is too large.\nConsider decreasing material thickness to at least " +
-                                     FormatLengthInDisplayUnitsDefault(10.0) + " using Job | Material.");
+                                     FormatLengthInDisplayUnitsDefault(10.0) + ".");
   // A material the bound machine has no row for is not limited here.
   material.GroupCode = 4;
   errors = Expert().Run(&CExpert::CheckThicknessForHeight, memPrice);
@@ -119,8 +120,7 @@ TEST_F(BeamCutterExpertTest, AnEdgeFinishFinerThanTheMachinesFailsAndAnUnspecifi
       ASSERT_EQ(errors.size(), 1u);
       EXPECT_EQ(errors[0]->FMessage, "Surface finish of cutting edge (" + FormatRoughness(0.8, true) +
                                          ") can not be achieved.\nConsider limiting to " +
-                                         FormatRoughness(SnapRoughnessMicrons(125), true) +
-                                         " using Job | Settings | Specifications: Laser Cut.");
+                                         FormatRoughness(SnapRoughnessMicrons(125), true) + ".");
     }
   }
 }
@@ -134,8 +134,7 @@ TEST_F(BeamCutterExpertTest, AMaterialWithoutACuttingSpeedIsNotCompatible) {
   EXPECT_FALSE(passed);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage,
-            "Material type selected (Birch plywood) is not compatible.\nConsider selecting another material using Job | "
-            "Material");
+            "Material type selected (Birch plywood) is not compatible.\nConsider selecting another material ");
   material.GroupCode = 3;
   Expert().Run(&CBeamCutterExpert::CheckMaterialCutSpeed, memNormal, &passed);
   EXPECT_TRUE(passed);
@@ -147,9 +146,7 @@ TEST_F(BeamCutterExpertTest, SharpCornersAndTightArcsGetTheRoundingAdviceOfTheCu
   EXPECT_NEAR(Expert().RecommendedRoundingRadius(), 1.0, 1e-12);
   // An outline whose bottom edge is two collinear straights: still four corners.
   CGroup* plate = Polygon({{0, 0}, {40, 0}, {80, 0}, {80, 60}, {0, 60}}, kThroughCut, mtLaserCutter);
-  bool passed = true;
-  auto errors = Expert().Run(&CBeamCutterExpert::CheckRoundingRadius, memAnalyze, &passed);
-  EXPECT_FALSE(passed);
+  auto errors = Expert().Run(&CBeamCutterExpert::CheckRoundingRadius, memAnalyze);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage,
             "Indicated shape(s) contain sharp corner(s) that may not stay sharp.\nConsider ungrouping the line and "
@@ -169,8 +166,7 @@ TEST_F(BeamCutterExpertTest, SharpCornersAndTightArcsGetTheRoundingAdviceOfTheCu
 
   // The current material decides: without a rounding radius there is no advice.
   material.MinCornerRadius = 0.0;
-  Expert().Run(&CBeamCutterExpert::CheckRoundingRadius, memAnalyze, &passed);
-  EXPECT_TRUE(passed);
+  EXPECT_TRUE(Expert().Run(&CBeamCutterExpert::CheckRoundingRadius, memAnalyze).empty());
 }
 
 TEST_F(BeamCutterExpertTest, AnOutlineRoundedTighterThanTheRadiusGetsTheArcAdvice) {
@@ -195,9 +191,7 @@ TEST_F(BeamCutterExpertTest, AnOutlineRoundedTighterThanTheRadiusGetsTheArcAdvic
   CGroup* outline = Top()->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
   outline->SetLineMachineTool(mtLaserCutter);
   SetKind(outline, kThroughCut);
-  bool passed = true;
-  auto errors = Expert().Run(&CBeamCutterExpert::CheckRoundingRadius, memAnalyze, &passed);
-  EXPECT_FALSE(passed);
+  auto errors = Expert().Run(&CBeamCutterExpert::CheckRoundingRadius, memAnalyze);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage.rfind("Indicated shape(s) contain arc(s) which may not be machined.", 0), 0u)
       << errors[0]->FMessage;

@@ -150,17 +150,20 @@ TEST_F(BeamPriceCalcTest, ALaserPiercesAHoleTheTapperThreadsButOnlyTheWaterJetCu
   // A first region left to the tapper: the next line's slew starts at (0, 0).
   FreshDesign();
   pricingJob.Design = design.get();
-  CCircle* firstHole = Circle(40, 30, 2.5, kThroughCut, mtLaserCutter);
+  CGraphic* firstHole = Circle(40, 30, 2.5, kThroughCut, mtLaserCutter);
+  CGroup* holeGroup = Top()->NewGroupFromItems(&firstHole, 1);  // a group of one circle is a hole too
+  holeGroup->SetLineMachineTool(mtLaserCutter);
   Rectangle(10, 10, 20, 20, kThroughCut, mtLaserCutter);
   tapper.Tapped = {firstHole};
+  ASSERT_EQ(Top()->GetRegion(mtLaserCutter, 0), holeGroup);
   RunTime(*laser, laserMachine);
   EXPECT_NEAR(Last().SlewLength, std::hypot(10.0, 10.0), 1e-9);
 }
 
 TEST_F(BeamPriceCalcTest, MissingPierceAndTurnTimesCountNothingAndAMachineWithoutASpeedFailsTheRecord) {
   Rectangle(0, 0, 80, 60, kThroughCut, mtLaserCutter);
-  PlainRecord bare(77, {{38, SlewIpm(60)}, {11, 0.1}, {34, 125}, {48, -1}});
   owner.Fabricators.ByMTI[8].clear();
+  PlainRecord& bare = owner.Fabricators.Add(8, 77, {{38, SlewIpm(60)}, {11, 0.1}, {34, 125}, {48, -1}});
   UseTables(SpeedsTableText("CNCLaserSpeedTable", kColumns, {"77;3;0;10;0.2;0.05;10;4;2"}));
   const double hours = RunTime(*laser, &bare);
   EXPECT_EQ(Last().PierceMinutes, 0.0);

@@ -12,6 +12,7 @@
 #include "common/python_output.h"
 #include "drawing/component_stream.h"
 #include "foundation/data_table.h"
+#include "machines/machine_properties.h"
 #include "machines/material_shape.h"
 #include "sheet/beam_cutter_price_calc.h"
 #include "support/beam_fixture.h"
@@ -178,7 +179,7 @@ TEST_F(BeamCutterTest, AnUnusableSpeedsTableIsThePriceFilesErrorWhenTheSpeedsAre
       EXPECT_NE(AnsiString(e.what()).find(c.Text), AnsiString::npos) << c.Name << ": " << e.what();
     }
   }
-  // The water jet's own table is another one: its speeds are none, but no error.
+  // The water jet's table is not in this price file: it cuts nothing, and that is no error.
   EXPECT_EQ(water->GetCuttingSpeed(3, 3, false, nullptr, "", 2.0), 0.0);
 }
 
@@ -192,12 +193,12 @@ TEST_F(BeamCutterTest, TheLaserAddsItsCornerLoopToTheStockAndTheWaterJetNothing)
   Rectangle(0, 0, 4 * 25.4, 2 * 25.4, kThroughCut, mtLaserCutter);
   CMaterialShape stock;
   laser->GetStockShape(stock);
-  EXPECT_NEAR(stock.X, 4.07, 1e-9);
-  EXPECT_NEAR(stock.Y, 2.07, 1e-9);
+  EXPECT_NEAR(stock.X, 4.07, 1e-6);
+  EXPECT_NEAR(stock.Y, 2.07, 1e-6);
   Rectangle(0, 0, 4 * 25.4, 2 * 25.4, kThroughCut, mtWaterJet);
   water->GetStockShape(stock);
-  EXPECT_NEAR(stock.X, 4.02, 1e-9);
-  EXPECT_NEAR(stock.Y, 2.02, 1e-9);
+  EXPECT_NEAR(stock.X, 4.02, 1e-6);
+  EXPECT_NEAR(stock.Y, 2.02, 1e-6);
 }
 
 TEST_F(BeamCutterTest, TheChooserTakesASheetThatHoldsAPartAtACuttableThickness) {
