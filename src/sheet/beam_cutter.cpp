@@ -385,6 +385,9 @@ void CBeamCutter::Prepare() {
 
 bool CBeamCutter::LoadFromStream(TStream& stream) {
   const bool stop = CSheetMachine::LoadFromStream(stream);
+  // A finish that is no roughness at all (not a number, not above 0) was never specified.
+  if (FEdgeFinish != kEdgeFinishNotSpecified && !(std::isfinite(FEdgeFinish) && FEdgeFinish > 0.0))
+    FEdgeFinish = kEdgeFinishNotSpecified;
   if (FEdgeFinish != kEdgeFinishNotSpecified)
     FEdgeFinish = SnapRoughnessMicrons(SnapRoughnessMicroinches(FEdgeFinish));
   else if (FPriceFileLoaded)

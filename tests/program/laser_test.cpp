@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -38,6 +40,7 @@
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
 #include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/choose_part_material_form.h"
 #include "jobs/ui/price_form.h"
 #include "jobs/vellworks.h"
@@ -154,6 +157,7 @@ std::string TextsOf(QWidget* window) {
   std::string all;
   for (QTextEdit* edit : window->findChildren<QTextEdit*>()) all += edit->toPlainText().toStdString() + "\n";
   for (QPlainTextEdit* edit : window->findChildren<QPlainTextEdit*>()) all += edit->toPlainText().toStdString() + "\n";
+  for (QLabel* label : window->findChildren<QLabel*>()) all += label->text().toStdString() + "\n";
   return all;
 }
 
@@ -252,7 +256,8 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
         EXPECT_EQ(error->GetErrorPrimRecord(0).Prim, hole);
       }
     }
-    EXPECT_EQ(small, 1) << all;
+    // Each fabricator's laser has its own smallest radius, so the advice may come once per laser.
+    EXPECT_GE(small, 1) << all;
 
     // Job | Price (F9): plans at the sample lasers.
     PlateSolidBuilder solids;
@@ -295,18 +300,28 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     std::string fabInfo;
     {
       ModalSteps window([&fabInfo](QWidget* shown) {
-        fabInfo += TextsOf(shown);
+        // The plan first: the first one offered.
+        if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(shown)) {
+          if (plans->PriceOptionsLV->topLevelItemCount() > 0)
+            plans->PriceOptionsLV->setCurrentItem(plans->PriceOptionsLV->topLevelItem(0));
+          QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
+          return;
+        }
+        fabInfo += shown->windowTitle().toStdString() + ": " + TextsOf(shown);
         CloseModal(shown);
       });
       QAction* info = MainForm->FindAction("FabInfoMI");
       ASSERT_NE(info, nullptr);
       info->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(!window.Titles.empty(), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(!fabInfo.empty(), 30000);
     }
     EXPECT_NE(fabInfo.find("Machine substitution: you may alternatively use: Wire EDM, CNC Punch, Water Jet, Punch "
                            "Fixed if specs are held."),
               std::string::npos)
         << fabInfo;
+    // The laser's run time, line by line: the plate and the hole are two cut lines.
+    EXPECT_NE(fabInfo.find("Time for one workpiece:"), std::string::npos) << fabInfo;
+    EXPECT_NE(fabInfo.find("Cutting: 2 line(s) -> "), std::string::npos) << fabInfo;
     SetPartSolidBuilder(before);
 
     // Job | Material: the 25.4 mm stock is thicker than the lasers cut aluminium, so it is greyed;
