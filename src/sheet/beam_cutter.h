@@ -131,7 +131,7 @@ public:
   bool IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) override;
 
 protected:
-  // Every property k value over the machines considered (the bound one or all of the kind).
+  // The fabricator machines a lookup considers: the bound one, or every one of the kind.
   std::vector<std::int32_t> ConsideredMachineIDs();
   // Property 34 (microinches) of the enabled machines, largest, snapped to a grade in microns.
   double BestEdgeFinish();
