@@ -5,9 +5,14 @@
 namespace {
 
 std::atomic<IBendTapServices*> installed{nullptr};
+std::atomic<ITapCircleQuery*> installedTapQuery{nullptr};
 
 }  // namespace
 
 IBendTapServices* GetBendTapServices() { return installed.load(); }
 
 IBendTapServices* SetBendTapServices(IBendTapServices* services) { return installed.exchange(services); }
+
+ITapCircleQuery* GetTapCircleQuery() { return installedTapQuery.load(); }
+
+ITapCircleQuery* SetTapCircleQuery(ITapCircleQuery* query) { return installedTapQuery.exchange(query); }

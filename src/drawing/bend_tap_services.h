@@ -30,3 +30,18 @@ public:
 IBendTapServices* GetBendTapServices();
 // Installs the services (null removes them); returns the ones installed before.
 IBendTapServices* SetBendTapServices(IBendTapServices* services);
+
+// What the beam cutters' price calculator asks of the tapper: the tapping line that belongs to a
+// hole (the hole itself when it is a tapping line, else the tapping circle around it), or null.
+// A laser only pierces a hole that will be tapped. The tapper installs it at start-up; until
+// then none is installed and no hole is tapped.
+class ITapCircleQuery {
+public:
+  virtual ~ITapCircleQuery() = default;
+  virtual CMachineDrawingPrim* GetTapCircle(CMachineDrawingPrim* hole) = 0;
+};
+
+// The installed query, or null.
+ITapCircleQuery* GetTapCircleQuery();
+// Installs the query (null removes it); returns the one installed before.
+ITapCircleQuery* SetTapCircleQuery(ITapCircleQuery* query);

@@ -28,6 +28,7 @@ class CDrawingPrim;   // the drawing item a polygon was made from (not owned)
 class C3DPrimitive;   // the solid a face was last split against (not owned)
 struct TPolygonCrossing;
 class CPreparedPolygon;
+struct TIntersectPoint3D;
 
 // One triangle of the triangulation: three indices into the point array (6 bytes).
 struct TPolygonTriangle {
@@ -169,6 +170,44 @@ public:
   void InsertThroughBridge(const CPolygon& source, std::int32_t index, std::int32_t start, bool opposite);
   // Every point p becomes (p - centre) * factor + centre; nothing is recomputed.
   void Scale(float factor, float centreX, float centreY);
+
+  // --- Faces meeting in 3D (polygon_intersect3d.cpp) ---
+  // Where this face (A) and the other (B) meet: the stretches of the line along which their
+  // planes cross that lie inside both outlines, one point per stretch end on each face (outA on
+  // this one, outB on the other; both are cleared first and grow as needed), paired into
+  // segments with ids from the two counters. inverseOfPlacement is the inverse of this face's
+  // Placement. Faces in one plane set coplanar; a face wholly on one side of the other's plane
+  // sets oneSided (with force the points are still computed, and the one-sided face's own points
+  // are dropped).
+  void Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA, std::vector<TIntersectPoint3D>& outB,
+                   const TTransformMatrix& inverseOfPlacement, std::int32_t& segmentsA, std::int32_t& segmentsB,
+                   std::int32_t sourceId, bool& coplanar, bool& oneSided, bool force);
+  // Where the cutting quadrilateral q0..q3 (world points; q0-q2 and q1-q3 are the sides that
+  // may cross this face's plane) meets this face: out is cleared and filled with the points,
+  // paired into segments; their count is returned.
+  std::int32_t IntersectWithQuad(const T3DCoordDef q[4], std::vector<TIntersectPoint3D>& out,
+                                 std::int32_t& segmentCounter, std::int32_t sourceId);
+  // Whether the world boxes of the two faces overlap (0.0001 margin).
+  bool Bounds3DOverlap(CPolygon& other);
+  // Whether the 2D box of edge k overlaps the other face's world box mapped by the matrix.
+  bool EdgeOverlapsBounds3D(CPolygon& other, std::int32_t k, const TTransformMatrix& m);
+
+  // --- Face splitting (polygon_split.cpp) ---
+  // The pieces of this face that are kept after cutting it along the intersection records that
+  // lie on it (consumed: the vector ends with the records the walk did not use). A vertex is
+  // kept by the solid classifier when (inside the solid, surface counting) XOR keepOutside XOR
+  // invert; by the polygon classifier b (with m mapping this face's plane into b's, after this
+  // face's Placement) when it is not inside b. Null when no piece is left. droppedLoops, when
+  // given, counts the loops that could not be closed: each leaves a hole in the solid.
+  std::unique_ptr<TListT<CPolygon>> SplitByIntersection(CPolygon* b, C3DPrimitive* solid, bool invert,
+                                                        const TTransformMatrix& m,
+                                                        std::vector<TIntersectPoint3D>& records, bool keepOutside,
+                                                        std::int32_t* droppedLoops = nullptr);
+  // One step of the walk: the next place after current (a vertex when atVertex, else a record),
+  // -1 when back at the start record, -2 when the loop cannot close. onSegment switches between
+  // walking the boundary and walking along segment chains.
+  std::int32_t SplitWalkStep(std::int32_t current, bool& onSegment, std::vector<TIntersectPoint3D>& records,
+                             bool& atVertex, bool startedAtRecord, const TIntersectPoint3D& start) const;
 
   // --- Copy, holes, stream ---
   // Makes this polygon a copy of the source's geometry: points, properties, placement,

@@ -123,6 +123,7 @@ public:
 
   // ---- IMachineOwner
   bool IsPriceFileValid() override { return FPriceFile != nullptr; }
+  TCryptIniFile* GetPriceStore() override { return FPriceFile; }
   CMachineColorsManager* GetMachineColors() override { return FMachineColors.get(); }
   IFabricatorRecords* GetFabricatorRecords() override { return FFabricators; }
   void MarkDesignModified() override { SetModified(true); }

@@ -15,6 +15,7 @@ class CMachineTool;
 class CProgressManager;
 class IFabricatorRecords;
 class IPricingInfo;
+class TCryptIniFile;
 class TRawMaterial;
 class TShapedMaterial;
 struct TManufacturingProcess;
@@ -35,6 +36,9 @@ public:
   // The shop's machine of a type code (made on first use and kept by the shop); null for a
   // code without a machine.
   virtual CMachineTool* MachineToolByMTT(std::uint8_t code) = 0;
+  // The price file's store that the kinds read their own tables from (the beam cutters' speeds);
+  // null without a valid price file.
+  virtual TCryptIniFile* GetPriceStore() { return nullptr; }
 
   // ---- the job
   // The ordered quantity; setting a different one marks the design modified and the price

@@ -125,6 +125,10 @@ std::int32_t CMaterialShape::PartsFromStock(const CMaterialShape& stock, const C
   return ClampedProduct({PartsPerStock(stock.GetSorted(), part.GetSorted()), stock.Quantity});
 }
 
+std::int32_t CMaterialShape::CountPiecesFitting(const CMaterialShape& stock, const CMaterialShape& piece) {
+  return PartsPerStock(stock.GetSorted(), piece.GetSorted());
+}
+
 double CMaterialShape::MeanRollRadius(double step, double length, double coreDiameter) {
   constexpr double kTwoPi = 6.283185307179586;
   const double core = coreDiameter / 2;

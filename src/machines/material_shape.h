@@ -40,6 +40,9 @@ public:
   // PartsPerStock of sorted copies times the stock's quantity; clears the flag when given.
   static std::int32_t PartsFromStock(const CMaterialShape& stock, const CMaterialShape& part,
                                      bool* flag = nullptr);
+  // How many pieces fit in the stock, both sorted largest first and compared axis by axis:
+  // PartsPerStock of the sorted shapes, the stock's quantity not counted.
+  static std::int32_t CountPiecesFitting(const CMaterialShape& stock, const CMaterialShape& piece);
   // The mean radius of `length` of sheet `step` thick wound on a core of the diameter.
   static double MeanRollRadius(double step, double length, double coreDiameter);
 

@@ -359,6 +359,18 @@ double CPriceCalculator::CalcRunTimeEstimate() {
   return hours;
 }
 
+void CPriceCalculator::WritePartRunTimeToFabInfo() {
+  FabInfoRunTimeOn = true;
+  TRunTimeExtra extra{};
+  try {
+    CalcPartRunTime(extra);
+  } catch (...) {
+    FabInfoRunTimeOn = false;
+    throw;
+  }
+  FabInfoRunTimeOn = false;
+}
+
 // ---------------------------------------------------------------- the run time's cache
 
 double CPriceCalculator::GetPartRunTime(TRunTimeExtra& extra, bool noCache) {

@@ -157,6 +157,9 @@ public:
   // The run time with the kind's run-time breakdown written into the collection.
   virtual double CalcRunTimeInto(CInfoCollection* collection);
   virtual double CalcRunTimeEstimate();
+  // The run time once more with FabInfoRunTimeOn set, so that a kind writes its run-time lines
+  // into the fabricator information being composed.
+  virtual void WritePartRunTimeToFabInfo();
   virtual void AfterRun();
   virtual void Run();
   virtual void Surcharges();
@@ -229,6 +232,7 @@ public:
   bool RunTimeInfoOn = false;
   CInfoCollection* RunTimeInfo = nullptr;
   bool RunTimeEstimateOn = false;
+  bool FabInfoRunTimeOn = false;
 
 protected:
   // The availability time component of a full calculation.

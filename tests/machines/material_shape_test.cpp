@@ -96,6 +96,15 @@ TEST(MaterialShape, PartsPerStock) {
   EXPECT_EQ(CMaterialShape::PartsFromStock(stock, CMaterialShape(6, 1, 10, 1)), 48);
 }
 
+TEST(MaterialShape, CountPiecesFittingComparesSortedShapesAndIgnoresTheStockQuantity) {
+  // A 5 x 10 sheet given either way round holds a 10 x 5 piece once; three sheets still count one.
+  EXPECT_EQ(CMaterialShape::CountPiecesFitting(CMaterialShape(5, 10, 0.1, 3), CMaterialShape(10, 5, 0.1, 1)), 1);
+  EXPECT_EQ(CMaterialShape::CountPiecesFitting(CMaterialShape(10, 9.9, 0.1, 1), CMaterialShape(10, 5, 0.1, 1)), 1);
+  EXPECT_EQ(CMaterialShape::CountPiecesFitting(CMaterialShape(9.9, 5, 0.1, 1), CMaterialShape(10, 5, 0.1, 1)), 0);
+  EXPECT_EQ(CMaterialShape::CountPiecesFitting(CMaterialShape(24, 48, 0.1, 1), CMaterialShape(0.1, 6, 10, 1)), 4 * 4);
+  EXPECT_EQ(CMaterialShape::CountPiecesFitting(CMaterialShape(24, 48, 0.1, 1), CMaterialShape(6, 10, 0, 1)), 0);
+}
+
 TEST(MaterialShape, MeanRollRadius) {
   EXPECT_DOUBLE_EQ(CMaterialShape::MeanRollRadius(1, 0, 500), 250);
   // n turns wind 2 pi (250 n + n (n - 1) / 2) of sheet 1 thick; the roll ends at 250 + n for

@@ -327,11 +327,18 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     TRegionsBelowHeightCollector collector = SetRegionsBelowHeightCollector(nullptr);
     EXPECT_TRUE(static_cast<bool>(collector));
     SetRegionsBelowHeightCollector(std::move(collector));
-    // The sheet kinds: the router, made by the works object, and the streamed class of the
-    // sheet lines' parameters.
+    // The sheet kinds: the router, the laser and the water jet, made by the works object, and
+    // the streamed classes of the sheet and beam-cutter lines' parameters.
     EXPECT_TRUE(IsMachineKindRegistered(mtRouterCNC));
     EXPECT_TRUE(IsComponentClassRegistered("CSheetParams"));
+    EXPECT_TRUE(IsComponentClassRegistered("CLCMParams"));
     EXPECT_NE(dynamic_cast<CSheetMachine*>(Vellworks->MachineToolByMTT(mtRouterCNC)), nullptr);
+    for (std::uint8_t beam : {mtLaserCutter, mtWaterJet}) {
+      EXPECT_TRUE(IsMachineKindRegistered(beam));
+      CMachineTool* machine = Vellworks->MachineToolByMTT(beam);
+      ASSERT_NE(dynamic_cast<CSheetMachine*>(machine), nullptr);
+      EXPECT_EQ(machine->GetMTI(), beam == mtLaserCutter ? 8 : 25);
+    }
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";

@@ -248,6 +248,7 @@ public:
   std::int32_t GetMachineMaterialCode() override { return MachineMaterialCode; }
   void SetMachineMaterialCode(std::int32_t code) override { MachineMaterialCode = code; }
   double GetPartThickness() override { return Thickness; }
+  TCryptIniFile* GetPriceStore() override { return PriceStore; }
 
   // The part's machines as a list: one process each, in order.
   void SetPartMachines(const std::vector<CMachineTool*>& machines) {
@@ -281,6 +282,7 @@ public:
   std::map<std::int32_t, TRawMaterial> Materials;
   std::int32_t MachineMaterialCode = -1;
   double Thickness = 0.0;  // mm
+  TCryptIniFile* PriceStore = nullptr;  // the kinds' own tables
 };
 
 // What the plain companions record.

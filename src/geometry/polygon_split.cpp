@@ -1,0 +1,398 @@
+// Cutting a face along the segments where another solid or polygon meets it. Pieces bounded by
+// the face's outline are walked first: along the outline forward from a kept vertex, into a
+// segment wherever one leaves the outline, along the chain of segments to where it comes back.
+// Closed loops of segments inside the face come second: each is a hole in a kept face, a piece of
+// its own, or cut out of a piece found before.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include "foundation/angles.h"
+#include "geometry/intersect3d.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_relations.h"
+#include "geometry/solid.h"
+
+namespace {
+
+constexpr double kE = 0.0001;
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+double Distance(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
+
+double DistanceTo(const TIntersectPoint3D& r, double x, double y) { return Distance(r.u, r.v, x, y); }
+
+bool SamePlace(const TIntersectPoint3D& a, const TIntersectPoint3D& b) { return DistanceTo(a, b.u, b.v) <= kE; }
+
+double Fold(double angle) {
+  angle = std::fmod(angle, kTwoPi);
+  return angle < 0.0 ? angle + kTwoPi : angle;
+}
+
+// The other end of record r's segment: its neighbour with the same segment id, or -1.
+std::int32_t PartnerOf(const std::vector<TIntersectPoint3D>& records, std::int32_t r) {
+  const std::int32_t n = static_cast<std::int32_t>(records.size());
+  if (r + 1 < n && records[r + 1].SegmentId == records[r].SegmentId) return r + 1;
+  if (r > 0 && records[r - 1].SegmentId == records[r].SegmentId) return r - 1;
+  return -1;
+}
+
+// Removes record r; the index of a record after it moves one down.
+void RemoveRecord(std::vector<TIntersectPoint3D>& records, std::int32_t r, std::int32_t* other = nullptr) {
+  records.erase(records.begin() + r);
+  if (other != nullptr && *other > r) --*other;
+}
+
+// Decides which vertices of the face are kept.
+class CVertexClassifier {
+public:
+  CVertexClassifier(const CPolygon& face, CPolygon* b, C3DPrimitive* solid, bool invert, bool keepOutside,
+                    const TTransformMatrix& m)
+      : face_(face), b_(b), solid_(solid), invert_(invert), keepOutside_(keepOutside) {
+    TTransformMatrix::Multiply(face.Placement, m, toB_);
+  }
+
+  bool Retained(std::int32_t i) const {
+    const T2DCoordDef& p = face_.Points[i];
+    if (solid_ != nullptr) {
+      bool onSurface = false;
+      const bool inside = solid_->ContainsPoint(face_.GetPoint3D(i), onSurface, true, true);
+      return (inside != keepOutside_) != invert_;
+    }
+    if (b_ != nullptr) {
+      float x, y, z;
+      TransformPoint3D(toB_, p.x, p.y, 0.0, x, y, z);
+      bool touch = false;
+      return !b_->ContainsPoint(x, y, touch, false);
+    }
+    return true;  // nothing to cut against: the whole face stays
+  }
+
+private:
+  const CPolygon& face_;
+  CPolygon* b_;
+  C3DPrimitive* solid_;
+  bool invert_;
+  bool keepOutside_;
+  TTransformMatrix toB_;
+};
+
+void TakeFaceAttributes(CPolygon& piece, const CPolygon& face) {
+  piece.Reversed = face.Reversed;
+  piece.Placement = face.Placement;
+  piece.FaceId = face.FaceId;
+  piece.DrawReversed = face.DrawReversed;
+}
+
+// Whether a record qualifies on the current edge: from a vertex every record does; from a record
+// at (px, py) only those between it and the edge's far end.
+bool AheadOnEdge(const TIntersectPoint3D& r, bool fromVertex, double px, double py, const T2DCoordDef& next) {
+  if (fromVertex) return true;
+  const double dx = next.x - px, dy = next.y - py;
+  const double t = std::fabs(dx) <= std::fabs(dy) ? r.v : r.u;
+  const double a = std::fabs(dx) <= std::fabs(dy) ? py : px;
+  const double b = std::fabs(dx) <= std::fabs(dy) ? next.y : next.x;
+  return t >= std::min(a, b) - kE && t <= std::max(a, b) + kE;
+}
+
+}  // namespace
+
+std::int32_t CPolygon::SplitWalkStep(std::int32_t current, bool& onSegment, std::vector<TIntersectPoint3D>& records,
+                                     bool& atVertex, bool startedAtRecord, const TIntersectPoint3D& start) const {
+  const std::int32_t n = PointCount;
+  if (!onSegment) {
+    // Along the outline, forward.
+    double px, py;
+    std::int32_t i;
+    if (!atVertex) {
+      if (current < 0 || current >= static_cast<std::int32_t>(records.size())) return -2;
+      px = records[current].u, py = records[current].v;
+      i = records[current].Edge;
+      RemoveRecord(records, current);
+      if (i < 0 || i >= n) return -2;
+    } else {
+      px = Points[current].x, py = Points[current].y;
+      i = current;
+    }
+    const std::int32_t next = (i + 1) % n;
+    std::int32_t best = -1;
+    double bestDistance = 0.0;
+    for (std::int32_t r = 0; r < static_cast<std::int32_t>(records.size()); ++r) {
+      const TIntersectPoint3D& candidate = records[r];
+      if (candidate.Edge != i || !AheadOnEdge(candidate, atVertex, px, py, Points[next])) continue;
+      const double d = DistanceTo(candidate, px, py);
+      if (best < 0) {
+        best = r, bestDistance = d;
+      } else if (std::fabs(d - bestDistance) <= kE) {
+        // Two segments leave the outline at one point: take the one that turns off first.
+        const std::int32_t bestEnd = std::max(PartnerOf(records, best), std::int32_t{0});
+        const std::int32_t candidateEnd = std::max(PartnerOf(records, r), std::int32_t{0});
+        const double alpha = VectorAngle(px - candidate.u, py - candidate.v);
+        const double beta1 = VectorAngle(px - records[bestEnd].u, py - records[bestEnd].v);
+        const double beta2 = VectorAngle(px - records[candidateEnd].u, py - records[candidateEnd].v);
+        if (Fold(alpha - beta2) < Fold(alpha - beta1)) best = r, bestDistance = d;
+      } else if (d < bestDistance) {
+        best = r, bestDistance = d;
+      }
+    }
+    if (best < 0 && startedAtRecord && start.Edge == i && AheadOnEdge(start, atVertex, px, py, Points[next]) &&
+        DistanceTo(start, px, py) > kE)
+      return -1;
+    if (best < 0) {
+      atVertex = true;
+      return next;
+    }
+    atVertex = false;
+    onSegment = true;
+    return best;
+  }
+
+  // Along a chain of segments.
+  if (current < 0 || current >= static_cast<std::int32_t>(records.size())) return -2;
+  const TIntersectPoint3D r = records[current];
+  std::int32_t partner = PartnerOf(records, current);
+  RemoveRecord(records, current, &partner);
+  auto closesOn = [&](const TIntersectPoint3D& last) {
+    return startedAtRecord && (last.SegmentId == start.SegmentId || SamePlace(last, start)) ? -1 : -2;
+  };
+  if (records.empty()) return closesOn(r);
+  std::int32_t next = -1;
+  if (startedAtRecord && r.SegmentId == start.SegmentId) return -1;
+  if (r.Edge != -1) {
+    next = partner;
+  } else {
+    // The joint: the record where the next segment of the chain begins.
+    std::int32_t joint = -1;
+    double nearest = DBL_MAX;
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(records.size()); ++k) {
+      const double d = DistanceTo(records[k], r.u, r.v);
+      if (d <= kE) {
+        joint = k;
+        break;
+      }
+      if (d < nearest) nearest = d, joint = k;
+    }
+    if (records.size() == 1) return closesOn(records[0]);
+    if (records[joint].Edge != -1) {
+      next = joint;
+    } else {
+      const std::int32_t segment = records[joint].SegmentId;
+      next = PartnerOf(records, joint);
+      RemoveRecord(records, joint, &next);
+      if (startedAtRecord && segment == start.SegmentId) return -1;
+    }
+  }
+  if (next < 0 || next >= static_cast<std::int32_t>(records.size())) return -2;
+  atVertex = false;
+  if (records[next].Edge != -1) onSegment = false;
+  return next;
+}
+
+std::unique_ptr<TListT<CPolygon>> CPolygon::SplitByIntersection(CPolygon* b, C3DPrimitive* solid, bool invert,
+                                                                const TTransformMatrix& m,
+                                                                std::vector<TIntersectPoint3D>& records,
+                                                                bool keepOutside, std::int32_t* droppedLoops) {
+  SplitSolid = solid;
+  InteriorLoops = false;
+  const std::int32_t nA = PointCount;
+  if (nA == 0 || static_cast<std::int32_t>(Points.size()) < nA) return nullptr;
+  auto result = std::make_unique<TListT<CPolygon>>(true, true);
+  const CVertexClassifier classifier(*this, b, solid, invert, keepOutside, m);
+  auto countDropped = [&] {
+    if (droppedLoops != nullptr) ++*droppedLoops;
+  };
+
+  bool interior = std::none_of(records.begin(), records.end(), [](const TIntersectPoint3D& r) { return r.Edge != -1; });
+  if (!interior) {
+    // Phase 1: pieces bounded by the outline.
+    const std::size_t capacity = 2 * (static_cast<std::size_t>(nA) + records.size());
+    std::vector<bool> visited(static_cast<std::size_t>(nA), false);
+    std::int32_t scan = 0, fallback = -1;
+    while (!records.empty()) {
+      std::int32_t startVertex = -1;
+      while (scan < nA && startVertex < 0) {
+        const std::int32_t k = scan;
+        if (visited[k]) {
+          ++scan;
+          continue;
+        }
+        if (!classifier.Retained(k)) {
+          visited[k] = true;
+          ++scan;
+          continue;
+        }
+        // A vertex at the near end of a short edge whose far end goes is a poor start: the
+        // segment leaving between them may be missed.
+        if (k != nA - 1 && nA > 6 &&
+            Distance(Points[k].x, Points[k].y, Points[k + 1].x, Points[k + 1].y) < 0.4 && !classifier.Retained(k + 1)) {
+          visited[k] = visited[k + 1] = true;
+          fallback = k;
+          scan = k + 2;
+          continue;
+        }
+        visited[k] = true;
+        scan = k + 1;
+        startVertex = k;
+      }
+      if (startVertex < 0 && fallback >= 0) {
+        startVertex = fallback;
+        fallback = -1;
+      }
+      TIntersectPoint3D start;
+      std::int32_t current = startVertex;
+      const bool startedAtRecord = startVertex < 0;
+      if (startedAtRecord) {
+        if (records.size() < 3) break;
+        const auto onEdge =
+            std::find_if(records.begin(), records.end(), [](const TIntersectPoint3D& r) { return r.Edge != -1; });
+        if (onEdge == records.end()) {
+          if (records.size() < 4) break;
+          interior = true;  // the rest are loops inside the face
+          break;
+        }
+        const std::int32_t e = onEdge->Edge;
+        double nearest = DBL_MAX;
+        for (std::int32_t r = 0; r < static_cast<std::int32_t>(records.size()); ++r) {
+          if (records[r].Edge != e) continue;
+          const double d = DistanceTo(records[r], Points[e].x, Points[e].y);
+          if (d < nearest) nearest = d, current = r;
+        }
+        start = records[current];
+      }
+      auto piece = std::make_unique<CPolygon>();
+      std::vector<T2DCoordDef> loop;
+      const T2DCoordDef first = startedAtRecord ? T2DCoordDef{start.u, start.v} : Points[startVertex];
+      loop.push_back(first);
+      bool onSegment = false, atVertex = !startedAtRecord, closed = false;
+      while (loop.size() + 1 < capacity) {
+        const std::int32_t next = SplitWalkStep(current, onSegment, records, atVertex, startedAtRecord, start);
+        if (next == -1) {
+          closed = true;
+          break;
+        }
+        if (next < 0) break;
+        T2DCoordDef place;
+        if (atVertex) {
+          visited[next] = true;
+          place = Points[next];
+        } else {
+          place = T2DCoordDef{records[next].u, records[next].v};
+        }
+        if (Distance(place.x, place.y, first.x, first.y) <= kE &&
+            (!atVertex || startedAtRecord || next == startVertex)) {
+          if (!atVertex) RemoveRecord(records, next);
+          closed = true;
+          break;
+        }
+        loop.push_back(place);
+        current = next;
+      }
+      if (!closed || loop.size() < 2) {
+        countDropped();
+        continue;
+      }
+      piece->SetPointCount(static_cast<std::int32_t>(loop.size()));
+      std::copy(loop.begin(), loop.end(), piece->Points.begin());
+      piece->RemoveRedundantPoints();
+      piece->Concave = true;
+      piece->Clockwise = Clockwise;
+      TakeFaceAttributes(*piece, *this);
+      result->Add(piece.release());
+    }
+  }
+
+  if (interior) {
+    // Phase 2: closed loops of segments inside the face.
+    InteriorLoops = true;
+    while (records.size() >= 2) {
+      std::int32_t from = 0;
+      for (std::int32_t r = 1; r < static_cast<std::int32_t>(records.size()); ++r)
+        if (records[r].u > records[from].u) from = r;
+      std::vector<T2DCoordDef> loop{T2DCoordDef{records[from].u, records[from].v}};
+      std::int32_t segment = records[from].SegmentId;
+      RemoveRecord(records, from);
+      bool closed = false;
+      for (;;) {
+        const auto end = std::find_if(records.begin(), records.end(),
+                                      [segment](const TIntersectPoint3D& r) { return r.SegmentId == segment; });
+        if (end == records.end()) break;
+        if (records.size() == 1) {
+          closed = Distance(end->u, end->v, loop[0].x, loop[0].y) <= kE;
+          records.clear();
+          break;
+        }
+        const T2DCoordDef p{end->u, end->v};
+        records.erase(end);
+        // Back at the loop's first point: the loop is whole, and a record near it belongs to
+        // another loop.
+        if (Distance(p.x, p.y, loop[0].x, loop[0].y) <= kE) {
+          closed = true;
+          break;
+        }
+        loop.push_back(p);
+        std::int32_t joint = -1;
+        double nearest = 0.1;
+        for (std::int32_t r = 0; r < static_cast<std::int32_t>(records.size()); ++r) {
+          const double d = DistanceTo(records[r], p.x, p.y);
+          if (d <= kE) {
+            joint = r;
+            break;
+          }
+          if (d < nearest) nearest = d, joint = r;
+        }
+        if (joint < 0) break;
+        segment = records[joint].SegmentId;
+        RemoveRecord(records, joint);
+      }
+      if (!closed) countDropped();
+      auto piece = std::make_unique<CPolygon>();
+      piece->SetPointCount(static_cast<std::int32_t>(loop.size()));
+      std::copy(loop.begin(), loop.end(), piece->Points.begin());
+      piece->RemoveRedundantPoints();
+      piece->UpdateProperties();
+      if (piece->PointCount < 3) continue;
+      TakeFaceAttributes(*piece, *this);
+
+      if (result->GetCount() == 0) {
+        if (classifier.Retained(0)) {
+          // The loop is a hole punched through the kept face.
+          std::unique_ptr<TListT<CPolygon>> holed = Subtract(*piece, prOtherInside);
+          if (holed != nullptr && holed->GetCount() > 0) {
+            CPolygon* kept = holed->GetItem(0);
+            holed->Delete(0);
+            kept->RemoveRedundantPoints();
+            kept->Concave = true;
+            TakeFaceAttributes(*kept, *this);
+            result->Add(kept);
+          } else {
+            countDropped();
+          }
+        } else {
+          result->Add(piece.release());
+        }
+        continue;
+      }
+      bool cut = false;
+      for (std::int32_t q = 0; q < result->GetCount() && !cut; ++q) {
+        CPolygon* existing = result->GetItem(q);
+        if (existing->Area < 0.0) existing->UpdateProperties();
+        const std::int8_t relation = existing->GetRelation(*piece, nullptr, false, false);
+        if (relation != prCrossing && relation != prOtherInside) continue;
+        std::unique_ptr<TListT<CPolygon>> difference = existing->Subtract(*piece, relation);
+        if (difference == nullptr || difference->GetCount() == 0) break;
+        CPolygon* replacement = difference->GetItem(0);
+        difference->Delete(0);
+        TakeFaceAttributes(*replacement, *this);
+        replacement->UpdateProperties();
+        result->SetItem(q, replacement);
+        delete existing;
+        cut = true;
+      }
+      if (!cut) result->Add(piece.release());
+    }
+  }
+
+  if (result->GetCount() == 0) return nullptr;
+  return result;
+}

@@ -1,0 +1,38 @@
+// Boxes in space under integer ids in an R-tree (Boost.Geometry's index::rtree), the 3D twin of
+// CSpatialIndex: the solids find the face pairs whose boxes meet through it.
+//
+// As with the plane index, a query only narrows the search: it returns every entry whose box
+// meets the query box (touching counts) and the caller runs its exact test on each.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+struct TIndexBox3D {
+  double Min[3] = {0.0, 0.0, 0.0};
+  double Max[3] = {0.0, 0.0, 0.0};
+
+  TIndexBox3D Grown(double margin) const;
+  bool IsFinite() const;
+};
+
+class CSpatialIndex3D {
+public:
+  CSpatialIndex3D();
+  // Box i under id i, packed in one go.
+  explicit CSpatialIndex3D(const std::vector<TIndexBox3D>& boxes);
+  ~CSpatialIndex3D();
+  CSpatialIndex3D(CSpatialIndex3D&&) noexcept;
+  CSpatialIndex3D& operator=(CSpatialIndex3D&&) noexcept;
+  CSpatialIndex3D(const CSpatialIndex3D&) = delete;
+  CSpatialIndex3D& operator=(const CSpatialIndex3D&) = delete;
+
+  std::size_t Size() const;
+  // The ids whose boxes meet the box, ascending and each once (ids holds nothing else after).
+  // Entries whose boxes are not finite answer every query.
+  void QuerySorted(const TIndexBox3D& box, std::vector<int>& ids) const;
+
+private:
+  struct TTree;
+  std::unique_ptr<TTree> tree_;
+};

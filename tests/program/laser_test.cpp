@@ -1,0 +1,351 @@
+// The laser and the water jet in the running program: Line | Machine offers both, their lines are
+// drawn in their colours, a laser plate of 6.35 mm aluminium gets the small-circle advice from
+// Job | Analyze (F8), Job | Price (F9) lists plans at the sample price file's lasers, the
+// fabricator information names the laser's substitutes, and Job | Material greys the stock the
+// laser's chooser refuses. The finisher and the part's solid come with later subsystems: the test
+// stands in a plain finisher kind and a box for the plate, as the router's test does.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
+#include "experts/expert_error.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/part.h"
+#include "jobs/part_solids.h"
+#include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/choose_part_material_form.h"
+#include "jobs/ui/price_form.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "program/support/ordered_part.h"
+#include "program/support/run_program.h"
+#include "sheet/beam_cutter.h"
+
+using program_test::RunProgram;
+
+namespace {
+
+// Every modal window that shows goes to the step, once it is up.
+class ModalSteps : public QObject {
+public:
+  explicit ModalSteps(std::function<void(QWidget*)> step) : step_(std::move(step)) { qApp->installEventFilter(this); }
+  ~ModalSteps() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
+        window->windowModality() != Qt::NonModal) {
+      QPointer<QWidget> shown = window;
+      QTimer::singleShot(0, this, [this, shown] {
+        if (shown != nullptr && shown->isVisible()) {
+          Titles.push_back(shown->windowTitle().toStdString());
+          step_(shown);
+        }
+      });
+    }
+    return false;
+  }
+  std::vector<std::string> Titles;
+
+private:
+  std::function<void(QWidget*)> step_;
+};
+
+void CloseModal(QWidget* modal) {
+  QTimer::singleShot(0, modal, [modal] { modal->close(); });
+}
+
+CMachineDrawingContainer* TopView() {
+  return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
+}
+
+CGroup* MachineRectangle(CMachineDrawingContainer& top, T2DPoint a, T2DPoint b, std::uint8_t code) {
+  CGroup* group = top.AddRectangle(true, false, a, b);
+  group->SetLineMachineTool(code);
+  return group;
+}
+
+class PlainFinisher : public CRunFabricationMachine {
+public:
+  PlainFinisher(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
+    FMTT = mtFinisher;
+    VisibleInUI = false;
+  }
+};
+
+class FinisherKind {
+public:
+  FinisherKind() {
+    RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      return NewMachine<PlainFinisher>(owner, mti);
+    });
+  }
+  ~FinisherKind() { UnregisterMachineKind(mtFinisher); }
+};
+
+// The plate's solid: 120 x 80 mm, 6.35 mm thick.
+class PlateSolid : public IPartSolid {
+public:
+  void ApplyPendingTransformations() override {}
+  double GetVolume() override { return 120.0 * 80.0 * 6.35; }
+  double GetSurfaceArea() override { return 2 * (120.0 * 80.0 + 120.0 * 6.35 + 80.0 * 6.35); }
+  void GetBounds(double minimum[3], double maximum[3]) override {
+    minimum[0] = minimum[1] = minimum[2] = 0.0;
+    maximum[0] = 120.0;
+    maximum[1] = 80.0;
+    maximum[2] = 6.35;
+  }
+  void GetCenterOfMass(double center[3]) override {
+    center[0] = 60.0;
+    center[1] = 40.0;
+    center[2] = 3.175;
+  }
+  double GetFacingFacesArea() override { return 0.0; }
+};
+
+class PlateSolidBuilder : public IPartSolidBuilder {
+public:
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return nullptr;
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
+    return std::make_unique<PlateSolid>();
+  }
+};
+
+// Pixels within a few steps of the colour.
+int CountColour(const QImage& image, int r, int g, int b) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - r) <= 6 && std::abs(c.green() - g) <= 6 && std::abs(c.blue() - b) <= 6) ++count;
+    }
+  return count;
+}
+
+// Every text of the window's text boxes and labels.
+std::string TextsOf(QWidget* window) {
+  std::string all;
+  for (QTextEdit* edit : window->findChildren<QTextEdit*>()) all += edit->toPlainText().toStdString() + "\n";
+  for (QPlainTextEdit* edit : window->findChildren<QPlainTextEdit*>()) all += edit->toPlainText().toStdString() + "\n";
+  for (QLabel* label : window->findChildren<QLabel*>()) all += label->text().toStdString() + "\n";
+  return all;
+}
+
+}  // namespace
+
+TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // Both kinds are made with the shop, with their speeds tables from the sample price file.
+    auto* laser = dynamic_cast<CBeamCutter*>(Vellworks->MachineToolByMTT(mtLaserCutter));
+    auto* water = dynamic_cast<CBeamCutter*>(Vellworks->MachineToolByMTT(mtWaterJet));
+    ASSERT_NE(laser, nullptr);
+    ASSERT_NE(water, nullptr);
+    EXPECT_FALSE(laser->GetSpeedsRows().empty());
+    EXPECT_FALSE(water->GetSpeedsRows().empty());
+
+    // Line | Machine on a plain line offers both.
+    CStraight* line = top->AddStraight(0, 100, 50, 100);
+    MainForm->Editor().SelectObjects(line, zeNone, false);
+    std::vector<std::string> offered;
+    {
+      ModalSteps chooser([&offered](QWidget* shown) {
+        if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
+          for (int i = 0; i < form->AllMachinesLB->count(); ++i)
+            offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
+        CloseModal(shown);
+      });
+      MainForm->FindAction("LineMachineMI")->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(!chooser.Titles.empty(), 5000);
+    }
+    const std::set<std::string> names(offered.begin(), offered.end());
+    EXPECT_EQ(names.count("Laser Cut"), 1u) << ::testing::PrintToString(offered);
+    EXPECT_EQ(names.count("Water Jet"), 1u) << ::testing::PrintToString(offered);
+
+    // A laser plate and a water-jet plate, drawn in their colours.
+    MachineRectangle(*top, {0, 0}, {60, 40}, mtLaserCutter);
+    MachineRectangle(*top, {80, 0}, {140, 40}, mtWaterJet);
+    C2DEditor& editor = MainForm->Editor();
+    editor.ZoomToFitScreen();
+    editor.ForcedInvalidate();
+    CEditorPanel* panel = MainForm->EditorPanel();
+    ASSERT_NE(panel, nullptr);
+    int red = 0, green = 0;
+    QImage picture;
+    QTRY_VERIFY_WITH_TIMEOUT(((picture = panel->grabFramebuffer()), red = CountColour(picture, 128, 0, 0),
+                              green = CountColour(picture, 153, 204, 187), red > 20 && green > 20),
+                             10000);
+    const char* logs = std::getenv("TEST_LOG_DIR");
+    if (logs != nullptr) {
+      std::filesystem::create_directories(logs);
+      picture.save(QString::fromStdString(std::string(logs) + "/laser-water-jet.png"));
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(green, 20);
+  });
+}
+
+TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabricator) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  FinisherKind finisher;
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 120 x 80 mm plate of aluminium 6061, 6.35 mm thick, with a hole of 2 mm radius: the
+    // beam's smallest radius is half the thickness there.
+    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
+    CCircle* hole = top->AddCircleForMachine(mtLaserCutter, true, 60, 40, 2.0);
+    ASSERT_NE(hole, nullptr);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 6.35, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+
+    // Job | Analyze (F8): the small circle.
+    QAction* analyze = MainForm->FindAction("Analyze1");
+    ASSERT_NE(analyze, nullptr);
+    {
+      ModalSteps answers(CloseModal);
+      analyze->trigger();
+    }
+    const CExpertErrorsManager* errors = job.FLastErrors;
+    ASSERT_NE(errors, nullptr);
+    std::string all;
+    int small = 0;
+    for (int i = 0; i < errors->GetCount(); ++i) {
+      const TExpertError* error = errors->GetItem(i);
+      all += error->FMessage + "\n";
+      if (error->FMessage.rfind("Selected circle may be too small (radius is ", 0) == 0) {
+        ++small;
+        ASSERT_EQ(error->GetErrorPrimsCount(), 1);
+        EXPECT_EQ(error->GetErrorPrimRecord(0).Prim, hole);
+      }
+    }
+    // Each fabricator's laser has its own smallest radius, so the advice may come once per laser.
+    EXPECT_GE(small, 1) << all;
+
+    // Job | Price (F9): plans at the sample lasers.
+    PlateSolidBuilder solids;
+    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+    job.GetPart()->SetAllOutdated(true);
+    QAction* price = MainForm->FindAction("AnalyzeMI");
+    ASSERT_NE(price, nullptr);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> others;
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
+        if (window == nullptr) {
+          others.push_back(shown->windowTitle().toStdString() + ": " + TextsOf(shown));
+          CloseModal(shown);
+          return;
+        }
+        for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
+          QTreeWidgetItem* item = window->PriceOptionsLV->topLevelItem(i);
+          CManufacturingPlan* plan = window->PlanOfRow(i);
+          const TExpertError* problem = plan != nullptr ? plan->GetExpertError() : nullptr;
+          rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString(),
+                          problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string()});
+        }
+        CloseModal(shown);
+      });
+      price->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(!rows.empty() || !others.empty(), 30000);
+    }
+    ASSERT_FALSE(rows.empty()) << ::testing::PrintToString(others);
+    const std::set<std::string> lasers{"12", "21", "43", "62", "71", "91"};
+    for (const auto& row : rows) {
+      EXPECT_NE(row[0].find_first_of("0123456789"), std::string::npos) << row[0];
+      EXPECT_NE(row[1].find_first_of("0123456789"), std::string::npos) << row[1];
+      EXPECT_EQ(row[3], "") << row[0];
+      EXPECT_EQ(lasers.count(row[2]), 1u) << ::testing::PrintToString(rows);
+    }
+
+    // &Coor | Fab Info...: the laser's substitutes.
+    std::string fabInfo;
+    {
+      ModalSteps window([&fabInfo](QWidget* shown) {
+        // The plan first: the first one offered.
+        if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(shown)) {
+          if (plans->PriceOptionsLV->topLevelItemCount() > 0)
+            plans->PriceOptionsLV->setCurrentItem(plans->PriceOptionsLV->topLevelItem(0));
+          QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
+          return;
+        }
+        fabInfo += shown->windowTitle().toStdString() + ": " + TextsOf(shown);
+        CloseModal(shown);
+      });
+      QAction* info = MainForm->FindAction("FabInfoMI");
+      ASSERT_NE(info, nullptr);
+      info->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(!fabInfo.empty(), 30000);
+    }
+    EXPECT_NE(fabInfo.find("Machine substitution: you may alternatively use: Wire EDM, CNC Punch, Water Jet, Punch "
+                           "Fixed if specs are held."),
+              std::string::npos)
+        << fabInfo;
+    // The laser's run time, line by line: the plate and the hole are two cut lines.
+    EXPECT_NE(fabInfo.find("Time for one workpiece:"), std::string::npos) << fabInfo;
+    EXPECT_NE(fabInfo.find("Cutting: 2 line(s) -> "), std::string::npos) << fabInfo;
+    SetPartSolidBuilder(before);
+
+    // Job | Material: the 25.4 mm stock is thicker than the lasers cut aluminium, so it is greyed;
+    // the 6.35 mm stock is not.
+    std::vector<std::pair<std::string, bool>> thicknesses;
+    {
+      ModalSteps window([&thicknesses](QWidget* shown) {
+        if (auto* form = qobject_cast<TChoosePartMaterialForm*>(shown)) {
+          const QColor grey = form->palette().color(QPalette::Disabled, QPalette::Text);
+          for (int row = 1; row < form->ShapedMaterialsSG->rowCount(); ++row) {
+            QTableWidgetItem* item = form->ShapedMaterialsSG->item(row, 0);
+            if (item != nullptr)
+              thicknesses.emplace_back(item->text().toStdString(), item->foreground().color() == grey);
+          }
+        }
+        CloseModal(shown);
+      });
+      QAction* material = MainForm->FindAction("Material1");
+      ASSERT_NE(material, nullptr);
+      material->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(!window.Titles.empty(), 10000);
+    }
+    ASSERT_EQ(thicknesses.size(), 2u) << ::testing::PrintToString(thicknesses);
+    EXPECT_FALSE(thicknesses[0].second) << thicknesses[0].first;
+    EXPECT_TRUE(thicknesses[1].second) << thicknesses[1].first;
+  });
+}
