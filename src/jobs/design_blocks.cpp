@@ -108,6 +108,7 @@ std::vector<AnsiString> SplitCustomerText(const AnsiString& text) {
 
 void RegisterMachineBlockSkipper(std::uint8_t code, TMachineBlockSkipper skipper) { BlockSkippers()[code] = skipper; }
 void UnregisterMachineBlockSkipper(std::uint8_t code) { BlockSkippers()[code] = nullptr; }
+bool HasMachineBlockSkipper(std::uint8_t code) { return MachineBlockSkipper(code) != nullptr; }
 
 void CPart::WritePartBlock(TStream& stream) {
   stream.WriteValue<std::int32_t>(kPartBlockVersion);

@@ -48,6 +48,7 @@ private:
 using TMachineBlockSkipper = bool (*)(TStream& stream);
 void RegisterMachineBlockSkipper(std::uint8_t code, TMachineBlockSkipper skipper);
 void UnregisterMachineBlockSkipper(std::uint8_t code);
+bool HasMachineBlockSkipper(std::uint8_t code);
 
 // Installs (and removes) the blocks' maker in the job slots; the start-up calls it before the
 // works object is made.

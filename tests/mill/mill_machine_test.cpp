@@ -534,6 +534,39 @@ TEST_F(MillTest, ArcsAreCountedAsRotaryAdjustedOrToolMade) {
   EXPECT_EQ(last, circles.back());
 }
 
+TEST_F(MillTest, TheRoundEndsOfASlotAreToolMadeInAPocketAndRotaryOnAnIsland) {
+  // Slots 30 mm long between the centres of their 10 mm round ends, each a region of two
+  // straights and two half arcs whose centres lie inside it.
+  auto slot = [this](double x0, bool inside, double contourTool) {
+    CGraphic* members[] = {Top().AddStraightForMachine(mtMill, true, x0, 0, x0 + 30, 0),
+                           Top().AddArcForMachine(mtMill, true, x0 + 30, 5, 5, -M_PI / 2, M_PI),
+                           Top().AddStraightForMachine(mtMill, true, x0 + 30, 10, x0, 10),
+                           Top().AddArcForMachine(mtMill, true, x0, 5, 5, M_PI / 2, M_PI)};
+    CGroup* group = Top().NewGroupFromItems(members, 4);
+    group->SetLineMachineTool(mtMill);
+    // A group's parameters are its first member's.
+    group->GetItem(0)->ReplaceMachineParams(
+        new ZoneParams({{mzInnerContour, 3, contourTool, 0.0, kMillToolAssigned, {}}}, inside), true);
+    return group;
+  };
+  struct Case {
+    bool Inside;
+    double ContourTool;
+    int Rotary, Arcs, ToolMade, Adjusted;
+  } const cases[] = {{true, 10.0, 0, 2, 2, 0}, {true, 6.0, 0, 2, 0, 1}, {false, 10.0, 2, 0, 0, 0}};
+  for (const Case& c : cases) {
+    Design().GetContainer(0)->ClearAll();
+    CGroup* region = slot(0, c.Inside, c.ContourTool);
+    CDrawingPrim* last = nullptr;
+    const CMill::TArcCensus census = Mill().CountArcs(&last);
+    EXPECT_EQ(census.Rotary, c.Rotary) << c.Inside << c.ContourTool;
+    EXPECT_EQ(census.CirclesAndArcs, c.Arcs) << c.Inside << c.ContourTool;
+    EXPECT_EQ(census.ToolMade, c.ToolMade) << c.Inside << c.ContourTool;
+    EXPECT_EQ(census.AdjustedDiameters, c.Adjusted) << c.Inside << c.ContourTool;
+    EXPECT_EQ(last, c.Rotary > 0 ? region : nullptr);
+  }
+}
+
 // ---------------------------------------------------------------- quenching
 
 TEST_F(MillTest, QuenchingMaterialAddsTheQuenchingFinishAndOtherMaterialRemovesIt) {

@@ -63,6 +63,7 @@
 #include "app/ui/tooltips_manager.h"
 #include "foundation/ui/spin_edit.h"
 #include "experts/expert_error.h"
+#include "jobs/design_blocks.h"
 #include "jobs/job.h"
 #include "jobs/order_price_calculator.h"
 #include "ordering/order_job_facts.h"
@@ -332,6 +333,8 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_TRUE(IsMachineKindRegistered(mtRouterCNC));
     EXPECT_TRUE(IsComponentClassRegistered("CSheetParams"));
     EXPECT_NE(dynamic_cast<CSheetMachine*>(Vellworks->MachineToolByMTT(mtRouterCNC)), nullptr);
+    // The mill's settings block is read past while the shop has no mill kind.
+    EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
