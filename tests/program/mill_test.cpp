@@ -18,6 +18,7 @@
 #include "app/ui/main_form.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
