@@ -1,7 +1,8 @@
 // The sheet expert's own checks on a router plate with n square holes on a grid, none of them
 // narrow or too close: circle and arc sizes, the narrow places (a Voronoi thickness per hole,
-// measured anew in every run) and the distances between regions (only neighbours are measured).
-// Goal: 2,000 holes in under 200 ms, growing no faster than n log n from 200 to 2,000.
+// measured anew in every run, once per shape) and the distances between regions (only neighbours
+// are measured). Goal: 2,000 holes in under 200 ms, growing no faster than n log n from 200 to
+// 2,000. The second row gives every hole its own width, so that no two share a thickness.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -65,8 +66,9 @@ CGraphic* RouterLine(CMachineDrawingContainer& view, CRouterCNC& router, double 
   return line;
 }
 
-// The plate and its holes: squares of 10 mm, 20 mm apart, on a grid as square as n allows.
-void DrawPlate(CMachineDrawingContainer& view, CRouterCNC& router, int holes) {
+// The plate and its holes: squares of 10 mm, 20 mm apart, on a grid as square as n allows;
+// distinct: each hole narrower than the one before by 0.001 mm.
+void DrawPlate(CMachineDrawingContainer& view, CRouterCNC& router, int holes, bool distinct) {
   const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(holes))));
   const double size = columns * 20.0 + 20.0;
   auto rectangle = [&](double x0, double y0, double x1, double y1) {
@@ -77,12 +79,12 @@ void DrawPlate(CMachineDrawingContainer& view, CRouterCNC& router, int holes) {
   rectangle(0, 0, size, size);
   for (int i = 0; i < holes; ++i) {
     const double x = 15.0 + (i % columns) * 20.0, y = 15.0 + (i / columns) * 20.0;
-    rectangle(x, y, x + 10.0, y + 10.0);
+    rectangle(x, y, x + (distinct ? 10.0 - 0.001 * i : 10.0), y + 10.0);
   }
 }
 
 struct Setup {
-  explicit Setup(int holes) {
+  Setup(int holes, bool distinct) {
     RegisterDrawingClasses();
     RegisterSheetParamsClass();
     previousFactory = SetMachineConstantsFactory([](const AnsiString&) { return std::make_unique<BenchConstants>(); });
@@ -93,7 +95,7 @@ struct Setup {
     job.Part.Design = &design;
     previousJob = SetExpertJob(&job);
     router = NewMachine<CheckedRouter>(owner, 27);
-    DrawPlate(*dynamic_cast<CMachineDrawingContainer*>(design.GetContainer(0)), *router, holes);
+    DrawPlate(*dynamic_cast<CMachineDrawingContainer*>(design.GetContainer(0)), *router, holes, distinct);
     expert = std::make_unique<SheetChecks>(*router);
     expert->UseDesign();
   }
@@ -114,13 +116,17 @@ struct Setup {
   std::unique_ptr<SheetChecks> expert;
 };
 
-void SheetExpertChecks(benchmark::State& state) {
-  Setup setup(static_cast<int>(state.range(0)));
+void RunChecks(benchmark::State& state, bool distinct) {
+  Setup setup(static_cast<int>(state.range(0)), distinct);
   bool ok = true;
   for (auto _ : state) ok = setup.expert->Run() && ok;
   if (!ok) state.SkipWithError(setup.expert->GetExpertError()->FMessage.c_str());
   state.SetComplexityN(state.range(0));
 }
+
+void SheetExpertChecks(benchmark::State& state) { RunChecks(state, false); }
+void SheetExpertChecksDistinctHoles(benchmark::State& state) { RunChecks(state, true); }
 BENCHMARK(SheetExpertChecks)->Arg(200)->Arg(600)->Arg(2000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
+BENCHMARK(SheetExpertChecksDistinctHoles)->Arg(200)->Arg(2000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -259,10 +259,15 @@ void CDrawingContainer::DeleteItem(CDrawingPrim* item) {
 
 void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
   if (items.empty()) return;
-  if (RecordingOn() || Clearing) {
+  if (Clearing) {
     for (CGraphic* p : items) DeleteItem(p);
     return;
   }
+  // Each deletion is recorded before anything goes, as one by one would: recording reads only
+  // the item itself and the history.
+  for (CGraphic* p : items)
+    if (IsUndoTracked(p) && p->GetParent() == this) RecordItemDestruction(p);
+  const CBulkGroupLeave leave(items);
   const std::unordered_set<const CGraphic*> gone(items.begin(), items.end());
   TListT<CGraphic>& list = *GraphObjList;
   int kept = 0;

@@ -166,9 +166,9 @@ public:
   // Deletes an item of this view, recording its deletion for undo first when it is tracked
   // (a destructor can no longer write the whole item).
   void DeleteItem(CDrawingPrim* item);
-  // Deletes many primitives of this view (each once, none in a group that still lists it): while
-  // nothing is recorded for undo, in one pass over the primitive list rather than a search of it
-  // per primitive; otherwise one DeleteItem each.
+  // Deletes many primitives of this view (each once), recording each deletion for undo as
+  // DeleteItem would, in one pass over the primitive list and over each of their groups' lists
+  // rather than a search of them per primitive.
   void DeleteGraphics(const std::vector<CGraphic*>& items);
 
   // ---- factory

@@ -289,6 +289,13 @@ void CGroup::RemoveObj(CDrawingPrim* item) {
   }
 }
 
+void CGroup::DropMembers(const std::unordered_set<const CGraphic*>& gone) {
+  int kept = 0;
+  for (int i = 0; i < GroupObj.GetCount(); ++i)
+    if (gone.count(GroupObj[i]) == 0) GroupObj.SetItem(kept++, GroupObj[i]);
+  GroupObj.SetCount(kept);
+}
+
 bool CGroup::RemoveGroup(CGroup* group) {
   if (group == nullptr || group->GetParentGroup() != this) return false;
   if (!ListsHeld) {
@@ -1080,5 +1087,26 @@ AnsiString CGroup::GetPropertyText(int index, const AnsiString& arg) {
     case 18: return FormatItemLength(GetBoundsHeight());
     case 20: return std::to_string(GetItemsCount());
     default: return CDrawingPrim::GetPropertyText(index, ", ");
+  }
+}
+
+CBulkGroupLeave::CBulkGroupLeave(const std::vector<CGraphic*>& members) {
+  Leaving.reserve(members.size());
+  std::unordered_set<CGroup*> seen;
+  for (CGraphic* member : members) {
+    Leaving.insert(member);
+    auto* group = dynamic_cast<CGroup*>(member->GetGroup());
+    if (group == nullptr || !seen.insert(group).second) continue;
+    group->BeginUpdate();
+    Groups.emplace_back(group, group->ListsHeld);
+    group->ListsHeld = true;
+  }
+}
+
+CBulkGroupLeave::~CBulkGroupLeave() {
+  for (auto& [group, held] : Groups) {
+    group->DropMembers(Leaving);
+    group->ListsHeld = held;
+    group->EndUpdate();
   }
 }

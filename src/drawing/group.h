@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "drawing/graphic.h"
@@ -63,6 +65,9 @@ public:
   bool Remove(CDrawingPrim* item, bool deleteEmptyTexts = false);
   bool RemoveObj(CGraphic* item, bool deleteEmptyTexts);
   bool RemoveGroup(CGroup* group);
+  // Takes the given members out of the list in one pass; for members that left (or were deleted)
+  // while the lists were held.
+  void DropMembers(const std::unordered_set<const CGraphic*>& gone);
   void Clear();
   void UngroupAll();
   void DeleteContents(bool all);
@@ -214,3 +219,21 @@ bool IsTextClass(const CDrawingPrim* item);
 // The undo-tracked flag of any item (primitives and groups keep their own).
 bool IsUndoTracked(CDrawingPrim* item);
 void SetUndoTracked(CDrawingPrim* item, bool value);
+
+// Lets many members leave their groups at once. A member leaving its group searches the group's
+// list for itself, so removing most of a large group one by one costs the square of its size:
+// while this lives, the members' groups hold their lists and keep their bounds, and on its end
+// each list loses the members in one pass and the bounds are measured once.
+class CBulkGroupLeave {
+ public:
+  // Every one of the members leaves its group, or is deleted, while this lives.
+  explicit CBulkGroupLeave(const std::vector<CGraphic*>& members);
+  ~CBulkGroupLeave();
+  CBulkGroupLeave(const CBulkGroupLeave&) = delete;
+  CBulkGroupLeave& operator=(const CBulkGroupLeave&) = delete;
+
+ private:
+  std::unordered_set<const CGraphic*> Leaving;
+  std::vector<std::pair<CGroup*, bool>> Groups;  // each group and whether its lists were held
+};
+

@@ -215,7 +215,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // The old groups measure their boxes once, when all their lines are cut and gone, not again
   // for every line that leaves them.
   for (CGroup* former : formerGroups) former->BeginUpdate();
-  std::vector<CGraphic*> kept;
+  std::vector<CGraphic*> kept, doomed;
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = chain[i];
     TIntersectionList& own = lineCuts[i];
@@ -227,15 +227,23 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       kept.push_back(line);
       continue;
     }
-    view->DeleteItem(line);
+    doomed.push_back(line);
     for (CGraphic* piece : *pieces) {
-      if (atChamferedCorner(EndOf(piece, 0)) || atChamferedCorner(EndOf(piece, 1))) view->DeleteItem(piece);
+      if (atChamferedCorner(EndOf(piece, 0)) || atChamferedCorner(EndOf(piece, 1))) doomed.push_back(piece);
       else kept.push_back(piece);
     }
   }
+  view->DeleteGraphics(doomed);
 
   // The lines leave their old groups for the new one; a group left empty is deleted.
-  for (CGraphic* line : kept) Detach(view, line);
+  {
+    std::vector<CGraphic*> leaving;
+    for (CGraphic* line : kept)
+      if (auto* parent = dynamic_cast<CGroup*>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
+        leaving.push_back(line);
+    const CBulkGroupLeave leave(leaving);
+    for (CGraphic* line : leaving) Detach(view, line);
+  }
   for (CGroup* former : formerGroups) former->EndUpdate();
   for (CGroup* former : formerGroups) {
     for (CGroup* g = former; g != nullptr && view->GroupObjList->IndexOf(g) >= 0 && g->IsEmpty();) {

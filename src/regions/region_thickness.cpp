@@ -175,12 +175,11 @@ bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, co
   return false;
 }
 
-double CalcRegionThickness(CDrawingPrim* region, T2DCoordDef* place, bool* measured) {
-  if (measured) *measured = false;
-  CPolygon polygon;
-  std::vector<const T2DCoordDef*> points;
-  bool clockwise = false;
-  if (!region || !ConvertRegionToPolygon(region, points, &clockwise, polygon)) return FLT_MAX;
+namespace {
+
+// The width of the region's outline polygon, already made from it (points into it).
+double PolygonThickness(CDrawingPrim* region, const CPolygon& polygon, const std::vector<const T2DCoordDef*>& points,
+                        bool clockwise, T2DCoordDef* place, bool* measured) {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   region->GetBounds(minX, minY, maxX, maxY);
   // The creator goes first: it empties the diagram, whose sites point into the polygon.
@@ -210,6 +209,55 @@ double CalcRegionThickness(CDrawingPrim* region, T2DCoordDef* place, bool* measu
   if (place) *place = at;
   if (measured) *measured = true;
   return best;
+}
+
+// The shape of an outline wherever it lies: its points from the first, in steps of 0.00001 mm.
+std::string ShapeKey(const CPolygon& polygon) {
+  std::string key;
+  key.reserve(static_cast<std::size_t>(polygon.PointCount) * 2 * sizeof(std::int64_t));
+  const T2DCoordDef& first = polygon.Points[0];
+  for (std::int32_t i = 1; i < polygon.PointCount; ++i) {
+    const T2DCoordDef& p = polygon.Points[static_cast<std::size_t>(i)];
+    for (const double d : {static_cast<double>(p.x) - first.x, static_cast<double>(p.y) - first.y}) {
+      const std::int64_t step = std::llround(d * 1e5);
+      key.append(reinterpret_cast<const char*>(&step), sizeof step);
+    }
+  }
+  return key;
+}
+
+}  // namespace
+
+double CalcRegionThickness(CDrawingPrim* region, T2DCoordDef* place, bool* measured) {
+  if (measured) *measured = false;
+  CPolygon polygon;
+  std::vector<const T2DCoordDef*> points;
+  bool clockwise = false;
+  if (!region || !ConvertRegionToPolygon(region, points, &clockwise, polygon)) return FLT_MAX;
+  return PolygonThickness(region, polygon, points, clockwise, place, measured);
+}
+
+double CRegionThicknessMemo::Measure(CDrawingPrim* region, T2DCoordDef* place, bool* measured) {
+  if (measured) *measured = false;
+  CPolygon polygon;
+  std::vector<const T2DCoordDef*> points;
+  bool clockwise = false;
+  if (!region || !ConvertRegionToPolygon(region, points, &clockwise, polygon)) return FLT_MAX;
+  const T2DCoordDef origin = polygon.Points[0];
+  std::string key = ShapeKey(polygon);
+  auto found = Shapes.find(key);
+  if (found == Shapes.end()) {
+    TShape shape{FLT_MAX, false, {FLT_MAX, FLT_MAX}};
+    T2DCoordDef at{FLT_MAX, FLT_MAX};
+    shape.Thickness = PolygonThickness(region, polygon, points, clockwise, &at, &shape.Measured);
+    if (shape.Measured) shape.Place = T2DCoordDef{at.x - origin.x, at.y - origin.y};
+    found = Shapes.emplace(std::move(key), shape).first;
+  }
+  const TShape& shape = found->second;
+  if (!shape.Measured) return FLT_MAX;
+  if (place) *place = T2DCoordDef{shape.Place.x + origin.x, shape.Place.y + origin.y};
+  if (measured) *measured = true;
+  return shape.Thickness;
 }
 
 bool CalcMaxInscribedDiameter(CDrawingPrim* outer, const std::vector<CDrawingPrim*>* holes, T2DCoordDef& centre,

@@ -9,6 +9,8 @@
 
 #include <cfloat>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,6 +30,24 @@ struct TVoronoiVertex;
 // comes back, measured is cleared and place is left alone. Callers test measured (or FLT_MAX)
 // before they compare the width with a limit.
 double CalcRegionThickness(CDrawingPrim* region, T2DCoordDef* place = nullptr, bool* measured = nullptr);
+
+// The thickness of many regions where several have the same shape in different places (a
+// pattern of holes): each shape is measured once and its narrowest place moved to each copy.
+// Shapes are the same when their outline points, taken from the first, agree within 0.00001 mm
+// in the same order; the widths of such copies differ by less than that.
+class CRegionThicknessMemo {
+public:
+  // As CalcRegionThickness.
+  double Measure(CDrawingPrim* region, T2DCoordDef* place = nullptr, bool* measured = nullptr);
+
+private:
+  struct TShape {
+    double Thickness;
+    bool Measured;
+    T2DCoordDef Place;  // from the outline's first point
+  };
+  std::unordered_map<std::string, TShape> Shapes;
+};
 
 // The largest circle inside the outer region that keeps clear of the holes (none: holes null).
 // False when an outline cannot be made or no circle is found: diameter is then 0 and centre is

@@ -218,12 +218,14 @@ bool CSheetExpert::CheckNarrowRegions() {
   std::vector<TNarrow> narrow;
   bool innerNarrow = false;
   CExpertChecksCache& cache = GetChecksCache();
+  // A pattern of equal holes is measured once.
+  CRegionThicknessMemo shapes;
   for (CDrawingPrim* region : SheetRegions()) {
     if (!IsThroughCut(region) || IsSingleCircleOrArc(region)) continue;
     TRegionExpertChecksCacheRecord* record = cache.FindOrAdd(region);
     if (!record->Valid) {
       T2DCoordDef place{0.0, 0.0};
-      record->Value = CalcRegionThickness(region, &place);
+      record->Value = shapes.Measure(region, &place);
       record->X = place.x;
       record->Y = place.y;
       record->Valid = true;

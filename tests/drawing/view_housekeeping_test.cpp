@@ -189,3 +189,33 @@ TEST_F(ViewHousekeeping, ManyLinesGoAtOnceAndStillOneByOneWhileUndoRecords) {
   view.Undo();
   EXPECT_EQ(view.GetGraphObjCount(), 2);
 }
+
+TEST_F(ViewHousekeeping, GroupedLinesGoAtOnceWhileUndoRecordsAndComeBackIntoTheirGroup) {
+  std::vector<CGraphic*> lines;
+  for (int i = 0; i < 5; ++i) lines.push_back(Line(3 * i));
+  CGroup* group = Group({lines[0], lines[1], lines[2], lines[3], lines[4]});
+  std::vector<std::int32_t> idents;
+  for (CGraphic* line : lines) idents.push_back(line->GetIdent());
+  view.UndoEnabled = true;
+  view.UndoRecordGroupAdded(group, true);
+  for (CGraphic* line : lines) view.UndoRecordObjAdded(line, false);
+  view.StartUndoTransaction();
+  // The first and the last go: the group keeps the middle three in order, its box shrinks.
+  view.DeleteGraphics({lines[4], lines[0]});
+  ASSERT_EQ(group->GetItemsCount(), 3);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(group->GetItem(k), lines[static_cast<std::size_t>(k) + 1]);
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  group->GetBounds(minX, minY, maxX, maxY);
+  EXPECT_DOUBLE_EQ(minX, 3);
+  EXPECT_DOUBLE_EQ(maxX, 10);
+  EXPECT_EQ(view.GetGraphObjCount(), 3);
+  // Undo brings both back (each deletion its own step), members of the same group again.
+  view.Undo();
+  view.Undo();
+  EXPECT_EQ(view.GetGraphObjCount(), 5);
+  for (const std::int32_t ident : {idents[0], idents[4]}) {
+    CGraphic* back = view.FindObjByIdent(ident);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetGroup(), view.FindGroupByIdent(group->GetIdent()));
+  }
+}

@@ -133,6 +133,30 @@ TEST(RegionThickness, RectanglesMeasureTheirShortSideOnTheMiddleLine) {
   }
 }
 
+// Copies of one shape are measured once, each at its own place; another shape, or a region
+// that cannot be measured, is measured on its own.
+TEST(RegionThickness, TheMemoMeasuresEachShapeOnceAndMovesItsPlace) {
+  RegionFixture f;
+  auto l = [&](double x, double y) {
+    return f.Polygon({{x, y}, {x + 6, y}, {x + 6, y + 2}, {x + 2, y + 2}, {x + 2, y + 5}, {x, y + 5}});
+  };
+  CRegionThicknessMemo memo;
+  for (CGroup* region : {l(0, 0), l(40, -13), l(0, 0.5), f.Polygon({{0, 0}, {3, 0}, {3, 1}, {0, 1}})}) {
+    T2DCoordDef alone{-1, -1}, remembered{-1, -1};
+    bool measuredAlone = false, measured = false;
+    const double width = CalcRegionThickness(region, &alone, &measuredAlone);
+    EXPECT_NEAR(memo.Measure(region, &remembered, &measured), width, 1e-5);
+    EXPECT_EQ(measured, measuredAlone);
+    EXPECT_NEAR(remembered.x, alone.x, 1e-4);
+    EXPECT_NEAR(remembered.y, alone.y, 1e-4);
+  }
+  T2DCoordDef untouched{-1, -1};
+  bool measured = true;
+  EXPECT_EQ(memo.Measure(nullptr, &untouched, &measured), FLT_MAX);
+  EXPECT_FALSE(measured);
+  EXPECT_EQ(untouched.x, -1);
+}
+
 TEST(RegionThickness, DiscOfNPointsMeasuresTwiceTheDistanceToItsChords) {
   RegionFixture f;
   for (double r : {1.0, 10.0, 250.0}) {
