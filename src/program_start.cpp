@@ -84,6 +84,7 @@
 #include "machines/ui/machines_ui.h"
 #include "mill/cut_tool_library.h"
 #include "millops/region_hooks.h"
+#include "mill/mill_kinds.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
@@ -566,6 +567,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterPseudoMachineKinds();
   // The sheet-cutting kinds (the router) and their lines' parameters.
   RegisterSheetMachineKinds();
+  // The mill's settings block: a design that lists the mill opens while the shop has none (the
+  // mill kind registers once its expert and price calculator exist).
+  RegisterMillBlockReader();
   // The experts' error record on operation parameters and the null machines' expert.
   InstallExpertServices();
   // Mill planning's outlines of regions after a tool pass along their bounding regions.

@@ -25,7 +25,23 @@ public:
   // that has an inner region.
   virtual bool GetInnerRegionMark() = 0;
   virtual void SetInnerRegionMark(bool value) = 0;
+
+  // How the bottom of a hole is made: kHoleBottomDrillShape (the drill's point) or
+  // kHoleBottomFlat (the default).
+  virtual std::uint8_t GetHoleBottom() = 0;
+  virtual void SetHoleBottom(std::uint8_t value) = 0;
+  // The marker of a tapped hole: set on the small circle that marks the centre of a hole the
+  // tapper threads, cleared on the hole itself.
+  virtual bool GetTappedHoleMark() = 0;
+  virtual void SetTappedHoleMark(bool value) = 0;
+  // The kind of the line's top edge; kTopEdgeStraight unless it is shaped.
+  virtual std::uint8_t GetTopEdgeKind() = 0;
+  virtual void SetTopEdgeKind(std::uint8_t kind) = 0;
 };
+
+inline constexpr std::uint8_t kHoleBottomDrillShape = 0;
+inline constexpr std::uint8_t kHoleBottomFlat = 1;
+inline constexpr std::uint8_t kTopEdgeStraight = 0;
 
 // The mill-type parameters of a line, or null when its parameters are of another kind.
 inline IMillLineParams* MillParamsOf(CMachineParams* params) { return dynamic_cast<IMillLineParams*>(params); }

@@ -1,6 +1,8 @@
 #include "jobs/design_blocks.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "drawing/collection.h"
@@ -65,6 +67,13 @@ public:
   }
 };
 
+std::array<std::atomic<TMachineBlockSkipper>, 256>& BlockSkippers() {
+  static std::array<std::atomic<TMachineBlockSkipper>, 256> skippers{};
+  return skippers;
+}
+
+TMachineBlockSkipper MachineBlockSkipper(std::uint8_t code) { return BlockSkippers()[code].load(); }
+
 IStoredPlanRecord& StoredPlanOf(CJob& job) {
   if (auto* record = dynamic_cast<IStoredPlanRecord*>(job.GetPlans())) return *record;
   static CEmptyStoredPlan empty;
@@ -97,6 +106,10 @@ std::vector<AnsiString> SplitCustomerText(const AnsiString& text) {
 
 // ---------------------------------------------------------------- the part block
 
+void RegisterMachineBlockSkipper(std::uint8_t code, TMachineBlockSkipper skipper) { BlockSkippers()[code] = skipper; }
+void UnregisterMachineBlockSkipper(std::uint8_t code) { BlockSkippers()[code] = nullptr; }
+bool HasMachineBlockSkipper(std::uint8_t code) { return MachineBlockSkipper(code) != nullptr; }
+
 void CPart::WritePartBlock(TStream& stream) {
   stream.WriteValue<std::int32_t>(kPartBlockVersion);
   stream.WriteValue<std::int32_t>(GetMachinesCount());
@@ -127,7 +140,11 @@ std::uint8_t CPart::ReadPartBlock(TStream& stream) {
       for (std::int32_t i = 0; i < count; ++i) {
         const auto code = stream.ReadValue<std::uint8_t>();
         CMachineTool* machine = FJob.GetShop().MachineToolByMTT(code);
-        if (machine == nullptr) return 1;
+        if (machine == nullptr) {
+          const TMachineBlockSkipper skipper = MachineBlockSkipper(code);
+          if (skipper == nullptr || skipper(stream)) return 1;
+          continue;
+        }
         // A machine's block cut short by the end of the stream leaves nothing for the fields
         // after the machines.
         if (machine->LoadFromStream(stream)) return 1;

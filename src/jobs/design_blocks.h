@@ -42,6 +42,14 @@ private:
   CJob& FJob;
 };
 
+// Reads past the settings block of a machine kind that the shop lacks, so that a design listing
+// it still opens; answers the stop flag as a machine's LoadFromStream does. A kind registers its
+// reader at start-up; without one such a block makes the part block unreadable.
+using TMachineBlockSkipper = bool (*)(TStream& stream);
+void RegisterMachineBlockSkipper(std::uint8_t code, TMachineBlockSkipper skipper);
+void UnregisterMachineBlockSkipper(std::uint8_t code);
+bool HasMachineBlockSkipper(std::uint8_t code);
+
 // Installs (and removes) the blocks' maker in the job slots; the start-up calls it before the
 // works object is made.
 void InstallDesignFileBlocks();

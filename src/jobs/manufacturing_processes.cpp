@@ -37,7 +37,7 @@ bool SameManufacturingProcess(TManufacturingProcess* first, TManufacturingProces
   return first->MT->AreProcessesEqual(first, second);
 }
 
-T2DPoint GetLineCenter(CDrawingPrim* line) {
+T2DPoint GetRegionCenter(CDrawingPrim* line) {
   {
     // The outline may be rebuilt by another thread's question at the same time.
     std::lock_guard lock(ItemOutlineLock());
@@ -51,7 +51,7 @@ T2DPoint GetLineCenter(CDrawingPrim* line) {
   return T2DPoint{(minX + maxX) / 2.0, (minY + maxY) / 2.0};
 }
 
-bool IsConcentricCircle(CDrawingPrim* line, const T2DPoint& point) {
+bool IsCircleCentredAt(CDrawingPrim* line, const T2DPoint& point) {
   if (line == nullptr || line->GetItemsCount() != 1) return false;
   auto* circle = dynamic_cast<CCircle*>(line->GetItem(0));
   if (circle == nullptr) return false;
@@ -251,7 +251,7 @@ void CManufacturingProcessesManager::AnalyzeTurnedAndMilled(bool& milled, bool& 
               typeid(*outline->GetItem(0)) == typeid(CCircle);
     // Without an outline nothing in the view is concentric with it.
     const bool hasCentre = outline != nullptr;
-    const T2DPoint centre = hasCentre ? GetLineCenter(outline) : T2DPoint();
+    const T2DPoint centre = hasCentre ? GetRegionCenter(outline) : T2DPoint();
 
     bool outlineTurned = false;
     for (int i = 0; i < count; ++i) {
@@ -270,7 +270,7 @@ void CManufacturingProcessesManager::AnalyzeTurnedAndMilled(bool& milled, bool& 
       if ((line->Auxiliary && line->Linked) || line->Hidden) continue;
       ITurnedLineParams* flag = TurnedFlagOf(line->GetMachineParams());
       if (flag == nullptr) continue;
-      if (round && hasCentre && IsConcentricCircle(line, centre)) {
+      if (round && hasCentre && IsCircleCentredAt(line, centre)) {
         flag->SetTurned(true);
         ++turnedCount;
         if (line == outline) outlineTurned = true;

@@ -22,9 +22,9 @@ bool SameManufacturingProcess(TManufacturingProcess* first, TManufacturingProces
 
 // The centre the turned analysis measures a mill line against: the centroid of its polygon
 // approximation, else the centre of its bounds.
-T2DPoint GetLineCenter(CDrawingPrim* line);
+T2DPoint GetRegionCenter(CDrawingPrim* line);
 // Whether the line is one circle whose centre lies within 0.0001 of the point in x and in y.
-bool IsConcentricCircle(CDrawingPrim* line, const T2DPoint& point);
+bool IsCircleCentredAt(CDrawingPrim* line, const T2DPoint& point);
 
 class CManufacturingProcessesManager {
 public:

@@ -50,6 +50,9 @@ public:
   virtual void ClearUsedMethods(bool markChanged) = 0;
   // Adds the entry unless its identifier is used already; the index of the entry.
   virtual int AddUsedMethod(const TFinishingProcessCustomSpecifications& entry, bool markChanged) = 0;
+  // Removes the method from the used methods when it is there (the mill takes away the
+  // quenching it added when the material no longer needs it).
+  virtual void RemoveUsedMethod(std::int32_t methodID, bool markChanged) = 0;
 
   // The offers of the fabricators, in the finisher's order; a bad index is an internal error
   // ("_Index >= 0 && _Index < FPricingRecordsList->Count").
@@ -89,8 +92,6 @@ public:
   // must have one.
   virtual bool IsMethodCompatible(std::int32_t methodID) = 0;
 
-  // Removes the method from the used methods when it is there.
-  virtual void RemoveUsedMethod(std::int32_t methodID, bool markChanged) = 0;
   // A bad index is an internal error ("_UsedMethodIndex < UsedMethodsCount").
   virtual void SetUsedMethodOption(int index, std::uint32_t option) = 0;
 

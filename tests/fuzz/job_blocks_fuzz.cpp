@@ -19,6 +19,7 @@
 #include "machines/pseudo_machines.h"
 #include "pricing/machine_constants_manager.h"
 #include "pricing/named_constants.h"
+#include "mill/mill_kinds.h"
 #include "sheet/sheet_kinds.h"
 
 namespace {
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterDrawingClasses();
   RegisterPseudoMachineKinds();
   RegisterSheetMachineKinds();
+  RegisterMillMachineKind();
   CreateGeneralConstants(nullptr);
   SetRealConstantSource(GeneralRealConst);
   SetMachineConstantsFactory(MakeMachineConstants);

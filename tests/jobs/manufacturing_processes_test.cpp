@@ -250,9 +250,9 @@ TEST(ConcentricCircle, TheCentreMustLieWithinATenThousandthInEachAxis) {
       {{10, 20.0002}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(IsConcentricCircle(circle, c.Point), c.Concentric) << c.Point.x << "," << c.Point.y;
-  EXPECT_FALSE(IsConcentricCircle(view.AddStraightForMachine(mtMill, true, 0, 0, 1, 1), T2DPoint{0.5, 0.5}));
-  const T2DPoint centre = GetLineCenter(circle);
+    EXPECT_EQ(IsCircleCentredAt(circle, c.Point), c.Concentric) << c.Point.x << "," << c.Point.y;
+  EXPECT_FALSE(IsCircleCentredAt(view.AddStraightForMachine(mtMill, true, 0, 0, 1, 1), T2DPoint{0.5, 0.5}));
+  const T2DPoint centre = GetRegionCenter(circle);
   EXPECT_NEAR(centre.x, 10, 1e-4);
   EXPECT_NEAR(centre.y, 20, 1e-4);
 }

@@ -63,6 +63,7 @@
 #include "app/ui/tooltips_manager.h"
 #include "foundation/ui/spin_edit.h"
 #include "experts/expert_error.h"
+#include "jobs/design_blocks.h"
 #include "jobs/job.h"
 #include "jobs/order_price_calculator.h"
 #include "ordering/order_job_facts.h"
@@ -339,6 +340,8 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
       ASSERT_NE(dynamic_cast<CSheetMachine*>(machine), nullptr);
       EXPECT_EQ(machine->GetMTI(), beam == mtLaserCutter ? 8 : 25);
     }
+    // The mill's settings block is read past while the shop has no mill kind.
+    EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";

@@ -357,7 +357,7 @@ void TJS_Finishing_Panel::BuildMethodsGrid() {
           FinishingPropSG->SetCell(static_cast<int>(i) + 3, row, record.Texts[i]);
       } else if (UsedMethodIndex(record.ID) != -1) {
         ShowWarning(FormatMessageText(kMethodNotSupportedText, MethodCaption(record.ID)));
-        choices->RemoveUsedMethod(record.ID, true);
+        if (IFinisherMethods* methods = Methods()) methods->RemoveUsedMethod(record.ID, true);
         UnselectMethod(record.ID);
       }
     }

@@ -35,6 +35,15 @@ public:
   CMachineOperationParams* GetOppositeOperationParams() override { return nullptr; }
   bool GetInnerRegionMark() override { return false; }
   void SetInnerRegionMark(bool) override {}
+  std::uint8_t GetHoleBottom() override { return HoleBottom; }
+  void SetHoleBottom(std::uint8_t value) override { HoleBottom = value; }
+  bool GetTappedHoleMark() override { return TappedHoleMark; }
+  void SetTappedHoleMark(bool value) override { TappedHoleMark = value; }
+  std::uint8_t GetTopEdgeKind() override { return TopEdgeKind; }
+  void SetTopEdgeKind(std::uint8_t kind) override { TopEdgeKind = kind; }
+  std::uint8_t HoleBottom = 1;
+  bool TappedHoleMark = false;
+  std::uint8_t TopEdgeKind = 0;
   void WriteData() override {
     for (TMillEdgeParams* e : {&Near, &Far}) {
       WriteValue<std::uint8_t>(e->Threaded ? 1 : 0);

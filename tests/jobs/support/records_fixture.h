@@ -59,6 +59,7 @@ public:
   TFinishingProcessCustomSpecifications GetUsedMethod(int) override { return {}; }
   void ClearUsedMethods(bool) override {}
   int AddUsedMethod(const TFinishingProcessCustomSpecifications&, bool) override { return 0; }
+  void RemoveUsedMethod(std::int32_t, bool) override {}
   int GetPricingRecordsCount() override { return static_cast<int>(Offers.size()); }
   TFinPricingRecord* GetPricingRecord(int index) override { return Offers.at(static_cast<std::size_t>(index)).get(); }
 

@@ -30,6 +30,14 @@ public:
     if (markChanged) ++ChangeMarks;
     return static_cast<int>(Used.size()) - 1;
   }
+  void RemoveUsedMethod(std::int32_t methodID, bool markChanged) override {
+    for (auto it = Used.begin(); it != Used.end(); ++it)
+      if (it->MethodID == methodID) {
+        Used.erase(it);
+        if (markChanged) ++ChangeMarks;
+        return;
+      }
+  }
   bool HasLines() override { return !Used.empty(); }
 
   std::vector<TFinishingProcessCustomSpecifications> Used;

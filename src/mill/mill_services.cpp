@@ -1,0 +1,78 @@
+#include "mill/mill_services.h"
+
+#include <mutex>
+
+#include "drawing/machine_params.h"
+#include "machines/machine_simulator.h"
+
+namespace {
+
+// The factories are installed at start-up and read by any thread that makes a mill.
+std::mutex& FactoriesLock() {
+  static std::mutex lock;
+  return lock;
+}
+TMillSequenceFactory& SequenceFactory() {
+  static TMillSequenceFactory factory;
+  return factory;
+}
+TOperationAssignerFactory& AssignerFactory() {
+  static TOperationAssignerFactory factory;
+  return factory;
+}
+TMillSimulatorFactory& SimulatorFactory() {
+  static TMillSimulatorFactory factory;
+  return factory;
+}
+
+template <class Factory>
+Factory Replace(Factory& slot, Factory factory) {
+  const std::lock_guard<std::mutex> hold(FactoriesLock());
+  Factory previous = std::move(slot);
+  slot = std::move(factory);
+  return previous;
+}
+
+template <class Factory>
+Factory Copy(const Factory& slot) {
+  const std::lock_guard<std::mutex> hold(FactoriesLock());
+  return slot;
+}
+
+}  // namespace
+
+IMillRegionOperations* MillOperationsOf(CMachineParams* params) {
+  if (params == nullptr) return nullptr;
+  return dynamic_cast<IMillRegionOperations*>(params->GetOperationParams());
+}
+
+AnsiString FixtureClassDescription(std::uint8_t fixtureClass) {
+  static const char* const kDescriptions[kFixtureClassCount] = {
+      "Hold side walls with mill vise", "Hold using through holes", "Hold top surface with downward-force clamps",
+      "Hold using side-wall clamps or jaws", "Hold using custom made fixture", "Hold using magnetic table"};
+  return fixtureClass < kFixtureClassCount ? AnsiString(kDescriptions[fixtureClass]) : AnsiString();
+}
+
+TMillSequenceFactory SetMillSequenceFactory(TMillSequenceFactory factory) {
+  return Replace(SequenceFactory(), std::move(factory));
+}
+
+std::unique_ptr<IMillOperationSequence> MakeMillSequence(CCollectionDrawingContainer& design, CMill& mill) {
+  const TMillSequenceFactory factory = Copy(SequenceFactory());
+  return factory ? factory(design, mill) : nullptr;
+}
+
+TOperationAssignerFactory SetMillOperationAssignerFactory(TOperationAssignerFactory factory) {
+  return Replace(AssignerFactory(), std::move(factory));
+}
+
+TOperationAssignerFactory MillOperationAssignerFactory() { return Copy(AssignerFactory()); }
+
+TMillSimulatorFactory SetMillSimulatorFactory(TMillSimulatorFactory factory) {
+  return Replace(SimulatorFactory(), std::move(factory));
+}
+
+std::unique_ptr<CMachineSimulator> MakeMillSimulator(CMill& mill) {
+  const TMillSimulatorFactory factory = Copy(SimulatorFactory());
+  return factory ? factory(mill) : nullptr;
+}
