@@ -46,100 +46,13 @@
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "sheet/beam_cutter.h"
 
-using program_test::RunProgram;
+using namespace program_test;
 
 namespace {
-
-// Every modal window that shows goes to the step, once it is up.
-class ModalSteps : public QObject {
-public:
-  explicit ModalSteps(std::function<void(QWidget*)> step) : step_(std::move(step)) { qApp->installEventFilter(this); }
-  ~ModalSteps() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
-        window->windowModality() != Qt::NonModal) {
-      QPointer<QWidget> shown = window;
-      QTimer::singleShot(0, this, [this, shown] {
-        if (shown != nullptr && shown->isVisible()) {
-          Titles.push_back(shown->windowTitle().toStdString());
-          step_(shown);
-        }
-      });
-    }
-    return false;
-  }
-  std::vector<std::string> Titles;
-
-private:
-  std::function<void(QWidget*)> step_;
-};
-
-void CloseModal(QWidget* modal) {
-  QTimer::singleShot(0, modal, [modal] { modal->close(); });
-}
-
-CMachineDrawingContainer* TopView() {
-  return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
-}
-
-CGroup* MachineRectangle(CMachineDrawingContainer& top, T2DPoint a, T2DPoint b, std::uint8_t code) {
-  CGroup* group = top.AddRectangle(true, false, a, b);
-  group->SetLineMachineTool(code);
-  return group;
-}
-
-class PlainFinisher : public CRunFabricationMachine {
-public:
-  PlainFinisher(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
-    FMTT = mtFinisher;
-    VisibleInUI = false;
-  }
-};
-
-class FinisherKind {
-public:
-  FinisherKind() {
-    RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
-      return NewMachine<PlainFinisher>(owner, mti);
-    });
-  }
-  ~FinisherKind() { UnregisterMachineKind(mtFinisher); }
-};
-
-// The plate's solid: 120 x 80 mm, 6.35 mm thick.
-class PlateSolid : public IPartSolid {
-public:
-  void ApplyPendingTransformations() override {}
-  double GetVolume() override { return 120.0 * 80.0 * 6.35; }
-  double GetSurfaceArea() override { return 2 * (120.0 * 80.0 + 120.0 * 6.35 + 80.0 * 6.35); }
-  void GetBounds(double minimum[3], double maximum[3]) override {
-    minimum[0] = minimum[1] = minimum[2] = 0.0;
-    maximum[0] = 120.0;
-    maximum[1] = 80.0;
-    maximum[2] = 6.35;
-  }
-  void GetCenterOfMass(double center[3]) override {
-    center[0] = 60.0;
-    center[1] = 40.0;
-    center[2] = 3.175;
-  }
-  double GetFacingFacesArea() override { return 0.0; }
-};
-
-class PlateSolidBuilder : public IPartSolidBuilder {
-public:
-  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
-                                            const std::vector<CDrawingPrim*>&) override {
-    return nullptr;
-  }
-  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
-    return std::make_unique<PlateSolid>();
-  }
-};
 
 // Pixels within a few steps of the colour.
 int CountColour(const QImage& image, int r, int g, int b) {
@@ -260,7 +173,7 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     EXPECT_GE(small, 1) << all;
 
     // Job | Price (F9): plans at the sample lasers.
-    PlateSolidBuilder solids;
+    PlateSolidBuilder solids(120.0, 80.0, 6.35);
     IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     QAction* price = MainForm->FindAction("AnalyzeMI");

@@ -26,47 +26,18 @@
 #include "mill/mill.h"
 #include "mill/mill_kinds.h"
 #include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 
-using program_test::RunProgram;
+using namespace program_test;
 
 namespace {
-
-std::string Folder() {
-  const std::string folder =
-      std::filesystem::temp_directory_path().string() + "/tess-mill-" + std::to_string(::getpid());
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-// Every modal window that shows is closed once it is up.
-class CloseModals : public QObject {
-public:
-  CloseModals() { qApp->installEventFilter(this); }
-  ~CloseModals() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
-        window->windowModality() != Qt::NonModal) {
-      QPointer<QWidget> shown = window;
-      QTimer::singleShot(0, this, [shown] {
-        if (shown != nullptr && shown->isVisible()) shown->close();
-      });
-    }
-    return false;
-  }
-};
 
 class MillKind {
 public:
   MillKind() { RegisterMillMachineKind(); }
   ~MillKind() { UnregisterMachineKind(mtMill); }
 };
-
-CMachineDrawingContainer* TopView() {
-  return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
-}
 
 CMill* ShopMill() { return dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMill)); }
 
@@ -75,7 +46,7 @@ CMill* ShopMill() { return dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMi
 TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnalyzes) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   program_test::PlainStart();
-  const std::string folder = Folder();
+  const std::string folder = ScratchFolder("mill", "plate");
   const std::string path = folder + "/plate.zov";
   {
     MillKind mill;
@@ -110,7 +81,7 @@ TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnal
           ASSERT_NE(analyze, nullptr);
           EXPECT_EQ(analyze->shortcut(), QKeySequence(Qt::Key_F8));
           {
-            CloseModals answers;
+            ModalSteps answers(CloseModal);
             analyze->trigger();
           }
           EXPECT_NE(Vellworks->GetJob()->FLastErrors, nullptr);

@@ -50,119 +50,14 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/js_general_pages.h"
 #include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "sheet/punch_fixed.h"
 #include "sheet/sheet_params.h"
 
-using program_test::RunProgram;
+using namespace program_test;
 
 namespace {
-
-bool OneStartIsEnough() {
-  const char* all = std::getenv("LC_ALL");
-  return all == nullptr || std::string(all) != "de_DE.UTF-8";
-}
-
-void PlainStart() {
-  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
-  CRegistryManager settings(kAppSettingsKey, true);
-  settings.WriteBool("ShowMessageAtStartUp", false);
-  settings.WriteBool("ReadLastEditedStarting", false);
-  std::filesystem::remove(UserDataFile("autosave"));
-}
-
-std::string Folder(const char* name) {
-  const std::string folder =
-      std::filesystem::temp_directory_path().string() + "/tess-punch-" + std::to_string(::getpid()) + "-" + name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-// Every modal window that shows goes to the step, once it is up.
-class ModalSteps : public QObject {
-public:
-  explicit ModalSteps(std::function<void(QWidget*)> step) : step_(std::move(step)) { qApp->installEventFilter(this); }
-  ~ModalSteps() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
-        window->windowModality() != Qt::NonModal) {
-      QPointer<QWidget> shown = window;
-      QTimer::singleShot(0, this, [this, shown] {
-        if (shown != nullptr && shown->isVisible()) {
-          Titles.push_back(shown->windowTitle().toStdString());
-          step_(shown);
-        }
-      });
-    }
-    return false;
-  }
-  std::vector<std::string> Titles;
-
-private:
-  std::function<void(QWidget*)> step_;
-};
-
-void CloseModal(QWidget* modal) {
-  QTimer::singleShot(0, modal, [modal] { modal->close(); });
-}
-
-CMachineDrawingContainer* TopView() {
-  return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
-}
-
-// The finisher as a plain kind: the shop builds its fabricators' records only once a finisher
-// exists, and the finishing machines' subsystem brings the real one.
-class PlainFinisher : public CRunFabricationMachine {
-public:
-  PlainFinisher(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
-    FMTT = mtFinisher;
-    VisibleInUI = false;
-  }
-};
-
-class FinisherKind {
-public:
-  FinisherKind() {
-    RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
-      return NewMachine<PlainFinisher>(owner, mti);
-    });
-  }
-  ~FinisherKind() { UnregisterMachineKind(mtFinisher); }
-};
-
-// The part's solid as a box of the plate, 3 mm thick, as the 3D model's subsystem will build it
-// (this build installs no solid builder, and the plans need the part's extent).
-class PlateSolid : public IPartSolid {
-public:
-  void ApplyPendingTransformations() override {}
-  double GetVolume() override { return (120.0 * 80.0 - 2 * 3.14159 * 25.0) * 6.35; }
-  double GetSurfaceArea() override { return 2 * (120.0 * 80.0 + 120.0 * 6.35 + 80.0 * 6.35); }
-  void GetBounds(double minimum[3], double maximum[3]) override {
-    minimum[0] = minimum[1] = minimum[2] = 0.0;
-    maximum[0] = 120.0;
-    maximum[1] = 80.0;
-    maximum[2] = 6.35;
-  }
-  void GetCenterOfMass(double center[3]) override {
-    center[0] = 60.0;
-    center[1] = 40.0;
-    center[2] = 3.175;
-  }
-  double GetFacingFacesArea() override { return 0.0; }
-};
-
-class PlateSolidBuilder : public IPartSolidBuilder {
-public:
-  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
-                                            const std::vector<CDrawingPrim*>&) override {
-    return nullptr;
-  }
-  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
-    return std::make_unique<PlateSolid>();
-  }
-};
 
 // Every text of a tree, depth first.
 void CollectTexts(QTreeWidgetItem* item, std::vector<std::string>& texts) {
@@ -175,8 +70,9 @@ void CollectTexts(QTreeWidgetItem* item, std::vector<std::string>& texts) {
 TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsTool) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   FinisherKind finisher;
+  ToBuildFolder();
   PlainStart();
-  const std::string folder = Folder("plate");
+  const std::string folder = ScratchFolder("punch", "plate");
   const std::string path = folder + "/plate.zov";
 
   // A 120 x 80 mm plate of 6.35 mm aluminium with two round holes, saved.
@@ -247,7 +143,7 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
         EXPECT_FALSE(substitutionEnabled);
 
         // Job | Price (F9): plans at the sample fixed-punch fabricator, with its tool and a leg.
-        PlateSolidBuilder solids;
+        PlateSolidBuilder solids(120.0, 80.0, 6.35, (120.0 * 80.0 - 2 * 3.14159 * 25.0) * 6.35);
         IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
         job.GetPart()->SetAllOutdated(true);
         QAction* price = MainForm->FindAction("AnalyzeMI");

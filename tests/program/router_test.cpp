@@ -44,133 +44,19 @@
 #include "machines/fabrication_machine.h"
 #include "machines/machine_types.h"
 #include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "sheet/sheet_machine.h"
 #include "sheet/sheet_params.h"
 
-using program_test::RunProgram;
-
-namespace {
-
-bool OneStartIsEnough() {
-  const char* all = std::getenv("LC_ALL");
-  return all == nullptr || std::string(all) != "de_DE.UTF-8";
-}
-
-void PlainStart() {
-  std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
-  CRegistryManager settings(kAppSettingsKey, true);
-  settings.WriteBool("ShowMessageAtStartUp", false);
-  settings.WriteBool("ReadLastEditedStarting", false);
-  std::filesystem::remove(UserDataFile("autosave"));
-}
-
-std::string Folder(const char* name) {
-  const std::string folder =
-      std::filesystem::temp_directory_path().string() + "/tess-router-" + std::to_string(::getpid()) + "-" + name;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-// Every modal window that shows goes to the step, once it is up.
-class ModalSteps : public QObject {
-public:
-  explicit ModalSteps(std::function<void(QWidget*)> step) : step_(std::move(step)) { qApp->installEventFilter(this); }
-  ~ModalSteps() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* window = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
-        window->windowModality() != Qt::NonModal) {
-      QPointer<QWidget> shown = window;
-      QTimer::singleShot(0, this, [this, shown] {
-        if (shown != nullptr && shown->isVisible()) {
-          Titles.push_back(shown->windowTitle().toStdString());
-          step_(shown);
-        }
-      });
-    }
-    return false;
-  }
-  std::vector<std::string> Titles;
-
-private:
-  std::function<void(QWidget*)> step_;
-};
-
-void CloseModal(QWidget* modal) {
-  QTimer::singleShot(0, modal, [modal] { modal->close(); });
-}
-
-CMachineDrawingContainer* TopView() {
-  return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
-}
-
-CGroup* RouterRectangle(CMachineDrawingContainer& top, T2DPoint a, T2DPoint b) {
-  CGroup* group = top.AddRectangle(true, false, a, b);
-  group->SetLineMachineTool(mtRouterCNC);
-  return group;
-}
-
-// The finisher as a plain kind: the shop builds its fabricators' records only once a finisher
-// exists, and the finishing machines' subsystem brings the real one.
-class PlainFinisher : public CRunFabricationMachine {
-public:
-  PlainFinisher(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
-    FMTT = mtFinisher;
-    VisibleInUI = false;
-  }
-};
-
-class FinisherKind {
-public:
-  FinisherKind() {
-    RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
-      return NewMachine<PlainFinisher>(owner, mti);
-    });
-  }
-  ~FinisherKind() { UnregisterMachineKind(mtFinisher); }
-};
-
-// The part's solid as a box of the plate, 3 mm thick, as the 3D model's subsystem will build it
-// (this build installs no solid builder, and the plans need the part's extent).
-class PlateSolid : public IPartSolid {
-public:
-  void ApplyPendingTransformations() override {}
-  double GetVolume() override { return 120.0 * 80.0 * 3.0; }
-  double GetSurfaceArea() override { return 2 * (120.0 * 80.0 + 120.0 * 3.0 + 80.0 * 3.0); }
-  void GetBounds(double minimum[3], double maximum[3]) override {
-    minimum[0] = minimum[1] = minimum[2] = 0.0;
-    maximum[0] = 120.0;
-    maximum[1] = 80.0;
-    maximum[2] = 3.0;
-  }
-  void GetCenterOfMass(double center[3]) override {
-    center[0] = 60.0;
-    center[1] = 40.0;
-    center[2] = 1.5;
-  }
-  double GetFacingFacesArea() override { return 0.0; }
-};
-
-class PlateSolidBuilder : public IPartSolidBuilder {
-public:
-  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
-                                            const std::vector<CDrawingPrim*>&) override {
-    return nullptr;
-  }
-  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
-    return std::make_unique<PlateSolid>();
-  }
-};
-
-}  // namespace
+using namespace program_test;
 
 TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRouters) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   FinisherKind finisher;
+  ToBuildFolder();
   PlainStart();
-  const std::string folder = Folder("plate");
+  const std::string folder = ScratchFolder("router", "plate");
   const std::string path = folder + "/plate.zov";
 
   // A 120 x 80 mm plate of 3 mm cast acrylic with a round hole and a slot 1.5 mm wide, saved.
@@ -185,7 +71,7 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
                                                   corners[(i + 1) % 4].x, corners[(i + 1) % 4].y);
       if (i == 0) edge = line;
     }
-    RouterRectangle(*top, {20, 20}, {80, 21.5});
+    MachineRectangle(*top, {20, 20}, {80, 21.5}, mtRouterCNC);
     top->AddCircleForMachine(mtRouterCNC, true, 95, 50, 8);
     ASSERT_NE(SheetParamsOfItem(dynamic_cast<CMachineDrawingPrim*>(edge)), nullptr)
         << "the router's lines carry sheet parameters";
@@ -272,7 +158,7 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
         EXPECT_EQ(narrow, 1) << all;
 
         // Job | Price (F9): plans at the two sample routers (machine IDs 24 and 45).
-        PlateSolidBuilder solids;
+        PlateSolidBuilder solids(120.0, 80.0, 3.0);
         IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
         Vellworks->GetJob()->GetPart()->SetAllOutdated(true);
         QAction* price = MainForm->FindAction("AnalyzeMI");

@@ -1,0 +1,143 @@
+// What the program tests of the machine kinds share: the steps that answer modal windows, a
+// scratch folder, the design's top view, the stand-ins for the finisher and for the part's solid
+// (both come with later subsystems), and machine rectangles.
+#pragma once
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "jobs/part_solids.h"
+#include "machines/fabrication_machine.h"
+#include "machines/machine_types.h"
+
+namespace program_test {
+
+// A fresh folder of the test's own under the temporary folder.
+inline std::string ScratchFolder(const std::string& kind, const std::string& name) {
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/tess-" + kind + "-" +
+                             std::to_string(::getpid()) + "-" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Every modal window that shows goes to the step, once it is up.
+class ModalSteps : public QObject {
+public:
+  explicit ModalSteps(std::function<void(QWidget*)> step) : step_(std::move(step)) { qApp->installEventFilter(this); }
+  ~ModalSteps() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
+        window->windowModality() != Qt::NonModal) {
+      QPointer<QWidget> shown = window;
+      QTimer::singleShot(0, this, [this, shown] {
+        if (shown != nullptr && shown->isVisible()) {
+          Titles.push_back(shown->windowTitle().toStdString());
+          step_(shown);
+        }
+      });
+    }
+    return false;
+  }
+  std::vector<std::string> Titles;
+
+private:
+  std::function<void(QWidget*)> step_;
+};
+
+inline void CloseModal(QWidget* modal) {
+  QTimer::singleShot(0, modal, [modal] { modal->close(); });
+}
+
+inline CMachineDrawingContainer* TopView() {
+  return dynamic_cast<CMachineDrawingContainer*>(MainForm->Editor().GetDesign()->GetContainer(0));
+}
+
+inline CGroup* MachineRectangle(CMachineDrawingContainer& top, T2DPoint a, T2DPoint b, std::uint8_t code) {
+  CGroup* group = top.AddRectangle(true, false, a, b);
+  group->SetLineMachineTool(code);
+  return group;
+}
+
+// The finisher as a plain kind: the shop builds its fabricators' records only once a finisher
+// exists, and the finishing machines' subsystem brings the real one.
+class PlainFinisher : public CRunFabricationMachine {
+public:
+  PlainFinisher(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
+    FMTT = mtFinisher;
+    VisibleInUI = false;
+  }
+};
+
+class FinisherKind {
+public:
+  FinisherKind() {
+    RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+      return NewMachine<PlainFinisher>(owner, mti);
+    });
+  }
+  ~FinisherKind() { UnregisterMachineKind(mtFinisher); }
+};
+
+// The part's solid as a plate of x by y by z mm from the origin, holding the given volume (the
+// plate's less what its holes take), as the 3D model's subsystem will build it: this build
+// installs no solid builder, and the plans need the part's extent.
+class PlateSolid : public IPartSolid {
+public:
+  PlateSolid(double x, double y, double z, double volume) : x_(x), y_(y), z_(z), volume_(volume) {}
+  void ApplyPendingTransformations() override {}
+  double GetVolume() override { return volume_; }
+  double GetSurfaceArea() override { return 2 * (x_ * y_ + x_ * z_ + y_ * z_); }
+  void GetBounds(double minimum[3], double maximum[3]) override {
+    minimum[0] = minimum[1] = minimum[2] = 0.0;
+    maximum[0] = x_;
+    maximum[1] = y_;
+    maximum[2] = z_;
+  }
+  void GetCenterOfMass(double center[3]) override {
+    center[0] = x_ / 2;
+    center[1] = y_ / 2;
+    center[2] = z_ / 2;
+  }
+  double GetFacingFacesArea() override { return 0.0; }
+
+private:
+  double x_, y_, z_, volume_;
+};
+
+class PlateSolidBuilder : public IPartSolidBuilder {
+public:
+  PlateSolidBuilder(double x, double y, double z, double volume) : x_(x), y_(y), z_(z), volume_(volume) {}
+  PlateSolidBuilder(double x, double y, double z) : PlateSolidBuilder(x, y, z, x * y * z) {}
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return nullptr;
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
+    return std::make_unique<PlateSolid>(x_, y_, z_, volume_);
+  }
+
+private:
+  double x_, y_, z_, volume_;
+};
+
+}  // namespace program_test
