@@ -9,39 +9,11 @@
 #include "foundation/unit_text.h"
 #include "sheet/punch_expert.h"
 #include "support/punch_fixture.h"
+#include "support/runnable_expert.h"
 
 namespace {
 
-// The expert, with a way to run one of its checks as a validation does.
-class RunnablePunchExpert : public CPunchFixedExpert {
-public:
-  using CPunchFixedExpert::CPunchFixedExpert;
-
-  template <class E>
-  CExpertCheck* FindCheck(bool (E::*method)()) {
-    if (!ChecksRegistered()) RegisterAllChecks();
-    const TExpertCheckMethod wanted = CheckMethod(static_cast<E*>(this), method);
-    for (int i = 0; i < GetChecksCount(); ++i)
-      if (GetCheck(i)->FMethod == wanted) return GetCheck(i);
-    return nullptr;
-  }
-  template <class E>
-  std::vector<TExpertError*> Run(bool (E::*method)(), std::uint8_t mode) {
-    CExpertCheck* check = FindCheck(method);
-    EXPECT_NE(check, nullptr);
-    if (check == nullptr) return {};
-    check->ForgetResult();
-    ResetError();
-    FMode = mode;
-    PrepareRun();
-    RunChecks({check});
-    FinishRun();
-    FMode = kNoExpertRun;
-    std::vector<TExpertError*> errors;
-    for (int i = 0; i < check->GetErrorsCount(); ++i) errors.push_back(check->GetError(i));
-    return errors;
-  }
-};
+using RunnablePunchExpert = CRunnableExpert<CPunchFixedExpert>;
 
 class PunchExpertTest : public PunchTest {
 protected:

@@ -96,7 +96,7 @@ TEST_F(SheetExpertChecks, TheSheetChecksFollowTheCommonOnesInTheirModesAndClasse
   for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
     MakeRouter(c.NarrowErrors, c.DistanceErrors);
     RunnableSheetExpert& expert = Expert();
-    const auto registered = expert.SheetRegistrations();
+    const auto registered = expert.DesignRegistrations();
     ASSERT_GE(registered.size(), 4u);
     // The last four design-level checks, in order.
     const auto* sheet = &registered[registered.size() - 4];

@@ -19,6 +19,7 @@
 #include "sheet/beam_cutter.h"
 #include "sheet/beam_cutter_expert.h"
 #include "sheet/laser_water_jet.h"
+#include "support/runnable_expert.h"
 #include "support/sheet_fixture.h"
 
 // A speeds table as the price file writes it: the named columns, then one row per entry.
@@ -33,52 +34,7 @@ inline std::string SpeedsTableText(const std::string& name, const std::vector<st
   return text + "\n";
 }
 
-// The beam-cutter expert with a way to run one check in a mode as a validation does.
-class RunnableBeamExpert : public CBeamCutterExpert {
-public:
-  using CBeamCutterExpert::CBeamCutterExpert;
-
-  template <class E>
-  CExpertCheck* FindCheck(bool (E::*method)()) {
-    if (!ChecksRegistered()) RegisterAllChecks();
-    const TExpertCheckMethod wanted = CheckMethod(static_cast<E*>(this), method);
-    for (int i = 0; i < GetChecksCount(); ++i)
-      if (GetCheck(i)->FMethod == wanted) return GetCheck(i);
-    return nullptr;
-  }
-  template <class E>
-  std::vector<TExpertError*> Run(bool (E::*method)(), std::uint8_t mode, bool* passed = nullptr) {
-    CExpertCheck* check = FindCheck(method);
-    if (check == nullptr)
-      check = AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
-                       CheckMethod(static_cast<E*>(this), method), ecError, 0, false);
-    check->ForgetResult();
-    ResetError();
-    FMode = mode;
-    PrepareRun();
-    const bool result = RunChecks({check});
-    FinishRun();
-    FMode = kNoExpertRun;
-    if (passed != nullptr) *passed = result && !HasError();
-    std::vector<TExpertError*> errors;
-    for (int i = 0; i < check->GetErrorsCount(); ++i) errors.push_back(check->GetError(i));
-    return errors;
-  }
-  struct TRegistered {
-    TExpertCheckMethod Method;
-    TExpertModes Modes;
-    std::uint8_t Class;
-  };
-  std::vector<TRegistered> DesignRegistrations() {
-    if (!ChecksRegistered()) RegisterAllChecks();
-    std::vector<TRegistered> found;
-    for (int i = 0; i < GetChecksCount(); ++i) {
-      CExpertCheck* check = GetCheck(i);
-      if (check->FLevel == elDesign) found.push_back({check->FMethod, check->FModes, check->FErrorClass});
-    }
-    return found;
-  }
-};
+using RunnableBeamExpert = CRunnableExpert<CBeamCutterExpert>;
 
 // The kinds with the runnable expert.
 class TestLaser : public CLaserCutter {

@@ -8,57 +8,13 @@
 #include <vector>
 
 #include "sheet/sheet_expert.h"
+#include "support/runnable_expert.h"
 #include "support/sheet_fixture.h"
 
-// The sheet expert with a way to run one check in a mode as a validation does.
-class RunnableSheetExpert : public CSheetExpert {
+// The sheet expert, runnable, with the outer regions its last run found.
+class RunnableSheetExpert : public CRunnableExpert<CSheetExpert> {
 public:
-  using CSheetExpert::CSheetExpert;
-
-  template <class E>
-  CExpertCheck* FindCheck(bool (E::*method)()) {
-    if (!ChecksRegistered()) RegisterAllChecks();
-    const TExpertCheckMethod wanted = CheckMethod(static_cast<E*>(this), method);
-    for (int i = 0; i < GetChecksCount(); ++i)
-      if (GetCheck(i)->FMethod == wanted) return GetCheck(i);
-    return nullptr;
-  }
-  // Runs the check (registered on the design level first when the expert does not register it)
-  // and answers its errors; passed tells the result.
-  template <class E>
-  std::vector<TExpertError*> Run(bool (E::*method)(), std::uint8_t mode, bool* passed = nullptr) {
-    CExpertCheck* check = FindCheck(method);
-    if (check == nullptr)
-      check = AddCheck(elDesign, TExpertModes{memNormal, memPrice, mem3DCanBeShown, memAnalyze},
-                       CheckMethod(static_cast<E*>(this), method), ecError, 0, false);
-    check->ForgetResult();
-    ResetError();
-    FMode = mode;
-    PrepareRun();
-    const bool result = RunChecks({check});
-    FinishRun();
-    FMode = kNoExpertRun;
-    if (passed != nullptr) *passed = result && !HasError();
-    std::vector<TExpertError*> errors;
-    for (int i = 0; i < check->GetErrorsCount(); ++i) errors.push_back(check->GetError(i));
-    return errors;
-  }
-  // The design-level checks registered after the common expert's, with their modes and class.
-  struct TRegistered {
-    TExpertCheckMethod Method;
-    TExpertModes Modes;
-    std::uint8_t Class;
-  };
-  std::vector<TRegistered> SheetRegistrations() {
-    if (!ChecksRegistered()) RegisterAllChecks();
-    std::vector<TRegistered> found;
-    for (int i = 0; i < GetChecksCount(); ++i) {
-      CExpertCheck* check = GetCheck(i);
-      if (check->FLevel != elDesign) continue;
-      found.push_back({check->FMethod, check->FModes, check->FErrorClass});
-    }
-    return found;
-  }
+  using CRunnableExpert<CSheetExpert>::CRunnableExpert;
   CDrawingPrim* OuterRegionFound(int index) const { return FOuterRegions.at(static_cast<std::size_t>(index)); }
 };
 
