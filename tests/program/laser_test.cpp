@@ -65,15 +65,6 @@ int CountColour(const QImage& image, int r, int g, int b) {
   return count;
 }
 
-// Every text of the window's text boxes and labels.
-std::string TextsOf(QWidget* window) {
-  std::string all;
-  for (QTextEdit* edit : window->findChildren<QTextEdit*>()) all += edit->toPlainText().toStdString() + "\n";
-  for (QPlainTextEdit* edit : window->findChildren<QPlainTextEdit*>()) all += edit->toPlainText().toStdString() + "\n";
-  for (QLabel* label : window->findChildren<QLabel*>()) all += label->text().toStdString() + "\n";
-  return all;
-}
-
 }  // namespace
 
 TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours) {
@@ -178,28 +169,9 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     job.GetPart()->SetAllOutdated(true);
     QAction* price = MainForm->FindAction("AnalyzeMI");
     ASSERT_NE(price, nullptr);
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> others;
-    {
-      ModalSteps answers([&](QWidget* shown) {
-        auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
-        if (window == nullptr) {
-          others.push_back(shown->windowTitle().toStdString() + ": " + TextsOf(shown));
-          CloseModal(shown);
-          return;
-        }
-        for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
-          QTreeWidgetItem* item = window->PriceOptionsLV->topLevelItem(i);
-          CManufacturingPlan* plan = window->PlanOfRow(i);
-          const TExpertError* problem = plan != nullptr ? plan->GetExpertError() : nullptr;
-          rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString(),
-                          problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string()});
-        }
-        CloseModal(shown);
-      });
-      price->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(!rows.empty() || !others.empty(), 30000);
-    }
+    const TPricedPlans priced = PriceThePart(price);
+    const auto& rows = priced.Rows;
+    const auto& others = priced.Others;
     ASSERT_FALSE(rows.empty()) << ::testing::PrintToString(others);
     const std::set<std::string> lasers{"12", "21", "43", "62", "71", "91"};
     for (const auto& row : rows) {
@@ -220,7 +192,7 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
           QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
           return;
         }
-        fabInfo += shown->windowTitle().toStdString() + ": " + TextsOf(shown);
+        fabInfo += WindowTexts(shown);
         CloseModal(shown);
       });
       QAction* info = MainForm->FindAction("FabInfoMI");

@@ -148,33 +148,10 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
         job.GetPart()->SetAllOutdated(true);
         QAction* price = MainForm->FindAction("AnalyzeMI");
         ASSERT_NE(price, nullptr);
-        std::vector<std::vector<std::string>> rows;
-        std::vector<std::string> others;
-        std::vector<CManufacturingPlan*> plans;
-        {
-          ModalSteps answers([&](QWidget* shown) {
-            auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
-            if (window == nullptr) {
-              std::string text = shown->windowTitle().toStdString();
-              for (QLabel* label : shown->findChildren<QLabel*>()) text += " | " + label->text().toStdString();
-              for (QTextEdit* edit : shown->findChildren<QTextEdit*>()) text += " | " + edit->toPlainText().toStdString();
-              others.push_back(text);
-              CloseModal(shown);
-              return;
-            }
-            for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
-              QTreeWidgetItem* item = window->PriceOptionsLV->topLevelItem(i);
-              CManufacturingPlan* plan = window->PlanOfRow(i);
-              plans.push_back(plan);
-              const TExpertError* problem = plan != nullptr ? plan->GetExpertError() : nullptr;
-              rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString(),
-                              problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string()});
-            }
-            CloseModal(shown);
-          });
-          price->trigger();
-          QTRY_VERIFY_WITH_TIMEOUT(!rows.empty() || !others.empty(), 20000);
-        }
+        const TPricedPlans priced = PriceThePart(price);
+        const auto& rows = priced.Rows;
+        const auto& others = priced.Others;
+        const auto& plans = priced.Plans;
         ASSERT_FALSE(rows.empty()) << ::testing::PrintToString(others);
         bool atPunchShop = false;
         for (const auto& row : rows) {

@@ -164,28 +164,9 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
         QAction* price = MainForm->FindAction("AnalyzeMI");
         ASSERT_NE(price, nullptr);
         EXPECT_EQ(price->shortcut(), QKeySequence(Qt::Key_F9));
-        std::vector<std::vector<std::string>> rows;
-        std::vector<std::string> others;
-        {
-          ModalSteps answers([&](QWidget* shown) {
-            auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
-            if (window == nullptr) {
-              others.push_back(shown->windowTitle().toStdString());
-              CloseModal(shown);
-              return;
-            }
-            for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
-              QTreeWidgetItem* item = window->PriceOptionsLV->topLevelItem(i);
-              CManufacturingPlan* plan = window->PlanOfRow(i);
-              const TExpertError* problem = plan != nullptr ? plan->GetExpertError() : nullptr;
-              rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString(),
-                              problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string()});
-            }
-            CloseModal(shown);
-          });
-          price->trigger();
-          QTRY_VERIFY_WITH_TIMEOUT(!rows.empty() || !others.empty(), 20000);
-        }
+        const TPricedPlans priced = PriceThePart(price);
+        const auto& rows = priced.Rows;
+        const auto& others = priced.Others;
         SetPartSolidBuilder(before);
         ASSERT_FALSE(rows.empty()) << ::testing::PrintToString(others);
         std::set<std::string> machines;

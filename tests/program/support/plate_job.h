@@ -3,11 +3,17 @@
 // (both come with later subsystems), and machine rectangles.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <unistd.h>
@@ -24,6 +30,9 @@
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "editor/editor_control.h"
+#include "experts/expert_error.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/ui/price_form.h"
 #include "jobs/part_solids.h"
 #include "machines/fabrication_machine.h"
 #include "machines/machine_types.h"
@@ -139,5 +148,47 @@ public:
 private:
   double x_, y_, z_, volume_;
 };
+
+// A window's title and the texts of its labels and text boxes.
+inline std::string WindowTexts(QWidget* window) {
+  std::string all = window->windowTitle().toStdString() + ":";
+  for (QLabel* label : window->findChildren<QLabel*>()) all += " | " + label->text().toStdString();
+  for (QTextEdit* edit : window->findChildren<QTextEdit*>()) all += " | " + edit->toPlainText().toStdString();
+  for (QPlainTextEdit* edit : window->findChildren<QPlainTextEdit*>()) all += " | " + edit->toPlainText().toStdString();
+  return all;
+}
+
+// What Job | Price (F9) showed: each plan's row (price, days, machines, and the plan's problem or
+// "" for none) with its plan, and the texts of any other modal window, which is closed.
+struct TPricedPlans {
+  std::vector<std::vector<std::string>> Rows;
+  std::vector<CManufacturingPlan*> Plans;
+  std::vector<std::string> Others;
+};
+
+inline TPricedPlans PriceThePart(QAction* price, int timeoutMs = 30000) {
+  TPricedPlans seen;
+  ModalSteps answers([&](QWidget* shown) {
+    auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown);
+    if (window == nullptr) {
+      seen.Others.push_back(WindowTexts(shown));
+      CloseModal(shown);
+      return;
+    }
+    for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = window->PriceOptionsLV->topLevelItem(i);
+      CManufacturingPlan* plan = window->PlanOfRow(i);
+      seen.Plans.push_back(plan);
+      const TExpertError* problem = plan != nullptr ? plan->GetExpertError() : nullptr;
+      seen.Rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString(),
+                           problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string()});
+    }
+    CloseModal(shown);
+  });
+  price->trigger();
+  // The caller checks what came: rows, other windows, or nothing in time.
+  (void)QTest::qWaitFor([&] { return !seen.Rows.empty() || !seen.Others.empty(); }, timeoutMs);
+  return seen;
+}
 
 }  // namespace program_test
