@@ -57,15 +57,6 @@
 
 using namespace program_test;
 
-namespace {
-
-// Every text of a tree, depth first.
-void CollectTexts(QTreeWidgetItem* item, std::vector<std::string>& texts) {
-  texts.push_back(item->text(0).toStdString());
-  for (int i = 0; i < item->childCount(); ++i) CollectTexts(item->child(i), texts);
-}
-
-}  // namespace
 
 TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsTool) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";

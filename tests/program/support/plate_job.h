@@ -149,6 +149,12 @@ private:
   double x_, y_, z_, volume_;
 };
 
+// Every text of a tree, depth first.
+inline void CollectTexts(QTreeWidgetItem* item, std::vector<std::string>& texts) {
+  texts.push_back(item->text(0).toStdString());
+  for (int i = 0; i < item->childCount(); ++i) CollectTexts(item->child(i), texts);
+}
+
 // A window's title and the texts of its labels and text boxes.
 inline std::string WindowTexts(QWidget* window) {
   std::string all = window->windowTitle().toStdString() + ":";
