@@ -686,28 +686,6 @@ AnsiString UnscrambleBuffer(const char* bytes, std::size_t length, std::uint16_t
   return runScrambler(bytes, length, k1, k2, k3, false);
 }
 
-bool VerifyDetachedSignature(const AnsiString& data, const AnsiString& signature,
-                             const AnsiString& publicKeyFile) {
-  if (signature.empty()) return false;
-  RnpFfi ffi;
-  if (!ffi.ffi || !importKeyFile(ffi.ffi, publicKeyFile, RNP_LOAD_SAVE_PUBLIC_KEYS)) return false;
-  RnpInput in(data);
-  RnpInput sig(signature);
-  if (!in.in || !sig.in) return false;
-  rnp_op_verify_t op = nullptr;
-  if (rnp_op_verify_detached_create(&op, ffi.ffi, in.in, sig.in) != RNP_SUCCESS) return false;
-  bool ok = rnp_op_verify_execute(op) == RNP_SUCCESS;
-  std::size_t count = 0;
-  ok = ok && rnp_op_verify_get_signature_count(op, &count) == RNP_SUCCESS && count > 0;
-  for (std::size_t i = 0; ok && i < count; ++i) {
-    rnp_op_verify_signature_t one = nullptr;
-    ok = rnp_op_verify_get_signature_at(op, i, &one) == RNP_SUCCESS && one &&
-         rnp_op_verify_signature_get_status(one) == RNP_SUCCESS;
-  }
-  rnp_op_verify_destroy(op);
-  return ok;
-}
-
 namespace {
 
 // The fingerprints of every key and subkey of a key file, as the library has imported them.
@@ -721,7 +699,42 @@ std::vector<AnsiString> importedFingerprints(rnp_ffi_t ffi) {
   return fingerprints;
 }
 
+// Runs the verification (and destroys it): true when it found signatures and every one is good
+// and made by one of the signers' keys.
+bool verifiedBySigners(rnp_op_verify_t op, const std::vector<AnsiString>& signers) {
+  bool ok = rnp_op_verify_execute(op) == RNP_SUCCESS;
+  std::size_t count = 0;
+  ok = ok && rnp_op_verify_get_signature_count(op, &count) == RNP_SUCCESS && count > 0;
+  for (std::size_t i = 0; ok && i < count; ++i) {
+    rnp_op_verify_signature_t one = nullptr;
+    ok = rnp_op_verify_get_signature_at(op, i, &one) == RNP_SUCCESS && one &&
+         rnp_op_verify_signature_get_status(one) == RNP_SUCCESS;
+    rnp_key_handle_t key = nullptr;
+    ok = ok && rnp_op_verify_signature_get_key(one, &key) == RNP_SUCCESS && key;
+    char* fp = nullptr;
+    ok = ok && rnp_key_get_fprint(key, &fp) == RNP_SUCCESS && fp &&
+         std::find(signers.begin(), signers.end(), AnsiString(fp)) != signers.end();
+    if (fp) rnp_buffer_destroy(fp);
+    if (key) rnp_key_handle_destroy(key);
+  }
+  rnp_op_verify_destroy(op);
+  return ok;
+}
+
 }  // namespace
+
+bool VerifyDetachedSignature(const AnsiString& data, const AnsiString& signature,
+                             const AnsiString& publicKeyFile) {
+  if (signature.empty()) return false;
+  RnpFfi ffi;
+  if (!ffi.ffi || !importKeyFile(ffi.ffi, publicKeyFile, RNP_LOAD_SAVE_PUBLIC_KEYS)) return false;
+  RnpInput in(data);
+  RnpInput sig(signature);
+  if (!in.in || !sig.in) return false;
+  rnp_op_verify_t op = nullptr;
+  if (rnp_op_verify_detached_create(&op, ffi.ffi, in.in, sig.in) != RNP_SUCCESS) return false;
+  return verifiedBySigners(op, importedFingerprints(ffi.ffi));
+}
 
 bool VerifySignedMessage(const AnsiString& message, const AnsiString& publicKeyFile, AnsiString& content) {
   content.clear();
@@ -739,22 +752,7 @@ bool VerifySignedMessage(const AnsiString& message, const AnsiString& publicKeyF
   if (!in.in || !out.out) return false;
   rnp_op_verify_t op = nullptr;
   if (rnp_op_verify_create(&op, ffi.ffi, in.in, out.out) != RNP_SUCCESS) return false;
-  bool ok = rnp_op_verify_execute(op) == RNP_SUCCESS;
-  std::size_t count = 0;
-  ok = ok && rnp_op_verify_get_signature_count(op, &count) == RNP_SUCCESS && count > 0;
-  for (std::size_t i = 0; ok && i < count; ++i) {
-    rnp_op_verify_signature_t one = nullptr;
-    ok = rnp_op_verify_get_signature_at(op, i, &one) == RNP_SUCCESS && one &&
-         rnp_op_verify_signature_get_status(one) == RNP_SUCCESS;
-    rnp_key_handle_t key = nullptr;
-    ok = ok && rnp_op_verify_signature_get_key(one, &key) == RNP_SUCCESS && key;
-    char* fp = nullptr;
-    ok = ok && rnp_key_get_fprint(key, &fp) == RNP_SUCCESS && fp &&
-         std::find(signers.begin(), signers.end(), AnsiString(fp)) != signers.end();
-    if (fp) rnp_buffer_destroy(fp);
-    if (key) rnp_key_handle_destroy(key);
-  }
-  rnp_op_verify_destroy(op);
+  const bool ok = verifiedBySigners(op, signers);
   if (!ok) return false;
   content = out.Bytes();
   return true;
