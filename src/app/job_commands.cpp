@@ -56,7 +56,7 @@ bool CJobCommandDispatcher::Execute(std::uint8_t code) {
     case kJobCommandChooseMachine: return run(FBodies.ChooseMachine);
     case kJobCommandChooseMaterial: return run(FBodies.ChooseMaterial);
     case kJobCommandPricingMode: return run(FBodies.ChoosePricingMode);
-    case kJobCommandCoordinatorInfo: return true;
+    case kJobCommandCoordinatorInfo: return FBodies.ShowCoordinatorInfo ? FBodies.ShowCoordinatorInfo() : true;
     case kJobCommandAnalyze:
       if (ZOVAppearenceManager != nullptr && ZOVAppearenceManager->SkipExpertErrors) {
         ShowInformation(kSkipExpertErrorsText);

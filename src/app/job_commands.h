@@ -51,6 +51,8 @@ struct TJobCommandBodies {
   std::function<bool()> AnalyzeDesign;
   std::function<bool()> PriceDesign;
   std::function<bool()> AddDimensions;
+  // The coordinators' pricing information on the job; without it their Info command does nothing.
+  std::function<bool()> ShowCoordinatorInfo;
 };
 
 class CJobCommandDispatcher {

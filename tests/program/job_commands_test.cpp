@@ -212,16 +212,20 @@ TEST(JobCommandsOnScreen, TheKeysReachTheirCommandsAndWhatOpensIsOnTheScreen) {
     }
     // Dimensioning is the maker's: without the setting the customer does not see it.
     EXPECT_FALSE(MainForm->FindAction("AddDimesionMenuItem")->isVisible());
-    // The coordinators' information item heads their menu and runs the empty command 55.
+    // The coordinators' information item heads their menu and runs command 55, the pricing
+    // information (on an empty design it has nothing to explain; what it says is closed).
     QMenu* coor = MainForm->FindMenu("CoordMenuItem");
     ASSERT_NE(coor, nullptr);
     ASSERT_FALSE(coor->actions().isEmpty());
     EXPECT_EQ(coor->actions().first()->objectName(), "PricingInfoItem");
     EXPECT_EQ(coor->actions().first()->text(), "Info...");
-    coor->actions().first()->trigger();
-    EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), kJobCommandCoordinatorInfo);
     MainForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm, kWaitMs));
+    {
+      ModalWatch info(Folder("keys-info"), CloseModal);
+      coor->actions().first()->trigger();
+    }
+    EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), kJobCommandCoordinatorInfo);
     ModalWatch watch(folder, CloseModal);
     // F5 on an empty view: the Machine command's first refusal.
     ASSERT_TRUE(PressKey("F5", kJobCommandChooseMachine, watch, 1));

@@ -45,27 +45,13 @@
 #include "jobs/ui/price_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "sheet/beam_cutter.h"
 
 using namespace program_test;
-
-namespace {
-
-// Pixels within a few steps of the colour.
-int CountColour(const QImage& image, int r, int g, int b) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - r) <= 6 && std::abs(c.green() - g) <= 6 && std::abs(c.blue() - b) <= 6) ++count;
-    }
-  return count;
-}
-
-}  // namespace
 
 TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
@@ -94,7 +80,7 @@ TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours)
         CloseModal(shown);
       });
       MainForm->FindAction("LineMachineMI")->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(!chooser.Titles.empty(), 5000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 5000));
     }
     const std::set<std::string> names(offered.begin(), offered.end());
     EXPECT_EQ(names.count("Laser Cut"), 1u) << ::testing::PrintToString(offered);
@@ -103,6 +89,10 @@ TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours)
     // A laser plate and a water-jet plate, drawn in their colours.
     MachineRectangle(*top, {0, 0}, {60, 40}, mtLaserCutter);
     MachineRectangle(*top, {80, 0}, {140, 40}, mtWaterJet);
+    // What the editor does after lines change: the part takes up their machines, which give
+    // the lines their look.
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    MainForm->RefreshMachineOverlays();
     C2DEditor& editor = MainForm->Editor();
     editor.ZoomToFitScreen();
     editor.ForcedInvalidate();
@@ -110,9 +100,15 @@ TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours)
     ASSERT_NE(panel, nullptr);
     int red = 0, green = 0;
     QImage picture;
-    QTRY_VERIFY_WITH_TIMEOUT(((picture = panel->grabFramebuffer()), red = CountColour(picture, 128, 0, 0),
-                              green = CountColour(picture, 153, 204, 187), red > 20 && green > 20),
-                             10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          picture = panel->grabFramebuffer();
+          red = CountLinePixels(picture, 128, 0, 0);
+          green = CountLinePixels(picture, 153, 204, 187);
+          return red > 20 && green > 20;
+        },
+        10000))
+        << "laser pixels " << red << ", water jet pixels " << green;
     const char* logs = std::getenv("TEST_LOG_DIR");
     if (logs != nullptr) {
       std::filesystem::create_directories(logs);
@@ -198,7 +194,7 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
       QAction* info = MainForm->FindAction("FabInfoMI");
       ASSERT_NE(info, nullptr);
       info->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(!fabInfo.empty(), 30000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !fabInfo.empty(); }, 30000));
     }
     EXPECT_NE(fabInfo.find("Machine substitution: you may alternatively use: Wire EDM, CNC Punch, Water Jet, Punch "
                            "Fixed if specs are held."),
@@ -227,7 +223,7 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
       QAction* material = MainForm->FindAction("Material1");
       ASSERT_NE(material, nullptr);
       material->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(!window.Titles.empty(), 10000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Titles.empty(); }, 10000));
     }
     ASSERT_EQ(thicknesses.size(), 2u) << ::testing::PrintToString(thicknesses);
     EXPECT_FALSE(thicknesses[0].second) << thicknesses[0].first;

@@ -82,7 +82,7 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
         CloseModal(shown);
       });
       MainForm->FindAction("LineMachineMI")->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(!chooser.Titles.empty(), 5000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 5000));
     }
     EXPECT_NE(std::find(offered.begin(), offered.end(), "Punch Fixed"), offered.end())
         << ::testing::PrintToString(offered);
@@ -127,7 +127,7 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
             CloseModal(shown);
           });
           CallJobCommand(50, "");
-          QTRY_VERIFY_WITH_TIMEOUT(!settings.Titles.empty(), 5000);
+          EXPECT_TRUE(QTest::qWaitFor([&] { return !settings.Titles.empty(); }, 5000));
         }
         EXPECT_NE(std::find(nodes.begin(), nodes.end(), "Punch Fixed Tool"), nodes.end())
             << ::testing::PrintToString(nodes);
@@ -177,7 +177,7 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
             CloseModal(shown);
           });
           MainForm->FindAction("FabInfoMI")->trigger();
-          QTRY_VERIFY_WITH_TIMEOUT(!texts.empty(), 20000);
+          EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.empty(); }, 20000));
         }
         SetPartSolidBuilder(before);
         std::string all;

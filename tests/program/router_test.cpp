@@ -101,7 +101,7 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
         });
         editor.SelectObjects(plate, zeNone, false);
         MainForm->FindAction("PropertiesMI")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!properties.empty(), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !properties.empty(); }, 5000));
         bool named = false;
         for (const std::string& row : properties)
           if (row.find("|Router CNC Thru cut") != std::string::npos) named = true;
@@ -193,7 +193,7 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
             CloseModal(shown);
           });
           MainForm->FindAction("LineMachineMI")->trigger();
-          QTRY_VERIFY_WITH_TIMEOUT(!chooser.Titles.empty(), 5000);
+          EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 5000));
         }
         EXPECT_FALSE(offered.empty());
         for (const std::string& name : offered) EXPECT_EQ(name.find("Router"), std::string::npos) << name;

@@ -519,7 +519,7 @@ TEST(Shell, ThePriceWindowRunsOnTheJobOfTheOpenDesign) {
           price->PartQuantityEdit->selectAll();
           QTest::keyClicks(price->PartQuantityEdit, "7");
           EXPECT_TRUE(price->DelayTimer->isActive());
-          QTRY_VERIFY_WITH_TIMEOUT(!price->DelayTimer->isActive(), 5000);
+          EXPECT_TRUE(QTest::qWaitFor([&] { return !price->DelayTimer->isActive(); }, 5000));
           EXPECT_TRUE(price->PriceOptionsLV->isEnabled());
           EXPECT_EQ(price->PriceOptionsLV->topLevelItemCount(), 1);
           QTest::mouseClick(price->OkBtn, Qt::LeftButton);

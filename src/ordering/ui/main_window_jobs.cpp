@@ -12,6 +12,7 @@
 
 #include "app/features_manager.h"
 #include "app/price_file_manager.h"
+#include "app/shell_services.h"
 #include "app/ui/main_form.h"
 #include "drawing/collection.h"
 #include "drawing/drawing_container.h"
@@ -89,6 +90,10 @@ TMainWindowJobs::TMainWindowJobs(IJobCommandWindow& window, CVellworks& works)
   bodies.AnalyzeDesign = [this] { return AnalyzeDesign(); };
   bodies.PriceDesign = [this] { return PriceDesign(); };
   bodies.AddDimensions = [this] { return AddDimensions(); };
+  bodies.ShowCoordinatorInfo = [] {
+    if (ShellSlots().ShowPricingInfo) ShellSlots().ShowPricingInfo();
+    return true;
+  };
   FDispatcher = std::make_unique<CJobCommandDispatcher>(std::move(bodies));
   FDispatcher->Repaint = [this] { FWindow.Editor().ForcedInvalidate(); };
   MachineChooser = [this](CGroup* selection) {
@@ -417,8 +422,8 @@ void InstallJobCommandControls(TMainForm& form, TMainWindowJobs& jobs) {
   // Dimensioning is the maker's tool: hidden unless the settings say whether it shows.
   if (QAction* dimension = form.FindAction("AddDimesionMenuItem"))
     dimension->setVisible(CRegistryManager(kAppSettingsKey, true).ReadBoolDef(kDimensioningVisibleSetting, false));
-  // The coordinators' information item (an empty command) heads their menu; the line popup's
-  // machine item, where the window has one, chooses the machine.
+  // The coordinators' information item (the pricing information window) heads their menu; the
+  // line popup's machine item, where the window has one, chooses the machine.
   if (QMenu* coor = form.FindMenu("CoordMenuItem")) {
     QAction* info = form.FindAction("PricingInfoItem");
     if (info == nullptr) {

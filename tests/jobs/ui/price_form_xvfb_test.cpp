@@ -129,7 +129,7 @@ TEST_F(PriceWindowOnScreen, CustomerChangesTheQuantityAndPressesOk) {
     EXPECT_TRUE(form.DelayTimer->isActive());
     NextPlans = plans;
     // The recalculation comes two seconds after the last key.
-    QTRY_VERIFY_WITH_TIMEOUT(!form.DelayTimer->isActive(), 4000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.DelayTimer->isActive(); }, 4000));
     EXPECT_EQ(Runs, 2);
     EXPECT_EQ(form.LabelMark->text().toStdString(), "+/- 3");
     // The first row after a new quantity; the customer takes the second and presses OK.
