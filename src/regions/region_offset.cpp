@@ -33,6 +33,31 @@ bool TurnsAwayFromOffset(const CEPrimitive* arrivingOn, const CEPrimitive* leavi
   return distance > 0 ? turn < -scale : turn > scale;
 }
 
+// The unit direction in which the primitive runs at its start or end: a straight's own, an arc's
+// tangent there; nothing (0, 0) for other kinds.
+CEPoint RunningDirection(const CEPrimitive* p, bool atStart) {
+  CEPoint d{0.0, 0.0};
+  if (p->GetKind() == 'S') {
+    d = {p->GetEndPoint().x - p->GetStartPoint().x, p->GetEndPoint().y - p->GetStartPoint().y};
+  } else if (p->GetKind() == 'A') {
+    const auto* arc = static_cast<const CEArc*>(p);
+    const CEPoint at = atStart ? arc->GetStartPoint() : arc->GetEndPoint();
+    const CEPoint radial{at.x - arc->Centre.x, at.y - arc->Centre.y};
+    d = arc->CounterClockwise ? CEPoint{-radial.y, radial.x} : CEPoint{radial.y, -radial.x};
+  }
+  const double length = std::hypot(d.x, d.y);
+  return length > 0 ? CEPoint{d.x / length, d.y / length} : CEPoint{0.0, 0.0};
+}
+
+// Whether the source corner from arriving into leaving turns towards the offset's side by a
+// clear angle (more than a milliradian), so that their copies part there. Near a tangent
+// corner the copies may cross right at it, which the trimming handles.
+bool ClearlyTurnsTowardsOffset(const CEPrimitive* arriving, const CEPrimitive* leaving, double distance) {
+  const CEPoint t1 = RunningDirection(arriving, false), t2 = RunningDirection(leaving, true);
+  const double turn = t1.x * t2.y - t1.y * t2.x;
+  return distance > 0 ? turn > 1e-3 : turn < -1e-3;
+}
+
 // The joint between the end of cur and the start of next where their copies part; corner is
 // the source corner between them.
 std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive* next, const CEPoint& corner,
@@ -275,8 +300,8 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
       // Copies that part at a corner turning towards the offset's side may still cross farther
       // on (an arc's copy curving back): that crossing is no corner of theirs, and trimming
       // there would cut the joint about the corner out of the outline. The loops resolve it.
-      const bool parting = apart && adjacent && !cur->IsChord &&
-                           !TurnsAwayFromOffset(curSource, nextSource, distance);
+      const bool parting =
+          apart && adjacent && !cur->IsChord && ClearlyTurnsTowardsOffset(curSource, nextSource, distance);
       bool crossing = !parting && CEPrimitive::Intersects(cur, next);
       TCrossPoint nearest = GetNearestCrossing(next->GetStartPoint());
       if (crossing && nearest.Valid && PointsEqual(nearest.Point, cur->GetStartPoint()) &&

@@ -55,7 +55,9 @@ TEST(OffsetOutlines, LoopsMatchShapelysRoundBuffers) {
   // (a straight 0.007 long took a point beside it for one on it, and its cutting never ended);
   // polygons 655 and 787, whose copies of an arc and a straight part at their corner and cross
   // again farther on (trimmed at that crossing, the joint about the corner was lost); polygon
-  // 823, where GEOS's buffer leaves out a stretch that lies 12.9 inside the outline.
+  // 823, where GEOS's buffer leaves out a stretch that lies 12.9 inside the outline; polygons
+  // 591 and 891, whose nearly tangent corners cross right at the corner (a slightly wrong turn
+  // would part them by a loop round the corner).
   std::vector<int> indices;
   if (const char* only = std::getenv("TESS_OFFSET_OUTLINE_ONLY")) {
     std::istringstream list(only);
@@ -64,7 +66,7 @@ TEST(OffsetOutlines, LoopsMatchShapelysRoundBuffers) {
     for (int index = 0; index < kOutlines; index += Step()) indices.push_back(index);
   }
   if (!std::getenv("TESS_OFFSET_OUTLINE_ONLY"))
-    for (const int index : {489, 655, 787, 823})
+    for (const int index : {489, 591, 655, 787, 823, 891})
       if (index % Step() != 0) indices.push_back(index);
   for (const int index : indices) {
     const TGeneratedOutline outline = GenerateOutline(index);
