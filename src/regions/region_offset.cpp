@@ -19,6 +19,45 @@ namespace {
 constexpr double kGridMargin = 0.002;
 constexpr double kSharpCornerOffset = 0.01;
 
+// Whether the source corner from arrivingOn into leavingOn turns away from the offset's side,
+// where the copies of its pieces overlap and meet; at a corner that turns towards that side
+// the copies part, and only a joint about the corner joins them. The turn is the sources': a
+// copy runs as its source does, but for an arc copied past its centre, which runs against it.
+bool TurnsAwayFromOffset(const CEPrimitive* arrivingOn, const CEPrimitive* leavingOn, double distance) {
+  const CEPoint arriving = arrivingOn->GetDirectionPoint(false), leaving = leavingOn->GetDirectionPoint(true);
+  const CEPoint arrivedAt = arrivingOn->GetEndPoint(), leftFrom = leavingOn->GetStartPoint();
+  const CEPoint t1{arrivedAt.x - arriving.x, arrivedAt.y - arriving.y};
+  const CEPoint t2{leaving.x - leftFrom.x, leaving.y - leftFrom.y};
+  const double turn = t1.x * t2.y - t1.y * t2.x;
+  const double scale = 1e-9 * std::hypot(t1.x, t1.y) * std::hypot(t2.x, t2.y);
+  return distance > 0 ? turn < -scale : turn > scale;
+}
+
+// The unit direction in which the primitive runs at its start or end: a straight's own, an arc's
+// tangent there; nothing (0, 0) for other kinds.
+CEPoint RunningDirection(const CEPrimitive* p, bool atStart) {
+  CEPoint d{0.0, 0.0};
+  if (p->GetKind() == 'S') {
+    d = {p->GetEndPoint().x - p->GetStartPoint().x, p->GetEndPoint().y - p->GetStartPoint().y};
+  } else if (p->GetKind() == 'A') {
+    const auto* arc = static_cast<const CEArc*>(p);
+    const CEPoint at = atStart ? arc->GetStartPoint() : arc->GetEndPoint();
+    const CEPoint radial{at.x - arc->Centre.x, at.y - arc->Centre.y};
+    d = arc->CounterClockwise ? CEPoint{-radial.y, radial.x} : CEPoint{radial.y, -radial.x};
+  }
+  const double length = std::hypot(d.x, d.y);
+  return length > 0 ? CEPoint{d.x / length, d.y / length} : CEPoint{0.0, 0.0};
+}
+
+// Whether the source corner from arriving into leaving turns towards the offset's side by a
+// clear angle (more than a milliradian), so that their copies part there. Near a tangent
+// corner the copies may cross right at it, which the trimming handles.
+bool ClearlyTurnsTowardsOffset(const CEPrimitive* arriving, const CEPrimitive* leaving, double distance) {
+  const CEPoint t1 = RunningDirection(arriving, false), t2 = RunningDirection(leaving, true);
+  const double turn = t1.x * t2.y - t1.y * t2.x;
+  return distance > 0 ? turn > 1e-3 : turn < -1e-3;
+}
+
 // The joint between the end of cur and the start of next where their copies part; corner is
 // the source corner between them.
 std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive* next, const CEPoint& corner,
@@ -34,17 +73,7 @@ std::unique_ptr<CEPrimitive> MakeJoint(const CEPrimitive* cur, const CEPrimitive
   // Copies of a corner that turns away from the offset's side part only when they are too
   // short to meet; an arc round the corner would then loop right round it (the long way) and
   // cross everything near. A straight closes that gap; the loops sort out the fold it makes.
-  // The turn is the source's: a copy runs as its source does, but for an arc copied past its
-  // centre, which runs against it.
-  const CEPrimitive* arrivingOn = curSource ? curSource : cur;
-  const CEPrimitive* leavingOn = nextSource ? nextSource : next;
-  const CEPoint arriving = arrivingOn->GetDirectionPoint(false), leaving = leavingOn->GetDirectionPoint(true);
-  const CEPoint arrivedAt = arrivingOn->GetEndPoint(), leftFrom = leavingOn->GetStartPoint();
-  const CEPoint t1{arrivedAt.x - arriving.x, arrivedAt.y - arriving.y};
-  const CEPoint t2{leaving.x - leftFrom.x, leaving.y - leftFrom.y};
-  const double turn = t1.x * t2.y - t1.y * t2.x;
-  const double scale = 1e-9 * std::hypot(t1.x, t1.y) * std::hypot(t2.x, t2.y);
-  if (distance > 0 ? turn < -scale : turn > scale) {
+  if (TurnsAwayFromOffset(curSource ? curSource : cur, nextSource ? nextSource : next, distance)) {
     auto straight = std::make_unique<CEStraight>(from, to);
     straight->OffsetMark = true;
     return straight;
@@ -263,7 +292,17 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
     // A lone primitive has no corner with itself.
     if (next != cur && cur->GetKind() != 'C' && next->GetKind() != 'C') {
       const bool apart = PointsDiffer(cur->GetEndPoint(), next->GetStartPoint());
-      bool crossing = CEPrimitive::Intersects(cur, next);
+      // The sources' own corner tells how it turns, where no copy was dropped between them.
+      const CEPrimitive* curSource = sourceOf(cur);
+      const CEPrimitive* nextSource = sourceOf(next);
+      const bool adjacent = curSource && nextSource &&
+                            (curSource->Next ? curSource->Next == nextSource : nextSource == source->First);
+      // Copies that part at a corner turning towards the offset's side may still cross farther
+      // on (an arc's copy curving back): that crossing is no corner of theirs, and trimming
+      // there would cut the joint about the corner out of the outline. The loops resolve it.
+      const bool parting =
+          apart && adjacent && !cur->IsChord && ClearlyTurnsTowardsOffset(curSource, nextSource, distance);
+      bool crossing = !parting && CEPrimitive::Intersects(cur, next);
       TCrossPoint nearest = GetNearestCrossing(next->GetStartPoint());
       if (crossing && nearest.Valid && PointsEqual(nearest.Point, cur->GetStartPoint()) &&
           PointsEqual(nearest.Point, next->GetEndPoint())) {
@@ -284,14 +323,9 @@ int CERegion::BuildOffset(const CERegion* source, CERegion* target, double dista
         listCorner(next, mode == 1 || mode == 2);
         // Every copy has its corner; a piece the target held before has none.
         const CEPoint* corner = cornerOf(next);
-        // The sources' own corner tells how it turns, where no copy was dropped between them.
-        const CEPrimitive* curSource = sourceOf(cur);
-        const CEPrimitive* nextSource = sourceOf(next);
-        const bool adjacent = curSource && nextSource &&
-                              (curSource->Next ? curSource->Next == nextSource : nextSource == source->First);
         std::unique_ptr<CEPrimitive> joint =
             MakeJoint(cur, next, corner ? *corner : next->GetStartPoint(), distance,
-                      adjacent ? sourceOf(cur) : nullptr, adjacent ? sourceOf(next) : nullptr);
+                      adjacent ? curSource : nullptr, adjacent ? nextSource : nullptr);
         CEPrimitive* inserted = joint.get();
         const bool arc = joint->GetKind() == 'A';
         target->InsertAfterCurrent(std::move(joint));

@@ -10,8 +10,8 @@ Output (argv[2]): per B record, "OK <id>" or "BAD <id> <why>".
 The outlines come with their arcs cut into chords of sagitta 1e-4 (SAGITTA); shapely's round
 joins get 256 segments a quarter turn. Our loops must be as many as shapely's parts (slivers of no area apart on both sides), simple and
 counter-clockwise; sampled points of our outlines must lie at the offset distance from the
-source's outline (within NEAR), and sampled points of shapely's must lie near ours; the areas
-must agree within 1.5 sagittas times the outline's length (the source's chords lie up to a
+source's outline (within NEAR), and sampled points of shapely's that lie at the distance must lie
+near ours; the areas must agree within 1.5 sagittas times the outline's length (the source's chords lie up to a
 sagitta inside its arcs, and both sides are chorded).
 
 Where the areas differ by more, each piece of the difference is judged by the rule that
@@ -54,10 +54,12 @@ def sample(coords, count):
     return coords[::step]
 
 
-def far_point(points, line):
-    """The first point farther than NEAR from the line, or None."""
+def far_point(points, line, outline, d):
+    """The first point farther than NEAR from the line, or None. A point that is not itself
+    |d| from the source's outline is no point of the offset's outline (GEOS simplified its
+    input there): the areas judge that stretch."""
     for p in points:
-        if line.distance(Point(p)) > NEAR:
+        if line.distance(Point(p)) > NEAR and abs(outline.distance(Point(p)) - abs(d)) <= NEAR:
             return p
     return None
 
@@ -135,7 +137,7 @@ def check(rid, source, d, loops):
             return "BAD %s our point (%.6f, %.6f) is not %g from the source" % (rid, p[0], p[1], abs(d))
     ours_line = MultiLineString([list(p.exterior.coords) for p in loops])
     for part in ref:
-        p = far_point(sample(list(part.exterior.coords), SAMPLES), ours_line)
+        p = far_point(sample(list(part.exterior.coords), SAMPLES), ours_line, source.exterior, d)
         if p is not None:
             return "BAD %s shapely's point (%.6f, %.6f) lies off our outline" % (rid, p[0], p[1])
     ours_area = sum(p.area for p in loops)

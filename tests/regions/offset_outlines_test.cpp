@@ -6,7 +6,8 @@
 //
 // The set holds 1,000 outlines; this test takes every tenth of them (and the ones that once
 // failed), so that it stays quick.
-// TESS_OFFSET_OUTLINE_STEP=1 in the environment takes them all (tools/check-offset-outlines).
+// TESS_OFFSET_OUTLINE_STEP=1 in the environment takes them all (tools/check-offset-outlines);
+// TESS_OFFSET_OUTLINE_ONLY="655 787" takes only those.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -51,11 +52,22 @@ TEST(OffsetOutlines, LoopsMatchShapelysRoundBuffers) {
   input.precision(17);
   int records = 0;
   // Beside the sample, outlines that once went wrong: comb 489 at 2.5 times its narrowest gap
-  // (a straight 0.007 long took a point beside it for one on it, and its cutting never ended).
+  // (a straight 0.007 long took a point beside it for one on it, and its cutting never ended);
+  // polygons 655 and 787, whose copies of an arc and a straight part at their corner and cross
+  // again farther on (trimmed at that crossing, the joint about the corner was lost); polygon
+  // 823, where GEOS's buffer leaves out a stretch that lies 12.9 inside the outline; polygons
+  // 591 and 891, whose nearly tangent corners cross right at the corner (a slightly wrong turn
+  // would part them by a loop round the corner).
   std::vector<int> indices;
-  for (int index = 0; index < kOutlines; index += Step()) indices.push_back(index);
-  for (const int index : {489})
-    if (index % Step() != 0) indices.push_back(index);
+  if (const char* only = std::getenv("TESS_OFFSET_OUTLINE_ONLY")) {
+    std::istringstream list(only);
+    for (int index; list >> index;) indices.push_back(index);
+  } else {
+    for (int index = 0; index < kOutlines; index += Step()) indices.push_back(index);
+  }
+  if (!std::getenv("TESS_OFFSET_OUTLINE_ONLY"))
+    for (const int index : {489, 591, 655, 787, 823, 891})
+      if (index % Step() != 0) indices.push_back(index);
   for (const int index : indices) {
     const TGeneratedOutline outline = GenerateOutline(index);
     ASSERT_TRUE(outline.Region) << "no valid outline drawn for " << outline.Name;
