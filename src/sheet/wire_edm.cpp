@@ -61,11 +61,10 @@ void CWireEDM::LoadSpeedsTableColumns() {
   CollectThicknessColumns(kMinHolePrefix, FMinHoleColumns);
   if (!FTableProblem.empty()) return;
   const AnsiString name = GetSpeedsTableName();
-  if (FMaterialCostColumns.empty() || FRegionStartCostColumns.empty()) {
+  // Without its costs the wire cannot be priced; its smallest holes still count.
+  if (FMaterialCostColumns.empty() || FRegionStartCostColumns.empty())
     FCostsProblem = "The table \"" + name + "\" of the price file has no cutting cost columns (\"" +
                     kMaterialCostPrefix + "\" and \"" + kRegionStartCostPrefix + "\").";
-    return;
-  }
   try {
     FSpeedsTable->First();
     for (std::int32_t i = 0; i < FSpeedsTable->GetRecordCount(); ++i) {

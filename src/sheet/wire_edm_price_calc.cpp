@@ -131,15 +131,11 @@ void CWireEDMPriceCalc::ExplainStackCost(const TWireEDMStackCost& s) {
   if (CInfoCollection* info = Info()) {
     info->ReserveGridElem(kWireEDMCuttingComponentCaption, "");
     info->AddNode(kWireEDMCuttingComponentCaption, true, -1);
-    info->BeginCustomGrid();
-    info->AddGridColumn("Qty", 50);
-    info->AddGridColumn("Parameter", 140);
-    info->AddGridColumn("Unit", 40);
-    info->AddGridColumn("Value", 100);
-    info->AddGridColumn("Amount", 80);
+    // Qty, Parameter, Unit, Value and Amount.
+    info->BeginGrid(4, false, true);
     auto row = [info](const AnsiString& quantity, const char* parameter, const char* unit, const AnsiString& value,
                       double amount, const AnsiString& hint) {
-      info->AddCellsRow({quantity, parameter, unit, value, Money(amount)});
+      info->AddRow(quantity, parameter, value, Money(amount), unit);
       info->SetRowHint(hint);
     };
     row(Number(fullStarts), "Start inner region", "", Money(s.Start), fullStartCost, full);
