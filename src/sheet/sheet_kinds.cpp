@@ -5,6 +5,7 @@
 #include "sheet/punch_fixed.h"
 #include "sheet/router_cnc.h"
 #include "sheet/sheet_params.h"
+#include "sheet/wire_edm.h"
 
 void RegisterSheetMachineKinds() {
   RegisterSheetParamsClass();
@@ -20,5 +21,8 @@ void RegisterSheetMachineKinds() {
   });
   RegisterMachineKind(mtWaterJet, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
     return NewMachine<CWaterJet>(owner, mti);
+  });
+  RegisterMachineKind(mtWireEDM, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CWireEDM>(owner, mti);
   });
 }

@@ -340,6 +340,10 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
       ASSERT_NE(dynamic_cast<CSheetMachine*>(machine), nullptr);
       EXPECT_EQ(machine->GetMTI(), beam == mtLaserCutter ? 8 : 25);
     }
+    // The wire EDM, a beam cutter of its own.
+    EXPECT_TRUE(IsMachineKindRegistered(mtWireEDM));
+    ASSERT_NE(dynamic_cast<CSheetMachine*>(Vellworks->MachineToolByMTT(mtWireEDM)), nullptr);
+    EXPECT_EQ(Vellworks->MachineToolByMTT(mtWireEDM)->GetMTI(), 26);
     // The mill's settings block is read past while the shop has no mill kind.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
   });
