@@ -49,7 +49,7 @@ void CCNCPunchPriceCalculator::CalculateRegionsPunching() {
   TListT<CDrawingPrim> outer(false, true);
   top->GetOuterRegions(&outer, false);
 
-  CCNCPunchPrimitiveInfoCalculator punching(FCNCPunch);
+  CCNCPunchPrimitiveInfoCalculator punching(FCNCPunch, this);
   // Hours of the hits at the rate of their stroke.
   auto hours = [](const TCNCPunchPrimitiveInfo& info) {
     return info.StrokesPerMinute > 0 ? info.Hits / static_cast<double>(info.StrokesPerMinute) / 60.0 : 0.0;

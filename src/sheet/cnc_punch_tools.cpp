@@ -26,7 +26,8 @@ double PunchToolWidth(const TCNCPunchTool& tool) { return RoundTo(InchToMm(tool.
 
 double PunchToolPerimeter(const TCNCPunchTool& tool) {
   if (IsRectangular(tool)) return InchToMm(2.0 * tool.X + 2.0 * tool.Y);
-  return InchToMm(2.0 * M_PI * tool.X);
+  // X is the diameter: the circumference is pi times it.
+  return InchToMm(M_PI * tool.X);
 }
 
 // ---------------------------------------------------------------- loading

@@ -76,8 +76,11 @@ std::int32_t NibbleHitsAsChords(double radius, double accuracy, double sweep) {
 
 // ---------------------------------------------------------------- the calculator
 
-CCNCPunchPrimitiveInfoCalculator::CCNCPunchPrimitiveInfoCalculator(CCNCPunch& machine)
-    : FMachine(machine), FTools(machine.RequireToolsLibrary()) {
+CCNCPunchPrimitiveInfoCalculator::CCNCPunchPrimitiveInfoCalculator(CCNCPunch& machine,
+                                                                   CBasicPunchCalculator* calculator)
+    : FMachine(machine), FCalculator(calculator), FTools(machine.RequireToolsLibrary()) {
+  if (FCalculator == nullptr) FCalculator = dynamic_cast<CBasicPunchCalculator*>(machine.GetPriceCalculator());
+  ZASSERT_TEXT(FCalculator != nullptr, "PriceCalculator != NULL");
   FPressTonnage = machine.GetPressTonnage();
   FAccuracy = machine.GetRoundShapesAccuracy();
 }
@@ -100,8 +103,7 @@ TCNCPunchPrimitiveInfo CCNCPunchPrimitiveInfoCalculator::Calculate(CDrawingPrim*
   info.Primitive = primitive;
   info.IsInner = outerRegions->IndexOf(top) == -1;
 
-  auto* calculator = dynamic_cast<CBasicPunchCalculator*>(FMachine.GetPriceCalculator());
-  ZASSERT_TEXT(calculator != nullptr, "PriceCalculator != NULL");
+  CBasicPunchCalculator* calculator = FCalculator;
   const double pressLimit = calculator->GetMaxCutLengthPerStroke(FPressTonnage);
 
   info.Tool = nullptr;

@@ -12,6 +12,7 @@
 #include "foundation/lists.h"
 #include "foundation/types.h"
 
+class CBasicPunchCalculator;
 class CCNCPunch;
 class CCNCPunchToolsLibrary;
 class CDrawingPrim;
@@ -52,7 +53,8 @@ class CCNCPunchPrimitiveInfoCalculator {
 public:
   // Reads the press tonnage (the bound fabricator machine's, else the largest) and the accuracy
   // of nibbling; a catalogue-less machine or an accuracy not above 0 is the price file's error.
-  explicit CCNCPunchPrimitiveInfoCalculator(CCNCPunch& machine);
+  // The press limit and the rate come from the calculator given, else the machine's own.
+  explicit CCNCPunchPrimitiveInfoCalculator(CCNCPunch& machine, CBasicPunchCalculator* calculator = nullptr);
 
   // With checkFloorTool, a curve no catalogue tool can nibble and a line that is neither a
   // straight, an arc nor a circle are the record's price error (EPriceCalculation); without it
@@ -69,6 +71,7 @@ private:
   void CalculateRectangularCutout(TCNCPunchPrimitiveInfo& info, CDrawingPrim* group, double pressLimit);
 
   CCNCPunch& FMachine;
+  CBasicPunchCalculator* FCalculator;
   CCNCPunchToolsLibrary& FTools;
   double FPressTonnage = 0.0;
   double FAccuracy = 0.0;
