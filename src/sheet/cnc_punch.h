@@ -68,6 +68,12 @@ public:
   void ReadData() override {}
   void SetDefaults() override {}
   void Assign(TComponent*) override {}
+  // A punched line is always a through cut whose settings were never given.
+  bool IsUnset() override { return true; }
+  void SetThroughCut(bool) override {}
+  void SetZeroDepth(double) override {}
+  void SetDepth(double, double) override {}
+  void SetSecondFraction(double, double) override {}
   // Made on the first request and owned by these parameters; the same object afterwards.
   CMachineOperationParams* GetOperationParams() override;
   // The operation parameters of a CNC punch line are never stored.

@@ -16,6 +16,7 @@
 #include "foundation/units.h"
 #include "sheet/cnc_punch.h"
 #include "sheet/cnc_punch_expert.h"
+#include "support/beam_fixture.h"
 #include "support/runnable_expert.h"
 #include "support/sheet_fixture.h"
 
