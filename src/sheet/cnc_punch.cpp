@@ -1,7 +1,6 @@
 #include "sheet/cnc_punch.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "drawing/circular.h"
 #include "drawing/machine_drawing_container.h"
-#include "drawing/straight.h"
 #include "foundation/assertion.h"
 #include "foundation/data_table.h"
 #include "foundation/number_text.h"

@@ -20,7 +20,8 @@ struct TCNCPunchTool;
 struct TCNCPunchToolsUsingInfo {
   double Hits = 0.0;
   double Time = 0.0;     // hours
-  double Tonnage = 0.0;  // metric tons, the largest press of the enabled fabricator machines
+  // Metric tons: the bound fabricator machine's press (the largest of the enabled ones without one).
+  double Tonnage = 0.0;
   // The distinct tools, each once, in the order of first use.
   std::vector<const TCNCPunchTool*> Tools;
 };

@@ -196,10 +196,11 @@ TEST_F(CNCPunchExpertTest, OnePieceIsToldAboutSeveralDesignsAndAThickSheetAboutM
     SetThickness(thickness);
     const auto errors = Run(&CCNCPunchExpert::AdviseMillForThickMaterial, memAnalyze);
     ASSERT_EQ(errors.size(), advised ? 1u : 0u) << thickness;
-    if (advised)
+    if (advised) {
       EXPECT_EQ(errors[0]->FMessage, "Specified material thickness (" + FormatLengthInDisplayUnitsDefault(4.0) +
                                          ") can be punched but it is recommended to change to Mill 3-Axis CNC for "
                                          "improved machining of thick materials.");
+    }
   }
 }
 

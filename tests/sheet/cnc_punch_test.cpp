@@ -200,7 +200,9 @@ TEST_F(CNCPunchMachineTest, SpecificationsNameBothTolerancesAndTheHitsPerPieceOr
       EXPECT_EQ(lines[sheetLines.size()].Value, FormatLengthSignificant(0.127, 0));
       EXPECT_EQ(lines[sheetLines.size() + 1].Value, FormatLengthSignificant(0.0508, 0));
     }
-    if (c.Added.size() == 3) EXPECT_EQ(lines.back().Value, "0") << "nothing priced yet";
+    if (c.Added.size() == 3) {
+      EXPECT_EQ(lines.back().Value, "0") << "nothing priced yet";
+    }
   }
   // Two separate pieces on the sheet: the hits are per set.
   Rectangle(200, 0, 260, 40, kThroughCut, kCNCPunchLine);

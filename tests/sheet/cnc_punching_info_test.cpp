@@ -67,8 +67,8 @@ TEST_F(CNCPunchingInfoTest, HolesArePunchedInOneHitNearAToolsSizeAndNibbledOther
     EXPECT_TRUE(info.IsInner) << c.What;
     EXPECT_EQ(info.ShapeClass, c.Class) << c.What;
     EXPECT_EQ(info.Tool, Tool(c.Tool)) << c.What;
-    if (c.Hits > 0) EXPECT_EQ(info.Hits, c.Hits) << c.What;
-    else EXPECT_EQ(info.Hits, NibbleHitsFromCentreSide(c.Radius, 6.35, kA, 2 * M_PI)) << c.What;
+    const std::int32_t hits = c.Hits > 0 ? c.Hits : NibbleHitsFromCentreSide(c.Radius, 6.35, kA, 2 * M_PI);
+    EXPECT_EQ(info.Hits, hits) << c.What;
     EXPECT_DOUBLE_EQ(info.StrokeLength, PunchToolLength(*info.Tool)) << c.What;
     EXPECT_EQ(info.StrokesPerMinute, 0) << "no rate asked for";
     Top()->DeleteItem(hole);
