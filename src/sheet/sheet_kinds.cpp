@@ -1,6 +1,7 @@
 #include "sheet/sheet_kinds.h"
 
 #include "sheet/beam_cutter.h"
+#include "sheet/cnc_punch.h"
 #include "sheet/laser_water_jet.h"
 #include "sheet/punch_fixed.h"
 #include "sheet/router_cnc.h"
@@ -10,6 +11,7 @@
 void RegisterSheetMachineKinds() {
   RegisterSheetParamsClass();
   RegisterLCMParamsClass();
+  RegisterCNCPunchKind();
   RegisterMachineKind(mtRouterCNC, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
     return NewMachine<CRouterCNC>(owner, mti);
   });

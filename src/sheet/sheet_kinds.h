@@ -3,6 +3,7 @@
 // is made.
 #pragma once
 
-// Registers the router (21), the laser (5), the water jet (18), the wire EDM (19) and the
-// fixed-tool punch (1), and the classes CSheetParams and CLCMParams.
+// Registers the router (21), the laser (5), the water jet (18), the wire EDM (19), the
+// fixed-tool punch (1) and the CNC punch (16), and the classes CSheetParams, CLCMParams and the
+// CNC punch's parameters.
 void RegisterSheetMachineKinds();

@@ -206,7 +206,7 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     SetPartSolidBuilder(before);
 
     // Job | Material: the 25.4 mm stock is thicker than the lasers cut aluminium, so it is greyed;
-    // the 6.35 mm stock is not.
+    // the 1.5 mm and 6.35 mm stocks are not.
     std::vector<std::pair<std::string, bool>> thicknesses;
     {
       ModalSteps window([&thicknesses](QWidget* shown) {
@@ -225,8 +225,9 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
       material->trigger();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Titles.empty(); }, 10000));
     }
-    ASSERT_EQ(thicknesses.size(), 2u) << ::testing::PrintToString(thicknesses);
+    ASSERT_EQ(thicknesses.size(), 3u) << ::testing::PrintToString(thicknesses);
     EXPECT_FALSE(thicknesses[0].second) << thicknesses[0].first;
-    EXPECT_TRUE(thicknesses[1].second) << thicknesses[1].first;
+    EXPECT_FALSE(thicknesses[1].second) << thicknesses[1].first;
+    EXPECT_TRUE(thicknesses[2].second) << thicknesses[2].first;
   });
 }

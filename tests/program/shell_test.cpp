@@ -110,6 +110,7 @@
 #include "program/support/run_program.h"
 #include "program_start.h"
 #include "drawing/component_stream.h"
+#include "sheet/cnc_punch.h"
 #include "sheet/sheet_machine.h"
 
 using program_test::OneStartIsEnough;
@@ -344,6 +345,16 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_TRUE(IsMachineKindRegistered(mtWireEDM));
     ASSERT_NE(dynamic_cast<CSheetMachine*>(Vellworks->MachineToolByMTT(mtWireEDM)), nullptr);
     EXPECT_EQ(Vellworks->MachineToolByMTT(mtWireEDM)->GetMTI(), 26);
+    // The CNC punch, with its catalogue from the price file, and its lines' parameter classes.
+    EXPECT_TRUE(IsMachineKindRegistered(mtCNCPunch));
+    EXPECT_TRUE(IsComponentClassRegistered("CCNCPunchParams"));
+    EXPECT_TRUE(IsComponentClassRegistered("CCNCPunchOperationParams"));
+    auto* turret = dynamic_cast<CCNCPunch*>(Vellworks->MachineToolByMTT(mtCNCPunch));
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(turret->GetMTI(), 23);
+    EXPECT_EQ(turret->GetColor(), 0u);
+    ASSERT_NE(turret->GetToolsLibrary(), nullptr);
+    EXPECT_GT(turret->GetToolsLibrary()->GetCount(), 0);
     // The mill's settings block is read past while the shop has no mill kind.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
   });

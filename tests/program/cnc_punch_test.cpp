@@ -1,0 +1,182 @@
+// The CNC turret punch in the running program: Line | Machine offers "Punch CNC"; a plate of
+// 1.5 mm aluminium drawn for it with a rounded corner and four 1/2 inch holes gets the
+// convex-curves notice from Job | Price (F9), which lists plans at the sample price file's turret
+// punches; and the coordinator's pricing information explains the price with the mounting of the
+// used tools. The finisher
+// and the part's solid come with later subsystems: the test stands in a plain finisher kind and a
+// box for the plate.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/shell_services.h"
+#include "app/ui/main_form.h"
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "editor/editor_control.h"
+#include "experts/expert_error.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/part.h"
+#include "jobs/part_solids.h"
+#include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/pricing_info_form.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "pricing/info_collection.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/run_program.h"
+#include "sheet/cnc_punch.h"
+#include "sheet/cnc_punch_price_calc.h"
+
+using namespace program_test;
+
+namespace {
+
+// The captions of every grid row of the job's pricing information.
+std::vector<std::string> InfoRowCaptions(const CInfoCollection* info) {
+  std::vector<std::string> captions;
+  for (std::int32_t i = 0; info != nullptr && i < info->ControlCount(); ++i)
+    if (const CInfoGrid* grid = info->GetControl(i)->Grid())
+      for (std::int32_t row = 0; row < grid->GetRowCount(); ++row) captions.push_back(grid->GetCell(1, row));
+  return captions;
+}
+
+// A 120 x 80 mm plate of the punch whose top right corner is rounded with radius 10.
+CGroup* RoundedPlate(CMachineDrawingContainer& top) {
+  std::vector<CGraphic*> lines{
+      top.AddStraightForMachine(mtCNCPunch, true, 0, 0, 120, 0),
+      top.AddStraightForMachine(mtCNCPunch, true, 120, 0, 120, 70),
+      top.AddArcForMachine(mtCNCPunch, true, 110, 70, 10, 0, M_PI / 2),
+      top.AddStraightForMachine(mtCNCPunch, true, 110, 80, 0, 80),
+      top.AddStraightForMachine(mtCNCPunch, true, 0, 80, 0, 0),
+  };
+  CGroup* plate = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  plate->SetLineMachineTool(mtCNCPunch);
+  return plate;
+}
+
+}  // namespace
+
+TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPunches) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  FinisherKind finisher;
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    auto* turret = dynamic_cast<CCNCPunch*>(Vellworks->MachineToolByMTT(mtCNCPunch));
+    ASSERT_NE(turret, nullptr) << "the start-up registers the CNC punch";
+    ASSERT_NE(turret->GetToolsLibrary(), nullptr);
+
+    // Line | Machine offers the turret for new lines.
+    CStraight* probe = top->AddStraight(0, 100, 50, 100);
+    MainForm->Editor().SelectObjects(probe, zeNone, false);
+    std::vector<std::string> offered;
+    {
+      ModalSteps chooser([&offered](QWidget* shown) {
+        if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
+          for (int i = 0; i < form->AllMachinesLB->count(); ++i)
+            offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
+        CloseModal(shown);
+      });
+      MainForm->FindAction("LineMachineMI")->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(!chooser.Titles.empty(), 5000);
+    }
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Punch CNC"), offered.end())
+        << ::testing::PrintToString(offered);
+    MainForm->Editor().ClearSelection();
+    top->DeleteItem(probe);
+
+    // The plate and four holes of the 1/2 inch tool, in 1.5 mm aluminium.
+    CGroup* plate = RoundedPlate(*top);
+    auto* corner = dynamic_cast<CArc*>(plate->GetItem(2));
+    ASSERT_NE(corner, nullptr);
+    for (double x : {25.0, 50.0, 75.0, 100.0}) top->AddCircleForMachine(mtCNCPunch, true, x, 40, 6.35);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtCNCPunch));
+
+    // Job | Price (F9): the convex corner's notice, and plans at the turrets 22 and 46.
+    PlateSolidBuilder solids(120.0, 80.0, 1.5, (120.0 * 80.0 - 4 * M_PI * 6.35 * 6.35) * 1.5);
+    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+    job.GetPart()->SetAllOutdated(true);
+    QAction* price = MainForm->FindAction("AnalyzeMI");
+    ASSERT_NE(price, nullptr);
+    const TPricedPlans priced = PriceThePart(price, 60000);
+    std::string notices;
+    for (const std::string& other : priced.Others) notices += other + "\n";
+    ASSERT_FALSE(priced.Rows.empty()) << notices;
+    // The notice does not block the price: each plan carries it among its messages.
+    for (CManufacturingPlan* plan : priced.Plans) {
+      ASSERT_NE(plan, nullptr);
+      CExpertErrorsManager messages;
+      plan->CollectMessages(&messages);
+      std::string texts;
+      for (int i = 0; i < messages.GetCount(); ++i) texts += messages.GetItem(i)->FMessage + "\n";
+      EXPECT_NE(texts.find("Convex curves are time-consuming on this machine.\nConsider lowering your cost by "
+                           "chamfering corners instead."),
+                std::string::npos)
+          << texts;
+    }
+    const std::set<std::string> turrets{"22", "46"};
+    bool atTurret = false;
+    for (const auto& row : priced.Rows) {
+      EXPECT_NE(row[0].find_first_of("0123456789"), std::string::npos) << row[0];
+      EXPECT_EQ(row[3], "") << row[0];
+      for (const std::string& id : turrets)
+        if (row[2].find(id) != std::string::npos) atTurret = true;
+    }
+    EXPECT_TRUE(atTurret) << ::testing::PrintToString(priced.Rows);
+    // The punching counted: four one-hit holes and the outline's hits, with three tools.
+    auto* calculator = dynamic_cast<CCNCPunchPriceCalculator*>(turret->GetPriceCalculator());
+    ASSERT_NE(calculator, nullptr);
+    EXPECT_GT(calculator->GetToolsUsingInfo().Hits, 4.0);
+    EXPECT_EQ(calculator->GetToolsUsingInfo().Tools.size(), 3u);
+
+    // The coordinator's pricing information: the price explained, the tools' mounting among the
+    // setup rows. (The Info... item of the coordinators' menu runs the empty job command 55.)
+    std::vector<std::string> captions;
+    bool infoShown = false;
+    {
+      ModalSteps info([&](QWidget* shown) {
+        if (auto* chooser = qobject_cast<TChooseMfgPlanForm*>(shown)) {
+          if (chooser->PriceOptionsLV->topLevelItemCount() > 0)
+            chooser->PriceOptionsLV->setCurrentItem(chooser->PriceOptionsLV->topLevelItem(0));
+          QTimer::singleShot(0, chooser, [chooser] { chooser->OkBtn->click(); });
+          return;
+        }
+        if (qobject_cast<TPricingInfoForm*>(shown) != nullptr) {
+          infoShown = true;
+          captions = InfoRowCaptions(Vellworks->GetJob()->GetInfoCollection());
+        }
+        CloseModal(shown);
+      });
+      ASSERT_TRUE(static_cast<bool>(ShellSlots().ShowPricingInfo));
+      ShellSlots().ShowPricingInfo();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return infoShown; }, 60000));
+    }
+    SetPartSolidBuilder(before);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "SETUP: Used tools"), captions.end())
+        << ::testing::PrintToString(captions);
+  });
+}
