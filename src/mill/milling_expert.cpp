@@ -26,7 +26,7 @@
 namespace {
 
 // A part without a material has no thickness either: the material level tells the user so.
-constexpr const char* kNoMaterial = "Error: Material thickness is not specified.\nPlease set thickness using _UsingMaterialDlg_.";
+constexpr const char* kNoMaterial = "Error: Material thickness is not specified.\nPlease set thickness _UsingMaterialDlg_.";
 
 constexpr const char* kMaterialTypeNotCompatibleText =
     "Material type selected (%s) is not compatible.\nConsider selecting another material _UsingMaterialDlg_";

@@ -100,6 +100,7 @@
 #include "machines/fabrication_machine.h"
 #include "machines/machine_tool.h"
 #include "machines/machine_types.h"
+#include "mill/mill_services.h"
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
 #include "drawing/circular.h"
@@ -340,11 +341,13 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
       ASSERT_NE(dynamic_cast<CSheetMachine*>(machine), nullptr);
       EXPECT_EQ(machine->GetMTI(), beam == mtLaserCutter ? 8 : 25);
     }
-    // The mill's settings block is read past while the shop has no mill kind.
+    // The mill's settings block is read past while the shop has no mill kind; its expert is given.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
+    EXPECT_TRUE(static_cast<bool>(MillExpertFactory()));
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
+  EXPECT_FALSE(static_cast<bool>(MillExpertFactory()));
   EXPECT_EQ(MainForm, nullptr);
   EXPECT_EQ(AppPriceFileManager, nullptr);
   EXPECT_EQ(OpenedFilesManager, nullptr);
