@@ -24,9 +24,6 @@ public:
   // Both answer false in the base: the kind suggests nothing and chooses no thickness.
   virtual bool SuggestStock(TShapedMaterial& material, std::uint8_t option, double thickness);
   virtual bool ChooseThickness(double& thickness);
-  // Whether the material offers a stock piece smaller than the probe that still suits the part
-  // (exact: the same thickness only); false in the base.
-  virtual bool HasSmallerShape(TShapedMaterial& /*probe*/, bool /*exact*/, double /*thickness*/) { return false; }
 
   // Forgets the stock sizes a kind stored; the material dialog resets every chooser of the
   // part before the user picks a material.

@@ -266,25 +266,28 @@ bool CMillingExpert::AlignToBoundingCenter(TExpertError* error, const T2DPoint& 
 // ---------------------------------------------------------------- Mill 2D
 
 bool CMillingExpert::ValidateLinesFor2DMilling(CMachineDrawingContainer& drawing) {
-  const bool usedCopy = FUseWorkingCopy;
-  const bool recorded = FDoNotRecordErrors;
-  CMachineDrawingContainer* working = FWorkingView;
-  CMachineDrawingContainer* design = FDesignView;
+  // The command checks the drawing itself, outside any validation run: a check of its own takes
+  // the errors, so that a correction the user declines is recorded as in a run.
+  std::unique_ptr<CExpertCheck> scratch = CreateCheck();
   struct TRestore {
     CMillingExpert& Expert;
     bool UsedCopy, Recorded;
     CMachineDrawingContainer *Working, *Design;
+    CExpertCheck* Running;
     ~TRestore() {
       Expert.FUseWorkingCopy = UsedCopy;
       Expert.FDoNotRecordErrors = Recorded;
       Expert.FWorkingView = Working;
       Expert.FDesignView = Design;
+      Expert.FRunningCheck = Running;
+      Expert.FLastValidatorExpertError = nullptr;
     }
-  } restore{*this, usedCopy, recorded, working, design};
-  // The command checks the drawing itself, outside any validation run.
+  } restore{*this, FUseWorkingCopy, FDoNotRecordErrors, FWorkingView, FDesignView, FRunningCheck};
   FUseWorkingCopy = false;
-  FDoNotRecordErrors = true;
+  FDoNotRecordErrors = false;
   FWorkingView = FDesignView = &drawing;
+  FRunningCheck = scratch.get();
+  FRunningCheckClass = ecError;
   using TMethod = bool (CExpert::*)();
   static constexpr TMethod kChecks[] = {&CExpert::CheckOverlappingMembers, &CExpert::CheckThreeLinesAtPoint,
                                         &CExpert::CheckGroupConsistency,   &CExpert::CheckTIntersections,
@@ -292,12 +295,13 @@ bool CMillingExpert::ValidateLinesFor2DMilling(CMachineDrawingContainer& drawing
   bool again = true;
   while (again) {
     again = false;
-    GetExpertError()->Clear();
+    ResetError();
+    scratch->ClearErrors();
     for (TMethod check : kChecks) {
       if (HasError()) break;
       (this->*check)();
       // A correction the user accepted changed the drawing: every check runs again on it.
-      if (GetExpertError()->FCorrected) {
+      if (HasError() && GetExpertError()->FCorrected) {
         again = true;
         break;
       }

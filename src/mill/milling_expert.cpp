@@ -310,7 +310,8 @@ bool CMillingExpert::AdviseAllSurfacesCost() {
 
 bool CMillingExpert::AdviseSmallerStock() {
   CFabricationMachine* machine = FabricationMachine();
-  CShapeChooser* chooser = machine != nullptr ? machine->GetShapeChooser() : nullptr;
+  // Only the mill's own chooser knows the smaller stock; until it exists there is nothing to tell.
+  auto* chooser = dynamic_cast<IMillStockChooser*>(machine != nullptr ? machine->GetShapeChooser() : nullptr);
   TRawMaterial* material = FMachineTool->GetRawMaterial();
   if (chooser == nullptr || material == nullptr) return !HasError();
   CMaterialShape required;

@@ -22,6 +22,7 @@ class CDrawingPrim;
 class CMachineDrawingContainer;
 class CMill;
 class CMillingExpert;
+class TShapedMaterial;
 
 // The texts the checks report.
 inline constexpr const char* kToleranceNotAchievable =
@@ -80,6 +81,14 @@ struct TMillingCheckFamilies {
 };
 // Installs the families' checks for every milling expert; returns those it replaced.
 TMillingCheckFamilies SetMillingCheckFamilies(TMillingCheckFamilies families);
+
+// What the mill's stock chooser answers beside the base chooser: whether the material offers a
+// stock piece smaller than the probe that still suits the part (exact: of the same thickness).
+class IMillStockChooser {
+public:
+  virtual ~IMillStockChooser() = default;
+  virtual bool HasSmallerShape(TShapedMaterial& probe, bool exact, double thickness) = 0;
+};
 
 class CMillingExpert : public C3DExpert {
 public:

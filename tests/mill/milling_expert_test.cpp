@@ -729,6 +729,25 @@ TEST_F(MillingExpertTest, Mill2DValidationChecksTheDrawingAndThenItsOpenLines) {
   EXPECT_FALSE(expert.GetExpertError()->FMessage.empty());
 }
 
+TEST_F(MillingExpertTest, Mill2DValidationStartsAgainAfterACorrectionAndKeepsADeclinedOne) {
+  Plate();
+  CGroup* pocket = Rectangle(Top(), {20, 20}, {40, 40});
+  // One side of the pocket belongs to another machine: the group check offers to match it.
+  pocket->GetItem(2)->SetLineMachineTool(mtLaserCutter);
+  Top().AddStraightForMachine(mtMill, true, 60, 60, 70, 70);
+  MillExpert& expert = Expert();
+  Dialogs.Answer = false;
+  EXPECT_FALSE(expert.ValidateLinesFor2DMilling(Top()));
+  EXPECT_EQ(pocket->GetItem(2)->GetLineMachineTool(), mtLaserCutter) << "declined: the drawing stays";
+  const std::string declined = expert.GetExpertError()->FMessage;
+  // Accepted: the side is matched, the checks start again and reach the open line.
+  Dialogs.Answer = true;
+  EXPECT_FALSE(expert.ValidateLinesFor2DMilling(Top()));
+  EXPECT_EQ(pocket->GetItem(2)->GetLineMachineTool(), mtMill);
+  EXPECT_NE(expert.GetExpertError()->FMessage, declined);
+  EXPECT_FALSE(expert.GetExpertError()->FCorrected) << "the error left is the open line's";
+}
+
 TEST(RegionCentre, IsTheCentroidOfTheOutlineOrTheOriginWithoutAnItem) {
   T2DPoint centre{1, 1};
   GetRegionCenter(nullptr, centre);
