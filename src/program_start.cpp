@@ -85,6 +85,7 @@
 #include "mill/cut_tool_library.h"
 #include "millops/region_hooks.h"
 #include "mill/mill_kinds.h"
+#include "mill/milling_expert.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
@@ -577,6 +578,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The job's analysis asks the mill's region questions: the part's outline in a view and the
   // regions below a height.
   InstallMillRegionHooks();
+  // The mill's expert (its kind registers once its price calculator exists).
+  InstallMillingExpert();
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   int result = 0;
@@ -662,6 +665,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   if (runManager) runManager->Finish();
   RemoveExpertServices();
   FreeAppPricingModesManager();
+  RemoveMillingExpert();
   RemoveMillRegionHooks();
   SetUpdatedRegionBuilder(nullptr);
   SetPzovoChannel(nullptr);

@@ -116,6 +116,11 @@ CMill::CMill(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(ow
   RegisterColor(FName);
 
   FControlsFormClass = ControlsFormClass(kMillControlsFormClass);
+  // The expert's factory is installed at start-up, maybe after the mill is made.
+  FExpertClass = [](CMachineTool& machine) -> std::unique_ptr<IMachineExpert> {
+    const TExpertFactory factory = MillExpertFactory();
+    return factory ? factory(machine) : nullptr;
+  };
   // The assigner's subsystem may install its factory after the mill is made.
   FOperationAssignerClass = [](CMachineTool& machine) -> std::unique_ptr<IOperationAssigner> {
     const TOperationAssignerFactory factory = MillOperationAssignerFactory();

@@ -78,6 +78,10 @@ public:
   double GetSurfaceFinish() override { return FSettings.SurfaceFinish; }
   void SetSurfaceFinish(double microns) { FSettings.SurfaceFinish = microns; }
   const TMillSettings& GetSettings() const { return FSettings; }
+  // While the property panel asks the expert about a line it edits, the tolerance and surface
+  // finish checks pass.
+  bool GetExpertMode() const { return FExpertMode; }
+  void SetExpertMode(bool value) { FExpertMode = value; }
   bool HasMilledSurfaces() { return IsMilled(); }
   // The raw material's sawed-or-sheared-edges and needs-quenching attributes; false without one.
   bool IsMaterialPreCut();
@@ -202,6 +206,7 @@ private:
   std::int32_t FMachineId = -1;
   std::vector<TMachineProperties*> FMachineEntries;  // the fabricators manager's records
   double FHandlingTime = 0.0;
+  bool FExpertMode = false;
   std::vector<std::uint8_t> FMachineToolTypes;
   std::uint8_t FMachineTypeId = 0;
 };

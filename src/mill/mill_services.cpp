@@ -20,6 +20,10 @@ TOperationAssignerFactory& AssignerFactory() {
   static TOperationAssignerFactory factory;
   return factory;
 }
+TExpertFactory& ExpertFactory() {
+  static TExpertFactory factory;
+  return factory;
+}
 TMillSimulatorFactory& SimulatorFactory() {
   static TMillSimulatorFactory factory;
   return factory;
@@ -76,3 +80,7 @@ std::unique_ptr<CMachineSimulator> MakeMillSimulator(CMill& mill) {
   const TMillSimulatorFactory factory = Copy(SimulatorFactory());
   return factory ? factory(mill) : nullptr;
 }
+
+TExpertFactory SetMillExpertFactory(TExpertFactory factory) { return Replace(ExpertFactory(), std::move(factory)); }
+
+TExpertFactory MillExpertFactory() { return Copy(ExpertFactory()); }

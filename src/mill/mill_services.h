@@ -16,6 +16,7 @@
 #include "machines/machine_companions.h"
 
 class CCollectionDrawingContainer;
+class CDrawingPrim;
 class CMachineParams;
 class CMachineSimulator;
 class CMill;
@@ -70,6 +71,8 @@ public:
   virtual bool IsMachinedInside() = 0;
   // The planner's error for the region; empty when it planned the region.
   virtual AnsiString GetPlannerError() = 0;
+  // The primitives the planner's error names (none unless the planner keeps them).
+  virtual void GetPlannerErrorPrimitives(std::vector<CDrawingPrim*>& primitives) { primitives.clear(); }
 };
 
 // The zones of a line's parameters (its operation parameters); null when the parameters are of
@@ -151,6 +154,10 @@ TOperationAssignerFactory MillOperationAssignerFactory();
 using TMillSimulatorFactory = std::function<std::unique_ptr<CMachineSimulator>(CMill& mill)>;
 TMillSimulatorFactory SetMillSimulatorFactory(TMillSimulatorFactory factory);
 std::unique_ptr<CMachineSimulator> MakeMillSimulator(CMill& mill);
+
+// The mill's expert (made on first use); the milling expert installs its factory at start-up.
+TExpertFactory SetMillExpertFactory(TExpertFactory factory);
+TExpertFactory MillExpertFactory();
 
 // The class name under which the UI registers the mill's property panel.
 inline constexpr const char* kMillControlsFormClass = "TMillControlsForm";

@@ -100,6 +100,7 @@
 #include "machines/fabrication_machine.h"
 #include "machines/machine_tool.h"
 #include "machines/machine_types.h"
+#include "mill/mill_services.h"
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
 #include "drawing/circular.h"
@@ -355,11 +356,13 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(turret->GetColor(), 0u);
     ASSERT_NE(turret->GetToolsLibrary(), nullptr);
     EXPECT_GT(turret->GetToolsLibrary()->GetCount(), 0);
-    // The mill's settings block is read past while the shop has no mill kind.
+    // The mill's settings block is read past while the shop has no mill kind; its expert is given.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
+    EXPECT_TRUE(static_cast<bool>(MillExpertFactory()));
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
+  EXPECT_FALSE(static_cast<bool>(MillExpertFactory()));
   EXPECT_EQ(MainForm, nullptr);
   EXPECT_EQ(AppPriceFileManager, nullptr);
   EXPECT_EQ(OpenedFilesManager, nullptr);
