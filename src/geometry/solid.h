@@ -28,6 +28,8 @@
 #include "geometry/spatial_index.h"
 #include "geometry/transform_matrix.h"
 
+class CSpatialIndex3D;
+
 // One face met by the downward ray of the inside test.
 struct TRayCrossing {
   float Z = 0.0f;       // the height at which the ray meets the face's plane
@@ -100,8 +102,9 @@ public:
   // Scales about the point c; applied at once, faces' bounds refreshed.
   void ScaleAbout(float sx, float sy, float sz, float cx, float cy, float cz);
   // Enlarges (d > 0) or shrinks the solid by d along each flagged axis whose extent exceeds
-  // 0.01, keeping the centre of its box in place.
-  void Grow(float d, bool alongX, bool alongY, bool alongZ);
+  // 0.01, keeping the centre of its box in place. False, and nothing touched, when no axis
+  // qualifies.
+  bool Grow(float d, bool alongX, bool alongY, bool alongZ);
   // Turns every face inside out (Reversed toggles).
   void FlipFaces();
 
@@ -136,11 +139,14 @@ public:
   // The common part of A and b.
   bool Intersect(std::unique_ptr<C3DPrimitive> b);
   // One face intersection pass of this solid against OtherSolid: every face pair whose boxes
-  // come within 0.2 of each other meets through CPolygon::Intersect3D (force passed on). Sets
+  // come within 0.2 of each other meets through CPolygon::Intersect3D (force passed on). The
+  // other solid's faces are indexed once for the passes of one operation while it does not move
+  // (ForgetPairIndex after moving it). Sets
   // TouchCount (one-sided pairs) and IntersectionFailed (a coplanar pair, which ends the pass).
   // stopAtTouch ends the pass at the first one-sided pair as well (the pass fails either way).
   void IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vector<TIntersectPoint3D>& onB, bool force,
                       bool stopAtTouch = false);
+  void ForgetPairIndex();
   // Traces the records of this solid's faces into closed loops appended to Loops (LoopMark set
   // before them); false when they do not close cleanly (a missing partner, a short segment or
   // zigzags in an early pass, an odd number of points on face edges).
@@ -208,6 +214,11 @@ private:
   bool Sweep(const std::function<void(double, double, double)>& visit);
 
   std::unique_ptr<CSpatialIndex> planIndex_;
+  std::vector<int> faceScratch_;  // the inside test's list of faces under its point
+  // The other solid's faces in space for the face passes of one operation, kept while the other
+  // solid does not move.
+  std::unique_ptr<CSpatialIndex3D> pairIndex_;
+  const C3DPrimitive* pairIndexOf_ = nullptr;
   std::int32_t planIndexCount_ = -1;
 };
 

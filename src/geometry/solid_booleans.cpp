@@ -5,6 +5,7 @@
 // exactly: the second operand is perturbed a little and the pass runs again.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 #include "geometry/solid.h"
@@ -94,6 +95,20 @@ T3DCoordDef TestPointOf(const CPolygon& face, float shift) {
   return face.GetPoint3D(face.PointCount > 1 ? 1 : 0);
 }
 
+// A key that orders points seen from above along a Z-shaped curve through the box: points near
+// each other mostly get keys near each other.
+std::uint64_t ZOrder(const T3DCoordDef& p, const T3DCoordDef& lo, const T3DCoordDef& hi) {
+  auto cell = [](double v, double a, double b) -> std::uint64_t {
+    if (!(b > a)) return 0;
+    const double t = std::clamp((v - a) / (b - a), 0.0, 1.0);
+    return static_cast<std::uint64_t>(t * 65535.0);
+  };
+  const std::uint64_t x = cell(p.x, lo.x, hi.x), y = cell(p.y, lo.y, hi.y);
+  std::uint64_t key = 0;
+  for (int bit = 0; bit < 16; ++bit) key |= ((x >> bit) & 1u) << (2 * bit) | ((y >> bit) & 1u) << (2 * bit + 1);
+  return key;
+}
+
 // The second point of a solid's first face in world space; false for a solid without faces.
 bool FirstFacePoint(const C3DPrimitive& solid, T3DCoordDef& p) {
   if (solid.Faces.GetCount() == 0) return false;
@@ -154,18 +169,22 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
 
   // The faces of B in a 3D index of their boxes; a face of A asks for those within twice the
   // margin and then applies the strict test.
-  const std::int32_t m = b.Faces.GetCount();
-  std::vector<TIndexBox3D> boxes(static_cast<std::size_t>(m));
-  for (std::int32_t j = 0; j < m; ++j) {
-    CPolygon* face = b.Faces[j];
-    if (face == nullptr || face->PointCount == 0) {
-      for (int k = 0; k < 3; ++k) boxes[j].Min[k] = boxes[j].Max[k] = -FLT_MAX;
-      continue;
+  if (pairIndex_ == nullptr || pairIndexOf_ != &b) {
+    const std::int32_t m = b.Faces.GetCount();
+    std::vector<TIndexBox3D> boxes(static_cast<std::size_t>(m));
+    for (std::int32_t j = 0; j < m; ++j) {
+      CPolygon* face = b.Faces[j];
+      if (face == nullptr || face->PointCount == 0) {
+        for (int k = 0; k < 3; ++k) boxes[j].Min[k] = boxes[j].Max[k] = -FLT_MAX;
+        continue;
+      }
+      face->Get3DBounds(bLo, bHi);
+      boxes[j] = BoxOf(bLo, bHi);
     }
-    face->Get3DBounds(bLo, bHi);
-    boxes[j] = BoxOf(bLo, bHi);
+    pairIndex_ = std::make_unique<CSpatialIndex3D>(boxes);
+    pairIndexOf_ = &b;
   }
-  const CSpatialIndex3D index(boxes);
+  const CSpatialIndex3D& index = *pairIndex_;
   std::int32_t segmentsA = 0, segmentsB = 0;
   std::vector<int> ids;
   std::vector<TIntersectPoint3D> pairA, pairB;
@@ -199,6 +218,11 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
       onB.insert(onB.end(), pairB.begin(), pairB.end());
     }
   }
+}
+
+void C3DPrimitive::ForgetPairIndex() {
+  pairIndex_.reset();
+  pairIndexOf_ = nullptr;
 }
 
 // ------------------------------------------------------------------------------- loop tracing
@@ -338,6 +362,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   UpdateBounds();
   b.UpdateBounds();
   OtherSolid = &b;
+  ForgetPairIndex();
   if (operation == TOperation::Subtraction) {
     b.FlipFaces();
     b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2]);
@@ -376,14 +401,19 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
         if (JitterView == 3) dx = -dx;
       }
       b.Translate(dx, dy, dz);
+      ForgetPairIndex();
     }
     const float g = SolidJitterAmount();
-    b.Grow(operation == TOperation::Union ? -g : g, GrowAlong[0], GrowAlong[1], GrowAlong[2]);
+    if (b.Grow(operation == TOperation::Union ? -g : g, GrowAlong[0], GrowAlong[1], GrowAlong[2])) ForgetPairIndex();
   }
   if (!done) ++GaveUpOperations;
   OtherSolid = nullptr;
+  ForgetPairIndex();
   owned.reset();
-  RefreshFaceBounds();
+  // The faces kept whole still have their bounds (B's moves refreshed its own); the pieces get
+  // theirs. What was measured of the solid goes.
+  CacheFaceBounds();
+  DropCaches();
   UpdateBounds();
   return done;
 }
@@ -451,13 +481,19 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
   auto process = [&](C3DPrimitive& own, C3DPrimitive& other, std::vector<TIntersectPoint3D>& records, bool first) {
     std::vector<CPolygon*> working;
     for (CPolygon* face : own.Faces) working.push_back(face);
+    std::vector<std::vector<TIntersectPoint3D>> groups = GroupByFace(records);
+    // Where the faces that records lie on stand in the working list (a few among many).
     std::unordered_map<const CPolygon*, std::size_t> slot;
-    for (std::size_t i = 0; i < working.size(); ++i) slot.emplace(working[i], i);
+    for (const auto& group : groups) slot.emplace(group.front().Polygon, SIZE_MAX);
+    for (std::size_t i = 0; i < working.size(); ++i) {
+      const auto at = slot.find(working[i]);
+      if (at != slot.end() && at->second == SIZE_MAX) at->second = i;
+    }
     const bool keepOutside = first ? !intersection : operation == TOperation::Union;
-    for (std::vector<TIntersectPoint3D>& group : GroupByFace(records)) {
+    for (std::vector<TIntersectPoint3D>& group : groups) {
       CPolygon* face = group.front().Polygon;
       const auto at = slot.find(face);
-      if (at == slot.end() || working[at->second] == nullptr) continue;
+      if (at == slot.end() || at->second == SIZE_MAX || working[at->second] == nullptr) continue;
       if (first && operation != TOperation::Union) RemoveRepeatedSegments(group);
       std::unique_ptr<TListT<CPolygon>> pieces =
           face->SplitByIntersection(nullptr, &other, false, identity, group, keepOutside);
@@ -476,6 +512,25 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     const float shift = first && subtraction ? 0.05f : 0.0f;
     const bool surfaceInside = first || !subtraction;
     const bool keepInside = first ? intersection : operation != TOperation::Union;
+    // The inside tests are asked in an order that visits the other solid's faces place by place
+    // (the test points in Z-order seen from above), which keeps a large solid's faces in the
+    // caches; each answer depends on its point alone.
+    std::vector<T3DCoordDef> points(working.size());
+    std::vector<std::pair<std::uint64_t, std::size_t>> asked;
+    T3DCoordDef lo, hi;
+    other.GetBounds(lo, hi);
+    for (std::size_t i = 0; i < working.size(); ++i) {
+      const CPolygon* face = working[i];
+      if (face == nullptr || face->PointCount == 0) continue;
+      points[i] = TestPointOf(*face, shift);
+      asked.emplace_back(ZOrder(points[i], lo, hi), i);
+    }
+    std::sort(asked.begin(), asked.end());
+    std::vector<std::uint8_t> insides(working.size(), 0);
+    for (const auto& [key, i] : asked) {
+      bool onSurface = false;
+      insides[i] = other.ContainsPoint(points[i], onSurface, surfaceInside, true) ? 1 : 0;
+    }
     for (std::size_t i = working.size(); i-- > 0;) {
       CPolygon* face = working[i];
       if (face == nullptr) continue;
@@ -483,8 +538,7 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
         discard.push_back(face);
         continue;
       }
-      bool onSurface = false;
-      const bool inside = other.ContainsPoint(TestPointOf(*face, shift), onSurface, surfaceInside, true);
+      const bool inside = insides[i] != 0;
       if (inside == keepInside)
         keep.push_back(face);
       else
