@@ -140,13 +140,12 @@ public:
   bool Intersect(std::unique_ptr<C3DPrimitive> b);
   // One face intersection pass of this solid against OtherSolid: every face pair whose boxes
   // come within 0.2 of each other meets through CPolygon::Intersect3D (force passed on). The
-  // other solid's faces are indexed once for the passes of one operation while it does not move
-  // (ForgetPairIndex after moving it). Sets
+  // other solid's faces are indexed once for the passes of one operation while it does not move.
+  // Sets
   // TouchCount (one-sided pairs) and IntersectionFailed (a coplanar pair, which ends the pass).
   // stopAtTouch ends the pass at the first one-sided pair as well (the pass fails either way).
   void IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vector<TIntersectPoint3D>& onB, bool force,
                       bool stopAtTouch = false);
-  void ForgetPairIndex();
   // Traces the records of this solid's faces into closed loops appended to Loops (LoopMark set
   // before them); false when they do not close cleanly (a missing partner, a short segment or
   // zigzags in an early pass, an odd number of points on face edges).
@@ -199,6 +198,7 @@ public:
 
 private:
   enum class TOperation { Union, Subtraction, Intersection };
+  void ForgetPairIndex();
   bool Combine(std::unique_ptr<C3DPrimitive> b, TOperation operation);
   void EvaluateWithoutRecords(C3DPrimitive& b, TOperation operation);
   void EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
@@ -219,6 +219,7 @@ private:
   // solid does not move.
   std::unique_ptr<CSpatialIndex3D> pairIndex_;
   const C3DPrimitive* pairIndexOf_ = nullptr;
+  bool keepPairIndex_ = false;  // within an operation, which forgets the index when it moves B
   std::int32_t planIndexCount_ = -1;
 };
 

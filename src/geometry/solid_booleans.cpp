@@ -158,6 +158,13 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   onB.clear();
   IntersectionFailed = false;
   TouchCount = 0;
+  // Outside an operation nothing tells when the other solid moves: its index is not kept.
+  struct TForget {
+    C3DPrimitive& Solid;
+    ~TForget() {
+      if (!Solid.keepPairIndex_) Solid.ForgetPairIndex();
+    }
+  } forget{*this};
   if (OtherSolid == nullptr) return;
   C3DPrimitive& b = *OtherSolid;
   CacheFaceBounds();
@@ -363,6 +370,16 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   b.UpdateBounds();
   OtherSolid = &b;
   ForgetPairIndex();
+  keepPairIndex_ = true;
+  // Whatever way the operation ends, A does not keep pointing at B.
+  struct TRelease {
+    C3DPrimitive& Solid;
+    ~TRelease() {
+      Solid.OtherSolid = nullptr;
+      Solid.keepPairIndex_ = false;
+      Solid.ForgetPairIndex();
+    }
+  } release{*this};
   if (operation == TOperation::Subtraction) {
     b.FlipFaces();
     b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2]);
@@ -408,6 +425,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   }
   if (!done) ++GaveUpOperations;
   OtherSolid = nullptr;
+  keepPairIndex_ = false;
   ForgetPairIndex();
   owned.reset();
   // The faces kept whole still have their bounds (B's moves refreshed its own); the pieces get
