@@ -4,8 +4,7 @@
 // Both go through the kernel's spatial indexes (the faces' boxes seen from above for the vertical
 // rays, their boxes in space for the pairs). Goal: each tenfold size at most 13x the time of the
 // size before (no worse than n log n); compare the rows. The plain scans the indexes replaced run
-// beside them at the two smaller sizes as the reference (no solid-modelling library is part of
-// the platform to set beside them).
+// beside them at the two smaller sizes as the reference.
 #include <benchmark/benchmark.h>
 
 #include <map>

@@ -326,7 +326,9 @@ void CPolygon::Intersect3D(CPolygon& other, std::vector<TIntersectPoint3D>& outA
   TTransformMatrix::TransformPoint(toOther, l[2], l[3], 0.0, lb[2], lb[3], zz);
   const bool oneSidedB = other.LiesOnOneSideOfLine(static_cast<float>(lb[0]), static_cast<float>(lb[1]),
                                                    static_cast<float>(lb[2]), static_cast<float>(lb[3]));
-  if (oneSidedB && !force) {
+  // Forced or not, a pair where each face lies on one side of the other's plane gives no points:
+  // each side drops its own.
+  if (oneSidedB && (!force || oneSidedA)) {
     oneSided = true;
     return;
   }

@@ -123,7 +123,9 @@ bool C3DPrimitive::ContainsPoint(const T3DCoordDef& p, bool& onSurface, bool sur
   Crossings.clear();
   std::int32_t hits = 0;
   bool duplicate = false;
-  std::vector<int> ids;
+  // The scratch list of the faces under the point; the test from high above has its own.
+  std::vector<int> local;
+  std::vector<int>& ids = InsideDepth == 0 ? faceScratch_ : local;
   FacesUnder(p.x, p.y, ids);
   for (int id : ids) {
     CPolygon* face = Faces[id];
@@ -349,11 +351,11 @@ void C3DPrimitive::ScaleAbout(float sx, float sy, float sz, float cx, float cy, 
   if (BoundsValid) UpdateBounds();
 }
 
-void C3DPrimitive::Grow(float d, bool alongX, bool alongY, bool alongZ) {
+bool C3DPrimitive::Grow(float d, bool alongX, bool alongY, bool alongZ) {
   if (!BoundsValid) UpdateBounds();
   T3DCoordDef min, max;
   GetBounds(min, max);
-  if (min.x == FLT_MAX) return;
+  if (min.x == FLT_MAX) return false;
   const bool along[3] = {alongX, alongY, alongZ};
   const float lo[3] = {min.x, min.y, min.z}, hi[3] = {max.x, max.y, max.z};
   float factor[3] = {1.0f, 1.0f, 1.0f};
@@ -361,7 +363,10 @@ void C3DPrimitive::Grow(float d, bool alongX, bool alongY, bool alongZ) {
     const float e = hi[k] - lo[k];
     if (along[k] && std::fabs(e) > 0.01f) factor[k] = (e + d) / e;
   }
+  // Scaling by one changes nothing: the faces keep their placements and bounds.
+  if (factor[0] == 1.0f && factor[1] == 1.0f && factor[2] == 1.0f) return false;
   ScaleAbout(factor[0], factor[1], factor[2], (lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
+  return true;
 }
 
 void C3DPrimitive::FlipFaces() {

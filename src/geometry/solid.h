@@ -28,11 +28,43 @@
 #include "geometry/spatial_index.h"
 #include "geometry/transform_matrix.h"
 
+class CSpatialIndex3D;
+
 // One face met by the downward ray of the inside test.
 struct TRayCrossing {
   float Z = 0.0f;       // the height at which the ray meets the face's plane
   bool OnEdge = false;  // the ray passed through the boundary of the face's projection
 };
+
+// One use of a shared point: the face and the index of the point in it, or -1 when the shared
+// point lies inside the face (in its plane, within its outline) without being one of its points.
+struct TPolygonWithPointIndex {
+  CPolygon* Polygon = nullptr;  // not owned
+  std::int16_t Index = -1;
+};
+
+// A point of a solid in world space that several faces share, with its uses.
+class TSharePolygonsPoint3DClass {
+public:
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  TListT<TPolygonWithPointIndex> Uses{true, true};
+};
+
+// The shared points of one solid (owned), made by C3DPrimitive::CollectSharedPoints.
+class TSharePolygonsPoint3DList : public TListT<TSharePolygonsPoint3DClass> {
+public:
+  TSharePolygonsPoint3DList() : TListT<TSharePolygonsPoint3DClass>(true, true) {}
+};
+
+// The random amounts of the solid operations come from a generator of the calling thread, which
+// the model builders seed with kSolidModelSeed before every build: one design, one model, on
+// whatever thread it is built. A thread that never seeded starts from that seed too.
+inline constexpr std::uint32_t kSolidModelSeed = 25021;
+void SeedSolidRandom(std::uint32_t seed);
+// The next value of this thread's generator, 0..32767.
+std::uint32_t NextSolidRandom();
+// 0.08888 + (next value mod 1000) / 30000: from 0.08888 to 0.12218.
+float SolidJitterAmount();
 
 class C3DPrimitive {
 public:
@@ -70,8 +102,9 @@ public:
   // Scales about the point c; applied at once, faces' bounds refreshed.
   void ScaleAbout(float sx, float sy, float sz, float cx, float cy, float cz);
   // Enlarges (d > 0) or shrinks the solid by d along each flagged axis whose extent exceeds
-  // 0.01, keeping the centre of its box in place.
-  void Grow(float d, bool alongX, bool alongY, bool alongZ);
+  // 0.01, keeping the centre of its box in place. False, and nothing touched, when no axis
+  // qualifies.
+  bool Grow(float d, bool alongX, bool alongY, bool alongZ);
   // Turns every face inside out (Reversed toggles).
   void FlipFaces();
 
@@ -90,6 +123,42 @@ public:
   // overlap (Bounds3DOverlap), i ascending and j ascending within i. The faces' bounds must be
   // current.
   void ForEachFacePair(C3DPrimitive& other, const std::function<void(std::int32_t, std::int32_t)>& visit);
+
+  // --- Solid operations (solid_booleans.cpp) ---
+  // Each combines this solid (A, which receives the result) with b, which it consumes: b is
+  // deleted before the call returns, whatever happens. The faces of both operands are cut where
+  // the other's surface crosses them and kept by which side of it they lie on. When the faces
+  // meet in one plane (or, in the first three passes, one face only touches the other's plane)
+  // b is perturbed by a small random amount (SolidJitterAmount) and the pass is run again, at
+  // most eight times. True when a pass succeeded; false when the operation gave up: A keeps its
+  // faces and GaveUpOperations counts one more.
+  bool Unite(std::unique_ptr<C3DPrimitive> b);
+  // A minus b; b's faces turned inside out and b grown along A's grow flags first, so a pocket
+  // that opens in a face of A reaches through it.
+  bool Subtract(std::unique_ptr<C3DPrimitive> b);
+  // The common part of A and b.
+  bool Intersect(std::unique_ptr<C3DPrimitive> b);
+  // One face intersection pass of this solid against OtherSolid: every face pair whose boxes
+  // come within 0.2 of each other meets through CPolygon::Intersect3D (force passed on). The
+  // other solid's faces are indexed once for the passes of one operation while it does not move.
+  // Sets
+  // TouchCount (one-sided pairs) and IntersectionFailed (a coplanar pair, which ends the pass).
+  // stopAtTouch ends the pass at the first one-sided pair as well (the pass fails either way).
+  void IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vector<TIntersectPoint3D>& onB, bool force,
+                      bool stopAtTouch = false);
+  // Traces the records of this solid's faces into closed loops appended to Loops (LoopMark set
+  // before them); false when they do not close cleanly (a missing partner, a short segment or
+  // zigzags in an early pass, an odd number of points on face edges).
+  bool TraceIntersectionLoops(const std::vector<TIntersectPoint3D>& records);
+  // Deletes the loops from LoopMark to the end and sets LoopMark to the count.
+  void DiscardPassLoops();
+
+  // --- Smooth vertex normals (solid_normals.cpp) ---
+  // The points that several faces share (faces of equal FaceId only). A new list the caller owns.
+  std::unique_ptr<TSharePolygonsPoint3DList> CollectSharedPoints();
+  // Faces of one FaceId that meet at a shared point under less than about angleDegrees get the
+  // average of their normals there (VertexNormals, VertexHasNormal). Returns the list.
+  TSharePolygonsPoint3DList* SmoothVertexNormals(double angleDegrees, TSharePolygonsPoint3DList* points);
 
   // The pieces of the grid: the count of cells along each axis and their sizes (for tests and the
   // preview's statistics). Zero counts for an empty solid.
@@ -121,8 +190,20 @@ public:
   // The traced intersection loops of the solid operations, when a builder asked for them.
   std::unique_ptr<TListT<TListT<T3DCoordDef>>> Loops;
   bool GrowAlong[3] = {false, false, false};
+  // Solid operations on this solid that gave up after eight failed passes (A left as it was);
+  // the part's facts and the preview report them.
+  std::int32_t GaveUpOperations = 0;
+  // Passes the last solid operation ran (1..8).
+  std::int32_t LastOperationPasses = 0;
 
 private:
+  enum class TOperation { Union, Subtraction, Intersection };
+  void ForgetPairIndex();
+  bool Combine(std::unique_ptr<C3DPrimitive> b, TOperation operation);
+  void EvaluateWithoutRecords(C3DPrimitive& b, TOperation operation);
+  void EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
+                       std::vector<TIntersectPoint3D>& onB);
+
   // The faces' boxes seen from above, for the vertical rays; made on first use.
   const CSpatialIndex& PlanIndex();
   // Drops the volume, the centre and the face index (after the faces moved).
@@ -133,6 +214,12 @@ private:
   bool Sweep(const std::function<void(double, double, double)>& visit);
 
   std::unique_ptr<CSpatialIndex> planIndex_;
+  std::vector<int> faceScratch_;  // the inside test's list of faces under its point
+  // The other solid's faces in space for the face passes of one operation, kept while the other
+  // solid does not move.
+  std::unique_ptr<CSpatialIndex3D> pairIndex_;
+  const C3DPrimitive* pairIndexOf_ = nullptr;
+  bool keepPairIndex_ = false;  // within an operation, which forgets the index when it moves B
   std::int32_t planIndexCount_ = -1;
 };
 

@@ -1,0 +1,167 @@
+// Union, difference and intersection of two crossing prisms of 10^2 to 10^5 triangular faces,
+// ours beside CGAL 5.5's corefinement (corefine_and_compute_*, exact predicates and inexact
+// constructions) on the same triangle meshes: boxes whose sides are tiled into squares cut in
+// two, the second turned about a slanted axis and pushed halfway through the first.
+// Goals: ours at most 2x CGAL's time at each size; each tenfold size at most 13x the time of the
+// size before (no worse than n log n). Setting up the operands is not timed.
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Surface_mesh.h>
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "geometry/solid.h"
+#include "solid_shapes.h"
+
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+using solid_shapes::V3;
+
+struct TTriangles {
+  std::vector<V3> Points;
+  std::vector<std::array<int, 3>> Faces;
+};
+
+// A box [0, 10]^3 with each side cut into k x k squares of two triangles (12 k^2 faces), facing
+// out; turned and pushed through when asked.
+TTriangles TiledBox(int k, bool turned) {
+  TTriangles mesh;
+  std::map<std::array<double, 3>, int> index;
+  auto vertex = [&](double x, double y, double z) {
+    const auto [it, added] = index.emplace(std::array<double, 3>{x, y, z}, static_cast<int>(mesh.Points.size()));
+    if (added) mesh.Points.push_back({x, y, z});
+    return it->second;
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side) {
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+          auto corner = [&](int di, int dj) {
+            double c[3];
+            c[axis] = side == 0 ? 0.0 : 10.0;
+            c[u] = 10.0 * (i + di) / k;
+            c[v] = 10.0 * (j + dj) / k;
+            return vertex(c[0], c[1], c[2]);
+          };
+          std::array<int, 4> q = {corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)};
+          if (side == 0) q = {q[0], q[3], q[2], q[1]};
+          mesh.Faces.push_back({q[0], q[1], q[2]});
+          mesh.Faces.push_back({q[0], q[2], q[3]});
+        }
+    }
+  if (turned) {
+    // Turned about the middle, then pushed by (4, 3, 2) (the operation added last acts first).
+    TTransformMatrix m;
+    TTransformMatrix::Translate(m, 4.0, 3.0, 2.0);
+    TTransformMatrix::Translate(m, 5, 5, 5);
+    TTransformMatrix::RotateAboutAxis(m, 0.4, 1, 2, 3);
+    TTransformMatrix::Translate(m, -5, -5, -5);
+    for (V3& p : mesh.Points) TTransformMatrix::TransformPoint(m, p.x, p.y, p.z, p.x, p.y, p.z);
+  }
+  return mesh;
+}
+
+int TilesFor(int faces) {
+  int k = 1;
+  while (12 * (k + 1) * (k + 1) <= faces) ++k;
+  return k;
+}
+
+const TTriangles& Operand(int faces, bool turned) {
+  static std::map<std::pair<int, bool>, TTriangles> made;
+  auto it = made.find({faces, turned});
+  if (it == made.end()) it = made.emplace(std::make_pair(faces, turned), TiledBox(TilesFor(faces), turned)).first;
+  return it->second;
+}
+
+std::unique_ptr<C3DPrimitive> OurSolid(const TTriangles& mesh) {
+  auto solid = std::make_unique<C3DPrimitive>();
+  for (const auto& f : mesh.Faces)
+    solid->Faces.Add(solid_shapes::FaceThrough({mesh.Points[f[0]], mesh.Points[f[1]], mesh.Points[f[2]]}).release());
+  solid->CacheFaceBounds();
+  solid->UpdateBounds();
+  return solid;
+}
+
+Mesh CgalMesh(const TTriangles& mesh) {
+  Mesh out;
+  std::vector<Mesh::Vertex_index> v;
+  v.reserve(mesh.Points.size());
+  for (const V3& p : mesh.Points) v.push_back(out.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
+  for (const auto& f : mesh.Faces) out.add_face(v[f[0]], v[f[1]], v[f[2]]);
+  return out;
+}
+
+enum Operation { kUnion, kDifference, kIntersection };
+
+void BM_Ours(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  const auto op = static_cast<Operation>(state.range(1));
+  const TTriangles& a = Operand(faces, false);
+  const TTriangles& b = Operand(faces, true);
+  std::size_t result = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SeedSolidRandom(kSolidModelSeed);
+    std::unique_ptr<C3DPrimitive> first = OurSolid(a), second = OurSolid(b);
+    state.ResumeTiming();
+    const bool done = op == kUnion        ? first->Unite(std::move(second))
+                      : op == kDifference ? first->Subtract(std::move(second))
+                                          : first->Intersect(std::move(second));
+    if (!done) state.SkipWithError("the operation gave up");
+    result = static_cast<std::size_t>(first->Faces.GetCount());
+    state.PauseTiming();
+    first.reset();
+    state.ResumeTiming();
+  }
+  state.counters["faces"] = static_cast<double>(a.Faces.size() + b.Faces.size());
+  state.counters["result_faces"] = static_cast<double>(result);
+  state.SetComplexityN(static_cast<std::int64_t>(a.Faces.size() + b.Faces.size()));
+}
+
+void BM_Cgal(benchmark::State& state) {
+  const int faces = static_cast<int>(state.range(0));
+  const auto op = static_cast<Operation>(state.range(1));
+  const TTriangles& a = Operand(faces, false);
+  const TTriangles& b = Operand(faces, true);
+  std::size_t result = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Mesh first = CgalMesh(a), second = CgalMesh(b), out;
+    state.ResumeTiming();
+    const bool done = op == kUnion        ? PMP::corefine_and_compute_union(first, second, out)
+                      : op == kDifference ? PMP::corefine_and_compute_difference(first, second, out)
+                                          : PMP::corefine_and_compute_intersection(first, second, out);
+    if (!done) state.SkipWithError("the corefinement failed");
+    result = out.number_of_faces();
+    state.PauseTiming();
+    first.clear(), second.clear(), out.clear();
+    state.ResumeTiming();
+  }
+  state.counters["faces"] = static_cast<double>(a.Faces.size() + b.Faces.size());
+  state.counters["result_faces"] = static_cast<double>(result);
+  state.SetComplexityN(static_cast<std::int64_t>(a.Faces.size() + b.Faces.size()));
+}
+
+void Sizes(benchmark::internal::Benchmark* b, Operation op) {
+  for (int faces : {100, 1000, 10000, 100000}) b->Args({faces, op});
+  b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+}
+
+BENCHMARK(BM_Ours)->Name("Union/ours")->Apply([](auto* b) { Sizes(b, kUnion); });
+BENCHMARK(BM_Cgal)->Name("Union/cgal")->Apply([](auto* b) { Sizes(b, kUnion); });
+BENCHMARK(BM_Ours)->Name("Difference/ours")->Apply([](auto* b) { Sizes(b, kDifference); });
+BENCHMARK(BM_Cgal)->Name("Difference/cgal")->Apply([](auto* b) { Sizes(b, kDifference); });
+BENCHMARK(BM_Ours)->Name("Intersection/ours")->Apply([](auto* b) { Sizes(b, kIntersection); });
+BENCHMARK(BM_Cgal)->Name("Intersection/cgal")->Apply([](auto* b) { Sizes(b, kIntersection); });
+
+}  // namespace

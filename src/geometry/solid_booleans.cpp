@@ -1,0 +1,575 @@
+// Union, subtraction and intersection of two polyhedral solids on their boundary faces: every
+// face pair that meets is intersected, the faces crossed by the other solid's surface are split
+// along the segments, the other faces are classified by one inside test each, and the pieces and
+// faces the operation calls for are kept. Coplanar and touching face pairs are not resolved
+// exactly: the second operand is perturbed a little and the pass runs again.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "geometry/solid.h"
+#include "geometry/spatial_index_3d.h"
+
+namespace {
+
+constexpr double kE = 0.0001;
+// Solids and faces whose boxes come within twice this of each other are intersected.
+constexpr double kPairMargin = 0.1;
+constexpr int kMostPasses = 8;
+// Records closer than this are one joint of a traced loop.
+constexpr double kJoint = 0.001;
+
+thread_local std::uint32_t randomState = kSolidModelSeed;
+
+double Distance3(const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
+  const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
+               dz = static_cast<double>(a.z) - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+double Distance3(const T3DCoordDef& a, const T3DCoordDef& b) {
+  const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
+               dz = static_cast<double>(a.z) - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+TIndexBox3D BoxOf(const T3DCoordDef& lo, const T3DCoordDef& hi) {
+  TIndexBox3D box;
+  box.Min[0] = lo.x, box.Min[1] = lo.y, box.Min[2] = lo.z;
+  box.Max[0] = hi.x, box.Max[1] = hi.y, box.Max[2] = hi.z;
+  return box;
+}
+
+// Whether the two boxes, each grown by the margin, overlap (strictly) on every axis.
+bool BoxesMeet(const T3DCoordDef& aLo, const T3DCoordDef& aHi, const T3DCoordDef& bLo, const T3DCoordDef& bHi) {
+  const float* a0 = &aLo.x;
+  const float* a1 = &aHi.x;
+  const float* b0 = &bLo.x;
+  const float* b1 = &bHi.x;
+  for (int k = 0; k < 3; ++k)
+    if (!(a0[k] - kPairMargin < b1[k] + kPairMargin && a1[k] + kPairMargin > b0[k] - kPairMargin)) return false;
+  return true;
+}
+
+// The records of one pass grouped by their face, the groups in the order their faces first
+// appear; records without a face are dropped.
+std::vector<std::vector<TIntersectPoint3D>> GroupByFace(const std::vector<TIntersectPoint3D>& records) {
+  std::vector<std::vector<TIntersectPoint3D>> groups;
+  std::unordered_map<const CPolygon*, std::size_t> groupOf;
+  for (const TIntersectPoint3D& r : records) {
+    if (r.Polygon == nullptr) continue;
+    const auto [it, added] = groupOf.emplace(r.Polygon, groups.size());
+    if (added) groups.emplace_back();
+    groups[it->second].push_back(r);
+  }
+  return groups;
+}
+
+bool SameLocal(const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
+  return std::fabs(static_cast<double>(a.u) - b.u) <= kE && std::fabs(static_cast<double>(a.v) - b.v) <= kE;
+}
+
+// Removes every later pair of records (read two by two) that repeats an earlier segment, in the
+// same or the crossed order.
+void RemoveRepeatedSegments(std::vector<TIntersectPoint3D>& group) {
+  for (std::size_t i = 0; i + 1 < group.size(); i += 2) {
+    for (std::size_t j = i + 2; j + 1 < group.size();) {
+      const bool same = (SameLocal(group[i], group[j]) && SameLocal(group[i + 1], group[j + 1])) ||
+                        (SameLocal(group[i], group[j + 1]) && SameLocal(group[i + 1], group[j]));
+      if (same)
+        group.erase(group.begin() + static_cast<std::ptrdiff_t>(j), group.begin() + static_cast<std::ptrdiff_t>(j + 2));
+      else
+        j += 2;
+    }
+  }
+}
+
+// The point of a face that stands for it in the inside test: the centre of its 2D box (moved by
+// (shift, shift) in its plane) when that lies inside the outline, else its second point.
+T3DCoordDef TestPointOf(const CPolygon& face, float shift) {
+  T2DCoordDef centre = face.GetBoundsCentre();
+  centre.x += shift, centre.y += shift;
+  bool touch = false;
+  if (face.ContainsPoint(centre.x, centre.y, touch, false)) return face.PlacePoint2D(centre);
+  return face.GetPoint3D(face.PointCount > 1 ? 1 : 0);
+}
+
+// A key that orders points seen from above along a Z-shaped curve through the box: points near
+// each other mostly get keys near each other.
+std::uint64_t ZOrder(const T3DCoordDef& p, const T3DCoordDef& lo, const T3DCoordDef& hi) {
+  auto cell = [](double v, double a, double b) -> std::uint64_t {
+    if (!(b > a)) return 0;
+    const double t = std::clamp((v - a) / (b - a), 0.0, 1.0);
+    return static_cast<std::uint64_t>(t * 65535.0);
+  };
+  const std::uint64_t x = cell(p.x, lo.x, hi.x), y = cell(p.y, lo.y, hi.y);
+  std::uint64_t key = 0;
+  for (int bit = 0; bit < 16; ++bit) key |= ((x >> bit) & 1u) << (2 * bit) | ((y >> bit) & 1u) << (2 * bit + 1);
+  return key;
+}
+
+// The second point of a solid's first face in world space; false for a solid without faces.
+bool FirstFacePoint(const C3DPrimitive& solid, T3DCoordDef& p) {
+  if (solid.Faces.GetCount() == 0) return false;
+  const CPolygon* face = solid.Faces[0];
+  if (face == nullptr || face->PointCount == 0) return false;
+  p = face->GetPoint3D(face->PointCount > 1 ? 1 : 0);
+  return true;
+}
+
+void DeleteFaces(TListT<CPolygon>& list) {
+  for (CPolygon* face : list) delete face;
+  list.SetCount(0);
+}
+
+// Cells of kJoint for the nearest-record search of the loop tracing.
+struct TCellKey {
+  std::int64_t X, Y, Z;
+  bool operator==(const TCellKey&) const = default;
+};
+struct TCellHash {
+  std::size_t operator()(const TCellKey& k) const {
+    return static_cast<std::size_t>(k.X * 73856093) ^ static_cast<std::size_t>(k.Y * 19349663) ^
+           static_cast<std::size_t>(k.Z * 83492791);
+  }
+};
+TCellKey CellOf(const TIntersectPoint3D& r) {
+  return TCellKey{static_cast<std::int64_t>(std::floor(r.x / kJoint)), static_cast<std::int64_t>(std::floor(r.y / kJoint)),
+                  static_cast<std::int64_t>(std::floor(r.z / kJoint))};
+}
+
+}  // namespace
+
+void SeedSolidRandom(std::uint32_t seed) { randomState = seed; }
+
+std::uint32_t NextSolidRandom() {
+  randomState = randomState * 214013u + 2531011u;
+  return (randomState >> 16) & 0x7fffu;
+}
+
+float SolidJitterAmount() { return 0.08888f + static_cast<float>(NextSolidRandom() % 1000) / 30000.0f; }
+
+// ------------------------------------------------------------------------------ face pass
+
+void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vector<TIntersectPoint3D>& onB, bool force,
+                                  bool stopAtTouch) {
+  onA.clear();
+  onB.clear();
+  IntersectionFailed = false;
+  TouchCount = 0;
+  // Outside an operation nothing tells when the other solid moves: its index is not kept.
+  struct TForget {
+    C3DPrimitive& Solid;
+    ~TForget() {
+      if (!Solid.keepPairIndex_) Solid.ForgetPairIndex();
+    }
+  } forget{*this};
+  if (OtherSolid == nullptr) return;
+  C3DPrimitive& b = *OtherSolid;
+  CacheFaceBounds();
+  b.CacheFaceBounds();
+  T3DCoordDef aLo, aHi, bLo, bHi;
+  GetBounds(aLo, aHi);
+  b.GetBounds(bLo, bHi);
+  if (aLo.x == FLT_MAX || bLo.x == FLT_MAX || !BoxesMeet(aLo, aHi, bLo, bHi)) return;
+
+  // The faces of B in a 3D index of their boxes; a face of A asks for those within twice the
+  // margin and then applies the strict test.
+  if (pairIndex_ == nullptr || pairIndexOf_ != &b) {
+    const std::int32_t m = b.Faces.GetCount();
+    std::vector<TIndexBox3D> boxes(static_cast<std::size_t>(m));
+    for (std::int32_t j = 0; j < m; ++j) {
+      CPolygon* face = b.Faces[j];
+      if (face == nullptr || face->PointCount == 0) {
+        for (int k = 0; k < 3; ++k) boxes[j].Min[k] = boxes[j].Max[k] = -FLT_MAX;
+        continue;
+      }
+      face->Get3DBounds(bLo, bHi);
+      boxes[j] = BoxOf(bLo, bHi);
+    }
+    pairIndex_ = std::make_unique<CSpatialIndex3D>(boxes);
+    pairIndexOf_ = &b;
+  }
+  const CSpatialIndex3D& index = *pairIndex_;
+  std::int32_t segmentsA = 0, segmentsB = 0;
+  std::vector<int> ids;
+  std::vector<TIntersectPoint3D> pairA, pairB;
+  TTransformMatrix inverse;
+  for (std::int32_t i = 0; i < Faces.GetCount(); ++i) {
+    CPolygon* a = Faces[i];
+    if (a == nullptr || a->PointCount == 0) continue;
+    a->Get3DBounds(aLo, aHi);
+    index.QuerySorted(BoxOf(aLo, aHi).Grown(2 * kPairMargin), ids);
+    bool inverted = false;
+    for (int j : ids) {
+      CPolygon* face = b.Faces[j];
+      if (face == nullptr || face->PointCount == 0) continue;
+      face->Get3DBounds(bLo, bHi);
+      if (!BoxesMeet(aLo, aHi, bLo, bHi)) continue;
+      if (!inverted) {
+        TTransformMatrix::Invert(a->Placement, inverse);
+        inverted = true;
+      }
+      bool coplanar = false, oneSided = false;
+      a->Intersect3D(*face, pairA, pairB, inverse, segmentsA, segmentsB, i, coplanar, oneSided, force);
+      if (oneSided) {
+        ++TouchCount;
+        if (stopAtTouch) return;
+      }
+      if (coplanar) {
+        IntersectionFailed = true;
+        return;
+      }
+      onA.insert(onA.end(), pairA.begin(), pairA.end());
+      onB.insert(onB.end(), pairB.begin(), pairB.end());
+    }
+  }
+}
+
+void C3DPrimitive::ForgetPairIndex() {
+  pairIndex_.reset();
+  pairIndexOf_ = nullptr;
+}
+
+// ------------------------------------------------------------------------------- loop tracing
+
+bool C3DPrimitive::TraceIntersectionLoops(const std::vector<TIntersectPoint3D>& records) {
+  if (Loops == nullptr) Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
+  LoopMark = Loops->GetCount();
+  if (records.empty()) return true;
+  ShortSegments = false;
+  const std::size_t n = records.size();
+  std::vector<bool> used(n, false);
+  std::size_t firstLeft = 0, left = n;
+  // The records of each segment id, and of each joint cell, ascending.
+  std::unordered_map<std::int32_t, std::vector<std::size_t>> bySegment;
+  std::unordered_map<TCellKey, std::vector<std::size_t>, TCellHash> byCell;
+  for (std::size_t i = 0; i < n; ++i) {
+    bySegment[records[i].SegmentId].push_back(i);
+    byCell[CellOf(records[i])].push_back(i);
+  }
+  auto take = [&](std::size_t i) {
+    used[i] = true;
+    --left;
+    while (firstLeft < n && used[firstLeft]) ++firstLeft;
+  };
+  // The remaining record nearest to r within kJoint (the lowest index among equal distances).
+  auto nearestJoint = [&](const TIntersectPoint3D& r) -> std::ptrdiff_t {
+    const TCellKey c = CellOf(r);
+    std::ptrdiff_t best = -1;
+    double bestDistance = kJoint;
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+      for (std::int64_t dy = -1; dy <= 1; ++dy)
+        for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          const auto it = byCell.find(TCellKey{c.X + dx, c.Y + dy, c.Z + dz});
+          if (it == byCell.end()) continue;
+          for (std::size_t k : it->second) {
+            if (used[k]) continue;
+            const double d = Distance3(records[k], r);
+            if (d < bestDistance || (d == bestDistance && best >= 0 && static_cast<std::ptrdiff_t>(k) < best) ||
+                (d <= kJoint && best < 0)) {
+              best = static_cast<std::ptrdiff_t>(k);
+              bestDistance = d;
+            }
+          }
+        }
+    return best;
+  };
+
+  while (left > 0) {
+    std::size_t current = firstLeft;
+    const TIntersectPoint3D start = records[current];
+    take(current);
+    auto* loop = new TListT<T3DCoordDef>(true, true);
+    Loops->Add(loop);
+    loop->Add(new T3DCoordDef{start.x, start.y, start.z});
+    std::int32_t edgePoints = 0, steps = 1;
+    T3DCoordDef edgePoint[2]{};
+    auto countEdge = [&](const TIntersectPoint3D& r) {
+      if (r.Edge == -1) return;
+      if (edgePoints < 2) edgePoint[edgePoints] = T3DCoordDef{r.x, r.y, r.z};
+      ++edgePoints;
+    };
+    countEdge(start);
+    for (;;) {
+      std::ptrdiff_t partner = -1;
+      for (std::size_t k : bySegment[records[current].SegmentId])
+        if (!used[k]) {
+          partner = static_cast<std::ptrdiff_t>(k);
+          break;
+        }
+      if (partner < 0) return false;
+      if (EarlyPass && !ShortSegments && Distance3(records[current], records[partner]) < 0.02) {
+        ShortSegments = true;
+        return false;
+      }
+      current = static_cast<std::size_t>(partner);
+      take(current);
+      ++steps;
+      countEdge(records[current]);
+      const std::ptrdiff_t joint = nearestJoint(records[current]);
+      if (joint >= 0) {
+        current = static_cast<std::size_t>(joint);
+        take(current);
+        ++steps;
+        const TIntersectPoint3D& r = records[current];
+        loop->Add(new T3DCoordDef{r.x, r.y, r.z});
+        countEdge(r);
+        continue;
+      }
+      const TIntersectPoint3D& end = records[current];
+      const bool closed = steps >= 3 && std::fabs(end.x - start.x) <= kJoint && std::fabs(end.y - start.y) <= kJoint &&
+                          std::fabs(end.z - start.z) <= kJoint;
+      if (!closed) return false;
+      break;
+    }
+    if (edgePoints % 2 == 1) return false;
+    if (edgePoints == 2 && Distance3(edgePoint[0], edgePoint[1]) < kJoint) return false;
+    const std::int32_t k = loop->GetCount();
+    if (EarlyPass && !ShortSegments && k >= 7) {
+      auto length = [&](std::int32_t i) { return Distance3(*loop->GetItem(i), *loop->GetItem(i + 1)); };
+      std::int32_t zigzags = 0;
+      for (std::int32_t i = 0; i <= k - 5; ++i) {
+        const double d1 = length(i), d2 = length(i + 1), d3 = length(i + 2);
+        if (std::max(d1, d2) > 2 * std::min(d1, d2) && std::max(d1, d3) < 1.2 * std::min(d1, d3)) ++zigzags;
+        if (zigzags > 4) {
+          ShortSegments = true;
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void C3DPrimitive::DiscardPassLoops() {
+  if (Loops == nullptr) return;
+  for (std::int32_t i = Loops->GetCount() - 1; i >= LoopMark && i >= 0; --i) {
+    delete Loops->GetItem(i);
+    Loops->Delete(i);
+  }
+  LoopMark = Loops->GetCount();
+}
+
+// ------------------------------------------------------------------------------- operations
+
+bool C3DPrimitive::Unite(std::unique_ptr<C3DPrimitive> b) { return Combine(std::move(b), TOperation::Union); }
+
+bool C3DPrimitive::Subtract(std::unique_ptr<C3DPrimitive> b) { return Combine(std::move(b), TOperation::Subtraction); }
+
+bool C3DPrimitive::Intersect(std::unique_ptr<C3DPrimitive> b) { return Combine(std::move(b), TOperation::Intersection); }
+
+bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation operation) {
+  if (owned == nullptr) owned = std::make_unique<C3DPrimitive>();
+  C3DPrimitive& b = *owned;
+  if (Loops == nullptr) Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
+  CacheFaceBounds();
+  b.CacheFaceBounds();
+  UpdateBounds();
+  b.UpdateBounds();
+  OtherSolid = &b;
+  ForgetPairIndex();
+  keepPairIndex_ = true;
+  // Whatever way the operation ends, A does not keep pointing at B.
+  struct TRelease {
+    C3DPrimitive& Solid;
+    ~TRelease() {
+      Solid.OtherSolid = nullptr;
+      Solid.keepPairIndex_ = false;
+      Solid.ForgetPairIndex();
+    }
+  } release{*this};
+  if (operation == TOperation::Subtraction) {
+    b.FlipFaces();
+    b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2]);
+  }
+  const bool force = operation != TOperation::Union;
+  std::vector<TIntersectPoint3D> onA, onB;
+  bool done = false;
+  for (std::int32_t pass = 1; pass <= kMostPasses && !done; ++pass) {
+    LastOperationPasses = pass;
+    // The union traces nothing: a failed pass must not take the loops of earlier operations.
+    if (operation == TOperation::Union) LoopMark = Loops->GetCount();
+    // In the first three passes a one-sided pair fails the pass: no need to look further.
+    IntersectFaces(onA, onB, force, pass <= 3);
+    EarlyPass = pass <= 2;
+    bool traced = true;
+    if (operation != TOperation::Union) traced = TraceIntersectionLoops(onA);
+    const bool failed = IntersectionFailed || (operation == TOperation::Intersection && !traced) ||
+                        (TouchCount > 0 && pass <= 3);
+    if (!failed) {
+      if (onA.empty() && onB.empty())
+        EvaluateWithoutRecords(b, operation);
+      else
+        EvaluateRecords(b, operation, onA, onB);
+      done = true;
+      break;
+    }
+    DiscardPassLoops();
+    if (pass == kMostPasses) break;
+    if (pass >= 5) {
+      float dz = SolidJitterAmount();
+      float dy = SolidJitterAmount();
+      float dx = SolidJitterAmount();
+      if (operation == TOperation::Union) {
+        if (JitterView == 0) dz = -dz;
+        if (JitterView == 4) dy = -dy;
+        if (JitterView == 3) dx = -dx;
+      }
+      b.Translate(dx, dy, dz);
+      ForgetPairIndex();
+    }
+    const float g = SolidJitterAmount();
+    if (b.Grow(operation == TOperation::Union ? -g : g, GrowAlong[0], GrowAlong[1], GrowAlong[2])) ForgetPairIndex();
+  }
+  if (!done) ++GaveUpOperations;
+  OtherSolid = nullptr;
+  keepPairIndex_ = false;
+  ForgetPairIndex();
+  owned.reset();
+  // The faces kept whole still have their bounds (B's moves refreshed its own); the pieces get
+  // theirs. What was measured of the solid goes.
+  CacheFaceBounds();
+  DropCaches();
+  UpdateBounds();
+  return done;
+}
+
+void C3DPrimitive::EvaluateWithoutRecords(C3DPrimitive& b, TOperation operation) {
+  // A solid without faces lies neither inside the other nor around it: each operation then
+  // gives what it gives for solids apart, which is right for an empty operand too.
+  const bool surfaceInside = operation == TOperation::Union;
+  bool onSurface = false;
+  T3DCoordDef pa, pb;
+  bool aInB = false, bInA = false;
+  if (FirstFacePoint(*this, pa) && FirstFacePoint(b, pb)) {
+    aInB = b.ContainsPoint(pa, onSurface, surfaceInside, true);
+    bInA = !aInB && ContainsPoint(pb, onSurface, surfaceInside, true);
+  }
+  switch (operation) {
+    case TOperation::Union:
+      if (aInB) {
+        DeleteFaces(Faces);
+        b.Faces.AppendTo(Faces);
+        b.Faces.SetCount(0);
+      } else if (bInA) {
+        DeleteFaces(b.Faces);
+      } else {
+        b.Faces.AppendTo(Faces);
+        b.Faces.SetCount(0);
+      }
+      break;
+    case TOperation::Subtraction:
+      if (aInB) {
+        DeleteFaces(Faces);
+        DeleteFaces(b.Faces);
+      } else if (bInA) {
+        b.Faces.AppendTo(Faces);  // the inside-out faces bound a cavity
+        b.Faces.SetCount(0);
+      } else {
+        DeleteFaces(b.Faces);
+      }
+      break;
+    case TOperation::Intersection:
+      if (aInB) {
+        DeleteFaces(b.Faces);
+      } else if (bInA) {
+        DeleteFaces(Faces);
+        b.Faces.AppendTo(Faces);
+        b.Faces.SetCount(0);
+      } else {
+        DeleteFaces(Faces);
+        DeleteFaces(b.Faces);
+      }
+      break;
+  }
+}
+
+void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
+                                   std::vector<TIntersectPoint3D>& onB) {
+  const bool subtraction = operation == TOperation::Subtraction;
+  const bool intersection = operation == TOperation::Intersection;
+  std::vector<CPolygon*> keep;
+  std::vector<CPolygon*> discard;  // deleted once no list holds them
+  const TTransformMatrix identity;
+
+  // Splits the faces of one solid that records lie on; the others stay in the working list,
+  // which is then classified from its last face to its first.
+  auto process = [&](C3DPrimitive& own, C3DPrimitive& other, std::vector<TIntersectPoint3D>& records, bool first) {
+    std::vector<CPolygon*> working;
+    for (CPolygon* face : own.Faces) working.push_back(face);
+    std::vector<std::vector<TIntersectPoint3D>> groups = GroupByFace(records);
+    // Where the faces that records lie on stand in the working list (a few among many).
+    std::unordered_map<const CPolygon*, std::size_t> slot;
+    for (const auto& group : groups) slot.emplace(group.front().Polygon, SIZE_MAX);
+    for (std::size_t i = 0; i < working.size(); ++i) {
+      const auto at = slot.find(working[i]);
+      if (at != slot.end() && at->second == SIZE_MAX) at->second = i;
+    }
+    const bool keepOutside = first ? !intersection : operation == TOperation::Union;
+    for (std::vector<TIntersectPoint3D>& group : groups) {
+      CPolygon* face = group.front().Polygon;
+      const auto at = slot.find(face);
+      if (at == slot.end() || at->second == SIZE_MAX || working[at->second] == nullptr) continue;
+      if (first && operation != TOperation::Union) RemoveRepeatedSegments(group);
+      std::unique_ptr<TListT<CPolygon>> pieces =
+          face->SplitByIntersection(nullptr, &other, false, identity, group, keepOutside);
+      if (pieces == nullptr) continue;
+      if (first && (subtraction || intersection) && face->InteriorLoops && pieces->GetCount() > 1) {
+        for (std::int32_t k = pieces->GetCount() - 1; k >= 1; --k) {
+          delete pieces->GetItem(k);
+          pieces->Delete(k);
+        }
+      }
+      working[at->second] = nullptr;
+      discard.push_back(face);
+      for (CPolygon* piece : *pieces) keep.push_back(piece);
+      pieces->SetCount(0);
+    }
+    const float shift = first && subtraction ? 0.05f : 0.0f;
+    const bool surfaceInside = first || !subtraction;
+    const bool keepInside = first ? intersection : operation != TOperation::Union;
+    // The inside tests are asked in an order that visits the other solid's faces place by place
+    // (the test points in Z-order seen from above), which keeps a large solid's faces in the
+    // caches; each answer depends on its point alone.
+    std::vector<T3DCoordDef> points(working.size());
+    std::vector<std::pair<std::uint64_t, std::size_t>> asked;
+    T3DCoordDef lo, hi;
+    other.GetBounds(lo, hi);
+    for (std::size_t i = 0; i < working.size(); ++i) {
+      const CPolygon* face = working[i];
+      if (face == nullptr || face->PointCount == 0) continue;
+      points[i] = TestPointOf(*face, shift);
+      asked.emplace_back(ZOrder(points[i], lo, hi), i);
+    }
+    std::sort(asked.begin(), asked.end());
+    std::vector<std::uint8_t> insides(working.size(), 0);
+    for (const auto& [key, i] : asked) {
+      bool onSurface = false;
+      insides[i] = other.ContainsPoint(points[i], onSurface, surfaceInside, true) ? 1 : 0;
+    }
+    for (std::size_t i = working.size(); i-- > 0;) {
+      CPolygon* face = working[i];
+      if (face == nullptr) continue;
+      if (face->PointCount == 0) {
+        discard.push_back(face);
+        continue;
+      }
+      const bool inside = insides[i] != 0;
+      if (inside == keepInside)
+        keep.push_back(face);
+      else
+        discard.push_back(face);
+    }
+  };
+  process(*this, b, onA, true);
+  process(b, *this, onB, false);
+
+  // Assemble: both lists let go of their faces; what is kept comes back to A in order, the
+  // rest is deleted with the discard list.
+  Faces.SetCount(0);
+  b.Faces.SetCount(0);
+  for (CPolygon* face : keep) Faces.Add(face);
+  for (CPolygon* face : discard) delete face;
+}

@@ -1,0 +1,381 @@
+// Union, subtraction and intersection of solids: nested, apart and crossing operands, the
+// perturbed retries of coplanar faces, the give-up, empty operands, the loop tracing, one model
+// per seed on any thread, and the results checked by admesh (closed shell, volume) and by CGAL's
+// corefinement (volume).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "geometry/solid.h"
+#include "solid_mesh_export.h"
+#include "solid_shapes.h"
+
+namespace {
+
+using namespace solid_shapes;
+using solid_mesh_export::ExactVolume;
+
+enum class Op { Union, Subtraction, Intersection };
+
+bool Combine(C3DPrimitive& a, std::unique_ptr<C3DPrimitive> b, Op op) {
+  switch (op) {
+    case Op::Union:
+      return a.Unite(std::move(b));
+    case Op::Subtraction:
+      return a.Subtract(std::move(b));
+    case Op::Intersection:
+      return a.Intersect(std::move(b));
+  }
+  return false;
+}
+
+const char* NameOf(Op op) {
+  return op == Op::Union ? "union" : op == Op::Subtraction ? "difference" : "intersection";
+}
+
+int ReversedFaces(const C3DPrimitive& s) {
+  int n = 0;
+  for (CPolygon* f : s.Faces) n += f->Reversed ? 1 : 0;
+  return n;
+}
+
+std::unique_ptr<C3DPrimitive> Prism(const std::vector<T2DPoint>& base, double z0, double z1) {
+  auto solid = std::make_unique<C3DPrimitive>();
+  AddPrism(*solid, base, z0, z1);
+  solid->CacheFaceBounds();
+  solid->UpdateBounds();
+  return solid;
+}
+
+// ------------------------------------------------------------------ operands that do not cross
+
+TEST(SolidBooleans, OperandsApartNestedOrEmpty) {
+  struct Case {
+    const char* Name;
+    Op Operation;
+    double B[6];     // B's box; an empty B when the box has no extent
+    bool EmptyA;
+    int Faces;       // faces of A afterwards
+    int Reversed;    // of them inside out
+    double Volume;   // exact, from the faces
+  };
+  const Case cases[] = {
+      {"apart cubes unite", Op::Union, {3, 0, 0, 4, 1, 1}, false, 12, 0, 2.0},
+      {"inner cube unites into A", Op::Union, {0.3, 0.3, 0.3, 0.6, 0.6, 0.6}, false, 6, 0, 1.0},
+      {"A inside B unites into B", Op::Union, {-1, -1, -1, 2, 2, 2}, false, 6, 0, 27.0},
+      {"inner cube subtracted leaves a cavity", Op::Subtraction, {0.25, 0.25, 0.25, 0.75, 0.75, 0.75}, false, 12, 6,
+       1.0 - 0.125},
+      {"apart B subtracted leaves A", Op::Subtraction, {3, 0, 0, 4, 1, 1}, false, 6, 0, 1.0},
+      {"enclosing B subtracted leaves nothing", Op::Subtraction, {-1, -1, -1, 2, 2, 2}, false, 0, 0, 0.0},
+      {"enclosing B intersected leaves A", Op::Intersection, {-1, -1, -1, 2, 2, 2}, false, 6, 0, 1.0},
+      {"inner B intersected leaves B", Op::Intersection, {0.3, 0.3, 0.3, 0.6, 0.6, 0.6}, false, 6, 0, 0.027},
+      {"apart B intersected leaves nothing", Op::Intersection, {3, 0, 0, 4, 1, 1}, false, 0, 0, 0.0},
+      // An operand without faces takes the road of solids apart.
+      {"empty B unites", Op::Union, {0, 0, 0, 0, 0, 0}, false, 6, 0, 1.0},
+      {"empty B subtracted", Op::Subtraction, {0, 0, 0, 0, 0, 0}, false, 6, 0, 1.0},
+      {"empty B intersected", Op::Intersection, {0, 0, 0, 0, 0, 0}, false, 0, 0, 0.0},
+      {"empty A unites", Op::Union, {3, 0, 0, 4, 1, 1}, true, 6, 0, 1.0},
+      {"empty A subtracted from", Op::Subtraction, {3, 0, 0, 4, 1, 1}, true, 0, 0, 0.0},
+      {"empty A intersected", Op::Intersection, {3, 0, 0, 4, 1, 1}, true, 0, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SeedSolidRandom(kSolidModelSeed);
+    auto a = c.EmptyA ? std::make_unique<C3DPrimitive>() : Box(0, 0, 0, 1, 1, 1);
+    auto b = c.B[3] > c.B[0] ? Box(c.B[0], c.B[1], c.B[2], c.B[3], c.B[4], c.B[5]) : std::make_unique<C3DPrimitive>();
+    EXPECT_TRUE(Combine(*a, std::move(b), c.Operation));
+    EXPECT_EQ(a->Faces.GetCount(), c.Faces);
+    EXPECT_EQ(ReversedFaces(*a), c.Reversed);
+    EXPECT_NEAR(ExactVolume(*a), c.Volume, 1e-4);
+    EXPECT_EQ(a->GaveUpOperations, 0);
+    EXPECT_EQ(a->OtherSolid, nullptr);
+  }
+  // The cavity's volume as the part's facts read it: only the material between the shells.
+  auto a = Box(0, 0, 0, 1, 1, 1);
+  ASSERT_TRUE(a->Subtract(Box(0.25, 0.25, 0.25, 0.75, 0.75, 0.75)));
+  EXPECT_NEAR(a->GetVolume(), 0.875, 0.01);
+}
+
+// --------------------------------------------------------------------------- crossing operands
+
+TEST(SolidBooleans, CrossingBoxesGiveTheExactVolumes) {
+  // Grow flags clear: B is never perturbed, so the volumes are exact.
+  const struct {
+    Op Operation;
+    double Volume;
+  } cases[] = {{Op::Union, 1000 + 1000 - 125}, {Op::Subtraction, 1000 - 125}, {Op::Intersection, 125}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(NameOf(c.Operation));
+    auto a = Box(0, 0, 0, 10, 10, 10);
+    ASSERT_TRUE(Combine(*a, Box(5, 5, 5, 15, 15, 15), c.Operation));
+    EXPECT_NEAR(ExactVolume(*a), c.Volume, 1e-3);
+    EXPECT_NEAR(a->GetVolume(), c.Volume, c.Volume * 0.01);
+    EXPECT_EQ(a->GaveUpOperations, 0);
+    EXPECT_EQ(a->LastOperationPasses, 1);
+  }
+}
+
+TEST(SolidBooleans, PocketFlushWithTheTopOpensThroughIt) {
+  for (std::uint32_t seed : {kSolidModelSeed, 7u, 12345u}) {
+    SCOPED_TRACE(seed);
+    SeedSolidRandom(seed);
+    const float g = SolidJitterAmount();
+    EXPECT_GE(g, 0.08888f);
+    EXPECT_LE(g, 0.12218f);
+    SeedSolidRandom(seed);
+    auto a = Box(0, 0, 0, 10, 10, 10);
+    a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
+    ASSERT_TRUE(a->Subtract(Box(3, 3, 6, 7, 7, 10)));
+    // B grew by g about its centre on every axis before the first pass.
+    const double side = 4 + g, depth = 4 + g / 2;
+    EXPECT_NEAR(ExactVolume(*a), 1000 - side * side * depth, 1e-2);
+    // The pocket opens: no face of A lies over the pocket's middle at the top.
+    for (CPolygon* f : a->Faces) {
+      T3DCoordDef lo, hi;
+      f->Get3DBounds(lo, hi);
+      if (hi.z > 9.99f && lo.z > 9.99f) {
+        bool touch = false;
+        const T3DCoordDef centre{5, 5, 10};
+        TTransformMatrix inverse;
+        TTransformMatrix::Invert(f->Placement, inverse);
+        float x, y, z;
+        TransformPoint3D(inverse, centre.x, centre.y, centre.z, x, y, z);
+        EXPECT_FALSE(f->ContainsPoint(x, y, touch, true));
+      }
+    }
+  }
+}
+
+TEST(SolidBooleans, CoplanarFacesRetryPerturbedAndGiveUpSaysSo) {
+  // A flush top shared by a union: with grow flags B shrinks by g and the retry goes through.
+  {
+    SeedSolidRandom(kSolidModelSeed);
+    auto a = Box(0, 0, 0, 10, 10, 10);
+    a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
+    ASSERT_TRUE(a->Unite(Box(5, 2, 2, 15, 8, 10)));
+    EXPECT_GT(a->LastOperationPasses, 1);
+    EXPECT_EQ(a->GaveUpOperations, 0);
+    EXPECT_GT(ExactVolume(*a), 1000 + 5 * 5.5 * 7.5);
+  }
+  // Without grow flags nothing changes until the shift after the fifth pass: the sixth pass
+  // finds B moved by (dx, dy, -dz) (the view is the top's), drawn dz, dy, dx.
+  {
+    SeedSolidRandom(kSolidModelSeed);
+    for (int pass = 1; pass <= 4; ++pass) SolidJitterAmount();  // the growths that changed nothing
+    SolidJitterAmount();  // dz
+    const float dy = SolidJitterAmount(), dx = SolidJitterAmount();
+    SeedSolidRandom(kSolidModelSeed);
+    auto a = Box(0, 0, 0, 10, 10, 10);
+    ASSERT_TRUE(a->Unite(Box(5, 2, 2, 15, 8, 10)));
+    EXPECT_EQ(a->LastOperationPasses, 6);
+    T3DCoordDef lo, hi;
+    a->GetBounds(lo, hi);
+    EXPECT_NEAR(hi.x, 15 + dx, 1e-4);
+    EXPECT_NEAR(hi.z, 10, 1e-4);
+    EXPECT_NEAR(ExactVolume(*a), 1000 + 480 - (5 - dx) * 48, 1e-2);
+    (void)dy;  // B stays inside A across y and z
+  }
+  // An open shell never traces into closed loops: eight passes fail, A keeps its faces, B is
+  // deleted, and the operation says so.
+  {
+    auto a = Box(0, 0, 0, 10, 10, 10);
+    delete a->Faces[1];
+    a->Faces.Delete(1);  // the lid is missing
+    a->UpdateBounds();
+    std::vector<const CPolygon*> before(a->Faces.begin(), a->Faces.end());
+    EXPECT_FALSE(a->Intersect(Box(5, 5, 5, 15, 15, 15)));
+    EXPECT_EQ(a->LastOperationPasses, 8);
+    EXPECT_EQ(a->GaveUpOperations, 1);
+    ASSERT_EQ(a->Faces.GetCount(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(a->Faces[i], before[i]);
+    EXPECT_EQ(a->Loops->GetCount(), 0);  // the failed passes' loops are gone
+  }
+}
+
+TEST(SolidBooleans, TracingClosedLoopsAndItsFailures) {
+  // A triangle of three segments (ids 1..3) whose joints coincide; the edge flags mark two
+  // points on face edges.
+  auto records = [](double shortSide) {
+    const float p[3][3] = {{0, 0, 0}, {1, 0, 0}, {static_cast<float>(shortSide), 0, 1}};
+    std::vector<TIntersectPoint3D> r;
+    for (int s = 0; s < 3; ++s) {
+      for (int end = 0; end < 2; ++end) {
+        TIntersectPoint3D q;
+        const float* at = p[(s + end) % 3];
+        q.x = at[0], q.y = at[1], q.z = at[2];
+        q.SegmentId = s + 1;
+        r.push_back(q);
+      }
+    }
+    return r;
+  };
+  C3DPrimitive solid;
+  EXPECT_TRUE(solid.TraceIntersectionLoops(records(0.5)));
+  ASSERT_EQ(solid.Loops->GetCount(), 1);
+  EXPECT_EQ(solid.Loops->GetItem(0)->GetCount(), 3);
+  EXPECT_EQ(solid.LoopMark, 0);
+
+  // A segment of 0.015 fails an early pass once; later passes accept it.
+  // (0,0,0) -> (1,0,0) -> (1,0,0.015) and back.
+  std::vector<TIntersectPoint3D> shortLoop;
+  const float q[3][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0.015f}};
+  for (int s = 0; s < 3; ++s)
+    for (int end = 0; end < 2; ++end) {
+      TIntersectPoint3D r;
+      const float* at = q[(s + end) % 3];
+      r.x = at[0], r.y = at[1], r.z = at[2];
+      r.SegmentId = 10 + s;
+      shortLoop.push_back(r);
+    }
+  solid.EarlyPass = true;
+  EXPECT_FALSE(solid.TraceIntersectionLoops(shortLoop));
+  EXPECT_TRUE(solid.ShortSegments);
+  solid.DiscardPassLoops();
+  EXPECT_EQ(solid.Loops->GetCount(), 1);
+  solid.EarlyPass = false;
+  EXPECT_TRUE(solid.TraceIntersectionLoops(shortLoop));
+  EXPECT_EQ(solid.Loops->GetCount(), 2);
+
+  // A missing partner, and an odd count of points on face edges.
+  std::vector<TIntersectPoint3D> open = records(0.5);
+  open.pop_back();
+  EXPECT_FALSE(solid.TraceIntersectionLoops(open));
+  solid.DiscardPassLoops();
+  std::vector<TIntersectPoint3D> odd = records(0.5);
+  odd[0].Edge = 2;
+  EXPECT_FALSE(solid.TraceIntersectionLoops(odd));
+  solid.DiscardPassLoops();
+  EXPECT_EQ(solid.Loops->GetCount(), 2);
+}
+
+// ------------------------------------------------------------------------- one seed, one model
+
+std::string ModelText(C3DPrimitive& solid) {
+  std::ostringstream text;
+  for (CPolygon* f : solid.Faces) {
+    text << f->Reversed << ':';
+    for (std::int32_t i = 0; i < f->PointCount; ++i) {
+      const T3DCoordDef p = f->GetPoint3D(i);
+      text << p.x << ',' << p.y << ',' << p.z << ';';
+    }
+    text << '\n';
+  }
+  return text.str();
+}
+
+std::string BuildModel() {
+  SeedSolidRandom(kSolidModelSeed);
+  auto a = Box(0, 0, 0, 10, 10, 10);
+  a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
+  a->Subtract(Box(3, 3, 6, 7, 7, 10));
+  a->Unite(Box(5, 2, 2, 15, 8, 10));
+  a->Subtract(FacetedCylinder(12, 5, 2, -1, 11, 48));
+  return ModelText(*a);
+}
+
+TEST(SolidBooleans, OneSeedOneModelOnAnyThread) {
+  const std::string here = BuildModel();
+  EXPECT_FALSE(here.empty());
+  EXPECT_EQ(BuildModel(), here);
+  // Another thread draws between the calls of this one; each builds the same model.
+  std::string first, second;
+  std::thread t1([&] { first = BuildModel(); });
+  std::thread t2([&] { second = BuildModel(); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(first, here);
+  EXPECT_EQ(second, here);
+}
+
+// ------------------------------------------------------------------------ outside checkers
+
+std::string Scratch(const std::string& name) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  return std::string(dir != nullptr ? dir : "/tmp/") + name;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+// The number after the label in admesh's report (the first column, the original mesh).
+double AdmeshValue(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) return -1.0;
+  const std::size_t colon = report.find(':', at);
+  return std::atof(report.c_str() + colon + 1);
+}
+
+struct CrossingCase {
+  const char* Name;
+  std::function<std::unique_ptr<C3DPrimitive>()> A, B;
+};
+
+std::vector<CrossingCase> CrossingCases() {
+  return {
+      {"boxes", [] { return Box(0, 0, 0, 10, 10, 10); }, [] { return Box(5, 5, 5, 15, 15, 15); }},
+      {"hexagonal prism and pentagonal prism", [] { return Prism(RegularPolygon(0, 0, 5, 6, 0.1), 0, 6); },
+       [] { return Prism(RegularPolygon(3, 1, 4, 5, 0.3), 2, 9); }},
+      {"cylinder through a box", [] { return Box(0, 0, 0, 10, 10, 4); },
+       [] { return FacetedCylinder(5, 5, 2.5, -1, 6, 72, 0.05); }},
+      {"cylinder across a box edge", [] { return Box(0, 0, 0, 10, 10, 4); },
+       [] { return FacetedCylinder(9.5, 4, 2, 1, 6, 48, 0.05); }},
+  };
+}
+
+TEST(SolidBooleansAgainstAdmesh, ResultsAreClosedWithTheirVolume) {
+  for (const CrossingCase& c : CrossingCases()) {
+    for (Op op : {Op::Union, Op::Subtraction, Op::Intersection}) {
+      SCOPED_TRACE(std::string(c.Name) + " " + NameOf(op));
+      SeedSolidRandom(kSolidModelSeed);
+      auto a = c.A();
+      a->GrowAlong[0] = a->GrowAlong[1] = a->GrowAlong[2] = true;
+      ASSERT_TRUE(Combine(*a, c.B(), op));
+      const double ours = ExactVolume(*a);
+      ASSERT_GT(ours, 0.0);
+      const std::string path = Scratch(std::string("admesh-") + NameOf(op) + ".stl");
+      solid_mesh_export::WriteBinaryStl(solid_mesh_export::ToMesh(*a), path);
+      const std::string report = RunCommand("admesh '" + path + "' 2>&1");
+      ASSERT_NE(report.find("Number of facets"), std::string::npos) << report;
+      EXPECT_EQ(AdmeshValue(report, "Total disconnected facets"), 0.0) << report;
+      EXPECT_EQ(AdmeshValue(report, "Number of parts"), 1.0) << report;
+      EXPECT_NEAR(AdmeshValue(report, "Volume"), ours, ours * 0.01) << report;
+      EXPECT_NEAR(a->GetVolume(), ours, ours * 0.01);
+    }
+  }
+}
+
+TEST(SolidBooleansAgainstCgal, ExactVolumeAsCorefinementWithoutGrowth) {
+  const std::string checker = std::string(TESS_BINARY_DIR) + "/cgal_solid_boolean";
+  ASSERT_EQ(access(checker.c_str(), X_OK), 0) << "the CGAL checker was not built";
+  for (const CrossingCase& c : CrossingCases()) {
+    for (Op op : {Op::Union, Op::Subtraction, Op::Intersection}) {
+      SCOPED_TRACE(std::string(c.Name) + " " + NameOf(op));
+      SeedSolidRandom(kSolidModelSeed);
+      auto a = c.A();
+      auto b = c.B();
+      const std::string pathA = Scratch("cgal-a.off"), pathB = Scratch("cgal-b.off");
+      solid_mesh_export::WriteOff(solid_mesh_export::ToMesh(*a), pathA);
+      solid_mesh_export::WriteOff(solid_mesh_export::ToMesh(*b), pathB);
+      ASSERT_TRUE(Combine(*a, std::move(b), op));
+      ASSERT_LE(a->LastOperationPasses, 5);  // not shifted
+      const std::string answer = RunCommand(checker + " " + NameOf(op) + " '" + pathA + "' '" + pathB + "' 2>&1");
+      const double theirs = std::atof(answer.c_str());
+      ASSERT_GT(theirs, 0.0) << answer;
+      EXPECT_NEAR(ExactVolume(*a), theirs, theirs * 1e-4);
+    }
+  }
+}
+
+}  // namespace
