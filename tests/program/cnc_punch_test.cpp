@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_services.h"
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
 #include "drawing/group.h"
@@ -171,8 +170,9 @@ TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPun
         }
         CloseModal(shown);
       });
-      ASSERT_TRUE(static_cast<bool>(ShellSlots().ShowPricingInfo));
-      ShellSlots().ShowPricingInfo();
+      QAction* item = MainForm->FindAction("PricingInfoItem");
+      ASSERT_NE(item, nullptr);
+      item->trigger();
       EXPECT_TRUE(QTest::qWaitFor([&] { return infoShown; }, 60000));
     }
     SetPartSolidBuilder(before);

@@ -1,6 +1,6 @@
 // The wire EDM in the running program: Line | Machine offers it and its lines are drawn in its
 // colour; Job | Price (F9) prices a plate of aluminium at the sample price file's wire EDMs with
-// the component "Cutting cost"; the pricing information window shows the cutting cost's entry
+// the component "Cutting cost"; &Coor | Info... shows the cutting cost's entry
 // with the interpolation of its rates; &Coor | Fab Info... lists the stacks cut. The finisher and the
 // part's solid come with later subsystems: the test stands in a plain finisher kind and a box for
 // the plate, as the laser's test does.
@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_services.h"
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
 #include "drawing/machine_drawing_container.h"
@@ -42,6 +41,7 @@
 #include "pricing/ui/info_grid_view.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -50,17 +50,6 @@
 using namespace program_test;
 
 namespace {
-
-// Pixels within a few steps of the colour.
-int CountColour(const QImage& image, int r, int g, int b) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - r) <= 6 && std::abs(c.green() - g) <= 6 && std::abs(c.blue() - b) <= 6) ++count;
-    }
-  return count;
-}
 
 // Answers the plan chooser with its first plan.
 bool ChooseFirstPlan(QWidget* shown) {
@@ -122,7 +111,7 @@ TEST(WireEDMInTheProgram, LineMachineOffersTheWireEDMAndItsLinesShowItsColour) {
     const bool drawn = QTest::qWaitFor(
         [&] {
           picture = panel->grabFramebuffer();
-          blue = CountColour(picture, 119, 170, 255);
+          blue = CountLinePixels(picture, 119, 170, 255);
           return blue > 40;
         },
         10000);
@@ -209,9 +198,10 @@ TEST(WireEDMInTheProgram, AWirePlateIsPricedByItsStacksAndExplainedToTheCoordina
         }
         CloseModal(modal);
       });
-      // The coordinator menu's "Info..." runs the empty command 55; the window it would open is
-      // the shell's pricing information.
-      ShellSlots().ShowPricingInfo();
+      // &Coor | Info...: the pricing information.
+      QAction* info = MainForm->FindAction("PricingInfoItem");
+      ASSERT_NE(info, nullptr);
+      info->trigger();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 30000)) << ::testing::PrintToString(window.Titles);
     }
     std::string texts;
