@@ -30,8 +30,12 @@ struct TTriangles {
   std::vector<std::array<int, 3>> Faces;
 };
 
-// A box [0, 10]^3 with each side cut into k x k squares of two triangles (12 k^2 faces), facing
-// out; turned and pushed through when asked.
+// A box [0, 100]^3 (millimetres, a part's size: the modeller's tolerances and growth steps are
+// tenths of a millimetre, far below its faces even at 10^5 of them) with each side cut into
+// k x k squares of two triangles (12 k^2 faces), facing out; turned and pushed through when
+// asked.
+constexpr double kSide = 100.0;
+
 TTriangles TiledBox(int k, bool turned) {
   TTriangles mesh;
   std::map<std::array<double, 3>, int> index;
@@ -47,9 +51,9 @@ TTriangles TiledBox(int k, bool turned) {
         for (int j = 0; j < k; ++j) {
           auto corner = [&](int di, int dj) {
             double c[3];
-            c[axis] = side == 0 ? 0.0 : 10.0;
-            c[u] = 10.0 * (i + di) / k;
-            c[v] = 10.0 * (j + dj) / k;
+            c[axis] = side == 0 ? 0.0 : kSide;
+            c[u] = kSide * (i + di) / k;
+            c[v] = kSide * (j + dj) / k;
             return vertex(c[0], c[1], c[2]);
           };
           std::array<int, 4> q = {corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)};
@@ -59,12 +63,13 @@ TTriangles TiledBox(int k, bool turned) {
         }
     }
   if (turned) {
-    // Turned about the middle, then pushed by (4, 3, 2) (the operation added last acts first).
+    // Turned about the middle, then pushed by 0.4, 0.3 and 0.2 of a side (the operation added
+    // last acts first).
     TTransformMatrix m;
-    TTransformMatrix::Translate(m, 4.0, 3.0, 2.0);
-    TTransformMatrix::Translate(m, 5, 5, 5);
+    TTransformMatrix::Translate(m, 0.4 * kSide, 0.3 * kSide, 0.2 * kSide);
+    TTransformMatrix::Translate(m, kSide / 2, kSide / 2, kSide / 2);
     TTransformMatrix::RotateAboutAxis(m, 0.4, 1, 2, 3);
-    TTransformMatrix::Translate(m, -5, -5, -5);
+    TTransformMatrix::Translate(m, -kSide / 2, -kSide / 2, -kSide / 2);
     for (V3& p : mesh.Points) TTransformMatrix::TransformPoint(m, p.x, p.y, p.z, p.x, p.y, p.z);
   }
   return mesh;
@@ -117,7 +122,11 @@ void BM_Ours(benchmark::State& state) {
     const bool done = op == kUnion        ? first->Unite(std::move(second))
                       : op == kDifference ? first->Subtract(std::move(second))
                                           : first->Intersect(std::move(second));
-    if (!done) state.SkipWithError("the operation gave up");
+    if (!done) {
+      // A failed run leaves the timing loop at once: the pause below would be refused.
+      state.SkipWithError("the operation gave up");
+      break;
+    }
     result = static_cast<std::size_t>(first->Faces.GetCount());
     state.PauseTiming();
     first.reset();
@@ -141,7 +150,11 @@ void BM_Cgal(benchmark::State& state) {
     const bool done = op == kUnion        ? PMP::corefine_and_compute_union(first, second, out)
                       : op == kDifference ? PMP::corefine_and_compute_difference(first, second, out)
                                           : PMP::corefine_and_compute_intersection(first, second, out);
-    if (!done) state.SkipWithError("the corefinement failed");
+    if (!done) {
+      // A failed run leaves the timing loop at once: the pause below would be refused.
+      state.SkipWithError("the corefinement failed");
+      break;
+    }
     result = out.number_of_faces();
     state.PauseTiming();
     first.clear(), second.clear(), out.clear();
