@@ -1,4 +1,5 @@
 #include "mill/mill.h"
+#include "mill/mill_price_calc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,8 @@ CMill::CMill(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(ow
     const TOperationAssignerFactory factory = MillOperationAssignerFactory();
     return factory ? factory(machine) : nullptr;
   };
+
+  FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CMillPriceCalculator>(machine); };
 
   FMachineToolTypes = {static_cast<std::uint8_t>(mtMill), static_cast<std::uint8_t>(mtVacMold),
                        static_cast<std::uint8_t>(mtInjectionMolding)};
