@@ -7,8 +7,10 @@
 // material check admits plastics only at a fabricator machine that allows them (property 48).
 #pragma once
 
+#include <functional>
 #include <unordered_set>
 
+#include "sheet/cnc_punching_info.h"
 #include "sheet/punch_expert.h"
 
 class CArc;
@@ -42,6 +44,10 @@ public:
   CCNCPunch& GetCNCPunch() const { return *FCNCPunch; }
 
 private:
+  // The first member of the sheet's regions, with its punching, for which the step is false
+  // (it has reported); nullptr when every member passes.
+  CDrawingPrim* FirstFailingMember(const std::function<bool(CDrawingPrim*, const TCNCPunchPrimitiveInfo&)>& step);
+
   CCNCPunch* FCNCPunch;
   std::unordered_set<const CArc*> FConvexArcs;
 };
