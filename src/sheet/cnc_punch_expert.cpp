@@ -147,7 +147,7 @@ bool CCNCPunchExpert::CheckLinesLargeEnough() {
     ReportError(FormatExpertText(kTooSmall, {word, FormatLengthInDisplayUnitsDefault(target)}), member);
     return false;
   };
-  return FirstFailingMember(passes) == nullptr;
+  return EveryMemberPasses(passes);
 }
 
 bool CCNCPunchExpert::CheckToolAvailable() {
@@ -177,10 +177,10 @@ bool CCNCPunchExpert::CheckToolAvailable() {
     ReportError(FormatExpertText(kTooSmall, {word, FormatLengthInDisplayUnitsDefault(target)}), member);
     return false;
   };
-  return FirstFailingMember(punched) == nullptr;
+  return EveryMemberPasses(punched);
 }
 
-CDrawingPrim* CCNCPunchExpert::FirstFailingMember(
+bool CCNCPunchExpert::EveryMemberPasses(
     const std::function<bool(CDrawingPrim*, const TCNCPunchPrimitiveInfo&)>& step) {
   TListT<CDrawingPrim> outer(false, true);
   for (CDrawingPrim* region : FOuterRegions) outer.Add(region);
@@ -189,10 +189,10 @@ CDrawingPrim* CCNCPunchExpert::FirstFailingMember(
       CDrawingPrim* member = region->GetItem(m);
       TCNCPunchPrimitiveInfo info;
       GetCNCPunchPrimitiveInfo(*FCNCPunch, member, false, info, &outer, false);
-      if (!step(member, info)) return member;
+      if (!step(member, info)) return false;
     }
   }
-  return nullptr;
+  return true;
 }
 
 bool CCNCPunchExpert::AdviseMillForThickMaterial() {

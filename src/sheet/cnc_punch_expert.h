@@ -44,9 +44,9 @@ public:
   CCNCPunch& GetCNCPunch() const { return *FCNCPunch; }
 
 private:
-  // The first member of the sheet's regions, with its punching, for which the step is false
-  // (it has reported); nullptr when every member passes.
-  CDrawingPrim* FirstFailingMember(const std::function<bool(CDrawingPrim*, const TCNCPunchPrimitiveInfo&)>& step);
+  // Whether the step holds for every member of the sheet's regions, given with its punching; the
+  // walk stops at the first member it fails (which it has reported).
+  bool EveryMemberPasses(const std::function<bool(CDrawingPrim*, const TCNCPunchPrimitiveInfo&)>& step);
 
   CCNCPunch* FCNCPunch;
   std::unordered_set<const CArc*> FConvexArcs;
