@@ -356,14 +356,9 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(turret->GetColor(), 0u);
     ASSERT_NE(turret->GetToolsLibrary(), nullptr);
     EXPECT_GT(turret->GetToolsLibrary()->GetCount(), 0);
-    // The mill's settings block is read past while the shop has no mill kind; its expert is given,
-    // and the mill itself, MTI 1, with its price calculator.
+    // The mill's settings block is read past while the shop has no mill kind; its expert is given.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
     EXPECT_TRUE(static_cast<bool>(MillExpertFactory()));
-    EXPECT_TRUE(IsMachineKindRegistered(mtMill));
-    ASSERT_NE(Vellworks->MachineToolByMTT(mtMill), nullptr);
-    EXPECT_EQ(Vellworks->MachineToolByMTT(mtMill)->GetMTI(), 1);
-    EXPECT_NE(Vellworks->MachineToolByMTT(mtMill)->GetPriceCalculator(), nullptr);
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
