@@ -1,0 +1,12 @@
+// The forming machine kinds as the shop knows them, and the services the lower subsystems ask
+// of them: start-up registers the kinds and their line parameters before any shop or design is
+// made, and installs the services that need a bender (the bend notes of the drawing tools, the
+// mating-parts hint of the plans) for the life of the program.
+#pragma once
+
+// Registers the press brake (6) and the class CBenderParams.
+void RegisterFormingMachineKinds();
+// The bender's half of the drawing tools' bend and tap services and the plans' mating-parts
+// question; removing puts back what was installed before.
+void InstallFormingServices();
+void RemoveFormingServices();
