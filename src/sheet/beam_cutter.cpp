@@ -213,12 +213,7 @@ double CBeamCutter::GetMaxSpeed() {
 }
 
 bool CBeamCutter::FindSpeedsRow(std::int32_t machineID, std::int32_t code, std::int32_t group, TBeamCutterSpeedsRow* row) {
-  for (const TBeamCutterSpeedsRow& candidate : FRows) {
-    if (candidate.MachineID != machineID || !candidate.Matches(group, code)) continue;
-    if (row != nullptr) *row = candidate;
-    return true;
-  }
-  return false;
+  return FindMachineMaterialRow(FRows, machineID, code, group, row);
 }
 
 bool CBeamCutter::PositionTables(TBeamCutterSpeedsRow* row) {

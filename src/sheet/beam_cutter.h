@@ -46,6 +46,18 @@ struct TBeamCutterSpeedsRow {
   bool Matches(std::int32_t group, std::int32_t code) const { return MaterialGroup == group || RawMaterialID == code; }
 };
 
+// The first row of the machine for the material: its own code or its group's.
+template <class TRow>
+bool FindMachineMaterialRow(const std::vector<TRow>& rows, std::int32_t machineID, std::int32_t code,
+                            std::int32_t group, TRow* row) {
+  for (const TRow& candidate : rows) {
+    if (candidate.MachineID != machineID || !candidate.Matches(group, code)) continue;
+    if (row != nullptr) *row = candidate;
+    return true;
+  }
+  return false;
+}
+
 // The most speed columns a table may have.
 inline constexpr int kMaxSpeedColumns = 14;
 

@@ -126,39 +126,62 @@ bool CCNCPunchExpert::CheckLinesLargeEnough() {
   IMachineProperties* bound = FMachineTool->AnyMachineProperties();
   // Without a fabricator machine there are no punchable sizes to compare with.
   if (bound == nullptr) return true;
-  TListT<CDrawingPrim> outer(false, true);
-  for (CDrawingPrim* region : FOuterRegions) outer.Add(region);
-  for (CDrawingPrim* region : SheetRegions()) {
-    for (int m = 0; m < region->GetItemsCount(); ++m) {
-      CDrawingPrim* member = region->GetItem(m);
-      TCNCPunchPrimitiveInfo info;
-      GetCNCPunchPrimitiveInfo(*FCNCPunch, member, false, info, &outer, false);
-      if (info.Tool == nullptr) continue;
-      AnsiString word;
-      double target = 0.0;
-      if (auto* curve = dynamic_cast<CCircular*>(member)) {
-        const double smallest = bound->GetFloatProperty(kSmallestPunchRadiusProperty, true);
-        if (!(smallest - kPunchSizeTolerance > curve->Radius)) continue;
-        word = "diameter";
-        target = 2.0 * smallest;
-      } else if (IsStraight(member)) {
-        const double shortest = bound->GetFloatProperty(kShortestPunchStraightProperty, true);
-        if (member->GetLength() >= shortest - kPunchSizeTolerance) continue;
-        word = "length";
-        target = shortest;
-      } else {
-        continue;
-      }
-      BeginNextReport();
-      ReportError(FormatExpertText(kTooSmall, {word, FormatLengthInDisplayUnitsDefault(target)}), member);
-      return false;
+  const auto passes = [&](CDrawingPrim* member, const TCNCPunchPrimitiveInfo& info) {
+    if (info.Tool == nullptr) return true;
+    AnsiString word;
+    double target = 0.0;
+    if (auto* curve = dynamic_cast<CCircular*>(member)) {
+      const double smallest = bound->GetFloatProperty(kSmallestPunchRadiusProperty, true);
+      if (!(smallest - kPunchSizeTolerance > curve->Radius)) return true;
+      word = "diameter";
+      target = 2.0 * smallest;
+    } else if (IsStraight(member)) {
+      const double shortest = bound->GetFloatProperty(kShortestPunchStraightProperty, true);
+      if (member->GetLength() >= shortest - kPunchSizeTolerance) return true;
+      word = "length";
+      target = shortest;
+    } else {
+      return true;
     }
-  }
-  return true;
+    BeginNextReport();
+    ReportError(FormatExpertText(kTooSmall, {word, FormatLengthInDisplayUnitsDefault(target)}), member);
+    return false;
+  };
+  return EveryMemberPasses(passes);
 }
 
 bool CCNCPunchExpert::CheckToolAvailable() {
   CCNCPunchToolsLibrary& tools = FCNCPunch->RequireToolsLibrary();
+  const auto punched = [&](CDrawingPrim* member, const TCNCPunchPrimitiveInfo& info) {
+    if (info.Tool != nullptr) return true;
+    BeginNextReport();
+    if (!IsCurve(member) && !IsStraight(member)) {
+      ReportError(kNotPunchable, member);
+      return false;
+    }
+    AnsiString word = "diameter";
+    double inches = 0.0;
+    if (IsCurve(member)) {
+      inches = tools.RequireSmallestRoundTool()->X;
+    } else {
+      word = "length";
+      TCNCPunchTool* smallest = tools.FindSmallestRectTool(member->GetLength());
+      // A catalogue without rectangular tools shaves no edge at all.
+      if (smallest == nullptr)
+        RaiseDataInvalid(AnsiString("The price file's table \"") + kCNCPunchToolsTable +
+                         "\" holds no rectangular tool: the CNC punch cannot shave straight edges. Please "
+                         "choose Order | Update Price File.");
+      inches = smallest->Y;
+    }
+    const double target = RoundTo(InchToMm(inches), 4);
+    ReportError(FormatExpertText(kTooSmall, {word, FormatLengthInDisplayUnitsDefault(target)}), member);
+    return false;
+  };
+  return EveryMemberPasses(punched);
+}
+
+bool CCNCPunchExpert::EveryMemberPasses(
+    const std::function<bool(CDrawingPrim*, const TCNCPunchPrimitiveInfo&)>& step) {
   TListT<CDrawingPrim> outer(false, true);
   for (CDrawingPrim* region : FOuterRegions) outer.Add(region);
   for (CDrawingPrim* region : SheetRegions()) {
@@ -166,29 +189,7 @@ bool CCNCPunchExpert::CheckToolAvailable() {
       CDrawingPrim* member = region->GetItem(m);
       TCNCPunchPrimitiveInfo info;
       GetCNCPunchPrimitiveInfo(*FCNCPunch, member, false, info, &outer, false);
-      if (info.Tool != nullptr) continue;
-      BeginNextReport();
-      if (!IsCurve(member) && !IsStraight(member)) {
-        ReportError(kNotPunchable, member);
-        return false;
-      }
-      AnsiString word = "diameter";
-      double inches = 0.0;
-      if (IsCurve(member)) {
-        inches = tools.RequireSmallestRoundTool()->X;
-      } else {
-        word = "length";
-        TCNCPunchTool* smallest = tools.FindSmallestRectTool(member->GetLength());
-        // A catalogue without rectangular tools shaves no edge at all.
-        if (smallest == nullptr)
-          RaiseDataInvalid(AnsiString("The price file's table \"") + kCNCPunchToolsTable +
-                           "\" holds no rectangular tool: the CNC punch cannot shave straight edges. Please choose "
-                           "Order | Update Price File.");
-        inches = smallest->Y;
-      }
-      const double target = RoundTo(InchToMm(inches), 4);
-      ReportError(FormatExpertText(kTooSmall, {word, FormatLengthInDisplayUnitsDefault(target)}), member);
-      return false;
+      if (!step(member, info)) return false;
     }
   }
   return true;

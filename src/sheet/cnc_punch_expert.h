@@ -7,8 +7,10 @@
 // material check admits plastics only at a fabricator machine that allows them (property 48).
 #pragma once
 
+#include <functional>
 #include <unordered_set>
 
+#include "sheet/cnc_punching_info.h"
 #include "sheet/punch_expert.h"
 
 class CArc;
@@ -42,6 +44,10 @@ public:
   CCNCPunch& GetCNCPunch() const { return *FCNCPunch; }
 
 private:
+  // Whether the step holds for every member of the sheet's regions, given with its punching; the
+  // walk stops at the first member it fails (which it has reported).
+  bool EveryMemberPasses(const std::function<bool(CDrawingPrim*, const TCNCPunchPrimitiveInfo&)>& step);
+
   CCNCPunch* FCNCPunch;
   std::unordered_set<const CArc*> FConvexArcs;
 };

@@ -94,12 +94,7 @@ void CWireEDM::CheckCostsUsable() {
 }
 
 bool CWireEDM::FindCostsRow(std::int32_t machineID, std::int32_t code, std::int32_t group, TWireEDMCostsRow* row) {
-  for (const TWireEDMCostsRow& candidate : FCostsRows) {
-    if (candidate.MachineID != machineID || !candidate.Matches(group, code)) continue;
-    if (row != nullptr) *row = candidate;
-    return true;
-  }
-  return false;
+  return FindMachineMaterialRow(FCostsRows, machineID, code, group, row);
 }
 
 bool CWireEDM::PositionCostsTables(TWireEDMCostsRow* row) {

@@ -33,7 +33,6 @@
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
-#include "jobs/ui/choose_machine_form.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "jobs/vellworks.h"
@@ -88,18 +87,7 @@ TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPun
 
     // Line | Machine offers the turret for new lines.
     CStraight* probe = top->AddStraight(0, 100, 50, 100);
-    MainForm->Editor().SelectObjects(probe, zeNone, false);
-    std::vector<std::string> offered;
-    {
-      ModalSteps chooser([&offered](QWidget* shown) {
-        if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
-          for (int i = 0; i < form->AllMachinesLB->count(); ++i)
-            offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
-        CloseModal(shown);
-      });
-      MainForm->FindAction("LineMachineMI")->trigger();
-      QTRY_VERIFY_WITH_TIMEOUT(!chooser.Titles.empty(), 5000);
-    }
+    const std::vector<std::string> offered = MachinesOffered(probe);
     EXPECT_NE(std::find(offered.begin(), offered.end(), "Punch CNC"), offered.end())
         << ::testing::PrintToString(offered);
     MainForm->Editor().ClearSelection();

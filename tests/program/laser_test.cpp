@@ -39,7 +39,6 @@
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
-#include "jobs/ui/choose_machine_form.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/choose_part_material_form.h"
 #include "jobs/ui/price_form.h"
@@ -70,18 +69,7 @@ TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours)
 
     // Line | Machine on a plain line offers both.
     CStraight* line = top->AddStraight(0, 100, 50, 100);
-    MainForm->Editor().SelectObjects(line, zeNone, false);
-    std::vector<std::string> offered;
-    {
-      ModalSteps chooser([&offered](QWidget* shown) {
-        if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
-          for (int i = 0; i < form->AllMachinesLB->count(); ++i)
-            offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
-        CloseModal(shown);
-      });
-      MainForm->FindAction("LineMachineMI")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 5000));
-    }
+    const std::vector<std::string> offered = MachinesOffered(line);
     const std::set<std::string> names(offered.begin(), offered.end());
     EXPECT_EQ(names.count("Laser Cut"), 1u) << ::testing::PrintToString(offered);
     EXPECT_EQ(names.count("Water Jet"), 1u) << ::testing::PrintToString(offered);

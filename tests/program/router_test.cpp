@@ -37,7 +37,6 @@
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
-#include "jobs/ui/choose_machine_form.h"
 #include "jobs/ui/price_form.h"
 #include "jobs/vellworks.h"
 #include "shipping/geo_location.h"
@@ -183,18 +182,7 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
 
         // Line | Machine on a plain line: the router is not among the machines offered.
         CStraight* line = top->AddStraight(0, 100, 50, 100);
-        MainForm->Editor().SelectObjects(line, zeNone, false);
-        std::vector<std::string> offered;
-        {
-          ModalSteps chooser([&offered](QWidget* shown) {
-            if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
-              for (int i = 0; i < form->AllMachinesLB->count(); ++i)
-                offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
-            CloseModal(shown);
-          });
-          MainForm->FindAction("LineMachineMI")->trigger();
-          EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 5000));
-        }
+        const std::vector<std::string> offered = MachinesOffered(line);
         EXPECT_FALSE(offered.empty());
         for (const std::string& name : offered) EXPECT_EQ(name.find("Router"), std::string::npos) << name;
       },

@@ -35,7 +35,6 @@
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
 #include "jobs/single_fab_record.h"
-#include "jobs/ui/choose_machine_form.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "pricing/ui/info_grid_view.h"
@@ -78,18 +77,7 @@ TEST(WireEDMInTheProgram, LineMachineOffersTheWireEDMAndItsLinesShowItsColour) {
     EXPECT_TRUE(wire->FindCostsRow(44, 1, 1));
 
     CStraight* line = top->AddStraight(0, 100, 50, 100);
-    MainForm->Editor().SelectObjects(line, zeNone, false);
-    std::vector<std::string> offered;
-    {
-      ModalSteps chooser([&offered](QWidget* shown) {
-        if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
-          for (int i = 0; i < form->AllMachinesLB->count(); ++i)
-            offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
-        CloseModal(shown);
-      });
-      MainForm->FindAction("LineMachineMI")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 5000));
-    }
+    const std::vector<std::string> offered = MachinesOffered(line);
     const std::set<std::string> names(offered.begin(), offered.end());
     EXPECT_EQ(names.count("Wire EDM"), 1u) << ::testing::PrintToString(offered);
     MainForm->Editor().ClearSelection();

@@ -1,12 +1,13 @@
 // What the program tests of the machine kinds share: the steps that answer modal windows, a
 // scratch folder, the design's top view, the stand-ins for the finisher and for the part's solid
-// (both come with later subsystems), and machine rectangles.
+// (both come with later subsystems), machine rectangles and the machines Line | Machine offers.
 #pragma once
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -32,6 +33,7 @@
 #include "editor/editor_control.h"
 #include "experts/expert_error.h"
 #include "jobs/manufacturing_plan.h"
+#include "jobs/ui/choose_machine_form.h"
 #include "jobs/ui/price_form.h"
 #include "jobs/part_solids.h"
 #include "machines/fabrication_machine.h"
@@ -195,6 +197,22 @@ inline TPricedPlans PriceThePart(QAction* price, int timeoutMs = 30000) {
   // The caller checks what came: rows, other windows, or nothing in time.
   (void)QTest::qWaitFor([&] { return !seen.Rows.empty() || !seen.Others.empty(); }, timeoutMs);
   return seen;
+}
+
+// Line | Machine on the line, selected first: the names of the machines the chooser offers (it
+// is closed without a choice).
+inline std::vector<std::string> MachinesOffered(CDrawingPrim* line) {
+  MainForm->Editor().SelectObjects(line, zeNone, false);
+  std::vector<std::string> offered;
+  ModalSteps chooser([&offered](QWidget* shown) {
+    if (auto* form = qobject_cast<TChooseMachineToolForm*>(shown))
+      for (int i = 0; i < form->AllMachinesLB->count(); ++i)
+        offered.push_back(form->AllMachinesLB->item(i)->text().toStdString());
+    CloseModal(shown);
+  });
+  MainForm->FindAction("LineMachineMI")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 5000)) << "the machine chooser shows";
+  return offered;
 }
 
 }  // namespace program_test
