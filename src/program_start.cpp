@@ -569,8 +569,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterPseudoMachineKinds();
   // The sheet-cutting kinds (the router) and their lines' parameters.
   RegisterSheetMachineKinds();
-  // The press brake and its bend lines' parameters.
-  RegisterFormingMachineKinds();
+  // The bend lines' parameters (the press brake kind registers once its expert, price
+  // calculator and panel exist).
+  RegisterFormingLineClasses();
   // The bend notes of the drawing tools and the plans' mating-parts hint ask the press brake.
   InstallFormingServices();
   // The mill's settings block: a design that lists the mill opens while the shop has none (the

@@ -39,8 +39,10 @@ IBendTapServices* previousServices = nullptr;
 
 }  // namespace
 
+void RegisterFormingLineClasses() { RegisterBenderParamsClass(); }
+
 void RegisterFormingMachineKinds() {
-  RegisterBenderParamsClass();
+  RegisterFormingLineClasses();
   RegisterMachineKind(mtBending, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
     return NewMachine<CBender>(owner, mti);
   });

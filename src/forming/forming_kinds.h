@@ -4,7 +4,10 @@
 // mating-parts hint of the plans) for the life of the program.
 #pragma once
 
-// Registers the press brake (6) and the class CBenderParams.
+// Registers the class CBenderParams, so that designs holding bend lines load.
+void RegisterFormingLineClasses();
+// Registers the press brake (6) and its line classes. Start-up calls it once the bender's
+// expert, price calculator and panel exist; until then a drawn bend prices as nothing.
 void RegisterFormingMachineKinds();
 // The bender's half of the drawing tools' bend and tap services and the plans' mating-parts
 // question; removing puts back what was installed before.

@@ -359,16 +359,11 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(turret->GetColor(), 0u);
     ASSERT_NE(turret->GetToolsLibrary(), nullptr);
     EXPECT_GT(turret->GetToolsLibrary()->GetCount(), 0);
-    // The press brake with its bend lines' parameters, the bend notes' services and the plans'
-    // mating-parts question.
-    EXPECT_TRUE(IsMachineKindRegistered(mtBending));
+    // The bend lines' parameters, the bend notes' services and the plans' mating-parts question
+    // (the press brake kind itself waits for its expert and price calculator).
     EXPECT_TRUE(IsComponentClassRegistered("CBenderParams"));
-    auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
-    ASSERT_NE(bender, nullptr);
-    EXPECT_EQ(bender->GetMTI(), 10);
-    EXPECT_EQ(bender->GetColor(), 0x008000u);
     ASSERT_NE(GetBendTapServices(), nullptr);
-    EXPECT_DOUBLE_EQ(GetBendTapServices()->GetBenderInsideRadius(), bender->FBendRadius);
+    EXPECT_DOUBLE_EQ(GetBendTapServices()->GetBenderInsideRadius(), kDefaultBendRadius);
     EXPECT_TRUE(static_cast<bool>(GetPlanHintSources().Bender));
     // The mill's settings block is read past while the shop has no mill kind; its expert is given.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
