@@ -35,6 +35,7 @@
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
 #include "exchange/dxf_import.h"
+#include "forming/forming_kinds.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -568,6 +569,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterPseudoMachineKinds();
   // The sheet-cutting kinds (the router) and their lines' parameters.
   RegisterSheetMachineKinds();
+  // The bend lines' parameters (the press brake kind registers once its expert, price
+  // calculator and panel exist).
+  RegisterFormingLineClasses();
+  // The bend notes of the drawing tools and the plans' mating-parts hint ask the press brake.
+  InstallFormingServices();
   // The mill's settings block: a design that lists the mill opens while the shop has none (the
   // mill kind registers once its expert and price calculator exist).
   RegisterMillBlockReader();
@@ -666,6 +672,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveExpertServices();
   FreeAppPricingModesManager();
   RemoveMillingExpert();
+  RemoveFormingServices();
   RemoveMillRegionHooks();
   SetUpdatedRegionBuilder(nullptr);
   SetPzovoChannel(nullptr);

@@ -113,7 +113,11 @@ std::string FormatLengthSignificant(double mm, int kind) {
 std::string FormatInchLengthSignificant(double inches) { return FormatLengthSignificant(InchToMm(inches), 0); }
 
 std::string FormatLengthNeededDecimals(double mm, bool withSuffix) {
-  const int unit = CurrentLengthIndex();
+  return FormatLengthNeededDecimalsInUnit(mm, CurrentLengthIndex(), withSuffix);
+}
+
+std::string FormatLengthNeededDecimalsInUnit(double mm, int unit, bool withSuffix) {
+  unit = LengthUnitIndex(unit);
   const double v = unit == 1 ? MmToInch(mm) : mm;
   return FormatLengthInUnit(mm, unit, withSuffix, NeededDecimals(v, CurrentSignificantDigits()));
 }

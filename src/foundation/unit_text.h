@@ -35,6 +35,8 @@ std::string FormatLengthSignificant(double mm, int kind);
 std::string FormatInchLengthSignificant(double inches);
 // Only the decimals the value rounded to AppSignificantDigits needs (at least one).
 std::string FormatLengthNeededDecimals(double mm, bool withSuffix);
+// The same in the given unit (0 millimetres, 1 inches) whatever the display unit.
+std::string FormatLengthNeededDecimalsInUnit(double mm, int unit, bool withSuffix);
 std::string FormatLengthDefault(double mm);
 std::string FormatLengthSnappedTrimmed(double mm, bool withSuffix);
 // The text of a with as many decimals as needed to tell it from the text of b.

@@ -86,6 +86,7 @@ public:
   double Density = 0;  // pounds per cubic inch
   double RecyclePricePerKg = 0;
   double ShearStrength = 0;  // ksi
+  double TensileStrength = 0;  // ksi, column "TensileStrength"
   double Hardness = 0;       // Brinell
   double Col11 = 0;
   double Col26 = 0, Col27 = 0, Col28 = 0;

@@ -97,6 +97,7 @@ std::unique_ptr<TRawMaterial> ReadRawMaterial(TDataTable* table, CMaterialsList*
   m->Text10 = row.Text(10);
   m->Hardness = row.Real(12);
   m->Col11 = row.Real(11);
+  m->TensileStrength = m->Col11;
   m->ShearStrength = row.Real(13);
   m->CorrosionRating = row.Text(23);
   m->Col24 = row.Real(24);

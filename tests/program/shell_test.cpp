@@ -55,7 +55,10 @@
 #include "app/instance_slot.h"
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
+#include "drawing/bend_tap_services.h"
 #include "exchange/dxf_import.h"
+#include "forming/bender.h"
+#include "jobs/plan_hints.h"
 #include "app/ui/info_messages_form.h"
 #include "app/ui/about_form.h"
 #include "app/ui/main_form.h"
@@ -356,6 +359,12 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(turret->GetColor(), 0u);
     ASSERT_NE(turret->GetToolsLibrary(), nullptr);
     EXPECT_GT(turret->GetToolsLibrary()->GetCount(), 0);
+    // The bend lines' parameters, the bend notes' services and the plans' mating-parts question
+    // (the press brake kind itself waits for its expert and price calculator).
+    EXPECT_TRUE(IsComponentClassRegistered("CBenderParams"));
+    ASSERT_NE(GetBendTapServices(), nullptr);
+    EXPECT_DOUBLE_EQ(GetBendTapServices()->GetBenderInsideRadius(), kDefaultBendRadius);
+    EXPECT_TRUE(static_cast<bool>(GetPlanHintSources().Bender));
     // The mill's settings block is read past while the shop has no mill kind; its expert is given.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
     EXPECT_TRUE(static_cast<bool>(MillExpertFactory()));

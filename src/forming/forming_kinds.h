@@ -1,0 +1,15 @@
+// The forming machine kinds as the shop knows them, and the services the lower subsystems ask
+// of them: start-up registers the kinds and their line parameters before any shop or design is
+// made, and installs the services that need a bender (the bend notes of the drawing tools, the
+// mating-parts hint of the plans) for the life of the program.
+#pragma once
+
+// Registers the class CBenderParams, so that designs holding bend lines load.
+void RegisterFormingLineClasses();
+// Registers the press brake (6) and its line classes. Start-up calls it once the bender's
+// expert, price calculator and panel exist; until then a drawn bend prices as nothing.
+void RegisterFormingMachineKinds();
+// The bender's half of the drawing tools' bend and tap services and the plans' mating-parts
+// question; removing puts back what was installed before.
+void InstallFormingServices();
+void RemoveFormingServices();
