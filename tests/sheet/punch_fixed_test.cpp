@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,28 +17,14 @@
 #include "sheet/punch_expert.h"
 #include "sheet/punch_price_calc.h"
 #include "sheet/sheet_shape_chooser.h"
+#include "support/fixture_bytes.h"
 #include "support/punch_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using sheet_test::Bytes;
 
-Bytes PunchFixture(const std::string& name) {
-  const std::string command =
-      "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/sheet/punch_blocks_fixtures.py " + name + " 2>&1";
-  std::string hex;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) hex += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << hex;
-  }
-  while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
-  Bytes bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  EXPECT_FALSE(bytes.empty()) << "no fixture " << name << ": " << hex;
-  return bytes;
-}
+Bytes PunchFixture(const std::string& name) { return sheet_test::Fixture(name, "sheet/punch_blocks_fixtures.py"); }
 
 class PunchFixedTest : public PunchTest {};
 

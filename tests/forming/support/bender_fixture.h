@@ -5,35 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "drawing/machine_services.h"
 #include "forming/bender.h"
+#include "sheet/support/fixture_bytes.h"
 #include "sheet/support/sheet_fixture.h"
 
 namespace forming_test {
 
-using Bytes = std::vector<std::uint8_t>;
+using sheet_test::Bytes;
 
-inline Bytes Fixture(const std::string& name) {
-  const std::string command =
-      "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/forming/bender_blocks_fixtures.py " + name + " 2>&1";
-  std::string hex;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) hex += buffer;
-    EXPECT_EQ(pclose(pipe), 0) << hex;
-  }
-  while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
-  Bytes bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  EXPECT_FALSE(bytes.empty()) << "no fixture " << name << ": " << hex;
-  return bytes;
-}
+inline Bytes Fixture(const std::string& name) { return sheet_test::Fixture(name, "forming/bender_blocks_fixtures.py"); }
 
 }  // namespace forming_test
 

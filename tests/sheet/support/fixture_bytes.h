@@ -1,5 +1,5 @@
-// Golden bytes written by python3's struct from the blocks' field tables
-// (tests/sheet/sheet_blocks_fixtures.py), never by the code under test.
+// Golden bytes written by python3's struct from the blocks' field tables (a script under tests/,
+// by default tests/sheet/sheet_blocks_fixtures.py), never by the code under test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,15 +15,13 @@ namespace sheet_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes Fixture(const std::string& name) {
-  const std::string command =
-      "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/sheet/sheet_blocks_fixtures.py " + name + " 2>&1";
+inline Bytes Fixture(const std::string& name, const std::string& script = "sheet/sheet_blocks_fixtures.py") {
+  const std::string command = "/usr/bin/python3 " TESS_SOURCE_DIR "/tests/" + script + " " + name + " 2>&1";
   std::string hex;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];
     while (fgets(buffer, sizeof buffer, pipe) != nullptr) hex += buffer;
-    const int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << hex;
+    EXPECT_EQ(pclose(pipe), 0) << hex;
   }
   while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
   Bytes bytes;
