@@ -28,20 +28,6 @@ public:
   CCollectionDrawingContainer* Design = nullptr;
 };
 
-// A composer that keeps the lines written through it.
-class LineRecorder : public IFabInfoComposer {
-public:
-  LineRecorder() { SetFabInfoComposer(this); }
-  ~LineRecorder() override { SetFabInfoComposer(nullptr); }
-  CInfoRE& GetInfoRE() override { throw Exception("no view"); }
-  std::int32_t AddLine(const AnsiString& name, const AnsiString&, std::int32_t, double amount) override {
-    Lines.emplace_back(name, amount);
-    return static_cast<std::int32_t>(Lines.size()) - 1;
-  }
-  bool AddComponentLine(const AnsiString&, std::int32_t, std::int32_t*, bool, double) override { return true; }
-  std::vector<std::pair<AnsiString, double>> Lines;
-};
-
 class PunchPriceCalcTest : public PunchTest {
 protected:
   PunchPriceCalcTest() {
