@@ -167,7 +167,7 @@ namespace {
 constexpr std::int64_t kMostGridCells = 16;
 }  // namespace
 
-CBoxGrid::CBoxGrid(const std::vector<TIndexBox>& boxes) : boxes_(boxes) {
+CBoxGrid::CBoxGrid(const std::vector<TIndexBox>& boxes) : boxes_(boxes.data()), count_(boxes.size()) {
   const auto n = static_cast<std::int32_t>(boxes.size());
   bool any = false;
   double sides = 0.0;
@@ -240,7 +240,7 @@ bool CBoxGrid::Small(const TIndexBox& box) const {
 }
 
 const CSpatialIndex& CBoxGrid::WholeIndex() const {
-  if (!wholeIndex_) wholeIndex_ = std::make_unique<CSpatialIndex>(boxes_);
+  if (!wholeIndex_) wholeIndex_ = std::make_unique<CSpatialIndex>(std::vector<TIndexBox>(boxes_, boxes_ + count_));
   return *wholeIndex_;
 }
 

@@ -75,7 +75,8 @@ private:
 // the spatial index's tree grows as n log n, and an outline's edges along a curve share no cell
 // with far ones however the curve runs. Boxes that span many cells (long edges) or are not
 // finite, and asked boxes that cover many cells, go through a spatial index beside the grid.
-// The boxes must outlive the grid; one grid is asked from one thread at a time.
+// The boxes' storage must stay where it is while the grid lives (moving the vector keeps it;
+// changing it does not); one grid is asked from one thread at a time.
 class CBoxGrid {
 public:
   explicit CBoxGrid(const std::vector<TIndexBox>& boxes);
@@ -94,7 +95,8 @@ private:
   bool Small(const TIndexBox& box) const;
   const CSpatialIndex& WholeIndex() const;
 
-  const std::vector<TIndexBox>& boxes_;
+  const TIndexBox* boxes_;
+  std::size_t count_;
   TIndexBox extent_;
   double cell_ = 1.0;
   // The box ids of each slot: slotItems_[slotStart_[s] .. slotStart_[s + 1]).
