@@ -194,23 +194,17 @@ void PrepareDesignForMill2D(QWidget*, C2DEditor& editor) {
   {
     TBusy busy;
     TNumericTrackingOff tracking(editor);
-    std::set<std::int32_t> before;
-    for (int i = 0; i < view->GetGraphObjCount(); ++i) before.insert(view->GetGraphObj(i)->GetIdent());
     const int undoCount = view->UndoList->GetCount();
     view->UndoBeginModify(nullptr, nullptr);
     try {
       TContourForm form(nullptr);
       prepared = form.PrepareMill2D(*view);
-      // The paths made join the same step as the export lines they replaced.
-      if (prepared && view->RecordingOn())
-        for (int i = 0; i < view->GetGraphObjCount(); ++i)
-          if (CGraphic* line = view->GetGraphObj(i); before.count(line->GetIdent()) == 0)
-            view->UndoRecordObjAdded(line, false);
     } catch (...) {
       view->UndoEndModify(true, true);
       throw;
     }
     view->UndoEndModify(true, true);
+    // Whatever the paths' making recorded on its own joins the same step.
     view->UndoJoinTransactionsSince(undoCount);
   }
   if (prepared) {
