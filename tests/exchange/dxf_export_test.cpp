@@ -400,6 +400,30 @@ print(len(ra), len(rb), '%.6f' % worst, '%.6f' % unary_union(sets['a']).hausdorf
   EXPECT_LE(v[3], 0.001) << out;
 }
 
+TEST_F(DxfExport, TheSelectionOnlyAndWithoutASelectionTheWholeView) {
+  CStraight* chosen = view.AddStraightForMachine(mtMill, true, 0, 0, 10, 0);
+  view.AddStraightForMachine(mtMill, true, 0, 5, 10, 5);
+  view.AddCircleForMachine(mtMill, true, 5, 20, 2);
+  auto entities = [](const std::string& bytes, const std::string& type) {
+    int n = 0;
+    for (std::size_t at = bytes.find("\n0\n" + type + "\n"); at != std::string::npos;
+         at = bytes.find("\n0\n" + type + "\n", at + 1))
+      ++n;
+    return n;
+  };
+  const std::string path = Path("selection.dxf");
+  CExportToDXFManager writer(path);
+  ASSERT_TRUE(writer.ExportSelection(view, false));
+  EXPECT_EQ(entities(ReadAll(path), "LINE"), 2) << "nothing selected: the view";
+  EXPECT_EQ(entities(ReadAll(path), "CIRCLE"), 1);
+  view.SelectItem(chosen);
+  ASSERT_TRUE(writer.ExportSelection(view, false));
+  const std::string bytes = ReadAll(path);
+  EXPECT_EQ(entities(bytes, "LINE"), 1);
+  EXPECT_EQ(entities(bytes, "CIRCLE"), 0);
+  EXPECT_NE(bytes.find("0\nLINE\n8\nMILL\n10\n0\n20\n0\n30\n0.0\n11\n10\n21\n0\n"), std::string::npos);
+}
+
 TEST_F(DxfExport, AFailedWriteLeavesNoFileAndAnOlderFileAsItWas) {
   view.AddStraightForMachine(mtMill, true, 0, 0, 10, 0);
   const std::string missing = Path("no_such_folder/drawing.dxf");

@@ -33,6 +33,7 @@
 #include "common/python_output.h"
 #include "drawing/circular.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "drawing/text_objects.h"
 #include "editor/editor_control.h"
 #include "exchange/ui/export_commands.h"
@@ -42,6 +43,7 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "mill/mill.h"
 #include "mill/mill_kinds.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -119,8 +121,10 @@ TEST(ExportInTheProgram, FileExportWritesTheViewAsADxfDrawingThatEzdxfReads) {
     MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
     CText* note = top->AddText(false, false, {10, 90}, 5.0, "REV B", nullptr, true);
     note->SetLineMachineTool(mtComment);
+    top->AddStraightForMachine(mtBending, true, 0, 40, 120, 40);
     MainForm->Works()->UpdateUsedMachines();
     MainForm->Works()->SetModified(false);
+    const int items = top->GetGraphObjCount();
 
     // The customer's path is the File menu; the in-house menu stays hidden.
     QAction* item = MainForm->FindAction("ExportToDXFFormat1");
@@ -147,8 +151,9 @@ TEST(ExportInTheProgram, FileExportWritesTheViewAsADxfDrawingThatEzdxfReads) {
       EXPECT_FALSE(dialog->SelectionCB->isEnabled());
       EXPECT_TRUE(dialog->MachineLinesCB[0]->isEnabled());
       EXPECT_FALSE(dialog->MachineLinesCB[1]->isEnabled());
-      EXPECT_FALSE(dialog->MachineLinesCB[2]->isEnabled());
-      EXPECT_FALSE(dialog->BendAnglesCB->isEnabled());
+      EXPECT_TRUE(dialog->MachineLinesCB[2]->isEnabled());
+      EXPECT_TRUE(dialog->BendAnglesCB->isEnabled());
+      EXPECT_FALSE(dialog->TapSizesCB->isEnabled());
       // The proposal: the design's full name without extension.
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       ASSERT_NE(name, nullptr);
@@ -156,6 +161,7 @@ TEST(ExportInTheProgram, FileExportWritesTheViewAsADxfDrawingThatEzdxfReads) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return NoteIsDrawn(dialog, dialog->NoteLabel); }, 5000));
       dialog->ReferenceSquareCB->setChecked(true);
       dialog->MachineLinesCB[0]->setChecked(true);
+      dialog->BendAnglesCB->setChecked(true);
       dialog->selectFile(QString::fromStdString(path));
       QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
@@ -163,6 +169,7 @@ TEST(ExportInTheProgram, FileExportWritesTheViewAsADxfDrawingThatEzdxfReads) {
     EXPECT_TRUE(checked);
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(MainForm->Works()->IsModified()) << "exporting changes nothing of the design";
+    EXPECT_EQ(top->GetGraphObjCount(), items) << "the bend note was taken away again";
     ASSERT_NE(ZOVFeaturesManager, nullptr);
     ASSERT_FALSE(ZOVFeaturesManager->GetLastOperations().empty());
     EXPECT_EQ(ZOVFeaturesManager->GetLastOperations().back(), 8);
@@ -177,12 +184,15 @@ layers = {}
 for e in doc.modelspace():
     key = e.dxftype() + ' ' + e.dxf.layer
     layers[key] = layers.get(key, 0) + 1
+    if e.dxftype() == 'TEXT' and e.dxf.text.startswith('Bend'): print('note', e.dxf.layer)
 for k in sorted(layers): print(k, layers[k])
 )");
     EXPECT_NE(listing.find("AC1009 0 0"), std::string::npos) << listing;
     EXPECT_NE(listing.find("LINE LASER 4"), std::string::npos) << listing;
     EXPECT_NE(listing.find("LINE REFERENCE 4"), std::string::npos) << listing;
     EXPECT_NE(listing.find("TEXT COMMENT 1"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("LINE BENDER"), std::string::npos) << "bender lines were not asked for";
+    EXPECT_NE(listing.find("note MILL"), std::string::npos) << listing;
   });
   std::filesystem::remove_all(folder);
 }
@@ -212,8 +222,25 @@ TEST(ExportInTheProgram, TheInHouseMenusMill2DDiridOzaSequenceAndClearExportRun)
     EXPECT_NE(errors[0].find("Error: There are no Export lines in the design."), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find(kNoMillLinesText), std::string::npos) << errors[1];
 
-    // A milled plate with a hole and an old export line.
+    // A milled plate with a loose mill line: the 2D check fails and says why; the mill's strict
+    // mode ends with the command.
+    CMill* shopMill = dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMill));
+    ASSERT_NE(shopMill, nullptr);
     MachineRectangle(*top, {0, 0}, {100, 60}, mtMill);
+    CStraight* loose = top->AddStraightForMachine(mtMill, true, 120, 120, 130, 130);
+    MainForm->Works()->UpdateUsedMachines();
+    errors.clear();
+    {
+      ModalSteps steps(collectErrors);
+      MainForm->FindAction("Mill2DItem")->trigger();
+    }
+    EXPECT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(CountLines(*top, mtExport), 0) << "nothing prepared";
+    EXPECT_FALSE(shopMill->GetExpertMode());
+    top->DeleteItem(loose);
+    errors.clear();
+
+    // The plate with a hole and an old export line.
     top->AddCircleForMachine(mtMill, true, 30, 30, 10);
     top->AddStraightForMachine(mtExport, true, -50, -50, -40, -50);
     MainForm->Works()->UpdateUsedMachines();
@@ -289,6 +316,7 @@ TEST(ExportInTheProgram, TheInHouseMenusMill2DDiridOzaSequenceAndClearExportRun)
     EXPECT_EQ(CountLines(*top, mtExport), 0);
     EXPECT_FALSE(part->UsesMachineType(mtExport));
     EXPECT_FALSE(MainForm->FindAction("DiridOZAItem")->isEnabled());
+    EXPECT_FALSE(shopMill->GetExpertMode());
   });
   std::filesystem::remove_all(folder);
 }

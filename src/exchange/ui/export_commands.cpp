@@ -146,6 +146,7 @@ void ExportDrawingToDxf(QWidget* owner, C2DEditor& editor, const AnsiString& des
     return;
   }
   bool written = false;
+  AnsiString reason;
   {
     TBusy busy;
     RecordCommand(8);
@@ -167,10 +168,11 @@ void ExportDrawingToDxf(QWidget* owner, C2DEditor& editor, const AnsiString& des
       writer.SetExportBenderLines(dialog.GetExportMachineLines(mtBending));
       const bool comments = dialog.GetExportMachineLines(mtComment);
       written = selectionOnly ? writer.ExportSelection(*view, comments) : writer.ExportContainer(*view, comments);
+      reason = writer.ErrorText();
     }
     if (Vellworks != nullptr) Vellworks->SetModified(wasModified);
   }
-  if (!written) throw Exception(kExportFailedText);
+  if (!written) throw Exception(AnsiString(kExportFailedText) + (reason.empty() ? "" : "\n" + reason));
   StoreFolder(dialog.FileName, kDxfExportDirectorySetting);
   editor.ForcedInvalidate();
 }
@@ -247,7 +249,8 @@ bool ExportToCAM(QWidget* owner, C2DEditor& editor, const AnsiString& designFile
   } else {
     written = writer.ExportContainer(*view, false);
   }
-  if (!written) throw Exception(kExportFailedText);
+  if (!written)
+    throw Exception(AnsiString(kExportFailedText) + (writer.ErrorText().empty() ? "" : "\n" + writer.ErrorText()));
   StoreFolder(dialog.FileName, kCamExportDirectorySetting);
   editor.ForcedInvalidate();
   return true;
