@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "app/design_backup.h"
 #include "app/features_manager.h"
 #include "app/shell_services.h"
 #include "app/ui/contour_form.h"
@@ -59,10 +60,10 @@ void ProposeFileName(CExportDialog& dialog, const AnsiString& designFileName, co
   const AnsiString folder = settings.ReadStringDef(setting, "");
   if (!folder.empty()) {
     dialog.InitialDir = folder;
-    const AnsiString bare = DesignNameWithoutExtension(designFileName, true);
+    const AnsiString bare = std::filesystem::path(DesignNameWithoutExtension(designFileName)).filename().string();
     dialog.FileName = folderInName ? (std::filesystem::path(folder) / bare).string() : bare;
   } else {
-    dialog.FileName = DesignNameWithoutExtension(designFileName, false);
+    dialog.FileName = DesignNameWithoutExtension(designFileName);
   }
 }
 
@@ -119,12 +120,6 @@ void RefreshWindow(C2DEditor& editor) {
 }
 
 }  // namespace
-
-AnsiString DesignNameWithoutExtension(const AnsiString& designFileName, bool bareName) {
-  std::filesystem::path path(designFileName);
-  path.replace_extension();
-  return bareName ? path.filename().string() : path.string();
-}
 
 void ExportDrawingToDxf(QWidget* owner, C2DEditor& editor, const AnsiString& designFileName) {
   auto* view = dynamic_cast<CMachineDrawingContainer*>(editor.GetCurrDrawingContainer());

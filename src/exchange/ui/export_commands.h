@@ -18,9 +18,6 @@ inline constexpr const char* kDxfExportDirectorySetting = "DXF export directory"
 inline constexpr const char* kCamExportDirectorySetting = "Cam export directory";
 inline constexpr const char* kNoMillLinesText = "Error: No lines for Mill 3-Axis CNC in the design.";
 
-// The design's name without its extension: the whole path, or only the file's own name.
-AnsiString DesignNameWithoutExtension(const AnsiString& designFileName, bool bareName);
-
 // File | Export. A failed write raises kExportFailedText (the file is left as it was).
 void ExportDrawingToDxf(QWidget* owner, C2DEditor& editor, const AnsiString& designFileName);
 // Mill 2D: the mill's 2D check on the current view, then the contour dialog's cutter paths as
