@@ -36,6 +36,7 @@
 #include "editor/ui/editor_ui.h"
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
+#include "forming/tap.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -392,6 +393,8 @@ TShellSlots ProgramShellSlots() {
   // File | Import: DXF drawings, read into a scratch view before the new design is made.
   shell.ChooseImportFile = [](AnsiString& name) { return ChooseDxfImportFile(MainForm, name); };
   shell.ImportDrawing = ImportDxfDrawing;
+  // The main window marks the holes that have a tapping circle around them.
+  shell.IsTappedHole = IsTappedHoleCircle;
   shell.CopyStoredPayment = [] {
     if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
   };
@@ -572,7 +575,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The bend lines' parameters (the press brake kind registers once its expert, price
   // calculator and panel exist).
   RegisterFormingLineClasses();
-  // The bend notes of the drawing tools and the plans' mating-parts hint ask the press brake.
+  // The tapping machine (10) with its expert, price calculator and panel.
+  RegisterTapMachineKind();
+  // The bend and tap notes of the drawing tools, the tapped holes of the beam cutters and the
+  // mill and the plans' mating-parts hint ask the press brake and the tapper.
   InstallFormingServices();
   // The mill's settings block: a design that lists the mill opens while the shop has none (the
   // mill kind registers once its expert and price calculator exist).

@@ -9,7 +9,7 @@ void RegisterFormingLineClasses();
 // Registers the press brake (6) and its line classes. Start-up calls it once the bender's
 // expert, price calculator and panel exist; until then a drawn bend prices as nothing.
 void RegisterFormingMachineKinds();
-// The bender's half of the drawing tools' bend and tap services and the plans' mating-parts
-// question; removing puts back what was installed before.
+// The drawing tools' bend and tap services, the tapped-hole query of the beam cutters and the
+// mill, and the plans' mating-parts question; removing puts back what was installed before.
 void InstallFormingServices();
 void RemoveFormingServices();
