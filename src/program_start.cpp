@@ -37,6 +37,7 @@
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
 #include "forming/tap.h"
+#include "forming/ui/tap_controls_form.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -634,6 +635,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
+    // The tapping machine's panel.
+    TapControlsUi tapControlsUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
     {

@@ -4,8 +4,11 @@
 // mating-parts hint of the plans) for the life of the program.
 #pragma once
 
-// Registers the class CBenderParams, so that designs holding bend lines load.
+// Registers the classes CBenderParams and CTapParams, so that designs holding bend and tapping
+// lines load.
 void RegisterFormingLineClasses();
+// Registers the tapping machine (10) and its line class.
+void RegisterTapMachineKind();
 // Registers the press brake (6) and its line classes. Start-up calls it once the bender's
 // expert, price calculator and panel exist; until then a drawn bend prices as nothing.
 void RegisterFormingMachineKinds();
