@@ -1,6 +1,7 @@
 #include "forming/ui/tap_controls_form.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -304,7 +305,14 @@ void TTapControlsForm::RefreshGrid() {
     ThreadSG->SetCell(col++, row, tap.Thread.LastFlag != 0 ? "Right" : "Left");
     ThreadSG->SetCell(col++, row, length(tap.Length));
   }
-  ThreadSG->FitColumnWidths(true);
+  // Every column as wide as its widest text, whether the grid is shown yet or not.
+  const QFontMetrics metrics = ThreadSG->fontMetrics();
+  for (int col = 0; col < ThreadSG->GetColCount(); ++col) {
+    int widest = 0;
+    for (int row = 0; row < ThreadSG->GetRowCount(); ++row)
+      widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(ThreadSG->GetCell(col, row))));
+    ThreadSG->SetColWidth(col, widest + 16);
+  }
   ThreadSG->SetRow(1);
 }
 
