@@ -102,9 +102,12 @@ bool CTapPriceCalculator::IsPartPriced(const TElementaryPart& part) {
 
 void CTapPriceCalculator::CalcMachining(TMfgCost& cost) {
   CFabricationPriceCalculator::CalcMachining(cost);
+  cost.SetJobTime(cost.GetJobTime() + CalcFaceChangeHours(GetQuantity()));
+}
+
+double CTapPriceCalculator::CalcFaceChangeHours(std::int32_t quantity) {
   const double first = FMachineTool.GetRealConstant("TimePerFaceChangeForFirstPart") / 60.0;
   const double subsequent = FMachineTool.GetRealConstant("TimePerFaceChangeForSubsequentParts") / 60.0;
-  const std::int32_t quantity = GetQuantity();
   const int changes = FFaceCount > 0 ? FFaceCount - 1 : 0;
   CInfoCollection* info = Info();
   // A quantity of one has no later parts: their share stays 0.
@@ -123,7 +126,7 @@ void CTapPriceCalculator::CalcMachining(TMfgCost& cost) {
       info->AddRow(FormatNumber(quantity - 1, 0, -1), "Faces change for subsequent parts", FormatDuration(laterTotal),
                    FormatDuration(perPart), "");
   }
-  cost.SetJobTime(cost.GetJobTime() + firstTotal + laterTotal);
+  return firstTotal + laterTotal;
 }
 
 void CTapPriceCalculator::AfterRun() {

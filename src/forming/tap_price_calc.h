@@ -42,6 +42,9 @@ public:
 
   // Fills the tap table and the face count from the priced drawing.
   void BuildTapTable();
+  // Hours of face changes for the quantity: one for each further face of the first part and of
+  // every later part (none for a single part's later parts); rows in the breakdown when it is on.
+  double CalcFaceChangeHours(std::int32_t quantity);
   // The predrilling of the holes the laser leaves, for the machine's quantity.
   void CalcPredrilling(TMfgCost& cost);
 

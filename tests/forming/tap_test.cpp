@@ -434,6 +434,29 @@ TEST_F(TapTest, ThreadingTapChangesFaceChangesAndPredrillingArePriced) {
   tap->SetSFR(nullptr);
 }
 
+TEST_F(TapTest, EveryFurtherFaceWithTappedHolesIsAFaceChangeOfTheFirstAndTheLaterParts) {
+  Plate();
+  TapCircle(30, 30, 6.0);
+  Hole(30, 30, 5.0);
+  auto* bottom = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(1));
+  ASSERT_NE(bottom, nullptr);
+  bottom->AddCircleForMachine(mttTapper, true, 50, 30, 3.0);
+  PricingRecord record(tapMachine, tap.get());
+  tap->SetSFR(&record);
+  CTapPriceCalculator calculator(*tap);
+  calculator.BeginCalculation();
+  EXPECT_EQ(calculator.GetFaceCount(), 2);
+  struct Case {
+    std::int32_t Quantity;
+    double Minutes;
+  };
+  // 2 minutes for the first part's second face, 1 for each later part's.
+  for (const Case c : {Case{10, 2.0 + 9 * 1.0}, Case{1, 2.0}, Case{0, 0.0}})
+    EXPECT_NEAR(calculator.CalcFaceChangeHours(c.Quantity) * 60.0, c.Minutes, 1e-9) << c.Quantity;
+  calculator.EndCalculation();
+  tap->SetSFR(nullptr);
+}
+
 TEST_F(TapTest, AHoleThatCannotBeFoundIsAPriceErrorNotAFreeHole) {
   Plate();
   TapCircle(30, 30, 6.0);
