@@ -37,6 +37,8 @@
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
 #include "exchange/ui/export_commands.h"
+#include "forming/tap.h"
+#include "forming/ui/tap_controls_form.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -395,6 +397,8 @@ TShellSlots ProgramShellSlots() {
   shell.ImportDrawing = ImportDxfDrawing;
   // File | Export and the in-house menu's Mill 2D, DiridOZA, Sequence and Clear Export.
   InstallExportCommands(shell);
+  // The main window marks the holes that have a tapping circle around them.
+  shell.IsTappedHole = IsTappedHoleCircle;
   shell.CopyStoredPayment = [] {
     if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
   };
@@ -575,7 +579,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The bend lines' parameters (the press brake kind registers once its expert, price
   // calculator and panel exist).
   RegisterFormingLineClasses();
-  // The bend notes of the drawing tools and the plans' mating-parts hint ask the press brake.
+  // The tapping machine (10) with its expert, price calculator and panel.
+  RegisterTapMachineKind();
+  // The bend and tap notes of the drawing tools, the tapped holes of the beam cutters and the
+  // mill and the plans' mating-parts hint ask the press brake and the tapper.
   InstallFormingServices();
   // The mill's settings block: a design that lists the mill opens while the shop has none (the
   // mill kind registers once its expert and price calculator exist).
@@ -631,6 +638,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
+    // The tapping machine's panel.
+    TapControlsUi tapControlsUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
     {

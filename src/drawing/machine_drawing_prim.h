@@ -107,6 +107,9 @@ public:
   std::uint8_t GroupKind = 0;
   double StoredRelativeHeight = DBL_MAX;
   double StoredReferenceHeight = 0.0;
+  // What the 3D preview builds of the line (0: as its machine says); set only on the preview's
+  // working copy, never stored.
+  std::uint8_t BuildKind = 0;
 
 protected:
   // The reset of the machine data; the constructor runs it before the concrete class exists,

@@ -5,6 +5,7 @@
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/machine_services.h"
 #include "forming/bender.h"
+#include "forming/tap.h"
 #include "jobs/job.h"
 #include "jobs/plan_hints.h"
 #include "jobs/vellworks.h"
@@ -17,7 +18,7 @@ CBender* CurrentBender() {
   return works != nullptr ? dynamic_cast<CBender*>(works->MachineToolByMTT(mttBender)) : nullptr;
 }
 
-// The bender's answers; the tapper's half answers "no tap" until the tapping kind exists.
+// The bender's answers and the tapper's.
 class CFormingBendTapServices : public IBendTapServices {
 public:
   double GetBenderInsideRadius() override {
@@ -29,17 +30,38 @@ public:
     if (params == nullptr) params = BenderParamsOf(dynamic_cast<CDrawingPrim*>(bendLine));
     return params != nullptr ? params->BendAngle : 0.0;
   }
-  AnsiString GetTapDescription(CMachineDrawingPrim*) override { return AnsiString(); }
-  bool CanTapHole(CMachineDrawingPrim*, bool) override { return false; }
-  void FillTapParams(CMachineDrawingPrim*, const TMillEdgeParams&) override {}
+  AnsiString GetTapDescription(CMachineDrawingPrim* hole) override { return TapDescription(hole); }
+  bool CanTapHole(CMachineDrawingPrim* line, bool copyFlag) override { return CanTap(line, copyFlag); }
+  void FillTapParams(CMachineDrawingPrim* tapLine, const TMillEdgeParams& edge) override { FillThread(tapLine, edge); }
+};
+
+// The beam cutters and the mill ask whether a hole is tapped.
+class CFormingTapCircleQuery : public ITapCircleQuery {
+public:
+  CMachineDrawingPrim* GetTapCircle(CMachineDrawingPrim* hole) override {
+    CTap* tap = CurrentTap();
+    return tap != nullptr ? tap->GetTapCircle(dynamic_cast<CDrawingPrim*>(hole)) : nullptr;
+  }
 };
 
 CFormingBendTapServices services;
+CFormingTapCircleQuery tapQuery;
 IBendTapServices* previousServices = nullptr;
+ITapCircleQuery* previousTapQuery = nullptr;
 
 }  // namespace
 
-void RegisterFormingLineClasses() { RegisterBenderParamsClass(); }
+void RegisterFormingLineClasses() {
+  RegisterBenderParamsClass();
+  RegisterTapParamsClass();
+}
+
+void RegisterTapMachineKind() {
+  RegisterTapParamsClass();
+  RegisterMachineKind(mtTap, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CTap>(owner, mti);
+  });
+}
 
 void RegisterFormingMachineKinds() {
   RegisterFormingLineClasses();
@@ -50,6 +72,7 @@ void RegisterFormingMachineKinds() {
 
 void InstallFormingServices() {
   previousServices = SetBendTapServices(&services);
+  previousTapQuery = SetTapCircleQuery(&tapQuery);
   TPlanHintSources sources = GetPlanHintSources();
   sources.Bender = [](CJob& job) -> IMatingPartsBender* {
     return dynamic_cast<CBender*>(job.GetShop().MachineToolByMTT(mtBending));
@@ -60,6 +83,8 @@ void InstallFormingServices() {
 void RemoveFormingServices() {
   SetBendTapServices(previousServices);
   previousServices = nullptr;
+  SetTapCircleQuery(previousTapQuery);
+  previousTapQuery = nullptr;
   TPlanHintSources sources = GetPlanHintSources();
   sources.Bender = nullptr;
   SetPlanHintSources(std::move(sources));

@@ -4,12 +4,15 @@
 // mating-parts hint of the plans) for the life of the program.
 #pragma once
 
-// Registers the class CBenderParams, so that designs holding bend lines load.
+// Registers the classes CBenderParams and CTapParams, so that designs holding bend and tapping
+// lines load.
 void RegisterFormingLineClasses();
+// Registers the tapping machine (10) and its line class.
+void RegisterTapMachineKind();
 // Registers the press brake (6) and its line classes. Start-up calls it once the bender's
 // expert, price calculator and panel exist; until then a drawn bend prices as nothing.
 void RegisterFormingMachineKinds();
-// The bender's half of the drawing tools' bend and tap services and the plans' mating-parts
-// question; removing puts back what was installed before.
+// The drawing tools' bend and tap services, the tapped-hole query of the beam cutters and the
+// mill, and the plans' mating-parts question; removing puts back what was installed before.
 void InstallFormingServices();
 void RemoveFormingServices();

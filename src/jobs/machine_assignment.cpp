@@ -150,6 +150,9 @@ bool AssignMachineToSelection(CVellworks& works, CGroup* selection, std::uint8_t
   if (!changes.empty() && view != nullptr) view->ftmpGroup->Clear();
   CPart* part = works.GetJob() != nullptr ? works.GetJob()->GetPart() : nullptr;
   for (CMachineDrawingPrim* line : changes) {
+    // A kind that assigns itself (the tapper puts a tapping circle around a hole) leaves the
+    // line as it is.
+    if (!machine->AssignToLine(line)) continue;
     const std::uint8_t old = line->GetLineMachineTool();
     line->SetLineMachineTool(type);
     machine->ApplyLineParams(line);

@@ -292,8 +292,9 @@ bool CPart::HasMachineWithoutSheetStock() const {
   return false;
 }
 
-bool CPart::ProcessRegionsForMachines(CCollectionDrawingContainer* drawing, std::vector<CDrawingPrim*>* bendLines) {
-  for (int i = 0; i < GetFabricationMachinesCount(); ++i) GetFabricationMachine(i)->ProcessDesignCopy(drawing);
+bool CPart::ProcessRegionsForMachines(CCollectionDrawingContainer* drawing, std::vector<CDrawingPrim*>* bendLines,
+                                      std::uint8_t mode) {
+  for (int i = 0; i < GetFabricationMachinesCount(); ++i) GetFabricationMachine(i)->ProcessRegions(drawing, mode);
   if (bendLines != nullptr) {
     CMachineTool* bender = FJob.GetShop().MachineToolByMTT(mtBending);
     ZASSERT_TEXT(bender != nullptr, "Bender != NULL");

@@ -143,10 +143,11 @@ public:
   bool HasMachineNeedingPreparedCopy() const;
   // A machine of the part takes no standard stock thickness (extrusion, injection molding).
   bool HasMachineWithoutSheetStock() const;
-  // Every fabrication machine processes the regions of the drawing; with a list, the shop's
-  // bender adds the bend lines of the drawing's Top view to it (a missing bender is an
-  // internal error). True.
-  bool ProcessRegionsForMachines(CCollectionDrawingContainer* drawing, std::vector<CDrawingPrim*>* bendLines);
+  // Every fabrication machine processes the regions of the drawing, mode 0 for the part's facts,
+  // model and bends, 1 for the 3D preview; with a list, the shop's bender adds the bend lines of
+  // the drawing's Top view to it (a missing bender is an internal error). True.
+  bool ProcessRegionsForMachines(CCollectionDrawingContainer* drawing, std::vector<CDrawingPrim*>* bendLines,
+                                 std::uint8_t mode = 0);
   // Every fabrication machine assigns its operations; true when one had an assigner.
   bool RunOperationAssigners();
   // Holds (and releases) the extents of every fabrication machine over a long computation.

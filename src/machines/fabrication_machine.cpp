@@ -277,6 +277,10 @@ void CFabricationMachine::ProcessDesignCopy(CCollectionDrawingContainer* collect
   }
 }
 
+void CFabricationMachine::ProcessRegions(CCollectionDrawingContainer* collection, std::uint8_t) {
+  ProcessDesignCopy(collection);
+}
+
 double CFabricationMachine::GetPartHeight() { return 0.0; }
 
 void CFabricationMachine::GetExtents(double& width, double& length, double& height) {

@@ -72,6 +72,13 @@ public:
   // Gives the machine's regions in the Top view of a working copy their height: the part
   // height for the first region, 0 for the others.
   virtual void ProcessDesignCopy(CCollectionDrawingContainer* collection);
+  // The machine's processing of a working copy's regions: mode 0 for the part's facts, model and
+  // bends, 1 for the 3D preview. The base gives the copy's regions their heights in any mode.
+  virtual void ProcessRegions(CCollectionDrawingContainer* collection, std::uint8_t mode);
+  // Called by the line-machine command for each line the machine accepts: true lets the command
+  // retype the line and apply the panel's settings; a kind that does the assignment itself
+  // answers false.
+  virtual bool AssignToLine(CMachineDrawingPrim*) { return true; }
   virtual double GetPartHeight();
   virtual void GetExtents(double& width, double& length, double& height);
   virtual void GetPlanSize(double& width, double& length);

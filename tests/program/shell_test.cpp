@@ -57,6 +57,8 @@
 #include "app/shell_services.h"
 #include "drawing/bend_tap_services.h"
 #include "exchange/dxf_import.h"
+#include "forming/tap.h"
+#include "drawing/bend_tap_services.h"
 #include "forming/bender.h"
 #include "jobs/plan_hints.h"
 #include "app/ui/info_messages_form.h"
@@ -371,6 +373,17 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     ASSERT_NE(GetBendTapServices(), nullptr);
     EXPECT_DOUBLE_EQ(GetBendTapServices()->GetBenderInsideRadius(), kDefaultBendRadius);
     EXPECT_TRUE(static_cast<bool>(GetPlanHintSources().Bender));
+    // The tapping kind with its panel, its lines' parameters, the tapped-hole query of the beam
+    // cutters and the mill, and the main window's marks of tapped holes.
+    EXPECT_TRUE(IsMachineKindRegistered(mtTap));
+    EXPECT_TRUE(IsComponentClassRegistered("CTapParams"));
+    CMachineTool* tapper = Vellworks->MachineToolByMTT(mtTap);
+    ASSERT_NE(dynamic_cast<CTap*>(tapper), nullptr);
+    EXPECT_EQ(tapper->GetMTI(), 19);
+    EXPECT_NE(dynamic_cast<CTap*>(tapper)->GetCutToolLibrary(), nullptr);
+    EXPECT_NE(tapper->GetControlsForm(), nullptr);
+    EXPECT_NE(GetTapCircleQuery(), nullptr);
+    EXPECT_TRUE(static_cast<bool>(ShellSlots().IsTappedHole));
     // The mill's settings block is read past while the shop has no mill kind; its expert is given.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
     EXPECT_TRUE(static_cast<bool>(MillExpertFactory()));

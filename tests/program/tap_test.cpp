@@ -1,0 +1,156 @@
+// Tapping in the running program: a hole of a laser plate gets its thread through Line | Machine
+// (F5) with the tapping machine's panel (Metric, the M6 row), which puts a tapping circle around
+// the hole and snaps the hole to the tap's drill; the main window marks the hole and its status
+// bar names the tap; Job | Price (F9) lists plans with the sample price file's tapping machines;
+// and the purchase order asks for the taps.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/shell_services.h"
+#include "app/ui/main_form.h"
+#include "drawing/circular.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "forming/tap.h"
+#include "foundation/ui/data_table_grid.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
+#include "jobs/part_solids.h"
+#include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/run_program.h"
+
+using namespace program_test;
+
+namespace {
+
+// Line | Machine on the selected line: Tapping, the metric taps, the row of the size; OK.
+std::string ChooseTap(CDrawingPrim* line, const std::string& size) {
+  MainForm->Editor().SelectObjects(line, zeNone, false);
+  std::string failure = "the machine chooser did not show";
+  ModalSteps chooser([&](QWidget* shown) {
+    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
+    if (form == nullptr) {
+      failure = "unexpected window " + WindowTexts(shown);
+      CloseModal(shown);
+      return;
+    }
+    int tapping = -1;
+    for (int i = 0; i < form->AllMachinesLB->count(); ++i)
+      if (form->AllMachinesLB->item(i)->text() == "Tapping") tapping = i;
+    if (tapping < 0) {
+      failure = "Tapping is not offered";
+      CloseModal(shown);
+      return;
+    }
+    form->AllMachinesLB->setCurrentRow(tapping);
+    auto* metric = form->findChild<QRadioButton*>("MetricRadioBtn");
+    auto* grid = form->findChild<TDataTableGrid*>("ThreadSG");
+    if (metric == nullptr || grid == nullptr) {
+      failure = "the tapping panel is not in the chooser";
+      CloseModal(shown);
+      return;
+    }
+    metric->click();
+    int row = -1;
+    for (int r = 2; r < grid->GetRowCount(); ++r)
+      if (grid->GetCell(0, r) == size) row = r;
+    if (row < 0) {
+      failure = "no row " + size;
+      CloseModal(shown);
+      return;
+    }
+    grid->SetRow(row);
+    failure.clear();
+    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+  });
+  MainForm->FindAction("LineMachineMI")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 10000)) << "the machine chooser shows";
+  return failure;
+}
+
+}  // namespace
+
+TEST(TappingInTheProgram, ALaserHoleIsTappedMarkedPricedAndItsTapsOrdered) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  FinisherKind finisher;
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(CurrentTap(), nullptr) << "the tapping kind is registered";
+    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
+    CCircle* hole = top->AddCircleForMachine(mtLaserCutter, true, 60, 40, 2.0);
+    ASSERT_NE(hole, nullptr);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+
+    const std::string failure = ChooseTap(hole, "M6");
+    ASSERT_EQ(failure, "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->GetRegionCount(mtTap) == 1; }, 10000)) << "a tapping circle";
+    auto* tapCircle = dynamic_cast<CCircle*>(top->GetRegion(mtTap, 0));
+    ASSERT_NE(tapCircle, nullptr);
+    // The tapping circle is the thread's nominal size, the hole the tap's drill, both centred.
+    EXPECT_NEAR(tapCircle->Radius, 3.0, 1e-3);
+    EXPECT_NEAR(hole->Radius, 2.5, 1e-3);
+    EXPECT_DOUBLE_EQ(tapCircle->PositionX, 60.0);
+    EXPECT_EQ(hole->GetLineMachineTool(), mtLaserCutter);
+    EXPECT_TRUE(job.GetPart()->UsesMachineType(mtTap));
+    // The main window marks the hole; the status bar names the tap of the selected circle.
+    ASSERT_TRUE(ShellSlots().IsTappedHole);
+    EXPECT_TRUE(ShellSlots().IsTappedHole(hole));
+    MainForm->Editor().SelectObjects(tapCircle, zeNone, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MainForm->Status()->PanelText(1) == "M6x1 thru"; }, 5000))
+        << "status: " << MainForm->Status()->PanelText(1);
+
+    // Job | Price (F9): the plans take a tapping machine of the sample price file.
+    PlateSolidBuilder solids(120.0, 80.0, 1.5);
+    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"));
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    const std::set<std::string> tappers{"15", "55", "93"};
+    bool tapped = false;
+    for (const auto& row : priced.Rows)
+      for (const std::string& machine : tappers)
+        if (row[2].find(machine) != std::string::npos) tapped = true;
+    EXPECT_TRUE(tapped) << ::testing::PrintToString(priced.Rows);
+
+    // The purchase order asks the tapping fabricator for the taps.
+    std::string fabInfo;
+    {
+      ModalSteps window([&fabInfo](QWidget* shown) {
+        if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(shown)) {
+          if (plans->PriceOptionsLV->topLevelItemCount() > 0)
+            plans->PriceOptionsLV->setCurrentItem(plans->PriceOptionsLV->topLevelItem(0));
+          QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
+          return;
+        }
+        fabInfo += WindowTexts(shown);
+        CloseModal(shown);
+      });
+      MainForm->FindAction("FabInfoMI")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !fabInfo.empty(); }, 30000));
+    }
+    EXPECT_NE(fabInfo.find("Need taps: M6x1"), std::string::npos) << fabInfo;
+    SetPartSolidBuilder(before);
+  });
+}
