@@ -1,5 +1,5 @@
-// The mill in the running program. Start-up registers the mill kind once its expert and price
-// calculator exist; until then this test registers it for its run. A milled plate with the
+// The mill in the running program, registered by start-up with its expert and price calculator.
+// Line | Machine offers it, drawn blue. A milled plate with the
 // customer's mill settings is saved, opened again with its settings, and Job | Analyze (F8) runs
 // on it; without the mill kind the same design still opens (start-up's reader of the block). A
 // round part with a hole a little off its centre gets the milling expert's warning on F8 and on
@@ -32,7 +32,9 @@
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "mill/mill.h"
+#include "jobs/manufacturing_plan.h"
 #include "mill/mill_kinds.h"
+#include "mill/mill_price_calc.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -40,12 +42,6 @@
 using namespace program_test;
 
 namespace {
-
-class MillKind {
-public:
-  MillKind() { RegisterMillMachineKind(); }
-  ~MillKind() { UnregisterMachineKind(mtMill); }
-};
 
 CMill* ShopMill() { return dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMill)); }
 
@@ -57,7 +53,6 @@ TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnal
   const std::string folder = ScratchFolder("mill", "plate");
   const std::string path = folder + "/plate.zov";
   {
-    MillKind mill;
     RunProgram([&] {
       CMachineDrawingContainer* top = TopView();
       ASSERT_NE(top, nullptr);
@@ -97,8 +92,6 @@ TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnal
         {path});
   }
 
-  // Without the mill kind the design opens all the same: its mill block is read past.
-  RunProgram([&] { EXPECT_EQ(MainForm->DesignFileName(), path); }, {path});
   std::filesystem::remove_all(folder);
 }
 
@@ -108,7 +101,6 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
   FinisherKind finisher;
   program_test::ToBuildFolder();
   program_test::PlainStart();
-  MillKind mill;
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
@@ -180,6 +172,15 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
       noticed = noticed || other.find("not aligned to the bounding region center") != std::string::npos;
     EXPECT_TRUE(noticed) << ::testing::PrintToString(priced.Others);
     EXPECT_NEAR(hole->PositionX, 60.05, 1e-12);
+    // The mill prices with its own calculator from the operation sequence; while no sequencer is
+    // installed a mill plan that reaches pricing is an error plan that says why.
+    EXPECT_NE(dynamic_cast<CMillPriceCalculator*>(shopMill->GetPriceCalculator()), nullptr);
+    for (CManufacturingPlan* plan : priced.Plans) {
+      ASSERT_NE(plan, nullptr);
+      EXPECT_TRUE(plan->HasErrors());
+      EXPECT_NE(std::string(plan->GetErrorMessage()).find(kNoMillSequenceText), std::string::npos)
+          << plan->GetErrorMessage();
+    }
 
     // F8 again, and the notice's Auto Correct is taken: the hole moves onto the part's centre.
     accept = true;

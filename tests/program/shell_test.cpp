@@ -365,9 +365,14 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     ASSERT_NE(GetBendTapServices(), nullptr);
     EXPECT_DOUBLE_EQ(GetBendTapServices()->GetBenderInsideRadius(), kDefaultBendRadius);
     EXPECT_TRUE(static_cast<bool>(GetPlanHintSources().Bender));
-    // The mill's settings block is read past while the shop has no mill kind; its expert is given.
+    // The mill's settings block is read past while the shop has no mill kind; its expert is given,
+    // and the mill itself, MTI 1, with its price calculator.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
     EXPECT_TRUE(static_cast<bool>(MillExpertFactory()));
+    EXPECT_TRUE(IsMachineKindRegistered(mtMill));
+    ASSERT_NE(Vellworks->MachineToolByMTT(mtMill), nullptr);
+    EXPECT_EQ(Vellworks->MachineToolByMTT(mtMill)->GetMTI(), 1);
+    EXPECT_NE(Vellworks->MachineToolByMTT(mtMill)->GetPriceCalculator(), nullptr);
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
