@@ -278,7 +278,8 @@ TEST(MainWindowOnScreen, AMessageRaisedDuringTheValidationIsInFrontAndHasTheKeyb
     ASSERT_TRUE(WaitFor([&] { return !seen.empty(); })) << watch.AllTexts();
     const TSeen& s = seen.front();
     EXPECT_FALSE(s.Texts.empty());
-    EXPECT_TRUE(s.ProgressUp) << "the case of the issue: the progress window lies where the message shows";
+    EXPECT_TRUE(s.ProgressUp) << "the case of the issue: the progress window lies where the message shows: "
+                              << s.Texts;
     EXPECT_LT(s.Covered, 0.01) << "the message is in front of the progress window";
     EXPECT_EQ(s.Focused, s.Own) << "the message has the keyboard";
     EXPECT_TRUE(s.AnsweredByKey);

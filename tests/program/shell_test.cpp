@@ -2156,6 +2156,9 @@ TEST(Shell, RevertGoesBackToTheSavedDesignOrItsBackup) {
 TEST(Shell, TheOppositeViewTheOpenLineMarkerAndTheHintsShowOnScreen) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   RunOnSquare([](C2DEditor& editor, CEditorPanel* panel, CDrawingContainer* top) {
+    // The square is milled: the mill works the part from every side.
+    for (int i = 0; i < top->GetGraphObjCount(); ++i) top->GetGraphObj(i)->SetLineMachineTool(mtMill);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     // Bottom, empty, shows Top's outline red and dashed where it lies seen from below.
     MainForm->ShowViewByIndex(vBottom);
     EXPECT_NE(MainForm->OppositeViewList(), 0u);
