@@ -373,6 +373,9 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     ASSERT_NE(Vellworks->MachineToolByMTT(mtMill), nullptr);
     EXPECT_EQ(Vellworks->MachineToolByMTT(mtMill)->GetMTI(), 1);
     EXPECT_NE(Vellworks->MachineToolByMTT(mtMill)->GetPriceCalculator(), nullptr);
+    // New lines take the machine the preferences name, the CNC punch by default, not the mill
+    // that the works object starts with.
+    EXPECT_EQ(Vellworks->CurrentMachineType, mtCNCPunch);
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
