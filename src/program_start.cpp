@@ -36,6 +36,7 @@
 #include "editor/ui/editor_ui.h"
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
+#include "exchange/ui/export_commands.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -393,6 +394,8 @@ TShellSlots ProgramShellSlots() {
   // File | Import: DXF drawings, read into a scratch view before the new design is made.
   shell.ChooseImportFile = [](AnsiString& name) { return ChooseDxfImportFile(MainForm, name); };
   shell.ImportDrawing = ImportDxfDrawing;
+  // File | Export and the in-house menu's Mill 2D, DiridOZA, Sequence and Clear Export.
+  InstallExportCommands(shell);
   shell.CopyStoredPayment = [] {
     if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
   };

@@ -233,6 +233,15 @@ struct TShellSlots {
   std::function<TDrawingImport(const AnsiString& fileName, const std::function<CDrawingContainer&()>& newDesign)>
       ImportDrawing;
 
+  // ---- File | Export and the in-house fabrication menu (the drawing exchange), each on the
+  // window's editor: the DXF export of the view, every view or the selection; Mill 2D; the CAM
+  // export of the export lines in their cutting order; the cutting-order window; Clear Export.
+  std::function<void(C2DEditor& editor, const AnsiString& designFileName)> ExportDrawing;
+  std::function<void(C2DEditor& editor)> PrepareMill2D;
+  std::function<void(C2DEditor& editor, const AnsiString& designFileName)> ExportToCAM;
+  std::function<void(C2DEditor& editor)> ShowExportSequence;
+  std::function<void(C2DEditor& editor)> ClearExport;
+
   // ---- what the window's views and overlays need of subsystems that come later
   // The outlines of the other views projected into the view (the projection of views).
   std::function<void(CCollectionDrawingContainer& design, std::uint8_t view)> ProjectOtherViews;

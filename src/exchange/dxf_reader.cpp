@@ -156,14 +156,36 @@ struct TPair {
   std::uint32_t Line;
 };
 
+// The units a leading comment of our own export names ("... units: millimetres" / "inches"),
+// as $INSUNITS codes; otherwise the units found so far.
+int DxfCommentUnits(std::string_view comment, int units) {
+  const std::string text = Upper(Trimmed(comment));
+  if (text.rfind("TESSALINE DXF", 0) != 0) return units;
+  if (text.find("UNITS: MILLIMETRES") != std::string::npos) return 4;
+  if (text.find("UNITS: INCHES") != std::string::npos) return 1;
+  return units;
+}
+
 class TDxfParser {
 public:
   TDxfParser(std::string_view data, TDxfDrawing& drawing) : tokens_(data), drawing_(drawing) {}
 
   void Run() {
     bool anySection = false;
+    int commentUnits = -1;
+    struct TApplyComment {
+      TDxfDrawing& Drawing;
+      int& Units;
+      // A drawing whose header names no units takes the unit its leading comment names.
+      ~TApplyComment() {
+        if (Drawing.Header.InsUnits < 0) Drawing.Header.InsUnits = Units;
+      }
+    } apply{drawing_, commentUnits};
     while (tokens_.Next()) {
-      if (tokens_.Code == 999) continue;
+      if (tokens_.Code == 999) {
+        if (!anySection) commentUnits = DxfCommentUnits(tokens_.Text(), commentUnits);
+        continue;
+      }
       if (tokens_.Is(0, "EOF")) return;
       if (!tokens_.Is(0, "SECTION")) throw EDxfError("A section was expected, not " + Quoted(tokens_.Text()) + ".", tokens_.Line);
       NextOrCut();

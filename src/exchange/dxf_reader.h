@@ -153,7 +153,8 @@ struct TDxfBlock {
 };
 
 struct TDxfHeader {
-  // $INSUNITS: -1 when the header does not say.
+  // $INSUNITS: -1 when the header does not say. A drawing of release 12 has none: the unit named
+  // by the leading comment of our own export ("Tessaline DXF ..., units: inches") stands for it.
   int InsUnits = -1;
   // $ACADVER, e.g. "AC1009" (R12) or "AC1032" (R2018).
   std::string Version;

@@ -35,9 +35,11 @@ void C3DPrimitive::DropCaches() {
   planIndex_.reset();
 }
 
-const CSpatialIndex& C3DPrimitive::PlanIndex() {
+const CBoxGrid& C3DPrimitive::PlanIndex() {
   if (planIndex_ == nullptr || planIndexCount_ != Faces.GetCount()) {
-    std::vector<TIndexBox> boxes;
+    planIndex_.reset();
+    std::vector<TIndexBox>& boxes = planBoxes_;
+    boxes.clear();
     boxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
     for (CPolygon* face : Faces) {
       if (face == nullptr || face->PointCount == 0) {
@@ -49,7 +51,7 @@ const CSpatialIndex& C3DPrimitive::PlanIndex() {
       face->Get3DBounds(min, max);
       boxes.push_back(TIndexBox{min.x, min.y, max.x, max.y});
     }
-    planIndex_ = std::make_unique<CSpatialIndex>(boxes);
+    planIndex_ = std::make_unique<CBoxGrid>(boxes);
     planIndexCount_ = Faces.GetCount();
   }
   return *planIndex_;
@@ -427,7 +429,7 @@ void C3DPrimitive::ForEachFacePair(C3DPrimitive& other, const std::function<void
   std::vector<TIndexBox3D> boxes;
   boxes.reserve(static_cast<std::size_t>(m));
   for (CPolygon* face : other.Faces) boxes.push_back(boxOf(face));
-  const CSpatialIndex3D index(boxes);
+  const CBoxGrid3D index(boxes);
   for (std::int32_t i = 0; i < n; ++i) {
     CPolygon* face = Faces[i];
     if (face == nullptr || face->PointCount == 0) continue;

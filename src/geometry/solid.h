@@ -26,9 +26,9 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/spatial_index.h"
+#include "geometry/spatial_index_3d.h"
 #include "geometry/transform_matrix.h"
 
-class CSpatialIndex3D;
 
 // One face met by the downward ray of the inside test.
 struct TRayCrossing {
@@ -205,7 +205,7 @@ private:
                        std::vector<TIntersectPoint3D>& onB);
 
   // The faces' boxes seen from above, for the vertical rays; made on first use.
-  const CSpatialIndex& PlanIndex();
+  const CBoxGrid& PlanIndex();
   // Drops the volume, the centre and the face index (after the faces moved).
   void DropCaches();
   // The faces whose projection box may hold (x, y), ascending (all faces with plain scans).
@@ -213,11 +213,13 @@ private:
   // Runs the sampling grid; visit(x, y, z) for every grid point inside. False for no faces.
   bool Sweep(const std::function<void(double, double, double)>& visit);
 
-  std::unique_ptr<CSpatialIndex> planIndex_;
+  std::vector<TIndexBox> planBoxes_;
+  std::unique_ptr<CBoxGrid> planIndex_;
   std::vector<int> faceScratch_;  // the inside test's list of faces under its point
   // The other solid's faces in space for the face passes of one operation, kept while the other
   // solid does not move.
-  std::unique_ptr<CSpatialIndex3D> pairIndex_;
+  std::vector<TIndexBox3D> pairBoxes_;
+  std::unique_ptr<CBoxGrid3D> pairIndex_;
   const C3DPrimitive* pairIndexOf_ = nullptr;
   bool keepPairIndex_ = false;  // within an operation, which forgets the index when it moves B
   std::int32_t planIndexCount_ = -1;

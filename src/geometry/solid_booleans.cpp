@@ -178,7 +178,9 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   // margin and then applies the strict test.
   if (pairIndex_ == nullptr || pairIndexOf_ != &b) {
     const std::int32_t m = b.Faces.GetCount();
-    std::vector<TIndexBox3D> boxes(static_cast<std::size_t>(m));
+    pairIndex_.reset();
+    std::vector<TIndexBox3D>& boxes = pairBoxes_;
+    boxes.assign(static_cast<std::size_t>(m), TIndexBox3D{});
     for (std::int32_t j = 0; j < m; ++j) {
       CPolygon* face = b.Faces[j];
       if (face == nullptr || face->PointCount == 0) {
@@ -188,10 +190,10 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
       face->Get3DBounds(bLo, bHi);
       boxes[j] = BoxOf(bLo, bHi);
     }
-    pairIndex_ = std::make_unique<CSpatialIndex3D>(boxes);
+    pairIndex_ = std::make_unique<CBoxGrid3D>(boxes);
     pairIndexOf_ = &b;
   }
-  const CSpatialIndex3D& index = *pairIndex_;
+  const CBoxGrid3D& index = *pairIndex_;
   std::int32_t segmentsA = 0, segmentsB = 0;
   std::vector<int> ids;
   std::vector<TIntersectPoint3D> pairA, pairB;

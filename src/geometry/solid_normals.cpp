@@ -56,7 +56,7 @@ std::unique_ptr<TSharePolygonsPoint3DList> C3DPrimitive::CollectSharedPoints() {
     boxes[i].Min[0] = lo[i].x, boxes[i].Min[1] = lo[i].y, boxes[i].Min[2] = lo[i].z;
     boxes[i].Max[0] = hi[i].x, boxes[i].Max[1] = hi[i].y, boxes[i].Max[2] = hi[i].z;
   }
-  const CSpatialIndex3D index(boxes);
+  const CBoxGrid3D index(boxes);
   std::vector<int> near;
   std::vector<TTransformMatrix> inverses(static_cast<std::size_t>(n));
   std::vector<bool> inverted(static_cast<std::size_t>(n), false);

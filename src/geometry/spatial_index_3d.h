@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/box_grid.h"
+
 struct TIndexBox3D {
   double Min[3] = {0.0, 0.0, 0.0};
   double Max[3] = {0.0, 0.0, 0.0};
@@ -36,3 +38,13 @@ private:
   struct TTree;
   std::unique_ptr<TTree> tree_;
 };
+
+// The space's box grid (see box_grid.h): the faces of solids.
+struct TSpaceBoxAxes {
+  static constexpr int kCount = 3;
+  static double Lo(const TIndexBox3D& b, int axis) { return b.Min[axis]; }
+  static double Hi(const TIndexBox3D& b, int axis) { return b.Max[axis]; }
+  static void SetLo(TIndexBox3D& b, int axis, double v) { b.Min[axis] = v; }
+  static void SetHi(TIndexBox3D& b, int axis, double v) { b.Max[axis] = v; }
+};
+using CBoxGrid3D = TBoxGrid<TIndexBox3D, CSpatialIndex3D, TSpaceBoxAxes>;

@@ -372,6 +372,10 @@ TEST(JobCommandsOnScreen, AnOrderedDesignLeavesItsDatedCopyAndStaysAsItWas) {
     SaveDirectSmtpWithLogin(server.Port(), "ada", "s3cret!");
     FreeRegistryManager();
   }
+  // Copies of earlier runs (another day's, when the build folder is reused) are not this one's.
+  std::filesystem::create_directories(UserDataFolder() + "Orders");
+  for (const auto& entry : std::filesystem::directory_iterator(UserDataFolder() + "Orders"))
+    if (entry.path().filename().string().rfind("part order ", 0) == 0) std::filesystem::remove(entry.path());
   // A design named part with one line.
   const std::string design = folder + "/part.zov";
   {

@@ -242,6 +242,12 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     // File | Import: the DXF dialog, the import and its units question.
     EXPECT_TRUE(static_cast<bool>(shell.ChooseImportFile));
     EXPECT_TRUE(static_cast<bool>(shell.ImportDrawing));
+    // File | Export and the in-house menu.
+    EXPECT_TRUE(static_cast<bool>(shell.ExportDrawing));
+    EXPECT_TRUE(static_cast<bool>(shell.PrepareMill2D));
+    EXPECT_TRUE(static_cast<bool>(shell.ExportToCAM));
+    EXPECT_TRUE(static_cast<bool>(shell.ShowExportSequence));
+    EXPECT_TRUE(static_cast<bool>(shell.ClearExport));
     EXPECT_NE(GetDxfUnitsQuestion(), nullptr);
     // The error and troubleshooting reports go through the ordering wizard for the job.
     ASSERT_TRUE(static_cast<bool>(shell.ErrorReporter));

@@ -582,6 +582,9 @@ void TMainForm::BuildMenus() {
       ->setEnabled(false);
   file->addSeparator();
   AddItem(file, "ImportMI", "&Import...", [this] { ImportDrawing(); }, "Import a DXF drawing as a new design");
+  AddItem(file, "ExportToDXFFormat1", "&Export...", [this] {
+    if (ShellSlots().ExportDrawing) ShellSlots().ExportDrawing(Editor(), FDesignFileName);
+  }, "Export the view as a DXF drawing");
   file->addSeparator();
   ForwardItem(file, "PrintMI", "&Print...", 6);
   AddItem(file, "PrintPreviewMI", "Print Pre&view...", [] {
@@ -735,6 +738,31 @@ void TMainForm::BuildMenus() {
   modeItem("ManualPricingModeMI", "Manual Pricing Mode...", 2);
 
   BuildCoordinatorInfoItems();
+
+  // The in-house fabrication menu: kept hidden, its actions serve the maker's staff.
+  QMenu* ihf = menuBar()->addMenu("&IHF");
+  ihf->setObjectName("IHFMenuItem");
+  ihf->menuAction()->setVisible(false);
+  const auto ihfItem = [this, ihf](const char* name, const char* caption,
+                                   std::function<void(const TShellSlots&)> run) {
+    AddItem(ihf, name, caption, [this, run] {
+      run(ShellSlots());
+      UpdateMachineMenus();
+      Editor().ForcedInvalidate();
+    });
+  };
+  ihfItem("Mill2DItem", "Mill 2D...", [this](const TShellSlots& shell) {
+    if (shell.PrepareMill2D) shell.PrepareMill2D(Editor());
+  });
+  ihfItem("DiridOZAItem", "DiridOZA...", [this](const TShellSlots& shell) {
+    if (shell.ExportToCAM) shell.ExportToCAM(Editor(), FDesignFileName);
+  });
+  ihfItem("Sequence1", "Sequence...", [this](const TShellSlots& shell) {
+    if (shell.ShowExportSequence) shell.ShowExportSequence(Editor());
+  });
+  ihfItem("ClearExport1", "Clear Export", [this](const TShellSlots& shell) {
+    if (shell.ClearExport) shell.ClearExport(Editor());
+  });
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("HelpMenu");

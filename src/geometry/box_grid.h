@@ -1,0 +1,206 @@
+// Many small boxes (the edges of an outline, the faces of a solid) in a grid of cubic cells
+// about as wide as the boxes are on average, the cells hashed into about two slotCount per box: a
+// query looks only at the cells the asked box covers, so making the grid and asking it grow
+// linearly with the boxes where an R-tree grows as n log n, and boxes along a curve or a
+// surface share no cell with far ones however it runs. Boxes that span many cells (long edges,
+// big faces) or lie beyond any drawing's reach, and asked boxes that cover many cells, go
+// through the R-tree index beside the grid, which answers them as it answers every box.
+//
+// The plane's and space's grids are this one template over the box type (its axes read through
+// TAxes) and the index it falls back on. The boxes' storage must stay where it is while the
+// grid lives (moving the vector keeps it; changing it does not); one grid is asked from one
+// thread at a time.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+template <typename TBox, typename TIndex, typename TAxes>
+class TBoxGrid {
+public:
+  static constexpr int kAxes = TAxes::kCount;
+
+  explicit TBoxGrid(const std::vector<TBox>& boxes) : boxes_(boxes.data()), count_(boxes.size()) {
+    bool any = false;
+    double sides = 0.0;
+    std::size_t finite = 0;
+    for (const TBox& b : boxes) {
+      if (!Usual(b)) continue;
+      double side = 0.0;
+      for (int k = 0; k < kAxes; ++k) {
+        const double lo = TAxes::Lo(b, k), hi = TAxes::Hi(b, k);
+        origin_[k] = any ? std::min(origin_[k], lo) : lo;
+        top_[k] = any ? std::max(top_[k], hi) : hi;
+        side = std::max(side, hi - lo);
+      }
+      any = true;
+      sides += side;
+      ++finite;
+    }
+    // Cells as wide as the average box, never so narrow that the extent holds more than about
+    // 10^12 of them across (the cell numbers stay exact).
+    double span = 0.0;
+    for (int k = 0; k < kAxes; ++k) span = std::max(span, top_[k] - origin_[k]);
+    cell_ = finite > 0 ? sides / static_cast<double>(finite) : 1.0;
+    cell_ = std::max({cell_, span * 1e-12, 1e-12});
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * count_) slotCount *= 2;
+    mask_ = slotCount - 1;
+    slotStart_.assign(slotCount + 1, 0);
+    std::vector<char> inGrid(count_, 0);
+    for (std::size_t j = 0; j < count_; ++j) {
+      const TBox& b = boxes_[j];
+      if (!Usual(b) || !Small(b)) {
+        large_.push_back(static_cast<std::int32_t>(j));
+        continue;
+      }
+      inGrid[j] = 1;
+      ForCells(b, [&](std::size_t slot) { ++slotStart_[slot + 1]; });
+    }
+    for (std::size_t k = 1; k < slotStart_.size(); ++k) slotStart_[k] += slotStart_[k - 1];
+    slotItems_.resize(static_cast<std::size_t>(slotStart_.back()));
+    std::vector<std::int32_t> cursor(slotStart_.begin(), slotStart_.end() - 1);
+    for (std::size_t j = 0; j < count_; ++j) {
+      if (!inGrid[j]) continue;
+      ForCells(boxes_[j], [&](std::size_t slot) { slotItems_[static_cast<std::size_t>(cursor[slot]++)] = static_cast<std::int32_t>(j); });
+    }
+    if (!large_.empty()) {
+      std::vector<TBox> largeBoxes;
+      largeBoxes.reserve(large_.size());
+      for (std::int32_t j : large_) largeBoxes.push_back(boxes_[static_cast<std::size_t>(j)]);
+      largeIndex_ = std::make_unique<TIndex>(largeBoxes);
+    }
+    seen_.assign(count_, -1);
+    any_ = any;
+  }
+  TBoxGrid(const TBoxGrid&) = delete;
+  TBoxGrid& operator=(const TBoxGrid&) = delete;
+
+  // The ids (box indexes) whose boxes meet the box, touching included, ascending and each once
+  // (ids holds nothing else after).
+  void QuerySorted(const TBox& box, std::vector<int>& ids) const {
+    ids.clear();
+    if (!box.IsFinite()) {
+      WholeIndex().QuerySorted(box, ids);
+      return;
+    }
+    if (any_ && MeetsExtent(box)) {
+      TBox clipped = box;
+      for (int k = 0; k < kAxes; ++k) {
+        TAxes::SetLo(clipped, k, std::max(TAxes::Lo(box, k), origin_[k]));
+        TAxes::SetHi(clipped, k, std::min(TAxes::Hi(box, k), top_[k]));
+      }
+      if (!Small(clipped)) {
+        WholeIndex().QuerySorted(box, ids);
+        return;
+      }
+      if (++query_ == 0) {
+        // The counter came round: forget who saw what.
+        std::fill(seen_.begin(), seen_.end(), -1);
+        query_ = 1;
+      }
+      ForCells(clipped, [&](std::size_t slot) {
+        for (std::int32_t k = slotStart_[slot]; k < slotStart_[slot + 1]; ++k) {
+          const std::int32_t j = slotItems_[static_cast<std::size_t>(k)];
+          if (seen_[static_cast<std::size_t>(j)] == query_) continue;
+          seen_[static_cast<std::size_t>(j)] = query_;
+          if (Meet(box, boxes_[static_cast<std::size_t>(j)])) ids.push_back(j);
+        }
+      });
+    }
+    if (largeIndex_) {
+      largeIndex_->QuerySorted(box, largeIds_);
+      for (int k : largeIds_) ids.push_back(large_[static_cast<std::size_t>(k)]);
+    }
+    std::sort(ids.begin(), ids.end());
+  }
+
+private:
+  // Boxes beyond any drawing's reach (the sentinels of empty faces at -FLT_MAX) would stretch
+  // the grid's extent until every real box shared one cell: the index keeps them.
+  static bool Usual(const TBox& box) {
+    if (!box.IsFinite()) return false;
+    for (int k = 0; k < kAxes; ++k)
+      if (!(std::fabs(TAxes::Lo(box, k)) <= 1e30 && std::fabs(TAxes::Hi(box, k)) <= 1e30)) return false;
+    return true;
+  }
+
+  // A box spanning more cells than this is asked through the index.
+  static constexpr double kMostCells = kAxes == 2 ? 16.0 : 64.0;
+
+  static bool Meet(const TBox& a, const TBox& b) {
+    for (int k = 0; k < kAxes; ++k)
+      if (!(TAxes::Lo(a, k) <= TAxes::Hi(b, k) && TAxes::Lo(b, k) <= TAxes::Hi(a, k))) return false;
+    return true;
+  }
+
+  bool MeetsExtent(const TBox& box) const {
+    for (int k = 0; k < kAxes; ++k)
+      if (!(TAxes::Lo(box, k) <= top_[k] && origin_[k] <= TAxes::Hi(box, k))) return false;
+    return true;
+  }
+
+  std::int64_t Cell(double v, int axis) const {
+    // Clamped so that a far box's cell number stays a number.
+    return static_cast<std::int64_t>(std::clamp(std::floor((v - origin_[axis]) / cell_), -4e18, 4e18));
+  }
+
+  bool Small(const TBox& box) const {
+    // Asked in cell widths first: a box far larger than the cells must not count its cells one
+    // by one.
+    double cells = 1.0;
+    for (int k = 0; k < kAxes; ++k) cells *= (TAxes::Hi(box, k) - TAxes::Lo(box, k)) / cell_ + 1.0;
+    if (!(cells <= 4.0 * kMostCells)) return false;
+    std::int64_t covered = 1;
+    for (int k = 0; k < kAxes; ++k) covered *= Cell(TAxes::Hi(box, k), k) - Cell(TAxes::Lo(box, k), k) + 1;
+    return static_cast<double>(covered) <= kMostCells;
+  }
+
+  // Visits the slot of every cell the box covers.
+  template <typename TVisit>
+  void ForCells(const TBox& box, TVisit&& visit) const {
+    std::int64_t lo[kAxes], hi[kAxes], at[kAxes];
+    for (int k = 0; k < kAxes; ++k) {
+      lo[k] = at[k] = Cell(TAxes::Lo(box, k), k);
+      hi[k] = Cell(TAxes::Hi(box, k), k);
+    }
+    while (true) {
+      std::uint64_t h = 0;
+      for (int k = 0; k < kAxes; ++k) h = (h ^ static_cast<std::uint64_t>(at[k])) * 0x9E3779B97F4A7C15ull;
+      visit(static_cast<std::size_t>((h ^ (h >> 29)) & mask_));
+      int k = 0;
+      while (k < kAxes && at[k] == hi[k]) {
+        at[k] = lo[k];
+        ++k;
+      }
+      if (k == kAxes) return;
+      ++at[k];
+    }
+  }
+
+  const TIndex& WholeIndex() const {
+    if (!wholeIndex_) wholeIndex_ = std::make_unique<TIndex>(std::vector<TBox>(boxes_, boxes_ + count_));
+    return *wholeIndex_;
+  }
+
+  const TBox* boxes_;
+  std::size_t count_;
+  bool any_ = false;
+  double origin_[kAxes] = {};
+  double top_[kAxes] = {};
+  double cell_ = 1.0;
+  std::size_t mask_ = 0;
+  // The box ids of each slot: slotItems_[slotStart_[s] .. slotStart_[s + 1]).
+  std::vector<std::int32_t> slotStart_, slotItems_;
+  std::vector<std::int32_t> large_;
+  std::unique_ptr<TIndex> largeIndex_;
+  mutable std::vector<int> largeIds_;
+  mutable std::unique_ptr<TIndex> wholeIndex_;
+  // The query that last reported each box, so that a box in several cells is reported once.
+  mutable std::vector<std::int32_t> seen_;
+  mutable std::int32_t query_ = 0;
+};
