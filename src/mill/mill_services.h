@@ -55,10 +55,10 @@ struct TMillZone {
   double ToolDiameter = 0.0;  // mm
   double Volume = 0.0;        // the removed volume, cubic mm
   std::uint8_t ToolStatus = kMillToolAssigned;
-  // A vertical zone (a contour) that takes its height from its parent layer instead of its own.
-  bool HeightFromLayer = false;
   // The tool diameters (mm) the planner considered for the zone.
   std::vector<double> Candidates;
+  // A vertical zone (a contour) that takes its height from its parent layer instead of its own.
+  bool HeightFromLayer = false;
 };
 
 // The treatment zones of one region, as operation planning stores them in the region's
