@@ -88,6 +88,7 @@
 #include "machines/ui/machines_ui.h"
 #include "mill/cut_tool_library.h"
 #include "millops/region_hooks.h"
+#include "machines/machine_types.h"
 #include "mill/mill_kinds.h"
 #include "mill/milling_expert.h"
 #include "sheet/sheet_kinds.h"
@@ -584,8 +585,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The bend and tap notes of the drawing tools, the tapped holes of the beam cutters and the
   // mill and the plans' mating-parts hint ask the press brake and the tapper.
   InstallFormingServices();
-  // The mill's settings block: a design that lists the mill opens while the shop has none (the
-  // mill kind registers once its expert and price calculator exist).
+  // The mill's settings block: a design that lists the mill opens while the shop has none.
   RegisterMillBlockReader();
   // The experts' error record on operation parameters and the null machines' expert.
   InstallExpertServices();
@@ -594,8 +594,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The job's analysis asks the mill's region questions: the part's outline in a view and the
   // regions below a height.
   InstallMillRegionHooks();
-  // The mill's expert (its kind registers once its price calculator exists).
+  // The mill's expert, and the mill itself with its price calculator (a run that brought its
+  // own mill kind keeps it).
   InstallMillingExpert();
+  if (!IsMachineKindRegistered(mtMill)) RegisterMillMachineKind();
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   int result = 0;

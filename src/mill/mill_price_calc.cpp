@@ -11,8 +11,10 @@
 #include "drawing/mill_line_params.h"
 #include "foundation/assertion.h"
 #include "foundation/number_text.h"
+#include "jobs/machine_facts.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
+#include "machines/material_records.h"
 #include "machines/material_shape.h"
 #include "machines/part_facts.h"
 #include "mill/cut_tool.h"
@@ -119,6 +121,48 @@ double MillArcsExtraTime(std::int32_t p58, std::int32_t p59, int rotaryArcs, int
 }
 
 // ---------------------------------------------------------------- fixtures and part faces
+
+TMillFaceLines ClassifyMillFaceLines(CMachineDrawingContainer& view, const std::vector<std::uint8_t>& types,
+                                     CDrawingPrim* outer, const TMillRegionFilter& counted) {
+  TMillFaceLines lines;
+  for (std::uint8_t type : types) {
+    if (!ViewHasMilledRegions(view, type)) continue;
+    const int count = view.GetRegionCount(type);
+    for (int i = 0; i < count; ++i) {
+      CDrawingPrim* region = view.GetRegion(type, i);
+      // Members of a group in a special state are priced with their group.
+      if (region == nullptr || !counted(region) || region->GetGroupKind() != 0) continue;
+      if (region == outer)
+        if (IMillRegionOperations* operations = MillOperationsOf(region->GetMachineParams()))
+          for (int z = 0; z < operations->GetZoneCount(); ++z) {
+            const TMillZone zone = operations->GetZone(z);
+            if (zone.Kind != mzOuterContour) continue;
+            lines.OuterFromLayer = zone.HeightFromLayer;
+            break;
+          }
+      if (auto* flag = dynamic_cast<ITurnedLineParams*>(region->GetMachineParams())) {
+        lines.Flagged = true;
+        (flag->IsTurned() ? lines.Turned : lines.Milled) = true;
+      }
+      if (lines.Milled && lines.Turned) return lines;
+    }
+  }
+  return lines;
+}
+
+std::int32_t CountMillRegions(CMachineDrawingContainer& view, const std::vector<std::uint8_t>& types,
+                              bool regionsOnly, const TMillRegionFilter& counted) {
+  std::int32_t count = 0;
+  for (std::uint8_t type : types) {
+    const int regions = view.GetRegionCount(type);
+    for (int k = 0; k < regions; ++k) {
+      CDrawingPrim* region = view.GetRegion(type, k);
+      if (region == nullptr || !counted(region)) continue;
+      count += regionsOnly ? 1 : region->GetItemsCount();
+    }
+  }
+  return count;
+}
 
 std::uint8_t OppositeFace(std::uint8_t face) { return static_cast<std::uint8_t>(face ^ 1u); }
 
@@ -231,6 +275,20 @@ std::int32_t FindFacingTool(const CCutToolLibrary& library) {
     if (tool.Diameter >= 40.0) return code;
   }
   return -1;
+}
+
+TMillFacing FindMillFacing(const CCutToolLibrary* library, std::int32_t machineID, std::int32_t materialCode,
+                           double finish) {
+  TMillFacing facing;
+  if (library == nullptr) return facing;
+  facing.Tool = FindFacingTool(*library);
+  if (facing.Tool < 0) return facing;
+  facing.Diameter = library->GetToolParams(facing.Tool).Diameter;
+  // The catalogue works in inches; only the feed is used.
+  double speed = 1000.0;
+  library->CalcSpeedFeedForFabricator(machineID, facing.Tool, materialCode, finish / kMmPerInch,
+                                      facing.Diameter / kMmPerInch, true, facing.Feed, speed);
+  return facing;
 }
 
 // ---------------------------------------------------------------- cutting tools
@@ -545,6 +603,25 @@ void CMillPriceCalculator::CalcKeypadEntryTime(TMfgCost& cost) {
                  "(const) " + FormatDuration(keypad), "", "");
 }
 
+TMillFaceLines CMillPriceCalculator::ClassifyFaceLines(std::uint8_t face) {
+  if (face >= GetViewsCount()) return {};
+  CMachineDrawingContainer* view = AsMachineView(GetView(face));
+  if (view == nullptr) return {};
+  const std::vector<std::uint8_t>& types = FMill.GetMachineToolTypes();
+  return ClassifyMillFaceLines(*view, types, FindPartOuterRegion(*view, types),
+                               [this](CDrawingPrim* region) { return IsRegionCounted(region); });
+}
+
+std::int32_t CMillPriceCalculator::GetPrimitivesCount(bool regionsOnly) {
+  // Over every line type the mill machines, not only its own.
+  std::int32_t count = 0;
+  for (std::int32_t v = 0; v < GetViewsCount(); ++v)
+    if (CMachineDrawingContainer* view = AsMachineView(GetView(v)))
+      count += CountMillRegions(*view, FMill.GetMachineToolTypes(), regionsOnly,
+                                [this](CDrawingPrim* region) { return IsRegionCounted(region); });
+  return count;
+}
+
 double CMillPriceCalculator::GetFaceMachiningTime(std::uint8_t face, double* toolChange) {
   IMillOperationSequence& sequence = Sequence();
   double time = 0.0;
@@ -569,14 +646,26 @@ void CMillPriceCalculator::CalcFaceSetupTime(TMfgCost& cost) {
   const double review = FMachineTool.GetRealConstant("LatheMachinePartReviewTime") / 60.0;
   const bool turned = FMill.IsTurned();
   const bool milled = FMill.IsMilled();
+  std::array<TMillFaceLines, 6> lines;
+  bool byLines = false;
+  for (std::uint8_t f = 0; f < kFaces; ++f) {
+    lines[f] = ClassifyFaceLines(f);
+    byLines = byLines || lines[f].Flagged;
+  }
   std::array<TMillFaceSetupInput, 6> faces;
   for (std::uint8_t f = 0; f < kFaces; ++f) {
     TMillFaceSetupInput& face = faces[f];
     sequence.GetFixtures(f, face.Fixtures);
-    // The sequence orders the milled work of a face; a turned part is held in the lathe jaws by
-    // the face it is turned from.
-    face.Milled = milled && sequence.GetPassCount(f) > 0;
-    face.Turned = turned && f == 0;
+    if (byLines) {
+      face.Milled = lines[f].Milled;
+      face.Turned = lines[f].Turned;
+    } else {
+      // Lines that carry no turned flag: the sequence orders the milled work of a face, and a
+      // turned part is held in the lathe jaws by the face it is turned from.
+      face.Milled = milled && sequence.GetPassCount(f) > 0;
+      face.Turned = turned && f == 0;
+    }
+    face.OuterFromLayer = lines[f].OuterFromLayer;
     if (face.Milled) face.MachiningTime = GetFaceMachiningTime(f);
   }
   const TMillFaceSetup setup = CalcMillFaceSetup(faces, fix, lathe, turned, review);
@@ -653,12 +742,12 @@ TMfgCost CMillPriceCalculator::CalcPartBlanksCost() {
   const CCutToolLibrary* library = ShopToolLibrary();
   const double fix = FMachineTool.GetRealConstant("TimeToFixInFixture0") / 3600.0;
   const double ratio = FMachineTool.GetRealConstant("PartBlankCostRatio");
-  double diameter = 40.0;
-  const double feed = 20.0;
-  if (library != nullptr) {
-    const std::int32_t code = FindFacingTool(*library);
-    if (code >= 0) diameter = library->GetToolParams(code).Diameter;
-  }
+  const TRawMaterial* material = FMachineTool.GetRawMaterial();
+  const TMillFacing facing =
+      FindMillFacing(library, BoundProperties().GetMachID(), material != nullptr ? material->Code : -1,
+                     FMachineTool.GetRealConstant("PartBlankFinishThickness"));
+  const double diameter = facing.Diameter;
+  const double feed = facing.Feed;
   double width = 0.0, length = 0.0;
   FMill.GetPlanSize(width, length);
   std::array<double, 3> sizes{length, width, FMill.GetPartHeight()};
@@ -695,6 +784,7 @@ void CMillPriceCalculator::PreparePart() {
     return;
   }
   const TMfgCost cost = CalcPartBlanksCost();
+  if (ParamsCacheOn) GetParams().Cost.SetJobCost(GetParams().Cost.GetJobCost() + cost.GetJobCost());
   TPriceComponent* component = PriceComponents().SetComponent(kPartBlanksComponentId, cost);
   component->Caption = "Part blanks preparation";
 }
@@ -717,7 +807,12 @@ TMfgCost CMillPriceCalculator::CalcCuttingToolsCost() {
   else
     lead = Property(37);
   const TMillToolOrder order = MillToolOrder(*FCensus, ShopToolLibrary(), lead);
-  if (order.Wait > 0.0) AddTimeComponent(kGetCuttingToolsTimeId, "Get cutting tools", order.Wait, "", "A");
+  // The cached parameters keep the lead-time component as filed (an empty record without one).
+  GetParams().TimeComponent = TTimeComponent();
+  if (order.Wait > 0.0) {
+    AddTimeComponent(kGetCuttingToolsTimeId, "Get cutting tools", order.Wait, "", "A");
+    GetParams().TimeComponent = *FTimeComponentsManager->GetComponentByIndex(FTimeComponentsManager->GetCount() - 1);
+  }
   if (CInfoCollection* info = Info(); info != nullptr && order.Surcharge > 0.0)
     info->AddParameterRow("Cutting tools order surcharge", FormatMoney(order.Surcharge, 2), "");
   TMfgCost cost(FMachineTool.GetQuantity());
@@ -733,6 +828,10 @@ void CMillPriceCalculator::AfterRun() {
     return;
   }
   const TMfgCost cost = CalcCuttingToolsCost();
+  if (ParamsCacheOn) {
+    GetParams().Cost = cost;
+    GetParams().CostValid = true;
+  }
   TPriceComponent* component = PriceComponents().SetComponent(kCuttingToolsComponentId, cost);
   component->Caption = "Cutting tools wear";
 }

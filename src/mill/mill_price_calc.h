@@ -25,6 +25,7 @@
 
 class CMill;
 class CCutToolLibrary;
+class CMachineDrawingContainer;
 
 // The price components the mill files besides the template's.
 inline constexpr std::int32_t kCuttingToolsComponentId = 11;
@@ -70,6 +71,26 @@ double MillArcsExtraTime(std::int32_t p58, std::int32_t p59, int rotaryArcs, int
                          double rotaryMinutes, double adjustedMinutes);
 
 // ---------------------------------------------------------------- fixtures and part faces
+
+// What a face's lines say of it: milled and turned lines among its priced regions (from the
+// lines' turned flags; Flagged when any line carries one), and whether the part's outer contour
+// there takes its height from its layer.
+struct TMillFaceLines {
+  bool Milled = false;
+  bool Turned = false;
+  bool Flagged = false;
+  bool OuterFromLayer = false;
+};
+
+// Which regions the calculator prices (regions brought in from another view are not).
+using TMillRegionFilter = std::function<bool(CDrawingPrim* region)>;
+// A face's lines among the priced regions of the types with treatment zones; outer is the part's
+// outer region in the view (may be null). The scan stops once both kinds are seen.
+TMillFaceLines ClassifyMillFaceLines(CMachineDrawingContainer& view, const std::vector<std::uint8_t>& types,
+                                     CDrawingPrim* outer, const TMillRegionFilter& counted);
+// The priced regions of the line types in a view, or their primitives.
+std::int32_t CountMillRegions(CMachineDrawingContainer& view, const std::vector<std::uint8_t>& types,
+                              bool regionsOnly, const TMillRegionFilter& counted);
 
 // What one face brings to the part setup: its fixtures in list order, whether it has milled and
 // turned lines, whether the part's outer contour takes its height from its layer there (one more
@@ -134,6 +155,17 @@ TMillBlankTime MillBlankTime(double l1, double l2, double l3, double diameter, d
 // The facing tool: the first tool of the catalogue that is no end mill (nor a drill or a tap:
 // only milling tools face) with a diameter of at least 40 mm; -1 when none.
 std::int32_t FindFacingTool(const CCutToolLibrary& library);
+
+// The blanks' facing tool and its feed on the fabricator's mill: one finishing pass as deep as
+// the blank's allowance (finish, mm) and as wide as the tool. Without a facing tool, 40 mm at
+// 20 inches per minute.
+struct TMillFacing {
+  std::int32_t Tool = -1;
+  double Diameter = 40.0;  // mm
+  double Feed = 20.0;      // inches per minute
+};
+TMillFacing FindMillFacing(const CCutToolLibrary* library, std::int32_t machineID, std::int32_t materialCode,
+                           double finish);
 
 // ---------------------------------------------------------------- cutting tools
 
@@ -202,6 +234,8 @@ public:
   void CalcJobSetup(TMfgCost& cost) override;
   void CalcPartTime(TMfgCost& cost) override;
   void GetInspectedObjects(std::vector<TInspectedObject>& objects) override;
+  // The regions (or their primitives) of all three line types the mill machines.
+  std::int32_t GetPrimitivesCount(bool regionsOnly) override;
   // The part blanks (component 12).
   void PreparePart() override;
   // The cutting tools (component 11).
@@ -237,6 +271,7 @@ private:
   std::int32_t IntConstantOrShop(const AnsiString& name);
   void SelectBoundMachine();
   void CalcFaceSetupTime(TMfgCost& cost);
+  TMillFaceLines ClassifyFaceLines(std::uint8_t face);
   void CalcKeypadEntryTime(TMfgCost& cost);
   double CalcArcsExtraTime();
 

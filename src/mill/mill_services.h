@@ -57,6 +57,8 @@ struct TMillZone {
   std::uint8_t ToolStatus = kMillToolAssigned;
   // The tool diameters (mm) the planner considered for the zone.
   std::vector<double> Candidates;
+  // A vertical zone (a contour) that takes its height from its parent layer instead of its own.
+  bool HeightFromLayer = false;
 };
 
 // The treatment zones of one region, as operation planning stores them in the region's

@@ -7,5 +7,6 @@ void CBasicPriceCalcParams::Reset() {
   RunTimeValid = false;
   MachineFlags = {};
   MachineInteger = 0;
+  CostValid = false;
   TimeComponent = TTimeComponent();
 }

@@ -34,6 +34,8 @@ public:
   std::array<double, 2> MachineValues{};
   std::int32_t MachineInteger = 0;
   TMfgCost Cost{0};
+  // Whether Cost holds a result of this cache run.
+  bool CostValid = false;
   TTimeComponent TimeComponent;
 };
 

@@ -13,6 +13,7 @@
 #include "foundation/data_table.h"
 #include "foundation/units.h"
 #include "machines/support/plain_shop.h"
+#include "mill/mill_price_calc.h"
 #include "pricing/fabrication_price_calculator.h"
 #include "support/catalogue_fixture.h"
 
@@ -399,5 +400,30 @@ TEST_F(FeedsAndSpeeds, AFabricatorsMillGivesItsLimitsAndTheMillItsFinish) {
     } catch (const EPriceCalculation& e) {
       EXPECT_STREQ(e.what(), kNoMillForFeedsText);
     }
+  }
+}
+
+// The part blanks are faced with the 2 inch face mill (tool 8) in one finishing pass 2 mm deep
+// and as wide as the tool, both in inches: 5 edges x 0.006 in x 944.2 rpm (494.4 ft/min for
+// hardness 95 between 49 and 120) = 28.33 in/min within the 30 hp of machine 12. Taken in
+// millimetres the cut would need 645 times the power and the feed would drop.
+TEST_F(FeedsAndSpeeds, ABlankIsFacedAtTheFaceMillsFeedOnTheFabricatorsMill) {
+  PlainMill mill;
+  mill.Machines.push_back(std::make_unique<PlainRecord>(12, std::map<int, double>{{31, 30}, {38, 900}, {48, 50}}));
+  Library->SetFeedSource(&mill);
+  const TMillFacing facing = FindMillFacing(Library.get(), 12, 1, 2.0);
+  EXPECT_EQ(facing.Tool, 8);
+  EXPECT_NEAR(facing.Diameter, 50.8, 1e-9);
+  const double speed = (300 + (95.0 - 49) * 300 / 71) * 3.82 / 2;
+  EXPECT_NEAR(facing.Feed, 5 * 0.006 * speed, 1e-9);
+  EXPECT_DOUBLE_EQ(facing.Feed, Calc(8, 1, 2.0 / 25.4, 2.0, true, 0.0, 30, 6114, 900).feed);
+
+  // Without a catalogue, or without a face mill of 40 mm, the blank is faced with 40 mm at 20 in/min.
+  for (const TMillFacing plain : {FindMillFacing(nullptr, 12, 1, 2.0),
+                                  FindMillFacing(&Load(mill_test::ToolsSection({Tool(8, "1", "1.5", "3", "5")})),
+                                                 12, 1, 2.0)}) {
+    EXPECT_EQ(plain.Tool, -1);
+    EXPECT_DOUBLE_EQ(plain.Diameter, 40.0);
+    EXPECT_DOUBLE_EQ(plain.Feed, 20.0);
   }
 }

@@ -8,6 +8,12 @@
 #include <map>
 #include <vector>
 
+#include "drawing/circular.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_params.h"
+#include "jobs/machine_facts.h"
 #include "mill/mill_price_calc.h"
 #include "mill/support/catalogue_fixture.h"
 
@@ -56,6 +62,53 @@ TFixtureType Fixture(std::uint8_t fixtureClass, bool dual = false, bool reused =
 std::array<double, 6> DefaultFixing() {
   return {30 * kSecond, 90 * kSecond, 90 * kSecond, 60 * kSecond, 240 * kSecond, 15 * kSecond};
 }
+
+// The regions' treatment zones, as operation planning stores them, and the lathe's turned flag
+// that the mill's line parameters carry (absent from the parameters of other lines).
+class ZoneOperations : public CMachineOperationParams, public IMillRegionOperations {
+public:
+  int GetZoneCount() override { return static_cast<int>(Zones.size()); }
+  TMillZone GetZone(int index) override { return Zones.at(static_cast<std::size_t>(index)); }
+  bool IsMachinedInside() override { return false; }
+  AnsiString GetPlannerError() override { return AnsiString(); }
+  std::vector<TMillZone> Zones;
+};
+class ZonedParams : public CMachineParams {
+public:
+  explicit ZonedParams(std::vector<TMillZone> zones) { Operations.Zones = std::move(zones); }
+  CMachineOperationParams* GetOperationParams() override { return &Operations; }
+  ZoneOperations Operations;
+};
+class TurnedLineParams : public ZonedParams, public ITurnedLineParams {
+public:
+  TurnedLineParams(std::vector<TMillZone> zones, bool turned) : ZonedParams(std::move(zones)), Turned(turned) {}
+  bool IsTurned() override { return Turned; }
+  void SetTurned(bool turned) override { Turned = turned; }
+  bool Turned;
+};
+
+TMillZone Zone(std::uint8_t kind, bool heightFromLayer = false) {
+  TMillZone zone;
+  zone.Kind = kind;
+  zone.ToolCode = 1;
+  zone.HeightFromLayer = heightFromLayer;
+  return zone;
+}
+
+// A view of the mill's three line types: mill lines (0), vacuum-mold lines (7) and
+// injection-mold lines (20).
+class MillView : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterDrawingClasses(); }
+  CCircle* Circle(std::uint8_t type, double x, double r, CMachineParams* params) {
+    CCircle* circle = view.AddCircleForMachine(type, true, x, 0, r);
+    if (params != nullptr) circle->ReplaceMachineParams(params, true);
+    return circle;
+  }
+  static bool Every(CDrawingPrim*) { return true; }
+  const std::vector<std::uint8_t> types{0, 7, 20};
+  CMachineDrawingContainer view{nullptr};
+};
 
 }  // namespace
 
@@ -330,4 +383,70 @@ TEST(MillRecycle, TheStockLessThePartOrTheZonesWhenThePartIsLarger) {
   EXPECT_NEAR(MillRecycleVolume({2, 3, 4}, 50000, 7), 343289.5, 0.1);
   EXPECT_DOUBLE_EQ(MillRecycleVolume({2, 3, 4}, 1e7, 1234.0), 1234.0);
   EXPECT_DOUBLE_EQ(MillRecycleVolume({0, 0, 0}, 0, 99.0), 99.0) << "no stock";
+}
+
+// ---------------------------------------------------------------- the mill's regions
+
+TEST_F(MillView, InspectedDimensionsCountTheRegionsOfAllThreeLineTypes) {
+  Circle(0, 0, 5, nullptr);
+  Circle(7, 100, 5, nullptr);
+  Circle(20, 200, 5, nullptr);
+  CGroup* plate = view.AddRectangle(true, false, {300, -20}, {400, 20});
+  plate->SetLineMachineTool(20);
+  Circle(3, 500, 5, nullptr);  // a laser line is none of the mill's
+  EXPECT_EQ(CountMillRegions(view, types, true, Every), 4);
+  EXPECT_EQ(CountMillRegions(view, types, false, Every), 7) << "three circles and the plate's four sides";
+  EXPECT_EQ(CountMillRegions(view, {0}, true, Every), 1) << "the mill's own type alone";
+  EXPECT_EQ(CountMillRegions(view, types, true, [plate](CDrawingPrim* region) { return region != plate; }), 3)
+      << "a region the calculator does not price";
+}
+
+TEST_F(MillView, AFaceIsMilledOrTurnedByItsLinesTurnedFlags) {
+  struct Case {
+    const char* name;
+    std::vector<int> lines;  // per region: -1 no flag, 0 milled, 1 turned
+    bool milled, turned, flagged;
+  };
+  const Case cases[] = {
+      {"milled lines", {0, 0}, true, false, true},
+      {"turned lines", {1}, false, true, true},
+      {"both", {1, 0}, true, true, true},
+      {"lines without the flag", {-1, -1}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    view.ClearAll();
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      const std::vector<TMillZone> zones{Zone(mzInnerContour)};
+      Circle(0, 100.0 * i, 5,
+             c.lines[i] < 0 ? new ZonedParams(zones) : new TurnedLineParams(zones, c.lines[i] == 1));
+    }
+    const TMillFaceLines lines = ClassifyMillFaceLines(view, types, nullptr, Every);
+    EXPECT_EQ(lines.Milled, c.milled) << c.name;
+    EXPECT_EQ(lines.Turned, c.turned) << c.name;
+    EXPECT_EQ(lines.Flagged, c.flagged) << c.name;
+  }
+  // Regions without treatment zones, or not priced, say nothing of the face.
+  view.ClearAll();
+  Circle(0, 0, 5, new TurnedLineParams({}, true));
+  CCircle* priced = Circle(7, 100, 5, new TurnedLineParams({Zone(mzInnerContour)}, false));
+  EXPECT_FALSE(ClassifyMillFaceLines(view, types, nullptr, Every).Turned);
+  EXPECT_TRUE(ClassifyMillFaceLines(view, types, nullptr, Every).Milled) << "a vacuum-mold line is milled";
+  EXPECT_FALSE(
+      ClassifyMillFaceLines(view, types, nullptr, [priced](CDrawingPrim* region) { return region != priced; }).Flagged);
+}
+
+TEST_F(MillView, OnlyThePartsOuterContourTakingItsLayersHeightNeedsOneMoreFixing) {
+  struct Case {
+    bool fromLayer;  // the outline's contour zone takes its height from its layer
+    bool outerFound;  // operation planning names the outline as the part's outer region
+    bool extra;
+  };
+  for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+    view.ClearAll();
+    CCircle* outline =
+        Circle(0, 0, 50, new TurnedLineParams({Zone(mzVolumeRemoval), Zone(mzOuterContour, c.fromLayer)}, false));
+    Circle(0, 0, 5, new TurnedLineParams({Zone(mzOuterContour, true)}, false));  // an island's contour
+    const TMillFaceLines lines = ClassifyMillFaceLines(view, types, c.outerFound ? outline : nullptr, Every);
+    EXPECT_EQ(lines.OuterFromLayer, c.extra) << c.fromLayer << c.outerFound;
+  }
 }

@@ -100,7 +100,8 @@ TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPun
     for (double x : {25.0, 50.0, 75.0, 100.0}) top->AddCircleForMachine(mtCNCPunch, true, x, 40, 6.35);
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 1.5, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    // (New lines are the turret's by default: the probe may have brought it into the part.)
+    MainForm->Works()->UpdateUsedMachines();
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtCNCPunch));
 
     // Job | Price (F9): the convex corner's notice, and plans at the turrets 22 and 46.

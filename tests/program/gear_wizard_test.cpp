@@ -36,6 +36,7 @@
 #include "foundation/registry_manager.h"
 #include "foundation/user_data.h"
 #include "jobs/vellworks.h"
+#include "machines/machine_types.h"
 #include "program/support/run_program.h"
 #include "wizards/ui/gears_settings_form.h"
 
@@ -137,6 +138,8 @@ TEST(GearWizardInTheProgram, ToolsCreateGearDrawsAGearBesideTheDrawingThatUndoSa
   RunProgram([&] {
     C2DEditor& editor = MainForm->Editor();
     CDrawingContainer* top = editor.GetCurrDrawingContainer();
+    // Gears are milled: new lines are the mill's, as once Line | Machine chose it.
+    Vellworks->SetCurrentMachineType(mtMill);
     // A plate over the origin: the gear must go beside it.
     top->AddRectangle(true, false, T2DPoint{-10, -10}, T2DPoint{100, 60});
     const QString comma = QString::fromStdString(FormatGeneral(2.5));  // "2,5" in de_DE
@@ -187,13 +190,17 @@ TEST(GearWizardInTheProgram, ToolsCreateGearDrawsAGearBesideTheDrawingThatUndoSa
     editor.ClearSelection();
     editor.ZoomToFitScreen();
     QImage picture;
-    ASSERT_TRUE(QTest::qWaitFor(
+    const bool tipDrawn = QTest::qWaitFor(
         [&] {
           picture = MainForm->EditorPanel()->grabFramebuffer();
           return DarkNear(picture, cx + 52.5, 0, 2) > 0;
         },
-        20000))
-        << "the gear's first tip is not drawn";
+        20000);
+    if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+      std::filesystem::create_directories(logs);
+      picture.save(QString::fromStdString(std::string(logs) + "/gear.png"));
+    }
+    ASSERT_TRUE(tipDrawn) << "the gear's first tip is not drawn";
     EXPECT_GT(DarkNear(picture, cx + 10, 0, 2), 0) << "the bore";
     EXPECT_GT(DarkNear(picture, cx - 52.5, 0, 2), 0) << "the tip across";
     EXPECT_LT(DarkNear(picture, cx, 0, 3), 4) << "the centre is open (a grid dot at most)";

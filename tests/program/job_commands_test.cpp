@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -302,11 +303,16 @@ TEST(JobCommandsOnScreen, AMachinistsDashedCommentIsDrawnDashedOnceChosen) {
     CStraight* line = editor.AddLine(0, 0, 100, 0);
     ASSERT_NE(line, nullptr);
     editor.SelectAll();
-    // Line | Machine: the comment's page, "Machinist" and "Dashed", OK.
+    // Line | Machine: "Comment" in the list (the chooser opens on the line's own machine), the
+    // comment's page, "Machinist" and "Dashed", OK.
     bool chosen = false;
     ModalWatch watch(folder, [&chosen](QWidget* modal) {
-      // The comment machine's panels, lent to the chooser.
       auto* chooser = qobject_cast<TChooseMachineToolForm*>(modal);
+      if (chooser == nullptr) return CloseModal(modal);
+      const QList<QListWidgetItem*> comment = chooser->AllMachinesLB->findItems("Comment", Qt::MatchExactly);
+      if (comment.isEmpty()) return CloseModal(modal);
+      chooser->AllMachinesLB->setCurrentItem(comment.front());
+      // The comment machine's panels, lent to the chooser.
       auto* machinist = modal->findChild<QRadioButton*>("CommentsToMachinistRB");
       auto* lineType = modal->findChild<TRadioGroup*>("LineTypeRG");
       if (chooser == nullptr || machinist == nullptr || lineType == nullptr) return CloseModal(modal);

@@ -65,6 +65,7 @@
 #include "jobs/machine_assignment.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "program/support/ordered_part.h"
 #include "program/support/run_program.h"
 #include "program_start.h"
 
@@ -273,12 +274,16 @@ TEST(MainWindowOnScreen, AMessageRaisedDuringTheValidationIsInFrontAndHasTheKeyb
       if (!s.AnsweredByKey) CloseModal(modal);
       seen.push_back(s);
     });
+    // A plate of the turret (the machine of new lines) in 1.5 mm aluminium: the validation gets
+    // past the job's own checks to the machine's, under the progress window.
     DrawPlate(MainForm->Editor().GetCurrDrawingContainer());
+    program_test::GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 1.5, 1);
     PressOnMainWindow("F9");
     ASSERT_TRUE(WaitFor([&] { return !seen.empty(); })) << watch.AllTexts();
     const TSeen& s = seen.front();
     EXPECT_FALSE(s.Texts.empty());
-    EXPECT_TRUE(s.ProgressUp) << "the case of the issue: the progress window lies where the message shows";
+    EXPECT_TRUE(s.ProgressUp) << "the case of the issue: the progress window lies where the message shows: "
+                              << s.Texts;
     EXPECT_LT(s.Covered, 0.01) << "the message is in front of the progress window";
     EXPECT_EQ(s.Focused, s.Own) << "the message has the keyboard";
     EXPECT_TRUE(s.AnsweredByKey);

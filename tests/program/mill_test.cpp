@@ -1,14 +1,16 @@
-// The mill in the running program. Start-up registers the mill kind once its expert and price
-// calculator exist; until then this test registers it for its run. A milled plate with the
-// customer's mill settings is saved, opened again with its settings, and Job | Analyze (F8) runs
-// on it; without the mill kind the same design still opens (start-up's reader of the block). A
-// round part with a hole a little off its centre gets the milling expert's warning on F8 and on
-// Job | Price (F9); the Expert Notice's Auto Correct moves the hole onto the centre, as one step
-// that Undo takes back.
+// The mill in the running program, registered by start-up with its expert and price calculator.
+// Line | Machine offers it, and its lines are drawn blue. A milled plate with the customer's mill
+// settings is saved, opened again with its settings, and Job | Analyze (F8) runs the milling
+// checks on it. A round part with a hole a little off its centre gets the milling expert's warning
+// on F8 and on Job | Price (F9), whose mill plans are error plans that say why while no sequencer
+// orders the operations; the Expert Notice's Auto Correct moves the hole onto the centre, as one
+// step that Undo takes back. With a plain sequence standing in for the sequencer, F9 prices the
+// plate at the fabricators' mills from that sequence.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QPointer>
 #include <QTest>
@@ -16,23 +18,36 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
 #include "foundation/ui/error_form.h"
 #include "mill/milling_expert.h"
 #include "drawing/group.h"
+#include "drawing/straight.h"
 #include "drawing/machine_drawing_container.h"
 #include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
+#include "jobs/ui/choose_mfg_plan_form.h"
+#include "jobs/ui/pricing_info_form.h"
+#include "pricing/info_collection.h"
+#include "program/support/line_pixels.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
+#include "jobs/part_solids.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "mill/mill.h"
+#include "jobs/manufacturing_plan.h"
 #include "mill/mill_kinds.h"
+#include "mill/mill_price_calc.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -41,13 +56,79 @@ using namespace program_test;
 
 namespace {
 
-class MillKind {
+CMill* ShopMill() { return dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMill)); }
+
+// The tolerances the sample mills offer, so that the specifications pass.
+void TakeOfferedTolerances(CMill& mill) {
+  std::vector<double> tolerances;
+  mill.GetDistinctPropertyValues(11, tolerances);
+  ASSERT_FALSE(tolerances.empty());
+  mill.FAccuracy = tolerances.back();
+  tolerances.clear();
+  mill.GetDistinctPropertyValues(12, tolerances);
+  ASSERT_FALSE(tolerances.empty());
+  mill.FFaceChangeAccuracy = tolerances.back();
+}
+
+// What the sequencer would make of the plate: on the top face, a 1/2 in end mill roughs for
+// 7 minutes and the face mill finishes for 2, held in one mill vise.
+class PlateSequence : public IMillOperationSequence {
 public:
-  MillKind() { RegisterMillMachineKind(); }
-  ~MillKind() { UnregisterMachineKind(mtMill); }
+  void Build() override {}
+  TMillSequenceTiming CalculateTiming() override {
+    TMillSequenceTiming timing;
+    for (const TMillPass& pass : Passes()) {
+      timing.Work += pass.Timing.Cutting;
+      timing.Idle += pass.Timing.Rapid;
+      timing.ToolChange += pass.Timing.ToolChange;
+      timing.Total += pass.Timing.Total;
+      timing.Moves += pass.Moves;
+    }
+    return timing;
+  }
+  std::int32_t CountNCWords() override { return 40; }
+  int GetPassCount(std::uint8_t face) override { return face == 0 ? 2 : 0; }
+  TMillPass GetPass(std::uint8_t face, int index) override { return Passes().at(face == 0 ? index : 99); }
+  void GetFixtures(std::uint8_t face, std::vector<TFixtureType>& fixtures) override {
+    fixtures.clear();
+    if (face == 0) fixtures.push_back(TFixtureType{});
+  }
+  std::vector<AnsiString> GetRecommendedFixtures() override { return {"Recommended workholding fixtures:"}; }
+
+  static std::vector<TMillPass> Passes() {
+    std::vector<TMillPass> passes(2);
+    passes[0].ToolCode = 3;
+    passes[0].CutLength = 2000;
+    passes[0].Timing = {400, 15, 5, 420};
+    passes[0].Moves = 30;
+    passes[1].ToolCode = 7;
+    passes[1].CutLength = 600;
+    passes[1].Timing = {100, 15, 5, 120};
+    passes[1].Moves = 10;
+    return passes;
+  }
 };
 
-CMill* ShopMill() { return dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMill)); }
+// Stands in for operation planning: it builds the mill's sequence of the part being checked.
+class SequencingAssigner : public IOperationAssigner {
+public:
+  explicit SequencingAssigner(CMill& mill) : Mill(mill) {}
+  void AssignOperations(std::int32_t) override {
+    CPart* part = Vellworks->GetJob()->GetPart();
+    CCollectionDrawingContainer* design = part->GetManufacturingDrawing();
+    Mill.BuildOperationSequence(design != nullptr ? *design : *Vellworks->GetDesign());
+  }
+  CMill& Mill;
+};
+
+// The captions of every grid row of the job's pricing information.
+std::vector<std::string> InfoRowCaptions(const CInfoCollection* info) {
+  std::vector<std::string> captions;
+  for (std::int32_t i = 0; info != nullptr && i < info->ControlCount(); ++i)
+    if (const CInfoGrid* grid = info->GetControl(i)->Grid())
+      for (std::int32_t row = 0; row < grid->GetRowCount(); ++row) captions.push_back(grid->GetCell(1, row));
+  return captions;
+}
 
 }  // namespace
 
@@ -57,15 +138,42 @@ TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnal
   const std::string folder = ScratchFolder("mill", "plate");
   const std::string path = folder + "/plate.zov";
   {
-    MillKind mill;
     RunProgram([&] {
       CMachineDrawingContainer* top = TopView();
       ASSERT_NE(top, nullptr);
+      // Line | Machine on a plain line offers the mill.
+      CStraight* line = top->AddStraight(0, 100, 50, 100);
+      const std::vector<std::string> offered = MachinesOffered(line);
+      EXPECT_NE(std::find(offered.begin(), offered.end(), "Mill 3-Axis CNC"), offered.end())
+          << ::testing::PrintToString(offered);
+      MainForm->Editor().ClearSelection();
+      top->DeleteItem(line);
+
       CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
       plate->SetLineMachineTool(mtMill);
       top->AddCircleForMachine(mtMill, true, 60, 40, 10);
       program_test::GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 12.7, 1);
       ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+      // The mill's lines are drawn blue.
+      MainForm->RefreshMachineOverlays();
+      MainForm->Editor().ZoomToFitScreen();
+      MainForm->Editor().ForcedInvalidate();
+      CEditorPanel* panel = MainForm->EditorPanel();
+      ASSERT_NE(panel, nullptr);
+      int blue = 0;
+      QImage picture;
+      const bool drawn = QTest::qWaitFor(
+          [&] {
+            picture = panel->grabFramebuffer();
+            blue = CountLinePixels(picture, 0, 0, 255);
+            return blue > 100;
+          },
+          10000);
+      if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+        std::filesystem::create_directories(logs);
+        picture.save(QString::fromStdString(std::string(logs) + "/mill-plate.png"));
+      }
+      EXPECT_TRUE(drawn) << blue << " pixels of the mill's blue";
       CMill* shopMill = ShopMill();
       ASSERT_NE(shopMill, nullptr);
       EXPECT_NEAR(shopMill->GetSurfaceFinish(), 1.6, 1e-12) << "the sample price file's default";
@@ -93,12 +201,11 @@ TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnal
             analyze->trigger();
           }
           EXPECT_NE(Vellworks->GetJob()->FLastErrors, nullptr);
+          EXPECT_NE(dynamic_cast<CMillingExpert*>(shopMill->GetExpert()), nullptr) << "the milling checks ran";
         },
         {path});
   }
 
-  // Without the mill kind the design opens all the same: its mill block is read past.
-  RunProgram([&] { EXPECT_EQ(MainForm->DesignFileName(), path); }, {path});
   std::filesystem::remove_all(folder);
 }
 
@@ -108,7 +215,6 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
   FinisherKind finisher;
   program_test::ToBuildFolder();
   program_test::PlainStart();
-  MillKind mill;
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
@@ -124,15 +230,7 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
     CMill* shopMill = ShopMill();
     ASSERT_NE(shopMill, nullptr);
     ASSERT_NE(dynamic_cast<CMillingExpert*>(shopMill->GetExpert()), nullptr) << "start-up gives the mill its expert";
-    // The tolerances the sample mills offer, so that the specifications pass.
-    std::vector<double> tolerances;
-    shopMill->GetDistinctPropertyValues(11, tolerances);
-    ASSERT_FALSE(tolerances.empty());
-    shopMill->FAccuracy = tolerances.back();
-    tolerances.clear();
-    shopMill->GetDistinctPropertyValues(12, tolerances);
-    ASSERT_FALSE(tolerances.empty());
-    shopMill->FFaceChangeAccuracy = tolerances.back();
+    TakeOfferedTolerances(*shopMill);
 
     // Job | Analyze (F8): the notice offers to align the hole; it is declined first.
     QAction* analyze = MainForm->FindAction("Analyze1");
@@ -180,6 +278,15 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
       noticed = noticed || other.find("not aligned to the bounding region center") != std::string::npos;
     EXPECT_TRUE(noticed) << ::testing::PrintToString(priced.Others);
     EXPECT_NEAR(hole->PositionX, 60.05, 1e-12);
+    // The mill prices with its own calculator from the operation sequence; while no sequencer is
+    // installed a mill plan that reaches pricing is an error plan that says why.
+    EXPECT_NE(dynamic_cast<CMillPriceCalculator*>(shopMill->GetPriceCalculator()), nullptr);
+    for (CManufacturingPlan* plan : priced.Plans) {
+      ASSERT_NE(plan, nullptr);
+      EXPECT_TRUE(plan->HasErrors());
+      EXPECT_NE(std::string(plan->GetErrorMessage()).find(kNoMillSequenceText), std::string::npos)
+          << plan->GetErrorMessage();
+    }
 
     // F8 again, and the notice's Auto Correct is taken: the hole moves onto the part's centre.
     accept = true;
@@ -195,5 +302,93 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
     // One step of Undo puts it back.
     MainForm->Editor().MakeUndo();
     EXPECT_NEAR(hole->PositionX, 60.05, 1e-9);
+  });
+}
+
+TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  FinisherKind finisher;
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CMill* shopMill = ShopMill();
+    ASSERT_NE(shopMill, nullptr);
+    TMillSequenceFactory sequences = SetMillSequenceFactory(
+        [](CCollectionDrawingContainer&, CMill&) -> std::unique_ptr<IMillOperationSequence> {
+          return std::make_unique<PlateSequence>();
+        });
+    TOperationAssignerFactory assigners =
+        SetMillOperationAssignerFactory([](CMachineTool& mill) -> std::unique_ptr<IOperationAssigner> {
+          return std::make_unique<SequencingAssigner>(dynamic_cast<CMill&>(mill));
+        });
+    // A 120 x 80 mm plate of the sample's 25.4 mm aluminium with a centred 20 mm pocket 6 mm deep.
+    CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
+    plate->SetLineMachineTool(mtMill);
+    for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, 25.4);
+    CCircle* pocket = top->AddCircleForMachine(mtMill, true, 60, 40, 10);
+    pocket->SetHeight(1, 6.0);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 25.4, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    TakeOfferedTolerances(*shopMill);
+    PlateSolidBuilder solids(120.0, 80.0, 25.4, 120.0 * 80.0 * 25.4 - M_PI * 10 * 10 * 6.0);
+    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+    job.GetPart()->SetAllOutdated(true);
+
+    // Job | Price (F9): plans at the mills, none of them an error.
+    QAction* price = MainForm->FindAction("AnalyzeMI");
+    ASSERT_NE(price, nullptr);
+    const TPricedPlans priced = PriceThePart(price, 60000);
+    std::string notices;
+    for (const std::string& other : priced.Others) notices += other + "\n";
+    ASSERT_FALSE(priced.Rows.empty()) << notices;
+    for (const auto& row : priced.Rows) EXPECT_EQ(row[3], "") << row[0];
+    for (CManufacturingPlan* plan : priced.Plans) {
+      ASSERT_NE(plan, nullptr);
+      EXPECT_FALSE(plan->HasErrors()) << plan->GetErrorMessage();
+    }
+    // The mill's calculator took the sequence's 9 minutes per part and its two tools on the top.
+    auto* calculator = dynamic_cast<CMillPriceCalculator*>(shopMill->GetPriceCalculator());
+    ASSERT_NE(calculator, nullptr);
+    EXPECT_NEAR(calculator->GetToolChangeTime(), 10.0 / 3600, 1e-12);
+    EXPECT_GE(calculator->GetRunTime(), 540.0 / 3600 - 1e-12);
+    EXPECT_EQ(calculator->GetToolMoves(), 40);
+    EXPECT_EQ(calculator->GetMachinedFaces(), std::vector<std::uint8_t>{0});
+    EXPECT_EQ(calculator->CountTools().Tools, 2);
+
+    // The coordinator's pricing information explains the mill's own items.
+    std::vector<std::string> captions;
+    bool infoShown = false;
+    {
+      ModalSteps info([&](QWidget* shown) {
+        if (auto* chooser = qobject_cast<TChooseMfgPlanForm*>(shown)) {
+          if (chooser->PriceOptionsLV->topLevelItemCount() > 0)
+            chooser->PriceOptionsLV->setCurrentItem(chooser->PriceOptionsLV->topLevelItem(0));
+          QTimer::singleShot(0, chooser, [chooser] { chooser->OkBtn->click(); });
+          return;
+        }
+        if (qobject_cast<TPricingInfoForm*>(shown) != nullptr) {
+          infoShown = true;
+          captions = InfoRowCaptions(job.GetInfoCollection());
+        }
+        CloseModal(shown);
+      });
+      QAction* item = MainForm->FindAction("PricingInfoItem");
+      ASSERT_NE(item, nullptr);
+      item->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return infoShown; }, 60000));
+    }
+    SetPartSolidBuilder(before);
+    SetMillOperationAssignerFactory(std::move(assigners));
+    SetMillSequenceFactory(std::move(sequences));
+    // (A row with a hint ends in "*".)
+    for (const char* caption : {"Consider tool usage", "Prepare part drawing", "Simulate cutting on computer",
+                                "SETUP: Create fixture: Hold side walls with mill vise*",
+                                "SETUP: Install tools into tool holder", "SETUP: Workholding fixture setup",
+                                "Machining (10 sec tool change time per part)", "Inspect dimensions"})
+      EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end())
+          << caption << " in " << ::testing::PrintToString(captions);
   });
 }

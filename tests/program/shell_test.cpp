@@ -384,9 +384,17 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_NE(tapper->GetControlsForm(), nullptr);
     EXPECT_NE(GetTapCircleQuery(), nullptr);
     EXPECT_TRUE(static_cast<bool>(ShellSlots().IsTappedHole));
-    // The mill's settings block is read past while the shop has no mill kind; its expert is given.
+    // The mill's settings block is read past while the shop has no mill kind; its expert is given,
+    // and the mill itself, MTI 1, with its price calculator.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
     EXPECT_TRUE(static_cast<bool>(MillExpertFactory()));
+    EXPECT_TRUE(IsMachineKindRegistered(mtMill));
+    ASSERT_NE(Vellworks->MachineToolByMTT(mtMill), nullptr);
+    EXPECT_EQ(Vellworks->MachineToolByMTT(mtMill)->GetMTI(), 1);
+    EXPECT_NE(Vellworks->MachineToolByMTT(mtMill)->GetPriceCalculator(), nullptr);
+    // New lines take the machine the preferences name, the CNC punch by default, not the mill
+    // that the works object starts with.
+    EXPECT_EQ(Vellworks->CurrentMachineType, mtCNCPunch);
   });
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
@@ -2170,6 +2178,9 @@ TEST(Shell, RevertGoesBackToTheSavedDesignOrItsBackup) {
 TEST(Shell, TheOppositeViewTheOpenLineMarkerAndTheHintsShowOnScreen) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   RunOnSquare([](C2DEditor& editor, CEditorPanel* panel, CDrawingContainer* top) {
+    // The square is milled: the mill works the part from every side.
+    for (int i = 0; i < top->GetGraphObjCount(); ++i) top->GetGraphObj(i)->SetLineMachineTool(mtMill);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     // Bottom, empty, shows Top's outline red and dashed where it lies seen from below.
     MainForm->ShowViewByIndex(vBottom);
     EXPECT_NE(MainForm->OppositeViewList(), 0u);

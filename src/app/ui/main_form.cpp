@@ -374,6 +374,9 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
       AppHelpManager = FHelp.get();
       FPreviousHelpTopics = SetHelpTopics(FHelp.get());
     }
+    // The preferences were read before the works object existed: new lines take the machine
+    // they name now (the CNC punch unless the user last chose another in Line | Machine).
+    GlobalPreferences->SetDefaultMachine(GlobalPreferences->FDefaultMachine);
     DebugMode = false;
     ApplicationMode = 2;
     if (shell.InternetFeatures) FInternet = shell.InternetFeatures();

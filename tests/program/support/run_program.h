@@ -31,12 +31,14 @@ inline void ToBuildFolder() {
   std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
 }
 
-// The program's plain start: no welcome, no design reopened, and no copy of an earlier run that
-// ended badly comes back.
+// The program's plain start: no welcome, no design reopened, no copy of an earlier run that
+// ended badly comes back, and new lines are of the machine a fresh install gives them (the CNC
+// punch), whatever an earlier run chose in Line | Machine.
 inline void PlainStart() {
   CRegistryManager settings(kAppSettingsKey, true);
   settings.WriteBool("ShowMessageAtStartUp", false);
   settings.WriteBool("ReadLastEditedStarting", false);
+  settings.WriteInteger("Default machine", 16);
   std::filesystem::remove(UserDataFile("autosave"));
 }
 
