@@ -36,6 +36,7 @@
 #include "editor/ui/editor_ui.h"
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
+#include "forming/ui/bender_controls_form.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -569,9 +570,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterPseudoMachineKinds();
   // The sheet-cutting kinds (the router) and their lines' parameters.
   RegisterSheetMachineKinds();
-  // The bend lines' parameters (the press brake kind registers once its expert, price
-  // calculator and panel exist).
-  RegisterFormingLineClasses();
+  // The press brake with its bend lines' parameters, expert and price calculator (its panel
+  // class is registered with the machines' panels).
+  RegisterFormingMachineKinds();
   // The bend notes of the drawing tools and the plans' mating-parts hint ask the press brake.
   InstallFormingServices();
   // The mill's settings block: a design that lists the mill opens while the shop has none (the
@@ -628,6 +629,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // The machines' property panels and the shared specification controls; they go after the
     // window (and the shop's machines with it).
     MachinesUi machinesUi;
+    // The press brake's panel, registered by its class name.
+    FormingUi formingUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
     {
