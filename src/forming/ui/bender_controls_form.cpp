@@ -17,6 +17,7 @@
 #include <numbers>
 #include <vector>
 
+#include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/fillets.h"
 #include "drawing/kernel/polygon_from_items.h"

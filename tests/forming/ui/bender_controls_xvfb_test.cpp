@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -67,13 +69,13 @@ protected:
         << "the section drawn in black";
     return frame;
   }
-  // Whether every point of the section lies on the strip along x.
+  // Whether the section is a straight strip along x: its points lie on its bottom or its top.
   bool Straight() const {
     const CPolygon* polygon = form->PreviewPolygon();
     double top = 0;
     for (const auto& p : polygon->Points) top = std::max<double>(top, p.y);
     for (const auto& p : polygon->Points)
-      if (p.y < -1e-6 || p.y > top + 1e-6) return false;
+      if (std::fabs(p.y) > 1e-6 && std::fabs(p.y - top) > 1e-6) return false;
     return polygon->PointCount >= 4;
   }
 
@@ -111,7 +113,9 @@ TEST_F(BenderPanelTest, TheAngleEditDrivesTheSectionPreview) {
                                         std::to_string(static_cast<int>(c.Previewed)) + ".png"));
     }
     // The bent section's inside is rounded: the fillet's arc adds points to the six corners.
-    if (!c.StraightStrip) EXPECT_GT(form->PreviewPolygon()->PointCount, 8);
+    if (!c.StraightStrip) {
+      EXPECT_GT(form->PreviewPolygon()->PointCount, 8);
+    }
   }
   // Leaving the edit writes the angle back as the formatter writes it; "abc" becomes 0.
   form->BendAngleEdit->setText("abc");
