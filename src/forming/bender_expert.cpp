@@ -140,6 +140,9 @@ void CBenderExpert::RegisterDesignChecks() {
       {&CBenderExpert::CheckDistanceToEdge, kM3, ecWarning},
       {&CBenderExpert::CheckDistanceBetweenBends, kM3, ecWarning},
       {&CBenderExpert::CheckDistanceToHoles, kM3, ecWarning},
+      // The analysis's checks skip the lines whose ends the part geometry must judge: while it
+      // is missing the analysis names them.
+      {&CBenderExpert::CheckBendEndsJudged, kM3, ecWarning},
   };
   for (const TRow& row : kRows) {
     CZOVExpertCheck* check = AddCheck(elDesign, row.Modes, CheckMethod(this, row.Method), row.Class, 0, false);
@@ -225,6 +228,7 @@ TBendLineDefsList& CBenderExpert::GetBendLineDefs() {
 
 void CBenderExpert::BuildBendLineDefs(bool report) {
   FBendLineDefs = std::make_unique<TBendLineDefsList>();
+  FUnjudgedLines.clear();
   if (FWorkingView == nullptr) return;
   const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   const std::uint8_t mainType = MainMachineType();
@@ -258,6 +262,7 @@ void CBenderExpert::BuildBendLineDefs(bool report) {
         undecided = true;
       }
     }
+    if (!accepted && (geometry == nullptr || undecided)) FUnjudgedLines.push_back(line);
     if (!report) continue;
     if (!accepted) {
       // Whether the line crosses an inner outline from edge to edge, and the repair, are the
@@ -438,9 +443,16 @@ bool CBenderExpert::CheckBendsInLineWithEdge() {
 }
 
 bool CBenderExpert::CheckMatchboxBending() {
-  const bool haveGeometry = GetBendGeometry() != nullptr;
+  // Without the part geometry nothing tells whether the tool blocks the workpiece, at any
+  // fabricator: one warning, asked of no fabricator machine.
+  if (GetBendGeometry() == nullptr) {
+    ReportNotChecked(kMatchboxSubject, nullptr);
+    return !HasError();
+  }
   bool blocked = false;
   bool known = false;
+  // Folded once per validation over the fabricators, whether or not they bend matchbox-like
+  // parts, so that the bender's answer is current for the price.
   if (IsCachingEnabled()) {
     if (!FMatchboxCache.Valid) {
       FMatchboxCache.Blocked = FBender->CheckToolCollision(FWorkingCopy);
@@ -451,12 +463,14 @@ bool CBenderExpert::CheckMatchboxBending() {
   }
   double capable = 0.0;
   if (BoundProperty(kMatchboxCapable, capable) && static_cast<std::int32_t>(capable) == 1) return true;
-  if (!haveGeometry) {
-    ReportNotChecked(kMatchboxSubject, nullptr);
-    return !HasError();
-  }
   if (!known) blocked = FBender->CheckToolCollision(FWorkingCopy);
   if (blocked) ReportError(kMatchboxBending);
+  return !HasError();
+}
+
+bool CBenderExpert::CheckBendEndsJudged() {
+  GetBendLineDefs();
+  for (CDrawingPrim* line : FUnjudgedLines) ReportNotChecked(kBendEndsSubject, line);
   return !HasError();
 }
 

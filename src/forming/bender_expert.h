@@ -92,7 +92,8 @@ public:
   // ---- overrides of the framework
   // None: the material checks of the common expert do not concern bending.
   void RegisterMaterialChecks() override {}
-  // The common expert's, then the sixteen bend checks.
+  // The common expert's, then the sixteen bend checks and, for an analysis, the lines whose
+  // ends the part geometry must judge.
   void RegisterDesignChecks() override;
   // The common preparation, then the outer regions and the bend lines of the examined view.
   void PrepareRun() override;
@@ -117,6 +118,9 @@ public:
   bool CheckDistanceToEdge();
   bool CheckDistanceBetweenBends();
   bool CheckDistanceToHoles();
+  // Analysis only, while the part geometry is missing: the bend lines whose ends could not be
+  // judged (the other analysis checks pass them over).
+  bool CheckBendEndsJudged();
 
   // ---- own operations
   // The definitions of this run, built without reporting on first use.
@@ -150,5 +154,6 @@ private:
   std::vector<CDrawingPrim*> FBendLines;
   std::vector<CDrawingPrim*> FOuterRegions;
   std::unique_ptr<TBendLineDefsList> FBendLineDefs;
+  std::vector<CDrawingPrim*> FUnjudgedLines;
   TBenderExpertMatchboxCheckCache FMatchboxCache;
 };

@@ -1,4 +1,4 @@
-// The press brake's expert: its sixteen checks with their modes and classes; the shape check
+// The press brake's expert: its checks with their modes and classes; the shape check
 // that a grouped bend line stops; the bend-end check with its question and repair (the user's
 // line moved on the main thread, No, without asking, a failed repair) and its warning while no
 // part geometry is installed; the first crossing pair only; the radius against the standard
@@ -31,7 +31,7 @@ constexpr double kDegree = kPi / 180.0;
 
 AnsiString Mm(double mm) { return FormatLengthInDisplayUnitsDefault(mm); }
 
-TEST_F(BenderExpertTest, ItRegistersTheSixteenBendChecksAfterTheCommonOnes) {
+TEST_F(BenderExpertTest, ItRegistersTheBendChecksAfterTheCommonOnes) {
   RunnableBenderExpert& expert = Expert();
   const auto registered = expert.DesignRegistrations();
   constexpr TExpertModes kM1{memNormal, memPrice, mem3DCanBeShown};
@@ -51,6 +51,7 @@ TEST_F(BenderExpertTest, ItRegistersTheSixteenBendChecksAfterTheCommonOnes) {
       {&CBenderExpert::CheckModelBendsNotice, kM3, ecNotice},    {&CBenderExpert::CheckBendStructure, kM3, ecWarning},
       {&CBenderExpert::CheckBendAngles, kM3, ecWarning},         {&CBenderExpert::CheckDistanceToEdge, kM3, ecWarning},
       {&CBenderExpert::CheckDistanceBetweenBends, kM3, ecWarning}, {&CBenderExpert::CheckDistanceToHoles, kM3, ecWarning},
+      {&CBenderExpert::CheckBendEndsJudged, kM3, ecWarning},
   };
   constexpr std::size_t kCount = std::size(tail);
   ASSERT_GT(registered.size(), kCount);
@@ -113,6 +114,14 @@ TEST_F(BenderExpertTest, WithoutThePartGeometryTheBendEndsCouldNotBeChecked) {
     EXPECT_TRUE(passed);
   }
   EXPECT_TRUE(dialogs.Questions.empty());
+  // An analysis, whose checks pass over such a line, names it too.
+  const auto analysis = Run(&CBenderExpert::CheckBendEndsJudged, memAnalyze);
+  ASSERT_EQ(analysis.size(), 1u);
+  EXPECT_EQ(analysis[0]->FMessage, "Bend line ends could not be checked in this build.");
+  EXPECT_EQ(analysis[0]->FErrorClass, ecWarning);
+  PlainBendGeometry geometry;
+  ScopedBendGeometry installed(&geometry);
+  EXPECT_TRUE(Run(&CBenderExpert::CheckBendEndsJudged, memAnalyze).empty()) << "judged by the geometry";
 }
 
 struct EndRepairCase {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawing/bend_tap_services.h"
 #include "drawing/group.h"
+#include "drawing/straight.h"
 #include "drawing/machine_drawing_container.h"
 #include "foundation/units.h"
 #include "jobs/part_shipping.h"
@@ -129,6 +131,39 @@ TEST_F(PartShipping, AToolMachinesToolingFillsItsRowOfTheBreakdown) {
     EXPECT_TRUE(piece.WrapIndividually);
     EXPECT_EQ(piece.Name, "\n" + tool.GetName() + "s");
   }
+}
+
+// The press brake's bend lines make a bent piece nest into the next copy: the packing calculator
+// over the piece's bend lines and their angles gives an efficiency below 1; a piece without
+// bends, or a shop without a press brake, packs flat.
+class RightAngleBends : public IBendTapServices {
+public:
+  double GetBenderInsideRadius() override { return 1.5; }
+  double GetBendAngle(CMachineDrawingPrim*) override { return M_PI / 2; }
+  AnsiString GetTapDescription(CMachineDrawingPrim*) override { return AnsiString(); }
+  bool CanTapHole(CMachineDrawingPrim*, bool) override { return false; }
+  void FillTapParams(CMachineDrawingPrim*, const TMillEdgeParams&) override {}
+};
+
+TEST_F(PartShipping, ABentPieceNestsByItsBendLines) {
+  RightAngleBends bends;
+  IBendTapServices* before = SetBendTapServices(&bends);
+  UseMachines({mtLaserCutter, mtBending});
+  Laser().Sheet = true;
+  Part().SetThickness(2.0);
+  Part().FRawMaterialCode = 1;
+  Rect(0, 0, 100, 50);
+  CPartShipping shipped(Part());
+  const double flat = shipped.GetNestingEfficiency(0);
+  auto* top = dynamic_cast<CMachineDrawingContainer*>(Design().GetContainer(0));
+  top->AddStraightForMachine(mtBending, true, 0, 25, 100, 25);
+  Part().SetAllOutdated(true);
+  const double bent = shipped.GetNestingEfficiency(0);
+  SetBendTapServices(before);
+  EXPECT_DOUBLE_EQ(flat, 1.0);
+  EXPECT_LT(bent, 1.0);
+  EXPECT_GE(bent, 0.0);
+  EXPECT_DOUBLE_EQ(shipped.GetNestingEfficiency(7), 1.0) << "no such piece";
 }
 
 }  // namespace

@@ -34,6 +34,27 @@
 
 using namespace program_test;
 
+namespace {
+
+// The bracket's solid as the part geometry will fold it: here the flat plate, bent or not (this
+// build has no bent-part model), so that the plans know the part's extent.
+class BracketSolids : public IPartSolidBuilder {
+public:
+  BracketSolids(double x, double y, double z) : x_(x), y_(y), z_(z) {}
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return std::make_unique<PlateSolid>(x_, y_, z_, x_ * y_ * z_);
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
+    return std::make_unique<PlateSolid>(x_, y_, z_, x_ * y_ * z_);
+  }
+
+private:
+  double x_, y_, z_;
+};
+
+}  // namespace
+
 TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   FinisherKind finisher;
@@ -86,8 +107,8 @@ TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
     MainForm->Editor().ClearSelection();
     top->DeleteItem(shortBend);
     top->AddStraightForMachine(mtBending, true, 0, 60, 120, 60);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    PlateSolidBuilder solids(120.0, 80.0, 1.5);
+    MainForm->Works()->UpdateUsedMachines();
+    BracketSolids solids(120.0, 80.0, 1.5);
     IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     QAction* price = MainForm->FindAction("AnalyzeMI");

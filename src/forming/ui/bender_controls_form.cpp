@@ -24,8 +24,7 @@
 #include "drawing/straight.h"
 #include "editor/editor_control.h"
 #include "editor/numeric_values.h"
-#include "editor/polygon_drawing.h"
-#include "editor/ui/editor_panel.h"
+#include "forming/ui/section_preview.h"
 #include "foundation/assertion.h"
 #include "foundation/number_text.h"
 #include "foundation/ui/work_area_fit.h"
@@ -109,7 +108,7 @@ TBenderControlsForm::TBenderControlsForm(QWidget* parent) : TControlsForm(parent
   LineSetingsGB = NamedBox("LineSetingsGB", " Preview ", BenderControlsPanel);
   lineLayout->addWidget(LineSetingsGB, 1);
   auto* previewLayout = new QVBoxLayout(LineSetingsGB);
-  PreviewEditor = new CEditorPanel(LineSetingsGB);
+  PreviewEditor = new TSectionPreview(LineSetingsGB);
   PreviewEditor->setObjectName("PreviewEditor");
   PreviewEditor->setMinimumSize(200, 160);
   previewLayout->addWidget(PreviewEditor);
@@ -205,20 +204,10 @@ TBenderControlsForm::TBenderControlsForm(QWidget* parent) : TControlsForm(parent
   specsLayout->addStretch(1);
   connect(MatingPartsCB, &QCheckBox::clicked, this, [this] { MatingPartsCBClick(); });
 
-  // The preview's drawing is only a polygon, drawn after the editor's own scene.
-  PreviewEditor->Editor().OnOpenGLRenderScene = [this](C2DEditor* editor) {
-    if (FPreviewPolygon == nullptr) return;
-    CItemPainter* painter = editor->BeginGLWork();
-    if (painter == nullptr) return;
-    VisualizePolygon(*painter, *FPreviewPolygon);
-    editor->EndGLWork();
-  };
   FormCreate();
 }
 
-TBenderControlsForm::~TBenderControlsForm() {
-  if (PreviewEditor != nullptr) PreviewEditor->Editor().OnOpenGLRenderScene = nullptr;
-}
+TBenderControlsForm::~TBenderControlsForm() { PreviewEditor->SetPolygon(nullptr); }
 
 void TBenderControlsForm::FormCreate() { FitControlToWorkArea(this); }
 
@@ -227,7 +216,9 @@ void TBenderControlsForm::InitPanels() {
   SpecificationsPanel = BenderSpecsPanel;
   MatingPartsLabel->setText(kMatingPartsExplanation);
   const QColor face = QApplication::palette().color(QPalette::Button);
-  PreviewEditor->Editor().SetBckColor(face.red() | (face.green() << 8) | (face.blue() << 16));
+  const std::int32_t background = face.red() | (face.green() << 8) | (face.blue() << 16);
+  PreviewEditor->Editor().SetBckColor(background);
+  PreviewEditor->SetBackground(background);
   FParams = std::make_unique<CBenderParams>();
   FParams->InsideRadius = kDefaultBendRadius;
   FPreviewPolygon.reset();
@@ -332,7 +323,9 @@ void TBenderControlsForm::BuildPreview() {
     double x0, y0, x1, y1;
     group->GetBounds(x0, y0, x1, y1);
     editor.ShowZoomRegion(x0, y0, x1, y1);
+    PreviewEditor->SetWorldRect(x0, y0, x1, y1);
     if (FPreviewPolygon == nullptr) FPreviewPolygon = std::make_unique<CPolygon>();
+    PreviewEditor->SetPolygon(FPreviewPolygon.get());
     BuildFromGroup(*FPreviewPolygon, group, false);
     FPreviewPolygon->UpdateProperties();
     FPreviewPolygon->TriangleCount = 0;
@@ -340,7 +333,7 @@ void TBenderControlsForm::BuildPreview() {
   // Only the polygon is drawn: the lines that made it go again.
   editor.ClearSelection();
   editor.ClearDrawing();
-  editor.Invalidate();
+  PreviewEditor->update();
 }
 
 // ---------------------------------------------------------------- the specifications page

@@ -11,7 +11,7 @@
 
 class CBender;
 class CBenderParams;
-class CEditorPanel;
+class TSectionPreview;
 class CPolygon;
 class QCheckBox;
 class QComboBox;
@@ -65,7 +65,7 @@ public:
   QWidget* TabSheet2;
   QWidget* BenderControlsPanel;
   QGroupBox* LineSetingsGB;
-  CEditorPanel* PreviewEditor;
+  TSectionPreview* PreviewEditor;
   QGroupBox* NotesGB;
   QLabel* Label1;
   QLabel* Label2;

@@ -22,7 +22,7 @@
 #include <numbers>
 #include <string>
 
-#include "editor/ui/editor_panel.h"
+#include "forming/ui/section_preview.h"
 #include "forming/support/bender_fixture.h"
 #include "forming/ui/bender_controls_form.h"
 #include "foundation/unit_text.h"
@@ -61,8 +61,7 @@ protected:
     QImage frame;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-          form->PreviewEditor->update();
-          frame = form->PreviewEditor->grabFramebuffer();
+          frame = form->PreviewEditor->grab().toImage();
           return !frame.isNull() && DarkPixels(frame) > 200;
         },
         10000))
