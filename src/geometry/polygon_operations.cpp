@@ -6,8 +6,9 @@
 // outline crosses or touches it (points within 0.0001 are one point, so shared corners and
 // shared stretches of edges line up), each piece is kept or dropped by where it lies to the
 // other outline, and the kept pieces are linked into loops. Shared stretches are judged by the
-// way both outlines run along them. Crossings are found through the spatial index and the
-// inside tests run on the prepared outlines, so the work grows as n log n with the points.
+// way both outlines run along them. Crossings are found through a grid of the edges (long edges
+// through the spatial index) and the inside tests run on the prepared outlines, so the work
+// grows as n log n with the points.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -106,6 +107,60 @@ std::int32_t InsertBridgePoint(const TBridgeHit& hit, float y) {
 
 // ------------------------------------------------------------------------------------ overlay
 
+// A point of the overlay; points of either outline within 0.0001 are one node.
+struct TEdgeCut {
+  std::int32_t Edge;  // edge k runs from point k to point k + 1
+  double T;           // along the edge, 0 at its start, 1 at its end
+  std::int32_t Node;
+};
+struct TPiece {
+  std::int32_t From, To;
+  std::int32_t Ring;
+};
+struct TDirected {
+  std::int32_t From, To;
+};
+
+// The working arrays of an overlay, kept by the thread between operations: at thousands of
+// points they are big enough that fresh ones come from the system as new pages each time, and
+// the page faults then cost more than the overlay itself.
+struct TOverlayStore {
+  std::vector<TPointD> Nodes;
+  std::vector<std::int32_t> Heads, Chain;
+  std::vector<std::uint8_t> RingsOf, Crossings;
+  std::vector<TPiece> Pieces;
+  std::vector<std::pair<std::uint64_t, std::int32_t>> ByNodes;
+  std::vector<TEdgeCut> CutsA, CutsB;
+  std::vector<TIndexBox> BoxesA, BoxesB;
+  std::vector<TDirected> Kept;
+  std::vector<std::int32_t> First;
+  std::vector<char> Used;
+  bool InUse = false;
+};
+
+// The thread's store, or a store of its own for an overlay begun while another is at work.
+class COverlayStoreLease {
+public:
+  COverlayStoreLease() {
+    static thread_local TOverlayStore shared;
+    if (shared.InUse) {
+      own_ = std::make_unique<TOverlayStore>();
+      store_ = own_.get();
+    } else {
+      store_ = &shared;
+    }
+    store_->InUse = true;
+  }
+  ~COverlayStoreLease() { store_->InUse = false; }
+  COverlayStoreLease(const COverlayStoreLease&) = delete;
+  COverlayStoreLease& operator=(const COverlayStoreLease&) = delete;
+  TOverlayStore* operator->() const { return store_; }
+
+private:
+  std::unique_ptr<TOverlayStore> own_;
+  TOverlayStore* store_ = nullptr;
+};
+
 // The two outlines cut at each other and sorted into what lies inside, outside or on the other.
 class COverlay {
 public:
@@ -113,8 +168,14 @@ public:
     std::size_t slots = 64;
     while (slots < 2 * static_cast<std::size_t>(a.PointCount + b.PointCount)) slots *= 2;
     heads_.assign(slots, -1);
+    nodes_.clear();
+    chain_.clear();
+    pieces_.clear();
+    byNodes_.clear();
     AddRing(a, 0);
     AddRing(b, 1);
+    firstCrossingNode_ = static_cast<std::int32_t>(nodes_.size());
+    crossings_.clear();
     Cut();
   }
 
@@ -122,7 +183,8 @@ public:
   // and clockwise around gaps. The union links pieces that meet in a single point into one
   // loop, the difference keeps them apart.
   std::vector<std::vector<T2DCoordDef>> Loops(bool unite) {
-    std::vector<TDirected> kept;
+    std::vector<TDirected>& kept = store_->Kept;
+    kept.clear();
     TPlace place = TPlace::Outside;
     for (std::size_t k = 0; k < pieces_.size(); ++k) {
       const TPiece& piece = pieces_[k];
@@ -131,7 +193,11 @@ public:
       const bool continues = k > 0 && pieces_[k - 1].Ring == piece.Ring && pieces_[k - 1].To == piece.From &&
                              rings_of_[static_cast<std::size_t>(piece.From)] != 3 &&
                              (place == TPlace::Inside || place == TPlace::Outside);
-      if (!continues) place = Place(piece);
+      // Where the other outline simply crosses through, the piece lies on the other side.
+      const bool crossesOver = k > 0 && pieces_[k - 1].Ring == piece.Ring && pieces_[k - 1].To == piece.From &&
+                               (place == TPlace::Inside || place == TPlace::Outside) && SimpleCrossing(piece.From);
+      if (crossesOver) place = place == TPlace::Inside ? TPlace::Outside : TPlace::Inside;
+      else if (!continues) place = Place(piece);
       if (unite) {
         // Each area's own outline outside the other, and a stretch both run along the same way
         // once (the first outline's).
@@ -156,25 +222,17 @@ private:
     std::vector<std::int32_t> Nodes;  // the node of each point, counter-clockwise
     std::unique_ptr<CPolygon> Outline;  // the same points as a polygon for inside tests
   };
-  // A point of the overlay; points of either outline within 0.0001 are one node.
-  struct TEdgeCut {
-    std::int32_t Edge;   // edge k runs from point k to point k + 1
-    double T;            // along the edge, 0 at its start, 1 at its end
-    std::int32_t Node;
-  };
-  struct TPiece {
-    std::int32_t From, To;
-    std::int32_t Ring;
-  };
-  struct TDirected {
-    std::int32_t From, To;
-  };
   enum class TPlace { Inside, Outside, SameWay, OtherWay };
 
+  // Cells are twice the tolerance wide, so a point within it of (x, y) lies in one of the two
+  // cells (in each direction) that the span x - kE .. x + kE touches.
+  static std::int64_t CellOf(double v) { return static_cast<std::int64_t>(std::floor(v / (2.0 * kE))); }
+
   std::int32_t NodeAt(double x, double y) {
-    const auto cx = static_cast<std::int64_t>(std::floor(x / kE)), cy = static_cast<std::int64_t>(std::floor(y / kE));
-    for (std::int64_t i = cx - 1; i <= cx + 1; ++i)
-      for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
+    const std::int64_t cx = CellOf(x), cy = CellOf(y);
+    const std::int64_t x0 = CellOf(x - kE), x1 = CellOf(x + kE), y0 = CellOf(y - kE), y1 = CellOf(y + kE);
+    for (std::int64_t i = x0; i <= x1; ++i)
+      for (std::int64_t j = y0; j <= y1; ++j) {
         for (std::int32_t node = heads_[Slot(i, j)]; node >= 0; node = chain_[static_cast<std::size_t>(node)]) {
           const TPointD& p = nodes_[static_cast<std::size_t>(node)];
           if (std::fabs(p.x - x) <= kE && std::fabs(p.y - y) <= kE) return node;
@@ -214,6 +272,26 @@ private:
 
   TPointD Node(std::int32_t node) const { return nodes_[static_cast<std::size_t>(node)]; }
 
+  // Crossings: a node made where two edges cross inside both, and by no other pair nor at a
+  // point of either outline, is a simple crossing, where the side of the other outline changes.
+  void NoteCrossing(std::int32_t node) {
+    if (node < firstCrossingNode_) return;
+    const auto k = static_cast<std::size_t>(node - firstCrossingNode_);
+    if (crossings_.size() <= k) crossings_.resize(k + 1, 0);
+    if (crossings_[k] < 2) ++crossings_[k];
+  }
+  void NoteTouch(std::int32_t node) {
+    if (node < firstCrossingNode_) return;
+    const auto k = static_cast<std::size_t>(node - firstCrossingNode_);
+    if (crossings_.size() <= k) crossings_.resize(k + 1, 0);
+    crossings_[k] = 2;
+  }
+  bool SimpleCrossing(std::int32_t node) const {
+    if (node < firstCrossingNode_) return false;
+    const auto k = static_cast<std::size_t>(node - firstCrossingNode_);
+    return k < crossings_.size() && crossings_[k] == 1;
+  }
+
   // Where along the edge a-b the point lies (0 at a, 1 at b), and whether it lies on it within
   // the tolerance.
   static bool OnSegment(const TPointD& a, const TPointD& b, const TPointD& p, double& t) {
@@ -229,7 +307,10 @@ private:
     const TRing& ra = rings_[0];
     const TRing& rb = rings_[1];
     const auto na = static_cast<std::int32_t>(ra.Nodes.size()), nb = static_cast<std::int32_t>(rb.Nodes.size());
-    std::vector<TEdgeCut> cutsA, cutsB;
+    std::vector<TEdgeCut>& cutsA = store_->CutsA;
+    std::vector<TEdgeCut>& cutsB = store_->CutsB;
+    cutsA.clear();
+    cutsB.clear();
     auto nodeA = [&](std::int32_t i) { return ra.Nodes[static_cast<std::size_t>(i % na)]; };
     auto nodeB = [&](std::int32_t j) { return rb.Nodes[static_cast<std::size_t>(j % nb)]; };
     auto box = [&](std::int32_t from, std::int32_t to) {
@@ -249,6 +330,7 @@ private:
         }
         if (OnSegment(p0, p1, Node(end), t)) {
           cutsA.push_back({i, t, end});
+          NoteTouch(end);
           endOn = true;
         }
       }
@@ -256,6 +338,7 @@ private:
         if (end == b0 || end == b1) continue;
         if (OnSegment(q0, q1, Node(end), t)) {
           cutsB.push_back({j, t, end});
+          NoteTouch(end);
           endOn = true;
         }
       }
@@ -272,18 +355,22 @@ private:
       if (!(ta > 0.0 && ta < 1.0 && tb > 0.0 && tb < 1.0)) return;
       meet_ = true;
       const std::int32_t node = NodeAt(p0.x + ta * rx, p0.y + ta * ry);
+      NoteCrossing(node);
       cutsA.push_back({i, ta, node});
       cutsB.push_back({j, tb, node});
     };
     if (na >= 2 && nb >= 2) {
-      std::vector<TIndexBox> boxes(static_cast<std::size_t>(nb));
-      for (std::int32_t j = 0; j < nb; ++j) boxes[static_cast<std::size_t>(j)] = box(nodeB(j), nodeB(j + 1));
-      const CSpatialIndex index(boxes);
+      std::vector<TIndexBox>& boxesA = store_->BoxesA;
+      boxesA.resize(static_cast<std::size_t>(na));
+      for (std::int32_t i = 0; i < na; ++i) boxesA[static_cast<std::size_t>(i)] = box(nodeA(i), nodeA(i + 1));
+      std::vector<TIndexBox>& boxesB = store_->BoxesB;
+      boxesB.resize(static_cast<std::size_t>(nb));
+      for (std::int32_t j = 0; j < nb; ++j) boxesB[static_cast<std::size_t>(j)] = box(nodeB(j), nodeB(j + 1));
+      const CBoxGrid grid(boxesB);
       std::vector<int> near;
       for (std::int32_t i = 0; i < na; ++i) {
-        index.Query(box(nodeA(i), nodeA(i + 1)), near);
+        grid.QuerySorted(boxesA[static_cast<std::size_t>(i)], near);
         for (int j : near) pair(i, j);
-        near.clear();
       }
     }
     rings_of_.assign(nodes_.size(), 0);
@@ -362,10 +449,12 @@ private:
     edges.erase(std::unique(edges.begin(), edges.end(),
                             [](const TDirected& a, const TDirected& b) { return a.From == b.From && a.To == b.To; }),
                 edges.end());
-    std::vector<std::int32_t> first(nodes_.size() + 1, 0);
+    std::vector<std::int32_t>& first = store_->First;
+    first.assign(nodes_.size() + 1, 0);
     for (const TDirected& e : edges) ++first[static_cast<std::size_t>(e.From) + 1];
     std::partial_sum(first.begin(), first.end(), first.begin());
-    std::vector<bool> used(edges.size(), false);
+    std::vector<char>& used = store_->Used;
+    used.assign(edges.size(), 0);
     auto direction = [&](const TDirected& e) {
       const TPointD a = Node(e.From), b = Node(e.To);
       return std::atan2(b.y - a.y, b.x - a.x);
@@ -421,16 +510,21 @@ private:
     return loops;
   }
 
+  COverlayStoreLease store_;
   TRing rings_[2];
   bool meet_ = false;
-  std::vector<TPointD> nodes_;
-  std::vector<std::int32_t> heads_;  // the first node of each slot, -1 for none
-  std::vector<std::int32_t> chain_;  // the next node in the same slot
+  std::vector<TPointD>& nodes_ = store_->Nodes;
+  std::vector<std::int32_t>& heads_ = store_->Heads;  // the first node of each slot, -1 for none
+  std::vector<std::int32_t>& chain_ = store_->Chain;  // the next node in the same slot
   // The nodes that both outlines pass through (bit 0: the first, bit 1: the second).
-  std::vector<std::uint8_t> rings_of_;
-  std::vector<TPiece> pieces_;
+  std::vector<std::uint8_t>& rings_of_ = store_->RingsOf;
+  std::vector<TPiece>& pieces_ = store_->Pieces;
   // The pieces by their two nodes (PairKey), sorted: shared stretches are found there.
-  std::vector<std::pair<std::uint64_t, std::int32_t>> byNodes_;
+  std::vector<std::pair<std::uint64_t, std::int32_t>>& byNodes_ = store_->ByNodes;
+  // The nodes from here on were made at crossings; how many pairs made each (2: two or more, or
+  // a touch there as well).
+  std::int32_t firstCrossingNode_ = 0;
+  std::vector<std::uint8_t>& crossings_ = store_->Crossings;
 };
 
 // A result polygon from a loop of points: the winding asked for, the first operand's facing.

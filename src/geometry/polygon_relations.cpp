@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -60,11 +62,38 @@ TIndexBox IndexBoxOf(const TBox& b) {
   return TIndexBox{b.minX - grow, b.minY - grow, b.maxX + grow, b.maxY + grow};
 }
 
-// The polygon's first `edges` edges in the spatial index (edge k under id k).
-CSpatialIndex IndexEdges(const std::vector<T2DCoordDef>& points, std::int32_t n, std::int32_t edges) {
+// The index boxes of the polygon's first `edges` edges (edge k at k).
+std::vector<TIndexBox> EdgeIndexBoxes(const std::vector<T2DCoordDef>& points, std::int32_t n, std::int32_t edges) {
   std::vector<TIndexBox> boxes(static_cast<std::size_t>(std::max(edges, 0)));
   for (std::int32_t j = 0; j < edges; ++j) boxes[static_cast<std::size_t>(j)] = IndexBoxOf(EdgeBox(points[j], points[(j + 1) % n]));
-  return CSpatialIndex(boxes);
+  return boxes;
+}
+
+// Keeps the first of crossings lying within the tolerance of each other (in x and in y), in
+// their order. The kept ones are found again by cells twice the tolerance wide: one within the
+// tolerance lies in a cell the span x - kE .. x + kE (and likewise y) touches; the span looked
+// at is twice that, for the rounding of the single-precision test.
+void DropRepeatedCrossings(std::vector<TPolygonCrossing>& crossings) {
+  auto cell = [](double v) { return static_cast<std::int64_t>(std::floor(v / (2.0 * kE))); };
+  auto key = [](std::int64_t i, std::int64_t j) { return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j); };
+  std::unordered_multimap<std::uint64_t, std::size_t> keptAt;
+  std::vector<TPolygonCrossing> kept;
+  for (const TPolygonCrossing& c : crossings) {
+    const double x = c.x, y = c.y, reach = 2.0 * kE;
+    bool repeated = false;
+    for (std::int64_t i = cell(x - reach); i <= cell(x + reach) && !repeated; ++i)
+      for (std::int64_t j = cell(y - reach); j <= cell(y + reach) && !repeated; ++j) {
+        const auto [from, to] = keptAt.equal_range(key(i, j));
+        for (auto it = from; it != to && !repeated; ++it) {
+          const TPolygonCrossing& k = kept[it->second];
+          repeated = std::fabs(k.x - c.x) <= kE && std::fabs(k.y - c.y) <= kE;
+        }
+      }
+    if (repeated) continue;
+    keptAt.emplace(key(cell(x), cell(y)), kept.size());
+    kept.push_back(c);
+  }
+  crossings = std::move(kept);
 }
 
 // Below this many edge pairs a plain scan is as quick as making the index.
@@ -377,8 +406,12 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
   // The other's edges near each edge of this one, in order; those farther away fail the box
   // test below.
   const bool indexed = SpatialIndexingEnabled() && static_cast<double>(n) * otherEdges > kIndexedPairs;
-  CSpatialIndex otherIndex;
-  if (indexed) otherIndex = IndexEdges(other.Points, m, otherEdges);
+  std::vector<TIndexBox> otherBoxes;
+  std::unique_ptr<CBoxGrid> otherGrid;
+  if (indexed) {
+    otherBoxes = EdgeIndexBoxes(other.Points, m, otherEdges);
+    otherGrid = std::make_unique<CBoxGrid>(otherBoxes);
+  }
   std::vector<int> near;
   for (std::int32_t i = 0; i < n; ++i) {
     const T2DCoordDef& a1 = Points[i];
@@ -398,7 +431,7 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
       return true;
     };
     if (indexed) {
-      otherIndex.QuerySorted(IndexBoxOf(edgeBox), near);
+      otherGrid->QuerySorted(IndexBoxOf(edgeBox), near);
       for (int j : near)
         if (!test(j)) break;
     } else {
@@ -409,16 +442,7 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
   }
 
   if (found) {
-    if (deduplicate && crossings) {
-      std::vector<TPolygonCrossing> kept;
-      for (const TPolygonCrossing& c : *crossings) {
-        const bool repeated = std::any_of(kept.begin(), kept.end(), [&](const TPolygonCrossing& k) {
-          return std::fabs(k.x - c.x) <= kE && std::fabs(k.y - c.y) <= kE;
-        });
-        if (!repeated) kept.push_back(c);
-      }
-      *crossings = std::move(kept);
-    }
+    if (deduplicate && crossings) DropRepeatedCrossings(*crossings);
     return 0;
   }
 

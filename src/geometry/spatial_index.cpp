@@ -39,9 +39,6 @@ bool TIndexBox::IsFinite() const {
          MinX <= MaxX && MinY <= MaxY;
 }
 
-bool TIndexBox::Meets(const TIndexBox& other) const {
-  return MinX <= other.MaxX && other.MinX <= MaxX && MinY <= other.MaxY && other.MinY <= MaxY;
-}
 
 // The R-tree, and beside it the entries whose boxes it cannot hold.
 struct CSpatialIndex::TTree {
@@ -162,3 +159,124 @@ bool SpatialIndexingEnabled() { return !tPlainScans; }
 CPlainScans::CPlainScans() : saved_(tPlainScans) { tPlainScans = true; }
 
 CPlainScans::~CPlainScans() { tPlainScans = saved_; }
+
+// ------------------------------------------------------------------------------------ box grid
+
+namespace {
+// A box spanning more cells than this is asked through the spatial index.
+constexpr std::int64_t kMostGridCells = 16;
+}  // namespace
+
+CBoxGrid::CBoxGrid(const std::vector<TIndexBox>& boxes) : boxes_(boxes.data()), count_(boxes.size()) {
+  const auto n = static_cast<std::int32_t>(boxes.size());
+  bool any = false;
+  double sides = 0.0;
+  std::int32_t finite = 0;
+  for (const TIndexBox& b : boxes) {
+    if (!b.IsFinite()) continue;
+    if (!any) extent_ = b;
+    any = true;
+    extent_.MinX = std::min(extent_.MinX, b.MinX);
+    extent_.MinY = std::min(extent_.MinY, b.MinY);
+    extent_.MaxX = std::max(extent_.MaxX, b.MaxX);
+    extent_.MaxY = std::max(extent_.MaxY, b.MaxY);
+    sides += std::max(b.MaxX - b.MinX, b.MaxY - b.MinY);
+    ++finite;
+  }
+  // Cells as wide as the average box, never so narrow that the extent holds more than about
+  // 2^40 of them across (the cell numbers stay exact).
+  const double span = std::max(extent_.MaxX - extent_.MinX, extent_.MaxY - extent_.MinY);
+  cell_ = finite > 0 ? sides / finite : 1.0;
+  cell_ = std::max({cell_, span * 1e-12, 1e-12});
+  std::size_t slots = 16;
+  while (slots < 2 * boxes.size()) slots *= 2;
+  slotStart_.assign(slots + 1, 0);
+  std::vector<char> inGrid(boxes.size(), 0);
+  for (std::int32_t j = 0; j < n; ++j) {
+    const TIndexBox& b = boxes[static_cast<std::size_t>(j)];
+    if (!b.IsFinite() || !Small(b)) {
+      large_.push_back(j);
+      continue;
+    }
+    inGrid[static_cast<std::size_t>(j)] = 1;
+    for (std::int64_t cy = Cell(b.MinY, extent_.MinY); cy <= Cell(b.MaxY, extent_.MinY); ++cy)
+      for (std::int64_t cx = Cell(b.MinX, extent_.MinX); cx <= Cell(b.MaxX, extent_.MinX); ++cx) ++slotStart_[Slot(cx, cy) + 1];
+  }
+  for (std::size_t k = 1; k < slotStart_.size(); ++k) slotStart_[k] += slotStart_[k - 1];
+  slotItems_.resize(static_cast<std::size_t>(slotStart_.back()));
+  std::vector<std::int32_t> cursor(slotStart_.begin(), slotStart_.end() - 1);
+  for (std::int32_t j = 0; j < n; ++j) {
+    if (!inGrid[static_cast<std::size_t>(j)]) continue;
+    const TIndexBox& b = boxes[static_cast<std::size_t>(j)];
+    for (std::int64_t cy = Cell(b.MinY, extent_.MinY); cy <= Cell(b.MaxY, extent_.MinY); ++cy)
+      for (std::int64_t cx = Cell(b.MinX, extent_.MinX); cx <= Cell(b.MaxX, extent_.MinX); ++cx) slotItems_[static_cast<std::size_t>(cursor[Slot(cx, cy)]++)] = j;
+  }
+  if (!large_.empty()) {
+    std::vector<TIndexBox> largeBoxes;
+    largeBoxes.reserve(large_.size());
+    for (std::int32_t j : large_) largeBoxes.push_back(boxes[static_cast<std::size_t>(j)]);
+    largeIndex_ = std::make_unique<CSpatialIndex>(largeBoxes);
+  }
+  seen_.assign(boxes.size(), -1);
+}
+
+CBoxGrid::~CBoxGrid() = default;
+
+std::int64_t CBoxGrid::Cell(double v, double origin) const {
+  // Clamped so that a far box's cell number stays a number.
+  return static_cast<std::int64_t>(std::clamp(std::floor((v - origin) / cell_), -4e18, 4e18));
+}
+
+std::size_t CBoxGrid::Slot(std::int64_t column, std::int64_t row) const {
+  const std::uint64_t h = (static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full);
+  return static_cast<std::size_t>((h ^ (h >> 29)) & (slotStart_.size() - 2));
+}
+
+bool CBoxGrid::Small(const TIndexBox& box) const {
+  // Asked in cell widths first: a box far larger than the cells must not count its cells one by one.
+  const double across = (box.MaxX - box.MinX) / cell_ + 1.0, up = (box.MaxY - box.MinY) / cell_ + 1.0;
+  if (!(across * up <= 4.0 * kMostGridCells)) return false;
+  return (Cell(box.MaxX, extent_.MinX) - Cell(box.MinX, extent_.MinX) + 1) * (Cell(box.MaxY, extent_.MinY) - Cell(box.MinY, extent_.MinY) + 1) <= kMostGridCells;
+}
+
+const CSpatialIndex& CBoxGrid::WholeIndex() const {
+  if (!wholeIndex_) wholeIndex_ = std::make_unique<CSpatialIndex>(std::vector<TIndexBox>(boxes_, boxes_ + count_));
+  return *wholeIndex_;
+}
+
+void CBoxGrid::QuerySorted(const TIndexBox& box, std::vector<int>& ids) const {
+  ids.clear();
+  if (!box.IsFinite()) {
+    WholeIndex().QuerySorted(box, ids);
+    return;
+  }
+  if (box.Meets(extent_)) {
+    const TIndexBox clipped{std::max(box.MinX, extent_.MinX), std::max(box.MinY, extent_.MinY), std::min(box.MaxX, extent_.MaxX),
+                            std::min(box.MaxY, extent_.MaxY)};
+    if (!Small(clipped)) {
+      WholeIndex().QuerySorted(box, ids);
+      return;
+    }
+    if (++query_ == 0) {
+      // The counter came round: forget who saw what.
+      std::fill(seen_.begin(), seen_.end(), -1);
+      query_ = 1;
+    }
+    for (std::int64_t cy = Cell(clipped.MinY, extent_.MinY); cy <= Cell(clipped.MaxY, extent_.MinY); ++cy)
+      for (std::int64_t cx = Cell(clipped.MinX, extent_.MinX); cx <= Cell(clipped.MaxX, extent_.MinX); ++cx) {
+        const std::size_t slot = Slot(cx, cy);
+        for (std::int32_t k = slotStart_[slot]; k < slotStart_[slot + 1]; ++k) {
+          const std::int32_t j = slotItems_[static_cast<std::size_t>(k)];
+          if (seen_[static_cast<std::size_t>(j)] == query_) continue;
+          seen_[static_cast<std::size_t>(j)] = query_;
+          if (box.Meets(boxes_[static_cast<std::size_t>(j)])) ids.push_back(j);
+        }
+      }
+  }
+  if (largeIndex_) {
+    const std::size_t from = ids.size();
+    largeIndex_->Query(box, ids);
+    for (std::size_t k = from; k < ids.size(); ++k) ids[k] = large_[static_cast<std::size_t>(ids[k])];
+  }
+  std::sort(ids.begin(), ids.end());
+}

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,7 +27,9 @@ struct TIndexBox {
   // The box grown by margin on every side.
   TIndexBox Grown(double margin) const;
   bool IsFinite() const;
-  bool Meets(const TIndexBox& other) const;
+  bool Meets(const TIndexBox& other) const {
+    return MinX <= other.MaxX && other.MinX <= MaxX && MinY <= other.MaxY && other.MinY <= MaxY;
+  }
 };
 
 class CSpatialIndex {
@@ -64,6 +67,46 @@ public:
 private:
   struct TTree;
   std::unique_ptr<TTree> tree_;
+};
+
+// Many small boxes (the edges of an outline) in a grid of square cells about as wide as the
+// boxes are on average, the cells hashed into about two slots per box: a query looks only at
+// the cells the asked box covers, so making it and asking it grow linearly with the boxes where
+// the spatial index's tree grows as n log n, and an outline's edges along a curve share no cell
+// with far ones however the curve runs. Boxes that span many cells (long edges) or are not
+// finite, and asked boxes that cover many cells, go through a spatial index beside the grid.
+// The boxes' storage must stay where it is while the grid lives (moving the vector keeps it;
+// changing it does not); one grid is asked from one thread at a time.
+class CBoxGrid {
+public:
+  explicit CBoxGrid(const std::vector<TIndexBox>& boxes);
+  ~CBoxGrid();
+  CBoxGrid(const CBoxGrid&) = delete;
+  CBoxGrid& operator=(const CBoxGrid&) = delete;
+
+  // The ids (box indexes) whose boxes meet the box, ascending and each once (ids holds nothing
+  // else after).
+  void QuerySorted(const TIndexBox& box, std::vector<int>& ids) const;
+
+private:
+  std::int64_t Cell(double v, double origin) const;
+  std::size_t Slot(std::int64_t column, std::int64_t row) const;
+  // Whether the box covers no more cells than a box kept in the grid may.
+  bool Small(const TIndexBox& box) const;
+  const CSpatialIndex& WholeIndex() const;
+
+  const TIndexBox* boxes_;
+  std::size_t count_;
+  TIndexBox extent_;
+  double cell_ = 1.0;
+  // The box ids of each slot: slotItems_[slotStart_[s] .. slotStart_[s + 1]).
+  std::vector<std::int32_t> slotStart_, slotItems_;
+  std::vector<std::int32_t> large_;
+  std::unique_ptr<CSpatialIndex> largeIndex_;
+  mutable std::unique_ptr<CSpatialIndex> wholeIndex_;
+  // The query that last reported each box, so that a box in several cells is reported once.
+  mutable std::vector<std::int32_t> seen_;
+  mutable std::int32_t query_ = 0;
 };
 
 // Whether the kernel's routines on this thread search through spatial indexes (the default) or

@@ -307,7 +307,7 @@ void CToolPathWalker::BuildSequence() {
     seqOfPiece_[static_cast<std::size_t>(piece)] = i;
     reach_.push_back(ReachOf(pieces_[static_cast<std::size_t>(piece)]));
   }
-  index_ = CSpatialIndex(reach_);
+  index_ = std::make_unique<CBoxGrid>(reach_);
   candidatesValid_ = false;
   outline_.clear();
   outerArcs_.clear();
@@ -554,7 +554,7 @@ const std::vector<int>& CToolPathWalker::CandidatesNearTool() {
     cacheSlack_ = std::max(4.0 * step_, r_);
     // The box test widens the tool by its radius and 0.001; the query reaches further, so that
     // no box that could pass the test is left out while the cache holds.
-    index_.QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidates_);
+    index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidates_);
     candidatesValid_ = true;
   }
   return candidates_;

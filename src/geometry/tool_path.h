@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "geometry/spatial_index.h"
@@ -130,10 +131,10 @@ private:
   std::vector<int> seqOfPiece_;
   // The pieces' end points (x0, y0, x1, y1), worked out once.
   std::vector<TPieceEnds> ends_;
-  // The sequence items' reach (every place where the tool can meet their pieces) and its index,
+  // The sequence items' reach (every place where the tool can meet their pieces) and its grid,
   // built with the sequence.
   std::vector<TIndexBox> reach_;
-  CSpatialIndex index_;
+  std::unique_ptr<CBoxGrid> index_;
   std::vector<int> candidates_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "checker_report.h"
 #include "geometry/intersect3d.h"
 #include "geometry/solid.h"
 #include "solid_shapes.h"
@@ -217,17 +218,6 @@ TEST(Intersect3D, QuadrilateralCuttingAFace) {
 }
 
 // ------------------------------------------------------------------ against numpy and shapely
-
-std::string RunChecker(const std::string& script, const std::string& in) {
-  const std::string out = in + ".out";
-  const std::string cmd = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) + "/tests/geometry/" + script + "' '" + in +
-                          "' '" + out + "'";
-  if (std::system(cmd.c_str()) != 0) return "the checker failed to run";
-  std::ifstream result(out);
-  std::stringstream text;
-  text << result.rdbuf();
-  return text.str();
-}
 
 // A random star-shaped outline placed in a random plane through a point near the origin.
 std::unique_ptr<CPolygon> RandomFace(std::mt19937& random) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "checker_report.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_relations.h"
 
@@ -363,16 +364,6 @@ void Write(std::ostream& out, const char* tag, const std::vector<T2DCoordDef>& p
   out << tag << ' ' << points.size();
   for (const T2DCoordDef& p : points) out << ' ' << p.x << ' ' << p.y;
   out << '\n';
-}
-
-std::string RunChecker(const std::string& script, const std::string& in) {
-  const std::string out = in + ".out";
-  const std::string cmd = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) + "/tests/geometry/" + script + "' '" + in + "' '" + out + "'";
-  if (std::system(cmd.c_str()) != 0) return "the checker failed to run";
-  std::ifstream result(out);
-  std::stringstream text;
-  text << result.rdbuf();
-  return text.str();
 }
 
 TEST(PolygonOperationsAgainstShapely, UnionAndDifferenceOfATableOfPairs) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "checker_report.h"
 #include "geometry/solid.h"
 #include "geometry/spatial_index.h"
 #include "solid_shapes.h"
@@ -230,17 +231,6 @@ TEST(Solid, SliversAndFacesOverMaterial) {
 }
 
 // ------------------------------------------------------------------ against the exact measures
-
-std::string RunChecker(const std::string& script, const std::string& in) {
-  const std::string out = in + ".out";
-  const std::string cmd = "/usr/bin/python3 '" + std::string(TESS_SOURCE_DIR) + "/tests/geometry/" + script + "' '" + in +
-                          "' '" + out + "'";
-  if (std::system(cmd.c_str()) != 0) return "the checker failed to run";
-  std::ifstream result(out);
-  std::stringstream text;
-  text << result.rdbuf();
-  return text.str();
-}
 
 TEST(SolidAgainstExactMeasures, GridVolumeAndCentreWithinOnePercent) {
   std::map<std::string, std::unique_ptr<C3DPrimitive>> solids;

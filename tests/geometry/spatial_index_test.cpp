@@ -56,6 +56,59 @@ TEST(SpatialIndex, BoxQueriesAnswerEveryBoxTheyMeetTouchingIncludedInOrder) {
   EXPECT_EQ(all.size(), 6u);
 }
 
+TEST(BoxGrid, AnswersAsTheIndexForShortLongAndOddBoxes) {
+  // The table of the index's own test first: touching counts, a box that is not finite meets
+  // every query, a query that is no place answers every box.
+  const std::vector<TIndexBox> table = {{0, 0, 1, 1}, {1, 0, 2, 1}, {3, 3, 4, 4}, {10, 10, 11, 11}, {-5, -5, -4, -4}, {NAN, 0, 1, 1}};
+  const CBoxGrid tableGrid(table);
+  for (const TIndexBox& q : {TIndexBox{1, 1, 1, 1}, TIndexBox{2.5, 2.5, 2.9, 2.9}, TIndexBox{2, 1, 3, 3},
+                             TIndexBox{-100, -100, 100, 100}, TIndexBox{0, 0, 0, 0}, TIndexBox{NAN, NAN, NAN, NAN}}) {
+    std::vector<int> fromGrid = {99}, fromIndex;
+    tableGrid.QuerySorted(q, fromGrid);
+    CSpatialIndex(table).QuerySorted(q, fromIndex);
+    EXPECT_EQ(fromGrid, fromIndex) << q.MinX << ' ' << q.MinY << ' ' << q.MaxX << ' ' << q.MaxY;
+  }
+  // Random edges of a wavy ring (short boxes along a curve), long spokes across it, points
+  // (boxes without size) and far boxes, asked by small, large, far and point queries.
+  std::mt19937 random(2026);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<TIndexBox> boxes;
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    const double a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
+    const double r0 = 100 + 3 * std::sin(40 * a0), r1 = 100 + 3 * std::sin(40 * a1);
+    const double x0 = r0 * std::cos(a0), y0 = r0 * std::sin(a0), x1 = r1 * std::cos(a1), y1 = r1 * std::sin(a1);
+    boxes.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+  }
+  for (int i = 0; i < 40; ++i) {
+    const double a = 2 * kPi * unit(random);
+    boxes.push_back({std::min(0.0, 100 * std::cos(a)), std::min(0.0, 100 * std::sin(a)), std::max(0.0, 100 * std::cos(a)),
+                     std::max(0.0, 100 * std::sin(a))});
+  }
+  for (int i = 0; i < 40; ++i) {
+    const double x = 200 * unit(random) - 100, y = 200 * unit(random) - 100;
+    boxes.push_back({x, y, x, y});
+  }
+  boxes.push_back({1e6, 1e6, 1e6 + 1, 1e6 + 1});
+  boxes.push_back({-INFINITY, 0, 0, 1});
+  std::shuffle(boxes.begin(), boxes.end(), random);
+  const CBoxGrid grid(boxes);
+  const CSpatialIndex index(boxes);
+  int answered = 0;
+  for (int q = 0; q < 2000; ++q) {
+    const double x = 240 * unit(random) - 120, y = 240 * unit(random) - 120;
+    const double size = q % 10 == 0 ? 150 * unit(random) : q % 3 == 0 ? 0.0 : 2 * unit(random);
+    TIndexBox query{x, y, x + size, y + size};
+    if (q % 50 == 0) query = {1e6 - 1, 1e6 - 1, 1e6 + 0.5, 1e6 + 0.5};
+    std::vector<int> fromGrid, fromIndex;
+    grid.QuerySorted(query, fromGrid);
+    index.QuerySorted(query, fromIndex);
+    ASSERT_EQ(fromGrid, fromIndex) << "query " << q;
+    answered += fromGrid.size() > 1;
+  }
+  EXPECT_GT(answered, 1000);
+}
+
 TEST(SpatialIndex, EntriesComeAndGoAndTheNearestIsFound) {
   CSpatialIndex index;
   index.Insert(7, TIndexBox{0, 0, 1, 1});

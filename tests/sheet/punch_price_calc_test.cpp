@@ -300,7 +300,7 @@ TEST_F(PunchPriceCalcTest, TheToolIsOneComponentAndItsSetsAreShippedAndListed) {
   LineRecorder composer;
   EXPECT_TRUE(Tool().WriteFabInfoComponent(kPunchToolComponentId));
   std::vector<AnsiString> texts;
-  for (const auto& [text, amount] : composer.Lines) texts.push_back(text);
+  for (const auto& line : composer.Lines) texts.push_back(line.Text);
   const std::vector<AnsiString> expected = {
       "Outer set. Contour cost (EDM or Mill)", "Outer set. Pre-wire EDM drilling holes", "Outer set. Sawing edges",
       "Outer set. Drilling holes",             "Outer set. Hardening",                   "Outer set. Tool overhead cost",
@@ -309,6 +309,6 @@ TEST_F(PunchPriceCalcTest, TheToolIsOneComponentAndItsSetsAreShippedAndListed) {
       "Rejection",
   };
   EXPECT_EQ(texts, expected);
-  EXPECT_NEAR(composer.Lines[4].second, 4.0, 1e-12) << "hardening of two tools";
-  EXPECT_NEAR(composer.Lines[7].second, 2 * SqMmToSqInch(6.35 * 3 * 145.0) * 0.12, 1e-9) << "three wire holes";
+  EXPECT_NEAR(composer.Lines[4].Amount, 4.0, 1e-12) << "hardening of two tools";
+  EXPECT_NEAR(composer.Lines[7].Amount, 2 * SqMmToSqInch(6.35 * 3 * 145.0) * 0.12, 1e-9) << "three wire holes";
 }

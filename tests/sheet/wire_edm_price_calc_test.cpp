@@ -23,6 +23,7 @@
 #include "pricing/info_collection.h"
 #include "pricing/support/pricing_job.h"
 #include "sheet/wire_edm_price_calc.h"
+#include "support/line_recorder.h"
 #include "support/wire_edm_fixture.h"
 
 namespace {
@@ -47,34 +48,6 @@ class WirePricingJob : public PlainPricingJob {
 public:
   CCollectionDrawingContainer* GetManufacturingDrawing() override { return Design; }
   CCollectionDrawingContainer* Design = nullptr;
-};
-
-// A composer that keeps the lines written through it and the detail switch at each line.
-class LineRecorder : public IFabInfoComposer {
-public:
-  LineRecorder() { SetFabInfoComposer(this); }
-  ~LineRecorder() override { SetFabInfoComposer(nullptr); }
-  CInfoRE& GetInfoRE() override { throw Exception("no view"); }
-  std::int32_t AddLine(const AnsiString& name, const AnsiString& format, std::int32_t, double amount) override {
-    Lines.push_back({name, amount, Details});
-    Formats.push_back(format);
-    return static_cast<std::int32_t>(Lines.size()) - 1;
-  }
-  bool AddComponentLine(const AnsiString&, std::int32_t, std::int32_t*, bool, double) override { return true; }
-  void SetMachineDetailsMode(bool on) override {
-    Details = on;
-    ++Switches;
-  }
-  bool IsMachineDetailsMode() const override { return Details; }
-  struct TLine {
-    AnsiString Text;
-    double Amount;
-    bool Details;
-  };
-  std::vector<TLine> Lines;
-  std::vector<AnsiString> Formats;
-  bool Details = false;
-  int Switches = 0;
 };
 
 class WirePriceCalcTest : public WireEDMTest {

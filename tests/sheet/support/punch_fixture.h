@@ -5,28 +5,14 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "machines/costing_texts.h"
 #include "sheet/punch_fixed.h"
+#include "support/line_recorder.h"
 #include "support/sheet_fixture.h"
 
 inline constexpr std::uint8_t kPunchLine = mtPunch;
-
-// A composer that keeps the lines written through it.
-class LineRecorder : public IFabInfoComposer {
-public:
-  LineRecorder() { SetFabInfoComposer(this); }
-  ~LineRecorder() override { SetFabInfoComposer(nullptr); }
-  CInfoRE& GetInfoRE() override { throw Exception("no view"); }
-  std::int32_t AddLine(const AnsiString& name, const AnsiString&, std::int32_t, double amount) override {
-    Lines.emplace_back(name, amount);
-    return static_cast<std::int32_t>(Lines.size()) - 1;
-  }
-  bool AddComponentLine(const AnsiString&, std::int32_t, std::int32_t*, bool, double) override { return true; }
-  std::vector<std::pair<AnsiString, double>> Lines;
-};
 
 class PunchTest : public SheetTest {
 protected:
