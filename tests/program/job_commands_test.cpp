@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QListWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -307,6 +308,15 @@ TEST(JobCommandsOnScreen, AMachinistsDashedCommentIsDrawnDashedOnceChosen) {
     ModalWatch watch(folder, [&chosen](QWidget* modal) {
       // The comment machine's panels, lent to the chooser.
       auto* chooser = qobject_cast<TChooseMachineToolForm*>(modal);
+      // The comment machine chosen explicitly: a new line's own machine depends on the kinds
+      // the shop has.
+      if (chooser != nullptr)
+        for (int row = 0; row < chooser->AllMachinesLB->count(); ++row)
+          if (chooser->AllMachinesLB->item(row)->text().contains("Comment")) {
+            chooser->AllMachinesLB->setCurrentRow(row);
+            chooser->AllMachinesLBClick();
+            break;
+          }
       auto* machinist = modal->findChild<QRadioButton*>("CommentsToMachinistRB");
       auto* lineType = modal->findChild<TRadioGroup*>("LineTypeRG");
       if (chooser == nullptr || machinist == nullptr || lineType == nullptr) return CloseModal(modal);
