@@ -39,6 +39,7 @@
 #include "exchange/ui/export_commands.h"
 #include "forming/tap.h"
 #include "forming/ui/tap_controls_form.h"
+#include "forming/ui/bender_controls_form.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -577,10 +578,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterPseudoMachineKinds();
   // The sheet-cutting kinds (the router) and their lines' parameters.
   RegisterSheetMachineKinds();
-  // The bend lines' parameters (the press brake kind registers once its expert, price
-  // calculator and panel exist).
-  RegisterFormingLineClasses();
-  // The tapping machine (10) with its expert, price calculator and panel.
+  // The press brake with its bend lines' parameters, expert and price calculator (its panel
+  // class is registered with the machines' panels), and the tapping machine (10) with its
+  // expert, price calculator and panel.
+  RegisterFormingMachineKinds();
   RegisterTapMachineKind();
   // The bend and tap notes of the drawing tools, the tapped holes of the beam cutters and the
   // mill and the plans' mating-parts hint ask the press brake and the tapper.
@@ -642,6 +643,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     MachinesUi machinesUi;
     // The tapping machine's panel.
     TapControlsUi tapControlsUi;
+    // The press brake's panel, registered by its class name.
+    FormingUi formingUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
     {

@@ -193,3 +193,12 @@ void EndPolygonStroke(CItemPainter& painter, CPolygon& polygon) {
   }
   if (polygon.Colour != kNoOwnColour) EndPolygonBlend(painter, polygon);
 }
+
+void VisualizePolygon(CItemPainter& painter, CPolygon& polygon) {
+  constexpr TColorRef kBlack = 0;
+  DrawPolygonFilled(painter, polygon, kBlack, 1.0f);
+  const float width = painter.GetLineWidth();
+  painter.SetLineWidth(2.0f);
+  DrawPolygonOutline(painter, polygon, kBlack, 1.0f);
+  painter.SetLineWidth(width);
+}

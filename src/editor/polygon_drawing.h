@@ -15,6 +15,9 @@ void DrawPolygonOutline(CItemPainter& painter, CPolygon& polygon, TColorRef colo
 // The triangles of the polygon, triangulating first when it has none (nothing is drawn when
 // that fails). The colour kNoOwnColour keeps the current colour and blending.
 void DrawPolygonFilled(CItemPainter& painter, CPolygon& polygon, TColorRef colour, float alpha);
+// A section as the previews and simulators show it: black filled triangles, then the outline
+// with line width 2 (the painter's line width is put back afterwards).
+void VisualizePolygon(CItemPainter& painter, CPolygon& polygon);
 // A stroke of the width along the points (closed unless open).
 void DrawPolygonThickOutline(CItemPainter& painter, CPolygon& polygon, float width, TColorRef colour,
                              float pixelSize, float alpha, bool open, bool roundEnds);

@@ -19,6 +19,9 @@
 #include "foundation/unit_text.h"
 #include "foundation/units.h"
 #include "forming/bend_geometry.h"
+#include "forming/bender_expert.h"
+#include "forming/bender_price_calc.h"
+#include "machines/machine_companions.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_properties.h"
 #include "machines/material_records.h"
@@ -125,6 +128,9 @@ CBender::CBender(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachin
   MachineOptions.Calculator.ReuseCachedPrice = false;
   RegisterColor(FName);
   FShapeChooserClass = [](CFabricationMachine& machine) { return std::make_unique<CBenderShapeChooser>(machine); };
+  FExpertClass = [](CMachineTool& machine) { return std::make_unique<CBenderExpert>(machine); };
+  FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CBenderPriceCalculator>(machine); };
+  FControlsFormClass = ControlsFormClass(kBenderControlsFormClass);
   FBendRadius = kDefaultBendRadius;
   FMatingPartsTest = false;
 }
@@ -268,8 +274,11 @@ int CBender::GetBendLines(std::vector<CDrawingPrim*>& lines, CMachineDrawingCont
   lines.clear();
   if (view == nullptr) view = TopOf(FOwner->GetDesign());
   if (view == nullptr) return 0;
-  for (CGraphic* item : *view->GraphObjList)
-    if (item->GetLineMachineTool() == mttBender) lines.push_back(item);
+  // The bender's regions: its top-level items, a group counting once with its members.
+  const CMachineDrawingContainer::TQueryBatch batch(*view);
+  const int count = view->GetRegionCount(mtBending);
+  for (int i = 0; i < count; ++i)
+    if (CDrawingPrim* region = view->GetRegion(mtBending, i)) lines.push_back(region);
   return static_cast<int>(lines.size());
 }
 
@@ -326,7 +335,35 @@ bool CBender::CheckToolCollision(CCollectionDrawingContainer* collection) {
   if (collection == nullptr) collection = FOwner->GetDesign();
   const double width = GetRealConstant("ToolWidth") * kMmPerInch;
   IBendGeometry* geometry = GetBendGeometry();
-  FToolBlocked = geometry != nullptr && geometry->CheckBendToolCollision(collection, GetMachineWorks(), width);
+  // The folding test is the most expensive step of a validation and of a price: its answer is
+  // kept for the design state it was found for (the drawing, the user's design, the radius, the
+  // thickness and the tool).
+  TCollisionKey key;
+  key.Collection = collection;
+  key.Geometry = geometry;
+  key.ToolWidth = width;
+  key.Radius = FBendRadius;
+  key.Thickness = GetMaterialThickness();
+  auto states = [](CCollectionDrawingContainer* design, std::vector<std::uint64_t>& ids) {
+    if (design == nullptr) return;
+    for (int i = 0; i < design->GetCount(); ++i)
+      if (CDrawingContainer* view = design->GetContainer(i)) ids.push_back(view->GetUndoStateId());
+  };
+  states(collection, key.States);
+  if (FOwner->GetDesign() != collection) states(FOwner->GetDesign(), key.States);
+  {
+    std::lock_guard<std::mutex> lock(FCollisionLock);
+    if (FCollisionKnown && FCollisionKey == key) {
+      FToolBlocked = FCollisionBlocked;
+      return FToolBlocked;
+    }
+  }
+  const bool blocked = geometry != nullptr && geometry->CheckBendToolCollision(collection, GetMachineWorks(), width);
+  std::lock_guard<std::mutex> lock(FCollisionLock);
+  FCollisionKey = key;
+  FCollisionBlocked = blocked;
+  FCollisionKnown = geometry != nullptr;
+  FToolBlocked = blocked;
   return FToolBlocked;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "drawing/machine_params.h"
@@ -21,6 +22,9 @@ class CDrawingContainer;
 class CDrawingPrim;
 class CMachineDrawingContainer;
 class CMachineDrawingPrim;
+
+// The registered class name of the bender's property panel.
+inline constexpr const char* kBenderControlsFormClass = "TBenderControlsForm";
 
 // The inside radius every bend takes until the customer chooses one, mm.
 inline constexpr double kDefaultBendRadius = 1.5;
@@ -106,7 +110,9 @@ public:
   void CountBends(int& internalCount, int& externalCount);
   // Whether more than one outer outline of the Top view holds a bend line.
   bool HasSeveralBentParts();
-  // The folding test of the part geometry with the bending punch; kept for the price calculator.
+  // The folding test of the part geometry with the bending punch, answered again from memory
+  // while the design state is the same; kept in FToolBlocked. Without the part geometry it
+  // answers false (the expert warns that it could not check).
   bool CheckToolCollision(CCollectionDrawingContainer* collection = nullptr);
   double GetMaterialThickness();
   // The die opening by the material thickness, mm.
@@ -126,6 +132,21 @@ public:
   double FBendRadius = kDefaultBendRadius;  // mm
   bool FMatingPartsTest = false;
   bool FToolBlocked = false;
+
+private:
+  struct TCollisionKey {
+    CCollectionDrawingContainer* Collection = nullptr;
+    const void* Geometry = nullptr;
+    double ToolWidth = 0.0;
+    double Radius = 0.0;
+    double Thickness = 0.0;
+    std::vector<std::uint64_t> States;
+    bool operator==(const TCollisionKey&) const = default;
+  };
+  std::mutex FCollisionLock;
+  TCollisionKey FCollisionKey;
+  bool FCollisionKnown = false;
+  bool FCollisionBlocked = false;
 };
 
 // Refuses a stock the strongest press brake of the fabricators cannot bend along the longest

@@ -1,9 +1,12 @@
 #include "jobs/part_shipping.h"
 
+#include "drawing/bend_tap_services.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/machine_drawing_prim.h"
 #include "experts/part_data.h"
 #include "jobs/job.h"
 #include "jobs/job_expert.h"
+#include "jobs/machine_facts.h"
 #include "jobs/part.h"
 #include "jobs/plan_hints.h"
 #include "jobs/vellworks.h"
@@ -11,6 +14,7 @@
 #include "machines/tool_machine.h"
 #include "pricing/info_collection.h"
 #include "pricing/price_calculator.h"
+#include "shipping/bend_packing_efficiency.h"
 
 bool TJobShippingFacts::HasItemsToShip() const { return FJob.HasSomethingToShip(); }
 
@@ -28,6 +32,49 @@ bool CPartShipping::UsesProcess(std::int32_t machineToolType) const {
 }
 
 bool CPartShipping::UsesSheetMachine() const { return FPart.UsesSheetMachine(); }
+
+namespace {
+
+// One piece of the part as the packing of bent parts reads it: the bend lines of its Top view
+// as the bender lists them, with their signed angles, the part's sheet thickness and the
+// piece's extent.
+class CPieceBendPacking : public IBendPackingPart {
+public:
+  CPieceBendPacking(CMachineDrawingContainer& view, IBendLineSource& source, double thickness, double x, double y)
+      : FView(view), FSource(source), FThickness(thickness), FX(x), FY(y) {}
+  void CollectBendLines(std::vector<TBendLinesOf1Part>& parts) const override {
+    std::vector<CDrawingPrim*> lines;
+    FSource.GetBendLines(lines, &FView);
+    CollectViewBendLines(FView, lines, [](CDrawingPrim* line) {
+      IBendTapServices* services = GetBendTapServices();
+      auto* bend = dynamic_cast<CMachineDrawingPrim*>(line);
+      return services != nullptr && bend != nullptr ? services->GetBendAngle(bend) : 0.0;
+    }, parts);
+  }
+  double GetSheetThickness() const override { return FThickness; }
+  double GetExtentX() const override { return FX; }
+  double GetExtentY() const override { return FY; }
+
+private:
+  CMachineDrawingContainer& FView;
+  IBendLineSource& FSource;
+  double FThickness, FX, FY;
+};
+
+}  // namespace
+
+double CPartShipping::GetNestingEfficiency(std::int32_t piece) const {
+  // Without a press brake in the shop bent pieces pack as flat ones.
+  auto* source = dynamic_cast<IBendLineSource*>(FPart.GetJob().GetShop().MachineToolByMTT(mtBending));
+  const TPartDataList& model = FPart.Get3DModel(false);
+  if (source == nullptr || piece < 0 || piece >= static_cast<std::int32_t>(model.size())) return 1.0;
+  const TPartData& data = *model[static_cast<std::size_t>(piece)];
+  auto* view = dynamic_cast<CMachineDrawingContainer*>(data.GetFirstView());
+  if (view == nullptr) return 1.0;
+  CPieceBendPacking part(*view, *source, FPart.GetThickness(), data.ModelExtent[0], data.ModelExtent[1]);
+  CBendPackingEfficiencyCalculator calculator(part);
+  return calculator.Calculate();
+}
 
 std::vector<TShippingPiece> CPartShipping::GetPieces() const {
   std::vector<TShippingPiece> pieces;

@@ -1,6 +1,6 @@
 // The job's part as shipping reads it, and what leaves each machine of the shop: the part's
 // pieces (weighed by its raw material, counted by the job quantity) and the tools of the tool
-// machines. Bent pieces nest by 1 until the bender can tell better.
+// machines. Bent pieces nest into one another as the shop's press brake's bend lines allow.
 #pragma once
 
 #include <memory>
@@ -33,7 +33,9 @@ public:
   bool UsesSheetMachine() const override;
   std::vector<TShippingPiece> GetPieces() const override;
   bool IsFlatView(std::int32_t piece, std::int32_t view) const override;
-  double GetNestingEfficiency(std::int32_t) const override { return 1.0; }
+  // How far copies of a bent piece stack into one another (CBendPackingEfficiencyCalculator
+  // over the piece's bend lines); 1, packing flat, without a press brake in the shop.
+  double GetNestingEfficiency(std::int32_t piece) const override;
 
 private:
   CPart& FPart;

@@ -247,7 +247,8 @@ float C2DAnalyzer::GetMinDistanceBetweenRegions(CDrawingPrim* a, CDrawingPrim* b
   return static_cast<float>(CalcMinDistanceBetweenCERegions(first.get(), second.get(), pair));
 }
 
-float C2DAnalyzer::GetMinDistanceLineToRegion(CDrawingPrim* group, double x1, double y1, double x2, double y2) {
+float C2DAnalyzer::GetMinDistanceLineToRegion(CDrawingPrim* group, double x1, double y1, double x2, double y2,
+                                              TPointPair* nearest) {
   if (group == nullptr) return FLT_MAX;
   const TSegmentRecord segment{x1, y1, x2, y2};
   // The item's own polygon: no other thread may rebuild it while it is read.
@@ -278,8 +279,12 @@ float C2DAnalyzer::GetMinDistanceLineToRegion(CDrawingPrim* group, double x1, do
     const double gapY = std::max({0.0, std::min<double>(from.y, to.y) - maxY, minY - std::max<double>(from.y, to.y)});
     if (gapX > bound || gapY > bound || gapX * gapX + gapY * gapY > bound * bound) continue;
     const TSegmentRecord edge{from.x, from.y, to.x, to.y};
-    const double d = CalcMinDistanceStraightStraight(segment, edge, nullptr);
-    if (result - 1e-9 > d) result = d;
+    TPointPair points;
+    const double d = CalcMinDistanceStraightStraight(segment, edge, nearest != nullptr ? &points : nullptr);
+    if (result - 1e-9 > d) {
+      result = d;
+      if (nearest != nullptr) *nearest = points;
+    }
   }
   return static_cast<float>(result);
 }

@@ -76,8 +76,10 @@ public:
   // closest points.
   float GetMinDistanceBetweenRegions(CDrawingPrim* a, CDrawingPrim* b, TPointPair* pair);
   // The smallest distance from the segment to the item's outline polygon; FLT_MAX when the
-  // polygon has no vertex.
-  float GetMinDistanceLineToRegion(CDrawingPrim* group, double x1, double y1, double x2, double y2);
+  // polygon has no vertex. nearest (may be null) gets the closest points, First on the segment
+  // and Second on the outline.
+  float GetMinDistanceLineToRegion(CDrawingPrim* group, double x1, double y1, double x2, double y2,
+                                   TPointPair* nearest = nullptr);
   // Whether the highest (top) or lowest horizontal edge of the region, collinear pieces joined,
   // has the length (within 1e-9). A region with a circle has none: false.
   bool ExtremeHorizontalEdgeHasLength(CDrawingPrim* group, bool top, double length);

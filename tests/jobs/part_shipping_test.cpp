@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawing/bend_tap_services.h"
 #include "drawing/group.h"
+#include "drawing/straight.h"
 #include "drawing/machine_drawing_container.h"
 #include "foundation/units.h"
 #include "jobs/part_shipping.h"
+#include "jobs/part_solids.h"
 #include "jobs/plan_hints.h"
 #include "foundation/unit_text.h"
 #include "pricing/info_collection.h"
@@ -129,6 +132,77 @@ TEST_F(PartShipping, AToolMachinesToolingFillsItsRowOfTheBreakdown) {
     EXPECT_TRUE(piece.WrapIndividually);
     EXPECT_EQ(piece.Name, "\n" + tool.GetName() + "s");
   }
+}
+
+// The press brake's bend lines make a bent piece nest into the next copy: the packing calculator
+// over the lines the shop's press brake lists, with their angles from the bend services, gives
+// an efficiency below 1 for right-angle bends and 1 for bends of no angle; a piece the model
+// does not have packs flat.
+class FixedAngleBends : public IBendTapServices {
+public:
+  double GetBenderInsideRadius() override { return 1.5; }
+  double GetBendAngle(CMachineDrawingPrim*) override { return Angle; }
+  AnsiString GetTapDescription(CMachineDrawingPrim*) override { return AnsiString(); }
+  bool CanTapHole(CMachineDrawingPrim*, bool) override { return false; }
+  void FillTapParams(CMachineDrawingPrim*, const TMillEdgeParams&) override {}
+  double Angle = 0.0;
+};
+
+// The bent part's solid as a plate of the flat part's size: the extent the nesting is measured on.
+class PlateSolid : public IPartSolid {
+public:
+  void ApplyPendingTransformations() override {}
+  double GetVolume() override { return 100 * 50 * 2; }
+  double GetSurfaceArea() override { return 2 * (100 * 50 + 100 * 2 + 50 * 2); }
+  void GetBounds(double minimum[3], double maximum[3]) override {
+    const double top[3] = {100, 50, 2};
+    for (int i = 0; i < 3; ++i) {
+      minimum[i] = 0;
+      maximum[i] = top[i];
+    }
+  }
+  void GetCenterOfMass(double center[3]) override {
+    center[0] = 50;
+    center[1] = 25;
+    center[2] = 1;
+  }
+  double GetFacingFacesArea() override { return 0; }
+};
+
+class PlateBuilder : public IPartSolidBuilder {
+public:
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return std::make_unique<PlateSolid>();
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
+    return std::make_unique<PlateSolid>();
+  }
+};
+
+TEST_F(PartShipping, ABentPieceNestsByItsBendLines) {
+  PlateBuilder solids;
+  IPartSolidBuilder* previousSolids = SetPartSolidBuilder(&solids);
+  FixedAngleBends bends;
+  IBendTapServices* before = SetBendTapServices(&bends);
+  UseMachines({mtLaserCutter, mtBending});
+  Laser().Sheet = true;
+  Part().SetThickness(2.0);
+  Part().FRawMaterialCode = 1;
+  Rect(0, 0, 100, 50);
+  auto* top = dynamic_cast<CMachineDrawingContainer*>(Design().GetContainer(0));
+  top->AddStraightForMachine(mtBending, true, 0, 25, 100, 25);
+  CPartShipping shipped(Part());
+  const double flatFolds = shipped.GetNestingEfficiency(0);
+  bends.Angle = M_PI / 2;
+  const double rightAngles = shipped.GetNestingEfficiency(0);
+  const double missing = shipped.GetNestingEfficiency(7);
+  SetBendTapServices(before);
+  SetPartSolidBuilder(previousSolids);
+  EXPECT_DOUBLE_EQ(flatFolds, 1.0);
+  EXPECT_LT(rightAngles, 1.0);
+  EXPECT_GE(rightAngles, 0.0);
+  EXPECT_DOUBLE_EQ(missing, 1.0) << "no such piece";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QListWidget>
 #include <QApplication>
 #include <QListWidget>
 #include <QCheckBox>

@@ -59,6 +59,8 @@
 #include "exchange/dxf_import.h"
 #include "forming/tap.h"
 #include "drawing/bend_tap_services.h"
+#include "forming/bend_geometry.h"
+#include "machines/machine_companions.h"
 #include "forming/bender.h"
 #include "jobs/plan_hints.h"
 #include "app/ui/info_messages_form.h"
@@ -367,8 +369,13 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(turret->GetColor(), 0u);
     ASSERT_NE(turret->GetToolsLibrary(), nullptr);
     EXPECT_GT(turret->GetToolsLibrary()->GetCount(), 0);
-    // The bend lines' parameters, the bend notes' services and the plans' mating-parts question
-    // (the press brake kind itself waits for its expert and price calculator).
+    // The press brake with its bend lines' parameters and its panel class, the bend notes'
+    // services and the plans' mating-parts question. The part geometry that folds bent parts
+    // is not in this build: its checks warn instead.
+    EXPECT_TRUE(IsMachineKindRegistered(mtBending));
+    EXPECT_EQ(Vellworks->MachineToolByMTT(mtBending)->GetMTI(), 10);
+    EXPECT_TRUE(static_cast<bool>(ControlsFormClass(kBenderControlsFormClass)()));
+    EXPECT_EQ(GetBendGeometry(), nullptr);
     EXPECT_TRUE(IsComponentClassRegistered("CBenderParams"));
     ASSERT_NE(GetBendTapServices(), nullptr);
     EXPECT_DOUBLE_EQ(GetBendTapServices()->GetBenderInsideRadius(), kDefaultBendRadius);

@@ -1,2 +1,3 @@
-// The Qt test programs of this folder share the foundation's application set-up.
-#include "foundation/ui/support/qt_application.cpp"
+// The Qt test programs of this folder share the editor's application set-up (the bender's panel
+// previews its bend in an editor on the screen).
+#include "editor/ui/support/qt_application.cpp"
