@@ -5,12 +5,30 @@
 // Job | Price (F9) prices the bending at the sample price file's press brakes, a time per bend.
 // The finisher and the part's solid come with later subsystems: the test stands in a plain
 // finisher kind and a plate for the bracket, as the laser's test does.
+// Two laser plates get a straight each, made bend lines of 45 degrees through Line | Machine
+// (F5) with the press brake's panel; they are drawn in the bender's green. Job | Settings lists
+// the bender's specifications, where the customer takes a 3 mm inside radius and asks for the
+// mating parts to be test-fitted; Tools | Dimension notes each bend with its angle and that
+// radius; the radius, the request and the angles come back when the design is opened again.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,16 +36,27 @@
 #include "app/ui/main_form.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "drawing/text_objects.h"
 #include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
 #include "experts/expert_error.h"
 #include "forming/bender.h"
+#include "forming/ui/bender_controls_form.h"
+#include "foundation/angles.h"
+#include "foundation/registry_manager.h"
+#include "foundation/unit_text.h"
+#include "foundation/units.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
 #include "jobs/part_solids.h"
 #include "jobs/single_fab_record.h"
+#include "jobs/ui/choose_machine_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "ordering/ui/job_settings_dlg.h"
+#include "ordering/ui/main_window_jobs.h"
+#include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -52,6 +81,66 @@ public:
 private:
   double x_, y_, z_;
 };
+
+// Line | Machine on the selected lines: "Bend" in the list, the angle typed into the bender's
+// panel, OK. Answers what went wrong, "" when the chooser took the bend; the angle the panel's
+// preview drew (radians) goes to preview.
+std::string ChooseBend(const std::string& angle, double& preview) {
+  std::string failure = "the machine chooser did not show";
+  ModalSteps chooser([&](QWidget* shown) {
+    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
+    if (form == nullptr) {
+      failure = "unexpected window " + WindowTexts(shown);
+      CloseModal(shown);
+      return;
+    }
+    const QList<QListWidgetItem*> bend = form->AllMachinesLB->findItems("Bend", Qt::MatchExactly);
+    if (bend.isEmpty()) {
+      failure = "Bend is not offered";
+      CloseModal(shown);
+      return;
+    }
+    form->AllMachinesLB->setCurrentItem(bend.front());
+    auto* edit = form->findChild<QLineEdit*>("BendAngleEdit");
+    if (edit == nullptr || !edit->isVisibleTo(form)) {
+      failure = "the bender's panel is not in the chooser";
+      CloseModal(shown);
+      return;
+    }
+    edit->setText(QString::fromStdString(angle));
+    auto* panel = dynamic_cast<TBenderControlsForm*>(Vellworks->MachineToolByMTT(mtBending)->GetControlsForm());
+    preview = panel != nullptr ? panel->PreviewAngle : -1.0;
+    failure.clear();
+    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+  });
+  MainForm->FindAction("LineMachineMI")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
+                              10000))
+      << "the machine chooser shows and closes";
+  return failure;
+}
+
+// The editor's picture of the whole design, once more than least of its line pixels are of the
+// colour (or the deadline passed); it goes to the test's log folder under the name.
+QImage EditorPicture(int r, int g, int b, int least, const std::string& name) {
+  MainForm->RefreshMachineOverlays();
+  MainForm->Editor().ZoomToFitScreen();
+  MainForm->Editor().ForcedInvalidate();
+  QImage picture;
+  CEditorPanel* panel = MainForm->EditorPanel();
+  if (panel == nullptr) return picture;
+  (void)QTest::qWaitFor(
+      [&] {
+        picture = panel->grabFramebuffer();
+        return CountLinePixels(picture, r, g, b) > least;
+      },
+      10000);
+  if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+    std::filesystem::create_directories(logs);
+    picture.save(QString::fromStdString(std::string(logs) + "/" + name + ".png"));
+  }
+  return picture;
+}
 
 }  // namespace
 
@@ -132,4 +221,151 @@ TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
     }
     EXPECT_EQ(bentPlans, static_cast<int>(priced.Rows.size())) << "every plan bends the bracket";
   });
+}
+
+TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBendSettings) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  CRegistryManager(kAppSettingsKey, true).WriteBool(kDimensioningVisibleSetting, true);
+  const std::string folder = ScratchFolder("bender", "brackets");
+  const std::string path = folder + "/brackets.zov";
+  const double angle = 45.0 * kPi / 180.0;
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
+    ASSERT_NE(bender, nullptr);
+    // Two laser-cut plates, a straight across each: two bent parts, so the mating parts matter.
+    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
+    MachineRectangle(*top, {150, 0}, {270, 80}, mtLaserCutter);
+    CStraight* first = top->AddStraight(0, 40, 120, 40);
+    CStraight* second = top->AddStraight(150, 40, 270, 40);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->GetLineMachineTool(), mtBending) << "a new line is not a bend line";
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    // Drawn once the laser's plates are: nothing in the bender's green yet.
+    const QImage before = EditorPicture(128, 0, 0, 200, "bender-before");
+    ASSERT_GT(CountLinePixels(before, 128, 0, 0), 200) << "the plates are drawn";
+    EXPECT_LT(CountLinePixels(before, 0, 128, 0), 40);
+
+    // Line | Machine (F5) on both straights: Bend, 45 degrees.
+    TListT<CDrawingPrim> both;
+    both.Add(first);
+    both.Add(second);
+    MainForm->Editor().SelectObjects(&both, zeNone, false);
+    double preview = 0.0;
+    ASSERT_EQ(ChooseBend("45", preview), "");
+    EXPECT_NEAR(preview, angle, 1e-9) << "the panel previews the typed angle";
+    for (CStraight* line : {first, second}) {
+      EXPECT_EQ(line->GetLineMachineTool(), mtBending);
+      const CBenderParams* params = BenderParamsOf(line);
+      ASSERT_NE(params, nullptr);
+      EXPECT_NEAR(params->BendAngle, angle, 1e-9);
+    }
+    MainForm->Works()->UpdateUsedMachines();
+    EXPECT_TRUE(job.GetPart()->UsesMachineType(mtBending));
+    MainForm->Editor().ClearSelection();
+    const int green = CountLinePixels(EditorPicture(0, 128, 0, 200, "bender-bends"), 0, 128, 0);
+    EXPECT_GT(green, 200) << green << " pixels of the bender's green";
+
+    // Job | Settings: "Specifications: Bend" is listed; its page takes 3 mm and the fit test.
+    std::vector<std::string> nodes;
+    std::string failure = "Job | Settings did not show";
+    {
+      ModalSteps settings([&](QWidget* shown) {
+        auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
+        if (dialog == nullptr) {
+          failure = "unexpected window " + WindowTexts(shown);
+          CloseModal(shown);
+          return;
+        }
+        for (int i = 0; i < dialog->TreeView->topLevelItemCount(); ++i)
+          CollectTexts(dialog->TreeView->topLevelItem(i), nodes);
+        const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtBending));
+        auto* radius = dialog->findChild<QComboBox*>("RadiusCombo");
+        auto* matingBox = dialog->findChild<QGroupBox*>("MatingPartsGB");
+        auto* mating = dialog->findChild<QCheckBox*>("MatingPartsCB");
+        const int at3 = radius != nullptr ? radius->findText(QString::fromStdString(FormatLengthDefault(3.0))) : -1;
+        if (!selected || radius == nullptr || mating == nullptr || matingBox == nullptr ||
+            !radius->isVisibleTo(dialog) || at3 < 0) {
+          failure = "the bender's specifications page is missing";
+          CloseModal(shown);
+          return;
+        }
+        if (radius->currentText() != QString::fromStdString(FormatLengthDefault(kDefaultBendRadius)) ||
+            mating->isChecked() || !matingBox->isVisibleTo(dialog)) {
+          failure = "the page opened with " + radius->currentText().toStdString() +
+                    (mating->isChecked() ? ", mating checked" : "") +
+                    (matingBox->isVisibleTo(dialog) ? "" : ", mating hidden");
+          CloseModal(shown);
+          return;
+        }
+        radius->setCurrentIndex(at3);
+        emit radius->activated(at3);
+        mating->click();
+        failure.clear();
+        QTimer::singleShot(0, dialog, [dialog] { dialog->OKBtn->click(); });
+      });
+      MainForm->FindAction("Settings1")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
+    }
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), "Specifications: Bend"), nodes.end())
+        << ::testing::PrintToString(nodes);
+    ASSERT_EQ(failure, "");
+    EXPECT_DOUBLE_EQ(bender->FBendRadius, 3.0);
+    EXPECT_TRUE(bender->FMatingPartsTest);
+
+    // Tools | Dimension, besides the lengths, notes each bend line with its angle and the part's
+    // inside radius (in the display unit); the notes stay as comments.
+    QAction* dimension = MainForm->FindAction("AddDimesionMenuItem");
+    ASSERT_NE(dimension, nullptr);
+    EXPECT_TRUE(dimension->isVisible());
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        ADD_FAILURE() << "unexpected window " << WindowTexts(shown);
+        CloseModal(shown);
+      });
+      dimension->trigger();
+    }
+    const std::string note = "Bend " + FormatSignedAngle(angle, CurrentAngleUnit, true) +
+                             "; Inside radius: " + FormatLengthInCurrentUnits(3.0, true);
+    std::vector<std::string> bendNotes, texts;
+    for (int i = 0; i < top->GetGraphObjCount(); ++i)
+      if (auto* text = dynamic_cast<CText*>(top->GetGraphObj(i))) {
+        texts.push_back(text->GetText());
+        if (text->GetText().rfind("Bend ", 0) != 0) continue;
+        bendNotes.push_back(text->GetText());
+        EXPECT_EQ(text->GetLineMachineTool(), mtComment);
+      }
+    EXPECT_EQ(bendNotes, std::vector<std::string>(2, note)) << "a note per bend line among "
+                                                            << ::testing::PrintToString(texts);
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, path));
+  });
+
+  // Opened again: the radius, the request and the bend lines' angles are the design's.
+  RunProgram(
+      [&] {
+        ASSERT_EQ(MainForm->DesignFileName(), path);
+        auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
+        ASSERT_NE(bender, nullptr);
+        EXPECT_DOUBLE_EQ(bender->FBendRadius, 3.0);
+        EXPECT_TRUE(bender->FMatingPartsTest);
+        std::vector<CDrawingPrim*> lines;
+        ASSERT_EQ(bender->GetBendLines(lines), 2);
+        for (CDrawingPrim* line : lines) {
+          const CBenderParams* params = BenderParamsOf(line);
+          ASSERT_NE(params, nullptr);
+          EXPECT_NEAR(params->BendAngle, angle, 1e-9);
+        }
+        EXPECT_GT(CountLinePixels(EditorPicture(0, 128, 0, 200, "bender-reopened"), 0, 128, 0), 200)
+            << "the bend lines are drawn green";
+      },
+      {path});
+  CRegistryManager(kAppSettingsKey, true).WriteBool(kDimensioningVisibleSetting, false);
+  std::filesystem::remove_all(folder);
 }
