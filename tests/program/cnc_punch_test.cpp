@@ -40,6 +40,7 @@
 #include "pricing/info_collection.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "sheet/cnc_punch.h"
 #include "sheet/cnc_punch_price_calc.h"
@@ -47,15 +48,6 @@
 using namespace program_test;
 
 namespace {
-
-// The captions of every grid row of the job's pricing information.
-std::vector<std::string> InfoRowCaptions(const CInfoCollection* info) {
-  std::vector<std::string> captions;
-  for (std::int32_t i = 0; info != nullptr && i < info->ControlCount(); ++i)
-    if (const CInfoGrid* grid = info->GetControl(i)->Grid())
-      for (std::int32_t row = 0; row < grid->GetRowCount(); ++row) captions.push_back(grid->GetCell(1, row));
-  return captions;
-}
 
 // A 120 x 80 mm plate of the punch whose top right corner is rounded with radius 10.
 CGroup* RoundedPlate(CMachineDrawingContainer& top) {
@@ -143,27 +135,9 @@ TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPun
 
     // The coordinator's pricing information: the price explained, the tools' mounting among the
     // setup rows. (The Info... item of the coordinators' menu runs the empty job command 55.)
-    std::vector<std::string> captions;
     bool infoShown = false;
-    {
-      ModalSteps info([&](QWidget* shown) {
-        if (auto* chooser = qobject_cast<TChooseMfgPlanForm*>(shown)) {
-          if (chooser->PriceOptionsLV->topLevelItemCount() > 0)
-            chooser->PriceOptionsLV->setCurrentItem(chooser->PriceOptionsLV->topLevelItem(0));
-          QTimer::singleShot(0, chooser, [chooser] { chooser->OkBtn->click(); });
-          return;
-        }
-        if (qobject_cast<TPricingInfoForm*>(shown) != nullptr) {
-          infoShown = true;
-          captions = InfoRowCaptions(Vellworks->GetJob()->GetInfoCollection());
-        }
-        CloseModal(shown);
-      });
-      QAction* item = MainForm->FindAction("PricingInfoItem");
-      ASSERT_NE(item, nullptr);
-      item->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return infoShown; }, 60000));
-    }
+    const std::vector<std::string> captions = PricingInfoCaptions(*Vellworks->GetJob(), infoShown);
+    EXPECT_TRUE(infoShown);
     SetPartSolidBuilder(before);
     EXPECT_NE(std::find(captions.begin(), captions.end(), "SETUP: Used tools"), captions.end())
         << ::testing::PrintToString(captions);

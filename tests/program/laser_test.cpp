@@ -86,24 +86,10 @@ TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours)
     editor.ForcedInvalidate();
     CEditorPanel* panel = MainForm->EditorPanel();
     ASSERT_NE(panel, nullptr);
-    int red = 0, green = 0;
-    QImage picture;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          picture = panel->grabFramebuffer();
-          red = CountLinePixels(picture, 128, 0, 0);
-          green = CountLinePixels(picture, 153, 204, 187);
-          return red > 20 && green > 20;
-        },
-        10000))
-        << "laser pixels " << red << ", water jet pixels " << green;
-    const char* logs = std::getenv("TEST_LOG_DIR");
-    if (logs != nullptr) {
-      std::filesystem::create_directories(logs);
-      picture.save(QString::fromStdString(std::string(logs) + "/laser-water-jet.png"));
-    }
-    EXPECT_GT(red, 20);
-    EXPECT_GT(green, 20);
+    const std::vector<int> counts =
+        WaitForLineColours(*panel, {QColor(128, 0, 0), QColor(153, 204, 187)}, 20, "laser-water-jet.png");
+    EXPECT_GT(counts[0], 20) << "laser pixels";
+    EXPECT_GT(counts[1], 20) << "water jet pixels";
   });
 }
 

@@ -50,6 +50,7 @@
 #include "mill/mill_price_calc.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 
 using namespace program_test;
@@ -121,15 +122,6 @@ public:
   CMill& Mill;
 };
 
-// The captions of every grid row of the job's pricing information.
-std::vector<std::string> InfoRowCaptions(const CInfoCollection* info) {
-  std::vector<std::string> captions;
-  for (std::int32_t i = 0; info != nullptr && i < info->ControlCount(); ++i)
-    if (const CInfoGrid* grid = info->GetControl(i)->Grid())
-      for (std::int32_t row = 0; row < grid->GetRowCount(); ++row) captions.push_back(grid->GetCell(1, row));
-  return captions;
-}
-
 }  // namespace
 
 TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnalyzes) {
@@ -160,20 +152,8 @@ TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnal
       MainForm->Editor().ForcedInvalidate();
       CEditorPanel* panel = MainForm->EditorPanel();
       ASSERT_NE(panel, nullptr);
-      int blue = 0;
-      QImage picture;
-      const bool drawn = QTest::qWaitFor(
-          [&] {
-            picture = panel->grabFramebuffer();
-            blue = CountLinePixels(picture, 0, 0, 255);
-            return blue > 100;
-          },
-          10000);
-      if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-        std::filesystem::create_directories(logs);
-        picture.save(QString::fromStdString(std::string(logs) + "/mill-plate.png"));
-      }
-      EXPECT_TRUE(drawn) << blue << " pixels of the mill's blue";
+      const int blue = WaitForLineColours(*panel, {QColor(0, 0, 255)}, 100, "mill-plate.png").front();
+      EXPECT_GT(blue, 100) << "pixels of the mill's blue";
       CMill* shopMill = ShopMill();
       ASSERT_NE(shopMill, nullptr);
       EXPECT_NEAR(shopMill->GetSurfaceFinish(), 1.6, 1e-12) << "the sample price file's default";
@@ -359,27 +339,9 @@ TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
     EXPECT_EQ(calculator->CountTools().Tools, 2);
 
     // The coordinator's pricing information explains the mill's own items.
-    std::vector<std::string> captions;
     bool infoShown = false;
-    {
-      ModalSteps info([&](QWidget* shown) {
-        if (auto* chooser = qobject_cast<TChooseMfgPlanForm*>(shown)) {
-          if (chooser->PriceOptionsLV->topLevelItemCount() > 0)
-            chooser->PriceOptionsLV->setCurrentItem(chooser->PriceOptionsLV->topLevelItem(0));
-          QTimer::singleShot(0, chooser, [chooser] { chooser->OkBtn->click(); });
-          return;
-        }
-        if (qobject_cast<TPricingInfoForm*>(shown) != nullptr) {
-          infoShown = true;
-          captions = InfoRowCaptions(job.GetInfoCollection());
-        }
-        CloseModal(shown);
-      });
-      QAction* item = MainForm->FindAction("PricingInfoItem");
-      ASSERT_NE(item, nullptr);
-      item->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return infoShown; }, 60000));
-    }
+    const std::vector<std::string> captions = PricingInfoCaptions(job, infoShown);
+    EXPECT_TRUE(infoShown);
     SetPartSolidBuilder(before);
     SetMillOperationAssignerFactory(std::move(assigners));
     SetMillSequenceFactory(std::move(sequences));

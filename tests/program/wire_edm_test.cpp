@@ -94,20 +94,7 @@ TEST(WireEDMInTheProgram, LineMachineOffersTheWireEDMAndItsLinesShowItsColour) {
     editor.ForcedInvalidate();
     CEditorPanel* panel = MainForm->EditorPanel();
     ASSERT_NE(panel, nullptr);
-    int blue = 0;
-    QImage picture;
-    const bool drawn = QTest::qWaitFor(
-        [&] {
-          picture = panel->grabFramebuffer();
-          blue = CountLinePixels(picture, 119, 170, 255);
-          return blue > 40;
-        },
-        10000);
-    if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-      std::filesystem::create_directories(logs);
-      picture.save(QString::fromStdString(std::string(logs) + "/wire-edm.png"));
-    }
-    EXPECT_TRUE(drawn) << blue << " pixels of the colour";
+    EXPECT_GT(WaitForLineColours(*panel, {QColor(119, 170, 255)}, 40, "wire-edm.png").front(), 40) << "pixels of the colour";
   });
 }
 

@@ -5,8 +5,16 @@
 
 #include <QColor>
 #include <QImage>
+#include <QString>
+#include <QTest>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/ui/editor_panel.h"
 
 namespace program_test {
 
@@ -25,6 +33,31 @@ inline int CountLinePixels(const QImage& image, int r, int g, int b) {
       if (std::sqrt(er * er + eg * eg + eb * eb) <= 12) ++count;
     }
   return count;
+}
+
+// Waits, up to ten seconds, until the editor panel's picture holds more than `least` line pixels
+// of every colour; the last picture goes to the test log folder as `shot` (when the run names
+// one). The counts, colour by colour.
+inline std::vector<int> WaitForLineColours(CEditorPanel& panel, const std::vector<QColor>& colours, int least,
+                                           const std::string& shot) {
+  std::vector<int> counts(colours.size(), 0);
+  QImage picture;
+  (void)QTest::qWaitFor(
+      [&] {
+        picture = panel.grabFramebuffer();
+        bool all = true;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+          counts[i] = CountLinePixels(picture, colours[i].red(), colours[i].green(), colours[i].blue());
+          all = all && counts[i] > least;
+        }
+        return all;
+      },
+      10000);
+  if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+    std::filesystem::create_directories(logs);
+    picture.save(QString::fromStdString(std::string(logs) + "/" + shot));
+  }
+  return counts;
 }
 
 }  // namespace program_test
