@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QColor>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -120,27 +121,16 @@ std::string ChooseBend(const std::string& angle, double& preview) {
   return failure;
 }
 
-// The editor's picture of the whole design, once more than least of its line pixels are of the
-// colour (or the deadline passed); it goes to the test's log folder under the name.
-QImage EditorPicture(int r, int g, int b, int least, const std::string& name) {
+// The editor panel showing the whole design, its machine lines brought up to date.
+CEditorPanel& WholeDesign() {
   MainForm->RefreshMachineOverlays();
   MainForm->Editor().ZoomToFitScreen();
   MainForm->Editor().ForcedInvalidate();
-  QImage picture;
-  CEditorPanel* panel = MainForm->EditorPanel();
-  if (panel == nullptr) return picture;
-  (void)QTest::qWaitFor(
-      [&] {
-        picture = panel->grabFramebuffer();
-        return CountLinePixels(picture, r, g, b) > least;
-      },
-      10000);
-  if (const char* logs = std::getenv("TEST_LOG_DIR")) {
-    std::filesystem::create_directories(logs);
-    picture.save(QString::fromStdString(std::string(logs) + "/" + name + ".png"));
-  }
-  return picture;
+  return *MainForm->EditorPanel();
 }
+
+const QColor kBendGreen(0, 128, 0);
+const QColor kLaserRed(128, 0, 0);
 
 }  // namespace
 
@@ -248,9 +238,9 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
     GiveJobCustomerAndMaterial(job, 1.5, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     // Drawn once the laser's plates are: nothing in the bender's green yet.
-    const QImage before = EditorPicture(128, 0, 0, 200, "bender-before");
-    ASSERT_GT(CountLinePixels(before, 128, 0, 0), 200) << "the plates are drawn";
-    EXPECT_LT(CountLinePixels(before, 0, 128, 0), 40);
+    ASSERT_NE(MainForm->EditorPanel(), nullptr);
+    ASSERT_GT(WaitForLineColours(WholeDesign(), {kLaserRed}, 200, "bender-before.png")[0], 200) << "the plates are drawn";
+    EXPECT_LT(CountLinePixels(MainForm->EditorPanel()->grabFramebuffer(), 0, 128, 0), 40);
 
     // Line | Machine (F5) on both straights: Bend, 45 degrees.
     TListT<CDrawingPrim> both;
@@ -269,7 +259,7 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
     MainForm->Works()->UpdateUsedMachines();
     EXPECT_TRUE(job.GetPart()->UsesMachineType(mtBending));
     MainForm->Editor().ClearSelection();
-    const int green = CountLinePixels(EditorPicture(0, 128, 0, 200, "bender-bends"), 0, 128, 0);
+    const int green = WaitForLineColours(WholeDesign(), {kBendGreen}, 200, "bender-bends.png")[0];
     EXPECT_GT(green, 200) << green << " pixels of the bender's green";
 
     // Job | Settings: "Specifications: Bend" is listed; its page takes 3 mm and the fit test.
@@ -362,7 +352,8 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
           ASSERT_NE(params, nullptr);
           EXPECT_NEAR(params->BendAngle, angle, 1e-9);
         }
-        EXPECT_GT(CountLinePixels(EditorPicture(0, 128, 0, 200, "bender-reopened"), 0, 128, 0), 200)
+        ASSERT_NE(MainForm->EditorPanel(), nullptr);
+        EXPECT_GT(WaitForLineColours(WholeDesign(), {kBendGreen}, 200, "bender-reopened.png")[0], 200)
             << "the bend lines are drawn green";
       },
       {path});
