@@ -20,18 +20,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "app/ui/main_form.h"
+#include "common/python_output.h"
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/spline.h"
 #include "editor/editor_control.h"
 #include "editor/ui/editor_panel.h"
+#include "exchange/dxf_export.h"
 #include "foundation/number_text.h"
 #include "foundation/registry_manager.h"
 #include "foundation/user_data.h"
@@ -221,6 +224,58 @@ TEST(GearWizardInTheProgram, ToolsCreateGearDrawsAGearBesideTheDrawingThatUndoSa
       EXPECT_NEAR(read[i].MaxY, drawn[i].MaxY, 1e-9) << i;
     }
     EXPECT_EQ(top->GetGroupObjCount(), 2);
+
+    // Exported as DXF R12 (in millimetres), ezdxf reads the gear back as one closed outline
+    // beside the plate, with its bore.
+    const std::string dxf = folder + "/gear.dxf";
+    {
+      CExportToDXFManager writer(dxf);
+      writer.SetInches(false);
+      ASSERT_TRUE(writer.ExportContainer(*top, false)) << writer.ErrorText();
+    }
+    const std::string check = folder + "/gear_check.py";
+    {
+      std::ofstream script(check);
+      script << R"(import sys
+import ezdxf
+from shapely.geometry import LineString, Point
+from shapely.ops import polygonize, unary_union
+doc = ezdxf.readfile(sys.argv[1])
+pieces, circles = [], []
+for e in doc.modelspace():
+    kind = e.dxftype()
+    if kind == 'LINE':
+        pieces.append([tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2]])
+    elif kind == 'ARC':
+        pieces.append([tuple(p)[:2] for p in e.flattening(0.0005)])
+    elif kind == 'CIRCLE':
+        circles.append((e.dxf.center[0], e.dxf.center[1], e.dxf.radius))
+# Ends written within 0.001 mm of each other are one point of the outline.
+ends = []
+def snapped(p):
+    for q in ends:
+        if abs(p[0] - q[0]) <= 0.001 and abs(p[1] - q[1]) <= 0.001:
+            return q
+    ends.append(p)
+    return p
+lines = [LineString([snapped(piece[0])] + piece[1:-1] + [snapped(piece[-1])]) for piece in pieces]
+everything = unary_union(lines)
+outlines = [p for p in polygonize(everything) if p.bounds[0] > 100]
+print('version', doc.dxfversion)
+print('gear outlines', len(outlines))
+for o in outlines:
+    print('gear valid', o.is_valid, 'width %.2f height %.2f' % (o.bounds[2] - o.bounds[0], o.bounds[3] - o.bounds[1]))
+for x, y, r in circles:
+    inside = any(o.contains(Point(x, y)) for o in outlines)
+    print('bore r %.4f inside %s' % (r, inside))
+)";
+    }
+    std::string ezdxfSays;
+    ASSERT_EQ(RunPythonForOutput(check, dxf, ezdxfSays), 0) << ezdxfSays;
+    EXPECT_NE(ezdxfSays.find("version AC1009"), std::string::npos) << ezdxfSays;
+    EXPECT_NE(ezdxfSays.find("gear outlines 1\n"), std::string::npos) << ezdxfSays;
+    EXPECT_NE(ezdxfSays.find("gear valid True width 105.00"), std::string::npos) << ezdxfSays;
+    EXPECT_NE(ezdxfSays.find("bore r 10.0000 inside True"), std::string::npos) << ezdxfSays;
 
     // Another gear, taken away again by one Undo.
     const int lines = top->GetGraphObjCount();
