@@ -103,7 +103,6 @@ public:
   void GetPartFlatShape(CMaterialShape& shape) override;
   // The status text of a selected line: "M6x1 thru", " Left Hand" for a left thread.
   AnsiString GetLineKindText(CMachineDrawingPrim* line) override;
-  AnsiString GetLineStatusText(CMachineDrawingPrim* line) { return GetLineKindText(line); }
   // The design note of a tapping line: "M6 thru  RH".
   virtual AnsiString GetTapNote(CMachineDrawingPrim* line);
 

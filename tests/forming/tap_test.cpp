@@ -219,9 +219,9 @@ TEST_F(TapTest, TheStatusAndNoteTextsNameTheTapAndTheHand) {
   CCircle* right = TapCircle(20, 30, 6.0);
   CCircle* left = TapCircle(40, 30, 6.0, kThreadMetric, 1.0, 0);
   CCircle* unknown = TapCircle(60, 30, 7.0);
-  EXPECT_EQ(tap->GetLineStatusText(right), "M6x1 thru");
-  EXPECT_EQ(tap->GetLineStatusText(left), "M6x1 thru Left Hand");
-  EXPECT_EQ(tap->GetLineStatusText(unknown), "");
+  EXPECT_EQ(tap->GetLineKindText(right), "M6x1 thru");
+  EXPECT_EQ(tap->GetLineKindText(left), "M6x1 thru Left Hand");
+  EXPECT_EQ(tap->GetLineKindText(unknown), "");
   EXPECT_EQ(tap->GetTapNote(right), "M6 thru  RH");
   EXPECT_EQ(tap->GetTapNote(left), "M6 thru  LH");
   EXPECT_EQ(TapDescription(right), "M6 thru  RH");

@@ -153,7 +153,7 @@ TEST_F(TapPanelTest, ApplyingATapSnapsTheTappingCircleAndCentresTheHoleOnIt) {
   EXPECT_EQ(params->Specified, 1);
   EXPECT_EQ(params->Thread.ThreadType, kThreadMetric);
   EXPECT_NEAR(params->Thread.Pitch, 1.0, 1e-6);
-  EXPECT_EQ(tap->GetLineStatusText(circle), "M6x1 thru");
+  EXPECT_EQ(tap->GetLineKindText(circle), "M6x1 thru");
 
   // Shown again, the circle's tap is the selected row; the undefined row leaves it unspecified.
   panel->ShowLine(circle, params);
