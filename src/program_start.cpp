@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "app/price_file_manager.h"
 #include "app/shell_services.h"
 #include "app/shell_dialogs.h"
+#include "app/settings_set_aside.h"
+#include "app/ui/staff_commands.h"
 #include "app/ui/main_form.h"
 #include "app/ui/shell_dialogs_ui.h"
 #include "app/ui/tessaline_application.h"
@@ -376,6 +379,25 @@ private:
   CJob& FJob;
 };
 
+// The new program version, fetched into the user's folder and started when its signature
+// verifies; failures are shown.
+void DownloadNewVersion() {
+  if (GetProgramUpdateDownloader() == nullptr)
+    SetProgramUpdateDownloader(std::make_unique<CSignedProgramUpdateDownloader>(
+        UserDataFolder(), GetProgramUpdateUrl(), GetProgramUpdateKeyFile()));
+  IProgramUpdateDownloader* downloader = GetProgramUpdateDownloader();
+  if (!downloader->DownloadAndRun()) ShowError(downloader->ErrorText);
+}
+
+// View | 3D Preview in the features' table.
+constexpr std::uint8_t kPreview3DFeature = 26;
+
+// The screenshot of the staff's Ctrl+L lives as long as the process.
+AnsiString ScreenshotToRemove;
+void RemoveScreenshot() {
+  if (!ScreenshotToRemove.empty()) std::remove(ScreenshotToRemove.c_str());
+}
+
 TShellSlots ProgramShellSlots() {
   TShellSlots shell;
   // The command line: the parent program's verbs and options, the design to open.
@@ -445,11 +467,17 @@ TShellSlots ProgramShellSlots() {
   // acts here: the signed installer is fetched into the user's folder and started.
   shell.OfferNewVersion = [] {
     if (ShowDownloadMethodChoice(false) != 2) return;
-    if (GetProgramUpdateDownloader() == nullptr)
-      SetProgramUpdateDownloader(std::make_unique<CSignedProgramUpdateDownloader>(
-          UserDataFolder(), GetProgramUpdateUrl(), GetProgramUpdateKeyFile()));
-    IProgramUpdateDownloader* downloader = GetProgramUpdateDownloader();
-    if (!downloader->DownloadAndRun()) ShowError(downloader->ErrorText);
+    DownloadNewVersion();
+  };
+  // Coor | Update application... fetches it without asking.
+  shell.DownloadNewVersion = DownloadNewVersion;
+  // The coordinators' review: the job's summary page, later the 3D preview (which comes with
+  // its subsystem; until then the step shows nothing).
+  shell.ReviewJobSettings = [](std::uint8_t page, std::function<void()> onClosed) {
+    ShowJobSettingsForReview(page, std::move(onClosed));
+  };
+  shell.ReviewPreview3D = [] {
+    if (FeatureServices().Preview3D && ZOVFeaturesManager != nullptr) RunFeature(kPreview3DFeature);
   };
   return shell;
 }
@@ -543,6 +571,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallCrashNote(UserDataFile(kCrashNoteFileName));
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());
+  }
+  // The staff's screenshot goes when the process ends, however it ends.
+  if (ScreenshotToRemove.empty()) {
+    ScreenshotToRemove = ScreenshotPath();
+    std::atexit(RemoveScreenshot);
   }
   // The command line: without a run manager it can only name a design.
   const std::vector<AnsiString> arguments = CommandLineArguments();
@@ -672,6 +705,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
       SetTerminateApplicationHandler(previousTerminate);
       SetSequenceMarker(previousMarker);
     }
+    // New user mode: the settings move once the window has written its last values.
+    RunRequestedSettingsMove();
     SetFeatureServices(previousServices);
     SetFeatureHandlerSource(previousHandlers);
     SetShellDialogs(previousDialogs);

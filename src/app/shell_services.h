@@ -218,6 +218,16 @@ struct TShellSlots {
   // them); empty without a part.
   std::function<std::vector<TPricedProcess>()> ProcessesForPricing;
 
+  // ---- the coordinators' review and the program update
+  // The Job settings dialog on the page, shown without waiting; it frees itself when closed and
+  // then calls onClosed, however it was closed.
+  std::function<void(std::uint8_t page, std::function<void()> onClosed)> ReviewJobSettings;
+  // The 3D preview of the window's design, shown without waiting.
+  std::function<void()> ReviewPreview3D;
+  // Coor | Update application...: fetches the new program version and starts it when its
+  // signature verifies (failures are shown).
+  std::function<void()> DownloadNewVersion;
+
   // ---- at need and at the end
   // The Job settings dialog on a page (-1 the page last used); whether OK closed it.
   std::function<bool(std::int8_t page)> JobSettings;

@@ -33,6 +33,7 @@
 #include "app/crash_note.h"
 #include "app/design_backup.h"
 #include "app/instance_slot.h"
+#include "app/job_commands.h"
 #include "app/run_manager.h"
 #include "app/features_manager.h"
 #include "app/price_file_manager.h"
@@ -44,6 +45,7 @@
 #include "app/ui/info_messages_form.h"
 #include "app/ui/open_zov_dialog.h"
 #include "app/ui/revert_form.h"
+#include "app/ui/staff_commands.h"
 #include "app/ui/tooltips_manager.h"
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
@@ -428,6 +430,8 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
   resize(1024, 720);
   setWindowState(Qt::WindowMaximized);
   RestoreFormPlacement(kDlgPositionsKey, this, false);
+  // The staff's keys and Coor items; Debug mode starts off, as the flag above.
+  Staff = new TStaffCommands(*this);
   DragDrop = new TDragDrop(this);
   DragDrop->onfilesdropped = [this](int, const QStringList& files) {
     for (const QString& file : files) {
@@ -727,8 +731,10 @@ void TMainForm::BuildMenus() {
       } else if (shell.SetPricingMode) {
         shell.SetPricingMode(mode);
       }
-      // The Price command runs here once the Price window exists.
       ShowPricingModeCheck();
+      // The prices of the new mode are the Price command's to make.
+      if (FWorks) FWorks->SetAllOutdated(true);
+      CallJobCommand(kJobCommandPrice, AnsiString());
     });
     item->setCheckable(true);
     PricingModeItems[mode] = item;

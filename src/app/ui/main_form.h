@@ -41,6 +41,7 @@ class QToolBar;
 class QtRecentFilesMenu;
 class TMainStatusBar;
 class TDragDrop;
+class TStaffCommands;
 
 inline constexpr const char* kUntitledDesignName = "Untitled";
 inline constexpr const char* kMainCaptionPrefix = "Tessaline - ";
@@ -57,6 +58,8 @@ inline constexpr int kImportedLinesWarningCount = 500;
 inline constexpr const char* kRunMarkerName = "RUN";
 inline constexpr const char* kShowStartMessageName = "ShowMessageAtStartUp";
 inline constexpr const char* kLastEditedFileName = "Last edited file";
+// Tools | Dimension is shown (the maker's staff switch it on).
+inline constexpr const char* kDimensioningVisibleSetting = "DimensioningVisible";
 inline constexpr const char* kMakerHomePage = "https://www.tessaline.com/";
 inline constexpr const char* kMakerUpdatesPage = "https://www.tessaline.com/download/updates.htm";
 inline constexpr const char* kPcbServiceHomePage = "https://pcb.tessaline.com/";
@@ -191,6 +194,8 @@ public:
   void SendTroubleshootingReport();
   // The fabricator information of the job for the design.
   void ShowFabInfo();
+  // The staff's keys, review, screenshot and Coor items.
+  TStaffCommands* StaffCommands() const { return Staff; }
   void ShowAbout();
   // The application's exception event: see app_exception.h.
   void AppException(std::exception_ptr error);
@@ -343,6 +348,7 @@ private:
   QAction* SnapButton = nullptr;
   QAction* SnapObjButton = nullptr;
   TDragDrop* DragDrop = nullptr;
+  TStaffCommands* Staff = nullptr;
   QTimer* AutosaveTimer = nullptr;
   // The last tick failed and was reported: the next ones stay quiet until one succeeds.
   bool FAutosaveFailed = false;

@@ -298,6 +298,12 @@ void TJobSettingsDlg::done(int result) {
     for (int i = 0; i < FChildren.Count(); ++i) FChildren[i]->DiscardJS();
   CRegistryManager(kAppSettingsKey, true).WriteInteger(kJobSettingSplitterPositionSetting, TreePanel->width());
   QDialog::done(result);
+  if (OnClose) {
+    // Once only: a modeless dialog may be told to close again while it goes.
+    const std::function<void()> closed = std::move(OnClose);
+    OnClose = nullptr;
+    closed();
+  }
 }
 
 void TJobSettingsDlg::keyPressEvent(QKeyEvent* event) {
@@ -377,6 +383,21 @@ bool ShowJobSettings(std::int8_t pageId) {
   try {
     TJobSettingsDlg dialog(QApplication::activeWindow());
     return dialog.Execute(*Vellworks->GetJob(), pageId);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+}
+
+bool ShowJobSettingsForReview(std::uint8_t page, std::function<void()> onClosed) {
+  if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return false;
+  try {
+    auto dialog = std::make_unique<TJobSettingsDlg>(nullptr);
+    dialog->FModeless = true;
+    dialog->OnClose = std::move(onClosed);
+    dialog->Execute(*Vellworks->GetJob(), static_cast<std::int8_t>(page));
+    dialog.release();  // shown: it frees itself when closed
+    return true;
   } catch (const std::exception& e) {
     ShowError(e.what());
     return false;

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 
 #include "ordering/ui/job_settings_page.h"
 
@@ -78,6 +79,8 @@ public:
   TJS_Tooling_Panel* ToolingPage() const { return FTooling; }
 
   bool FModeless = false;
+  // Runs whenever the dialog closes (the coordinators' review ends with it).
+  std::function<void()> OnClose;
 
   QWidget* TreePanel = nullptr;
   QTreeWidget* TreeView = nullptr;
@@ -130,3 +133,6 @@ private:
 // dialog on the page for the works object's job and returns whether OK closed it (false when
 // an exception escaped, which is reported). Commands 49 to 53 open pages -1, 0, 5, 7 and 9.
 bool ShowJobSettings(std::int8_t pageId);
+// The dialog as the coordinators' review shows it: on the page, without waiting and without an
+// owner; it frees itself when closed and then calls onClosed. False when it could not open.
+bool ShowJobSettingsForReview(std::uint8_t page, std::function<void()> onClosed);
