@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -349,6 +350,21 @@ TEST(StaffCommands, ThePricingModesPriceAtOnceAndDebugModeShowsRawIDs) {
   ToBuildFolder();
   PlainStart();
   RunProgram([&] {
+    // Pzovo (on the empty design): Price runs and shows its window, with the design's problem.
+    std::vector<std::string> said;
+    const auto priceWindow = [&] {
+      return std::any_of(said.begin(), said.end(), [](const std::string& t) { return t.rfind("Price:", 0) == 0; });
+    };
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        said.push_back(WindowTexts(shown));
+        CloseModal(shown);
+      });
+      MainForm->FindAction("PzovoPricingModeMI")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor(priceWindow, 30000)) << ::testing::PrintToString(said);
+    }
+    EXPECT_TRUE(MainForm->FindAction("PzovoPricingModeMI")->isChecked());
+
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
     CGroup* plate = MachineRectangle(*top, T2DPoint{0, 0}, T2DPoint{120, 80}, mtCNCPunch);
@@ -359,17 +375,10 @@ TEST(StaffCommands, ThePricingModesPriceAtOnceAndDebugModeShowsRawIDs) {
     PlateSolidBuilder solids(120.0, 80.0, 1.5, 120.0 * 80.0 * 1.5);
     IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
 
-    // Automatic: the prices are outdated and Price runs, its window lists the plans.
-    job.GetPart()->SetAllOutdated(false);
+    // Automatic: Price runs, its window lists the plans.
     const TPricedPlans automatic = PriceThePart(MainForm->FindAction("AutomaticPricingModeMI"), 60000);
     EXPECT_FALSE(automatic.Rows.empty()) << ::testing::PrintToString(automatic.Others);
     EXPECT_TRUE(MainForm->FindAction("AutomaticPricingModeMI")->isChecked());
-
-    // Pzovo: Price runs too (whatever it can price in that mode, something shows).
-    const TPricedPlans pzovo = PriceThePart(MainForm->FindAction("PzovoPricingModeMI"), 60000);
-    EXPECT_TRUE(!pzovo.Rows.empty() || !pzovo.Others.empty());
-    MainForm->FindAction("AutomaticPricingModeMI")->trigger();
-    (void)PriceThePart(MainForm->FindAction("AutomaticPricingModeMI"), 60000);
 
     // Manual: Cancel in the chooser prices nothing; OK prices.
     for (bool ok : {false, true}) {
@@ -388,18 +397,30 @@ TEST(StaffCommands, ThePricingModesPriceAtOnceAndDebugModeShowsRawIDs) {
       EXPECT_EQ(priced, ok);
       EXPECT_EQ(MainForm->FindAction("ManualPricingModeMI")->isChecked(), ok);
     }
-    MainForm->FindAction("AutomaticPricingModeMI")->trigger();
-    (void)QTest::qWaitFor([] { return false; }, 0);
+    (void)PriceThePart(MainForm->FindAction("AutomaticPricingModeMI"), 60000);
 
-    // The pricing information: "Raw ID" only while debug mode is on.
+    // The pricing information: "Raw ID" only in debug mode.
+    const auto rawIdRows = [&job] {
+      int rows = 0;
+      const CInfoCollection* info = job.GetInfoCollection();
+      for (std::int32_t i = 0; info != nullptr && i < info->ControlCount(); ++i)
+        if (const CInfoGrid* grid = info->GetControl(i)->Grid())
+          for (std::int32_t row = 0; row < grid->GetRowCount(); ++row)
+            for (std::int32_t col = 0; col < grid->GetColCount(); ++col)
+              if (grid->GetCell(col, row) == "Raw ID") ++rows;
+      return rows;
+    };
     bool shown = false;
-    std::vector<std::string> captions = PricingInfoCaptions(job, shown);
+    (void)PricingInfoCaptions(job, shown);
     EXPECT_TRUE(shown);
-    EXPECT_EQ(std::count(captions.begin(), captions.end(), "Raw ID"), 0) << ::testing::PrintToString(captions);
+    EXPECT_EQ(rawIdRows(), 0);
+    // The information is made again after the next price.
     MainForm->FindAction("DebugModeItem")->trigger();
-    captions = PricingInfoCaptions(job, shown);
+    (void)PriceThePart(MainForm->FindAction("AutomaticPricingModeMI"), 60000);
+    (void)PricingInfoCaptions(job, shown);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(rawIdRows(), 1);
     MainForm->FindAction("DebugModeItem")->trigger();
-    EXPECT_EQ(std::count(captions.begin(), captions.end(), "Raw ID"), 1) << ::testing::PrintToString(captions);
     SetPartSolidBuilder(before);
   });
 }
@@ -443,4 +464,90 @@ TEST(StaffCommands, UpdateApplicationFetchesAndStartsTheSignedInstaller) {
   CRegistryManager settings(kAppSettingsKey, true);
   settings.DeleteValue(kProgramUpdateUrlSetting);
   settings.DeleteValue(kProgramUpdateKeySetting);
+}
+
+// New user mode: the question, then the modified design offered for saving (Cancel stops
+// everything); the program ends with 0 and only then does the settings tree move, with what
+// the closing window wrote in it; the next start has the default preferences and the item
+// checked, and its question puts the tree back (No changes nothing).
+TEST(StaffCommands, NewUserModeSetsTheSettingsAsideAfterTheWindowAndPutsThemBack) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  CRegistryManager(kSetAsideSettingsKey, false).DeleteKey(kSetAsideSettingsKey);
+  const std::string folder = ScratchFolder("staff", "newuser");
+  const std::string design = folder + "/part.zov";
+  // The answers, in turn, to the questions that come; what each asked.
+  std::vector<QMessageBox::StandardButton> answers;
+  std::vector<std::string> asked;
+  const auto answering = [&] {
+    return std::make_unique<ModalSteps>([&](QWidget* shown) {
+      auto* box = qobject_cast<QMessageBox*>(shown);
+      if (box == nullptr || answers.empty()) {
+        asked.push_back(WindowTexts(shown));
+        CloseModal(shown);
+        return;
+      }
+      asked.push_back(box->text().toStdString());
+      QAbstractButton* button = box->button(answers.front());
+      answers.erase(answers.begin());
+      if (button != nullptr) button->click();
+    });
+  };
+
+  RunProgram([&] {
+    QAction* item = MainForm->FindAction("Newusermode");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isChecked());
+    GlobalPreferences->SetStringOption(kLastReservedCommandOption, "FABEN");
+    MainForm->SetDesignFileName(design);
+    TopView()->AddStraight(0, 0, 80, 0);
+    MainForm->Works()->SetModified(true);
+    auto steps = answering();
+    // No: nothing happens.
+    answers = {QMessageBox::No};
+    item->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], kSetAsideQuestion);
+    EXPECT_FALSE(item->isChecked());
+    // Yes, then Cancel at the design's question: nothing happens either.
+    answers = {QMessageBox::Yes, QMessageBox::Cancel};
+    item->trigger();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], kSaveDesignPromptText);
+    EXPECT_EQ(RequestedSettingsMove(), TSettingsMove::None);
+    EXPECT_FALSE(std::filesystem::exists(design));
+    // Yes and Yes: the design is saved and the program ends.
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    item->trigger();
+    EXPECT_TRUE(std::filesystem::exists(design)) << "the design is saved before the settings go";
+    EXPECT_EQ(RequestedSettingsMove(), TSettingsMove::SetAside);
+  });
+  EXPECT_EQ(RequestedSettingsMove(), TSettingsMove::None);
+  const std::string setAside = SettingsTreeInFile(kSetAsideSettingsKey);
+  EXPECT_EQ(SettingsTreeInFile(kApplicationRootKey), "") << "the settings went as a whole";
+  // What the window wrote as it closed went with them: its preferences and the run marker.
+  EXPECT_NE(setAside.find("\"Last executed reserved command\"=str:\"FABEN\""), std::string::npos) << setAside;
+  EXPECT_NE(setAside.find("\"RUN\"=int:0"), std::string::npos) << setAside;
+
+  PlainStart();
+  RunProgram([&] {
+    QAction* item = MainForm->FindAction("Newusermode");
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(GlobalPreferences->GetStringOption(kLastReservedCommandOption), "") << "the preferences' defaults";
+    auto steps = answering();
+    asked.clear();
+    answers = {QMessageBox::No};
+    item->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], kRestoreSettingsQuestion);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(RequestedSettingsMove(), TSettingsMove::None);
+    answers = {QMessageBox::Yes};
+    item->trigger();
+    EXPECT_EQ(RequestedSettingsMove(), TSettingsMove::Restore);
+  });
+  EXPECT_EQ(SettingsTreeInFile(kSetAsideSettingsKey), "");
+  EXPECT_EQ(SettingsTreeInFile(kApplicationRootKey), setAside) << "the settings are back as they were set aside";
+  std::filesystem::remove_all(folder);
 }

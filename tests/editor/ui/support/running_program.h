@@ -61,6 +61,9 @@ public:
   void Stop();
   bool Running() const { return process_.state() == QProcess::Running; }
   qint64 Pid() const { return process_.processId(); }
+  // The exit code of a program that ended by itself.
+  int ExitCode() const { return process_.exitCode(); }
+  bool ExitedNormally() const { return process_.exitStatus() == QProcess::NormalExit; }
   // The window's id; a window that went away (a window is made again when it changes its kind)
   // is looked up again by the process and the title.
   const QString& Id();
