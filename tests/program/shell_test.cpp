@@ -268,6 +268,10 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
                         static_cast<bool>(shell.SetPricingMode), static_cast<bool>(shell.ChoosePricingMode),
                         static_cast<bool>(shell.ShowValidationLog), static_cast<bool>(shell.ProcessesForPricing)})
       EXPECT_TRUE(filled);
+    // The coordinators' review and Update application.
+    EXPECT_TRUE(static_cast<bool>(shell.ReviewJobSettings));
+    EXPECT_TRUE(static_cast<bool>(shell.ReviewPreview3D));
+    EXPECT_TRUE(static_cast<bool>(shell.DownloadNewVersion));
     // The cut-order window moves the main window's sequence marker.
     EXPECT_NE(GetSequenceMarker(), nullptr);
     const TJobCommandSlots& commands = GetJobCommandSlots();

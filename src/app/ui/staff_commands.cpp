@@ -120,7 +120,11 @@ void TStaffCommands::AddMenuItems() {
 
 bool TStaffCommands::eventFilter(QObject* watched, QEvent* event) {
   // A window of the review was closed by the user: the review ends at the next event.
-  if (FWalk.TakeEndRequest()) EndReview();
+  if (FWalk.TakeEndRequest()) {
+    // Its window has gone already: the main window is the user's again.
+    FReviewWindows.clear();
+    FWindow.setEnabled(true);
+  }
   if (!IsKeyEvent(event) || !watched->isWidgetType()) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (FWalk.Active()) return ReviewKey(key);
@@ -287,11 +291,13 @@ void TStaffCommands::NewUserMode() {
   FNewUserItem->setChecked(setAside);
   if (!ShowConfirmation(setAside ? kRestoreSettingsQuestion : kSetAsideQuestion)) return;
   if (setAside && !SetAsideSettingsExist()) return;
-  // The design is not lost: a modified one is offered for saving first, and Cancel stops.
-  if (!FWindow.QuerySaveDesign()) return;
-  if (FWindow.Works() != nullptr) FWindow.Works()->SetModified(false);
+  // The window closes as the user closes it: a modified design is offered for saving first
+  // (Cancel keeps everything as it was), the placement is kept. The entry moves the settings
+  // once the window has written its last values into them.
   RequestSettingsMove(setAside ? TSettingsMove::Restore : TSettingsMove::SetAside);
-  // The window closes in its order (preferences, the run marker); the entry moves the
-  // settings once it is gone.
+  if (!FWindow.close()) {
+    RequestSettingsMove(TSettingsMove::None);
+    return;
+  }
   QApplication::exit(0);
 }

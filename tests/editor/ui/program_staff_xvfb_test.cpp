@@ -150,6 +150,18 @@ TEST_F(ProgramStaff, ReservedCommandsScreenshotAndReviewByTheirKeys) {
   ASSERT_FALSE(review.isNull());
   EXPECT_GT(review.width(), 300);
   EXPECT_TRUE(DarkBox(review).isValid()) << "the summary's texts are drawn";
+  // The tree's last node, the summary, is the selected one: its highlight lies in the tree's
+  // lower rows, below every other node.
+  int highlightTop = -1;
+  for (int y = 0; y < review.height() && highlightTop < 0; ++y)
+    for (int x = 0; x < review.width() / 5; ++x) {
+      const QColor c = review.pixelColor(x, y);
+      if (c.blue() > c.red() + 80 && c.blue() > 150) {
+        highlightTop = y;
+        break;
+      }
+    }
+  EXPECT_GT(highlightTop, 100) << "the summary node is selected";
   Front(summary);
   Keys("Escape");
   EXPECT_TRUE(WindowGone("^Job settings$"));
