@@ -2346,13 +2346,15 @@ TEST(Shell, TheRFQMenuListsThePartsProcessesAfterEachRefresh) {
   MillKind mill;
   PlainStart();
   RunProgram([] {
-    // Its place in the coordinators' menu: after the fabricator information, before the logs.
+    // Its place in the coordinators' menu: after the fabricator information and the review,
+    // before the logs.
     QMenu* coor = MainForm->FindMenu("CoordMenuItem");
     ASSERT_NE(coor, nullptr);
     std::vector<std::string> order;
     for (QAction* item : coor->actions())
-      if (order.size() < 4) order.push_back(item->text().toStdString());
-    EXPECT_EQ(order, (std::vector<std::string>{"Info...", "&Fab Info...", "RFQ...", "Validation log"}));
+      if (order.size() < 5) order.push_back(item->text().toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"Info...", "&Fab Info...", "Review...\tCtrl+K", "RFQ...",
+                                               "Validation log"}));
     ASSERT_NE(MainForm->FindMenu("RFQMI"), nullptr);
     using Items = std::vector<std::pair<std::string, int>>;
 
