@@ -1,5 +1,7 @@
 #include "mill/mill.h"
+#include "mill/mill_params.h"
 #include "mill/mill_price_calc.h"
+#include "mill/mill_shape_chooser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +131,7 @@ CMill::CMill(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(ow
   };
 
   FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CMillPriceCalculator>(machine); };
+  FShapeChooserClass = [](CFabricationMachine& machine) { return std::make_unique<CMillShapeChooser>(machine); };
 
   FMachineToolTypes = {static_cast<std::uint8_t>(mtMill), static_cast<std::uint8_t>(mtVacMold),
                        static_cast<std::uint8_t>(mtInjectionMolding)};
@@ -727,6 +730,8 @@ IMillOperationSequence* CMill::BuildOperationSequence(CCollectionDrawingContaine
 }
 
 // ---------------------------------------------------------------- stock and accuracy
+
+std::unique_ptr<CMachineParams> CMill::CreateLineParams() { return std::make_unique<CMillParams>(); }
 
 bool CMill::IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) {
   ZASSERT_TEXT(material != nullptr, "_ShapedMaterial != NULL");

@@ -169,6 +169,8 @@ public:
   bool IsSheetMachineOrMill() override { return true; }
 
   // ---- the fabrication machine
+  // Every mill line carries the mill's line parameters (edges, grooves, operations).
+  std::unique_ptr<CMachineParams> CreateLineParams() override;
   bool IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) override;
   // Plastics are held to a looser tolerance: "AccAdjustFoPlastics" (inches) is added.
   void AdjustAccuracyValue(double& value) override;
