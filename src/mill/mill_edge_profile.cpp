@@ -36,6 +36,10 @@ constexpr double kFloorLineFactor = 0.3;
 constexpr double kGrooveOvershoot = 10.0;
 constexpr double kChamferTolerance = 0.0001;
 constexpr double kMissingBoundsSize = 50.0;
+// Beyond this the single-precision outline can no longer tell its points apart.
+constexpr double kLargestCoordinate = 1e7;
+
+bool Representable(double value) { return std::isfinite(value) && std::fabs(value) < kLargestCoordinate; }
 
 // The corner at p between a line running to a (length la) and one running to b (length lb),
 // rounded with the radius: the points from the first line's tangent point round to the
@@ -113,7 +117,7 @@ std::unique_ptr<CPolygon> CMillParams::BuildEdgeProfilePolygon(T2DCoordDef& minC
   const double L0 = std::max({N.NearEdgeSize, N.FarEdgeRadius, F.NearEdgeSize, run, GetMaxGrooveHorizDepth()});
   const double h = L0 + 0.5 * H;
   const double G = h - run;
-  if (!std::isfinite(h) || !std::isfinite(G)) return result;
+  if (!Representable(h) || !Representable(G) || !Representable(H)) return result;
 
   const TPoint origin{0.0, 0.0}, foot{0.0, G}, top{H, h}, nearBase{H, 0.0};
 
@@ -167,6 +171,9 @@ std::unique_ptr<CPolygon> CMillParams::BuildEdgeProfilePolygon(T2DCoordDef& minC
   for (const TGrooveParameters& groove : N.Grooves) {
     std::vector<TPoint> corners;
     for (const auto& c : EdgeProfileGrooveRectangle(H, reach, groove)) corners.push_back({c[0], c[1]});
+    // A groove with sizes no outline can hold is none.
+    if (!std::all_of(corners.begin(), corners.end(), [](TPoint c) { return Representable(c.x) && Representable(c.y); }))
+      continue;
     std::unique_ptr<CPolygon> cut = PolygonOf(corners, step);
     if (cut == nullptr) continue;  // a groove without width or depth removes nothing
     const std::int8_t relation = working->GetRelation(*cut, nullptr, false, false);
