@@ -27,6 +27,10 @@ bool StockCoversBlank(double s1, double s2, double s3, double x, double y, doubl
   return false;
 }
 
+void CMillShapeChooser::AvailableThicknesses(TRawMaterial& material, std::vector<double>& thicknesses) {
+  material.GetAvailableThicknesses(thicknesses);
+}
+
 void CMillShapeChooser::RefreshRequiredSizes() {
   CMaterialShape required;
   if (FFabMachine != nullptr) FFabMachine->GetStockShape(required);
@@ -53,7 +57,7 @@ bool CMillShapeChooser::HasFittingThickness(TShapedMaterial& stock, std::uint8_t
   ZASSERT_TEXT(material != nullptr, "FFabMachine->RawMaterial != NULL");
   RefreshRequiredSizes();
   std::vector<double> thicknesses;
-  material->GetAvailableThicknesses(thicknesses);
+  AvailableThicknesses(*material, thicknesses);
   for (double t : thicknesses) {
     stock.Thickness = t;
     if (FFabMachine->IsShapedMaterialAcceptable(&stock, mode != 0) && InchToMm(StockZ) <= t + kThicknessTolerance &&
@@ -64,7 +68,8 @@ bool CMillShapeChooser::HasFittingThickness(TShapedMaterial& stock, std::uint8_t
 }
 
 bool CMillShapeChooser::ChooseThickness(double& thickness) {
-  TRawMaterial* material = Part != nullptr ? Part->GetRawMaterial() : nullptr;
+  // The machine's raw material is the part's.
+  TRawMaterial* material = FFabMachine != nullptr ? FFabMachine->GetRawMaterial() : nullptr;
   if (material == nullptr) return false;
   RefreshRequiredSizes();
   TShapedMaterial record;
@@ -74,7 +79,7 @@ bool CMillShapeChooser::ChooseThickness(double& thickness) {
   record.Width = InchToMm(StockX);
   record.Length = InchToMm(StockY);
   std::vector<double> thicknesses;
-  material->GetAvailableThicknesses(thicknesses);
+  AvailableThicknesses(*material, thicknesses);
   for (double t : thicknesses) {
     record.Thickness = t;
     if (!IsStockTooSmall(record)) {

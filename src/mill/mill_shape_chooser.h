@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "machines/shape_chooser.h"
 #include "mill/milling_expert.h"
+
+class TRawMaterial;
 
 // Whether stock sizes s1, s2, s3 (inches; s3 the thickness, 0.001 inch already added) cover the
 // required sizes x, y, z in some order, each within 0.0001 inch.
@@ -32,6 +35,10 @@ public:
   bool HasSmallerShape(TShapedMaterial& probe, bool exact, double thickness) override {
     return HasFittingThickness(probe, exact ? 1 : 0, thickness);
   }
+
+protected:
+  // The raw material's thicknesses in the materials model's order.
+  virtual void AvailableThicknesses(TRawMaterial& material, std::vector<double>& thicknesses);
 
 private:
   // The blank the part needs on the mill, inches, into StockY, StockX, StockZ.
