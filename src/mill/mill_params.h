@@ -18,6 +18,7 @@
 #include "drawing/machine_params.h"
 #include "drawing/mill_line_params.h"
 #include "geometry/point.h"
+#include "geometry/polygon.h"
 #include "jobs/machine_facts.h"
 
 // The version the record is written in, and the oldest one read.
@@ -33,7 +34,7 @@ inline constexpr std::int32_t kFarEdgeChosen = 1;
 inline constexpr double kUndefinedLineHeight = -999999.999999;
 
 class CMillParams;
-class CPolygon;
+
 
 // Makes the operation parameters of a mill line (owned by the caller, its owner the line's
 // parameters). Mill operation planning installs it at start-up; the setter returns the maker

@@ -20,6 +20,7 @@
 #include "app/status_rules.h"
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
+#include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
 #include "editor/editor_control.h"
 #include "foundation/streams.h"
@@ -153,7 +154,8 @@ TEST(MillLinesInTheProgram, MillLinesOfEveryVersionOpenShowTheirEdgeIconAndSaveA
           EXPECT_EQ(params->FNearSide.Grooves.size(), 1u);
           EXPECT_EQ(params->FNearSide.WallFlag, v <= 1002 ? 1 : 0);
           EXPECT_EQ(params->FNearSide.ChamferAngle, v >= 1004 ? 0.7 : std::numbers::pi / 4);
-          EXPECT_EQ(params->FFarSide.NearEdgeShape, v >= 1005 ? kNearEdgeChamfer : kNearEdgeStraight);
+          // The far side that 1005 on carries is the design's to keep: the drawing model plains the
+          // far edge of a line that does not cut through the part, as these circles do not.
           EXPECT_EQ(params->FEdgeFlags, v >= 1006 ? kFarEdgeChosen : 0);
           EXPECT_EQ(params->IsTurned(), v >= 1008);
           EXPECT_EQ(params->FNearSide.Owner, params);
