@@ -248,6 +248,72 @@ double CBaseTreatmentZone::GetWorkZLength() {
   return WorkZLength;
 }
 
+// ---------------------------------------------------------------- sequencing
+
+bool CBaseTreatmentZone::UsesPreviousTool() {
+  if (Layer > 1) return true;
+  const int index = OperationParams != nullptr ? OperationParams->IndexOfZone(this) : -1;
+  if (index < 1 || !HasTool()) return false;
+  CBaseTreatmentZone* previous = OperationParams->GetZoneAt(index - 1);
+  return previous != nullptr && previous->Tool.Code == Tool.Code;
+}
+
+bool CBaseTreatmentZone::GetPreviousEndPoint(bool& retract, T2DPoint& point) {
+  retract = true;
+  if (OperationParams == nullptr) return false;
+  const int index = OperationParams->IndexOfZone(this);
+  if (CBaseTreatmentZone* next = OperationParams->GetZoneAt(index + 1); index >= 0 && next != nullptr && next->UsesPreviousTool())
+    retract = false;
+  if (index < 1 || !UsesPreviousTool()) return false;
+  CBaseTreatmentZone* previous = OperationParams->GetZoneAt(index - 1);
+  if (previous == nullptr || previous->EndPoint[0] == kNotLimited || previous->EndPoint[1] == kNotLimited) return false;
+  point = T2DPoint{previous->EndPoint[0], previous->EndPoint[1]};
+  return true;
+}
+
+bool CBaseTreatmentZone::IsReadyToMachine() {
+  const std::uint8_t kind = GetOperationKind();
+  if (kind == mzHelperDrill) return true;
+  if (OperationParams == nullptr) return true;
+  const int index = OperationParams->IndexOfZone(this);
+  // The zones before it, nearest first, until one decides.
+  for (int i = index - 1; i >= 0; --i) {
+    CBaseTreatmentZone* before = OperationParams->GetZoneAt(i);
+    if (before->IsSequenced()) break;
+    if (before->IsFinishing()) continue;
+    const std::uint8_t k = before->GetOperationKind();
+    if (k == mzInnerContour && !(kind == mzInnerContour && IsFinishing())) continue;
+    if (k == mzOuterContour && !(kind == mzOuterContour && IsFinishing())) continue;
+    if (k == mzPlainSurface || k == mzPartBlankFinish || k == mzGroove || k == mzThread || k == mzEdgeEffect ||
+        k == mzOuterCorners || k == mzInnerCorners)
+      continue;
+    return false;
+  }
+  // The lines around this one: their roughing above this list's lowest bottom comes first.
+  double lowest = GetBottomZ();
+  for (int i = 0; i < OperationParams->GetZoneCount(); ++i)
+    lowest = std::min(lowest, OperationParams->GetZoneAt(i)->GetBottomZ());
+  CDrawingPrim* current = GetGroup();
+  auto* view = current != nullptr ? dynamic_cast<CMachineDrawingContainer*>(current->GetParent()) : nullptr;
+  if (view == nullptr) return true;
+  view->GetOutermostSelectable(current);
+  while (current != nullptr) {
+    CDrawingPrim* enclosing = view->FindEnclosingRegionOfMachines(current, EnclosingTypes);
+    if (enclosing == nullptr) break;
+    CMachineParams* params = enclosing->GetMachineParams();
+    auto* operations = params != nullptr && MillParamsOf(params) != nullptr
+                           ? dynamic_cast<CMillOperationParams*>(params->GetOperationParams())
+                           : nullptr;
+    if (operations != nullptr && operations->GetZoneCount() > 0) {
+      double highest = -kNotLimited;
+      for (int i = 0; i < operations->GetZoneCount(); ++i) highest = std::max(highest, operations->GetZoneAt(i)->TopZ);
+      if (highest > lowest && !operations->AreRequiredZonesSequenced()) return false;
+    }
+    current = enclosing;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- copies and records
 
 void CBaseTreatmentZone::Assign(const CBaseTreatmentZone* other) {

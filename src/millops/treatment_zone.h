@@ -16,6 +16,7 @@
 
 #include "foundation/lists.h"
 #include "foundation/types.h"
+#include "geometry/point.h"
 #include "mill/cut_tool.h"
 #include "mill/mill_services.h"
 
@@ -127,6 +128,16 @@ public:
   // ---- sequencing
   void SetPass(void* pass) { Pass = pass; }
   bool IsSequenced() const { return Pass != nullptr; }
+  // Whether the sequencer may machine the zone now: no unsequenced roughing before it in its list
+  // stands in its way, and no enclosing mill line whose zones reach above this list's lowest
+  // bottom still waits for its roughing.
+  virtual bool IsReadyToMachine();
+  // The tool continues from this zone into the next one with the same tool: no retract then.
+  // The previous zone's end when this zone continues its tool and the end is known.
+  bool GetPreviousEndPoint(bool& retract, T2DPoint& point);
+  // The zone continues the tool of the operation before it (a later layer, or the same tool
+  // code as the zone before it in the list).
+  virtual bool UsesPreviousTool();
 
   // ---- copies and records
   virtual void Reset();

@@ -9,6 +9,7 @@
 
 #include "drawing/machine_params.h"
 #include "foundation/exceptions.h"
+#include "foundation/price_file_fixture.h"
 #include "foundation/streams.h"
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
@@ -241,6 +242,73 @@ TEST(TreatmentZoneBase, AssigningFromAnotherKindResetsAndFromTheSameKindCopies) 
   EXPECT_EQ(drill.Levels->GetCount(), 1);
 }
 
+TEST(TreatmentZoneBase, AZoneIsReadyWhenNoUnsequencedRoughingBeforeItStandsInTheWay) {
+  struct Before {
+    std::uint8_t Kind;
+    bool Finishing;
+    bool Sequenced;
+  };
+  struct Case {
+    const char* What;
+    std::vector<Before> Zones;  // the zones before the one asked, in list order
+    std::uint8_t Kind;
+    bool Finishing;
+    bool Ready;
+  };
+  const Case cases[] = {
+      {"first of its list", {}, mzDrill, false, true},
+      {"drill behind volume roughing", {{mzVolumeRemoval, false, false}}, mzDrill, false, false},
+      {"drill behind sequenced volume roughing", {{mzVolumeRemoval, false, true}}, mzDrill, false, true},
+      {"outer finish behind outer roughing", {{mzOuterContour, false, false}}, mzOuterContour, true, false},
+      {"drill behind outer roughing", {{mzOuterContour, false, false}}, mzDrill, false, true},
+      {"inner finish behind inner roughing", {{mzInnerContour, false, false}}, mzInnerContour, true, false},
+      {"behind a finishing volume", {{mzVolumeRemoval, true, false}}, mzGroove, false, true},
+      {"behind grooves, threads and corners", {{mzGroove, false, false}, {mzThread, false, false}, {mzInnerCorners, false, false}}, mzDrill, false, true},
+      {"a sequenced zone nearer than the roughing", {{mzVolumeRemoval, false, false}, {mzGroove, false, true}}, mzDrill, false, true},
+      {"helper drill behind roughing", {{mzVolumeRemoval, false, false}}, mzHelperDrill, false, true},
+      {"behind a centering drill", {{mzCenteringDrill, false, false}}, mzDrill, false, false},
+  };
+  int pass = 0;
+  for (const Case& c : cases) {
+    EntryOperations ops;
+    for (const Before& b : c.Zones) {
+      CBaseTreatmentZone* zone = Add(ops, b.Kind);
+      zone->SetFinishing(b.Finishing);
+      if (b.Sequenced) zone->SetPass(&pass);
+    }
+    CBaseTreatmentZone* asked = Add(ops, c.Kind);
+    asked->SetFinishing(c.Finishing);
+    EXPECT_EQ(asked->IsReadyToMachine(), c.Ready) << c.What;
+  }
+}
+
+TEST(TreatmentZoneBase, TheToolContinuesAcrossLayersAndEqualToolCodes) {
+  EntryOperations ops;
+  CBaseTreatmentZone* first = Add(ops, mzVolumeRemoval);
+  CBaseTreatmentZone* second = Add(ops, mzInnerContour);
+  CBaseTreatmentZone* third = Add(ops, mzDrill);
+  first->Tool.Code = 3;
+  second->Tool.Code = 3;
+  third->Tool.Code = 9;
+  first->EndPoint[0] = 4.0;
+  first->EndPoint[1] = 5.0;
+  EXPECT_FALSE(first->UsesPreviousTool());
+  EXPECT_TRUE(second->UsesPreviousTool());
+  EXPECT_FALSE(third->UsesPreviousTool());
+  third->Layer = 2;
+  EXPECT_TRUE(third->UsesPreviousTool()) << "every layer runs with one tool";
+  bool retract = true;
+  T2DPoint end{0, 0};
+  EXPECT_FALSE(first->GetPreviousEndPoint(retract, end));
+  EXPECT_FALSE(retract) << "the next zone goes on with the same tool";
+  ASSERT_TRUE(second->GetPreviousEndPoint(retract, end));
+  EXPECT_EQ(end.x, 4.0);
+  EXPECT_EQ(end.y, 5.0);
+  // The drill's layer continues the contour's tool, whose end is not known yet.
+  EXPECT_FALSE(third->GetPreviousEndPoint(retract, end));
+  EXPECT_TRUE(retract);
+}
+
 // A volume zone that draws a plain rectangle as its toolpath.
 class DrawnZone : public CVolumeRemovalZone {
 public:
@@ -288,6 +356,34 @@ TEST_F(ZoneMeasureTest, LengthsThePlannerSetSurviveMeasuringAndTheBuiltToolpathG
   // Measured once: asking again builds nothing.
   EXPECT_EQ(zone->GetWorkZLength(), 8.0);
   EXPECT_EQ(zone->Builds, 1);
+}
+
+TEST_F(ZoneMeasureTest, AZoneInsideABossWaitsForTheBossRoughingAboveItsBottom) {
+  RegisterMillParamsClass();
+  const auto line = [this](CDrawingPrim* region) {
+    auto* params = new CMillParams;
+    region->ReplaceMachineParams(params, true);
+    params->OwnerLine = dynamic_cast<CMachineDrawingPrim*>(region);
+    auto* ops = new EntryOperations(params);
+    params->OperationParams = ops;
+    return ops;
+  };
+  EntryOperations* boss = line(Rect(0, 0, 100, 100, 20.0));
+  EntryOperations* pocket = line(Circle(50, 50, 10, 5.0));
+  CBaseTreatmentZone* roughing = Add(*boss, mzVolumeRemoval);
+  roughing->TopZ = 20.0;
+  roughing->ZoneHeight = 5.0;
+  CBaseTreatmentZone* drill = Add(*pocket, mzDrill);
+  drill->TopZ = 10.0;
+  drill->ZoneHeight = 5.0;
+  EXPECT_FALSE(drill->IsReadyToMachine());
+  int pass = 0;
+  roughing->SetPass(&pass);
+  EXPECT_TRUE(drill->IsReadyToMachine());
+  // Boss zones that all lie below the drill's bottom do not hold it back.
+  roughing->SetPass(nullptr);
+  roughing->TopZ = 4.0;
+  EXPECT_TRUE(drill->IsReadyToMachine());
 }
 
 // ---------------------------------------------------------------- the record
@@ -400,6 +496,50 @@ TEST_F(OperationRecordTest, ALinkedCopyWithoutItsOwnFarSideWritesAnEmptySet) {
   EXPECT_EQ(readFar->GetZoneCount(), 0);
   EXPECT_EQ(readFar->OwnerParams, &read);
   line->CopySourceIdent = -1;
+}
+
+TEST_F(OperationRecordTest, TheStreamCopyLaidOutByHandReadsBothSetsAndWritesTheSameBytes) {
+  // Both sets as components ("TPF0", class name, no name, no properties, no children, the
+  // record) with the marker 1001 between them; the fuzzing seed of the same bytes.
+  const auto component = [](const std::string& name, const Bytes& record) {
+    Bytes bytes{'T', 'P', 'F', '0', static_cast<std::uint8_t>(name.size())};
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.insert(bytes.end(), {0, 0, 0});
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    return bytes;
+  };
+  Bytes own;
+  Put<std::int32_t>(own, 2);
+  Put<std::int32_t>(own, 5);
+  Put<std::int32_t>(own, 17);
+  Put<double>(own, 6.5);
+  Put<double>(own, 0.0);
+  Put<std::int32_t>(own, 7);
+  Put<std::int32_t>(own, 2);
+  for (double v : {40.0, 3.0, 1.5, 4.0}) Put<double>(own, v);
+  Bytes empty;
+  Put<std::int32_t>(empty, 0);
+  Bytes stream = component("CMillOperationParams", own);
+  Put<std::int32_t>(stream, 1001);
+  const Bytes far = component("CMillOperationParams", empty);
+  stream.insert(stream.end(), far.begin(), far.end());
+
+  std::string seed = price_test::ReadFile(TESS_SOURCE_DIR "/tests/fuzz/corpus/mill_line/seed-operation-sets");
+  ASSERT_FALSE(seed.empty());
+  EXPECT_EQ(Bytes(seed.begin() + 1, seed.end()), stream);
+
+  CMillParams params;
+  TMemoryStream in(stream);
+  params.LoadOperationParams(&in);
+  EXPECT_EQ(in.Remaining(), 0);
+  auto* read = dynamic_cast<CMillOperationParams*>(params.GetOperationParams());
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->GetZoneCount(), 2);
+  EXPECT_EQ(dynamic_cast<CGrooveZone*>(read->GetZoneAt(1))->Depth, 1.5);
+  EXPECT_EQ(dynamic_cast<CMillOperationParams*>(params.OwnFarSideOperationParams())->GetZoneCount(), 0);
+  TMemoryStream out;
+  params.SaveOperationParams(&out);
+  EXPECT_EQ(out.TakeBytes(), stream);
 }
 
 TEST_F(OperationRecordTest, AStreamWithoutTheFarSideMarkerKeepsTheFarSideAndStepsBack) {
