@@ -503,7 +503,7 @@ TEST_F(OperationRecordTest, TheStreamCopyLaidOutByHandReadsBothSetsAndWritesTheS
   // record) with the marker 1001 between them; the fuzzing seed of the same bytes.
   const auto component = [](const std::string& name, const Bytes& record) {
     Bytes bytes{'T', 'P', 'F', '0', static_cast<std::uint8_t>(name.size())};
-    bytes.insert(bytes.end(), name.begin(), name.end());
+    for (char letter : name) bytes.push_back(static_cast<std::uint8_t>(letter));
     bytes.insert(bytes.end(), {0, 0, 0});
     bytes.insert(bytes.end(), record.begin(), record.end());
     return bytes;
