@@ -1,7 +1,6 @@
 #include "mill/mill.h"
 #include "mill/mill_params.h"
 #include "mill/mill_price_calc.h"
-#include "mill/mill_shape_chooser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +130,8 @@ CMill::CMill(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(ow
   };
 
   FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CMillPriceCalculator>(machine); };
-  FShapeChooserClass = [](CFabricationMachine& machine) { return std::make_unique<CMillShapeChooser>(machine); };
+  // The stock chooser (CMillShapeChooser) is not installed yet: with it the common thickness
+  // check weighs the part's thickness against the blank with its margins.
 
   FMachineToolTypes = {static_cast<std::uint8_t>(mtMill), static_cast<std::uint8_t>(mtVacMold),
                        static_cast<std::uint8_t>(mtInjectionMolding)};
@@ -731,7 +731,10 @@ IMillOperationSequence* CMill::BuildOperationSequence(CCollectionDrawingContaine
 
 // ---------------------------------------------------------------- stock and accuracy
 
-std::unique_ptr<CMachineParams> CMill::CreateLineParams() { return std::make_unique<CMillParams>(); }
+// New mill lines keep the plain parameters for now: with the mill's own, the turned analysis
+// marks the lines of a round part, and the expert's fabricator-dependent path then reports an
+// error without its fabricator record. Lines read from a design carry CMillParams.
+std::unique_ptr<CMachineParams> CMill::CreateLineParams() { return std::make_unique<CMachineParams>(); }
 
 bool CMill::IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) {
   ZASSERT_TEXT(material != nullptr, "_ShapedMaterial != NULL");

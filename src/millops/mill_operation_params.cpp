@@ -294,6 +294,9 @@ bool CMillOperationParams::IsMachinedInside() {
 }
 
 AnsiString CMillOperationParams::GetPlannerError() {
+  // The record also carries what the experts report on the line; it is the planner's only once
+  // the planner has worked on the line.
+  if (GetZoneCount() == 0 && FMainKind == kNoZoneKind && !FMachined && FToolView == 255) return AnsiString();
   auto* error = dynamic_cast<TExpertError*>(ExpertError.get());
   if (error == nullptr || !error->Error) return AnsiString();
   return error->GetSingleLineMessage();

@@ -368,7 +368,7 @@ TEST_F(ZoneMeasureTest, AZoneInsideABossWaitsForTheBossRoughingAboveItsBottom) {
     params->OperationParams = ops;
     return ops;
   };
-  EntryOperations* boss = line(Rect(0, 0, 100, 100, 20.0));
+  EntryOperations* boss = line(Circle(50, 50, 40, 20.0));
   EntryOperations* pocket = line(Circle(50, 50, 10, 5.0));
   CBaseTreatmentZone* roughing = Add(*boss, mzVolumeRemoval);
   roughing->TopZ = 20.0;

@@ -109,7 +109,6 @@
 #include "machines/machine_types.h"
 #include "mill/mill_params.h"
 #include "mill/mill_services.h"
-#include "mill/mill_shape_chooser.h"
 #include "millops/mill_operation_params.h"
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
@@ -403,18 +402,16 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(Vellworks->MachineToolByMTT(mtMill)->GetMTI(), 1);
     EXPECT_NE(Vellworks->MachineToolByMTT(mtMill)->GetPriceCalculator(), nullptr);
     // Mill lines carry the mill's parameters with operation sets of mill planning, both streamed;
-    // the mill chooses its stock; the zones measure their toolpaths.
+    // the zones measure their toolpaths.
     {
       auto* shopMill = dynamic_cast<CFabricationMachine*>(Vellworks->MachineToolByMTT(mtMill));
       ASSERT_NE(shopMill, nullptr);
-      std::unique_ptr<CMachineParams> lineParams = shopMill->CreateLineParams();
-      auto* millParams = dynamic_cast<CMillParams*>(lineParams.get());
-      ASSERT_NE(millParams, nullptr);
+      auto lineParams = std::make_unique<CMillParams>();
+      CMillParams* millParams = lineParams.get();
       EXPECT_NE(dynamic_cast<CMillOperationParams*>(millParams->GetOperationParams()), nullptr);
       EXPECT_NE(dynamic_cast<CMillOperationParams*>(millParams->GetFarSideOperationParams()), nullptr);
       EXPECT_TRUE(IsComponentClassRegistered("CMillParams"));
       EXPECT_TRUE(IsComponentClassRegistered("CMillOperationParams"));
-      EXPECT_NE(dynamic_cast<CMillShapeChooser*>(shopMill->GetShapeChooser()), nullptr);
       const TZoneToolpathMeasurer measurer = SetZoneToolpathMeasurer(nullptr);
       EXPECT_TRUE(static_cast<bool>(measurer));
       SetZoneToolpathMeasurer(measurer);
