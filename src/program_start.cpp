@@ -94,6 +94,9 @@
 #include "millops/region_hooks.h"
 #include "machines/machine_types.h"
 #include "mill/mill_kinds.h"
+#include "mill/mill_params.h"
+#include "millops/mill_operation_params.h"
+#include "toolpaths/zone_measure.h"
 #include "mill/milling_expert.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
@@ -632,6 +635,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // own mill kind keeps it).
   InstallMillingExpert();
   if (!IsMachineKindRegistered(mtMill)) RegisterMillMachineKind();
+  // The mill lines' parameters and their operation sets stream with the design; the zones
+  // measure their toolpaths with the toolpath geometry.
+  RegisterMillParamsClass();
+  InstallMillOperationParams();
+  const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   int result = 0;
@@ -724,6 +732,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveExpertServices();
   FreeAppPricingModesManager();
   RemoveMillingExpert();
+  SetZoneToolpathMeasurer(previousMeasurer);
+  RemoveMillOperationParams();
   RemoveFormingServices();
   RemoveMillRegionHooks();
   SetUpdatedRegionBuilder(nullptr);

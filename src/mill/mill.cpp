@@ -1,4 +1,5 @@
 #include "mill/mill.h"
+#include "mill/mill_params.h"
 #include "mill/mill_price_calc.h"
 
 #include <algorithm>
@@ -129,6 +130,8 @@ CMill::CMill(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(ow
   };
 
   FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CMillPriceCalculator>(machine); };
+  // The stock chooser (CMillShapeChooser) is not installed yet: with it the common thickness
+  // check weighs the part's thickness against the blank with its margins.
 
   FMachineToolTypes = {static_cast<std::uint8_t>(mtMill), static_cast<std::uint8_t>(mtVacMold),
                        static_cast<std::uint8_t>(mtInjectionMolding)};
@@ -727,6 +730,11 @@ IMillOperationSequence* CMill::BuildOperationSequence(CCollectionDrawingContaine
 }
 
 // ---------------------------------------------------------------- stock and accuracy
+
+// New mill lines keep the plain parameters for now: with the mill's own, the turned analysis
+// marks the lines of a round part, and the expert's fabricator-dependent path then reports an
+// error without its fabricator record. Lines read from a design carry CMillParams.
+std::unique_ptr<CMachineParams> CMill::CreateLineParams() { return std::make_unique<CMachineParams>(); }
 
 bool CMill::IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) {
   ZASSERT_TEXT(material != nullptr, "_ShapedMaterial != NULL");

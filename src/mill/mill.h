@@ -169,6 +169,12 @@ public:
   bool IsSheetMachineOrMill() override { return true; }
 
   // ---- the fabrication machine
+  // The status-bar text of a selected line: its height, then its edges (mill_line_text.cpp).
+  AnsiString GetLineKindText(CMachineDrawingPrim* line) override;
+  AnsiString DescribeLine(CMachineDrawingPrim* line);
+  AnsiString DescribeLineEdges(CMachineDrawingPrim* line);
+  // Every mill line carries the mill's line parameters (edges, grooves, operations).
+  std::unique_ptr<CMachineParams> CreateLineParams() override;
   bool IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) override;
   // Plastics are held to a looser tolerance: "AccAdjustFoPlastics" (inches) is added.
   void AdjustAccuracyValue(double& value) override;

@@ -107,7 +107,9 @@
 #include "machines/fabrication_machine.h"
 #include "machines/machine_tool.h"
 #include "machines/machine_types.h"
+#include "mill/mill_params.h"
 #include "mill/mill_services.h"
+#include "millops/mill_operation_params.h"
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
 #include "drawing/circular.h"
@@ -403,6 +405,21 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     ASSERT_NE(Vellworks->MachineToolByMTT(mtMill), nullptr);
     EXPECT_EQ(Vellworks->MachineToolByMTT(mtMill)->GetMTI(), 1);
     EXPECT_NE(Vellworks->MachineToolByMTT(mtMill)->GetPriceCalculator(), nullptr);
+    // Mill lines carry the mill's parameters with operation sets of mill planning, both streamed;
+    // the zones measure their toolpaths.
+    {
+      auto* shopMill = dynamic_cast<CFabricationMachine*>(Vellworks->MachineToolByMTT(mtMill));
+      ASSERT_NE(shopMill, nullptr);
+      auto lineParams = std::make_unique<CMillParams>();
+      CMillParams* millParams = lineParams.get();
+      EXPECT_NE(dynamic_cast<CMillOperationParams*>(millParams->GetOperationParams()), nullptr);
+      EXPECT_NE(dynamic_cast<CMillOperationParams*>(millParams->GetFarSideOperationParams()), nullptr);
+      EXPECT_TRUE(IsComponentClassRegistered("CMillParams"));
+      EXPECT_TRUE(IsComponentClassRegistered("CMillOperationParams"));
+      const TZoneToolpathMeasurer measurer = SetZoneToolpathMeasurer(nullptr);
+      EXPECT_TRUE(static_cast<bool>(measurer));
+      SetZoneToolpathMeasurer(measurer);
+    }
     // New lines take the machine the preferences name, the CNC punch by default, not the mill
     // that the works object starts with.
     EXPECT_EQ(Vellworks->CurrentMachineType, mtCNCPunch);

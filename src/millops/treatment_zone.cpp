@@ -1,0 +1,578 @@
+#include "millops/treatment_zone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "drawing/drawing_prim.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/mill_line_params.h"
+#include "foundation/unit_text.h"
+#include "drawing/machine_services.h"
+#include "millops/mill_operation_params.h"
+
+namespace {
+
+std::mutex& MeasurerLock() {
+  static std::mutex lock;
+  return lock;
+}
+TZoneToolpathMeasurer& Measurer() {
+  static TZoneToolpathMeasurer measurer;
+  return measurer;
+}
+
+constexpr double kLevelTolerance = 0.0001;
+constexpr std::uint8_t kNoToolType = 9;
+
+struct TPropertyText {
+  const char* Name;
+  std::uint8_t Category;
+  const char* Description;
+};
+// The base's properties; descriptions that name the machine are completed where they are asked.
+constexpr TPropertyText kBaseProperties[kBaseZonePropertyCount] = {
+    {"Volume", kZoneTimingCategory, "Total amount of removed material."},
+    {"Operating time", kZoneTimingCategory, nullptr},
+    {"Slew time", kZoneTimingCategory, nullptr},
+    {"Top Z", kZoneMiscCategory, "Zone top Z depth."},
+    {"Zone Height", kZoneMiscCategory, "Zone vertical height."},
+    {"Bottom Z", kZoneMiscCategory, "Zone bottom Z depth."},
+    {"Toolpath length", kZoneTimingCategory, "Length of tool operating path."},
+    {"Slew X-Y toolpath length", kZoneTimingCategory, "Length of tool X-Y slew path."},
+    {"Slew Z toolpath length", kZoneTimingCategory, "Length of tool Z slew path."},
+    {"Work Z toolpath length", kZoneTimingCategory, "Length of tool Z slew path in working feed."},
+    {"Zone Perimeter", kZoneMiscCategory, "Line perimeter applied to machining."},
+    {"Finishing zone", kZoneMiscCategory, "Indicates if this zone uses finishing tool speed&feed"},
+    {"Radial cutting width", kZoneMiscCategory, "Material layer thickness removed in tool radial direction"},
+};
+
+AnsiString Seconds(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+}  // namespace
+
+TZoneToolpathMeasurer SetZoneToolpathMeasurer(TZoneToolpathMeasurer measurer) {
+  const std::lock_guard<std::mutex> hold(MeasurerLock());
+  TZoneToolpathMeasurer previous = std::move(Measurer());
+  Measurer() = std::move(measurer);
+  return previous;
+}
+
+// ---------------------------------------------------------------- CBaseTreatmentZone
+
+CBaseTreatmentZone::CBaseTreatmentZone(CMillOperationParams* owner)
+    : OperationParams(owner), Levels(std::make_unique<TDGListT<double>>()) {
+  EnclosingTypes.push_back(0);
+  CBaseTreatmentZone::Reset();
+}
+
+CBaseTreatmentZone::~CBaseTreatmentZone() = default;
+
+void CBaseTreatmentZone::ClearTool() {
+  Tool.Code = kNoMillTool;
+  Tool.Name.clear();
+  Tool.CutsZ = false;
+  Tool.CutsXY = false;
+  Tool.Length = 0.0;
+  Tool.Diameter = 0.0;
+  Tool.Angle = 0.0;
+  Tool.AddDimension = 0.0;
+  Tool.OrderSurcharge = 0.0;
+  Tool.QuantityOfEdges = 0;
+  Tool.ToolSubType = 0;
+  Tool.MountType = 'P';
+  Tool.FluteMaterialCode = -1;
+  Tool.ToolType = kNoToolType;
+}
+
+void CBaseTreatmentZone::Reset() {
+  ClearTool();
+  ToolInHolder = 0;
+  Layer = 0;
+  LayerCount = 0;
+  PassFlags = 0;
+  MaxToolDiameter = kNotLimited;
+  StartPoint[0] = StartPoint[1] = kNotLimited;
+  EndPoint[0] = EndPoint[1] = kNotLimited;
+  TopZ = 0.0;
+  ZoneHeight = 0.0;
+  ZonePerimeter = 0.0;
+  OutlineOffset = 0.0;
+  ToolpathLength = SlewXYLength = SlewZLength = WorkZLength = kLengthNotMeasured;
+  NoCorrection = 1;
+  CorrectionText.clear();
+  Levels->Clear();
+  Pass = nullptr;
+  DeleteToolpath();
+}
+
+AnsiString CBaseTreatmentZone::GetLayerText() const {
+  AnsiString text;
+  if (Layer != 0) {
+    char buffer[64];
+    if (LayerCount != 0) std::snprintf(buffer, sizeof buffer, " (Layer %d of %d)", Layer, LayerCount);
+    else std::snprintf(buffer, sizeof buffer, " (Layer %d)", Layer);
+    text = buffer;
+  }
+  if (!Comment.empty()) text += " (" + Comment + ")";
+  return text;
+}
+
+AnsiString CBaseTreatmentZone::GetName() const { return "None" + GetLayerText(); }
+
+double CBaseTreatmentZone::GetRadialCuttingWidth() const { return HasTool() ? Tool.Diameter : 0.0; }
+
+bool CBaseTreatmentZone::AddLevel(double diameter) {
+  for (std::int32_t i = 0; i < Levels->GetCount(); ++i)
+    if (std::fabs(*Levels->GetItem(i) - diameter) < kLevelTolerance) return false;
+  Levels->Add(new double(diameter));
+  return true;
+}
+
+// ---------------------------------------------------------------- properties
+
+AnsiString CBaseTreatmentZone::MachineName() const {
+  CLineMachine* machine = OperationParams != nullptr ? OperationParams->GetOperationMachine() : nullptr;
+  return machine != nullptr ? machine->GetDisplayName() : AnsiString("Mill");
+}
+
+AnsiString CBaseTreatmentZone::GetPropertyName(int index) const {
+  return index >= 0 && index < kBaseZonePropertyCount ? AnsiString(kBaseProperties[index].Name) : AnsiString();
+}
+
+std::uint8_t CBaseTreatmentZone::GetPropertyCategory(int index) const {
+  if (index < 0 || index >= kBaseZonePropertyCount) return kZoneNoCategory;
+  return kBaseProperties[index].Category;
+}
+
+AnsiString CBaseTreatmentZone::GetPropertyDescription(int index) const {
+  if (index == 1) return "Operating time required on " + MachineName() + ".";
+  if (index == 2) return "Slew time required on " + MachineName() + " to reposition or change tool.";
+  return index >= 0 && index < kBaseZonePropertyCount ? AnsiString(kBaseProperties[index].Description)
+                                                      : AnsiString();
+}
+
+AnsiString CBaseTreatmentZone::GetPropertyValue(int index) {
+  switch (index) {
+    case 0: return FormatVolumeSnappedTrimmed(GetVolume(), true);
+    case 1: return Seconds(GetWorkingTime());
+    case 2: return Seconds(GetSlewTime());
+    case 3: return FormatLengthSnappedTrimmed(TopZ, true);
+    case 4: return FormatLengthSnappedTrimmed(GetHeight(), true);
+    case 5: return FormatLengthSnappedTrimmed(TopZ - GetHeight(), true);
+    case 6: return FormatLengthSnappedTrimmed(GetToolpathLength(), true);
+    case 7: return FormatLengthSnappedTrimmed(GetSlewXYLength(), true);
+    case 8: return FormatLengthSnappedTrimmed(GetSlewZLength(), true);
+    case 9: return FormatLengthSnappedTrimmed(GetWorkZLength(), true);
+    case 10: return FormatLengthSnappedTrimmed(ZonePerimeter, true);
+    case 11: return IsFinishing() ? "TRUE" : "FALSE";
+    case 12: return FormatLengthSnappedTrimmed(GetRadialCuttingWidth(), true);
+    default: return AnsiString();
+  }
+}
+
+// ---------------------------------------------------------------- toolpath and lengths
+
+CDrawingPrim* CBaseTreatmentZone::GetGroup() const {
+  return OperationParams != nullptr ? dynamic_cast<CDrawingPrim*>(OperationParams->GetLine()) : nullptr;
+}
+
+CGroup* CBaseTreatmentZone::BuildToolpath(CMachineDrawingContainer*) {
+  DeleteToolpath();
+  return Toolpath;
+}
+
+void CBaseTreatmentZone::DeleteToolpath() {
+  if (Toolpath != nullptr && ToolpathContainer != nullptr) ToolpathContainer->DeleteRegionGroup(Toolpath);
+  Toolpath = nullptr;
+  ToolpathContainer = nullptr;
+}
+
+double CBaseTreatmentZone::MeasureToolpathLengths() {
+  bool built = false;
+  const bool plannerError = OperationParams != nullptr && OperationParams->HasPlannerError();
+  if (Toolpath == nullptr && !plannerError) {
+    CDrawingPrim* line = GetGroup();
+    auto* view = line != nullptr ? dynamic_cast<CMachineDrawingContainer*>(line->GetParent()) : nullptr;
+    if (view != nullptr) {
+      BuildToolpath(view);
+      built = Toolpath != nullptr;
+    }
+  }
+  TZoneToolpathMeasurer measure;
+  {
+    const std::lock_guard<std::mutex> hold(MeasurerLock());
+    measure = Measurer();
+  }
+  if (Toolpath != nullptr && ToolpathContainer != nullptr && measure) {
+    const double safe = ToolpathContainer->GetMaxLineHeight(0, true);
+    TZoneToolpathLengths lengths = measure(Toolpath, GetWorkColor(), GetSlewColor(), GetBottomZ(), TopZ, safe);
+    // A toolpath that starts cutting goes on down from where the zone before it ended.
+    const int index = OperationParams != nullptr ? OperationParams->IndexOfZone(this) : -1;
+    if (index > 0 && Toolpath->GetItemsCount() > 0 && Toolpath->GetItem(0)->DrawAttributes.Colour == GetWorkColor()) {
+      CBaseTreatmentZone* previous = OperationParams->GetZoneAt(index - 1);
+      if (previous != nullptr) lengths.WorkZ += std::fabs(previous->GetBottomZ() - GetBottomZ());
+    }
+    auto keep = [](double& stored, double measured) {
+      if (stored < 0.0) stored = std::max(measured, 0.0);
+    };
+    keep(ToolpathLength, lengths.Work);
+    keep(SlewXYLength, lengths.SlewXY);
+    keep(SlewZLength, lengths.SlewZ);
+    keep(WorkZLength, lengths.WorkZ);
+  }
+  if (built) DeleteToolpath();
+  return ToolpathLength;
+}
+
+double CBaseTreatmentZone::GetToolpathLength() {
+  if (ToolpathLength < 0.0) MeasureToolpathLengths();
+  return ToolpathLength;
+}
+double CBaseTreatmentZone::GetSlewXYLength() {
+  if (SlewXYLength < 0.0) MeasureToolpathLengths();
+  return SlewXYLength;
+}
+double CBaseTreatmentZone::GetSlewZLength() {
+  if (SlewZLength < 0.0) MeasureToolpathLengths();
+  return SlewZLength;
+}
+double CBaseTreatmentZone::GetWorkZLength() {
+  if (WorkZLength < 0.0) MeasureToolpathLengths();
+  return WorkZLength;
+}
+
+// ---------------------------------------------------------------- sequencing
+
+bool CBaseTreatmentZone::UsesPreviousTool() {
+  if (Layer > 1) return true;
+  const int index = OperationParams != nullptr ? OperationParams->IndexOfZone(this) : -1;
+  if (index < 1 || !HasTool()) return false;
+  CBaseTreatmentZone* previous = OperationParams->GetZoneAt(index - 1);
+  return previous != nullptr && previous->Tool.Code == Tool.Code;
+}
+
+bool CBaseTreatmentZone::GetPreviousEndPoint(bool& retract, T2DPoint& point) {
+  retract = true;
+  if (OperationParams == nullptr) return false;
+  const int index = OperationParams->IndexOfZone(this);
+  if (CBaseTreatmentZone* next = OperationParams->GetZoneAt(index + 1); index >= 0 && next != nullptr && next->UsesPreviousTool())
+    retract = false;
+  if (index < 1 || !UsesPreviousTool()) return false;
+  CBaseTreatmentZone* previous = OperationParams->GetZoneAt(index - 1);
+  if (previous == nullptr || previous->EndPoint[0] == kNotLimited || previous->EndPoint[1] == kNotLimited) return false;
+  point = T2DPoint{previous->EndPoint[0], previous->EndPoint[1]};
+  return true;
+}
+
+bool CBaseTreatmentZone::IsReadyToMachine() {
+  const std::uint8_t kind = GetOperationKind();
+  if (kind == mzHelperDrill) return true;
+  if (OperationParams == nullptr) return true;
+  const int index = OperationParams->IndexOfZone(this);
+  // The zones before it, nearest first, until one decides.
+  for (int i = index - 1; i >= 0; --i) {
+    CBaseTreatmentZone* before = OperationParams->GetZoneAt(i);
+    if (before->IsSequenced()) break;
+    if (before->IsFinishing()) continue;
+    const std::uint8_t k = before->GetOperationKind();
+    if (k == mzInnerContour && !(kind == mzInnerContour && IsFinishing())) continue;
+    if (k == mzOuterContour && !(kind == mzOuterContour && IsFinishing())) continue;
+    if (k == mzPlainSurface || k == mzPartBlankFinish || k == mzGroove || k == mzThread || k == mzEdgeEffect ||
+        k == mzOuterCorners || k == mzInnerCorners)
+      continue;
+    return false;
+  }
+  // The lines around this one: their roughing above this list's lowest bottom comes first.
+  double lowest = GetBottomZ();
+  for (int i = 0; i < OperationParams->GetZoneCount(); ++i)
+    lowest = std::min(lowest, OperationParams->GetZoneAt(i)->GetBottomZ());
+  CDrawingPrim* current = GetGroup();
+  auto* view = current != nullptr ? dynamic_cast<CMachineDrawingContainer*>(current->GetParent()) : nullptr;
+  if (view == nullptr) return true;
+  view->GetOutermostSelectable(current);
+  while (current != nullptr) {
+    CDrawingPrim* enclosing = view->FindEnclosingRegionOfMachines(current, EnclosingTypes);
+    if (enclosing == nullptr) break;
+    CMachineParams* params = enclosing->GetMachineParams();
+    auto* operations = params != nullptr && MillParamsOf(params) != nullptr
+                           ? dynamic_cast<CMillOperationParams*>(params->GetOperationParams())
+                           : nullptr;
+    if (operations != nullptr && operations->GetZoneCount() > 0) {
+      double highest = -kNotLimited;
+      for (int i = 0; i < operations->GetZoneCount(); ++i) highest = std::max(highest, operations->GetZoneAt(i)->TopZ);
+      if (highest > lowest && !operations->AreRequiredZonesSequenced()) return false;
+    }
+    current = enclosing;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- copies and records
+
+void CBaseTreatmentZone::Assign(const CBaseTreatmentZone* other) {
+  if (other == nullptr) {
+    Reset();
+    return;
+  }
+  SetTool(other->Tool);
+  Layer = other->Layer;
+  LayerCount = other->LayerCount;
+  Comment = other->Comment;
+  TopZ = other->TopZ;
+  MaxToolDiameter = other->MaxToolDiameter;
+  ZoneHeight = other->ZoneHeight;
+  ZonePerimeter = other->ZonePerimeter;
+  OutlineOffset = other->OutlineOffset;
+  ToolpathLength = other->ToolpathLength;
+  SlewXYLength = other->SlewXYLength;
+  SlewZLength = other->SlewZLength;
+  WorkZLength = other->WorkZLength;
+  ToolInHolder = other->ToolInHolder;
+  StartPoint[0] = other->StartPoint[0];
+  StartPoint[1] = other->StartPoint[1];
+  EndPoint[0] = other->EndPoint[0];
+  EndPoint[1] = other->EndPoint[1];
+  PassFlags = other->PassFlags;
+  NoCorrection = other->NoCorrection;
+  CorrectionText = other->CorrectionText;
+  Pass = other->Pass;
+  Levels->Clear();
+  for (std::int32_t i = 0; i < other->Levels->GetCount(); ++i) Levels->Add(new double(*other->Levels->GetItem(i)));
+  DeleteToolpath();
+}
+
+template <typename T>
+void CBaseTreatmentZone::Put(const T& value) {
+  OperationParams->WriteValue<T>(value);
+}
+
+template <typename T>
+T CBaseTreatmentZone::Take() {
+  return OperationParams->ReadValue<T>();
+}
+
+void CBaseTreatmentZone::WriteToStream() {
+  if (OperationParams != nullptr) Put<std::int32_t>(Tool.Code);
+}
+
+void CBaseTreatmentZone::ReadFromStream() {
+  Reset();
+  if (OperationParams != nullptr) Tool.Code = Take<std::int32_t>();
+}
+
+// ---------------------------------------------------------------- face and volume
+
+void CPlainSurfaceZone::Reset() {
+  CBaseTreatmentZone::Reset();
+  Area = 0.0;
+}
+void CPlainSurfaceZone::Assign(const CBaseTreatmentZone* other) {
+  CBaseTreatmentZone::Assign(other);
+  if (auto* same = dynamic_cast<const CPlainSurfaceZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
+    Area = same->Area;
+  else if (other != nullptr) Reset();
+}
+void CPlainSurfaceZone::WriteToStream() {
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::WriteToStream();
+  Put<double>(Area);
+  Put<double>(ZoneHeight);
+}
+void CPlainSurfaceZone::ReadFromStream() {
+  Reset();
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::ReadFromStream();
+  Area = Take<double>();
+  ZoneHeight = Take<double>();
+}
+
+AnsiString CVolumeRemovalZone::GetName() const {
+  return AnsiString(Finishing ? "Horizontal finish" : "Volume roughing") + GetLayerText();
+}
+void CVolumeRemovalZone::Reset() {
+  CBaseTreatmentZone::Reset();
+  Area = 0.0;
+  Finishing = false;
+}
+void CVolumeRemovalZone::Assign(const CBaseTreatmentZone* other) {
+  CBaseTreatmentZone::Assign(other);
+  if (auto* same = dynamic_cast<const CVolumeRemovalZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
+    Area = same->Area;
+    Finishing = same->Finishing;
+  } else if (other != nullptr) {
+    Reset();
+  }
+}
+void CVolumeRemovalZone::WriteToStream() {
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::WriteToStream();
+  Put<double>(Area);
+  Put<double>(ZoneHeight);
+  Put<double>(MaxToolDiameter);
+}
+void CVolumeRemovalZone::ReadFromStream() {
+  Reset();
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::ReadFromStream();
+  Area = Take<double>();
+  ZoneHeight = Take<double>();
+  MaxToolDiameter = Take<double>();
+}
+
+// ---------------------------------------------------------------- walls
+
+void CVerticalZone::Reset() {
+  CBaseTreatmentZone::Reset();
+  RadialWidth = 0.0;
+  PrevToolDiameter = 0.0;
+  FullWidth = 0;
+  Finishing = false;
+}
+void CVerticalZone::Assign(const CBaseTreatmentZone* other) {
+  CBaseTreatmentZone::Assign(other);
+  if (auto* same = dynamic_cast<const CVerticalZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
+    RadialWidth = same->RadialWidth;
+    PrevToolDiameter = same->PrevToolDiameter;
+    FullWidth = same->FullWidth;
+    Finishing = same->Finishing;
+  } else if (other != nullptr) {
+    Reset();
+  }
+}
+void CVerticalZone::WriteToStream() {
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::WriteToStream();
+  Put<double>(ZonePerimeter);
+  Put<double>(ZoneHeight);
+  Put<double>(RadialWidth);
+  Put<double>(MaxToolDiameter);
+  Put<double>(PrevToolDiameter);
+  Put<std::uint8_t>(FullWidth);
+}
+void CVerticalZone::ReadFromStream() {
+  Reset();
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::ReadFromStream();
+  ZonePerimeter = Take<double>();
+  ZoneHeight = Take<double>();
+  RadialWidth = Take<double>();
+  MaxToolDiameter = Take<double>();
+  PrevToolDiameter = Take<double>();
+  FullWidth = Take<std::uint8_t>();
+}
+
+// ---------------------------------------------------------------- drills, grooves, threads, edges
+
+void CDrillZone::Reset() {
+  CBaseTreatmentZone::Reset();
+  Diameter = 0.0;
+}
+void CDrillZone::Assign(const CBaseTreatmentZone* other) {
+  CBaseTreatmentZone::Assign(other);
+  if (auto* same = dynamic_cast<const CDrillZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
+    Diameter = same->Diameter;
+  else if (other != nullptr) Reset();
+}
+void CDrillZone::WriteToStream() {
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::WriteToStream();
+  Put<double>(Diameter);
+  Put<double>(0.0);  // reserved
+}
+void CDrillZone::ReadFromStream() {
+  Reset();
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::ReadFromStream();
+  Diameter = Take<double>();
+  Take<double>();
+}
+
+void CGrooveZone::Reset() {
+  CBaseTreatmentZone::Reset();
+  Depth = 0.0;
+}
+void CGrooveZone::Assign(const CBaseTreatmentZone* other) {
+  CBaseTreatmentZone::Assign(other);
+  if (auto* same = dynamic_cast<const CGrooveZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
+    Depth = same->Depth;
+  else if (other != nullptr) Reset();
+}
+void CGrooveZone::WriteToStream() {
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::WriteToStream();
+  Put<double>(ZonePerimeter);
+  Put<double>(ZoneHeight);
+  Put<double>(Depth);
+  Put<double>(MaxToolDiameter);
+}
+void CGrooveZone::ReadFromStream() {
+  Reset();
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::ReadFromStream();
+  ZonePerimeter = Take<double>();
+  ZoneHeight = Take<double>();
+  Depth = Take<double>();
+  MaxToolDiameter = Take<double>();
+}
+
+void CThreadZone::WriteToStream() {
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::WriteToStream();
+  Put<double>(0.0);  // reserved
+  Put<double>(0.0);
+}
+void CThreadZone::ReadFromStream() {
+  Reset();
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::ReadFromStream();
+  Take<double>();
+  Take<double>();
+}
+
+AnsiString CEdgeEffectZone::GetName() const {
+  return AnsiString(Edge == kTopEdgeEffect ? "Top " : "Bottom ") + (Rounding ? "Rounding" : "Chamfer") + GetLayerText();
+}
+AnsiString CEdgeEffectZone::GetDescription() const {
+  return AnsiString(Rounding ? "Rounding of " : "Chamfering of ") + (Edge == kTopEdgeEffect ? "top edge" : "bottom edge");
+}
+void CEdgeEffectZone::Reset() {
+  CBaseTreatmentZone::Reset();
+  Edge = kTopEdgeEffect;
+  Rounding = false;
+}
+void CEdgeEffectZone::Assign(const CBaseTreatmentZone* other) {
+  CBaseTreatmentZone::Assign(other);
+  if (auto* same = dynamic_cast<const CEdgeEffectZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
+    Edge = same->Edge;
+    Rounding = same->Rounding;
+  } else if (other != nullptr) {
+    Reset();
+  }
+}
+void CEdgeEffectZone::WriteToStream() {
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::WriteToStream();
+  Put<double>(ZonePerimeter);
+  Put<std::uint8_t>(Edge);
+  Put<double>(MaxToolDiameter);
+}
+void CEdgeEffectZone::ReadFromStream() {
+  Reset();
+  if (OperationParams == nullptr) return;
+  CBaseTreatmentZone::ReadFromStream();
+  ZonePerimeter = Take<double>();
+  Edge = Take<std::uint8_t>();
+  MaxToolDiameter = Take<double>();
+  // The record keeps no shape: the line's edge says whether it is rounded.
+  CDrawingPrim* line = GetGroup();
+  if (IMillLineParams* mill = line != nullptr ? MillParamsOf(line->GetMachineParams()) : nullptr)
+    Rounding = Edge == kTopEdgeEffect ? mill->NearEdge().NearEdgeShape == kNearEdgeRound
+                                      : mill->NearEdge().FarEdgeShape == kFarEdgeRound;
+}
