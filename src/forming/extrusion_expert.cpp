@@ -68,6 +68,8 @@ bool CExtrusionExpert::CheckBoundaryDimensions() {
   if (!CExpert::CheckBoundaryDimensions() || HasError()) return !HasError();
   IMachineProperties* properties = FMachineTool->AnyMachineProperties();
   ZASSERT_TEXT(properties != nullptr, "MachineProperties != NULL");
+  // The messages tell where the length is set.
+  SetShowHints(true);
   const double length = FRun->GetLength();
   const double longest = properties->GetFloatProperty(10, true);
   if (length > longest + 1e-9) {
