@@ -37,6 +37,19 @@ AnsiString Money(double dollars) { return FormatMoney(dollars, 2); }
 
 // ---------------------------------------------------------------- the run
 
+TMfgCost ExtrusionMaterialCost(std::int32_t quantity, double partLb, double wasteLb, double hopperLb,
+                               double pricePerLb) {
+  TMfgCost cost(quantity);
+  cost.SetPartCost(partLb * pricePerLb);
+  cost.SetJobCost(wasteLb * pricePerLb + hopperLb * pricePerLb);
+  return cost;
+}
+
+double ExtrusionPoundsPerPart(std::int32_t quantity, double partLb, double wasteLb) {
+  const std::int32_t q = std::max<std::int32_t>(quantity, 1);
+  return (wasteLb + q * partLb) / q;
+}
+
 CExtrusionRunPriceCalculator::CExtrusionRunPriceCalculator(CMachineTool& machine)
     : CFabricationPriceCalculator(machine), FRun(dynamic_cast<CExtrusionRun*>(&machine)) {
   ZASSERT_TEXT(FRun != nullptr, "_cios( CExtrusionRun, Owner )");
@@ -83,8 +96,7 @@ double CExtrusionRunPriceCalculator::CalcPartRunTime(TRunTimeExtra& extra) {
   RequireRawMaterial();
   const double base = CFabricationPriceCalculator::CalcPartRunTime(extra);
   const double rate = Property(31);
-  const std::int32_t quantity = std::max<std::int32_t>(GetQuantity(), 1);
-  const double pounds = (GetWasteWeight() + quantity * GetPartWeight()) / quantity;
+  const double pounds = ExtrusionPoundsPerPart(GetQuantity(), GetPartWeight(), GetWasteWeight());
   // A fabricator machine without a rate gives no extrusion time rather than a division by 0.
   const double hours = rate > 0.0 ? pounds / rate : 0.0;
   const double total = base + hours;
@@ -110,8 +122,7 @@ void CExtrusionRunPriceCalculator::CalcMaterialCost(TMfgCost& cost) {
   ZASSERT_TEXT(FMachineTool.GetSFR() != nullptr, "FMachineTool->SFR != NULL");
   const double price = stock->GetPricePerLb(BoundFabricatorID());
   const double part = GetPartWeight(), waste = GetWasteWeight(), hopper = GetHopperWeight();
-  cost.SetPartCost(part * price);
-  cost.SetJobCost(cost.GetJobCost() + waste * price + hopper * price);
+  cost = ExtrusionMaterialCost(quantity, part, waste, hopper, price);
   if (info != nullptr) {
     info->AddRow(FormatNumber(waste, 2, -1), "Waste material (for initial setup)", Money(price), Money(waste * price),
                  "lbs");

@@ -41,6 +41,13 @@ struct TExtrusionDieCost {
   double Sum() const { return Base + Hollow + OuterContour + InnerContour + Lines + UniqueLines + Special; }
 };
 
+// The material of Q parts at a price per pound: the parts' weight on each part, the bar lost
+// while the run is set up and the load that fills the hopper once on the job (before rejection).
+TMfgCost ExtrusionMaterialCost(std::int32_t quantity, double partLb, double wasteLb, double hopperLb,
+                               double pricePerLb);
+// Pounds pressed per part when the setup waste is shared by Q parts (Q below 1 counts one).
+double ExtrusionPoundsPerPart(std::int32_t quantity, double partLb, double wasteLb);
+
 class CExtrusionRunPriceCalculator : public CFabricationPriceCalculator {
 public:
   explicit CExtrusionRunPriceCalculator(CMachineTool& machine);
