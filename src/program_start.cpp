@@ -43,6 +43,7 @@
 #include "forming/tap.h"
 #include "forming/ui/tap_controls_form.h"
 #include "forming/ui/bender_controls_form.h"
+#include "forming/ui/extrusion_controls_form.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -619,6 +620,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // expert, price calculator and panel.
   RegisterFormingMachineKinds();
   RegisterTapMachineKind();
+  // The extrusion (2): its run (5) with expert and price calculator, its die (4).
+  RegisterExtrusionMachineKind();
   // The bend and tap notes of the drawing tools, the tapped holes of the beam cutters and the
   // mill and the plans' mating-parts hint ask the press brake and the tapper.
   InstallFormingServices();
@@ -686,6 +689,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     TapControlsUi tapControlsUi;
     // The press brake's panel, registered by its class name.
     FormingUi formingUi;
+    // The extrusion's panel, registered by its class name.
+    ExtrusionUi extrusionUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
     {

@@ -5,6 +5,7 @@
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/machine_services.h"
 #include "forming/bender.h"
+#include "forming/extrusion.h"
 #include "forming/tap.h"
 #include "jobs/job.h"
 #include "jobs/plan_hints.h"
@@ -67,6 +68,12 @@ void RegisterFormingMachineKinds() {
   RegisterFormingLineClasses();
   RegisterMachineKind(mtBending, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
     return NewMachine<CBender>(owner, mti);
+  });
+}
+
+void RegisterExtrusionMachineKind() {
+  RegisterMachineKind(mtExtrusion, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CExtrusion>(owner, mti);
   });
 }
 

@@ -12,6 +12,8 @@ void RegisterTapMachineKind();
 // Registers the press brake (6) and its line classes. Start-up calls it once the bender's
 // expert, price calculator and panel exist; until then a drawn bend prices as nothing.
 void RegisterFormingMachineKinds();
+// Registers the extrusion (2): the composite of the extrusion run (5) and its die (4).
+void RegisterExtrusionMachineKind();
 // The drawing tools' bend and tap services, the tapped-hole query of the beam cutters and the
 // mill, and the plans' mating-parts question; removing puts back what was installed before.
 void InstallFormingServices();

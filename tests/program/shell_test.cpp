@@ -58,6 +58,7 @@
 #include "drawing/bend_tap_services.h"
 #include "exchange/dxf_import.h"
 #include "forming/tap.h"
+#include "forming/extrusion.h"
 #include "drawing/bend_tap_services.h"
 #include "forming/bend_geometry.h"
 #include "machines/machine_companions.h"
@@ -397,6 +398,13 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_NE(tapper->GetControlsForm(), nullptr);
     EXPECT_NE(GetTapCircleQuery(), nullptr);
     EXPECT_TRUE(static_cast<bool>(ShellSlots().IsTappedHole));
+    // The extrusion: the composite of its run (5) and die (4), with its panel.
+    EXPECT_TRUE(IsMachineKindRegistered(mtExtrusion));
+    auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
+    ASSERT_NE(extrusion, nullptr);
+    EXPECT_EQ(extrusion->RunMachine()->GetMTI(), 5);
+    EXPECT_EQ(extrusion->ToolMachine()->GetMTI(), 4);
+    EXPECT_NE(extrusion->GetControlsForm(), nullptr);
     // The mill's settings block is read past while the shop has no mill kind; its expert is given,
     // and the mill itself, MTI 1, with its price calculator.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));

@@ -1,0 +1,222 @@
+// Extrusion in the running program: a 30 x 20 mm cross-section with rounded corners is given
+// to "Extrude" through Line | Machine (F5) and drawn in the extrusion's magenta; Job | Settings
+// lists its specifications page, where the length 300 mm is typed, and its die under Tooling
+// with the die note; Job | Price (F9) prices plans at the sample price file's extrusion presses
+// and die shops, and the pricing information lists "Cutting cost" and "Extrude tool cost".
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
+#include "forming/extrusion.h"
+#include "forming/ui/extrusion_controls_form.h"
+#include "foundation/unit_text.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/single_fab_record.h"
+#include "jobs/part.h"
+#include "jobs/part_solids.h"
+#include "jobs/ui/choose_machine_form.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "ordering/ui/job_settings_dlg.h"
+#include "program/support/line_pixels.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
+#include "program/support/run_program.h"
+
+using namespace program_test;
+
+namespace {
+
+const QColor kExtrusionMagenta(255, 0, 255);
+
+// Line | Machine on the selected outline: "Extrude", OK. Empty when it went so.
+std::string ChooseExtrude(CDrawingPrim* outline) {
+  MainForm->Editor().SelectObjects(outline, zeNone, false);
+  std::string failure = "the machine chooser did not show";
+  ModalSteps steps([&](QWidget* shown) {
+    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
+    if (form == nullptr) {
+      // A question about the lines' former machine is answered by closing it.
+      CloseModal(shown);
+      return;
+    }
+    const auto found = form->AllMachinesLB->findItems("Extrude", Qt::MatchExactly);
+    if (found.empty()) {
+      failure = "Extrude is not offered";
+      CloseModal(shown);
+      return;
+    }
+    form->AllMachinesLB->setCurrentItem(found.front());
+    failure.clear();
+    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+  });
+  MainForm->FindAction("LineMachineMI")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
+                              10000))
+      << "the machine chooser shows and closes";
+  return failure;
+}
+
+// A w x h rectangle with corners rounded by r, as one outline of the machine's lines (an
+// extruded section has no sharp corner).
+CGroup* RoundedRectangle(CMachineDrawingContainer& top, double w, double h, double r, std::uint8_t code) {
+  const double kHalfPi = 1.5707963267948966;
+  std::vector<CGraphic*> lines = {
+      top.AddStraightForMachine(code, true, r, 0, w - r, 0),
+      top.AddArcForMachine(code, true, w - r, r, r, -kHalfPi, kHalfPi),
+      top.AddStraightForMachine(code, true, w, r, w, h - r),
+      top.AddArcForMachine(code, true, w - r, h - r, r, 0, kHalfPi),
+      top.AddStraightForMachine(code, true, w - r, h, r, h),
+      top.AddArcForMachine(code, true, r, h - r, r, kHalfPi, kHalfPi),
+      top.AddStraightForMachine(code, true, 0, h - r, 0, r),
+      top.AddArcForMachine(code, true, r, r, r, 2 * kHalfPi, kHalfPi),
+  };
+  CGroup* group = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  group->SetLineMachineTool(code);
+  return group;
+}
+
+CEditorPanel& WholeDesign() {
+  MainForm->RefreshMachineOverlays();
+  MainForm->Editor().ZoomToFitScreen();
+  MainForm->Editor().ForcedInvalidate();
+  return *MainForm->EditorPanel();
+}
+
+}  // namespace
+
+TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  FinisherKind finisher;
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    auto* extrusion = dynamic_cast<CExtrusion*>(Vellworks->MachineToolByMTT(mtExtrusion));
+    ASSERT_NE(extrusion, nullptr) << "the start-up registers the extrusion";
+
+    // A 30 x 20 section with rounded corners, drawn for the laser first, is given to the
+    // extrusion by Line | Machine.
+    CGroup* section = RoundedRectangle(*top, 30, 20, 3, mtLaserCutter);
+    const std::vector<std::string> offered = MachinesOffered(section);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Extrude"), offered.end())
+        << ::testing::PrintToString(offered);
+    ASSERT_EQ(ChooseExtrude(section), "");
+    EXPECT_EQ(section->GetLineMachineTool(), mtExtrusion);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 20.0, 1);
+    // The chooser made the extrusion a machine of the part already.
+    MainForm->Works()->UpdateUsedMachines();
+    EXPECT_TRUE(job.GetPart()->UsesMachineType(mtExtrusion));
+    MainForm->Editor().ClearSelection();
+    ASSERT_NE(MainForm->EditorPanel(), nullptr);
+    EXPECT_GT(WaitForLineColours(WholeDesign(), {kExtrusionMagenta}, 100, "extrusion-section.png")[0], 100)
+        << "the section is drawn in magenta";
+
+    // Job | Settings: the specifications page takes the length; the die's note is under Tooling.
+    std::vector<std::string> nodes;
+    std::string failure = "Job | Settings did not show";
+    bool dieNote = false;
+    {
+      ModalSteps settings([&](QWidget* shown) {
+        auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
+        if (dialog == nullptr) {
+          failure = "unexpected window " + WindowTexts(shown);
+          CloseModal(shown);
+          return;
+        }
+        for (int i = 0; i < dialog->TreeView->topLevelItemCount(); ++i)
+          CollectTexts(dialog->TreeView->topLevelItem(i), nodes);
+        if (dialog->SelectNode(static_cast<int>(jsnToolingBase) + static_cast<int>(mtExtrusion))) {
+          auto* note = dialog->findChild<QLabel*>("Label4");
+          dieNote = note != nullptr && note->isVisibleTo(dialog) && note->text().toStdString() == kExtrusionDieNote;
+        }
+        const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtExtrusion));
+        auto* length = dialog->findChild<QLineEdit*>("LengthEdit");
+        if (!selected || length == nullptr || !length->isVisibleTo(dialog)) {
+          failure = "the extrusion's specifications page is missing";
+          CloseModal(shown);
+          return;
+        }
+        // 300 mm in the display unit (inches in this run's settings).
+        length->setText(QString::fromStdString(FormatLengthInDisplayUnits(300.0, 3)));
+        length->setModified(true);
+        failure.clear();
+        QTimer::singleShot(0, dialog, [dialog] { dialog->OKBtn->click(); });
+      });
+      MainForm->FindAction("Settings1")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
+    }
+    ASSERT_EQ(failure, "") << ::testing::PrintToString(nodes);
+    EXPECT_TRUE(dieNote) << ::testing::PrintToString(nodes);
+    EXPECT_NEAR(extrusion->GetRun()->GetLength(), 300.0, 0.03) << "as typed with 3 decimals";
+
+    // Job | Price (F9): plans at the sample price file's extrusion presses (16, 48) and die shops.
+    extrusion->GetTool()->FToolMaterialCode = 91;  // the die in tool steel D2
+    PlateSolidBuilder solids(30.0, 20.0, 300.0);
+    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    bool atPress = false;
+    for (const auto& row : priced.Rows) {
+      EXPECT_EQ(row[3], "") << row[0];
+      if ((row[2].find("16") != std::string::npos && row[2].find("17") != std::string::npos) ||
+          (row[2].find("48") != std::string::npos && row[2].find("49") != std::string::npos))
+        atPress = true;
+    }
+    EXPECT_TRUE(atPress) << ::testing::PrintToString(priced.Rows);
+
+    // The priced plans carry the two components under their captions.
+    std::set<std::string> components;
+    for (CManufacturingPlan* plan : priced.Plans) {
+      ASSERT_NE(plan, nullptr);
+      for (std::int32_t p = 0; p < plan->GetFabPointsCount(); ++p) {
+        CFabricatorPoint* point = plan->GetFabPoint(p);
+        for (std::int32_t r = 0; point != nullptr && r < point->GetSFRsCount(); ++r) {
+          CSingleFabRecord* record = point->GetSFR(r);
+          for (std::int32_t c = 0; record != nullptr && c < record->GetPriceComponentsCount(); ++c)
+            components.insert(record->GetPriceComponent(c).Caption);
+        }
+      }
+    }
+    EXPECT_TRUE(components.count("Cutting cost")) << ::testing::PrintToString(components);
+    EXPECT_TRUE(components.count("Extrude tool cost")) << ::testing::PrintToString(components);
+
+    // &Coor | Info...: the die's and the cut's rows.
+    bool shown = false;
+    const std::vector<std::string> captions = PricingInfoCaptions(job, shown);
+    EXPECT_TRUE(shown) << "the pricing information shows";
+    const auto has = [&captions](const std::string& text) {
+      return std::find(captions.begin(), captions.end(), text) != captions.end();
+    };
+    EXPECT_TRUE(has("Cutting")) << ::testing::PrintToString(captions);
+    EXPECT_TRUE(has("Contour cost")) << ::testing::PrintToString(captions);
+    EXPECT_TRUE(has("Base cost for solid shape (curve fit to 20mm, 40mm, 60mm)"));
+    SetPartSolidBuilder(before);
+  });
+}
