@@ -667,7 +667,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallPzovoTransferQuestion();
     // An internal error shows the ordering wizard's report page, which can mail the report
     // (until the main window's error-report slot takes it over).
-    InstallOrderingErrorReport();
+    // A run without a display writes the report to standard error instead.
+    if (!windowless) InstallOrderingErrorReport();
     // The price-file manager's update window, also offered when the price file lacks data.
     InstallPriceFileDownload();
     // The OpenGL self-test until the user has completed it once.

@@ -134,11 +134,16 @@ CManufacturingPlan& SelectPlan(CJob& job, std::int32_t fabricatorId) {
   IJobPlans* plans = job.GetPlans();
   if (plans == nullptr) throw Exception(kNoPlanText);
   std::int32_t chosen = -1;
+  AnsiString others;
   for (std::int32_t i = 0; i < plans->GetBestPlansCount(); ++i) {
     CManufacturingPlan* plan = plans->GetBestPlan(i);
     if (plan == nullptr || plan->GetExpertError() != nullptr) continue;
     if (fabricatorId != 0) {
-      if (plan->GetPrimaryFabID() == fabricatorId) {
+      others += (others.empty() ? "" : ", ") + std::to_string(plan->GetPrimaryFabID());
+      if (plan->GetPrimaryFabID() != fabricatorId) continue;
+      // The order keys need the leg through the hub: such a plan of the fabricator first.
+      if (chosen < 0) chosen = i;
+      if (plan->GetZovShipping() != nullptr) {
         chosen = i;
         break;
       }
@@ -151,7 +156,9 @@ CManufacturingPlan& SelectPlan(CJob& job, std::int32_t fabricatorId) {
     }
   }
   if (chosen < 0) {
-    if (fabricatorId != 0) throw Exception(Format1(kNoPlanForFabricatorFormat, fabricatorId));
+    if (fabricatorId != 0)
+      throw Exception(Format1(kNoPlanForFabricatorFormat, fabricatorId) +
+                      (others.empty() ? AnsiString() : " The plans are of fabricators " + others + "."));
     throw Exception(kNoPlanText);
   }
   job.SelectMfgPlan(chosen);

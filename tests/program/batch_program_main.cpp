@@ -8,9 +8,28 @@
 #include "program/support/plate_job.h"
 #include "program_start.h"
 
+namespace {
+
+// Every part, bent or machined, as the 120 x 80 mm plate of 1.5 mm the fixtures draw.
+class FixturePlates : public IPartSolidBuilder {
+public:
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return Plate();
+  }
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override { return Plate(); }
+
+private:
+  static std::unique_ptr<IPartSolid> Plate() {
+    return std::make_unique<program_test::PlateSolid>(120.0, 80.0, 1.5, 120.0 * 80.0 * 1.5);
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   program_test::FinisherKind finisher;
-  program_test::PlateSolidBuilder solids(120.0, 80.0, 1.5);
+  FixturePlates solids;
   SetPartSolidBuilder(&solids);
   const int code = RunTessaline(argc, argv);
   SetPartSolidBuilder(nullptr);

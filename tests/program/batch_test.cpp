@@ -129,15 +129,15 @@ TDesignLines CountLines(CMachineDrawingContainer& top) {
   return lines;
 }
 
-// A 120 x 80 mm laser bracket of 1.5 mm aluminium with a bend across it, ten of them, with two
-// comments of the customer's own and one to the machinist, saved as the file.
-void SaveBracket(const std::string& file) {
+// A 120 x 80 mm laser plate of 1.5 mm aluminium, with a bend across it when asked, ten of them,
+// with two comments of the customer's own and one to the machinist, saved as the file.
+void SaveBracket(const std::string& file, bool bent = true) {
   PlainStart();
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
     MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
-    top->AddStraightForMachine(mtBending, true, 0, 40, 120, 40);
+    if (bent) top->AddStraightForMachine(mtBending, true, 0, 40, 120, 40);
     top->AddStraightForMachine(mtComment, true, 0, 100, 50, 100);
     top->AddStraightForMachine(mtComment, true, 60, 100, 110, 100);
     auto* toMachinist = top->AddStraightForMachine(mtComment, true, 0, 110, 50, 110);
@@ -220,4 +220,32 @@ for k in sorted(kinds): print(k, kinds[k])
   EXPECT_EQ(run.Code, 3);
   EXPECT_NE(run.Err.find("none.zov could not be read"), std::string::npos) << run.Err;
   std::filesystem::remove_all(folder);
+}
+
+TEST(BatchVerbs, GenerateFabInfoWritesThePurchaseOrderToStandardOutputAndTheOrderKeysForTheParent) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  const std::string folder = ScratchFolder("batch", "fabinfo");
+  const std::string design = folder + "/part.zov";
+  SaveBracket(design, false);
+  {
+    CRegistryManager settings(kAppSettingsKey, true);
+    settings.WriteString(kPzovoFolderSetting, folder);
+  }
+  const TProcessRun run =
+      RunBuiltProgram("tessaline_with_standins", {"generatefabinfo", design, "FAB:104", "OT:1"}, false, folder);
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  std::ofstream(folder + "/../batch-fabinfo-stdout.txt") << run.Out;
+  std::ofstream(folder + "/../batch-fabinfo-stderr.txt") << run.Err;
+  EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')), "This is the fabricator info forwarded by ZOV OrderID:0 PrimaryFAB:104");
+  ASSERT_TRUE(std::filesystem::exists(folder + "/zov.ord"));
+  const std::string keys = RunPython(R"(import configparser
+c = configparser.ConfigParser(interpolation=None)
+c.optionxform = str
+c.read(')" + folder + R"(/zov.ord')
+for s in c.sections():
+    for k in c[s]: print(s, k, c[s][k])
+)",
+                                     folder);
+  std::ofstream(folder + "/../batch-fabinfo-ord.txt") << keys;
+  EXPECT_NE(keys.find("Quantity"), std::string::npos) << keys;
 }
