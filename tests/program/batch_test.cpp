@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -234,18 +235,97 @@ TEST(BatchVerbs, GenerateFabInfoWritesThePurchaseOrderToStandardOutputAndTheOrde
   const TProcessRun run =
       RunBuiltProgram("tessaline_with_standins", {"generatefabinfo", design, "FAB:104", "OT:1"}, false, folder);
   EXPECT_EQ(run.Code, 0) << run.Err;
-  std::ofstream(folder + "/../batch-fabinfo-stdout.txt") << run.Out;
-  std::ofstream(folder + "/../batch-fabinfo-stderr.txt") << run.Err;
-  EXPECT_EQ(run.Out.substr(0, run.Out.find('\n')), "This is the fabricator info forwarded by ZOV OrderID:0 PrimaryFAB:104");
+  // The head of the purchase order, checked by hand: the parent's placeholders stay for it, the
+  // quantity and material are the design's, the totals of the "#param" lines agree.
+  const std::string golden = "This is the fabricator info forwarded by ZOV OrderID:0 PrimaryFAB:104\n"
+                             "= = = PURCHASE ORDER %ORDERID% = = =\n"
+                             "Order type: %ORDERTYPE%\n";
+  EXPECT_EQ(run.Out.substr(0, golden.size()), golden) << run.Out;
+  EXPECT_NE(run.Out.find("\nQty 10 custom parts - Aluminium 6061-T6 (file: %USERFILENAME%) - "
+                         "{pzovoPriceOfEachPartBasedOnTotalAmount} each - {pzovoTotalAmount} total\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("\n#param QtyOfParts=10\n"), std::string::npos) << run.Out;
+  const auto param = [&run](const std::string& name) {
+    const std::size_t at = run.Out.find("#param " + name + "=");
+    return at == std::string::npos ? std::string() : run.Out.substr(at, run.Out.find('\n', at) - at);
+  };
+  EXPECT_FALSE(param("SubTotal").empty());
+  EXPECT_EQ(param("SubTotal").substr(16), param("TotalAmount").substr(19));
   ASSERT_TRUE(std::filesystem::exists(folder + "/zov.ord"));
   const std::string keys = RunPython(R"(import configparser
 c = configparser.ConfigParser(interpolation=None)
 c.optionxform = str
 c.read(')" + folder + R"(/zov.ord')
-for s in c.sections():
-    for k in c[s]: print(s, k, c[s][k])
+print('customer', c['CustomerInfo']['FirstName'], c['CustomerInfo']['City'])
+print('fab', c['Pricing']['PrimaryFabID'])
+print('cost', float(c['Pricing']['OrderCost']) > 0)
 )",
                                      folder);
-  std::ofstream(folder + "/../batch-fabinfo-ord.txt") << keys;
-  EXPECT_NE(keys.find("Quantity"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("customer Ada Springfield"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("fab 104"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("cost True"), std::string::npos) << keys;
+  std::filesystem::remove_all(folder);
+}
+
+TEST(BatchVerbs, TheTextFilesOfAFolderMakeItsPricingHistoryAndTheReportComparesWithIt) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  const std::string folder = ScratchFolder("batch", "history");
+  SaveBracket(folder + "/a.zov", false);
+  for (const char* copy : {"b.zov", "c.ZOV", "d.zov"})
+    std::filesystem::copy_file(folder + "/a.zov", folder + "/" + copy);
+  std::ofstream(folder + "/broken.zov") << "not a design";
+  std::ofstream(folder + "/notes.txt") << "not a design either";
+
+  // Without a display; the broken design is noted and the run goes on.
+  TProcessRun run = RunBuiltProgram("tessaline_with_standins", {"GENERATEFABINFOTEXTFILES", folder}, false, folder);
+  EXPECT_EQ(run.Code, 3) << run.Err;
+  const std::string errors = ReadFile(folder + "/Errors.log");
+  EXPECT_EQ(errors.rfind("broken.zov: ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  const std::string history = RunPython(R"(import configparser
+c = configparser.ConfigParser(interpolation=None)
+c.optionxform = str
+c.read(')" + folder + R"(/Pricing info.ini')
+for s in c.sections():
+    print(s, float(c[s]['Total']) > 0, int(c[s]['Days']) > 0, c[s]['Machines'] != '', c[s]['PriceFileVersion'])
+)",
+                                        folder);
+  EXPECT_NE(history.find("a.zov True True True"), std::string::npos) << history;
+  EXPECT_NE(history.find("c.ZOV True True True"), std::string::npos) << history;
+  EXPECT_EQ(history.find("broken"), std::string::npos) << history;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    const std::string order = ReadFile(folder + "/" + name + ".txt");
+    EXPECT_NE(order.find("= = = PURCHASE ORDER"), std::string::npos) << name;
+    EXPECT_EQ(order.find("= Shipping ="), std::string::npos) << name << " has no shipping part";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + name + ".dxf")) << name;
+  }
+
+  // The report with a display, at the first show: one total edited in the history.
+  std::filesystem::remove(folder + "/broken.zov");
+  std::string text = ReadFile(folder + "/Pricing info.ini");
+  const std::size_t total = text.find("Total=", text.find("[b.zov]"));
+  ASSERT_NE(total, std::string::npos);
+  text.replace(total, text.find('\n', total) - total, "Total=1.00");
+  std::ofstream(folder + "/Pricing info.ini", std::ios::trunc) << text;
+  std::filesystem::copy_file(folder + "/a.zov", folder + "/gone.zov");
+  std::ofstream(folder + "/Pricing info.ini", std::ios::app) << "[gone.zov]\nTotal=5.00\nDays=3\n";
+  std::filesystem::remove(folder + "/gone.zov");
+  const std::string report = folder + "/report.txt";
+  FinisherKind finisher;
+  PlateSolidBuilder solids(120.0, 80.0, 1.5);
+  IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+  PlainStart();
+  RunProgram([&] { EXPECT_TRUE(std::filesystem::exists(report)) << "written at the first show"; },
+             {"GENERATEPRICINGHISTORYREPORT", folder, report});
+  SetPartSolidBuilder(before);
+  const std::string lines = ReadFile(report);
+  EXPECT_NE(lines.find("a.zov: old "), std::string::npos) << lines;
+  EXPECT_NE(lines.find(", same\n"), std::string::npos) << lines;
+  const std::size_t b = lines.find("b.zov: old 1.00 in ");
+  ASSERT_NE(b, std::string::npos) << lines;
+  EXPECT_NE(lines.substr(b, lines.find('\n', b) - b).find("CHANGED"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("gone.zov: old 5.00 in 3 days, MISSING\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Designs: 5, changed: 1, failed: 0, missing: 1\n"), std::string::npos) << lines;
+  std::filesystem::remove_all(folder);
 }
