@@ -100,18 +100,16 @@ AnsiString PointNumber(double value, int decimals) {
   return AnsiString(text, result.ptr);
 }
 
-bool ReadPointNumber(const AnsiString& text, double& value) {
+// The whole text as a number, or the value left as it was.
+template <typename T>
+bool ReadWholeNumber(const AnsiString& text, T& value) {
   const char* first = text.data();
   const char* last = first + text.size();
-  const auto result = std::from_chars(first, last, value);
-  return result.ec == std::errc() && result.ptr == last;
-}
-
-bool ReadInteger(const AnsiString& text, std::int32_t& value) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const auto result = std::from_chars(first, last, value);
-  return result.ec == std::errc() && result.ptr == last;
+  T read{};
+  const auto result = std::from_chars(first, last, read);
+  if (result.ec != std::errc() || result.ptr != last) return false;
+  value = read;
+  return true;
 }
 
 AnsiString Trimmed(const AnsiString& text) {
@@ -280,13 +278,13 @@ std::vector<TPricingHistoryEntry> ParsePricingHistory(const AnsiString& text) {
     const AnsiString value = Trimmed(line.substr(equals + 1));
     TDesignPrice& price = entries.back().Price;
     if (key == "Total")
-      (void)ReadPointNumber(value, price.Total);
+      (void)ReadWholeNumber(value, price.Total);
     else if (key == "Days")
-      (void)ReadInteger(value, price.Days);
+      (void)ReadWholeNumber(value, price.Days);
     else if (key == "Machines")
       price.Machines = value;
     else if (key == "PriceFileVersion")
-      (void)ReadInteger(value, price.PriceFileVersion);
+      (void)ReadWholeNumber(value, price.PriceFileVersion);
   }
   return entries;
 }
