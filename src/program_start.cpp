@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/info_rich_text.h"
 #include "app/crash_note.h"
 #include "app/features_manager.h"
 #include "app/feature_services.h"
@@ -82,6 +83,7 @@
 #include "jobs/ui/validation_windows.h"
 #include "jobs/vellworks.h"
 #include "jobs/works_editor.h"
+#include "wizards/batch_modes.h"
 #include "jobs/ui/choose_part_material_form.h"
 #include "jobs/ui/decorative_group_box.h"
 #include "machines/fabrication_machine.h"
@@ -405,7 +407,12 @@ void RemoveScreenshot() {
 TShellSlots ProgramShellSlots() {
   TShellSlots shell;
   // The command line: the parent program's verbs and options, the design to open.
-  shell.RunManager = []() -> std::unique_ptr<IRunManager> { return std::make_unique<CRunManager>(); };
+  // The verbs without a shown window run once the hidden main window stands.
+  shell.RunManager = []() -> std::unique_ptr<IRunManager> {
+    auto manager = std::make_unique<CRunManager>();
+    manager->DeferBatch = true;
+    return manager;
+  };
   // Help pages in the user's browser, from the help folder of the program's data.
   shell.HelpManager = []() -> std::unique_ptr<IHelpManager> { return MakeDesktopHelpManager(); };
   shell.ErrorReporter = []() -> std::unique_ptr<IErrorReporter> {
@@ -546,6 +553,44 @@ TJobCommandSlots ProgramJobCommandSlots() {
   return commandSlots;
 }
 
+// A batch verb that never shows a window, and no display to show one on.
+bool IsWindowlessRunWithoutDisplay(int argc, char** argv) {
+  const auto unset = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr || *value == '\0';
+  };
+  if (!unset("DISPLAY") || !unset("WAYLAND_DISPLAY")) return false;
+  std::vector<AnsiString> parameters;
+  for (int i = 1; i < argc; ++i) parameters.push_back(argv[i]);
+  return IsWindowlessBatchRun(parameters);
+}
+
+// The batch verbs on the program's works object, and the parent's fabricator information while
+// an order is placed (run mode 6), for as long as the program runs.
+class TBatchModes {
+public:
+  TBatchModes() : FRoutines([] { return Vellworks; }) {
+    FPreviousRoutines = SetPzovoBatchRoutines(&FRoutines);
+    FPreviousCompose = SetComposeFabInfo([](const TComposeFabInfoRequest& request) {
+      if (Vellworks == nullptr) return;
+      CInfoLineBuffer view;
+      ComposeFabInfo(*Vellworks, request.DesignFile, request.FabricatorId, request.OrderType, view);
+      SendTextToPzovo(PzovoWindowHandle, view.GetText());
+    });
+  }
+  ~TBatchModes() {
+    SetComposeFabInfo(std::move(FPreviousCompose));
+    SetPzovoBatchRoutines(FPreviousRoutines);
+  }
+  TBatchModes(const TBatchModes&) = delete;
+  TBatchModes& operator=(const TBatchModes&) = delete;
+
+private:
+  CPzovoBatchRoutines FRoutines;
+  IPzovoBatchRoutines* FPreviousRoutines = nullptr;
+  TComposeFabInfo FPreviousCompose;
+};
+
 std::vector<AnsiString> CommandLineArguments() {
   std::vector<AnsiString> arguments;
   const QStringList all = QApplication::arguments();
@@ -566,6 +611,10 @@ TShellDialogs ProgramShellDialogs() {
 }  // namespace
 
 int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) {
+  // A batch verb that shows no window runs without a display too: on the off-screen platform,
+  // its messages on standard error instead of boxes nobody could answer.
+  const bool windowless = IsWindowlessRunWithoutDisplay(argc, argv);
+  if (windowless) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   TTessalineApplication app(argc, argv);
   QApplication::setApplicationName("Tessaline");
   // Numbers are shown and typed the one way the user's environment asks for.
@@ -590,12 +639,14 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // channel that texts and messages go back through.
   CPzovoChannel pzovoChannel;  // in use until it goes
   SetPzovoChannel(&pzovoChannel);
+  TBatchModes batchModes;
   std::unique_ptr<IRunManager> runManager = ShellSlots().RunManager ? ShellSlots().RunManager() : nullptr;
   if (runManager) {
     int pass = 0;
     {
       // Its messages (a refused run, a bad option) need the message dialog already.
       FoundationUi messages(false);
+      if (windowless) SetMessageDialogService(nullptr);
       pass = runManager->ParseCommandLine(arguments, AppRunSettings());
     }
     if (pass == 1) {
@@ -649,6 +700,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   {
     // Message dialog, progress window, main-thread dispatcher and the internal-error path.
     FoundationUi foundationUi;
+    if (windowless) SetMessageDialogService(nullptr);
+    const bool batch = runManager && AppRunSettings().BatchWithHiddenWindow;
     // The views' change notifications run on the event loop.
     InstallQtViewTimers();
     // Drawing items travel through the system clipboard, also to and from other copies.
@@ -657,17 +710,18 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     InstallPzovoTransferQuestion();
     // An internal error shows the ordering wizard's report page, which can mail the report
     // (until the main window's error-report slot takes it over).
-    InstallOrderingErrorReport();
+    // A run without a display writes the report to standard error instead.
+    if (!windowless) InstallOrderingErrorReport();
     // The price-file manager's update window, also offered when the price file lacks data.
     InstallPriceFileDownload();
     // The OpenGL self-test until the user has completed it once.
     CreateRegistryManager();
-    if (ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
+    if (!batch && ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
         ShellSlots().OpenGLSelfTest())
       GlobalRegistryManager->WriteBool("TestOGLPassed", true);
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
-    splash->show();
+    if (!batch) splash->show();
     splash->SetStatus("loading...");
     InitOutlineFonts();
     // The main window's line commands turn arcs, circles and outline texts into splines.
@@ -711,8 +765,14 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
         if (onStarted) onStarted();
       };
       splash.reset();
-      window.show();
-      result = QApplication::exec();
+      if (batch) {
+        // The batch verb on the hidden window's works object; everything is freed below as
+        // after any run.
+        result = runManager->RunBatch();
+      } else {
+        window.show();
+        result = QApplication::exec();
+      }
       jobCommands.reset();
       SetJobCommandSlots(previousJobSlots);
       SetTerminateApplicationHandler(previousTerminate);

@@ -155,28 +155,16 @@ int CRunManager::ParseCommandLine(const std::vector<AnsiString>& arguments, TShe
       FExitCode = kRunExitDone;
       return 1;
     }
-    IPzovoBatchRoutines* routines = BatchRoutines();
-    if (routines == nullptr) {
+    if (BatchRoutines() == nullptr) {
       ShowError(kBatchModesMissingMessage);
       FExitCode = kRunExitNoBatchModes;
       return 1;
     }
-    FExitCode = kRunExitDone;
-    try {
-      const TRunFromPzovoSettings& run = RunFromPzovoSettings;
-      if (mode == prmGenerateFabInfo)
-        routines->GenerateFabInfo(arguments[1], run.FabricatorId, run.OrderType);
-      else
-        routines->RemoveUserCommentLinesFromDrawing(arguments[1], run.FabricatorId, run.OrderType);
-    } catch (const Exception& e) {
-      FExitCode = kRunExitBatchFailed;
-      ShowError(e.Message());
+    if (DeferBatch) {
+      settings.BatchWithHiddenWindow = true;
+      return 0;
     }
-    try {
-      SendTextToPzovo(PzovoWindowHandle, kBatchFinishedText);
-    } catch (const Exception& e) {
-      ShowError(e.Message());
-    }
+    FExitCode = RunBatchNow();
     return 1;
   }
   bool verb = false;
@@ -215,7 +203,61 @@ int CRunManager::ParseCommandLine(const std::vector<AnsiString>& arguments, TShe
     FExitCode = kRunExitDone;
     return 1;
   }
+  // The text files of a folder need no parent: the history they make is what the pricing
+  // report compares a later build with.
+  if (verb && RunFromPzovoSettings.RunMode == prmGenerateFabInfoTextFiles) {
+    settings.DesignFileGiven = false;
+    settings.DesignFileName.clear();
+    if (BatchRoutines() == nullptr) {
+      ShowError(kBatchModesMissingMessage);
+      FExitCode = kRunExitNoBatchModes;
+      return 1;
+    }
+    if (DeferBatch) {
+      settings.BatchWithHiddenWindow = true;
+      return 0;
+    }
+    FExitCode = RunBatchNow();
+    return 1;
+  }
   return 0;
+}
+
+int CRunManager::RunBatch() {
+  FExitCode = RunBatchNow();
+  return FExitCode;
+}
+
+int CRunManager::RunBatchNow() {
+  IPzovoBatchRoutines* routines = BatchRoutines();
+  const TRunFromPzovoSettings& run = RunFromPzovoSettings;
+  if (routines == nullptr || FParameters.size() < 2) return kRunExitNoBatchModes;
+  int code = kRunExitDone;
+  try {
+    if (run.RunMode == prmGenerateFabInfo)
+      routines->GenerateFabInfo(FParameters[1], run.FabricatorId, run.OrderType);
+    else if (run.RunMode == prmRemoveUserCommentLines)
+      routines->RemoveUserCommentLinesFromDrawing(FParameters[1], run.FabricatorId, run.OrderType);
+    else if (run.RunMode == prmGenerateFabInfoTextFiles && !routines->GeneratePricingHistory(FParameters[1]))
+      code = kRunExitBatchFailed;
+  } catch (const Exception& e) {
+    code = kRunExitBatchFailed;
+    ShowError(e.Message());
+  }
+  if (run.RunMode != prmGenerateFabInfoTextFiles) {
+    try {
+      SendTextToPzovo(PzovoWindowHandle, kBatchFinishedText);
+    } catch (const Exception& e) {
+      ShowError(e.Message());
+    }
+  }
+  return code;
+}
+
+bool IsWindowlessBatchRun(const std::vector<AnsiString>& parameters) {
+  if (parameters.size() < 2) return false;
+  const AnsiString verb = UpperCaseAscii(parameters[0]);
+  return verb == "GENERATEFABINFO" || verb == "REMOVEUSERCOMMENTLINESFROMDRAWING" || verb == "GENERATEFABINFOTEXTFILES";
 }
 
 void CRunManager::Finish() { DeleteRunTempFiles(); }

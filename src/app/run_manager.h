@@ -28,15 +28,18 @@ inline constexpr int kRunExitBadOption = 2;     // a value after "FAB:", "OT:" o
 inline constexpr int kRunExitBatchFailed = 3;   // the batch routine failed
 inline constexpr int kRunExitNoBatchModes = 4;  // the verbs have no batch routines in this build
 
-// The two verbs that run before any window: filled by the batch modes' subsystem, which makes
-// its hidden main window and runs the job's validation on the calling thread itself. Each
-// throws Exception with the user's text on failure.
+// The verbs that run without a shown window: filled by the batch modes' subsystem, which runs
+// the job's validation on the calling thread itself. Each throws Exception with the user's
+// text on failure.
 class IPzovoBatchRoutines {
 public:
   virtual ~IPzovoBatchRoutines() = default;
   virtual void GenerateFabInfo(const AnsiString& design, std::int32_t fabricatorId, std::uint8_t orderType) = 0;
   virtual void RemoveUserCommentLinesFromDrawing(const AnsiString& design, std::int32_t fabricatorId,
                                                  std::uint8_t orderType) = 0;
+  // The pricing history of every design of the folder ("GENERATEFABINFOTEXTFILES", run mode 3):
+  // false when a design failed (the folder's "Errors.log" says which and why).
+  virtual bool GeneratePricingHistory(const AnsiString& folder) = 0;
   // The pricing regression report of the history folder into the file (run mode 5, once the
   // main window shows).
   virtual void SaveRegressionReport(const AnsiString& history, const AnsiString& reportFile) = 0;
@@ -48,6 +51,10 @@ IPzovoBatchRoutines* SetPzovoBatchRoutines(IPzovoBatchRoutines* routines);
 // report file, neither empty), builds the report; the main window calls it at its first show.
 // Failures are shown. Without the batch modes that is said instead.
 void RunPricingHistoryReport(const TShellRunSettings& settings);
+
+// Whether the run is a batch verb that never shows a window (generating fabricator
+// information or its text files, removing the user's comment lines), with its second parameter.
+bool IsWindowlessBatchRun(const std::vector<AnsiString>& parameters);
 
 // The parameters joined, each followed by a blank; a parameter that is not a valid file name is
 // upper-cased, any other kept as typed.
@@ -62,6 +69,13 @@ public:
   int ExitCode() const override { return FExitCode; }
   // Deletes the run's temporary files.
   void Finish() override;
+  // Runs the verb that ParseCommandLine left for the hidden main window, then tells the parent
+  // the data transmission has finished.
+  int RunBatch() override;
+
+  // The verbs that need no shown window run only once the program's hidden main window stands
+  // (ParseCommandLine then answers 0 with BatchWithHiddenWindow set); otherwise at once.
+  bool DeferBatch = false;
 
   // Fills RunFromPzovoSettings from the parameters; throws EConvertError for a value that is no
   // integer.
@@ -75,6 +89,8 @@ public:
   bool ParentChecked = false;
 
 private:
+  int RunBatchNow();
+
   int FExitCode = kRunExitDone;
   std::vector<AnsiString> FParameters;
 };

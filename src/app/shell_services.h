@@ -36,6 +36,9 @@ struct TShellRunSettings {
   bool ParentWindowGiven = false;
   // The command line without the program's path.
   std::vector<AnsiString> Parameters;
+  // The run's batch verb waits for the main window, which is made but never shown; the run
+  // ends once the verb has run (IRunManager::RunBatch).
+  bool BatchWithHiddenWindow = false;
 };
 
 // Reads the command line, runs the batch modes that need no window and cleans up after a run.
@@ -49,6 +52,9 @@ public:
   virtual int ExitCode() const { return 0; }
   // Removes the program's temporary files and ends the run's own state.
   virtual void Finish() = 0;
+  // The batch verb left for the hidden main window (BatchWithHiddenWindow); the program's exit
+  // code.
+  virtual int RunBatch() { return 0; }
 };
 
 // Without a run manager the command line can only name a design to open: the first argument,

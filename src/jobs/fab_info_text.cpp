@@ -74,7 +74,8 @@ void CFabInfoComposer::ComposeSection(std::int32_t supervisorID, std::int32_t fa
   FCurrentFabID = fabricatorID;
   FbIsPrimaryFab = FFabID == fabricatorID;
   WriteHeader();
-  if (!IsRunFromPzovoInMode3()) WriteShipping();
+  // The text files of a folder leave the shipping to the parent program, with or without it.
+  if (!IsRunFromPzovoInMode3() && RunFromPzovoSettings.RunMode != prmGenerateFabInfoTextFiles) WriteShipping();
   WriteGeneral();
   WritePricing();
   WriteMachining();

@@ -171,8 +171,8 @@ AnsiString CManufacturingPlan::GetQualityInfo() {
 void CManufacturingPlan::WriteOrderInfo(TCryptIniFile& ini) {
   CalculateOrderCost();
   CShipping* fabShipping = GetFabShipping();
+  // A plan straight from the fabricator to the customer has no hub leg: no work at the hub.
   CShipping* zovShipping = GetZovShipping();
-  ZASSERT_TEXT(zovShipping != nullptr, "ZovShipping != NULL");
   // Numbers go through the price file's formatter, which writes "." whatever the locale, so no
   // process-wide separator is swapped while writing.
   const AnsiString pricing = "Pricing";
@@ -191,9 +191,13 @@ void CManufacturingPlan::WriteOrderInfo(TCryptIniFile& ini) {
     ini.WriteStr(pricing, "ExpectedSizeOfBox", FormatBoxSizeInInches(packing.Box));
     ini.WriteInt(pricing, "BoxType", static_cast<std::int8_t>(packing.Box.Kind));
   }
-  ZASSERT_TEXT(zovShipping->ShCosts.Packing != nullptr && zovShipping->ShCosts.Packing->GetType() == tpPackingAtZOV,
-               "ZovShipping->ShCosts.Packing->Type == tpPackingAtZOV");
-  ini.WriteStr(pricing, "POST_PROCESS_TIME", Num(zovShipping->ShCosts.Packing->GetTotalTime() * 60.0));
+  if (zovShipping != nullptr) {
+    ZASSERT_TEXT(zovShipping->ShCosts.Packing != nullptr && zovShipping->ShCosts.Packing->GetType() == tpPackingAtZOV,
+                 "ZovShipping->ShCosts.Packing->Type == tpPackingAtZOV");
+    ini.WriteStr(pricing, "POST_PROCESS_TIME", Num(zovShipping->ShCosts.Packing->GetTotalTime() * 60.0));
+  } else {
+    ini.WriteStr(pricing, "POST_PROCESS_TIME", Num(0.0));
+  }
   ini.WriteStr(pricing, "QualityInfo", GetQualityInfo());
 
   const AnsiString job = "Job";

@@ -34,6 +34,10 @@ public:
   void RemoveUserCommentLinesFromDrawing(const AnsiString& design, std::int32_t fab, std::uint8_t ot) override {
     Calls.push_back("comments " + design + " " + std::to_string(fab) + " " + std::to_string(ot));
   }
+  bool GeneratePricingHistory(const AnsiString& folder) override {
+    Calls.push_back("history " + folder);
+    return Fail.empty();
+  }
   void SaveRegressionReport(const AnsiString& history, const AnsiString& report) override {
     Calls.push_back("report " + history + " " + report);
   }
@@ -143,7 +147,6 @@ TEST_F(RunManagerTest, OptionsAndTheDesignToOpen) {
       {{"GenerateFabInfo.zov"}, true, "GenerateFabInfo.zov", prmNone},
       {{"GENERATETHUMB", "p.zov"}, true, "p.zov", prmGenerateThumb},
       {{"GetStoredOrderCostValue", "p.zov"}, true, "p.zov", prmGetStoredOrderCostValue},
-      {{"GENERATEFABINFOTEXTFILES", "folder"}, false, "folder", prmGenerateFabInfoTextFiles},
       {{"GeneratePricingHistoryReport", "history"}, false, "", prmGeneratePricingHistoryReport},
       {{"GENERATETHUMB"}, false, "", prmNone},
       {{"x.txt", "FAB:3"}, false, "", prmNone},
@@ -199,4 +202,41 @@ TEST_F(RunManagerTest, ThePricingHistoryReportIsBuiltOnlyWithAHistoryAndAReportF
   RunPricingHistoryReport(settings);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_EQ(dialogs.Messages[0].second, kBatchModesMissingMessage);
+}
+
+TEST_F(RunManagerTest, TheProgramsRunLeavesTheVerbsForItsHiddenWindowAndTheTextFilesNeedNoParent) {
+  SetPzovoBatchRoutines(&batch);
+  struct TCase {
+    std::vector<AnsiString> Arguments;
+    AnsiString Call;
+    int Exit;
+  } cases[] = {
+      {{"generatefabinfo", "design.zov", "FAB:12", "OT:1"}, "fabinfo design.zov 12 1", 0},
+      {{"RemoveUserCommentLinesFromDrawing", "b.zov"}, "comments b.zov 0 0", 0},
+      {{"GENERATEFABINFOTEXTFILES", "folder"}, "history folder", 0},
+  };
+  for (const TCase& c : cases) {
+    batch.Calls.clear();
+    manager = CRunManager();
+    manager.DeferBatch = true;
+    settings = TShellRunSettings();
+    EXPECT_EQ(manager.ParseCommandLine(c.Arguments, settings), 0) << c.Call;
+    EXPECT_TRUE(settings.BatchWithHiddenWindow) << c.Call;
+    EXPECT_FALSE(settings.DesignFileGiven) << c.Call;
+    EXPECT_TRUE(batch.Calls.empty()) << "nothing runs before the window stands";
+    EXPECT_EQ(manager.RunBatch(), c.Exit);
+    EXPECT_EQ(batch.Calls, std::vector<AnsiString>{c.Call});
+  }
+  // A failed design of the folder fails the run; the text files run at once without deferring.
+  batch.Calls.clear();
+  batch.Fail = "broken";
+  EXPECT_EQ(Run({"generatefabinfotextfiles", "folder"}), 1);
+  EXPECT_EQ(manager.ExitCode(), kRunExitBatchFailed);
+  EXPECT_EQ(batch.Calls, std::vector<AnsiString>{"history folder"});
+  // Only the verbs that show no window run without a display.
+  EXPECT_TRUE(IsWindowlessBatchRun({"GenerateFabInfo", "a.zov"}));
+  EXPECT_TRUE(IsWindowlessBatchRun({"generatefabinfotextfiles", "folder"}));
+  EXPECT_FALSE(IsWindowlessBatchRun({"GENERATEPRICINGHISTORYREPORT", "folder", "r.txt"}));
+  EXPECT_FALSE(IsWindowlessBatchRun({"GenerateFabInfo"}));
+  EXPECT_FALSE(IsWindowlessBatchRun({"a.zov", "b.zov"}));
 }

@@ -1465,10 +1465,10 @@ TEST(Shell, TheCommandLinesBatchVerbsOptionsAndParentRunsEndWithTheirExitCodes) 
   // moved to the folder of its last design).
   std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
   int answered = 0;
-  // The batch verbs need the batch modes, which this build lacks: an error, a failing exit.
-  EXPECT_EQ(RunProgramProcess({"generatefabinfo", "design.zov", "FAB:12", "OT:1"}, {"Error"}, &answered), 4);
+  // A batch verb on a design that is not there: the error (a box, with a display), a failing exit.
+  EXPECT_EQ(RunProgramProcess({"generatefabinfo", "design.zov", "FAB:12", "OT:1"}, {"Error"}, &answered), 3);
   EXPECT_EQ(answered, 1);
-  EXPECT_EQ(RunProgramProcess({"RemoveUserCommentLinesFromDrawing", "design.zov"}, {"Error"}, &answered), 4);
+  EXPECT_EQ(RunProgramProcess({"RemoveUserCommentLinesFromDrawing", "design.zov"}, {"Error"}, &answered), 3);
   EXPECT_EQ(answered, 1);
   // A value that is no number is a clear error.
   EXPECT_EQ(RunProgramProcess({"part.zov", "FAB:x"}, {"Error"}, &answered), 2);

@@ -1,0 +1,331 @@
+// The order-processing program's batch verbs, run as it runs them: the built program as a
+// process of its own, without a display for the verbs that show no window (their messages on
+// standard error), with one for the pricing report. The designs are drawn and saved by the
+// running program first; the runs that price start the program with the program tests'
+// stand-ins for the finisher and the part's solid (tessaline_with_standins).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/machine_drawing_container.h"
+#include "foundation/parent_program.h"
+#include "foundation/registry_manager.h"
+#include "jobs/job.h"
+#include "jobs/vellworks.h"
+#include "drawing/machine_drawing_prim.h"
+#include "drawing/straight.h"
+#include "machines/comment_machine.h"
+#include "machines/machine_types.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/run_program.h"
+
+using namespace program_test;
+
+namespace {
+
+struct TProcessRun {
+  int Code = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program of the build folder with the arguments; without a display unless withDisplay
+// (then on the test's own X screen). Its standard output and error are kept apart.
+TProcessRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments, bool withDisplay,
+                            const std::string& scratch) {
+  ToBuildFolder();
+  std::string command = withDisplay ? "" : "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  // A hung run fails the test instead of stopping the suite.
+  command += "timeout 600 ./" + program;
+  for (const std::string& a : arguments) command += " " + Quoted(a);
+  const std::string out = scratch + "/stdout.txt";
+  const std::string err = scratch + "/stderr.txt";
+  command += " >" + Quoted(out) + " 2>" + Quoted(err) + " </dev/null";
+  TProcessRun run;
+  const int status = std::system(command.c_str());
+  run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Out = ReadFile(out);
+  run.Err = ReadFile(err);
+  return run;
+}
+
+std::string RunPython(const std::string& script, const std::string& scratch) {
+  const std::string path = scratch + "/check.py";
+  std::ofstream(path) << script;
+  std::string out;
+  FILE* pipe = ::popen(("/usr/bin/python3 " + Quoted(path) + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  ::pclose(pipe);
+  return out;
+}
+
+CCommentParams* CommentParams(CGraphic* line) {
+  auto* prim = dynamic_cast<CMachineDrawingPrim*>(line);
+  return prim != nullptr ? dynamic_cast<CCommentParams*>(prim->GetMachineParams()) : nullptr;
+}
+
+bool IsCommentToMachinist(CGraphic* line) {
+  CCommentParams* params = CommentParams(line);
+  return params != nullptr && params->ToMachinist;
+}
+
+bool MakeCommentToMachinist(CMachineDrawingPrim* line) {
+  auto* params = line != nullptr ? dynamic_cast<CCommentParams*>(line->GetMachineParams()) : nullptr;
+  if (params == nullptr) return false;
+  params->ToMachinist = true;
+  return true;
+}
+
+int LinesOf(CMachineDrawingContainer& view, std::uint8_t type) {
+  int n = 0;
+  for (int i = 0; i < view.GetGraphObjCount(); ++i)
+    if (view.GetGraphObj(i)->GetLineMachineTool() == type) ++n;
+  return n;
+}
+
+// What the design holds after a run: the laser outline's four sides, the bend, the comments.
+struct TDesignLines {
+  int Laser = 0, Bend = 0, UserComments = 0, MachinistComments = 0;
+};
+
+TDesignLines CountLines(CMachineDrawingContainer& top) {
+  TDesignLines lines;
+  lines.Laser = LinesOf(top, mtLaserCutter);
+  lines.Bend = LinesOf(top, mtBending);
+  for (int i = 0; i < top.GetGraphObjCount(); ++i) {
+    CGraphic* line = top.GetGraphObj(i);
+    if (line->GetLineMachineTool() != mtComment) continue;
+    if (IsCommentToMachinist(line))
+      ++lines.MachinistComments;
+    else
+      ++lines.UserComments;
+  }
+  return lines;
+}
+
+// A 120 x 80 mm laser plate of 1.5 mm aluminium, with a bend across it when asked, ten of them,
+// with two comments of the customer's own and one to the machinist, saved as the file.
+void SaveBracket(const std::string& file, bool bent = true) {
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
+    if (bent) top->AddStraightForMachine(mtBending, true, 0, 40, 120, 40);
+    top->AddStraightForMachine(mtComment, true, 0, 100, 50, 100);
+    top->AddStraightForMachine(mtComment, true, 60, 100, 110, 100);
+    auto* toMachinist = top->AddStraightForMachine(mtComment, true, 0, 110, 50, 110);
+    ASSERT_TRUE(MakeCommentToMachinist(toMachinist));
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    job.SetQuantity(10);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(Vellworks->SaveDesign(file));
+  });
+}
+
+TDesignLines LinesOfSavedDesign(const std::string& file) {
+  TDesignLines lines;
+  PlainStart();
+  RunProgram([&] {
+    ASSERT_TRUE(Vellworks->LoadDesign(file));
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    lines = CountLines(*top);
+    EXPECT_EQ(Vellworks->GetJob()->GetQuantity(), 10);
+  });
+  return lines;
+}
+
+}  // namespace
+
+TEST(BatchVerbs, RemovingTheUsersCommentsSavesInPlaceAndWritesTheDxfForAFabricatorWithoutDesigns) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  const std::string folder = ScratchFolder("batch", "comments");
+  const std::string design = folder + "/part.zov";
+  SaveBracket(design);
+  const TDesignLines before = LinesOfSavedDesign(design);
+  ASSERT_EQ(before.UserComments, 2);
+  ASSERT_EQ(before.MachinistComments, 1);
+
+  // Fabricator 101 reads designs: the design only.
+  TProcessRun run = RunBuiltProgram("tessaline", {"RemoveUserCommentLinesFromDrawing", design, "FAB:101", "OT:1"},
+                                    false, folder);
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/part.dxf"));
+  const TDesignLines after = LinesOfSavedDesign(design);
+  EXPECT_EQ(after.UserComments, 0);
+  EXPECT_EQ(after.MachinistComments, 1);
+  EXPECT_EQ(after.Laser, before.Laser);
+  EXPECT_EQ(after.Bend, before.Bend);
+  // Saved through a temporary file: none is left beside it.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".zov" || entry.path().filename().string().find("part") != std::string::npos)
+      ++files;
+  EXPECT_EQ(files, 1) << "only part.zov";
+
+  // Fabricator 301 does not use the program: a DXF beside the design with the bend's note; the
+  // saved design keeps no note.
+  run = RunBuiltProgram("tessaline", {"removeusercommentlinesfromdrawing", design, "FAB:301"}, false, folder);
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  ASSERT_TRUE(std::filesystem::exists(folder + "/part.dxf"));
+  const std::string listing = RunPython(R"(import ezdxf
+doc = ezdxf.readfile(')" + folder + R"(/part.dxf')
+kinds = {}
+for e in doc.modelspace():
+    key = e.dxftype() + ' ' + e.dxf.layer
+    kinds[key] = kinds.get(key, 0) + 1
+    if e.dxftype() == 'TEXT' and e.dxf.text.startswith('Bend'): print('note', e.dxf.text)
+for k in sorted(kinds): print(k, kinds[k])
+)",
+                                        folder);
+  EXPECT_NE(listing.find("LINE LASER 4"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("LINE BENDER 1"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("note Bend"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("LINE COMMENT 1"), std::string::npos) << "the comment to the machinist only\n" << listing;
+  const TDesignLines last = LinesOfSavedDesign(design);
+  EXPECT_EQ(last.Laser, before.Laser);
+  EXPECT_EQ(last.Bend, before.Bend);
+  EXPECT_EQ(last.MachinistComments, 1);
+
+  // A design that is not there: a message on standard error, a failing exit, no window waited for.
+  run = RunBuiltProgram("tessaline", {"RemoveUserCommentLinesFromDrawing", folder + "/none.zov"}, false, folder);
+  EXPECT_EQ(run.Code, 3);
+  EXPECT_NE(run.Err.find("none.zov could not be read"), std::string::npos) << run.Err;
+  std::filesystem::remove_all(folder);
+}
+
+TEST(BatchVerbs, GenerateFabInfoWritesThePurchaseOrderToStandardOutputAndTheOrderKeysForTheParent) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  const std::string folder = ScratchFolder("batch", "fabinfo");
+  const std::string design = folder + "/part.zov";
+  SaveBracket(design, false);
+  {
+    CRegistryManager settings(kAppSettingsKey, true);
+    settings.WriteString(kPzovoFolderSetting, folder);
+  }
+  const TProcessRun run =
+      RunBuiltProgram("tessaline_with_standins", {"generatefabinfo", design, "FAB:104", "OT:1"}, false, folder);
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  // The head of the purchase order, checked by hand: the parent's placeholders stay for it, the
+  // quantity and material are the design's, the totals of the "#param" lines agree.
+  const std::string golden = "This is the fabricator info forwarded by ZOV OrderID:0 PrimaryFAB:104\n"
+                             "= = = PURCHASE ORDER %ORDERID% = = =\n"
+                             "Order type: %ORDERTYPE%\n";
+  EXPECT_EQ(run.Out.substr(0, golden.size()), golden) << run.Out;
+  EXPECT_NE(run.Out.find("\nQty 10 custom parts - Aluminium 6061-T6 (file: %USERFILENAME%) - "
+                         "{pzovoPriceOfEachPartBasedOnTotalAmount} each - {pzovoTotalAmount} total\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("\n#param QtyOfParts=10\n"), std::string::npos) << run.Out;
+  const auto param = [&run](const std::string& name) {
+    const std::size_t at = run.Out.find("#param " + name + "=");
+    return at == std::string::npos ? std::string() : run.Out.substr(at, run.Out.find('\n', at) - at);
+  };
+  EXPECT_FALSE(param("SubTotal").empty());
+  EXPECT_EQ(param("SubTotal").substr(16), param("TotalAmount").substr(19));
+  ASSERT_TRUE(std::filesystem::exists(folder + "/zov.ord"));
+  const std::string keys = RunPython(R"(import configparser
+c = configparser.ConfigParser(interpolation=None)
+c.optionxform = str
+c.read(')" + folder + R"(/zov.ord')
+print('customer', c['CustomerInfo']['FirstName'], c['CustomerInfo']['City'])
+print('fab', c['Pricing']['PrimaryFabID'])
+print('cost', float(c['Pricing']['OrderCost']) > 0)
+)",
+                                     folder);
+  EXPECT_NE(keys.find("customer Ada Springfield"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("fab 104"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("cost True"), std::string::npos) << keys;
+  std::filesystem::remove_all(folder);
+}
+
+TEST(BatchVerbs, TheTextFilesOfAFolderMakeItsPricingHistoryAndTheReportComparesWithIt) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  const std::string folder = ScratchFolder("batch", "history");
+  SaveBracket(folder + "/a.zov", false);
+  for (const char* copy : {"b.zov", "c.ZOV", "d.zov"})
+    std::filesystem::copy_file(folder + "/a.zov", folder + "/" + copy);
+  std::ofstream(folder + "/broken.zov") << "not a design";
+  std::ofstream(folder + "/notes.txt") << "not a design either";
+
+  // Without a display; the broken design is noted and the run goes on.
+  TProcessRun run = RunBuiltProgram("tessaline_with_standins", {"GENERATEFABINFOTEXTFILES", folder}, false, folder);
+  EXPECT_EQ(run.Code, 3) << run.Err;
+  const std::string errors = ReadFile(folder + "/Errors.log");
+  EXPECT_EQ(errors.rfind("broken.zov: ", 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  const std::string history = RunPython(R"(import configparser
+c = configparser.ConfigParser(interpolation=None)
+c.optionxform = str
+c.read(')" + folder + R"(/Pricing info.ini')
+for s in c.sections():
+    print(s, float(c[s]['Total']) > 0, int(c[s]['Days']) > 0, c[s]['Machines'] != '', c[s]['PriceFileVersion'])
+)",
+                                        folder);
+  EXPECT_NE(history.find("a.zov True True True"), std::string::npos) << history;
+  EXPECT_NE(history.find("c.ZOV True True True"), std::string::npos) << history;
+  EXPECT_EQ(history.find("broken"), std::string::npos) << history;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    const std::string order = ReadFile(folder + "/" + name + ".txt");
+    EXPECT_NE(order.find("= = = PURCHASE ORDER"), std::string::npos) << name;
+    EXPECT_EQ(order.find("= Shipping ="), std::string::npos) << name << " has no shipping part";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + name + ".dxf")) << name;
+  }
+
+  // The report with a display, at the first show: one total edited in the history.
+  std::filesystem::remove(folder + "/broken.zov");
+  std::string text = ReadFile(folder + "/Pricing info.ini");
+  const std::size_t total = text.find("Total=", text.find("[b.zov]"));
+  ASSERT_NE(total, std::string::npos);
+  text.replace(total, text.find('\n', total) - total, "Total=1.00");
+  std::ofstream(folder + "/Pricing info.ini", std::ios::trunc) << text;
+  std::filesystem::copy_file(folder + "/a.zov", folder + "/gone.zov");
+  std::ofstream(folder + "/Pricing info.ini", std::ios::app) << "[gone.zov]\nTotal=5.00\nDays=3\n";
+  std::filesystem::remove(folder + "/gone.zov");
+  const std::string report = folder + "/report.txt";
+  FinisherKind finisher;
+  PlateSolidBuilder solids(120.0, 80.0, 1.5);
+  IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+  PlainStart();
+  RunProgram([&] { EXPECT_TRUE(std::filesystem::exists(report)) << "written at the first show"; },
+             {"GENERATEPRICINGHISTORYREPORT", folder, report});
+  SetPartSolidBuilder(before);
+  const std::string lines = ReadFile(report);
+  EXPECT_NE(lines.find("a.zov: old "), std::string::npos) << lines;
+  EXPECT_NE(lines.find(", same\n"), std::string::npos) << lines;
+  const std::size_t b = lines.find("b.zov: old 1.00 in ");
+  ASSERT_NE(b, std::string::npos) << lines;
+  EXPECT_NE(lines.substr(b, lines.find('\n', b) - b).find("CHANGED"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("gone.zov: old 5.00 in 3 days, MISSING\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Designs: 5, changed: 1, failed: 0, missing: 1\n"), std::string::npos) << lines;
+  std::filesystem::remove_all(folder);
+}
