@@ -275,9 +275,9 @@ TEST_F(PlanOrderInfo, APlanStraightToTheCustomerHasNoBoxKeys) {
 }
 
 TEST_F(PlanOrderInfo, InternalErrorsOfAPlanThatCannotBeWritten) {
-  // No leg from the hub to the customer.
+  // No leg from the hub to the customer: nothing is done at the hub, the order is still written.
   auto plan = MakePlan({"51"}, {{5, -1, 1}});
-  EXPECT_THAT(FatalText([&] { Write(*plan); }), HasSubstr("ZovShipping != NULL"));
+  EXPECT_THAT(ReadWithConfigParser(Write(*plan)), HasSubstr("POST_PROCESS_TIME=0\n"));
   // The hub's leg must be packed at the hub.
   plan->AddShipping()->SourceID = -1;
   plan->GetShipping(1)->DestinationID = -2;
