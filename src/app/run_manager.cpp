@@ -155,17 +155,7 @@ int CRunManager::ParseCommandLine(const std::vector<AnsiString>& arguments, TShe
       FExitCode = kRunExitDone;
       return 1;
     }
-    if (BatchRoutines() == nullptr) {
-      ShowError(kBatchModesMissingMessage);
-      FExitCode = kRunExitNoBatchModes;
-      return 1;
-    }
-    if (DeferBatch) {
-      settings.BatchWithHiddenWindow = true;
-      return 0;
-    }
-    FExitCode = RunBatchNow();
-    return 1;
+    return StartBatch(settings);
   }
   bool verb = false;
   if (arguments.size() >= 2) {
@@ -208,19 +198,23 @@ int CRunManager::ParseCommandLine(const std::vector<AnsiString>& arguments, TShe
   if (verb && RunFromPzovoSettings.RunMode == prmGenerateFabInfoTextFiles) {
     settings.DesignFileGiven = false;
     settings.DesignFileName.clear();
-    if (BatchRoutines() == nullptr) {
-      ShowError(kBatchModesMissingMessage);
-      FExitCode = kRunExitNoBatchModes;
-      return 1;
-    }
-    if (DeferBatch) {
-      settings.BatchWithHiddenWindow = true;
-      return 0;
-    }
-    FExitCode = RunBatchNow();
-    return 1;
+    return StartBatch(settings);
   }
   return 0;
+}
+
+int CRunManager::StartBatch(TShellRunSettings& settings) {
+  if (BatchRoutines() == nullptr) {
+    ShowError(kBatchModesMissingMessage);
+    FExitCode = kRunExitNoBatchModes;
+    return 1;
+  }
+  if (DeferBatch) {
+    settings.BatchWithHiddenWindow = true;
+    return 0;
+  }
+  FExitCode = RunBatchNow();
+  return 1;
 }
 
 int CRunManager::RunBatch() {

@@ -89,6 +89,9 @@ public:
   bool ParentChecked = false;
 
 private:
+  // A batch verb's run: refused without the batch routines, left to the hidden window when
+  // deferred, else run at once. ParseCommandLine's answer: 1 the run is over, 0 go on.
+  int StartBatch(TShellRunSettings& settings);
   int RunBatchNow();
 
   int FExitCode = kRunExitDone;

@@ -292,18 +292,7 @@ double CExtrusionToolPriceCalculator::WriteBreakdown(CInfoCollection* collection
 }
 
 void CExtrusionToolPriceCalculator::WriteDieToFabInfo() {
-  ZASSERT_TEXT(GetFabInfoComposer() != nullptr, "glFABINFOMODE");
-  FWritingFabInfo = true;
-  BeginCalculation();
-  try {
-    CalcDieCost();
-  } catch (...) {
-    EndCalculation();
-    FWritingFabInfo = false;
-    throw;
-  }
-  EndCalculation();
-  FWritingFabInfo = false;
+  WriteToolCostToFabInfo([this] { CalcDieCost(); });
 }
 
 TElementaryPartsContainer& CExtrusionToolPriceCalculator::GetElementaryParts() {

@@ -118,5 +118,4 @@ private:
 
   CExtrusionTool* FTool;
   CInfoCollection* FBreakdown = nullptr;
-  bool FWritingFabInfo = false;
 };

@@ -7,6 +7,7 @@
 #include "foundation/number_text.h"
 #include "foundation/unit_text.h"
 #include "foundation/units.h"
+#include "machines/costing_texts.h"
 #include "machines/material_records.h"
 #include "machines/tool_machine.h"
 #include "pricing/info_collection.h"
@@ -103,4 +104,19 @@ double CToolFabricationPriceCalculator::GetToolVolume(bool) {
   double volume = 0.0;
   for (std::int32_t i = 0; i < parts.Count(); ++i) volume += parts.Get(i).Volume;
   return volume;
+}
+
+void CToolFabricationPriceCalculator::WriteToolCostToFabInfo(const std::function<void()>& calculate) {
+  ZASSERT_TEXT(GetFabInfoComposer() != nullptr, "glFABINFOMODE");
+  FWritingFabInfo = true;
+  BeginCalculation();
+  try {
+    calculate();
+  } catch (...) {
+    EndCalculation();
+    FWritingFabInfo = false;
+    throw;
+  }
+  EndCalculation();
+  FWritingFabInfo = false;
 }

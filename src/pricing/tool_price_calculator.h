@@ -4,6 +4,8 @@
 // is reused, is not priced at all. The tool kinds supply the tool's pieces.
 #pragma once
 
+#include <functional>
+
 #include "pricing/fabrication_price_calculator.h"
 
 class CToolFabricationMachine;
@@ -38,5 +40,10 @@ public:
   double ToolPerimTime = 0.0;
 
 protected:
+  // Runs the tool's cost calculation once for the purchase order being composed: the
+  // calculation writes its lines while `FWritingFabInfo` is set, on every exit cleared again.
+  void WriteToolCostToFabInfo(const std::function<void()>& calculate);
+
   CToolFabricationMachine& FToolMachine;
+  bool FWritingFabInfo = false;
 };

@@ -297,18 +297,7 @@ TMfgCost CPunchToolPriceCalculator::CalcToolCost() {
 }
 
 void CPunchToolPriceCalculator::WriteToolToFabInfo() {
-  ZASSERT_TEXT(GetFabInfoComposer() != nullptr, "glFABINFOMODE");
-  FWritingFabInfo = true;
-  BeginCalculation();
-  try {
-    CalcToolCost();
-  } catch (...) {
-    EndCalculation();
-    FWritingFabInfo = false;
-    throw;
-  }
-  EndCalculation();
-  FWritingFabInfo = false;
+  WriteToolCostToFabInfo([this] { CalcToolCost(); });
 }
 
 void CPunchToolPriceCalculator::CalcMaterialCost(TMfgCost& cost) {

@@ -103,5 +103,4 @@ private:
   double PricePerLb(TRawMaterial* material);
 
   CPunchFixedTool& FPunchTool;
-  bool FWritingFabInfo = false;
 };

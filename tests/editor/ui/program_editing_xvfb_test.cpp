@@ -114,13 +114,9 @@ protected:
     QTest::qWait(300);
     RunCommand("xdotool mouseup 1");
   }
-  static void Keys(const QString& keys) { RunCommand("xdotool key --delay 30 " + keys); }
-  // Puts the program's window on top and gives it the keyboard (there is no window manager);
-  // --sync waits until the window has the focus.
-  static void Front(TRunningProgram& program) {
-    RunCommand("xdotool windowraise " + program.Id());
-    RunCommand("xdotool windowfocus --sync " + program.Id());
-  }
+  static void Keys(const QString& keys) { TypeKeys(keys); }
+  // Puts the program's window on top and gives it the keyboard (there is no window manager).
+  static void Front(TRunningProgram& program) { BringToFront(program.Id()); }
   // The bytes of the clipboard in that format, xclip's own when none is named (a checksum of
   // them); empty when it has none.
   static QString ClipboardSum(const QString& type) {

@@ -22,22 +22,9 @@ class ProgramImport : public ::testing::Test {
 protected:
   void SetUp() override { SetClassicDrawingPreferences(); }
 
-  static void Keys(const QString& keys) { RunCommand("xdotool key --delay 30 " + keys); }
-  static void Front(const QString& id) {
-    RunCommand("xdotool windowraise " + id);
-    RunCommand("xdotool windowfocus --sync " + id);
-  }
-  // The id of a visible window of the title (a regular expression), once there is one.
-  static QString WaitForWindow(const QString& title) {
-    QString id;
-    WaitUntil(
-        [&] {
-          id = CommandOutput("xdotool search --onlyvisible --name '" + title + "' | head -1");
-          return !id.isEmpty();
-        },
-        kPictureMs);
-    return id;
-  }
+  static void Keys(const QString& keys) { TypeKeys(keys); }
+  static void Front(const QString& id) { BringToFront(id); }
+  static QString WaitForWindow(const QString& title) { return WaitForWindowTitled(title); }
 
   TRunningProgram program;
   QTemporaryDir dir;

@@ -254,3 +254,21 @@ QString TRunningProgram::Report(const QString& what, const QImage& last) {
       .arg(what, state, WindowList(), last.isNull() ? " (the whole screen)" : " (the window)",
            SaveBesideLog(screen, what));
 }
+
+void TypeKeys(const QString& keys) { RunCommand("xdotool key --delay 30 " + keys); }
+
+void BringToFront(const QString& windowId) {
+  RunCommand("xdotool windowraise " + windowId);
+  RunCommand("xdotool windowfocus --sync " + windowId);
+}
+
+QString WaitForWindowTitled(const QString& title) {
+  QString id;
+  WaitUntil(
+      [&] {
+        id = CommandOutput("xdotool search --onlyvisible --name '" + title + "' | head -1");
+        return !id.isEmpty();
+      },
+      kPictureMs);
+  return id;
+}

@@ -101,3 +101,10 @@ void SetClassicDrawingPreferences();
 
 // The output of a shell command (trimmed); empty when it failed.
 QString CommandOutput(const QString& command);
+
+// xdotool on the test's display: keys typed with a short delay between them, a window raised
+// and given the keyboard (--sync waits for the focus; there is no window manager), and the id of a visible window of a title (a regular expression) once
+// there is one (empty after the picture deadline).
+void TypeKeys(const QString& keys);
+void BringToFront(const QString& windowId);
+QString WaitForWindowTitled(const QString& title);
