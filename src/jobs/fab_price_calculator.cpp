@@ -102,8 +102,11 @@ CFabricatorsManager& JobFabricators(CJob& job, std::unique_ptr<CFabricatorsManag
 
 }  // namespace
 
+// The box rules weigh a wood box from the part's woods (plywood and oak), so the box knows the
+// part's materials list: without it a part large enough for a wood box stopped the pricing.
 TJobLegContext::TJobLegContext(CJob& job)
     : Fabricators(JobFabricators(job, NoFabricators)),
+      Box(job.GetPart() != nullptr ? &job.GetPart()->GetMaterialsList() : nullptr),
       Context{*job.GetShippingManager(), Fabricators, Box, job.GetPackingType()} {}
 
 TJobLegContext::~TJobLegContext() = default;

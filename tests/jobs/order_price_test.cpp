@@ -295,6 +295,13 @@ private:
   std::unique_ptr<fab_test::Store> generalStore_;
 };
 
+TEST_F(OrderPricing, TheLegsBoxRulesKnowThePartsWoodsForAWoodBox) {
+  ASSERT_NE(Job().GetPart(), nullptr);
+  const TJobLegContext legs(Job());
+  EXPECT_EQ(legs.Box.GetMaterialsList(), &Job().GetPart()->GetMaterialsList());
+  EXPECT_EQ(&legs.Context.Box, &legs.Box);
+}
+
 TEST_F(OrderPricing, ShipmentOverheadIsSharedByTheConsolidatedOrders) {
   LoadPlanFabricators({{"ShipmentOverheadCost", "9"}, {"OrderOverheadCost", "1.5"}});
   Job().GetJobSettingsInfo().PaymentMethod = 1;

@@ -1,6 +1,6 @@
 // Extrusion in the running program: a 30 x 20 mm cross-section with rounded corners is given
 // to "Extrude" through Line | Machine (F5) and drawn in the extrusion's magenta; Job | Settings
-// lists its specifications page, where the length 300 mm is typed, and its die under Tooling
+// lists its specifications page, where the length 1000 mm is typed, and its die under Tooling
 // with the die note; Job | Price (F9) prices plans at the sample price file's extrusion presses
 // and die shops, and the pricing information lists "Cutting cost" and "Extrude tool cost".
 #include <gtest/gtest.h>
@@ -161,8 +161,8 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
           CloseModal(shown);
           return;
         }
-        // 300 mm in the display unit (inches in this run's settings).
-        length->setText(QString::fromStdString(FormatLengthInDisplayUnits(300.0, 3)));
+        // 1000 mm, long and heavy enough for a wood box, in the display unit (inches in this run's settings).
+        length->setText(QString::fromStdString(FormatLengthInDisplayUnits(1000.0, 3)));
         length->setModified(true);
         failure.clear();
         QTimer::singleShot(0, dialog, [dialog] { dialog->OKBtn->click(); });
@@ -173,11 +173,11 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
     }
     ASSERT_EQ(failure, "") << ::testing::PrintToString(nodes);
     EXPECT_TRUE(dieNote) << ::testing::PrintToString(nodes);
-    EXPECT_NEAR(extrusion->GetRun()->GetLength(), 300.0, 0.03) << "as typed with 3 decimals";
+    EXPECT_NEAR(extrusion->GetRun()->GetLength(), 1000.0, 0.03) << "as typed with 3 decimals";
 
     // Job | Price (F9): plans at the sample price file's extrusion presses (16, 48) and die shops.
     extrusion->GetTool()->FToolMaterialCode = 91;  // the die in tool steel D2
-    PlateSolidBuilder solids(30.0, 20.0, 300.0);
+    PlateSolidBuilder solids(30.0, 20.0, 1000.0);
     IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
