@@ -5,6 +5,7 @@
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/machine_services.h"
 #include "forming/bender.h"
+#include "forming/finisher.h"
 #include "forming/tap.h"
 #include "jobs/job.h"
 #include "jobs/plan_hints.h"
@@ -68,6 +69,16 @@ void RegisterFormingMachineKinds() {
   RegisterMachineKind(mtBending, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
     return NewMachine<CBender>(owner, mti);
   });
+}
+
+void RegisterFinisherKind() {
+  RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CFinisher>(owner, mti);
+  });
+}
+
+void ShowUnsupportedFinishingMethods() {
+  if (CFinisher* finisher = CurrentFinisher()) finisher->ShowUnsupportedFinishingMethods();
 }
 
 void InstallFormingServices() {

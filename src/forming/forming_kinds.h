@@ -12,6 +12,10 @@ void RegisterTapMachineKind();
 // Registers the press brake (6) and its line classes. Start-up calls it once the bender's
 // expert, price calculator and panel exist; until then a drawn bend prices as nothing.
 void RegisterFormingMachineKinds();
+// Registers the finisher (3, machine-type ID 6): the finishing methods chosen for the part.
+void RegisterFinisherKind();
+// The finisher's warning about methods of the opened design that the price file lacks.
+void ShowUnsupportedFinishingMethods();
 // The drawing tools' bend and tap services, the tapped-hole query of the beam cutters and the
 // mill, and the plans' mating-parts question; removing puts back what was installed before.
 void InstallFormingServices();

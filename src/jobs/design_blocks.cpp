@@ -162,6 +162,8 @@ std::uint8_t CPart::ReadPartBlock(TStream& stream) {
     if (version >= 1003) FGrainVertical = ReadBool(stream);
   } catch (const EAssertionFailed&) {
     throw;
+  } catch (const ENewerMachineBlock&) {
+    return 3;
   } catch (const Exception&) {
     return 1;
   }

@@ -423,14 +423,14 @@ TEST_F(FinishingTest, SidesKeepOneTickedAndAMilledPartGetsBoth) {
     page.FinishingPropSGDblClick();
     EXPECT_TRUE(page.BrushControlsPanel->isVisibleTo(page.FinishingPanel));
     // A new choice's empty option word is stored as Top once its row shows.
-    EXPECT_EQ(page.ChosenMethods()[0].Option, milled ? 3u : 1u);
+    EXPECT_EQ(page.ChosenMethods()[0].Sides, milled ? 3u : 1u);
     page.TopCheckBox->click();
     EXPECT_FALSE(page.TopCheckBox->isChecked());
     EXPECT_TRUE(page.BottomCheckBox->isChecked());
-    EXPECT_EQ(page.ChosenMethods()[0].Option, milled ? 3u : 2u);
+    EXPECT_EQ(page.ChosenMethods()[0].Sides, milled ? 3u : 2u);
     page.BottomCheckBox->click();
     EXPECT_TRUE(page.TopCheckBox->isChecked());
-    EXPECT_EQ(page.ChosenMethods()[0].Option, milled ? 3u : 1u);
+    EXPECT_EQ(page.ChosenMethods()[0].Sides, milled ? 3u : 1u);
     // A method without a side choice shows no sides.
     grid.SetRow(RowOf(grid, "Straight-line grain"));
     page.FinishingPropSGDblClick();
@@ -439,7 +439,7 @@ TEST_F(FinishingTest, SidesKeepOneTickedAndAMilledPartGetsBoth) {
     ASSERT_TRUE(Closed());
     ASSERT_EQ(Finisher().Used.size(), 2u);
     EXPECT_EQ(Finisher().Used[0].MethodID, 20);
-    EXPECT_EQ(Finisher().Used[0].Option, milled ? 3u : 1u);
+    EXPECT_EQ(Finisher().Used[0].Sides, milled ? 3u : 1u);
     EXPECT_EQ(Finisher().Used[1].MethodID, 21);
     DestroyWorks();
   }

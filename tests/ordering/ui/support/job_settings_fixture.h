@@ -98,9 +98,9 @@ public:
         return;
       }
   }
-  void SetUsedMethodOption(int index, std::uint32_t option) override {
+  void SetUsedMethodSides(int index, std::uint32_t option) override {
     ZASSERT_TEXT(index >= 0 && index < GetUsedMethodsCount(), "_UsedMethodIndex < UsedMethodsCount");
-    Used[static_cast<std::size_t>(index)].Option = option;
+    Used[static_cast<std::size_t>(index)].Sides = option;
   }
   void GetStockColors(std::vector<AnsiString>& colors) override {
     TDataTable table(&SampleStore(), "StockPowderCoatColorsTable");
