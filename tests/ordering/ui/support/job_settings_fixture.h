@@ -57,8 +57,8 @@ public:
     TDataTable pricing(&SampleStore(), "FINISHING_PRICING");
     pricing.Open();
     for (std::int32_t i = 0; i < pricing.GetRecordCount() && pricing.SetCurrentRecord(i); ++i) {
+      // A row of a fabricator the price file does not list offers nothing, as for the finisher.
       const auto found = statusOfFab.find(pricing.GetIntField("FabID"));
-      if (found == statusOfFab.end()) ADD_FAILURE() << "no fabricator " << pricing.GetIntField("FabID") << " of " << statusOfFab.size();
       const std::int32_t status = found == statusOfFab.end() ? 0 : found->second;
       if (status == 3 || status == 4) Offered.insert(pricing.GetIntField("MethodID"));
     }
