@@ -16,6 +16,7 @@
 #include "foundation/types.h"
 #include "jobs/job_texts.h"
 #include "machines/finishing_methods.h"
+#include "machines/machine_block_errors.h"
 #include "machines/machine_tool.h"
 
 class CFabricatorsManager;

@@ -14,6 +14,9 @@
 // One finishing method of the price file (a FINISHING_TABLE record). A finisher process points
 // at its method.
 struct TFinishingMethod {
+  TFinishingMethod() = default;
+  TFinishingMethod(std::int32_t id, std::uint8_t type, const AnsiString& name) : ID(id), Type(type), Name(name) {}
+
   std::int32_t ID = 0;
   std::uint8_t Type = 0;
   AnsiString Name;  // the record's "Names"

@@ -95,13 +95,6 @@ private:
   std::vector<TUserCorrectionDef> Items;
 };
 
-// Thrown by a machine's LoadFromStream that meets a settings block of a newer version than it
-// reads: the part block answers 3, a design made by a newer version of the program.
-class ENewerMachineBlock : public Exception {
-public:
-  using Exception::Exception;
-};
-
 class CMachineTool : public CLineMachine {
 public:
   CMachineTool(IMachineOwner& owner, std::int32_t mti);

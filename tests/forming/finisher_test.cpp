@@ -355,6 +355,23 @@ TEST_F(FinisherTest, ABlockAboveVersion1007IsADesignOfANewerVersion) {
   EXPECT_EQ(Part().ReadPartBlock(part), 3);
 }
 
+TEST_F(FinisherTest, ThePartBlockHoldsTheFinishersSettingsOnceForAllItsProcesses) {
+  Finisher().AddUsedMethodSpecs({20, 1}, true);
+  Finisher().AddUsedMethod(50, true);
+  ASSERT_EQ(Part().GetMachinesCount(), 2);
+  TMemoryStream stream;
+  Part().WritePartBlock(stream);
+  stream.SetPosition(4);
+  EXPECT_EQ(stream.ReadValue<std::int32_t>(), 1) << "one machine record";
+  EXPECT_EQ(stream.ReadValue<std::uint8_t>(), mtFinisher);
+  Finisher().ClearUsedMethods(true);
+  stream.SetPosition(0);
+  EXPECT_EQ(Part().ReadPartBlock(stream), 0);
+  EXPECT_EQ(Used(), (std::vector<std::pair<int, int>>{{20, 1}, {50, 0}}));
+  EXPECT_EQ(UsedProcesses(), (std::vector<std::string>{"Finish: Brush - Satin brush #4",
+                                                       "Finish: Powder coat - Powder coat gloss"}));
+}
+
 TEST_F(FinisherTest, MethodsThePriceFileLacksAreWarnedAboutOnceEachAfterOpening) {
   EXPECT_FALSE(Load(Fixture("v1005-missing")));
   EXPECT_EQ(Used(), (std::vector<std::pair<int, int>>{{20, 0}}));
@@ -587,6 +604,7 @@ TEST_F(CompatibilityTest, MaterialRulesBySetsGroupsAndSingleMaterials) {
       {"a set without members", {"FINID20;SETID1;;"}, {}, 91, 20, true},
       {"a set inside a set", {"FINID20;SETID1;;"}, {"1;SETID2", "2;MATGR6"}, 91, 20, true},
       {"a base metal", {"BSMET1;MATGR6;;"}, {}, 91, 51, false},
+      {"a base metal on a group, named first", {"BSMET2;MATGR1;;"}, {}, 1, 93, false},
       {"a type", {"FINTY2;MATID1;;"}, {}, 1, 65, false},
       {"relation and condition are notes", {"FINID20;MATGR1;Allows;Never"}, {}, 1, 20, false},
       {"empty rules", {}, {}, 1, 20, true},

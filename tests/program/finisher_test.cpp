@@ -45,9 +45,16 @@ int RowOf(CCADStringGrid& grid, const std::string& name) {
   return -1;
 }
 
-// The darkest grey of the cell's text in the dialog's picture.
-int DarkestInCell(const QImage& image, CCADStringGrid& grid, int row, QWidget& dialog) {
-  const QRect cell = grid.visualRect(grid.Model()->index(grid.Model()->ViewRowOf(row), 1)).adjusted(2, 2, -2, -2);
+// The darkest grey of the method name's text in a picture of the dialog, the row scrolled into
+// view first; -1 when the row cannot be seen.
+int DarkestInCell(CCADStringGrid& grid, int row, QWidget& dialog, const QString& file) {
+  const QModelIndex index = grid.Model()->index(grid.Model()->ViewRowOf(row), 1);
+  grid.scrollTo(index);
+  QCoreApplication::processEvents();
+  const QImage image = dialog.grab().toImage();
+  image.save(file);
+  const QRect cell = grid.visualRect(index).adjusted(2, 2, -2, -2);
+  if (!grid.viewport()->rect().contains(cell)) return -1;
   const QRect rect(grid.viewport()->mapTo(&dialog, cell.topLeft()), cell.size());
   int darkest = 255;
   for (int y = rect.top(); y <= rect.bottom(); ++y)
@@ -99,6 +106,7 @@ TEST(FinisherInTheProgram, TheFinishingPageListsTheSampleMethodsAndTheChoiceTrav
     std::vector<std::string> rows;
     std::string failure = "Job | Settings did not show";
     int satinInk = -1, zincInk = -1;
+    std::string compatibility;
     {
       ModalSteps settings([&](QWidget* shown) {
         auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
@@ -125,12 +133,13 @@ TEST(FinisherInTheProgram, TheFinishingPageListsTheSampleMethodsAndTheChoiceTrav
         }
         // The page as the user sees it, kept beside the test's log.
         grid.SetRow(powder);
-        QCoreApplication::processEvents();
-        const QImage image = dialog->grab().toImage();
         const char* folder = std::getenv("TEST_LOG_DIR");
-        image.save(QString(folder != nullptr ? folder : "/tmp") + "/finishing_page.png");
-        satinInk = DarkestInCell(image, grid, satin, *dialog);
-        zincInk = DarkestInCell(image, grid, zinc, *dialog);
+        const QString pictures = QString(folder != nullptr ? folder : "/tmp") + "/finishing_page";
+        for (int r = 1; r < grid.GetRowCount(); ++r)
+          if (CFinishingMethodObject* object = page->RowMethodObject(r))
+            compatibility += grid.GetCell(1, r) + (object->Compatible ? "+ " : "- ");
+        satinInk = DarkestInCell(grid, satin, *dialog, pictures + "_satin.png");
+        zincInk = DarkestInCell(grid, zinc, *dialog, pictures + "_zinc.png");
 
         // Satin brush on both sides, and powder coat in RAL 9005.
         grid.SetRow(satin);
@@ -158,8 +167,9 @@ TEST(FinisherInTheProgram, TheFinishingPageListsTheSampleMethodsAndTheChoiceTrav
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Heat treatment / Quench and temper"), rows.end());
     EXPECT_EQ(std::find(rows.begin(), rows.end(), "Plating Rack / Chromate conversion"), rows.end())
         << "only an inactive fabricator offers it";
+    EXPECT_GE(satinInk, 0);
     EXPECT_LT(satinInk, 90) << "an allowed method is written dark";
-    EXPECT_GT(zincInk, 100) << "a forbidden one is grey";
+    EXPECT_GT(zincInk, 100) << "a forbidden one is grey: " << compatibility;
     EXPECT_LT(zincInk, 250) << "but written";
 
     ASSERT_EQ(finisher->GetUsedMethodsCount(), 2);
@@ -203,7 +213,8 @@ TEST(FinisherInTheProgram, TheFinishingPageListsTheSampleMethodsAndTheChoiceTrav
         ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
         EXPECT_NE(shown[0].find("Warning: method with code: 12 is not currently supported."), std::string::npos)
             << shown[0];
-        ASSERT_EQ(finisher->GetUsedMethodsCount(), 1);
+        ASSERT_EQ(finisher->GetUsedMethodsCount(), 1) << finisher->GetUsedMethod(0).MethodID << " "
+                                                      << finisher->GetUsedMethod(1).MethodID;
         EXPECT_EQ(finisher->GetUsedMethod(0).MethodID, 20);
         EXPECT_TRUE(finisher->GetUnsupportedMethodIDs().empty()) << "shown once, then forgotten";
         MainForm->Works()->SetModified(false);
