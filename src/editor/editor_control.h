@@ -280,6 +280,9 @@ public:
   // The world point under a window pixel, and the window pixel (y from the bottom) of a world point.
   void retcurrentXY(int x, int y, double& wx, double& wy);
   void retcurrentWinXY(double wx, double wy, int& x, int& y);
+  // The pixel of a world point counted from the client area's top left, as mouse events and
+  // painters count (the GL window counts y from the bottom).
+  void WorldToClientPixel(double wx, double wy, int& x, int& y);
   void RetWindowMinMax(double& minX, double& minY, double& maxX, double& maxY);
   void DrawingViewChange();
   // The number of things drawn inside the window; -1 while the view is busy.

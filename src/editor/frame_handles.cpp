@@ -135,11 +135,7 @@ void C2DEditor::ShowFrameAroundSelection() {
     }
   }
   int px[4] = {}, py[4] = {};
-  const int height = GetClientHeight();
-  for (int i = 0; i < 4; ++i) {
-    retcurrentWinXY(wx[i], wy[i], px[i], py[i]);
-    py[i] = height - py[i];
-  }
+  for (int i = 0; i < 4; ++i) WorldToClientPixel(wx[i], wy[i], px[i], py[i]);
   FSurface.ShowDragFrame(px, py);
 }
 

@@ -447,6 +447,11 @@ void C2DEditor::retcurrentWinXY(double wx, double wy, int& x, int& y) {
   y = static_cast<int>(winY + 0.5);
 }
 
+void C2DEditor::WorldToClientPixel(double wx, double wy, int& x, int& y) {
+  retcurrentWinXY(wx, wy, x, y);
+  y = GetClientHeight() - y;
+}
+
 void C2DEditor::RetWindowMinMax(double& minX, double& minY, double& maxX, double& maxY) {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   retcurrentXY(0, 0, x0, y0);

@@ -400,6 +400,38 @@ TEST_F(TapTest, TheThreadLengthMustBeOneTurnAndWithinTheTap) {
   EXPECT_EQ(errors.front()->FMessage.rfind("Error: Selected internal thread depth value (", 0), 0u);
 }
 
+TEST_F(TapTest, AThreadOnABossIsExternalAndIsRemovedOnlyWhenTheUserAgrees) {
+  Top()->UndoEnabled = true;
+  Plate()->SetHeight(1, 5.0);
+  PlainMill mill(owner, 1);
+  works.Machines[mtMill] = &mill;
+  owner.Shop[mtMill] = &mill;
+  owner.SetPartMachines({laser.get(), &mill, tap.get()});
+  TapCircle(30, 30, 6.0);
+  // The tap's drill circle stands 3 mm above the plate: a boss, not a hole.
+  Hole(30, 30, 5.0)->SetHeight(2, 3.0);
+  const int tapping = Top()->GetRegionCount(mttTapper);
+  ASSERT_EQ(tapping, 1);
+
+  dialogs.Yes = false;
+  bool passed = true;
+  std::vector<TExpertError*> errors = Expert().Run(&CTapExpert::CheckMillThreadDepth, memNormal, &passed);
+  EXPECT_FALSE(passed);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front()->FMessage.rfind("Error: External threading is not permitted.", 0), 0u)
+      << errors.front()->FMessage;
+  EXPECT_EQ(Top()->GetRegionCount(mttTapper), 1);
+
+  dialogs.Yes = true;
+  Expert().Run(&CTapExpert::CheckMillThreadDepth, memNormal);
+  EXPECT_EQ(Top()->GetRegionCount(mttTapper), 0);
+  Expert().Run(&CTapExpert::CheckMillThreadDepth, memNormal, &passed);
+  EXPECT_TRUE(passed);
+  // The removal is one undo step.
+  Top()->Undo();
+  EXPECT_EQ(Top()->GetRegionCount(mttTapper), 1);
+}
+
 TEST_F(TapTest, ThreadingTapChangesFaceChangesAndPredrillingArePriced) {
   Plate();
   CCircle* first = TapCircle(30, 30, 6.0);

@@ -1,12 +1,13 @@
 // Tapping in the running program: a hole of a laser plate gets its thread through Line | Machine
 // (F5) with the tapping machine's panel (Metric, the M6 row), which puts a tapping circle around
-// the hole and snaps the hole to the tap's drill; the main window marks the hole and its status
+// the hole and snaps the hole to the tap's drill; the main window marks the hole (its pixels) and its status
 // bar names the tap; Job | Price (F9) lists plans with the sample price file's tapping machines;
 // and the purchase order asks for the taps.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +35,8 @@
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "editor/ui/editor_panel.h"
+#include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -39,6 +44,34 @@
 using namespace program_test;
 
 namespace {
+
+const QColor kTapMarkGreen(0, 128, 0);
+
+// The dark green pixels of the tapped-hole mark, a small ring the main window draws at the
+// upper right corner of a tapped hole, on the whole design shown; the picture goes to the log
+// folder as `shot`.
+int TapMarkPixels(CCircle* hole, bool expectMark, const std::string& shot) {
+  MainForm->Editor().ZoomToFitScreen();
+  MainForm->Editor().ForcedInvalidate();
+  CEditorPanel& panel = *MainForm->EditorPanel();
+  QImage picture;
+  int count = 0;
+  (void)QTest::qWaitFor(
+      [&] {
+        int px = 0, py = 0;
+        MainForm->Editor().WorldToClientPixel(hole->PositionX + hole->Radius, hole->PositionY + hole->Radius, px, py);
+        picture = panel.grabFramebuffer();
+        count = CountLinePixels(picture.copy(px - 10, py - 10, 24, 20), kTapMarkGreen.red(), kTapMarkGreen.green(),
+                                kTapMarkGreen.blue());
+        return expectMark ? count > 10 : picture.width() > 0;
+      },
+      10000);
+  if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+    std::filesystem::create_directories(logs);
+    picture.save(QString::fromStdString(std::string(logs) + "/" + shot));
+  }
+  return count;
+}
 
 // Line | Machine on the selected line: Tapping, the metric taps, the row of the size; OK.
 std::string ChooseTap(CDrawingPrim* line, const std::string& size) {
@@ -102,6 +135,8 @@ TEST(TappingInTheProgram, ALaserHoleIsTappedMarkedPricedAndItsTapsOrdered) {
     CJob& job = *Vellworks->GetJob();
     program_test::GiveJobCustomerAndMaterial(job, 1.5, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_NE(MainForm->EditorPanel(), nullptr);
+    EXPECT_LT(TapMarkPixels(hole, false, "tap-before.png"), 4) << "an untapped hole has no mark";
 
     const std::string failure = ChooseTap(hole, "M6");
     ASSERT_EQ(failure, "");
@@ -117,6 +152,7 @@ TEST(TappingInTheProgram, ALaserHoleIsTappedMarkedPricedAndItsTapsOrdered) {
     // The main window marks the hole; the status bar names the tap of the selected circle.
     ASSERT_TRUE(ShellSlots().IsTappedHole);
     EXPECT_TRUE(ShellSlots().IsTappedHole(hole));
+    EXPECT_GT(TapMarkPixels(hole, true, "tap-marked.png"), 10) << "the tapped hole's mark is drawn";
     MainForm->Editor().SelectObjects(tapCircle, zeNone, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return MainForm->Status()->PanelText(1) == "M6x1 thru"; }, 5000))
         << "status: " << MainForm->Status()->PanelText(1);

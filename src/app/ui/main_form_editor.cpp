@@ -49,6 +49,13 @@
 namespace {
 
 constexpr const char* kDrawDesignText = "Please draw design.";
+
+// The window pixel of a world point, as the overlay painter and the mouse count it.
+T2DPoint WindowPixel(C2DEditor& editor, double x, double y) {
+  int px = 0, py = 0;
+  editor.WorldToClientPixel(x, y, px, py);
+  return T2DPoint{static_cast<double>(px), static_cast<double>(py)};
+}
 constexpr const char* kSelectAtLeastOneText = "Please select at least one line to perform this operation.";
 constexpr const char* kSelectOneText = "Please select one line to perform this operation.";
 constexpr const char* kLineRotateAngleOption = "Line rotate angle";
@@ -791,11 +798,7 @@ void TMainForm::UpdateOpenLineMarker() {
   C2DEditor& editor = Editor();
   CGroup* selection = editor.GetSelectionGroup();
   FOpenLineMarkerShown = false;
-  const auto pixel = [&editor](double x, double y) {
-    int px = 0, py = 0;
-    editor.retcurrentWinXY(x, y, px, py);
-    return T2DPoint{static_cast<double>(px), static_cast<double>(py)};
-  };
+  const auto pixel = [&editor](double x, double y) { return WindowPixel(editor, x, y); };
   if (selection != nullptr && selection->GetObjCount() == 0 && selection->GetGroupCount() == 1) {
     CGroup* group = selection->GetSubGroup(0);
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -818,12 +821,7 @@ void TMainForm::EditorPaintOverlays() {
   C2DEditor& editor = Editor();
   UpdateOpenLineMarker();
   const qreal ratio = Panel->devicePixelRatioF();
-  // Window pixels of a world point (the editor counts y from the bottom).
-  const auto pixel = [&editor](double x, double y) {
-    int px = 0, py = 0;
-    editor.retcurrentWinXY(x, y, px, py);
-    return T2DPoint{static_cast<double>(px), static_cast<double>(py)};
-  };
+  const auto pixel = [&editor](double x, double y) { return WindowPixel(editor, x, y); };
   std::vector<T2DPoint> taps;
   if (const auto& tapped = ShellSlots().IsTappedHole) {
     CDrawingContainer* view = editor.GetCurrDrawingContainer();

@@ -1,5 +1,6 @@
 // The tapping machine's panel: a square line is refused, the grid of each thread type with its
-// columns and the undefined row, the input check of the undefined row, applying a tap snaps the
+// columns and the undefined row (lengths in the grid's unit), the input check of the undefined row,
+// a Bottom copy whose Top hole has no thread yet, applying a tap snaps the
 // tapping circle and its hole, and a picture of the panel with the metric taps.
 #include <gtest/gtest.h>
 
@@ -130,6 +131,31 @@ TEST_F(TapPanelTest, EachThreadTypeHasItsColumnsAndItsTapsByDiameter) {
   panel->InchRadioBtn->click();
   EXPECT_EQ(panel->ThreadSG->GetCell(2, 2), FormatLengthInUnit(6.35, 1, false, 3));
   EXPECT_EQ(panel->ThreadSG->GetCell(5, 2), "Right");
+  // Every length of the inch grid is in inches, of the metric grid in millimetres: the 1/4 tap's
+  // drill diameter (the tap-drill table's #3, 0.213 in) and its working length of 0.5 in, the M6 tap's 0.75 in.
+  EXPECT_EQ(panel->ThreadSG->GetCell(4, 2), FormatLengthInUnit(0.213 * 25.4, 1, false, 3));
+  EXPECT_EQ(panel->ThreadSG->GetCell(6, 2), FormatLengthInUnit(12.7, 1, false, 3));
+  panel->MetricRadioBtn->click();
+  EXPECT_EQ(panel->ThreadSG->GetCell(6, RowOf("M6")), FormatLengthInUnit(19.05, 0, false, 3));
+}
+
+TEST_F(TapPanelTest, ABottomCopyOfAnUnthreadedHoleSendsTheUserToTheTopHole) {
+  CCircle* hole = Circle(30, 30, 2.5, kThroughCut, mtLaserCutter);
+  auto* bottom = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(vBottom));
+  ASSERT_NE(bottom, nullptr);
+  CDrawingPrim* copy = bottom->InsertCopyOfPrim(hole);
+  ASSERT_NE(copy, nullptr);
+  copy->LinkToCopySource(hole);
+  panel->ShowLine(copy, nullptr);
+  EXPECT_TRUE(panel->IsSelectionDisabled());
+  EXPECT_FALSE(panel->WarningLabel->isHidden());
+  EXPECT_EQ(panel->WarningLabel->text().toStdString(),
+            "Please, assign thread to original hole line at the Top view\nusing Line | Machine | Tapping.");
+  EXPECT_TRUE(panel->TapPanel->isHidden());
+  // The master hole itself is offered its taps.
+  panel->ShowLine(hole, nullptr);
+  EXPECT_FALSE(panel->IsSelectionDisabled());
+  EXPECT_TRUE(panel->WarningLabel->isHidden());
 }
 
 TEST_F(TapPanelTest, ApplyingATapSnapsTheTappingCircleAndCentresTheHoleOnIt) {
