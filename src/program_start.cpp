@@ -434,6 +434,8 @@ TShellSlots ProgramShellSlots() {
   InstallExportCommands(shell);
   // The main window marks the holes that have a tapping circle around them.
   shell.IsTappedHole = IsTappedHoleCircle;
+  // The finisher warns once about the opened design's methods that the price file lacks.
+  shell.ShowUnsupportedFinishingMethods = ShowUnsupportedFinishingMethods;
   shell.CopyStoredPayment = [] {
     if (Vellworks != nullptr) ReloadJobPayment(*Vellworks->GetJob());
   };
@@ -673,6 +675,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterTapMachineKind();
   // The extrusion (2): its run (5) with expert and price calculator, its die (4).
   RegisterExtrusionMachineKind();
+  // The finisher (3) with the price file's finishing methods, offers and rules.
+  RegisterFinisherKind();
   // The bend and tap notes of the drawing tools, the tapped holes of the beam cutters and the
   // mill and the plans' mating-parts hint ask the press brake and the tapper.
   InstallFormingServices();

@@ -263,6 +263,9 @@ struct TShellSlots {
   std::function<void(CCollectionDrawingContainer& design, std::uint8_t view)> ProjectOtherViews;
   // Whether the circle is a tapped hole (its parameters ask for a tap); the tapper fills it.
   std::function<bool(CDrawingPrim* circle)> IsTappedHole;
+  // After a design file has been opened: the finisher's warning about finishing methods of the
+  // design that the price file lacks.
+  std::function<void()> ShowUnsupportedFinishingMethods;
 };
 
 // Returns the slots it replaces.

@@ -361,7 +361,8 @@ bool CExpert::CheckBoundaryDimensions() {
   };
   for (const auto& pieceData : pieces) {
     CMaterialShape piece, stock;
-    AdjustedStock(pieceData->ModelExtent, piece, stock);
+    // A piece without a solid has no model extents: its stock is its size, not nothing.
+    AdjustedStock(pieceData->MeasuredExtent(), piece, stock);
     AnsiString text;
     if (machine->FNoFaceChanges) {
       // Each plan size only has to fit under one of the two maxima.

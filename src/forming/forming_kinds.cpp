@@ -6,6 +6,7 @@
 #include "drawing/machine_services.h"
 #include "forming/bender.h"
 #include "forming/extrusion.h"
+#include "forming/finisher.h"
 #include "forming/tap.h"
 #include "jobs/job.h"
 #include "jobs/plan_hints.h"
@@ -75,6 +76,16 @@ void RegisterExtrusionMachineKind() {
   RegisterMachineKind(mtExtrusion, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
     return NewMachine<CExtrusion>(owner, mti);
   });
+}
+
+void RegisterFinisherKind() {
+  RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CFinisher>(owner, mti);
+  });
+}
+
+void ShowUnsupportedFinishingMethods() {
+  if (CFinisher* finisher = CurrentFinisher()) finisher->ShowUnsupportedFinishingMethods();
 }
 
 void InstallFormingServices() {

@@ -14,6 +14,10 @@ void RegisterTapMachineKind();
 void RegisterFormingMachineKinds();
 // Registers the extrusion (2): the composite of the extrusion run (5) and its die (4).
 void RegisterExtrusionMachineKind();
+// Registers the finisher (3, machine-type ID 6): the finishing methods chosen for the part.
+void RegisterFinisherKind();
+// The finisher's warning about methods of the opened design that the price file lacks.
+void ShowUnsupportedFinishingMethods();
 // The drawing tools' bend and tap services, the tapped-hole query of the beam cutters and the
 // mill, and the plans' mating-parts question; removing puts back what was installed before.
 void InstallFormingServices();

@@ -11,6 +11,7 @@
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
+#include "machines/machine_block_errors.h"
 #include "machines/machine_tool.h"
 
 namespace {
@@ -112,9 +113,13 @@ bool HasMachineBlockSkipper(std::uint8_t code) { return MachineBlockSkipper(code
 
 void CPart::WritePartBlock(TStream& stream) {
   stream.WriteValue<std::int32_t>(kPartBlockVersion);
-  stream.WriteValue<std::int32_t>(GetMachinesCount());
-  for (int i = 0; i < GetMachinesCount(); ++i) {
-    CMachineTool* machine = GetMachine(i);
+  // A machine's settings go once, however many processes it has (the finisher has one per
+  // finishing method): a second copy would be read over the first.
+  std::vector<CMachineTool*> machines;
+  for (int i = 0; i < GetMachinesCount(); ++i)
+    if (std::find(machines.begin(), machines.end(), GetMachine(i)) == machines.end()) machines.push_back(GetMachine(i));
+  stream.WriteValue<std::int32_t>(static_cast<std::int32_t>(machines.size()));
+  for (CMachineTool* machine : machines) {
     stream.WriteValue<std::uint8_t>(static_cast<std::uint8_t>(machine->GetMTT()));
     machine->SaveToStream(stream);
   }
@@ -162,6 +167,8 @@ std::uint8_t CPart::ReadPartBlock(TStream& stream) {
     if (version >= 1003) FGrainVertical = ReadBool(stream);
   } catch (const EAssertionFailed&) {
     throw;
+  } catch (const ENewerMachineBlock&) {
+    return 3;
   } catch (const Exception&) {
     return 1;
   }

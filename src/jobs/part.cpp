@@ -162,7 +162,9 @@ bool CPart::RemoveUnusedMachines() {
     if (!machine->HasLines() && std::find(unused.begin(), unused.end(), machine) == unused.end())
       unused.push_back(machine);
   }
-  for (CMachineTool* machine : unused) RemoveMachineByType(machine->GetMTT());
+  // Every process of an unused machine goes: the finisher has one per finishing method.
+  for (CMachineTool* machine : unused)
+    for (int index = IndexOfMachine(machine); index >= 0; index = IndexOfMachine(machine)) RemoveMachine(index);
   return !unused.empty();
 }
 

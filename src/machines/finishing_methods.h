@@ -8,29 +8,73 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/common.h"
 #include "foundation/types.h"
 
-// One finishing method of the price file. A finisher process points at its method.
+// One finishing method of the price file (a FINISHING_TABLE record). A finisher process points
+// at its method.
 struct TFinishingMethod {
+  TFinishingMethod() = default;
+  TFinishingMethod(std::int32_t id, std::uint8_t type, const AnsiString& name) : ID(id), Type(type), Name(name) {}
+
   std::int32_t ID = 0;
   std::uint8_t Type = 0;
-  AnsiString Name;
+  AnsiString Name;  // the record's "Names"
+  std::int32_t BaseMetalCode = 0;
+  bool DefaultForMostFabs = false;
+  AnsiString FullName;  // the type's name and the name joined by " - "
 };
 
-// One fabricator's offer of a finishing method. The finisher owns its offers and keeps them as
-// long as it lives; its pricing records extend this one with the offer's figures.
+// One fabricator's offer of a finishing method with its figures. The finisher owns its offers
+// and keeps them as long as it lives.
 struct TFinPricingRecord {
   virtual ~TFinPricingRecord() = default;
   std::int32_t FabID = 0;     // the fabricator that offers the method
   std::int32_t MethodID = 0;  // the finishing method
   // The method in the finisher's catalogue; null when the catalogue lacks it.
   const TFinishingMethod* FinProcessID = nullptr;
+  // The largest part the fabricator finishes this way (metres, as stored), and a lower and an
+  // upper limit of the method's parameter (millimetres; the corner radius of round corners).
+  double MaxX = 0, MaxY = 0, GenericMin1 = 0, GenericMax1 = 0;
+  // Dollars per job, per piece, per cubic metre, per square metre, per metre, per kilogram.
+  double CostPerJob = 0, CostPerPart = 0, PricePerVolume = 0, PriceForArea = 0, CostPerPerimeter = 0,
+         PricePerWeightKg = 0;
+  // Days; working hours per day; hours per job; seconds per part; minutes per cubic and square metre.
+  double Min_days = 0, HoursPerDay = 0, HrsPerJob = 0, SecPerPart = 0, MinPerVolume = 0, MinPerArea = 0;
 };
 
-// One used method of the finisher: the method and its option word.
+// The sides of a finishing method: the first bit Top, the second Bottom.
+inline constexpr std::uint8_t kFinishTopSide = 1;
+inline constexpr std::uint8_t kFinishBottomSide = 2;
+
+// One used method of the finisher: the method and the sides it treats (only methods with
+// selectable sides keep any).
 struct TFinishingProcessCustomSpecifications {
   std::int32_t MethodID = 0;
-  std::uint32_t Option = 0;
+  std::uint32_t Sides = 0;
+
+  // Top, then Bottom.
+  std::vector<TViewEnum> GetSides() const {
+    std::vector<TViewEnum> sides;
+    if ((Sides & kFinishTopSide) != 0) sides.push_back(vTop);
+    if ((Sides & kFinishBottomSide) != 0) sides.push_back(vBottom);
+    return sides;
+  }
+  int GetSidesCount() const { return static_cast<int>(GetSides().size()); }
+  // "Top", "Bottom" or "Top, Bottom"; empty for no side.
+  AnsiString GetSidesText() const { return SidesText(Sides); }
+  // The first side left untreated: Top, else Bottom, else vUndefined.
+  TViewEnum GetUnprocessedView() const {
+    if ((Sides & kFinishTopSide) == 0) return vTop;
+    if ((Sides & kFinishBottomSide) == 0) return vBottom;
+    return vUndefined;
+  }
+  static AnsiString SidesText(std::uint32_t sides) {
+    AnsiString text;
+    if ((sides & kFinishTopSide) != 0) text = "Top";
+    if ((sides & kFinishBottomSide) != 0) text += text.empty() ? "Bottom" : ", Bottom";
+    return text;
+  }
 };
 
 class IFinisherMethods {
@@ -93,7 +137,7 @@ public:
   virtual bool IsMethodCompatible(std::int32_t methodID) = 0;
 
   // A bad index is an internal error ("_UsedMethodIndex < UsedMethodsCount").
-  virtual void SetUsedMethodOption(int index, std::uint32_t option) = 0;
+  virtual void SetUsedMethodSides(int index, std::uint32_t sides) = 0;
 
   // The stock powder-coat colours (StockPowderCoatColorsTable's "RALCOLOR"), in table order.
   virtual void GetStockColors(std::vector<AnsiString>& colors) = 0;
@@ -107,9 +151,7 @@ public:
 // The round-corner method, the only one with a radius.
 inline constexpr std::int32_t kRoundCornerMethodID = 93;
 
-// The sides a finishing method's specification names: the first bit Top, the second Bottom.
-inline constexpr std::uint8_t kFinishTopSide = 1;
-inline constexpr std::uint8_t kFinishBottomSide = 2;
+// The sides a finishing method's specification names (kFinishTopSide, kFinishBottomSide).
 struct TFinishingMethodSpecification {
   std::uint8_t Sides = 0;
 };

@@ -20,6 +20,13 @@ struct TPartProperties {
   float ModelExtent[3] = {0.0f, 0.0f, 0.0f};
   // The centre of mass, mm.
   float CenterOfMass[3] = {0.0f, 0.0f, 0.0f};
+
+  // The part's sizes, mm: the model's extents, or the stock's while no solid has been built
+  // (all model extents zero), as the volume and the area then are the stock's too.
+  const float* MeasuredExtent() const {
+    const bool modelled = ModelExtent[0] > 0 || ModelExtent[1] > 0 || ModelExtent[2] > 0;
+    return modelled ? ModelExtent : StockSize;
+  }
   // In a piece's record the piece's outline in the design's Top view (not owned); null in the
   // whole part's record and when none stands for the piece.
   CDrawingPrim* PiecePrimitive = nullptr;

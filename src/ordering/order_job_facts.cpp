@@ -20,9 +20,8 @@ double CJobOrderFacts::GetMaxDimension(CJob& job) {
   double largest = 0.0;
   for (const auto& piece : part->Get3DModel(true)) {
     // A piece whose solid is not built yet measures as its stock, as its volume does.
-    const bool modelled = piece->ModelExtent[0] > 0 || piece->ModelExtent[1] > 0 || piece->ModelExtent[2] > 0;
-    for (float extent : modelled ? piece->ModelExtent : piece->StockSize)
-      largest = std::max(largest, static_cast<double>(extent));
+    const float* extent = piece->MeasuredExtent();
+    for (int i = 0; i < 3; ++i) largest = std::max(largest, static_cast<double>(extent[i]));
   }
   return largest;
 }

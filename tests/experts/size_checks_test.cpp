@@ -143,6 +143,30 @@ TEST_F(SizeChecksTest, WithFaceChangesTheSortedSizesMeetTheSortedMaxima) {
   }
 }
 
+// A piece whose solid has not been built has no model extents: its stock stands for its sizes,
+// so a plate that fits passes and one too narrow is named with its stock width, never as 0.
+TEST_F(SizeChecksTest, APieceWithoutASolidIsMeasuredByItsStock) {
+  struct Case {
+    const char* Name;
+    std::array<float, 3> Stock;
+    AnsiString Message;
+  } cases[] = {
+      {"a plate within the limits", {100, 60, 1.5f}, ""},
+      {"too narrow", {0.5f, 60, 1.5f}, Small(0.5f, 1)},
+      {"too long", {1200, 60, 1.5f}, Large(1200, 1000)},
+  };
+  CheckedExpert& expert = BoundExpert();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    job.Part.Pieces.clear();
+    job.Part.AddPiece(c.Stock, {0, 0, 0});
+    EXPECT_EQ(expert.Run(&CExpert::CheckBoundaryDimensions), c.Message.empty());
+    if (!c.Message.empty()) {
+      EXPECT_EQ(expert.Message(), c.Message);
+    }
+  }
+}
+
 TEST_F(SizeChecksTest, TheFirstFailingPieceIsNamedAndTheRestAreNotLookedAt) {
   Drawer d = Draw();
   CGroup* first = d.Rectangle(0, 0, 10, 10);

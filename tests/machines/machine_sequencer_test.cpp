@@ -216,7 +216,7 @@ TEST_F(SequencerTest, FinishesAmongThemselvesAndAroundTheBend) {
   CMachineSequencer(owner).SortProcesses();
   EXPECT_EQ(Order(), (std::vector<std::string>{"5", "F10", "F20", "6", "F92", "F30", "F40"}));
   EXPECT_EQ(UsedMethods(), (std::vector<std::int32_t>{10, 20, 92, 30, 40}));
-  for (const auto& entry : finisher->Used) EXPECT_EQ(entry.Option, static_cast<std::uint32_t>(entry.MethodID * 100));
+  for (const auto& entry : finisher->Used) EXPECT_EQ(entry.Sides, static_cast<std::uint32_t>(entry.MethodID * 100));
   EXPECT_EQ(finisher->ChangeMarks, 0);  // reordering does not mark the part changed
 }
 

@@ -57,6 +57,7 @@
 #include "app/shell_services.h"
 #include "drawing/bend_tap_services.h"
 #include "exchange/dxf_import.h"
+#include "forming/finisher.h"
 #include "forming/tap.h"
 #include "forming/extrusion.h"
 #include "drawing/bend_tap_services.h"
@@ -405,6 +406,16 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(extrusion->RunMachine()->GetMTI(), 5);
     EXPECT_EQ(extrusion->ToolMachine()->GetMTI(), 4);
     EXPECT_NE(extrusion->GetControlsForm(), nullptr);
+    // The finisher, MTI 6, with the sample's finishing methods and offers, and the warning about
+    // an opened design's methods that the price file lacks.
+    EXPECT_TRUE(IsMachineKindRegistered(mtFinisher));
+    auto* finisher = dynamic_cast<CFinisher*>(Vellworks->MachineToolByMTT(mtFinisher));
+    ASSERT_NE(finisher, nullptr);
+    EXPECT_EQ(finisher->GetMTI(), 6);
+    EXPECT_GT(finisher->GetAvailableProcessesCount(), 0);
+    EXPECT_GT(finisher->GetPricingRecordsCount(), 0);
+    EXPECT_NE(finisher->GetCompatibilityManager(), nullptr);
+    EXPECT_TRUE(static_cast<bool>(ShellSlots().ShowUnsupportedFinishingMethods));
     // The mill's settings block is read past while the shop has no mill kind; its expert is given,
     // and the mill itself, MTI 1, with its price calculator.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));

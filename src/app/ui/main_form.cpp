@@ -1569,6 +1569,7 @@ bool TMainForm::LoadDesign(const AnsiString& fileName, bool askToSave) {
   if (!loaded) return false;
   if (ZOVAppearenceManager != nullptr) ZOVAppearenceManager->ClearErrorPoints();
   if (ShellSlots().CopyStoredPayment) ShellSlots().CopyStoredPayment();
+  if (ShellSlots().ShowUnsupportedFinishingMethods) ShellSlots().ShowUnsupportedFinishingMethods();
   return true;
 }
 

@@ -420,7 +420,7 @@ void TJS_Finishing_Panel::UpdateMethodControls() {
   const bool sides = (type == kBrushType || type == kMechanicalType) && Choices()->HasSelectableSides(id) && chosen;
   ShowPanel(BrushControlsPanel, sides);
   if (sides) {
-    const std::uint32_t option = FChosenMethods[static_cast<std::size_t>(index)].Option;
+    const std::uint32_t option = FChosenMethods[static_cast<std::size_t>(index)].Sides;
     const bool top = option == 0 || (option & 1u) != 0;
     const bool bottom = (option & 2u) != 0;
     const bool changed = TopCheckBox->isChecked() != top || BottomCheckBox->isChecked() != bottom;
@@ -468,7 +468,7 @@ void TJS_Finishing_Panel::BrushCheckBoxClick(QCheckBox* sender) {
   if (BottomCheckBox->isChecked() || milled) option |= 2u;
   const int iIndex = UsedMethodIndex(object->MethodID);
   ZASSERT(iIndex != -1);
-  FChosenMethods[static_cast<std::size_t>(iIndex)].Option = option;
+  FChosenMethods[static_cast<std::size_t>(iIndex)].Sides = option;
   SetPageModified(true, true);
 }
 
@@ -501,7 +501,7 @@ void TJS_Finishing_Panel::SaveJS() {
   for (const TFinishingProcessCustomSpecifications& entry : FChosenMethods) {
     const int index = methods->AddUsedMethod({entry.MethodID, 0}, false);
     part.GetProcesses().AddFinishingProcess(entry.MethodID);
-    choices->SetUsedMethodOption(index, entry.Option);
+    choices->SetUsedMethodSides(index, entry.Sides);
   }
   choices->SetPowderCoatColor(A(ColorNumberCombo->currentText()));
   double radius = 0.0;

@@ -334,11 +334,13 @@ TEST_F(FinishingTest, OfferedMethodsByTypeThenName) {
   WithMaterial();
   TJS_Finishing_Panel& page = *Open(jsnFinishing).FinishingPage();
   EXPECT_EQ(GridRows(*page.FinishingPropSG),
-            (std::vector<std::string>{"Plating Rack / Bright nickel", "Brush / Satin brush #4",
-                                      "Brush / Straight-line grain", "Polish / Mirror polish", "Organic / Clear lacquer",
-                                      "Powder coat / Powder coat gloss", "Powder coat / Powder coat texture",
-                                      "Mechanical / Bead blast", "Mechanical / Round corners",
-                                      "Mechanical / Tumble deburr", "Plating Barrel / Zinc clear"}));
+            (std::vector<std::string>{"Plating Rack / Bright nickel", "Brush / Edge brush", "Brush / Satin brush #4",
+                                      "Brush / Straight-line grain", "Brush / Surface brush #80",
+                                      "Polish / Mirror polish", "Organic / Clear lacquer", "Powder coat / Glossy",
+                                      "Powder coat / Matte", "Powder coat / Powder coat gloss",
+                                      "Powder coat / Powder coat texture", "Mechanical / Bead blast",
+                                      "Mechanical / Round corners", "Mechanical / Tumble deburr",
+                                      "Plating Barrel / Zinc clear", "Heat treatment / Quench and temper"}));
   EXPECT_EQ(page.IncompatibleLabel->text().toStdString(), "Greyed methods are incompatible with Aluminium 6061-T6");
   EXPECT_FALSE(page.NoFinishingMethodsLabel->isVisibleTo(page.FinishingPanel));
   EXPECT_EQ(page.SummaryMemo->toPlainText().toStdString(), "None");
@@ -423,14 +425,14 @@ TEST_F(FinishingTest, SidesKeepOneTickedAndAMilledPartGetsBoth) {
     page.FinishingPropSGDblClick();
     EXPECT_TRUE(page.BrushControlsPanel->isVisibleTo(page.FinishingPanel));
     // A new choice's empty option word is stored as Top once its row shows.
-    EXPECT_EQ(page.ChosenMethods()[0].Option, milled ? 3u : 1u);
+    EXPECT_EQ(page.ChosenMethods()[0].Sides, milled ? 3u : 1u);
     page.TopCheckBox->click();
     EXPECT_FALSE(page.TopCheckBox->isChecked());
     EXPECT_TRUE(page.BottomCheckBox->isChecked());
-    EXPECT_EQ(page.ChosenMethods()[0].Option, milled ? 3u : 2u);
+    EXPECT_EQ(page.ChosenMethods()[0].Sides, milled ? 3u : 2u);
     page.BottomCheckBox->click();
     EXPECT_TRUE(page.TopCheckBox->isChecked());
-    EXPECT_EQ(page.ChosenMethods()[0].Option, milled ? 3u : 1u);
+    EXPECT_EQ(page.ChosenMethods()[0].Sides, milled ? 3u : 1u);
     // A method without a side choice shows no sides.
     grid.SetRow(RowOf(grid, "Straight-line grain"));
     page.FinishingPropSGDblClick();
@@ -439,7 +441,7 @@ TEST_F(FinishingTest, SidesKeepOneTickedAndAMilledPartGetsBoth) {
     ASSERT_TRUE(Closed());
     ASSERT_EQ(Finisher().Used.size(), 2u);
     EXPECT_EQ(Finisher().Used[0].MethodID, 20);
-    EXPECT_EQ(Finisher().Used[0].Option, milled ? 3u : 1u);
+    EXPECT_EQ(Finisher().Used[0].Sides, milled ? 3u : 1u);
     EXPECT_EQ(Finisher().Used[1].MethodID, 21);
     DestroyWorks();
   }
@@ -450,12 +452,12 @@ TEST_F(FinishingTest, SavingStoresColourAsTypedAndTheRadius) {
   TJobSettingsDlg& dialog = Open(jsnFinishing);
   TJS_Finishing_Panel& page = *dialog.FinishingPage();
   EXPECT_EQ(page.ColorNumberCombo->count(), 5);
-  EXPECT_EQ(page.ColorNumberCombo->itemText(0).toStdString(), "RAL 9005");
+  EXPECT_EQ(page.ColorNumberCombo->itemText(0).toStdString(), "9005");
   CCADStringGrid& grid = *page.FinishingPropSG;
   grid.SetRow(RowOf(grid, "Powder coat gloss"));
   page.FinishingPropSGDblClick();
   EXPECT_TRUE(page.PowderCoatControlsPanel->isVisibleTo(page.FinishingPanel));
-  page.ColorNumberCombo->setEditText("RAL 1023");
+  page.ColorNumberCombo->setEditText("1023");
   grid.SetRow(RowOf(grid, "Round corners"));
   page.FinishingPropSGDblClick();
   EXPECT_TRUE(page.RoundCornerControlsPanel->isVisibleTo(page.FinishingPanel));
@@ -468,7 +470,7 @@ TEST_F(FinishingTest, SavingStoresColourAsTypedAndTheRadius) {
   page.RoundCornerRadiusEdit->setText("2.5");
   QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
   ASSERT_TRUE(Closed());
-  EXPECT_EQ(Finisher().PowderCoatColor, "RAL 1023");
+  EXPECT_EQ(Finisher().PowderCoatColor, "1023");
   EXPECT_DOUBLE_EQ(Finisher().RoundCornerRadius, 2.5);
   ASSERT_EQ(Finisher().Used.size(), 2u);
   EXPECT_EQ(Finisher().Used[1].MethodID, 93);

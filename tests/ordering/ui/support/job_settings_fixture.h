@@ -57,8 +57,8 @@ public:
     TDataTable pricing(&SampleStore(), "FINISHING_PRICING");
     pricing.Open();
     for (std::int32_t i = 0; i < pricing.GetRecordCount() && pricing.SetCurrentRecord(i); ++i) {
+      // A row of a fabricator the price file does not list offers nothing, as for the finisher.
       const auto found = statusOfFab.find(pricing.GetIntField("FabID"));
-      if (found == statusOfFab.end()) ADD_FAILURE() << "no fabricator " << pricing.GetIntField("FabID") << " of " << statusOfFab.size();
       const std::int32_t status = found == statusOfFab.end() ? 0 : found->second;
       if (status == 3 || status == 4) Offered.insert(pricing.GetIntField("MethodID"));
     }
@@ -98,9 +98,9 @@ public:
         return;
       }
   }
-  void SetUsedMethodOption(int index, std::uint32_t option) override {
+  void SetUsedMethodSides(int index, std::uint32_t option) override {
     ZASSERT_TEXT(index >= 0 && index < GetUsedMethodsCount(), "_UsedMethodIndex < UsedMethodsCount");
-    Used[static_cast<std::size_t>(index)].Option = option;
+    Used[static_cast<std::size_t>(index)].Sides = option;
   }
   void GetStockColors(std::vector<AnsiString>& colors) override {
     TDataTable table(&SampleStore(), "StockPowderCoatColorsTable");

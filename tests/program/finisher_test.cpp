@@ -1,0 +1,223 @@
+// The finisher in the running program: Job | Settings | Finishing lists the sample price file's
+// methods with those the part's aluminium forbids in grey (the page photographed), two chosen
+// methods with the brush's sides and the powder-coat colour become the part's finishing
+// processes and come back when the design is opened again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "forming/finisher.h"
+#include "foundation/ui/string_grid.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_processes.h"
+#include "jobs/part.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "ordering/ui/job_settings_dlg.h"
+#include "ordering/ui/js_finishing_page.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/run_program.h"
+
+using namespace program_test;
+
+namespace {
+
+// The grid's row of a method name; -1 when it is not listed.
+int RowOf(CCADStringGrid& grid, const std::string& name) {
+  for (int r = 1; r < grid.GetRowCount(); ++r)
+    if (grid.GetCell(1, r) == name) return r;
+  return -1;
+}
+
+// The darkest grey of the method name's text in a picture of the dialog, the row scrolled into
+// view first; -1 when the row cannot be seen.
+int DarkestInCell(CCADStringGrid& grid, int row, QWidget& dialog, const QString& file) {
+  const QModelIndex index = grid.Model()->index(grid.Model()->ViewRowOf(row), 1);
+  grid.scrollTo(index);
+  QCoreApplication::processEvents();
+  const QImage image = dialog.grab().toImage();
+  image.save(file);
+  const QRect cell = grid.visualRect(index).adjusted(2, 2, -2, -2);
+  if (!grid.viewport()->rect().contains(cell)) return -1;
+  const QRect rect(grid.viewport()->mapTo(&dialog, cell.topLeft()), cell.size());
+  int darkest = 255;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.rect().contains(x, y)) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+  return darkest;
+}
+
+// A copy of the design whose powder coat (method 50) became method 12, which the price file
+// lacks: the finisher's block "1001, 1007, 2 methods: 20 sides 3, 50 sides 0" is found and patched.
+bool WriteWithUnknownMethod(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string block("\xe9\x03\0\0\xef\x03\0\0\x02\0\0\0\x14\0\0\0\x03\0\0\0\x32\0\0\0", 24);
+  const std::size_t at = bytes.find(block);
+  if (at == std::string::npos) return false;
+  bytes[at + 20] = 12;
+  std::ofstream out(to, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+std::vector<std::string> FinishingProcesses(CPart& part) {
+  std::vector<std::string> names;
+  for (int i = 0; i < part.GetProcesses().GetUsedProcessesCount(); ++i) {
+    TManufacturingProcess* process = part.GetProcesses().GetUsedProcess(i);
+    if (process->MT != nullptr && process->MT->GetMTT() == mtFinisher) names.push_back(process->Name);
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(FinisherInTheProgram, TheFinishingPageListsTheSampleMethodsAndTheChoiceTravelsInTheDesign) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  const std::string path = ScratchFolder("finisher", "page") + "/finished.zov";
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MachineRectangle(*top, {0, 0}, {100, 60}, mtLaserCutter);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);  // aluminium
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    auto* finisher = dynamic_cast<CFinisher*>(Vellworks->MachineToolByMTT(mtFinisher));
+    ASSERT_NE(finisher, nullptr) << "the start-up registers the finisher";
+
+    std::vector<std::string> rows;
+    std::string failure = "Job | Settings did not show";
+    int satinInk = -1, zincInk = -1;
+    std::string compatibility;
+    {
+      ModalSteps settings([&](QWidget* shown) {
+        auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
+        if (dialog == nullptr) {
+          failure = "unexpected window " + WindowTexts(shown);
+          CloseModal(shown);
+          return;
+        }
+        TJS_Finishing_Panel* page = dialog->FinishingPage();
+        if (!dialog->SelectNode(jsnFinishing) || page == nullptr || !page->HasMethods()) {
+          failure = "the Finishing page shows no methods";
+          CloseModal(shown);
+          return;
+        }
+        CCADStringGrid& grid = *page->FinishingPropSG;
+        for (int r = 1; r < grid.GetRowCount(); ++r) rows.push_back(grid.GetCell(0, r) + " / " + grid.GetCell(1, r));
+        const int satin = RowOf(grid, "Satin brush #4");
+        const int zinc = RowOf(grid, "Zinc clear");
+        const int powder = RowOf(grid, "Powder coat gloss");
+        if (satin < 0 || zinc < 0 || powder < 0) {
+          failure = "a sample method is missing";
+          CloseModal(shown);
+          return;
+        }
+        // The page as the user sees it, kept beside the test's log.
+        grid.SetRow(powder);
+        const char* folder = std::getenv("TEST_LOG_DIR");
+        const QString pictures = QString(folder != nullptr ? folder : "/tmp") + "/finishing_page";
+        for (int r = 1; r < grid.GetRowCount(); ++r)
+          if (CFinishingMethodObject* object = page->RowMethodObject(r))
+            compatibility += grid.GetCell(1, r) + (object->Compatible ? "+ " : "- ");
+        satinInk = DarkestInCell(grid, satin, *dialog, pictures + "_satin.png");
+        zincInk = DarkestInCell(grid, zinc, *dialog, pictures + "_zinc.png");
+
+        // Satin brush on both sides, and powder coat in RAL 9005.
+        grid.SetRow(satin);
+        page->FinishingPropSGDblClick();
+        if (!page->BottomCheckBox->isVisibleTo(page)) {
+          failure = "no sides for the brush";
+          CloseModal(shown);
+          return;
+        }
+        page->BottomCheckBox->click();
+        grid.SetRow(powder);
+        page->FinishingPropSGDblClick();
+        page->ColorNumberCombo->setEditText("9005");
+        failure.clear();
+        QTimer::singleShot(0, dialog, [dialog] { dialog->OKBtn->click(); });
+      });
+      MainForm->FindAction("Settings1")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 15000));
+    }
+    ASSERT_EQ(failure, "");
+    // The sample's methods by type, then name; zinc (a steel finish) is grey on aluminium.
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Brush / Satin brush #4"), rows.end()) << ::testing::PrintToString(rows);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Powder coat / Glossy"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Heat treatment / Quench and temper"), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "Plating Rack / Chromate conversion"), rows.end())
+        << "only an inactive fabricator offers it";
+    EXPECT_GE(satinInk, 0);
+    EXPECT_LT(satinInk, 90) << "an allowed method is written dark";
+    EXPECT_GT(zincInk, 100) << "a forbidden one is grey: " << compatibility;
+    EXPECT_LT(zincInk, 250) << "but written";
+
+    ASSERT_EQ(finisher->GetUsedMethodsCount(), 2);
+    EXPECT_EQ(finisher->GetUsedMethod(0).MethodID, 20);
+    EXPECT_EQ(finisher->GetUsedMethod(0).Sides, 3u);
+    EXPECT_EQ(finisher->GetUsedMethod(1).MethodID, 50);
+    EXPECT_EQ(finisher->FPowderCoatColor, "9005");
+    EXPECT_EQ(FinishingProcesses(*job.GetPart()),
+              (std::vector<std::string>{"Finish: Brush - Satin brush #4", "Finish: Powder coat - Powder coat gloss"}));
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, path));
+  });
+
+  // Opened again: the methods, the brush's sides and the colour are the design's.
+  RunProgram(
+      [&] {
+        ASSERT_EQ(MainForm->DesignFileName(), path);
+        auto* finisher = dynamic_cast<CFinisher*>(Vellworks->MachineToolByMTT(mtFinisher));
+        ASSERT_NE(finisher, nullptr);
+        ASSERT_EQ(finisher->GetUsedMethodsCount(), 2);
+        EXPECT_EQ(finisher->GetUsedMethod(0).MethodID, 20);
+        EXPECT_EQ(finisher->GetUsedMethod(0).Sides, 3u);
+        EXPECT_EQ(finisher->GetUsedMethod(1).MethodID, 50);
+        EXPECT_EQ(finisher->FPowderCoatColor, "9005");
+        EXPECT_TRUE(finisher->GetUnsupportedMethodIDs().empty());
+        EXPECT_EQ(FinishingProcesses(*Vellworks->GetJob()->GetPart()),
+                  (std::vector<std::string>{"Finish: Brush - Satin brush #4", "Finish: Powder coat - Powder coat gloss"}));
+        EXPECT_EQ(finisher->GetSelectedMethodText(1), "Powder coat - Powder coat gloss, Color: RAL 9005 (Top, Bottom)");
+
+        // A design with a method the price file lacks: one warning after opening, the method gone.
+        const std::string unknown = path.substr(0, path.rfind('/')) + "/unknown.zov";
+        ASSERT_TRUE(WriteWithUnknownMethod(path, unknown));
+        std::vector<std::string> shown;
+        {
+          ModalSteps answers([&](QWidget* window) {
+            shown.push_back(WindowTexts(window));
+            CloseModal(window);
+          });
+          ASSERT_TRUE(MainForm->OpenDesignFile(unknown));
+          EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+        }
+        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(shown);
+        EXPECT_NE(shown[0].find("Warning: method with code: 12 is not currently supported."), std::string::npos)
+            << shown[0];
+        ASSERT_EQ(finisher->GetUsedMethodsCount(), 1) << finisher->GetUsedMethod(0).MethodID << " "
+                                                      << finisher->GetUsedMethod(1).MethodID;
+        EXPECT_EQ(finisher->GetUsedMethod(0).MethodID, 20);
+        EXPECT_TRUE(finisher->GetUnsupportedMethodIDs().empty()) << "shown once, then forgotten";
+        MainForm->Works()->SetModified(false);
+      },
+      {path});
+}
