@@ -31,6 +31,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,8 @@
 #include <vector>
 
 #include "app/features_manager.h"
+#include "foundation/message_dialog.h"
+#include "jobs/job_validator.h"
 #include "app/job_commands.h"
 #include "app/ui/main_form.h"
 #include "drawing/circular.h"
@@ -274,12 +277,21 @@ TEST(MainWindowOnScreen, AMessageRaisedDuringTheValidationIsInFrontAndHasTheKeyb
       if (!s.AnsweredByKey) CloseModal(modal);
       seen.push_back(s);
     });
-    // A plate of the turret (the machine of new lines) in 1.5 mm aluminium: the validation gets
-    // past the job's own checks to the machine's, under the progress window.
+    // A plate of the turret (the machine of new lines) in 1.5 mm aluminium validates without a
+    // word now that the sample price file prices it, so the validation raises its message where
+    // it counts its fabricators' steps, under the progress window.
     DrawPlate(MainForm->Editor().GetCurrDrawingContainer());
     program_test::GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 1.5, 1);
+    TValidationServices services = GetValidationServices();
+    std::atomic<bool> raised{false};
+    services.AddFabricatorProgressSteps = [steps = services.AddFabricatorProgressSteps, &raised](CJob& job) {
+      if (steps) steps(job);
+      if (!raised.exchange(true)) ShowError("A message raised during the validation.");
+    };
+    TValidationServices previous = SetValidationServices(std::move(services));
     PressOnMainWindow("F9");
     ASSERT_TRUE(WaitFor([&] { return !seen.empty(); })) << watch.AllTexts();
+    SetValidationServices(std::move(previous));
     const TSeen& s = seen.front();
     EXPECT_FALSE(s.Texts.empty());
     EXPECT_TRUE(s.ProgressUp) << "the case of the issue: the progress window lies where the message shows: "
