@@ -15,8 +15,9 @@ public:
   virtual CMachineOperationParams* GetOppositeOperationParams() = 0;
 
   // Swaps the near and the far edge record, grooves included: a copy seen from the other
-  // face has its edges the other way round.
-  void ExchangeEdges() {
+  // face has its edges the other way round. The mill's own parameters keep their records'
+  // owners through the swap.
+  virtual void SwapSides() {
     TMillEdgeParams held = NearEdge();
     NearEdge() = FarEdge();
     FarEdge() = held;

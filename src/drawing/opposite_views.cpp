@@ -94,7 +94,7 @@ void ImportOne(CMachineDrawingContainer& view, CDrawingPrim* source) {
   CDrawingPrim* copy = view.InsertCopyOfPrim(source);
   if (copy == nullptr) return;
   copy->LinkToCopySource(source);
-  if (IMillLineParams* mill = MillParamsOf(copy->GetMachineParams())) mill->ExchangeEdges();
+  if (IMillLineParams* mill = MillParamsOf(copy->GetMachineParams())) mill->SwapSides();
   CMachineOperationParams* target = OperationParamsOf(copy);
   CMachineOperationParams* from = OppositeOperationParamsOf(source);
   if (target != nullptr && from != nullptr) target->Assign(from);

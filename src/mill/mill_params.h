@@ -66,7 +66,7 @@ public:
   virtual CMachineOperationParams* GetFarSideOperationParams();
 
   // Exchanges the near and the far edge records (grooves copied).
-  void SwapSides();
+  void SwapSides() override;
   // The largest horizontal depth of the near side's grooves; 0 without grooves.
   double GetMaxGrooveHorizDepth() const;
   // One edge block as version 1009 writes it.

@@ -253,6 +253,8 @@ void TJS_Specs_Panel::LoadJS() {
       if (auto* form = dynamic_cast<TControlsForm*>(FForm)) {
         form->LoadSpecs();
         form->SpecsChanged = false;
+        // The page opens with the keyboard on the machine's first setting.
+        form->FocusSpecControls();
       }
     }
   }
