@@ -89,17 +89,8 @@ TBenderControlsForm::TBenderControlsForm(QWidget* parent) : TControlsForm(parent
   setWindowTitle("Bender Controls");
   resize(621, 465);
 
-  PageControl = new QTabWidget(this);
-  PageControl->setObjectName("PageControl");
-  auto* formLayout = new QVBoxLayout(this);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->addWidget(PageControl);
-
   // ---- the line page
-  TabSheet2 = NamedPanel("TabSheet2", PageControl);
-  PageControl->addTab(TabSheet2, "Line Machine");
-  auto* sheetLayout = new QVBoxLayout(TabSheet2);
-  sheetLayout->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* sheetLayout = AddLineMachinePage(PageControl, TabSheet2);
   BenderControlsPanel = NamedPanel("BenderControlsPanel", TabSheet2);
   sheetLayout->addWidget(BenderControlsPanel);
   auto* lineLayout = new QHBoxLayout(BenderControlsPanel);

@@ -55,16 +55,7 @@ TCommentMachineControlsForm::TCommentMachineControlsForm(QWidget* parent) : TCon
   setWindowTitle("Null Machine Controls");
   resize(621, 465);
 
-  PageControl = new QTabWidget(this);
-  PageControl->setObjectName("PageControl");
-  auto* formLayout = new QVBoxLayout(this);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->addWidget(PageControl);
-
-  TabSheet2 = NamedPanel("TabSheet2", PageControl);
-  PageControl->addTab(TabSheet2, "Line Machine");
-  auto* sheetLayout = new QVBoxLayout(TabSheet2);
-  sheetLayout->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* sheetLayout = AddLineMachinePage(PageControl, TabSheet2);
 
   NullControlsPanel = NamedPanel("NullControlsPanel", TabSheet2);
   sheetLayout->addWidget(NullControlsPanel);

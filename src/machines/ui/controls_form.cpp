@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QTabWidget>
 
 #include "foundation/assertion.h"
 #include "foundation/unit_text.h"
@@ -205,4 +206,18 @@ void TPanelLoan::GiveBack() {
   }
   control->setHidden(wasHidden_);
   form_ = nullptr;
+}
+
+QVBoxLayout* TControlsForm::AddLineMachinePage(QTabWidget*& pages, QWidget*& linePage) {
+  pages = new QTabWidget(this);
+  pages->setObjectName("PageControl");
+  auto* formLayout = new QVBoxLayout(this);
+  formLayout->setContentsMargins(0, 0, 0, 0);
+  formLayout->addWidget(pages);
+  linePage = new QWidget(pages);
+  linePage->setObjectName("TabSheet2");
+  pages->addTab(linePage, "Line Machine");
+  auto* sheetLayout = new QVBoxLayout(linePage);
+  sheetLayout->setContentsMargins(0, 0, 0, 0);
+  return sheetLayout;
 }

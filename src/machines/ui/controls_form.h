@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class QTabWidget;
+class QVBoxLayout;
+
 #include <vector>
 
 #include "machines/machine_companions.h"
@@ -80,6 +83,9 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The tabbed panels' skeleton: a tab widget "PageControl" filling the form and its first page
+  // "TabSheet2", "Line Machine", with a margin-free vertical layout, which it answers.
+  QVBoxLayout* AddLineMachinePage(QTabWidget*& pages, QWidget*& linePage);
 
 private:
   void FillAccuracies(QComboBox* combo, std::vector<double>& values, int propertyIndex);

@@ -15,17 +15,7 @@ TExportMachineControlsForm::TExportMachineControlsForm(QWidget* parent) : TContr
   setWindowTitle("Null Machine Controls");
   resize(629, 582);
 
-  PageControl = new QTabWidget(this);
-  PageControl->setObjectName("PageControl");
-  auto* formLayout = new QVBoxLayout(this);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->addWidget(PageControl);
-
-  TabSheet2 = new QWidget(PageControl);
-  TabSheet2->setObjectName("TabSheet2");
-  PageControl->addTab(TabSheet2, "Line Machine");
-  auto* sheetLayout = new QVBoxLayout(TabSheet2);
-  sheetLayout->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* sheetLayout = AddLineMachinePage(PageControl, TabSheet2);
 
   NullControlsPanel = new QWidget(TabSheet2);
   NullControlsPanel->setObjectName("NullControlsPanel");
