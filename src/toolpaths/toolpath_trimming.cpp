@@ -1,0 +1,407 @@
+#include "toolpaths/toolpath_trimming.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_index.h"
+#include "drawing/kernel/split_primitives.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_relations.h"
+#include "geometry/spatial_index.h"
+#include "toolpaths/toolpath_build_scope.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/toolpath_moves.h"
+
+namespace {
+
+// A point this close to a round contour lies on it.
+constexpr double kOnEdge = 1e-6;
+
+enum class TSide { Outside, Edge, Inside };
+
+T2DPoint PointOf(CGraphic* move, int index) {
+  T2DPoint p{DBL_MAX, DBL_MAX};
+  if (!GetToolpathPoint(move, index, p.x, p.y)) p = T2DPoint{DBL_MAX, DBL_MAX};
+  return p;
+}
+
+double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The point halfway along a move (a circle: any point of it will do).
+T2DPoint MidPoint(CGraphic* move) {
+  if (typeid(*move) == typeid(CArc)) {
+    const auto* arc = static_cast<CArc*>(move);
+    const double a = arc->StartAngle + arc->DeltaAngle / 2;
+    return {arc->PositionX + arc->Radius * std::cos(a), arc->PositionY + arc->Radius * std::sin(a)};
+  }
+  if (typeid(*move) == typeid(CCircle)) {
+    const auto* circle = static_cast<CCircle*>(move);
+    return {circle->PositionX - circle->Radius, circle->PositionY};
+  }
+  const T2DPoint a = PointOf(move, 0), b = PointOf(move, 1);
+  return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+// A contour made ready for many questions: its lines in a spatial index, and a round contour
+// (one circle or full arc) answered exactly.
+struct TContour {
+  CDrawingPrim* Item = nullptr;
+  std::vector<CGraphic*> Lines;
+  CSpatialIndex Index;
+  TIndexBox Box;
+  bool Round = false;
+  T2DPoint Centre{0.0, 0.0};
+  double Radius = 0.0;
+  const CPolygon* Polygon = nullptr;
+
+  explicit TContour(CDrawingPrim* item) : Item(item), Lines(MovesOf(item)), Index(IndexItems(Lines)), Box(ItemBox(item)) {
+    if (Lines.size() == 1) {
+      CGraphic* line = Lines.front();
+      if (typeid(*line) == typeid(CCircle) ||
+          (typeid(*line) == typeid(CArc) && std::fabs(std::fabs(static_cast<CArc*>(line)->DeltaAngle) - kTwoPi) <= 1e-9)) {
+        const auto* circular = static_cast<CCircular*>(line);
+        Round = true;
+        Centre = {circular->PositionX, circular->PositionY};
+        Radius = circular->Radius;
+        return;
+      }
+    }
+    std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    Polygon = item->GetPolygon();
+    if (Polygon != nullptr) Polygon->GetPrepared();
+  }
+
+  TSide SideOf(const T2DPoint& p) const {
+    if (Round) {
+      const double d = Distance(p, Centre) - Radius;
+      if (std::fabs(d) <= kOnEdge) return TSide::Edge;
+      return d < 0 ? TSide::Inside : TSide::Outside;
+    }
+    if (Polygon == nullptr || Polygon->PointCount < 3) return TSide::Outside;
+    bool touch = false;
+    const CPreparedPolygon& prepared = Polygon->GetPrepared();
+    const auto x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+    if (!prepared.ContainsPoint(x, y, touch, true)) return TSide::Outside;
+    return prepared.ContainsPoint(x, y, touch, false) ? TSide::Inside : TSide::Edge;
+  }
+
+  // The points where the move meets the contour's lines.
+  void Crossings(CGraphic* move, TIntersectionList& records) const {
+    std::vector<int> near;
+    Index.QuerySorted(ItemBox(move).Grown(kPairReach), near);
+    for (int id : near) {
+      bool overlap = false;
+      IntersectPrimitives(move, Lines[static_cast<std::size_t>(id)], records, true, overlap, true, false);
+    }
+  }
+};
+
+bool IsClosedContour(CDrawingPrim* item) {
+  if (item == nullptr || item->GetItemsCount() == 0) return false;
+  const std::vector<CGraphic*> lines = MovesOf(item);
+  if (lines.size() == 1 && typeid(*lines.front()) == typeid(CCircle)) return true;
+  return item->IsClosedWP();
+}
+
+void Flip(CGraphic* move) {
+  move->Reversed = !move->Reversed;
+  move->MarkChanged();
+}
+
+}  // namespace
+
+// Where the pieces of a trimmed path lie: over an island (islands) or within a boundary.
+class CContourTrimmer {
+public:
+  CContourTrimmer(const std::vector<CDrawingPrim*>& contours, bool islands) : Islands(islands) {
+    for (CDrawingPrim* c : contours)
+      if (IsClosedContour(c)) Contours.push_back(std::make_unique<TContour>(c));
+    std::vector<TIndexBox> boxes;
+    boxes.reserve(Contours.size());
+    for (const auto& c : Contours) boxes.push_back(c->Box);
+    Index = CSpatialIndex(boxes);
+  }
+
+  bool Empty() const { return Contours.empty(); }
+
+  // Whether a piece (or a whole move) is to be a slew move.
+  bool SlewAt(CGraphic* piece) const {
+    const T2DPoint mid = MidPoint(piece);
+    std::vector<int> ids;
+    Index.QuerySorted(TIndexBox::Around(mid.x, mid.y, kPairReach), ids);
+    bool within = false;
+    for (int id : ids)
+      if (id != Skip && Contours[static_cast<std::size_t>(id)]->SideOf(mid) != TSide::Outside) {
+        within = true;
+        break;
+      }
+    if (Islands) return within;
+    if (within) return false;
+    // Outside every boundary: it cuts only when an end lies inside one (a piece that crosses it
+    // once, not split there).
+    for (int end = 0; end < 2; ++end) {
+      const T2DPoint p = PointOf(piece, end);
+      Index.QuerySorted(TIndexBox::Around(p.x, p.y, kPairReach), ids);
+      for (int id : ids)
+        if (id != Skip && Contours[static_cast<std::size_t>(id)]->SideOf(p) == TSide::Inside) return false;
+    }
+    return true;
+  }
+
+  // The contours whose boxes come within reach of the move.
+  std::vector<int> Near(CGraphic* move, double reach) const {
+    std::vector<int> ids;
+    Index.QuerySorted(ItemBox(move).Grown(reach), ids);
+    std::erase(ids, Skip);
+    return ids;
+  }
+
+  // The move cut at every crossing with the contours, pieces in travel order; empty when it
+  // crosses nothing or every piece would be of the same kind as the others.
+  std::vector<CGraphic*> Split(CMachineDrawingContainer* view, CGraphic* move, const std::vector<int>& near,
+                               double width, TColorRef work, TColorRef slew, bool& lastIsSlew,
+                               int* uniformKind = nullptr) const {
+    // The kind all pieces share when the move is left whole (-1: not known, 0 cut, 1 slew).
+    if (uniformKind != nullptr) *uniformKind = -1;
+    TIntersectionList records;
+    for (int id : near) Contours[static_cast<std::size_t>(id)]->Crossings(move, records);
+    if (records.empty()) return {};
+    std::unique_ptr<TListT<CGraphic>> list;
+    SplitPrimitiveAtPoints(move, static_cast<int>(records.size()), records.data(), false, list, true);
+    std::vector<CGraphic*> pieces;
+    if (list != nullptr) pieces.assign(list->begin(), list->end());
+    if (pieces.size() < 2) {
+      if (uniformKind != nullptr && pieces.size() == 1) *uniformKind = SlewAt(pieces.front()) ? 1 : 0;
+      DeleteMoves(view, pieces);
+      return {};
+    }
+    // In travel order from where the tool enters the move.
+    const T2DPoint entry = PointOf(move, 0);
+    const auto nearEnd = [&](CGraphic* p) { return std::min(Distance(PointOf(p, 0), entry), Distance(PointOf(p, 1), entry)); };
+    if (nearEnd(pieces.back()) < nearEnd(pieces.front())) std::reverse(pieces.begin(), pieces.end());
+    T2DPoint current = entry;
+    bool anySlew = false, anyWork = false;
+    for (CGraphic* piece : pieces) {
+      piece->Reversed = false;
+      if (Distance(PointOf(piece, 1), current) < Distance(PointOf(piece, 0), current)) Flip(piece);
+      current = PointOf(piece, 1);
+      const bool slewPiece = SlewAt(piece);
+      (slewPiece ? anySlew : anyWork) = true;
+      SetToolpathLineStyle(piece, width, slewPiece ? slew : work);
+      lastIsSlew = slewPiece;
+    }
+    if (!(anySlew && anyWork)) {
+      if (uniformKind != nullptr) *uniformKind = anySlew ? 1 : 0;
+      DeleteMoves(view, pieces);
+      return {};
+    }
+    return pieces;
+  }
+
+  // Every cutting move trimmed; moves untouched stay as they are.
+  std::vector<CGraphic*> Trim(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves, double width,
+                              TColorRef work, TColorRef slew) const {
+    std::vector<CGraphic*> out;
+    out.reserve(moves.size());
+    std::vector<CGraphic*> gone;
+    for (CGraphic* move : moves) {
+      if (ColourOf(move) == slew || Contours.empty()) {
+        out.push_back(move);
+        continue;
+      }
+      const std::vector<int> near = Near(move, width * 0.5);
+      if (near.empty() && Islands) {
+        out.push_back(move);
+        continue;
+      }
+      bool lastIsSlew = false;
+      int kind = -1;
+      std::vector<CGraphic*> pieces = Split(view, move, near, width, work, slew, lastIsSlew, &kind);
+      if (pieces.empty()) {
+        // Met only where it touches, a move is judged by its pieces (its middle may be the touch).
+        const bool slewMove = kind < 0 ? SlewAt(move) : kind == 1;
+        SetToolpathLineStyle(move, width, slewMove ? slew : work);
+        out.push_back(move);
+        continue;
+      }
+      out.insert(out.end(), pieces.begin(), pieces.end());
+      gone.push_back(move);
+    }
+    DeleteMoves(view, gone);
+    return out;
+  }
+
+  // The place of a contour, -1 when it is not among them (an open one).
+  int IndexOf(CDrawingPrim* item) const {
+    for (std::size_t i = 0; i < Contours.size(); ++i)
+      if (Contours[i]->Item == item) return static_cast<int>(i);
+    return -1;
+  }
+
+  // A contour left out of every question (-1: none).
+  mutable int Skip = -1;
+
+private:
+  bool Islands;
+  std::vector<std::unique_ptr<TContour>> Contours;
+  CSpatialIndex Index;
+};
+
+namespace {
+
+// Each run of two or more moves that do not cut becomes one slew straight from where the run
+// starts to where it ends; a run at the end of the path goes. The view's new group, null when
+// nothing or a lone slew move is left.
+CDrawingPrim* JoinSlewRuns(CMachineDrawingContainer* view, std::vector<CGraphic*> moves, double width,
+                           TColorRef work, TColorRef slew) {
+  std::vector<CGraphic*> out;
+  std::vector<CGraphic*> gone;
+  out.reserve(moves.size());
+  for (std::size_t i = 0; i < moves.size();) {
+    if (ColourOf(moves[i]) == work) {
+      out.push_back(moves[i++]);
+      continue;
+    }
+    std::size_t j = i;
+    while (j + 1 < moves.size() && ColourOf(moves[j + 1]) != work) ++j;
+    if (j == i) {
+      out.push_back(moves[i++]);
+      continue;
+    }
+    gone.insert(gone.end(), moves.begin() + static_cast<std::ptrdiff_t>(i),
+                moves.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    if (j + 1 < moves.size()) {
+      CStraight* line = view->AddStraight(true, PointOf(moves[i], 0), PointOf(moves[j], 1));
+      out.push_back(SetToolpathLineStyle(line, width, slew));
+    }
+    i = j + 1;
+  }
+  DeleteMoves(view, gone);
+  if (out.size() == 1 && ColourOf(out.front()) != work) {
+    DeleteMoves(view, out);
+    out.clear();
+  }
+  return GroupMoves(view, out);
+}
+
+CDrawingPrim* TrimWith(CMachineDrawingContainer* view, CDrawingPrim* toolpath, const CContourTrimmer& trimmer,
+                       double width, TColorRef work, TColorRef slew, bool mergeAfter) {
+  if (view == nullptr || toolpath == nullptr) return nullptr;
+  CToolpathBuildScope scope(view);
+  std::vector<CGraphic*> moves = TakeMoves(view, toolpath);
+  OrientMoves(moves);
+  moves = trimmer.Trim(view, moves, width, work, slew);
+  CDrawingPrim* result = JoinSlewRuns(view, std::move(moves), width, work, slew);
+  if (mergeAfter && result != nullptr) result = MergeSlewRuns(view, result, width, slew);
+  return scope.Keep(result);
+}
+
+CDrawingPrim* Trim(CMachineDrawingContainer* view, CDrawingPrim* toolpath, const std::vector<CDrawingPrim*>& contours,
+                   bool islands, double width, TColorRef work, TColorRef slew, bool mergeAfter) {
+  if (view == nullptr || toolpath == nullptr) return nullptr;
+  const CContourTrimmer trimmer(contours, islands);
+  return TrimWith(view, toolpath, trimmer, width, work, slew, mergeAfter);
+}
+
+std::vector<CGraphic*> SplitOne(CMachineDrawingContainer* view, CGraphic* move, CDrawingPrim* contour, bool islands,
+                                double width, TColorRef work, TColorRef slew, bool& lastIsSlew) {
+  lastIsSlew = false;
+  if (view == nullptr || move == nullptr) return {};
+  const CContourTrimmer trimmer({contour}, islands);
+  if (trimmer.Empty()) return {};
+  return trimmer.Split(view, move, trimmer.Near(move, kPairReach), width, work, slew, lastIsSlew);
+}
+
+}  // namespace
+
+void OrientMoves(const std::vector<CGraphic*>& moves) {
+  T2DPoint current{0.0, 0.0};
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    CGraphic* move = moves[i];
+    const T2DPoint p0 = PointOf(move, 0), p1 = PointOf(move, 1);
+    if (i == 0) {
+      if (moves.size() > 1) {
+        const T2DPoint q0 = PointOf(moves[1], 0), q1 = PointOf(moves[1], 1);
+        const double d0 = std::min(Distance(p0, q0), Distance(p0, q1));
+        const double d1 = std::min(Distance(p1, q0), Distance(p1, q1));
+        if (d0 < d1) Flip(move);
+      }
+    } else if (Distance(p1, current) < Distance(p0, current)) {
+      Flip(move);
+    }
+    current = PointOf(move, 1);
+  }
+}
+
+CDrawingPrim* TrimToolpathByIslands(CMachineDrawingContainer* view, CDrawingPrim* toolpath,
+                                    const std::vector<CDrawingPrim*>& islands, double toolDiameter,
+                                    TColorRef workColour, TColorRef slewColour) {
+  return Trim(view, toolpath, islands, true, toolDiameter, workColour, slewColour, true);
+}
+
+CDrawingPrim* TrimToolpathByIsland(CMachineDrawingContainer* view, CDrawingPrim* toolpath, CDrawingPrim* island,
+                                   double toolDiameter, TColorRef workColour, TColorRef slewColour) {
+  return Trim(view, toolpath, {island}, true, toolDiameter, workColour, slewColour, false);
+}
+
+std::vector<CGraphic*> SplitMoveAtIsland(CMachineDrawingContainer* view, CGraphic* move, CDrawingPrim* island,
+                                         double toolDiameter, TColorRef workColour, TColorRef slewColour,
+                                         bool& lastIsSlew) {
+  return SplitOne(view, move, island, true, toolDiameter, workColour, slewColour, lastIsSlew);
+}
+
+CDrawingPrim* TrimToolpathToBoundary(CMachineDrawingContainer* view, CDrawingPrim* toolpath,
+                                     const std::vector<CDrawingPrim*>& boundaries, double toolDiameter,
+                                     TColorRef workColour, TColorRef slewColour) {
+  std::vector<CDrawingPrim*> rings;
+  for (CDrawingPrim* b : boundaries)
+    if (b != nullptr && b->GetItemsCount() > 0) rings.push_back(b);
+  // Without a boundary there is nothing to stay within: the path stays as it is.
+  if (rings.empty()) {
+    if (view == nullptr || toolpath == nullptr) return toolpath;
+    return MergeSlewRuns(view, toolpath, toolDiameter, slewColour);
+  }
+  return Trim(view, toolpath, rings, false, toolDiameter, workColour, slewColour, true);
+}
+
+CDrawingPrim* TrimToolpathToBoundaryRing(CMachineDrawingContainer* view, CDrawingPrim* toolpath,
+                                         CDrawingPrim* boundary, double toolDiameter, TColorRef workColour,
+                                         TColorRef slewColour) {
+  return Trim(view, toolpath, {boundary}, false, toolDiameter, workColour, slewColour, false);
+}
+
+std::vector<CGraphic*> SplitMoveAtBoundary(CMachineDrawingContainer* view, CGraphic* move, CDrawingPrim* boundary,
+                                           double toolDiameter, TColorRef workColour, TColorRef slewColour,
+                                           bool& lastIsSlew) {
+  return SplitOne(view, move, boundary, false, toolDiameter, workColour, slewColour, lastIsSlew);
+}
+
+CIslandPassTrimmer::CIslandPassTrimmer(const std::vector<CDrawingPrim*>& islands,
+                                       const std::vector<CDrawingPrim*>& limits)
+    : Islands(std::make_unique<CContourTrimmer>(islands, true)) {
+  std::vector<CDrawingPrim*> rings;
+  for (CDrawingPrim* l : limits)
+    if (l != nullptr && l->GetItemsCount() > 0) rings.push_back(l);
+  if (!rings.empty()) Limits = std::make_unique<CContourTrimmer>(rings, false);
+}
+
+CIslandPassTrimmer::~CIslandPassTrimmer() = default;
+
+CDrawingPrim* CIslandPassTrimmer::Trim(CMachineDrawingContainer* view, CDrawingPrim* pass, CDrawingPrim* ownIsland,
+                                       double width, TColorRef work, TColorRef slew) const {
+  Islands->Skip = Islands->IndexOf(ownIsland);
+  CDrawingPrim* result = TrimWith(view, pass, *Islands, width, work, slew, true);
+  Islands->Skip = -1;
+  if (result != nullptr && Limits != nullptr) result = TrimWith(view, result, *Limits, width, work, slew, true);
+  return result;
+}

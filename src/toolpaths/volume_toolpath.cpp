@@ -1,0 +1,410 @@
+#include "toolpaths/volume_toolpath.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/kernel/outline_closing.h"
+#include "drawing/kernel/primitive_positions.h"
+#include "drawing/kernel/tool_trajectory.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_services.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+#include "foundation/assertion.h"
+#include "millops/regions_by_height.h"
+#include "toolpaths/toolpath_build_scope.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/toolpath_moves.h"
+#include "toolpaths/toolpath_trimming.h"
+
+namespace {
+
+// The leftover inside the last ring is finished by a centre line when it is wider than this share
+// of the tool's diameter both ways; inside the last circle by a circle of this share of twice the
+// uncut radius.
+constexpr double kLeftoverShare = 0.8;
+// The smallest circle of a round pocket, as a share of the tool's diameter.
+constexpr double kSmallestCircleShare = 0.25;
+
+bool IsExactly(CDrawingPrim* item, const std::type_info& type) { return item != nullptr && typeid(*item) == type; }
+
+double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+T2DPoint PointOf(CGraphic* move, int index) {
+  T2DPoint p{0.0, 0.0};
+  GetToolpathPoint(move, index, p.x, p.y);
+  return p;
+}
+
+// The one circle an outline is made of (a group of one circle or the circle itself), else null.
+CCircle* LoneCircle(CDrawingPrim* outline) {
+  if (IsExactly(outline, typeid(CCircle))) return static_cast<CCircle*>(outline);
+  if (outline != nullptr && outline->GetItemsCount() == 1 && IsExactly(outline->GetItem(0), typeid(CCircle)))
+    return static_cast<CCircle*>(outline->GetItem(0));
+  return nullptr;
+}
+
+// The one full arc an outline is made of, else null.
+CArc* LoneFullArc(CDrawingPrim* outline) {
+  CDrawingPrim* item = outline;
+  if (item != nullptr && !IsExactly(item, typeid(CArc)) && item->GetItemsCount() == 1) item = item->GetItem(0);
+  if (!IsExactly(item, typeid(CArc))) return nullptr;
+  auto* arc = static_cast<CArc*>(item);
+  return std::fabs(std::fabs(arc->DeltaAngle) - kTwoPi) <= 1e-9 ? arc : nullptr;
+}
+
+// The angle past pi at which a circle about the centre is entered from where the tool stands:
+// the tool's side of it; 0 for a tool on the centre's level, on its right, or on the centre.
+double EntryAngle(const T2DPoint& centre, const T2DPoint& current) {
+  const double dx = centre.x - current.x;
+  const double slope = std::fabs(dx) <= 1e-9 ? 0.0 : (centre.y - current.y) / dx;
+  double a = std::atan(slope);
+  if (!std::isfinite(a) || std::fabs(a) <= 0.0001 || a < 0) a = 0.0;
+  return a;
+}
+
+CGraphic* Styled(CGraphic* line, double width, TColorRef colour) { return SetToolpathLineStyle(line, width, colour); }
+
+// Two half circles about the centre, entered at pi + a, as cutting moves in travel order.
+std::vector<CGraphic*> HalfCircles(CMachineDrawingContainer* view, const T2DPoint& centre, double radius, double a,
+                                   double width, TColorRef work) {
+  return {Styled(view->AddArc(true, centre, radius, kPi + a, kPi), width, work),
+          Styled(view->AddArc(true, centre, radius, kTwoPi + a, kPi), width, work)};
+}
+
+// The loop's moves from the cutting move whose start lies nearest the point (the first of equals)
+// round to the one before it.
+void RotateNearest(std::vector<CGraphic*>& moves, const T2DPoint& point, TColorRef work) {
+  std::size_t chosen = 0;
+  double best = DBL_MAX;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (ColourOf(moves[i]) != work) continue;
+    const double d = Distance(PointOf(moves[i], 0), point);
+    if (d < best) {
+      best = d;
+      chosen = i;
+    }
+  }
+  std::rotate(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(chosen), moves.end());
+}
+
+struct TClearing {
+  CMachineDrawingContainer* View;
+  double D;
+  TColorRef Work;
+  TColorRef Slew;
+  std::vector<CGraphic*> Path;
+  T2DPoint Current;
+  // The rings' groups, whose moves are in the path: each stays whole while the next ring is
+  // offset from it, and is dissolved at the end.
+  std::vector<CDrawingPrim*> RingGroups;
+
+  // A link from where the tool stands to the point: cutting when short, slew when long.
+  void LinkTo(const T2DPoint& to) {
+    if (Path.empty() || Distance(Current, to) <= 1e-9) return;
+    const bool slew = Distance(Current, to) > kLongestCuttingLink * D;
+    Path.push_back(Styled(View->AddStraight(true, Current, to), D, slew ? Slew : Work));
+  }
+  void Append(const std::vector<CGraphic*>& moves) {
+    if (moves.empty()) return;
+    LinkTo(PointOf(moves.front(), 0));
+    Path.insert(Path.end(), moves.begin(), moves.end());
+    Current = PointOf(moves.back(), 1);
+  }
+};
+
+// Concentric rings inside the outline: the first at D/2 + S from it (S < 0: at 0.75 D), each next
+// one 0.75 D inside the one before; a ring that splits into several loops clears each loop but
+// the last completely before going on inside the last. When no ring fits, the leftover inside the
+// last one gets a centre line (or a circle inside a circular ring).
+void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
+  CMachineDrawingContainer* view = c.View;
+  const double d = c.D;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  outline->GetBounds(minX, minY, maxX, maxY);
+  // Every ring lies at least 0.75 D inside the one before: no more than this many fit.
+  const int most = static_cast<int>(std::hypot(maxX - minX, maxY - minY) / (kRingStep * d)) + 4;
+  CDrawingPrim* ring = outline;
+  bool ringCircular = false;
+  CArc* ringArc = nullptr;
+  for (int count = 0; ring != nullptr && count < most; ++count) {
+    const double offset = ring == outline && allowance >= 0 ? d * 0.5 + allowance : d * kRingStep;
+    std::vector<CDrawingPrim*> loops;
+    CArc* full = LoneFullArc(ring);
+    if (full == nullptr || full->Radius > d) {
+      // The trajectory builder offsets circles, not full arcs: a circle stands in for the arc.
+      CCircle* standIn = full != nullptr ? view->AddCircle(true, T2DPoint{full->PositionX, full->PositionY}, full->Radius)
+                                         : nullptr;
+      CInstrumentTrajectoryBuilder builder(standIn != nullptr ? standIn : ring, offset, true, mttMill, false);
+      if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
+      if (standIn != nullptr) view->DeleteItem(standIn);
+    }
+    bool last = false;
+    bool centreLine = false;
+    if (loops.empty()) {
+      last = true;
+      if (ring != outline && !ringCircular) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ring->GetBounds(x0, y0, x1, y1);
+        const double w = x1 - x0, h = y1 - y0;
+        if (std::min(w, h) > kLeftoverShare * d) {
+          const T2DPoint a = w > h ? T2DPoint{x0, y0 + h / 2} : T2DPoint{x0 + w / 2, y0};
+          const T2DPoint b = w > h ? T2DPoint{x1, y0 + h / 2} : T2DPoint{x0 + w / 2, y1};
+          std::vector<CGraphic*> line;
+          if (Distance(c.Current, a) > 1e-9) line.push_back(Styled(view->AddStraight(true, c.Current, a), d, c.Work));
+          line.push_back(Styled(view->AddStraight(true, a, b), d, c.Work));
+          // The line spans the ring's box: where the ring is no box, the stretches outside it
+          // would cut into the wall, so they lift.
+          CDrawingPrim* trimmed = TrimToolpathToBoundaryRing(view, GroupMoves(view, line), ring, d, c.Work, c.Slew);
+          if (trimmed != nullptr) {
+            loops.push_back(trimmed);
+            centreLine = true;
+          }
+        }
+      } else if (ring != outline && ringArc != nullptr) {
+        const double r = ringArc->Radius;
+        if (r > d * 0.5 + 1e-9) {
+          const T2DPoint centre{ringArc->PositionX, ringArc->PositionY};
+          const double a = EntryAngle(centre, c.Current);
+          loops.push_back(view->AddArc(true, centre, (r - d * 0.5) * 2 * kLeftoverShare, kPi + a, kTwoPi));
+        }
+      }
+    }
+    CDrawingPrim* next = nullptr;
+    for (std::size_t k = 0; k < loops.size(); ++k) {
+      CDrawingPrim* loop = loops[k];
+      bool circular = false;
+      if (IsExactly(loop, typeid(CCircle))) {
+        auto* circle = static_cast<CCircle*>(loop);
+        const T2DPoint centre{circle->PositionX, circle->PositionY};
+        loop = view->AddArc(true, centre, circle->Radius, kPi + EntryAngle(centre, c.Current), kTwoPi);
+        view->DeleteItem(circle);
+        circular = true;
+      } else if (LoneFullArc(loop) != nullptr) {
+        circular = true;
+      }
+      if (!centreLine) SetToolpathStyle(loop, d, c.Work);
+      std::vector<CGraphic*> moves = MovesOf(loop);
+      if (moves.empty()) {
+        view->DeleteItem(loop);
+        continue;
+      }
+      OrientMoves(moves);
+      if (!centreLine && !circular) RotateNearest(moves, c.Current, c.Work);
+      OrientMoves(moves);
+      CDrawingPrim* group = loop;
+      if (dynamic_cast<CGroup*>(loop) != nullptr) {
+        // The ring's group in travel order, so that the next ring is offset from it.
+        TakeMoves(view, loop);
+        group = GroupMoves(view, moves);
+        c.RingGroups.push_back(group);
+      }
+      c.Append(moves);
+      if (last) continue;
+      if (k + 1 < loops.size()) {
+        ClearPocketByRings(c, group, -1);
+      } else {
+        next = group;
+        ringCircular = circular;
+        ringArc = circular ? static_cast<CArc*>(moves.front()) : nullptr;
+      }
+    }
+    if (last) break;
+    ring = next;
+  }
+}
+
+// Circles about the centre of a round pocket of radius R: the first at R - D/2 - S, each next one
+// 0.8 D inside (never under D/4), each entered from the one before by a short radial cut; the
+// circle at D/3 or less is the last, then a straight to the centre.
+void ClearCircularPocket(TClearing& c, const CCircle& pocket, double allowance) {
+  const double d = c.D;
+  const T2DPoint centre{pocket.PositionX, pocket.PositionY};
+  double r = pocket.Radius - d * 0.5 - allowance;
+  // The tool does not fit.
+  if (r <= 1e-9) return;
+  for (bool first = true;; first = false) {
+    const double a = EntryAngle(centre, c.Current);
+    const T2DPoint entry{centre.x + r * std::cos(kPi + a), centre.y + r * std::sin(kPi + a)};
+    if (!first) c.Path.push_back(Styled(c.View->AddStraight(true, c.Current, entry), d, c.Work));
+    for (CGraphic* arc : HalfCircles(c.View, centre, r, a, d, c.Work)) c.Path.push_back(arc);
+    c.Current = entry;
+    if (r <= d / 3 + 1e-9) break;
+    r -= d * kCircleStep;
+    if (r < d * kSmallestCircleShare - 1e-9) r = d * kSmallestCircleShare;
+  }
+  c.Path.push_back(Styled(c.View->AddStraight(true, c.Current, centre), d, c.Work));
+  c.Current = centre;
+}
+
+// One pass round each island contour, trimmed by the other islands and kept within the first
+// ring of the outline, each reached by a slew straight.
+void AddIslandContourPasses(TClearing& c, CDrawingPrim* outline, const std::vector<CDrawingPrim*>& islands,
+                            double allowance) {
+  CMachineDrawingContainer* view = c.View;
+  const double d = c.D;
+  std::vector<CDrawingPrim*> limits;
+  if (CCircle* circle = LoneCircle(outline)) {
+    const double r = std::max(circle->Radius - d * 0.5 - allowance, d * kSmallestCircleShare);
+    limits.push_back(GroupMoves(view, HalfCircles(view, T2DPoint{circle->PositionX, circle->PositionY}, r, 0, d, c.Work)));
+  } else {
+    CInstrumentTrajectoryBuilder builder(outline, d * 0.5 + allowance, true, mttMill, false);
+    if (builder.FTrajectories != nullptr) limits.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
+    if (limits.empty()) limits.push_back(BuildContourToolpath(outline, 0, true, mttMill));
+  }
+  const CIslandPassTrimmer trimmer(islands, limits);
+  double restZ = 0;
+  T2DPoint rest{0, 0};
+  GetToolRestPoint(outline->GetLineMachineTool(), view, rest.x, rest.y, restZ);
+  for (CDrawingPrim* island : islands) {
+    if (island == nullptr) continue;
+    const T2DPoint current = c.Path.empty() ? rest : c.Current;
+    std::vector<CGraphic*> moves;
+    if (CCircle* circle = LoneCircle(island)) {
+      const T2DPoint centre{circle->PositionX, circle->PositionY};
+      moves = HalfCircles(view, centre, circle->Radius, EntryAngle(centre, current), d, c.Work);
+    } else {
+      for (CGraphic* member : MovesOf(island)) {
+        auto* copy = dynamic_cast<CGraphic*>(member->Duplicate());
+        if (copy == nullptr) continue;
+        copy->SetLineMachineTool(member->GetLineMachineTool());
+        moves.push_back(Styled(copy, d, c.Work));
+      }
+      OrientMoves(moves);
+      RotateNearest(moves, current, c.Work);
+      OrientMoves(moves);
+    }
+    CDrawingPrim* pass = trimmer.Trim(view, GroupMoves(view, moves), island, d, c.Work, c.Slew);
+    if (pass == nullptr) continue;
+    moves = TakeMoves(view, pass);
+    if (moves.empty()) continue;
+    c.Current = current;
+    if (Distance(current, PointOf(moves.front(), 0)) > 1e-9)
+      c.Path.push_back(Styled(view->AddStraight(true, current, PointOf(moves.front(), 0)), d, c.Slew));
+    c.Path.insert(c.Path.end(), moves.begin(), moves.end());
+    c.Current = PointOf(moves.back(), 1);
+  }
+  // The limits are scratch: the build's scope sweeps them.
+}
+
+// The region's tool-centre boundary (inside a pocket, outside the outermost region), closed
+// where it is open; null when it cannot be had.
+CDrawingPrim* BuildBoundary(CMachineDrawingContainer* view, CDrawingPrim* start, bool pocket, double offset) {
+  CDrawingPrim* boundary = BuildContourToolpath(start, offset, pocket, mttComment);
+  if (boundary == nullptr || boundary->IsClosedWP()) return boundary;
+  if (auto* group = dynamic_cast<CGroup*>(boundary)) {
+    // An outline that cannot be closed bounds nothing: no boundary.
+    if (CloseOpenOutline(group).Closed()) return boundary;
+    view->DeleteItem(group);
+    return nullptr;
+  }
+  if (!pocket) return boundary;
+  view->DeleteItem(boundary);
+  return nullptr;
+}
+
+// The moves of a contour styled by where they lie: apart from the region a slew move, else a
+// cutting move; the slew runs merged.
+std::vector<CGraphic*> StyledContour(CMachineDrawingContainer* view, CDrawingPrim* contour, CDrawingPrim* region,
+                                     double width, TColorRef work, TColorRef slew) {
+  for (CGraphic* move : MovesOf(contour))
+    SetToolpathLineStyle(move, width, PrimitivePositionToRegion(move, region) == rpApart ? slew : work);
+  CDrawingPrim* merged = MergeSlewRuns(view, contour, width, slew);
+  std::vector<CGraphic*> moves = TakeMoves(view, merged);
+  OrientMoves(moves);
+  return moves;
+}
+
+}  // namespace
+
+CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
+                          const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
+                          TColorRef slewColour, double allowance) {
+  if (view == nullptr || outline == nullptr) return nullptr;
+  CToolpathBuildScope scope(view);
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {}};
+  double restZ = 0;
+  GetToolRestPoint(outline->GetLineMachineTool(), view, c.Current.x, c.Current.y, restZ);
+  if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
+  else ClearPocketByRings(c, outline, allowance);
+  for (CDrawingPrim* group : c.RingGroups) TakeMoves(view, group);
+  CDrawingPrim* result = GroupMoves(view, c.Path);
+  if (!islandContours.empty()) {
+    if (result != nullptr)
+      result = TrimToolpathByIslands(view, result, islandContours, toolDiameter, workColour, slewColour);
+    c.Path = result != nullptr ? TakeMoves(view, result) : std::vector<CGraphic*>{};
+    if (!c.Path.empty()) c.Current = PointOf(c.Path.back(), 1);
+    AddIslandContourPasses(c, outline, islandContours, allowance);
+    result = GroupMoves(view, c.Path);
+  }
+  if (result != nullptr) result->NotSelectable = true;
+  return scope.Keep(result);
+}
+
+CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosingRegion,
+                                  double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
+                                  TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract) {
+  ZASSERT_TEXT(region != nullptr, "Region != NULL");
+  if (view == nullptr) return nullptr;
+  const double d = toolDiameter, s = allowance;
+  const std::uint8_t regionType = region->GetLineMachineTool();
+  TRegionTypes types{mttMill};
+  if (regionType != mttMill) types.push_back(regionType);
+  CToolpathBuildScope scope(view);
+
+  // A region that shares its wall with higher regions around it is cleared together with them.
+  CDrawingPrim* start = region;
+  if (enclosingRegion != nullptr) {
+    const TRegionList around = CollectEnclosingRegionsAbove(view, region, false, -1, types);
+    if (!around.empty()) {
+      TListT<CDrawingPrim> bounding(false, true);
+      for (CDrawingPrim* r : around) bounding.Add(r);
+      if (CGroup* widened = view->BuildUpdatedRegion(region, &bounding, d * 0.5)) {
+        widened->SetLineMachineTool(regionType);
+        // A widening that cannot be closed bounds nothing: the region is cleared as it is.
+        if (widened->IsClosedWP() || CloseOpenOutline(widened).Closed()) start = widened;
+      }
+    }
+  }
+
+  const bool pocket = view->FindEnclosingRegionOfMachines(region, types) != nullptr;
+  CDrawingPrim* boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+  if (boundary == nullptr) return nullptr;
+  CDrawingPrim* outline = pocket ? start : boundary;
+
+  std::vector<CDrawingPrim*> islands;
+  for (CDrawingPrim* island : CollectRaisedRegionsInside(view, region, false, bottomZ, types)) {
+    CInstrumentTrajectoryBuilder builder(island, d * 0.5 + s, false, mttMill, false);
+    const std::size_t before = islands.size();
+    if (builder.FTrajectories != nullptr)
+      islands.insert(islands.end(), builder.FTrajectories->begin(), builder.FTrajectories->end());
+    if (islands.size() == before && builder.FLastTrajectory != nullptr) islands.push_back(builder.FLastTrajectory);
+  }
+
+  if (CDrawingPrim* cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s))
+    return scope.Keep(cleared);
+
+  // Nothing to clear between the walls: the boundary (a finishing pass along a pocket's walls)
+  // and the passes round the islands are the toolpath.
+  std::vector<CGraphic*> path;
+  std::vector<CGraphic*> walls = StyledContour(view, boundary, region, d, workColour, slewColour);
+  if (pocket) path = walls;
+  for (CDrawingPrim* island : islands) {
+    std::vector<CGraphic*> moves = StyledContour(view, island, region, d, workColour, slewColour);
+    if (moves.empty()) continue;
+    if (!path.empty())
+      path.push_back(SetToolpathLineStyle(view->AddStraight(true, PointOf(path.back(), 1), PointOf(moves.front(), 0)),
+                                          d, slewColour));
+    path.insert(path.end(), moves.begin(), moves.end());
+  }
+  CDrawingPrim* result = GroupMoves(view, path);
+  if (result != nullptr && addApproach)
+    result = AddToolpathApproachAndRetract(regionType, view, result, d, slewColour, fromPoint, addRetract, false);
+  if (result != nullptr) result->NotSelectable = true;
+  return scope.Keep(result);
+}

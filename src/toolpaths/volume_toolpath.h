@@ -1,0 +1,44 @@
+// The toolpath of an operation that clears material down to its bottom: inside a pocket (a
+// region inside another), or for the outermost region of the view inside its outline grown by
+// the tool, leaving an allowance on the walls for the contour pass that follows. The outline is
+// filled with concentric rings of the tool centre, ring inside ring 0.75 of the tool's diameter
+// apart (a round pocket with circles 0.8 of it apart and a straight to its centre); where the
+// rings cross the islands that stand above the bottom they lift over them (toolpath_trimming.h),
+// and last each island gets one pass round it. When no ring fits, the tool-centre boundary and
+// the contours round the islands become the toolpath.
+#pragma once
+
+#include <vector>
+
+#include "foundation/types.h"
+#include "geometry/point.h"
+
+class CDrawingPrim;
+class CMachineDrawingContainer;
+
+// Rings after the first lie this share of the tool's diameter inside the one before.
+inline constexpr double kRingStep = 0.75;
+// The circles of a round pocket lie this share of the tool's diameter apart.
+inline constexpr double kCircleStep = 0.8;
+// A link between rings longer than this many tool diameters is a slew move.
+inline constexpr double kLongestCuttingLink = 2.0;
+
+// view: the face's view; region: the zone's region (must not be null); enclosingRegion: the
+// region around it that the zone found, or null: only with it is the region first widened by
+// the regions around it that stand above it. allowance: material left on the walls (mm);
+// toolDiameter: the tool's diameter and the lines' width; bottomZ: the zone's bottom, above
+// which islands count. The clearing toolpath comes without approach and retract; only the
+// boundary's fall-back path gets them (addApproach, from the from-point or else the rest point,
+// with addRetract back to it). Null when the region has no boundary for the tool or nothing
+// could be built. The view is left as found but for the result.
+CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosingRegion,
+                                  double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
+                                  TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract);
+
+// The rings that clear the outline (a closed region or tool-centre contour), the first one at
+// half the diameter plus the allowance from it (a negative allowance: at kRingStep of the
+// diameter), trimmed at the island contours, then one pass round each island within the first
+// ring. The new toolpath group, null when nothing fits.
+CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
+                          const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
+                          TColorRef slewColour, double allowance);

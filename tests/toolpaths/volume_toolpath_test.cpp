@@ -1,0 +1,419 @@
+// Volume removal toolpaths (rings, circles, the leftover, split rings, islands, the boundary's
+// fall-back) and the trimming of clearing toolpaths at islands and boundaries.
+#include "toolpaths/volume_toolpath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "drawing/kernel/outline_closing.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/toolpath_trimming.h"
+#include "millops/support/mill_view.h"
+
+namespace {
+
+constexpr TColorRef kWork = kToolpathWorkColor;
+constexpr TColorRef kSlew = kToolpathSlewColor;
+
+class VolumeToolpath : public MillViewTest {
+protected:
+  CDrawingPrim* Volume(CDrawingPrim* region, CDrawingPrim* enclosing, double s, double d, double bottom = 0,
+                       bool approach = false) {
+    return BuildVolumeToolpath(&view, region, enclosing, s, d, bottom, kWork, kSlew, approach, nullptr, true);
+  }
+  static T2DPoint Start(CGraphic* move) {
+    T2DPoint p;
+    GetToolpathPoint(move, 0, p.x, p.y);
+    return p;
+  }
+  static T2DPoint End(CGraphic* move) {
+    T2DPoint p;
+    GetToolpathPoint(move, 1, p.x, p.y);
+    return p;
+  }
+  // The tool moves on without a jump: each move starts where the one before it ends.
+  static void ExpectContinuous(CDrawingPrim* toolpath) {
+    const std::vector<CGraphic*> moves = Moves(toolpath);
+    for (std::size_t i = 0; i + 1 < moves.size(); ++i) {
+      const T2DPoint a = End(moves[i]), b = Start(moves[i + 1]);
+      EXPECT_LE(std::hypot(a.x - b.x, a.y - b.y), 1e-6) << "between moves " << i << " and " << i + 1 << ": " << a
+                                                        << " and " << b;
+    }
+  }
+  static void Box(CGraphic* m, double& x0, double& y0, double& x1, double& y1) { m->GetBounds(x0, y0, x1, y1); }
+};
+
+TEST_F(VolumeToolpath, ARoundPocketGetsCirclesOf15And7And2Point5ThenAStraightToItsCentre) {
+  CGroup* outer = Rect(-100, -100, 100, 100, 10);
+  CCircle* pocket = Circle(0, 0, 20, 4);
+  const TViewState before = StateApartFrom(nullptr);
+  CDrawingPrim* path = Volume(pocket, outer, 0, 10, 4, true);
+  ASSERT_NE(path, nullptr);
+  const std::vector<CGraphic*> moves = Moves(path);
+  // Two half circles a ring, a radial cut in to the next, and last the straight to the centre:
+  // no approach or retract on a clearing toolpath.
+  ASSERT_EQ(moves.size(), 9u);
+  const double radii[] = {15, 15, 0, 7, 7, 0, 2.5, 2.5};
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(moves[i]->DrawAttributes.Colour, kWork) << i;
+    EXPECT_DOUBLE_EQ(moves[i]->DrawAttributes.Width, 10) << i;
+    if (radii[i] == 0) {
+      EXPECT_NE(dynamic_cast<CStraight*>(moves[i]), nullptr) << i;
+      continue;
+    }
+    auto* arc = dynamic_cast<CArc*>(moves[i]);
+    ASSERT_NE(arc, nullptr) << i;
+    EXPECT_NEAR(arc->Radius, radii[i], 1e-9) << i;
+    EXPECT_NEAR(arc->DeltaAngle, kPi, 1e-12) << i;
+  }
+  EXPECT_NE(dynamic_cast<CStraight*>(moves[8]), nullptr);
+  EXPECT_POINT_NEAR(End(moves[8]), (T2DPoint{0, 0}));
+  // The rest point lies left of and below the centre: the circles start on its side, at 5 pi / 4.
+  EXPECT_POINT_NEAR(Start(moves[0]), (T2DPoint{-15 / std::sqrt(2.0), -15 / std::sqrt(2.0)}));
+  ExpectContinuous(path);
+  EXPECT_TRUE(path->NotSelectable);
+  EXPECT_EQ(StateApartFrom(path), before);
+}
+
+TEST_F(VolumeToolpath, ARectangularPocketsRingsStepInwardAndItsLeftoverGetsACentreLine) {
+  CGroup* outer = Rect(-50, -50, 100, 100, 10);
+  CGroup* pocket = Rect(0, 0, 40, 30, 4);
+  const TViewState before = StateApartFrom(nullptr);
+  CDrawingPrim* path = Volume(pocket, outer, 0.5, 6, 4);
+  ASSERT_NE(path, nullptr);
+  // The cutting moves lie on the rings 3.5, 8 and 12.5 from the box's sides (or on the links
+  // between their corners), the last ring's leftover, 15 x 5, on its centre line y = 15.
+  std::vector<double> ringsSeen;
+  bool centreLine = false;
+  for (CGraphic* m : Moves(path)) {
+    EXPECT_EQ(m->DrawAttributes.Colour, kWork);
+    double x0, y0, x1, y1;
+    Box(m, x0, y0, x1, y1);
+    if (std::fabs(y0 - 15) < 1e-6 && std::fabs(y1 - 15) < 1e-6 && std::fabs(x0 - 12.5) < 1e-6 &&
+        std::fabs(x1 - 27.5) < 1e-6)
+      centreLine = true;
+    if (std::fabs(x0 - x1) < 1e-6) ringsSeen.push_back(std::min(x0, 40 - x0));
+  }
+  EXPECT_TRUE(centreLine);
+  std::sort(ringsSeen.begin(), ringsSeen.end());
+  ringsSeen.erase(std::unique(ringsSeen.begin(), ringsSeen.end(),
+                              [](double a, double b) { return std::fabs(a - b) < 1e-9; }),
+                  ringsSeen.end());
+  ASSERT_EQ(ringsSeen.size(), 3u);
+  EXPECT_NEAR(ringsSeen[0], 3.5, 1e-6);
+  EXPECT_NEAR(ringsSeen[1], 8, 1e-6);
+  EXPECT_NEAR(ringsSeen[2], 12.5, 1e-6);
+  ExpectContinuous(path);
+  EXPECT_EQ(StateApartFrom(path), before);
+
+  // A leftover no wider than 0.8 D gets no centre line: 40 x 29 leaves 15 x 4 inside the third ring.
+  CGroup* lower = Rect(0, 40, 40, 69, 4);
+  for (CGraphic* m : Moves(Volume(lower, outer, 0.5, 6, 4))) {
+    double x0, y0, x1, y1;
+    Box(m, x0, y0, x1, y1);
+    EXPECT_FALSE(std::fabs(y0 - y1) < 1e-9 && std::fabs(y0 - 54.5) < 1e-9 && x1 - x0 > 14) << "centre line";
+  }
+}
+
+TEST_F(VolumeToolpath, ARingSplitInTwoClearsTheFirstLoopCompletelyBeforeTheSecondAndSlewsAcross) {
+  Rect(-50, -50, 150, 100, 10);
+  CGroup* outer = view.GetFirstClosedRegion() != nullptr ? static_cast<CGroup*>(view.GetFirstClosedRegion()) : nullptr;
+  // Two rooms joined by a passage narrower than the tool: the first ring is two loops.
+  CGroup* rooms = Polygon({{0, 0}, {40, 0}, {40, 19}, {60, 19}, {60, 0}, {100, 0}, {100, 40}, {60, 40}, {60, 21},
+                           {40, 21}, {40, 40}, {0, 40}},
+                          2);
+  CDrawingPrim* path = Volume(rooms, outer, 0, 6, 2);
+  ASSERT_NE(path, nullptr);
+  const std::vector<CGraphic*> moves = Moves(path);
+  // The path stays in one room until it crosses once, by a slew (longer than 2 D), to the other.
+  int crossings = 0;
+  bool firstRoomLeft = Start(moves.front()).x < 50;
+  for (CGraphic* m : moves) {
+    const bool fromLeft = Start(m).x < 50, toLeft = End(m).x < 50;
+    if (fromLeft == toLeft) {
+      EXPECT_EQ(m->DrawAttributes.Colour, kWork);
+      continue;
+    }
+    ++crossings;
+    EXPECT_EQ(fromLeft, firstRoomLeft);
+    EXPECT_EQ(m->DrawAttributes.Colour, kSlew);
+    EXPECT_GT(m->GetLength(), 12);
+  }
+  EXPECT_EQ(crossings, 1);
+  // Short links between rings cut.
+  int cuttingLinks = 0;
+  for (CGraphic* m : moves) {
+    auto* s = dynamic_cast<CStraight*>(m);
+    if (s == nullptr || m->DrawAttributes.Colour != kWork) continue;
+    const T2DPoint a = Start(m), b = End(m);
+    if (std::fabs(a.x - b.x) > 1e-9 && std::fabs(a.y - b.y) > 1e-9) ++cuttingLinks;  // diagonal: corner to corner
+  }
+  EXPECT_GT(cuttingLinks, 0);
+  ExpectContinuous(path);
+}
+
+TEST_F(VolumeToolpath, RingsLiftOverAnIslandWhichGetsOnePassLinkedByASlew) {
+  CGroup* outer = Rect(-50, -50, 150, 100, 10);
+  CGroup* pocket = Rect(0, 0, 60, 40, 2);
+  Circle(30, 20, 5, 6);  // stands above the bottom
+  const TViewState before = StateApartFrom(nullptr);
+  CDrawingPrim* path = Volume(pocket, outer, 0, 6, 2);
+  ASSERT_NE(path, nullptr);
+  const std::vector<CGraphic*> moves = Moves(path);
+  ASSERT_GE(moves.size(), 4u);
+  // Last: the slew to the island, then its pass round it at 5 + 3 in two half circles.
+  EXPECT_EQ(moves[moves.size() - 3]->DrawAttributes.Colour, kSlew);
+  for (std::size_t i = moves.size() - 2; i < moves.size(); ++i) {
+    auto* arc = dynamic_cast<CArc*>(moves[i]);
+    ASSERT_NE(arc, nullptr);
+    EXPECT_NEAR(arc->Radius, 8, 1e-9);
+    EXPECT_EQ(arc->DrawAttributes.Colour, kWork);
+  }
+  // No cutting move comes nearer the island's centre than its contour.
+  int slews = 0;
+  for (std::size_t i = 0; i + 3 < moves.size(); ++i) {
+    CGraphic* m = moves[i];
+    if (m->DrawAttributes.Colour == kSlew) {
+      ++slews;
+      continue;
+    }
+    for (int k = 0; k <= 20; ++k) {
+      const T2DPoint a = Start(m), b = End(m);
+      if (dynamic_cast<CStraight*>(m) == nullptr) break;
+      const T2DPoint p{a.x + (b.x - a.x) * k / 20, a.y + (b.y - a.y) * k / 20};
+      EXPECT_GE(std::hypot(p.x - 30, p.y - 20), 8 - 1e-6) << "move " << i;
+    }
+  }
+  EXPECT_GT(slews, 0);
+  ExpectContinuous(path);
+  EXPECT_EQ(StateApartFrom(path), before);
+}
+
+TEST_F(VolumeToolpath, WithoutClearingTheBoundaryAndIslandContoursAreTheToolpathWithoutBoundaryNothing) {
+  CGroup* outer = Rect(-50, -50, 50, 50, 10);
+  view.UndoSuspended = false;
+  // The island leaves no room for the tool: every ring lies over its contour, and its own pass
+  // lies outside the first ring.
+  CCircle* pocket = Circle(0, 0, 10, 2);
+  Circle(0, 0, 8, 6);
+  const TViewState before = StateApartFrom(nullptr);
+  CDrawingPrim* path = Volume(pocket, outer, 0, 6, 2, true);
+  ASSERT_NE(path, nullptr);
+  const std::vector<CGraphic*> moves = Moves(path);
+  // Approach, the wall pass (the boundary circle of 7), the slew over to the island's contour
+  // (11, lying apart from the pocket: a slew) and the retract.
+  ASSERT_EQ(moves.size(), 5u);
+  EXPECT_EQ(moves[0]->DrawAttributes.Colour, kSlew);
+  auto* wall = dynamic_cast<CCircle*>(moves[1]);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_NEAR(wall->Radius, 7, 1e-9);
+  EXPECT_EQ(wall->DrawAttributes.Colour, kWork);
+  EXPECT_EQ(moves[2]->DrawAttributes.Colour, kSlew);
+  auto* island = dynamic_cast<CCircle*>(moves[3]);
+  ASSERT_NE(island, nullptr);
+  EXPECT_NEAR(island->Radius, 11, 1e-9);
+  EXPECT_EQ(island->DrawAttributes.Colour, kSlew);
+  EXPECT_EQ(moves[4]->DrawAttributes.Colour, kSlew);
+  EXPECT_EQ(StateApartFrom(path), before);
+  EXPECT_FALSE(view.UndoSuspended);
+
+  // A pocket narrower than the tool has no boundary: nothing, and the view as it was.
+  CCircle* tiny = Circle(30, 30, 2, 2);
+  const TViewState beforeTiny = StateApartFrom(nullptr);
+  EXPECT_EQ(Volume(tiny, outer, 0, 6, 2, true), nullptr);
+  EXPECT_EQ(StateApartFrom(nullptr), beforeTiny);
+  EXPECT_FALSE(view.UndoSuspended);
+}
+
+TEST_F(VolumeToolpath, TheOutermostRegionIsClearedInsideItsOutlineGrownByTheTool) {
+  // A boss standing alone: its boundary runs outside it at D/2 + S, and the rings fill that.
+  CGroup* boss = Rect(0, 0, 30, 20, 10);
+  CDrawingPrim* path = Volume(boss, nullptr, 1, 4, 0);
+  ASSERT_NE(path, nullptr);
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (CGraphic* m : Moves(path)) {
+    double a, b, c, e;
+    Box(m, a, b, c, e);
+    x0 = std::min(x0, a), y0 = std::min(y0, b), x1 = std::max(x1, c), y1 = std::max(y1, e);
+  }
+  // The first ring lies D/2 + S inside the boundary: on the boss's own outline.
+  EXPECT_NEAR(x0, 0, 1e-6);
+  EXPECT_NEAR(y0, 0, 1e-6);
+  EXPECT_NEAR(x1, 30, 1e-6);
+  EXPECT_NEAR(y1, 20, 1e-6);
+  ExpectContinuous(path);
+}
+
+class ToolpathTrimming : public VolumeToolpath {
+protected:
+  CGroup* Path(std::initializer_list<T2DPoint> points) {
+    const std::vector<T2DPoint> p(points);
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+      lines.push_back(SetToolpathLineStyle(view.AddStraight(true, p[i], p[i + 1]), 2, kWork));
+    return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  }
+  struct TExpectedMove {
+    T2DPoint From, To;
+    TColorRef Colour;
+  };
+  void ExpectMoves(CDrawingPrim* path, const std::vector<TExpectedMove>& expected, const char* name) {
+    const std::vector<CGraphic*> moves = Moves(path);
+    ASSERT_EQ(moves.size(), expected.size()) << name;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      EXPECT_POINT_NEAR(Start(moves[i]), expected[i].From);
+      EXPECT_POINT_NEAR(End(moves[i]), expected[i].To);
+      EXPECT_EQ(moves[i]->DrawAttributes.Colour, expected[i].Colour) << name << " move " << i;
+    }
+  }
+};
+
+TEST_F(ToolpathTrimming, MovesOverAnIslandLiftAndTheirSlewPiecesJoin) {
+  CCircle* island = Circle(0, 0, 5, 0);
+  struct Case {
+    const char* Name;
+    std::vector<T2DPoint> Points;
+    std::vector<TExpectedMove> Expected;
+  } cases[] = {
+      {"a straight across splits in three, the middle lifting",
+       {{-20, 0}, {20, 0}},
+       {{{-20, 0}, {-5, 0}, kWork}, {{-5, 0}, {5, 0}, kSlew}, {{5, 0}, {20, 0}, kWork}}},
+      {"run backwards, the pieces come in travel order",
+       {{20, 0}, {-20, 0}},
+       {{{20, 0}, {5, 0}, kWork}, {{5, 0}, {-5, 0}, kSlew}, {{-5, 0}, {-20, 0}, kWork}}},
+      {"the slew ends of two moves become one straight",
+       {{-20, 0}, {0, 0}, {0, 20}},
+       {{{-20, 0}, {-5, 0}, kWork}, {{-5, 0}, {0, 5}, kSlew}, {{0, 5}, {0, 20}, kWork}}},
+      {"touching the island is no crossing",
+       {{-20, 5}, {20, 5}},
+       {{{-20, 5}, {20, 5}, kWork}}},
+      {"a move whose box lies off the island stays",
+       {{-20, 30}, {20, 30}, {20, 40}},
+       {{{-20, 30}, {20, 30}, kWork}, {{20, 30}, {20, 40}, kWork}}},
+      {"into the island: the slew at the end goes",
+       {{-20, 0}, {-2, 0}, {2, 0}},
+       {{{-20, 0}, {-5, 0}, kWork}}},
+  };
+  for (const Case& c : cases) {
+    CGroup* path = view.NewGroupFromItems(nullptr, 0);
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i + 1 < c.Points.size(); ++i)
+      lines.push_back(SetToolpathLineStyle(view.AddStraight(true, c.Points[i], c.Points[i + 1]), 2, kWork));
+    view.DeleteItem(path);
+    path = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    const TViewState before = StateApartFrom(path);
+    CDrawingPrim* trimmed = TrimToolpathByIsland(&view, path, island, 2, kWork, kSlew);
+    ExpectMoves(trimmed, c.Expected, c.Name);
+    EXPECT_EQ(StateApartFrom(trimmed), before) << c.Name;
+  }
+  // Wholly over the island: nothing is left, nothing stays behind.
+  CGroup* over = Path({{-2, 0}, {2, 0}, {2, 2}});
+  const TViewState before = StateApartFrom(over);
+  EXPECT_EQ(TrimToolpathByIslands(&view, over, {island}, 2, kWork, kSlew), nullptr);
+  EXPECT_EQ(StateApartFrom(nullptr), before);
+}
+
+TEST_F(ToolpathTrimming, AnOpenIslandTrimsNothingAndAMoveIsSplitAtEveryCrossingHoweverMany) {
+  // Two sides of a square: no island.
+  CGroup* open = view.NewGroupFromItems(nullptr, 0);
+  view.DeleteItem(open);
+  std::vector<CGraphic*> sides{view.AddStraight(true, T2DPoint{-5, -5}, T2DPoint{5, -5}),
+                               view.AddStraight(true, T2DPoint{5, -5}, T2DPoint{5, 5})};
+  open = Region(sides, 0);
+  CGroup* path = Path({{-20, 0}, {20, 0}});
+  ExpectMoves(TrimToolpathByIsland(&view, path, open, 2, kWork, kSlew), {{{-20, 0}, {20, 0}, kWork}}, "open");
+
+  // A comb of 400 teeth that a straight crosses 800 times.
+  std::vector<T2DPoint> outline;
+  const int teeth = 400;
+  for (int i = 0; i < teeth; ++i) {
+    outline.push_back({i * 1.0, -5});
+    outline.push_back({i * 1.0 + 0.5, 5});
+  }
+  outline.push_back({teeth * 1.0, -5});
+  outline.push_back({teeth * 1.0, -10});
+  outline.push_back({0, -10});
+  std::vector<CGraphic*> lines;
+  for (std::size_t i = 0; i < outline.size(); ++i)
+    lines.push_back(view.AddStraight(true, outline[i], outline[(i + 1) % outline.size()]));
+  CGroup* comb = Region(lines, 0);
+  CGroup* across = Path({{-1, 0}, {teeth + 1.0, 0}});
+  CDrawingPrim* trimmed = TrimToolpathByIsland(&view, across, comb, 0.1, kWork, kSlew);
+  const std::vector<CGraphic*> moves = Moves(trimmed);
+  ASSERT_EQ(moves.size(), static_cast<std::size_t>(2 * teeth + 1));
+  for (std::size_t i = 0; i < moves.size(); ++i) EXPECT_EQ(moves[i]->DrawAttributes.Colour, i % 2 == 0 ? kWork : kSlew);
+  ExpectContinuous(trimmed);
+}
+
+TEST_F(ToolpathTrimming, AtABoundaryThePiecesOutsideLiftAndThoseInsideCut) {
+  CGroup* boundary = Rect(0, 0, 20, 20, 0);
+  struct Case {
+    const char* Name;
+    std::vector<T2DPoint> Points;
+    std::vector<TExpectedMove> Expected;
+  } cases[] = {
+      {"crossing once: the piece inside cuts, the one outside lifts",
+       {{10, 10}, {30, 10}},
+       {{{10, 10}, {20, 10}, kWork}, {{20, 10}, {30, 10}, kSlew}}},
+      {"out and back in: the stretch outside lifts",
+       {{10, 10}, {30, 10}, {30, 15}, {10, 15}},
+       {{{10, 10}, {20, 10}, kWork}, {{20, 10}, {20, 15}, kSlew}, {{20, 15}, {10, 15}, kWork}}},
+      {"wholly outside: a lone slew is nothing",
+       {{30, 10}, {40, 10}},
+       {}},
+      {"along the edge cuts",
+       {{0, 0}, {20, 0}},
+       {{{0, 0}, {20, 0}, kWork}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i + 1 < c.Points.size(); ++i)
+      lines.push_back(SetToolpathLineStyle(view.AddStraight(true, c.Points[i], c.Points[i + 1]), 2, kWork));
+    CGroup* path = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    CDrawingPrim* trimmed = TrimToolpathToBoundary(&view, path, {boundary}, 2, kWork, kSlew);
+    if (c.Expected.empty()) {
+      EXPECT_EQ(trimmed, nullptr) << c.Name;
+      continue;
+    }
+    ExpectMoves(trimmed, c.Expected, c.Name);
+  }
+  // One move split by itself: the piece that crosses out lifts, and says so.
+  CStraight* move = static_cast<CStraight*>(SetToolpathLineStyle(view.AddStraight(true, T2DPoint{30, 5}, T2DPoint{10, 5}), 2, kWork));
+  bool lastIsSlew = true;
+  const std::vector<CGraphic*> pieces = SplitMoveAtBoundary(&view, move, boundary, 2, kWork, kSlew, lastIsSlew);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0]->DrawAttributes.Colour, kSlew);
+  EXPECT_POINT_NEAR(End(pieces[0]), (T2DPoint{20, 5}));
+  EXPECT_EQ(pieces[1]->DrawAttributes.Colour, kWork);
+  EXPECT_FALSE(lastIsSlew);
+}
+
+TEST(OutlineClosing, AGapIsBridgedAnOutlineThatCannotCloseIsLeftAsItWas) {
+  RegisterDrawingClasses();
+  CMachineDrawingContainer view(nullptr);
+  // Three sides of a square: one straight closes it.
+  std::vector<CGraphic*> sides{view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{10, 0}),
+                               view.AddStraight(true, T2DPoint{10, 0}, T2DPoint{10, 10}),
+                               view.AddStraight(true, T2DPoint{10, 10}, T2DPoint{0, 10})};
+  CGroup* square = view.NewGroupFromItems(sides.data(), 3);
+  ASSERT_FALSE(square->IsClosedWP());
+  const TCloseResult closed = CloseOpenOutline(square);
+  EXPECT_TRUE(closed.Closed());
+  EXPECT_EQ(closed.AddedLines, 1);
+  EXPECT_EQ(square->GetItemsCount(), 4);
+  EXPECT_TRUE(square->IsClosedWP());
+  EXPECT_FALSE(CloseOpenOutline(square).Closed()) << "closed already";
+  // Two straights crossing like an X: bridging their ends makes a bow tie, which bounds nothing.
+  std::vector<CGraphic*> cross{view.AddStraight(true, T2DPoint{20, 0}, T2DPoint{30, 10}),
+                               view.AddStraight(true, T2DPoint{20, 10}, T2DPoint{30, 0})};
+  CGroup* x = view.NewGroupFromItems(cross.data(), 2);
+  const int lines = view.GetGraphObjCount();
+  EXPECT_FALSE(CloseOpenOutline(x).Closed());
+  EXPECT_EQ(x->GetItemsCount(), 2);
+  EXPECT_EQ(view.GetGraphObjCount(), lines);
+}
+
+}  // namespace
