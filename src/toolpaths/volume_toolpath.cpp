@@ -1,6 +1,8 @@
 #include "toolpaths/volume_toolpath.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <cfloat>
 #include <cmath>
 #include <typeinfo>
@@ -16,6 +18,7 @@
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
+#include "geometry/polygon.h"
 #include "millops/regions_by_height.h"
 #include "toolpaths/toolpath_build_scope.h"
 #include "toolpaths/toolpath_lines.h"
@@ -103,12 +106,27 @@ struct TClearing {
   // The rings' groups, whose moves are in the path: each stays whole while the next ring is
   // offset from it, and is dissolved at the end.
   std::vector<CDrawingPrim*> RingGroups;
+  // Passes over the spots that a ring's tool leaves and the next ring's does not reach, made
+  // after the rings of the loop they lie in, each reached through the air.
+  std::vector<std::vector<CGraphic*>> Leftovers;
 
   // A link from where the tool stands to the point: cutting when short, slew when long.
   void LinkTo(const T2DPoint& to) {
     if (Path.empty() || Distance(Current, to) <= 1e-9) return;
     const bool slew = Distance(Current, to) > kLongestCuttingLink * D;
     Path.push_back(Styled(View->AddStraight(true, Current, to), D, slew ? Slew : Work));
+  }
+  // The leftover passes found since the mark, each reached through the air.
+  void AppendLeftovers(std::size_t mark) {
+    for (std::size_t i = mark; i < Leftovers.size(); ++i) {
+      const std::vector<CGraphic*>& moves = Leftovers[i];
+      if (moves.empty()) continue;
+      if (!Path.empty() && Distance(Current, PointOf(moves.front(), 0)) > 1e-9)
+        Path.push_back(Styled(View->AddStraight(true, Current, PointOf(moves.front(), 0)), D, Slew));
+      Path.insert(Path.end(), moves.begin(), moves.end());
+      Current = PointOf(moves.back(), 1);
+    }
+    Leftovers.resize(mark);
   }
   void Append(const std::vector<CGraphic*>& moves) {
     if (moves.empty()) return;
@@ -117,6 +135,82 @@ struct TClearing {
     Current = PointOf(moves.back(), 1);
   }
 };
+
+// A piece left uncut smaller than this share of D squared is a cusp, not worth a pass.
+constexpr double kLeftoverArea = 0.001;
+
+// The polygons of the loops a trajectory builder makes round the item at the offset.
+// The trajectory builder works on a copy of its own, and yet an outward offset of a loop of the
+// path may take the loop itself out of the view: it is given a copy, and whatever it makes goes
+// when the polygons are had.
+std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* view, CDrawingPrim* item,
+                                                      double offset, bool inside) {
+  std::vector<std::unique_ptr<CPolygon>> polygons;
+  CToolpathBuildScope scope(view);
+  CDrawingPrim* copy = BuildContourToolpath(item, 0, true, mttMill);
+  if (copy == nullptr) return polygons;
+  CInstrumentTrajectoryBuilder builder(copy, offset, inside, mttMill, false);
+  if (builder.FTrajectories == nullptr) return polygons;
+  for (CDrawingPrim* loop : *builder.FTrajectories) {
+    std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    const CPolygon* polygon = loop->GetPolygon();
+    if (polygon != nullptr && polygon->PointCount >= 3) polygons.push_back(std::make_unique<CPolygon>(*polygon));
+  }
+  return polygons;
+}
+
+// Where a medial line of the pocket branches, the next ring may pull back further than the
+// ring's tool reaches: what lies more than D/2 inside the ring (its tool's reach) and more than
+// D/2 from every next loop (theirs, with what lies inside them) is left. Each such piece gets a
+// straight across its longest extent, kept within the ring.
+void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next) {
+  const double d = c.D;
+  std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true);
+  if (pieces.empty()) return;
+  for (CDrawingPrim* loop : next) {
+    for (std::unique_ptr<CPolygon>& reach : OffsetPolygons(c.View, loop, d * 0.5, false)) {
+      std::vector<std::unique_ptr<CPolygon>> rest;
+      for (std::unique_ptr<CPolygon>& piece : pieces) {
+        const std::int8_t relation = piece->GetRelation(*reach, nullptr, false, true);
+        // Apart: untouched; inside the reach: cleared.
+        if (relation == 1) {
+          rest.push_back(std::move(piece));
+          continue;
+        }
+        if (relation == 4) continue;
+        std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(*reach, relation);
+        if (left == nullptr) continue;
+        for (int i = 0; i < left->GetCount(); ++i) rest.push_back(std::make_unique<CPolygon>(*left->GetItem(i)));
+      }
+      pieces = std::move(rest);
+    }
+  }
+  for (std::unique_ptr<CPolygon>& piece : pieces) {
+    piece->UpdateProperties();
+    if (piece->Area < kLeftoverArea * d * d || piece->PointCount < 3) continue;
+    // The farthest two of the piece's extreme points.
+    std::vector<T2DPoint> extremes(4, T2DPoint{piece->Points[0].x, piece->Points[0].y});
+    for (const T2DCoordDef& p : piece->Points) {
+      if (p.x < extremes[0].x) extremes[0] = {p.x, p.y};
+      if (p.x > extremes[1].x) extremes[1] = {p.x, p.y};
+      if (p.y < extremes[2].y) extremes[2] = {p.x, p.y};
+      if (p.y > extremes[3].y) extremes[3] = {p.x, p.y};
+    }
+    T2DPoint a = extremes[0], b = extremes[1];
+    for (std::size_t i = 0; i < 4; ++i)
+      for (std::size_t j = i + 1; j < 4; ++j)
+        if (Distance(extremes[i], extremes[j]) > Distance(a, b)) a = extremes[i], b = extremes[j];
+    std::vector<CGraphic*> line;
+    if (Distance(a, b) > 1e-6) {
+      line.push_back(Styled(c.View->AddStraight(true, a, b), d, c.Work));
+    } else {
+      const T2DPoint m{a.x + 1e-3, a.y};
+      line.push_back(Styled(c.View->AddStraight(true, a, m), d, c.Work));
+    }
+    CDrawingPrim* kept = TrimToolpathToBoundaryRing(c.View, GroupMoves(c.View, line), ring, d, c.Work, c.Slew);
+    if (kept != nullptr) c.Leftovers.push_back(TakeMoves(c.View, kept));
+  }
+}
 
 // Concentric rings inside the outline: the first at D/2 + S from it (S < 0: at 0.75 D), each next
 // one 0.75 D inside the one before; a ring that splits into several loops clears each loop but
@@ -129,6 +223,8 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
   outline->GetBounds(minX, minY, maxX, maxY);
   // Every ring lies at least 0.75 D inside the one before: no more than this many fit.
   const int most = static_cast<int>(std::hypot(maxX - minX, maxY - minY) / (kRingStep * d)) + 4;
+  // This loop's leftovers are cleared before the path leaves it for another.
+  const std::size_t leftoverMark = c.Leftovers.size();
   CDrawingPrim* ring = outline;
   bool ringCircular = false;
   CArc* ringArc = nullptr;
@@ -144,6 +240,7 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
       if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
       if (standIn != nullptr) view->DeleteItem(standIn);
     }
+    if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops);
     bool last = false;
     bool centreLine = false;
     if (loops.empty()) {
@@ -217,6 +314,7 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
     if (last) break;
     ring = next;
   }
+  c.AppendLeftovers(leftoverMark);
 }
 
 // Circles about the centre of a round pocket of radius R: the first at R - D/2 - S, each next one
@@ -327,12 +425,13 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
                           TColorRef slewColour, double allowance) {
   if (view == nullptr || outline == nullptr) return nullptr;
   CToolpathBuildScope scope(view);
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {}};
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {}, {}};
   double restZ = 0;
   GetToolRestPoint(outline->GetLineMachineTool(), view, c.Current.x, c.Current.y, restZ);
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
   else ClearPocketByRings(c, outline, allowance);
   for (CDrawingPrim* group : c.RingGroups) TakeMoves(view, group);
+
   CDrawingPrim* result = GroupMoves(view, c.Path);
   if (!islandContours.empty()) {
     if (result != nullptr)

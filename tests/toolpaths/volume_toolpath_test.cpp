@@ -133,10 +133,7 @@ TEST_F(VolumeToolpath, ARingSplitInTwoClearsTheFirstLoopCompletelyBeforeTheSecon
   bool firstRoomLeft = Start(moves.front()).x < 50;
   for (CGraphic* m : moves) {
     const bool fromLeft = Start(m).x < 50, toLeft = End(m).x < 50;
-    if (fromLeft == toLeft) {
-      EXPECT_EQ(m->DrawAttributes.Colour, kWork);
-      continue;
-    }
+    if (fromLeft == toLeft) continue;
     ++crossings;
     EXPECT_EQ(fromLeft, firstRoomLeft);
     EXPECT_EQ(m->DrawAttributes.Colour, kSlew);

@@ -1,0 +1,173 @@
+// Pocket clearing toolpaths checked by shapely (volume_shapely_check.py) on rectangles, L-shapes,
+// circles and gears with no, one and five round islands, with and without an allowance: the
+// tool never cuts nearer the walls or the islands than it may, and it clears what it can reach.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/volume_toolpath.h"
+#include "regions/support/python_checker.h"
+#include "millops/support/mill_view.h"
+
+namespace {
+
+constexpr TColorRef kWork = kToolpathWorkColor;
+constexpr TColorRef kSlew = kToolpathSlewColor;
+constexpr double kToolDiameter = 6;
+
+// A move as points along it: arcs and circles in chords of sagitta 1e-5, straights with points
+// between their ends.
+std::vector<T2DPoint> Points(CGraphic* line) {
+  double cx = 0, cy = 0, r = 0, start = 0, sweep = 0;
+  if (auto* arc = dynamic_cast<CArc*>(line)) {
+    cx = arc->PositionX, cy = arc->PositionY, r = arc->Radius, start = arc->StartAngle, sweep = arc->DeltaAngle;
+  } else if (auto* circle = dynamic_cast<CCircle*>(line)) {
+    cx = circle->PositionX, cy = circle->PositionY, r = circle->Radius, sweep = kTwoPi;
+  } else {
+    const T2DPoint a = CGraphic::GetEndPoint(line, 0), b = CGraphic::GetEndPoint(line, 1);
+    std::vector<T2DPoint> points;
+    for (int k = 0; k <= 10; ++k) points.push_back({a.x + (b.x - a.x) * k / 10, a.y + (b.y - a.y) * k / 10});
+    return points;
+  }
+  const double step = 2 * std::acos(1 - 1e-5 / r);
+  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+  std::vector<T2DPoint> points;
+  for (int k = 0; k <= n; ++k)
+    points.push_back({cx + r * std::cos(start + sweep * k / n), cy + r * std::sin(start + sweep * k / n)});
+  return points;
+}
+
+struct TShape {
+  const char* Name;
+  // The outline's corners, counter-clockwise; a circle when empty.
+  std::vector<T2DPoint> Corners;
+  double CircleRadius;
+  // Where islands stand, the first alone when there is one.
+  std::vector<T2DPoint> Spots;
+};
+
+std::vector<T2DPoint> GearCorners(int teeth, double root, double tip, const T2DPoint& centre) {
+  std::vector<T2DPoint> corners;
+  for (int i = 0; i < teeth; ++i) {
+    const double a = kTwoPi * i / teeth, pitch = kTwoPi / teeth;
+    const double radius[4] = {root, tip, tip, root};
+    const double angle[4] = {a, a + 0.2 * pitch, a + 0.5 * pitch, a + 0.7 * pitch};
+    for (int k = 0; k < 4; ++k)
+      corners.push_back({centre.x + radius[k] * std::cos(angle[k]), centre.y + radius[k] * std::sin(angle[k])});
+  }
+  return corners;
+}
+
+class VolumeShapely : public MillViewTest {
+protected:
+  void Case(const TShape& shape, int islands, double s, const T2DPoint& at) {
+    const std::string id = std::string(shape.Name) + "_" + std::to_string(islands) + "_islands_s" +
+                           (s > 0 ? "03" : "0");
+    CDrawingPrim* pocket = nullptr;
+    input << "C " << id << ' ' << kToolDiameter << ' ' << s << '\n';
+    if (shape.Corners.empty()) {
+      const double r = shape.CircleRadius;
+      pocket = Circle(at.x + r, at.y + r, r, 2);
+      input << "A " << id << ' ' << at.x + r << ' ' << at.y + r << ' ' << r << " 0 " << kTwoPi << '\n';
+    } else {
+      std::vector<CGraphic*> lines;
+      const std::size_t n = shape.Corners.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        const T2DPoint a{at.x + shape.Corners[i].x, at.y + shape.Corners[i].y};
+        const T2DPoint b{at.x + shape.Corners[(i + 1) % n].x, at.y + shape.Corners[(i + 1) % n].y};
+        lines.push_back(view.AddStraight(true, a, b));
+        input << "G " << id << ' ' << a.x << ' ' << a.y << ' ' << b.x << ' ' << b.y << '\n';
+      }
+      pocket = Region(lines, 2);
+    }
+    const double islandRadius = islands == 1 ? 4 : 2.5;
+    for (int i = 0; i < islands; ++i) {
+      const T2DPoint c{at.x + shape.Spots[static_cast<std::size_t>(i)].x,
+                       at.y + shape.Spots[static_cast<std::size_t>(i)].y};
+      Circle(c.x, c.y, islandRadius, 6);
+      input << "R " << id << ' ' << c.x << ' ' << c.y << ' ' << islandRadius << '\n';
+    }
+    CDrawingPrim* path =
+        BuildVolumeToolpath(&view, pocket, outer, s, kToolDiameter, 2, kWork, kSlew, false, nullptr, false);
+    ASSERT_NE(path, nullptr) << id;
+    int work = 0;
+    for (int i = 0; i < path->GetItemsCount(); ++i) {
+      auto* move = static_cast<CGraphic*>(path->GetItem(i));
+      if (move->DrawAttributes.Colour != kWork) continue;
+      const std::vector<T2DPoint> points = Points(move);
+      input << "W " << id << ' ' << points.size();
+      for (const T2DPoint& p : points) input << ' ' << p.x << ' ' << p.y;
+      input << '\n';
+      ++work;
+    }
+    EXPECT_GT(work, 0) << id;
+    input << "E " << id << '\n';
+    ++cases;
+  }
+
+  CGroup* outer = nullptr;
+  std::ostringstream input;
+  int cases = 0;
+};
+
+TEST_F(VolumeShapely, TheToolStaysOffTheWallsAndIslandsAndClearsWhatItCanReach) {
+  input.precision(17);
+  const std::vector<T2DPoint> ring{{0, 0}, {-12, 0}, {12, 0}, {0, -12}, {0, 12}};
+  const auto around = [&](double cx, double cy) {
+    std::vector<T2DPoint> spots;
+    for (const T2DPoint& p : ring) spots.push_back({cx + p.x, cy + p.y});
+    return spots;
+  };
+  const std::vector<TShape> shapes{
+      {"rectangle", {{0, 0}, {60, 0}, {60, 40}, {0, 40}}, 0, {{30, 20}, {12, 10}, {48, 10}, {12, 30}, {48, 30}}},
+      {"ell",
+       {{0, 0}, {60, 0}, {60, 20}, {25, 20}, {25, 50}, {0, 50}},
+       0,
+       {{12, 12}, {45, 10}, {12, 38}, {30, 8}, {12, 25}}},
+      {"circle", {}, 25, around(25, 25)},
+      {"gear", GearCorners(20, 27, 31, T2DPoint{31, 31}), 0, around(31, 31)},
+  };
+  // Each pocket in its own place of one plate.
+  outer = Rect(-20, -20, 4 * 80 + 20, 8 * 80 + 20, 10);
+  int row = 0;
+  for (const TShape& shape : shapes) {
+    int column = 0;
+    for (int islands : {0, 1, 5})
+      for (double s : {0.0, 0.3}) {
+        Case(shape, islands, s, T2DPoint{column * 80.0, row * 80.0});
+        if (++column == 4) {
+          column = 0;
+          ++row;
+        }
+      }
+    ++row;
+  }
+  const std::vector<std::string> verdicts = RunPythonChecker("volume_shapely_check.py", input.str(), "toolpaths");
+  ASSERT_EQ(static_cast<int>(verdicts.size()), cases) << "the checker did not run";
+  for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
+}
+
+}  // namespace
+
+namespace {
+TEST_F(VolumeShapely, DebugGear) {
+  outer = Rect(-20, -20, 100, 100, 10);
+  std::vector<CGraphic*> lines;
+  const std::vector<T2DPoint> c = GearCorners(20, 27, 31, T2DPoint{31, 31});
+  for (std::size_t i = 0; i < c.size(); ++i) lines.push_back(view.AddStraight(true, c[i], c[(i + 1) % c.size()]));
+  CGroup* pocket = Region(lines, 2);
+  CDrawingPrim* path = BuildVolumeToolpath(&view, pocket, outer, 0, 6, 2, kWork, kSlew, false, nullptr, false);
+  int i = 0;
+  for (CGraphic* m : Moves(path)) {
+    const T2DPoint a = CGraphic::GetEndPoint(m, 0), b = CGraphic::GetEndPoint(m, 1);
+    const double ra = std::hypot(a.x - 31, a.y - 31), rb = std::hypot(b.x - 31, b.y - 31);
+    if (ra > 26.3 || rb > 26.3 || m->DrawAttributes.Colour != kWork) std::cout << i << ' ' << m->ClassName() << ' ' << (m->DrawAttributes.Colour == kWork ? "W " : "S ") << a.x << ',' << a.y << " r=" << ra << " -> " << b.x << ',' << b.y << " r=" << rb << '\n';
+    ++i;
+  }
+}
+}  // namespace
