@@ -170,7 +170,12 @@ public:
   // crosses nothing or every piece would be of the same kind as the others.
   std::vector<CGraphic*> Split(CMachineDrawingContainer* view, CGraphic* move, const std::vector<int>& near,
                                double width, TColorRef work, TColorRef slew, bool& lastIsSlew,
-                               int* uniformKind = nullptr) const {
+                               int* uniformKind = nullptr, std::vector<CGraphic*>* gone = nullptr) const {
+    // Pieces not wanted go with the caller's next deletion, or at once.
+    const auto drop = [&](const std::vector<CGraphic*>& unwanted) {
+      if (gone != nullptr) gone->insert(gone->end(), unwanted.begin(), unwanted.end());
+      else DeleteMoves(view, unwanted);
+    };
     // The kind all pieces share when the move is left whole (-1: not known, 0 cut, 1 slew).
     if (uniformKind != nullptr) *uniformKind = -1;
     TIntersectionList records;
@@ -182,7 +187,7 @@ public:
     if (list != nullptr) pieces.assign(list->begin(), list->end());
     if (pieces.size() < 2) {
       if (uniformKind != nullptr && pieces.size() == 1) *uniformKind = SlewAt(pieces.front()) ? 1 : 0;
-      DeleteMoves(view, pieces);
+      drop(pieces);
       return {};
     }
     // In travel order from where the tool enters the move.
@@ -202,7 +207,7 @@ public:
     }
     if (!(anySlew && anyWork)) {
       if (uniformKind != nullptr) *uniformKind = anySlew ? 1 : 0;
-      DeleteMoves(view, pieces);
+      drop(pieces);
       return {};
     }
     return pieces;
@@ -226,7 +231,7 @@ public:
       }
       bool lastIsSlew = false;
       int kind = -1;
-      std::vector<CGraphic*> pieces = Split(view, move, near, width, work, slew, lastIsSlew, &kind);
+      std::vector<CGraphic*> pieces = Split(view, move, near, width, work, slew, lastIsSlew, &kind, &gone);
       if (pieces.empty()) {
         // Met only where it touches, a move is judged by its pieces (its middle may be the touch).
         const bool slewMove = kind < 0 ? SlewAt(move) : kind == 1;
@@ -260,10 +265,10 @@ private:
 namespace {
 
 // Each run of two or more moves that do not cut becomes one slew straight from where the run
-// starts to where it ends; a run at the end of the path goes. The view's new group, null when
-// nothing or a lone slew move is left.
-CDrawingPrim* JoinSlewRuns(CMachineDrawingContainer* view, std::vector<CGraphic*> moves, double width,
-                           TColorRef work, TColorRef slew) {
+// starts to where it ends; a run at the end of the path goes. Nothing is left when a lone slew
+// move would be.
+std::vector<CGraphic*> JoinSlewRunMoves(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves,
+                                        double width, TColorRef work, TColorRef slew) {
   std::vector<CGraphic*> out;
   std::vector<CGraphic*> gone;
   out.reserve(moves.size());
@@ -286,12 +291,18 @@ CDrawingPrim* JoinSlewRuns(CMachineDrawingContainer* view, std::vector<CGraphic*
     }
     i = j + 1;
   }
-  DeleteMoves(view, gone);
   if (out.size() == 1 && ColourOf(out.front()) != work) {
-    DeleteMoves(view, out);
+    gone.push_back(out.front());
     out.clear();
   }
-  return GroupMoves(view, out);
+  DeleteMoves(view, gone);
+  return out;
+}
+
+// The same as the view's new group, null for nothing.
+CDrawingPrim* JoinSlewRuns(CMachineDrawingContainer* view, const std::vector<CGraphic*>& moves, double width,
+                           TColorRef work, TColorRef slew) {
+  return GroupMoves(view, JoinSlewRunMoves(view, moves, width, work, slew));
 }
 
 CDrawingPrim* TrimWith(CMachineDrawingContainer* view, CDrawingPrim* toolpath, const CContourTrimmer& trimmer,
@@ -301,7 +312,7 @@ CDrawingPrim* TrimWith(CMachineDrawingContainer* view, CDrawingPrim* toolpath, c
   std::vector<CGraphic*> moves = TakeMoves(view, toolpath);
   OrientMoves(moves);
   moves = trimmer.Trim(view, moves, width, work, slew);
-  CDrawingPrim* result = JoinSlewRuns(view, std::move(moves), width, work, slew);
+  CDrawingPrim* result = JoinSlewRuns(view, moves, width, work, slew);
   if (mergeAfter && result != nullptr) result = MergeSlewRuns(view, result, width, slew);
   return scope.Keep(result);
 }
@@ -397,11 +408,14 @@ CIslandPassTrimmer::CIslandPassTrimmer(const std::vector<CDrawingPrim*>& islands
 
 CIslandPassTrimmer::~CIslandPassTrimmer() = default;
 
-CDrawingPrim* CIslandPassTrimmer::Trim(CMachineDrawingContainer* view, CDrawingPrim* pass, CDrawingPrim* ownIsland,
-                                       double width, TColorRef work, TColorRef slew) const {
+std::vector<CGraphic*> CIslandPassTrimmer::Trim(CMachineDrawingContainer* view, std::vector<CGraphic*> moves,
+                                               CDrawingPrim* ownIsland, double width, TColorRef work,
+                                               TColorRef slew) const {
+  OrientMoves(moves);
   Islands->Skip = Islands->IndexOf(ownIsland);
-  CDrawingPrim* result = TrimWith(view, pass, *Islands, width, work, slew, true);
+  moves = JoinSlewRunMoves(view, Islands->Trim(view, moves, width, work, slew), width, work, slew);
   Islands->Skip = -1;
-  if (result != nullptr && Limits != nullptr) result = TrimWith(view, result, *Limits, width, work, slew, true);
-  return result;
+  if (!moves.empty() && Limits != nullptr)
+    moves = JoinSlewRunMoves(view, Limits->Trim(view, moves, width, work, slew), width, work, slew);
+  return moves;
 }

@@ -72,9 +72,10 @@ public:
   CIslandPassTrimmer(const CIslandPassTrimmer&) = delete;
   CIslandPassTrimmer& operator=(const CIslandPassTrimmer&) = delete;
 
-  // The pass round ownIsland trimmed; null when nothing is left.
-  CDrawingPrim* Trim(CMachineDrawingContainer* view, CDrawingPrim* pass, CDrawingPrim* ownIsland, double width,
-                     TColorRef work, TColorRef slew) const;
+  // The moves of the pass round ownIsland (in no group) trimmed, in travel order; none when
+  // nothing is left. Moves trimmed away are deleted.
+  std::vector<CGraphic*> Trim(CMachineDrawingContainer* view, std::vector<CGraphic*> moves, CDrawingPrim* ownIsland,
+                              double width, TColorRef work, TColorRef slew) const;
 
 private:
   std::unique_ptr<CContourTrimmer> Islands;

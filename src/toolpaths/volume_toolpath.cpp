@@ -103,6 +103,9 @@ struct TClearing {
   TColorRef Slew;
   std::vector<CGraphic*> Path;
   T2DPoint Current;
+  // Where the tool waits: asked once, before the rings fill the view (the view's regions are
+  // found afresh after every change).
+  T2DPoint Rest;
   // The rings' groups, whose moves are in the path: each stays whole while the next ring is
   // offset from it, and is dissolved at the end.
   std::vector<CDrawingPrim*> RingGroups;
@@ -356,12 +359,9 @@ void AddIslandContourPasses(TClearing& c, CDrawingPrim* outline, const std::vect
     if (limits.empty()) limits.push_back(BuildContourToolpath(outline, 0, true, mttMill));
   }
   const CIslandPassTrimmer trimmer(islands, limits);
-  double restZ = 0;
-  T2DPoint rest{0, 0};
-  GetToolRestPoint(outline->GetLineMachineTool(), view, rest.x, rest.y, restZ);
   for (CDrawingPrim* island : islands) {
     if (island == nullptr) continue;
-    const T2DPoint current = c.Path.empty() ? rest : c.Current;
+    const T2DPoint current = c.Path.empty() ? c.Rest : c.Current;
     std::vector<CGraphic*> moves;
     if (CCircle* circle = LoneCircle(island)) {
       const T2DPoint centre{circle->PositionX, circle->PositionY};
@@ -377,9 +377,7 @@ void AddIslandContourPasses(TClearing& c, CDrawingPrim* outline, const std::vect
       RotateNearest(moves, current, c.Work);
       OrientMoves(moves);
     }
-    CDrawingPrim* pass = trimmer.Trim(view, GroupMoves(view, moves), island, d, c.Work, c.Slew);
-    if (pass == nullptr) continue;
-    moves = TakeMoves(view, pass);
+    moves = trimmer.Trim(view, std::move(moves), island, d, c.Work, c.Slew);
     if (moves.empty()) continue;
     c.Current = current;
     if (Distance(current, PointOf(moves.front(), 0)) > 1e-9)
@@ -425,9 +423,10 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
                           TColorRef slewColour, double allowance) {
   if (view == nullptr || outline == nullptr) return nullptr;
   CToolpathBuildScope scope(view);
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {}, {}};
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {0.0, 0.0}, {}, {}};
   double restZ = 0;
-  GetToolRestPoint(outline->GetLineMachineTool(), view, c.Current.x, c.Current.y, restZ);
+  GetToolRestPoint(outline->GetLineMachineTool(), view, c.Rest.x, c.Rest.y, restZ);
+  c.Current = c.Rest;
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
   else ClearPocketByRings(c, outline, allowance);
   for (CDrawingPrim* group : c.RingGroups) TakeMoves(view, group);

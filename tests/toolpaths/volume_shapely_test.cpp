@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,22 +151,4 @@ TEST_F(VolumeShapely, TheToolStaysOffTheWallsAndIslandsAndClearsWhatItCanReach) 
   for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
 }
 
-}  // namespace
-
-namespace {
-TEST_F(VolumeShapely, DebugGear) {
-  outer = Rect(-20, -20, 100, 100, 10);
-  std::vector<CGraphic*> lines;
-  const std::vector<T2DPoint> c = GearCorners(20, 27, 31, T2DPoint{31, 31});
-  for (std::size_t i = 0; i < c.size(); ++i) lines.push_back(view.AddStraight(true, c[i], c[(i + 1) % c.size()]));
-  CGroup* pocket = Region(lines, 2);
-  CDrawingPrim* path = BuildVolumeToolpath(&view, pocket, outer, 0, 6, 2, kWork, kSlew, false, nullptr, false);
-  int i = 0;
-  for (CGraphic* m : Moves(path)) {
-    const T2DPoint a = CGraphic::GetEndPoint(m, 0), b = CGraphic::GetEndPoint(m, 1);
-    const double ra = std::hypot(a.x - 31, a.y - 31), rb = std::hypot(b.x - 31, b.y - 31);
-    if (ra > 26.3 || rb > 26.3 || m->DrawAttributes.Colour != kWork) std::cout << i << ' ' << m->ClassName() << ' ' << (m->DrawAttributes.Colour == kWork ? "W " : "S ") << a.x << ',' << a.y << " r=" << ra << " -> " << b.x << ',' << b.y << " r=" << rb << '\n';
-    ++i;
-  }
-}
 }  // namespace
