@@ -1,5 +1,5 @@
 // Speed of the pocket clearing toolpath: BuildVolumeToolpath on a gear-like pocket of 200, 2,000
-// and 20,000 straights (a pocket of the same size, finer and finer teeth) with 3, 30 and 300 round
+// and 20,000 straights (the same pocket of 50 teeth, drawn finer and finer) with 3, 30 and 300 round
 // islands standing in it, the same tool throughout: the rings, their trimming at the islands and
 // the passes round them, built in the view. Beside it the same rings made by Clipper (ClipperOffset
 // inward by D/2 + S, then by 0.75 D until nothing is left, the islands' offsets subtracted from
@@ -12,6 +12,7 @@
 #include <clipper.hpp>
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -27,36 +28,45 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int kSubdivisions = 5;     // straights per tooth side
-constexpr double kRoot = 100.0;      // the pocket's root radius, whatever the teeth
+constexpr int kTeeth = 50;
+constexpr double kRoot = 150.0;      // the pocket's root radius, whatever the straights
 constexpr double kToothHeight = 3.0;
 constexpr double kTool = 6.0;
 constexpr double kAllowance = 0.3;
 constexpr double kIslandRadius = 1.0;
-constexpr double kIslandsWithin = 90.0;
+constexpr double kIslandsWithin = 135.0;
 constexpr double kArcTolerance = 0.01;
 
 struct TPoint {
   double x, y;
 };
 
-// A pocket of n / 20 straight-flanked teeth round a root circle of 100 mm, every side cut into
-// five straights, counter-clockwise.
+// A pocket of 50 straight-flanked teeth round a root circle of 150 mm, its outline walked in n
+// straights of one length (the kernel takes lines under 0.04 mm for noise): the same pocket drawn
+// finer and finer. Counter-clockwise.
 std::vector<TPoint> GearOutline(int vertices) {
-  const int teeth = vertices / (4 * kSubdivisions);
   const double root = kRoot, tip = root + kToothHeight;
   std::vector<TPoint> corners;
-  for (int i = 0; i < teeth; ++i) {
-    const double a = 2 * kPi * i / teeth, pitch = 2 * kPi / teeth;
+  for (int i = 0; i < kTeeth; ++i) {
+    const double a = 2 * kPi * i / kTeeth, pitch = 2 * kPi / kTeeth;
     const double radius[4] = {root, tip, tip, root};
     const double angle[4] = {a, a + 0.2 * pitch, a + 0.5 * pitch, a + 0.7 * pitch};
     for (int k = 0; k < 4; ++k) corners.push_back({radius[k] * std::cos(angle[k]), radius[k] * std::sin(angle[k])});
   }
-  std::vector<TPoint> points;
+  std::vector<double> along{0.0};
   for (std::size_t i = 0; i < corners.size(); ++i) {
     const TPoint a = corners[i], b = corners[(i + 1) % corners.size()];
-    for (int k = 0; k < kSubdivisions; ++k)
-      points.push_back({a.x + (b.x - a.x) * k / kSubdivisions, a.y + (b.y - a.y) * k / kSubdivisions});
+    along.push_back(along.back() + std::hypot(b.x - a.x, b.y - a.y));
+  }
+  std::vector<TPoint> points;
+  points.reserve(static_cast<std::size_t>(vertices));
+  std::size_t side = 0;
+  for (int k = 0; k < vertices; ++k) {
+    const double s = along.back() * k / vertices;
+    while (along[side + 1] < s) ++side;
+    const TPoint a = corners[side], b = corners[(side + 1) % corners.size()];
+    const double t = (s - along[side]) / (along[side + 1] - along[side]);
+    points.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
   }
   return points;
 }
@@ -82,7 +92,7 @@ struct TPocketView {
 TPocketView MakePocketView(const std::vector<TPoint>& points, const std::vector<TPoint>& islands) {
   TPocketView v;
   v.View = std::make_unique<CMachineDrawingContainer>(nullptr);
-  v.Outer = v.View->AddRectangle(true, false, T2DPoint{-150, -150}, T2DPoint{150, 150});
+  v.Outer = v.View->AddRectangle(true, false, T2DPoint{-200, -200}, T2DPoint{200, 200});
   v.Outer->SetLineMachineTool(mttMill);
   v.Outer->SetHeight(1, 20.0);
   std::vector<CGraphic*> lines;
