@@ -19,6 +19,7 @@ CToolpathBuildScope::CToolpathBuildScope(CMachineDrawingContainer* view)
   if (View == nullptr) return;
   UndoSuspended = View->UndoSuspended;
   View->UndoSuspended = true;
+  WasModified = View->IsModified();
   FirstNewObj = View->NextObjIdent;
   FirstNewGroup = View->NextGroupIdent;
   if (!View->ftmpGroup->IsEmpty()) Selection = View->SaveSelectObjects();
@@ -31,6 +32,7 @@ CToolpathBuildScope::~CToolpathBuildScope() {
     View->ftmpGroup->Clear();
     SweepScratch();
     if (Selection != nullptr) View->RestoreSelectObjects(Selection.get());
+    if (!WasModified) View->SetUnmodified();
   } catch (...) {
     // Leaving the build already; what could not be swept stays in the view.
   }

@@ -3,6 +3,7 @@
 // suspended flag goes back to what it was), the selection group is emptied for the build and
 // the user's selection comes back afterwards, every line or group made during the build that is
 // not part of the result is deleted, and the ident counters go back as far as the result allows.
+// A view that counted as unmodified still does: a toolpath is generated geometry, not an edit.
 // The builder holds the view's map lock meanwhile, so that no other thread reads a half-built
 // view. Scopes nest: a builder may call another.
 #pragma once
@@ -39,6 +40,7 @@ private:
   CKeepIdentCounters Idents;
   std::unique_ptr<TSaveSelectObjects> Selection;
   bool UndoSuspended = false;
+  bool WasModified = true;
   std::int32_t FirstNewObj = 0;
   std::int32_t FirstNewGroup = 0;
   CDrawingPrim* Result = nullptr;

@@ -49,8 +49,10 @@ protected:
 TEST_F(VolumeToolpath, ARoundPocketGetsCirclesOf15And7And2Point5ThenAStraightToItsCentre) {
   CGroup* outer = Rect(-100, -100, 100, 100, 10);
   CCircle* pocket = Circle(0, 0, 20, 4);
+  view.SetUnmodified();
   const TViewState before = StateApartFrom(nullptr);
   CDrawingPrim* path = Volume(pocket, outer, 0, 10, 4, true);
+  EXPECT_FALSE(view.IsModified()) << "a toolpath is no edit of the design";
   ASSERT_NE(path, nullptr);
   const std::vector<CGraphic*> moves = Moves(path);
   // Two half circles a ring, a radial cut in to the next, and last the straight to the centre:
