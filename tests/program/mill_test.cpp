@@ -47,6 +47,10 @@
 #include "mill/mill.h"
 #include "jobs/manufacturing_plan.h"
 #include "mill/mill_kinds.h"
+#include "mill/mill_params.h"
+#include "jobs/single_fab_record.h"
+#include "jobs/multiple_fabs_manager.h"
+#include "jobs/manufacturing_processes.h"
 #include "mill/mill_price_calc.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -261,6 +265,22 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
     // The mill prices with its own calculator from the operation sequence; while no sequencer is
     // installed a mill plan that reaches pricing is an error plan that says why.
     EXPECT_NE(dynamic_cast<CMillPriceCalculator*>(shopMill->GetPriceCalculator()), nullptr);
+    // Drawn on the mill, the lines carry the mill's own parameters: the round part is turned and
+    // its off-centre hole milled, which only a machine listed both as a mill and as a lathe takes
+    // (the sample's mill-turn centre 41 at Pune, on its mill row).
+    EXPECT_NE(dynamic_cast<CMillParams*>(hole->GetMachineParams()), nullptr);
+    EXPECT_TRUE(shopMill->IsTurned());
+    EXPECT_TRUE(shopMill->IsMilled());
+    {
+      std::vector<CSingleFabRecord*> offered;
+      job.GetMultipleFabsManager()->GetSFRsForProcess(
+          job.GetPart()->GetProcesses().FindProcessByMachineType(1), true, offered, true);
+      std::vector<std::string> machines;
+      for (CSingleFabRecord* record : offered)
+        machines.push_back(std::to_string(record->MachineProperties->GetMachID()) +
+                           (record->MachineProperties->IsLathe() ? " lathe" : ""));
+      EXPECT_EQ(machines, std::vector<std::string>{"41"});
+    }
     for (CManufacturingPlan* plan : priced.Plans) {
       ASSERT_NE(plan, nullptr);
       EXPECT_TRUE(plan->HasErrors());
