@@ -1,4 +1,6 @@
 #include "mill/mill.h"
+
+#include "mill/mill_shape_chooser.h"
 #include "mill/mill_params.h"
 #include "mill/mill_price_calc.h"
 
@@ -130,8 +132,7 @@ CMill::CMill(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(ow
   };
 
   FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CMillPriceCalculator>(machine); };
-  // The stock chooser (CMillShapeChooser) is not installed yet: with it the common thickness
-  // check weighs the part's thickness against the blank with its margins.
+  FShapeChooserClass = [](CFabricationMachine& machine) { return std::make_unique<CMillShapeChooser>(machine); };
 
   FMachineToolTypes = {static_cast<std::uint8_t>(mtMill), static_cast<std::uint8_t>(mtVacMold),
                        static_cast<std::uint8_t>(mtInjectionMolding)};
