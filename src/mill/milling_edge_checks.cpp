@@ -440,6 +440,8 @@ bool CMillingExpert::CheckLineFarEdges() {
     CDrawingPrim* outer = FWorkingView->GetOuterRegionOf(line);
     // A bottom rounding needs an upright wall standing on a floor.
     if (std::fabs(edge->SideWallAngle - kHalfPi) > 0.0001 || outer == nullptr || line->IsCutThrough()) {
+      // Each line's report is an error of its own: the one before is recorded already.
+      if (HasError()) ResetError();
       ReportError(kFarEdgeNotPermitted, line);
       GetExpertError()->Show(false);
       if (AskUser(kFarEdgeNotPermitted) == kAnswerYes && RemoveFarEdgeRounding(line)) {
@@ -550,6 +552,8 @@ bool CMillingExpert::CheckLineHeights() {
       CDrawingPrim* outer = FWorkingView->GetOuterRegionOf(line);
       if (outer == nullptr || outer->GetLineHeight() == UndefinedHeight) continue;
       if (std::fabs(line->GetRelativeHeight()) <= 1e-10) {
+        // Every such line is told of, each in an error of its own.
+        if (HasError()) ResetError();
         SetManualCorrection(kLineMachineCommand, false, AnsiString());
         ReportError(kSameHeightAsOuter, line);
       }
