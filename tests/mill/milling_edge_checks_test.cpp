@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <locale>
+#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/python_output.h"
 #include "drawing/collection.h"
+#include "foundation/price_file_fixture.h"
 #include "foundation/units.h"
 #include "mill/support/milling_lines_fixture.h"
 
@@ -506,6 +512,98 @@ TEST_F(MillingEdgeChecksTest, ARecessWallLeaningIntoTheFootOfTheRaisedRegionArou
     ASSERT_EQ(errors[0]->GetErrorPrimsCount(), 1);
     EXPECT_EQ(errors[0]->GetErrorPrim(0), recess) << "the user's line, not the working drawing's";
   }
+}
+
+// ---------------------------------------------------------------- an independent measure
+
+// The number after the last "to " of a message.
+double SuggestedValue(const std::string& message) {
+  static const std::regex number(R"(to (-?[0-9]+(?:[.,][0-9]+)?))");
+  double value = -1.0;
+  for (auto it = std::sregex_iterator(message.begin(), message.end(), number); it != std::sregex_iterator(); ++it) {
+    std::string text = (*it)[1].str();
+    for (char& c : text)
+      if (c == ',') c = '.';
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    in >> value;
+  }
+  return value;
+}
+
+std::vector<T2DPoint> Turned(const std::vector<T2DPoint>& points, T2DPoint centre, double degrees) {
+  const double a = Radians(degrees);
+  std::vector<T2DPoint> turned;
+  for (const T2DPoint& p : points) {
+    const double x = p.x - centre.x, y = p.y - centre.y;
+    turned.push_back({centre.x + x * std::cos(a) - y * std::sin(a), centre.y + x * std::sin(a) + y * std::cos(a)});
+  }
+  return turned;
+}
+
+TEST_F(MillingEdgeChecksTest, TheWidthsAndDistancesTheGroovesAreLimitedToAgreeWithShapely) {
+  // Four decimals, so that the texts carry the values to a ten-thousandth.
+  struct TDigits {
+    int Kept = CurrentSignificantDigits();
+    TDigits() { SetAppSignificantDigits(4); }
+    ~TDigits() { SetAppSignificantDigits(Kept); }
+  } digits;
+  const std::vector<T2DPoint> plate{{0, 0}, {120, 0}, {120, 80}, {0, 80}};
+  Outline(Top(), plate, 20.0);
+  struct Case {
+    const char* Name;
+    bool Raised;  // a boss measured across, else a pocket measured to the plate's side
+    std::vector<T2DPoint> Points;
+  } const cases[] = {
+      {"turned_square", false, Turned({{22, 22}, {38, 22}, {38, 38}, {22, 38}}, {30, 30}, 30.0)},
+      {"triangle", false, {{10, 12}, {40, 14}, {22, 35}}},
+      {"l_shape", false, {{60, 50}, {100, 50}, {100, 58}, {70, 58}, {70, 71}, {60, 71}}},
+      {"skew_pocket", false, {{80, 6}, {111, 9}, {104, 30}, {85, 24}}},
+      {"turned_bar", true, Turned({{48, 28}, {72, 28}, {72, 38}, {48, 38}}, {60, 33}, 25.0)},
+      {"boss_triangle", true, {{30, 40}, {62, 44}, {41, 70}}},
+      {"hexagon", true,
+       {{69, 40}, {64.5, 47.794}, {55.5, 47.794}, {51, 40}, {55.5, 32.206}, {64.5, 32.206}}},
+  };
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(12);
+  auto write = [&text](const std::vector<T2DPoint>& points) {
+    text << ' ' << points.size();
+    for (const T2DPoint& p : points) text << ' ' << p.x << ' ' << p.y;
+  };
+  std::map<std::string, double> reported, tolerance;
+  for (const Case& c : cases) {
+    CGroup* line = Outline(Top(), c.Points, c.Raised ? 25.0 : 15.0);
+    // A groove deeper than anything: the text names the limit the check measured.
+    Shape(line, [](TMillEdgeParams& edge) { edge.Grooves = {{{0.5, 0.5, 500.0}}}; });
+    const std::vector<std::string> messages = Messages(&CMillingExpert::CheckGrooves);
+    Top().DeleteRegionGroup(line);
+    ASSERT_EQ(messages.size(), 1u) << c.Name;
+    // A pocket: the distance to the plate's side; a boss: half its narrowest width.
+    reported[c.Name] = SuggestedValue(messages[0]) * (c.Raised ? 2.0 : 1.0);
+    // Distances are exact; the width is measured on about a hundred points of the outline.
+    tolerance[c.Name] = c.Raised ? 0.01 : 0.001;
+    text << c.Name << (c.Raised ? " width" : " distance");
+    write(c.Points);
+    if (!c.Raised) write(plate);
+    text << '\n';
+  }
+  price_test::TempFolder dir;
+  const std::string file = dir.File("fixtures.txt");
+  price_test::WriteFile(file, text.str());
+  std::string answer;
+  ASSERT_EQ(RunPythonForOutput(TESS_SOURCE_DIR "/tests/mill/edge_checks_shapely.py", file, answer), 0) << answer;
+  std::istringstream lines(answer);
+  lines.imbue(std::locale::classic());
+  std::string name;
+  double measured = 0.0;
+  int compared = 0;
+  while (lines >> name >> measured) {
+    ASSERT_EQ(reported.count(name), 1u) << answer;
+    EXPECT_NEAR(reported[name], measured, tolerance[name]) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, static_cast<int>(std::size(cases))) << answer;
 }
 
 }  // namespace
