@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -434,12 +435,17 @@ bool CMillingExpert::RemoveFarEdgeRounding(CDrawingPrim* line) {
 
 bool CMillingExpert::CheckLineFarEdges() {
   if (FWorkingView == nullptr) return !HasError();
+  // The view's queries are taken together, but never while the user is asked: the removal
+  // changes the design on the main thread, which may be the view examined.
+  auto batch = std::make_optional<CMachineDrawingContainer::TQueryBatch>(*FWorkingView);
   for (CDrawingPrim* line : CheckedLines()) {
     TMillEdgeParams* edge = EdgeOf(line);
     if (edge == nullptr || edge->FarEdgeShape != kFarEdgeRound) continue;
+    if (!batch) batch.emplace(*FWorkingView);
     CDrawingPrim* outer = FWorkingView->GetOuterRegionOf(line);
     // A bottom rounding needs an upright wall standing on a floor.
     if (std::fabs(edge->SideWallAngle - kHalfPi) > 0.0001 || outer == nullptr || line->IsCutThrough()) {
+      batch.reset();
       // Each line's report is an error of its own: the one before is recorded already.
       if (HasError()) ResetError();
       ReportError(kFarEdgeNotPermitted, line);
@@ -451,6 +457,7 @@ bool CMillingExpert::CheckLineFarEdges() {
         SetCorrectionDeclined();
       }
     }
+    if (!batch) batch.emplace(*FWorkingView);
     const double depth = std::fabs(line->GetRelativeHeight());
     const double radius = edge->FarEdgeRadius;
     if (!HasError() && !(radius <= depth + 1e-9))
@@ -573,6 +580,7 @@ bool CMillingExpert::CommonHeightFrame(CCollectionDrawingContainer* collection, 
   auto* clone = dynamic_cast<CMachineDrawingContainer*>(copy.get());
   if (clone == nullptr) return false;
   clone->ImportOutlineFromView(vTop);
+  const CMachineDrawingContainer::TQueryBatch batch(*clone);
   const std::uint8_t type = OwnType();
   if (CDrawingPrim* outline = clone->GetOutermostRegion(type)) top = outline->GetLineHeight();
   bool first = true;
@@ -620,6 +628,8 @@ bool CMillingExpert::CheckLineRecessWalls() {
     return view == vTop ? height + (highest - top) : highest - height;
   };
 
+  const CMachineDrawingContainer::TQueryBatch ownQueries(*own);
+  const CMachineDrawingContainer::TQueryBatch otherQueries(*other);
   const std::uint8_t type = OwnType();
   const int count = own->GetRegionCount(type);
   for (int i = 0; i < count && !HasError(); ++i) {
