@@ -112,10 +112,10 @@ TEST(MillEdgeChecksInTheProgram, F8ReportsEachFixturesWallEdgeGrooveAndHeightErr
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
-    // A plate of the sample's 25.4 mm aluminium.
+    // A plate 25.4 mm high, milled from the sample's 31.75 mm aluminium.
     CGroup* plate = Pocket(*top, {0, 0}, {120, 80}, 25.4);
     CJob& job = *Vellworks->GetJob();
-    program_test::GiveJobCustomerAndMaterial(job, 25.4, 1);
+    program_test::GiveJobCustomerAndMaterial(job, 31.75, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     CMill* mill = ShopMill();
     ASSERT_NE(mill, nullptr);
@@ -207,7 +207,7 @@ TEST(MillEdgeChecksInTheProgram, YesToTheFarEdgeQuestionRemovesTheRoundingAsOneS
       e.FarEdgeRadius = 1.0;
     });
     CJob& job = *Vellworks->GetJob();
-    program_test::GiveJobCustomerAndMaterial(job, 25.4, 1);
+    program_test::GiveJobCustomerAndMaterial(job, 31.75, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     CMill* mill = ShopMill();
     ASSERT_NE(mill, nullptr);
