@@ -101,6 +101,7 @@
 #include "millops/mill_operation_params.h"
 #include "toolpaths/zone_measure.h"
 #include "mill/milling_expert.h"
+#include "model3d/design_copy.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
@@ -689,6 +690,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The job's analysis asks the mill's region questions: the part's outline in a view and the
   // regions below a height.
   InstallMillRegionHooks();
+  // Every manufacturing copy of the design is the 3D model's: texts traced into lines, no comment
+  // or export lines (the works object adds the part's half of the hooks).
+  InstallDesignCopyConverter();
   // The mill's expert, and the mill itself with its price calculator (a run that brought its
   // own mill kind keeps it).
   InstallMillingExpert();
@@ -805,6 +809,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveMillOperationParams();
   RemoveFormingServices();
   RemoveMillRegionHooks();
+  RemoveDesignCopyConverter();
   SetUpdatedRegionBuilder(nullptr);
   SetPzovoChannel(nullptr);
   SetShellSlots(previousSlots);
