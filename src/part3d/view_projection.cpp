@@ -1,5 +1,7 @@
 #include "part3d/view_projection.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -56,15 +58,28 @@ TProjectionCase CaseOf(std::uint8_t source, std::uint8_t shown) {
   return {};
 }
 
+// Idents of the projected lines and groups: a range of their own, far above what a design
+// reaches, so that the view's counters (written to the design file) stay as they were and no line
+// drawn while the projection is shown takes an ident a projected line holds.
+std::atomic<std::int32_t> NextProjectedObjIdent{1500000000};
+std::atomic<std::int32_t> NextProjectedGroupIdent{1900000000};
+
 // The shown view while generated groups are drawn into it: no undo records, the modified state
-// kept.
+// and the ident counters kept.
 class TGeneratingState {
 public:
   explicit TGeneratingState(CDrawingContainer& view)
-      : view_(view), undoSuspended_(view.UndoSuspended), wasModified_(view.IsModified()) {
+      : view_(view), undoSuspended_(view.UndoSuspended), wasModified_(view.IsModified()),
+        nextObj_(view.NextObjIdent), nextGroup_(view.NextGroupIdent) {
     view_.UndoSuspended = true;
+    view_.NextObjIdent = NextProjectedObjIdent.load();
+    view_.NextGroupIdent = NextProjectedGroupIdent.load();
   }
   ~TGeneratingState() {
+    NextProjectedObjIdent = std::max(NextProjectedObjIdent.load(), view_.NextObjIdent);
+    NextProjectedGroupIdent = std::max(NextProjectedGroupIdent.load(), view_.NextGroupIdent);
+    view_.NextObjIdent = nextObj_;
+    view_.NextGroupIdent = nextGroup_;
     view_.UndoSuspended = undoSuspended_;
     if (!wasModified_) view_.SetUnmodified();
   }
@@ -75,6 +90,8 @@ private:
   CDrawingContainer& view_;
   bool undoSuspended_;
   bool wasModified_;
+  std::int32_t nextObj_;
+  std::int32_t nextGroup_;
 };
 
 }  // namespace
