@@ -110,9 +110,13 @@ CRegionProjection::CRegionProjection(CDrawingPrim* item, bool raised, double ext
     set = IsSet(r);
     Depth = -r;
   }
-  IMillLineParams* params = MillParamsOf(item->GetMachineParams());
-  if (!set || params == nullptr) return;
-  Wall = std::make_unique<CWallEdge>(params->NearEdge(), params->FarEdge(), std::fabs(Depth), params->GetHoleBottom());
+  if (!set) return;
+  // A mill line made before its parameters became the mill's own has a plain vertical wall and a
+  // flat floor.
+  if (IMillLineParams* params = MillParamsOf(item->GetMachineParams()))
+    Wall = std::make_unique<CWallEdge>(params->NearEdge(), params->FarEdge(), std::fabs(Depth), params->GetHoleBottom());
+  else
+    Wall = std::make_unique<CWallEdge>(TMillEdgeParams{}, TMillEdgeParams{}, std::fabs(Depth), kHoleBottomFlat);
 }
 
 CRegionProjection::TDrawnWall CRegionProjection::DrawWall(double ax, double ay, double cx, double cy) {
