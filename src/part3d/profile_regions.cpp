@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <utility>
@@ -107,9 +109,202 @@ void OrderCandidates(std::vector<TProfileCandidate>& candidates) {
   if (first != 0) std::swap(candidates[0], candidates[first]);
 }
 
+// The clip of the segment a -> b by the rectangle: the parameters where it enters and leaves;
+// false when it misses it.
+bool ClipSegment(const T2DCoordDef& a, const T2DCoordDef& b, double x1, double x2, double y1, double y2,
+                 double& t0, double& t1) {
+  t0 = 0.0;
+  t1 = 1.0;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - x1, x2 - a.x, a.y - y1, y2 - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// The union of the merged polygon and a rectangle that crosses its outline, walked round directly:
+// along the outline while it runs outside the rectangle, along the rectangle from where the
+// outline enters it to where it leaves it again. The common case of many small rectangles on a
+// large outline then costs time linear in the outline with a small constant each, where the
+// general overlay would cost far more. 1: the rectangle changes nothing (it lies apart, inside,
+// or around the whole outline); 0: united; -1: anything else (touching within the tolerance,
+// corners met, holes before or after), left to the general operations.
+int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon& rectangle, CDrawingPrim* item) {
+  constexpr double tol = 0.0001;
+  const CPolygon& p = *merged;
+  const int m = p.PointCount;
+  if (m < 3 || static_cast<int>(p.Points.size()) < m || p.Holes.GetCount() > 0 || rectangle.PointCount != 4 ||
+      static_cast<int>(rectangle.Points.size()) < 4)
+    return -1;
+  double x1 = rectangle.Points[0].x, x2 = x1, y1 = rectangle.Points[0].y, y2 = y1;
+  for (int i = 1; i < 4; ++i) {
+    x1 = std::min<double>(x1, rectangle.Points[i].x), x2 = std::max<double>(x2, rectangle.Points[i].x);
+    y1 = std::min<double>(y1, rectangle.Points[i].y), y2 = std::max<double>(y2, rectangle.Points[i].y);
+  }
+  if (x2 - x1 <= 10 * tol || y2 - y1 <= 10 * tol) return -1;
+  // Where each point lies: strictly inside or strictly outside; near the rectangle's outline is
+  // left to the general operations.
+  std::vector<std::uint8_t> inside(static_cast<std::size_t>(m));
+  int insideCount = 0;
+  for (int i = 0; i < m; ++i) {
+    const double x = p.Points[i].x, y = p.Points[i].y;
+    const bool in = x > x1 + tol && x < x2 - tol && y > y1 + tol && y < y2 - tol;
+    const bool out = x < x1 - tol || x > x2 + tol || y < y1 - tol || y > y2 + tol;
+    if (!in && !out) return -1;
+    inside[static_cast<std::size_t>(i)] = in ? 1 : 0;
+    insideCount += in ? 1 : 0;
+  }
+  if (insideCount == m) return 1;  // the outline lies inside the rectangle: it stays as it is
+
+  const double w = x2 - x1, h = y2 - y1, perimeter = 2 * (w + h);
+  const double cornerAt[4] = {0.0, w, w + h, 2 * w + h};
+  const T2DCoordDef corners[4] = {{static_cast<float>(x1), static_cast<float>(y1)},
+                                  {static_cast<float>(x2), static_cast<float>(y1)},
+                                  {static_cast<float>(x2), static_cast<float>(y2)},
+                                  {static_cast<float>(x1), static_cast<float>(y2)}};
+  // Position along the rectangle's outline, counter-clockwise from its lower left corner.
+  auto along = [&](double x, double y) {
+    const double dBottom = std::fabs(y - y1), dRight = std::fabs(x - x2), dTop = std::fabs(y - y2),
+                 dLeft = std::fabs(x - x1);
+    const double least = std::min({dBottom, dRight, dTop, dLeft});
+    if (least == dBottom) return x - x1;
+    if (least == dRight) return w + (y - y1);
+    if (least == dTop) return w + h + (x2 - x);
+    return 2 * w + h + (y2 - y);
+  };
+  struct TCrossing {
+    double S = 0.0;  // along the rectangle
+    double X = 0.0, Y = 0.0;
+    int Edge = 0;  // the outline's edge i -> i + 1
+    bool Entry = false;
+  };
+  std::vector<TCrossing> crossings;
+  std::vector<int> entryOf(static_cast<std::size_t>(m), -1), exitOf(static_cast<std::size_t>(m), -1);
+  for (int i = 0; i < m; ++i) {
+    const int j = (i + 1) % m;
+    const T2DCoordDef& a = p.Points[static_cast<std::size_t>(i)];
+    const T2DCoordDef& b = p.Points[static_cast<std::size_t>(j)];
+    const bool aIn = inside[static_cast<std::size_t>(i)] != 0, bIn = inside[static_cast<std::size_t>(j)] != 0;
+    if (aIn && bIn) continue;
+    double t0 = 0.0, t1 = 1.0;
+    if (!ClipSegment(a, b, x1, x2, y1, y2, t0, t1)) {
+      // An edge passing within the tolerance of the rectangle is no clean crossing.
+      double u0 = 0.0, u1 = 1.0;
+      if (ClipSegment(a, b, x1 - tol, x2 + tol, y1 - tol, y2 + tol, u0, u1)) return -1;
+      continue;
+    }
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!aIn && !bIn && (t1 - t0) * length <= 10 * tol) return -1;  // grazing a corner
+    auto add = [&](double t, bool entry) {
+      TCrossing c;
+      c.X = a.x + t * (b.x - a.x);
+      c.Y = a.y + t * (b.y - a.y);
+      c.S = along(c.X, c.Y);
+      c.Edge = i;
+      c.Entry = entry;
+      (entry ? entryOf : exitOf)[static_cast<std::size_t>(i)] = static_cast<int>(crossings.size());
+      crossings.push_back(c);
+    };
+    if (!aIn) add(t0, true);
+    if (!bIn) add(t1, false);
+  }
+  if (crossings.empty()) return 1;  // the rectangle lies inside the outline or apart from it
+  for (const TCrossing& c : crossings)
+    for (double s : cornerAt)
+      if (std::fabs(s - c.S) <= 10 * tol || std::fabs(s + perimeter - c.S) <= 10 * tol) return -1;
+  auto forward = [perimeter](double from, double to) { return std::fmod(to - from + 2 * perimeter, perimeter); };
+  // Which way round the rectangle runs outside the outline after an entry: the midpoint of the
+  // way counter-clockwise to the next crossing tells.
+  const TCrossing& first = crossings[static_cast<std::size_t>(entryOf[static_cast<std::size_t>(crossings.front().Edge)] >= 0
+                                                                  ? entryOf[static_cast<std::size_t>(crossings.front().Edge)]
+                                                                  : 0)];
+  double nearest = perimeter;
+  for (const TCrossing& c : crossings)
+    if (&c != &first) nearest = std::min(nearest, forward(first.S, c.S));
+  const double mid = std::fmod(first.S + nearest / 2, perimeter);
+  auto pointAt = [&](double s) {
+    if (s < w) return std::pair<double, double>{x1 + s, y1};
+    if (s < w + h) return std::pair<double, double>{x2, y1 + (s - w)};
+    if (s < 2 * w + h) return std::pair<double, double>{x2 - (s - w - h), y2};
+    return std::pair<double, double>{x1, y2 - (s - 2 * w - h)};
+  };
+  bool touch = false;
+  const std::pair<double, double> q = pointAt(mid);
+  bool ccw = !p.ContainsPoint(static_cast<float>(q.first), static_cast<float>(q.second), touch, false);
+  if (!first.Entry) ccw = !ccw;
+
+  int start = -1;
+  for (int i = 0; i < m && start < 0; ++i)
+    if (inside[static_cast<std::size_t>(i)] == 0) start = i;
+  std::vector<T2DCoordDef> points;
+  points.reserve(static_cast<std::size_t>(m) + 4 * crossings.size());
+  int outsideVisited = 0;
+  const int outsideTotal = m - insideCount;
+  int i = start;
+  for (int guard = 0; guard < 2 * m + 8 * static_cast<int>(crossings.size()) + 8; ++guard) {
+    if (inside[static_cast<std::size_t>(i)] == 0) {
+      points.push_back(p.Points[static_cast<std::size_t>(i)]);
+      ++outsideVisited;
+    }
+    const int e = entryOf[static_cast<std::size_t>(i)];
+    if (e < 0) {
+      i = (i + 1) % m;
+      if (i == start) break;
+      continue;
+    }
+    // Into the rectangle: round it, outside the outline, to the next crossing, an exit.
+    const TCrossing& in = crossings[static_cast<std::size_t>(e)];
+    points.push_back({static_cast<float>(in.X), static_cast<float>(in.Y)});
+    int next = -1;
+    double best = perimeter * 2;
+    for (std::size_t k = 0; k < crossings.size(); ++k) {
+      if (static_cast<int>(k) == e) continue;
+      const double d = ccw ? forward(in.S, crossings[k].S) : forward(crossings[k].S, in.S);
+      if (d < best) best = d, next = static_cast<int>(k);
+    }
+    if (next < 0 || crossings[static_cast<std::size_t>(next)].Entry) return -1;
+    std::vector<std::pair<double, int>> passed;
+    for (int k = 0; k < 4; ++k) {
+      const double d = ccw ? forward(in.S, cornerAt[k]) : forward(cornerAt[k], in.S);
+      if (d < best) passed.emplace_back(d, k);
+    }
+    std::sort(passed.begin(), passed.end());
+    for (const auto& pc : passed) points.push_back(corners[pc.second]);
+    const TCrossing& out = crossings[static_cast<std::size_t>(next)];
+    points.push_back({static_cast<float>(out.X), static_cast<float>(out.Y)});
+    i = (out.Edge + 1) % m;
+    if (i == start) break;
+    // The walk leaves the outline's stretch inside the rectangle behind; back at the start it ends.
+    if (inside[static_cast<std::size_t>(i)] != 0) return -1;
+  }
+  // Outline left out of the walk lies round a hole of the union: the general operations keep it.
+  if (outsideVisited != outsideTotal || i != start) return -1;
+
+  auto united = std::make_unique<CPolygon>();
+  united->SetPointCount(static_cast<std::int32_t>(points.size()));
+  united->Points = std::move(points);
+  united->Reversed = p.Reversed;
+  united->UpdateProperties();
+  united->SourceItem = item;
+  merged = std::move(united);
+  return 0;
+}
+
 // The merged polygon grows by a rectangle that crosses it; one apart or inside adds nothing, and
 // a merged polygon inside the rectangle stays as it is.
 bool UniteWhenCrossing(std::unique_ptr<CPolygon>& merged, TProfileCandidate& c) {
+  const int local = UniteWithRectangleLocally(merged, *c.Rectangle, c.Item);
+  if (std::getenv("DBGU")) std::fprintf(stderr, "local %d kind %d pts %d\n", local, c.Kind, merged->PointCount);
+  if (local >= 0) return local == 0;
   if (merged->GetRelation(*c.Rectangle, nullptr, false, false) != 0) return false;
   std::unique_ptr<CPolygon> united = merged->Union(*c.Rectangle, 0);
   if (united != nullptr) {
