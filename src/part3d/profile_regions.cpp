@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <utility>
@@ -303,7 +301,6 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
 // a merged polygon inside the rectangle stays as it is.
 bool UniteWhenCrossing(std::unique_ptr<CPolygon>& merged, TProfileCandidate& c) {
   const int local = UniteWithRectangleLocally(merged, *c.Rectangle, c.Item);
-  if (std::getenv("DBGU")) std::fprintf(stderr, "local %d kind %d pts %d\n", local, c.Kind, merged->PointCount);
   if (local >= 0) return local == 0;
   if (merged->GetRelation(*c.Rectangle, nullptr, false, false) != 0) return false;
   std::unique_ptr<CPolygon> united = merged->Union(*c.Rectangle, 0);
