@@ -101,6 +101,9 @@
 #include "millops/mill_operation_params.h"
 #include "toolpaths/zone_measure.h"
 #include "mill/milling_expert.h"
+#include "model3d/design_copy.h"
+#include "part3d/profile_regions.h"
+#include "part3d/view_projection.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
@@ -434,6 +437,10 @@ TShellSlots ProgramShellSlots() {
   InstallExportCommands(shell);
   // The main window marks the holes that have a tapping circle around them.
   shell.IsTappedHole = IsTappedHoleCircle;
+  // A view switched to shows the walls of the neighbouring views' mill regions.
+  shell.ProjectOtherViews = [](CCollectionDrawingContainer& design, std::uint8_t view) {
+    ProjectOtherViewsIntoView(&design, view);
+  };
   // The finisher warns once about the opened design's methods that the price file lacks.
   shell.ShowUnsupportedFinishingMethods = ShowUnsupportedFinishingMethods;
   shell.CopyStoredPayment = [] {
@@ -689,6 +696,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The job's analysis asks the mill's region questions: the part's outline in a view and the
   // regions below a height.
   InstallMillRegionHooks();
+  // Every manufacturing copy of the design is the 3D model's: texts traced into lines, no comment
+  // or export lines (the works object adds the part's half of the hooks).
+  InstallDesignCopyConverter();
+  // The profile regions that views, experts and the mill ask of the other views.
+  InstallViewProfileBuilder();
   // The mill's expert, and the mill itself with its price calculator (a run that brought its
   // own mill kind keeps it).
   InstallMillingExpert();
@@ -808,6 +820,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveMillOperationParams();
   RemoveFormingServices();
   RemoveMillRegionHooks();
+  RemoveDesignCopyConverter();
+  RemoveViewProfileBuilder();
   SetUpdatedRegionBuilder(nullptr);
   SetPzovoChannel(nullptr);
   SetShellSlots(previousSlots);

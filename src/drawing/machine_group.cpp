@@ -88,6 +88,15 @@ void CMachineGroup::SetGroupKind(std::uint8_t kind) {
   Down([kind](CMachineDrawingPrim* m) { m->SetGroupKind(kind); });
 }
 
+std::uint8_t CMachineGroup::GetRegionRole() {
+  return IsSelectionGroup() || GetItemsCount() == 0 ? RegionRole : First()->GetRegionRole();
+}
+
+void CMachineGroup::SetRegionRole(std::uint8_t role) {
+  RegionRole = role;
+  if (!IsSelectionGroup()) Down([role](CMachineDrawingPrim* m) { m->SetRegionRole(role); });
+}
+
 std::uint8_t CMachineGroup::GetProfileMode() { return GetItemsCount() == 0 ? 0 : First()->GetProfileMode(); }
 
 void CMachineGroup::SetProfileMode(std::uint8_t mode) {

@@ -20,6 +20,10 @@ public:
   bool IsBoundary() override;
   void SetBoundary(bool value) override;
   std::uint8_t GetGroupKind() override;
+  // The first member's role (the group's own when it has none); setting it sets every member's,
+  // so that the role travels with the members when the design is written.
+  std::uint8_t GetRegionRole() override;
+  void SetRegionRole(std::uint8_t role) override;
   void SetGroupKind(std::uint8_t kind) override;
   std::uint8_t GetProfileMode() override;
   void SetProfileMode(std::uint8_t mode) override;

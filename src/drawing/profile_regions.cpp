@@ -1,6 +1,15 @@
 #include "drawing/profile_regions.h"
 
+#include <string>
 #include <utility>
+
+#include "drawing/collection.h"
+#include "drawing/collection_operations.h"
+#include "drawing/graphic.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "foundation/assertion.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 TViewProfileBuilder& Installed() {
@@ -17,4 +26,50 @@ void BuildViewProfileRegions(CCollectionDrawingContainer* design, std::uint8_t v
                              bool secondFlag, CDrawingContainer* target, bool lastFlag) {
   if (design == nullptr || !Installed()) return;
   Installed()(design, viewKind, firstFlag, secondFlag, target, lastFlag);
+}
+
+namespace {
+
+bool IsGeneratedItem(CDrawingPrim* item) {
+  return item != nullptr && item->CopySourceIdent == -1 && item->Linked && item->Auxiliary;
+}
+
+void RemoveGeneratedFromView(CMachineDrawingContainer& view) {
+  for (int i = view.GetGraphObjCount() - 1; i >= 0; --i) {
+    if (i >= view.GetGraphObjCount()) continue;
+    CGraphic* p = view.GetGraphObj(i);
+    if (IsGeneratedItem(p)) view.DeleteRegionGroup(p);
+  }
+  for (bool found = true; found;) {
+    found = false;
+    for (int i = view.GetGroupObjCount() - 1; i >= 0; --i) {
+      CGroup* g = view.GetGroupObj(i);
+      if (!IsGeneratedItem(g)) continue;
+      view.DeleteRegionGroup(g);
+      found = true;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void RemoveGeneratedViewLines(CCollectionDrawingContainer* design) {
+  if (design == nullptr) return;
+  for (int i = 0; i < 6 && i < design->GetCount(); ++i) {
+    CMachineDrawingContainer* view = GetMachineView(*design, i);
+    if (view == nullptr) continue;
+    try {
+      RemoveGeneratedFromView(*view);
+    } catch (const EAssertionFailed&) {
+      throw;
+    } catch (const std::exception& e) {
+      // The next view is still cleaned; the failure is kept for whoever looks into it.
+      try {
+        AppendToExceptionLog("Generated lines of view " + std::to_string(i) + " not removed: " + e.what());
+      } catch (const std::exception&) {
+        // Nothing more can be done about a log that cannot be written.
+      }
+    }
+  }
 }

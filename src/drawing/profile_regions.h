@@ -18,3 +18,8 @@ using TViewProfileBuilder = std::function<void(CCollectionDrawingContainer* desi
 TViewProfileBuilder SetViewProfileBuilder(TViewProfileBuilder builder);
 void BuildViewProfileRegions(CCollectionDrawingContainer* design, std::uint8_t viewKind, bool firstFlag,
                              bool secondFlag, CDrawingContainer* target, bool lastFlag);
+
+// Takes the generated outline items and groups (auxiliary and linked, no copy source) out of the
+// six views of the design; linked copies of other views' items and saved items stay. A failure in
+// one view ends the work on that view only, and is written to the exception log.
+void RemoveGeneratedViewLines(CCollectionDrawingContainer* design);

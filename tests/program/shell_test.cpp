@@ -79,6 +79,9 @@
 #include "ordering/ui/main_window_jobs.h"
 #include "jobs/ui/price_form.h"
 #include "drawing/collection.h"
+#include "drawing/collection_operations.h"
+#include "drawing/profile_regions.h"
+#include "drawing/stroke_font.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/outline_font.h"
@@ -352,6 +355,32 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     TRegionsBelowHeightCollector collector = SetRegionsBelowHeightCollector(nullptr);
     EXPECT_TRUE(static_cast<bool>(collector));
     SetRegionsBelowHeightCollector(std::move(collector));
+    // The 3D geometry: the manufacturing copy is the 3D model's (texts traced into lines, no
+    // comment or export lines) beside the part's preprocessing test, the views' profile regions
+    // from the other views, and the projection of the other views at a view switch.
+    {
+      const TManufacturingHooks& hooks = GetManufacturingHooks();
+      ASSERT_TRUE(static_cast<bool>(hooks.Convert));
+      EXPECT_TRUE(static_cast<bool>(hooks.PartNeedsPreprocessing));
+      CMachineCollectionDrawingContainer sample;
+      for (int i = 0; i < 6; ++i) sample.AddContainer();
+      CDrawingContainer* top = sample.GetContainer(0);
+      CText* text = top->AddText(false, false, T2DPoint{0, 0}, 5, "T", &RomanStrokeFont, true);
+      text->SetLineMachineTool(mttMill);
+      top->AddStraight(true, T2DPoint{0, 10}, T2DPoint{20, 10})->SetLineMachineTool(mttComment);
+      std::unique_ptr<CCollectionDrawingContainer> copy(hooks.Convert(sample, 0, false));
+      ASSERT_NE(copy, nullptr);
+      CDrawingContainer* copied = copy->GetContainer(0);
+      ASSERT_GT(copied->GetGraphObjCount(), 0);
+      for (int i = 0; i < copied->GetGraphObjCount(); ++i) {
+        EXPECT_EQ(dynamic_cast<CText*>(copied->GetGraphObj(i)), nullptr);
+        EXPECT_NE(copied->GetGraphObj(i)->GetLineMachineTool(), mttComment);
+      }
+      TViewProfileBuilder builder = SetViewProfileBuilder(nullptr);
+      EXPECT_TRUE(static_cast<bool>(builder));
+      SetViewProfileBuilder(std::move(builder));
+      EXPECT_TRUE(static_cast<bool>(ShellSlots().ProjectOtherViews));
+    }
     // The sheet kinds: the router, the laser and the water jet, made by the works object, and
     // the streamed classes of the sheet and beam-cutter lines' parameters.
     EXPECT_TRUE(IsMachineKindRegistered(mtRouterCNC));

@@ -1,0 +1,581 @@
+#include "part3d/profile_regions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "drawing/collection.h"
+#include "drawing/collection_operations.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/profile_regions.h"
+#include "drawing/straight.h"
+#include "foundation/assertion.h"
+#include "foundation/system_helpers.h"
+#include "geometry/polygon.h"
+#include "model3d/design_copy.h"
+
+namespace {
+
+bool IsSet(double height) { return std::fabs(height - UndefinedHeight) > 1e-9; }
+
+// One usable region of a source view, projected.
+struct TProfileCandidate {
+  double Key = 0.0;
+  double Depth = 0.0;
+  std::uint8_t Kind = 0;  // which of the four source views, in the procedure's order
+  std::unique_ptr<CPolygon> Rectangle;
+  CDrawingPrim* Item = nullptr;
+  bool Recess = false;
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;  // the item's box in its own view
+  double Height = 0.0;
+};
+
+struct TBox {
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
+};
+
+TBox BoxOf(CDrawingPrim* item) {
+  TBox b;
+  item->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
+  return b;
+}
+
+// The usable closed regions of the view: closed, with a height, not auxiliary, not the boundary.
+void CollectCandidates(CMachineDrawingContainer* view, std::uint8_t kind, CDrawingPrim* skipped,
+                       std::int32_t skippedIdent, std::vector<TProfileCandidate>& out) {
+  if (view == nullptr) return;
+  CRegionMapItemList* map = view->GetRegionItemList();
+  if (map == nullptr) return;
+  for (CRegionMapItem* entry : *map) {
+    CDrawingPrim* item = entry->Region;
+    if (item == nullptr || item == skipped) continue;
+    if (skippedIdent != -1 && item->CopySourceIdent == skippedIdent) continue;
+    CPolygon* polygon = item->GetPolygon();
+    if (!entry->Closed || polygon == nullptr) continue;
+    const double height = item->GetLineHeight();
+    if (!IsSet(height) || item->Auxiliary || item->IsBoundary()) continue;
+    TProfileCandidate c;
+    c.Kind = kind;
+    c.Item = item;
+    c.Recess = item->GetRegionRole() == 2;
+    c.Height = height;
+    item->GetBounds(c.MinX, c.MinY, c.MaxX, c.MaxY);
+    // A box without width or height still projects as a thin band.
+    if (std::fabs(c.MinX - c.MaxX) <= 0.0001) c.MaxX += 0.1;
+    if (std::fabs(c.MinY - c.MaxY) <= 0.0001) c.MaxY += 0.1;
+    out.push_back(std::move(c));
+  }
+}
+
+void SetPolygonRectangle(CPolygon& polygon, double x1, double x2, double y1, double y2) {
+  polygon.SetPointCount(4);
+  polygon.Points[0] = {static_cast<float>(x1), static_cast<float>(y1)};
+  polygon.Points[1] = {static_cast<float>(x1), static_cast<float>(y2)};
+  polygon.Points[2] = {static_cast<float>(x2), static_cast<float>(y2)};
+  polygon.Points[3] = {static_cast<float>(x2), static_cast<float>(y1)};
+  polygon.UpdateProperties();
+}
+
+void SortProfileCandidates(std::vector<TProfileCandidate>& candidates) {
+  std::sort(candidates.begin(), candidates.end(),
+            [](const TProfileCandidate& a, const TProfileCandidate& b) { return a.Key < b.Key; });
+}
+
+// Among the candidates that share the first key (within 0.0001) the one with the largest area;
+// of equals the first.
+std::size_t PickLargestNearestCandidate(const std::vector<TProfileCandidate>& candidates) {
+  std::size_t best = 0;
+  double bestArea = candidates.front().Item->GetArea();
+  for (std::size_t i = 1; i < candidates.size(); ++i) {
+    if (std::fabs(candidates[i].Key - candidates.front().Key) > 0.0001) break;
+    const double area = candidates[i].Item->GetArea();
+    if (area > bestArea) {
+      best = i;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+void OrderCandidates(std::vector<TProfileCandidate>& candidates) {
+  SortProfileCandidates(candidates);
+  const std::size_t first = PickLargestNearestCandidate(candidates);
+  if (first != 0) std::swap(candidates[0], candidates[first]);
+}
+
+// The clip of the segment a -> b by the rectangle: the parameters where it enters and leaves;
+// false when it misses it.
+bool ClipSegment(const T2DCoordDef& a, const T2DCoordDef& b, double x1, double x2, double y1, double y2,
+                 double& t0, double& t1) {
+  t0 = 0.0;
+  t1 = 1.0;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - x1, x2 - a.x, a.y - y1, y2 - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// The union of the merged polygon and a rectangle that crosses its outline, walked round directly:
+// along the outline while it runs outside the rectangle, along the rectangle from where the
+// outline enters it to where it leaves it again. The common case of many small rectangles on a
+// large outline then costs time linear in the outline with a small constant each, where the
+// general overlay would cost far more. 1: the rectangle changes nothing (it lies apart, inside,
+// or around the whole outline); 0: united; -1: anything else (touching within the tolerance,
+// corners met, holes before or after), left to the general operations.
+int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon& rectangle, CDrawingPrim* item) {
+  constexpr double tol = 0.0001;
+  const CPolygon& p = *merged;
+  const int m = p.PointCount;
+  if (m < 3 || static_cast<int>(p.Points.size()) < m || p.Holes.GetCount() > 0 || rectangle.PointCount != 4 ||
+      static_cast<int>(rectangle.Points.size()) < 4)
+    return -1;
+  double x1 = rectangle.Points[0].x, x2 = x1, y1 = rectangle.Points[0].y, y2 = y1;
+  for (int i = 1; i < 4; ++i) {
+    x1 = std::min<double>(x1, rectangle.Points[i].x), x2 = std::max<double>(x2, rectangle.Points[i].x);
+    y1 = std::min<double>(y1, rectangle.Points[i].y), y2 = std::max<double>(y2, rectangle.Points[i].y);
+  }
+  if (x2 - x1 <= 10 * tol || y2 - y1 <= 10 * tol) return -1;
+  // Where each point lies: strictly inside or strictly outside; near the rectangle's outline is
+  // left to the general operations.
+  std::vector<std::uint8_t> inside(static_cast<std::size_t>(m));
+  int insideCount = 0;
+  for (int i = 0; i < m; ++i) {
+    const double x = p.Points[i].x, y = p.Points[i].y;
+    const bool in = x > x1 + tol && x < x2 - tol && y > y1 + tol && y < y2 - tol;
+    const bool out = x < x1 - tol || x > x2 + tol || y < y1 - tol || y > y2 + tol;
+    if (!in && !out) return -1;
+    inside[static_cast<std::size_t>(i)] = in ? 1 : 0;
+    insideCount += in ? 1 : 0;
+  }
+  if (insideCount == m) return 1;  // the outline lies inside the rectangle: it stays as it is
+
+  const double w = x2 - x1, h = y2 - y1, perimeter = 2 * (w + h);
+  const double cornerAt[4] = {0.0, w, w + h, 2 * w + h};
+  const T2DCoordDef corners[4] = {{static_cast<float>(x1), static_cast<float>(y1)},
+                                  {static_cast<float>(x2), static_cast<float>(y1)},
+                                  {static_cast<float>(x2), static_cast<float>(y2)},
+                                  {static_cast<float>(x1), static_cast<float>(y2)}};
+  // Position along the rectangle's outline, counter-clockwise from its lower left corner.
+  auto along = [&](double x, double y) {
+    const double dBottom = std::fabs(y - y1), dRight = std::fabs(x - x2), dTop = std::fabs(y - y2),
+                 dLeft = std::fabs(x - x1);
+    const double least = std::min({dBottom, dRight, dTop, dLeft});
+    if (least == dBottom) return x - x1;
+    if (least == dRight) return w + (y - y1);
+    if (least == dTop) return w + h + (x2 - x);
+    return 2 * w + h + (y2 - y);
+  };
+  struct TCrossing {
+    double S = 0.0;  // along the rectangle
+    double X = 0.0, Y = 0.0;
+    int Edge = 0;  // the outline's edge i -> i + 1
+    bool Entry = false;
+  };
+  std::vector<TCrossing> crossings;
+  std::vector<int> entryOf(static_cast<std::size_t>(m), -1), exitOf(static_cast<std::size_t>(m), -1);
+  for (int i = 0; i < m; ++i) {
+    const int j = (i + 1) % m;
+    const T2DCoordDef& a = p.Points[static_cast<std::size_t>(i)];
+    const T2DCoordDef& b = p.Points[static_cast<std::size_t>(j)];
+    const bool aIn = inside[static_cast<std::size_t>(i)] != 0, bIn = inside[static_cast<std::size_t>(j)] != 0;
+    if (aIn && bIn) continue;
+    double t0 = 0.0, t1 = 1.0;
+    if (!ClipSegment(a, b, x1, x2, y1, y2, t0, t1)) {
+      // An edge passing within the tolerance of the rectangle is no clean crossing.
+      double u0 = 0.0, u1 = 1.0;
+      if (ClipSegment(a, b, x1 - tol, x2 + tol, y1 - tol, y2 + tol, u0, u1)) return -1;
+      continue;
+    }
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!aIn && !bIn && (t1 - t0) * length <= 10 * tol) return -1;  // grazing a corner
+    auto add = [&](double t, bool entry) {
+      TCrossing c;
+      c.X = a.x + t * (b.x - a.x);
+      c.Y = a.y + t * (b.y - a.y);
+      c.S = along(c.X, c.Y);
+      c.Edge = i;
+      c.Entry = entry;
+      (entry ? entryOf : exitOf)[static_cast<std::size_t>(i)] = static_cast<int>(crossings.size());
+      crossings.push_back(c);
+    };
+    if (!aIn) add(t0, true);
+    if (!bIn) add(t1, false);
+  }
+  if (crossings.empty()) return 1;  // the rectangle lies inside the outline or apart from it
+  for (const TCrossing& c : crossings)
+    for (double s : cornerAt)
+      if (std::fabs(s - c.S) <= 10 * tol || std::fabs(s + perimeter - c.S) <= 10 * tol) return -1;
+  auto forward = [perimeter](double from, double to) { return std::fmod(to - from + 2 * perimeter, perimeter); };
+  // Which way round the rectangle runs outside the outline after an entry: the midpoint of the
+  // way counter-clockwise to the next crossing tells.
+  const TCrossing& first = crossings[static_cast<std::size_t>(entryOf[static_cast<std::size_t>(crossings.front().Edge)] >= 0
+                                                                  ? entryOf[static_cast<std::size_t>(crossings.front().Edge)]
+                                                                  : 0)];
+  double nearest = perimeter;
+  for (const TCrossing& c : crossings)
+    if (&c != &first) nearest = std::min(nearest, forward(first.S, c.S));
+  const double mid = std::fmod(first.S + nearest / 2, perimeter);
+  auto pointAt = [&](double s) {
+    if (s < w) return std::pair<double, double>{x1 + s, y1};
+    if (s < w + h) return std::pair<double, double>{x2, y1 + (s - w)};
+    if (s < 2 * w + h) return std::pair<double, double>{x2 - (s - w - h), y2};
+    return std::pair<double, double>{x1, y2 - (s - 2 * w - h)};
+  };
+  bool touch = false;
+  const std::pair<double, double> q = pointAt(mid);
+  bool ccw = !p.ContainsPoint(static_cast<float>(q.first), static_cast<float>(q.second), touch, false);
+  if (!first.Entry) ccw = !ccw;
+
+  int start = -1;
+  for (int i = 0; i < m && start < 0; ++i)
+    if (inside[static_cast<std::size_t>(i)] == 0) start = i;
+  std::vector<T2DCoordDef> points;
+  points.reserve(static_cast<std::size_t>(m) + 4 * crossings.size());
+  int outsideVisited = 0;
+  const int outsideTotal = m - insideCount;
+  int i = start;
+  for (int guard = 0; guard < 2 * m + 8 * static_cast<int>(crossings.size()) + 8; ++guard) {
+    if (inside[static_cast<std::size_t>(i)] == 0) {
+      points.push_back(p.Points[static_cast<std::size_t>(i)]);
+      ++outsideVisited;
+    }
+    const int e = entryOf[static_cast<std::size_t>(i)];
+    if (e < 0) {
+      i = (i + 1) % m;
+      if (i == start) break;
+      continue;
+    }
+    // Into the rectangle: round it, outside the outline, to the next crossing, an exit.
+    const TCrossing& in = crossings[static_cast<std::size_t>(e)];
+    points.push_back({static_cast<float>(in.X), static_cast<float>(in.Y)});
+    int next = -1;
+    double best = perimeter * 2;
+    for (std::size_t k = 0; k < crossings.size(); ++k) {
+      if (static_cast<int>(k) == e) continue;
+      const double d = ccw ? forward(in.S, crossings[k].S) : forward(crossings[k].S, in.S);
+      if (d < best) best = d, next = static_cast<int>(k);
+    }
+    if (next < 0 || crossings[static_cast<std::size_t>(next)].Entry) return -1;
+    std::vector<std::pair<double, int>> passed;
+    for (int k = 0; k < 4; ++k) {
+      const double d = ccw ? forward(in.S, cornerAt[k]) : forward(cornerAt[k], in.S);
+      if (d < best) passed.emplace_back(d, k);
+    }
+    std::sort(passed.begin(), passed.end());
+    for (const auto& pc : passed) points.push_back(corners[pc.second]);
+    const TCrossing& out = crossings[static_cast<std::size_t>(next)];
+    points.push_back({static_cast<float>(out.X), static_cast<float>(out.Y)});
+    i = (out.Edge + 1) % m;
+    if (i == start) break;
+    // The walk leaves the outline's stretch inside the rectangle behind; back at the start it ends.
+    if (inside[static_cast<std::size_t>(i)] != 0) return -1;
+  }
+  // Outline left out of the walk lies round a hole of the union: the general operations keep it.
+  if (outsideVisited != outsideTotal || i != start) return -1;
+
+  auto united = std::make_unique<CPolygon>();
+  united->SetPointCount(static_cast<std::int32_t>(points.size()));
+  united->Points = std::move(points);
+  united->Reversed = p.Reversed;
+  united->UpdateProperties();
+  united->SourceItem = item;
+  merged = std::move(united);
+  return 0;
+}
+
+// The merged polygon grows by a rectangle that crosses it; one apart or inside adds nothing, and
+// a merged polygon inside the rectangle stays as it is.
+bool UniteWhenCrossing(std::unique_ptr<CPolygon>& merged, TProfileCandidate& c) {
+  const int local = UniteWithRectangleLocally(merged, *c.Rectangle, c.Item);
+  if (local >= 0) return local == 0;
+  if (merged->GetRelation(*c.Rectangle, nullptr, false, false) != 0) return false;
+  std::unique_ptr<CPolygon> united = merged->Union(*c.Rectangle, 0);
+  if (united != nullptr) {
+    merged = std::move(united);
+    merged->SourceItem = c.Item;
+  }
+  return true;
+}
+
+// The target's generating state while generated groups are added: no undo records, the modified
+// state kept, and on a failure the groups added so far taken out again.
+class TGeneratingScope {
+public:
+  explicit TGeneratingScope(CMachineDrawingContainer& target)
+      : target_(target), undoSuspended_(target.UndoSuspended), wasModified_(target.IsModified()) {
+    target_.UndoSuspended = true;
+  }
+  ~TGeneratingScope() {
+    if (!committed_)
+      for (auto it = added_.rbegin(); it != added_.rend(); ++it)
+        if (target_.Contains(*it)) target_.DeleteRegionGroup(*it);
+    target_.UndoSuspended = undoSuspended_;
+    if (!wasModified_) target_.SetUnmodified();
+  }
+  TGeneratingScope(const TGeneratingScope&) = delete;
+  TGeneratingScope& operator=(const TGeneratingScope&) = delete;
+
+  void Add(const CPolygon& polygon, std::uint8_t mtt, std::uint8_t heightMode, double height) {
+    CGroup* g = AddPolygonAsGeneratedGroup(polygon, target_, mtt, heightMode, height, 2);
+    if (g != nullptr) added_.push_back(g);
+  }
+  void Commit() { committed_ = true; }
+
+private:
+  CMachineDrawingContainer& target_;
+  bool undoSuspended_;
+  bool wasModified_;
+  bool committed_ = false;
+  std::vector<CGroup*> added_;
+};
+
+void BuildTopOrBottom(CCollectionDrawingContainer& copy, std::uint8_t view, CDrawingPrim* outline,
+                      CMachineDrawingContainer& target, std::uint8_t mtt) {
+  const TBox o = BoxOf(outline);
+  const double t = outline->GetLineHeight();
+  const double reference = view == vTop ? t : 0.0;
+  std::vector<TProfileCandidate> candidates;
+  const std::uint8_t sources[4] = {vBack, vFront, vLeft, vRight};
+  for (std::uint8_t kind = 0; kind < 4; ++kind)
+    CollectCandidates(GetMachineView(copy, sources[kind]), kind, nullptr, -1, candidates);
+  if (candidates.empty()) return;
+  for (TProfileCandidate& c : candidates) c.Key = std::fabs((view == vTop ? c.MaxY : c.MinY) - reference);
+  OrderCandidates(candidates);
+  for (TProfileCandidate& c : candidates) {
+    const double h = c.Height;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    switch (c.Kind) {
+      case 0:
+        x1 = o.MaxX - c.MaxX, x2 = o.MaxX - c.MinX;
+        y1 = c.Recess ? o.MaxY - 0.01 : o.MinY - 0.01;
+        y2 = c.Recess ? o.MinY + h + 0.01 : o.MinY + h;
+        break;
+      case 1:
+        x1 = o.MinX + c.MinX, x2 = o.MinX + c.MaxX;
+        y1 = c.Recess ? o.MinY - 0.01 : o.MaxY - 0.01;
+        y2 = c.Recess ? o.MaxY - h + 0.01 : o.MaxY - h;
+        break;
+      case 2:
+        x1 = c.Recess ? o.MaxX - h - 0.01 : o.MaxX - h;
+        x2 = c.Recess ? o.MinX + 0.01 : o.MaxX - 0.01;
+        y1 = o.MaxY - c.MaxY, y2 = o.MaxY - c.MinY;
+        break;
+      default:
+        x1 = c.Recess ? o.MaxX - 0.01 : o.MinX + 0.01;
+        x2 = c.Recess ? o.MinX + h + 0.01 : o.MinX + h;
+        y1 = o.MinY + c.MinY, y2 = o.MinY + c.MaxY;
+        break;
+    }
+    c.Rectangle = std::make_unique<CPolygon>();
+    c.Rectangle->SourceItem = c.Item;
+    SetPolygonRectangle(*c.Rectangle, x1, x2, y1, y2);
+  }
+  CPolygon* outlinePolygon = outline->GetPolygon();
+  if (outlinePolygon == nullptr) return;
+  auto merged = std::make_unique<CPolygon>(*outlinePolygon);
+  merged->SourceItem = outline;
+  TGeneratingScope generating(target);
+  for (TProfileCandidate& c : candidates) UniteWhenCrossing(merged, c);
+  generating.Add(*merged, mtt, 0, 0.0);
+  generating.Commit();
+}
+
+// How a side view lines up the copy's views: Top and Bottom turned towards it, its two flanking
+// views in their order.
+struct TFlankingViews {
+  bool MirrorTopInX = true;  // else in y
+  double Angle = 0.0;
+  std::uint8_t First = 0, Second = 0;
+};
+
+TFlankingViews GetFlankingViews(std::uint8_t view) {
+  switch (view) {
+    case vLeft: return {false, 0.0, vBack, vFront};
+    case vRight: return {true, 0.0, vFront, vBack};
+    case vFront: return {true, -std::numbers::pi / 2, vLeft, vRight};
+    default: return {true, std::numbers::pi / 2, vRight, vLeft};
+  }
+}
+
+// Mirrors everything of the view: in x about x = w / 2, in y about the x axis; then turns it
+// about the origin.
+void MirrorViewContents(CMachineDrawingContainer* view, bool inX, double w, double angle) {
+  if (view == nullptr) return;
+  view->SelectAllObjects();
+  CGroup& all = *view->ftmpGroup;
+  if (inX) all.Scale(1, w / 2, 0.0, -1.0);
+  else all.Scale(2, 0.0, 0.0, -1.0);
+  if (std::fabs(angle) > 1e-10) all.Rotate(0.0, 0.0, angle);
+  view->ClearSelection();
+  view->ClearAllMachineRegionMaps();
+}
+
+void BuildSide(CCollectionDrawingContainer& copy, std::uint8_t view, CDrawingPrim* outline, bool merged,
+               CMachineDrawingContainer& target, std::uint8_t mtt) {
+  CMachineDrawingContainer* top = GetMachineView(copy, vTop);
+  const double w = top->Xmax - top->Xmin;
+  const TFlankingViews f = GetFlankingViews(view);
+  MirrorViewContents(top, f.MirrorTopInX, w, f.Angle);
+  MirrorViewContents(GetMachineView(copy, vBottom), f.MirrorTopInX, w, f.Angle);
+  MirrorViewContents(GetMachineView(copy, f.First), true, w, 0.0);
+  MirrorViewContents(GetMachineView(copy, f.Second), true, w, 0.0);
+
+  const TBox o = BoxOf(outline);
+  const double t = outline->GetLineHeight();
+  std::vector<TProfileCandidate> candidates;
+  CollectCandidates(top, 0, nullptr, -1, candidates);
+  CollectCandidates(GetMachineView(copy, vBottom), 1, outline, outline->GetIdent(), candidates);
+  CollectCandidates(GetMachineView(copy, f.First), 2, nullptr, -1, candidates);
+  CollectCandidates(GetMachineView(copy, f.Second), 3, nullptr, -1, candidates);
+  if (candidates.empty()) return;
+  const double e = std::fabs(o.MaxY - o.MinY);
+  for (TProfileCandidate& c : candidates) {
+    c.Depth = o.MaxX - c.MinX;
+    c.Key = c.Kind <= 1 ? c.MinX - o.MinX : c.MinX;
+  }
+  OrderCandidates(candidates);
+  for (TProfileCandidate& c : candidates) {
+    const double h = c.Height;
+    double x1 = c.MinY - o.MinY, x2 = c.MaxY - o.MinY, y1 = 0, y2 = 0;
+    switch (c.Kind) {
+      case 0:
+        y1 = c.Recess ? h : (c.Item == outline ? 0.0 : 0.01);
+        y2 = c.Recess ? t : h;
+        break;
+      case 1:
+        y1 = c.Recess ? 0.0 : t - 0.01;
+        y2 = t - h;
+        break;
+      case 2:
+        x1 = c.Recess ? 0.0 : e - 0.01;
+        x2 = c.Recess ? e - h : e - 0.01 - h;
+        y1 = c.MinY, y2 = c.MaxY;
+        break;
+      default:
+        x1 = c.Recess ? h : 0.01;
+        x2 = c.Recess ? e : h - 0.01;
+        y1 = c.MinY, y2 = c.MaxY;
+        break;
+    }
+    c.Rectangle = std::make_unique<CPolygon>();
+    c.Rectangle->SourceItem = c.Item;
+    SetPolygonRectangle(*c.Rectangle, x1, x2, y1, y2);
+  }
+
+  const double fullHeight = o.MaxX - o.MinX;
+  auto united = std::make_unique<CPolygon>(*candidates.front().Rectangle);
+  united->SourceItem = candidates.front().Item;
+  TGeneratingScope generating(target);
+  if (!merged) generating.Add(*candidates.front().Rectangle, mtt, 1, fullHeight);
+  for (std::size_t i = 1; i < candidates.size(); ++i) {
+    TProfileCandidate& c = candidates[i];
+    // A recess after the first takes nothing from the outline seen from the side.
+    if (c.Recess) continue;
+    if (united->GetRelation(*c.Rectangle, nullptr, false, false) != 0) continue;
+    if (!merged) {
+      if (std::unique_ptr<TListT<CPolygon>> pieces = c.Rectangle->Subtract(*united, 0))
+        for (CPolygon* piece : *pieces) {
+          piece->SourceItem = c.Item;
+          generating.Add(*piece, mtt, 1, c.Depth);
+        }
+    }
+    UniteWhenCrossing(united, c);
+  }
+  if (merged) generating.Add(*united, mtt, 1, fullHeight);
+  generating.Commit();
+}
+
+void LogFailedBuild(std::uint8_t view, const std::exception& e) {
+  try {
+    AppendToExceptionLog("Profile regions of view " + std::to_string(view) + " not built: " + e.what());
+  } catch (const std::exception&) {
+    // A log that cannot be written must not turn a skipped build into a failure of the caller.
+  }
+}
+
+}  // namespace
+
+CGroup* AddPolygonAsGeneratedGroup(const CPolygon& polygon, CMachineDrawingContainer& view, std::uint8_t mtt,
+                                   std::uint8_t heightMode, double heightValue, std::uint8_t generatedKind) {
+  const int n = polygon.PointCount;
+  if (n < 2 || static_cast<int>(polygon.Points.size()) < n) return nullptr;
+  std::vector<CGraphic*> lines;
+  bool valid = true;
+  for (int i = 0; i < n; ++i) {
+    const T2DCoordDef& a = polygon.Points[i];
+    const T2DCoordDef& b = polygon.Points[(i + 1) % n];
+    CStraight* s = view.AddStraightForMachine(mtt, true, a.x, a.y, b.x, b.y);
+    if (s == nullptr) {
+      valid = false;
+      break;
+    }
+    lines.push_back(s);
+    if (!s->IsValid()) valid = false;
+  }
+  if (!valid) {
+    view.DeleteGraphics(lines);
+    return nullptr;
+  }
+  CGroup* group = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  if (heightMode == 1 || heightMode == 2) group->SetHeight(heightMode, heightValue);
+  if (polygon.SourceItem != nullptr) {
+    group->LinkToOppositeItem(polygon.SourceItem, generatedKind);
+  } else {
+    group->SetAuxiliary(true);
+    group->Linked = true;
+    group->SetRegionRole(generatedKind);
+  }
+  view.SendToBack(group);
+  return group;
+}
+
+void MakeViewProfileRegions(CCollectionDrawingContainer* design, std::uint8_t view, bool merged,
+                            CMachineDrawingContainer* target) {
+  if (design == nullptr || view > vBack) return;
+  // Top and Bottom get only the merged outline.
+  if (view <= vBottom && !merged) return;
+  if (target == nullptr) target = GetMachineView(*design, view);
+  if (target == nullptr) return;
+  const std::uint8_t mtt = design->GetDesignMachineTool();
+  try {
+    std::unique_ptr<CCollectionDrawingContainer> copy(design->CreateCopy(false));
+    if (copy == nullptr || copy->GetCount() < 6) return;
+    RemoveCommentAndExportLines(copy.get());
+    CMachineDrawingContainer* top = GetMachineView(*copy, vTop);
+    CDrawingPrim* outline = top != nullptr ? top->GetDesignOutermostRegion() : nullptr;
+    // Without the part's outline, or its thickness, there is nothing to project against.
+    if (outline == nullptr || !IsSet(outline->GetLineHeight())) return;
+    if (view <= vBottom) BuildTopOrBottom(*copy, view, outline, *target, mtt);
+    else BuildSide(*copy, view, outline, merged, *target, mtt);
+  } catch (const EAssertionFailed&) {
+    throw;
+  } catch (const std::exception& e) {
+    LogFailedBuild(view, e);
+  }
+}
+
+void InstallViewProfileBuilder() {
+  SetViewProfileBuilder([](CCollectionDrawingContainer* design, std::uint8_t view, bool merged, bool,
+                           CDrawingContainer* target, bool) {
+    auto* machineTarget = dynamic_cast<CMachineDrawingContainer*>(target);
+    // A plain view cannot hold machine lines.
+    if (target != nullptr && machineTarget == nullptr) return;
+    MakeViewProfileRegions(design, view, merged, machineTarget);
+  });
+}
+
+void RemoveViewProfileBuilder() { SetViewProfileBuilder(nullptr); }

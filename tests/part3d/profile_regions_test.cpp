@@ -1,0 +1,231 @@
+// Profile regions of a view from the other views: which regions count, their order, the merged
+// outline and the separate pieces, and taking the generated lines out again.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/python_output.h"
+#include "drawing/profile_regions.h"
+#include "foundation/streams.h"
+#include "part3d/profile_regions.h"
+#include "support/milled_design.h"
+
+namespace {
+
+class ProfileRegions : public MilledDesign {
+protected:
+  // The block every case starts from: 100 x 60, 10 thick.
+  CGroup* Block() { return Rect(vTop, 0, 0, 100, 60, 10); }
+  static double Width(CDrawingPrim* item) {
+    double b[4];
+    Box(item, b);
+    return b[2] - b[0];
+  }
+};
+
+TEST_F(ProfileRegions, TopAndBottomGetOnlyAMergedOutlineAndNothingWithoutSideRegions) {
+  Block();
+  for (std::uint8_t view : {vTop, vBottom}) {
+    MakeViewProfileRegions(&design, view, true, nullptr);
+    EXPECT_TRUE(Generated(view).empty()) << int(view);
+  }
+  CGroup* boss = Rect(vFront, 20, 5, 40, 15, 5);
+  for (std::uint8_t view : {vTop, vBottom}) {
+    MakeViewProfileRegions(&design, view, false, nullptr);
+    EXPECT_TRUE(Generated(view).empty()) << int(view);
+    MakeViewProfileRegions(&design, view, true, nullptr);
+    ASSERT_EQ(Generated(view).size(), 1u) << int(view);
+  }
+  // The boss lies inside the block seen from above: the outline is the block's, linked to it.
+  CGroup* outline = Generated(vTop).front();
+  double b[4];
+  Box(outline, b);
+  EXPECT_NEAR(b[0], 0, 1e-4);
+  EXPECT_NEAR(b[1], 0, 1e-4);
+  EXPECT_NEAR(b[2], 100, 1e-4);
+  EXPECT_NEAR(b[3], 60, 1e-4);
+  EXPECT_EQ(outline->LinkIdent, View(vTop).GetGroupObj(0)->GetIdent());
+  EXPECT_EQ(outline->LinkView, vTop);
+  EXPECT_EQ(outline->GetRegionRole(), 2);
+  EXPECT_EQ(outline->GetLineMachineTool(), mttMill);
+  EXPECT_EQ(outline->GetItemsCount(), 4);
+  (void)boss;
+}
+
+// Regions a view must not take: the boundary, auxiliary items, open chains and those without a
+// height. A pocket drawn in the Front view cuts through the Top view's lower edge and so shows in
+// the merged outline; the same pocket in any of the four forms leaves the outline as it is.
+TEST_F(ProfileRegions, BoundaryAuxiliaryOpenAndHeightlessRegionsAreIgnored) {
+  struct Case {
+    const char* name;
+    int form;  // 0 a plain pocket, 1 boundary, 2 auxiliary, 3 open, 4 no height
+  };
+  const Case cases[] = {{"plain", 0}, {"boundary", 1}, {"auxiliary", 2}, {"open", 3}, {"no height", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    design.Clear();
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    Block();
+    CDrawingPrim* pocket = nullptr;
+    if (c.form == 3) {
+      CMachineDrawingContainer& front = View(vFront);
+      std::vector<CGraphic*> lines = {front.AddStraight(true, T2DPoint{20, 0}, T2DPoint{40, 0}),
+                                      front.AddStraight(true, T2DPoint{40, 0}, T2DPoint{40, 10}),
+                                      front.AddStraight(true, T2DPoint{40, 10}, T2DPoint{20, 10})};
+      CGroup* chain = front.NewGroupFromItems(lines.data(), 3);
+      chain->SetLineMachineTool(mttMill);
+      chain->SetHeight(1, 5);
+      pocket = chain;
+    } else {
+      pocket = Rect(vFront, 20, 0, 40, 10, 5);
+    }
+    pocket->SetRegionRole(2);
+    if (c.form == 1) pocket->SetBoundary(true);
+    if (c.form == 2) pocket->SetAuxiliary(true);
+    if (c.form == 4) pocket->SetHeight(1, UndefinedHeight + 1e-10);
+    MakeViewProfileRegions(&design, vTop, true, nullptr);
+    // Without a usable region there is no candidate and nothing is added.
+    ASSERT_EQ(Generated(vTop).size(), c.form == 0 ? 1u : 0u);
+    if (c.form != 0) continue;
+    double b[4];
+    Box(Generated(vTop).front(), b);
+    EXPECT_NEAR(b[1], -0.01, 1e-4);
+    EXPECT_NEAR(b[3], 60, 1e-4);
+  }
+}
+
+// The Left view without merging: the nearest candidate's rectangle goes in whatever it is, the
+// later ones only as the pieces they add, and later recesses never.
+TEST_F(ProfileRegions, ASideViewTakesItsFirstCandidateEvenWhenARecessAndLaterRecessesNever) {
+  Block();
+  // Nearer than the block's own outline (key -5): a recess seen from below.
+  CGroup* first = Rect(vBottom, -5, 10, 20, 30, 4);
+  first->SetRegionRole(2);
+  CGroup* laterRecess = Rect(vTop, 50, 20, 60, 40, 4);
+  laterRecess->SetRegionRole(2);
+  CGroup* laterBoss = Rect(vTop, 70, 10, 80, 20, 15);
+  MakeViewProfileRegions(&design, vLeft, false, nullptr);
+  const std::vector<CGroup*> groups = Generated(vLeft);
+  ASSERT_FALSE(groups.empty());
+  auto from = [&groups](CGroup* item, std::uint8_t view) {
+    return std::count_if(groups.begin(), groups.end(), [&](CGroup* g) {
+      return g->LinkIdent == item->GetIdent() && g->LinkView == view;
+    });
+  };
+  EXPECT_EQ(from(first, vBottom), 1);
+  EXPECT_EQ(from(laterRecess, vTop), 0);
+  EXPECT_EQ(from(laterBoss, vTop), 1);
+  // The first piece is the recess's band, 0 up to T - H, as high as the block is long.
+  for (CGroup* g : groups) {
+    if (g->LinkIdent != first->GetIdent() || g->LinkView != vBottom) continue;
+    double b[4];
+    Box(g, b);
+    EXPECT_NEAR(b[1], 0, 1e-4);
+    EXPECT_NEAR(b[3], 6, 1e-4);
+    EXPECT_NEAR(b[2] - b[0], 20, 1e-4);
+    EXPECT_DOUBLE_EQ(g->GetLineHeight(), 100);
+  }
+}
+
+TEST_F(ProfileRegions, AZeroWidthRegionProjectsOneTenthWideAndEqualKeysPutTheLargerFirst) {
+  Block();
+  // Two regions seen from below at the same distance (-5): the smaller comes first in the map,
+  // the larger goes first.
+  CGroup* small = Rect(vBottom, -5, 10, 0, 12, 3);
+  CGroup* large = Rect(vBottom, -5, 20, 0, 40, 3);
+  MakeViewProfileRegions(&design, vLeft, false, nullptr);
+  ASSERT_FALSE(Generated(vLeft).empty());
+  EXPECT_EQ(Generated(vLeft).front()->LinkIdent, large->GetIdent());
+  EXPECT_EQ(Generated(vLeft).front()->LinkView, vBottom);
+  RemoveGeneratedViewLines(&design);
+  ASSERT_TRUE(Generated(vLeft).empty());
+
+  // A region without width across the side view: its band is 0.1 wide.
+  small->SetHeight(1, UndefinedHeight);
+  large->SetHeight(1, UndefinedHeight);
+  CGroup* thin = Rect(vBottom, -6, 30, -1, 30.00008, 3);
+  MakeViewProfileRegions(&design, vLeft, false, nullptr);
+  ASSERT_FALSE(Generated(vLeft).empty());
+  CGroup* band = Generated(vLeft).front();
+  EXPECT_EQ(band->LinkIdent, thin->GetIdent());
+  EXPECT_NEAR(Width(band), 0.1 + 0.00008, 1e-4);
+}
+
+// Past a thousand regions nothing is dropped, and the merged side outline is the union of the
+// projected rectangles (checked by shapely).
+TEST_F(ProfileRegions, TheMergedSideOutlineIsTheUnionOfTheRectanglesPastAThousandRegions) {
+  Block();
+  const int n = 1100;
+  std::vector<double> heights;
+  for (int k = 0; k < n; ++k) {
+    const double y0 = 0.05 * k;
+    const double h = 10.5 + (k % 7) * 0.25 + (k == n - 1 ? 4.0 : 0.0);
+    Rect(vTop, 10 + (k % 50), y0 + 0.005, 12 + (k % 50), y0 + 0.045, h);
+    heights.push_back(h);
+  }
+  MakeViewProfileRegions(&design, vLeft, true, nullptr);
+  ASSERT_EQ(Generated(vLeft).size(), 1u);
+  CGroup* outline = Generated(vLeft).front();
+  double b[4];
+  Box(outline, b);
+  // The last region, the highest, reaches the top.
+  EXPECT_NEAR(b[3], heights.back(), 1e-3);
+
+  const std::string input = std::string(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") +
+                            "/profile_union_input.txt";
+  {
+    std::ofstream out(input);
+    // Seen from the left the Top view's y turns into -y: x = 60 - y.
+    out << "R 0 60 0 10\n";
+    for (int k = 0; k < n; ++k) {
+      const double y0 = 0.05 * k;
+      out << "R " << 60 - (y0 + 0.045) << ' ' << 60 - (y0 + 0.005) << " 0.01 " << heights[k] << '\n';
+    }
+    out << "P";
+    for (const T2DPoint& p : Corners(outline)) out << ' ' << p.x << ' ' << p.y;
+    out << '\n';
+  }
+  std::string answer;
+  ASSERT_EQ(RunPythonForOutput(std::string(TESS_SOURCE_DIR) + "/tests/part3d/profile_union_check.py", input, answer), 0)
+      << answer;
+  std::istringstream read(answer);
+  double unionArea = 0, outlineArea = 0, difference = 0;
+  read >> unionArea >> outlineArea >> difference;
+  EXPECT_GT(unionArea, 600.0);
+  EXPECT_NEAR(outlineArea, unionArea, 0.01);
+  EXPECT_LT(difference, 0.01);
+}
+
+TEST_F(ProfileRegions, RemovingGeneratedLinesKeepsLinkedCopiesAndSavedItems) {
+  CGroup* block = Block();
+  Rect(vFront, 20, 5, 40, 15, 5);
+  // A linked copy of the block's outline in the Bottom view (it has a copy source).
+  View(vBottom).ImportOutlineFromView(vTop);
+  const int bottomGroups = View(vBottom).GetGroupObjCount();
+  ASSERT_GT(bottomGroups, 0);
+  for (int v = 0; v < 6; ++v) MakeViewProfileRegions(&design, v, true, nullptr);
+  for (int v = 0; v < 6; ++v) EXPECT_FALSE(Generated(v).empty()) << v;
+  // Generated items are no part of the design file.
+  TMemoryStream withGenerated;
+  design.SaveToStream(&withGenerated, false);
+
+  RemoveGeneratedViewLines(&design);
+  for (int v = 0; v < 6; ++v) EXPECT_TRUE(Generated(v).empty()) << v;
+  EXPECT_EQ(View(vBottom).GetGroupObjCount(), bottomGroups);
+  EXPECT_TRUE(View(vTop).Contains(block));
+  EXPECT_EQ(View(vTop).GetGraphObjCount(), 4);
+  EXPECT_EQ(View(vFront).GetGraphObjCount(), 4);
+  TMemoryStream without;
+  design.SaveToStream(&without, false);
+  EXPECT_EQ(without.Bytes(), withGenerated.Bytes());
+  RemoveGeneratedViewLines(nullptr);
+}
+
+}  // namespace
