@@ -63,7 +63,7 @@ const TFinishingMethod& CFinisherExpert::GetMethod() {
 }
 
 TFinPricingRecord& CFinisherExpert::BoundOffer() {
-  ISingleFabRecord* record = FFinisher->GetSFR();
+  ISingleFabRecord* record = GetCurrentSFR() != nullptr ? GetCurrentSFR() : FFinisher->GetSFR();
   ZASSERT_TEXT(record != nullptr, "FSFR != NULL");
   TFinPricingRecord* offer = record->GetFinishingOffer();
   ZASSERT_TEXT(offer != nullptr, "FPR != NULL");
@@ -71,7 +71,9 @@ TFinPricingRecord& CFinisherExpert::BoundOffer() {
 }
 
 void CFinisherExpert::ConcernsBoundOffer() {
-  if (FFinisher->GetSFR() == nullptr) return;
+  // Without a record of this run (the finisher may still hold the offer it was priced at last)
+  // the error concerns the method, not an offer.
+  if (GetCurrentSFR() == nullptr) return;
   if (auto* check = dynamic_cast<CZOVExpertCheck*>(GetRunningCheck())) check->MarkFabricatorDependent();
 }
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,25 +231,56 @@ TEST(FinisherInTheProgram, TheFinishingPageListsTheSampleMethodsAndTheChoiceTrav
 
 namespace {
 
-// A window's grid rows (cells joined by " | ") and a picture of the window kept beside the
-// test's log; the darkest grey of the first data row's Reason or message cell tells that its
-// text is drawn (-1 when the row cannot be seen).
+// The pixels of a grid cell that stand out from the cell's own background (its most common
+// colour) in a picture of the window, the row scrolled into view first: the text drawn there,
+// on a selected row as on a plain one. -1 when the cell cannot be seen.
+int TextPixelsInCell(CCADStringGrid& grid, int row, int col, QWidget& window, const QString& file) {
+  const QModelIndex index = grid.Model()->index(grid.Model()->ViewRowOf(row), col);
+  grid.scrollTo(index);
+  QCoreApplication::processEvents();
+  const QImage image = window.grab().toImage();
+  image.save(file);
+  const QRect cell = grid.visualRect(index).adjusted(2, 2, -2, -2);
+  if (!grid.viewport()->rect().contains(cell)) return -1;
+  const QRect rect(grid.viewport()->mapTo(&window, cell.topLeft()), cell.size());
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.rect().contains(x, y)) ++counts[image.pixel(x, y)];
+  if (counts.empty()) return -1;
+  QRgb background = counts.begin()->first;
+  for (const auto& [colour, count] : counts)
+    if (count > counts[background]) background = colour;
+  int text = 0;
+  for (const auto& [colour, count] : counts) {
+    const int difference = std::abs(qRed(colour) - qRed(background)) + std::abs(qGreen(colour) - qGreen(background)) +
+                           std::abs(qBlue(colour) - qBlue(background));
+    if (difference > 150) text += count;
+  }
+  return text;
+}
+
+// A window's grid rows (cells joined by " | "), and the text pixels of the message cell of the
+// first row holding the text, in a picture of the window kept beside the test's log.
 struct TGridWindow {
   std::string Title;
   std::vector<std::string> Rows;
-  int Ink = -1;
+  int TextPixels = -1;
 };
 
-TGridWindow ReadGridWindow(TAnalyzeAndPriceIncompatibleForm& form, const QString& picture) {
+TGridWindow ReadGridWindow(TAnalyzeAndPriceIncompatibleForm& form, const std::string& text, const QString& picture) {
   TGridWindow seen;
   seen.Title = form.windowTitle().toStdString();
   CCADStringGrid& grid = *form.InCompatibleMachinesSG;
+  int found = -1;
   for (int r = 1; r < grid.GetRowCount(); ++r) {
     std::string row;
     for (int c = 0; c < grid.GetColCount(); ++c) row += (c == 0 ? "" : " | ") + grid.GetCell(c, r);
+    if (found < 0 && row.find(text) != std::string::npos) found = r;
     seen.Rows.push_back(row);
   }
-  if (grid.GetRowCount() > 1) seen.Ink = DarkestInCell(grid, 1, form, picture);
+  form.grab().toImage().save(picture);
+  if (found > 0) seen.TextPixels = TextPixelsInCell(grid, found, 1, form, picture);
   return seen;
 }
 
@@ -282,21 +314,41 @@ TEST(FinisherInTheProgram, PowderCoatIsCheckedForItsColourPricedAtTheOffersAndAn
     QAction* price = MainForm->FindAction("AnalyzeMI");
     ASSERT_NE(price, nullptr);
 
-    // Job | Price (F9): every offer of the coat fails for the colour, listed with the machines.
+    // Job | Price (F9): every offer of the coat fails for the colour. The notice names it, and the
+    // Price window's Machines button lists it with the offers.
     std::vector<TGridWindow> machines;
     std::vector<std::string> others;
+    std::string machinesButton;
+    bool priceShown = false;
     {
       ModalSteps answers([&](QWidget* shown) {
-        if (auto* form = qobject_cast<TAnalyzeAndPriceIncompatibleForm*>(shown))
-          machines.push_back(ReadGridWindow(*form, LogPicture("finishing_colour_machines.png")));
-        else
+        if (auto* form = qobject_cast<TAnalyzeAndPriceIncompatibleForm*>(shown)) {
+          machines.push_back(ReadGridWindow(*form, "The color of the Powder Coat", LogPicture("finishing_colour_machines.png")));
+        } else if (auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown)) {
+          priceShown = true;
+          machinesButton = window->MachinesBtn->text().toStdString();
+          if (window->MachinesBtn->isEnabled()) {
+            // The click runs the machines window to its end; then the Price window goes.
+            QTimer::singleShot(0, window, [window] {
+              window->MachinesBtn->click();
+              window->close();
+            });
+            return;
+          }
+        } else {
           others.push_back(WindowTexts(shown));
+        }
         CloseModal(shown);
       });
       price->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !machines.empty() || !others.empty(); }, 60000));
-      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return priceShown && QApplication::activeModalWidget() == nullptr; }, 60000))
+          << ::testing::PrintToString(others);
     }
+    EXPECT_EQ(machinesButton, "2 Machines") << "the coat's two offers failed";
+    bool noticed = false;
+    for (const std::string& text : others)
+      if (text.find("Error: The color of the Powder Coat is not specified.") != std::string::npos) noticed = true;
+    EXPECT_TRUE(noticed) << ::testing::PrintToString(others);
     ASSERT_EQ(machines.size(), 1u) << ::testing::PrintToString(others);
     const TGridWindow& colour = machines[0];
     EXPECT_NE(colour.Title.find("incompatible"), std::string::npos) << colour.Title;
@@ -307,8 +359,7 @@ TEST(FinisherInTheProgram, PowderCoatIsCheckedForItsColourPricedAtTheOffersAndAn
           row.find("Please choose a color in Job | Settings | Finishing.") != std::string::npos)
         colourRow = true;
     EXPECT_TRUE(colourRow) << ::testing::PrintToString(colour.Rows);
-    EXPECT_GE(colour.Ink, 0) << "the first row is seen";
-    EXPECT_LT(colour.Ink, 100) << "its reason is written";
+    EXPECT_GT(colour.TextPixels, 100) << "the reason is written in the picture";
 
     // In RAL 9005 the plans carry the coat at the fabricators that offer it, as "Cost of finishing".
     finisher->FPowderCoatColor = "9005";
@@ -349,7 +400,7 @@ TEST(FinisherInTheProgram, PowderCoatIsCheckedForItsColourPricedAtTheOffersAndAn
     {
       ModalSteps answers([&](QWidget* shown) {
         if (auto* form = qobject_cast<TAnalyzeAndPriceIncompatibleForm*>(shown))
-          warnings.push_back(ReadGridWindow(*form, LogPicture("finishing_warnings.png")));
+          warnings.push_back(ReadGridWindow(*form, "Glossy powder coating", LogPicture("finishing_warnings.png")));
         else
           others.push_back(WindowTexts(shown));
         CloseModal(shown);
@@ -369,7 +420,6 @@ TEST(FinisherInTheProgram, PowderCoatIsCheckedForItsColourPricedAtTheOffersAndAn
     }
     EXPECT_TRUE(glossRow) << ::testing::PrintToString(warnings[0].Rows);
     EXPECT_TRUE(contactRow) << "the plate has no hole";
-    EXPECT_GE(warnings[0].Ink, 0);
-    EXPECT_LT(warnings[0].Ink, 100);
+    EXPECT_GT(warnings[0].TextPixels, 100) << "the notice is written in the picture";
   });
 }
