@@ -48,14 +48,14 @@ protected:
   // Runs the check for the process of the method as a validation in the mode runs it, with the
   // offers of the method as the records.
   std::vector<Reported> Run(bool (CFinisherExpert::*check)(), int methodID, std::uint8_t mode = memNormal,
-                            bool* passed = nullptr) {
+                            bool* passed = nullptr, bool withRecords = true) {
     TManufacturingProcess* process = Process(methodID);
     EXPECT_NE(process, nullptr) << "method " << methodID << " is not chosen";
     if (process == nullptr) return {};
     Finisher().SetMfgProcess(process);
     Expert expert(Finisher());
     expert.SetProcess(process);
-    const std::vector<CSingleFabRecord*> records = Records(methodID);
+    const std::vector<CSingleFabRecord*> records = withRecords ? Records(methodID) : std::vector<CSingleFabRecord*>{};
     expert.SetSingleFabRecords(std::vector<IExpertFabRecord*>(records.begin(), records.end()));
     std::vector<Reported> reported;
     for (TExpertError* error : expert.Run(check, mode, passed))
@@ -187,8 +187,16 @@ TEST_F(FinisherChecksTest, AMethodOfferedOnlyByAnInactiveFabricatorIsNotAvailabl
   Expert expert(Finisher());
   EXPECT_FALSE(expert.IsMethodAvailable(30));
   EXPECT_TRUE(expert.IsMethodAvailable(20));
-  EXPECT_EQ(Messages(&CFinisherExpert::CheckAvailability, 30),
-            std::vector<std::string>{"Error: Polish - Mirror polish is not available."});
+  const std::vector<Reported> reported = Run(&CFinisherExpert::CheckAvailability, 30);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].Message, "Error: Polish - Mirror polish is not available.");
+  EXPECT_EQ(reported[0].Machine, "F103-30") << "the error belongs to the inactive fabricator's offer";
+  // Without records of the run the error is the method's, whatever offer the finisher was
+  // priced at last.
+  Finisher().SetSFR(Records(20).front());
+  const std::vector<Reported> unbound = Run(&CFinisherExpert::CheckAvailability, 30, memNormal, nullptr, false);
+  ASSERT_EQ(unbound.size(), 1u);
+  EXPECT_EQ(unbound[0].Machine, "");
   EXPECT_TRUE(Messages(&CFinisherExpert::CheckAvailability, 20).empty());
 }
 
