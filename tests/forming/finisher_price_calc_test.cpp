@@ -216,6 +216,20 @@ TEST_F(FinisherPriceTest, TheTimesCountInWorkingDaysOfAtLeastOneHour) {
     EXPECT_DOUBLE_EQ(times[-62], 10 * 360 / 3600.0 / c.Day) << c.HoursPerDay;
     EXPECT_NEAR(times[-63], 10 * 60 / 60.0 * 0.012 / c.Day, 1e-12) << c.HoursPerDay;
   }
+  // Each named after the process, with empty unit texts.
+  std::map<int, std::string> captions;
+  for (std::int32_t i = 0; i < record_->TimeComponentsManager.GetCount(); ++i) {
+    const TTimeComponent* component = record_->TimeComponentsManager.GetComponentByIndex(i);
+    captions[component->Id] = component->Caption;
+    if (component->Id < -1) {
+      EXPECT_EQ(component->Status, "");
+      EXPECT_EQ(component->Letter, "");
+    }
+  }
+  EXPECT_EQ(captions[-61], "Finish: Brush - Satin brush Setup job ");
+  EXPECT_EQ(captions[-62], "Finish: Brush - Satin brush Setup parts ");
+  EXPECT_EQ(captions[-63], "Finish: Brush - Satin brush Area time ");
+  EXPECT_EQ(captions[-1], "Finish: Brush - Satin brush Availability ");
 }
 
 TEST_F(FinisherPriceTest, OnlyTheFullCalculationPricesAndReuseTakesTheNewQuantity) {
