@@ -73,9 +73,6 @@ public:
   bool HasLinesOfMachine(std::uint8_t mtt);
   // Whether some item of one of the six views cuts through the part.
   bool HasThroughItem();
-  // Whether one of the six views has a hole through the part: a region inside another that
-  // cuts through.
-  bool HasThroughHoles();
   // Whether one of the six views holds a comment item with its second flag set.
   bool HasFlaggedCommentItem();
   int GetRegionCount(std::uint8_t mtt);

@@ -88,12 +88,6 @@ bool CCollectionDrawingContainer::HasThroughItem() {
   return false;
 }
 
-bool CCollectionDrawingContainer::HasThroughHoles() {
-  for (int i = 0; i < kViewCount && i < GetCount(); ++i)
-    if (CMachineDrawingContainer* v = GetMachineView(*this, i); v != nullptr && v->HasThroughHoles()) return true;
-  return false;
-}
-
 bool CCollectionDrawingContainer::HasFlaggedCommentItem() {
   for (int i = 0; i < kViewCount && i < GetCount(); ++i)
     if (CMachineDrawingContainer* v = GetMachineView(*this, i); v != nullptr && v->HasFlaggedCommentItem()) return true;

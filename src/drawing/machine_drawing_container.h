@@ -139,9 +139,6 @@ public:
   CDrawingPrim* GetRootRegionOfAny(CDrawingPrim* startRegion);
   CDrawingPrim* GetDesignOutermostRegion();
   int GetOuterRegions(TListT<CDrawingPrim>* outerRegions, bool includeAux);
-  // Some closed item inside another region cuts through the part (comment and export lines
-  // left out).
-  bool HasThroughHoles();
   TListT<CDrawingPrim>* GetInnerRegionsOfAny(CDrawingPrim* startRegion);
   bool IsInsideRegion(CDrawingPrim* region, CDrawingPrim* outer) override;
   CDrawingPrim* FindEnclosingRegionOfMachines(CDrawingPrim* startRegion, std::vector<std::uint8_t> machineTypes);

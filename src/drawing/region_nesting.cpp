@@ -135,18 +135,6 @@ int CMachineDrawingContainer::GetOuterRegions(TListT<CDrawingPrim>* outerRegions
   return outerRegions->GetCount();
 }
 
-bool CMachineDrawingContainer::HasThroughHoles() {
-  TQueryScope scope(*this);
-  const int n = GetTopLevelItemCount(true);
-  for (int i = 0; i < n; ++i) {
-    CDrawingPrim* item = GetTopLevelItem(i);
-    const std::uint8_t mtt = item->GetLineMachineTool();
-    if (!item->IsClosedWP() || mtt == mttComment || mtt == mttExport) continue;
-    if (GetOuterRegionOfAny(item) != nullptr && item->CanCutThrough()) return true;
-  }
-  return false;
-}
-
 TListT<CDrawingPrim>* CMachineDrawingContainer::GetInnerRegionsOfAny(CDrawingPrim* startRegion) {
   TQueryScope scope(*this);
   if (startRegion == nullptr) Fail("StartRegion != NULL");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
 #include "experts/common_expert.h"
 #include "experts/expert_services.h"
 #include "forming/finisher.h"
@@ -14,11 +15,32 @@
 
 namespace {
 
+// The six views of a part's drawing.
+constexpr int kViewCount = 6;
+
 AnsiString Length(double mm) { return FormatLengthInDisplayUnitsDefault(mm); }
 
 AnsiString Size(double x, double y) { return Length(x) + " x " + Length(y); }
 
+bool ViewHasThroughHoles(CMachineDrawingContainer& view) {
+  const int count = view.GetTopLevelItemCount(true);
+  for (int i = 0; i < count; ++i) {
+    CDrawingPrim* item = view.GetTopLevelItem(i);
+    const std::uint8_t mtt = item->GetLineMachineTool();
+    if (!item->IsClosedWP() || mtt == mttComment || mtt == mttExport) continue;
+    if (view.GetOuterRegionOfAny(item) != nullptr && item->CanCutThrough()) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool HasThroughHoles(CCollectionDrawingContainer& drawing) {
+  for (int i = 0; i < kViewCount && i < drawing.GetCount(); ++i)
+    if (auto* view = dynamic_cast<CMachineDrawingContainer*>(drawing.GetContainer(i)))
+      if (ViewHasThroughHoles(*view)) return true;
+  return false;
+}
 
 CFinisherExpert::CFinisherExpert(CMachineTool& machine)
     : CBasicMachineExpert(machine), FFinisher(dynamic_cast<CFinisher*>(&machine)) {
@@ -179,7 +201,7 @@ bool CFinisherExpert::CheckElectricalContact() {
   const TFinishingMethod& method = GetMethod();
   if (method.Type != kPlatingRackFinishType && method.Type != kPowderCoatFinishType) return true;
   CCollectionDrawingContainer* drawing = GetWorkingCopy() != nullptr ? GetWorkingCopy() : GetDesign();
-  if (drawing != nullptr && drawing->HasThroughHoles()) return true;
+  if (drawing != nullptr && HasThroughHoles(*drawing)) return true;
   ReportError(FormatExpertText(kElectricalContactNotice, {FFinisher->GetMethodFullName(method.ID)}));
   return !HasError();
 }

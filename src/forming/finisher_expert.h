@@ -14,6 +14,7 @@
 
 #include "experts/machine_expert.h"
 
+class CCollectionDrawingContainer;
 class CFinisher;
 struct TFinPricingRecord;
 struct TFinishingMethod;
@@ -47,6 +48,10 @@ inline constexpr const char* kPowderCoatGlossNotice =
 // The powder coats whose sheen the analysis comments on.
 inline constexpr std::int32_t kMattePowderCoatMethodID = 77;
 inline constexpr std::int32_t kGlossyPowderCoatMethodID = 82;
+
+// Whether one of the six views of the drawing has a hole through the part: a closed item inside
+// another region that cuts through (comment and export lines left out).
+bool HasThroughHoles(CCollectionDrawingContainer& drawing);
 
 class CFinisherExpert : public CBasicMachineExpert {
 public:

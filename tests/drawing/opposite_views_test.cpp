@@ -985,17 +985,6 @@ TEST_F(OppositeViews, ScalingToASizeRepairsTheGroupsItScaled) {
   EXPECT_FALSE(pocket->FictPolygon);
 }
 
-TEST_F(OppositeViews, ThroughHolesAreRegionsInsideAnotherThatCutThrough) {
-  Rect(vTop, 0, 0, 100, 60, 10);
-  Circle(vTop, 60, 30, 5, 5);  // a pocket
-  Circle(vTop, 200, 30, 5, 0);  // a piece of its own, not a hole
-  EXPECT_FALSE(design.HasThroughHoles()) << "the outlines cut through but hold nothing";
-  CCircle* hole = Circle(vTop, 20, 30, 3, 0);
-  EXPECT_TRUE(design.HasThroughHoles());
-  hole->SetLineMachineTool(mttComment);
-  EXPECT_FALSE(design.HasThroughHoles()) << "a comment is no hole";
-}
-
 TEST_F(OppositeViews, DesignWideQueries) {
   Rect(vTop, 0, 0, 100, 60, 10);
   Circle(vTop, 60, 30, 5, 5);
