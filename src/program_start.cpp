@@ -682,7 +682,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterTapMachineKind();
   // The extrusion (2): its run (5) with expert and price calculator, its die (4).
   RegisterExtrusionMachineKind();
-  // The finisher (3) with the price file's finishing methods, offers and rules.
+  // The finisher (3) with the price file's finishing methods, offers and rules, its expert and its
+  // price calculator.
   RegisterFinisherKind();
   // The bend and tap notes of the drawing tools, the tapped holes of the beam cutters and the
   // mill and the plans' mating-parts hint ask the press brake and the tapper.

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "drawing/machine_services.h"
+#include "forming/finisher_expert.h"
+#include "forming/finisher_price_calc.h"
 #include "foundation/assertion.h"
 #include "foundation/common.h"
 #include "foundation/data_table.h"
@@ -16,6 +18,7 @@
 #include "jobs/manufacturing_processes.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
+#include "machines/costing_texts.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
 #include "machines/settings_stream.h"
@@ -98,6 +101,12 @@ CFinisher::CFinisher(IMachineOwner& owner, std::int32_t mti) : CMachineTool(owne
   }
   MachineOptions.Calculator.PriceDesignComplexity = false;
   MachineOptions.Calculator.PriceInspection = false;
+  FExpertClass = [](CMachineTool& machine) -> std::unique_ptr<IMachineExpert> {
+    return std::make_unique<CFinisherExpert>(machine);
+  };
+  FPriceCalculatorClass = [](CMachineTool& machine) -> std::unique_ptr<IMachinePriceCalculator> {
+    return std::make_unique<CFinisherPriceCalculator>(machine);
+  };
 }
 
 CFinisher::~CFinisher() = default;
@@ -456,6 +465,24 @@ AnsiString CFinisher::GetMachineText(ISingleFabRecord* record) {
   ZASSERT_TEXT(offer != nullptr, "_SFR->Data != NULL");
   ZASSERT_TEXT(record->GetFabID() == offer->FabID, "_SFR->FabID == FPR->FabID");
   return Format("F%d-%d", record->GetFabID(), offer->MethodID);
+}
+
+bool CFinisher::WriteFabInfoComponent(std::int32_t componentId) {
+  IFabInfoComposer* composer = GetFabInfoComposer();
+  ZASSERT_TEXT(composer != nullptr, "glFABINFOMODE");
+  if (componentId != kFinishingComponentId) return false;
+  auto* calculator = dynamic_cast<CFinisherPriceCalculator*>(GetPriceCalculator());
+  ZASSERT_TEXT(calculator != nullptr, "PriceCalculator != NULL");
+  // Only the lines count: the cost was filed when the record was priced.
+  composer->SetMachineDetailsMode(true);
+  try {
+    calculator->CalcFinishingCost();
+  } catch (...) {
+    composer->SetMachineDetailsMode(false);
+    throw;
+  }
+  composer->SetMachineDetailsMode(false);
+  return true;
 }
 
 bool CFinisher::IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* process, bool check) {

@@ -29,9 +29,11 @@ inline constexpr std::int32_t kFinisherBlockVersion = 1007;
 // The price-file machine-type ID of the finisher.
 inline constexpr std::int32_t kFinisherMachineTypeID = 6;
 // The finishing types the finisher itself tells apart.
+inline constexpr std::uint8_t kPlatingRackFinishType = 1;
 inline constexpr std::uint8_t kBrushFinishType = 2;
 inline constexpr std::uint8_t kPowderCoatFinishType = 5;
 inline constexpr std::uint8_t kMechanicalFinishType = 6;
+inline constexpr std::uint8_t kPlatingBarrelFinishType = 7;
 // The method whose fabricator instructions point at the picture in the help.
 inline constexpr std::int32_t kPictureHelpMethodID = 65;
 inline constexpr const char* kFinishPictureHelpText =
@@ -168,6 +170,8 @@ public:
   bool HasLines() override { return !FUsedMethods.empty(); }
   // The fabricator offers every chosen method (any fabricator while none is).
   bool IsFabricatorAcceptable(TFabricatorProperties* fabricator) override;
+  // The lines of the finishing cost (component 61) while the purchase order is composed.
+  bool WriteFabInfoComponent(std::int32_t componentId) override;
   // "F<fabricator>-<method>".
   AnsiString GetMachineText(ISingleFabRecord* record) override;
   bool IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* process, bool check) override;

@@ -14,7 +14,8 @@ void RegisterTapMachineKind();
 void RegisterFormingMachineKinds();
 // Registers the extrusion (2): the composite of the extrusion run (5) and its die (4).
 void RegisterExtrusionMachineKind();
-// Registers the finisher (3, machine-type ID 6): the finishing methods chosen for the part.
+// Registers the finisher (3, machine-type ID 6): the finishing methods chosen for the part, with
+// the finisher's expert and price calculator.
 void RegisterFinisherKind();
 // The finisher's warning about methods of the opened design that the price file lacks.
 void ShowUnsupportedFinishingMethods();

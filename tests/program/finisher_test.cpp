@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,10 @@
 #include "forming/finisher.h"
 #include "foundation/ui/string_grid.h"
 #include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/part_solids.h"
+#include "jobs/single_fab_record.h"
+#include "jobs/ui/incompatible_machines_form.h"
 #include "jobs/manufacturing_processes.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -32,6 +38,7 @@
 #include "ordering/ui/js_finishing_page.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 
 using namespace program_test;
@@ -220,4 +227,199 @@ TEST(FinisherInTheProgram, TheFinishingPageListsTheSampleMethodsAndTheChoiceTrav
         MainForm->Works()->SetModified(false);
       },
       {path});
+}
+
+namespace {
+
+// The pixels of a grid cell that stand out from the cell's own background (its most common
+// colour) in a picture of the window, the row scrolled into view first: the text drawn there,
+// on a selected row as on a plain one. -1 when the cell cannot be seen.
+int TextPixelsInCell(CCADStringGrid& grid, int row, int col, QWidget& window, const QString& file) {
+  const QModelIndex index = grid.Model()->index(grid.Model()->ViewRowOf(row), col);
+  grid.scrollTo(index);
+  QCoreApplication::processEvents();
+  const QImage image = window.grab().toImage();
+  image.save(file);
+  const QRect cell = grid.visualRect(index).adjusted(2, 2, -2, -2);
+  if (!grid.viewport()->rect().contains(cell)) return -1;
+  const QRect rect(grid.viewport()->mapTo(&window, cell.topLeft()), cell.size());
+  std::map<QRgb, int> counts;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.rect().contains(x, y)) ++counts[image.pixel(x, y)];
+  if (counts.empty()) return -1;
+  QRgb background = counts.begin()->first;
+  for (const auto& [colour, count] : counts)
+    if (count > counts[background]) background = colour;
+  int text = 0;
+  for (const auto& [colour, count] : counts) {
+    const int difference = std::abs(qRed(colour) - qRed(background)) + std::abs(qGreen(colour) - qGreen(background)) +
+                           std::abs(qBlue(colour) - qBlue(background));
+    if (difference > 150) text += count;
+  }
+  return text;
+}
+
+// A window's grid rows (cells joined by " | "), and the text pixels of the message cell of the
+// first row holding the text, in a picture of the window kept beside the test's log.
+struct TGridWindow {
+  std::string Title;
+  std::vector<std::string> Rows;
+  int TextPixels = -1;
+};
+
+TGridWindow ReadGridWindow(TAnalyzeAndPriceIncompatibleForm& form, const std::string& text, const QString& picture) {
+  TGridWindow seen;
+  seen.Title = form.windowTitle().toStdString();
+  CCADStringGrid& grid = *form.InCompatibleMachinesSG;
+  int found = -1;
+  for (int r = 1; r < grid.GetRowCount(); ++r) {
+    std::string row;
+    for (int c = 0; c < grid.GetColCount(); ++c) row += (c == 0 ? "" : " | ") + grid.GetCell(c, r);
+    if (found < 0 && row.find(text) != std::string::npos) found = r;
+    seen.Rows.push_back(row);
+  }
+  form.grab().toImage().save(picture);
+  if (found > 0) seen.TextPixels = TextPixelsInCell(grid, found, 1, form, picture);
+  return seen;
+}
+
+QString LogPicture(const char* name) {
+  const char* folder = std::getenv("TEST_LOG_DIR");
+  return QString(folder != nullptr ? folder : "/tmp") + "/" + name;
+}
+
+}  // namespace
+
+TEST(FinisherInTheProgram, PowderCoatIsCheckedForItsColourPricedAtTheOffersAndAnalyzedForItsSheen) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 100 x 60 mm laser plate of 1.5 mm aluminium, glossy powder coat without a colour.
+    MachineRectangle(*top, {0, 0}, {100, 60}, mtLaserCutter);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    auto* finisher = dynamic_cast<CFinisher*>(Vellworks->MachineToolByMTT(mtFinisher));
+    ASSERT_NE(finisher, nullptr);
+    finisher->AddUsedMethod(82, true);
+    finisher->FPowderCoatColor.clear();
+    ASSERT_EQ(FinishingProcesses(*job.GetPart()), std::vector<std::string>{"Finish: Powder coat - Glossy"});
+    PlateSolidBuilder solids(100.0, 60.0, 1.5);
+    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
+    job.GetPart()->SetAllOutdated(true);
+    QAction* price = MainForm->FindAction("AnalyzeMI");
+    ASSERT_NE(price, nullptr);
+
+    // Job | Price (F9): every offer of the coat fails for the colour. The notice names it, and the
+    // Price window's Machines button lists it with the offers.
+    std::vector<TGridWindow> machines;
+    std::vector<std::string> others;
+    std::string machinesButton;
+    bool priceShown = false;
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        if (auto* form = qobject_cast<TAnalyzeAndPriceIncompatibleForm*>(shown)) {
+          machines.push_back(ReadGridWindow(*form, "The color of the Powder Coat", LogPicture("finishing_colour_machines.png")));
+        } else if (auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown)) {
+          priceShown = true;
+          machinesButton = window->MachinesBtn->text().toStdString();
+          if (window->MachinesBtn->isEnabled()) {
+            // The click runs the machines window to its end; then the Price window goes.
+            QTimer::singleShot(0, window, [window] {
+              window->MachinesBtn->click();
+              window->close();
+            });
+            return;
+          }
+        } else {
+          others.push_back(WindowTexts(shown));
+        }
+        CloseModal(shown);
+      });
+      price->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return priceShown && QApplication::activeModalWidget() == nullptr; }, 60000))
+          << ::testing::PrintToString(others);
+    }
+    EXPECT_EQ(machinesButton, "2 Machines") << "the coat's two offers failed";
+    bool noticed = false;
+    for (const std::string& text : others)
+      if (text.find("Error: The color of the Powder Coat is not specified.") != std::string::npos) noticed = true;
+    EXPECT_TRUE(noticed) << ::testing::PrintToString(others);
+    ASSERT_EQ(machines.size(), 1u) << ::testing::PrintToString(others);
+    const TGridWindow& colour = machines[0];
+    EXPECT_NE(colour.Title.find("incompatible"), std::string::npos) << colour.Title;
+    bool colourRow = false;
+    for (const std::string& row : colour.Rows)
+      if (row.find("F101-82") != std::string::npos &&
+          row.find("The color of the Powder Coat is not specified.") != std::string::npos &&
+          row.find("Please choose a color in Job | Settings | Finishing.") != std::string::npos)
+        colourRow = true;
+    EXPECT_TRUE(colourRow) << ::testing::PrintToString(colour.Rows);
+    EXPECT_GT(colour.TextPixels, 100) << "the reason is written in the picture";
+
+    // In RAL 9005 the plans carry the coat at the fabricators that offer it, as "Cost of finishing".
+    finisher->FPowderCoatColor = "9005";
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(price, 60000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    std::set<std::string> offers;
+    std::set<std::string> components;
+    for (CManufacturingPlan* plan : priced.Plans) {
+      ASSERT_NE(plan, nullptr);
+      bool finished = false;
+      for (std::int32_t k = 0; k < plan->GetSFRsCount(); ++k) {
+        CSingleFabRecord* record = plan->GetSFR(k);
+        if (record->GetMachineTool() != finisher) continue;
+        finished = true;
+        offers.insert(record->GetMachineText());
+        for (std::int32_t c = 0; c < record->GetPriceComponentsCount(); ++c)
+          components.insert(record->GetPriceComponent(c).Caption);
+        EXPECT_GT(record->PriceComponentsManager.GetTotal(), 0.0) << record->GetMachineText();
+      }
+      EXPECT_TRUE(finished) << "every plan finishes the part";
+    }
+    for (const std::string& offer : offers)
+      EXPECT_TRUE(offer == "F101-82" || offer == "F301-82") << offer;
+    EXPECT_FALSE(offers.empty());
+    EXPECT_EQ(components, std::set<std::string>{"Cost of finishing"});
+    // &Coor | Info...: the finishing rows of the breakdown.
+    bool shown = false;
+    const std::vector<std::string> captions = PricingInfoCaptions(job, shown);
+    EXPECT_TRUE(shown);
+    for (const char* caption : {"Cost per job", "Cost per part", "Part cost total"})
+      EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end())
+          << caption << " in " << ::testing::PrintToString(captions);
+    SetPartSolidBuilder(before);
+
+    // Job | Analyze (F8): the sheen and the contact under "Warnings".
+    std::vector<TGridWindow> warnings;
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        if (auto* form = qobject_cast<TAnalyzeAndPriceIncompatibleForm*>(shown))
+          warnings.push_back(ReadGridWindow(*form, "Glossy powder coating", LogPicture("finishing_warnings.png")));
+        else
+          others.push_back(WindowTexts(shown));
+        CloseModal(shown);
+      });
+      MainForm->FindAction("Analyze1")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !warnings.empty(); }, 60000)) << ::testing::PrintToString(others);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].Title, "Warnings");
+    const std::string gloss =
+        "You specified a Glossy powder coating. Consider using Textured which is less susceptible to imperfections.";
+    bool glossRow = false, contactRow = false;
+    for (const std::string& row : warnings[0].Rows) {
+      if (row.find(gloss) != std::string::npos) glossRow = true;
+      if (row.find("requires an electrical contact") != std::string::npos) contactRow = true;
+    }
+    EXPECT_TRUE(glossRow) << ::testing::PrintToString(warnings[0].Rows);
+    EXPECT_TRUE(contactRow) << "the plate has no hole";
+    EXPECT_GT(warnings[0].TextPixels, 100) << "the notice is written in the picture";
+  });
 }

@@ -58,6 +58,8 @@
 #include "drawing/bend_tap_services.h"
 #include "exchange/dxf_import.h"
 #include "forming/finisher.h"
+#include "forming/finisher_expert.h"
+#include "forming/finisher_price_calc.h"
 #include "forming/tap.h"
 #include "forming/extrusion.h"
 #include "drawing/bend_tap_services.h"
@@ -436,12 +438,14 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(extrusion->RunMachine()->GetMTI(), 5);
     EXPECT_EQ(extrusion->ToolMachine()->GetMTI(), 4);
     EXPECT_NE(extrusion->GetControlsForm(), nullptr);
-    // The finisher, MTI 6, with the sample's finishing methods and offers, and the warning about
-    // an opened design's methods that the price file lacks.
+    // The finisher, MTI 6, with its expert and price calculator, the sample's finishing methods and
+    // offers, and the warning about an opened design's methods that the price file lacks.
     EXPECT_TRUE(IsMachineKindRegistered(mtFinisher));
     auto* finisher = dynamic_cast<CFinisher*>(Vellworks->MachineToolByMTT(mtFinisher));
     ASSERT_NE(finisher, nullptr);
     EXPECT_EQ(finisher->GetMTI(), 6);
+    EXPECT_NE(dynamic_cast<CFinisherExpert*>(finisher->GetExpert()), nullptr);
+    EXPECT_NE(dynamic_cast<CFinisherPriceCalculator*>(finisher->GetPriceCalculator()), nullptr);
     EXPECT_GT(finisher->GetAvailableProcessesCount(), 0);
     EXPECT_GT(finisher->GetPricingRecordsCount(), 0);
     EXPECT_NE(finisher->GetCompatibilityManager(), nullptr);
