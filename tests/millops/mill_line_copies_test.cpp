@@ -13,29 +13,10 @@
 #include "drawing/opposite_views.h"
 #include "foundation/streams.h"
 #include "mill/mill_params.h"
+#include "mill/support/milled_design_works.h"
 #include "millops/mill_operation_params.h"
 
 namespace {
-
-class RealMillMachine : public CLineMachine {
-public:
-  AnsiString GetDisplayName() override { return "Mill"; }
-  CMachineParams* CreateDefaultLineParams() override { return new CMillParams; }
-  bool IsFabricationMachine() override { return true; }
-  TColorRef GetColor() override { return 0x00FF0000; }
-  AnsiString GetLineDescription(CMachineDrawingPrim*) override { return ""; }
-  CLineMachine* GetToolMachine() override { return nullptr; }
-  bool WorksInDepth() override { return true; }
-};
-
-class RealMillWorks : public CMachineWorks {
-public:
-  std::uint8_t GetCurrentMachineType() override { return mttMill; }
-  int GetMachineCount() override { return 1; }
-  CLineMachine* MachineToolByMTT(std::uint8_t type) override { return type == mttMill ? &Mill : nullptr; }
-  AnsiString VolumeToText(double) override { return ""; }
-  RealMillMachine Mill;
-};
 
 CMillParams* Params(CDrawingPrim* item) { return dynamic_cast<CMillParams*>(item->GetMachineParams()); }
 CMillOperationParams* Ops(CMachineOperationParams* ops) { return dynamic_cast<CMillOperationParams*>(ops); }
@@ -56,7 +37,7 @@ protected:
   }
   CMachineDrawingContainer& View(int i) { return *GetMachineView(design, i); }
 
-  RealMillWorks works;
+  MilledDesignWorks works;
   CMachineCollectionDrawingContainer design;
 };
 

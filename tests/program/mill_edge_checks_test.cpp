@@ -36,23 +36,11 @@
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
+#include "program/support/shop_mill.h"
 
 using namespace program_test;
 
 namespace {
-
-CMill* ShopMill() { return dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMill)); }
-
-void TakeOfferedTolerances(CMill& mill) {
-  std::vector<double> tolerances;
-  mill.GetDistinctPropertyValues(11, tolerances);
-  ASSERT_FALSE(tolerances.empty());
-  mill.FAccuracy = tolerances.back();
-  tolerances.clear();
-  mill.GetDistinctPropertyValues(12, tolerances);
-  ASSERT_FALSE(tolerances.empty());
-  mill.FFaceChangeAccuracy = tolerances.back();
-}
 
 void Lines(CDrawingPrim* item, std::vector<CDrawingPrim*>& lines) {
   if (auto* group = dynamic_cast<CGroup*>(item)) {

@@ -56,24 +56,11 @@
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
+#include "program/support/shop_mill.h"
 
 using namespace program_test;
 
 namespace {
-
-CMill* ShopMill() { return dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMill)); }
-
-// The tolerances the sample mills offer, so that the specifications pass.
-void TakeOfferedTolerances(CMill& mill) {
-  std::vector<double> tolerances;
-  mill.GetDistinctPropertyValues(11, tolerances);
-  ASSERT_FALSE(tolerances.empty());
-  mill.FAccuracy = tolerances.back();
-  tolerances.clear();
-  mill.GetDistinctPropertyValues(12, tolerances);
-  ASSERT_FALSE(tolerances.empty());
-  mill.FFaceChangeAccuracy = tolerances.back();
-}
 
 // What the sequencer would make of the plate: on the top face, a 1/2 in end mill roughs for
 // 7 minutes and the face mill finishes for 2, held in one mill vise.
