@@ -20,6 +20,20 @@ std::uint8_t RoleOf(CDrawingPrim* item) {
   return role <= 3 ? role : 0;
 }
 
+// A mirrored placement leaves the faces in left-handed frames: their outlines, seen along their
+// normals, run the other way. Each such face gets its local y axis turned over (and its points'
+// y with it): the same points in space, in a frame whose x and y axes cross into its normal, as
+// every face of an unmirrored solid has.
+void RightHandedFrames(C3DPrimitive& t) {
+  for (CPolygon* face : t.Faces) {
+    if (face == nullptr || TTransformMatrix::Determinant(face->Placement) >= 0.0) continue;
+    for (int k = 4; k < 8; ++k) face->Placement.M[k] = -face->Placement.M[k];
+    for (std::int32_t i = 0; i < face->PointCount; ++i) face->Points[i].y = -face->Points[i].y;
+    face->UpdateProperties();
+    face->RefreshBounds();
+  }
+}
+
 }  // namespace
 
 bool InteriorPointOf(const CPolygon& outline, T2DCoordDef& point) {
@@ -222,6 +236,7 @@ std::unique_ptr<CMachine3DPrimitive> BuildDefinitionSolid(CMachine3DPrimitive& s
   }
   t->Faces.Add(upper.release());
   t->ApplyTransform();
+  RightHandedFrames(*t);
   t->RefreshFaceBounds();
   t->UpdateBounds();
   if (d.Opposite) t->SetFacesDrawReversed(true);

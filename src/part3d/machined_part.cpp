@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -152,6 +153,8 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
   TMachinedBuildResult result;
   s.Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
   SeedSolidRandom(kSolidModelSeed);
+  // The circles' start angles come from the run-time library's generator: one design, one model.
+  std::srand(kSolidModelSeed);
   s.ProgressTotal = 0;
   s.ProgressDone = 0;
   const std::int32_t gaveUpBefore = s.GaveUpOperations;

@@ -12,7 +12,8 @@ public:
   CMachinedPartSolid(std::unique_ptr<CMachine3DPrimitive> solid, const TMachinedBuildResult& build)
       : solid_(std::move(solid)), build_(build) {}
   void ApplyPendingTransformations() override { solid_->ApplyTransform(); }
-  double GetVolume() override { return solid_->GetVolume(); }
+  // Exact from the faces (the grid sampling of the solid misses thin steps and chamfers).
+  double GetVolume() override;
   double GetSurfaceArea() override { return solid_->GetSurfaceArea(); }
   void GetBounds(double minimum[3], double maximum[3]) override;
   void GetCenterOfMass(double center[3]) override;
@@ -40,6 +41,11 @@ public:
   // pricing log.
   std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) override;
 };
+
+// The volume the faces of a closed solid enclose, and its centre of mass, exactly: the signed
+// tetrahedra from the origin over each face's fan of triangles, turned by the face's outward
+// side. Zero (and the centre at the origin) for a solid without faces.
+double SolidVolumeFromFaces(C3DPrimitive& solid, double centre[3]);
 
 // The machined solid of a drawing as the part's facts see it, for a part whose main machine has
 // the machine-tool type (-1: none); null when no base solid came of it.
