@@ -165,12 +165,13 @@ void MoveToEnd(TPrimitiveDefList& list, Test test) {
 
 }  // namespace
 
-void MoveOppositeLinkedDefinitionsToEnd(TPrimitiveDefList& list) {
-  MoveToEnd(list, [](TPrimitiveDefStruct* d) { return HasOppositeItem(d->Source); });
+void MoveOppositeLinkedDefinitionsToEnd(TPrimitiveDefList& list, CDrawingPrim* keep) {
+  MoveToEnd(list, [keep](TPrimitiveDefStruct* d) { return d->Source != keep && HasOppositeItem(d->Source); });
 }
 
-void MoveThreadedDefinitionsToEnd(TPrimitiveDefList& list) {
-  MoveToEnd(list, [](TPrimitiveDefStruct* d) {
+void MoveThreadedDefinitionsToEnd(TPrimitiveDefList& list, CDrawingPrim* keep) {
+  MoveToEnd(list, [keep](TPrimitiveDefStruct* d) {
+    if (d->Source == keep) return false;
     CMillParams* params = MillParamsOf(d->Source);
     return params != nullptr && params->FNearSide.Threaded;
   });

@@ -101,10 +101,12 @@ public:
 // Orders the definitions by key, largest first (enclosing outlines before those they enclose).
 void SortDefinitionsByKey(TPrimitiveDefList& list);
 // Moves the definitions whose source has a counterpart in the opposite view to the end, keeping
-// their order.
-void MoveOppositeLinkedDefinitionsToEnd(TPrimitiveDefList& list);
-// Moves the definitions of threaded mill lines to the end, keeping their order.
-void MoveThreadedDefinitionsToEnd(TPrimitiveDefList& list);
+// their order. The definition of keep stays where it is: the part's main outline, whose copy
+// every opposite view holds, is the base and must come first.
+void MoveOppositeLinkedDefinitionsToEnd(TPrimitiveDefList& list, CDrawingPrim* keep = nullptr);
+// Moves the definitions of threaded mill lines to the end, keeping their order; keep as above
+// (the mill also marks a region that holds inner regions with the threaded flag).
+void MoveThreadedDefinitionsToEnd(TPrimitiveDefList& list, CDrawingPrim* keep = nullptr);
 // Deletes every definition, the last first.
 void ClearDefinitions(TPrimitiveDefList& list);
 

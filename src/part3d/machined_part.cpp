@@ -256,8 +256,8 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
       if (s.Definitions.GetCount() > 1) {
         SortDefinitionsByKey(s.Definitions);
         if (mainMachineType == kMillType) {
-          MoveOppositeLinkedDefinitionsToEnd(s.Definitions);
-          MoveThreadedDefinitionsToEnd(s.Definitions);
+          MoveOppositeLinkedDefinitionsToEnd(s.Definitions, s.CurrentOuterItem);
+          MoveThreadedDefinitionsToEnd(s.Definitions, s.CurrentOuterItem);
         }
       }
       if (v == 0) s.Definitions[0]->BaseHeight = 0.0;

@@ -156,6 +156,15 @@ TEST(DefinitionOrder, ThreadedAndOppositeLinkedOutlinesMoveToTheEndInOrder) {
   std::vector<CDrawingPrim*> order;
   for (TPrimitiveDefStruct* def : list) order.push_back(def->Source);
   EXPECT_EQ(order, (std::vector<CDrawingPrim*>{a, b, threaded1, threaded2}));
+  // The part's main outline has its copy in the opposite view (and the mill marks it threaded
+  // when it holds regions): it stays first, as the base.
+  a->CopySourceIdent = 78;
+  Design::Params(a)->FNearSide.Threaded = true;
+  MoveOppositeLinkedDefinitionsToEnd(list, a);
+  MoveThreadedDefinitionsToEnd(list, a);
+  order.clear();
+  for (TPrimitiveDefStruct* def : list) order.push_back(def->Source);
+  EXPECT_EQ(order, (std::vector<CDrawingPrim*>{a, b, threaded1, threaded2}));
   ClearDefinitions(list);
   EXPECT_EQ(list.GetCount(), 0);
 }

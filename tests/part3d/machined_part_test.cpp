@@ -224,6 +224,14 @@ TEST(MachinedPart, TheSamplePlateIsAClosedShellOfTheDrawnVolume) {
                        std::numbers::pi * 64 * (13.9 - 9.91);
   EXPECT_NEAR(ours, drawn, 0.02 * drawn);
   EXPECT_NEAR(solid_mesh_export::ExactVolume(*b.Solid), ours, 1e-6 * ours);
+  // The boss stands to 13.9; the chamfer takes the plate's top edge; the pockets' floors at 5.9.
+  ExpectBox(*b.Solid, 0, 0, 0, 120, 80, 13.9, 0.2);
+  bool onSurface = false;
+  EXPECT_TRUE(b.Solid->ContainsPoint(T3DCoordDef{60.0f, 60.0f, 12.0f}, onSurface, false, true));
+  EXPECT_FALSE(b.Solid->ContainsPoint(T3DCoordDef{0.2f, 40.0f, 9.8f}, onSurface, false, true));
+  EXPECT_TRUE(b.Solid->ContainsPoint(T3DCoordDef{1.5f, 40.0f, 9.8f}, onSurface, false, true));
+  EXPECT_FALSE(b.Solid->ContainsPoint(T3DCoordDef{20.0f, 20.0f, 8.0f}, onSurface, false, true));
+  EXPECT_TRUE(b.Solid->ContainsPoint(T3DCoordDef{20.0f, 20.0f, 5.0f}, onSurface, false, true));
   const char* dir = std::getenv("TEST_TMPDIR");
   const std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/machined-sample-plate.stl";
   solid_mesh_export::WriteBinaryStl(solid_mesh_export::ToMesh(*b.Solid), path);
