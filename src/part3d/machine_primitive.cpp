@@ -79,7 +79,7 @@ void CMachine3DPrimitive::CollectOutlines(CDrawingContainer& view, TPrimitiveDef
     auto polygon = std::make_unique<CPolygon>(GetStepForItem(item));
     CDrawingPrim* q = FirstMember(item);
     double h = q->GetLineHeight();
-    double s = q->HeightLimit;
+    double s = StartHeightOf(item);
     if (std::fabs(h) > 0.0001 && item != CurrentOuterItem && !IsUnsetHeight(h)) {
       if (CMillParams* params = dynamic_cast<CMillParams*>(q->GetMachineParams()))
         params->FFarSide.NearEdgeShape = kNearEdgeStraight;

@@ -109,7 +109,7 @@ float OpenEndFor(CCollectionDrawingContainer& design) {
       reach = std::max({reach, std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)});
       const double h = HeightOf(item);
       if (!IsUnsetHeight(h) && std::isfinite(h)) reach = std::max(reach, std::fabs(h));
-      const double start = FirstMember(item)->HeightLimit;
+      const double start = StartHeightOf(item);
       if (start != kUnsetStartHeight && std::fabs(start) <= 1e16) reach = std::max(reach, std::fabs(start));
     });
   }

@@ -116,6 +116,29 @@ TEST(MachinedPart, PocketsFromTheTopAndFromBelow) {
   }
 }
 
+TEST(MachinedPart, APocketWithAChamferedRimWidensAtTheTop) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 40, 10);
+  CGroup* pocket = d.Rect(Top, 20, 10, 40, 30, 6);
+  CMillParams* edge = Design::Params(pocket);
+  edge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  edge->FNearSide.NearEdgeSize = 1.0;
+  Built b = Build(d);
+  ASSERT_TRUE(b.Result.Built);
+  EXPECT_TRUE(b.Result.Complete()) << b.Result.GaveUp << " " << b.Result.Dropped;
+  EXPECT_EQ(b.Solid->NotRealisticEdges[0].GetCount(), 0);
+  bool onSurface = false;
+  // Half a millimetre outside the pocket, just under the top face: the chamfer took it.
+  EXPECT_FALSE(b.Solid->ContainsPoint(T3DCoordDef{19.6f, 20.0f, 9.8f}, onSurface, false, true));
+  // Lower down the wall stands where it is drawn.
+  EXPECT_TRUE(b.Solid->ContainsPoint(T3DCoordDef{19.6f, 20.0f, 7.0f}, onSurface, false, true));
+  EXPECT_FALSE(b.Solid->ContainsPoint(T3DCoordDef{20.5f, 20.0f, 7.0f}, onSurface, false, true));
+  // The chamfer's ring: about its width x its height / 2 along the rim.
+  const double plain = 100 * 40 * 9.91 - 20.16 * 20.16 * 4.01;
+  EXPECT_LT(b.Volume(), plain - 0.5 * 4 * 20 * 0.5);
+  EXPECT_GT(b.Volume(), plain - 2.0 * 4 * 21 * 0.5);
+}
+
 TEST(MachinedPart, SideViewsPlaceTheirOutlines) {
   // A slot 10 deep from the right face (x = 100) drawn in the Right view, whose heights run
   // from x = 0, and one from the left face (x = 0) in the Left view, whose heights run from
