@@ -693,6 +693,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The mill's expert, and the mill itself with its price calculator (a run that brought its
   // own mill kind keeps it).
   InstallMillingExpert();
+  // Its checks of walls, edges, grooves and heights.
+  InstallMillingEdgeChecks();
   if (!IsMachineKindRegistered(mtMill)) RegisterMillMachineKind();
   // The mill lines' parameters and their operation sets stream with the design; the zones
   // measure their toolpaths with the toolpath geometry.
@@ -806,6 +808,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   if (runManager) runManager->Finish();
   RemoveExpertServices();
   FreeAppPricingModesManager();
+  RemoveMillingEdgeChecks();
   RemoveMillingExpert();
   SetZoneToolpathMeasurer(previousMeasurer);
   SetPartSolidBuilder(previousSolids);

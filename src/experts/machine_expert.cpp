@@ -27,8 +27,12 @@ void CBasicMachineExpert::SubstitutePlaceholders(AnsiString& text) {
 }
 
 void CBasicMachineExpert::RegisterChecks() {
-  CZOVAbstractExpert::AddCheck(elPriceFileSupport, NormalAndPriceModes,
-                               CheckMethod(this, &CBasicMachineExpert::CheckPriceFileSupport), ecError, 0, false);
+  // Whether any fabricator makes the process concerns them all: the check reads the record list,
+  // yet its error belongs to no record (there is none when it fails).
+  CZOVExpertCheck* support =
+      CZOVAbstractExpert::AddCheck(elPriceFileSupport, NormalAndPriceModes,
+                                   CheckMethod(this, &CBasicMachineExpert::CheckPriceFileSupport), ecError, 0, false);
+  support->FMayDependOnFabricator = false;
   CAbstractExpert::RegisterChecks();
   RegisterMachineSpecificChecks();
   RegisterToolingChecks();

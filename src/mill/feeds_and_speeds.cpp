@@ -288,12 +288,13 @@ bool CCutToolLibrary::CalcSpeedFeedForFabricator(std::int32_t machineID, std::in
   std::vector<IMachineProperties*> machines;
   if (FFeedSource != nullptr) FFeedSource->GetMillMachines(machines);
   if (machines.empty()) throw EPriceCalculation(kNoMillForFeedsText);
-  IMachineProperties* machine = machines.front();
+  // A mill-turn centre is listed twice under one ID, as a mill and as a lathe: milling runs at
+  // the limits of its mill row.
+  IMachineProperties* machine = nullptr;
   for (IMachineProperties* candidate : machines)
-    if (candidate->GetMachID() == machineID) {
+    if (candidate->GetMachID() == machineID && (machine == nullptr || (machine->IsLathe() && !candidate->IsLathe())))
       machine = candidate;
-      break;
-    }
+  if (machine == nullptr) machine = machines.front();
   const double powerLimit = machine->GetFloatProperty(kPowerLimitProperty, true);
   const double feedLimit = machine->GetFloatProperty(kFeedLimitProperty, true);
   double speedLimit = machine->GetIntProperty(kSpindleSpeedProperty, true);

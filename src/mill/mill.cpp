@@ -1,4 +1,6 @@
 #include "mill/mill.h"
+
+#include "mill/mill_shape_chooser.h"
 #include "mill/mill_params.h"
 #include "mill/mill_price_calc.h"
 
@@ -130,8 +132,7 @@ CMill::CMill(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(ow
   };
 
   FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CMillPriceCalculator>(machine); };
-  // The stock chooser (CMillShapeChooser) is not installed yet: with it the common thickness
-  // check weighs the part's thickness against the blank with its margins.
+  FShapeChooserClass = [](CFabricationMachine& machine) { return std::make_unique<CMillShapeChooser>(machine); };
 
   FMachineToolTypes = {static_cast<std::uint8_t>(mtMill), static_cast<std::uint8_t>(mtVacMold),
                        static_cast<std::uint8_t>(mtInjectionMolding)};
@@ -419,7 +420,7 @@ bool CMill::IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* proc
   const bool lathe = properties->IsLathe();
   const bool turned = IsTurned();
   const bool milled = IsMilled();
-  // Turned and milled: a mill that the fabricator also lists as a lathe.
+  // Turned and milled: a mill that the fabricator also lists as a lathe (a mill-turn centre).
   if (turned && milled) return !lathe && IsAlsoLathe(properties->GetMachID());
   return (!turned || lathe) && (!milled || !lathe);
 }
@@ -731,10 +732,8 @@ IMillOperationSequence* CMill::BuildOperationSequence(CCollectionDrawingContaine
 
 // ---------------------------------------------------------------- stock and accuracy
 
-// New mill lines keep the plain parameters for now: with the mill's own, the turned analysis
-// marks the lines of a round part, and the expert's fabricator-dependent path then reports an
-// error without its fabricator record. Lines read from a design carry CMillParams.
-std::unique_ptr<CMachineParams> CMill::CreateLineParams() { return std::make_unique<CMachineParams>(); }
+// New mill lines carry the mill's own parameters: edges, grooves, operations and the turned flag.
+std::unique_ptr<CMachineParams> CMill::CreateLineParams() { return std::make_unique<CMillParams>(); }
 
 bool CMill::IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) {
   ZASSERT_TEXT(material != nullptr, "_ShapedMaterial != NULL");

@@ -17,11 +17,13 @@
 
 #include "experts/common_expert.h"
 #include "geometry/point.h"
+#include "regions/region_analyzer.h"
 
 class CDrawingPrim;
 class CMachineDrawingContainer;
 class CMill;
 class CMillingExpert;
+class IMillLineParams;
 class TShapedMaterial;
 
 // The texts the checks report.
@@ -81,6 +83,10 @@ struct TMillingCheckFamilies {
 };
 // Installs the families' checks for every milling expert; returns those it replaced.
 TMillingCheckFamilies SetMillingCheckFamilies(TMillingCheckFamilies families);
+// Fills the slots of the walls, edges, grooves and heights with the expert's own checks of them
+// (milling_edge_checks.cpp) and keeps the other families' slots as they are.
+void InstallMillingEdgeChecks();
+void RemoveMillingEdgeChecks();
 
 // What the mill's stock chooser answers beside the base chooser: whether the material offers a
 // stock piece smaller than the probe that still suits the part (exact: of the same thickness).
@@ -165,8 +171,29 @@ public:
   // The expert-mode flag of the machine (the mill's property panel sets it around its queries).
   bool InExpertMode();
 
+  // ---- walls, edges, grooves and heights (milling_edge_checks.cpp): what the slots of the
+  // family run on the bound view
+  bool CheckLineSideAngles();
+  bool CheckLineNearEdges();
+  bool CheckLineFarEdges();
+  bool CheckLineGrooves();
+  bool CheckLineHeights();
+  bool CheckLineRecessWalls();
+  // The size of one line's near edge against the wall it sits on and the longest chamfering tool
+  // of the mill's catalogue: the line's own parameters from the near-edge check (offering the
+  // Line | Machine command), or the parameters the mill's line panel edits, for the selected
+  // line with its edited height (no command). Without a line the wall is 100000 mm high.
+  bool CheckEdgeSize(IMillLineParams& params, CDrawingPrim* line, bool offerCommand);
+  // The line has no enclosing region, or the enclosing region touches it and stands up.
+  bool IsOnOuterEdge(CDrawingPrim* line);
+  // A height of the drawing (a view of the examined collection) in the frame that the Top and
+  // Bottom views share: measured from the bottom of the part upwards.
+  double ToCommonHeight(CMachineDrawingContainer& drawing, double height);
+
 protected:
   CMill* FMillMachine = nullptr;  // not owned; null for the molds' tool machines
+  // Every minimum distance between two regions is asked here; it keeps the last closest points.
+  C2DAnalyzer FAnalyzer;
 
 private:
   bool RunFamilyCheck(const TMillingCheckFamilies::TCheck TMillingCheckFamilies::*slot);
@@ -174,6 +201,12 @@ private:
   CDrawingPrim* DesignItemOfError(TExpertError* error);
   // After a correction: the bounds of the editor's selection, the design marked modified.
   void AfterDesignCorrection();
+  // The far-edge rounding of the user's line behind the reported one taken away, as one undo
+  // step of the design; false when the line cannot be found there.
+  bool RemoveFarEdgeRounding(CDrawingPrim* line);
+  // The two heights of ToCommonHeight's frame (the top of the part's outline and the highest
+  // line of the Bottom view with the Top view's outline), worked out once per call of a check.
+  bool CommonHeightFrame(CCollectionDrawingContainer* collection, double& top, double& highest);
 };
 
 // The centre of a drawing item: its outline's centroid, the centre of its box where the

@@ -1597,8 +1597,12 @@ TEST_F(ComboTest, OutsideAnAnalysisOneFabricatorDependentErrorPerMachineIsListed
   std::vector<CSingleFabRecord*> mills;
   Records().GetSFRsForProcess(ProcessOf(mtMill), false, mills, true);
   ASSERT_GT(mills.size(), 1u);
-  std::vector<AnsiString> texts;
-  for (CSingleFabRecord* record : mills) texts.push_back(record->GetMachineText());
+  std::vector<AnsiString> texts, machines;
+  for (CSingleFabRecord* record : mills) {
+    texts.push_back(record->GetMachineText());
+    // A machine listed twice (a mill-turn centre's mill and lathe rows) is one machine.
+    if (std::find(machines.begin(), machines.end(), texts.back()) == machines.end()) machines.push_back(texts.back());
+  }
   auto listed = [this] {
     std::vector<AnsiString> machines;
     const CExpertErrorsManager& errors = Validator().GetErrors();
@@ -1611,7 +1615,7 @@ TEST_F(ComboTest, OutsideAnAnalysisOneFabricatorDependentErrorPerMachineIsListed
   Part().SetValidationOutdated(true);
   Machine(mtMill).GetExpert()->RegisterAllChecks();
   Validator().Validate(memNormal, false);
-  EXPECT_EQ(listed(), texts);  // each fabricator machine once, though both checks failed
+  EXPECT_EQ(listed(), machines);  // each fabricator machine once, though both checks failed
   Part().SetValidationOutdated(true);
   Validator().Validate(memAnalyze, false);
   std::vector<AnsiString> twice = texts;

@@ -131,7 +131,16 @@ TEST_F(SampleCatalogue, EveryToolOnEveryMaterialAtEveryMillAgreesWithTheReferenc
     double feed, speed, power;
   };
   std::vector<Case> cases;
+  // A machine listed as a mill and as a lathe under one ID mills at its mill row's limits.
+  auto millRowOf = [&](IMachineProperties* machine) {
+    for (IMachineProperties* other : mill.Machines)
+      if (other != machine && other->GetMachID() == machine->GetMachID() && !other->IsLathe()) return other;
+    return machine;
+  };
+  std::vector<IMachineProperties*> machines;
   for (IMachineProperties* machine : mill.Machines)
+    if (millRowOf(machine) == machine) machines.push_back(machine);
+  for (IMachineProperties* machine : machines)
     for (std::int32_t i = 0; i < library.GetToolCount(); ++i)
       for (std::int32_t material : materials)
         for (bool finishing : {false, true}) {

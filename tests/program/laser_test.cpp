@@ -175,8 +175,8 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     EXPECT_NE(fabInfo.find("Time for one workpiece:"), std::string::npos) << fabInfo;
     EXPECT_NE(fabInfo.find("Cutting: 2 line(s) -> "), std::string::npos) << fabInfo;
 
-    // Job | Material: the 25.4 mm stock is thicker than the lasers cut aluminium, so it is greyed;
-    // the 1.5 mm and 6.35 mm stocks are not.
+    // Job | Material: the 25.4 mm and 31.75 mm stocks are thicker than the lasers cut aluminium, so
+    // they are greyed; the 1.5 mm and 6.35 mm stocks are not.
     std::vector<std::pair<std::string, bool>> thicknesses;
     {
       ModalSteps window([&thicknesses](QWidget* shown) {
@@ -195,9 +195,10 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
       material->trigger();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Titles.empty(); }, 10000));
     }
-    ASSERT_EQ(thicknesses.size(), 3u) << ::testing::PrintToString(thicknesses);
+    ASSERT_EQ(thicknesses.size(), 4u) << ::testing::PrintToString(thicknesses);
     EXPECT_FALSE(thicknesses[0].second) << thicknesses[0].first;
     EXPECT_FALSE(thicknesses[1].second) << thicknesses[1].first;
     EXPECT_TRUE(thicknesses[2].second) << thicknesses[2].first;
+    EXPECT_TRUE(thicknesses[3].second) << thicknesses[3].first;
   });
 }

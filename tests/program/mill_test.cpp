@@ -51,6 +51,10 @@
 #include "mill/mill.h"
 #include "jobs/manufacturing_plan.h"
 #include "mill/mill_kinds.h"
+#include "mill/mill_params.h"
+#include "jobs/single_fab_record.h"
+#include "jobs/multiple_fabs_manager.h"
+#include "jobs/manufacturing_processes.h"
 #include "mill/mill_price_calc.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -200,14 +204,14 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
-    // A round part of 80 mm from the sample's 25.4 mm aluminium, with a 10 mm hole 0.05 mm off
-    // its centre.
+    // A round part of 80 mm, 25.4 mm high, milled from the sample's 31.75 mm aluminium (the mill
+    // takes off warpage and surface marks), with a 10 mm hole 0.05 mm off its centre.
     CCircle* part = top->AddCircleForMachine(mtMill, true, 60, 60, 40);
     part->SetHeight(1, 25.4);
     CCircle* hole = top->AddCircleForMachine(mtMill, true, 60.05, 60, 5);
     hole->SetHeight(1, 6.0);
     CJob& job = *Vellworks->GetJob();
-    program_test::GiveJobCustomerAndMaterial(job, 25.4, 1);
+    program_test::GiveJobCustomerAndMaterial(job, 31.75, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     CMill* shopMill = ShopMill();
     ASSERT_NE(shopMill, nullptr);
@@ -263,6 +267,22 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
     // The mill prices with its own calculator from the operation sequence; while no sequencer is
     // installed a mill plan that reaches pricing is an error plan that says why.
     EXPECT_NE(dynamic_cast<CMillPriceCalculator*>(shopMill->GetPriceCalculator()), nullptr);
+    // Drawn on the mill, the lines carry the mill's own parameters: the round part is turned and
+    // its off-centre hole milled, which only a machine listed both as a mill and as a lathe takes
+    // (the sample's mill-turn centre 41 at Pune, on its mill row).
+    EXPECT_NE(dynamic_cast<CMillParams*>(hole->GetMachineParams()), nullptr);
+    EXPECT_TRUE(shopMill->IsTurned());
+    EXPECT_TRUE(shopMill->IsMilled());
+    {
+      std::vector<CSingleFabRecord*> offered;
+      job.GetMultipleFabsManager()->GetSFRsForProcess(
+          job.GetPart()->GetProcesses().FindProcessByMachineType(1), true, offered, true);
+      std::vector<std::string> machines;
+      for (CSingleFabRecord* record : offered)
+        machines.push_back(std::to_string(record->MachineProperties->GetMachID()) +
+                           (record->MachineProperties->IsLathe() ? " lathe" : ""));
+      EXPECT_EQ(machines, std::vector<std::string>{"41"});
+    }
     for (CManufacturingPlan* plan : priced.Plans) {
       ASSERT_NE(plan, nullptr);
       EXPECT_TRUE(plan->HasErrors());
@@ -304,14 +324,15 @@ TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
         SetMillOperationAssignerFactory([](CMachineTool& mill) -> std::unique_ptr<IOperationAssigner> {
           return std::make_unique<SequencingAssigner>(dynamic_cast<CMill&>(mill));
         });
-    // A 120 x 80 mm plate of the sample's 25.4 mm aluminium with a centred 20 mm pocket 6 mm deep.
+    // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a centred 20 mm
+    // pocket 6 mm deep.
     CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
     plate->SetLineMachineTool(mtMill);
     for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, 25.4);
     CCircle* pocket = top->AddCircleForMachine(mtMill, true, 60, 40, 10);
     pocket->SetHeight(1, 6.0);
     CJob& job = *Vellworks->GetJob();
-    program_test::GiveJobCustomerAndMaterial(job, 25.4, 1);
+    program_test::GiveJobCustomerAndMaterial(job, 31.75, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     TakeOfferedTolerances(*shopMill);
     job.GetPart()->SetAllOutdated(true);

@@ -111,6 +111,7 @@
 #include "machines/machine_types.h"
 #include "mill/mill_params.h"
 #include "mill/mill_services.h"
+#include "mill/milling_expert.h"
 #include "millops/mill_operation_params.h"
 #include "foundation/unit_text.h"
 #include "drawing/group.h"
@@ -423,6 +424,15 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     // and the mill itself, MTI 1, with its price calculator.
     EXPECT_TRUE(HasMachineBlockSkipper(mtMill));
     EXPECT_TRUE(static_cast<bool>(MillExpertFactory()));
+    {
+      // Its checks of walls, edges, grooves and heights fill their slots.
+      const TMillingCheckFamilies families = SetMillingCheckFamilies({});
+      SetMillingCheckFamilies(families);
+      for (const TMillingCheckFamilies::TCheck* slot : {&families.SideEdgeAngles, &families.NearEdges, &families.FarEdges,
+                                                        &families.Grooves, &families.HeightsDifferFromOuter,
+                                                        &families.RecessWallAngles})
+        EXPECT_TRUE(static_cast<bool>(*slot));
+    }
     EXPECT_TRUE(IsMachineKindRegistered(mtMill));
     ASSERT_NE(Vellworks->MachineToolByMTT(mtMill), nullptr);
     EXPECT_EQ(Vellworks->MachineToolByMTT(mtMill)->GetMTI(), 1);
@@ -449,6 +459,11 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
   EXPECT_FALSE(static_cast<bool>(MillExpertFactory()));
+  {
+    const TMillingCheckFamilies families = SetMillingCheckFamilies({});
+    SetMillingCheckFamilies(families);
+    EXPECT_FALSE(static_cast<bool>(families.SideEdgeAngles)) << "the milling checks go with the run";
+  }
   EXPECT_EQ(MainForm, nullptr);
   EXPECT_EQ(AppPriceFileManager, nullptr);
   EXPECT_EQ(OpenedFilesManager, nullptr);
