@@ -381,8 +381,8 @@ TEST(MillInTheProgram, StatisticsShowTheVolumeAndWeightOfTheMilledSolid) {
   RunProgram([&] {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
-    // A 120 x 80 mm plate of the sample's 25.4 mm aluminium with a 20 mm pocket whose floor
-    // stands 6 mm high, and a through hole of 10 mm.
+    // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 20 mm
+    // pocket whose floor stands 6 mm high, and a through hole of 10 mm.
     CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
     plate->SetLineMachineTool(mtMill);
     for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, 25.4);
@@ -391,7 +391,7 @@ TEST(MillInTheProgram, StatisticsShowTheVolumeAndWeightOfTheMilledSolid) {
     CCircle* hole = top->AddCircleForMachine(mtMill, true, 90, 40, 5);
     hole->SetHeight(1, 0.0);
     CJob& job = *Vellworks->GetJob();
-    program_test::GiveJobCustomerAndMaterial(job, 25.4, 1);
+    program_test::GiveJobCustomerAndMaterial(job, 31.75, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     CPart& part = *job.GetPart();
     part.SetAllOutdated(true);
