@@ -40,6 +40,7 @@
 #include "editor/ui/editor_ui.h"
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
+#include "part3d/part_solid_builder.h"
 #include "exchange/ui/export_commands.h"
 #include "forming/tap.h"
 #include "forming/ui/tap_controls_form.h"
@@ -713,6 +714,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterMillParamsClass();
   InstallMillOperationParams();
   const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
+  // The part's facts (volume, weight, centre, area, sizes) of every part that is not bent come
+  // from the solid of its views; a bent part keeps its outline and stock until the bent-sheet
+  // model lands.
+  CPartSolidBuilder partSolids;
+  IPartSolidBuilder* const previousSolids = SetPartSolidBuilder(&partSolids);
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   int result = 0;
@@ -818,6 +824,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveMillingEdgeChecks();
   RemoveMillingExpert();
   SetZoneToolpathMeasurer(previousMeasurer);
+  SetPartSolidBuilder(previousSolids);
   RemoveMillOperationParams();
   RemoveFormingServices();
   RemoveMillRegionHooks();

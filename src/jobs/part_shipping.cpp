@@ -71,7 +71,9 @@ double CPartShipping::GetNestingEfficiency(std::int32_t piece) const {
   const TPartData& data = *model[static_cast<std::size_t>(piece)];
   auto* view = dynamic_cast<CMachineDrawingContainer*>(data.GetFirstView());
   if (view == nullptr) return 1.0;
-  CPieceBendPacking part(*view, *source, FPart.GetThickness(), data.ModelExtent[0], data.ModelExtent[1]);
+  // The bent piece's measured size: its model's, or its stock's while none is built.
+  const float* extent = data.MeasuredExtent();
+  CPieceBendPacking part(*view, *source, FPart.GetThickness(), extent[0], extent[1]);
   CBendPackingEfficiencyCalculator calculator(part);
   return calculator.Calculate();
 }

@@ -179,6 +179,10 @@ public:
   // Plastics are held to a looser tolerance: "AccAdjustFoPlastics" (inches) is added.
   void AdjustAccuracyValue(double& value) override;
   double GetPartHeight() override;
+  // A milled part's regions stand at the heights they are drawn at (pockets, steps, bosses):
+  // the working copies of the part's facts and of its solid keep them, where a sheet part's
+  // inner regions become through cuts.
+  void ProcessDesignCopy(CCollectionDrawingContainer*) override {}
   void GetPlanSize(double& width, double& length) override;
   // The stock margins of the part (see the header).
   void AdjustStockShape(CMaterialShape& result, const CMaterialShape& shape) override;

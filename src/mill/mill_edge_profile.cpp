@@ -193,3 +193,39 @@ std::unique_ptr<CPolygon> CMillParams::BuildEdgeProfilePolygon(T2DCoordDef& minC
   working->GetBounds(minCorner, maxCorner);
   return working;
 }
+
+bool CMillParams::BuildEdgeProfile(CPolygon& profile, T2DCoordDef& minCorner, T2DCoordDef& maxCorner, double step,
+                                   double height, bool triangulate, bool useFarSide, double sizeScale) const {
+  profile.SetPointCount(0);
+  std::unique_ptr<CPolygon> side = BuildEdgeProfilePolygon(minCorner, maxCorner, step, height, false, useFarSide, sizeScale);
+  if (side == nullptr || side->PointCount < 3) return false;
+  // Depth along the wall becomes the height, the distance across it the x.
+  std::vector<T2DCoordDef> points(side->Points.begin(), side->Points.begin() + side->PointCount);
+  for (T2DCoordDef& p : points) std::swap(p.x, p.y);
+  double signedArea = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const T2DCoordDef& a = points[i];
+    const T2DCoordDef& b = points[(i + 1) % points.size()];
+    signedArea += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  if (signedArea > 0.0) std::reverse(points.begin(), points.end());
+  // The walk starts at the far corner at the top: the extensions of the wall move the first
+  // and the last point.
+  float minX = points[0].x;
+  for (const T2DCoordDef& p : points) minX = std::min(minX, p.x);
+  std::size_t start = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (std::fabs(points[i].x - minX) > 0.0001f) continue;
+    if (!found || points[i].y > points[start].y) start = i;
+    found = true;
+  }
+  std::rotate(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(start), points.end());
+  profile.Step = side->Step;
+  profile.SetPointCount(static_cast<std::int32_t>(points.size()));
+  for (std::size_t i = 0; i < points.size(); ++i) profile.Points[i] = points[i];
+  profile.UpdateProperties();
+  if (triangulate) profile.Triangulate();
+  profile.GetBounds(minCorner, maxCorner);
+  return true;
+}

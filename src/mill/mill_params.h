@@ -80,6 +80,13 @@ public:
   std::unique_ptr<CPolygon> BuildEdgeProfilePolygon(T2DCoordDef& minCorner, T2DCoordDef& maxCorner, double step,
                                                     double height, bool triangulate, bool useFarSide,
                                                     double sizeScale) const;
+  // The same cross-section as the part's solids sweep it along an outline: x across the wall
+  // (the largest x on the outline's side, 0 deep in the material), y the height (0 at the far
+  // face). The points run clockwise from the far corner at the top: the wall from its top down
+  // to its foot, then the far corner at the bottom. False, and the profile emptied, when none
+  // can be made.
+  bool BuildEdgeProfile(CPolygon& profile, T2DCoordDef& minCorner, T2DCoordDef& maxCorner, double step,
+                        double height, bool triangulate, bool useFarSide, double sizeScale) const;
 
   TMillEdgeParams FNearSide;
   TMillEdgeParams FFarSide;

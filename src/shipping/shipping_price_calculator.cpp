@@ -137,9 +137,12 @@ void CShippingPriceCalculator::AddPartShippedObjects(const IShippedPart& part,
     const TShippingPiece& piece = pieces[std::size_t(i)];
     const TPartProperties& p = piece.Properties;
     TShippedObjectInfo object;
-    object.SizeX = p.ModelExtent[0];
-    object.SizeY = p.ModelExtent[1];
-    object.SizeZ = p.ModelExtent[2];
+    // The solid's extents; a piece no solid was built for (a bent part until its model is
+    // built) ships at its stock's size rather than at none.
+    const float* extent = p.MeasuredExtent();
+    object.SizeX = extent[0];
+    object.SizeY = extent[1];
+    object.SizeZ = extent[2];
     object.Volume = p.Volume;
     object.Area = p.SurfaceArea;
     object.Count = n;

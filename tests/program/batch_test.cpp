@@ -1,8 +1,7 @@
 // The order-processing program's batch verbs, run as it runs them: the built program as a
 // process of its own, without a display for the verbs that show no window (their messages on
 // standard error), with one for the pricing report. The designs are drawn and saved by the
-// running program first; the runs that price start the program with the program tests'
-// stand-ins for the finisher and the part's solid (tessaline_with_standins).
+// running program first.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -233,7 +232,7 @@ TEST(BatchVerbs, GenerateFabInfoWritesThePurchaseOrderToStandardOutputAndTheOrde
     settings.WriteString(kPzovoFolderSetting, folder);
   }
   const TProcessRun run =
-      RunBuiltProgram("tessaline_with_standins", {"generatefabinfo", design, "FAB:104", "OT:1"}, false, folder);
+      RunBuiltProgram("tessaline", {"generatefabinfo", design, "FAB:104", "OT:1"}, false, folder);
   EXPECT_EQ(run.Code, 0) << run.Err;
   // The head of the purchase order, checked by hand: the parent's placeholders stay for it, the
   // quantity and material are the design's, the totals of the "#param" lines agree.
@@ -278,7 +277,7 @@ TEST(BatchVerbs, TheTextFilesOfAFolderMakeItsPricingHistoryAndTheReportComparesW
   std::ofstream(folder + "/notes.txt") << "not a design either";
 
   // Without a display; the broken design is noted and the run goes on.
-  TProcessRun run = RunBuiltProgram("tessaline_with_standins", {"GENERATEFABINFOTEXTFILES", folder}, false, folder);
+  TProcessRun run = RunBuiltProgram("tessaline", {"GENERATEFABINFOTEXTFILES", folder}, false, folder);
   EXPECT_EQ(run.Code, 3) << run.Err;
   const std::string errors = ReadFile(folder + "/Errors.log");
   EXPECT_EQ(errors.rfind("broken.zov: ", 0), 0u) << errors;
@@ -312,13 +311,9 @@ for s in c.sections():
   std::ofstream(folder + "/Pricing info.ini", std::ios::app) << "[gone.zov]\nTotal=5.00\nDays=3\n";
   std::filesystem::remove(folder + "/gone.zov");
   const std::string report = folder + "/report.txt";
-  FinisherKind finisher;
-  PlateSolidBuilder solids(120.0, 80.0, 1.5);
-  IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
   PlainStart();
   RunProgram([&] { EXPECT_TRUE(std::filesystem::exists(report)) << "written at the first show"; },
              {"GENERATEPRICINGHISTORYREPORT", folder, report});
-  SetPartSolidBuilder(before);
   const std::string lines = ReadFile(report);
   EXPECT_NE(lines.find("a.zov: old "), std::string::npos) << lines;
   EXPECT_NE(lines.find(", same\n"), std::string::npos) << lines;

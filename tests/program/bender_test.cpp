@@ -136,7 +136,6 @@ const QColor kLaserRed(128, 0, 0);
 
 TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   ToBuildFolder();
   PlainStart();
   RunProgram([&] {

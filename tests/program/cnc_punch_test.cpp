@@ -67,7 +67,6 @@ CGroup* RoundedPlate(CMachineDrawingContainer& top) {
 
 TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPunches) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   ToBuildFolder();
   PlainStart();
   RunProgram([&] {
@@ -97,8 +96,6 @@ TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPun
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtCNCPunch));
 
     // Job | Price (F9): the convex corner's notice, and plans at the turrets 22 and 46.
-    PlateSolidBuilder solids(120.0, 80.0, 1.5, (120.0 * 80.0 - 4 * M_PI * 6.35 * 6.35) * 1.5);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     QAction* price = MainForm->FindAction("AnalyzeMI");
     ASSERT_NE(price, nullptr);
@@ -138,7 +135,6 @@ TEST(CNCPunchInTheProgram, ADrawnTurretPlateGetsItsNoticeAndPricesAtTheTurretPun
     bool infoShown = false;
     const std::vector<std::string> captions = PricingInfoCaptions(*Vellworks->GetJob(), infoShown);
     EXPECT_TRUE(infoShown);
-    SetPartSolidBuilder(before);
     EXPECT_NE(std::find(captions.begin(), captions.end(), "SETUP: Used tools"), captions.end())
         << ::testing::PrintToString(captions);
   });

@@ -109,7 +109,6 @@ CEditorPanel& WholeDesign() {
 
 TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   ToBuildFolder();
   PlainStart();
   RunProgram([&] {
@@ -177,8 +176,6 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
 
     // Job | Price (F9): plans at the sample price file's extrusion presses (16, 48) and die shops.
     extrusion->GetTool()->FToolMaterialCode = 91;  // the die in tool steel D2
-    PlateSolidBuilder solids(30.0, 20.0, 1000.0);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
     ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
@@ -217,6 +214,5 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
     EXPECT_TRUE(has("Cutting")) << ::testing::PrintToString(captions);
     EXPECT_TRUE(has("Contour cost")) << ::testing::PrintToString(captions);
     EXPECT_TRUE(has("Base cost for solid shape (curve fit to 20mm, 40mm, 60mm)"));
-    SetPartSolidBuilder(before);
   });
 }

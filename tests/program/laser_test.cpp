@@ -95,7 +95,6 @@ TEST(LaserInTheProgram, LineMachineOffersBothBeamsAndTheirLinesShowTheirColours)
 
 TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabricator) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   program_test::ToBuildFolder();
   program_test::PlainStart();
   RunProgram([&] {
@@ -134,8 +133,6 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     EXPECT_GE(small, 1) << all;
 
     // Job | Price (F9): plans at the sample lasers.
-    PlateSolidBuilder solids(120.0, 80.0, 6.35);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     QAction* price = MainForm->FindAction("AnalyzeMI");
     ASSERT_NE(price, nullptr);
@@ -177,7 +174,6 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     // The laser's run time, line by line: the plate and the hole are two cut lines.
     EXPECT_NE(fabInfo.find("Time for one workpiece:"), std::string::npos) << fabInfo;
     EXPECT_NE(fabInfo.find("Cutting: 2 line(s) -> "), std::string::npos) << fabInfo;
-    SetPartSolidBuilder(before);
 
     // Job | Material: the 25.4 mm and 31.75 mm stocks are thicker than the lasers cut aluminium, so
     // they are greyed; the 1.5 mm and 6.35 mm stocks are not.

@@ -94,7 +94,6 @@ bool HasErrorStarting(const std::vector<std::string>& texts, const std::string& 
 
 TEST(MillEdgeChecksInTheProgram, F8ReportsEachFixturesWallEdgeGrooveAndHeightError) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   program_test::ToBuildFolder();
   program_test::PlainStart();
   RunProgram([&] {
@@ -181,7 +180,6 @@ TEST(MillEdgeChecksInTheProgram, F8ReportsEachFixturesWallEdgeGrooveAndHeightErr
 
 TEST(MillEdgeChecksInTheProgram, YesToTheFarEdgeQuestionRemovesTheRoundingAsOneStepThatCtrlZTakesBack) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   program_test::ToBuildFolder();
   program_test::PlainStart();
   RunProgram([&] {

@@ -5,7 +5,8 @@
 // on F8 and on Job | Price (F9), whose mill plans are error plans that say why while no sequencer
 // orders the operations; the Expert Notice's Auto Correct moves the hole onto the centre, as one
 // step that Undo takes back. With a plain sequence standing in for the sequencer, F9 prices the
-// plate at the fabricators' mills from that sequence.
+// plate at the fabricators' mills from that sequence. Tools | Statistics... shows the volume and
+// weight of the milled part's solid.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -37,6 +38,9 @@
 #include "editor/ui/editor_panel.h"
 #include "jobs/ui/choose_mfg_plan_form.h"
 #include "jobs/ui/pricing_info_form.h"
+#include "jobs/ui/statistics_form.h"
+#include "foundation/unit_text.h"
+#include "part3d/part_solid_builder.h"
 #include "pricing/info_collection.h"
 #include "program/support/line_pixels.h"
 #include "jobs/job.h"
@@ -182,8 +186,6 @@ TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnal
 
 TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentresIt) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  // The shop builds its fabricators' records only once a finisher exists.
-  FinisherKind finisher;
   program_test::ToBuildFolder();
   program_test::PlainStart();
   RunProgram([&] {
@@ -294,7 +296,6 @@ TEST(MillInTheProgram, TheMillingExpertWarnsOfAnOffCentreHoleAndItsNoticeCentres
 
 TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   program_test::ToBuildFolder();
   program_test::PlainStart();
   RunProgram([&] {
@@ -321,8 +322,6 @@ TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
     program_test::GiveJobCustomerAndMaterial(job, 31.75, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     TakeOfferedTolerances(*shopMill);
-    PlateSolidBuilder solids(120.0, 80.0, 25.4, 120.0 * 80.0 * 25.4 - M_PI * 10 * 10 * 6.0);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
 
     // Job | Price (F9): plans at the mills, none of them an error.
@@ -350,7 +349,6 @@ TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
     bool infoShown = false;
     const std::vector<std::string> captions = PricingInfoCaptions(job, infoShown);
     EXPECT_TRUE(infoShown);
-    SetPartSolidBuilder(before);
     SetMillOperationAssignerFactory(std::move(assigners));
     SetMillSequenceFactory(std::move(sequences));
     // (A row with a hint ends in "*".)
@@ -360,5 +358,63 @@ TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
                                 "Machining (10 sec tool change time per part)", "Inspect dimensions"})
       EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end())
           << caption << " in " << ::testing::PrintToString(captions);
+  });
+}
+
+TEST(MillInTheProgram, StatisticsShowTheVolumeAndWeightOfTheMilledSolid) {
+  if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  program_test::ToBuildFolder();
+  program_test::PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 20 mm
+    // pocket whose floor stands 6 mm high, and a through hole of 10 mm.
+    CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
+    plate->SetLineMachineTool(mtMill);
+    for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, 25.4);
+    CCircle* pocket = top->AddCircleForMachine(mtMill, true, 40, 40, 10);
+    pocket->SetHeight(1, 6.0);
+    CCircle* hole = top->AddCircleForMachine(mtMill, true, 90, 40, 5);
+    hole->SetHeight(1, 0.0);
+    CJob& job = *Vellworks->GetJob();
+    program_test::GiveJobCustomerAndMaterial(job, 31.75, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CPart& part = *job.GetPart();
+    part.SetAllOutdated(true);
+    ASSERT_NE(dynamic_cast<CPartSolidBuilder*>(GetPartSolidBuilder()), nullptr);
+
+    // The part's facts are the solid's: the plate less the pocket and the hole, far from the
+    // stock's block. (The solid stands 0.09 below the drawn height; the pocket's and the hole's
+    // walls run along the tool's path 0.06 to 0.11 outside them.)
+    TPartProperties facts;
+    part.ComputeProperties(nullptr, facts, false, false);
+    const double drawn = 120 * 80 * 25.4 - M_PI * 100 * (25.4 - 6.0) - M_PI * 25 * 25.4;
+    EXPECT_NEAR(facts.Volume, drawn, 0.02 * drawn);
+    EXPECT_NEAR(facts.ModelExtent[0], 120.0f, 1e-3f);
+    EXPECT_NEAR(facts.ModelExtent[1], 80.0f, 1e-3f);
+    EXPECT_NEAR(facts.ModelExtent[2], 25.31f, 1e-3f);
+    EXPECT_NEAR(facts.CenterOfMass[2], 25.31f / 2, 1.0f);
+    EXPECT_GT(facts.Weight, 0.0);
+
+    // Tools | Statistics... shows them.
+    QAction* statistics = MainForm->FindAction("Statistics1");
+    ASSERT_NE(statistics, nullptr);
+    std::string volume, weight, title;
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        if (auto* form = qobject_cast<TStatisticsForm*>(shown)) {
+          title = form->windowTitle().toStdString();
+          volume = form->VolumeValueLabel->text().toStdString();
+          weight = form->WeightValueLabel->text().toStdString();
+        }
+        CloseModal(shown);
+      });
+      statistics->trigger();
+    }
+    EXPECT_EQ(title, "Statistics");
+    EXPECT_EQ(volume, "~" + std::string(Vellworks->VolumeToText(facts.Volume)));
+    EXPECT_EQ(weight, "~" + FormatWeight(facts.Weight));
+    EXPECT_NE(volume, "~" + std::string(Vellworks->VolumeToText(120 * 80 * 25.4)));
   });
 }

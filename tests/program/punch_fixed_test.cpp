@@ -59,7 +59,6 @@ using namespace program_test;
 
 TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsTool) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   ToBuildFolder();
   PlainStart();
   const std::string folder = ScratchFolder("punch", "plate");
@@ -122,8 +121,6 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
         EXPECT_FALSE(substitutionEnabled);
 
         // Job | Price (F9): plans at the sample fixed-punch fabricator, with its tool and a leg.
-        PlateSolidBuilder solids(120.0, 80.0, 6.35, (120.0 * 80.0 - 2 * 3.14159 * 25.0) * 6.35);
-        IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
         job.GetPart()->SetAllOutdated(true);
         QAction* price = MainForm->FindAction("AnalyzeMI");
         ASSERT_NE(price, nullptr);
@@ -167,7 +164,6 @@ TEST(PunchFixedInTheProgram, ADrawnPunchPlateValidatesAndPricesToPlansWithItsToo
           MainForm->FindAction("FabInfoMI")->trigger();
           EXPECT_TRUE(QTest::qWaitFor([&] { return !texts.empty(); }, 20000));
         }
-        SetPartSolidBuilder(before);
         std::string all;
         for (const std::string& text : texts) all += text + "\n----\n";
         EXPECT_NE(all.find("Outer set. Contour cost (EDM or Mill)"), std::string::npos) << all;

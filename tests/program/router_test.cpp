@@ -52,7 +52,6 @@ using namespace program_test;
 
 TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRouters) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   ToBuildFolder();
   PlainStart();
   const std::string folder = ScratchFolder("router", "plate");
@@ -157,8 +156,6 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
         EXPECT_EQ(narrow, 1) << all;
 
         // Job | Price (F9): plans at the two sample routers (machine IDs 24 and 45).
-        PlateSolidBuilder solids(120.0, 80.0, 3.0);
-        IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
         Vellworks->GetJob()->GetPart()->SetAllOutdated(true);
         QAction* price = MainForm->FindAction("AnalyzeMI");
         ASSERT_NE(price, nullptr);
@@ -166,7 +163,6 @@ TEST(RouterInTheProgram, ADrawnRouterPlateValidatesAndPricesToPlansAtTheSampleRo
         const TPricedPlans priced = PriceThePart(price);
         const auto& rows = priced.Rows;
         const auto& others = priced.Others;
-        SetPartSolidBuilder(before);
         ASSERT_FALSE(rows.empty()) << ::testing::PrintToString(others);
         std::set<std::string> machines;
         for (const auto& row : rows) {

@@ -128,6 +128,7 @@
 #include "program/support/run_program.h"
 #include "program_start.h"
 #include "drawing/component_stream.h"
+#include "part3d/part_solid_builder.h"
 #include "sheet/cnc_punch.h"
 #include "sheet/sheet_machine.h"
 
@@ -416,6 +417,8 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(Vellworks->MachineToolByMTT(mtBending)->GetMTI(), 10);
     EXPECT_TRUE(static_cast<bool>(ControlsFormClass(kBenderControlsFormClass)()));
     EXPECT_EQ(GetBendGeometry(), nullptr);
+    // The part's solid: the machined half (the solid of the views) is built, the bent half not.
+    EXPECT_NE(dynamic_cast<CPartSolidBuilder*>(GetPartSolidBuilder()), nullptr);
     EXPECT_TRUE(IsComponentClassRegistered("CBenderParams"));
     ASSERT_NE(GetBendTapServices(), nullptr);
     EXPECT_DOUBLE_EQ(GetBendTapServices()->GetBenderInsideRadius(), kDefaultBendRadius);

@@ -346,7 +346,6 @@ TEST(StaffCommands, CtrlLWritesTheWindowAsAJpegOfQuality65) {
 // plate's pricing information shows the raw material's "Raw ID" only in debug mode.
 TEST(StaffCommands, ThePricingModesPriceAtOnceAndDebugModeShowsRawIDs) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   ToBuildFolder();
   PlainStart();
   RunProgram([&] {
@@ -372,8 +371,6 @@ TEST(StaffCommands, ThePricingModesPriceAtOnceAndDebugModeShowsRawIDs) {
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 1.5, 1);
     MainForm->Works()->UpdateUsedMachines();
-    PlateSolidBuilder solids(120.0, 80.0, 1.5, 120.0 * 80.0 * 1.5);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
 
     // Automatic: Price runs, its window lists the plans.
     const TPricedPlans automatic = PriceThePart(MainForm->FindAction("AutomaticPricingModeMI"), 60000);
@@ -421,7 +418,6 @@ TEST(StaffCommands, ThePricingModesPriceAtOnceAndDebugModeShowsRawIDs) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(rawIdRows(), 1);
     MainForm->FindAction("DebugModeItem")->trigger();
-    SetPartSolidBuilder(before);
   });
 }
 

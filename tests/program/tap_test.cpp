@@ -122,7 +122,6 @@ std::string ChooseTap(CDrawingPrim* line, const std::string& size) {
 
 TEST(TappingInTheProgram, ALaserHoleIsTappedMarkedPricedAndItsTapsOrdered) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   program_test::ToBuildFolder();
   program_test::PlainStart();
   RunProgram([&] {
@@ -158,8 +157,6 @@ TEST(TappingInTheProgram, ALaserHoleIsTappedMarkedPricedAndItsTapsOrdered) {
         << "status: " << MainForm->Status()->PanelText(1);
 
     // Job | Price (F9): the plans take a tapping machine of the sample price file.
-    PlateSolidBuilder solids(120.0, 80.0, 1.5);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"));
     ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
@@ -187,6 +184,5 @@ TEST(TappingInTheProgram, ALaserHoleIsTappedMarkedPricedAndItsTapsOrdered) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return !fabInfo.empty(); }, 30000));
     }
     EXPECT_NE(fabInfo.find("Need taps: M6x1"), std::string::npos) << fabInfo;
-    SetPartSolidBuilder(before);
   });
 }

@@ -100,7 +100,6 @@ TEST(WireEDMInTheProgram, LineMachineOffersTheWireEDMAndItsLinesShowItsColour) {
 
 TEST(WireEDMInTheProgram, AWirePlateIsPricedByItsStacksAndExplainedToTheCoordinator) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
-  FinisherKind finisher;
   ToBuildFolder();
   PlainStart();
   RunProgram([&] {
@@ -117,8 +116,6 @@ TEST(WireEDMInTheProgram, AWirePlateIsPricedByItsStacksAndExplainedToTheCoordina
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtWireEDM));
 
     // Job | Price (F9): plans at the sample wire EDMs, each with its cutting cost.
-    PlateSolidBuilder solids(60.0, 40.0, 6.35, (60.0 * 40.0 - 2 * 3.14159 * 9.0) * 6.35);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"));
     ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
@@ -204,7 +201,6 @@ TEST(WireEDMInTheProgram, AWirePlateIsPricedByItsStacksAndExplainedToTheCoordina
       MainForm->FindAction("FabInfoMI")->trigger();
       EXPECT_TRUE(QTest::qWaitFor([&] { return !fabInfo.empty(); }, 30000));
     }
-    SetPartSolidBuilder(before);
     EXPECT_NE(fabInfo.find("inner region(s) x "), std::string::npos) << fabInfo;
     EXPECT_NE(fabInfo.find(" m @ "), std::string::npos) << fabInfo;
     EXPECT_NE(fabInfo.find(" thick of 5 parts)"), std::string::npos) << fabInfo;

@@ -441,6 +441,23 @@ TEST_F(PriceCalc, APartsPiecesTravelWeighedWrappedNamedAndPacked) {
   }
 }
 
+TEST_F(PriceCalc, APieceWithoutASolidShipsAtItsStocksSize) {
+  // A bent piece measured before its model is built has no model extents: its stock's size.
+  PlainShippedPart part;
+  TShippingPiece piece = Piece(0, 0, 0, 0.6, true, 1);
+  piece.Properties.StockSize[0] = 120;
+  piece.Properties.StockSize[1] = 80;
+  piece.Properties.StockSize[2] = 1.5;
+  part.Pieces = {piece};
+  TShippedObjects list;
+  Calc::AddPartShippedObjects(part, list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].SizeX, 120.0);
+  EXPECT_EQ(list[0].SizeY, 80.0);
+  EXPECT_EQ(list[0].SizeZ, 1.5);
+  EXPECT_EQ(list[0].Name, "(120 x 80 x 2)");  // whole millimetres
+}
+
 TEST_F(PriceCalc, OnlyManyBentPiecesAskHowTheyNest) {
   PlainShippedPart part;
   part.Pieces = {Piece(120, 80, 35, 0.4, true, 1), Piece(120, 80, 2, 0.4, false, 1)};

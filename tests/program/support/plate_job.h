@@ -89,29 +89,8 @@ inline CGroup* MachineRectangle(CMachineDrawingContainer& top, T2DPoint a, T2DPo
   return group;
 }
 
-// The finisher as a plain kind: the shop builds its fabricators' records only once a finisher
-// exists, and the finishing machines' subsystem brings the real one.
-class PlainFinisher : public CRunFabricationMachine {
-public:
-  PlainFinisher(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
-    FMTT = mtFinisher;
-    VisibleInUI = false;
-  }
-};
-
-class FinisherKind {
-public:
-  FinisherKind() {
-    RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
-      return NewMachine<PlainFinisher>(owner, mti);
-    });
-  }
-  ~FinisherKind() { UnregisterMachineKind(mtFinisher); }
-};
-
-// The part's solid as a plate of x by y by z mm from the origin, holding the given volume (the
-// plate's less what its holes take), as the 3D model's subsystem will build it: this build
-// installs no solid builder, and the plans need the part's extent.
+// The part's solid as a plate of x by y by z mm from the origin, holding the given volume: what a
+// bent part's model will measure, which this build does not make yet.
 class PlateSolid : public IPartSolid {
 public:
   PlateSolid(double x, double y, double z, double volume) : x_(x), y_(y), z_(z), volume_(volume) {}
@@ -130,22 +109,6 @@ public:
     center[2] = z_ / 2;
   }
   double GetFacingFacesArea() override { return 0.0; }
-
-private:
-  double x_, y_, z_, volume_;
-};
-
-class PlateSolidBuilder : public IPartSolidBuilder {
-public:
-  PlateSolidBuilder(double x, double y, double z, double volume) : x_(x), y_(y), z_(z), volume_(volume) {}
-  PlateSolidBuilder(double x, double y, double z) : PlateSolidBuilder(x, y, z, x * y * z) {}
-  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
-                                            const std::vector<CDrawingPrim*>&) override {
-    return nullptr;
-  }
-  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
-    return std::make_unique<PlateSolid>(x_, y_, z_, volume_);
-  }
 
 private:
   double x_, y_, z_, volume_;

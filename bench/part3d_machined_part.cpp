@@ -1,0 +1,144 @@
+// The machined part's solid built from its views, as the part's facts build it (a copy of the
+// design, the step from the Top view's size, no thread relief): the sample designs, a
+// 120 x 80 x 10 plate with four pockets, a chamfered outline and a boss, and a block with four
+// tapped holes, each with a goal of 50 ms; and plates with 25, 100 and 400 square pockets, whose
+// growth is reported (counter "faces": the model's faces), beside CGAL 5.5's corefinement cutting
+// the same pockets out of the same plate where CGAL is installed.
+// Making the design is not timed.
+#include <benchmark/benchmark.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "part3d/machined_part.h"
+#include "support/machined_design.h"
+
+#ifdef TESS_BENCH_WITH_CGAL
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/generators.h>
+#endif
+
+namespace {
+
+using namespace machined_design;
+
+void SamplePlate(Design& d) {
+  CGroup* plate = d.Rect(Top, 0, 0, 120, 80, 10);
+  CMillParams* edge = Design::Params(plate);
+  edge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  edge->FNearSide.NearEdgeSize = 1.0;
+  for (int k = 0; k < 4; ++k) d.Rect(Top, 10 + 27 * k, 10, 30 + 27 * k, 30, 6);
+  d.Circle(Top, 60, 60, 8, 14);
+}
+
+void TappedBlock(Design& d) {
+  d.Rect(Top, 0, 0, 60, 60, 30);
+  for (int k = 0; k < 4; ++k) {
+    CCircle* hole = d.Circle(Top, 15 + 30 * (k % 2), 15 + 30 * (k / 2), 4.25, 15);
+    CMillParams* params = Design::Params(hole);
+    params->FNearSide.Threaded = true;
+    params->FNearSide.Thread.NominalDiameter = 10;
+    params->FNearSide.Thread.Pitch = 1.5;
+    params->FNearSide.WallFlag = 0;  // drilled: the floor ends in a cone
+  }
+}
+
+// n square pockets 4 deep in rows over a plate that holds them.
+int PocketPlate(Design& d, int n) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  const double pitch = 10.0;
+  d.Rect(Top, 0, 0, side * pitch + 4, side * pitch + 4, 10);
+  for (int i = 0; i < n; ++i) {
+    const double x = 4 + (i % side) * pitch, y = 4 + (i / side) * pitch;
+    d.Rect(Top, x, y, x + 6, y + 6, 6);
+  }
+  return side;
+}
+
+void Build(benchmark::State& state, void (*make)(Design&)) {
+  std::int64_t faces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto design = std::make_unique<Design>();
+    make(*design);
+    CMachine3DPrimitive solid;
+    state.ResumeTiming();
+    const TMachinedBuildResult result = BuildMachinedPart3D(solid, design->collection, DBL_MAX, false, false, 0);
+    benchmark::DoNotOptimize(result);
+    faces = solid.Faces.GetCount();
+    state.PauseTiming();
+    design.reset();
+    state.ResumeTiming();
+  }
+  state.counters["faces"] = static_cast<double>(faces);
+}
+
+void BM_SamplePlate(benchmark::State& state) { Build(state, SamplePlate); }
+BENCHMARK(BM_SamplePlate)->Unit(benchmark::kMillisecond);
+
+void BM_TappedBlock(benchmark::State& state) { Build(state, TappedBlock); }
+BENCHMARK(BM_TappedBlock)->Unit(benchmark::kMillisecond);
+
+void BM_PocketPlate(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::int64_t faces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto design = std::make_unique<Design>();
+    PocketPlate(*design, n);
+    CMachine3DPrimitive solid;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(BuildMachinedPart3D(solid, design->collection, DBL_MAX, false, false, 0));
+    faces = solid.Faces.GetCount();
+    state.PauseTiming();
+    design.reset();
+    state.ResumeTiming();
+  }
+  state.counters["faces"] = static_cast<double>(faces);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_PocketPlate)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
+
+#ifdef TESS_BENCH_WITH_CGAL
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+Mesh Block(double x0, double y0, double z0, double x1, double y1, double z1) {
+  using P = Kernel::Point_3;
+  Mesh m;
+  CGAL::make_hexahedron(P(x0, y0, z0), P(x1, y0, z0), P(x1, y1, z0), P(x0, y1, z0), P(x0, y1, z1), P(x0, y0, z1),
+                        P(x1, y0, z1), P(x1, y1, z1), m);
+  PMP::triangulate_faces(m);
+  if (!PMP::is_outward_oriented(m)) PMP::reverse_face_orientations(m);
+  return m;
+}
+
+// The same plate and pockets (their tops above the plate, as ours reach past it) cut by CGAL in
+// one corefinement (the pockets as one mesh of separate blocks).
+void BM_PocketPlateCgal(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  const double pitch = 10.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Mesh plate = Block(0, 0, 0, side * pitch + 4, side * pitch + 4, 9.91);
+    Mesh pockets;
+    for (int i = 0; i < n; ++i) {
+      const double x = 4 + (i % side) * pitch, y = 4 + (i / side) * pitch;
+      pockets += Block(x - 0.08, y - 0.08, 5.9, x + 6.08, y + 6.08, 20);
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(PMP::corefine_and_compute_difference(plate, pockets, plate));
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_PocketPlateCgal)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
+#endif
+
+}  // namespace

@@ -1,0 +1,244 @@
+// One outline definition as an item solid: a prism over the outline between a bottom and a top
+// level chosen by the source item's region role and heights, its walls shaped by the outline's
+// edge effect, placed in part space.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "drawing/drawing_prim.h"
+#include "geometry/polygon.h"
+#include "part3d/machined_part.h"
+
+namespace {
+
+constexpr double kZeroHeight = 1e-10;
+constexpr double kZeroBase = 0.0001;
+
+std::uint8_t RoleOf(CDrawingPrim* item) {
+  const std::uint8_t role = item != nullptr ? item->GetRegionRole() : 0;
+  // The drawing only makes roles 0 to 3; anything else is taken for the automatic one.
+  return role <= 3 ? role : 0;
+}
+
+// A mirrored placement leaves the faces in left-handed frames: their outlines, seen along their
+// normals, run the other way. Each such face gets its local y axis turned over (and its points'
+// y with it): the same points in space, in a frame whose x and y axes cross into its normal, as
+// every face of an unmirrored solid has.
+void RightHandedFrames(C3DPrimitive& t) {
+  for (CPolygon* face : t.Faces) {
+    if (face == nullptr || TTransformMatrix::Determinant(face->Placement) >= 0.0) continue;
+    for (int k = 4; k < 8; ++k) face->Placement.M[k] = -face->Placement.M[k];
+    for (std::int32_t i = 0; i < face->PointCount; ++i) face->Points[i].y = -face->Points[i].y;
+    face->UpdateProperties();
+    face->RefreshBounds();
+  }
+}
+
+}  // namespace
+
+bool InteriorPointOf(const CPolygon& outline, T2DCoordDef& point) {
+  const std::int32_t n = outline.PointCount;
+  if (n < 3) return false;
+  bool touch = false;
+  // The centroid of the points' area.
+  double a = 0.0, cx = 0.0, cy = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const T2DCoordDef& p = outline.Points[i];
+    const T2DCoordDef& q = outline.Points[(i + 1) % n];
+    const double c = static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    a += c;
+    cx += (p.x + q.x) * c;
+    cy += (p.y + q.y) * c;
+  }
+  if (std::fabs(a) < 1e-12) return false;
+  const T2DCoordDef centroid{static_cast<float>(cx / (3.0 * a)), static_cast<float>(cy / (3.0 * a))};
+  if (outline.ContainsPoint(centroid.x, centroid.y, touch, false) && !touch) {
+    point = centroid;
+    return true;
+  }
+  // A ring, an L or a U: the widest stretch inside along a horizontal line through the box.
+  T2DCoordDef lo{}, hi{};
+  outline.GetBounds(lo, hi);
+  double bestWidth = 0.0;
+  bool found = false;
+  for (int k = 1; k < 8; ++k) {
+    const double y = lo.y + (hi.y - lo.y) * (k % 2 == 1 ? 0.5 + 0.0625 * (k / 2) : 0.5 - 0.0625 * (k / 2)) + 1e-4;
+    std::vector<double> xs;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const T2DCoordDef& p = outline.Points[i];
+      const T2DCoordDef& q = outline.Points[(i + 1) % n];
+      if ((p.y <= y) == (q.y <= y)) continue;
+      xs.push_back(p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+      const double width = xs[i + 1] - xs[i];
+      if (width <= bestWidth) continue;
+      const T2DCoordDef middle{static_cast<float>((xs[i] + xs[i + 1]) / 2), static_cast<float>(y)};
+      if (!outline.ContainsPoint(middle.x, middle.y, touch, false)) continue;
+      bestWidth = width;
+      point = middle;
+      found = true;
+    }
+    if (found) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<CMachine3DPrimitive> BuildDefinitionSolid(CMachine3DPrimitive& s, TPrimitiveDefStruct& d,
+                                                          const TTransformMatrix& m1, TTransformMatrix& m2, int v,
+                                                          bool& adding) {
+  CDrawingPrim* q = d.Source;
+  const float openEnd = std::max(4999.0f, s.OpenEnd);
+  std::uint8_t role = RoleOf(q);
+  if (role == 3) d.Height = 0.0;
+  const double h = d.Height;
+  const double b = d.BaseHeight;
+  float top = 0.0f, bottom = 0.0f;
+  adding = true;
+  if (std::fabs(h) <= kZeroHeight) {
+    top = openEnd;
+    bottom = -openEnd;
+    adding = false;
+  } else {
+    if (s.Faces.GetCount() == 0) {
+      if (q != nullptr) q->SetRegionRole(1);
+      if (v == 0) TTransformMatrix::Translate(m2, 0.0, 0.0, -h);
+      role = 1;
+    }
+    const bool startSet = d.StartHeight != kUnsetStartHeight;
+    const double st = d.StartHeight;
+    switch (role) {
+      case 1:
+        top = static_cast<float>(startSet ? std::max(st + h, st) : std::max(h, 0.0));
+        bottom = static_cast<float>(startSet ? std::min(st + h, st) : std::min(h, 0.0));
+        break;
+      case 2:
+        adding = false;
+        top = openEnd;
+        bottom = static_cast<float>(startSet ? std::min(st + h, st) : h);
+        break;
+      default: {
+        // Where there is material already the item cuts a pocket (everything above its height);
+        // elsewhere it stands as a boss. The point tested lies inside the outline itself: the
+        // middle of its box does not for a ring or an L.
+        T2DCoordDef inner{};
+        bool inside = false;
+        if (d.Outline != nullptr && InteriorPointOf(*d.Outline, inner) && s.Faces.GetCount() > 0) {
+          float x, y, z;
+          TransformPoint3D(d.Opposite ? m2 : m1, inner.x, inner.y, static_cast<float>(h), x, y, z);
+          bool onSurface = false;
+          inside = s.ContainsPoint(T3DCoordDef{x, y, z}, onSurface, false, true);
+        }
+        if (inside) {
+          adding = false;
+          top = openEnd;
+          bottom = static_cast<float>(h);
+          d.StartHeight = kUnsetStartHeight;
+        } else if (startSet) {
+          top = static_cast<float>(st + h);
+          bottom = static_cast<float>(st);
+        } else {
+          top = static_cast<float>(h);
+          bottom = 0.0f;
+        }
+        break;
+      }
+    }
+  }
+
+  // The edge effect at the real step and height.
+  CEdgePolygonContainer& edge = *d.EdgeEffect;
+  float topInset = 0.0f, bottomInset = 0.0f;
+  if (edge.Profile == nullptr) {
+    edge.ClearProfile();
+  } else {
+    const bool startSet = d.StartHeight != kUnsetStartHeight;
+    bool built = true;
+    if (!startSet && std::fabs(h) <= kZeroBase && std::fabs(b) <= kZeroBase) {
+      built = false;
+      edge.ClearProfile();
+    } else if (!startSet && std::fabs(h) <= kZeroBase) {
+      const double offset = (NextSolidRandom() % 100) * 0.001;
+      edge.Build(adding, s.Scale, s.GetStepForSize(b), top, b + offset, bottom);
+    } else if (!startSet && b > h) {
+      edge.Build(adding, s.Scale, s.GetStepForSize(std::fabs(h - b)), static_cast<double>(top) - bottom,
+                 std::fabs(h - b), kNoProfileExtension);
+    } else if (!startSet && std::fabs(b) <= kZeroBase) {
+      edge.Build(adding, s.Scale, s.GetStepForSize(static_cast<double>(top) - bottom), kNoProfileExtension, top, 0.0);
+    } else if (!startSet) {
+      edge.Build(adding, s.Scale, s.GetStepForSize(h - b), kNoProfileExtension, std::fabs(h - b), b);
+    } else {
+      edge.Build(adding, s.Scale, s.GetStepForSize(h), kNoProfileExtension, h, kNoProfileExtension);
+    }
+    const bool fits = built && d.Outline != nullptr && edge.FitsOutline(*d.Outline, adding);
+    if (!fits) {
+      if (q != nullptr && s.CurrentView >= 0 && s.CurrentView < 6) s.NotRealisticEdges[s.CurrentView].Add(q);
+      edge.ClearProfile();
+    }
+    if (edge.Profile != nullptr) {
+      topInset = edge.GetTopInset();
+      bottomInset = edge.GetBottomInset();
+    }
+  }
+  const float edgeWidth = edge.GetEdgeWidth();
+
+  // The floor and the top.
+  auto lower = std::make_unique<CPolygon>();
+  lower->CopyFrom(*d.Outline, false);
+  lower->Placement.M[14] = bottom;
+  if (!adding) bottomInset -= edgeWidth;
+  if (std::fabs(bottomInset) > 0.0001f) {
+    lower->OffsetVertices(bottomInset);
+    lower->UpdateProperties();
+  }
+  auto upper = std::make_unique<CPolygon>();
+  upper->CopyFrom(*d.Outline, true);
+  upper->Placement.M[14] = top;
+  if (!adding) topInset -= edgeWidth;
+  if (std::fabs(topInset) > 0.0001f) {
+    upper->OffsetVertices(topInset);
+    upper->UpdateProperties();
+  }
+
+  // The walls.
+  d.Walls = std::make_unique<CPolygonMesh3D>();
+  CPolygonMesh3D& walls = *d.Walls;
+  walls.ConeMode = d.DrillPoint && q != nullptr && q->GetLineMachineTool() == mttMill;
+  if (walls.ConeMode) walls.ConeCentre = q;
+  if (edge.Profile != nullptr) {
+    const TTransformMatrix own = d.Outline->Placement;
+    d.Outline->Placement = lower->Placement;
+    try {
+      walls.SweepProfile(*d.Outline, *edge.Profile, edgeWidth, edge.CurveStart, edge.CurveEnd, top - bottom, true,
+                         !adding);
+    } catch (...) {
+      d.Outline->Placement = own;
+      throw;
+    }
+    d.Outline->Placement = own;
+  } else {
+    walls.ExtrudeWalls(*lower, top - bottom, true);
+  }
+  lower->Reversed = true;
+  upper->Reversed = false;
+  for (CPolygon* face : walls.Faces) face->Reversed = false;
+
+  auto t = std::make_unique<CMachine3DPrimitive>();
+  NextFaceGroup();
+  t->PendingTransform = d.Opposite ? m2 : m1;
+  MovePolygonsToPrimitive(walls, *t);
+  if (walls.ConeMode) {
+    lower.reset();  // the cone closes the drilled floor
+    walls.ConeMode = false;
+  } else {
+    t->Faces.Add(lower.release());
+  }
+  t->Faces.Add(upper.release());
+  t->ApplyTransform();
+  RightHandedFrames(*t);
+  t->RefreshFaceBounds();
+  t->UpdateBounds();
+  if (d.Opposite) t->SetFacesDrawReversed(true);
+  return t;
+}

@@ -1,0 +1,365 @@
+#include "part3d/machined_part.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+#include "drawing/collection.h"
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+#include "drawing/kernel/polygon_from_items.h"
+#include "drawing/kernel/tool_trajectory.h"
+#include "foundation/exceptions.h"
+
+namespace {
+
+constexpr double kZeroHeight = 1e-10;
+constexpr double kMainOutlineKey = 1e8;
+constexpr double kMainOutlineRaise = 0.01;
+constexpr double kBaseStepDivisor = 300.0;
+constexpr std::uint8_t kMillType = 0;
+
+bool IsUnsetHeight(double h) { return std::fabs(h - UndefinedHeight) <= 1e-9; }
+
+CDrawingPrim* FirstMember(CDrawingPrim* item) {
+  CDrawingPrim* first = item != nullptr ? item->GetItem(0) : nullptr;
+  return first != nullptr ? first : item;
+}
+
+double HeightOf(CDrawingPrim* item) {
+  CDrawingPrim* first = FirstMember(item);
+  return first != nullptr ? first->GetLineHeight() : UndefinedHeight;
+}
+
+// The view's top-level groups and single items: not auxiliary, in no group but (possibly) the
+// view's selection group.
+template <typename Visit>
+void ForEachTopLevelItem(CDrawingContainer& view, Visit visit) {
+  CGroup* selection = view.ftmpGroup.get();
+  for (int i = 0; i < view.GetGroupObjCount(); ++i) {
+    CGroup* group = view.GetGroupObj(i);
+    if (group == nullptr || group == selection || group->Auxiliary) continue;
+    CDrawingPrim* parent = group->GetGroup();
+    if (parent != nullptr && parent != selection) continue;
+    visit(static_cast<CDrawingPrim*>(group), true);
+  }
+  for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+    CGraphic* item = view.GetGraphObj(i);
+    if (item == nullptr || item->Auxiliary) continue;
+    CDrawingPrim* parent = item->GetGroup();
+    if (parent != nullptr && parent != selection) continue;
+    visit(static_cast<CDrawingPrim*>(item), false);
+  }
+}
+
+bool IsClosedWithHeight(CDrawingPrim* item) { return item->IsClosedWP() && !IsUnsetHeight(HeightOf(item)); }
+
+void Combine(C3DPrimitive& s, std::unique_ptr<C3DPrimitive> t, std::uint8_t operation) {
+  if (operation == 3)
+    s.Intersect(std::move(t));
+  else if (operation == 2)
+    s.Subtract(std::move(t));
+  else
+    s.Unite(std::move(t));
+}
+
+void FillFaceIds(C3DPrimitive& t) {
+  const std::int32_t group = CurrentFaceGroup();
+  for (CPolygon* face : t.Faces)
+    if (face->FaceId == -1) face->FaceId = group;
+}
+
+// The placements of a view pair.
+void PairPlacements(int v, const CMachine3DPrimitive& s, TTransformMatrix& m1, TTransformMatrix& m2) {
+  TTransformMatrix::SetIdentity(m1);
+  TTransformMatrix::SetIdentity(m2);
+  const double half = std::numbers::pi / 2;
+  const double xmin = s.OuterBox[0], ymin = s.OuterBox[1], xmax = s.OuterBox[2], ymax = s.OuterBox[3];
+  if (v == 0) {
+    TTransformMatrix::Scale(m2, 1, 1, -1);
+  } else if (v == 2) {
+    TTransformMatrix::Rotate(m1, half, 0);
+    TTransformMatrix::Rotate(m1, half, 2);
+    TTransformMatrix::Translate(m2, xmax, ymin, 0);
+    TTransformMatrix::Scale(m2, 1, -1, 1);
+    TTransformMatrix::Rotate(m2, -half, 0);
+    TTransformMatrix::Rotate(m2, half, 2);
+  } else {
+    TTransformMatrix::Translate(m1, xmin, ymax, 0);
+    TTransformMatrix::Rotate(m1, half, 2);
+    TTransformMatrix::Translate(m2, xmin, ymin, 0);
+    TTransformMatrix::Scale(m2, -1, 1, 1);
+    TTransformMatrix::Rotate(m2, std::numbers::pi, 0);
+    TTransformMatrix::Rotate(m2, half, 2);
+  }
+}
+
+// How far an open prism must reach: beyond every item and height of the design.
+float OpenEndFor(CCollectionDrawingContainer& design) {
+  double reach = 0.0;
+  for (int v = 0; v < std::min(design.GetCount(), 6); ++v) {
+    CDrawingContainer* view = design.GetContainer(v);
+    if (view == nullptr) continue;
+    ForEachTopLevelItem(*view, [&](CDrawingPrim* item, bool) {
+      double x0, y0, x1, y1;
+      item->GetBounds(x0, y0, x1, y1);
+      reach = std::max({reach, std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)});
+      const double h = HeightOf(item);
+      if (!IsUnsetHeight(h) && std::isfinite(h)) reach = std::max(reach, std::fabs(h));
+      const double start = StartHeightOf(item);
+      if (start != kUnsetStartHeight && std::fabs(start) <= 1e16) reach = std::max(reach, std::fabs(start));
+    });
+  }
+  return static_cast<float>(std::max(4999.0, 4.0 * reach + 100.0));
+}
+
+// A removing item solid is cut along the tool's path a little outside its outline, so that its
+// walls never lie in the walls of the solid it cuts (a pocket that shares an edge with the
+// part's outline): the definition gets that path as its outline and is built again. False when
+// no single closed path came of it; the solid is then subtracted as it is.
+bool ConvertToToolPath(CMachine3DPrimitive& s, TPrimitiveDefStruct& d) {
+  CDrawingPrim* q = d.Source;
+  if (q == nullptr) return false;
+  const double distance = 0.06 + (NextSolidRandom() % 1000) * 0.00005;
+  CDrawingPrim* g = nullptr;
+  try {
+    CInstrumentTrajectoryBuilder builder(q, distance, false, kRegionLineSettings, false);
+    if (builder.FTrajectories == nullptr || builder.FTrajectories->GetCount() != 1) return false;
+    g = (*builder.FTrajectories)[0];
+  } catch (const Exception&) {
+    return false;  // lines that do not chain for the tool: the outline is cut as drawn
+  }
+  if (g == nullptr || !g->IsClosedWP()) return false;
+  auto outline = std::make_unique<CPolygon>(s.GetStepForItem(g));
+  if (BuildFromGroup(*outline, g, true) != 0 || outline->PointCount < 3) return false;
+  outline->UpdateProperties();
+  d.Source = g;
+  d.EdgeEffect->SourceItem = g;
+  d.EdgeEffect->Outline = outline.get();
+  d.EdgeEffect->Build(true, s.Scale, kProbeProfileStep, kNoProfileExtension, kProbeProfileHeight,
+                      kNoProfileExtension);
+  g->SetRegionRole(2);
+  d.Outline = std::move(outline);
+  return true;
+}
+
+}  // namespace
+
+TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design, double step,
+                                         bool baseOnly, bool threadDetail, int mainMachineType) {
+  TMachinedBuildResult result;
+  s.Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
+  SeedSolidRandom(kSolidModelSeed);
+  // The circles' start angles come from the run-time library's generator: one design, one model.
+  std::srand(kSolidModelSeed);
+  s.ProgressTotal = 0;
+  s.ProgressDone = 0;
+  const std::int32_t gaveUpBefore = s.GaveUpOperations;
+  const int views = std::min(design.GetCount(), 6);
+  for (int v = 0; v < views; ++v) {
+    if (CDrawingContainer* view = design.GetContainer(v))
+      ForEachTopLevelItem(*view, [&](CDrawingPrim* item, bool) {
+        if (IsClosedWithHeight(item)) ++s.ProgressTotal;
+      });
+  }
+  if (s.ProgressTotal == 0) return result;
+
+  TPrimitiveList pending(true, true);
+  // The base step from the Top view's size.
+  {
+    double w = DBL_MAX, hgt = DBL_MAX;
+    CDrawingContainer* top = views > 0 ? design.GetContainer(0) : nullptr;
+    if (top != nullptr && top->GetGroupObjCount() > 0) {
+      CGroup* selection = top->ftmpGroup.get();
+      bool first = true;
+      auto measure = [&](CDrawingPrim* item) {
+        double x0, y0, x1, y1;
+        item->GetBounds(x0, y0, x1, y1);
+        if (first) {
+          w = x1 - x0;
+          hgt = y1 - y0;
+          first = false;
+        } else {
+          w = std::max(w, x1 - x0);
+          hgt = std::max(hgt, y1 - y0);
+        }
+      };
+      for (int i = 0; i < top->GetGroupObjCount(); ++i) {
+        CGroup* group = top->GetGroupObj(i);
+        if (group != nullptr && group != selection) measure(group);
+      }
+      for (int i = 0; i < top->GetGraphObjCount(); ++i) {
+        CGraphic* item = top->GetGraphObj(i);
+        if (item == nullptr) continue;
+        CDrawingPrim* parent = item->GetGroup();
+        if ((parent == nullptr || parent == selection) && item->IsClosedWP()) measure(item);
+      }
+    }
+    if (step != DBL_MAX)
+      s.BaseStep = std::max(step, 1.0);
+    else if (w == DBL_MAX)
+      s.BaseStep = 1.0;
+    else
+      s.BaseStep = std::max(std::max(w, hgt) / kBaseStepDivisor, 1.0);
+  }
+  s.OpenEnd = OpenEndFor(design);
+
+  try {
+    for (int v = 0; v + 1 < 6; v += 2) {
+      if (v + 1 >= views) break;
+      s.CurrentView = v;
+      const bool gx = v != 2, gy = v != 4, gz = v != 0;
+      CDrawingContainer* a = design.GetContainer(v);
+      CDrawingContainer* b = design.GetContainer(v + 1);
+      if (a == nullptr || b == nullptr) continue;
+      const bool keyByY = v == 2 || v == 4;
+      s.CurrentOuterItem = nullptr;
+      if (v == 0) {
+        if (a->ftmpGroup != nullptr) a->ftmpGroup->Clear();
+        double best = 0.0;
+        bool any = false;
+        auto consider = [&](CDrawingPrim* item) {
+          if (!IsClosedWithHeight(item)) return;
+          const double area = item->GetArea();
+          if (!any || area > best) {
+            best = area;
+            s.CurrentOuterItem = item;
+            any = true;
+          }
+        };
+        for (int i = 0; i < a->GetGraphObjCount(); ++i) {
+          CGraphic* item = a->GetGraphObj(i);
+          if (item != nullptr && item->GetGroup() == nullptr) consider(item);
+        }
+        for (int i = 0; i < a->GetGroupObjCount(); ++i)
+          if (CGroup* group = a->GetGroupObj(i)) consider(group);
+      }
+      s.CollectOutlines(*a, s.Definitions, true, keyByY, v == 2);
+      s.CollectOutlines(*b, s.Definitions, true, keyByY, v != 2);
+      if (!threadDetail)
+        for (TPrimitiveDefStruct* d : s.Definitions) d->EdgeEffect->ThreadsShown = false;
+      if (s.Definitions.GetCount() == 0) continue;
+
+      TTransformMatrix m1, m2;
+      PairPlacements(v, s, m1, m2);
+      if (v == 0) {
+        for (TPrimitiveDefStruct* d : s.Definitions) {
+          if (d->Source != s.CurrentOuterItem || s.CurrentOuterItem == nullptr) continue;
+          d->Key = static_cast<float>(kMainOutlineKey);
+          d->Height += kMainOutlineRaise;
+          break;
+        }
+      }
+      if (s.Definitions.GetCount() > 1) {
+        SortDefinitionsByKey(s.Definitions);
+        if (mainMachineType == kMillType) {
+          MoveOppositeLinkedDefinitionsToEnd(s.Definitions, s.CurrentOuterItem);
+          MoveThreadedDefinitionsToEnd(s.Definitions, s.CurrentOuterItem);
+        }
+      }
+      if (v == 0) s.Definitions[0]->BaseHeight = 0.0;
+
+      std::int32_t i = 0;
+      bool retry = false;
+      while (i < s.Definitions.GetCount()) {
+        TPrimitiveDefStruct* d = s.Definitions[i];
+        if (s.Faces.GetCount() == 0) {
+          if (d->FromTop && d->Height != 0.0) {
+            result.Built = true;
+            s.Thickness = d->Height;
+            s.ThicknessF = static_cast<float>(d->Height);
+            s.OuterBox[0] = d->BoxMin[0];
+            s.OuterBox[1] = d->BoxMin[1];
+            s.OuterBox[2] = d->BoxMax[0];
+            s.OuterBox[3] = d->BoxMax[1];
+          } else {
+            // Nothing to stand a base on: the outline is left out.
+            ++s.DroppedOutlines;
+            delete d;
+            s.Definitions.Delete(i);
+            continue;
+          }
+        }
+        bool adding = true;
+        std::unique_ptr<C3DPrimitive> t = BuildDefinitionSolid(s, *d, m1, m2, v, adding);
+        if (s.Faces.GetCount() == 0) {
+          FillFaceIds(*t);
+          for (CPolygon* face : t->Faces) s.Faces.Add(face);
+          t->Faces.SetCount(0);
+          s.BoundsValid = false;
+          s.RefreshFaceBounds();
+          s.UpdateBounds();
+          // The placements of the Top pair's opposite view now carry the base's height; those of
+          // the other pairs read its box.
+        } else if (adding) {
+          ++s.ProgressDone;
+          s.GrowAlong[0] = gx;
+          s.GrowAlong[1] = gy;
+          s.GrowAlong[2] = gz;
+          s.JitterView = static_cast<std::int8_t>(v);
+          if (!baseOnly) {
+            FillFaceIds(*t);
+            s.Unite(std::move(t));
+          }
+        } else if (std::fabs(d->Height) <= kZeroHeight) {
+          auto entry = std::make_unique<TPrimitiveListItem>();
+          entry->GrowX = gx;
+          entry->GrowY = gy;
+          entry->GrowZ = gz;
+          std::uint8_t role = d->Source != nullptr ? d->Source->GetRegionRole() : 0;
+          if (role == 0 || role > 3) role = 2;
+          entry->Operation = role;
+          entry->Solid = std::move(t);
+          pending.Add(entry.release());
+        } else if (retry) {
+          retry = false;
+          s.GrowAlong[0] = gx;
+          s.GrowAlong[1] = gy;
+          s.GrowAlong[2] = gz;
+          if (!baseOnly) {
+            FillFaceIds(*t);
+            s.Subtract(std::move(t));
+          }
+          ++s.ProgressDone;
+        } else {
+          s.GrowAlong[0] = gx;
+          s.GrowAlong[1] = gy;
+          s.GrowAlong[2] = gz;
+          ++s.ProgressDone;
+          if (!baseOnly) {
+            FillFaceIds(*t);
+            if (ConvertToToolPath(s, *d)) {
+              retry = true;
+              --s.ProgressDone;
+              t.reset();
+            } else {
+              s.Subtract(std::move(t));
+            }
+          }
+        }
+        if (!retry) ++i;
+      }
+      ClearDefinitions(s.Definitions);
+    }
+
+    for (TPrimitiveListItem* entry : pending) {
+      s.GrowAlong[0] = entry->GrowX;
+      s.GrowAlong[1] = entry->GrowY;
+      s.GrowAlong[2] = entry->GrowZ;
+      if (!baseOnly) Combine(s, std::move(entry->Solid), entry->Operation);
+      entry->Solid.reset();
+      ++s.ProgressDone;
+    }
+  } catch (...) {
+    // A failure inside a polygon, mesh or solid operation ends the build without a model; the
+    // solid keeps what was built so far.
+    ClearDefinitions(s.Definitions);
+    result.Built = false;
+  }
+  result.GaveUp = s.GaveUpOperations - gaveUpBefore;
+  result.Dropped = s.DroppedOutlines;
+  return result;
+}

@@ -1,0 +1,105 @@
+#include "part3d/part_solid_builder.h"
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "drawing/collection.h"
+#include "jobs/part.h"
+#include "machines/fabrication_machine.h"
+#include "pricing/pricing_log.h"
+
+void CMachinedPartSolid::GetBounds(double minimum[3], double maximum[3]) {
+  T3DCoordDef lo{}, hi{};
+  solid_->GetBounds(lo, hi);
+  if (lo.x == FLT_MAX) {
+    for (int i = 0; i < 3; ++i) minimum[i] = maximum[i] = 0.0;
+    return;
+  }
+  minimum[0] = lo.x;
+  minimum[1] = lo.y;
+  minimum[2] = lo.z;
+  maximum[0] = hi.x;
+  maximum[1] = hi.y;
+  maximum[2] = hi.z;
+}
+
+double CMachinedPartSolid::GetVolume() {
+  double centre[3];
+  return SolidVolumeFromFaces(*solid_, centre);
+}
+
+void CMachinedPartSolid::GetCenterOfMass(double center[3]) { SolidVolumeFromFaces(*solid_, center); }
+
+double SolidVolumeFromFaces(C3DPrimitive& solid, double centre[3]) {
+  double volume = 0.0, cx = 0.0, cy = 0.0, cz = 0.0;
+  for (CPolygon* face : solid.Faces) {
+    if (face == nullptr || face->PointCount < 3) continue;
+    std::vector<T3DCoordDef> p(static_cast<std::size_t>(face->PointCount));
+    for (std::int32_t i = 0; i < face->PointCount; ++i) p[i] = face->GetPoint3D(i);
+    // Newell's normal of the placed outline against the face's outward side.
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      const T3DCoordDef& a = p[i];
+      const T3DCoordDef& b = p[(i + 1) % p.size()];
+      nx += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
+      ny += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
+      nz += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
+    }
+    const TTransformMatrix& m = face->Placement;
+    double ox = m.M[8], oy = m.M[9], oz = m.M[10];
+    if (face->Reversed) ox = -ox, oy = -oy, oz = -oz;
+    const double sign = nx * ox + ny * oy + nz * oz < 0.0 ? -1.0 : 1.0;
+    const T3DCoordDef& a = p[0];
+    for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+      const T3DCoordDef& b = p[i];
+      const T3DCoordDef& c = p[i + 1];
+      const double det = static_cast<double>(a.x) * (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) -
+                         static_cast<double>(a.y) * (static_cast<double>(b.x) * c.z - static_cast<double>(b.z) * c.x) +
+                         static_cast<double>(a.z) * (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);
+      const double v = sign * det / 6.0;
+      volume += v;
+      cx += v * (static_cast<double>(a.x) + b.x + c.x) / 4.0;
+      cy += v * (static_cast<double>(a.y) + b.y + c.y) / 4.0;
+      cz += v * (static_cast<double>(a.z) + b.z + c.z) / 4.0;
+    }
+  }
+  if (std::fabs(volume) > 1e-12) {
+    centre[0] = cx / volume;
+    centre[1] = cy / volume;
+    centre[2] = cz / volume;
+  } else {
+    centre[0] = centre[1] = centre[2] = 0.0;
+  }
+  return volume;
+}
+
+std::unique_ptr<CMachinedPartSolid> BuildMachinedPartSolid(CCollectionDrawingContainer& drawing, int mainMachineType) {
+  // The builder changes the design it reads (selection groups, tool paths, roles): it gets a
+  // copy of its own.
+  std::unique_ptr<CCollectionDrawingContainer> copy(drawing.CreateManufacturingCopy(0, true));
+  if (copy == nullptr) return nullptr;
+  copy->ClearMachineFromViews(mttComment);
+  copy->ClearMachineFromViews(mttExport);
+  auto solid = std::make_unique<CMachine3DPrimitive>();
+  const TMachinedBuildResult build = BuildMachinedPart3D(*solid, *copy, DBL_MAX, false, false, mainMachineType);
+  if (!build.Built || solid->Faces.GetCount() == 0) return nullptr;
+  return std::make_unique<CMachinedPartSolid>(std::move(solid), build);
+}
+
+std::unique_ptr<IPartSolid> CPartSolidBuilder::BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) {
+  CFabricationMachine* machine = part.GetMainFabricationMachine();
+  std::unique_ptr<CMachinedPartSolid> solid =
+      BuildMachinedPartSolid(drawing, machine != nullptr ? static_cast<int>(machine->GetMTT()) : -1);
+  if (solid == nullptr) {
+    LogPricing("3D model: no solid could be built from the views; the part is measured by its stock.");
+    return nullptr;
+  }
+  const TMachinedBuildResult& build = solid->Build();
+  if (build.GaveUp > 0)
+    LogPricing("3D model: " + std::to_string(build.GaveUp) +
+               " solid operation(s) gave up; the model lacks those items.");
+  if (build.Dropped > 0)
+    LogPricing("3D model: " + std::to_string(build.Dropped) + " outline(s) could not be built into the model.");
+  return solid;
+}

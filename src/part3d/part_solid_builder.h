@@ -1,0 +1,52 @@
+// The part's facts measured on its solid: the machined half of the part-solid builder the job
+// model asks (the bent half comes with the bent-sheet model and answers nothing until then).
+#pragma once
+
+#include <memory>
+
+#include "jobs/part_solids.h"
+#include "part3d/machined_part.h"
+
+class CMachinedPartSolid : public IPartSolid {
+public:
+  CMachinedPartSolid(std::unique_ptr<CMachine3DPrimitive> solid, const TMachinedBuildResult& build)
+      : solid_(std::move(solid)), build_(build) {}
+  void ApplyPendingTransformations() override { solid_->ApplyTransform(); }
+  // Exact from the faces (the grid sampling of the solid misses thin steps and chamfers).
+  double GetVolume() override;
+  double GetSurfaceArea() override { return solid_->GetSurfaceArea(); }
+  void GetBounds(double minimum[3], double maximum[3]) override;
+  void GetCenterOfMass(double center[3]) override;
+  // The faces that lie over material: what a molded sheet covers.
+  double GetFacingFacesArea() override { return solid_->GetDrapedArea(); }
+
+  CMachine3DPrimitive& Solid() { return *solid_; }
+  const TMachinedBuildResult& Build() const { return build_; }
+
+private:
+  std::unique_ptr<CMachine3DPrimitive> solid_;
+  TMachinedBuildResult build_;
+};
+
+class CPartSolidBuilder : public IPartSolidBuilder {
+public:
+  // Not built yet: the part's facts come from its outline and stock.
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
+                                            const std::vector<CDrawingPrim*>&) override {
+    return nullptr;
+  }
+  // The solid of the part's views, built on a copy of the drawing at the step the Top view's
+  // size gives, without thread relief; null when no base solid came of it. A model that lacks
+  // an item (an operation that gave up, an outline left out) is still answered, and said in the
+  // pricing log.
+  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart& part, CCollectionDrawingContainer& drawing) override;
+};
+
+// The volume the faces of a closed solid enclose, and its centre of mass, exactly: the signed
+// tetrahedra from the origin over each face's fan of triangles, turned by the face's outward
+// side. Zero (and the centre at the origin) for a solid without faces.
+double SolidVolumeFromFaces(C3DPrimitive& solid, double centre[3]);
+
+// The machined solid of a drawing as the part's facts see it, for a part whose main machine has
+// the machine-tool type (-1: none); null when no base solid came of it.
+std::unique_ptr<CMachinedPartSolid> BuildMachinedPartSolid(CCollectionDrawingContainer& drawing, int mainMachineType);
