@@ -27,7 +27,6 @@
 #include "foundation/ui/string_grid.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
-#include "jobs/part_solids.h"
 #include "jobs/single_fab_record.h"
 #include "jobs/ui/incompatible_machines_form.h"
 #include "jobs/manufacturing_processes.h"
@@ -308,8 +307,6 @@ TEST(FinisherInTheProgram, PowderCoatIsCheckedForItsColourPricedAtTheOffersAndAn
     finisher->AddUsedMethod(82, true);
     finisher->FPowderCoatColor.clear();
     ASSERT_EQ(FinishingProcesses(*job.GetPart()), std::vector<std::string>{"Finish: Powder coat - Glossy"});
-    PlateSolidBuilder solids(100.0, 60.0, 1.5);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     QAction* price = MainForm->FindAction("AnalyzeMI");
     ASSERT_NE(price, nullptr);
@@ -393,7 +390,6 @@ TEST(FinisherInTheProgram, PowderCoatIsCheckedForItsColourPricedAtTheOffersAndAn
     for (const char* caption : {"Cost per job", "Cost per part", "Part cost total"})
       EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end())
           << caption << " in " << ::testing::PrintToString(captions);
-    SetPartSolidBuilder(before);
 
     // Job | Analyze (F8): the sheen and the contact under "Warnings".
     std::vector<TGridWindow> warnings;
