@@ -15,6 +15,7 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_inset.h"
 #include "geometry/polygon_relations.h"
+#include "geometry/spatial_index.h"
 
 namespace {
 
@@ -157,6 +158,54 @@ bool Encloses(const CRegionMapItem& w, const CRegionMapItem& o, bool outerSearch
 }
 
 bool IsNestingCandidate(const CRegionMapItem& e) { return e.Closed && e.Region->GetRegionRole() != 3; }
+
+// The entries whose boxes may hold an entry's or lie in it: every other entry whose box meets
+// its box grown by the nesting margin (a box that may hold another, or lie in it, meets it so
+// grown). A grid over the boxes answers each entry from its neighbourhood, so nesting a plate
+// with thousands of holes does not compare every hole with every other.
+class TNestingNeighbours {
+public:
+  explicit TNestingNeighbours(const std::vector<std::unique_ptr<CRegionMapItem>>& entries) {
+    all_.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const CRegionMapItem& e = *entries[i];
+      all_.push_back(TIndexBox{e.MinX, e.MinY, e.MaxX, e.MaxY});
+      if (Usable(all_.back())) {
+        placedBoxes_.push_back(all_.back());
+        placed_.push_back(static_cast<int>(i));
+      } else {
+        unplaced_.push_back(static_cast<int>(i));
+      }
+    }
+    grid_ = std::make_unique<CBoxGrid>(placedBoxes_);
+  }
+
+  // The entries near entry i (itself included), ascending; every entry for one without a
+  // usable box, and always those without one.
+  void Near(std::size_t i, std::vector<int>& ids) {
+    ids.clear();
+    if (!Usable(all_[i])) {
+      for (std::size_t k = 0; k < all_.size(); ++k) ids.push_back(static_cast<int>(k));
+      return;
+    }
+    // A little more than the margin: the boxes and the margin are compared in floats.
+    grid_->QuerySorted(all_[i].Grown(kNestingBoxMargin + 0.001), found_);
+    for (int k : found_) ids.push_back(placed_[static_cast<std::size_t>(k)]);
+    ids.insert(ids.end(), unplaced_.begin(), unplaced_.end());
+    std::sort(ids.begin(), ids.end());
+  }
+
+private:
+  static bool Usable(const TIndexBox& b) {
+    for (double v : {b.MinX, b.MinY, b.MaxX, b.MaxY})
+      if (!(std::fabs(v) < 1e30)) return false;
+    return b.MinX <= b.MaxX && b.MinY <= b.MaxY;
+  }
+
+  std::vector<TIndexBox> all_, placedBoxes_;  // placedBoxes_ stays put while the grid lives
+  std::vector<int> placed_, unplaced_, found_;
+  std::unique_ptr<CBoxGrid> grid_;
+};
 
 }  // namespace
 
@@ -527,12 +576,16 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
     std::sort(work.begin(), work.end(), [](const auto& a, const auto& b) { return a->Area > b->Area; });
 
   const std::size_t n = work.size();
+  TNestingNeighbours neighbours(work);
+  std::vector<int> near;
   for (std::size_t p = 0; p < n; ++p) {
     CRegionMapItem& o = *work[p];
     if (o.Region->GetRegionRole() == 3) continue;
+    if (o.Outer == nullptr || (o.Inner == nullptr && o.Closed)) neighbours.Near(p, near);
     if (o.Outer == nullptr) {
-      for (std::size_t q = p; q-- > 0;) {
-        CRegionMapItem& w = *work[q];
+      // The smallest larger region that holds it: the nearest before it in area order.
+      for (auto it = std::lower_bound(near.begin(), near.end(), static_cast<int>(p)); it != near.begin();) {
+        CRegionMapItem& w = *work[static_cast<std::size_t>(*--it)];
         if (!IsNestingCandidate(w) || !Encloses(w, o, true)) continue;
         o.Outer = w.Region;
         w.Inner = o.Region;
@@ -540,8 +593,8 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
       }
     }
     if (o.Inner == nullptr && o.Closed) {
-      for (std::size_t q = p + 1; q < n; ++q) {
-        CRegionMapItem& v = *work[q];
+      for (auto it = std::upper_bound(near.begin(), near.end(), static_cast<int>(p)); it != near.end(); ++it) {
+        CRegionMapItem& v = *work[static_cast<std::size_t>(*it)];
         if (!IsNestingCandidate(v) || !Encloses(o, v, false)) continue;
         v.Outer = o.Region;
         o.Inner = v.Region;

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numeric>
 
 #include "drawing/drawing_prim.h"
@@ -151,41 +152,87 @@ double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, c
 bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, const CVoronoiDiagram& diagram,
                             double& radius, T2DCoordDef& centre) {
   radius = 0.0;
-  // The vertex with the largest clearance that lies inside, the first made among equals:
-  // candidates are tried from the largest clearance down, so that few point tests are needed.
+  // The vertex with the largest clearance that lies inside, the first made among equals. A
+  // clearance never exceeds the distance to the vertex's first site, so candidates are taken
+  // by that bound from the largest down, and the search ends once the bound falls below the
+  // best clearance found: few clearances and point tests are worked out.
   const std::size_t n = diagram.Vertices.size();
-  std::vector<double> clearance(n);
-  std::vector<std::size_t> order;
-  order.reserve(n);
+  std::vector<std::pair<double, std::size_t>> bounds;
+  bounds.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    clearance[i] = GetVertexClearance(*diagram.Vertices[i], outer, holes);
-    if (clearance[i] > 0.0) order.push_back(i);
+    const TVoronoiVertex& vertex = *diagram.Vertices[i];
+    ZASSERT_TEXT(!vertex.ContourPoints.empty() && vertex.ContourPoints[0] != nullptr, "ContourPoints[0] != NULL");
+    bounds.emplace_back(Distance(T2DCoordDef{vertex.x, vertex.y}, *vertex.ContourPoints[0]->Coord), i);
   }
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return clearance[a] != clearance[b] ? clearance[a] > clearance[b] : a < b;
+  std::sort(bounds.begin(), bounds.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
   });
-  for (std::size_t i : order) {
+  double best = 0.0;
+  std::size_t bestIndex = n;
+  for (const auto& [bound, i] : bounds) {
+    if (bound < best) break;
+    const double clearance = GetVertexClearance(*diagram.Vertices[i], outer, holes);
+    if (clearance <= 0.0 || clearance < best || (clearance == best && i > bestIndex)) continue;
     const TVoronoiVertex& vertex = *diagram.Vertices[i];
     const T2DCoordDef at{vertex.x, vertex.y};
     if (!IsInsideRegionPolygons(at, outer, holes)) continue;
-    radius = clearance[i];
-    centre = at;
-    return true;
+    best = clearance;
+    bestIndex = i;
   }
-  return false;
+  if (bestIndex == n) return false;
+  radius = best;
+  centre = T2DCoordDef{diagram.Vertices[bestIndex]->x, diagram.Vertices[bestIndex]->y};
+  return true;
 }
 
 namespace {
+
+// A diagram and its creator kept by the thread: measuring outline after outline reuses their
+// objects and lists. A measurement begun while another runs on the thread gets its own pair.
+class CVoronoiWorkspace {
+public:
+  CVoronoiWorkspace() {
+    if (!Shared().Busy) {
+      Pair = &Shared();
+      Pair->Busy = true;
+    } else {
+      Own = std::make_unique<TPair>();
+      Pair = Own.get();
+    }
+  }
+  ~CVoronoiWorkspace() {
+    // The sites point into the caller's polygon, which is about to go.
+    Pair->Creator.Clear();
+    if (!Own) Pair->Busy = false;
+  }
+  CVoronoiWorkspace(const CVoronoiWorkspace&) = delete;
+  CVoronoiWorkspace& operator=(const CVoronoiWorkspace&) = delete;
+  CVoronoiDiagram& Diagram() { return Pair->Diagram; }
+  CVoronoiDiagramCreator& Creator() { return Pair->Creator; }
+
+private:
+  struct TPair {
+    // The creator goes first when the pair goes: it empties the diagram.
+    CVoronoiDiagram Diagram;
+    CVoronoiDiagramCreator Creator;
+    bool Busy = false;
+  };
+  static TPair& Shared() {
+    thread_local TPair pair;
+    return pair;
+  }
+  TPair* Pair = nullptr;
+  std::unique_ptr<TPair> Own;
+};
 
 // The width of the region's outline polygon, already made from it (points into it).
 double PolygonThickness(CDrawingPrim* region, const CPolygon& polygon, const std::vector<const T2DCoordDef*>& points,
                         bool clockwise, T2DCoordDef* place, bool* measured) {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   region->GetBounds(minX, minY, maxX, maxY);
-  // The creator goes first: it empties the diagram, whose sites point into the polygon.
-  CVoronoiDiagram diagram;
-  CVoronoiDiagramCreator creator;
-  creator.Build(points, &diagram, minX, minY, maxX, maxY);
+  CVoronoiWorkspace workspace;
+  CVoronoiDiagram& diagram = workspace.Diagram();
+  workspace.Creator().Build(points, &diagram, minX, minY, maxX, maxY);
 
   const std::vector<TConcaveVertex> concave = FindConcaveVertices(clockwise, points);
   std::unordered_set<const T2DCoordDef*> concavePoints;
@@ -277,11 +324,10 @@ bool CalcMaxInscribedDiameter(CDrawingPrim* outer, const std::vector<CDrawingPri
   }
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   outer->GetBounds(minX, minY, maxX, maxY);
-  CVoronoiDiagram diagram;
-  CVoronoiDiagramCreator creator;
-  creator.Build(points, &diagram, minX, minY, maxX, maxY);
+  CVoronoiWorkspace workspace;
+  workspace.Creator().Build(points, &workspace.Diagram(), minX, minY, maxX, maxY);
   double radius = 0.0;
-  if (!FindMaxInscribedCircle(outline, holes ? &holePolygons : nullptr, diagram, radius, centre)) return false;
+  if (!FindMaxInscribedCircle(outline, holes ? &holePolygons : nullptr, workspace.Diagram(), radius, centre)) return false;
   diameter = 2.0 * radius;
   return true;
 }

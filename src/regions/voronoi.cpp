@@ -75,11 +75,35 @@ void CVoronoiDiagram::Clear() {
   Vertices.clear();
   ContourPoints.clear();
   SiteIndex.clear();
+  SiteStore.ReturnAll();
+  VertexStore.ReturnAll();
+  BranchStore.ReturnAll();
+}
+
+TContourPoint* CVoronoiDiagram::NewSite(const T2DCoordDef* point) {
+  TContourPoint* site = SiteStore.Take();
+  site->Coord = point;
+  site->Vertices.clear();
+  site->Branches.clear();
+  ContourPoints.push_back(site);
+  return site;
+}
+
+TVoronoiVertex* CVoronoiDiagram::NewVertex(float x, float y) {
+  TVoronoiVertex* vertex = VertexStore.Take();
+  vertex->Branches.clear();
+  vertex->ContourPoints.clear();
+  vertex->x = x;
+  vertex->y = y;
+  Vertices.push_back(vertex);
+  return vertex;
 }
 
 TContourPoint* CVoronoiDiagram::FindContourPoint(const T2DCoordDef* point) const {
-  const auto found = SiteIndex.find(point);
-  TContourPoint* Result = found == SiteIndex.end() ? nullptr : found->second;
+  const auto found = std::lower_bound(SiteIndex.begin(), SiteIndex.end(), point, [](const auto& entry, const T2DCoordDef* p) {
+    return std::less<const T2DCoordDef*>()(entry.first, p);
+  });
+  TContourPoint* Result = found == SiteIndex.end() || found->first != point ? nullptr : found->second;
   ZASSERT_TEXT(Result != nullptr, "Result != NULL");
   return Result;
 }
@@ -105,13 +129,12 @@ void CVoronoiDiagram::AddBranch(TVoronoiVertex* vertex, TContourPoint* site, TCo
     far = candidate;
     break;
   }
-  auto branch = std::make_unique<TVoronoiBranch>();
-  branch->Vertices[0] = vertex;
-  branch->Vertices[1] = far;
-  branch->ContourPoints[0] = site;
-  branch->ContourPoints[1] = other;
-  TVoronoiBranch* b = branch.get();
-  Branches.push_back(std::move(branch));
+  TVoronoiBranch* b = BranchStore.Take();
+  b->Vertices[0] = vertex;
+  b->Vertices[1] = far;
+  b->ContourPoints[0] = site;
+  b->ContourPoints[1] = other;
+  Branches.push_back(b);
   vertex->AddBranch(b);
   if (far) far->AddBranch(b);
   site->Branches.push_back(b);
@@ -126,9 +149,11 @@ void CVoronoiDiagramCreator::Clear() {
   if (VoronoiDiagram) VoronoiDiagram->Clear();
   CircleEvents.clear();
   HasPending = false;
-  ArcPool.clear();
+  ArcPool.ReturnAll();
   Root = FrontFirst = FrontLast = nullptr;
   VertexCells.clear();
+  VertexCellCount = 0;
+  TiedEvents.clear();
   StopWitness = nullptr;
   RandomState = 0x9E3779B9u;
 }
@@ -145,33 +170,42 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
   MaxY = maxY;
   Clear();
 
-  std::vector<std::unique_ptr<TContourPoint>>& sites = VoronoiDiagram->ContourPoints;
-  sites.reserve(_InputPoints.size());
+  std::vector<TContourPoint*>& sites = VoronoiDiagram->ContourPoints;
+  const std::size_t count = _InputPoints.size();
+  sites.reserve(count);
   // Coincident points are one site (the first of them): two sites at one place have no
   // bisector, and the sweep would make vertices of nothing and miss real ones. Every point
-  // still finds its site.
-  std::unordered_map<std::uint64_t, TContourPoint*> byPlace;
-  byPlace.reserve(_InputPoints.size());
-  for (const T2DCoordDef* point : _InputPoints) {
-    if (VoronoiDiagram->SiteIndex.count(point) != 0) continue;
-    const auto [place, fresh] = byPlace.emplace(PlaceKey(*point), nullptr);
-    if (!fresh) {
-      VoronoiDiagram->SiteIndex.emplace(point, place->second);
-      continue;
-    }
-    auto site = std::make_unique<TContourPoint>();
-    site->Coord = point;
-    place->second = site.get();
-    VoronoiDiagram->SiteIndex.emplace(point, site.get());
-    sites.push_back(std::move(site));
+  // still finds its site (a point given twice is one place too). The points are grouped by
+  // place through a sort, which needs no table of its own.
+  Places.resize(count);
+  for (std::size_t i = 0; i < count; ++i) Places[i] = TPlaceEntry{PlaceKey(*_InputPoints[i]), static_cast<std::uint32_t>(i)};
+  std::sort(Places.begin(), Places.end(), [](const TPlaceEntry& a, const TPlaceEntry& b) {
+    return a.Place != b.Place ? a.Place < b.Place : a.Index < b.Index;
+  });
+  Leaders.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    Leaders[Places[i].Index] = i > 0 && Places[i].Place == Places[i - 1].Place ? Leaders[Places[i - 1].Index] : Places[i].Index;
+  // Sites in input order; a point's leader comes before it, so its site already exists.
+  std::vector<std::pair<const T2DCoordDef*, TContourPoint*>>& index = VoronoiDiagram->SiteIndex;
+  index.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    TContourPoint* site = Leaders[i] == i ? VoronoiDiagram->NewSite(_InputPoints[i]) : index[Leaders[i]].second;
+    index[i] = {_InputPoints[i], site};
   }
+  std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) {
+    return std::less<const T2DCoordDef*>()(a.first, b.first);
+  });
   // Highest first; sites of one height keep the input order.
-  std::stable_sort(sites.begin(), sites.end(), [](const auto& a, const auto& b) { return a->Coord->y > b->Coord->y; });
+  std::stable_sort(sites.begin(), sites.end(), [](const TContourPoint* a, const TContourPoint* b) { return a->Coord->y > b->Coord->y; });
+  // Room for the vertices a diagram of these sites has (fewer than twice the sites).
+  std::size_t cells = 64;
+  while (cells < 4 * sites.size()) cells *= 2;
+  VertexCells.assign(cells, TCellSlot{});
 
   std::size_t next = 0;
   for (;;) {
     const TQueuedEvent* event = PeekEvent();
-    TContourPoint* site = next < sites.size() ? sites[next].get() : nullptr;
+    TContourPoint* site = next < sites.size() ? sites[next] : nullptr;
     if (!event && !site) break;
     if (!site && CanStop(event->Position)) break;  // the events left lie outside the box
     if (event && (!site || event->Position >= site->Coord->y - kTolerance)) {
@@ -255,27 +289,54 @@ void CVoronoiDiagramCreator::HandleCircleEvent(const TCircleEvent& event) {
         site->Vertices.push_back(same);
       }
     } else {
-      auto vertex = std::make_unique<TVoronoiVertex>();
-      vertex->x = event.CentreX;
-      vertex->y = event.CentreY;
+      TVoronoiVertex* vertex = VoronoiDiagram->NewVertex(event.CentreX, event.CentreY);
       vertex->ContourPoints.assign(sites, sites + 3);
-      for (TContourPoint* site : sites) site->Vertices.push_back(vertex.get());
-      VertexCells[VertexCell(vertex->x, vertex->y)].push_back(vertex.get());
-      VoronoiDiagram->Vertices.push_back(std::move(vertex));
+      for (TContourPoint* site : sites) site->Vertices.push_back(vertex);
+      AddToVertexCells(vertex);
     }
   }
   NeighboursChanged({left, right}, P);
 }
 
+std::size_t CVoronoiDiagramCreator::CellSlot(std::int64_t cx, std::int64_t cy) const {
+  std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h) & (VertexCells.size() - 1);
+}
+
+void CVoronoiDiagramCreator::PlaceInVertexCells(TVoronoiVertex* vertex) {
+  const auto [cx, cy] = VertexCell(vertex->x, vertex->y);
+  std::size_t i = CellSlot(cx, cy);
+  while (VertexCells[i].Vertex) i = (i + 1) & (VertexCells.size() - 1);
+  VertexCells[i] = TCellSlot{cx, cy, vertex};
+  ++VertexCellCount;
+}
+
+void CVoronoiDiagramCreator::AddToVertexCells(TVoronoiVertex* vertex) {
+  // The vertex is the diagram's last; a bigger table takes them all again in creation order.
+  if (2 * (VertexCellCount + 1) > VertexCells.size()) {
+    VertexCells.assign(std::max<std::size_t>(64, 2 * VertexCells.size()), TCellSlot{});
+    VertexCellCount = 0;
+    for (TVoronoiVertex* made : VoronoiDiagram->Vertices)
+      if (made != vertex) PlaceInVertexCells(made);
+  }
+  PlaceInVertexCells(vertex);
+}
+
 TVoronoiVertex* CVoronoiDiagramCreator::FindCoincidentVertex(float x, float y) const {
+  if (VertexCells.empty()) return nullptr;
+  // A cell's vertices lie along its probe chain in the order they were made (the table only
+  // grows, and grows by the creation order), so the first one near enough is the first made.
   const auto [cx, cy] = VertexCell(x, y);
   for (std::int64_t i = cx - 1; i <= cx + 1; ++i) {
     for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
-      const auto cell = VertexCells.find({i, j});
-      if (cell == VertexCells.end()) continue;
-      for (TVoronoiVertex* v : cell->second)
+      for (std::size_t k = CellSlot(i, j); VertexCells[k].Vertex; k = (k + 1) & (VertexCells.size() - 1)) {
+        const TCellSlot& slot = VertexCells[k];
+        if (slot.CellX != i || slot.CellY != j) continue;
+        TVoronoiVertex* v = slot.Vertex;
         if (std::fabs(static_cast<double>(v->x) - x) < kSameVertex && std::fabs(static_cast<double>(v->y) - y) < kSameVertex)
           return v;
+      }
     }
   }
   return nullptr;
@@ -397,14 +458,14 @@ const CVoronoiDiagramCreator::TQueuedEvent* CVoronoiDiagramCreator::PeekEvent() 
   if (CircleEvents.empty()) return nullptr;
   // Of the events at the highest position, the leftmost along the front comes first.
   TQueuedEvent best = pop();
-  std::vector<TQueuedEvent> others;
+  TiedEvents.clear();
   while (!CircleEvents.empty() && CircleEvents.front().Position == best.Position) {
     TQueuedEvent tied = pop();
     if (!IsLive(tied)) continue;
     if (Precedes(tied.Event.Arcs[1], best.Event.Arcs[1])) std::swap(tied, best);
-    others.push_back(tied);
+    TiedEvents.push_back(tied);
   }
-  for (const TQueuedEvent& queued : others) push(queued);
+  for (const TQueuedEvent& queued : TiedEvents) push(queued);
   Pending = best;
   HasPending = true;
   return &Pending;
@@ -444,7 +505,8 @@ TParabolicArc* CVoronoiDiagramCreator::NewArc(TContourPoint* site) {
   RandomState ^= RandomState << 13;
   RandomState ^= RandomState >> 17;
   RandomState ^= RandomState << 5;
-  TParabolicArc& arc = ArcPool.emplace_back();
+  TParabolicArc& arc = *ArcPool.Take();
+  arc = TParabolicArc{};
   arc.Site = site;
   arc.Priority = RandomState;
   return &arc;
@@ -523,14 +585,20 @@ void CVoronoiDiagramCreator::RemoveArc(TParabolicArc* arc) {
 
 bool CVoronoiDiagramCreator::Precedes(const TParabolicArc* a, const TParabolicArc* b) const {
   if (a == b) return false;
-  std::vector<const TParabolicArc*> pa, pb;  // root first
-  for (const TParabolicArc* n = a; n; n = n->Parent) pa.push_back(n);
-  for (const TParabolicArc* n = b; n; n = n->Parent) pb.push_back(n);
-  std::reverse(pa.begin(), pa.end());
-  std::reverse(pb.begin(), pb.end());
-  std::size_t i = 0;
-  while (i < pa.size() && i < pb.size() && pa[i] == pb[i]) ++i;
-  if (i == pa.size()) return pb[i] == a->Right;  // b lies below a
-  if (i == pb.size()) return pa[i] == b->Left;   // a lies below b
-  return pa[i] == pa[i - 1]->Left;
+  auto depth = [](const TParabolicArc* n) {
+    std::size_t d = 0;
+    for (; n->Parent; n = n->Parent) ++d;
+    return d;
+  };
+  // Climb to the lowest common ancestor, remembering the child each path came up through.
+  std::size_t da = depth(a), db = depth(b);
+  const TParabolicArc *x = a, *y = b, *xChild = nullptr, *yChild = nullptr;
+  for (; da > db; --da) xChild = std::exchange(x, x->Parent);
+  for (; db > da; --db) yChild = std::exchange(y, y->Parent);
+  if (x == y) return x == a ? yChild == a->Right : xChild == b->Left;  // one lies below the other
+  while (x != y) {
+    xChild = std::exchange(x, x->Parent);
+    yChild = std::exchange(y, y->Parent);
+  }
+  return xChild == x->Left;
 }

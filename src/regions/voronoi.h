@@ -13,15 +13,15 @@
 //
 // Cost: the front is a balanced tree of arcs and the circle events wait in a priority queue, so
 // one construction takes O(n log n) for n points. Events are handled highest sweep position
-// first and, at one position, from left to right along the front.
+// first and, at one position, from left to right along the front. A diagram and a creator that
+// are built again keep their sites, vertices, branches and arcs (and the room of their lists)
+// for the next build, so that measuring many outlines in turn allocates almost nothing.
 #pragma once
 
 #include <cfloat>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
-#include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +29,22 @@
 
 struct TVoronoiVertex;
 struct TVoronoiBranch;
+
+// Objects handed out one by one and taken back all at once; a taken-back object is handed out
+// again, reset by the caller, with the room its lists had.
+template <class T>
+class TReusedObjects {
+public:
+  T* Take() {
+    if (Used == Items.size()) Items.emplace_back();
+    return &Items[Used++];
+  }
+  void ReturnAll() { Used = 0; }
+
+private:
+  std::deque<T> Items;  // a deque: taken objects never move
+  std::size_t Used = 0;
+};
 
 // One site: a point of the outline.
 struct TContourPoint {
@@ -87,17 +103,22 @@ public:
   TContourPoint* FindContourPoint(const T2DCoordDef* point) const;
 
   // The sites, highest first once built.
-  std::vector<std::unique_ptr<TContourPoint>> ContourPoints;
+  std::vector<TContourPoint*> ContourPoints;
   // Creation order.
-  std::vector<std::unique_ptr<TVoronoiBranch>> Branches;
-  std::vector<std::unique_ptr<TVoronoiVertex>> Vertices;
+  std::vector<TVoronoiBranch*> Branches;
+  std::vector<TVoronoiVertex*> Vertices;
 
 private:
   friend class CVoronoiDiagramCreator;
   void AddBranch(TVoronoiVertex* vertex, TContourPoint* site, TContourPoint* other);
+  TContourPoint* NewSite(const T2DCoordDef* point);
+  TVoronoiVertex* NewVertex(float x, float y);
 
-  // Sites by their point, filled by the creator.
-  std::unordered_map<const T2DCoordDef*, TContourPoint*> SiteIndex;
+  // Sites by their point, sorted by the point's address once the creator filled it.
+  std::vector<std::pair<const T2DCoordDef*, TContourPoint*>> SiteIndex;
+  TReusedObjects<TContourPoint> SiteStore;
+  TReusedObjects<TVoronoiVertex> VertexStore;
+  TReusedObjects<TVoronoiBranch> BranchStore;
 };
 
 // One arc of the beach line (the front). The creator keeps the arcs in front order (Prev,
@@ -201,20 +222,34 @@ private:
   // The leftmost arc that takes a new site at x on the sweep line L.
   TParabolicArc* FindArcAbove(float x, double L);
 
-  std::deque<TParabolicArc> ArcPool;  // every arc made; removed ones stay until Clear
+  TReusedObjects<TParabolicArc> ArcPool;  // every arc made; removed ones stay until Clear
   TParabolicArc* Root = nullptr;
   TParabolicArc* FrontFirst = nullptr;
   TParabolicArc* FrontLast = nullptr;
   std::uint32_t RandomState = 0x9E3779B9u;
   TParabolicArc* StopWitness = nullptr;  // an arc whose breakpoint was last seen inside the box
 
-  // The vertices made so far by cells of the coincidence tolerance.
-  struct TCellHash {
-    std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& cell) const {
-      return std::hash<std::int64_t>()(cell.first * 1000003 + cell.second);
-    }
+  // The vertices made so far by cells of the coincidence tolerance: an open-addressing table
+  // (a cell may hold several vertices), at most half full.
+  struct TCellSlot {
+    std::int64_t CellX = 0;
+    std::int64_t CellY = 0;
+    TVoronoiVertex* Vertex = nullptr;  // null: a free slot
   };
-  std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<TVoronoiVertex*>, TCellHash> VertexCells;
+  std::vector<TCellSlot> VertexCells;
+  std::size_t VertexCellCount = 0;
+  void AddToVertexCells(TVoronoiVertex* vertex);
+  void PlaceInVertexCells(TVoronoiVertex* vertex);
+  std::size_t CellSlot(std::int64_t cx, std::int64_t cy) const;
+
+  // The build's working lists, kept for their room.
+  struct TPlaceEntry {
+    std::uint64_t Place = 0;
+    std::uint32_t Index = 0;
+  };
+  std::vector<TPlaceEntry> Places;
+  std::vector<std::uint32_t> Leaders;
+  std::vector<TQueuedEvent> TiedEvents;
 
   // Pending events, highest sweep position on top; stale entries are dropped when met.
   std::vector<TQueuedEvent> CircleEvents;

@@ -211,6 +211,53 @@ TEST_F(RegionMaps, PlateWithHoles) {
   EXPECT_NEAR(length, 400 + 80 + 2 * kPi * 5 + 2 * kPi * 3, 1e-6);
 }
 
+// Many regions: the map looks for each region's outer and inner among its neighbours only, and
+// must still find the nearest of them, as a comparison with every region would.
+TEST_F(RegionMaps, ManyHolesWithIslandsAndAConcentricChainNestAsEveryPairWouldSay) {
+  CGroup* plate = Rect(0, 0, 1000, 1000);
+  std::vector<CGroup*> holes;
+  std::vector<CCircle*> islands;
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 20; ++j) {
+      const double x = 20 + 40.0 * i, y = 20 + 40.0 * j;
+      // Sizes differ a little, so that area order mixes far and near holes.
+      holes.push_back(Rect(x, y, x + 20 + 0.01 * ((i * 7 + j * 3) % 11), y + 20));
+      if ((i + j) % 3 == 0) islands.push_back(Circle(x + 10, y + 10, 4));
+    }
+  }
+  // Concentric squares on the right strip: each lies in the one before; every box overlaps.
+  std::vector<CGroup*> chain{plate};
+  for (int k = 0; k < 8; ++k) chain.push_back(Rect(830 + 10 * k, 100 + 10 * k, 990 - 10 * k, 900 - 10 * k));
+  // A region of another machine among them nests all the same in the all-machines map.
+  CCircle* punched = Circle(815, 50, 5, kPunch);
+
+  std::size_t island = 0;
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 20; ++j) {
+      CGroup* hole = holes[static_cast<std::size_t>(i * 20 + j)];
+      ASSERT_EQ(view.GetOuterRegionOfAny(hole), plate) << i << "," << j;
+      if ((i + j) % 3 == 0) {
+        EXPECT_EQ(view.GetOuterRegionOfAny(islands[island]), hole);
+        EXPECT_EQ(view.GetInnerRegionOfAny(hole), islands[island]);
+        ++island;
+      } else {
+        EXPECT_EQ(view.GetInnerRegionOfAny(hole), nullptr);
+      }
+    }
+  }
+  for (std::size_t k = 1; k < chain.size(); ++k) {
+    EXPECT_EQ(view.GetOuterRegionOfAny(chain[k]), chain[k - 1]) << k;
+    if (k > 1) {
+      EXPECT_EQ(view.GetInnerRegionOfAny(chain[k - 1]), chain[k]) << k;
+    }
+  }
+  EXPECT_EQ(view.GetOuterRegionOfAny(punched), plate);
+  // A region's inner is the last region that found it its outer: the smallest directly in it.
+  EXPECT_EQ(view.GetInnerRegionOfAny(plate), punched);
+  TListT<CDrawingPrim> outer(false, true);
+  EXPECT_EQ(view.GetOuterRegions(&outer, false), 1);
+}
+
 TEST_F(RegionMaps, OuterRegionsLeaveOutCommentsRole3AndAuxiliary) {
   Rect(0, 0, 10, 10);
   Rect(20, 0, 30, 10, mttComment);

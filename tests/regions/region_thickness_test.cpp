@@ -99,7 +99,7 @@ TEST(RegionThickness, ARectangleMeasuresAtTheFirstWidestVertexMade) {
   for (const auto& v : diagram.Vertices) {
     if (GetVertexClearance(*v, polygon, nullptr) != 1.0) continue;
     ++widest;
-    if (!first) first = v.get();
+    if (!first) first = v;
   }
   EXPECT_GT(widest, 10);
   ASSERT_NE(first, nullptr);

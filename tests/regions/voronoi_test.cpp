@@ -55,7 +55,7 @@ protected:
   // The vertex within 0.001 of (x, y), or null.
   TVoronoiVertex* VertexAt(double x, double y) {
     for (const auto& v : diagram.Vertices)
-      if (std::fabs(v->x - x) < 0.001 && std::fabs(v->y - y) < 0.001) return v.get();
+      if (std::fabs(v->x - x) < 0.001 && std::fabs(v->y - y) < 0.001) return v;
     return nullptr;
   }
   std::set<const T2DCoordDef*> SitePoints(const TVoronoiVertex& v, std::size_t count) {
@@ -204,7 +204,7 @@ TEST_F(VoronoiTest, CocircularPointsMakeOneVertexMadeRowByRowFromTheLeft) {
     EXPECT_EQ(v.ContourPoints.size(), 4u) << k;
   }
 
-  for (const auto& site : diagram.ContourPoints) diagram.BuildSiteBranches(site.get());
+  for (const auto& site : diagram.ContourPoints) diagram.BuildSiteBranches(site);
   EXPECT_TRUE(BranchesAreConsistent());
   // An inner grid point: closed branches to its four axis neighbours, open ones to the four
   // diagonal ones (they share one vertex only).
@@ -231,7 +231,7 @@ TEST_F(VoronoiTest, PointsOfOneCircleShareOneVertexAndTheirBranchesStayConsisten
     EXPECT_NEAR(diagram.Vertices[0]->x, 1, 1e-4);
     EXPECT_NEAR(diagram.Vertices[0]->y, 2, 1e-4);
     EXPECT_EQ(diagram.Vertices[0]->ContourPoints.size(), static_cast<std::size_t>(n));
-    for (const auto& site : diagram.ContourPoints) diagram.BuildSiteBranches(site.get());
+    for (const auto& site : diagram.ContourPoints) diagram.BuildSiteBranches(site);
     EXPECT_TRUE(BranchesAreConsistent()) << n;
   }
 }
@@ -466,3 +466,62 @@ TEST(VoronoiAgainstQhull, CoincidentPointsAreOneSite) {
 }
 
 }  // namespace
+
+// A creator and diagram built again hand out their earlier objects: each build must equal one
+// made by a fresh pair, whatever sizes came before (a large set, then a small one, then one
+// with repeated points and cocircular ones).
+TEST(VoronoiReuse, ABuildOnReusedObjectsEqualsAFreshBuild) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f);
+  std::vector<std::vector<T2DCoordDef>> sets;
+  for (std::size_t size : {400u, 12u, 150u}) {
+    std::vector<T2DCoordDef> set(size);
+    for (T2DCoordDef& p : set) p = {coordinate(random), coordinate(random)};
+    sets.push_back(set);
+  }
+  std::vector<T2DCoordDef> square;  // a sampled square: ties and cocircular events
+  for (int i = 0; i < 40; ++i) {
+    const float t = static_cast<float>(i % 10);
+    const T2DCoordDef side[4] = {{t, 0}, {10, t}, {10 - t, 10}, {0, 10 - t}};
+    square.push_back(side[i / 10]);
+  }
+  square.push_back(square[3]);
+  sets.push_back(square);
+
+  // What a diagram says, by point indexes: the sites in order, and the vertices with their
+  // sites; vertex places exactly.
+  auto describe = [](const CVoronoiDiagram& diagram, const std::vector<T2DCoordDef>& points) {
+    std::ostringstream text;
+    auto index = [&](const TContourPoint* site) { return site->Coord - points.data(); };
+    for (const TContourPoint* site : diagram.ContourPoints) text << index(site) << ' ';
+    text << '\n';
+    for (const TVoronoiVertex* v : diagram.Vertices) {
+      text << v->x << ',' << v->y << ':';
+      for (const TContourPoint* site : v->ContourPoints) text << ' ' << index(site);
+      text << '\n';
+    }
+    return text.str();
+  };
+  auto pointers = [](const std::vector<T2DCoordDef>& points) {
+    std::vector<const T2DCoordDef*> result;
+    for (const T2DCoordDef& p : points) result.push_back(&p);
+    return result;
+  };
+  CVoronoiDiagram reused;
+  CVoronoiDiagramCreator reusedCreator;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& set : sets) {
+      const TBox box = BoundsOf(set);
+      reusedCreator.Build(pointers(set), &reused, box.MinX, box.MinY, box.MaxX, box.MaxY);
+      CVoronoiDiagram fresh;
+      CVoronoiDiagramCreator freshCreator;
+      freshCreator.Build(pointers(set), &fresh, box.MinX, box.MinY, box.MaxX, box.MaxY);
+      ASSERT_EQ(describe(reused, set), describe(fresh, set)) << set.size() << " points, round " << round;
+      for (TContourPoint* site : reused.ContourPoints) {
+        reused.BuildSiteBranches(site);
+        fresh.BuildSiteBranches(fresh.FindContourPoint(site->Coord));
+      }
+      EXPECT_EQ(reused.Branches.size(), fresh.Branches.size());
+    }
+  }
+}
