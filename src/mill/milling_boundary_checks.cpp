@@ -113,6 +113,11 @@ bool IsRecess(CDrawingPrim* item) {
   return item != nullptr && item->GetLineHeight() > 1e-10 && item->GetRelativeHeight() < -1e-10;
 }
 
+// A hole or cutout: cut through the part without being a pocket. A pocket that meets one milled
+// from the other face counts as cut through to the drawing model (within its 0.0001), but whether
+// material is left between their floors is the exact question of the empty-space check.
+bool IsHole(CDrawingPrim* item) { return item != nullptr && item->IsCutThrough() && !IsRecess(item); }
+
 // The wall record of a mill-type line; null for a line with parameters of another kind.
 TMillEdgeParams* EdgeOf(CDrawingPrim* line) {
   IMillLineParams* params = line != nullptr ? MillParamsOf(line->GetMachineParams()) : nullptr;
@@ -139,6 +144,21 @@ double TopOutlineHeight(CMachineDrawingContainer& view, std::uint8_t type) {
   CMachineDrawingContainer* top = GetMachineViewOfDesign(view, vTop);
   CDrawingPrim* outline = top != nullptr ? top->GetOutermostRegion(type) : nullptr;
   return outline != nullptr ? outline->GetLineHeight() : 0.0;
+}
+
+// The region the profile builder generated in the view with the same box and area as the line.
+CDrawingPrim* CoincidingGeneratedRegion(CMachineDrawingContainer& view, CDrawingPrim* line, std::uint8_t type) {
+  double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+  line->GetBounds(x0, y0, x1, y1);
+  for (CDrawingPrim* region : LinesOfType(view, type)) {
+    if (region == line || !IsGeneratedFromOtherViews(region)) continue;
+    double a0 = 0.0, b0 = 0.0, a1 = 0.0, b1 = 0.0;
+    region->GetBounds(a0, b0, a1, b1);
+    if (std::fabs(a0 - x0) <= 0.0001 && std::fabs(b0 - y0) <= 0.0001 && std::fabs(a1 - x1) <= 0.0001 &&
+        std::fabs(b1 - y1) <= 0.0001 && std::fabs(region->GetArea() - line->GetArea()) <= 0.0001)
+      return region;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -275,6 +295,9 @@ bool CMillingExpert::CheckViewBoundaryRules() {
     // A copy that lost the line has nothing to compare: the line is not judged here.
     if (own == nullptr) continue;
     CDrawingPrim* light = work->GetOuterRegionOf(own);
+    // A boundary line drawn on the light color boundary line is not inside it to the region map;
+    // it is that line's twin, which the comparison of areas below tells.
+    if (light == nullptr) light = CoincidingGeneratedRegion(*work, own, type);
     if (light == nullptr) {
       ReportError(kBoundaryTooLarge, line);
       return false;
@@ -389,7 +412,7 @@ bool CMillingExpert::CheckLinesOverEmptySpace() {
   {
     const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
     for (CDrawingPrim* hole : MachineLines()) {
-      if (!AcceptsItem(hole) || IsUserBoundary(hole) || !hole->IsCutThrough()) continue;
+      if (!AcceptsItem(hole) || IsUserBoundary(hole) || !IsHole(hole)) continue;
       CDrawingPrim* inner = FWorkingView->GetInnerRegionOf(hole);
       if (inner != nullptr && AcceptsItem(inner)) {
         ReportError(kLinesInsideHoles, inner);
@@ -422,7 +445,7 @@ bool CMillingExpert::CheckLinesOverEmptySpace() {
         ReportError(kOverEmptySpace, line);
         return false;
       }
-    } else if (outer->IsCutThrough()) {
+    } else if (IsHole(outer)) {
       ReportError(kOverEmptySpace, line);
       return false;
     }
