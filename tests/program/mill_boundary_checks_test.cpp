@@ -134,8 +134,11 @@ TEST(MillBoundaryChecksInTheProgram, F8ReportsEachSixViewFixturesError) {
     StartPlate();
     Analyze();
     const std::vector<std::string> plain = LastErrors();
-    for (const char* start : {"Error: Multiple user boundary", "Error: User boundary line", "Error: Holes or cutouts",
-                              "Error: Intersection with lines", "Error: Part cannot be milled"})
+    for (const char* start :
+         {"Error: Multiple user boundary", "Error: User boundary line", "Error: Only one user boundary",
+          "Error: Selected line is outside", "Error: Holes or cutouts", "Error: Lines are found inside",
+          "Error: The indicated line creates", "Error: Intersection with lines", "Error: Selected line creates",
+          "Error: Part cannot be milled", "Error: Selected line is tangent", "Error: Selected hole or cutout"})
       EXPECT_FALSE(LastErrorStarting(start)) << start << ": " << ::testing::PrintToString(plain);
 
     struct Fixture {
@@ -145,7 +148,7 @@ TEST(MillBoundaryChecksInTheProgram, F8ReportsEachSixViewFixturesError) {
     } const fixtures[] = {
         {"two boundary lines in Left",
          [] {
-           return std::vector<CDrawingPrim*>{Diamond(vLeft), Polygon(vLeft, {{10, 2}, {70, 2}, {70, 20}, {10, 20}},
+           return std::vector<CDrawingPrim*>{Diamond(vLeft), Polygon(vLeft, {{35, 10}, {45, 10}, {45, 15}, {35, 15}},
                                                                       120.0, true)};
          },
          "Error: Multiple user boundary lines are not permitted.\nPlease delete one of the user boundary lines or "
@@ -172,9 +175,10 @@ TEST(MillBoundaryChecksInTheProgram, F8ReportsEachSixViewFixturesError) {
          "the line outside the empty air space. Or, if the line should be there, change the design of another view."},
         {"a Left line over the dashed lines of two Top bosses",
          [] {
-           return std::vector<CDrawingPrim*>{Rect(vTop, {10, 10}, {30, 30}, kThickness + 5),
-                                             Rect(vTop, {10, 50}, {30, 70}, kThickness + 5),
-                                             Rect(vLeft, {20, kThickness + 2}, {60, kThickness + 8}, 115)};
+           // Within the stock's 31.75 mm: the material level passes.
+           return std::vector<CDrawingPrim*>{Rect(vTop, {10, 10}, {30, 30}, kThickness + 3),
+                                             Rect(vTop, {10, 50}, {30, 70}, kThickness + 3),
+                                             Rect(vLeft, {20, kThickness + 1}, {60, kThickness + 5}, 115)};
          },
          "Error: Intersection with lines from other views are not permitted.\nPlease move selected line inside one "
          "of the dashed lines."},
