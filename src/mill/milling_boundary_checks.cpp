@@ -201,9 +201,8 @@ std::unique_ptr<CMachineDrawingContainer> CMillingExpert::BuildViewWithProjectio
   }
   try {
     std::unique_ptr<CMachineDrawingContainer> copy = CloneOf(*source);
-    // The builder gives Top and Bottom only the outline of all views together; the side views
-    // get the pieces of each other view with their own depths.
-    if (copy != nullptr) BuildViewProfileRegions(drawing, view, view == vTop || view == vBottom, true, copy.get(), false);
+    // The pieces each other view projects, with their own depths (not merged into one outline).
+    if (copy != nullptr) BuildViewProfileRegions(drawing, view, false, true, copy.get(), false);
     return copy;
   } catch (...) {
     std::unique_ptr<CMachineDrawingContainer> none;

@@ -208,8 +208,7 @@ public:
   bool CheckLinesTangentToRecess();
   bool CheckLineHoleDepths();
   // A copy of the view of the drawing with the lines the other views project into it (the dashed
-  // lines; in Top and Bottom the one outline the views give together), built with every view of
-  // the drawing on absolute heights; the views' previous switches go into heightSwitches. On a
+  // lines, each piece with its own depth), built with every view of the drawing on absolute heights; the views' previous switches go into heightSwitches. On a
   // failure the switches are back before the exception leaves. Null without such a view.
   std::unique_ptr<CMachineDrawingContainer> BuildViewWithProjections(CCollectionDrawingContainer* drawing,
                                                                      std::uint8_t view,

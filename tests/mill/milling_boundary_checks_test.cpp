@@ -436,12 +436,12 @@ TEST_F(MillingBoundaryChecksTest, ProtrusionsAreReportedOnTheLineTheyComeFromAnd
   EXPECT_TRUE(Messages(&CMillingExpert::CheckProtrusions).empty());
   Left().DeleteRegionGroup(stub);
 
-  // Top: the outline of all views reaching past the plate comes from the Front view's line; the
-  // same outline as the plate is no protrusion.
+  // Top: a projected line reaching past the plate comes from the Front view's line; one on the
+  // plate's outline is no protrusion.
   CGroup* front = Rect(View(vFront), {20, 5}, {40, 15}, 85.0);
-  Merged[vTop] = {{Box(0, 0, 120, 80), 20.0, plate}};
+  Pieces[vTop] = {{Box(0, 0, 120, 80), 20.0, plate}};
   EXPECT_TRUE(Messages(&CMillingExpert::CheckProtrusions).empty());
-  Merged[vTop] = {{{{0, 0}, {120, 0}, {120, 80}, {40, 80}, {40, 85}, {20, 85}, {20, 80}, {0, 80}}, 20.0, front}};
+  Pieces[vTop] = {{{{0, 0}, {120, 0}, {120, 80}, {40, 80}, {40, 85}, {20, 85}, {20, 80}, {0, 80}}, 20.0, front}};
   errors = Errors(&CMillingExpert::CheckProtrusions);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage, kProtrusion);
@@ -449,8 +449,8 @@ TEST_F(MillingBoundaryChecksTest, ProtrusionsAreReportedOnTheLineTheyComeFromAnd
   EXPECT_EQ(errors[0]->FView, vFront) << "shown where the line is drawn";
 
   // Bottom: the same outline projected there is never asked about.
-  Merged[vTop].clear();
-  Merged[vBottom] = {{{{0, 0}, {120, 0}, {120, 80}, {40, 80}, {40, 85}, {20, 85}, {20, 80}, {0, 80}}, 20.0, front}};
+  Pieces[vTop].clear();
+  Pieces[vBottom] = {{{{0, 0}, {120, 0}, {120, 80}, {40, 80}, {40, 85}, {20, 85}, {20, 80}, {0, 80}}, 20.0, front}};
   EXPECT_TRUE(Messages(&CMillingExpert::CheckProtrusions).empty());
 }
 
