@@ -708,6 +708,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   InstallMillingExpert();
   // Its checks of walls, edges, grooves and heights.
   InstallMillingEdgeChecks();
+  // Its checks of boundary lines, holes and the relation between views.
+  InstallMillingBoundaryChecks();
   if (!IsMachineKindRegistered(mtMill)) RegisterMillMachineKind();
   // The mill lines' parameters and their operation sets stream with the design; the zones
   // measure their toolpaths with the toolpath geometry.
@@ -822,6 +824,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveExpertServices();
   FreeAppPricingModesManager();
   RemoveMillingEdgeChecks();
+  RemoveMillingBoundaryChecks();
   RemoveMillingExpert();
   SetZoneToolpathMeasurer(previousMeasurer);
   SetPartSolidBuilder(previousSolids);

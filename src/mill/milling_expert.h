@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "experts/common_expert.h"
@@ -87,6 +88,10 @@ TMillingCheckFamilies SetMillingCheckFamilies(TMillingCheckFamilies families);
 // (milling_edge_checks.cpp) and keeps the other families' slots as they are.
 void InstallMillingEdgeChecks();
 void RemoveMillingEdgeChecks();
+// Fills the slots of the boundary lines, holes and the relation between views with the expert's
+// own checks of them (milling_boundary_checks.cpp) and keeps the other families' slots as they are.
+void InstallMillingBoundaryChecks();
+void RemoveMillingBoundaryChecks();
 
 // What the mill's stock chooser answers beside the base chooser: whether the material offers a
 // stock piece smaller than the probe that still suits the part (exact: of the same thickness).
@@ -189,6 +194,31 @@ public:
   // A height of the drawing (a view of the examined collection) in the frame that the Top and
   // Bottom views share: measured from the bottom of the part upwards.
   double ToCommonHeight(CMachineDrawingContainer& drawing, double height);
+
+  // ---- boundary lines, holes and the relation between views (milling_boundary_checks.cpp):
+  // what the slots of the family run on the bound view
+  bool CheckViewSingleBoundary();
+  bool CheckViewBoundaryRules();
+  bool CheckLinesInsideBoundary();
+  bool CheckLinesTangentToEdge();
+  bool CheckLinesOverEmptySpace();
+  bool CheckCrossingsOfOtherViews();
+  bool CheckViewProtrusions();
+  bool CheckSideViewProtrusions();
+  bool CheckLinesTangentToRecess();
+  bool CheckLineHoleDepths();
+  // A copy of the view of the drawing with the lines the other views project into it (the dashed
+  // lines, each piece with its own depth), built with every view of the drawing on absolute heights; the views' previous switches go into heightSwitches. On a
+  // failure the switches are back before the exception leaves. Null without such a view.
+  std::unique_ptr<CMachineDrawingContainer> BuildViewWithProjections(CCollectionDrawingContainer* drawing,
+                                                                     std::uint8_t view,
+                                                                     std::vector<bool>& heightSwitches);
+  // Gives every view of the drawing its switch back and deletes the copy unless keep.
+  void ReleaseViewWithProjections(CCollectionDrawingContainer* drawing, std::unique_ptr<CMachineDrawingContainer>& copy,
+                                  bool keep, const std::vector<bool>& heightSwitches);
+  // The line of another view of the examined drawing that a projected line was made from; null
+  // for a line without a link or whose source is gone.
+  CDrawingPrim* FindLinkSource(CDrawingPrim* line);
 
 protected:
   CMill* FMillMachine = nullptr;  // not owned; null for the molds' tool machines
