@@ -13,13 +13,15 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_prim.h"
 #include "drawing/group.h"
-#include "drawing/kernel/instrument_region.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/mill_line_params.h"
 #include "drawing/profile_regions.h"
 #include "machines/machine_owner.h"
 #include "mill/mill.h"
 #include "mill/mill_params.h"
+#include "regions/ce_primitives.h"
+#include "regions/ce_region.h"
+#include "regions/region_analyzer.h"
 
 namespace {
 
@@ -181,17 +183,34 @@ void CMill::OffsetRoundedBottoms(CMachineDrawingContainer& view, std::uint8_t ty
 CDrawingPrim* CMill::BuildOffsetOutline(CMachineDrawingContainer& view, CDrawingPrim* region, double distance,
                                         std::uint8_t type) {
   if (distance == 0.0) return nullptr;
-  if (auto* group = dynamic_cast<CGroup*>(region)) {
-    CEquidistantRegion offset(group, distance);
-    std::unique_ptr<TListT<CDrawingPrim>> built(offset.BuildRegion(type));
-    return built != nullptr && built->GetCount() > 0 ? built->GetItem(0) : nullptr;
+  // The floor of a wall rounded into it lies the radius away from the wall all round: corners
+  // that the offset opens are rounded, as the tool sweeping the fillet rounds them.
+  CERegion outline;
+  if (!C2DAnalyzer::ConvertRegion(region, &outline, &view, type, C2DAnalyzer::kExactMode, true)) return nullptr;
+  std::unique_ptr<CERegion> moved;
+  try {
+    moved = outline.Offset(distance);
+  } catch (const ERegionOffsetError&) {
+    return nullptr;  // the region keeps its outline
   }
-  // A lone circle is a region of its own: its offset is the circle of the radius moved.
-  auto* circle = dynamic_cast<CCircle*>(region);
-  double radius = 0.0;
-  T2DPoint centre{};
-  if (circle == nullptr || !circle->GetCircle(radius, centre) || !(radius + distance > 0.0)) return nullptr;
-  return view.AddCircleForMachine(type, true, centre.x, centre.y, radius + distance);
+  // An outline that vanished or fell apart into pieces is no one region to put in its place.
+  if (moved == nullptr || !moved->IsNotEmpty() || moved->Next != nullptr) return nullptr;
+  std::vector<CGraphic*> lines;
+  for (CEPrimitive* p = moved->First; p != nullptr; p = p->Next) {
+    CGraphic* line = nullptr;
+    if (auto* arc = dynamic_cast<CEArc*>(p)) {
+      line = view.AddArcForMachine(type, true, arc->Centre.x, arc->Centre.y, arc->Radius, arc->StartAngle,
+                                   arc->EndAngle - arc->StartAngle);
+    } else if (auto* circle = dynamic_cast<CECircle*>(p)) {
+      line = view.AddCircleForMachine(type, true, circle->Centre.x, circle->Centre.y, circle->Radius);
+    } else {
+      const CEPoint a = p->GetStartPoint(), b = p->GetEndPoint();
+      line = view.AddStraightForMachine(type, true, a.x, a.y, b.x, b.y);
+    }
+    if (line != nullptr) lines.push_back(line);
+  }
+  if (lines.size() == 1) return lines.front();
+  return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
 }
 
 void CMill::SettleHeights(CMachineDrawingContainer& view, std::uint8_t type) {
@@ -208,9 +227,6 @@ void CMill::SettleHeights(CMachineDrawingContainer& view, std::uint8_t type) {
       }
       if (flat) params->SetHoleBottom(kHoleBottomFlat);
     }
-    const bool through = IsInnerThroughCut(view, region);
-    view.UpdateRegionRole(region);
-
     std::uint8_t heightMode = 0;
     double value = 0.0;
     region->GetHeight(heightMode, value);
@@ -219,6 +235,10 @@ void CMill::SettleHeights(CMachineDrawingContainer& view, std::uint8_t type) {
       const double aroundHeight = around != nullptr ? around->GetLineHeight() : UndefinedHeight;
       if (around != nullptr && IsDefined(aroundHeight)) region->SetHeight(1, value + aroundHeight);
     }
+    // Asked of the absolute height: the through-cut test reads a relative height's own value, by
+    // which every pocket drawn below its surface would be a cut through the part.
+    const bool through = IsInnerThroughCut(view, region);
+    view.UpdateRegionRole(region);
     IMillLineParams* params = MillParams(region);
     if (through && (params == nullptr || params->FarEdge().NearEdgeShape == kNearEdgeStraight)) {
       // A cut drawn without a height of its own goes from the surface down.

@@ -30,9 +30,9 @@ TEST_F(MillLineTextTest, ALineReadsItsHeightThenItsEdges) {
   } cases[] = {
       {"plain pocket", 6.0, [](TMillEdgeParams&) {}, L(6) + " absolute; " + L(-4) + " relative"},
       {"through hole", 0.0, [](TMillEdgeParams&) {}, "thru"},
-      {"rounded top", 6.0, [](TMillEdgeParams& e) { e.NearEdgeShape = kNearEdgeRound, e.NearEdgeSize = 1.5; },
+      {"rounded top", 6.0, [](TMillEdgeParams& e) { e.NearEdgeShape = kNearEdgeRound; e.NearEdgeSize = 1.5; },
        L(6) + " absolute; " + L(-4) + " relative; " + L(1.5) + " Rnd near; "},
-      {"chamfered top", 0.0, [](TMillEdgeParams& e) { e.NearEdgeShape = kNearEdgeChamfer, e.NearEdgeSize = 0.5; },
+      {"chamfered top", 0.0, [](TMillEdgeParams& e) { e.NearEdgeShape = kNearEdgeChamfer; e.NearEdgeSize = 0.5; },
        "thru; " + L(0.5) + "x" + chamfer + " Chmfr near; "},
       {"slanted wall", 6.0, [](TMillEdgeParams& e) { e.SideWallAngle = 1.4; },
        L(6) + " absolute; " + L(-4) + " relative; Angle: " + angle + "; "},
@@ -42,14 +42,14 @@ TEST_F(MillLineTextTest, ALineReadsItsHeightThenItsEdges) {
        L(6) + " absolute; " + L(-4) + " relative; 1 groove; "},
       {"three grooves", 6.0, [](TMillEdgeParams& e) { e.Grooves = {{{1, 1, 1}}, {{3, 1, 1}}, {{5, 1, 1}}}; },
        L(6) + " absolute; " + L(-4) + " relative; 3 grooves; "},
-      {"rounded bottom", 6.0, [](TMillEdgeParams& e) { e.FarEdgeShape = kFarEdgeRound, e.FarEdgeRadius = 2.0; },
+      {"rounded bottom", 6.0, [](TMillEdgeParams& e) { e.FarEdgeShape = kFarEdgeRound; e.FarEdgeRadius = 2.0; },
        L(6) + " absolute; " + L(-4) + " relative; " + L(2) + " Rnd far"},
       {"everything", 6.0,
        [](TMillEdgeParams& e) {
-         e.NearEdgeShape = kNearEdgeRound, e.NearEdgeSize = 1.0;
+         e.NearEdgeShape = kNearEdgeRound; e.NearEdgeSize = 1.0;
          e.SideWallAngle = 1.4;
          e.Grooves = {{{1, 1, 1}}, {{3, 1, 1}}};
-         e.FarEdgeShape = kFarEdgeRound, e.FarEdgeRadius = 0.5;
+         e.FarEdgeShape = kFarEdgeRound; e.FarEdgeRadius = 0.5;
        },
        L(6) + " absolute; " + L(-4) + " relative; " + L(1) + " Rnd near; Angle: " + angle + "; 2 grooves; " + L(0.5) +
            " Rnd far"},
@@ -82,10 +82,10 @@ TEST_F(MillLineTextTest, BoundariesProjectionsAndLinkedCopies) {
   // A copy linked to its source in the opposite view: the near edge, then the projection only.
   CCircle* copy = Circle(Top(), 80, 40, 5.0, 6.0);
   Shape(copy, [](TMillEdgeParams& e) {
-    e.NearEdgeShape = kNearEdgeRound, e.NearEdgeSize = 1.0;
+    e.NearEdgeShape = kNearEdgeRound; e.NearEdgeSize = 1.0;
     e.SideWallAngle = 1.4;
     e.Grooves = {{{1, 1, 1}}};
-    e.FarEdgeShape = kFarEdgeRound, e.FarEdgeRadius = 2.0;
+    e.FarEdgeShape = kFarEdgeRound; e.FarEdgeRadius = 2.0;
   });
   copy->CopySourceIdent = plate->GetIdent();
   EXPECT_EQ(Mill().DescribeLineEdges(copy), L(1) + " Rnd near;  Projection of the Bottom view line.");

@@ -280,7 +280,9 @@ TEST_F(MillRegionsTest, HeightsAndHoleBottomsAreSettledInEveryMode) {
     EXPECT_NEAR(Value(Same(*copy, chamferedThrough)), 0.0, 1e-12) << "the chamfer below is cut from there";
     EXPECT_NEAR(Value(Same(*copy, relative)), 6.0, 1e-12) << "4 below the plate's 10";
     EXPECT_EQ(ParamsOf(Same(*copy, drilled)).GetHoleBottom(), kHoleBottomDrillShape);
-    if (mode == 0) EXPECT_EQ(ParamsOf(Same(*copy, roundBottom)).GetHoleBottom(), kHoleBottomFlat);
+    if (mode == 0) {
+      EXPECT_EQ(ParamsOf(Same(*copy, roundBottom)).GetHoleBottom(), kHoleBottomFlat);
+    }
     EXPECT_EQ(ParamsOf(Same(*copy, pocket)).GetHoleBottom(), kHoleBottomFlat) << "an island inside";
     EXPECT_EQ(ParamsOf(Same(*copy, plate)).GetHoleBottom(), kHoleBottomFlat) << "no recess";
     // The island stands on the pocket's floor: 3 mm high over a base of 4.

@@ -99,9 +99,9 @@ protected:
     put(Mill().GetSurfaceFinish());
     put(std::int16_t{Mill().GetSettings().MachineAllSurfaces});
     put(std::uint8_t{Mill().GetSettings().MachinePreCutSurfaces});
-    put(std::uint8_t{turned});
+    put(static_cast<std::uint8_t>(turned));
     put(std::uint8_t{Mill().GetSettings().AllowManualMachine});
-    put(std::uint8_t{milled});
+    put(static_cast<std::uint8_t>(milled));
     TMemoryStream stream(block);
     ASSERT_FALSE(Mill().LoadFromStream(stream));
     Part().GetDrawingStates()->SetChanged(kTurnedStateSlot, false);
@@ -177,8 +177,9 @@ TEST_F(MillTextsTest, EachPurposeListsItsRowsInOrder) {
     EXPECT_EQ(Names(lines), c.Names);
     EXPECT_EQ(Find(lines, "Tolerance within one face")->Value, "0.02 mm");
     EXPECT_EQ(Find(lines, "Surface finish")->Value, finish);
-    if (const TMachineSpecification* repositioning = Find(lines, "Tolerance of repositioning to a new face"))
+    if (const TMachineSpecification* repositioning = Find(lines, "Tolerance of repositioning to a new face")) {
       EXPECT_EQ(repositioning->Value, "0.05 mm");
+    }
     for (const TMachineSpecification& line : lines) {
       // Name-only lines are the summary's alone, and they carry the integer 1.
       EXPECT_EQ(line.Kind, c.Purpose == spSpecsPanel && line.Value.empty() ? 1 : 0) << line.Name;

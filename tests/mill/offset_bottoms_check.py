@@ -6,10 +6,12 @@
 #   piece m x0 y0 ...                     one line of the moved outline, as points along it
 #   end
 # and prints for each case its name and the Hausdorff distance between the moved outline and the
-# boundary of shapely's round buffer of the drawn region by the distance (negative: inward).
+# boundary of shapely's round buffer of the drawn region by the distance (negative: inward): the
+# farthest either lies from the other, over points every 0.05 along the moved outline and the
+# buffer's vertices.
 import sys
 
-from shapely.geometry import MultiLineString, Point, Polygon
+from shapely.geometry import LineString, MultiLineString, Point, Polygon
 
 
 def main(path):
@@ -41,7 +43,14 @@ def main(path):
                 raise ValueError(kind)
         i += 1
         expected = region.buffer(distance, 1024).exterior
-        print(name, MultiLineString(pieces).hausdorff_distance(expected))
+        moved = MultiLineString(pieces)
+        farthest = max(Point(x, y).distance(moved) for x, y in expected.coords)
+        for piece in pieces:
+            line = LineString(piece)
+            steps = max(1, int(line.length / 0.05))
+            for k in range(steps + 1):
+                farthest = max(farthest, line.interpolate(line.length * k / steps).distance(expected))
+        print(name, farthest)
 
 
 if __name__ == "__main__":
