@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +18,7 @@
 #include "drawing/circular.h"
 #include "drawing/machine_drawing_container.h"
 #include "editor/editor_control.h"
+#include "foundation/ui/string_grid.h"
 #include "foundation/unit_text.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
@@ -153,7 +155,8 @@ TEST(MillTextsInTheProgram, TheStatusBarTheSummaryAndTheFabricatorInformationSpe
                                   " relative; " + FormatLengthDefault(1.5) + " Rnd near; 1 groove; ";
     TMainStatusBar* status = MainForm->Status();
     ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status->PanelText(kStatusMessagePanel) == described; }, 10000))
+    // (The panel's icons of the edges follow the text.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->PanelText(kStatusMessagePanel).rfind(described, 0) == 0; }, 10000))
         << "status: " << status->PanelText(kStatusMessagePanel) << "\nexpected: " << described;
     MainForm->Editor().ClearSelection();
 
