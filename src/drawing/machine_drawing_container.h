@@ -156,6 +156,10 @@ public:
   bool IsInnerRegionOf(std::uint8_t mtt, CDrawingPrim* possibleInner, CDrawingPrim* possibleOuter);
   bool IsInsideRegionOfMachine(std::uint8_t mtt, CDrawingPrim* possibleInner, CDrawingPrim* possibleOuter);
   CDrawingPrim* FindMarkedRegion(std::uint8_t mtt);
+  // The region's role from where it lies and its heights: 2 for a cut through the part inside
+  // another region of its machine, 1 for a region standing above the one around it, 0 for the
+  // others; the part's outline and a side view's boundary (role 3) keep theirs.
+  void UpdateRegionRole(CDrawingPrim* region);
   CDrawingPrim* FindLinkedOuterRegion(std::uint8_t mtt, CDrawingPrim* region);
   CDrawingPrim* GetOutermostLinkedRegion(std::uint8_t mtt);
 

@@ -181,6 +181,11 @@ bool CMachineDrawingPrim::IsRaised() {
   return view != nullptr && view->GetOutermostRegion(GetLineMachineTool()) == this;
 }
 
+bool CMachineDrawingPrim::IsRecess() {
+  const double relative = GetRelativeHeight();
+  return IsDefinedHeight(relative, 1e-9) && relative < -1e-10;
+}
+
 bool CMachineDrawingPrim::IsSourceNotThrough() {
   if (CopySourceIdent == -1) return false;
   CMachineViewCallbacks* view = GetMachineView();

@@ -57,6 +57,8 @@ public:
   virtual std::uint8_t GetProfileMode() { return ProfileMode; }
   virtual void SetProfileMode(std::uint8_t mode) { ProfileMode = mode; }
   virtual bool IsRaised();
+  // Below the region around it (a relative height under -1e-10); never without one.
+  bool IsRecess();
   virtual bool IsSourceNotThrough();
   virtual double GetRelativeHeight();
   // The height at which a closed item cuts fully through the part; the machine layer works

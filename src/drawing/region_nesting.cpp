@@ -321,6 +321,15 @@ CDrawingPrim* CMachineDrawingContainer::FindMarkedRegion(std::uint8_t mtt) {
   return nullptr;
 }
 
+void CMachineDrawingContainer::UpdateRegionRole(CDrawingPrim* region) {
+  TQueryScope scope(*this);
+  if (region == nullptr || region->GetRegionRole() == 3 || GetOuterRegionOf(region) == nullptr) return;
+  if (region->IsCutThrough())
+    region->SetRegionRole(2);
+  else
+    region->SetRegionRole(region->IsRaised() ? 1 : 0);
+}
+
 CDrawingPrim* CMachineDrawingContainer::FindLinkedOuterRegion(std::uint8_t mtt, CDrawingPrim* region) {
   TQueryScope scope(*this);
   CDrawingPrim* r = region;

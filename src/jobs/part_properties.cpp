@@ -147,6 +147,12 @@ void CPart::ComputeProperties(CCollectionDrawingContainer* drawing, TPartPropert
       copy->ClearMachineFromViews(mttExport);
     }
     working = copy.get();
+  } else if (working != nullptr) {
+    // The machines' processing changes the drawing it works on (heights, roles, regions added
+    // and taken away): a drawing the caller keeps, such as the part's manufacturing copy, is
+    // processed as a copy of its own, so that the next computation does not process it again.
+    copy.reset(drawing->CreateCopy(false));
+    working = copy.get();
   }
 
   CFabricationMachine* machine = GetMainFabricationMachine();

@@ -189,6 +189,27 @@ public:
   double GetBlankThickness() override { return GetPartHeight(); }
   CMaterialShape AdjustBlank(const CMaterialShape& blank) override;
 
+  // ---- region processing of a working copy (mill_regions.cpp)
+  // Mode 1 (the 3D preview, the bend tools) also marks tapped holes and moves the outlines of
+  // regions with a rounded bottom edge; every mode settles hole bottoms and heights. The design
+  // itself is never changed.
+  void ProcessRegions(CCollectionDrawingContainer* collection, std::uint8_t mode) override;
+  // The first mill region of each side view that the user marked as its boundary takes role 3.
+  void MarkSideViewBoundaries(CCollectionDrawingContainer& collection);
+
+  // ---- specifications and texts (mill_texts.cpp)
+  void GetSpecifications(std::vector<TMachineSpecification>& lines, std::uint8_t purpose) override;
+  // The mill's 13 capability fields; a field's place in the list is its number.
+  void GetTechFields(std::vector<TTechFieldDef>& fields) override;
+  // The base text, the tool counts of a milled part and the recommended workholding fixtures.
+  void WriteFabInstructions(CInfoRE& richText) override;
+  void WriteFabNotes(IFabInfoComposer& composer) override;
+  // The pieces machined besides the quantity to test the program: 1 for 1 to 3, 2 above.
+  std::int32_t GetRejectsCount(std::int32_t quantity) override;
+  AnsiString GetMachiningNote() override;
+  // "Manual" or "CNC" by the record's fabricator machine (property 58).
+  AnsiString GetFabMachineName(ISingleFabRecord* record) override;
+
   // ---- IMillPartFacts
   bool AreAllSurfacesMachined() override;
   double GetDrawnPartHeight() override { return GetPartHeight(); }
@@ -205,6 +226,13 @@ private:
   CMachineDrawingContainer* View(int face);
   // Whether a lathe record of the mill process has the machine ID.
   bool IsAlsoLathe(std::int32_t machineID);
+  // The passes of ProcessRegions over one view and line type.
+  void AddTapMarkers(CMachineDrawingContainer& view, std::uint8_t type);
+  void OffsetRoundedBottoms(CMachineDrawingContainer& view, std::uint8_t type);
+  CDrawingPrim* BuildOffsetOutline(CMachineDrawingContainer& view, CDrawingPrim* region, double distance,
+                                   std::uint8_t type);
+  void SettleHeights(CMachineDrawingContainer& view, std::uint8_t type);
+  void RaiseOutlinesOnTheirBases(CCollectionDrawingContainer& design);
 
   std::unique_ptr<TDataTable> FCompatibleMaterials;
   std::unique_ptr<CCutToolLibrary> FCutToolLibrary;

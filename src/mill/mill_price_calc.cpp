@@ -738,7 +738,8 @@ void CMillPriceCalculator::GetInspectedObjects(std::vector<TInspectedObject>& ob
 
 TMfgCost CMillPriceCalculator::CalcPartBlanksCost() {
   const std::int32_t q = FMachineTool.GetQuantity();
-  TMfgCost cost(q);
+  // Of the pieces made, test pieces included, as every other component of the record.
+  TMfgCost cost(GetQuantity());
   const CCutToolLibrary* library = ShopToolLibrary();
   const double fix = FMachineTool.GetRealConstant("TimeToFixInFixture0") / 3600.0;
   const double ratio = FMachineTool.GetRealConstant("PartBlankCostRatio");
@@ -815,7 +816,7 @@ TMfgCost CMillPriceCalculator::CalcCuttingToolsCost() {
   }
   if (CInfoCollection* info = Info(); info != nullptr && order.Surcharge > 0.0)
     info->AddParameterRow("Cutting tools order surcharge", FormatMoney(order.Surcharge, 2), "");
-  TMfgCost cost(FMachineTool.GetQuantity());
+  TMfgCost cost(GetQuantity());
   cost.SetJobCost(order.Surcharge);
   return cost;
 }

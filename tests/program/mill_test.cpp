@@ -351,11 +351,12 @@ TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
     EXPECT_TRUE(infoShown);
     SetMillOperationAssignerFactory(std::move(assigners));
     SetMillSequenceFactory(std::move(sequences));
-    // (A row with a hint ends in "*".)
+    // (A row with a hint ends in "*": the machining row's is the mill's note on test pieces and
+    // tool wear.)
     for (const char* caption : {"Consider tool usage", "Prepare part drawing", "Simulate cutting on computer",
                                 "SETUP: Create fixture: Hold side walls with mill vise*",
                                 "SETUP: Install tools into tool holder", "SETUP: Workholding fixture setup",
-                                "Machining (10 sec tool change time per part)", "Inspect dimensions"})
+                                "Machining (10 sec tool change time per part)*", "Inspect dimensions"})
       EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end())
           << caption << " in " << ::testing::PrintToString(captions);
   });

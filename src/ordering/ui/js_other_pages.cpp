@@ -180,6 +180,7 @@ TJS_Summary_Panel::TJS_Summary_Panel(QWidget* owner, TJobSettingsContext* contex
 void TJS_Summary_Panel::LoadJS() {
   std::vector<TMachineSpecification> lines;
   Job().GetSpecificationLines(lines, spSpecsPanel);
+  Job().GetMachineSpecificationLines(lines, spSpecsPanel);
   SummaryGrid->SetRowCount(1);
   for (const TMachineSpecification& line : lines) {
     if (line.Kind > 1) continue;
