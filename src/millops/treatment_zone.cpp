@@ -12,6 +12,7 @@
 #include "foundation/unit_text.h"
 #include "drawing/machine_services.h"
 #include "millops/mill_operation_params.h"
+#include "millops/zone_toolpath_builders.h"
 
 namespace {
 
@@ -188,8 +189,65 @@ CGroup* CBaseTreatmentZone::BuildToolpath(CMachineDrawingContainer*) {
   return Toolpath;
 }
 
+CGroup* CBaseTreatmentZone::BuildInFrame(CMachineDrawingContainer* container,
+                                         const std::function<CGroup*(CDrawingPrim* line)>& build) {
+  DeleteToolpath();
+  if (OperationParams != nullptr && OperationParams->HasPlannerError()) return nullptr;
+  if (!HasTool() || container == nullptr) return Toolpath;
+  CDrawingPrim* line = GetGroup();
+  if (line == nullptr) return nullptr;
+  container->GetOutermostSelectable(line);
+  ToolpathContainer = container;
+  Toolpath = build(line);
+  if (Toolpath == nullptr) ToolpathContainer = nullptr;
+  return Toolpath;
+}
+
+void CBaseTreatmentZone::TakeToolpathEndPoints() {
+  const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+  T2DPoint first{kNotLimited, kNotLimited}, last{kNotLimited, kNotLimited};
+  if (Toolpath == nullptr || !builders.EndPoints || !builders.EndPoints(Toolpath, first, last, GetWorkColor())) {
+    StartPoint[0] = StartPoint[1] = EndPoint[0] = EndPoint[1] = kNotLimited;
+    return;
+  }
+  StartPoint[0] = first.x;
+  StartPoint[1] = first.y;
+  EndPoint[0] = last.x;
+  EndPoint[1] = last.y;
+}
+
+void CBaseTreatmentZone::SetEndPointsAt(double x, double y) {
+  StartPoint[0] = EndPoint[0] = x;
+  StartPoint[1] = EndPoint[1] = y;
+}
+
+CDrawingPrim* CBaseTreatmentZone::BoundingRegion(CMachineDrawingContainer* container, CDrawingPrim* line) const {
+  if (container == nullptr || line == nullptr) return nullptr;
+  CDrawingPrim* enclosing = container->FindEnclosingRegionOfMachines(line, EnclosingTypes);
+  if (enclosing == nullptr) return nullptr;
+  // Only a line that lies lower than the region around it is widened by it; a user boundary
+  // is the part's own outline.
+  if (!(line->GetLineHeight() < enclosing->GetLineHeight()) || line->IsBoundary()) return nullptr;
+  return enclosing;
+}
+
+TMillEdgeParams* CBaseTreatmentZone::NearSide() const {
+  CDrawingPrim* line = OperationParams != nullptr ? dynamic_cast<CDrawingPrim*>(OperationParams->GetLine()) : nullptr;
+  IMillLineParams* mill = line != nullptr ? MillParamsOf(line->GetMachineParams()) : nullptr;
+  return mill != nullptr ? &mill->NearEdge() : nullptr;
+}
+
 void CBaseTreatmentZone::DeleteToolpath() {
-  if (Toolpath != nullptr && ToolpathContainer != nullptr) ToolpathContainer->DeleteRegionGroup(Toolpath);
+  if (Toolpath != nullptr && ToolpathContainer != nullptr) {
+    // A toolpath is generated geometry: taking it away is no edit of the design.
+    CMachineDrawingContainer* view = ToolpathContainer;
+    const bool suspended = view->UndoSuspended;
+    const bool modified = view->IsModified();
+    view->UndoSuspended = true;
+    view->DeleteRegionGroup(Toolpath);
+    view->UndoSuspended = suspended;
+    if (!modified) view->SetUnmodified();
+  }
   Toolpath = nullptr;
   ToolpathContainer = nullptr;
 }
@@ -358,6 +416,14 @@ T CBaseTreatmentZone::Take() {
   return OperationParams->ReadValue<T>();
 }
 
+// The kinds' records are made of these.
+template void CBaseTreatmentZone::Put<double>(const double&);
+template void CBaseTreatmentZone::Put<std::int32_t>(const std::int32_t&);
+template void CBaseTreatmentZone::Put<std::uint8_t>(const std::uint8_t&);
+template double CBaseTreatmentZone::Take<double>();
+template std::int32_t CBaseTreatmentZone::Take<std::int32_t>();
+template std::uint8_t CBaseTreatmentZone::Take<std::uint8_t>();
+
 void CBaseTreatmentZone::WriteToStream() {
   if (OperationParams != nullptr) Put<std::int32_t>(Tool.Code);
 }
@@ -367,212 +433,29 @@ void CBaseTreatmentZone::ReadFromStream() {
   if (OperationParams != nullptr) Tool.Code = Take<std::int32_t>();
 }
 
-// ---------------------------------------------------------------- face and volume
+// ---------------------------------------------------------------- the installed builders
 
-void CPlainSurfaceZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Area = 0.0;
+namespace {
+
+std::mutex& BuildersLock() {
+  static std::mutex lock;
+  return lock;
 }
-void CPlainSurfaceZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CPlainSurfaceZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
-    Area = same->Area;
-  else if (other != nullptr) Reset();
-}
-void CPlainSurfaceZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(Area);
-  Put<double>(ZoneHeight);
-}
-void CPlainSurfaceZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  Area = Take<double>();
-  ZoneHeight = Take<double>();
+TZoneToolpathBuilders& Builders() {
+  static TZoneToolpathBuilders builders;
+  return builders;
 }
 
-AnsiString CVolumeRemovalZone::GetName() const {
-  return AnsiString(Finishing ? "Horizontal finish" : "Volume roughing") + GetLayerText();
-}
-void CVolumeRemovalZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Area = 0.0;
-  Finishing = false;
-}
-void CVolumeRemovalZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CVolumeRemovalZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
-    Area = same->Area;
-    Finishing = same->Finishing;
-  } else if (other != nullptr) {
-    Reset();
-  }
-}
-void CVolumeRemovalZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(Area);
-  Put<double>(ZoneHeight);
-  Put<double>(MaxToolDiameter);
-}
-void CVolumeRemovalZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  Area = Take<double>();
-  ZoneHeight = Take<double>();
-  MaxToolDiameter = Take<double>();
+}  // namespace
+
+TZoneToolpathBuilders SetZoneToolpathBuilders(TZoneToolpathBuilders builders) {
+  const std::lock_guard<std::mutex> hold(BuildersLock());
+  TZoneToolpathBuilders previous = std::move(Builders());
+  Builders() = std::move(builders);
+  return previous;
 }
 
-// ---------------------------------------------------------------- walls
-
-void CVerticalZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  RadialWidth = 0.0;
-  PrevToolDiameter = 0.0;
-  FullWidth = 0;
-  Finishing = false;
-}
-void CVerticalZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CVerticalZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
-    RadialWidth = same->RadialWidth;
-    PrevToolDiameter = same->PrevToolDiameter;
-    FullWidth = same->FullWidth;
-    Finishing = same->Finishing;
-  } else if (other != nullptr) {
-    Reset();
-  }
-}
-void CVerticalZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(ZonePerimeter);
-  Put<double>(ZoneHeight);
-  Put<double>(RadialWidth);
-  Put<double>(MaxToolDiameter);
-  Put<double>(PrevToolDiameter);
-  Put<std::uint8_t>(FullWidth);
-}
-void CVerticalZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  ZonePerimeter = Take<double>();
-  ZoneHeight = Take<double>();
-  RadialWidth = Take<double>();
-  MaxToolDiameter = Take<double>();
-  PrevToolDiameter = Take<double>();
-  FullWidth = Take<std::uint8_t>();
-}
-
-// ---------------------------------------------------------------- drills, grooves, threads, edges
-
-void CDrillZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Diameter = 0.0;
-}
-void CDrillZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CDrillZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
-    Diameter = same->Diameter;
-  else if (other != nullptr) Reset();
-}
-void CDrillZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(Diameter);
-  Put<double>(0.0);  // reserved
-}
-void CDrillZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  Diameter = Take<double>();
-  Take<double>();
-}
-
-void CGrooveZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Depth = 0.0;
-}
-void CGrooveZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CGrooveZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
-    Depth = same->Depth;
-  else if (other != nullptr) Reset();
-}
-void CGrooveZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(ZonePerimeter);
-  Put<double>(ZoneHeight);
-  Put<double>(Depth);
-  Put<double>(MaxToolDiameter);
-}
-void CGrooveZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  ZonePerimeter = Take<double>();
-  ZoneHeight = Take<double>();
-  Depth = Take<double>();
-  MaxToolDiameter = Take<double>();
-}
-
-void CThreadZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(0.0);  // reserved
-  Put<double>(0.0);
-}
-void CThreadZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  Take<double>();
-  Take<double>();
-}
-
-AnsiString CEdgeEffectZone::GetName() const {
-  return AnsiString(Edge == kTopEdgeEffect ? "Top " : "Bottom ") + (Rounding ? "Rounding" : "Chamfer") + GetLayerText();
-}
-AnsiString CEdgeEffectZone::GetDescription() const {
-  return AnsiString(Rounding ? "Rounding of " : "Chamfering of ") + (Edge == kTopEdgeEffect ? "top edge" : "bottom edge");
-}
-void CEdgeEffectZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Edge = kTopEdgeEffect;
-  Rounding = false;
-}
-void CEdgeEffectZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CEdgeEffectZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
-    Edge = same->Edge;
-    Rounding = same->Rounding;
-  } else if (other != nullptr) {
-    Reset();
-  }
-}
-void CEdgeEffectZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(ZonePerimeter);
-  Put<std::uint8_t>(Edge);
-  Put<double>(MaxToolDiameter);
-}
-void CEdgeEffectZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  ZonePerimeter = Take<double>();
-  Edge = Take<std::uint8_t>();
-  MaxToolDiameter = Take<double>();
-  // The record keeps no shape: the line's edge says whether it is rounded.
-  CDrawingPrim* line = GetGroup();
-  if (IMillLineParams* mill = line != nullptr ? MillParamsOf(line->GetMachineParams()) : nullptr)
-    Rounding = Edge == kTopEdgeEffect ? mill->NearEdge().NearEdgeShape == kNearEdgeRound
-                                      : mill->NearEdge().FarEdgeShape == kFarEdgeRound;
+TZoneToolpathBuilders ZoneToolpathBuilders() {
+  const std::lock_guard<std::mutex> hold(BuildersLock());
+  return Builders();
 }

@@ -282,9 +282,12 @@ TEST_F(MillTest, APartBlockListingTheMillOpensInAShopWithoutOne) {
 
 // ---------------------------------------------------------------- constants, defaults, names
 
-TEST_F(MillTest, TheMillRegistersItsFortyConstantsVerbatim) {
+TEST_F(MillTest, TheMillRegistersItsFortyOneConstantsVerbatim) {
   Mill();
-  EXPECT_EQ(Registered.size(), 40u);
+  // The forty of its own and the automatic tool change its treatment zones time.
+  EXPECT_EQ(Registered.size(), 41u);
+  EXPECT_EQ(Registered.at("OperationToolChangeTime").Group, "Time");
+  EXPECT_EQ(Registered.at("OperationToolChangeTime").Unit, "Iron/Mach-sec");
   const TRegistered& plastics = Registered.at("AccAdjustFoPlastics");
   EXPECT_EQ(plastics.Caption, "V1 Accuracy adjustment for plastics");
   EXPECT_EQ(plastics.Unit, "in");
