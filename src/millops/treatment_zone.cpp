@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <typeinfo>
+#include <vector>
 
 #include "drawing/drawing_prim.h"
 #include "drawing/group.h"
+#include "drawing/kernel/spline_arcs.h"
+#include "drawing/spline.h"
+#include "foundation/angles.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/mill_line_params.h"
 #include "foundation/unit_text.h"
@@ -181,7 +186,102 @@ AnsiString CBaseTreatmentZone::GetPropertyValue(int index) {
 // ---------------------------------------------------------------- toolpath and lengths
 
 CDrawingPrim* CBaseTreatmentZone::GetGroup() const {
+  if (ApproximatedGroup != nullptr) return ApproximatedGroup;
   return OperationParams != nullptr ? dynamic_cast<CDrawingPrim*>(OperationParams->GetLine()) : nullptr;
+}
+
+namespace {
+
+bool IsExactlySpline(CDrawingPrim* item) { return item != nullptr && typeid(*item) == typeid(CSpline); }
+
+// The view's undo recording suspended and its modified state kept while a zone works on it.
+class CQuietView {
+public:
+  explicit CQuietView(CDrawingContainer* view)
+      : View(view), Suspended(view->UndoSuspended), Modified(view->IsModified()) {
+    View->UndoSuspended = true;
+  }
+  ~CQuietView() {
+    View->UndoSuspended = Suspended;
+    if (!Modified) View->SetUnmodified();
+  }
+  CQuietView(const CQuietView&) = delete;
+  CQuietView& operator=(const CQuietView&) = delete;
+
+private:
+  CDrawingContainer* View;
+  bool Suspended, Modified;
+};
+
+}  // namespace
+
+CDrawingPrim* CBaseTreatmentZone::CopyGroupWithoutSplines(CDrawingPrim* line) {
+  auto* view = line != nullptr ? dynamic_cast<CDrawingContainer*>(line->GetParent()) : nullptr;
+  if (view == nullptr) return nullptr;
+  TListT<CGraphic>* list = nullptr;
+  ApproximateSplinesToList(line, list, false, kPi / 6, kPi / 6);
+  const std::unique_ptr<TListT<CGraphic>> pieces(list);
+  auto* group = dynamic_cast<CGroup*>(line);
+  if (group == nullptr) {
+    // A single spline: its pieces make the copy.
+    std::vector<CGraphic*> members(pieces->begin(), pieces->end());
+    CGroup* made = view->NewGroupFromItems(members.data(), static_cast<int>(members.size()));
+    if (made != nullptr) made->SetLineMachineTool(line->GetLineMachineTool());
+    return made;
+  }
+  auto* copy = dynamic_cast<CGroup*>(group->Duplicate());
+  if (copy == nullptr) return nullptr;
+  for (int i = copy->GetObjCount() - 1; i >= 0; --i) {
+    CGraphic* member = copy->GetObj(i);
+    if (!IsExactlySpline(member)) continue;
+    copy->RemoveObj(member, false);
+    view->DeleteItem(member);
+  }
+  for (CGraphic* piece : *pieces) copy->InsertObj(piece);
+  return copy;
+}
+
+void CBaseTreatmentZone::PrepareGroupForToolpath(CMachineDrawingContainer* container) {
+  if (ApproximatedGroup != nullptr) RestoreGroupAfterToolpath();
+  CDrawingPrim* line = OperationParams != nullptr ? dynamic_cast<CDrawingPrim*>(OperationParams->GetLine()) : nullptr;
+  if (line == nullptr || container == nullptr) return;
+  container->GetOutermostSelectable(line);
+  bool splines = false;
+  for (int i = 0; i < line->GetItemsCount() && !splines; ++i) splines = IsExactlySpline(line->GetItem(i));
+  if (!splines) return;
+  const CQuietView quiet(container);
+  ApproximatedGroup = CopyGroupWithoutSplines(line);
+  if (ApproximatedGroup == nullptr) return;
+  line->SetHidden(true);
+  line->NotSelectable = true;
+}
+
+void CBaseTreatmentZone::RestoreGroupAfterToolpath() {
+  if (ApproximatedGroup == nullptr) return;
+  CDrawingPrim* copy = ApproximatedGroup;
+  ApproximatedGroup = nullptr;
+  CDrawingPrim* line = GetGroup();
+  auto* view = dynamic_cast<CMachineDrawingContainer*>(copy->GetParent());
+  if (line != nullptr && view != nullptr) view->GetOutermostSelectable(line);
+  if (line != nullptr) {
+    line->SetHidden(false);
+    line->NotSelectable = false;
+  }
+  if (view == nullptr) return;
+  const CQuietView quiet(view);
+  view->DeleteRegionGroup(copy);
+}
+
+void CBaseTreatmentZone::ShowToolpath() {
+  if (Toolpath == nullptr) return;
+  Toolpath->SetHidden(false);
+  for (int i = 0; i < Toolpath->GetItemsCount(); ++i) Toolpath->GetItem(i)->SetHidden(false);
+}
+
+void CBaseTreatmentZone::HideToolpath() {
+  if (Toolpath == nullptr) return;
+  Toolpath->SetHidden(true);
+  for (int i = 0; i < Toolpath->GetItemsCount(); ++i) Toolpath->GetItem(i)->SetHidden(true);
 }
 
 CGroup* CBaseTreatmentZone::BuildToolpath(CMachineDrawingContainer*) {
@@ -194,6 +294,18 @@ CGroup* CBaseTreatmentZone::BuildInFrame(CMachineDrawingContainer* container,
   DeleteToolpath();
   if (OperationParams != nullptr && OperationParams->HasPlannerError()) return nullptr;
   if (!HasTool() || container == nullptr) return Toolpath;
+  PrepareGroupForToolpath(container);
+  // The line comes back as it was however the build ends.
+  struct TRestore {
+    CBaseTreatmentZone* Zone;
+    ~TRestore() {
+      try {
+        Zone->RestoreGroupAfterToolpath();
+      } catch (...) {
+        // Leaving the build already; a copy that could not go stays hidden in the view.
+      }
+    }
+  } restore{this};
   CDrawingPrim* line = GetGroup();
   if (line == nullptr) return nullptr;
   container->GetOutermostSelectable(line);

@@ -130,6 +130,16 @@ public:
   // ---- toolpath and lengths
   // The line the zone machines (its spline-free copy while a toolpath is built); null unowned.
   virtual CDrawingPrim* GetGroup() const;
+  // While a toolpath is built for a line with splines, the builders work on a copy of the line
+  // with the splines replaced by arcs and straights; the line itself is hidden meanwhile.
+  void PrepareGroupForToolpath(CMachineDrawingContainer* container);
+  void RestoreGroupAfterToolpath();
+  // The line's copy (in its view) without its splines and with their arcs and straights; the
+  // caller owns it.
+  static CDrawingPrim* CopyGroupWithoutSplines(CDrawingPrim* line);
+  // Clears or sets the hidden mark of the toolpath and its members.
+  void ShowToolpath();
+  void HideToolpath();
   // Draws the zone's toolpath in the view; the kinds' builders come with the toolpath geometry.
   virtual CGroup* BuildToolpath(CMachineDrawingContainer* container);
   void DeleteToolpath();
@@ -193,6 +203,7 @@ public:
   AnsiString CorrectionText;
   std::unique_ptr<TDGListT<double>> Levels;
   void* Pass = nullptr;
+  CDrawingPrim* ApproximatedGroup = nullptr;  // only while a toolpath is built
 
 protected:
   template <typename T>

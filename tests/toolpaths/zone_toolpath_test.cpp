@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/spline.h"
 #include "experts/expert_error.h"
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
@@ -180,6 +181,39 @@ TEST_F(ZoneToolpaths, ACornerZoneKeepsOnlyTheTurnsThePreviousToolCouldNotMake) {
   // A previous tool no larger than this one's turns leaves nothing to do.
   corners.PrevToolDiameter = 1;
   EXPECT_EQ(corners.BuildToolpath(&view), nullptr);
+}
+
+TEST_F(ZoneToolpaths, ALineWithASplineIsCutOnItsArcsAndComesBackAsItWas) {
+  // A plate whose top side bulges as a spline.
+  const T2DPoint bulge[4] = {{40, 30}, {30, 40}, {10, 40}, {0, 30}};
+  std::vector<CGraphic*> lines{view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{40, 0}),
+                               view.AddStraight(true, T2DPoint{40, 0}, T2DPoint{40, 30}), view.AddSpline(true, bulge),
+                               view.AddStraight(true, T2DPoint{0, 30}, T2DPoint{0, 0})};
+  CGroup* plate = Region(lines, 10);
+  LineOperations& ops = OnLine(plate);
+  ops.FToolView = 0;
+  auto& wall = Add<COuterContourZone>(ops, 4, 10, 10);
+  wall.FullWidth = 1;
+  const TViewState before = StateApartFrom(nullptr);
+  CGroup* path = wall.BuildToolpath(&view);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(wall.ApproximatedGroup, nullptr);
+  EXPECT_FALSE(plate->Hidden);
+  EXPECT_FALSE(plate->NotSelectable);
+  EXPECT_EQ(wall.GetGroup(), plate);
+  // The loop passes over the bulge, 2 mm above its top at x = 20.
+  double top = -1e9;
+  for (CGraphic* move : Moves(path)) {
+    if (move->DrawAttributes.Colour != kZoneWorkColor) continue;
+    double minX, minY, maxX, maxY;
+    move->GetBounds(minX, minY, maxX, maxY);
+    top = std::max(top, maxY);
+  }
+  EXPECT_GT(top, 38.5);
+  EXPECT_LT(top, 40.5);
+  EXPECT_EQ(StateApartFrom(path).Lines, before.Lines);
+  EXPECT_EQ(StateApartFrom(path).UndoEntries, before.UndoEntries);
+  wall.DeleteToolpath();
 }
 
 // ---------------------------------------------------------------- shapely
