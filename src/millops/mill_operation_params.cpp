@@ -156,7 +156,10 @@ CBaseTreatmentZone* CMillOperationParams::GetPrincipalZone() {
 
 void CMillOperationParams::DiscardToolpaths() {
   if (FZoneLists->GetCount() == 0) return;
-  for (CBaseTreatmentZone* zone : *GetCurrentZoneList()) zone->DeleteToolpath();
+  for (CBaseTreatmentZone* zone : *GetCurrentZoneList()) {
+    zone->HideToolpath();
+    zone->DeleteToolpath();
+  }
 }
 
 void CMillOperationParams::ClearZonePasses() {

@@ -103,6 +103,22 @@ TEST_F(ZoneToolpaths, PointOperationsPlungeAtTheHoleOrTheirOwnCentre) {
   ASSERT_NE(thread.BuildToolpath(&view), nullptr);
   EXPECT_POINT_NEAR(Start(thread), (T2DPoint{30, 40}));
   thread.DeleteToolpath();
+
+  // A reamer chamfers the hole's top edge in one plunge as wide as the hole and the chamfer.
+  auto* params = dynamic_cast<CMillParams*>(ops.OwnerParams);
+  ASSERT_NE(params, nullptr);
+  params->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  params->FNearSide.NearEdgeSize = 1;
+  auto& chamfer = Add<CEdgeEffectZone>(ops, 6, 10, 0);
+  chamfer.Edge = kTopEdgeEffect;
+  chamfer.Tool.ToolType = CEdgeEffectZone::kReamerToolType;
+  ASSERT_TRUE(chamfer.IsPlungeOperation());
+  ASSERT_NE(chamfer.BuildToolpath(&view), nullptr);
+  EXPECT_POINT_NEAR(End(chamfer), (T2DPoint{30, 40}));
+  auto* wide = dynamic_cast<CCircle*>(Moves(chamfer.Toolpath)[1]);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_NEAR(wide->Radius, (2 * 4 + 1) / 2.0, 1e-9);
+  chamfer.DeleteToolpath();
 }
 
 TEST_F(ZoneToolpaths, NoToolOrThePlannersErrorDrawsNothing) {
