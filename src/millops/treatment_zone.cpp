@@ -344,8 +344,8 @@ CDrawingPrim* CBaseTreatmentZone::BoundingRegion(CMachineDrawingContainer* conta
 }
 
 TMillEdgeParams* CBaseTreatmentZone::NearSide() const {
-  CDrawingPrim* line = OperationParams != nullptr ? dynamic_cast<CDrawingPrim*>(OperationParams->GetLine()) : nullptr;
-  IMillLineParams* mill = line != nullptr ? MillParamsOf(line->GetMachineParams()) : nullptr;
+  // The line's mill parameters own the operations the zone belongs to.
+  IMillLineParams* mill = OperationParams != nullptr ? MillParamsOf(OperationParams->OwnerParams) : nullptr;
   return mill != nullptr ? &mill->NearEdge() : nullptr;
 }
 

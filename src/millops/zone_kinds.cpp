@@ -802,8 +802,7 @@ CGroup* CEdgeEffectZone::BuildToolpath(CMachineDrawingContainer* container) {
     auto* wall = dynamic_cast<CVerticalZone*>(OperationParams->GetPrincipalZone());
     if (wall == nullptr || (wall->GetOperationKind() != mzInnerContour && wall->GetOperationKind() != mzOuterContour)) {
       wall = nullptr;
-      CDrawingPrim* own = dynamic_cast<CDrawingPrim*>(OperationParams->GetLine());
-      IMillLineParams* mill = own != nullptr ? MillParamsOf(own->GetMachineParams()) : nullptr;
+      IMillLineParams* mill = MillParamsOf(OperationParams->OwnerParams);
       auto* far = mill != nullptr ? dynamic_cast<CMillOperationParams*>(mill->GetOppositeOperationParams()) : nullptr;
       if (far != nullptr) {
         wall = dynamic_cast<CVerticalZone*>(far->GetPrincipalZone());

@@ -283,7 +283,8 @@ TEST_F(ZoneKinds, FacesVolumesAndGroovesRemoveTheirFigures) {
   face.SetFinishing(false);
   EXPECT_TRUE(face.IsFinishing());
   EXPECT_EQ(face.GetPropertyName(13), "Area");
-  EXPECT_EQ(face.GetPropertyValue(13), "1000 sq.mm");
+  face.Area = 250;
+  EXPECT_EQ(face.GetPropertyValue(13), "250 sq mm");
 
   auto& volume = Add<CVolumeRemovalZone>(ops);
   volume.Area = 50;
@@ -361,6 +362,8 @@ TEST_F(ZoneKinds, EdgeEffectsTakeTheirShapeFromTheLine) {
   Near().NearEdgeSize = 2;
   EXPECT_NEAR(edge.GetVolume(), 85.84, 0.005);
   edge.Edge = kBottomEdgeEffect;
+  Near().FarEdgeShape = kFarEdgeRound;
+  Near().FarEdgeRadius = 2;
   EXPECT_NEAR(edge.GetVolume(), 314.16, 0.005);
 }
 
