@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/machine_params.h"
 #include "drawing/spline.h"
 #include "experts/expert_error.h"
 #include "mill/mill_params.h"
@@ -122,8 +123,14 @@ TEST_F(ZoneToolpaths, PointOperationsPlungeAtTheHoleOrTheirOwnCentre) {
 }
 
 TEST_F(ZoneToolpaths, NoToolOrThePlannersErrorDrawsNothing) {
+  // The operations carry the experts' error record.
+  SetExpertErrorFactory([]() -> std::unique_ptr<TExpertErrorRecord> { return std::make_unique<TExpertError>(); });
+  struct TResetFactory {
+    ~TResetFactory() { SetExpertErrorFactory(nullptr); }
+  } reset;
   CGroup* plate = Rect(0, 0, 40, 30, 10);
   LineOperations& ops = OnLine(plate);
+  ops.FToolView = 0;  // cut all round, as a stock beyond the mill's limits is
   auto& wall = Add<COuterContourZone>(ops, 6, 10, 10);
   wall.ClearTool();
   const TViewState before = StateApartFrom(nullptr);
@@ -139,6 +146,19 @@ TEST_F(ZoneToolpaths, NoToolOrThePlannersErrorDrawsNothing) {
   EXPECT_EQ(StateApartFrom(wall.Toolpath), before) << "the view keeps its lines, undo and selection";
   wall.DeleteToolpath();
   EXPECT_EQ(StateApartFrom(nullptr), before);
+}
+
+TEST_F(ZoneToolpaths, ThePartsOwnOutlineRunsInTheAirUnlessTheTopViewsStockIsBeyondTheMillsLimits) {
+  CGroup* plate = Rect(0, 0, 40, 30, 10);
+  LineOperations& ops = OnLine(plate);
+  auto& wall = Add<COuterContourZone>(ops, 6, 10, 10);
+  // Round a rectangle standing alone every move lies outside its stock's box: nothing to cut.
+  EXPECT_EQ(wall.BuildToolpath(&view), nullptr);
+  // In the Top view, a stock the mill cannot clamp within its limits (no mill here) is cut.
+  ops.FToolView = 0;
+  ASSERT_NE(wall.BuildToolpath(&view), nullptr);
+  EXPECT_EQ(CountColour(wall.Toolpath, kZoneWorkColor), 8) << "four sides and four corner turns";
+  wall.DeleteToolpath();
 }
 
 TEST_F(ZoneToolpaths, AZoneMeasuresItsOwnToolpathOnce) {
