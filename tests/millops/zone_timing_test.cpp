@@ -109,6 +109,12 @@ TEST(ZoneTiming, TheWorkingTimeRunsTheToolpathAtTheToolsFeedForAtLeastASecond) {
   const std::string cut = Text(&CBaseTreatmentZone::GetWorkingTimeText, *zone, seconds, 10);
   EXPECT_EQ(cut, text.substr(0, 9));
 
+  // A finishing pass asks for the finishing speed and feed.
+  zone->SetFinishing(true);
+  zone->GetToolFeed();
+  EXPECT_TRUE(ops.Asked.Finishing);
+  zone->SetFinishing(false);
+
   // The record answers for the machine as asked, with the spindle power.
   const TMillToolSpeedAndFeed record = zone->GetSpeedAndFeedRecord(42);
   EXPECT_EQ(ops.Asked.Machine, 42);
