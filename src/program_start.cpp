@@ -100,6 +100,7 @@
 #include "mill/mill_kinds.h"
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
+#include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
 #include "mill/milling_expert.h"
 #include "model3d/design_copy.h"
@@ -716,6 +717,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterMillParamsClass();
   InstallMillOperationParams();
   const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
+  // The zones draw their toolpaths (for the operations panel, the simulator and measuring) with
+  // the toolpath geometry's builders.
+  const TZoneToolpathBuilders previousZoneBuilders = SetZoneToolpathBuilders(ToolpathZoneBuilders());
   // The part's facts (volume, weight, centre, area, sizes) of every part that is not bent come
   // from the solid of its views; a bent part keeps its outline and stock until the bent-sheet
   // model lands.
@@ -827,6 +831,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveMillingBoundaryChecks();
   RemoveMillingExpert();
   SetZoneToolpathMeasurer(previousMeasurer);
+  SetZoneToolpathBuilders(previousZoneBuilders);
   SetPartSolidBuilder(previousSolids);
   RemoveMillOperationParams();
   RemoveFormingServices();

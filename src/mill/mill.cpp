@@ -229,6 +229,8 @@ void CMill::AddConstants() {
        "Iron time needed to install each used tool into tool holder", 3},
       {"TimeToSetupFixture", "Time", "Time to setup the fixture", "Iron/Mach-min",
        "Time needed to setup workholding fixture onto the machine table", 15},
+      {"OperationToolChangeTime", "Time", "Time to change tool automatically", "Iron/Mach-sec",
+       "Average idle time the automatic tool changer needs to insert a new tool.", 10},
       {"OperationManualToolChangeTime", "Time", "Time to manually change tool", "Iron/Mach-sec",
        "Average idle time needed to manually insert a new tool.", 120},
       {"V1SlewTimeOptFactor", "Time", "Slew Time Optimization Factor", "",
@@ -277,7 +279,7 @@ void CMill::AddConstants() {
       {"TimeToFixInFixture5", "Time", "Time to fix part in special fixture Class 5", "Mach-min",
        "Time to fix part in Class 5 - hold using magnetic table fixture", 15},
   };
-  // The mill's own forty, without the machine base's registrations.
+  // The mill's own forty-one, without the machine base's registrations.
   for (const TConstant& c : kConstants) AddConstant(c.Key, c.Group, c.Caption, c.Unit, c.Description, c.Default);
 }
 
@@ -394,6 +396,17 @@ bool CMill::UsesPartBlankFinish(int index) {
   if (index < 0 || index >= GetMachineIdCount()) return false;
   TMachineProperties* entry = FMachineEntries[static_cast<std::size_t>(index)];
   return entry->GetIntProperty(kPartBlankFinishProperty, true) != 0 && !IsTurned();
+}
+
+bool CMill::IsStockWithinLimits(int index) {
+  if (index < 0) index = FMachineIndex;
+  if (index < 0 || index >= GetMachineIdCount()) return false;
+  TMachineProperties* entry = FMachineEntries[static_cast<std::size_t>(index)];
+  if (entry == nullptr || entry->GetIntProperty(kPartBlankFinishProperty, false) == 0 || IsTurned()) return false;
+  constexpr double kStockLimitInches = 10.000000001;
+  CMaterialShape stock;
+  GetStockShape(stock);
+  return stock.GetSize(1) <= kStockLimitInches && stock.GetSize(2) <= kStockLimitInches;
 }
 
 bool CMill::IsAlsoLathe(std::int32_t machineID) {

@@ -4,7 +4,7 @@
 // (0), the vacuum-mold tool's (7) and the injection-mold tool's (20).
 //
 // The machine holds the customer's settings (surface finish, machining of the raw and the pre-cut
-// surfaces, manual machining allowed) with their design-file block, its forty named constants,
+// surfaces, manual machining allowed) with their design-file block, its forty-one named constants,
 // the fabricators' mills and lathes that can make the part (its machine entries, one of them
 // current), whether the part is turned and/or milled, the part's size and thickness as the mill
 // sees them, the stock it needs (a standard round bar for a turned part; blank, clamping and
@@ -112,6 +112,10 @@ public:
   std::int32_t GetMachineId() const { return FMachineId; }
   // Whether the entry (below 0: the current one) finishes part blanks and the part is not turned.
   bool UsesPartBlankFinish(int index);
+  // Whether the entry (below 0: the current one) has the stock size limit switch (property 67)
+  // set, the part is not turned and both plan sizes of the stock are within 10 inches; false
+  // for an entry without a fabricator machine.
+  bool IsStockWithinLimits(int index);
 
   // ---- turning and milling
   bool IsTurned() override;

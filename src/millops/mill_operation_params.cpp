@@ -10,6 +10,8 @@
 #include "experts/expert_error.h"
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
+#include "machines/fabricator_records.h"
+#include "machines/machine_tool.h"
 #include "mill/mill.h"
 #include "mill/mill_params.h"
 
@@ -154,7 +156,10 @@ CBaseTreatmentZone* CMillOperationParams::GetPrincipalZone() {
 
 void CMillOperationParams::DiscardToolpaths() {
   if (FZoneLists->GetCount() == 0) return;
-  for (CBaseTreatmentZone* zone : *GetCurrentZoneList()) zone->DeleteToolpath();
+  for (CBaseTreatmentZone* zone : *GetCurrentZoneList()) {
+    zone->HideToolpath();
+    zone->DeleteToolpath();
+  }
 }
 
 void CMillOperationParams::ClearZonePasses() {
@@ -305,6 +310,42 @@ AnsiString CMillOperationParams::GetPlannerError() {
 bool CMillOperationParams::HasPlannerError() {
   auto* error = dynamic_cast<TExpertError*>(ExpertError.get());
   return error != nullptr && error->Error;
+}
+
+// ---------------------------------------------------------------- what the zones read of the mill
+
+TRawMaterial* CMillOperationParams::GetJobMaterial() {
+  auto* machine = dynamic_cast<CMachineTool*>(GetOperationMachine());
+  if (machine == nullptr) machine = GetMill();
+  return machine != nullptr ? machine->GetRawMaterial() : nullptr;
+}
+
+double CMillOperationParams::GetMillConstant(const char* name) {
+  CMill* mill = GetMill();
+  return mill != nullptr ? mill->GetRealConstant(name) : 0.0;
+}
+
+IMachineProperties* CMillOperationParams::GetCurrentFabricatorMachine() {
+  CMill* mill = GetMill();
+  if (mill == nullptr) return nullptr;
+  if (IMachineProperties* bound = mill->AnyMachineProperties()) return bound;
+  const int index = mill->GetMachineIndex();
+  return index >= 0 && index < mill->GetMachineIdCount() ? mill->GetMachineEntry(index) : nullptr;
+}
+
+bool CMillOperationParams::CalcToolSpeedAndFeed(std::int32_t machineID, std::int32_t toolCode,
+                                                std::int32_t materialCode, double depthInches, double widthInches,
+                                                bool finishing, double& feed, double& speed, double& power) {
+  CMill* mill = GetMill();
+  CCutToolLibrary* library = mill != nullptr ? mill->GetCutToolLibrary() : nullptr;
+  if (library == nullptr) return false;
+  return library->CalcSpeedFeedForFabricator(machineID, toolCode, materialCode, depthInches, widthInches, finishing,
+                                             feed, speed, &power);
+}
+
+bool CMillOperationParams::IsStockWithinLimits() {
+  CMill* mill = GetMill();
+  return mill != nullptr && mill->IsStockWithinLimits(-1);
 }
 
 // ---------------------------------------------------------------- the component

@@ -17,6 +17,8 @@
 #include "millops/treatment_zone.h"
 
 class CMill;
+class IMachineProperties;
+class TRawMaterial;
 
 using TTreatmentZoneList = TDGListT<CBaseTreatmentZone>;
 
@@ -72,6 +74,21 @@ public:
   CMill* GetMill();
   // Whether the planner left an error on the line.
   bool HasPlannerError();
+
+  // ---- what the zones' figures and times read of the mill (tests give their own)
+  // The job's raw material as the line's machine reports it; null without one.
+  virtual TRawMaterial* GetJobMaterial();
+  // A named real constant of the mill; 0 without a mill.
+  virtual double GetMillConstant(const char* name);
+  // The fabricator machine the mill is bound to, else its current entry; null without one.
+  virtual IMachineProperties* GetCurrentFabricatorMachine();
+  // The mill's cutting-tool library: feed (in/min), speed (rpm) and power (hp) of the tool on
+  // the fabricator machine; false without a library.
+  virtual bool CalcToolSpeedAndFeed(std::int32_t machineID, std::int32_t toolCode, std::int32_t materialCode,
+                                    double depthInches, double widthInches, bool finishing, double& feed,
+                                    double& speed, double& power);
+  // The mill may clamp the part's stock on its current entry (CMill::IsStockWithinLimits).
+  virtual bool IsStockWithinLimits();
 
   // ---- the component
   void Assign(TComponent* source) override;

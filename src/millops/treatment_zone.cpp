@@ -4,14 +4,20 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <typeinfo>
+#include <vector>
 
 #include "drawing/drawing_prim.h"
 #include "drawing/group.h"
+#include "drawing/kernel/spline_arcs.h"
+#include "drawing/spline.h"
+#include "foundation/angles.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/mill_line_params.h"
 #include "foundation/unit_text.h"
 #include "drawing/machine_services.h"
 #include "millops/mill_operation_params.h"
+#include "millops/zone_toolpath_builders.h"
 
 namespace {
 
@@ -180,7 +186,102 @@ AnsiString CBaseTreatmentZone::GetPropertyValue(int index) {
 // ---------------------------------------------------------------- toolpath and lengths
 
 CDrawingPrim* CBaseTreatmentZone::GetGroup() const {
+  if (ApproximatedGroup != nullptr) return ApproximatedGroup;
   return OperationParams != nullptr ? dynamic_cast<CDrawingPrim*>(OperationParams->GetLine()) : nullptr;
+}
+
+namespace {
+
+bool IsExactlySpline(CDrawingPrim* item) { return item != nullptr && typeid(*item) == typeid(CSpline); }
+
+// The view's undo recording suspended and its modified state kept while a zone works on it.
+class CQuietView {
+public:
+  explicit CQuietView(CDrawingContainer* view)
+      : View(view), Suspended(view->UndoSuspended), Modified(view->IsModified()) {
+    View->UndoSuspended = true;
+  }
+  ~CQuietView() {
+    View->UndoSuspended = Suspended;
+    if (!Modified) View->SetUnmodified();
+  }
+  CQuietView(const CQuietView&) = delete;
+  CQuietView& operator=(const CQuietView&) = delete;
+
+private:
+  CDrawingContainer* View;
+  bool Suspended, Modified;
+};
+
+}  // namespace
+
+CDrawingPrim* CBaseTreatmentZone::CopyGroupWithoutSplines(CDrawingPrim* line) {
+  auto* view = line != nullptr ? dynamic_cast<CDrawingContainer*>(line->GetParent()) : nullptr;
+  if (view == nullptr) return nullptr;
+  TListT<CGraphic>* list = nullptr;
+  ApproximateSplinesToList(line, list, false, kPi / 6, kPi / 6);
+  const std::unique_ptr<TListT<CGraphic>> pieces(list);
+  auto* group = dynamic_cast<CGroup*>(line);
+  if (group == nullptr) {
+    // A single spline: its pieces make the copy.
+    std::vector<CGraphic*> members(pieces->begin(), pieces->end());
+    CGroup* made = view->NewGroupFromItems(members.data(), static_cast<int>(members.size()));
+    if (made != nullptr) made->SetLineMachineTool(line->GetLineMachineTool());
+    return made;
+  }
+  auto* copy = dynamic_cast<CGroup*>(group->Duplicate());
+  if (copy == nullptr) return nullptr;
+  for (int i = copy->GetObjCount() - 1; i >= 0; --i) {
+    CGraphic* member = copy->GetObj(i);
+    if (!IsExactlySpline(member)) continue;
+    copy->RemoveObj(member, false);
+    view->DeleteItem(member);
+  }
+  for (CGraphic* piece : *pieces) copy->InsertObj(piece);
+  return copy;
+}
+
+void CBaseTreatmentZone::PrepareGroupForToolpath(CMachineDrawingContainer* container) {
+  if (ApproximatedGroup != nullptr) RestoreGroupAfterToolpath();
+  CDrawingPrim* line = OperationParams != nullptr ? dynamic_cast<CDrawingPrim*>(OperationParams->GetLine()) : nullptr;
+  if (line == nullptr || container == nullptr) return;
+  container->GetOutermostSelectable(line);
+  bool splines = false;
+  for (int i = 0; i < line->GetItemsCount() && !splines; ++i) splines = IsExactlySpline(line->GetItem(i));
+  if (!splines) return;
+  const CQuietView quiet(container);
+  ApproximatedGroup = CopyGroupWithoutSplines(line);
+  if (ApproximatedGroup == nullptr) return;
+  line->SetHidden(true);
+  line->NotSelectable = true;
+}
+
+void CBaseTreatmentZone::RestoreGroupAfterToolpath() {
+  if (ApproximatedGroup == nullptr) return;
+  CDrawingPrim* copy = ApproximatedGroup;
+  ApproximatedGroup = nullptr;
+  CDrawingPrim* line = GetGroup();
+  auto* view = dynamic_cast<CMachineDrawingContainer*>(copy->GetParent());
+  if (line != nullptr && view != nullptr) view->GetOutermostSelectable(line);
+  if (line != nullptr) {
+    line->SetHidden(false);
+    line->NotSelectable = false;
+  }
+  if (view == nullptr) return;
+  const CQuietView quiet(view);
+  view->DeleteRegionGroup(copy);
+}
+
+void CBaseTreatmentZone::ShowToolpath() {
+  if (Toolpath == nullptr) return;
+  Toolpath->SetHidden(false);
+  for (int i = 0; i < Toolpath->GetItemsCount(); ++i) Toolpath->GetItem(i)->SetHidden(false);
+}
+
+void CBaseTreatmentZone::HideToolpath() {
+  if (Toolpath == nullptr) return;
+  Toolpath->SetHidden(true);
+  for (int i = 0; i < Toolpath->GetItemsCount(); ++i) Toolpath->GetItem(i)->SetHidden(true);
 }
 
 CGroup* CBaseTreatmentZone::BuildToolpath(CMachineDrawingContainer*) {
@@ -188,8 +289,77 @@ CGroup* CBaseTreatmentZone::BuildToolpath(CMachineDrawingContainer*) {
   return Toolpath;
 }
 
+CGroup* CBaseTreatmentZone::BuildInFrame(CMachineDrawingContainer* container,
+                                         const std::function<CGroup*(CDrawingPrim* line)>& build) {
+  DeleteToolpath();
+  if (OperationParams != nullptr && OperationParams->HasPlannerError()) return nullptr;
+  if (!HasTool() || container == nullptr) return Toolpath;
+  PrepareGroupForToolpath(container);
+  // The line comes back as it was however the build ends.
+  struct TRestore {
+    CBaseTreatmentZone* Zone;
+    ~TRestore() {
+      try {
+        Zone->RestoreGroupAfterToolpath();
+      } catch (...) {
+        // Leaving the build already; a copy that could not go stays hidden in the view.
+      }
+    }
+  } restore{this};
+  CDrawingPrim* line = GetGroup();
+  if (line == nullptr) return nullptr;
+  container->GetOutermostSelectable(line);
+  ToolpathContainer = container;
+  Toolpath = build(line);
+  if (Toolpath == nullptr) ToolpathContainer = nullptr;
+  return Toolpath;
+}
+
+void CBaseTreatmentZone::TakeToolpathEndPoints() {
+  const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+  T2DPoint first{kNotLimited, kNotLimited}, last{kNotLimited, kNotLimited};
+  if (Toolpath == nullptr || !builders.EndPoints || !builders.EndPoints(Toolpath, first, last, GetWorkColor())) {
+    StartPoint[0] = StartPoint[1] = EndPoint[0] = EndPoint[1] = kNotLimited;
+    return;
+  }
+  StartPoint[0] = first.x;
+  StartPoint[1] = first.y;
+  EndPoint[0] = last.x;
+  EndPoint[1] = last.y;
+}
+
+void CBaseTreatmentZone::SetEndPointsAt(double x, double y) {
+  StartPoint[0] = EndPoint[0] = x;
+  StartPoint[1] = EndPoint[1] = y;
+}
+
+CDrawingPrim* CBaseTreatmentZone::BoundingRegion(CMachineDrawingContainer* container, CDrawingPrim* line) const {
+  if (container == nullptr || line == nullptr) return nullptr;
+  CDrawingPrim* enclosing = container->FindEnclosingRegionOfMachines(line, EnclosingTypes);
+  if (enclosing == nullptr) return nullptr;
+  // Only a line that lies lower than the region around it is widened by it; a user boundary
+  // is the part's own outline.
+  if (!(line->GetLineHeight() < enclosing->GetLineHeight()) || line->IsBoundary()) return nullptr;
+  return enclosing;
+}
+
+TMillEdgeParams* CBaseTreatmentZone::NearSide() const {
+  // The line's mill parameters own the operations the zone belongs to.
+  IMillLineParams* mill = OperationParams != nullptr ? MillParamsOf(OperationParams->OwnerParams) : nullptr;
+  return mill != nullptr ? &mill->NearEdge() : nullptr;
+}
+
 void CBaseTreatmentZone::DeleteToolpath() {
-  if (Toolpath != nullptr && ToolpathContainer != nullptr) ToolpathContainer->DeleteRegionGroup(Toolpath);
+  if (Toolpath != nullptr && ToolpathContainer != nullptr) {
+    // A toolpath is generated geometry: taking it away is no edit of the design.
+    CMachineDrawingContainer* view = ToolpathContainer;
+    const bool suspended = view->UndoSuspended;
+    const bool modified = view->IsModified();
+    view->UndoSuspended = true;
+    view->DeleteRegionGroup(Toolpath);
+    view->UndoSuspended = suspended;
+    if (!modified) view->SetUnmodified();
+  }
   Toolpath = nullptr;
   ToolpathContainer = nullptr;
 }
@@ -358,6 +528,14 @@ T CBaseTreatmentZone::Take() {
   return OperationParams->ReadValue<T>();
 }
 
+// The kinds' records are made of these.
+template void CBaseTreatmentZone::Put<double>(const double&);
+template void CBaseTreatmentZone::Put<std::int32_t>(const std::int32_t&);
+template void CBaseTreatmentZone::Put<std::uint8_t>(const std::uint8_t&);
+template double CBaseTreatmentZone::Take<double>();
+template std::int32_t CBaseTreatmentZone::Take<std::int32_t>();
+template std::uint8_t CBaseTreatmentZone::Take<std::uint8_t>();
+
 void CBaseTreatmentZone::WriteToStream() {
   if (OperationParams != nullptr) Put<std::int32_t>(Tool.Code);
 }
@@ -367,212 +545,29 @@ void CBaseTreatmentZone::ReadFromStream() {
   if (OperationParams != nullptr) Tool.Code = Take<std::int32_t>();
 }
 
-// ---------------------------------------------------------------- face and volume
+// ---------------------------------------------------------------- the installed builders
 
-void CPlainSurfaceZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Area = 0.0;
+namespace {
+
+std::mutex& BuildersLock() {
+  static std::mutex lock;
+  return lock;
 }
-void CPlainSurfaceZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CPlainSurfaceZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
-    Area = same->Area;
-  else if (other != nullptr) Reset();
-}
-void CPlainSurfaceZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(Area);
-  Put<double>(ZoneHeight);
-}
-void CPlainSurfaceZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  Area = Take<double>();
-  ZoneHeight = Take<double>();
+TZoneToolpathBuilders& Builders() {
+  static TZoneToolpathBuilders builders;
+  return builders;
 }
 
-AnsiString CVolumeRemovalZone::GetName() const {
-  return AnsiString(Finishing ? "Horizontal finish" : "Volume roughing") + GetLayerText();
-}
-void CVolumeRemovalZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Area = 0.0;
-  Finishing = false;
-}
-void CVolumeRemovalZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CVolumeRemovalZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
-    Area = same->Area;
-    Finishing = same->Finishing;
-  } else if (other != nullptr) {
-    Reset();
-  }
-}
-void CVolumeRemovalZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(Area);
-  Put<double>(ZoneHeight);
-  Put<double>(MaxToolDiameter);
-}
-void CVolumeRemovalZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  Area = Take<double>();
-  ZoneHeight = Take<double>();
-  MaxToolDiameter = Take<double>();
+}  // namespace
+
+TZoneToolpathBuilders SetZoneToolpathBuilders(TZoneToolpathBuilders builders) {
+  const std::lock_guard<std::mutex> hold(BuildersLock());
+  TZoneToolpathBuilders previous = std::move(Builders());
+  Builders() = std::move(builders);
+  return previous;
 }
 
-// ---------------------------------------------------------------- walls
-
-void CVerticalZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  RadialWidth = 0.0;
-  PrevToolDiameter = 0.0;
-  FullWidth = 0;
-  Finishing = false;
-}
-void CVerticalZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CVerticalZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
-    RadialWidth = same->RadialWidth;
-    PrevToolDiameter = same->PrevToolDiameter;
-    FullWidth = same->FullWidth;
-    Finishing = same->Finishing;
-  } else if (other != nullptr) {
-    Reset();
-  }
-}
-void CVerticalZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(ZonePerimeter);
-  Put<double>(ZoneHeight);
-  Put<double>(RadialWidth);
-  Put<double>(MaxToolDiameter);
-  Put<double>(PrevToolDiameter);
-  Put<std::uint8_t>(FullWidth);
-}
-void CVerticalZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  ZonePerimeter = Take<double>();
-  ZoneHeight = Take<double>();
-  RadialWidth = Take<double>();
-  MaxToolDiameter = Take<double>();
-  PrevToolDiameter = Take<double>();
-  FullWidth = Take<std::uint8_t>();
-}
-
-// ---------------------------------------------------------------- drills, grooves, threads, edges
-
-void CDrillZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Diameter = 0.0;
-}
-void CDrillZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CDrillZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
-    Diameter = same->Diameter;
-  else if (other != nullptr) Reset();
-}
-void CDrillZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(Diameter);
-  Put<double>(0.0);  // reserved
-}
-void CDrillZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  Diameter = Take<double>();
-  Take<double>();
-}
-
-void CGrooveZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Depth = 0.0;
-}
-void CGrooveZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CGrooveZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind())
-    Depth = same->Depth;
-  else if (other != nullptr) Reset();
-}
-void CGrooveZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(ZonePerimeter);
-  Put<double>(ZoneHeight);
-  Put<double>(Depth);
-  Put<double>(MaxToolDiameter);
-}
-void CGrooveZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  ZonePerimeter = Take<double>();
-  ZoneHeight = Take<double>();
-  Depth = Take<double>();
-  MaxToolDiameter = Take<double>();
-}
-
-void CThreadZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(0.0);  // reserved
-  Put<double>(0.0);
-}
-void CThreadZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  Take<double>();
-  Take<double>();
-}
-
-AnsiString CEdgeEffectZone::GetName() const {
-  return AnsiString(Edge == kTopEdgeEffect ? "Top " : "Bottom ") + (Rounding ? "Rounding" : "Chamfer") + GetLayerText();
-}
-AnsiString CEdgeEffectZone::GetDescription() const {
-  return AnsiString(Rounding ? "Rounding of " : "Chamfering of ") + (Edge == kTopEdgeEffect ? "top edge" : "bottom edge");
-}
-void CEdgeEffectZone::Reset() {
-  CBaseTreatmentZone::Reset();
-  Edge = kTopEdgeEffect;
-  Rounding = false;
-}
-void CEdgeEffectZone::Assign(const CBaseTreatmentZone* other) {
-  CBaseTreatmentZone::Assign(other);
-  if (auto* same = dynamic_cast<const CEdgeEffectZone*>(other); same != nullptr && other->GetOperationKind() == GetOperationKind()) {
-    Edge = same->Edge;
-    Rounding = same->Rounding;
-  } else if (other != nullptr) {
-    Reset();
-  }
-}
-void CEdgeEffectZone::WriteToStream() {
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::WriteToStream();
-  Put<double>(ZonePerimeter);
-  Put<std::uint8_t>(Edge);
-  Put<double>(MaxToolDiameter);
-}
-void CEdgeEffectZone::ReadFromStream() {
-  Reset();
-  if (OperationParams == nullptr) return;
-  CBaseTreatmentZone::ReadFromStream();
-  ZonePerimeter = Take<double>();
-  Edge = Take<std::uint8_t>();
-  MaxToolDiameter = Take<double>();
-  // The record keeps no shape: the line's edge says whether it is rounded.
-  CDrawingPrim* line = GetGroup();
-  if (IMillLineParams* mill = line != nullptr ? MillParamsOf(line->GetMachineParams()) : nullptr)
-    Rounding = Edge == kTopEdgeEffect ? mill->NearEdge().NearEdgeShape == kNearEdgeRound
-                                      : mill->NearEdge().FarEdgeShape == kFarEdgeRound;
+TZoneToolpathBuilders ZoneToolpathBuilders() {
+  const std::lock_guard<std::mutex> hold(BuildersLock());
+  return Builders();
 }

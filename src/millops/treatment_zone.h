@@ -16,6 +16,7 @@
 
 #include "foundation/lists.h"
 #include "foundation/types.h"
+#include "foundation/thread_spec.h"
 #include "geometry/point.h"
 #include "mill/cut_tool.h"
 #include "mill/mill_services.h"
@@ -92,9 +93,28 @@ public:
   virtual void SetMaxToolDiameter(double diameter) { MaxToolDiameter = diameter; }
   virtual double GetToolOffset() const { return 0.0; }
   virtual bool IsPlungeOperation() const { return false; }
-  // The working and slew times of the zone's cutting, seconds; the zone timing fills them in.
-  virtual double GetWorkingTime() { return 0.0; }
-  virtual double GetSlewTime() { return 0.0; }
+  // ---- timing, speed and feed on the mill's current fabricator machine (seconds, in/min)
+  // The three times without their explanations.
+  virtual double GetWorkingTime() { return GetWorkingTimeText(nullptr, 0); }
+  virtual double GetSlewTime() { return GetSlewTimeText(nullptr, 0); }
+  virtual double GetToolChangeTime() { return GetToolChangeTimeText(nullptr, 0); }
+  // Each time with its explanation copied into the buffer (when one is given), cut to
+  // length - 1 characters and terminated. A zone whose height, feed or idle feed is not above 0
+  // takes 0 s and says why: these times are shown, never a reason to stop.
+  virtual double GetWorkingTimeText(char* buffer, std::uint16_t length);
+  virtual double GetToolChangeTimeText(char* buffer, std::uint16_t length);
+  virtual double GetSlewTimeText(char* buffer, std::uint16_t length);
+  // The tool holder carries the tool, or the tool is changed automatically (mount type 'P').
+  bool IsAutomaticToolChange() const;
+  // The tool's feed (in/min) and spindle speed (rpm) on the fabricator machine (-1: the one the
+  // mill is bound to); both 0 without a job material, a tool or a zone height.
+  virtual void GetSpeedAndFeed(double& feed, double& speed, std::int32_t machineID = -1);
+  // Feed, speed and spindle power on the fabricator machine of the ID as given; all 0 without a
+  // tool, a job material or a zone height.
+  virtual TMillToolSpeedAndFeed GetSpeedAndFeedRecord(std::int32_t machineID);
+  double GetToolFeed();
+  // The X-Y idle feed of the current fabricator machine (its property 38), in/min.
+  double GetToolIdleFeed();
   TColorRef GetWorkColor() const { return kZoneWorkColor; }
   TColorRef GetSlewColor() const { return kZoneSlewColor; }
 
@@ -110,12 +130,22 @@ public:
   // ---- toolpath and lengths
   // The line the zone machines (its spline-free copy while a toolpath is built); null unowned.
   virtual CDrawingPrim* GetGroup() const;
+  // While a toolpath is built for a line with splines, the builders work on a copy of the line
+  // with the splines replaced by arcs and straights; the line itself is hidden meanwhile.
+  void PrepareGroupForToolpath(CMachineDrawingContainer* container);
+  void RestoreGroupAfterToolpath();
+  // The line's copy (in its view) without its splines and with their arcs and straights; the
+  // caller owns it.
+  static CDrawingPrim* CopyGroupWithoutSplines(CDrawingPrim* line);
+  // Clears or sets the hidden mark of the toolpath and its members.
+  void ShowToolpath();
+  void HideToolpath();
   // Draws the zone's toolpath in the view; the kinds' builders come with the toolpath geometry.
   virtual CGroup* BuildToolpath(CMachineDrawingContainer* container);
   void DeleteToolpath();
   // The four lengths measured once: a length already set (by the planner or an earlier measure)
   // stays; a toolpath built only to measure is deleted again. Answers the cutting length.
-  double MeasureToolpathLengths();
+  virtual double MeasureToolpathLengths();
   double GetToolpathLength();
   double GetSlewXYLength();
   double GetSlewZLength();
@@ -157,7 +187,7 @@ public:
   std::int32_t PassFlags = 0;
   double MaxToolDiameter = kNotLimited;
   double TopZ = 0.0;
-  double ZoneHeight = 0.0;
+  mutable double ZoneHeight = 0.0;  // a thread refreshes it from its line whenever it is read
   double ZonePerimeter = 0.0;
   double OutlineOffset = 0.0;
   CMachineDrawingContainer* ToolpathContainer = nullptr;
@@ -173,6 +203,7 @@ public:
   AnsiString CorrectionText;
   std::unique_ptr<TDGListT<double>> Levels;
   void* Pass = nullptr;
+  CDrawingPrim* ApproximatedGroup = nullptr;  // only while a toolpath is built
 
 protected:
   template <typename T>
@@ -181,6 +212,19 @@ protected:
   T Take();
   // The machine's name for the property texts ("Mill").
   AnsiString MachineName() const;
+  // The frame every kind's toolpath build runs in: the old toolpath goes; no toolpath while the
+  // owner holds the planner's error or without a tool; otherwise the kind's build runs with the
+  // view and its line (made outermost selectable), and its result becomes the toolpath.
+  CGroup* BuildInFrame(CMachineDrawingContainer* container, const std::function<CGroup*(CDrawingPrim* line)>& build);
+  // The toolpath's first and last cutting points become StartPoint and EndPoint.
+  void TakeToolpathEndPoints();
+  // Both ends at one point (a plunge).
+  void SetEndPointsAt(double x, double y);
+  // The region around the line among EnclosingTypes, kept only when the line lies lower and is
+  // no user boundary.
+  CDrawingPrim* BoundingRegion(CMachineDrawingContainer* container, CDrawingPrim* line) const;
+  // The mill line's near-side edge record; null for a line without mill parameters.
+  TMillEdgeParams* NearSide() const;
 };
 
 // ---------------------------------------------------------------- the kinds
@@ -191,11 +235,20 @@ public:
   std::uint8_t GetOperationKind() const override { return mzPlainSurface; }
   AnsiString GetName() const override { return "Face" + GetLayerText(); }
   AnsiString GetDescription() const override { return "Milling and polishing of flat surface."; }
+  int GetPropertyCount() const override { return 14; }
+  AnsiString GetPropertyName(int index) const override;
+  AnsiString GetPropertyValue(int index) override;
+  AnsiString GetPropertyDescription(int index) const override;
+  std::uint8_t GetPropertyCategory(int index) const override;
+  double GetVolume() override { return Area * GetHeight(); }
+  // A face is always cut with the finishing speed and feed.
+  bool IsFinishing() const override { return true; }
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
   void Reset() override;
   void Assign(const CBaseTreatmentZone* other) override;
   void WriteToStream() override;
   void ReadFromStream() override;
-  double Area = 0.0;
+  double Area = 0.0;  // square mm
 };
 
 class CVolumeRemovalZone : public CBaseTreatmentZone {
@@ -204,35 +257,70 @@ public:
   std::uint8_t GetOperationKind() const override { return mzVolumeRemoval; }
   AnsiString GetName() const override;
   AnsiString GetDescription() const override { return "Material removing either within or outside a line."; }
+  int GetPropertyCount() const override { return 15; }
+  AnsiString GetPropertyName(int index) const override;
+  AnsiString GetPropertyValue(int index) override;
+  AnsiString GetPropertyDescription(int index) const override;
+  std::uint8_t GetPropertyCategory(int index) const override;
+  double GetVolume() override { return Area * GetHeight(); }
   bool IsFinishing() const override { return Finishing; }
   void SetFinishing(bool value) override { Finishing = value; }
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
   void Reset() override;
   void Assign(const CBaseTreatmentZone* other) override;
   void WriteToStream() override;
   void ReadFromStream() override;
-  double Area = 0.0;
+  double Area = 0.0;  // top area, square mm
   bool Finishing = false;
 };
 
-// The walls: inner and outer contours, part-blank walls and corners.
+// The walls: inner and outer contours, part-blank walls and corners. A pass that cuts with the
+// whole tool (FullWidth) is roughing; any other is finishing.
 class CVerticalZone : public CBaseTreatmentZone {
 public:
   using CBaseTreatmentZone::CBaseTreatmentZone;
-  bool IsFinishing() const override { return Finishing; }
-  void SetFinishing(bool value) override { Finishing = value; }
+  int GetPropertyCount() const override { return 22; }
+  AnsiString GetPropertyName(int index) const override;
+  AnsiString GetPropertyValue(int index) override;
+  AnsiString GetPropertyDescription(int index) const override;
+  std::uint8_t GetPropertyCategory(int index) const override;
+  double GetVolume() override;
+  bool IsFinishing() const override { return FullWidth == 0; }
+  // Finishing clears FullWidth, roughing sets it.
+  void SetFinishing(bool value) override { FullWidth = value ? 0 : 1; }
+  double GetRadialCuttingWidth() const override { return GetRemovedLayerThickness(); }
+  // The tool's diameter for a full-width pass with a tool, else RadialWidth when set, else the
+  // wall's angular thickness.
+  virtual double GetRemovedLayerThickness() const;
+  // Not below the tool's AddDimension when a tool is assigned.
+  void SetRadialWidth(double width);
+  // The wall's side angle (radians, pi/2 vertical), from the line's near side.
+  double GetSideAngle() const;
+  // The length of the sloped wall, and how far its bottom lies beside its top (negative for a
+  // wall that leans over the material).
+  double GetAngularHeight() const;
+  double GetAngularThickness() const;
+  // Tool centre to wall for the wall toolpath, and the drawing width.
+  double GetWallToolpathOffset() const;
+  double GetWallToolpathWidth() const;
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
   void Reset() override;
   void Assign(const CBaseTreatmentZone* other) override;
   void WriteToStream() override;
   void ReadFromStream() override;
+
   double RadialWidth = 0.0;
-  double PrevToolDiameter = 0.0;
+  double FinishPassWidth = 0.0;  // allowance left for the finishing pass ("Distance from base line")
+  std::uint8_t BuildingCorners = 0;
   std::uint8_t FullWidth = 0;
-  bool Finishing = false;
+  double PrevToolDiameter = 0.0;  // the tool that cut the contour before a corner zone
 
 protected:
   AnsiString RoughOrFinish(const char* rough, const char* finish) const {
-    return AnsiString(Finishing ? finish : rough) + GetLayerText();
+    return AnsiString(IsFinishing() ? finish : rough) + GetLayerText();
   }
+  // The wall toolpath of the zone's own tool (the contours', and the one a corner zone strips).
+  CGroup* BuildWallPath(CMachineDrawingContainer* container, CDrawingPrim* line);
 };
 
 class CInnerContourZone : public CVerticalZone {
@@ -251,25 +339,37 @@ public:
   AnsiString GetDescription() const override { return "Line outer wall contouring and finishing."; }
 };
 
+// The wall of the part blank: the stock rectangle around the whole part.
 class CPartBlankFinishZone : public COuterContourZone {
 public:
   using COuterContourZone::COuterContourZone;
   std::uint8_t GetOperationKind() const override { return mzPartBlankFinish; }
   AnsiString GetName() const override { return RoughOrFinish("Part Blank roughing", "Part Blank finish"); }
   AnsiString GetDescription() const override { return "Part Blank outer walls contouring and finishing."; }
+  // Finishing: 0.012 in on a raw material of Brinell 100 and harder, else 0.002 in; roughing:
+  // the mill's "PartBlankFinishThickness" (mm).
+  double GetRemovedLayerThickness() const override;
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
 };
 
-class COuterCornersZone : public CVerticalZone {
+// The corners a contour's larger tool could not reach.
+class CCornersZone : public CVerticalZone {
 public:
   using CVerticalZone::CVerticalZone;
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
+};
+
+class COuterCornersZone : public CCornersZone {
+public:
+  using CCornersZone::CCornersZone;
   std::uint8_t GetOperationKind() const override { return mzOuterCorners; }
   AnsiString GetName() const override { return RoughOrFinish("Outer corners", "Outer corners finish"); }
   AnsiString GetDescription() const override { return "Line outer wall corners treatment."; }
 };
 
-class CInnerCornersZone : public CVerticalZone {
+class CInnerCornersZone : public CCornersZone {
 public:
-  using CVerticalZone::CVerticalZone;
+  using CCornersZone::CCornersZone;
   std::uint8_t GetOperationKind() const override { return mzInnerCorners; }
   AnsiString GetName() const override { return RoughOrFinish("Inner corners", "Inner corners finish"); }
   AnsiString GetDescription() const override { return "Line inner wall corners treatment."; }
@@ -281,25 +381,60 @@ public:
   std::uint8_t GetOperationKind() const override { return mzDrill; }
   AnsiString GetName() const override { return "Drill" + GetLayerText(); }
   AnsiString GetDescription() const override { return "Drilling of round hole."; }
+  int GetPropertyCount() const override { return 14; }
+  AnsiString GetPropertyName(int index) const override;
+  AnsiString GetPropertyValue(int index) override;
+  AnsiString GetPropertyDescription(int index) const override;
+  std::uint8_t GetPropertyCategory(int index) const override;
+  // pi/4 D^2 over the toolpath length the drill builder stored.
+  double GetVolume() override;
+  double GetBottomZ() const override { return OwnBottomZ != kNotLimited ? OwnBottomZ : TopZ - GetHeight(); }
+  void SetBottomZ(double z) override { OwnBottomZ = z; }
   bool IsPlungeOperation() const override { return true; }
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
   void Reset() override;
   void Assign(const CBaseTreatmentZone* other) override;
   void WriteToStream() override;
   void ReadFromStream() override;
   double Diameter = 0.0;
+  double OwnBottomZ = kNotLimited;  // not streamed
+
+protected:
+  // The hole's centre: kNotLimited takes the centre of the line's circle.
+  virtual double CentreXForToolpath() const { return kNotLimited; }
+  virtual double CentreYForToolpath() const { return kNotLimited; }
 };
 
-class CHelperDrillZone : public CDrillZone {
+// A drill at a point of its own (a pilot hole, a centering cone).
+class CPointDrillZone : public CDrillZone {
 public:
   using CDrillZone::CDrillZone;
+  int GetPropertyCount() const override { return 16; }
+  AnsiString GetPropertyName(int index) const override;
+  AnsiString GetPropertyValue(int index) override;
+  AnsiString GetPropertyDescription(int index) const override;
+  std::uint8_t GetPropertyCategory(int index) const override;
+  void Reset() override;
+  void Assign(const CBaseTreatmentZone* other) override;
+  double CentreX = 0.0;  // not streamed
+  double CentreY = 0.0;
+
+protected:
+  double CentreXForToolpath() const override { return CentreX; }
+  double CentreYForToolpath() const override { return CentreY; }
+};
+
+class CHelperDrillZone : public CPointDrillZone {
+public:
+  using CPointDrillZone::CPointDrillZone;
   std::uint8_t GetOperationKind() const override { return mzHelperDrill; }
   AnsiString GetName() const override { return "Helper Drill" + GetLayerText(); }
   AnsiString GetDescription() const override { return "Drilling of round hole to initiate deep cutting."; }
 };
 
-class CCenteringDrillZone : public CDrillZone {
+class CCenteringDrillZone : public CPointDrillZone {
 public:
-  using CDrillZone::CDrillZone;
+  using CPointDrillZone::CPointDrillZone;
   std::uint8_t GetOperationKind() const override { return mzCenteringDrill; }
   AnsiString GetName() const override { return "Centering Drill" + GetLayerText(); }
   AnsiString GetDescription() const override { return "Drill small centering cone fo following drill operation."; }
@@ -311,26 +446,60 @@ public:
   std::uint8_t GetOperationKind() const override { return mzGroove; }
   AnsiString GetName() const override { return "Groove" + GetLayerText(); }
   AnsiString GetDescription() const override { return "Grooving of the line wall."; }
+  int GetPropertyCount() const override { return 15; }
+  AnsiString GetPropertyName(int index) const override;
+  AnsiString GetPropertyValue(int index) override;
+  AnsiString GetPropertyDescription(int index) const override;
+  std::uint8_t GetPropertyCategory(int index) const override;
+  double GetVolume() override { return GetHeight() * Depth * ZonePerimeter; }
+  double GetRadialCuttingWidth() const override { return Depth; }
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
   void Reset() override;
   void Assign(const CBaseTreatmentZone* other) override;
   void WriteToStream() override;
   void ReadFromStream() override;
-  double Depth = 0.0;
+  double Depth = 0.0;  // horizontal depth into the wall
+  // The groove's placement as the planner found it (not streamed, read by no operation).
+  double GrooveTopZ = 0.0;
+  double GrooveWidth = 0.0;
+  double GrooveHorizDepth = 0.0;
 };
 
+// A threaded hole: its figures follow the thread of the line's near side.
 class CThreadZone : public CBaseTreatmentZone {
 public:
   using CBaseTreatmentZone::CBaseTreatmentZone;
   std::uint8_t GetOperationKind() const override { return mzThread; }
   AnsiString GetName() const override { return "Thread" + GetLayerText(); }
   AnsiString GetDescription() const override { return "Threading a hole."; }
+  int GetPropertyCount() const override { return 17; }
+  AnsiString GetPropertyName(int index) const override;
+  AnsiString GetPropertyValue(int index) override;
+  AnsiString GetPropertyDescription(int index) const override;
+  std::uint8_t GetPropertyCategory(int index) const override;
+  // The line's thread length, else the height of the hole's drill (the owner's principal zone);
+  // kept in ZoneHeight.
+  double GetHeight() const override;
+  void SetHeight(double) override {}
+  // pi D h, and a tenth of the diameter deep over it.
+  double GetThreadArea() const;
+  double GetVolume() override { return GetThreadArea() * 0.1 * ThreadDiameter(); }
+  double GetRadialCuttingWidth() const override { return HasTool() ? 0.1 * Tool.Diameter : 0.0; }
+  // The tap travels the thread once; nothing is built to measure it.
+  double MeasureToolpathLengths() override;
   bool IsPlungeOperation() const override { return true; }
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
   void WriteToStream() override;
   void ReadFromStream() override;
+  // 'M' ISO metric (type 1), 'T' (type 2), 'U' Unified National (any other).
+  char ThreadTypeLetter() const;
+  double ThreadDiameter() const;
 };
 
 // The edge a chamfer or rounding zone works on.
-enum : std::uint8_t { kTopEdgeEffect = 0, kBottomEdgeEffect = 1 };
+enum : std::uint8_t { kTopEdgeEffect = 0, kBottomEdgeEffect = 1, kUndefinedEdgeEffect = 2 };
+// The shape of the edge, from the line's near side.
+enum class TEdgeEffectShape : std::uint8_t { Undefined, Chamfer, Rounding };
 
 class CEdgeEffectZone : public CBaseTreatmentZone {
 public:
@@ -339,11 +508,32 @@ public:
   // "Top Chamfer", "Bottom Rounding", ...
   AnsiString GetName() const override;
   AnsiString GetDescription() const override;
+  int GetPropertyCount() const override { return 15; }
+  AnsiString GetPropertyName(int index) const override;
+  AnsiString GetPropertyValue(int index) override;
+  AnsiString GetPropertyDescription(int index) const override;
+  std::uint8_t GetPropertyCategory(int index) const override;
+  TEdgeEffectShape GetShape() const;
+  double GetRoundingRadius() const;
+  double GetChamferSize() const;
+  // The top chamfer's angle; pi/2 for anything else.
+  double GetChamferAngle() const;
+  double GetHeight() const override;
+  double GetVolume() override;
+  double GetRadialCuttingWidth() const override;
+  double GetBottomZ() const override { return OwnBottomZ != kNotLimited ? OwnBottomZ : TopZ - GetHeight(); }
+  void SetBottomZ(double z) override { OwnBottomZ = z; }
+  // How far an angled tool stands off the edge when its bottom lies below the edge's own.
+  double GetToolOffset() const override;
+  // A reamer-type tool plunges.
+  bool IsPlungeOperation() const override { return HasTool() && Tool.ToolType == kReamerToolType; }
+  CGroup* BuildToolpath(CMachineDrawingContainer* container) override;
   void Reset() override;
   void Assign(const CBaseTreatmentZone* other) override;
   void WriteToStream() override;
   void ReadFromStream() override;
-  std::uint8_t Edge = kTopEdgeEffect;
-  // Rounding rather than chamfering (the edge's shape on the line).
-  bool Rounding = false;
+  std::uint8_t Edge = kUndefinedEdgeEffect;
+  double OwnBottomZ = kNotLimited;  // not streamed
+
+  static constexpr std::uint8_t kReamerToolType = 6;
 };

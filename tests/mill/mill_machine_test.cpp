@@ -282,9 +282,12 @@ TEST_F(MillTest, APartBlockListingTheMillOpensInAShopWithoutOne) {
 
 // ---------------------------------------------------------------- constants, defaults, names
 
-TEST_F(MillTest, TheMillRegistersItsFortyConstantsVerbatim) {
+TEST_F(MillTest, TheMillRegistersItsFortyOneConstantsVerbatim) {
   Mill();
-  EXPECT_EQ(Registered.size(), 40u);
+  // The forty of its own and the automatic tool change its treatment zones time.
+  EXPECT_EQ(Registered.size(), 41u);
+  EXPECT_EQ(Registered.at("OperationToolChangeTime").Group, "Time");
+  EXPECT_EQ(Registered.at("OperationToolChangeTime").Unit, "Iron/Mach-sec");
   const TRegistered& plastics = Registered.at("AccAdjustFoPlastics");
   EXPECT_EQ(plastics.Caption, "V1 Accuracy adjustment for plastics");
   EXPECT_EQ(plastics.Unit, "in");
@@ -433,6 +436,40 @@ TEST_F(MillTest, WithoutEntriesOrABoundRecordSelectingAMachineIsAPlainError) {
     EXPECT_EQ(e.Message(), "No fabricator machine can mill or turn this part.");
   }
   EXPECT_FALSE(mill.UsesPartBlankFinish(-1));
+}
+
+TEST_F(MillTest, TheStockIsWithinTheMillsLimitsOnAnEntryWithItsSwitchUpToTenInches) {
+  // Mill 11 has the stock size limit switch (property 67), mill 13 has not.
+  LoadFabricators(
+      fab_test::PriceText().Fabricator(101, 3).Machine(11, 1, 101, {{67, "1"}}).Machine(13, 1, 101, {{67, "0"}}));
+  UseMachines({mtMill});
+  AddLine(Design(), 0, mtMill);
+  GivenMill& mill = Mill();
+  TRawMaterial material;
+  mill.Material = &material;
+  mill.Sized = true;
+  Classify(false, true);
+  mill.RebuildMachineEntries();
+  ASSERT_EQ(mill.GetMachineIdCount(), 2);
+  struct Case {
+    double Length;
+    std::int32_t Machine;
+    bool Turned, Within;
+  };
+  const Case cases[] = {
+      {200, 11, false, true},
+      {230, 11, false, true},   // 9.6 in of stock with its margins
+      {250, 11, false, false},  // 10.4 in of stock
+      {200, 13, false, false},  // no switch
+      {200, 11, true, false},   // a turned part
+  };
+  for (const Case& c : cases) {
+    mill.Size[0] = c.Length, mill.Size[1] = 20, mill.Size[2] = 10;
+    Classify(c.Turned, true);
+    mill.SelectMachineId(c.Machine);
+    EXPECT_EQ(mill.IsStockWithinLimits(-1), c.Within) << c.Length << " on " << c.Machine;
+  }
+  EXPECT_FALSE(mill.IsStockWithinLimits(5)) << "no such entry";
 }
 
 // ---------------------------------------------------------------- stock

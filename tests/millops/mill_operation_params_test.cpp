@@ -203,11 +203,11 @@ TEST(TreatmentZoneBase, LayerTextsAndKindNames) {
   EXPECT_EQ(volume.GetName(), "Volume roughing");
   volume.SetFinishing(true);
   EXPECT_EQ(volume.GetName(), "Horizontal finish");
+  // An edge zone without a line has no shape: its edge alone names it.
   CEdgeEffectZone edge(&ops);
   edge.Edge = kBottomEdgeEffect;
-  edge.Rounding = true;
-  EXPECT_EQ(edge.GetName(), "Bottom Rounding");
-  EXPECT_EQ(edge.GetDescription(), "Rounding of bottom edge");
+  EXPECT_EQ(edge.GetName(), "Bottom ");
+  EXPECT_EQ(edge.GetDescription(), "bottom edge");
 }
 
 TEST(TreatmentZoneBase, SuggestedDiametersAreDistinctWithinATenThousandth) {

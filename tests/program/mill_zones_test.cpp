@@ -1,0 +1,146 @@
+// The treatment zones in the running program: start-up installs the mill lines' operation sets
+// with their zone factory and the toolpath builders the zones draw with. A block's operation set
+// with a zone of every kind streams through the program's classes into a new line's parameters
+// and back to the same bytes; a zone draws its toolpath in the view and measures it without
+// editing the design; the design carrying the zones is saved, opened and saved back to the same
+// bytes (the zones are planning results: the design file keeps the lines, and the mill plans
+// their zones again).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/collection.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "mill/mill_params.h"
+#include "foundation/streams.h"
+#include "millops/mill_operation_params.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/run_program.h"
+
+using namespace program_test;
+
+namespace {
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void SameViewSettings(C2DEditor& editor) {
+  editor.SetZoom(2.0);
+  editor.SetDeltaX(-10.0);
+  editor.SetDeltaY(-20.0);
+}
+
+CMillOperationParams* OperationsOf(CDrawingPrim* line) {
+  auto* params = line != nullptr ? dynamic_cast<CMillParams*>(line->GetMachineParams()) : nullptr;
+  return params != nullptr ? dynamic_cast<CMillOperationParams*>(params->GetOperationParams()) : nullptr;
+}
+
+}  // namespace
+
+TEST(MillZonesInTheProgram, EveryZoneKindStreamsDrawsAndTheDesignSavesBackTheSame) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  const std::string folder = ScratchFolder("mill-zones", "block");
+  const std::string drawn = folder + "/drawn.zov", first = folder + "/first.zov", second = folder + "/second.zov";
+
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CGroup* block = MachineRectangle(*top, {0, 0}, {120, 80}, mtMill);
+    block->SetHeight(1, 10);
+    GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 10, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMillOperationParams* ops = OperationsOf(block);
+    ASSERT_NE(ops, nullptr) << "start-up gives mill lines their operation sets";
+    for (std::uint8_t kind = 0; kind < kNoZoneKind; ++kind) {
+      CBaseTreatmentZone* zone = ops->CreateZone(kind);
+      ASSERT_NE(zone, nullptr) << int(kind);
+      ops->InsertZone(zone, -1);
+      zone->Tool.Code = 10 + kind;
+      zone->ZoneHeight = 4;
+      zone->ZonePerimeter = 400;
+      zone->MaxToolDiameter = 12;
+    }
+    dynamic_cast<CDrillZone*>(ops->GetZoneAt(mzDrill))->Diameter = 6.8;
+    dynamic_cast<CGrooveZone*>(ops->GetZoneAt(mzGroove))->Depth = 1.25;
+    dynamic_cast<CEdgeEffectZone*>(ops->GetZoneAt(mzEdgeEffect))->Edge = kTopEdgeEffect;
+    auto* outer = dynamic_cast<CVerticalZone*>(ops->GetZoneAt(mzOuterContour));
+    outer->FullWidth = 1;
+    outer->RadialWidth = 0.5;
+
+    // The line's operation sets through the program's classes into a new line's parameters.
+    auto* params = dynamic_cast<CMillParams*>(block->GetMachineParams());
+    ASSERT_NE(params, nullptr);
+    TMemoryStream out;
+    params->SaveOperationParams(&out);
+    const std::vector<std::uint8_t> bytes = out.TakeBytes();
+    CMillParams copy;
+    TMemoryStream in(bytes);
+    copy.LoadOperationParams(&in);
+    auto* read = dynamic_cast<CMillOperationParams*>(copy.GetOperationParams());
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetZoneCount(), kNoZoneKind);
+    for (int i = 0; i < kNoZoneKind; ++i) {
+      EXPECT_EQ(read->GetZoneAt(i)->GetOperationKind(), i);
+      EXPECT_EQ(read->GetZoneAt(i)->Tool.Code, 10 + i);
+    }
+    EXPECT_EQ(dynamic_cast<CDrillZone*>(read->GetZoneAt(mzDrill))->Diameter, 6.8);
+    EXPECT_EQ(dynamic_cast<CGrooveZone*>(read->GetZoneAt(mzGroove))->Depth, 1.25);
+    EXPECT_EQ(read->GetZoneAt(mzOuterContour)->GetName(), "Outer contour");
+    EXPECT_EQ(read->GetZoneAt(mzPlainSurface)->GetPropertyValue(11), "TRUE");
+    TMemoryStream again;
+    copy.SaveOperationParams(&again);
+    EXPECT_EQ(again.TakeBytes(), bytes);
+
+    // The face zone draws its zig-zag with the program's builders and takes it away again,
+    // leaving the design unedited.
+    ASSERT_TRUE(MainForm->SaveDesignTo(false, drawn));
+    ASSERT_FALSE(MainForm->Works()->IsModified());
+    CBaseTreatmentZone* face = ops->GetZoneAt(mzPlainSurface);
+    face->Tool.Diameter = 10;
+    face->TopZ = 10;
+    const int groups = top->GetGroupObjCount();
+    ASSERT_NE(face->BuildToolpath(top), nullptr);
+    EXPECT_EQ(top->GetGroupObjCount(), groups + 1);
+    EXPECT_NEAR(face->StartPoint[1], 5, 1e-9) << "the first pass half a tool above the block's edge";
+    face->DeleteToolpath();
+    EXPECT_EQ(top->GetGroupObjCount(), groups);
+    EXPECT_GT(face->GetToolpathLength(), 120.0);
+    EXPECT_EQ(top->GetGroupObjCount(), groups) << "built only to measure";
+    EXPECT_FALSE(MainForm->Works()->IsModified()) << "a toolpath is no edit of the design";
+  });
+
+  // Opened twice, the design saves to the same bytes (each opening links the opposite views
+  // afresh, so both start from the saved design).
+  RunProgram(
+      [&] {
+        SameViewSettings(MainForm->Editor());
+        ASSERT_TRUE(MainForm->SaveDesignTo(false, first));
+      },
+      {drawn});
+  RunProgram(
+      [&] {
+        SameViewSettings(MainForm->Editor());
+        ASSERT_TRUE(MainForm->SaveDesignTo(false, second));
+      },
+      {drawn});
+
+  const std::vector<char> a = FileBytes(first), b = FileBytes(second);
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "opening and saving the design changed it";
+  if (a == b) std::filesystem::remove_all(folder);
+}
