@@ -4,7 +4,8 @@
 // as the batch verbs price them. The history prices every design, writes its purchase order
 // and its DXF copy and the history file; the report prices every design of the history again
 // and writes a line each. The goal: linear in the number of designs (the complexity line), under
-// 200 ms a design (the counter ms_per_design).
+// 200 ms a design (the counter ms_per_design, the thread's processor time;
+// wall_ms_per_design is the clock's, which a loaded machine stretches).
 //
 // The program starts as main starts it, so the benchmark runs on an X screen (xvfb-run) with
 // settings of its own: a scratch folder unless TESSALINE_CONFIG_DIR and XDG_DATA_HOME are set.
@@ -12,8 +13,11 @@
 
 #include <QApplication>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,13 +75,25 @@ std::filesystem::path MakeFolder(int copies) {
   return folder;
 }
 
-void Count(benchmark::State& state, std::int64_t designs) {
+// The calling thread's processor time and the time on the clock, in ms.
+struct TTimes {
+  double Cpu = 0, Wall = 0;
+  static TTimes Now() {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+    return {cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6, std::chrono::duration<double, std::milli>(wall).count()};
+  }
+};
+
+// The counters of a run that priced designs designs an iteration since start.
+void Count(benchmark::State& state, std::int64_t designs, const TTimes& start) {
+  const TTimes end = TTimes::Now();
+  const double priced = static_cast<double>(designs) * static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.SetItemsProcessed(state.iterations() * designs);
   state.SetComplexityN(designs);
-  // Seconds a design, shown in milliseconds.
-  state.counters["ms_per_design"] =
-      benchmark::Counter(static_cast<double>(designs) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+  state.counters["ms_per_design"] = (end.Cpu - start.Cpu) / priced;
+  state.counters["wall_ms_per_design"] = (end.Wall - start.Wall) / priced;
 }
 
 void BM_PricingHistory(benchmark::State& state) {
@@ -85,9 +101,10 @@ void BM_PricingHistory(benchmark::State& state) {
   CWorksDesignPricer pricer(*Vellworks);
   CRegressiveTestingManager manager(pricer);
   bool all = true;
+  const TTimes start = TTimes::Now();
   for (auto _ : state) all = manager.GeneratePricingHistory(folder.string()) && all;
+  Count(state, static_cast<std::int64_t>(std::size(kKinds)) * state.range(0), start);
   if (!all) state.SkipWithError("a design failed (Errors.log)");
-  Count(state, static_cast<std::int64_t>(std::size(kKinds)) * state.range(0));
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PricingHistory)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -98,8 +115,9 @@ void BM_RegressionReport(benchmark::State& state) {
   CRegressiveTestingManager manager(pricer);
   if (!manager.GeneratePricingHistory(folder.string())) state.SkipWithError("a design failed (Errors.log)");
   const std::string report = (folder / "report.txt").string();
+  const TTimes start = TTimes::Now();
   for (auto _ : state) manager.SaveRegressionReport(folder.string(), report);
-  Count(state, static_cast<std::int64_t>(std::size(kKinds)) * state.range(0));
+  Count(state, static_cast<std::int64_t>(std::size(kKinds)) * state.range(0), start);
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_RegressionReport)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
