@@ -1,79 +1,156 @@
-// The pricing regression test's own work on a folder of 10 and 100 copies of four designs
-// (laser, bent, milled, tapped): the history (scan, one section, purchase order and DXF each,
-// the history file) and the report against it (the history read, a line per design). The goal:
-// linear in the number of designs and far under 200 ms a design besides the pricing itself.
-// Each design's price comes from a table that stands for the program's pricing, which the jobs
-// benchmarks measure (jobs_job_price, jobs_plan_run); a design file is read whole as the
-// program reads it.
+// The pricing regression test priced for real: a folder of 10 and 100 copies of each of the
+// fixture designs (laser, bent, tapped; milled ones join once the mill orders its operations
+// itself), priced by the running program's works object with the sample price file of data/,
+// as the batch verbs price them. The history prices every design, writes its purchase order
+// and its DXF copy and the history file; the report prices every design of the history again
+// and writes a line each. The goal: linear in the number of designs (the complexity line), under
+// 200 ms a design (the counter ms_per_design, the thread's processor time;
+// wall_ms_per_design is the clock's, which a loaded machine stretches).
+//
+// The program starts as main starts it, so the benchmark runs on an X screen (xvfb-run) with
+// settings of its own: a scratch folder unless TESSALINE_CONFIG_DIR and XDG_DATA_HOME are set.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
+#include <vector>
 
-#include "foundation/exceptions.h"
+#include "app/ui/main_form.h"
+#include "foundation/registry_manager.h"
+#include "foundation/user_data.h"
+#include "jobs/vellworks.h"
+#include "program/support/batch_designs.h"
+#include "program_start.h"
 #include "wizards/batch_modes.h"
 
 namespace {
 
-const char* const kKinds[] = {"laser", "bent", "milled", "tapped"};
+using program_test::TBatchDesign;
 
-class TablePricer : public IDesignPricer {
-public:
-  TDesignPrice PriceDesign(const AnsiString& designFile) override {
-    std::ifstream in(designFile, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) throw Exception("empty design");
-    const std::string name = std::filesystem::path(designFile).filename().string();
-    for (int k = 0; k < 4; ++k)
-      if (name.rfind(kKinds[k], 0) == 0) return {100.0 + 25.5 * k, 5 + k, std::to_string(12 + k), 3};
-    throw Exception("unknown design");
+const TBatchDesign kKinds[] = {TBatchDesign::Laser, TBatchDesign::Bent, TBatchDesign::Tapped};
+
+std::filesystem::path Scratch() {
+  static const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tess-bench-history-" + std::to_string(::getpid()));
+  return folder;
+}
+
+std::filesystem::path DesignOf(TBatchDesign kind) {
+  std::string name = program_test::BatchDesignName(kind);
+  return Scratch() / "designs" / (name + ".zov");
+}
+
+// The fixture designs, drawn and saved by the running program once.
+bool MakeDesigns() {
+  std::filesystem::create_directories(Scratch() / "designs");
+  for (TBatchDesign kind : kKinds) {
+    MainForm->NewDesign();
+    const std::string failure = program_test::SaveBatchDesign(DesignOf(kind).string(), kind);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "the %s design: %s\n", program_test::BatchDesignName(kind), failure.c_str());
+      return false;
+    }
   }
-  AnsiString PurchaseOrderText() override { return Order; }
-  void ExportDxf(const AnsiString& designFile) override { std::ofstream(DxfFileBeside(designFile)) << Dxf; }
-  std::string Order = std::string(6000, 'o');
-  std::string Dxf = std::string(20000, 'd');
-};
+  MainForm->NewDesign();
+  return true;
+}
 
-// A folder of copies copies of each of the four designs (20 kB each).
+// A folder of copies copies of each design.
 std::filesystem::path MakeFolder(int copies) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tess-bench-history-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(copies));
+  const std::filesystem::path folder = Scratch() / ("copies-" + std::to_string(copies));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  const std::string design(20000, 'z');
-  for (const char* kind : kKinds)
-    for (int i = 0; i < copies; ++i) std::ofstream(folder / (std::string(kind) + std::to_string(i) + ".zov")) << design;
+  for (TBatchDesign kind : kKinds)
+    for (int i = 0; i < copies; ++i)
+      std::filesystem::copy_file(DesignOf(kind), folder / (DesignOf(kind).stem().string() + std::to_string(i) + ".zov"));
   return folder;
+}
+
+// The calling thread's processor time and the time on the clock, in ms.
+struct TTimes {
+  double Cpu = 0, Wall = 0;
+  static TTimes Now() {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+    return {cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6, std::chrono::duration<double, std::milli>(wall).count()};
+  }
+};
+
+// The counters of a run that priced designs designs an iteration since start.
+void Count(benchmark::State& state, std::int64_t designs, const TTimes& start) {
+  const TTimes end = TTimes::Now();
+  const double priced = static_cast<double>(designs) * static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.SetItemsProcessed(state.iterations() * designs);
+  state.SetComplexityN(designs);
+  state.counters["ms_per_design"] = (end.Cpu - start.Cpu) / priced;
+  state.counters["wall_ms_per_design"] = (end.Wall - start.Wall) / priced;
 }
 
 void BM_PricingHistory(benchmark::State& state) {
   const std::filesystem::path folder = MakeFolder(static_cast<int>(state.range(0)));
-  TablePricer pricer;
+  CWorksDesignPricer pricer(*Vellworks);
   CRegressiveTestingManager manager(pricer);
-  for (auto _ : state) benchmark::DoNotOptimize(manager.GeneratePricingHistory(folder.string()));
-  state.SetItemsProcessed(state.iterations() * 4 * state.range(0));
+  bool all = true;
+  const TTimes start = TTimes::Now();
+  for (auto _ : state) all = manager.GeneratePricingHistory(folder.string()) && all;
+  Count(state, static_cast<std::int64_t>(std::size(kKinds)) * state.range(0), start);
+  if (!all) state.SkipWithError("a design failed (Errors.log)");
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_PricingHistory)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PricingHistory)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_RegressionReport(benchmark::State& state) {
   const std::filesystem::path folder = MakeFolder(static_cast<int>(state.range(0)));
-  TablePricer pricer;
+  CWorksDesignPricer pricer(*Vellworks);
   CRegressiveTestingManager manager(pricer);
-  manager.GeneratePricingHistory(folder.string());
+  if (!manager.GeneratePricingHistory(folder.string())) state.SkipWithError("a design failed (Errors.log)");
   const std::string report = (folder / "report.txt").string();
+  const TTimes start = TTimes::Now();
   for (auto _ : state) manager.SaveRegressionReport(folder.string(), report);
-  state.SetItemsProcessed(state.iterations() * 4 * state.range(0));
+  Count(state, static_cast<std::int64_t>(std::size(kKinds)) * state.range(0), start);
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_RegressionReport)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegressionReport)->Arg(10)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The program's settings and data of a scratch folder, unless the caller chose some.
+  std::filesystem::create_directories(Scratch());
+  const bool ownSettings = std::getenv("TESSALINE_CONFIG_DIR") == nullptr;
+  ::setenv("TESSALINE_CONFIG_DIR", (Scratch() / "config").c_str(), 0);
+  ::setenv("XDG_DATA_HOME", (Scratch() / "data").c_str(), 0);
+  {
+    // The plain start: no welcome, no design reopened.
+    CRegistryManager settings(kAppSettingsKey, true);
+    settings.WriteBool("ShowMessageAtStartUp", false);
+    settings.WriteBool("ReadLastEditedStarting", false);
+  }
+  std::filesystem::remove(UserDataFile("autosave"));
+  char name[] = "tessaline";
+  char* arguments[] = {name, nullptr};
+  bool ran = false;
+  const int code = RunTessaline(1, arguments, [&ran] {
+    if (MakeDesigns()) {
+      benchmark::RunSpecifiedBenchmarks();
+      ran = true;
+    }
+    MainForm->Works()->SetModified(false);
+    QApplication::quit();
+  });
+  benchmark::Shutdown();
+  std::filesystem::remove_all(ownSettings ? Scratch() : Scratch() / "designs");
+  return code != 0 || !ran ? 1 : 0;
+}

@@ -102,14 +102,14 @@ void CProgressManager::SetRange(std::int32_t minimum, std::int32_t maximum, doub
 
 void CProgressManager::Show(const AnsiString& comment) {
   const bool visible = IsVisible();
-  if (!ShowEnabled && !visible) return;
+  if ((!ShowEnabled || Silenced) && !visible) return;
   if (!visible) StartTime[0] = StartTime[1] = ProgressNow();
   RunOnMainThread([&] { Form->SetComment(comment, 0); });
   Update();
 }
 
 void CProgressManager::SetPosition(std::int32_t position) {
-  if (!ShowEnabled && !IsVisible()) return;
+  if ((!ShowEnabled || Silenced) && !IsVisible()) return;
   Position = position;
   Update();
 }
@@ -117,7 +117,7 @@ void CProgressManager::SetPosition(std::int32_t position) {
 void CProgressManager::StepBy(std::int32_t amount) { SetPosition(SaturatingAdd(Position, amount)); }
 
 void CProgressManager::Update() {
-  if (!UpdateEnabled) return;
+  if (!UpdateEnabled || (Silenced && !IsVisible())) return;
   const std::int32_t position = Position;
   RunOnMainThread([&] { Form->Progress(position); });
 }

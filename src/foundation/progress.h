@@ -76,6 +76,10 @@ public:
   bool ShowEnabled = true;
   // When false, positions are kept but the bar does not move.
   bool UpdateEnabled = true;
+  // While true the window does not come up, whatever the computations ask (they switch the two
+  // flags above on again as they start): a caller that shows a progress of its own over a run
+  // of them keeps theirs out of sight.
+  bool Silenced = false;
 
   // The window, for code on the main thread that needs it (tests, the shell).
   ProgressWindow* Window() const { return Form.get(); }

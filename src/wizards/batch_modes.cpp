@@ -95,6 +95,9 @@ bool AppendLine(const std::filesystem::path& file, const AnsiString& line) {
 
 // A number with "." and the decimals asked, whatever the locale.
 AnsiString PointNumber(double value, int decimals) {
+  // A value that rounds to nothing is shown without a sign ("0.00", never "-0.00").
+  const double scale = std::pow(10.0, decimals);
+  if (std::fabs(value) * scale < 0.5) value = 0.0;
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   return AnsiString(text, result.ptr);
@@ -116,6 +119,12 @@ AnsiString Trimmed(const AnsiString& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == AnsiString::npos) return "";
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A name of a file in the folder itself: no folder part, not "." or "..".
+bool IsPlainFileName(const AnsiString& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == AnsiString::npos &&
+         name.find('\0') == AnsiString::npos;
 }
 
 CJob& JobOf(CVellworks& works) {
@@ -387,7 +396,12 @@ std::vector<TRegressionLine> CRegressiveTestingManager::CompareWithHistory(const
     line.Design = entry.Design;
     line.Old = entry.Price;
     const std::filesystem::path file = dir / entry.Design;
-    if (!std::filesystem::is_regular_file(file)) {
+    if (!IsPlainFileName(entry.Design)) {
+      // The history names the folder's own designs: a path in a damaged or edited history
+      // reaches no file elsewhere.
+      line.Outcome = TRegressionOutcome::Failed;
+      line.Reason = kNotADesignOfTheFolderText;
+    } else if (!std::filesystem::is_regular_file(file)) {
       line.Outcome = TRegressionOutcome::Missing;
     } else {
       try {
@@ -490,15 +504,22 @@ void CPzovoBatchRoutines::SaveRegressionReport(const AnsiString& history, const 
   CVellworks& works = Works();
   CWorksDesignPricer pricer(works);
   CRegressiveTestingManager manager(pricer);
-  CProgressManager& progress = works.GetJob()->GetPart()->GetProgress();
+  // One window for the whole run, up from the first design until the report is written. The
+  // pricing's own steps show and hide the part's window for every design; they stay out of
+  // sight meanwhile, so that the window does not flicker away between two designs.
+  CProgressManager& steps = works.GetJob()->GetPart()->GetProgress();
+  struct TQuietSteps {
+    CProgressManager& Steps;
+    bool Was;
+    ~TQuietSteps() { Steps.Silenced = Was; }
+  } quiet{steps, steps.Silenced};
+  steps.Hide();
+  steps.Silenced = true;
+  CProgressManager progress;  // hidden again when it goes, on every exit
   manager.OnDesign = [&progress](std::int32_t index, std::int32_t count, const AnsiString& design) {
     progress.SetRange(0, count, 1.0);
     progress.Show("Pricing " + design + " (" + std::to_string(index + 1) + " of " + std::to_string(count) + ")");
     progress.SetPosition(index);
   };
-  struct THide {
-    CProgressManager& Progress;
-    ~THide() { Progress.Hide(); }
-  } hide{progress};
   manager.SaveRegressionReport(history, reportFile);
 }

@@ -29,6 +29,7 @@ inline constexpr const char* kNoPlanText = "The design could not be priced.";
 inline constexpr const char* kNothingToMakeText = "Nothing is ordered: the quantity is 0 and no tool is ordered.";
 inline constexpr const char* kDxfNotWrittenFormat = "The DXF copy %s could not be written.";
 inline constexpr const char* kDesignNotSavedFormat = "The design %s could not be saved.";
+inline constexpr const char* kNotADesignOfTheFolderText = "not a design file of the folder";
 
 // ---------------------------------------------------------------- designs
 

@@ -86,6 +86,30 @@ TEST(ProgressManager, UpdateDisabledKeepsThePositionUntilTheNextUpdate) {
   EXPECT_EQ(WindowOf(progress).Position, 6);
 }
 
+TEST(ProgressManager, ASilencedWindowStaysDownWhateverTheComputationsSwitchOn) {
+  CProgressManager progress;
+  progress.Silenced = true;
+  // A computation's start switches both flags on; the window still does not come up.
+  progress.ShowEnabled = true;
+  progress.UpdateEnabled = true;
+  progress.AddToMax(10);
+  progress.Show("Calculating options...");
+  progress.StepBy(2);
+  progress.Update();
+  EXPECT_FALSE(progress.IsVisible());
+  EXPECT_EQ(progress.GetPosition(), 0) << "steps of a hidden window count for nothing, as with ShowEnabled off";
+  progress.Silenced = false;
+  progress.Show("Pricing ...");
+  EXPECT_TRUE(progress.IsVisible());
+  // Once it is up, silencing it only keeps it from coming up again after a hide.
+  progress.Silenced = true;
+  progress.StepBy(3);
+  EXPECT_EQ(WindowOf(progress).Position, 3);
+  progress.Hide();
+  progress.Show("again");
+  EXPECT_FALSE(progress.IsVisible());
+}
+
 // Notes the thread each operation of the window runs on.
 class ThreadCheckingWindow : public HeadlessProgressWindow {
 public:

@@ -4,8 +4,14 @@
 // running program first.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,11 +32,15 @@
 #include "drawing/straight.h"
 #include "machines/comment_machine.h"
 #include "machines/machine_types.h"
+#include "program/support/batch_designs.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
+#include "program/support/window_watch.h"
 
 using namespace program_test;
+
+extern char** environ;
 
 namespace {
 
@@ -95,13 +105,6 @@ bool IsCommentToMachinist(CGraphic* line) {
   return params != nullptr && params->ToMachinist;
 }
 
-bool MakeCommentToMachinist(CMachineDrawingPrim* line) {
-  auto* params = line != nullptr ? dynamic_cast<CCommentParams*>(line->GetMachineParams()) : nullptr;
-  if (params == nullptr) return false;
-  params->ToMachinist = true;
-  return true;
-}
-
 int LinesOf(CMachineDrawingContainer& view, std::uint8_t type) {
   int n = 0;
   for (int i = 0; i < view.GetGraphObjCount(); ++i)
@@ -109,18 +112,24 @@ int LinesOf(CMachineDrawingContainer& view, std::uint8_t type) {
   return n;
 }
 
-// What the design holds after a run: the laser outline's four sides, the bend, the comments.
+// What the design holds after a run: the laser outline's four sides and its hole, the bend,
+// the tapping circle, the comments, and anything else (a note left behind).
 struct TDesignLines {
-  int Laser = 0, Bend = 0, UserComments = 0, MachinistComments = 0;
+  int Laser = 0, Bend = 0, Tap = 0, UserComments = 0, MachinistComments = 0, Others = 0;
 };
 
 TDesignLines CountLines(CMachineDrawingContainer& top) {
   TDesignLines lines;
   lines.Laser = LinesOf(top, mtLaserCutter);
   lines.Bend = LinesOf(top, mtBending);
+  lines.Tap = LinesOf(top, mtTap);
   for (int i = 0; i < top.GetGraphObjCount(); ++i) {
     CGraphic* line = top.GetGraphObj(i);
-    if (line->GetLineMachineTool() != mtComment) continue;
+    const std::uint8_t type = line->GetLineMachineTool();
+    if (type != mtComment) {
+      if (type != mtLaserCutter && type != mtBending && type != mtTap) ++lines.Others;
+      continue;
+    }
     if (IsCommentToMachinist(line))
       ++lines.MachinistComments;
     else
@@ -129,25 +138,10 @@ TDesignLines CountLines(CMachineDrawingContainer& top) {
   return lines;
 }
 
-// A 120 x 80 mm laser plate of 1.5 mm aluminium, with a bend across it when asked, ten of them,
-// with two comments of the customer's own and one to the machinist, saved as the file.
-void SaveBracket(const std::string& file, bool bent = true) {
+// The fixture design of the kind saved as the file by the running program.
+void SaveBracket(const std::string& file, TBatchDesign kind = TBatchDesign::Bent) {
   PlainStart();
-  RunProgram([&] {
-    CMachineDrawingContainer* top = TopView();
-    ASSERT_NE(top, nullptr);
-    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
-    if (bent) top->AddStraightForMachine(mtBending, true, 0, 40, 120, 40);
-    top->AddStraightForMachine(mtComment, true, 0, 100, 50, 100);
-    top->AddStraightForMachine(mtComment, true, 60, 100, 110, 100);
-    auto* toMachinist = top->AddStraightForMachine(mtComment, true, 0, 110, 50, 110);
-    ASSERT_TRUE(MakeCommentToMachinist(toMachinist));
-    CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 1.5, 1);
-    job.SetQuantity(10);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    ASSERT_TRUE(Vellworks->SaveDesign(file));
-  });
+  RunProgram([&] { EXPECT_EQ(SaveBatchDesign(file, kind), "") << BatchDesignName(kind); });
 }
 
 TDesignLines LinesOfSavedDesign(const std::string& file) {
@@ -163,16 +157,70 @@ TDesignLines LinesOfSavedDesign(const std::string& file) {
   return lines;
 }
 
+// The built program started as a process of its own on the test's X screen, its output kept in
+// files of the scratch folder; it is stopped when the test leaves it running.
+class TProgramProcess {
+public:
+  TProgramProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& scratch) {
+    ToBuildFolder();
+    std::vector<std::string> texts{"./" + program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& t : texts) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, (scratch + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, (scratch + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&FPid, argv[0], &files, nullptr, argv.data(), environ) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&files);
+    FScratch = scratch;
+  }
+  ~TProgramProcess() {
+    if (Running()) {
+      ::kill(FPid, SIGKILL);
+      ::waitpid(FPid, nullptr, 0);
+    }
+  }
+  TProgramProcess(const TProgramProcess&) = delete;
+  TProgramProcess& operator=(const TProgramProcess&) = delete;
+
+  pid_t Pid() const { return FPid; }
+  bool Running() {
+    if (FPid <= 0 || FEnded) return false;
+    int status = 0;
+    if (::waitpid(FPid, &status, WNOHANG) != FPid) return true;
+    FEnded = true;
+    FCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
+  // The exit code of a program that ended by itself; -1 for a signal.
+  int Code() const { return FCode; }
+  std::string Err() const { return ReadFile(FScratch + "/stderr.txt"); }
+
+private:
+  pid_t FPid = -1;
+  bool FEnded = false;
+  int FCode = -1;
+  std::string FScratch;
+};
+
+// How long the program may take to show its window or to price a few designs on a loaded machine.
+constexpr int kProgramMs = 180000;
+
 }  // namespace
 
 TEST(BatchVerbs, RemovingTheUsersCommentsSavesInPlaceAndWritesTheDxfForAFabricatorWithoutDesigns) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   const std::string folder = ScratchFolder("batch", "comments");
   const std::string design = folder + "/part.zov";
-  SaveBracket(design);
+  SaveBracket(design, TBatchDesign::BentAndTapped);
   const TDesignLines before = LinesOfSavedDesign(design);
   ASSERT_EQ(before.UserComments, 2);
   ASSERT_EQ(before.MachinistComments, 1);
+  ASSERT_EQ(before.Tap, 1);
+  ASSERT_EQ(before.Others, 0);
 
   // Fabricator 101 reads designs: the design only.
   TProcessRun run = RunBuiltProgram("tessaline", {"RemoveUserCommentLinesFromDrawing", design, "FAB:101", "OT:1"},
@@ -191,29 +239,53 @@ TEST(BatchVerbs, RemovingTheUsersCommentsSavesInPlaceAndWritesTheDxfForAFabricat
       ++files;
   EXPECT_EQ(files, 1) << "only part.zov";
 
-  // Fabricator 301 does not use the program: a DXF beside the design with the bend's note; the
-  // saved design keeps no note.
+  // Fabricator 301 does not use the program: a DXF beside the design with the bend's and the
+  // thread's notes; the saved design keeps no note.
   run = RunBuiltProgram("tessaline", {"removeusercommentlinesfromdrawing", design, "FAB:301"}, false, folder);
   EXPECT_EQ(run.Code, 0) << run.Err;
   ASSERT_TRUE(std::filesystem::exists(folder + "/part.dxf"));
+  // The drawing is in the display unit; the script reads it in millimetres.
   const std::string listing = RunPython(R"(import ezdxf
-doc = ezdxf.readfile(')" + folder + R"(/part.dxf')
+path = ')" + folder + R"(/part.dxf'
+mm = 25.4 if 'units: inches' in open(path).read() else 1.0
+doc = ezdxf.readfile(path)
 kinds = {}
+circles = {}
+notes = {}
 for e in doc.modelspace():
     key = e.dxftype() + ' ' + e.dxf.layer
     kinds[key] = kinds.get(key, 0) + 1
-    if e.dxftype() == 'TEXT' and e.dxf.text.startswith('Bend'): print('note', e.dxf.text)
+    if e.dxftype() == 'TEXT' and e.dxf.text.startswith(('Bend', 'Tap')):
+        print('note', e.dxf.text)
+        notes[e.dxf.text.split()[0]] = (e.dxf.insert[0] * mm, e.dxf.insert[1] * mm)
+    if e.dxftype() == 'CIRCLE':
+        c = (round(e.dxf.center[0] * mm, 2), round(e.dxf.center[1] * mm, 2), round(e.dxf.radius * mm, 2))
+        circles[e.dxf.layer] = c
+        print('circle', e.dxf.layer, *c)
 for k in sorted(kinds): print(k, kinds[k])
+# The thread's note right of its circle and above its centre.
+if 'Tap' in notes and 'TAPPER' in circles:
+    x, y = notes['Tap']
+    cx, cy, r = circles['TAPPER']
+    print('tap note beside its circle', x > cx + r and y > cy)
 )",
                                         folder);
   EXPECT_NE(listing.find("LINE LASER 4"), std::string::npos) << listing;
   EXPECT_NE(listing.find("LINE BENDER 1"), std::string::npos) << listing;
   EXPECT_NE(listing.find("note Bend"), std::string::npos) << listing;
+  // The hole, its thread's circle and the thread's note beside it.
+  EXPECT_NE(listing.find("circle LASER 30.0 20.0 2.5\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("circle TAPPER 30.0 20.0 3.0\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("note Tap M6 thru  RH\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("tap note beside its circle True\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("LINE COMMENT 1"), std::string::npos) << "the comment to the machinist only\n" << listing;
   const TDesignLines last = LinesOfSavedDesign(design);
   EXPECT_EQ(last.Laser, before.Laser);
   EXPECT_EQ(last.Bend, before.Bend);
+  EXPECT_EQ(last.Tap, before.Tap);
   EXPECT_EQ(last.MachinistComments, 1);
+  EXPECT_EQ(last.UserComments, 0);
+  EXPECT_EQ(last.Others, 0) << "no note stays in the design";
 
   // A design that is not there: a message on standard error, a failing exit, no window waited for.
   run = RunBuiltProgram("tessaline", {"RemoveUserCommentLinesFromDrawing", folder + "/none.zov"}, false, folder);
@@ -226,7 +298,7 @@ TEST(BatchVerbs, GenerateFabInfoWritesThePurchaseOrderToStandardOutputAndTheOrde
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   const std::string folder = ScratchFolder("batch", "fabinfo");
   const std::string design = folder + "/part.zov";
-  SaveBracket(design, false);
+  SaveBracket(design, TBatchDesign::Laser);
   {
     CRegistryManager settings(kAppSettingsKey, true);
     settings.WriteString(kPzovoFolderSetting, folder);
@@ -270,7 +342,7 @@ print('cost', float(c['Pricing']['OrderCost']) > 0)
 TEST(BatchVerbs, TheTextFilesOfAFolderMakeItsPricingHistoryAndTheReportComparesWithIt) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   const std::string folder = ScratchFolder("batch", "history");
-  SaveBracket(folder + "/a.zov", false);
+  SaveBracket(folder + "/a.zov", TBatchDesign::Laser);
   for (const char* copy : {"b.zov", "c.ZOV", "d.zov"})
     std::filesystem::copy_file(folder + "/a.zov", folder + "/" + copy);
   std::ofstream(folder + "/broken.zov") << "not a design";
@@ -322,5 +394,83 @@ for s in c.sections():
   EXPECT_NE(lines.substr(b, lines.find('\n', b) - b).find("CHANGED"), std::string::npos) << lines;
   EXPECT_NE(lines.find("gone.zov: old 5.00 in 3 days, MISSING\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("Designs: 5, changed: 1, failed: 0, missing: 1\n"), std::string::npos) << lines;
+  std::filesystem::remove_all(folder);
+}
+
+TEST(BatchVerbs, ThePricingReportRunsInAProcessOfItsOwnWithItsProgressAtTheFirstShow) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  const std::string folder = ScratchFolder("batch", "report");
+  const std::pair<const char*, TBatchDesign> designs[] = {{"laser.zov", TBatchDesign::Laser},
+                                                          {"bent.zov", TBatchDesign::Bent},
+                                                          {"tapped.zov", TBatchDesign::Tapped},
+                                                          {"both.zov", TBatchDesign::BentAndTapped}};
+  for (const auto& [name, kind] : designs) SaveBracket(folder + "/" + name, kind);
+
+  // The history, without a display: every design priced.
+  const TProcessRun history = RunBuiltProgram("tessaline", {"GENERATEFABINFOTEXTFILES", folder}, false, folder);
+  ASSERT_EQ(history.Code, 0) << history.Err << ReadFile(folder + "/Errors.log");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Errors.log"));
+  // The bent design's total edited.
+  std::string text = ReadFile(folder + "/Pricing info.ini");
+  const std::size_t total = text.find("Total=", text.find("[bent.zov]"));
+  ASSERT_NE(total, std::string::npos) << text;
+  text.replace(total, text.find('\n', total) - total, "Total=1.00");
+  std::ofstream(folder + "/Pricing info.ini", std::ios::trunc) << text;
+
+  // The report, on the X screen: the main window shows, the progress window comes up over it
+  // and goes once the report is written; the program then runs on until it is closed.
+  PlainStart();
+  const std::string report = folder + "/report.txt";
+  TWindowWatch watch;
+  ASSERT_TRUE(watch.Connected()) << "no X display";
+  TProgramProcess program("tessaline", {"GENERATEPRICINGHISTORYREPORT", folder, report}, folder);
+  ASSERT_GT(program.Pid(), 0);
+  const std::int64_t pid = program.Pid();
+  std::uint32_t mainWindow = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        watch.Poll();
+        mainWindow = watch.Shown(pid, "Tessaline - Untitled");
+        return mainWindow != 0 || !program.Running();
+      },
+      kProgramMs));
+  ASSERT_NE(mainWindow, 0u) << "the main window\n" << watch.Describe() << program.Err();
+  // At the first show: the progress comes once the main window is up, and goes again.
+  const std::size_t shown = watch.MappedAt(mainWindow);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        watch.Poll();
+        const TWindowWatch::TCount progress = watch.Count(pid, "Progress", shown);
+        return (progress.Mapped > 0 && !progress.Showing) || !program.Running();
+      },
+      kProgramMs));
+  const TWindowWatch::TCount progress = watch.Count(pid, "Progress", shown);
+  EXPECT_EQ(progress.Mapped, 1) << "one progress window for the whole run\n" << watch.Describe();
+  EXPECT_EQ(progress.Unmapped, 1) << watch.Describe();
+  // Written by the time the progress went, and the program runs on.
+  const std::string lines = ReadFile(report);
+  EXPECT_TRUE(program.Running()) << program.Err();
+  EXPECT_EQ(watch.Shown(pid, "Tessaline - Untitled"), mainWindow) << watch.Describe();
+
+  // Closed as a window manager closes it: the program ends by itself, with 0.
+  watch.Close(mainWindow);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !program.Running(); }, kProgramMs)) << watch.Describe();
+  EXPECT_EQ(program.Code(), 0) << program.Err();
+
+  // A line per design in the history's order, the edited one changed, then the count.
+  std::vector<std::string> reportLines;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) reportLines.push_back(line);
+  ASSERT_EQ(reportLines.size(), 5u) << lines;
+  const char* order[] = {"bent.zov", "both.zov", "laser.zov", "tapped.zov"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string& line = reportLines[i];
+    EXPECT_EQ(line.rfind(std::string(order[i]) + ": old ", 0), 0u) << line;
+    const bool edited = std::string(order[i]) == "bent.zov";
+    EXPECT_EQ(line.size() >= 7 && line.compare(line.size() - 7, 7, "CHANGED") == 0, edited) << line;
+    EXPECT_EQ(line.size() >= 6 && line.compare(line.size() - 6, 6, ", same") == 0, !edited) << line;
+  }
+  EXPECT_EQ(reportLines[0].rfind("bent.zov: old 1.00 in ", 0), 0u) << lines;
+  EXPECT_EQ(reportLines[4], "Designs: 4, changed: 1, failed: 0, missing: 0");
   std::filesystem::remove_all(folder);
 }

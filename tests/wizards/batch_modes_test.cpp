@@ -113,8 +113,10 @@ TEST_F(RegressionFolder, TheHistoryPricesEveryDesignByNameAndAFailureNeverStopsT
   EXPECT_TRUE(std::filesystem::exists(folder / "a.dxf"));
   EXPECT_FALSE(std::filesystem::exists(folder / "b.txt"));
 
-  // The report: one same, one edited total, one failing now, one gone.
+  // The report: one same (its new total a hair below the history's cents), one edited total,
+  // one failing now, one gone.
   pricer.Prices.erase("c.zov");
+  pricer.Prices["a.ZOV"] = {9.9999, 3, "12", 4};
   std::ofstream(folder / "Pricing info.ini") << "[a.ZOV]\nTotal=10.00\nDays=3\n[c.zov]\nTotal=20.25\nDays=5\n"
                                                 "[b.zov]\nTotal=1.00\nDays=5\n[gone.zov]\nTotal=2.00\nDays=1\n";
   pricer.Prices["b.zov"] = {1.5, 5, "", 4};
@@ -125,6 +127,22 @@ TEST_F(RegressionFolder, TheHistoryPricesEveryDesignByNameAndAFailureNeverStopsT
             "b.zov: old 1.00 in 5 days, new 1.50 in 5 days, difference 0.50 and 0 days, CHANGED\n"
             "gone.zov: old 2.00 in 1 days, MISSING\n"
             "Designs: 4, changed: 1, failed: 1, missing: 1\n");
+  // A history naming files elsewhere reaches none of them: each such design fails, the others
+  // are compared.
+  std::filesystem::create_directories(folder / "inner");
+  Touch("inner/b.zov");
+  std::ofstream(folder / "Pricing info.ini", std::ios::trunc)
+      << "[../b.zov]\nTotal=1.00\nDays=5\n[" << (folder / "b.zov").string() << "]\nTotal=1.50\nDays=5\n"
+      << "[inner/b.zov]\nTotal=1.50\nDays=5\n[..]\n[b.zov]\nTotal=1.50\nDays=5\n";
+  manager.SaveRegressionReport(folder.string(), (folder / "report.txt").string());
+  const std::string outside = ReadFile(folder / "report.txt");
+  EXPECT_NE(outside.find("../b.zov: old 1.00 in 5 days, FAILED: not a design file of the folder\n"), std::string::npos)
+      << outside;
+  EXPECT_NE(outside.find("inner/b.zov: old 1.50 in 5 days, FAILED"), std::string::npos) << outside;
+  EXPECT_NE(outside.find("\nb.zov: old 1.50 in 5 days, new 1.50 in 5 days, difference 0.00 and 0 days, same\n"),
+            std::string::npos)
+      << outside;
+  EXPECT_NE(outside.find("Designs: 5, changed: 0, failed: 4, missing: 0\n"), std::string::npos) << outside;
   // Without a history there is nothing to compare.
   std::filesystem::remove(folder / "Pricing info.ini");
   EXPECT_THROW(manager.SaveRegressionReport(folder.string(), (folder / "report.txt").string()), Exception);
