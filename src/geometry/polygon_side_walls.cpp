@@ -165,8 +165,10 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
     const TLocal origin = loop.front();
     bool closed = false;
     for (;;) {
-      const std::int32_t next = forward ? at : at - 1;
-      if (next >= 0 && next < chain->Count) {
+      // A chain closes on itself: the walk goes round past its ends.
+      const std::int32_t next =
+          chain->Count == 0 ? -1 : (forward ? at % chain->Count : (at - 1 + chain->Count) % chain->Count);
+      if (next >= 0) {
         const TIntersectPoint3D& p = chain->Points[next];
         const bool joint = p.SegmentId != current.SegmentId && Near3(p, current);
         if (p.SourceId == source && (p.SegmentId == current.SegmentId || joint)) {

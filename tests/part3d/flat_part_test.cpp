@@ -189,8 +189,12 @@ TEST(FlatPart, InnerOutlines) {
     EXPECT_EQ(f.Solid->DroppedOutlines, 0) << c.Name;
     const double expected = 15000.0 - c.Removed;
     EXPECT_NEAR(f.Volume(), expected, 1e-6 * 15000.0) << c.Name;
-    if (c.Removed == 0.0) EXPECT_EQ(f.Solid->Faces.GetCount(), 6) << c.Name;
-    if (c.FloorZ >= 0) EXPECT_EQ(f.FlatFaces(c.FloorZ, c.FloorUp), 1) << c.Name;
+    if (c.Removed == 0.0) {
+      EXPECT_EQ(f.Solid->Faces.GetCount(), 6) << c.Name;
+    }
+    if (c.FloorZ >= 0) {
+      EXPECT_EQ(f.FlatFaces(c.FloorZ, c.FloorUp), 1) << c.Name;
+    }
     if (c.ProbeZ >= 0) {
       EXPECT_FALSE(f.Inside(50.3, 25.2, c.ProbeZ)) << c.Name;
       EXPECT_TRUE(f.Inside(10.3, 10.2, 1.5)) << c.Name;
@@ -286,7 +290,9 @@ TEST(FlatPart, SideCuts) {
     EXPECT_EQ(f.Solid->GaveUpOperations, 0) << c.Name;
     const double expected = 50000.0 - c.Removed;
     EXPECT_NEAR(f.Volume(), expected, 1e-6 * 50000.0) << c.Name;
-    if (c.Removed == 0.0) EXPECT_EQ(f.Solid->Faces.GetCount(), 6) << c.Name;
+    if (c.Removed == 0.0) {
+      EXPECT_EQ(f.Solid->Faces.GetCount(), 6) << c.Name;
+    }
     ExpectClosedWithVolume(*f.Solid, "side", expected);
   }
 }
