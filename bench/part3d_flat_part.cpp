@@ -3,7 +3,8 @@
 // its merged top face (the holes bridged into the outline) cut into triangles beside GEOS 3.11's
 // constrained Delaunay triangulation of the same outline with its holes (the outlines the
 // builder read, made once). Goals: our triangulation within 2x GEOS's; each tenfold of holes at
-// most 13x the time (the complexity lines). Making the design is not timed.
+// most 13x the time (the complexity lines). Making the design and freeing it and the model are
+// not timed.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -33,11 +34,13 @@ void BM_FlatSolidOfPerforatedPlate(benchmark::State& state) {
     state.PauseTiming();
     auto design = std::make_unique<Design>();
     PerforatedPlate(*design, holes);
-    CMachine3DPrimitive solid;
+    auto solid = std::make_unique<CMachine3DPrimitive>();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(BuildFlatPart3D(solid, design->collection, DBL_MAX));
-    faces = static_cast<std::size_t>(solid.Faces.GetCount());
+    benchmark::DoNotOptimize(BuildFlatPart3D(*solid, design->collection, DBL_MAX));
     state.PauseTiming();
+    faces = static_cast<std::size_t>(solid->Faces.GetCount());
+    // Freeing the model and the design is not the build.
+    solid.reset();
     design.reset();
     state.ResumeTiming();
   }

@@ -63,6 +63,12 @@ void Nudge(TDef& d, float distance) {
   d.Nudge = distance;
 }
 
+bool BoxesApart(const TDef& a, const TDef& b) {
+  constexpr float margin = 0.01f;
+  return a.BoxMax[0] + margin < b.BoxMin[0] || b.BoxMax[0] + margin < a.BoxMin[0] ||
+         a.BoxMax[1] + margin < b.BoxMin[1] || b.BoxMax[1] + margin < a.BoxMin[1];
+}
+
 void RemoveAt(TPrimitiveDefList& list, std::int32_t i) {
   delete list.GetItem(i);
   list.Delete(i);
@@ -85,6 +91,8 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
       if (top != nullptr && bottom != nullptr) break;
       TDef* dj = defs[j];
       if ((dj->FromTop && top != nullptr) || (!dj->FromTop && bottom != nullptr)) continue;
+      // Outlines whose boxes lie apart lie apart (a plate of many holes asks this of most pairs).
+      if (BoxesApart(*dj, *di)) continue;
       std::int8_t r = dj->Outline->GetRelation(*di->Outline, nullptr, false, false);
       if (r == 0) {
         if (h >= kE && dj->Height >= kE && dj->FromTop != di->FromTop && h + dj->Height >= s.Thickness) continue;
@@ -256,11 +264,13 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start) {
       s.Faces.Add(d.UpperFace.release());
     }
     if (d.Walls != nullptr) {
+      // Appended one by one: a plate of many holes hands over many small meshes.
       for (CPolygon* wall : d.Walls->Faces) {
         wall->DrawReversed = !d.Walls->Orientation;
         wall->Reversed = wall->DrawReversed;
+        s.Faces.Add(wall);
       }
-      MovePolygonsToPrimitive(*d.Walls, s);
+      d.Walls->Faces.SetCount(0);
     }
   }
   ClearDefinitions(s.Definitions);
