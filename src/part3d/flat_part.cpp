@@ -329,8 +329,7 @@ void MirrorBottomView(CDrawingContainer& bottom, CDrawingContainer& top) {
 
 // A prism of the side outline in the side placement: from just outside the part's side to the
 // depth (through the whole part for a cut without a height).
-std::unique_ptr<C3DPrimitive> SideCutPrism(const CMachine3DPrimitive& s, const CPolygon& outline, double depth,
-                                           const TTransformMatrix& placement) {
+std::unique_ptr<C3DPrimitive> SideCutPrism(const CPolygon& outline, double depth, const TTransformMatrix& placement) {
   auto lower = FaceAt(outline, false, -kSideCutLead, true);
   auto upper = FaceAt(outline, true, depth, true);
   lower->UpdateProperties();
@@ -348,7 +347,6 @@ std::unique_ptr<C3DPrimitive> SideCutPrism(const CMachine3DPrimitive& s, const C
   prism->ApplyTransform();
   prism->RefreshFaceBounds();
   prism->UpdateBounds();
-  (void)s;
   return prism;
 }
 
@@ -401,7 +399,7 @@ void CutFromSides(CMachine3DPrimitive& s, CCollectionDrawingContainer& design) {
       const double depth = std::fabs(dk.Height) > kE ? dk.Height : across + kSideCutLead;
       if (depth > 0.0) {
         s.GrowAlong[0] = s.GrowAlong[1] = s.GrowAlong[2] = false;
-        s.Subtract(SideCutPrism(s, o, depth, placement));
+        s.Subtract(SideCutPrism(o, depth, placement));
       } else {
         ++s.DroppedOutlines;  // a cut standing outside the part
       }

@@ -15,6 +15,7 @@
 
 #include "common/python_output.h"
 #include "geometry/solid_mesh_export.h"
+#include "geometry/spatial_index.h"
 #include "part3d/flat_part.h"
 #include "support/machined_design.h"
 
@@ -108,6 +109,20 @@ TEST(FlatPart, ThePlainPlate) {
   EXPECT_EQ(f.Solid->DroppedOutlines, 0);
   EXPECT_NEAR(f.Volume(), 15000.0, 1e-3);
   ExpectClosedWithVolume(*f.Solid, "plate", 15000.0);
+}
+
+TEST(FlatPart, TheOuterOutlinesChamfer) {
+  Design d;
+  CGroup* plate = d.Rect(Top, 0, 0, 100, 50, 3);
+  CMillParams* edge = Design::Params(plate);
+  edge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  edge->FNearSide.NearEdgeSize = 1.0;
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  // Two full layers and a top layer whose section shrinks by 2t each way over t = 0 .. 1.
+  const double expected = 2 * 5000.0 + (5000.0 - 150.0 + 4.0 / 3.0);
+  EXPECT_NEAR(f.Volume(), expected, 1e-3 * expected);
+  ExpectClosedWithVolume(*f.Solid, "chamfer", f.Volume());
 }
 
 TEST(FlatPart, TheBaseStep) {
@@ -350,6 +365,39 @@ TEST(FlatPart, TheNestingStartsAtTheStartItem) {
   EXPECT_EQ(s.StartItem, nullptr);
   EXPECT_DOUBLE_EQ(s.Thickness, 3.0);
   EXPECT_NEAR(solid_mesh_export::ExactVolume(s), 15000.0, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The faces of a perforated plate come out the same whether the holes are merged and the
+// relations found through the indexes or by the plain scans.
+TEST(FlatPart, TheIndexesBuildThePlainScansModel) {
+  auto build = [](bool plain) {
+    Design d;
+    d.Rect(Top, 0, 0, 330, 330, 10);
+    for (int k = 0; k < 1000; ++k) d.Circle(Top, 10 + 10.0 * (k % 32), 10 + 10.0 * (k / 32), 3, 0);
+    auto s = std::make_unique<CMachine3DPrimitive>();
+    if (plain) {
+      CPlainScans scans;
+      BuildFlatPart3D(*s, d.collection, DBL_MAX);
+    } else {
+      BuildFlatPart3D(*s, d.collection, DBL_MAX);
+    }
+    return s;
+  };
+  std::unique_ptr<CMachine3DPrimitive> a = build(false), b = build(true);
+  ASSERT_EQ(a->Faces.GetCount(), b->Faces.GetCount());
+  for (std::int32_t i = 0; i < a->Faces.GetCount(); ++i) {
+    const CPolygon& f = *a->Faces[i];
+    const CPolygon& g = *b->Faces[i];
+    ASSERT_EQ(f.PointCount, g.PointCount) << i;
+    for (std::int32_t k = 0; k < f.PointCount; ++k) {
+      ASSERT_EQ(f.Points[k].x, g.Points[k].x) << i << ' ' << k;
+      ASSERT_EQ(f.Points[k].y, g.Points[k].y) << i << ' ' << k;
+    }
+  }
 }
 
 }  // namespace
