@@ -324,6 +324,22 @@ TEST(FlatPart, ASideOutlineOnTheSilhouetteIsNudgedInside) {
   EXPECT_NEAR(f.Volume(), 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 5.0, 1e-3);
 }
 
+TEST(FlatPart, ASideOutlineCrossingANudgedOneIsNudgedFurther) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 50, 10);
+  d.Rect(Front, 10, 3, 30, 10, 5);   // on the plate's top: nudged by 0.03 into the silhouette
+  // Overlaps it by 0.08 after that: 0.03 would not part them. (A floor of another depth: floors
+  // in one plane this near make the solid operation shift the cut.)
+  d.Rect(Front, 29.9, 3, 50, 7, 4);
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  EXPECT_EQ(f.Solid->DroppedOutlines, 0);
+  const double e = 0.03 / std::sqrt(2.0), g = 0.3 / std::sqrt(2.0);
+  const double expected = 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 5.0 - (20.1 - 2 * g) * (4 - 2 * g) * 4.0;
+  EXPECT_NEAR(f.Volume(), expected, 1e-2);
+  ExpectClosedWithVolume(*f.Solid, "nudged-twice", expected);
+}
+
 TEST(FlatPart, AThroughSideCutTakesTheFacesItCovers) {
   Design d;
   d.Rect(Top, 0, 0, 100, 50, 10);
