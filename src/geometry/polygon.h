@@ -29,6 +29,7 @@ class C3DPrimitive;   // the solid a face was last split against (not owned)
 struct TPolygonCrossing;
 class CPreparedPolygon;
 struct TIntersectPoint3D;
+struct TIntersectPoint3DStruct;
 
 // One triangle of the triangulation: three indices into the point array (6 bytes).
 struct TPolygonTriangle {
@@ -191,6 +192,20 @@ public:
   bool Bounds3DOverlap(CPolygon& other);
   // Whether the 2D box of edge k overlaps the other face's world box mapped by the matrix.
   bool EdgeOverlapsBounds3D(CPolygon& other, std::int32_t k, const TTransformMatrix& m);
+
+  // --- Side walls (polygon_side_walls.cpp) ---
+  // The walls of this outline extruded along its normal, from chains of intersection points that
+  // lie on them (a point's SourceId: the 1-based number of the edge whose wall it lies on;
+  // SegmentId links the two ends of one segment). inverseOfPlacement maps world points into this
+  // polygon's frame, where z is the height over its plane. Every closed loop traced on one wall
+  // becomes a polygon placed in that wall's plane (Reversed when the loop lies above the plane on
+  // average), the chains wholly on that wall and inside it its holes (merged into its outline).
+  // With addOutline the outline itself, at height 0, joins the chains. The chains are consumed:
+  // those on one wall are freed, the others lose every point walked; u of their points holds the
+  // heights afterwards. Loops that cannot return to their start give nothing; no chains give no
+  // walls.
+  std::unique_ptr<TListT<CPolygon>> BuildSideWalls(const TTransformMatrix& inverseOfPlacement,
+                                                   TListT<TIntersectPoint3DStruct>& chains, bool addOutline);
 
   // --- Face splitting (polygon_split.cpp) ---
   // The pieces of this face that are kept after cutting it along the intersection records that

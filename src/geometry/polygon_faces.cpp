@@ -1,13 +1,16 @@
 // Preparing a polygon's face for drawing: the ear-clipping triangulation that fills it and the
 // outline breaks that keep a wireframe from showing the bridges to merged holes.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "foundation/angles.h"
 #include "geometry/intersect.h"
 #include "geometry/polygon.h"
+#include "geometry/spatial_index.h"
 
 namespace {
 
@@ -58,6 +61,112 @@ bool BlocksDiagonal(const float diagonal[4], const float edge[4]) {
   return !(onDiagonalEnd && onEdgeEnd);
 }
 
+// The ring's edges in a uniform grid of about one cell per point, so that a candidate diagonal
+// meets only the edges near it instead of every edge of the ring. An edge is named by its first
+// ring entry; clipping an ear removes one entry and gives its predecessor a new edge, so entries
+// carry a version and stale ones are skipped. Edges too long for the grid (bridges across the
+// face) sit in a list that every query reads.
+class CRingEdgeGrid {
+public:
+  CRingEdgeGrid(const std::vector<T2DCoordDef>& points, const std::vector<std::int32_t>& next)
+      : points_(points), next_(next), version_(points.size(), 0), seen_(points.size(), 0) {
+    const auto n = static_cast<std::int32_t>(points.size());
+    double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
+    for (const T2DCoordDef& p : points) {
+      x0 = std::min(x0, static_cast<double>(p.x));
+      y0 = std::min(y0, static_cast<double>(p.y));
+      x1 = std::max(x1, static_cast<double>(p.x));
+      y1 = std::max(y1, static_cast<double>(p.y));
+    }
+    const double w = std::max(x1 - x0, 1e-6), h = std::max(y1 - y0, 1e-6);
+    const double side = std::sqrt(w * h / n);
+    columns_ = std::clamp(static_cast<std::int32_t>(w / side) + 1, 1, 4096);
+    rows_ = std::clamp(static_cast<std::int32_t>(h / side) + 1, 1, 4096);
+    x0_ = x0;
+    y0_ = y0;
+    cellW_ = w / columns_;
+    cellH_ = h / rows_;
+    cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
+    limit_ = 2 * (columns_ + rows_) + 16;
+    for (std::int32_t i = 0; i < n; ++i) Insert(i);
+  }
+
+  // The edge of the entry changed (its successor was clipped away).
+  void Renew(std::int32_t entry) {
+    ++version_[static_cast<std::size_t>(entry)];
+    Insert(entry);
+  }
+
+  // Visits every live edge whose box may meet the box (x0, y0)-(x1, y1); false when the box is too
+  // large for the grid (the caller then scans the ring).
+  template <typename Visit>
+  bool Query(double x0, double y0, double x1, double y1, const std::vector<std::uint8_t>& alive, Visit visit) {
+    std::int32_t c0, r0, c1, r1;
+    Range(x0, y0, x1, y1, c0, r0, c1, r1);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > limit_) return false;
+    ++stamp_;
+    auto offer = [&](const TEntry& e) {
+      const auto u = static_cast<std::size_t>(e.Edge);
+      if (!alive[u] || version_[u] != e.Version || seen_[u] == stamp_) return true;
+      seen_[u] = stamp_;
+      return visit(e.Edge);
+    };
+    for (const TEntry& e : long_)
+      if (!offer(e)) return true;
+    for (std::int32_t r = r0; r <= r1; ++r)
+      for (std::int32_t c = c0; c <= c1; ++c)
+        for (const TEntry& e : cells_[static_cast<std::size_t>(r) * columns_ + c])
+          if (!offer(e)) return true;
+    return true;
+  }
+
+private:
+  struct TEntry {
+    std::int32_t Edge;
+    std::uint32_t Version;
+  };
+
+  void Range(double x0, double y0, double x1, double y1, std::int32_t& c0, std::int32_t& r0, std::int32_t& c1,
+             std::int32_t& r1) const {
+    auto column = [&](double x) {
+      return std::clamp(static_cast<std::int32_t>(std::floor((x - x0_) / cellW_)), 0, columns_ - 1);
+    };
+    auto row = [&](double y) {
+      return std::clamp(static_cast<std::int32_t>(std::floor((y - y0_) / cellH_)), 0, rows_ - 1);
+    };
+    // The margin covers the blocking test's tolerance on both boxes.
+    const double m = 3 * kTolerance;
+    c0 = column(x0 - m);
+    c1 = column(x1 + m);
+    r0 = row(y0 - m);
+    r1 = row(y1 + m);
+  }
+
+  void Insert(std::int32_t entry) {
+    const T2DCoordDef& a = points_[static_cast<std::size_t>(entry)];
+    const T2DCoordDef& b = points_[static_cast<std::size_t>(next_[static_cast<std::size_t>(entry)])];
+    std::int32_t c0, r0, c1, r1;
+    Range(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), c0, r0, c1, r1);
+    const TEntry e{entry, version_[static_cast<std::size_t>(entry)]};
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > limit_) {
+      long_.push_back(e);
+      return;
+    }
+    for (std::int32_t r = r0; r <= r1; ++r)
+      for (std::int32_t c = c0; c <= c1; ++c) cells_[static_cast<std::size_t>(r) * columns_ + c].push_back(e);
+  }
+
+  const std::vector<T2DCoordDef>& points_;
+  const std::vector<std::int32_t>& next_;
+  std::vector<std::uint32_t> version_;
+  std::vector<std::uint32_t> seen_;
+  std::uint32_t stamp_ = 0;
+  std::vector<std::vector<TEntry>> cells_;
+  std::vector<TEntry> long_;
+  std::int32_t columns_ = 1, rows_ = 1, limit_ = 0;
+  double x0_ = 0, y0_ = 0, cellW_ = 1, cellH_ = 1;
+};
+
 }  // namespace
 
 std::int8_t CPolygon::Triangulate() {
@@ -79,29 +188,57 @@ std::int8_t CPolygon::Triangulate() {
     return 0;
   }
 
-  std::vector<std::int32_t> ring(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) ring[static_cast<std::size_t>(i)] = i;
+  // The ring as a linked list of point indices; s names the entry of A. Going back one place
+  // after a failure and staying at A after a clipped ear visit the entries in the order a ring
+  // of positions would.
+  std::vector<std::int32_t> next(static_cast<std::size_t>(n)), previous(static_cast<std::size_t>(n));
+  std::vector<std::uint8_t> alive(static_cast<std::size_t>(n), 1);
+  for (std::int32_t i = 0; i < n; ++i) {
+    next[static_cast<std::size_t>(i)] = (i + 1) % n;
+    previous[static_cast<std::size_t>(i)] = (i + n - 1) % n;
+  }
+  auto after = [&](std::int32_t i) { return next[static_cast<std::size_t>(i)]; };
+  // Small rings gain nothing from the grid; the plain scans are the reference answers.
+  const bool indexed = SpatialIndexingEnabled() && n >= 64;
+  std::unique_ptr<CRingEdgeGrid> grid;
+  if (indexed) grid = std::make_unique<CRingEdgeGrid>(Points, next);
+
+  std::int32_t r = n;
   std::int32_t s = 0;
   bool failed = false;
   std::int32_t firstFailure = 0;
-  while (ring.size() > 2) {
-    const auto r = static_cast<std::int32_t>(ring.size());
+  while (r > 2) {
     if (failed && s == firstFailure) return 8;
-    auto at = [&](std::int32_t k) { return ring[static_cast<std::size_t>(((s + k) % r + r) % r)]; };
-    const T2DCoordDef& P = Points[static_cast<std::size_t>(at(-1))];
-    const T2DCoordDef& A = Points[static_cast<std::size_t>(at(0))];
-    const T2DCoordDef& B = Points[static_cast<std::size_t>(at(1))];
-    const T2DCoordDef& C = Points[static_cast<std::size_t>(at(2))];
-    const T2DCoordDef& D = Points[static_cast<std::size_t>(at(3))];
+    const std::int32_t ip = previous[static_cast<std::size_t>(s)], ia = s, ib = after(ia), ic = after(ib),
+                       id = after(ic);
+    const T2DCoordDef& P = Points[static_cast<std::size_t>(ip)];
+    const T2DCoordDef& A = Points[static_cast<std::size_t>(ia)];
+    const T2DCoordDef& B = Points[static_cast<std::size_t>(ib)];
+    const T2DCoordDef& C = Points[static_cast<std::size_t>(ic)];
+    const T2DCoordDef& D = Points[static_cast<std::size_t>(id)];
 
     bool candidate = r == 3 || !Concave || DiagonalInside(P, A, B, C, D, Clockwise);
-    if (candidate) {
+    if (candidate && r > 3) {
       const float diagonal[4] = {A.x, A.y, C.x, C.y};
-      for (std::int32_t k = 0; k < r - 3 && candidate; ++k) {
-        const T2DCoordDef& e0 = Points[static_cast<std::size_t>(at(2 + k))];
-        const T2DCoordDef& e1 = Points[static_cast<std::size_t>(at(3 + k))];
+      auto blocks = [&](std::int32_t e) {
+        const T2DCoordDef& e0 = Points[static_cast<std::size_t>(e)];
+        const T2DCoordDef& e1 = Points[static_cast<std::size_t>(after(e))];
         const float edge[4] = {e0.x, e0.y, e1.x, e1.y};
-        if (BlocksDiagonal(diagonal, edge)) candidate = false;
+        return BlocksDiagonal(diagonal, edge);
+      };
+      bool scanned = false;
+      if (grid != nullptr) {
+        // Every edge but the three at A, B and the one ending at A, as the ring scan tests.
+        scanned = grid->Query(std::min(A.x, C.x), std::min(A.y, C.y), std::max(A.x, C.x), std::max(A.y, C.y), alive,
+                              [&](std::int32_t e) {
+                                if (e == ip || e == ia || e == ib) return true;
+                                if (blocks(e)) candidate = false;
+                                return candidate;
+                              });
+      }
+      if (!scanned) {
+        for (std::int32_t e = ic; e != ip && candidate; e = after(e))
+          if (blocks(e)) candidate = false;
       }
     }
     if (!candidate) {
@@ -109,15 +246,17 @@ std::int8_t CPolygon::Triangulate() {
         failed = true;
         firstFailure = s;
       }
-      s = (s - 1 + r) % r;
+      s = ip;
       continue;
     }
-    store(at(0), at(1), at(2));
+    store(ia, ib, ic);
     failed = false;
-    const std::int32_t b = (s + 1) % r;
-    ring.erase(ring.begin() + b);
-    if (s >= b) --s;
-    if (s < 0) s = 0;
+    // B leaves the ring; A's edge now runs to C.
+    next[static_cast<std::size_t>(ia)] = ic;
+    previous[static_cast<std::size_t>(ic)] = ia;
+    alive[static_cast<std::size_t>(ib)] = 0;
+    --r;
+    if (grid != nullptr) grid->Renew(ia);
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 // through the spatial index) and the inside tests run on the prepared outlines, so the work
 // grows as n log n with the points.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -601,27 +602,255 @@ void CPolygon::InsertThroughBridge(const CPolygon& source, std::int32_t index, s
   if (m == 0 || n == 0 || index < 0 || index >= n || start < 0 || start >= m) return;
   const bool sameWinding = IsClockwise(source) == IsClockwise(*this);
   const bool forward = opposite ? !sameWinding : sameWinding;
-  std::vector<T2DCoordDef> points;
-  points.reserve(static_cast<std::size_t>(n + m + 2));
-  points.insert(points.end(), Points.begin(), Points.begin() + index + 1);
+  // Spliced in place after point index: the source from its start round to its start again, then
+  // the bridge point once more. (A fresh array per splice made merging many holes page in a new
+  // copy of the whole outline each time.)
+  std::vector<T2DCoordDef> inserted;
+  inserted.reserve(static_cast<std::size_t>(m + 2));
   for (std::int32_t k = 0; k < m; ++k) {
     const std::int32_t s = forward ? (start + k) % m : (start - k % m + m) % m;
-    points.push_back(source.Points[static_cast<std::size_t>(s)]);
+    inserted.push_back(source.Points[static_cast<std::size_t>(s)]);
   }
-  points.push_back(source.Points[static_cast<std::size_t>(start)]);
-  points.insert(points.end(), Points.begin() + index, Points.end());
+  inserted.push_back(source.Points[static_cast<std::size_t>(start)]);
+  inserted.push_back(Points[static_cast<std::size_t>(index)]);
+  DropPrepared();
+  Points.insert(Points.begin() + index + 1, inserted.begin(), inserted.end());
   // The junctions: where the bridge continues an edge of either polygon straight on, the
   // point between is left out.
   auto removeMiddleIfStraight = [&](std::size_t a) {
-    if (a + 2 < points.size() && Collinear(points[a], points[a + 1], points[a + 2]))
-      points.erase(points.begin() + static_cast<std::ptrdiff_t>(a + 1));
+    if (a + 2 < Points.size() && Collinear(Points[a], Points[a + 1], Points[a + 2]))
+      Points.erase(Points.begin() + static_cast<std::ptrdiff_t>(a + 1));
   };
   removeMiddleIfStraight(static_cast<std::size_t>(index + m));
   removeMiddleIfStraight(static_cast<std::size_t>(index));
-  DropPrepared();
-  Points = std::move(points);
   PointCount = static_cast<std::int32_t>(Points.size());
 }
+
+namespace {
+
+// The holes merged through a linked ring of points instead of arrays: each hole's ray meets only
+// the edges of the horizontal band it runs in, and a splice costs the hole's own points, so a face
+// with a thousand holes is not searched and copied once per hole. It gives the array merge's
+// points, in its order: the same rightmost points, the same nearest hits (the outline before
+// the holes, the holes in their order), the same bridge points and junctions.
+class CHoleMerge {
+public:
+  CHoleMerge(CPolygon& outline, const std::vector<CPolygon*>& holes) : outline_(outline), holes_(holes) {
+    const std::size_t rings = holes.size() + 1;
+    parent_.resize(rings);
+    head_.resize(rings);
+    clockwise_.resize(rings);
+    for (std::size_t r = 0; r < rings; ++r) {
+      parent_[r] = static_cast<std::int32_t>(r);
+      const CPolygon& p = r == 0 ? outline : *holes[r - 1];
+      clockwise_[r] = IsClockwise(p);
+      const auto first = static_cast<std::int32_t>(nodes_.size());
+      head_[r] = first;
+      const auto n = static_cast<std::int32_t>(p.PointCount);
+      for (std::int32_t i = 0; i < n; ++i)
+        nodes_.push_back(TNode{p.Points[static_cast<std::size_t>(i)], first + (i + 1) % n, first + (i + n - 1) % n,
+                               static_cast<std::int32_t>(r)});
+    }
+    double y0 = DBL_MAX, y1 = -DBL_MAX;
+    for (const TNode& v : nodes_) {
+      y0 = std::min(y0, static_cast<double>(v.P.y));
+      y1 = std::max(y1, static_cast<double>(v.P.y));
+    }
+    y0_ = y0;
+    bands_.resize(static_cast<std::size_t>(std::clamp(
+        static_cast<std::int32_t>(std::sqrt(static_cast<double>(nodes_.size()))), 1, 4096)));
+    bandHeight_ = std::max((y1 - y0) / static_cast<double>(bands_.size()), 1e-6);
+    version_.assign(nodes_.size(), 0);
+    for (std::int32_t u = 0; u < static_cast<std::int32_t>(nodes_.size()); ++u) Insert(u);
+  }
+
+  std::int32_t Run() {
+    std::int32_t unreached = 0;
+    for (std::size_t i = 0; i < holes_.size(); ++i) {
+      const auto ring = static_cast<std::int32_t>(i + 1);
+      const std::int32_t from = Rightmost(ring);
+      const T2DCoordDef p = nodes_[static_cast<std::size_t>(from)].P;
+      std::int32_t edge = -1, target = -1;
+      double bestX = 0.0;
+      const double px = p.x, py = p.y;
+      for (const TEntry& e : bands_[static_cast<std::size_t>(Band(py))]) {
+        const auto u = static_cast<std::size_t>(e.Edge);
+        if (version_[u] != e.Version || nodes_[u].Next < 0) continue;
+        const std::int32_t owner = Root(nodes_[u].Ring);
+        if (owner != 0 && owner <= ring) continue;  // the outline and the holes still to come
+        const T2DCoordDef& p0 = nodes_[u].P;
+        const T2DCoordDef& p1 = nodes_[static_cast<std::size_t>(nodes_[u].Next)].P;
+        const double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
+        if (!(std::fabs(y0 - y1) > kE && std::max(x0, x1) >= px + kE && std::min(y0, y1) <= py + kE &&
+              std::max(y0, y1) >= py - kE))
+          continue;
+        const double x = x1 - (x1 - x0) * ((y1 - py) / (y1 - y0));
+        if (!(x > px)) continue;
+        if (target < 0 || x < bestX || (x == bestX && owner < target)) {
+          edge = e.Edge;
+          target = owner;
+          bestX = x;
+        }
+      }
+      if (target < 0) {
+        ++unreached;
+        continue;
+      }
+      const std::int32_t at = InsertBridgePoint(target, edge, bestX, p.y);
+      Splice(target, at, ring, from);
+    }
+    // The outline's ring back into the array, from its first point.
+    std::vector<T2DCoordDef> points;
+    const std::int32_t head = head_[0];
+    std::int32_t u = head;
+    do {
+      points.push_back(nodes_[static_cast<std::size_t>(u)].P);
+      u = nodes_[static_cast<std::size_t>(u)].Next;
+    } while (u != head);
+    outline_.Points = std::move(points);
+    outline_.PointCount = static_cast<std::int32_t>(outline_.Points.size());
+    return unreached;
+  }
+
+private:
+  struct TNode {
+    T2DCoordDef P;
+    std::int32_t Next, Prev;  // Next < 0: left the ring
+    std::int32_t Ring;
+  };
+  struct TEntry {
+    std::int32_t Edge;
+    std::uint32_t Version;
+  };
+
+  std::int32_t Root(std::int32_t r) {
+    while (parent_[static_cast<std::size_t>(r)] != r) {
+      parent_[static_cast<std::size_t>(r)] = parent_[static_cast<std::size_t>(parent_[static_cast<std::size_t>(r)])];
+      r = parent_[static_cast<std::size_t>(r)];
+    }
+    return r;
+  }
+
+  std::int32_t Band(double y) const {
+    return std::clamp(static_cast<std::int32_t>(std::floor((y - y0_) / bandHeight_)), 0,
+                      static_cast<std::int32_t>(bands_.size()) - 1);
+  }
+
+  // The edge from u to its successor, filed under the bands its heights reach (with room for the
+  // ray's tolerance).
+  void Insert(std::int32_t u) {
+    const TNode& a = nodes_[static_cast<std::size_t>(u)];
+    if (a.Next < 0) return;
+    const TNode& b = nodes_[static_cast<std::size_t>(a.Next)];
+    // A level edge is never met by the ray.
+    if (!(std::fabs(static_cast<double>(a.P.y) - b.P.y) > kE)) return;
+    const double lo = std::min(a.P.y, b.P.y) - 2 * kE, hi = std::max(a.P.y, b.P.y) + 2 * kE;
+    const TEntry e{u, version_[static_cast<std::size_t>(u)]};
+    for (std::int32_t k = Band(lo); k <= Band(hi); ++k) bands_[static_cast<std::size_t>(k)].push_back(e);
+  }
+
+  void Renew(std::int32_t u) {
+    ++version_[static_cast<std::size_t>(u)];
+    Insert(u);
+  }
+
+  std::int32_t NewNode(const T2DCoordDef& p, std::int32_t ring) {
+    nodes_.push_back(TNode{p, -1, -1, ring});
+    version_.push_back(0);
+    return static_cast<std::int32_t>(nodes_.size() - 1);
+  }
+
+  void Link(std::int32_t a, std::int32_t b) {
+    nodes_[static_cast<std::size_t>(a)].Next = b;
+    nodes_[static_cast<std::size_t>(b)].Prev = a;
+  }
+
+  // The first point of greatest x, in the order of the ring's array.
+  std::int32_t Rightmost(std::int32_t ring) const {
+    const std::int32_t head = head_[static_cast<std::size_t>(ring)];
+    std::int32_t best = head;
+    for (std::int32_t u = nodes_[static_cast<std::size_t>(head)].Next; u != head;
+         u = nodes_[static_cast<std::size_t>(u)].Next)
+      if (nodes_[static_cast<std::size_t>(u)].P.x > nodes_[static_cast<std::size_t>(best)].P.x) best = u;
+    return best;
+  }
+
+  static bool Same(const T2DCoordDef& a, float x, float y) {
+    return std::fabs(a.x - x) <= 0.0001f && std::fabs(a.y - y) <= 0.0001f;
+  }
+
+  // The bridge point on the edge from u: inserted unless it repeats an end; the place the bridge
+  // leaves from.
+  std::int32_t InsertBridgePoint(std::int32_t ring, std::int32_t u, double x, float y) {
+    const std::int32_t v = nodes_[static_cast<std::size_t>(u)].Next;
+    const auto fx = static_cast<float>(x);
+    if (Same(nodes_[static_cast<std::size_t>(v)].P, fx, y) || Same(nodes_[static_cast<std::size_t>(u)].P, fx, y))
+      return std::fabs(static_cast<double>(nodes_[static_cast<std::size_t>(v)].P.y) - y) > kE ? u : v;
+    const std::int32_t w = NewNode(T2DCoordDef{fx, y}, ring);
+    Link(w, v);
+    Link(u, w);
+    // Inserted before the array's first point, it becomes the first.
+    if (v == head_[static_cast<std::size_t>(ring)]) head_[static_cast<std::size_t>(ring)] = w;
+    Renew(u);
+    Insert(w);
+    return w;
+  }
+
+  // The hole's ring, from its start round to its start again, then the bridge point once more,
+  // after point at of the target.
+  void Splice(std::int32_t target, std::int32_t at, std::int32_t ring, std::int32_t start) {
+    const bool sameWinding = clockwise_[static_cast<std::size_t>(ring)] == clockwise_[static_cast<std::size_t>(target)];
+    // A hole joined to a later one keeps its winding, so that it comes in with that hole.
+    const bool opposite = target == 0;
+    const bool forward = opposite ? !sameWinding : sameWinding;
+    std::vector<std::int32_t> order;
+    std::int32_t u = start;
+    do {
+      order.push_back(u);
+      u = forward ? nodes_[static_cast<std::size_t>(u)].Next : nodes_[static_cast<std::size_t>(u)].Prev;
+    } while (u != start);
+    const std::int32_t after = nodes_[static_cast<std::size_t>(at)].Next;
+    const std::int32_t startCopy = NewNode(nodes_[static_cast<std::size_t>(start)].P, target);
+    const std::int32_t atCopy = NewNode(nodes_[static_cast<std::size_t>(at)].P, target);
+    std::int32_t previous = at;
+    for (std::int32_t k : order) {
+      nodes_[static_cast<std::size_t>(k)].Ring = target;
+      Link(previous, k);
+      previous = k;
+    }
+    Link(previous, startCopy);
+    Link(startCopy, atCopy);
+    Link(atCopy, after);
+    parent_[static_cast<std::size_t>(ring)] = target;
+    // The junctions: where the bridge continues an edge straight on, the point between goes.
+    const std::int32_t last = order.back();
+    if (Collinear(nodes_[static_cast<std::size_t>(last)].P, nodes_[static_cast<std::size_t>(startCopy)].P,
+                  nodes_[static_cast<std::size_t>(atCopy)].P)) {
+      Link(last, atCopy);
+      nodes_[static_cast<std::size_t>(startCopy)].Next = -1;
+    }
+    if (order.size() > 1 && Collinear(nodes_[static_cast<std::size_t>(at)].P, nodes_[static_cast<std::size_t>(start)].P,
+                                      nodes_[static_cast<std::size_t>(order[1])].P)) {
+      Link(at, order[1]);
+      nodes_[static_cast<std::size_t>(start)].Next = -1;
+    }
+    Renew(at);
+    for (std::int32_t k : order) Renew(k);
+    if (nodes_[static_cast<std::size_t>(startCopy)].Next >= 0) Insert(startCopy);
+    Insert(atCopy);
+  }
+
+  CPolygon& outline_;
+  const std::vector<CPolygon*>& holes_;
+  std::vector<TNode> nodes_;
+  std::vector<std::uint32_t> version_;
+  std::vector<std::int32_t> parent_, head_;
+  std::vector<bool> clockwise_;
+  std::vector<std::vector<TEntry>> bands_;
+  double y0_ = 0.0, bandHeight_ = 1.0;
+};
+
+}  // namespace
 
 std::int32_t CPolygon::MergeHoles() {
   if (CheckedCount() == 0 || Holes.GetCount() == 0) return 0;
@@ -631,17 +860,51 @@ std::int32_t CPolygon::MergeHoles() {
     if (hole != nullptr && hole->PointCount > 0) holes.push_back(hole);
   EnsureProperties(*this);
   for (CPolygon* hole : holes) EnsureProperties(*hole);
+  if (SpatialIndexingEnabled()) {
+    DropPrepared();
+    const std::int32_t unreached = CHoleMerge(*this, holes).Run();
+    Holes.FreeAll();
+    return unreached;
+  }
+  // Each hole's reach (lowest and highest y, rightmost x), grown by the holes joined to it: a
+  // hole the ray cannot meet is not searched.
+  struct TReach {
+    double MinY, MaxY, MaxX;
+  };
+  std::vector<TReach> reach(holes.size());
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    TReach& r = reach[i];
+    r = TReach{DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (const T2DCoordDef& q : holes[i]->Points) {
+      r.MinY = std::min(r.MinY, static_cast<double>(q.y));
+      r.MaxY = std::max(r.MaxY, static_cast<double>(q.y));
+      r.MaxX = std::max(r.MaxX, static_cast<double>(q.x));
+    }
+  }
   std::int32_t unreached = 0;
   for (std::size_t i = 0; i < holes.size(); ++i) {
     CPolygon& hole = *holes[i];
     const std::int32_t from = RightmostPoint(hole);
     const T2DCoordDef p = hole.Points[static_cast<std::size_t>(from)];
+    const double px = p.x, py = p.y;
     TBridgeHit best;
     SearchBridge(p, *this, best);
-    for (std::size_t j = i + 1; j < holes.size(); ++j) SearchBridge(p, *holes[j], best);
+    std::size_t joined = holes.size();
+    for (std::size_t j = i + 1; j < holes.size(); ++j) {
+      const TReach& r = reach[j];
+      if (r.MaxX < px + kE || r.MinY > py + kE || r.MaxY < py - kE) continue;
+      const CPolygon* before = best.Polygon;
+      SearchBridge(p, *holes[j], best);
+      if (best.Polygon != before) joined = j;
+    }
     if (best.Polygon == nullptr) {
       ++unreached;
       continue;
+    }
+    if (best.Polygon != this && joined < holes.size()) {
+      const TReach& r = reach[i];
+      TReach& into = reach[joined];
+      into = TReach{std::min(into.MinY, r.MinY), std::max(into.MaxY, r.MaxY), std::max(into.MaxX, r.MaxX)};
     }
     const std::int32_t at = InsertBridgePoint(best, p.y);
     // A hole joined to a later one keeps its winding, so that it comes in with that hole.

@@ -96,7 +96,10 @@ void CMachine3DPrimitive::CollectOutlines(CDrawingContainer& view, TPrimitiveDef
     }
     if (h == 0.001) h = -0.001;
     double b = 0.0;
-    if (!isGroup || !FlatBuild) {
+    // The base height serves the machined builder's item solids; the flat builder never reads it,
+    // and asking every single item of a big plate for its outer region costs a pass over the view
+    // each time.
+    if (!FlatBuild) {
       const double relative = item->GetRelativeHeight();
       b = q->GetLineHeight() - (IsUnsetHeight(relative) ? 0.0 : relative);
     }

@@ -13,6 +13,7 @@
 #include "model3d/polygon_mesh.h"
 #include "part3d/edge_polygons.h"
 
+class CCollectionDrawingContainer;
 class CDrawingContainer;
 class CDrawingPrim;
 
@@ -72,6 +73,9 @@ public:
   // The approximation step for an outline of the size: 1 % of it, at least the base step and 1.
   double GetStepForSize(double size) const;
   double GetStepForItem(CDrawingPrim* item) const;
+  // The flat solid of the plate that startItem belongs to (one flat piece of a bent part): the
+  // nesting starts at its outline. StartItem is set for the call only (flat_part.h).
+  bool BuildFlatPartFrom(CCollectionDrawingContainer& design, CDrawingPrim* startItem, double step);
 
   TPrimitiveDefList Definitions{true, true};
   CDrawingPrim* StartItem = nullptr;  // not owned

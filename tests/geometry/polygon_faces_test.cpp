@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "geometry/polygon.h"
+#include "geometry/spatial_index.h"
+#include "perforated_plate.h"
 
 namespace {
 
@@ -174,6 +176,64 @@ TEST(OutlineBreaks, BridgeEdgesOfAMergedHole) {
   plain.BuildOutlineBreaks();
   EXPECT_TRUE(plain.OutlineBreaks.empty());
   EXPECT_EQ(plain.OutlineBreakCount, 0);
+}
+
+// The ears are found through a grid of the ring's edges; the plain scan of every edge gives the
+// reference answer, which the grid must repeat triangle for triangle, failures included.
+TEST(Triangulation, TheEdgeGridFindsTheSameEars) {
+  struct Case {
+    std::string Name;
+    CPolygon Polygon;
+  };
+  std::vector<Case> cases;
+  for (int holes : {4, 30, 100}) {
+    perforated_plate::TPlate plate = perforated_plate::PlateOfHoles(holes);
+    cases.push_back({"perforated " + std::to_string(holes), perforated_plate::MergedFace(plate)});
+  }
+  {
+    std::vector<T2DCoordDef> star;
+    for (int i = 0; i < 600; ++i) {
+      const double a = i * 2 * std::numbers::pi / 600;
+      const double r = (i % 2 ? 40.0 : 100.0) + (i * 7 % 11) * 3.1;
+      star.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+    }
+    cases.push_back({"star", Make(star)});
+    cases.push_back({"star turned", Make(std::vector<T2DCoordDef>(star.rbegin(), star.rend()), true)});
+  }
+  {
+    std::vector<T2DCoordDef> comb = {{0, 0}, {1000, 0}};
+    for (int t = 199; t >= 0; --t) {
+      comb.push_back({static_cast<float>(5 * t + 5), 50});
+      comb.push_back({static_cast<float>(5 * t + 2.5), 3});
+    }
+    cases.push_back({"comb", Make(comb)});
+    // Crossed: a tooth reaching back over the base; the failure is the same either way.
+    comb[150].y = -20;
+    cases.push_back({"crossed comb", Make(comb)});
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CPolygon plain(c.Polygon);
+    std::int8_t plainResult = 0;
+    {
+      CPlainScans scans;
+      plainResult = plain.Triangulate();
+    }
+    const std::int8_t result = c.Polygon.Triangulate();
+    EXPECT_EQ(result, plainResult);
+    EXPECT_EQ(TrianglesOf(c.Polygon), TrianglesOf(plain));
+    if (c.Name.rfind("perforated", 0) == 0) {
+      EXPECT_EQ(result, 0);
+      double area = 0.0;
+      for (const Tri& t : TrianglesOf(c.Polygon)) {
+        const T2DCoordDef& a = c.Polygon.Points[t[0]];
+        const T2DCoordDef& b = c.Polygon.Points[t[1]];
+        const T2DCoordDef& d = c.Polygon.Points[t[2]];
+        area += 0.5 * ((b.x - a.x) * static_cast<double>(d.y - a.y) - (d.x - a.x) * static_cast<double>(b.y - a.y));
+      }
+      EXPECT_NEAR(area, c.Polygon.Area, 1e-3 * c.Polygon.Area);
+    }
+  }
 }
 
 }  // namespace

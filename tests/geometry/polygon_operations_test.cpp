@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "checker_report.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_relations.h"
+#include "geometry/spatial_index.h"
+#include "perforated_plate.h"
 
 namespace {
 
@@ -476,6 +479,71 @@ TEST(PolygonOffsetsAgainstShapely, MitredInsetsOfConvexAndEllOutlines) {
   std::filesystem::remove(in + ".out");
   const int checked = CountCheckedCases(report);
   EXPECT_EQ(checked, 14) << report;
+}
+
+// The holes of a big face are merged through a band index of the rings' edges; the plain merge of
+// arrays is the reference, point for point: holes that go into later holes, rays through
+// vertices, holes no ray reaches.
+TEST(MergeHoles, TheBandIndexMergesAsThePlainArrays) {
+  struct Case {
+    std::string Name;
+    std::vector<std::vector<T2DCoordDef>> Rings;  // the outline first
+  };
+  std::vector<Case> cases;
+  for (int holes : {9, 200}) {
+    auto rings = perforated_plate::Rings(perforated_plate::PlateOfHoles(holes));
+    cases.push_back({"perforated " + std::to_string(holes), rings});
+    std::reverse(rings.begin() + 1, rings.end());
+    cases.push_back({"perforated right to left " + std::to_string(holes), rings});
+  }
+  {
+    // Squares in rows: every ray runs along a row of corners.
+    Case c{"aligned squares", {{{0, 0}, {100, 0}, {100, 60}, {0, 60}}}};
+    for (int r = 0; r < 5; ++r)
+      for (int k = 0; k < 8; ++k) {
+        const float x = 5.0f + 11.0f * k, y = 5.0f + 11.0f * r;
+        c.Rings.push_back({{x, y}, {x, y + 6}, {x + 6, y + 6}, {x + 6, y}});
+      }
+    cases.push_back(c);
+  }
+  {
+    std::mt19937 random(122);
+    std::uniform_real_distribution<float> at(5.0f, 195.0f);
+    Case c{"scattered triangles", {{{0, 0}, {200, 0}, {200, 200}, {0, 200}}}};
+    for (int k = 0; k < 150; ++k) {
+      const float x = at(random), y = at(random);
+      c.Rings.push_back({{x, y}, {x + 1.5f, y + 2.5f}, {x + 3.0f, y - 0.5f}});
+    }
+    // One hole outside the outline: no ray reaches anything from it.
+    c.Rings.push_back({{300, 50}, {303, 50}, {301, 53}});
+    cases.push_back(c);
+  }
+  auto face = [](const std::vector<std::vector<T2DCoordDef>>& rings) {
+    CPolygon f;
+    perforated_plate::Fill(f, rings[0]);
+    for (std::size_t i = 1; i < rings.size(); ++i) {
+      CPolygon hole;
+      perforated_plate::Fill(hole, rings[i]);
+      f.AddHole(hole);
+    }
+    return f;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CPolygon indexed = face(c.Rings), plain = face(c.Rings);
+    std::int32_t plainUnreached = 0;
+    {
+      CPlainScans scans;
+      plainUnreached = plain.MergeHoles();
+    }
+    EXPECT_EQ(indexed.MergeHoles(), plainUnreached);
+    ASSERT_EQ(indexed.PointCount, plain.PointCount);
+    for (std::int32_t i = 0; i < plain.PointCount; ++i) {
+      EXPECT_EQ(indexed.Points[i].x, plain.Points[i].x) << i;
+      EXPECT_EQ(indexed.Points[i].y, plain.Points[i].y) << i;
+    }
+    EXPECT_EQ(indexed.Holes.GetCount(), 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,560 @@
+#include "part3d/flat_part.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/collection.h"
+#include "drawing/drawing_container.h"
+#include "drawing/group.h"
+#include "drawing/kernel/polygon_from_items.h"
+#include "drawing/machine_drawing_prim.h"
+#include "drawing/spline.h"
+
+namespace {
+
+constexpr double kE = 0.0001;
+constexpr double kZeroHeight = 1e-10;
+constexpr double kBaseStepFactor = 0.0033333333333333335;  // a 300th of the Top view's size
+constexpr float kFirstNudge = 0.03f;
+constexpr float kSecondNudge = 0.3f;
+// How far a side cut's prism starts outside the side of the part, so that its front never lies in
+// the part's wall.
+constexpr double kSideCutLead = 1.0;
+
+bool IsUnsetHeight(double h) { return std::fabs(h - UndefinedHeight) <= 1e-9; }
+
+CDrawingPrim* FirstMember(CDrawingPrim* item) {
+  CDrawingPrim* first = item != nullptr ? item->GetItem(0) : nullptr;
+  return first != nullptr ? first : item;
+}
+
+using TDef = TPrimitiveDefStruct;
+
+std::unique_ptr<CPolygon> FaceAt(const CPolygon& outline, bool reverse, double z, bool valid) {
+  auto face = std::make_unique<CPolygon>();
+  face->CopyFrom(outline, reverse);
+  // A flat face: its plane level at height z (the outline may carry a side placement).
+  TTransformMatrix::SetIdentity(face->Placement);
+  face->Placement.M[14] = z;
+  face->Valid = valid;
+  return face;
+}
+
+// The walls of an outline placed at the face's height, h up (or down when negative).
+std::unique_ptr<CPolygonMesh3D> WallsOf(const CPolygon& face, double h, bool orientation) {
+  auto walls = std::make_unique<CPolygonMesh3D>();
+  walls->ExtrudeWalls(face, static_cast<float>(h), orientation);
+  return walls;
+}
+
+void AddHoleIfValid(CPolygon* face, const CPolygon& hole) {
+  if (face != nullptr && face->Valid) face->AddHole(hole);
+}
+
+// Nudges the outline inward along its corners' bisectors; its properties follow.
+void Nudge(TDef& d, float distance) {
+  d.Outline->ShiftVerticesAlongBisectors(distance);
+  d.Outline->UpdateProperties();
+  d.Nudge = distance;
+}
+
+bool BoxesApart(const TDef& a, const TDef& b) {
+  constexpr float margin = 0.01f;
+  return a.BoxMax[0] + margin < b.BoxMin[0] || b.BoxMax[0] + margin < a.BoxMin[0] ||
+         a.BoxMax[1] + margin < b.BoxMin[1] || b.BoxMax[1] + margin < a.BoxMin[1];
+}
+
+void RemoveAt(TPrimitiveDefList& list, std::int32_t i) {
+  delete list.GetItem(i);
+  list.Delete(i);
+}
+
+// The nesting pass over the Top and Bottom outlines (sorted, enclosing ones first): faces, walls
+// and holes of every definition from s on. Returns whether an outer outline was found.
+bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
+  TPrimitiveDefList& defs = s.Definitions;
+  bool result = false;
+  TDef* outer = nullptr;
+  std::int32_t i = start;
+  while (i < defs.GetCount()) {
+    TDef* di = defs[i];
+    const double h = di->Height;
+    TDef* top = nullptr;
+    TDef* bottom = nullptr;
+    bool removed = false;
+    for (std::int32_t j = i - 1; j >= start && !removed; --j) {
+      if (top != nullptr && bottom != nullptr) break;
+      TDef* dj = defs[j];
+      if ((dj->FromTop && top != nullptr) || (!dj->FromTop && bottom != nullptr)) continue;
+      // Outlines whose boxes lie apart lie apart (a plate of many holes asks this of most pairs).
+      if (BoxesApart(*dj, *di)) continue;
+      std::int8_t r = dj->Outline->GetRelation(*di->Outline, nullptr, false, false);
+      if (r == 0) {
+        if (h >= kE && dj->Height >= kE && dj->FromTop != di->FromTop && h + dj->Height >= s.Thickness) continue;
+        Nudge(*di, di->Nudge != 0.0f || dj->Nudge != 0.0f ? kSecondNudge : kFirstNudge);
+        r = dj->Outline->GetRelation(*di->Outline, nullptr, false, false);
+        if (r == 0) {
+          removed = true;
+          break;
+        }
+      }
+      if (r == 2) {
+        if (dj->Height < kE) {
+          removed = true;
+        } else if (h > kZeroHeight && dj->FromTop != di->FromTop && h + dj->Height < s.ThicknessF) {
+          removed = true;
+        } else if (dj->FromTop) {
+          if (top == nullptr) top = dj;
+        } else if (bottom == nullptr) {
+          bottom = dj;
+        }
+      }
+    }
+    if (removed) {
+      ++s.DroppedOutlines;
+      RemoveAt(defs, i);
+      continue;
+    }
+    if (!di->FromTop && top != nullptr && h > kE && outer != nullptr) top = outer;
+    di->TopParent = top;
+    di->BottomParent = bottom;
+    const bool material = (top != nullptr && top->Height > kE) || (bottom != nullptr && bottom->Height > kE);
+    const CPolygon& outline = *di->Outline;
+
+    if (material && h < kE) {
+      // A through cut: a hole in every face of the material around it, walls across.
+      double zmin = FLT_MAX, zmax = -FLT_MAX;
+      auto pierce = [&](CPolygon* face, bool anyValidity) {
+        if (face == nullptr || (!anyValidity && !face->Valid)) return;
+        face->AddHole(outline);
+        const double z = face->Placement.M[14];
+        zmin = std::min(zmin, z);
+        zmax = std::max(zmax, z);
+      };
+      if (top != nullptr) {
+        pierce(top->UpperFace.get(), false);
+        // Under a pocket from below the material ends at that pocket's face, not at the plate's
+        // bottom: the top parent's lower face lies beyond the hole.
+        if (bottom == nullptr) pierce(top->LowerFace.get(), false);
+      }
+      if (bottom != nullptr) {
+        pierce(bottom->UpperFace.get(), false);
+        pierce(bottom->LowerFace.get(), false);
+      } else {
+        TDef* root = di;
+        while (root->TopParent != nullptr) root = root->TopParent;
+        if (root != top && root->LowerFace != nullptr) pierce(root->LowerFace.get(), true);
+      }
+      if (zmin > zmax) {
+        // No face of the material took the hole: nothing to cut.
+        ++s.DroppedOutlines;
+        RemoveAt(defs, i);
+        continue;
+      }
+      di->LowerFace = FaceAt(outline, false, zmin, false);
+      di->Walls = WallsOf(*di->LowerFace, zmax - zmin, false);
+    } else if (material && di->FromTop) {
+      if (top == nullptr) {
+        // It stands only on the Bottom view's material: no floor of the Top side to sink it into.
+        ++s.DroppedOutlines;
+        RemoveAt(defs, i);
+        continue;
+      }
+      const double hp = top->Height;
+      if (std::fabs(hp - h) < kE) {
+        RemoveAt(defs, i);
+        continue;
+      }
+      AddHoleIfValid(top->UpperFace.get(), outline);
+      di->LowerFace = FaceAt(outline, false, 0.0, false);
+      di->UpperFace = FaceAt(*di->LowerFace, true, h, true);
+      di->Walls = WallsOf(*di->UpperFace, hp - h, h > hp);
+    } else if (material && (bottom != nullptr || top == nullptr)) {
+      const double hq = bottom->Height;
+      if (std::fabs(hq - h) < kE) {
+        RemoveAt(defs, i);
+        continue;
+      }
+      AddHoleIfValid(bottom->LowerFace.get(), outline);
+      di->LowerFace = FaceAt(outline, false, s.ThicknessF - h, true);
+      di->Walls = h < hq ? WallsOf(*di->LowerFace, -(hq - h), false) : WallsOf(*di->LowerFace, h - hq, true);
+    } else if (material) {
+      const double hp = top->Height;
+      if (std::fabs(hp - h) < kE) {
+        RemoveAt(defs, i);
+        continue;
+      }
+      AddHoleIfValid(top->LowerFace.get(), outline);
+      di->LowerFace = FaceAt(outline, false, hp - h, true);
+      di->Walls = h < hp ? WallsOf(*di->LowerFace, -(hp - h), false) : WallsOf(*di->LowerFace, h - hp, true);
+    } else {
+      if (!di->FromTop || h == 0.0 || outer != nullptr) {
+        RemoveAt(defs, i);
+        continue;
+      }
+      outer = di;
+      result = true;
+      s.Thickness = h;
+      s.ThicknessF = static_cast<float>(h);
+      s.OuterBox[0] = di->BoxMin[0];
+      s.OuterBox[1] = di->BoxMin[1];
+      s.OuterBox[2] = di->BoxMax[0];
+      s.OuterBox[3] = di->BoxMax[1];
+      CEdgePolygonContainer& edge = *di->EdgeEffect;
+      float topInset = 0.0f, bottomInset = 0.0f;
+      if (edge.Profile != nullptr) {
+        edge.Build(true, 1.0, s.GetStepForSize(h), kNoProfileExtension, h, kNoProfileExtension);
+        // A profile that does not fit the outline (a rounding wider than a narrow web) leaves the
+        // wall plain.
+        if (edge.Profile != nullptr && !edge.FitsOutline(outline, true)) edge.ClearProfile();
+        if (edge.Profile != nullptr) {
+          topInset = edge.GetTopInset();
+          bottomInset = edge.GetBottomInset();
+        }
+      }
+      di->LowerFace = FaceAt(outline, false, 0.0, true);
+      if (std::fabs(bottomInset) > kE) {
+        di->LowerFace->OffsetVertices(bottomInset);
+        di->LowerFace->UpdateProperties();
+      }
+      di->UpperFace = FaceAt(outline, true, h, true);
+      if (std::fabs(topInset) > kE) {
+        di->UpperFace->OffsetVertices(topInset);
+        di->UpperFace->UpdateProperties();
+      }
+      di->Walls = std::make_unique<CPolygonMesh3D>();
+      if (edge.Profile != nullptr) {
+        // The sweep insets each step from the drawn outline itself, placed at the floor.
+        const TTransformMatrix own = di->Outline->Placement;
+        di->Outline->Placement = di->LowerFace->Placement;
+        di->Walls->SweepProfile(*di->Outline, *edge.Profile, edge.GetEdgeWidth(), edge.CurveStart, edge.CurveEnd,
+                                static_cast<float>(h), true, false);
+        di->Outline->Placement = own;
+      } else {
+        di->Walls->ExtrudeWalls(*di->LowerFace, static_cast<float>(h), true);
+      }
+    }
+    ++i;
+  }
+  return result;
+}
+
+void FinishFace(CPolygon& face, bool facingDown) {
+  if (face.Holes.GetCount() > 0) face.MergeHoles();
+  face.UpdateProperties();
+  face.DrawReversed = facingDown;
+  face.Reversed = facingDown;
+}
+
+// Every remaining definition's faces into the solid; the definitions are deleted.
+void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start) {
+  for (std::int32_t i = start; i < s.Definitions.GetCount(); ++i) {
+    TDef& d = *s.Definitions[i];
+    if (d.LowerFace != nullptr && d.LowerFace->Valid) {
+      FinishFace(*d.LowerFace, true);
+      s.Faces.Add(d.LowerFace.release());
+    }
+    if (d.UpperFace != nullptr && d.UpperFace->Valid) {
+      FinishFace(*d.UpperFace, false);
+      s.Faces.Add(d.UpperFace.release());
+    }
+    if (d.Walls != nullptr) {
+      // Appended one by one: a plate of many holes hands over many small meshes.
+      for (CPolygon* wall : d.Walls->Faces) {
+        wall->DrawReversed = !d.Walls->Orientation;
+        wall->Reversed = wall->DrawReversed;
+        s.Faces.Add(wall);
+      }
+      d.Walls->Faces.SetCount(0);
+    }
+  }
+  ClearDefinitions(s.Definitions);
+  s.BoundsValid = false;
+  s.RefreshFaceBounds();
+  s.UpdateBounds();
+}
+
+// The Top view's items that the extents and the silhouette read: top-level groups, and single
+// items (in no group but possibly the view's selection group) that pass the test.
+template <typename Test, typename Visit>
+void ForEachTopLevel(CDrawingContainer& view, Test singleTest, Visit visit) {
+  CGroup* selection = view.ftmpGroup.get();
+  for (int i = 0; i < view.GetGroupObjCount(); ++i) {
+    CGroup* group = view.GetGroupObj(i);
+    if (group == nullptr || group == selection || group->Auxiliary) continue;
+    CDrawingPrim* parent = group->GetGroup();
+    if (parent != nullptr && parent != selection) continue;
+    visit(static_cast<CDrawingPrim*>(group));
+  }
+  for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+    CGraphic* item = view.GetGraphObj(i);
+    if (item == nullptr || item->Auxiliary) continue;
+    CDrawingPrim* parent = item->GetGroup();
+    if (parent != nullptr && parent != selection) continue;
+    if (singleTest(item)) visit(static_cast<CDrawingPrim*>(item));
+  }
+}
+
+double BaseStepFor(CDrawingContainer* top, double step) {
+  if (step != DBL_MAX) return std::max(step, 1.0);
+  double w = DBL_MAX, h = DBL_MAX;
+  // The extents stay unset unless the view has a group: single outlines alone give the plain step.
+  if (top != nullptr && top->GetGroupObjCount() > 0) {
+    bool first = true;
+    ForEachTopLevel(
+        *top, [](CDrawingPrim* item) { return item->IsClosedWP(); },
+        [&](CDrawingPrim* item) {
+          double x0, y0, x1, y1;
+          item->GetBounds(x0, y0, x1, y1);
+          w = first ? x1 - x0 : std::max(w, x1 - x0);
+          h = first ? y1 - y0 : std::max(h, y1 - y0);
+          first = false;
+        });
+  }
+  if (w == DBL_MAX) return 1.0;
+  return std::max(w, h) * kBaseStepFactor;
+}
+
+// Mirrors the Bottom view in x about the middle of the Top view's window, so that it lies as
+// seen from above.
+void MirrorBottomView(CDrawingContainer& bottom, CDrawingContainer& top) {
+  bottom.SelectAllObjects();
+  if (bottom.ftmpGroup != nullptr) bottom.ftmpGroup->Scale(1, (top.Xmax - top.Xmin) * 0.5, 0.0, -1.0);
+}
+
+// A prism of the side outline in the side placement: from just outside the part's side to the
+// depth (through the whole part for a cut without a height).
+std::unique_ptr<C3DPrimitive> SideCutPrism(const CPolygon& outline, double depth, const TTransformMatrix& placement) {
+  auto lower = FaceAt(outline, false, -kSideCutLead, true);
+  auto upper = FaceAt(outline, true, depth, true);
+  lower->UpdateProperties();
+  upper->UpdateProperties();
+  CPolygonMesh3D walls;
+  walls.ExtrudeWalls(*lower, static_cast<float>(depth + kSideCutLead), true);
+  lower->Reversed = true;
+  upper->Reversed = false;
+  for (CPolygon* wall : walls.Faces) wall->Reversed = false;
+  auto prism = std::make_unique<C3DPrimitive>();
+  MovePolygonsToPrimitive(walls, *prism);
+  prism->Faces.Add(lower.release());
+  prism->Faces.Add(upper.release());
+  prism->PendingTransform = placement;
+  prism->ApplyTransform();
+  prism->RefreshFaceBounds();
+  prism->UpdateBounds();
+  return prism;
+}
+
+// The outlines of the four side views cut the plate from the side.
+void CutFromSides(CMachine3DPrimitive& s, CCollectionDrawingContainer& design) {
+  const int views = std::min(design.GetCount(), 6);
+  const double across = std::max({s.OuterBox[2] - s.OuterBox[0], s.OuterBox[3] - s.OuterBox[1], 0.0});
+  for (int v = 2; v < views; ++v) {
+    CDrawingContainer* view = design.GetContainer(v);
+    if (view == nullptr) continue;
+    s.CollectOutlines(*view, s.Definitions, true, true, false);
+    if (s.Definitions.GetCount() == 0) continue;
+    const TTransformMatrix placement = SidePlacement(s, v);
+    SortDefinitionsByKey(s.Definitions);
+    s.SideSilhouette = BuildSideSilhouette(s, v, design);
+    if (s.SideSilhouette == nullptr) {
+      // Nothing to test the outlines against: the view is left out.
+      s.DroppedOutlines += s.Definitions.GetCount();
+      ClearDefinitions(s.Definitions);
+      continue;
+    }
+    std::int32_t k = 0;
+    while (k < s.Definitions.GetCount()) {
+      TDef& dk = *s.Definitions[k];
+      CPolygon& o = *dk.Outline;
+      o.Placement = placement;
+      TTransformMatrix::Translate(o.Placement, 0.0, 0.0, dk.Height);
+      bool keep = true;
+      if (s.SideSilhouette->GetRelation(o, nullptr, false, false) != 2) {
+        Nudge(dk, kFirstNudge);
+        keep = s.SideSilhouette->GetRelation(o, nullptr, false, false) == 2;
+      }
+      bool nudged = false;
+      for (std::int32_t j = k - 1; keep && j >= 0; --j) {
+        TDef& dj = *s.Definitions[j];
+        if (dj.Outline->GetRelation(o, nullptr, false, false) != 0) continue;
+        if (nudged) {
+          keep = false;
+          break;
+        }
+        Nudge(dk, dj.Nudge != 0.0f ? kSecondNudge : kFirstNudge);
+        nudged = true;
+        j = k;  // test every earlier outline again
+      }
+      if (!keep) {
+        ++s.DroppedOutlines;
+        RemoveAt(s.Definitions, k);
+        continue;
+      }
+      const double depth = std::fabs(dk.Height) > kE ? dk.Height : across + kSideCutLead;
+      if (depth > 0.0) {
+        s.GrowAlong[0] = s.GrowAlong[1] = s.GrowAlong[2] = false;
+        s.Subtract(SideCutPrism(o, depth, placement));
+      } else {
+        ++s.DroppedOutlines;  // a cut standing outside the part
+      }
+      ++k;
+    }
+    ClearDefinitions(s.Definitions);
+  }
+}
+
+}  // namespace
+
+TTransformMatrix SidePlacement(const CMachine3DPrimitive& s, int v) {
+  TTransformMatrix m;
+  TTransformMatrix::SetIdentity(m);
+  const double half = std::numbers::pi / 2;
+  const double xmin = s.OuterBox[0], ymin = s.OuterBox[1], xmax = s.OuterBox[2], ymax = s.OuterBox[3];
+  switch (v) {
+    case 2:
+      TTransformMatrix::Translate(m, xmax, ymax, 0.0);
+      TTransformMatrix::Rotate(m, -half, 0);
+      TTransformMatrix::Rotate(m, half, 2);
+      break;
+    case 3:
+      TTransformMatrix::Translate(m, xmin, ymin, 0.0);
+      TTransformMatrix::Rotate(m, half, 0);
+      TTransformMatrix::Rotate(m, half, 2);
+      break;
+    case 4:
+      TTransformMatrix::Translate(m, xmin, ymax, 0.0);
+      TTransformMatrix::Rotate(m, half, 2);
+      break;
+    default:
+      TTransformMatrix::Translate(m, xmax, ymin, 0.0);
+      TTransformMatrix::Rotate(m, std::numbers::pi, 0);
+      TTransformMatrix::Rotate(m, half, 2);
+      break;
+  }
+  return m;
+}
+
+std::unique_ptr<CPolygon> BuildSideSilhouette(CMachine3DPrimitive& s, int v, CCollectionDrawingContainer& design) {
+  CDrawingContainer* top = design.GetCount() > 0 ? design.GetContainer(0) : nullptr;
+  if (top == nullptr) return nullptr;
+  const double c = (top->Xmax - top->Xmin) * 0.5;
+  const bool across = v == 4 || v == 5;
+  std::unique_ptr<CPolygon> silhouette;
+  double q = 0.0, d = 0.0;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1 && silhouette == nullptr) break;
+    CDrawingContainer* view = design.GetCount() > pass ? design.GetContainer(pass) : nullptr;
+    if (view == nullptr) continue;
+    struct TSized {
+      CDrawingPrim* Item;
+      double Size;
+    };
+    std::vector<TSized> items;
+    ForEachTopLevel(
+        *view,
+        [](CDrawingPrim* item) { return dynamic_cast<CCircle*>(item) != nullptr || dynamic_cast<CSpline*>(item) != nullptr; },
+        [&](CDrawingPrim* item) {
+          double x0, y0, x1, y1;
+          item->GetBounds(x0, y0, x1, y1);
+          items.push_back({item, (x1 - x0) + (y1 - y0)});
+        });
+    std::stable_sort(items.begin(), items.end(), [](const TSized& a, const TSized& b) { return a.Size > b.Size; });
+    for (const TSized& entry : items) {
+      CDrawingPrim* first = FirstMember(entry.Item);
+      if (first == nullptr) continue;
+      const double h = first->GetLineHeight();
+      if (IsUnsetHeight(h)) continue;
+      if (silhouette != nullptr && h <= q) continue;
+      CPolygon outline(s.GetStepForItem(entry.Item));
+      if (BuildFromGroup(outline, entry.Item, true) != 0) continue;
+      T2DCoordDef lo{}, hi{};
+      outline.GetBounds(lo, hi);
+      double a = across ? lo.x : lo.y, b = across ? hi.x : hi.y;
+      auto rectangle = std::make_unique<CPolygon>();
+      rectangle->SetPointCount(4);
+      if (silhouette == nullptr) {
+        q = h;
+        d = a;
+        const float w = static_cast<float>(b - a), hf = static_cast<float>(h);
+        rectangle->Points = {{0.0f, 0.0f}, {w, 0.0f}, {w, hf}, {0.0f, hf}};
+        rectangle->UpdateProperties();
+        silhouette = std::move(rectangle);
+        continue;
+      }
+      if (pass == 0) {
+        rectangle->Points = {{static_cast<float>(a - d), 0.0f}, {static_cast<float>(b - d), 0.0f},
+                             {static_cast<float>(b - d), static_cast<float>(h)},
+                             {static_cast<float>(a - d), static_cast<float>(h)}};
+      } else {
+        if (across) {
+          a = 2 * c - a;
+          b = 2 * c - b;
+        }
+        rectangle->Points = {{static_cast<float>(a - d), static_cast<float>(q)},
+                             {static_cast<float>(b - d), static_cast<float>(q)},
+                             {static_cast<float>(b - d), static_cast<float>(q - h)},
+                             {static_cast<float>(a - d), static_cast<float>(q - h)}};
+      }
+      rectangle->UpdateProperties();
+      std::unique_ptr<CPolygon> united = silhouette->Union(*rectangle, 0);
+      if (united != nullptr) {
+        united->UpdateProperties();
+        silhouette = std::move(united);
+      }
+    }
+  }
+  return silhouette;
+}
+
+bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design, double step) {
+  s.FlatBuild = true;
+  SeedSolidRandom(kSolidModelSeed);
+  // The circles' start angles come from the run-time library's generator: one design, one model.
+  std::srand(kSolidModelSeed);
+  const int views = std::min(design.GetCount(), 6);
+  CDrawingContainer* top = views > 0 ? design.GetContainer(0) : nullptr;
+  if (top == nullptr) return false;
+  bool result = false;
+  try {
+    s.BaseStep = BaseStepFor(top, step);
+    s.CollectOutlines(*top, s.Definitions, true, false, false);
+    if (CDrawingContainer* bottom = views > 1 ? design.GetContainer(1) : nullptr) {
+      MirrorBottomView(*bottom, *top);
+      s.CollectOutlines(*bottom, s.Definitions, false, false, false);
+    }
+    if (s.Definitions.GetCount() == 0) return false;
+    SortDefinitionsByKey(s.Definitions);
+    std::int32_t start = 0;
+    if (s.StartItem != nullptr) {
+      for (std::int32_t i = 0; i < s.Definitions.GetCount(); ++i)
+        if (s.Definitions[i]->Source == s.StartItem) {
+          start = i;
+          break;
+        }
+    }
+    result = NestOutlines(s, start);
+    HandOverFaces(s, start);
+    // Without an outer outline the side views have no box to stand on.
+    if (result) CutFromSides(s, design);
+  } catch (...) {
+    // A failing polygon or solid operation ends the build; the solid keeps the faces built so far.
+    ClearDefinitions(s.Definitions);
+    return false;
+  }
+  return result;
+}
+
+bool CMachine3DPrimitive::BuildFlatPartFrom(CCollectionDrawingContainer& design, CDrawingPrim* startItem, double step) {
+  StartItem = startItem;
+  struct TReset {
+    CDrawingPrim*& Item;
+    ~TReset() { Item = nullptr; }
+  } reset{StartItem};
+  return BuildFlatPart3D(*this, design, step);
+}

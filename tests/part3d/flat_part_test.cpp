@@ -1,0 +1,419 @@
+// The plate's solid from its Top view, its mirrored Bottom view and the cuts of its side views:
+// the base step, the outer boundary, through holes, pockets from the top and from below, bosses,
+// outlines left out, the side silhouette and the side cuts. The solids are also handed to admesh
+// as closed meshes and their volumes measured by numpy from the written triangles.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/python_output.h"
+#include "geometry/solid_mesh_export.h"
+#include "geometry/spatial_index.h"
+#include "part3d/flat_part.h"
+#include "support/machined_design.h"
+
+namespace {
+
+using namespace machined_design;
+
+// The Bottom view is drawn as seen from below: mirrored about the middle of the Top view's
+// window (0 .. 420 wide).
+constexpr double kMirrorAxis = 420.0;
+double Under(double x) { return kMirrorAxis - x; }
+
+struct Flat {
+  std::unique_ptr<CMachine3DPrimitive> Solid = std::make_unique<CMachine3DPrimitive>();
+  bool Built = false;
+  double Volume() { return solid_mesh_export::ExactVolume(*Solid); }
+  // Faces lying flat at height z, by the side they face.
+  int FlatFaces(double z, bool facingUp) {
+    int n = 0;
+    for (CPolygon* f : Solid->Faces) {
+      const TTransformMatrix& m = f->Placement;
+      if (std::fabs(std::fabs(m.M[10]) - 1.0) > 1e-6 || std::fabs(m.M[14] - z) > 1e-4) continue;
+      const bool up = (m.M[10] > 0) != f->Reversed;
+      if (up == facingUp) ++n;
+    }
+    return n;
+  }
+  bool Inside(double x, double y, double z) {
+    bool onSurface = false;
+    Solid->RefreshFaceBounds();
+    Solid->UpdateBounds();
+    return Solid->ContainsPoint(T3DCoordDef{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)},
+                                onSurface, false, true);
+  }
+};
+
+Flat BuildFlat(Design& d, double step = DBL_MAX) {
+  Flat f;
+  f.Built = BuildFlatPart3D(*f.Solid, d.collection, step);
+  return f;
+}
+
+std::string TempDir() {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  return dir != nullptr ? dir : "/tmp/";
+}
+
+// The solid written as STL is one closed shell for admesh, and numpy's volume of the written
+// triangles is the expected one within 0.01 %.
+void ExpectClosedWithVolume(C3DPrimitive& solid, const std::string& name, double expected) {
+  const std::string path = TempDir() + "/flat-" + name + ".stl";
+  solid_mesh_export::WriteBinaryStl(solid_mesh_export::ToMesh(solid), path);
+  std::string report;
+  if (FILE* p = popen(("admesh '" + path + "' 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) report += buffer;
+    pclose(p);
+  }
+  auto value = [&](const std::string& label) {
+    const std::size_t at = report.find(label);
+    return at == std::string::npos ? -1.0 : std::atof(report.c_str() + report.find(':', at) + 1);
+  };
+  ASSERT_NE(report.find("Number of facets"), std::string::npos) << report;
+  EXPECT_EQ(value("Total disconnected facets"), 0.0) << name << '\n' << report;
+  EXPECT_EQ(value("Number of parts"), 1.0) << name << '\n' << report;
+  EXPECT_EQ(value("Backwards edges"), 0.0) << name << '\n' << report;
+
+  const std::string list = TempDir() + "/flat-" + name + ".txt";
+  std::ofstream(list) << path << '\n';
+  std::string answer;
+  ASSERT_EQ(RunPythonForOutput(std::string(TESS_SOURCE_DIR) + "/tests/part3d/stl_volume_check.py", list, answer), 0)
+      << answer;
+  std::istringstream read(answer);
+  double volume = 0.0;
+  read >> volume;
+  EXPECT_NEAR(volume, expected, 1e-4 * expected) << name;
+}
+
+TEST(FlatPart, ThePlainPlate) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 50, 3);
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  EXPECT_NEAR(f.Solid->BaseStep, 100.0 / 300.0, 1e-12);
+  EXPECT_DOUBLE_EQ(f.Solid->Thickness, 3.0);
+  EXPECT_TRUE(f.Solid->FlatBuild);
+  EXPECT_EQ(f.Solid->Faces.GetCount(), 6);
+  EXPECT_EQ(f.FlatFaces(0, false), 1);
+  EXPECT_EQ(f.FlatFaces(3, true), 1);
+  EXPECT_EQ(f.Solid->Definitions.GetCount(), 0);
+  EXPECT_EQ(f.Solid->DroppedOutlines, 0);
+  EXPECT_NEAR(f.Volume(), 15000.0, 1e-3);
+  ExpectClosedWithVolume(*f.Solid, "plate", 15000.0);
+}
+
+TEST(FlatPart, TheOuterOutlinesChamfer) {
+  Design d;
+  CGroup* plate = d.Rect(Top, 0, 0, 100, 50, 3);
+  CMillParams* edge = Design::Params(plate);
+  edge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  edge->FNearSide.NearEdgeSize = 1.0;
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  // Two full layers and a top layer whose section shrinks by 2t each way over t = 0 .. 1.
+  const double expected = 2 * 5000.0 + (5000.0 - 150.0 + 4.0 / 3.0);
+  EXPECT_NEAR(f.Volume(), expected, 1e-3 * expected);
+  ExpectClosedWithVolume(*f.Solid, "chamfer", f.Volume());
+}
+
+TEST(FlatPart, TheBaseStep) {
+  struct Case {
+    const char* Name;
+    bool Grouped;
+    double Step, Base;
+  };
+  for (const Case& c : {Case{"chosen from the size", true, DBL_MAX, 100.0 / 300.0}, Case{"small step", true, 0.5, 1.0},
+                        Case{"given step", true, 2.0, 2.0}, Case{"no group in the Top view", false, DBL_MAX, 1.0}}) {
+    Design d;
+    if (c.Grouped)
+      d.Rect(Top, 0, 0, 100, 50, 3);
+    else
+      d.Circle(Top, 50, 50, 40, 3);
+    Flat f = BuildFlat(d, c.Step);
+    EXPECT_TRUE(f.Built) << c.Name;
+    EXPECT_NEAR(f.Solid->BaseStep, c.Base, 1e-12) << c.Name;
+  }
+}
+
+TEST(FlatPart, NothingToStandOn) {
+  struct Case {
+    const char* Name;
+    void (*Draw)(Design&);
+  };
+  const Case cases[] = {
+      {"empty design", [](Design&) {}},
+      {"only the Bottom view", [](Design& d) { d.Rect(Bottom, Under(100), 0, Under(0), 50, 3); }},
+      {"outer outline without a height", [](Design& d) { d.Rect(Top, 0, 0, 100, 50, 0); }},
+  };
+  for (const Case& c : cases) {
+    Design d;
+    c.Draw(d);
+    Flat f = BuildFlat(d);
+    EXPECT_FALSE(f.Built) << c.Name;
+    EXPECT_EQ(f.Solid->Faces.GetCount(), 0) << c.Name;
+  }
+}
+
+// Inner outlines of a 100 x 50 x 3 plate: what each leaves in the plate and the volume it takes.
+TEST(FlatPart, InnerOutlines) {
+  struct Case {
+    const char* Name;
+    void (*Draw)(Design&);
+    double Removed;  // volume taken away (negative: added)
+    double FloorZ;   // a face at this height ...
+    bool FloorUp;    // ... facing this way (FloorZ < 0: none looked for)
+    double ProbeZ;   // a point over the outline's middle at this height lies outside
+  };
+  const Case cases[] = {
+      {"through hole", [](Design& d) { d.Rect(Top, 40, 20, 60, 30, 0); }, 20 * 10 * 3.0, -1, false, 1.5},
+      {"pocket from the top", [](Design& d) { d.Rect(Top, 40, 20, 60, 30, 1); }, 20 * 10 * 2.0, 1, true, 2},
+      {"pocket from below", [](Design& d) { d.Rect(Bottom, Under(60), 20, Under(40), 30, 2); }, 20 * 10 * 1.0, 1,
+       false, 0.5},
+      {"hexagonal through hole",
+       [](Design& d) { d.Polygon(Top, {{40, 25}, {45, 17}, {55, 17}, {60, 25}, {55, 33}, {45, 33}}, 0); },
+       (20 * 16 - 4 * 0.5 * 5 * 8) * 3.0, -1, false, 1.5},
+      {"through hole in a pocket from below",
+       [](Design& d) {
+         d.Rect(Bottom, Under(80), 10, Under(20), 40, 2);
+         d.Rect(Top, 40, 20, 60, 30, 0);
+       },
+       60 * 30 * 1.0 + 20 * 10 * 2.0, 1, false, 2.5},
+      {"outline at its parent's height", [](Design& d) { d.Rect(Top, 40, 20, 60, 30, 3); }, 0.0, -1, false, -1},
+      {"hole in a pocket's floor",
+       [](Design& d) {
+         d.Rect(Top, 20, 10, 80, 40, 1);
+         d.Rect(Top, 40, 20, 60, 30, 0);
+       },
+       60 * 30 * 2.0 + 20 * 10 * 1.0, 1, true, 0.5},
+  };
+  for (const Case& c : cases) {
+    Design d;
+    d.Rect(Top, 0, 0, 100, 50, 3);
+    c.Draw(d);
+    Flat f = BuildFlat(d);
+    ASSERT_TRUE(f.Built) << c.Name;
+    EXPECT_EQ(f.Solid->DroppedOutlines, 0) << c.Name;
+    const double expected = 15000.0 - c.Removed;
+    EXPECT_NEAR(f.Volume(), expected, 1e-6 * 15000.0) << c.Name;
+    if (c.Removed == 0.0) {
+      EXPECT_EQ(f.Solid->Faces.GetCount(), 6) << c.Name;
+    }
+    if (c.FloorZ >= 0) {
+      EXPECT_EQ(f.FlatFaces(c.FloorZ, c.FloorUp), 1) << c.Name;
+    }
+    if (c.ProbeZ >= 0) {
+      EXPECT_FALSE(f.Inside(50.3, 25.2, c.ProbeZ)) << c.Name;
+      EXPECT_TRUE(f.Inside(10.3, 10.2, 1.5)) << c.Name;
+    }
+    ExpectClosedWithVolume(*f.Solid, "inner", expected);
+  }
+}
+
+TEST(FlatPart, TouchingPocketsAreNudgedApartAndCrossingOnesDropped) {
+  {
+    Design d;
+    d.Rect(Top, 0, 0, 100, 50, 3);
+    d.Rect(Top, 10, 10, 30, 30, 1);
+    d.Rect(Top, 30, 10, 50, 30, 1);  // shares the edge x = 30
+    Flat f = BuildFlat(d);
+    ASSERT_TRUE(f.Built);
+    EXPECT_EQ(f.Solid->DroppedOutlines, 0);
+    // One of the two keeps its size, the other is inset by 0.03 along its corners' bisectors.
+    const double inset = 20 - 2 * 0.03 / std::sqrt(2.0);
+    EXPECT_NEAR(f.Volume(), 15000.0 - 2 * (400.0 + inset * inset), 0.02);
+    ExpectClosedWithVolume(*f.Solid, "touching", f.Volume());
+  }
+  {
+    Design d;
+    d.Rect(Top, 0, 0, 100, 50, 3);
+    d.Rect(Top, 10, 10, 30, 30, 1);
+    d.Rect(Top, 25, 10, 45, 30, 1);  // overlaps by 5
+    Flat f = BuildFlat(d);
+    ASSERT_TRUE(f.Built);
+    EXPECT_EQ(f.Solid->DroppedOutlines, 1);
+    EXPECT_NEAR(f.Volume(), 15000.0 - 2 * 400.0, 1e-3);
+  }
+}
+
+TEST(FlatPart, TheSideSilhouette) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 50, 3);
+  d.Circle(Top, 50, 25, 5, 1);  // lower than the plate: adds nothing
+  CMachine3DPrimitive s;
+  for (int v : {4, 5}) {
+    std::unique_ptr<CPolygon> p = BuildSideSilhouette(s, v, d.collection);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->PointCount, 4);
+    const T2DCoordDef expected[4] = {{0, 0}, {100, 0}, {100, 3}, {0, 3}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(p->Points[i].x, expected[i].x, 1e-4) << v;
+      EXPECT_NEAR(p->Points[i].y, expected[i].y, 1e-4) << v;
+    }
+  }
+  // Seen from the left the width is the plate's extent in y.
+  std::unique_ptr<CPolygon> left = BuildSideSilhouette(s, 2, d.collection);
+  ASSERT_NE(left, nullptr);
+  T2DCoordDef lo{}, hi{};
+  left->GetBounds(lo, hi);
+  EXPECT_NEAR(hi.x - lo.x, 50.0, 1e-4);
+  // Nothing with a height: no silhouette.
+  Design empty;
+  empty.View(Top).AddStraight(true, T2DPoint{0, 0}, T2DPoint{10, 0});
+  EXPECT_EQ(BuildSideSilhouette(s, 4, empty.collection), nullptr);
+}
+
+// A plate 100 x 50 x 10 cut from its Front side (the face at y = 50, the view's x along the
+// drawing's x, its y up).
+TEST(FlatPart, SideCuts) {
+  struct Case {
+    const char* Name;
+    void (*Draw)(Design&);
+    double Removed;
+    int Dropped;
+  };
+  const Case cases[] = {
+      {"side view without outlines", [](Design& d) { d.View(Front).AddStraight(true, T2DPoint{0, 0}, T2DPoint{5, 5}); },
+       0.0, 0},
+      {"notch 5 deep", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 5); }, 20 * 4 * 5.0, 0},
+      {"hole through", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 0); }, 20 * 4 * 50.0, 0},
+      {"notch from the right", [](Design& d) { d.Rect(Right, 10, 2, 30, 6, 8); }, 20 * 4 * 8.0, 0},
+      {"outside the silhouette", [](Design& d) { d.Rect(Front, 140, 3, 160, 7, 5); }, 0.0, 1},
+      {"crossing the silhouette", [](Design& d) { d.Rect(Front, 40, 3, 60, 12, 5); }, 0.0, 1},
+      {"two crossing outlines",
+       [](Design& d) {
+         d.Rect(Front, 10, 3, 30, 7, 5);
+         d.Rect(Front, 25, 3, 45, 7, 5);
+       },
+       20 * 4 * 5.0, 1},
+  };
+  for (const Case& c : cases) {
+    Design d;
+    d.Rect(Top, 0, 0, 100, 50, 10);
+    c.Draw(d);
+    Flat f = BuildFlat(d);
+    ASSERT_TRUE(f.Built) << c.Name;
+    EXPECT_EQ(f.Solid->DroppedOutlines, c.Dropped) << c.Name;
+    EXPECT_EQ(f.Solid->GaveUpOperations, 0) << c.Name;
+    const double expected = 50000.0 - c.Removed;
+    EXPECT_NEAR(f.Volume(), expected, 1e-6 * 50000.0) << c.Name;
+    if (c.Removed == 0.0) {
+      EXPECT_EQ(f.Solid->Faces.GetCount(), 6) << c.Name;
+    }
+    ExpectClosedWithVolume(*f.Solid, "side", expected);
+  }
+}
+
+TEST(FlatPart, ASideOutlineOnTheSilhouetteIsNudgedInside) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 50, 10);
+  d.Rect(Front, 40, 3, 60, 10, 5);  // its top edge on the plate's top
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  EXPECT_EQ(f.Solid->DroppedOutlines, 0);
+  // Inset by 0.03 along the bisectors: 0.03 / sqrt 2 off every edge.
+  const double e = 0.03 / std::sqrt(2.0);
+  EXPECT_NEAR(f.Volume(), 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 5.0, 1e-3);
+}
+
+TEST(FlatPart, ASideOutlineCrossingANudgedOneIsNudgedFurther) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 50, 10);
+  d.Rect(Front, 10, 3, 30, 10, 5);   // on the plate's top: nudged by 0.03 into the silhouette
+  // Overlaps it by 0.08 after that: 0.03 would not part them. (A floor of another depth: floors
+  // in one plane this near make the solid operation shift the cut.)
+  d.Rect(Front, 29.9, 3, 50, 7, 4);
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  EXPECT_EQ(f.Solid->DroppedOutlines, 0);
+  const double e = 0.03 / std::sqrt(2.0), g = 0.3 / std::sqrt(2.0);
+  const double expected = 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 5.0 - (20.1 - 2 * g) * (4 - 2 * g) * 4.0;
+  EXPECT_NEAR(f.Volume(), expected, 1e-2);
+  ExpectClosedWithVolume(*f.Solid, "nudged-twice", expected);
+}
+
+TEST(FlatPart, AThroughSideCutTakesTheFacesItCovers) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 50, 10);
+  d.Rect(Top, 45, 20, 55, 30, 5);   // a pocket whose floor at z 5 ...
+  d.Rect(Front, 40, 3, 60, 7, 0);   // ... lies inside the side hole's section
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  for (CPolygon* face : f.Solid->Faces) {
+    T3DCoordDef lo{}, hi{};
+    face->Get3DBounds(lo, hi);
+    const bool within = lo.x > 40 + 1e-3 && hi.x < 60 - 1e-3 && lo.z > 3 + 1e-3 && hi.z < 7 - 1e-3;
+    EXPECT_FALSE(within) << "a face left inside the cut at z " << lo.z << " .. " << hi.z;
+  }
+  const double expected = 50000.0 - 10 * 10 * 5.0 - 20 * 4 * 50.0 + 10 * 10 * 2.0;
+  EXPECT_NEAR(f.Volume(), expected, 1e-6 * 50000.0);
+  ExpectClosedWithVolume(*f.Solid, "through-side", expected);
+}
+
+TEST(FlatPart, OneDesignOneModel) {
+  Design a, b;
+  for (Design* d : {&a, &b}) {
+    d->Rect(Top, 0, 0, 100, 50, 10);
+    d->Circle(Top, 30, 25, 6, 0);
+    d->Circle(Bottom, Under(70), 25, 8, 4);
+    d->Rect(Front, 40, 3, 60, 7, 5);
+  }
+  Flat x = BuildFlat(a), y = BuildFlat(b);
+  ASSERT_EQ(x.Solid->Faces.GetCount(), y.Solid->Faces.GetCount());
+  EXPECT_DOUBLE_EQ(x.Volume(), y.Volume());
+}
+
+TEST(FlatPart, TheNestingStartsAtTheStartItem) {
+  Design d;
+  // Two plates of one drawing; the one further right comes first in the nesting order.
+  CGroup* first = d.Rect(Top, 0, 0, 100, 50, 3);
+  d.Rect(Top, 200, 0, 260, 40, 2);
+  CMachine3DPrimitive s;
+  ASSERT_TRUE(s.BuildFlatPartFrom(d.collection, first, DBL_MAX));
+  EXPECT_EQ(s.StartItem, nullptr);
+  EXPECT_DOUBLE_EQ(s.Thickness, 3.0);
+  EXPECT_NEAR(solid_mesh_export::ExactVolume(s), 15000.0, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The faces of a perforated plate come out the same whether the holes are merged and the
+// relations found through the indexes or by the plain scans.
+TEST(FlatPart, TheIndexesBuildThePlainScansModel) {
+  auto build = [](bool plain) {
+    Design d;
+    d.Rect(Top, 0, 0, 330, 330, 10);
+    for (int k = 0; k < 1000; ++k) d.Circle(Top, 10 + 10.0 * (k % 32), 10 + 10.0 * (k / 32), 3, 0);
+    auto s = std::make_unique<CMachine3DPrimitive>();
+    if (plain) {
+      CPlainScans scans;
+      BuildFlatPart3D(*s, d.collection, DBL_MAX);
+    } else {
+      BuildFlatPart3D(*s, d.collection, DBL_MAX);
+    }
+    return s;
+  };
+  std::unique_ptr<CMachine3DPrimitive> a = build(false), b = build(true);
+  ASSERT_EQ(a->Faces.GetCount(), b->Faces.GetCount());
+  for (std::int32_t i = 0; i < a->Faces.GetCount(); ++i) {
+    const CPolygon& f = *a->Faces[i];
+    const CPolygon& g = *b->Faces[i];
+    ASSERT_EQ(f.PointCount, g.PointCount) << i;
+    for (std::int32_t k = 0; k < f.PointCount; ++k) {
+      ASSERT_EQ(f.Points[k].x, g.Points[k].x) << i << ' ' << k;
+      ASSERT_EQ(f.Points[k].y, g.Points[k].y) << i << ' ' << k;
+    }
+  }
+}
+
+}  // namespace
