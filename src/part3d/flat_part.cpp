@@ -280,24 +280,12 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start) {
 }
 
 // The Top view's items that the extents and the silhouette read: top-level groups, and single
-// items (in no group but possibly the view's selection group) that pass the test.
+// items that pass the test.
 template <typename Test, typename Visit>
 void ForEachTopLevel(CDrawingContainer& view, Test singleTest, Visit visit) {
-  CGroup* selection = view.ftmpGroup.get();
-  for (int i = 0; i < view.GetGroupObjCount(); ++i) {
-    CGroup* group = view.GetGroupObj(i);
-    if (group == nullptr || group == selection || group->Auxiliary) continue;
-    CDrawingPrim* parent = group->GetGroup();
-    if (parent != nullptr && parent != selection) continue;
-    visit(static_cast<CDrawingPrim*>(group));
-  }
-  for (int i = 0; i < view.GetGraphObjCount(); ++i) {
-    CGraphic* item = view.GetGraphObj(i);
-    if (item == nullptr || item->Auxiliary) continue;
-    CDrawingPrim* parent = item->GetGroup();
-    if (parent != nullptr && parent != selection) continue;
-    if (singleTest(item)) visit(static_cast<CDrawingPrim*>(item));
-  }
+  ForEachTopLevelItem(view, [&](CDrawingPrim* item, bool group) {
+    if (group || singleTest(item)) visit(item);
+  });
 }
 
 double BaseStepFor(CDrawingContainer* top, double step) {

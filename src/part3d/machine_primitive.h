@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/lists.h"
@@ -118,3 +119,7 @@ void ClearDefinitions(TPrimitiveDefList& list);
 bool HasOppositeItem(CDrawingPrim* item);
 // The start height of an item (a group: of its first member); kUnsetStartHeight when not set.
 double StartHeightOf(CDrawingPrim* item);
+
+// Visits the view's top-level groups and single items (the flag says a group): not auxiliary, in
+// no group but (possibly) the view's selection group.
+void ForEachTopLevelItem(CDrawingContainer& view, const std::function<void(CDrawingPrim*, bool)>& visit);

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -34,26 +35,6 @@ double HeightOf(CDrawingPrim* item) {
   return first != nullptr ? first->GetLineHeight() : UndefinedHeight;
 }
 
-// The view's top-level groups and single items: not auxiliary, in no group but (possibly) the
-// view's selection group.
-template <typename Visit>
-void ForEachTopLevelItem(CDrawingContainer& view, Visit visit) {
-  CGroup* selection = view.ftmpGroup.get();
-  for (int i = 0; i < view.GetGroupObjCount(); ++i) {
-    CGroup* group = view.GetGroupObj(i);
-    if (group == nullptr || group == selection || group->Auxiliary) continue;
-    CDrawingPrim* parent = group->GetGroup();
-    if (parent != nullptr && parent != selection) continue;
-    visit(static_cast<CDrawingPrim*>(group), true);
-  }
-  for (int i = 0; i < view.GetGraphObjCount(); ++i) {
-    CGraphic* item = view.GetGraphObj(i);
-    if (item == nullptr || item->Auxiliary) continue;
-    CDrawingPrim* parent = item->GetGroup();
-    if (parent != nullptr && parent != selection) continue;
-    visit(static_cast<CDrawingPrim*>(item), false);
-  }
-}
 
 bool IsClosedWithHeight(CDrawingPrim* item) { return item->IsClosedWP() && !IsUnsetHeight(HeightOf(item)); }
 
@@ -362,4 +343,22 @@ TMachinedBuildResult BuildMachinedPart3D(CMachine3DPrimitive& s, CCollectionDraw
   result.GaveUp = s.GaveUpOperations - gaveUpBefore;
   result.Dropped = s.DroppedOutlines;
   return result;
+}
+
+void ForEachTopLevelItem(CDrawingContainer& view, const std::function<void(CDrawingPrim*, bool)>& visit) {
+  CGroup* selection = view.ftmpGroup.get();
+  for (int i = 0; i < view.GetGroupObjCount(); ++i) {
+    CGroup* group = view.GetGroupObj(i);
+    if (group == nullptr || group == selection || group->Auxiliary) continue;
+    CDrawingPrim* parent = group->GetGroup();
+    if (parent != nullptr && parent != selection) continue;
+    visit(static_cast<CDrawingPrim*>(group), true);
+  }
+  for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+    CGraphic* item = view.GetGraphObj(i);
+    if (item == nullptr || item->Auxiliary) continue;
+    CDrawingPrim* parent = item->GetGroup();
+    if (parent != nullptr && parent != selection) continue;
+    visit(static_cast<CDrawingPrim*>(item), false);
+  }
 }

@@ -64,60 +64,6 @@
 
 using namespace program_test;
 
-namespace {
-
-// What the sequencer would make of the plate: on the top face, a 1/2 in end mill roughs for
-// 7 minutes and the face mill finishes for 2, held in one mill vise.
-class PlateSequence : public IMillOperationSequence {
-public:
-  void Build() override {}
-  TMillSequenceTiming CalculateTiming() override {
-    TMillSequenceTiming timing;
-    for (const TMillPass& pass : Passes()) {
-      timing.Work += pass.Timing.Cutting;
-      timing.Idle += pass.Timing.Rapid;
-      timing.ToolChange += pass.Timing.ToolChange;
-      timing.Total += pass.Timing.Total;
-      timing.Moves += pass.Moves;
-    }
-    return timing;
-  }
-  std::int32_t CountNCWords() override { return 40; }
-  int GetPassCount(std::uint8_t face) override { return face == 0 ? 2 : 0; }
-  TMillPass GetPass(std::uint8_t face, int index) override { return Passes().at(face == 0 ? index : 99); }
-  void GetFixtures(std::uint8_t face, std::vector<TFixtureType>& fixtures) override {
-    fixtures.clear();
-    if (face == 0) fixtures.push_back(TFixtureType{});
-  }
-  std::vector<AnsiString> GetRecommendedFixtures() override { return {"Recommended workholding fixtures:"}; }
-
-  static std::vector<TMillPass> Passes() {
-    std::vector<TMillPass> passes(2);
-    passes[0].ToolCode = 3;
-    passes[0].CutLength = 2000;
-    passes[0].Timing = {400, 15, 5, 420};
-    passes[0].Moves = 30;
-    passes[1].ToolCode = 7;
-    passes[1].CutLength = 600;
-    passes[1].Timing = {100, 15, 5, 120};
-    passes[1].Moves = 10;
-    return passes;
-  }
-};
-
-// Stands in for operation planning: it builds the mill's sequence of the part being checked.
-class SequencingAssigner : public IOperationAssigner {
-public:
-  explicit SequencingAssigner(CMill& mill) : Mill(mill) {}
-  void AssignOperations(std::int32_t) override {
-    CPart* part = Vellworks->GetJob()->GetPart();
-    CCollectionDrawingContainer* design = part->GetManufacturingDrawing();
-    Mill.BuildOperationSequence(design != nullptr ? *design : *Vellworks->GetDesign());
-  }
-  CMill& Mill;
-};
-
-}  // namespace
 
 TEST(MillInTheProgram, AMilledPlateKeepsItsMillSettingsThroughSaveAndOpenAndAnalyzes) {
   if (program_test::OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
@@ -305,7 +251,7 @@ TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
     ASSERT_NE(shopMill, nullptr);
     TMillSequenceFactory sequences = SetMillSequenceFactory(
         [](CCollectionDrawingContainer&, CMill&) -> std::unique_ptr<IMillOperationSequence> {
-          return std::make_unique<PlateSequence>();
+          return std::make_unique<PlateSequence>(std::vector<AnsiString>{"Recommended workholding fixtures:"});
         });
     TOperationAssignerFactory assigners =
         SetMillOperationAssignerFactory([](CMachineTool& mill) -> std::unique_ptr<IOperationAssigner> {

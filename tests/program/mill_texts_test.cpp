@@ -38,55 +38,6 @@ using namespace program_test;
 
 namespace {
 
-// What the sequencer would make of the plate: two tools on the top face in one mill vise.
-class VisePlateSequence : public IMillOperationSequence {
-public:
-  void Build() override {}
-  TMillSequenceTiming CalculateTiming() override {
-    TMillSequenceTiming timing;
-    for (const TMillPass& pass : Passes()) {
-      timing.Work += pass.Timing.Cutting;
-      timing.Idle += pass.Timing.Rapid;
-      timing.ToolChange += pass.Timing.ToolChange;
-      timing.Total += pass.Timing.Total;
-      timing.Moves += pass.Moves;
-    }
-    return timing;
-  }
-  std::int32_t CountNCWords() override { return 40; }
-  int GetPassCount(std::uint8_t face) override { return face == 0 ? 2 : 0; }
-  TMillPass GetPass(std::uint8_t face, int index) override { return Passes().at(face == 0 ? index : 99); }
-  void GetFixtures(std::uint8_t face, std::vector<TFixtureType>& fixtures) override {
-    fixtures.clear();
-    if (face == 0) fixtures.push_back(TFixtureType{});
-  }
-  std::vector<AnsiString> GetRecommendedFixtures() override {
-    return {"Top view: hold side walls with mill vise", "Clamp on the 120 mm sides"};
-  }
-  static std::vector<TMillPass> Passes() {
-    std::vector<TMillPass> passes(2);
-    passes[0].ToolCode = 3;
-    passes[0].CutLength = 2000;
-    passes[0].Timing = {400, 15, 5, 420};
-    passes[0].Moves = 30;
-    passes[1].ToolCode = 7;
-    passes[1].CutLength = 600;
-    passes[1].Timing = {100, 15, 5, 120};
-    passes[1].Moves = 10;
-    return passes;
-  }
-};
-
-// Stands in for operation planning: it builds the mill's sequence of the part being priced.
-class SequencingAssigner : public IOperationAssigner {
-public:
-  explicit SequencingAssigner(CMill& mill) : Mill(mill) {}
-  void AssignOperations(std::int32_t) override {
-    CCollectionDrawingContainer* design = Vellworks->GetJob()->GetPart()->GetManufacturingDrawing();
-    Mill.BuildOperationSequence(design != nullptr ? *design : *Vellworks->GetDesign());
-  }
-  CMill& Mill;
-};
 
 // The rows of Job | Settings | Summary as "name: value" (a name alone without its colon).
 std::vector<std::string> SummaryRows(std::string& failure) {
@@ -176,7 +127,8 @@ TEST(MillTextsInTheProgram, TheStatusBarTheSummaryAndTheFabricatorInformationSpe
     // fixtures and what is not acceptable.
     TMillSequenceFactory sequences = SetMillSequenceFactory(
         [](CCollectionDrawingContainer&, CMill&) -> std::unique_ptr<IMillOperationSequence> {
-          return std::make_unique<VisePlateSequence>();
+          return std::make_unique<PlateSequence>(
+              std::vector<AnsiString>{"Top view: hold side walls with mill vise", "Clamp on the 120 mm sides"});
         });
     TOperationAssignerFactory assigners =
         SetMillOperationAssignerFactory([](CMachineTool& mill) -> std::unique_ptr<IOperationAssigner> {

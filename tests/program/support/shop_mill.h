@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "jobs/job.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "mill/mill.h"
@@ -24,5 +27,60 @@ inline void TakeOfferedTolerances(CMill& mill) {
   ASSERT_FALSE(tolerances.empty());
   mill.FFaceChangeAccuracy = tolerances.back();
 }
+
+// What the sequencer would make of a plate: on the top face a 1/2 in end mill roughs for 7
+// minutes and the face mill finishes for 2, held in one mill vise; the recommended fixtures are
+// the test's.
+class PlateSequence : public IMillOperationSequence {
+public:
+  explicit PlateSequence(std::vector<AnsiString> recommended) : Recommended(std::move(recommended)) {}
+  void Build() override {}
+  TMillSequenceTiming CalculateTiming() override {
+    TMillSequenceTiming timing;
+    for (const TMillPass& pass : Passes()) {
+      timing.Work += pass.Timing.Cutting;
+      timing.Idle += pass.Timing.Rapid;
+      timing.ToolChange += pass.Timing.ToolChange;
+      timing.Total += pass.Timing.Total;
+      timing.Moves += pass.Moves;
+    }
+    return timing;
+  }
+  std::int32_t CountNCWords() override { return 40; }
+  int GetPassCount(std::uint8_t face) override { return face == 0 ? 2 : 0; }
+  TMillPass GetPass(std::uint8_t face, int index) override { return Passes().at(face == 0 ? index : 99); }
+  void GetFixtures(std::uint8_t face, std::vector<TFixtureType>& fixtures) override {
+    fixtures.clear();
+    if (face == 0) fixtures.push_back(TFixtureType{});
+  }
+  std::vector<AnsiString> GetRecommendedFixtures() override { return Recommended; }
+
+  static std::vector<TMillPass> Passes() {
+    std::vector<TMillPass> passes(2);
+    passes[0].ToolCode = 3;
+    passes[0].CutLength = 2000;
+    passes[0].Timing = {400, 15, 5, 420};
+    passes[0].Moves = 30;
+    passes[1].ToolCode = 7;
+    passes[1].CutLength = 600;
+    passes[1].Timing = {100, 15, 5, 120};
+    passes[1].Moves = 10;
+    return passes;
+  }
+
+private:
+  std::vector<AnsiString> Recommended;
+};
+
+// Stands in for operation planning: it builds the mill's sequence of the part being checked.
+class SequencingAssigner : public IOperationAssigner {
+public:
+  explicit SequencingAssigner(CMill& mill) : Mill(mill) {}
+  void AssignOperations(std::int32_t) override {
+    CCollectionDrawingContainer* design = Vellworks->GetJob()->GetPart()->GetManufacturingDrawing();
+    Mill.BuildOperationSequence(design != nullptr ? *design : *Vellworks->GetDesign());
+  }
+  CMill& Mill;
+};
 
 }  // namespace program_test
