@@ -47,6 +47,7 @@
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "sheet/beam_cutter.h"
 
@@ -149,24 +150,8 @@ TEST(LaserInTheProgram, ADrawnLaserPlateIsAnalyzedPricedAndDescribedForTheFabric
     }
 
     // &Coor | Fab Info...: the laser's substitutes.
-    std::string fabInfo;
-    {
-      ModalSteps window([&fabInfo](QWidget* shown) {
-        // The plan first: the first one offered.
-        if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(shown)) {
-          if (plans->PriceOptionsLV->topLevelItemCount() > 0)
-            plans->PriceOptionsLV->setCurrentItem(plans->PriceOptionsLV->topLevelItem(0));
-          QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
-          return;
-        }
-        fabInfo += WindowTexts(shown);
-        CloseModal(shown);
-      });
-      QAction* info = MainForm->FindAction("FabInfoMI");
-      ASSERT_NE(info, nullptr);
-      info->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !fabInfo.empty(); }, 30000));
-    }
+    const std::string fabInfo = FabInfoText();
+    EXPECT_FALSE(fabInfo.empty());
     EXPECT_NE(fabInfo.find("Machine substitution: you may alternatively use: Wire EDM, CNC Punch, Water Jet, Punch "
                            "Fixed if specs are held."),
               std::string::npos)

@@ -31,6 +31,7 @@
 #include "ordering/ui/js_other_pages.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "program/support/shop_mill.h"
 
@@ -137,21 +138,8 @@ TEST(MillTextsInTheProgram, TheStatusBarTheSummaryAndTheFabricatorInformationSpe
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
     ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
-    std::string fabInfo;
-    {
-      ModalSteps window([&fabInfo](QWidget* shown) {
-        if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(shown)) {
-          if (plans->PriceOptionsLV->topLevelItemCount() > 0)
-            plans->PriceOptionsLV->setCurrentItem(plans->PriceOptionsLV->topLevelItem(0));
-          QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
-          return;
-        }
-        fabInfo += WindowTexts(shown);
-        CloseModal(shown);
-      });
-      MainForm->FindAction("FabInfoMI")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !fabInfo.empty(); }, 60000));
-    }
+    const std::string fabInfo = FabInfoText(60000);
+    EXPECT_FALSE(fabInfo.empty());
     SetMillOperationAssignerFactory(std::move(assigners));
     SetMillSequenceFactory(std::move(sequences));
     for (const char* text :

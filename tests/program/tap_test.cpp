@@ -39,6 +39,7 @@
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 
 using namespace program_test;
@@ -168,21 +169,8 @@ TEST(TappingInTheProgram, ALaserHoleIsTappedMarkedPricedAndItsTapsOrdered) {
     EXPECT_TRUE(tapped) << ::testing::PrintToString(priced.Rows);
 
     // The purchase order asks the tapping fabricator for the taps.
-    std::string fabInfo;
-    {
-      ModalSteps window([&fabInfo](QWidget* shown) {
-        if (auto* plans = qobject_cast<TChooseMfgPlanForm*>(shown)) {
-          if (plans->PriceOptionsLV->topLevelItemCount() > 0)
-            plans->PriceOptionsLV->setCurrentItem(plans->PriceOptionsLV->topLevelItem(0));
-          QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
-          return;
-        }
-        fabInfo += WindowTexts(shown);
-        CloseModal(shown);
-      });
-      MainForm->FindAction("FabInfoMI")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !fabInfo.empty(); }, 30000));
-    }
+    const std::string fabInfo = FabInfoText();
+    EXPECT_FALSE(fabInfo.empty());
     EXPECT_NE(fabInfo.find("Need taps: M6x1"), std::string::npos) << fabInfo;
   });
 }

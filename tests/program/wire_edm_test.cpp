@@ -43,24 +43,12 @@
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 #include "sheet/wire_edm.h"
 
 using namespace program_test;
 
-namespace {
-
-// Answers the plan chooser with its first plan.
-bool ChooseFirstPlan(QWidget* shown) {
-  auto* plans = qobject_cast<TChooseMfgPlanForm*>(shown);
-  if (plans == nullptr) return false;
-  if (plans->PriceOptionsLV->topLevelItemCount() > 0)
-    plans->PriceOptionsLV->setCurrentItem(plans->PriceOptionsLV->topLevelItem(0));
-  QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
-  return true;
-}
-
-}  // namespace
 
 TEST(WireEDMInTheProgram, LineMachineOffersTheWireEDMAndItsLinesShowItsColour) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
@@ -191,16 +179,8 @@ TEST(WireEDMInTheProgram, AWirePlateIsPricedByItsStacksAndExplainedToTheCoordina
     EXPECT_NE(texts.find("Interpolated cost of start inner region in 1 stack "), std::string::npos) << texts;
 
     // &Coor | Fab Info...: the stacks cut and their starts.
-    std::string fabInfo;
-    {
-      ModalSteps window([&fabInfo](QWidget* modal) {
-        if (ChooseFirstPlan(modal)) return;
-        fabInfo += WindowTexts(modal);
-        CloseModal(modal);
-      });
-      MainForm->FindAction("FabInfoMI")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !fabInfo.empty(); }, 30000));
-    }
+    const std::string fabInfo = FabInfoText();
+    EXPECT_FALSE(fabInfo.empty());
     EXPECT_NE(fabInfo.find("inner region(s) x "), std::string::npos) << fabInfo;
     EXPECT_NE(fabInfo.find(" m @ "), std::string::npos) << fabInfo;
     EXPECT_NE(fabInfo.find(" thick of 5 parts)"), std::string::npos) << fabInfo;

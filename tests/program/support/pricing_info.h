@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAction>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -22,6 +23,32 @@
 
 namespace program_test {
 
+// Answers the plan chooser with its first plan; false for any other window.
+inline bool ChooseFirstPlan(QWidget* shown) {
+  auto* plans = qobject_cast<TChooseMfgPlanForm*>(shown);
+  if (plans == nullptr) return false;
+  if (plans->PriceOptionsLV->topLevelItemCount() > 0)
+    plans->PriceOptionsLV->setCurrentItem(plans->PriceOptionsLV->topLevelItem(0));
+  QTimer::singleShot(0, plans, [plans] { plans->OkBtn->click(); });
+  return true;
+}
+
+// Runs &Coor | Fab Info... for the first plan and gives the texts of the windows it showed
+// (empty when none came within the deadline).
+inline std::string FabInfoText(int deadlineMs = 30000) {
+  std::string fabInfo;
+  ModalSteps window([&fabInfo](QWidget* shown) {
+    if (ChooseFirstPlan(shown)) return;
+    fabInfo += WindowTexts(shown);
+    CloseModal(shown);
+  });
+  QAction* item = MainForm->FindAction("FabInfoMI");
+  if (item == nullptr) return fabInfo;
+  item->trigger();
+  (void)QTest::qWaitFor([&] { return !fabInfo.empty(); }, deadlineMs);
+  return fabInfo;
+}
+
 // The captions of every grid row of the job's pricing information.
 inline std::vector<std::string> InfoRowCaptions(const CInfoCollection* info) {
   std::vector<std::string> captions;
@@ -37,12 +64,7 @@ inline std::vector<std::string> PricingInfoCaptions(CJob& job, bool& shown) {
   std::vector<std::string> captions;
   shown = false;
   ModalSteps info([&](QWidget* window) {
-    if (auto* chooser = qobject_cast<TChooseMfgPlanForm*>(window)) {
-      if (chooser->PriceOptionsLV->topLevelItemCount() > 0)
-        chooser->PriceOptionsLV->setCurrentItem(chooser->PriceOptionsLV->topLevelItem(0));
-      QTimer::singleShot(0, chooser, [chooser] { chooser->OkBtn->click(); });
-      return;
-    }
+    if (ChooseFirstPlan(window)) return;
     if (qobject_cast<TPricingInfoForm*>(window) != nullptr) {
       shown = true;
       captions = InfoRowCaptions(job.GetInfoCollection());
