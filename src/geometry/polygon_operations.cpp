@@ -130,11 +130,12 @@ struct TOverlayStore {
   std::vector<std::int32_t> Heads, Chain;
   std::vector<std::uint8_t> RingsOf, Crossings;
   std::vector<TPiece> Pieces;
-  std::vector<std::pair<std::uint64_t, std::int32_t>> ByNodes;
+  std::vector<std::int32_t> ByLowFirst, ByLow;
   std::vector<TEdgeCut> CutsA, CutsB;
   std::vector<TIndexBox> BoxesA, BoxesB;
   std::vector<TDirected> Kept;
   std::vector<std::int32_t> First;
+  std::vector<TDirected> Sorted;
   std::vector<char> Used;
   bool InUse = false;
 };
@@ -172,7 +173,6 @@ public:
     nodes_.clear();
     chain_.clear();
     pieces_.clear();
-    byNodes_.clear();
     AddRing(a, 0);
     AddRing(b, 1);
     firstCrossingNode_ = static_cast<std::int32_t>(nodes_.size());
@@ -377,10 +377,17 @@ private:
     rings_of_.assign(nodes_.size(), 0);
     SplitRing(0, cutsA);
     SplitRing(1, cutsB);
-    byNodes_.reserve(pieces_.size());
+    // The pieces by the lower of their two nodes, each node's in the order of the pieces: a
+    // counting sort, linear in the pieces.
+    byLowFirst_.assign(nodes_.size() + 1, 0);
+    for (const TPiece& piece : pieces_) ++byLowFirst_[static_cast<std::size_t>(std::min(piece.From, piece.To)) + 1];
+    std::partial_sum(byLowFirst_.begin(), byLowFirst_.end(), byLowFirst_.begin());
+    byLow_.resize(pieces_.size());
+    std::vector<std::int32_t>& next = store_->First;  // borrowed until Link needs it
+    next.assign(byLowFirst_.begin(), byLowFirst_.end() - 1);
     for (std::size_t k = 0; k < pieces_.size(); ++k)
-      byNodes_.emplace_back(PairKey(pieces_[k].From, pieces_[k].To), static_cast<std::int32_t>(k));
-    std::sort(byNodes_.begin(), byNodes_.end());
+      byLow_[static_cast<std::size_t>(next[static_cast<std::size_t>(std::min(pieces_[k].From, pieces_[k].To))]++)] =
+          static_cast<std::int32_t>(k);
   }
 
   void SplitRing(std::int32_t index, std::vector<TEdgeCut>& cuts) {
@@ -405,25 +412,26 @@ private:
     }
   }
 
-  static std::uint64_t PairKey(std::int32_t a, std::int32_t b) {
-    const auto lo = static_cast<std::uint64_t>(std::min(a, b)), hi = static_cast<std::uint64_t>(std::max(a, b));
-    return lo << 32 | hi;
-  }
-
   bool InsideOther(const TPiece& piece, double x, double y, bool boundaryInside) const {
     const CPolygon& other = *rings_[1 - piece.Ring].Outline;
     bool touch = false;
-    return other.PointCount >= kPreparedFromPoints
+    // The prepared outline pays for itself over many tests; a big outline beside a small one is
+    // mostly placed along its own run and asked only a few times, which the plain test answers
+    // (the same answers) without preparing it.
+    const bool prepare = other.PointCount >= kPreparedFromPoints && ++insideTests_[1 - piece.Ring] > kPlainInsideTests;
+    return prepare
                ? other.GetPrepared().ContainsPoint(static_cast<float>(x), static_cast<float>(y), touch, boundaryInside)
                : other.ContainsPoint(static_cast<float>(x), static_cast<float>(y), touch, boundaryInside);
   }
 
   TPlace Place(const TPiece& piece) const {
-    const std::uint64_t key = PairKey(piece.From, piece.To);
-    for (auto it = std::lower_bound(byNodes_.begin(), byNodes_.end(), std::make_pair(key, std::int32_t{-1}));
-         it != byNodes_.end() && it->first == key; ++it) {
-      const TPiece& other = pieces_[static_cast<std::size_t>(it->second)];
-      if (other.Ring != piece.Ring) return other.From == piece.From ? TPlace::SameWay : TPlace::OtherWay;
+    // The first piece of the other outline between the same two nodes.
+    const auto low = static_cast<std::size_t>(std::min(piece.From, piece.To));
+    const std::int32_t high = std::max(piece.From, piece.To);
+    for (std::int32_t k = byLowFirst_[low]; k < byLowFirst_[low + 1]; ++k) {
+      const TPiece& other = pieces_[static_cast<std::size_t>(byLow_[static_cast<std::size_t>(k)])];
+      if (other.Ring != piece.Ring && std::max(other.From, other.To) == high)
+        return other.From == piece.From ? TPlace::SameWay : TPlace::OtherWay;
     }
     const TPointD a = Node(piece.From), b = Node(piece.To);
     const double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
@@ -445,8 +453,27 @@ private:
   // takes the sharpest right turn (areas meeting in a point become one loop) and the
   // difference the sharpest left turn (they stay apart).
   std::vector<std::vector<T2DCoordDef>> Link(std::vector<TDirected>& edges, bool rightTurns) {
-    std::sort(edges.begin(), edges.end(),
-              [](const TDirected& a, const TDirected& b) { return a.From != b.From ? a.From < b.From : a.To < b.To; });
+    // Sorted by their start and then their end: counted out by the start, each start's few
+    // ends sorted in place.
+    {
+      std::vector<std::int32_t>& at = store_->First;
+      at.assign(nodes_.size() + 1, 0);
+      for (const TDirected& e : edges) ++at[static_cast<std::size_t>(e.From) + 1];
+      std::partial_sum(at.begin(), at.end(), at.begin());
+      std::vector<TDirected>& sorted = store_->Sorted;
+      sorted.resize(edges.size());
+      for (const TDirected& e : edges) sorted[static_cast<std::size_t>(at[static_cast<std::size_t>(e.From)]++)] = e;
+      std::size_t begin = 0;
+      while (begin < sorted.size()) {
+        std::size_t end = begin + 1;
+        while (end < sorted.size() && sorted[end].From == sorted[begin].From) ++end;
+        if (end - begin > 1)
+          std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(begin), sorted.begin() + static_cast<std::ptrdiff_t>(end),
+                    [](const TDirected& a, const TDirected& b) { return a.To < b.To; });
+        begin = end;
+      }
+      edges.swap(sorted);
+    }
     edges.erase(std::unique(edges.begin(), edges.end(),
                             [](const TDirected& a, const TDirected& b) { return a.From == b.From && a.To == b.To; }),
                 edges.end());
@@ -470,11 +497,17 @@ private:
       bool closed = false;
       for (std::size_t steps = 0; steps <= edges.size(); ++steps) {
         const std::int32_t node = edges[current].To;
-        const double back = direction(edges[current]) + kPi;
+        const auto from = static_cast<std::size_t>(first[static_cast<std::size_t>(node)]);
+        const auto to = static_cast<std::size_t>(first[static_cast<std::size_t>(node) + 1]);
         std::size_t best = edges.size();
+        std::size_t open = 0;
+        for (std::size_t k = from; k < to; ++k)
+          if (!used[k] || k == start) ++open, best = k;
+        // A single way on needs no angles.
+        if (open > 1) best = edges.size();
+        const double back = open > 1 ? direction(edges[current]) + kPi : 0.0;
         double bestTurn = 0.0;
-        for (auto k = static_cast<std::size_t>(first[static_cast<std::size_t>(node)]);
-             k < static_cast<std::size_t>(first[static_cast<std::size_t>(node) + 1]); ++k) {
+        for (std::size_t k = from; open > 1 && k < to; ++k) {
           if (used[k] && k != start) continue;
           // Counter-clockwise from the way back, in (0, 2pi]: small is a sharp right turn.
           double turn = NormalizeAngle(direction(edges[k]) - back);
@@ -511,8 +544,12 @@ private:
     return loops;
   }
 
+  // The tests of each outline answered without preparing it, before it is prepared.
+  static constexpr int kPlainInsideTests = 16;
+
   COverlayStoreLease store_;
   TRing rings_[2];
+  mutable int insideTests_[2] = {0, 0};
   bool meet_ = false;
   std::vector<TPointD>& nodes_ = store_->Nodes;
   std::vector<std::int32_t>& heads_ = store_->Heads;  // the first node of each slot, -1 for none
@@ -520,8 +557,10 @@ private:
   // The nodes that both outlines pass through (bit 0: the first, bit 1: the second).
   std::vector<std::uint8_t>& rings_of_ = store_->RingsOf;
   std::vector<TPiece>& pieces_ = store_->Pieces;
-  // The pieces by their two nodes (PairKey), sorted: shared stretches are found there.
-  std::vector<std::pair<std::uint64_t, std::int32_t>>& byNodes_ = store_->ByNodes;
+  // The pieces by the lower of their two nodes (byLow_ from byLowFirst_[node] on): shared
+  // stretches are found there.
+  std::vector<std::int32_t>& byLowFirst_ = store_->ByLowFirst;
+  std::vector<std::int32_t>& byLow_ = store_->ByLow;
   // The nodes from here on were made at crossings; how many pairs made each (2: two or more, or
   // a touch there as well).
   std::int32_t firstCrossingNode_ = 0;

@@ -187,10 +187,17 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
   };
   std::vector<TCrossing> crossings;
   std::vector<int> entryOf(static_cast<std::size_t>(m), -1), exitOf(static_cast<std::size_t>(m), -1);
+  // An edge with both ends clearly beyond one side of the rectangle grown by the tolerance
+  // misses it, and the clip below would say so: most of a large outline is passed over here.
+  constexpr double clear = 0.001;
+  const double farX1 = x1 - tol - clear, farX2 = x2 + tol + clear, farY1 = y1 - tol - clear, farY2 = y2 + tol + clear;
   for (int i = 0; i < m; ++i) {
-    const int j = (i + 1) % m;
+    const int j = i + 1 < m ? i + 1 : 0;
     const T2DCoordDef& a = p.Points[static_cast<std::size_t>(i)];
     const T2DCoordDef& b = p.Points[static_cast<std::size_t>(j)];
+    if ((a.x < farX1 && b.x < farX1) || (a.x > farX2 && b.x > farX2) || (a.y < farY1 && b.y < farY1) ||
+        (a.y > farY2 && b.y > farY2))
+      continue;
     const bool aIn = inside[static_cast<std::size_t>(i)] != 0, bIn = inside[static_cast<std::size_t>(j)] != 0;
     if (aIn && bIn) continue;
     double t0 = 0.0, t1 = 1.0;
