@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "drawing/collection.h"
 #include "drawing/collection_operations.h"
@@ -35,11 +36,14 @@ bool IsGeneratedItem(CDrawingPrim* item) {
 }
 
 void RemoveGeneratedFromView(CMachineDrawingContainer& view) {
+  // The lines go at once, last first as one by one would: a generated outline of thousands of
+  // lines would otherwise have its group's box worked out again after each.
+  std::vector<CGraphic*> lines;
   for (int i = view.GetGraphObjCount() - 1; i >= 0; --i) {
-    if (i >= view.GetGraphObjCount()) continue;
     CGraphic* p = view.GetGraphObj(i);
-    if (IsGeneratedItem(p)) view.DeleteRegionGroup(p);
+    if (IsGeneratedItem(p)) lines.push_back(p);
   }
+  view.DeleteGraphics(lines);
   for (bool found = true; found;) {
     found = false;
     for (int i = view.GetGroupObjCount() - 1; i >= 0; --i) {
