@@ -45,6 +45,12 @@ std::uint64_t NewUndoStateId() { return gNextStateId.fetch_add(1); }
 
 // ---------------------------------------------------------------- life cycle
 
+// The first line and the first group of each ident, as the walks of the lists find them.
+struct CDrawingContainer::TIdentLookup {
+  std::unordered_map<std::int32_t, CGraphic*> Lines;
+  std::unordered_map<std::int32_t, CGroup*> Groups;
+};
+
 CDrawingContainer::CDrawingContainer(TComponent* owner) : TComponent(owner) {
   PasteCentre = T2DPoint{0.0, 0.0};
   CDrawingContainer::Init(dynamic_cast<CCollectionDrawingContainer*>(owner));
@@ -333,12 +339,20 @@ CGroup* CDrawingContainer::GetGroupObj(int index) {
 }
 
 CGraphic* CDrawingContainer::FindObjByIdent(std::int32_t ident) {
+  if (FLoadingLookup != nullptr) {
+    const auto it = FLoadingLookup->Lines.find(ident);
+    return it != FLoadingLookup->Lines.end() ? it->second : nullptr;
+  }
   for (CGraphic* p : *GraphObjList)
     if (p->GetIdent() == ident) return p;
   return nullptr;
 }
 
 CGroup* CDrawingContainer::FindGroupByIdent(std::int32_t ident) {
+  if (FLoadingLookup != nullptr) {
+    const auto it = FLoadingLookup->Groups.find(ident);
+    return it != FLoadingLookup->Groups.end() ? it->second : nullptr;
+  }
   for (CGroup* g : *GroupObjList)
     if (g->GetIdent() == ident) return g;
   return nullptr;
@@ -1107,7 +1121,25 @@ void CDrawingContainer::ReadViewItems(TStream* stream) {
     groups.push_back(group.get());
     GroupObjList->Add(group.release());
   }
+  // Each group looks its members up by ident: through a table, or a design of thousands of
+  // lines would take a walk of the whole list per member. Reading members adds or removes
+  // nothing from the lists, so the table stays true meanwhile.
+  struct TLookupScope {
+    explicit TLookupScope(CDrawingContainer& view) : View(view) {
+      auto lookup = std::make_unique<TIdentLookup>();
+      lookup->Lines.reserve(static_cast<std::size_t>(view.GraphObjList->GetCount()));
+      for (CGraphic* p : *view.GraphObjList) lookup->Lines.emplace(p->GetIdent(), p);
+      lookup->Groups.reserve(static_cast<std::size_t>(view.GroupObjList->GetCount()));
+      for (CGroup* g : *view.GroupObjList) lookup->Groups.emplace(g->GetIdent(), g);
+      View.FLoadingLookup = std::move(lookup);
+    }
+    ~TLookupScope() { View.FLoadingLookup.reset(); }
+    TLookupScope(const TLookupScope&) = delete;
+    TLookupScope& operator=(const TLookupScope&) = delete;
+    CDrawingContainer& View;
+  };
   try {
+    const TLookupScope lookup(*this);
     for (CGroup* group : groups) group->LoadFromStream(stream);
   } catch (...) {
     for (CGroup* group : groups) group->BeingLoaded = false;
