@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -227,7 +228,14 @@ private:
 
   // Cells are twice the tolerance wide, so a point within it of (x, y) lies in one of the two
   // cells (in each direction) that the span x - kE .. x + kE touches.
-  static std::int64_t CellOf(double v) { return static_cast<std::int64_t>(std::floor(v / (2.0 * kE))); }
+  // The floor taken by hand, the same as std::floor here and without a library call: this runs
+  // six times for every point.
+  static std::int64_t CellOf(double v) {
+    const double q = v / (2.0 * kE);
+    auto cell = static_cast<std::int64_t>(q);
+    if (static_cast<double>(cell) > q && cell != std::numeric_limits<std::int64_t>::min()) --cell;
+    return cell;
+  }
 
   std::int32_t NodeAt(double x, double y) {
     const std::int64_t cx = CellOf(x), cy = CellOf(y);
@@ -368,9 +376,20 @@ private:
       boxesB.resize(static_cast<std::size_t>(nb));
       for (std::int32_t j = 0; j < nb; ++j) boxesB[static_cast<std::size_t>(j)] = box(nodeB(j), nodeB(j + 1));
       const CBoxGrid grid(boxesB);
+      // The box round all of the second outline's edges: an edge of the first that misses it
+      // has no partners, and the grid need not be asked (a big outline beside a small one).
+      bool allFinite = true;
+      TIndexBox extentB = boxesB.front();
+      for (const TIndexBox& b : boxesB) {
+        allFinite = allFinite && b.IsFinite();
+        extentB.MinX = std::min(extentB.MinX, b.MinX), extentB.MinY = std::min(extentB.MinY, b.MinY);
+        extentB.MaxX = std::max(extentB.MaxX, b.MaxX), extentB.MaxY = std::max(extentB.MaxY, b.MaxY);
+      }
       std::vector<int> near;
       for (std::int32_t i = 0; i < na; ++i) {
-        grid.QuerySorted(boxesA[static_cast<std::size_t>(i)], near);
+        const TIndexBox& boxA = boxesA[static_cast<std::size_t>(i)];
+        if (allFinite && !boxA.Meets(extentB) && boxA.IsFinite()) continue;
+        grid.QuerySorted(boxA, near);
         for (int j : near) pair(i, j);
       }
     }
@@ -567,9 +586,11 @@ private:
   std::vector<std::uint8_t>& crossings_ = store_->Crossings;
 };
 
-// A result polygon from a loop of points: the winding asked for, the first operand's facing.
-std::unique_ptr<CPolygon> PolygonOf(std::vector<T2DCoordDef> points, bool clockwise, const CPolygon& first) {
-  if ((SignedArea(points) < 0.0) != clockwise) std::reverse(points.begin(), points.end());
+// A result polygon from a loop of points (of this signed area): the winding asked for, the first
+// operand's facing.
+std::unique_ptr<CPolygon> PolygonOf(std::vector<T2DCoordDef> points, double signedArea, bool clockwise,
+                                    const CPolygon& first) {
+  if ((signedArea < 0.0) != clockwise) std::reverse(points.begin(), points.end());
   auto polygon = std::make_unique<CPolygon>();
   polygon->SetPointCount(static_cast<std::int32_t>(points.size()));
   std::copy(points.begin(), points.end(), polygon->Points.begin());
@@ -584,8 +605,9 @@ std::vector<std::unique_ptr<CPolygon>> Assemble(std::vector<std::vector<T2DCoord
   std::vector<std::unique_ptr<CPolygon>> areas;
   std::vector<std::vector<T2DCoordDef>> gaps;
   for (std::vector<T2DCoordDef>& loop : loops) {
-    if (SignedArea(loop) > 0.0) {
-      areas.push_back(PolygonOf(std::move(loop), clockwise, first));
+    const double area = SignedArea(loop);
+    if (area > 0.0) {
+      areas.push_back(PolygonOf(std::move(loop), area, clockwise, first));
       areas.back()->UpdateProperties();
     } else {
       gaps.push_back(std::move(loop));
