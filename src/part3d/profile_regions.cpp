@@ -150,18 +150,29 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
   }
   if (x2 - x1 <= 10 * tol || y2 - y1 <= 10 * tol) return -1;
   // Where each point lies: strictly inside or strictly outside; near the rectangle's outline is
-  // left to the general operations.
-  std::vector<std::uint8_t> inside(static_cast<std::size_t>(m));
+  // left to the general operations. The low bits say which sides of the rectangle grown by the
+  // tolerance and a little more a point lies clearly beyond: such a point lies outside, and an
+  // edge with both ends beyond the same side misses the rectangle (the clip below would say
+  // so), so most of a large outline is passed over at the cost of a few comparisons.
+  constexpr double clear = 0.001;
+  const double farX1 = x1 - tol - clear, farX2 = x2 + tol + clear, farY1 = y1 - tol - clear, farY2 = y2 + tol + clear;
+  constexpr std::uint8_t kInside = 16;
+  static thread_local std::vector<std::uint8_t> where;
+  where.resize(static_cast<std::size_t>(m));
   int insideCount = 0;
   for (int i = 0; i < m; ++i) {
-    const double x = p.Points[i].x, y = p.Points[i].y;
+    const double x = p.Points[static_cast<std::size_t>(i)].x, y = p.Points[static_cast<std::size_t>(i)].y;
+    const auto beyond = static_cast<std::uint8_t>(static_cast<int>(x < farX1) | static_cast<int>(x > farX2) << 1 |
+                                                  static_cast<int>(y < farY1) << 2 | static_cast<int>(y > farY2) << 3);
+    where[static_cast<std::size_t>(i)] = beyond;
+    if (beyond != 0) continue;
     const bool in = x > x1 + tol && x < x2 - tol && y > y1 + tol && y < y2 - tol;
     const bool out = x < x1 - tol || x > x2 + tol || y < y1 - tol || y > y2 + tol;
     if (!in && !out) return -1;
-    inside[static_cast<std::size_t>(i)] = in ? 1 : 0;
-    insideCount += in ? 1 : 0;
+    if (in) where[static_cast<std::size_t>(i)] = kInside, ++insideCount;
   }
   if (insideCount == m) return 1;  // the outline lies inside the rectangle: it stays as it is
+  auto inside = [&](int i) { return where[static_cast<std::size_t>(i)] == kInside; };
 
   const double w = x2 - x1, h = y2 - y1, perimeter = 2 * (w + h);
   const double cornerAt[4] = {0.0, w, w + h, 2 * w + h};
@@ -186,19 +197,12 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
     bool Entry = false;
   };
   std::vector<TCrossing> crossings;
-  std::vector<int> entryOf(static_cast<std::size_t>(m), -1), exitOf(static_cast<std::size_t>(m), -1);
-  // An edge with both ends clearly beyond one side of the rectangle grown by the tolerance
-  // misses it, and the clip below would say so: most of a large outline is passed over here.
-  constexpr double clear = 0.001;
-  const double farX1 = x1 - tol - clear, farX2 = x2 + tol + clear, farY1 = y1 - tol - clear, farY2 = y2 + tol + clear;
   for (int i = 0; i < m; ++i) {
     const int j = i + 1 < m ? i + 1 : 0;
+    if ((where[static_cast<std::size_t>(i)] & where[static_cast<std::size_t>(j)] & 15) != 0) continue;
     const T2DCoordDef& a = p.Points[static_cast<std::size_t>(i)];
     const T2DCoordDef& b = p.Points[static_cast<std::size_t>(j)];
-    if ((a.x < farX1 && b.x < farX1) || (a.x > farX2 && b.x > farX2) || (a.y < farY1 && b.y < farY1) ||
-        (a.y > farY2 && b.y > farY2))
-      continue;
-    const bool aIn = inside[static_cast<std::size_t>(i)] != 0, bIn = inside[static_cast<std::size_t>(j)] != 0;
+    const bool aIn = inside(i), bIn = inside(j);
     if (aIn && bIn) continue;
     double t0 = 0.0, t1 = 1.0;
     if (!ClipSegment(a, b, x1, x2, y1, y2, t0, t1)) {
@@ -216,13 +220,16 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
       c.S = along(c.X, c.Y);
       c.Edge = i;
       c.Entry = entry;
-      (entry ? entryOf : exitOf)[static_cast<std::size_t>(i)] = static_cast<int>(crossings.size());
       crossings.push_back(c);
     };
     if (!aIn) add(t0, true);
     if (!bIn) add(t1, false);
   }
   if (crossings.empty()) return 1;  // the rectangle lies inside the outline or apart from it
+  // The crossing where each edge enters the rectangle, if it does.
+  std::vector<int> entryOf(static_cast<std::size_t>(m), -1);
+  for (std::size_t k = 0; k < crossings.size(); ++k)
+    if (crossings[k].Entry) entryOf[static_cast<std::size_t>(crossings[k].Edge)] = static_cast<int>(k);
   for (const TCrossing& c : crossings)
     for (double s : cornerAt)
       if (std::fabs(s - c.S) <= 10 * tol || std::fabs(s + perimeter - c.S) <= 10 * tol) return -1;
@@ -249,14 +256,14 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
 
   int start = -1;
   for (int i = 0; i < m && start < 0; ++i)
-    if (inside[static_cast<std::size_t>(i)] == 0) start = i;
+    if (!inside(i)) start = i;
   std::vector<T2DCoordDef> points;
   points.reserve(static_cast<std::size_t>(m) + 4 * crossings.size());
   int outsideVisited = 0;
   const int outsideTotal = m - insideCount;
   int i = start;
   for (int guard = 0; guard < 2 * m + 8 * static_cast<int>(crossings.size()) + 8; ++guard) {
-    if (inside[static_cast<std::size_t>(i)] == 0) {
+    if (!inside(i)) {
       points.push_back(p.Points[static_cast<std::size_t>(i)]);
       ++outsideVisited;
     }
@@ -289,7 +296,7 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
     i = (out.Edge + 1) % m;
     if (i == start) break;
     // The walk leaves the outline's stretch inside the rectangle behind; back at the start it ends.
-    if (inside[static_cast<std::size_t>(i)] != 0) return -1;
+    if (inside(i)) return -1;
   }
   // Outline left out of the walk lies round a hole of the union: the general operations keep it.
   if (outsideVisited != outsideTotal || i != start) return -1;
