@@ -238,7 +238,6 @@ private:
   }
 
   std::int32_t NodeAt(double x, double y) {
-    const std::int64_t cx = CellOf(x), cy = CellOf(y);
     const std::int64_t x0 = CellOf(x - kE), x1 = CellOf(x + kE), y0 = CellOf(y - kE), y1 = CellOf(y + kE);
     for (std::int64_t i = x0; i <= x1; ++i)
       for (std::int64_t j = y0; j <= y1; ++j) {
@@ -249,7 +248,7 @@ private:
       }
     const auto node = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back({x, y});
-    std::int32_t& head = heads_[Slot(cx, cy)];
+    std::int32_t& head = heads_[Slot(CellOf(x), CellOf(y))];
     chain_.push_back(head);
     head = node;
     return node;
@@ -388,7 +387,9 @@ private:
       std::vector<int> near;
       for (std::int32_t i = 0; i < na; ++i) {
         const TIndexBox& boxA = boxesA[static_cast<std::size_t>(i)];
-        if (allFinite && !boxA.Meets(extentB) && boxA.IsFinite()) continue;
+        if (allFinite && !boxA.Meets(extentB) && std::isfinite(boxA.MinX) && std::isfinite(boxA.MinY) &&
+            std::isfinite(boxA.MaxX) && std::isfinite(boxA.MaxY) && boxA.MinX <= boxA.MaxX && boxA.MinY <= boxA.MaxY)
+          continue;
         grid.QuerySorted(boxA, near);
         for (int j : near) pair(i, j);
       }
