@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <utility>
@@ -311,16 +313,112 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
   return 0;
 }
 
+// Whether the rectangle lies within the outline (a polygon without holes, edges along the axes),
+// touching it or not: no point of the outline lies inside the rectangle, no edge runs through its
+// inside, and its centre lies inside the outline.
+bool RectangleWithin(const CPolygon& p, const CPolygon& rectangle) {
+  const int m = p.PointCount;
+  if (m < 3 || static_cast<int>(p.Points.size()) < m || p.Holes.GetCount() > 0 || rectangle.PointCount != 4 ||
+      static_cast<int>(rectangle.Points.size()) < 4)
+    return false;
+  double x1 = rectangle.Points[0].x, x2 = x1, y1 = rectangle.Points[0].y, y2 = y1;
+  for (int i = 1; i < 4; ++i) {
+    x1 = std::min<double>(x1, rectangle.Points[i].x), x2 = std::max<double>(x2, rectangle.Points[i].x);
+    y1 = std::min<double>(y1, rectangle.Points[i].y), y2 = std::max<double>(y2, rectangle.Points[i].y);
+  }
+  if (!(x1 < x2 && y1 < y2)) return false;
+  auto strictlyInside = [&](double x, double y) { return x > x1 && x < x2 && y > y1 && y < y2; };
+  // The union starts its outline at the leftmost point, and takes out points on a line only
+  // after the first: a rectangle reaching the outline's leftmost line or its first edges is left
+  // to the union, which may start the outline elsewhere.
+  constexpr double apart = 0.001;
+  double left = p.Points[0].x;
+  for (int i = 0; i < m; ++i) {
+    const T2DCoordDef& a = p.Points[static_cast<std::size_t>(i)];
+    const T2DCoordDef& b = p.Points[static_cast<std::size_t>(i + 1 < m ? i + 1 : 0)];
+    left = std::min<double>(left, a.x);
+    if (strictlyInside(a.x, a.y)) return false;
+    // Along the axes only: a slanted edge gets points on it taken out by a test of slopes that
+    // depends on the points around, and the union may then keep other points than the outline has.
+    if (a.x != b.x && a.y != b.y) return false;
+    if (i == 0 || i >= m - 2) {
+      double u0 = 0.0, u1 = 1.0;
+      if (ClipSegment(a, b, x1 - apart, x2 + apart, y1 - apart, y2 + apart, u0, u1)) return false;
+    }
+    // Both ends on or beyond one side's line: the edge keeps out of the inside.
+    if ((a.x <= x1 && b.x <= x1) || (a.x >= x2 && b.x >= x2) || (a.y <= y1 && b.y <= y1) || (a.y >= y2 && b.y >= y2))
+      continue;
+    // Ends on the outline of a convex area: the stretch between them runs along one side or
+    // through the inside, and its middle tells which.
+    double t0 = 0.0, t1 = 1.0;
+    if (!ClipSegment(a, b, x1, x2, y1, y2, t0, t1)) continue;
+    const double t = (t0 + t1) / 2;
+    if (strictlyInside(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y))) return false;
+  }
+  if (x1 <= left + apart) return false;
+  bool touch = false;
+  const bool inside = p.ContainsPoint(static_cast<float>((x1 + x2) / 2), static_cast<float>((y1 + y2) / 2), touch, false);
+  return inside && !touch;
+}
+
+// Whether no two points of the outline are the same: no hole joined in through a bridge, no two
+// areas meeting in a point.
+bool PointsDistinct(const CPolygon& p) {
+  const int m = p.PointCount;
+  if (m < 3 || static_cast<int>(p.Points.size()) < m) return false;
+  std::size_t slots = 16;
+  while (slots < 2 * static_cast<std::size_t>(m)) slots *= 2;
+  // An open table of the points' bit patterns; 0 marks a free slot (the point (0, 0) goes in as
+  // a pattern of its own).
+  static thread_local std::vector<std::uint64_t> table;
+  table.assign(slots, 0);
+  for (int i = 0; i < m; ++i) {
+    const T2DCoordDef& q = p.Points[static_cast<std::size_t>(i)];
+    std::uint32_t bx = 0, by = 0;
+    std::memcpy(&bx, &q.x, sizeof bx);
+    std::memcpy(&by, &q.y, sizeof by);
+    std::uint64_t key = static_cast<std::uint64_t>(bx) << 32 | by;
+    if (key == 0) key = ~std::uint64_t{0};
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots - 1);
+    while (table[slot] != 0) {
+      if (table[slot] == key) return false;
+      slot = (slot + 1) & (slots - 1);
+    }
+    table[slot] = key;
+  }
+  return true;
+}
+
 // The merged polygon grows by a rectangle that crosses it; one apart or inside adds nothing, and
 // a merged polygon inside the rectangle stays as it is.
-bool UniteWhenCrossing(std::unique_ptr<CPolygon>& merged, TProfileCandidate& c) {
-  const int local = UniteWithRectangleLocally(merged, *c.Rectangle, c.Item);
+//
+// Many rectangles lie within the merged polygon and only touch its outline, where the general
+// union would work through the whole outline to give it back point for point. That is known
+// beforehand when the polygon is what the general union made (its outline starts at its leftmost
+// point, has no redundant points), runs along the axes only and passes no point twice (no bridged
+// hole, no areas meeting in a point): merged.Plain says so, and such a rectangle is passed over.
+struct TMergedPolygon {
+  std::unique_ptr<CPolygon> Polygon;
+  // 1: made by the general union, not yet looked at; 2: made by it and plain; 0: neither.
+  std::uint8_t Plain = 0;
+};
+
+bool UniteWhenCrossing(TMergedPolygon& merged, TProfileCandidate& c) {
+  std::unique_ptr<CPolygon>& polygon = merged.Polygon;
+  const int local = UniteWithRectangleLocally(polygon, *c.Rectangle, c.Item);
+  if (local == 0) merged.Plain = 0;
   if (local >= 0) return local == 0;
-  if (merged->GetRelation(*c.Rectangle, nullptr, false, false) != 0) return false;
-  std::unique_ptr<CPolygon> united = merged->Union(*c.Rectangle, 0);
+  if (polygon->GetRelation(*c.Rectangle, nullptr, false, false) != 0) return false;
+  if (merged.Plain == 1) merged.Plain = PointsDistinct(*polygon) ? 2 : 0;
+  if (merged.Plain == 2 && RectangleWithin(*polygon, *c.Rectangle)) {
+    polygon->SourceItem = c.Item;
+    return true;
+  }
+  std::unique_ptr<CPolygon> united = polygon->Union(*c.Rectangle, 0);
   if (united != nullptr) {
-    merged = std::move(united);
-    merged->SourceItem = c.Item;
+    polygon = std::move(united);
+    polygon->SourceItem = c.Item;
+    merged.Plain = 1;
   }
   return true;
 }
@@ -400,11 +498,11 @@ void BuildTopOrBottom(CCollectionDrawingContainer& copy, std::uint8_t view, CDra
   }
   CPolygon* outlinePolygon = outline->GetPolygon();
   if (outlinePolygon == nullptr) return;
-  auto merged = std::make_unique<CPolygon>(*outlinePolygon);
-  merged->SourceItem = outline;
+  TMergedPolygon merged{std::make_unique<CPolygon>(*outlinePolygon)};
+  merged.Polygon->SourceItem = outline;
   TGeneratingScope generating(target);
   for (TProfileCandidate& c : candidates) UniteWhenCrossing(merged, c);
-  generating.Add(*merged, mtt, 0, 0.0);
+  generating.Add(*merged.Polygon, mtt, 0, 0.0);
   generating.Commit();
 }
 
@@ -491,17 +589,17 @@ void BuildSide(CCollectionDrawingContainer& copy, std::uint8_t view, CDrawingPri
   }
 
   const double fullHeight = o.MaxX - o.MinX;
-  auto united = std::make_unique<CPolygon>(*candidates.front().Rectangle);
-  united->SourceItem = candidates.front().Item;
+  TMergedPolygon united{std::make_unique<CPolygon>(*candidates.front().Rectangle)};
+  united.Polygon->SourceItem = candidates.front().Item;
   TGeneratingScope generating(target);
   if (!merged) generating.Add(*candidates.front().Rectangle, mtt, 1, fullHeight);
   for (std::size_t i = 1; i < candidates.size(); ++i) {
     TProfileCandidate& c = candidates[i];
     // A recess after the first takes nothing from the outline seen from the side.
     if (c.Recess) continue;
-    if (united->GetRelation(*c.Rectangle, nullptr, false, false) != 0) continue;
+    if (united.Polygon->GetRelation(*c.Rectangle, nullptr, false, false) != 0) continue;
     if (!merged) {
-      if (std::unique_ptr<TListT<CPolygon>> pieces = c.Rectangle->Subtract(*united, 0))
+      if (std::unique_ptr<TListT<CPolygon>> pieces = c.Rectangle->Subtract(*united.Polygon, 0))
         for (CPolygon* piece : *pieces) {
           piece->SourceItem = c.Item;
           generating.Add(*piece, mtt, 1, c.Depth);
@@ -509,7 +607,7 @@ void BuildSide(CCollectionDrawingContainer& copy, std::uint8_t view, CDrawingPri
     }
     UniteWhenCrossing(united, c);
   }
-  if (merged) generating.Add(*united, mtt, 1, fullHeight);
+  if (merged) generating.Add(*united.Polygon, mtt, 1, fullHeight);
   generating.Commit();
 }
 
