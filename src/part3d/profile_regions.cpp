@@ -379,7 +379,9 @@ bool PointsDistinct(const CPolygon& p) {
     std::memcpy(&by, &q.y, sizeof by);
     std::uint64_t key = static_cast<std::uint64_t>(bx) << 32 | by;
     if (key == 0) key = ~std::uint64_t{0};
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots - 1);
+    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    std::size_t slot = static_cast<std::size_t>(h) & (slots - 1);
     while (table[slot] != 0) {
       if (table[slot] == key) return false;
       slot = (slot + 1) & (slots - 1);
@@ -409,10 +411,12 @@ bool UniteWhenCrossing(TMergedPolygon& merged, TProfileCandidate& c) {
   if (local == 0) merged.Plain = 0;
   if (local >= 0) return local == 0;
   if (polygon->GetRelation(*c.Rectangle, nullptr, false, false) != 0) return false;
-  if (merged.Plain == 1) merged.Plain = PointsDistinct(*polygon) ? 2 : 0;
-  if (merged.Plain == 2 && RectangleWithin(*polygon, *c.Rectangle)) {
-    polygon->SourceItem = c.Item;
-    return true;
+  if (merged.Plain != 0 && RectangleWithin(*polygon, *c.Rectangle)) {
+    if (merged.Plain == 1) merged.Plain = PointsDistinct(*polygon) ? 2 : 0;
+    if (merged.Plain == 2) {
+      polygon->SourceItem = c.Item;
+      return true;
+    }
   }
   std::unique_ptr<CPolygon> united = polygon->Union(*c.Rectangle, 0);
   if (united != nullptr) {
