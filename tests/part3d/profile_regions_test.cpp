@@ -203,6 +203,33 @@ TEST_F(ProfileRegions, TheMergedSideOutlineIsTheUnionOfTheRectanglesPastAThousan
   EXPECT_LT(difference, 0.01);
 }
 
+// Regions whose projections lie within the merged outline and run along its top leave it as it
+// is, between others that cross it: the outline keeps just the corners of the union.
+TEST_F(ProfileRegions, ProjectionsWithinTheMergedOutlineAlongItsEdgeLeaveItAsItIs) {
+  Block();
+  // Seen from the left, a Top region from y0 to y1 of height h projects to x 60 - y1 .. 60 - y0,
+  // from 0.01 up to h.
+  Rect(vTop, 10, 10, 12, 50, 14);  // 10 .. 50, up to 14: crosses the block's top
+  for (int k = 0; k < 12; ++k) {
+    const double y0 = 12 + 3 * k;
+    // Every fourth one stands 2 higher over a narrow stretch; the others reach just the top.
+    if (k % 4 == 3) Rect(vTop, 13 + k, y0, 14 + k, y0 + 1, 16);
+    else Rect(vTop, 13 + k, y0, 14 + k, y0 + 2.5, 14);
+  }
+  MakeViewProfileRegions(&design, vLeft, true, nullptr);
+  ASSERT_EQ(Generated(vLeft).size(), 1u);
+  const std::vector<T2DPoint> corners = Corners(Generated(vLeft).front());
+  double area = 0;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const T2DPoint& a = corners[i];
+    const T2DPoint& b = corners[(i + 1) % corners.size()];
+    area += a.x * b.y - b.x * a.y;
+  }
+  // The block, the band up to 14 and three notches of 1 x 2 above it.
+  EXPECT_NEAR(std::fabs(area) / 2, 600 + 40 * 4 + 3 * 2, 0.01);
+  EXPECT_EQ(corners.size(), 8u + 3 * 4);
+}
+
 TEST_F(ProfileRegions, RemovingGeneratedLinesKeepsLinkedCopiesAndSavedItems) {
   CGroup* block = Block();
   Rect(vFront, 20, 5, 40, 15, 5);
