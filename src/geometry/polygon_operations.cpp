@@ -734,26 +734,45 @@ public:
       const T2DCoordDef p = nodes_[static_cast<std::size_t>(from)].P;
       std::int32_t edge = -1, target = -1;
       double bestX = 0.0;
+      std::uint64_t bestSeq = 0;
       const double px = p.x, py = p.y;
-      for (const TEntry& e : bands_[static_cast<std::size_t>(Band(py))]) {
+      // The band's edges by their right ends, from the ray's start on: an edge whose right end
+      // lies so far right that even its left end (less its width, for the tolerance the ray
+      // meets it with) lies beyond the nearest hit so far cannot be nearer, nor can the rest.
+      TBand& band = bands_[static_cast<std::size_t>(Band(py))];
+      SortIn(band);
+      const double reach = px + kE;
+      auto visit = [&](const TFiled& filed) {
+        const TEntry& e = filed.Entry;
         const auto u = static_cast<std::size_t>(e.Edge);
-        if (version_[u] != e.Version || nodes_[u].Next < 0) continue;
+        if (version_[u] != e.Version || nodes_[u].Next < 0) return;
         const std::int32_t owner = Root(nodes_[u].Ring);
-        if (owner != 0 && owner <= ring) continue;  // the outline and the holes still to come
+        if (owner != 0 && owner <= ring) return;  // the outline and the holes still to come
         const T2DCoordDef& p0 = nodes_[u].P;
         const T2DCoordDef& p1 = nodes_[static_cast<std::size_t>(nodes_[u].Next)].P;
         const double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
         if (!(std::fabs(y0 - y1) > kE && std::max(x0, x1) >= px + kE && std::min(y0, y1) <= py + kE &&
               std::max(y0, y1) >= py - kE))
-          continue;
+          return;
         const double x = x1 - (x1 - x0) * ((y1 - py) / (y1 - y0));
-        if (!(x > px)) continue;
-        if (target < 0 || x < bestX || (x == bestX && owner < target)) {
+        if (!(x > px)) return;
+        // The nearest hit, of the lowest owner; of equals the one filed first, as a walk of the
+        // band in filing order would keep.
+        if (target < 0 || x < bestX || (x == bestX && (owner < target || (owner == target && e.Seq < bestSeq)))) {
           edge = e.Edge;
           target = owner;
           bestX = x;
+          bestSeq = e.Seq;
         }
+      };
+      for (auto it = std::lower_bound(band.Sorted.begin(), band.Sorted.end(), reach,
+                                      [](const TFiled& f, double v) { return f.Right < v; });
+           it != band.Sorted.end(); ++it) {
+        if (target >= 0 && it->Right - 2.0 * band.Width > bestX + 1e-6 * (1.0 + std::fabs(bestX))) break;
+        visit(*it);
       }
+      for (const TFiled& filed : band.Recent)
+        if (filed.Right >= reach) visit(filed);
       if (target < 0) {
         ++unreached;
         continue;
@@ -783,6 +802,18 @@ private:
   struct TEntry {
     std::int32_t Edge;
     std::uint32_t Version;
+    std::uint64_t Seq;  // the filing order
+  };
+  // A band's edges: those filed before the search sorted by the x of their right ends, those
+  // filed since in filing order (sorted in with the others once there are enough of them); and
+  // the widest edge's width.
+  struct TFiled {
+    double Right;
+    TEntry Entry;
+  };
+  struct TBand {
+    std::vector<TFiled> Sorted, Recent;
+    double Width = 0.0;
   };
 
   std::int32_t Root(std::int32_t r) {
@@ -807,8 +838,31 @@ private:
     // A level edge is never met by the ray.
     if (!(std::fabs(static_cast<double>(a.P.y) - b.P.y) > kE)) return;
     const double lo = std::min(a.P.y, b.P.y) - 2 * kE, hi = std::max(a.P.y, b.P.y) + 2 * kE;
-    const TEntry e{u, version_[static_cast<std::size_t>(u)]};
-    for (std::int32_t k = Band(lo); k <= Band(hi); ++k) bands_[static_cast<std::size_t>(k)].push_back(e);
+    const TEntry e{u, version_[static_cast<std::size_t>(u)], nextSeq_++};
+    const double x0 = a.P.x, x1 = b.P.x;
+    const double right = std::max(x0, x1), width = right - std::min(x0, x1);
+    for (std::int32_t k = Band(lo); k <= Band(hi); ++k) {
+      TBand& band = bands_[static_cast<std::size_t>(k)];
+      band.Recent.push_back(TFiled{right, e});
+      band.Width = std::max(band.Width, width);
+    }
+  }
+
+  // The band's recent edges sorted in with the others once they are more than a few, the stale
+  // ones dropped: a search then walks only the sorted edges near its start and a short list.
+  void SortIn(TBand& band) {
+    const std::size_t few = 16 + static_cast<std::size_t>(std::sqrt(static_cast<double>(band.Sorted.size())));
+    if (band.Recent.size() <= few && !band.Sorted.empty()) return;
+    if (band.Recent.empty()) return;
+    auto stale = [&](const TFiled& f) { return version_[static_cast<std::size_t>(f.Entry.Edge)] != f.Entry.Version; };
+    band.Sorted.erase(std::remove_if(band.Sorted.begin(), band.Sorted.end(), stale), band.Sorted.end());
+    band.Recent.erase(std::remove_if(band.Recent.begin(), band.Recent.end(), stale), band.Recent.end());
+    auto byRight = [](const TFiled& a, const TFiled& b) { return a.Right < b.Right; };
+    std::sort(band.Recent.begin(), band.Recent.end(), byRight);
+    const auto middle = static_cast<std::ptrdiff_t>(band.Sorted.size());
+    band.Sorted.insert(band.Sorted.end(), band.Recent.begin(), band.Recent.end());
+    std::inplace_merge(band.Sorted.begin(), band.Sorted.begin() + middle, band.Sorted.end(), byRight);
+    band.Recent.clear();
   }
 
   void Renew(std::int32_t u) {
@@ -908,7 +962,8 @@ private:
   std::vector<std::uint32_t> version_;
   std::vector<std::int32_t> parent_, head_;
   std::vector<bool> clockwise_;
-  std::vector<std::vector<TEntry>> bands_;
+  std::vector<TBand> bands_;
+  std::uint64_t nextSeq_ = 0;
   double y0_ = 0.0, bandHeight_ = 1.0;
 };
 

@@ -507,6 +507,20 @@ TEST(MergeHoles, TheBandIndexMergesAsThePlainArrays) {
     cases.push_back(c);
   }
   {
+    // Long slanted slivers beside small squares: a hit on a wide edge may lie left of the right
+    // ends of narrow edges nearer the ray's start.
+    Case c{"slanted slivers", {{{0, 0}, {300, 0}, {300, 100}, {0, 100}}}};
+    for (int r = 0; r < 6; ++r) {
+      const float y = 5.0f + 15.0f * r;
+      c.Rings.push_back({{20.0f + 7 * r, y}, {200.0f + 7 * r, y + 9}, {201.0f + 7 * r, y + 8}, {21.0f + 7 * r, y - 1}});
+      for (int k = 0; k < 6; ++k) {
+        const float x = 60.0f + 25.0f * k, sy = y + (k % 3);
+        c.Rings.push_back({{x, sy + 3}, {x, sy + 5}, {x + 2, sy + 5}, {x + 2, sy + 3}});
+      }
+    }
+    cases.push_back(c);
+  }
+  {
     std::mt19937 random(122);
     std::uniform_real_distribution<float> at(5.0f, 195.0f);
     Case c{"scattered triangles", {{{0, 0}, {200, 0}, {200, 200}, {0, 200}}}};
