@@ -43,13 +43,22 @@ bool DropPendingAdded(TUndoStuctTypeList& pending, std::int32_t ident) {
 
 std::uint64_t NewUndoStateId() { return gNextStateId.fetch_add(1); }
 
-// ---------------------------------------------------------------- life cycle
+namespace {
 
-// The first line and the first group of each ident, as the walks of the lists find them.
-struct CDrawingContainer::TIdentLookup {
+// While a view reads the groups of a stream, each group looks its members up by ident: through
+// this table of the view's lines and groups (the first of each ident, as the walks of the lists
+// find them), or a design of thousands of lines would take a walk of the whole list per member.
+// Reading members adds or removes nothing from the lists, so the table stays true meanwhile.
+struct TIdentLookup {
+  const CDrawingContainer* View = nullptr;
   std::unordered_map<std::int32_t, CGraphic*> Lines;
   std::unordered_map<std::int32_t, CGroup*> Groups;
 };
+thread_local const TIdentLookup* tLoadingLookup = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
 
 CDrawingContainer::CDrawingContainer(TComponent* owner) : TComponent(owner) {
   PasteCentre = T2DPoint{0.0, 0.0};
@@ -339,9 +348,9 @@ CGroup* CDrawingContainer::GetGroupObj(int index) {
 }
 
 CGraphic* CDrawingContainer::FindObjByIdent(std::int32_t ident) {
-  if (FLoadingLookup != nullptr) {
-    const auto it = FLoadingLookup->Lines.find(ident);
-    return it != FLoadingLookup->Lines.end() ? it->second : nullptr;
+  if (tLoadingLookup != nullptr && tLoadingLookup->View == this) {
+    const auto it = tLoadingLookup->Lines.find(ident);
+    return it != tLoadingLookup->Lines.end() ? it->second : nullptr;
   }
   for (CGraphic* p : *GraphObjList)
     if (p->GetIdent() == ident) return p;
@@ -349,9 +358,9 @@ CGraphic* CDrawingContainer::FindObjByIdent(std::int32_t ident) {
 }
 
 CGroup* CDrawingContainer::FindGroupByIdent(std::int32_t ident) {
-  if (FLoadingLookup != nullptr) {
-    const auto it = FLoadingLookup->Groups.find(ident);
-    return it != FLoadingLookup->Groups.end() ? it->second : nullptr;
+  if (tLoadingLookup != nullptr && tLoadingLookup->View == this) {
+    const auto it = tLoadingLookup->Groups.find(ident);
+    return it != tLoadingLookup->Groups.end() ? it->second : nullptr;
   }
   for (CGroup* g : *GroupObjList)
     if (g->GetIdent() == ident) return g;
@@ -1121,25 +1130,25 @@ void CDrawingContainer::ReadViewItems(TStream* stream) {
     groups.push_back(group.get());
     GroupObjList->Add(group.release());
   }
-  // Each group looks its members up by ident: through a table, or a design of thousands of
-  // lines would take a walk of the whole list per member. Reading members adds or removes
-  // nothing from the lists, so the table stays true meanwhile.
+  // The members are found through a table of idents (TIdentLookup).
   struct TLookupScope {
-    explicit TLookupScope(CDrawingContainer& view) : View(view) {
-      auto lookup = std::make_unique<TIdentLookup>();
-      lookup->Lines.reserve(static_cast<std::size_t>(view.GraphObjList->GetCount()));
-      for (CGraphic* p : *view.GraphObjList) lookup->Lines.emplace(p->GetIdent(), p);
-      lookup->Groups.reserve(static_cast<std::size_t>(view.GroupObjList->GetCount()));
-      for (CGroup* g : *view.GroupObjList) lookup->Groups.emplace(g->GetIdent(), g);
-      View.FLoadingLookup = std::move(lookup);
+    TLookupScope(const CDrawingContainer& view, const TListT<CGraphic>& lines, const CGroupsList& groups)
+        : Previous(tLoadingLookup) {
+      Lookup.View = &view;
+      Lookup.Lines.reserve(static_cast<std::size_t>(lines.GetCount()));
+      for (CGraphic* p : lines) Lookup.Lines.emplace(p->GetIdent(), p);
+      Lookup.Groups.reserve(static_cast<std::size_t>(groups.GetCount()));
+      for (CGroup* g : groups) Lookup.Groups.emplace(g->GetIdent(), g);
+      tLoadingLookup = &Lookup;
     }
-    ~TLookupScope() { View.FLoadingLookup.reset(); }
+    ~TLookupScope() { tLoadingLookup = Previous; }
     TLookupScope(const TLookupScope&) = delete;
     TLookupScope& operator=(const TLookupScope&) = delete;
-    CDrawingContainer& View;
+    TIdentLookup Lookup;
+    const TIdentLookup* Previous;
   };
   try {
-    const TLookupScope lookup(*this);
+    const TLookupScope lookup(*this, *GraphObjList, *GroupObjList);
     for (CGroup* group : groups) group->LoadFromStream(stream);
   } catch (...) {
     for (CGroup* group : groups) group->BeingLoaded = false;

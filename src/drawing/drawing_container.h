@@ -376,10 +376,6 @@ public:
   // The index GetPrimitiveIndex hands out, and the lock under which it is checked and made.
   std::shared_ptr<const CViewPrimitiveIndex> FPrimitiveIndex;
   std::mutex FPrimitiveIndexLock;
-  // While a stream's groups take in their members: the view's lines and groups by ident, which
-  // FindObjByIdent and FindGroupByIdent answer from (null otherwise).
-  struct TIdentLookup;
-  std::unique_ptr<TIdentLookup> FLoadingLookup;
 
   // Gives primitives 1..n and groups 1000001.. in list order; returns old-to-new pairs.
   std::vector<std::pair<std::int32_t, std::int32_t>> RenumberIdents();
