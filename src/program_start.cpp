@@ -40,6 +40,7 @@
 #include "editor/ui/editor_ui.h"
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
+#include "part3d/bend_model.h"
 #include "part3d/part_solid_builder.h"
 #include "exchange/ui/export_commands.h"
 #include "forming/tap.h"
@@ -532,6 +533,14 @@ TFeatureServices ProgramFeatureServices() {
     TGearsSettingsForm wizard(MainForm);
     wizard.Execute(*editor);
     return kFeatureDone;
+  };
+  // Job | Model Bends: the side view of the bent part, drawn into the editor's view beside the
+  // design (only the bends parallel to the selected line when one straight is selected).
+  services.BuildBendModel = [](CStraight* baseLine) -> CGroup* {
+    C2DEditor* editor = ZOVFeaturesManager != nullptr ? ZOVFeaturesManager->Editor : nullptr;
+    CDrawingContainer* view = editor != nullptr ? editor->GetCurrDrawingContainer() : nullptr;
+    if (view == nullptr || Vellworks == nullptr) return nullptr;
+    return BuildBendModel(view, Vellworks, view, DBL_MAX, DBL_MAX, baseLine);
   };
   return services;
 }

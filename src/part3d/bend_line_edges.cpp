@@ -8,6 +8,7 @@
 #include "drawing/kernel/line_region.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
+#include "drawing/machine_services.h"
 #include "drawing/straight.h"
 #include "drawing/view_editor.h"
 #include "geometry/polygon.h"
@@ -101,7 +102,7 @@ public:
   bool Run() {
     FUndoStart = FView.UndoList->GetCount();
     ShrinkBox();
-    FView.FillRegionList(false, &FRegions, kAllMachinesMap);
+    FView.FillRegionList(false, &FRegions, mttAllMachines);
     bool result = false;
     // The first pass takes the smallest region around the line; a line it moves into a hole is
     // taken back and the largest region is tried once.
@@ -119,7 +120,6 @@ public:
   }
 
 private:
-  static constexpr std::uint8_t kAllMachinesMap = 254;
 
   // Strictly inside the line's extent, so that a region whose box merely touches the line does
   // not count as holding it.

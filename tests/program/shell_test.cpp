@@ -337,7 +337,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     for (auto slot : {services.CreateBox, services.SelfTest})
       EXPECT_FALSE(static_cast<bool>(slot));
     EXPECT_FALSE(static_cast<bool>(services.Preview3D));
-    EXPECT_FALSE(static_cast<bool>(services.BuildBendModel));
+    EXPECT_TRUE(static_cast<bool>(services.BuildBendModel));
     for (std::uint8_t id :
          {6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 35, 37, 38, 42, 45, 48, 65}) {
       TAppFeature feature;
