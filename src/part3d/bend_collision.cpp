@@ -52,7 +52,8 @@ TFoldCount FoldAndCount(CCollectionDrawingContainer* copy, const TListT<CDrawing
   CBuildBend3DPrimitive builder(solids, *mapped, fresh.get(), failed, kBendCheckStep, false);
   if (inLineOrder) result.Consistent = OrderBendFramesByLines(*mapped, builder.NormBends);
   if (!result.Consistent) return result;
-  if (last >= builder.NormBends.GetCount()) last = builder.NormBends.GetCount() - 1;
+  // A prefix whose last line was not folded has fewer frames: its pair is what is left.
+  if (last == -1 || last >= builder.NormBends.GetCount()) last = builder.NormBends.GetCount() - 1;
   if (first < 0 || first > last) return result;
   result.Collisions = solids.CountBendToolCollisions(builder.NormBends, halfWidth, result.Ident, first, last, false);
   return result;
@@ -65,7 +66,8 @@ struct TOrderSearch {
   std::int32_t Folds = 0;
   std::int32_t BlockingIdent = 0;
   // 1 an order was found, 0 none under this prefix, -1 blocked outright (a pair both colliding,
-  // an inconsistent fold, or the budget spent).
+  // or the budget spent), -2 the check's own error (a frame without its line): the search ends
+  // with what was found so far, which is no block.
   int Extend(std::vector<CDrawingPrim*>& prefix, std::vector<bool>& used) {
     if (prefix.size() == Lines.size()) return 1;
     for (std::size_t c = 0; c < Lines.size(); ++c) {
@@ -83,7 +85,8 @@ struct TOrderSearch {
         const auto k = static_cast<std::int32_t>(prefix.size()) - 1;
         const TFoldCount fold = FoldAndCount(Copy, lines, HalfWidth, k - 1, k, true);
         if (fold.Collisions > 0) BlockingIdent = fold.Ident;
-        if (!fold.Consistent || fold.Collisions >= 2) answer = -1;
+        if (!fold.Consistent) answer = -2;
+        else if (fold.Collisions >= 2) answer = -1;
         else if (fold.Collisions == 0) answer = Extend(prefix, used);
       }
       prefix.pop_back();
@@ -160,7 +163,7 @@ bool CheckPiece(std::int32_t& blockingIdent, CCollectionDrawingContainer* design
   std::vector<bool> used(search.Lines.size(), false);
   const int found = search.Extend(prefix, used);
   if (search.BlockingIdent != 0) blockingIdent = search.BlockingIdent;
-  return found != 1;
+  return found == 0 || found == -1;
 }
 
 }  // namespace

@@ -25,55 +25,11 @@
 #include "machines/machine_types.h"
 #include "part3d/bend_analysis.h"
 #include "part3d/bent_sheet.h"
+#include "support/bent_design.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr std::uint8_t kLaser = mtLaserCutter;
-
-class BentDesign {
-public:
-  BentDesign() {
-    RegisterDrawingClasses();
-    RegisterBenderParamsClass();
-    for (int v = 0; v < 6; ++v) {
-      auto* view = dynamic_cast<CMachineDrawingContainer*>(collection.AddContainer());
-      view->ViewKind = static_cast<std::uint8_t>(v);
-    }
-  }
-  CMachineDrawingContainer& Top() { return *dynamic_cast<CMachineDrawingContainer*>(collection.GetContainer(0)); }
-
-  // A closed outline of the laser at the height (none: no height set).
-  CGroup* Outline(const std::vector<T2DPoint>& points, double height = 1.5) {
-    std::vector<CGraphic*> lines;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const T2DPoint& a = points[i];
-      const T2DPoint& b = points[(i + 1) % points.size()];
-      lines.push_back(Top().AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y));
-    }
-    CGroup* g = Top().NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
-    g->MachineType = kLaser;
-    for (CGraphic* line : lines) line->MachineType = kLaser;
-    if (height > 0) g->SetHeight(1, height);
-    return g;
-  }
-  CGroup* Rect(double x0, double y0, double x1, double y1, double height = 1.5) {
-    return Outline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, height);
-  }
-  // A bend line of the bender with its angle in degrees.
-  CStraight* Bend(double x0, double y0, double x1, double y1, double degrees) {
-    CStraight* line = Top().AddStraightForMachine(mtBending, true, x0, y0, x1, y1);
-    line->MachineType = mtBending;
-    auto* params = new CBenderParams();
-    params->BendAngle = degrees * kPi / 180.0;
-    line->ReplaceMachineParams(params, true);
-    bends.Add(line);
-    return line;
-  }
-
-  CMachineCollectionDrawingContainer collection;
-  TListT<CDrawingPrim> bends{false, true};
-};
+using namespace bent_design;
 
 struct Folded {
   C3DPrimitiveList solids;
