@@ -58,6 +58,24 @@ TEST(BendToolCollision, BlockedOnlyWhereThePunchMeetsAFlangeInEveryOrder) {
        },
        false},
       {"an open box of four low flanges", [](BentDesign& d) { AddBox(d, 100, 20, 0, 0); }, false},
+      // The tab's bend lies between the channel's in the list: the search tries the orders
+      // past a pair with one collision before the channel's own pair blocks it.
+      {"a tall channel with a tab on its base, the tab's bend listed second",
+       [](BentDesign& d) {
+         d.Outline({{0, 0}, {105, 0}, {105, -30}, {115, -30}, {115, 0}, {220, 0}, {220, 80}, {0, 80}});
+         d.Bend(100, 0, 100, 80, 90);
+         d.Bend(105, 0, 115, 0, 90);
+         d.Bend(120, 0, 120, 80, 90);
+       },
+       true},
+      {"a low channel with a tab on its base",
+       [](BentDesign& d) {
+         d.Outline({{0, 0}, {40, 0}, {40, -30}, {50, -30}, {50, 0}, {230, 0}, {230, 80}, {0, 80}});
+         d.Bend(15, 0, 15, 80, 90);
+         d.Bend(40, 0, 50, 0, 90);
+         d.Bend(215, 0, 215, 80, 90);
+       },
+       false},
   };
   for (const Case& c : cases) {
     BentDesign d;

@@ -25,6 +25,7 @@
 #include "machines/machine_types.h"
 #include "part3d/bend_analysis.h"
 #include "part3d/bent_sheet.h"
+#include "part3d/part_solid_builder.h"
 #include "support/bent_design.h"
 
 namespace {
@@ -346,4 +347,30 @@ TEST(BentSheet, TheLBracketIsClosedAndHasTheFoldedVolume) {
   while (read >> volume >> triangles) total += volume;
   const double expected = 100 * 60 * t + kPi / 2 / 2 * t * t * 60;
   EXPECT_NEAR(total, expected, 0.005 * expected);
+}
+
+// The part's facts: the bent half of the part-solid builder folds a copy of the drawing and
+// measures the pieces and the zone exactly; the drawing itself is left as it was.
+TEST(BentSheet, ThePartsSolidIsTheFoldedModelOfACopy) {
+  const double t = 1.5;
+  BentDesign d;
+  d.Rect(0, 0, 100, 60, t);
+  CStraight* line = d.Bend(60, 0, 60, 60, 90);
+  const int groups = d.Top().GetGroupObjCount(), lines = d.Top().GetGraphObjCount();
+  bool failed = true;
+  std::unique_ptr<CBentPartSolid> solid = BuildBentPartSolid(d.collection, {line}, failed);
+  ASSERT_NE(solid, nullptr);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(d.Top().GetGroupObjCount(), groups);
+  EXPECT_EQ(d.Top().GetGraphObjCount(), lines);
+  solid->ApplyPendingTransformations();
+  double lo[3], hi[3], centre[3];
+  solid->GetBounds(lo, hi);
+  EXPECT_NEAR(hi[2] - lo[2], 40 + t, 2e-3);
+  EXPECT_NEAR(hi[0] - lo[0], 60 + t, 2e-3);
+  const double steps = 17, flat = 100 * 60 * t, zone = steps * t * t / 2 * std::sin(kPi / 2 / steps) * 60;
+  EXPECT_NEAR(solid->GetVolume(), flat + zone, 1e-4 * flat);
+  solid->GetCenterOfMass(centre);
+  EXPECT_NEAR(centre[1], 30, 1e-3);
+  EXPECT_GT(centre[2], t / 2) << "the flange lifts the centre";
 }
