@@ -136,8 +136,14 @@ CBuildBend3DPrimitive::CBuildBend3DPrimitive(C3DPrimitiveList& target, const TLi
     Thickness = thickness;
     failed = false;
     // A run that joined a hole to the outline changed the outline: run again on it. Each join
-    // takes one hole away, so the runs end.
-    for (;;) {
+    // takes one hole away, so the runs end; the bound only guards against a join that left its
+    // hole standing.
+    const int holes = view->GetGroupObjCount() + view->GetGraphObjCount();
+    for (int run = 0;; ++run) {
+      if (run > holes) {
+        failed = true;
+        break;
+      }
       bool done = false;
       try {
         done = DivideAndFold(*view, thickness);
