@@ -22,10 +22,15 @@ public:
   // Replaces the bend line by one whose ends lie on the edges of the largest region it crosses.
   virtual bool AdjustBendLineToRegionEdges(CStraight* line) = 0;
   virtual bool LineCrossesRegionEdgeToEdge(CDrawingPrim* line, CDrawingPrim* region) = 0;
+  // Whether the two bend-line services above are answered; a geometry that only folds says no,
+  // and the checks that need them warn as without a geometry.
+  virtual bool AnswersBendLineQuestions() const { return true; }
 };
 
 // The installed geometry, or null.
 IBendGeometry* GetBendGeometry();
+// The installed geometry when it answers the bend-line questions, else null.
+IBendGeometry* GetBendLineGeometry();
 // Installs the geometry (null removes it); returns the one installed before.
 IBendGeometry* SetBendGeometry(IBendGeometry* geometry);
 
