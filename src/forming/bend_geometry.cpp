@@ -11,8 +11,3 @@ std::atomic<IBendGeometry*> installed{nullptr};
 IBendGeometry* GetBendGeometry() { return installed.load(); }
 
 IBendGeometry* SetBendGeometry(IBendGeometry* geometry) { return installed.exchange(geometry); }
-
-IBendGeometry* GetBendLineGeometry() {
-  IBendGeometry* geometry = installed.load();
-  return geometry != nullptr && geometry->AnswersBendLineQuestions() ? geometry : nullptr;
-}

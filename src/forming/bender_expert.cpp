@@ -232,7 +232,7 @@ void CBenderExpert::BuildBendLineDefs(bool report) {
   if (FWorkingView == nullptr) return;
   const CMachineDrawingContainer::TQueryBatch batch(*FWorkingView);
   const std::uint8_t mainType = MainMachineType();
-  IBendGeometry* geometry = GetBendLineGeometry();
+  IBendGeometry* geometry = GetBendGeometry();
   for (CDrawingPrim* line : FBendLines) {
     if (line->GetItemsCount() > 1) {
       if (report) ReportError(kBendLinesGrouped, line);
@@ -298,7 +298,7 @@ void CBenderExpert::OfferEndRepair(CStraight* straight) {
   if (own == nullptr) own = straight;
   bool corrected = false;
   CorrectOnMainThread([&] {
-    IBendGeometry* geometry = GetBendLineGeometry();
+    IBendGeometry* geometry = GetBendGeometry();
     corrected = geometry != nullptr && geometry->AdjustBendLineToRegionEdges(own);
   });
   // A repair that failed leaves the error standing: marking it corrected would only validate

@@ -13,6 +13,7 @@
 #include "machines/machine_types.h"
 #include "model3d/design_copy.h"
 #include "part3d/bend_analysis.h"
+#include "part3d/bend_line_edges.h"
 #include "part3d/bent_sheet.h"
 
 namespace {
@@ -180,6 +181,12 @@ bool CheckBendToolCollision(CDrawingPrim*& blocking, CCollectionDrawingContainer
 bool CPartBendGeometry::CheckBendToolCollision(CCollectionDrawingContainer* design, CMachineWorks*, double toolWidth) {
   CDrawingPrim* blocking = nullptr;
   return ::CheckBendToolCollision(blocking, design, toolWidth);
+}
+
+bool CPartBendGeometry::AdjustBendLineToRegionEdges(CStraight* line) { return ::AdjustBendLineToRegionEdges(line); }
+
+bool CPartBendGeometry::LineCrossesRegionEdgeToEdge(CDrawingPrim* line, CDrawingPrim* region) {
+  return ::LineCrossesRegionEdgeToEdge(line, region);
 }
 
 CPartBendGeometry& PartBendGeometry() {

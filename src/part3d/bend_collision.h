@@ -21,15 +21,13 @@ inline constexpr std::int32_t kBendOrderFoldBudget = 400;
 // separate pieces are checked one by one, the first blocked piece deciding.
 bool CheckBendToolCollision(CDrawingPrim*& blocking, CCollectionDrawingContainer* design, double toolWidth);
 
-// The part geometry's answers to the bender. The bend-line adjustment is not part of it yet: it
-// says so (AnswersBendLineQuestions), and the bender's checks keep warning that the bend-line
-// ends could not be checked.
+// The part geometry's answers to the bender: the folding test with the punch, and the bend
+// lines against the outlines they cross (part3d/bend_line_edges.h).
 class CPartBendGeometry : public IBendGeometry {
 public:
   bool CheckBendToolCollision(CCollectionDrawingContainer* design, CMachineWorks* works, double toolWidth) override;
-  bool AdjustBendLineToRegionEdges(CStraight*) override { return false; }
-  bool LineCrossesRegionEdgeToEdge(CDrawingPrim*, CDrawingPrim*) override { return false; }
-  bool AnswersBendLineQuestions() const override { return false; }
+  bool AdjustBendLineToRegionEdges(CStraight* line) override;
+  bool LineCrossesRegionEdgeToEdge(CDrawingPrim* line, CDrawingPrim* region) override;
 };
 
 // The geometry start-up installs (one for the program's life).

@@ -1,8 +1,7 @@
 // The press brake in the running program: the shop makes it with its expert, price calculator
 // and panel; a laser-cut bracket of 1.5 mm aluminium with bend lines chosen explicitly for the
-// press brake is analyzed by Job | Analyze (F8), where a bend line short of the edges gets the
-// warning that its ends could not be checked in this build (the bend-line adjustment is not
-// installed), and Job | Price (F9) prices the bending at the sample price file's press brakes, a
+// press brake is analyzed by Job | Analyze (F8), where a bend line short of the edges is
+// corrected onto the outline when the user agrees, and Job | Price (F9) prices the bending at the sample price file's press brakes, a
 // time per bend, the part measured on its folded model. A U channel whose tall flanges stand on
 // a narrow base is blocked by the press brake's punch at the fabricators that bend no
 // matchbox-like parts, an L bracket is not; Tools | Statistics... shows the folded part's weight.
@@ -22,6 +21,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -120,7 +120,7 @@ const QColor kLaserRed(128, 0, 0);
 
 }  // namespace
 
-TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
+TEST(BenderInTheProgram, ABracketsShortBendLineIsCorrectedOnAnalyzeAndThePartPricedPerBend) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   ToBuildFolder();
   PlainStart();
@@ -146,32 +146,60 @@ TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtBending));
 
-    // Job | Analyze (F8).
+    // Job | Analyze (F8): the short line's question, answered Yes.
     QAction* analyze = MainForm->FindAction("Analyze1");
     ASSERT_NE(analyze, nullptr);
+    std::vector<std::string> questions;
     {
-      ModalSteps answers(CloseModal);
+      ModalSteps answers([&](QWidget* shown) {
+        if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+          questions.push_back(box->text().toStdString());
+          if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+          }
+        }
+        CloseModal(shown);
+      });
       analyze->trigger();
     }
+    EXPECT_EQ(questions, std::vector<std::string>{"Error: Bend line ends do not end at edges. Correct automatically?"});
+    auto* corrected = dynamic_cast<CStraight*>(shortBend);
+    ASSERT_NE(corrected, nullptr);
+    EXPECT_NEAR(std::min(corrected->GetStartPoint().x, corrected->GetEndPoint().x), 0, 1e-6) << "on the outline";
+    EXPECT_NEAR(std::max(corrected->GetStartPoint().x, corrected->GetEndPoint().x), 120, 1e-6);
+    EXPECT_NEAR(corrected->GetStartPoint().y, 130, 1e-9);
     const CExpertErrorsManager* errors = job.FLastErrors;
     ASSERT_NE(errors, nullptr);
     std::string all;
-    int ends = 0, notice = 0;
+    int notice = 0;
     for (int i = 0; i < errors->GetCount(); ++i) {
       const TExpertError* error = errors->GetItem(i);
       all += error->FMessage + "\n";
-      if (error->FMessage == "Bend line ends could not be checked in this build.") ++ends;
+      EXPECT_EQ(error->FMessage.find("could not be checked"), std::string::npos) << error->FMessage;
+      EXPECT_EQ(error->FMessage.find("Bend line ends do not end at edges"), std::string::npos) << error->FMessage;
       if (error->FMessage ==
           "It is recommended to use the Job | Model Bends command to check your design from a side view.")
         ++notice;
     }
-    EXPECT_GE(ends, 1) << all;
     EXPECT_GE(notice, 1) << all;
+    // The screenshot: the bend's green now reaches the outline where the line was short of it.
+    CEditorPanel& panel = WholeDesign();
+    int x0 = 0, y = 0, x1 = 0, unused = 0;
+    MainForm->Editor().WorldToClientPixel(2, 130, x0, y);
+    MainForm->Editor().WorldToClientPixel(18, 130, x1, unused);
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          shot = panel.grabFramebuffer();
+          return CountLinePixels(shot.copy(x0, y - 2, x1 - x0, 5), 0, 128, 0) >= (x1 - x0) / 2;
+        },
+        10000))
+        << "the corrected line is drawn out to the edge";
+    if (const char* logs = std::getenv("TEST_LOG_DIR")) shot.save(QString::fromStdString(std::string(logs) + "/bender-corrected-line.png"));
 
-    // The user corrects the short line; Job | Price (F9) lists plans with the bending priced.
+    // Job | Price (F9) lists plans with the bending priced.
     MainForm->Editor().ClearSelection();
-    top->DeleteItem(shortBend);
-    top->AddStraightForMachine(mtBending, true, 0, 130, 120, 130);
     MainForm->Works()->UpdateUsedMachines();
     job.GetPart()->SetAllOutdated(true);
     QAction* price = MainForm->FindAction("AnalyzeMI");

@@ -413,12 +413,11 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_GT(turret->GetToolsLibrary()->GetCount(), 0);
     // The press brake with its bend lines' parameters and its panel class, the bend notes'
     // services and the plans' mating-parts question. The part geometry folds bent parts for
-    // the punch check; the bend-line adjustment is not in this build, so those checks warn.
+    // the punch check and answers the bend-line questions.
     EXPECT_TRUE(IsMachineKindRegistered(mtBending));
     EXPECT_EQ(Vellworks->MachineToolByMTT(mtBending)->GetMTI(), 10);
     EXPECT_TRUE(static_cast<bool>(ControlsFormClass(kBenderControlsFormClass)()));
     EXPECT_EQ(GetBendGeometry(), &PartBendGeometry());
-    EXPECT_EQ(GetBendLineGeometry(), nullptr);
     // The part's solid: the machined half (the solid of the views) and the bent half (the
     // folded pieces).
     EXPECT_NE(dynamic_cast<CPartSolidBuilder*>(GetPartSolidBuilder()), nullptr);
