@@ -40,6 +40,8 @@
 #include "editor/ui/editor_ui.h"
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
+#include "part3d/bend_collision.h"
+#include "part3d/bend_model.h"
 #include "part3d/part_solid_builder.h"
 #include "exchange/ui/export_commands.h"
 #include "forming/tap.h"
@@ -533,6 +535,14 @@ TFeatureServices ProgramFeatureServices() {
     wizard.Execute(*editor);
     return kFeatureDone;
   };
+  // Job | Model Bends: the side view of the bent part, drawn into the editor's view beside the
+  // design (only the bends parallel to the selected line when one straight is selected).
+  services.BuildBendModel = [](CStraight* baseLine) -> CGroup* {
+    C2DEditor* editor = ZOVFeaturesManager != nullptr ? ZOVFeaturesManager->Editor : nullptr;
+    CDrawingContainer* view = editor != nullptr ? editor->GetCurrDrawingContainer() : nullptr;
+    if (view == nullptr || Vellworks == nullptr) return nullptr;
+    return BuildBendModel(view, Vellworks, view, DBL_MAX, DBL_MAX, baseLine);
+  };
   return services;
 }
 
@@ -720,11 +730,12 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The zones draw their toolpaths (for the operations panel, the simulator and measuring) with
   // the toolpath geometry's builders.
   const TZoneToolpathBuilders previousZoneBuilders = SetZoneToolpathBuilders(ToolpathZoneBuilders());
-  // The part's facts (volume, weight, centre, area, sizes) of every part that is not bent come
-  // from the solid of its views; a bent part keeps its outline and stock until the bent-sheet
-  // model lands.
+  // The part's facts (volume, weight, centre, area, sizes) come from the solid of its views, or
+  // for a bent part from its folded pieces and bend zones.
   CPartSolidBuilder partSolids;
   IPartSolidBuilder* const previousSolids = SetPartSolidBuilder(&partSolids);
+  // The bender's checks fold the part to see whether the punch meets a flange.
+  IBendGeometry* const previousBendGeometry = SetBendGeometry(&PartBendGeometry());
   // Every run starts in the automatic pricing mode.
   CreateAppPricingModesManager();
   int result = 0;
@@ -833,6 +844,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetZoneToolpathMeasurer(previousMeasurer);
   SetZoneToolpathBuilders(previousZoneBuilders);
   SetPartSolidBuilder(previousSolids);
+  SetBendGeometry(previousBendGeometry);
   RemoveMillOperationParams();
   RemoveFormingServices();
   RemoveMillRegionHooks();

@@ -19,8 +19,10 @@ public:
   // bending.
   virtual bool CheckBendToolCollision(CCollectionDrawingContainer* design, CMachineWorks* works,
                                       double toolWidth) = 0;
-  // Replaces the bend line by one whose ends lie on the edges of the largest region it crosses.
+  // Moves the bend line's ends onto the edges of the region it lies in, or replaces it by the
+  // stretches that lie in material (the line may then be deleted); one undo step.
   virtual bool AdjustBendLineToRegionEdges(CStraight* line) = 0;
+  // Whether the line crosses the inner region's outline from edge to edge through material.
   virtual bool LineCrossesRegionEdgeToEdge(CDrawingPrim* line, CDrawingPrim* region) = 0;
 };
 

@@ -107,6 +107,10 @@ CMachineOperationParams* CMillParams::GetOperationParams() {
 
 CMachineOperationParams* CMillParams::GetFarSideOperationParams() {
   if (OwnerLine != nullptr && OwnerLine->CopySourceIdent != -1) {
+    // A set of its own came with the line it was copied from; as a linked copy it cannot be
+    // used, and it must not be written as the copy's.
+    delete FFarSideOperationParams;
+    FFarSideOperationParams = nullptr;
     CMachineViewCallbacks* view = OwnerLine->GetMachineView();
     CMachineDrawingPrim* source = view != nullptr ? view->FindItemInOppositeView(OwnerLine->CopySourceIdent) : nullptr;
     CMachineParams* params = source != nullptr ? source->GetMachineParams() : nullptr;
@@ -140,7 +144,11 @@ void CMillParams::LoadOperationParams(TStream* stream) {
     stream->Seek(-static_cast<std::int64_t>(sizeof(std::int32_t)), soFromCurrent);
     return;
   }
-  std::unique_ptr<CMachineOperationParams> loaded = ReadComponentAs<CMachineOperationParams>(*stream);
+  ReadFarSideOperationParams(*stream);
+}
+
+void CMillParams::ReadFarSideOperationParams(TStream& stream) {
+  std::unique_ptr<CMachineOperationParams> loaded = ReadComponentAs<CMachineOperationParams>(stream);
   delete FFarSideOperationParams;
   FFarSideOperationParams = loaded.release();
   FFarSideOperationParams->OwnerParams = this;
@@ -162,11 +170,14 @@ void CMillParams::WriteEdgeParams(const TMillEdgeParams& edge) {
 }
 
 void CMillParams::WriteData() {
-  WriteValue<std::int32_t>(kMillParamsVersion);
+  // Only the line's own record carries its operation sets (see the header).
+  const bool withOperations = FilerMode == 1;
+  WriteValue<std::int32_t>(withOperations ? kMillParamsVersion : kMillParamsShapeVersion);
   WriteEdgeParams(FNearSide);
   WriteEdgeParams(FFarSide);
   WriteValue<std::int32_t>(FEdgeFlags);
   WriteValue<std::uint8_t>(FTurned ? 1 : 0);
+  if (withOperations) SaveOperationParams(&CurrentStream());
 }
 
 void CMillParams::ReadEdgeParams(TMillEdgeParams& edge, std::int32_t version) {
@@ -214,6 +225,15 @@ void CMillParams::ReadData() {
   if (version >= 1006) FEdgeFlags = ReadValue<std::int32_t>();
   if (version >= 1008) FTurned = ReadValue<std::uint8_t>() != 0;
   LinkEdgeOwners();
+  if (version >= 1010) {
+    // Both sets, with the marker between them: a record that ends before them or lacks the
+    // marker is damaged.
+    TStream& stream = CurrentStream();
+    CMachineParams::LoadOperationParams(&stream);
+    if (ReadValue<std::int32_t>() != kMillFarSideOperationsMarker)
+      throw EReadError("Damaged mill line record: no far-side operations");
+    ReadFarSideOperationParams(stream);
+  }
 }
 
 void RegisterMillParamsClass() {

@@ -3,10 +3,15 @@
 // the line is turned on a lathe, which far-edge choice the user made last, and the operations
 // planned for the line from its own face and from the opposite face.
 //
-// The record streams with the line in the design file, version 1009, and reads every version
-// back to 1001 (and the oldest layout, which carries no version word). The operation sets come
-// from mill operation planning through a maker that start-up installs; without it a line keeps
-// plain operation parameters that plan nothing.
+// The record streams with the line in the design file, version 1010, and reads every version
+// back to 1001 (and the oldest layout, which carries no version word). Streamed with its line
+// (design file, clipboard, undo), version 1010 carries the line's operation sets behind the
+// edges, as the direct stream copy writes them, so that planned zones stay with the design. A
+// plain stream (the remembered settings of new lines, the settings handed to other lines or to
+// the pieces of a split line) carries the wall's shape only, in the layout of version 1009: the
+// zones belong to the line they were planned for. The operation sets come from mill operation
+// planning through a maker that start-up installs; without it a line keeps plain operation
+// parameters that plan nothing.
 #pragma once
 
 #include <array>
@@ -21,8 +26,10 @@
 #include "geometry/polygon.h"
 #include "jobs/machine_facts.h"
 
-// The version the record is written in, and the oldest one read.
-inline constexpr std::int32_t kMillParamsVersion = 1009;
+// The version the record is written in with the line's operation sets, the one without them,
+// and the oldest one read.
+inline constexpr std::int32_t kMillParamsVersion = 1010;
+inline constexpr std::int32_t kMillParamsShapeVersion = 1009;
 inline constexpr std::int32_t kMillParamsFirstVersion = 1001;
 // The version the record is read as when it starts without a version word.
 inline constexpr std::int32_t kMillParamsUnversioned = 1003;
@@ -61,15 +68,16 @@ public:
   void SaveOperationParams(TStream* stream) override;
   void LoadOperationParams(TStream* stream) override;
   // The operations seen from the opposite face. A linked copy in the opposite view answers
-  // with its source line's own operations (null when the source is gone); any other line with
-  // its own far-side set, made on first use.
+  // with its source line's own operations (null when the source is gone) and frees a set of its
+  // own that came with the line it was copied from; any other line with its own far-side set,
+  // made on first use.
   virtual CMachineOperationParams* GetFarSideOperationParams();
 
   // Exchanges the near and the far edge records (grooves copied).
   void SwapSides() override;
   // The largest horizontal depth of the near side's grooves; 0 without grooves.
   double GetMaxGrooveHorizDepth() const;
-  // One edge block as version 1009 writes it.
+  // One edge block as versions 1009 and 1010 write it.
   void WriteEdgeParams(const TMillEdgeParams& edge);
   // The cross-section of the wall the line describes (mill_edge_profile.cpp): depth along the
   // wall as x (0 at the far face, height at the near face), y across it (0 deep in the
@@ -120,6 +128,8 @@ public:
 private:
   CMachineOperationParams* MakeOperationParams();
   void ReadEdgeParams(TMillEdgeParams& edge, std::int32_t version);
+  // The far-side set of the direct stream copy, behind the marker.
+  void ReadFarSideOperationParams(TStream& stream);
   void LinkEdgeOwners();
 
   CMachineOperationParams* FFarSideOperationParams = nullptr;  // owned

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "drawing/collection.h"
+#include "model3d/design_copy.h"
+#include "part3d/bent_sheet.h"
 #include "jobs/part.h"
 #include "machines/fabrication_machine.h"
 #include "pricing/pricing_log.h"
@@ -101,5 +103,63 @@ std::unique_ptr<IPartSolid> CPartSolidBuilder::BuildMachinedPart(CPart& part, CC
                " solid operation(s) gave up; the model lacks those items.");
   if (build.Dropped > 0)
     LogPricing("3D model: " + std::to_string(build.Dropped) + " outline(s) could not be built into the model.");
+  return solid;
+}
+
+double CBentPartSolid::GetVolume() {
+  double volume = 0.0, centre[3];
+  for (C3DPrimitive* solid : *solids_)
+    if (solid != nullptr) volume += SolidVolumeFromFaces(*solid, centre);
+  return volume;
+}
+
+void CBentPartSolid::GetCenterOfMass(double center[3]) {
+  double volume = 0.0, sum[3] = {0.0, 0.0, 0.0};
+  for (C3DPrimitive* solid : *solids_) {
+    if (solid == nullptr) continue;
+    double c[3];
+    const double v = SolidVolumeFromFaces(*solid, c);
+    volume += v;
+    for (int i = 0; i < 3; ++i) sum[i] += v * c[i];
+  }
+  for (int i = 0; i < 3; ++i) center[i] = std::fabs(volume) > 1e-12 ? sum[i] / volume : 0.0;
+}
+
+void CBentPartSolid::GetBounds(double minimum[3], double maximum[3]) {
+  T3DCoordDef lo{}, hi{};
+  solids_->GetBounds(lo, hi);
+  if (lo.x == FLT_MAX) {
+    for (int i = 0; i < 3; ++i) minimum[i] = maximum[i] = 0.0;
+    return;
+  }
+  minimum[0] = lo.x, minimum[1] = lo.y, minimum[2] = lo.z;
+  maximum[0] = hi.x, maximum[1] = hi.y, maximum[2] = hi.z;
+}
+
+std::unique_ptr<CBentPartSolid> BuildBentPartSolid(CCollectionDrawingContainer& drawing,
+                                                   const std::vector<CDrawingPrim*>& bendLines, bool& failed) {
+  failed = false;
+  // The fold changes the design it works on: a copy with texts as lines, the bend lines found
+  // again in it by ident.
+  std::unique_ptr<CCollectionDrawingContainer> copy(MakeConvertedCopy(&drawing, ConvertOptionsTexts));
+  if (copy == nullptr) return nullptr;
+  TListT<CDrawingPrim> lines(false, true);
+  for (CDrawingPrim* line : bendLines) lines.Add(line);
+  std::unique_ptr<TListT<CDrawingPrim>> mapped(MapItemsByIdent(lines, copy.get()));
+  auto solids = std::make_unique<C3DPrimitiveList>();
+  { CBuildBend3DPrimitive builder(*solids, *mapped, copy.get(), failed, kBentModelStep, true); }
+  if (solids->GetCount() == 0) return nullptr;
+  return std::make_unique<CBentPartSolid>(std::move(solids));
+}
+
+std::unique_ptr<IPartSolid> CPartSolidBuilder::BuildBentPart(CPart&, CCollectionDrawingContainer& drawing,
+                                                             const std::vector<CDrawingPrim*>& bendLines) {
+  bool failed = false;
+  std::unique_ptr<CBentPartSolid> solid = BuildBentPartSolid(drawing, bendLines, failed);
+  if (solid == nullptr) {
+    LogPricing("3D model: no piece of the bent part could be built; the part is measured by its stock.");
+    return nullptr;
+  }
+  if (failed) LogPricing("3D model: the part could not be folded along its bend lines; its pieces are measured flat.");
   return solid;
 }

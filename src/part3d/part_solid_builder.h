@@ -1,11 +1,12 @@
-// The part's facts measured on its solid: the machined half of the part-solid builder the job
-// model asks (the bent half comes with the bent-sheet model and answers nothing until then).
+// The part's facts measured on its solid: the part-solid builder the job model asks, the
+// machined part's one solid and the bent part's flat pieces and bend zones.
 #pragma once
 
 #include <memory>
 
 #include "jobs/part_solids.h"
 #include "part3d/machined_part.h"
+#include "part3d/solids_list.h"
 
 class CMachinedPartSolid : public IPartSolid {
 public:
@@ -28,13 +29,36 @@ private:
   TMachinedBuildResult build_;
 };
 
+// The solids of a bent part: every flat piece and bend zone, measured exactly from their faces.
+class CBentPartSolid : public IPartSolid {
+public:
+  explicit CBentPartSolid(std::unique_ptr<C3DPrimitiveList> solids) : solids_(std::move(solids)) {}
+  void ApplyPendingTransformations() override { solids_->ApplyTransforms(); }
+  double GetVolume() override;
+  double GetSurfaceArea() override { return solids_->GetSurfaceArea(); }
+  void GetBounds(double minimum[3], double maximum[3]) override;
+  void GetCenterOfMass(double center[3]) override;
+  // A bent sheet covers no mold.
+  double GetFacingFacesArea() override { return 0.0; }
+
+  C3DPrimitiveList& Solids() { return *solids_; }
+
+private:
+  std::unique_ptr<C3DPrimitiveList> solids_;
+};
+
+// The bent model of a drawing folded along its bend lines (items of the drawing's Top view), at
+// the step the part's facts use, with bend zones, on a copy of the drawing; the transformations
+// still pending. failed tells whether the fold failed (the pieces then lie flat).
+std::unique_ptr<CBentPartSolid> BuildBentPartSolid(CCollectionDrawingContainer& drawing,
+                                                   const std::vector<CDrawingPrim*>& bendLines, bool& failed);
+
 class CPartSolidBuilder : public IPartSolidBuilder {
 public:
-  // Not built yet: the part's facts come from its outline and stock.
-  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
-                                            const std::vector<CDrawingPrim*>&) override {
-    return nullptr;
-  }
+  // The folded model; null when no piece was built. A fold that failed is said in the pricing
+  // log, and the pieces are measured flat.
+  std::unique_ptr<IPartSolid> BuildBentPart(CPart& part, CCollectionDrawingContainer& drawing,
+                                            const std::vector<CDrawingPrim*>& bendLines) override;
   // The solid of the part's views, built on a copy of the drawing at the step the Top view's
   // size gives, without thread relief; null when no base solid came of it. A model that lacks
   // an item (an operation that gave up, an outline left out) is still answered, and said in the

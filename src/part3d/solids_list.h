@@ -6,6 +6,8 @@
 #include "foundation/lists.h"
 #include "geometry/solid.h"
 
+struct TNormBendStruct;
+
 class C3DPrimitiveList : public TListT<C3DPrimitive> {
 public:
   // The list owns its members; one added twice is deleted once.
@@ -26,4 +28,10 @@ public:
   double GetSurfaceArea() const;
   // The members' operations that gave up (see C3DPrimitive::GaveUpOperations), for the facts.
   std::int32_t GetGaveUpOperations() const;
+  // The bends among frames first..last (last -1: the last frame) at which the bending punch of
+  // the half width meets a member (other than the frame's Owner): at most one per frame. ident
+  // receives the line ident of the last bend found colliding; stopAtFirst ends the walk there.
+  // Nothing is counted when last is not below the frames' count (bend_analysis.cpp).
+  std::int32_t CountBendToolCollisions(const TListT<TNormBendStruct>& frames, double halfWidth, std::int32_t& ident,
+                                       std::int32_t first, std::int32_t last, bool stopAtFirst);
 };

@@ -80,22 +80,22 @@ T2DPoint OtherEnd(CDrawingPrim* piece, int end) {
 
 // Pieces looked up by their ends, each taken once: of the pieces not yet taken with an end on
 // a point, the first in the list's order (as a scan of the list from its start would find it).
-// The pieces' ends must not change while it is used.
+// The ends sit in a grid of cells (made and asked in time growing with the pieces, where a
+// tree grows as n log n). The pieces' ends must not change while it is used.
 class TEndLookup {
 public:
   explicit TEndLookup(const std::vector<CDrawingPrim*>& pieces) : pieces_(pieces), taken_(pieces.size(), 0) {
-    std::vector<TIndexBox> boxes;
-    boxes.reserve(2 * pieces.size());
+    boxes_.reserve(2 * pieces.size());
     ends_.resize(2 * pieces.size());
     for (std::size_t j = 0; j < pieces.size(); ++j) {
       for (int end = 0; end < 2; ++end) {
         T2DPoint& p = ends_[2 * j + static_cast<std::size_t>(end)];
         // An end that cannot be read meets no point.
         if (!EndPoint(pieces[j], end, p)) p = T2DPoint{NAN, NAN};
-        boxes.push_back(TIndexBox::Around(p.x, p.y, kCoincideDistance));
+        boxes_.push_back(TIndexBox::Around(p.x, p.y, kCoincideDistance));
       }
     }
-    index_ = CSpatialIndex(boxes);
+    grid_ = std::make_unique<CBoxGrid>(boxes_);
   }
 
   CDrawingPrim* Piece(std::size_t j) const { return pieces_[j]; }
@@ -109,23 +109,27 @@ public:
   }
   // The first piece not taken with an end on the point, and that end; -1 for none.
   long Find(const T2DPoint& point, int& end) {
-    found_.clear();
-    index_.Query(TIndexBox::Around(point.x, point.y, kCoincideDistance), found_);
-    long best = -1;
+    grid_->QuerySorted(TIndexBox::Around(point.x, point.y, kCoincideDistance), found_);
+    // The ends come in ascending order: the first piece that has one on the point is the one.
     for (const int id : found_) {
-      const long j = id / 2;
-      if (taken_[static_cast<std::size_t>(j)] || (best >= 0 && j >= best)) continue;
-      if (EndOn(static_cast<std::size_t>(j), point) >= 0) best = j;
+      const auto j = static_cast<std::size_t>(id / 2);
+      if (taken_[j]) continue;
+      const int on = EndOn(j, point);
+      if (on >= 0) {
+        end = on;
+        return static_cast<long>(j);
+      }
     }
-    if (best >= 0) end = EndOn(static_cast<std::size_t>(best), point);
-    return best;
+    return -1;
   }
 
 private:
   std::vector<CDrawingPrim*> pieces_;
   std::vector<char> taken_;
   std::vector<T2DPoint> ends_;
-  CSpatialIndex index_;
+  // The grid reads the boxes where they are: they stay while it lives.
+  std::vector<TIndexBox> boxes_;
+  std::unique_ptr<CBoxGrid> grid_;
   std::vector<int> found_;
 };
 
@@ -339,7 +343,8 @@ private:
   void Divide();
   void DissolveGroups();
   void CutPieces();
-  void RebuildChain(CDrawingPrim* cut, TListT<CGraphic>& parts);
+  void EnsureChains();
+  void RebuildChain(CDrawingPrim* cut, const std::vector<CGraphic*>& parts);
   void DecideSides();
   void DecidePair(TObjPosRecord& f, TObjPosRecord& s, int crossing);
   void Walk();
@@ -366,7 +371,13 @@ private:
 
   TRecordList records_;
   TRecordList pieces_;
+  // The outlines of the crossed groups in chain order, with every cut piece replaced by its
+  // parts. Only a pair of pieces on one side of the line asks for them, so they are made on
+  // that first question: from the groups, then the cuts in the order they were made (nothing
+  // they read changes between the cutting and the question).
   std::vector<TChain> chains_;
+  bool chainsMade_ = false;
+  std::vector<std::pair<CDrawingPrim*, std::vector<CGraphic*>>> cutParts_;
   std::vector<CGroup*> dissolved_;
   std::vector<CDrawingPrim*> cut_;
   std::vector<TObjPosRecord> positions_;
@@ -509,6 +520,7 @@ void TDivision::Divide() {
   Assemble(right_, r_.RightRegions);
   Assemble(left_, r_.LeftRegions);
   chains_.clear();
+  cutParts_.clear();
 }
 
 void TDivision::DissolveGroups() {
@@ -520,7 +532,6 @@ void TDivision::DissolveGroups() {
       pieces_.push_back(record);
       continue;
     }
-    if (TChain chain{ChainGroupPrimitives(group, nullptr)}) chains_.push_back(std::move(chain));
     const int n = group->GetItemsCount();
     for (int i = 0; i < n; ++i) pieces_.push_back(TRegionItemRecord{record.OuterRegion, group->GetItem(i)});
     dissolved_.push_back(group);
@@ -538,7 +549,7 @@ void TDivision::CutPieces() {
     }
     for (CGraphic* part : *parts) keeper_->NoteAdded(part);
     r_.SplitIdents.push_back(piece.Item->GetIdent());
-    RebuildChain(piece.Item, *parts);
+    cutParts_.emplace_back(piece.Item, std::vector<CGraphic*>(parts->begin(), parts->end()));
     // The cut line stays in the view until the commit, so that a failure can put it back.
     cut_.push_back(piece.Item);
     for (CGraphic* part : *parts) added.push_back(TRegionItemRecord{piece.OuterRegion, part});
@@ -547,7 +558,15 @@ void TDivision::CutPieces() {
   pieces_ = std::move(kept);
 }
 
-void TDivision::RebuildChain(CDrawingPrim* cut, TListT<CGraphic>& parts) {
+void TDivision::EnsureChains() {
+  if (chainsMade_) return;
+  chainsMade_ = true;
+  for (CGroup* group : dissolved_)
+    if (TChain chain{ChainGroupPrimitives(group, nullptr)}) chains_.push_back(std::move(chain));
+  for (const auto& [cut, parts] : cutParts_) RebuildChain(cut, parts);
+}
+
+void TDivision::RebuildChain(CDrawingPrim* cut, const std::vector<CGraphic*>& parts) {
   for (TChain& chain : chains_) {
     if (!chain || chain->IndexOf(cut) < 0) continue;
     // A scratch list of the chain's other members and the new pieces.
@@ -594,6 +613,7 @@ void TDivision::DecidePair(TObjPosRecord& f, TObjPosRecord& s, int crossing) {
     s.Pos = sRight ? kRightSide : kLeftSide;
   } else {
     // Both on one side: their order along the outline they belong to tells.
+    EnsureChains();
     int a = -1, b = -1;
     for (const TChain& chain : chains_) {
       if (!chain) continue;

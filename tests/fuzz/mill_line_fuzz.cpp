@@ -1,5 +1,6 @@
 // The mill line records of a design from outside: the first byte chooses the reader.
-//  0: the line parameters' record (edges, grooves, flags; every version and the oldest layout);
+//  0: the line parameters' record (edges, grooves, flags, the operation sets of the line's own
+//     record; every version and the oldest layout);
 //  1: an operation set's record (a zone count, then kind and record per zone);
 //  2: the direct stream copy of a line's two operation sets (components with the marker between).
 // Whatever the bytes, the read accepts or refuses with our own error, never a crash, an internal
@@ -25,6 +26,12 @@ Bytes ParamsRecord(CMillParams& params) {
   return out.TakeBytes();
 }
 
+Bytes OwnRecord(CMillParams& params) {
+  TMemoryStream out;
+  WriteComponent(out, params);
+  return out.TakeBytes();
+}
+
 Bytes OperationsRecord(CMillOperationParams& ops) {
   TMemoryStream out;
   ops.SaveToStream(&out);
@@ -46,6 +53,12 @@ void LineParams(const Bytes& bytes) {
   TMemoryStream back(record);
   fuzz::MustWork([&] { copy.LoadFromStream(&back); }, "mill line record written again");
   FUZZ_CHECK(ParamsRecord(copy) == record, "a written mill line record reads back differently");
+  // Streamed with its line, the record carries the operation sets too.
+  const Bytes own = OwnRecord(params);
+  TMemoryStream ownBack(own);
+  std::unique_ptr<CMillParams> ownCopy;
+  fuzz::MustWork([&] { ownCopy = ReadComponentAs<CMillParams>(ownBack); }, "line's own record written again");
+  FUZZ_CHECK(OwnRecord(*ownCopy) == own, "a written line's own record reads back differently");
   fuzz::MustWork(
       [&] {
         T2DCoordDef min, max;

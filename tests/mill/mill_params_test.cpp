@@ -1,15 +1,18 @@
-// The mill line parameters: the record of version 1009 against bytes laid out by hand and read
-// by python3's struct, the records of every older version and of the oldest layout, damaged
-// groove counts, the side swap of a linked copy, copies and the deepest groove.
+// The mill line parameters: the plain record of version 1009 and the line's own record of version
+// 1010 (with the operation sets) against bytes laid out by hand and read by python3's struct, the
+// records of every older version and of the oldest layout, damaged groove counts and operation
+// sets, the side swap of a linked copy, copies and the deepest groove.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "common/python_output.h"
+#include "drawing/component_stream.h"
 #include "foundation/exceptions.h"
 #include "foundation/price_file_fixture.h"
 #include "foundation/streams.h"
@@ -246,6 +249,128 @@ TEST(MillParamsRecord, AGrooveCountTheBytesLeftCannotHoldIsALoadError) {
     CMillParams params;
     EXPECT_THROW(ReadInto(params, bytes), EReadError);
   }
+}
+
+// A component stream as the class library lays it out: "TPF0", the class name, no name, no
+// properties, no children, then the object's own record.
+Bytes Component(const std::string& className, const Bytes& record) {
+  Bytes bytes{'T', 'P', 'F', '0', static_cast<std::uint8_t>(className.size())};
+  for (char letter : className) bytes.push_back(static_cast<std::uint8_t>(letter));
+  bytes.insert(bytes.end(), {0, 0, 0});
+  bytes.insert(bytes.end(), record.begin(), record.end());
+  return bytes;
+}
+
+Bytes AsComponent(CMillParams& params) {
+  TMemoryStream out;
+  WriteComponent(out, params);
+  return out.TakeBytes();
+}
+
+class MillParamsOwnRecord : public ::testing::Test {
+protected:
+  MillParamsOwnRecord() {
+    RegisterMachineParamClasses();
+    RegisterMillParamsClass();
+  }
+};
+
+TEST_F(MillParamsOwnRecord, StreamedWithItsLineTheRecordIs1010WithBothOperationSetsBehindTheEdges) {
+  CMillParams params;
+  params.FNearSide.NearEdgeShape = kNearEdgeRound;
+  params.FNearSide.NearEdgeSize = 1.5;
+  params.FTurned = true;
+  // The edges as the plain record has them, the version word aside.
+  const Bytes plain = Written(params);
+  ASSERT_EQ(plain.size(), 87u);
+  Bytes record;
+  Put<std::int32_t>(record, 1010);
+  record.insert(record.end(), plain.begin() + 4, plain.end());
+  // Without mill planning a line's operation sets are plain and carry no record.
+  const Bytes plainSet = Component("CMachineOperationParams", {});
+  record.insert(record.end(), plainSet.begin(), plainSet.end());
+  Put<std::int32_t>(record, 1001);
+  record.insert(record.end(), plainSet.begin(), plainSet.end());
+  const Bytes written = AsComponent(params);
+  EXPECT_EQ(written, Component("CMillParams", record));
+
+  price_test::TempFolder dir;
+  const std::string file = dir.File("record.bin");
+  price_test::WriteFile(file, std::string(record.begin(), record.end()));
+  std::string answer;
+  ASSERT_EQ(RunPythonForOutput(TESS_SOURCE_DIR "/tests/mill/mill_params_check.py", file, answer), 0) << answer;
+  const std::string edge = "[0, 0.0, 0, 0.0, 1.5707963267948966, [], 1, 0.7853981633974483]";
+  EXPECT_EQ(answer, "{\"far\": " + edge + ", \"far_operations\": [\"CMachineOperationParams\", []], \"flags\": 0, " +
+                        "\"left\": 0, \"marker\": 1001, \"near\": [1, 1.5, 0, 0.0, 1.5707963267948966, [], 1, " +
+                        "0.7853981633974483], \"operations\": [\"CMachineOperationParams\", []], \"turned\": 1, " +
+                        "\"version\": 1010}\n");
+
+  TMemoryStream in(written);
+  std::unique_ptr<CMillParams> read = ReadComponentAs<CMillParams>(in);
+  EXPECT_EQ(in.Remaining(), 0);
+  EXPECT_EQ(read->FNearSide.NearEdgeSize, 1.5);
+  EXPECT_TRUE(read->IsTurned());
+  ASSERT_NE(read->OperationParams, nullptr);
+  EXPECT_EQ(read->OperationParams->OwnerParams, read.get());
+  ASSERT_NE(read->OwnFarSideOperationParams(), nullptr);
+  EXPECT_EQ(read->OwnFarSideOperationParams()->OwnerParams, read.get());
+  EXPECT_EQ(AsComponent(*read), written);
+  // Handed on through a plain stream, the record stays the shape only.
+  EXPECT_EQ(Written(*read), plain);
+}
+
+TEST_F(MillParamsOwnRecord, AnOlderRecordInADesignReadsItsEdgesAndMakesNoOperationSets) {
+  // A design saved before the operation sets went into the record: a 1009 record inside the
+  // line's component, followed by what the line writes next.
+  CMillParams source;
+  source.FNearSide.SideWallAngle = 1.2;
+  source.FEdgeFlags = kFarEdgeChosen;
+  Bytes bytes = Component("CMillParams", Written(source));
+  Put<std::uint8_t>(bytes, 7);
+  TMemoryStream in(bytes);
+  std::unique_ptr<CMillParams> read = ReadComponentAs<CMillParams>(in);
+  EXPECT_EQ(in.Remaining(), 1);
+  EXPECT_EQ(read->FNearSide.SideWallAngle, 1.2);
+  EXPECT_EQ(read->FEdgeFlags, kFarEdgeChosen);
+  EXPECT_EQ(read->OperationParams, nullptr);
+  EXPECT_EQ(read->OwnFarSideOperationParams(), nullptr);
+}
+
+TEST_F(MillParamsOwnRecord, OperationSetsThatAreDamagedOrCutShortAreALoadError) {
+  CMillParams params;
+  const Bytes plain = Written(params);
+  const Bytes set = Component("CMachineOperationParams", {});
+  const auto record = [&](std::int32_t marker, bool withFar, const Bytes& own) {
+    Bytes bytes;
+    Put<std::int32_t>(bytes, 1010);
+    bytes.insert(bytes.end(), plain.begin() + 4, plain.end());
+    bytes.insert(bytes.end(), own.begin(), own.end());
+    if (!own.empty()) Put<std::int32_t>(bytes, marker);
+    if (withFar) bytes.insert(bytes.end(), set.begin(), set.end());
+    return bytes;
+  };
+  struct Case {
+    const char* What;
+    Bytes Record;
+  };
+  const Case cases[] = {
+      {"no operation sets", record(1001, false, {})},
+      {"no far-side set", record(1001, false, set)},
+      {"another word for the marker", record(77, true, set)},
+      {"an own set that is no component", record(1001, true, Bytes(set.size(), 0))},
+      {"an own set of a class not registered", record(1001, true, Component("CNoSuchOperations", {}))},
+      {"an own set that is no operation set", record(1001, true, Component("CMillParams", plain))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    CMillParams read;
+    EXPECT_THROW(ReadInto(read, c.Record), EReadError);
+  }
+  // The well-formed record beside them reads to its end.
+  CMillParams read;
+  std::int64_t left = -1;
+  ReadInto(read, record(1001, true, set), &left);
+  EXPECT_EQ(left, 0);
 }
 
 TEST(MillParamsCopies, SwappingSidesTwiceRestoresBothRecordsWithCopiedGrooves) {

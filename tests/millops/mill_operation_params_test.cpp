@@ -1,12 +1,17 @@
 // The operation sets of mill lines: one zone list per machine entry of the mill, the zone store and
 // its principal zone, the zone base (names, properties, layer texts, suggested diameters, lengths
-// the planner set), the record against bytes laid out by hand, damaged records, and the far-side
-// set of a linked copy in the direct stream copy.
+// the planner set), the record against bytes laid out by hand, damaged records, the far-side
+// set of a linked copy in the direct stream copy, and both sets in the line's own record.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <numbers>
+#include <string>
 #include <vector>
 
+#include "common/python_output.h"
+#include "drawing/component_stream.h"
 #include "drawing/machine_params.h"
 #include "foundation/exceptions.h"
 #include "foundation/price_file_fixture.h"
@@ -540,6 +545,124 @@ TEST_F(OperationRecordTest, TheStreamCopyLaidOutByHandReadsBothSetsAndWritesTheS
   TMemoryStream out;
   params.SaveOperationParams(&out);
   EXPECT_EQ(out.TakeBytes(), stream);
+}
+
+TEST_F(OperationRecordTest, TheLinesOwnRecordCarriesItsZonesBehindTheEdgesAndReadsBackTheSame) {
+  // The record a line streams with itself in the design: version 1010, the edges, then the
+  // line's set (a drill and an outer contour) and the far-side set (a groove) as components with
+  // the marker between them; laid out by hand and read by python3's struct.
+  CMillParams params;
+  params.FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  params.FNearSide.NearEdgeSize = 0.5;
+  auto* own = dynamic_cast<CMillOperationParams*>(params.GetOperationParams());
+  ASSERT_NE(own, nullptr);
+  auto* drill = dynamic_cast<CDrillZone*>(Add(*own, mzDrill));
+  drill->Tool.Code = 17;
+  drill->Diameter = 6.5;
+  auto* contour = dynamic_cast<COuterContourZone*>(Add(*own, mzOuterContour));
+  contour->Tool.Code = 4;
+  contour->ZonePerimeter = 80.0;
+  contour->ZoneHeight = 12.0;
+  contour->RadialWidth = 0.5;
+  contour->MaxToolDiameter = 10.0;
+  contour->PrevToolDiameter = 8.0;
+  contour->FullWidth = 1;
+  auto* far = dynamic_cast<CMillOperationParams*>(params.GetFarSideOperationParams());
+  ASSERT_NE(far, nullptr);
+  auto* groove = dynamic_cast<CGrooveZone*>(Add(*far, mzGroove));
+  groove->Tool.Code = 7;
+  groove->ZonePerimeter = 40.0;
+  groove->ZoneHeight = 3.0;
+  groove->Depth = 1.5;
+  groove->MaxToolDiameter = 4.0;
+
+  const auto component = [](const std::string& name, const Bytes& record) {
+    Bytes bytes{'T', 'P', 'F', '0', static_cast<std::uint8_t>(name.size())};
+    for (char letter : name) bytes.push_back(static_cast<std::uint8_t>(letter));
+    bytes.insert(bytes.end(), {0, 0, 0});
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    return bytes;
+  };
+  Bytes record;
+  Put<std::int32_t>(record, 1010);
+  for (int side = 0; side < 2; ++side) {
+    Put<std::uint8_t>(record, side == 0 ? kNearEdgeChamfer : 0);
+    Put<double>(record, side == 0 ? 0.5 : 0.0);
+    Put<std::uint8_t>(record, 0);
+    Put<double>(record, 0.0);
+    Put<double>(record, std::numbers::pi / 2);
+    Put<std::int32_t>(record, 0);
+    Put<std::uint8_t>(record, 1);
+    Put<double>(record, std::numbers::pi / 4);
+  }
+  Put<std::int32_t>(record, 0);
+  Put<std::uint8_t>(record, 0);
+  Bytes ownSet;
+  Put<std::int32_t>(ownSet, 2);
+  Put<std::int32_t>(ownSet, mzDrill);
+  Put<std::int32_t>(ownSet, 17);
+  Put<double>(ownSet, 6.5);
+  Put<double>(ownSet, 0.0);
+  Put<std::int32_t>(ownSet, mzOuterContour);
+  Put<std::int32_t>(ownSet, 4);
+  for (double v : {80.0, 12.0, 0.5, 10.0, 8.0}) Put<double>(ownSet, v);
+  Put<std::uint8_t>(ownSet, 1);
+  Bytes farSet;
+  Put<std::int32_t>(farSet, 1);
+  Put<std::int32_t>(farSet, mzGroove);
+  Put<std::int32_t>(farSet, 7);
+  for (double v : {40.0, 3.0, 1.5, 4.0}) Put<double>(farSet, v);
+  for (const Bytes& part : {component("CMillOperationParams", ownSet), Bytes{0xE9, 0x03, 0, 0},
+                            component("CMillOperationParams", farSet)})
+    record.insert(record.end(), part.begin(), part.end());
+
+  TMemoryStream out;
+  WriteComponent(out, params);
+  const Bytes written = out.TakeBytes();
+  EXPECT_EQ(written, component("CMillParams", record));
+
+  price_test::TempFolder dir;
+  const std::string file = dir.File("record.bin");
+  price_test::WriteFile(file, std::string(record.begin(), record.end()));
+  std::string answer;
+  ASSERT_EQ(RunPythonForOutput(TESS_SOURCE_DIR "/tests/mill/mill_params_check.py", file, answer), 0) << answer;
+  EXPECT_NE(answer.find("\"operations\": [\"CMillOperationParams\", [[5, 17, 6.5, 0.0], "
+                        "[3, 4, 80.0, 12.0, 0.5, 10.0, 8.0, 1]]]"),
+            std::string::npos)
+      << answer;
+  EXPECT_NE(answer.find("\"far_operations\": [\"CMillOperationParams\", [[7, 7, 40.0, 3.0, 1.5, 4.0]]]"),
+            std::string::npos)
+      << answer;
+  EXPECT_NE(answer.find("\"left\": 0, \"marker\": 1001"), std::string::npos) << answer;
+
+  TMemoryStream in(written);
+  std::unique_ptr<CMillParams> read = ReadComponentAs<CMillParams>(in);
+  EXPECT_EQ(in.Remaining(), 0);
+  auto* readOwn = dynamic_cast<CMillOperationParams*>(read->GetOperationParams());
+  auto* readFar = dynamic_cast<CMillOperationParams*>(read->OwnFarSideOperationParams());
+  ASSERT_NE(readOwn, nullptr);
+  ASSERT_NE(readFar, nullptr);
+  ASSERT_EQ(readOwn->GetZoneCount(), 2);
+  EXPECT_EQ(dynamic_cast<CDrillZone*>(readOwn->GetZoneAt(0))->Diameter, 6.5);
+  EXPECT_EQ(dynamic_cast<COuterContourZone*>(readOwn->GetZoneAt(1))->PrevToolDiameter, 8.0);
+  EXPECT_EQ(readOwn->GetZoneAt(1)->OperationParams, readOwn);
+  ASSERT_EQ(readFar->GetZoneCount(), 1);
+  EXPECT_EQ(dynamic_cast<CGrooveZone*>(readFar->GetZoneAt(0))->Depth, 1.5);
+  EXPECT_EQ(readFar->OwnerParams, read.get());
+  TMemoryStream again;
+  WriteComponent(again, *read);
+  EXPECT_EQ(again.TakeBytes(), written);
+
+  // Handed on through a plain stream (new lines' remembered settings, settings given to other
+  // lines), the record is the shape only: the zones stay with the line they were planned for.
+  CMillParams other;
+  TMemoryStream plain;
+  params.SaveToStream(&plain);
+  plain.SetPosition(0);
+  other.LoadFromStream(&plain);
+  EXPECT_EQ(plain.Remaining(), 0);
+  EXPECT_EQ(other.FNearSide.NearEdgeShape, kNearEdgeChamfer);
+  EXPECT_EQ(MillOperationsOf(&other)->GetZoneCount(), 0);
 }
 
 TEST_F(OperationRecordTest, AStreamWithoutTheFarSideMarkerKeepsTheFarSideAndStepsBack) {

@@ -1,10 +1,10 @@
 // The press brake in the running program: the shop makes it with its expert, price calculator
 // and panel; a laser-cut bracket of 1.5 mm aluminium with bend lines chosen explicitly for the
-// press brake is analyzed by Job | Analyze (F8), where a bend line short of the edges gets the
-// warning that its ends could not be checked in this build (no part geometry is installed), and
-// Job | Price (F9) prices the bending at the sample price file's press brakes, a time per bend.
-// The finisher and the part's solid come with later subsystems: the test stands in a plain
-// finisher kind and a plate for the bracket, as the laser's test does.
+// press brake is analyzed by Job | Analyze (F8), where a bend line short of the edges is
+// corrected onto the outline when the user agrees, and Job | Price (F9) prices the bending at the sample price file's press brakes, a
+// time per bend, the part measured on its folded model. A U channel whose tall flanges stand on
+// a narrow base is blocked by the press brake's punch at the fabricators that bend no
+// matchbox-like parts, an L bracket is not; Tools | Statistics... shows the folded part's weight.
 // Two laser plates get a straight each, made bend lines of 45 degrees through Line | Machine
 // (F5) with the press brake's panel; they are drawn in the bender's green. Job | Settings lists
 // the bender's specifications, where the customer takes a 3 mm inside radius and asks for the
@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +43,7 @@
 #include "editor/ui/editor_panel.h"
 #include "experts/expert_error.h"
 #include "forming/bender.h"
+#include "forming/bender_expert.h"
 #include "forming/ui/bender_controls_form.h"
 #include "foundation/angles.h"
 #include "foundation/registry_manager.h"
@@ -53,6 +55,7 @@
 #include "jobs/part_solids.h"
 #include "jobs/single_fab_record.h"
 #include "jobs/ui/choose_machine_form.h"
+#include "jobs/ui/statistics_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
@@ -65,23 +68,6 @@
 using namespace program_test;
 
 namespace {
-
-// The bracket's solid as the part geometry will fold it: here the flat plate, bent or not (this
-// build has no bent-part model), so that the plans know the part's extent.
-class BracketSolids : public IPartSolidBuilder {
-public:
-  BracketSolids(double x, double y, double z) : x_(x), y_(y), z_(z) {}
-  std::unique_ptr<IPartSolid> BuildBentPart(CPart&, CCollectionDrawingContainer&,
-                                            const std::vector<CDrawingPrim*>&) override {
-    return std::make_unique<PlateSolid>(x_, y_, z_, x_ * y_ * z_);
-  }
-  std::unique_ptr<IPartSolid> BuildMachinedPart(CPart&, CCollectionDrawingContainer&) override {
-    return std::make_unique<PlateSolid>(x_, y_, z_, x_ * y_ * z_);
-  }
-
-private:
-  double x_, y_, z_;
-};
 
 // Line | Machine on the selected lines: "Bend" in the list, the angle typed into the bender's
 // panel, OK. Answers what went wrong, "" when the chooser took the bend; the angle the panel's
@@ -134,7 +120,7 @@ const QColor kLaserRed(128, 0, 0);
 
 }  // namespace
 
-TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
+TEST(BenderInTheProgram, ABracketsShortBendLineIsCorrectedOnAnalyzeAndThePartPricedPerBend) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   ToBuildFolder();
   PlainStart();
@@ -147,11 +133,12 @@ TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
     EXPECT_NE(bender->GetExpert(), nullptr);
     EXPECT_NE(bender->GetControlsForm(), nullptr) << "its panel is registered";
 
-    // A 120 x 80 mm laser bracket with a bend across it and one short of both edges; each line's
-    // machine is given explicitly, as Line | Machine gives it.
-    MachineRectangle(*top, {0, 0}, {120, 80}, mtLaserCutter);
+    // A 120 x 160 mm laser bracket with a bend across it and one short of both edges; each line's
+    // machine is given explicitly, as Line | Machine gives it. Its 30 mm flanges (bent 90
+    // degrees, the bender's default) stand far enough apart for the punch to pass between them.
+    MachineRectangle(*top, {0, 0}, {120, 160}, mtLaserCutter);
     CGraphic* across = top->AddStraightForMachine(mtBending, true, 0, 30, 120, 30);
-    CGraphic* shortBend = top->AddStraightForMachine(mtBending, true, 20, 60, 100, 60);
+    CGraphic* shortBend = top->AddStraightForMachine(mtBending, true, 20, 130, 100, 130);
     ASSERT_NE(across, nullptr);
     ASSERT_NE(shortBend, nullptr);
     CJob& job = *Vellworks->GetJob();
@@ -159,40 +146,65 @@ TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtBending));
 
-    // Job | Analyze (F8).
+    // Job | Analyze (F8): the short line's question, answered Yes.
     QAction* analyze = MainForm->FindAction("Analyze1");
     ASSERT_NE(analyze, nullptr);
+    std::vector<std::string> questions;
     {
-      ModalSteps answers(CloseModal);
+      ModalSteps answers([&](QWidget* shown) {
+        if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+          questions.push_back(box->text().toStdString());
+          if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+          }
+        }
+        CloseModal(shown);
+      });
       analyze->trigger();
     }
+    EXPECT_EQ(questions, std::vector<std::string>{"Error: Bend line ends do not end at edges. Correct automatically?"});
+    auto* corrected = dynamic_cast<CStraight*>(shortBend);
+    ASSERT_NE(corrected, nullptr);
+    EXPECT_NEAR(std::min(corrected->GetStartPoint().x, corrected->GetEndPoint().x), 0, 1e-6) << "on the outline";
+    EXPECT_NEAR(std::max(corrected->GetStartPoint().x, corrected->GetEndPoint().x), 120, 1e-6);
+    EXPECT_NEAR(corrected->GetStartPoint().y, 130, 1e-9);
     const CExpertErrorsManager* errors = job.FLastErrors;
     ASSERT_NE(errors, nullptr);
     std::string all;
-    int ends = 0, notice = 0;
+    int notice = 0;
     for (int i = 0; i < errors->GetCount(); ++i) {
       const TExpertError* error = errors->GetItem(i);
       all += error->FMessage + "\n";
-      if (error->FMessage == "Bend line ends could not be checked in this build.") ++ends;
+      EXPECT_EQ(error->FMessage.find("could not be checked"), std::string::npos) << error->FMessage;
+      EXPECT_EQ(error->FMessage.find("Bend line ends do not end at edges"), std::string::npos) << error->FMessage;
       if (error->FMessage ==
           "It is recommended to use the Job | Model Bends command to check your design from a side view.")
         ++notice;
     }
-    EXPECT_GE(ends, 1) << all;
     EXPECT_GE(notice, 1) << all;
+    // The screenshot: the bend's green now reaches the outline where the line was short of it.
+    CEditorPanel& panel = WholeDesign();
+    int x0 = 0, y = 0, x1 = 0, unused = 0;
+    MainForm->Editor().WorldToClientPixel(2, 130, x0, y);
+    MainForm->Editor().WorldToClientPixel(18, 130, x1, unused);
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          shot = panel.grabFramebuffer();
+          return CountLinePixels(shot.copy(x0, y - 2, x1 - x0, 5), 0, 128, 0) >= (x1 - x0) / 2;
+        },
+        10000))
+        << "the corrected line is drawn out to the edge";
+    if (const char* logs = std::getenv("TEST_LOG_DIR")) shot.save(QString::fromStdString(std::string(logs) + "/bender-corrected-line.png"));
 
-    // The user corrects the short line; Job | Price (F9) lists plans with the bending priced.
+    // Job | Price (F9) lists plans with the bending priced.
     MainForm->Editor().ClearSelection();
-    top->DeleteItem(shortBend);
-    top->AddStraightForMachine(mtBending, true, 0, 60, 120, 60);
     MainForm->Works()->UpdateUsedMachines();
-    BracketSolids solids(120.0, 80.0, 1.5);
-    IPartSolidBuilder* before = SetPartSolidBuilder(&solids);
     job.GetPart()->SetAllOutdated(true);
     QAction* price = MainForm->FindAction("AnalyzeMI");
     ASSERT_NE(price, nullptr);
     const TPricedPlans priced = PriceThePart(price, 60000);
-    SetPartSolidBuilder(before);
     ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
     const std::set<std::int32_t> presses{13, 92, 47};
     int bentPlans = 0;
@@ -209,6 +221,131 @@ TEST(BenderInTheProgram, ABracketIsAnalyzedWithTheEndWarningAndPricedPerBend) {
       }
     }
     EXPECT_EQ(bentPlans, static_cast<int>(priced.Rows.size())) << "every plan bends the bracket";
+  });
+}
+
+// The messages Job | Analyze (F8) gives the design; a picture of the first window it shows is
+// saved beside the test's log under the name given.
+std::vector<std::string> AnalyzeMessages(CJob& job, const std::string& picture) {
+  QAction* analyze = MainForm->FindAction("Analyze1");
+  EXPECT_NE(analyze, nullptr);
+  if (analyze == nullptr) return {};
+  {
+    bool saved = false;
+    ModalSteps answers([&](QWidget* shown) {
+      const char* logs = std::getenv("TEST_LOG_DIR");
+      if (!saved && logs != nullptr) {
+        std::filesystem::create_directories(logs);
+        shown->grab().toImage().save(QString::fromStdString(std::string(logs) + "/" + picture));
+        saved = true;
+      }
+      CloseModal(shown);
+    });
+    analyze->trigger();
+  }
+  std::vector<std::string> messages;
+  if (const CExpertErrorsManager* errors = job.FLastErrors)
+    for (int i = 0; i < errors->GetCount(); ++i) messages.push_back(errors->GetItem(i)->FMessage);
+  return messages;
+}
+
+TEST(BenderInTheProgram, TheStatisticsWeighTheFoldedPartAndOnlyTheTallChannelIsBlockedByThePunch) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  const double up = kPi / 2;
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CJob& job = *Vellworks->GetJob();
+    auto bend = [&](double x0, double y0, double x1, double y1) {
+      CGraphic* line = top->AddStraightForMachine(mtBending, true, x0, y0, x1, y1);
+      CBenderParams* params = line != nullptr ? BenderParamsOf(line) : nullptr;
+      if (params != nullptr) params->BendAngle = up;
+      return params != nullptr;
+    };
+
+    // An L bracket of 1.5 mm: a 100 x 60 plate with a 40 mm flange bent up along x = 60.
+    MachineRectangle(*top, {0, 0}, {100, 60}, mtLaserCutter);
+    ASSERT_TRUE(bend(60, 0, 60, 60));
+    GiveJobCustomerAndMaterial(job, 1.5, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtBending));
+    const std::vector<std::string> bracket = AnalyzeMessages(job, "bender-bracket.png");
+    EXPECT_EQ(std::count(bracket.begin(), bracket.end(), std::string(kMatchboxBending)), 0)
+        << ::testing::PrintToString(bracket);
+
+    // Its facts are the folded model's: the flange stands 40 mm and the sheet's thickness high.
+    CPart& part = *job.GetPart();
+    part.SetAllOutdated(true);
+    TPartProperties facts;
+    part.ComputeProperties(nullptr, facts, false, false);
+    EXPECT_NEAR(facts.ModelExtent[2], 40 + 1.5, 0.01);
+    EXPECT_NEAR(facts.ModelExtent[0], 60 + 1.5, 0.01);
+    EXPECT_GT(facts.Weight, 0.0);
+    QAction* statistics = MainForm->FindAction("Statistics1");
+    ASSERT_NE(statistics, nullptr);
+    std::string weight;
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        if (auto* form = qobject_cast<TStatisticsForm*>(shown)) weight = form->WeightValueLabel->text().toStdString();
+        CloseModal(shown);
+      });
+      statistics->trigger();
+    }
+    EXPECT_EQ(weight, "~" + FormatWeight(facts.Weight));
+
+    // A U channel 80 long whose 100 mm flanges stand on a 20 mm base: bending the second flange,
+    // the punch meets the first whichever is bent first.
+    MainForm->Editor().ClearSelection();
+    while (top->GetGroupObjCount() > 0) top->DeleteItem(top->GetGroupObj(0));
+    while (top->GetGraphObjCount() > 0) top->DeleteItem(top->GetGraphObj(0));
+    MachineRectangle(*top, {0, 0}, {220, 80}, mtLaserCutter);
+    ASSERT_TRUE(bend(100, 0, 100, 80));
+    ASSERT_TRUE(bend(120, 0, 120, 80));
+    MainForm->Works()->UpdateUsedMachines();
+    part.SetAllOutdated(true);
+    auto* bender = dynamic_cast<CBender*>(Vellworks->MachineToolByMTT(mtBending));
+    ASSERT_NE(bender, nullptr);
+    EXPECT_TRUE(bender->CheckToolCollision()) << "the punch meets a flange";
+    // The sample's Amada press brake bends matchbox-like parts (its value 49 is 1): one
+    // fabricator can make the channel, so the analysis does not stop it; the message belongs to
+    // the other press brakes, whose plans Job | Price (F9) lists as error plans with it.
+    const std::vector<std::string> analyzed = AnalyzeMessages(job, "bender-channel-analyzed.png");
+    EXPECT_EQ(std::count(analyzed.begin(), analyzed.end(), std::string(kMatchboxBending)), 0)
+        << ::testing::PrintToString(analyzed);
+    QAction* price = MainForm->FindAction("AnalyzeMI");
+    ASSERT_NE(price, nullptr);
+    std::vector<std::string> problems;
+    std::vector<CManufacturingPlan*> plans;
+    {
+      ModalSteps answers([&](QWidget* shown) {
+        if (auto* window = qobject_cast<TAnalyzeAndPriceForm*>(shown)) {
+          if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+            std::filesystem::create_directories(logs);
+            shown->grab().toImage().save(QString::fromStdString(std::string(logs) + "/bender-blocked-channel.png"));
+          }
+          for (int i = 0; i < window->PriceOptionsLV->topLevelItemCount(); ++i) {
+            CManufacturingPlan* plan = window->PlanOfRow(i);
+            const TExpertError* problem = plan != nullptr ? plan->GetExpertError() : nullptr;
+            plans.push_back(plan);
+            problems.push_back(problem != nullptr && problem->Error ? std::string(problem->FMessage) : std::string());
+          }
+        } else {
+          problems.push_back("window " + WindowTexts(shown));
+        }
+        CloseModal(shown);
+      });
+      price->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !problems.empty(); }, 60000)) << "the plans are listed";
+    }
+    const auto blocked = std::count(problems.begin(), problems.end(), std::string(kMatchboxBending));
+    EXPECT_GE(blocked, 1) << ::testing::PrintToString(problems);
+    int amada = 0;
+    for (CManufacturingPlan* plan : plans)
+      for (std::int32_t k = 0; plan != nullptr && k < plan->GetSFRsCount(); ++k)
+        if (plan->GetSFR(k)->GetMachineTool() == bender && plan->GetSFR(k)->GetMachineID() == 13) ++amada;
+    EXPECT_GE(amada, 1) << "the press brake that bends matchbox-like parts still bends the channel";
   });
 }
 

@@ -2,9 +2,9 @@
 // with their zone factory and the toolpath builders the zones draw with. A block's operation set
 // with a zone of every kind streams through the program's classes into a new line's parameters
 // and back to the same bytes; a zone draws its toolpath in the view and measures it without
-// editing the design; the design carrying the zones is saved, opened and saved back to the same
-// bytes (the zones are planning results: the design file keeps the lines, and the mill plans
-// their zones again).
+// editing the design; the design carrying the zones is saved and opened with every zone as it
+// was, the opened design saves to the same bytes each time it is opened, and what it saves
+// opens with the zones again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +47,35 @@ void SameViewSettings(C2DEditor& editor) {
 CMillOperationParams* OperationsOf(CDrawingPrim* line) {
   auto* params = line != nullptr ? dynamic_cast<CMillParams*>(line->GetMachineParams()) : nullptr;
   return params != nullptr ? dynamic_cast<CMillOperationParams*>(params->GetOperationParams()) : nullptr;
+}
+
+// The zones the test gives the block: one of every kind, in the order of the kinds.
+void ExpectEveryKindAsGiven(CMillOperationParams* ops) {
+  ASSERT_NE(ops, nullptr);
+  ASSERT_EQ(ops->GetZoneCount(), kNoZoneKind);
+  for (int i = 0; i < kNoZoneKind; ++i) {
+    EXPECT_EQ(ops->GetZoneAt(i)->GetOperationKind(), i);
+    EXPECT_EQ(ops->GetZoneAt(i)->Tool.Code, 10 + i);
+  }
+  EXPECT_EQ(dynamic_cast<CDrillZone*>(ops->GetZoneAt(mzDrill))->Diameter, 6.8);
+  EXPECT_EQ(dynamic_cast<CGrooveZone*>(ops->GetZoneAt(mzGroove))->Depth, 1.25);
+  EXPECT_EQ(dynamic_cast<CEdgeEffectZone*>(ops->GetZoneAt(mzEdgeEffect))->Edge, kTopEdgeEffect);
+  auto* outer = dynamic_cast<CVerticalZone*>(ops->GetZoneAt(mzOuterContour));
+  EXPECT_EQ(outer->FullWidth, 1);
+  EXPECT_EQ(outer->RadialWidth, 0.5);
+  EXPECT_EQ(outer->ZonePerimeter, 400);
+  EXPECT_EQ(ops->GetZoneAt(mzOuterContour)->GetName(), "Outer contour");
+  EXPECT_EQ(ops->GetZoneAt(mzPlainSurface)->GetPropertyValue(11), "TRUE");
+}
+
+// The operations of the opened design's block: the Top view's line that carries zones.
+CMillOperationParams* OpenedBlockOperations() {
+  CMachineDrawingContainer* top = TopView();
+  for (int i = 0; top != nullptr && i < top->GetGroupObjCount(); ++i) {
+    CMillOperationParams* ops = OperationsOf(top->GetGroupObj(i));
+    if (ops != nullptr && ops->GetZoneCount() > 0) return ops;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -92,16 +121,7 @@ TEST(MillZonesInTheProgram, EveryZoneKindStreamsDrawsAndTheDesignSavesBackTheSam
     TMemoryStream in(bytes);
     copy.LoadOperationParams(&in);
     auto* read = dynamic_cast<CMillOperationParams*>(copy.GetOperationParams());
-    ASSERT_NE(read, nullptr);
-    ASSERT_EQ(read->GetZoneCount(), kNoZoneKind);
-    for (int i = 0; i < kNoZoneKind; ++i) {
-      EXPECT_EQ(read->GetZoneAt(i)->GetOperationKind(), i);
-      EXPECT_EQ(read->GetZoneAt(i)->Tool.Code, 10 + i);
-    }
-    EXPECT_EQ(dynamic_cast<CDrillZone*>(read->GetZoneAt(mzDrill))->Diameter, 6.8);
-    EXPECT_EQ(dynamic_cast<CGrooveZone*>(read->GetZoneAt(mzGroove))->Depth, 1.25);
-    EXPECT_EQ(read->GetZoneAt(mzOuterContour)->GetName(), "Outer contour");
-    EXPECT_EQ(read->GetZoneAt(mzPlainSurface)->GetPropertyValue(11), "TRUE");
+    ExpectEveryKindAsGiven(read);
     TMemoryStream again;
     copy.SaveOperationParams(&again);
     EXPECT_EQ(again.TakeBytes(), bytes);
@@ -124,20 +144,24 @@ TEST(MillZonesInTheProgram, EveryZoneKindStreamsDrawsAndTheDesignSavesBackTheSam
     EXPECT_FALSE(MainForm->Works()->IsModified()) << "a toolpath is no edit of the design";
   });
 
-  // Opened twice, the design saves to the same bytes (each opening links the opposite views
-  // afresh, so both start from the saved design).
+  // Opened, the design has the block's zones as they were, and opened twice it saves to the
+  // same bytes (each opening links the opposite views afresh, so both start from the saved
+  // design); the design saved back still carries them.
+  for (const std::string& saved : {first, second})
+    RunProgram(
+        [&] {
+          SCOPED_TRACE("opened to be saved as " + saved);
+          ExpectEveryKindAsGiven(OpenedBlockOperations());
+          SameViewSettings(MainForm->Editor());
+          ASSERT_TRUE(MainForm->SaveDesignTo(false, saved));
+        },
+        {drawn});
   RunProgram(
       [&] {
-        SameViewSettings(MainForm->Editor());
-        ASSERT_TRUE(MainForm->SaveDesignTo(false, first));
+        SCOPED_TRACE("the design saved back, opened");
+        ExpectEveryKindAsGiven(OpenedBlockOperations());
       },
-      {drawn});
-  RunProgram(
-      [&] {
-        SameViewSettings(MainForm->Editor());
-        ASSERT_TRUE(MainForm->SaveDesignTo(false, second));
-      },
-      {drawn});
+      {first});
 
   const std::vector<char> a = FileBytes(first), b = FileBytes(second);
   EXPECT_FALSE(a.empty());

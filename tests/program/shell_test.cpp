@@ -128,6 +128,7 @@
 #include "program/support/run_program.h"
 #include "program_start.h"
 #include "drawing/component_stream.h"
+#include "part3d/bend_collision.h"
 #include "part3d/part_solid_builder.h"
 #include "sheet/cnc_punch.h"
 #include "sheet/sheet_machine.h"
@@ -337,7 +338,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     for (auto slot : {services.CreateBox, services.SelfTest})
       EXPECT_FALSE(static_cast<bool>(slot));
     EXPECT_FALSE(static_cast<bool>(services.Preview3D));
-    EXPECT_FALSE(static_cast<bool>(services.BuildBendModel));
+    EXPECT_TRUE(static_cast<bool>(services.BuildBendModel));
     for (std::uint8_t id :
          {6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 35, 37, 38, 42, 45, 48, 65}) {
       TAppFeature feature;
@@ -411,13 +412,14 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     ASSERT_NE(turret->GetToolsLibrary(), nullptr);
     EXPECT_GT(turret->GetToolsLibrary()->GetCount(), 0);
     // The press brake with its bend lines' parameters and its panel class, the bend notes'
-    // services and the plans' mating-parts question. The part geometry that folds bent parts
-    // is not in this build: its checks warn instead.
+    // services and the plans' mating-parts question. The part geometry folds bent parts for
+    // the punch check and answers the bend-line questions.
     EXPECT_TRUE(IsMachineKindRegistered(mtBending));
     EXPECT_EQ(Vellworks->MachineToolByMTT(mtBending)->GetMTI(), 10);
     EXPECT_TRUE(static_cast<bool>(ControlsFormClass(kBenderControlsFormClass)()));
-    EXPECT_EQ(GetBendGeometry(), nullptr);
-    // The part's solid: the machined half (the solid of the views) is built, the bent half not.
+    EXPECT_EQ(GetBendGeometry(), &PartBendGeometry());
+    // The part's solid: the machined half (the solid of the views) and the bent half (the
+    // folded pieces).
     EXPECT_NE(dynamic_cast<CPartSolidBuilder*>(GetPartSolidBuilder()), nullptr);
     EXPECT_TRUE(IsComponentClassRegistered("CBenderParams"));
     ASSERT_NE(GetBendTapServices(), nullptr);
