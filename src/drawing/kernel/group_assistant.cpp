@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -37,6 +38,107 @@ T2DPoint End(CGraphic* line, int end) {
 }
 
 bool IsArc(CGraphic* line) { return dynamic_cast<CArc*>(line) != nullptr; }
+
+// Points under integer ids in square cells about twice as wide as the boxes asked (sorted by
+// cell once), for a repair that asks many small boxes and moves few points: a moved point is
+// looked at on every query until the cells are sorted again. Answers what a CSpatialIndex of
+// the same point boxes answers (a point that is not finite meets every box, a box that is not
+// finite every point), for a fraction of the R-tree's building.
+class CEndGrid {
+public:
+  CEndGrid(const std::vector<TIndexBox>& points, double reach) : points_(points) {
+    cell_ = std::isfinite(reach) && reach > 0.0 ? 2.0 * reach : 1.0;
+    moved_.assign(points_.size(), 0);
+    Sort();
+  }
+
+  // The point under id is now p.
+  void Move(int id, const TIndexBox& p) {
+    const auto k = static_cast<std::size_t>(id);
+    points_[k] = p;
+    if (moved_[k] != 0) return;
+    moved_[k] = 1;
+    loose_.push_back(id);
+    if (loose_.size() > 64 + cells_.size() / 8) Sort();
+  }
+
+  // The ids whose points meet the box, ascending and each once.
+  void QuerySorted(const TIndexBox& box, std::vector<int>& ids) const {
+    ids.clear();
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool few = box.IsFinite() && CellOf(box.MinX, x0) && CellOf(box.MinY, y0) && CellOf(box.MaxX, x1) &&
+                     CellOf(box.MaxY, y1) && (x1 - x0 + 1) * (y1 - y0 + 1) <= 16;
+    if (!few) {
+      // A box that is no place, or one over many cells: every point is looked at.
+      for (std::size_t k = 0; k < points_.size(); ++k)
+        if (!box.IsFinite() || !points_[k].IsFinite() || points_[k].Meets(box)) ids.push_back(static_cast<int>(k));
+      return;
+    }
+    auto take = [&](int id) {
+      const TIndexBox& p = points_[static_cast<std::size_t>(id)];
+      if (!p.IsFinite() || p.Meets(box)) ids.push_back(id);
+    };
+    for (std::int64_t cx = x0; cx <= x1; ++cx) {
+      for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        const TKey key{cx, cy};
+        auto lo = std::lower_bound(cells_.begin(), cells_.end(), key,
+                                   [](const TEntry& e, const TKey& k) { return e.Key < k; });
+        for (; lo != cells_.end() && lo->Key == key; ++lo)
+          if (moved_[static_cast<std::size_t>(lo->Id)] == 0) take(lo->Id);
+      }
+    }
+    for (int id : wild_)
+      if (moved_[static_cast<std::size_t>(id)] == 0) take(id);
+    for (int id : loose_) take(id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  }
+
+private:
+  struct TKey {
+    std::int64_t X, Y;
+    bool operator<(const TKey& o) const { return X < o.X || (X == o.X && Y < o.Y); }
+    bool operator==(const TKey& o) const { return X == o.X && Y == o.Y; }
+  };
+  struct TEntry {
+    TKey Key;
+    int Id;
+  };
+
+  // The cell number of a coordinate; false beyond the range where cell numbers stay exact.
+  bool CellOf(double v, std::int64_t& cell) const {
+    const double c = std::floor(v / cell_);
+    if (!(std::fabs(c) < 1e15)) return false;
+    cell = static_cast<std::int64_t>(c);
+    return true;
+  }
+
+  void Sort() {
+    cells_.clear();
+    wild_.clear();
+    loose_.clear();
+    std::fill(moved_.begin(), moved_.end(), 0);
+    cells_.reserve(points_.size());
+    for (std::size_t k = 0; k < points_.size(); ++k) {
+      const TIndexBox& p = points_[k];
+      std::int64_t cx = 0, cy = 0;
+      if (p.IsFinite() && CellOf(p.MinX, cx) && CellOf(p.MinY, cy) && p.MinX == p.MaxX && p.MinY == p.MaxY)
+        cells_.push_back(TEntry{TKey{cx, cy}, static_cast<int>(k)});
+      else
+        wild_.push_back(static_cast<int>(k));
+    }
+    std::sort(cells_.begin(), cells_.end(), [](const TEntry& a, const TEntry& b) {
+      return a.Key < b.Key || (a.Key == b.Key && a.Id < b.Id);
+    });
+  }
+
+  std::vector<TIndexBox> points_;
+  double cell_ = 1.0;
+  std::vector<TEntry> cells_;
+  std::vector<int> wild_;   // points outside the cells' range, looked at on every query
+  std::vector<int> loose_;  // points moved since the cells were sorted
+  std::vector<char> moved_;
+};
 
 CGroup* ParentGroupOf(CGraphic* line) { return dynamic_cast<CGroup*>(line->GetGroup()); }
 
@@ -204,7 +306,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // The lines' ends in the spatial index, kept up to date as ends move (line k's ends under
   // ids 2k and 2k + 1): a line farther than the snapping distance and the gap tolerance from
   // both ends of the line under repair can neither join it nor close its gap.
-  std::unique_ptr<CSpatialIndex> endIndex;
+  std::unique_ptr<CEndGrid> endIndex;
   std::vector<TIndexBox> endBoxes(2 * n);
   std::unordered_map<CGraphic*, std::size_t> place;
   auto endBox = [](CGraphic* line, int end) {
@@ -217,7 +319,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       endBoxes[2 * k] = endBox(lines[k], 0);
       endBoxes[2 * k + 1] = endBox(lines[k], 1);
     }
-    endIndex = std::make_unique<CSpatialIndex>(endBoxes);
+    endIndex = std::make_unique<CEndGrid>(endBoxes, std::fmax(0.04, gapTolerance) * (1.0 + 1e-9) + 1e-12);
   }
   auto moveEnd = [&](CGraphic* line, int end, const T2DPoint& p) {
     CGraphic::MoveEndPoint(line, end, p.x, p.y);
@@ -226,9 +328,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     if (at == place.end()) return;
     // Moving one end of an arc may move the other: both are taken anew.
     for (std::size_t id = 2 * at->second; id <= 2 * at->second + 1; ++id) {
-      endIndex->Remove(static_cast<int>(id), endBoxes[id]);
       endBoxes[id] = endBox(line, static_cast<int>(id % 2));
-      endIndex->Insert(static_cast<int>(id), endBoxes[id]);
+      endIndex->Move(static_cast<int>(id), endBoxes[id]);
     }
   };
   const double reach = std::fmax(0.04, gapTolerance);
