@@ -54,11 +54,39 @@ bool AngleOnArc(double angle, double start, double sweep) {
 using TPieceEnds = CToolPathWalker::TPieceEnds;
 
 // The piece's end points as TToolPathPiece::EndPoint gives them, worked out once.
+// The angle by which a direction must lie inside or outside an arc's range to be told without
+// its angle: far above the errors of either way of asking, and far above AngleOnArc's slack.
+constexpr double kClearAngle = 1e-6;
+
 TPieceEnds EndsOf(const TToolPathPiece& piece) {
   TPieceEnds e{};
   piece.EndPoint(0, e.X0, e.Y0);
   piece.EndPoint(1, e.X1, e.Y1);
+  e.Fast = piece.IsArc && std::isfinite(piece.Start) && piece.Sweep >= 4.0 * kClearAngle &&
+           piece.Sweep <= kTwoPi - 4.0 * kClearAngle;
+  if (e.Fast) {
+    const double half = piece.Sweep / 2.0, mid = piece.Start + half;
+    e.MidX = std::cos(mid);
+    e.MidY = std::sin(mid);
+    e.CosInside = std::cos(half - kClearAngle);
+    e.CosOutside = std::cos(half + kClearAngle);
+  }
   return e;
+}
+
+// AngleOnArc(Angle(x - Cx, y - Cy), Start, Sweep) for the piece: from the direction's cosine
+// with the range's middle where that is clear, else from the angle itself.
+bool PointOnArcRange(double x, double y, const TToolPathPiece& piece, const TPieceEnds& ends) {
+  const double vx = x - piece.Cx, vy = y - piece.Cy;
+  if (ends.Fast) {
+    const double length = std::sqrt(vx * vx + vy * vy);
+    if (length > 0.0 && std::isfinite(length)) {
+      const double c = (vx * ends.MidX + vy * ends.MidY) / length;
+      if (c >= ends.CosInside) return true;
+      if (c <= ends.CosOutside) return false;
+    }
+  }
+  return AngleOnArc(Angle(vx, vy), piece.Start, piece.Sweep);
 }
 
 // Squares of distances compared with this much room either way can only reject what the
@@ -122,7 +150,7 @@ int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece
   const double ex0 = ends.X0, ey0 = ends.Y0, ex1 = ends.X1, ey1 = ends.Y1;
   auto add = [&](double x, double y) {
     const bool atEnd = PointsCoincideAt(x, y, ex0, ey0) || PointsCoincideAt(x, y, ex1, ey1);
-    if (atEnd || AngleOnArc(Angle(x - piece.Cx, y - piece.Cy), piece.Start, piece.Sweep))
+    if (atEnd || PointOnArcRange(x, y, piece, ends))
       out[n++] = {x, y, atEnd};
   };
   if (h <= kTouchTolerance) {
