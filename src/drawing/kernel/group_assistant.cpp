@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -297,25 +296,31 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   for (CGraphic* m : RegionMembers(group))
     if (dynamic_cast<CLine*>(m) != nullptr && typeid(*m) != typeid(CCircle)) lines.push_back(m);
   // How many joins each line has (counted up to 2).
-  std::unordered_map<CGraphic*, int> joins;
-  auto join = [&](CGraphic* a, CGraphic* b) {
-    ++joins[a];
-    ++joins[b];
-  };
   const std::size_t n = lines.size();
+  // Where each line stands in lines (its first place), found by halving in a list sorted once.
+  std::vector<std::pair<CGraphic*, std::size_t>> places(n);
+  for (std::size_t k = 0; k < n; ++k) places[k] = {lines[k], k};
+  std::sort(places.begin(), places.end());
+  auto placeOf = [&](CGraphic* line) {
+    const auto at = std::lower_bound(places.begin(), places.end(), std::make_pair(line, std::size_t{0}));
+    return at != places.end() && at->first == line ? at->second : n;
+  };
+  std::vector<int> joins(n, 0);
+  auto join = [&](CGraphic* a, CGraphic* b) {
+    ++joins[placeOf(a)];
+    ++joins[placeOf(b)];
+  };
   // The lines' ends in the spatial index, kept up to date as ends move (line k's ends under
   // ids 2k and 2k + 1): a line farther than the snapping distance and the gap tolerance from
   // both ends of the line under repair can neither join it nor close its gap.
   std::unique_ptr<CEndGrid> endIndex;
   std::vector<TIndexBox> endBoxes(2 * n);
-  std::unordered_map<CGraphic*, std::size_t> place;
   auto endBox = [](CGraphic* line, int end) {
     const T2DPoint p = End(line, end);
     return TIndexBox{p.x, p.y, p.x, p.y};
   };
   if (SpatialIndexingEnabled()) {
     for (std::size_t k = 0; k < n; ++k) {
-      place.emplace(lines[k], k);
       endBoxes[2 * k] = endBox(lines[k], 0);
       endBoxes[2 * k + 1] = endBox(lines[k], 1);
     }
@@ -324,10 +329,10 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   auto moveEnd = [&](CGraphic* line, int end, const T2DPoint& p) {
     CGraphic::MoveEndPoint(line, end, p.x, p.y);
     if (endIndex == nullptr) return;
-    auto at = place.find(line);
-    if (at == place.end()) return;
+    const std::size_t at = placeOf(line);
+    if (at == n) return;
     // Moving one end of an arc may move the other: both are taken anew.
-    for (std::size_t id = 2 * at->second; id <= 2 * at->second + 1; ++id) {
+    for (std::size_t id = 2 * at; id <= 2 * at + 1; ++id) {
       endBoxes[id] = endBox(line, static_cast<int>(id % 2));
       endIndex->Move(static_cast<int>(id), endBoxes[id]);
     }
@@ -337,7 +342,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   for (std::size_t j = 0; j + 1 < n; ++j) {
     CGraphic* item = lines[j];
     const T2DPoint a0 = End(item, 0), a1 = End(item, 1);
-    int m = std::min(joins[item], 2);
+    int m = std::min(joins[placeOf(item)], 2);
     if (m >= 2) continue;
     bool connected0 = false, connected1 = false;
     double best0 = 1e16, best1 = 1e16;
