@@ -157,16 +157,10 @@ public:
   explicit CPiecesLeft(const std::vector<CGraphic*>& pieces) : pieces_(pieces), left_(pieces.size()) {
     const std::size_t n = pieces.size();
     ends_.resize(2 * n);
-    std::vector<TIndexBox> boxes(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      for (int e = 0; e < 2; ++e) {
-        const T2DPoint p = End(pieces[i], e);
-        ends_[2 * i + static_cast<std::size_t>(e)] = p;
-        boxes[2 * i + static_cast<std::size_t>(e)] = TIndexBox{p.x, p.y, p.x, p.y};
-      }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+      for (int e = 0; e < 2; ++e) ends_[2 * i + static_cast<std::size_t>(e)] = End(pieces[i], e);
     taken_.assign(n, 0);
-    if (SpatialIndexingEnabled()) index_ = std::make_unique<CSpatialIndex>(boxes);
+    indexed_ = SpatialIndexingEnabled();
   }
 
   std::size_t Count() const { return left_; }
@@ -187,7 +181,7 @@ public:
 
   // The first piece left (in order) whose near distance to c is at most limit, or -1.
   int FirstWithin(const T2DPoint& c, double limit, int& nearEnd) {
-    if (index_ == nullptr) {
+    if (!indexed_) {
       for (std::size_t i = First(); i < taken_.size(); ++i) {
         if (taken_[i]) continue;
         if (NearDistance(i, c, nearEnd) <= limit) return static_cast<int>(i);
@@ -221,7 +215,7 @@ public:
         nearEnd = e;
       }
     };
-    if (index_ == nullptr) {
+    if (!indexed_) {
       for (std::size_t i = First(); i < taken_.size(); ++i)
         if (!taken_[i]) consider(i);
       return found;
@@ -230,7 +224,7 @@ public:
     // needs no such end); every piece at most that far away is then compared as the scan would.
     double reach = below;
     if (!(below <= kNearBound)) {
-      const int k = index_->Nearest(c.x, c.y, [this](int id) { return !taken_[static_cast<std::size_t>(id / 2)]; });
+      const int k = Index().Nearest(c.x, c.y, [this](int id) { return !taken_[static_cast<std::size_t>(id / 2)]; });
       if (k >= 0) {
         int e = 0;
         const double d = NearDistance(static_cast<std::size_t>(k / 2), c, e);
@@ -254,7 +248,7 @@ private:
 
   // The pieces left with an end in the box about c that reaches a little beyond limit.
   void Candidates(const T2DPoint& c, double limit) {
-    index_->QuerySorted(TIndexBox::Around(c.x, c.y, limit * (1.0 + 1e-9) + 1e-12), near_);
+    Index().QuerySorted(TIndexBox::Around(c.x, c.y, limit * (1.0 + 1e-9) + 1e-12), near_);
     for (int& k : near_) k /= 2;
     near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
     near_.erase(std::remove_if(near_.begin(), near_.end(), [this](int i) { return taken_[static_cast<std::size_t>(i)] != 0; }),
@@ -266,6 +260,18 @@ private:
   std::vector<char> taken_;
   std::size_t left_ = 0;
   std::size_t first_ = 0;
+  // The ends in the index, made when first asked: pieces stored in chain order are taken
+  // one after the other without it.
+  const CSpatialIndex& Index() {
+    if (index_ == nullptr) {
+      std::vector<TIndexBox> boxes(ends_.size());
+      for (std::size_t k = 0; k < ends_.size(); ++k) boxes[k] = TIndexBox{ends_[k].x, ends_[k].y, ends_[k].x, ends_[k].y};
+      index_ = std::make_unique<CSpatialIndex>(boxes);
+    }
+    return *index_;
+  }
+
+  bool indexed_ = false;
   std::unique_ptr<CSpatialIndex> index_;
   std::vector<int> near_;
 };
