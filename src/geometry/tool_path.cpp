@@ -107,6 +107,14 @@ int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece
       const double fx = piece.X0 + t * dx - cx, fy = piece.Y0 + t * dy - cy;
       const double reach = (r + kTouchTolerance) * (1.0 + kRejectSlack);
       if (fx * fx + fy * fy > reach * reach) return 0;
+      // Far from the straight itself (a piece in line with the tool's own, say): every meeting
+      // the exact look reports lies within the touch tolerance of the circle and within the
+      // slack of the straight's ends, so no closer than r plus twice the tolerance; the margin
+      // above that is far beyond the rounding of either way of asking.
+      const double u = std::clamp(t, 0.0, 1.0);
+      const double gx = piece.X0 + u * dx - cx, gy = piece.Y0 + u * dy - cy;
+      const double far = r + 1e-7 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
+      if (gx * gx + gy * gy > far * far) return 0;
     }
     auto add = [&](double t) {
       const double x = piece.X0 + t * dx, y = piece.Y0 + t * dy;

@@ -38,27 +38,29 @@ T2DPoint End(CGraphic* line, int end) {
 
 bool IsArc(CGraphic* line) { return dynamic_cast<CArc*>(line) != nullptr; }
 
-// Points under integer ids in square cells about twice as wide as the boxes asked (sorted by
-// cell once), for a repair that asks many small boxes and moves few points: a moved point is
-// looked at on every query until the cells are sorted again. Answers what a CSpatialIndex of
-// the same point boxes answers (a point that is not finite meets every box, a box that is not
-// finite every point), for a fraction of the R-tree's building.
+// Points under integer ids in square cells about twice as wide as the boxes asked, the cells
+// hashed into slots that list their points, for a repair that asks many small boxes and moves
+// points now and then: a move takes the point out of its slot's list and puts it in another.
+// Answers what a CSpatialIndex of the same point boxes answers (a point that is not finite meets
+// every box, a box that is not finite every point), without the R-tree's building.
 class CEndGrid {
 public:
   CEndGrid(const std::vector<TIndexBox>& points, double reach) : points_(points) {
     cell_ = std::isfinite(reach) && reach > 0.0 ? 2.0 * reach : 1.0;
-    moved_.assign(points_.size(), 0);
-    Sort();
+    std::size_t slots = 16;
+    while (slots < 2 * points_.size()) slots *= 2;
+    mask_ = slots - 1;
+    head_.assign(slots, -1);
+    next_.assign(points_.size(), -1);
+    slot_.assign(points_.size(), -1);
+    for (std::size_t k = 0; k < points_.size(); ++k) Put(static_cast<int>(k));
   }
 
   // The point under id is now p.
   void Move(int id, const TIndexBox& p) {
-    const auto k = static_cast<std::size_t>(id);
-    points_[k] = p;
-    if (moved_[k] != 0) return;
-    moved_[k] = 1;
-    loose_.push_back(id);
-    if (loose_.size() > 64 + cells_.size() / 8) Sort();
+    Take(id);
+    points_[static_cast<std::size_t>(id)] = p;
+    Put(id);
   }
 
   // The ids whose points meet the box, ascending and each once.
@@ -66,7 +68,8 @@ public:
     ids.clear();
     std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     const bool few = box.IsFinite() && CellOf(box.MinX, x0) && CellOf(box.MinY, y0) && CellOf(box.MaxX, x1) &&
-                     CellOf(box.MaxY, y1) && (x1 - x0 + 1) * (y1 - y0 + 1) <= 16;
+                     CellOf(box.MaxY, y1) && x1 - x0 < 16 && y1 - y0 < 16 &&
+                     (x1 - x0 + 1) * (y1 - y0 + 1) <= 16;
     if (!few) {
       // A box that is no place, or one over many cells: every point is looked at.
       for (std::size_t k = 0; k < points_.size(); ++k)
@@ -77,33 +80,16 @@ public:
       const TIndexBox& p = points_[static_cast<std::size_t>(id)];
       if (!p.IsFinite() || p.Meets(box)) ids.push_back(id);
     };
-    for (std::int64_t cx = x0; cx <= x1; ++cx) {
-      for (std::int64_t cy = y0; cy <= y1; ++cy) {
-        const TKey key{cx, cy};
-        auto lo = std::lower_bound(cells_.begin(), cells_.end(), key,
-                                   [](const TEntry& e, const TKey& k) { return e.Key < k; });
-        for (; lo != cells_.end() && lo->Key == key; ++lo)
-          if (moved_[static_cast<std::size_t>(lo->Id)] == 0) take(lo->Id);
-      }
-    }
-    for (int id : wild_)
-      if (moved_[static_cast<std::size_t>(id)] == 0) take(id);
-    for (int id : loose_) take(id);
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+      for (std::int64_t cy = y0; cy <= y1; ++cy)
+        for (int id = head_[SlotOf(cx, cy)]; id >= 0; id = next_[static_cast<std::size_t>(id)]) take(id);
+    for (int id : wild_) take(id);
+    // Cells that share a slot list their points twice.
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   }
 
 private:
-  struct TKey {
-    std::int64_t X, Y;
-    bool operator<(const TKey& o) const { return X < o.X || (X == o.X && Y < o.Y); }
-    bool operator==(const TKey& o) const { return X == o.X && Y == o.Y; }
-  };
-  struct TEntry {
-    TKey Key;
-    int Id;
-  };
-
   // The cell number of a coordinate; false beyond the range where cell numbers stay exact.
   bool CellOf(double v, std::int64_t& cell) const {
     const double c = std::floor(v / cell_);
@@ -112,31 +98,46 @@ private:
     return true;
   }
 
-  void Sort() {
-    cells_.clear();
-    wild_.clear();
-    loose_.clear();
-    std::fill(moved_.begin(), moved_.end(), 0);
-    cells_.reserve(points_.size());
-    for (std::size_t k = 0; k < points_.size(); ++k) {
-      const TIndexBox& p = points_[k];
-      std::int64_t cx = 0, cy = 0;
-      if (p.IsFinite() && CellOf(p.MinX, cx) && CellOf(p.MinY, cy) && p.MinX == p.MaxX && p.MinY == p.MaxY)
-        cells_.push_back(TEntry{TKey{cx, cy}, static_cast<int>(k)});
-      else
-        wild_.push_back(static_cast<int>(k));
+  std::size_t SlotOf(std::int64_t cx, std::int64_t cy) const {
+    std::uint64_t h = (static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(cy);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>((h ^ (h >> 31)) & mask_);
+  }
+
+  // Puts the point in its cell's slot, or among the wild ones.
+  void Put(int id) {
+    const auto k = static_cast<std::size_t>(id);
+    const TIndexBox& p = points_[k];
+    std::int64_t cx = 0, cy = 0;
+    if (p.IsFinite() && p.MinX == p.MaxX && p.MinY == p.MaxY && CellOf(p.MinX, cx) && CellOf(p.MinY, cy)) {
+      const std::size_t slot = SlotOf(cx, cy);
+      slot_[k] = static_cast<std::int64_t>(slot);
+      next_[k] = head_[slot];
+      head_[slot] = id;
+    } else {
+      slot_[k] = -1;
+      wild_.push_back(id);
     }
-    std::sort(cells_.begin(), cells_.end(), [](const TEntry& a, const TEntry& b) {
-      return a.Key < b.Key || (a.Key == b.Key && a.Id < b.Id);
-    });
+  }
+
+  void Take(int id) {
+    const auto k = static_cast<std::size_t>(id);
+    if (slot_[k] < 0) {
+      wild_.erase(std::find(wild_.begin(), wild_.end(), id));
+      return;
+    }
+    int* link = &head_[static_cast<std::size_t>(slot_[k])];
+    while (*link != id) link = &next_[static_cast<std::size_t>(*link)];
+    *link = next_[k];
   }
 
   std::vector<TIndexBox> points_;
   double cell_ = 1.0;
-  std::vector<TEntry> cells_;
-  std::vector<int> wild_;   // points outside the cells' range, looked at on every query
-  std::vector<int> loose_;  // points moved since the cells were sorted
-  std::vector<char> moved_;
+  std::size_t mask_ = 0;
+  std::vector<int> head_;             // the first point of each slot, or -1
+  std::vector<int> next_;             // the next point in the same slot, or -1
+  std::vector<std::int64_t> slot_;    // each point's slot, or -1 for a wild one
+  std::vector<int> wild_;             // points outside the cells' range, looked at on every query
 };
 
 CGroup* ParentGroupOf(CGraphic* line) { return dynamic_cast<CGroup*>(line->GetGroup()); }
