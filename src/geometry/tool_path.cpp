@@ -571,8 +571,13 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
   if (indexed) {
     // The items near the tool in sequence order: the same tests in the same order as the scan
     // below, without the items whose boxes lie too far to pass the box test.
-    for (int i : CandidatesNearTool())
+    // The box test is made here as well, before the call: most candidates fail it.
+    const double loX = toolX_ - margin, hiX = toolX_ + margin, loY = toolY_ - margin, hiY = toolY_ + margin;
+    for (int i : CandidatesNearTool()) {
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+      if (hiX < reach.MinX || loX > reach.MaxX || hiY < reach.MinY || loY > reach.MaxY) continue;
       if (!test(i)) break;
+    }
   } else {
     for (int i = 0; i < count_; ++i)
       if (!test(i)) break;
