@@ -345,44 +345,96 @@ void CToolPathWalker::BuildSequence() {
   }
   index_ = std::make_unique<CBoxGrid>(reach_);
   candidatesValid_ = false;
-  outline_.clear();
   outerArcs_.clear();
   innerArcs_.clear();
   for (const TSequenceItem& item : seq_) {
-    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
-    if (!p.IsArc) {
-      double x, y;
-      p.EndPoint(item.Reversed ? 1 : 0, x, y);
-      outline_.push_back(static_cast<float>(x));
-      outline_.push_back(static_cast<float>(y));
-      continue;
-    }
     // Walked counter-clockwise on a counter-clockwise contour, an arc bulges outwards.
-    (item.Reversed ? innerArcs_ : outerArcs_).push_back(item.Piece);
-    const int n = std::max(2, static_cast<int>(std::ceil(p.Sweep / (kPi / 90.0))));
-    for (int k = 0; k < n; ++k) {
-      const double t = static_cast<double>(k) / n;
-      const double a = item.Reversed ? p.Start + p.Sweep * (1.0 - t) : p.Start + p.Sweep * t;
-      outline_.push_back(static_cast<float>(p.Cx + p.R * std::cos(a)));
-      outline_.push_back(static_cast<float>(p.Cy + p.R * std::sin(a)));
-    }
+    if (pieces_[static_cast<std::size_t>(item.Piece)].IsArc) (item.Reversed ? innerArcs_ : outerArcs_).push_back(item.Piece);
+  }
+  // Where an item's walking end lies near the next item's walking start (it does but where the
+  // chain came round), the edges of its outline stay within the chain gap of its reach.
+  chainedOn_.assign(seq_.size(), 0);
+  for (int i = 0; i < count_; ++i) {
+    const TSequenceItem& a = seq_[static_cast<std::size_t>(i)];
+    const TSequenceItem& b = seq_[static_cast<std::size_t>(Cyclic(i + 1))];
+    const TPieceEnds& ea = ends_[static_cast<std::size_t>(a.Piece)];
+    const TPieceEnds& eb = ends_[static_cast<std::size_t>(b.Piece)];
+    const double ax = a.Reversed ? ea.X0 : ea.X1, ay = a.Reversed ? ea.Y0 : ea.Y1;
+    const double bx = b.Reversed ? eb.X1 : eb.X0, by = b.Reversed ? eb.Y1 : eb.Y0;
+    chainedOn_[static_cast<std::size_t>(i)] = Near(ax, ay, bx, by, 2.0 * kChainGap) ? 1 : 0;
   }
 }
 
+namespace {
+
+// The outline's points of a sequence item for the inside test: a straight's walking start, an
+// arc's points every 2 degrees from its walking start on (its end is the next item's start);
+// only the first with onlyFirst.
+template <typename Visit>
+void OutlinePoints(const TToolPathPiece& p, bool reversed, bool onlyFirst, Visit&& visit) {
+  if (!p.IsArc) {
+    double x, y;
+    p.EndPoint(reversed ? 1 : 0, x, y);
+    visit(static_cast<float>(x), static_cast<float>(y));
+    return;
+  }
+  const int n = onlyFirst ? 1 : std::max(2, static_cast<int>(std::ceil(p.Sweep / (kPi / 90.0))));
+  const int of = onlyFirst ? 1 : n;
+  for (int k = 0; k < n; ++k) {
+    const double t = static_cast<double>(k) / of;
+    const double a = reversed ? p.Start + p.Sweep * (1.0 - t) : p.Start + p.Sweep * t;
+    visit(static_cast<float>(p.Cx + p.R * std::cos(a)), static_cast<float>(p.Cy + p.R * std::sin(a)));
+  }
+}
+
+}  // namespace
+
 bool CToolPathWalker::IsInside(double x, double y) const {
-  const std::size_t n = outline_.size() / 2;
-  bool inside = false;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const double xi = outline_[2 * i], yi = outline_[2 * i + 1];
-    const double xj = outline_[2 * j], yj = outline_[2 * j + 1];
+  // The ray test over the closed outline of the items' points. Its answer does not hang on the
+  // order of the edges (on the boundary wins, else the crossings' parity), so the edges of an
+  // arc that lie clearly above or below the point (its own and the one on to the next item)
+  // are passed over without working out its points: none of them can cross the ray or come
+  // near the point. The edge into the arc, from the item before, is taken as ever.
+  bool inside = false, onBoundary = false;
+  bool havePrevious = false, skipEdge = false;
+  float firstX = 0.0f, firstY = 0.0f, lastX = 0.0f, lastY = 0.0f;
+  // The edge from (xj, yj) to (xi, yi), as the scan of the whole outline takes it.
+  auto edge = [&](double xi, double yi, double xj, double yj) {
     // On the boundary counts as inside.
     const double dx = xj - xi, dy = yj - yi;
     const double len2 = dx * dx + dy * dy;
     const double t = len2 > 0 ? std::clamp(((x - xi) * dx + (y - yi) * dy) / len2, 0.0, 1.0) : 0.0;
-    if (Distance(x, y, xi + t * dx, yi + t * dy) <= 0.0001) return true;
+    if (Distance(x, y, xi + t * dx, yi + t * dy) <= 0.0001) onBoundary = true;
     if ((yi > y) != (yj > y) && x < xi + (y - yi) * dx / dy) inside = !inside;
+  };
+  auto point = [&](float px, float py) {
+    if (!havePrevious) {
+      firstX = px;
+      firstY = py;
+    } else if (!skipEdge) {
+      edge(px, py, lastX, lastY);
+    }
+    havePrevious = true;
+    skipEdge = false;
+    lastX = px;
+    lastY = py;
+  };
+  for (int i = 0; i < count_ && !onBoundary; ++i) {
+    const TSequenceItem& item = seq_[static_cast<std::size_t>(i)];
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
+    bool far = false;
+    if (p.IsArc && chainedOn_[static_cast<std::size_t>(i)] != 0) {
+      // The arc's points lie in its reach (but for rounding to floats), the next item's start
+      // within twice the chain gap of its end.
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+      const double pad = 4.0 * kChainGap + 1e-6 * (std::fabs(reach.MinY) + std::fabs(reach.MaxY));
+      far = y < reach.MinY - pad || y > reach.MaxY + pad;
+    }
+    OutlinePoints(p, item.Reversed, far, point);
+    if (far) skipEdge = true;
   }
-  return inside;
+  if (havePrevious && !skipEdge && !onBoundary) edge(firstX, firstY, lastX, lastY);
+  return onBoundary || inside;
 }
 
 // ---------------------------------------------------------------- cursor

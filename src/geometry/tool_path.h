@@ -143,7 +143,8 @@ private:
   std::vector<int> candidates_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
-  std::vector<float> outline_;  // x, y pairs of the contour for the inside test
+  // Whether each item's walking end lies within twice the chain gap of the next one's start.
+  std::vector<char> chainedOn_;
   std::vector<int> outerArcs_, innerArcs_;
   std::vector<TToolPathRun> runs_;
   double r_;
