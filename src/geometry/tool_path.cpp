@@ -54,11 +54,39 @@ bool AngleOnArc(double angle, double start, double sweep) {
 using TPieceEnds = CToolPathWalker::TPieceEnds;
 
 // The piece's end points as TToolPathPiece::EndPoint gives them, worked out once.
+// The angle by which a direction must lie inside or outside an arc's range to be told without
+// its angle: far above the errors of either way of asking, and far above AngleOnArc's slack.
+constexpr double kClearAngle = 1e-6;
+
 TPieceEnds EndsOf(const TToolPathPiece& piece) {
   TPieceEnds e{};
   piece.EndPoint(0, e.X0, e.Y0);
   piece.EndPoint(1, e.X1, e.Y1);
+  e.Fast = piece.IsArc && std::isfinite(piece.Start) && piece.Sweep >= 4.0 * kClearAngle &&
+           piece.Sweep <= kTwoPi - 4.0 * kClearAngle;
+  if (e.Fast) {
+    const double half = piece.Sweep / 2.0, mid = piece.Start + half;
+    e.MidX = std::cos(mid);
+    e.MidY = std::sin(mid);
+    e.CosInside = std::cos(half - kClearAngle);
+    e.CosOutside = std::cos(half + kClearAngle);
+  }
   return e;
+}
+
+// AngleOnArc(Angle(x - Cx, y - Cy), Start, Sweep) for the piece: from the direction's cosine
+// with the range's middle where that is clear, else from the angle itself.
+bool PointOnArcRange(double x, double y, const TToolPathPiece& piece, const TPieceEnds& ends) {
+  const double vx = x - piece.Cx, vy = y - piece.Cy;
+  if (ends.Fast) {
+    const double length = std::sqrt(vx * vx + vy * vy);
+    if (length > 0.0 && std::isfinite(length)) {
+      const double c = (vx * ends.MidX + vy * ends.MidY) / length;
+      if (c >= ends.CosInside) return true;
+      if (c <= ends.CosOutside) return false;
+    }
+  }
+  return AngleOnArc(Angle(vx, vy), piece.Start, piece.Sweep);
 }
 
 // Squares of distances compared with this much room either way can only reject what the
@@ -79,6 +107,14 @@ int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece
       const double fx = piece.X0 + t * dx - cx, fy = piece.Y0 + t * dy - cy;
       const double reach = (r + kTouchTolerance) * (1.0 + kRejectSlack);
       if (fx * fx + fy * fy > reach * reach) return 0;
+      // Far from the straight itself (a piece in line with the tool's own, say): every meeting
+      // the exact look reports lies within the touch tolerance of the circle and within the
+      // slack of the straight's ends, so no closer than r plus twice the tolerance; the margin
+      // above that is far beyond the rounding of either way of asking.
+      const double u = std::clamp(t, 0.0, 1.0);
+      const double gx = piece.X0 + u * dx - cx, gy = piece.Y0 + u * dy - cy;
+      const double far = r + 1e-7 + 1e-12 * (std::fabs(cx) + std::fabs(cy) + r);
+      if (gx * gx + gy * gy > far * far) return 0;
     }
     auto add = [&](double t) {
       const double x = piece.X0 + t * dx, y = piece.Y0 + t * dy;
@@ -122,7 +158,7 @@ int CircleMeetsPiece(double cx, double cy, double r, const TToolPathPiece& piece
   const double ex0 = ends.X0, ey0 = ends.Y0, ex1 = ends.X1, ey1 = ends.Y1;
   auto add = [&](double x, double y) {
     const bool atEnd = PointsCoincideAt(x, y, ex0, ey0) || PointsCoincideAt(x, y, ex1, ey1);
-    if (atEnd || AngleOnArc(Angle(x - piece.Cx, y - piece.Cy), piece.Start, piece.Sweep))
+    if (atEnd || PointOnArcRange(x, y, piece, ends))
       out[n++] = {x, y, atEnd};
   };
   if (h <= kTouchTolerance) {
@@ -309,44 +345,96 @@ void CToolPathWalker::BuildSequence() {
   }
   index_ = std::make_unique<CBoxGrid>(reach_);
   candidatesValid_ = false;
-  outline_.clear();
   outerArcs_.clear();
   innerArcs_.clear();
   for (const TSequenceItem& item : seq_) {
-    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
-    if (!p.IsArc) {
-      double x, y;
-      p.EndPoint(item.Reversed ? 1 : 0, x, y);
-      outline_.push_back(static_cast<float>(x));
-      outline_.push_back(static_cast<float>(y));
-      continue;
-    }
     // Walked counter-clockwise on a counter-clockwise contour, an arc bulges outwards.
-    (item.Reversed ? innerArcs_ : outerArcs_).push_back(item.Piece);
-    const int n = std::max(2, static_cast<int>(std::ceil(p.Sweep / (kPi / 90.0))));
-    for (int k = 0; k < n; ++k) {
-      const double t = static_cast<double>(k) / n;
-      const double a = item.Reversed ? p.Start + p.Sweep * (1.0 - t) : p.Start + p.Sweep * t;
-      outline_.push_back(static_cast<float>(p.Cx + p.R * std::cos(a)));
-      outline_.push_back(static_cast<float>(p.Cy + p.R * std::sin(a)));
-    }
+    if (pieces_[static_cast<std::size_t>(item.Piece)].IsArc) (item.Reversed ? innerArcs_ : outerArcs_).push_back(item.Piece);
+  }
+  // Where an item's walking end lies near the next item's walking start (it does but where the
+  // chain came round), the edges of its outline stay within the chain gap of its reach.
+  chainedOn_.assign(seq_.size(), 0);
+  for (int i = 0; i < count_; ++i) {
+    const TSequenceItem& a = seq_[static_cast<std::size_t>(i)];
+    const TSequenceItem& b = seq_[static_cast<std::size_t>(Cyclic(i + 1))];
+    const TPieceEnds& ea = ends_[static_cast<std::size_t>(a.Piece)];
+    const TPieceEnds& eb = ends_[static_cast<std::size_t>(b.Piece)];
+    const double ax = a.Reversed ? ea.X0 : ea.X1, ay = a.Reversed ? ea.Y0 : ea.Y1;
+    const double bx = b.Reversed ? eb.X1 : eb.X0, by = b.Reversed ? eb.Y1 : eb.Y0;
+    chainedOn_[static_cast<std::size_t>(i)] = Near(ax, ay, bx, by, 2.0 * kChainGap) ? 1 : 0;
   }
 }
 
+namespace {
+
+// The outline's points of a sequence item for the inside test: a straight's walking start, an
+// arc's points every 2 degrees from its walking start on (its end is the next item's start);
+// only the first with onlyFirst.
+template <typename Visit>
+void OutlinePoints(const TToolPathPiece& p, bool reversed, bool onlyFirst, Visit&& visit) {
+  if (!p.IsArc) {
+    double x, y;
+    p.EndPoint(reversed ? 1 : 0, x, y);
+    visit(static_cast<float>(x), static_cast<float>(y));
+    return;
+  }
+  const int n = onlyFirst ? 1 : std::max(2, static_cast<int>(std::ceil(p.Sweep / (kPi / 90.0))));
+  const int of = onlyFirst ? 1 : n;
+  for (int k = 0; k < n; ++k) {
+    const double t = static_cast<double>(k) / of;
+    const double a = reversed ? p.Start + p.Sweep * (1.0 - t) : p.Start + p.Sweep * t;
+    visit(static_cast<float>(p.Cx + p.R * std::cos(a)), static_cast<float>(p.Cy + p.R * std::sin(a)));
+  }
+}
+
+}  // namespace
+
 bool CToolPathWalker::IsInside(double x, double y) const {
-  const std::size_t n = outline_.size() / 2;
-  bool inside = false;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const double xi = outline_[2 * i], yi = outline_[2 * i + 1];
-    const double xj = outline_[2 * j], yj = outline_[2 * j + 1];
+  // The ray test over the closed outline of the items' points. Its answer does not hang on the
+  // order of the edges (on the boundary wins, else the crossings' parity), so the edges of an
+  // arc that lie clearly above or below the point (its own and the one on to the next item)
+  // are passed over without working out its points: none of them can cross the ray or come
+  // near the point. The edge into the arc, from the item before, is taken as ever.
+  bool inside = false, onBoundary = false;
+  bool havePrevious = false, skipEdge = false;
+  float firstX = 0.0f, firstY = 0.0f, lastX = 0.0f, lastY = 0.0f;
+  // The edge from (xj, yj) to (xi, yi), as the scan of the whole outline takes it.
+  auto edge = [&](double xi, double yi, double xj, double yj) {
     // On the boundary counts as inside.
     const double dx = xj - xi, dy = yj - yi;
     const double len2 = dx * dx + dy * dy;
     const double t = len2 > 0 ? std::clamp(((x - xi) * dx + (y - yi) * dy) / len2, 0.0, 1.0) : 0.0;
-    if (Distance(x, y, xi + t * dx, yi + t * dy) <= 0.0001) return true;
+    if (Distance(x, y, xi + t * dx, yi + t * dy) <= 0.0001) onBoundary = true;
     if ((yi > y) != (yj > y) && x < xi + (y - yi) * dx / dy) inside = !inside;
+  };
+  auto point = [&](float px, float py) {
+    if (!havePrevious) {
+      firstX = px;
+      firstY = py;
+    } else if (!skipEdge) {
+      edge(px, py, lastX, lastY);
+    }
+    havePrevious = true;
+    skipEdge = false;
+    lastX = px;
+    lastY = py;
+  };
+  for (int i = 0; i < count_ && !onBoundary; ++i) {
+    const TSequenceItem& item = seq_[static_cast<std::size_t>(i)];
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
+    bool far = false;
+    if (p.IsArc && chainedOn_[static_cast<std::size_t>(i)] != 0) {
+      // The arc's points lie in its reach (but for rounding to floats), the next item's start
+      // within twice the chain gap of its end.
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+      const double pad = 4.0 * kChainGap + 1e-6 * (std::fabs(reach.MinY) + std::fabs(reach.MaxY));
+      far = y < reach.MinY - pad || y > reach.MaxY + pad;
+    }
+    OutlinePoints(p, item.Reversed, far, point);
+    if (far) skipEdge = true;
   }
-  return inside;
+  if (havePrevious && !skipEdge && !onBoundary) edge(firstX, firstY, lastX, lastY);
+  return onBoundary || inside;
 }
 
 // ---------------------------------------------------------------- cursor
@@ -535,8 +623,13 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
   if (indexed) {
     // The items near the tool in sequence order: the same tests in the same order as the scan
     // below, without the items whose boxes lie too far to pass the box test.
-    for (int i : CandidatesNearTool())
+    // The box test is made here as well, before the call: most candidates fail it.
+    const double loX = toolX_ - margin, hiX = toolX_ + margin, loY = toolY_ - margin, hiY = toolY_ + margin;
+    for (int i : CandidatesNearTool()) {
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+      if (hiX < reach.MinX || loX > reach.MaxX || hiY < reach.MinY || loY > reach.MaxY) continue;
       if (!test(i)) break;
+    }
   } else {
     for (int i = 0; i < count_; ++i)
       if (!test(i)) break;

@@ -42,9 +42,14 @@ double SignedChainArea(const std::vector<TToolPathPiece>& pieces, const std::vec
 
 class CToolPathWalker {
 public:
-  // A piece's end points as TToolPathPiece::EndPoint gives them.
+  // A piece's end points as TToolPathPiece::EndPoint gives them, and for an arc the unit
+  // vector to the middle of its range with the cosines of half its sweep less and more a hair
+  // (Fast when the sweep leaves room for both): a point whose direction from the centre lies
+  // clearly inside or outside the range is told without its angle.
   struct TPieceEnds {
     double X0, Y0, X1, Y1;
+    bool Fast;
+    double MidX, MidY, CosInside, CosOutside;
   };
 
   // The contour as chained pieces (any order of their ends; at least one piece). side true:
@@ -138,7 +143,8 @@ private:
   std::vector<int> candidates_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
-  std::vector<float> outline_;  // x, y pairs of the contour for the inside test
+  // Whether each item's walking end lies within twice the chain gap of the next one's start.
+  std::vector<char> chainedOn_;
   std::vector<int> outerArcs_, innerArcs_;
   std::vector<TToolPathRun> runs_;
   double r_;

@@ -147,6 +147,27 @@ Pieces NotchedRectangle(double radius) {
           TToolPathPiece::Straight(10 - radius, 10, 0, 10), TToolPathPiece::Straight(0, 10, 0, 0)};
 }
 
+TEST(ToolPath, ArcContactsJustInsideAndOutsideTheArcsRange) {
+  // A slice of a circle of radius 1e5 from 0.3 to 0.5 rad, closed by two straights through a
+  // point beyond the centre; the longer (from there through the centre to the arc's start) is
+  // sequence item 0, whose own contacts are not counted. A tool of radius 0.01 crosses the arc's circle twice, about
+  // 1e-7 rad either side of its centre's direction: both crossings lie on the arc or neither,
+  // however close to the arc's start (the closest still well away from the start point and
+  // from the tool's own straight).
+  const double bigR = 1e5, start = 0.3, sweep = 0.2, r = 0.01;
+  const double sx = bigR * std::cos(start), sy = bigR * std::sin(start);
+  const double ex = bigR * std::cos(start + sweep), ey = bigR * std::sin(start + sweep);
+  const Pieces pieces{TToolPathPiece::Arc(0, 0, bigR, start, sweep), TToolPathPiece::Straight(ex, ey, -sx / 2, -sy / 2),
+                      TToolPathPiece::Straight(-sx / 2, -sy / 2, sx, sy)};
+  CToolPathWalker walker(pieces, r, false);
+  walker.BuildSequence();
+  for (const double offset : {-1e-3, -5e-5, -5e-7, 5e-7, 5e-5, 1e-3}) {
+    const double angle = start + offset, d = bigR + r / 2;
+    const int expected = offset > 0 ? 2 : 0;
+    EXPECT_EQ(walker.CountContactsAt(d * std::cos(angle), d * std::sin(angle), 0, false), expected) << offset;
+  }
+}
+
 TEST(ToolPath, NearlyStraightJointsArePassedWithoutACornerArc) {
   // The tool rolls round the bend only on the side where the bend turns away from it.
   struct Case {

@@ -160,8 +160,12 @@ bool IsSmoothJoint(CGraphic* a, CGraphic* b, double tolerance) {
   return std::fabs(delta - kPi) < std::fabs(tolerance);
 }
 
-bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
-                           TListT<CArc>*& outerArcs) {
+namespace {
+
+// CollectInnerOuterArcs, on the region's chain when the caller has it already (chain null: made
+// here).
+bool CollectArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs, TListT<CArc>*& outerArcs,
+                 const TListT<CGraphic>* knownChain) {
   ZASSERT_TEXT(!innerArcs && !outerArcs, "!InnerArcList && !OuterArcList");
   innerArcs = new TListT<CArc>(false, true);
   outerArcs = new TListT<CArc>(false, true);
@@ -192,7 +196,9 @@ bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
   }
 
   ZASSERT(IsGroupRegion(region));
-  const std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(region, nullptr));
+  std::unique_ptr<TListT<CGraphic>> made;
+  if (knownChain == nullptr) made.reset(ChainGroupPrimitives(region, nullptr));
+  const TListT<CGraphic>* chain = knownChain != nullptr ? knownChain : made.get();
   const int n = chain != nullptr ? chain->GetCount() : 0;
   // Where each line stands in the chain (its last place).
   std::unordered_map<const CGraphic*, int> placeOf;
@@ -215,6 +221,13 @@ bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
   return true;
 }
 
+}  // namespace
+
+bool CollectInnerOuterArcs(CDrawingPrim* region, TListT<CArc>*& innerArcs,
+                           TListT<CArc>*& outerArcs) {
+  return CollectArcs(region, innerArcs, outerArcs, nullptr);
+}
+
 int GetArcSideInRegion(CDrawingPrim* region, CArc* arc, bool toolOutside) {
   TListT<CArc>* inner = nullptr;
   TListT<CArc>* outer = nullptr;
@@ -225,10 +238,10 @@ int GetArcSideInRegion(CDrawingPrim* region, CArc* arc, bool toolOutside) {
   return 1;
 }
 
-CRegionArcSides::CRegionArcSides(CDrawingPrim* region) {
+CRegionArcSides::CRegionArcSides(CDrawingPrim* region, const TListT<CGraphic>* chain) {
   TListT<CArc>* inner = nullptr;
   TListT<CArc>* outer = nullptr;
-  closed_ = CollectInnerOuterArcs(region, inner, outer);
+  closed_ = CollectArcs(region, inner, outer, chain);
   const std::unique_ptr<TListT<CArc>> ownInner(inner), ownOuter(outer);
   inner_.insert(inner->begin(), inner->end());
   outer_.insert(outer->begin(), outer->end());

@@ -44,7 +44,9 @@ int GetArcSideInRegion(CDrawingPrim* region, CArc* arc, bool toolOutside);
 // GetArcSideInRegion of many arcs of one region that does not change meanwhile.
 class CRegionArcSides {
 public:
-  explicit CRegionArcSides(CDrawingPrim* region);
+  // chain, when given, is the region's ChainGroupPrimitives as the caller made it already
+  // (the region unchanged since).
+  explicit CRegionArcSides(CDrawingPrim* region, const TListT<CGraphic>* chain = nullptr);
   // What GetArcSideInRegion(region, arc, toolOutside) answers.
   int Side(CArc* arc, bool toolOutside) const;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -38,6 +38,108 @@ T2DPoint End(CGraphic* line, int end) {
 
 bool IsArc(CGraphic* line) { return dynamic_cast<CArc*>(line) != nullptr; }
 
+// Points under integer ids in square cells about twice as wide as the boxes asked, the cells
+// hashed into slots that list their points, for a repair that asks many small boxes and moves
+// points now and then: a move takes the point out of its slot's list and puts it in another.
+// Answers what a CSpatialIndex of the same point boxes answers (a point that is not finite meets
+// every box, a box that is not finite every point), without the R-tree's building.
+class CEndGrid {
+public:
+  CEndGrid(const std::vector<TIndexBox>& points, double reach) : points_(points) {
+    cell_ = std::isfinite(reach) && reach > 0.0 ? 2.0 * reach : 1.0;
+    std::size_t slots = 16;
+    while (slots < 2 * points_.size()) slots *= 2;
+    mask_ = slots - 1;
+    head_.assign(slots, -1);
+    next_.assign(points_.size(), -1);
+    slot_.assign(points_.size(), -1);
+    for (std::size_t k = 0; k < points_.size(); ++k) Put(static_cast<int>(k));
+  }
+
+  // The point under id is now p.
+  void Move(int id, const TIndexBox& p) {
+    Take(id);
+    points_[static_cast<std::size_t>(id)] = p;
+    Put(id);
+  }
+
+  // The ids whose points meet the box, ascending and each once.
+  void QuerySorted(const TIndexBox& box, std::vector<int>& ids) const {
+    ids.clear();
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool few = box.IsFinite() && CellOf(box.MinX, x0) && CellOf(box.MinY, y0) && CellOf(box.MaxX, x1) &&
+                     CellOf(box.MaxY, y1) && x1 - x0 < 16 && y1 - y0 < 16 &&
+                     (x1 - x0 + 1) * (y1 - y0 + 1) <= 16;
+    if (!few) {
+      // A box that is no place, or one over many cells: every point is looked at.
+      for (std::size_t k = 0; k < points_.size(); ++k)
+        if (!box.IsFinite() || !points_[k].IsFinite() || points_[k].Meets(box)) ids.push_back(static_cast<int>(k));
+      return;
+    }
+    auto take = [&](int id) {
+      const TIndexBox& p = points_[static_cast<std::size_t>(id)];
+      if (!p.IsFinite() || p.Meets(box)) ids.push_back(id);
+    };
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+      for (std::int64_t cy = y0; cy <= y1; ++cy)
+        for (int id = head_[SlotOf(cx, cy)]; id >= 0; id = next_[static_cast<std::size_t>(id)]) take(id);
+    for (int id : wild_) take(id);
+    // Cells that share a slot list their points twice.
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  }
+
+private:
+  // The cell number of a coordinate; false beyond the range where cell numbers stay exact.
+  bool CellOf(double v, std::int64_t& cell) const {
+    const double c = std::floor(v / cell_);
+    if (!(std::fabs(c) < 1e15)) return false;
+    cell = static_cast<std::int64_t>(c);
+    return true;
+  }
+
+  std::size_t SlotOf(std::int64_t cx, std::int64_t cy) const {
+    std::uint64_t h = (static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(cy);
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>((h ^ (h >> 31)) & mask_);
+  }
+
+  // Puts the point in its cell's slot, or among the wild ones.
+  void Put(int id) {
+    const auto k = static_cast<std::size_t>(id);
+    const TIndexBox& p = points_[k];
+    std::int64_t cx = 0, cy = 0;
+    if (p.IsFinite() && p.MinX == p.MaxX && p.MinY == p.MaxY && CellOf(p.MinX, cx) && CellOf(p.MinY, cy)) {
+      const std::size_t slot = SlotOf(cx, cy);
+      slot_[k] = static_cast<std::int64_t>(slot);
+      next_[k] = head_[slot];
+      head_[slot] = id;
+    } else {
+      slot_[k] = -1;
+      wild_.push_back(id);
+    }
+  }
+
+  void Take(int id) {
+    const auto k = static_cast<std::size_t>(id);
+    if (slot_[k] < 0) {
+      wild_.erase(std::find(wild_.begin(), wild_.end(), id));
+      return;
+    }
+    int* link = &head_[static_cast<std::size_t>(slot_[k])];
+    while (*link != id) link = &next_[static_cast<std::size_t>(*link)];
+    *link = next_[k];
+  }
+
+  std::vector<TIndexBox> points_;
+  double cell_ = 1.0;
+  std::size_t mask_ = 0;
+  std::vector<int> head_;             // the first point of each slot, or -1
+  std::vector<int> next_;             // the next point in the same slot, or -1
+  std::vector<std::int64_t> slot_;    // each point's slot, or -1 for a wild one
+  std::vector<int> wild_;             // points outside the cells' range, looked at on every query
+};
+
 CGroup* ParentGroupOf(CGraphic* line) { return dynamic_cast<CGroup*>(line->GetGroup()); }
 
 
@@ -56,16 +158,10 @@ public:
   explicit CPiecesLeft(const std::vector<CGraphic*>& pieces) : pieces_(pieces), left_(pieces.size()) {
     const std::size_t n = pieces.size();
     ends_.resize(2 * n);
-    std::vector<TIndexBox> boxes(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-      for (int e = 0; e < 2; ++e) {
-        const T2DPoint p = End(pieces[i], e);
-        ends_[2 * i + static_cast<std::size_t>(e)] = p;
-        boxes[2 * i + static_cast<std::size_t>(e)] = TIndexBox{p.x, p.y, p.x, p.y};
-      }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+      for (int e = 0; e < 2; ++e) ends_[2 * i + static_cast<std::size_t>(e)] = End(pieces[i], e);
     taken_.assign(n, 0);
-    if (SpatialIndexingEnabled()) index_ = std::make_unique<CSpatialIndex>(boxes);
+    indexed_ = SpatialIndexingEnabled();
   }
 
   std::size_t Count() const { return left_; }
@@ -86,7 +182,7 @@ public:
 
   // The first piece left (in order) whose near distance to c is at most limit, or -1.
   int FirstWithin(const T2DPoint& c, double limit, int& nearEnd) {
-    if (index_ == nullptr) {
+    if (!indexed_) {
       for (std::size_t i = First(); i < taken_.size(); ++i) {
         if (taken_[i]) continue;
         if (NearDistance(i, c, nearEnd) <= limit) return static_cast<int>(i);
@@ -120,7 +216,7 @@ public:
         nearEnd = e;
       }
     };
-    if (index_ == nullptr) {
+    if (!indexed_) {
       for (std::size_t i = First(); i < taken_.size(); ++i)
         if (!taken_[i]) consider(i);
       return found;
@@ -129,7 +225,7 @@ public:
     // needs no such end); every piece at most that far away is then compared as the scan would.
     double reach = below;
     if (!(below <= kNearBound)) {
-      const int k = index_->Nearest(c.x, c.y, [this](int id) { return !taken_[static_cast<std::size_t>(id / 2)]; });
+      const int k = Index().Nearest(c.x, c.y, [this](int id) { return !taken_[static_cast<std::size_t>(id / 2)]; });
       if (k >= 0) {
         int e = 0;
         const double d = NearDistance(static_cast<std::size_t>(k / 2), c, e);
@@ -153,7 +249,7 @@ private:
 
   // The pieces left with an end in the box about c that reaches a little beyond limit.
   void Candidates(const T2DPoint& c, double limit) {
-    index_->QuerySorted(TIndexBox::Around(c.x, c.y, limit * (1.0 + 1e-9) + 1e-12), near_);
+    Index().QuerySorted(TIndexBox::Around(c.x, c.y, limit * (1.0 + 1e-9) + 1e-12), near_);
     for (int& k : near_) k /= 2;
     near_.erase(std::unique(near_.begin(), near_.end()), near_.end());
     near_.erase(std::remove_if(near_.begin(), near_.end(), [this](int i) { return taken_[static_cast<std::size_t>(i)] != 0; }),
@@ -165,6 +261,18 @@ private:
   std::vector<char> taken_;
   std::size_t left_ = 0;
   std::size_t first_ = 0;
+  // The ends in the index, made when first asked: pieces stored in chain order are taken
+  // one after the other without it.
+  const CSpatialIndex& Index() {
+    if (index_ == nullptr) {
+      std::vector<TIndexBox> boxes(ends_.size());
+      for (std::size_t k = 0; k < ends_.size(); ++k) boxes[k] = TIndexBox{ends_[k].x, ends_[k].y, ends_[k].x, ends_[k].y};
+      index_ = std::make_unique<CSpatialIndex>(boxes);
+    }
+    return *index_;
+  }
+
+  bool indexed_ = false;
   std::unique_ptr<CSpatialIndex> index_;
   std::vector<int> near_;
 };
@@ -195,40 +303,45 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   for (CGraphic* m : RegionMembers(group))
     if (dynamic_cast<CLine*>(m) != nullptr && typeid(*m) != typeid(CCircle)) lines.push_back(m);
   // How many joins each line has (counted up to 2).
-  std::unordered_map<CGraphic*, int> joins;
-  auto join = [&](CGraphic* a, CGraphic* b) {
-    ++joins[a];
-    ++joins[b];
-  };
   const std::size_t n = lines.size();
+  // Where each line stands in lines (its first place), found by halving in a list sorted once.
+  std::vector<std::pair<CGraphic*, std::size_t>> places(n);
+  for (std::size_t k = 0; k < n; ++k) places[k] = {lines[k], k};
+  std::sort(places.begin(), places.end());
+  auto placeOf = [&](CGraphic* line) {
+    const auto at = std::lower_bound(places.begin(), places.end(), std::make_pair(line, std::size_t{0}));
+    return at != places.end() && at->first == line ? at->second : n;
+  };
+  std::vector<int> joins(n, 0);
+  auto join = [&](CGraphic* a, CGraphic* b) {
+    ++joins[placeOf(a)];
+    ++joins[placeOf(b)];
+  };
   // The lines' ends in the spatial index, kept up to date as ends move (line k's ends under
   // ids 2k and 2k + 1): a line farther than the snapping distance and the gap tolerance from
   // both ends of the line under repair can neither join it nor close its gap.
-  std::unique_ptr<CSpatialIndex> endIndex;
+  std::unique_ptr<CEndGrid> endIndex;
   std::vector<TIndexBox> endBoxes(2 * n);
-  std::unordered_map<CGraphic*, std::size_t> place;
   auto endBox = [](CGraphic* line, int end) {
     const T2DPoint p = End(line, end);
     return TIndexBox{p.x, p.y, p.x, p.y};
   };
   if (SpatialIndexingEnabled()) {
     for (std::size_t k = 0; k < n; ++k) {
-      place.emplace(lines[k], k);
       endBoxes[2 * k] = endBox(lines[k], 0);
       endBoxes[2 * k + 1] = endBox(lines[k], 1);
     }
-    endIndex = std::make_unique<CSpatialIndex>(endBoxes);
+    endIndex = std::make_unique<CEndGrid>(endBoxes, std::fmax(0.04, gapTolerance) * (1.0 + 1e-9) + 1e-12);
   }
   auto moveEnd = [&](CGraphic* line, int end, const T2DPoint& p) {
     CGraphic::MoveEndPoint(line, end, p.x, p.y);
     if (endIndex == nullptr) return;
-    auto at = place.find(line);
-    if (at == place.end()) return;
+    const std::size_t at = placeOf(line);
+    if (at == n) return;
     // Moving one end of an arc may move the other: both are taken anew.
-    for (std::size_t id = 2 * at->second; id <= 2 * at->second + 1; ++id) {
-      endIndex->Remove(static_cast<int>(id), endBoxes[id]);
+    for (std::size_t id = 2 * at; id <= 2 * at + 1; ++id) {
       endBoxes[id] = endBox(line, static_cast<int>(id % 2));
-      endIndex->Insert(static_cast<int>(id), endBoxes[id]);
+      endIndex->Move(static_cast<int>(id), endBoxes[id]);
     }
   };
   const double reach = std::fmax(0.04, gapTolerance);
@@ -236,7 +349,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   for (std::size_t j = 0; j + 1 < n; ++j) {
     CGraphic* item = lines[j];
     const T2DPoint a0 = End(item, 0), a1 = End(item, 1);
-    int m = std::min(joins[item], 2);
+    int m = std::min(joins[placeOf(item)], 2);
     if (m >= 2) continue;
     bool connected0 = false, connected1 = false;
     double best0 = 1e16, best1 = 1e16;

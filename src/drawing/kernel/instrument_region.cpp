@@ -12,6 +12,8 @@
 #include "drawing/kernel/fillets.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/item_cast.h"
+#include "drawing/kernel/item_index.h"
+#include "drawing/kernel/primitive_positions.h"
 #include "drawing/spline.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
@@ -184,16 +186,40 @@ bool FindShorteningIntersection(CGraphic* a, CGraphic* b, T2DPoint& point, int e
   return found;
 }
 
+namespace {
+
+// FindMemberCrossing || FindMemberEndTouch of the group, in one scan of its near pairs.
+bool MembersCrossOrTouch(CGroup* group) {
+  std::vector<CDrawingPrim*> members;
+  members.reserve(static_cast<std::size_t>(group->GetItemsCount()));
+  for (int i = 0; i < group->GetItemsCount(); ++i) members.push_back(group->GetItem(i));
+  double x = 0.0, y = 0.0;
+  for (CDrawingPrim* m : members)
+    if (m->FindSelfIntersection(x, y) || m->IsEndOnItself(x, y)) return true;
+  bool found = false;
+  ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    T2DPoint common;
+    found = CDrawingContainer::FindFirstCrossing(members[i], members[j], x, y) ||
+            CDrawingContainer::FindFirstEndTouch(members[i], members[j], x, y) ||
+            PrimitivesOverlap(members[i], members[j], common);
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace
+
 // ---- the equidistant region
 
 CEquidistantRegion::CEquidistantRegion(CGroup* group, double distance) : Group(group), Distance(distance) {
   view_ = group->GetView();
   if (group->GetItemsCount() > 2 && group->IsClosedWP()) {
     Joints = new TShareObjectsStructList(true, true);
-    std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(group, Joints));
-    if (chain == nullptr || Joints->GetCount() != chain->GetCount()) {
+    chain_.reset(ChainGroupPrimitives(group, Joints));
+    if (chain_ == nullptr || Joints->GetCount() != chain_->GetCount()) {
       delete Joints;
       Joints = nullptr;
+      chain_.reset();
     }
     double width = 0.0, height = 0.0;
     group->GetSize(width, height);
@@ -246,8 +272,7 @@ TListT<CDrawingPrim>* CEquidistantRegion::BuildRegion(std::uint8_t c) {
   double x = 0.0, y = 0.0;
   // An outline that crosses, touches or runs along itself is no region: offset inwards, the
   // two sides of a neck narrower than twice the distance meet or pass each other.
-  if (region == nullptr || !region->IsClosed(x, y) || region->FindMemberCrossing(x, y) ||
-      region->FindMemberEndTouch(x, y)) {
+  if (region == nullptr || !region->IsClosed(x, y) || MembersCrossOrTouch(region)) {
     // A region that cannot be offset leaves the view as it found it.
     view_->ClearSelection();
     if (region != nullptr) view_->DeleteItem(region);
@@ -332,7 +357,7 @@ void CEquidistantRegion::CreateOffsetLines() {
 
 int CEquidistantRegion::ArcSide(CArc* arc) {
   // The group does not change while the offset is built: its arcs are sorted once.
-  if (arcSides_ == nullptr) arcSides_ = std::make_unique<CRegionArcSides>(Group);
+  if (arcSides_ == nullptr) arcSides_ = std::make_unique<CRegionArcSides>(Group, chain_.get());
   return arcSides_->Side(arc, true);
 }
 

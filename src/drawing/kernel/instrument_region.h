@@ -63,6 +63,8 @@ private:
 
   CDrawingContainer* view_ = nullptr;
   std::unique_ptr<CRegionArcSides> arcSides_;
+  // The group's lines in chain order, as the joints were found (the arc sides read it again).
+  std::unique_ptr<TListT<CGraphic>> chain_;
   // Everything this build added to the view, so that a failed build can take it away again.
   std::vector<CGraphic*> made_;
 };

@@ -3,6 +3,7 @@
 // whole-view routines share (the main thread and a worker may ask for it at once).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -44,12 +45,13 @@ void ForEachNearPair(const std::vector<T*>& items, double reach, Visit visit) {
   std::vector<TIndexBox> boxes;
   boxes.reserve(n);
   for (T* item : items) boxes.push_back(ItemBox(item));
-  const CSpatialIndex index(boxes);
+  // The grid answers each box as the R-tree would, and is made in linear time.
+  const CBoxGrid grid(boxes);
   std::vector<int> partners;
   for (std::size_t i = 0; i < n; ++i) {
-    index.QueryAfter(static_cast<int>(i), boxes[i].Grown(reach), partners);
-    for (int j : partners)
-      if (!visit(i, static_cast<std::size_t>(j))) return;
+    grid.QuerySorted(boxes[i].Grown(reach), partners);
+    for (auto j = std::upper_bound(partners.begin(), partners.end(), static_cast<int>(i)); j != partners.end(); ++j)
+      if (!visit(i, static_cast<std::size_t>(*j))) return;
   }
 }
 

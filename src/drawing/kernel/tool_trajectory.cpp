@@ -123,16 +123,29 @@ TToolPathPiece PieceOf(CGraphic* line) {
 // Orders pieces end to end (ends within 0.001 meet); false when they do not form one chain.
 bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& sources) {
   const std::size_t n = pieces.size();
-  // Pieces stored end to end already (as most outlines are) are what the search would make of
-  // them: each next piece is the first unused one that meets, at its start.
-  bool inOrder = true;
-  for (std::size_t i = 1; i < n && inOrder; ++i) {
-    double ex, ey, sx, sy;
-    pieces[i - 1].EndPoint(1, ex, ey);
-    pieces[i].EndPoint(0, sx, sy);
-    inOrder = std::fabs(ex - sx) <= 0.001 && std::fabs(ey - sy) <= 0.001;
+  // Pieces stored end to end already (as most outlines are, some of them turned) are what the
+  // search below would make of them: with the pieces before it placed, each next piece is the
+  // first unused one when an end of it meets the far end of the last.
+  {
+    bool inOrder = true;
+    double ex, ey;
+    pieces[0].EndPoint(1, ex, ey);
+    for (std::size_t i = 1; i < n && inOrder; ++i) {
+      double x0, y0, x1, y1;
+      pieces[i].EndPoint(0, x0, y0);
+      pieces[i].EndPoint(1, x1, y1);
+      if (std::fabs(x0 - ex) <= 0.001 && std::fabs(y0 - ey) <= 0.001) {
+        ex = x1;
+        ey = y1;
+      } else if (std::fabs(x1 - ex) <= 0.001 && std::fabs(y1 - ey) <= 0.001) {
+        ex = x0;
+        ey = y0;
+      } else {
+        inOrder = false;
+      }
+    }
+    if (inOrder) return true;
   }
-  if (inOrder) return true;
   std::vector<bool> used(n, false);
   std::vector<TToolPathPiece> chained{pieces[0]};
   std::vector<CGraphic*> chainedSources{sources[0]};
