@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -36,6 +37,13 @@ const char* const kMissingToolsText =
 const char* const kDebugRequiredText = "DEBUG REQUIRED.\nPLEASE SEND SAMPLE TO AUTHOR!!!! ";
 
 bool IsSet(double value) { return value != DBL_MAX; }
+
+// The value as printed to two decimals (2.005 is 2.00: its nearest double lies below).
+double Hundredths(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return std::strtod(text, nullptr);
+}
 bool IsLimited(double value) { return value != DBL_MAX && value != static_cast<double>(FLT_MAX); }
 
 // printf with AnsiString and double arguments in order.
@@ -150,8 +158,10 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
   const bool chamfer = edge != nullptr && edge->GetShape() == TEdgeEffectShape::Chamfer;
   const AnsiString missing = AnsiString(kMissingToolsText) + (InDebugMode() ? kDebugRequiredText : "");
 
+  // Values closer than the hundredths the user reads are set apart, downwards when the design's
+  // value is, read to the hundredth, at least the one needed.
   if (IsSet(e.ActualValue) && IsSet(e.RequiredValue) && std::fabs(e.ActualValue - e.RequiredValue) < 0.01)
-    e.RequiredValue += e.ActualValue >= e.RequiredValue ? -0.01 : 0.01;
+    e.RequiredValue += Hundredths(e.ActualValue) >= Hundredths(e.RequiredValue) ? -0.01 : 0.01;
   if (e.Kind == 1 && !IsSet(e.ActualValue)) return;
 
   const double A = e.ActualValue, R = e.RequiredValue;

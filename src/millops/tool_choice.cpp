@@ -140,7 +140,8 @@ bool CMillOperationAssigner::ChooseTool(CBaseTreatmentZone* zone, std::uint8_t t
       return false;
     if (tool.ShankDiameter > FMaxChuckDiameter + kEps) return false;
     if (withReach && !reaches(tool)) return false;
-    if (subtypes != nullptr && (tool.ToolSubType == '\0' || std::strchr(subtypes, tool.ToolSubType) == nullptr))
+    if (subtypes != nullptr &&
+        (tool.ToolSubType == '\0' ? *subtypes != '\0' : std::strchr(subtypes, tool.ToolSubType) == nullptr))
       return false;
     if (maxUpperDiameter >= 0 && tool.UpperToolDiameter > maxUpperDiameter + kEps) return false;
     return true;
