@@ -18,12 +18,15 @@
 #include "drawing/collection_operations.h"
 #include "experts/expert_error.h"
 #include "foundation/angles.h"
+#include "foundation/adv_thread.h"
 #include "foundation/app_info.h"
+#include "foundation/cursor_stack.h"
 #include "foundation/crypt_ini.h"
 #include "foundation/message_dialog.h"
 #include "foundation/price_file_fixture.h"
 #include "foundation/progress.h"
 #include "foundation/unit_text.h"
+#include "foundation/worker_wait.h"
 #include "jobs/fabricator_properties.h"
 #include "mill/cut_tool_library.h"
 #include "mill/mill_params.h"
@@ -756,6 +759,50 @@ TEST_F(PlanningRunTest, AReChoiceThatFindsNothingKeepsTheToolAndLeavesNoError) {
   EXPECT_EQ(Ops(block)->GetZoneAt(0)->Tool.Code, 1);
   EXPECT_EQ(ErrorOf(block), "");
   EXPECT_EQ(a.SequenceBuilds, 1);
+}
+
+// The plan-calculation worker: the hourglass is set and put back on the main thread, which
+// serves the worker's calls while it waits.
+class RecordingCursor : public ScreenCursorService {
+public:
+  TCursor GetCursor() const override { return Cursor; }
+  void SetCursor(TCursor cursor) override {
+    Calls.push_back({cursor, IsMainThread()});
+    Cursor = cursor;
+  }
+  TCursor Cursor = crDefault;
+  std::vector<std::pair<TCursor, bool>> Calls;
+};
+
+class AssignOnWorker : public TAdvThread {
+public:
+  explicit AssignOnWorker(CMillOperationAssigner& assigner) : Assigner(assigner) {}
+  ~AssignOnWorker() override {
+    Terminate();
+    WaitFor();
+  }
+  CMillOperationAssigner& Assigner;
+
+protected:
+  void Execute() override { Assigner.Assign(0); }
+};
+
+TEST_F(PlanningRunTest, ARunOnTheWorkerShowsTheHourglassOnTheMainThread) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  PlainSteps(a);
+  a.AddMachine(11, 1, 20);
+  CGroup* block = Block(0, 0, 50, 40, 10);
+  ZoneTools = {{block, 1}};
+  RecordingCursor cursor;
+  SetScreenCursorService(&cursor);
+  {
+    AssignOnWorker worker(a);
+    RunThreadAndWait(worker);
+  }
+  SetScreenCursorService(nullptr);
+  EXPECT_EQ(cursor.Calls, (std::vector<std::pair<TCursor, bool>>{{crHourGlass, true}, {crDefault, true}}));
+  EXPECT_EQ(a.SequenceBuilds, 1);
+  EXPECT_EQ(Ops(block)->GetZoneAt(0)->Tool.Code, 1);
 }
 
 }  // namespace
