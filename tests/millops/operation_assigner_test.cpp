@@ -223,6 +223,21 @@ TEST_F(AssignerTest, DefaultToolsComeFromTheOperationsTableAndMissingOrNegativeR
   EXPECT_EQ(Order(a.FFluteMaterialOrder.data()), (std::vector<int>{1, 3, 2, 0}));
 }
 
+TEST_F(AssignerTest, MachinedRegionsLeaveOutHiddenAuxiliaryUndefinedAndPlainLinkedCopies) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  Block(0, 0, 100, 100, 10);
+  Block(10, 10, 20, 20, 5)->SetHidden(true);
+  Block(30, 10, 40, 20, 5)->Auxiliary = true;
+  Block(50, 10, 60, 20, UndefinedHeight);
+  CGroup* plainCopy = Block(10, 30, 20, 40, 5);
+  plainCopy->GetObj(0)->CopySourceIdent = 7;
+  plainCopy->CopySourceIdent = 7;
+  CGroup* chamfered = Block(30, 30, 40, 40, 5);
+  chamfered->CopySourceIdent = 8;
+  dynamic_cast<CMillParams*>(chamfered->GetMachineParams())->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  EXPECT_EQ(a.CountMachinedRegions(Top()), 2) << "the block and the chamfered copy from the opposite view";
+}
+
 // ---------------------------------------------------------------- the tool choice
 
 TEST_F(AssignerTest, FluteMaterialOrdersByHardnessFabricatorAndFinishing) {
