@@ -474,3 +474,52 @@ TEST(BatchVerbs, ThePricingReportRunsInAProcessOfItsOwnWithItsProgressAtTheFirst
   EXPECT_EQ(reportLines[4], "Designs: 4, changed: 1, failed: 0, missing: 0");
   std::filesystem::remove_all(folder);
 }
+
+TEST(BatchVerbs, ClosingTheMainWindowWhileTheReportRunsEndsTheProgramOnceTheReportIsWritten) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  const std::string folder = ScratchFolder("batch", "closed");
+  // Enough designs that the report is still running when the close arrives.
+  SaveBracket(folder + "/d00.zov", TBatchDesign::Laser);
+  constexpr int kDesigns = 30;
+  for (int i = 1; i < kDesigns; ++i) {
+    const std::string name = std::string("d") + (i < 10 ? "0" : "") + std::to_string(i) + ".zov";
+    std::filesystem::copy_file(folder + "/d00.zov", folder + "/" + name);
+  }
+  const TProcessRun history = RunBuiltProgram("tessaline", {"GENERATEFABINFOTEXTFILES", folder}, false, folder);
+  ASSERT_EQ(history.Code, 0) << history.Err << ReadFile(folder + "/Errors.log");
+
+  PlainStart();
+  const std::string report = folder + "/report.txt";
+  TWindowWatch watch;
+  ASSERT_TRUE(watch.Connected()) << "no X display";
+  TProgramProcess program("tessaline", {"GENERATEPRICINGHISTORYREPORT", folder, report}, folder);
+  ASSERT_GT(program.Pid(), 0);
+  const std::int64_t pid = program.Pid();
+  std::uint32_t mainWindow = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        watch.Poll();
+        mainWindow = watch.Shown(pid, "Tessaline - Untitled");
+        return mainWindow != 0 || !program.Running();
+      },
+      kProgramMs));
+  ASSERT_NE(mainWindow, 0u) << "the main window\n" << watch.Describe() << program.Err();
+  const std::size_t shown = watch.MappedAt(mainWindow);
+  // The window manager's close while the progress window is up: the program must neither
+  // leave the report half written nor stay behind without any window.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        watch.Poll();
+        return watch.Count(pid, "Progress", shown).Mapped > 0 || !program.Running();
+      },
+      kProgramMs));
+  watch.Close(mainWindow);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !program.Running(); }, kProgramMs)) << watch.Describe();
+  EXPECT_EQ(program.Code(), 0) << program.Err();
+  // The report the run had begun is written whole.
+  const std::string lines = ReadFile(report);
+  EXPECT_NE(lines.find("Designs: " + std::to_string(kDesigns) + ", changed: 0, failed: 0, missing: 0"),
+            std::string::npos)
+      << lines;
+  std::filesystem::remove_all(folder);
+}
