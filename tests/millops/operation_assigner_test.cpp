@@ -305,19 +305,26 @@ TEST_F(AssignerTest, ASlopedWallAsksTheAngularMillsGT) {
   ToolRow chamfer = Tool(3, 6, "3", "4");
   chamfer.Angle = "60";
   chamfer.SubType = "C";
-  Load({Tool(1, 6), chamfer, angular});
+  // Tools for a wall at -90 degrees: the chamfer mill, larger, would come first but for the
+  // subtypes.
+  ToolRow downChamfer = Tool(4, 8, "3", "4"), down = Tool(5, 6, "3", "4");
+  downChamfer.Angle = down.Angle = "-90";
+  downChamfer.SubType = "C";
+  down.SubType = "T";
+  Load({Tool(1, 6), chamfer, angular, downChamfer, down});
   struct Case {
     double Angle;
-    int Chosen;  // 0: none
+    int Chosen;
   };
-  const Case cases[] = {{1.5708, 1}, {3 * kPi / 2, 1}, {kPi / 3, 2}, {-kPi / 2, 0}};
+  const Case cases[] = {{1.5708, 1}, {3 * kPi / 2, 1}, {kPi / 3, 2}, {-kPi / 2, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Angle);
     CBaseTreatmentZone* zone = FreeZone(mzVolumeRemoval);
     EXPECT_EQ(Choose(zone, cttEndMill, 10, c.Angle), c.Chosen != 0);
     EXPECT_EQ(zone->Tool.Code, c.Chosen != 0 ? c.Chosen : -1);
   }
-  // -pi/2 is -90 degrees: the request became one for angular mills of subtypes G or T.
+  // Without those tools the request reported is one for angular mills.
+  Load({Tool(1, 6), chamfer, angular});
   Assigner->Debug = true;
   CMillOperationParams ops;
   CBaseTreatmentZone* zone = ops.CreateZone(mzVolumeRemoval);
