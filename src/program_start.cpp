@@ -102,6 +102,7 @@
 #include "mill/mill_kinds.h"
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
+#include "millops/operation_assigner.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
 #include "mill/milling_expert.h"
@@ -726,6 +727,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // measure their toolpaths with the toolpath geometry.
   RegisterMillParamsClass();
   InstallMillOperationParams();
+  // The mill plans its lines' operations and tools with its operation assigner whenever the
+  // machine expert validates a milled part (Analyze, Price).
+  InstallMillOperationAssigner();
   const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
   // The zones draw their toolpaths (for the operations panel, the simulator and measuring) with
   // the toolpath geometry's builders.
@@ -845,6 +849,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetZoneToolpathBuilders(previousZoneBuilders);
   SetPartSolidBuilder(previousSolids);
   SetBendGeometry(previousBendGeometry);
+  RemoveMillOperationAssigner();
   RemoveMillOperationParams();
   RemoveFormingServices();
   RemoveMillRegionHooks();

@@ -1,0 +1,249 @@
+// The mill's operation assigner: one planning run that turns the mill lines of every machined
+// view into treatment zones with catalogue tools, once per fabricator machine entry of the mill,
+// explains on a line what cannot be milled, and lets the mill build its operation sequence.
+//
+// The assigner lives for one run: the mill makes it through its assigner factory, runs it and
+// frees it; freeing it copies the planned operation sets of the manufacturing copy back into the
+// design's lines. It holds the catalogue's tools sorted into nine lists by tool type, the default
+// tool of each operation code ("MILL_OPERATIONS_TIME_TABLE"), the view and fabricator machine
+// being planned for, and the record of the last failed tool search, from which the error reports
+// (operation_errors.cpp) compose the user's message. The tool choice is tool_choice.cpp.
+//
+// The planning steps of a view (stock facing, drills, walls, pockets, grooves, edges, helper and
+// centering drills) and each entry's tool consolidation and depth-of-cut layering are slots of
+// TMillPlanningSteps that the planners fill; a region that needs a step whose slot is empty
+// carries a planner error naming it, so that such a part never passes as machinable.
+//
+// Lengths are millimetres; the tool catalogue's angles are degrees, side angles of walls radians.
+#pragma once
+
+#include <array>
+#include <cfloat>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "foundation/lists.h"
+#include "foundation/types.h"
+#include "machines/machine_companions.h"
+#include "mill/cut_tool.h"
+
+class CBaseTreatmentZone;
+class CCollectionDrawingContainer;
+class CCutToolLibrary;
+class CDrawingPrim;
+class CMachineDrawingContainer;
+class CMachineOperationParams;
+class CMachineTool;
+class CMill;
+class CMillOperationParams;
+class CProgressManager;
+class IMachineProperties;
+class TCryptIniFile;
+
+// The price-file table of the operations' default tools (code = zone kind + 1).
+inline constexpr const char* kMillOperationsTimeTable = "MILL_OPERATIONS_TIME_TABLE";
+inline constexpr int kMillOperationCodeCount = 13;
+inline constexpr int kToolListCount = 9;
+// End mills thinner than this (mm) are never offered: they break too easily for the planner's
+// feeds.
+inline constexpr double kSmallestEndMill = 1.499999999;
+inline constexpr const char* kNoMaterialPlanError = "Error: Material is not specified.\nPlease choose Job | Material.";
+inline constexpr const char* kAssigningCaptionFormat = "Assigning operations and tools for %s view...";
+
+// Why the last tool search or size check failed (the values in mm; DBL_MAX: not set).
+struct TOperationErrorInfo {
+  CDrawingPrim* Region = nullptr;
+  CDrawingPrim* SecondRegion = nullptr;
+  std::uint8_t SideAngleInvolved = 0;
+  double ActualValue = DBL_MAX;
+  double RequiredValue = DBL_MAX;
+  std::uint8_t Kind = 0;
+
+  void Reset() { *this = TOperationErrorInfo{}; }
+  bool IsReset() const {
+    return Region == nullptr && SecondRegion == nullptr && SideAngleInvolved == 0 && ActualValue == DBL_MAX &&
+           RequiredValue == DBL_MAX && Kind == 0;
+  }
+};
+
+// One tool's use in a view: the tool holder keeps the most used tools.
+struct TRecentTool {
+  std::int32_t ToolCode = -1;
+  bool Premounted = false;
+  double PathLength = 0.0;  // mm
+};
+// Premounted tools first, then the longer total toolpath first; equal lengths compare equal.
+int CompareRecentTools(const TRecentTool& a, const TRecentTool& b);
+
+class CMillOperationAssigner;
+
+// The planning steps later planners fill; an empty slot is a step not built yet. Each step
+// answers true (a feature it cannot plan is reported on its line, not through the answer).
+struct TMillPlanningSteps {
+  using TStep = std::function<bool(CMillOperationAssigner& assigner)>;
+  TStep PlanStockFacing;
+  TStep BuildDrillZones;
+  TStep BuildContourZones;
+  TStep BuildVolumeRemovalZones;
+  TStep BuildGrooveZones;
+  TStep BuildEdgeEffectZones;
+  TStep BuildHelperDrills;
+  TStep BuildCenteringDrills;
+  // Per fabricator machine entry, over every view: fewer tools for a short tool changer, and
+  // deep zones split into layers (the latter per view, FContainer set).
+  TStep ConsolidateTools;
+  TStep LayerZones;
+};
+// Installs the steps (each planner fills its own slots and keeps the others); answers the steps
+// in force before.
+TMillPlanningSteps SetMillPlanningSteps(TMillPlanningSteps steps);
+TMillPlanningSteps GetMillPlanningSteps();
+
+// The text a line carries when it needs a planning step this build lacks.
+AnsiString UnbuiltStepError(const char* step);
+
+// The assigner base: the machine that owns it and the part's manufacturing copy of the design.
+class COperationAssigner : public IOperationAssigner {
+public:
+  // Without an owner (tests) the assigner works on the collection it is given.
+  explicit COperationAssigner(CMachineTool* owner, CCollectionDrawingContainer* collection = nullptr);
+  // Copies the planning results back into the design (see CopyResultsBack).
+  ~COperationAssigner() override;
+  void AssignOperations(std::int32_t flag) override { Assign(flag); }
+  virtual void Assign(std::int32_t flag) = 0;
+
+  CMachineTool* FMachineTool;
+  CMachineDrawingContainer* FContainer = nullptr;
+  CCollectionDrawingContainer* FContainerCollection;
+
+protected:
+  // The design's lines take over the operation sets of their manufacturing copies. From a
+  // worker thread this runs on the main thread, which then neither paints nor reads the design.
+  void CopyResultsBack();
+  CCollectionDrawingContainer* FDesign = nullptr;
+};
+
+class CMillOperationAssigner : public COperationAssigner {
+public:
+  // The program's assigner of the mill (or of a mold tool machine, whose lines it plans too).
+  explicit CMillOperationAssigner(CMachineTool& owner);
+  // An assigner over a catalogue, the operations table of a price file (may be null) and a
+  // collection, for a run whose mill facts the subclass gives.
+  CMillOperationAssigner(const CCutToolLibrary& tools, TCryptIniFile* priceFile, CCollectionDrawingContainer* collection,
+                         std::uint8_t lineType = 0);
+  ~CMillOperationAssigner() override;
+
+  // ---- the run (operation_assigner.cpp)
+  void Assign(std::int32_t flag) override;
+  bool PlanView(bool& ok, std::int32_t flag);
+  bool RechooseToolsForEntry();
+  std::vector<TRecentTool> ListViewToolUsage(std::uint8_t view);
+
+  // ---- small shared operations
+  void ResetRegionOperations();
+  bool IsRegularMaterial();
+  int CountMachinedRegions(CMachineDrawingContainer* view);
+  bool GetFirstWorkPoint(CBaseTreatmentZone* zone, double& x, double& y);
+  CDrawingPrim* FindViewOuterRegion();
+  int CountDistinctTools();
+  bool FinalCheck() { return true; }
+  static std::uint8_t FluteMaterialFromProperty(std::int32_t value);
+  static bool AddUniqueValue(TDGListT<double>* list, double value);
+  static int CompareToolsLongestLast(const ctCutToolParams& a, const ctCutToolParams& b);
+  static int CompareToolsLongestFirst(const ctCutToolParams& a, const ctCutToolParams& b);
+  static bool IsRegionPartlyInContact(CDrawingPrim* a, CDrawingPrim* b);
+  // The mill operation parameters of a line (its own set); null for a line without them.
+  static CMillOperationParams* OperationsOf(CDrawingPrim* line);
+
+  // ---- the tool choice (tool_choice.cpp)
+  bool ChooseTool(CBaseTreatmentZone* zone, std::uint8_t toolType, double maxUpperDiameter, double depth,
+                  const char* subtypes, double sideAngle, double addDimension, std::uint8_t exactDiameter,
+                  std::uint8_t cutsZ, std::uint8_t cutsXY, double workLength, double maxDiameter);
+
+  // ---- the error reports (operation_errors.cpp)
+  void ReportZoneError(CBaseTreatmentZone* zone, std::uint8_t toolKind, const ctCutToolParams* nextTool,
+                       const ctCutToolParams* lastTool, double maxUpperDiameter, double reachLength, char subType,
+                       double sideAngleDeg, double minAddDimension, std::uint8_t exactDiameter, std::uint8_t needCutsZ,
+                       std::uint8_t needCutsXY, double workingLength, double toolDiameter);
+  void SetZoneError(CMillOperationParams* params, const AnsiString& text, CDrawingPrim* secondItem,
+                    CDrawingPrim* firstItem);
+  // Before a search whose failure the caller may accept: what the run and the line had reported.
+  struct TZoneErrorMark {
+    bool ErrorReported = false;
+    bool LineHadError = false;
+  };
+  TZoneErrorMark MarkZoneError(CMillOperationParams* params) const;
+  // Discards the failed search since the mark: the pending record is reset, and the line's error
+  // and the run's error flag go back to what the mark saw. An error reported before the mark
+  // stays, so a part with an unmachinable line never passes as machinable.
+  void ClearZoneError(CMillOperationParams* params, const TZoneErrorMark& mark);
+
+  // ---- what the run reads of the mill, the part and the shop (tests give their own)
+  virtual int MillEntryCount();
+  virtual std::int32_t MillEntryId(int index);
+  virtual void SelectMillEntry(std::int32_t machineID);
+  virtual std::int32_t CurrentMillEntryId();
+  virtual int CurrentMillEntryIndex();
+  // The fabricator machines able to perform the part's mill process.
+  virtual void ListAbleMachines(std::vector<IMachineProperties*>& machines);
+  virtual bool IsPartMilled();
+  virtual bool IsPartTurned();
+  virtual bool MillsAllSurfaces();
+  virtual std::uint8_t LastFaceIndex();
+  virtual bool HasRawMaterial();
+  // Brinell; 200 without a raw material.
+  virtual double RawMaterialHardness();
+  virtual std::int32_t RawMaterialCode();
+  virtual double MillConstant(const char* name);
+  virtual void BuildOperationSequence();
+  virtual CProgressManager* Progress();
+  virtual bool InDebugMode();
+  // The planning steps of this run (the installed ones unless a test gives its own).
+  virtual TMillPlanningSteps Steps() { return GetMillPlanningSteps(); }
+
+  // ---- the run's state
+  bool FErrorReported = false;
+  std::int8_t FViewIndex = 0;
+  std::uint8_t FMTT = 0;
+  double FMaxDrillDiameter = 0.0;
+  CDrawingPrim* FPartOuterRegion = nullptr;
+  CMachineDrawingContainer* FOppositeContainer = nullptr;
+  double FMaxLineHeight = 0.0;
+  double FChuckLength = 0.0;
+  double FMaxChuckDiameter = 0.0;
+  const std::uint8_t* FFluteMaterialOrderRef = nullptr;
+  std::array<std::uint8_t, 5> FFluteMaterialOrder{1, 3, 2, 0, 4};
+  IMachineProperties* FMachineProperties = nullptr;
+  std::vector<std::uint8_t> FMillLineTypes;
+  const CCutToolLibrary* FToolLibrary = nullptr;
+  std::array<std::vector<ctCutToolParams>, kToolListCount> FToolLists;
+  std::array<ctCutToolParams, kMillOperationCodeCount> FDefaultTools;
+  TOperationErrorInfo FOperationError;
+  TOperationErrorInfo FSavedOperationError;
+
+protected:
+  void LoadToolLists(const CCutToolLibrary& tools);
+  void LoadDefaultTools(TCryptIniFile* priceFile);
+  void RemoveSplines();
+  // Sets the view being worked on (FViewIndex, FContainer, FOppositeContainer).
+  void SelectView(std::uint8_t view);
+  CMachineDrawingContainer* View(std::uint8_t view);
+  // Every mill-parameters region of the planned line types in the current view.
+  std::vector<CDrawingPrim*> PlannedRegions(bool onlyRunType);
+  // A step's slot, or the planner error on every region that needs the step.
+  bool RunStep(const TMillPlanningSteps::TStep& step, const char* name,
+               const std::function<bool(CDrawingPrim* region, CMillOperationParams& ops)>& needs);
+  void RunEntryStep(const TMillPlanningSteps::TStep& step, const char* name);
+  void MarkToolsInHolder();
+  void ShowCaption(const AnsiString& caption);
+  void StepProgress(int amount);
+
+  CMill* FMill = nullptr;
+  std::unique_ptr<CCutToolLibrary> FOwnLibrary;
+};
+
+// Gives the mill this assigner through its factory (start-up); Remove takes it away again.
+void InstallMillOperationAssigner();
+void RemoveMillOperationAssigner();

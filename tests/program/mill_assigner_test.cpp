@@ -1,0 +1,148 @@
+// The mill's operation assigner in the running program: start-up gives it to the mill, and Job |
+// Analyze (F8) plans a milled plate through the milling expert's validation. With plain planning
+// steps that equip every wall with a catalogue end mill and drill every hole with a drill of its
+// own size, the plate's line gets its zone and tool from the sample catalogue, the 3 mm hole the
+// planner's explanation, which the expert reports; without planning steps, the outline carries
+// the error of the step that is not built yet.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTest>
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "experts/expert_error.h"
+#include "foundation/angles.h"
+#include "foundation/ui/error_form.h"
+#include "foundation/unit_text.h"
+#include "foundation/units.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "mill/mill.h"
+#include "mill/mill_params.h"
+#include "millops/mill_operation_params.h"
+#include "millops/operation_assigner.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/run_program.h"
+#include "program/support/shop_mill.h"
+
+using namespace program_test;
+
+namespace {
+
+// Every slot filled: the walls get an outer-contour zone with the choice's end mill, the holes a
+// drill zone asking a drill of exactly their diameter.
+TMillPlanningSteps PlainPlanningSteps() {
+  const auto nothing = [](CMillOperationAssigner&) { return true; };
+  TMillPlanningSteps steps;
+  steps.PlanStockFacing = steps.BuildDrillZones = steps.BuildVolumeRemovalZones = steps.BuildGrooveZones =
+      steps.BuildEdgeEffectZones = steps.BuildHelperDrills = steps.BuildCenteringDrills = steps.ConsolidateTools =
+          steps.LayerZones = nothing;
+  steps.BuildContourZones = [](CMillOperationAssigner& assigner) {
+    CMachineDrawingContainer* view = assigner.FContainer;
+    const int count = view->GetRegionCount(mtMill);
+    for (int i = 0; i < count; ++i) {
+      CDrawingPrim* region = view->GetRegion(mtMill, i);
+      CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(region);
+      if (ops == nullptr) continue;
+      if (auto* circle = dynamic_cast<CCircle*>(region)) {
+        auto* drill = dynamic_cast<CDrillZone*>(ops->CreateZone(mzDrill));
+        ops->InsertZone(drill, -1);
+        drill->Diameter = 2 * circle->Radius;
+        assigner.ChooseTool(drill, cttDrill, -1, 0, nullptr, kPi / 2, 0, 1, 0, 0, 0, drill->Diameter);
+      } else {
+        CBaseTreatmentZone* wall = ops->CreateZone(mzOuterContour);
+        ops->InsertZone(wall, -1);
+        wall->TopZ = region->GetLineHeight();
+        wall->ZoneHeight = region->GetLineHeight();
+        assigner.ChooseTool(wall, cttEndMill, -1, 0, nullptr, kPi / 2, 0, 0, 0, 0, 0, DBL_MAX);
+      }
+    }
+    return true;
+  };
+  return steps;
+}
+
+CMillOperationParams* OperationsOf(CDrawingPrim* line) { return CMillOperationAssigner::OperationsOf(line); }
+
+// Job | Analyze (F8): the notices shown, each closed.
+std::vector<std::string> Analyze() {
+  std::vector<std::string> notices;
+  ModalSteps answers([&](QWidget* shown) {
+    if (auto* form = qobject_cast<TErrorForm*>(shown)) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
+    CloseModal(shown);
+  });
+  MainForm->FindAction("Analyze1")->trigger();
+  return notices;
+}
+
+}  // namespace
+
+TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMakes) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 3 mm hole
+    // 10 mm deep that no catalogue drill makes.
+    CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
+    plate->SetLineMachineTool(mtMill);
+    for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, 25.4);
+    CCircle* hole = top->AddCircleForMachine(mtMill, true, 60, 40, 1.5);
+    hole->SetHeight(1, 15.4);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 31.75, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+
+    const TMillPlanningSteps previous = SetMillPlanningSteps(PlainPlanningSteps());
+    const std::vector<std::string> notices = Analyze();
+    SetMillPlanningSteps(previous);
+
+    // The plate's wall: finishing searches carbide first, and the largest plain carbide end mill
+    // of the sample is the half-inch one (code 3).
+    CMillOperationParams* wall = OperationsOf(plate);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_EQ(wall->GetZoneCount(), 1) << "the plan is copied back into the design's line";
+    EXPECT_EQ(wall->GetZoneAt(0)->GetOperationKind(), mzOuterContour);
+    EXPECT_EQ(wall->GetZoneAt(0)->Tool.Code, 3);
+    EXPECT_EQ(wall->GetPlannerError(), "");
+
+    // The hole: smaller than the smallest drill (drill sizes with 6 decimals in inches).
+    const int decimals = CurrentLengthUnit.load() == 1 ? 6 : 4;
+    const std::string expected = "Selected hole is too small (" + FormatLengthInDisplayUnits(3.0, decimals) +
+                                 "). Set hole diameter to at least " + FormatLengthInDisplayUnits(5.0, decimals) + ".";
+    CMillOperationParams* drilled = OperationsOf(hole);
+    ASSERT_NE(drilled, nullptr);
+    ASSERT_EQ(drilled->GetZoneCount(), 1);
+    EXPECT_FALSE(drilled->GetZoneAt(0)->HasTool());
+    EXPECT_EQ(drilled->GetPlannerError(), expected + " ");
+    bool reported = false;
+    for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i)
+      reported = reported || job.FLastErrors->GetItem(i)->FMessage.rfind(expected, 0) == 0;
+    EXPECT_TRUE(reported) << ::testing::PrintToString(notices);
+    bool shown = false;
+    for (const std::string& notice : notices) shown = shown || notice.find("Selected hole is too small") != std::string::npos;
+    EXPECT_TRUE(shown) << ::testing::PrintToString(notices);
+
+    // Without planning steps nothing passes: the outline says which step is missing.
+    Analyze();
+    EXPECT_EQ(OperationsOf(plate)->GetZoneCount(), 0);
+    std::string unbuilt = UnbuiltStepError("stock facing");
+    std::replace(unbuilt.begin(), unbuilt.end(), '\n', ' ');
+    EXPECT_EQ(OperationsOf(plate)->GetPlannerError(), unbuilt);
+  });
+}
