@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -184,6 +185,23 @@ inline void WriteOff(const TMesh& mesh, const std::string& path) {
   for (const P3& p : mesh.Points) std::fprintf(f, "%.17g %.17g %.17g\n", p.x, p.y, p.z);
   for (const auto& t : mesh.Triangles) std::fprintf(f, "3 %d %d %d\n", t[0], t[1], t[2]);
   std::fclose(f);
+}
+
+// What admesh reports of a binary STL file (its own words, errors included).
+inline std::string AdmeshReport(const std::string& path) {
+  std::string report;
+  if (FILE* p = popen(("admesh '" + path + "' 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) report += buffer;
+    pclose(p);
+  }
+  return report;
+}
+
+// One figure of the report by its label ("Number of parts", "Volume", ...); -1 when missing.
+inline double AdmeshFigure(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  return at == std::string::npos ? -1.0 : std::atof(report.c_str() + report.find(':', at) + 1);
 }
 
 }  // namespace solid_mesh_export

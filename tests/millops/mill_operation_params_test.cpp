@@ -31,6 +31,15 @@ void Put(Bytes& bytes, T value) {
   bytes.insert(bytes.end(), raw, raw + sizeof(T));
 }
 
+// A streamed component: "TPF0", the class name, no name, no properties, no children, the record.
+Bytes Component(const std::string& name, const Bytes& record) {
+  Bytes bytes{'T', 'P', 'F', '0', static_cast<std::uint8_t>(name.size())};
+  for (char letter : name) bytes.push_back(static_cast<std::uint8_t>(letter));
+  bytes.insert(bytes.end(), {0, 0, 0});
+  bytes.insert(bytes.end(), record.begin(), record.end());
+  return bytes;
+}
+
 // Operations whose machine entries the test gives.
 class EntryOperations : public CMillOperationParams {
 public:
@@ -506,13 +515,6 @@ TEST_F(OperationRecordTest, ALinkedCopyWithoutItsOwnFarSideWritesAnEmptySet) {
 TEST_F(OperationRecordTest, TheStreamCopyLaidOutByHandReadsBothSetsAndWritesTheSameBytes) {
   // Both sets as components ("TPF0", class name, no name, no properties, no children, the
   // record) with the marker 1001 between them; the fuzzing seed of the same bytes.
-  const auto component = [](const std::string& name, const Bytes& record) {
-    Bytes bytes{'T', 'P', 'F', '0', static_cast<std::uint8_t>(name.size())};
-    for (char letter : name) bytes.push_back(static_cast<std::uint8_t>(letter));
-    bytes.insert(bytes.end(), {0, 0, 0});
-    bytes.insert(bytes.end(), record.begin(), record.end());
-    return bytes;
-  };
   Bytes own;
   Put<std::int32_t>(own, 2);
   Put<std::int32_t>(own, 5);
@@ -524,9 +526,9 @@ TEST_F(OperationRecordTest, TheStreamCopyLaidOutByHandReadsBothSetsAndWritesTheS
   for (double v : {40.0, 3.0, 1.5, 4.0}) Put<double>(own, v);
   Bytes empty;
   Put<std::int32_t>(empty, 0);
-  Bytes stream = component("CMillOperationParams", own);
+  Bytes stream = Component("CMillOperationParams", own);
   Put<std::int32_t>(stream, 1001);
-  const Bytes far = component("CMillOperationParams", empty);
+  const Bytes far = Component("CMillOperationParams", empty);
   stream.insert(stream.end(), far.begin(), far.end());
 
   std::string seed = price_test::ReadFile(TESS_SOURCE_DIR "/tests/fuzz/corpus/mill_line/seed-operation-sets");
@@ -576,13 +578,6 @@ TEST_F(OperationRecordTest, TheLinesOwnRecordCarriesItsZonesBehindTheEdgesAndRea
   groove->Depth = 1.5;
   groove->MaxToolDiameter = 4.0;
 
-  const auto component = [](const std::string& name, const Bytes& record) {
-    Bytes bytes{'T', 'P', 'F', '0', static_cast<std::uint8_t>(name.size())};
-    for (char letter : name) bytes.push_back(static_cast<std::uint8_t>(letter));
-    bytes.insert(bytes.end(), {0, 0, 0});
-    bytes.insert(bytes.end(), record.begin(), record.end());
-    return bytes;
-  };
   Bytes record;
   Put<std::int32_t>(record, 1010);
   for (int side = 0; side < 2; ++side) {
@@ -612,14 +607,14 @@ TEST_F(OperationRecordTest, TheLinesOwnRecordCarriesItsZonesBehindTheEdgesAndRea
   Put<std::int32_t>(farSet, mzGroove);
   Put<std::int32_t>(farSet, 7);
   for (double v : {40.0, 3.0, 1.5, 4.0}) Put<double>(farSet, v);
-  for (const Bytes& part : {component("CMillOperationParams", ownSet), Bytes{0xE9, 0x03, 0, 0},
-                            component("CMillOperationParams", farSet)})
+  for (const Bytes& part : {Component("CMillOperationParams", ownSet), Bytes{0xE9, 0x03, 0, 0},
+                            Component("CMillOperationParams", farSet)})
     record.insert(record.end(), part.begin(), part.end());
 
   TMemoryStream out;
   WriteComponent(out, params);
   const Bytes written = out.TakeBytes();
-  EXPECT_EQ(written, component("CMillParams", record));
+  EXPECT_EQ(written, Component("CMillParams", record));
 
   price_test::TempFolder dir;
   const std::string file = dir.File("record.bin");

@@ -322,16 +322,8 @@ TEST(BentSheet, TheLBracketIsClosedAndHasTheFoldedVolume) {
     const std::string path = folder + "/bent-l-bracket-" + std::to_string(i) + ".stl";
     solid_mesh_export::WriteBinaryStl(solid_mesh_export::ToMesh(*f->solids[i]), path);
     paths << path << '\n';
-    std::string report;
-    if (FILE* p = popen(("admesh '" + path + "' 2>&1").c_str(), "r")) {
-      char buffer[512];
-      while (std::fgets(buffer, sizeof buffer, p) != nullptr) report += buffer;
-      pclose(p);
-    }
-    auto value = [&](const std::string& label) {
-      const std::size_t at = report.find(label);
-      return at == std::string::npos ? -1.0 : std::atof(report.c_str() + report.find(':', at) + 1);
-    };
+    const std::string report = solid_mesh_export::AdmeshReport(path);
+    auto value = [&](const std::string& label) { return solid_mesh_export::AdmeshFigure(report, label); };
     ASSERT_NE(report.find("Number of facets"), std::string::npos) << report;
     EXPECT_EQ(value("Total disconnected facets"), 0.0) << i << '\n' << report;
     EXPECT_EQ(value("Number of parts"), 1.0) << i << '\n' << report;

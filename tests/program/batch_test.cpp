@@ -209,6 +209,21 @@ private:
 // How long the program may take to show its window or to price a few designs on a loaded machine.
 constexpr int kProgramMs = 180000;
 
+// The program's main window once the X screen maps it; 0 when the program ended first or the
+// deadline passed.
+std::uint32_t WaitForMainWindow(TWindowWatch& watch, TProgramProcess& program) {
+  const std::int64_t pid = program.Pid();
+  std::uint32_t window = 0;
+  (void)QTest::qWaitFor(
+      [&] {
+        watch.Poll();
+        window = watch.Shown(pid, "Tessaline - Untitled");
+        return window != 0 || !program.Running();
+      },
+      kProgramMs);
+  return window;
+}
+
 }  // namespace
 
 TEST(BatchVerbs, RemovingTheUsersCommentsSavesInPlaceAndWritesTheDxfForAFabricatorWithoutDesigns) {
@@ -426,14 +441,7 @@ TEST(BatchVerbs, ThePricingReportRunsInAProcessOfItsOwnWithItsProgressAtTheFirst
   TProgramProcess program("tessaline", {"GENERATEPRICINGHISTORYREPORT", folder, report}, folder);
   ASSERT_GT(program.Pid(), 0);
   const std::int64_t pid = program.Pid();
-  std::uint32_t mainWindow = 0;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        watch.Poll();
-        mainWindow = watch.Shown(pid, "Tessaline - Untitled");
-        return mainWindow != 0 || !program.Running();
-      },
-      kProgramMs));
+  const std::uint32_t mainWindow = WaitForMainWindow(watch, program);
   ASSERT_NE(mainWindow, 0u) << "the main window\n" << watch.Describe() << program.Err();
   // At the first show: the progress comes once the main window is up, and goes again.
   const std::size_t shown = watch.MappedAt(mainWindow);
@@ -495,14 +503,7 @@ TEST(BatchVerbs, ClosingTheMainWindowWhileTheReportRunsEndsTheProgramOnceTheRepo
   TProgramProcess program("tessaline", {"GENERATEPRICINGHISTORYREPORT", folder, report}, folder);
   ASSERT_GT(program.Pid(), 0);
   const std::int64_t pid = program.Pid();
-  std::uint32_t mainWindow = 0;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        watch.Poll();
-        mainWindow = watch.Shown(pid, "Tessaline - Untitled");
-        return mainWindow != 0 || !program.Running();
-      },
-      kProgramMs));
+  const std::uint32_t mainWindow = WaitForMainWindow(watch, program);
   ASSERT_NE(mainWindow, 0u) << "the main window\n" << watch.Describe() << program.Err();
   const std::size_t shown = watch.MappedAt(mainWindow);
   // The window manager's close while the progress window is up: the program must neither

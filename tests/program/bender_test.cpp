@@ -151,16 +151,7 @@ TEST(BenderInTheProgram, ABracketsShortBendLineIsCorrectedOnAnalyzeAndThePartPri
     ASSERT_NE(analyze, nullptr);
     std::vector<std::string> questions;
     {
-      ModalSteps answers([&](QWidget* shown) {
-        if (auto* box = qobject_cast<QMessageBox*>(shown)) {
-          questions.push_back(box->text().toStdString());
-          if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-            yes->click();
-            return;
-          }
-        }
-        CloseModal(shown);
-      });
+      ModalSteps answers(AnswerQuestions(questions));
       analyze->trigger();
     }
     EXPECT_EQ(questions, std::vector<std::string>{"Error: Bend line ends do not end at edges. Correct automatically?"});

@@ -96,9 +96,7 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
     ASSERT_NE(top, nullptr);
     // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 3 mm hole
     // 10 mm deep that no catalogue drill makes.
-    CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
-    plate->SetLineMachineTool(mtMill);
-    for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, 25.4);
+    CGroup* plate = MillPlate(*top, 25.4);
     CCircle* hole = top->AddCircleForMachine(mtMill, true, 60, 40, 1.5);
     hole->SetHeight(1, 15.4);
     CJob& job = *Vellworks->GetJob();

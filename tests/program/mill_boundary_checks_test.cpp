@@ -224,16 +224,7 @@ TEST(MillBoundaryChecksInTheProgram, YesToTheDepthQuestionCutsTheHoleToTheThroug
     double through = 0.0;
     ASSERT_TRUE(hole->GetThroughHeight(through));
     std::vector<std::string> questions;
-    auto step = [&](QWidget* shown) {
-      if (auto* box = qobject_cast<QMessageBox*>(shown)) {
-        questions.push_back(box->text().toStdString());
-        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
-          yes->click();
-          return;
-        }
-      }
-      CloseModal(shown);
-    };
+    const auto step = AnswerQuestions(questions);
     Analyze(step);
     ASSERT_EQ(questions.size(), 1u) << ::testing::PrintToString(questions);
     EXPECT_EQ(questions[0].rfind("Error: Selected hole or cutout depth is too large (", 0), 0u) << questions[0];

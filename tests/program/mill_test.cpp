@@ -259,9 +259,7 @@ TEST(MillInTheProgram, APlainSequencePricesThePlateAtTheFabricatorsMills) {
         });
     // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a centred 20 mm
     // pocket 6 mm deep.
-    CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
-    plate->SetLineMachineTool(mtMill);
-    for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, 25.4);
+    MillPlate(*top, 25.4);
     CCircle* pocket = top->AddCircleForMachine(mtMill, true, 60, 40, 10);
     pocket->SetHeight(1, 6.0);
     CJob& job = *Vellworks->GetJob();
@@ -317,9 +315,7 @@ TEST(MillInTheProgram, StatisticsShowTheVolumeAndWeightOfTheMilledSolid) {
     ASSERT_NE(top, nullptr);
     // A 120 x 80 mm plate, 25.4 mm high, from the sample's 31.75 mm aluminium, with a 20 mm
     // pocket whose floor stands 6 mm high, and a through hole of 10 mm.
-    CGroup* plate = top->AddRectangle(true, false, {0, 0}, {120, 80});
-    plate->SetLineMachineTool(mtMill);
-    for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, 25.4);
+    MillPlate(*top, 25.4);
     CCircle* pocket = top->AddCircleForMachine(mtMill, true, 40, 40, 10);
     pocket->SetHeight(1, 6.0);
     CCircle* hole = top->AddCircleForMachine(mtMill, true, 90, 40, 5);

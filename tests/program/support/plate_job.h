@@ -3,11 +3,13 @@
 // (both come with later subsystems), machine rectangles and the machines Line | Machine offers.
 #pragma once
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -77,6 +79,22 @@ private:
 
 inline void CloseModal(QWidget* modal) {
   QTimer::singleShot(0, modal, [modal] { modal->close(); });
+}
+
+// A step for ModalSteps that notes each question's text and answers it with the button; a box
+// without that button and any other window are closed.
+inline std::function<void(QWidget*)> AnswerQuestions(std::vector<std::string>& questions,
+                                                     QMessageBox::StandardButton answer = QMessageBox::Yes) {
+  return [&questions, answer](QWidget* shown) {
+    if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+      questions.push_back(box->text().toStdString());
+      if (QAbstractButton* button = box->button(answer)) {
+        button->click();
+        return;
+      }
+    }
+    CloseModal(shown);
+  };
 }
 
 inline CMachineDrawingContainer* TopView() {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -16,6 +18,14 @@
 namespace program_test {
 
 inline CMill* ShopMill() { return dynamic_cast<CMill*>(Vellworks->MachineToolByMTT(mtMill)); }
+
+// The tests' 120 x 80 mm mill plate at the origin, its lines the height high.
+inline CGroup* MillPlate(CMachineDrawingContainer& top, double height) {
+  CGroup* plate = top.AddRectangle(true, false, {0, 0}, {120, 80});
+  plate->SetLineMachineTool(mtMill);
+  for (int i = 0; i < plate->GetItemsCount(); ++i) plate->GetItem(i)->SetHeight(1, height);
+  return plate;
+}
 
 inline void TakeOfferedTolerances(CMill& mill) {
   std::vector<double> tolerances;
