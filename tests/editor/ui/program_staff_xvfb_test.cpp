@@ -132,22 +132,29 @@ TEST_F(ProgramStaff, ReservedCommandsScreenshotAndReviewByTheirKeys) {
   Keys("ctrl+k");
   const QString summary = WaitForWindow("^Job settings$");
   ASSERT_FALSE(summary.isEmpty()) << WindowList().toStdString();
-  const QImage review = ShotOf(summary);
+  // The tree's last node, the summary, is the selected one: its highlight lies in the tree's
+  // lower rows, below every other node. The window may be up before its highlight is drawn.
+  const auto highlightOf = [](const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width() / 5; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.blue() > c.red() + 80 && c.blue() > 150) return y;
+      }
+    return -1;
+  };
+  QImage review;
+  int highlightTop = -1;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        review = ShotOf(summary);
+        highlightTop = highlightOf(review);
+        return highlightTop > 100;
+      },
+      kPictureMs));
   SaveBesideLog(review, "review summary");
   ASSERT_FALSE(review.isNull());
   EXPECT_GT(review.width(), 300);
   EXPECT_TRUE(DarkBox(review).isValid()) << "the summary's texts are drawn";
-  // The tree's last node, the summary, is the selected one: its highlight lies in the tree's
-  // lower rows, below every other node.
-  int highlightTop = -1;
-  for (int y = 0; y < review.height() && highlightTop < 0; ++y)
-    for (int x = 0; x < review.width() / 5; ++x) {
-      const QColor c = review.pixelColor(x, y);
-      if (c.blue() > c.red() + 80 && c.blue() > 150) {
-        highlightTop = y;
-        break;
-      }
-    }
   EXPECT_GT(highlightTop, 100) << "the summary node is selected";
   Front(summary);
   Keys("Escape");
