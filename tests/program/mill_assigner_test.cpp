@@ -136,6 +136,18 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
     for (const std::string& notice : notices) shown = shown || notice.find("Selected hole is too small") != std::string::npos;
     EXPECT_TRUE(shown) << ::testing::PrintToString(notices);
 
+    // Job | Price (F9) plans the part again on the plan-calculation worker and copies the plan
+    // back into the design.
+    wall->RemoveZoneAt(0);
+    ASSERT_EQ(OperationsOf(plate)->GetZoneCount(), 0);
+    SetMillPlanningSteps(PlainPlanningSteps());
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    SetMillPlanningSteps(previous);
+    EXPECT_FALSE(priced.Rows.empty() && priced.Others.empty()) << "Price shows its plans or its errors";
+    ASSERT_EQ(OperationsOf(plate)->GetZoneCount(), 1) << ::testing::PrintToString(priced.Others);
+    EXPECT_EQ(OperationsOf(plate)->GetZoneAt(0)->Tool.Code, 3);
+
     // Without planning steps nothing passes: the outline says which step is missing.
     Analyze();
     EXPECT_EQ(OperationsOf(plate)->GetZoneCount(), 0);
