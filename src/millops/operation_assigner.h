@@ -226,7 +226,6 @@ public:
 protected:
   void LoadToolLists(const CCutToolLibrary& tools);
   void LoadDefaultTools(TCryptIniFile* priceFile);
-  void RemoveSplines();
   // Sets the view being worked on (FViewIndex, FContainer, FOppositeContainer).
   void SelectView(std::uint8_t view);
   CMachineDrawingContainer* View(std::uint8_t view);
