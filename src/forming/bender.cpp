@@ -108,6 +108,13 @@ CBenderParams* BenderParamsOf(CDrawingPrim* item) {
   return line != nullptr ? dynamic_cast<CBenderParams*>(line->GetMachineParams()) : nullptr;
 }
 
+CStraight* BendStraightOf(CDrawingPrim* item) {
+  if (item == nullptr) return nullptr;
+  if (auto* straight = dynamic_cast<CStraight*>(item)) return straight;
+  return item->GetItemsCount() > 0 && dynamic_cast<CGroup*>(item) != nullptr ? dynamic_cast<CStraight*>(item->GetItem(0))
+                                                                              : nullptr;
+}
+
 AnsiString FormatLengthInMm(double mm) {
   return FormatLengthNeededDecimalsInUnit(mm, 0, true);
 }

@@ -22,6 +22,7 @@ class CDrawingContainer;
 class CDrawingPrim;
 class CMachineDrawingContainer;
 class CMachineDrawingPrim;
+class CStraight;
 
 // The registered class name of the bender's property panel.
 inline constexpr const char* kBenderControlsFormClass = "TBenderControlsForm";
@@ -65,6 +66,8 @@ void RegisterBenderParamsClass();
 
 // The bender parameters of a line or of a group's first member; null for other lines.
 CBenderParams* BenderParamsOf(CDrawingPrim* item);
+// The straight of a bend line: the line itself or a group's first member; null for anything else.
+CStraight* BendStraightOf(CDrawingPrim* item);
 
 // A length as the default length text (needed decimals, unit suffix), always in millimetres
 // whatever the display unit; the display unit is left alone (other threads read it).

@@ -73,13 +73,6 @@ constexpr double kMaterialCommandOption = 0;
 constexpr std::uint8_t kSettingsCommand = 49;
 
 // The straight of a bend-line item: the item itself or its first member.
-CStraight* StraightOf(CDrawingPrim* item) {
-  if (item == nullptr) return nullptr;
-  if (item->GetItemsCount() > 0 && dynamic_cast<CGroup*>(item) != nullptr)
-    return dynamic_cast<CStraight*>(item->GetItem(0));
-  return dynamic_cast<CStraight*>(item);
-}
-
 bool SamePoint(const T2DPoint& a, const T2DPoint& b) {
   return std::fabs(a.x - b.x) <= 0.0001 && std::fabs(a.y - b.y) <= 0.0001;
 }
@@ -320,7 +313,7 @@ bool CBenderExpert::CheckBendLineLength() {
   if (!BoundProperty(kMaxLengthX, x) || !BoundProperty(kMaxLengthY, y)) return true;
   const double limit = InchToMm(std::min(x, y));
   for (CDrawingPrim* line : FBendLines) {
-    CStraight* straight = StraightOf(line);
+    CStraight* straight = BendStraightOf(line);
     ZASSERT_TEXT(straight != nullptr, "PRIMITIVE_IS_STRAIGHT( _Primitive )");
     const double length = straight->GetLength();
     if (length > limit + 1e-9) {
@@ -345,10 +338,10 @@ bool CBenderExpert::CheckBendLinesIntersect() {
 
 bool CBenderExpert::CheckCoincidingBendLines() {
   for (std::size_t i = 0; i < FBendLines.size(); ++i) {
-    CStraight* a = StraightOf(FBendLines[i]);
+    CStraight* a = BendStraightOf(FBendLines[i]);
     ZASSERT_TEXT(a != nullptr, "PRIMITIVE_IS_STRAIGHT( _Primitive )");
     for (std::size_t j = i + 1; j < FBendLines.size(); ++j) {
-      CStraight* b = StraightOf(FBendLines[j]);
+      CStraight* b = BendStraightOf(FBendLines[j]);
       ZASSERT_TEXT(b != nullptr, "PRIMITIVE_IS_STRAIGHT( _Primitive )");
       if (StraightsEqual(a, b)) {
         ReportError(kLinesCoincide, FBendLines[i]);

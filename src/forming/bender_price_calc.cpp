@@ -16,12 +16,6 @@ namespace {
 
 constexpr int kSecondsPerBend = 36;
 
-CStraight* StraightOf(CDrawingPrim* item) {
-  if (item == nullptr) return nullptr;
-  if (auto* straight = dynamic_cast<CStraight*>(item)) return straight;
-  return item->GetItemsCount() > 0 ? dynamic_cast<CStraight*>(item->GetItem(0)) : nullptr;
-}
-
 }  // namespace
 
 CBenderPriceCalculator::CBenderPriceCalculator(CMachineTool& machine)
@@ -73,7 +67,7 @@ double CBenderPriceCalculator::CalcPartRunTime(TRunTimeExtra&) {
 
 CDrawingPrim* CBenderPriceCalculator::GetBendPartRegion(CDrawingPrim* bendLine) {
   CMachineDrawingContainer* top = Top();
-  CStraight* straight = StraightOf(bendLine);
+  CStraight* straight = BendStraightOf(bendLine);
   CMachineTool* main = FJob != nullptr ? FJob->GetMainFabricationMachine() : nullptr;
   if (top == nullptr || straight == nullptr || main == nullptr) return nullptr;
   const T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();

@@ -42,13 +42,6 @@ double TurnInto2Pi(double a) {
 
 double Direction(CStraight* line) { return FoldAngleToHalfTurn(TurnInto2Pi(VectorAngle(line->DeltaX, line->DeltaY))); }
 
-CStraight* StraightOf(CDrawingPrim* item) {
-  if (auto* straight = dynamic_cast<CStraight*>(item)) return straight;
-  if (auto* group = dynamic_cast<CGroup*>(item); group != nullptr && group->GetItemsCount() == 1)
-    return dynamic_cast<CStraight*>(group->GetItem(0));
-  return nullptr;
-}
-
 // Sorts the values ascending, moving the items along with them; equal values keep their order,
 // so that the first of several parallel bend lines is the first one drawn.
 template <class T>
@@ -79,7 +72,7 @@ std::vector<CStraight*> BendLinesOf(CCollectionDrawingContainer& copy, CPart& pa
   part.ProcessRegionsForMachines(&copy, &found);
   std::vector<CStraight*> lines;
   for (CDrawingPrim* item : found)
-    if (CStraight* line = StraightOf(item)) {
+    if (CStraight* line = BendStraightOf(item)) {
       lines.push_back(line);
       if (items != nullptr) items->push_back(item);
     }
