@@ -71,11 +71,14 @@ std::vector<CStraight*> BendLinesOf(CCollectionDrawingContainer& copy, CPart& pa
   std::vector<CDrawingPrim*> found;
   part.ProcessRegionsForMachines(&copy, &found);
   std::vector<CStraight*> lines;
-  for (CDrawingPrim* item : found)
+  for (CDrawingPrim* item : found) {
+    // A group of several lines is no single fold (the bender's check refuses it).
+    if (item->GetItemsCount() > 1 && dynamic_cast<CGroup*>(item) != nullptr) continue;
     if (CStraight* line = BendStraightOf(item)) {
       lines.push_back(line);
       if (items != nullptr) items->push_back(item);
     }
+  }
   return lines;
 }
 
