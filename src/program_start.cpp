@@ -730,6 +730,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The mill plans its lines' operations and tools with its operation assigner whenever the
   // machine expert validates a milled part (Analyze, Price).
   InstallMillOperationAssigner();
+  // Each view's planning faces the stock and contours the walls; the other steps keep their slots.
+  InstallWallPlanningSteps();
   const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
   // The zones draw their toolpaths (for the operations panel, the simulator and measuring) with
   // the toolpath geometry's builders.
@@ -849,6 +851,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetZoneToolpathBuilders(previousZoneBuilders);
   SetPartSolidBuilder(previousSolids);
   SetBendGeometry(previousBendGeometry);
+  RemoveWallPlanningSteps();
   RemoveMillOperationAssigner();
   RemoveMillOperationParams();
   RemoveFormingServices();
