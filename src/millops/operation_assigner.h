@@ -28,9 +28,12 @@
 #include "foundation/types.h"
 #include "machines/machine_companions.h"
 #include "mill/cut_tool.h"
+#include "millops/regions_by_height.h"
 
 class CBaseTreatmentZone;
 class CCircle;
+class CInnerContourZone;
+class COuterContourZone;
 class CCollectionDrawingContainer;
 class CEdgeEffectZone;
 class CHelperDrillZone;
@@ -232,6 +235,59 @@ public:
   // stays, so a part with an unmachinable line never passes as machinable.
   void ClearZoneError(CMillOperationParams* params, const TZoneErrorMark& mark);
 
+  // ---- the regions around a region, from this run's view and mill line types (regions_by_height.h)
+  TRegionList GetRaisedIslands(CDrawingPrim* region, bool inclusive, double height);
+  TRegionList GetRegionsRisingAbove(CDrawingPrim* region, bool inclusive, double height);
+  TRegionList GetEnclosingRegionsAbove(CDrawingPrim* region, bool inclusive, double height);
+
+  // ---- tool size limits from the view's geometry (tool_limits.cpp)
+  // Each rule that finds a problem fills FOperationError (kind 2 too narrow, 4 too close) and
+  // leaves reporting it to the caller. Lengths mm; DBL_MAX: nothing limits.
+  // The largest tool the region's own width (useThickness) and its distances to the regions
+  // allow; thicknessOut (may be null) gets the width, distances (may be null) every width and
+  // distance measured. Errors are recorded only for values below the threshold.
+  double GetRegionToolLimit(const TRegionList& regions, CDrawingPrim* region, double* thicknessOut,
+                            TDGListT<double>* distances, double threshold, bool useSideAngles, bool useThickness);
+  // The gap between the region and its nearest neighbour of the list, less the walls' slopes.
+  double GetNeighbourToolLimit(CDrawingPrim* region, const TRegionList& regions);
+  // The smallest gap between any two regions of the list, widened towards the bounding region's
+  // width, and not above the region's own limit; region and boundingRegion may be null.
+  double GetGroupToolLimit(const TRegionList& regions, CDrawingPrim* region, CDrawingPrim* boundingRegion);
+  // Whether the tool, cutting down to bottomZ, keeps clear of the islands in the region and the
+  // regions rising around it; maxDiameter (read and written) becomes the limit of the next
+  // search: lowered on a conflict, else 0.8 of what it was.
+  bool CheckToolClearance(CDrawingPrim* region, const ctCutToolParams& tool, double radialOffset, double& maxDiameter,
+                          double bottomZ);
+  // How far an undercut wall of the region reaches under its top.
+  double GetUndercutOffset(CDrawingPrim* region);
+  // The tool offset of an outline updated against the regions rising around it: none.
+  double GetOutlineOffset(CDrawingPrim* region) const;
+  // Whether a circle of the centre and radius lies inside the region.
+  bool CircleFitsInRegion(CDrawingPrim* region, double x, double y, double radius);
+
+  // ---- walls and corners (contour_zones.cpp)
+  // The contour zones of every wall of the view: the part outline, bosses and recesses.
+  bool BuildContourZones();
+  // An outer (inner) contour zone of the region with its tool, and a corner zone when the tool
+  // is too big for the corners; maxDiameter 0 computes the limit from the geometry.
+  COuterContourZone* AddOuterContour(CDrawingPrim* region, CMillOperationParams* ops, bool finishing, bool principal,
+                                     double maxDiameter, double height);
+  CInnerContourZone* AddInnerContour(CDrawingPrim* region, CMillOperationParams* ops, bool principal,
+                                     double maxDiameter, double height);
+  // The radial allowance a finishing pass leaves on a wall: 0.012 in on hard materials, else 0.005 in.
+  double WallAllowance();
+
+  // ---- stock facing (stock_facing.cpp)
+  // Faces off the stock above the design in this view, or notes that the face keeps the raw
+  // material's finish. Always true.
+  bool PlanStockFacing();
+
+  // ---- grooves (groove_limit.cpp)
+  // The largest tool a groove at groovePosition (negative: not checked) in the region's wall
+  // allows, counting regions higher than referenceHeight; DBL_MAX unlimited, 0 when the groove
+  // lies below its wall.
+  double GetGrooveToolLimit(CDrawingPrim* region, std::uint8_t kind, double groovePosition, double referenceHeight);
+
   // ---- what the run reads of the mill, the part and the shop (tests give their own)
   virtual int MillEntryCount();
   virtual std::int32_t MillEntryId(int index);
@@ -294,6 +350,11 @@ protected:
   CMill* FMill = nullptr;
   std::unique_ptr<CCutToolLibrary> FOwnLibrary;
 };
+
+// Fills the planning steps PlanStockFacing and BuildContourZones (start-up), keeping the others;
+// Remove empties them again.
+void InstallWallPlanningSteps();
+void RemoveWallPlanningSteps();
 
 // Gives the mill this assigner through its factory (start-up); Remove takes it away again.
 void InstallMillOperationAssigner();
