@@ -730,6 +730,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The mill plans its lines' operations and tools with its operation assigner whenever the
   // machine expert validates a milled part (Analyze, Price).
   InstallMillOperationAssigner();
+  // Its planning steps for holes, pockets, grooves, edges, helper and centering drills.
+  InstallMillFeaturePlanners();
   const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
   // The zones draw their toolpaths (for the operations panel, the simulator and measuring) with
   // the toolpath geometry's builders.

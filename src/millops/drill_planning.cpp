@@ -157,7 +157,7 @@ bool CMillOperationAssigner::BuildDrillZones() {
       drill->SetToolpathLength(std::fabs(drill->TopZ - drill->GetBottomZ()));
       if ((std::fabs(diameter - drill->Tool.Diameter) >= 0.01 || !vertical) && !tapped && boreAllowed) {
         SetErrorReport(region, 11, drill->Tool.Diameter);
-        if (auto* bore = dynamic_cast<CVerticalZone*>(AddInnerContour(region, ops, 0, diameter, depth))) {
+        if (auto* bore = dynamic_cast<CVerticalZone*>(AddInnerContour(region, ops, false, diameter, depth))) {
           bore->FullWidth = 0;
           bore->SetRadialWidth((diameter - drill->Tool.Diameter) / 2);
           bore->TopZ = drill->TopZ;
@@ -194,7 +194,7 @@ bool CMillOperationAssigner::BuildDrillZones() {
       }
       if ((std::fabs(diameter - drill->Tool.Diameter) >= 0.01 || !vertical || flat) && !tapped && boreAllowed) {
         SetErrorReport(region, 11, 0.8 * drill->Tool.Diameter);
-        if (auto* bore = dynamic_cast<CVerticalZone*>(AddInnerContour(region, ops, 0, diameter, depth))) {
+        if (auto* bore = dynamic_cast<CVerticalZone*>(AddInnerContour(region, ops, false, diameter, depth))) {
           bore->FullWidth = 0;
           bore->SetRadialWidth((diameter - 0.8 * drill->Tool.Diameter) / 2);
           bore->TopZ = rim;
@@ -379,5 +379,12 @@ void InstallMillFeaturePlanners() {
   steps.BuildEdgeEffectZones = [](CMillOperationAssigner& a) { return a.BuildEdgeEffectZones(); };
   steps.BuildHelperDrills = [](CMillOperationAssigner& a) { return a.BuildHelperDrills(); };
   steps.BuildCenteringDrills = [](CMillOperationAssigner& a) { return a.BuildCenteringDrills(); };
+  SetMillPlanningSteps(std::move(steps));
+}
+
+void RemoveMillFeaturePlanners() {
+  TMillPlanningSteps steps = GetMillPlanningSteps();
+  steps.BuildDrillZones = steps.BuildVolumeRemovalZones = steps.BuildGrooveZones = steps.BuildEdgeEffectZones =
+      steps.BuildHelperDrills = steps.BuildCenteringDrills = nullptr;
   SetMillPlanningSteps(std::move(steps));
 }

@@ -14,7 +14,6 @@
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
-#include "millops/regions_by_height.h"
 #include "millops/treatment_zone.h"
 
 namespace {
@@ -132,7 +131,7 @@ bool CMillOperationAssigner::BuildEdgeEffectZones() {
         FOperationError.Reset();
         double limit = GetGrooveToolLimit(region, 0, -1, edgeBottom);
         zone->SetMaxToolDiameter(limit);
-        const std::vector<CDrawingPrim*> islands = CollectRaisedIslands(FContainer, region, false, edgeBottom, FMillLineTypes);
+        const std::vector<CDrawingPrim*> islands = GetRaisedIslands(region, false, edgeBottom);
         auto* circle = dynamic_cast<CCircle*>(region->GetItem(0));
         if (circle != nullptr && ops->IsRecessedRegion() && islands.empty()) {
           double z = 0.0;
@@ -159,6 +158,7 @@ bool CMillOperationAssigner::BuildEdgeEffectZones() {
           zone->SetBottomZ(edgeBottom + z);
           // The part's outline has nothing outside it to collide with.
           if (region == FPartOuterRegion) break;
+          const double before = limit;
           if (CheckToolClearance(region, zone->Tool, zone->GetToolOffset(), limit, zone->GetBottomZ())) break;
           zone->ClearTool();
           if (limit < kSmallestEdgeTool) {
@@ -169,6 +169,8 @@ bool CMillOperationAssigner::BuildEdgeEffectZones() {
           }
           zone->SetMaxToolDiameter(limit);
           zone->SetBottomZ(kNotLimited);
+          // A check that does not lower the limit would refuse the same tool again.
+          if (!(limit < before - kEps)) break;
         }
         break;
       }
@@ -183,6 +185,7 @@ bool CMillOperationAssigner::BuildEdgeEffectZones() {
         zone->SetMaxToolDiameter(limit);
         while (ChooseTool(zone, cttRoundingMill, -1, std::fabs(zone->TopZ - zone->GetBottomZ()), "C", kPi / 2, radius, 0,
                           0, 0, radius, limit)) {
+          const double before = limit;
           if (CheckToolClearance(region, zone->Tool, 0, limit, edgeBottom)) break;
           zone->ClearTool();
           if (limit < kSmallestEdgeTool) {
@@ -192,6 +195,7 @@ bool CMillOperationAssigner::BuildEdgeEffectZones() {
             break;
           }
           zone->SetMaxToolDiameter(limit);
+          if (!(limit < before - kEps)) break;
         }
         if (zone->HasTool()) FOperationError.Reset();
         break;

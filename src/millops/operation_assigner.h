@@ -118,8 +118,9 @@ using TTappedHoleQuery = std::function<bool(CDrawingPrim* hole, double* drillDia
 TTappedHoleQuery SetTappedHoleQuery(TTappedHoleQuery query);
 
 // Fills the drill, pocket, groove, edge, helper-drill and centering-drill slots of the planning
-// steps with the assigner's builders, keeping the other slots (start-up).
+// steps with the assigner's builders, keeping the other slots (start-up); Remove empties them.
 void InstallMillFeaturePlanners();
+void RemoveMillFeaturePlanners();
 
 // The assigner base: the machine that owns it and the part's manufacturing copy of the design.
 class COperationAssigner : public IOperationAssigner {

@@ -16,7 +16,6 @@
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
-#include "millops/regions_by_height.h"
 #include "millops/treatment_zone.h"
 
 namespace {
@@ -82,7 +81,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
     if (!IsPlannableRegion(region)) continue;
     const bool linked = region->CopySourceIdent != -1;
     if (linked && region == FPartOuterRegion &&
-        CollectRaisedIslands(view, region, false, -1.0, FMillLineTypes).empty())
+        GetRaisedIslands(region, false, -1.0).empty())
       continue;
     CMillOperationParams* ops = OperationsOf(region);
     if (ops == nullptr) continue;
@@ -100,7 +99,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
       if (CVerticalZone* wall = WallOf(ops, mzInnerContour)) {
         wall->FullWidth = 1;
         if (IsRegularMaterial()) {
-          CBaseTreatmentZone* finish = AddInnerContour(region, ops, 0, wall->MaxToolDiameter, wall->ZoneHeight);
+          CBaseTreatmentZone* finish = AddInnerContour(region, ops, false, wall->MaxToolDiameter, wall->ZoneHeight);
           const double width = finish != nullptr ? finish->GetRadialCuttingWidth() : 0.0;
           wall->SetMaxToolDiameter(wall->MaxToolDiameter - width);
           wall->FinishPassWidth = width;
@@ -137,7 +136,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
 
     CVerticalZone* ownWall = WallOf(ops, mzInnerContour);
     if (ownWall == nullptr) ownWall = WallOf(ops, mzOuterContour);
-    std::vector<CDrawingPrim*> islands = CollectRaisedIslands(view, region, true, level, FMillLineTypes);
+    std::vector<CDrawingPrim*> islands = GetRaisedIslands(region, true, level);
     std::vector<CDrawingPrim*> work = islands;
     double top = enclosing != nullptr ? level : FMaxLineHeight;
     double area = region->GetArea();
@@ -147,7 +146,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
     const auto boundedOutline = [&](bool build, double& offset) -> CDrawingPrim* {
       offset = 0.0;
       if (!build) return region;
-      std::vector<CDrawingPrim*> around = CollectEnclosingRegionsAbove(view, region, false, -1.0, FMillLineTypes);
+      std::vector<CDrawingPrim*> around = GetEnclosingRegionsAbove(region, false, -1.0);
       if (around.empty()) return region;
       offset = GetOutlineOffset(region);
       if (offset <= 0.0001) return region;
@@ -215,7 +214,7 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
     }
 
     // The floor layer.
-    if (enclosing != nullptr) islands = CollectRaisedIslands(view, region, false, Height(region), FMillLineTypes);
+    if (enclosing != nullptr) islands = GetRaisedIslands(region, false, Height(region));
     const std::vector<CDrawingPrim*> standing = SelectRegionsAboveHeight(islands, Height(region));
     double offset = 0.0;
     double limit = layerLimit(standing, enclosing != nullptr, offset);
