@@ -138,7 +138,9 @@ bool CMillOperationAssigner::BuildDrillZones() {
       ClearZoneError(ops, mark);
     };
 
-    if (region->IsOppositeThrough()) {
+    // Through the part: its floor lies no higher than where the opposite face begins. (The
+    // view's opposite-view comparison calls every recess with a height of its own "through".)
+    if (region->IsCutThrough()) {
       ops->InsertZone(owned.release(), -1);
       ops->FMainKind = mzDrill;
       drill->SetBottomZ(drill->TopZ - drill->ZoneHeight + diameter / 3);

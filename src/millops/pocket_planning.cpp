@@ -92,7 +92,8 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
     bool bounding = true;
     if (ops->IsRaisedRegion()) {
       bounding = false;
-    } else if (region->IsOppositeThrough()) {
+    } else if (region->IsCutThrough()) {
+      // Through the part (see BuildDrillZones for why not the opposite-view comparison).
       std::unique_ptr<TListT<CDrawingPrim>> inner(view->GetInnerRegions(FMTT, region));
       if (inner != nullptr && inner->GetCount() > 0) SetZoneError(ops, kLinesInsideCutoutError, (*inner)[0], region);
       // A cut-out is cleared by its wall: one full-width roughing pass and a finishing pass.
@@ -136,7 +137,9 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
 
     CVerticalZone* ownWall = WallOf(ops, mzInnerContour);
     if (ownWall == nullptr) ownWall = WallOf(ops, mzOuterContour);
-    std::vector<CDrawingPrim*> islands = GetRaisedIslands(region, true, level);
+    // The islands from the floor up: those below the rim set the layers, those at the rim or
+    // above only take their area out of the layers.
+    std::vector<CDrawingPrim*> islands = GetRaisedIslands(region, true, Height(region));
     std::vector<CDrawingPrim*> work = islands;
     double top = enclosing != nullptr ? level : FMaxLineHeight;
     double area = region->GetArea();

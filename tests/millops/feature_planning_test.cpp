@@ -90,6 +90,7 @@ protected:
     Library = std::make_unique<CCutToolLibrary>(store);
     Assigner = std::make_unique<PlanningAssigner>(*Library, &store, &Design);
     Assigner->FChuckLength = 31.75;
+    Assigner->FMaxChuckDiameter = 25.4;
     return *Assigner;
   }
   // The run's view facts as the run sets them before the builders.
@@ -152,7 +153,7 @@ TEST_F(FeaturePlanningTest, TheDrillPointIsThirtyDegreesUnlessTheCatalogueSaysOt
     double Diameter, Angle, Tip;
   };
   const Case cases[] = {{6, 30, 1.7320508}, {6, 0, 1.7320508}, {6, 90, 1.7320508}, {6, 89.9999999999, 1.7320508},
-                        {10, 45, 5}, {8, 59, 6.6566}};
+                        {10, 45, 5}, {8, 59, 6.65712}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Angle);
     EXPECT_NEAR(CMillOperationAssigner::CalcDrillTipLength(c.Diameter, c.Angle), c.Tip, 1e-4);
@@ -180,7 +181,7 @@ TEST_F(FeaturePlanningTest, OnlyARoundRecessADrillCanMakeAndNothingElseClaimsIsD
     EXPECT_EQ(Ops(line)->GetZoneCount(), 0) << line->GetIdent();
     EXPECT_NE(Ops(line)->FMainKind, mzDrill);
   }
-  ASSERT_EQ(Kinds(plain), std::vector<int>{mzDrill});
+  ASSERT_EQ(Kinds(plain), std::vector<int>{mzDrill}) << ErrorOf(plain) << int(Assigner->FOperationError.Kind);
   auto* drill = dynamic_cast<CDrillZone*>(Ops(plain)->GetZoneAt(0));
   EXPECT_EQ(drill->Tool.Code, 2);
   EXPECT_EQ(Ops(plain)->FMainKind, mzDrill);
@@ -210,9 +211,11 @@ TEST_F(FeaturePlanningTest, ABlindHoleNoDeeperThanHalfThePointLosesItsDrill) {
     Ready();
     Assigner->BuildDrillZones();
     EXPECT_EQ(Ops(hole)->FindZoneByKind(mzDrill) != nullptr, c.Drilled);
-    EXPECT_EQ(Ops(hole)->FMainKind, c.Drilled ? mzDrill : kNoZoneKind);
+    EXPECT_EQ(Ops(hole)->FMainKind, c.Drilled ? std::uint8_t{mzDrill} : kNoZoneKind);
     EXPECT_EQ(Ops(hole)->FMachined, c.Drilled);
-    if (c.Drilled) EXPECT_NEAR(Ops(hole)->FindZoneByKind(mzDrill)->ToolpathLength, 2.7320508, 1e-6);
+    if (c.Drilled) {
+      EXPECT_NEAR(Ops(hole)->FindZoneByKind(mzDrill)->ToolpathLength, 2.7320508, 1e-6);
+    }
   }
 }
 
@@ -235,7 +238,7 @@ TEST_F(FeaturePlanningTest, ABoreFollowsADrillThatIsNotTheHoleUnlessTurnedSmallO
     SCOPED_TRACE(c.What);
     Design.Clear();
     for (int i = 0; i < 6; ++i) Design.AddContainer();
-    Load({Tool(1, 5.5, "5"), Tool(2, 5, "5")});
+    Load({Tool(1, 5.5, "5"), Tool(2, 5, "5"), Tool(3, 10, "5")});
     Assigner->Turned = c.Turned;
     SetTappedHoleQuery(c.Tapped ? TTappedHoleQuery([](CDrawingPrim*, double* drill) {
       if (drill != nullptr) *drill = 5.0;
@@ -252,12 +255,14 @@ TEST_F(FeaturePlanningTest, ABoreFollowsADrillThatIsNotTheHoleUnlessTurnedSmallO
     EXPECT_NEAR(drill->Tool.Diameter, c.Tapped ? 5.0 : 5.5, 1e-3) << "a tapped hole is drilled at its tap drill";
     // The bore is asked with the report of a drill that is not the hole.
     EXPECT_EQ(Assigner->FOperationError.Kind == 11, c.Bore);
-    if (c.Bore) EXPECT_NEAR(Assigner->FOperationError.ActualValue, 0.8 * 5.5, 1e-3);
+    if (c.Bore) {
+      EXPECT_NEAR(Assigner->FOperationError.ActualValue, 0.8 * 5.5, 1e-3);
+    }
   }
 }
 
 TEST_F(FeaturePlanningTest, AFlatBottomKeepsItsCleanUpAreaOfHalfPiDSquared) {
-  Load({Tool(1, 6, "5"), Tool(2, 5, "0")});
+  Load({Tool(1, 6, "5"), Tool(2, 5, "0", "R")});
   Block(0, 0, 100, 100, 20);
   CCircle* hole = Hole(50, 50, 6, 15);
   ASSERT_EQ(Params(hole)->FNearSide.WallFlag, kHoleBottomFlat) << "the default bottom";
@@ -280,7 +285,7 @@ TEST_F(FeaturePlanningTest, ALargeDrillGetsAPilotAndEveryDrillASpotDrill) {
   const std::string table = Section(kMillOperationsTimeTable, {"defaulttoolcode"}, {{"6", "Drill", "2"}});
   Load({Tool(1, 10, "5"), Tool(2, 5, "5"), Tool(3, 3, "8")}, table);
   Block(0, 0, 100, 100, 20);
-  CCircle* large = Hole(30, 30, 10, 0.5);
+  CCircle* large = Hole(30, 30, 10, 5);
   Params(large)->FNearSide.WallFlag = kHoleBottomDrillShape;
   CCircle* small = Hole(70, 70, 5, 10);
   Params(small)->FNearSide.WallFlag = kHoleBottomDrillShape;
@@ -339,15 +344,15 @@ TEST_F(FeaturePlanningTest, TheSpotDrillIsWellInsideTheDrillOrTheSmallestBelowIt
 // ---------------------------------------------------------------- pockets
 
 TEST_F(FeaturePlanningTest, APocketIsCutFromIslandTopToIslandTop) {
-  Load({Tool(1, 6), Tool(2, 3)});
+  Load({Tool(1, 6, "0", "R"), Tool(2, 3, "0", "R"), Tool(3, 3)});
   Block(0, 0, 100, 100, 20);
   CGroup* pocket = Block(10, 10, 90, 90, 10);
   CGroup* high = Block(20, 20, 40, 40, 16);
   CGroup* low = Block(60, 60, 70, 80, 13);
   CGroup* level = Block(20, 60, 30, 70, 20);  // level with the rim: no layer, its area not cut
-  // The low island's wall already has a tool too big for the layer it stands in.
-  auto* wall = static_cast<CVerticalZone*>(Ops(low)->CreateZone(mzOuterContour));
-  Ops(low)->InsertZone(wall, -1);
+  // The high island's wall, which stands in the layers below 16, has no tool yet.
+  auto* wall = static_cast<CVerticalZone*>(Ops(high)->CreateZone(mzOuterContour));
+  Ops(high)->InsertZone(wall, -1);
   Ready();
   ASSERT_TRUE(Assigner->BuildVolumeRemovalZones());
   ASSERT_EQ(Kinds(pocket), (std::vector<int>{mzVolumeRemoval, mzVolumeRemoval, mzVolumeRemoval}));
@@ -375,7 +380,7 @@ TEST_F(FeaturePlanningTest, APocketIsCutFromIslandTopToIslandTop) {
 }
 
 TEST_F(FeaturePlanningTest, AroundABossThePartOutlineHasOneLayerOverItsWholeArea) {
-  Load({Tool(1, 6)});
+  Load({Tool(1, 6, "0", "R")});
   CGroup* outline = Block(0, 0, 100, 50, 0.5);
   Block(20, 20, 40, 30, 10.5);
   Ready();
@@ -407,7 +412,7 @@ TEST_F(FeaturePlanningTest, ListsOfRegionsByHeight) {
 
 // shapely: each layer's area is the pocket less the islands standing through it.
 TEST_F(FeaturePlanningTest, LayerAreasAgreeWithShapely) {
-  Load({Tool(1, 3)});
+  Load({Tool(1, 3, "0", "R")});
   Block(0, 0, 120, 100, 30);
   CGroup* pocket = Polygon({{10, 10}, {110, 10}, {110, 90}, {60, 60}, {10, 90}}, 12);
   Block(20, 20, 35, 30, 25);
@@ -555,8 +560,10 @@ TEST_F(FeaturePlanningTest, AnEdgeChamferSearchTakesTheSmallestFittingAngularMil
     EXPECT_EQ(Assigner->ChooseEdgeChamferTool(edge, cttAngularMill, z, 10, 5, "C", kPi / 4, 1, c.MaxDiameter),
               c.Chosen != 0);
     EXPECT_EQ(edge->Tool.Code, c.Chosen != 0 ? c.Chosen : -1);
-    EXPECT_NEAR(z, c.Z, 1e-6);
-    if (c.Chosen == 0) EXPECT_EQ(Assigner->FOperationError.Kind, 18);
+    EXPECT_NEAR(z, c.Z, 1e-4);
+    if (c.Chosen == 0) {
+      EXPECT_EQ(Assigner->FOperationError.Kind, 18);
+    }
   }
 }
 

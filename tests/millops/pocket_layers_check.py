@@ -22,7 +22,7 @@ with open(sys.argv[1]) as f:
             islands.append((h, box(min(x1, x2), min(y1, y2), max(x1, x2), max(y1, y2))))
         elif parts[0] == "C":
             h, cx, cy, r = values
-            islands.append((h, Point(cx, cy).buffer(r, quad_segs=2048)))
+            islands.append((h, Point(cx, cy).buffer(r, resolution=2048)))
         elif parts[0] == "L":
             layers.append((values[0], values[1]))
 worst = 0.0
