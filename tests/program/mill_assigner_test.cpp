@@ -156,3 +156,67 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
     EXPECT_EQ(OperationsOf(plate)->GetPlannerError(), unbuilt);
   });
 }
+
+// The planners installed at start-up plan holes and pockets; a through cut-out with a circle
+// drawn inside it is explained on Analyze and on Price. The steps of the walls and the stock,
+// and the entries' steps, are given plainly when start-up has not filled them.
+TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndPrice) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    const TMillPlanningSteps installed = GetMillPlanningSteps();
+    ASSERT_TRUE(installed.BuildDrillZones && installed.BuildVolumeRemovalZones && installed.BuildGrooveZones &&
+                installed.BuildEdgeEffectZones && installed.BuildHelperDrills && installed.BuildCenteringDrills)
+        << "start-up installs the hole, pocket, groove and edge planners";
+    TMillPlanningSteps steps = installed;
+    const auto nothing = [](CMillOperationAssigner&) { return true; };
+    for (TMillPlanningSteps::TStep* step :
+         {&steps.PlanStockFacing, &steps.BuildContourZones, &steps.ConsolidateTools, &steps.LayerZones})
+      if (!*step) *step = nothing;
+
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CGroup* plate = MillPlate(*top, 25.4);
+    // A 40 x 30 mm cut-out through the plate, and a 6 mm circle inside it.
+    CGroup* cutout = top->AddRectangle(true, false, {20, 20}, {60, 50});
+    cutout->SetLineMachineTool(mtMill);
+    for (int i = 0; i < cutout->GetItemsCount(); ++i) cutout->GetItem(i)->SetHeight(1, 0);
+    CCircle* inside = top->AddCircleForMachine(mtMill, true, 40, 35, 3);
+    inside->SetHeight(1, 0);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 31.75, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+
+    const std::string text =
+        "Error: Lines are found inside holes or cutouts.\nPlease move the line outside the hole or cutout.";
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    const auto reported = [&] {
+      for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i)
+        if (job.FLastErrors->GetItem(i)->FMessage.rfind(text, 0) == 0) return true;
+      return false;
+    };
+
+    const TMillPlanningSteps previous = SetMillPlanningSteps(steps);
+    const std::vector<std::string> notices = Analyze();
+    SetMillPlanningSteps(previous);
+    ASSERT_NE(OperationsOf(cutout), nullptr);
+    EXPECT_EQ(OperationsOf(cutout)->GetPlannerError().rfind(line, 0), 0u) << OperationsOf(cutout)->GetPlannerError();
+    EXPECT_EQ(OperationsOf(cutout)->FindZoneByKind(mzVolumeRemoval), nullptr) << "a cut-out gets no layers";
+    EXPECT_TRUE(reported()) << ::testing::PrintToString(notices);
+    EXPECT_EQ(OperationsOf(plate)->GetPlannerError(), "");
+
+    // Price plans again on the plan-calculation worker: the same error on the cut-out.
+    SetMillPlanningSteps(steps);
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    SetMillPlanningSteps(previous);
+    EXPECT_EQ(OperationsOf(cutout)->GetPlannerError().rfind(line, 0), 0u) << ::testing::PrintToString(priced.Others);
+    bool listed = reported();
+    for (const std::string& other : priced.Others) listed = listed || other.find("Lines are found inside holes") != std::string::npos;
+    EXPECT_TRUE(listed) << ::testing::PrintToString(priced.Others);
+  });
+}
