@@ -730,6 +730,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The mill plans its lines' operations and tools with its operation assigner whenever the
   // machine expert validates a milled part (Analyze, Price).
   InstallMillOperationAssigner();
+  // Each view's planning faces the stock and contours the walls; the other steps keep their slots.
+  InstallWallPlanningSteps();
   // Its planning steps for holes, pockets, grooves, edges, helper and centering drills.
   InstallMillFeaturePlanners();
   const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
@@ -851,6 +853,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetZoneToolpathBuilders(previousZoneBuilders);
   SetPartSolidBuilder(previousSolids);
   SetBendGeometry(previousBendGeometry);
+  RemoveWallPlanningSteps();
   RemoveMillOperationAssigner();
   RemoveMillOperationParams();
   RemoveFormingServices();

@@ -1,6 +1,117 @@
-// The largest tool a groove in a wall allows.
+// The largest tool a groove cut into a region's wall allows: a drilled hole its drill, a recess
+// its width and the islands rising in it, a protrusion the regions rising around it, every one
+// its corners; with a tenth to spare. A groove that lies below the bottom of its wall is refused.
+// Each limit that wins stays in FOperationError, so that a failed tool search explains itself.
 #include <cfloat>
+#include <cmath>
+#include <unordered_set>
 
+#include "drawing/drawing_prim.h"
+#include "drawing/kernel/contour_geometry.h"
+#include "drawing/kernel/item_index.h"
+#include "drawing/machine_drawing_container.h"
+#include "geometry/spatial_index.h"
+#include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "millops/treatment_zone.h"
+#include "regions/region_analyzer.h"
 
-double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim*, std::uint8_t, double, double) { return DBL_MAX; }
+namespace {
+
+constexpr double kEps = 1e-9;
+constexpr const char* kGrooveTooLow = "DEBUG MESSAGE: Vertical position of groove is not possible - groove is too low.";
+
+// The regions of the list higher than the height, each once, in the list's order.
+TRegionList HigherThan(const TRegionList& list, double height) {
+  TRegionList result;
+  std::unordered_set<CDrawingPrim*> seen;
+  for (CDrawingPrim* r : list)
+    if (r != nullptr && !(r->GetLineHeight() <= height + kEps) && seen.insert(r).second) result.push_back(r);
+  return result;
+}
+
+double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
+  C2DAnalyzer analyzer;
+  return std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
+}
+
+}  // namespace
+
+double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uint8_t, double groovePosition,
+                                                  double referenceHeight) {
+  double result = DBL_MAX;
+  if (region == nullptr) return result;
+  CMillOperationParams* P = OperationsOf(region);
+  CDrawingPrim* outline = nullptr;  // the region's outline updated against the walls above it
+  const auto tooLow = [&] {
+    SetZoneError(P, kGrooveTooLow, nullptr, region);
+    if (outline != nullptr) FContainer->DeleteRegionGroup(outline);
+    return 0.0;
+  };
+  int side = 0;
+
+  // A drilled hole is a recess too: its drill is tested first, or the drill's own limit would
+  // never count.
+  if (P != nullptr && P->IsDrilledHole()) {
+    side = 1;
+    auto* drill = dynamic_cast<CDrillZone*>(P->FindZoneByKind(mzDrill));
+    if (drill != nullptr && drill->Diameter < result - kEps) {
+      result = drill->Diameter;
+      FOperationError = {region, nullptr, 0, DBL_MAX, DBL_MAX, 2};
+    }
+    if (drill != nullptr && groovePosition > 0 && groovePosition < drill->TopZ - drill->ZoneHeight - kEps)
+      return tooLow();
+  } else if (P != nullptr && (P->IsRecessedRegion() || P->IsRaisedRegion())) {
+    CBaseTreatmentZone* wall = nullptr;
+    if (P->IsRecessedRegion()) {
+      side = 1;
+      if (FContainer != nullptr && FContainer->FindEnclosingRegionOfMachines(region, FMillLineTypes) != nullptr) {
+        const TRegionList above = GetEnclosingRegionsAbove(region, false, -1);
+        if (!above.empty()) outline = BuildBoundedOutline(region, above, GetOutlineOffset(region));
+      }
+      wall = P->FindZoneByKind(mzInnerContour);
+      const TRegionList islands = HigherThan(GetRaisedIslands(region, false, -1), referenceHeight);
+      const double d =
+          GetRegionToolLimit(islands, outline != nullptr ? outline : region, nullptr, nullptr, 0, false, true);
+      FOperationError.Region = region;
+      if (d < result - kEps) result = d;
+    } else {
+      wall = P->FindZoneByKind(mzOuterContour);
+      const TRegionList rising = HigherThan(GetRegionsRisingAbove(region, false, referenceHeight), referenceHeight);
+      // The nearest rising region by box first; the outline lies no nearer than its box.
+      std::vector<double> d(rising.size(), -1.0);
+      double nearest = DBL_MAX;
+      if (SpatialIndexingEnabled()) {
+        std::vector<TIndexBox> boxes;
+        for (CDrawingPrim* r : rising) boxes.push_back(ItemBox(r));
+        const CSpatialIndex index(boxes);
+        index.VisitNearest(ItemBox(region), [&](int id, double boxDistance) {
+          if (boxDistance > nearest + kEps) return false;
+          d[static_cast<std::size_t>(id)] = DistanceBetween(region, rising[static_cast<std::size_t>(id)]);
+          nearest = std::min(nearest, d[static_cast<std::size_t>(id)]);
+          return true;
+        });
+      } else {
+        for (std::size_t i = 0; i < rising.size(); ++i) d[i] = DistanceBetween(region, rising[i]);
+      }
+      double smallest = DBL_MAX;
+      for (std::size_t i = 0; i < rising.size(); ++i) {
+        if (d[i] < 0 || !(d[i] < smallest - kEps)) continue;
+        smallest = d[i];
+        FOperationError = {region, rising[i], 0, d[i], DBL_MAX, 4};
+      }
+      if (smallest < result - kEps) result = smallest;
+    }
+    if (groovePosition >= 0 && wall != nullptr && groovePosition < wall->TopZ - wall->ZoneHeight - kEps)
+      return tooLow();
+  }
+
+  const double corner = SmallestCornerDiameter(outline != nullptr ? outline : region, side);
+  if (corner < result - kEps) {
+    result = corner;
+    FOperationError = {region, nullptr, 0, corner, DBL_MAX, 1};
+  }
+  if (outline != nullptr) FContainer->DeleteRegionGroup(outline);
+  if (std::fabs(result - DBL_MAX) > kEps) result *= 0.9;
+  return result;
+}

@@ -27,6 +27,7 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/material_records.h"
+#include "machines/material_shape.h"
 #include "mill/cut_tool_library.h"
 #include "mill/mill.h"
 #include "mill/mill_params.h"
@@ -375,6 +376,16 @@ void CMillOperationAssigner::ListAbleMachines(std::vector<IMachineProperties*>& 
 bool CMillOperationAssigner::IsPartMilled() { return FMill != nullptr && FMill->IsMilled(); }
 bool CMillOperationAssigner::IsPartTurned() { return FMill != nullptr && FMill->IsTurned(); }
 bool CMillOperationAssigner::MillsAllSurfaces() { return FMill != nullptr && FMill->GetMachineAllSurfaces(); }
+bool CMillOperationAssigner::MachinesPreCutSurfaces() { return FMill != nullptr && FMill->GetMachinePreCutSurfaces(); }
+
+bool CMillOperationAssigner::GetStockSizes(double sizes[3]) {
+  if (FMill == nullptr) return false;
+  CMaterialShape shape;
+  FMill->GetStockShape(shape);
+  for (int i = 0; i < 3; ++i) sizes[i] = shape.GetSize(i);
+  return true;
+}
+
 std::uint8_t CMillOperationAssigner::LastFaceIndex() { return FMill != nullptr ? FMill->GetLastFace() : 0; }
 bool CMillOperationAssigner::HasRawMaterial() { return FMachineTool != nullptr && FMachineTool->GetRawMaterial() != nullptr; }
 

@@ -263,6 +263,10 @@ public:
   double GetUndercutOffset(CDrawingPrim* region);
   // The tool offset of an outline updated against the regions rising around it: none.
   double GetOutlineOffset(CDrawingPrim* region) const;
+  // The region's outline updated against the regions rising around it (the drawing model's
+  // bounding outline), built only for an offset above 0.0001: a new auxiliary region of the
+  // region's type that the caller deletes (DeleteRegionGroup), or null.
+  CDrawingPrim* BuildBoundedOutline(CDrawingPrim* region, const TRegionList& around, double offset);
   // Whether a circle of the centre and radius lies inside the region.
   bool CircleFitsInRegion(CDrawingPrim* region, double x, double y, double radius);
 
@@ -277,6 +281,9 @@ public:
                                      double maxDiameter, double height);
   // The radial allowance a finishing pass leaves on a wall: 0.012 in on hard materials, else 0.005 in.
   double WallAllowance();
+  // The corner limit of a wall lowered to its contouring limit, which counts a fifth less unless
+  // it lies within 0.0001 of the corner limit; contouring gets the value that counted.
+  static double LimitByContouring(double corner, double& contouring);
 
   // ---- stock facing (stock_facing.cpp)
   // Faces off the stock above the design in this view, or notes that the face keeps the raw
@@ -300,6 +307,11 @@ public:
   virtual bool IsPartMilled();
   virtual bool IsPartTurned();
   virtual bool MillsAllSurfaces();
+  // The mill's setting to machine the stock's pre-cut surfaces.
+  virtual bool MachinesPreCutSurfaces();
+  // The three sizes (inches) of the stock the mill takes for the part (CMaterialShape::GetSize
+  // 0, 1, 2); false without one.
+  virtual bool GetStockSizes(double sizes[3]);
   virtual std::uint8_t LastFaceIndex();
   virtual bool HasRawMaterial();
   // Brinell; 200 without a raw material.

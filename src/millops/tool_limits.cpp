@@ -1,29 +1,479 @@
-// How large a tool the geometry of a view allows.
+// How large a tool the geometry of a view allows: the narrowest place of the region a zone cuts,
+// the gaps between the region and its neighbours less the slope of their walls, and whether a
+// chosen tool, shaped as it is at depth, clears the islands and the higher walls around it.
+//
+// Every distance converts both regions into the analysis geometry, so the rules never measure
+// what cannot matter: the candidates are visited by the distance of their boxes, nearest first,
+// through a spatial index, and measuring stops once a box lies farther than any value that could
+// still change the answer (a box never lies farther than its outline). The answers and the
+// pending error records are those of a walk over every candidate in list order: the walk is then
+// replayed over the measured candidates, and a candidate left out could neither have become the
+// limit nor have left the last record.
 #include <cfloat>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
 
+#include "drawing/circular.h"
+#include "drawing/drawing_prim.h"
+#include "drawing/kernel/item_index.h"
+#include "drawing/kernel/primitive_positions.h"
+#include "drawing/machine_drawing_container.h"
+#include "geometry/spatial_index.h"
+#include "mill/mill_params.h"
+#include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "millops/treatment_zone.h"
+#include "regions/region_analyzer.h"
+#include "regions/region_thickness.h"
+
+namespace {
+
+constexpr double kEps = 1e-9;
+constexpr double kHalfPi = 1.5707963267948966;
+// A candidate whose distance was not measured.
+constexpr double kNotMeasured = -1.0;
+
+// The region analysis answers the single-precision maximum when nothing limits.
+double Unlimited(double value) { return value >= static_cast<double>(FLT_MAX) ? DBL_MAX : value; }
+
+double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
+  C2DAnalyzer analyzer;
+  return std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
+}
+
+CVerticalZone* WallZone(CMillOperationParams* ops, std::uint8_t kind) {
+  return ops != nullptr ? dynamic_cast<CVerticalZone*>(ops->FindZoneByKind(kind)) : nullptr;
+}
+
+// The angular thickness of the region's inner contour zone, 0 without one or below 0.
+double InnerSlope(CMillOperationParams* ops) {
+  CVerticalZone* inner = WallZone(ops, mzInnerContour);
+  return inner != nullptr ? std::max(0.0, inner->GetAngularThickness()) : 0.0;
+}
+
+// Measures the distances from the region to the eligible candidates, nearest box first, while
+// their boxes lie within the limit; measured(i, d) answers the new limit. Entries left out keep
+// kNotMeasured. With plain scans on, every eligible candidate is measured in list order.
+template <typename Measured>
+std::vector<double> MeasureNear(CDrawingPrim* region, const TRegionList& list, const std::vector<char>& eligible,
+                                double limit, Measured measured) {
+  std::vector<double> d(list.size(), kNotMeasured);
+  if (!SpatialIndexingEnabled()) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (eligible[i] != 0) {
+        d[i] = DistanceBetween(region, list[i]);
+        measured(static_cast<int>(i), d[i]);
+      }
+    return d;
+  }
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(list.size());
+  for (CDrawingPrim* item : list) boxes.push_back(ItemBox(item));
+  const CSpatialIndex index(boxes);
+  index.VisitNearest(ItemBox(region), [&](int id, double boxDistance) {
+    if (boxDistance > limit) return false;
+    const auto i = static_cast<std::size_t>(id);
+    if (eligible[i] == 0 || d[i] != kNotMeasured) return true;
+    d[i] = DistanceBetween(region, list[i]);
+    limit = measured(id, d[i]);
+    return true;
+  });
+  return d;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- region collection
 
 TRegionList CMillOperationAssigner::GetRaisedIslands(CDrawingPrim* region, bool inclusive, double height) {
-  return CollectRaisedIslands(FContainer, region, inclusive, height, FMillLineTypes);
-}
-TRegionList CMillOperationAssigner::GetRegionsRisingAbove(CDrawingPrim* region, bool inclusive, double height) {
-  return CollectRegionsRisingAbove(FContainer, region, inclusive, height, FMillLineTypes);
-}
-TRegionList CMillOperationAssigner::GetEnclosingRegionsAbove(CDrawingPrim* region, bool inclusive, double height) {
-  return CollectEnclosingRegionsAbove(FContainer, region, inclusive, height, FMillLineTypes);
+  return FContainer != nullptr ? CollectRaisedIslands(FContainer, region, inclusive, height, FMillLineTypes)
+                               : TRegionList{};
 }
 
-double CMillOperationAssigner::GetRegionToolLimit(const TRegionList&, CDrawingPrim*, double*, TDGListT<double>*,
-                                                  double, bool, bool) {
-  return DBL_MAX;
+TRegionList CMillOperationAssigner::GetRegionsRisingAbove(CDrawingPrim* region, bool inclusive, double height) {
+  return FContainer != nullptr ? CollectRegionsRisingAbove(FContainer, region, inclusive, height, FMillLineTypes)
+                               : TRegionList{};
 }
-double CMillOperationAssigner::GetNeighbourToolLimit(CDrawingPrim*, const TRegionList&) { return DBL_MAX; }
-double CMillOperationAssigner::GetGroupToolLimit(const TRegionList&, CDrawingPrim*, CDrawingPrim*) { return DBL_MAX; }
-bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim*, const ctCutToolParams&, double, double& maxDiameter,
-                                                double) {
-  maxDiameter *= 0.8;
-  return true;
+
+TRegionList CMillOperationAssigner::GetEnclosingRegionsAbove(CDrawingPrim* region, bool inclusive, double height) {
+  return FContainer != nullptr ? CollectEnclosingRegionsAbove(FContainer, region, inclusive, height, FMillLineTypes)
+                               : TRegionList{};
 }
-double CMillOperationAssigner::GetUndercutOffset(CDrawingPrim*) { return 0.0; }
+
+// ---------------------------------------------------------------- helpers of the rules
+
+namespace {
+
+struct TRuleContext {
+  CMachineDrawingContainer* View;
+  const std::vector<std::uint8_t>& Types;
+  std::unordered_map<CDrawingPrim*, CDrawingPrim*> Enclosing;
+
+  CDrawingPrim* EnclosingOf(CDrawingPrim* region) {
+    if (View == nullptr || region == nullptr) return nullptr;
+    auto it = Enclosing.find(region);
+    if (it != Enclosing.end()) return it->second;
+    CDrawingPrim* outer = View->FindEnclosingRegionOfMachines(region, Types);
+    Enclosing.emplace(region, outer);
+    return outer;
+  }
+  // One of the two is the direct enclosing mill region of the other.
+  bool NestedPair(CDrawingPrim* a, CDrawingPrim* b) { return EnclosingOf(a) == b || EnclosingOf(b) == a; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the distance rules
+
+double CMillOperationAssigner::GetRegionToolLimit(const TRegionList& regions, CDrawingPrim* region,
+                                                  double* thicknessOut, TDGListT<double>* distances,
+                                                  double threshold, bool useSideAngles, bool useThickness) {
+  double result = DBL_MAX;
+  if (region == nullptr) return result;
+  TRuleContext rules{FContainer, FMillLineTypes, {}};
+  CMillOperationParams* own = OperationsOf(region);
+  const auto record = [&](std::uint8_t kind, CDrawingPrim* second, double actual, double required, bool slope) {
+    FOperationError.Region = region;
+    FOperationError.SecondRegion = second;
+    FOperationError.ActualValue = actual;
+    FOperationError.RequiredValue = required;
+    FOperationError.SideAngleInvolved = slope ? 1 : 0;
+    FOperationError.Kind = kind;
+  };
+
+  // The region's own wall slope, when it stands up with only an outer wall.
+  double v = 0.0;
+  if (useSideAngles && own != nullptr && own->FindZoneByKind(mzInnerContour) == nullptr)
+    if (CVerticalZone* outer = WallZone(own, mzOuterContour)) v = std::fabs(outer->GetAngularThickness());
+
+  if (useThickness) {
+    double t = Unlimited(CalcRegionThickness(region));
+    if (thicknessOut != nullptr) *thicknessOut = t;
+    if (useSideAngles) {
+      if (2 * v - kEps > t) {
+        record(2, nullptr, t - 2 * v, 2 * v, true);
+        return 0.0;
+      }
+      if (t != DBL_MAX) t -= 2 * v;
+    }
+    AddUniqueValue(distances, t);
+    if (result - kEps > t) {
+      result = t * 0.99;
+      if (threshold - kEps > t) record(2, nullptr, t, DBL_MAX, v > 0);
+    }
+  }
+
+  // Which candidates count, and their slopes.
+  const std::size_t n = regions.size();
+  std::vector<char> eligible(n, 0);
+  std::vector<double> slope(n, 0.0);
+  double largestSlope = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    CDrawingPrim* r = regions[i];
+    if (r == nullptr) continue;
+    CDrawingPrim* outer = rules.EnclosingOf(r);
+    if (outer != nullptr && outer == FPartOuterRegion) continue;
+    CMillOperationParams* theirs = OperationsOf(r);
+    if (own != nullptr && theirs != nullptr && rules.NestedPair(region, r) &&
+        ((own->IsRecessedRegion() && theirs->IsRecessedRegion()) || (own->IsRaisedRegion() && theirs->IsRaisedRegion())))
+      continue;
+    eligible[i] = 1;
+    slope[i] = useSideAngles ? v + InnerSlope(theirs) : 0.0;
+    largestSlope = std::max(largestSlope, slope[i]);
+  }
+
+  // A list of every distance needs them all; otherwise only those that may lower the result
+  // or fall short of a slope.
+  double reached = result;
+  const double everything = DBL_MAX;
+  const std::vector<double> d =
+      MeasureNear(region, regions, eligible, distances != nullptr ? everything : reached + largestSlope + kEps,
+                  [&](int i, double measured) {
+                    if (distances != nullptr) return everything;
+                    const double left = measured - slope[static_cast<std::size_t>(i)];
+                    if (left > 0 && left < reached) reached = left;
+                    return reached + largestSlope + kEps;
+                  });
+
+  for (std::size_t i = 0; i < n; ++i) {
+    if (eligible[i] == 0 || d[i] == kNotMeasured) continue;
+    double dist = d[i];
+    if (dist == 0.0) continue;
+    const double f = slope[i];
+    if (useSideAngles) {
+      if (f - kEps > dist) {
+        record(4, regions[i], dist - f, f, true);
+        return 0.0;
+      }
+      dist -= f;
+    }
+    AddUniqueValue(distances, dist);
+    if (result - kEps > dist) {
+      result = dist;
+      if (threshold - kEps > dist) record(4, regions[i], dist, DBL_MAX, f > 0);
+    }
+  }
+  return result;
+}
+
+namespace {
+
+// The wall allowances of a pair for the neighbour rule: the first's inner wall slope against the
+// second's outer wall, or the second's inner wall slope against the first's outer wall.
+double PairSlope(CMillOperationParams* a, CMillOperationParams* b) {
+  double u = 0.0, w = 0.0;
+  if (a != nullptr && b != nullptr) {
+    if (a->FindZoneByKind(mzInnerContour) != nullptr && b->FindZoneByKind(mzOuterContour) != nullptr)
+      u = InnerSlope(a);
+    else if (a->FindZoneByKind(mzOuterContour) != nullptr && b->FindZoneByKind(mzInnerContour) != nullptr)
+      w = InnerSlope(b);
+  }
+  return u + w;
+}
+
+}  // namespace
+
+double CMillOperationAssigner::GetNeighbourToolLimit(CDrawingPrim* region, const TRegionList& regions) {
+  double result = DBL_MAX;
+  if (region == nullptr) return result;
+  TRuleContext rules{FContainer, FMillLineTypes, {}};
+  CMillOperationParams* own = OperationsOf(region);
+  const std::size_t n = regions.size();
+  std::vector<char> eligible(n, 0);
+  std::vector<double> allowance(n, 0.0);
+  double largest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    CDrawingPrim* r = regions[i];
+    if (r == nullptr) continue;
+    CMillOperationParams* theirs = OperationsOf(r);
+    if (own != nullptr && theirs != nullptr && rules.NestedPair(region, r) &&
+        (own->IsRecessedRegion() == theirs->IsRecessedRegion() || own->IsRaisedRegion() == theirs->IsRaisedRegion()))
+      continue;
+    eligible[i] = 1;
+    allowance[i] = PairSlope(own, theirs);
+    largest = std::max(largest, allowance[i]);
+  }
+  double reached = result;
+  const std::vector<double> d = MeasureNear(region, regions, eligible, DBL_MAX, [&](int, double measured) {
+    reached = std::min(reached, measured);
+    return std::max(reached, largest) + kEps;
+  });
+  for (std::size_t i = 0; i < n; ++i) {
+    if (eligible[i] == 0 || d[i] == kNotMeasured) continue;
+    const double p = allowance[i];
+    if (p > 0 && d[i] < p - kEps) {
+      FOperationError = {region, regions[i], 1, d[i], p, 4};
+      return 0.0;
+    }
+    if (result - kEps > d[i]) {
+      result = d[i];
+      FOperationError = {region, regions[i], static_cast<std::uint8_t>(p > 0 ? 1 : 0), d[i], DBL_MAX, 4};
+    }
+  }
+  return result;
+}
+
+double CMillOperationAssigner::GetGroupToolLimit(const TRegionList& regions, CDrawingPrim* region,
+                                                 CDrawingPrim* boundingRegion) {
+  double result = DBL_MAX;
+  TRuleContext rules{FContainer, FMillLineTypes, {}};
+  const std::size_t n = regions.size();
+  // Distances are the same both ways: each pair is measured once.
+  std::unordered_map<CDrawingPrim*, std::unordered_map<CDrawingPrim*, double>> measuredPairs;
+  const auto known = [&](CDrawingPrim* a, CDrawingPrim* b) -> double {
+    auto it = measuredPairs.find(a < b ? a : b);
+    if (it == measuredPairs.end()) return kNotMeasured;
+    auto jt = it->second.find(a < b ? b : a);
+    return jt == it->second.end() ? kNotMeasured : jt->second;
+  };
+  for (std::size_t s = 0; s < n; ++s) {
+    CDrawingPrim* S = regions[s];
+    if (S == nullptr) continue;
+    CMillOperationParams* own = OperationsOf(S);
+    std::vector<char> eligible(n, 0);
+    std::vector<double> allowance(n, 0.0), d(n, kNotMeasured);
+    double largest = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      CDrawingPrim* K = regions[k];
+      if (k == s || K == nullptr || K == S) continue;
+      CMillOperationParams* theirs = OperationsOf(K);
+      if (own != nullptr && theirs != nullptr && rules.NestedPair(S, K) &&
+          (own->IsRecessedRegion() == theirs->IsRecessedRegion() || own->IsRaisedRegion() == theirs->IsRaisedRegion()))
+        continue;
+      allowance[k] = PairSlope(own, theirs);
+      largest = std::max(largest, allowance[k]);
+      d[k] = known(S, K);
+      eligible[k] = d[k] == kNotMeasured ? 1 : 0;
+    }
+    double reached = result;
+    for (std::size_t k = 0; k < n; ++k)
+      if (d[k] != kNotMeasured) reached = std::min(reached, d[k]);
+    const std::vector<double> fresh =
+        MeasureNear(S, regions, eligible, std::max(reached, largest) + kEps, [&](int, double measured) {
+          reached = std::min(reached, measured);
+          return std::max(reached, largest) + kEps;
+        });
+    for (std::size_t k = 0; k < n; ++k)
+      if (fresh[k] != kNotMeasured) {
+        d[k] = fresh[k];
+        CDrawingPrim* K = regions[k];
+        measuredPairs[S < K ? S : K][S < K ? K : S] = d[k];
+      }
+    for (std::size_t k = 0; k < n; ++k) {
+      if (d[k] == kNotMeasured) continue;
+      const double p = allowance[k];
+      if (p > 0 && d[k] < p - kEps) {
+        FOperationError = {S, regions[k], 1, d[k], p, 4};
+        return 0.0;
+      }
+      if (result - kEps > d[k]) {
+        result = d[k];
+        FOperationError = {S, regions[k], static_cast<std::uint8_t>(p > 0 ? 1 : 0), d[k], DBL_MAX, 4};
+      }
+    }
+  }
+  if (boundingRegion != nullptr) {
+    // Taken as the number it is, also when nothing limits the width.
+    const double t = CalcRegionThickness(boundingRegion);
+    if (2 * result + kEps < t) result = (result + t) / 2;
+  }
+  if (region != nullptr) {
+    const TOperationErrorInfo remembered = FOperationError;
+    const double own = GetRegionToolLimit(regions, region, nullptr, nullptr, DBL_MAX, true, true);
+    if (result - kEps > own)
+      result = own;
+    else
+      FOperationError = remembered;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- the clearance check
+
+double CMillOperationAssigner::GetUndercutOffset(CDrawingPrim* region) {
+  if (region == nullptr || region->GetLineMachineTool() != 0) return 0.0;
+  auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
+  if (params == nullptr) return 0.0;
+  const double angle = params->FNearSide.SideWallAngle;
+  if (!(angle > kHalfPi)) return 0.0;
+  CMillOperationParams* ops = OperationsOf(region);
+  CBaseTreatmentZone* principal = ops != nullptr ? ops->GetPrincipalZone() : nullptr;
+  if (principal == nullptr) return 0.0;
+  return std::fabs(principal->GetHeight() * std::tan(angle - kHalfPi));
+}
+
 double CMillOperationAssigner::GetOutlineOffset(CDrawingPrim*) const { return 0.0; }
-bool CMillOperationAssigner::CircleFitsInRegion(CDrawingPrim*, double, double, double) { return false; }
+
+bool CMillOperationAssigner::CircleFitsInRegion(CDrawingPrim* region, double x, double y, double radius) {
+  if (FContainer == nullptr || region == nullptr) return false;
+  // The probe is made outside the view's lists: the view, its undo history and its idents stay
+  // as they were, and nothing else ever refers to it.
+  std::unique_ptr<CCircle> circle(FContainer->AddCircleForMachine(mttKeepDefault, false, x, y, radius));
+  if (circle == nullptr) return false;
+  return IsRegionInsideRegion(circle.get(), region);
+}
+
+bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCutToolParams& tool, double radialOffset,
+                                                double& maxDiameter, double bottomZ) {
+  const double entry = maxDiameter;
+  const auto settle = [&] {
+    // No conflict, or one that did not lower the limit: the next search asks a fifth less.
+    if (!(maxDiameter < entry - kEps)) maxDiameter = 0.8 * entry;
+  };
+  CMillOperationParams* own = OperationsOf(region);
+  if (region == nullptr || own == nullptr || FContainer == nullptr) {
+    settle();
+    return true;
+  }
+  // A copy from the opposite view is a recess or a boss as its far side is.
+  CMillOperationParams* asked = own;
+  if (region->CopySourceIdent != -1)
+    if (auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams()))
+      if (auto* far = dynamic_cast<CMillOperationParams*>(params->GetFarSideOperationParams())) asked = far;
+  const double D = tool.Diameter;
+  double inner = 0.0, outer = 0.0;
+  if (asked->IsRecessedRegion())
+    inner = D;
+  else if (asked->IsRaisedRegion())
+    outer = D;
+  TRuleContext rules{FContainer, FMillLineTypes, {}};
+
+  struct TConflict {
+    CDrawingPrim* With = nullptr;
+    double Distance = 0.0;
+    double Need = 0.0;
+  };
+  // The first candidate of the list (in list order) that the tool cannot clear; need(i) is the
+  // room candidate i asks, skip(i, d) passes over a measured one.
+  const auto firstConflict = [&](const TRegionList& list, const std::vector<char>& eligible,
+                                 const std::vector<double>& need, const auto& skip) -> TConflict {
+    double largest = -DBL_MAX;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (eligible[i] != 0) largest = std::max(largest, need[i]);
+    if (largest == -DBL_MAX) return {};
+    const double limit = largest + kEps;
+    const std::vector<double> d = MeasureNear(region, list, eligible, limit, [&](int, double) { return limit; });
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (eligible[i] == 0 || d[i] == kNotMeasured || skip(i, d[i])) continue;
+      if (d[i] - kEps <= need[i]) return {list[i], d[i], need[i]};
+    }
+    return {};
+  };
+
+  // The islands standing inside the region above the bottom.
+  TConflict conflict;
+  {
+    const TRegionList islands = CollectRaisedIslands(FContainer, region, false, bottomZ, FMillLineTypes);
+    std::vector<char> eligible(islands.size(), 0);
+    std::vector<double> need(islands.size(), 0.0);
+    for (std::size_t i = 0; i < islands.size(); ++i) {
+      CDrawingPrim* island = islands[i];
+      CDrawingPrim* base = rules.EnclosingOf(island);
+      if (base != nullptr && !(base->GetLineHeight() < island->GetLineHeight() - kEps)) continue;
+      const double top = island->GetLineHeight();
+      need[i] = radialOffset + inner + tool.GetCutHalfWidthAtDepth(nullptr, std::fabs(top - bottomZ)) -
+                GetUndercutOffset(island);
+      eligible[i] = 1;
+    }
+    conflict = firstConflict(islands, eligible, need, [&](std::size_t i, double d) {
+      // An island that shares a stretch of wall with the region is part of it.
+      return d <= kEps && IsRegionPartlyInContact(region, islands[i]);
+    });
+  }
+  // The regions rising above the region's own level.
+  if (conflict.With == nullptr) {
+    const TRegionList rising = CollectRegionsRisingAbove(FContainer, region, false, -1, FMillLineTypes);
+    std::vector<char> eligible(rising.size(), 0);
+    std::vector<double> need(rising.size(), 0.0);
+    for (std::size_t i = 0; i < rising.size(); ++i) {
+      CDrawingPrim* g = rising[i];
+      CDrawingPrim* base = rules.EnclosingOf(g);
+      if (base == nullptr) continue;
+      double top = g->GetLineHeight();
+      if (!(top > base->GetLineHeight() + kEps)) top = base->GetLineHeight();
+      need[i] = outer + tool.GetCutHalfWidthAtDepth(nullptr, std::fabs(top - bottomZ)) - radialOffset -
+                GetUndercutOffset(g);
+      eligible[i] = 1;
+    }
+    conflict = firstConflict(rising, eligible, need, [](std::size_t, double d) { return d <= kEps; });
+  }
+
+  if (conflict.With == nullptr) {
+    settle();
+    return true;
+  }
+  const double candidate = D - (conflict.Need - conflict.Distance) * 1.01;
+  if (std::fabs(candidate - entry) >= 0.1 * entry) {
+    maxDiameter = candidate;
+  } else if (entry >= static_cast<double>(FLT_MAX) / 10) {
+    // The unlimited diameter stays unlimited: ten times it has no single-precision value.
+    maxDiameter = DBL_MAX;
+  } else {
+    maxDiameter = static_cast<double>(static_cast<float>(10 * entry));
+  }
+  if (conflict.Distance <= 0 || maxDiameter < 0) maxDiameter = 0.0;
+  FOperationError = {region, conflict.With, 0, conflict.Distance, conflict.Need * 1.01, 4};
+  settle();
+  return false;
+}
