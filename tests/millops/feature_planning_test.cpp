@@ -253,10 +253,13 @@ TEST_F(FeaturePlanningTest, ABoreFollowsADrillThatIsNotTheHoleUnlessTurnedSmallO
     auto* drill = dynamic_cast<CDrillZone*>(Ops(hole)->FindZoneByKind(mzDrill));
     ASSERT_NE(drill, nullptr);
     EXPECT_NEAR(drill->Tool.Diameter, c.Tapped ? 5.0 : 5.5, 1e-3) << "a tapped hole is drilled at its tap drill";
-    // The bore is asked with the report of a drill that is not the hole.
-    EXPECT_EQ(Assigner->FOperationError.Kind == 11, c.Bore);
+    auto* bore = dynamic_cast<CVerticalZone*>(Ops(hole)->FindZoneByKind(mzInnerContour));
+    ASSERT_EQ(bore != nullptr, c.Bore);
     if (c.Bore) {
-      EXPECT_NEAR(Assigner->FOperationError.ActualValue, 0.8 * 5.5, 1e-3);
+      // A finishing pass from the rim over what the drill's 0.8 leaves.
+      EXPECT_EQ(bore->FullWidth, 0);
+      EXPECT_NEAR(bore->RadialWidth, (c.Hole - 0.8 * 5.5) / 2, 1e-3);
+      EXPECT_NEAR(bore->TopZ, 20, 1e-9);
     }
   }
 }
