@@ -571,3 +571,37 @@ TEST_F(FeaturePlanningTest, AnEdgeChamferSearchTakesTheSmallestFittingAngularMil
 }
 
 }  // namespace
+
+namespace {
+
+// The steps installed at start-up plan a view in their order: the hole is drilled with a spot
+// drill in front, the pocket layered before its wall, and the circle inside the through cut-out
+// is the cut-out's error.
+TEST_F(FeaturePlanningTest, TheInstalledStepsPlanAViewInTheirOrder) {
+  const TMillPlanningSteps before = GetMillPlanningSteps();
+  InstallWallPlanningSteps();
+  InstallMillFeaturePlanners();
+  Load({Tool(1, 6, "0", "R"), Tool(2, 6), Tool(3, 5, "5"), Tool(4, 2, "8")});
+  // 15 mm high: the tools reach 19.05 mm below the chuck.
+  Block(0, 0, 100, 100, 15);
+  CCircle* hole = Hole(80, 80, 5, 10);
+  Params(hole)->FNearSide.WallFlag = kHoleBottomDrillShape;
+  CGroup* pocket = Block(10, 10, 50, 50, 7);
+  // A round cut-out: a sharp corner would be the wall's error first.
+  CCircle* cutout = Hole(75, 25, 30, 0);
+  Hole(75, 25, 4, 0);
+  Ready();
+  bool ok = true;
+  ASSERT_TRUE(Assigner->PlanView(ok, 0));
+  SetMillPlanningSteps(before);
+  EXPECT_EQ(Kinds(hole), (std::vector<int>{mzCenteringDrill, mzDrill}));
+  const std::vector<int> pocketKinds = Kinds(pocket);
+  ASSERT_FALSE(pocketKinds.empty());
+  EXPECT_EQ(pocketKinds.front(), mzVolumeRemoval) << "the layer comes before the wall it leaves";
+  EXPECT_EQ(ErrorOf(cutout),
+            "Error: Lines are found inside holes or cutouts.\nPlease move the line outside the hole or cutout.");
+  EXPECT_EQ(Ops(cutout)->FindZoneByKind(mzVolumeRemoval), nullptr);
+  EXPECT_TRUE(Assigner->FErrorReported);
+}
+
+}  // namespace
