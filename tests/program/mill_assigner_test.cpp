@@ -192,11 +192,15 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
 
     const std::string text =
         "Error: Lines are found inside holes or cutouts.\nPlease move the line outside the hole or cutout.";
-    std::string line = text;
-    std::replace(line.begin(), line.end(), '\n', ' ');
+    // The job's error of the analysis: the text, with the circle the user must move among its lines.
     const auto reported = [&] {
-      for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i)
-        if (job.FLastErrors->GetItem(i)->FMessage.rfind(text, 0) == 0) return true;
+      for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i) {
+        TExpertError* error = job.FLastErrors->GetItem(i);
+        if (error->FMessage.rfind(text, 0) != 0) continue;
+        std::vector<std::int32_t> lines;
+        for (int k = 0; k < error->GetErrorPrimsCount(); ++k) lines.push_back(error->GetErrorPrimRecord(k).ItemIdent);
+        return std::find(lines.begin(), lines.end(), inside->GetIdent()) != lines.end();
+      }
       return false;
     };
 
@@ -204,8 +208,10 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     const std::vector<std::string> notices = Analyze();
     SetMillPlanningSteps(previous);
     ASSERT_NE(OperationsOf(cutout), nullptr);
-    EXPECT_EQ(OperationsOf(cutout)->GetPlannerError().rfind(line, 0), 0u) << OperationsOf(cutout)->GetPlannerError();
     EXPECT_EQ(OperationsOf(cutout)->FindZoneByKind(mzVolumeRemoval), nullptr) << "a cut-out gets no layers";
+    bool shown = false;
+    for (const std::string& notice : notices) shown = shown || notice.find(text) != std::string::npos;
+    EXPECT_TRUE(shown) << ::testing::PrintToString(notices);
     EXPECT_TRUE(reported()) << ::testing::PrintToString(notices);
     EXPECT_NE(OperationsOf(plate), nullptr);
 
@@ -214,8 +220,7 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
     SetMillPlanningSteps(previous);
-    EXPECT_EQ(OperationsOf(cutout)->GetPlannerError().rfind(line, 0), 0u) << ::testing::PrintToString(priced.Others);
-    bool listed = reported();
+    bool listed = false;
     for (const std::string& other : priced.Others) listed = listed || other.find("Lines are found inside holes") != std::string::npos;
     EXPECT_TRUE(listed) << ::testing::PrintToString(priced.Others);
   });
