@@ -191,24 +191,23 @@ TRegionList CollectRaisedIslands(CMachineDrawingContainer* view, CDrawingPrim* r
     TRegionList inner = q.DirectlyInside(r);
     pending.insert(pending.end(), inner.rbegin(), inner.rend());
   }
-  // An island standing on a listed island that is not lower is covered by it.
-  for (bool removed = true; removed;) {
-    removed = false;
-    for (std::size_t i = 0; i < result.size() && !removed; ++i) {
-      CDrawingPrim* island = result[i];
-      const int limit = view->GetTopLevelItemCount(true);
-      CDrawingPrim* outer = island;
-      for (int guard = 0; guard <= limit && !removed; ++guard) {
-        outer = q.EnclosingMillRegion(outer);
-        if (outer == nullptr) break;
-        if (std::find(result.begin(), result.end(), outer) != result.end() &&
-            HeightOf(outer) + kTolerance >= HeightOf(island)) {
-          result.erase(result.begin() + static_cast<std::ptrdiff_t>(i));
-          removed = true;
-        }
-      }
+  // An island standing on a listed island that is not lower is covered by it. Removing one never
+  // uncovers another (its own coverer stays listed), so one pass over the chains does what passes
+  // repeated until none removes anything do.
+  const std::unordered_set<CDrawingPrim*> listed(result.begin(), result.end());
+  const int limit = view->GetTopLevelItemCount(true);
+  TRegionList kept;
+  for (CDrawingPrim* island : result) {
+    bool covered = false;
+    CDrawingPrim* outer = island;
+    for (int guard = 0; guard <= limit && !covered; ++guard) {
+      outer = q.EnclosingMillRegion(outer);
+      if (outer == nullptr) break;
+      covered = listed.count(outer) != 0 && HeightOf(outer) + kTolerance >= HeightOf(island);
     }
+    if (!covered) kept.push_back(island);
   }
+  result.swap(kept);
   SortByHeight(result);
   return result;
 }

@@ -9,6 +9,7 @@
 // pending error records are those of a walk over every candidate in list order: the walk is then
 // replayed over the measured candidates, and a candidate left out could neither have become the
 // limit nor have left the last record.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -55,9 +56,18 @@ double InnerSlope(CMillOperationParams* ops) {
 // Measures the distances from the region to the eligible candidates, nearest box first, while
 // their boxes lie within the limit; measured(i, d) answers the new limit. Entries left out keep
 // kNotMeasured. With plain scans on, every eligible candidate is measured in list order.
+// The boxes of a list's regions under their positions as ids.
+CSpatialIndex IndexRegions(const TRegionList& list) {
+  std::vector<TIndexBox> boxes;
+  boxes.reserve(list.size());
+  for (CDrawingPrim* item : list) boxes.push_back(ItemBox(item));
+  return CSpatialIndex(boxes);
+}
+
+// index: the list's boxes (IndexRegions), when the caller keeps one for several regions.
 template <typename Measured>
 std::vector<double> MeasureNear(CDrawingPrim* region, const TRegionList& list, const std::vector<char>& eligible,
-                                double limit, Measured measured) {
+                                double limit, Measured measured, const CSpatialIndex* index = nullptr) {
   std::vector<double> d(list.size(), kNotMeasured);
   if (!SpatialIndexingEnabled()) {
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -67,11 +77,12 @@ std::vector<double> MeasureNear(CDrawingPrim* region, const TRegionList& list, c
       }
     return d;
   }
-  std::vector<TIndexBox> boxes;
-  boxes.reserve(list.size());
-  for (CDrawingPrim* item : list) boxes.push_back(ItemBox(item));
-  const CSpatialIndex index(boxes);
-  index.VisitNearest(ItemBox(region), [&](int id, double boxDistance) {
+  CSpatialIndex own;
+  if (index == nullptr) {
+    own = IndexRegions(list);
+    index = &own;
+  }
+  index->VisitNearest(ItemBox(region), [&](int id, double boxDistance) {
     if (boxDistance > limit) return false;
     const auto i = static_cast<std::size_t>(id);
     if (eligible[i] == 0 || d[i] != kNotMeasured) return true;
@@ -105,9 +116,15 @@ TRegionList CMillOperationAssigner::GetEnclosingRegionsAbove(CDrawingPrim* regio
 
 namespace {
 
+// What a rule asks of the view's region maps, under one query batch: the maps are compared with
+// the geometry once for the whole rule instead of once per question.
 struct TRuleContext {
+  TRuleContext(CMachineDrawingContainer* view, const std::vector<std::uint8_t>& types)
+      : View(view), Types(types),
+        Batch(view != nullptr ? std::make_unique<CMachineDrawingContainer::TQueryBatch>(*view) : nullptr) {}
   CMachineDrawingContainer* View;
   const std::vector<std::uint8_t>& Types;
+  std::unique_ptr<CMachineDrawingContainer::TQueryBatch> Batch;
   std::unordered_map<CDrawingPrim*, CDrawingPrim*> Enclosing;
 
   CDrawingPrim* EnclosingOf(CDrawingPrim* region) {
@@ -131,7 +148,7 @@ double CMillOperationAssigner::GetRegionToolLimit(const TRegionList& regions, CD
                                                   double threshold, bool useSideAngles, bool useThickness) {
   double result = DBL_MAX;
   if (region == nullptr) return result;
-  TRuleContext rules{FContainer, FMillLineTypes, {}};
+  TRuleContext rules(FContainer, FMillLineTypes);
   CMillOperationParams* own = OperationsOf(region);
   const auto record = [&](std::uint8_t kind, CDrawingPrim* second, double actual, double required, bool slope) {
     FOperationError.Region = region;
@@ -237,7 +254,7 @@ double PairSlope(CMillOperationParams* a, CMillOperationParams* b) {
 double CMillOperationAssigner::GetNeighbourToolLimit(CDrawingPrim* region, const TRegionList& regions) {
   double result = DBL_MAX;
   if (region == nullptr) return result;
-  TRuleContext rules{FContainer, FMillLineTypes, {}};
+  TRuleContext rules(FContainer, FMillLineTypes);
   CMillOperationParams* own = OperationsOf(region);
   const std::size_t n = regions.size();
   std::vector<char> eligible(n, 0);
@@ -277,59 +294,62 @@ double CMillOperationAssigner::GetNeighbourToolLimit(CDrawingPrim* region, const
 double CMillOperationAssigner::GetGroupToolLimit(const TRegionList& regions, CDrawingPrim* region,
                                                  CDrawingPrim* boundingRegion) {
   double result = DBL_MAX;
-  TRuleContext rules{FContainer, FMillLineTypes, {}};
+  TRuleContext rules(FContainer, FMillLineTypes);
   const std::size_t n = regions.size();
+  std::vector<CMillOperationParams*> ops(n, nullptr);
+  double steepestInner = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ops[i] = OperationsOf(regions[i]);
+    steepestInner = std::max(steepestInner, InnerSlope(ops[i]));
+  }
   // Distances are the same both ways: each pair is measured once.
   std::unordered_map<CDrawingPrim*, std::unordered_map<CDrawingPrim*, double>> measuredPairs;
-  const auto known = [&](CDrawingPrim* a, CDrawingPrim* b) -> double {
-    auto it = measuredPairs.find(a < b ? a : b);
-    if (it == measuredPairs.end()) return kNotMeasured;
-    auto jt = it->second.find(a < b ? b : a);
-    return jt == it->second.end() ? kNotMeasured : jt->second;
+  const auto distance = [&](CDrawingPrim* a, CDrawingPrim* b) {
+    double& d = measuredPairs[a < b ? a : b].try_emplace(a < b ? b : a, kNotMeasured).first->second;
+    if (d == kNotMeasured) d = DistanceBetween(a, b);
+    return d;
   };
+  // One index of the list serves every region of it.
+  const bool indexed = SpatialIndexingEnabled();
+  const CSpatialIndex index = indexed ? IndexRegions(regions) : CSpatialIndex();
   for (std::size_t s = 0; s < n; ++s) {
     CDrawingPrim* S = regions[s];
     if (S == nullptr) continue;
-    CMillOperationParams* own = OperationsOf(S);
-    std::vector<char> eligible(n, 0);
-    std::vector<double> allowance(n, 0.0), d(n, kNotMeasured);
-    double largest = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
+    CMillOperationParams* own = ops[s];
+    // No pair of S asks more room than its own inner slope and the steepest inner slope.
+    const double largest = InnerSlope(own) + steepestInner;
+    double reached = result;
+    std::vector<std::pair<std::size_t, double>> near;
+    const auto consider = [&](std::size_t k) {
       CDrawingPrim* K = regions[k];
-      if (k == s || K == nullptr || K == S) continue;
-      CMillOperationParams* theirs = OperationsOf(K);
+      if (k == s || K == nullptr || K == S) return;
+      CMillOperationParams* theirs = ops[k];
       if (own != nullptr && theirs != nullptr && rules.NestedPair(S, K) &&
           (own->IsRecessedRegion() == theirs->IsRecessedRegion() || own->IsRaisedRegion() == theirs->IsRaisedRegion()))
-        continue;
-      allowance[k] = PairSlope(own, theirs);
-      largest = std::max(largest, allowance[k]);
-      d[k] = known(S, K);
-      eligible[k] = d[k] == kNotMeasured ? 1 : 0;
+        return;
+      const double d = distance(S, K);
+      near.emplace_back(k, d);
+      reached = std::min(reached, d);
+    };
+    if (!indexed) {
+      for (std::size_t k = 0; k < n; ++k) consider(k);
+    } else {
+      index.VisitNearest(ItemBox(S), [&](int id, double boxDistance) {
+        if (boxDistance > std::max(reached, largest) + kEps) return false;
+        consider(static_cast<std::size_t>(id));
+        return true;
+      });
+      std::sort(near.begin(), near.end());
     }
-    double reached = result;
-    for (std::size_t k = 0; k < n; ++k)
-      if (d[k] != kNotMeasured) reached = std::min(reached, d[k]);
-    const std::vector<double> fresh =
-        MeasureNear(S, regions, eligible, std::max(reached, largest) + kEps, [&](int, double measured) {
-          reached = std::min(reached, measured);
-          return std::max(reached, largest) + kEps;
-        });
-    for (std::size_t k = 0; k < n; ++k)
-      if (fresh[k] != kNotMeasured) {
-        d[k] = fresh[k];
-        CDrawingPrim* K = regions[k];
-        measuredPairs[S < K ? S : K][S < K ? K : S] = d[k];
-      }
-    for (std::size_t k = 0; k < n; ++k) {
-      if (d[k] == kNotMeasured) continue;
-      const double p = allowance[k];
-      if (p > 0 && d[k] < p - kEps) {
-        FOperationError = {S, regions[k], 1, d[k], p, 4};
+    for (const auto& [k, d] : near) {
+      const double p = PairSlope(own, ops[k]);
+      if (p > 0 && d < p - kEps) {
+        FOperationError = {S, regions[k], 1, d, p, 4};
         return 0.0;
       }
-      if (result - kEps > d[k]) {
-        result = d[k];
-        FOperationError = {S, regions[k], static_cast<std::uint8_t>(p > 0 ? 1 : 0), d[k], DBL_MAX, 4};
+      if (result - kEps > d) {
+        result = d;
+        FOperationError = {S, regions[k], static_cast<std::uint8_t>(p > 0 ? 1 : 0), d, DBL_MAX, 4};
       }
     }
   }
@@ -397,7 +417,7 @@ bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCu
     inner = D;
   else if (asked->IsRaisedRegion())
     outer = D;
-  TRuleContext rules{FContainer, FMillLineTypes, {}};
+  TRuleContext rules(FContainer, FMillLineTypes);
 
   struct TConflict {
     CDrawingPrim* With = nullptr;

@@ -148,12 +148,88 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
     ASSERT_EQ(OperationsOf(plate)->GetZoneCount(), 1) << ::testing::PrintToString(priced.Others);
     EXPECT_EQ(OperationsOf(plate)->GetZoneAt(0)->Tool.Code, 3);
 
-    // Without planning steps nothing passes: the outline says which step is missing.
+    // With only the steps start-up installs nothing passes: the outline is contoured (a roughing
+    // and a finishing pass) and says which later step is missing.
     Analyze();
-    EXPECT_EQ(OperationsOf(plate)->GetZoneCount(), 0);
-    std::string unbuilt = UnbuiltStepError("stock facing");
+    EXPECT_EQ(OperationsOf(plate)->GetZoneCount(), 2);
+    std::string unbuilt = UnbuiltStepError("depth-of-cut layering");
     std::replace(unbuilt.begin(), unbuilt.end(), '\n', ' ');
     EXPECT_EQ(OperationsOf(plate)->GetPlannerError(), unbuilt);
+  });
+}
+
+// The walls are contoured by the planning step start-up installs: a boss standing 1 mm off the
+// wall of the pocket it rises in leaves no end mill room, and Analyze reports the lines as too
+// close, the boss naming the pocket.
+TEST(MillAssignerInTheProgram, ABossTooCloseToItsPocketsWallCarriesTheError) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    // A 120 x 80 mm plate 25.4 mm high, a pocket 10 mm deep with corners of 5 mm radius, and a
+    // boss up to the plate's top 1 mm from the pocket's left wall.
+    MillPlate(*top, 25.4);
+    const double r = 5;
+    std::vector<CGraphic*> lines = {
+        top->AddStraight(true, {10 + r, 10}, {110 - r, 10}),
+        top->AddArcForMachine(mtMill, true, 110 - r, 10 + r, r, 3 * kPi / 2, kPi / 2),
+        top->AddStraight(true, {110, 10 + r}, {110, 70 - r}),
+        top->AddArcForMachine(mtMill, true, 110 - r, 70 - r, r, 0, kPi / 2),
+        top->AddStraight(true, {110 - r, 70}, {10 + r, 70}),
+        top->AddArcForMachine(mtMill, true, 10 + r, 70 - r, r, kPi / 2, kPi / 2),
+        top->AddStraight(true, {10, 70 - r}, {10, 10 + r}),
+        top->AddArcForMachine(mtMill, true, 10 + r, 10 + r, r, kPi, kPi / 2)};
+    CGroup* pocket = top->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    CGroup* boss = top->AddRectangle(true, false, {11, 30}, {40, 50});
+    for (CGroup* g : {pocket, boss}) {
+      g->SetLineMachineTool(mtMill);
+      for (int i = 0; i < g->GetItemsCount(); ++i) g->GetItem(i)->SetHeight(1, g == pocket ? 15.4 : 25.4);
+    }
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 31.75, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+
+    // Start-up's steps face the stock and contour the walls; the steps later work builds pass.
+    const TMillPlanningSteps installed = GetMillPlanningSteps();
+    ASSERT_TRUE(installed.PlanStockFacing);
+    ASSERT_TRUE(installed.BuildContourZones);
+    TMillPlanningSteps steps = installed;
+    const auto nothing = [](CMillOperationAssigner&) { return true; };
+    for (TMillPlanningSteps::TStep* step :
+         {&steps.BuildDrillZones, &steps.BuildVolumeRemovalZones, &steps.BuildGrooveZones, &steps.BuildEdgeEffectZones,
+          &steps.BuildHelperDrills, &steps.BuildCenteringDrills, &steps.ConsolidateTools, &steps.LayerZones})
+      if (!*step) *step = nothing;
+    SetMillPlanningSteps(steps);
+    const std::vector<std::string> notices = Analyze();
+    SetMillPlanningSteps(installed);
+
+    CMillOperationParams* ops = OperationsOf(boss);
+    ASSERT_NE(ops, nullptr);
+    CBaseTreatmentZone* wall = ops->FindZoneByKind(mzOuterContour);
+    ASSERT_NE(wall, nullptr) << "the boss's wall is contoured";
+    EXPECT_FALSE(wall->HasTool());
+    EXPECT_NEAR(wall->MaxToolDiameter, 1, 0.01) << "the gap to the pocket's wall";
+    const std::string tooClose = "Selected lines are too close. ";
+    EXPECT_EQ(ops->GetPlannerError().rfind(tooClose, 0), 0u) << ops->GetPlannerError();
+    auto* error = dynamic_cast<TExpertError*>(ops->ExpertError.get());
+    ASSERT_NE(error, nullptr);
+    // The plan comes back from the part's manufacturing copy: its lines are the design's by ident.
+    ASSERT_NE(error->FSecondErrorPrim, nullptr);
+    EXPECT_EQ(error->FSecondErrorPrim->GetIdent(), pocket->GetIdent());
+    EXPECT_EQ(OperationsOf(pocket)->GetPlannerError().rfind(tooClose, 0), 0u) << OperationsOf(pocket)->GetPlannerError();
+    // The plate's outline is contoured without an error.
+    EXPECT_EQ(OperationsOf(top->GetRegion(mtMill, 0))->GetPlannerError(), "");
+    bool reported = false;
+    for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i)
+      reported = reported || job.FLastErrors->GetItem(i)->FMessage.rfind(tooClose, 0) == 0;
+    EXPECT_TRUE(reported) << "the milling expert reports it";
+    bool shown = false;
+    for (const std::string& notice : notices) shown = shown || notice.find("Selected lines are too close") != std::string::npos;
+    EXPECT_TRUE(shown) << ::testing::PrintToString(notices);
   });
 }
 

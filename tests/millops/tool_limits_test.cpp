@@ -1,0 +1,494 @@
+// The planner's tool size limits from a view's geometry (widths, gaps, the clearance of a chosen
+// tool), the wall contour and corner zones, the stock facing with its raw-finish note and the
+// groove limit, on mill blocks of a Top view. The widths and gaps the limits record are checked
+// against shapely, and the limits measured nearest box first against the plain scans.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/python_output.h"
+#include "drawing/circular.h"
+#include "geometry/spatial_index.h"
+#include "millops/support/assigner_fixture.h"
+#include "millops/treatment_zone.h"
+
+namespace {
+
+using namespace assigner_test;
+
+constexpr double kTop = 20.0;
+
+class ToolLimitsTest : public AssignerTest {
+protected:
+  // A plate, the part outline, that everything else stands in.
+  CGroup* Plate(double height = kTop) {
+    CGroup* plate = Block(0, 0, 200, 200, height);
+    Assigner->FPartOuterRegion = plate;
+    return plate;
+  }
+  static void SetSideAngle(CDrawingPrim* region, double angle) {
+    dynamic_cast<CMillParams*>(region->GetMachineParams())->FNearSide.SideWallAngle = angle;
+  }
+  template <typename Zone>
+  static Zone* AddZone(CDrawingPrim* region, std::uint8_t kind, double top, double height) {
+    auto* zone = dynamic_cast<Zone*>(Ops(region)->CreateZone(kind));
+    zone->TopZ = top;
+    zone->ZoneHeight = height;
+    Ops(region)->InsertZone(zone, -1);
+    return zone;
+  }
+  // A mill region of straights through the points, with the mill's line parameters.
+  CGroup* Outline(const std::vector<T2DPoint>& p, double height) {
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < p.size(); ++i) lines.push_back(Top()->AddStraight(true, p[i], p[(i + 1) % p.size()]));
+    return Finish(lines, height);
+  }
+  // A rectangle whose corners are rounded with the radius.
+  CGroup* RoundedBlock(double x0, double y0, double x1, double y1, double r, double height) {
+    CMachineDrawingContainer* v = Top();
+    std::vector<CGraphic*> lines = {
+        v->AddStraight(true, {x0 + r, y0}, {x1 - r, y0}), v->AddArcForMachine(kMill, true, x1 - r, y0 + r, r, 3 * kPi / 2, kPi / 2),
+        v->AddStraight(true, {x1, y0 + r}, {x1, y1 - r}), v->AddArcForMachine(kMill, true, x1 - r, y1 - r, r, 0, kPi / 2),
+        v->AddStraight(true, {x1 - r, y1}, {x0 + r, y1}), v->AddArcForMachine(kMill, true, x0 + r, y1 - r, r, kPi / 2, kPi / 2),
+        v->AddStraight(true, {x0, y1 - r}, {x0, y0 + r}), v->AddArcForMachine(kMill, true, x0 + r, y0 + r, r, kPi, kPi / 2)};
+    return Finish(lines, height);
+  }
+  CGroup* Finish(const std::vector<CGraphic*>& lines, double height) {
+    CGroup* g = Top()->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    g->SetLineMachineTool(kMill);
+    g->SetHeight(1, height);
+    g->GetObj(0)->ReplaceMachineParams(new CMillParams(), true);
+    return g;
+  }
+  static ctCutToolParams EndMill(double diameter) {
+    ctCutToolParams tool;
+    tool.Code = 1;
+    tool.Diameter = tool.UpperToolDiameter = tool.ShankDiameter = diameter;
+    tool.Length = 12.7;
+    tool.Angle = 90;
+    return tool;
+  }
+  const TOperationErrorInfo& Error() { return Assigner->FOperationError; }
+};
+
+// ---------------------------------------------------------------- the distance rules
+
+TEST_F(ToolLimitsTest, TheRegionsWidthLimitsAFewPercentUnderItAndRecordsOnlyBelowTheThreshold) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  CGroup* strip = Block(0, 0, 10, 60, kTop);
+  double width = 0;
+  EXPECT_NEAR(a.GetRegionToolLimit({}, strip, &width, nullptr, 0, false, true), 9.9, 1e-6);
+  EXPECT_NEAR(width, 10, 1e-6);
+  EXPECT_EQ(Error().Kind, 0) << "10 is not below a threshold of 0";
+  EXPECT_NEAR(a.GetRegionToolLimit({}, strip, nullptr, nullptr, 12, false, true), 9.9, 1e-6);
+  EXPECT_EQ(Error().Kind, 2);
+  EXPECT_EQ(Error().Region, strip);
+  EXPECT_NEAR(Error().ActualValue, 10, 1e-6);
+  EXPECT_EQ(Error().RequiredValue, DBL_MAX);
+  EXPECT_EQ(Error().SideAngleInvolved, 0);
+}
+
+TEST_F(ToolLimitsTest, AnOuterWallSloppingMoreThanHalfTheWidthLeavesNoTool) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  Plate(10);
+  CGroup* rib = Block(20, 20, 28, 80, kTop);
+  // 135 degrees over a 5 mm wall: the wall's foot lies 5 mm out on both sides of an 8 mm rib.
+  SetSideAngle(rib, 3 * kPi / 4);
+  AddZone<COuterContourZone>(rib, mzOuterContour, kTop, 5);
+  EXPECT_EQ(a.GetRegionToolLimit({}, rib, nullptr, nullptr, DBL_MAX, true, true), 0.0);
+  EXPECT_EQ(Error().Kind, 2);
+  EXPECT_NEAR(Error().ActualValue, -2, 1e-6);
+  EXPECT_NEAR(Error().RequiredValue, 10, 1e-6);
+  EXPECT_EQ(Error().SideAngleInvolved, 1);
+  // Without side angles the width counts alone.
+  EXPECT_NEAR(a.GetRegionToolLimit({}, rib, nullptr, nullptr, DBL_MAX, false, true), 7.92, 1e-6);
+}
+
+TEST_F(ToolLimitsTest, ATouchingNeighbourIsPassedOverByTheRegionLimitButStopsThePairLimits) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  CGroup* left = Block(0, 0, 10, 10, kTop);
+  CGroup* touching = Block(10, 0, 20, 10, kTop);
+  CGroup* apart = Block(0, 30, 10, 40, kTop);
+  EXPECT_NEAR(a.GetRegionToolLimit({touching, apart}, left, nullptr, nullptr, DBL_MAX, true, false), 20, 1e-6)
+      << "the touching block is skipped, the other 20 mm away counts";
+  EXPECT_EQ(Error().SecondRegion, apart);
+  EXPECT_EQ(a.GetNeighbourToolLimit(left, {apart, touching}), 0.0);
+  EXPECT_EQ(Error().Kind, 4);
+  EXPECT_EQ(Error().SecondRegion, touching);
+  EXPECT_EQ(Error().ActualValue, 0.0);
+  EXPECT_EQ(Error().RequiredValue, DBL_MAX);
+  Assigner->FOperationError.Reset();
+  EXPECT_EQ(a.GetGroupToolLimit({apart, left, touching}, nullptr, nullptr), 0.0);
+  EXPECT_EQ(Error().Kind, 4);
+  EXPECT_EQ(Error().ActualValue, 0.0);
+  EXPECT_EQ(a.GetGroupToolLimit({left}, nullptr, nullptr), DBL_MAX) << "a single region and nothing else";
+}
+
+TEST_F(ToolLimitsTest, AGroupWidensTowardsItsBoundingWidthAndKeepsTheRegionsOwnLimitWhenSmaller) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  CGroup* pocket = Block(0, 0, 100, 100, 10);
+  CGroup* one = Block(10, 10, 20, 20, kTop);
+  CGroup* two = Block(24, 10, 34, 20, kTop);
+  // Gap 4, bounding width 100: (4 + 100) / 2.
+  EXPECT_NEAR(a.GetGroupToolLimit({one, two}, nullptr, pocket), 52, 1e-6);
+  EXPECT_EQ(Error().Region, one);
+  EXPECT_EQ(Error().SecondRegion, two);
+  // The narrower region's own limit wins, and its record stays.
+  CGroup* thin = Block(50, 10, 53, 90, kTop);
+  EXPECT_NEAR(a.GetGroupToolLimit({one, two}, thin, nullptr), 2.97, 1e-6);
+  EXPECT_EQ(Error().Region, thin);
+  EXPECT_EQ(Error().Kind, 2);
+  // A wider region's own limit loses: the pair's record comes back.
+  CGroup* wide = Block(50, 10, 90, 90, kTop);
+  EXPECT_NEAR(a.GetGroupToolLimit({one, two}, wide, nullptr), 4, 1e-6);
+  EXPECT_EQ(Error().Region, one);
+  EXPECT_EQ(Error().SecondRegion, two);
+}
+
+// ---------------------------------------------------------------- the clearance check
+
+TEST_F(ToolLimitsTest, TheClearanceCheckLowersTheLimitByTheConflictOrAFifth) {
+  struct Case {
+    const char* What;
+    double IslandGap;  // 0: no island
+    double Tool;
+    double Entry;
+    bool Fits;
+    double Left;
+  };
+  const double huge = DBL_MAX;
+  const Case cases[] = {
+      {"nothing around", 0, 6, 10, true, 8},
+      {"an island with room", 20, 6, 10, true, 8},
+      // need 6 (the tool inside the recess), gap 1: 6 - 5 x 1.01.
+      {"an island 1 mm off the wall", 1, 6, 10, false, 0.95},
+      {"a candidate within a tenth of the entry", 1, 6, 1, false, 0.8},
+      {"an unlimited entry is lowered to the candidate", 1, 6, huge, false, 0.95},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Top()->ClearAll();
+    TestAssigner& a = Load({Tool(1, 6)});
+    Plate();
+    CGroup* pocket = Block(10, 10, 90, 90, 10);
+    CGroup* island = c.IslandGap > 0 ? Block(10 + c.IslandGap, 40, 30, 60, kTop) : nullptr;
+    double limit = c.Entry;
+    EXPECT_EQ(a.CheckToolClearance(pocket, EndMill(c.Tool), 0, limit, 10), c.Fits);
+    EXPECT_NEAR(limit, c.Left, c.Left * 1e-9 + 1e-9);
+    if (!c.Fits) {
+      EXPECT_EQ(Error().Kind, 4);
+      EXPECT_EQ(Error().SecondRegion, island);
+      EXPECT_NEAR(Error().ActualValue, c.IslandGap, 1e-6);
+    }
+  }
+}
+
+// A conflict whose candidate lies within a tenth of an unlimited entry: ten times the entry has
+// no single-precision value, and the limit stays a double.
+TEST_F(ToolLimitsTest, TheUnlimitedDiameterIsNeverCastToSinglePrecision) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  Block(0, 0, 100, 100, 10);
+  CGroup* boss = Block(10, 10, 90, 90, kTop);
+  Block(11, 40, 30, 60, 25);
+  // The radial offset makes the island's need exactly its gap: the candidate is the tool itself.
+  const double huge = 1e39;
+  double limit = huge;
+  EXPECT_FALSE(a.CheckToolClearance(boss, EndMill(huge), 1, limit, 10));
+  EXPECT_EQ(Error().Kind, 4);
+  EXPECT_EQ(limit, 0.8 * huge);
+}
+
+TEST_F(ToolLimitsTest, AnIslandTouchingTheWallAtAPointLeavesNoToolButOneSharingTheWallIsPartOfIt) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  Plate();
+  CGroup* pocket = Block(10, 10, 90, 90, 10);
+  CGroup* sharing = Block(10, 20, 30, 30, kTop);
+  double limit = 10;
+  EXPECT_TRUE(a.CheckToolClearance(pocket, EndMill(6), 0, limit, 10)) << "an island on the wall is the wall";
+  Outline({{10, 50}, {30, 40}, {30, 60}}, kTop);
+  limit = 10;
+  EXPECT_FALSE(a.CheckToolClearance(pocket, EndMill(6), 0, limit, 10));
+  EXPECT_EQ(limit, 0.0);
+  EXPECT_NE(Error().SecondRegion, sharing);
+}
+
+// The limits visit their candidates nearest box first; over a field of blocks they answer, and
+// record, what the plain scans of every candidate do.
+TEST_F(ToolLimitsTest, TheIndexedLimitsAnswerAsThePlainScans) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  Plate();
+  CGroup* pocket = Block(5, 5, 195, 195, 10);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> place(8, 180), size(2, 8);
+  TRegionList blocks;
+  for (int i = 0; i < 40; ++i) {
+    const double x = place(random), y = place(random);
+    blocks.push_back(Block(x, y, x + size(random), y + size(random), 12 + i % 3));
+  }
+  struct Answer {
+    double Value;
+    TOperationErrorInfo Error;
+  };
+  const auto run = [&](int rule, CDrawingPrim* region) {
+    Assigner->FOperationError.Reset();
+    double value = 0;
+    if (rule == 0) value = a.GetRegionToolLimit(blocks, region, nullptr, nullptr, 50, true, true);
+    if (rule == 1) value = a.GetNeighbourToolLimit(region, blocks);
+    if (rule == 2) value = a.GetGroupToolLimit(blocks, region, pocket);
+    if (rule == 3) {
+      value = 30;
+      a.CheckToolClearance(region, EndMill(6), 0, value, 10);
+    }
+    return Answer{value, Assigner->FOperationError};
+  };
+  for (int rule = 0; rule < 4; ++rule)
+    for (CDrawingPrim* region : {static_cast<CDrawingPrim*>(pocket), blocks[3], blocks[17]}) {
+      SCOPED_TRACE(rule);
+      const Answer indexed = run(rule, region);
+      Answer plain;
+      {
+        CPlainScans scans;
+        plain = run(rule, region);
+      }
+      EXPECT_EQ(indexed.Value, plain.Value);
+      EXPECT_EQ(indexed.Error.Kind, plain.Error.Kind);
+      EXPECT_EQ(indexed.Error.Region, plain.Error.Region);
+      EXPECT_EQ(indexed.Error.SecondRegion, plain.Error.SecondRegion);
+      EXPECT_EQ(indexed.Error.ActualValue, plain.Error.ActualValue);
+    }
+}
+
+// The widths and gaps a limit records against shapely's distance and inward buffer.
+TEST_F(ToolLimitsTest, RecordedWidthsAndGapsAgreeWithShapely) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  const std::vector<std::vector<T2DPoint>> outlines = {
+      {{0, 0}, {10, 0}, {10, 60}, {0, 60}},
+      {{17, 5}, {30, 5}, {30, 20}, {17, 20}},
+      {{0, 70.5}, {10, 70.5}, {5, 90}},
+      {{-40, -40}, {-25, -30}, {-33, -12}},
+      {{14, 40}, {40, 40}, {40, 47}, {30, 47}, {30, 55}, {14, 55}},
+  };
+  TRegionList regions;
+  for (const auto& outline : outlines) regions.push_back(Outline(outline, kTop));
+  const TRegionList others(regions.begin() + 1, regions.end());
+  TDGListT<double> recorded;
+  double width = 0;
+  a.GetRegionToolLimit(others, regions[0], &width, &recorded, 0, false, true);
+  const double neighbour = a.GetNeighbourToolLimit(regions[0], others);
+
+  std::ostringstream json;
+  json.precision(17);
+  json << "{\"outlines\": [";
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    json << (i ? "," : "") << "[";
+    for (std::size_t j = 0; j < outlines[i].size(); ++j)
+      json << (j ? "," : "") << "[" << outlines[i][j].x << "," << outlines[i][j].y << "]";
+    json << "]";
+  }
+  json << "], \"width\": " << width << ", \"neighbour\": " << neighbour << ", \"recorded\": [";
+  for (int i = 0; i < recorded.GetCount(); ++i) json << (i ? "," : "") << *recorded.GetItem(i);
+  json << "]}";
+  const std::string input = dir.File("limits.json");
+  std::ofstream(input) << json.str();
+  std::string answer;
+  ASSERT_EQ(RunPythonForOutput(TESS_SOURCE_DIR "/tests/millops/tool_limits_check.py", input, answer), 0) << answer;
+  EXPECT_EQ(answer, "ok\n");
+}
+
+// ---------------------------------------------------------------- walls and corners
+
+TEST_F(ToolLimitsTest, TheContouringLimitCountsAFifthLessUnlessItMatchesTheCorners) {
+  struct Case {
+    double Corner, Contouring, Limit, Counted;
+  };
+  const Case cases[] = {
+      {20, 25, 20, 20}, {20, 21, 16.8, 16.8}, {20, 20.00005, 20, 20.00005}, {DBL_MAX, 25, 20, 20}, {20, DBL_MAX, 20, DBL_MAX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Contouring);
+    double contouring = c.Contouring;
+    EXPECT_NEAR(CMillOperationAssigner::LimitByContouring(c.Corner, contouring), c.Limit, 1e-9);
+    EXPECT_NEAR(contouring, c.Counted, 1e-9);
+  }
+}
+
+TEST_F(ToolLimitsTest, ARoundedPocketIsContouredWithTheMinimumAndItsCornersWithASmallerTool) {
+  ToolRow small = Tool(2, 2);
+  small.SubType = "F";
+  TestAssigner& a = Load({Tool(1, 6), small});
+  a.Constants["MinContouringDiam"] = 6;
+  Plate();
+  CGroup* pocket = RoundedBlock(20, 20, 60, 50, 1.5, 10);
+  ASSERT_TRUE(a.BuildContourZones());
+  CMillOperationParams* ops = Ops(pocket);
+  ASSERT_EQ(ops->GetZoneCount(), 2);
+  auto* wall = dynamic_cast<CInnerContourZone*>(ops->GetZoneAt(0));
+  auto* corners = dynamic_cast<CInnerCornersZone*>(ops->GetZoneAt(1));
+  ASSERT_NE(wall, nullptr);
+  ASSERT_NE(corners, nullptr);
+  EXPECT_EQ(ops->FMainKind, mzInnerContour);
+  EXPECT_NEAR(wall->TopZ, kTop, 1e-9);
+  EXPECT_NEAR(wall->ZoneHeight, 10, 1e-9);
+  EXPECT_NEAR(wall->MaxToolDiameter, 6, 1e-9) << "raised from the corners' 3 mm";
+  EXPECT_EQ(wall->Tool.Code, 1);
+  EXPECT_NEAR(wall->RadialWidth, 0.127, 1e-9) << "below 120 Brinell";
+  EXPECT_NEAR(corners->MaxToolDiameter, 2.4, 1e-9);
+  EXPECT_NEAR(corners->PrevToolDiameter, 6, 1e-6);
+  EXPECT_EQ(corners->Tool.Code, 2);
+  EXPECT_EQ(ops->GetPlannerError(), "");
+}
+
+TEST_F(ToolLimitsTest, ASharpCorneredPocketIsReportedWithoutAToolSearch) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  a.Constants["MinContouringDiam"] = 6;
+  Plate();
+  CGroup* pocket = Block(20, 20, 60, 50, 10);
+  a.BuildContourZones();
+  CMillOperationParams* ops = Ops(pocket);
+  ASSERT_EQ(ops->GetZoneCount(), 1);
+  EXPECT_FALSE(ops->GetZoneAt(0)->HasTool()) << "a 6 mm tool was there to find";
+  EXPECT_EQ(ops->GetZoneAt(0)->MaxToolDiameter, DBL_MAX) << "no limit was set for a search";
+  EXPECT_NE(ops->GetPlannerError(), "");
+  EXPECT_TRUE(a.FErrorReported);
+}
+
+TEST_F(ToolLimitsTest, ASlopedWallAsksAngledToolsAndIsNotRaisedToTheMinimum) {
+  ToolRow angular = Tool(2, 2.5, "3", "4");
+  angular.Angle = "80";
+  angular.SubType = "G";
+  TestAssigner& a = Load({Tool(1, 6), angular});
+  a.Constants["MinContouringDiam"] = 6;
+  Plate();
+  CGroup* pocket = RoundedBlock(20, 20, 60, 50, 1.5, 10);
+  SetSideAngle(pocket, 100 * kPi / 180);
+  a.BuildContourZones();
+  CBaseTreatmentZone* wall = Ops(pocket)->GetZoneAt(0);
+  EXPECT_NEAR(wall->MaxToolDiameter, 3, 1e-9);
+  EXPECT_EQ(wall->Tool.Code, 2) << "an 80 degree angular mill for a 100 degree wall";
+}
+
+TEST_F(ToolLimitsTest, TheOutlineGetsARoughingAndAFinishingPassAndALoneRegionItsError) {
+  TestAssigner& a = Load({Tool(1, 6), Tool(2, 12)});
+  a.Hardness = 150;
+  CGroup* plate = Plate();
+  a.FMaxLineHeight = kTop;
+  CGroup* stray = Block(300, 0, 320, 20, kTop);
+  a.BuildContourZones();
+  CMillOperationParams* ops = Ops(plate);
+  ASSERT_EQ(ops->GetZoneCount(), 2);
+  auto* rough = dynamic_cast<CVerticalZone*>(ops->GetZoneAt(0));
+  auto* finish = dynamic_cast<CVerticalZone*>(ops->GetZoneAt(1));
+  EXPECT_EQ(rough->FullWidth, 1);
+  EXPECT_EQ(finish->FullWidth, 0);
+  EXPECT_EQ(ops->FMainKind, mzOuterContour);
+  EXPECT_NEAR(rough->FinishPassWidth, 0.3048, 1e-9) << "from 120 Brinell on";
+  EXPECT_NEAR(rough->ZonePerimeter, 800, 1e-6);
+  EXPECT_EQ(Ops(stray)->GetPlannerError(), "DEBUG MESSAGE: Region has no outer, but it is not a bounding region");
+  EXPECT_EQ(Ops(stray)->GetZoneCount(), 0);
+}
+
+// ---------------------------------------------------------------- stock facing
+
+TEST_F(ToolLimitsTest, TheExcessStockIsFacedOffHalfOnEachFace) {
+  ToolRow face = Tool(5, 50, "3", "1");
+  face.SubType = "F";
+  face.OverallLength = "3";
+  face.Shank = face.Upper = "0.75";
+  TestAssigner& a = Load({face});
+  a.PreCut = a.AllSurfaces = true;
+  a.Stock[0] = 1.0;
+  a.Stock[1] = 3.0;
+  a.Stock[2] = 4.0;
+  CGroup* plate = Plate();
+  a.FMaxLineHeight = kTop;
+  EXPECT_TRUE(a.PlanStockFacing());
+  CMillOperationParams* ops = Ops(plate);
+  ASSERT_EQ(ops->GetZoneCount(), 1);
+  auto* zone = dynamic_cast<CPlainSurfaceZone*>(ops->GetZoneAt(0));
+  ASSERT_NE(zone, nullptr);
+  EXPECT_NEAR(zone->TopZ, 22.7, 1e-9);
+  EXPECT_NEAR(zone->ZoneHeight, 2.7, 1e-9);
+  EXPECT_NEAR(zone->MaxToolDiameter, 200, 1e-9);
+  EXPECT_NEAR(zone->Area, 3 * 4 * 25.4 * 25.4, 1e-6);
+  EXPECT_NEAR(zone->ZonePerimeter, 800, 1e-6);
+  EXPECT_EQ(zone->Tool.Code, 5);
+}
+
+TEST_F(ToolLimitsTest, AStockAsHighAsTheDesignLeavesTheNoteOnceAndNoFaceMillNoZone) {
+  struct Case {
+    const char* What;
+    bool AllSurfaces;
+    double Stock;
+    bool Note;
+  };
+  const Case cases[] = {{"exactly the design's height", true, kTop / 25.4, true},
+                        {"the opposite face not machined", false, 2.0, true},
+                        {"no face mill", true, 2.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Top()->ClearAll();
+    TestAssigner& a = Load({Tool(1, 6)});
+    a.PreCut = true;
+    a.AllSurfaces = c.AllSurfaces;
+    a.Stock[0] = c.Stock;
+    CGroup* plate = Plate();
+    a.FMaxLineHeight = kTop;
+    EXPECT_TRUE(a.PlanStockFacing());
+    EXPECT_TRUE(a.PlanStockFacing()) << "a second planning run";
+    CMillOperationParams* ops = Ops(plate);
+    EXPECT_EQ(ops->GetZoneCount(), 0);
+    EXPECT_EQ(ops->GetPlannerError(), "");
+    EXPECT_FALSE(a.FErrorReported);
+    const std::string start = "Top and Bottom surface will have raw material finish";
+    EXPECT_EQ(ops->Text.rfind(start, 0) == 0, c.Note) << ops->Text;
+    EXPECT_EQ(ops->Text.find(start, 1), std::string::npos) << "once";
+  }
+  // Setting off: nothing at all.
+  Top()->ClearAll();
+  TestAssigner& a = Load({Tool(1, 6)});
+  a.Stock[0] = kTop / 25.4;
+  CGroup* plate = Plate();
+  a.FMaxLineHeight = kTop;
+  a.PlanStockFacing();
+  EXPECT_EQ(Ops(plate)->Text, "");
+}
+
+// ---------------------------------------------------------------- the groove limit
+
+TEST_F(ToolLimitsTest, TheGrooveLimitOfAHoleABossAndAGrooveBelowItsWall) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  Plate();
+  // A drilled 6 mm hole: its drill.
+  CCircle* hole = Top()->AddCircleForMachine(kMill, true, 150, 150, 3);
+  hole->SetHeight(1, 5);
+  hole->ReplaceMachineParams(new CMillParams(), true);
+  auto* drill = AddZone<CDrillZone>(hole, mzDrill, kTop, 15);
+  drill->Diameter = 6;
+  Ops(hole)->FMainKind = mzDrill;
+  EXPECT_NEAR(a.GetGrooveToolLimit(hole, 0, -1, kTop), 5.4, 1e-9);
+  EXPECT_EQ(Error().Kind, 2);
+  EXPECT_NEAR(a.GetGrooveToolLimit(hole, 0, 0, kTop), 5.4, 1e-9) << "position 0 is not checked in a hole";
+
+  // A boss 8 mm from a higher one.
+  CGroup* boss = Block(20, 20, 40, 40, 25);
+  CGroup* higher = Block(48, 20, 70, 40, 30);
+  EXPECT_NEAR(a.GetGrooveToolLimit(boss, 0, -1, kTop), 7.2, 1e-6);
+  EXPECT_EQ(Error().Kind, 4);
+  EXPECT_EQ(Error().Region, boss);
+  EXPECT_EQ(Error().SecondRegion, higher);
+  EXPECT_NEAR(Error().ActualValue, 8, 1e-6);
+
+  // A groove at 5 in a pocket whose wall ends at 10.
+  CGroup* pocket = Block(100, 20, 140, 60, 10);
+  AddZone<CInnerContourZone>(pocket, mzInnerContour, kTop, 10);
+  EXPECT_EQ(a.GetGrooveToolLimit(pocket, 0, 5, 10), 0.0);
+  EXPECT_EQ(Ops(pocket)->GetPlannerError(), "DEBUG MESSAGE: Vertical position of groove is not possible - groove is too low.");
+  EXPECT_TRUE(a.FErrorReported);
+}
+
+}  // namespace
