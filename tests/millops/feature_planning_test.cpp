@@ -375,8 +375,12 @@ TEST_F(FeaturePlanningTest, APocketIsCutFromIslandTopToIslandTop) {
     EXPECT_TRUE(layer->HasTool());
   }
   // The islands are machined with the pocket, and their walls know the layer's tool.
-  for (CDrawingPrim* island : {static_cast<CDrawingPrim*>(high), static_cast<CDrawingPrim*>(low)})
+  for (CDrawingPrim* island : {static_cast<CDrawingPrim*>(high), static_cast<CDrawingPrim*>(low)}) {
     EXPECT_TRUE(Ops(island)->FMachined);
+    // ... but from their outside, as the experts and the mill ask (their corners are convex).
+    EXPECT_FALSE(Ops(island)->IsMachinedInside());
+  }
+  EXPECT_TRUE(Ops(pocket)->IsMachinedInside());
   EXPECT_NEAR(wall->PrevToolDiameter, Ops(pocket)->GetZoneAt(2)->Tool.Diameter, 1e-9);
   EXPECT_TRUE(wall->HasTool()) << "the wall without a tool takes the layer's limit and a tool";
   EXPECT_EQ(Ops(level)->GetZoneCount(), 0);
