@@ -732,6 +732,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   InstallMillOperationAssigner();
   // Each view's planning faces the stock and contours the walls; the other steps keep their slots.
   InstallWallPlanningSteps();
+  // Its planning steps for holes, pockets, grooves, edges, helper and centering drills.
+  InstallMillFeaturePlanners();
   const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
   // The zones draw their toolpaths (for the operations panel, the simulator and measuring) with
   // the toolpath geometry's builders.

@@ -12,6 +12,7 @@
 #include "jobs/plan_hints.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "millops/operation_assigner.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ CFormingBendTapServices services;
 CFormingTapCircleQuery tapQuery;
 IBendTapServices* previousServices = nullptr;
 ITapCircleQuery* previousTapQuery = nullptr;
+TTappedHoleQuery previousTappedHoleQuery;
 
 }  // namespace
 
@@ -91,6 +93,7 @@ void ShowUnsupportedFinishingMethods() {
 void InstallFormingServices() {
   previousServices = SetBendTapServices(&services);
   previousTapQuery = SetTapCircleQuery(&tapQuery);
+  previousTappedHoleQuery = SetTappedHoleQuery(GetTappedHoleDrill);
   TPlanHintSources sources = GetPlanHintSources();
   sources.Bender = [](CJob& job) -> IMatingPartsBender* {
     return dynamic_cast<CBender*>(job.GetShop().MachineToolByMTT(mtBending));
@@ -103,6 +106,7 @@ void RemoveFormingServices() {
   previousServices = nullptr;
   SetTapCircleQuery(previousTapQuery);
   previousTapQuery = nullptr;
+  SetTappedHoleQuery(std::move(previousTappedHoleQuery));
   TPlanHintSources sources = GetPlanHintSources();
   sources.Bender = nullptr;
   SetPlanHintSources(std::move(sources));

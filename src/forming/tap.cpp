@@ -191,6 +191,19 @@ bool IsTappedHoleCircle(CDrawingPrim* circle) {
   return tap != nullptr && tap->GetTapCircle(circle) != nullptr;
 }
 
+bool GetTappedHoleDrill(CDrawingPrim* hole, double* drillDiameter) {
+  if (hole == nullptr || hole->GetLineMachineTool() == mtTap) return false;
+  CTap* tap = CurrentTap();
+  CDrawingPrim* tapLine = tap != nullptr ? tap->GetTapCircle(hole) : nullptr;
+  if (tapLine == nullptr) return false;
+  if (drillDiameter == nullptr) return true;
+  // The tap follows the tapping line's thread and nominal size; the hole is drilled at its drill.
+  ctCutToolParams tool;
+  if (!tap->ChooseTap(TapParamsOf(tapLine), CircleDiameter(FirstMember(tapLine)), tool)) return false;
+  *drillDiameter = tool.AddDimension2;
+  return true;
+}
+
 // ---------------------------------------------------------------- the machine
 
 CTap::CTap(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {

@@ -171,3 +171,6 @@ bool CanTap(CMachineDrawingPrim* line, bool allowLinkedCopies);
 void FillThread(CMachineDrawingPrim* tapLine, const TMillEdgeParams& edge);
 // Whether the circle is a hole with a tapping circle around it (the main window marks it).
 bool IsTappedHoleCircle(CDrawingPrim* circle);
+// The same for the mill's drill planning, with the catalogue tap's drill diameter when asked:
+// false when the hole has no tapping line, or the diameter is asked and no tap matches.
+bool GetTappedHoleDrill(CDrawingPrim* hole, double* drillDiameter);

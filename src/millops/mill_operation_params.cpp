@@ -295,6 +295,11 @@ bool CMillOperationParams::IsMachinedInside() {
     CDrawingPrim* line = RegionLine();
     return line != nullptr && !line->IsRaised();
   }
+  // An island marked machined with the pocket around it is still cut from its outside.
+  if (FMachined && FindZoneByKind(mzVolumeRemoval) == nullptr && !IsDrilledHole()) {
+    CDrawingPrim* line = RegionLine();
+    return line != nullptr && !line->IsRaised();
+  }
   return IsInsideRemoved();
 }
 

@@ -103,7 +103,7 @@ public:
   int GetZoneCount() override;
   TMillZone GetZone(int index) override;
   // Before anything is planned for the line, a region that does not stand up is machined from
-  // its inside.
+  // its inside; an island marked machined with the pocket around it, from its outside.
   bool IsMachinedInside() override;
   AnsiString GetPlannerError() override;
 

@@ -31,9 +31,13 @@
 #include "millops/regions_by_height.h"
 
 class CBaseTreatmentZone;
+class CCircle;
 class CInnerContourZone;
 class COuterContourZone;
 class CCollectionDrawingContainer;
+class CEdgeEffectZone;
+class CHelperDrillZone;
+class CVolumeRemovalZone;
 class CCutToolLibrary;
 class CDrawingPrim;
 class CMachineDrawingContainer;
@@ -107,6 +111,17 @@ TMillPlanningSteps GetMillPlanningSteps();
 // The text a line carries when it needs a planning step this build lacks.
 AnsiString UnbuiltStepError(const char* step);
 
+// Whether a hole is tapped: the tapping line around it answers, and with drillDiameter asked
+// the catalogue tap's drill diameter (false when no tap matches). The tapping machine installs
+// it at start-up; without it no hole is tapped. The setter answers the query it replaced.
+using TTappedHoleQuery = std::function<bool(CDrawingPrim* hole, double* drillDiameter)>;
+TTappedHoleQuery SetTappedHoleQuery(TTappedHoleQuery query);
+
+// Fills the drill, pocket, groove, edge, helper-drill and centering-drill slots of the planning
+// steps with the assigner's builders, keeping the other slots (start-up); Remove empties them.
+void InstallMillFeaturePlanners();
+void RemoveMillFeaturePlanners();
+
 // The assigner base: the machine that owns it and the part's manufacturing copy of the design.
 class COperationAssigner : public IOperationAssigner {
 public:
@@ -164,6 +179,44 @@ public:
   bool ChooseTool(CBaseTreatmentZone* zone, std::uint8_t toolType, double maxUpperDiameter, double depth,
                   const char* subtypes, double sideAngle, double addDimension, std::uint8_t exactDiameter,
                   std::uint8_t cutsZ, std::uint8_t cutsXY, double workLength, double maxDiameter);
+
+  // ---- holes, pockets, grooves and edges (drill_planning.cpp, pocket_planning.cpp,
+  //      groove_edge_planning.cpp)
+  // A region the builders plan: there, no outline imported from another view, visible, with a
+  // height.
+  bool IsPlannableRegion(CDrawingPrim* region);
+  // The pending error record set to a region, a kind and its values (no second region, no side
+  // angle).
+  void SetErrorReport(CDrawingPrim* region, std::uint8_t kind, double actual, double required = DBL_MAX);
+  bool BuildDrillZones();
+  // The length of a drill's point: tan(a) x d / 2, a point angle of 0 or 90 degrees taken as 30.
+  static double CalcDrillTipLength(double diameter, double addDimension);
+  bool GetTappedHoleInfo(CDrawingPrim* region, double* drillDiameter = nullptr);
+  // A pilot hole in front of a zone (appended without one); diameter 0 or less: the default
+  // drill's. Null when no drill is found.
+  CHelperDrillZone* AddHelperDrill(CDrawingPrim* region, CMillOperationParams* ops, CBaseTreatmentZone* before,
+                                   double x, double y, double top, double height, double diameter);
+  bool BuildHelperDrills();
+  bool BuildCenteringDrills();
+  bool AddCenteringDrill(CBaseTreatmentZone* zone);
+  bool ChooseCenteringDrill(CBaseTreatmentZone* zone, double drillDiameter);
+  // A roughing layer, placed before the line's walls; it keeps no tool when none is found.
+  CVolumeRemovalZone* AddVolumeRemovalZone(CDrawingPrim* region, CMillOperationParams* ops, double maxDiameter,
+                                           double area, double height, double top);
+  bool BuildVolumeRemovalZones();
+  // The leading regions of a height-sorted list at the first one's height (taken out of it).
+  static std::vector<CDrawingPrim*> PopSameHeightRegions(std::vector<CDrawingPrim*>& list);
+  // The regions of the list above the height, each once, in the list's order.
+  static std::vector<CDrawingPrim*> SelectRegionsAboveHeight(const std::vector<CDrawingPrim*>& list, double z);
+  static int CompareLengths(double a, double b);
+  bool BuildGrooveZones();
+  bool BuildEdgeEffectZones();
+  // A reamer-type tool for the chamfered rim of a round hole: z receives how far the tool's
+  // bottom goes below the chamfer's.
+  bool ChooseHoleChamferTool(CEdgeEffectZone* zone, CCircle* circle, double& z, double height, double reach,
+                             double angle, double width);
+  bool ChooseEdgeChamferTool(CEdgeEffectZone* zone, std::uint8_t toolType, double& z, double height, double reach,
+                             const char* letters, double angle, double width, double maxDiameter);
 
   // ---- the error reports (operation_errors.cpp)
   void ReportZoneError(CBaseTreatmentZone* zone, std::uint8_t toolKind, const ctCutToolParams* nextTool,

@@ -232,3 +232,72 @@ TEST(MillAssignerInTheProgram, ABossTooCloseToItsPocketsWallCarriesTheError) {
     EXPECT_TRUE(shown) << ::testing::PrintToString(notices);
   });
 }
+
+// The planners installed at start-up plan holes and pockets; a through cut-out with a circle
+// drawn inside it is explained on Analyze and on Price. The steps of the walls and the stock,
+// and the entries' steps, are given plainly when start-up has not filled them.
+TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndPrice) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    const TMillPlanningSteps installed = GetMillPlanningSteps();
+    ASSERT_TRUE(installed.BuildDrillZones && installed.BuildVolumeRemovalZones && installed.BuildGrooveZones &&
+                installed.BuildEdgeEffectZones && installed.BuildHelperDrills && installed.BuildCenteringDrills)
+        << "start-up installs the hole, pocket, groove and edge planners";
+    TMillPlanningSteps steps = installed;
+    const auto nothing = [](CMillOperationAssigner&) { return true; };
+    for (TMillPlanningSteps::TStep* step :
+         {&steps.PlanStockFacing, &steps.BuildContourZones, &steps.ConsolidateTools, &steps.LayerZones})
+      if (!*step) *step = nothing;
+
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CGroup* plate = MillPlate(*top, 25.4);
+    // A round 30 mm cut-out through the plate (a sharp corner would be its wall's error first),
+    // and a 6 mm circle inside it.
+    CCircle* cutout = top->AddCircleForMachine(mtMill, true, 40, 35, 15);
+    cutout->SetHeight(1, 0);
+    CCircle* inside = top->AddCircleForMachine(mtMill, true, 40, 35, 3);
+    inside->SetHeight(1, 0);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 31.75, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+
+    const std::string text =
+        "Error: Lines are found inside holes or cutouts.\nPlease move the line outside the hole or cutout.";
+    // The job's error of the analysis: the text, with the circle the user must move among its lines.
+    const auto reported = [&] {
+      for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i) {
+        TExpertError* error = job.FLastErrors->GetItem(i);
+        if (error->FMessage.rfind(text, 0) != 0) continue;
+        std::vector<std::int32_t> lines;
+        for (int k = 0; k < error->GetErrorPrimsCount(); ++k) lines.push_back(error->GetErrorPrimRecord(k).ItemIdent);
+        return std::find(lines.begin(), lines.end(), inside->GetIdent()) != lines.end();
+      }
+      return false;
+    };
+
+    const TMillPlanningSteps previous = SetMillPlanningSteps(steps);
+    const std::vector<std::string> notices = Analyze();
+    SetMillPlanningSteps(previous);
+    ASSERT_NE(OperationsOf(cutout), nullptr);
+    EXPECT_EQ(OperationsOf(cutout)->FindZoneByKind(mzVolumeRemoval), nullptr) << "a cut-out gets no layers";
+    bool shown = false;
+    for (const std::string& notice : notices) shown = shown || notice.find(text) != std::string::npos;
+    EXPECT_TRUE(shown) << ::testing::PrintToString(notices);
+    EXPECT_TRUE(reported()) << ::testing::PrintToString(notices);
+    EXPECT_NE(OperationsOf(plate), nullptr);
+
+    // Price plans again on the plan-calculation worker: the same error on the cut-out.
+    SetMillPlanningSteps(steps);
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 60000);
+    SetMillPlanningSteps(previous);
+    bool listed = false;
+    for (const std::string& other : priced.Others) listed = listed || other.find("Lines are found inside holes") != std::string::npos;
+    EXPECT_TRUE(listed) << ::testing::PrintToString(priced.Others);
+  });
+}
