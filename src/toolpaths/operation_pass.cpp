@@ -274,10 +274,11 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
       if (lastBuilt == nullptr) {
         AddSegment(nullptr, zone, kSegmentToolChange, true, Home.Z, Home.Z, Home.X, Home.Y, ToolChangeRecord, true);
       } else if (IsDrillingOperation(lastCut)) {
-        AddZMove(zone, false, CurZ, ClearanceZ, CurX, CurY, IdleZ);
+        // The tool leaves the zone it cut last: the lift is that zone's move.
+        AddZMove(lastCut, false, CurZ, ClearanceZ, CurX, CurY, IdleZ);
       } else {
-        AddZMove(zone, false, CurZ, lastCut->TopZ, CurX, CurY, IdleZ);
-        AddZMove(zone, true, lastCut->TopZ, ClearanceZ, CurX, CurY, IdleZ);
+        AddZMove(lastCut, false, CurZ, lastCut->TopZ, CurX, CurY, IdleZ);
+        AddZMove(lastCut, true, lastCut->TopZ, ClearanceZ, CurX, CurY, IdleZ);
       }
       AddSegment(approach, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
       AddZMove(zone, true, ClearanceZ, zone->TopZ, startX, startY, IdleZ);

@@ -78,11 +78,11 @@ void COperationPass::BuildElement(CBaseTreatmentZone* zone, const TMillToolSpeed
   const double top = zone->TopZ, bottom = zone->GetBottomZ();
   if (p != c) {
     if (p == work && c == link) {
-      AddSegment(line, zone, kSegmentZ, false, bottom, top, s.x, s.y, IdleZ);
-      AddSegment(line, zone, kSegmentZ, true, top, ClearanceZ, s.x, s.y, IdleZ);
+      AddZMove(zone, false, bottom, top, s.x, s.y, IdleZ);
+      AddZMove(zone, true, top, ClearanceZ, s.x, s.y, IdleZ);
     } else {
-      AddSegment(line, zone, kSegmentZ, true, ClearanceZ, top, s.x, s.y, IdleZ);
-      AddSegment(line, zone, kSegmentZ, false, top, bottom, s.x, s.y, Plunge);
+      AddZMove(zone, true, ClearanceZ, top, s.x, s.y, IdleZ);
+      AddZMove(zone, false, top, bottom, s.x, s.y, Plunge);
     }
   }
   if (c == link) AddSegment(line, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, s.x, s.y, IdleXY);

@@ -140,9 +140,13 @@ bool CToolpathSegment::GetTargetPoint(CToolpathSegment* previous, double& x, dou
     const auto& arc = static_cast<const CArc&>(*Primitive);
     const T2DPoint far = ArcPointAt(arc, arc.StartAngle + arc.DeltaAngle);
     double mx = 0.0, my = 0.0;
-    if (previous != nullptr && previous->Primitive != nullptr &&
-        FindToolpathMeeting(previous->Primitive, Primitive, mx, my) && std::fabs(mx - far.x) <= kSamePoint &&
-        std::fabs(my - far.y) <= kSamePoint) {
+    // The builder marks an arc it runs backwards; without the mark the move before tells, when
+    // it arrives at the arc's far end. A lift or descent between them carries no line.
+    const bool metAtFarEnd = previous != nullptr && previous->Primitive != nullptr &&
+                             previous->Primitive != Primitive &&
+                             FindToolpathMeeting(previous->Primitive, Primitive, mx, my) &&
+                             std::fabs(mx - far.x) <= kSamePoint && std::fabs(my - far.y) <= kSamePoint;
+    if (Primitive->Reversed || metAtFarEnd) {
       reversed = true;
       const T2DPoint start = ArcPointAt(arc, arc.StartAngle);
       x = start.x;

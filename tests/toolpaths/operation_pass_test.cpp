@@ -117,8 +117,12 @@ TEST_F(Passes, TargetPointsFollowTheWayTheToolRunsALine) {
     EXPECT_EQ(reversed, c.Reversed);
   }
   ASSERT_TRUE(onArc.GetTargetPoint(nullptr, x, y, reversed));
-  // No move before it: the arc runs forwards.
+  // No move before it: the arc runs forwards, unless the builder marked it run backwards.
   EXPECT_POINT_NEAR((T2DPoint{x, y}), (T2DPoint{0, 10}));
+  arc->Reversed = true;
+  ASSERT_TRUE(onArc.GetTargetPoint(nullptr, x, y, reversed));
+  EXPECT_POINT_NEAR((T2DPoint{x, y}), (T2DPoint{10, 0}));
+  EXPECT_TRUE(reversed);
 
   CStraight* line = view.AddStraightForMachine(kMill, true, 1, 2, 3, 4);
   CToolpathSegment straight(nullptr, line, nullptr, kSegmentXY, false, 0, 0, 0, 0, nullptr, false);
