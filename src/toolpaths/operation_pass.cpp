@@ -78,6 +78,12 @@ void COperationPass::Assign(const COperationPass& other) {
 }
 
 int COperationPass::AddOperation(CDrawingPrim* region, std::int32_t zoneIndex) {
+  ZASSERT_TEXT(region != nullptr, "_Region != NULL");
+  ZASSERT_TEXT(region->GetMachineParams() != nullptr, "_Region->MachineParams != NULL");
+  CMillOperationParams* operations = OperationsOf(region);
+  ZASSERT_TEXT(operations != nullptr, "_Region->MachineParams->Operations != NULL");
+  ZASSERT_TEXT(zoneIndex >= 0 && zoneIndex < operations->GetZoneCount(),
+               "_ZoneIndex >= 0 && _ZoneIndex < Op->ZoneCount");
   return AddOperationRef(COperationRef(region, zoneIndex));
 }
 
@@ -261,6 +267,11 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
       // The pass takes the toolpath over: the zone forgets it.
       zone->Toolpath = nullptr;
       zone->ToolpathContainer = nullptr;
+      // A toolpath without a cutting move has no place to begin: it cuts nothing.
+      if (toolpath != nullptr && (zone->StartPoint[0] == kNotLimited || zone->EndPoint[0] == kNotLimited)) {
+        container->DeleteRegionGroup(toolpath);
+        toolpath = nullptr;
+      }
       if (toolpath == nullptr) {
         ++j;
         continue;

@@ -318,6 +318,18 @@ TEST_F(Passes, AZoneWithoutToolpathLeavesOnlyThePassesTwoLines) {
   owner.Tools.clear();
   pass.BuildToolpath(&view);
   EXPECT_EQ(pass.NCLines[1], "M06T00 (dia 3.00mm)") << "a tool the face's list lacks is number 0";
+
+  // A toolpath of nothing but moves above the material cuts nothing either, and goes again.
+  CGroup* plate = Rect(0, 0, 40, 30, 10);
+  PassOperations& plateOps = OnLine(plate);
+  const ctCutToolParams mill = ToolOf(12, 6, cttEndMill);
+  auto& air = Add<HandZone<COuterContourZone>>(plateOps, mill, 10, 4);
+  air.Lines = {{'S', 0, 0, 30, 0, 0, kZoneSlewColor}};
+  COperationPass& overAir = PassOf(mill, plate, {0});
+  const TViewState before = StateApartFrom(nullptr);
+  EXPECT_EQ(overAir.BuildToolpath(&view), nullptr);
+  EXPECT_EQ(overAir.NCLines.size(), 2u);
+  EXPECT_EQ(StateApartFrom(nullptr), before);
 }
 
 TEST_F(Passes, TheToolChangeAndTheWayHomeFrameTheZonesThatCut) {
