@@ -102,8 +102,8 @@ public:
     }
     this->Toolpath = GroupMoves(view, moves);
     this->ToolpathContainer = view;
-    T2DPoint first, last;
-    GetToolpathEndPoints(this->Toolpath, first, last, kZoneWorkColor);
+    T2DPoint first{kNotLimited, kNotLimited}, last{kNotLimited, kNotLimited};
+    if (!GetToolpathEndPoints(this->Toolpath, first, last, kZoneWorkColor)) first = last = {kNotLimited, kNotLimited};
     this->StartPoint[0] = first.x;
     this->StartPoint[1] = first.y;
     this->EndPoint[0] = last.x;
