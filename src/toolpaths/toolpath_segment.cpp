@@ -183,7 +183,12 @@ AnsiString CToolpathSegment::GetNCLine() {
         std::fabs(previous->SpeedAndFeed.Speed - SpeedAndFeed.Speed) > kFeedTolerance)
       block += "S" + FormatNCNumber(SpeedAndFeed.Speed, 0) + "M03";
     if (IsArcOrCircle(Primitive)) {
-      block += AnsiString(Primitive->Reversed ? "G03" : "G02") + "X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y) +
+      // G03 turns counter-clockwise: an arc with a positive sweep run forwards, or one with a
+      // negative sweep run backwards. A full circle ends where it starts, either way round.
+      bool counterClockwise = Primitive->Reversed;
+      if (IsExactly(Primitive, typeid(CArc)))
+        counterClockwise = (static_cast<const CArc&>(*Primitive).DeltaAngle > 0.0) != Primitive->Reversed;
+      block += AnsiString(counterClockwise ? "G03" : "G02") + "X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y) +
                "R" + n2(static_cast<const CCircular&>(*Primitive).Radius);
     } else {
       block += "G01X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y);

@@ -385,7 +385,8 @@ TEST_F(Passes, ArcsAreCutAtSixTenthsAndPlungesAtHalfTheFeed) {
   EXPECT_EQ(cutFeeds, (std::vector<double>{10.0, 6.0, 10.0}));
   EXPECT_DOUBLE_EQ(plunge, 5.0);
   const std::vector<AnsiString>& nc = pass.NCLines;
-  EXPECT_NE(std::find(nc.begin(), nc.end(), "G02X40.00Y10.00R10.00F6.0"), nc.end());
+  // The quarter arc turns counter-clockwise round (30, 10).
+  EXPECT_NE(std::find(nc.begin(), nc.end(), "G03X40.00Y10.00R10.00F6.0"), nc.end());
   EXPECT_NE(std::find(nc.begin(), nc.end(), "G01X40.00Y30.00F10.0"), nc.end());
 }
 

@@ -4,7 +4,8 @@
 // segment's target lies, relative to the face's origin. Two blocks of our dialect that rs274
 // refuses are rewritten before it reads them, and the test says how many: a full circle written
 // as one R arc (rs274 wants its centre, I and J) and the edge-effect cycle G86 without its R
-// plane (read as the straight feed to the same point).
+// plane (read as the straight feed to the same point). An arc must also turn round its own
+// centre.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -28,6 +29,8 @@ constexpr double kPi = std::numbers::pi;
 
 struct TEnd {
   double X = 0, Y = 0, Z = 0;
+  bool Arc = false;
+  double CX = 0, CY = 0;  // an arc's centre
 };
 
 // Where each numbered block's last move ended, by block number; "error" holds what rs274 said
@@ -64,7 +67,7 @@ TInterpreted RunRs274(const std::string& program, int tools) {
       std::string arg;
       while (std::getline(args, arg, ',')) v.push_back(std::stod(arg));
       TEnd end;
-      if (m[2] == "ARC_FEED" && v.size() >= 6) end = {v[0], v[1], v[5]};
+      if (m[2] == "ARC_FEED" && v.size() >= 6) end = {v[0], v[1], v[5], true, v[2], v[3]};
       else if (v.size() >= 3) end = {v[0], v[1], v[2]};
       result.Ends[std::stoi(m[1].str())] = end;
     } else if (line.find("PROGRAM_END") != std::string::npos) {
@@ -131,6 +134,14 @@ protected:
       EXPECT_NEAR(found->second.X, x - origin.X, 0.006) << pass.NCLines[k];
       EXPECT_NEAR(found->second.Y, y - origin.Y, 0.006) << pass.NCLines[k];
       EXPECT_NEAR(found->second.Z, segment->ZTo - origin.Z, 0.006) << pass.NCLines[k];
+      // An arc turns round its own centre, the way the tool runs it.
+      if (auto* arc = dynamic_cast<CCircular*>(segment->Primitive); arc != nullptr && segment->Kind == kSegmentXY &&
+                                                                     !segment->Rapid) {
+        EXPECT_TRUE(found->second.Arc) << pass.NCLines[k];
+        EXPECT_NEAR(found->second.CX, arc->PositionX - origin.X, 0.006) << pass.NCLines[k];
+        EXPECT_NEAR(found->second.CY, arc->PositionY - origin.Y, 0.006) << pass.NCLines[k];
+        ++arcsChecked;
+      }
       ++blocksChecked;
     }
   }
@@ -141,6 +152,7 @@ protected:
   }
 
   int blocksChecked = 0;
+  int arcsChecked = 0;
   int circlesRewritten = 0;
   int cyclesRewritten = 0;
 };
@@ -213,6 +225,7 @@ TEST_F(Rs274Check, ThePassesBlocksEndAtTheirSegmentsTargets) {
   Check(pocket, "pocket layers");
 
   EXPECT_GT(blocksChecked, 60);
+  EXPECT_GE(arcsChecked, 8);
   EXPECT_EQ(circlesRewritten, 1);
   EXPECT_EQ(cyclesRewritten, 2);
   // What rs274 could not read as we write it, in the test's record.
