@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "drawing/drawing_container.h"
 
@@ -29,6 +30,8 @@ class CCollectionDrawingContainer : public TComponent {
 public:
   explicit CCollectionDrawingContainer(TComponent* owner = nullptr);
   ~CCollectionDrawingContainer() override;
+  // The lock the views' region maps share (see CMachineDrawingContainer::GetMapLock).
+  std::recursive_mutex& GetViewsMapLock() { return ViewsMapLock; }
   const char* ClassName() const override { return "CCollectionDrawingContainer"; }
 
   virtual CDrawingContainer* AddContainer();
@@ -109,6 +112,11 @@ public:
   // it.
   CCollectionDrawingContainer* CreateManufacturingCopy(int argument, bool firstOption);
 
+private:
+  // Declared before the views, which take it while they are freed.
+  std::recursive_mutex ViewsMapLock;
+
+public:
   bool Locked = false;
   std::uint8_t EditorMode = 0;
   bool NodeEditing = false;

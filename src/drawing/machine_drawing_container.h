@@ -131,7 +131,9 @@ public:
   void ClearAllMachineRegionMaps();
   void UpdateMachineLists();
   void UpdateMachineRegionMap(std::uint8_t mtt);
-  std::recursive_mutex& GetMapLock() { return MapLock; }
+  // One lock for the maps of every view of a design: the queries of one view reach into its
+  // opposite and the Top view, so per-view locks would be taken in both orders.
+  std::recursive_mutex& GetMapLock();
 
   // ---- region nesting, all machines (region_nesting.cpp)
   CDrawingPrim* GetOuterRegionOfAny(CDrawingPrim* startRegion);
@@ -329,7 +331,7 @@ protected:
   CDrawingPrim* SingleOutermostRegion(std::uint8_t mtt, bool skipLinkedCopies);
   void CollectTopLevelItems();
 
-  std::recursive_mutex MapLock;
+  std::recursive_mutex OwnMapLock;  // a view outside a design
   int QueryDepth = 0;
   std::uint64_t CheckRound = 0;
   std::vector<CDrawingPrim*> TopLevelItems;

@@ -225,7 +225,7 @@ CRegionMapItem::~CRegionMapItem() = default;
 // ---------------------------------------------------------------- query scope
 
 CMachineDrawingContainer::TQueryScope::TQueryScope(CMachineDrawingContainer& view)
-    : view_(view), lock_(view.MapLock) {
+    : view_(view), lock_(view.GetMapLock()) {
   if (view_.QueryDepth++ == 0) ++view_.CheckRound;
 }
 
@@ -233,8 +233,12 @@ CMachineDrawingContainer::TQueryScope::~TQueryScope() { --view_.QueryDepth; }
 
 // ---------------------------------------------------------------- life and change
 
+std::recursive_mutex& CMachineDrawingContainer::GetMapLock() {
+  return FParent != nullptr ? FParent->GetViewsMapLock() : OwnMapLock;
+}
+
 CMachineDrawingContainer::~CMachineDrawingContainer() {
-  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   RegionItemList.FreeAll();
   for (auto& map : MachineRegionItemList)
     if (map) map->FreeAll();
@@ -245,7 +249,7 @@ CMachineDrawingContainer::~CMachineDrawingContainer() {
 }
 
 void CMachineDrawingContainer::DrawingChanged() {
-  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   // Every new, changed or deleted line of the view comes here, a trajectory's thousands one
   // after the other: when nothing was built since the last call there is nothing to clear.
   auto nothingBuilt = [&] {
@@ -268,7 +272,7 @@ void CMachineDrawingContainer::DrawingChanged() {
 }
 
 void CMachineDrawingContainer::ClearRegionItemList() {
-  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   // Clearing an empty table still sweeps its buckets; every new line of a view comes here.
   if (!MapIndex[kAllMachinesSlot].empty()) MapIndex[kAllMachinesSlot].clear();
   RegionItemList.FreeAll();
@@ -277,7 +281,7 @@ void CMachineDrawingContainer::ClearRegionItemList() {
 
 void CMachineDrawingContainer::ClearMachineRegionMap(std::uint8_t mtt) {
   if (!IsValidMachineType(mtt)) return;
-  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (!MapIndex[mtt].empty()) MapIndex[mtt].clear();
   if (MachineRegionItemList[mtt]) MachineRegionItemList[mtt]->FreeAll();
   MachineMapValid[mtt] = false;
@@ -308,7 +312,7 @@ void CMachineDrawingContainer::CollectTopLevelItems() {
 }
 
 void CMachineDrawingContainer::UpdateMachineLists() {
-  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   for (auto& list : MachineItemLists) list.SetCount(0);
   CollectTopLevelItems();
   for (CDrawingPrim* item : TopLevelItems) {
@@ -533,7 +537,7 @@ void CMachineDrawingContainer::IndexMap(std::uint8_t map) {
 }
 
 void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemList* returnList, std::uint8_t mtt) {
-  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (returnList != nullptr && returnList->GetCount() != 0) Fail("!(ReturnRegionList && ReturnRegionList->Count)");
   const std::uint8_t m = returnList != nullptr ? mtt : mttAllMachines;
   if (returnList == nullptr && RegionItemListValid) ClearRegionItemList();
@@ -621,7 +625,7 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
 
 void CMachineDrawingContainer::FillRegionList(bool acceptOpen, CRegionMapItemList* list, std::uint8_t mtt) {
   if (list == nullptr) return;
-  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (list->OwnsItems) list->FreeAll();
   else list->SetCount(0);
   BuildRegionMap(acceptOpen, list, mtt);
@@ -629,7 +633,7 @@ void CMachineDrawingContainer::FillRegionList(bool acceptOpen, CRegionMapItemLis
 
 void CMachineDrawingContainer::UpdateMachineRegionMap(std::uint8_t mtt) {
   if (!IsValidMachineType(mtt)) return;
-  std::lock_guard<std::recursive_mutex> lock(MapLock);
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (!MachineRegionItemList[mtt]) MachineRegionItemList[mtt] = std::make_unique<CRegionMapItemList>(true, true);
   MapIndex[mtt].clear();
   MachineRegionItemList[mtt]->FreeAll();

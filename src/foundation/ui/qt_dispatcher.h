@@ -14,4 +14,7 @@ public:
 
 protected:
   void WakeMainThread() override;
+
+private:
+  Q_INVOKABLE void ServePendingCalls();
 };
