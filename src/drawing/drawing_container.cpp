@@ -285,8 +285,18 @@ void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
   const CBulkGroupLeave leave(items);
   const std::unordered_set<const CGraphic*> gone(items.begin(), items.end());
   TListT<CGraphic>& list = *GraphObjList;
-  int kept = 0;
-  for (int i = 0; i < list.GetCount(); ++i)
+  // Lines deleted together are mostly the newest (a toolpath's scratch): only the list from the
+  // first of them on is closed up, found from the end.
+  int first = list.GetCount();
+  std::size_t found = 0;
+  for (int i = list.GetCount() - 1; i >= 0 && found < gone.size(); --i)
+    if (gone.count(list[i]) != 0) {
+      ++found;
+      first = i;
+    }
+  if (found < gone.size()) first = 0;
+  int kept = first;
+  for (int i = first; i < list.GetCount(); ++i)
     if (gone.count(list[i]) == 0) list.SetItem(kept++, list[i]);
   list.SetCount(kept);
   {

@@ -5,12 +5,17 @@
 // not part of the result is deleted, and the ident counters go back as far as the result allows.
 // A view that counted as unmodified still does: a toolpath is generated geometry, not an edit.
 // The builder holds the view's map lock meanwhile, so that no other thread reads a half-built
-// view. Scopes nest: a builder may call another.
+// view. Scopes nest: a builder may call another. Only the outermost scope of a view puts its
+// modified flag and ident counters back and sweeps the whole view; a nested one sweeps what was
+// made since it began, from the end of the view's lists, so that a pass building a thousand
+// zones' toolpaths does not walk the whole view a thousand times (what a nested sweep misses,
+// the outermost one takes).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "drawing/drawing_container.h"
 
@@ -34,10 +39,13 @@ private:
   // Whether the item lies in the result (is it, or a member at any depth).
   bool InResult(CDrawingPrim* item) const;
   void SweepScratch();
+  // The lines and groups made since the scope began, found from the ends of the view's lists.
+  void SweepRecentScratch();
 
   CMachineDrawingContainer* View;
   std::unique_lock<std::recursive_mutex> Lock;
-  CKeepIdentCounters Idents;
+  bool Outermost = true;
+  std::optional<CKeepIdentCounters> Idents;
   std::unique_ptr<TSaveSelectObjects> Selection;
   bool UndoSuspended = false;
   bool WasModified = true;

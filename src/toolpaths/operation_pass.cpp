@@ -1,0 +1,367 @@
+#include "toolpaths/operation_pass.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_services.h"
+#include "drawing/straight.h"
+#include "foundation/assertion.h"
+#include "machines/fabricator_records.h"
+#include "mill/mill.h"
+#include "mill/mill_params.h"
+#include "millops/mill_operation_params.h"
+#include "pricing/fabrication_price_calculator.h"
+#include "toolpaths/toolpath_build_scope.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/toolpath_moves.h"
+
+namespace {
+
+constexpr double kSamePoint = 0.0001;
+
+// The operations of a region's mill parameters; null when a step is missing.
+CMillOperationParams* OperationsOf(CDrawingPrim* region) {
+  if (region == nullptr) return nullptr;
+  auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
+  return params != nullptr ? dynamic_cast<CMillOperationParams*>(params->GetOperationParams()) : nullptr;
+}
+
+}  // namespace
+
+IMachineProperties* FindPassFabricatorMachine(CMill& mill) {
+  const int count = mill.GetMachineIdCount();
+  for (int i = 0; i < count; ++i) {
+    IMachineProperties* entry = mill.GetMachineEntry(i);
+    if (entry != nullptr && entry->GetMachID() == mill.GetMachineId()) return entry;
+  }
+  return count > 0 ? mill.GetMachineEntry(0) : nullptr;
+}
+
+// ---------------------------------------------------------------- the pass
+
+COperationPass::COperationPass(std::int32_t toolCode)
+    : Refs(std::make_unique<TOperationRefList>()), ToolCode(toolCode) {
+  Tool.Code = kNoMillTool;
+}
+
+COperationPass::COperationPass(const COperationPass& other)
+    : Refs(std::make_unique<TOperationRefList>()), ToolCode(other.ToolCode) {
+  Tool.Code = kNoMillTool;
+  for (COperationRef* ref : *other.Refs) AddOperationRef(*ref);
+}
+
+COperationPass::~COperationPass() {
+  try {
+    ClearToolpath();
+  } catch (...) {
+    // Going away; a toolpath group that could not be deleted stays hidden in its view.
+  }
+}
+
+void COperationPass::Clear() {
+  ClearToolpath();
+  ToolCode = kNoMillTool;
+  Refs->Clear();
+  NCLines.clear();
+  WorkLength = IdleLength = -1.0;
+  ToolpathLineCount = 0;
+  Timing = TTimingInfo{};
+}
+
+void COperationPass::Assign(const COperationPass& other) {
+  if (&other == this) return;
+  Clear();
+  ToolCode = other.ToolCode;
+  for (COperationRef* ref : *other.Refs) AddOperationRef(*ref);
+}
+
+int COperationPass::AddOperation(CDrawingPrim* region, std::int32_t zoneIndex) {
+  ZASSERT_TEXT(region != nullptr, "_Region != NULL");
+  ZASSERT_TEXT(region->GetMachineParams() != nullptr, "_Region->MachineParams != NULL");
+  CMillOperationParams* operations = OperationsOf(region);
+  ZASSERT_TEXT(operations != nullptr, "_Region->MachineParams->Operations != NULL");
+  ZASSERT_TEXT(zoneIndex >= 0 && zoneIndex < operations->GetZoneCount(),
+               "_ZoneIndex >= 0 && _ZoneIndex < Op->ZoneCount");
+  return AddOperationRef(COperationRef(region, zoneIndex));
+}
+
+int COperationPass::AddOperationRef(const COperationRef& ref) {
+  ZASSERT_TEXT(ref.Region != nullptr, "theRef->Region != NULL");
+  ZASSERT_TEXT(ref.Region->GetMachineParams() != nullptr, "theRef->Region->MachineParams != NULL");
+  CMillOperationParams* operations = OperationsOf(ref.Region);
+  ZASSERT_TEXT(operations != nullptr, "theRef->Region->MachineParams->Operations != NULL");
+  ZASSERT_TEXT(ref.ZoneIndex >= 0 && ref.ZoneIndex < operations->GetZoneCount(),
+               "theRef->ZoneIndex >= 0 && theRef->ZoneIndex < Op->ZoneCount");
+  if (CBaseTreatmentZone* zone = operations->GetZoneAt(ref.ZoneIndex)) zone->SetPass(this);
+  Refs->Add(new COperationRef(ref));
+  return Refs->GetCount() - 1;
+}
+
+COperationRef* COperationPass::GetOperationRef(int index) const {
+  return index >= 0 && index < Refs->GetCount() ? Refs->GetItem(index) : nullptr;
+}
+
+CBaseTreatmentZone* COperationPass::GetZone(int index) const {
+  const COperationRef* ref = GetOperationRef(index);
+  CMillOperationParams* operations = ref != nullptr ? OperationsOf(ref->Region) : nullptr;
+  if (operations == nullptr || ref->ZoneIndex < 0 || ref->ZoneIndex >= operations->GetZoneCount()) return nullptr;
+  return operations->GetZoneAt(ref->ZoneIndex);
+}
+
+void COperationPass::ClearToolpath() {
+  Segments.reset();
+  CurrentPrim = PreviousPrim = nullptr;
+  ReversedFlag = false;
+  Collected.clear();
+  if (ToolpathGroup != nullptr && Container != nullptr) {
+    // The toolpath is generated geometry: taking it away is no edit of the design.
+    CToolpathBuildScope scope(Container);
+    Container->DeleteRegionGroup(ToolpathGroup);
+  }
+  ToolpathGroup = nullptr;
+  Container = nullptr;
+}
+
+bool COperationPass::AddTime(int kind, double seconds) {
+  switch (kind) {
+    case kPassWorkTime: Timing.Work += seconds; return true;
+    case kPassIdleTime: Timing.Idle += seconds; return true;
+    case kPassToolChangeTime: Timing.ToolChange += seconds; return true;
+    case kPassTotalTime: Timing.Total += seconds; return true;
+    default: return false;
+  }
+}
+
+double COperationPass::GetTime(int kind) const {
+  switch (kind) {
+    case kPassWorkTime: return Timing.Work;
+    case kPassIdleTime: return Timing.Idle;
+    case kPassToolChangeTime: return Timing.ToolChange;
+    case kPassTotalTime: return Timing.Total;
+    default: return 0.0;
+  }
+}
+
+int COperationPass::CountNCWords() const {
+  int count = 0;
+  for (const AnsiString& line : NCLines)
+    for (char c : line) count += c == 'G' || c == 'T' || c == 'M' ? 1 : 0;
+  return count;
+}
+
+CToolpathSegment* COperationPass::GetSegment(int index) const {
+  return Segments != nullptr && index >= 0 && index < Segments->GetCount() ? Segments->GetItem(index) : nullptr;
+}
+
+CToolpathSegment* COperationPass::GetPreviousSegment(const CToolpathSegment* segment) const {
+  if (segment == nullptr || GetSegment(segment->Index) != segment) return nullptr;
+  return GetSegment(segment->Index - 1);
+}
+
+bool COperationPass::IsHoleOperation(const CBaseTreatmentZone* zone) {
+  if (zone == nullptr) return false;
+  switch (zone->GetOperationKind()) {
+    case mzDrill:
+    case mzHelperDrill:
+    case mzThread:
+    case mzCenteringDrill: return true;
+    case mzEdgeEffect: return zone->Tool.ToolType == cttReamer;
+    default: return false;
+  }
+}
+
+bool COperationPass::IsDrillingOperation(const CBaseTreatmentZone* zone) {
+  return zone != nullptr && zone->GetOperationKind() != mzThread && IsHoleOperation(zone);
+}
+
+bool COperationPass::IsContourLikeKind(std::uint8_t kind) {
+  switch (kind) {
+    case mzInnerContour:
+    case mzOuterContour:
+    case mzPartBlankFinish:
+    case mzGroove:
+    case mzEdgeEffect:
+    case mzOuterCorners:
+    case mzInnerCorners: return true;
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------- building
+
+CToolpathSegment* COperationPass::AddSegment(CGraphic* primitive, CBaseTreatmentZone* zone, std::uint8_t kind,
+                                             bool rapid, double zFrom, double zTo, double x, double y,
+                                             const TMillToolSpeedAndFeed& record, bool hasTime) {
+  auto* segment = new CToolpathSegment(this, primitive, zone, kind, rapid, zFrom, zTo, x, y, &record, hasTime);
+  segment->Index = Segments->GetCount();
+  Segments->Add(segment);
+  return segment;
+}
+
+void COperationPass::AddZMove(CBaseTreatmentZone* zone, bool rapid, double zFrom, double zTo, double x, double y,
+                              const TMillToolSpeedAndFeed& record) {
+  AddSegment(nullptr, zone, kSegmentZ, rapid, zFrom, zTo, x, y, record);
+}
+
+CGraphic* COperationPass::AddLinkLine(CBaseTreatmentZone* zone, double width, double x0, double y0, double x1,
+                                      double y1) {
+  CStraight* line = Container->AddStraightForMachine(mttKeepDefault, true, x0, y0, x1, y1);
+  SetToolpathLineStyle(line, width, zone != nullptr ? zone->GetSlewColor() : kToolpathSlewColor);
+  Collected.push_back(line);
+  return line;
+}
+
+CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
+  ClearToolpath();
+  Segments = std::make_unique<CToolpathSegmentList>();
+  NCLines.clear();
+  NCLines.emplace_back("G90G28G49Z0M19");
+  const std::int32_t toolNumber = Owner != nullptr ? Owner->IndexOfTool(ToolCode) + 1 : 0;
+  char toolLine[64];
+  std::snprintf(toolLine, sizeof toolLine, "M06T%02d (dia ", static_cast<int>(toolNumber));
+  NCLines.push_back(AnsiString(toolLine) + FormatNCNumber(Tool.Diameter, 2) + "mm)");
+  WorkLength = IdleLength = 0.0;
+  ToolpathLineCount = 0;
+  Timing = TTimingInfo{};
+  if (container == nullptr || Owner == nullptr) return nullptr;
+
+  IMachineProperties* machine = Owner->GetFabricatorMachine();
+  // Without a fabricator machine the machining cannot be timed: the mill's records cannot be
+  // priced, which the price run reports for them.
+  if (machine == nullptr)
+    throw EPriceCalculation("No fabricator machine can run the Mill process: the milling time cannot be priced.");
+  const std::int32_t machineID = Owner->GetFabricatorMachineID();
+  IdleXY = TMillToolSpeedAndFeed{machine->GetFloatProperty(kToolIdleFeedProperty, true), 0.0, 0.0};
+  const double zFeed = machine->GetFloatProperty(kToolZIdleFeedProperty, true);
+  IdleZ = TMillToolSpeedAndFeed{zFeed > 0.0 ? zFeed : IdleXY.Feed, 0.0, 0.0};
+  const double change = machine->GetFloatProperty(kToolChangeTimeProperty, true);
+  ToolChangeRecord = TMillToolSpeedAndFeed{change > 0.0 ? change : kDefaultToolChangeSeconds, 0.0, 0.0};
+
+  Container = container;
+  Home = Owner->GetHomePoint();
+  ClearanceZ = Home.Z + kClearanceAboveHome;
+  SetCurrent(Home.X, Home.Y, Home.Z);
+  Collected.clear();
+
+  // Nothing of the build is recorded for undo, and the view counts as modified only when it did.
+  CToolpathBuildScope scope(container);
+  try {
+    CBaseTreatmentZone* lastBuilt = nullptr;  // the zone that began the last step that cut
+    CBaseTreatmentZone* lastCut = nullptr;    // the last zone that step cut
+    const int count = GetOperationCount();
+    int j = 0;
+    while (j < count) {
+      CBaseTreatmentZone* zone = GetZone(j);
+      if (zone == nullptr) {
+        ++j;
+        continue;
+      }
+      Cutting = zone->GetSpeedAndFeedRecord(machineID);
+      ArcCutting = Cutting;
+      ArcCutting.Feed *= 0.6;
+      Plunge = Cutting;
+      Plunge.Feed *= 0.5;
+      CGroup* toolpath = zone->BuildToolpath(container);
+      // The pass takes the toolpath over: the zone forgets it.
+      zone->Toolpath = nullptr;
+      zone->ToolpathContainer = nullptr;
+      // A toolpath without a cutting move has no place to begin: it cuts nothing.
+      if (toolpath != nullptr && (zone->StartPoint[0] == kNotLimited || zone->EndPoint[0] == kNotLimited)) {
+        container->DeleteRegionGroup(toolpath);
+        toolpath = nullptr;
+      }
+      if (toolpath == nullptr) {
+        ++j;
+        continue;
+      }
+      const double startX = zone->StartPoint[0], startY = zone->StartPoint[1];
+      const double width = zone->Tool.Diameter;
+      CGraphic* approach = nullptr;
+      if (std::fabs(CurX - startX) > kSamePoint || std::fabs(CurY - startY) > kSamePoint)
+        approach = AddLinkLine(zone, width, CurX, CurY, startX, startY);
+      // The tool is changed before the first zone that cuts, whichever operation that is.
+      if (lastBuilt == nullptr) {
+        AddSegment(nullptr, zone, kSegmentToolChange, true, Home.Z, Home.Z, Home.X, Home.Y, ToolChangeRecord, true);
+      } else if (IsDrillingOperation(lastCut)) {
+        // The tool leaves the zone it cut last: the lift is that zone's move.
+        AddZMove(lastCut, false, CurZ, ClearanceZ, CurX, CurY, IdleZ);
+      } else {
+        AddZMove(lastCut, false, CurZ, lastCut->TopZ, CurX, CurY, IdleZ);
+        AddZMove(lastCut, true, lastCut->TopZ, ClearanceZ, CurX, CurY, IdleZ);
+      }
+      AddSegment(approach, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
+      AddZMove(zone, true, ClearanceZ, zone->TopZ, startX, startY, IdleZ);
+      SetCurrent(startX, startY, zone->TopZ);
+
+      int e = j + 1;
+      if (FindOuterWallRun(j, toolpath, e)) {
+        BuildOuterWallRun(j, e, toolpath);
+      } else if (FindLayerRun(j, e)) {
+        BuildLayerRun(j, e, toolpath);
+      } else {
+        e = j + 1;
+        if (!IsHoleOperation(zone)) AddZMove(zone, false, zone->TopZ, zone->GetBottomZ(), startX, startY, Plunge);
+        SetCurrent(zone->EndPoint[0], zone->EndPoint[1], zone->GetBottomZ());
+        BuildZoneToolpath(zone, toolpath);
+      }
+      lastBuilt = zone;
+      lastCut = GetZone(e - 1) != nullptr ? GetZone(e - 1) : zone;
+      j = e;
+    }
+
+    // The way home follows the last zone that cut, whichever operation that is.
+    if (lastBuilt != nullptr) {
+      CGraphic* home = nullptr;
+      if (std::fabs(CurX - Home.X) > kSamePoint || std::fabs(CurY - Home.Y) > kSamePoint)
+        home = AddLinkLine(lastBuilt, lastBuilt->Tool.Diameter, CurX, CurY, Home.X, Home.Y);
+      if (std::fabs(lastBuilt->GetBottomZ() - Home.Z) > kSamePoint) {
+        if (IsDrillingOperation(lastBuilt)) {
+          AddZMove(lastBuilt, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
+        } else {
+          AddZMove(lastBuilt, false, CurZ, lastBuilt->TopZ, CurX, CurY, IdleZ);
+          AddZMove(lastBuilt, true, lastBuilt->TopZ, ClearanceZ, CurX, CurY, IdleZ);
+        }
+      }
+      AddSegment(home, lastBuilt, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
+      SetCurrent(Home.X, Home.Y, ClearanceZ);
+    }
+
+    ToolpathGroup = GroupMoves(container, Collected);
+    Collected.clear();
+    scope.Keep(ToolpathGroup);
+  } catch (...) {
+    // The scope sweeps the lines the build made; the segments must not outlive them.
+    Segments = std::make_unique<CToolpathSegmentList>();
+    Collected.clear();
+    ToolpathGroup = nullptr;
+    throw;
+  }
+  CurrentPrim = PreviousPrim = nullptr;
+  FinishTiming();
+  ToolpathLineCount = ToolpathGroup != nullptr ? ToolpathGroup->GetItemsCount() : 0;
+  return ToolpathGroup;
+}
+
+void COperationPass::FinishTiming() {
+  WorkLength = IdleLength = 0.0;
+  Timing = TTimingInfo{};
+  for (CToolpathSegment* segment : *Segments) {
+    const double seconds = segment->GetDurationMs() / 1000.0;
+    if (segment->Kind == kSegmentToolChange) {
+      AddTime(kPassToolChangeTime, seconds);
+    } else {
+      if (segment->Rapid) {
+        AddTime(kPassIdleTime, seconds);
+        IdleLength += segment->GetLength();
+      } else {
+        AddTime(kPassWorkTime, seconds);
+        WorkLength += segment->GetLength();
+      }
+      AnsiString block = segment->GetNCLine();
+      if (!block.empty()) NCLines.push_back(std::move(block));
+    }
+    AddTime(kPassTotalTime, seconds);
+  }
+}

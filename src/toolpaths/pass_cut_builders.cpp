@@ -1,0 +1,282 @@
+// The zone cuts of a pass: once the pass has brought the tool to the top of a zone, these turn
+// the zone's toolpath lines into segments: one zone on its own (with the drilling and tapping
+// cycles of holes), a run of layers of an outer wall cut chain by chain, or a run of layers of
+// another feature cut with the first layer's toolpath as template. Every line goes through one
+// element step, which lifts and lowers the tool where the toolpath changes between lines in the
+// material (the cut colour) and lines above it (the link colour).
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "toolpaths/operation_pass.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/toolpath_moves.h"
+
+namespace {
+
+constexpr double kSamePoint = 0.0001;
+constexpr double kDepthTolerance = 1e-9;
+
+bool IsExactly(const CGraphic* line, const std::type_info& type) { return line != nullptr && typeid(*line) == type; }
+bool IsArc(const CGraphic* line) { return IsExactly(line, typeid(CArc)); }
+bool IsCircle(const CGraphic* line) { return IsExactly(line, typeid(CCircle)); }
+
+T2DPoint ArcPointAt(const CArc& arc, double angle) {
+  return {arc.PositionX + arc.Radius * std::cos(angle), arc.PositionY + arc.Radius * std::sin(angle)};
+}
+
+// Where the tool leaves or reaches a line as it runs it (its reversed mark honoured).
+T2DPoint RunPoint(CGraphic* line, int end) {
+  T2DPoint p{0.0, 0.0};
+  GetToolpathPoint(line, end, p.x, p.y);
+  return p;
+}
+
+// A copy of a toolpath line in its view, outside every group.
+CGraphic* CopyLine(CGraphic* source) {
+  auto* copy = dynamic_cast<CGraphic*>(source->Duplicate());
+  if (copy != nullptr) copy->SetLineMachineTool(source->GetLineMachineTool());
+  return copy;
+}
+
+}  // namespace
+
+const TMillToolSpeedAndFeed& COperationPass::RecordFor(const CBaseTreatmentZone* zone, CGraphic* line,
+                                                      bool circles) const {
+  const bool curved = IsArc(line) || (circles && IsCircle(line));
+  return curved && IsContourLikeKind(zone->GetOperationKind()) ? ArcCutting : Cutting;
+}
+
+T2DPoint COperationPass::GetElementStartPoint() {
+  CGraphic* line = CurrentPrim;
+  if (line == nullptr) return {0.0, 0.0};
+  if (IsCircle(line)) return RunPoint(line, 0);
+  if (IsArc(line)) {
+    const auto& arc = static_cast<const CArc&>(*line);
+    const T2DPoint far = ArcPointAt(arc, arc.StartAngle + arc.DeltaAngle);
+    double mx = 0.0, my = 0.0;
+    // The move before it arrives at the arc's far end: the arc is run backwards.
+    if (PreviousPrim != nullptr && FindToolpathMeeting(PreviousPrim, line, mx, my) &&
+        std::fabs(mx - far.x) <= kSamePoint && std::fabs(my - far.y) <= kSamePoint)
+      ReversedFlag = true;
+    return ReversedFlag ? far : ArcPointAt(arc, arc.StartAngle);
+  }
+  return RunPoint(line, 0);
+}
+
+void COperationPass::BuildElement(CBaseTreatmentZone* zone, const TMillToolSpeedAndFeed& record) {
+  CGraphic* line = CurrentPrim;
+  const T2DPoint s = GetElementStartPoint();
+  const TColorRef work = zone->GetWorkColor();
+  const TColorRef link = zone->GetSlewColor();
+  const TColorRef c = ColourOf(line);
+  const TColorRef p = PreviousPrim != nullptr ? ColourOf(PreviousPrim) : work;
+  const double top = zone->TopZ, bottom = zone->GetBottomZ();
+  if (p != c) {
+    if (p == work && c == link) {
+      AddZMove(zone, false, bottom, top, s.x, s.y, IdleZ);
+      AddZMove(zone, true, top, ClearanceZ, s.x, s.y, IdleZ);
+    } else {
+      AddZMove(zone, true, ClearanceZ, top, s.x, s.y, IdleZ);
+      AddZMove(zone, false, top, bottom, s.x, s.y, Plunge);
+    }
+  }
+  if (c == link) AddSegment(line, zone, kSegmentXY, true, ClearanceZ, ClearanceZ, s.x, s.y, IdleXY);
+  else AddSegment(line, zone, kSegmentXY, false, bottom, bottom, s.x, s.y, record);
+}
+
+void COperationPass::BuildZoneToolpath(CBaseTreatmentZone* zone, CGroup* toolpath) {
+  PreviousPrim = nullptr;
+  std::vector<CGraphic*> lines = TakeMoves(Container, toolpath);
+  CurrentPrim = lines.empty() ? nullptr : lines.front();
+  if (IsHoleOperation(zone)) {
+    const double top = zone->TopZ, bottom = zone->GetBottomZ();
+    const double x = zone->StartPoint[0], y = zone->StartPoint[1];
+    const double d = zone->Tool.Diameter;
+    const bool drill = zone->Tool.ToolType == cttDrill, tap = zone->Tool.ToolType == cttTap;
+    const double step = drill ? 2.5 * d : tap ? d : 0.0;
+    if (step > 0.0) {
+      // Pecking: the drill clears its chips above the hole between steps, the tap turns back
+      // out to where the step began.
+      double z = top;
+      while (true) {
+        const double from = z;
+        z -= step;
+        if (z <= bottom + kDepthTolerance) z = bottom;
+        AddSegment(CurrentPrim, zone, kSegmentZ, false, from, z, x, y, Cutting);
+        if (!(z > bottom + kDepthTolerance)) break;
+        if (drill) {
+          AddSegment(CurrentPrim, zone, kSegmentZ, true, z, top + 2.0 * d, x, y, IdleZ);
+          AddSegment(CurrentPrim, zone, kSegmentZ, true, top + 2.0 * d, z, x, y, IdleZ);
+        } else {
+          AddSegment(CurrentPrim, zone, kSegmentZ, false, z, from, x, y, Cutting);
+          AddSegment(CurrentPrim, zone, kSegmentZ, false, from, z, x, y, Cutting);
+        }
+      }
+    } else {
+      AddSegment(CurrentPrim, zone, kSegmentZ, false, top, bottom, x, y, Cutting);
+    }
+    Collected.insert(Collected.end(), lines.begin(), lines.end());
+    return;
+  }
+  for (CGraphic* line : lines) {
+    CurrentPrim = line;
+    ReversedFlag = false;
+    BuildElement(zone, RecordFor(zone, line, true));
+    if (IsArc(line) && ReversedFlag) line->Reversed = true;
+    Collected.push_back(line);
+    PreviousPrim = line;
+  }
+}
+
+bool COperationPass::FindOuterWallRun(int j, CGroup* toolpath, int& e) const {
+  e = j + 1;
+  CBaseTreatmentZone* zone = GetZone(j);
+  if (zone == nullptr || toolpath == nullptr || toolpath->GetItemsCount() < 2 || j >= GetOperationCount() - 1)
+    return false;
+  const std::uint8_t kind = zone->GetOperationKind();
+  if ((kind != mzOuterContour && kind != mzOuterCorners) || zone->LayerCount < 1) return false;
+  const std::vector<CGraphic*> lines = MovesOf(toolpath);
+  if (std::none_of(lines.begin(), lines.end(), [&](CGraphic* l) { return ColourOf(l) == zone->GetSlewColor(); }))
+    return false;
+  for (CBaseTreatmentZone* next = GetZone(e); next != nullptr; next = GetZone(++e))
+    if (next->GetOperationKind() != kind || next->LayerCount != zone->LayerCount || next->Tool.Code != zone->Tool.Code)
+      break;
+  return e - j > 1;
+}
+
+bool COperationPass::FindLayerRun(int j, int& e) const {
+  e = j + 1;
+  CBaseTreatmentZone* zone = GetZone(j);
+  if (zone == nullptr || zone->LayerCount < 1) return false;
+  const std::uint8_t kind = zone->GetOperationKind();
+  for (CBaseTreatmentZone* next = GetZone(e); next != nullptr; next = GetZone(++e))
+    if (next->GetOperationKind() != kind || next->LayerCount != zone->LayerCount || next->Layer == 1 ||
+        next->Tool.Code != zone->Tool.Code)
+      break;
+  return e - j > 1;
+}
+
+void COperationPass::BuildOuterWallRun(int a, int b, CGroup* toolpath) {
+  CBaseTreatmentZone* first = GetZone(a);
+  const TColorRef work = first->GetWorkColor(), link = first->GetSlewColor();
+  const std::vector<CGraphic*> lines = MovesOf(toolpath);
+  const auto n = lines.size();
+  // The chains of cut lines between the links, once round from the first cut line.
+  std::vector<std::vector<CGraphic*>> chains;
+  const auto firstCut = std::find_if(lines.begin(), lines.end(), [&](CGraphic* l) { return ColourOf(l) == work; });
+  if (firstCut != lines.end()) {
+    const auto f = static_cast<std::size_t>(firstCut - lines.begin());
+    std::vector<CGraphic*> chain;
+    PreviousPrim = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+      CGraphic* line = lines[(f + i) % n];
+      CurrentPrim = line;
+      ReversedFlag = line->Reversed;
+      GetElementStartPoint();
+      if (IsArc(line) && ReversedFlag) line->Reversed = true;
+      PreviousPrim = line;
+      const TColorRef colour = ColourOf(line);
+      if (colour == work) {
+        chain.push_back(line);
+      } else if (colour == link && !chain.empty()) {
+        chains.push_back(std::move(chain));
+        chain.clear();
+      }
+    }
+    if (!chain.empty()) chains.push_back(std::move(chain));
+  }
+
+  for (std::size_t ci = 0; ci < chains.size(); ++ci) {
+    const std::vector<CGraphic*>& chain = chains[ci];
+    const T2DPoint start = RunPoint(chain.front(), 0);
+    if (ci > 0) {
+      CGraphic* linkLine = AddLinkLine(first, first->Tool.Diameter, CurX, CurY, start.x, start.y);
+      AddZMove(first, false, CurZ, first->TopZ, CurX, CurY, IdleZ);
+      AddZMove(first, true, first->TopZ, ClearanceZ, CurX, CurY, IdleZ);
+      AddSegment(linkLine, first, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
+      AddZMove(first, true, ClearanceZ, first->TopZ, start.x, start.y, IdleZ);
+      SetCurrent(start.x, start.y, first->TopZ);
+    }
+    // The tool stands at the wall's top: it goes down to the first layer before cutting.
+    if (CurZ > first->GetBottomZ() + kSamePoint)
+      AddZMove(first, false, CurZ, first->GetBottomZ(), CurX, CurY, Plunge);
+    for (int l = a; l < b; ++l) {
+      CBaseTreatmentZone* layer = GetZone(l);
+      const bool forward = (l - a) % 2 == 0;
+      PreviousPrim = nullptr;
+      for (std::size_t k = 0; k < chain.size(); ++k) {
+        CGraphic* source = forward ? chain[k] : chain[chain.size() - 1 - k];
+        CGraphic* copy = CopyLine(source);
+        if (copy == nullptr) continue;
+        copy->Reversed = forward ? source->Reversed : !source->Reversed;
+        ReversedFlag = copy->Reversed;
+        SetToolpathLineStyle(copy, layer->Tool.Diameter, ColourOf(source));
+        Collected.push_back(copy);
+        const T2DPoint end = RunPoint(copy, 1);
+        SetCurrent(end.x, end.y, layer->GetBottomZ());
+        CurrentPrim = copy;
+        BuildElement(layer, RecordFor(layer, copy, forward));
+        if (forward && IsArc(copy) && ReversedFlag) copy->Reversed = true;
+        PreviousPrim = copy;
+      }
+      if (l + 1 < b) {
+        CBaseTreatmentZone* next = GetZone(l + 1);
+        AddZMove(layer, true, CurZ, next->GetBottomZ(), CurX, CurY, IdleZ);
+        CurZ = next->GetBottomZ();
+      }
+    }
+  }
+  PreviousPrim = CurrentPrim = nullptr;
+  Container->DeleteRegionGroup(toolpath);
+}
+
+void COperationPass::BuildLayerRun(int a, int b, CGroup* toolpath) {
+  CBaseTreatmentZone* first = GetZone(a);
+  const std::vector<CGraphic*> pattern = MovesOf(toolpath);
+  // The tool stands at the feature's top: it goes down to the first layer before cutting.
+  if (!pattern.empty() && CurZ > first->GetBottomZ() + kSamePoint)
+    AddZMove(first, false, CurZ, first->GetBottomZ(), CurX, CurY, Plunge);
+  for (int l = a; l < b; ++l) {
+    CBaseTreatmentZone* layer = GetZone(l);
+    PreviousPrim = nullptr;
+    T2DPoint layerStart{CurX, CurY};
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+      CGraphic* source = pattern[k];
+      CGraphic* copy = CopyLine(source);
+      if (copy == nullptr) continue;
+      copy->Reversed = source->Reversed;
+      if (k == 0) layerStart = RunPoint(copy, 0);
+      SetToolpathLineStyle(copy, layer->Tool.Diameter, ColourOf(source));
+      Collected.push_back(copy);
+      const T2DPoint end = RunPoint(copy, 1);
+      SetCurrent(end.x, end.y, layer->GetBottomZ());
+      CurrentPrim = copy;
+      ReversedFlag = copy->Reversed;
+      BuildElement(layer, RecordFor(layer, copy, true));
+      if (IsArc(copy) && ReversedFlag) copy->Reversed = true;
+      PreviousPrim = copy;
+      const bool lastOfLayer = k + 1 == pattern.size();
+      // An open contour goes back to its start above the material before the next layer.
+      if (lastOfLayer && l + 1 < b &&
+          (std::fabs(CurX - layerStart.x) > kSamePoint || std::fabs(CurY - layerStart.y) > kSamePoint)) {
+        CGraphic* back = AddLinkLine(layer, layer->Tool.Diameter, CurX, CurY, layerStart.x, layerStart.y);
+        AddZMove(layer, true, CurZ, ClearanceZ, CurX, CurY, IdleZ);
+        AddSegment(back, layer, kSegmentXY, true, ClearanceZ, ClearanceZ, CurX, CurY, IdleXY);
+        AddZMove(layer, true, ClearanceZ, first->TopZ, layerStart.x, layerStart.y, IdleZ);
+        SetCurrent(layerStart.x, layerStart.y, first->TopZ);
+      }
+    }
+    if (l + 1 < b) {
+      CBaseTreatmentZone* next = GetZone(l + 1);
+      AddZMove(layer, true, CurZ, next->GetBottomZ(), CurX, CurY, IdleZ);
+      CurZ = next->GetBottomZ();
+    }
+  }
+  PreviousPrim = CurrentPrim = nullptr;
+  Container->DeleteRegionGroup(toolpath);
+}

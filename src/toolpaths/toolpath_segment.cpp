@@ -1,0 +1,222 @@
+#include "toolpaths/toolpath_segment.h"
+
+#include <charconv>
+#include <cmath>
+#include <typeinfo>
+
+#include "drawing/circular.h"
+#include "drawing/machine_params.h"
+#include "drawing/straight.h"
+#include "foundation/unit_text.h"
+#include "foundation/units.h"
+#include "mill/mill_params.h"
+#include "millops/mill_operation_params.h"
+#include "toolpaths/operation_pass.h"
+#include "toolpaths/toolpath_lines.h"
+
+namespace {
+
+constexpr double kSamePoint = 0.0001;
+constexpr double kFeedTolerance = 1e-9;
+
+bool IsExactly(const CGraphic* line, const std::type_info& type) { return line != nullptr && typeid(*line) == type; }
+bool IsArcOrCircle(const CGraphic* line) { return IsExactly(line, typeid(CArc)) || IsExactly(line, typeid(CCircle)); }
+
+// The line's own first or second point, whichever way the tool runs it; a circle's both are its
+// rightmost point.
+T2DPoint OwnEndPoint(CGraphic* line, int end) {
+  T2DPoint p{0.0, 0.0};
+  if (IsExactly(line, typeid(CCircle))) {
+    GetToolpathPoint(line, end, p.x, p.y);
+    return p;
+  }
+  const int key = CGraphic::EndPointToKeyPoint(line, end);
+  if (key < 0 || !line->GetKeyPoint(key, p.x, p.y)) return T2DPoint{0.0, 0.0};
+  return p;
+}
+
+T2DPoint ArcPointAt(const CArc& arc, double angle) {
+  return {arc.PositionX + arc.Radius * std::cos(angle), arc.PositionY + arc.Radius * std::sin(angle)};
+}
+
+AnsiString Coordinate(double mm) { return FormatLengthInCurrentUnits(mm, false); }
+
+// The sequence's lathe ratio, through the pass; 1 (no change) without one.
+double LatheRatioOf(const COperationPass* pass) {
+  return pass != nullptr && pass->Owner != nullptr ? pass->Owner->GetLatheMachineTimeRatio() : 1.0;
+}
+
+bool IsTurnedZone(const CBaseTreatmentZone* zone) {
+  if (zone == nullptr || zone->OperationParams == nullptr) return false;
+  auto* params = dynamic_cast<CMillParams*>(zone->OperationParams->OwnerParams);
+  return params != nullptr && params->FTurned;
+}
+
+TFacePoint OriginOf(const COperationPass* pass) {
+  return pass != nullptr && pass->Owner != nullptr ? pass->Owner->GetOrigin() : TFacePoint{};
+}
+
+}  // namespace
+
+AnsiString FormatNCNumber(double value, int decimals) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return "0";
+  return AnsiString(buffer, end);
+}
+
+CToolpathSegment::CToolpathSegment(COperationPass* pass, CGraphic* primitive, CBaseTreatmentZone* zone,
+                                   std::uint8_t kind, bool rapid, double zFrom, double zTo, double x, double y,
+                                   const TMillToolSpeedAndFeed* record, bool hasTime)
+    : Pass(pass),
+      SpeedAndFeed(record != nullptr ? *record : TMillToolSpeedAndFeed{}),
+      Flags(zone != nullptr ? zone->PassFlags : 0),
+      Zone(zone),
+      Primitive(primitive),
+      ZFrom(zFrom),
+      ZTo(zTo),
+      X(x),
+      Y(y),
+      Kind(kind),
+      Rapid(rapid),
+      HasTime(hasTime) {}
+
+double CToolpathSegment::GetLength() const {
+  switch (Kind) {
+    case kSegmentXY: return Primitive != nullptr ? Primitive->GetLength() : 0.0;
+    case kSegmentZ: return std::fabs(ZFrom - ZTo);
+    default: return 0.0;
+  }
+}
+
+double CToolpathSegment::GetToolChangeTime() const { return HasTime ? SpeedAndFeed.Feed : 0.0; }
+
+double CToolpathSegment::GetFeed() {
+  double feed = SpeedAndFeed.Feed;
+  if (IsTurnedZone(Zone)) {
+    const double ratio = LatheRatioOf(Pass);
+    // A turned line runs on the lathe, which takes this share of the mill's time.
+    if (std::fabs(ratio - 1.0) > 1e-9 && std::fabs(ratio) > 1e-9) {
+      Flags = kPassIncreasedFeed | kPassLatheCut;
+      feed *= 1.0 / ratio;
+    }
+  }
+  return feed;
+}
+
+double CToolpathSegment::GetDurationMs() {
+  if (Kind == kSegmentToolChange) return GetToolChangeTime() * 1000.0;
+  const double feed = GetFeed();
+  if (!(feed > 0.0)) return 0.0;
+  return MmToInch(GetLength()) / feed * 60.0 * 1000.0;
+}
+
+AnsiString CToolpathSegment::GetDescription() {
+  const AnsiString time = FormatNCNumber(GetDurationMs() * 0.001, 1) + " sec";
+  switch (Kind) {
+    case kSegmentToolChange: return "Change tool: " + time;
+    case kSegmentZ: return "Z: " + Coordinate(ZFrom) + " -> " + Coordinate(ZTo) + ": " + time;
+    default: {
+      T2DPoint a{0.0, 0.0}, b{0.0, 0.0};
+      if (Primitive != nullptr) {
+        a = OwnEndPoint(Primitive, 0);
+        b = OwnEndPoint(Primitive, 1);
+      }
+      return AnsiString(IsArcOrCircle(Primitive) ? "ARC: (" : "XY: (") + Coordinate(a.x) + ";" + Coordinate(a.y) +
+             ")->(" + Coordinate(b.x) + ";" + Coordinate(b.y) + "): " + time;
+    }
+  }
+}
+
+bool CToolpathSegment::GetTargetPoint(CToolpathSegment* previous, double& x, double& y, bool& reversed) const {
+  x = y = 0.0;
+  reversed = false;
+  if (Primitive == nullptr) return false;
+  if (IsExactly(Primitive, typeid(CCircle))) {
+    GetToolpathPoint(Primitive, 1, x, y);
+    return true;
+  }
+  if (IsExactly(Primitive, typeid(CArc))) {
+    const auto& arc = static_cast<const CArc&>(*Primitive);
+    const T2DPoint far = ArcPointAt(arc, arc.StartAngle + arc.DeltaAngle);
+    double mx = 0.0, my = 0.0;
+    // The builder marks an arc it runs backwards; without the mark the move before tells, when
+    // it arrives at the arc's far end. A lift or descent between them carries no line.
+    const bool metAtFarEnd = previous != nullptr && previous->Primitive != nullptr &&
+                             previous->Primitive != Primitive &&
+                             FindToolpathMeeting(previous->Primitive, Primitive, mx, my) &&
+                             std::fabs(mx - far.x) <= kSamePoint && std::fabs(my - far.y) <= kSamePoint;
+    if (Primitive->Reversed || metAtFarEnd) {
+      reversed = true;
+      const T2DPoint start = ArcPointAt(arc, arc.StartAngle);
+      x = start.x;
+      y = start.y;
+      return true;
+    }
+    x = far.x;
+    y = far.y;
+    return true;
+  }
+  // A line run backwards ends at its first point.
+  const T2DPoint end = OwnEndPoint(Primitive, Primitive->Reversed ? 0 : 1);
+  x = end.x;
+  y = end.y;
+  return true;
+}
+
+AnsiString CToolpathSegment::GetNCLine() {
+  if (Kind == kSegmentToolChange) return AnsiString();
+  CToolpathSegment* previous = Pass != nullptr ? Pass->GetPreviousSegment(this) : nullptr;
+  const TFacePoint origin = OriginOf(Pass);
+  const auto n2 = [](double v) { return FormatNCNumber(v, 2); };
+  AnsiString block;
+  if (Kind == kSegmentXY) {
+    double tx = X, ty = Y;
+    bool reversed = false;
+    if (Primitive != nullptr) GetTargetPoint(previous, tx, ty, reversed);
+    if (Rapid) {
+      // The spindle and the coolant stop when the tool leaves the material.
+      if (previous != nullptr && (!previous->Rapid || previous->Kind == kSegmentZ)) block += "M09M05";
+      return block + "G0X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y) + "Z" + n2(ZTo - origin.Z) + "F200";
+    }
+    if (previous == nullptr || previous->Rapid || previous->Kind != kSegmentXY ||
+        std::fabs(previous->SpeedAndFeed.Speed - SpeedAndFeed.Speed) > kFeedTolerance)
+      block += "S" + FormatNCNumber(SpeedAndFeed.Speed, 0) + "M03";
+    if (IsArcOrCircle(Primitive)) {
+      // G03 turns counter-clockwise: an arc with a positive sweep run forwards, or one with a
+      // negative sweep run backwards. A full circle ends where it starts, either way round.
+      bool counterClockwise = Primitive->Reversed;
+      if (IsExactly(Primitive, typeid(CArc)))
+        counterClockwise = (static_cast<const CArc&>(*Primitive).DeltaAngle > 0.0) != Primitive->Reversed;
+      block += AnsiString(counterClockwise ? "G03" : "G02") + "X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y) +
+               "R" + n2(static_cast<const CCircular&>(*Primitive).Radius);
+    } else {
+      block += "G01X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y);
+    }
+    const double feed = GetFeed();
+    if (previous == nullptr || std::fabs(previous->GetFeed() - feed) > kFeedTolerance)
+      block += "F" + FormatNCNumber(feed, 1);
+    return block;
+  }
+  if (Rapid) return "G0X" + n2(X - origin.X) + "Y" + n2(Y - origin.Y) + "Z" + n2(ZTo - origin.Z) + "F200";
+  const std::uint8_t kind = Zone != nullptr ? Zone->GetOperationKind() : kNoZoneKind;
+  // A tap leaves its thread with the spindle turning backwards.
+  const bool upward = previous != nullptr && ZTo - 1e-9 > previous->ZTo;
+  block += "S" + FormatNCNumber(SpeedAndFeed.Speed, 0) + (kind == mzThread && upward ? "M04M08" : "M03M08");
+  block += AnsiString(kind == mzEdgeEffect ? "G86F" : "G01F") + FormatNCNumber(GetFeed(), 1) + "X" + n2(X - origin.X) +
+           "Y" + n2(Y - origin.Y) + "Z" + n2(ZTo - origin.Z);
+  return block;
+}
+
+AnsiString GetPassAdjustmentText(const CToolpathSegment& segment) {
+  static constexpr struct {
+    std::int32_t Flag;
+    const char* Word;
+  } kWords[] = {{kPassReducedDepthOfCut, "DOC- "}, {kPassReducedFeed, "Feed- "},   {kPassIncreasedFeed, "Feed+ "},
+                {kPassThinWall, "Thin wall "},     {kPassThinPart, "Thin part "}, {kPassFabricatorAdjustment, "Fab adj. "},
+                {kPassLatheCut, "Lathe Cut "}};
+  AnsiString text;
+  for (const auto& word : kWords)
+    if ((segment.Flags & word.Flag) != 0) text += word.Word;
+  return text;
+}
