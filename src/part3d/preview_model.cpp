@@ -254,6 +254,7 @@ TPreviewModelResult BuildSheetPreviewModel(TPreviewModelRequest& request) {
     result.FlatLayout = flat;
     if (!lines.empty() && flat) result.Warning = "The part could not be folded along its bend lines; it is shown flat.";
     if (model->GetCount() > 0) {
+      // The largest piece's fold is the frame the window shows the model in.
       double largest = -1.0;
       for (C3DPrimitive* solid : *model) {
         if (solid == nullptr) continue;
@@ -262,10 +263,11 @@ TPreviewModelResult BuildSheetPreviewModel(TPreviewModelRequest& request) {
           largest = area;
           result.Base = solid->PendingTransform;
         }
-        solid->ApplyTransform();
-        MergeBounds(*solid, result.Bounds);
       }
+      // Placed where they fold to, their faces' boxes made again.
       model->ApplyTransforms();
+      for (C3DPrimitive* solid : *model)
+        if (solid != nullptr) MergeBounds(*solid, result.Bounds);
       SheetCamera(request, result);
     } else {
       result.Warning = "No 3D model could be built from this design.";
