@@ -1,6 +1,7 @@
 #include "part3d/ui/render_viewer_form.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -561,15 +563,19 @@ void TRenderViewerForm::ResizeScene() {
     glLoadIdentity();
     if (!FOrthographic) gluPerspective(38.0, 1.0, 1.0, 100000.0);
     glMatrixMode(GL_MODELVIEW);
-    const qreal ratio = FPanel->devicePixelRatioF();
-    const int w = static_cast<int>(FPanel->width() * ratio);
-    const int h = static_cast<int>(FPanel->height() * ratio);
-    // A square viewport on the larger side, centred: the model keeps its proportions.
-    if (w > h) glViewport(0, (h - w) / 2, w, w);
-    else glViewport((w - h) / 2, 0, h, h);
+    SquareViewport();
   } catch (...) {
     // The previous projection stays.
   }
+}
+
+void TRenderViewerForm::SquareViewport() {
+  const qreal ratio = FPanel->devicePixelRatioF();
+  const int w = static_cast<int>(FPanel->width() * ratio);
+  const int h = static_cast<int>(FPanel->height() * ratio);
+  // A square viewport on the larger side, centred: the model keeps its proportions.
+  if (w > h) glViewport(0, (h - w) / 2, w, w);
+  else glViewport((w - h) / 2, 0, h, h);
 }
 
 void TRenderViewerForm::BuildDisplayList() {
@@ -732,6 +738,8 @@ void TRenderViewerForm::RenderScene() {
     FProjectionDirty = false;
     ResizeScene();
   }
+  // The toolkit sets the viewport to the whole panel before every paint.
+  SquareViewport();
   glClearColor(Channel(FBackgroundColour, 0), Channel(FBackgroundColour, 8), Channel(FBackgroundColour, 16), 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (!FModelReady) return;
@@ -936,6 +944,8 @@ TRenderViewerForm* ShowPreview3D(QWidget* owner, CVellworks* shop, C2DEditor* ed
   form->BuilderKind = sheetModel ? kPreviewSheetModel : kPreviewMachinedModel;
   form->BendFlag = sheetModel;
   OpenWindow() = form;
+  // Without a window manager to maximise it, the window still opens large.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) form->resize(screen->availableSize() * 4 / 5);
   form->showMaximized();
   // The preview stays on top; the main window keeps the focus for editing.
   if (shop != nullptr && owner != nullptr) owner->activateWindow();

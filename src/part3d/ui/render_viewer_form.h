@@ -102,6 +102,7 @@ private:
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void SetupContext();
   void ResizeScene();
+  void SquareViewport();
   void RenderScene();
   void BuildDisplayList();
   void AngleTrackBarChange();

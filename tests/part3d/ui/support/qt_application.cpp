@@ -5,8 +5,10 @@
 #include <QApplication>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "drawing/drawing_classes.h"
+#include "editor/ui/support/qt_application.h"
 #include "drawing/ui/qt_view_timer.h"
 #include "forming/bender.h"
 #include "machines/comment_machine.h"
@@ -38,3 +40,14 @@ private:
 testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
+
+// What the running program's support (shared with the editor's tests) asks of this folder.
+int RunCommand(const QString& command) {
+  const int status = std::system(command.toLocal8Bit().constData());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QImage ScreenShot(const QString& file) {
+  if (RunCommand("/usr/bin/import -window root '" + file + "'") != 0) return QImage();
+  return QImage(file);
+}
