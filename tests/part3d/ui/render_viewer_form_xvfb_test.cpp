@@ -164,3 +164,39 @@ TEST(RenderViewerForm, ClosingWhileTheModelBuildsDropsTheResult) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return p.Form.isNull(); }, 5000)) << "closed at once, the worker still running";
   // The destructor of p waits until the worker has ended and its result was dropped.
 }
+
+TEST(RenderViewerForm, AnAddedPocketIsBuiltAfterTheNextPolls) {
+  TPreview p;
+  p.D.collection.SetUndoEnabled(true);
+  ASSERT_TRUE(p.WaitForModel());
+  const int facesBefore = (*p.Form->GetModel())[0]->Faces.GetCount();
+  const int compiledBefore = p.Form->CompiledLists();
+  // An edit recorded for undo: the poll sees the view's state change and builds again.
+  CGroup* pocket = p.D.View(machined_design::Top).AddRectangle(true, true, T2DPoint{20, 20}, T2DPoint{60, 60});
+  Design::GiveMillParams(pocket);
+  pocket->SetHeight(1, 12);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !p.Form->RebuildRunning() && p.Form->GetModel()->GetCount() == 1 &&
+               (*p.Form->GetModel())[0]->Faces.GetCount() > facesBefore;
+      },
+      kBuildMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return p.Form->CompiledLists() > compiledBefore; }, kBuildMs))
+      << "the new model is drawn";
+}
+
+TEST(RenderViewerForm, ABuildThatFailsSaysSoAndWaitsForAChange) {
+  Design d;
+  d.View(machined_design::Top).AddStraight(true, T2DPoint{0, 0}, T2DPoint{100, 0});
+  QPointer<TRenderViewerForm> form =
+      new TRenderViewerForm(nullptr, DBL_MAX, &d.collection.PreviewScale, d.collection.PreviewRotation, nullptr,
+                            nullptr, &d.collection);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ModelReady() && !form->RebuildRunning(); }, kBuildMs));
+  EXPECT_EQ(form->StatusText(0), "No 3D model could be built from this design.");
+  EXPECT_EQ(form->GetModel()->GetCount(), 0) << "the background only";
+  // No change, no new build: the next two polls (one a second) pass without starting one.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return form->RebuildRunning(); }, 2500));
+  form->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull() && RegisteredAdvThreadCount() == 0; }, kBuildMs));
+}
