@@ -214,11 +214,13 @@ TPreviewModelResult BuildMachinedPreviewModel(TPreviewModelRequest& request) {
       result.Model = std::move(model);
     } else {
       // Nothing could be built: the background alone.
+      result.Discarded = std::move(model);
       result.Model = std::make_unique<C3DPrimitiveList>();
       result.Warning = "No 3D model could be built from this design.";
     }
   } catch (const std::exception& e) {
     // The window keeps the model it has; the status bar says why.
+    result.Discarded = std::move(model);
     result.Model.reset();
     result.Warning = AnsiString("The 3D model could not be built: ") + e.what();
   }

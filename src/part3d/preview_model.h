@@ -72,6 +72,9 @@ struct TPreviewModelRequest {
 struct TPreviewModelResult {
   // The new model (owns its solids); null when the build failed and the window keeps its model.
   std::unique_ptr<C3DPrimitiveList> Model;
+  // What a failed build made: deleted with the result, on the main thread, so that the progress
+  // bar never reads a solid that is gone.
+  std::unique_ptr<C3DPrimitiveList> Discarded;
   // Model bounds: min x, min y, max x, max y, min z, max z.
   double Bounds[6] = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX};
   TTransformMatrix Base;

@@ -106,7 +106,9 @@ protected:
       job->Result = TPreviewModelResult();
       job->Result.Warning = "The 3D model could not be built.";
     }
-    // One queued call hands everything over; the worker is deleted there, after it ended.
+    // One queued call hands everything over; the worker is deleted there, after it ended. (A
+    // program that is ending has no event loop left to run it: the result goes unseen.)
+    if (qApp == nullptr) return;
     QMetaObject::invokeMethod(
         qApp,
         [job] {
