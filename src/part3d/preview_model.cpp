@@ -15,6 +15,7 @@
 #include "machines/fabrication_machine.h"
 #include "machines/machine_types.h"
 #include "model3d/design_copy.h"
+#include "part3d/bend_analysis.h"
 #include "part3d/bend_zone_facets.h"
 #include "part3d/bent_sheet.h"
 #include "part3d/machined_part.h"
@@ -114,6 +115,59 @@ void AddBendFacets(std::vector<CDrawingPrim*>& lines, CMachineDrawingContainer* 
     if (!found) facets.push_back(u);
   }
   lines = std::move(facets);
+}
+
+// One separate piece of a Top view of several, folded on its own: a copy of the design with only
+// that piece (and the bend lines inside it) in its Top view. The pieces it adds are placed
+// relative to its largest one, which keeps its drawn position.
+void BuildSheetRegion(CCollectionDrawingContainer& copy, const std::vector<CDrawingPrim*>& lines, int k,
+                      C3DPrimitiveList& model, bool& flat, double step) {
+  std::unique_ptr<CCollectionDrawingContainer> piece(copy.CreateCopy(false));
+  CMachineDrawingContainer* top = piece != nullptr ? GetMachineView(*piece, vTop) : nullptr;
+  if (top == nullptr) return;
+  TListT<CDrawingPrim> bendItems(false, false);
+  for (CDrawingPrim* line : lines) bendItems.Add(line);
+  std::unique_ptr<TListT<CDrawingPrim>> mapped(MapItemsByIdent(bendItems, piece.get()));
+  std::unique_ptr<TListT<TListT<CDrawingPrim>>> regions(top->GetClosedRegionsList());
+  if (regions == nullptr || k >= regions->GetCount()) return;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  (*(*regions)[k])[0]->GetBounds(minX, minY, maxX, maxY);
+  std::vector<CDrawingPrim*> others;
+  for (int i = 0; i < regions->GetCount(); ++i)
+    if (i != k)
+      for (CDrawingPrim* item : *(*regions)[i])
+        if (item != nullptr && item->GetGroup() == nullptr) others.push_back(item);
+  regions.reset();
+  // The bend lines are chosen before the other pieces go: some of them go with their pieces.
+  TListT<CDrawingPrim> inside(false, false);
+  for (CDrawingPrim* item : *mapped) {
+    auto* line = dynamic_cast<CStraight*>(item);
+    if (line == nullptr) continue;
+    const T2DPoint a = line->GetStartPoint(), b = line->GetEndPoint();
+    const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+    if (mx >= minX && mx <= maxX && my >= minY && my <= maxY) inside.Add(line);
+  }
+  mapped.reset();
+  for (CDrawingPrim* item : others)
+    if (inside.IndexOf(item) < 0) top->DeleteItem(item);
+  const int first = model.GetCount();
+  { CBuildBend3DPrimitive builder(model, inside, piece.get(), flat, step, true); }
+  double largest = -1.0;
+  TTransformMatrix base;
+  for (int i = first; i < model.GetCount(); ++i) {
+    const double area = model[i]->GetSurfaceArea();
+    if (area > largest) {
+      largest = area;
+      base = model[i]->PendingTransform;
+    }
+  }
+  TTransformMatrix inverse;
+  if (!TTransformMatrix::Invert(base, inverse)) return;
+  for (int i = first; i < model.GetCount(); ++i) {
+    TTransformMatrix placed;
+    TTransformMatrix::Multiply(model[i]->PendingTransform, inverse, placed);
+    model[i]->PendingTransform = placed;
+  }
 }
 
 void MergeBounds(C3DPrimitive& solid, double bounds[6]) {
@@ -250,9 +304,17 @@ TPreviewModelResult BuildSheetPreviewModel(TPreviewModelRequest& request) {
     if (!lines.empty()) AddBendFacets(lines, GetMachineView(copy, vTop), result.Scale);
     auto model = std::make_unique<C3DPrimitiveList>();
     bool flat = true;
-    TListT<CDrawingPrim> bendItems(false, false);
-    for (CDrawingPrim* line : lines) bendItems.Add(line);
-    { CBuildBend3DPrimitive builder(*model, bendItems, &copy, flat, request.Step, true); }
+    CMachineDrawingContainer* top = GetMachineView(copy, vTop);
+    std::unique_ptr<TListT<TListT<CDrawingPrim>>> regions(top != nullptr ? top->GetClosedRegionsList() : nullptr);
+    const int regionCount = regions != nullptr ? regions->GetCount() : 0;
+    regions.reset();
+    if (regionCount < 2) {
+      TListT<CDrawingPrim> bendItems(false, false);
+      for (CDrawingPrim* line : lines) bendItems.Add(line);
+      CBuildBend3DPrimitive builder(*model, bendItems, &copy, flat, request.Step, true);
+    } else {
+      for (int k = 0; k < regionCount; ++k) BuildSheetRegion(copy, lines, k, *model, flat, request.Step);
+    }
     result.FlatLayout = flat;
     if (!lines.empty() && flat) result.Warning = "The part could not be folded along its bend lines; it is shown flat.";
     if (model->GetCount() > 0) {

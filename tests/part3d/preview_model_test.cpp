@@ -168,3 +168,20 @@ TEST(PreviewModel, ABentPlateIsFolded) {
   EXPECT_FALSE(result.FlatLayout) << result.Warning;
   EXPECT_GT(Extent(result, 2), 50) << "a flange stands up";
 }
+
+TEST(PreviewModel, TwoSeparatePlatesAreEachFoldedOnTheirOwn) {
+  BentDesign d;
+  d.Rect(0, 0, 100, 60);
+  d.Bend(30, 0, 30, 60, 90);
+  d.Rect(200, 0, 300, 60);
+  d.Bend(270, 0, 270, 60, 90);
+  auto request = SheetRequest(d.collection);
+  ASSERT_EQ(request->BendLines.size(), 2u);
+  const TPreviewModelResult result = BuildPreviewModel(*request);
+  ASSERT_NE(result.Model, nullptr);
+  EXPECT_FALSE(result.FlatLayout) << result.Warning;
+  EXPECT_GE(result.Model->GetCount(), 4) << "two pieces and a bend zone each";
+  // Each plate's larger piece stays where it was drawn, side by side, and a flange stands up.
+  EXPECT_GT(Extent(result, 0), 250);
+  EXPECT_GT(Extent(result, 2), 20);
+}
