@@ -6,6 +6,13 @@
 // Making the design is not timed.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cfloat>
+#include <cstdlib>
+#include <filesystem>
+
 #include <memory>
 
 #include "drawing/circular.h"
@@ -16,6 +23,8 @@
 #include "mill/mill_params.h"
 #include "model3d/design_copy.h"
 #include "part3d/preview_model.h"
+#include "editor/ui/opengl_panel.h"
+#include "part3d/ui/render_viewer_form.h"
 #include "support/bent_design.h"
 #include "support/machined_design.h"
 
@@ -117,6 +126,44 @@ void Sheet(benchmark::State& state, void (*draw)(BentDesign&), bool bent) {
 void BM_PreviewPerforatedPlate(benchmark::State& state) { Sheet(state, PerforatedPlate, false); }
 void BM_PreviewBracket(benchmark::State& state) { Sheet(state, Bracket, true); }
 
+// The display list of the largest sample model (the perforated plate's 100 holes cut by the
+// machined builder, smoothed and triangulated), compiled in the preview window's context on the
+// X screen. Goal: under 20 ms.
+void BM_PreviewDisplayList(benchmark::State& state) {
+  RegisterLineClasses();
+  // The window keeps its placement in the settings: a scratch folder's, not the user's.
+  static const std::string settings = std::filesystem::temp_directory_path().string() + "/tess-bench-preview";
+  setenv("TESSALINE_CONFIG_DIR", settings.c_str(), 0);
+  static int argc = 1;
+  static char name[] = "bench_part3d_preview_model";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = QApplication::instance() != nullptr ? nullptr : new QApplication(argc, argv);
+  static_cast<void>(app);
+  Design design;
+  {
+    using namespace machined_design;
+    design.Rect(Top, 0, 0, 110, 110, 10);
+    for (int k = 0; k < 100; ++k) design.Circle(Top, 10 + 10.0 * (k % 10), 10 + 10.0 * (k / 10), 3, 0);
+  }
+  auto request = MakePreviewModelRequest(design.collection, nullptr, kPreviewMachinedModel);
+  TPreviewModelResult result = BuildPreviewModel(*request);
+  TRenderViewerForm form(nullptr, DBL_MAX, nullptr, nullptr, nullptr, nullptr, nullptr);
+  form.resize(400, 300);
+  form.show();
+  QElapsedTimer waited;
+  waited.start();
+  while (form.Panel()->context() == nullptr && waited.elapsed() < 10000) QApplication::processEvents();
+  int faces = result.Model != nullptr && result.Model->GetCount() > 0 ? (*result.Model)[0]->Faces.GetCount() : 0;
+  form.RebuildFinished(result);
+  if (faces == 0 || !form.CompileDisplayListNow()) {
+    state.SkipWithError("no model or no OpenGL context");
+    return;
+  }
+  for (auto _ : state) form.CompileDisplayListNow();
+  state.counters["faces"] = faces;
+}
+
+BENCHMARK(BM_PreviewDisplayList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewMilledPlate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewTappedBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewPerforatedPlate)->Unit(benchmark::kMillisecond);

@@ -735,6 +735,14 @@ void TRenderViewerForm::BuildDisplayList() {
   for (int i = 0; i < 4; ++i) FModelCentre[i] = centre[i];
 }
 
+bool TRenderViewerForm::CompileDisplayListNow() {
+  if (FPanel->context() == nullptr || !FPanel->SetCurrentContext()) return false;
+  BuildDisplayList();
+  glFinish();
+  FPanel->doneCurrent();
+  return true;
+}
+
 void TRenderViewerForm::RenderScene() {
   if (FProjectionDirty) {
     FProjectionDirty = false;

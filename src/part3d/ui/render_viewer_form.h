@@ -88,6 +88,9 @@ public:
   QWidget* SlidersPanel() const { return FPanel1; }
   QToolButton* Button(const char* name) const;
   QAction* GridItem() const { return FShowGrid; }
+  // Compiles the model's display list at once, outside a paint (the benchmark); false while the
+  // panel has no context yet.
+  bool CompileDisplayListNow();
   // Counted when a model's display list is compiled (tests).
   int CompiledLists() const { return FCompiledLists; }
 
