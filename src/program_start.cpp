@@ -108,6 +108,7 @@
 #include "mill/milling_expert.h"
 #include "model3d/design_copy.h"
 #include "part3d/profile_regions.h"
+#include "part3d/ui/render_viewer_form.h"
 #include "part3d/view_projection.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
@@ -496,8 +497,7 @@ TShellSlots ProgramShellSlots() {
   };
   // Coor | Update application... fetches it without asking.
   shell.DownloadNewVersion = DownloadNewVersion;
-  // The coordinators' review: the job's summary page, later the 3D preview (which comes with
-  // its subsystem; until then the step shows nothing).
+  // The coordinators' review: the job's summary page, then the 3D preview.
   shell.ReviewJobSettings = [](std::uint8_t page, std::function<void()> onClosed) {
     ShowJobSettingsForReview(page, std::move(onClosed));
   };
@@ -535,6 +535,13 @@ TFeatureServices ProgramFeatureServices() {
     TGearsSettingsForm wizard(MainForm);
     wizard.Execute(*editor);
     return kFeatureDone;
+  };
+  // View | 3D Preview, Ctrl+R and the 3D tool button: the preview beside the editor, following
+  // the design.
+  services.Preview3D = [](bool sheetModel) {
+    C2DEditor* editor = ZOVFeaturesManager != nullptr ? ZOVFeaturesManager->Editor : nullptr;
+    if (editor == nullptr || editor->GetDesign() == nullptr) return;
+    ShowPreview3D(MainForm, Vellworks, editor, editor->GetDesign(), sheetModel);
   };
   // Job | Model Bends: the side view of the bent part, drawn into the editor's view beside the
   // design (only the bends parallel to the selected line when one straight is selected).

@@ -446,6 +446,7 @@ bool C2DEditor::SaveDrawing(const AnsiString& fileName) {
 }
 
 void C2DEditor::DrawingLoad() {
+  ++FDrawingStamp;
   if (OnLoadDrawing) OnLoadDrawing(this);
 }
 

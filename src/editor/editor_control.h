@@ -231,6 +231,9 @@ public:
   bool LoadFromStream(TStream* stream);
   bool SaveDrawing(const AnsiString& fileName);
   void DrawingLoad();
+  // Changes whenever a drawing is loaded: a viewer of the design (the 3D preview) tells a new
+  // drawing from edits of the old one.
+  std::int32_t GetDrawingStamp() const { return FDrawingStamp; }
 
   // ---------------------------------------------------------------- invalidation
   void Invalidate() override;
@@ -588,6 +591,7 @@ protected:
 
   // Binding
   std::unique_ptr<CCollectionDrawingContainer> FOwnDesign;
+  std::int32_t FDrawingStamp = 0;
   CDrawingContainer* FCurrDrawingContainer = nullptr;
   CGroup* FSelectionGroup = nullptr;
 

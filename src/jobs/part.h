@@ -64,6 +64,10 @@ public:
   bool IsValidationOutdated();
   bool IsPriceOutdated();
   bool IsPriceInfoOutdated();
+  // The 3D preview's model no longer shows the part (the material chooser's OK sets it; the
+  // preview clears it when it has built the model again). Main thread only.
+  bool Is3DOutdated() const { return F3DOutdated; }
+  void Set3DOutdated(bool outdated) { F3DOutdated = outdated; }
   bool IsOrderCalcOutdated();
   bool ArePlansOutdated();
   bool IsValidationOrPriceOutdated();
@@ -254,6 +258,7 @@ private:
   TPartDataList FPartDataList;
   std::int32_t FMachineMaterialCode = -1;
   double FThickness = 0.0;
+  bool F3DOutdated = false;
 };
 
 // The part's pieces as the job's bulk packing measures them: the volumes of Get3DModel's

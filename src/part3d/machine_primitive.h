@@ -4,6 +4,7 @@
 // into faces or an item solid.
 #pragma once
 
+#include <atomic>
 #include <cfloat>
 #include <cstdint>
 #include <functional>
@@ -80,8 +81,9 @@ public:
 
   TPrimitiveDefList Definitions{true, true};
   CDrawingPrim* StartItem = nullptr;  // not owned
-  std::int32_t ProgressTotal = 0;
-  std::int32_t ProgressDone = 0;
+  // Advanced by the builder; the 3D preview's progress bar reads them from the main thread.
+  std::atomic<std::int32_t> ProgressTotal{0};
+  std::atomic<std::int32_t> ProgressDone{0};
   bool FlatBuild = false;
   std::int32_t CurrentView = 0;
   CDrawingPrim* CurrentOuterItem = nullptr;  // not owned

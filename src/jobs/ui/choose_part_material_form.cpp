@@ -407,7 +407,11 @@ bool ChoosePartMaterial(QWidget* owner, std::int32_t& materialCode, double& thic
   CJob* job = Vellworks != nullptr ? Vellworks->GetJob() : nullptr;
   if (job == nullptr || job->GetPart() == nullptr) return false;
   TChoosePartMaterialForm form(owner, *job);
-  return form.Execute(materialCode, thickness, grainVertical, tolerance);
+  if (!form.Execute(materialCode, thickness, grainVertical, tolerance)) return false;
+  // The material may change the machines' processes and the part's colour: an open 3D preview
+  // builds its model again.
+  job->GetPart()->Set3DOutdated(true);
+  return true;
 }
 
 bool RunMaterialCommand(QWidget* owner) {
