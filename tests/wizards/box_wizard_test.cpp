@@ -2,7 +2,7 @@
 // bent-part model to the box's outside sizes, its outline and bend lines checked by shapely, the
 // corner reliefs against the press brake's and the laser's limits, the refusals with their
 // messages, the remembered sizes, one undo step, and the bend correction's quiet flag set while
-// the box is drawn and cleared on every way out.
+// the box is drawn and cleared on every way out, the box beside what is drawn already.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -289,7 +289,7 @@ public:
 
 }  // namespace
 
-TEST(FoldingBoxBuild, TheQuietBendCorrectionIsOnOnlyWhileTheBoxIsDrawnAndAFailureLeavesNothing) {
+TEST(FoldingBoxBuild, TheBoxGoesBesideThePlateWithTheQuietCorrectionOnOnlyWhileDrawnAndAFailureLeavesNothing) {
   RegisterDrawingClasses();
   RegisterBenderParamsClass();
   const TBoxPattern pattern = BoxPattern(Box(100, 60, 30, 1.5), Laser(1.5), TBoxBenderLimits{});
@@ -299,6 +299,16 @@ TEST(FoldingBoxBuild, TheQuietBendCorrectionIsOnOnlyWhileTheBoxIsDrawnAndAFailur
     ASSERT_EQ(view.Flags.size(), 20u);
     for (bool on : view.Flags) EXPECT_TRUE(on);
     EXPECT_FALSE(BendCorrectionWithoutAsking.load());
+  }
+  {
+    // Beside a plate already drawn over the origin: moved to its right, clear of it.
+    BentDesign d;
+    d.Rect(-10, -10, 40, 30);
+    const TAddedBox box = AddBoxToView(d.Top(), pattern);
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    box.Outline->GetBounds(minX, minY, maxX, maxY);
+    EXPECT_NEAR(minX, 45.0, 1e-6) << "5 beyond the plate";
+    EXPECT_NEAR(box.BendLines[3]->GetStartPoint().x, 45.0 + pattern.Flange, 1e-6) << "the bend lines moved with it";
   }
   // A failure half way, at the second bend line: the flag is cleared and the view empty again.
   WatchedView view;
