@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -211,8 +212,9 @@ TAddedBox DrawBox(CMachineDrawingContainer& view, const TBoxPattern& p) {
     CBenderParams* params = BenderParamsOf(bend);
     if (params == nullptr) {
       // A view without the shop's machines gives the line no parameters of the press brake.
-      params = new CBenderParams();
-      bend->ReplaceMachineParams(params, true);
+      auto owned = std::make_unique<CBenderParams>();
+      params = owned.get();
+      bend->ReplaceMachineParams(owned.release(), true);
     }
     params->BendAngle = pi / 2;
     view.UndoRecordObjAdded(bend, false);
@@ -223,7 +225,7 @@ TAddedBox DrawBox(CMachineDrawingContainer& view, const TBoxPattern& p) {
   for (CStraight*& bend : added.BendLines) {
     const std::int32_t ident = bend->GetIdent();
     AdjustBendLineToRegionEdges(bend);
-    // A line the correction replaced by its pieces is gone: the first piece stands for it.
+    // A line the correction replaced by its pieces is gone (null here); the pieces stay drawn.
     bend = dynamic_cast<CStraight*>(view.FindObjByIdent(ident));
   }
   return added;
