@@ -129,6 +129,7 @@
 #include "pricing/pricing_log.h"
 #include "pricing/pricing_modes.h"
 #include "regions/updated_region.h"
+#include "wizards/ui/folding_box_form.h"
 #include "wizards/ui/gears_settings_form.h"
 
 namespace {
@@ -508,7 +509,7 @@ TShellSlots ProgramShellSlots() {
 }
 
 // The windows of later subsystems that the commands open; the suggestion page of the ordering
-// wizard and the gear wizard are here already.
+// wizard and the gear and box wizards are here already.
 TFeatureServices ProgramFeatureServices() {
   TFeatureServices services;
   // The print and preferences dialogs of the shell.
@@ -542,6 +543,14 @@ TFeatureServices ProgramFeatureServices() {
     C2DEditor* editor = ZOVFeaturesManager != nullptr ? ZOVFeaturesManager->Editor : nullptr;
     if (editor == nullptr || editor->GetDesign() == nullptr) return;
     ShowPreview3D(MainForm, Vellworks, editor, editor->GetDesign(), sheetModel);
+  };
+  // Tools | Create | Box: the folding-box wizard on the editor's view (the command then colours
+  // every line by its machine).
+  services.CreateBox = []() -> std::uint8_t {
+    C2DEditor* editor = ZOVFeaturesManager != nullptr ? ZOVFeaturesManager->Editor : nullptr;
+    if (editor == nullptr || editor->GetCurrDrawingContainer() == nullptr) return kFeatureRefused;
+    ShowFoldingBoxWizard(*editor, -1);
+    return kFeatureDone;
   };
   // Job | Model Bends: the side view of the bent part, drawn into the editor's view beside the
   // design (only the bends parallel to the selected line when one straight is selected).

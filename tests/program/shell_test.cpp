@@ -323,10 +323,11 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     EXPECT_EQ(ApplicationMode, 2);
     // The window's own commands and the command handlers in the command table; the windows of
     // later subsystems wait for them, but for the ordering wizard's suggestion page, the gear
-    // wizard and the shell's print and preferences dialogs.
+    // and box wizards and the shell's print and preferences dialogs.
     const TFeatureServices& services = FeatureServices();
     EXPECT_TRUE(static_cast<bool>(services.Suggestion));
     EXPECT_TRUE(static_cast<bool>(services.CreateGear));
+    EXPECT_TRUE(static_cast<bool>(services.CreateBox));
     EXPECT_TRUE(static_cast<bool>(services.Print));
     EXPECT_TRUE(static_cast<bool>(services.Preferences));
     const TShellDialogs& dialogs = ShellDialogs();
@@ -335,8 +336,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
                         static_cast<bool>(dialogs.MaterialCommand), static_cast<bool>(dialogs.ChoosePartMaterial),
                         static_cast<bool>(dialogs.FreeDialogs)})
       EXPECT_TRUE(filled);
-    for (auto slot : {services.CreateBox, services.SelfTest})
-      EXPECT_FALSE(static_cast<bool>(slot));
+    EXPECT_FALSE(static_cast<bool>(services.SelfTest));
     EXPECT_FALSE(static_cast<bool>(services.Preview3D));
     EXPECT_TRUE(static_cast<bool>(services.BuildBendModel));
     for (std::uint8_t id :
