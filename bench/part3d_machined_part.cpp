@@ -27,27 +27,6 @@ namespace {
 
 using namespace machined_design;
 
-void SamplePlate(Design& d) {
-  CGroup* plate = d.Rect(Top, 0, 0, 120, 80, 10);
-  CMillParams* edge = Design::Params(plate);
-  edge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
-  edge->FNearSide.NearEdgeSize = 1.0;
-  for (int k = 0; k < 4; ++k) d.Rect(Top, 10 + 27 * k, 10, 30 + 27 * k, 30, 6);
-  d.Circle(Top, 60, 60, 8, 14);
-}
-
-void TappedBlock(Design& d) {
-  d.Rect(Top, 0, 0, 60, 60, 30);
-  for (int k = 0; k < 4; ++k) {
-    CCircle* hole = d.Circle(Top, 15 + 30 * (k % 2), 15 + 30 * (k / 2), 4.25, 15);
-    CMillParams* params = Design::Params(hole);
-    params->FNearSide.Threaded = true;
-    params->FNearSide.Thread.NominalDiameter = 10;
-    params->FNearSide.Thread.Pitch = 1.5;
-    params->FNearSide.WallFlag = 0;  // drilled: the floor ends in a cone
-  }
-}
-
 // n square pockets 4 deep in rows over a plate that holds them.
 int PocketPlate(Design& d, int n) {
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
@@ -78,10 +57,10 @@ void Build(benchmark::State& state, void (*make)(Design&)) {
   state.counters["faces"] = static_cast<double>(faces);
 }
 
-void BM_SamplePlate(benchmark::State& state) { Build(state, SamplePlate); }
+void BM_SamplePlate(benchmark::State& state) { Build(state, SampleMilledPlate); }
 BENCHMARK(BM_SamplePlate)->Unit(benchmark::kMillisecond);
 
-void BM_TappedBlock(benchmark::State& state) { Build(state, TappedBlock); }
+void BM_TappedBlock(benchmark::State& state) { Build(state, SampleTappedBlock); }
 BENCHMARK(BM_TappedBlock)->Unit(benchmark::kMillisecond);
 
 void BM_PocketPlate(benchmark::State& state) {

@@ -33,29 +33,6 @@ namespace {
 using bent_design::BentDesign;
 using machined_design::Design;
 
-void MilledPlate(Design& d) {
-  using namespace machined_design;
-  CGroup* plate = d.Rect(Top, 0, 0, 120, 80, 10);
-  CMillParams* edge = Design::Params(plate);
-  edge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
-  edge->FNearSide.NearEdgeSize = 1.0;
-  for (int k = 0; k < 4; ++k) d.Rect(Top, 10 + 27 * k, 10, 30 + 27 * k, 30, 6);
-  d.Circle(Top, 60, 60, 8, 14);
-}
-
-void TappedBlock(Design& d) {
-  using namespace machined_design;
-  d.Rect(Top, 0, 0, 60, 60, 30);
-  for (int k = 0; k < 4; ++k) {
-    CCircle* hole = d.Circle(Top, 15 + 30 * (k % 2), 15 + 30 * (k / 2), 4.25, 15);
-    CMillParams* params = Design::Params(hole);
-    params->FNearSide.Threaded = true;
-    params->FNearSide.Thread.NominalDiameter = 10;
-    params->FNearSide.Thread.Pitch = 1.5;
-    params->FNearSide.WallFlag = 0;
-  }
-}
-
 // A laser-cut plate of 100 holes: the sheet model, as the preview builds it for a laser part.
 void PerforatedPlate(BentDesign& d) {
   const int columns = 10, rows = 10;
@@ -98,8 +75,8 @@ void Machined(benchmark::State& state, void (*draw)(Design&), bool tapped) {
   if (solids == 0) state.SkipWithError("no model was built");
 }
 
-void BM_PreviewMilledPlate(benchmark::State& state) { Machined(state, MilledPlate, false); }
-void BM_PreviewTappedBlock(benchmark::State& state) { Machined(state, TappedBlock, true); }
+void BM_PreviewMilledPlate(benchmark::State& state) { Machined(state, machined_design::SampleMilledPlate, false); }
+void BM_PreviewTappedBlock(benchmark::State& state) { Machined(state, machined_design::SampleTappedBlock, true); }
 
 void Sheet(benchmark::State& state, void (*draw)(BentDesign&), bool bent) {
   RegisterLineClasses();

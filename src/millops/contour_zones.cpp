@@ -42,6 +42,29 @@ bool IsVertical(double sideAngle) { return std::fabs(kHalfPi - sideAngle) < 0.00
 // One circle, not a group of one nor a circle's subclass.
 bool IsPlainCircle(CDrawingPrim* region) { return region != nullptr && typeid(*region) == typeid(CCircle); }
 
+// The corners a finishing wall's tool cannot reach: a zone after the wall, with an end mill of at
+// most 0.8 of the corner measure c that clears the regions around.
+void AddCornersZone(CMillOperationAssigner& assigner, CMillOperationParams* ops, std::uint8_t kind,
+                    const CVerticalZone& wall, CDrawingPrim* region, double dmax, double c, double sideAngle,
+                    double height, double bottom, std::uint8_t sloped) {
+  c *= 0.8;
+  auto* corners = dynamic_cast<CCornersZone*>(ops->CreateZone(kind));
+  corners->TopZ = wall.TopZ;
+  corners->ZoneHeight = wall.ZoneHeight;
+  corners->ZonePerimeter = wall.ZonePerimeter;
+  corners->OutlineOffset = wall.OutlineOffset;
+  corners->SetRadialWidth(dmax - c);
+  corners->SetMaxToolDiameter(c);
+  corners->PrevToolDiameter = wall.Tool.Diameter;
+  ops->InsertZone(corners, -1);
+  for (;;) {
+    if (!assigner.ChooseTool(corners, cttEndMill, -1, -1, "F", kPiValue - sideAngle, 0, 0, 0, 1, height, c)) break;
+    if (assigner.CheckToolClearance(region, corners->Tool, 0, c, bottom)) break;
+    corners->ClearTool();
+    assigner.FOperationError.SideAngleInvolved = sloped;
+  }
+}
+
 }  // namespace
 
 double CMillOperationAssigner::WallAllowance() { return RawMaterialHardness() >= 120.0 ? 0.012 * 25.4 : 0.005 * 25.4; }
@@ -150,24 +173,8 @@ COuterContourZone* CMillOperationAssigner::AddOuterContour(CDrawingPrim* region,
   }
   FSavedOperationError.Reset();
 
-  if (finishing && zone->HasTool() && c < zone->Tool.Diameter - kEps && IsVertical(sideAngle)) {
-    c *= 0.8;
-    auto* corners = dynamic_cast<COuterCornersZone*>(ops->CreateZone(mzOuterCorners));
-    corners->TopZ = zone->TopZ;
-    corners->ZoneHeight = zone->ZoneHeight;
-    corners->ZonePerimeter = zone->ZonePerimeter;
-    corners->OutlineOffset = zone->OutlineOffset;
-    corners->SetRadialWidth(dmax - c);
-    corners->SetMaxToolDiameter(c);
-    corners->PrevToolDiameter = zone->Tool.Diameter;
-    ops->InsertZone(corners, -1);
-    for (;;) {
-      if (!ChooseTool(corners, cttEndMill, -1, -1, "F", kPiValue - sideAngle, 0, 0, 0, 1, height, c)) break;
-      if (CheckToolClearance(region, corners->Tool, 0, c, bottom)) break;
-      corners->ClearTool();
-      FOperationError.SideAngleInvolved = sloped;
-    }
-  }
+  if (finishing && zone->HasTool() && c < zone->Tool.Diameter - kEps && IsVertical(sideAngle))
+    AddCornersZone(*this, ops, mzOuterCorners, *zone, region, dmax, c, sideAngle, height, bottom, sloped);
   return zone;
 }
 
@@ -260,24 +267,8 @@ CInnerContourZone* CMillOperationAssigner::AddInnerContour(CDrawingPrim* region,
     FOperationError.SideAngleInvolved = sloped;
   }
 
-  if (zone->IsFinishing() && zone->HasTool() && c < zone->Tool.Diameter - kEps) {
-    c *= 0.8;
-    auto* corners = dynamic_cast<CInnerCornersZone*>(ops->CreateZone(mzInnerCorners));
-    corners->TopZ = zone->TopZ;
-    corners->ZoneHeight = zone->ZoneHeight;
-    corners->ZonePerimeter = zone->ZonePerimeter;
-    corners->OutlineOffset = zone->OutlineOffset;
-    corners->SetRadialWidth(dmax - c);
-    corners->SetMaxToolDiameter(c);
-    corners->PrevToolDiameter = zone->Tool.Diameter;
-    ops->InsertZone(corners, -1);
-    for (;;) {
-      if (!ChooseTool(corners, cttEndMill, -1, -1, "F", kPiValue - sideAngle, 0, 0, 0, 1, height, c)) break;
-      if (CheckToolClearance(region, corners->Tool, 0, c, bottom)) break;
-      corners->ClearTool();
-      FOperationError.SideAngleInvolved = sloped;
-    }
-  }
+  if (zone->IsFinishing() && zone->HasTool() && c < zone->Tool.Diameter - kEps)
+    AddCornersZone(*this, ops, mzInnerCorners, *zone, region, dmax, c, sideAngle, height, bottom, sloped);
   return zone;
 }
 

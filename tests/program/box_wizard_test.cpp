@@ -41,10 +41,13 @@
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
+#include "editor/ui/opengl_panel.h"
+#include "part3d/ui/render_viewer_form.h"
 #include "machines/machine_types.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/form_fields.h"
 #include "program/support/run_program.h"
 #include "wizards/box_wizard.h"
 #include "wizards/ui/folding_box_form.h"
@@ -52,26 +55,6 @@
 using namespace program_test;
 
 namespace {
-
-void Type(QLineEdit* edit, const QString& text) {
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-}
-
-// Whether the area holds dark text on a light ground.
-bool HoldsText(const QImage& shot, QWidget* window, QWidget* control) {
-  const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
-  int dark = 0, light = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      if (!shot.valid(x, y)) continue;
-      const int grey = qGray(shot.pixel(x, y));
-      if (grey < 96) ++dark;
-      if (grey > 200) ++light;
-    }
-  return dark > 5 && light > 5;
-}
 
 QString Mm(double value) { return QString::fromStdString(FormatGeneral(value)) + "mm"; }
 
@@ -203,6 +186,38 @@ TEST(BoxWizardInTheProgram, ToolsCreateBoxDrawsAPatternThatFoldsToTheBoxAndPasse
     EXPECT_NEAR(facts.ModelExtent[0], 100, 0.05);
     EXPECT_NEAR(facts.ModelExtent[1], 60, 0.05);
     EXPECT_NEAR(facts.ModelExtent[2], 30, 0.05);
+
+    // The 3D tool button: the folded box in the preview, the part's colour in the middle of the
+    // black background, as high as wide from the top (a 100 x 60 box seen from above).
+    MainForm->findChild<QAction*>("PreviewNew3DBtn")->trigger();
+    TRenderViewerForm* preview = nullptr;
+    QImage folded;
+    const auto box = [&] {
+      int left = folded.width(), right = -1, top = folded.height(), bottom = -1;
+      for (int y = 0; y < folded.height(); ++y)
+        for (int x = 0; x < folded.width(); ++x)
+          if (qGray(folded.pixel(x, y)) > 24)
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    };
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          preview = OpenPreview3D();
+          if (preview == nullptr || !preview->isVisible() || !preview->ModelReady()) return false;
+          folded = preview->Panel()->grabFramebuffer();
+          const QRect b = box();
+          return b.isValid() && b.width() > 40 && qGray(folded.pixel(b.center())) > 24;
+        },
+        60000);
+    if (const char* logs = std::getenv("TEST_LOG_DIR"); logs != nullptr && !folded.isNull()) {
+      std::filesystem::create_directories(logs);
+      folded.save(QString::fromStdString(std::string(logs) + "/box-wizard-preview.png"));
+    }
+    ASSERT_TRUE(shown) << "the preview shows the folded box";
+    EXPECT_TRUE(qGray(folded.pixel(2, 2)) <= 24) << "black around the part";
+    const QRect seen = box();
+    EXPECT_NEAR(static_cast<double>(seen.width()) / seen.height(), 100.0 / 60.0, 0.12);
+    preview->close();
 
     // The screenshot of the flat pattern: the laser's outline and the bender's lines.
     MainForm->Editor().ClearSelection();

@@ -40,10 +40,13 @@
 #include "foundation/user_data.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "program/support/form_fields.h"
 #include "program/support/run_program.h"
 #include "wizards/ui/gears_settings_form.h"
 
 using program_test::RunProgram;
+using program_test::HoldsText;
+using program_test::Type;
 
 namespace {
 
@@ -79,26 +82,6 @@ public:
 private:
   std::function<void(QWidget*)> step_;
 };
-
-void Type(QLineEdit* edit, const QString& text) {
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-}
-
-// Whether the area holds dark text on a light ground.
-bool HoldsText(const QImage& shot, QWidget* window, QWidget* control) {
-  const QRect area(control->mapTo(window, QPoint(0, 0)), control->size());
-  int dark = 0, light = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      if (!shot.valid(x, y)) continue;
-      const int grey = qGray(shot.pixel(x, y));
-      if (grey < 96) ++dark;
-      if (grey > 200) ++light;
-    }
-  return dark > 5 && light > 5;
-}
 
 // The dark pixels of the editor's picture within a few pixels of a drawing point.
 int DarkNear(const QImage& picture, double x, double y, int reach) {

@@ -614,7 +614,7 @@ TEST(MainWindowOnScreen, LinePropertiesOpenAndCommandsOfMissingPartsSaySo) {
     const struct {
       const char* Item;
       const char* Command;
-    } missing[] = {{"N3DPreviewMI", "3D Preview"}, {"Selftest1", "Self Test"}};
+    } missing[] = {{"Selftest1", "Self Test"}};
     for (const auto& m : missing) {
       const std::size_t shownBefore = watch.Shown.size();
       MainForm->FindAction(m.Item)->trigger();

@@ -337,7 +337,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
                         static_cast<bool>(dialogs.FreeDialogs)})
       EXPECT_TRUE(filled);
     EXPECT_FALSE(static_cast<bool>(services.SelfTest));
-    EXPECT_FALSE(static_cast<bool>(services.Preview3D));
+    EXPECT_TRUE(static_cast<bool>(services.Preview3D));
     EXPECT_TRUE(static_cast<bool>(services.BuildBendModel));
     for (std::uint8_t id :
          {6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 35, 37, 38, 42, 45, 48, 65}) {

@@ -47,6 +47,7 @@
 #include "ordering/support/mail_server.h"
 #include "ordering/support/update_keys.h"
 #include "ordering/ui/job_settings_dlg.h"
+#include "part3d/ui/render_viewer_form.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
@@ -235,6 +236,9 @@ TEST(StaffCommands, CtrlKWalksTheReviewOnTheClockAndLeavesTheWindowEnabled) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   ToBuildFolder();
   PlainStart();
+  // The preview's job check would stop at the plain rectangle's errors; the preview is what the
+  // review's last step opens.
+  CRegistryManager(kAppSettingsKey, true).WriteBool("DoNotCheckShowingPossibility", true);
   std::int64_t now = 1000000;
   const auto previousClock = TStaffCommands::Clock;
   TStaffCommands::Clock = [&now] { return now; };
@@ -289,10 +293,14 @@ TEST(StaffCommands, CtrlKWalksTheReviewOnTheClockAndLeavesTheWindowEnabled) {
     press(Qt::Key_Right, 200);
     EXPECT_EQ(Staff().Review().Step(), 4);
     EXPECT_FALSE(MainForm->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([] { return OpenPreview3D() != nullptr && OpenPreview3D()->isVisible(); }, 10000))
+        << "the last step shows the 3D preview";
     // A forward key at the last step ends it as Escape does.
     press(Qt::Key_Right, 200);
     EXPECT_FALSE(Staff().Review().Active());
     EXPECT_TRUE(MainForm->isEnabled());
+    if (OpenPreview3D() != nullptr) OpenPreview3D()->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return OpenPreview3D() == nullptr || !OpenPreview3D()->isVisible(); }, 10000));
 
     // Escape at the summary ends the review and closes it.
     ASSERT_TRUE(MainWindowActive());
@@ -314,6 +322,7 @@ TEST(StaffCommands, CtrlKWalksTheReviewOnTheClockAndLeavesTheWindowEnabled) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return third.isNull(); }, 10000)) << "the summary frees itself when closed";
   });
   TStaffCommands::Clock = previousClock;
+  CRegistryManager(kAppSettingsKey, true).WriteBool("DoNotCheckShowingPossibility", false);
 }
 
 TEST(StaffCommands, CtrlLWritesTheWindowAsAJpegOfQuality65) {

@@ -77,4 +77,28 @@ public:
   CMachineCollectionDrawingContainer collection;
 };
 
+// The sample milled plate: a chamfered 120 x 80 x 10 plate with four pockets 4 deep and a round
+// boss 4 high.
+inline void SampleMilledPlate(Design& d) {
+  CGroup* plate = d.Rect(Top, 0, 0, 120, 80, 10);
+  CMillParams* edge = Design::Params(plate);
+  edge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  edge->FNearSide.NearEdgeSize = 1.0;
+  for (int k = 0; k < 4; ++k) d.Rect(Top, 10 + 27 * k, 10, 30 + 27 * k, 30, 6);
+  d.Circle(Top, 60, 60, 8, 14);
+}
+
+// The sample tapped block: a 60 x 60 x 30 block with four drilled M10 x 1.5 holes.
+inline void SampleTappedBlock(Design& d) {
+  d.Rect(Top, 0, 0, 60, 60, 30);
+  for (int k = 0; k < 4; ++k) {
+    CCircle* hole = d.Circle(Top, 15 + 30 * (k % 2), 15 + 30 * (k / 2), 4.25, 15);
+    CMillParams* params = Design::Params(hole);
+    params->FNearSide.Threaded = true;
+    params->FNearSide.Thread.NominalDiameter = 10;
+    params->FNearSide.Thread.Pitch = 1.5;
+    params->FNearSide.WallFlag = 0;  // drilled: the floor ends in a cone
+  }
+}
+
 }  // namespace machined_design

@@ -37,13 +37,3 @@ private:
 testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
-
-int RunCommand(const QString& command) {
-  const int status = std::system(command.toLocal8Bit().constData());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-QImage ScreenShot(const QString& file) {
-  if (RunCommand("/usr/bin/import -window root '" + file + "'") != 0) return QImage();
-  return QImage(file);
-}

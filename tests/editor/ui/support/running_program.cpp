@@ -9,9 +9,21 @@
 
 #include <cstdlib>
 
+#include <sys/wait.h>
+
 #include "foundation/registry_manager.h"
 
 #include "qt_application.h"
+
+int RunCommand(const QString& command) {
+  const int status = std::system(command.toLocal8Bit().constData());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QImage ScreenShot(const QString& file) {
+  if (RunCommand("/usr/bin/import -window root '" + file + "'") != 0) return QImage();
+  return QImage(file);
+}
 
 bool Dark(QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; }
 

@@ -40,14 +40,3 @@ private:
 testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
-
-// What the running program's support (shared with the editor's tests) asks of this folder.
-int RunCommand(const QString& command) {
-  const int status = std::system(command.toLocal8Bit().constData());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-QImage ScreenShot(const QString& file) {
-  if (RunCommand("/usr/bin/import -window root '" + file + "'") != 0) return QImage();
-  return QImage(file);
-}
