@@ -109,15 +109,7 @@ protected:
     // One queued call hands everything over; the worker is deleted there, after it ended. (A
     // program that is ending has no event loop left to run it: the result goes unseen.)
     if (qApp == nullptr) return;
-    QMetaObject::invokeMethod(
-        qApp,
-        [job] {
-          if (TRenderViewerForm* window = job->Window.data()) window->RebuildFinished(job->Result);
-          if (job->Thread != nullptr) job->Thread->WaitFor();
-          std::unique_ptr<TAdvThread> thread = std::move(job->Thread);
-          thread.reset();
-        },
-        Qt::QueuedConnection);
+    TRebuildInbox::Instance().File(std::move(job));
   }
 
 private:
@@ -125,6 +117,34 @@ private:
 };
 
 }  // namespace
+
+TRebuildInbox& TRebuildInbox::Instance() {
+  static TRebuildInbox* const inbox = new TRebuildInbox;
+  return *inbox;
+}
+
+void TRebuildInbox::File(std::shared_ptr<TRebuildJob> job) {
+  {
+    const std::lock_guard<std::mutex> lock(FLock);
+    FJobs.push_back(std::move(job));
+  }
+  QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+}
+
+void TRebuildInbox::Drain() {
+  std::vector<std::shared_ptr<TRebuildJob>> jobs;
+  {
+    const std::lock_guard<std::mutex> lock(FLock);
+    jobs.swap(FJobs);
+  }
+  for (const std::shared_ptr<TRebuildJob>& job : jobs) {
+    if (TRenderViewerForm* window = job->Window.data()) window->RebuildFinished(job->Result);
+    // The worker is deleted here, after it ended.
+    if (job->Thread != nullptr) job->Thread->WaitFor();
+    std::unique_ptr<TAdvThread> thread = std::move(job->Thread);
+    thread.reset();
+  }
+}
 
 TRenderViewerForm::TRenderViewerForm(QWidget* owner, double step, float* savedZoom, float* savedRotation,
                                      CVellworks* shop, C2DEditor* editor, CCollectionDrawingContainer* design)
@@ -896,6 +916,7 @@ void TRenderViewerForm::StartRebuild() {
   job->Request->FirstZoom = FFirstZoom;
   job->Request->CameraDistance = FCameraDistance;
   job->Request->SavedZoom = FSavedZoom != nullptr ? *FSavedZoom : FLT_MAX;
+  TRebuildInbox::Instance();  // made here, on the main thread, before any worker wakes it
   auto thread = std::make_unique<TRebuildModelThread>(job);
   thread->SetPriority(TThreadPriority::tpLower);
   TAdvThread* started = thread.get();

@@ -12,6 +12,8 @@
 #include <cfloat>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "editor/trackball.h"
 #include "foundation/types.h"
@@ -182,6 +184,24 @@ private:
   unsigned FListName = 0;
   bool FFlatLayout = true;
   int FCompiledLists = 0;
+};
+
+// Where finished rebuilds wait for the main thread. A worker files its job under the inbox's
+// lock and wakes the inbox by a call queued by name, so that nothing a worker builds is handed
+// over through Qt's event queue, whose ordering a race checker cannot see. Made on the main
+// thread before the first worker starts and never freed (a worker may still wake it while the
+// program ends).
+class TRebuildInbox : public QObject {
+  Q_OBJECT
+
+public:
+  static TRebuildInbox& Instance();
+  void File(std::shared_ptr<TRebuildJob> job);
+
+private:
+  Q_INVOKABLE void Drain();
+  std::mutex FLock;
+  std::vector<std::shared_ptr<TRebuildJob>> FJobs;
 };
 
 // The window of a design, opened non-modally (one at a time: a second call brings the open one
