@@ -1,0 +1,166 @@
+// The sample milled design of the mill tests: a 220 x 260 x 30 mm plate (tests/data/
+// sample_milled_plate.zov, the drawing section alone) with
+// - pocket A, 12 deep with rounded corners, holding a low island (6 high) and a round island up
+//   to the plate's top;
+// - pocket B, 18 deep, holding a round boss 14 high with a 1 mm top chamfer and one groove;
+// - two rows of twelve drilled holes (5, 6.8 and 12.7 mm, through and blind with a drill's point);
+// - four M6 and four M8 tapped holes (the tap drill's mill circle inside a tapping circle of the
+//   thread's nominal size);
+// - eighteen small pockets 6 deep, each round a round island up to the top.
+// Heights are absolute (the part's bottom at 0). Every pocket corner is rounded so that the
+// catalogue's end mills reach it, and the gaps leave room for the sample catalogue's tools.
+//
+// DrawSampleMilledDesign draws it (the generator: tests/part3d/sample_milled_design_test.cpp
+// writes the file again with TESS_WRITE_SAMPLE_DESIGNS=1 in its environment); tests read it with
+// ReadSampleMilledDesign, after registering the drawing, machine-parameter, mill-parameter and
+// tapping-parameter classes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/collection.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "foundation/angles.h"
+#include "foundation/thread_spec.h"
+#include "mill/mill_params.h"
+
+namespace sample_design {
+
+inline std::string SampleMilledDesignFile() {
+  std::string path = TESS_SOURCE_DIR;
+  path.append("/tests/data/sample_milled_plate.zov");
+  return path;
+}
+
+// The design's sizes, for the tests that check its plan.
+inline constexpr double kPlateHeight = 30.0;
+inline constexpr int kSmallPockets = 18;
+inline constexpr int kDrilledHoles = 24;
+inline constexpr int kTappedHoles = 8;
+
+// Reads the sample into the collection (its views replaced); false when it cannot be read.
+inline bool ReadSampleMilledDesign(CCollectionDrawingContainer& design) {
+  return design.LoadFromFile(SampleMilledDesignFile().c_str(), false);
+}
+
+// The tapping line's parameters for a thread of the nominal diameter and pitch (mm); the caller
+// links the tapping machine's classes.
+using TTapParamsMaker = std::function<CMachineParams*(double nominal, double pitch)>;
+
+namespace detail {
+constexpr std::uint8_t kMillLine = 0;
+constexpr std::uint8_t kTapLine = 10;  // the tapping machine's lines
+
+inline CMillParams* GiveMillParams(CDrawingPrim* item) {
+  CMillParams* first = nullptr;
+  const int count = item->GetItemsCount();
+  for (int i = 0; i < count; ++i) {
+    CDrawingPrim* member = item->GetItem(i);
+    if (member == nullptr) continue;
+    member->MachineType = kMillLine;
+    auto* params = new CMillParams();
+    member->ReplaceMachineParams(params, true);
+    if (first == nullptr) first = params;
+  }
+  if (count == 0) {
+    item->MachineType = kMillLine;
+    first = new CMillParams();
+    item->ReplaceMachineParams(first, true);
+  }
+  item->MachineType = kMillLine;
+  return first;
+}
+
+// A closed mill region with corners rounded by r (counter-clockwise from the bottom edge).
+inline CGroup* RoundedRect(CMachineDrawingContainer& view, double x0, double y0, double x1, double y1, double r,
+                           double height) {
+  std::vector<CGraphic*> lines = {
+      view.AddStraight(true, {x0 + r, y0}, {x1 - r, y0}),
+      view.AddArcForMachine(kMillLine, true, x1 - r, y0 + r, r, 3 * kPi / 2, kPi / 2),
+      view.AddStraight(true, {x1, y0 + r}, {x1, y1 - r}),
+      view.AddArcForMachine(kMillLine, true, x1 - r, y1 - r, r, 0, kPi / 2),
+      view.AddStraight(true, {x1 - r, y1}, {x0 + r, y1}),
+      view.AddArcForMachine(kMillLine, true, x0 + r, y1 - r, r, kPi / 2, kPi / 2),
+      view.AddStraight(true, {x0, y1 - r}, {x0, y0 + r}),
+      view.AddArcForMachine(kMillLine, true, x0 + r, y0 + r, r, kPi, kPi / 2)};
+  CGroup* g = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  g->SetLineMachineTool(kMillLine);
+  GiveMillParams(g);
+  g->SetHeight(1, height);
+  return g;
+}
+
+inline CGroup* Rect(CMachineDrawingContainer& view, double x0, double y0, double x1, double y1, double height) {
+  CGroup* g = view.AddRectangle(true, false, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+  g->SetLineMachineTool(kMillLine);
+  GiveMillParams(g);
+  g->SetHeight(1, height);
+  return g;
+}
+
+inline CCircle* Circle(CMachineDrawingContainer& view, double cx, double cy, double r, double height) {
+  CCircle* c = view.AddCircleForMachine(kMillLine, true, cx, cy, r);
+  GiveMillParams(c);
+  c->SetHeight(1, height);
+  return c;
+}
+}  // namespace detail
+
+// Draws the sample into the Top view of a design of six views.
+inline void DrawSampleMilledDesign(CCollectionDrawingContainer& design, const TTapParamsMaker& tapParams) {
+  using namespace detail;
+  auto& top = *dynamic_cast<CMachineDrawingContainer*>(design.GetContainer(0));
+  Rect(top, 0, 0, 220, 260, kPlateHeight);
+
+  // Pocket A with a low island and a round one up to the top.
+  RoundedRect(top, 10, 10, 100, 90, 8, 18);
+  RoundedRect(top, 25, 25, 50, 50, 4, 24);
+  Circle(top, 75, 65, 8, kPlateHeight);
+
+  // Pocket B round the grooved, chamfered boss.
+  RoundedRect(top, 115, 10, 210, 105, 10, 12);
+  CCircle* boss = Circle(top, 162.5, 57.5, 18, 26);
+  CMillParams* bossEdge = dynamic_cast<CMillParams*>(boss->GetMachineParams());
+  bossEdge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  bossEdge->FNearSide.NearEdgeSize = 1.0;
+  TGrooveParameters groove;
+  groove.Values[0] = 5;    // below the boss's top
+  groove.Values[1] = 4;    // wide
+  groove.Values[2] = 1.5;  // into the wall
+  bossEdge->FNearSide.Grooves = {groove};
+
+  // Two rows of drilled holes: through and blind (a drill's point at the bottom) in turn.
+  const double diameters[3] = {5.0, 6.8, 12.7};
+  for (int row = 0; row < 2; ++row)
+    for (int k = 0; k < 12; ++k) {
+      const double d = diameters[(k + row) % 3];
+      const bool through = k % 2 == 0;
+      CCircle* hole = Circle(top, 22.5 + 16 * k, 120 + 16 * row, d / 2, through ? 0.0 : 15.0);
+      dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomDrillShape;
+    }
+
+  // Tapped holes: M6 x 1 through the plate, M8 x 1.25 blind.
+  for (int k = 0; k < kTappedHoles; ++k) {
+    const bool m6 = k < 4;
+    const double x = m6 ? 20 + 25 * k : 30 + 50 * (k % 4), y = m6 ? 102 : 160;
+    CCircle* hole = Circle(top, x, y, (m6 ? 5.0 : 6.8) / 2, m6 ? 0.0 : 12.0);
+    dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomDrillShape;
+    CCircle* tap = top.AddCircleForMachine(kTapLine, true, x, y, (m6 ? 6.0 : 8.0) / 2);
+    tap->ReplaceMachineParams(tapParams(m6 ? 6.0 : 8.0, m6 ? 1.0 : 1.25), true);
+  }
+
+  // Small pockets, each round an island up to the top.
+  for (int k = 0; k < kSmallPockets; ++k) {
+    const double x = 10 + 35 * (k % 6), y = 175 + 28 * (k / 6);
+    RoundedRect(top, x, y, x + 30, y + 22, 5, 24);
+    Circle(top, x + 15, y + 11, 3, kPlateHeight);
+  }
+}
+
+}  // namespace sample_design
