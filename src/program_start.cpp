@@ -750,6 +750,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   InstallWallPlanningSteps();
   // Its planning steps for holes, pockets, grooves, edges, helper and centering drills.
   InstallMillFeaturePlanners();
+  // Per fabricator machine entry: fewer end mills for a short tool changer, and deep cuts in
+  // layers the tool and the material allow.
+  InstallEntryPlanningSteps();
   const TZoneToolpathMeasurer previousMeasurer = SetZoneToolpathMeasurer(MeasureZoneToolpath);
   // The zones draw their toolpaths (for the operations panel, the simulator and measuring) with
   // the toolpath geometry's builders.
@@ -870,6 +873,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetPartSolidBuilder(previousSolids);
   SetBendGeometry(previousBendGeometry);
   RemoveWallPlanningSteps();
+  RemoveEntryPlanningSteps();
   RemoveMillOperationAssigner();
   RemoveMillOperationParams();
   RemoveFormingServices();

@@ -296,6 +296,23 @@ public:
   // lies below its wall.
   double GetGrooveToolLimit(CDrawingPrim* region, std::uint8_t kind, double groovePosition, double referenceHeight);
 
+  // ---- depth-of-cut layering and tool consolidation of a fabricator machine entry
+  //      (depth_layering.cpp, tool_consolidation.cpp)
+  // Splits the deep roughing, wall, corner and groove zones of the view's regions into layers
+  // as deep as the tool may cut the raw material, a volume roughing over a thin finishing layer.
+  // Always true.
+  bool LayerZones();
+  // Cuts the zone at the index into layers of the thickness (the last one the rest), inserted
+  // after it top to bottom and numbered; answers the index of the last layer.
+  int SplitZoneIntoLayers(CMillOperationParams* params, int index, double thickness, CBaseTreatmentZone* zone);
+  // Moves end-mill zones of every view onto the smallest end mill already used in the plan that
+  // still does their job, and drops inner corners the contour before them now covers. Always
+  // true.
+  bool ConsolidateTools();
+  using TUsedToolLists = std::array<std::vector<ctCutToolParams>, kToolListCount>;
+  // True when the zone got another (smaller) tool of the lists.
+  bool SwapToUsedTool(CDrawingPrim* region, CBaseTreatmentZone* zone, const TUsedToolLists& used);
+
   // ---- what the run reads of the mill, the part and the shop (tests give their own)
   virtual int MillEntryCount();
   virtual std::int32_t MillEntryId(int index);
@@ -307,6 +324,8 @@ public:
   virtual bool IsPartMilled();
   virtual bool IsPartTurned();
   virtual bool MillsAllSurfaces();
+  // The part is thin enough that the mill clamps it with an allowance (CMill::NeedsClampingSurcharge).
+  virtual bool NeedsClampingSurcharge();
   // The mill's setting to machine the stock's pre-cut surfaces.
   virtual bool MachinesPreCutSurfaces();
   // The three sizes (inches) of the stock the mill takes for the part (CMaterialShape::GetSize
@@ -368,6 +387,11 @@ protected:
 // Remove empties them again.
 void InstallWallPlanningSteps();
 void RemoveWallPlanningSteps();
+
+// Fills the planning steps of a fabricator machine entry, ConsolidateTools and LayerZones
+// (start-up), keeping the others; Remove empties them again.
+void InstallEntryPlanningSteps();
+void RemoveEntryPlanningSteps();
 
 // Gives the mill this assigner through its factory (start-up); Remove takes it away again.
 void InstallMillOperationAssigner();
