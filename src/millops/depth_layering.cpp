@@ -83,7 +83,11 @@ bool CMillOperationAssigner::LayerZones() {
       if (!zone->HasTool() || zone->Tool.ToolType == cttReamer) continue;
       const std::uint8_t kind = zone->GetOperationKind();
       const ctCutToolParams& tool = zone->Tool;
-      if (kind == mzVolumeRemoval) {
+      if (kind == mzVolumeRemoval && zone->IsFinishing()) {
+        // A floor's finishing pass is already the thin last cut: it is neither split nor given
+        // a finishing layer of its own.
+        continue;
+      } else if (kind == mzVolumeRemoval) {
         zone->PassFlags = flags;
         const double depth = LimitDepth(tool.Diameter * ratio, factor, tool);
         // The finishing layer takes the allowance off the roughing's bottom; a roughing no

@@ -126,6 +126,8 @@ bool CMillOperationAssigner::BuildDrillZones() {
     drill->Diameter = diameter;
     drill->TopZ = rim;
     drill->ZoneHeight = depth;
+    // No larger drill makes the hole: the re-choice for each fabricator machine keeps to it.
+    drill->SetMaxToolDiameter(diameter);
     const double sideAngle = params->FNearSide.SideWallAngle;
     const bool vertical = std::fabs(kHalfPiValue - sideAngle) < 0.001;
     const bool boreAllowed = !(IsPartTurned() && diameter <= 6.000000001 && vertical);
@@ -232,6 +234,8 @@ CHelperDrillZone* CMillOperationAssigner::AddHelperDrill(CDrawingPrim* region, C
   zone->Comment = "Helper drill";
   zone->CentreX = x;
   zone->CentreY = y;
+  // A larger pilot would cut beyond the spot it was placed for.
+  zone->SetMaxToolDiameter(diameter);
   const int index = before != nullptr ? ops->IndexOfZone(before) : -1;
   const TZoneErrorMark mark = MarkZoneError(ops);
   if (!ChooseTool(zone.get(), cttDrill, -1, -1, nullptr, kHalfPiValue, 0, 0, 1, 0, height, diameter)) {

@@ -20,6 +20,7 @@
 #include "forming/tap.h"
 #include "mill/cut_tool.h"
 #include "mill/mill_params.h"
+#include "millops/mill_operation_params.h"
 #include "millops/support/sample_milled_design.h"
 
 namespace {
@@ -49,6 +50,7 @@ std::string Summary(CCollectionDrawingContainer& design) {
       out << v << ' ' << typeid(*line).name() << ' ' << int(line->GetLineMachineTool()) << ' ' << line->GetLineHeight()
           << ' ' << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1;
       if (auto* mill = dynamic_cast<CMillParams*>(line->GetMachineParams())) {
+        out << (dynamic_cast<CMillOperationParams*>(mill->GetOperationParams()) != nullptr ? " planned" : " unplanned");
         const TMillEdgeParams& e = mill->FNearSide;
         out << " edge " << int(e.NearEdgeShape) << ' ' << e.NearEdgeSize << ' ' << int(e.WallFlag);
         for (const TGrooveParameters& g : e.Grooves) out << " groove " << g.Values[0] << ' ' << g.Values[1] << ' ' << g.Values[2];
@@ -68,11 +70,14 @@ protected:
     RegisterMachineParamClasses();
     RegisterMillParamsClass();
     RegisterTapParamsClass();
+    // The lines' operation sets stream as the mill's, so that the planner finds them.
+    InstallMillOperationParams();
     for (int i = 0; i < 6; ++i) drawn.AddContainer();
   }
   ~SampleMilledDesign() override {
     drawn.Clear();
     read.Clear();
+    RemoveMillOperationParams();
   }
   CMachineCollectionDrawingContainer drawn;
   CMachineCollectionDrawingContainer read;

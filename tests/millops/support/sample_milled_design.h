@@ -23,10 +23,13 @@
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
+#include "drawing/component_stream.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/machine_params.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
+#include "foundation/exceptions.h"
 #include "foundation/thread_spec.h"
 #include "mill/mill_params.h"
 
@@ -44,8 +47,44 @@ inline constexpr int kSmallPockets = 18;
 inline constexpr int kDrilledHoles = 24;
 inline constexpr int kTappedHoles = 8;
 
-// Reads the sample into the collection (its views replaced); false when it cannot be read.
+// The tapping lines' settings as the tapping machine streams them (version 1003), for the test
+// programs below the forming machines, which do not link the tapping machine's own class: the
+// thread is kept and written back, nothing else is known of it.
+class CSampleTapParams : public CMachineParams {
+public:
+  using CMachineParams::CMachineParams;
+  const char* ClassName() const override { return "CTapParams"; }
+  void WriteData() override {
+    WriteValue<std::int32_t>(1003);
+    WriteValue<std::uint8_t>(Specified);
+    WriteValue<std::uint8_t>(Thread.ThreadType);
+    WriteValue<std::uint8_t>(Thread.LastFlag);
+    WriteValue<double>(Thread.NominalDiameter);
+    WriteValue<double>(Thread.Pitch);
+    WriteValue<std::uint8_t>(FullThread);
+    WriteValue<double>(ThreadLength);
+  }
+  void ReadData() override {
+    if (ReadValue<std::int32_t>() != 1003) throw EReadError("the sample's tapping lines are of version 1003");
+    Specified = ReadValue<std::uint8_t>();
+    Thread.ThreadType = ReadValue<std::uint8_t>();
+    Thread.LastFlag = ReadValue<std::uint8_t>();
+    Thread.NominalDiameter = ReadValue<double>();
+    Thread.Pitch = ReadValue<double>();
+    FullThread = ReadValue<std::uint8_t>();
+    ThreadLength = ReadValue<double>();
+  }
+  std::uint8_t Specified = 1;
+  TThreadSpec Thread;
+  std::uint8_t FullThread = 1;
+  double ThreadLength = 0.0;
+};
+
+// Reads the sample into the collection (its views replaced); false when it cannot be read. A
+// program without the tapping machine's class reads the tapping lines with CSampleTapParams.
 inline bool ReadSampleMilledDesign(CCollectionDrawingContainer& design) {
+  if (!IsComponentClassRegistered("CTapParams"))
+    RegisterComponentClass("CTapParams", "CMachineParams", [](TComponent* owner) { return new CSampleTapParams(owner); });
   return design.LoadFromFile(SampleMilledDesignFile().c_str(), false);
 }
 

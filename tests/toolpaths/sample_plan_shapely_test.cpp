@@ -1,0 +1,231 @@
+// The whole plan of the sample milled design (tests/data/sample_milled_plate.zov) as the planning
+// steps start-up installs make it from the sample price file's catalogue, for a machine with an
+// 8-tool changer and for a manual one, checked by shapely (sample_plan_check.py): in every view no
+// cutting move's tool disc enters an island or a wall that rises above its zone's bottom, and
+// every pocket layer's moves stay inside their pocket. The plan itself: every feature planned
+// without an error, deep zones in layers over a finishing layer, the manual machine on fewer end
+// mills, and the tool holder marked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drawing/circular.h"
+#include "drawing/straight.h"
+#include "millops/support/assigner_fixture.h"
+#include "millops/part_outline.h"
+#include "millops/support/sample_milled_design.h"
+#include "regions/support/python_checker.h"
+#include "toolpaths/toolpath_lines.h"
+#include "toolpaths/zone_builders.h"
+#include "toolpaths/zone_measure.h"
+
+namespace {
+
+using namespace assigner_test;
+
+// The mill's facts of a part of aluminium (Brinell 95) milled from the price file's constants.
+class SampleAssigner : public TestAssigner {
+public:
+  SampleAssigner(const CCutToolLibrary& tools, TCryptIniFile* store, CCollectionDrawingContainer* design)
+      : TestAssigner(tools, store, design), Store(*store) {
+    Hardness = 95;
+  }
+  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
+  TMillPlanningSteps Steps() override { return GetMillPlanningSteps(); }
+  TCryptIniFile& Store;
+};
+
+// A move as points along it: arcs and circles in chords of sagitta 1e-3.
+void WritePoints(std::ostream& out, CGraphic* line) {
+  double cx = 0, cy = 0, r = 0, start = 0, sweep = 0;
+  std::vector<T2DPoint> points;
+  if (auto* arc = dynamic_cast<CArc*>(line)) {
+    cx = arc->PositionX, cy = arc->PositionY, r = arc->Radius, start = arc->StartAngle, sweep = arc->DeltaAngle;
+  } else if (auto* circle = dynamic_cast<CCircle*>(line)) {
+    cx = circle->PositionX, cy = circle->PositionY, r = circle->Radius, sweep = kTwoPi;
+  } else {
+    points = {CGraphic::GetEndPoint(line, 0), CGraphic::GetEndPoint(line, 1)};
+  }
+  if (r > 0) {
+    const double step = r > 1e-3 ? 2 * std::acos(1 - 1e-3 / r) : kPi / 2;
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 4, 2000);
+    for (int k = 0; k <= n; ++k)
+      points.push_back({cx + r * std::cos(start + sweep * k / n), cy + r * std::sin(start + sweep * k / n)});
+  }
+  out << points.size();
+  for (const T2DPoint& p : points) out << ' ' << p.x << ' ' << p.y;
+  out << '\n';
+}
+
+std::vector<CGraphic*> Members(CDrawingPrim* item) {
+  std::vector<CGraphic*> members;
+  if (auto* group = dynamic_cast<CGroup*>(item)) {
+    for (int i = 0; i < group->GetItemsCount(); ++i)
+      if (auto* line = dynamic_cast<CGraphic*>(group->GetItem(i))) members.push_back(line);
+  } else if (auto* line = dynamic_cast<CGraphic*>(item)) {
+    members.push_back(line);
+  }
+  return members;
+}
+
+class SamplePlan : public AssignerTest {
+protected:
+  SamplePlan() {
+    previousBuilders_ = SetZoneToolpathBuilders(ToolpathZoneBuilders());
+    previousMeasurer_ = SetZoneToolpathMeasurer(MeasureZoneToolpath);
+    previousSteps_ = GetMillPlanningSteps();
+    InstallWallPlanningSteps();
+    InstallMillFeaturePlanners();
+    InstallEntryPlanningSteps();
+  }
+  ~SamplePlan() override {
+    Sample.reset();
+    SetMillPlanningSteps(previousSteps_);
+    SetZoneToolpathMeasurer(previousMeasurer_);
+    SetZoneToolpathBuilders(previousBuilders_);
+  }
+
+  // Plans the sample for one fabricator machine (8-tool changer or manual).
+  SampleAssigner& Plan(bool manual) {
+    Sample.reset();
+    Design.Clear();
+    EXPECT_TRUE(sample_design::ReadSampleMilledDesign(Design));
+    Library = std::make_unique<CCutToolLibrary>(Price);
+    Sample = std::make_unique<SampleAssigner>(*Library, &Price, &Design);
+    if (manual)
+      Sample->AddMachine(41, 0, 1, 3, 1, 1.5);
+    else
+      Sample->AddMachine(9, 1, 8, 1, 3, 2.5);
+    Sample->Assign(0);
+    return *Sample;
+  }
+
+  // The plan of every view: its mill regions ("R id height outer", then their members), and per
+  // zone ("Z region kind bottom diameter plunge") its cutting moves ("M") or plunge centres ("P").
+  std::string Records(const std::string& name) {
+    std::ostringstream out;
+    out.precision(12);
+    out << "PLAN " << name << '\n';
+    for (int v = 0; v < Design.GetCount(); ++v) {
+      CMachineDrawingContainer* view = GetMachineView(Design, v);
+      if (view == nullptr) continue;
+      out << "VIEW " << v << '\n';
+      CDrawingPrim* outer = FindPartOuterRegion(view, {0});
+      const int count = view->GetRegionCount(0);
+      for (int i = 0; i < count; ++i) {
+        CDrawingPrim* region = view->GetRegion(0, i);
+        if (region == nullptr || region->Hidden || region->Auxiliary) continue;
+        out << "R " << i << ' ' << region->GetLineHeight() << ' ' << (region == outer ? 1 : 0) << '\n';
+        for (CGraphic* member : Members(region)) {
+          out << "L ";
+          WritePoints(out, member);
+        }
+      }
+      for (int i = 0; i < count; ++i) {
+        CDrawingPrim* region = view->GetRegion(0, i);
+        CMillOperationParams* ops = Ops(region);
+        if (ops == nullptr || region->Hidden || region->Auxiliary) continue;
+        for (int z = 0; z < ops->GetZoneCount(); ++z) {
+          CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+          if (!zone->HasTool()) continue;
+          CGroup* path = zone->BuildToolpath(view);
+          const bool plunge = zone->IsPlungeOperation();
+          out << "Z " << i << ' ' << int(zone->GetOperationKind()) << ' ' << zone->GetBottomZ() << ' '
+              << zone->Tool.Diameter << ' ' << (plunge ? 1 : 0) << '\n';
+          for (int m = 0; path != nullptr && m < path->GetItemsCount(); ++m) {
+            auto* move = dynamic_cast<CGraphic*>(path->GetItem(m));
+            if (move == nullptr || move->DrawAttributes.Colour != zone->GetWorkColor()) continue;
+            if (plunge) {
+              if (auto* disc = dynamic_cast<CCircle*>(move)) out << "P " << disc->PositionX << ' ' << disc->PositionY << '\n';
+              continue;
+            }
+            out << "M ";
+            WritePoints(out, move);
+          }
+          ++Zones;
+          zone->DeleteToolpath();
+        }
+      }
+    }
+    return out.str();
+  }
+
+  TCryptIniFile Price{price_test::SampleFolder() + "/zov.dat", false, price_test::SampleKeys()};
+  std::unique_ptr<SampleAssigner> Sample;
+  int Zones = 0;
+
+private:
+  TZoneToolpathBuilders previousBuilders_;
+  TZoneToolpathMeasurer previousMeasurer_;
+  TMillPlanningSteps previousSteps_;
+};
+
+// The distinct tool codes and the zone kinds of the Top view's plan, with the zones of a kind.
+struct PlanFacts {
+  std::set<int> Tools;
+  std::vector<CBaseTreatmentZone*> Zones;
+  std::vector<std::string> Errors;
+};
+PlanFacts Facts(CMachineCollectionDrawingContainer& design) {
+  PlanFacts facts;
+  CMachineDrawingContainer* top = GetMachineView(design, 0);
+  for (int i = 0; i < top->GetRegionCount(0); ++i) {
+    CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(top->GetRegion(0, i));
+    if (ops == nullptr) continue;
+    if (!ops->GetPlannerError().empty()) facts.Errors.push_back(ops->GetPlannerError());
+    for (int z = 0; z < ops->GetZoneCount(); ++z) {
+      CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+      facts.Zones.push_back(zone);
+      if (zone->HasTool()) facts.Tools.insert(zone->Tool.Code);
+    }
+  }
+  return facts;
+}
+
+TEST_F(SamplePlan, TheWholePlanKeepsOffIslandsAndWallsAndItsPocketLayersInsideTheirPockets) {
+  std::string input;
+  std::size_t toolsWithChanger = 0;
+  for (const bool manual : {false, true}) {
+    SCOPED_TRACE(manual ? "manual machine" : "8-tool changer");
+    SampleAssigner& a = Plan(manual);
+    const PlanFacts facts = Facts(Design);
+    EXPECT_TRUE(facts.Errors.empty()) << ::testing::PrintToString(facts.Errors);
+    EXPECT_FALSE(a.FErrorReported);
+    EXPECT_EQ(a.SequenceBuilds, 1);
+
+    // Deep walls and pockets in layers, each pocket roughing over its finishing layer.
+    int layered = 0, finishing = 0;
+    for (CBaseTreatmentZone* zone : facts.Zones) {
+      layered += zone->LayerCount > 1 ? 1 : 0;
+      finishing += zone->GetOperationKind() == mzVolumeRemoval && zone->IsFinishing() ? 1 : 0;
+      EXPECT_GT(zone->GetHeight(), 0.0) << zone->GetName();
+    }
+    EXPECT_GT(layered, 0);
+    EXPECT_GE(finishing, 2 + sample_design::kSmallPockets) << "every pocket's floor is finished";
+    // The tool holder: the sample's 20 places hold every tool of this plan.
+    for (CBaseTreatmentZone* zone : facts.Zones) {
+      if (zone->HasTool()) {
+        EXPECT_EQ(zone->ToolInHolder, 1) << zone->GetName();
+      }
+    }
+    if (!manual) {
+      toolsWithChanger = facts.Tools.size();
+    } else {
+      EXPECT_LE(facts.Tools.size(), toolsWithChanger) << "the manual machine reuses end mills";
+    }
+
+    Zones = 0;
+    input += Records(manual ? "manual" : "changer");
+    EXPECT_GT(Zones, 100);
+  }
+  const std::vector<std::string> verdicts = RunPythonChecker("sample_plan_check.py", input, "toolpaths");
+  ASSERT_EQ(verdicts.size(), 2u) << "the checker did not run";
+  for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
+}
+
+}  // namespace
