@@ -31,6 +31,8 @@ CMachineParams* TapParams(double nominal, double pitch) {
   params->Thread.NominalDiameter = nominal;
   params->Thread.Pitch = pitch;
   params->Thread.LastFlag = 1;
+  params->FullThread = 0;
+  params->ThreadLength = sample_design::ThreadLengthOf(nominal);
   return params;
 }
 
@@ -56,7 +58,8 @@ std::string Summary(CCollectionDrawingContainer& design) {
         for (const TGrooveParameters& g : e.Grooves) out << " groove " << g.Values[0] << ' ' << g.Values[1] << ' ' << g.Values[2];
       }
       if (auto* tap = dynamic_cast<CTapParams*>(line->GetMachineParams()))
-        out << " thread " << tap->Thread.NominalDiameter << ' ' << tap->Thread.Pitch;
+        out << " thread " << tap->Thread.NominalDiameter << ' ' << tap->Thread.Pitch << ' ' << int(tap->FullThread) << ' '
+            << tap->ThreadLength;
       out << '\n';
     }
   }

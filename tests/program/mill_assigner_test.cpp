@@ -2,8 +2,8 @@
 // Analyze (F8) plans a milled plate through the milling expert's validation. With plain planning
 // steps that equip every wall with a catalogue end mill and drill every hole with a drill of its
 // own size, the plate's line gets its zone and tool from the sample catalogue, the 3 mm hole the
-// planner's explanation, which the expert reports; without planning steps, the outline carries
-// the error of the step that is not built yet.
+// planner's explanation, which the expert reports; with the steps start-up installs, the outline
+// is planned without an error.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -148,13 +148,11 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
     ASSERT_EQ(OperationsOf(plate)->GetZoneCount(), 1) << ::testing::PrintToString(priced.Others);
     EXPECT_EQ(OperationsOf(plate)->GetZoneAt(0)->Tool.Code, 3);
 
-    // With only the steps start-up installs nothing passes: the outline is contoured (a roughing
-    // and a finishing pass) and says which later step is missing.
+    // With the steps start-up installs no step is missing: the outline is contoured (a roughing
+    // and a finishing pass, each in layers as deep as the end mill may cut) without an error.
     Analyze();
-    EXPECT_EQ(OperationsOf(plate)->GetZoneCount(), 2);
-    std::string unbuilt = UnbuiltStepError("depth-of-cut layering");
-    std::replace(unbuilt.begin(), unbuilt.end(), '\n', ' ');
-    EXPECT_EQ(OperationsOf(plate)->GetPlannerError(), unbuilt);
+    EXPECT_GE(OperationsOf(plate)->GetZoneCount(), 2);
+    EXPECT_EQ(OperationsOf(plate)->GetPlannerError(), "");
   });
 }
 

@@ -1,19 +1,20 @@
-// The sample milled design of the mill tests: a 220 x 260 x 30 mm plate (tests/data/
+// The sample milled design of the mill tests: a 220 x 260 x 28 mm plate (tests/data/
 // sample_milled_plate.zov, the drawing section alone) with
-// - pocket A, 12 deep with rounded corners, holding a low island (6 high) and a round island up
+// - pocket A, 10 deep with rounded corners, holding a low island (6 high) and a round island up
 //   to the plate's top;
-// - pocket B, 18 deep, holding a round boss 14 high with a 1 mm top chamfer and one groove;
+// - pocket B, 16 deep, holding a round boss 14 high with a 1 mm top chamfer and one groove;
 // - two rows of twelve drilled holes (5, 6.8 and 12.7 mm, through and blind with a drill's point);
-// - four M6 and four M8 tapped holes (the tap drill's mill circle inside a tapping circle of the
-//   thread's nominal size);
-// - eighteen small pockets 6 deep, each round a round island up to the top.
-// Heights are absolute (the part's bottom at 0). Every pocket corner is rounded so that the
+// - four M6 and four M8 tapped holes through the plate (the tap drill's mill circle inside a
+//   tapping circle of the thread's nominal size);
+// - eighteen small pockets 4 deep, each round a round island up to the top.
+// Heights are absolute (the part's bottom at 0); the sample price file's thickest aluminium stock
+// (1.25 in) leaves the 28 mm plate its machining allowance. Every pocket corner is rounded so that the
 // catalogue's end mills reach it, and the gaps leave room for the sample catalogue's tools.
 //
 // DrawSampleMilledDesign draws it (the generator: tests/part3d/sample_milled_design_test.cpp
 // writes the file again with TESS_WRITE_SAMPLE_DESIGNS=1 in its environment); tests read it with
 // ReadSampleMilledDesign, after registering the drawing, machine-parameter, mill-parameter and
-// tapping-parameter classes.
+// tapping-parameter classes (a program without the tapping machine reads those with a stand-in).
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,7 @@ inline std::string SampleMilledDesignFile() {
 }
 
 // The design's sizes, for the tests that check its plan.
-inline constexpr double kPlateHeight = 30.0;
+inline constexpr double kPlateHeight = 28.0;
 inline constexpr int kSmallPockets = 18;
 inline constexpr int kDrilledHoles = 24;
 inline constexpr int kTappedHoles = 8;
@@ -88,8 +89,10 @@ inline bool ReadSampleMilledDesign(CCollectionDrawingContainer& design) {
   return design.LoadFromFile(SampleMilledDesignFile().c_str(), false);
 }
 
-// The tapping line's parameters for a thread of the nominal diameter and pitch (mm); the caller
-// links the tapping machine's classes.
+// The tapping line's parameters for a thread of the nominal diameter and pitch (mm), a thread of
+// ThreadLengthOf(nominal) (the sample's taps cut no deeper than 0.75 in); the caller links the
+// tapping machine's classes.
+inline double ThreadLengthOf(double nominal) { return 1.5 * nominal; }
 using TTapParamsMaker = std::function<CMachineParams*(double nominal, double pitch)>;
 
 namespace detail {
@@ -151,20 +154,17 @@ inline CCircle* Circle(CMachineDrawingContainer& view, double cx, double cy, dou
 }
 }  // namespace detail
 
-// Draws the sample into the Top view of a design of six views.
-inline void DrawSampleMilledDesign(CCollectionDrawingContainer& design, const TTapParamsMaker& tapParams) {
-  using namespace detail;
-  auto& top = *dynamic_cast<CMachineDrawingContainer*>(design.GetContainer(0));
-  Rect(top, 0, 0, 220, 260, kPlateHeight);
-
+namespace detail {
+// The features of one 220 x 260 mm tile of the plate, moved by (dx, dy).
+inline void DrawFeatures(CMachineDrawingContainer& top, double dx, double dy, const TTapParamsMaker& tapParams) {
   // Pocket A with a low island and a round one up to the top.
-  RoundedRect(top, 10, 10, 100, 90, 8, 18);
-  RoundedRect(top, 25, 25, 50, 50, 4, 24);
-  Circle(top, 75, 65, 8, kPlateHeight);
+  RoundedRect(top, dx + 10, dy + 10, dx + 100, dy + 90, 8, 18);
+  RoundedRect(top, dx + 25, dy + 25, dx + 50, dy + 50, 4, 24);
+  Circle(top, dx + 75, dy + 65, 8, kPlateHeight);
 
   // Pocket B round the grooved, chamfered boss.
-  RoundedRect(top, 115, 10, 210, 105, 10, 12);
-  CCircle* boss = Circle(top, 162.5, 57.5, 18, 26);
+  RoundedRect(top, dx + 115, dy + 10, dx + 210, dy + 105, 10, 12);
+  CCircle* boss = Circle(top, dx + 162.5, dy + 57.5, 18, 26);
   CMillParams* bossEdge = dynamic_cast<CMillParams*>(boss->GetMachineParams());
   bossEdge->FNearSide.NearEdgeShape = kNearEdgeChamfer;
   bossEdge->FNearSide.NearEdgeSize = 1.0;
@@ -180,15 +180,15 @@ inline void DrawSampleMilledDesign(CCollectionDrawingContainer& design, const TT
     for (int k = 0; k < 12; ++k) {
       const double d = diameters[(k + row) % 3];
       const bool through = k % 2 == 0;
-      CCircle* hole = Circle(top, 22.5 + 16 * k, 120 + 16 * row, d / 2, through ? 0.0 : 15.0);
+      CCircle* hole = Circle(top, dx + 22.5 + 16 * k, dy + 120 + 16 * row, d / 2, through ? 0.0 : 15.0);
       dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomDrillShape;
     }
 
-  // Tapped holes: M6 x 1 through the plate, M8 x 1.25 blind.
+  // Tapped holes through the plate (the tapper taps through holes): M6 x 1 and M8 x 1.25.
   for (int k = 0; k < kTappedHoles; ++k) {
     const bool m6 = k < 4;
-    const double x = m6 ? 20 + 25 * k : 30 + 50 * (k % 4), y = m6 ? 102 : 160;
-    CCircle* hole = Circle(top, x, y, (m6 ? 5.0 : 6.8) / 2, m6 ? 0.0 : 12.0);
+    const double x = dx + (m6 ? 20 + 25 * k : 30 + 50 * (k % 4)), y = dy + (m6 ? 102 : 160);
+    CCircle* hole = Circle(top, x, y, (m6 ? 5.0 : 6.8) / 2, 0.0);
     dynamic_cast<CMillParams*>(hole->GetMachineParams())->FNearSide.WallFlag = kHoleBottomDrillShape;
     CCircle* tap = top.AddCircleForMachine(kTapLine, true, x, y, (m6 ? 6.0 : 8.0) / 2);
     tap->ReplaceMachineParams(tapParams(m6 ? 6.0 : 8.0, m6 ? 1.0 : 1.25), true);
@@ -196,10 +196,28 @@ inline void DrawSampleMilledDesign(CCollectionDrawingContainer& design, const TT
 
   // Small pockets, each round an island up to the top.
   for (int k = 0; k < kSmallPockets; ++k) {
-    const double x = 10 + 35 * (k % 6), y = 175 + 28 * (k / 6);
+    const double x = dx + 10 + 35 * (k % 6), y = dy + 175 + 28 * (k / 6);
     RoundedRect(top, x, y, x + 30, y + 22, 5, 24);
     Circle(top, x + 15, y + 11, 3, kPlateHeight);
   }
+}
+}  // namespace detail
+
+// The size of one tile of features.
+inline constexpr double kTileWidth = 220.0, kTileLength = 260.0;
+
+// Draws the sample into the Top view of a design of six views. With copies above 1 the plate
+// grows to a grid of that many tiles (as square as it goes), each with the sample's features:
+// the larger designs of the planner's benchmark.
+inline void DrawSampleMilledDesign(CCollectionDrawingContainer& design, const TTapParamsMaker& tapParams,
+                                   int copies = 1) {
+  using namespace detail;
+  auto& top = *dynamic_cast<CMachineDrawingContainer*>(design.GetContainer(0));
+  int columns = 1;
+  while (columns * columns < copies) ++columns;
+  const int rows = (copies + columns - 1) / columns;
+  Rect(top, 0, 0, kTileWidth * columns, kTileLength * rows, kPlateHeight);
+  for (int k = 0; k < copies; ++k) DrawFeatures(top, kTileWidth * (k % columns), kTileLength * (k / columns), tapParams);
 }
 
 }  // namespace sample_design

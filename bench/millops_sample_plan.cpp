@@ -1,0 +1,286 @@
+// Speed of planning a real milled part: AssignOperations of the tests' sample milled design (a
+// plate with pockets round islands, drilled and tapped holes, a grooved, chamfered boss; the
+// sample price file's catalogue; the installed planning steps and toolpath geometry) for a
+// fabricator machine with an 8-tool changer and for a manual one, and of plates with 10 and 100
+// times its features (complexity lines; goal no worse than n log n). Beside it, the plan's own
+// offset requests (each wall and pocket zone's outline offset by its tool's radius to the side it
+// cuts, round joins) replayed through Clipper's ClipperOffset and GEOS's buffer; the counter
+// "offsets" is their number. Goal: the planning within 3x of the faster replay.
+#include <benchmark/benchmark.h>
+
+#include <clipper.hpp>
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing/collection.h"
+#include "drawing/collection_operations.h"
+#include "drawing/drawing_classes.h"
+#include "drawing/machine_params.h"
+#include "foundation/crypt_ini.h"
+#include "jobs/fabricator_properties.h"
+#include "mill/cut_tool_library.h"
+#include "mill/mill_params.h"
+#include "millops/mill_operation_params.h"
+#include "millops/operation_assigner.h"
+#include "millops/support/sample_milled_design.h"
+#include "toolpaths/zone_builders.h"
+#include "toolpaths/zone_measure.h"
+
+namespace {
+
+// The run's facts of a part of aluminium (Brinell 95) on one fabricator machine, the mill's
+// constants from the price file.
+class BenchAssigner : public CMillOperationAssigner {
+public:
+  BenchAssigner(const CCutToolLibrary& tools, TCryptIniFile& store, CCollectionDrawingContainer& design, bool manual)
+      : CMillOperationAssigner(tools, &store, &design), Store(store), Machine(nullptr) {
+    Machine.SetMachID(manual ? 41 : 9);
+    Machine.SetIntProperty(61, manual ? 0 : 1);
+    Machine.SetIntProperty(62, manual ? 1 : 8);
+    Machine.SetIntProperty(63, 3);
+    Machine.SetIntProperty(64, 1);
+    Machine.SetFloatProperty(46, 2.5);
+  }
+  int MillEntryCount() override { return 1; }
+  std::int32_t MillEntryId(int) override { return Machine.GetMachID(); }
+  void SelectMillEntry(std::int32_t) override {}
+  std::int32_t CurrentMillEntryId() override { return Machine.GetMachID(); }
+  int CurrentMillEntryIndex() override { return 0; }
+  void ListAbleMachines(std::vector<IMachineProperties*>& machines) override { machines = {&Machine}; }
+  bool IsPartMilled() override { return true; }
+  bool IsPartTurned() override { return false; }
+  bool MillsAllSurfaces() override { return false; }
+  bool MachinesPreCutSurfaces() override { return false; }
+  bool GetStockSizes(double sizes[3]) override {
+    sizes[0] = sizes[1] = sizes[2] = 0;
+    return false;
+  }
+  std::uint8_t LastFaceIndex() override { return 0; }
+  bool HasRawMaterial() override { return true; }
+  double RawMaterialHardness() override { return 95.0; }
+  std::int32_t RawMaterialCode() override { return 1; }
+  bool NeedsClampingSurcharge() override { return false; }
+  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
+  void BuildOperationSequence() override {}
+  CProgressManager* Progress() override { return nullptr; }
+  bool InDebugMode() override { return false; }
+
+  TCryptIniFile& Store;
+  TMachineProperties Machine;
+};
+
+CMachineParams* TapParams(double nominal, double pitch) {
+  auto* params = new sample_design::CSampleTapParams();
+  params->Thread.ThreadType = 1;
+  params->Thread.NominalDiameter = nominal;
+  params->Thread.Pitch = pitch;
+  params->FullThread = 0;
+  params->ThreadLength = sample_design::ThreadLengthOf(nominal);
+  return params;
+}
+
+// One offset request of the plan: a closed outline and the signed distance (outward positive).
+struct TOffsetRequest {
+  std::vector<T2DPoint> Outline;
+  double Distance = 0.0;
+};
+
+std::vector<T2DPoint> OutlineOf(CDrawingPrim* region) {
+  std::vector<T2DPoint> points;
+  const auto add = [&](const T2DPoint& p) {
+    if (points.empty() || std::hypot(points.back().x - p.x, points.back().y - p.y) > 1e-9) points.push_back(p);
+  };
+  const auto arc = [&](double cx, double cy, double r, double start, double sweep) {
+    const int n = std::max(4, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * std::acos(1 - 0.001 / r)))));
+    for (int k = 0; k <= n; ++k) add({cx + r * std::cos(start + sweep * k / n), cy + r * std::sin(start + sweep * k / n)});
+  };
+  const int count = std::max(1, region->GetItemsCount());
+  for (int i = 0; i < count; ++i) {
+    CDrawingPrim* item = region->GetItemsCount() > 0 ? region->GetItem(i) : region;
+    if (auto* a = dynamic_cast<CArc*>(item)) {
+      arc(a->PositionX, a->PositionY, a->Radius, a->StartAngle, a->DeltaAngle);
+    } else if (auto* c = dynamic_cast<CCircle*>(item)) {
+      arc(c->PositionX, c->PositionY, c->Radius, 0, 2 * kPi);
+    } else if (auto* line = dynamic_cast<CGraphic*>(item)) {
+      add(CGraphic::GetEndPoint(line, 0));
+      add(CGraphic::GetEndPoint(line, 1));
+    }
+  }
+  if (points.size() > 1 && std::hypot(points.front().x - points.back().x, points.front().y - points.back().y) < 1e-9)
+    points.pop_back();
+  return points;
+}
+
+// A design of the given copies of the sample's features, planned once, and its offset requests.
+struct TSample {
+  explicit TSample(int copies) {
+    RegisterDrawingClasses();
+    RegisterMachineParamClasses();
+    RegisterMillParamsClass();
+    InstallMillOperationParams();
+    if (!IsComponentClassRegistered("CTapParams"))
+      RegisterComponentClass("CTapParams", "CMachineParams",
+                             [](TComponent* owner) { return new sample_design::CSampleTapParams(owner); });
+    SetZoneToolpathBuilders(ToolpathZoneBuilders());
+    SetZoneToolpathMeasurer(MeasureZoneToolpath);
+    InstallWallPlanningSteps();
+    InstallMillFeaturePlanners();
+    InstallEntryPlanningSteps();
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    sample_design::DrawSampleMilledDesign(design, TapParams, copies);
+    library = std::make_unique<CCutToolLibrary>(store);
+    top = GetMachineView(design, 0);
+    features = top->GetRegionCount(0);
+  }
+  ~TSample() {
+    design.Clear();
+    store.DiscardChanges();
+  }
+  // The offsets of the last plan: each wall's and pocket's outline by its tool's radius.
+  std::vector<TOffsetRequest> OffsetRequests() {
+    std::vector<TOffsetRequest> requests;
+    for (int i = 0; i < top->GetRegionCount(0); ++i) {
+      CDrawingPrim* region = top->GetRegion(0, i);
+      CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(region);
+      if (ops == nullptr) continue;
+      for (int z = 0; z < ops->GetZoneCount(); ++z) {
+        CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+        const std::uint8_t kind = zone->GetOperationKind();
+        if (!zone->HasTool() || (kind != mzVolumeRemoval && kind != mzInnerContour && kind != mzOuterContour)) continue;
+        const double r = zone->Tool.Diameter / 2;
+        requests.push_back({OutlineOf(region), kind == mzOuterContour ? r : -r});
+      }
+    }
+    return requests;
+  }
+
+  TCryptIniFile store{std::string(TESS_DATA_DIR) + "/price/zov.dat", false,
+                      DefaultPriceKeyFiles(std::string(TESS_DATA_DIR) + "/price")};
+  CMachineCollectionDrawingContainer design;
+  std::unique_ptr<CCutToolLibrary> library;
+  CMachineDrawingContainer* top = nullptr;
+  int features = 0;
+};
+
+// One sample per size for the whole run: the designs are large and the planning resets them.
+TSample& Sample(int copies) {
+  static std::map<int, std::unique_ptr<TSample>> samples;
+  std::unique_ptr<TSample>& sample = samples[copies];
+  if (!sample) sample = std::make_unique<TSample>(copies);
+  return *sample;
+}
+
+void AssignOperations(benchmark::State& state, bool manual) {
+  TSample& sample = Sample(static_cast<int>(state.range(0)));
+  int zones = 0;
+  bool error = false;
+  for (auto _ : state) {
+    BenchAssigner assigner(*sample.library, sample.store, sample.design, manual);
+    assigner.Assign(0);
+    error = assigner.FErrorReported;
+  }
+  for (int i = 0; i < sample.top->GetRegionCount(0); ++i)
+    if (CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(sample.top->GetRegion(0, i)))
+      zones += ops->GetZoneCount();
+  state.counters["zones"] = zones;
+  state.counters["features"] = sample.features;
+  if (error) state.SkipWithError("the sample's plan reported an error");
+  state.SetComplexityN(sample.features);
+}
+void AssignForEightToolChanger(benchmark::State& state) { AssignOperations(state, false); }
+void AssignForManualMachine(benchmark::State& state) { AssignOperations(state, true); }
+// One planning of the largest design takes long: one iteration each.
+BENCHMARK(AssignForEightToolChanger)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(AssignForManualMachine)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// The plan's offset requests of the size, planned once for the 8-tool changer.
+const std::vector<TOffsetRequest>& Requests(int copies) {
+  static std::map<int, std::vector<TOffsetRequest>> requests;
+  auto it = requests.find(copies);
+  if (it != requests.end()) return it->second;
+  TSample& sample = Sample(copies);
+  BenchAssigner assigner(*sample.library, sample.store, sample.design, false);
+  assigner.Assign(0);
+  return requests[copies] = sample.OffsetRequests();
+}
+
+constexpr double kArcTolerance = 0.001;  // mm
+
+void ClipperReplay(benchmark::State& state) {
+  const std::vector<TOffsetRequest>& requests = Requests(static_cast<int>(state.range(0)));
+  constexpr double kScale = 1000.0;  // micrometres
+  std::vector<ClipperLib::Path> paths;
+  for (const TOffsetRequest& r : requests) {
+    ClipperLib::Path path;
+    for (const T2DPoint& p : r.Outline)
+      path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(p.x * kScale)),
+                        static_cast<ClipperLib::cInt>(std::llround(p.y * kScale)));
+    paths.push_back(std::move(path));
+  }
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    vertices = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      ClipperLib::ClipperOffset offset(2.0, kArcTolerance * kScale);
+      offset.AddPath(paths[i], ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+      ClipperLib::Paths solution;
+      offset.Execute(solution, requests[i].Distance * kScale);
+      for (const ClipperLib::Path& p : solution) vertices += p.size();
+    }
+  }
+  state.counters["offsets"] = static_cast<double>(requests.size());
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.SetComplexityN(Sample(static_cast<int>(state.range(0))).features);
+}
+BENCHMARK(ClipperReplay)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+void QuietGeos(const char*, ...) {}
+
+void GeosReplay(benchmark::State& state) {
+  const std::vector<TOffsetRequest>& requests = Requests(static_cast<int>(state.range(0)));
+  GEOSContextHandle_t context = GEOS_init_r();
+  GEOSContext_setNoticeHandler_r(context, QuietGeos);
+  GEOSContext_setErrorHandler_r(context, QuietGeos);
+  std::vector<GEOSGeometry*> polygons;
+  for (const TOffsetRequest& r : requests) {
+    const unsigned n = static_cast<unsigned>(r.Outline.size());
+    GEOSCoordSequence* sequence = GEOSCoordSeq_create_r(context, n + 1, 2);
+    for (unsigned i = 0; i <= n; ++i) {
+      const T2DPoint& p = r.Outline[i % n];
+      GEOSCoordSeq_setXY_r(context, sequence, i, p.x, p.y);
+    }
+    polygons.push_back(GEOSGeom_createPolygon_r(context, GEOSGeom_createLinearRing_r(context, sequence), nullptr, 0));
+  }
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    vertices = 0;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+      const double d = requests[i].Distance;
+      const double step = 2 * std::acos(1 - kArcTolerance / std::fabs(d));
+      const int segments = std::max(1, static_cast<int>(std::ceil(kPi / 2 / step)));
+      GEOSGeometry* buffer =
+          GEOSBufferWithStyle_r(context, polygons[i], d, segments, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_ROUND, 5.0);
+      if (buffer != nullptr) {
+        vertices += static_cast<std::size_t>(std::max(0, GEOSGetNumCoordinates_r(context, buffer)));
+        GEOSGeom_destroy_r(context, buffer);
+      }
+    }
+  }
+  for (GEOSGeometry* g : polygons) GEOSGeom_destroy_r(context, g);
+  GEOS_finish_r(context);
+  state.counters["offsets"] = static_cast<double>(requests.size());
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.SetComplexityN(Sample(static_cast<int>(state.range(0))).features);
+}
+BENCHMARK(GeosReplay)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+}  // namespace
