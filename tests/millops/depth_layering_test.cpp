@@ -95,6 +95,7 @@ struct LayerCase {
   std::int32_t PassFlags;
   int FinishingTool;  // 0: no finishing layer
   double MaxDiameter = kNotLimited;
+  bool Finishing = false;  // the zone is a floor's finishing pass itself
 };
 
 TEST_F(EntryStepsTest, DeepZonesAreCutInEqualLayersOverAFinishingLayer) {
@@ -120,6 +121,8 @@ TEST_F(EntryStepsTest, DeepZonesAreCutInEqualLayersOverAFinishingLayer) {
        0},
       {"a clamped 8 mm part below 120 cuts 8/15 as deep", mzOuterContour, 1, true, 8, 95, 3, true, {4, 4}, 10, 0},
       {"grooves in layers of 0.9 of the cutting length", mzGroove, 5, false, 20, 95, 3, false, {9, 9, 2}, 0, 0},
+      {"a floor's finishing pass is neither split nor finished again", mzVolumeRemoval, 1, false, 30, 95, 3, false,
+       {30}, 0, 0, kNotLimited, true},
       {"a reamer-tooled volume is left whole", mzVolumeRemoval, 3, false, 30, 95, 3, false, {30}, 0, 0},
       {"faces are never layered", mzPlainSurface, 1, false, 30, 95, 3, false, {30}, 0, 0},
       {"drills are never layered", mzDrill, 4, false, 30, 95, 3, false, {30}, 0, 0},
@@ -140,7 +143,8 @@ TEST_F(EntryStepsTest, DeepZonesAreCutInEqualLayersOverAFinishingLayer) {
     a.FContainer = Top();
     a.FPartOuterRegion = plate;
     const double top = c.Clamped ? 8 : 40;
-    AddZone(pocket, c.Kind, c.Tool, top, c.Height, c.FullWidth, c.MaxDiameter);
+    CBaseTreatmentZone* given = AddZone(pocket, c.Kind, c.Tool, top, c.Height, c.FullWidth, c.MaxDiameter);
+    if (c.Kind == mzVolumeRemoval) given->SetFinishing(c.Finishing);
     ASSERT_TRUE(a.LayerZones());
 
     CMillOperationParams* ops = Ops(pocket);
@@ -158,7 +162,9 @@ TEST_F(EntryStepsTest, DeepZonesAreCutInEqualLayersOverAFinishingLayer) {
         EXPECT_EQ(zone->Layer, layers > 1 ? i + 1 : 0);
         EXPECT_EQ(zone->LayerCount, layers > 1 ? layers : 0);
         EXPECT_EQ(zone->Tool.Code, c.Tool);
-        EXPECT_FALSE(zone->IsFinishing() && c.Kind == mzVolumeRemoval);
+        if (c.Kind == mzVolumeRemoval) {
+          EXPECT_EQ(zone->IsFinishing(), c.Finishing);
+        }
       } else {
         EXPECT_TRUE(zone->IsFinishing()) << "the finishing layer comes last";
         EXPECT_EQ(zone->Tool.Code, c.FinishingTool);
