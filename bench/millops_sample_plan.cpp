@@ -5,7 +5,10 @@
 // times its features (complexity lines; goal no worse than n log n). Beside it, the plan's own
 // offset requests (each wall and pocket zone's outline offset by its tool's radius to the side it
 // cuts, round joins) replayed through Clipper's ClipperOffset and GEOS's buffer; the counter
-// "offsets" is their number. Goal: the planning within 3x of the faster replay.
+// "offsets" is their number. Goal: the planning within 3x of the faster replay. (Measured when
+// written: 1 copy 0.11 s against 25 ms for Clipper and 3 ms for GEOS, 10 copies 9.5 s, so the
+// 100-copy runs take many minutes: each toolpath built to measure a zone (the tool holder's
+// usage, the helper drills' first work point) makes the view's region map again, O(n) each.)
 #include <benchmark/benchmark.h>
 
 #include <clipper.hpp>
