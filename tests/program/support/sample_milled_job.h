@@ -14,6 +14,7 @@
 #include "jobs/vellworks.h"
 #include "millops/support/sample_milled_design.h"
 #include "program/support/ordered_part.h"
+#include "program/support/run_program.h"
 #include "program/support/shop_mill.h"
 
 namespace program_test {
@@ -25,6 +26,8 @@ inline constexpr std::int32_t kSampleMaterial = 1;
 // Opens the copy, gives the job its customer and material and the mill its tolerances; "" when
 // done, else what went wrong.
 inline std::string OpenSampleMilledJob() {
+  // The sample's path is relative to the build folder, which an earlier design may have left.
+  ToBuildFolder();
   const char* scratch = std::getenv("TEST_TMPDIR");
   const std::filesystem::path folder = scratch != nullptr ? scratch : "/tmp";
   const std::filesystem::path copy = folder / "sample_milled_plate.zov";
@@ -34,6 +37,8 @@ inline std::string OpenSampleMilledJob() {
                              std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return "the sample was not copied: " + ec.message();
   if (!MainForm->OpenDesignFile(copy.string())) return "the sample did not open";
+  // Opening moved to the copy's folder; the tests' relative paths start at the build folder.
+  ToBuildFolder();
   CJob& job = *Vellworks->GetJob();
   GiveJobCustomerAndMaterial(job, kSampleStockThickness, kSampleMaterial);
   // Opening the design took its machines already: a second take answers false.
