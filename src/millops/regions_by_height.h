@@ -51,6 +51,12 @@ TRegionList CollectRaisedRegionsInside(CMachineDrawingContainer* view, CDrawingP
 TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                       double height, TRegionTypes types);
 
+// The regions of CollectRegionsRisingAbove whose boxes lie within reach of the reference's box
+// (those a question of distances up to reach can be about), in that list's order: found through
+// the view's kept region index; with plain scans, the whole list.
+TRegionList CollectRegionsRisingAboveNear(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                          double height, TRegionTypes types, double reach);
+
 // Visible regions (linked copies too), neither the reference nor nested in it, that are no
 // recesses and lie above the height.
 TRegionList CollectRegionsAboveHeight(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,

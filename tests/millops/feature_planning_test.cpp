@@ -16,30 +16,17 @@
 #include <vector>
 
 #include "common/python_output.h"
-#include "common/recording_dialogs.h"
-#include "drawing/collection.h"
-#include "drawing/collection_operations.h"
-#include "experts/expert_error.h"
 #include "foundation/angles.h"
-#include "foundation/crypt_ini.h"
-#include "foundation/message_dialog.h"
-#include "foundation/price_file_fixture.h"
-#include "foundation/progress.h"
-#include "mill/cut_tool_library.h"
-#include "mill/mill_params.h"
-#include "mill/support/catalogue_fixture.h"
-#include "millops/mill_operation_params.h"
-#include "millops/operation_assigner.h"
-#include "millops/support/mill_view.h"
+#include "millops/support/assigner_fixture.h"
 
 namespace {
 
+using assigner_test::Inches;
+using assigner_test::TestAssigner;
 using mill_test::Section;
 using mill_test::ToolRow;
-using mill_test::ToolsSection;
 
-std::string Inches(double mm) { return std::to_string(mm / 25.4); }
-
+// A tool row in millimetres by tool type and subtype.
 ToolRow Tool(int code, double diameterMm, const std::string& type = "0", const std::string& subType = "") {
   ToolRow row;
   row.Code = code;
@@ -50,48 +37,15 @@ ToolRow Tool(int code, double diameterMm, const std::string& type = "0", const s
   return row;
 }
 
-class PlanningAssigner : public CMillOperationAssigner {
-public:
-  using CMillOperationAssigner::CMillOperationAssigner;
-  bool IsPartTurned() override { return Turned; }
-  bool HasRawMaterial() override { return true; }
-  double RawMaterialHardness() override { return 100.0; }
-  std::int32_t RawMaterialCode() override { return 3; }
-  double MillConstant(const char*) override { return 0.0; }
-  CProgressManager* Progress() override { return nullptr; }
-  bool InDebugMode() override { return false; }
-  bool Turned = false;
-};
-
-class FeaturePlanningTest : public ::testing::Test {
+class FeaturePlanningTest : public assigner_test::AssignerTest {
 protected:
-  FeaturePlanningTest() {
-    SetMessageDialogService(&Dialogs);
-    RegisterDrawingClasses();
-    RegisterMachineParamClasses();
-    RegisterMillParamsClass();
-    InstallMillOperationParams();
-    for (int i = 0; i < 6; ++i) Design.AddContainer();
-  }
-  ~FeaturePlanningTest() override {
-    SetTappedHoleQuery(nullptr);
-    Assigner.reset();
-    Library.reset();
-    Design.Clear();
-    RemoveMillOperationParams();
-    store.DiscardChanges();
-    SetMessageDialogService(nullptr);
-  }
+  ~FeaturePlanningTest() override { SetTappedHoleQuery(nullptr); }
 
-  PlanningAssigner& Load(const std::vector<ToolRow>& tools, const std::string& more = "") {
-    Assigner.reset();
-    Library.reset();
-    store.SetText(ToolsSection(tools) + more);
-    Library = std::make_unique<CCutToolLibrary>(store);
-    Assigner = std::make_unique<PlanningAssigner>(*Library, &store, &Design);
-    Assigner->FChuckLength = 31.75;
-    Assigner->FMaxChuckDiameter = 25.4;
-    return *Assigner;
+  // The planning run is the test's: the installed steps unless the test gives its own.
+  TestAssigner& Load(const std::vector<ToolRow>& tools, const std::string& more = "") {
+    TestAssigner& a = AssignerTest::Load(tools, more);
+    a.PlanSteps = GetMillPlanningSteps();
+    return a;
   }
   // The run's view facts as the run sets them before the builders.
   void Ready() {
@@ -100,15 +54,6 @@ protected:
     Assigner->FMaxLineHeight = Top()->GetMaxLineHeight(kMill, true);
   }
 
-  CMachineDrawingContainer* Top() { return GetMachineView(Design, 0); }
-
-  CGroup* Block(double x0, double y0, double x1, double y1, double height) {
-    CGroup* g = Top()->AddRectangle(true, false, T2DPoint{x0, y0}, T2DPoint{x1, y1});
-    g->SetLineMachineTool(kMill);
-    g->SetHeight(1, height);
-    g->GetObj(0)->ReplaceMachineParams(new CMillParams(), true);
-    return g;
-  }
   CCircle* Hole(double cx, double cy, double diameter, double height) {
     CCircle* c = Top()->AddCircleForMachine(kMill, true, cx, cy, diameter / 2);
     c->SetHeight(1, height);
@@ -127,23 +72,11 @@ protected:
     return g;
   }
   static CMillParams* Params(CDrawingPrim* line) { return dynamic_cast<CMillParams*>(line->GetMachineParams()); }
-  static CMillOperationParams* Ops(CDrawingPrim* line) { return CMillOperationAssigner::OperationsOf(line); }
   static std::vector<int> Kinds(CDrawingPrim* line) {
     std::vector<int> kinds;
     for (int i = 0; i < Ops(line)->GetZoneCount(); ++i) kinds.push_back(Ops(line)->GetZoneAt(i)->GetOperationKind());
     return kinds;
   }
-  static AnsiString ErrorOf(CDrawingPrim* line) {
-    auto* error = dynamic_cast<TExpertError*>(Ops(line)->ExpertError.get());
-    return error != nullptr && error->Error ? error->FMessage : AnsiString();
-  }
-
-  RecordingDialogs Dialogs;
-  price_test::TempFolder dir;
-  TCryptIniFile store{dir.File("zov.dat"), false, price_test::SampleKeys()};
-  std::unique_ptr<CCutToolLibrary> Library;
-  CMachineCollectionDrawingContainer Design;
-  std::unique_ptr<PlanningAssigner> Assigner;
 };
 
 // ---------------------------------------------------------------- drills
