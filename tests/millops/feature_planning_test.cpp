@@ -436,6 +436,99 @@ TEST_F(FeaturePlanningTest, AChamferDeeperThanItsWallIsReportedWithoutATool) {
   EXPECT_NE(ErrorOf(pocket), "");
 }
 
+// A mill region of the Top view from the lines, at the height.
+CGroup* RegionOf(CMachineDrawingContainer* view, const std::vector<CGraphic*>& lines, double height) {
+  CGroup* g = view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  g->SetLineMachineTool(kMill);
+  g->SetHeight(1, height);
+  g->GetObj(0)->ReplaceMachineParams(new CMillParams(), true);
+  return g;
+}
+
+// A 1 x 45 degree chamfer on the region's top edge.
+void Chamfer(CDrawingPrim* region) {
+  auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
+  params->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  params->FNearSide.NearEdgeSize = 1;
+  params->FNearSide.ChamferAngle = kPi / 4;
+}
+
+// An angular mill of 1 mm, 12 mm across its top and 5 mm long.
+ToolRow AngularMill() {
+  ToolRow mill = Tool(1, 1, "4", "C");
+  mill.Angle = "45";
+  mill.Upper = Inches(12);
+  mill.Length = Inches(5);
+  return mill;
+}
+
+// A region with neither a wall zone nor a region around it gives its chamfer the whole default
+// height of 10 mm: on an L 3 mm high whose inner corner (radius 4) limits the tool to 7.2 mm, the
+// angular mill goes 3.1 mm deep, which the region's own 3 mm would refuse.
+TEST_F(FeaturePlanningTest, AChamferWithoutWallOrRegionAroundSearchesTheDefaultHeight) {
+  Load({AngularMill()});
+  CMachineDrawingContainer* v = Top();
+  CGroup* l = RegionOf(v,
+                       {v->AddStraight(true, {0, 0}, {40, 0}), v->AddStraight(true, {40, 0}, {40, 20}),
+                        v->AddStraight(true, {40, 20}, {24, 20}), v->AddArcForMachine(kMill, true, 24, 24, 4, kPi, kPi / 2),
+                        v->AddStraight(true, {20, 24}, {20, 40}), v->AddStraight(true, {20, 40}, {0, 40}),
+                        v->AddStraight(true, {0, 40}, {0, 0})},
+                       3);
+  Chamfer(l);
+  Ready();
+  ASSERT_EQ(Ops(l)->GetPrincipalZone(), nullptr);
+  ASSERT_EQ(Top()->FindEnclosingRegionOfMachines(l, {kMill}), nullptr);
+  Assigner->BuildEdgeEffectZones();
+  auto* edge = dynamic_cast<CEdgeEffectZone*>(Ops(l)->FindZoneByKind(mzEdgeEffect));
+  ASSERT_NE(edge, nullptr);
+  EXPECT_NEAR(edge->TopZ, 3, 1e-9);
+  EXPECT_NEAR(edge->MaxToolDiameter, 7.2, 1e-6);
+  ASSERT_TRUE(edge->HasTool()) << ErrorOf(l);
+  EXPECT_EQ(edge->Tool.Code, 1);
+  // 1 mm of chamfer below the top, then the cone: tan 45 x (7.2 - 1) / 2.
+  EXPECT_NEAR(edge->GetBottomZ(), 3 - 1 - 3.1, 1e-6);
+  EXPECT_EQ(ErrorOf(l), "");
+}
+
+// The chamfer of a pocket with rounded corners: its angular mill fits the pocket, but an island
+// 0.3 mm off the wall, too low for the pocket's own limit, stands in the cone's way: the
+// clearance check cuts the limit to nothing and the search ends with kind 18.
+TEST_F(FeaturePlanningTest, AChamferSearchEndsWithKind18OnceTheClearanceLeavesNoTool) {
+  for (const bool island : {false, true}) {
+    SCOPED_TRACE(island);
+    Design.Clear();
+    for (int i = 0; i < 6; ++i) Design.AddContainer();
+    Load({AngularMill()});
+    CMachineDrawingContainer* v = Top();
+    Block(0, 0, 100, 100, 20);
+    const double r = 5;
+    CGroup* pocket = RegionOf(
+        v,
+        {v->AddStraight(true, {20 + r, 20}, {60 - r, 20}), v->AddArcForMachine(kMill, true, 60 - r, 20 + r, r, 3 * kPi / 2, kPi / 2),
+         v->AddStraight(true, {60, 20 + r}, {60, 60 - r}), v->AddArcForMachine(kMill, true, 60 - r, 60 - r, r, 0, kPi / 2),
+         v->AddStraight(true, {60 - r, 60}, {20 + r, 60}), v->AddArcForMachine(kMill, true, 20 + r, 60 - r, r, kPi / 2, kPi / 2),
+         v->AddStraight(true, {20, 60 - r}, {20, 20 + r}), v->AddArcForMachine(kMill, true, 20 + r, 20 + r, r, kPi, kPi / 2)},
+        10);
+    Chamfer(pocket);
+    if (island) Block(20.3, 30, 30, 40, 18.5);
+    Ready();
+    Assigner->FOperationError.Reset();
+    Assigner->BuildEdgeEffectZones();
+    auto* edge = dynamic_cast<CEdgeEffectZone*>(Ops(pocket)->FindZoneByKind(mzEdgeEffect));
+    ASSERT_NE(edge, nullptr);
+    EXPECT_NEAR(edge->TopZ, 20, 1e-9) << "the pocket's rim";
+    if (!island) {
+      ASSERT_TRUE(edge->HasTool()) << ErrorOf(pocket);
+      EXPECT_EQ(edge->Tool.Code, 1);
+      continue;
+    }
+    EXPECT_FALSE(edge->HasTool());
+    EXPECT_EQ(Assigner->FOperationError.Kind, 18);
+    EXPECT_EQ(Assigner->FOperationError.Region, pocket);
+    EXPECT_NE(ErrorOf(pocket), "");
+  }
+}
+
 TEST_F(FeaturePlanningTest, AHoleRimNeverTakesAReamerAsLargeAsTheHole) {
   std::vector<ToolRow> rows;
   for (double d : {7.0, 6.0, 5.0}) {
