@@ -57,12 +57,13 @@ double InnerSlope(CMillOperationParams* ops) {
 constexpr double kReachMargin = 1e-6;
 
 // The largest half width the tool reaches at any depth: its reach grows with the depth down to
-// the cutting length and stays the same below it.
+// the cutting length and stays the same below it. Just above the length a rounded profile still
+// lies a little short of its limit, hence the room in proportion.
 double LargestCutHalfWidth(const ctCutToolParams& tool) {
   const double length = tool.Length;
   double largest = std::max(tool.GetCutHalfWidthAtDepth(nullptr, 0.0), tool.GetCutHalfWidthAtDepth(nullptr, length));
   if (length > 0) largest = std::max(largest, tool.GetCutHalfWidthAtDepth(nullptr, std::nextafter(length, 0.0)));
-  return largest;
+  return largest + 1e-6 * (std::fabs(length) + std::fabs(largest));
 }
 
 // Measures the distances from the region to the eligible candidates, nearest box first, while

@@ -311,7 +311,13 @@ TEST_F(ToolLimitsTest, TheCollectorsAndTheWholeViewClearanceAnswerAsThePlainScan
     ctCutToolParams tapered = EndMill(4);
     tapered.Angle = 30;
     tapered.UpperToolDiameter = 10;
-    for (const ctCutToolParams& tool : {EndMill(3), EndMill(8), tapered})
+    // A corner-rounding mill of 3 mm radius, whose reach grows to its radius.
+    ctCutToolParams rounding = EndMill(2);
+    rounding.ToolType = cttRoundingMill;
+    rounding.ToolSubType = 'C';
+    rounding.Length = 3;
+    rounding.UpperToolDiameter = rounding.ShankDiameter = 8;
+    for (const ctCutToolParams& tool : {EndMill(3), EndMill(8), tapered, rounding})
       for (CDrawingPrim* r : regions) {
         const auto run = [&] {
           Assigner->FOperationError.Reset();
