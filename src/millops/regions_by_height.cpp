@@ -255,25 +255,26 @@ TRegionList RisingAmong(TViewQuestions& q, CDrawingPrim* region, bool inclusive,
   return result;
 }
 
+// Every region of the view that rises above the reference level.
+TRegionList RisingAmongAll(TViewQuestions& q, CDrawingPrim* region, bool inclusive, double height) {
+  const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
+  return RisingAmong(q, region, inclusive, height, q.AllRegions(),
+                     [&](CDrawingPrim* r) { return excluded.count(r) != 0; });
+}
+
 }  // namespace
 
 TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                       double height, TRegionTypes types) {
   TViewQuestions q(view, std::move(types));
-  const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
-  return RisingAmong(q, region, inclusive, height, q.AllRegions(),
-                     [&](CDrawingPrim* r) { return excluded.count(r) != 0; });
+  return RisingAmongAll(q, region, inclusive, height);
 }
 
 TRegionList CollectRegionsRisingAboveNear(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                           double height, TRegionTypes types, double reach) {
   TViewQuestions q(view, std::move(types));
   const CViewRegionIndex* index = q.Index();
-  if (index == nullptr || !index->Holds(region) || !(reach < 1e300)) {
-    const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
-    return RisingAmong(q, region, inclusive, height, q.AllRegions(),
-                       [&](CDrawingPrim* r) { return excluded.count(r) != 0; });
-  }
+  if (index == nullptr || !index->Holds(region) || !(reach < 1e300)) return RisingAmongAll(q, region, inclusive, height);
   return RisingAmong(q, region, inclusive, height, index->Near(region, std::max(reach, 0.0)),
                      [&](CDrawingPrim* r) { return r == region || index->IsNestedIn(r, region); });
 }
