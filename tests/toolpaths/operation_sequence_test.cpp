@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/kernel/primitive_positions.h"
 #include "foundation/dates.h"
 #include "toolpaths/operation_sequence.h"
 #include "toolpaths/support/pass_fixture.h"
@@ -379,6 +380,27 @@ TEST_F(Sequences, AnglesSpreadAsSeenFromTheCentre) {
   EXPECT_NEAR(AngleSpread({{1, 0}, {-1, 0}}, c), 0.0, 1e-12) << "opposite points fold to no angle";
   EXPECT_NEAR(AngleSpread({{1, 0}, {0, 1}, {-1, 0}}, c), kPi, 1e-12);
   EXPECT_NEAR(AngleSpread({{1, 0}, {-0.5, std::sqrt(3) / 2}}, c), kPi / 3, 1e-12);
+}
+
+TEST_F(Sequences, StraightsOverlapWhenTheyShareAStretchOfOneLine) {
+  struct TCase {
+    T2DPoint A0, A1, B0, B1;
+    bool Overlap;
+  };
+  const TCase cases[] = {
+      {{0, 0}, {10, 0}, {5, 0}, {20, 0}, true},
+      {{0, 0}, {10, 0}, {20, 0}, {5, 0}, true},           // either direction
+      {{0, 0}, {10, 0}, {10, 0}, {20, 0}, false},         // end to end only
+      {{0, 0}, {10, 0}, {2, 0.00005}, {8, 0.00005}, true},  // within 0.0001 of the line
+      {{0, 0}, {10, 0}, {2, 0.001}, {8, 0.001}, false},   // parallel, apart
+      {{0, 0}, {10, 0}, {5, -5}, {5, 5}, false},          // crossing
+      {{0, 0}, {10, 10}, {-5, -5}, {20, 20}, true},
+      {{0, 0}, {0, 0}, {0, 0}, {10, 0}, false},           // no length
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(StraightsOverlap(c.A0, c.A1, c.B0, c.B1), c.Overlap)
+        << c.A0.x << "," << c.A0.y << " " << c.A1.x << "," << c.A1.y << " / " << c.B0.x << "," << c.B0.y << " " << c.B1.x
+        << "," << c.B1.y;
 }
 
 TEST_F(Sequences, TheStationIsDualOnlyWhenTwoAtATimeSavesTimeForMoreThanAHundredParts) {

@@ -139,3 +139,71 @@ TEST_F(Rs274Check, ThePassesBlocksEndAtTheirSegmentsTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pocket's ring as two half circles, each drawn anticlockwise: they meet at both ends, and
+// the second half must run on round to where the first began, not stand still (which rs274
+// refuses as an arc ending where it starts).
+TEST_F(Rs274Check, TheSecondHalfOfARingRunsOnRound) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  CGroup* plate = Rect(0, 0, 80, 80, 10);
+  PassOperations& ops = OnLine(plate);
+  ops.Feeds[12] = {10.0, 2000.0, 1.0};
+  const ctCutToolParams mill = Mill();
+  // (Ends on whole hundredths: the centre of a half circle written with R moves with the
+  // rounding of its ends.)
+  for (double start : {0.0, kPi / 2}) {
+    auto& ring = Add<HandZone<CVolumeRemovalZone>>(ops, mill, 10, 4);
+    ring.Lines = {{'A', 40, 40, 10, start, kPi}, {'A', 40, 40, 10, start + kPi, kPi}};
+  }
+  COperationPass& pass = PassOf(mill, plate, {0, 1});
+  pass.BuildToolpath(&view);
+  std::vector<T2DPoint> targets;
+  for (int i = 0; i < pass.GetSegmentCount(); ++i) {
+    CToolpathSegment* s = pass.GetSegment(i);
+    if (s->Kind != kSegmentXY || s->Rapid || dynamic_cast<CArc*>(s->Primitive) == nullptr) continue;
+    double x = 0, y = 0;
+    bool reversed = false;
+    s->GetTargetPoint(pass.GetPreviousSegment(s), x, y, reversed);
+    EXPECT_FALSE(reversed);
+    targets.push_back({x, y});
+  }
+  ASSERT_EQ(targets.size(), 4u);
+  const T2DPoint expected[] = {{30, 40}, {50, 40}, {40, 30}, {40, 50}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(targets[i].x, expected[i].x, 1e-6) << i;
+    EXPECT_NEAR(targets[i].y, expected[i].y, 1e-6) << i;
+  }
+  Check(pass, "ring halves");
+}
+
+}  // namespace
+
+namespace {
+
+// A half circle of an eighth-inch radius whose ends, written to hundredths, lie 6.349 mm apart:
+// the radius written 3.17 could not reach from one to the other (rs274 refuses it), so it is
+// written as the least that reaches, 3.18.
+TEST_F(Rs274Check, AHalfCirclesRadiusReachesItsWrittenEnds) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  CGroup* plate = Rect(0, 0, 120, 80, 10);
+  PassOperations& ops = OnLine(plate);
+  ops.Feeds[12] = {10.0, 2000.0, 1.0};
+  const ctCutToolParams mill = Mill();
+  const double start = std::atan2(-1.618216, -2.731667);
+  auto& ring = Add<HandZone<CVolumeRemovalZone>>(ops, mill, 10, 4);
+  ring.Lines = {{'A', 85, 40, 3.175, start, kPi}, {'A', 85, 40, 3.175, start + kPi, kPi}, {'S', 82.27, 38.38, 70, 38.38}};
+  COperationPass& pass = PassOf(mill, plate, {0});
+  pass.BuildToolpath(&view);
+  int halves = 0;
+  for (const AnsiString& line : pass.NCLines)
+    if (line.find("R3.1") != std::string::npos) {
+      EXPECT_NE(line.find("R3.18"), std::string::npos) << line;
+      ++halves;
+    }
+  EXPECT_EQ(halves, 2);
+  Check(pass, "eighth-inch ring");
+}
+
+}  // namespace

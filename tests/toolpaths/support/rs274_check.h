@@ -14,6 +14,8 @@
 
 #include <stdlib.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,15 +97,23 @@ inline TInterpreted Run(const std::string& program, const std::string& toolTable
       std::vector<double> v;
       std::istringstream args(m[3].str());
       std::string arg;
-      while (std::getline(args, arg, ',')) v.push_back(std::stod(arg));
+      while (std::getline(args, arg, ',')) {
+        // rs274 writes a period; the test may run in a locale whose decimal sign is a comma.
+        const std::size_t first = arg.find_first_not_of(' ');
+        double value = 0;
+        if (first != std::string::npos) std::from_chars(arg.data() + first, arg.data() + arg.size(), value);
+        v.push_back(value);
+      }
       TEnd end;
       if (m[2] == "ARC_FEED" && v.size() >= 6) end = {v[0], v[1], v[5], true, v[2], v[3]};
       else if (v.size() >= 3) end = {v[0], v[1], v[2]};
       result.Ends[std::stoi(m[1].str())] = end;
     } else if (line.find("PROGRAM_END") != std::string::npos) {
       result.Ended = true;
-    } else if (!std::regex_search(line, canonical) && line != "executing" && result.Error.empty()) {
-      result.Error = line;
+    } else if (!std::regex_search(line, canonical) && line != "executing") {
+      // The message, then the block it stopped on.
+      if (result.Error.empty()) result.Error = line;
+      else if (result.Error.find('\n') == std::string::npos) result.Error += "\n" + line;
     }
   }
   return result;
@@ -120,13 +130,22 @@ inline std::vector<CToolpathSegment*> WrittenSegments(const COperationPass& pass
 
 // A segment's block (with or without its "N" word) as rs274 can read it.
 inline std::string RewriteBlock(std::string block, const CToolpathSegment* segment, TRewrites& rewrites) {
-  static const std::regex circle(R"(^(.*G0[23])X(-?\d+\.\d+)Y(-?\d+\.\d+)R(\d+\.\d+)(.*)$)");
+  static const std::regex arcBlock(R"(^(.*G0[23])X(-?\d+\.\d+)Y(-?\d+\.\d+)R(\d+\.\d+)(.*)$)");
   std::smatch m;
-  if (segment != nullptr && segment->Primitive != nullptr && dynamic_cast<CCircle*>(segment->Primitive) != nullptr &&
-      std::regex_match(block, m, circle)) {
-    // A full circle: the centre lies one radius left of where it starts and ends.
-    block = m[1].str() + "X" + m[2].str() + "Y" + m[3].str() + "I-" + m[4].str() + "J0" + m[5].str();
-    ++rewrites.FullCircles;
+  auto* arc = segment != nullptr ? dynamic_cast<CCircular*>(segment->Primitive) : nullptr;
+  if (arc != nullptr && segment->Kind == kSegmentXY && std::regex_match(block, m, arcBlock)) {
+    // A full turn (a circle, or an arc all round) ends where it starts: rs274 needs its centre,
+    // as I and J from the start.
+    double x = 0, y = 0;
+    bool reversed = false;
+    segment->GetTargetPoint(segment->Pass != nullptr ? segment->Pass->GetPreviousSegment(segment) : nullptr, x, y,
+                            reversed);
+    if (std::fabs(x - segment->X) < 1e-6 && std::fabs(y - segment->Y) < 1e-6) {
+      // (With a period whatever the locale.)
+      block = m[1].str() + "X" + m[2].str() + "Y" + m[3].str() + "I" + FormatNCNumber(arc->PositionX - x, 4) + "J" +
+              FormatNCNumber(arc->PositionY - y, 4) + m[5].str();
+      ++rewrites.FullCircles;
+    }
   }
   if (const auto at = block.find("G86"); at != std::string::npos) {
     block.replace(at, 3, "G01");
@@ -168,8 +187,12 @@ inline int ExpectEndsAtTargets(const TInterpreted& run, const std::vector<std::p
     if (auto* arc = dynamic_cast<CCircular*>(segment->Primitive); arc != nullptr && segment->Kind == kSegmentXY &&
                                                                    !segment->Rapid) {
       EXPECT_TRUE(found->second.Arc) << texts[k];
-      EXPECT_NEAR(found->second.CX, arc->PositionX - origin.X, 0.006) << texts[k];
-      EXPECT_NEAR(found->second.CY, arc->PositionY - origin.Y, 0.006) << texts[k];
+      // Written with R, the centre of an arc near a half circle moves with the rounding of its
+      // ends to hundredths: there it need only lie near.
+      const double halfChord = std::hypot(x - segment->X, y - segment->Y) / 2.0;
+      const double tolerance = halfChord > 0.95 * arc->Radius ? 0.25 : 0.006;
+      EXPECT_NEAR(found->second.CX, arc->PositionX - origin.X, tolerance) << texts[k];
+      EXPECT_NEAR(found->second.CY, arc->PositionY - origin.Y, tolerance) << texts[k];
       if (arcs != nullptr) ++*arcs;
     }
     ++checked;
