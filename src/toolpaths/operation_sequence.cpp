@@ -17,6 +17,7 @@
 #include "foundation/assertion.h"
 #include "foundation/common.h"
 #include "foundation/dates.h"
+#include "foundation/units.h"
 #include "geometry/polygon.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
@@ -398,12 +399,13 @@ bool COperationSequence::DecideStation(double machiningSeconds) {
       b = z;
     }
     double lo = std::min(a, b), hi = std::max(a, b);
-    // The working area: a missing size is the demanded property's error.
+    // The working area (the price file gives it in inches; the part is measured in mm): a
+    // missing size is the demanded property's error.
     IMachineProperties* record = Machine->GetBoundMachineProperties();
     if (record == nullptr) record = Machine->GetFabricatorMachine();
     if (record != nullptr) {
-      const double p8 = record->GetFloatProperty(kWorkingAreaProperty1, true);
-      const double p9 = record->GetFloatProperty(kWorkingAreaProperty2, true);
+      const double p8 = InchToMm(record->GetFloatProperty(kWorkingAreaProperty1, true));
+      const double p9 = InchToMm(record->GetFloatProperty(kWorkingAreaProperty2, true));
       const double maxP = std::max(p8, p9), minP = std::min(p8, p9);
       if (hi > minP + 1e-9) std::swap(lo, hi);
       if (lo + 1e-9 < maxP / 3.0) {

@@ -85,7 +85,7 @@ private:
 // The fixtures of a face, in the order they were added.
 using CFixtureTypeList = std::vector<TFixtureType>;
 
-// The fabricator machine properties of the working area (two sizes, mm).
+// The fabricator machine properties of the working area (its two sizes, inches).
 inline constexpr int kWorkingAreaProperty1 = 8;
 inline constexpr int kWorkingAreaProperty2 = 9;
 

@@ -24,7 +24,8 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // The mill as a face's sequence reads it: the mill's default constants, a plain tool library,
-// one fabricator machine with a 1000 x 500 mm working area.
+// one fabricator machine with a 1000 x 500 mm working area (given in inches, as the price file
+// gives it).
 class FaceMachine : public IFaceSequenceMachine {
 public:
   FaceMachine() : Properties(nullptr) {
@@ -32,8 +33,8 @@ public:
     Properties.SetFloatProperty(kToolIdleFeedProperty, 200);
     Properties.SetFloatProperty(kToolZIdleFeedProperty, 50);
     Properties.SetFloatProperty(kToolChangeTimeProperty, 5);
-    Properties.SetFloatProperty(kWorkingAreaProperty1, 1000);
-    Properties.SetFloatProperty(kWorkingAreaProperty2, 500);
+    Properties.SetFloatProperty(kWorkingAreaProperty1, 1000 / 25.4);
+    Properties.SetFloatProperty(kWorkingAreaProperty2, 500 / 25.4);
     const double create[] = {10, 20, 30, 45, 480, 0}, fix[] = {30, 90, 90, 60, 240, 15};
     for (int c = 0; c < 6; ++c) {
       Constants["TimeToCreateFixture" + std::to_string(c)] = create[c];
@@ -422,6 +423,7 @@ TEST_F(Sequences, TheStationIsDualOnlyWhenTwoAtATimeSavesTimeForMoreThanAHundred
       {101, 3600, 37, 60, true},     // a second more of fixing tips it
       {101, 0, 120, 60, false},      // nothing machined
       {101, 3600, 120, 400, false},  // the part fills a third of the table
+      {101, 3600, 120, 320, true},   // (a third of 1000 mm, not of 39.4 in)
       {300, 10, 120, 60, false},     // a short machining saves less than the second station costs
   };
   for (const TCase& c : cases) {
