@@ -28,6 +28,7 @@
 #include "program/support/run_program.h"
 #include "program/support/shop_mill.h"
 #include "toolpaths/operation_sequence.h"
+#include "toolpaths/toolpath_lines.h"
 #include "toolpaths/support/rs274_check.h"
 
 using namespace program_test;
@@ -88,7 +89,8 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     outline->GetBounds(minX, minY, maxX, maxY);
     const double height = top->GetMaxLineHeight(mtMill, true);
-    sequence.Home = {minX - 25.4, minY - 25.4, height + 25.4};
+    ASSERT_TRUE(GetToolRestPoint(mtMill, top, sequence.Home.X, sequence.Home.Y, sequence.Home.Z));
+    EXPECT_NEAR(sequence.Home.Z, height + 25.4, 1e-9);
     sequence.Origin = {minX, minY, height};
     sequence.PartSize = {maxX - minX, maxY - minY, height};
     int zones = 0;
@@ -113,12 +115,14 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     for (int i = 0; i < sequence.GetPassCount(); ++i)
       EXPECT_GE(sequence.IndexOfTool(sequence.GetPass(i)->ToolCode), 0) << "every pass's tool is in the face's list";
 
-    // The part is held in the vise on its side walls.
-    sequence.ChooseFixtures(nullptr);
-    ASSERT_FALSE(sequence.Fixtures.empty());
-    EXPECT_EQ(sequence.Fixtures.front().GetText(), mill->NeedsClampingSurcharge()
-                                                        ? "Hold top surface with downward-force clamps. Single station."
-                                                        : "Hold side walls with mill vise. Single station.");
+    // A plain rectangular plate, no clamping allowance: the vise on its side walls, nothing for
+    // the Bottom face.
+    EXPECT_FALSE(mill->NeedsClampingSurcharge());
+    CFixtureTypeList bottom;
+    sequence.ChooseFixtures(&bottom);
+    ASSERT_EQ(sequence.Fixtures.size(), 1u);
+    EXPECT_EQ(sequence.Fixtures.front().GetText(), "Hold side walls with mill vise. Single station.");
+    EXPECT_TRUE(bottom.empty());
 
     // The program, its header naming the open design without letting the name out of its comment.
     MainForm->Works()->SetModified(false);
