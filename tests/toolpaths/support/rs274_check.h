@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -84,8 +87,13 @@ inline TInterpreted Run(const std::string& program, const std::string& toolTable
   const std::filesystem::path folder(pattern);
   std::ofstream(folder / "tools.tbl") << toolTable;
   std::ofstream(folder / "program.ngc") << program;
+  // rs274 keeps its tool table in memory shared by every copy of it that runs: one at a time,
+  // across the test programs that run side by side.
+  const int lock = ::open("/tmp/tessaline-tests-rs274.lock", O_RDWR | O_CREAT, 0666);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
   const std::string output = CommandOutput("rs274 -t '" + (folder / "tools.tbl").string() + "' -g '" +
                                            (folder / "program.ngc").string() + "' 2>&1");
+  if (lock >= 0) ::close(lock);
   std::filesystem::remove_all(folder);
   static const std::regex move(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
   static const std::regex canonical(R"(^\s*\d+ N)");
