@@ -234,7 +234,9 @@ void COperationSequence::ChooseFixtures(CFixtureTypeList* opposite) {
     const int count = Container != nullptr ? Container->GetRegionCount(types[t]) : 0;
     for (int r = 0; r < count && !(milled && turned); ++r) {
       CDrawingPrim* region = Container->GetRegion(types[t], r);
-      auto* params = region != nullptr ? dynamic_cast<CMillParams*>(region->GetMachineParams()) : nullptr;
+      // A toolpath drawn in the view is a hidden region of mill lines, no part of the face.
+      if (region == nullptr || region->Hidden) continue;
+      auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
       if (params == nullptr) continue;
       if (!params->FTurned) {
         milled = true;
@@ -285,7 +287,7 @@ void COperationSequence::ChooseFixtures(CFixtureTypeList* opposite) {
     const int count = Container->GetRegionCount(type);
     for (int r = 0; r < count; ++r) {
       CDrawingPrim* region = Container->GetRegion(type, r);
-      if (region == nullptr || !region->IsCutThrough()) continue;
+      if (region == nullptr || region->Hidden || !region->IsCutThrough()) continue;
       CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(region);
       if (ops == nullptr) continue;
       auto* first = dynamic_cast<CGraphic*>(region->GetItem(0));
