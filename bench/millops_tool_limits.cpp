@@ -1,7 +1,9 @@
 // Speed of the planner's tool size limits over a pocket holding n islands in a grid: the gap of
 // one island to its neighbours, every gap of the group, and the clearance of a tool in the pocket,
 // measured nearest box first through the spatial index beside the plain scans of every candidate
-// (complexity lines; the goal is no worse than n log n for the indexed rules).
+// (complexity lines; the goal is no worse than n log n for the indexed rules). The whole view's
+// clearance check asks it of every region of a field whose islands stand at two heights, so that
+// each lower island has higher ones rising around it, at sizes ten times apart.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,7 +26,7 @@
 namespace {
 
 struct Field {
-  explicit Field(int n) {
+  explicit Field(int n, bool twoHeights = false) {
     RegisterDrawingClasses();
     RegisterMachineParamClasses();
     RegisterMillParamsClass();
@@ -36,7 +38,7 @@ struct Field {
     pocket = Block(*top, -5, -5, side * pitch + 5, side * pitch + 5, 10);
     for (int i = 0; i < n; ++i) {
       const double x = (i % side) * pitch, y = (i / side) * pitch;
-      islands.push_back(Block(*top, x, y, x + 6 + (i % 3), y + 6, 20));
+      islands.push_back(Block(*top, x, y, x + 6 + (i % 3), y + 6, twoHeights && (i + i / side) % 2 != 0 ? 15 : 20));
     }
     library = std::make_unique<CCutToolLibrary>(store);
     assigner = std::make_unique<CMillOperationAssigner>(*library, nullptr, &design);
@@ -93,6 +95,28 @@ void GroupPlain(benchmark::State& state) { Limit<1>(state, true); }
 void ClearanceIndexed(benchmark::State& state) { Limit<2>(state, false); }
 void ClearancePlain(benchmark::State& state) { Limit<2>(state, true); }
 
+// Every region of the view checked once, under one query batch as a whole-view check runs.
+void WholeView(benchmark::State& state, bool plain) {
+  Field field(static_cast<int>(state.range(0)), true);
+  std::unique_ptr<CPlainScans> scans(plain ? new CPlainScans : nullptr);
+  CMillOperationAssigner& a = *field.assigner;
+  CMachineDrawingContainer* top = a.FContainer;
+  for (auto _ : state) {
+    const CMachineDrawingContainer::TQueryBatch batch(*top);
+    double pocketLimit = 30;
+    int fits = a.CheckToolClearance(field.pocket, field.tool, 0, pocketLimit, 10) ? 1 : 0;
+    for (CDrawingPrim* island : field.islands) {
+      double value = 30;
+      fits += a.CheckToolClearance(island, field.tool, 0, value, island->GetLineHeight()) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(fits);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void WholeViewClearanceIndexed(benchmark::State& state) { WholeView(state, false); }
+void WholeViewClearancePlain(benchmark::State& state) { WholeView(state, true); }
+
 }  // namespace
 
 BENCHMARK(NeighbourIndexed)->RangeMultiplier(4)->Range(16, 1024)->Complexity()->Unit(benchmark::kMillisecond);
@@ -101,3 +125,5 @@ BENCHMARK(GroupIndexed)->RangeMultiplier(4)->Range(16, 1024)->Complexity()->Unit
 BENCHMARK(GroupPlain)->RangeMultiplier(4)->Range(16, 256)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearanceIndexed)->RangeMultiplier(4)->Range(16, 1024)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearancePlain)->RangeMultiplier(4)->Range(16, 1024)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeViewClearanceIndexed)->Arg(40)->Arg(400)->Arg(4000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeViewClearancePlain)->Arg(40)->Arg(400)->Complexity()->Unit(benchmark::kMillisecond);

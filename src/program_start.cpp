@@ -103,6 +103,7 @@
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "toolpaths/operation_sequence.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
 #include "mill/milling_expert.h"
@@ -757,6 +758,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The zones draw their toolpaths (for the operations panel, the simulator and measuring) with
   // the toolpath geometry's builders.
   const TZoneToolpathBuilders previousZoneBuilders = SetZoneToolpathBuilders(ToolpathZoneBuilders());
+  // A face's NC program names the open design in its header; the clock is the present time.
+  const TNCProgramSources previousNCSources = SetNCProgramSources({OpenDesignFileName, {}});
   // The part's facts (volume, weight, centre, area, sizes) come from the solid of its views, or
   // for a bent part from its folded pieces and bend zones.
   CPartSolidBuilder partSolids;
@@ -870,6 +873,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveMillingExpert();
   SetZoneToolpathMeasurer(previousMeasurer);
   SetZoneToolpathBuilders(previousZoneBuilders);
+  SetNCProgramSources(previousNCSources);
   SetPartSolidBuilder(previousSolids);
   SetBendGeometry(previousBendGeometry);
   RemoveWallPlanningSteps();

@@ -2,13 +2,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/kernel/polygon_routines.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/opposite_views.h"
+#include "drawing/region_map_stamp.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
@@ -30,6 +33,29 @@ constexpr float kNestingBoxMargin = 0.5f;
 int SlotOf(std::uint8_t map) { return map == mttAllMachines ? kAllMachinesSlot : map; }
 
 void Fail(const char* text) { AssertionFailed(FormatAssertionText(text, __FILE__, __LINE__)); }
+
+// The stamps of the views' lists and maps, kept beside the views (views of different designs
+// change under different map locks, hence a lock of their own). Never freed: a view destroyed
+// during the program's exit may still drop its stamp.
+struct TStampTable {
+  std::mutex Lock;
+  std::unordered_map<const CMachineDrawingContainer*, std::uint64_t> Stamps;
+  std::uint64_t Next = 1;
+};
+TStampTable& Stamps() {
+  static auto* table = new TStampTable;
+  return *table;
+}
+void NewStamp(const CMachineDrawingContainer* view) {
+  TStampTable& t = Stamps();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  t.Stamps[view] = t.Next++;
+}
+void DropStamp(const CMachineDrawingContainer* view) {
+  TStampTable& t = Stamps();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  t.Stamps.erase(view);
+}
 
 // A 64-bit mix of whole words: the check runs before every outermost query, so it must stay
 // cheap for views of many thousand lines.
@@ -209,6 +235,14 @@ private:
 
 }  // namespace
 
+std::uint64_t RegionMapsStamp(const CMachineDrawingContainer& view) {
+  TStampTable& t = Stamps();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  auto [it, fresh] = t.Stamps.try_emplace(&view, 0);
+  if (fresh) it->second = t.Next++;
+  return it->second;
+}
+
 // ---------------------------------------------------------------- CRegionMapItem
 
 CRegionMapItem::CRegionMapItem(CDrawingPrim* region) : Region(region) {
@@ -246,6 +280,7 @@ CMachineDrawingContainer::~CMachineDrawingContainer() {
   TopLevelItems.clear();
   RegionItemListValid = MachineListsValid = false;
   std::fill(std::begin(MachineMapValid), std::end(MachineMapValid), false);
+  DropStamp(this);
 }
 
 void CMachineDrawingContainer::DrawingChanged() {
@@ -264,6 +299,7 @@ void CMachineDrawingContainer::DrawingChanged() {
     return true;
   };
   if (nothingBuilt()) return;
+  NewStamp(this);
   ClearRegionItemList();
   ClearAllMachineRegionMaps();
   for (auto& list : MachineItemLists) list.SetCount(0);
@@ -275,6 +311,7 @@ void CMachineDrawingContainer::ClearRegionItemList() {
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   // Clearing an empty table still sweeps its buckets; every new line of a view comes here.
   if (!MapIndex[kAllMachinesSlot].empty()) MapIndex[kAllMachinesSlot].clear();
+  if (RegionItemListValid || RegionItemList.GetCount() != 0) NewStamp(this);
   RegionItemList.FreeAll();
   RegionItemListValid = false;
 }
@@ -283,6 +320,7 @@ void CMachineDrawingContainer::ClearMachineRegionMap(std::uint8_t mtt) {
   if (!IsValidMachineType(mtt)) return;
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (!MapIndex[mtt].empty()) MapIndex[mtt].clear();
+  if (MachineMapValid[mtt]) NewStamp(this);
   if (MachineRegionItemList[mtt]) MachineRegionItemList[mtt]->FreeAll();
   MachineMapValid[mtt] = false;
 }
@@ -322,6 +360,7 @@ void CMachineDrawingContainer::UpdateMachineLists() {
     if (IsValidMachineType(mtt)) MachineItemLists[mtt].Add(item);
   }
   MachineListsValid = true;
+  NewStamp(this);
 }
 
 int CMachineDrawingContainer::GetRegionCount(std::uint8_t mtt) {
@@ -532,6 +571,7 @@ void CMachineDrawingContainer::IndexMap(std::uint8_t map) {
   index.clear();
   if (list == nullptr) return;
   for (CRegionMapItem* e : *list) index.emplace(e->Region, e);
+  NewStamp(this);
   MapFingerprint[slot] = GeometryFingerprint(map);
   MapCheckedRound[slot] = CheckRound;
 }

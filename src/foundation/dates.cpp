@@ -115,6 +115,33 @@ AnsiString FormatShortDate(TDateTime date) {
   return AnsiString(buf, n);
 }
 
+TDateTime Now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+  const double day = static_cast<double>(DayNumberOfCivilDate(
+      local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)));
+  return day + seconds / 86400.0;
+}
+
+AnsiString FormatLongTime(TDateTime date) {
+  // The fraction of the day, to the nearest second (a negative date counts its fraction forward
+  // as well).
+  const double fraction = std::fabs(date - std::trunc(date));
+  auto seconds = static_cast<std::int64_t>(std::llround(fraction * 86400.0));
+  if (seconds >= 86400) seconds = 86399;
+  std::tm tm{};
+  tm.tm_year = 100;
+  tm.tm_mday = 1;
+  tm.tm_hour = static_cast<int>(seconds / 3600);
+  tm.tm_min = static_cast<int>(seconds / 60 % 60);
+  tm.tm_sec = static_cast<int>(seconds % 60);
+  char buf[64];
+  const std::size_t n = std::strftime(buf, sizeof buf, "%X", &tm);
+  return AnsiString(buf, n);
+}
+
 TDateTime ParseMonthDayYear(const AnsiString& text) {
   std::size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;

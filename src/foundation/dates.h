@@ -29,6 +29,10 @@ TDateTime Today();
 // The date part in the short date form of the user's locale (the C library's, which the
 // program sets from the environment at start).
 AnsiString FormatShortDate(TDateTime date);
+// The local date and time of day now.
+TDateTime Now();
+// The time of day in the user's locale's time form (the C library's "%X").
+AnsiString FormatLongTime(TDateTime date);
 
 // Reads "mm/dd/yyyy" (one or two digits for month and day, four for the year, blanks around
 // the text allowed), the way the price file writes dates whatever the user's locale. Anything

@@ -1,5 +1,6 @@
 #include "mill/mill_services.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "drawing/machine_params.h"
@@ -55,6 +56,20 @@ AnsiString FixtureClassDescription(std::uint8_t fixtureClass) {
       "Hold side walls with mill vise", "Hold using through holes", "Hold top surface with downward-force clamps",
       "Hold using side-wall clamps or jaws", "Hold using custom made fixture", "Hold using magnetic table"};
   return fixtureClass < kFixtureClassCount ? AnsiString(kDescriptions[fixtureClass]) : AnsiString();
+}
+
+AnsiString TFixtureType::GetText() const {
+  return FixtureClassDescription(Class) + ". " + (DualStation ? "Dual" : "Single") + " station.";
+}
+
+bool SameFixture(const TFixtureType& first, const TFixtureType& second) {
+  constexpr double kSizeTolerance = 0.0001;
+  const auto near = [](double a, double b) { return std::fabs(a - b) <= kSizeTolerance; };
+  if (first.Class != second.Class || first.Class == 4) return false;
+  const bool sameFace = near(first.SizeX, second.SizeX) && near(first.SizeY, second.SizeY);
+  const bool turnedOver = near(first.SizeY, second.SizeX) && near(first.SizeZ, second.SizeY);
+  if (!sameFace && !turnedOver) return false;
+  return first.Class != 2 || near(first.SizeZ, second.SizeZ);
 }
 
 TMillSequenceFactory SetMillSequenceFactory(TMillSequenceFactory factory) {

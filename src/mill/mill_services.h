@@ -85,17 +85,38 @@ IMillRegionOperations* MillOperationsOf(CMachineParams* params);
 
 // The workholding fixture of a face: class 0 mill vise on the side walls, 1 through-hole
 // fixture, 2 downward-force clamps on the top surface, 3 side-wall clamps or jaws, 4 custom-made
-// fixture, 5 magnetic table.
+// fixture, 5 magnetic table. Times are hours; sizes the part's extent (mm) on the face it was
+// chosen for.
 struct TFixtureType {
+  TFixtureType() = default;
+  // Single station, not reused.
+  TFixtureType(std::uint8_t fixtureClass, double createTime, double setupTime, double sizeX, double sizeY,
+               double sizeZ, bool paired)
+      : Class(fixtureClass), CreateTime(createTime), SetupTime(setupTime), SizeX(sizeX), SizeY(sizeY),
+        SizeZ(sizeZ), Paired(paired) {}
+  double GetCreateTime() const { return CreateTime; }
+  double GetSetupTime() const { return SetupTime; }
+  // "Hold side walls with mill vise. Single station." ("Dual station." when it is).
+  AnsiString GetText() const;
+
   std::uint8_t Class = 0;
   bool DualStation = false;
   // The fixture is the one made for another face (ReusedFace; 6 none).
   bool Reused = false;
   std::uint8_t ReusedFace = 6;
+  double CreateTime = 0.0;
+  double SetupTime = 0.0;
+  double SizeX = 0.0, SizeY = 0.0, SizeZ = 0.0;
+  // Chosen together with the opposite face's fixture: never serves another face nor is served.
+  bool Paired = false;
 };
 inline constexpr int kFixtureClassCount = 6;
 // "Hold side walls with mill vise" ... "Hold using magnetic table"; empty outside 0..5.
 AnsiString FixtureClassDescription(std::uint8_t fixtureClass);
+// Whether one fixture can serve both: the same class (never a custom-made one), the same X and Y
+// (or the second's X and Y the first's Y and Z, the part turned on its side), and for the
+// clamps on the top surface the same Z; sizes within 0.0001 mm.
+bool SameFixture(const TFixtureType& first, const TFixtureType& second);
 
 // The timing of one pass, seconds.
 struct TMillPassTiming {

@@ -414,7 +414,8 @@ bool CMillingExpert::CheckLinesOverEmptySpace() {
       if (!AcceptsItem(hole) || IsUserBoundary(hole) || !IsHole(hole)) continue;
       CDrawingPrim* inner = FWorkingView->GetInnerRegionOf(hole);
       if (inner != nullptr && AcceptsItem(inner)) {
-        ReportError(kLinesInsideHoles, inner);
+        // The line to move, and the hole or cut-out it lies in.
+        ReportErrorWithTwoPrims(kLinesInsideHoles, inner, hole);
         return false;
       }
     }

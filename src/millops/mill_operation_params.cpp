@@ -312,6 +312,18 @@ AnsiString CMillOperationParams::GetPlannerError() {
   return error->GetSingleLineMessage();
 }
 
+void CMillOperationParams::GetPlannerErrorPrimitives(std::vector<CDrawingPrim*>& primitives) {
+  primitives.clear();
+  if (GetPlannerError().empty()) return;
+  auto* error = dynamic_cast<TExpertError*>(ExpertError.get());
+  auto* line = dynamic_cast<CDrawingPrim*>(GetLine());
+  auto* view = line != nullptr ? dynamic_cast<CDrawingContainer*>(line->GetParent()) : nullptr;
+  if (error == nullptr || view == nullptr) return;
+  // By ident: a record copied back from the plan's manufacturing copy points into that copy.
+  for (int i = 0; i < error->GetErrorPrimsCount(); ++i)
+    if (CDrawingPrim* named = view->FindItemByIdent(error->GetErrorPrimRecord(i).ItemIdent)) primitives.push_back(named);
+}
+
 bool CMillOperationParams::HasPlannerError() {
   auto* error = dynamic_cast<TExpertError*>(ExpertError.get());
   return error != nullptr && error->Error;

@@ -106,6 +106,9 @@ public:
   // its inside; an island marked machined with the pocket around it, from its outside.
   bool IsMachinedInside() override;
   AnsiString GetPlannerError() override;
+  // The lines the planner's error names (the region and the line it concerns), as lines of the
+  // line's own view.
+  void GetPlannerErrorPrimitives(std::vector<CDrawingPrim*>& primitives) override;
 
   std::unique_ptr<TDGListT<TTreatmentZoneList>> FZoneLists;
   std::uint8_t FToolView = 255;

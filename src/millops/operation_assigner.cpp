@@ -660,28 +660,7 @@ bool CMillOperationAssigner::RechooseToolsForEntry() {
 }
 
 std::vector<TRecentTool> CMillOperationAssigner::ListViewToolUsage(std::uint8_t view) {
-  std::vector<TRecentTool> usage;
-  CMachineDrawingContainer* container = View(view);
-  if (container == nullptr) return usage;
-  const int count = container->GetRegionCount(mtMill);
-  for (int r = 0; r < count; ++r) {
-    CMillOperationParams* ops = OperationsOf(container->GetRegion(mtMill, r));
-    if (ops == nullptr) continue;
-    for (int i = 0; i < ops->GetZoneCount(); ++i) {
-      CBaseTreatmentZone* zone = ops->GetZoneAt(i);
-      if (!zone->HasTool()) continue;
-      auto it = std::find_if(usage.begin(), usage.end(),
-                             [zone](const TRecentTool& tool) { return tool.ToolCode == zone->Tool.Code; });
-      if (it != usage.end()) {
-        it->PathLength += zone->GetToolpathLength();
-      } else {
-        usage.push_back({zone->Tool.Code, zone->Tool.MountType == 'P', zone->GetToolpathLength()});
-      }
-    }
-  }
-  std::stable_sort(usage.begin(), usage.end(),
-                   [](const TRecentTool& a, const TRecentTool& b) { return CompareRecentTools(a, b) < 0; });
-  return usage;
+  return BuildRecentToolsList(View(view), {mtMill});
 }
 
 // ---------------------------------------------------------------- start-up

@@ -7,6 +7,7 @@
 
 #include "drawing/machine_drawing_container.h"
 #include "foundation/lists.h"
+#include "millops/view_region_index.h"
 
 namespace {
 
@@ -31,10 +32,13 @@ bool IsOwnVisible(CDrawingPrim* region) { return !IsLinkedCopy(region) && !regio
 class TViewQuestions {
 public:
   TViewQuestions(CMachineDrawingContainer* view, TRegionTypes types)
-      : View(*view), Types(std::move(types)), batch_(*view) {}
+      : View(*view), Types(std::move(types)), batch_(*view), index_(CViewRegionIndex::Of(*view, Types)) {}
 
   CMachineDrawingContainer& View;
   const TRegionTypes Types;
+
+  // The view's kept index of the types, null with plain scans.
+  const CViewRegionIndex* Index() const { return index_.get(); }
 
   CDrawingPrim* EnclosingMillRegion(CDrawingPrim* region) {
     auto it = enclosing_.find(region);
@@ -56,6 +60,7 @@ public:
 
   // The regions of the listed types lying directly inside the region, type by type.
   TRegionList DirectlyInside(CDrawingPrim* region) {
+    if (index_ != nullptr && index_->Holds(region)) return index_->ChildrenOf(region);
     TRegionList inner;
     for (std::uint8_t type : Types) {
       std::unique_ptr<TListT<CDrawingPrim>> list(View.GetInnerRegions(type, region));
@@ -66,6 +71,7 @@ public:
 
   // Every region of the listed types, type by type.
   TRegionList AllRegions() {
+    if (index_ != nullptr) return index_->Regions();
     TRegionList all;
     for (std::uint8_t type : Types) {
       const int count = View.GetRegionCount(type);
@@ -106,6 +112,7 @@ public:
 
 private:
   CMachineDrawingContainer::TQueryBatch batch_;
+  std::shared_ptr<const CViewRegionIndex> index_;
   std::unordered_map<CDrawingPrim*, CDrawingPrim*> enclosing_;
 };
 
@@ -226,16 +233,19 @@ TRegionList CollectRaisedRegionsInside(CMachineDrawingContainer* view, CDrawingP
   return result;
 }
 
-TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
-                                      double height, TRegionTypes types) {
-  TViewQuestions q(view, std::move(types));
-  const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
+namespace {
+
+// The candidates (in the view's order) that rise above the reference level; excluded(r) passes
+// over the reference and the regions nested in it.
+template <typename Excluded>
+TRegionList RisingAmong(TViewQuestions& q, CDrawingPrim* region, bool inclusive, double height,
+                        const TRegionList& candidates, Excluded excluded) {
   double level = HeightOf(region);
   if (CDrawingPrim* rim = q.EnclosingMillRegion(region); rim != nullptr && HeightOf(rim) > level) level = HeightOf(rim);
   if (height >= 0) level = height;
   TRegionList result;
-  for (CDrawingPrim* r : q.AllRegions()) {
-    if (excluded.count(r) != 0 || !IsOwnVisible(r)) continue;
+  for (CDrawingPrim* r : candidates) {
+    if (excluded(r) || !IsOwnVisible(r)) continue;
     double top = HeightOf(r);
     // A recess reaches up to its rim.
     if (CDrawingPrim* rim = q.EnclosingMillRegion(r); rim != nullptr && top < HeightOf(rim) - kTolerance)
@@ -243,6 +253,30 @@ TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPr
     if (IsAbove(top, level, inclusive)) result.push_back(r);
   }
   return result;
+}
+
+// Every region of the view that rises above the reference level.
+TRegionList RisingAmongAll(TViewQuestions& q, CDrawingPrim* region, bool inclusive, double height) {
+  const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
+  return RisingAmong(q, region, inclusive, height, q.AllRegions(),
+                     [&](CDrawingPrim* r) { return excluded.count(r) != 0; });
+}
+
+}  // namespace
+
+TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                      double height, TRegionTypes types) {
+  TViewQuestions q(view, std::move(types));
+  return RisingAmongAll(q, region, inclusive, height);
+}
+
+TRegionList CollectRegionsRisingAboveNear(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                          double height, TRegionTypes types, double reach) {
+  TViewQuestions q(view, std::move(types));
+  const CViewRegionIndex* index = q.Index();
+  if (index == nullptr || !index->Holds(region) || !(reach < 1e300)) return RisingAmongAll(q, region, inclusive, height);
+  return RisingAmong(q, region, inclusive, height, index->Near(region, std::max(reach, 0.0)),
+                     [&](CDrawingPrim* r) { return r == region || index->IsNestedIn(r, region); });
 }
 
 namespace {
@@ -282,6 +316,25 @@ TRegionList CollectRegionsBelowHeight(CMachineDrawingContainer* view, CDrawingPr
 
 TRegionList CollectEnclosingRegionsAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                          double height, TRegionTypes types) {
+  {
+    // Only the chain around the region can answer: its regions that the list above keeps, in
+    // the view's order.
+    TViewQuestions q(view, types);
+    const CViewRegionIndex* index = q.Index();
+    if (index != nullptr && index->Holds(region)) {
+      const double h = ReferenceHeight(region, height);
+      TRegionList result;
+      for (CDrawingPrim* r : q.OuterChain(region))
+        if (index->Holds(r) && r != region && !index->IsNestedIn(r, region) && !r->Hidden && !q.IsRecess(r) &&
+            IsAbove(HeightOf(r), h, inclusive))
+          result.push_back(r);
+      std::sort(result.begin(), result.end(), [&](CDrawingPrim* a, CDrawingPrim* b) {
+        return index->PositionOf(a) < index->PositionOf(b);
+      });
+      result.erase(std::unique(result.begin(), result.end()), result.end());
+      return result;
+    }
+  }
   const TRegionList above = CollectRegionsAboveHeight(view, region, inclusive, height, types);
   TViewQuestions q(view, std::move(types));
   const TRegionList chain = q.OuterChain(region);

@@ -4,8 +4,9 @@
 // ask them of one view (a machine drawing container) at a time.
 //
 // Every question takes the view, the reference region, an inclusive flag, a reference height
-// and the machine-tool types whose regions count; it walks the view's region maps afresh
-// (nothing is cached) and answers a new list that points into the view. Lists are in the order
+// and the machine-tool types whose regions count; it walks the view's nesting through the view's
+// kept region index (view_region_index.h; with plain scans, the region maps themselves) and reads
+// heights and flags afresh, and answers a new list that points into the view. Lists are in the order
 // found (type by type, region by region within a type); a sorted list has the highest region
 // first, equal heights in the order found.
 //
@@ -50,6 +51,12 @@ TRegionList CollectRaisedRegionsInside(CMachineDrawingContainer* view, CDrawingP
 // when that is higher, or the height argument when it is 0 or more.
 TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                       double height, TRegionTypes types);
+
+// The regions of CollectRegionsRisingAbove whose boxes lie within reach of the reference's box
+// (those a question of distances up to reach can be about), in that list's order: found through
+// the view's kept region index; with plain scans, the whole list.
+TRegionList CollectRegionsRisingAboveNear(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                          double height, TRegionTypes types, double reach);
 
 // Visible regions (linked copies too), neither the reference nor nested in it, that are no
 // recesses and lie above the height.

@@ -53,6 +53,19 @@ double InnerSlope(CMillOperationParams* ops) {
   return inner != nullptr ? std::max(0.0, inner->GetAngularThickness()) : 0.0;
 }
 
+// Room for rounding on a reach that bounds a room asked.
+constexpr double kReachMargin = 1e-6;
+
+// The largest half width the tool reaches at any depth: its reach grows with the depth down to
+// the cutting length and stays the same below it. Just above the length a rounded profile still
+// lies a little short of its limit, hence the room in proportion.
+double LargestCutHalfWidth(const ctCutToolParams& tool) {
+  const double length = tool.Length;
+  double largest = std::max(tool.GetCutHalfWidthAtDepth(nullptr, 0.0), tool.GetCutHalfWidthAtDepth(nullptr, length));
+  if (length > 0) largest = std::max(largest, tool.GetCutHalfWidthAtDepth(nullptr, std::nextafter(length, 0.0)));
+  return largest + 1e-6 * (std::fabs(length) + std::fabs(largest));
+}
+
 // Measures the distances from the region to the eligible candidates, nearest box first, while
 // their boxes lie within the limit; measured(i, d) answers the new limit. Entries left out keep
 // kNotMeasured. With plain scans on, every eligible candidate is measured in list order.
@@ -463,7 +476,9 @@ bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCu
   }
   // The regions rising above the region's own level.
   if (conflict.With == nullptr) {
-    const TRegionList rising = CollectRegionsRisingAbove(FContainer, region, false, -1, FMillLineTypes);
+    // No region farther than the largest room asked can conflict: only those near are asked.
+    const double reach = outer + LargestCutHalfWidth(tool) - radialOffset + kReachMargin;
+    const TRegionList rising = CollectRegionsRisingAboveNear(FContainer, region, false, -1, FMillLineTypes, reach);
     std::vector<char> eligible(rising.size(), 0);
     std::vector<double> need(rising.size(), 0.0);
     for (std::size_t i = 0; i < rising.size(); ++i) {

@@ -58,12 +58,26 @@ T2DPoint COperationPass::GetElementStartPoint() {
   if (IsArc(line)) {
     const auto& arc = static_cast<const CArc&>(*line);
     const T2DPoint far = ArcPointAt(arc, arc.StartAngle + arc.DeltaAngle);
+    const T2DPoint near = ArcPointAt(arc, arc.StartAngle);
+    // Where the move before left the tool decides first: two halves of a ring meet at both
+    // their ends, and their first meeting may lie where the tool is not.
+    if (PreviousPrim != nullptr) {
+      const T2DPoint left = RunPoint(PreviousPrim, 1);
+      const auto at = [&left](const T2DPoint& p) {
+        return std::fabs(left.x - p.x) <= kSamePoint && std::fabs(left.y - p.y) <= kSamePoint;
+      };
+      if (at(near)) return near;
+      if (at(far)) {
+        ReversedFlag = true;
+        return far;
+      }
+    }
     double mx = 0.0, my = 0.0;
     // The move before it arrives at the arc's far end: the arc is run backwards.
     if (PreviousPrim != nullptr && FindToolpathMeeting(PreviousPrim, line, mx, my) &&
         std::fabs(mx - far.x) <= kSamePoint && std::fabs(my - far.y) <= kSamePoint)
       ReversedFlag = true;
-    return ReversedFlag ? far : ArcPointAt(arc, arc.StartAngle);
+    return ReversedFlag ? far : near;
   }
   return RunPoint(line, 0);
 }

@@ -1,6 +1,7 @@
 #include "toolpaths/toolpath_segment.h"
 
 #include <charconv>
+#include <charconv>
 #include <cmath>
 #include <typeinfo>
 
@@ -141,16 +142,19 @@ bool CToolpathSegment::GetTargetPoint(CToolpathSegment* previous, double& x, dou
     const T2DPoint far = ArcPointAt(arc, arc.StartAngle + arc.DeltaAngle);
     double mx = 0.0, my = 0.0;
     // The builder marks an arc it runs backwards; without the mark the move before tells, when
-    // it arrives at the arc's far end. A lift or descent between them carries no line.
-    const bool metAtFarEnd = previous != nullptr && previous->Primitive != nullptr &&
+    // it arrives at the arc's far end. A lift or descent between them carries no line. Two
+    // halves of a ring meet at both their ends: a move that starts at the arc's own start runs
+    // it forward, wherever the lines' first meeting lies.
+    const T2DPoint near = ArcPointAt(arc, arc.StartAngle);
+    const bool startsAtNearEnd = std::fabs(X - near.x) <= kSamePoint && std::fabs(Y - near.y) <= kSamePoint;
+    const bool metAtFarEnd = !startsAtNearEnd && previous != nullptr && previous->Primitive != nullptr &&
                              previous->Primitive != Primitive &&
                              FindToolpathMeeting(previous->Primitive, Primitive, mx, my) &&
                              std::fabs(mx - far.x) <= kSamePoint && std::fabs(my - far.y) <= kSamePoint;
     if (Primitive->Reversed || metAtFarEnd) {
       reversed = true;
-      const T2DPoint start = ArcPointAt(arc, arc.StartAngle);
-      x = start.x;
-      y = start.y;
+      x = near.x;
+      y = near.y;
       return true;
     }
     x = far.x;
@@ -188,8 +192,22 @@ AnsiString CToolpathSegment::GetNCLine() {
       bool counterClockwise = Primitive->Reversed;
       if (IsExactly(Primitive, typeid(CArc)))
         counterClockwise = (static_cast<const CArc&>(*Primitive).DeltaAngle > 0.0) != Primitive->Reversed;
+      // The radius as written must reach from the start as written to the end as written: a
+      // half circle whose radius rounds down below half its chord is refused by controllers.
+      double radius = static_cast<const CCircular&>(*Primitive).Radius;
+      // (As written: printf's rounding of the binary value, read back in any locale.)
+      const auto hundredths = [](double v) {
+        const AnsiString text = FormatNCNumber(v, 2);
+        double written = v;
+        std::from_chars(text.data(), text.data() + text.size(), written);
+        return written;
+      };
+      const double halfChord = std::hypot(hundredths(tx - origin.X) - hundredths(X - origin.X),
+                                          hundredths(ty - origin.Y) - hundredths(Y - origin.Y)) /
+                               2.0;
+      if (hundredths(radius) < halfChord - 1e-9) radius = std::ceil(halfChord * 100.0 - 1e-6) / 100.0;
       block += AnsiString(counterClockwise ? "G03" : "G02") + "X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y) +
-               "R" + n2(static_cast<const CCircular&>(*Primitive).Radius);
+               "R" + n2(radius);
     } else {
       block += "G01X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y);
     }

@@ -368,12 +368,15 @@ TEST_F(MillingBoundaryChecksTest, ALineInsideATopPocketThatMeetsABottomPocketHan
 
 TEST_F(MillingBoundaryChecksTest, ALineInsideAThroughHoleIsReportedAsInsideTheHole) {
   SixViewPlate();
-  Rect({40, 20}, {80, 60}, 0.0);
+  CGroup* hole = Rect({40, 20}, {80, 60}, 0.0);
   CGroup* inner = Rect({55, 35}, {65, 45}, 10.0);
   const std::vector<TExpertError*> errors = Errors(&CMillingExpert::CheckLinesInsideInnerLines);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->FMessage, kInsideHoles);
+  // The line to move first, then the hole it lies in.
+  ASSERT_EQ(errors[0]->GetErrorPrimsCount(), 2);
   EXPECT_EQ(errors[0]->GetErrorPrim(0), inner);
+  EXPECT_EQ(errors[0]->GetErrorPrim(1), hole);
 }
 
 // ---------------------------------------------------------------- dashed lines of other views

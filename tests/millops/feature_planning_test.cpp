@@ -16,30 +16,17 @@
 #include <vector>
 
 #include "common/python_output.h"
-#include "common/recording_dialogs.h"
-#include "drawing/collection.h"
-#include "drawing/collection_operations.h"
-#include "experts/expert_error.h"
 #include "foundation/angles.h"
-#include "foundation/crypt_ini.h"
-#include "foundation/message_dialog.h"
-#include "foundation/price_file_fixture.h"
-#include "foundation/progress.h"
-#include "mill/cut_tool_library.h"
-#include "mill/mill_params.h"
-#include "mill/support/catalogue_fixture.h"
-#include "millops/mill_operation_params.h"
-#include "millops/operation_assigner.h"
-#include "millops/support/mill_view.h"
+#include "millops/support/assigner_fixture.h"
 
 namespace {
 
+using assigner_test::Inches;
+using assigner_test::TestAssigner;
 using mill_test::Section;
 using mill_test::ToolRow;
-using mill_test::ToolsSection;
 
-std::string Inches(double mm) { return std::to_string(mm / 25.4); }
-
+// A tool row in millimetres by tool type and subtype.
 ToolRow Tool(int code, double diameterMm, const std::string& type = "0", const std::string& subType = "") {
   ToolRow row;
   row.Code = code;
@@ -50,48 +37,15 @@ ToolRow Tool(int code, double diameterMm, const std::string& type = "0", const s
   return row;
 }
 
-class PlanningAssigner : public CMillOperationAssigner {
-public:
-  using CMillOperationAssigner::CMillOperationAssigner;
-  bool IsPartTurned() override { return Turned; }
-  bool HasRawMaterial() override { return true; }
-  double RawMaterialHardness() override { return 100.0; }
-  std::int32_t RawMaterialCode() override { return 3; }
-  double MillConstant(const char*) override { return 0.0; }
-  CProgressManager* Progress() override { return nullptr; }
-  bool InDebugMode() override { return false; }
-  bool Turned = false;
-};
-
-class FeaturePlanningTest : public ::testing::Test {
+class FeaturePlanningTest : public assigner_test::AssignerTest {
 protected:
-  FeaturePlanningTest() {
-    SetMessageDialogService(&Dialogs);
-    RegisterDrawingClasses();
-    RegisterMachineParamClasses();
-    RegisterMillParamsClass();
-    InstallMillOperationParams();
-    for (int i = 0; i < 6; ++i) Design.AddContainer();
-  }
-  ~FeaturePlanningTest() override {
-    SetTappedHoleQuery(nullptr);
-    Assigner.reset();
-    Library.reset();
-    Design.Clear();
-    RemoveMillOperationParams();
-    store.DiscardChanges();
-    SetMessageDialogService(nullptr);
-  }
+  ~FeaturePlanningTest() override { SetTappedHoleQuery(nullptr); }
 
-  PlanningAssigner& Load(const std::vector<ToolRow>& tools, const std::string& more = "") {
-    Assigner.reset();
-    Library.reset();
-    store.SetText(ToolsSection(tools) + more);
-    Library = std::make_unique<CCutToolLibrary>(store);
-    Assigner = std::make_unique<PlanningAssigner>(*Library, &store, &Design);
-    Assigner->FChuckLength = 31.75;
-    Assigner->FMaxChuckDiameter = 25.4;
-    return *Assigner;
+  // The planning run is the test's: the installed steps unless the test gives its own.
+  TestAssigner& Load(const std::vector<ToolRow>& tools, const std::string& more = "") {
+    TestAssigner& a = AssignerTest::Load(tools, more);
+    a.PlanSteps = GetMillPlanningSteps();
+    return a;
   }
   // The run's view facts as the run sets them before the builders.
   void Ready() {
@@ -100,15 +54,6 @@ protected:
     Assigner->FMaxLineHeight = Top()->GetMaxLineHeight(kMill, true);
   }
 
-  CMachineDrawingContainer* Top() { return GetMachineView(Design, 0); }
-
-  CGroup* Block(double x0, double y0, double x1, double y1, double height) {
-    CGroup* g = Top()->AddRectangle(true, false, T2DPoint{x0, y0}, T2DPoint{x1, y1});
-    g->SetLineMachineTool(kMill);
-    g->SetHeight(1, height);
-    g->GetObj(0)->ReplaceMachineParams(new CMillParams(), true);
-    return g;
-  }
   CCircle* Hole(double cx, double cy, double diameter, double height) {
     CCircle* c = Top()->AddCircleForMachine(kMill, true, cx, cy, diameter / 2);
     c->SetHeight(1, height);
@@ -127,23 +72,11 @@ protected:
     return g;
   }
   static CMillParams* Params(CDrawingPrim* line) { return dynamic_cast<CMillParams*>(line->GetMachineParams()); }
-  static CMillOperationParams* Ops(CDrawingPrim* line) { return CMillOperationAssigner::OperationsOf(line); }
   static std::vector<int> Kinds(CDrawingPrim* line) {
     std::vector<int> kinds;
     for (int i = 0; i < Ops(line)->GetZoneCount(); ++i) kinds.push_back(Ops(line)->GetZoneAt(i)->GetOperationKind());
     return kinds;
   }
-  static AnsiString ErrorOf(CDrawingPrim* line) {
-    auto* error = dynamic_cast<TExpertError*>(Ops(line)->ExpertError.get());
-    return error != nullptr && error->Error ? error->FMessage : AnsiString();
-  }
-
-  RecordingDialogs Dialogs;
-  price_test::TempFolder dir;
-  TCryptIniFile store{dir.File("zov.dat"), false, price_test::SampleKeys()};
-  std::unique_ptr<CCutToolLibrary> Library;
-  CMachineCollectionDrawingContainer Design;
-  std::unique_ptr<PlanningAssigner> Assigner;
 };
 
 // ---------------------------------------------------------------- drills
@@ -501,6 +434,99 @@ TEST_F(FeaturePlanningTest, AChamferDeeperThanItsWallIsReportedWithoutATool) {
   EXPECT_NEAR(Assigner->FOperationError.ActualValue, 1, 1e-9);
   EXPECT_NEAR(Assigner->FOperationError.RequiredValue, 0.5, 1e-9);
   EXPECT_NE(ErrorOf(pocket), "");
+}
+
+// A mill region of the Top view from the lines, at the height.
+CGroup* RegionOf(CMachineDrawingContainer* view, const std::vector<CGraphic*>& lines, double height) {
+  CGroup* g = view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  g->SetLineMachineTool(kMill);
+  g->SetHeight(1, height);
+  g->GetObj(0)->ReplaceMachineParams(new CMillParams(), true);
+  return g;
+}
+
+// A 1 x 45 degree chamfer on the region's top edge.
+void Chamfer(CDrawingPrim* region) {
+  auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
+  params->FNearSide.NearEdgeShape = kNearEdgeChamfer;
+  params->FNearSide.NearEdgeSize = 1;
+  params->FNearSide.ChamferAngle = kPi / 4;
+}
+
+// An angular mill of 1 mm, 12 mm across its top and 5 mm long.
+ToolRow AngularMill() {
+  ToolRow mill = Tool(1, 1, "4", "C");
+  mill.Angle = "45";
+  mill.Upper = Inches(12);
+  mill.Length = Inches(5);
+  return mill;
+}
+
+// A region with neither a wall zone nor a region around it gives its chamfer the whole default
+// height of 10 mm: on an L 3 mm high whose inner corner (radius 4) limits the tool to 7.2 mm, the
+// angular mill goes 3.1 mm deep, which the region's own 3 mm would refuse.
+TEST_F(FeaturePlanningTest, AChamferWithoutWallOrRegionAroundSearchesTheDefaultHeight) {
+  Load({AngularMill()});
+  CMachineDrawingContainer* v = Top();
+  CGroup* l = RegionOf(v,
+                       {v->AddStraight(true, {0, 0}, {40, 0}), v->AddStraight(true, {40, 0}, {40, 20}),
+                        v->AddStraight(true, {40, 20}, {24, 20}), v->AddArcForMachine(kMill, true, 24, 24, 4, kPi, kPi / 2),
+                        v->AddStraight(true, {20, 24}, {20, 40}), v->AddStraight(true, {20, 40}, {0, 40}),
+                        v->AddStraight(true, {0, 40}, {0, 0})},
+                       3);
+  Chamfer(l);
+  Ready();
+  ASSERT_EQ(Ops(l)->GetPrincipalZone(), nullptr);
+  ASSERT_EQ(Top()->FindEnclosingRegionOfMachines(l, {kMill}), nullptr);
+  Assigner->BuildEdgeEffectZones();
+  auto* edge = dynamic_cast<CEdgeEffectZone*>(Ops(l)->FindZoneByKind(mzEdgeEffect));
+  ASSERT_NE(edge, nullptr);
+  EXPECT_NEAR(edge->TopZ, 3, 1e-9);
+  EXPECT_NEAR(edge->MaxToolDiameter, 7.2, 1e-6);
+  ASSERT_TRUE(edge->HasTool()) << ErrorOf(l);
+  EXPECT_EQ(edge->Tool.Code, 1);
+  // 1 mm of chamfer below the top, then the cone: tan 45 x (7.2 - 1) / 2.
+  EXPECT_NEAR(edge->GetBottomZ(), 3 - 1 - 3.1, 1e-6);
+  EXPECT_EQ(ErrorOf(l), "");
+}
+
+// The chamfer of a pocket with rounded corners: its angular mill fits the pocket, but an island
+// 0.3 mm off the wall, too low for the pocket's own limit, stands in the cone's way: the
+// clearance check cuts the limit to nothing and the search ends with kind 18.
+TEST_F(FeaturePlanningTest, AChamferSearchEndsWithKind18OnceTheClearanceLeavesNoTool) {
+  for (const bool island : {false, true}) {
+    SCOPED_TRACE(island);
+    Design.Clear();
+    for (int i = 0; i < 6; ++i) Design.AddContainer();
+    Load({AngularMill()});
+    CMachineDrawingContainer* v = Top();
+    Block(0, 0, 100, 100, 20);
+    const double r = 5;
+    CGroup* pocket = RegionOf(
+        v,
+        {v->AddStraight(true, {20 + r, 20}, {60 - r, 20}), v->AddArcForMachine(kMill, true, 60 - r, 20 + r, r, 3 * kPi / 2, kPi / 2),
+         v->AddStraight(true, {60, 20 + r}, {60, 60 - r}), v->AddArcForMachine(kMill, true, 60 - r, 60 - r, r, 0, kPi / 2),
+         v->AddStraight(true, {60 - r, 60}, {20 + r, 60}), v->AddArcForMachine(kMill, true, 20 + r, 60 - r, r, kPi / 2, kPi / 2),
+         v->AddStraight(true, {20, 60 - r}, {20, 20 + r}), v->AddArcForMachine(kMill, true, 20 + r, 20 + r, r, kPi, kPi / 2)},
+        10);
+    Chamfer(pocket);
+    if (island) Block(20.3, 30, 30, 40, 18.5);
+    Ready();
+    Assigner->FOperationError.Reset();
+    Assigner->BuildEdgeEffectZones();
+    auto* edge = dynamic_cast<CEdgeEffectZone*>(Ops(pocket)->FindZoneByKind(mzEdgeEffect));
+    ASSERT_NE(edge, nullptr);
+    EXPECT_NEAR(edge->TopZ, 20, 1e-9) << "the pocket's rim";
+    if (!island) {
+      ASSERT_TRUE(edge->HasTool()) << ErrorOf(pocket);
+      EXPECT_EQ(edge->Tool.Code, 1);
+      continue;
+    }
+    EXPECT_FALSE(edge->HasTool());
+    EXPECT_EQ(Assigner->FOperationError.Kind, 18);
+    EXPECT_EQ(Assigner->FOperationError.Region, pocket);
+    EXPECT_NE(ErrorOf(pocket), "");
+  }
 }
 
 TEST_F(FeaturePlanningTest, AHoleRimNeverTakesAReamerAsLargeAsTheHole) {

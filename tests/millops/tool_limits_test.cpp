@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/python_output.h"
@@ -17,6 +18,7 @@
 #include "geometry/spatial_index.h"
 #include "millops/support/assigner_fixture.h"
 #include "millops/treatment_zone.h"
+#include "millops/view_region_index.h"
 
 namespace {
 
@@ -262,6 +264,119 @@ TEST_F(ToolLimitsTest, TheIndexedLimitsAnswerAsThePlainScans) {
       EXPECT_EQ(indexed.Error.SecondRegion, plain.Error.SecondRegion);
       EXPECT_EQ(indexed.Error.ActualValue, plain.Error.ActualValue);
     }
+}
+
+// The collectors walk the view's nesting and the clearance check asks only the rising regions
+// near a region: over every region of a plate of pockets, with bosses at random heights and
+// recesses in the bosses (one hidden), they answer, and record, what the plain scans over the
+// whole view do, also after the view changed between two questions.
+TEST_F(ToolLimitsTest, TheCollectorsAndTheWholeViewClearanceAnswerAsThePlainScans) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> depth(8, 16), rise(10, 26), room(0.5, 3);
+  TRegionList regions = {Plate()};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) {
+      const double x = 4 + i * 49, y = 4 + k * 49;
+      CGroup* pocket = Block(x, y, x + 45, y + 45, depth(random));
+      regions.push_back(pocket);
+      for (int b = 0; b < 2; ++b) {
+        const double bx = x + room(random) + b * 22, by = y + room(random) + 8;
+        CGroup* boss = Block(bx, by, bx + 18, by + 20, rise(random));
+        regions.push_back(boss);
+        CGroup* recess = Block(bx + 5, by + 5, bx + 12, by + 12, boss->GetLineHeight() - 3);
+        regions.push_back(recess);
+        if (i == 1 && k == 2 && b == 0) recess->SetHidden(true);
+      }
+    }
+
+  const auto same = [](const TRegionList& indexed, const TRegionList& plain) { return indexed == plain; };
+  const auto compareCollectors = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (CDrawingPrim* r : regions)
+      for (const auto& [inclusive, height] : {std::pair{false, -1.0}, std::pair{true, 12.0}}) {
+        const TRegionList islands = a.GetRaisedIslands(r, inclusive, height);
+        const TRegionList rising = a.GetRegionsRisingAbove(r, inclusive, height);
+        const TRegionList enclosing = a.GetEnclosingRegionsAbove(r, inclusive, height);
+        const TRegionList nested = ListNestedRegions(Top(), r, {kMill});
+        CPlainScans scans;
+        EXPECT_TRUE(same(islands, a.GetRaisedIslands(r, inclusive, height)));
+        EXPECT_TRUE(same(rising, a.GetRegionsRisingAbove(r, inclusive, height)));
+        EXPECT_TRUE(same(enclosing, a.GetEnclosingRegionsAbove(r, inclusive, height)));
+        EXPECT_TRUE(same(nested, ListNestedRegions(Top(), r, {kMill})));
+      }
+  };
+  const auto compareClearance = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ctCutToolParams tapered = EndMill(4);
+    tapered.Angle = 30;
+    tapered.UpperToolDiameter = 10;
+    // A corner-rounding mill of 3 mm radius, whose reach grows to its radius.
+    ctCutToolParams rounding = EndMill(2);
+    rounding.ToolType = cttRoundingMill;
+    rounding.ToolSubType = 'C';
+    rounding.Length = 3;
+    rounding.UpperToolDiameter = rounding.ShankDiameter = 8;
+    for (const ctCutToolParams& tool : {EndMill(3), EndMill(8), tapered, rounding})
+      for (CDrawingPrim* r : regions) {
+        const auto run = [&] {
+          Assigner->FOperationError.Reset();
+          double limit = 30;
+          const bool fits = a.CheckToolClearance(r, tool, 0.5, limit, r->GetLineHeight());
+          return std::tuple{fits, limit, Assigner->FOperationError};
+        };
+        const auto [fits, limit, error] = run();
+        CPlainScans scans;
+        const auto [plainFits, plainLimit, plainError] = run();
+        EXPECT_EQ(fits, plainFits);
+        EXPECT_EQ(limit, plainLimit);
+        EXPECT_EQ(error.Kind, plainError.Kind);
+        EXPECT_EQ(error.SecondRegion, plainError.SecondRegion);
+        EXPECT_EQ(error.ActualValue, plainError.ActualValue);
+        EXPECT_EQ(error.RequiredValue, plainError.RequiredValue);
+      }
+  };
+  // Some checks must meet a conflict for the comparison to mean anything.
+  int conflicts = 0;
+  for (CDrawingPrim* r : regions) {
+    double limit = 30;
+    if (!a.CheckToolClearance(r, EndMill(8), 0.5, limit, r->GetLineHeight())) ++conflicts;
+  }
+  EXPECT_GT(conflicts, 3);
+
+  compareCollectors("as drawn");
+  compareClearance("as drawn");
+
+  // The index is kept across questions while the view stays as it is, and made again after a
+  // boss is added, one deleted and one moved.
+  std::shared_ptr<const CViewRegionIndex> kept;
+  {
+    const CMachineDrawingContainer::TQueryBatch batch(*Top());
+    kept = CViewRegionIndex::Of(*Top(), {kMill});
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(CViewRegionIndex::Of(*Top(), {kMill}), kept);
+    EXPECT_EQ(CViewRegionIndex::Of(*Top(), {kMill, kMill}), nullptr) << "a type named twice is scanned";
+  }
+  // In the first pocket (4, 4)-(49, 49), below its bosses.
+  regions.push_back(Block(29, 6, 44, 11, 30));
+  compareCollectors("with a boss added");
+  compareClearance("with a boss added");
+  CDrawingPrim* gone = regions[5];
+  regions.erase(regions.begin() + 5);
+  Top()->DeleteRegionGroup(gone);
+  compareCollectors("with a boss deleted");
+  {
+    const CMachineDrawingContainer::TQueryBatch batch(*Top());
+    EXPECT_NE(CViewRegionIndex::Of(*Top(), {kMill}), kept);
+    kept = CViewRegionIndex::Of(*Top(), {kMill});
+  }
+  dynamic_cast<CGroup*>(regions[2])->Move(0, -7);
+  {
+    const CMachineDrawingContainer::TQueryBatch batch(*Top());
+    EXPECT_NE(CViewRegionIndex::Of(*Top(), {kMill}), kept);
+  }
+  compareCollectors("with a boss moved");
+  compareClearance("with a boss moved");
 }
 
 // The widths and gaps a limit records against shapely's distance and inward buffer.

@@ -29,6 +29,7 @@
 #include "machines/machine_types.h"
 #include "mill/mill.h"
 #include "mill/mill_params.h"
+#include "mill/milling_expert.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "program/support/ordered_part.h"
@@ -75,6 +76,17 @@ TMillPlanningSteps PlainPlanningSteps() {
 
 CMillOperationParams* OperationsOf(CDrawingPrim* line) { return CMillOperationAssigner::OperationsOf(line); }
 
+// The job's part milled on the shop's mill: the lines drawn on the Top view (the plate and what
+// the test adds to it) in the sample's 31.75 mm aluminium, the mill taking the tolerances it
+// offers. The mill, or null when the job has none.
+CMill* MillTheDrawnPart(CJob& job) {
+  GiveJobCustomerAndMaterial(job, 31.75, 1);
+  if (!MainForm->Works()->UpdateUsedMachines()) return nullptr;
+  CMill* mill = ShopMill();
+  if (mill != nullptr) TakeOfferedTolerances(*mill);
+  return mill;
+}
+
 // Job | Analyze (F8): the notices shown, each closed.
 std::vector<std::string> Analyze() {
   std::vector<std::string> notices;
@@ -100,11 +112,8 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
     CCircle* hole = top->AddCircleForMachine(mtMill, true, 60, 40, 1.5);
     hole->SetHeight(1, 15.4);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 31.75, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
+    CMill* mill = MillTheDrawnPart(job);
     ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
 
     const TMillPlanningSteps previous = SetMillPlanningSteps(PlainPlanningSteps());
     const std::vector<std::string> notices = Analyze();
@@ -185,11 +194,8 @@ TEST(MillAssignerInTheProgram, ABossTooCloseToItsPocketsWallCarriesTheError) {
       for (int i = 0; i < g->GetItemsCount(); ++i) g->GetItem(i)->SetHeight(1, g == pocket ? 15.4 : 25.4);
     }
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 31.75, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
+    CMill* mill = MillTheDrawnPart(job);
     ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
 
     // Start-up's steps face the stock and contour the walls; the steps later work builds pass.
     const TMillPlanningSteps installed = GetMillPlanningSteps();
@@ -258,25 +264,27 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     CCircle* inside = top->AddCircleForMachine(mtMill, true, 40, 35, 3);
     inside->SetHeight(1, 0);
     CJob& job = *Vellworks->GetJob();
-    GiveJobCustomerAndMaterial(job, 31.75, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    CMill* mill = ShopMill();
+    CMill* mill = MillTheDrawnPart(job);
     ASSERT_NE(mill, nullptr);
-    TakeOfferedTolerances(*mill);
 
     const std::string text =
         "Error: Lines are found inside holes or cutouts.\nPlease move the line outside the hole or cutout.";
-    // The job's error of the analysis: the text, with the circle the user must move among its lines.
+    std::string oneLine = text;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    // The lines of the job's error of the analysis with the text (the plan's errors read as one
+    // line): the circle the user must move and the cut-out it lies in.
     const auto reported = [&] {
+      std::vector<std::int32_t> lines;
       for (int i = 0; job.FLastErrors != nullptr && i < job.FLastErrors->GetCount(); ++i) {
         TExpertError* error = job.FLastErrors->GetItem(i);
-        if (error->FMessage.rfind(text, 0) != 0) continue;
-        std::vector<std::int32_t> lines;
+        if (error->FMessage.rfind(text, 0) != 0 && error->FMessage.rfind(oneLine, 0) != 0) continue;
         for (int k = 0; k < error->GetErrorPrimsCount(); ++k) lines.push_back(error->GetErrorPrimRecord(k).ItemIdent);
-        return std::find(lines.begin(), lines.end(), inside->GetIdent()) != lines.end();
       }
-      return false;
+      std::sort(lines.begin(), lines.end());
+      return lines;
     };
+    std::vector<std::int32_t> both = {inside->GetIdent(), cutout->GetIdent()};
+    std::sort(both.begin(), both.end());
 
     const TMillPlanningSteps previous = SetMillPlanningSteps(steps);
     const std::vector<std::string> notices = Analyze();
@@ -286,7 +294,7 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     bool shown = false;
     for (const std::string& notice : notices) shown = shown || notice.find(text) != std::string::npos;
     EXPECT_TRUE(shown) << ::testing::PrintToString(notices);
-    EXPECT_TRUE(reported()) << ::testing::PrintToString(notices);
+    EXPECT_EQ(reported(), both) << ::testing::PrintToString(notices);
     EXPECT_NE(OperationsOf(plate), nullptr);
 
     // Price plans again on the plan-calculation worker: the same error on the cut-out.
@@ -297,5 +305,22 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     bool listed = false;
     for (const std::string& other : priced.Others) listed = listed || other.find("Lines are found inside holes") != std::string::npos;
     EXPECT_TRUE(listed) << ::testing::PrintToString(priced.Others);
+
+    // The milling expert finds the circle before any planning. With that check passing the
+    // planner meets it: its error comes back from the manufacturing copy to the design's cut-out,
+    // and the expert's report of the plan names both lines.
+    TMillingCheckFamilies families = SetMillingCheckFamilies({});
+    TMillingCheckFamilies withoutInnerLines = families;
+    withoutInnerLines.LinesInsideInnerLines = [](CMillingExpert&) { return true; };
+    SetMillingCheckFamilies(withoutInnerLines);
+    SetMillPlanningSteps(steps);
+    // Standing 10 mm high, so that no height check stops it either.
+    inside->SetHeight(1, 10);
+    job.GetPart()->SetAllOutdated(true);
+    const std::vector<std::string> planned = Analyze();
+    SetMillPlanningSteps(previous);
+    SetMillingCheckFamilies(families);
+    EXPECT_EQ(OperationsOf(cutout)->GetPlannerError(), oneLine) << ::testing::PrintToString(planned);
+    EXPECT_EQ(reported(), both) << ::testing::PrintToString(planned);
   });
 }

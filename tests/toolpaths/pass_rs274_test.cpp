@@ -1,83 +1,23 @@
-// The passes' NC lines read by an independent G-code interpreter: LinuxCNC's standalone rs274
-// runs each tested pass framed as a program (units, absolute mode, the lines numbered, the end)
-// and prints the canonical moves of every block. Each block of a segment must end where the
-// segment's target lies, relative to the face's origin. Two blocks of our dialect that rs274
-// refuses are rewritten before it reads them, and the test says how many: a full circle written
-// as one R arc (rs274 wants its centre, I and J) and the edge-effect cycle G86 without its R
-// plane (read as the straight feed to the same point). An arc must also turn round its own
-// centre.
+// The passes' NC lines read by an independent G-code interpreter (support/rs274_check.h): LinuxCNC's
+// standalone rs274 runs each tested pass framed as a program (units, absolute mode, the lines
+// numbered, the end). Each block of a segment must end where the segment's target lies, relative
+// to the face's origin, an arc turn round its own centre; the test says how many blocks of our
+// dialect were rewritten for rs274 (full circles as one R arc, G86 without its R plane).
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "common/command_output.h"
 #include "toolpaths/support/pass_fixture.h"
+#include "toolpaths/support/rs274_check.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-struct TEnd {
-  double X = 0, Y = 0, Z = 0;
-  bool Arc = false;
-  double CX = 0, CY = 0;  // an arc's centre
-};
-
-// Where each numbered block's last move ended, by block number; "error" holds what rs274 said
-// when it stopped on a block.
-struct TInterpreted {
-  std::map<int, TEnd> Ends;
-  std::string Error;
-  bool Ended = false;
-};
-
-TInterpreted RunRs274(const std::string& program, int tools) {
-  TInterpreted result;
-  const char* scratch = std::getenv("TEST_TMPDIR");
-  std::string pattern = std::string(scratch != nullptr ? scratch : "/tmp") + "/tess_rs274_XXXXXX";
-  if (!mkdtemp(pattern.data())) return result;
-  const std::filesystem::path folder(pattern);
-  {
-    std::ofstream table(folder / "tools.tbl");
-    for (int t = 1; t <= tools; ++t) table << "T" << t << " P" << t << " D3.0 ;tool\n";
-    std::ofstream(folder / "pass.ngc") << program;
-  }
-  const std::string output = CommandOutput("rs274 -t '" + (folder / "tools.tbl").string() + "' -g '" +
-                                           (folder / "pass.ngc").string() + "' 2>&1");
-  std::filesystem::remove_all(folder);
-  static const std::regex move(R"(^\s*\d+ N(\d+)\s+(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\(([^)]*)\))");
-  static const std::regex canonical(R"(^\s*\d+ N)");
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, move)) {
-      std::vector<double> v;
-      std::istringstream args(m[3].str());
-      std::string arg;
-      while (std::getline(args, arg, ',')) v.push_back(std::stod(arg));
-      TEnd end;
-      if (m[2] == "ARC_FEED" && v.size() >= 6) end = {v[0], v[1], v[5], true, v[2], v[3]};
-      else if (v.size() >= 3) end = {v[0], v[1], v[2]};
-      result.Ends[std::stoi(m[1].str())] = end;
-    } else if (line.find("PROGRAM_END") != std::string::npos) {
-      result.Ended = true;
-    } else if (!std::regex_search(line, canonical) && line != "executing" && result.Error.empty()) {
-      result.Error = line;
-    }
-  }
-  return result;
-}
 
 class Rs274Check : public PassTest {
 protected:
@@ -86,64 +26,28 @@ protected:
   void Check(COperationPass& pass, const char* name) {
     SCOPED_TRACE(name);
     ASSERT_GT(pass.GetSegmentCount(), 0);
-    const TFacePoint origin = owner.GetOrigin();
-    // The segments that wrote a block, in the order of the pass's lines after its first two.
-    std::vector<CToolpathSegment*> written;
-    for (int i = 0; i < pass.GetSegmentCount(); ++i)
-      if (pass.GetSegment(i)->Kind != kSegmentToolChange) written.push_back(pass.GetSegment(i));
+    const std::vector<CToolpathSegment*> written = rs274_check::WrittenSegments(pass);
     ASSERT_EQ(written.size() + 2, pass.NCLines.size());
-
-    static const std::regex circle(R"(^(.*G0[23])X(-?\d+\.\d+)Y(-?\d+\.\d+)R(\d+\.\d+)(.*)$)");
     std::ostringstream program;
     program << "N0005 G21\nN0010 G90 G17\n";
-    std::vector<int> numbers;
+    std::vector<std::pair<int, CToolpathSegment*>> blocks;
+    std::vector<std::string> texts;
     for (std::size_t k = 0; k < pass.NCLines.size(); ++k) {
-      std::string block = pass.NCLines[k];
       const int n = 20 + 2 * static_cast<int>(k);
-      numbers.push_back(n);
-      if (k >= 2) {
-        CToolpathSegment* segment = written[k - 2];
-        std::smatch m;
-        if (segment->Primitive != nullptr && dynamic_cast<CCircle*>(segment->Primitive) != nullptr &&
-            std::regex_match(block, m, circle)) {
-          // A full circle: the centre lies one radius left of where it starts and ends.
-          block = m[1].str() + "X" + m[2].str() + "Y" + m[3].str() + "I-" + m[4].str() + "J0" + m[5].str();
-          ++circlesRewritten;
-        }
-        if (const auto at = block.find("G86"); at != std::string::npos) {
-          block.replace(at, 3, "G01");
-          ++cyclesRewritten;
-        }
-      }
+      CToolpathSegment* segment = k >= 2 ? written[k - 2] : nullptr;
       char prefix[16];
       std::snprintf(prefix, sizeof prefix, "N%04d ", n);
-      program << prefix << block << "\n";
+      program << prefix << rs274_check::RewriteBlock(pass.NCLines[k], segment, rewrites) << "\n";
+      if (segment != nullptr) {
+        blocks.emplace_back(n, segment);
+        texts.push_back(pass.NCLines[k]);
+      }
     }
     program << "N9000 M02\n";
-    const TInterpreted run = RunRs274(program.str(), 20);
+    const rs274_check::TInterpreted run = rs274_check::Run(program.str(), rs274_check::PlainToolTable(20));
     ASSERT_TRUE(run.Error.empty()) << run.Error << "\n" << program.str();
     ASSERT_TRUE(run.Ended) << program.str();
-    for (std::size_t k = 2; k < pass.NCLines.size(); ++k) {
-      CToolpathSegment* segment = written[k - 2];
-      double x = segment->X, y = segment->Y;
-      bool reversed = false;
-      if (segment->Kind == kSegmentXY && segment->Primitive != nullptr)
-        segment->GetTargetPoint(pass.GetPreviousSegment(segment), x, y, reversed);
-      const auto found = run.Ends.find(numbers[k]);
-      ASSERT_NE(found, run.Ends.end()) << "no move for " << pass.NCLines[k];
-      EXPECT_NEAR(found->second.X, x - origin.X, 0.006) << pass.NCLines[k];
-      EXPECT_NEAR(found->second.Y, y - origin.Y, 0.006) << pass.NCLines[k];
-      EXPECT_NEAR(found->second.Z, segment->ZTo - origin.Z, 0.006) << pass.NCLines[k];
-      // An arc turns round its own centre, the way the tool runs it.
-      if (auto* arc = dynamic_cast<CCircular*>(segment->Primitive); arc != nullptr && segment->Kind == kSegmentXY &&
-                                                                     !segment->Rapid) {
-        EXPECT_TRUE(found->second.Arc) << pass.NCLines[k];
-        EXPECT_NEAR(found->second.CX, arc->PositionX - origin.X, 0.006) << pass.NCLines[k];
-        EXPECT_NEAR(found->second.CY, arc->PositionY - origin.Y, 0.006) << pass.NCLines[k];
-        ++arcsChecked;
-      }
-      ++blocksChecked;
-    }
+    blocksChecked += rs274_check::ExpectEndsAtTargets(run, blocks, texts, owner.GetOrigin(), &arcsChecked);
   }
 
   ctCutToolParams Mill() {
@@ -153,12 +57,11 @@ protected:
 
   int blocksChecked = 0;
   int arcsChecked = 0;
-  int circlesRewritten = 0;
-  int cyclesRewritten = 0;
+  rs274_check::TRewrites rewrites;
 };
 
 TEST_F(Rs274Check, ThePassesBlocksEndAtTheirSegmentsTargets) {
-  if (CommandOutput("command -v rs274").empty()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
 
   // The worked drill pass, and a tap in the same hole.
   CCircle* hole = Circle(20, 15, 1.5, 0);
@@ -226,13 +129,81 @@ TEST_F(Rs274Check, ThePassesBlocksEndAtTheirSegmentsTargets) {
 
   EXPECT_GT(blocksChecked, 60);
   EXPECT_GE(arcsChecked, 8);
-  EXPECT_EQ(circlesRewritten, 1);
-  EXPECT_EQ(cyclesRewritten, 2);
+  EXPECT_EQ(rewrites.FullCircles, 1);
+  EXPECT_EQ(rewrites.G86Cycles, 2);
   // What rs274 could not read as we write it, in the test's record.
-  RecordProperty("rewritten_full_circles", circlesRewritten);
-  RecordProperty("rewritten_g86_cycles", cyclesRewritten);
+  RecordProperty("rewritten_full_circles", rewrites.FullCircles);
+  RecordProperty("rewritten_g86_cycles", rewrites.G86Cycles);
   std::printf("rs274 read %d blocks; rewritten: %d full circle(s) as I/J arcs, %d G86 cycle(s) as G01\n",
-              blocksChecked, circlesRewritten, cyclesRewritten);
+              blocksChecked, rewrites.FullCircles, rewrites.G86Cycles);
+}
+
+}  // namespace
+
+namespace {
+
+// A pocket's ring as two half circles, each drawn anticlockwise: they meet at both ends, and
+// the second half must run on round to where the first began, not stand still (which rs274
+// refuses as an arc ending where it starts).
+TEST_F(Rs274Check, TheSecondHalfOfARingRunsOnRound) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  CGroup* plate = Rect(0, 0, 80, 80, 10);
+  PassOperations& ops = OnLine(plate);
+  ops.Feeds[12] = {10.0, 2000.0, 1.0};
+  const ctCutToolParams mill = Mill();
+  // (Ends on whole hundredths: the centre of a half circle written with R moves with the
+  // rounding of its ends.)
+  for (double start : {0.0, kPi / 2}) {
+    auto& ring = Add<HandZone<CVolumeRemovalZone>>(ops, mill, 10, 4);
+    ring.Lines = {{'A', 40, 40, 10, start, kPi}, {'A', 40, 40, 10, start + kPi, kPi}};
+  }
+  COperationPass& pass = PassOf(mill, plate, {0, 1});
+  pass.BuildToolpath(&view);
+  std::vector<T2DPoint> targets;
+  for (int i = 0; i < pass.GetSegmentCount(); ++i) {
+    CToolpathSegment* s = pass.GetSegment(i);
+    if (s->Kind != kSegmentXY || s->Rapid || dynamic_cast<CArc*>(s->Primitive) == nullptr) continue;
+    double x = 0, y = 0;
+    bool reversed = false;
+    s->GetTargetPoint(pass.GetPreviousSegment(s), x, y, reversed);
+    EXPECT_FALSE(reversed);
+    targets.push_back({x, y});
+  }
+  ASSERT_EQ(targets.size(), 4u);
+  const T2DPoint expected[] = {{30, 40}, {50, 40}, {40, 30}, {40, 50}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(targets[i].x, expected[i].x, 1e-6) << i;
+    EXPECT_NEAR(targets[i].y, expected[i].y, 1e-6) << i;
+  }
+  Check(pass, "ring halves");
+}
+
+}  // namespace
+
+namespace {
+
+// A half circle of an eighth-inch radius whose ends, written to hundredths, lie 6.349 mm apart:
+// the radius written 3.17 could not reach from one to the other (rs274 refuses it), so it is
+// written as the least that reaches, 3.18.
+TEST_F(Rs274Check, AHalfCirclesRadiusReachesItsWrittenEnds) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  CGroup* plate = Rect(0, 0, 120, 80, 10);
+  PassOperations& ops = OnLine(plate);
+  ops.Feeds[12] = {10.0, 2000.0, 1.0};
+  const ctCutToolParams mill = Mill();
+  const double start = std::atan2(-1.618216, -2.731667);
+  auto& ring = Add<HandZone<CVolumeRemovalZone>>(ops, mill, 10, 4);
+  ring.Lines = {{'A', 85, 40, 3.175, start, kPi}, {'A', 85, 40, 3.175, start + kPi, kPi}, {'S', 82.27, 38.38, 70, 38.38}};
+  COperationPass& pass = PassOf(mill, plate, {0});
+  pass.BuildToolpath(&view);
+  int halves = 0;
+  for (const AnsiString& line : pass.NCLines)
+    if (line.find("R3.1") != std::string::npos) {
+      EXPECT_NE(line.find("R3.18"), std::string::npos) << line;
+      ++halves;
+    }
+  EXPECT_EQ(halves, 2);
+  Check(pass, "eighth-inch ring");
 }
 
 }  // namespace

@@ -223,6 +223,28 @@ bool StraightsEqual(CStraight* a, CStraight* b) {
          (SamePoint(a0, b1, kExactTolerance) && SamePoint(a1, b0, kExactTolerance));
 }
 
+bool StraightsOverlap(const T2DPoint& a0, const T2DPoint& a1, const T2DPoint& b0, const T2DPoint& b1) {
+  constexpr double kTolerance = 0.0001;
+  // Distance of p from the line through u and v, and where p falls along it.
+  const auto onLine = [](const T2DPoint& u, const T2DPoint& v, const T2DPoint& p, double& along) {
+    const double dx = v.x - u.x, dy = v.y - u.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= kTolerance) return false;
+    along = ((p.x - u.x) * dx + (p.y - u.y) * dy) / length;
+    return std::fabs((p.x - u.x) * dy - (p.y - u.y) * dx) / length <= kTolerance;
+  };
+  double t0 = 0.0, t1 = 0.0, s0 = 0.0, s1 = 0.0;
+  if (!onLine(a0, a1, b0, t0) || !onLine(a0, a1, b1, t1) || !onLine(b0, b1, a0, s0) || !onLine(b0, b1, a1, s1))
+    return false;
+  const double lengthA = std::hypot(a1.x - a0.x, a1.y - a0.y);
+  return std::min(lengthA, std::max(t0, t1)) - std::max(0.0, std::min(t0, t1)) > kTolerance;
+}
+
+bool StraightsOverlap(CStraight* a, CStraight* b) {
+  if (a == nullptr || b == nullptr) return false;
+  return StraightsOverlap(a->GetStartPoint(), a->GetEndPoint(), b->GetStartPoint(), b->GetEndPoint());
+}
+
 bool SplineIsStraight(CSpline* spline) {
   return PointsNearLine(ControlPoint(spline, 0), ControlPoint(spline, 3), ControlPoint(spline, 1),
                         ControlPoint(spline, 2), kPointTolerance);

@@ -41,6 +41,10 @@ bool PointsNearLine(const T2DPoint& a, const T2DPoint& b, const T2DPoint& p, con
 bool StraightsCollinear(CStraight* s1, CStraight* s2);
 // The same ends in either order, each coordinate within 1e-9.
 bool StraightsEqual(CStraight* a, CStraight* b);
+// Two straights on one line (every end of each within 0.0001 of the other's line) that share a
+// stretch longer than 0.0001.
+bool StraightsOverlap(const T2DPoint& a0, const T2DPoint& a1, const T2DPoint& b0, const T2DPoint& b1);
+bool StraightsOverlap(CStraight* a, CStraight* b);
 // The inner control points lie on the chord within 0.0001.
 bool SplineIsStraight(CSpline* spline);
 // Control points equal (0.0001 per coordinate) in order or reversed.
