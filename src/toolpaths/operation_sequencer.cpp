@@ -1,0 +1,434 @@
+#include "toolpaths/operation_sequencer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "drawing/collection.h"
+#include "drawing/drawing_prim.h"
+#include "drawing/graphic.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_drawing_prim.h"
+#include "foundation/assertion.h"
+#include "foundation/lists.h"
+#include "foundation/progress.h"
+#include "geometry/polygon.h"
+#include "machines/machine_owner.h"
+#include "machines/material_records.h"
+#include "mill/mill.h"
+#include "mill/mill_params.h"
+#include "millops/mill_operation_params.h"
+#include "millops/operation_assigner.h"
+#include "millops/part_outline.h"
+#include "toolpaths/toolpath_lines.h"
+
+namespace {
+
+const char* const kFaceNames[6] = {"Top", "Bottom", "Left", "Right", "Front", "Back"};
+
+CMillOperationParams* OperationsOf(CDrawingPrim* region) { return CMillOperationAssigner::OperationsOf(region); }
+
+// The Top Z of the region's principal zone; 0 without one.
+double MainZoneTop(CDrawingPrim* region) {
+  auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
+  ZASSERT_TEXT(params != nullptr, "P1 != NULL && P2 != NULL");
+  CMillOperationParams* ops = OperationsOf(region);
+  ZASSERT_TEXT(ops != nullptr, "O1 != NULL && O2 != NULL");
+  CBaseTreatmentZone* zone = ops->GetPrincipalZone();
+  return zone != nullptr ? zone->TopZ : 0.0;
+}
+
+T2DPoint Centroid(CDrawingPrim* region) {
+  CPolygon* polygon = region->GetPolygon();
+  if (polygon == nullptr) return {0.0, 0.0};
+  const T2DCoordDef c = polygon->GetCentroid();
+  return {c.x, c.y};
+}
+
+// The base point of a line: a circle's centre, else its first key point.
+T2DPoint BasePoint(CDrawingPrim* region) {
+  CDrawingPrim* first = region->GetItemsCount() > 0 ? region->GetItem(0) : region;
+  if (first == nullptr) first = region;
+  double radius = 0.0;
+  T2DPoint centre{0.0, 0.0};
+  if (first->GetCircle(radius, centre)) return centre;
+  if (auto* line = dynamic_cast<CGraphic*>(first); line != nullptr && line->GetKeyPointCount() > 0) {
+    double x = 0.0, y = 0.0;
+    if (line->GetKeyPoint(0, x, y)) return {x, y};
+  }
+  return Centroid(region);
+}
+
+double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+bool IsTurnedRegion(CDrawingPrim* region) {
+  auto* params = dynamic_cast<CMillParams*>(region->GetMachineParams());
+  return params != nullptr && params->IsTurned();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the mill as the sequencer reads it
+
+int CMillSequencerMachine::GetMachineIdCount() { return FMill.GetMachineIdCount(); }
+std::int32_t CMillSequencerMachine::GetMachineIdAt(int index) { return FMill.GetMachineIdAt(index); }
+void CMillSequencerMachine::SelectMachineId(std::int32_t machineID) { FMill.SelectMachineId(machineID); }
+int CMillSequencerMachine::GetMachineIndex() { return FMill.GetMachineIndex(); }
+std::uint8_t CMillSequencerMachine::GetLastFace() { return FMill.GetLastFace(); }
+
+std::int32_t CMillSequencerMachine::GetRawMaterialGroup() {
+  TRawMaterial* material = FMill.GetRawMaterial();
+  return material != nullptr ? material->GroupCode : 0;
+}
+
+bool CMillSequencerMachine::IsProgressVisible() {
+  CProgressManager* progress = FMill.GetOwner().GetPartProgress();
+  return progress != nullptr && progress->IsVisible();
+}
+
+void CMillSequencerMachine::StepProgress(std::int32_t amount) {
+  CProgressManager* progress = FMill.GetOwner().GetPartProgress();
+  if (progress != nullptr) progress->StepBy(amount);
+}
+
+// ---------------------------------------------------------------- the sequencer
+
+CMillOperationSequencer::CMillOperationSequencer(CCollectionDrawingContainer* views, CMill& mill)
+    : FOwnMachine(std::make_unique<CMillSequencerMachine>(mill)), FMachine(*FOwnMachine), FViews(views) {
+  FLastFace = std::min<std::uint8_t>(FMachine.GetLastFace(), 5);
+  FEntries.resize(static_cast<std::size_t>(std::max(1, FMachine.GetMachineIdCount())));
+  for (auto& entry : FEntries) entry.resize(FLastFace + 1u);
+}
+
+CMillOperationSequencer::CMillOperationSequencer(CCollectionDrawingContainer* views, ISequencerMachine& machine)
+    : FMachine(machine), FViews(views) {
+  FLastFace = std::min<std::uint8_t>(FMachine.GetLastFace(), 5);
+  FEntries.resize(static_cast<std::size_t>(std::max(1, FMachine.GetMachineIdCount())));
+  for (auto& entry : FEntries) entry.resize(FLastFace + 1u);
+}
+
+CMillOperationSequencer::~CMillOperationSequencer() = default;
+
+int CMillOperationSequencer::CurrentEntry() {
+  // A mill without entries keeps its one list.
+  if (FMachine.GetMachineIdCount() == 0) return 0;
+  return FMachine.GetMachineIndex();
+}
+
+COperationSequence* CMillOperationSequencer::GetFaceSequence(int face) {
+  if (face < 0 || face > FLastFace) return nullptr;
+  const int entry = CurrentEntry();
+  if (entry < 0 || entry >= static_cast<int>(FEntries.size())) throw kListIndexOverflow;
+  if (face >= static_cast<int>(FEntries[entry].size())) throw kListIndexOverflow;
+  return FEntries[entry][face].get();
+}
+
+void CMillOperationSequencer::SetFaceSequence(int face, COperationSequence* sequence) {
+  if (face < 0 || face > FLastFace) return;
+  const int entry = CurrentEntry();
+  if (entry < 0 || entry >= static_cast<int>(FEntries.size())) throw kListIndexOverflow;
+  if (face >= static_cast<int>(FEntries[entry].size())) throw kListIndexOverflow;
+  // The slot owns its sequence; the one there before goes with it.
+  FEntries[entry][face].reset(sequence);
+}
+
+std::vector<COperationSequence*> CMillOperationSequencer::CurrentFaces() {
+  std::vector<COperationSequence*> faces;
+  for (int f = 0; f <= FLastFace; ++f) faces.push_back(GetFaceSequence(f));
+  return faces;
+}
+
+bool CMillOperationSequencer::HasOperations(CDrawingPrim* region) {
+  CMillOperationParams* ops = OperationsOf(region);
+  return ops != nullptr && ops->GetZoneCount() > 0;
+}
+
+bool CMillOperationSequencer::RegionBefore(CDrawingPrim* first, CDrawingPrim* second, const T2DPoint& reference) {
+  const double a = MainZoneTop(first), b = MainZoneTop(second);
+  if (a != b) return a > b;
+  return Distance(Centroid(first), reference) < Distance(Centroid(second), reference);
+}
+
+void CMillOperationSequencer::SortRegions(std::vector<CDrawingPrim*>& regions, std::size_t from) {
+  if (regions.size() - from < 2) return;
+  const T2DPoint reference = FReference;
+  std::stable_sort(regions.begin() + static_cast<std::ptrdiff_t>(from), regions.end(),
+                   [&](CDrawingPrim* a, CDrawingPrim* b) { return RegionBefore(a, b, reference); });
+}
+
+void CMillOperationSequencer::Build() {
+  FLatheRatio = FMachine.GetRealConstant("LatheMachineTimeRatio");
+  ZASSERT_TEXT(FViews != nullptr, "FContainerCollection != NULL");
+  const int entries = std::max(1, FMachine.GetMachineIdCount());
+  for (int i = 0; i < entries; ++i) {
+    if (FMachine.GetMachineIdCount() > 0) FMachine.SelectMachineId(FMachine.GetMachineIdAt(i));
+    CDrawingPrim* firstOuter = nullptr;
+    for (std::uint8_t f = 0; f <= FLastFace; ++f) SetupFace(f, firstOuter);
+    for (std::uint8_t f = 0; f <= FLastFace; ++f) MakePasses(f);
+  }
+}
+
+void CMillOperationSequencer::SetupFace(std::uint8_t face, CDrawingPrim*& firstOuter) {
+  FFace = face;
+  FContainer = dynamic_cast<CMachineDrawingContainer*>(FViews->GetContainer(face));
+  std::vector<CDrawingPrim*>& regions = FRegions[face];
+  regions.clear();
+  SetFaceSequence(face, nullptr);
+  auto* sequence = new COperationSequence(FMachine, FContainer);
+  SetFaceSequence(face, sequence);
+  sequence->Sequencer = this;
+  sequence->Face = face;
+  sequence->LatheMachineTimeRatio = FLatheRatio;
+  if (FContainer == nullptr) return;
+
+  const std::vector<std::uint8_t> types = FMachine.GetLineTypes();
+  CDrawingPrim* outline = FindPartOuterRegion(FContainer, types);
+  if (firstOuter == nullptr && outline != nullptr) firstOuter = outline;
+  for (std::uint8_t type : types)
+    for (int r = 0; r < FContainer->GetRegionCount(type); ++r) {
+      CDrawingPrim* region = FContainer->GetRegion(type, r);
+      if (region == nullptr || !HasOperations(region)) continue;
+      if (region != outline) regions.push_back(region);
+      OperationsOf(region)->ClearZonePasses();
+    }
+
+  // A face without an outline (a side view of a part drawn from the top, a 3D part's empty view)
+  // has nothing to hold nor to start from: it stays an empty sequence.
+  if (outline == nullptr) {
+    regions.clear();
+    return;
+  }
+  const std::uint8_t lineType =
+      firstOuter != nullptr && dynamic_cast<CMachineDrawingPrim*>(firstOuter) != nullptr
+          ? dynamic_cast<CMachineDrawingPrim*>(firstOuter)->GetLineMachineTool()
+          : (types.empty() ? 0 : types.front());
+  double x = 0.0, y = 0.0, z = 0.0;
+  GetToolRestPoint(lineType, FContainer, x, y, z);
+  FStartPoint = {x, y, z};
+  sequence->Home = FStartPoint;
+  FReference = {x, y};
+  SortRegions(regions, 0);
+
+  const double height = FContainer->GetMaxLineHeight(lineType, true);
+  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+  outline->GetBounds(minX, minY, maxX, maxY);
+  sequence->Origin = {minX, minY, height};
+  sequence->PartSize = {std::fabs(maxX - minX), std::fabs(maxY - minY), height};
+  // The part's outline is machined last, whatever its height.
+  if (HasOperations(outline)) regions.push_back(outline);
+  sequence->Fixtures.clear();
+}
+
+void CMillOperationSequencer::MakePasses(std::uint8_t face) {
+  FFace = face;
+  FContainer = dynamic_cast<CMachineDrawingContainer*>(FViews->GetContainer(face));
+  COperationSequence* sequence = GetFaceSequence(face);
+  std::vector<CDrawingPrim*>& regions = FRegions[face];
+  if (regions.empty()) return;
+
+  bool milled = false;
+  const std::int32_t group = FMachine.GetRawMaterialGroup();
+  // Finishing and edge-effect zones wait for the second stage, except in the materials whose
+  // finish needs no separate stage.
+  int stage = group >= 21 && group <= 23 ? 1 : 0;
+  for (; stage < 2; ++stage) {
+    for (;;) {
+      int added = 0;
+      int k = 0;
+      const int count = static_cast<int>(regions.size());
+      for (; k < count; ++k) {
+        if (!IsTurnedRegion(regions[k])) milled = true;
+        if (!OperationsOf(regions[k])->AllZonesSequenced()) break;
+      }
+      for (int l = k; added == 0 && l < count; ++l) {
+        CMillOperationParams* ops = OperationsOf(regions[l]);
+        const int first = ops->FirstUnsequencedZone();
+        if (first < 0) continue;
+        const std::int32_t tool = ops->GetZoneAt(first)->Tool.Code;
+        if (tool < 0) continue;
+        COperationPass* last = sequence->GetPass(sequence->GetPassCount() - 1);
+        if (last != nullptr && last->ToolCode == tool) {
+          added = FillPass(last, regions, stage != 0, k);
+        } else {
+          auto pass = std::make_unique<COperationPass>(tool);
+          FMachine.GetToolParams(tool, pass->Tool);
+          added = FillPass(pass.get(), regions, stage != 0, k);
+          if (added > 0) sequence->AddPass(pass.release());
+        }
+      }
+      if (added == 0) break;
+    }
+  }
+
+  if (milled) {
+    COperationSequence* opposite = GetFaceSequence(GetOppositeView(face));
+    sequence->ChooseFixtures(opposite != nullptr ? &opposite->Fixtures : nullptr);
+  } else {
+    sequence->Fixtures.clear();
+  }
+  FMachine.StepProgress(1);
+}
+
+int CMillOperationSequencer::FillPass(COperationPass* pass, std::vector<CDrawingPrim*>& regions, bool allZones,
+                                      int k) {
+  T2DPoint point = BasePoint(regions.front());
+  std::vector<CDrawingPrim*> work(regions.begin() + k, regions.end());
+  int total = 0;
+  bool addedInScan = true;
+  while (addedInScan) {
+    addedInScan = false;
+    FReference = point;
+    SortRegions(work, 0);
+    for (std::size_t i = 0; i < work.size(); ++i) {
+      CMillOperationParams* ops = OperationsOf(work[i]);
+      const int first = ops->FirstUnsequencedZone();
+      if (first < 0) continue;
+      for (int z = first; z < ops->GetZoneCount(); ++z) {
+        CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+        if (zone->IsSequenced()) continue;
+        if (!allZones && (zone->IsFinishing() || zone->GetOperationKind() == mzEdgeEffect)) continue;
+        if (zone->Tool.Code != pass->ToolCode) continue;
+        if (!zone->IsReadyToMachine()) continue;
+        total += AddZoneRun(pass, work[i], z);
+        addedInScan = true;
+        point = Centroid(work[i]);
+        FReference = point;
+        SortRegions(work, 0);
+        // The region just machined stands first now; the scan goes on from the one after it.
+        i = 0;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
+int CMillOperationSequencer::AddZoneRun(COperationPass* pass, CDrawingPrim* region, int zone) {
+  CMillOperationParams* ops = OperationsOf(region);
+  int added = 0;
+  for (int z = zone; z < ops->GetZoneCount(); ++z) {
+    if (ops->GetZoneAt(z)->Tool.Code != pass->ToolCode) break;
+    pass->AddOperation(region, z);
+    ++added;
+  }
+  return added;
+}
+
+TMillSequenceTiming CMillOperationSequencer::CalculateTiming() {
+  TMillSequenceTiming timing;
+  for (int f = 0; f <= FLastFace; ++f) {
+    FFace = static_cast<std::uint8_t>(f);
+    FContainer = FViews != nullptr ? dynamic_cast<CMachineDrawingContainer*>(FViews->GetContainer(f)) : nullptr;
+    COperationSequence* sequence = GetFaceSequence(f);
+    if (sequence == nullptr) continue;
+    sequence->ResetFixtures();
+    double work = 0.0, idle = 0.0, change = 0.0, total = 0.0;
+    for (int p = 0; p < sequence->GetPassCount(); ++p) {
+      COperationPass* pass = sequence->GetPass(p);
+      bool timed = false;
+      for (int kind = kPassWorkTime; kind <= kPassTotalTime; ++kind) timed = timed || pass->GetTime(kind) > 1e-9;
+      if (!timed && FContainer != nullptr) {
+        pass->BuildToolpath(FContainer);
+        pass->ClearToolpath();
+      }
+      timing.Moves += pass->ToolpathLineCount;
+      work += pass->GetTime(kPassWorkTime);
+      idle += pass->GetTime(kPassIdleTime);
+      change += pass->GetTime(kPassToolChangeTime);
+      total += pass->GetTime(kPassTotalTime);
+      if (FMachine.IsProgressVisible()) FMachine.StepProgress(1);
+    }
+    timing.Work += work;
+    timing.Idle += idle;
+    timing.ToolChange += change;
+    timing.Total += total;
+    sequence->DecideStation(total);
+  }
+  MarkReusedFixtures(CurrentFaces());
+  return timing;
+}
+
+int CMillOperationSequencer::GetPassCount(std::uint8_t face) {
+  COperationSequence* sequence = GetFaceSequence(face);
+  return sequence != nullptr ? sequence->GetPassCount() : 0;
+}
+
+TMillPass CMillOperationSequencer::GetPass(std::uint8_t face, int index) {
+  TMillPass result;
+  COperationSequence* sequence = GetFaceSequence(face);
+  COperationPass* pass = sequence != nullptr ? sequence->GetPass(index) : nullptr;
+  if (pass == nullptr) throw kListIndexOverflow;
+  result.ToolCode = pass->ToolCode;
+  result.CutLength = std::max(0.0, pass->WorkLength);
+  result.Timing.Cutting = pass->GetTime(kPassWorkTime);
+  result.Timing.Rapid = pass->GetTime(kPassIdleTime);
+  result.Timing.ToolChange = pass->GetTime(kPassToolChangeTime);
+  result.Timing.Total = pass->GetTime(kPassTotalTime);
+  result.Moves = pass->ToolpathLineCount;
+  if (pass->GetOperationCount() > 0) {
+    const COperationRef* ref = pass->GetOperationRef(0);
+    CMillOperationParams* ops = ref != nullptr ? OperationsOf(ref->Region) : nullptr;
+    if (ops != nullptr && ref->ZoneIndex >= 0 && ref->ZoneIndex < ops->GetZoneCount())
+      result.Zone = ops->GetZone(ref->ZoneIndex);
+  }
+  return result;
+}
+
+void CMillOperationSequencer::GetFixtures(std::uint8_t face, std::vector<TFixtureType>& fixtures) {
+  fixtures.clear();
+  COperationSequence* sequence = GetFaceSequence(face);
+  if (sequence != nullptr) fixtures = sequence->Fixtures;
+}
+
+std::unique_ptr<std::vector<AnsiString>> CMillOperationSequencer::GetNCProgram(std::uint8_t face) {
+  COperationSequence* sequence = GetFaceSequence(face);
+  if (sequence == nullptr || sequence->GetPassCount() == 0) return nullptr;
+  return std::make_unique<std::vector<AnsiString>>(sequence->WriteNCProgram());
+}
+
+std::int32_t CMillOperationSequencer::GetNCWordCount() {
+  std::int32_t words = 0;
+  for (COperationSequence* sequence : CurrentFaces())
+    if (sequence != nullptr) words += sequence->GetNCWordCount();
+  return words;
+}
+
+std::int32_t CMillOperationSequencer::GetTotalPassCount() {
+  std::int32_t passes = 0;
+  for (COperationSequence* sequence : CurrentFaces())
+    if (sequence != nullptr) passes += sequence->GetPassCount();
+  return passes;
+}
+
+std::vector<AnsiString> CMillOperationSequencer::GetFixtureReport() {
+  std::vector<AnsiString> lines;
+  const std::vector<COperationSequence*> faces = CurrentFaces();
+  int jig = 0;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (faces[i] == nullptr) continue;
+    for (const TFixtureType& fixture : faces[i]->Fixtures) {
+      if (fixture.Reused) continue;
+      char head[32];
+      std::snprintf(head, sizeof head, "Jig %d: ", ++jig);
+      AnsiString line = AnsiString(head) + fixture.GetText() + " For " + kFaceNames[i];
+      std::size_t lastFace = i;
+      for (std::size_t k = 0; k < faces.size(); ++k) {
+        if (faces[k] == nullptr) continue;
+        for (const TFixtureType& other : faces[k]->Fixtures) {
+          if (&other == &fixture) continue;
+          if (other.Reused && other.ReusedFace == i && SameFixture(fixture, other) && k != lastFace) {
+            line += AnsiString(", ") + kFaceNames[k];
+            lastFace = k;
+          }
+        }
+      }
+      lines.push_back(line + " view.");
+    }
+  }
+  if (!lines.empty()) lines.insert(lines.begin(), "Recommended workholding fixtures:");
+  return lines;
+}
+
+std::unique_ptr<IMillOperationSequence> MakeMillOperationSequencer(CCollectionDrawingContainer& design, CMill& mill) {
+  return std::make_unique<CMillOperationSequencer>(&design, mill);
+}
