@@ -138,6 +138,11 @@ std::vector<COperationSequence*> CMillOperationSequencer::CurrentFaces() {
   return faces;
 }
 
+CMachineDrawingContainer* CMillOperationSequencer::GetView(int face) {
+  if (FViews == nullptr || face < 0 || face >= FViews->GetCount()) return nullptr;
+  return dynamic_cast<CMachineDrawingContainer*>(FViews->GetContainer(face));
+}
+
 bool CMillOperationSequencer::HasOperations(CDrawingPrim* region) {
   CMillOperationParams* ops = OperationsOf(region);
   return ops != nullptr && ops->GetZoneCount() > 0;
@@ -170,7 +175,7 @@ void CMillOperationSequencer::Build() {
 
 void CMillOperationSequencer::SetupFace(std::uint8_t face, CDrawingPrim*& firstOuter) {
   FFace = face;
-  FContainer = dynamic_cast<CMachineDrawingContainer*>(FViews->GetContainer(face));
+  FContainer = GetView(face);
   std::vector<CDrawingPrim*>& regions = FRegions[face];
   regions.clear();
   SetFaceSequence(face, nullptr);
@@ -221,7 +226,7 @@ void CMillOperationSequencer::SetupFace(std::uint8_t face, CDrawingPrim*& firstO
 
 void CMillOperationSequencer::MakePasses(std::uint8_t face) {
   FFace = face;
-  FContainer = dynamic_cast<CMachineDrawingContainer*>(FViews->GetContainer(face));
+  FContainer = GetView(face);
   COperationSequence* sequence = GetFaceSequence(face);
   std::vector<CDrawingPrim*>& regions = FRegions[face];
   if (regions.empty()) return;
@@ -318,7 +323,7 @@ TMillSequenceTiming CMillOperationSequencer::CalculateTiming() {
   TMillSequenceTiming timing;
   for (int f = 0; f <= FLastFace; ++f) {
     FFace = static_cast<std::uint8_t>(f);
-    FContainer = FViews != nullptr ? dynamic_cast<CMachineDrawingContainer*>(FViews->GetContainer(f)) : nullptr;
+    FContainer = GetView(f);
     COperationSequence* sequence = GetFaceSequence(f);
     if (sequence == nullptr) continue;
     sequence->ResetFixtures();

@@ -108,6 +108,10 @@ public:
   static bool RegionBefore(CDrawingPrim* first, CDrawingPrim* second, const T2DPoint& reference);
   static bool HasOperations(CDrawingPrim* region);
 
+protected:
+  // The design's view of the face; null when the design lacks it.
+  virtual CMachineDrawingContainer* GetView(int face);
+
 private:
   void SetupFace(std::uint8_t face, CDrawingPrim*& firstOuter);
   void MakePasses(std::uint8_t face);
