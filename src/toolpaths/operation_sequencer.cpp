@@ -388,6 +388,17 @@ void CMillOperationSequencer::GetFixtures(std::uint8_t face, std::vector<TFixtur
 std::unique_ptr<std::vector<AnsiString>> CMillOperationSequencer::GetNCProgram(std::uint8_t face) {
   COperationSequence* sequence = GetFaceSequence(face);
   if (sequence == nullptr || sequence->GetPassCount() == 0) return nullptr;
+  // Only the entry timed after the build holds its passes' NC lines; a pass of another entry
+  // that was never built would leave its blocks out of the program, so it is built once here.
+  CMachineDrawingContainer* view = GetView(face);
+  for (int p = 0; view != nullptr && p < sequence->GetPassCount(); ++p) {
+    COperationPass* pass = sequence->GetPass(p);
+    bool timed = false;
+    for (int kind = kPassWorkTime; kind <= kPassTotalTime; ++kind) timed = timed || pass->GetTime(kind) > 1e-9;
+    if (timed) continue;
+    pass->BuildToolpath(view);
+    pass->ClearToolpath();
+  }
   return std::make_unique<std::vector<AnsiString>>(sequence->WriteNCProgram());
 }
 
