@@ -155,10 +155,21 @@ bool CMillOperationSequencer::RegionBefore(CDrawingPrim* first, CDrawingPrim* se
 }
 
 void CMillOperationSequencer::SortRegions(std::vector<CDrawingPrim*>& regions, std::size_t from) {
-  if (regions.size() - from < 2) return;
-  const T2DPoint reference = FReference;
-  std::stable_sort(regions.begin() + static_cast<std::ptrdiff_t>(from), regions.end(),
-                   [&](CDrawingPrim* a, CDrawingPrim* b) { return RegionBefore(a, b, reference); });
+  if (regions.size() < from + 2) return;
+  // Each region's key and distance once, not once per comparison.
+  struct TKeyed {
+    double Top, Distance;
+    CDrawingPrim* Region;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(regions.size() - from);
+  for (std::size_t i = from; i < regions.size(); ++i)
+    keyed.push_back({MainZoneTop(regions[i]), Distance(Centroid(regions[i]), FReference), regions[i]});
+  std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+    if (a.Top != b.Top) return a.Top > b.Top;
+    return a.Distance < b.Distance;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) regions[from + i] = keyed[i].Region;
 }
 
 void CMillOperationSequencer::Build() {

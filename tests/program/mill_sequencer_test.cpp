@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/ui/main_form.h"
+#include "drawing/collection.h"
+#include "editor/editor_control.h"
 #include "jobs/vellworks.h"
 #include "mill/mill.h"
 #include "mill/ui/mill_nc_code_view.h"
@@ -70,7 +72,7 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
       if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
         proposed = dialog->selectedFiles().isEmpty() ? "" : dialog->selectedFiles().front().toStdString();
         dialog->selectFile(QString::fromStdString(saved));
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept();
         return;
       }
       auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
