@@ -108,6 +108,11 @@ QImage WindowShot(const QString& id, const QString& file) {
   return screen.copy(x, y, w, h);
 }
 
+// The visible window of the title now (a window may be made again after it was first found).
+QString Current(const QString& title) {
+  return CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null | tail -1");
+}
+
 bool SelfTestPassed() {
   CRegistryManager settings(kAppSettingsKey, false);
   return settings.FOpened && settings.ReadBoolDef("TestOGLPassed", false);
@@ -116,8 +121,9 @@ bool SelfTestPassed() {
 }  // namespace
 
 TEST(ProgramSelfTest, FreshSettingsBringTheWizardFirstAndDoneRecordsThePass) {
-  QTemporaryDir config, shots;
+  QTemporaryDir config, data, shots;
   const ScopedVariable fresh("TESSALINE_CONFIG_DIR", config.path().toStdString());
+  const ScopedVariable ownData("XDG_DATA_HOME", data.path().toStdString());
   {
     TRunningProgram program;
     program.KeepSelfTestSetting = true;
@@ -170,14 +176,19 @@ TEST(ProgramSelfTest, FreshSettingsBringTheWizardFirstAndDoneRecordsThePass) {
     // The next start goes straight to the main window.
     TRunningProgram program;
     program.KeepSelfTestSetting = true;
-    const QString window = program.Start({}, kMainTitle);
-    ASSERT_FALSE(window.isEmpty());
+    ASSERT_FALSE(program.Start({}, kMainTitle).isEmpty());
     EXPECT_EQ(CommandOutput(QString("xdotool search --onlyvisible --name '") + kWizardTitle + "'"), "");
 
     // Help | Self Test... runs the wizard again; its Done records nothing.
     CRegistryManager(kAppSettingsKey, true).WriteBool("TestOGLPassed", false);
-    BringToFront(window);
-    TypeKeys("alt+h Down Down Down Down Return");
+    const QImage plain = program.WaitForShot("the window's first paint", [](const QImage& w) {
+      return EditorArea(w).isValid();
+    });
+    BringToFront(program.Id());
+    TypeKeys("alt+h");
+    // The keys go to the menu once it is open: its fifth item.
+    program.WaitForShot("the Help menu open", [&](const QImage& w) { return w != plain; });
+    TypeKeys("Down Down Down Down Return");
     const QString wizard = WaitForWindowTitled(kWizardTitle);
     ASSERT_FALSE(wizard.isEmpty()) << WindowList().toStdString();
     BringToFront(wizard);
@@ -194,17 +205,32 @@ TEST(ProgramSelfTest, FreshSettingsBringTheWizardFirstAndDoneRecordsThePass) {
 }
 
 TEST(ProgramSelfTest, ADrawingFailureShowsTheDialogAndEndsWithOne) {
-  QTemporaryDir config;
+  QTemporaryDir config, data;
   const ScopedVariable fresh("TESSALINE_CONFIG_DIR", config.path().toStdString());
+  // No run of another test left behind to be recovered first.
+  const ScopedVariable ownData("XDG_DATA_HOME", data.path().toStdString());
   CRegistryManager(kAppSettingsKey, true).WriteBool("TestOGLPassed", true);
   const ScopedVariable fail("TESSALINE_TEST_OPENGL_FAILURE", "1");
   TRunningProgram program;
   program.KeepSelfTestSetting = true;
   const QString dialog = program.Start({}, "^Information$");
   ASSERT_FALSE(dialog.isEmpty()) << WindowList().toStdString();
-  BringToFront(dialog);
-  TypeKeys("Return");
-  EXPECT_TRUE(WaitUntil([&] { return !program.Running(); }, kProgramStartMs));
+  // Its OK (centred at the bottom), once the dialog takes clicks; then the program ends.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        if (!program.Running()) return true;
+        const QString now = Current("^Information$");
+        if (now.isEmpty()) return false;
+        const QString size = CommandOutput("xdotool getwindowgeometry --shell " + now + " | grep -E 'WIDTH|HEIGHT'");
+        int width = 0, height = 0;
+        for (const QString& line : size.split('\n')) {
+          if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+          if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+        }
+        if (width > 0 && height > 0) Click(now, width / 2, height - 22);
+        return false;
+      },
+      kProgramStartMs));
   EXPECT_TRUE(program.ExitedNormally());
   EXPECT_EQ(program.ExitCode(), 1);
 }
