@@ -35,6 +35,7 @@
 #include "drawing/ui/qt_view_timer.h"
 #include "editor/editor_control.h"
 #include "editor/old_drawing_converter.h"
+#include "editor/opengl_failure.h"
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
@@ -110,6 +111,9 @@
 #include "model3d/design_copy.h"
 #include "part3d/profile_regions.h"
 #include "part3d/ui/render_viewer_form.h"
+#include "part3d/software_opengl.h"
+#include "part3d/ui/opengl_error_form.h"
+#include "part3d/ui/opengl_self_test.h"
 #include "part3d/view_projection.h"
 #include "sheet/sheet_kinds.h"
 #include "ordering/order_file.h"
@@ -424,6 +428,12 @@ TShellSlots ProgramShellSlots() {
     manager->DeferBatch = true;
     return manager;
   };
+  // The OpenGL self-test before the splash, until the user has completed it once; its editor
+  // takes the toolkit's colours.
+  shell.OpenGLSelfTest = [] {
+    InstallEditorUi();
+    return RunOpenGLSelfTest(nullptr);
+  };
   // Help pages in the user's browser, from the help folder of the program's data.
   shell.HelpManager = []() -> std::unique_ptr<IHelpManager> { return MakeDesktopHelpManager(); };
   shell.ErrorReporter = []() -> std::unique_ptr<IErrorReporter> {
@@ -528,6 +538,12 @@ TFeatureServices ProgramFeatureServices() {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return kFeatureRefused;
     TOrderingForm wizard(*Vellworks->GetJob());
     wizard.GiveSuggestion();
+    return kFeatureDone;
+  };
+  // Help | Self Test...: the OpenGL self-test again; whatever the user presses, the start-up's
+  // record of a completed test stays as it is.
+  services.SelfTest = []() -> std::uint8_t {
+    RunOpenGLSelfTest(MainForm);
     return kFeatureDone;
   };
   // Tools | Create | Gear: the spur-gear wizard on the editor's view.
@@ -654,6 +670,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // its messages on standard error instead of boxes nobody could answer.
   const bool windowless = IsWindowlessRunWithoutDisplay(argc, argv);
   if (windowless) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The user's switch to software rendering reaches Mesa before the first OpenGL library call.
+  ApplySoftwareOpenGLSetting();
   TTessalineApplication app(argc, argv);
   QApplication::setApplicationName("Tessaline");
   // Numbers are shown and typed the one way the user's environment asks for.
@@ -784,6 +802,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // (until the main window's error-report slot takes it over).
     // A run without a display writes the report to standard error instead.
     if (!windowless) InstallOrderingErrorReport();
+    // A drawing failure of the editor or the preview offers the software rendering; the program
+    // then ends with exit code 1.
+    const TOpenGLFailureDialog previousFailureDialog =
+        SetOpenGLFailureDialog([](const AnsiString&) { ShowOGLErrorForm(); });
     // The price-file manager's update window, also offered when the price file lacks data.
     InstallPriceFileDownload();
     // The OpenGL self-test until the user has completed it once.
@@ -791,9 +813,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     if (!batch && ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
         ShellSlots().OpenGLSelfTest())
       GlobalRegistryManager->WriteBool("TestOGLPassed", true);
+    // A switch made in the self-test's failure dialog restarts the program before its window.
+    const bool restartBeforeWindow = RestartRequested != 0;
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
-    if (!batch) splash->show();
+    if (!batch && !restartBeforeWindow) splash->show();
     splash->SetStatus("loading...");
     InitOutlineFonts();
     // The main window's line commands turn arcs, circles and outline texts into splines.
@@ -819,7 +843,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     ExtrusionUi extrusionUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
-    {
+    if (!restartBeforeWindow) {
       // The window and its editor go before the glyph cache.
       TMainForm window;
       TMainWindowSequenceMarker sequenceMarker(window);
@@ -859,6 +883,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     RemoveDecorativeToolkit();
     RemovePriceFileDownload();
     RemoveOrderingErrorReport();
+    SetOpenGLFailureDialog(previousFailureDialog);
     RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();

@@ -159,11 +159,13 @@ QString TRunningProgram::FindWindow() const {
 
 QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern,
                                const std::function<void(qint64 pid)>& whileStarting) {
-  // The tests want the program's plain start: no welcome over the editor, no design reopened.
+  // The tests want the program's plain start: no welcome over the editor, no design reopened,
+  // and unless a test starts with fresh settings, no OpenGL self-test before the window.
   {
     CRegistryManager settings(kAppSettingsKey, true);
     settings.WriteBool("ShowMessageAtStartUp", false);
     settings.WriteBool("ReadLastEditedStarting", false);
+    if (!KeepSelfTestSetting) settings.WriteBool("TestOGLPassed", true);
   }
   title_ = titlePattern;
   id_.clear();
@@ -183,6 +185,8 @@ QString TRunningProgram::Start(const QStringList& arguments, const QString& titl
     ADD_FAILURE() << Report(what, QImage()).toStdString();
     return QString();
   }
+  // The self-test's first page shows no editor: its test waits for what it needs.
+  if (KeepSelfTestSetting) return id_;
   // Mapped is not yet painted: the first picture shows the editor's paper.
   const QImage painted = WaitForShot("the first paint of the window", [](const QImage& window) {
     return EditorArea(window).isValid();

@@ -59,6 +59,10 @@ public:
   QString Start(const QStringList& arguments, const QString& titlePattern,
                 const std::function<void(qint64 pid)>& whileStarting = {});
   void Stop();
+  // Set: the start leaves "TestOGLPassed" as it is (a fresh settings folder brings the OpenGL
+  // self-test before the window) and waits only for the window of the title, which may show no
+  // editor (the self-test's first page, the drawing-failure dialog).
+  bool KeepSelfTestSetting = false;
   bool Running() const { return process_.state() == QProcess::Running; }
   qint64 Pid() const { return process_.processId(); }
   // The exit code of a program that ended by itself.
