@@ -1,6 +1,7 @@
 #include "millops/mill_operation_params.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -30,7 +31,32 @@ CMillOperationParams::CMillOperationParams(TComponent* owner)
   RebuildZoneLists();
 }
 
-CMillOperationParams::~CMillOperationParams() = default;
+namespace {
+
+std::atomic<IMillOperationsDisplay*> InstalledDisplay{nullptr};
+
+}  // namespace
+
+IMillOperationsDisplay* SetMillOperationsDisplay(IMillOperationsDisplay* display) {
+  return InstalledDisplay.exchange(display);
+}
+
+void ReleaseMillOperationsDisplay(CMillOperationParams* params) {
+  if (IMillOperationsDisplay* display = InstalledDisplay.load()) display->ReleaseDisplay(params);
+}
+
+// A panel still showing the set must not keep its zones.
+CMillOperationParams::~CMillOperationParams() { ReleaseMillOperationsDisplay(this); }
+
+void* CMillOperationParams::GetPropertiesPanel() {
+  IMillOperationsDisplay* display = InstalledDisplay.load();
+  return display != nullptr ? display->ShowOperations(*this) : nullptr;
+}
+
+void CMillOperationParams::ReleaseDisplay() {
+  ReleaseMillOperationsDisplay(this);
+  DiscardToolpaths();
+}
 
 // ---------------------------------------------------------------- the mill and its entries
 

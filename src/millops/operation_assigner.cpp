@@ -116,7 +116,12 @@ COperationAssigner::~COperationAssigner() {
 
 void COperationAssigner::CopyResultsBack() {
   if (FDesign == nullptr || FContainerCollection == nullptr || FDesign == FContainerCollection) return;
-  GetMainThreadDispatcher().RunAndWait([this] { FDesign->CopyMachineParamsFrom(*FContainerCollection); });
+  GetMainThreadDispatcher().RunAndWait([this] {
+    // The operations panel may show a zone of a design line, and its toolpath: both go before
+    // the line's sets are replaced.
+    ReleaseMillOperationsDisplay(nullptr);
+    FDesign->CopyMachineParamsFrom(*FContainerCollection);
+  });
 }
 
 // ---------------------------------------------------------------- construction

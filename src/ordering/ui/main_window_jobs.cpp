@@ -404,8 +404,17 @@ void InstallJobCommandControls(TMainForm& form, TMainWindowJobs& jobs) {
        [j] { j->Run(kJobCommandChooseMaterial); }},
       {job, "Settings1", nullptr, "&Settings...", QKeySequence(Qt::CTRL | Qt::Key_J),
        [j] { j->Run(kJobCommandLastSettingsPage); }},
-      {job, "Analyze1", nullptr, "&Analyze", QKeySequence(Qt::Key_F8), [j] { j->Run(kJobCommandAnalyze); }},
-      {job, "AnalyzeMI", nullptr, "&Price", QKeySequence(Qt::Key_F9), [j] { j->Run(kJobCommandPrice); }},
+      // Both plan the lines' operations anew: the line-parameters dock shows the new plan.
+      {job, "Analyze1", nullptr, "&Analyze", QKeySequence(Qt::Key_F8),
+       [j, &form] {
+         j->Run(kJobCommandAnalyze);
+         form.RefreshLineParameters(true);
+       }},
+      {job, "AnalyzeMI", nullptr, "&Price", QKeySequence(Qt::Key_F9),
+       [j, &form] {
+         j->Run(kJobCommandPrice);
+         form.RefreshLineParameters(true);
+       }},
       {tools, "AddDimesionMenuItem", nullptr, "Dimension", QKeySequence(), [j] { j->Dimension(); }},
       {order, "OrderMI", nullptr, "&Place Order...", QKeySequence(), [j] { j->PlaceOrder(); }},
       {order, "UpdatePricingFileItem", nullptr, "&Update Price File", QKeySequence(), [j] { j->UpdatePriceFile(); }},
@@ -461,7 +470,10 @@ void InstallJobCommandControls(TMainForm& form, TMainWindowJobs& jobs) {
       button->setStatusTip(b.Hint);
     }
     const std::uint8_t code = b.Code;
-    Bind(button, &form, [j, code] { j->Run(code); });
+    Bind(button, &form, [j, code, &form] {
+      j->Run(code);
+      if (code == kJobCommandPrice) form.RefreshLineParameters(true);
+    });
   }
 }
 
