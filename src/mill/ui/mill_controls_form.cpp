@@ -922,7 +922,10 @@ bool TMillControlsForm::CheckLine() {
   if (auto* machine = dynamic_cast<CFabricationMachine*>(FOwnerMachine)) {
     double limits[3];
     for (int i = 0; i < 3; ++i) limits[i] = machine->GetPropertiesManager().GetMaxValue(8 + i, false);
-    const bool beyondAll = std::all_of(std::begin(limits), std::end(limits), [&](double limit) { return absolute > limit + 0.0001; });
+    // Without a machine that gives its limits nothing is known to hold against.
+    const bool known = std::any_of(std::begin(limits), std::end(limits), [](double limit) { return limit > 0.0; });
+    const bool beyondAll =
+        known && std::all_of(std::begin(limits), std::end(limits), [&](double limit) { return absolute > limit + 0.0001; });
     if (beyondAll) {
       const double smallest = *std::min_element(std::begin(limits), std::end(limits));
       HeightFromMilltableEdit->setFocus();
