@@ -5,6 +5,7 @@
 #include "mill/mill.h"
 
 CLathe::CLathe(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
+  FMTT = mtLathe;
   FName = "Lathe";
   FExpertClass = AllAllowingExpertFactory();
   FControlsFormClass = ControlsFormClass(kLatheControlsFormClass);

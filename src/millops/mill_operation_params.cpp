@@ -45,6 +45,10 @@ void ReleaseMillOperationsDisplay(CMillOperationParams* params) {
   if (IMillOperationsDisplay* display = InstalledDisplay.load()) display->ReleaseDisplay(params);
 }
 
+void DetachMillOperationsDisplay(std::vector<TDetachedToolpath>& toolpaths) {
+  if (IMillOperationsDisplay* display = InstalledDisplay.load()) display->DetachDisplay(toolpaths);
+}
+
 // A panel still showing the set must not keep its zones.
 CMillOperationParams::~CMillOperationParams() { ReleaseMillOperationsDisplay(this); }
 
@@ -185,6 +189,14 @@ void CMillOperationParams::DiscardToolpaths() {
   for (CBaseTreatmentZone* zone : *GetCurrentZoneList()) {
     zone->HideToolpath();
     zone->DeleteToolpath();
+  }
+}
+
+void CMillOperationParams::DetachToolpaths(std::vector<TDetachedToolpath>& toolpaths) {
+  if (FZoneLists->GetCount() == 0) return;
+  for (CBaseTreatmentZone* zone : *GetCurrentZoneList()) {
+    const TDetachedToolpath detached = zone->DetachToolpath();
+    if (detached.Toolpath != nullptr) toolpaths.push_back(detached);
   }
 }
 

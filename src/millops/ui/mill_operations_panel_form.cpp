@@ -16,6 +16,8 @@
 #include <cstdio>
 
 #include "drawing/drawing_prim.h"
+#include "drawing/graphic.h"
+#include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/view_editor.h"
 #include "foundation/cursor_stack.h"
@@ -37,6 +39,15 @@ QLabel* AddValueRow(QFormLayout* layout, const char* caption, const char* name, 
   value->setObjectName(name);
   layout->addRow(caption, value);
   return value;
+}
+
+// Whether the line (an item, or a group through its first item) is in its view's selection.
+bool IsLineSelected(CDrawingPrim* line) {
+  if (auto* group = dynamic_cast<CGroup*>(line); group != nullptr)
+    line = group->GetItemsCount() > 0 ? group->GetItem(0) : nullptr;
+  auto* item = dynamic_cast<CGraphic*>(line);
+  CDrawingPrim* root = item != nullptr ? CGraphic::GetRootGroupOf(item) : nullptr;
+  return root != nullptr && root->GetIdent() == kSelectionGroupIdent;
 }
 
 QString Seconds(double seconds) { return QString::fromStdString(FormatDurationHours(seconds / 3600.0)); }
@@ -157,7 +168,8 @@ TMillOperationsPanelForm::TMillOperationsPanelForm(QWidget* owner) : QWidget(own
           [this](const QModelIndex& current) { PropertyGridSelectCell(current.column(), current.row()); });
   connect(TimingBtn, &QPushButton::clicked, this, [this] { TimingBtnClick(); });
   connect(ToolpathVisibleCheck, &QCheckBox::clicked, this, [this] { ToolpathVisibleCheckClick(); });
-  // A panel taken off the screen (the dock closed, the panel given back) leaves no toolpath behind.
+  // A panel taken off the screen (the dock closed, the panel given back) leaves no toolpath behind;
+  // shown again, it draws it again.
   OperationsPanel->installEventFilter(this);
   FitControlToWorkArea(this);
 }
@@ -169,6 +181,10 @@ bool TMillOperationsPanelForm::eventFilter(QObject* watched, QEvent* event) {
     FParams->DiscardToolpaths();
     FToolpathShown = false;
   }
+  // Back on the screen, the panel draws the toolpath of its operation again.
+  if (watched == OperationsPanel && event->type() == QEvent::Show && FCurrentZone != nullptr && !FToolpathShown &&
+      ToolpathVisibleCheck->isChecked())
+    UpdateToolpathDisplay();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -194,6 +210,13 @@ void TMillOperationsPanelForm::ReleaseDisplay(CMillOperationParams* params) {
   PropertyGrid->SetRowCount(1);
   OperationsHelpMemo->clear();
   ParametersHelpMemo->clear();
+}
+
+void TMillOperationsPanelForm::DetachDisplay(std::vector<TDetachedToolpath>& toolpaths) {
+  if (FParams == nullptr) return;
+  FParams->DetachToolpaths(toolpaths);
+  FToolpathShown = false;
+  ReleaseDisplay(FParams);
 }
 
 void TMillOperationsPanelForm::Forget() {
@@ -341,7 +364,7 @@ void TMillOperationsPanelForm::UpdateToolpathDisplay() {
   if (view != nullptr && line != nullptr) {
     // The line stays selected in its view while its operations are looked at.
     view->GetOutermostSelectable(line);
-    view->SelectItem(line);
+    if (!IsLineSelected(line)) view->SelectItem(line);
     if (CViewEditor* editor = view->GetEditor()) editor->Invalidate();
   }
 }
@@ -384,4 +407,8 @@ void* MillOperationsUi::ShowOperations(CMillOperationParams& params) {
 
 void MillOperationsUi::ReleaseDisplay(CMillOperationParams* params) {
   if (FPanel != nullptr) FPanel->ReleaseDisplay(params);
+}
+
+void MillOperationsUi::DetachDisplay(std::vector<TDetachedToolpath>& toolpaths) {
+  if (FPanel != nullptr) FPanel->DetachDisplay(toolpaths);
 }

@@ -38,6 +38,7 @@ public:
   // ---- IMillOperationsDisplay
   void* ShowOperations(CMillOperationParams& params) override;
   void ReleaseDisplay(CMillOperationParams* params) override;
+  void DetachDisplay(std::vector<TDetachedToolpath>& toolpaths) override;
 
   void RebuildTree();
   void ShowSelectedOperation();
@@ -111,6 +112,7 @@ public:
 
   void* ShowOperations(CMillOperationParams& params) override;
   void ReleaseDisplay(CMillOperationParams* params) override;
+  void DetachDisplay(std::vector<TDetachedToolpath>& toolpaths) override;
   // The panel, or null before the first set was shown.
   TMillOperationsPanelForm* Panel() const { return FPanel; }
 
