@@ -292,6 +292,8 @@ public:
   std::vector<std::int32_t> FDecorativeItemIDs;
   bool InfoMode = false;
   std::int32_t FInfoPlanIndex = -1;
+  // The debug flag the breakdown was written under: its "Raw ID" rows follow the flag.
+  bool FInfoDebugMode = false;
   CExpertErrorsManager* FLastErrors = nullptr;  // the validator's, not owned
   double FFoldingBoxThickness = 0.0;
   bool FPermitCopyToClipboard = true;

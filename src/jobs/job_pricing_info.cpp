@@ -78,6 +78,7 @@ void CJob::BuildPricingInfo(std::unique_ptr<CInfoCollection> collection) {
   InfoMode = true;
   SetInfoCollection(std::move(collection));
   FInfoPlanIndex = GetSelectedMfgPlanIndex();
+  FInfoDebugMode = DebugMode.load();
   CManufacturingPlan* plan = GetSelectedMfgPlan();
   if (plan == nullptr) InfoMode = false;
   ZASSERT_TEXT(plan != nullptr, "SelectedMfgPlan != NULL");

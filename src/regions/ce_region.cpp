@@ -20,6 +20,100 @@ constexpr double kIndexReach = 0.001;
 
 int Sign(double v) { return (v > 0) - (v < 0); }
 
+// Straights longer than this, end to end and all heading into one closed quadrant, make a
+// monotone run: two of them that are not neighbours lie at least one whole straight apart, ten
+// times the crossing tests' reach, so neither meets the other nor shares an end with it.
+constexpr double kMonotoneStep = 0.01;
+
+// The crossing search of an outline made only of straights, through monotone runs (the way GEOS
+// walks its monotone chains): the box of any stretch of a run is the box of its two ends, so two
+// runs are compared by halving the longer stretch while the boxes still meet, down to pairs of
+// straights; inside a run only neighbours could meet, and they cannot (see above).
+class TMonotoneRuns {
+public:
+  explicit TMonotoneRuns(const std::vector<const CEPrimitive*>& items) : items_(items) {
+    const std::size_t n = items.size();
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+      if (i < n && Continues(i)) continue;
+      runs_.push_back({first, i - 1, Box(first, i - 1)});
+      first = i;
+    }
+  }
+
+  // Whether two straights of different runs meet as the outline's crossing test says.
+  template <typename Cross>
+  bool AnyCrossing(const Cross& cross) const {
+    std::vector<std::size_t> order(runs_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return runs_[a].box.MinX < runs_[b].box.MinX; });
+    // Sweep over the runs' boxes from the left: a run is compared with those whose boxes are still open.
+    std::vector<std::size_t> open;
+    for (std::size_t k : order) {
+      const TRun& run = runs_[k];
+      std::size_t kept = 0;
+      for (std::size_t o : open) {
+        if (runs_[o].box.MaxX < run.box.MinX) continue;
+        open[kept++] = o;
+        if (Meet(runs_[o].box, run.box) && StretchesCross(runs_[o].first, runs_[o].last, run.first, run.last, cross))
+          return true;
+      }
+      open.resize(kept);
+      open.push_back(k);
+    }
+    return false;
+  }
+
+private:
+  struct TBox {
+    double MinX, MinY, MaxX, MaxY;
+  };
+  struct TRun {
+    std::size_t first, last;
+    TBox box;
+  };
+
+  static int Quadrant(const CEPoint& from, const CEPoint& to) {
+    return (to.x - from.x >= 0 ? 1 : 0) + (to.y - from.y >= 0 ? 2 : 0);
+  }
+  static bool Long(const CEPrimitive* p) {
+    const double dx = p->End.x - p->Start.x, dy = p->End.y - p->Start.y;
+    return dx * dx + dy * dy > kMonotoneStep * kMonotoneStep;
+  }
+  // Whether straight i carries on the run of straight i - 1 (a straight's travel runs from its
+  // Start to its End).
+  bool Continues(std::size_t i) const {
+    const CEPrimitive* p = items_[i - 1];
+    const CEPrimitive* q = items_[i];
+    // PointsEqual, written out: this runs once per straight of the longest outlines.
+    const bool joined = std::fabs(p->End.x - q->Start.x) < kPointTolerance && std::fabs(p->End.y - q->Start.y) < kPointTolerance;
+    return joined && Long(q) && Long(p) && Quadrant(q->Start, q->End) == Quadrant(p->Start, p->End);
+  }
+  TBox Box(std::size_t first, std::size_t last) const {
+    const CEPoint& a = items_[first]->Start;
+    const CEPoint& b = items_[last]->End;
+    return {std::min(a.x, b.x) - kIndexReach, std::min(a.y, b.y) - kIndexReach, std::max(a.x, b.x) + kIndexReach,
+            std::max(a.y, b.y) + kIndexReach};
+  }
+  static bool Meet(const TBox& a, const TBox& b) {
+    return a.MinX <= b.MaxX && b.MinX <= a.MaxX && a.MinY <= b.MaxY && b.MinY <= a.MaxY;
+  }
+  template <typename Cross>
+  bool StretchesCross(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1, const Cross& cross) const {
+    if (!Meet(Box(a0, a1), Box(b0, b1))) return false;
+    if (a0 == a1 && b0 == b1) return a0 < b0 ? cross(items_[a0], items_[b0]) : cross(items_[b0], items_[a0]);
+    if (a1 - a0 >= b1 - b0) {
+      const std::size_t mid = a0 + (a1 - a0) / 2;
+      return StretchesCross(a0, mid, b0, b1, cross) || StretchesCross(mid + 1, a1, b0, b1, cross);
+    }
+    const std::size_t mid = b0 + (b1 - b0) / 2;
+    return StretchesCross(a0, a1, b0, mid, cross) || StretchesCross(a0, a1, mid + 1, b1, cross);
+  }
+
+  const std::vector<const CEPrimitive*>& items_;
+  std::vector<TRun> runs_;
+};
+
 bool IsFinitePoint(const CEPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // A straight that runs along the vertical probe at x (both ends within the point tolerance).
@@ -346,8 +440,22 @@ bool CERegion::IsClosed() const {
 bool CERegion::HasNoSelfIntersections() const {
   if (!First) return false;
   if (First->GetKind() == 'C' && !First->Next) return true;
+  // The list is kept by the thread: fresh pages for a long outline's list cost more than the search.
+  thread_local std::vector<const CEPrimitive*> spare;
   std::vector<const CEPrimitive*> items;
-  for (const CEPrimitive* p = First; p; p = p->Next) items.push_back(p);
+  items.swap(spare);
+  struct TGiveBack {
+    std::vector<const CEPrimitive*>& items;
+    ~TGiveBack() {
+      items.clear();
+      spare.swap(items);
+    }
+  } giveBack{items};
+  bool straightsOnly = true;
+  for (const CEPrimitive* p = First; p; p = p->Next) {
+    items.push_back(p);
+    straightsOnly = straightsOnly && p->GetKind() == 'S';
+  }
   // Two primitives that share no end must not meet; two that share one (neighbours along the
   // outline, or a vertex the outline passes twice) must not meet anywhere else.
   auto cross = [](const CEPrimitive* p, const CEPrimitive* q) {
@@ -365,6 +473,7 @@ bool CERegion::HasNoSelfIntersections() const {
         if (cross(items[i], items[j])) return false;
     return true;
   }
+  if (straightsOnly) return !TMonotoneRuns(items).AnyCrossing(cross);
   // Only primitives whose boxes come within the crossing tests' reach of each other can meet;
   // the grid of their boxes names them.
   const std::unique_ptr<CEPrimitiveGrid> grid = CEPrimitiveGrid::Of(items, kIndexReach);

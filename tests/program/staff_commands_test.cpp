@@ -352,7 +352,8 @@ TEST(StaffCommands, CtrlLWritesTheWindowAsAJpegOfQuality65) {
 }
 
 // The Automatic and Pzovo modes price at once; Manual only after the chooser's OK. The priced
-// plate's pricing information shows the raw material's "Raw ID" only in debug mode.
+// plate's pricing information shows the raw material's "Raw ID" only in debug mode, and follows
+// the mode when it is toggled after the price.
 TEST(StaffCommands, ThePricingModesPriceAtOnceAndDebugModeShowsRawIDs) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   ToBuildFolder();
@@ -420,13 +421,15 @@ TEST(StaffCommands, ThePricingModesPriceAtOnceAndDebugModeShowsRawIDs) {
     (void)PricingInfoCaptions(job, shown);
     EXPECT_TRUE(shown);
     EXPECT_EQ(rawIdRows(), 0);
-    // The information is made again after the next price.
+    // The information follows the flag at its next opening, with no Price in between, both ways.
     MainForm->FindAction("DebugModeItem")->trigger();
-    (void)PriceThePart(MainForm->FindAction("AutomaticPricingModeMI"), 60000);
     (void)PricingInfoCaptions(job, shown);
     EXPECT_TRUE(shown);
     EXPECT_EQ(rawIdRows(), 1);
     MainForm->FindAction("DebugModeItem")->trigger();
+    (void)PricingInfoCaptions(job, shown);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(rawIdRows(), 0);
   });
 }
 

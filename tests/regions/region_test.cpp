@@ -263,6 +263,54 @@ TEST(RegionTests, SelfCrossingsOfNeighboursAndTheIndexedSearch) {
   }
 }
 
+// Long outlines of straights are searched run by run (stretches heading one way): a vertex moved
+// onto, just within reach of, or clearly off an edge far along the outline, in the middle of a
+// run or at its turn, is judged as the scan of every pair judges it.
+TEST(RegionTests, LongOutlinesOfStraightsAgreeWithEveryPair) {
+  // A wavy star of n vertices: its edges turn both ways, so it has many runs.
+  const auto star = [](int n) {
+    std::vector<CEPoint> points;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * kPi * i / n, r = 90 + 10 * std::sin(7 * a);
+      points.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return points;
+  };
+  struct Case {
+    const char* name;
+    int n;
+    int moved;      // the vertex moved, or -1
+    int target;     // onto the middle of the edge from this vertex, pushed outwards by `off`
+    double off;
+    bool simple;
+  };
+  const Case cases[] = {
+      {"untouched, 300", 300, -1, 0, 0, true},
+      {"untouched, 3000", 3000, -1, 0, 0, true},
+      {"a vertex across a far edge", 3000, 10, 1500, 3, false},
+      {"a vertex onto a far edge", 3000, 10, 1500, 0, false},
+      {"a vertex within reach of a far edge", 3000, 10, 1500, -0.00005, false},
+      {"a vertex just out of reach of a far edge", 3000, 10, 1500, -0.0005, true},
+      {"a vertex clearly off a far edge", 3000, 10, 1500, -0.05, true},
+      {"a vertex onto the next edge but two", 3000, 10, 12, 0, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<CEPoint> points = star(c.n);
+    if (c.moved >= 0) {
+      const CEPoint a = points[static_cast<std::size_t>(c.target)], b = points[static_cast<std::size_t>(c.target) + 1];
+      const CEPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      const double length = std::hypot(mid.x, mid.y);
+      // Outwards (away from the centre) by off: a negative off stays inside, short of the edge.
+      points[static_cast<std::size_t>(c.moved)] = {mid.x + c.off * mid.x / length, mid.y + c.off * mid.y / length};
+    }
+    auto region = PolygonRegion(points);
+    const bool indexed = region->HasNoSelfIntersections();
+    const CPlainScans plain;
+    EXPECT_EQ(region->HasNoSelfIntersections(), indexed) << c.name << " (every pair)";
+    EXPECT_EQ(indexed, c.simple) << c.name;
+  }
+}
+
 // A coordinate, radius or angle that is no finite number passes every tolerant comparison as
 // "not different", so such a region would read as closed and free of crossings: it is no valid
 // region.

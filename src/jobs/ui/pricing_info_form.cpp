@@ -1,5 +1,7 @@
 #include "jobs/ui/pricing_info_form.h"
 
+#include "foundation/app_info.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
@@ -275,7 +277,8 @@ bool TPricingInfoForm::PrepareInfo() {
     CPart& part = *FJob.GetPart();
     FCollection = FJob.GetInfoCollection();
     const bool needed = FCollection == nullptr || part.IsPriceInfoOutdated() ||
-                        FJob.GetSelectedMfgPlanIndex() != FJob.FInfoPlanIndex;
+                        FJob.GetSelectedMfgPlanIndex() != FJob.FInfoPlanIndex ||
+                        DebugMode.load() != FJob.FInfoDebugMode;
     if (needed) {
       ClearRight();
       TreeView->clear();
