@@ -97,6 +97,9 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "mill/lathe.h"
+#include "mill/ui/mill_controls_form.h"
+#include "millops/ui/mill_operations_panel_form.h"
 #include "mill/cut_tool_library.h"
 #include "millops/region_hooks.h"
 #include "machines/machine_types.h"
@@ -758,6 +761,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // Its checks of boundary lines, holes and the relation between views.
   InstallMillingBoundaryChecks();
   if (!IsMachineKindRegistered(mtMill)) RegisterMillMachineKind();
+  // The lathe: known to the registry and the fabricators' records, its lines go to the mill.
+  RegisterLatheMachineKind();
   // The mill lines' parameters and their operation sets stream with the design; the zones
   // measure their toolpaths with the toolpath geometry.
   RegisterMillParamsClass();
@@ -841,6 +846,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FormingUi formingUi;
     // The extrusion's panel, registered by its class name.
     ExtrusionUi extrusionUi;
+    // The mill's "Edge design" panel, the lathe's panel and the mill parameters panel of the
+    // line-parameters dock; the mill operations panel that the dock shows beside it.
+    MillUi millUi;
+    MillOperationsUi millOperationsUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
     if (!restartBeforeWindow) {

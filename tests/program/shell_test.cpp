@@ -1312,7 +1312,9 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
       seen = seen || a->objectName() == "TopViewItem";
       if (seen) order.push_back(a->isSeparator() ? "-" : a->text().section('\t', 0, 0).toStdString());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"&Top", "&Bottom", "-", "&Front", "&Back", "-", "&Left", "&Right"}));
+    // The line-parameters dock's toggle follows the views.
+    EXPECT_EQ(order, (std::vector<std::string>{"&Top", "&Bottom", "-", "&Front", "&Back", "-", "&Left", "&Right", "-",
+                                               "Line &Parameters"}));
     EXPECT_TRUE(MainForm->FindAction("TopViewItem")->isChecked());
     EXPECT_EQ(MainForm->CurrentView(), vTop);
 
