@@ -212,16 +212,6 @@ std::string ShowMillSpecifications(bool& shotHoldsTolerance) {
   return failure;
 }
 
-std::vector<std::string> Analyze() {
-  std::vector<std::string> notices;
-  ModalSteps answers([&](QWidget* shown) {
-    if (auto* form = qobject_cast<TErrorForm*>(shown)) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
-    CloseModal(shown);
-  });
-  MainForm->FindAction("Analyze1")->trigger();
-  return notices;
-}
-
 }  // namespace
 
 TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInTheDock) {
@@ -271,7 +261,7 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
 
     // Job | Analyze plans the hole's drilling.
     const TMillPlanningSteps previous = SetMillPlanningSteps(DrillingSteps());
-    const std::vector<std::string> notices = Analyze();
+    const std::vector<std::string> notices = AnalyzeNotices();
     SetMillPlanningSteps(previous);
     CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(hole);
     ASSERT_NE(ops, nullptr);
@@ -349,7 +339,7 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     // Price plans again: the dock's zone and toolpath are let go before the plan comes back.
     job.GetPart()->SetAllOutdated(true);
     SetMillPlanningSteps(DrillingSteps());
-    Analyze();
+    AnalyzeNotices();
     SetMillPlanningSteps(previous);
     ASSERT_EQ(ops->GetZoneCount(), 1);
     // The plan shown again once its line is selected.

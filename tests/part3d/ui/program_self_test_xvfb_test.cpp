@@ -92,22 +92,6 @@ int LitRuns(const QImage& preview) {
   return runs;
 }
 
-QImage WindowShot(const QString& id, const QString& file) {
-  const QString geometry = CommandOutput("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '");
-  int x = 0, y = 0, w = 0, h = 0;
-  for (const QString& part : geometry.split(' ', Qt::SkipEmptyParts)) {
-    const QStringList pair = part.split('=');
-    if (pair.size() != 2) continue;
-    if (pair[0] == "X") x = pair[1].toInt();
-    if (pair[0] == "Y") y = pair[1].toInt();
-    if (pair[0] == "WIDTH") w = pair[1].toInt();
-    if (pair[0] == "HEIGHT") h = pair[1].toInt();
-  }
-  const QImage screen = ScreenShot(file);
-  if (screen.isNull() || w == 0) return QImage();
-  return screen.copy(x, y, w, h);
-}
-
 // The visible window of the title now (a window may be made again after it was first found).
 QString Current(const QString& title) {
   return CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null | tail -1");

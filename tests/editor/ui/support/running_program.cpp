@@ -109,6 +109,23 @@ QString CommandOutput(const QString& command) {
   return QString::fromLocal8Bit(shell.readAllStandardOutput()).trimmed();
 }
 
+QImage WindowShot(const QString& windowId, const QString& file) {
+  const QString geometry = CommandOutput("xdotool getwindowgeometry --shell " + windowId + " | tr '\\n' ' '");
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QString& part : geometry.split(' ', Qt::SkipEmptyParts)) {
+    const QStringList pair = part.split('=');
+    if (pair.size() != 2) continue;
+    if (pair[0] == "X") x = pair[1].toInt();
+    if (pair[0] == "Y") y = pair[1].toInt();
+    if (pair[0] == "WIDTH") w = pair[1].toInt();
+    if (pair[0] == "HEIGHT") h = pair[1].toInt();
+  }
+  if (w == 0) return QImage();
+  const QImage screen = ScreenShot(file);
+  if (screen.isNull()) return QImage();
+  return screen.copy(x, y, w, h);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();

@@ -106,6 +106,10 @@ void SetClassicDrawingPreferences();
 // The output of a shell command (trimmed); empty when it failed.
 QString CommandOutput(const QString& command);
 
+// The window's part of a screenshot of the whole screen written to file (xdotool's geometry of
+// the window id); a null image when either failed.
+QImage WindowShot(const QString& windowId, const QString& file);
+
 // xdotool on the test's display: keys typed with a short delay between them, a window raised
 // and given the keyboard (--sync waits for the focus; there is no window manager), and the id of a visible window of a title (a regular expression) once
 // there is one (empty after the picture deadline).
