@@ -43,7 +43,6 @@ public:
   void RebuildTree();
   void ShowSelectedOperation();
   void UpdateToolpathDisplay();
-  void ForgetToolpath() { FToolpathShown = false; }
 
   // ---- handlers
   void OperationsTreeClick() { ShowSelectedOperation(); }
@@ -52,8 +51,6 @@ public:
   void ToolpathVisibleCheckClick();
 
   CMillOperationParams* Params() const { return FParams; }
-  CBaseTreatmentZone* CurrentZone() const { return FCurrentZone; }
-  bool ToolpathShown() const { return FToolpathShown; }
 
   QWidget* OperationsPanel;
   QLabel* NoOperationsLabel;
