@@ -25,6 +25,7 @@
 #include "machines/machine_owner.h"
 #include "machines/machine_properties.h"
 #include "machines/ui/radio_group.h"
+#include "pricing/price_calculator.h"
 #include "sheet/cnc_punch_tools.h"
 
 namespace {
@@ -125,7 +126,9 @@ TCNCPunchControlsForm::TCNCPunchControlsForm(QWidget* parent) : TControlsForm(pa
                        1);
   specs->addWidget(ToleranceOfPunchPlacementGB);
   // A choice is a change of the specifications: the job settings must store it.
-  connect(PartAccuracyCombo, &QComboBox::activated, this, [this](int) { PartAccuracyComboChange(); });
+  connect(PartAccuracyCombo, &QComboBox::currentIndexChanged, this, [this](int) {
+    if (!FShowing) PartAccuracyComboChange();
+  });
 
   RoughnessGB = NamedBox("RoughnessGB", " Maximal edge nibbling roughness ", PunchSpecsPanel);
   auto* roughness = new QHBoxLayout(RoughnessGB);
@@ -244,6 +247,7 @@ void TCNCPunchControlsForm::FocusSpecControls() { PartAccuracyCombo->setFocus();
 void TCNCPunchControlsForm::ShowSpecs() {
   CCNCPunch* punch = Punch();
   if (punch == nullptr) return;
+  FShowing = true;
   const double thickness = punch->GetPartThickness();
   SheetThicknessValue->setText(Text(FormatLengthInDisplayUnits(thickness > 0 ? thickness : 0.0, 3)));
   ToleranceOfPunchShapeValueLabel->setText(Text(FormatLengthSignificant(punch->GetToleranceOfSinglePunch(), 0)));
@@ -255,6 +259,7 @@ void TCNCPunchControlsForm::ShowSpecs() {
   RoughnessLabel->setText(CurrentLengthUnit == 0
                               ? Text(FormatNumber(kPunchNibblingRoughnessMicrons, 3, 3))
                               : Text(FormatNumber(std::round(kPunchNibblingRoughnessMicrons / 0.0254), 0, 0)));
+  FShowing = false;
 }
 
 void TCNCPunchControlsForm::StoreSpecs() {
@@ -306,7 +311,11 @@ void TCNCPunchControlsForm::WriteOperationsHeader() {
 }
 
 void TCNCPunchControlsForm::ComputeInfo(CDrawingPrim* primitive, TCNCPunchPrimitiveInfo& info) {
-  GetCNCPunchPrimitiveInfo(*Punch(), primitive, true, info, nullptr, true);
+  // The press's rate needs the fabricator machine of the last pricing; before any, the strokes
+  // are listed without their time.
+  auto* calculator = dynamic_cast<CPriceCalculator*>(Punch()->GetPriceCalculator());
+  const bool rate = calculator != nullptr && calculator->GetSFR() != nullptr;
+  GetCNCPunchPrimitiveInfo(*Punch(), primitive, true, info, nullptr, rate);
 }
 
 void TCNCPunchControlsForm::FillOperationRow(int row, const TCNCPunchPrimitiveInfo& info) {

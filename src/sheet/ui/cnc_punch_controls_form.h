@@ -107,6 +107,7 @@ private:
   void ComputeInfo(CDrawingPrim* primitive, TCNCPunchPrimitiveInfo& info);
   void ShowRegionLabels(const TCNCPunchPrimitiveInfo& info);
 
+  bool FShowing = false;  // the specifications are being shown, not chosen
   CDrawingPrim* FCurrentRegion = nullptr;
   TListT<CDrawingPrim> FListedPrimitives;  // items not owned
   std::vector<std::unique_ptr<TCNCPunchPrimitiveInfo>> FPunchingRecords;

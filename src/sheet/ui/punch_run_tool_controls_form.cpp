@@ -141,7 +141,10 @@ void TPunchRunToolControlsForm::ShowSpecs() {
   CPunchFixedRun* run = Run();
   if (run == nullptr) return;
   SheetThicknessValue->setText(Text(FormatLengthInDisplayUnits(run->GetPartThickness(), 3)));
-  FillAccuracyCombo(PartAccuracyCombo, FToleranceValues);
+  // The tolerances the press run's fabricators offer.
+  FToleranceValues.clear();
+  run->GetDistinctPropertyValues(11, FToleranceValues);
+  FillLengthCombo(PartAccuracyCombo, FToleranceValues);
   PartAccuracyCombo->setCurrentIndex(IndexOfDouble(run->FAccuracy, FToleranceValues));
   MaterialSheetThicknessMemo->setPlainText("To change choose Job | Material.");
 }
