@@ -301,7 +301,12 @@ void TCNCPunchControlsForm::FillToolTables(bool fractions) {
 
 void TCNCPunchControlsForm::RefillValueLists() { FillToolTables(DecimalOrFractionRB->ItemIndex() != 0); }
 
-void TCNCPunchControlsForm::DecimalOrFractionRBClick() { FillToolTables(DecimalOrFractionRB->ItemIndex() != 0); }
+void TCNCPunchControlsForm::DecimalOrFractionRBClick() {
+  FillToolTables(DecimalOrFractionRB->ItemIndex() != 0);
+  // Kept at once as well: the program frees its settings store before the panels go.
+  if (GlobalRegistryManager != nullptr)
+    GlobalRegistryManager->WriteInteger(kShowNumbersAsFractionsValue, DecimalOrFractionRB->ItemIndex());
+}
 
 // ---------------------------------------------------------------- punching tables
 

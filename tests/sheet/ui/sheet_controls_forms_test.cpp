@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/number_text.h"
+#include "foundation/registry_manager.h"
 #include "foundation/ui/string_grid.h"
 #include "foundation/unit_text.h"
 #include "foundation/units.h"
@@ -101,7 +102,22 @@ TEST_F(CNCPunchPanelTest, ToolTablesInDecimalAndFractionForm) {
     ASSERT_EQ(panel->RectToolsSG->GetRowCount(), 2);
     EXPECT_EQ(panel->RectToolsSG->GetFixedRows(), 1);
   }
-  EXPECT_EQ(FormatToolSizeAsFraction(0.5 / 25.4 * 25), "12.5");
+  EXPECT_EQ(FormatToolSizeAsFraction(0.5 / 25.4 * 25), FormatNumber(12.5, 0, 1)) << "a half millimetre";
+}
+
+TEST_F(CNCPunchPanelTest, TheTableFormatIsReadFromTheSettingsAndWrittenBack) {
+  CreateRegistryManager();
+  GlobalRegistryManager->WriteInteger(kShowNumbersAsFractionsValue, 1);
+  MakePanel();
+  EXPECT_EQ(panel->DecimalOrFractionRB->ItemIndex(), 1);
+  EXPECT_EQ(Cell(panel->RoundToolsSG, 0, 1), "3/8") << "opened as fractions";
+  panel->DecimalOrFractionRB->SetItemIndex(0);
+  panel->DecimalOrFractionRBClick();
+  EXPECT_EQ(Cell(panel->RoundToolsSG, 0, 1), FormatLengthInDisplayUnitsDefault(9.525));
+  panel->DecimalOrFractionRB->SetItemIndex(1);
+  panel.reset();
+  EXPECT_EQ(GlobalRegistryManager->ReadIntegerDef(kShowNumbersAsFractionsValue, -1), 1) << "written at the end";
+  FreeRegistryManager();
 }
 
 TEST_F(CNCPunchPanelTest, ARegionsPageListsItsPunchingWithATotalOnlyForSeveralLines) {
