@@ -119,6 +119,7 @@
 #include "part3d/ui/opengl_self_test.h"
 #include "part3d/view_projection.h"
 #include "sheet/sheet_kinds.h"
+#include "sheet/ui/sheet_machines_ui.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
 #include "ordering/parent_link.h"
@@ -850,6 +851,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // line-parameters dock; the mill operations panel that the dock shows beside it.
     MillUi millUi;
     MillOperationsUi millOperationsUi;
+    // The CNC punch's, the beam cutters' and the fixed-tool punch's panels; the CNC punch's
+    // punching page shows in the line-parameters dock through its operation parameters.
+    SheetMachinesUi sheetMachinesUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
     if (!restartBeforeWindow) {
