@@ -53,11 +53,7 @@ TBeamCutterControlsForm::TBeamCutterControlsForm(QWidget* parent) : TControlsFor
   setObjectName("BeamCutterControlsForm");
   setWindowTitle("Set Line type");
   resize(480, 380);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  auto* formLayout = new QVBoxLayout(this);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->addWidget(PageControl1);
+  PageControl1 = AddPageControl("PageControl1");
 
   BeamControlsPage = NamedPanel("BeamControlsPage", PageControl1);
   PageControl1->addTab(BeamControlsPage, "Controls");

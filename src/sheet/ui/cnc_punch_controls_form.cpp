@@ -85,11 +85,7 @@ AnsiString ShortDescription(CDrawingPrim* primitive) {
 TCNCPunchControlsForm::TCNCPunchControlsForm(QWidget* parent) : TControlsForm(parent) {
   setObjectName("CNCPunchControlsForm");
   resize(520, 460);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  auto* formLayout = new QVBoxLayout(this);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->addWidget(PageControl1);
+  PageControl1 = AddPageControl("PageControl1");
 
   // ---- specifications
   SpecsTS = NamedPanel("SpecsTS", PageControl1);

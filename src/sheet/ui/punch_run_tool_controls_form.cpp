@@ -52,11 +52,7 @@ void FillSetRows(CCADStringGrid* grid, int first, const char* title, const TPunc
 TPunchRunToolControlsForm::TPunchRunToolControlsForm(QWidget* parent) : TControlsForm(parent) {
   setObjectName("PunchRunToolControlsForm");
   resize(480, 420);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  auto* formLayout = new QVBoxLayout(this);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->addWidget(PageControl1);
+  PageControl1 = AddPageControl("PageControl1");
 
   SpecsTS = NamedPanel("SpecsTS", PageControl1);
   PageControl1->addTab(SpecsTS, "Specifications");

@@ -125,15 +125,31 @@ TEST(ProgramSelfTest, FreshSettingsBringTheWizardFirstAndDoneRecordsThePass) {
     });
     const QPoint grip = LeftmostLinePixel(before);
     ASSERT_GE(grip.x(), 0) << SaveBesideLog(before, "step 2").toStdString();
-    QString drag = QString("xdotool mousemove --window %1 %2 %3 mousedown 1").arg(wizard).arg(grip.x()).arg(grip.y());
-    for (int step = 1; step <= 8; ++step)
-      drag += QString(" mousemove --window %1 %2 %3").arg(wizard).arg(grip.x() + 5 * step).arg(grip.y() + 2 * step);
-    drag += " mouseup 1";
-    RunCommand(drag);
-    const QImage after = program.WaitForShot("the leftmost shape moved to the right", [&](const QImage& w) {
+    const auto moved = [&](const QImage& w) {
       const QRect box = DrawnBox(w);
       return box.isValid() && box.left() >= grip.x() + 20;
-    });
+    };
+    // Dragged as a person drags, with short pauses between press, moves and release; on a loaded
+    // machine a press the editor has not taken yet starts no move, so the drag is tried again
+    // from where the shape now is until it has moved (three times at most).
+    QImage dragged = before;
+    for (int attempt = 0; attempt < 3 && !moved(dragged); ++attempt) {
+      const QPoint from = LeftmostLinePixel(dragged);
+      if (from.x() < 0) break;
+      QString drag = QString("xdotool mousemove --window %1 %2 %3 sleep 0.2 mousedown 1 sleep 0.2")
+                         .arg(wizard)
+                         .arg(from.x())
+                         .arg(from.y());
+      for (int step = 1; step <= 8; ++step)
+        drag += QString(" mousemove --window %1 %2 %3 sleep 0.05").arg(wizard).arg(from.x() + 5 * step).arg(from.y() + 2 * step);
+      drag += " mouseup 1";
+      RunCommand(drag);
+      WaitUntil([&] {
+        dragged = program.ShotNow();
+        return !dragged.isNull() && moved(dragged);
+      }, 10000);
+    }
+    const QImage after = program.WaitForShot("the leftmost shape moved to the right", moved);
     EXPECT_GE(DrawnBox(after).left(), grip.x() + 20)
         << SaveBesideLog(before, "before the drag").toStdString() << " "
         << SaveBesideLog(after, "after the drag").toStdString();
