@@ -35,6 +35,7 @@
 #include "drawing/ui/qt_view_timer.h"
 #include "editor/editor_control.h"
 #include "editor/old_drawing_converter.h"
+#include "editor/opengl_failure.h"
 #include "editor/primitives_converter.h"
 #include "editor/ui/editor_panel.h"
 #include "editor/ui/editor_ui.h"
@@ -96,6 +97,9 @@
 #include "machines/machine_constants.h"
 #include "machines/pseudo_machines.h"
 #include "machines/ui/machines_ui.h"
+#include "mill/lathe.h"
+#include "mill/ui/mill_controls_form.h"
+#include "millops/ui/mill_operations_panel_form.h"
 #include "mill/cut_tool_library.h"
 #include "millops/region_hooks.h"
 #include "machines/machine_types.h"
@@ -111,8 +115,12 @@
 #include "model3d/design_copy.h"
 #include "part3d/profile_regions.h"
 #include "part3d/ui/render_viewer_form.h"
+#include "part3d/software_opengl.h"
+#include "part3d/ui/opengl_error_form.h"
+#include "part3d/ui/opengl_self_test.h"
 #include "part3d/view_projection.h"
 #include "sheet/sheet_kinds.h"
+#include "sheet/ui/sheet_machines_ui.h"
 #include "ordering/order_file.h"
 #include "ordering/order_job_facts.h"
 #include "ordering/parent_link.h"
@@ -425,6 +433,12 @@ TShellSlots ProgramShellSlots() {
     manager->DeferBatch = true;
     return manager;
   };
+  // The OpenGL self-test before the splash, until the user has completed it once; its editor
+  // takes the toolkit's colours.
+  shell.OpenGLSelfTest = [] {
+    InstallEditorUi();
+    return RunOpenGLSelfTest(nullptr);
+  };
   // Help pages in the user's browser, from the help folder of the program's data.
   shell.HelpManager = []() -> std::unique_ptr<IHelpManager> { return MakeDesktopHelpManager(); };
   shell.ErrorReporter = []() -> std::unique_ptr<IErrorReporter> {
@@ -529,6 +543,12 @@ TFeatureServices ProgramFeatureServices() {
     if (Vellworks == nullptr || Vellworks->GetJob() == nullptr) return kFeatureRefused;
     TOrderingForm wizard(*Vellworks->GetJob());
     wizard.GiveSuggestion();
+    return kFeatureDone;
+  };
+  // Help | Self Test...: the OpenGL self-test again; whatever the user presses, the start-up's
+  // record of a completed test stays as it is.
+  services.SelfTest = []() -> std::uint8_t {
+    RunOpenGLSelfTest(MainForm);
     return kFeatureDone;
   };
   // Tools | Create | Gear: the spur-gear wizard on the editor's view.
@@ -655,6 +675,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // its messages on standard error instead of boxes nobody could answer.
   const bool windowless = IsWindowlessRunWithoutDisplay(argc, argv);
   if (windowless) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The user's switch to software rendering reaches Mesa before the first OpenGL library call.
+  ApplySoftwareOpenGLSetting();
   TTessalineApplication app(argc, argv);
   QApplication::setApplicationName("Tessaline");
   // Numbers are shown and typed the one way the user's environment asks for.
@@ -741,6 +763,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // Its checks of boundary lines, holes and the relation between views.
   InstallMillingBoundaryChecks();
   if (!IsMachineKindRegistered(mtMill)) RegisterMillMachineKind();
+  // The lathe: known to the registry and the fabricators' records, its lines go to the mill.
+  RegisterLatheMachineKind();
   // The mill lines' parameters and their operation sets stream with the design; the zones
   // measure their toolpaths with the toolpath geometry.
   RegisterMillParamsClass();
@@ -788,6 +812,10 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     // (until the main window's error-report slot takes it over).
     // A run without a display writes the report to standard error instead.
     if (!windowless) InstallOrderingErrorReport();
+    // A drawing failure of the editor or the preview offers the software rendering; the program
+    // then ends with exit code 1.
+    const TOpenGLFailureDialog previousFailureDialog =
+        SetOpenGLFailureDialog([](const AnsiString&) { ShowOGLErrorForm(); });
     // The price-file manager's update window, also offered when the price file lacks data.
     InstallPriceFileDownload();
     // The OpenGL self-test until the user has completed it once.
@@ -795,9 +823,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     if (!batch && ShellSlots().OpenGLSelfTest && !GlobalRegistryManager->ReadBoolDef("TestOGLPassed", false) &&
         ShellSlots().OpenGLSelfTest())
       GlobalRegistryManager->WriteBool("TestOGLPassed", true);
+    // A switch made in the self-test's failure dialog restarts the program before its window.
+    const bool restartBeforeWindow = RestartRequested != 0;
     // The picture with its status line stays up while the main window is being built.
     auto splash = std::make_unique<TSplashForm>();
-    if (!batch) splash->show();
+    if (!batch && !restartBeforeWindow) splash->show();
     splash->SetStatus("loading...");
     InitOutlineFonts();
     // The main window's line commands turn arcs, circles and outline texts into splines.
@@ -821,9 +851,16 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FormingUi formingUi;
     // The extrusion's panel, registered by its class name.
     ExtrusionUi extrusionUi;
+    // The mill's "Edge design" panel, the lathe's panel and the mill parameters panel of the
+    // line-parameters dock; the mill operations panel that the dock shows beside it.
+    MillUi millUi;
+    MillOperationsUi millOperationsUi;
+    // The CNC punch's, the beam cutters' and the fixed-tool punch's panels; the CNC punch's
+    // punching page shows in the line-parameters dock through its operation parameters.
+    SheetMachinesUi sheetMachinesUi;
     // The DXF import asks the drawing's units in a dialog.
     DxfImportUi dxfImportUi;
-    {
+    if (!restartBeforeWindow) {
       // The window and its editor go before the glyph cache.
       TMainForm window;
       TMainWindowSequenceMarker sequenceMarker(window);
@@ -863,6 +900,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     RemoveDecorativeToolkit();
     RemovePriceFileDownload();
     RemoveOrderingErrorReport();
+    SetOpenGLFailureDialog(previousFailureDialog);
     RemovePzovoTransferQuestion();
     SetSplineConversion(nullptr);
     RemoveQtClipboard();

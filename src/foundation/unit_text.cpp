@@ -164,6 +164,12 @@ std::string FormatMmNeededDecimals(double mm) {
   return FormatLengthShowUnits(mm, NeededDecimals(mm, CurrentSignificantDigits()), 0);
 }
 
+std::string FormatToolSizeAsFraction(double inches) {
+  if (IsWholeOrHalfMillimetre(inches) && std::fabs(inches) > 1e-10)
+    return FormatNumber(RoundTo(InchToMm(inches), 1), 0, 1);
+  return FormatInchFraction(inches);
+}
+
 std::string FormatInchFraction(double inches) {
   if (inches == 0) return "0";
   std::int32_t whole = 0, numerator = 0, denominator = 1;

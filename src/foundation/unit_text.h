@@ -47,6 +47,9 @@ std::string FormatInchOrMetricSizeRounded(double inches);
 std::string FormatMmNeededDecimals(double mm);
 // Mixed binary fraction of an inch value: 1.5 -> "1 1/2", 0.3 -> "19/64".
 std::string FormatInchFraction(double inches);
+// A punch tool's size given in inches, as the tool tables show it in fraction mode: a whole or
+// half millimetre as the bare millimetre number ("10", "12.5"), others as an inch fraction.
+std::string FormatToolSizeAsFraction(double inches);
 
 std::string FormatAreaInUnit(double sqMm, int unit);
 std::string FormatAreaInCurrentUnit(double sqMm);

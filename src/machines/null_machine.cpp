@@ -19,6 +19,11 @@ TExpertFactory SetAllAllowingExpertFactory(TExpertFactory factory) {
   return previous;
 }
 
+TExpertFactory AllAllowingExpertFactory() {
+  std::lock_guard<std::mutex> lock(expertMutex);
+  return AllAllowingExpert();
+}
+
 CNullMachine::CNullMachine(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
   FName = "Null";
   {

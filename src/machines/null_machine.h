@@ -8,6 +8,8 @@
 // The experts install the expert that allows everything; null machines made before that, or
 // without experts (tests), have no expert.
 TExpertFactory SetAllAllowingExpertFactory(TExpertFactory factory);
+// The factory installed now (empty before the experts install theirs).
+TExpertFactory AllAllowingExpertFactory();
 
 class CNullMachine : public CRunFabricationMachine {
 public:

@@ -43,6 +43,10 @@ inline constexpr double kDefaultMillSurfaceFinish = 1.6;
 // The standard round-bar diameters (inches) of turned stock, ascending.
 const std::vector<double>& StandardBarDiameters();
 
+// The 13 capability fields of the fabricators' mills and lathes, appended in their order (three
+// of them empty entries that keep their places).
+void AppendMillCapabilityFields(std::vector<TTechFieldDef>& fields);
+
 // The mill's settings as its block stores them.
 struct TMillSettings {
   double SurfaceFinish = 0.0;  // microns

@@ -33,6 +33,36 @@ TMillOperationParamsMaker SetMillOperationParamsMaker(TMillOperationParamsMaker 
   return previous;
 }
 
+namespace {
+
+std::mutex& PanelMakerLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+TMillParametersPanelMaker& PanelMaker() {
+  static TMillParametersPanelMaker maker;
+  return maker;
+}
+
+}  // namespace
+
+TMillParametersPanelMaker SetMillParametersPanelMaker(TMillParametersPanelMaker maker) {
+  const std::lock_guard<std::mutex> hold(PanelMakerLock());
+  TMillParametersPanelMaker previous = std::move(PanelMaker());
+  PanelMaker() = std::move(maker);
+  return previous;
+}
+
+void* CMillParams::GetPropertiesPanel() {
+  TMillParametersPanelMaker maker;
+  {
+    const std::lock_guard<std::mutex> hold(PanelMakerLock());
+    maker = PanelMaker();
+  }
+  return maker ? maker(*this) : nullptr;
+}
+
 CMillParams::CMillParams(TComponent* owner) : CMachineParams(owner) {}
 
 CMillParams::~CMillParams() { delete FFarSideOperationParams; }

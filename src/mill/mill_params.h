@@ -49,6 +49,13 @@ class CMillParams;
 using TMillOperationParamsMaker = std::function<CMachineOperationParams*(CMillParams& owner)>;
 TMillOperationParamsMaker SetMillOperationParamsMaker(TMillOperationParamsMaker maker);
 
+// The read-only panel that shows a mill line's parameters (the main window's line-parameters
+// dock asks the line for it): the mill's UI installs the maker at start-up, which fills its single
+// panel from the parameters and answers the panel's widget; without it a line has no panel. The
+// setter returns the maker it replaced.
+using TMillParametersPanelMaker = std::function<void*(CMillParams& params)>;
+TMillParametersPanelMaker SetMillParametersPanelMaker(TMillParametersPanelMaker maker);
+
 class CMillParams : public CMachineParams, public IMillLineParams, public ITurnedLineParams, public IMillEdgeOwner {
 public:
   explicit CMillParams(TComponent* owner = nullptr);
@@ -64,6 +71,8 @@ public:
   // thread and the edge flags stay.
   virtual void Reset();
   CMachineOperationParams* GetOperationParams() override;
+  // The mill parameters panel filled from this object (null without the maker).
+  void* GetPropertiesPanel() override;
   // The direct stream copy with the operations: the line's set, the marker, the far-side set.
   void SaveOperationParams(TStream* stream) override;
   void LoadOperationParams(TStream* stream) override;

@@ -93,8 +93,7 @@ void CMill::GetSpecifications(std::vector<TMachineSpecification>& lines, std::ui
   }
 }
 
-void CMill::GetTechFields(std::vector<TTechFieldDef>& fields) {
-  CRunFabricationMachine::GetTechFields(fields);
+void AppendMillCapabilityFields(std::vector<TTechFieldDef>& fields) {
   const TTechFieldDef own[] = {
       {"Max.rot.speed (RPM)", "Spindle maximal rotation speed (RPM)"},
       {"", ""},
@@ -117,6 +116,11 @@ void CMill::GetTechFields(std::vector<TTechFieldDef>& fields) {
       {"Use part blank finish operation", "Part blank finish operation: 0 - not use; 1 - use"},
   };
   fields.insert(fields.end(), std::begin(own), std::end(own));
+}
+
+void CMill::GetTechFields(std::vector<TTechFieldDef>& fields) {
+  CRunFabricationMachine::GetTechFields(fields);
+  AppendMillCapabilityFields(fields);
 }
 
 void CMill::WriteFabInstructions(CInfoRE& richText) {

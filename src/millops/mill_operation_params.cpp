@@ -1,6 +1,7 @@
 #include "millops/mill_operation_params.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -30,7 +31,36 @@ CMillOperationParams::CMillOperationParams(TComponent* owner)
   RebuildZoneLists();
 }
 
-CMillOperationParams::~CMillOperationParams() = default;
+namespace {
+
+std::atomic<IMillOperationsDisplay*> InstalledDisplay{nullptr};
+
+}  // namespace
+
+IMillOperationsDisplay* SetMillOperationsDisplay(IMillOperationsDisplay* display) {
+  return InstalledDisplay.exchange(display);
+}
+
+void ReleaseMillOperationsDisplay(CMillOperationParams* params) {
+  if (IMillOperationsDisplay* display = InstalledDisplay.load()) display->ReleaseDisplay(params);
+}
+
+void DetachMillOperationsDisplay(std::vector<TDetachedToolpath>& toolpaths) {
+  if (IMillOperationsDisplay* display = InstalledDisplay.load()) display->DetachDisplay(toolpaths);
+}
+
+// A panel still showing the set must not keep its zones.
+CMillOperationParams::~CMillOperationParams() { ReleaseMillOperationsDisplay(this); }
+
+void* CMillOperationParams::GetPropertiesPanel() {
+  IMillOperationsDisplay* display = InstalledDisplay.load();
+  return display != nullptr ? display->ShowOperations(*this) : nullptr;
+}
+
+void CMillOperationParams::ReleaseDisplay() {
+  ReleaseMillOperationsDisplay(this);
+  DiscardToolpaths();
+}
 
 // ---------------------------------------------------------------- the mill and its entries
 
@@ -159,6 +189,14 @@ void CMillOperationParams::DiscardToolpaths() {
   for (CBaseTreatmentZone* zone : *GetCurrentZoneList()) {
     zone->HideToolpath();
     zone->DeleteToolpath();
+  }
+}
+
+void CMillOperationParams::DetachToolpaths(std::vector<TDetachedToolpath>& toolpaths) {
+  if (FZoneLists->GetCount() == 0) return;
+  for (CBaseTreatmentZone* zone : *GetCurrentZoneList()) {
+    const TDetachedToolpath detached = zone->DetachToolpath();
+    if (detached.Toolpath != nullptr) toolpaths.push_back(detached);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "drawing/machine_params.h"
 #include "foundation/lists.h"
@@ -21,6 +22,28 @@ class IMachineProperties;
 class TRawMaterial;
 
 using TTreatmentZoneList = TDGListT<CBaseTreatmentZone>;
+
+// The operations panel as planning sees it: one panel for the whole program, which shows the
+// zones of one operation set and may have drawn the toolpath of one of them in the set's view.
+// The mill's UI installs it at start-up; without it a set has no panel.
+class IMillOperationsDisplay {
+public:
+  virtual ~IMillOperationsDisplay() = default;
+  // Shows the set and answers the panel's widget.
+  virtual void* ShowOperations(CMillOperationParams& params) = 0;
+  // The set shown (any set when null) is about to change or go: the panel deletes the toolpath
+  // it drew and forgets the set and its zone.
+  virtual void ReleaseDisplay(CMillOperationParams* params) = 0;
+  // The same, but the toolpaths drawn stay in their views and are handed to the caller, who
+  // deletes them once nothing maps lines onto them any more.
+  virtual void DetachDisplay(std::vector<TDetachedToolpath>& toolpaths) = 0;
+};
+// Answers the display it replaced.
+IMillOperationsDisplay* SetMillOperationsDisplay(IMillOperationsDisplay* display);
+// Tells the installed display (if any) to release the set (null: whatever it shows).
+void ReleaseMillOperationsDisplay(CMillOperationParams* params);
+// Lets the display forget what it shows, its toolpaths handed over (see DetachDisplay).
+void DetachMillOperationsDisplay(std::vector<TDetachedToolpath>& toolpaths);
 
 class CMillOperationParams : public CMachineOperationParams, public IMillRegionOperations {
 public:
@@ -53,6 +76,12 @@ public:
   // volume roughing, else edge effect; null without one.
   CBaseTreatmentZone* GetPrincipalZone();
   void DiscardToolpaths();
+  // Every zone of the current list forgets its toolpath, which is added to the list.
+  void DetachToolpaths(std::vector<TDetachedToolpath>& toolpaths);
+  // The operations panel showing this set (null without one).
+  void* GetPropertiesPanel() override;
+  // The panel no longer shows a toolpath of this set; the set's toolpaths are deleted.
+  void ReleaseDisplay();
   void ClearZonePasses();
   int FirstUnsequencedZone();
   bool AllZonesSequenced() { return FirstUnsequencedZone() < 0; }

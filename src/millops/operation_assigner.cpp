@@ -116,7 +116,15 @@ COperationAssigner::~COperationAssigner() {
 
 void COperationAssigner::CopyResultsBack() {
   if (FDesign == nullptr || FContainerCollection == nullptr || FDesign == FContainerCollection) return;
-  GetMainThreadDispatcher().RunAndWait([this] { FDesign->CopyMachineParamsFrom(*FContainerCollection); });
+  GetMainThreadDispatcher().RunAndWait([this] {
+    // The operations panel may show a zone of a design line and its toolpath: the panel lets
+    // go of the zone before the line's sets are replaced. The toolpath stays in the view until
+    // the copy is done, as the copy's lines map onto the design's own, the toolpath's too.
+    std::vector<TDetachedToolpath> toolpaths;
+    DetachMillOperationsDisplay(toolpaths);
+    FDesign->CopyMachineParamsFrom(*FContainerCollection);
+    for (const TDetachedToolpath& toolpath : toolpaths) DeleteDetachedToolpath(toolpath);
+  });
 }
 
 // ---------------------------------------------------------------- construction

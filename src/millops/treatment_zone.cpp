@@ -349,20 +349,26 @@ TMillEdgeParams* CBaseTreatmentZone::NearSide() const {
   return mill != nullptr ? &mill->NearEdge() : nullptr;
 }
 
-void CBaseTreatmentZone::DeleteToolpath() {
-  if (Toolpath != nullptr && ToolpathContainer != nullptr) {
-    // A toolpath is generated geometry: taking it away is no edit of the design.
-    CMachineDrawingContainer* view = ToolpathContainer;
-    const bool suspended = view->UndoSuspended;
-    const bool modified = view->IsModified();
-    view->UndoSuspended = true;
-    view->DeleteRegionGroup(Toolpath);
-    view->UndoSuspended = suspended;
-    if (!modified) view->SetUnmodified();
-  }
+void DeleteDetachedToolpath(const TDetachedToolpath& detached) {
+  if (detached.Toolpath == nullptr || detached.Container == nullptr) return;
+  // A toolpath is generated geometry: taking it away is no edit of the design.
+  CMachineDrawingContainer* view = detached.Container;
+  const bool suspended = view->UndoSuspended;
+  const bool modified = view->IsModified();
+  view->UndoSuspended = true;
+  view->DeleteRegionGroup(detached.Toolpath);
+  view->UndoSuspended = suspended;
+  if (!modified) view->SetUnmodified();
+}
+
+TDetachedToolpath CBaseTreatmentZone::DetachToolpath() {
+  const TDetachedToolpath detached{ToolpathContainer, Toolpath};
   Toolpath = nullptr;
   ToolpathContainer = nullptr;
+  return detached;
 }
+
+void CBaseTreatmentZone::DeleteToolpath() { DeleteDetachedToolpath(DetachToolpath()); }
 
 double CBaseTreatmentZone::MeasureToolpathLengths() {
   bool built = false;

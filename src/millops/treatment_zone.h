@@ -59,6 +59,15 @@ using TZoneToolpathMeasurer = std::function<TZoneToolpathLengths(CDrawingPrim* t
                                                                  double bottomZ, double topZ, double safeZ)>;
 TZoneToolpathMeasurer SetZoneToolpathMeasurer(TZoneToolpathMeasurer measurer);
 
+// A toolpath taken from its zone: the group stays in its view until it is deleted.
+struct TDetachedToolpath {
+  CMachineDrawingContainer* Container = nullptr;
+  CGroup* Toolpath = nullptr;
+};
+// Deletes the group from its view as generated geometry: no undo step, the view's modified
+// state kept.
+void DeleteDetachedToolpath(const TDetachedToolpath& detached);
+
 class CBaseTreatmentZone {
 public:
   explicit CBaseTreatmentZone(CMillOperationParams* owner);
@@ -143,6 +152,8 @@ public:
   // Draws the zone's toolpath in the view; the kinds' builders come with the toolpath geometry.
   virtual CGroup* BuildToolpath(CMachineDrawingContainer* container);
   void DeleteToolpath();
+  // The zone forgets its toolpath, which stays in the view for the caller to delete.
+  TDetachedToolpath DetachToolpath();
   // The four lengths measured once: a length already set (by the planner or an earlier measure)
   // stays; a toolpath built only to measure is deleted again. Answers the cutting length.
   virtual double MeasureToolpathLengths();

@@ -90,6 +90,7 @@ CBeamCutter::CBeamCutter(IMachineOwner& owner, std::int32_t mti) : CSheetMachine
   FFusedChipsNote = true;
   FHasSpecifications = true;
   FSpecsResettable = true;
+  FControlsFormClass = ControlsFormClass("TBeamCutterControlsForm");
   FPriceStockSawing = false;
   MachineOptions.Calculator.ReuseCachedPrice = false;
   // No single outer line required, the material asked per fabricator, distances are errors.

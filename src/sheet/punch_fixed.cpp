@@ -32,6 +32,7 @@ CPunch::CPunch(IMachineOwner& owner, std::int32_t mti) : CRunAndToolFabricationM
   FName = "Punch Fixed";
   FHasSpecifications = true;
   FSpecsResettable = true;
+  FControlsFormClass = ControlsFormClass("TPunchRunToolControlsForm");
   // The composite's lines take the colour the table keeps for the press run, under its own name.
   TColorRef purple = 0;
   ZASSERT_TEXT(FindDefaultMachineColor("Punch Fixed Run", purple), "FindDefaultMachineColor(Name)");

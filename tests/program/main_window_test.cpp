@@ -571,8 +571,8 @@ TEST(MainWindowOnScreen, TheFileDialogsTheRecentFilesAndTheCaptionFollowTheUser)
 
 // ---------------------------------------------------------------- line commands, later parts, links
 
-// Line | Properties... and the line popup's Properties... show the selected line; the commands
-// whose windows come with later parts of the program say that this version lacks them.
+// Line | Properties... and the line popup's Properties... show the selected line; Help | Self
+// Test..., once a command of a later part, opens the OpenGL self-test.
 TEST(MainWindowOnScreen, LinePropertiesOpenAndCommandsOfMissingPartsSaySo) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
@@ -610,18 +610,12 @@ TEST(MainWindowOnScreen, LinePropertiesOpenAndCommandsOfMissingPartsSaySo) {
     ASSERT_TRUE(WaitFor([&] { return watch.Shown.size() > before; }, 3000));
     EXPECT_EQ(watch.Shown.back().ClassName, "TObjectPropertiesForm");
 
-    // The commands whose windows are not in this version: a message each, never nothing.
-    const struct {
-      const char* Item;
-      const char* Command;
-    } missing[] = {{"Selftest1", "Self Test"}};
-    for (const auto& m : missing) {
-      const std::size_t shownBefore = watch.Shown.size();
-      MainForm->FindAction(m.Item)->trigger();
-      ASSERT_TRUE(WaitFor([&] { return watch.Shown.size() > shownBefore; }, 3000)) << m.Item << " said nothing";
-      EXPECT_NE(watch.Shown.back().Texts.find(FormatMessageText(kNotInThisVersionMessage, m.Command)), std::string::npos)
-          << watch.Shown.back().Texts;
-    }
+    // Help | Self Test..., whose window came last: the OpenGL self-test wizard, never nothing.
+    const std::size_t shownBefore = watch.Shown.size();
+    MainForm->FindAction("Selftest1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return watch.Shown.size() > shownBefore; }, 3000)) << "Self Test said nothing";
+    EXPECT_EQ(watch.Shown.back().ClassName, "TTestOGL");
+    EXPECT_NE(watch.Shown.back().Texts.find("Step 1 of 3"), std::string::npos) << watch.Shown.back().Texts;
     MainForm->Works()->SetModified(false);
   });
 }

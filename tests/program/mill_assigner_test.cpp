@@ -87,17 +87,6 @@ CMill* MillTheDrawnPart(CJob& job) {
   return mill;
 }
 
-// Job | Analyze (F8): the notices shown, each closed.
-std::vector<std::string> Analyze() {
-  std::vector<std::string> notices;
-  ModalSteps answers([&](QWidget* shown) {
-    if (auto* form = qobject_cast<TErrorForm*>(shown)) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
-    CloseModal(shown);
-  });
-  MainForm->FindAction("Analyze1")->trigger();
-  return notices;
-}
-
 }  // namespace
 
 TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMakes) {
@@ -116,7 +105,7 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
     ASSERT_NE(mill, nullptr);
 
     const TMillPlanningSteps previous = SetMillPlanningSteps(PlainPlanningSteps());
-    const std::vector<std::string> notices = Analyze();
+    const std::vector<std::string> notices = AnalyzeNotices();
     SetMillPlanningSteps(previous);
 
     // The plate's wall: finishing searches carbide first, and the largest plain carbide end mill
@@ -159,7 +148,7 @@ TEST(MillAssignerInTheProgram, AnalyzePlansThePlateAndExplainsTheHoleNoDrillMake
 
     // With the steps start-up installs no step is missing: the outline is contoured (a roughing
     // and a finishing pass, each in layers as deep as the end mill may cut) without an error.
-    Analyze();
+    AnalyzeNotices();
     EXPECT_GE(OperationsOf(plate)->GetZoneCount(), 2);
     EXPECT_EQ(OperationsOf(plate)->GetPlannerError(), "");
   });
@@ -208,7 +197,7 @@ TEST(MillAssignerInTheProgram, ABossTooCloseToItsPocketsWallCarriesTheError) {
           &steps.BuildHelperDrills, &steps.BuildCenteringDrills, &steps.ConsolidateTools, &steps.LayerZones})
       if (!*step) *step = nothing;
     SetMillPlanningSteps(steps);
-    const std::vector<std::string> notices = Analyze();
+    const std::vector<std::string> notices = AnalyzeNotices();
     SetMillPlanningSteps(installed);
 
     CMillOperationParams* ops = OperationsOf(boss);
@@ -287,7 +276,7 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     std::sort(both.begin(), both.end());
 
     const TMillPlanningSteps previous = SetMillPlanningSteps(steps);
-    const std::vector<std::string> notices = Analyze();
+    const std::vector<std::string> notices = AnalyzeNotices();
     SetMillPlanningSteps(previous);
     ASSERT_NE(OperationsOf(cutout), nullptr);
     EXPECT_EQ(OperationsOf(cutout)->FindZoneByKind(mzVolumeRemoval), nullptr) << "a cut-out gets no layers";
@@ -317,7 +306,7 @@ TEST(MillAssignerInTheProgram, ACircleInsideAThroughCutOutIsAnErrorOnAnalyzeAndP
     // Standing 10 mm high, so that no height check stops it either.
     inside->SetHeight(1, 10);
     job.GetPart()->SetAllOutdated(true);
-    const std::vector<std::string> planned = Analyze();
+    const std::vector<std::string> planned = AnalyzeNotices();
     SetMillPlanningSteps(previous);
     SetMillingCheckFamilies(families);
     EXPECT_EQ(OperationsOf(cutout)->GetPlannerError(), oneLine) << ::testing::PrintToString(planned);

@@ -33,17 +33,6 @@ using namespace program_test;
 
 namespace {
 
-// Job | Analyze (F8): the notices shown, each closed.
-std::vector<std::string> AnalyzeThePart() {
-  std::vector<std::string> notices;
-  ModalSteps answers([&](QWidget* shown) {
-    if (auto* form = qobject_cast<TErrorForm*>(shown)) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
-    CloseModal(shown);
-  });
-  MainForm->FindAction("Analyze1")->trigger();
-  return notices;
-}
-
 // What the plan of the Top view holds, read from the design's lines.
 struct TSamplePlan {
   std::vector<std::string> Errors;
@@ -119,7 +108,7 @@ TEST(MillSamplePlanInTheProgram, AnalyzeAndPriceLayerTheSampleAndHoldItsTools) {
     const double allowance = (material->Hardness >= 120 ? 0.012 : 0.005) * 25.4;
     const double places = mill->GetRealConstant("ToolHolderCapacity");
 
-    const std::vector<std::string> notices = AnalyzeThePart();
+    const std::vector<std::string> notices = AnalyzeNotices();
     for (const std::string& notice : notices) EXPECT_EQ(notice.find("Error"), std::string::npos) << notice;
     {
       SCOPED_TRACE("Analyze");

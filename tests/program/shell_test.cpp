@@ -304,9 +304,9 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
     // Threaded holes are drilled for the sample price file's taps: M6x1 on its 5 mm drill.
     EXPECT_DOUBLE_EQ(GetTapDrillDiameter(TThreadSpec{1, 6.0, 1.0, 1}), 5.0);
     EXPECT_DOUBLE_EQ(GetTapDrillDiameter(TThreadSpec{1, 6.0, 0.8, 1}), 0.85 * 6.0);
-    // What comes with later subsystems: the OpenGL self-test, the version check, the internet
-    // features and the survey.
-    EXPECT_FALSE(static_cast<bool>(shell.OpenGLSelfTest));
+    // The OpenGL self-test before the splash; what comes with later subsystems: the version
+    // check, the internet features and the survey.
+    EXPECT_TRUE(static_cast<bool>(shell.OpenGLSelfTest));
     EXPECT_FALSE(static_cast<bool>(shell.CheckDownloadedVersion));
     EXPECT_FALSE(static_cast<bool>(shell.InternetFeatures));
     // The managers the window made.
@@ -336,7 +336,7 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
                         static_cast<bool>(dialogs.MaterialCommand), static_cast<bool>(dialogs.ChoosePartMaterial),
                         static_cast<bool>(dialogs.FreeDialogs)})
       EXPECT_TRUE(filled);
-    EXPECT_FALSE(static_cast<bool>(services.SelfTest));
+    EXPECT_TRUE(static_cast<bool>(services.SelfTest));
     EXPECT_TRUE(static_cast<bool>(services.Preview3D));
     EXPECT_TRUE(static_cast<bool>(services.BuildBendModel));
     for (std::uint8_t id :
@@ -1312,7 +1312,9 @@ TEST(Shell, TheSixViewsMirrorThoseSeenFromBehindAndTheZoomAndSnapCommandsWork) {
       seen = seen || a->objectName() == "TopViewItem";
       if (seen) order.push_back(a->isSeparator() ? "-" : a->text().section('\t', 0, 0).toStdString());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"&Top", "&Bottom", "-", "&Front", "&Back", "-", "&Left", "&Right"}));
+    // The line-parameters dock's toggle follows the views.
+    EXPECT_EQ(order, (std::vector<std::string>{"&Top", "&Bottom", "-", "&Front", "&Back", "-", "&Left", "&Right", "-",
+                                               "Line &Parameters"}));
     EXPECT_TRUE(MainForm->FindAction("TopViewItem")->isChecked());
     EXPECT_EQ(MainForm->CurrentView(), vTop);
 

@@ -70,6 +70,7 @@ using program_test::PlainStart;
 // ends it.
 void RunProgramWith(const std::function<void()>& checks, const std::string& design = {}, bool plain = true) {
   if (plain) PlainStart();
+  program_test::SelfTestPassed();
   char name[] = "tessaline";
   std::string path = design;
   char* argv[] = {name, path.empty() ? nullptr : path.data(), nullptr};

@@ -1,3 +1,4 @@
+#include "app/ui/line_parameters_dock.h"
 #include "app/ui/main_form.h"
 
 #include <QActionGroup>
@@ -457,6 +458,8 @@ void TMainForm::FStatusIconsReset() {
 }
 
 TMainForm::~TMainForm() {
+  // The borrowed panels go back while the design whose lines they show still exists.
+  if (LineParametersDock != nullptr) LineParametersDock->ShowLine(nullptr);
   if (Panel != nullptr) Panel->removeEventFilter(this);
   for (CRulers* ruler : {VerticalRuler, HorizontalRuler})
     if (ruler != nullptr) ruler->removeEventFilter(this);
@@ -658,6 +661,16 @@ void TMainForm::BuildMenus() {
     }
   }
   connect(view, &QMenu::aboutToShow, this, [this] { UpdateViewItemCounts(); });
+  // The selected line's parameters and planned operations in a dock, hidden until asked for.
+  view->addSeparator();
+  LineParametersDock = new TLineParametersDock(this);
+  addDockWidget(Qt::RightDockWidgetArea, LineParametersDock);
+  LineParametersDock->hide();
+  QAction* lineParameters = LineParametersDock->toggleViewAction();
+  lineParameters->setObjectName("LineParametersMI");
+  lineParameters->setText("Line &Parameters");
+  view->addAction(lineParameters);
+  connect(LineParametersDock, &QDockWidget::visibilityChanged, this, [this] { RefreshLineParameters(); });
 
   QMenu* line = menuBar()->addMenu("&Line");
   line->setObjectName("LineMenu");

@@ -42,6 +42,7 @@ class QtRecentFilesMenu;
 class TMainStatusBar;
 class TDragDrop;
 class TStaffCommands;
+class TLineParametersDock;
 
 inline constexpr const char* kUntitledDesignName = "Untitled";
 inline constexpr const char* kMainCaptionPrefix = "Tessaline - ";
@@ -162,6 +163,10 @@ public:
   void UpdateRevertCommand();
   void UpdateAllCommands();
   void RefreshMachineOverlays();
+  // The line-parameters dock shows the one selected line's pages, or none; a hidden dock gives
+  // its panels back. Selection changes, Analyze and Price refresh it.
+  void RefreshLineParameters(bool refresh = false);
+  TLineParametersDock* LineParameters() const { return LineParametersDock; }
   void RefreshAfterUndoRedo();
   // The after-load repairs of the design.
   void EditorLoadDrawing();
@@ -349,6 +354,7 @@ private:
   QAction* SnapObjButton = nullptr;
   TDragDrop* DragDrop = nullptr;
   TStaffCommands* Staff = nullptr;
+  TLineParametersDock* LineParametersDock = nullptr;
   QTimer* AutosaveTimer = nullptr;
   // The last tick failed and was reported: the next ones stay quiet until one succeeds.
   bool FAutosaveFailed = false;

@@ -19,6 +19,7 @@
 #include "app/appearance_manager.h"
 #include "app/editor_answers.h"
 #include "app/features_manager.h"
+#include "app/ui/line_parameters_dock.h"
 #include "app/ui/line_rotate_form.h"
 #include "app/ui/main_form.h"
 #include "app/ui/tooltips_manager.h"
@@ -247,7 +248,19 @@ void TMainForm::UnhookEditorEvents() {
 
 // ---------------------------------------------------------------- status and commands
 
+void TMainForm::RefreshLineParameters(bool refresh) {
+  if (LineParametersDock == nullptr) return;
+  CMachineDrawingPrim* line = nullptr;
+  if (LineParametersDock->isVisible() && FWorks) {
+    CGroup* selection = Editor().GetSelectionGroup();
+    if (selection != nullptr && CountSelected(selection) == 1 && selection->GetItemsCount() > 0)
+      line = dynamic_cast<CMachineDrawingPrim*>(selection->GetItem(0));
+  }
+  LineParametersDock->ShowLine(line, refresh);
+}
+
 void TMainForm::UpdateSelectionStatus(bool afterConversion) {
+  RefreshLineParameters();
   if (!isVisible() || StatusPanels == nullptr) return;
   if (!afterConversion) {
     C2DEditor& editor = Editor();

@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "editor/opengl_failure.h"
@@ -73,6 +74,9 @@ void COpenGLPanel::initializeGL() {
   if (OnPreInit) OnPreInit(this);
   QOpenGLContext* ctx = context();
   FContextCreated = ctx != nullptr && ctx->isValid() && ctx->format().profile() != QSurfaceFormat::CoreProfile;
+  // A test switch: the program's tests make every panel fail as a broken driver would.
+  const char* fail = std::getenv("TESSALINE_TEST_OPENGL_FAILURE");
+  if (fail != nullptr && *fail != '\0') FContextCreated = false;
   if (!FContextCreated) {
     HandleOpenGLError("OpenGL context creation failed");
     return;

@@ -60,11 +60,7 @@ TExtrusionControlsForm::TExtrusionControlsForm(QWidget* parent) : TControlsForm(
   setObjectName("ExtrusionControlsForm");
   setWindowTitle("Tool");
   resize(520, 420);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  auto* formLayout = new QVBoxLayout(this);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->addWidget(PageControl1);
+  PageControl1 = AddPageControl("PageControl1");
 
   // ---- the run's note
   RunControlsTS = NamedPanel("RunControlsTS", PageControl1);

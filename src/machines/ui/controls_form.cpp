@@ -208,12 +208,17 @@ void TPanelLoan::GiveBack() {
   form_ = nullptr;
 }
 
-QVBoxLayout* TControlsForm::AddLineMachinePage(QTabWidget*& pages, QWidget*& linePage) {
-  pages = new QTabWidget(this);
-  pages->setObjectName("PageControl");
+QTabWidget* TControlsForm::AddPageControl(const char* name) {
+  auto* pages = new QTabWidget(this);
+  pages->setObjectName(name);
   auto* formLayout = new QVBoxLayout(this);
   formLayout->setContentsMargins(0, 0, 0, 0);
   formLayout->addWidget(pages);
+  return pages;
+}
+
+QVBoxLayout* TControlsForm::AddLineMachinePage(QTabWidget*& pages, QWidget*& linePage) {
+  pages = AddPageControl("PageControl");
   linePage = new QWidget(pages);
   linePage->setObjectName("TabSheet2");
   pages->addTab(linePage, "Line Machine");

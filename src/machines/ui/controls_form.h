@@ -83,8 +83,10 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // The tabbed panels' skeleton: a tab widget "PageControl" filling the form and its first page
-  // "TabSheet2", "Line Machine", with a margin-free vertical layout, which it answers.
+  // The tabbed panels' skeleton: a tab widget of the name filling the form, without margins.
+  QTabWidget* AddPageControl(const char* name);
+  // The same named "PageControl" with its first page "TabSheet2", "Line Machine", with a
+  // margin-free vertical layout, which it answers.
   QVBoxLayout* AddLineMachinePage(QTabWidget*& pages, QWidget*& linePage);
 
 private:

@@ -32,6 +32,7 @@
 #include "jobs/part.h"
 #include "jobs/ui/choose_machine_form.h"
 #include "jobs/vellworks.h"
+#include "millops/mill_operation_params.h"
 #include "ordering/order_sending.h"
 #include "ordering/payment.h"
 #include "ordering/ui/ordering_form.h"
@@ -377,6 +378,14 @@ QMenu* FindOrAddMenu(TMainForm& form, const char* name, const QString& caption, 
   return menu;
 }
 
+// Analyze and Price: the operations panel releases its zone and toolpath first, the
+// line-parameters dock shows the new plan afterwards.
+void RunPlanningCommand(TMainWindowJobs& jobs, TMainForm& form, std::uint8_t code) {
+  ReleaseMillOperationsDisplay(nullptr);
+  jobs.Run(code);
+  form.RefreshLineParameters(true);
+}
+
 void Bind(QAction* item, QObject* context, std::function<void()> run) {
   QObject::connect(item, &QAction::triggered, context, [run] { run(); });
 }
@@ -404,8 +413,13 @@ void InstallJobCommandControls(TMainForm& form, TMainWindowJobs& jobs) {
        [j] { j->Run(kJobCommandChooseMaterial); }},
       {job, "Settings1", nullptr, "&Settings...", QKeySequence(Qt::CTRL | Qt::Key_J),
        [j] { j->Run(kJobCommandLastSettingsPage); }},
-      {job, "Analyze1", nullptr, "&Analyze", QKeySequence(Qt::Key_F8), [j] { j->Run(kJobCommandAnalyze); }},
-      {job, "AnalyzeMI", nullptr, "&Price", QKeySequence(Qt::Key_F9), [j] { j->Run(kJobCommandPrice); }},
+      // Both plan the lines' operations anew: the line-parameters dock lets the plan shown go
+      // (its toolpath out of the design before the design is copied for planning) and shows
+      // the new plan.
+      {job, "Analyze1", nullptr, "&Analyze", QKeySequence(Qt::Key_F8),
+       [j, &form] { RunPlanningCommand(*j, form, kJobCommandAnalyze); }},
+      {job, "AnalyzeMI", nullptr, "&Price", QKeySequence(Qt::Key_F9),
+       [j, &form] { RunPlanningCommand(*j, form, kJobCommandPrice); }},
       {tools, "AddDimesionMenuItem", nullptr, "Dimension", QKeySequence(), [j] { j->Dimension(); }},
       {order, "OrderMI", nullptr, "&Place Order...", QKeySequence(), [j] { j->PlaceOrder(); }},
       {order, "UpdatePricingFileItem", nullptr, "&Update Price File", QKeySequence(), [j] { j->UpdatePriceFile(); }},
@@ -461,7 +475,10 @@ void InstallJobCommandControls(TMainForm& form, TMainWindowJobs& jobs) {
       button->setStatusTip(b.Hint);
     }
     const std::uint8_t code = b.Code;
-    Bind(button, &form, [j, code] { j->Run(code); });
+    Bind(button, &form, [j, code, &form] {
+      if (code == kJobCommandPrice) RunPlanningCommand(*j, form, code);
+      else j->Run(code);
+    });
   }
 }
 

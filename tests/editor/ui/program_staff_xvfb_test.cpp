@@ -36,21 +36,7 @@ protected:
                      kPictureMs);
   }
   // The window's part of a screenshot of the whole screen.
-  QImage ShotOf(const QString& id) {
-    const QString geometry = CommandOutput("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '");
-    int x = 0, y = 0, w = 0, h = 0;
-    for (const QString& part : geometry.split(' ', Qt::SkipEmptyParts)) {
-      const QStringList pair = part.split('=');
-      if (pair.size() != 2) continue;
-      if (pair[0] == "X") x = pair[1].toInt();
-      if (pair[0] == "Y") y = pair[1].toInt();
-      if (pair[0] == "WIDTH") w = pair[1].toInt();
-      if (pair[0] == "HEIGHT") h = pair[1].toInt();
-    }
-    const QString file = dir.filePath("screen.png");
-    if (RunCommand("import -window root '" + file + "'") != 0 || w == 0) return QImage();
-    return QImage(file).copy(x, y, w, h);
-  }
+  QImage ShotOf(const QString& id) { return WindowShot(id, dir.filePath("screen.png")); }
   // The settings of "App Settings" as python3 reads them from the program's settings file.
   static QString AppSettingsInFile() {
     return CommandOutput(QString("/usr/bin/python3 " TESS_SOURCE_DIR "/tests/app/settings_tree.py '%1' "

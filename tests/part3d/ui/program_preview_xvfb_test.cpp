@@ -34,22 +34,6 @@ QRect ModelBox(const QImage& image) {
   return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-QImage ShotOf(const QString& id, const QString& file) {
-  const QString geometry = CommandOutput("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '");
-  int x = 0, y = 0, w = 0, h = 0;
-  for (const QString& part : geometry.split(' ', Qt::SkipEmptyParts)) {
-    const QStringList pair = part.split('=');
-    if (pair.size() != 2) continue;
-    if (pair[0] == "X") x = pair[1].toInt();
-    if (pair[0] == "Y") y = pair[1].toInt();
-    if (pair[0] == "WIDTH") w = pair[1].toInt();
-    if (pair[0] == "HEIGHT") h = pair[1].toInt();
-  }
-  const QImage screen = ScreenShot(file);
-  if (screen.isNull() || w == 0) return QImage();
-  return screen.copy(x, y, w, h);
-}
-
 }  // namespace
 
 TEST(ProgramPreview, CtrlRShowsTheMilledPlateFromTheTopAndKeepsItsTurn) {
@@ -80,7 +64,7 @@ TEST(ProgramPreview, CtrlRShowsTheMilledPlateFromTheTopAndKeepsItsTurn) {
   QImage shot;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        shot = ShotOf(preview, dir.filePath("screen.png"));
+        shot = WindowShot(preview, dir.filePath("screen.png"));
         if (shot.isNull()) return false;
         const QRect box = ModelBox(shot);
         return box.isValid() && box.width() > 100 && !Black(shot.pixel(box.center())) && Black(shot.pixel(4, 64)) &&
@@ -117,12 +101,12 @@ TEST(ProgramPreview, CtrlRShowsTheMilledPlateFromTheTopAndKeepsItsTurn) {
   QImage turned;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        turned = ShotOf(preview, dir.filePath("screen.png"));
+        turned = WindowShot(preview, dir.filePath("screen.png"));
         return !turned.isNull() && ModelBox(turned) != box;
       },
       kPictureMs))
       << SaveBesideLog(turned, "turned").toStdString();
-  turned = ShotOf(preview, dir.filePath("screen.png"));
+  turned = WindowShot(preview, dir.filePath("screen.png"));
   const QRect turnedBox = ModelBox(turned);
   TypeKeys("Escape");
   ASSERT_TRUE(WaitUntil([&] { return CommandOutput("xdotool search --onlyvisible --name '3D Preview'").isEmpty(); },
@@ -135,7 +119,7 @@ TEST(ProgramPreview, CtrlRShowsTheMilledPlateFromTheTopAndKeepsItsTurn) {
   QImage reopened;
   EXPECT_TRUE(WaitUntil(
       [&] {
-        reopened = ShotOf(again, dir.filePath("screen.png"));
+        reopened = WindowShot(again, dir.filePath("screen.png"));
         const QRect b = reopened.isNull() ? QRect() : ModelBox(reopened);
         return b.isValid() && std::abs(b.width() - turnedBox.width()) <= 3 && std::abs(b.height() - turnedBox.height()) <= 3;
       },

@@ -33,6 +33,7 @@
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "editor/editor_control.h"
+#include "foundation/ui/error_form.h"
 #include "experts/expert_error.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/ui/choose_machine_form.h"
@@ -79,6 +80,17 @@ private:
 
 inline void CloseModal(QWidget* modal) {
   QTimer::singleShot(0, modal, [modal] { modal->close(); });
+}
+
+// Job | Analyze (F8): the texts of the notices it showed, each closed.
+inline std::vector<std::string> AnalyzeNotices() {
+  std::vector<std::string> notices;
+  ModalSteps answers([&](QWidget* shown) {
+    if (auto* form = qobject_cast<TErrorForm*>(shown)) notices.push_back(form->SummaryMemo->toPlainText().toStdString());
+    CloseModal(shown);
+  });
+  MainForm->FindAction("Analyze1")->trigger();
+  return notices;
 }
 
 // A step for ModalSteps that notes each question's text and answers it with the button; a box

@@ -31,7 +31,11 @@ inline void ToBuildFolder() {
   std::filesystem::current_path(std::filesystem::canonical("/proc/self/exe").parent_path().parent_path());
 }
 
-// The program's plain start: no welcome, no design reopened, no copy of an earlier run that
+// The OpenGL self-test counts as completed, so that the wizard does not come before the main
+// window (its own tests start the program with fresh settings).
+inline void SelfTestPassed() { CRegistryManager(kAppSettingsKey, true).WriteBool("TestOGLPassed", true); }
+
+// The program's plain start: no self-test wizard, no welcome, no design reopened, no copy of an earlier run that
 // ended badly comes back, and new lines are of the machine a fresh install gives them (the CNC
 // punch), whatever an earlier run chose in Line | Machine.
 inline void PlainStart() {
@@ -39,6 +43,7 @@ inline void PlainStart() {
   settings.WriteBool("ShowMessageAtStartUp", false);
   settings.WriteBool("ReadLastEditedStarting", false);
   settings.WriteInteger("Default machine", 16);
+  SelfTestPassed();
   std::filesystem::remove(UserDataFile("autosave"));
 }
 
@@ -51,6 +56,7 @@ inline void RunProgram(const std::function<void()>& checks, const std::vector<st
   argv.push_back(name);
   for (std::string& t : texts) argv.push_back(t.data());
   argv.push_back(nullptr);
+  SelfTestPassed();
   bool ran = false;
   const int code = RunTessaline(static_cast<int>(argv.size()) - 1, argv.data(), [&] {
     checks();

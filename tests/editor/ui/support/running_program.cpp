@@ -109,6 +109,23 @@ QString CommandOutput(const QString& command) {
   return QString::fromLocal8Bit(shell.readAllStandardOutput()).trimmed();
 }
 
+QImage WindowShot(const QString& windowId, const QString& file) {
+  const QString geometry = CommandOutput("xdotool getwindowgeometry --shell " + windowId + " | tr '\\n' ' '");
+  int x = 0, y = 0, w = 0, h = 0;
+  for (const QString& part : geometry.split(' ', Qt::SkipEmptyParts)) {
+    const QStringList pair = part.split('=');
+    if (pair.size() != 2) continue;
+    if (pair[0] == "X") x = pair[1].toInt();
+    if (pair[0] == "Y") y = pair[1].toInt();
+    if (pair[0] == "WIDTH") w = pair[1].toInt();
+    if (pair[0] == "HEIGHT") h = pair[1].toInt();
+  }
+  if (w == 0) return QImage();
+  const QImage screen = ScreenShot(file);
+  if (screen.isNull()) return QImage();
+  return screen.copy(x, y, w, h);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
@@ -159,11 +176,13 @@ QString TRunningProgram::FindWindow() const {
 
 QString TRunningProgram::Start(const QStringList& arguments, const QString& titlePattern,
                                const std::function<void(qint64 pid)>& whileStarting) {
-  // The tests want the program's plain start: no welcome over the editor, no design reopened.
+  // The tests want the program's plain start: no welcome over the editor, no design reopened,
+  // and unless a test starts with fresh settings, no OpenGL self-test before the window.
   {
     CRegistryManager settings(kAppSettingsKey, true);
     settings.WriteBool("ShowMessageAtStartUp", false);
     settings.WriteBool("ReadLastEditedStarting", false);
+    if (!KeepSelfTestSetting) settings.WriteBool("TestOGLPassed", true);
   }
   title_ = titlePattern;
   id_.clear();
@@ -183,6 +202,8 @@ QString TRunningProgram::Start(const QStringList& arguments, const QString& titl
     ADD_FAILURE() << Report(what, QImage()).toStdString();
     return QString();
   }
+  // The self-test's first page shows no editor: its test waits for what it needs.
+  if (KeepSelfTestSetting) return id_;
   // Mapped is not yet painted: the first picture shows the editor's paper.
   const QImage painted = WaitForShot("the first paint of the window", [](const QImage& window) {
     return EditorArea(window).isValid();

@@ -59,6 +59,10 @@ public:
   QString Start(const QStringList& arguments, const QString& titlePattern,
                 const std::function<void(qint64 pid)>& whileStarting = {});
   void Stop();
+  // Set: the start leaves "TestOGLPassed" as it is (a fresh settings folder brings the OpenGL
+  // self-test before the window) and waits only for the window of the title, which may show no
+  // editor (the self-test's first page, the drawing-failure dialog).
+  bool KeepSelfTestSetting = false;
   bool Running() const { return process_.state() == QProcess::Running; }
   qint64 Pid() const { return process_.processId(); }
   // The exit code of a program that ended by itself.
@@ -101,6 +105,10 @@ void SetClassicDrawingPreferences();
 
 // The output of a shell command (trimmed); empty when it failed.
 QString CommandOutput(const QString& command);
+
+// The window's part of a screenshot of the whole screen written to file (xdotool's geometry of
+// the window id); a null image when either failed.
+QImage WindowShot(const QString& windowId, const QString& file);
 
 // xdotool on the test's display: keys typed with a short delay between them, a window raised
 // and given the keyboard (--sync waits for the focus; there is no window manager), and the id of a visible window of a title (a regular expression) once

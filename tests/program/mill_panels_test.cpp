@@ -1,0 +1,357 @@
+// The mill's panels in the running program, walked as a new user would: a plate with a hole;
+// Line | Machine (F5) on the hole, "Mill", its "Edge design" page made 5 mm deep with three
+// grooves set in the groove dialog; Job | Settings shows the mill's specifications page; Job |
+// Analyze (F8) plans the part; View | Line Parameters docks the hole's operations with the
+// drill's toolpath drawn in the editor in the work colour, "Show toolpath" taking it away and
+// bringing it back, and "Detailed Timing..." explaining the drill's times. Each window's picture
+// goes to the test log folder and is checked for what it must show.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cfloat>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ui/line_parameters_dock.h"
+#include "app/ui/main_form.h"
+#include "drawing/circular.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
+#include "foundation/angles.h"
+#include "foundation/ui/error_form.h"
+#include "foundation/unit_text.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
+#include "jobs/ui/choose_machine_form.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "mill/mill.h"
+#include "mill/mill_params.h"
+#include "mill/ui/groove_params_form.h"
+#include "mill/ui/mill_controls_form.h"
+#include "millops/mill_operation_params.h"
+#include "millops/operation_assigner.h"
+#include "millops/ui/mill_operations_panel_form.h"
+#include "millops/ui/mill_operations_timing_form.h"
+#include "ordering/ui/job_settings_dlg.h"
+#include "program/support/form_fields.h"
+#include "program/support/line_pixels.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/run_program.h"
+#include "program/support/shop_mill.h"
+
+using namespace program_test;
+
+namespace {
+
+// Cutting moves of a toolpath: 0x800000 as the Windows colour value, navy.
+const QColor kToolpathWork(0, 0, 128);
+
+void SaveShot(const QImage& picture, const std::string& name) {
+  if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+    std::filesystem::create_directories(logs);
+    picture.save(QString::fromStdString(std::string(logs) + "/" + name));
+  }
+}
+
+// Whether the picture holds the window's control with dark text on a light ground.
+bool Shows(const QImage& shot, QWidget* window, QWidget* control) {
+  return control != nullptr && control->isVisible() && HoldsText(shot, window, control);
+}
+
+// The hole planned as the sample catalogue drills it: a drill zone of its own diameter.
+TMillPlanningSteps DrillingSteps() {
+  const auto nothing = [](CMillOperationAssigner&) { return true; };
+  TMillPlanningSteps steps;
+  steps.PlanStockFacing = steps.BuildContourZones = steps.BuildVolumeRemovalZones = steps.BuildGrooveZones =
+      steps.BuildEdgeEffectZones = steps.BuildHelperDrills = steps.BuildCenteringDrills = steps.ConsolidateTools =
+          steps.LayerZones = nothing;
+  steps.BuildDrillZones = [](CMillOperationAssigner& assigner) {
+    CMachineDrawingContainer* view = assigner.FContainer;
+    for (int i = 0; i < view->GetRegionCount(mtMill); ++i) {
+      auto* circle = dynamic_cast<CCircle*>(view->GetRegion(mtMill, i));
+      CMillOperationParams* ops = circle != nullptr ? CMillOperationAssigner::OperationsOf(circle) : nullptr;
+      if (ops == nullptr) continue;
+      auto* drill = dynamic_cast<CDrillZone*>(ops->CreateZone(mzDrill));
+      ops->InsertZone(drill, -1);
+      drill->Diameter = 2 * circle->Radius;
+      drill->TopZ = 25.4;
+      drill->ZoneHeight = 25.4 - circle->GetLineHeight();
+      assigner.ChooseTool(drill, cttDrill, -1, 0, nullptr, kPi / 2, 0, 1, 0, 0, 0, drill->Diameter);
+    }
+    return true;
+  };
+  return steps;
+}
+
+int RowOf(QListWidget* list, const QString& start) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text().startsWith(start)) return i;
+  return -1;
+}
+
+// Line | Machine on the hole: the lathe refuses OK; "Mill", 5 mm deep, three grooves; OK.
+struct TEdgeDesignWalk {
+  std::string Failure = "the machine chooser did not show";
+  bool LatheRefused = false;
+  int LatheRows = 0;
+  bool LineShot = false;
+  bool GrooveShot = false;
+  QStringList GrooveLines;
+};
+
+void WalkEdgeDesign(TEdgeDesignWalk& walk) {
+  ModalSteps steps([&walk](QWidget* shown) {
+    if (auto* grooves = qobject_cast<TGrooveParamsForm*>(shown)) {
+      // Three narrow grooves within the hole's 5 mm wall (mm, typed in the display unit).
+      const double rows[][3] = {{0.5, 0.5, 0.3}, {1.5, 0.5, 0.3}, {2.5, 0.5, 0.3}};
+      const auto text = [](double mm) { return QString::fromStdString(FormatLengthInDisplayUnitsDefault(mm)); };
+      for (const auto& row : rows) {
+        Type(grooves->TopDepthEdit, text(row[0]));
+        Type(grooves->WidthEdit, text(row[1]));
+        Type(grooves->HorizDepthEdit, text(row[2]));
+        grooves->AddGrooveBtn->click();
+      }
+      QApplication::processEvents();
+      const QImage shot = grooves->grab().toImage();
+      SaveShot(shot, "mill-groove-dialog.png");
+      for (int i = 0; i < grooves->GroovesLB->count(); ++i) walk.GrooveLines << grooves->GroovesLB->item(i)->text();
+      walk.GrooveShot = Shows(shot, grooves, grooves->GroovesLB) && Shows(shot, grooves, grooves->TopDepthEdit);
+      QTimer::singleShot(0, grooves, [grooves] { grooves->OkBtn->click(); });
+      return;
+    }
+    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
+    if (form == nullptr) {
+      walk.Failure = "unexpected window " + WindowTexts(shown);
+      CloseModal(shown);
+      return;
+    }
+    for (int i = 0; i < form->AllMachinesLB->count(); ++i)
+      if (form->AllMachinesLB->item(i)->text() == "Lathe") ++walk.LatheRows;
+    const int lathe = RowOf(form->AllMachinesLB, "Lathe");
+    if (lathe >= 0) {
+      form->AllMachinesLB->setCurrentRow(lathe);
+      walk.LatheRefused = !form->OKBtn->isEnabled();
+    }
+    const int mill = RowOf(form->AllMachinesLB, "Mill");
+    if (mill < 0) {
+      walk.Failure = "the mill is not offered";
+      CloseModal(shown);
+      return;
+    }
+    form->AllMachinesLB->setCurrentRow(mill);
+    auto* relative = form->findChild<QLineEdit*>("HeightFromOuterRegionEdit");
+    auto* grooves = form->findChild<QCheckBox*>("GroovesCB");
+    auto* parameters = form->findChild<QPushButton*>("GroovesParametersBtn");
+    if (relative == nullptr || grooves == nullptr || parameters == nullptr || !relative->isVisible()) {
+      walk.Failure = "the Edge design page is not in the chooser";
+      CloseModal(shown);
+      return;
+    }
+    Type(relative, QString::fromStdString(FormatLengthInDisplayUnitsDefault(-5.0)));
+    grooves->click();
+    QApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    SaveShot(shot, "mill-edge-design-line.png");
+    walk.LineShot = Shows(shot, form, relative) && Shows(shot, form, form->findChild<QLineEdit*>("HeightFromMilltableEdit"));
+    walk.Failure.clear();
+    QTimer::singleShot(0, form, [form, parameters] {
+      parameters->click();
+      form->OKBtn->click();
+    });
+  });
+  MainForm->FindAction("LineMachineMI")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
+                              20000));
+}
+
+// Job | Settings on the mill's specifications page.
+std::string ShowMillSpecifications(bool& shotHoldsTolerance) {
+  std::string failure = "Job | Settings did not show";
+  ModalSteps settings([&](QWidget* shown) {
+    auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
+    if (dialog == nullptr) {
+      failure = "unexpected window " + WindowTexts(shown);
+      CloseModal(shown);
+      return;
+    }
+    const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtMill));
+    auto* tolerance = dialog->findChild<QWidget*>("AccuracyForOneViewCombo");
+    if (!selected || tolerance == nullptr || !tolerance->isVisibleTo(dialog)) {
+      failure = "the mill's specifications page is missing";
+      CloseModal(shown);
+      return;
+    }
+    QApplication::processEvents();
+    const QImage shot = dialog->grab().toImage();
+    SaveShot(shot, "mill-edge-design-specifications.png");
+    shotHoldsTolerance = HoldsText(shot, dialog, tolerance);
+    failure.clear();
+    CloseModal(shown);
+  });
+  MainForm->FindAction("Settings1")->trigger();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
+  return failure;
+}
+
+}  // namespace
+
+TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInTheDock) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    MillPlate(*top, 25.4);
+    // The hole is drawn as any new line is, for the default machine.
+    CCircle* hole = top->AddCircleForMachine(mtCNCPunch, true, 60, 40, 2.5);
+    ASSERT_NE(hole, nullptr);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 31.75, 1);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+    TakeOfferedTolerances(*mill);
+
+    // Line | Machine: the mill, 5 mm deep, three grooves.
+    MainForm->Editor().SelectObjects(hole, zeNone, false);
+    TEdgeDesignWalk walk;
+    WalkEdgeDesign(walk);
+    ASSERT_EQ(walk.Failure, "");
+    EXPECT_TRUE(walk.LatheRefused) << "the lathe is offered and its OK is off";
+    EXPECT_EQ(walk.LatheRows, 1) << "one lathe in the shop";
+    EXPECT_TRUE(walk.LineShot) << "the Edge design page shows its heights";
+    EXPECT_TRUE(walk.GrooveShot) << "the groove dialog shows its grooves";
+    ASSERT_EQ(walk.GrooveLines.size(), 3);
+    EXPECT_TRUE(walk.GrooveLines[0].startsWith("1 - ")) << walk.GrooveLines[0].toStdString();
+    EXPECT_TRUE(walk.GrooveLines[2].startsWith("3 - ")) << walk.GrooveLines[2].toStdString();
+    ASSERT_EQ(hole->GetLineMachineTool(), mtMill);
+    std::uint8_t mode = 0;
+    double value = 0.0;
+    hole->GetHeight(mode, value);
+    EXPECT_EQ(mode, 2);
+    EXPECT_NEAR(value, -5.0, 0.01) << "as typed in the display unit";
+    EXPECT_NEAR(hole->GetLineHeight(), 20.4, 0.01);
+    auto* params = dynamic_cast<CMillParams*>(hole->GetMachineParams());
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->FNearSide.Grooves.size(), 3u);
+
+    // Job | Settings: the mill's specifications.
+    bool specsShot = false;
+    EXPECT_EQ(ShowMillSpecifications(specsShot), "");
+    EXPECT_TRUE(specsShot) << "the specifications page shows the tolerance";
+
+    // Job | Analyze plans the hole's drilling.
+    const TMillPlanningSteps previous = SetMillPlanningSteps(DrillingSteps());
+    const std::vector<std::string> notices = AnalyzeNotices();
+    SetMillPlanningSteps(previous);
+    CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(hole);
+    ASSERT_NE(ops, nullptr);
+    ASSERT_EQ(ops->GetZoneCount(), 1) << ::testing::PrintToString(notices);
+    ASSERT_TRUE(ops->GetZoneAt(0)->HasTool()) << ops->GetPlannerError();
+
+    // View | Line Parameters, the hole selected: its operations with the drill's toolpath.
+    QAction* dockItem = MainForm->FindAction("LineParametersMI");
+    ASSERT_NE(dockItem, nullptr);
+    EXPECT_EQ(dockItem->text(), "Line &Parameters");
+    dockItem->trigger();
+    TLineParametersDock* dock = MainForm->LineParameters();
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 5000));
+    MainForm->Editor().ClearSelection();
+    MainForm->Editor().SelectObjects(hole, zeNone, false);
+    MainForm->RefreshLineParameters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->OperationsPanel() != nullptr; }, 5000));
+    auto* panel = dock->OperationsPanel()->findChild<QTreeWidget*>("OperationsTree");
+    auto* form = qobject_cast<TMillOperationsPanelForm*>(dock->OperationsPanel()->parentWidget());
+    if (form == nullptr) form = MainForm->findChild<TMillOperationsPanelForm*>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->topLevelItemCount(), 1);
+    QTreeWidgetItem* drill = panel->topLevelItem(0);
+    EXPECT_TRUE(drill->text(0).startsWith("Drill")) << drill->text(0).toStdString();
+    ASSERT_EQ(drill->childCount(), 3);
+    EXPECT_EQ(drill->child(0)->text(0), "Timing");
+    EXPECT_EQ(drill->child(1)->text(0), "Tooling");
+    EXPECT_EQ(drill->child(2)->text(0), "Misc");
+    CBaseTreatmentZone* zone = ops->GetZoneAt(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zone->Toolpath != nullptr; }, 5000)) << "the toolpath is drawn";
+    // The drill's cutting moves at the hole in the work colour, the approach a band in the slew
+    // colour (0x00FFFF, yellow) beside them.
+    MainForm->Editor().ZoomToFitScreen();
+    MainForm->Editor().ForcedInvalidate();
+    const std::vector<int> colours = WaitForLineColours(*MainForm->EditorPanel(), {kToolpathWork, QColor(255, 255, 0)},
+                                                        0, "mill-dock-toolpath-editor.png");
+    EXPECT_GT(colours[0], 0) << "cutting moves in the work colour";
+    EXPECT_GT(colours[1], 50) << "the approach band in the slew colour";
+    QApplication::processEvents();
+    SaveShot(MainForm->grab().toImage(), "mill-dock-hole.png");
+    EXPECT_TRUE(HoldsText(MainForm->grab().toImage(), MainForm, panel)) << "the dock shows the operations";
+
+    auto* show = dock->OperationsPanel()->findChild<QCheckBox*>("ToolpathVisibleCheck");
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->text(), "Show toolpath");
+    show->click();
+    EXPECT_EQ(zone->Toolpath, nullptr) << "unchecked, the toolpath is gone";
+    show->click();
+    EXPECT_NE(zone->Toolpath, nullptr) << "checked again, it is built again";
+
+    // "Detailed Timing...": the slew and working explanations and their total.
+    QStringList lines;
+    bool timingShot = false;
+    {
+      ModalSteps timing([&](QWidget* shown) {
+        if (auto* window = qobject_cast<TMillOperationsTimingForm*>(shown)) {
+          lines = window->Memo->toPlainText().split('\n');
+          QApplication::processEvents();
+          const QImage shot = window->grab().toImage();
+          SaveShot(shot, "mill-operation-timing.png");
+          timingShot = window->windowTitle() == "Mill operation detailed timing" && !shot.isNull();
+        }
+        CloseModal(shown);
+      });
+      auto* button = dock->OperationsPanel()->findChild<QPushButton*>("TimingBtn");
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->text(), "Detailed Timing...");
+      button->click();
+    }
+    EXPECT_TRUE(timingShot);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.back().startsWith("Total operation time (Idle Time + Work Time) = ")) << lines.back().toStdString();
+
+    // Price plans again: the dock's zone and toolpath are let go before the plan comes back.
+    job.GetPart()->SetAllOutdated(true);
+    SetMillPlanningSteps(DrillingSteps());
+    AnalyzeNotices();
+    SetMillPlanningSteps(previous);
+    ASSERT_EQ(ops->GetZoneCount(), 1);
+    // The plan shown again once its line is selected.
+    MainForm->Editor().ClearSelection();
+    MainForm->Editor().SelectObjects(hole, zeNone, false);
+    MainForm->RefreshLineParameters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ops->GetZoneAt(0)->Toolpath != nullptr; }, 5000))
+        << "the dock shows the new plan's toolpath; panel " << (dock->OperationsPanel() != nullptr) << ", tool "
+        << ops->GetZoneAt(0)->Tool.Code << ", error " << ops->GetPlannerError() << ", check "
+        << show->isChecked();
+    dockItem->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dock->isVisible(); }, 5000));
+    EXPECT_EQ(ops->GetZoneAt(0)->Toolpath, nullptr) << "a closed dock leaves no toolpath";
+  });
+}
