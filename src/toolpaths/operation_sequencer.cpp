@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <queue>
 
 #include "drawing/collection.h"
 #include "drawing/drawing_prim.h"
@@ -256,12 +259,14 @@ void CMillOperationSequencer::MakePasses(std::uint8_t face) {
         if (!IsTurnedRegion(regions[k])) milled = true;
         if (!OperationsOf(regions[k])->AllZonesSequenced()) break;
       }
+      // A tool whose filling found nothing finds nothing again until a zone goes into a pass.
+      std::vector<std::int32_t> idle;
       for (int l = k; added == 0 && l < count; ++l) {
         CMillOperationParams* ops = OperationsOf(regions[l]);
         const int first = ops->FirstUnsequencedZone();
         if (first < 0) continue;
         const std::int32_t tool = ops->GetZoneAt(first)->Tool.Code;
-        if (tool < 0) continue;
+        if (tool < 0 || std::find(idle.begin(), idle.end(), tool) != idle.end()) continue;
         COperationPass* last = sequence->GetPass(sequence->GetPassCount() - 1);
         if (last != nullptr && last->ToolCode == tool) {
           added = FillPass(last, regions, stage != 0, k);
@@ -271,6 +276,7 @@ void CMillOperationSequencer::MakePasses(std::uint8_t face) {
           added = FillPass(pass.get(), regions, stage != 0, k);
           if (added > 0) sequence->AddPass(pass.release());
         }
+        if (added == 0) idle.push_back(tool);
       }
       if (added == 0) break;
     }
@@ -285,37 +291,215 @@ void CMillOperationSequencer::MakePasses(std::uint8_t face) {
   FMachine.StepProgress(1);
 }
 
-int CMillOperationSequencer::FillPass(COperationPass* pass, std::vector<CDrawingPrim*>& regions, bool allZones,
-                                      int k) {
-  T2DPoint point = BasePoint(regions.front());
-  std::vector<CDrawingPrim*> work(regions.begin() + k, regions.end());
-  int total = 0;
-  bool addedInScan = true;
-  while (addedInScan) {
-    addedInScan = false;
-    FReference = point;
-    SortRegions(work, 0);
-    for (std::size_t i = 0; i < work.size(); ++i) {
-      CMillOperationParams* ops = OperationsOf(work[i]);
-      const int first = ops->FirstUnsequencedZone();
-      if (first < 0) continue;
-      for (int z = first; z < ops->GetZoneCount(); ++z) {
-        CBaseTreatmentZone* zone = ops->GetZoneAt(z);
-        if (zone->IsSequenced()) continue;
-        if (!allZones && (zone->IsFinishing() || zone->GetOperationKind() == mzEdgeEffect)) continue;
-        if (zone->Tool.Code != pass->ToolCode) continue;
-        if (!zone->IsReadyToMachine()) continue;
-        total += AddZoneRun(pass, work[i], z);
-        addedInScan = true;
-        point = Centroid(work[i]);
-        FReference = point;
-        SortRegions(work, 0);
-        // The region just machined stands first now; the scan goes on from the one after it.
-        i = 0;
-        break;
+namespace {
+
+// The regions of a key (one main-zone Top Z) in a tree of their centroids, handed out nearest to a
+// point first (ties in list order), without the regions taken out: each question costs a
+// logarithm per region handed out instead of a sort of the whole list.
+class TRegionTree {
+public:
+  struct TPoint {
+    T2DPoint At;
+    int Index;  // the region's position in the working list
+  };
+
+  explicit TRegionTree(std::vector<TPoint> points) : FPoints(std::move(points)) {
+    FLeafOf.assign(FPoints.size(), -1);
+    if (!FPoints.empty()) MakeNode(0, static_cast<int>(FPoints.size()), -1);
+  }
+
+  bool Empty() const { return FNodes.empty() || FNodes[0].Alive == 0; }
+
+  void Remove(int slot) {
+    if (FGone[slot]) return;
+    FGone[slot] = true;
+    for (int n = FLeafOf[slot]; n >= 0; n = FNodes[n].Parent) --FNodes[n].Alive;
+  }
+
+  // Calls take(slot) for the regions left, nearest to the point first, until it answers true.
+  template <class TTake>
+  void Nearest(const T2DPoint& from, TTake take) const {
+    if (Empty()) return;
+    struct TEntry {
+      double Distance;
+      int Node;   // >= 0: a node still to open
+      int Index;  // a region's list position (ties), or -1 for a node
+      int Slot;
+    };
+    const auto later = [](const TEntry& a, const TEntry& b) {
+      if (a.Distance != b.Distance) return a.Distance > b.Distance;
+      // At one distance the nodes open first, so every region at it is known before one is taken.
+      if ((a.Node >= 0) != (b.Node >= 0)) return a.Node < 0;
+      return a.Index > b.Index;
+    };
+    std::priority_queue<TEntry, std::vector<TEntry>, decltype(later)> queue(later);
+    queue.push({BoxDistance(FNodes[0], from), 0, -1, -1});
+    while (!queue.empty()) {
+      const TEntry entry = queue.top();
+      queue.pop();
+      if (entry.Node < 0) {
+        if (!FGone[entry.Slot] && take(entry.Slot)) return;
+        continue;
       }
+      const TNode& node = FNodes[entry.Node];
+      if (node.Alive == 0) continue;
+      if (node.Left < 0) {
+        for (int i = node.Lo; i < node.Hi; ++i)
+          if (!FGone[FOrder[i]]) {
+            const TPoint& p = FPoints[FOrder[i]];
+            queue.push({std::hypot(p.At.x - from.x, p.At.y - from.y), -1, p.Index, FOrder[i]});
+          }
+        continue;
+      }
+      for (int child : {node.Left, node.Right})
+        if (FNodes[child].Alive > 0) queue.push({BoxDistance(FNodes[child], from), child, -1, -1});
     }
   }
+
+  const TPoint& Point(int slot) const { return FPoints[slot]; }
+
+private:
+  struct TNode {
+    int Lo, Hi, Parent, Left = -1, Right = -1, Alive;
+    double MinX, MinY, MaxX, MaxY;
+  };
+
+  static double BoxDistance(const TNode& node, const T2DPoint& p) {
+    const double dx = p.x < node.MinX ? node.MinX - p.x : (p.x > node.MaxX ? p.x - node.MaxX : 0.0);
+    const double dy = p.y < node.MinY ? node.MinY - p.y : (p.y > node.MaxY ? p.y - node.MaxY : 0.0);
+    return std::hypot(dx, dy);
+  }
+
+  int MakeNode(int lo, int hi, int parent) {
+    if (FOrder.empty()) {
+      FOrder.resize(FPoints.size());
+      for (std::size_t i = 0; i < FPoints.size(); ++i) FOrder[i] = static_cast<int>(i);
+      FGone.assign(FPoints.size(), false);
+    }
+    TNode node{lo, hi, parent, -1, -1, hi - lo, 0, 0, 0, 0};
+    node.MinX = node.MaxX = FPoints[FOrder[lo]].At.x;
+    node.MinY = node.MaxY = FPoints[FOrder[lo]].At.y;
+    for (int i = lo + 1; i < hi; ++i) {
+      const T2DPoint& p = FPoints[FOrder[i]].At;
+      node.MinX = std::min(node.MinX, p.x), node.MaxX = std::max(node.MaxX, p.x);
+      node.MinY = std::min(node.MinY, p.y), node.MaxY = std::max(node.MaxY, p.y);
+    }
+    const int at = static_cast<int>(FNodes.size());
+    FNodes.push_back(node);
+    constexpr int kLeafSize = 8;
+    if (hi - lo <= kLeafSize) {
+      for (int i = lo; i < hi; ++i) FLeafOf[FOrder[i]] = at;
+      return at;
+    }
+    const bool alongX = node.MaxX - node.MinX >= node.MaxY - node.MinY;
+    const int mid = lo + (hi - lo) / 2;
+    std::nth_element(FOrder.begin() + lo, FOrder.begin() + mid, FOrder.begin() + hi, [&](int a, int b) {
+      return alongX ? FPoints[a].At.x < FPoints[b].At.x : FPoints[a].At.y < FPoints[b].At.y;
+    });
+    const int left = MakeNode(lo, mid, at);
+    const int right = MakeNode(mid, hi, at);
+    FNodes[at].Left = left;
+    FNodes[at].Right = right;
+    return at;
+  }
+
+  std::vector<TPoint> FPoints;
+  std::vector<int> FOrder;
+  std::vector<int> FLeafOf;
+  std::vector<bool> FGone;
+  std::vector<TNode> FNodes;
+};
+
+}  // namespace
+
+// The first zone of the region, from its first one not yet in a pass, that the pass may take now;
+// -1 when none. gone tells whether no later call can find one either (the zones of the pass's tool
+// are all in passes or wait for the other stage).
+static int ZoneForPass(CMillOperationParams* ops, std::int32_t tool, bool allZones, bool& gone) {
+  gone = true;
+  const int first = ops->FirstUnsequencedZone();
+  if (first < 0) return -1;
+  for (int z = first; z < ops->GetZoneCount(); ++z) {
+    CBaseTreatmentZone* zone = ops->GetZoneAt(z);
+    if (zone->IsSequenced()) continue;
+    if (!allZones && (zone->IsFinishing() || zone->GetOperationKind() == mzEdgeEffect)) continue;
+    if (zone->Tool.Code != tool) continue;
+    gone = false;
+    if (!zone->IsReadyToMachine()) continue;
+    return z;
+  }
+  return -1;
+}
+
+int CMillOperationSequencer::FillPass(COperationPass* pass, std::vector<CDrawingPrim*>& regions, bool allZones,
+                                      int k) {
+  // The pass goes on from region to region: each time the regions stand in the region order
+  // around the point reached (the higher main zone first, then the nearer centroid), the scan
+  // takes the first region with a zone the pass may take, and after a run it goes on from the
+  // second region of the new order (the first is looked at again once a scan finds nothing
+  // further). The order is not sorted again for every run: per key a tree of the centroids hands
+  // out the regions nearest first, which keeps a plate of many holes at n log n.
+  T2DPoint point = BasePoint(regions.front());
+  const std::vector<CDrawingPrim*> work(regions.begin() + k, regions.end());
+  if (work.empty()) return 0;
+  std::vector<double> keys(work.size());
+  std::vector<T2DPoint> centroids(work.size());
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    keys[i] = MainZoneTop(work[i]);
+    centroids[i] = Centroid(work[i]);
+  }
+  // The regions that may still give the pass a zone, by key, highest first.
+  std::map<double, std::vector<TRegionTree::TPoint>, std::greater<double>> byKey;
+  std::vector<TRegionTree::TPoint> highest;
+  const double top = *std::max_element(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    const int index = static_cast<int>(i);
+    if (keys[i] == top) highest.push_back({centroids[i], index});
+    bool gone = false;
+    ZoneForPass(OperationsOf(work[i]), pass->ToolCode, allZones, gone);
+    if (!gone) byKey[keys[i]].push_back({centroids[i], index});
+  }
+  // The region in front of the order: the nearest of the highest key, any region.
+  const TRegionTree front(std::move(highest));
+  std::vector<TRegionTree> trees;
+  for (auto& [key, points] : byKey) trees.emplace_back(std::move(points));
+
+  int total = 0;
+  bool fromSecond = false;
+  for (;;) {
+    FReference = point;
+    int skip = -1;
+    if (fromSecond) front.Nearest(point, [&](int slot) {
+        skip = front.Point(slot).Index;
+        return true;
+      });
+    int found = -1, zone = -1;
+    for (TRegionTree& tree : trees) {
+      std::vector<int> gone;
+      tree.Nearest(point, [&](int slot) {
+        const int index = tree.Point(slot).Index;
+        bool none = false;
+        const int z = ZoneForPass(OperationsOf(work[index]), pass->ToolCode, allZones, none);
+        if (none) gone.push_back(slot);
+        if (index == skip || z < 0) return false;
+        found = index;
+        zone = z;
+        return true;
+      });
+      for (int slot : gone) tree.Remove(slot);
+      if (found >= 0) break;
+    }
+    if (found < 0) {
+      if (!fromSecond) break;
+      // The scan ended; another one looks at the whole order again.
+      fromSecond = false;
+      continue;
+    }
+    total += AddZoneRun(pass, work[found], zone);
+    point = centroids[found];
+    fromSecond = true;
+  }
+  FReference = point;
   return total;
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,12 +54,29 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     for (int i = 0; i < sequencer->GetPassCount(0); ++i) total += sequencer->GetPass(0, i).Timing.Total;
     EXPECT_GT(total, 0.0) << "the Top face's passes are timed";
 
-    // Coor | Fab Info...: the recommended fixtures.
+    // The price's rows: the mill's machining by its faces (their setup with the faces' machining
+    // times) and the part blank's view times.
+    bool shown = false;
+    const std::vector<std::string> captions = PricingInfoCaptions(*Vellworks->GetJob(), shown);
+    ASSERT_TRUE(shown);
+    const auto hasCaption = [&](const std::string& start) {
+      return std::any_of(captions.begin(), captions.end(),
+                         [&](const std::string& caption) { return caption.rfind(start, 0) == 0; });
+    };
+    for (const char* caption : {"Part faces setup/remove time on mill", "Front/back view time", "Left/right view time"})
+      EXPECT_TRUE(hasCaption(caption)) << caption << "\n" << ::testing::PrintToString(captions);
+
+    // Coor | Fab Info...: the recommended fixtures. The sample's plate has two rows of drilled
+    // holes through it, seen from its centre far more than a right angle apart: it is bolted down
+    // through them, beside the clamps its clamping allowance asks for (a plain block without holes
+    // gets the vise, the sequencer's unit test shows). Only the Top face is machined.
+    ASSERT_TRUE(mill->NeedsClampingSurcharge());
     const std::string fabInfo = FabInfoText(120000);
-    EXPECT_NE(fabInfo.find("Recommended workholding fixtures:"), std::string::npos) << fabInfo;
-    // The sample's plate is held by its through holes and by clamps on its top surface.
-    EXPECT_NE(fabInfo.find("Recommended workholding fixtures:\nJig 1: "), std::string::npos) << fabInfo;
-    EXPECT_NE(fabInfo.find(". Single station. For Top view."), std::string::npos) << fabInfo;
+    EXPECT_NE(fabInfo.find("Recommended workholding fixtures:\n"
+                           "Jig 1: Hold top surface with downward-force clamps. Single station. For Top view.\n"
+                           "Jig 2: Hold using through holes. Single station. For Top view."),
+              std::string::npos)
+        << fabInfo;
 
     // The NC code view: Bottom (no program), then Top on another machine, generated and saved.
     const std::int32_t current = mill->GetMachineId();
@@ -116,12 +134,31 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     std::string readable;
     for (const std::string& line : program) readable += rs274_check::RewriteHeaderLine(line, rewrites) + "\n";
     const rs274_check::TInterpreted run = rs274_check::Run(readable, rs274_check::ToolTableOf(program));
-    // A full circle written as one R arc is our dialect (rs274 wants its centre); the
-    // face-sequences checker rewrites it from the pass's segments, which this test does not
-    // rebuild: rs274 must read every block up to the first such circle, or to the end.
-    const bool fullCircle = run.Error.rfind("Current point same as end point of arc", 0) == 0;
-    EXPECT_TRUE(run.Error.empty() || fullCircle) << run.Error;
-    EXPECT_TRUE(run.Ended || fullCircle);
+    EXPECT_TRUE(run.Error.empty()) << run.Error;
+    EXPECT_TRUE(run.Ended);
     EXPECT_GT(run.Ends.size(), 10u);
+    // The numbers are written with a period whatever the user's locale (this run's is German).
+    for (const std::string& line : program)
+      if (line.rfind("N", 0) == 0) EXPECT_EQ(line.find(','), std::string::npos) << line;
+
+    // The Top face's passes built again after the view (as the simulator builds them): every
+    // block ends at its segment's target and every arc, the ring's near half circles included,
+    // turns within a hundredth of its drawn centre.
+    mill->SelectMachineId(other);
+    COperationSequence* top = sequencer->GetFaceSequence(0);
+    ASSERT_NE(top, nullptr);
+    CMachineDrawingContainer* topView = TopView();
+    ASSERT_NE(topView, nullptr);
+    std::vector<COperationPass*> passes;
+    for (int i = 0; i < top->GetPassCount(); ++i) {
+      top->GetPass(i)->BuildToolpath(topView);
+      passes.push_back(top->GetPass(i));
+    }
+    rs274_check::TRewrites again;
+    int arcs = 0;
+    EXPECT_GT(rs274_check::CheckProgram(top->WriteNCProgram(), passes, top->Origin, again, &arcs), 100);
+    EXPECT_GT(arcs, 0);
+    EXPECT_EQ(top->ClearToolpaths(), top->GetPassCount());
+    mill->SelectMachineId(current);
   });
 }
