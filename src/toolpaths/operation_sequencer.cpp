@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <queue>
 
 #include "drawing/collection.h"
@@ -250,6 +251,11 @@ void CMillOperationSequencer::MakePasses(std::uint8_t face) {
   // Finishing and edge-effect zones wait for the second stage, except in the materials whose
   // finish needs no separate stage.
   int stage = group >= 21 && group <= 23 ? 1 : 0;
+  // Filling the passes asks the view where each zone's line lies (its readiness) but changes no
+  // line: the view's maps are compared with its lines once for all those questions instead of
+  // once per question (the fixture choice below draws and removes lines: it stays outside).
+  std::optional<CMachineDrawingContainer::TQueryBatch> batch;
+  if (FContainer != nullptr) batch.emplace(*FContainer);
   for (; stage < 2; ++stage) {
     for (;;) {
       int added = 0;
@@ -282,6 +288,7 @@ void CMillOperationSequencer::MakePasses(std::uint8_t face) {
     }
   }
 
+  batch.reset();
   if (milled) {
     COperationSequence* opposite = GetFaceSequence(GetOppositeView(face));
     sequence->ChooseFixtures(opposite != nullptr ? &opposite->Fixtures : nullptr);
