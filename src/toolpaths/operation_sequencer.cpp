@@ -91,8 +91,11 @@ bool CMillSequencerMachine::IsProgressVisible() {
 }
 
 void CMillSequencerMachine::StepProgress(std::int32_t amount) {
+  // Only a window the pricing shows moves on: a step would show a hidden one, which nobody hides
+  // again when the sequencer runs outside the pricing (and which refuses to close, so the
+  // program could not end).
   CProgressManager* progress = FMill.GetOwner().GetPartProgress();
-  if (progress != nullptr) progress->StepBy(amount);
+  if (progress != nullptr && progress->IsVisible()) progress->StepBy(amount);
 }
 
 // ---------------------------------------------------------------- the sequencer

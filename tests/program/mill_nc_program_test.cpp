@@ -15,6 +15,7 @@
 #include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "foundation/progress.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -94,6 +95,9 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     mill->SelectMachineId(mill->GetMachineId());
     sequencer.CalculateTiming();
     EXPECT_FALSE(MainForm->Works()->IsModified()) << "sequencing and timing are no edit of the design";
+    // Outside the pricing no progress window shows (one shown would stay, refusing to close).
+    CProgressManager* progress = Vellworks->GetPartProgress();
+    EXPECT_TRUE(progress == nullptr || !progress->IsVisible());
     EXPECT_EQ(top->UndoList->GetCount(), undo);
     COperationSequence& sequence = *sequencer.GetFaceSequence(0);
     CDrawingPrim* outline = FindPartOuterRegion(top, mill->GetMachineToolTypes());

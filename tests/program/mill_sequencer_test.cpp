@@ -138,8 +138,10 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     EXPECT_TRUE(run.Ended);
     EXPECT_GT(run.Ends.size(), 10u);
     // The numbers are written with a period whatever the user's locale (this run's is German).
-    for (const std::string& line : program)
-      if (line.rfind("N", 0) == 0) EXPECT_EQ(line.find(','), std::string::npos) << line;
+    for (const std::string& line : program) {
+      const bool block = line.rfind("N", 0) == 0;
+      EXPECT_TRUE(!block || line.find(',') == std::string::npos) << line;
+    }
 
     // The Top face's passes built again after the view (as the simulator builds them): every
     // block ends at its segment's target and every arc, the ring's near half circles included,
