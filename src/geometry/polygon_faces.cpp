@@ -46,7 +46,21 @@ bool Near(float x0, float y0, float x1, float y1) {
   return std::fabs(static_cast<double>(x0) - x1) <= kTolerance && std::fabs(static_cast<double>(y0) - y1) <= kTolerance;
 }
 
-// Whether the segment crosses the diagonal anywhere but at a vertex the two share.
+// Whether both ends of t lie on one side of s's line, each farther from it than a hundredth:
+// then the lines meet, if at all, well beyond t's ends, outside the reach of the exact test's
+// tolerance, and that test would answer no. Plain double products of the float inputs suffice.
+bool ClearlyOneSide(const float s[4], const float t[4]) {
+  constexpr double kClear = 0.01;
+  const double dx = static_cast<double>(s[2]) - s[0], dy = static_cast<double>(s[3]) - s[1];
+  const double c0 = dx * (static_cast<double>(t[1]) - s[1]) - dy * (static_cast<double>(t[0]) - s[0]);
+  const double c1 = dx * (static_cast<double>(t[3]) - s[1]) - dy * (static_cast<double>(t[2]) - s[0]);
+  const double reach = kClear * kClear * (dx * dx + dy * dy);
+  return (c0 > 0) == (c1 > 0) && c0 * c0 > reach && c1 * c1 > reach;
+}
+
+// Whether the segment crosses the diagonal anywhere but at a vertex the two share. Most edges a
+// long diagonal's box takes in pass well to one side of it, which is seen before the extended
+// precision test.
 bool BlocksDiagonal(const float diagonal[4], const float edge[4]) {
   const double t = kTolerance;
   if (std::min(diagonal[0], diagonal[2]) > std::max(edge[0], edge[2]) + t ||
@@ -54,6 +68,7 @@ bool BlocksDiagonal(const float diagonal[4], const float edge[4]) {
       std::min(diagonal[1], diagonal[3]) > std::max(edge[1], edge[3]) + t ||
       std::max(diagonal[1], diagonal[3]) < std::min(edge[1], edge[3]) - t)
     return false;
+  if (ClearlyOneSide(diagonal, edge) || ClearlyOneSide(edge, diagonal)) return false;
   float x = 0.0f, y = 0.0f;
   if (!SegmentsIntersectionF(diagonal, edge, x, y)) return false;
   const bool onDiagonalEnd = Near(x, y, diagonal[0], diagonal[1]) || Near(x, y, diagonal[2], diagonal[3]);
