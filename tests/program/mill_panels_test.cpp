@@ -293,14 +293,16 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     EXPECT_EQ(drill->child(2)->text(0), "Misc");
     CBaseTreatmentZone* zone = ops->GetZoneAt(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return zone->Toolpath != nullptr; }, 5000)) << "the toolpath is drawn";
-    // The drill's cutting moves at the hole in the work colour, the approach a band in the slew
-    // colour (0x00FFFF, yellow) beside them.
+    // The drill's cutting moves at the hole in the work colour. Analyze sequenced the zone into
+    // its face's passes, which bring the tool to the hole: a sequenced zone draws no approach of
+    // its own (that would be a band in the slew colour, 0x00FFFF, yellow).
+    EXPECT_TRUE(zone->IsSequenced()) << "Analyze sequences the planned zones";
     MainForm->Editor().ZoomToFitScreen();
     MainForm->Editor().ForcedInvalidate();
     const std::vector<int> colours = WaitForLineColours(*MainForm->EditorPanel(), {kToolpathWork, QColor(255, 255, 0)},
                                                         0, "mill-dock-toolpath-editor.png");
     EXPECT_GT(colours[0], 0) << "cutting moves in the work colour";
-    EXPECT_GT(colours[1], 50) << "the approach band in the slew colour";
+    EXPECT_EQ(colours[1], 0) << "no approach band for a sequenced zone";
     QApplication::processEvents();
     SaveShot(MainForm->grab().toImage(), "mill-dock-hole.png");
     EXPECT_TRUE(HoldsText(MainForm->grab().toImage(), MainForm, panel)) << "the dock shows the operations";
