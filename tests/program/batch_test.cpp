@@ -224,6 +224,41 @@ std::uint32_t WaitForMainWindow(TWindowWatch& watch, TProgramProcess& program) {
   return window;
 }
 
+// The pricing report of the folder into the file by the built program on the test's X screen,
+// as a back-office script runs it: once its progress window has come and gone the main window is
+// closed as a window manager closes it. The exit code (-1 when it did not end by itself) and how
+// often the progress window was mapped.
+struct TReportRun {
+  int Code = -1;
+  int ProgressShown = 0;
+  std::string Err;
+};
+
+TReportRun RunReportProgram(const std::string& folder, const std::string& report) {
+  TReportRun run;
+  TWindowWatch watch;
+  EXPECT_TRUE(watch.Connected()) << "no X display";
+  TProgramProcess program("tessaline", {"GENERATEPRICINGHISTORYREPORT", folder, report}, folder);
+  const std::int64_t pid = program.Pid();
+  const std::uint32_t mainWindow = WaitForMainWindow(watch, program);
+  EXPECT_NE(mainWindow, 0u) << "the main window\n" << watch.Describe() << program.Err();
+  if (mainWindow == 0) return run;
+  const std::size_t shown = watch.MappedAt(mainWindow);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        watch.Poll();
+        const TWindowWatch::TCount progress = watch.Count(pid, "Progress", shown);
+        return (progress.Mapped > 0 && !progress.Showing) || !program.Running();
+      },
+      kProgramMs));
+  run.ProgressShown = watch.Count(pid, "Progress", shown).Mapped;
+  watch.Close(mainWindow);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !program.Running(); }, kProgramMs)) << watch.Describe();
+  run.Code = program.Code();
+  run.Err = program.Err();
+  return run;
+}
+
 }  // namespace
 
 TEST(BatchVerbs, RemovingTheUsersCommentsSavesInPlaceAndWritesTheDxfForAFabricatorWithoutDesigns) {
@@ -399,8 +434,9 @@ for s in c.sections():
   std::filesystem::remove(folder + "/gone.zov");
   const std::string report = folder + "/report.txt";
   PlainStart();
-  RunProgram([&] { EXPECT_TRUE(std::filesystem::exists(report)) << "written at the first show"; },
-             {"GENERATEPRICINGHISTORYREPORT", folder, report});
+  const TReportRun reported = RunReportProgram(folder, report);
+  EXPECT_EQ(reported.Code, 0) << reported.Err;
+  EXPECT_EQ(reported.ProgressShown, 1);
   const std::string lines = ReadFile(report);
   EXPECT_NE(lines.find("a.zov: old "), std::string::npos) << lines;
   EXPECT_NE(lines.find(", same\n"), std::string::npos) << lines;
@@ -417,14 +453,20 @@ TEST(BatchVerbs, ThePricingReportRunsInAProcessOfItsOwnWithItsProgressAtTheFirst
   const std::string folder = ScratchFolder("batch", "report");
   const std::pair<const char*, TBatchDesign> designs[] = {{"laser.zov", TBatchDesign::Laser},
                                                           {"bent.zov", TBatchDesign::Bent},
-                                                          {"tapped.zov", TBatchDesign::Tapped},
-                                                          {"both.zov", TBatchDesign::BentAndTapped}};
+                                                          {"milled.zov", TBatchDesign::Milled},
+                                                          {"tapped.zov", TBatchDesign::Tapped}};
   for (const auto& [name, kind] : designs) SaveBracket(folder + "/" + name, kind);
 
   // The history, without a display: every design priced.
   const TProcessRun history = RunBuiltProgram("tessaline", {"GENERATEFABINFOTEXTFILES", folder}, false, folder);
   ASSERT_EQ(history.Code, 0) << history.Err << ReadFile(folder + "/Errors.log");
   EXPECT_FALSE(std::filesystem::exists(folder + "/Errors.log"));
+  // Each priced by its own machines: the milled plate through the mill's operation sequencer
+  // (its fixtures are the sequencer's advice), the thread by the tapping machine.
+  const std::string milledOrder = ReadFile(folder + "/milled.txt");
+  EXPECT_NE(milledOrder.find("Recommended workholding fixtures:\n"), std::string::npos) << milledOrder;
+  EXPECT_NE(ReadFile(folder + "/tapped.txt").find("\nNeed taps: "), std::string::npos) << ReadFile(folder + "/tapped.txt");
+  EXPECT_EQ(ReadFile(folder + "/laser.txt").find("Need taps: "), std::string::npos);
   // The bent design's total edited.
   std::string text = ReadFile(folder + "/Pricing info.ini");
   const std::size_t total = text.find("Total=", text.find("[bent.zov]"));
@@ -470,7 +512,7 @@ TEST(BatchVerbs, ThePricingReportRunsInAProcessOfItsOwnWithItsProgressAtTheFirst
   std::istringstream in(lines);
   for (std::string line; std::getline(in, line);) reportLines.push_back(line);
   ASSERT_EQ(reportLines.size(), 5u) << lines;
-  const char* order[] = {"bent.zov", "both.zov", "laser.zov", "tapped.zov"};
+  const char* order[] = {"bent.zov", "laser.zov", "milled.zov", "tapped.zov"};
   for (int i = 0; i < 4; ++i) {
     const std::string& line = reportLines[i];
     EXPECT_EQ(line.rfind(std::string(order[i]) + ": old ", 0), 0u) << line;
