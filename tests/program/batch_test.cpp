@@ -347,34 +347,45 @@ if 'Tap' in notes and 'TAPPER' in circles:
 TEST(BatchVerbs, GenerateFabInfoWritesThePurchaseOrderToStandardOutputAndTheOrderKeysForTheParent) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   const std::string folder = ScratchFolder("batch", "fabinfo");
-  const std::string design = folder + "/part.zov";
-  SaveBracket(design, TBatchDesign::Laser);
   {
     CRegistryManager settings(kAppSettingsKey, true);
     settings.WriteString(kPzovoFolderSetting, folder);
   }
-  const TProcessRun run =
-      RunBuiltProgram("tessaline", {"generatefabinfo", design, "FAB:104", "OT:1"}, false, folder);
-  EXPECT_EQ(run.Code, 0) << run.Err;
-  // The head of the purchase order, checked by hand: the parent's placeholders stay for it, the
-  // quantity and material are the design's, the totals of the "#param" lines agree.
-  const std::string golden = "This is the fabricator info forwarded by ZOV OrderID:0 PrimaryFAB:104\n"
-                             "= = = PURCHASE ORDER %ORDERID% = = =\n"
-                             "Order type: %ORDERTYPE%\n";
-  EXPECT_EQ(run.Out.substr(0, golden.size()), golden) << run.Out;
-  EXPECT_NE(run.Out.find("\nQty 10 custom parts - Aluminium 6061-T6 (file: %USERFILENAME%) - "
-                         "{pzovoPriceOfEachPartBasedOnTotalAmount} each - {pzovoTotalAmount} total\n"),
-            std::string::npos)
-      << run.Out;
-  EXPECT_NE(run.Out.find("\n#param QtyOfParts=10\n"), std::string::npos) << run.Out;
-  const auto param = [&run](const std::string& name) {
-    const std::size_t at = run.Out.find("#param " + name + "=");
-    return at == std::string::npos ? std::string() : run.Out.substr(at, run.Out.find('\n', at) - at);
-  };
-  EXPECT_FALSE(param("SubTotal").empty());
-  EXPECT_EQ(param("SubTotal").substr(16), param("TotalAmount").substr(19));
-  ASSERT_TRUE(std::filesystem::exists(folder + "/zov.ord"));
-  const std::string keys = RunPython(R"(import configparser
+  // The laser's plate at fabricator 104; the milled plate, priced through the mill's sequencer
+  // without a display, at fabricator 101.
+  const struct {
+    TBatchDesign Kind;
+    const char* Fabricator;
+  } cases[] = {{TBatchDesign::Laser, "104"}, {TBatchDesign::Milled, "101"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(BatchDesignName(c.Kind));
+    const std::string design = folder + "/" + BatchDesignName(c.Kind) + ".zov";
+    SaveBracket(design, c.Kind);
+    std::filesystem::remove(folder + "/zov.ord");
+    const TProcessRun run = RunBuiltProgram(
+        "tessaline", {"generatefabinfo", design, std::string("FAB:") + c.Fabricator, "OT:1"}, false, folder);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    // The head of the purchase order, checked by hand: the parent's placeholders stay for it,
+    // the quantity and material are the design's, the totals of the "#param" lines agree.
+    const std::string golden =
+        std::string("This is the fabricator info forwarded by ZOV OrderID:0 PrimaryFAB:") + c.Fabricator +
+        "\n"
+        "= = = PURCHASE ORDER %ORDERID% = = =\n"
+        "Order type: %ORDERTYPE%\n";
+    EXPECT_EQ(run.Out.substr(0, golden.size()), golden) << run.Out;
+    EXPECT_NE(run.Out.find("\nQty 10 custom parts - Aluminium 6061-T6 (file: %USERFILENAME%) - "
+                           "{pzovoPriceOfEachPartBasedOnTotalAmount} each - {pzovoTotalAmount} total\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("\n#param QtyOfParts=10\n"), std::string::npos) << run.Out;
+    const auto param = [&run](const std::string& name) {
+      const std::size_t at = run.Out.find("#param " + name + "=");
+      return at == std::string::npos ? std::string() : run.Out.substr(at, run.Out.find('\n', at) - at);
+    };
+    EXPECT_FALSE(param("SubTotal").empty());
+    EXPECT_EQ(param("SubTotal").substr(16), param("TotalAmount").substr(19));
+    ASSERT_TRUE(std::filesystem::exists(folder + "/zov.ord"));
+    const std::string keys = RunPython(R"(import configparser
 c = configparser.ConfigParser(interpolation=None)
 c.optionxform = str
 c.read(')" + folder + R"(/zov.ord')
@@ -382,10 +393,20 @@ print('customer', c['CustomerInfo']['FirstName'], c['CustomerInfo']['City'])
 print('fab', c['Pricing']['PrimaryFabID'])
 print('cost', float(c['Pricing']['OrderCost']) > 0)
 )",
-                                     folder);
-  EXPECT_NE(keys.find("customer Ada Springfield"), std::string::npos) << keys;
-  EXPECT_NE(keys.find("fab 104"), std::string::npos) << keys;
-  EXPECT_NE(keys.find("cost True"), std::string::npos) << keys;
+                                       folder);
+    EXPECT_NE(keys.find("customer Ada Springfield"), std::string::npos) << keys;
+    EXPECT_NE(keys.find(std::string("fab ") + c.Fabricator), std::string::npos) << keys;
+    EXPECT_NE(keys.find("cost True"), std::string::npos) << keys;
+  }
+
+  // A fabricator none of whose plans makes the design: said on standard error, nothing on
+  // standard output, a failing exit.
+  const TProcessRun refused =
+      RunBuiltProgram("tessaline", {"generatefabinfo", folder + "/milled.zov", "FAB:104"}, false, folder);
+  EXPECT_EQ(refused.Code, 3);
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_NE(refused.Err.find("No manufacturing plan of fabricator 104 makes the design."), std::string::npos)
+      << refused.Err;
   std::filesystem::remove_all(folder);
 }
 
