@@ -338,9 +338,13 @@ if 'Tap' in notes and 'TAPPER' in circles:
   EXPECT_EQ(last.Others, 0) << "no note stays in the design";
 
   // A design that is not there: a message on standard error, a failing exit, no window waited for.
+  // The hidden window still goes as after any run: its destructor clears the crash marker a
+  // crashed earlier run left.
+  CRegistryManager(kAppSettingsKey, true).WriteBool("RUN", true);
   run = RunBuiltProgram("tessaline", {"RemoveUserCommentLinesFromDrawing", folder + "/none.zov"}, false, folder);
   EXPECT_EQ(run.Code, 3);
   EXPECT_NE(run.Err.find("none.zov could not be read"), std::string::npos) << run.Err;
+  EXPECT_FALSE(CRegistryManager(kAppSettingsKey, true).ReadBoolDef("RUN", true));
   std::filesystem::remove_all(folder);
 }
 
