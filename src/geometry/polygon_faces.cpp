@@ -105,18 +105,10 @@ public:
     Range(x0, y0, x1, y1, c0, r0, c1, r1);
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > limit_) return false;
     ++stamp_;
-    auto offer = [&](const TEntry& e) {
-      const auto u = static_cast<std::size_t>(e.Edge);
-      if (!alive[u] || version_[u] != e.Version || seen_[u] == stamp_) return true;
-      seen_[u] = stamp_;
-      return visit(e.Edge);
-    };
-    for (const TEntry& e : long_)
-      if (!offer(e)) return true;
+    if (!OfferLive(long_, alive, visit)) return true;
     for (std::int32_t r = r0; r <= r1; ++r)
       for (std::int32_t c = c0; c <= c1; ++c)
-        for (const TEntry& e : cells_[static_cast<std::size_t>(r) * columns_ + c])
-          if (!offer(e)) return true;
+        if (!OfferLive(cells_[static_cast<std::size_t>(r) * columns_ + c], alive, visit)) return true;
     return true;
   }
 
@@ -140,6 +132,31 @@ private:
     c1 = column(x1 + m);
     r0 = row(y0 - m);
     r1 = row(y1 + m);
+  }
+
+  // Offers the list's live edges not yet seen in this query; false when the visit stops early.
+  // An entry of a clipped vertex or of an edge since renewed can never be live again, so it is
+  // dropped on the way: otherwise the lists a long clipping run crosses again and again fill up
+  // with dead entries and every query reads them all.
+  template <typename Visit>
+  bool OfferLive(std::vector<TEntry>& list, const std::vector<std::uint8_t>& alive, Visit& visit) {
+    std::size_t kept = 0, i = 0;
+    bool going = true;
+    for (; i < list.size() && going; ++i) {
+      const TEntry e = list[i];
+      const auto u = static_cast<std::size_t>(e.Edge);
+      if (!alive[u] || version_[u] != e.Version) continue;
+      list[kept++] = e;
+      if (seen_[u] == stamp_) continue;
+      seen_[u] = stamp_;
+      going = visit(e.Edge);
+    }
+    if (kept != i) {
+      list.erase(std::copy(list.begin() + static_cast<std::ptrdiff_t>(i), list.end(),
+                           list.begin() + static_cast<std::ptrdiff_t>(kept)),
+                 list.end());
+    }
+    return going;
   }
 
   void Insert(std::int32_t entry) {
