@@ -1,7 +1,7 @@
 // The pricing regression test priced for real: a folder of 10 and 100 copies of each of the
 // fixture designs (laser, bent, milled through the mill's planners and operation sequencer,
-// tapped through the tapping machine), priced by the running program's works object with the sample price file of data/,
-// as the batch verbs price them. The history prices every design, writes its purchase order
+// tapped through the tapping machine), priced by the running program's works object with the
+// sample price file of data/, as the batch verbs price them. The history prices every design, writes its purchase order
 // and its DXF copy and the history file; the report prices every design of the history again
 // and writes a line each. The goal: linear in the number of designs (the complexity line), under
 // 200 ms a design (the counter ms_per_design, the thread's processor time;
