@@ -1,7 +1,7 @@
 // The pricing regression test priced for real: a folder of 10 and 100 copies of each of the
-// fixture designs (laser, bent, tapped; milled ones join once the mill orders its operations
-// itself), priced by the running program's works object with the sample price file of data/,
-// as the batch verbs price them. The history prices every design, writes its purchase order
+// fixture designs (laser, bent, milled through the mill's planners and operation sequencer,
+// tapped through the tapping machine), priced by the running program's works object with the
+// sample price file of data/, as the batch verbs price them. The history prices every design, writes its purchase order
 // and its DXF copy and the history file; the report prices every design of the history again
 // and writes a line each. The goal: linear in the number of designs (the complexity line), under
 // 200 ms a design (the counter ms_per_design, the thread's processor time;
@@ -36,7 +36,7 @@ namespace {
 
 using program_test::TBatchDesign;
 
-const TBatchDesign kKinds[] = {TBatchDesign::Laser, TBatchDesign::Bent, TBatchDesign::Tapped};
+const TBatchDesign kKinds[] = {TBatchDesign::Laser, TBatchDesign::Bent, TBatchDesign::Milled, TBatchDesign::Tapped};
 
 std::filesystem::path Scratch() {
   static const std::filesystem::path folder =
@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
   ::setenv("TESSALINE_CONFIG_DIR", (Scratch() / "config").c_str(), 0);
   ::setenv("XDG_DATA_HOME", (Scratch() / "data").c_str(), 0);
   {
-    // The plain start: no welcome, no design reopened.
+    // The plain start: no OpenGL self-test wizard, no welcome, no design reopened.
     CRegistryManager settings(kAppSettingsKey, true);
+    settings.WriteBool("TestOGLPassed", true);
     settings.WriteBool("ShowMessageAtStartUp", false);
     settings.WriteBool("ReadLastEditedStarting", false);
   }

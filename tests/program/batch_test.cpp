@@ -224,6 +224,41 @@ std::uint32_t WaitForMainWindow(TWindowWatch& watch, TProgramProcess& program) {
   return window;
 }
 
+// The pricing report of the folder into the file by the built program on the test's X screen,
+// as a back-office script runs it: once its progress window has come and gone the main window is
+// closed as a window manager closes it. The exit code (-1 when it did not end by itself) and how
+// often the progress window was mapped.
+struct TReportRun {
+  int Code = -1;
+  int ProgressShown = 0;
+  std::string Err;
+};
+
+TReportRun RunReportProgram(const std::string& folder, const std::string& report) {
+  TReportRun run;
+  TWindowWatch watch;
+  EXPECT_TRUE(watch.Connected()) << "no X display";
+  TProgramProcess program("tessaline", {"GENERATEPRICINGHISTORYREPORT", folder, report}, folder);
+  const std::int64_t pid = program.Pid();
+  const std::uint32_t mainWindow = WaitForMainWindow(watch, program);
+  EXPECT_NE(mainWindow, 0u) << "the main window\n" << watch.Describe() << program.Err();
+  if (mainWindow == 0) return run;
+  const std::size_t shown = watch.MappedAt(mainWindow);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        watch.Poll();
+        const TWindowWatch::TCount progress = watch.Count(pid, "Progress", shown);
+        return (progress.Mapped > 0 && !progress.Showing) || !program.Running();
+      },
+      kProgramMs));
+  run.ProgressShown = watch.Count(pid, "Progress", shown).Mapped;
+  watch.Close(mainWindow);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !program.Running(); }, kProgramMs)) << watch.Describe();
+  run.Code = program.Code();
+  run.Err = program.Err();
+  return run;
+}
+
 }  // namespace
 
 TEST(BatchVerbs, RemovingTheUsersCommentsSavesInPlaceAndWritesTheDxfForAFabricatorWithoutDesigns) {
@@ -303,43 +338,58 @@ if 'Tap' in notes and 'TAPPER' in circles:
   EXPECT_EQ(last.Others, 0) << "no note stays in the design";
 
   // A design that is not there: a message on standard error, a failing exit, no window waited for.
+  // The hidden window still goes as after any run: its destructor clears the crash marker a
+  // crashed earlier run left.
+  CRegistryManager(kAppSettingsKey, true).WriteBool("RUN", true);
   run = RunBuiltProgram("tessaline", {"RemoveUserCommentLinesFromDrawing", folder + "/none.zov"}, false, folder);
   EXPECT_EQ(run.Code, 3);
   EXPECT_NE(run.Err.find("none.zov could not be read"), std::string::npos) << run.Err;
+  EXPECT_FALSE(CRegistryManager(kAppSettingsKey, true).ReadBoolDef("RUN", true));
   std::filesystem::remove_all(folder);
 }
 
 TEST(BatchVerbs, GenerateFabInfoWritesThePurchaseOrderToStandardOutputAndTheOrderKeysForTheParent) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   const std::string folder = ScratchFolder("batch", "fabinfo");
-  const std::string design = folder + "/part.zov";
-  SaveBracket(design, TBatchDesign::Laser);
   {
     CRegistryManager settings(kAppSettingsKey, true);
     settings.WriteString(kPzovoFolderSetting, folder);
   }
-  const TProcessRun run =
-      RunBuiltProgram("tessaline", {"generatefabinfo", design, "FAB:104", "OT:1"}, false, folder);
-  EXPECT_EQ(run.Code, 0) << run.Err;
-  // The head of the purchase order, checked by hand: the parent's placeholders stay for it, the
-  // quantity and material are the design's, the totals of the "#param" lines agree.
-  const std::string golden = "This is the fabricator info forwarded by ZOV OrderID:0 PrimaryFAB:104\n"
-                             "= = = PURCHASE ORDER %ORDERID% = = =\n"
-                             "Order type: %ORDERTYPE%\n";
-  EXPECT_EQ(run.Out.substr(0, golden.size()), golden) << run.Out;
-  EXPECT_NE(run.Out.find("\nQty 10 custom parts - Aluminium 6061-T6 (file: %USERFILENAME%) - "
-                         "{pzovoPriceOfEachPartBasedOnTotalAmount} each - {pzovoTotalAmount} total\n"),
-            std::string::npos)
-      << run.Out;
-  EXPECT_NE(run.Out.find("\n#param QtyOfParts=10\n"), std::string::npos) << run.Out;
-  const auto param = [&run](const std::string& name) {
-    const std::size_t at = run.Out.find("#param " + name + "=");
-    return at == std::string::npos ? std::string() : run.Out.substr(at, run.Out.find('\n', at) - at);
-  };
-  EXPECT_FALSE(param("SubTotal").empty());
-  EXPECT_EQ(param("SubTotal").substr(16), param("TotalAmount").substr(19));
-  ASSERT_TRUE(std::filesystem::exists(folder + "/zov.ord"));
-  const std::string keys = RunPython(R"(import configparser
+  // The laser's plate at fabricator 104; the milled plate, priced through the mill's sequencer
+  // without a display, at fabricator 101.
+  const struct {
+    TBatchDesign Kind;
+    const char* Fabricator;
+  } cases[] = {{TBatchDesign::Laser, "104"}, {TBatchDesign::Milled, "101"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(BatchDesignName(c.Kind));
+    const std::string design = folder + "/" + BatchDesignName(c.Kind) + ".zov";
+    SaveBracket(design, c.Kind);
+    std::filesystem::remove(folder + "/zov.ord");
+    const TProcessRun run = RunBuiltProgram(
+        "tessaline", {"generatefabinfo", design, std::string("FAB:") + c.Fabricator, "OT:1"}, false, folder);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    // The head of the purchase order, checked by hand: the parent's placeholders stay for it,
+    // the quantity and material are the design's, the totals of the "#param" lines agree.
+    const std::string golden =
+        std::string("This is the fabricator info forwarded by ZOV OrderID:0 PrimaryFAB:") + c.Fabricator +
+        "\n"
+        "= = = PURCHASE ORDER %ORDERID% = = =\n"
+        "Order type: %ORDERTYPE%\n";
+    EXPECT_EQ(run.Out.substr(0, golden.size()), golden) << run.Out;
+    EXPECT_NE(run.Out.find("\nQty 10 custom parts - Aluminium 6061-T6 (file: %USERFILENAME%) - "
+                           "{pzovoPriceOfEachPartBasedOnTotalAmount} each - {pzovoTotalAmount} total\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("\n#param QtyOfParts=10\n"), std::string::npos) << run.Out;
+    const auto param = [&run](const std::string& name) {
+      const std::size_t at = run.Out.find("#param " + name + "=");
+      return at == std::string::npos ? std::string() : run.Out.substr(at, run.Out.find('\n', at) - at);
+    };
+    EXPECT_FALSE(param("SubTotal").empty());
+    EXPECT_EQ(param("SubTotal").substr(16), param("TotalAmount").substr(19));
+    ASSERT_TRUE(std::filesystem::exists(folder + "/zov.ord"));
+    const std::string keys = RunPython(R"(import configparser
 c = configparser.ConfigParser(interpolation=None)
 c.optionxform = str
 c.read(')" + folder + R"(/zov.ord')
@@ -347,10 +397,20 @@ print('customer', c['CustomerInfo']['FirstName'], c['CustomerInfo']['City'])
 print('fab', c['Pricing']['PrimaryFabID'])
 print('cost', float(c['Pricing']['OrderCost']) > 0)
 )",
-                                     folder);
-  EXPECT_NE(keys.find("customer Ada Springfield"), std::string::npos) << keys;
-  EXPECT_NE(keys.find("fab 104"), std::string::npos) << keys;
-  EXPECT_NE(keys.find("cost True"), std::string::npos) << keys;
+                                       folder);
+    EXPECT_NE(keys.find("customer Ada Springfield"), std::string::npos) << keys;
+    EXPECT_NE(keys.find(std::string("fab ") + c.Fabricator), std::string::npos) << keys;
+    EXPECT_NE(keys.find("cost True"), std::string::npos) << keys;
+  }
+
+  // A fabricator none of whose plans makes the design: said on standard error, nothing on
+  // standard output, a failing exit.
+  const TProcessRun refused =
+      RunBuiltProgram("tessaline", {"generatefabinfo", folder + "/milled.zov", "FAB:104"}, false, folder);
+  EXPECT_EQ(refused.Code, 3);
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_NE(refused.Err.find("No manufacturing plan of fabricator 104 makes the design."), std::string::npos)
+      << refused.Err;
   std::filesystem::remove_all(folder);
 }
 
@@ -399,8 +459,9 @@ for s in c.sections():
   std::filesystem::remove(folder + "/gone.zov");
   const std::string report = folder + "/report.txt";
   PlainStart();
-  RunProgram([&] { EXPECT_TRUE(std::filesystem::exists(report)) << "written at the first show"; },
-             {"GENERATEPRICINGHISTORYREPORT", folder, report});
+  const TReportRun reported = RunReportProgram(folder, report);
+  EXPECT_EQ(reported.Code, 0) << reported.Err;
+  EXPECT_EQ(reported.ProgressShown, 1);
   const std::string lines = ReadFile(report);
   EXPECT_NE(lines.find("a.zov: old "), std::string::npos) << lines;
   EXPECT_NE(lines.find(", same\n"), std::string::npos) << lines;
@@ -417,14 +478,20 @@ TEST(BatchVerbs, ThePricingReportRunsInAProcessOfItsOwnWithItsProgressAtTheFirst
   const std::string folder = ScratchFolder("batch", "report");
   const std::pair<const char*, TBatchDesign> designs[] = {{"laser.zov", TBatchDesign::Laser},
                                                           {"bent.zov", TBatchDesign::Bent},
-                                                          {"tapped.zov", TBatchDesign::Tapped},
-                                                          {"both.zov", TBatchDesign::BentAndTapped}};
+                                                          {"milled.zov", TBatchDesign::Milled},
+                                                          {"tapped.zov", TBatchDesign::Tapped}};
   for (const auto& [name, kind] : designs) SaveBracket(folder + "/" + name, kind);
 
   // The history, without a display: every design priced.
   const TProcessRun history = RunBuiltProgram("tessaline", {"GENERATEFABINFOTEXTFILES", folder}, false, folder);
   ASSERT_EQ(history.Code, 0) << history.Err << ReadFile(folder + "/Errors.log");
   EXPECT_FALSE(std::filesystem::exists(folder + "/Errors.log"));
+  // Each priced by its own machines: the milled plate through the mill's operation sequencer
+  // (its fixtures are the sequencer's advice), the thread by the tapping machine.
+  const std::string milledOrder = ReadFile(folder + "/milled.txt");
+  EXPECT_NE(milledOrder.find("Recommended workholding fixtures:\n"), std::string::npos) << milledOrder;
+  EXPECT_NE(ReadFile(folder + "/tapped.txt").find("\nNeed taps: "), std::string::npos) << ReadFile(folder + "/tapped.txt");
+  EXPECT_EQ(ReadFile(folder + "/laser.txt").find("Need taps: "), std::string::npos);
   // The bent design's total edited.
   std::string text = ReadFile(folder + "/Pricing info.ini");
   const std::size_t total = text.find("Total=", text.find("[bent.zov]"));
@@ -470,7 +537,7 @@ TEST(BatchVerbs, ThePricingReportRunsInAProcessOfItsOwnWithItsProgressAtTheFirst
   std::istringstream in(lines);
   for (std::string line; std::getline(in, line);) reportLines.push_back(line);
   ASSERT_EQ(reportLines.size(), 5u) << lines;
-  const char* order[] = {"bent.zov", "both.zov", "laser.zov", "tapped.zov"};
+  const char* order[] = {"bent.zov", "laser.zov", "milled.zov", "tapped.zov"};
   for (int i = 0; i < 4; ++i) {
     const std::string& line = reportLines[i];
     EXPECT_EQ(line.rfind(std::string(order[i]) + ": old ", 0), 0u) << line;
