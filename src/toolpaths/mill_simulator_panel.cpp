@@ -145,6 +145,22 @@ TSimulatorToolTexts MakeSimulatorToolTexts(const ctCutToolParams* tool, bool aut
   return t;
 }
 
+TToolProfile MakeToolProfile(const ctCutToolParams& tool, double p, double z) {
+  const double d = tool.Diameter / 2.0, u = tool.UpperToolDiameter / 2.0, s = tool.ShankDiameter / 2.0;
+  const double l = tool.Length, o = tool.OverallLength;
+  TToolProfile profile;
+  profile.Cutting.push_back({p - d, z});
+  if (tool.ToolType == cttDrill || tool.ToolType == cttCenteringDrill) {
+    const double angle = tool.AddDimension > 1e-9 && tool.AddDimension < 89.999999999 ? tool.AddDimension : 30.0;
+    profile.Cutting.push_back({p, z - std::tan(angle * kPi / 180.0) * d});
+  }
+  profile.Cutting.push_back({p + d, z});
+  profile.Cutting.push_back({p + u, z + l});
+  profile.Cutting.push_back({p - u, z + l});
+  profile.Shank = {{p - s, z + l}, {p + s, z + l}, {p + s, z + o}, {p - s, z + o}};
+  return profile;
+}
+
 // ---------------------------------------------------------------- the panel
 
 CMillSimulatorPanelCore::CMillSimulatorPanelCore(IMillSimulatorTimers& timers) : FTimers(timers) {

@@ -7,8 +7,10 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/types.h"
+#include "geometry/point.h"
 #include "mill/cut_tool.h"
 #include "toolpaths/mill_simulator.h"
 
@@ -56,6 +58,15 @@ struct TSectionViews {
 TSectionViews SectionViewsOfFace(int face);
 // Bottom, Left and Back are mirrored in x in the section views.
 bool IsMirroredSectionView(std::uint8_t view);
+
+// The tool's silhouette in a section view with its tip at height z and its axis at p: the
+// cutting part (a drill's point at its angle, 30 degrees when the record gives none) and the
+// shank, each a closed outline.
+struct TToolProfile {
+  std::vector<T2DPoint> Cutting;
+  std::vector<T2DPoint> Shank;
+};
+TToolProfile MakeToolProfile(const ctCutToolParams& tool, double p, double z);
 
 // The texts of the tool group for a tool record (or none).
 struct TSimulatorToolTexts {
