@@ -16,6 +16,7 @@
 #include "mill/mill.h"
 #include "millops/treatment_zone.h"
 #include "toolpaths/operation_sequencer.h"
+#include "toolpaths/toolpath_segment.h"
 
 namespace {
 
@@ -386,6 +387,10 @@ void CMillSimulatorPanelCore::SegmentTimerTimer() {
   if (Simulator->NextSegment()) {
     if (Running) StartSegmentTimers();
   } else {
+    // The last segment played whole.
+    FPassElapsed = Simulator->GetPassElapsedTime();
+    if (CToolpathSegment* last = Simulator->GetCurrentSegment()) FPassElapsed += last->GetDurationMs() / 1000.0;
+    ShowElapsed(0.0);
     Running = false;
     Texts.RunCaption = "Go All";
     Simulator->SetAnimating(false);

@@ -211,7 +211,7 @@ TSimulatorTimersHolder::TSimulatorTimersHolder(IMillSimulatorTimers* given)
 // ---------------------------------------------------------------- the window
 
 TMillSimulatorFrom::TMillSimulatorFrom(IMillSimulatorTimers* timers, QWidget* parent)
-    : QWidget(parent, Qt::Window), TSimulatorTimersHolder(timers), CMillSimulatorPanelCore(Timers()) {
+    : QWidget(parent, Qt::Window), TSimulatorTimersHolder(timers), CMillSimulatorPanelCore(GivenOrOwnTimers()) {
   setObjectName("MillSimulatorFrom");
   setWindowTitle("Mill Simulator");
   BuildControls();

@@ -75,7 +75,7 @@ class TMillSimulatorFrom;
 class TSimulatorTimersHolder {
 protected:
   TSimulatorTimersHolder(IMillSimulatorTimers* given);
-  IMillSimulatorTimers& Timers() { return FGiven != nullptr ? *FGiven : *FOwn; }
+  IMillSimulatorTimers& GivenOrOwnTimers() { return FGiven != nullptr ? *FGiven : *FOwn; }
   std::unique_ptr<TQtSimulatorTimers> FOwn;
   IMillSimulatorTimers* FGiven;
 };

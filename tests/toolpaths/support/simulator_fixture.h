@@ -149,6 +149,8 @@ protected:
       PassOperations& ops = OnLine(pocket);
       for (int tool : tools) {
         auto& zone = Add<HandZone<CVolumeRemovalZone>>(ops, ToolOf(tool, 6, cttEndMill), 20, 10);
+        zone.Tool.Name = "Mill " + std::to_string(tool);
+        ops.Feeds[tool] = {Feed, 1500, 0.5};
         zone.Lines = {{'S', x + 3, 8, x + 17, 8}, {'A', x + 10, 15, 7, -kPi / 2, kPi}, {'C', x + 10, 15, 4}};
       }
       x += 30;
@@ -179,6 +181,8 @@ protected:
   }
 
   HandTimers& timers() { return panel.Timers; }
+  // The cutting feed of every tool, in/min.
+  double Feed = 4;
   PlainOwner owner_;
   PlainFinisher mill;
   CMachineCollectionDrawingContainer design;
