@@ -611,11 +611,14 @@ double CMillSimulator::GetSegmentDurationMs() {
 
 double CMillSimulator::GetPassElapsedTime() {
   COperationPass* pass = GetCurrentPass();
-  double seconds = 0.0;
-  if (pass == nullptr) return seconds;
-  for (int i = 0; i < FSegmentIndex && i < pass->GetSegmentCount(); ++i)
-    seconds += pass->GetSegment(i)->GetDurationMs() / 1000.0;
-  return seconds;
+  if (pass == nullptr || pass->Segments == nullptr || FSegmentIndex <= 0) return 0.0;
+  const int count = pass->GetSegmentCount();
+  if (FElapsedSegments != pass->Segments.get() || static_cast<int>(FElapsedBefore.size()) != count + 1) {
+    FElapsedSegments = pass->Segments.get();
+    FElapsedBefore.assign(1, 0.0);
+    for (int i = 0; i < count; ++i) FElapsedBefore.push_back(FElapsedBefore.back() + pass->GetSegment(i)->GetDurationMs() / 1000.0);
+  }
+  return FElapsedBefore[static_cast<std::size_t>(std::min(FSegmentIndex, count))];
 }
 
 double CMillSimulator::GetJobTimeBeforePass() {

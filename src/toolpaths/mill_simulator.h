@@ -198,6 +198,10 @@ private:
   double FBottomZ = kSimulatorUnset;
   bool FAutoClearToolpath = true;
   std::vector<TSimulatorLogEntry> FLog;
+  // The pass's seconds before each of its segments, kept for the segment list they were summed
+  // over: the panel asks at every segment.
+  const void* FElapsedSegments = nullptr;
+  std::vector<double> FElapsedBefore;
 };
 
 // The simulator start-up installs as the mill's.
