@@ -57,6 +57,35 @@ CMachineDrawingContainer* ViewOf(CDrawingPrim* item) {
 
 bool IsExactly(CGraphic* item, const std::type_info& type) { return item != nullptr && typeid(*item) == type; }
 
+// The mill as the simulator's sequencer reads it: the mill's own answers, but the build steps no
+// progress window (the simulation is no pricing run, and a window stepped outside one would stay
+// on screen).
+class TQuietSequencerMachine : public ISequencerMachine {
+public:
+  explicit TQuietSequencerMachine(ISequencerMachine& machine) : M(machine) {}
+  std::vector<std::uint8_t> GetLineTypes() override { return M.GetLineTypes(); }
+  bool UsesLineType(std::uint8_t type) override { return M.UsesLineType(type); }
+  double GetRealConstant(const char* key) override { return M.GetRealConstant(key); }
+  bool NeedsClampingSurcharge() override { return M.NeedsClampingSurcharge(); }
+  bool GetToolParams(std::int32_t code, ctCutToolParams& tool) override { return M.GetToolParams(code, tool); }
+  std::int32_t GetFabricatorMachineID() override { return M.GetFabricatorMachineID(); }
+  IMachineProperties* GetFabricatorMachine() override { return M.GetFabricatorMachine(); }
+  IMachineProperties* GetBoundMachineProperties() override { return M.GetBoundMachineProperties(); }
+  void GetPartSize(double& x, double& y, double& z) override { M.GetPartSize(x, y, z); }
+  std::int32_t GetQuantityWithRejects() override { return M.GetQuantityWithRejects(); }
+  int GetMachineIdCount() override { return M.GetMachineIdCount(); }
+  std::int32_t GetMachineIdAt(int index) override { return M.GetMachineIdAt(index); }
+  void SelectMachineId(std::int32_t machineID) override { M.SelectMachineId(machineID); }
+  int GetMachineIndex() override { return M.GetMachineIndex(); }
+  std::uint8_t GetLastFace() override { return M.GetLastFace(); }
+  std::int32_t GetRawMaterialGroup() override { return M.GetRawMaterialGroup(); }
+  bool IsProgressVisible() override { return false; }
+  void StepProgress(std::int32_t) override {}
+
+private:
+  ISequencerMachine& M;
+};
+
 }  // namespace
 
 TMillSimulatorPanelFactory SetMillSimulatorPanelFactory(TMillSimulatorPanelFactory factory) {
@@ -100,7 +129,8 @@ CMillSimulator::~CMillSimulator() {
 }
 
 std::unique_ptr<CMillOperationSequencer> CMillSimulator::MakeSequencer() {
-  auto sequencer = std::make_unique<CMillOperationSequencer>(FCollection, FMachine);
+  if (FQuietMachine == nullptr) FQuietMachine = std::make_unique<TQuietSequencerMachine>(FMachine);
+  auto sequencer = std::make_unique<CMillOperationSequencer>(FCollection, *FQuietMachine);
   sequencer->Build();
   return sequencer;
 }

@@ -183,6 +183,7 @@ private:
 
   std::unique_ptr<ISequencerMachine> FOwnMachine;
   ISequencerMachine& FMachine;
+  std::unique_ptr<ISequencerMachine> FQuietMachine;
   std::unique_ptr<CMillOperationSequencer> Sequencer;
   int FPassIndex = -1;
   int FSegmentIndex = -1;

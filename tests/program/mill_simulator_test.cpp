@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDateTime>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QImage>
@@ -119,9 +119,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
       copy = FindCopy();
       linesBefore = DisplayLines(copy);
       allBefore = AllLines(copy);
-      fprintf(stderr, "T run %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
       QTest::mouseClick(run, Qt::LeftButton);
-      fprintf(stderr, "T ran %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
       auto* panel = dynamic_cast<TMillSimulatorFrom*>(MillSimulatorFrom(false));
       auto* simulator = dynamic_cast<CMillSimulator*>(form->Simulator());
       if (panel == nullptr || simulator == nullptr || form->SimulatorPage() != panel->MillSimulatorPanel) {
@@ -173,24 +171,19 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
           }
       linesDuring = DisplayLines(copy);
 
-      fprintf(stderr, "T shot %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
       // The end of the last pass, played at 16x.
       while (panel->NextLineBtn->isEnabled()) panel->NextLineBtn->click();
       COperationPass* last = simulator->GetCurrentPass();
       while (last != nullptr && simulator->GetSegmentIndex() < last->GetSegmentCount() - 12) simulator->NextSegment();
-      fprintf(stderr, "T last %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
       panel->RunSimulationBtn->click();
       panel->AccelerationButtons->button(5)->click();
       (void)QTest::qWaitFor([&] { return !messages.empty(); }, 240000);
-      fprintf(stderr, "T end %lld %d\n", (long long)QDateTime::currentMSecsSinceEpoch(), (int)messages.size());
       CloseModal(form);
       (void)QTest::qWaitFor([&] { return !form->isVisible(); }, 10000);
-      fprintf(stderr, "T closed %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
       linesAfter = DisplayLines(copy);
       allAfter = AllLines(copy);
       done = true;
     });
-    fprintf(stderr, "T priced %lld\n", (long long)QDateTime::currentMSecsSinceEpoch());
     QAction* info = MainForm->FindAction("PricingInfoItem");
     ASSERT_NE(info, nullptr);
     info->trigger();
@@ -207,5 +200,6 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
     EXPECT_GT(linesDuring, linesBefore);
     EXPECT_EQ(linesAfter, linesBefore) << "no tool, trace or marker stays";
     EXPECT_EQ(allAfter, allBefore) << "no toolpath stays";
+
   });
 }

@@ -690,8 +690,9 @@ void TMillSimulatorFrom::GenerateNTBtnClick() {
 }
 
 void TMillSimulatorFrom::closeEvent(QCloseEvent* event) {
-  if (Simulator != nullptr) Detach();
-  QWidget::closeEvent(event);
+  // FormClose: the simulation stops; the window may always close.
+  if (Simulator != nullptr && isVisible()) Detach();
+  event->accept();
 }
 
 void InstallMillSimulatorWindow() {
