@@ -108,6 +108,8 @@
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "toolpaths/operation_sequence.h"
+#include "toolpaths/mill_simulator.h"
+#include "toolpaths/ui/mill_simulator_form.h"
 #include "toolpaths/operation_sequencer.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
@@ -788,6 +790,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The mill orders, times and holds its part's operations with the sequencer: every mill price
   // shows its machining times and Fab Info its recommended fixtures.
   const TMillSequenceFactory previousSequences = SetMillSequenceFactory(MakeMillOperationSequencer);
+  // Every mill made from here on replays its machining with the simulator (the maker's staff
+  // reach it from the pricing information window).
+  const TMillSimulatorFactory previousSimulators = SetMillSimulatorFactory(CreateMillSimulator);
+  // Its window is made on first use.
+  InstallMillSimulatorWindow();
   // The part's facts (volume, weight, centre, area, sizes) come from the solid of its views, or
   // for a bent part from its folded pieces and bend zones.
   CPartSolidBuilder partSolids;
@@ -917,6 +924,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetZoneToolpathBuilders(previousZoneBuilders);
   SetNCProgramSources(previousNCSources);
   SetMillSequenceFactory(previousSequences);
+  SetMillSimulatorFactory(previousSimulators);
+  RemoveMillSimulatorWindow();
   SetPartSolidBuilder(previousSolids);
   SetBendGeometry(previousBendGeometry);
   RemoveWallPlanningSteps();

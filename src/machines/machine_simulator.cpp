@@ -10,11 +10,11 @@ void CMachineSimulator::SetStatusText(const AnsiString& text) {
   if (FStatusControl != nullptr) FStatusControl->SetText(text);
 }
 
-void CMachineSimulator::Start(CCollectionDrawingContainer* collection) {
+void CMachineSimulator::Start(CCollectionDrawingContainer* collection, C2DEditor* editor) {
   FMachineContainer = nullptr;
   FView = 255;
   FCollection = collection;
-  FEditor = FMachineTool->GetOwner().GetCollectionEditor(collection);
+  FEditor = editor != nullptr ? editor : FMachineTool->GetOwner().GetCollectionEditor(collection);
   Prepare();
   Rewind();
 }

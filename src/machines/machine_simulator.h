@@ -28,8 +28,9 @@ public:
   virtual TControlRef TakeControlPanel() { return nullptr; }
   virtual TControlRef GetControlPanel() { return nullptr; }
   virtual void ReturnControlPanel() {}
-  // Binds the design and its editor, then lets the kind prepare its steps and rewind.
-  virtual void Start(CCollectionDrawingContainer* collection);
+  // Binds the design and the editor that shows it (none: the editor its owner shows it in), then
+  // lets the kind prepare its steps and rewind.
+  virtual void Start(CCollectionDrawingContainer* collection, C2DEditor* editor = nullptr);
   virtual void Prepare() = 0;
   virtual void Rewind() {}
   // Unbinds everything and gives the panel back.

@@ -35,10 +35,15 @@
 #include "foundation/registry_manager.h"
 #include "foundation/ui/window_placement.h"
 #include "foundation/ui/work_area_fit.h"
+#include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
 #include "jobs/order_price_calculator.h"
 #include "jobs/part.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_simulator.h"
+#include "machines/machine_tool.h"
 #include "pricing/info_collection.h"
 #include "pricing/ui/info_grid_view.h"
 #include "pricing/ui/info_widgets.h"
@@ -373,6 +378,7 @@ void TPricingInfoForm::ClearRight() {
 }
 
 void TPricingInfoForm::ShowSelectedNode() {
+  StopSimulator();
   ClearRight();
   const TInfoNode* node = SelectedNode();
   OneLevelUpBtn->setEnabled(node != nullptr && node->ParentId != 0);
@@ -401,6 +407,9 @@ void TPricingInfoForm::ShowSelectedNode() {
     } else {
       const TInfoWidgets widgets = MakeInfoWidgets(*FCollection, control, FOthersBox);
       if (widgets.Control == nullptr) continue;
+      if (auto* link = qobject_cast<CInfoShortCutLabel*>(widgets.Control))
+        connect(link, &CInfoShortCutLabel::Activated, this,
+                [this](const TInfoShortCutProp* properties) { RunShortCut(*properties); });
       auto* row = new QHBoxLayout;
       row->addWidget(widgets.Control);
       if (widgets.Companion != nullptr) row->addWidget(widgets.Companion);
@@ -498,6 +507,7 @@ void TPricingInfoForm::showEvent(QShowEvent* event) {
 void TPricingInfoForm::FormClose() {
   if (FClosed) return;
   FClosed = true;
+  StopSimulator();
   ClearRight();
   SaveFormPlacement(kDlgPositionsKey, this);
   CRegistryManager settings(kAppSettingsKey, true);
@@ -542,4 +552,77 @@ bool TPricingInfoForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
   }
   return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- the simulation viewer
+
+namespace {
+
+// The simulator's status line is the viewer's caption.
+class TLabelStatus : public IStatusTextControl {
+public:
+  explicit TLabelStatus(QLabel* label) : FLabel(label) {}
+  void SetText(const AnsiString& text) override { FLabel->setText(ToQ(text)); }
+
+private:
+  QLabel* FLabel;
+};
+
+}  // namespace
+
+void TPricingInfoForm::RunShortCut(const TInfoShortCutProp& link) {
+  if (link.Command == "RunSimulator") RunSimulator(static_cast<std::uint8_t>(link.Tag));
+}
+
+bool TPricingInfoForm::RunSimulator(std::uint8_t machineType) {
+  StopSimulator();
+  CMachineTool* machine = Vellworks != nullptr ? Vellworks->MachineToolByMTT(machineType) : nullptr;
+  CMachineSimulator* simulator = machine != nullptr ? machine->CreateSimulator() : nullptr;
+  CPart* part = FJob.GetPart();
+  CCollectionDrawingContainer* copy = part != nullptr ? part->GetManufacturingDrawing() : nullptr;
+  if (simulator == nullptr || copy == nullptr) return false;
+  THourglassScope hourglass;
+  if (FSimulationViewer == nullptr) {
+    FSimulationViewer = new CEditorPanel(SimulationViewerPanel);
+    FSimulationViewer->setObjectName("SimulationViewer");
+    auto* layout = static_cast<QVBoxLayout*>(SimulationViewerPanel->layout());
+    // In place of the stretch below the caption.
+    delete layout->takeAt(1);
+    layout->addWidget(FSimulationViewer, 1);
+    FSimulationStatus = std::make_unique<TLabelStatus>(SimulationInfoPanel);
+  }
+  SimulationViewerPanel->show();
+  FSimulator = simulator;
+  simulator->SetStatusControl(FSimulationStatus.get());
+  simulator->Start(copy, &FSimulationViewer->Editor());
+  auto* page = static_cast<QWidget*>(simulator->TakeControlPanel());
+  if (page == nullptr) {
+    StopSimulator();
+    return false;
+  }
+  // The simulator's page takes the place of the entry's values.
+  GridsSB->hide();
+  OtherControlsSB->hide();
+  FSimulatorPage = page;
+  page->setParent(ValuesPanel);
+  static_cast<QVBoxLayout*>(ValuesPanel->layout())->insertWidget(0, page, 1);
+  page->show();
+  return true;
+}
+
+void TPricingInfoForm::StopSimulator() {
+  if (FSimulator == nullptr) return;
+  CMachineSimulator* simulator = FSimulator;
+  FSimulator = nullptr;
+  if (FSimulatorPage != nullptr && FSimulatorPage->parentWidget() == ValuesPanel) {
+    ValuesPanel->layout()->removeWidget(FSimulatorPage);
+    FSimulatorPage->hide();
+    FSimulatorPage->setParent(nullptr);
+  }
+  FSimulatorPage = nullptr;
+  // The reset gives the page back to its window and takes the simulation's lines away.
+  simulator->Stop();
+  SimulationInfoPanel->clear();
+  SimulationViewerPanel->hide();
+  GridsSB->show();
 }

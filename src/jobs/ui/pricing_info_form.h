@@ -12,7 +12,11 @@
 
 #include "foundation/types.h"
 
+class CEditorPanel;
 class CInfoCollection;
+class CMachineSimulator;
+class IStatusTextControl;
+struct TInfoShortCutProp;
 class CInfoGridView;
 class CJob;
 class QFrame;
@@ -59,6 +63,17 @@ public:
   // The left side's first width in a window of that width: the stored width, or half the
   // window when none is stored, it exceeds the window or it cannot be read; at least 50.
   static int InitialContentWidth(int windowWidth);
+
+  // A link of an entry: "RunSimulator" replays the machining of the machine type in the tag.
+  void RunShortCut(const TInfoShortCutProp& link);
+  // The machine's simulator bound to the part's manufacturing copy in the simulation viewer, its
+  // page on the right; false when the machine has nothing to simulate.
+  bool RunSimulator(std::uint8_t machineType);
+  // The simulation ends: the simulator is reset, its page goes back, the viewer hides.
+  void StopSimulator();
+  CMachineSimulator* Simulator() const { return FSimulator; }
+  CEditorPanel* SimulationViewer() const { return FSimulationViewer; }
+  QWidget* SimulatorPage() const { return FSimulatorPage; }
 
   // The entry shown on the right; null when none.
   TInfoNode* SelectedNode() const;
@@ -117,4 +132,8 @@ private:
   QVBoxLayout* FOthersLayout = nullptr;
   bool FShown = false;
   bool FClosed = false;
+  CMachineSimulator* FSimulator = nullptr;  // the machine's, not owned
+  CEditorPanel* FSimulationViewer = nullptr;
+  QWidget* FSimulatorPage = nullptr;
+  std::unique_ptr<IStatusTextControl> FSimulationStatus;
 };

@@ -1,0 +1,145 @@
+// The mill simulator's window: the run control and timing on the left, the tool, rates,
+// position, depth gauge and the two section views (A-A along the face's X axis, B-B along its Y
+// axis, Z up) on the right, the operation list below. Its panel MillSimulatorPanel is docked by
+// the host that shows a simulation (the pricing information window); the operation list goes to
+// the mill controls' "Sim TS" page while the simulation is shown.
+//
+// The segment timer (a single-shot QTimer with a QElapsedTimer beside it) and the 40 ms
+// animation timer run on the main thread; each tick stops its timer while it is handled.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "geometry/point.h"
+#include "toolpaths/mill_simulator_panel.h"
+
+class CMachineDrawingContainer;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+class TPreviewPanel;
+
+// One section view: a copy of a side view of the part (turned, placed and mirrored as the face
+// wants it) under a translucent block of the machine's colour, and the tool's silhouette.
+class TSimulatorSectionView : public QWidget {
+  Q_OBJECT
+public:
+  explicit TSimulatorSectionView(QWidget* parent = nullptr);
+  void Build(CMachineDrawingContainer* source, double angle, bool mirror, double x0, double top, TColorRef colour);
+  void SetTool(const TToolProfile* profile);
+  void Clear();
+  bool HasTool() const { return FHasTool; }
+  // What is drawn, in world millimetres.
+  const std::vector<std::vector<T2DPoint>>& Lines() const { return FLines; }
+  const TToolProfile& Tool() const { return FTool; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  std::vector<std::vector<T2DPoint>> FLines;
+  double FMinX = 0, FMinY = 0, FMaxX = 0, FMaxY = 0;
+  bool FHasBlock = false;
+  TColorRef FColour = 0;
+  TToolProfile FTool;
+  bool FHasTool = false;
+};
+
+// The window's own timers.
+class TQtSimulatorTimers : public IMillSimulatorTimers {
+public:
+  explicit TQtSimulatorTimers(QObject* owner);
+  void StartSegmentTimer(int intervalMs) override;
+  void StopSegmentTimer() override;
+  bool IsSegmentTimerRunning() override;
+  double SegmentElapsedMs() override;
+  void StartAnimationTimer(int intervalMs) override;
+  void StopAnimationTimer() override;
+  QTimer* SegmentTimer;
+  QTimer* AnimationTimer;
+  QElapsedTimer Elapsed;
+};
+
+class TMillSimulatorFrom;
+// Holds the window's timers before the panel's core is made with them.
+class TSimulatorTimersHolder {
+protected:
+  TSimulatorTimersHolder(IMillSimulatorTimers* given);
+  IMillSimulatorTimers& GivenOrOwnTimers() { return FGiven != nullptr ? *FGiven : *FOwn; }
+  std::unique_ptr<TQtSimulatorTimers> FOwn;
+  IMillSimulatorTimers* FGiven;
+};
+
+class TMillSimulatorFrom : public QWidget, private TSimulatorTimersHolder, public CMillSimulatorPanelCore {
+  Q_OBJECT
+public:
+  // Timers given (tests step them by hand) or the window's own.
+  explicit TMillSimulatorFrom(IMillSimulatorTimers* timers = nullptr, QWidget* parent = nullptr);
+  ~TMillSimulatorFrom() override;
+
+  // ---- IMillSimulatorPanel
+  TControlRef GetSimulatorPanel() override { return MillSimulatorPanel; }
+  void DockOperationsList(IMachineControlsForm* host) override;
+
+  void DetailsBtnClick();
+  void GenerateNTBtnClick();
+  // The depth gauge's painting.
+  void ZDepthPanelPaint(TPreviewPanel* sender, QPainter& canvas);
+  TQtSimulatorTimers* OwnTimers() const { return FOwn.get(); }
+
+  QWidget* MillSimulatorPanel;
+  QPushButton *PriorLineBtn, *NextLineBtn, *RunSimulationBtn, *StopBtn, *NextSegmentBtn, *SkipStepBtn, *RestartJobBtn,
+      *DetailsBtn, *GenerateNTBtn;
+  QCheckBox *ShowToolpathCheck, *AutoClearToolpathCheck, *SkipToolChangesCheck, *DetailedListCheck;
+  QGroupBox* AccelerationGroup;
+  QButtonGroup* AccelerationButtons;
+  QGroupBox* TimingGroup;
+  QLabel *LineTime, *JobTime, *LineTimeElapsed, *JobTimeElapsed, *JobTimePercentsLabel;
+  QProgressBar* JobTimePropgress;
+  QLabel *TotalToolsValue, *TotalToolChangesValue, *ToolChangeTimeValue;
+  QLabel *MachineStatus, *MachineIDLabel, *PartMaterialName, *MaxSpindlePower, *LatheMachineUsedLabel, *OperationName;
+  QWidget* MillOperationsListPanel;
+  QTreeWidget* MillOperationsList;
+  QGroupBox* ToolGroup;
+  QLabel *ToolPicture, *ToolName, *DiameterValue, *LengthValue, *AngleValue, *OverallLengthValue,
+      *ShankDiameterValue, *UpperDiameterValue, *RadiusLabel, *RadiusValue, *ToolMaterialLabel, *ToolMaterialValue,
+      *FlutesNumberValue, *ToolMountingValue;
+  QPlainTextEdit* ToolSubtypeMemo;
+  QLabel *ToolSpeed, *ToolFeed, *SpindlePower, *SpecialConditionLabel;
+  QLabel *PositionX, *PositionY, *PositionZ, *DOCValue;
+  QLabel *TopZLabel, *BottomZLabel;
+  TPreviewPanel* ZDepthPanel;
+  QLabel *AASectionLabel, *BBSectionLabel;
+  TSimulatorSectionView *AAViewEditor, *BBViewEditor;
+
+protected:
+  void Changed() override;
+  void RefreshViews() override;
+  void BuildSectionViews(int face, CDrawingPrim* outerRegion) override;
+  void ClearSectionViews() override;
+  void RebuildSectionTools() override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void BuildControls();
+  void ShowLog();
+  void UpdateSectionTools();
+  QWidget* FMainArea = nullptr;
+  QWidget* FListArea = nullptr;
+  int FShownLogEntries = 0;
+  bool FShowing = false;
+};
+
+// Start-up: the simulator's window is made on first use; at the end it goes.
+void InstallMillSimulatorWindow();
+void RemoveMillSimulatorWindow();

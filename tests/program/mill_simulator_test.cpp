@@ -1,0 +1,205 @@
+// The mill simulator in the running program, tried as a new member of the maker's staff would:
+// the sample milled design, Price, Coor | Info..., the mill's "Run simulator" link. The viewer
+// shows the part's manufacturing copy with the green tool disc over the toolpath in the middle
+// of a cutting move, the depth gauge its hatched part band and red marker, the section views the
+// tool's grey silhouette; the last pass runs with Go All at 16x to "Job simulation completed.";
+// closing the window leaves none of the simulation's lines in the copy.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
+#include "editor/ui/editor_panel.h"
+#include "editor/ui/preview_panel.h"
+#include "jobs/part.h"
+#include "jobs/ui/pricing_info_form.h"
+#include "jobs/vellworks.h"
+#include "pricing/ui/info_widgets.h"
+#include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
+#include "program/support/run_program.h"
+#include "program/support/sample_milled_job.h"
+#include "toolpaths/mill_simulator.h"
+#include "toolpaths/operation_pass.h"
+#include "toolpaths/toolpath_segment.h"
+#include "toolpaths/ui/mill_simulator_form.h"
+
+using namespace program_test;
+
+namespace {
+
+// Pixels whose colour is mostly the channel given (0 red, 1 green, 2 blue).
+int Tinted(const QImage& image, int channel, int margin = 40) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+      n += c[channel] > c[(channel + 1) % 3] + margin && c[channel] > c[(channel + 2) % 3] + margin ? 1 : 0;
+    }
+  return n;
+}
+
+int DisplayLines(CCollectionDrawingContainer* design) {
+  int n = 0;
+  for (int f = 0; design != nullptr && f < design->GetCount(); ++f)
+    if (auto* view = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(f)))
+      for (int i = 0; i < view->GetGraphObjCount(); ++i) n += view->GetGraphObj(i)->Auxiliary ? 1 : 0;
+  return n;
+}
+
+int AllLines(CCollectionDrawingContainer* design) {
+  int n = 0;
+  for (int f = 0; design != nullptr && f < design->GetCount(); ++f)
+    if (auto* view = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(f))) n += view->GetGraphObjCount();
+  return n;
+}
+
+}  // namespace
+
+TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJob) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    ASSERT_EQ(OpenSampleMilledJob(), "");
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+
+    std::vector<std::string> messages;
+    bool done = false;
+    int viewerTool = 0, viewerToolpath = 0, gaugeRed = 0, gaugeBlue = 0, sectionGrey = 0;
+    std::string status, link;
+    int allBefore = -1, allAfter = -2;
+    int linesBefore = -1, linesDuring = 0, linesAfter = -1;
+    const auto FindCopy = [] { return Vellworks->GetJob()->GetPart()->GetManufacturingDrawing(); };
+    CCollectionDrawingContainer* copy = nullptr;
+    ModalSteps steps([&](QWidget* shown) {
+      if (ChooseFirstPlan(shown)) return;
+      auto* form = qobject_cast<TPricingInfoForm*>(shown);
+      if (form == nullptr) {
+        messages.push_back(WindowTexts(shown));
+        CloseModal(shown);
+        return;
+      }
+      // The mill's entry under "Simulators" and its link.
+      QTreeWidgetItem* mill = nullptr;
+      for (QTreeWidgetItem* item : form->TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
+        for (int i = 0; i < item->childCount(); ++i)
+          if (item->child(i)->text(0).contains("Mill")) mill = item->child(i);
+      if (mill == nullptr) {
+        link = "no mill entry under Simulators";
+        done = true;
+        CloseModal(form);
+        return;
+      }
+      form->TreeView->setCurrentItem(mill);
+      CInfoShortCutLabel* run = nullptr;
+      for (CInfoShortCutLabel* label : form->findChildren<CInfoShortCutLabel*>())
+        if (label->isVisibleTo(form) && label->text() == "Run simulator") run = label;
+      if (run == nullptr) {
+        link = "no Run simulator link";
+        done = true;
+        CloseModal(form);
+        return;
+      }
+      copy = FindCopy();
+      linesBefore = DisplayLines(copy);
+      allBefore = AllLines(copy);
+      QTest::mouseClick(run, Qt::LeftButton);
+      auto* panel = dynamic_cast<TMillSimulatorFrom*>(MillSimulatorFrom(false));
+      auto* simulator = dynamic_cast<CMillSimulator*>(form->Simulator());
+      if (panel == nullptr || simulator == nullptr || form->SimulatorPage() != panel->MillSimulatorPanel) {
+        link = "the simulator's page is not shown";
+        done = true;
+        CloseModal(form);
+        return;
+      }
+      if (simulator->GetCollection() != copy) link = "the simulator is not bound to the manufacturing copy";
+      // Show toolpath, then on to a cutting move of the first pass, the tool half way along it.
+      panel->ShowToolpathCheck->click();
+      while (simulator->GetCurrentSegment() != nullptr &&
+             (simulator->GetCurrentSegment()->Kind != kSegmentXY || simulator->GetCurrentSegment()->Rapid ||
+              simulator->GetCurrentSegment()->Primitive == nullptr))
+        if (!simulator->NextSegment()) break;
+      simulator->SetAnimating(true);
+      simulator->RefreshPass();
+      simulator->AnimateSegment(0.5);
+      status = panel->MachineStatus->text().toStdString();
+      // Close to the tool, as the user would zoom.
+      if (CGraphic* tool = simulator->GetToolCircle())
+        form->SimulationViewer()->Editor().ShowZoomRegion(tool->PositionX - 40, tool->PositionY - 30,
+                                                          tool->PositionX + 40, tool->PositionY + 30);
+      QTest::qWait(50);
+      const QImage viewer = form->SimulationViewer()->grabFramebuffer();
+      if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+        viewer.save(QString(logs) + "/mill_simulator_viewer.png");
+        panel->MillSimulatorPanel->grab().save(QString(logs) + "/mill_simulator_panel.png");
+      }
+      viewerTool = Tinted(viewer, 1);
+      // The toolpath's band: its dark blue at alpha 0.2 over the white background.
+      for (int y = 0; y < viewer.height(); ++y)
+        for (int x = 0; x < viewer.width(); ++x) {
+          const QRgb p = viewer.pixel(x, y);
+          viewerToolpath += qBlue(p) > qRed(p) + 12 && std::abs(qRed(p) - qGreen(p)) < 12 && qRed(p) > 150 ? 1 : 0;
+        }
+      const QImage gauge = panel->ZDepthPanel->grab().toImage();
+      gaugeRed = Tinted(gauge, 0);
+      gaugeBlue = Tinted(gauge, 2);
+      const QImage aa = panel->AAViewEditor->grab().toImage(), bb = panel->BBViewEditor->grab().toImage();
+      for (const QImage& section : {aa, bb})
+        for (int y = 0; y < section.height(); ++y)
+          for (int x = 0; x < section.width(); ++x) {
+            const QRgb p = section.pixel(x, y);
+            sectionGrey += std::abs(qRed(p) - qGreen(p)) < 8 && std::abs(qGreen(p) - qBlue(p)) < 8 && qRed(p) > 110 &&
+                                   qRed(p) < 215
+                               ? 1
+                               : 0;
+          }
+      linesDuring = DisplayLines(copy);
+
+      // The end of the last pass, played at 16x.
+      while (panel->NextLineBtn->isEnabled()) panel->NextLineBtn->click();
+      COperationPass* last = simulator->GetCurrentPass();
+      while (last != nullptr && simulator->GetSegmentIndex() < last->GetSegmentCount() - 12) simulator->NextSegment();
+      panel->RunSimulationBtn->click();
+      panel->AccelerationButtons->button(5)->click();
+      (void)QTest::qWaitFor([&] { return !messages.empty(); }, 240000);
+      CloseModal(form);
+      (void)QTest::qWaitFor([&] { return !form->isVisible(); }, 10000);
+      linesAfter = DisplayLines(copy);
+      allAfter = AllLines(copy);
+      done = true;
+    });
+    QAction* info = MainForm->FindAction("PricingInfoItem");
+    ASSERT_NE(info, nullptr);
+    info->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 600000)) << ::testing::PrintToString(steps.Titles);
+    ASSERT_EQ(link, "");
+    EXPECT_EQ(status, "X-Y CUTTING");
+    EXPECT_GT(viewerTool, 20) << "the tool disc";
+    EXPECT_GT(viewerToolpath, 20) << "the toolpath";
+    EXPECT_GT(gaugeRed, 20) << "the Z marker";
+    EXPECT_GT(gaugeBlue, 20) << "the part band";
+    EXPECT_GT(sectionGrey, 20) << "the tool's silhouettes";
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.front().find("Job simulation completed."), std::string::npos) << messages.front();
+    EXPECT_GT(linesDuring, linesBefore);
+    EXPECT_EQ(linesAfter, linesBefore) << "no tool, trace or marker stays";
+    EXPECT_EQ(allAfter, allBefore) << "no toolpath stays";
+
+  });
+}

@@ -1,0 +1,294 @@
+// The mill simulator over small hand-made parts whose passes the real sequencer makes: where it
+// starts, stepping across faces with the log, the status of each kind of segment, the run
+// control on timers stepped by hand (time scales, Go Step, Pause, Stop, Go All to the end with
+// the progress), the counts, the rates and depth texts, and that closing leaves nothing of the
+// simulation in the design.
+#include <gtest/gtest.h>
+
+#include "toolpaths/support/simulator_fixture.h"
+
+namespace {
+
+using MillSimulatorTest = SimulatorTest<PlainSimPanel>;
+
+TEST_F(MillSimulatorTest, APartMachinedOnlyFromTheBottomStartsAndRestartsThere) {
+  Part(1, {{1}, {2}});
+  Start();
+  EXPECT_EQ(simulator->GetView(), 1);
+  EXPECT_EQ(simulator->GetMachineContainer(), Face(1));
+  EXPECT_EQ(machine.Selected, 7) << "the bound machine entry is replayed";
+  EXPECT_EQ(panel.SectionFaces, std::vector<int>{1});
+  EXPECT_TRUE(simulator->CanGoPriorPass()) << "the first pass of face 1 is not face 0's";
+  ASSERT_TRUE(simulator->NextPass());
+  EXPECT_TRUE(simulator->RestartJob());
+  EXPECT_EQ(simulator->GetView(), 1);
+  EXPECT_EQ(simulator->GetPassIndex(), 0);
+  COperationPass* first = simulator->GetCurrentPass();
+  EXPECT_TRUE(simulator->PriorPass());
+  EXPECT_EQ(simulator->GetCurrentPass(), first) << "Prior Pass at the job's first pass selects it again";
+}
+
+TEST_F(MillSimulatorTest, SteppingPastAFaceSwitchesViewsClearsItsToolpathsAndGoingBackTruncatesTheLog) {
+  Part(0, {{1}});
+  Part(1, {{2}});
+  Start();
+  panel.SetShowToolpath(true);
+  COperationPass* top = simulator->GetCurrentPass();
+  ASSERT_NE(top->ToolpathGroup, nullptr);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Change face to: Top view", "#1-Mill 1"}));
+  simulator->SetAutoClearToolpath(false);
+  ASSERT_TRUE(simulator->NextPass());
+  EXPECT_EQ(simulator->GetView(), 1);
+  EXPECT_EQ(simulator->GetMachineContainer(), Face(1));
+  EXPECT_EQ(top->ToolpathGroup, nullptr) << "changing faces clears the old face's toolpaths anyway";
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Change face to: Top view", "#1-Mill 1", "Change face to: Bottom view",
+                                             "#2-Mill 2"}));
+  EXPECT_FALSE(simulator->HasNextPass());
+  EXPECT_FALSE(simulator->NextPass());
+  ASSERT_TRUE(simulator->PriorPass());
+  EXPECT_EQ(simulator->GetView(), 0);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Change face to: Top view", "#1-Mill 1"}))
+      << "the face's earlier entry and all after it are replaced";
+}
+
+TEST_F(MillSimulatorTest, EverySegmentKindShowsItsStatusAndSkippedToolChangesStillCountWhole) {
+  Part(0, {{1}});
+  Start();
+  panel.SetShowToolpath(true);
+  COperationPass* pass = simulator->GetCurrentPass();
+  ASSERT_GT(pass->GetSegmentCount(), 3);
+  std::map<std::string, int> seen;
+  double toolChangeMs = 0;
+  for (int i = 0; i < pass->GetSegmentCount(); ++i) {
+    const CToolpathSegment* s = pass->GetSegment(i);
+    const char* expected = s->Kind == kSegmentToolChange ? "TOOL CHANGING"
+                           : s->Rapid                    ? "TOOL POSITIONING"
+                           : s->Kind == kSegmentZ        ? "Z-CUTTING"
+                                                         : "X-Y CUTTING";
+    if (s->Kind == kSegmentToolChange) {
+      toolChangeMs = simulator->GetSegmentDurationMs();
+      panel.SetSkipToolChanges(true);
+      EXPECT_EQ(simulator->GetSegmentDurationMs(), kSkippedToolChangeMs);
+      panel.SetSkipToolChanges(false);
+    }
+    simulator->AnimateSegment(0.5);
+    if (s->Kind != kSegmentXY || s->Primitive != nullptr) {
+      EXPECT_EQ(panel.Texts.Status, expected) << i;
+      ++seen[expected];
+    }
+    const bool moved = simulator->NextSegment();
+    if (i + 1 < pass->GetSegmentCount()) {
+      ASSERT_TRUE(moved);
+      if (s->Kind == kSegmentToolChange) {
+        panel.SetSkipToolChanges(true);
+        EXPECT_NEAR(simulator->GetPassElapsedTime() * 1000, toolChangeMs, 1e-6) << "counted with its full time";
+        panel.SetSkipToolChanges(false);
+      }
+    }
+  }
+  EXPECT_EQ(seen.size(), 4u);
+  EXPECT_GT(toolChangeMs, kSkippedToolChangeMs);
+  simulator->ClearToolpaths();
+  EXPECT_EQ(pass->ToolpathGroup, nullptr);
+  panel.ShowStatus("");
+  EXPECT_EQ(panel.Texts.Status, "IDLE");
+}
+
+TEST(MillSimulatorTiming, ScalesAndTheShortestInterval) {
+  const double scales[] = {0.5, 1, 2, 4, 8, 16};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(SimulatorTimeScale(i), scales[i]) << i;
+  struct TCase {
+    double Ms, Scale;
+    int Interval;
+  } cases[] = {{1000, 0.5, 2000}, {1600, 16, 100}, {160, 16, 20}, {170, 16, 10}, {0, 1, 20}, {10, 1, 20},
+               {10.5, 1, 10}};
+  for (const TCase& c : cases) EXPECT_EQ(SegmentTimerInterval(c.Ms, c.Scale), c.Interval) << c.Ms << " at " << c.Scale;
+}
+
+TEST_F(MillSimulatorTest, GoStepPlaysOneSegmentWithTheToolAndStopsOnTheNext) {
+  Part(0, {{1}});
+  Start();
+  panel.SetTimeScaleItem(0);
+  panel.NextSegmentBtnClick();
+  EXPECT_TRUE(panel.ShowToolpath);
+  ASSERT_NE(simulator->GetToolCircle(), nullptr);
+  EXPECT_EQ(panel.Timers.Interval, SegmentTimerInterval(simulator->GetSegmentDurationMs(), 0.5));
+  EXPECT_FALSE(panel.States.StopEnabled) << "stepping is not running";
+  PlaySegment();
+  EXPECT_EQ(simulator->GetSegmentIndex(), 1);
+  EXPECT_FALSE(panel.Timers.SegmentRunning);
+  EXPECT_FALSE(panel.Running);
+  EXPECT_TRUE(panel.States.NextSegmentEnabled);
+  EXPECT_EQ(panel.Timers.SegmentStarts, 1);
+}
+
+TEST_F(MillSimulatorTest, PauseResumesTheSegmentFromItsStartAndStopSkipsItUnanimated) {
+  Part(0, {{1}});
+  Start();
+  panel.RunSimulationBtnClick();
+  EXPECT_EQ(panel.Texts.RunCaption, "Pause");
+  EXPECT_TRUE(panel.States.StopEnabled);
+  EXPECT_TRUE(panel.States.SkipStepVisible);
+  panel.Timers.Now += kAnimationTickMs;
+  panel.RunSimulationBtnClick();
+  EXPECT_EQ(panel.Texts.RunCaption, "Go All");
+  EXPECT_FALSE(panel.Timers.SegmentRunning);
+  EXPECT_TRUE(panel.States.StopEnabled) << "paused is still running";
+  panel.Timers.Now += 5000;
+  panel.RunSimulationBtnClick();
+  EXPECT_EQ(panel.Texts.RunCaption, "Pause");
+  EXPECT_EQ(panel.Timers.SegmentElapsedMs(), 0.0);
+  const int segment = simulator->GetSegmentIndex();
+  panel.StopBtnClick();
+  EXPECT_EQ(simulator->GetSegmentIndex(), segment + 1);
+  EXPECT_FALSE(simulator->IsAnimating());
+  EXPECT_EQ(simulator->GetToolCircle(), nullptr) << "the next segment starts without the tool";
+  EXPECT_FALSE(panel.Running);
+  EXPECT_EQ(panel.Texts.RunCaption, "Go All");
+}
+
+TEST_F(MillSimulatorTest, GoAllRunsToTheEndCountingEveryPassAndAPassWithoutAToolShowsNone) {
+  Part(0, {{1, 2}, {3}});
+  Start();
+  CMillOperationSequencer* sequencer = simulator->GetSequencer();
+  ASSERT_EQ(sequencer->GetFaceSequence(0)->GetPassCount(), 3);
+  // The third pass takes the first pass's tool again.
+  sequencer->GetFaceSequence(0)->GetPass(2)->ToolCode = sequencer->GetFaceSequence(0)->GetPass(0)->ToolCode;
+  ASSERT_NE(simulator->TakeControlPanel(), nullptr);
+  EXPECT_EQ(panel.Texts.ToolChanges, "3 times") << "a pass that keeps the tool counts too";
+  EXPECT_EQ(panel.Texts.TotalTools, "2 pcs.");
+  EXPECT_EQ(panel.Texts.MaxSpindlePower, "1491W");
+  EXPECT_EQ(panel.Texts.MachineID, "Machine ID: 7");
+  EXPECT_FALSE(panel.States.DetailsEnabled);
+
+  sequencer->GetFaceSequence(0)->GetPass(2)->ToolCode = -1;
+  panel.InitJobInfo();
+  EXPECT_EQ(panel.Texts.ToolChanges, "3 times");
+  EXPECT_EQ(panel.Texts.TotalTools, "2 pcs.");
+
+  panel.SetTimeScaleItem(5);
+  panel.RunSimulationBtnClick();
+  EXPECT_TRUE(panel.States.DetailsEnabled);
+  int guard = 0;
+  while (panel.Running && ++guard < 10000) {
+    PlaySegment();
+    EXPECT_LE(panel.Texts.Progress, 100);
+  }
+  EXPECT_FALSE(panel.Running);
+  EXPECT_EQ(messages.Shown, std::vector<AnsiString>{"Job simulation completed."});
+  EXPECT_EQ(panel.Texts.RunCaption, "Go All");
+  EXPECT_FALSE(simulator->IsAnimating());
+  EXPECT_EQ(Log().back(), "#-1-NONE");
+  panel.ShowElapsed(1e6);
+  EXPECT_EQ(panel.Texts.Percent, "100.00%");
+  EXPECT_EQ(panel.Texts.Progress, 100);
+}
+
+TEST_F(MillSimulatorTest, ClosingLeavesNoToolTraceMarkerOrToolpathInTheDesign) {
+  Part(0, {{1}});
+  Part(1, {{2}});
+  const int before = Face(0)->GetGraphObjCount() + Face(1)->GetGraphObjCount();
+  Face(0)->SetUnmodified();
+  bool ended = false;
+  std::uint8_t endedType = 0;
+  const TSimulationEndCallback previous = SetSimulationEndCallback([&](std::uint8_t type) {
+    ended = true;
+    endedType = type;
+  });
+  Start();
+  simulator->OwnerType = 7;
+  EXPECT_NE(simulator->GetMarkerGroup(), nullptr);
+  panel.AutoClearToolpathCheckClick(false);
+  panel.SetShowToolpath(true);
+  while (simulator->GetCurrentSegment()->Kind != kSegmentXY || simulator->GetCurrentSegment()->Primitive == nullptr)
+    ASSERT_TRUE(simulator->NextSegment());
+  panel.NextSegmentBtnClick();
+  panel.Timers.Now += kAnimationTickMs;
+  panel.AnimationTimerTimer();
+  ASSERT_NE(simulator->GetTracePrim(), nullptr);
+  ASSERT_NE(simulator->GetToolCircle(), nullptr);
+  EXPECT_GT(DisplayLines(), 0);
+  EXPECT_FALSE(Face(0)->IsModified()) << "the simulation's lines are no change of the design";
+  simulator->Stop();
+  SetSimulationEndCallback(previous);
+  EXPECT_EQ(DisplayLines(), 0);
+  EXPECT_EQ(Face(0)->GetGraphObjCount() + Face(1)->GetGraphObjCount(), before);
+  EXPECT_EQ(simulator->GetSequencer(), nullptr);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(endedType, 7);
+  EXPECT_FALSE(panel.ShowToolpath);
+}
+
+TEST(MillSimulatorTexts, RatesLoadColoursDepthAndSections) {
+  HandTimers timers;
+  class Panel : public CMillSimulatorPanelCore {
+  public:
+    using CMillSimulatorPanelCore::CMillSimulatorPanelCore;
+    TControlRef GetSimulatorPanel() override { return nullptr; }
+    void DockOperationsList(IMachineControlsForm*) override {}
+  } panel(timers);
+  panel.FMaxSpindlePowerHp = 10;
+  struct TCase {
+    double Power;
+    TColorRef Colour;
+    const char* Watts;
+  } cases[] = {{7, kLoadHighlight, "5220 W"}, {9, kLoadDarkRed, "6711 W"}, {9.5, kLoadRed, "7084 W"}, {0, kLoadHighlight, "0 W"}};
+  for (const TCase& c : cases) {
+    panel.ShowRates("DOC- ", c.Power, 12.4, 1499.6);
+    EXPECT_EQ(panel.Texts.PowerColour, c.Colour) << c.Power;
+    EXPECT_EQ(panel.Texts.Power, c.Watts);
+  }
+  EXPECT_EQ(panel.Texts.Speed, "1500 RPM");
+  EXPECT_EQ(panel.Texts.Feed, "12 IPM");
+  EXPECT_EQ(panel.Texts.SpecialCondition, "DOC- ");
+
+  EXPECT_EQ(DepthOfCut(15, 20, 25), 0.0) << "above the part";
+  EXPECT_EQ(DepthOfCut(15, 20, 12), 3.0);
+  EXPECT_EQ(DepthOfCut(25, 20, 12), 8.0);
+  panel.FPartTopZ = 20;
+  panel.ShowPosition(1, 2, 12, kSimulatorUnset);
+  EXPECT_EQ(panel.Texts.DOC, "") << "no zone top, no depth";
+  panel.ShowPosition(kSimulatorUnset, 2, 12, 15);
+  EXPECT_EQ(panel.Texts.PositionX, "");
+  EXPECT_NE(panel.Texts.DOC, "");
+
+  const TSectionViews bottom = SectionViewsOfFace(1);
+  EXPECT_EQ(bottom.AAView, 5);
+  EXPECT_EQ(bottom.BBView, 2);
+  EXPECT_DOUBLE_EQ(bottom.AAAngle, kPi);
+  EXPECT_DOUBLE_EQ(bottom.BBAngle, kPi);
+  EXPECT_TRUE(IsMirroredSectionView(bottom.AAView));
+  EXPECT_TRUE(IsMirroredSectionView(bottom.BBView));
+  EXPECT_FALSE(IsMirroredSectionView(SectionViewsOfFace(0).AAView));
+}
+
+TEST(MillSimulatorTexts, ToolGroupByToolKind) {
+  EXPECT_FALSE(MakeSimulatorToolTexts(nullptr, false).Visible);
+  ctCutToolParams tool;
+  tool.Code = -1;
+  EXPECT_FALSE(MakeSimulatorToolTexts(&tool, false).Visible);
+  tool.Code = 4;
+  tool.Name = "Rounder";
+  tool.ToolType = cttRoundingMill;
+  tool.ToolSubType = 'V';
+  tool.AddDimension = 3;
+  TSimulatorToolTexts t = MakeSimulatorToolTexts(&tool, true);
+  EXPECT_EQ(t.Picture, 9);
+  EXPECT_EQ(t.Name, "(#4) Rounder ");
+  EXPECT_EQ(t.Mounting, "Premounted");
+  EXPECT_EQ(t.Subtype, "Convex mill");
+  EXPECT_TRUE(t.RadiusRowVisible);
+  tool.ToolType = cttAngularMill;
+  tool.Angle = 95;
+  EXPECT_EQ(MakeSimulatorToolTexts(&tool, false).Picture, 10);
+  tool.ToolType = cttFaceMill;
+  EXPECT_FALSE(MakeSimulatorToolTexts(&tool, false).RadiusRowVisible);
+  tool.ToolType = cttTap;
+  tool.ToolSubType = 'U';
+  tool.AddDimension = 13;
+  t = MakeSimulatorToolTexts(&tool, false);
+  EXPECT_EQ(t.RadiusValue, "13.00");
+  EXPECT_EQ(t.RadiusLabel, "Threads per inch");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The mill simulator's window offscreen: its controls follow the run (captions, enabled buttons,
+// the scale's radio buttons), the depth gauge draws the hatched part band, the green depth bar
+// and the red marker, the section views hold the part's copy and the tool's grey silhouette,
+// the power's load colour; with its own timers (QTimer and QElapsedTimer) Go All at 16x reaches
+// the job's end; the depth gauge is a plain panel without its paint handler.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "editor/ui/preview_panel.h"
+#include "toolpaths/support/simulator_fixture.h"
+#include "toolpaths/ui/mill_simulator_form.h"
+
+namespace {
+
+struct TimersFirst {
+  HandTimers Timers;
+};
+class HandTimedForm : public TimersFirst, public TMillSimulatorFrom {
+public:
+  HandTimedForm() : TMillSimulatorFrom(&Timers) {}
+};
+
+using MillSimulatorFormTest = SimulatorTest<HandTimedForm>;
+
+int PixelsOf(const QImage& image, QRgb colour, int tolerance = 0) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      n += std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+                   std::abs(qBlue(p) - qBlue(colour)) <= tolerance
+               ? 1
+               : 0;
+    }
+  return n;
+}
+
+TEST_F(MillSimulatorFormTest, ControlsFollowTheRunAndTheViewsShowTheToolAndTheDepth) {
+  Part(0, {{1, 2}});
+  CGroup* side = Face(4)->AddRectangle(true, false, T2DPoint{0, 0}, T2DPoint{100, 20});
+  side->SetLineMachineTool(kMill);
+  Start();
+  ASSERT_EQ(simulator->TakeControlPanel(), panel.MillSimulatorPanel);
+  EXPECT_EQ(panel.RunSimulationBtn->text(), "Go All");
+  EXPECT_EQ(panel.TotalToolChangesValue->text(), "2 times");
+  EXPECT_EQ(panel.MachineIDLabel->text(), "Machine ID: 7");
+  EXPECT_TRUE(panel.AccelerationButtons->button(1)->isChecked());
+  EXPECT_FALSE(panel.NextSegmentBtn->isEnabled()) << "until the toolpath is shown";
+  EXPECT_EQ(panel.AASectionLabel->text(), "Front view");
+  EXPECT_EQ(panel.BBSectionLabel->text(), "Right view");
+
+  panel.AccelerationButtons->button(5)->click();
+  EXPECT_EQ(panel.ScaleItem, 1) << "the scale waits for the toolpath";
+  QTest::mouseClick(panel.NextSegmentBtn, Qt::LeftButton);  // disabled: nothing happens
+  EXPECT_FALSE(panel.Timers.SegmentRunning);
+  panel.ShowToolpathCheck->setChecked(true);
+  EXPECT_TRUE(panel.ShowToolpath);
+  panel.AccelerationButtons->button(5)->click();
+  EXPECT_EQ(panel.ScaleItem, 5);
+  EXPECT_EQ(panel.MillOperationsList->topLevelItemCount(), 1) << "the pass, in the list emptied when shown";
+  QTest::mouseClick(panel.NextSegmentBtn, Qt::LeftButton);
+  EXPECT_EQ(panel.Timers.Interval, SegmentTimerInterval(simulator->GetSegmentDurationMs(), 16));
+  // On to a cutting segment below the part's top, half way.
+  while (simulator->GetCurrentSegment()->Kind != kSegmentXY || simulator->GetCurrentSegment()->Rapid)
+    ASSERT_TRUE(simulator->NextSegment());
+  simulator->SetAnimating(true);
+  simulator->RefreshPass();
+  while (simulator->GetCurrentSegment()->Kind != kSegmentXY || simulator->GetCurrentSegment()->Rapid)
+    ASSERT_TRUE(simulator->NextSegment());
+  simulator->AnimateSegment(0.5);
+  EXPECT_EQ(panel.MachineStatus->text(), "X-Y CUTTING");
+  EXPECT_TRUE(panel.ToolGroup->isVisibleTo(&panel));
+  EXPECT_EQ(panel.ToolName->text(), "(#1) Mill 1 ");
+  EXPECT_FALSE(panel.DOCValue->text().isEmpty());
+  EXPECT_TRUE(panel.DetailsBtn->isEnabled());
+
+  panel.resize(1000, 700);
+  panel.show();
+  const QImage gauge = panel.ZDepthPanel->grab().toImage();
+  EXPECT_GT(PixelsOf(gauge, qRgb(255, 0, 0)), 20) << "the red Z marker";
+  EXPECT_GT(PixelsOf(gauge, qRgb(0, 0, 255)), 20) << "the hatched part band";
+  EXPECT_GT(PixelsOf(gauge, qRgb(0, 128, 0)), 5) << "the depth of cut";
+  ASSERT_TRUE(panel.AAViewEditor->HasTool());
+  ASSERT_TRUE(panel.BBViewEditor->HasTool());
+  EXPECT_FALSE(panel.AAViewEditor->Lines().empty()) << "the Front view's copy";
+  EXPECT_GT(PixelsOf(panel.AAViewEditor->grab().toImage(), qRgb(0x80, 0x80, 0x80), 40), 10);
+
+  panel.ShowRates("", 1.9, 10, 1000);
+  EXPECT_EQ(panel.SpindlePower->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  panel.ShowRates("", 1.0, 10, 1000);
+  EXPECT_EQ(panel.SpindlePower->palette().color(QPalette::WindowText), panel.palette().color(QPalette::Highlight));
+
+  simulator->Stop();
+  EXPECT_FALSE(panel.ShowToolpathCheck->isChecked());
+  EXPECT_FALSE(panel.AAViewEditor->HasTool());
+  EXPECT_EQ(panel.MillSimulatorPanel->parentWidget(), &panel);
+}
+
+using MillSimulatorOwnTimersTest = SimulatorTest<TMillSimulatorFrom>;
+
+TEST_F(MillSimulatorOwnTimersTest, GoAllAtSixteenTimesReachesTheEndOnTheWindowsTimers) {
+  Feed = 400;
+  Part(0, {{1}});
+  Start();
+  ASSERT_NE(simulator->TakeControlPanel(), nullptr);
+  QTest::mouseClick(panel.RunSimulationBtn, Qt::LeftButton);
+  panel.AccelerationButtons->button(5)->click();
+  EXPECT_EQ(panel.RunSimulationBtn->text(), "Pause");
+  EXPECT_TRUE(panel.OwnTimers()->SegmentTimer->isActive());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.Shown.empty(); }, 60000));
+  EXPECT_EQ(messages.Shown, std::vector<AnsiString>{"Job simulation completed."});
+  EXPECT_EQ(panel.RunSimulationBtn->text(), "Go All");
+  EXPECT_EQ(panel.JobTimePercentsLabel->text(), "100.00%");
+}
+
+TEST(PreviewPanelTest, WithoutAPaintHandlerItPaintsAsAPlainPanel) {
+  TPreviewPanel preview;
+  QFrame plain;
+  plain.setFrameStyle(preview.frameStyle());
+  plain.setAutoFillBackground(true);
+  preview.resize(60, 40);
+  plain.resize(60, 40);
+  EXPECT_EQ(preview.grab().toImage(), plain.grab().toImage());
+  int calls = 0;
+  preview.OnPaint = [&](TPreviewPanel* sender, QPainter&) {
+    EXPECT_EQ(sender, &preview);
+    ++calls;
+  };
+  preview.grab();
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
