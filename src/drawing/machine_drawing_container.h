@@ -76,6 +76,9 @@ public:
   void DrawingChanged() override;
   // Scratch items come and go without dropping the lists and maps (TScratchLines).
   void ItemChanged(CDrawingPrim* item, TItemChange change) override;
+  // An item made while scratch is kept apart that stands in for a region meanwhile (the
+  // spline-free copy of a line a toolpath is built on): the lists and maps take it in.
+  void AdmitScratchItem(CDrawingPrim* item);
   void SaveViewToStream(TStream* stream, bool renumber) override;
   void LoadViewFromStream(TStream* stream, CCollectionDrawingContainer* collection) override;
   CDrawingContainer* CreateCopy() override;

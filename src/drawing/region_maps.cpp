@@ -291,6 +291,13 @@ CMachineDrawingContainer::TScratchLines::~TScratchLines() {
   if (left) view_.DrawingChanged();
 }
 
+void CMachineDrawingContainer::AdmitScratchItem(CDrawingPrim* item) {
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
+  if (item == nullptr || ScratchItems.erase(item) == 0) return;
+  for (int i = 0; i < item->GetItemsCount(); ++i) ScratchItems.erase(item->GetItem(i));
+  DrawingChanged();
+}
+
 void CMachineDrawingContainer::ItemChanged(CDrawingPrim* item, TItemChange change) {
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   if (ScratchDepth > 0 && item != nullptr) {

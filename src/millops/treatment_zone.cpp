@@ -253,6 +253,9 @@ void CBaseTreatmentZone::PrepareGroupForToolpath(CMachineDrawingContainer* conta
   const CQuietView quiet(container);
   ApproximatedGroup = CopyGroupWithoutSplines(line);
   if (ApproximatedGroup == nullptr) return;
+  // The copy is the line's region while the toolpath is built, even for a toolpath built only
+  // to be measured.
+  container->AdmitScratchItem(ApproximatedGroup);
   line->SetHidden(true);
   line->NotSelectable = true;
 }
