@@ -104,12 +104,18 @@ public:
   // A list name of 0 gets a new list; a view without primitives deletes the list and gives 0.
   virtual void BuildDisplayList(std::uint32_t& list, CViewEditor* editor);
 
-  void GraphicCreated(CGraphic*) { DrawingChanged(); }
-  void GraphicDestroyed(CGraphic*) { DrawingChanged(); }
-  void LineMachineToolChanged(CMachineDrawingPrim*) { DrawingChanged(); }
-  void GroupCreated(CGroup*) { DrawingChanged(); }
-  void GroupDestroyed(CGroup*) { DrawingChanged(); }
-  void GroupChanged(CGroup*) { DrawingChanged(); }
+  // Every item made or destroyed, every group whose members change and every group whose
+  // machine type changes comes to ItemChanged; the plain view only drops what it derived.
+  enum class TItemChange : std::uint8_t { Made, Destroyed, Changed };
+  virtual void ItemChanged(CDrawingPrim* /*item*/, TItemChange /*change*/) { DrawingChanged(); }
+  void GraphicCreated(CGraphic* item) { ItemChanged(item, TItemChange::Made); }
+  void GraphicDestroyed(CGraphic* item) { ItemChanged(item, TItemChange::Destroyed); }
+  void LineMachineToolChanged(CMachineDrawingPrim* item) {
+    ItemChanged(dynamic_cast<CDrawingPrim*>(item), TItemChange::Changed);
+  }
+  void GroupCreated(CGroup* item) { ItemChanged(item, TItemChange::Made); }
+  void GroupDestroyed(CGroup* item) { ItemChanged(item, TItemChange::Destroyed); }
+  void GroupChanged(CGroup* item) { ItemChanged(item, TItemChange::Changed); }
 
   // ---- what items ask of their view
   void ItemCreated(CDrawingPrim* item) override;

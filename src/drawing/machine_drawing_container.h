@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/drawing_container.h"
@@ -73,6 +74,11 @@ public:
   void Init(CCollectionDrawingContainer* collection) override;
   CGroup* NewGroup(bool takeIdent) override;
   void DrawingChanged() override;
+  // Scratch items come and go without dropping the lists and maps (TScratchLines).
+  void ItemChanged(CDrawingPrim* item, TItemChange change) override;
+  // An item made while scratch is kept apart that stands in for a region meanwhile (the
+  // spline-free copy of a line a toolpath is built on): the lists and maps take it in.
+  void AdmitScratchItem(CDrawingPrim* item);
   void SaveViewToStream(TStream* stream, bool renumber) override;
   void LoadViewFromStream(TStream* stream, CCollectionDrawingContainer* collection) override;
   CDrawingContainer* CreateCopy() override;
@@ -291,6 +297,21 @@ public:
   // batch lasts, and the holder must not wait for another thread that may query the view.
   class TQueryBatch;
 
+  // A run that moves no line of the view in place: it may add, delete and regroup lines (the
+  // view is told of those) but drags none, the design being locked against editing meanwhile.
+  // While one lasts, each map is compared with the geometry it was built from once, at the
+  // first query, instead of once per outermost query: mill planning asks thousands of
+  // questions of a view and would otherwise walk every line for each. Holds no lock.
+  class TSteadyGeometry;
+
+  // Lines built only to be measured and taken away again (a zone's toolpath): the lines and
+  // groups made in the view while one lasts are its scratch. The lists and maps leave them out,
+  // and their making, regrouping and deleting drops neither, so the view's regions are not
+  // found afresh for every toolpath built; any other change drops them as always. Scratch
+  // still in the view when the outermost one ends becomes ordinary lines, and the lists and
+  // maps are dropped then. Holds the map lock meanwhile.
+  class TScratchLines;
+
 protected:
   // A query in progress: holds the map lock; the outermost one starts a new check round, in
   // which each map is compared once with the geometry it was built from.
@@ -339,6 +360,33 @@ protected:
   std::uint64_t MapFingerprint[kMachineToolTypeCount + 1] = {};
   std::uint64_t MapCheckedRound[kMachineToolTypeCount + 1] = {};
   std::unordered_map<CDrawingPrim*, CRegionMapItem*> MapIndex[kMachineToolTypeCount + 1];
+  int SteadyDepth = 0;
+  int ScratchDepth = 0;
+  std::unordered_set<const CDrawingPrim*> ScratchItems;
+  bool IsScratch(const CDrawingPrim* item) const { return !ScratchItems.empty() && ScratchItems.count(item) != 0; }
+};
+
+class CMachineDrawingContainer::TSteadyGeometry {
+public:
+  explicit TSteadyGeometry(CMachineDrawingContainer& view);
+  ~TSteadyGeometry();
+  TSteadyGeometry(const TSteadyGeometry&) = delete;
+  TSteadyGeometry& operator=(const TSteadyGeometry&) = delete;
+
+private:
+  CMachineDrawingContainer& view_;
+};
+
+class CMachineDrawingContainer::TScratchLines {
+public:
+  explicit TScratchLines(CMachineDrawingContainer& view);
+  ~TScratchLines();
+  TScratchLines(const TScratchLines&) = delete;
+  TScratchLines& operator=(const TScratchLines&) = delete;
+
+private:
+  CMachineDrawingContainer& view_;
+  std::lock_guard<std::recursive_mutex> lock_;
 };
 
 class CMachineDrawingContainer::TQueryBatch {

@@ -260,10 +260,62 @@ CRegionMapItem::~CRegionMapItem() = default;
 
 CMachineDrawingContainer::TQueryScope::TQueryScope(CMachineDrawingContainer& view)
     : view_(view), lock_(view.GetMapLock()) {
-  if (view_.QueryDepth++ == 0) ++view_.CheckRound;
+  if (view_.QueryDepth++ == 0 && view_.SteadyDepth == 0) ++view_.CheckRound;
 }
 
 CMachineDrawingContainer::TQueryScope::~TQueryScope() { --view_.QueryDepth; }
+
+// ---------------------------------------------------------------- steady geometry and scratch
+
+CMachineDrawingContainer::TSteadyGeometry::TSteadyGeometry(CMachineDrawingContainer& view) : view_(view) {
+  std::lock_guard<std::recursive_mutex> lock(view_.GetMapLock());
+  // A new round: the first query compares the maps with the lines once more.
+  if (view_.SteadyDepth++ == 0) ++view_.CheckRound;
+}
+
+CMachineDrawingContainer::TSteadyGeometry::~TSteadyGeometry() {
+  std::lock_guard<std::recursive_mutex> lock(view_.GetMapLock());
+  if (--view_.SteadyDepth == 0) ++view_.CheckRound;
+}
+
+CMachineDrawingContainer::TScratchLines::TScratchLines(CMachineDrawingContainer& view)
+    : view_(view), lock_(view.GetMapLock()) {
+  ++view_.ScratchDepth;
+}
+
+CMachineDrawingContainer::TScratchLines::~TScratchLines() {
+  if (--view_.ScratchDepth > 0) return;
+  const bool left = !view_.ScratchItems.empty();
+  view_.ScratchItems.clear();
+  // What stays is the view's own from now on: the lists and maps must take it in.
+  if (left) view_.DrawingChanged();
+}
+
+void CMachineDrawingContainer::AdmitScratchItem(CDrawingPrim* item) {
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
+  if (item == nullptr || ScratchItems.erase(item) == 0) return;
+  for (int i = 0; i < item->GetItemsCount(); ++i) ScratchItems.erase(item->GetItem(i));
+  DrawingChanged();
+}
+
+void CMachineDrawingContainer::ItemChanged(CDrawingPrim* item, TItemChange change) {
+  std::lock_guard<std::recursive_mutex> lock(GetMapLock());
+  if (ScratchDepth > 0 && item != nullptr) {
+    // The selection group is no region, and a line in it counts as top-level as before: what
+    // a build puts in and takes out changes no list or map.
+    if (item == ftmpGroup.get() && change == TItemChange::Changed) return;
+    if (change == TItemChange::Made) {
+      ScratchItems.insert(item);
+      return;
+    }
+    const auto it = ScratchItems.find(item);
+    if (it != ScratchItems.end()) {
+      if (change == TItemChange::Destroyed) ScratchItems.erase(it);
+      return;
+    }
+  }
+  DrawingChanged();
+}
 
 // ---------------------------------------------------------------- life and change
 
@@ -344,9 +396,9 @@ bool CMachineDrawingContainer::IsLinkedOutlineCopy(CDrawingPrim* item) {
 void CMachineDrawingContainer::CollectTopLevelItems() {
   TopLevelItems.clear();
   for (CGroup* g : *GroupObjList)
-    if (IsTopLevel(g)) TopLevelItems.push_back(g);
+    if (IsTopLevel(g) && !IsScratch(g)) TopLevelItems.push_back(g);
   for (CGraphic* p : *GraphObjList)
-    if (IsTopLevel(p)) TopLevelItems.push_back(p);
+    if (IsTopLevel(p) && !IsScratch(p)) TopLevelItems.push_back(p);
 }
 
 void CMachineDrawingContainer::UpdateMachineLists() {
@@ -552,7 +604,7 @@ void CMachineDrawingContainer::DeleteRegionGroup(CDrawingPrim* item) {
 std::uint64_t CMachineDrawingContainer::GeometryFingerprint(std::uint8_t map) {
   Fingerprint f;
   auto visit = [&](CDrawingPrim* item) {
-    if (!IsTopLevel(item)) return;
+    if (!IsTopLevel(item) || IsScratch(item)) return;
     const std::uint8_t mtt = item->GetLineMachineTool();
     if (map != mttAllMachines && mtt != map) return;
     const int n = item->GetItemsCount();
@@ -584,7 +636,7 @@ void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemLis
 
   std::vector<std::unique_ptr<CRegionMapItem>> work;
   auto consider = [&](CDrawingPrim* item) {
-    if (!IsTopLevel(item)) return;
+    if (!IsTopLevel(item) || IsScratch(item)) return;
     if (m != mttAllMachines && item->GetLineMachineTool() != m) return;
     // The entry copies the item's outline while no other thread can mark it changed.
     std::lock_guard<std::recursive_mutex> outlineGuard(ItemOutlineLock());

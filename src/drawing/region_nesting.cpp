@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
 
 #include "drawing/circular.h"
 #include "drawing/drawing_prim.h"
@@ -11,6 +15,7 @@
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/region_lines.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/region_map_stamp.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"
@@ -48,6 +53,49 @@ void LargerFirst(CDrawingPrim* a, CDrawingPrim* b, std::unique_ptr<CPolygon>& fi
   if (!(second->Area > 0.0001)) second->UpdateProperties();
   if (second->Area > first->Area) std::swap(first, second);
 }
+
+// View-wide answers kept while the view is held steady (TSteadyGeometry), where a planning
+// run asks them for every region: keyed by the maps' stamp, which moves whenever a list or map
+// is made again and which no two views share. Views of different designs answer under
+// different map locks, hence a lock of their own.
+class TSteadyAnswers {
+public:
+  struct TKey {
+    std::uint64_t Stamp;
+    int Question;
+    int Machine;
+    int Flag;
+    bool operator<(const TKey& o) const {
+      return std::tie(Stamp, Question, Machine, Flag) < std::tie(o.Stamp, o.Question, o.Machine, o.Flag);
+    }
+  };
+  union TAnswer {
+    CDrawingPrim* Region;
+    double Value;
+  };
+  bool Find(const TKey& key, TAnswer& answer) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto it = kept_.find(key);
+    if (it == kept_.end()) return false;
+    answer = it->second;
+    return true;
+  }
+  void Keep(const TKey& key, TAnswer answer) {
+    std::lock_guard<std::mutex> guard(lock_);
+    // A few views are planned at a time; stale stamps never match again.
+    if (kept_.size() >= 256) kept_.clear();
+    kept_[key] = answer;
+  }
+
+private:
+  std::mutex lock_;
+  std::map<TKey, TAnswer> kept_;
+};
+TSteadyAnswers& SteadyAnswers() {
+  static auto* answers = new TSteadyAnswers;
+  return *answers;
+}
+enum : int { kSingleOutermost = 1, kMaxLineHeight = 2 };
 
 }  // namespace
 
@@ -254,6 +302,23 @@ CDrawingPrim* CMachineDrawingContainer::SingleOutermostRegion(std::uint8_t mtt, 
   TQueryScope scope(*this);
   if (!IsValidMachineType(mtt)) return nullptr;
   const int n = GetRegionCount(mtt);
+  // Every region's chain is walked: while the view is steady the answer is kept for its maps.
+  std::optional<TSteadyAnswers::TKey> key;
+  if (SteadyDepth > 0) {
+    CurrentMap(mtt);
+    key = TSteadyAnswers::TKey{RegionMapsStamp(*this), kSingleOutermost, mtt, skipLinkedCopies ? 1 : 0};
+    TSteadyAnswers::TAnswer kept{};
+    if (SteadyAnswers().Find(*key, kept)) return kept.Region;
+  }
+  const auto answer = [&](CDrawingPrim* region) {
+    // Made under a stamp that moved meanwhile: answers this question only.
+    if (key && RegionMapsStamp(*this) == key->Stamp) {
+      TSteadyAnswers::TAnswer kept{};
+      kept.Region = region;
+      SteadyAnswers().Keep(*key, kept);
+    }
+    return region;
+  };
   CDrawingPrim* result = nullptr;
   for (int i = 0; i < n; ++i) {
     CDrawingPrim* top = GetRegion(mtt, i);
@@ -264,9 +329,9 @@ CDrawingPrim* CMachineDrawingContainer::SingleOutermostRegion(std::uint8_t mtt, 
       top = outer;
     }
     if (result == nullptr) result = top;
-    else if (result != top) return nullptr;
+    else if (result != top) return answer(nullptr);
   }
-  return result;
+  return answer(result);
 }
 
 CDrawingPrim* CMachineDrawingContainer::GetOutermostRegion(std::uint8_t mtt) {
@@ -556,6 +621,13 @@ double CMachineDrawingContainer::GetMaxLineHeight(std::uint8_t mtt, bool include
   TQueryScope scope(*this);
   double best = 0.0;
   const int n = GetRegionCount(mtt);
+  // Asked for every toolpath measured: while the view is steady the answer is kept for its lists.
+  std::optional<TSteadyAnswers::TKey> key;
+  if (SteadyDepth > 0) {
+    key = TSteadyAnswers::TKey{RegionMapsStamp(*this), kMaxLineHeight, mtt, includeAux ? 1 : 0};
+    TSteadyAnswers::TAnswer kept{};
+    if (SteadyAnswers().Find(*key, kept)) return kept.Value;
+  }
   for (int i = 0; i < n; ++i) {
     CDrawingPrim* region = GetRegion(mtt, i);
     if (region->Auxiliary && !includeAux) continue;
@@ -564,7 +636,13 @@ double CMachineDrawingContainer::GetMaxLineHeight(std::uint8_t mtt, bool include
       h = region->GetHeightValue() + region->GetReferenceHeight();
     best = std::max(best, h);
   }
-  return std::min(best, MaxLineHeight);
+  const double result = std::min(best, MaxLineHeight);
+  if (key && RegionMapsStamp(*this) == key->Stamp) {
+    TSteadyAnswers::TAnswer kept{};
+    kept.Value = result;
+    SteadyAnswers().Keep(*key, kept);
+  }
+  return result;
 }
 
 double CMachineDrawingContainer::GetMaxViewHeight() {

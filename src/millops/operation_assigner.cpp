@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
@@ -267,6 +269,8 @@ int CMillOperationAssigner::CountMachinedRegions(CMachineDrawingContainer* view)
 
 bool CMillOperationAssigner::GetFirstWorkPoint(CBaseTreatmentZone* zone, double& x, double& y) {
   if (zone == nullptr || FContainer == nullptr) return false;
+  // The toolpath is only looked at: the view's regions stay as they are meanwhile.
+  const CMachineDrawingContainer::TScratchLines scratch(*FContainer);
   CGroup* path = zone->BuildToolpath(FContainer);
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
   T2DPoint first{kNotLimited, kNotLimited}, last{kNotLimited, kNotLimited};
@@ -458,6 +462,14 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   FErrorReported = false;
   if (MillEntryCount() == 0) return;
   const std::uint8_t last = LastFaceIndex();
+  // Planning adds and deletes lines but moves none of the design's: the views' maps are
+  // compared with their lines once, not before every one of the planners' questions. The
+  // sequence built at the end is left out.
+  std::vector<std::unique_ptr<CMachineDrawingContainer::TSteadyGeometry>> steady;
+  const int views = FContainerCollection != nullptr ? FContainerCollection->GetCount() : 0;
+  for (int v = 0; v < views; ++v)
+    if (CMachineDrawingContainer* view = View(static_cast<std::uint8_t>(v)))
+      steady.push_back(std::make_unique<CMachineDrawingContainer::TSteadyGeometry>(*view));
   for (std::uint8_t v = 0; v <= last; ++v) {
     SelectView(v);
     ResetRegionOperations();
@@ -535,6 +547,7 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   }
   if (entries > 0) SelectMillEntry(MillEntryId(0));
   FViewIndex = 0;
+  steady.clear();
   if (ok && !FErrorReported) BuildOperationSequence();
 }
 

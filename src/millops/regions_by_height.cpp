@@ -135,13 +135,18 @@ public:
     if (it != found_.end()) return it->second;
     const double h = ReferenceHeight(reference, height_);
     TRegionList candidates;
-    std::unordered_set<CDrawingPrim*> seen;
-    for (CDrawingPrim* region : q_.AllRegions()) {
-      if (seen.count(region) != 0) continue;
-      const TRegionList chain = q_.OuterChain(region);
-      if (std::find(chain.begin(), chain.end(), reference) == chain.end()) continue;
-      seen.insert(region);
-      candidates.push_back(region);
+    if (const CViewRegionIndex* index = q_.Index()) {
+      // The regions whose chain passes through the reference are those below it in the map.
+      candidates = index->InsideAny(reference);
+    } else {
+      std::unordered_set<CDrawingPrim*> seen;
+      for (CDrawingPrim* region : q_.AllRegions()) {
+        if (seen.count(region) != 0) continue;
+        const TRegionList chain = q_.OuterChain(region);
+        if (std::find(chain.begin(), chain.end(), reference) == chain.end()) continue;
+        seen.insert(region);
+        candidates.push_back(region);
+      }
     }
     TRegionList result;
     for (CDrawingPrim* region : candidates)

@@ -401,7 +401,9 @@ double CMillOperationAssigner::GetOutlineOffset(CDrawingPrim*) const { return 0.
 bool CMillOperationAssigner::CircleFitsInRegion(CDrawingPrim* region, double x, double y, double radius) {
   if (FContainer == nullptr || region == nullptr) return false;
   // The probe is made outside the view's lists: the view, its undo history and its idents stay
-  // as they were, and nothing else ever refers to it.
+  // as they were, and nothing else ever refers to it; its coming and going leaves the view's
+  // region maps as they are.
+  const CMachineDrawingContainer::TScratchLines scratch(*FContainer);
   std::unique_ptr<CCircle> circle(FContainer->AddCircleForMachine(mttKeepDefault, false, x, y, radius));
   if (circle == nullptr) return false;
   return IsRegionInsideRegion(circle.get(), region);

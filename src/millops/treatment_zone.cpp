@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -252,6 +253,9 @@ void CBaseTreatmentZone::PrepareGroupForToolpath(CMachineDrawingContainer* conta
   const CQuietView quiet(container);
   ApproximatedGroup = CopyGroupWithoutSplines(line);
   if (ApproximatedGroup == nullptr) return;
+  // The copy is the line's region while the toolpath is built, even for a toolpath built only
+  // to be measured.
+  container->AdmitScratchItem(ApproximatedGroup);
   line->SetHidden(true);
   line->NotSelectable = true;
 }
@@ -373,10 +377,13 @@ void CBaseTreatmentZone::DeleteToolpath() { DeleteDetachedToolpath(DetachToolpat
 double CBaseTreatmentZone::MeasureToolpathLengths() {
   bool built = false;
   const bool plannerError = OperationParams != nullptr && OperationParams->HasPlannerError();
+  // A toolpath built only to be measured is scratch: the view's regions stay as they are.
+  std::optional<CMachineDrawingContainer::TScratchLines> scratch;
   if (Toolpath == nullptr && !plannerError) {
     CDrawingPrim* line = GetGroup();
     auto* view = line != nullptr ? dynamic_cast<CMachineDrawingContainer*>(line->GetParent()) : nullptr;
     if (view != nullptr) {
+      scratch.emplace(*view);
       BuildToolpath(view);
       built = Toolpath != nullptr;
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "drawing/drawing_prim.h"
 #include "drawing/kernel/item_index.h"
@@ -48,6 +49,7 @@ std::shared_ptr<const CViewRegionIndex> CViewRegionIndex::Of(CMachineDrawingCont
     view.GetRegionCount(type);
     view.FindFirstRegion(type);
   }
+  view.GetRegionItemList();
   const std::uint64_t stamp = RegionMapsStamp(view);
   const auto key = std::make_pair(static_cast<const CMachineDrawingContainer*>(&view), types);
   {
@@ -76,6 +78,10 @@ std::shared_ptr<const CViewRegionIndex> CViewRegionIndex::Of(CMachineDrawingCont
     }
   }
   made->index_ = IndexItems(made->regions_);
+  for (const CRegionMapItem* e : *view.GetRegionItemList()) {
+    if (e->Closed) made->closedAny_.insert(e->Region);
+    if (e->Outer != nullptr) made->belowAny_[e->Outer].push_back(e->Region);
+  }
 
   // Made under a stamp that moved meanwhile: answers this question, not kept.
   if (RegionMapsStamp(view) != stamp) return made;
@@ -122,4 +128,24 @@ TRegionList CViewRegionIndex::Near(CDrawingPrim* region, double reach) const {
   near.reserve(ids.size());
   for (int id : ids) near.push_back(regions_[static_cast<std::size_t>(id)]);
   return near;
+}
+
+TRegionList CViewRegionIndex::InsideAny(CDrawingPrim* region) const {
+  TRegionList inside;
+  if (region == nullptr || region->Hidden || closedAny_.count(region) == 0) return inside;
+  // The map's nesting is a tree (a region's outer is always a larger one): no region is met twice.
+  std::vector<CDrawingPrim*> pending{region};
+  while (!pending.empty()) {
+    CDrawingPrim* r = pending.back();
+    pending.pop_back();
+    const auto it = belowAny_.find(r);
+    if (it == belowAny_.end()) continue;
+    for (CDrawingPrim* below : it->second) {
+      if (Holds(below)) inside.push_back(below);
+      pending.push_back(below);
+    }
+  }
+  std::sort(inside.begin(), inside.end(),
+            [&](CDrawingPrim* a, CDrawingPrim* b) { return PositionOf(a) < PositionOf(b); });
+  return inside;
 }

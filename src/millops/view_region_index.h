@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "geometry/spatial_index.h"
@@ -34,11 +35,18 @@ public:
   bool IsNestedIn(CDrawingPrim* region, CDrawingPrim* reference) const;
   // The held regions whose boxes lie within reach of the region's box, in the view's order.
   TRegionList Near(CDrawingPrim* region, double reach) const;
+  // The held regions whose chain of enclosing regions of any machine (GetOuterRegionOfAny,
+  // outward) passes through the region, in the view's order: those below it in the map of all
+  // machines, for a closed region that is not hidden (read now), else none.
+  TRegionList InsideAny(CDrawingPrim* region) const;
 
 private:
   TRegionList regions_;
   std::unordered_map<CDrawingPrim*, int> position_;
   std::unordered_map<CDrawingPrim*, CDrawingPrim*> parent_;
   std::unordered_map<CDrawingPrim*, TRegionList> children_;
+  // The map of all machines: the regions directly below each one, and the closed ones.
+  std::unordered_map<CDrawingPrim*, TRegionList> belowAny_;
+  std::unordered_set<CDrawingPrim*> closedAny_;
   CSpatialIndex index_;
 };

@@ -13,6 +13,7 @@
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_params.h"
+#include "drawing/region_map_stamp.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
@@ -396,6 +397,74 @@ TEST_F(RegionMaps, StructuralChangesDropTheMaps) {
   view.DeleteItem(hole);
   EXPECT_EQ(view.GetRegionCount(kPunch), 0);
   EXPECT_EQ(view.GetRegionItemList()->GetCount(), 1);
+}
+
+TEST_F(RegionMaps, ScratchLinesComeAndGoWithoutTheMapsBeingMadeAgain) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  CCircle* hole = Circle(50, 50, 10);
+  ASSERT_EQ(view.GetOuterRegionOf(hole), plate);
+  ASSERT_EQ(view.GetOuterRegionOfAny(hole), plate);
+  ASSERT_EQ(view.GetRegionCount(kLaser), 2);
+  const std::uint64_t stamp = RegionMapsStamp(view);
+  CStraight* kept = nullptr;
+  {
+    const CMachineDrawingContainer::TScratchLines scratch(view);
+    // Built as toolpaths are: nothing recorded for undo.
+    view.UndoSuspended = true;
+    // A ring round the whole plate would be its outer region, a square in the hole the hole's
+    // inner one, were they the view's own.
+    CCircle* ring = Circle(50, 50, 500);
+    CGroup* square = Rect(45, 45, 55, 55);
+    kept = view.AddStraightForMachine(kLaser, true, 5, 5, 6, 6);
+    view.ftmpGroup->InsertObj(kept, -1);
+    view.ftmpGroup->Clear();
+    EXPECT_EQ(view.GetRegionCount(kLaser), 2);
+    EXPECT_EQ(view.GetOuterRegionOf(plate), nullptr);
+    EXPECT_EQ(view.GetInnerRegionOf(hole), nullptr);
+    EXPECT_EQ(view.GetOuterRegionOfAny(hole), plate);
+    view.DeleteItem(ring);
+    view.DeleteRegionGroup(square);
+    EXPECT_EQ(RegionMapsStamp(view), stamp);
+  }
+  // The line left over is the view's own from now on.
+  EXPECT_NE(RegionMapsStamp(view), stamp);
+  EXPECT_EQ(view.GetRegionCount(kLaser), 3);
+  EXPECT_EQ(view.GetOuterRegionOf(kept), plate);
+}
+
+TEST_F(RegionMaps, OtherChangesAmidScratchStillDropTheMaps) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  CCircle* hole = Circle(50, 50, 10);
+  CCircle* other = Circle(20, 20, 5);
+  ASSERT_EQ(view.GetOuterRegionOf(other), plate);
+  const CMachineDrawingContainer::TScratchLines scratch(view);
+  const std::uint64_t stamp = RegionMapsStamp(view);
+  view.DeleteItem(other);
+  EXPECT_NE(RegionMapsStamp(view), stamp);
+  EXPECT_EQ(view.GetRegionCount(kLaser), 2);
+  // A scratch item admitted as a region stands in the maps like any other.
+  CCircle* standIn = Circle(50, 50, 30);
+  EXPECT_EQ(view.GetOuterRegionOf(hole), plate);
+  view.AdmitScratchItem(standIn);
+  EXPECT_EQ(view.GetRegionCount(kLaser), 3);
+  EXPECT_EQ(view.GetOuterRegionOf(hole), standIn);
+  EXPECT_EQ(view.GetOuterRegionOf(standIn), plate);
+}
+
+TEST_F(RegionMaps, ASteadyViewSeesStructuralChangesAtOnceAndMovesOnceItEnds) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  CCircle* hole = Circle(50, 50, 10);
+  ASSERT_EQ(view.GetOuterRegionOf(hole), plate);
+  hole->PositionX = 300;
+  {
+    const CMachineDrawingContainer::TSteadyGeometry steady(view);
+    // Compared once when the steady run begins.
+    EXPECT_EQ(view.GetOuterRegionOf(hole), nullptr);
+    CCircle* added = Circle(20, 20, 5);
+    EXPECT_EQ(view.GetOuterRegionOf(added), plate);
+  }
+  hole->PositionX = 50;
+  EXPECT_EQ(view.GetOuterRegionOf(hole), plate);
 }
 
 TEST_F(RegionMaps, PositionToRegionAsksTheMap) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drawing/machine_params.h"
+#include "drawing/region_map_stamp.h"
 #include "drawing/spline.h"
 #include "experts/expert_error.h"
 #include "mill/mill_params.h"
@@ -172,6 +173,48 @@ TEST_F(ZoneToolpaths, AZoneMeasuresItsOwnToolpathOnce) {
   EXPECT_NEAR(wall.GetToolpathLength(), 2 * (40 + 30) + 2 * kPiValue * 3, 1e-6);
   EXPECT_EQ(wall.Toolpath, nullptr) << "built only to measure";
   EXPECT_EQ(view.GetGroupObjCount(), groups);
+}
+
+TEST_F(ZoneToolpaths, MeasuringAToolpathLeavesTheViewsRegionMapsAsTheyWere) {
+  CGroup* plate = Rect(0, 0, 100, 60, 10);
+  CGroup* pocket = Rect(20, 10, 80, 50, 4);
+  CCircle* island = Circle(50, 30, 5, 8);
+  LineOperations& ops = OnLine(pocket);
+  auto& volume = Add<CVolumeRemovalZone>(ops, 6, 10, 6);
+  ASSERT_EQ(view.GetOuterRegionOf(island), pocket);
+  ASSERT_EQ(view.GetOuterRegionOf(pocket), plate);
+  // The first build makes the maps it asks of; measuring again makes none anew.
+  const double length = volume.GetToolpathLength();
+  EXPECT_GT(length, 0.0);
+  EXPECT_EQ(volume.Toolpath, nullptr);
+  const std::uint64_t stamp = RegionMapsStamp(view);
+  volume.SetToolpathLength(kLengthNotMeasured);
+  EXPECT_EQ(volume.GetToolpathLength(), length);
+  EXPECT_EQ(RegionMapsStamp(view), stamp) << "the toolpath's lines are no regions of the view";
+  EXPECT_EQ(view.GetRegionCount(kMill), 3);
+}
+
+TEST_F(ZoneToolpaths, ALineWithASplineIsMeasuredOnItsArcs) {
+  const T2DPoint bulge[4] = {{40, 30}, {30, 40}, {10, 40}, {0, 30}};
+  std::vector<CGraphic*> lines{view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{40, 0}),
+                               view.AddStraight(true, T2DPoint{40, 0}, T2DPoint{40, 30}), view.AddSpline(true, bulge),
+                               view.AddStraight(true, T2DPoint{0, 30}, T2DPoint{0, 0})};
+  CGroup* plate = Region(lines, 10);
+  LineOperations& ops = OnLine(plate);
+  ops.FToolView = 0;
+  auto& wall = Add<COuterContourZone>(ops, 4, 10, 10);
+  wall.FullWidth = 1;
+  const TViewState before = StateApartFrom(nullptr);
+  // Built only to be measured, and then built to stay: the same path.
+  const double measured = wall.GetToolpathLength();
+  EXPECT_EQ(wall.Toolpath, nullptr);
+  EXPECT_FALSE(plate->Hidden);
+  EXPECT_EQ(StateApartFrom(nullptr).Lines, before.Lines);
+  wall.SetToolpathLength(kLengthNotMeasured);
+  ASSERT_NE(wall.BuildToolpath(&view), nullptr);
+  EXPECT_NEAR(wall.MeasureToolpathLengths(), measured, 1e-9);
+  EXPECT_GT(measured, 2 * (40 + 30));
+  wall.DeleteToolpath();
 }
 
 TEST_F(ZoneToolpaths, FacesAndPocketsAreClearedWithinTheirLines) {
