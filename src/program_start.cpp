@@ -734,6 +734,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterTapMachineKind();
   // The extrusion (2): its run (5) with expert and price calculator, its die (4).
   RegisterExtrusionMachineKind();
+  // The vacuum molding (7: forming run 11, mold 12) with its line class, and its die cutting (8:
+  // run 18, knife 17).
+  RegisterVacMoldMachineKinds();
   // The finisher (3) with the price file's finishing methods, offers and rules, its expert and its
   // price calculator.
   RegisterFinisherKind();
