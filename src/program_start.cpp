@@ -49,6 +49,7 @@
 #include "forming/ui/tap_controls_form.h"
 #include "forming/ui/bender_controls_form.h"
 #include "forming/ui/extrusion_controls_form.h"
+#include "forming/ui/vac_mold_controls_form.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -850,6 +851,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FormingUi formingUi;
     // The extrusion's panel, registered by its class name.
     ExtrusionUi extrusionUi;
+    // The vacuum molding's panel, registered by its class name.
+    VacMoldUi vacMoldUi;
     // The mill's "Edge design" panel, the lathe's panel and the mill parameters panel of the
     // line-parameters dock; the mill operations panel that the dock shows beside it.
     MillUi millUi;
