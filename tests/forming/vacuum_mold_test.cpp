@@ -4,6 +4,7 @@
 // the mold lent to the mill.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -331,26 +332,35 @@ TEST_F(VacMoldTest, TheSheetComesFromTheBoundOrTheLastUsableFormingMachine) {
   EXPECT_EQ(a, 900);
   EXPECT_EQ(b, 700);
   EXPECT_DOUBLE_EQ(Run().GetClampMargin(), 2.5);
-  EXPECT_EQ(CVacMoldRun::CountCopiesOnSheet(900, 700, 300, 200), 10);
+  // 3 x 3 copies; the 100 mm strip left holds no turned copy.
+  EXPECT_EQ(CVacMoldRun::CountCopiesOnSheet(900, 700, 300, 200), 9);
+  EXPECT_EQ(CVacMoldRun::CountCopiesOnSheet(900, 700, 1000, 200), 0);
 }
 
 TEST_F(VacMoldTest, TrimLinesLeaveOnlyThePreparedCopy) {
   Rectangle(0, 0, 100, 80, kThroughCut, mtVacMold);
   Rectangle(-10, -10, 110, 90, kThroughCut, mtVacMoldDieCut);
+  // The prepared copy: the mold's outline and trim lines in the Top view and a trim line in a
+  // side view.
   auto copy = MakeDesign();
-  copy->Assign(design.get());
+  auto view = [&copy](int i) { return dynamic_cast<CMachineDrawingContainer*>(copy->GetContainer(i)); };
+  for (const auto& [x0, y0, x1, y1] : std::vector<std::array<double, 4>>{{0, 0, 100, 0}, {100, 0, 100, 80}})
+    view(0)->AddStraightForMachine(mtVacMold, true, x0, y0, x1, y1);
+  view(0)->AddStraightForMachine(mtVacMoldDieCut, true, -10, -10, 110, -10);
+  view(0)->AddStraightForMachine(mtVacMoldDieCut, true, 110, -10, 110, 90);
+  view(0)->AddStraightForMachine(mtVacMoldDieCut, true, 110, 90, -10, 90);
+  view(3)->AddStraightForMachine(mtVacMoldDieCut, true, 0, 0, 50, 0);
   auto trimLines = [](CCollectionDrawingContainer& collection) {
     int count = 0;
     for (int i = 0; i < collection.GetCount(); ++i)
-      if (auto* view = dynamic_cast<CMachineDrawingContainer*>(collection.GetContainer(i)))
-        count += view->CountLinesOfMachine(mtVacMoldDieCut, true);
+      if (auto* v = dynamic_cast<CMachineDrawingContainer*>(collection.GetContainer(i)))
+        count += v->CountLinesOfMachine(mtVacMoldDieCut, true);
     return count;
   };
   ASSERT_EQ(trimLines(*copy), 4);
   dieCut->RunMachine()->ProcessRegions(copy.get(), 0);
   EXPECT_EQ(trimLines(*copy), 0);
-  auto* top = dynamic_cast<CMachineDrawingContainer*>(copy->GetContainer(0));
-  EXPECT_EQ(top->CountLinesOfMachine(mtVacMold, true), 4);
+  EXPECT_EQ(view(0)->CountLinesOfMachine(mtVacMold, true), 2);
   // The design the customer draws keeps its trim line.
   dieCut->RunMachine()->ProcessRegions(design.get(), 0);
   EXPECT_EQ(trimLines(*design), 4);

@@ -219,7 +219,8 @@ void TVacMoldControlsForm::StoreSpecifications() {
   CVacMold* mold = Mold();
   if (mold == nullptr) return;
   mold->GetRun()->FProcessType = PositiveRB->isChecked() ? kPositiveMolding : kNegativeMolding;
-  mold->GetTool()->FRepeatCount = UpCountSE->GetValue();
+  // A typed count beyond the spin edit's range is held to it.
+  mold->GetTool()->FRepeatCount = std::clamp(UpCountSE->GetValue(), kMinRepeatCount, kMaxRepeatCount);
 }
 
 void TVacMoldControlsForm::ResetSpecifications() {
