@@ -109,6 +109,7 @@
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "toolpaths/operation_sequence.h"
+#include "toolpaths/operation_sequencer.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
 #include "mill/milling_expert.h"
@@ -788,6 +789,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   const TZoneToolpathBuilders previousZoneBuilders = SetZoneToolpathBuilders(ToolpathZoneBuilders());
   // A face's NC program names the open design in its header; the clock is the present time.
   const TNCProgramSources previousNCSources = SetNCProgramSources({OpenDesignFileName, {}});
+  // The mill orders, times and holds its part's operations with the sequencer: every mill price
+  // shows its machining times and Fab Info its recommended fixtures.
+  const TMillSequenceFactory previousSequences = SetMillSequenceFactory(MakeMillOperationSequencer);
   // The part's facts (volume, weight, centre, area, sizes) come from the solid of its views, or
   // for a bent part from its folded pieces and bend zones.
   CPartSolidBuilder partSolids;
@@ -918,6 +922,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetZoneToolpathMeasurer(previousMeasurer);
   SetZoneToolpathBuilders(previousZoneBuilders);
   SetNCProgramSources(previousNCSources);
+  SetMillSequenceFactory(previousSequences);
   SetPartSolidBuilder(previousSolids);
   SetBendGeometry(previousBendGeometry);
   RemoveWallPlanningSteps();

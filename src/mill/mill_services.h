@@ -161,6 +161,9 @@ public:
   virtual void GetFixtures(std::uint8_t face, std::vector<TFixtureType>& fixtures) = 0;
   // "Recommended workholding fixtures:" followed by "Jig %d: %s For %s" lines.
   virtual std::vector<AnsiString> GetRecommendedFixtures() = 0;
+  // The NC program of a face for the current machine entry, written from the lines its passes
+  // hold; null when the face has no pass.
+  virtual std::unique_ptr<std::vector<AnsiString>> GetNCProgram(std::uint8_t) { return nullptr; }
 };
 
 // Makes the sequence of a design for the mill; the sequencer's subsystem installs it. Each

@@ -496,10 +496,14 @@ std::vector<AnsiString> COperationSequence::WriteNCProgram() {
   program.push_back("N0015 G54");
   int n = 20;
   for (COperationPass* pass : *Passes)
-    for (const AnsiString& line : pass->NCLines) {
-      program.push_back(Numbered("N%04d ", n) + line);
-      n += 2;
-    }
+    for (const AnsiString& line : pass->NCLines)
+      // A segment's line may hold several blocks (an arc in pieces): each is numbered.
+      for (std::size_t from = 0; from <= line.size();) {
+        const std::size_t end = std::min(line.find('\n', from), line.size());
+        program.push_back(Numbered("N%04d ", n) + line.substr(from, end - from));
+        n += 2;
+        from = end + 1;
+      }
   program.push_back(Numbered("N%04d M00", n));
   program.push_back(Numbered("N%04d M02", n + 5));
   return program;

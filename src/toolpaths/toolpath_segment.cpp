@@ -1,8 +1,9 @@
 #include "toolpaths/toolpath_segment.h"
 
-#include <charconv>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <typeinfo>
 
 #include "drawing/circular.h"
@@ -168,6 +169,13 @@ bool CToolpathSegment::GetTargetPoint(CToolpathSegment* previous, double& x, dou
   return true;
 }
 
+AnsiString CToolpathSegment::FeedWord(CToolpathSegment* previous) {
+  const double feed = GetFeed();
+  if (previous == nullptr || std::fabs(previous->GetFeed() - feed) > kFeedTolerance)
+    return "F" + FormatNCNumber(feed, 1);
+  return AnsiString();
+}
+
 AnsiString CToolpathSegment::GetNCLine() {
   if (Kind == kSegmentToolChange) return AnsiString();
   CToolpathSegment* previous = Pass != nullptr ? Pass->GetPreviousSegment(this) : nullptr;
@@ -190,11 +198,22 @@ AnsiString CToolpathSegment::GetNCLine() {
       // G03 turns counter-clockwise: an arc with a positive sweep run forwards, or one with a
       // negative sweep run backwards. A full circle ends where it starts, either way round.
       bool counterClockwise = Primitive->Reversed;
-      if (IsExactly(Primitive, typeid(CArc)))
-        counterClockwise = (static_cast<const CArc&>(*Primitive).DeltaAngle > 0.0) != Primitive->Reversed;
-      // The radius as written must reach from the start as written to the end as written: a
-      // half circle whose radius rounds down below half its chord is refused by controllers.
-      double radius = static_cast<const CCircular&>(*Primitive).Radius;
+      double sweep = 2.0 * std::numbers::pi;
+      if (IsExactly(Primitive, typeid(CArc))) {
+        const auto& arc = static_cast<const CArc&>(*Primitive);
+        counterClockwise = (arc.DeltaAngle > 0.0) != Primitive->Reversed;
+        sweep = std::fabs(arc.DeltaAngle);
+      }
+      const auto& circular = static_cast<const CCircular&>(*Primitive);
+      // A controller finds an R arc's centre from its ends as written: near a half circle the
+      // rounding of the ends to hundredths moves it far off the drawn one (tenths of a millimetre
+      // at 179 degrees), above a half circle a positive R turns the short way round, and a full
+      // circle as one R arc ends where it starts and is refused. So an arc of more than a quarter
+      // turn is written as equal pieces of at most a quarter turn, one block each, all in this
+      // segment's line; the last piece ends at the target.
+      const int pieces = std::max(1, static_cast<int>(std::ceil(sweep / (std::numbers::pi / 2.0) - 1e-9)));
+      const double start = std::atan2(Y - circular.PositionY, X - circular.PositionX);
+      const double step = (counterClockwise ? sweep : -sweep) / pieces;
       // (As written: printf's rounding of the binary value, read back in any locale.)
       const auto hundredths = [](double v) {
         const AnsiString text = FormatNCNumber(v, 2);
@@ -202,19 +221,32 @@ AnsiString CToolpathSegment::GetNCLine() {
         std::from_chars(text.data(), text.data() + text.size(), written);
         return written;
       };
-      const double halfChord = std::hypot(hundredths(tx - origin.X) - hundredths(X - origin.X),
-                                          hundredths(ty - origin.Y) - hundredths(Y - origin.Y)) /
-                               2.0;
-      if (hundredths(radius) < halfChord - 1e-9) radius = std::ceil(halfChord * 100.0 - 1e-6) / 100.0;
-      block += AnsiString(counterClockwise ? "G03" : "G02") + "X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y) +
-               "R" + n2(radius);
+      double fromX = X, fromY = Y;
+      for (int i = 1; i <= pieces; ++i) {
+        double toX = tx, toY = ty;
+        if (i < pieces) {
+          toX = circular.PositionX + circular.Radius * std::cos(start + step * i);
+          toY = circular.PositionY + circular.Radius * std::sin(start + step * i);
+        }
+        // The radius as written must reach from the start as written to the end as written: a
+        // half chord longer than the rounded radius is refused by controllers.
+        double radius = circular.Radius;
+        const double halfChord = std::hypot(hundredths(toX - origin.X) - hundredths(fromX - origin.X),
+                                            hundredths(toY - origin.Y) - hundredths(fromY - origin.Y)) /
+                                 2.0;
+        if (hundredths(radius) < halfChord - 1e-9) radius = std::ceil(halfChord * 100.0 - 1e-6) / 100.0;
+        block += AnsiString(counterClockwise ? "G03" : "G02") + "X" + n2(toX - origin.X) + "Y" + n2(toY - origin.Y) +
+                 "R" + n2(radius);
+        if (i == 1) block += FeedWord(previous);
+        if (i < pieces) block += "\n";
+        fromX = toX;
+        fromY = toY;
+      }
+      return block;
     } else {
       block += "G01X" + n2(tx - origin.X) + "Y" + n2(ty - origin.Y);
     }
-    const double feed = GetFeed();
-    if (previous == nullptr || std::fabs(previous->GetFeed() - feed) > kFeedTolerance)
-      block += "F" + FormatNCNumber(feed, 1);
-    return block;
+    return block + FeedWord(previous);
   }
   if (Rapid) return "G0X" + n2(X - origin.X) + "Y" + n2(Y - origin.Y) + "Z" + n2(ZTo - origin.Z) + "F200";
   const std::uint8_t kind = Zone != nullptr ? Zone->GetOperationKind() : kNoZoneKind;

@@ -73,6 +73,8 @@ public:
   // ends at its start.
   bool GetTargetPoint(CToolpathSegment* previous, double& x, double& y, bool& reversed) const;
   // The segment's NC block (empty for a tool change); coordinates relative to the face's origin.
+  // An arc of more than a quarter turn is written as several arc blocks, one per line of the
+  // text ("\n" between them); the program numbers each.
   AnsiString GetNCLine();
 
   COperationPass* Pass;  // not owned
@@ -90,6 +92,10 @@ public:
   // Where the segment stands in its pass's list (kept by the pass), so that its neighbour is
   // found at once.
   std::int32_t Index = -1;
+
+private:
+  // "F%.1f" with the effective feed when it differs from the previous segment's.
+  AnsiString FeedWord(CToolpathSegment* previous);
 };
 using CToolpathSegmentList = TDGListT<CToolpathSegment>;
 

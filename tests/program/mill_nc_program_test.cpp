@@ -1,6 +1,6 @@
 // A face's sequence and NC program over the zones Job | Analyze (F8) plans in the running
 // program: the sample milled design's Top view is planned by the planners start-up installs,
-// its zones go into passes tool by tool, the face gets its fixture and its program, whose
+// the mill's sequencer puts its zones into passes and gives the face its fixture and its program, whose
 // header names the open design (made safe) and which LinuxCNC's rs274 reads to the end with
 // every block where its segment ends; building the passes leaves the design unedited.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "foundation/progress.h"
 #include "jobs/job.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -28,6 +29,9 @@
 #include "program/support/run_program.h"
 #include "program/support/shop_mill.h"
 #include "toolpaths/operation_sequence.h"
+#include "toolpaths/operation_sequencer.h"
+#include "drawing/collection.h"
+#include "editor/editor_control.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/support/rs274_check.h"
 
@@ -81,59 +85,49 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     SetMillPlanningSteps(installed);
     mill->SelectMachineId(mill->GetMachineId());
 
-    // The face's passes: the planned zones region by region, a new pass where the tool changes.
-    COperationSequence sequence(*mill, top);
-    sequence.Face = 0;
+    // The face's passes and fixture come from the mill's sequencer, which start-up installs.
+    MainForm->Works()->SetModified(false);
+    const int undo = top->UndoList->GetCount();
+    CCollectionDrawingContainer* design = MainForm->Editor().GetDesign();
+    ASSERT_NE(design, nullptr);
+    CMillOperationSequencer sequencer(design, *mill);
+    sequencer.Build();
+    mill->SelectMachineId(mill->GetMachineId());
+    sequencer.CalculateTiming();
+    EXPECT_FALSE(MainForm->Works()->IsModified()) << "sequencing and timing are no edit of the design";
+    // Outside the pricing no progress window shows (one shown would stay, refusing to close).
+    CProgressManager* progress = Vellworks->GetPartProgress();
+    EXPECT_TRUE(progress == nullptr || !progress->IsVisible());
+    EXPECT_EQ(top->UndoList->GetCount(), undo);
+    COperationSequence& sequence = *sequencer.GetFaceSequence(0);
     CDrawingPrim* outline = FindPartOuterRegion(top, mill->GetMachineToolTypes());
     ASSERT_NE(outline, nullptr);
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     outline->GetBounds(minX, minY, maxX, maxY);
     const double height = top->GetMaxLineHeight(mtMill, true);
-    ASSERT_TRUE(GetToolRestPoint(mtMill, top, sequence.Home.X, sequence.Home.Y, sequence.Home.Z));
     EXPECT_NEAR(sequence.Home.Z, height + 25.4, 1e-9);
-    sequence.Origin = {minX, minY, height};
-    sequence.PartSize = {maxX - minX, maxY - minY, height};
+    EXPECT_NEAR(sequence.Origin.X, minX, 1e-9);
+    EXPECT_NEAR(sequence.Origin.Z, height, 1e-9);
     int zones = 0;
-    for (int r = 0; r < top->GetRegionCount(mtMill); ++r) {
-      CDrawingPrim* region = top->GetRegion(mtMill, r);
-      CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(region);
-      for (int z = 0; ops != nullptr && z < ops->GetZoneCount(); ++z) {
-        CBaseTreatmentZone* zone = ops->GetZoneAt(z);
-        if (!zone->HasTool()) continue;
-        COperationPass* last = sequence.GetPass(sequence.GetPassCount() - 1);
-        if (last == nullptr || last->ToolCode != zone->Tool.Code) {
-          last = new COperationPass(zone->Tool.Code);
-          last->Tool = mill->GetCutToolLibrary()->GetToolParams(zone->Tool.Code);
-          sequence.AddPass(last);
-        }
-        last->AddOperation(region, z);
-        ++zones;
-      }
-    }
+    for (int i = 0; i < sequence.GetPassCount(); ++i) zones += sequence.GetPass(i)->GetOperationCount();
     ASSERT_GT(zones, 2) << "Analyze planned the plate, the pocket and the hole";
     EXPECT_EQ(sequence.IndexOfTool(-1), -1);
     for (int i = 0; i < sequence.GetPassCount(); ++i)
       EXPECT_GE(sequence.IndexOfTool(sequence.GetPass(i)->ToolCode), 0) << "every pass's tool is in the face's list";
 
-    // A plain rectangular plate, no clamping allowance: the vise on its side walls, nothing for
-    // the Bottom face.
+    // A plain rectangular plate, no clamping allowance: the vise on its side walls.
     EXPECT_FALSE(mill->NeedsClampingSurcharge());
-    CFixtureTypeList bottom;
-    sequence.ChooseFixtures(&bottom);
     ASSERT_EQ(sequence.Fixtures.size(), 1u);
     EXPECT_EQ(sequence.Fixtures.front().GetText(), "Hold side walls with mill vise. Single station.");
-    EXPECT_TRUE(bottom.empty());
+    EXPECT_EQ(sequencer.GetFixtureReport().front(), "Recommended workholding fixtures:");
 
-    // The program, its header naming the open design without letting the name out of its comment.
-    MainForm->Works()->SetModified(false);
-    const int undo = top->UndoList->GetCount();
+    // The program, its header naming the open design without letting the name out of its comment;
+    // the passes build their toolpaths again for the check.
     std::vector<COperationPass*> passes;
     for (int i = 0; i < sequence.GetPassCount(); ++i) {
       sequence.GetPass(i)->BuildToolpath(top);
       passes.push_back(sequence.GetPass(i));
     }
-    EXPECT_FALSE(MainForm->Works()->IsModified()) << "building the passes is no edit of the design";
-    EXPECT_EQ(top->UndoList->GetCount(), undo);
     MainForm->SetDesignFileName(ScratchFolder("nc-program", "name") + "/plate)G0X0.zov");
     const std::vector<std::string> program = sequence.WriteNCProgram();
     ASSERT_GT(program.size(), 12u);
@@ -149,10 +143,8 @@ TEST(MillNCProgramInTheProgram, TheZonesAnalyzePlansMakeAFacesPassesFixtureAndAP
     EXPECT_GT(blocks, 10);
     EXPECT_EQ(rewrites.OpenHeaderComments, 1);
     EXPECT_EQ(rewrites.NestedPartSizeComments, 1);
-    std::printf("rs274 read %d blocks (%d arcs) of the planned face; rewritten: %d header, %d part size, %d full "
-                "circle(s), %d G86\n",
-                blocks, arcs, rewrites.OpenHeaderComments, rewrites.NestedPartSizeComments, rewrites.FullCircles,
-                rewrites.G86Cycles);
+    std::printf("rs274 read %d blocks (%d arcs) of the planned face; rewritten: %d header, %d part size, %d G86\n",
+                blocks, arcs, rewrites.OpenHeaderComments, rewrites.NestedPartSizeComments, rewrites.G86Cycles);
     EXPECT_EQ(sequence.ClearToolpaths(), sequence.GetPassCount());
     EXPECT_GT(sequence.GetNCWordCount(), 0) << "the passes keep their lines";
   });

@@ -1,8 +1,9 @@
 // The passes' NC lines read by an independent G-code interpreter (support/rs274_check.h): LinuxCNC's
 // standalone rs274 runs each tested pass framed as a program (units, absolute mode, the lines
 // numbered, the end). Each block of a segment must end where the segment's target lies, relative
-// to the face's origin, an arc turn round its own centre; the test says how many blocks of our
-// dialect were rewritten for rs274 (full circles as one R arc, G86 without its R plane).
+// to the face's origin, an arc turn round its own centre (a full circle, written in quarter
+// pieces, needs no rewriting); the test says how many blocks of our dialect were rewritten for
+// rs274 (G86 without its R plane).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,12 +33,16 @@ protected:
     program << "N0005 G21\nN0010 G90 G17\n";
     std::vector<std::pair<int, CToolpathSegment*>> blocks;
     std::vector<std::string> texts;
+    int n = 18;
     for (std::size_t k = 0; k < pass.NCLines.size(); ++k) {
-      const int n = 20 + 2 * static_cast<int>(k);
       CToolpathSegment* segment = k >= 2 ? written[k - 2] : nullptr;
-      char prefix[16];
-      std::snprintf(prefix, sizeof prefix, "N%04d ", n);
-      program << prefix << rs274_check::RewriteBlock(pass.NCLines[k], segment, rewrites) << "\n";
+      // An arc in pieces: a block each, the segment ending with the last.
+      for (const std::string& block : rs274_check::BlocksOf(pass.NCLines[k])) {
+        n += 2;
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "N%04d ", n);
+        program << prefix << rs274_check::RewriteBlock(block, segment, rewrites) << "\n";
+      }
       if (segment != nullptr) {
         blocks.emplace_back(n, segment);
         texts.push_back(pass.NCLines[k]);
@@ -129,13 +134,10 @@ TEST_F(Rs274Check, ThePassesBlocksEndAtTheirSegmentsTargets) {
 
   EXPECT_GT(blocksChecked, 60);
   EXPECT_GE(arcsChecked, 8);
-  EXPECT_EQ(rewrites.FullCircles, 1);
   EXPECT_EQ(rewrites.G86Cycles, 2);
   // What rs274 could not read as we write it, in the test's record.
-  RecordProperty("rewritten_full_circles", rewrites.FullCircles);
   RecordProperty("rewritten_g86_cycles", rewrites.G86Cycles);
-  std::printf("rs274 read %d blocks; rewritten: %d full circle(s) as I/J arcs, %d G86 cycle(s) as G01\n",
-              blocksChecked, rewrites.FullCircles, rewrites.G86Cycles);
+  std::printf("rs274 read %d blocks; rewritten: %d G86 cycle(s) as G01\n", blocksChecked, rewrites.G86Cycles);
 }
 
 }  // namespace
@@ -183,8 +185,8 @@ TEST_F(Rs274Check, TheSecondHalfOfARingRunsOnRound) {
 namespace {
 
 // A half circle of an eighth-inch radius whose ends, written to hundredths, lie 6.349 mm apart:
-// the radius written 3.17 could not reach from one to the other (rs274 refuses it), so it is
-// written as the least that reaches, 3.18.
+// written as one R arc, the radius written 3.17 could not reach from one to the other (rs274
+// refuses it); written as two quarter turns, 3.17 reaches the ends of each.
 TEST_F(Rs274Check, AHalfCirclesRadiusReachesItsWrittenEnds) {
   if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
   CGroup* plate = Rect(0, 0, 120, 80, 10);
@@ -199,7 +201,9 @@ TEST_F(Rs274Check, AHalfCirclesRadiusReachesItsWrittenEnds) {
   int halves = 0;
   for (const AnsiString& line : pass.NCLines)
     if (line.find("R3.1") != std::string::npos) {
-      EXPECT_NE(line.find("R3.18"), std::string::npos) << line;
+      const std::vector<std::string> blocks = rs274_check::BlocksOf(line);
+      EXPECT_EQ(blocks.size(), 2u) << line;
+      for (const std::string& block : blocks) EXPECT_NE(block.find("R3.17"), std::string::npos) << line;
       ++halves;
     }
   EXPECT_EQ(halves, 2);
@@ -207,3 +211,58 @@ TEST_F(Rs274Check, AHalfCirclesRadiusReachesItsWrittenEnds) {
 }
 
 }  // namespace
+
+// Arcs near, at and above a half circle, and whole circles, small and large, run either way: rs274
+// finds each written arc's centre within a hundredth of the drawn one (written as one R arc, the
+// ends rounded to hundredths moved it tenths of a millimetre off near a half circle, and above
+// one a positive R turned the short way round).
+TEST_F(Rs274Check, ArcsOfEverySweepTurnRoundTheirOwnCentre) {
+  if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+  CGroup* plate = Rect(0, 0, 400, 400, 10);
+  PassOperations& ops = OnLine(plate);
+  ops.Feeds[12] = {10.0, 2000.0, 1.0};
+  const ctCutToolParams mill = Mill();
+  struct TCase {
+    double Degrees;  // 360: a circle
+    double Radius;
+    bool Reversed;   // run from the arc's far end, met there by the straight before it
+    int Blocks;      // the arc blocks of its line
+  };
+  const TCase cases[] = {
+      {90.0, 14.49, false, 1},  {120.0, 14.49, false, 2}, {179.0, 14.49, false, 2}, {179.7, 14.49, true, 2},
+      {180.0, 14.49, false, 2}, {181.0, 14.49, true, 3},  {270.0, 14.49, false, 3}, {359.0, 14.49, false, 4},
+      {179.5, 0.75, false, 2},  {180.0, 0.75, true, 2},   {181.0, 0.75, false, 3},  {360.0, 0.75, false, 4},
+      {179.5, 120.0, true, 2},  {180.0, 120.0, false, 2}, {181.0, 120.0, true, 3},  {360.0, 123.4, false, 4},
+  };
+  double x = 140.0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Degrees << " degrees, radius " << c.Radius
+                                      << (c.Reversed ? ", reversed" : ""));
+    // Away from round numbers, so that the ends round.
+    const double cx = x + 0.3137, cy = 200.0 + 0.1723, start = 0.4321, sweep = c.Degrees * std::numbers::pi / 180.0;
+    x += 0.001;
+    const int zone = ops.GetZoneCount();
+    auto& arc = Add<HandZone<CVolumeRemovalZone>>(ops, mill, 10, 2);
+    if (c.Degrees >= 360.0) {
+      arc.Lines = {{'C', cx, cy, c.Radius}};
+    } else if (c.Reversed) {
+      const double ex = cx + c.Radius * std::cos(start + sweep), ey = cy + c.Radius * std::sin(start + sweep);
+      arc.Lines = {{'S', ex + 3.0, ey + 4.0, ex, ey}, {'A', cx, cy, c.Radius, start, sweep}};
+    } else {
+      arc.Lines = {{'A', cx, cy, c.Radius, start, sweep}};
+    }
+    COperationPass& pass = PassOf(mill, plate, {zone});
+    pass.BuildToolpath(&view);
+    int arcLines = 0;
+    for (const AnsiString& line : pass.NCLines)
+      if (line.find("R") != std::string::npos && line.find("G0") != std::string::npos &&
+          (line.find("G02") != std::string::npos || line.find("G03") != std::string::npos)) {
+        ++arcLines;
+        EXPECT_EQ(static_cast<int>(rs274_check::BlocksOf(line).size()), c.Blocks) << line;
+      }
+    EXPECT_EQ(arcLines, 1);
+    const int arcsBefore = arcsChecked;
+    Check(pass, "arc");
+    EXPECT_EQ(arcsChecked, arcsBefore + 1);
+  }
+}

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/ui/main_form.h"
@@ -59,7 +60,17 @@ inline void RunProgram(const std::function<void()>& checks, const std::vector<st
   SelfTestPassed();
   bool ran = false;
   const int code = RunTessaline(static_cast<int>(argv.size()) - 1, argv.data(), [&] {
-    checks();
+    // An exception out of the checks would end in the application's handler, which reports it
+    // and goes on: the run would wait for a quit that never comes. It fails the test instead.
+    try {
+      checks();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the checks threw " << typeid(e).name() << ": " << e.what();
+    } catch (const char* text) {
+      ADD_FAILURE() << "the checks threw \"" << text << "\"";
+    } catch (...) {
+      ADD_FAILURE() << "the checks threw an exception of an unknown class";
+    }
     ran = true;
     if (MainForm != nullptr && MainForm->Works() != nullptr) MainForm->Works()->SetModified(false);
     QApplication::quit();

@@ -4,9 +4,8 @@
 // segment's target lies, relative to the face's origin, and an arc must turn round its own
 // centre. What rs274 refuses of our dialect is rewritten before it reads it, and counted, so a
 // test can say how much: the header's comment left open ("(Design file:"), the comment inside
-// the part-size comment ("($SetPartSize("), a full circle written as one R arc (rs274 wants its
-// centre, I and J) and the edge-effect cycle G86 without its R plane (read as the straight feed
-// to the same point). Anything else rs274 refuses is an error. (Feeds in inches per minute under
+// the part-size comment ("($SetPartSize(") and the edge-effect cycle G86 without its R plane
+// (read as the straight feed to the same point). Anything else rs274 refuses is an error. (Feeds in inches per minute under
 // G21 are our dialect too; rs274 reads them as numbers and they pass unchanged.)
 #pragma once
 
@@ -53,7 +52,6 @@ struct TInterpreted {
 struct TRewrites {
   int OpenHeaderComments = 0;
   int NestedPartSizeComments = 0;
-  int FullCircles = 0;
   int G86Cycles = 0;
 };
 
@@ -127,6 +125,16 @@ inline TInterpreted Run(const std::string& program, const std::string& toolTable
   return result;
 }
 
+// The blocks of one of a pass's lines: an arc of more than a quarter turn is written in pieces,
+// one block each, in its segment's one line.
+inline std::vector<std::string> BlocksOf(const std::string& line) {
+  std::vector<std::string> blocks;
+  std::istringstream text(line);
+  for (std::string block; std::getline(text, block);) blocks.push_back(block);
+  if (blocks.empty()) blocks.emplace_back();
+  return blocks;
+}
+
 // The segments of the pass that wrote a block, in the order of the pass's lines after its first
 // two (the tool-change segments write none).
 inline std::vector<CToolpathSegment*> WrittenSegments(const COperationPass& pass) {
@@ -137,24 +145,7 @@ inline std::vector<CToolpathSegment*> WrittenSegments(const COperationPass& pass
 }
 
 // A segment's block (with or without its "N" word) as rs274 can read it.
-inline std::string RewriteBlock(std::string block, const CToolpathSegment* segment, TRewrites& rewrites) {
-  static const std::regex arcBlock(R"(^(.*G0[23])X(-?\d+\.\d+)Y(-?\d+\.\d+)R(\d+\.\d+)(.*)$)");
-  std::smatch m;
-  auto* arc = segment != nullptr ? dynamic_cast<CCircular*>(segment->Primitive) : nullptr;
-  if (arc != nullptr && segment->Kind == kSegmentXY && std::regex_match(block, m, arcBlock)) {
-    // A full turn (a circle, or an arc all round) ends where it starts: rs274 needs its centre,
-    // as I and J from the start.
-    double x = 0, y = 0;
-    bool reversed = false;
-    segment->GetTargetPoint(segment->Pass != nullptr ? segment->Pass->GetPreviousSegment(segment) : nullptr, x, y,
-                            reversed);
-    if (std::fabs(x - segment->X) < 1e-6 && std::fabs(y - segment->Y) < 1e-6) {
-      // (With a period whatever the locale.)
-      block = m[1].str() + "X" + m[2].str() + "Y" + m[3].str() + "I" + FormatNCNumber(arc->PositionX - x, 4) + "J" +
-              FormatNCNumber(arc->PositionY - y, 4) + m[5].str();
-      ++rewrites.FullCircles;
-    }
-  }
+inline std::string RewriteBlock(std::string block, const CToolpathSegment*, TRewrites& rewrites) {
   if (const auto at = block.find("G86"); at != std::string::npos) {
     block.replace(at, 3, "G01");
     ++rewrites.G86Cycles;
@@ -195,12 +186,10 @@ inline int ExpectEndsAtTargets(const TInterpreted& run, const std::vector<std::p
     if (auto* arc = dynamic_cast<CCircular*>(segment->Primitive); arc != nullptr && segment->Kind == kSegmentXY &&
                                                                    !segment->Rapid) {
       EXPECT_TRUE(found->second.Arc) << texts[k];
-      // Written with R, the centre of an arc near a half circle moves with the rounding of its
-      // ends to hundredths: there it need only lie near.
-      const double halfChord = std::hypot(x - segment->X, y - segment->Y) / 2.0;
-      const double tolerance = halfChord > 0.95 * arc->Radius ? 0.25 : 0.006;
-      EXPECT_NEAR(found->second.CX, arc->PositionX - origin.X, tolerance) << texts[k];
-      EXPECT_NEAR(found->second.CY, arc->PositionY - origin.Y, tolerance) << texts[k];
+      // Written with R (an arc of more than a quarter turn in pieces), the centre rs274 finds
+      // from the ends as written lies within a hundredth of the drawn one.
+      EXPECT_NEAR(found->second.CX, arc->PositionX - origin.X, 0.01) << texts[k];
+      EXPECT_NEAR(found->second.CY, arc->PositionY - origin.Y, 0.01) << texts[k];
       if (arcs != nullptr) ++*arcs;
     }
     ++checked;
@@ -219,9 +208,12 @@ inline int CheckProgram(const std::vector<std::string>& program, const std::vect
   int n = 20;
   for (COperationPass* pass : passes) {
     const std::vector<CToolpathSegment*> written = WrittenSegments(*pass);
-    EXPECT_EQ(written.size() + 2, pass->NCLines.size()) << "a block for every X-Y or Z segment";
-    for (std::size_t k = 0; k < pass->NCLines.size(); ++k, n += 2)
-      if (k >= 2 && k - 2 < written.size()) segmentOf[n] = written[k - 2];
+    EXPECT_EQ(written.size() + 2, pass->NCLines.size()) << "a line for every X-Y or Z segment";
+    for (std::size_t k = 0; k < pass->NCLines.size(); ++k) {
+      n += 2 * static_cast<int>(BlocksOf(pass->NCLines[k]).size());
+      // The segment ends with the last block of its line.
+      if (k >= 2 && k - 2 < written.size()) segmentOf[n - 2] = written[k - 2];
+    }
   }
   static const std::regex numbered(R"(^N(\d{4}) (.*)$)");
   std::ostringstream read;

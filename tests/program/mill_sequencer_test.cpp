@@ -1,0 +1,145 @@
+// The mill's sequencer in the running program: start-up installs it, so the sample milled
+// design's Price (F9) times its machining and Coor | Fab Info... recommends its fixtures; the NC
+// code view over the main window shows a face's program for another machine without changing
+// the mill's, and the file it saves is a program LinuxCNC's rs274 reads.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "drawing/collection.h"
+#include "editor/editor_control.h"
+#include "jobs/vellworks.h"
+#include "mill/mill.h"
+#include "mill/ui/mill_nc_code_view.h"
+#include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
+#include "program/support/run_program.h"
+#include "program/support/sample_milled_job.h"
+#include "program/support/shop_mill.h"
+#include "toolpaths/operation_sequencer.h"
+#include "toolpaths/support/rs274_check.h"
+
+using namespace program_test;
+
+TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSavesAProgramRs274Reads) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  PlainStart();
+  RunProgram([&] {
+    ASSERT_EQ(OpenSampleMilledJob(), "");
+    CMill* mill = ShopMill();
+    ASSERT_NE(mill, nullptr);
+
+    // Price (F9): every plan priced, the mill's sequence timed.
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    for (const std::vector<std::string>& row : priced.Rows)
+      EXPECT_EQ(row[3].find("no operation sequence"), std::string::npos) << row[3];
+    auto* sequencer = dynamic_cast<CMillOperationSequencer*>(mill->GetSequence());
+    ASSERT_NE(sequencer, nullptr) << "start-up installs the sequencer";
+    ASSERT_GT(sequencer->GetPassCount(0), 0);
+    double total = 0;
+    for (int i = 0; i < sequencer->GetPassCount(0); ++i) total += sequencer->GetPass(0, i).Timing.Total;
+    EXPECT_GT(total, 0.0) << "the Top face's passes are timed";
+
+    // The price's rows: the mill's faces, set up and removed by the faces' machining times.
+    bool shown = false;
+    const std::vector<std::string> captions = PricingInfoCaptions(*Vellworks->GetJob(), shown);
+    ASSERT_TRUE(shown);
+    const auto hasCaption = [&](const std::string& start) {
+      return std::any_of(captions.begin(), captions.end(),
+                         [&](const std::string& caption) { return caption.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(hasCaption("Part faces setup/remove time on mill")) << ::testing::PrintToString(captions);
+
+    // Coor | Fab Info...: the recommended fixtures. The sample's plate has two rows of drilled
+    // holes through it, seen from its centre far more than a right angle apart: it is bolted down
+    // through them, beside the clamps its clamping allowance asks for (a plain block without holes
+    // gets the vise, the sequencer's unit test shows). Only the Top face is machined.
+    ASSERT_TRUE(mill->NeedsClampingSurcharge());
+    const std::string fabInfo = FabInfoText(120000);
+    EXPECT_NE(fabInfo.find("Recommended workholding fixtures:\n"
+                           "Jig 1: Hold top surface with downward-force clamps. Single station. For Top view.\n"
+                           "Jig 2: Hold using through holes. Single station. For Top view."),
+              std::string::npos)
+        << fabInfo;
+
+    // The NC code view: Bottom (no program), then Top on another machine, generated and saved.
+    const std::int32_t current = mill->GetMachineId();
+    std::int32_t other = current;
+    for (int i = 0; i < mill->GetMachineIdCount(); ++i)
+      if (mill->GetMachineIdAt(i) != current) other = mill->GetMachineIdAt(i);
+    const std::string folder = std::string(std::getenv("TEST_TMPDIR") != nullptr ? std::getenv("TEST_TMPDIR") : "/tmp");
+    const std::string saved = folder + "/sequencer_view_saved.nc";
+    std::filesystem::remove(saved);
+    std::string bottomText = "unset", topText, proposed, answered;
+    ModalSteps steps([&](QWidget* shown) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
+        proposed = dialog->selectedFiles().isEmpty() ? "" : dialog->selectedFiles().front().toStdString();
+        dialog->setDirectory(QString::fromStdString(folder));
+        dialog->selectFile("sequencer_view_saved.nc");
+        answered = dialog->selectedFiles().join(";").toStdString();
+        static_cast<QDialog*>(dialog)->accept();
+        return;
+      }
+      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+      if (view == nullptr) {
+        CloseModal(shown);
+        return;
+      }
+      view->ViewCombo->setCurrentText("Bottom");
+      view->GenerateBtn->click();
+      bottomText = view->NCCodeMemo->toPlainText().toStdString();
+      view->ViewCombo->setCurrentText("Top");
+      view->MachineIDCombo->setCurrentText(QString::number(other));
+      view->GenerateBtn->click();
+      topText = view->NCCodeMemo->toPlainText().toStdString();
+      view->SaveToFileBtn->click();
+      view->OKBtn->click();
+    });
+    ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
+    EXPECT_TRUE(bottomText.empty()) << "the sample is milled from the Top only";
+    ASSERT_FALSE(topText.empty());
+    EXPECT_EQ(mill->GetMachineId(), current) << "the view leaves the mill's machine as it was";
+    const std::filesystem::path design(MainForm->DesignFileName());
+    EXPECT_EQ(std::filesystem::path(proposed).filename().string(),
+              design.stem().string() + "_FAB" + std::to_string(other) + "_Top.nc");
+    std::ifstream file(saved);
+    ASSERT_TRUE(file.good()) << saved << " " << answered << " " << ::testing::PrintToString(steps.Titles);
+    std::vector<std::string> program;
+    std::string text;
+    for (std::string line; std::getline(file, line);) {
+      program.push_back(line);
+      text += (text.empty() ? "" : "\n") + line;
+    }
+    EXPECT_EQ(text, topText) << "the file is the text shown";
+
+    // rs274 reads the saved program to its end, the known deviations (header, G86) rewritten.
+    if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
+    rs274_check::TRewrites rewrites;
+    std::string readable;
+    for (const std::string& line : program)
+      readable += rs274_check::RewriteBlock(rs274_check::RewriteHeaderLine(line, rewrites), nullptr, rewrites) + "\n";
+    const rs274_check::TInterpreted run = rs274_check::Run(readable, rs274_check::ToolTableOf(program));
+    EXPECT_TRUE(run.Error.empty()) << run.Error;
+    EXPECT_TRUE(run.Ended);
+    EXPECT_GT(run.Ends.size(), 10u);
+    // The numbers are written with a period whatever the user's locale (this run's is German).
+    for (const std::string& line : program) {
+      const bool block = line.rfind("N", 0) == 0;
+      EXPECT_TRUE(!block || line.find(',') == std::string::npos) << line;
+    }
+  });
+}
