@@ -49,6 +49,7 @@
 #include "forming/ui/tap_controls_form.h"
 #include "forming/ui/bender_controls_form.h"
 #include "forming/ui/extrusion_controls_form.h"
+#include "forming/ui/vac_mold_controls_form.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -737,6 +738,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterTapMachineKind();
   // The extrusion (2): its run (5) with expert and price calculator, its die (4).
   RegisterExtrusionMachineKind();
+  // The vacuum molding (7: forming run 11, mold 12) with its line class, and its die cutting (8:
+  // run 18, knife 17).
+  RegisterVacMoldMachineKinds();
   // The finisher (3) with the price file's finishing methods, offers and rules, its expert and its
   // price calculator.
   RegisterFinisherKind();
@@ -858,6 +862,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     FormingUi formingUi;
     // The extrusion's panel, registered by its class name.
     ExtrusionUi extrusionUi;
+    // The vacuum molding's panel, registered by its class name.
+    VacMoldUi vacMoldUi;
     // The mill's "Edge design" panel, the lathe's panel and the mill parameters panel of the
     // line-parameters dock; the mill operations panel that the dock shows beside it.
     MillUi millUi;

@@ -8,6 +8,8 @@
 #include "forming/extrusion.h"
 #include "forming/finisher.h"
 #include "forming/tap.h"
+#include "forming/vacuum_mold.h"
+#include "forming/vacuum_mold_die_cut.h"
 #include "jobs/job.h"
 #include "jobs/plan_hints.h"
 #include "jobs/vellworks.h"
@@ -77,6 +79,16 @@ void RegisterFormingMachineKinds() {
 void RegisterExtrusionMachineKind() {
   RegisterMachineKind(mtExtrusion, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
     return NewMachine<CExtrusion>(owner, mti);
+  });
+}
+
+void RegisterVacMoldMachineKinds() {
+  RegisterVacMoldParamsClass();
+  RegisterMachineKind(mtVacMold, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CVacMold>(owner, mti);
+  });
+  RegisterMachineKind(mtVacMoldDieCut, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CVacMoldDieCut>(owner, mti);
   });
 }
 

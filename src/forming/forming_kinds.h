@@ -14,6 +14,9 @@ void RegisterTapMachineKind();
 void RegisterFormingMachineKinds();
 // Registers the extrusion (2): the composite of the extrusion run (5) and its die (4).
 void RegisterExtrusionMachineKind();
+// Registers the vacuum molding (7: the forming run 11 and the mold 12) with its line class
+// CVacMoldParams, and its die cutting (8: the run 18 and the knife 17).
+void RegisterVacMoldMachineKinds();
 // Registers the finisher (3, machine-type ID 6): the finishing methods chosen for the part, with
 // the finisher's expert and price calculator.
 void RegisterFinisherKind();

@@ -127,6 +127,8 @@ public:
   CMachineColorsManager* GetMachineColors() override { return FMachineColors.get(); }
   IFabricatorRecords* GetFabricatorRecords() override { return FFabricators; }
   void MarkDesignModified() override { SetModified(true); }
+  bool IsDesignModified() override { return IsModified(); }
+  void ClearDesignModified() override { SetModified(false); }
   std::int32_t GetJobQuantity() override;
   void SetJobQuantity(std::int32_t quantity) override;
   AnsiString GetJobTitle() override;

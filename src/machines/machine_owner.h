@@ -33,6 +33,10 @@ public:
   virtual IFabricatorRecords* GetFabricatorRecords() = 0;
   // Marks the design modified (every drawing state of the part outdated).
   virtual void MarkDesignModified() = 0;
+  // Whether the design holds unsaved changes, and taking that mark away again (a loan between
+  // machines that changed nothing the user made); a shop without a design file has neither.
+  virtual bool IsDesignModified() { return false; }
+  virtual void ClearDesignModified() {}
   // The shop's machine of a type code (made on first use and kept by the shop); null for a
   // code without a machine.
   virtual CMachineTool* MachineToolByMTT(std::uint8_t code) = 0;

@@ -774,3 +774,21 @@ void CMill::GetMillMachines(std::vector<IMachineProperties*>& machines) {
 }
 
 double CMill::GetMaximalSpindleSpeed() { return GetRealConstant("MaximalSpindleSpeed"); }
+
+CMill::TLentState CMill::GetLentState() {
+  TLentState state;
+  state.MaterialCode = GetMaterialCode();
+  state.Process = FMfgProcess;
+  state.SFR = FSFR;
+  state.MTI = FMTI;
+  state.MachineId = FMachineId;
+  return state;
+}
+
+void CMill::SetLentState(const TLentState& state) {
+  if (GetMaterialCode() != state.MaterialCode) SetMaterialCode(state.MaterialCode);
+  FMfgProcess = state.Process;
+  FSFR = state.SFR;
+  FMTI = state.MTI;
+  FMachineId = state.MachineId;
+}

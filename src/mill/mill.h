@@ -97,6 +97,17 @@ public:
   double GetHandlingTime() const { return FHandlingTime; }
   void SetHandlingTime(double hours) { FHandlingTime = hours; }
 
+  // ---- what a mold machined by the mill lends it for a planning run or a simulation
+  struct TLentState {
+    std::int32_t MaterialCode = -1;
+    TManufacturingProcess* Process = nullptr;
+    ISingleFabRecord* SFR = nullptr;
+    std::int32_t MTI = 0;
+    std::int32_t MachineId = -1;
+  };
+  TLentState GetLentState();
+  void SetLentState(const TLentState& state);
+
   // ---- the type codes the mill machines: 0, 7, 20
   const std::vector<std::uint8_t>& GetMachineToolTypes() const { return FMachineToolTypes; }
   std::uint8_t GetAssignMachineType() const { return FAssignMachineType; }

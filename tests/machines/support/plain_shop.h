@@ -168,7 +168,12 @@ public:
   bool IsPriceFileValid() override { return PriceFileValid; }
   CMachineColorsManager* GetMachineColors() override { return &Colours; }
   IFabricatorRecords* GetFabricatorRecords() override { return &Fabricators; }
-  void MarkDesignModified() override { ++ModifiedMarks; }
+  void MarkDesignModified() override {
+    ++ModifiedMarks;
+    DesignModified = true;
+  }
+  bool IsDesignModified() override { return DesignModified; }
+  void ClearDesignModified() override { DesignModified = false; }
   CMachineTool* MachineToolByMTT(std::uint8_t code) override {
     auto it = Shop.find(code);
     return it == Shop.end() ? nullptr : it->second;
@@ -246,7 +251,10 @@ public:
     return it == Materials.end() ? nullptr : &it->second;
   }
   std::int32_t GetMachineMaterialCode() override { return MachineMaterialCode; }
-  void SetMachineMaterialCode(std::int32_t code) override { MachineMaterialCode = code; }
+  void SetMachineMaterialCode(std::int32_t code) override {
+    MachineMaterialCode = code;
+    if (MaterialChangeMarksModified) MarkDesignModified();
+  }
   double GetPartThickness() override { return Thickness; }
   TCryptIniFile* GetPriceStore() override { return PriceStore; }
 
@@ -265,6 +273,9 @@ public:
   CMachineColorsManager Colours;
   PlainFabricators Fabricators;
   int ModifiedMarks = 0;
+  // The unsaved-changes mark a works object keeps, and whether a material change sets it.
+  bool DesignModified = false;
+  bool MaterialChangeMarksModified = false;
   std::map<std::uint8_t, CMachineTool*> Shop;  // the shop's machines by code, not owned
   std::int32_t Quantity = 1;
   AnsiString Title = "Bracket for Pump";

@@ -1,0 +1,441 @@
+#include "forming/vacuum_mold.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
+#include "foundation/assertion.h"
+#include "foundation/message_dialog.h"
+#include "forming/extrusion.h"
+#include "machines/fabricator_records.h"
+#include "machines/machine_owner.h"
+#include "machines/machine_specification.h"
+#include "machines/settings_stream.h"
+#include "mill/mill.h"
+#include "pricing/fabrication_price_calculator.h"
+#include "regions/parts_tiling.h"
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kThinSheetLimit = 1.0001;  // mm
+constexpr double kNoThickness = 1e-10;
+
+CMachineDrawingContainer* TopOf(CCollectionDrawingContainer* collection) {
+  if (collection == nullptr || collection->GetCount() == 0) return nullptr;
+  return dynamic_cast<CMachineDrawingContainer*>(collection->GetContainer(0));
+}
+
+double LargestRegionHeight(CMachineDrawingContainer* top, std::uint8_t type, double start) {
+  double largest = start;
+  if (top == nullptr) return largest;
+  const int count = top->GetRegionCount(type);
+  for (int i = 0; i < count; ++i)
+    if (CDrawingPrim* region = top->GetRegion(type, i)) largest = std::max(largest, region->GetLineHeight());
+  return largest;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the shared geometry
+
+AnsiString VacMoldProcessTypeText(std::int32_t processType) {
+  return ValidVacMoldProcessType(processType) == kPositiveMolding ? "Positive (male)" : "Negative (female)";
+}
+
+std::int32_t ValidVacMoldProcessType(std::int32_t processType) {
+  return processType == kPositiveMolding ? kPositiveMolding : kNegativeMolding;
+}
+
+AnsiString SetOfPartsText(std::int32_t repeatCount) {
+  return "set of " + AnsiString(std::to_string(repeatCount)) + " parts";
+}
+
+std::int32_t VacMoldSheetCount(std::int32_t partsToMake, std::int32_t repeatCount) {
+  const std::int32_t copies = std::max(repeatCount, 1);
+  if (partsToMake <= 0) return 0;
+  return (partsToMake + copies - 1) / copies;
+}
+
+double FormedWallThickness(double thickness, double sheetArea, double formedArea) {
+  if (!(formedArea > 0.0)) return thickness;
+  return thickness * std::min(1.0, sheetArea / formedArea);
+}
+
+double VacMoldToolAllowance(double toolMargin, double moldHeight, double sheetThickness) {
+  const double k = sheetThickness > kThinSheetLimit ? 2.0 : 1.0;
+  return std::max(2.0 * toolMargin, k * moldHeight);
+}
+
+TCopyFootprint VacMoldCopyFootprint(double length, double width, double formedArea, double thickness,
+                                    double minWall, bool hasTopLines, double toolLength, double toolWidth) {
+  TCopyFootprint footprint{length, width};
+  if (hasTopLines && thickness > kNoThickness) {
+    const double wall = FormedWallThickness(thickness, length * width, formedArea);
+    if (minWall - 0.0001 > wall) {
+      const double grownArea = formedArea * minWall / thickness;
+      const double b = length + width;
+      const double c = length * width - grownArea;
+      const double discriminant = b * b - 4.0 * c;
+      double s = 0.0;
+      if (discriminant >= 0.0) {
+        const double root = (-b + std::sqrt(discriminant)) / 2.0;
+        if (root > 0.0001) s = root;
+      }
+      footprint.Length += s;
+      footprint.Width += s;
+    }
+  }
+  footprint.Length = std::max(footprint.Length, toolLength);
+  footprint.Width = std::max(footprint.Width, toolWidth);
+  return footprint;
+}
+
+TBasePlate VacMoldBasePlate(double sheetSide1, double sheetSide2, double copyLength, double copyWidth,
+                            std::int32_t repeatCount, double margin) {
+  const double sheetLength = std::max(sheetSide1, sheetSide2);
+  const double partLength = std::max(copyLength, copyWidth);
+  const double partWidth = std::min(copyLength, copyWidth);
+  // A copy that does not fit along the sheet is no internal fault: the record cannot make it.
+  if (!(sheetLength > partLength))
+    throw EPriceCalculation("The part is longer than the forming sheet of the fabricator's vacuum forming machine.");
+  const std::int32_t perRow = static_cast<std::int32_t>(std::floor(sheetLength / partLength));
+  const std::int32_t copies = std::max(repeatCount, 1);
+  TBasePlate plate;
+  if (copies < perRow) {
+    plate.Length = copies * partLength + 2.0 * margin;
+    plate.Width = partWidth + 2.0 * margin;
+  } else {
+    const std::int32_t rows = (copies + perRow - 1) / perRow;
+    plate.Length = perRow * partLength + 2.0 * margin;
+    plate.Width = rows * partWidth + 2.0 * margin;
+  }
+  plate.Length = std::min(plate.Length, sheetSide1);
+  plate.Width = std::min(plate.Width, sheetSide2);
+  return plate;
+}
+
+// ---------------------------------------------------------------- CVacMoldParams
+
+void CVacMoldParams::Assign(TComponent* source) {
+  CMillParams::Assign(source);
+  if (auto* other = dynamic_cast<CVacMoldParams*>(source)) FReserved = other->FReserved;
+}
+
+void CVacMoldParams::WriteData() {
+  CMillParams::WriteData();
+  WriteValue<std::uint8_t>(FReserved);
+}
+
+void CVacMoldParams::ReadData() {
+  CMillParams::ReadData();
+  FReserved = ReadValue<std::uint8_t>();
+}
+
+void RegisterVacMoldParamsClass() {
+  RegisterComponentClass("CVacMoldParams", "CMachineParams", [](TComponent* owner) { return new CVacMoldParams(owner); });
+}
+
+// ---------------------------------------------------------------- CVacMold
+
+CVacMold::CVacMold(IMachineOwner& owner, std::int32_t mti) : CRunAndToolFabricationMachine(owner, mti) {
+  FMTT = mtVacMold;
+  std::memcpy(FTag.data(), kVacMoldTag, sizeof(kVacMoldTag));
+  RegisterColor(FName);
+  FControlsFormClass = ControlsFormClass(kVacMoldControlsFormClass);
+  FHasSpecifications = true;
+  FSpecsResettable = true;
+}
+
+void CVacMold::CreateSubMachines() {
+  FRunMachine = NewMachine<CVacMoldRun>(*FOwner, kVacMoldRunMTI);
+  FToolMachine = NewMachine<CVacMoldTool>(*FOwner, kVacMoldToolMTI);
+  GetRun()->FTool = GetTool();
+  GetTool()->FRun = GetRun();
+}
+
+CVacMoldRun* CVacMold::GetRun() const { return dynamic_cast<CVacMoldRun*>(FRunMachine.get()); }
+CVacMoldTool* CVacMold::GetTool() const { return dynamic_cast<CVacMoldTool*>(FToolMachine.get()); }
+
+void CVacMold::SaveToStream(TStream& stream) {
+  CRunAndToolFabricationMachine::SaveToStream(stream);
+  stream.Write(FTag.data(), kVacMoldTagBytes);
+  stream.WriteValue<std::int32_t>(kVacMoldBlockWord);
+  stream.WriteValue<std::int32_t>(GetTool()->FRepeatCount);
+  stream.WriteValue<std::int32_t>(GetRun()->FProcessType);
+}
+
+bool CVacMold::LoadFromStream(TStream& stream) {
+  if (CRunAndToolFabricationMachine::LoadFromStream(stream)) return true;
+  const std::int64_t start = stream.GetPosition();
+  char tag[kVacMoldTagBytes] = {};
+  const std::int32_t got = stream.Read(tag, kVacMoldTagBytes);
+  // Designs older than the tag: the stream stays where the halves' blocks ended.
+  if (got != kVacMoldTagBytes || std::memcmp(tag, "VM1.", 4) != 0) {
+    stream.SetPosition(start);
+    return false;
+  }
+  const char version = tag[4];
+  std::int32_t word = 0;
+  if (!TryReadValue(stream, word)) return true;
+  if (version != '7' && version != '8' && version != '9') {
+    ShowError(kNewerDrawingVersionText);
+    // The rest of the block is skipped, but never beyond the end of the stream.
+    const std::int64_t rest = static_cast<std::int64_t>(word) - kVacMoldTagBytes;
+    const std::int64_t position = stream.GetPosition();
+    const std::int64_t size = stream.GetSize();
+    if (rest <= 0) return false;
+    if (rest > size - position) {
+      stream.SetPosition(size);
+      return true;
+    }
+    stream.SetPosition(position + rest);
+    return false;
+  }
+  if (version != '7') {
+    std::int32_t repeat = 0;
+    if (!TryReadValue(stream, repeat)) return true;
+    GetTool()->FRepeatCount = std::max(repeat, 1);
+  }
+  std::int32_t processType = 0;
+  if (!TryReadValue(stream, processType)) return true;
+  GetRun()->FProcessType = ValidVacMoldProcessType(processType);
+  if (version != '9') {
+    std::uint8_t unusedByte = 0;
+    double unusedValue = 0.0;
+    if (!TryReadValue(stream, unusedByte) || !TryReadValue(stream, unusedValue)) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- CVacMoldRun
+
+CVacMoldRun::CVacMoldRun(IMachineOwner& owner, std::int32_t mti) : CRunFabricationMachine(owner, mti) {
+  FMTT = mtVacMold;
+  FConstantsSection = kVacMoldRunSection;
+  FHasSpecifications = true;
+  MachineOptions.Calculator.PriceSetupJob = false;
+}
+
+void CVacMoldRun::InitAppropriateColumn() {
+  CRunFabricationMachine::InitAppropriateColumn();
+  FAppropriateColumn = "ThermoFormAppropriate";
+}
+
+void CVacMoldRun::AddConstants() {
+  CRunFabricationMachine::AddConstants();
+  AddConstant("MaxDrawRatio", "Specs", "Maximal Draw Ratio", "", "Maximal ratio of  part depth to part width.", 2.0);
+  AddConstant("MinWallThickness", "Specs", "Minimal wall thickness", "in", "Minimal part wall thickness", 0.002);
+  AddConstant("FormingTimePer1TenthOfInch", "Specs", "Forming time", "s",
+              "Time to form sheet with thickness = 0.1 in.", 155.4);
+  AddConstant("MinOuterWallAngle", "Specs", "Min Outer Wall Angle", "degrees",
+              "Minimal outer wall angle for the mold to eject out from the component.", 92.0);
+  if (FPriceFileLoaded) FMaxDrawRatio = GetRealConstant("MaxDrawRatio");
+}
+
+void CVacMoldRun::GetSpecifications(std::vector<TMachineSpecification>& lines, std::uint8_t) {
+  TMachineSpecification line;
+  line.Assign("Process type", VacMoldProcessTypeText(FProcessType), 0, AnsiString());
+  lines.push_back(line);
+  line.Assign("Repeat count", AnsiString(std::to_string(GetRepeatCount())), 0, AnsiString());
+  lines.push_back(line);
+}
+
+AnsiString CVacMoldRun::GetMachiningCaption() {
+  const AnsiString base = CRunFabricationMachine::GetMachiningCaption();
+  return GetRepeatCount() == 1 ? base : base + " " + GetSetOfPartsText();
+}
+
+AnsiString CVacMoldRun::GetPartUnitText() {
+  return GetRepeatCount() == 1 ? CRunFabricationMachine::GetPartUnitText() : GetSetOfPartsText();
+}
+
+AnsiString CVacMoldRun::GetPartUnitNote() {
+  return GetRepeatCount() == 1 ? CRunFabricationMachine::GetPartUnitNote() : GetSetOfPartsText();
+}
+
+void CVacMoldRun::GetTechFields(std::vector<TTechFieldDef>& fields) {
+  CRunFabricationMachine::GetTechFields(fields);
+  fields.push_back({"Min.thickness (mm)", "Minimal sheet thickness (mm)"});
+  fields.push_back({"Max.thickness (mm)", "Maximal sheet thickness (mm)"});
+}
+
+void CVacMoldRun::ProcessRegions(CCollectionDrawingContainer* collection, std::uint8_t mode) {
+  if (CMill* mill = ShopMill(*FOwner)) {
+    mill->ProcessRegions(collection, mode);
+    return;
+  }
+  // A shop without a mill gives the regions their plain heights.
+  CRunFabricationMachine::ProcessRegions(collection, mode);
+}
+
+double CVacMoldRun::GetPartHeight() { return LargestRegionHeight(TopOf(FOwner->GetDesign()), mtVacMold, kUndefinedLineHeight); }
+
+bool CVacMoldRun::IsShapedMaterialAcceptable(TShapedMaterial* material, bool) {
+  ZASSERT_TEXT(material != nullptr, "_ShapedMaterial != NULL");
+  return true;
+}
+
+std::int32_t CVacMoldRun::GetRepeatCount() {
+  ZASSERT_TEXT(FCompositeMachine != nullptr, "OwnerMachine != NULL");
+  ZASSERT_TEXT(FTool != nullptr, "VacToolMachine != NULL");
+  return FTool->FRepeatCount;
+}
+
+std::int32_t CVacMoldRun::GetSheetCount() { return VacMoldSheetCount(GetTotalQuantity(), GetRepeatCount()); }
+
+double CVacMoldRun::GetSheetThickness() {
+  const double thickness = FOwner->GetPartThickness();
+  return thickness > kNoThickness ? thickness : 0.0;
+}
+
+double CVacMoldRun::GetClampMargin() {
+  if (IMachineProperties* bound = AnyMachineProperties())
+    return bound->GetFloatProperty(kClampMarginProperty, false);
+  double largest = 0.0;
+  if (IFabricatorRecords* records = FOwner->GetFabricatorRecords()) {
+    std::vector<IMachineProperties*> machines;
+    records->GetMachinesOfTypeID(kVacMoldRunMTI, machines);
+    for (IMachineProperties* machine : machines)
+      if (machine != nullptr) largest = std::max(largest, machine->GetFloatProperty(kClampMarginProperty, false));
+  }
+  return largest;
+}
+
+bool CVacMoldRun::GetSheetSize(double& side1, double& side2) {
+  if (IMachineProperties* bound = AnyMachineProperties()) {
+    side1 = bound->GetFloatProperty(kFormingSheetSide1Property, false);
+    side2 = bound->GetFloatProperty(kFormingSheetSide2Property, false);
+    return true;
+  }
+  IFabricatorRecords* records = FOwner->GetFabricatorRecords();
+  std::vector<IMachineProperties*> machines;
+  if (records != nullptr) records->GetMachinesOfTypeID(kVacMoldRunMTI, machines);
+  machines.erase(std::remove(machines.begin(), machines.end(), nullptr), machines.end());
+  if (machines.empty()) return false;
+  // The last usable machine gives the size, the first when none is usable.
+  IMachineProperties* chosen = machines.front();
+  for (std::size_t i = 1; i < machines.size(); ++i)
+    if (machines[i]->IsEnabled()) chosen = machines[i];
+  side1 = chosen->GetFloatProperty(kFormingSheetSide1Property, false);
+  side2 = chosen->GetFloatProperty(kFormingSheetSide2Property, false);
+  return true;
+}
+
+std::int32_t CVacMoldRun::CountCopiesOnSheet(double side1, double side2, double copyLength, double copyWidth) {
+  T2DTiling tiling;
+  if (!CalcPartsTiling(side1, side2, tiling, kNoTilingLimit, copyLength, copyWidth)) return 0;
+  return SumTiledParts(tiling);
+}
+
+// ---------------------------------------------------------------- CVacMoldTool
+
+CVacMoldTool::CVacMoldTool(IMachineOwner& owner, std::int32_t mti) : CToolFabricationMachine(owner, mti) {
+  FMTT = mtVacMold;
+  FConstantsSection = kVacMoldToolSection;
+}
+
+CVacMoldTool::~CVacMoldTool() = default;
+
+void CVacMoldTool::InitAppropriateColumn() {
+  CToolFabricationMachine::InitAppropriateColumn();
+  FAppropriateColumn = "VacMoldToolAppropriate";
+}
+
+void CVacMoldTool::AddConstants() {
+  CToolFabricationMachine::AddConstants();
+  AddConstant("AirHolesCost", "Pricing", "Cost of air holes", "$/sq in", "Cost of mold air evacuation holes", 0);
+  AddConstant("MillCoef", "Pricing", "Cost adjustment coefficient", "coef",
+              "Multiplier of milling cost to compute mold tool cost", 1.0);
+  AddConstant("ToolMargin", "Specs", "Tool margin", "in",
+              "Distance between vac mold tool edge and vac mold die cut line (tool should include die cut line)", 0.25);
+  AddConstant("ToolBaseThickness", "Specs", "Tool base thickness", "mm",
+              "Thickness of base plate used to hold parts copies if repeat count > 1", 1.0);
+  AddConstant("RatioOfVacMoldToolMachiningTimeToMillMachiningTime", "Time",
+              "Ratio of Vac Mold Tool machining time to Mill machining time", "min",
+              "Ratio of Vac Mold Tool machining time to Mill machining time", 2.0);
+  if (FPriceFileLoaded) FToolBaseThickness = GetRealConstant("ToolBaseThickness");
+}
+
+bool CVacMoldTool::AssignOperations(std::int32_t) {
+  CMill* mill = ShopMill(*FOwner);
+  if (mill == nullptr) return false;
+  CMillLoan loan(*this, *mill, kVacMoldToolMTI);
+  return mill->AssignOperations(mtVacMold);
+}
+
+double CVacMoldTool::GetPartHeight() { return LargestRegionHeight(TopOf(FOwner->GetDesign()), mtVacMold, 0.0); }
+
+CMachineSimulator* CVacMoldTool::CreateSimulator() {
+  CMill* mill = ShopMill(*FOwner);
+  if (mill == nullptr) return nullptr;
+  FFlatPart = true;
+  LendToMill();
+  return mill->CreateSimulator();
+}
+
+void CVacMoldTool::EndSimulation() {
+  ReturnFromMill();
+  FFlatPart = false;
+}
+
+void CVacMoldTool::LendToMill() {
+  if (FLoan != nullptr) return;
+  if (CMill* mill = ShopMill(*FOwner)) FLoan = std::make_unique<CMillLoan>(*this, *mill, kVacMoldToolMTI);
+}
+
+void CVacMoldTool::ReturnFromMill() { FLoan.reset(); }
+
+void CVacMoldTool::GetToolFootprint(double& length, double& width) {
+  length = 0.0;
+  width = 0.0;
+  double height = 0.0;
+  if (auto* dieCut = dynamic_cast<CFabricationMachine*>(FOwner->MachineToolByMTT(mtVacMoldDieCut)))
+    dieCut->GetExtents(width, length, height);
+  double thickness = FOwner->GetPartThickness();
+  if (!(thickness > kNoThickness)) thickness = 0.0;
+  const double margin = (FPriceFileLoaded ? GetRealConstant("ToolMargin") : 0.25) * kMmPerInch;
+  const double allowance = VacMoldToolAllowance(margin, GetPartHeight(), thickness);
+  length += allowance;
+  width += allowance;
+}
+
+// ---------------------------------------------------------------- the loan
+
+struct CMillLoan::TState {
+  CMill::TLentState Mill;
+};
+
+CMillLoan::CMillLoan(CMachineTool& mold, CMill& mill, std::int32_t mti)
+    : FMill(mill), FOwner(mold.GetOwner()), FWasModified(mold.GetOwner().IsDesignModified()),
+      FSaved(std::make_unique<TState>()) {
+  FSaved->Mill = mill.GetLentState();
+  CMill::TLentState lent = FSaved->Mill;
+  if (auto* fabrication = dynamic_cast<CFabricationMachine*>(&mold)) lent.MaterialCode = fabrication->GetMaterialCode();
+  if (mold.GetMfgProcess() != nullptr) lent.Process = mold.GetMfgProcess();
+  lent.SFR = mold.GetSFR();
+  lent.MTI = mti;
+  lent.MachineId = mti;
+  try {
+    mill.SetLentState(lent);
+  } catch (...) {
+    mill.SetLentState(FSaved->Mill);
+    throw;
+  }
+  // The swap itself is no change of the user's.
+  if (!FWasModified && FOwner.IsDesignModified()) FOwner.ClearDesignModified();
+}
+
+CMillLoan::~CMillLoan() {
+  const bool changedDuring = FOwner.IsDesignModified();
+  try {
+    FMill.SetLentState(FSaved->Mill);
+  } catch (...) {
+    // A destructor may not throw; the mill keeps what the failed restore left.
+  }
+  if (!FWasModified && !changedDuring && FOwner.IsDesignModified()) FOwner.ClearDesignModified();
+}
+
+CMill* ShopMill(IMachineOwner& owner) { return dynamic_cast<CMill*>(owner.MachineToolByMTT(mtMill)); }
