@@ -41,6 +41,7 @@
 #include "editor/ui/editor_ui.h"
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
+#include "forming/vacuum_mold.h"
 #include "part3d/bend_collision.h"
 #include "part3d/bend_model.h"
 #include "part3d/part_solid_builder.h"
@@ -799,6 +800,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   const TMillSimulatorFactory previousSimulators = SetMillSimulatorFactory(CreateMillSimulator);
   // Its window is made on first use.
   InstallMillSimulatorWindow();
+  // A vacuum mold lends itself to the mill for its simulation and takes its settings back when
+  // the simulation ends.
+  const TSimulationEndCallback previousSimulationEnd = SetSimulationEndCallback(EndVacMoldSimulation);
   // The part's facts (volume, weight, centre, area, sizes) come from the solid of its views, or
   // for a bent part from its folded pieces and bend zones.
   CPartSolidBuilder partSolids;
@@ -931,6 +935,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   SetNCProgramSources(previousNCSources);
   SetMillSequenceFactory(previousSequences);
   SetMillSimulatorFactory(previousSimulators);
+  SetSimulationEndCallback(previousSimulationEnd);
   RemoveMillSimulatorWindow();
   SetPartSolidBuilder(previousSolids);
   SetBendGeometry(previousBendGeometry);

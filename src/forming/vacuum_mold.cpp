@@ -16,6 +16,7 @@
 #include "mill/mill.h"
 #include "pricing/fabrication_price_calculator.h"
 #include "regions/parts_tiling.h"
+#include "toolpaths/mill_simulator.h"
 
 namespace {
 
@@ -337,7 +338,27 @@ CVacMoldTool::CVacMoldTool(IMachineOwner& owner, std::int32_t mti) : CToolFabric
   FConstantsSection = kVacMoldToolSection;
 }
 
-CVacMoldTool::~CVacMoldTool() = default;
+namespace {
+
+// The mold tool whose simulation runs on the mill now: the simulator's end hands the mold's
+// settings back through it. Simulations run on the main thread, one at a time.
+CVacMoldTool*& SimulatingMoldTool() {
+  static CVacMoldTool* tool = nullptr;
+  return tool;
+}
+
+}  // namespace
+
+CVacMoldTool::~CVacMoldTool() {
+  if (SimulatingMoldTool() == this) SimulatingMoldTool() = nullptr;
+}
+
+void EndVacMoldSimulation(std::uint8_t ownerType) {
+  if (ownerType != mtVacMold) return;
+  CVacMoldTool* tool = SimulatingMoldTool();
+  SimulatingMoldTool() = nullptr;
+  if (tool != nullptr) tool->EndSimulation();
+}
 
 void CVacMoldTool::InitAppropriateColumn() {
   CToolFabricationMachine::InitAppropriateColumn();
@@ -373,7 +394,15 @@ CMachineSimulator* CVacMoldTool::CreateSimulator() {
   if (mill == nullptr) return nullptr;
   FFlatPart = true;
   LendToMill();
-  return mill->CreateSimulator();
+  CMachineSimulator* simulator = mill->CreateSimulator();
+  // The simulator tells its end with the mold's type, and the mold comes back from the mill.
+  if (auto* milling = dynamic_cast<CMillSimulator*>(simulator)) {
+    milling->OwnerType = mtVacMold;
+    SimulatingMoldTool() = this;
+  } else {
+    EndSimulation();
+  }
+  return simulator;
 }
 
 void CVacMoldTool::EndSimulation() {

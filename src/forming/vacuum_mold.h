@@ -191,6 +191,10 @@ private:
   std::unique_ptr<class CMillLoan> FLoan;
 };
 
+// The simulation-end callback of the mill simulator (installed at start-up): a simulation of
+// the mold (owner type 7) ended, so the mold tool that lent itself takes its settings back.
+void EndVacMoldSimulation(std::uint8_t ownerType);
+
 // The mold lent to the mill: the mill takes the mold's material, process, record and price-file
 // IDs for the life of the loan and gets its own back on every exit, an exception included. A
 // design that had no unsaved changes before the loan has none after it, unless something else

@@ -132,6 +132,7 @@
 #include "part3d/part_solid_builder.h"
 #include "sheet/cnc_punch.h"
 #include "sheet/sheet_machine.h"
+#include "toolpaths/mill_simulator.h"
 
 using program_test::OneStartIsEnough;
 using program_test::PlainStart;
@@ -487,6 +488,21 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
       EXPECT_TRUE(static_cast<bool>(measurer));
       SetZoneToolpathMeasurer(measurer);
     }
+    // The mill sequences, simulates, and hands a vacuum mold's settings back when its simulation
+    // ends.
+    {
+      const TMillSequenceFactory sequences = SetMillSequenceFactory(nullptr);
+      EXPECT_TRUE(static_cast<bool>(sequences));
+      SetMillSequenceFactory(sequences);
+      const TMillSimulatorFactory simulators = SetMillSimulatorFactory(nullptr);
+      EXPECT_TRUE(static_cast<bool>(simulators));
+      SetMillSimulatorFactory(simulators);
+      const TSimulationEndCallback ends = SetSimulationEndCallback(nullptr);
+      EXPECT_TRUE(static_cast<bool>(ends));
+      SetSimulationEndCallback(ends);
+      EXPECT_TRUE(IsMachineKindRegistered(mtVacMold));
+      EXPECT_TRUE(IsMachineKindRegistered(mtVacMoldDieCut));
+    }
     // New lines take the machine the preferences name, the CNC punch by default, not the mill
     // that the works object starts with.
     EXPECT_EQ(Vellworks->CurrentMachineType, mtCNCPunch);
@@ -494,6 +510,10 @@ TEST(Shell, EveryHookThatCanBeFilledIsInstalledForTheRun) {
   TPartOuterRegionFinder after = SetPartOuterRegionFinder(nullptr);
   EXPECT_FALSE(static_cast<bool>(after)) << "the run takes its hooks away again";
   EXPECT_FALSE(static_cast<bool>(MillExpertFactory()));
+  {
+    const TSimulationEndCallback ends = SetSimulationEndCallback(nullptr);
+    EXPECT_FALSE(static_cast<bool>(ends)) << "the simulation end goes with the run";
+  }
   {
     const TMillingCheckFamilies families = SetMillingCheckFamilies({});
     SetMillingCheckFamilies(families);
