@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QRadioButton>
 #include <QTest>
 
 #include <memory>
@@ -111,6 +113,12 @@ TEST_F(CNCPunchPanelTest, TheTableFormatIsReadFromTheSettingsAndWrittenBack) {
   MakePanel();
   EXPECT_EQ(panel->DecimalOrFractionRB->ItemIndex(), 1);
   EXPECT_EQ(Cell(panel->RoundToolsSG, 0, 1), "3/8") << "opened as fractions";
+  // The two formats side by side, in two columns.
+  TRadioGroup* format = panel->DecimalOrFractionRB;
+  format->resize(format->sizeHint());
+  format->layout()->activate();
+  EXPECT_EQ(format->Button(1)->y(), format->Button(0)->y());
+  EXPECT_GT(format->Button(1)->x(), format->Button(0)->x() + format->Button(0)->width() / 2);
   panel->DecimalOrFractionRB->SetItemIndex(0);
   panel->DecimalOrFractionRBClick();
   EXPECT_EQ(Cell(panel->RoundToolsSG, 0, 1), FormatLengthInDisplayUnitsDefault(9.525));
