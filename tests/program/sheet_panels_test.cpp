@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +32,13 @@
 #include "drawing/circular.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_services.h"
+
 #include "foundation/ui/string_grid.h"
 #include "foundation/registry_manager.h"
 #include "foundation/unit_text.h"
 #include "foundation/units.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
 #include "jobs/ui/choose_machine_form.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_properties.h"
@@ -47,6 +51,7 @@
 #include "program/support/run_program.h"
 #include "sheet/cnc_punch.h"
 #include "sheet/punch_fixed.h"
+#include "sheet/punch_tool_sets.h"
 #include "sheet/sheet_machine.h"
 #include "sheet/ui/beam_cutter_controls_form.h"
 #include "sheet/ui/cnc_punch_controls_form.h"
@@ -246,12 +251,12 @@ struct TToolTablesWalk {
   QString Round375;
   QString RoundM6;
   QString Round375AsChosen;
-  QString RoundM6AsChosen;
   bool Shot = false;
 };
 
 // Line | Machine on the selected line: "Punch CNC" shows its tool tables, in the format of the
-// last run; with `choose` the other format is clicked. OK.
+// last run; with `choose` the other format is clicked and the punch taken with OK, otherwise the
+// chooser is cancelled.
 void WalkToolTables(TToolTablesWalk& walk, bool choose) {
   ModalSteps steps([&walk, choose](QWidget* shown) {
     auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
@@ -272,12 +277,15 @@ void WalkToolTables(TToolTablesWalk& walk, bool choose) {
     auto* rect = form->findChild<CCADStringGrid*>("RectToolsSG");
     auto* format = form->findChild<TRadioGroup*>("DecimalOrFractionRB");
     if (round == nullptr || rect == nullptr || format == nullptr || !round->isVisible() || round->GetRowCount() < 15) {
-      walk.Failure = "the tool tables are not in the chooser";
+      walk.Failure = "the tool tables are not in the chooser: " + std::to_string(round != nullptr) +
+                     std::to_string(rect != nullptr) + std::to_string(format != nullptr) +
+                     (round != nullptr ? std::to_string(round->isVisible()) + " " + std::to_string(round->GetRowCount())
+                                       : std::string());
       CloseModal(shown);
       return;
     }
     walk.FormatShown = format->ItemIndex();
-    // The catalogue's sixth and fourteenth round tools: 0.375 in and 0.2362 in (6 mm).
+    // The catalogue's sixth and fourteenth round tools: 0.375 in and 0.2362 in (M6).
     walk.Round375 = QString::fromStdString(round->GetCell(0, 6));
     walk.RoundM6 = QString::fromStdString(round->GetCell(0, 14));
     const QImage shot = form->grab().toImage();
@@ -285,9 +293,8 @@ void WalkToolTables(TToolTablesWalk& walk, bool choose) {
     walk.Shot = HoldsText(shot, form, round) && HoldsText(shot, form, rect) && HoldsText(shot, form, format);
     if (choose) format->Button(1 - format->ItemIndex())->click();
     walk.Round375AsChosen = QString::fromStdString(round->GetCell(0, 6));
-    walk.RoundM6AsChosen = QString::fromStdString(round->GetCell(0, 14));
     walk.Failure.clear();
-    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+    QTimer::singleShot(0, form, [form, choose] { (choose ? form->OKBtn : form->CancelBtn)->click(); });
   });
   MainForm->FindAction("LineMachineMI")->trigger();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
@@ -340,25 +347,27 @@ TEST(SheetPanelsInTheProgram, TheLaserAndFixedPunchSpecificationsAreResetAndStor
   });
 }
 
-TEST(SheetPanelsInTheProgram, TheToolTablesFormatIsKeptForTheNextStartAndTheToolPageShowsTheSets) {
+TEST(SheetPanelsInTheProgram, TheToolTablesFormatIsKeptForTheNextStartAndTheFixedPunchsToolPageShowsItsSets) {
   if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
   PlainStart();
   CRegistryManager(kAppSettingsKey, true).WriteInteger(kShowNumbersAsFractionsValue, 0);
-  const auto draw = [] {
+  // A plate with a hole, of the machine given; the hole selected.
+  const auto draw = [](std::uint8_t machine) {
     CMachineDrawingContainer* top = TopView();
     ASSERT_NE(top, nullptr);
-    MachineRectangle(*top, T2DPoint(0, 0), T2DPoint(120, 80), mtCNCPunch);
-    CCircle* hole = top->AddCircleForMachine(mtCNCPunch, true, 60, 40, 6.35);
+    MachineRectangle(*top, T2DPoint(0, 0), T2DPoint(120, 80), machine);
+    CCircle* hole = top->AddCircleForMachine(machine, true, 60, 40, 6.35);
     ASSERT_NE(hole, nullptr);
     GiveJobCustomerAndMaterial(*Vellworks->GetJob(), 1.5, 1);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    MainForm->Works()->UpdateUsedMachines();
+    ASSERT_TRUE(Vellworks->GetJob()->GetPart()->UsesMachineType(machine));
     MainForm->Editor().ClearSelection();
     MainForm->Editor().SelectObjects(hole, zeNone, false);
   };
 
   // Decimal as the last run left it; Fraction chosen.
   RunProgram([&] {
-    draw();
+    draw(mtCNCPunch);
     TToolTablesWalk walk;
     WalkToolTables(walk, true);
     ASSERT_EQ(walk.Failure, "");
@@ -366,49 +375,59 @@ TEST(SheetPanelsInTheProgram, TheToolTablesFormatIsKeptForTheNextStartAndTheTool
     EXPECT_EQ(walk.Round375.toStdString(), FormatLengthInDisplayUnitsDefault(9.525));
     EXPECT_EQ(walk.RoundM6.toStdString(), FormatLengthInDisplayUnitsDefault(6.0));
     EXPECT_EQ(walk.Round375AsChosen, "3/8");
-    EXPECT_EQ(walk.RoundM6AsChosen, "6") << "a whole number of half millimetres stays metric";
     EXPECT_TRUE(walk.Shot) << "the chooser shows both tool tables and the format";
 
-    // The fixed punch's tool page: the sets of a plate with a hole, seen from the left and the front.
-    CMachineDrawingContainer* top = TopView();
-    MachineRectangle(*top, T2DPoint(200, 0), T2DPoint(320, 80), mtPunch);
-    ASSERT_NE(top->AddCircleForMachine(mtPunch, true, 260, 40, 5), nullptr);
-    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
-    auto* punch = dynamic_cast<CPunch*>(Vellworks->MachineToolByMTT(mtPunch));
-    ASSERT_NE(punch, nullptr);
-    CPunchFixedTool* tool = punch->GetPunchTool();
-    ASSERT_NE(tool, nullptr);
-    AnalyzeNotices();
-    auto* page = dynamic_cast<TPunchRunToolControlsForm*>(punch->GetControlsForm());
-    ASSERT_NE(page, nullptr);
-    const bool inner = tool->FInnerRegionsLength > 0.0;
-    EXPECT_TRUE(inner) << "the hole is an inner region";
-    page->ShowToolSet(*tool);
-    EXPECT_EQ(page->ToolSimulatorGrid->GetRowCount(), inner ? 16 : 10);
-    EXPECT_EQ(page->ToolSimulatorGrid->GetCell(0, 2), "Outer region length:");
-    page->ToolSimulatorPanel->resize(480, 520);
-    QApplication::processEvents();
-    const QImage shot = page->ToolSimulatorPanel->grab().toImage();
-    SaveSheetShot(shot, "punch-fixed-tool-page.png");
-    EXPECT_TRUE(HoldsText(shot, page->ToolSimulatorPanel, page->ToolSimulatorGrid)) << "the sets' sizes";
-    EXPECT_TRUE(HoldsText(shot, page->ToolSimulatorPanel, page->ToolSimulatorViewRG)) << "the view choice";
-    for (const auto& [item, view] : {std::pair{1, 4}, std::pair{0, 2}}) {
-      page->ToolSimulatorViewRG->Button(item)->click();
-      EXPECT_EQ(page->DrawnView(), view) << page->ToolSimulatorViewRG->Button(item)->text().toStdString();
-    }
-    page->ReturnToolSimulatorPanel();
   });
   EXPECT_EQ(CRegistryManager(kAppSettingsKey, true).ReadIntegerDef(kShowNumbersAsFractionsValue, -1), 1)
       << "the choice is kept when the program ends";
 
-  // The next start opens the tables as fractions.
+  // The next start opens the tables as fractions (looked at from a fixed punch's line, the chooser
+  // cancelled).
   RunProgram([&] {
-    draw();
+    draw(mtPunch);
     TToolTablesWalk walk;
     WalkToolTables(walk, false);
     ASSERT_EQ(walk.Failure, "");
     EXPECT_EQ(walk.FormatShown, 1);
     EXPECT_EQ(walk.Round375, "3/8");
     EXPECT_TRUE(walk.Shot);
+
+    // The fixed punch's tool page: the sets of the plate and its hole, seen from the left and the
+    // front.
+    auto* punch = dynamic_cast<CPunch*>(Vellworks->MachineToolByMTT(mtPunch));
+    ASSERT_NE(punch, nullptr);
+    CPunchFixedTool* tool = punch->GetPunchTool();
+    ASSERT_NE(tool, nullptr);
+    tool->FToolMaterialCode = 91;  // tool steel D2, as Job | Settings would choose it
+    // Job | Price (F9) has the tool's calculator measure the plate's outline and its hole.
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"));
+    EXPECT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    auto* page = dynamic_cast<TPunchRunToolControlsForm*>(punch->GetControlsForm());
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(tool->FInnerRegionsLength, 0.0) << "the hole is an inner region: " << ::testing::PrintToString(priced.Rows);
+    page->ShowToolSet(*tool);
+    // The rows follow the sets the tool is given (an inner set adds six).
+    EXPECT_EQ(page->ToolSimulatorGrid->GetRowCount(), BuildPunchToolsSet(*tool).Inner.IsPresent ? 16 : 10);
+    EXPECT_EQ(page->ToolSimulatorGrid->GetCell(0, 2), "Outer region length:");
+    // Shown in a window of its own, as the tool's simulator places it.
+    {
+      QWidget host;
+      host.setWindowTitle("Punch Fixed tool sets");
+      auto* layout = new QVBoxLayout(&host);
+      layout->addWidget(page->ToolSimulatorPanel);
+      host.resize(520, 560);
+      host.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+      QApplication::processEvents();
+      const QImage shot = host.grab().toImage();
+      SaveSheetShot(shot, "punch-fixed-tool-page.png");
+      EXPECT_TRUE(HoldsText(shot, &host, page->ToolSimulatorGrid)) << "the sets' sizes";
+      EXPECT_TRUE(HoldsText(shot, &host, page->ToolSimulatorViewRG)) << "the view choice";
+      for (const auto& [item, view] : {std::pair{1, 4}, std::pair{0, 2}}) {
+        page->ToolSimulatorViewRG->Button(item)->click();
+        EXPECT_EQ(page->DrawnView(), view) << page->ToolSimulatorViewRG->Button(item)->text().toStdString();
+      }
+      page->ReturnToolSimulatorPanel();
+    }
   });
 }

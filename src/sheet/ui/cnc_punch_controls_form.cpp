@@ -235,6 +235,8 @@ void TCNCPunchControlsForm::InitPanels() {
   FillToolTables(DecimalOrFractionRB->ItemIndex() != 0);
 }
 
+void TCNCPunchControlsForm::AttachToMachine() { FillToolTables(DecimalOrFractionRB->ItemIndex() != 0); }
+
 CCNCPunch* TCNCPunchControlsForm::Punch() const { return dynamic_cast<CCNCPunch*>(FOwnerMachine); }
 
 void TCNCPunchControlsForm::FocusSpecControls() { PartAccuracyCombo->setFocus(); }

@@ -43,9 +43,9 @@ protected:
   }
   void MakePanel() {
     panel.reset(NewControlsForm<TCNCPunchControlsForm>());
+    // As the punch makes its panel: the owner is given after construction.
     panel->SetOwnerMachine(punch.get());
     panel->AttachToMachine();
-    panel->InitPanels();
   }
   ~CNCPunchPanelTest() override { panel.reset(); }
   std::unique_ptr<TCNCPunchControlsForm> panel;
@@ -96,6 +96,9 @@ TEST_F(CNCPunchPanelTest, ToolTablesInDecimalAndFractionForm) {
       {false, FormatLengthInDisplayUnitsDefault(9.525), FormatLengthInDisplayUnitsDefault(10.0)},
       {true, "3/8", "10"},
   };
+  // Filled as soon as the panel has its punch.
+  ASSERT_EQ(panel->RoundToolsSG->GetRowCount(), 3);
+  EXPECT_EQ(Cell(panel->RoundToolsSG, 0, 1), cases[0].Round375);
   for (const Case& c : cases) {
     panel->FillToolTables(c.Fractions);
     ASSERT_EQ(panel->RoundToolsSG->GetRowCount(), 3) << c.Fractions;
