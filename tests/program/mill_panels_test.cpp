@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,24 @@ namespace {
 
 // Cutting moves of a toolpath: 0x800000 as the Windows colour value, navy.
 const QColor kToolpathWork(0, 0, 128);
+
+// Pixels of the paper tinted by a colour drawn over it translucently (a tool's band): on the way
+// from white to the colour, at least a tenth of the way.
+int CountTinted(const QImage& image, const QColor& colour) {
+  const double dr = colour.red() - 255.0, dg = colour.green() - 255.0, db = colour.blue() - 255.0;
+  const double length2 = dr * dr + dg * dg + db * db;
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const double pr = c.red() - 255.0, pg = c.green() - 255.0, pb = c.blue() - 255.0;
+      const double t = (pr * dr + pg * dg + pb * db) / length2;
+      if (t < 0.1 || t > 1.1) continue;
+      const double er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
+      if (std::sqrt(er * er + eg * eg + eb * eb) <= 12) ++count;
+    }
+  return count;
+}
 
 void SaveShot(const QImage& picture, const std::string& name) {
   if (const char* logs = std::getenv("TEST_LOG_DIR")) {
@@ -320,7 +339,9 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return dock->OperationsPanel() != nullptr; }, 5000));
     auto* panel = dock->OperationsPanel()->findChild<QTreeWidget*>("OperationsTree");
     auto* form = qobject_cast<TMillOperationsPanelForm*>(dock->OperationsPanel()->parentWidget());
-    if (form == nullptr) form = MainForm->findChild<TMillOperationsPanelForm*>();
+    // The panel lent to the dock belongs to the one operations form, a window of no parent.
+    for (QWidget* widget : QApplication::allWidgets())
+      if (form == nullptr) form = qobject_cast<TMillOperationsPanelForm*>(widget);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->topLevelItemCount(), 1);
     QTreeWidgetItem* drill = panel->topLevelItem(0);
@@ -395,8 +416,8 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
         << "the dock shows the new plan's toolpath; panel " << (dock->OperationsPanel() != nullptr) << ", tool "
         << ops->GetZoneAt(0)->Tool.Code << ", error " << ops->GetPlannerError() << ", check "
         << show->isChecked();
-    // The pocket planned by the shop's planners: its wall's contour drawn as a band of the tool's
-    // width in the work colour.
+    // The pocket planned by the shop's planners: its wall's contour (roughed or finished) drawn as
+    // a band of the tool's width in the work colour.
     {
       const TMillPlanningSteps installed = GetMillPlanningSteps();
       TMillPlanningSteps steps = installed;
@@ -406,6 +427,8 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
             &steps.BuildGrooveZones, &steps.BuildEdgeEffectZones, &steps.BuildHelperDrills,
             &steps.BuildCenteringDrills, &steps.ConsolidateTools, &steps.LayerZones})
         if (!*step) *step = nothing;
+      // The hole's grooves are too deep for its 5 mm for the shop's planners: taken away.
+      params->FNearSide.Grooves.clear();
       job.GetPart()->SetAllOutdated(true);
       SetMillPlanningSteps(steps);
       const std::vector<std::string> planned = AnalyzeNotices();
@@ -414,9 +437,14 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
       ASSERT_NE(pocketOps, nullptr);
       int wall = -1;
       for (int z = 0; z < pocketOps->GetZoneCount() && wall < 0; ++z)
-        if (pocketOps->GetZoneAt(z)->GetName().rfind("Inner contour", 0) == 0 && pocketOps->GetZoneAt(z)->HasTool())
+        if (const AnsiString name = pocketOps->GetZoneAt(z)->GetName();
+            (name.rfind("Inner contour", 0) == 0 || name.rfind("Inner wall finish", 0) == 0) &&
+            pocketOps->GetZoneAt(z)->HasTool())
           wall = z;
-      ASSERT_GE(wall, 0) << ::testing::PrintToString(planned);
+      std::vector<std::string> names;
+      for (int z = 0; z < pocketOps->GetZoneCount(); ++z)
+        names.push_back(pocketOps->GetZoneAt(z)->GetName() + (pocketOps->GetZoneAt(z)->HasTool() ? "" : " (no tool)"));
+      ASSERT_GE(wall, 0) << ::testing::PrintToString(planned) << ::testing::PrintToString(names);
       MainForm->Editor().ClearSelection();
       MainForm->Editor().SelectObjects(pocket, zeNone, false);
       MainForm->RefreshLineParameters();
@@ -433,13 +461,26 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
       EXPECT_TRUE(form->imEndMill->isVisibleTo(form)) << "a wall is cut by an end mill";
       MainForm->Editor().ZoomToFitScreen();
       MainForm->Editor().ForcedInvalidate();
-      const int shown = WaitForLineColours(*MainForm->EditorPanel(), {kToolpathWork}, 400, "mill-dock-wall-toolpath.png")[0];
+      int shown = 0;
+      QImage picture;
+      (void)QTest::qWaitFor(
+          [&] {
+            picture = MainForm->EditorPanel()->grabFramebuffer();
+            shown = CountTinted(picture, kToolpathWork);
+            return shown > 400;
+          },
+          10000);
+      SaveShot(picture, "mill-dock-wall-toolpath.png");
       show->click();
       ASSERT_EQ(contour->Toolpath, nullptr);
       MainForm->Editor().ForcedInvalidate();
-      QApplication::processEvents();
-      const int hidden = CountLinePixels(MainForm->EditorPanel()->grabFramebuffer(), kToolpathWork.red(),
-                                         kToolpathWork.green(), kToolpathWork.blue());
+      int hidden = 0;
+      (void)QTest::qWaitFor(
+          [&] {
+            hidden = CountTinted(MainForm->EditorPanel()->grabFramebuffer(), kToolpathWork);
+            return shown - hidden > 400;
+          },
+          5000);
       EXPECT_GT(shown - hidden, 400) << "the wall's band in the work colour: " << shown << " shown, " << hidden
                                      << " without the toolpath";
       show->click();
