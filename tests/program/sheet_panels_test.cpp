@@ -400,6 +400,7 @@ TEST(SheetPanelsInTheProgram, TheToolTablesFormatIsKeptForTheNextStartAndTheFixe
     ASSERT_NE(tool, nullptr);
     tool->FToolMaterialCode = 91;  // tool steel D2, as Job | Settings would choose it
     // Job | Price (F9) has the tool's calculator measure the plate's outline and its hole.
+    MainForm->Editor().ClearSelection();
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"));
     EXPECT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
     auto* page = dynamic_cast<TPunchRunToolControlsForm*>(punch->GetControlsForm());
