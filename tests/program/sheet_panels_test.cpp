@@ -51,7 +51,6 @@
 #include "program/support/run_program.h"
 #include "sheet/cnc_punch.h"
 #include "sheet/punch_fixed.h"
-#include "sheet/punch_tool_sets.h"
 #include "sheet/sheet_machine.h"
 #include "sheet/ui/beam_cutter_controls_form.h"
 #include "sheet/ui/cnc_punch_controls_form.h"
@@ -407,8 +406,7 @@ TEST(SheetPanelsInTheProgram, TheToolTablesFormatIsKeptForTheNextStartAndTheFixe
     ASSERT_NE(page, nullptr);
     EXPECT_GT(tool->FInnerRegionsLength, 0.0) << "the hole is an inner region: " << ::testing::PrintToString(priced.Rows);
     page->ShowToolSet(*tool);
-    // The rows follow the sets the tool is given (an inner set adds six).
-    EXPECT_EQ(page->ToolSimulatorGrid->GetRowCount(), BuildPunchToolsSet(*tool).Inner.IsPresent ? 16 : 10);
+    EXPECT_EQ(page->ToolSimulatorGrid->GetRowCount(), 16) << "the outer set and the hole's inner set";
     EXPECT_EQ(page->ToolSimulatorGrid->GetCell(0, 2), "Outer region length:");
     // Shown in a window of its own, as the tool's simulator places it.
     {
@@ -430,5 +428,7 @@ TEST(SheetPanelsInTheProgram, TheToolTablesFormatIsKeptForTheNextStartAndTheFixe
       }
       page->ReturnToolSimulatorPanel();
     }
+    // No simulation runs: the sets are drawn nowhere, and the design keeps its plate and hole.
+    EXPECT_EQ(TopView()->GetRegionCount(mtPunch), 2);
   });
 }
