@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
@@ -69,22 +68,10 @@ namespace {
 // Cutting moves of a toolpath: 0x800000 as the Windows colour value, navy.
 const QColor kToolpathWork(0, 0, 128);
 
-// Pixels of the paper tinted by a colour drawn over it translucently (a tool's band): on the way
-// from white to the colour, at least a tenth of the way.
+// Pixels of the paper tinted by the colour drawn over it translucently, as a tool's band is: at
+// least a tenth of the way from white to the colour.
 int CountTinted(const QImage& image, const QColor& colour) {
-  const double dr = colour.red() - 255.0, dg = colour.green() - 255.0, db = colour.blue() - 255.0;
-  const double length2 = dr * dr + dg * dg + db * db;
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      const double pr = c.red() - 255.0, pg = c.green() - 255.0, pb = c.blue() - 255.0;
-      const double t = (pr * dr + pg * dg + pb * db) / length2;
-      if (t < 0.1 || t > 1.1) continue;
-      const double er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
-      if (std::sqrt(er * er + eg * eg + eb * eb) <= 12) ++count;
-    }
-  return count;
+  return CountLinePixels(image, colour.red(), colour.green(), colour.blue(), 0.1);
 }
 
 void SaveShot(const QImage& picture, const std::string& name) {
