@@ -1,10 +1,12 @@
 // The mill's panels in the running program, walked as a new user would: a plate with a hole;
-// Line | Machine (F5) on the hole, "Mill", its "Edge design" page made 5 mm deep with three
-// grooves set in the groove dialog; Job | Settings shows the mill's specifications page; Job |
-// Analyze (F8) plans the part; View | Line Parameters docks the hole's operations with the
-// drill's toolpath drawn in the editor in the work colour, "Show toolpath" taking it away and
-// bringing it back, and "Detailed Timing..." explaining the drill's times. Each window's picture
-// goes to the test log folder and is checked for what it must show.
+// Line | Machine (F5) on the hole, "Mill", its "Edge design" page refusing a height above the
+// sample shop's largest parts, then made 5 mm deep with three grooves set in the groove dialog;
+// Job | Settings shows the mill's specifications page; Job | Analyze (F8) plans the part; View |
+// Line Parameters docks the hole's operations with the drill's picture and toolpath drawn in the
+// editor in the work colour, "Show toolpath" taking it away and bringing it back, and "Detailed
+// Timing..." explaining the drill's times; a pocket planned by the shop's planners shows its
+// wall's band in the work colour. Each window's picture goes to the test log folder and is
+// checked for what it must show.
 #include <gtest/gtest.h>
 
 #include <QAction>
