@@ -22,44 +22,12 @@
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/toolpath_moves.h"
 #include "toolpaths/zone_builders.h"
+#include "toolpaths/support/pass_doubles.h"
 
 namespace {
 
 constexpr std::uint8_t kMill = 0;
 constexpr std::int32_t kDrillCode = 11, kMillCode = 12;
-
-class PlateOperations : public CMillOperationParams {
-public:
-  explicit PlateOperations(TComponent* owner) : CMillOperationParams(owner) { Material.Code = 1; }
-  int GetMachineEntryCount() override { return 1; }
-  int GetCurrentEntryIndex() override { return 0; }
-  TRawMaterial* GetJobMaterial() override { return &Material; }
-  bool CalcToolSpeedAndFeed(std::int32_t, std::int32_t toolCode, std::int32_t, double, double, bool, double& feed,
-                            double& speed, double& power) override {
-    feed = toolCode == kDrillCode ? 4.0 : 10.0;
-    speed = toolCode == kDrillCode ? 1500.0 : 3000.0;
-    power = 0.5;
-    return true;
-  }
-  TRawMaterial Material;
-};
-
-class PlateFace : public IOperationPassOwner {
-public:
-  PlateFace() : Machine(nullptr) {
-    Machine.SetMachID(7);
-    Machine.SetFloatProperty(kToolIdleFeedProperty, 200);
-    Machine.SetFloatProperty(kToolZIdleFeedProperty, 50);
-    Machine.SetFloatProperty(kToolChangeTimeProperty, 5);
-  }
-  TFacePoint GetHomePoint() override { return {-25.4, -25.4, 35.4}; }
-  TFacePoint GetOrigin() override { return {0.0, 0.0, 10.0}; }
-  std::int32_t IndexOfTool(std::int32_t code) override { return code == kDrillCode ? 0 : 1; }
-  std::int32_t GetFabricatorMachineID() override { return 7; }
-  IMachineProperties* GetFabricatorMachine() override { return &Machine; }
-  double GetLatheMachineTimeRatio() override { return 1.0; }
-  TMachineProperties Machine;
-};
 
 // A pocket layer whose toolpath is an open contour of six lines round the pocket's corner.
 class PocketLayer : public CVolumeRemovalZone {
@@ -84,28 +52,9 @@ public:
   double X, Y;
 };
 
-ctCutToolParams ToolOf(std::int32_t code, double diameter, std::uint8_t type) {
-  ctCutToolParams tool;
-  tool.Code = code;
-  tool.Diameter = diameter;
-  tool.ToolType = type;
-  tool.Angle = 90;
-  return tool;
-}
-
-PlateOperations* OperationsOn(CDrawingPrim* line) {
-  auto* params = new CMillParams;
-  CDrawingPrim* holder = dynamic_cast<CGroup*>(line) != nullptr ? line->GetItem(0) : line;
-  holder->ReplaceMachineParams(params, true);
-  params->OwnerLine = dynamic_cast<CMachineDrawingPrim*>(line);
-  auto* ops = new PlateOperations(params);
-  params->OperationParams = ops;
-  return ops;
-}
-
 struct TPlate {
   std::unique_ptr<CMachineDrawingContainer> View = std::make_unique<CMachineDrawingContainer>(nullptr);
-  PlateFace Face;
+  PassOwner Face;
   std::unique_ptr<COperationPass> Drilling, Pocketing;
 };
 
@@ -115,7 +64,8 @@ std::unique_ptr<TPlate> MakePlate(int holes, int pockets) {
   RegisterMillParamsClass();
   auto plate = std::make_unique<TPlate>();
   CMachineDrawingContainer& view = *plate->View;
-  const ctCutToolParams drill = ToolOf(kDrillCode, 3, cttDrill), mill = ToolOf(kMillCode, 2, cttEndMill);
+  const ctCutToolParams drill = PassToolOf(kDrillCode, 3, cttDrill), mill = PassToolOf(kMillCode, 2, cttEndMill);
+  plate->Face.Tools = {kDrillCode, kMillCode};
   plate->Drilling = std::make_unique<COperationPass>(kDrillCode);
   plate->Drilling->Tool = drill;
   plate->Drilling->Owner = &plate->Face;
@@ -125,7 +75,8 @@ std::unique_ptr<TPlate> MakePlate(int holes, int pockets) {
   for (int i = 0; i < holes; ++i) {
     CCircle* hole = view.AddCircleForMachine(kMill, true, 10.0 * (i % 50), 10.0 * (i / 50), 1.5);
     hole->SetHeight(1, 0);
-    PlateOperations* ops = OperationsOn(hole);
+    PassOperations* ops = &PassOperationsOn(hole);
+    ops->Feeds[kDrillCode] = {4.0, 1500.0, 0.5};
     CBaseTreatmentZone* zone = ops->CreateZone(mzDrill);
     ops->InsertZone(zone, -1);
     zone->SetTool(drill);
@@ -139,7 +90,8 @@ std::unique_ptr<TPlate> MakePlate(int holes, int pockets) {
     CGroup* pocket = view.AddRectangle(true, false, T2DPoint{x, y}, T2DPoint{x + 12, y + 10});
     pocket->SetLineMachineTool(kMill);
     pocket->SetHeight(1, 4);
-    PlateOperations* ops = OperationsOn(pocket);
+    PassOperations* ops = &PassOperationsOn(pocket);
+    ops->Feeds[kMillCode] = {10.0, 3000.0, 0.5};
     for (int layer = 1; layer <= 3; ++layer) {
       auto* zone = new PocketLayer(ops, x + 2, y + 2);
       ops->InsertZone(zone, -1);

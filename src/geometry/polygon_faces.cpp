@@ -46,7 +46,21 @@ bool Near(float x0, float y0, float x1, float y1) {
   return std::fabs(static_cast<double>(x0) - x1) <= kTolerance && std::fabs(static_cast<double>(y0) - y1) <= kTolerance;
 }
 
-// Whether the segment crosses the diagonal anywhere but at a vertex the two share.
+// Whether both ends of t lie on one side of s's line, each farther from it than a hundredth:
+// then the lines meet, if at all, well beyond t's ends, outside the reach of the exact test's
+// tolerance, and that test would answer no. Plain double products of the float inputs suffice.
+bool ClearlyOneSide(const float s[4], const float t[4]) {
+  constexpr double kClear = 0.01;
+  const double dx = static_cast<double>(s[2]) - s[0], dy = static_cast<double>(s[3]) - s[1];
+  const double c0 = dx * (static_cast<double>(t[1]) - s[1]) - dy * (static_cast<double>(t[0]) - s[0]);
+  const double c1 = dx * (static_cast<double>(t[3]) - s[1]) - dy * (static_cast<double>(t[2]) - s[0]);
+  const double reach = kClear * kClear * (dx * dx + dy * dy);
+  return (c0 > 0) == (c1 > 0) && c0 * c0 > reach && c1 * c1 > reach;
+}
+
+// Whether the segment crosses the diagonal anywhere but at a vertex the two share. Most edges a
+// long diagonal's box takes in pass well to one side of it, which is seen before the extended
+// precision test.
 bool BlocksDiagonal(const float diagonal[4], const float edge[4]) {
   const double t = kTolerance;
   if (std::min(diagonal[0], diagonal[2]) > std::max(edge[0], edge[2]) + t ||
@@ -54,6 +68,7 @@ bool BlocksDiagonal(const float diagonal[4], const float edge[4]) {
       std::min(diagonal[1], diagonal[3]) > std::max(edge[1], edge[3]) + t ||
       std::max(diagonal[1], diagonal[3]) < std::min(edge[1], edge[3]) - t)
     return false;
+  if (ClearlyOneSide(diagonal, edge) || ClearlyOneSide(edge, diagonal)) return false;
   float x = 0.0f, y = 0.0f;
   if (!SegmentsIntersectionF(diagonal, edge, x, y)) return false;
   const bool onDiagonalEnd = Near(x, y, diagonal[0], diagonal[1]) || Near(x, y, diagonal[2], diagonal[3]);
@@ -105,18 +120,10 @@ public:
     Range(x0, y0, x1, y1, c0, r0, c1, r1);
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > limit_) return false;
     ++stamp_;
-    auto offer = [&](const TEntry& e) {
-      const auto u = static_cast<std::size_t>(e.Edge);
-      if (!alive[u] || version_[u] != e.Version || seen_[u] == stamp_) return true;
-      seen_[u] = stamp_;
-      return visit(e.Edge);
-    };
-    for (const TEntry& e : long_)
-      if (!offer(e)) return true;
+    if (!OfferLive(long_, alive, visit)) return true;
     for (std::int32_t r = r0; r <= r1; ++r)
       for (std::int32_t c = c0; c <= c1; ++c)
-        for (const TEntry& e : cells_[static_cast<std::size_t>(r) * columns_ + c])
-          if (!offer(e)) return true;
+        if (!OfferLive(cells_[static_cast<std::size_t>(r) * columns_ + c], alive, visit)) return true;
     return true;
   }
 
@@ -140,6 +147,31 @@ private:
     c1 = column(x1 + m);
     r0 = row(y0 - m);
     r1 = row(y1 + m);
+  }
+
+  // Offers the list's live edges not yet seen in this query; false when the visit stops early.
+  // An entry of a clipped vertex or of an edge since renewed can never be live again, so it is
+  // dropped on the way: otherwise the lists a long clipping run crosses again and again fill up
+  // with dead entries and every query reads them all.
+  template <typename Visit>
+  bool OfferLive(std::vector<TEntry>& list, const std::vector<std::uint8_t>& alive, Visit& visit) {
+    std::size_t kept = 0, i = 0;
+    bool going = true;
+    for (; i < list.size() && going; ++i) {
+      const TEntry e = list[i];
+      const auto u = static_cast<std::size_t>(e.Edge);
+      if (!alive[u] || version_[u] != e.Version) continue;
+      list[kept++] = e;
+      if (seen_[u] == stamp_) continue;
+      seen_[u] = stamp_;
+      going = visit(e.Edge);
+    }
+    if (kept != i) {
+      list.erase(std::copy(list.begin() + static_cast<std::ptrdiff_t>(i), list.end(),
+                           list.begin() + static_cast<std::ptrdiff_t>(kept)),
+                 list.end());
+    }
+    return going;
   }
 
   void Insert(std::int32_t entry) {
