@@ -1,10 +1,12 @@
 // The mill's panels in the running program, walked as a new user would: a plate with a hole;
-// Line | Machine (F5) on the hole, "Mill", its "Edge design" page made 5 mm deep with three
-// grooves set in the groove dialog; Job | Settings shows the mill's specifications page; Job |
-// Analyze (F8) plans the part; View | Line Parameters docks the hole's operations with the
-// drill's toolpath drawn in the editor in the work colour, "Show toolpath" taking it away and
-// bringing it back, and "Detailed Timing..." explaining the drill's times. Each window's picture
-// goes to the test log folder and is checked for what it must show.
+// Line | Machine (F5) on the hole, "Mill", its "Edge design" page refusing a height above the
+// sample shop's largest parts, then made 5 mm deep with three grooves set in the groove dialog;
+// Job | Settings shows the mill's specifications page; Job | Analyze (F8) plans the part; View |
+// Line Parameters docks the hole's operations with the drill's picture and toolpath drawn in the
+// editor in the work colour, "Show toolpath" taking it away and bringing it back, and "Detailed
+// Timing..." explaining the drill's times; a pocket planned by the shop's planners shows its
+// wall's band in the work colour. Each window's picture goes to the test log folder and is
+// checked for what it must show.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -20,7 +23,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cfloat>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,6 +45,7 @@
 #include "jobs/part.h"
 #include "jobs/ui/choose_machine_form.h"
 #include "jobs/vellworks.h"
+#include "machines/machine_properties.h"
 #include "machines/machine_types.h"
 #include "mill/mill.h"
 #include "mill/mill_params.h"
@@ -64,6 +70,12 @@ namespace {
 // Cutting moves of a toolpath: 0x800000 as the Windows colour value, navy.
 const QColor kToolpathWork(0, 0, 128);
 
+// Pixels of the paper tinted by the colour drawn over it translucently, as a tool's band is: at
+// least a tenth of the way from white to the colour.
+int CountTinted(const QImage& image, const QColor& colour) {
+  return CountLinePixels(image, colour.red(), colour.green(), colour.blue(), 0.1);
+}
+
 void SaveShot(const QImage& picture, const std::string& name) {
   if (const char* logs = std::getenv("TEST_LOG_DIR")) {
     std::filesystem::create_directories(logs);
@@ -87,6 +99,8 @@ TMillPlanningSteps DrillingSteps() {
     CMachineDrawingContainer* view = assigner.FContainer;
     for (int i = 0; i < view->GetRegionCount(mtMill); ++i) {
       auto* circle = dynamic_cast<CCircle*>(view->GetRegion(mtMill, i));
+      // Holes only: a pocket is not drilled.
+      if (circle != nullptr && circle->Radius > 3.0) continue;
       CMillOperationParams* ops = circle != nullptr ? CMillOperationAssigner::OperationsOf(circle) : nullptr;
       if (ops == nullptr) continue;
       auto* drill = dynamic_cast<CDrillZone*>(ops->CreateZone(mzDrill));
@@ -109,6 +123,9 @@ int RowOf(QListWidget* list, const QString& start) {
 
 // Line | Machine on the hole: the lathe refuses OK; "Mill", 5 mm deep, three grooves; OK.
 struct TEdgeDesignWalk {
+  // Typed in the absolute edit first, with OK: a height above every machine's limit.
+  double TooLargeHeight = 0.0;
+  std::vector<std::string> Errors;
   std::string Failure = "the machine chooser did not show";
   bool LatheRefused = false;
   int LatheRows = 0;
@@ -119,6 +136,11 @@ struct TEdgeDesignWalk {
 
 void WalkEdgeDesign(TEdgeDesignWalk& walk) {
   ModalSteps steps([&walk](QWidget* shown) {
+    if (auto* error = qobject_cast<TErrorForm*>(shown)) {
+      walk.Errors.push_back(error->SummaryMemo->toPlainText().toStdString());
+      CloseModal(shown);
+      return;
+    }
     if (auto* grooves = qobject_cast<TGrooveParamsForm*>(shown)) {
       // Three narrow grooves within the hole's 5 mm wall (mm, typed in the display unit).
       const double rows[][3] = {{0.5, 0.5, 0.3}, {1.5, 0.5, 0.3}, {2.5, 0.5, 0.3}};
@@ -165,14 +187,22 @@ void WalkEdgeDesign(TEdgeDesignWalk& walk) {
       CloseModal(shown);
       return;
     }
-    Type(relative, QString::fromStdString(FormatLengthInDisplayUnitsDefault(-5.0)));
-    grooves->click();
-    QApplication::processEvents();
-    const QImage shot = form->grab().toImage();
-    SaveShot(shot, "mill-edge-design-line.png");
-    walk.LineShot = Shows(shot, form, relative) && Shows(shot, form, form->findChild<QLineEdit*>("HeightFromMilltableEdit"));
+    auto* absolute = form->findChild<QLineEdit*>("HeightFromMilltableEdit");
+    Type(absolute, QString::fromStdString(FormatLengthInDisplayUnitsDefault(walk.TooLargeHeight)));
     walk.Failure.clear();
-    QTimer::singleShot(0, form, [form, parameters] {
+    QTimer::singleShot(0, form, [form, parameters, relative, absolute, grooves, &walk] {
+      // Refused with its message (which the step above closes); the chooser stays open.
+      form->OKBtn->click();
+      if (!form->isVisible()) {
+        walk.Failure = "the chooser closed on a height above the machines' limits";
+        return;
+      }
+      Type(relative, QString::fromStdString(FormatLengthInDisplayUnitsDefault(-5.0)));
+      grooves->click();
+      QApplication::processEvents();
+      const QImage shot = form->grab().toImage();
+      SaveShot(shot, "mill-edge-design-line.png");
+      walk.LineShot = Shows(shot, form, relative) && Shows(shot, form, absolute);
       parameters->click();
       form->OKBtn->click();
     });
@@ -224,6 +254,10 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     // The hole is drawn as any new line is, for the default machine.
     CCircle* hole = top->AddCircleForMachine(mtCNCPunch, true, 60, 40, 2.5);
     ASSERT_NE(hole, nullptr);
+    // A round pocket beside it, its wall planned at the end.
+    CCircle* pocket = top->AddCircleForMachine(mtMill, true, 95, 40, 12);
+    ASSERT_NE(pocket, nullptr);
+    pocket->SetHeight(1, 15.4);
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 31.75, 1);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
@@ -231,11 +265,23 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     ASSERT_NE(mill, nullptr);
     TakeOfferedTolerances(*mill);
 
-    // Line | Machine: the mill, 5 mm deep, three grooves.
+    // Line | Machine: the mill; a height above the shop's largest parts refused; 5 mm deep, three
+    // grooves.
+    double limits[3];
+    for (int i = 0; i < 3; ++i) limits[i] = mill->GetPropertiesManager().GetMaxValue(8 + i, false);
+    const double smallest = *std::min_element(std::begin(limits), std::end(limits));
+    ASSERT_GT(smallest, 0.0) << "the sample price file gives the fabricators' largest parts";
     MainForm->Editor().SelectObjects(hole, zeNone, false);
     TEdgeDesignWalk walk;
+    walk.TooLargeHeight = *std::max_element(std::begin(limits), std::end(limits)) + 100.0;
     WalkEdgeDesign(walk);
     ASSERT_EQ(walk.Failure, "");
+    const std::string tooLarge = "Error: You specified a height that is too large (" +
+                                 FormatLengthInDisplayUnitsDefault(walk.TooLargeHeight) +
+                                 ") for this machine.\nPlease reduce to " +
+                                 FormatLengthInDisplayUnitsDefault(smallest) + ".";
+    ASSERT_EQ(walk.Errors.size(), 1u) << ::testing::PrintToString(walk.Errors);
+    EXPECT_EQ(walk.Errors[0], tooLarge);
     EXPECT_TRUE(walk.LatheRefused) << "the lathe is offered and its OK is off";
     EXPECT_EQ(walk.LatheRows, 1) << "one lathe in the shop";
     EXPECT_TRUE(walk.LineShot) << "the Edge design page shows its heights";
@@ -282,7 +328,9 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return dock->OperationsPanel() != nullptr; }, 5000));
     auto* panel = dock->OperationsPanel()->findChild<QTreeWidget*>("OperationsTree");
     auto* form = qobject_cast<TMillOperationsPanelForm*>(dock->OperationsPanel()->parentWidget());
-    if (form == nullptr) form = MainForm->findChild<TMillOperationsPanelForm*>();
+    // The panel lent to the dock belongs to the one operations form, a window of no parent.
+    for (QWidget* widget : QApplication::allWidgets())
+      if (form == nullptr) form = qobject_cast<TMillOperationsPanelForm*>(widget);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->topLevelItemCount(), 1);
     QTreeWidgetItem* drill = panel->topLevelItem(0);
@@ -293,6 +341,13 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
     EXPECT_EQ(drill->child(2)->text(0), "Misc");
     CBaseTreatmentZone* zone = ops->GetZoneAt(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return zone->Toolpath != nullptr; }, 5000)) << "the toolpath is drawn";
+    // The drill's picture, and only it, with its hint.
+    ASSERT_NE(form, nullptr);
+    int pictures = 0;
+    for (QLabel* picture : form->ToolPictures()) pictures += picture != nullptr && picture->isVisibleTo(form) ? 1 : 0;
+    EXPECT_EQ(pictures, 1);
+    EXPECT_TRUE(form->imDrill->isVisibleTo(form));
+    EXPECT_EQ(form->imDrill->toolTip(), "Creates round holes with conical bottom");
     // The drill's cutting moves at the hole in the work colour. Analyze sequenced the zone into
     // its face's passes, which bring the tool to the hole: a sequenced zone draws no approach of
     // its own (that would be a band in the slew colour, 0x00FFFF, yellow).
@@ -352,8 +407,81 @@ TEST(MillPanelsInTheProgram, ANewUserShapesAHoleAnalyzesAndReadsItsDrillingInThe
         << "the dock shows the new plan's toolpath; panel " << (dock->OperationsPanel() != nullptr) << ", tool "
         << ops->GetZoneAt(0)->Tool.Code << ", error " << ops->GetPlannerError() << ", check "
         << show->isChecked();
+    // The pocket planned by the shop's planners: its wall's contour (roughed or finished) drawn as
+    // a band of the tool's width in the work colour.
+    {
+      const TMillPlanningSteps installed = GetMillPlanningSteps();
+      TMillPlanningSteps steps = installed;
+      const auto nothing = [](CMillOperationAssigner&) { return true; };
+      for (TMillPlanningSteps::TStep* step :
+           {&steps.PlanStockFacing, &steps.BuildDrillZones, &steps.BuildContourZones, &steps.BuildVolumeRemovalZones,
+            &steps.BuildGrooveZones, &steps.BuildEdgeEffectZones, &steps.BuildHelperDrills,
+            &steps.BuildCenteringDrills, &steps.ConsolidateTools, &steps.LayerZones})
+        if (!*step) *step = nothing;
+      // The hole's grooves are too deep for its 5 mm for the shop's planners: taken away.
+      params->FNearSide.Grooves.clear();
+      job.GetPart()->SetAllOutdated(true);
+      SetMillPlanningSteps(steps);
+      const std::vector<std::string> planned = AnalyzeNotices();
+      SetMillPlanningSteps(installed);
+      CMillOperationParams* pocketOps = CMillOperationAssigner::OperationsOf(pocket);
+      ASSERT_NE(pocketOps, nullptr);
+      int wall = -1;
+      for (int z = 0; z < pocketOps->GetZoneCount() && wall < 0; ++z)
+        if (const AnsiString name = pocketOps->GetZoneAt(z)->GetName();
+            (name.rfind("Inner contour", 0) == 0 || name.rfind("Inner wall finish", 0) == 0) &&
+            pocketOps->GetZoneAt(z)->HasTool())
+          wall = z;
+      std::vector<std::string> names;
+      for (int z = 0; z < pocketOps->GetZoneCount(); ++z)
+        names.push_back(pocketOps->GetZoneAt(z)->GetName() + (pocketOps->GetZoneAt(z)->HasTool() ? "" : " (no tool)"));
+      ASSERT_GE(wall, 0) << ::testing::PrintToString(planned) << ::testing::PrintToString(names);
+      MainForm->Editor().ClearSelection();
+      MainForm->Editor().SelectObjects(pocket, zeNone, false);
+      MainForm->RefreshLineParameters();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return panel->topLevelItemCount() > wall; }, 5000));
+      ASSERT_TRUE(show->isChecked());
+      // Started by hand: showing a toolpath stops them.
+      form->ToolpathTimer->start(1000);
+      form->ToolMoveTimer->start(1000);
+      panel->setCurrentItem(panel->topLevelItem(wall)->child(1));
+      CBaseTreatmentZone* contour = pocketOps->GetZoneAt(wall);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return contour->Toolpath != nullptr; }, 5000));
+      EXPECT_FALSE(form->ToolpathTimer->isActive());
+      EXPECT_FALSE(form->ToolMoveTimer->isActive());
+      EXPECT_TRUE(form->imEndMill->isVisibleTo(form)) << "a wall is cut by an end mill";
+      MainForm->Editor().ZoomToFitScreen();
+      MainForm->Editor().ForcedInvalidate();
+      int shown = 0;
+      QImage picture;
+      (void)QTest::qWaitFor(
+          [&] {
+            picture = MainForm->EditorPanel()->grabFramebuffer();
+            shown = CountTinted(picture, kToolpathWork);
+            return shown > 400;
+          },
+          10000);
+      SaveShot(picture, "mill-dock-wall-toolpath.png");
+      show->click();
+      ASSERT_EQ(contour->Toolpath, nullptr);
+      MainForm->Editor().ForcedInvalidate();
+      int hidden = 0;
+      (void)QTest::qWaitFor(
+          [&] {
+            hidden = CountTinted(MainForm->EditorPanel()->grabFramebuffer(), kToolpathWork);
+            return shown - hidden > 400;
+          },
+          5000);
+      EXPECT_GT(shown - hidden, 400) << "the wall's band in the work colour: " << shown << " shown, " << hidden
+                                     << " without the toolpath";
+      show->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return contour->Toolpath != nullptr; }, 5000));
+    }
+
     dockItem->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dock->isVisible(); }, 5000));
     EXPECT_EQ(ops->GetZoneAt(0)->Toolpath, nullptr) << "a closed dock leaves no toolpath";
+    for (int z = 0; z < CMillOperationAssigner::OperationsOf(pocket)->GetZoneCount(); ++z)
+      EXPECT_EQ(CMillOperationAssigner::OperationsOf(pocket)->GetZoneAt(z)->Toolpath, nullptr) << z;
   });
 }

@@ -1,17 +1,15 @@
 #include "machines/ui/radio_group.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QRadioButton>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
-    : QGroupBox(caption, parent), Buttons(new QButtonGroup(this)), Layout(new QVBoxLayout(this)) {
-  for (int i = 0; i < items.size(); ++i) {
-    auto* button = new QRadioButton(items[i], this);
-    Buttons->addButton(button, i);
-    Layout->addWidget(button);
-  }
-  Layout->addStretch(1);
+    : QGroupBox(caption, parent), Buttons(new QButtonGroup(this)), Layout(new QGridLayout(this)) {
+  for (int i = 0; i < items.size(); ++i) Buttons->addButton(new QRadioButton(items[i], this), i);
+  SetColumns(1);
   connect(Buttons, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
 }
 
@@ -31,3 +29,17 @@ void TRadioGroup::SetItemIndex(int index) {
 int TRadioGroup::ItemsCount() const { return static_cast<int>(Buttons->buttons().size()); }
 
 QRadioButton* TRadioGroup::Button(int index) const { return qobject_cast<QRadioButton*>(Buttons->button(index)); }
+
+void TRadioGroup::SetColumns(int columns) {
+  FColumns = std::max(1, columns);
+  const int count = ItemsCount();
+  const int rows = std::max(1, (count + FColumns - 1) / FColumns);
+  for (int i = 0; i < count; ++i) {
+    QAbstractButton* button = Buttons->button(i);
+    Layout->removeWidget(button);
+    Layout->addWidget(button, i % rows, i / rows);
+  }
+  // The items keep to the top as they did in a single column.
+  for (int r = 0, n = Layout->rowCount(); r < n; ++r) Layout->setRowStretch(r, 0);
+  Layout->setRowStretch(rows, 1);
+}

@@ -7,7 +7,7 @@
 
 class QButtonGroup;
 class QRadioButton;
-class QVBoxLayout;
+class QGridLayout;
 
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
@@ -20,6 +20,10 @@ public:
   void SetItemIndex(int index);
   int ItemsCount() const;
   QRadioButton* Button(int index) const;
+  // Lays the items out in that many columns, filled top to bottom, one column after the other
+  // (one column unless set).
+  void SetColumns(int columns);
+  int Columns() const { return FColumns; }
 
 signals:
   // The user chose an item (by mouse or keyboard).
@@ -27,5 +31,6 @@ signals:
 
 private:
   QButtonGroup* Buttons;
-  QVBoxLayout* Layout;
+  QGridLayout* Layout;
+  int FColumns = 1;
 };

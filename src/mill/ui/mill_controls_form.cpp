@@ -906,12 +906,19 @@ void TMillControlsForm::StoreLine(CMachineDrawingPrim* line, CMachineParams* par
   if (line == nullptr) return;
   line->SetHeight(FHeightMode, FHeightValue);
   auto* item = dynamic_cast<CDrawingPrim*>(line);
-  if (item != nullptr && IsAuxiliary() && item->CopySourceIdent != -1) {
-    // A linked copy's near side is the far side of its source in the opposite view.
-    CMachineViewCallbacks* view = item->GetMachineView();
-    CMachineDrawingPrim* source = view != nullptr ? view->FindItemInOppositeView(item->CopySourceIdent) : nullptr;
-    if (auto* sourceParams = source != nullptr ? dynamic_cast<CMillParams*>(source->GetMachineParams()) : nullptr)
-      sourceParams->FFarSide.Set(FParams->FNearSide);
+  CMachineViewCallbacks* view = item != nullptr ? item->GetMachineView() : nullptr;
+  if (view != nullptr && IsAuxiliary()) {
+    // A linked copy's near side is the far side of its source in the opposite view, and of the
+    // counterpart of the group the copy is a piece of.
+    const auto writeFarSide = [&](std::int32_t sourceIdent) {
+      if (sourceIdent == -1) return;
+      CMachineDrawingPrim* source = view->FindItemInOppositeView(sourceIdent);
+      auto* sourceParams = source != nullptr ? dynamic_cast<CMillParams*>(source->GetMachineParams()) : nullptr;
+      if (sourceParams != nullptr) sourceParams->FFarSide.Set(FParams->FNearSide);
+    };
+    writeFarSide(item->CopySourceIdent);
+    CDrawingPrim* group = item->GetGroup();
+    if (group != nullptr && group->GetIdent() != kSelectionGroupIdent) writeFarSide(group->CopySourceIdent);
   }
   line->SetBoundary(LineIsGroup->isVisible() && BoundaryCB->isChecked());
 }

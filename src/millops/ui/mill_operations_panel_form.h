@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 #include "millops/mill_operation_params.h"
@@ -21,8 +22,17 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+struct ctCutToolParams;
+
+// The places of the tool pictures: end mill, face mill, grooving mill, rounding mill C, angular
+// mill L90, drill, reamer, tap, (none), rounding mill X, angular mill G90.
+inline constexpr int kToolPictureCount = 11;
+inline constexpr int kNoToolPicture = 8;
+// The place of the picture that shows the tool; -1 for none.
+int ToolPictureIndex(const ctCutToolParams& tool);
 
 // The data of the category nodes under an operation's node.
 inline constexpr int kTimingNodeData = 1;
@@ -78,7 +88,23 @@ public:
   QLabel* ToolFeedLabel;
   QLabel* ToolMaterialLabel;
   QLabel* ToolFlutesLabel;
+  QLabel* imEndMill;
+  QLabel* imFaceMill;
+  QLabel* imGroovingMill;
+  QLabel* imRoundingMillC;
+  QLabel* imRoundingMillX;
+  QLabel* imAngularMillL90;
+  QLabel* imAngularMillG90;
+  QLabel* imDrill;
+  QLabel* imReamer;
+  QLabel* imTap;
   QCheckBox* ToolpathVisibleCheck;
+  // Timers of the toolpath display, on the main thread; stopped while a toolpath is shown.
+  QTimer* ToolpathTimer;
+  QTimer* ToolMoveTimer;
+
+  // The ten tool pictures in their places (kNoToolPicture is empty).
+  const std::array<QLabel*, kToolPictureCount>& ToolPictures() const { return FToolPictures; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +122,7 @@ private:
   std::vector<int> FRowProperties;
   CBaseTreatmentZone* FCurrentZone = nullptr;
   bool FToolpathShown = false;
+  std::array<QLabel*, kToolPictureCount> FToolPictures{};
 };
 
 // Installs the operations panel (made on first use, freed with this object) as the operations

@@ -163,6 +163,7 @@ TCNCPunchControlsForm::TCNCPunchControlsForm(QWidget* parent) : TControlsForm(pa
   bottom->addWidget(new QLabel("Set thickness of part in Job | Material.", RunMachinePanel), 1);
   DecimalOrFractionRB = new TRadioGroup(" Table format ", {"Decimal", "Fraction"}, RunMachinePanel);
   DecimalOrFractionRB->setObjectName("DecimalOrFractionRB");
+  DecimalOrFractionRB->SetColumns(2);
   DecimalOrFractionRB->SetItemIndex(0);
   bottom->addWidget(DecimalOrFractionRB);
   run->addLayout(bottom);
@@ -233,6 +234,8 @@ void TCNCPunchControlsForm::InitPanels() {
   FCurrentRegion = nullptr;
   FillToolTables(DecimalOrFractionRB->ItemIndex() != 0);
 }
+
+void TCNCPunchControlsForm::AttachToMachine() { FillToolTables(DecimalOrFractionRB->ItemIndex() != 0); }
 
 CCNCPunch* TCNCPunchControlsForm::Punch() const { return dynamic_cast<CCNCPunch*>(FOwnerMachine); }
 

@@ -39,6 +39,8 @@ public:
 
   // ---- the panel protocol
   void InitPanels() override;
+  // The tables are filled once the panel knows its punch (it is made before it is given one).
+  void AttachToMachine() override;
   void LoadSpecs() override { ShowSpecs(); }
   void StoreSpecs() override;
   void ResetSpecsToDefaults() override;

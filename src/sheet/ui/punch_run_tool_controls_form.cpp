@@ -13,6 +13,7 @@
 #include "foundation/ui/string_grid.h"
 #include "foundation/ui/work_area_fit.h"
 #include "foundation/unit_text.h"
+#include "machines/machine_owner.h"
 #include "machines/machine_properties.h"
 #include "machines/machine_simulator.h"
 #include "machines/ui/radio_group.h"
@@ -163,11 +164,12 @@ void TPunchRunToolControlsForm::ResetSpecsToDefaults() {
 
 void TPunchRunToolControlsForm::DrawToolSets(CPunchFixedTool& tool) {
   FDrawnView = ToolSimulatorViewRG->ItemIndex() == 0 ? kLeftView : kFrontView;
-  // The drawing goes to the editor of the tool's simulator; until its window shows one, only
-  // the table is filled.
+  // The drawing clears the view it goes to: it goes only to the editor of a running simulation,
+  // never to the part's own (an idle simulator answers the part's editor). Otherwise only the
+  // table is filled.
   CMachineSimulator* simulator = tool.CreateSimulator();
-  if (simulator != nullptr && simulator->GetEditor() != nullptr)
-    DrawPunchToolsSet(tool, *simulator->GetEditor(), FDrawnView);
+  C2DEditor* editor = simulator != nullptr && simulator->GetCollection() != nullptr ? simulator->GetEditor() : nullptr;
+  if (editor != nullptr && editor != tool.GetOwner().GetPartEditor()) DrawPunchToolsSet(tool, *editor, FDrawnView);
 }
 
 void TPunchRunToolControlsForm::ToolSimulatorViewRGClick() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "common/recording_dialogs.h"
 #include "foundation/message_dialog.h"
@@ -140,6 +141,31 @@ TEST_F(MillControlsFormTest, CancelOnRemoveAllGroovesKeepsThemAndTheBoxChecked) 
   EXPECT_EQ(EdgeOf(pocket).Grooves.size(), 2u) << "the line changes only when stored";
   form->SaveLineParams(pocket, pocket->GetItem(0)->GetMachineParams());
   EXPECT_TRUE(EdgeOf(pocket).Grooves.empty());
+}
+
+TEST_F(MillControlsFormTest, ALinkedCopysNearSideBecomesTheFarSideOfItsSourceAndOfItsGroupsCounterpart) {
+  CGroup* pocket = Rect({20, 20}, {60, 60}, 20.0);
+  auto* copy = dynamic_cast<CGroup*>(View(1).InsertCopyOfPrim(pocket));
+  ASSERT_NE(copy, nullptr);
+  copy->LinkToCopySource(pocket);
+  std::vector<CDrawingPrim*> sources, pieces;
+  Lines(pocket, sources);
+  Lines(copy, pieces);
+  ASSERT_EQ(pieces.size(), 4u);
+  const auto farGrooves = [](CDrawingPrim* line) {
+    return dynamic_cast<CMillParams*>(line->GetMachineParams())->FFarSide.Grooves.size();
+  };
+  TGrooveParameters groove;
+  groove.Values[0] = 1;
+  groove.Values[1] = 2;
+  groove.Values[2] = 1;
+  form->LoadLineParams(pieces[2], nullptr);
+  form->Params().FNearSide.Grooves = {groove};
+  form->SaveLineParams(pieces[2], pieces[2]->GetMachineParams());
+  EXPECT_EQ(farGrooves(sources[2]), 1u) << "the piece's own source";
+  EXPECT_EQ(farGrooves(sources[0]), 1u) << "the counterpart of the piece's group, through its first line";
+  EXPECT_EQ(farGrooves(sources[1]), 0u) << "no other line";
+  EXPECT_EQ(farGrooves(sources[3]), 0u);
 }
 
 TEST_F(MillControlsFormTest, WithoutMachineLimitsNoHeightIsRefused) {

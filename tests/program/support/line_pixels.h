@@ -18,7 +18,9 @@
 
 namespace program_test {
 
-inline int CountLinePixels(const QImage& image, int r, int g, int b) {
+// A colour drawn translucently over the paper (a tool's band) tints it only part of the way:
+// `least` lowers the share a pixel needs.
+inline int CountLinePixels(const QImage& image, int r, int g, int b, double least = 1.0 / 3) {
   const double dr = r - 255.0, dg = g - 255.0, db = b - 255.0;
   const double length2 = dr * dr + dg * dg + db * db;
   if (length2 == 0) return 0;
@@ -28,7 +30,7 @@ inline int CountLinePixels(const QImage& image, int r, int g, int b) {
       const QColor c = image.pixelColor(x, y);
       const double pr = c.red() - 255.0, pg = c.green() - 255.0, pb = c.blue() - 255.0;
       const double t = (pr * dr + pg * dg + pb * db) / length2;
-      if (t < 1.0 / 3 || t > 1.1) continue;
+      if (t < least || t > 1.1) continue;
       const double er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
       if (std::sqrt(er * er + eg * eg + eb * eb) <= 12) ++count;
     }

@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QRadioButton>
 #include <QTest>
 
 #include <memory>
@@ -41,9 +43,9 @@ protected:
   }
   void MakePanel() {
     panel.reset(NewControlsForm<TCNCPunchControlsForm>());
+    // As the punch makes its panel: the owner is given after construction.
     panel->SetOwnerMachine(punch.get());
     panel->AttachToMachine();
-    panel->InitPanels();
   }
   ~CNCPunchPanelTest() override { panel.reset(); }
   std::unique_ptr<TCNCPunchControlsForm> panel;
@@ -94,6 +96,9 @@ TEST_F(CNCPunchPanelTest, ToolTablesInDecimalAndFractionForm) {
       {false, FormatLengthInDisplayUnitsDefault(9.525), FormatLengthInDisplayUnitsDefault(10.0)},
       {true, "3/8", "10"},
   };
+  // Filled as soon as the panel has its punch.
+  ASSERT_EQ(panel->RoundToolsSG->GetRowCount(), 3);
+  EXPECT_EQ(Cell(panel->RoundToolsSG, 0, 1), cases[0].Round375);
   for (const Case& c : cases) {
     panel->FillToolTables(c.Fractions);
     ASSERT_EQ(panel->RoundToolsSG->GetRowCount(), 3) << c.Fractions;
@@ -111,6 +116,12 @@ TEST_F(CNCPunchPanelTest, TheTableFormatIsReadFromTheSettingsAndWrittenBack) {
   MakePanel();
   EXPECT_EQ(panel->DecimalOrFractionRB->ItemIndex(), 1);
   EXPECT_EQ(Cell(panel->RoundToolsSG, 0, 1), "3/8") << "opened as fractions";
+  // The two formats side by side, in two columns.
+  TRadioGroup* format = panel->DecimalOrFractionRB;
+  format->resize(format->sizeHint());
+  format->layout()->activate();
+  EXPECT_EQ(format->Button(1)->y(), format->Button(0)->y());
+  EXPECT_GT(format->Button(1)->x(), format->Button(0)->x() + format->Button(0)->width() / 2);
   panel->DecimalOrFractionRB->SetItemIndex(0);
   panel->DecimalOrFractionRBClick();
   EXPECT_EQ(Cell(panel->RoundToolsSG, 0, 1), FormatLengthInDisplayUnitsDefault(9.525));
