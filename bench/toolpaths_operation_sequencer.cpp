@@ -22,6 +22,7 @@
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "toolpaths/operation_sequencer.h"
+#include "toolpaths/support/pass_doubles.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
 
@@ -29,22 +30,6 @@ namespace {
 
 constexpr std::uint8_t kMill = 0;
 constexpr std::int32_t kDrillCode = 11, kTapCode = 13;
-
-class PlateOperations : public CMillOperationParams {
-public:
-  explicit PlateOperations(TComponent* owner) : CMillOperationParams(owner) { Material.Code = 1; }
-  int GetMachineEntryCount() override { return 1; }
-  int GetCurrentEntryIndex() override { return 0; }
-  TRawMaterial* GetJobMaterial() override { return &Material; }
-  bool CalcToolSpeedAndFeed(std::int32_t, std::int32_t toolCode, std::int32_t, double, double, bool, double& feed,
-                            double& speed, double& power) override {
-    feed = toolCode == kDrillCode ? 4.0 : 2.0;
-    speed = toolCode == kDrillCode ? 1500.0 : 300.0;
-    power = 0.5;
-    return true;
-  }
-  TRawMaterial Material;
-};
 
 ctCutToolParams ToolOf(std::int32_t code) {
   ctCutToolParams tool;
@@ -58,12 +43,7 @@ ctCutToolParams ToolOf(std::int32_t code) {
 class PlateMachine : public ISequencerMachine {
 public:
   PlateMachine() : Properties(nullptr) {
-    Properties.SetMachID(7);
-    Properties.SetFloatProperty(38, 200);
-    Properties.SetFloatProperty(39, 50);
-    Properties.SetFloatProperty(46, 5);
-    Properties.SetFloatProperty(kWorkingAreaProperty1, 40);
-    Properties.SetFloatProperty(kWorkingAreaProperty2, 40);
+    SetPlainMillProperties(Properties, 40 * 25.4, 40 * 25.4);
   }
   std::vector<std::uint8_t> GetLineTypes() override { return {kMill}; }
   bool UsesLineType(std::uint8_t type) override { return type == kMill; }
@@ -106,14 +86,12 @@ public:
   CMachineDrawingContainer* Top;
 };
 
-PlateOperations* OperationsOn(CDrawingPrim* line) {
-  auto* params = new CMillParams;
-  CDrawingPrim* holder = dynamic_cast<CGroup*>(line) != nullptr ? line->GetItem(0) : line;
-  holder->ReplaceMachineParams(params, true);
-  params->OwnerLine = dynamic_cast<CMachineDrawingPrim*>(line);
-  auto* ops = new PlateOperations(params);
-  params->OperationParams = ops;
-  return ops;
+// The plate's plain operations on a line: drills at 4 in/min and 1500 rpm, taps at 2 and 300.
+PassOperations* OperationsOn(CDrawingPrim* line) {
+  PassOperations& ops = PassOperationsOn(line);
+  ops.Feeds[kDrillCode] = {4.0, 1500.0, 0.5};
+  ops.Feeds[kTapCode] = {2.0, 300.0, 0.5};
+  return &ops;
 }
 
 struct TPlate {
@@ -138,7 +116,7 @@ std::unique_ptr<TPlate> MakePlate(int holes) {
   for (int i = 0; i < holes; ++i) {
     CCircle* hole = view.AddCircleForMachine(kMill, true, 12.0 * (i % 40 + 1), 12.0 * (i / 40 + 1), 2.5);
     hole->SetHeight(1, 0);
-    PlateOperations* ops = OperationsOn(hole);
+    PassOperations* ops = OperationsOn(hole);
     for (std::uint8_t kind : {std::uint8_t{mzDrill}, std::uint8_t{mzThread}}) {
       CBaseTreatmentZone* zone = ops->CreateZone(kind);
       ops->InsertZone(zone, -1);

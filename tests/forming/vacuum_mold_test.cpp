@@ -16,6 +16,7 @@
 #include "mill/mill.h"
 #include "pricing/fabrication_price_calculator.h"
 #include "sheet/support/sheet_fixture.h"
+#include "toolpaths/mill_simulator.h"
 
 namespace {
 
@@ -405,13 +406,28 @@ TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {
   Tool().AssignOperations(mtVacMold);
   expectOwn("after the assignment");
 
-  Tool().CreateSimulator();
+  // This mill has no simulator, so no simulation will tell its end: the mold comes back at once.
+  EXPECT_EQ(Tool().CreateSimulator(), nullptr);
+  EXPECT_FALSE(Tool().IsLentToMill());
+  expectOwn("without a simulator");
+  Tool().SetSFR(nullptr);
+}
+
+TEST_F(VacMoldTest, TheMillSimulatorsEndHandsTheMoldBack) {
+  const TMillSimulatorFactory previousSimulators = SetMillSimulatorFactory(CreateMillSimulator);
+  const TSimulationEndCallback previousEnd = SetSimulationEndCallback(EndVacMoldSimulation);
+  CMill& m = Mill();
+  const std::int32_t ownMTI = m.GetLentState().MTI;
+  auto* simulator = dynamic_cast<CMillSimulator*>(Tool().CreateSimulator());
+  ASSERT_NE(simulator, nullptr);
+  EXPECT_EQ(simulator->OwnerType, mtVacMold) << "the simulator names the mold as its owner";
   EXPECT_TRUE(Tool().IsLentToMill());
   EXPECT_EQ(m.GetLentState().MTI, 12);
-  Tool().EndSimulation();
-  EXPECT_FALSE(Tool().IsLentToMill());
-  expectOwn("after the simulation");
-  Tool().SetSFR(nullptr);
+  simulator->Stop();
+  EXPECT_FALSE(Tool().IsLentToMill()) << "the simulation's end hands the mold back";
+  EXPECT_EQ(m.GetLentState().MTI, ownMTI);
+  SetSimulationEndCallback(previousEnd);
+  SetMillSimulatorFactory(previousSimulators);
 }
 
 TEST_F(VacMoldTest, ALoanLeavesAnUnchangedDesignUnmodifiedButKeepsChangesMadeDuringIt) {

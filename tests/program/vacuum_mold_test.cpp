@@ -12,6 +12,7 @@
 #include "app/ui/main_form.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
 #include "forming/vacuum_mold.h"
 #include "jobs/job.h"
 #include "jobs/part.h"

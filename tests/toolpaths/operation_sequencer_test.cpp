@@ -20,19 +20,8 @@ namespace {
 class SequencerMachine : public ISequencerMachine {
 public:
   SequencerMachine() : Properties(nullptr) {
-    Properties.SetMachID(7);
-    Properties.SetFloatProperty(kToolIdleFeedProperty, 200);
-    Properties.SetFloatProperty(kToolZIdleFeedProperty, 50);
-    Properties.SetFloatProperty(kToolChangeTimeProperty, 5);
-    Properties.SetFloatProperty(kWorkingAreaProperty1, 1000 / 25.4);
-    Properties.SetFloatProperty(kWorkingAreaProperty2, 500 / 25.4);
-    const double create[] = {10, 20, 30, 45, 480, 0}, fix[] = {30, 90, 90, 60, 240, 15};
-    for (int c = 0; c < 6; ++c) {
-      Constants["TimeToCreateFixture" + std::to_string(c)] = create[c];
-      Constants["TimeToFixInFixture" + std::to_string(c)] = fix[c];
-    }
-    Constants["TimeToSetupFixture"] = 15;
-    Constants["LatheMachineTimeRatio"] = 1;
+    SetPlainMillProperties(Properties, 1000, 500);
+    Constants = SampleFixtureConstants();
   }
   std::vector<std::uint8_t> GetLineTypes() override { return {kMill}; }
   bool UsesLineType(std::uint8_t type) override { return type == kMill; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "drawing/group.h"
@@ -13,6 +14,7 @@
 #include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
 #include "toolpaths/operation_pass.h"
+#include "toolpaths/operation_sequence.h"
 
 // Feed (in/min), speed (rpm) and power (hp) of a tool.
 struct TPassToolFeed {
@@ -39,15 +41,34 @@ public:
   std::map<std::int32_t, TPassToolFeed> Feeds;
 };
 
+// A fabricator mill, ID 7: idle feeds 200 and 50 in/min, 5 s a tool change, and a working area
+// of the width and depth in millimetres (the price file gives it in inches), none when 0.
+inline void SetPlainMillProperties(TMachineProperties& machine, double areaX = 0.0, double areaY = 0.0) {
+  machine.SetMachID(7);
+  machine.SetFloatProperty(kToolIdleFeedProperty, 200);
+  machine.SetFloatProperty(kToolZIdleFeedProperty, 50);
+  machine.SetFloatProperty(kToolChangeTimeProperty, 5);
+  if (areaX > 0.0) machine.SetFloatProperty(kWorkingAreaProperty1, areaX / 25.4);
+  if (areaY > 0.0) machine.SetFloatProperty(kWorkingAreaProperty2, areaY / 25.4);
+}
+
+// The fixture constants of the sample price file, by name.
+inline std::map<std::string, double> SampleFixtureConstants() {
+  std::map<std::string, double> constants;
+  const double create[] = {10, 20, 30, 45, 480, 0}, fix[] = {30, 90, 90, 60, 240, 15};
+  for (int c = 0; c < 6; ++c) {
+    constants["TimeToCreateFixture" + std::to_string(c)] = create[c];
+    constants["TimeToFixInFixture" + std::to_string(c)] = fix[c];
+  }
+  constants["TimeToSetupFixture"] = 15;
+  constants["LatheMachineTimeRatio"] = 1;
+  return constants;
+}
+
 // The face's sequence as a pass reads it.
 class PassOwner : public IOperationPassOwner {
 public:
-  PassOwner() : Machine(nullptr) {
-    Machine.SetMachID(7);
-    Machine.SetFloatProperty(kToolIdleFeedProperty, 200);
-    Machine.SetFloatProperty(kToolZIdleFeedProperty, 50);
-    Machine.SetFloatProperty(kToolChangeTimeProperty, 5);
-  }
+  PassOwner() : Machine(nullptr) { SetPlainMillProperties(Machine); }
   TFacePoint GetHomePoint() override { return Home; }
   TFacePoint GetOrigin() override { return Origin; }
   std::int32_t IndexOfTool(std::int32_t code) override {

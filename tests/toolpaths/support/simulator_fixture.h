@@ -23,12 +23,7 @@
 class SimMachine : public ISequencerMachine {
 public:
   SimMachine() : Properties(nullptr) {
-    Properties.SetMachID(7);
-    Properties.SetFloatProperty(kToolIdleFeedProperty, 200);
-    Properties.SetFloatProperty(kToolZIdleFeedProperty, 50);
-    Properties.SetFloatProperty(kToolChangeTimeProperty, 5);
-    Properties.SetFloatProperty(kWorkingAreaProperty1, 1000 / 25.4);
-    Properties.SetFloatProperty(kWorkingAreaProperty2, 500 / 25.4);
+    SetPlainMillProperties(Properties, 1000, 500);
     Properties.SetFloatProperty(31, 2.0);
   }
   std::vector<std::uint8_t> GetLineTypes() override { return {kMill}; }
