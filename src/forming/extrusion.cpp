@@ -132,18 +132,7 @@ bool CExtrusion::LoadFromStream(TStream& stream) {
     return false;
   }
   ShowError(kNewerDrawingVersionText);
-  // The rest of the block is skipped, but never beyond the end of the stream: a length that
-  // claims more ends the machine list where the stream ends.
-  const std::int64_t rest = static_cast<std::int64_t>(length) - kExtrusionTagBytes;
-  const std::int64_t position = stream.GetPosition();
-  const std::int64_t size = stream.GetSize();
-  if (rest <= 0) return false;
-  if (rest > size - position) {
-    stream.SetPosition(size);
-    return true;
-  }
-  stream.SetPosition(position + rest);
-  return false;
+  return SkipRestOfBlock(stream, length, kExtrusionTagBytes);
 }
 
 // ---------------------------------------------------------------- CExtrusionRun

@@ -183,17 +183,7 @@ bool CVacMold::LoadFromStream(TStream& stream) {
   if (!TryReadValue(stream, word)) return true;
   if (version != '7' && version != '8' && version != '9') {
     ShowError(kNewerDrawingVersionText);
-    // The rest of the block is skipped, but never beyond the end of the stream.
-    const std::int64_t rest = static_cast<std::int64_t>(word) - kVacMoldTagBytes;
-    const std::int64_t position = stream.GetPosition();
-    const std::int64_t size = stream.GetSize();
-    if (rest <= 0) return false;
-    if (rest > size - position) {
-      stream.SetPosition(size);
-      return true;
-    }
-    stream.SetPosition(position + rest);
-    return false;
+    return SkipRestOfBlock(stream, word, kVacMoldTagBytes);
   }
   if (version != '7') {
     std::int32_t repeat = 0;

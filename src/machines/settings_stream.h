@@ -27,3 +27,19 @@ inline bool TryReadString(TStream& stream, AnsiString& text) {
     return false;  // the caller ends the block and the machine list
   }
 }
+
+// Skips the rest of a block of `length` bytes whose first `readBytes` were read, never beyond
+// the end of the stream. True when the block claimed more than the stream holds: the stream is
+// left at its end, which ends the machine list.
+inline bool SkipRestOfBlock(TStream& stream, std::int64_t length, std::int64_t readBytes) {
+  const std::int64_t rest = length - readBytes;
+  const std::int64_t position = stream.GetPosition();
+  const std::int64_t size = stream.GetSize();
+  if (rest <= 0) return false;
+  if (rest > size - position) {
+    stream.SetPosition(size);
+    return true;
+  }
+  stream.SetPosition(position + rest);
+  return false;
+}

@@ -532,16 +532,22 @@ bool CMillSimulator::NextPass() {
       }
     if (!moved) FPassIndex = PassCount(FView) - 1;
   }
-  if (FView != oldFace) {
-    const std::uint8_t newFace = FView;
-    FView = oldFace;
-    ClearFaceToolpaths();
-    FView = newFace;
-    ChangeFace();
-  } else {
-    SelectPass(true);
-  }
+  ShowPassAfterMove(oldFace);
   return moved;
+}
+
+// After a move to another pass: leaving a face takes that face's toolpaths away and enters the
+// new one; on the same face the new pass is selected.
+void CMillSimulator::ShowPassAfterMove(std::uint8_t oldFace) {
+  if (FView == oldFace) {
+    SelectPass(true);
+    return;
+  }
+  const std::uint8_t newFace = FView;
+  FView = oldFace;
+  ClearFaceToolpaths();
+  FView = newFace;
+  ChangeFace();
 }
 
 bool CMillSimulator::CanGoPriorPass() {
@@ -576,15 +582,7 @@ bool CMillSimulator::PriorPass() {
     }
   FLog.erase(FLog.begin() + static_cast<std::ptrdiff_t>(keep), FLog.end());
   if (IMillSimulatorPanel* panel = Panel(false)) panel->LogChanged();
-  if (FView != oldFace) {
-    const std::uint8_t newFace = FView;
-    FView = oldFace;
-    ClearFaceToolpaths();
-    FView = newFace;
-    ChangeFace();
-  } else {
-    SelectPass(true);
-  }
+  ShowPassAfterMove(oldFace);
   return true;
 }
 

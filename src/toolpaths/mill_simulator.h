@@ -165,6 +165,7 @@ private:
   CDrawingPrim* FindOuterRegion();
   void ChangeFace();
   void SelectPass(bool withEntry);
+  void ShowPassAfterMove(std::uint8_t oldFace);
   void StartSegment();
   void BuildPassToolpath();
   void ClearFaceToolpaths();
