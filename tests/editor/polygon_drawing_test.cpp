@@ -125,3 +125,31 @@ TEST_F(PolygonDrawing, AFailedTriangulationFillsNothingTheFirstTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A section as the previews show it: black triangles, then a black outline two pixels wide, and
+// the painter's line width as it was, also when there is nothing to draw.
+TEST_F(PolygonDrawing, ASectionIsBlackTrianglesUnderATwoPixelOutline) {
+  CPolygon square = Make({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+  VisualizePolygon(painter, square);
+  ASSERT_EQ(painter.Shapes.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(painter.Shapes[static_cast<std::size_t>(i)].Primitive, TPaintPrimitive::Triangles);
+    EXPECT_EQ(painter.Shapes[static_cast<std::size_t>(i)].Colour[0], 0.0);
+  }
+  const auto& outline = painter.Shapes[2];
+  EXPECT_EQ(outline.Primitive, TPaintPrimitive::LineLoop);
+  EXPECT_EQ(outline.Points.size(), 5u) << "four corners and back to the first";
+  EXPECT_EQ(outline.LineWidth, 2.0f);
+  EXPECT_EQ(outline.Colour[0], 0.0);
+  EXPECT_EQ(painter.GetLineWidth(), 1.0f);
+
+  painter.Forget();
+  CPolygon empty;
+  VisualizePolygon(painter, empty);
+  EXPECT_TRUE(painter.Shapes.empty());
+  EXPECT_EQ(painter.GetLineWidth(), 1.0f);
+}
+
+}  // namespace
