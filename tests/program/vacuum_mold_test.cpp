@@ -3,6 +3,12 @@
 // type and repeat count survive saving the design and opening it again.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTest>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +24,7 @@
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
+#include "ordering/ui/job_settings_dlg.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 
@@ -72,6 +79,34 @@ TEST(VacuumMoldInTheProgram, TheMoldAndItsDieCutAreOfferedAndTheirSettingsSurviv
     outline->SetLineMachineTool(mtVacMold);
     MainForm->Works()->UpdateUsedMachines();
     if (!Vellworks->GetJob()->GetPart()->UsesMachineType(mtVacMold)) mold->AddToPart();
+    // Job | Settings shows the mold's page with its two boxes.
+    std::string failure = "Job | Settings did not show";
+    ModalSteps settings([&](QWidget* shown) {
+      auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
+      if (dialog == nullptr) {
+        failure = "unexpected window " + WindowTexts(shown);
+        CloseModal(shown);
+        return;
+      }
+      const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtVacMold));
+      QApplication::processEvents();
+      bool process = false, repeat = false;
+      for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
+        if (!box->isVisibleTo(dialog)) continue;
+        process = process || box->title() == " Process type ";
+        repeat = repeat || box->title() == " Repeat Count ";
+      }
+      if (!selected) failure = "no page of the vacuum mold";
+      else if (!process || !repeat) failure = "the page lacks \" Process type \" or \" Repeat Count \"";
+      else failure.clear();
+      dialog->OKBtn->click();
+    });
+    MainForm->FindAction("Settings1")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(mold->GetRun()->FProcessType, kPositiveMolding) << "OK keeps what the page showed";
+    EXPECT_EQ(mold->GetTool()->FRepeatCount, 3);
     ASSERT_TRUE(Vellworks->SaveDesign(file.string()));
     mold->GetRun()->FProcessType = kNegativeMolding;
     mold->GetTool()->FRepeatCount = 1;
