@@ -31,6 +31,7 @@
 #include "foundation/unit_text.h"
 #include "forming/bender.h"
 #include "geometry/polygon.h"
+#include "machines/ui/named_widgets.h"
 
 const char* const kMatingPartsExplanation =
     "For mating parts such as two piece enclosures it is critical that you run the Tools | Model Bends command and "
@@ -46,18 +47,6 @@ const char* const kMatingPartsExplanation =
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-QWidget* NamedPanel(const char* name, QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(name);
-  return panel;
-}
-
-QGroupBox* NamedBox(const char* name, const char* caption, QWidget* parent) {
-  auto* box = new QGroupBox(caption, parent);
-  box->setObjectName(name);
-  return box;
-}
 
 QLabel* NamedLabel(const char* name, const char* text, QWidget* parent, bool wrap = true) {
   auto* label = new QLabel(text, parent);

@@ -20,14 +20,9 @@
 #include "foundation/ui/work_area_fit.h"
 #include "foundation/unit_text.h"
 #include "machines/machine_properties.h"
+#include "machines/ui/named_widgets.h"
 
 namespace {
-
-QWidget* NamedPanel(const char* name, QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(name);
-  return panel;
-}
 
 QGroupBox* NamedBox(const char* caption, QWidget* parent) { return new QGroupBox(caption, parent); }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/ui/work_area_fit.h"
 #include "machines/comment_machine.h"
+#include "machines/ui/named_widgets.h"
 #include "machines/ui/radio_group.h"
 
 const char* const kCommentDescriptionText =
@@ -31,12 +32,6 @@ const char* const kMachinistCommentsText =
     "* Hole must fit a 1.000 inch shaft";
 
 namespace {
-
-QWidget* NamedPanel(const char* name, QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(name);
-  return panel;
-}
 
 QLabel* WrappedLabel(const char* name, QWidget* parent) {
   auto* label = new QLabel(parent);

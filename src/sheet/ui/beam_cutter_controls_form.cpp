@@ -13,23 +13,12 @@
 #include "foundation/ui/work_area_fit.h"
 #include "foundation/unit_text.h"
 #include "foundation/units.h"
+#include "machines/ui/named_widgets.h"
 #include "sheet/sheet_machine.h"
 
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-QWidget* NamedPanel(const char* name, QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(name);
-  return panel;
-}
-
-QGroupBox* NamedBox(const char* name, const char* caption, QWidget* parent) {
-  auto* box = new QGroupBox(caption, parent);
-  box->setObjectName(name);
-  return box;
-}
 
 QPlainTextEdit* Memo(const char* text, QWidget* parent) {
   auto* memo = new QPlainTextEdit(text, parent);

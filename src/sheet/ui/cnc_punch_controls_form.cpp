@@ -24,6 +24,7 @@
 #include "foundation/units.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_properties.h"
+#include "machines/ui/named_widgets.h"
 #include "machines/ui/radio_group.h"
 #include "pricing/price_calculator.h"
 #include "sheet/cnc_punch_tools.h"
@@ -31,18 +32,6 @@
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-QWidget* NamedPanel(const char* name, QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(name);
-  return panel;
-}
-
-QGroupBox* NamedBox(const char* name, const char* caption, QWidget* parent) {
-  auto* box = new QGroupBox(caption, parent);
-  box->setObjectName(name);
-  return box;
-}
 
 QLabel* NamedLabel(const char* name, const char* text, QWidget* parent) {
   auto* label = new QLabel(text, parent);

@@ -16,18 +16,13 @@
 #include "machines/machine_owner.h"
 #include "machines/machine_properties.h"
 #include "machines/machine_simulator.h"
+#include "machines/ui/named_widgets.h"
 #include "machines/ui/radio_group.h"
 #include "sheet/punch_tool_sets.h"
 
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-QWidget* NamedPanel(const char* name, QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(name);
-  return panel;
-}
 
 // The views the sets are drawn from: item 0 "Left", item 1 "Front".
 constexpr std::uint8_t kLeftView = 2;
