@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "drawing/kernel/polygon_from_items.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/spline.h"
+#include "foundation/assertion.h"
+#include "geometry/spatial_index.h"
 
 namespace {
 
@@ -74,22 +77,84 @@ void RemoveAt(TPrimitiveDefList& list, std::int32_t i) {
   list.Delete(i);
 }
 
+// The earlier outlines of the nesting pass that an outline has to be compared with, nearest in
+// the order first: every kept one whose box does not lie apart from its box. A plate of many
+// holes would otherwise compare every pair, its outlines' boxes read from all over the heap; the
+// grid of the boxes hands over the few near ones (the plain scan lists every kept one).
+class CNestingCandidates {
+public:
+  CNestingCandidates(const TPrimitiveDefList& defs, std::int32_t start) {
+    for (std::int32_t i = start; i < defs.GetCount(); ++i) order_.push_back(defs[i]);
+    kept_.assign(order_.size(), 0);
+    if (!SpatialIndexingEnabled() || order_.size() < kIndexedFrom) return;
+    std::vector<TIndexBox> boxes;
+    boxes.reserve(order_.size());
+    for (const TDef* d : order_) boxes.push_back(Box(*d));
+    boxes_ = std::move(boxes);
+    grid_ = std::make_unique<CBoxGrid>(boxes_);
+  }
+
+  // The kept outlines before the one at position p (in the order of the definitions at the
+  // start), the latest first; their boxes may still lie apart.
+  const std::vector<TDef*>& Before(std::size_t p) {
+    list_.clear();
+    if (grid_ == nullptr) {
+      for (std::size_t j = p; j-- > 0;)
+        if (kept_[j]) list_.push_back(order_[j]);
+      return list_;
+    }
+    grid_->QuerySorted(boxes_[p], ids_);
+    for (auto k = ids_.rbegin(); k != ids_.rend(); ++k) {
+      const std::size_t j = static_cast<std::size_t>(*k);
+      if (j < p && kept_[j]) list_.push_back(order_[j]);
+    }
+    return list_;
+  }
+
+  // The outline at position p stays in the list (its later neighbours compare with it).
+  void Keep(std::size_t p) { kept_[p] = 1; }
+  TDef* At(std::size_t p) const { return order_[p]; }
+
+private:
+  static constexpr std::size_t kIndexedFrom = 16;
+
+  // The outline's box grown so that two boxes meet whenever BoxesApart finds them not apart:
+  // half its margin and then some on each, and the rounding of the float sums at the box's
+  // coordinates.
+  static TIndexBox Box(const TDef& d) {
+    const double reach = std::max({std::fabs(static_cast<double>(d.BoxMin[0])), std::fabs(static_cast<double>(d.BoxMin[1])),
+                                   std::fabs(static_cast<double>(d.BoxMax[0])), std::fabs(static_cast<double>(d.BoxMax[1]))});
+    const double grow = 0.01 + 1e-6 * (1.0 + reach);
+    return TIndexBox{d.BoxMin[0] - grow, d.BoxMin[1] - grow, d.BoxMax[0] + grow, d.BoxMax[1] + grow};
+  }
+
+  std::vector<TDef*> order_;
+  std::vector<char> kept_;
+  std::vector<TIndexBox> boxes_;
+  std::unique_ptr<CBoxGrid> grid_;
+  std::vector<int> ids_;
+  std::vector<TDef*> list_;
+};
+
 // The nesting pass over the Top and Bottom outlines (sorted, enclosing ones first): faces, walls
 // and holes of every definition from s on. Returns whether an outer outline was found.
 bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
   TPrimitiveDefList& defs = s.Definitions;
   bool result = false;
   TDef* outer = nullptr;
+  CNestingCandidates candidates(defs, start);
   std::int32_t i = start;
-  while (i < defs.GetCount()) {
+  // The position of definition i in the order at the start (removed ones counted too).
+  std::size_t position = 0;
+  for (; i < defs.GetCount(); ++position) {
     TDef* di = defs[i];
+    ZASSERT(candidates.At(position) == di);
     const double h = di->Height;
     TDef* top = nullptr;
     TDef* bottom = nullptr;
     bool removed = false;
-    for (std::int32_t j = i - 1; j >= start && !removed; --j) {
-      if (top != nullptr && bottom != nullptr) break;
-      TDef* dj = defs[j];
+    for (TDef* dj : candidates.Before(position)) {
+      if (removed || (top != nullptr && bottom != nullptr)) break;
       if ((dj->FromTop && top != nullptr) || (!dj->FromTop && bottom != nullptr)) continue;
       // Outlines whose boxes lie apart lie apart (a plate of many holes asks this of most pairs).
       if (BoxesApart(*dj, *di)) continue;
@@ -239,6 +304,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
         di->Walls->ExtrudeWalls(*di->LowerFace, static_cast<float>(h), true);
       }
     }
+    candidates.Keep(position);
     ++i;
   }
   return result;
