@@ -110,34 +110,57 @@ void TTransformMatrix::TransformPoint(const TTransformMatrix& m, double x, doubl
 
 namespace {
 
-// The 3x3 minor of m without the given row and column.
-double Minor(const TTransformMatrix& m, int row, int col) {
-  int r[3], c[3];
-  for (int i = 0, n = 0; i < 4; ++i)
-    if (i != row) r[n++] = i;
-  for (int j = 0, n = 0; j < 4; ++j)
-    if (j != col) c[n++] = j;
-  auto a = [&](int i, int j) { return m.At(r[i], c[j]); };
-  return a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
-         a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
-         a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
-}
+// The sixteen cofactors of m, each 3x3 minor expanded along its first row exactly as the
+// textbook expansion does (the same products, sums and order, so the same bits), the 2x2
+// determinants of its lower two rows shared between the minors: only rows (1, 2), (1, 3) and
+// (2, 3) are ever the lower two, with any two of the four columns.
+struct TCofactors {
+  double C[4][4];
 
-double Cofactor(const TTransformMatrix& m, int row, int col) {
-  const double minor = Minor(m, row, col);
-  return ((row + col) % 2 == 0) ? minor : -minor;
-}
+  explicit TCofactors(const TTransformMatrix& m) {
+    // The column pairs (c1 < c2) and the index of each; the pair of lower rows under each
+    // deleted row.
+    static constexpr int kPair[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    static constexpr int kPairOf[4][4] = {{-1, 0, 1, 2}, {0, -1, 3, 4}, {1, 3, -1, 5}, {2, 4, 5, -1}};
+    static constexpr int kRowPair[4] = {0, 0, 1, 2};
+    static constexpr int kRowPairs[3][2] = {{2, 3}, {1, 3}, {1, 2}};
+    double d[3][6];
+    for (int p = 0; p < 3; ++p) {
+      const int r1 = kRowPairs[p][0], r2 = kRowPairs[p][1];
+      for (int q = 0; q < 6; ++q) {
+        const int c1 = kPair[q][0], c2 = kPair[q][1];
+        d[p][q] = m.At(r1, c1) * m.At(r2, c2) - m.At(r1, c2) * m.At(r2, c1);
+      }
+    }
+    for (int row = 0; row < 4; ++row) {
+      const int r0 = row == 0 ? 1 : 0;
+      const double* lower = d[kRowPair[row]];
+      for (int col = 0; col < 4; ++col) {
+        int c[3];
+        for (int j = 0, n = 0; j < 4; ++j)
+          if (j != col) c[n++] = j;
+        const double minor = m.At(r0, c[0]) * lower[kPairOf[c[1]][c[2]]] - m.At(r0, c[1]) * lower[kPairOf[c[0]][c[2]]] +
+                             m.At(r0, c[2]) * lower[kPairOf[c[0]][c[1]]];
+        C[row][col] = ((row + col) % 2 == 0) ? minor : -minor;
+      }
+    }
+  }
+
+  // Along the first row, in column order.
+  double Determinant(const TTransformMatrix& m) const {
+    double det = 0.0;
+    for (int j = 0; j < 4; ++j) det += m.At(0, j) * C[0][j];
+    return det;
+  }
+};
 
 }  // namespace
 
-double TTransformMatrix::Determinant(const TTransformMatrix& m) {
-  double det = 0.0;
-  for (int j = 0; j < 4; ++j) det += m.At(0, j) * Cofactor(m, 0, j);
-  return det;
-}
+double TTransformMatrix::Determinant(const TTransformMatrix& m) { return TCofactors(m).Determinant(m); }
 
 bool TTransformMatrix::Invert(const TTransformMatrix& m, TTransformMatrix& r) {
-  const double det = Determinant(m);
+  const TCofactors cofactors(m);
+  const double det = cofactors.Determinant(m);
   if (!std::isfinite(det) || std::fabs(det) < 1e-300) {
     SetIdentity(r);
     return false;
@@ -146,7 +169,7 @@ bool TTransformMatrix::Invert(const TTransformMatrix& m, TTransformMatrix& r) {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       // The adjugate is the transposed cofactor matrix.
-      inv.At(j, i) = Cofactor(m, i, j) / det;
+      inv.At(j, i) = cofactors.C[i][j] / det;
     }
   }
   r = inv;

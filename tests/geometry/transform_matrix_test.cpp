@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 #include <numbers>
 
 #include "geometry/point.h"
@@ -128,6 +132,88 @@ TEST(TransformMatrix, SingularMatrixIsRefusedInsteadOfFilledWithInfinities) {
   r.M[3] = 42;
   EXPECT_FALSE(TTransformMatrix::Invert(m, r));
   for (int i = 0; i < 16; ++i) EXPECT_EQ(r.M[i], (i % 5 == 0) ? 1.0 : 0.0);
+}
+
+// The textbook adjugate: each cofactor the 3x3 determinant left when its row and column are
+// struck out, expanded along its first row.
+double ReferenceCofactor(const TTransformMatrix& m, int row, int col) {
+  int r[3], c[3];
+  for (int i = 0, n = 0; i < 4; ++i)
+    if (i != row) r[n++] = i;
+  for (int j = 0, n = 0; j < 4; ++j)
+    if (j != col) c[n++] = j;
+  auto a = [&](int i, int j) { return m.At(r[i], c[j]); };
+  const double minor = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
+                       a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+                       a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
+  return (row + col) % 2 == 0 ? minor : -minor;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The inverse shares the minors' 2x2 determinants; it must give the textbook adjugate's very
+// bits (the faces' points are made through it), for the placements the solids use and for any
+// matrix.
+TEST(TransformMatrix, InvertGivesTheTextbookAdjugatesBits) {
+  std::vector<std::pair<const char*, TTransformMatrix>> cases;
+  auto add = [&](const char* name, auto make) {
+    TTransformMatrix m;
+    make(m);
+    cases.emplace_back(name, m);
+  };
+  add("identity", [](TTransformMatrix&) {});
+  add("translation", [](TTransformMatrix& m) { TTransformMatrix::Translate(m, 12.5, -3.25, 1e4); });
+  for (const double a : {0.0, -0.0, 1e-9, 0.7, kPi / 2, kPi, 4.0, 2 * kPi - 1e-12})
+    for (std::uint8_t axis = 0; axis < 3; ++axis)
+      add("turn about an axis", [&](TTransformMatrix& m) {
+        TTransformMatrix::Translate(m, 300.5, 17.25, -4);
+        TTransformMatrix::Rotate(m, a, axis);
+      });
+  // A wall's placement: at its edge's start, turned to the edge, stood up.
+  for (const double a : {0.0, 0.3, 1.9, kPi, 5.1})
+    add("wall", [&](TTransformMatrix& m) {
+      TTransformMatrix::Translate(m, 123.456f, 78.9f, 10.0);
+      TTransformMatrix::Rotate(m, a, 0);
+      TTransformMatrix::Rotate(m, kPi / 2, 2);
+    });
+  add("about a slanted axis", [](TTransformMatrix& m) {
+    TTransformMatrix::Translate(m, 5, -3, 2);
+    TTransformMatrix::RotateAboutAxis(m, 0.9, 1, 2, 3);
+  });
+  add("scaled and mirrored", [](TTransformMatrix& m) {
+    TTransformMatrix::Scale(m, -2, 0.5, 4);
+    TTransformMatrix::RotateAboutAxis(m, 2.2, -1, 0.5, 3);
+  });
+  add("nearly flat", [](TTransformMatrix& m) { TTransformMatrix::Scale(m, 1, 1e-200, 1); });
+  add("flat", [](TTransformMatrix& m) { TTransformMatrix::Scale(m, 1, 0, 1); });
+  add("projective column", [](TTransformMatrix& m) {
+    m.M[3] = 0.25;
+    m.M[7] = -1.5;
+    m.M[11] = 3;
+  });
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0 * 200.0 - 100.0;
+  };
+  for (int k = 0; k < 50; ++k)
+    add("any matrix", [&](TTransformMatrix& m) {
+      for (double& v : m.M) v = next();
+    });
+  for (const auto& [name, m] : cases) {
+    double det = 0.0;
+    for (int j = 0; j < 4; ++j) det += m.At(0, j) * ReferenceCofactor(m, 0, j);
+    EXPECT_TRUE(SameBits(TTransformMatrix::Determinant(m), det)) << name;
+    TTransformMatrix r;
+    const bool inverted = TTransformMatrix::Invert(m, r);
+    ASSERT_EQ(inverted, std::isfinite(det) && std::fabs(det) >= 1e-300) << name;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const double expected = inverted ? ReferenceCofactor(m, i, j) / det : (i == j ? 1.0 : 0.0);
+        EXPECT_TRUE(SameBits(r.At(j, i), expected)) << name << " (" << j << ", " << i << ") " << r.At(j, i) << " "
+                                                    << expected;
+      }
+  }
 }
 
 TEST(UndefinedPoint, DefinedOnlyBeyondTheTolerance) {
