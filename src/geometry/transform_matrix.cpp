@@ -118,33 +118,37 @@ struct TCofactors {
   double C[4][4];
 
   explicit TCofactors(const TTransformMatrix& m) {
-    // The column pairs (c1 < c2) and the index of each; the pair of lower rows under each
-    // deleted row.
-    static constexpr int kPair[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
-    static constexpr int kPairOf[4][4] = {{-1, 0, 1, 2}, {0, -1, 3, 4}, {1, 3, -1, 5}, {2, 4, 5, -1}};
-    static constexpr int kRowPair[4] = {0, 0, 1, 2};
-    static constexpr int kRowPairs[3][2] = {{2, 3}, {1, 3}, {1, 2}};
-    double d[3][6];
-    for (int p = 0; p < 3; ++p) {
-      const int r1 = kRowPairs[p][0], r2 = kRowPairs[p][1];
-      for (int q = 0; q < 6; ++q) {
-        const int c1 = kPair[q][0], c2 = kPair[q][1];
-        d[p][q] = m.At(r1, c1) * m.At(r2, c2) - m.At(r1, c2) * m.At(r2, c1);
-      }
-    }
-    for (int row = 0; row < 4; ++row) {
-      const int r0 = row == 0 ? 1 : 0;
-      const double* lower = d[kRowPair[row]];
-      for (int col = 0; col < 4; ++col) {
-        int c[3];
-        for (int j = 0, n = 0; j < 4; ++j)
-          if (j != col) c[n++] = j;
-        const double minor = m.At(r0, c[0]) * lower[kPairOf[c[1]][c[2]]] - m.At(r0, c[1]) * lower[kPairOf[c[0]][c[2]]] +
-                             m.At(r0, c[2]) * lower[kPairOf[c[0]][c[1]]];
-        C[row][col] = ((row + col) % 2 == 0) ? minor : -minor;
-      }
-    }
+    // The 2x2 determinants of two lower rows over the columns (c1 < c2): l[c1][c2].
+    double l23[4][4], l13[4][4], l12[4][4];
+    Lower(m, 2, 3, l23);
+    Lower(m, 1, 3, l13);
+    Lower(m, 1, 2, l12);
+    Row(m, 0, 1, l23);
+    Row(m, 1, 0, l23);
+    Row(m, 2, 0, l13);
+    Row(m, 3, 0, l12);
   }
+
+  static void Lower(const TTransformMatrix& m, int r1, int r2, double l[4][4]) {
+    for (int c1 = 0; c1 < 3; ++c1)
+      for (int c2 = c1 + 1; c2 < 4; ++c2) l[c1][c2] = m.At(r1, c1) * m.At(r2, c2) - m.At(r1, c2) * m.At(r2, c1);
+  }
+
+  // The minor over the columns c0 < c1 < c2 with r0 as its first row.
+  static double Minor(const TTransformMatrix& m, int r0, const double l[4][4], int c0, int c1, int c2) {
+    return m.At(r0, c0) * l[c1][c2] - m.At(r0, c1) * l[c0][c2] + m.At(r0, c2) * l[c0][c1];
+  }
+
+  // The cofactors of the row, whose minors' first row is r0 and lower rows gave l.
+  void Row(const TTransformMatrix& m, int row, int r0, const double l[4][4]) {
+    const bool odd = row % 2 != 0;
+    C[row][0] = Signed(odd, Minor(m, r0, l, 1, 2, 3));
+    C[row][1] = Signed(!odd, Minor(m, r0, l, 0, 2, 3));
+    C[row][2] = Signed(odd, Minor(m, r0, l, 0, 1, 3));
+    C[row][3] = Signed(!odd, Minor(m, r0, l, 0, 1, 2));
+  }
+
+  static double Signed(bool negative, double v) { return negative ? -v : v; }
 
   // Along the first row, in column order.
   double Determinant(const TTransformMatrix& m) const {
