@@ -8,11 +8,10 @@ void TTransformMatrix::Multiply(const TTransformMatrix& a, const TTransformMatri
                                 TTransformMatrix& out) {
   TTransformMatrix r;
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      double s = 0.0;
-      for (int k = 0; k < 4; ++k) s += a.At(i, k) * b.At(k, j);
-      r.At(i, j) = s;
-    }
+    const double a0 = a.At(i, 0), a1 = a.At(i, 1), a2 = a.At(i, 2), a3 = a.At(i, 3);
+    // Summed from 0 in the order of k, as the plain row-times-column loop does (the same bits,
+    // a signed zero included).
+    for (int j = 0; j < 4; ++j) r.At(i, j) = 0.0 + a0 * b.At(0, j) + a1 * b.At(1, j) + a2 * b.At(2, j) + a3 * b.At(3, j);
   }
   out = r;
 }

@@ -88,6 +88,12 @@ TEST(TransformMatrix, MultiplyIsRowTimesColumnAndMayWriteIntoAnOperand) {
     }
   TTransformMatrix::Multiply(a, b, a);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(a.M[i], c.M[i]);
+  // The sums start from +0 as the plain loop's do: products that are all -0 sum to +0 (a
+  // placement's zeros keep their sign, and with it the faces' bits).
+  TTransformMatrix n, p;
+  for (double& v : n.M) v = -0.0;
+  TTransformMatrix::Multiply(n, TTransformMatrix{}, p);
+  for (int i = 0; i < 16; ++i) EXPECT_FALSE(std::signbit(p.M[i])) << i;
 }
 
 TEST(TransformMatrix, VectorRoutinesUseRowVectors) {
