@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -27,13 +28,27 @@ double DirectionOf(double dx, double dy) {
   return angle < 0.0 ? angle + kTwoPi : angle;
 }
 
+// The quarter turn about x that stands a wall up, made once: the turn Rotate would make each
+// time (the same cosine and sine, the same product).
+const TTransformMatrix& StandUp() {
+  static const TTransformMatrix turn = [] {
+    TTransformMatrix t;
+    TTransformMatrix::Rotate(t, std::numbers::pi / 2, 2);
+    return t;
+  }();
+  return turn;
+}
+
 // The placement of a face: moved to (x, y, z), turned by a about z, then by t about x (the
 // operation added last acts first).
 TTransformMatrix FacePlacement(double x, double y, double z, double a, double t) {
   TTransformMatrix m;
   TTransformMatrix::Translate(m, x, y, z);
   TTransformMatrix::Rotate(m, a, 0);
-  TTransformMatrix::Rotate(m, t, 2);
+  if (t == std::numbers::pi / 2)
+    TTransformMatrix::PreMultiply(m, StandUp());
+  else
+    TTransformMatrix::Rotate(m, t, 2);
   return m;
 }
 
@@ -43,16 +58,17 @@ struct TCorner {
 
 // A face through the world corners in the plane of the placement: each corner mapped into the
 // plane, its local height dropped.
-std::unique_ptr<CPolygon> FaceIn(const TTransformMatrix& placement, const std::vector<TCorner>& corners) {
+std::unique_ptr<CPolygon> FaceIn(const TTransformMatrix& placement, std::initializer_list<TCorner> corners) {
   TTransformMatrix inverse;
   TTransformMatrix::Invert(placement, inverse);
   auto face = std::make_unique<CPolygon>();
   face->Placement = placement;
   face->SetPointCount(static_cast<std::int32_t>(corners.size()));
-  for (std::size_t i = 0; i < corners.size(); ++i) {
+  std::size_t i = 0;
+  for (const TCorner& c : corners) {
     float x, y, z;
-    TransformPoint3D(inverse, corners[i].x, corners[i].y, corners[i].z, x, y, z);
-    face->Points[i] = T2DCoordDef{x, y};
+    TransformPoint3D(inverse, c.x, c.y, c.z, x, y, z);
+    face->Points[i++] = T2DCoordDef{x, y};
   }
   face->UpdateProperties();
   face->Clockwise = false;
