@@ -702,6 +702,12 @@ public:
     parent_.resize(rings);
     head_.resize(rings);
     clockwise_.resize(rings);
+    // Every point, and room for what the splices add (a bridge point and two copies per hole):
+    // the rings never move while they grow.
+    std::size_t points = static_cast<std::size_t>(std::max(outline.PointCount, 0));
+    for (const CPolygon* hole : holes) points += static_cast<std::size_t>(std::max(hole->PointCount, 0));
+    nodes_.reserve(points + 3 * holes.size());
+    version_.reserve(points + 3 * holes.size());
     for (std::size_t r = 0; r < rings; ++r) {
       parent_[r] = static_cast<std::int32_t>(r);
       const CPolygon& p = r == 0 ? outline : *holes[r - 1];
