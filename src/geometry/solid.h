@@ -113,6 +113,9 @@ public:
   void CacheFaceBounds();
   // Recomputes every face's cached bounds.
   void RefreshFaceBounds();
+  // The volume, centre and face index let go after whoever changed faces refreshed their cached
+  // bounds himself (RefreshFaceBounds does both).
+  void FaceBoundsRefreshed() { DropCaches(); }
   // Deletes faces whose longer side over their area exceeds 150 (long slivers and specks);
   // returns how many.
   std::int32_t RemoveSliverFaces();

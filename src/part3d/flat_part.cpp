@@ -48,10 +48,18 @@ std::unique_ptr<CPolygon> FaceAt(const CPolygon& outline, bool reverse, double z
   return face;
 }
 
+// The walls' bounds cached as they are made, while they are still in the processor's cache: a
+// plate of many holes makes tens of thousands of wall faces, which a pass over the solid at the
+// end would read back from memory. Nothing moves them after (HandOverFaces trusts these bounds).
+void CacheWallBounds(CPolygonMesh3D& walls) {
+  for (CPolygon* wall : walls.Faces) wall->RefreshBounds();
+}
+
 // The walls of an outline placed at the face's height, h up (or down when negative).
 std::unique_ptr<CPolygonMesh3D> WallsOf(const CPolygon& face, double h, bool orientation) {
   auto walls = std::make_unique<CPolygonMesh3D>();
   walls->ExtrudeWalls(face, static_cast<float>(h), orientation);
+  CacheWallBounds(*walls);
   return walls;
 }
 
@@ -303,6 +311,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
       } else {
         di->Walls->ExtrudeWalls(*di->LowerFace, static_cast<float>(h), true);
       }
+      CacheWallBounds(*di->Walls);
     }
     candidates.Keep(position);
     ++i;
@@ -317,16 +326,21 @@ void FinishFace(CPolygon& face, bool facingDown) {
   face.Reversed = facingDown;
 }
 
-// Every remaining definition's faces into the solid; the definitions are deleted.
+// Every remaining definition's faces into the solid; the definitions are deleted. Every face's
+// bounds are refreshed, the walls' having been cached as they were made.
 void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start) {
+  std::vector<CPolygon*> stale;
+  for (CPolygon* face : s.Faces) stale.push_back(face);
   for (std::int32_t i = start; i < s.Definitions.GetCount(); ++i) {
     TDef& d = *s.Definitions[i];
     if (d.LowerFace != nullptr && d.LowerFace->Valid) {
       FinishFace(*d.LowerFace, true);
+      stale.push_back(d.LowerFace.get());
       s.Faces.Add(d.LowerFace.release());
     }
     if (d.UpperFace != nullptr && d.UpperFace->Valid) {
       FinishFace(*d.UpperFace, false);
+      stale.push_back(d.UpperFace.get());
       s.Faces.Add(d.UpperFace.release());
     }
     if (d.Walls != nullptr) {
@@ -334,6 +348,7 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start) {
       for (CPolygon* wall : d.Walls->Faces) {
         wall->DrawReversed = !d.Walls->Orientation;
         wall->Reversed = wall->DrawReversed;
+        if (!wall->BoundsCached) stale.push_back(wall);
         s.Faces.Add(wall);
       }
       d.Walls->Faces.SetCount(0);
@@ -341,7 +356,9 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start) {
   }
   ClearDefinitions(s.Definitions);
   s.BoundsValid = false;
-  s.RefreshFaceBounds();
+  for (CPolygon* face : stale)
+    if (face != nullptr) face->RefreshBounds();
+  s.FaceBoundsRefreshed();
   s.UpdateBounds();
 }
 
