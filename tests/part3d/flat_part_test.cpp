@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -406,6 +407,123 @@ TEST(FlatPart, TheIndexesBuildThePlainScansModel) {
       ASSERT_EQ(f.Points[k].y, g.Points[k].y) << i << ' ' << k;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every face of the model, bit for bit: how many points, the points, the placement and the side
+// it faces.
+void ExpectSameFaces(C3DPrimitive& a, C3DPrimitive& b, const char* name) {
+  ASSERT_EQ(a.Faces.GetCount(), b.Faces.GetCount()) << name;
+  for (std::int32_t i = 0; i < a.Faces.GetCount(); ++i) {
+    const CPolygon& f = *a.Faces[i];
+    const CPolygon& g = *b.Faces[i];
+    ASSERT_EQ(f.PointCount, g.PointCount) << name << ' ' << i;
+    EXPECT_EQ(f.Reversed, g.Reversed) << name << ' ' << i;
+    EXPECT_EQ(std::memcmp(f.Placement.M, g.Placement.M, sizeof f.Placement.M), 0) << name << ' ' << i;
+    EXPECT_EQ(std::memcmp(f.Points.data(), g.Points.data(), f.Points.size() * sizeof(T2DCoordDef)), 0)
+        << name << ' ' << i;
+  }
+}
+
+// The nesting pass finds each outline's parents among the earlier outlines whose boxes a grid
+// finds near it; the plain scan compares it with every earlier one. Enough outlines for the grid,
+// nested from the top and from below, touching ones nudged apart, crossing ones and ones on a
+// crossing's far side dropped: the same faces either way.
+TEST(FlatPart, TheNestingThroughTheGridBuildsThePlainScansModel) {
+  struct Case {
+    const char* Name;
+    void (*Draw)(Design&);
+  };
+  const Case cases[] = {
+      {"pockets with holes, from the top and from below",
+       [](Design& d) {
+         d.Rect(Top, 0, 0, 200, 120, 10);
+         for (int k = 0; k < 12; ++k) {
+           const double x = 10 + 45 * (k % 4), y = 10 + 38 * (k / 4);
+           if (k % 3 == 0)
+             d.Rect(Bottom, Under(x + 30), y, Under(x), y + 25, 4);
+           else
+             d.Rect(Top, x, y, x + 30, y + 25, 6);
+           d.Circle(Top, x + 15, y + 12.5, 4, k % 2 == 0 ? 0 : 8);
+           d.Circle(Top, x + 6, y + 6, 2, 0);
+         }
+       }},
+      {"touching, crossing and stacked outlines",
+       [](Design& d) {
+         d.Rect(Top, 0, 0, 300, 60, 5);
+         for (int k = 0; k < 8; ++k) {
+           const double x = 10 + 36 * k;
+           d.Rect(Top, x, 10, x + 18, 28, 3);       // a row of pockets ...
+           d.Rect(Top, x + 18, 10, x + 30, 28, 2);  // ... each touched by the next: nudged
+           d.Rect(Top, x + 4, 34, x + 22, 50, 2);
+           d.Rect(Top, x + 14, 40, x + 28, 54, 2);  // crosses the one before: dropped
+           d.Rect(Top, x + 6, 36, x + 10, 40, 2);   // at its parent's height: nothing
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    auto build = [&](bool plain) {
+      Design d;
+      c.Draw(d);
+      Flat f;
+      if (plain) {
+        CPlainScans scans;
+        f.Built = BuildFlatPart3D(*f.Solid, d.collection, DBL_MAX);
+      } else {
+        f.Built = BuildFlatPart3D(*f.Solid, d.collection, DBL_MAX);
+      }
+      return f;
+    };
+    Flat grid = build(false), plain = build(true);
+    ASSERT_TRUE(grid.Built) << c.Name;
+    ASSERT_TRUE(plain.Built) << c.Name;
+    EXPECT_GT(grid.Solid->Faces.GetCount(), 150) << c.Name;
+    EXPECT_EQ(grid.Solid->DroppedOutlines, plain.Solid->DroppedOutlines) << c.Name;
+    ExpectSameFaces(*grid.Solid, *plain.Solid, c.Name);
+  }
+}
+
+// The walls' bounds are cached as they are made and the other faces' at the hand-over: every
+// face's cached box and projection are those a fresh refresh gives, and the solid's box holds
+// them all.
+TEST(FlatPart, EveryFacesCachedBoundsAreCurrent) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 50, 10);
+  d.Rect(Top, 10, 10, 40, 40, 6);
+  d.Circle(Top, 25, 25, 5, 0);
+  d.Circle(Bottom, Under(70), 25, 8, 4);
+  d.Circle(Top, 85, 40, 3, 2);
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  T3DCoordDef lo{}, hi{};
+  f.Solid->GetBounds(lo, hi);
+  int walls = 0;
+  for (CPolygon* face : f.Solid->Faces) {
+    ASSERT_TRUE(face->BoundsCached);
+    ASSERT_NE(face->Projection, nullptr);
+    CPolygon fresh(*face);
+    fresh.RefreshBounds();
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(face->Bounds2D[k].x, fresh.Bounds2D[k].x);
+      EXPECT_EQ(face->Bounds2D[k].y, fresh.Bounds2D[k].y);
+      EXPECT_EQ(face->Bounds3D[k].x, fresh.Bounds3D[k].x);
+      EXPECT_EQ(face->Bounds3D[k].y, fresh.Bounds3D[k].y);
+      EXPECT_EQ(face->Bounds3D[k].z, fresh.Bounds3D[k].z);
+    }
+    ASSERT_EQ(face->Projection->PointCount, fresh.Projection->PointCount);
+    EXPECT_EQ(std::memcmp(face->Projection->Points.data(), fresh.Projection->Points.data(),
+                          fresh.Projection->Points.size() * sizeof(T2DCoordDef)),
+              0);
+    EXPECT_GE(face->Bounds3D[0].z, lo.z);
+    EXPECT_LE(face->Bounds3D[1].z, hi.z);
+    if (std::fabs(face->Placement.M[10]) < 1e-6) ++walls;
+  }
+  EXPECT_GT(walls, 40);
+  EXPECT_NEAR(lo.z, 0.0, 1e-5);
+  EXPECT_NEAR(hi.z, 10.0, 1e-5);
 }
 
 }  // namespace
