@@ -62,7 +62,7 @@
 #include "ordering/ui/main_window_jobs.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
-#include "program/support/job_settings_walk.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 
@@ -74,38 +74,17 @@ namespace {
 // panel, OK. Answers what went wrong, "" when the chooser took the bend; the angle the panel's
 // preview drew (radians) goes to preview.
 std::string ChooseBend(const std::string& angle, double& preview) {
-  std::string failure = "the machine chooser did not show";
-  ModalSteps chooser([&](QWidget* shown) {
-    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
-    if (form == nullptr) {
-      failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
-    const QList<QListWidgetItem*> bend = form->AllMachinesLB->findItems("Bend", Qt::MatchExactly);
-    if (bend.isEmpty()) {
-      failure = "Bend is not offered";
-      CloseModal(shown);
-      return;
-    }
-    form->AllMachinesLB->setCurrentItem(bend.front());
-    auto* edit = form->findChild<QLineEdit*>("BendAngleEdit");
-    if (edit == nullptr || !edit->isVisibleTo(form)) {
-      failure = "the bender's panel is not in the chooser";
-      CloseModal(shown);
-      return;
-    }
+  return WalkMachineChooser([&](TChooseMachineToolForm& form) -> std::string {
+    const QList<QListWidgetItem*> bend = form.AllMachinesLB->findItems("Bend", Qt::MatchExactly);
+    if (bend.isEmpty()) return "Bend is not offered";
+    form.AllMachinesLB->setCurrentItem(bend.front());
+    auto* edit = form.findChild<QLineEdit*>("BendAngleEdit");
+    if (edit == nullptr || !edit->isVisibleTo(&form)) return "the bender's panel is not in the chooser";
     edit->setText(QString::fromStdString(angle));
     auto* panel = dynamic_cast<TBenderControlsForm*>(Vellworks->MachineToolByMTT(mtBending)->GetControlsForm());
     preview = panel != nullptr ? panel->PreviewAngle : -1.0;
-    failure.clear();
-    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+    return "";
   });
-  MainForm->FindAction("LineMachineMI")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
-                              10000))
-      << "the machine chooser shows and closes";
-  return failure;
 }
 
 // The editor panel showing the whole design, its machine lines brought up to date.

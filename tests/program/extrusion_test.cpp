@@ -41,7 +41,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
-#include "program/support/job_settings_walk.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -55,29 +55,12 @@ const QColor kExtrusionMagenta(255, 0, 255);
 // Line | Machine on the selected outline: "Extrude", OK. Empty when it went so.
 std::string ChooseExtrude(CDrawingPrim* outline) {
   MainForm->Editor().SelectObjects(outline, zeNone, false);
-  std::string failure = "the machine chooser did not show";
-  ModalSteps steps([&](QWidget* shown) {
-    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
-    if (form == nullptr) {
-      // A question about the lines' former machine is answered by closing it.
-      CloseModal(shown);
-      return;
-    }
-    const auto found = form->AllMachinesLB->findItems("Extrude", Qt::MatchExactly);
-    if (found.empty()) {
-      failure = "Extrude is not offered";
-      CloseModal(shown);
-      return;
-    }
-    form->AllMachinesLB->setCurrentItem(found.front());
-    failure.clear();
-    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+  return WalkMachineChooser([](TChooseMachineToolForm& form) -> std::string {
+    const auto found = form.AllMachinesLB->findItems("Extrude", Qt::MatchExactly);
+    if (found.empty()) return "Extrude is not offered";
+    form.AllMachinesLB->setCurrentItem(found.front());
+    return "";
   });
-  MainForm->FindAction("LineMachineMI")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
-                              10000))
-      << "the machine chooser shows and closes";
-  return failure;
 }
 
 // A w x h rectangle with corners rounded by r, as one outline of the machine's lines (an

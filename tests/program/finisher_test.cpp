@@ -36,7 +36,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/js_finishing_page.h"
 #include "program/support/ordered_part.h"
-#include "program/support/job_settings_walk.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"

@@ -59,7 +59,7 @@
 #include "program/support/form_fields.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
-#include "program/support/job_settings_walk.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "program/support/shop_mill.h"

@@ -46,7 +46,7 @@
 #include "machines/ui/radio_group.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/form_fields.h"
-#include "program/support/job_settings_walk.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -228,47 +228,33 @@ struct TToolTablesWalk {
 // last run; with `choose` the other format is clicked and the punch taken with OK, otherwise the
 // chooser is cancelled.
 void WalkToolTables(TToolTablesWalk& walk, bool choose) {
-  ModalSteps steps([&walk, choose](QWidget* shown) {
-    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
-    if (form == nullptr) {
-      walk.Failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
-    const int row = RowOf(form->AllMachinesLB, "Punch CNC");
-    if (row < 0) {
-      walk.Failure = "the CNC punch is not offered";
-      CloseModal(shown);
-      return;
-    }
-    form->AllMachinesLB->setCurrentRow(row);
-    QApplication::processEvents();
-    auto* round = form->findChild<CCADStringGrid*>("RoundToolsSG");
-    auto* rect = form->findChild<CCADStringGrid*>("RectToolsSG");
-    auto* format = form->findChild<TRadioGroup*>("DecimalOrFractionRB");
-    if (round == nullptr || rect == nullptr || format == nullptr || !round->isVisible() || round->GetRowCount() < 15) {
-      walk.Failure = "the tool tables are not in the chooser: " + std::to_string(round != nullptr) +
-                     std::to_string(rect != nullptr) + std::to_string(format != nullptr) +
-                     (round != nullptr ? std::to_string(round->isVisible()) + " " + std::to_string(round->GetRowCount())
-                                       : std::string());
-      CloseModal(shown);
-      return;
-    }
-    walk.FormatShown = format->ItemIndex();
-    // The catalogue's sixth and fourteenth round tools: 0.375 in and 0.2362 in (M6).
-    walk.Round375 = QString::fromStdString(round->GetCell(0, 6));
-    walk.RoundM6 = QString::fromStdString(round->GetCell(0, 14));
-    const QImage shot = form->grab().toImage();
-    SaveSheetShot(shot, choose ? "cnc-punch-tool-tables.png" : "cnc-punch-tool-tables-next-start.png");
-    walk.Shot = HoldsText(shot, form, round) && HoldsText(shot, form, rect) && HoldsText(shot, form, format);
-    if (choose) format->Button(1 - format->ItemIndex())->click();
-    walk.Round375AsChosen = QString::fromStdString(round->GetCell(0, 6));
-    walk.Failure.clear();
-    QTimer::singleShot(0, form, [form, choose] { (choose ? form->OKBtn : form->CancelBtn)->click(); });
-  });
-  MainForm->FindAction("LineMachineMI")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
-                              20000));
+  walk.Failure = WalkMachineChooser(
+      [&walk, choose](TChooseMachineToolForm& form) -> std::string {
+        const int row = RowOf(form.AllMachinesLB, "Punch CNC");
+        if (row < 0) return "the CNC punch is not offered";
+        form.AllMachinesLB->setCurrentRow(row);
+        QApplication::processEvents();
+        auto* round = form.findChild<CCADStringGrid*>("RoundToolsSG");
+        auto* rect = form.findChild<CCADStringGrid*>("RectToolsSG");
+        auto* format = form.findChild<TRadioGroup*>("DecimalOrFractionRB");
+        if (round == nullptr || rect == nullptr || format == nullptr || !round->isVisible() ||
+            round->GetRowCount() < 15)
+          return "the tool tables are not in the chooser: " + std::to_string(round != nullptr) +
+                 std::to_string(rect != nullptr) + std::to_string(format != nullptr) +
+                 (round != nullptr ? std::to_string(round->isVisible()) + " " + std::to_string(round->GetRowCount())
+                                   : std::string());
+        walk.FormatShown = format->ItemIndex();
+        // The catalogue's sixth and fourteenth round tools: 0.375 in and 0.2362 in (M6).
+        walk.Round375 = QString::fromStdString(round->GetCell(0, 6));
+        walk.RoundM6 = QString::fromStdString(round->GetCell(0, 14));
+        const QImage shot = form.grab().toImage();
+        SaveSheetShot(shot, choose ? "cnc-punch-tool-tables.png" : "cnc-punch-tool-tables-next-start.png");
+        walk.Shot = HoldsText(shot, &form, round) && HoldsText(shot, &form, rect) && HoldsText(shot, &form, format);
+        if (choose) format->Button(1 - format->ItemIndex())->click();
+        walk.Round375AsChosen = QString::fromStdString(round->GetCell(0, 6));
+        return "";
+      },
+      choose);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
-#include "program/support/job_settings_walk.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 
