@@ -114,9 +114,9 @@ void AssignOperations(benchmark::State& state, bool manual) {
 }
 void AssignForEightToolChanger(benchmark::State& state) { AssignOperations(state, false); }
 void AssignForManualMachine(benchmark::State& state) { AssignOperations(state, true); }
-BENCHMARK(AssignForEightToolChanger)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
+BENCHMARK(AssignForEightToolChanger)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
-BENCHMARK(AssignForManualMachine)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
+BENCHMARK(AssignForManualMachine)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 
 // The plan's offset requests of the size, planned once for the 8-tool changer.
@@ -157,7 +157,7 @@ void ClipperReplay(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(vertices);
   state.SetComplexityN(Sample(static_cast<int>(state.range(0))).Features);
 }
-BENCHMARK(ClipperReplay)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(ClipperReplay)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 void QuietGeos(const char*, ...) {}
 
@@ -197,6 +197,6 @@ void GeosReplay(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(vertices);
   state.SetComplexityN(Sample(static_cast<int>(state.range(0))).Features);
 }
-BENCHMARK(GeosReplay)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(GeosReplay)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 }  // namespace
