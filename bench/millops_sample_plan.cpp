@@ -1,14 +1,15 @@
 // Speed of planning a real milled part: AssignOperations of the tests' sample milled design (a
 // plate with pockets round islands, drilled and tapped holes, a grooved, chamfered boss; the
 // sample price file's catalogue; the installed planning steps and toolpath geometry) for a
-// fabricator machine with an 8-tool changer and for a manual one, and of a plate with 10 times
-// its features (complexity lines; goal no worse than n log n). Beside it, the plan's own offset
-// requests (each wall and pocket zone's outline offset by its tool's radius to the side it cuts,
-// round joins) replayed through Clipper's ClipperOffset and GEOS's buffer; the counter "offsets"
-// is their number. Goal: the planning within 3x of the faster replay. The toolpaths built to
-// measure zones are scratch to the view (its region maps stay), and the run compares the maps
-// with the lines once; 100 copies still take minutes, in the tool-limit rules that walk every
-// region rising above a wall, so the sizes stop at 10.
+// fabricator machine with an 8-tool changer and for a manual one, and of plates with 10 and 100
+// times its features (complexity lines; goal no worse than n log n). Beside it, the plan's own
+// offset requests (each wall and pocket zone's outline offset by its tool's radius to the side it
+// cuts, round joins) replayed through Clipper's ClipperOffset and GEOS's buffer; the counter
+// "offsets" is their number. Goal: the planning within 3x of the faster replay. The toolpaths
+// built to measure zones are scratch to the view (its region maps stay), the run compares the
+// maps with the lines once, and the tool-limit rules of walls and grooves ask only the regions
+// near them through the view's region index. The sample and its planning are shared with the
+// test that pins the plan's zones (tests/toolpaths/support/sample_plan.h).
 #include <benchmark/benchmark.h>
 
 #include <clipper.hpp>
