@@ -1,14 +1,15 @@
 // Speed of planning a real milled part: AssignOperations of the tests' sample milled design (a
 // plate with pockets round islands, drilled and tapped holes, a grooved, chamfered boss; the
 // sample price file's catalogue; the installed planning steps and toolpath geometry) for a
-// fabricator machine with an 8-tool changer and for a manual one, and of a plate with 10 times
-// its features (complexity lines; goal no worse than n log n). Beside it, the plan's own offset
-// requests (each wall and pocket zone's outline offset by its tool's radius to the side it cuts,
-// round joins) replayed through Clipper's ClipperOffset and GEOS's buffer; the counter "offsets"
-// is their number. Goal: the planning within 3x of the faster replay. The toolpaths built to
-// measure zones are scratch to the view (its region maps stay), and the run compares the maps
-// with the lines once; 100 copies still take minutes, in the tool-limit rules that walk every
-// region rising above a wall, so the sizes stop at 10.
+// fabricator machine with an 8-tool changer and for a manual one, and of plates with 10 and 100
+// times its features (complexity lines; goal no worse than n log n). Beside it, the plan's own
+// offset requests (each wall and pocket zone's outline offset by its tool's radius to the side it
+// cuts, round joins) replayed through Clipper's ClipperOffset and GEOS's buffer; the counter
+// "offsets" is their number. Goal: the planning within 3x of the faster replay. The toolpaths
+// built to measure zones are scratch to the view (its region maps stay), the run compares the
+// maps with the lines once, and the tool-limit rules of walls and grooves ask only the regions
+// near them through the view's region index. The sample and its planning are shared with the
+// test that pins the plan's zones (tests/toolpaths/support/sample_plan.h).
 #include <benchmark/benchmark.h>
 
 #include <clipper.hpp>
@@ -16,78 +17,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "drawing/collection.h"
-#include "drawing/collection_operations.h"
-#include "drawing/drawing_classes.h"
-#include "drawing/machine_params.h"
-#include "foundation/crypt_ini.h"
-#include "jobs/fabricator_properties.h"
-#include "mill/cut_tool_library.h"
-#include "mill/mill_params.h"
+#include "drawing/circular.h"
+#include "drawing/group.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
-#include "millops/support/sample_milled_design.h"
-#include "toolpaths/zone_builders.h"
-#include "toolpaths/zone_measure.h"
+#include "millops/treatment_zone.h"
+#include "toolpaths/support/sample_plan.h"
 
 namespace {
-
-// The run's facts of a part of aluminium (Brinell 95) on one fabricator machine, the mill's
-// constants from the price file.
-class BenchAssigner : public CMillOperationAssigner {
-public:
-  BenchAssigner(const CCutToolLibrary& tools, TCryptIniFile& store, CCollectionDrawingContainer& design, bool manual)
-      : CMillOperationAssigner(tools, &store, &design), Store(store), Machine(nullptr) {
-    Machine.SetMachID(manual ? 41 : 9);
-    Machine.SetIntProperty(61, manual ? 0 : 1);
-    Machine.SetIntProperty(62, manual ? 1 : 8);
-    Machine.SetIntProperty(63, 3);
-    Machine.SetIntProperty(64, 1);
-    Machine.SetFloatProperty(46, 2.5);
-  }
-  int MillEntryCount() override { return 1; }
-  std::int32_t MillEntryId(int) override { return Machine.GetMachID(); }
-  void SelectMillEntry(std::int32_t) override {}
-  std::int32_t CurrentMillEntryId() override { return Machine.GetMachID(); }
-  int CurrentMillEntryIndex() override { return 0; }
-  void ListAbleMachines(std::vector<IMachineProperties*>& machines) override { machines = {&Machine}; }
-  bool IsPartMilled() override { return true; }
-  bool IsPartTurned() override { return false; }
-  bool MillsAllSurfaces() override { return false; }
-  bool MachinesPreCutSurfaces() override { return false; }
-  bool GetStockSizes(double sizes[3]) override {
-    sizes[0] = sizes[1] = sizes[2] = 0;
-    return false;
-  }
-  std::uint8_t LastFaceIndex() override { return 0; }
-  bool HasRawMaterial() override { return true; }
-  double RawMaterialHardness() override { return 95.0; }
-  std::int32_t RawMaterialCode() override { return 1; }
-  bool NeedsClampingSurcharge() override { return false; }
-  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
-  void BuildOperationSequence() override {}
-  CProgressManager* Progress() override { return nullptr; }
-  bool InDebugMode() override { return false; }
-
-  TCryptIniFile& Store;
-  TMachineProperties Machine;
-};
-
-CMachineParams* TapParams(double nominal, double pitch) {
-  auto* params = new sample_design::CSampleTapParams();
-  params->Thread.ThreadType = 1;
-  params->Thread.NominalDiameter = nominal;
-  params->Thread.Pitch = pitch;
-  params->FullThread = 0;
-  params->ThreadLength = sample_design::ThreadLengthOf(nominal);
-  return params;
-}
 
 // One offset request of the plan: a closed outline and the signed distance (outward positive).
 struct TOffsetRequest {
@@ -121,36 +63,19 @@ std::vector<T2DPoint> OutlineOf(CDrawingPrim* region) {
   return points;
 }
 
-// A design of the given copies of the sample's features, planned once, and its offset requests.
-struct TSample {
-  explicit TSample(int copies) {
-    RegisterDrawingClasses();
-    RegisterMachineParamClasses();
-    RegisterMillParamsClass();
-    InstallMillOperationParams();
-    if (!IsComponentClassRegistered("CTapParams"))
-      RegisterComponentClass("CTapParams", "CMachineParams",
-                             [](TComponent* owner) { return new sample_design::CSampleTapParams(owner); });
-    SetZoneToolpathBuilders(ToolpathZoneBuilders());
-    SetZoneToolpathMeasurer(MeasureZoneToolpath);
-    InstallWallPlanningSteps();
-    InstallMillFeaturePlanners();
-    InstallEntryPlanningSteps();
-    for (int i = 0; i < 6; ++i) design.AddContainer();
-    sample_design::DrawSampleMilledDesign(design, TapParams, copies);
-    library = std::make_unique<CCutToolLibrary>(store);
-    top = GetMachineView(design, 0);
-    features = top->GetRegionCount(0);
-  }
-  ~TSample() {
-    design.Clear();
-    store.DiscardChanges();
-  }
+// A design of the given copies of the sample's features and its offset requests.
+// The planning is installed before the first design is drawn.
+int Installed(int copies) {
+  sample_plan::InstallSamplePlanning();
+  return copies;
+}
+struct TSample : sample_plan::TSampleDesign {
+  explicit TSample(int copies) : TSampleDesign(Installed(copies)) {}
   // The offsets of the last plan: each wall's and pocket's outline by its tool's radius.
   std::vector<TOffsetRequest> OffsetRequests() {
     std::vector<TOffsetRequest> requests;
-    for (int i = 0; i < top->GetRegionCount(0); ++i) {
-      CDrawingPrim* region = top->GetRegion(0, i);
+    for (int i = 0; i < Top->GetRegionCount(0); ++i) {
+      CDrawingPrim* region = Top->GetRegion(0, i);
       CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(region);
       if (ops == nullptr) continue;
       for (int z = 0; z < ops->GetZoneCount(); ++z) {
@@ -163,13 +88,6 @@ struct TSample {
     }
     return requests;
   }
-
-  TCryptIniFile store{std::string(TESS_DATA_DIR) + "/price/zov.dat", false,
-                      DefaultPriceKeyFiles(std::string(TESS_DATA_DIR) + "/price")};
-  CMachineCollectionDrawingContainer design;
-  std::unique_ptr<CCutToolLibrary> library;
-  CMachineDrawingContainer* top = nullptr;
-  int features = 0;
 };
 
 // One sample per size for the whole run: the designs are large and the planning resets them.
@@ -185,23 +103,21 @@ void AssignOperations(benchmark::State& state, bool manual) {
   int zones = 0;
   bool error = false;
   for (auto _ : state) {
-    BenchAssigner assigner(*sample.library, sample.store, sample.design, manual);
-    assigner.Assign(0);
-    error = assigner.FErrorReported;
+    error = !sample.Plan(manual);
   }
-  for (int i = 0; i < sample.top->GetRegionCount(0); ++i)
-    if (CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(sample.top->GetRegion(0, i)))
+  for (int i = 0; i < sample.Top->GetRegionCount(0); ++i)
+    if (CMillOperationParams* ops = CMillOperationAssigner::OperationsOf(sample.Top->GetRegion(0, i)))
       zones += ops->GetZoneCount();
   state.counters["zones"] = zones;
-  state.counters["features"] = sample.features;
+  state.counters["features"] = sample.Features;
   if (error) state.SkipWithError("the sample's plan reported an error");
-  state.SetComplexityN(sample.features);
+  state.SetComplexityN(sample.Features);
 }
 void AssignForEightToolChanger(benchmark::State& state) { AssignOperations(state, false); }
 void AssignForManualMachine(benchmark::State& state) { AssignOperations(state, true); }
-BENCHMARK(AssignForEightToolChanger)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
+BENCHMARK(AssignForEightToolChanger)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
-BENCHMARK(AssignForManualMachine)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)
+BENCHMARK(AssignForManualMachine)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 
 // The plan's offset requests of the size, planned once for the 8-tool changer.
@@ -210,8 +126,7 @@ const std::vector<TOffsetRequest>& Requests(int copies) {
   auto it = requests.find(copies);
   if (it != requests.end()) return it->second;
   TSample& sample = Sample(copies);
-  BenchAssigner assigner(*sample.library, sample.store, sample.design, false);
-  assigner.Assign(0);
+  sample.Plan(false);
   return requests[copies] = sample.OffsetRequests();
 }
 
@@ -241,9 +156,9 @@ void ClipperReplay(benchmark::State& state) {
   }
   state.counters["offsets"] = static_cast<double>(requests.size());
   state.counters["vertices"] = static_cast<double>(vertices);
-  state.SetComplexityN(Sample(static_cast<int>(state.range(0))).features);
+  state.SetComplexityN(Sample(static_cast<int>(state.range(0))).Features);
 }
-BENCHMARK(ClipperReplay)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(ClipperReplay)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 void QuietGeos(const char*, ...) {}
 
@@ -281,8 +196,8 @@ void GeosReplay(benchmark::State& state) {
   GEOS_finish_r(context);
   state.counters["offsets"] = static_cast<double>(requests.size());
   state.counters["vertices"] = static_cast<double>(vertices);
-  state.SetComplexityN(Sample(static_cast<int>(state.range(0))).features);
+  state.SetComplexityN(Sample(static_cast<int>(state.range(0))).Features);
 }
-BENCHMARK(GeosReplay)->ArgName("copies")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(GeosReplay)->ArgName("copies")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
 
 }  // namespace

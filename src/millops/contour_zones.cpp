@@ -139,11 +139,14 @@ COuterContourZone* CMillOperationAssigner::AddOuterContour(CDrawingPrim* region,
     const double corner = dmax;
     dmax = LimitByContouring(corner, m);
     if (dmax != corner) report(3, m);
-    TRegionList neighbours = GetRegionsRisingAbove(region, true, zone->TopZ);
-    // Nothing rises around the part from outside.
-    if (region == FPartOuterRegion) neighbours.clear();
-    g = GetRegionToolLimit(neighbours, region, nullptr, nullptr, dmax, true, false);
-    k = GetNeighbourToolLimit(region, neighbours);
+    // Nothing rises around the part from outside; any other wall asks only the rising regions
+    // near it.
+    if (region != FPartOuterRegion) {
+      g = GetRisingRegionToolLimit(region, true, zone->TopZ, dmax);
+      k = GetRisingNeighbourToolLimit(region, true, zone->TopZ);
+    } else {
+      g = k = DBL_MAX;
+    }
     if (g + kEps < dmax) dmax = g;
     if (k + kEps < dmax) dmax = k;
   }

@@ -18,6 +18,7 @@
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "millops/treatment_zone.h"
+#include "millops/view_region_index.h"
 
 namespace {
 
@@ -104,11 +105,21 @@ bool CMillOperationAssigner::BuildDrillZones() {
     if (region->GetLineHeight() >= rim) continue;  // not a recess
 
     // A line drawn inside the hole is planned for itself: the hole cannot be one plunge.
+    // The view's kept region index knows the lines directly inside without a walk over the view.
     bool lineInside = false;
-    std::unique_ptr<TListT<CDrawingPrim>> inner(FContainer->GetInnerRegions(FMTT, region));
-    for (int k = 0; inner != nullptr && k < inner->GetCount() && !lineInside; ++k) {
-      CDrawingPrim* item = (*inner)[k];
-      lineInside = item != nullptr && item->CopySourceIdent == -1 && IsPlannableRegion(item);
+    const auto planned = [this](CDrawingPrim* item) {
+      return item != nullptr && item->CopySourceIdent == -1 && IsPlannableRegion(item);
+    };
+    {
+      const CMachineDrawingContainer::TQueryBatch batch(*FContainer);
+      const std::shared_ptr<const CViewRegionIndex> index = CViewRegionIndex::Of(*FContainer, {FMTT});
+      if (index != nullptr && index->Holds(region)) {
+        const TRegionList& inner = index->ChildrenOf(region);
+        lineInside = std::any_of(inner.begin(), inner.end(), planned);
+      } else {
+        std::unique_ptr<TListT<CDrawingPrim>> inner(FContainer->GetInnerRegions(FMTT, region));
+        for (int k = 0; inner != nullptr && k < inner->GetCount() && !lineInside; ++k) lineInside = planned((*inner)[k]);
+      }
     }
     if (lineInside) continue;
 

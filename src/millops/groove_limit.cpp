@@ -2,9 +2,11 @@
 // its width and the islands rising in it, a protrusion the regions rising around it, every one
 // its corners; with a tenth to spare. A groove that lies below the bottom of its wall is refused.
 // Each limit that wins stays in FOperationError, so that a failed tool search explains itself.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include "drawing/drawing_prim.h"
 #include "drawing/kernel/contour_geometry.h"
@@ -13,6 +15,7 @@
 #include "geometry/spatial_index.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "millops/regions_by_height.h"
 #include "millops/treatment_zone.h"
 #include "regions/region_analyzer.h"
 
@@ -77,22 +80,50 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
       if (d < result - kEps) result = d;
     } else {
       wall = P->FindZoneByKind(mzOuterContour);
-      const TRegionList rising = HigherThan(GetRegionsRisingAbove(region, false, referenceHeight), referenceHeight);
-      // The nearest rising region by box first; the outline lies no nearer than its box.
-      std::vector<double> d(rising.size(), -1.0);
+      // The nearest rising region by box first; the outline lies no nearer than its box. The
+      // view's region index meets them nearest first, so only those near the wall are asked; each
+      // measured one keeps its place in the list of them, whose order the walk below takes.
+      TRegionList rising;
+      std::vector<double> d;
       double nearest = DBL_MAX;
-      if (SpatialIndexingEnabled()) {
-        std::vector<TIndexBox> boxes;
-        for (CDrawingPrim* r : rising) boxes.push_back(ItemBox(r));
-        const CSpatialIndex index(boxes);
-        index.VisitNearest(ItemBox(region), [&](int id, double boxDistance) {
-          if (boxDistance > nearest + kEps) return false;
-          d[static_cast<std::size_t>(id)] = DistanceBetween(region, rising[static_cast<std::size_t>(id)]);
-          nearest = std::min(nearest, d[static_cast<std::size_t>(id)]);
-          return true;
-        });
+      struct TMet {
+        int Place;
+        CDrawingPrim* Region;
+        double Distance;
+      };
+      std::vector<TMet> met;
+      const bool visited =
+          SpatialIndexingEnabled() &&
+          VisitRegionsRisingAboveNearest(FContainer, region, false, referenceHeight, FMillLineTypes,
+                                         [&](CDrawingPrim* r, int place, double boxDistance) {
+                                           if (boxDistance > nearest + kEps) return false;
+                                           if (r->GetLineHeight() <= referenceHeight + kEps) return true;
+                                           met.push_back({place, r, DistanceBetween(region, r)});
+                                           nearest = std::min(nearest, met.back().Distance);
+                                           return true;
+                                         });
+      if (visited) {
+        std::sort(met.begin(), met.end(), [](const TMet& a, const TMet& b) { return a.Place < b.Place; });
+        for (const TMet& m : met) {
+          rising.push_back(m.Region);
+          d.push_back(m.Distance);
+        }
       } else {
-        for (std::size_t i = 0; i < rising.size(); ++i) d[i] = DistanceBetween(region, rising[i]);
+        rising = HigherThan(GetRegionsRisingAbove(region, false, referenceHeight), referenceHeight);
+        d.assign(rising.size(), -1.0);
+        if (SpatialIndexingEnabled()) {
+          std::vector<TIndexBox> boxes;
+          for (CDrawingPrim* r : rising) boxes.push_back(ItemBox(r));
+          const CSpatialIndex index(boxes);
+          index.VisitNearest(ItemBox(region), [&](int id, double boxDistance) {
+            if (boxDistance > nearest + kEps) return false;
+            d[static_cast<std::size_t>(id)] = DistanceBetween(region, rising[static_cast<std::size_t>(id)]);
+            nearest = std::min(nearest, d[static_cast<std::size_t>(id)]);
+            return true;
+          });
+        } else {
+          for (std::size_t i = 0; i < rising.size(); ++i) d[i] = DistanceBetween(region, rising[i]);
+        }
       }
       double smallest = DBL_MAX;
       for (std::size_t i = 0; i < rising.size(); ++i) {

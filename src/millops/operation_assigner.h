@@ -255,6 +255,12 @@ public:
                             TDGListT<double>* distances, double threshold, bool useSideAngles, bool useThickness);
   // The gap between the region and its nearest neighbour of the list, less the walls' slopes.
   double GetNeighbourToolLimit(CDrawingPrim* region, const TRegionList& regions);
+  // GetRegionToolLimit of the regions rising above a wall (GetRegionsRisingAbove(region, inclusive,
+  // height)), with its side angles and without its width, and GetNeighbourToolLimit of them: the
+  // same answers and records, with only the rising regions near the wall asked, nearest box first
+  // through the view's region index (the list is made only when the index cannot serve).
+  double GetRisingRegionToolLimit(CDrawingPrim* region, bool inclusive, double height, double threshold);
+  double GetRisingNeighbourToolLimit(CDrawingPrim* region, bool inclusive, double height);
   // The smallest gap between any two regions of the list, widened towards the bounding region's
   // width, and not above the region's own limit; region and boundingRegion may be null.
   double GetGroupToolLimit(const TRegionList& regions, CDrawingPrim* region, CDrawingPrim* boundingRegion);
@@ -385,6 +391,13 @@ protected:
 
   CMill* FMill = nullptr;
   std::unique_ptr<CCutToolLibrary> FOwnLibrary;
+
+private:
+  // The largest inner wall slope a region of the current view has now (no more than any pair of
+  // the distance rules asks room for); the walls that can slope are read once per view index.
+  double LargestInnerSlopeOfView();
+  struct TSlopingWalls;
+  std::shared_ptr<TSlopingWalls> FSlopingWalls;
 };
 
 // Fills the planning steps PlanStockFacing and BuildContourZones (start-up), keeping the others;

@@ -240,23 +240,33 @@ TRegionList CollectRaisedRegionsInside(CMachineDrawingContainer* view, CDrawingP
 
 namespace {
 
+// The level a region must rise above: the reference's height, or its rim's when that is higher,
+// or the height given when it is 0 or more.
+double RisingLevel(TViewQuestions& q, CDrawingPrim* region, double height) {
+  double level = HeightOf(region);
+  if (CDrawingPrim* rim = q.EnclosingMillRegion(region); rim != nullptr && HeightOf(rim) > level) level = HeightOf(rim);
+  if (height >= 0) level = height;
+  return level;
+}
+
+// Whether an own visible region's top (a recess reaches up to its rim) lies above the level.
+bool RisesAbove(TViewQuestions& q, CDrawingPrim* r, double level, bool inclusive) {
+  if (!IsOwnVisible(r)) return false;
+  double top = HeightOf(r);
+  if (CDrawingPrim* rim = q.EnclosingMillRegion(r); rim != nullptr && top < HeightOf(rim) - kTolerance)
+    top = HeightOf(rim);
+  return IsAbove(top, level, inclusive);
+}
+
 // The candidates (in the view's order) that rise above the reference level; excluded(r) passes
 // over the reference and the regions nested in it.
 template <typename Excluded>
 TRegionList RisingAmong(TViewQuestions& q, CDrawingPrim* region, bool inclusive, double height,
                         const TRegionList& candidates, Excluded excluded) {
-  double level = HeightOf(region);
-  if (CDrawingPrim* rim = q.EnclosingMillRegion(region); rim != nullptr && HeightOf(rim) > level) level = HeightOf(rim);
-  if (height >= 0) level = height;
+  const double level = RisingLevel(q, region, height);
   TRegionList result;
-  for (CDrawingPrim* r : candidates) {
-    if (excluded(r) || !IsOwnVisible(r)) continue;
-    double top = HeightOf(r);
-    // A recess reaches up to its rim.
-    if (CDrawingPrim* rim = q.EnclosingMillRegion(r); rim != nullptr && top < HeightOf(rim) - kTolerance)
-      top = HeightOf(rim);
-    if (IsAbove(top, level, inclusive)) result.push_back(r);
-  }
+  for (CDrawingPrim* r : candidates)
+    if (!excluded(r) && RisesAbove(q, r, level, inclusive)) result.push_back(r);
   return result;
 }
 
@@ -282,6 +292,21 @@ TRegionList CollectRegionsRisingAboveNear(CMachineDrawingContainer* view, CDrawi
   if (index == nullptr || !index->Holds(region) || !(reach < 1e300)) return RisingAmongAll(q, region, inclusive, height);
   return RisingAmong(q, region, inclusive, height, index->Near(region, std::max(reach, 0.0)),
                      [&](CDrawingPrim* r) { return r == region || index->IsNestedIn(r, region); });
+}
+
+bool VisitRegionsRisingAboveNearest(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                    double height, TRegionTypes types, const TRisingRegionVisit& visit) {
+  TViewQuestions q(view, std::move(types));
+  const CViewRegionIndex* index = q.Index();
+  if (index == nullptr || !index->Holds(region)) return false;
+  const double level = RisingLevel(q, region, height);
+  const TRegionList& regions = index->Regions();
+  index->VisitNearest(region, [&](int place, double distance) {
+    CDrawingPrim* r = regions[static_cast<std::size_t>(place)];
+    if (r == region || index->IsNestedIn(r, region) || !RisesAbove(q, r, level, inclusive)) return true;
+    return visit(r, place, distance);
+  });
+  return true;
 }
 
 namespace {

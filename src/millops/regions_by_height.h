@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CDrawingPrim;
@@ -57,6 +58,15 @@ TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPr
 // the view's kept region index; with plain scans, the whole list.
 TRegionList CollectRegionsRisingAboveNear(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                           double height, TRegionTypes types, double reach);
+
+// The regions of CollectRegionsRisingAbove visited by the distance of their boxes from the
+// reference's box (0 where they meet), nearest first, until visit answers false; each comes with
+// its place in that list (ascending places are the list's order), so a caller that stops early has
+// asked only the regions near the reference. False, with nothing visited, when the view's kept
+// region index cannot answer (plain scans, a reference it does not hold): the caller takes the list.
+using TRisingRegionVisit = std::function<bool(CDrawingPrim* region, int place, double boxDistance)>;
+bool VisitRegionsRisingAboveNearest(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
+                                    double height, TRegionTypes types, const TRisingRegionVisit& visit);
 
 // Visible regions (linked copies too), neither the reference nor nested in it, that are no
 // recesses and lie above the height.

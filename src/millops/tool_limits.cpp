@@ -25,6 +25,8 @@
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "millops/treatment_zone.h"
+#include "millops/view_region_index.h"
+#include "drawing/mill_line_params.h"
 #include "regions/region_analyzer.h"
 #include "regions/region_thickness.h"
 
@@ -299,6 +301,159 @@ double CMillOperationAssigner::GetNeighbourToolLimit(CDrawingPrim* region, const
     if (result - kEps > d[i]) {
       result = d[i];
       FOperationError = {region, regions[i], static_cast<std::uint8_t>(p > 0 ? 1 : 0), d[i], DBL_MAX, 4};
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- the rules over the rising regions
+
+// The view's regions whose inner wall can slope outward (a side angle above a right angle, as the
+// wall's zone reads it from the line's mill parameters), for the index they were read from: a
+// run changes no line's parameters, and a new index (the view changed) reads them again.
+struct CMillOperationAssigner::TSlopingWalls {
+  std::shared_ptr<const CViewRegionIndex> Index;
+  TRegionList Regions;
+};
+
+double CMillOperationAssigner::LargestInnerSlopeOfView() {
+  std::shared_ptr<const CViewRegionIndex> index =
+      FContainer != nullptr ? CViewRegionIndex::Of(*FContainer, FMillLineTypes) : nullptr;
+  if (index == nullptr) return DBL_MAX;
+  if (FSlopingWalls == nullptr || FSlopingWalls->Index != index) {
+    auto walls = std::make_shared<TSlopingWalls>();
+    walls->Index = index;
+    for (CDrawingPrim* r : index->Regions()) {
+      CMillOperationParams* ops = OperationsOf(r);
+      IMillLineParams* mill = ops != nullptr ? MillParamsOf(ops->OwnerParams) : nullptr;
+      if (mill != nullptr && mill->NearEdge().SideWallAngle > kHalfPi) walls->Regions.push_back(r);
+    }
+    FSlopingWalls = std::move(walls);
+  }
+  double largest = 0.0;
+  for (CDrawingPrim* r : FSlopingWalls->Regions) largest = std::max(largest, InnerSlope(OperationsOf(r)));
+  return largest;
+}
+
+namespace {
+// A rising region measured, at its place in the rising list.
+struct TMeasuredRising {
+  int Place = 0;
+  CDrawingPrim* Region = nullptr;
+  double Distance = 0.0;
+  double Slope = 0.0;
+};
+void SortByPlace(std::vector<TMeasuredRising>& measured) {
+  std::sort(measured.begin(), measured.end(),
+            [](const TMeasuredRising& a, const TMeasuredRising& b) { return a.Place < b.Place; });
+}
+}  // namespace
+
+// As GetRegionToolLimit over the list: the candidates are met nearest box first and measured while
+// their boxes lie within the limit, which takes the largest slope of the view in place of the
+// list's (a larger limit only measures more), and the walk is replayed in the list's order.
+double CMillOperationAssigner::GetRisingRegionToolLimit(CDrawingPrim* region, bool inclusive, double height,
+                                                        double threshold) {
+  double result = DBL_MAX;
+  if (region == nullptr) return result;
+  TRuleContext rules(FContainer, FMillLineTypes);
+  CMillOperationParams* own = OperationsOf(region);
+  double v = 0.0;
+  if (own != nullptr && own->FindZoneByKind(mzInnerContour) == nullptr)
+    if (CVerticalZone* outer = WallZone(own, mzOuterContour)) v = std::fabs(outer->GetAngularThickness());
+  const double largestSlope = v + LargestInnerSlopeOfView();
+
+  std::vector<TMeasuredRising> measured;
+  double reached = result;
+  double limit = reached + largestSlope + kEps;
+  const bool visited = largestSlope < DBL_MAX &&
+      VisitRegionsRisingAboveNearest(FContainer, region, inclusive, height, FMillLineTypes,
+                                     [&](CDrawingPrim* r, int place, double boxDistance) {
+                                       if (boxDistance > limit) return false;
+                                       CDrawingPrim* outer = rules.EnclosingOf(r);
+                                       if (outer != nullptr && outer == FPartOuterRegion) return true;
+                                       CMillOperationParams* theirs = OperationsOf(r);
+                                       if (own != nullptr && theirs != nullptr && rules.NestedPair(region, r) &&
+                                           ((own->IsRecessedRegion() && theirs->IsRecessedRegion()) ||
+                                            (own->IsRaisedRegion() && theirs->IsRaisedRegion())))
+                                         return true;
+                                       const double slope = v + InnerSlope(theirs);
+                                       const double d = DistanceBetween(region, r);
+                                       measured.push_back({place, r, d, slope});
+                                       const double left = d - slope;
+                                       if (left > 0 && left < reached) reached = left;
+                                       limit = reached + largestSlope + kEps;
+                                       return true;
+                                     });
+  if (!visited)
+    return GetRegionToolLimit(GetRegionsRisingAbove(region, inclusive, height), region, nullptr, nullptr, threshold,
+                              true, false);
+
+  const auto record = [&](CDrawingPrim* second, double actual, double required, bool slope) {
+    FOperationError.Region = region;
+    FOperationError.SecondRegion = second;
+    FOperationError.ActualValue = actual;
+    FOperationError.RequiredValue = required;
+    FOperationError.SideAngleInvolved = slope ? 1 : 0;
+    FOperationError.Kind = 4;
+  };
+  SortByPlace(measured);
+  for (const TMeasuredRising& m : measured) {
+    double dist = m.Distance;
+    if (dist == 0.0) continue;
+    const double f = m.Slope;
+    if (f - kEps > dist) {
+      record(m.Region, dist - f, f, true);
+      return 0.0;
+    }
+    dist -= f;
+    if (result - kEps > dist) {
+      result = dist;
+      if (threshold - kEps > dist) record(m.Region, dist, DBL_MAX, f > 0);
+    }
+  }
+  return result;
+}
+
+// As GetNeighbourToolLimit over the list, the same way.
+double CMillOperationAssigner::GetRisingNeighbourToolLimit(CDrawingPrim* region, bool inclusive, double height) {
+  double result = DBL_MAX;
+  if (region == nullptr) return result;
+  TRuleContext rules(FContainer, FMillLineTypes);
+  CMillOperationParams* own = OperationsOf(region);
+  // A pair's allowance is the inner slope of one of the two.
+  const double largest = std::max(InnerSlope(own), LargestInnerSlopeOfView());
+
+  std::vector<TMeasuredRising> measured;
+  double reached = result;
+  double limit = DBL_MAX;
+  const bool visited = largest < DBL_MAX &&
+      VisitRegionsRisingAboveNearest(FContainer, region, inclusive, height, FMillLineTypes,
+                                     [&](CDrawingPrim* r, int place, double boxDistance) {
+                                       if (boxDistance > limit) return false;
+                                       CMillOperationParams* theirs = OperationsOf(r);
+                                       if (own != nullptr && theirs != nullptr && rules.NestedPair(region, r) &&
+                                           (own->IsRecessedRegion() == theirs->IsRecessedRegion() ||
+                                            own->IsRaisedRegion() == theirs->IsRaisedRegion()))
+                                         return true;
+                                       const double d = DistanceBetween(region, r);
+                                       measured.push_back({place, r, d, PairSlope(own, theirs)});
+                                       reached = std::min(reached, d);
+                                       limit = std::max(reached, largest) + kEps;
+                                       return true;
+                                     });
+  if (!visited) return GetNeighbourToolLimit(region, GetRegionsRisingAbove(region, inclusive, height));
+
+  SortByPlace(measured);
+  for (const TMeasuredRising& m : measured) {
+    const double p = m.Slope;
+    if (p > 0 && m.Distance < p - kEps) {
+      FOperationError = {region, m.Region, 1, m.Distance, p, 4};
+      return 0.0;
+    }
+    if (result - kEps > m.Distance) {
+      result = m.Distance;
+      FOperationError = {region, m.Region, static_cast<std::uint8_t>(p > 0 ? 1 : 0), m.Distance, DBL_MAX, 4};
     }
   }
   return result;

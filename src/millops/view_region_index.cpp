@@ -130,6 +130,11 @@ TRegionList CViewRegionIndex::Near(CDrawingPrim* region, double reach) const {
   return near;
 }
 
+void CViewRegionIndex::VisitNearest(CDrawingPrim* region,
+                                    const std::function<bool(int position, double distance)>& visit) const {
+  index_.VisitNearest(ItemBox(region), visit);
+}
+
 TRegionList CViewRegionIndex::InsideAny(CDrawingPrim* region) const {
   TRegionList inside;
   if (region == nullptr || region->Hidden || closedAny_.count(region) == 0) return inside;

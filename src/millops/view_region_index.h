@@ -6,6 +6,7 @@
 // flags and enclosing regions of other machines are always read from the view itself.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,6 +36,9 @@ public:
   bool IsNestedIn(CDrawingPrim* region, CDrawingPrim* reference) const;
   // The held regions whose boxes lie within reach of the region's box, in the view's order.
   TRegionList Near(CDrawingPrim* region, double reach) const;
+  // Visits the held regions by the distance of their boxes from the region's box (0 where they
+  // meet), nearest first, each with its position, until visit answers false.
+  void VisitNearest(CDrawingPrim* region, const std::function<bool(int position, double distance)>& visit) const;
   // The held regions whose chain of enclosing regions of any machine (GetOuterRegionOfAny,
   // outward) passes through the region, in the view's order: those below it in the map of all
   // machines, for a closed region that is not hidden (read now), else none.

@@ -379,6 +379,83 @@ TEST_F(ToolLimitsTest, TheCollectorsAndTheWholeViewClearanceAnswerAsThePlainScan
   compareClearance("with a boss moved");
 }
 
+// A wall's limits over the regions rising around it (the rising regions met nearest first
+// through the view's index) answer and record what the rules over the whole list of them do, and
+// so does a boss's groove limit against the plain scans: over bosses and recesses at random
+// heights, some walls cut under (an inner slope asks room of every pair) and some sloped outward.
+TEST_F(ToolLimitsTest, TheRisingRegionsLimitsAnswerAsTheRulesOverTheWholeList) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> depth(8, 16), rise(10, 26), room(0.3, 4);
+  TRegionList regions = {Plate()};
+  int sloped = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) {
+      const double x = 4 + i * 49, y = 4 + k * 49;
+      CGroup* pocket = Block(x, y, x + 45, y + 45, depth(random));
+      regions.push_back(pocket);
+      for (int b = 0; b < 2; ++b) {
+        const double bx = x + room(random) + b * 22, by = y + room(random) + 8;
+        CGroup* boss = Block(bx, by, bx + 18, by + 20, rise(random));
+        regions.push_back(boss);
+        CGroup* recess = Block(bx + 5, by + 5, bx + 12, by + 12, boss->GetLineHeight() - 3);
+        regions.push_back(recess);
+        // Every third recess cut under, every fourth boss sloped outward: walls with zones.
+        if ((i * 4 + k + b) % 3 == 0) {
+          SetSideAngle(recess, kPi / 2 + 0.9 + 0.1 * b);
+          AddZone<CInnerContourZone>(recess, mzInnerContour, boss->GetLineHeight(), 3 + i);
+          ++sloped;
+        }
+        if ((i * 4 + k + b) % 4 == 1) {
+          SetSideAngle(boss, kPi / 2 - 0.15);
+          AddZone<COuterContourZone>(boss, mzOuterContour, boss->GetLineHeight(), 4);
+        }
+      }
+    }
+  ASSERT_GT(sloped, 5);
+
+  struct Answer {
+    double Value;
+    TOperationErrorInfo Error;
+  };
+  const auto ask = [&](const auto& rule) {
+    Assigner->FOperationError.Reset();
+    const double value = rule();
+    return Answer{value, Assigner->FOperationError};
+  };
+  const auto same = [](const Answer& near, const Answer& whole) {
+    EXPECT_EQ(near.Value, whole.Value);
+    EXPECT_EQ(near.Error.Kind, whole.Error.Kind);
+    EXPECT_EQ(near.Error.Region, whole.Error.Region);
+    EXPECT_EQ(near.Error.SecondRegion, whole.Error.SecondRegion);
+    EXPECT_EQ(near.Error.ActualValue, whole.Error.ActualValue);
+    EXPECT_EQ(near.Error.RequiredValue, whole.Error.RequiredValue);
+    EXPECT_EQ(near.Error.SideAngleInvolved, whole.Error.SideAngleInvolved);
+  };
+  int limited = 0, slopesCounted = 0;
+  for (CDrawingPrim* r : regions)
+    for (const double height : {-1.0, 12.0, r->GetLineHeight()}) {
+      SCOPED_TRACE(height);
+      for (const double threshold : {0.0, 50.0}) {
+        const Answer near = ask([&] { return a.GetRisingRegionToolLimit(r, true, height, threshold); });
+        const Answer whole = ask([&] {
+          return a.GetRegionToolLimit(a.GetRegionsRisingAbove(r, true, height), r, nullptr, nullptr, threshold, true,
+                                      false);
+        });
+        same(near, whole);
+        if (near.Value < DBL_MAX) ++limited;
+        if (near.Error.SideAngleInvolved != 0) ++slopesCounted;
+      }
+      same(ask([&] { return a.GetRisingNeighbourToolLimit(r, true, height); }),
+           ask([&] { return a.GetNeighbourToolLimit(r, a.GetRegionsRisingAbove(r, true, height)); }));
+      const Answer groove = ask([&] { return a.GetGrooveToolLimit(r, 0, -1, height); });
+      CPlainScans scans;
+      same(groove, ask([&] { return a.GetGrooveToolLimit(r, 0, -1, height); }));
+    }
+  EXPECT_GT(limited, 50);
+  EXPECT_GT(slopesCounted, 3) << "the comparison must meet walls whose slopes count";
+}
+
 // The widths and gaps a limit records against shapely's distance and inward buffer.
 TEST_F(ToolLimitsTest, RecordedWidthsAndGapsAgreeWithShapely) {
   TestAssigner& a = Load({Tool(1, 6)});
