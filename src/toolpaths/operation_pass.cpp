@@ -214,6 +214,11 @@ CGraphic* COperationPass::AddLinkLine(CBaseTreatmentZone* zone, double width, do
 }
 
 CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
+  // The zones ask the view where their lines lie: in a view that does not hold the pass's regions
+  // (another copy of the design, such as the editor's design beside the part's manufacturing
+  // copy the mill sequenced) they have no place, and the build would go wrong deep inside a zone.
+  for (int i = 0; container != nullptr && i < GetOperationCount(); ++i)
+    ZASSERT_TEXT(GetOperationRef(i)->Region->GetParent() == container, "theRef->Region->Parent == Container");
   ClearToolpath();
   Segments = std::make_unique<CToolpathSegmentList>();
   NCLines.clear();
