@@ -22,72 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "drawing/collection.h"
-#include "drawing/collection_operations.h"
-#include "drawing/drawing_classes.h"
-#include "drawing/machine_params.h"
-#include "foundation/crypt_ini.h"
-#include "jobs/fabricator_properties.h"
-#include "mill/cut_tool_library.h"
-#include "mill/mill_params.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
-#include "millops/support/sample_milled_design.h"
-#include "toolpaths/zone_builders.h"
-#include "toolpaths/zone_measure.h"
+#include "sample_milled_setup.h"
 
 namespace {
-
-// The run's facts of a part of aluminium (Brinell 95) on one fabricator machine, the mill's
-// constants from the price file.
-class BenchAssigner : public CMillOperationAssigner {
-public:
-  BenchAssigner(const CCutToolLibrary& tools, TCryptIniFile& store, CCollectionDrawingContainer& design, bool manual)
-      : CMillOperationAssigner(tools, &store, &design), Store(store), Machine(nullptr) {
-    Machine.SetMachID(manual ? 41 : 9);
-    Machine.SetIntProperty(61, manual ? 0 : 1);
-    Machine.SetIntProperty(62, manual ? 1 : 8);
-    Machine.SetIntProperty(63, 3);
-    Machine.SetIntProperty(64, 1);
-    Machine.SetFloatProperty(46, 2.5);
-  }
-  int MillEntryCount() override { return 1; }
-  std::int32_t MillEntryId(int) override { return Machine.GetMachID(); }
-  void SelectMillEntry(std::int32_t) override {}
-  std::int32_t CurrentMillEntryId() override { return Machine.GetMachID(); }
-  int CurrentMillEntryIndex() override { return 0; }
-  void ListAbleMachines(std::vector<IMachineProperties*>& machines) override { machines = {&Machine}; }
-  bool IsPartMilled() override { return true; }
-  bool IsPartTurned() override { return false; }
-  bool MillsAllSurfaces() override { return false; }
-  bool MachinesPreCutSurfaces() override { return false; }
-  bool GetStockSizes(double sizes[3]) override {
-    sizes[0] = sizes[1] = sizes[2] = 0;
-    return false;
-  }
-  std::uint8_t LastFaceIndex() override { return 0; }
-  bool HasRawMaterial() override { return true; }
-  double RawMaterialHardness() override { return 95.0; }
-  std::int32_t RawMaterialCode() override { return 1; }
-  bool NeedsClampingSurcharge() override { return false; }
-  double MillConstant(const char* name) override { return Store.ReadReal("Mill", name, 0.0); }
-  void BuildOperationSequence() override {}
-  CProgressManager* Progress() override { return nullptr; }
-  bool InDebugMode() override { return false; }
-
-  TCryptIniFile& Store;
-  TMachineProperties Machine;
-};
-
-CMachineParams* TapParams(double nominal, double pitch) {
-  auto* params = new sample_design::CSampleTapParams();
-  params->Thread.ThreadType = 1;
-  params->Thread.NominalDiameter = nominal;
-  params->Thread.Pitch = pitch;
-  params->FullThread = 0;
-  params->ThreadLength = sample_design::ThreadLengthOf(nominal);
-  return params;
-}
 
 // One offset request of the plan: a closed outline and the signed distance (outward positive).
 struct TOffsetRequest {
@@ -122,30 +61,8 @@ std::vector<T2DPoint> OutlineOf(CDrawingPrim* region) {
 }
 
 // A design of the given copies of the sample's features, planned once, and its offset requests.
-struct TSample {
-  explicit TSample(int copies) {
-    RegisterDrawingClasses();
-    RegisterMachineParamClasses();
-    RegisterMillParamsClass();
-    InstallMillOperationParams();
-    if (!IsComponentClassRegistered("CTapParams"))
-      RegisterComponentClass("CTapParams", "CMachineParams",
-                             [](TComponent* owner) { return new sample_design::CSampleTapParams(owner); });
-    SetZoneToolpathBuilders(ToolpathZoneBuilders());
-    SetZoneToolpathMeasurer(MeasureZoneToolpath);
-    InstallWallPlanningSteps();
-    InstallMillFeaturePlanners();
-    InstallEntryPlanningSteps();
-    for (int i = 0; i < 6; ++i) design.AddContainer();
-    sample_design::DrawSampleMilledDesign(design, TapParams, copies);
-    library = std::make_unique<CCutToolLibrary>(store);
-    top = GetMachineView(design, 0);
-    features = top->GetRegionCount(0);
-  }
-  ~TSample() {
-    design.Clear();
-    store.DiscardChanges();
-  }
+struct TSample : TSampleDesign {
+  using TSampleDesign::TSampleDesign;
   // The offsets of the last plan: each wall's and pocket's outline by its tool's radius.
   std::vector<TOffsetRequest> OffsetRequests() {
     std::vector<TOffsetRequest> requests;
@@ -163,13 +80,6 @@ struct TSample {
     }
     return requests;
   }
-
-  TCryptIniFile store{std::string(TESS_DATA_DIR) + "/price/zov.dat", false,
-                      DefaultPriceKeyFiles(std::string(TESS_DATA_DIR) + "/price")};
-  CMachineCollectionDrawingContainer design;
-  std::unique_ptr<CCutToolLibrary> library;
-  CMachineDrawingContainer* top = nullptr;
-  int features = 0;
 };
 
 // One sample per size for the whole run: the designs are large and the planning resets them.
