@@ -250,6 +250,10 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   SetCurrent(Home.X, Home.Y, Home.Z);
   Collected.clear();
 
+  // The toolpaths are no regions of the part: made as scratch, they leave the view's lists and
+  // maps standing from zone to zone, which every zone's line otherwise found afresh (as when the
+  // planning measures a zone). The pass's toolpath, which stays, joins the view when it ends.
+  const CMachineDrawingContainer::TScratchLines scratch(*container);
   // Nothing of the build is recorded for undo, and the view counts as modified only when it did.
   CToolpathBuildScope scope(container);
   try {
