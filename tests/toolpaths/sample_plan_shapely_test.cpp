@@ -7,7 +7,8 @@
 // mills, and the tool holder marked. Then the mill's sequencer over the plan for two fabricator
 // machines: the NC code view's programs of one machine after the other, every machine's passes
 // built again in the sequenced view, and a pass refused by name in a view that does not hold its
-// regions (the editor's design beside the part's manufacturing copy).
+// regions (the editor's design beside the part's manufacturing copy); two sequencers on two
+// threads, each on its own copy of the sample, timing as each does alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -290,6 +293,39 @@ TEST_F(SamplePlan, EveryMachinesPassesBuildInTheSequencedViewAndAPassRefusesAVie
   EXPECT_NE(pass.BuildToolpath(&top), nullptr) << "the pass still builds in its own view";
   pass.ClearToolpath();
   other.Clear();
+}
+
+
+// The pricing's sequencer and the simulator's may sequence at once, each on its own drawing: two
+// copies of the sample planned alike and sequenced on two threads time their passes as each does
+// alone (the ratio, the reference and start points belong to each sequencer).
+TEST_F(SamplePlan, TwoSequencersOnTwoThreadsTimeTheirDrawingsAsEachDoesAlone) {
+  Plan(false);
+  CMachineCollectionDrawingContainer second;
+  for (int i = 0; i < 6; ++i) second.AddContainer();
+  ASSERT_TRUE(sample_design::ReadSampleMilledDesign(second));
+  SampleAssigner planner(*Library, &Price, &second);
+  planner.AddMachine(9, 1, 8, 1, 3, 2.5);
+  planner.Assign(0);
+  ASSERT_FALSE(planner.FErrorReported);
+  SampleSequencerMachine machineOne(Price, *Library, {9}), machineTwo(Price, *Library, {9});
+  const auto sequence = [](CCollectionDrawingContainer& design, SampleSequencerMachine& machine) {
+    CMillOperationSequencer sequencer(&design, machine);
+    sequencer.Build();
+    const TMillSequenceTiming timing = sequencer.CalculateTiming();
+    return std::make_pair(timing.Total, sequencer.GetNCWordCount());
+  };
+  const auto alone = sequence(Design, machineOne);
+  EXPECT_EQ(sequence(second, machineTwo), alone) << "the copies are planned alike";
+  for (int round = 0; round < 3; ++round) {
+    std::pair<double, std::int32_t> one, two;
+    std::thread other([&] { two = sequence(second, machineTwo); });
+    one = sequence(Design, machineOne);
+    other.join();
+    EXPECT_EQ(one, alone) << round;
+    EXPECT_EQ(two, alone) << round;
+  }
+  second.Clear();
 }
 
 }  // namespace
