@@ -1,9 +1,12 @@
 // Speed of the mill's operation sequencer: Build (regions ordered, zones into passes, fixtures)
-// and CalculateTiming (every pass built once for its times) of a plate with n drilled and tapped
-// holes, each hole a region with a drill zone and a tap zone (zones made by hand; the drill and
-// tap cycles by the toolpath geometry's builders), for n = 100 and 1,000. The goal: a growth no
-// worse than n log n (the complexity line). The sample milled design's own timing waits for a
-// benchmark that plans it with the price file's feeds (bench/millops_sample_plan.cpp plans it).
+// and CalculateTiming (every pass built once for its times)
+// - of a plate with n drilled and tapped holes, each hole a region with a drill zone and a tap
+//   zone (zones made by hand; the drill and tap cycles by the toolpath geometry's builders), for
+//   n = 100 and 1,000. The goal: a growth no worse than n log n (the complexity line);
+// - of the sample milled design, planned once outside the timing as the sample plan's benchmark
+//   plans it (tests/toolpaths/support/sample_plan.h), for the fabricator machine with an 8-tool
+//   changer and for the manual one, the catalogue's feeds and speeds within a plain mill's
+//   limits. The goal: under 100 ms each. The counters: passes, toolpath moves and the machining seconds.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -23,6 +26,8 @@
 #include "millops/operation_assigner.h"
 #include "toolpaths/operation_sequencer.h"
 #include "toolpaths/support/pass_doubles.h"
+#include "toolpaths/support/sample_plan.h"
+#include "toolpaths/support/sample_sequencer_machine.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
 
@@ -154,6 +159,71 @@ void BuildAndTime(benchmark::State& state) {
   state.SetComplexityN(holes);
 }
 BENCHMARK(BuildAndTime)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// The sample's lines' operations answer the catalogue's feeds and speeds for aluminium within a
+// plain fabricator mill's limits (10 hp, 10,000 rpm, 200 in/min, a 1.6 micron finish): without a
+// mill in the run the mill's own operations would time every cut at feed 0.
+class SampleFeedOperations : public CMillOperationParams {
+public:
+  using CMillOperationParams::CMillOperationParams;
+  TRawMaterial* GetJobMaterial() override {
+    static TRawMaterial aluminium = [] {
+      TRawMaterial material;
+      material.Code = 1;
+      material.Hardness = 95;
+      return material;
+    }();
+    return &aluminium;
+  }
+  bool CalcToolSpeedAndFeed(std::int32_t, std::int32_t toolCode, std::int32_t materialCode, double depth,
+                            double width, bool finishing, double& feed, double& speed, double& power) override {
+    return Library != nullptr && Library->CalcSpeedFeed(10.0, 10000.0, 200.0, 1.6, toolCode, materialCode, depth,
+                                                        width, finishing, feed, speed, &power);
+  }
+  static inline const CCutToolLibrary* Library = nullptr;
+};
+
+void InstallSampleFeedOperations() {
+  RegisterComponentClass("CMillOperationParams", "CMachineOperationParams",
+                         [](TComponent* owner) { return new SampleFeedOperations(owner); });
+  SetMillOperationParamsMaker(
+      [](CMillParams& owner) -> CMachineOperationParams* { return new SampleFeedOperations(&owner); });
+}
+
+void SequenceSample(benchmark::State& state, bool manual) {
+  static std::unique_ptr<sample_plan::TSampleDesign> sample;
+  if (!sample) {
+    sample_plan::InstallSamplePlanning();
+    InstallSampleFeedOperations();
+    sample = std::make_unique<sample_plan::TSampleDesign>(1);
+  }
+  SampleFeedOperations::Library = sample->Library.get();
+  sample_plan::CSampleAssigner assigner(*sample->Library, sample->Store, sample->Design, manual);
+  assigner.Assign(0);
+  if (assigner.FErrorReported) {
+    state.SkipWithError("the sample's plan reported an error");
+    return;
+  }
+  SampleSequencerMachine machine(sample->Store, *sample->Library, {assigner.Machine.GetMachID()});
+  int passes = 0, moves = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    CMillOperationSequencer sequencer(&sample->Design, machine);
+    sequencer.Build();
+    const TMillSequenceTiming timing = sequencer.CalculateTiming();
+    benchmark::DoNotOptimize(timing);
+    passes = sequencer.GetTotalPassCount();
+    moves = timing.Moves;
+    seconds = timing.Total;
+  }
+  state.counters["passes"] = passes;
+  state.counters["moves"] = moves;
+  state.counters["machining_s"] = seconds;
+}
+void SequenceSampleForEightToolChanger(benchmark::State& state) { SequenceSample(state, false); }
+void SequenceSampleForManualMachine(benchmark::State& state) { SequenceSample(state, true); }
+BENCHMARK(SequenceSampleForEightToolChanger)->Unit(benchmark::kMillisecond);
+BENCHMARK(SequenceSampleForManualMachine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -110,7 +110,9 @@ CDrawingPrim* CMachineDrawingContainer::NextClosedRegionOfAny(CDrawingPrim* star
   for (int guard = 0; guard <= map->GetCount(); ++guard) {
     CRegionMapItem* entry = FindEntry(mttAllMachines, region);
     if (entry == nullptr) {
-      if (map->GetCount() != 0) Fail("RegionItemList.Count == 0");
+      // A line of another view has no entry here: the caller asked the wrong view, which the
+      // check must name rather than blame the map.
+      if (map->GetCount() != 0) Fail(region->GetParent() != this ? "StartRegion->Parent == this" : "RegionItemList.Count == 0");
       return nullptr;
     }
     CDrawingPrim* next = outward ? entry->Outer : entry->Inner;

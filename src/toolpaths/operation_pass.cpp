@@ -214,6 +214,11 @@ CGraphic* COperationPass::AddLinkLine(CBaseTreatmentZone* zone, double width, do
 }
 
 CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
+  // The zones ask the view where their lines lie: in a view that does not hold the pass's regions
+  // (another copy of the design, such as the editor's design beside the part's manufacturing
+  // copy the mill sequenced) they have no place, and the build would go wrong deep inside a zone.
+  for (int i = 0; container != nullptr && i < GetOperationCount(); ++i)
+    ZASSERT_TEXT(GetOperationRef(i)->Region->GetParent() == container, "theRef->Region->Parent == Container");
   ClearToolpath();
   Segments = std::make_unique<CToolpathSegmentList>();
   NCLines.clear();
@@ -245,6 +250,10 @@ CGroup* COperationPass::BuildToolpath(CMachineDrawingContainer* container) {
   SetCurrent(Home.X, Home.Y, Home.Z);
   Collected.clear();
 
+  // The toolpaths are no regions of the part: made as scratch, they leave the view's lists and
+  // maps standing from zone to zone, which every zone's line otherwise found afresh (as when the
+  // planning measures a zone). The pass's toolpath, which stays, joins the view when it ends.
+  const CMachineDrawingContainer::TScratchLines scratch(*container);
   // Nothing of the build is recorded for undo, and the view counts as modified only when it did.
   CToolpathBuildScope scope(container);
   try {

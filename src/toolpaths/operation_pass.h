@@ -88,9 +88,10 @@ public:
   // record stays.
   virtual void Clear();
   virtual void Assign(const COperationPass& other);
-  // Builds the tool's motion in the view (the face's drawing); answers the group of toolpath
-  // lines, null when no zone built one. A mill process without a fabricator machine is the
-  // record's price error (EPriceCalculation).
+  // Builds the tool's motion in the view (the face's drawing, which holds the pass's regions: any
+  // other view is an internal error); answers the group of toolpath lines, null when no zone
+  // built one. A mill process without a fabricator machine is the record's price error
+  // (EPriceCalculation).
   virtual CGroup* BuildToolpath(CMachineDrawingContainer* container);
 
   // ---- operations

@@ -1,7 +1,9 @@
 // The machine layer of a view: machine lists, region maps and the nesting queries on them.
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,6 +212,29 @@ TEST_F(RegionMaps, PlateWithHoles) {
   EXPECT_EQ(outer[0], plate);
   double length = view.GetTotalLengthOfMachine(kLaser);
   EXPECT_NEAR(length, 400 + 80 + 2 * kPi * 5 + 2 * kPi * 3, 1e-6);
+}
+
+// A region of another view has no place in this view's maps: the lookups of all machines and of
+// one machine both name that, not an empty map, while this view's own regions still answer.
+TEST_F(RegionMaps, ARegionOfAnotherViewIsNamedAsSuch) {
+  CGroup* plate = Rect(0, 0, 100, 100);
+  CCircle* hole = Circle(25, 25, 5);
+  CMachineDrawingContainer other(nullptr);
+  CCircle* stranger = other.AddCircleForMachine(kLaser, true, 25, 25, 5);
+  ScopedThrowingAssertions assertions;
+  const auto failure = [&](const std::function<void()>& ask) -> std::string {
+    try {
+      ask();
+    } catch (const EAssertionFailed& e) {
+      return e.Message().substr(0, e.Message().find(','));
+    }
+    return "none";
+  };
+  EXPECT_EQ(failure([&] { view.GetOuterRegionOfAny(stranger); }), "Assertion failed: StartRegion->Parent == this");
+  EXPECT_EQ(failure([&] { view.FindEnclosingRegionOfMachines(stranger, {kLaser}); }),
+            "Assertion failed: StartRegion->Parent == this");
+  EXPECT_EQ(failure([&] { view.GetOuterRegionOf(stranger); }), "Assertion failed: StartRegion->Parent == this");
+  EXPECT_EQ(view.FindEnclosingRegionOfMachines(hole, {kLaser}), plate);
 }
 
 // Many regions: the map looks for each region's outer and inner among its neighbours only, and

@@ -18,6 +18,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_params.h"
 #include "foundation/app_info.h"
+#include "foundation/progress.h"
 #include "foundation/streams.h"
 #include "foundation/units.h"
 #include "jobs/design_blocks.h"
@@ -375,6 +376,47 @@ TEST_F(MillTest, TheRejectionFactorGrowsWithTheNCWordsBetween1And3) {
     ASSERT_NE(Mill().BuildOperationSequence(Design()), nullptr);
     EXPECT_NEAR(Mill().GetRejectionMultiplier(), factor, 1e-9) << count;
   }
+}
+
+// A sequence that notes the progress window's comment at its two steps ("hidden" while the
+// window is hidden).
+class CaptionSequence : public WordsSequence {
+public:
+  explicit CaptionSequence(CProgressManager& progress) : WordsSequence(0), Progress(progress) {}
+  void Build() override { Seen.push_back(Comment()); }
+  TMillSequenceTiming CalculateTiming() override {
+    Seen.push_back(Comment());
+    return {};
+  }
+  AnsiString Comment() {
+    auto* window = dynamic_cast<HeadlessProgressWindow*>(Progress.Window());
+    return window != nullptr && window->IsVisible() ? window->Comment : AnsiString("hidden");
+  }
+  CProgressManager& Progress;
+  std::vector<AnsiString> Seen;
+};
+
+TEST_F(MillTest, BuildingTheSequenceNamesItsTwoStepsOnlyWhileTheProgressShows) {
+  CProgressManager& progress = *Mill().GetOwner().GetPartProgress();
+  CaptionSequence* made = nullptr;
+  SetMillSequenceFactory([&](CCollectionDrawingContainer&, CMill&) -> std::unique_ptr<IMillOperationSequence> {
+    auto sequence = std::make_unique<CaptionSequence>(progress);
+    made = sequence.get();
+    return sequence;
+  });
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "progress shown" : "progress hidden");
+    if (shown) progress.Show("Pricing...");
+    else progress.Hide();
+    ASSERT_NE(Mill().BuildOperationSequence(Design()), nullptr);
+    ASSERT_NE(made, nullptr);
+    const std::vector<AnsiString> expected =
+        shown ? std::vector<AnsiString>{"Optimizing operations...", "Calculating operations timing..."}
+              : std::vector<AnsiString>{"hidden", "hidden"};
+    EXPECT_EQ(made->Seen, expected);
+    EXPECT_EQ(progress.IsVisible(), shown) << "a hidden window stays hidden";
+  }
+  progress.Hide();
 }
 
 // ---------------------------------------------------------------- machine entries

@@ -1,7 +1,8 @@
 // The mill's sequencer in the running program: start-up installs it, so the sample milled
 // design's Price (F9) times its machining and Coor | Fab Info... recommends its fixtures; the NC
-// code view over the main window shows a face's program for another machine without changing
-// the mill's, and the file it saves is a program LinuxCNC's rs274 reads.
+// code view over the main window shows a face's program for each machine in turn without
+// changing the mill's, the file it saves is a
+// program LinuxCNC's rs274 reads, and a price after the view prices every plan as before.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,10 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
               std::string::npos)
         << fabInfo;
 
+    // The price as it stands before the view (Fab Info's window may change the first plan's).
+    const TPricedPlans beforeView = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(beforeView.Rows.empty()) << ::testing::PrintToString(beforeView.Others);
+
     // The NC code view: Bottom (no program), then Top on another machine, generated and saved.
     const std::int32_t current = mill->GetMachineId();
     std::int32_t other = current;
@@ -85,6 +91,7 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     const std::string saved = folder + "/sequencer_view_saved.nc";
     std::filesystem::remove(saved);
     std::string bottomText = "unset", topText, proposed, answered;
+    std::map<std::int32_t, std::string> topTexts;
     ModalSteps steps([&](QWidget* shown) {
       if (auto* dialog = qobject_cast<QFileDialog*>(shown)) {
         proposed = dialog->selectedFiles().isEmpty() ? "" : dialog->selectedFiles().front().toStdString();
@@ -102,7 +109,18 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
       view->ViewCombo->setCurrentText("Bottom");
       view->GenerateBtn->click();
       bottomText = view->NCCodeMemo->toPlainText().toStdString();
+      // The other machine's Top program, then every machine's in turn (a machine whose passes no
+      // price timed has them built in the part's drawing the mill sequenced), then the other's
+      // again to save.
       view->ViewCombo->setCurrentText("Top");
+      std::vector<std::int32_t> order{other};
+      for (int i = 0; i < mill->GetMachineIdCount(); ++i)
+        if (mill->GetMachineIdAt(i) != other) order.push_back(mill->GetMachineIdAt(i));
+      for (std::int32_t id : order) {
+        view->MachineIDCombo->setCurrentText(QString::number(id));
+        view->GenerateBtn->click();
+        topTexts[id] = view->NCCodeMemo->toPlainText().toStdString();
+      }
       view->MachineIDCombo->setCurrentText(QString::number(other));
       view->GenerateBtn->click();
       topText = view->NCCodeMemo->toPlainText().toStdString();
@@ -112,6 +130,10 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
     EXPECT_TRUE(bottomText.empty()) << "the sample is milled from the Top only";
     ASSERT_FALSE(topText.empty());
+    for (const auto& [id, text] : topTexts) {
+      EXPECT_NE(text.find("(Fabricator ID = " + std::to_string(id) + ")"), std::string::npos) << id;
+      EXPECT_NE(text.find(" M02"), std::string::npos) << "machine " << id << "'s Top program is whole";
+    }
     EXPECT_EQ(mill->GetMachineId(), current) << "the view leaves the mill's machine as it was";
     const std::filesystem::path design(MainForm->DesignFileName());
     EXPECT_EQ(std::filesystem::path(proposed).filename().string(),
@@ -125,7 +147,14 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
       text += (text.empty() ? "" : "\n") + line;
     }
     EXPECT_EQ(text, topText) << "the file is the text shown";
+    // (The first line holds the time of writing.)
+    const auto body = [](const std::string& program) { return program.substr(program.find('\n') + 1); };
+    EXPECT_EQ(body(topTexts[other]), body(topText)) << "generating again gives the same program";
 
+    // Price (F9) once more after the view: the mill sequences and times its machines anew in the
+    // part's drawing, every plan priced as before.
+    const TPricedPlans again = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    EXPECT_EQ(again.Rows, beforeView.Rows) << ::testing::PrintToString(again.Others);
     // rs274 reads the saved program to its end, the known deviations (header, G86) rewritten.
     if (!rs274_check::Available()) FAIL() << "rs274 is missing: scripts/bootstrap installs linuxcnc-uspace";
     rs274_check::TRewrites rewrites;

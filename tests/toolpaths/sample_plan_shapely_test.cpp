@@ -4,7 +4,11 @@
 // cutting move's tool disc enters an island or a wall that rises above its zone's bottom, and
 // every pocket layer's moves stay inside their pocket. The plan itself: every feature planned
 // without an error, deep zones in layers over a finishing layer, the manual machine on fewer end
-// mills, and the tool holder marked.
+// mills, and the tool holder marked. Then the mill's sequencer over the plan for two fabricator
+// machines: the NC code view's programs of one machine after the other, every machine's passes
+// built again in the sequenced view, and a pass refused by name in a view that does not hold its
+// regions (the editor's design beside the part's manufacturing copy); two sequencers on two
+// threads, each on its own copy of the sample, timing as each does alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +16,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -20,6 +26,7 @@
 #include "millops/part_outline.h"
 #include "millops/support/sample_milled_design.h"
 #include "regions/support/python_checker.h"
+#include "toolpaths/support/sample_sequencer_machine.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/zone_builders.h"
 #include "toolpaths/zone_measure.h"
@@ -226,6 +233,99 @@ TEST_F(SamplePlan, TheWholePlanKeepsOffIslandsAndWallsAndItsPocketLayersInsideTh
   const std::vector<std::string> verdicts = RunPythonChecker("sample_plan_check.py", input, "toolpaths");
   ASSERT_EQ(verdicts.size(), 2u) << "the checker did not run";
   for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
+}
+
+
+int ItemCount(CMachineDrawingContainer& view) { return view.GetGraphObjCount() + view.GetGroupObjCount(); }
+
+TEST_F(SamplePlan, EveryMachinesPassesBuildInTheSequencedViewAndAPassRefusesAViewWithoutItsRegions) {
+  ScopedThrowingAssertions assertions;
+  Plan(false);
+  CMachineDrawingContainer& top = *GetMachineView(Design, 0);
+  SampleSequencerMachine machine(Price, *Library, {9, 12});
+  CMillOperationSequencer sequencer(&Design, machine);
+  sequencer.Build();
+  sequencer.CalculateTiming();  // the entry selected last: the second machine
+  const int items = ItemCount(top);
+
+  // The NC code view's way: the first machine's program (its passes built for it), the
+  // second's, the first's again; each whole, each naming its machine in its tool lines' order.
+  for (std::int32_t id : {9, 12, 9}) {
+    SCOPED_TRACE(id);
+    machine.SelectMachineId(id);
+    const std::unique_ptr<std::vector<AnsiString>> program = sequencer.GetNCProgram(0);
+    ASSERT_NE(program, nullptr);
+    EXPECT_GT(program->size(), 100u);
+    EXPECT_EQ(program->back().substr(5), " M02");
+  }
+
+  // Every machine's passes built again where the sequencer built them: toolpaths for every
+  // pass, the view as it was afterwards.
+  for (std::int32_t id : {9, 12}) {
+    SCOPED_TRACE(id);
+    machine.SelectMachineId(id);
+    COperationSequence* sequence = sequencer.GetFaceSequence(0);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_GT(sequence->GetPassCount(), 5);
+    for (int p = 0; p < sequence->GetPassCount(); ++p) {
+      EXPECT_NE(sequence->GetPass(p)->BuildToolpath(&top), nullptr) << p;
+      sequence->GetPass(p)->ClearToolpath();
+    }
+  }
+  EXPECT_EQ(ItemCount(top), items);
+
+  // A view that does not hold the pass's regions (another copy of the design, as the editor's
+  // design is to the part's manufacturing copy the mill sequenced): the pass says so before it
+  // draws anything, instead of a region lookup failing deep inside a zone's build.
+  CMachineCollectionDrawingContainer other;
+  for (int i = 0; i < 6; ++i) other.AddContainer();
+  ASSERT_TRUE(sample_design::ReadSampleMilledDesign(other));
+  CMachineDrawingContainer& otherTop = *GetMachineView(other, 0);
+  const int otherItems = ItemCount(otherTop);
+  COperationPass& pass = *sequencer.GetFaceSequence(0)->GetPass(0);
+  try {
+    pass.BuildToolpath(&otherTop);
+    ADD_FAILURE() << "built in a view without the pass's regions";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(e.Message().find("Region->Parent == Container"), AnsiString::npos) << e.Message();
+  }
+  EXPECT_EQ(ItemCount(otherTop), otherItems);
+  EXPECT_NE(pass.BuildToolpath(&top), nullptr) << "the pass still builds in its own view";
+  pass.ClearToolpath();
+  other.Clear();
+}
+
+
+// The pricing's sequencer and the simulator's may sequence at once, each on its own drawing: two
+// copies of the sample planned alike and sequenced on two threads time their passes as each does
+// alone (the ratio, the reference and start points belong to each sequencer).
+TEST_F(SamplePlan, TwoSequencersOnTwoThreadsTimeTheirDrawingsAsEachDoesAlone) {
+  Plan(false);
+  CMachineCollectionDrawingContainer second;
+  for (int i = 0; i < 6; ++i) second.AddContainer();
+  ASSERT_TRUE(sample_design::ReadSampleMilledDesign(second));
+  SampleAssigner planner(*Library, &Price, &second);
+  planner.AddMachine(9, 1, 8, 1, 3, 2.5);
+  planner.Assign(0);
+  ASSERT_FALSE(planner.FErrorReported);
+  SampleSequencerMachine machineOne(Price, *Library, {9}), machineTwo(Price, *Library, {9});
+  const auto sequence = [](CCollectionDrawingContainer& design, SampleSequencerMachine& machine) {
+    CMillOperationSequencer sequencer(&design, machine);
+    sequencer.Build();
+    const TMillSequenceTiming timing = sequencer.CalculateTiming();
+    return std::make_pair(timing.Total, sequencer.GetNCWordCount());
+  };
+  const auto alone = sequence(Design, machineOne);
+  EXPECT_EQ(sequence(second, machineTwo), alone) << "the copies are planned alike";
+  for (int round = 0; round < 3; ++round) {
+    std::pair<double, std::int32_t> one, two;
+    std::thread other([&] { two = sequence(second, machineTwo); });
+    one = sequence(Design, machineOne);
+    other.join();
+    EXPECT_EQ(one, alone) << round;
+    EXPECT_EQ(two, alone) << round;
+  }
+  second.Clear();
 }
 
 }  // namespace
