@@ -81,7 +81,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
 
     std::vector<std::string> messages;
     bool done = false;
-    int viewerTool = 0, viewerToolpath = 0, gaugeRed = 0, gaugeBlue = 0, sectionGrey = 0;
+    int viewerTool = 0, viewerToolpath = 0, gaugeRed = 0, gaugeBlue = 0, sectionGrey = 0, picturesShown = 0;
     std::string status, link;
     int allBefore = -1, allAfter = -2;
     int linesBefore = -1, linesDuring = 0, linesAfter = -1;
@@ -139,6 +139,11 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
       simulator->RefreshPass();
       simulator->AnimateSegment(0.5);
       status = panel->MachineStatus->text().toStdString();
+      // The tool's picture, and only its.
+      for (QLabel* picture : {panel->imEndMill, panel->imFaceMill, panel->imGroovingMill, panel->imRoundingMillC,
+                              panel->imRoundingMillX, panel->imAngularMillL90, panel->imAngularMillG90, panel->imDrill,
+                              panel->imReamer, panel->imTap})
+        picturesShown += picture->isVisibleTo(panel) ? 1 : 0;
       // Close to the tool, as the user would zoom.
       if (CGraphic* tool = simulator->GetToolCircle())
         form->SimulationViewer()->Editor().ShowZoomRegion(tool->PositionX - 40, tool->PositionY - 30,
@@ -190,6 +195,7 @@ TEST(MillSimulatorInTheProgram, RunSimulatorShowsTheToolMidMoveAndGoAllEndsTheJo
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 600000)) << ::testing::PrintToString(steps.Titles);
     ASSERT_EQ(link, "");
     EXPECT_EQ(status, "X-Y CUTTING");
+    EXPECT_EQ(picturesShown, 1) << "the tool's picture";
     EXPECT_GT(viewerTool, 20) << "the tool disc";
     EXPECT_GT(viewerToolpath, 20) << "the toolpath";
     EXPECT_GT(gaugeRed, 20) << "the Z marker";

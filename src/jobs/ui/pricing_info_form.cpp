@@ -39,6 +39,7 @@
 #include "editor/ui/editor_panel.h"
 #include "jobs/job.h"
 #include "jobs/manufacturing_plan.h"
+#include "jobs/manufacturing_processes.h"
 #include "jobs/order_price_calculator.h"
 #include "jobs/part.h"
 #include "jobs/vellworks.h"
@@ -568,6 +569,21 @@ private:
   QLabel* FLabel;
 };
 
+// The simulator of a machine type, as the part's breakdown lists it: the machine of the first
+// process priced for the type that has one (a composite's tool half, listed first, holds the
+// simulator: the fixed punch's tool, the vacuum mold's), else the shop's machine of the type.
+CMachineSimulator* SimulatorOfType(CPart* part, std::uint8_t machineType) {
+  if (part != nullptr) {
+    std::vector<TManufacturingProcess*> processes;
+    part->GetProcesses().GetProcessesForPricing(processes);
+    for (TManufacturingProcess* process : processes)
+      if (process != nullptr && process->MT != nullptr && process->MT->GetMTT() == machineType)
+        if (CMachineSimulator* simulator = process->MT->CreateSimulator()) return simulator;
+  }
+  CMachineTool* machine = Vellworks != nullptr ? Vellworks->MachineToolByMTT(machineType) : nullptr;
+  return machine != nullptr ? machine->CreateSimulator() : nullptr;
+}
+
 }  // namespace
 
 void TPricingInfoForm::RunShortCut(const TInfoShortCutProp& link) {
@@ -576,9 +592,8 @@ void TPricingInfoForm::RunShortCut(const TInfoShortCutProp& link) {
 
 bool TPricingInfoForm::RunSimulator(std::uint8_t machineType) {
   StopSimulator();
-  CMachineTool* machine = Vellworks != nullptr ? Vellworks->MachineToolByMTT(machineType) : nullptr;
-  CMachineSimulator* simulator = machine != nullptr ? machine->CreateSimulator() : nullptr;
   CPart* part = FJob.GetPart();
+  CMachineSimulator* simulator = SimulatorOfType(part, machineType);
   CCollectionDrawingContainer* copy = part != nullptr ? part->GetManufacturingDrawing() : nullptr;
   if (simulator == nullptr || copy == nullptr) return false;
   THourglassScope hourglass;

@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "mill/ui/cut_tool_pictures.h"
 #include "millops/mill_operation_params.h"
 
 class CBaseTreatmentZone;
@@ -26,13 +27,6 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct ctCutToolParams;
-
-// The places of the tool pictures: end mill, face mill, grooving mill, rounding mill C, angular
-// mill L90, drill, reamer, tap, (none), rounding mill X, angular mill G90.
-inline constexpr int kToolPictureCount = 11;
-inline constexpr int kNoToolPicture = 8;
-// The place of the picture that shows the tool; -1 for none.
-int ToolPictureIndex(const ctCutToolParams& tool);
 
 // The data of the category nodes under an operation's node.
 inline constexpr int kTimingNodeData = 1;

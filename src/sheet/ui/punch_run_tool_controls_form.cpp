@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "drawing/collection.h"
+#include "editor/editor_control.h"
 #include "foundation/lists.h"
 #include "foundation/ui/string_grid.h"
 #include "foundation/ui/work_area_fit.h"
@@ -164,7 +166,13 @@ void TPunchRunToolControlsForm::DrawToolSets(CPunchFixedTool& tool) {
   // table is filled.
   CMachineSimulator* simulator = tool.CreateSimulator();
   C2DEditor* editor = simulator != nullptr && simulator->GetCollection() != nullptr ? simulator->GetEditor() : nullptr;
-  if (editor != nullptr && editor != tool.GetOwner().GetPartEditor()) DrawPunchToolsSet(tool, *editor, FDrawnView);
+  if (editor == nullptr || editor == tool.GetOwner().GetPartEditor()) return;
+  // Nor to a view of any design but the viewer's own: after another machine's simulation the
+  // viewer may still show a view of the part's manufacturing copy, which must keep its lines.
+  CCollectionDrawingContainer* own = editor->GetOwnDesign();
+  if (own == nullptr || own->GetCount() == 0) return;
+  if (editor->GetDesign() != own && !editor->SetNewDrawingContainer(own->GetContainer(0))) return;
+  DrawPunchToolsSet(tool, *editor, FDrawnView);
 }
 
 void TPunchRunToolControlsForm::ToolSimulatorViewRGClick() {

@@ -351,7 +351,27 @@ void TMillSimulatorFrom::BuildControls() {
   ToolGroup->setObjectName("ToolGroup");
   auto* tool = new QGridLayout(ToolGroup);
   tool->addWidget(ToolName = label("ToolName", "", ToolGroup), 0, 0, 1, 2);
-  tool->addWidget(ToolPicture = label("ToolPicture", "", ToolGroup), 1, 0, 1, 2);
+  const char* const rounding = "Creates rounded edges";
+  imEndMill = NewCutToolPicture(0, "imEndMill", "Creates vertical walls and flat bottom holes", ToolGroup);
+  imFaceMill = NewCutToolPicture(1, "imFaceMill", "Cuts and polishes flat surfaces", ToolGroup);
+  imGroovingMill = NewCutToolPicture(2, "imGroovingMill", "Creates gooves in side walls", ToolGroup);
+  imRoundingMillC = NewCutToolPicture(3, "imRoundingMillC", rounding, ToolGroup);
+  imAngularMillL90 =
+      NewCutToolPicture(4, "imAngularMillL90", "Creates angular walls and often used to chamfer holes", ToolGroup);
+  imDrill = NewCutToolPicture(5, "imDrill", "Creates round holes with conical bottom", ToolGroup);
+  imReamer = NewCutToolPicture(6, "imReamer", "", ToolGroup);
+  imTap = NewCutToolPicture(7, "imTap", "Creates threads on drilled holes", ToolGroup);
+  imRoundingMillX = NewCutToolPicture(9, "imRoundingMillX", rounding, ToolGroup);
+  imAngularMillG90 = NewCutToolPicture(10, "imAngularMillG90", "", ToolGroup);
+  FToolImages = {imEndMill, imFaceMill, imGroovingMill, imRoundingMillC, imAngularMillL90, imDrill,
+                 imReamer,  imTap,      imDrill,        imRoundingMillX, imAngularMillG90};
+  // One picture shows at a time, in the same place.
+  auto* pictures = new QHBoxLayout;
+  for (QLabel* picture : {imEndMill, imFaceMill, imGroovingMill, imRoundingMillC, imRoundingMillX, imAngularMillL90,
+                          imAngularMillG90, imDrill, imReamer, imTap})
+    pictures->addWidget(picture);
+  pictures->addStretch(1);
+  tool->addLayout(pictures, 1, 0, 1, 2);
   int row = 2;
   auto pair = [&](const char* caption, const char* name, const char* hint) {
     QLabel* title = label("", caption, ToolGroup);
@@ -509,12 +529,15 @@ void TMillSimulatorFrom::Changed() {
   TopZLabel->setText(Q(Texts.TopZ));
   BottomZLabel->setText(Q(Texts.BottomZ));
   const TSimulatorToolTexts& t = Texts.Tool;
+  // All pictures hidden but the shown tool's (imDrill stands in two places).
+  QLabel* shown = t.Visible && t.Picture >= 0 && t.Picture < kToolPictureCount
+                      ? FToolImages[static_cast<std::size_t>(t.Picture)]
+                      : nullptr;
+  for (QLabel* picture : FToolImages)
+    if (picture != shown) picture->hide();
+  if (shown != nullptr) shown->show();
   ToolGroup->setVisible(t.Visible);
   if (t.Visible) {
-    static const char* const kPictures[] = {"End mill", "Face mill", "Grooving mill", "Rounding mill (concave)",
-                                            "Angular mill", "Drill", "Reamer", "Tap", "Centering drill",
-                                            "Rounding mill (convex)", "Angular mill (over 90 deg.)"};
-    ToolPicture->setText(t.Picture >= 0 ? kPictures[t.Picture] : "");
     ToolName->setText(Q(t.Name));
     DiameterValue->setText(Q(t.Diameter));
     LengthValue->setText(Q(t.Length));

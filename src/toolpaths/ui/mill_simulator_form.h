@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "geometry/point.h"
+#include "mill/ui/cut_tool_pictures.h"
 #include "toolpaths/mill_simulator_panel.h"
 
 class CMachineDrawingContainer;
@@ -111,7 +113,12 @@ public:
   QWidget* MillOperationsListPanel;
   QTreeWidget* MillOperationsList;
   QGroupBox* ToolGroup;
-  QLabel *ToolPicture, *ToolName, *DiameterValue, *LengthValue, *AngleValue, *OverallLengthValue,
+  // The tool pictures; FToolImages holds them by the tool texts' picture index (the centering
+  // drill's place shows imDrill). Only the shown tool's picture is visible.
+  QLabel *imEndMill, *imFaceMill, *imGroovingMill, *imRoundingMillC, *imRoundingMillX, *imAngularMillL90,
+      *imAngularMillG90, *imDrill, *imReamer, *imTap;
+  const std::array<QLabel*, kToolPictureCount>& ToolImages() const { return FToolImages; }
+  QLabel *ToolName, *DiameterValue, *LengthValue, *AngleValue, *OverallLengthValue,
       *ShankDiameterValue, *UpperDiameterValue, *RadiusLabel, *RadiusValue, *ToolMaterialLabel, *ToolMaterialValue,
       *FlutesNumberValue, *ToolMountingValue;
   QPlainTextEdit* ToolSubtypeMemo;
@@ -138,6 +145,7 @@ private:
   QWidget* FListArea = nullptr;
   int FShownLogEntries = 0;
   bool FShowing = false;
+  std::array<QLabel*, kToolPictureCount> FToolImages{};
 };
 
 // Start-up: the simulator's window is made on first use; at the end it goes.

@@ -105,6 +105,60 @@ TEST_F(MillSimulatorFormTest, ControlsFollowTheRunAndTheViewsShowTheToolAndTheDe
   EXPECT_EQ(panel.MillSimulatorPanel->parentWidget(), &panel);
 }
 
+TEST_F(MillSimulatorFormTest, TheShownToolsPictureAloneIsVisibleWithItsHint) {
+  const std::array<QLabel*, 10> all = {panel.imEndMill,       panel.imFaceMill,       panel.imGroovingMill,
+                                       panel.imRoundingMillC, panel.imRoundingMillX,  panel.imAngularMillL90,
+                                       panel.imAngularMillG90, panel.imDrill,         panel.imReamer,
+                                       panel.imTap};
+  for (QLabel* picture : all) {
+    EXPECT_FALSE(picture->isVisibleTo(&panel)) << picture->objectName().toStdString() << " before any tool";
+    EXPECT_FALSE(picture->pixmap().isNull()) << picture->objectName().toStdString();
+  }
+  EXPECT_EQ(panel.ToolImages()[8], panel.imDrill) << "the centering drill's place";
+  EXPECT_EQ(panel.ToolImages()[9], panel.imRoundingMillX);
+  EXPECT_EQ(panel.ToolImages()[10], panel.imAngularMillG90);
+  Part(0, {{1}});
+  Start();
+  ASSERT_NE(simulator->TakeControlPanel(), nullptr);
+  CGroup* pocket = Face(0)->AddRectangle(true, false, T2DPoint{60, 40}, T2DPoint{80, 60});
+  auto& zone = Add<HandZone<CVolumeRemovalZone>>(OnLine(pocket), ToolOf(3, 6, cttEndMill), 20, 10);
+  const struct {
+    std::uint8_t Type;
+    char SubType;
+    double Angle;
+    QLabel* Shown;
+    const char* Hint;
+  } cases[] = {
+      {cttEndMill, 'D', 90, panel.imEndMill, "Creates vertical walls and flat bottom holes"},
+      {cttFaceMill, 'F', 90, panel.imFaceMill, "Cuts and polishes flat surfaces"},
+      {cttGroovingMill, ' ', 90, panel.imGroovingMill, "Creates gooves in side walls"},
+      {cttRoundingMill, 'C', 90, panel.imRoundingMillC, "Creates rounded edges"},
+      {cttRoundingMill, 'V', 90, panel.imRoundingMillX, "Creates rounded edges"},
+      {cttAngularMill, 'C', 45, panel.imAngularMillL90, "Creates angular walls and often used to chamfer holes"},
+      {cttAngularMill, 'T', 90, panel.imAngularMillL90, "Creates angular walls and often used to chamfer holes"},
+      {cttAngularMill, 'T', 95, panel.imAngularMillG90, ""},
+      {cttDrill, ' ', 118, panel.imDrill, "Creates round holes with conical bottom"},
+      {cttReamer, ' ', 90, panel.imReamer, ""},
+      {cttTap, 'M', 90, panel.imTap, "Creates threads on drilled holes"},
+      {cttCenteringDrill, ' ', 90, panel.imDrill, "Creates round holes with conical bottom"},
+  };
+  for (const auto& c : cases) {
+    zone.Tool.ToolType = c.Type;
+    zone.Tool.ToolSubType = c.SubType;
+    zone.Tool.Angle = c.Angle;
+    panel.ShowOperation(&zone);
+    const std::string what = std::to_string(c.Type) + c.SubType + " " + std::to_string(c.Angle);
+    EXPECT_TRUE(panel.ToolGroup->isVisibleTo(&panel)) << what;
+    for (QLabel* picture : all)
+      EXPECT_EQ(picture->isVisibleTo(&panel), picture == c.Shown) << what << " " << picture->objectName().toStdString();
+    EXPECT_EQ(c.Shown->toolTip(), c.Hint) << what;
+  }
+  zone.Tool.Code = -1;
+  panel.ShowOperation(&zone);
+  EXPECT_FALSE(panel.ToolGroup->isVisibleTo(&panel)) << "tool code -1";
+  for (QLabel* picture : all) EXPECT_FALSE(picture->isVisibleTo(&panel)) << picture->objectName().toStdString();
+}
+
 using MillSimulatorOwnTimersTest = SimulatorTest<TMillSimulatorFrom>;
 
 TEST_F(MillSimulatorOwnTimersTest, GoAllAtSixteenTimesReachesTheEndOnTheWindowsTimers) {
