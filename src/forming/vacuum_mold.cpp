@@ -15,6 +15,7 @@
 #include "machines/settings_stream.h"
 #include "mill/mill.h"
 #include "pricing/fabrication_price_calculator.h"
+#include "pricing/price_calculator.h"
 #include "regions/parts_tiling.h"
 #include "toolpaths/mill_simulator.h"
 
@@ -313,6 +314,84 @@ bool CVacMoldRun::GetSheetSize(double& side1, double& side2) {
   side1 = chosen->GetFloatProperty(kFormingSheetSide1Property, false);
   side2 = chosen->GetFloatProperty(kFormingSheetSide2Property, false);
   return true;
+}
+
+namespace {
+
+TVacMoldPartFacts& PartFactsSource() {
+  static TVacMoldPartFacts source;
+  return source;
+}
+
+}  // namespace
+
+TVacMoldPartFacts SetVacMoldPartFacts(TVacMoldPartFacts facts) {
+  TVacMoldPartFacts previous = std::move(PartFactsSource());
+  PartFactsSource() = std::move(facts);
+  return previous;
+}
+
+TPartProperties VacMoldPartFacts(bool showProgress) {
+  if (PartFactsSource()) return PartFactsSource()(showProgress);
+  TPartProperties facts;
+  if (IPricingJob* job = GetPricingJob()) job->GetPartProperties(nullptr, facts);
+  return facts;
+}
+
+void CVacMoldRun::GetCopyFootprint(double formedArea, double& length, double& width) {
+  double height = 0.0;
+  GetExtents(width, length, height);
+  CMachineDrawingContainer* top = TopOf(FOwner->GetDesign());
+  const bool hasTopLines = top != nullptr && top->GetGraphObjCount() > 0;
+  const double minWall = FPriceFileLoaded ? GetRealConstant("MinWallThickness") : 0.002;
+  double toolLength = 0.0, toolWidth = 0.0;
+  if (FTool != nullptr) FTool->GetToolFootprint(toolLength, toolWidth);
+  const TCopyFootprint footprint =
+      VacMoldCopyFootprint(length, width, formedArea, GetSheetThickness(), minWall, hasTopLines, toolLength, toolWidth);
+  length = footprint.Length;
+  width = footprint.Width;
+}
+
+TVacMoldSheetFit CVacMoldRun::FitCopies(bool raw, bool showProgress) {
+  TVacMoldSheetFit fit;
+  const double formedArea = VacMoldPartFacts(showProgress).SurfaceArea;
+  double copyLength = 0.0, copyWidth = 0.0;
+  GetCopyFootprint(formedArea, copyLength, copyWidth);
+  // A shop without forming machines has no sheet: nothing fits on it.
+  if (!GetSheetSize(fit.SheetLength, fit.SheetWidth)) {
+    fit.SheetLength = 0.0;
+    fit.SheetWidth = 0.0;
+  }
+  fit.Copies = CountCopiesOnSheet(fit.SheetLength, fit.SheetWidth, copyLength, copyWidth);
+  const std::int32_t repeat = std::max(GetRepeatCount(), 1);
+  fit.Fits = fit.Copies >= repeat;
+  fit.WallThickness = FormedWallThickness(GetSheetThickness(), fit.SheetLength * fit.SheetWidth / repeat, formedArea);
+  if (raw) {
+    const double margin = 2.0 * GetClampMargin() * kMmPerInch;
+    fit.SheetLength += margin;
+    fit.SheetWidth += margin;
+  }
+  return fit;
+}
+
+bool CVacMoldRun::FitCopiesOnSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies, bool showProgress,
+                                   double& wallThickness) {
+  const TVacMoldSheetFit fit = FitCopies(false, showProgress);
+  sheetLength = fit.SheetLength;
+  sheetWidth = fit.SheetWidth;
+  if (copies != nullptr) *copies = fit.Copies;
+  wallThickness = fit.WallThickness;
+  return fit.Fits;
+}
+
+bool CVacMoldRun::FitCopiesOnRawSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies,
+                                      bool showProgress, double& wallThickness) {
+  const TVacMoldSheetFit fit = FitCopies(true, showProgress);
+  sheetLength = fit.SheetLength;
+  sheetWidth = fit.SheetWidth;
+  if (copies != nullptr) *copies = fit.Copies;
+  wallThickness = fit.WallThickness;
+  return fit.Fits;
 }
 
 std::int32_t CVacMoldRun::CountCopiesOnSheet(double side1, double side2, double copyLength, double copyWidth) {
