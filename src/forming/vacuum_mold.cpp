@@ -9,6 +9,7 @@
 #include "foundation/assertion.h"
 #include "foundation/message_dialog.h"
 #include "forming/extrusion.h"
+#include "forming/vacuum_mold_expert.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_specification.h"
@@ -209,6 +210,7 @@ CVacMoldRun::CVacMoldRun(IMachineOwner& owner, std::int32_t mti) : CRunFabricati
   FConstantsSection = kVacMoldRunSection;
   FHasSpecifications = true;
   MachineOptions.Calculator.PriceSetupJob = false;
+  FExpertClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldExpert>(machine); };
 }
 
 void CVacMoldRun::InitAppropriateColumn() {
@@ -405,6 +407,7 @@ std::int32_t CVacMoldRun::CountCopiesOnSheet(double side1, double side2, double 
 CVacMoldTool::CVacMoldTool(IMachineOwner& owner, std::int32_t mti) : CToolFabricationMachine(owner, mti) {
   FMTT = mtVacMold;
   FConstantsSection = kVacMoldToolSection;
+  FExpertClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldToolExpert>(machine); };
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
 #include "forming/vacuum_mold.h"
+#include "forming/vacuum_mold_expert.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_specification.h"
 
@@ -29,6 +30,7 @@ CVacMoldDieCutRun::CVacMoldDieCutRun(IMachineOwner& owner, std::int32_t mti) : C
   FConstantsSection = kVacMoldDieCutRunSection;
   MachineOptions.Calculator.PriceSetupJob = false;
   MachineOptions.Calculator.ReuseCachedPrice = false;
+  FExpertClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldDieCutExpert>(machine); };
 }
 
 void CVacMoldDieCutRun::GetSpecifications(std::vector<TMachineSpecification>& lines, std::uint8_t) {
