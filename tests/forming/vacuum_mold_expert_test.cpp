@@ -16,6 +16,7 @@
 #include "forming/vacuum_mold.h"
 #include "forming/vacuum_mold_die_cut.h"
 #include "forming/vacuum_mold_expert.h"
+#include "mill/mill.h"
 #include "sheet/support/runnable_expert.h"
 #include "sheet/support/sheet_fixture.h"
 
@@ -324,4 +325,72 @@ TEST_F(VacMoldExpertTest, TheTrimLineIsSingleEnclosesAllAndKeepsItsDistance) {
   inside.UseDesign();
   EXPECT_EQ(Texts(inside, &CVacMoldDieCutExpert::CheckEnclosesAllAndSingle),
             std::vector<AnsiString>{"Selected line must enclose all other lines.\nPlease revise the design."});
+}
+
+TEST_F(VacMoldExpertTest, TheMoldsMillingChecksRunOnTheMillWithTheMoldLentToIt) {
+  auto mill = NewMachine<CMill>(owner, 1);
+  owner.Shop[mtMill] = mill.get();
+  Tool().SetMaterialCode(91);
+  const std::int32_t ownMTI = mill->GetLentState().MTI;
+  struct Seen {
+    CMachineTool* Machine = nullptr;
+    CMill* Mill = nullptr;
+    std::int32_t MTI = 0, Material = 0;
+  };
+  std::vector<Seen> seen;
+  TMillingCheckFamilies families;
+  auto look = [&seen, &mill](CMillingExpert& expert) {
+    seen.push_back({expert.GetMachineTool(), expert.GetMillMachine(), mill->GetLentState().MTI,
+                    mill->GetLentState().MaterialCode});
+    return true;
+  };
+  families.HeightsDifferFromOuter = families.SideEdgeAngles = families.NearEdges = families.HolesTangentToEdge = look;
+  const TMillingCheckFamilies previous = SetMillingCheckFamilies(families);
+  MoldRect(0, 0, 100, 80, 20);
+  CRunnableExpert<CVacMoldToolExpert> expert(Tool());
+  expert.UseDesign();
+  using TCheck = bool (CMillingExpert::*)();
+  for (TCheck check : {&CMillingExpert::CheckHeightsDifferFromOuter, &CMillingExpert::CheckSideEdgeAngles,
+                       &CMillingExpert::CheckNearEdges, &CMillingExpert::CheckHolesTangentToEdge}) {
+    seen.clear();
+    expert.Run(check, memNormal);
+    ASSERT_FALSE(seen.empty()) << "once per view";
+    for (const Seen& s : seen) {
+      EXPECT_EQ(s.Machine, mill.get()) << "the mill is the expert's machine while the check runs";
+      EXPECT_EQ(s.Mill, mill.get());
+      EXPECT_EQ(s.MTI, 12) << "the mold is lent to the mill";
+      EXPECT_EQ(s.Material, 91);
+    }
+    EXPECT_EQ(expert.GetMachineTool(), &Tool()) << "and the mold again afterwards";
+    EXPECT_EQ(mill->GetLentState().MTI, ownMTI) << "the mill has its own back";
+  }
+  SetMillingCheckFamilies(previous);
+  owner.Shop.erase(mtMill);
+}
+
+TEST_F(VacMoldExpertTest, TheMoldsHeightLiesWithinTheMoldMillsLimits) {
+  PlainRecord& moldMill = owner.Fabricators.Add(12, 40, {{7, 5}, {10, 50}});
+  PlainSingleFabRecord record(&moldMill, &Tool());
+  Tool().SetSFR(&record);
+  struct Case {
+    double Height;
+    const char* Expected;
+  };
+  const Case cases[] = {{60, "Error: Part is too high ("}, {3, "Error: Part height is too small ("}, {20, nullptr}};
+  for (const Case& c : cases) {
+    FreshDesign();
+    MoldRect(0, 0, 100, 80, c.Height);
+    CRunnableExpert<CVacMoldToolExpert> expert(Tool());
+    expert.UseDesign();
+    std::vector<AnsiString> texts;
+    for (TExpertError* error : expert.Run(&CVacMoldToolExpert::CheckBoundaryDimensions, memNormal))
+      texts.push_back(error->FMessage);
+    if (c.Expected == nullptr) {
+      EXPECT_TRUE(texts.empty()) << c.Height;
+      continue;
+    }
+    ASSERT_EQ(texts.size(), 1u) << c.Height;
+    EXPECT_TRUE(StartsWith(texts[0], c.Expected)) << texts[0];
+  }
+  Tool().SetSFR(nullptr);
 }
