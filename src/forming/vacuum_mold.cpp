@@ -10,6 +10,7 @@
 #include "foundation/message_dialog.h"
 #include "forming/extrusion.h"
 #include "forming/vacuum_mold_expert.h"
+#include "forming/vacuum_mold_price_calc.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_specification.h"
@@ -211,6 +212,7 @@ CVacMoldRun::CVacMoldRun(IMachineOwner& owner, std::int32_t mti) : CRunFabricati
   FHasSpecifications = true;
   MachineOptions.Calculator.PriceSetupJob = false;
   FExpertClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldExpert>(machine); };
+  FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldRunPriceCalc>(machine); };
 }
 
 void CVacMoldRun::InitAppropriateColumn() {
@@ -408,6 +410,7 @@ CVacMoldTool::CVacMoldTool(IMachineOwner& owner, std::int32_t mti) : CToolFabric
   FMTT = mtVacMold;
   FConstantsSection = kVacMoldToolSection;
   FExpertClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldToolExpert>(machine); };
+  FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldToolPriceCalc>(machine); };
 }
 
 namespace {
@@ -501,6 +504,16 @@ void CVacMoldTool::GetToolFootprint(double& length, double& width) {
   const double allowance = VacMoldToolAllowance(margin, GetPartHeight(), thickness);
   length += allowance;
   width += allowance;
+}
+
+TBasePlate CVacMoldTool::GetBasePlateSize(double margin, std::int32_t copies) {
+  ZASSERT_TEXT(FRun != nullptr, "VacRunMachine != NULL");
+  const double formedArea = VacMoldPartFacts(true).SurfaceArea;
+  double copyLength = 0.0, copyWidth = 0.0;
+  FRun->GetCopyFootprint(formedArea, copyLength, copyWidth);
+  double side1 = 0.0, side2 = 0.0;
+  if (!FRun->GetSheetSize(side1, side2)) side1 = side2 = 0.0;
+  return VacMoldBasePlate(side1, side2, copyLength, copyWidth, copies >= 0 ? copies : FRepeatCount, margin);
 }
 
 // ---------------------------------------------------------------- the loan

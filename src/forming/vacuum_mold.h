@@ -207,6 +207,10 @@ public:
   void EndSimulation();
   // The die cutter's part (the trim line) grown by the allowance on each side.
   void GetToolFootprint(double& length, double& width);
+  // The plate that holds copies of the part (the mold's repeat count, or the copies asked) on
+  // the forming sheet, with a margin (mm) around them; EPriceCalculation when a copy is longer
+  // than the sheet.
+  TBasePlate GetBasePlateSize(double margin, std::int32_t copies = -1);
 
   // Lending outlasts a call only for a simulation; a planning run lends for its own scope.
   void LendToMill();
