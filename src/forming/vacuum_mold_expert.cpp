@@ -347,7 +347,13 @@ bool CVacMoldExpert::CheckTrimLinePresent() {
   CDrawingPrim* first = top != nullptr ? top->GetFirstClosedRegion() : nullptr;
   if (first == nullptr || first->GetLineMachineTool() == mtVacMoldDieCut) return !HasError();
   double allowance = 0.0;
-  if (!TrimAllowance(owner, allowance)) return !HasError();
+  if (!TrimAllowance(owner, allowance)) {
+    // No fabricator cuts the formed sheets: the process is not offered, nothing to draw.
+    CMachineTool* dieCut = owner.MachineToolByMTT(mtVacMoldDieCut);
+    const AnsiString name = dieCut != nullptr ? dieCut->GetName() : AnsiString("Vacuum Mold Die Cut");
+    ReportError(FormatExpertText(kProcessNotSupportedFormat, {name}));
+    return !HasError();
+  }
   ReportError(kVacMoldNoTrimLine, first);
   GetExpertError()->Show(false);
   if (AskUser(kVacMoldNoTrimLine) != kAnswerYes) {

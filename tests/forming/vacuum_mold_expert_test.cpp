@@ -229,6 +229,16 @@ TEST_F(VacMoldExpertTest, DecliningTheTrimLineChangesNothing) {
   EXPECT_FALSE(owner.UsesMachineType(mtVacMoldDieCut));
 }
 
+TEST_F(VacMoldExpertTest, WithoutDieCuttersTheTrimLineIsAnUnsupportedProcessNotAFatalError) {
+  MoldRect(0, 0, 100, 80, 20);
+  owner.Fabricators.ByMTI.erase(18);
+  const std::vector<AnsiString> texts = RunCheck(&CVacMoldExpert::CheckTrimLinePresent);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("is not supported in the current price file"), std::string::npos) << texts[0];
+  EXPECT_TRUE(dialogs.Questions.empty()) << "nothing to draw, nothing asked";
+  EXPECT_EQ(LinesOf(mtVacMoldDieCut), 0);
+}
+
 TEST_F(VacMoldExpertTest, AcceptingTheTrimLineDrawsOneGroupInOneUndoStepAndValidatesAgain) {
   struct Case {
     const char* Name;
