@@ -1,11 +1,15 @@
 // Vacuum molding in the running program: Line | Machine (F5) offers "Vacuum Mold" for an
 // outline with a pocket and "Vacuum Mold Die Cut" for a line around it, and the mold's process
-// type and repeat count survive saving the design and opening it again.
+// type and repeat count survive saving the design and opening it again. A molded design
+// without a trim line: Analyze (F8) offers to draw it, Yes draws it, and Price (F9) prices the
+// forming, the mold, the die cutting and the knife.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,12 +23,19 @@
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "editor/ui/editor_panel.h"
 #include "forming/vacuum_mold.h"
+#include "forming/vacuum_mold_die_cut.h"
+#include "forming/vacuum_mold_expert.h"
 #include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
+#include "jobs/single_fab_record.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
+#include "program/support/line_pixels.h"
+#include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 
@@ -43,6 +54,20 @@ CGroup* Box(CMachineDrawingContainer& top, double x0, double y0, double x1, doub
   group->SetLineMachineTool(code);
   return group;
 }
+
+// The group's lines become the mold's, at a height and with walls leaning out at 95 degrees.
+void MoldLines(CGroup* group, double height) {
+  group->SetLineMachineTool(mtVacMold);
+  for (int i = 0; i < group->GetItemsCount(); ++i) {
+    auto* params = new CVacMoldParams();
+    params->FNearSide.SideWallAngle = 95.0 * 3.14159265358979323846 / 180.0;
+    group->GetItem(i)->ReplaceMachineParams(params, true);
+  }
+  group->SetHeight(1, height);
+}
+
+// The die cutter's lines in the Top view.
+int TrimLines(CMachineDrawingContainer& top) { return top.CountLinesOfMachine(mtVacMoldDieCut, true); }
 
 bool Offers(const std::vector<std::string>& offered, const char* name) {
   return std::find(offered.begin(), offered.end(), name) != offered.end();
@@ -115,5 +140,91 @@ TEST(VacuumMoldInTheProgram, TheMoldAndItsDieCutAreOfferedAndTheirSettingsSurviv
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetRun()->FProcessType, kPositiveMolding);
     EXPECT_EQ(reopened->GetTool()->FRepeatCount, 3);
+  });
+}
+
+TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEveryStep) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
+    auto* dieCut = dynamic_cast<CVacMoldDieCut*>(Vellworks->MachineToolByMTT(mtVacMoldDieCut));
+    ASSERT_NE(mold, nullptr);
+    ASSERT_NE(dieCut, nullptr);
+    EXPECT_NE(mold->GetRun()->GetExpert(), nullptr) << "the forming run has its expert";
+    EXPECT_NE(mold->GetRun()->GetPriceCalculator(), nullptr) << "and its price calculator";
+
+    // A negative mold: a 100 x 80 mm rim 20 mm high around a pocket 5 mm high, in 3 mm acrylic.
+    MoldLines(Box(*top, 0, 0, 100, 80, mtMill), 20);
+    MoldLines(Box(*top, 30, 20, 70, 60, mtMill), 5);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 3.0, 3);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
+    ASSERT_FALSE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
+    ASSERT_EQ(TrimLines(*top), 0);
+
+    // Job | Analyze (F8) asks for the trim line; Yes draws it.
+    std::vector<std::string> questions;
+    {
+      ModalSteps answers(AnswerQuestions(questions, QMessageBox::Yes));
+      MainForm->FindAction("Analyze1")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return TrimLines(*top) > 0 && QApplication::activeModalWidget() == nullptr; },
+                                  30000))
+          << ::testing::PrintToString(questions);
+    }
+    EXPECT_EQ(std::count(questions.begin(), questions.end(), std::string(kVacMoldNoTrimLine)), 1)
+        << ::testing::PrintToString(questions);
+    EXPECT_EQ(TrimLines(*top), 8) << "four sides and four rounded corners";
+    EXPECT_TRUE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
+
+    // The screenshot: the die cutter's green below the mold's rim.
+    MainForm->RefreshMachineOverlays();
+    MainForm->Editor().ZoomToFitScreen();
+    MainForm->Editor().ForcedInvalidate();
+    CEditorPanel& panel = *MainForm->EditorPanel();
+    int x0 = 0, y = 0, x1 = 0, unused = 0;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    top->GetRegion(mtVacMoldDieCut, 0)->GetBounds(minX, minY, maxX, maxY);
+    MainForm->Editor().WorldToClientPixel(20, minY, x0, y);
+    MainForm->Editor().WorldToClientPixel(80, minY, x1, unused);
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          shot = panel.grabFramebuffer();
+          return CountLinePixels(shot.copy(x0, y - 2, x1 - x0, 5), 0, 255, 0) >= (x1 - x0) / 2;
+        },
+        10000))
+        << "the trim line is drawn";
+    if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+      std::filesystem::create_directories(logs);
+      shot.save(QString::fromStdString(std::string(logs) + "/vacuum-mold-trim-line.png"));
+    }
+
+    // Job | Price (F9): the forming, the mold, the die cutting and the knife are priced.
+    MainForm->Editor().ClearSelection();
+    MainForm->Works()->UpdateUsedMachines();
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 120000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    const CMachineTool* steps[] = {mold->GetRun(), mold->GetTool(), dieCut->RunMachine(), dieCut->ToolMachine()};
+    bool complete = false;
+    for (std::size_t i = 0; i < priced.Rows.size() && !complete; ++i) {
+      CManufacturingPlan* plan = priced.Plans[i];
+      if (plan == nullptr || priced.Rows[i][3] != "") continue;
+      int found = 0;
+      for (const CMachineTool* step : steps)
+        for (std::int32_t k = 0; k < plan->GetSFRsCount(); ++k)
+          if (plan->GetSFR(k)->GetMachineTool() == step && plan->GetSFR(k)->PriceComponentsManager.GetTotal() > 0.0) {
+            ++found;
+            break;
+          }
+      complete = found == 4;
+    }
+    EXPECT_TRUE(complete) << "a plan prices forming, mold, die cutting and knife: "
+                          << ::testing::PrintToString(priced.Rows);
   });
 }
