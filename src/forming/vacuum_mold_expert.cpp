@@ -121,10 +121,13 @@ CDrawingPrim* AddAutomaticTrimLine(IMachineOwner& owner, CDrawingPrim* outermost
     record(view->AddCircleForMachine(mtVacMoldDieCut, true, circle->PositionX, circle->PositionY,
                                      circle->Radius + allowance));
   } else {
+    // The box of the outline offset outwards by the allowance, grown by half of it again, its
+    // corners rounded by that half: every side keeps the die cutter's distance from the mold.
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     outermost->GetBounds(minX, minY, maxX, maxY);
     const double r = allowance / 2.0;
-    const double x0 = minX - r, y0 = minY - r, x1 = maxX + r, y1 = maxY + r;
+    const double grow = allowance + r;
+    const double x0 = minX - grow, y0 = minY - grow, x1 = maxX + grow, y1 = maxY + grow;
     record(view->AddStraightForMachine(mtVacMoldDieCut, true, x0 + r, y0, x1 - r, y0));
     if (r > 1e-9) record(view->AddArcForMachine(mtVacMoldDieCut, true, x1 - r, y0 + r, r, -kPi / 2, kPi / 2));
     record(view->AddStraightForMachine(mtVacMoldDieCut, true, x1, y0 + r, x1, y1 - r));

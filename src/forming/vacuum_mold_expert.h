@@ -60,8 +60,8 @@ inline constexpr const char* kTrimLineTooClose =
     "Error: Selected lines are too close to each other for material specified.\nPlease set distance to at least %s.";
 
 // The trim allowance x of the die cutter (property 5 of its run) and the lines it draws around
-// the outermost line: a circle x further out when the outline is a circle, else the outline's
-// box grown by x / 2 with its corners rounded by x / 2. One undo step of the line's view; the
+// the outermost line: a circle x further out when the outline is a circle, else the box of the
+// outline offset by x, grown by x / 2, with its corners rounded by x / 2. One undo step of the line's view; the
 // die cutter becomes a machine of the part. Answers the new group, null when nothing was drawn.
 CDrawingPrim* AddAutomaticTrimLine(IMachineOwner& owner, CDrawingPrim* outermost, double allowance);
 

@@ -285,8 +285,19 @@ TEST_F(VacMoldExpertTest, AcceptingTheTrimLineDrawsOneGroupInOneUndoStepAndValid
     EXPECT_EQ(circles, c.Circles) << c.Name;
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     trims[0]->GetBounds(minX, minY, maxX, maxY);
-    EXPECT_NEAR(minX, c.Circle ? 50 - 40 : -5, 1e-9) << c.Name;
-    EXPECT_NEAR(maxY, c.Circle ? 40 + 40 : 85, 1e-9) << c.Name;
+    // The offset's box grown by half the allowance again: 15 mm off the rectangle.
+    EXPECT_NEAR(minX, c.Circle ? 50 - 40 : -15, 1e-9) << c.Name;
+    EXPECT_NEAR(maxY, c.Circle ? 40 + 40 : 95, 1e-9) << c.Name;
+
+    // The die cutter's own checks pass the line drawn for it.
+    PlainSingleFabRecord cutterRecord(cutter, dieCut->RunMachine());
+    dieCut->RunMachine()->SetSFR(&cutterRecord);
+    DieCutExpert trimExpert(*dieCut->RunMachine());
+    trimExpert.UseDesign();
+    EXPECT_TRUE(Texts(trimExpert, &CVacMoldDieCutExpert::CheckDistanceToMold).empty()) << c.Name;
+    EXPECT_TRUE(Texts(trimExpert, &CVacMoldDieCutExpert::CheckEnclosesAllAndSingle).empty()) << c.Name;
+    EXPECT_TRUE(Texts(trimExpert, &CVacMoldDieCutExpert::CheckCoveringMoldLine).empty()) << c.Name;
+    dieCut->RunMachine()->SetSFR(nullptr);
 
     // Asked again: the part uses the die cutter now, nothing to ask.
     dialogs.Messages.clear();
