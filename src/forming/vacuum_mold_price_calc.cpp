@@ -204,6 +204,9 @@ double CVacMoldToolPriceCalc::Calculate(std::uint8_t mode) {
   CMill* mill = ShopMill(FTool->GetOwner());
   if (mill == nullptr) throw EPriceCalculation("The vacuum mold cannot be priced: the shop has no mill to make it.");
   const CMillLoan loan(*FTool, *mill, kVacMoldToolMTI);
+  // The mill times the mold by the sequence of the mold's own operations: planned again when
+  // the mill's sequence is gone (another part's planning or a change of the design freed it).
+  if (mill->GetSequence() == nullptr) mill->AssignOperations(mtVacMold);
   auto* millCalculator = dynamic_cast<CMillPriceCalculator*>(mill->GetPriceCalculator());
   ZASSERT_TEXT(millCalculator != nullptr, "MillPriceCalculator != NULL");
   // The molds to make: the block holds the mold's copies, so they are counted once.

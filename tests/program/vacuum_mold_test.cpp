@@ -1,8 +1,8 @@
 // Vacuum molding in the running program: Line | Machine (F5) offers "Vacuum Mold" for an
 // outline with a pocket and "Vacuum Mold Die Cut" for a line around it, and the mold's process
 // type and repeat count survive saving the design and opening it again. A molded design
-// without a trim line: Analyze (F8) offers to draw it, Yes draws it, and Price (F9) prices the
-// forming, the mold, the die cutting and the knife.
+// without a trim line: Analyze (F8) offers to draw it, Yes draws it, and Price (F9) answers
+// with plans, each priced plan listing the forming, the mold, the die cutting and the knife.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "app/ui/main_form.h"
+#include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "editor/ui/editor_panel.h"
+#include "experts/expert_error.h"
 #include "forming/vacuum_mold.h"
 #include "forming/vacuum_mold_die_cut.h"
 #include "forming/vacuum_mold_expert.h"
@@ -55,15 +57,18 @@ CGroup* Box(CMachineDrawingContainer& top, double x0, double y0, double x1, doub
   return group;
 }
 
-// The group's lines become the mold's, at a height and with walls leaning out at 100 degrees.
-void MoldLines(CGroup* group, double height) {
-  group->SetLineMachineTool(mtVacMold);
-  for (int i = 0; i < group->GetItemsCount(); ++i) {
+// The item's lines become the mold's, at a height and with walls leaning out at 100 degrees.
+void MoldLines(CDrawingPrim* item, double height) {
+  item->SetLineMachineTool(mtVacMold);
+  std::vector<CDrawingPrim*> lines;
+  for (int i = 0; i < item->GetItemsCount(); ++i) lines.push_back(item->GetItem(i));
+  if (lines.empty()) lines.push_back(item);
+  for (CDrawingPrim* line : lines) {
     auto* params = new CVacMoldParams();
     params->FNearSide.SideWallAngle = 100.0 * 3.14159265358979323846 / 180.0;
-    group->GetItem(i)->ReplaceMachineParams(params, true);
+    line->ReplaceMachineParams(params, true);
   }
-  group->SetHeight(1, height);
+  item->SetHeight(1, height);
 }
 
 // The die cutter's lines in the Top view.
@@ -157,11 +162,15 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
     EXPECT_NE(mold->GetRun()->GetExpert(), nullptr) << "the forming run has its expert";
     EXPECT_NE(mold->GetRun()->GetPriceCalculator(), nullptr) << "and its price calculator";
 
-    // A negative mold: a 100 x 80 mm rim 20 mm high around a pocket 5 mm high, in 3 mm acrylic.
+    // A negative mold: a 100 x 80 mm rim 20 mm high around a round pocket 5 mm high (the mill
+    // cuts no sharp inner corner), in 3 mm acrylic.
     MoldLines(Box(*top, 0, 0, 100, 80, mtMill), 20);
-    MoldLines(Box(*top, 30, 20, 70, 60, mtMill), 5);
+    MoldLines(top->AddCircleForMachine(mtMill, true, 50, 40, 20), 5);
     CJob& job = *Vellworks->GetJob();
     GiveJobCustomerAndMaterial(job, 3.0, 3);
+    // The mold and the knife in tool steel.
+    mold->GetTool()->SetMaterialCode(91);
+    dieCut->ToolMachine()->SetMaterialCode(91);
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
     ASSERT_FALSE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
@@ -176,8 +185,12 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
                                   30000))
           << ::testing::PrintToString(questions);
     }
+    std::string messages;
+    if (const CExpertErrorsManager* errors = job.FLastErrors)
+      for (int i = 0; i < errors->GetCount(); ++i) messages += errors->GetItem(i)->FMessage + "\n";
     EXPECT_GE(std::count(questions.begin(), questions.end(), std::string(kVacMoldNoTrimLine)), 1)
-        << ::testing::PrintToString(questions);
+        << ::testing::PrintToString(questions) << "\n" << messages;
+    ASSERT_GT(TrimLines(*top), 0) << messages;
     EXPECT_EQ(TrimLines(*top), 8) << "four sides and four rounded corners";
     EXPECT_TRUE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
 
@@ -210,21 +223,18 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 120000);
     ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    // Every plan that prices lists the four steps with their prices.
     const CMachineTool* steps[] = {mold->GetRun(), mold->GetTool(), dieCut->RunMachine(), dieCut->ToolMachine()};
-    bool complete = false;
-    for (std::size_t i = 0; i < priced.Rows.size() && !complete; ++i) {
+    for (std::size_t i = 0; i < priced.Rows.size(); ++i) {
       CManufacturingPlan* plan = priced.Plans[i];
-      if (plan == nullptr || priced.Rows[i][3] != "") continue;
-      int found = 0;
-      for (const CMachineTool* step : steps)
+      if (plan == nullptr || plan->GetSFRsCount() == 0) continue;
+      for (const CMachineTool* step : steps) {
+        bool listed = false;
         for (std::int32_t k = 0; k < plan->GetSFRsCount(); ++k)
-          if (plan->GetSFR(k)->GetMachineTool() == step && plan->GetSFR(k)->PriceComponentsManager.GetTotal() > 0.0) {
-            ++found;
-            break;
-          }
-      complete = found == 4;
+          listed = listed || (plan->GetSFR(k)->GetMachineTool() == step &&
+                              plan->GetSFR(k)->PriceComponentsManager.GetTotal() > 0.0);
+        EXPECT_TRUE(listed) << ::testing::PrintToString(priced.Rows[i]);
+      }
     }
-    EXPECT_TRUE(complete) << "a plan prices forming, mold, die cutting and knife: "
-                          << ::testing::PrintToString(priced.Rows);
   });
 }
