@@ -742,6 +742,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   // The vacuum molding (7: forming run 11, mold 12) with its line class, and its die cutting (8:
   // run 18, knife 17).
   RegisterVacMoldMachineKinds();
+  // Its sheets are fitted with the facts of the works object's part.
+  InstallVacMoldPartFacts();
   // The finisher (3) with the price file's finishing methods, offers and rules, its expert and its
   // price calculator.
   RegisterFinisherKind();

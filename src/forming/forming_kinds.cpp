@@ -11,6 +11,7 @@
 #include "forming/vacuum_mold.h"
 #include "forming/vacuum_mold_die_cut.h"
 #include "jobs/job.h"
+#include "jobs/part.h"
 #include "jobs/plan_hints.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
@@ -91,6 +92,17 @@ void RegisterVacMoldMachineKinds() {
     return NewMachine<CVacMoldDieCut>(owner, mti);
   });
 }
+
+void InstallVacMoldPartFacts() {
+  SetVacMoldPartFacts([](bool showProgress) {
+    TPartProperties facts;
+    CJob* job = Vellworks != nullptr ? Vellworks->GetJob() : nullptr;
+    if (job != nullptr && job->GetPart() != nullptr) job->GetPart()->ComputeProperties(nullptr, facts, false, showProgress);
+    return facts;
+  });
+}
+
+void RemoveVacMoldPartFacts() { SetVacMoldPartFacts(nullptr); }
 
 void RegisterFinisherKind() {
   RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {

@@ -17,6 +17,10 @@ void RegisterExtrusionMachineKind();
 // Registers the vacuum molding (7: the forming run 11 and the mold 12) with its line class
 // CVacMoldParams, and its die cutting (8: the run 18 and the knife 17).
 void RegisterVacMoldMachineKinds();
+// The vacuum mold's sheet geometry reads the works object's part facts (with the progress text
+// when asked).
+void InstallVacMoldPartFacts();
+void RemoveVacMoldPartFacts();
 // Registers the finisher (3, machine-type ID 6): the finishing methods chosen for the part, with
 // the finisher's expert and price calculator.
 void RegisterFinisherKind();

@@ -9,12 +9,15 @@
 #include "foundation/assertion.h"
 #include "foundation/message_dialog.h"
 #include "forming/extrusion.h"
+#include "forming/vacuum_mold_expert.h"
+#include "forming/vacuum_mold_price_calc.h"
 #include "machines/fabricator_records.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_specification.h"
 #include "machines/settings_stream.h"
 #include "mill/mill.h"
 #include "pricing/fabrication_price_calculator.h"
+#include "pricing/price_calculator.h"
 #include "regions/parts_tiling.h"
 #include "toolpaths/mill_simulator.h"
 
@@ -208,6 +211,8 @@ CVacMoldRun::CVacMoldRun(IMachineOwner& owner, std::int32_t mti) : CRunFabricati
   FConstantsSection = kVacMoldRunSection;
   FHasSpecifications = true;
   MachineOptions.Calculator.PriceSetupJob = false;
+  FExpertClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldExpert>(machine); };
+  FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldRunPriceCalc>(machine); };
 }
 
 void CVacMoldRun::InitAppropriateColumn() {
@@ -315,6 +320,84 @@ bool CVacMoldRun::GetSheetSize(double& side1, double& side2) {
   return true;
 }
 
+namespace {
+
+TVacMoldPartFacts& PartFactsSource() {
+  static TVacMoldPartFacts source;
+  return source;
+}
+
+}  // namespace
+
+TVacMoldPartFacts SetVacMoldPartFacts(TVacMoldPartFacts facts) {
+  TVacMoldPartFacts previous = std::move(PartFactsSource());
+  PartFactsSource() = std::move(facts);
+  return previous;
+}
+
+TPartProperties VacMoldPartFacts(bool showProgress) {
+  if (PartFactsSource()) return PartFactsSource()(showProgress);
+  TPartProperties facts;
+  if (IPricingJob* job = GetPricingJob()) job->GetPartProperties(nullptr, facts);
+  return facts;
+}
+
+void CVacMoldRun::GetCopyFootprint(double formedArea, double& length, double& width) {
+  double height = 0.0;
+  GetExtents(width, length, height);
+  CMachineDrawingContainer* top = TopOf(FOwner->GetDesign());
+  const bool hasTopLines = top != nullptr && top->GetGraphObjCount() > 0;
+  const double minWall = FPriceFileLoaded ? GetRealConstant("MinWallThickness") : 0.002;
+  double toolLength = 0.0, toolWidth = 0.0;
+  if (FTool != nullptr) FTool->GetToolFootprint(toolLength, toolWidth);
+  const TCopyFootprint footprint =
+      VacMoldCopyFootprint(length, width, formedArea, GetSheetThickness(), minWall, hasTopLines, toolLength, toolWidth);
+  length = footprint.Length;
+  width = footprint.Width;
+}
+
+TVacMoldSheetFit CVacMoldRun::FitCopies(bool raw, bool showProgress) {
+  TVacMoldSheetFit fit;
+  const double formedArea = VacMoldPartFacts(showProgress).SurfaceArea;
+  double copyLength = 0.0, copyWidth = 0.0;
+  GetCopyFootprint(formedArea, copyLength, copyWidth);
+  // A shop without forming machines has no sheet: nothing fits on it.
+  if (!GetSheetSize(fit.SheetLength, fit.SheetWidth)) {
+    fit.SheetLength = 0.0;
+    fit.SheetWidth = 0.0;
+  }
+  fit.Copies = CountCopiesOnSheet(fit.SheetLength, fit.SheetWidth, copyLength, copyWidth);
+  const std::int32_t repeat = std::max(GetRepeatCount(), 1);
+  fit.Fits = fit.Copies >= repeat;
+  fit.WallThickness = FormedWallThickness(GetSheetThickness(), fit.SheetLength * fit.SheetWidth / repeat, formedArea);
+  if (raw) {
+    const double margin = 2.0 * GetClampMargin() * kMmPerInch;
+    fit.SheetLength += margin;
+    fit.SheetWidth += margin;
+  }
+  return fit;
+}
+
+bool CVacMoldRun::FitCopiesOnSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies, bool showProgress,
+                                   double& wallThickness) {
+  const TVacMoldSheetFit fit = FitCopies(false, showProgress);
+  sheetLength = fit.SheetLength;
+  sheetWidth = fit.SheetWidth;
+  if (copies != nullptr) *copies = fit.Copies;
+  wallThickness = fit.WallThickness;
+  return fit.Fits;
+}
+
+bool CVacMoldRun::FitCopiesOnRawSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies,
+                                      bool showProgress, double& wallThickness) {
+  const TVacMoldSheetFit fit = FitCopies(true, showProgress);
+  sheetLength = fit.SheetLength;
+  sheetWidth = fit.SheetWidth;
+  if (copies != nullptr) *copies = fit.Copies;
+  wallThickness = fit.WallThickness;
+  return fit.Fits;
+}
+
 std::int32_t CVacMoldRun::CountCopiesOnSheet(double side1, double side2, double copyLength, double copyWidth) {
   T2DTiling tiling;
   if (!CalcPartsTiling(side1, side2, tiling, kNoTilingLimit, copyLength, copyWidth)) return 0;
@@ -326,6 +409,8 @@ std::int32_t CVacMoldRun::CountCopiesOnSheet(double side1, double side2, double 
 CVacMoldTool::CVacMoldTool(IMachineOwner& owner, std::int32_t mti) : CToolFabricationMachine(owner, mti) {
   FMTT = mtVacMold;
   FConstantsSection = kVacMoldToolSection;
+  FExpertClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldToolExpert>(machine); };
+  FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldToolPriceCalc>(machine); };
 }
 
 namespace {
@@ -419,6 +504,16 @@ void CVacMoldTool::GetToolFootprint(double& length, double& width) {
   const double allowance = VacMoldToolAllowance(margin, GetPartHeight(), thickness);
   length += allowance;
   width += allowance;
+}
+
+TBasePlate CVacMoldTool::GetBasePlateSize(double margin, std::int32_t copies) {
+  ZASSERT_TEXT(FRun != nullptr, "VacRunMachine != NULL");
+  const double formedArea = VacMoldPartFacts(true).SurfaceArea;
+  double copyLength = 0.0, copyWidth = 0.0;
+  FRun->GetCopyFootprint(formedArea, copyLength, copyWidth);
+  double side1 = 0.0, side2 = 0.0;
+  if (!FRun->GetSheetSize(side1, side2)) side1 = side2 = 0.0;
+  return VacMoldBasePlate(side1, side2, copyLength, copyWidth, copies >= 0 ? copies : FRepeatCount, margin);
 }
 
 // ---------------------------------------------------------------- the loan

@@ -12,10 +12,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "machines/fabrication_machine.h"
+#include "machines/part_facts.h"
 #include "machines/tool_machine.h"
 #include "mill/mill_params.h"
 
@@ -82,6 +84,23 @@ TBasePlate VacMoldBasePlate(double sheetSide1, double sheetSide2, double copyLen
 
 class CVacMoldRun;
 class CVacMoldTool;
+
+// The part's facts the sheet geometry reads (its formed surface area), computed with the progress
+// window's text when asked. The start-up installs the works object's part; without one the
+// pricing job's facts are read (no progress text).
+using TVacMoldPartFacts = std::function<TPartProperties(bool showProgress)>;
+TVacMoldPartFacts SetVacMoldPartFacts(TVacMoldPartFacts facts);
+TPartProperties VacMoldPartFacts(bool showProgress);
+
+// What fitting the mold's copies on a sheet found: the sheet (mm), the copies that fit, the
+// wall a sheet shared by the mold's copies leaves (mm), and whether the mold's copies fit.
+struct TVacMoldSheetFit {
+  double SheetLength = 0.0;
+  double SheetWidth = 0.0;
+  std::int32_t Copies = 0;
+  double WallThickness = 0.0;
+  bool Fits = false;
+};
 
 // The parameters of a vacuum-mold line: those of a mill line and one byte no operation reads.
 class CVacMoldParams : public CMillParams {
@@ -153,6 +172,17 @@ public:
   bool GetSheetSize(double& side1, double& side2);
   // Copies of the footprint tiled on the sheet.
   static std::int32_t CountCopiesOnSheet(double side1, double side2, double copyLength, double copyWidth);
+  // The sheet area one copy needs for a formed surface (mm²): the part grown for the least wall,
+  // never smaller than the mold.
+  void GetCopyFootprint(double formedArea, double& length, double& width);
+  // The copies of one part on the forming sheet, and whether the mold's copies fit; the wall is
+  // the sheet's thickness stretched over the mold's copies' formed surface.
+  bool FitCopiesOnSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies, bool showProgress,
+                        double& wallThickness);
+  // The same with the sheet grown by the clamping margins on every side: the raw sheet bought.
+  bool FitCopiesOnRawSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies, bool showProgress,
+                           double& wallThickness);
+  TVacMoldSheetFit FitCopies(bool raw, bool showProgress);
 
   std::int32_t FProcessType = kNegativeMolding;
   double FMaxDrawRatio = 2.0;
@@ -177,6 +207,10 @@ public:
   void EndSimulation();
   // The die cutter's part (the trim line) grown by the allowance on each side.
   void GetToolFootprint(double& length, double& width);
+  // The plate that holds copies of the part (the mold's repeat count, or the copies asked) on
+  // the forming sheet, with a margin (mm) around them; EPriceCalculation when a copy is longer
+  // than the sheet.
+  TBasePlate GetBasePlateSize(double margin, std::int32_t copies = -1);
 
   // Lending outlasts a call only for a simulation; a planning run lends for its own scope.
   void LendToMill();

@@ -3,6 +3,8 @@
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
 #include "forming/vacuum_mold.h"
+#include "forming/vacuum_mold_expert.h"
+#include "forming/vacuum_mold_price_calc.h"
 #include "machines/machine_owner.h"
 #include "machines/machine_specification.h"
 
@@ -29,6 +31,8 @@ CVacMoldDieCutRun::CVacMoldDieCutRun(IMachineOwner& owner, std::int32_t mti) : C
   FConstantsSection = kVacMoldDieCutRunSection;
   MachineOptions.Calculator.PriceSetupJob = false;
   MachineOptions.Calculator.ReuseCachedPrice = false;
+  FExpertClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldDieCutExpert>(machine); };
+  FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldDieCutRunPriceCalc>(machine); };
 }
 
 void CVacMoldDieCutRun::GetSpecifications(std::vector<TMachineSpecification>& lines, std::uint8_t) {
@@ -70,6 +74,7 @@ void CVacMoldDieCutRun::ProcessRegions(CCollectionDrawingContainer* collection, 
 CVacMoldDieCutTool::CVacMoldDieCutTool(IMachineOwner& owner, std::int32_t mti) : CToolFabricationMachine(owner, mti) {
   FMTT = mtVacMoldDieCut;
   FConstantsSection = kVacMoldDieCutToolSection;
+  FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldDieCutToolPriceCalc>(machine); };
 }
 
 void CVacMoldDieCutTool::InitAppropriateColumn() {

@@ -130,6 +130,7 @@ std::int32_t CMachineTool::GetQuantity() { return FOwner->GetJobQuantity(); }
 void CMachineTool::SetQuantity(std::int32_t quantity) { FOwner->SetJobQuantity(quantity); }
 
 std::int32_t CMachineTool::GetTotalQuantity() {
+  if (FPricedQuantity >= 0) return FPricedQuantity;
   const std::int32_t quantity = GetQuantity();
   return quantity + GetRejectsCount(quantity);
 }

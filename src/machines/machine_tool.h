@@ -151,10 +151,16 @@ public:
   virtual TRawMaterial* GetRawMaterial();
   virtual void AddConstants();
   virtual TMachineInvolvingParams GetInvolvingParams();
-  // The job's quantity, and it with the extra parts for rejects.
+  // The job's quantity, and it with the extra parts for rejects (or the priced quantity while
+  // one is set).
   virtual std::int32_t GetQuantity();
   virtual void SetQuantity(std::int32_t quantity);
   virtual std::int32_t GetTotalQuantity();
+  // The count a price calculation prices in place of the job's quantity with its rejects, for
+  // the calculation's duration (the sheets a forming run forms); -1, the default, prices the
+  // job's. The job, its modified mark and its price state are never touched.
+  void SetPricedQuantity(std::int32_t quantity) { FPricedQuantity = quantity; }
+  std::int32_t GetPricedQuantity() const { return FPricedQuantity; }
   virtual double GetComplexityFactor();
   virtual void MaterialChanged();
   virtual void OnAddedToPart();
@@ -294,6 +300,7 @@ protected:
   TOperationAssignerFactory FOperationAssignerClass;
 
 private:
+  std::int32_t FPricedQuantity = -1;
   std::unique_ptr<IMachinePriceCalculator> FPriceCalculator;
   std::unique_ptr<IMachineExpert> FExpert;
   std::unique_ptr<IOperationAssigner> FOperationAssigner;

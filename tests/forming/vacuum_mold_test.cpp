@@ -457,3 +457,57 @@ TEST_F(VacMoldTest, ALoanLeavesAnUnchangedDesignUnmodifiedButKeepsChangesMadeDur
   { CMillLoan loan(Tool(), m, 12); }
   EXPECT_TRUE(owner.DesignModified);
 }
+
+TEST_F(VacMoldTest, TheMoldsCopiesFitOnTheSheetOrNotAndTheRawSheetAddsTheClampMargins) {
+  // A 100 x 80 mold on a 2 mm sheet whose formed surface is 10000 mm², on a 220 x 90 sheet that
+  // holds two copies side by side (turned, none fits) and needs an inch of clamping all round.
+  Rectangle(0, 0, 100, 80, kThroughCut, mtVacMold);
+  owner.Thickness = 2.0;
+  owner.Fabricators.Add(11, 1, {{8, 220}, {9, 90}, {35, 1.0}});
+  std::vector<bool> progress;
+  const TVacMoldPartFacts previous = SetVacMoldPartFacts([&progress](bool showProgress) {
+    progress.push_back(showProgress);
+    TPartProperties facts;
+    facts.SurfaceArea = 10000;
+    return facts;
+  });
+  ASSERT_LT(Tool().GetPartHeight(), 80.0) << "the mold's allowance stays inside the part";
+
+  struct Case {
+    std::int32_t Repeat;
+    bool Raw, Progress, Fits;
+    double Length, Width, Wall;
+  };
+  const Case cases[] = {
+      {1, false, true, true, 220, 90, 2.0},                   // the whole sheet for one copy
+      {2, false, false, true, 220, 90, 2.0 * 9900 / 10000},   // half the sheet each
+      {3, false, true, false, 220, 90, 2.0 * 6600 / 10000},   // a third: too many copies
+      {2, true, false, true, 220 + 50.8, 90 + 50.8, 2.0 * 9900 / 10000},
+      {3, true, true, false, 220 + 50.8, 90 + 50.8, 2.0 * 6600 / 10000},
+  };
+  for (const Case& c : cases) {
+    Tool().FRepeatCount = c.Repeat;
+    progress.clear();
+    double length = 0, width = 0, wall = 0;
+    std::int32_t copies = -1;
+    const bool fits = c.Raw ? Run().FitCopiesOnRawSheet(length, width, &copies, c.Progress, wall)
+                            : Run().FitCopiesOnSheet(length, width, &copies, c.Progress, wall);
+    EXPECT_EQ(fits, c.Fits) << c.Repeat << (c.Raw ? " raw" : "");
+    EXPECT_EQ(copies, 2) << c.Repeat;
+    EXPECT_NEAR(length, c.Length, 1e-9) << c.Repeat;
+    EXPECT_NEAR(width, c.Width, 1e-9) << c.Repeat;
+    EXPECT_NEAR(wall, c.Wall, 1e-12) << c.Repeat;
+    EXPECT_EQ(progress, std::vector<bool>{c.Progress}) << "the facts computed once, with the caller's progress flag";
+  }
+  // The count is optional.
+  double length = 0, width = 0, wall = 0;
+  Tool().FRepeatCount = 1;
+  EXPECT_TRUE(Run().FitCopiesOnSheet(length, width, nullptr, false, wall));
+
+  // A shop without forming machines has no sheet: nothing fits and the wall is nothing.
+  owner.Fabricators.ByMTI.clear();
+  EXPECT_FALSE(Run().FitCopiesOnSheet(length, width, nullptr, false, wall));
+  EXPECT_EQ(length, 0.0);
+  EXPECT_EQ(wall, 0.0);
+  SetVacMoldPartFacts(previous);
+}

@@ -1,10 +1,14 @@
 // Vacuum molding in the running program: Line | Machine (F5) offers "Vacuum Mold" for an
 // outline with a pocket and "Vacuum Mold Die Cut" for a line around it, and the mold's process
-// type and repeat count survive saving the design and opening it again.
+// type and repeat count survive saving the design and opening it again. A molded design
+// without a trim line: Analyze (F8) offers to draw it, Yes draws it, and Price (F9) answers
+// with plans, each priced plan listing the forming, the mold, the die cutting and the knife.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,16 +19,25 @@
 #include <vector>
 
 #include "app/ui/main_form.h"
+#include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "editor/ui/editor_panel.h"
+#include "experts/expert_error.h"
 #include "forming/vacuum_mold.h"
+#include "forming/vacuum_mold_die_cut.h"
+#include "forming/vacuum_mold_expert.h"
 #include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
 #include "jobs/part.h"
+#include "jobs/single_fab_record.h"
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/dialog_walk.h"
+#include "program/support/line_pixels.h"
+#include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 
@@ -43,6 +56,23 @@ CGroup* Box(CMachineDrawingContainer& top, double x0, double y0, double x1, doub
   group->SetLineMachineTool(code);
   return group;
 }
+
+// The item's lines become the mold's, at a height and with walls leaning out at 100 degrees.
+void MoldLines(CDrawingPrim* item, double height) {
+  item->SetLineMachineTool(mtVacMold);
+  std::vector<CDrawingPrim*> lines;
+  for (int i = 0; i < item->GetItemsCount(); ++i) lines.push_back(item->GetItem(i));
+  if (lines.empty()) lines.push_back(item);
+  for (CDrawingPrim* line : lines) {
+    auto* params = new CVacMoldParams();
+    params->FNearSide.SideWallAngle = 100.0 * 3.14159265358979323846 / 180.0;
+    line->ReplaceMachineParams(params, true);
+  }
+  item->SetHeight(1, height);
+}
+
+// The die cutter's lines in the Top view.
+int TrimLines(CMachineDrawingContainer& top) { return top.CountLinesOfMachine(mtVacMoldDieCut, true); }
 
 bool Offers(const std::vector<std::string>& offered, const char* name) {
   return std::find(offered.begin(), offered.end(), name) != offered.end();
@@ -97,5 +127,96 @@ TEST(VacuumMoldInTheProgram, TheMoldAndItsDieCutAreOfferedAndTheirSettingsSurviv
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetRun()->FProcessType, kPositiveMolding);
     EXPECT_EQ(reopened->GetTool()->FRepeatCount, 3);
+  });
+}
+
+TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEveryStep) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    auto* mold = dynamic_cast<CVacMold*>(Vellworks->MachineToolByMTT(mtVacMold));
+    auto* dieCut = dynamic_cast<CVacMoldDieCut*>(Vellworks->MachineToolByMTT(mtVacMoldDieCut));
+    ASSERT_NE(mold, nullptr);
+    ASSERT_NE(dieCut, nullptr);
+    EXPECT_NE(mold->GetRun()->GetExpert(), nullptr) << "the forming run has its expert";
+    EXPECT_NE(mold->GetRun()->GetPriceCalculator(), nullptr) << "and its price calculator";
+
+    // A negative mold: a 100 x 80 mm rim 20 mm high around a round pocket 5 mm high (the mill
+    // cuts no sharp inner corner), in 3 mm acrylic.
+    MoldLines(Box(*top, 0, 0, 100, 80, mtMill), 20);
+    MoldLines(top->AddCircleForMachine(mtMill, true, 50, 40, 20), 5);
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 3.0, 3);
+    // The mold and the knife in tool steel.
+    mold->GetTool()->SetMaterialCode(91);
+    dieCut->ToolMachine()->SetMaterialCode(91);
+    ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
+    ASSERT_TRUE(job.GetPart()->UsesMachineType(mtVacMold));
+    ASSERT_FALSE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
+    ASSERT_EQ(TrimLines(*top), 0);
+
+    // Job | Analyze (F8) asks for the trim line; Yes draws it.
+    std::vector<std::string> questions;
+    {
+      ModalSteps answers(AnswerQuestions(questions, QMessageBox::Yes));
+      MainForm->FindAction("Analyze1")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return TrimLines(*top) > 0 && QApplication::activeModalWidget() == nullptr; },
+                                  30000))
+          << ::testing::PrintToString(questions);
+    }
+    std::string messages;
+    if (const CExpertErrorsManager* errors = job.FLastErrors)
+      for (int i = 0; i < errors->GetCount(); ++i) messages += errors->GetItem(i)->FMessage + "\n";
+    EXPECT_GE(std::count(questions.begin(), questions.end(), std::string(kVacMoldNoTrimLine)), 1)
+        << ::testing::PrintToString(questions) << "\n" << messages;
+    ASSERT_GT(TrimLines(*top), 0) << messages;
+    EXPECT_EQ(TrimLines(*top), 8) << "four sides and four rounded corners";
+    EXPECT_TRUE(job.GetPart()->UsesMachineType(mtVacMoldDieCut));
+
+    // The screenshot: the die cutter's green below the mold's rim.
+    MainForm->RefreshMachineOverlays();
+    MainForm->Editor().ZoomToFitScreen();
+    MainForm->Editor().ForcedInvalidate();
+    CEditorPanel& panel = *MainForm->EditorPanel();
+    int x0 = 0, y = 0, x1 = 0, unused = 0;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    top->GetRegion(mtVacMoldDieCut, 0)->GetBounds(minX, minY, maxX, maxY);
+    MainForm->Editor().WorldToClientPixel(20, minY, x0, y);
+    MainForm->Editor().WorldToClientPixel(80, minY, x1, unused);
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          shot = panel.grabFramebuffer();
+          return CountLinePixels(shot.copy(x0, y - 2, x1 - x0, 5), 0, 255, 0) >= (x1 - x0) / 2;
+        },
+        10000))
+        << "the trim line is drawn";
+    if (const char* logs = std::getenv("TEST_LOG_DIR")) {
+      std::filesystem::create_directories(logs);
+      shot.save(QString::fromStdString(std::string(logs) + "/vacuum-mold-trim-line.png"));
+    }
+
+    // Job | Price (F9): the forming, the mold, the die cutting and the knife are priced.
+    MainForm->Editor().ClearSelection();
+    MainForm->Works()->UpdateUsedMachines();
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 120000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    // Every plan that prices lists the four steps with their prices.
+    const CMachineTool* steps[] = {mold->GetRun(), mold->GetTool(), dieCut->RunMachine(), dieCut->ToolMachine()};
+    for (std::size_t i = 0; i < priced.Rows.size(); ++i) {
+      CManufacturingPlan* plan = priced.Plans[i];
+      if (plan == nullptr || plan->GetSFRsCount() == 0) continue;
+      for (const CMachineTool* step : steps) {
+        bool listed = false;
+        for (std::int32_t k = 0; k < plan->GetSFRsCount(); ++k)
+          listed = listed || (plan->GetSFR(k)->GetMachineTool() == step &&
+                              plan->GetSFR(k)->PriceComponentsManager.GetTotal() > 0.0);
+        EXPECT_TRUE(listed) << ::testing::PrintToString(priced.Rows[i]);
+      }
+    }
   });
 }
