@@ -17,6 +17,9 @@ void RegisterExtrusionMachineKind();
 // Registers the vacuum molding (7: the forming run 11 and the mold 12) with its line class
 // CVacMoldParams, and its die cutting (8: the run 18 and the knife 17).
 void RegisterVacMoldMachineKinds();
+// Registers the injection molding (20: the molding run 16 and the mold 15) with its line class
+// CInjectionMoldingParams.
+void RegisterInjectionMoldingKind();
 // Registers the finisher (3, machine-type ID 6): the finishing methods chosen for the part, with
 // the finisher's expert and price calculator.
 void RegisterFinisherKind();
