@@ -137,6 +137,8 @@ CInjectionMoldingRun::CInjectionMoldingRun(IMachineOwner& owner, std::int32_t mt
   FPriceCalculatorClass = Installed(&TInjectionMoldCompanions::RunPriceCalculator);
   FFlatPart = false;
   FAllowedInAllViews = true;
+  // The run's expert checks the part: a molded part takes no standard stock thickness.
+  FCheckStandardThickness = false;
   // No "Setup job" charge: the mold carries the engineering.
   MachineOptions.Calculator.PriceSetupJob = false;
 }

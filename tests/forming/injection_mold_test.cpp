@@ -106,6 +106,7 @@ TEST_F(InjectionMoldTest, TheCompositeIsMadeOfItsRunAndMoldAndIsNotOfferedInTheL
     EXPECT_TRUE(machine->FAllowedInAllViews) << machine->GetProcessName();
   }
   EXPECT_FALSE(mold->FCheckStandardThickness);
+  EXPECT_FALSE(Run().FCheckStandardThickness) << "the run's expert asks no standard thickness";
   EXPECT_TRUE(mold->FHasSpecifications);
   EXPECT_TRUE(mold->FSpecsResettable);
   EXPECT_FALSE(Run().MachineOptions.Calculator.PriceSetupJob) << "no setup job from properties 13 and 14";
@@ -274,6 +275,13 @@ TEST_F(InjectionMoldTest, ALinesSummaryGivesItsHeightByModeAndItsNearEdgeAndSide
   // Without a height in any mode: "Undefined".
   line->SetHeight(1, UndefinedHeight);
   EXPECT_EQ(InjectionMoldLineSummary(line), "Undefined; Strt near; " + rightAngle);
+
+  // A group read from a design names its members' machine whatever its own field holds.
+  line->SetHeight(1, 12.0);
+  line->MachineType = mtCNCPunch;
+  EXPECT_EQ(line->GetPropertyText(kLineMachineTextCode, AnsiString()),
+            "Injection Mold Run  " + FormatLengthInDisplayUnitsDefault(12.0) + " absolute; Strt near; " + rightAngle);
+  line->MachineType = mtInjectionMolding;
 
   // The parameters answer code 101 for the line that owns them, nothing otherwise.
   params->OwnerLine = line;
