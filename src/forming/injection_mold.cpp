@@ -125,6 +125,8 @@ void CInjectionMolding::CreateSubMachines() {
   GetTool()->FRun = GetRun();
 }
 
+CMachineSimulator* CInjectionMolding::CreateSimulator() { return GetTool()->CreateSimulator(); }
+
 CInjectionMoldingRun* CInjectionMolding::GetRun() const { return dynamic_cast<CInjectionMoldingRun*>(FRunMachine.get()); }
 CInjectionMoldTool* CInjectionMolding::GetTool() const { return dynamic_cast<CInjectionMoldTool*>(FToolMachine.get()); }
 

@@ -73,6 +73,9 @@ public:
   AnsiString GetProcessName() override { return "Injection molding"; }
   AnsiString GetProcessParticiple() override { return "injection molded"; }
   std::unique_ptr<CMachineParams> CreateLineParams() override { return std::make_unique<CInjectionMoldingParams>(); }
+  // The mold's simulation on the mill: what the pricing information's simulator link of either
+  // half (both of type 20) runs.
+  CMachineSimulator* CreateSimulator() override;
 
   CInjectionMoldingRun* GetRun() const;
   CInjectionMoldTool* GetTool() const;

@@ -341,7 +341,8 @@ TEST_F(InjectionMoldTest, TheSimulationsEndHandsTheMoldBackAndClearsItsFlatPartM
   const CMill::TLentState before = m.GetLentState();
   owner.DesignModified = false;
 
-  auto* simulator = dynamic_cast<CMillSimulator*>(Tool().CreateSimulator());
+  // The composite's simulation is the mold's (the pricing information asks the machine of type 20).
+  auto* simulator = dynamic_cast<CMillSimulator*>(mold->CreateSimulator());
   ASSERT_NE(simulator, nullptr);
   EXPECT_EQ(simulator->OwnerType, mtInjectionMolding) << "the simulator names the mold as its owner";
   EXPECT_TRUE(Tool().IsLentToMill());

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,9 +36,12 @@
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
+#include "jobs/ui/pricing_info_form.h"
+#include "pricing/ui/info_widgets.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
 
 using namespace program_test;
@@ -195,6 +199,48 @@ TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepea
     }
     EXPECT_TRUE(machines.count("Injection Mold Run")) << ::testing::PrintToString(machines);
     EXPECT_TRUE(machines.count("Injection Mold Tool")) << ::testing::PrintToString(machines);
+
+    // &Coor | Info...: the mold's "Run simulator" lends the mold to the mill for the simulation;
+    // however the simulation ends (also at once, with no passes to show), the mold comes back
+    // and is no flat part again.
+    std::string simulation = "the pricing information did not show";
+    {
+      ModalSteps steps([&](QWidget* shown) {
+        if (ChooseFirstPlan(shown)) return;
+        auto* form = qobject_cast<TPricingInfoForm*>(shown);
+        if (form == nullptr) {
+          simulation = "unexpected window " + WindowTexts(shown);
+          CloseModal(shown);
+          return;
+        }
+        QTreeWidgetItem* entry = nullptr;
+        for (QTreeWidgetItem* item : form->TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
+          for (int i = 0; i < item->childCount(); ++i)
+            if (item->child(i)->text(0).contains("Injection Mold Tool")) entry = item->child(i);
+        CInfoShortCutLabel* run = nullptr;
+        if (entry != nullptr) {
+          form->TreeView->setCurrentItem(entry);
+          for (CInfoShortCutLabel* label : form->findChildren<CInfoShortCutLabel*>())
+            if (label->isVisibleTo(form) && label->text() == "Run simulator") run = label;
+        }
+        if (run == nullptr) {
+          simulation = "no Run simulator link of the mold";
+          CloseModal(form);
+          return;
+        }
+        QTest::mouseClick(run, Qt::LeftButton);
+        const bool running = form->Simulator() != nullptr;
+        if (running != molding->GetTool()->IsLentToMill()) simulation = "the mold's loan does not follow the simulation";
+        else simulation.clear();
+        CloseModal(form);
+      });
+      MainForm->FindAction("PricingInfoItem")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 60000));
+    }
+    EXPECT_EQ(simulation, "");
+    EXPECT_FALSE(molding->GetTool()->IsLentToMill()) << "the end of the simulation hands the mold back";
+    EXPECT_FALSE(molding->GetTool()->FFlatPart);
     MainForm->Works()->SetModified(false);
   });
 }
