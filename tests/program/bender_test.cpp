@@ -62,6 +62,7 @@
 #include "ordering/ui/main_window_jobs.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 
@@ -73,38 +74,17 @@ namespace {
 // panel, OK. Answers what went wrong, "" when the chooser took the bend; the angle the panel's
 // preview drew (radians) goes to preview.
 std::string ChooseBend(const std::string& angle, double& preview) {
-  std::string failure = "the machine chooser did not show";
-  ModalSteps chooser([&](QWidget* shown) {
-    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
-    if (form == nullptr) {
-      failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
-    const QList<QListWidgetItem*> bend = form->AllMachinesLB->findItems("Bend", Qt::MatchExactly);
-    if (bend.isEmpty()) {
-      failure = "Bend is not offered";
-      CloseModal(shown);
-      return;
-    }
-    form->AllMachinesLB->setCurrentItem(bend.front());
-    auto* edit = form->findChild<QLineEdit*>("BendAngleEdit");
-    if (edit == nullptr || !edit->isVisibleTo(form)) {
-      failure = "the bender's panel is not in the chooser";
-      CloseModal(shown);
-      return;
-    }
+  return WalkMachineChooser([&](TChooseMachineToolForm& form) -> std::string {
+    const QList<QListWidgetItem*> bend = form.AllMachinesLB->findItems("Bend", Qt::MatchExactly);
+    if (bend.isEmpty()) return "Bend is not offered";
+    form.AllMachinesLB->setCurrentItem(bend.front());
+    auto* edit = form.findChild<QLineEdit*>("BendAngleEdit");
+    if (edit == nullptr || !edit->isVisibleTo(&form)) return "the bender's panel is not in the chooser";
     edit->setText(QString::fromStdString(angle));
     auto* panel = dynamic_cast<TBenderControlsForm*>(Vellworks->MachineToolByMTT(mtBending)->GetControlsForm());
     preview = panel != nullptr ? panel->PreviewAngle : -1.0;
-    failure.clear();
-    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+    return "";
   });
-  MainForm->FindAction("LineMachineMI")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
-                              10000))
-      << "the machine chooser shows and closes";
-  return failure;
 }
 
 // The editor panel showing the whole design, its machine lines brought up to date.
@@ -391,46 +371,26 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
 
     // Job | Settings: "Specifications: Bend" is listed; its page takes 3 mm and the fit test.
     std::vector<std::string> nodes;
-    std::string failure = "Job | Settings did not show";
-    {
-      ModalSteps settings([&](QWidget* shown) {
-        auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-        if (dialog == nullptr) {
-          failure = "unexpected window " + WindowTexts(shown);
-          CloseModal(shown);
-          return;
-        }
-        for (int i = 0; i < dialog->TreeView->topLevelItemCount(); ++i)
-          CollectTexts(dialog->TreeView->topLevelItem(i), nodes);
-        const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtBending));
-        auto* radius = dialog->findChild<QComboBox*>("RadiusCombo");
-        auto* matingBox = dialog->findChild<QGroupBox*>("MatingPartsGB");
-        auto* mating = dialog->findChild<QCheckBox*>("MatingPartsCB");
-        const int at3 = radius != nullptr ? radius->findText(QString::fromStdString(FormatLengthDefault(3.0))) : -1;
-        if (!selected || radius == nullptr || mating == nullptr || matingBox == nullptr ||
-            !radius->isVisibleTo(dialog) || at3 < 0) {
-          failure = "the bender's specifications page is missing";
-          CloseModal(shown);
-          return;
-        }
-        if (radius->currentText() != QString::fromStdString(FormatLengthDefault(kDefaultBendRadius)) ||
-            mating->isChecked() || !matingBox->isVisibleTo(dialog)) {
-          failure = "the page opened with " + radius->currentText().toStdString() +
-                    (mating->isChecked() ? ", mating checked" : "") +
-                    (matingBox->isVisibleTo(dialog) ? "" : ", mating hidden");
-          CloseModal(shown);
-          return;
-        }
-        radius->setCurrentIndex(at3);
-        emit radius->activated(at3);
-        mating->click();
-        failure.clear();
-        QTimer::singleShot(0, dialog, [dialog] { dialog->OKBtn->click(); });
-      });
-      MainForm->FindAction("Settings1")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
-    }
+    const std::string failure = WalkJobSettings([&](TJobSettingsDlg& dialog) -> std::string {
+      nodes = JobSettingsNodes(dialog);
+      const bool selected = SelectSpecificationsPage(dialog, mtBending);
+      auto* radius = dialog.findChild<QComboBox*>("RadiusCombo");
+      auto* matingBox = dialog.findChild<QGroupBox*>("MatingPartsGB");
+      auto* mating = dialog.findChild<QCheckBox*>("MatingPartsCB");
+      const int at3 = radius != nullptr ? radius->findText(QString::fromStdString(FormatLengthDefault(3.0))) : -1;
+      if (!selected || radius == nullptr || mating == nullptr || matingBox == nullptr ||
+          !radius->isVisibleTo(&dialog) || at3 < 0)
+        return "the bender's specifications page is missing";
+      if (radius->currentText() != QString::fromStdString(FormatLengthDefault(kDefaultBendRadius)) ||
+          mating->isChecked() || !matingBox->isVisibleTo(&dialog))
+        return "the page opened with " + radius->currentText().toStdString() +
+               (mating->isChecked() ? ", mating checked" : "") +
+               (matingBox->isVisibleTo(&dialog) ? "" : ", mating hidden");
+      radius->setCurrentIndex(at3);
+      emit radius->activated(at3);
+      mating->click();
+      return "";
+    });
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), "Specifications: Bend"), nodes.end())
         << ::testing::PrintToString(nodes);
     ASSERT_EQ(failure, "");

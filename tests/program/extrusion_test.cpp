@@ -41,6 +41,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -54,29 +55,12 @@ const QColor kExtrusionMagenta(255, 0, 255);
 // Line | Machine on the selected outline: "Extrude", OK. Empty when it went so.
 std::string ChooseExtrude(CDrawingPrim* outline) {
   MainForm->Editor().SelectObjects(outline, zeNone, false);
-  std::string failure = "the machine chooser did not show";
-  ModalSteps steps([&](QWidget* shown) {
-    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
-    if (form == nullptr) {
-      // A question about the lines' former machine is answered by closing it.
-      CloseModal(shown);
-      return;
-    }
-    const auto found = form->AllMachinesLB->findItems("Extrude", Qt::MatchExactly);
-    if (found.empty()) {
-      failure = "Extrude is not offered";
-      CloseModal(shown);
-      return;
-    }
-    form->AllMachinesLB->setCurrentItem(found.front());
-    failure.clear();
-    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+  return WalkMachineChooser([](TChooseMachineToolForm& form) -> std::string {
+    const auto found = form.AllMachinesLB->findItems("Extrude", Qt::MatchExactly);
+    if (found.empty()) return "Extrude is not offered";
+    form.AllMachinesLB->setCurrentItem(found.front());
+    return "";
   });
-  MainForm->FindAction("LineMachineMI")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
-                              10000))
-      << "the machine chooser shows and closes";
-  return failure;
 }
 
 // A w x h rectangle with corners rounded by r, as one outline of the machine's lines (an
@@ -137,39 +121,22 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
 
     // Job | Settings: the specifications page takes the length; the die's note is under Tooling.
     std::vector<std::string> nodes;
-    std::string failure = "Job | Settings did not show";
     bool dieNote = false;
-    {
-      ModalSteps settings([&](QWidget* shown) {
-        auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-        if (dialog == nullptr) {
-          failure = "unexpected window " + WindowTexts(shown);
-          CloseModal(shown);
-          return;
-        }
-        for (int i = 0; i < dialog->TreeView->topLevelItemCount(); ++i)
-          CollectTexts(dialog->TreeView->topLevelItem(i), nodes);
-        if (dialog->SelectNode(static_cast<int>(jsnToolingBase) + static_cast<int>(mtExtrusion))) {
-          auto* note = dialog->findChild<QLabel*>("Label4");
-          dieNote = note != nullptr && note->isVisibleTo(dialog) && note->text().toStdString() == kExtrusionDieNote;
-        }
-        const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtExtrusion));
-        auto* length = dialog->findChild<QLineEdit*>("LengthEdit");
-        if (!selected || length == nullptr || !length->isVisibleTo(dialog)) {
-          failure = "the extrusion's specifications page is missing";
-          CloseModal(shown);
-          return;
-        }
-        // 1000 mm, long and heavy enough for a wood box, in the display unit (inches in this run's settings).
-        length->setText(QString::fromStdString(FormatLengthInDisplayUnits(1000.0, 3)));
-        length->setModified(true);
-        failure.clear();
-        QTimer::singleShot(0, dialog, [dialog] { dialog->OKBtn->click(); });
-      });
-      MainForm->FindAction("Settings1")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
-    }
+    const std::string failure = WalkJobSettings([&](TJobSettingsDlg& dialog) -> std::string {
+      nodes = JobSettingsNodes(dialog);
+      if (dialog.SelectNode(static_cast<int>(jsnToolingBase) + static_cast<int>(mtExtrusion))) {
+        auto* note = dialog.findChild<QLabel*>("Label4");
+        dieNote = note != nullptr && note->isVisibleTo(&dialog) && note->text().toStdString() == kExtrusionDieNote;
+      }
+      const bool selected = SelectSpecificationsPage(dialog, mtExtrusion);
+      auto* length = dialog.findChild<QLineEdit*>("LengthEdit");
+      if (!selected || length == nullptr || !length->isVisibleTo(&dialog))
+        return "the extrusion's specifications page is missing";
+      // 1000 mm, long and heavy enough for a wood box, in the display unit (inches in this run's settings).
+      length->setText(QString::fromStdString(FormatLengthInDisplayUnits(1000.0, 3)));
+      length->setModified(true);
+      return "";
+    });
     ASSERT_EQ(failure, "") << ::testing::PrintToString(nodes);
     EXPECT_TRUE(dieNote) << ::testing::PrintToString(nodes);
     EXPECT_NEAR(extrusion->GetRun()->GetLength(), 1000.0, 0.03) << "as typed with 3 decimals";

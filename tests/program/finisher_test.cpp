@@ -36,6 +36,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/js_finishing_page.h"
 #include "program/support/ordered_part.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -110,62 +111,40 @@ TEST(FinisherInTheProgram, TheFinishingPageListsTheSampleMethodsAndTheChoiceTrav
     ASSERT_NE(finisher, nullptr) << "the start-up registers the finisher";
 
     std::vector<std::string> rows;
-    std::string failure = "Job | Settings did not show";
     int satinInk = -1, zincInk = -1;
     std::string compatibility;
-    {
-      ModalSteps settings([&](QWidget* shown) {
-        auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-        if (dialog == nullptr) {
-          failure = "unexpected window " + WindowTexts(shown);
-          CloseModal(shown);
-          return;
-        }
-        TJS_Finishing_Panel* page = dialog->FinishingPage();
-        if (!dialog->SelectNode(jsnFinishing) || page == nullptr || !page->HasMethods()) {
-          failure = "the Finishing page shows no methods";
-          CloseModal(shown);
-          return;
-        }
-        CCADStringGrid& grid = *page->FinishingPropSG;
-        for (int r = 1; r < grid.GetRowCount(); ++r) rows.push_back(grid.GetCell(0, r) + " / " + grid.GetCell(1, r));
-        const int satin = RowOf(grid, "Satin brush #4");
-        const int zinc = RowOf(grid, "Zinc clear");
-        const int powder = RowOf(grid, "Powder coat gloss");
-        if (satin < 0 || zinc < 0 || powder < 0) {
-          failure = "a sample method is missing";
-          CloseModal(shown);
-          return;
-        }
-        // The page as the user sees it, kept beside the test's log.
-        grid.SetRow(powder);
-        const char* folder = std::getenv("TEST_LOG_DIR");
-        const QString pictures = QString(folder != nullptr ? folder : "/tmp") + "/finishing_page";
-        for (int r = 1; r < grid.GetRowCount(); ++r)
-          if (CFinishingMethodObject* object = page->RowMethodObject(r))
-            compatibility += grid.GetCell(1, r) + (object->Compatible ? "+ " : "- ");
-        satinInk = DarkestInCell(grid, satin, *dialog, pictures + "_satin.png");
-        zincInk = DarkestInCell(grid, zinc, *dialog, pictures + "_zinc.png");
+    const std::string failure = WalkJobSettings([&](TJobSettingsDlg& dialog) -> std::string {
+      TJS_Finishing_Panel* page = dialog.FinishingPage();
+      if (!dialog.SelectNode(jsnFinishing) || page == nullptr || !page->HasMethods())
+        return "the Finishing page shows no methods";
+      CCADStringGrid& grid = *page->FinishingPropSG;
+      for (int r = 1; r < grid.GetRowCount(); ++r) rows.push_back(grid.GetCell(0, r) + " / " + grid.GetCell(1, r));
+      const int satin = RowOf(grid, "Satin brush #4");
+      const int zinc = RowOf(grid, "Zinc clear");
+      const int powder = RowOf(grid, "Powder coat gloss");
+      if (satin < 0 || zinc < 0 || powder < 0)
+        return "a sample method is missing";
+      // The page as the user sees it, kept beside the test's log.
+      grid.SetRow(powder);
+      const char* folder = std::getenv("TEST_LOG_DIR");
+      const QString pictures = QString(folder != nullptr ? folder : "/tmp") + "/finishing_page";
+      for (int r = 1; r < grid.GetRowCount(); ++r)
+        if (CFinishingMethodObject* object = page->RowMethodObject(r))
+          compatibility += grid.GetCell(1, r) + (object->Compatible ? "+ " : "- ");
+      satinInk = DarkestInCell(grid, satin, dialog, pictures + "_satin.png");
+      zincInk = DarkestInCell(grid, zinc, dialog, pictures + "_zinc.png");
 
-        // Satin brush on both sides, and powder coat in RAL 9005.
-        grid.SetRow(satin);
-        page->FinishingPropSGDblClick();
-        if (!page->BottomCheckBox->isVisibleTo(page)) {
-          failure = "no sides for the brush";
-          CloseModal(shown);
-          return;
-        }
-        page->BottomCheckBox->click();
-        grid.SetRow(powder);
-        page->FinishingPropSGDblClick();
-        page->ColorNumberCombo->setEditText("9005");
-        failure.clear();
-        QTimer::singleShot(0, dialog, [dialog] { dialog->OKBtn->click(); });
-      });
-      MainForm->FindAction("Settings1")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 15000));
-    }
+      // Satin brush on both sides, and powder coat in RAL 9005.
+      grid.SetRow(satin);
+      page->FinishingPropSGDblClick();
+      if (!page->BottomCheckBox->isVisibleTo(page))
+        return "no sides for the brush";
+      page->BottomCheckBox->click();
+      grid.SetRow(powder);
+      page->FinishingPropSGDblClick();
+      page->ColorNumberCombo->setEditText("9005");
+      return "";
+    });
     ASSERT_EQ(failure, "");
     // The sample's methods by type, then name; zinc (a steel finish) is grey on aluminium.
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Brush / Satin brush #4"), rows.end()) << ::testing::PrintToString(rows);

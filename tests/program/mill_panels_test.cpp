@@ -59,6 +59,7 @@
 #include "program/support/form_fields.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 #include "program/support/shop_mill.h"
@@ -214,32 +215,18 @@ void WalkEdgeDesign(TEdgeDesignWalk& walk) {
 
 // Job | Settings on the mill's specifications page.
 std::string ShowMillSpecifications(bool& shotHoldsTolerance) {
-  std::string failure = "Job | Settings did not show";
-  ModalSteps settings([&](QWidget* shown) {
-    auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-    if (dialog == nullptr) {
-      failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
-    const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtMill));
-    auto* tolerance = dialog->findChild<QWidget*>("AccuracyForOneViewCombo");
-    if (!selected || tolerance == nullptr || !tolerance->isVisibleTo(dialog)) {
-      failure = "the mill's specifications page is missing";
-      CloseModal(shown);
-      return;
-    }
-    QApplication::processEvents();
-    const QImage shot = dialog->grab().toImage();
-    SaveShot(shot, "mill-edge-design-specifications.png");
-    shotHoldsTolerance = HoldsText(shot, dialog, tolerance);
-    failure.clear();
-    CloseModal(shown);
-  });
-  MainForm->FindAction("Settings1")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
-  return failure;
+  return WalkJobSettings(
+      [&](TJobSettingsDlg& dialog) -> std::string {
+        const bool selected = SelectSpecificationsPage(dialog, mtMill);
+        auto* tolerance = dialog.findChild<QWidget*>("AccuracyForOneViewCombo");
+        if (!selected || tolerance == nullptr || !tolerance->isVisibleTo(&dialog))
+          return "the mill's specifications page is missing";
+        const QImage shot = dialog.grab().toImage();
+        SaveShot(shot, "mill-edge-design-specifications.png");
+        shotHoldsTolerance = HoldsText(shot, &dialog, tolerance);
+        return "";
+      },
+      false);
 }
 
 }  // namespace

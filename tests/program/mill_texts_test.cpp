@@ -30,6 +30,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/js_other_pages.h"
 #include "program/support/ordered_part.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -43,30 +44,18 @@ namespace {
 // The rows of Job | Settings | Summary as "name: value" (a name alone without its colon).
 std::vector<std::string> SummaryRows(std::string& failure) {
   std::vector<std::string> rows;
-  failure = "Job | Settings did not show";
-  ModalSteps settings([&](QWidget* shown) {
-    auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-    if (dialog == nullptr) {
-      failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
-    auto* page = dialog->SelectNode(jsnSummary) ? dynamic_cast<TJS_Summary_Panel*>(dialog->GetCurrentPage()) : nullptr;
-    if (page == nullptr) {
-      failure = "no summary page";
-    } else {
-      failure.clear();
-      for (int row = 1; row < page->SummaryGrid->GetRowCount(); ++row) {
-        const std::string name = page->SummaryGrid->GetCell(0, row);
-        const std::string value = page->SummaryGrid->GetCell(1, row);
-        rows.push_back(value.empty() ? name : name + ": " + value);
-      }
-    }
-    QTimer::singleShot(0, dialog, [dialog] { dialog->CancelBtn->click(); });
-  });
-  MainForm->FindAction("Settings1")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
+  failure = WalkJobSettings(
+      [&](TJobSettingsDlg& dialog) -> std::string {
+        auto* page = dialog.SelectNode(jsnSummary) ? dynamic_cast<TJS_Summary_Panel*>(dialog.GetCurrentPage()) : nullptr;
+        if (page == nullptr) return "no summary page";
+        for (int row = 1; row < page->SummaryGrid->GetRowCount(); ++row) {
+          const std::string name = page->SummaryGrid->GetCell(0, row);
+          const std::string value = page->SummaryGrid->GetCell(1, row);
+          rows.push_back(value.empty() ? name : name + ": " + value);
+        }
+        return "";
+      },
+      false);
   return rows;
 }
 

@@ -46,6 +46,7 @@
 #include "machines/ui/radio_group.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/form_fields.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -81,35 +82,22 @@ struct TSpecsWalk {
 
 // Job | Settings on the CNC punch's specifications: Reset, the picture, OK.
 void WalkPunchSpecifications(TSpecsWalk& walk) {
-  ModalSteps settings([&](QWidget* shown) {
-    auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-    if (dialog == nullptr) {
-      walk.Failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
-    const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtCNCPunch));
-    auto* combo = dialog->findChild<QComboBox*>("PartAccuracyCombo");
-    if (!selected || combo == nullptr || !combo->isVisibleTo(dialog)) {
-      walk.Failure = "the CNC punch's specifications page is missing";
-      CloseModal(shown);
-      return;
-    }
+  walk.Failure = WalkJobSettings([&](TJobSettingsDlg& dialog) -> std::string {
+    const bool selected = SelectSpecificationsPage(dialog, mtCNCPunch);
+    auto* combo = dialog.findChild<QComboBox*>("PartAccuracyCombo");
+    if (!selected || combo == nullptr || !combo->isVisibleTo(&dialog))
+      return "the CNC punch's specifications page is missing";
     walk.Offered = combo->count();
     combo->setCurrentIndex(0);
-    if (dialog->ResetSpecsToDefaultBtn != nullptr && dialog->ResetSpecsToDefaultBtn->isEnabled())
-      dialog->ResetSpecsToDefaultBtn->click();
+    if (dialog.ResetSpecsToDefaultBtn != nullptr && dialog.ResetSpecsToDefaultBtn->isEnabled())
+      dialog.ResetSpecsToDefaultBtn->click();
     QApplication::processEvents();
     walk.ResetText = combo->currentText().toStdString();
-    const QImage shot = dialog->grab().toImage();
+    const QImage shot = dialog.grab().toImage();
     SaveSheetShot(shot, "cnc-punch-specifications.png");
-    walk.Shot = HoldsText(shot, dialog, combo);
-    walk.Failure.clear();
-    dialog->OKBtn->click();
+    walk.Shot = HoldsText(shot, &dialog, combo);
+    return "";
   });
-  MainForm->FindAction("Settings1")->trigger();
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
 }
 
 }  // namespace
@@ -178,58 +166,41 @@ struct TSheetSpecsWalk {
 // Job | Settings on "Specifications: Laser Cut" and "Specifications: Punch Fixed": each page as
 // the machine holds it, Reset, its picture; OK.
 void WalkSheetSpecifications(TSheetSpecsWalk& walk) {
-  ModalSteps settings([&](QWidget* shown) {
-    auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-    if (dialog == nullptr) {
-      walk.Failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
+  walk.Failure = WalkJobSettings([&](TJobSettingsDlg& dialog) -> std::string {
     const auto page = [&](std::uint8_t machine, const char* combo) -> QComboBox* {
-      if (!dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(machine))) return nullptr;
-      for (auto* candidate : dialog->findChildren<QComboBox*>(combo))
-        if (candidate->isVisibleTo(dialog)) return candidate;
+      if (!SelectSpecificationsPage(dialog, machine)) return nullptr;
+      for (auto* candidate : dialog.findChildren<QComboBox*>(combo))
+        if (candidate->isVisibleTo(&dialog)) return candidate;
       return nullptr;
     };
     const auto reset = [&] {
-      if (dialog->ResetSpecsToDefaultBtn != nullptr && dialog->ResetSpecsToDefaultBtn->isEnabled())
-        dialog->ResetSpecsToDefaultBtn->click();
+      if (dialog.ResetSpecsToDefaultBtn != nullptr && dialog.ResetSpecsToDefaultBtn->isEnabled())
+        dialog.ResetSpecsToDefaultBtn->click();
       QApplication::processEvents();
     };
     QComboBox* accuracy = page(mtLaserCutter, "AccuracyCombo");
-    QComboBox* finish = dialog->findChild<QComboBox*>("EdgeFinishCombo");
-    if (accuracy == nullptr || finish == nullptr || !finish->isVisibleTo(dialog)) {
-      walk.Failure = "the laser's specifications page is missing";
-      CloseModal(shown);
-      return;
-    }
+    QComboBox* finish = dialog.findChild<QComboBox*>("EdgeFinishCombo");
+    if (accuracy == nullptr || finish == nullptr || !finish->isVisibleTo(&dialog))
+      return "the laser's specifications page is missing";
     walk.LaserAccuracyShown = accuracy->currentIndex();
     walk.LaserFinishShown = finish->currentIndex();
     reset();
     walk.LaserAccuracyReset = accuracy->currentText().toStdString();
     walk.LaserFinishReset = finish->currentText().toStdString();
-    QImage shot = dialog->grab().toImage();
+    QImage shot = dialog.grab().toImage();
     SaveSheetShot(shot, "laser-specifications.png");
-    walk.LaserShot = HoldsText(shot, dialog, accuracy) && HoldsText(shot, dialog, finish);
+    walk.LaserShot = HoldsText(shot, &dialog, accuracy) && HoldsText(shot, &dialog, finish);
 
     QComboBox* tolerance = page(mtPunch, "PartAccuracyCombo");
-    if (tolerance == nullptr) {
-      walk.Failure = "the fixed punch's specifications page is missing";
-      CloseModal(shown);
-      return;
-    }
+    if (tolerance == nullptr) return "the fixed punch's specifications page is missing";
     walk.PunchToleranceShown = tolerance->currentIndex();
     reset();
     walk.PunchToleranceReset = tolerance->currentText().toStdString();
-    shot = dialog->grab().toImage();
+    shot = dialog.grab().toImage();
     SaveSheetShot(shot, "punch-fixed-specifications.png");
-    walk.PunchShot = HoldsText(shot, dialog, tolerance);
-    walk.Failure.clear();
-    dialog->OKBtn->click();
+    walk.PunchShot = HoldsText(shot, &dialog, tolerance);
+    return "";
   });
-  MainForm->FindAction("Settings1")->trigger();
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
 }
 
 bool Offers(CFabricationMachine& machine, double value) {
@@ -257,47 +228,33 @@ struct TToolTablesWalk {
 // last run; with `choose` the other format is clicked and the punch taken with OK, otherwise the
 // chooser is cancelled.
 void WalkToolTables(TToolTablesWalk& walk, bool choose) {
-  ModalSteps steps([&walk, choose](QWidget* shown) {
-    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
-    if (form == nullptr) {
-      walk.Failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
-    const int row = RowOf(form->AllMachinesLB, "Punch CNC");
-    if (row < 0) {
-      walk.Failure = "the CNC punch is not offered";
-      CloseModal(shown);
-      return;
-    }
-    form->AllMachinesLB->setCurrentRow(row);
-    QApplication::processEvents();
-    auto* round = form->findChild<CCADStringGrid*>("RoundToolsSG");
-    auto* rect = form->findChild<CCADStringGrid*>("RectToolsSG");
-    auto* format = form->findChild<TRadioGroup*>("DecimalOrFractionRB");
-    if (round == nullptr || rect == nullptr || format == nullptr || !round->isVisible() || round->GetRowCount() < 15) {
-      walk.Failure = "the tool tables are not in the chooser: " + std::to_string(round != nullptr) +
-                     std::to_string(rect != nullptr) + std::to_string(format != nullptr) +
-                     (round != nullptr ? std::to_string(round->isVisible()) + " " + std::to_string(round->GetRowCount())
-                                       : std::string());
-      CloseModal(shown);
-      return;
-    }
-    walk.FormatShown = format->ItemIndex();
-    // The catalogue's sixth and fourteenth round tools: 0.375 in and 0.2362 in (M6).
-    walk.Round375 = QString::fromStdString(round->GetCell(0, 6));
-    walk.RoundM6 = QString::fromStdString(round->GetCell(0, 14));
-    const QImage shot = form->grab().toImage();
-    SaveSheetShot(shot, choose ? "cnc-punch-tool-tables.png" : "cnc-punch-tool-tables-next-start.png");
-    walk.Shot = HoldsText(shot, form, round) && HoldsText(shot, form, rect) && HoldsText(shot, form, format);
-    if (choose) format->Button(1 - format->ItemIndex())->click();
-    walk.Round375AsChosen = QString::fromStdString(round->GetCell(0, 6));
-    walk.Failure.clear();
-    QTimer::singleShot(0, form, [form, choose] { (choose ? form->OKBtn : form->CancelBtn)->click(); });
-  });
-  MainForm->FindAction("LineMachineMI")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; },
-                              20000));
+  walk.Failure = WalkMachineChooser(
+      [&walk, choose](TChooseMachineToolForm& form) -> std::string {
+        const int row = RowOf(form.AllMachinesLB, "Punch CNC");
+        if (row < 0) return "the CNC punch is not offered";
+        form.AllMachinesLB->setCurrentRow(row);
+        QApplication::processEvents();
+        auto* round = form.findChild<CCADStringGrid*>("RoundToolsSG");
+        auto* rect = form.findChild<CCADStringGrid*>("RectToolsSG");
+        auto* format = form.findChild<TRadioGroup*>("DecimalOrFractionRB");
+        if (round == nullptr || rect == nullptr || format == nullptr || !round->isVisible() ||
+            round->GetRowCount() < 15)
+          return "the tool tables are not in the chooser: " + std::to_string(round != nullptr) +
+                 std::to_string(rect != nullptr) + std::to_string(format != nullptr) +
+                 (round != nullptr ? std::to_string(round->isVisible()) + " " + std::to_string(round->GetRowCount())
+                                   : std::string());
+        walk.FormatShown = format->ItemIndex();
+        // The catalogue's sixth and fourteenth round tools: 0.375 in and 0.2362 in (M6).
+        walk.Round375 = QString::fromStdString(round->GetCell(0, 6));
+        walk.RoundM6 = QString::fromStdString(round->GetCell(0, 14));
+        const QImage shot = form.grab().toImage();
+        SaveSheetShot(shot, choose ? "cnc-punch-tool-tables.png" : "cnc-punch-tool-tables-next-start.png");
+        walk.Shot = HoldsText(shot, &form, round) && HoldsText(shot, &form, rect) && HoldsText(shot, &form, format);
+        if (choose) format->Button(1 - format->ItemIndex())->click();
+        walk.Round375AsChosen = QString::fromStdString(round->GetCell(0, 6));
+        return "";
+      },
+      choose);
 }
 
 }  // namespace

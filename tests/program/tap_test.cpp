@@ -38,6 +38,7 @@
 #include "editor/ui/editor_panel.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
@@ -77,46 +78,23 @@ int TapMarkPixels(CCircle* hole, bool expectMark, const std::string& shot) {
 // Line | Machine on the selected line: Tapping, the metric taps, the row of the size; OK.
 std::string ChooseTap(CDrawingPrim* line, const std::string& size) {
   MainForm->Editor().SelectObjects(line, zeNone, false);
-  std::string failure = "the machine chooser did not show";
-  ModalSteps chooser([&](QWidget* shown) {
-    auto* form = qobject_cast<TChooseMachineToolForm*>(shown);
-    if (form == nullptr) {
-      failure = "unexpected window " + WindowTexts(shown);
-      CloseModal(shown);
-      return;
-    }
+  return WalkMachineChooser([&](TChooseMachineToolForm& form) -> std::string {
     int tapping = -1;
-    for (int i = 0; i < form->AllMachinesLB->count(); ++i)
-      if (form->AllMachinesLB->item(i)->text() == "Tapping") tapping = i;
-    if (tapping < 0) {
-      failure = "Tapping is not offered";
-      CloseModal(shown);
-      return;
-    }
-    form->AllMachinesLB->setCurrentRow(tapping);
-    auto* metric = form->findChild<QRadioButton*>("MetricRadioBtn");
-    auto* grid = form->findChild<TDataTableGrid*>("ThreadSG");
-    if (metric == nullptr || grid == nullptr) {
-      failure = "the tapping panel is not in the chooser";
-      CloseModal(shown);
-      return;
-    }
+    for (int i = 0; i < form.AllMachinesLB->count(); ++i)
+      if (form.AllMachinesLB->item(i)->text() == "Tapping") tapping = i;
+    if (tapping < 0) return "Tapping is not offered";
+    form.AllMachinesLB->setCurrentRow(tapping);
+    auto* metric = form.findChild<QRadioButton*>("MetricRadioBtn");
+    auto* grid = form.findChild<TDataTableGrid*>("ThreadSG");
+    if (metric == nullptr || grid == nullptr) return "the tapping panel is not in the chooser";
     metric->click();
     int row = -1;
     for (int r = 2; r < grid->GetRowCount(); ++r)
       if (grid->GetCell(0, r) == size) row = r;
-    if (row < 0) {
-      failure = "no row " + size;
-      CloseModal(shown);
-      return;
-    }
+    if (row < 0) return "no row " + size;
     grid->SetRow(row);
-    failure.clear();
-    QTimer::singleShot(0, form, [form] { form->OKBtn->click(); });
+    return "";
   });
-  MainForm->FindAction("LineMachineMI")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !chooser.Titles.empty(); }, 10000)) << "the machine chooser shows";
-  return failure;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,6 +24,7 @@
 #include "jobs/vellworks.h"
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
 
@@ -80,31 +80,13 @@ TEST(VacuumMoldInTheProgram, TheMoldAndItsDieCutAreOfferedAndTheirSettingsSurviv
     MainForm->Works()->UpdateUsedMachines();
     if (!Vellworks->GetJob()->GetPart()->UsesMachineType(mtVacMold)) mold->AddToPart();
     // Job | Settings shows the mold's page with its two boxes.
-    std::string failure = "Job | Settings did not show";
-    ModalSteps settings([&](QWidget* shown) {
-      auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-      if (dialog == nullptr) {
-        failure = "unexpected window " + WindowTexts(shown);
-        CloseModal(shown);
-        return;
-      }
-      const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtVacMold));
-      QApplication::processEvents();
-      bool process = false, repeat = false;
-      for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
-        if (!box->isVisibleTo(dialog)) continue;
-        process = process || box->title() == " Process type ";
-        repeat = repeat || box->title() == " Repeat Count ";
-      }
-      if (!selected) failure = "no page of the vacuum mold";
-      else if (!process || !repeat) failure = "the page lacks \" Process type \" or \" Repeat Count \"";
-      else failure.clear();
-      dialog->OKBtn->click();
-    });
-    MainForm->FindAction("Settings1")->trigger();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
-    EXPECT_EQ(failure, "");
+    EXPECT_EQ(WalkJobSettings([](TJobSettingsDlg& dialog) -> std::string {
+                if (!SelectSpecificationsPage(dialog, mtVacMold)) return "no page of the vacuum mold";
+                if (!ShowsGroupBox(dialog, " Process type ") || !ShowsGroupBox(dialog, " Repeat Count "))
+                  return "the page lacks \" Process type \" or \" Repeat Count \"";
+                return "";
+              }),
+              "");
     EXPECT_EQ(mold->GetRun()->FProcessType, kPositiveMolding) << "OK keeps what the page showed";
     EXPECT_EQ(mold->GetTool()->FRepeatCount, 3);
     ASSERT_TRUE(Vellworks->SaveDesign(file.string()));
