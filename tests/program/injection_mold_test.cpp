@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +37,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "jobs/ui/pricing_info_form.h"
 #include "pricing/ui/info_widgets.h"
+#include "program/support/dialog_walk.h"
 #include "program/support/line_pixels.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -148,32 +148,14 @@ TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepea
     MainForm->Editor().ClearSelection();
 
     // Job | Settings: the molding's page with " Repeat Count " showing the mold's count.
-    std::string failure = "Job | Settings did not show";
-    {
-      ModalSteps settings([&](QWidget* shown) {
-        auto* dialog = qobject_cast<TJobSettingsDlg*>(shown);
-        if (dialog == nullptr) {
-          failure = "unexpected window " + WindowTexts(shown);
-          CloseModal(shown);
-          return;
-        }
-        const bool selected = dialog->SelectNode(static_cast<int>(jsnSpecsBase) + static_cast<int>(mtInjectionMolding));
-        QApplication::processEvents();
-        bool repeat = false;
-        for (QGroupBox* box : dialog->findChildren<QGroupBox*>())
-          repeat = repeat || (box->isVisibleTo(dialog) && box->title() == " Repeat Count ");
-        auto* count = dialog->findChild<TCSpinEdit1*>("UpCountSE");
-        if (!selected) failure = "no page of the injection molding";
-        else if (!repeat) failure = "the page lacks \" Repeat Count \"";
-        else if (count == nullptr || count->GetValue() != 3) failure = "the page does not show the count 3";
-        else failure.clear();
-        QTimer::singleShot(0, dialog, [dialog] { dialog->OKBtn->click(); });
-      });
-      MainForm->FindAction("Settings1")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return !settings.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
-    }
-    EXPECT_EQ(failure, "");
+    EXPECT_EQ(WalkJobSettings([](TJobSettingsDlg& dialog) -> std::string {
+                if (!SelectSpecificationsPage(dialog, mtInjectionMolding)) return "no page of the injection molding";
+                if (!ShowsGroupBox(dialog, " Repeat Count ")) return "the page lacks \" Repeat Count \"";
+                auto* count = dialog.findChild<TCSpinEdit1*>("UpCountSE");
+                if (count == nullptr || count->GetValue() != 3) return "the page does not show the count 3";
+                return "";
+              }),
+              "");
     EXPECT_EQ(molding->GetTool()->FRepeatCount, 3) << "OK keeps what the page showed";
 
     // Job | Price (F9): the part is priced at the molding run and its mold.
