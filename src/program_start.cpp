@@ -42,6 +42,7 @@
 #include "exchange/dxf_import.h"
 #include "forming/forming_kinds.h"
 #include "forming/vacuum_mold.h"
+#include "forming/injection_mold_expert.h"
 #include "part3d/bend_collision.h"
 #include "part3d/bend_model.h"
 #include "part3d/part_solid_builder.h"
@@ -51,6 +52,7 @@
 #include "forming/ui/bender_controls_form.h"
 #include "forming/ui/extrusion_controls_form.h"
 #include "forming/ui/vac_mold_controls_form.h"
+#include "forming/ui/injection_mold_controls_form.h"
 #include "exchange/ui/import_dialogs.h"
 #include "experts/expert_services.h"
 #include "foundation/app_info.h"
@@ -744,6 +746,11 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RegisterVacMoldMachineKinds();
   // Its sheets are fitted with the facts of the works object's part.
   InstallVacMoldPartFacts();
+  // The injection molding (20: molding run 16, mold 15) with its line class; no machine list
+  // offers it.
+  RegisterInjectionMoldingKind();
+  // Its run's and mold's experts and price calculators.
+  InstallInjectionMoldCompanions();
   // The finisher (3) with the price file's finishing methods, offers and rules, its expert and its
   // price calculator.
   RegisterFinisherKind();
@@ -802,9 +809,9 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   const TMillSimulatorFactory previousSimulators = SetMillSimulatorFactory(CreateMillSimulator);
   // Its window is made on first use.
   InstallMillSimulatorWindow();
-  // A vacuum mold lends itself to the mill for its simulation and takes its settings back when
-  // the simulation ends.
-  const TSimulationEndCallback previousSimulationEnd = SetSimulationEndCallback(EndVacMoldSimulation);
+  // A mold (vacuum or injection) lends itself to the mill for its simulation and takes its
+  // settings back when the simulation ends.
+  const TSimulationEndCallback previousSimulationEnd = SetSimulationEndCallback(EndMoldSimulation);
   // The part's facts (volume, weight, centre, area, sizes) come from the solid of its views, or
   // for a bent part from its folded pieces and bend zones.
   CPartSolidBuilder partSolids;
@@ -870,6 +877,8 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
     ExtrusionUi extrusionUi;
     // The vacuum molding's panel, registered by its class name.
     VacMoldUi vacMoldUi;
+    // The injection molding's panel, registered by its class name.
+    InjectionMoldUi injectionMoldUi;
     // The mill's "Edge design" panel, the lathe's panel and the mill parameters panel of the
     // line-parameters dock; the mill operations panel that the dock shows beside it.
     MillUi millUi;
@@ -946,6 +955,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveMillOperationAssigner();
   RemoveMillOperationParams();
   RemoveFormingServices();
+  RemoveInjectionMoldCompanions();
   RemoveMillRegionHooks();
   RemoveDesignCopyConverter();
   RemoveViewProfileBuilder();

@@ -356,9 +356,11 @@ AnsiString CMachineDrawingPrim::GetPropertyText(int index, const AnsiString&) {
     return works->VolumeToText(GetArea() * height);
   }
   if (index == 101) {
-    if (MachineType == mttUndefined) return "Undefined";
+    // A group answers with its members' machine, whatever its own field holds.
+    const std::uint8_t type = GetLineMachineTool();
+    if (type == mttUndefined) return "Undefined";
     CMachineWorks* works = GetMachineWorks();
-    CLineMachine* machine = works != nullptr ? works->MachineToolByMTT(MachineType) : nullptr;
+    CLineMachine* machine = works != nullptr ? works->MachineToolByMTT(type) : nullptr;
     if (machine == nullptr) return "Undefined";
     text = machine->GetDisplayName();
     if (machine->IsFabricationMachine()) text += " " + machine->GetLineDescription(this);

@@ -7,6 +7,7 @@
 #include "forming/bender.h"
 #include "forming/extrusion.h"
 #include "forming/finisher.h"
+#include "forming/injection_mold.h"
 #include "forming/tap.h"
 #include "forming/vacuum_mold.h"
 #include "forming/vacuum_mold_die_cut.h"
@@ -103,6 +104,13 @@ void InstallVacMoldPartFacts() {
 }
 
 void RemoveVacMoldPartFacts() { SetVacMoldPartFacts(nullptr); }
+
+void RegisterInjectionMoldingKind() {
+  RegisterInjectionMoldingParamsClass();
+  RegisterMachineKind(mtInjectionMolding, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {
+    return NewMachine<CInjectionMolding>(owner, mti);
+  });
+}
 
 void RegisterFinisherKind() {
   RegisterMachineKind(mtFinisher, [](IMachineOwner& owner, std::int32_t mti) -> std::unique_ptr<CMachineTool> {

@@ -21,6 +21,9 @@ void RegisterVacMoldMachineKinds();
 // when asked).
 void InstallVacMoldPartFacts();
 void RemoveVacMoldPartFacts();
+// Registers the injection molding (20: the molding run 16 and the mold 15) with its line class
+// CInjectionMoldingParams.
+void RegisterInjectionMoldingKind();
 // Registers the finisher (3, machine-type ID 6): the finishing methods chosen for the part, with
 // the finisher's expert and price calculator.
 void RegisterFinisherKind();

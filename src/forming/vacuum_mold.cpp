@@ -288,16 +288,7 @@ double CVacMoldRun::GetSheetThickness() {
 }
 
 double CVacMoldRun::GetClampMargin() {
-  if (IMachineProperties* bound = AnyMachineProperties())
-    return bound->GetFloatProperty(kClampMarginProperty, false);
-  double largest = 0.0;
-  if (IFabricatorRecords* records = FOwner->GetFabricatorRecords()) {
-    std::vector<IMachineProperties*> machines;
-    records->GetMachinesOfTypeID(kVacMoldRunMTI, machines);
-    for (IMachineProperties* machine : machines)
-      if (machine != nullptr) largest = std::max(largest, machine->GetFloatProperty(kClampMarginProperty, false));
-  }
-  return largest;
+  return BoundOrLargestProperty(*this, kVacMoldRunMTI, kClampMarginProperty, false);
 }
 
 bool CVacMoldRun::GetSheetSize(double& side1, double& side2) {
@@ -413,27 +404,7 @@ CVacMoldTool::CVacMoldTool(IMachineOwner& owner, std::int32_t mti) : CToolFabric
   FPriceCalculatorClass = [](CMachineTool& machine) { return std::make_unique<CVacMoldToolPriceCalc>(machine); };
 }
 
-namespace {
-
-// The mold tool whose simulation runs on the mill now: the simulator's end hands the mold's
-// settings back through it. Simulations run on the main thread, one at a time.
-CVacMoldTool*& SimulatingMoldTool() {
-  static CVacMoldTool* tool = nullptr;
-  return tool;
-}
-
-}  // namespace
-
-CVacMoldTool::~CVacMoldTool() {
-  if (SimulatingMoldTool() == this) SimulatingMoldTool() = nullptr;
-}
-
-void EndVacMoldSimulation(std::uint8_t ownerType) {
-  if (ownerType != mtVacMold) return;
-  CVacMoldTool* tool = SimulatingMoldTool();
-  SimulatingMoldTool() = nullptr;
-  if (tool != nullptr) tool->EndSimulation();
-}
+CVacMoldTool::~CVacMoldTool() { ForgetSimulatedMold(*this); }
 
 void CVacMoldTool::InitAppropriateColumn() {
   CToolFabricationMachine::InitAppropriateColumn();
@@ -469,15 +440,7 @@ CMachineSimulator* CVacMoldTool::CreateSimulator() {
   if (mill == nullptr) return nullptr;
   FFlatPart = true;
   LendToMill();
-  CMachineSimulator* simulator = mill->CreateSimulator();
-  // The simulator tells its end with the mold's type, and the mold comes back from the mill.
-  if (auto* milling = dynamic_cast<CMillSimulator*>(simulator)) {
-    milling->OwnerType = mtVacMold;
-    SimulatingMoldTool() = this;
-  } else {
-    EndSimulation();
-  }
-  return simulator;
+  return SimulateMoldOnMill(*mill, mtVacMold, *this);
 }
 
 void CVacMoldTool::EndSimulation() {
@@ -553,3 +516,59 @@ CMillLoan::~CMillLoan() {
 }
 
 CMill* ShopMill(IMachineOwner& owner) { return dynamic_cast<CMill*>(owner.MachineToolByMTT(mtMill)); }
+
+double LargestTopRegionHeight(CCollectionDrawingContainer* design, std::uint8_t type, double start) {
+  return LargestRegionHeight(TopOf(design), type, start);
+}
+
+double BoundOrLargestProperty(CMachineTool& machine, std::int32_t mti, int property, bool demand) {
+  if (IMachineProperties* bound = machine.AnyMachineProperties()) return bound->GetFloatProperty(property, demand);
+  double largest = 0.0;
+  if (IFabricatorRecords* records = machine.GetOwner().GetFabricatorRecords()) {
+    std::vector<IMachineProperties*> machines;
+    records->GetMachinesOfTypeID(mti, machines);
+    for (IMachineProperties* each : machines)
+      if (each != nullptr) largest = std::max(largest, each->GetFloatProperty(property, false));
+  }
+  return largest;
+}
+
+// ---------------------------------------------------------------- a mold simulated on the mill
+
+namespace {
+
+// The mold whose simulation runs on the mill now, with its type: the simulator's end hands the
+// mold's settings back through it.
+struct TSimulatedMold {
+  std::uint8_t Type = 0;
+  IMillSimulatedMold* Mold = nullptr;
+};
+TSimulatedMold& SimulatedMold() {
+  static TSimulatedMold slot;
+  return slot;
+}
+
+}  // namespace
+
+CMachineSimulator* SimulateMoldOnMill(CMill& mill, std::uint8_t ownerType, IMillSimulatedMold& mold) {
+  CMachineSimulator* simulator = mill.CreateSimulator();
+  auto* milling = dynamic_cast<CMillSimulator*>(simulator);
+  if (milling == nullptr) {
+    mold.EndSimulation();
+    return simulator;
+  }
+  milling->OwnerType = ownerType;
+  SimulatedMold() = {ownerType, &mold};
+  return simulator;
+}
+
+void ForgetSimulatedMold(IMillSimulatedMold& mold) {
+  if (SimulatedMold().Mold == &mold) SimulatedMold() = {};
+}
+
+void EndMoldSimulation(std::uint8_t ownerType) {
+  const TSimulatedMold slot = SimulatedMold();
+  if (slot.Mold == nullptr || slot.Type != ownerType) return;
+  SimulatedMold() = {};
+  slot.Mold->EndSimulation();
+}

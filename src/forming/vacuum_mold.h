@@ -189,7 +189,14 @@ public:
   CVacMoldTool* FTool = nullptr;  // the composite's mold
 };
 
-class CVacMoldTool : public CToolFabricationMachine {
+// A mold tool that lends itself to the mill for a simulation: the simulation's end hands it back.
+class IMillSimulatedMold {
+public:
+  virtual ~IMillSimulatedMold() = default;
+  virtual void EndSimulation() = 0;
+};
+
+class CVacMoldTool : public CToolFabricationMachine, public IMillSimulatedMold {
 public:
   CVacMoldTool(IMachineOwner& owner, std::int32_t mti);
   ~CVacMoldTool() override;
@@ -204,7 +211,7 @@ public:
   // The mill's simulator, the mold lent to the mill until EndSimulation; null without a mill.
   CMachineSimulator* CreateSimulator() override;
   // The simulator of the mold stopped: the mold comes back from the mill.
-  void EndSimulation();
+  void EndSimulation() override;
   // The die cutter's part (the trim line) grown by the allowance on each side.
   void GetToolFootprint(double& length, double& width);
   // The plate that holds copies of the part (the mold's repeat count, or the copies asked) on
@@ -225,9 +232,16 @@ private:
   std::unique_ptr<class CMillLoan> FLoan;
 };
 
-// The simulation-end callback of the mill simulator (installed at start-up): a simulation of
-// the mold (owner type 7) ended, so the mold tool that lent itself takes its settings back.
-void EndVacMoldSimulation(std::uint8_t ownerType);
+// The simulation-end callback of the mill simulator (installed at start-up): a simulation of a
+// mold (owner type 7, the vacuum mold, or 20, the injection mold) ended, so the mold tool that
+// lent itself takes its settings back.
+void EndMoldSimulation(std::uint8_t ownerType);
+// The mill's simulator for a mold lent to the mill: it names the mold's type as its owner, and
+// its end (EndMoldSimulation) hands the mold back; when the mill has no mill simulator the mold
+// comes back at once. Simulations run on the main thread, one at a time.
+CMachineSimulator* SimulateMoldOnMill(CMill& mill, std::uint8_t ownerType, IMillSimulatedMold& mold);
+// The mold's machine goes: no simulation end reaches it any more.
+void ForgetSimulatedMold(IMillSimulatedMold& mold);
 
 // The mold lent to the mill: the mill takes the mold's material, process, record and price-file
 // IDs for the life of the loan and gets its own back on every exit, an exception included. A
@@ -250,3 +264,8 @@ private:
 
 // The mill of the mold's shop; null when the shop has none.
 CMill* ShopMill(IMachineOwner& owner);
+// The largest line height of a machine type's regions in the design's Top view, from start.
+double LargestTopRegionHeight(CCollectionDrawingContainer* design, std::uint8_t type, double start);
+// A property of the machine's bound fabricator machine (demanded or not), else its largest value
+// over the fabricator machines of the price-file ID (0 without any).
+double BoundOrLargestProperty(CMachineTool& machine, std::int32_t mti, int property, bool demand);

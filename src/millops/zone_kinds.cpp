@@ -397,7 +397,7 @@ CGroup* CPartBlankFinishZone::BuildToolpath(CMachineDrawingContainer* container)
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
   CGroup* path = BuildInFrame(container, [&](CDrawingPrim*) -> CGroup* {
     if (!builders.PartBlank) return nullptr;
-    CDrawingPrim* outline = FindPartOuterRegion(container, {mttMill, 7});
+    CDrawingPrim* outline = FindPartOuterRegion(container, {mttMill, 7, mttInjectionMolding});
     if (outline == nullptr) return nullptr;
     const TFromPoint from = PreviousEnd(*this);
     return builders.PartBlank(container, outline, Tool.Diameter * 0.5, Tool.Diameter, TopZ - GetHeight(),

@@ -415,7 +415,7 @@ TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {
 
 TEST_F(VacMoldTest, TheMillSimulatorsEndHandsTheMoldBack) {
   const TMillSimulatorFactory previousSimulators = SetMillSimulatorFactory(CreateMillSimulator);
-  const TSimulationEndCallback previousEnd = SetSimulationEndCallback(EndVacMoldSimulation);
+  const TSimulationEndCallback previousEnd = SetSimulationEndCallback(EndMoldSimulation);
   CMill& m = Mill();
   const std::int32_t ownMTI = m.GetLentState().MTI;
   auto* simulator = dynamic_cast<CMillSimulator*>(Tool().CreateSimulator());

@@ -163,20 +163,22 @@ CVacMold* TVacMoldControlsForm::Mold() const { return dynamic_cast<CVacMold*>(FO
 
 void TVacMoldControlsForm::AttachToMachine() { FillMillChoiceLists(); }
 
-void TVacMoldControlsForm::FillMillChoiceLists() {
-  CMill* mill = FOwnerMachine != nullptr ? ShopMill(FOwnerMachine->GetOwner()) : nullptr;
+void TVacMoldControlsForm::FillMillChoiceLists() { FillMillChoiceListsOfMold(*this); }
+
+void FillMillChoiceListsOfMold(TMillControlsForm& panel) {
+  CMill* mill = panel.FOwnerMachine != nullptr ? ShopMill(panel.FOwnerMachine->GetOwner()) : nullptr;
   if (mill == nullptr) return;
   // The mill panel reads its lists from its owner's tool library: for the while of the fill the
   // owner is the shop's mill.
-  CMachineTool* owner = FOwnerMachine;
-  FOwnerMachine = mill;
+  CMachineTool* owner = panel.FOwnerMachine;
+  panel.FOwnerMachine = mill;
   try {
-    TMillControlsForm::AttachToMachine();
+    panel.TMillControlsForm::AttachToMachine();
   } catch (...) {
-    FOwnerMachine = owner;
+    panel.FOwnerMachine = owner;
     throw;
   }
-  FOwnerMachine = owner;
+  panel.FOwnerMachine = owner;
 }
 
 void TVacMoldControlsForm::HideMillOnlyControls() {

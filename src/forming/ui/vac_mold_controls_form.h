@@ -75,6 +75,11 @@ private:
   void HideMillOnlyControls();
 };
 
+// A mold's panel (the mill's line panel owned by a mold machine) fills its edge lists from the
+// tool library of the shop's mill: for the while of the fill the panel's owner is the mill.
+// Nothing without a mill.
+void FillMillChoiceListsOfMold(TMillControlsForm& panel);
+
 // Registers the vacuum molding's panel class for its life; the panels made through it are freed
 // with it. Make it after the QApplication, free it before.
 class VacMoldUi {

@@ -1,0 +1,228 @@
+// Injection molding in the running program: a design of injection-molded lines, saved and opened
+// again, is drawn in the molding's teal; Line | Machine (F5) never offers the machine; Line |
+// Properties shows a line's summary; Job | Settings shows the mold's " Repeat Count ", which
+// survives saving; and Job | Price (F9) prices the part at the molding run and its mold.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form.h"
+#include "app/ui/object_properties_form.h"
+#include "drawing/group.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/straight.h"
+#include "editor/editor_control.h"
+#include "editor/ui/editor_panel.h"
+#include "forming/injection_mold.h"
+#include "forming/ui/injection_mold_controls_form.h"
+#include "foundation/ui/spin_edit.h"
+#include "jobs/job.h"
+#include "jobs/manufacturing_plan.h"
+#include "jobs/part.h"
+#include "jobs/single_fab_record.h"
+#include "jobs/vellworks.h"
+#include "machines/machine_types.h"
+#include "ordering/ui/job_settings_dlg.h"
+#include "jobs/ui/pricing_info_form.h"
+#include "pricing/ui/info_widgets.h"
+#include "program/support/dialog_walk.h"
+#include "program/support/line_pixels.h"
+#include "program/support/ordered_part.h"
+#include "program/support/plate_job.h"
+#include "program/support/pricing_info.h"
+#include "program/support/run_program.h"
+
+using namespace program_test;
+
+namespace {
+
+const QColor kInjectionTeal(0, 128, 128);
+
+// A closed box of the machine's lines at the height given.
+CGroup* MoldedBox(CMachineDrawingContainer& top, double x0, double y0, double x1, double y1, double height) {
+  std::vector<CGraphic*> lines = {
+      top.AddStraightForMachine(mtInjectionMolding, true, x0, y0, x1, y0),
+      top.AddStraightForMachine(mtInjectionMolding, true, x1, y0, x1, y1),
+      top.AddStraightForMachine(mtInjectionMolding, true, x1, y1, x0, y1),
+      top.AddStraightForMachine(mtInjectionMolding, true, x0, y1, x0, y0),
+  };
+  CGroup* group = top.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  group->SetLineMachineTool(mtInjectionMolding);
+  group->SetHeight(1, height);
+  return group;
+}
+
+// Writes the sample design: a 60 x 40 mm plate 6 mm high with a 4 mm boss, repeated 3 times in
+// its mold; "" when saved.
+std::string WriteSampleDesign(const std::filesystem::path& file) {
+  CMachineDrawingContainer* top = TopView();
+  if (top == nullptr) return "no top view";
+  MoldedBox(*top, 0, 0, 60, 40, 6.0);
+  MoldedBox(*top, 20, 10, 40, 30, 10.0);
+  auto* molding = dynamic_cast<CInjectionMolding*>(Vellworks->MachineToolByMTT(mtInjectionMolding));
+  if (molding == nullptr) return "no injection molding";
+  MainForm->Works()->UpdateUsedMachines();
+  if (!Vellworks->GetJob()->GetPart()->UsesMachineType(mtInjectionMolding)) molding->AddToPart();
+  molding->GetTool()->FRepeatCount = 3;
+  std::filesystem::create_directories(file.parent_path());
+  if (!Vellworks->SaveDesign(file.string())) return "not saved";
+  return "";
+}
+
+CEditorPanel& WholeDesign() {
+  MainForm->RefreshMachineOverlays();
+  MainForm->Editor().ZoomToFitScreen();
+  MainForm->Editor().ForcedInvalidate();
+  return *MainForm->EditorPanel();
+}
+
+}  // namespace
+
+TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepeatCountAndPrices) {
+  if (OneStartIsEnough()) GTEST_SKIP() << "the de_DE.UTF-8 run checks it";
+  ToBuildFolder();
+  PlainStart();
+  RunProgram([&] {
+    ASSERT_NE(dynamic_cast<CInjectionMolding*>(Vellworks->MachineToolByMTT(mtInjectionMolding)), nullptr)
+        << "the start-up registers the injection molding";
+    const char* scratch = std::getenv("TEST_TMPDIR");
+    const std::filesystem::path file =
+        std::filesystem::path(scratch != nullptr ? scratch : "/tmp") / "injection_mold.zov";
+    ASSERT_EQ(WriteSampleDesign(file), "");
+    MainForm->Works()->SetModified(false);
+    ASSERT_TRUE(MainForm->OpenDesignFile(file.string()));
+    auto* molding = dynamic_cast<CInjectionMolding*>(Vellworks->MachineToolByMTT(mtInjectionMolding));
+    ASSERT_NE(molding, nullptr);
+    EXPECT_EQ(molding->GetTool()->FRepeatCount, 3) << "the repeat count comes back with the design";
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    ASSERT_GT(top->CountLinesOfMachine(mtInjectionMolding, true), 0);
+    CGroup* plate = nullptr;
+    for (CGroup* group : *top->GroupObjList)
+      if (group->GetLineMachineTool() == mtInjectionMolding && (plate == nullptr || group->GetArea() > plate->GetArea()))
+        plate = group;
+    ASSERT_NE(plate, nullptr);
+
+    // Drawn in teal.
+    MainForm->Editor().ClearSelection();
+    ASSERT_NE(MainForm->EditorPanel(), nullptr);
+    EXPECT_GT(WaitForLineColours(WholeDesign(), {kInjectionTeal}, 100, "injection-mold-design.png")[0], 100)
+        << "the molded lines are drawn in teal";
+
+    // Line | Machine never offers the machine, also not for its own lines.
+    const std::vector<std::string> offered = MachinesOffered(plate);
+    EXPECT_FALSE(offered.empty());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), "Injection Mold Run"), offered.end())
+        << ::testing::PrintToString(offered);
+
+    // Line | Properties: the machine's row names the machine and the line's summary.
+    MainForm->Editor().SelectObjects(plate, zeNone, false);
+    std::vector<std::string> cells;
+    {
+      ModalSteps properties([&](QWidget* shown) {
+        if (auto* form = qobject_cast<TObjectPropertiesForm*>(shown)) {
+          for (int row = 0; row < form->PropertyGrid->GetRowCount(); ++row)
+            for (const AnsiString& cell : form->PropertyGrid->GetRowCells(row)) cells.push_back(cell);
+        }
+        CloseModal(shown);
+      });
+      MainForm->FindAction("PropertiesMI")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return !properties.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 10000));
+    }
+    const std::string summary = "Injection Mold Run " + InjectionMoldLineSummary(plate);
+    EXPECT_NE(InjectionMoldLineSummary(plate).find(" absolute; Strt near; "), std::string::npos);
+    EXPECT_NE(std::find(cells.begin(), cells.end(), summary), cells.end()) << ::testing::PrintToString(cells);
+    MainForm->Editor().ClearSelection();
+
+    // Job | Settings: the molding's page with " Repeat Count " showing the mold's count.
+    EXPECT_EQ(WalkJobSettings([](TJobSettingsDlg& dialog) -> std::string {
+                if (!SelectSpecificationsPage(dialog, mtInjectionMolding)) return "no page of the injection molding";
+                if (!ShowsGroupBox(dialog, " Repeat Count ")) return "the page lacks \" Repeat Count \"";
+                auto* count = dialog.findChild<TCSpinEdit1*>("UpCountSE");
+                if (count == nullptr || count->GetValue() != 3) return "the page does not show the count 3";
+                return "";
+              }),
+              "");
+    EXPECT_EQ(molding->GetTool()->FRepeatCount, 3) << "OK keeps what the page showed";
+
+    // Job | Price (F9): the part is priced at the molding run and its mold.
+    CJob& job = *Vellworks->GetJob();
+    GiveJobCustomerAndMaterial(job, 6.0, 3);
+    molding->GetTool()->FToolMaterialCode = 91;  // the mold in tool steel D2
+    job.GetPart()->SetAllOutdated(true);
+    const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 120000);
+    ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
+    // Every plan pairs a press with a mold shop of the sample price file: 53 and 54, 18 and 19, 65 and 66.
+    for (const auto& row : priced.Rows) {
+      EXPECT_EQ(row[3], "") << row[0];
+      EXPECT_TRUE(row[2] == "54, 53" || row[2] == "19, 18" || row[2] == "66, 65") << row[2];
+    }
+    std::set<std::string> machines;
+    for (CManufacturingPlan* plan : priced.Plans) {
+      for (std::int32_t p = 0; plan != nullptr && p < plan->GetFabPointsCount(); ++p) {
+        CFabricatorPoint* point = plan->GetFabPoint(p);
+        for (std::int32_t r = 0; point != nullptr && r < point->GetSFRsCount(); ++r)
+          if (CSingleFabRecord* record = point->GetSFR(r); record != nullptr && record->GetMachineTool() != nullptr)
+            machines.insert(record->GetMachineTool()->GetName());
+      }
+    }
+    EXPECT_TRUE(machines.count("Injection Mold Run")) << ::testing::PrintToString(machines);
+    EXPECT_TRUE(machines.count("Injection Mold Tool")) << ::testing::PrintToString(machines);
+
+    // &Coor | Info...: the mold's "Run simulator" lends the mold to the mill for the simulation;
+    // however the simulation ends (also at once, with no passes to show), the mold comes back
+    // and is no flat part again.
+    std::string simulation = "the pricing information did not show";
+    {
+      ModalSteps steps([&](QWidget* shown) {
+        if (ChooseFirstPlan(shown)) return;
+        auto* form = qobject_cast<TPricingInfoForm*>(shown);
+        if (form == nullptr) {
+          simulation = "unexpected window " + WindowTexts(shown);
+          CloseModal(shown);
+          return;
+        }
+        QTreeWidgetItem* entry = nullptr;
+        for (QTreeWidgetItem* item : form->TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
+          for (int i = 0; i < item->childCount(); ++i)
+            if (item->child(i)->text(0).contains("Injection Mold Tool")) entry = item->child(i);
+        CInfoShortCutLabel* run = nullptr;
+        if (entry != nullptr) {
+          form->TreeView->setCurrentItem(entry);
+          for (CInfoShortCutLabel* label : form->findChildren<CInfoShortCutLabel*>())
+            if (label->isVisibleTo(form) && label->text() == "Run simulator") run = label;
+        }
+        if (run == nullptr) {
+          simulation = "no Run simulator link of the mold";
+          CloseModal(form);
+          return;
+        }
+        QTest::mouseClick(run, Qt::LeftButton);
+        const bool running = form->Simulator() != nullptr;
+        if (running != molding->GetTool()->IsLentToMill()) simulation = "the mold's loan does not follow the simulation";
+        else simulation.clear();
+        CloseModal(form);
+      });
+      MainForm->FindAction("PricingInfoItem")->trigger();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 60000));
+    }
+    EXPECT_EQ(simulation, "");
+    EXPECT_FALSE(molding->GetTool()->IsLentToMill()) << "the end of the simulation hands the mold back";
+    EXPECT_FALSE(molding->GetTool()->FFlatPart);
+    MainForm->Works()->SetModified(false);
+  });
+}
