@@ -118,12 +118,8 @@ TBenderControlsForm::TBenderControlsForm(QWidget* parent) : TControlsForm(parent
   }));
 
   // ---- the specifications page
-  Specifications = NamedPanel("Specifications", PageControl);
-  PageControl->addTab(Specifications, "Specifications");
-  auto* specsSheetLayout = new QVBoxLayout(Specifications);
-  specsSheetLayout->setContentsMargins(0, 0, 0, 0);
-  BenderSpecsPanel = NamedPanel("BenderSpecsPanel", Specifications);
-  specsSheetLayout->addWidget(BenderSpecsPanel);
+  BenderSpecsPanel =
+      AddPanelPage(PageControl, "Specifications", "Specifications", "BenderSpecsPanel", Specifications, true);
   auto* specsLayout = new QVBoxLayout(BenderSpecsPanel);
 
   SheetThicknessGB = NamedBox("SheetThicknessGB", " Positional tolerance ", BenderSpecsPanel);

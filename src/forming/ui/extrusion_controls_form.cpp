@@ -95,12 +95,7 @@ TExtrusionControlsForm::TExtrusionControlsForm(QWidget* parent) : TControlsForm(
   toolLayout->addStretch(1);
 
   // ---- the specifications
-  Specifications = NamedPanel("Specifications", PageControl1);
-  PageControl1->addTab(Specifications, "Specifications");
-  auto* specsSheet = new QVBoxLayout(Specifications);
-  specsSheet->setContentsMargins(0, 0, 0, 0);
-  ExSpecsPanel = NamedPanel("ExSpecsPanel", Specifications);
-  specsSheet->addWidget(ExSpecsPanel);
+  ExSpecsPanel = AddPanelPage(PageControl1, "Specifications", "Specifications", "ExSpecsPanel", Specifications, true);
   auto* specs = new QVBoxLayout(ExSpecsPanel);
 
   Label7 = NamedLabel("Label7", "Colour of workpiece", ExSpecsPanel);

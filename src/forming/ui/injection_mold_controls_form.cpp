@@ -30,13 +30,7 @@ std::vector<QPointer<TControlsForm>>& InjectionMoldPanels() {
 TInjectionMoldControlsForm::TInjectionMoldControlsForm(QWidget* parent) : TMillControlsForm(parent) {
   setObjectName("InjectionMoldControlsForm");
 
-  SpecsTS = new QWidget(PageControl);
-  SpecsTS->setObjectName("SpecsTS");
-  PageControl->addTab(SpecsTS, "Repeat Count");
-  auto* pageLayout = new QVBoxLayout(SpecsTS);
-  InjectionSpecsPanel = new QWidget(SpecsTS);
-  InjectionSpecsPanel->setObjectName("InjectionSpecsPanel");
-  pageLayout->addWidget(InjectionSpecsPanel);
+  InjectionSpecsPanel = AddPanelPage(PageControl, "Repeat Count", "SpecsTS", "InjectionSpecsPanel", SpecsTS);
   auto* specs = new QVBoxLayout(InjectionSpecsPanel);
 
   RepeatCountGB = new QGroupBox(" Repeat Count ", InjectionSpecsPanel);

@@ -81,13 +81,7 @@ TVacMoldControlsForm::TVacMoldControlsForm(QWidget* parent) : TMillControlsForm(
   if (auto* box = qobject_cast<QBoxLayout*>(LineInfoControlsPanel->layout())) box->insertWidget(0, memoLineInfoNote);
 
   // ---- the specifications page
-  VacSpecsTS = new QWidget(PageControl);
-  VacSpecsTS->setObjectName("VacSpecsTS");
-  PageControl->addTab(VacSpecsTS, "Specifications");
-  auto* pageLayout = new QVBoxLayout(VacSpecsTS);
-  VacSpecsPanel = new QWidget(VacSpecsTS);
-  VacSpecsPanel->setObjectName("VacSpecsPanel");
-  pageLayout->addWidget(VacSpecsPanel);
+  VacSpecsPanel = AddPanelPage(PageControl, "Specifications", "VacSpecsTS", "VacSpecsPanel", VacSpecsTS);
   auto* specs = new QVBoxLayout(VacSpecsPanel);
 
   ProcessTypeGB = new QGroupBox(" Process type ", VacSpecsPanel);

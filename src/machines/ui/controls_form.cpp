@@ -217,6 +217,19 @@ QTabWidget* TControlsForm::AddPageControl(const char* name) {
   return pages;
 }
 
+QWidget* TControlsForm::AddPanelPage(QTabWidget* pages, const char* caption, const char* pageName,
+                                     const char* panelName, QWidget*& page, bool tight) {
+  page = new QWidget(pages);
+  page->setObjectName(pageName);
+  pages->addTab(page, caption);
+  auto* pageLayout = new QVBoxLayout(page);
+  if (tight) pageLayout->setContentsMargins(0, 0, 0, 0);
+  auto* panel = new QWidget(page);
+  panel->setObjectName(panelName);
+  pageLayout->addWidget(panel);
+  return panel;
+}
+
 QVBoxLayout* TControlsForm::AddLineMachinePage(QTabWidget*& pages, QWidget*& linePage) {
   pages = AddPageControl("PageControl");
   linePage = new QWidget(pages);

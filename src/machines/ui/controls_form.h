@@ -88,6 +88,11 @@ protected:
   // The same named "PageControl" with its first page "TabSheet2", "Line Machine", with a
   // margin-free vertical layout, which it answers.
   QVBoxLayout* AddLineMachinePage(QTabWidget*& pages, QWidget*& linePage);
+  // A captioned page of the tab widget, named pageName, that one panel named panelName fills (to
+  // the page's edges when tight); the page's controls go on the panel. Answers the panel; the
+  // page goes to page.
+  static QWidget* AddPanelPage(QTabWidget* pages, const char* caption, const char* pageName, const char* panelName,
+                               QWidget*& page, bool tight = false);
 
 private:
   void FillAccuracies(QComboBox* combo, std::vector<double>& values, int propertyIndex);

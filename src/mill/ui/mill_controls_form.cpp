@@ -283,14 +283,8 @@ TMillControlsForm::TMillControlsForm(QWidget* parent)
   panel->addStretch(1);
 
   // ---- Specifications
-  SpecificationsTS = new QWidget(PageControl);
-  SpecificationsTS->setObjectName("SpecificationsTS");
-  PageControl->addTab(SpecificationsTS, "Specifications");
-  auto* specsLayout = new QVBoxLayout(SpecificationsTS);
-  specsLayout->setContentsMargins(0, 0, 0, 0);
-  SpecificationsSB = new QWidget(SpecificationsTS);
-  SpecificationsSB->setObjectName("SpecificationsSB");
-  specsLayout->addWidget(SpecificationsSB);
+  SpecificationsSB =
+      AddPanelPage(PageControl, "Specifications", "SpecificationsTS", "SpecificationsSB", SpecificationsTS, true);
   auto* specs = new QVBoxLayout(SpecificationsSB);
   const auto specGroup = [this, specs](const char* name, const char* title) {
     auto* group = new QGroupBox(title, SpecificationsSB);

@@ -44,17 +44,11 @@ TBeamCutterControlsForm::TBeamCutterControlsForm(QWidget* parent) : TControlsFor
   resize(480, 380);
   PageControl1 = AddPageControl("PageControl1");
 
-  BeamControlsPage = NamedPanel("BeamControlsPage", PageControl1);
-  PageControl1->addTab(BeamControlsPage, "Controls");
-  auto* controls = new QVBoxLayout(BeamControlsPage);
-  BeamCutterControlsPanel = NamedPanel("BeamCutterControlsPanel", BeamControlsPage);
-  controls->addWidget(BeamCutterControlsPanel);
+  BeamCutterControlsPanel =
+      AddPanelPage(PageControl1, "Controls", "BeamControlsPage", "BeamCutterControlsPanel", BeamControlsPage);
 
-  BeamCutterSpecificationsPage = NamedPanel("BeamCutterSpecificationsPage", PageControl1);
-  PageControl1->addTab(BeamCutterSpecificationsPage, "Specifications");
-  auto* page = new QVBoxLayout(BeamCutterSpecificationsPage);
-  BeamCutterSpecificationsPanel = NamedPanel("BeamCutterSpecificationsPanel", BeamCutterSpecificationsPage);
-  page->addWidget(BeamCutterSpecificationsPanel);
+  BeamCutterSpecificationsPanel = AddPanelPage(PageControl1, "Specifications", "BeamCutterSpecificationsPage",
+                                               "BeamCutterSpecificationsPanel", BeamCutterSpecificationsPage);
   auto* specs = new QVBoxLayout(BeamCutterSpecificationsPanel);
 
   auto* thicknessBox = NamedBox("SheetThicknessGB", " Material sheet thickness ", BeamCutterSpecificationsPanel);

@@ -77,11 +77,7 @@ TCNCPunchControlsForm::TCNCPunchControlsForm(QWidget* parent) : TControlsForm(pa
   PageControl1 = AddPageControl("PageControl1");
 
   // ---- specifications
-  SpecsTS = NamedPanel("SpecsTS", PageControl1);
-  PageControl1->addTab(SpecsTS, "Specifications");
-  auto* specsLayout = new QVBoxLayout(SpecsTS);
-  PunchSpecsPanel = NamedPanel("PunchSpecsPanel", SpecsTS);
-  specsLayout->addWidget(PunchSpecsPanel);
+  PunchSpecsPanel = AddPanelPage(PageControl1, "Specifications", "SpecsTS", "PunchSpecsPanel", SpecsTS);
   auto* specs = new QVBoxLayout(PunchSpecsPanel);
 
   SheetThicknessGB = NamedBox("SheetThicknessGB", " Material sheet thickness ", PunchSpecsPanel);
@@ -123,20 +119,12 @@ TCNCPunchControlsForm::TCNCPunchControlsForm(QWidget* parent) : TControlsForm(pa
   specs->addStretch(1);
 
   // ---- the (empty) line parameters and the operations tab
-  ParamsTS = NamedPanel("ParamsTS", PageControl1);
-  PageControl1->addTab(ParamsTS, "Parameters");
-  auto* paramsLayout = new QVBoxLayout(ParamsTS);
-  CNCPunchParamsPanel = NamedPanel("CNCPunchParamsPanel", ParamsTS);
-  paramsLayout->addWidget(CNCPunchParamsPanel);
+  CNCPunchParamsPanel = AddPanelPage(PageControl1, "Parameters", "ParamsTS", "CNCPunchParamsPanel", ParamsTS);
   OperationsTS = NamedPanel("OperationsTS", PageControl1);
   PageControl1->addTab(OperationsTS, "Operations");
 
   // ---- the tools of the catalogue
-  RunMachineTS = NamedPanel("RunMachineTS", PageControl1);
-  PageControl1->addTab(RunMachineTS, "Run Machine");
-  auto* runLayout = new QVBoxLayout(RunMachineTS);
-  RunMachinePanel = NamedPanel("RunMachinePanel", RunMachineTS);
-  runLayout->addWidget(RunMachinePanel);
+  RunMachinePanel = AddPanelPage(PageControl1, "Run Machine", "RunMachineTS", "RunMachinePanel", RunMachineTS);
   auto* run = new QVBoxLayout(RunMachinePanel);
   run->addWidget(Memo("pnRunMachinesTS_UpLable",
                       "Selecting an item has no effect. To optimize cost change hole sizes to match one of the "
@@ -159,11 +147,7 @@ TCNCPunchControlsForm::TCNCPunchControlsForm(QWidget* parent) : TControlsForm(pa
   connect(DecimalOrFractionRB, &TRadioGroup::Clicked, this, [this](int) { DecimalOrFractionRBClick(); });
 
   // ---- the punching table
-  SimulatorTS = NamedPanel("SimulatorTS", PageControl1);
-  PageControl1->addTab(SimulatorTS, "Simulator");
-  auto* simLayout = new QVBoxLayout(SimulatorTS);
-  SimulatorPanel = NamedPanel("SimulatorPanel", SimulatorTS);
-  simLayout->addWidget(SimulatorPanel);
+  SimulatorPanel = AddPanelPage(PageControl1, "Simulator", "SimulatorTS", "SimulatorPanel", SimulatorTS);
   auto* sim = new QVBoxLayout(SimulatorPanel);
   auto* top = new QHBoxLayout();
   top->addWidget(new QLabel("Punching info:", SimulatorPanel));

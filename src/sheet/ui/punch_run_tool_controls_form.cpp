@@ -52,11 +52,7 @@ TPunchRunToolControlsForm::TPunchRunToolControlsForm(QWidget* parent) : TControl
   resize(480, 420);
   PageControl1 = AddPageControl("PageControl1");
 
-  SpecsTS = NamedPanel("SpecsTS", PageControl1);
-  PageControl1->addTab(SpecsTS, "Specifications");
-  auto* specsPage = new QVBoxLayout(SpecsTS);
-  PunchSpecsPanel = NamedPanel("PunchSpecsPanel", SpecsTS);
-  specsPage->addWidget(PunchSpecsPanel);
+  PunchSpecsPanel = AddPanelPage(PageControl1, "Specifications", "SpecsTS", "PunchSpecsPanel", SpecsTS);
   auto* specs = new QVBoxLayout(PunchSpecsPanel);
   auto* thicknessBox = new QGroupBox(" Material sheet thickness ", PunchSpecsPanel);
   thicknessBox->setObjectName("SheetThicknessGB");
@@ -86,11 +82,8 @@ TPunchRunToolControlsForm::TPunchRunToolControlsForm(QWidget* parent) : TControl
   specs->addStretch(1);
   PartAccuracyCombo->installEventFilter(this);
 
-  ToolSimulatorTS = NamedPanel("ToolSimulatorTS", PageControl1);
-  PageControl1->addTab(ToolSimulatorTS, "Tool Simulator");
-  auto* toolPage = new QVBoxLayout(ToolSimulatorTS);
-  ToolSimulatorPanel = NamedPanel("ToolSimulatorPanel", ToolSimulatorTS);
-  toolPage->addWidget(ToolSimulatorPanel);
+  ToolSimulatorPanel =
+      AddPanelPage(PageControl1, "Tool Simulator", "ToolSimulatorTS", "ToolSimulatorPanel", ToolSimulatorTS);
   auto* tool = new QVBoxLayout(ToolSimulatorPanel);
   auto* top = new QHBoxLayout();
   auto* legend = new QLabel("From top, rectangles are Punch Holder, Punch, Stripper, Die, Die Holder.", ToolSimulatorPanel);
