@@ -956,6 +956,7 @@ int RunTessaline(int argc, char** argv, const std::function<void()>& onStarted) 
   RemoveMillOperationParams();
   RemoveFormingServices();
   RemoveInjectionMoldCompanions();
+  RemoveVacMoldPartFacts();
   RemoveMillRegionHooks();
   RemoveDesignCopyConverter();
   RemoveViewProfileBuilder();
