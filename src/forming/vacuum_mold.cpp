@@ -347,46 +347,30 @@ void CVacMoldRun::GetCopyFootprint(double formedArea, double& length, double& wi
   width = footprint.Width;
 }
 
-TVacMoldSheetFit CVacMoldRun::FitCopies(bool raw, bool showProgress) {
-  TVacMoldSheetFit fit;
+bool CVacMoldRun::FitCopiesOnSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies, bool showProgress,
+                                   double& wallThickness) {
   const double formedArea = VacMoldPartFacts(showProgress).SurfaceArea;
   double copyLength = 0.0, copyWidth = 0.0;
   GetCopyFootprint(formedArea, copyLength, copyWidth);
   // A shop without forming machines has no sheet: nothing fits on it.
-  if (!GetSheetSize(fit.SheetLength, fit.SheetWidth)) {
-    fit.SheetLength = 0.0;
-    fit.SheetWidth = 0.0;
+  if (!GetSheetSize(sheetLength, sheetWidth)) {
+    sheetLength = 0.0;
+    sheetWidth = 0.0;
   }
-  fit.Copies = CountCopiesOnSheet(fit.SheetLength, fit.SheetWidth, copyLength, copyWidth);
+  const std::int32_t fitting = CountCopiesOnSheet(sheetLength, sheetWidth, copyLength, copyWidth);
+  if (copies != nullptr) *copies = fitting;
   const std::int32_t repeat = std::max(GetRepeatCount(), 1);
-  fit.Fits = fit.Copies >= repeat;
-  fit.WallThickness = FormedWallThickness(GetSheetThickness(), fit.SheetLength * fit.SheetWidth / repeat, formedArea);
-  if (raw) {
-    const double margin = 2.0 * GetClampMargin() * kMmPerInch;
-    fit.SheetLength += margin;
-    fit.SheetWidth += margin;
-  }
-  return fit;
-}
-
-bool CVacMoldRun::FitCopiesOnSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies, bool showProgress,
-                                   double& wallThickness) {
-  const TVacMoldSheetFit fit = FitCopies(false, showProgress);
-  sheetLength = fit.SheetLength;
-  sheetWidth = fit.SheetWidth;
-  if (copies != nullptr) *copies = fit.Copies;
-  wallThickness = fit.WallThickness;
-  return fit.Fits;
+  wallThickness = FormedWallThickness(GetSheetThickness(), sheetLength * sheetWidth / repeat, formedArea);
+  return fitting >= repeat;
 }
 
 bool CVacMoldRun::FitCopiesOnRawSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies,
                                       bool showProgress, double& wallThickness) {
-  const TVacMoldSheetFit fit = FitCopies(true, showProgress);
-  sheetLength = fit.SheetLength;
-  sheetWidth = fit.SheetWidth;
-  if (copies != nullptr) *copies = fit.Copies;
-  wallThickness = fit.WallThickness;
-  return fit.Fits;
+  const bool fits = FitCopiesOnSheet(sheetLength, sheetWidth, copies, showProgress, wallThickness);
+  const double margin = 2.0 * GetClampMargin() * kMmPerInch;
+  sheetLength += margin;
+  sheetWidth += margin;
+  return fits;
 }
 
 std::int32_t CVacMoldRun::CountCopiesOnSheet(double side1, double side2, double copyLength, double copyWidth) {

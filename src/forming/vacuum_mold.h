@@ -92,16 +92,6 @@ using TVacMoldPartFacts = std::function<TPartProperties(bool showProgress)>;
 TVacMoldPartFacts SetVacMoldPartFacts(TVacMoldPartFacts facts);
 TPartProperties VacMoldPartFacts(bool showProgress);
 
-// What fitting the mold's copies on a sheet found: the sheet (mm), the copies that fit, the
-// wall a sheet shared by the mold's copies leaves (mm), and whether the mold's copies fit.
-struct TVacMoldSheetFit {
-  double SheetLength = 0.0;
-  double SheetWidth = 0.0;
-  std::int32_t Copies = 0;
-  double WallThickness = 0.0;
-  bool Fits = false;
-};
-
 // The parameters of a vacuum-mold line: those of a mill line and one byte no operation reads.
 class CVacMoldParams : public CMillParams {
 public:
@@ -182,7 +172,6 @@ public:
   // The same with the sheet grown by the clamping margins on every side: the raw sheet bought.
   bool FitCopiesOnRawSheet(double& sheetLength, double& sheetWidth, std::int32_t* copies, bool showProgress,
                            double& wallThickness);
-  TVacMoldSheetFit FitCopies(bool raw, bool showProgress);
 
   std::int32_t FProcessType = kNegativeMolding;
   double FMaxDrawRatio = 2.0;
