@@ -19,6 +19,7 @@
 #include "foundation/system_helpers.h"
 #include "geometry/polygon.h"
 #include "model3d/design_copy.h"
+#include "part3d/rectangle_union.h"
 
 namespace {
 
@@ -361,36 +362,6 @@ bool RectangleWithin(const CPolygon& p, const CPolygon& rectangle) {
   return inside && !touch;
 }
 
-// Whether no two points of the outline are the same: no hole joined in through a bridge, no two
-// areas meeting in a point.
-bool PointsDistinct(const CPolygon& p) {
-  const int m = p.PointCount;
-  if (m < 3 || static_cast<int>(p.Points.size()) < m) return false;
-  std::size_t slots = 16;
-  while (slots < 2 * static_cast<std::size_t>(m)) slots *= 2;
-  // An open table of the points' bit patterns; 0 marks a free slot (the point (0, 0) goes in as
-  // a pattern of its own).
-  static thread_local std::vector<std::uint64_t> table;
-  table.assign(slots, 0);
-  for (int i = 0; i < m; ++i) {
-    const T2DCoordDef& q = p.Points[static_cast<std::size_t>(i)];
-    std::uint32_t bx = 0, by = 0;
-    std::memcpy(&bx, &q.x, sizeof bx);
-    std::memcpy(&by, &q.y, sizeof by);
-    std::uint64_t key = static_cast<std::uint64_t>(bx) << 32 | by;
-    if (key == 0) key = ~std::uint64_t{0};
-    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-    std::size_t slot = static_cast<std::size_t>(h) & (slots - 1);
-    while (table[slot] != 0) {
-      if (table[slot] == key) return false;
-      slot = (slot + 1) & (slots - 1);
-    }
-    table[slot] = key;
-  }
-  return true;
-}
-
 // The merged polygon grows by a rectangle that crosses it; one apart or inside adds nothing, and
 // a merged polygon inside the rectangle stays as it is.
 //
@@ -403,16 +374,32 @@ struct TMergedPolygon {
   std::unique_ptr<CPolygon> Polygon;
   // 1: made by the general union, not yet looked at; 2: made by it and plain; 0: neither.
   std::uint8_t Plain = 0;
+  // Whether no point repeats: 0 not known yet, 1 none repeats, 2 some point does.
+  std::uint8_t Distinct = 0;
 };
 
 bool UniteWhenCrossing(TMergedPolygon& merged, TProfileCandidate& c) {
   std::unique_ptr<CPolygon>& polygon = merged.Polygon;
   const int local = UniteWithRectangleLocally(polygon, *c.Rectangle, c.Item);
-  if (local == 0) merged.Plain = 0;
+  if (local == 0) merged.Plain = 0, merged.Distinct = 0;
   if (local >= 0) return local == 0;
+  // Meetings in a point or along a side, where the outline and the rectangle run along the axes,
+  // are worked out where the rectangle lies, with the general union's answer.
+  if (merged.Distinct == 0) merged.Distinct = OutlinePointsDistinct(*polygon) ? 1 : 2;
+  std::unique_ptr<CPolygon> alongAxes;
+  switch (UniteAlongAxes(*polygon, merged.Distinct == 1, *c.Rectangle, alongAxes)) {
+    case TRectangleUnion::Unchanged: return false;
+    case TRectangleUnion::United:
+      // The general union's outline, its points as distinct as before.
+      polygon = std::move(alongAxes);
+      polygon->SourceItem = c.Item;
+      merged.Plain = 2;
+      return true;
+    case TRectangleUnion::NotHandled: break;
+  }
   if (polygon->GetRelation(*c.Rectangle, nullptr, false, false) != 0) return false;
   if (merged.Plain != 0 && RectangleWithin(*polygon, *c.Rectangle)) {
-    if (merged.Plain == 1) merged.Plain = PointsDistinct(*polygon) ? 2 : 0;
+    if (merged.Plain == 1) merged.Plain = merged.Distinct == 1 ? 2 : 0;
     if (merged.Plain == 2) {
       polygon->SourceItem = c.Item;
       return true;
@@ -423,6 +410,7 @@ bool UniteWhenCrossing(TMergedPolygon& merged, TProfileCandidate& c) {
     polygon = std::move(united);
     polygon->SourceItem = c.Item;
     merged.Plain = 1;
+    merged.Distinct = 0;
   }
   return true;
 }
