@@ -138,8 +138,11 @@ bool ClipSegment(const T2DCoordDef& a, const T2DCoordDef& b, double x1, double x
 // large outline then costs time linear in the outline with a small constant each, where the
 // general overlay would cost far more. 1: the rectangle changes nothing (it lies apart, inside,
 // or around the whole outline); 0: united; -1: anything else (touching within the tolerance,
-// corners met, holes before or after), left to the general operations.
-int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon& rectangle, CDrawingPrim* item) {
+// corners met, holes before or after), left to the general operations. On 0, newDistinct says
+// whether the points the rectangle brings in are distinct (the outline's points it keeps lie
+// clear of the rectangle's outline, so they repeat none of them).
+int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon& rectangle, CDrawingPrim* item,
+                              bool& newDistinct) {
   constexpr double tol = 0.0001;
   const CPolygon& p = *merged;
   const int m = p.PointCount;
@@ -261,11 +264,22 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
   for (int i = 0; i < m && start < 0; ++i)
     if (!inside(i)) start = i;
   std::vector<T2DCoordDef> points;
+  std::vector<T2DCoordDef> brought;
   points.reserve(static_cast<std::size_t>(m) + 4 * crossings.size());
   int outsideVisited = 0;
   const int outsideTotal = m - insideCount;
   int i = start;
   for (int guard = 0; guard < 2 * m + 8 * static_cast<int>(crossings.size()) + 8; ++guard) {
+    if (!inside(i) && entryOf[static_cast<std::size_t>(i)] < 0) {
+      // A run of the outline outside the rectangle, taken at once.
+      int j = i + 1;
+      while (j < m && j != start && !inside(j) && entryOf[static_cast<std::size_t>(j)] < 0) ++j;
+      points.insert(points.end(), p.Points.begin() + i, p.Points.begin() + j);
+      outsideVisited += j - i;
+      i = j < m ? j : 0;
+      if (i == start) break;
+      continue;
+    }
     if (!inside(i)) {
       points.push_back(p.Points[static_cast<std::size_t>(i)]);
       ++outsideVisited;
@@ -279,6 +293,7 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
     // Into the rectangle: round it, outside the outline, to the next crossing, an exit.
     const TCrossing& in = crossings[static_cast<std::size_t>(e)];
     points.push_back({static_cast<float>(in.X), static_cast<float>(in.Y)});
+    brought.push_back(points.back());
     int next = -1;
     double best = perimeter * 2;
     for (std::size_t k = 0; k < crossings.size(); ++k) {
@@ -293,9 +308,10 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
       if (d < best) passed.emplace_back(d, k);
     }
     std::sort(passed.begin(), passed.end());
-    for (const auto& pc : passed) points.push_back(corners[pc.second]);
+    for (const auto& pc : passed) points.push_back(corners[pc.second]), brought.push_back(corners[pc.second]);
     const TCrossing& out = crossings[static_cast<std::size_t>(next)];
     points.push_back({static_cast<float>(out.X), static_cast<float>(out.Y)});
+    brought.push_back(points.back());
     i = (out.Edge + 1) % m;
     if (i == start) break;
     // The walk leaves the outline's stretch inside the rectangle behind; back at the start it ends.
@@ -311,6 +327,11 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
   united->UpdateProperties();
   united->SourceItem = item;
   merged = std::move(united);
+  // A few points, compared pairwise; many are left unknown.
+  newDistinct = brought.size() <= 64;
+  for (std::size_t a = 0; newDistinct && a < brought.size(); ++a)
+    for (std::size_t b = a + 1; newDistinct && b < brought.size(); ++b)
+      if (brought[a].x == brought[b].x && brought[a].y == brought[b].y) newDistinct = false;
   return 0;
 }
 
@@ -380,8 +401,9 @@ struct TMergedPolygon {
 
 bool UniteWhenCrossing(TMergedPolygon& merged, TProfileCandidate& c) {
   std::unique_ptr<CPolygon>& polygon = merged.Polygon;
-  const int local = UniteWithRectangleLocally(polygon, *c.Rectangle, c.Item);
-  if (local == 0) merged.Plain = 0, merged.Distinct = 0;
+  bool newDistinct = false;
+  const int local = UniteWithRectangleLocally(polygon, *c.Rectangle, c.Item, newDistinct);
+  if (local == 0) merged.Plain = 0, merged.Distinct = merged.Distinct == 1 && newDistinct ? 1 : 0;
   if (local >= 0) return local == 0;
   // Meetings in a point or along a side, where the outline and the rectangle run along the axes,
   // are worked out where the rectangle lies, with the general union's answer.

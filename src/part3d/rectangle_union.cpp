@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "geometry/polygon.h"
@@ -52,6 +53,36 @@ struct TWork {
   std::vector<T2DCoordDef> Loop;
 };
 
+// The points of the loop without those on a straight run, as CPolygon::RemoveRedundantPoints
+// leaves them, where that is plain: every edge along an axis and longer than its tolerance, none
+// turning straight back. Then a point goes where the edges before and after it run along one
+// axis, except the first, which it always keeps. False, and nothing put out, otherwise.
+bool CornersOnly(const std::vector<T2DCoordDef>& loop, std::vector<T2DCoordDef>& out) {
+  constexpr double e = 0.0001;
+  const std::size_t n = loop.size();
+  if (n < 3) return false;
+  // 0: along x, 1: along y, then the sign: 2 for decreasing.
+  auto wayOf = [&](std::size_t i) {
+    const T2DCoordDef& a = loop[i];
+    const T2DCoordDef& b = loop[i + 1 < n ? i + 1 : 0];
+    if (a.y == b.y && std::fabs(static_cast<double>(b.x) - a.x) > e) return b.x > a.x ? 0 : 2;
+    if (a.x == b.x && std::fabs(static_cast<double>(b.y) - a.y) > e) return b.y > a.y ? 1 : 3;
+    return -1;
+  };
+  const int last = wayOf(n - 1);
+  if (last < 0) return false;
+  out.clear();
+  out.reserve(n);
+  int before = last;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int after = wayOf(i);
+    if (after < 0 || (after + 2) % 4 == before) return false;
+    if (i == 0 || after != before) out.push_back(loop[i]);
+    before = after;
+  }
+  return true;
+}
+
 }  // namespace
 
 TRectangleUnion UniteAlongAxes(CPolygon& outline, bool pointsDistinct, const CPolygon& rectangle,
@@ -76,10 +107,14 @@ TRectangleUnion UniteAlongAxes(CPolygon& outline, bool pointsDistinct, const CPo
   if (!(w > 2 * kClear && h > 2 * kClear && w * h > 0.001)) return kNotHandled;
   if (outline.Area < 0.0) outline.UpdateProperties();
   if (outline.Area < 0.0001) return kNotHandled;
-  const double signedArea = SignedArea(outline.Points);
-  if (!(signedArea != 0.0)) return kNotHandled;
-  // Worked counter-clockwise, as the overlay works: point k of the ring.
-  const bool reversed = signedArea < 0.0;
+  // Worked counter-clockwise, as the overlay works: point k of the ring. The winding the
+  // properties keep is the overlay's, unless the area is so small that rounding may turn it.
+  bool reversed = outline.Clockwise;
+  if (outline.Area < 1.0) {
+    const double signedArea = SignedArea(outline.Points);
+    if (!(signedArea != 0.0)) return kNotHandled;
+    reversed = signedArea < 0.0;
+  }
   const T2DCoordDef* points = outline.Points.data();
   auto at = [&](std::int32_t k) -> const T2DCoordDef& { return points[reversed ? m - 1 - k : k]; };
 
@@ -87,20 +122,22 @@ TRectangleUnion UniteAlongAxes(CPolygon& outline, bool pointsDistinct, const CPo
   std::vector<std::int32_t>& next = work.Next;
   std::vector<T2DCoordDef>& added = work.Added;
   std::vector<TBoundaryNode>& boundary = work.Boundary;
-  next.assign(static_cast<std::size_t>(m), -1);
+  // The outline's edges are kept whole (to the next point) unless found near the rectangle.
+  constexpr std::int32_t kWhole = -1, kNone = -2;
+  next.assign(static_cast<std::size_t>(m), kWhole);
   added.clear();
   boundary.clear();
-  std::int32_t kept = 0;
+  std::int32_t kept = m;
   auto keep = [&](std::int32_t from, std::int32_t to) {
     std::int32_t& slot = next[static_cast<std::size_t>(from)];
-    if (slot >= 0) return false;  // two ways on: areas meeting in a point
+    if (slot != kNone) return false;  // two ways on: areas meeting in a point
     slot = to;
     ++kept;
     return true;
   };
   auto addNode = [&](double x, double y) {
     added.push_back({static_cast<float>(x), static_cast<float>(y)});
-    next.push_back(-1);
+    next.push_back(kNone);
     return m + static_cast<std::int32_t>(added.size()) - 1;
   };
   // Along the rectangle's outline, counter-clockwise from (x1, y1).
@@ -119,18 +156,26 @@ TRectangleUnion UniteAlongAxes(CPolygon& outline, bool pointsDistinct, const CPo
   };
   const double gx1 = x1 - kClear, gx2 = x2 + kClear, gy1 = y1 - kClear, gy2 = y2 + kClear;
   const double largest = std::max({std::fabs(x1), std::fabs(x2), std::fabs(y1), std::fabs(y2)});
+  // Which sides of the rectangle grown by kClear a point lies beyond: an edge with both ends
+  // beyond one side is far from it.
+  auto beyond = [&](const T2DCoordDef& p) {
+    const double x = p.x, y = p.y;
+    return static_cast<int>(x < gx1) | static_cast<int>(x > gx2) << 1 | static_cast<int>(y < gy1) << 2 |
+           static_cast<int>(y > gy2) << 3;
+  };
 
+  int beyondB = beyond(at(0));
   for (std::int32_t k = 0; k < m; ++k) {
     const std::int32_t k1 = k + 1 < m ? k + 1 : 0;
     const T2DCoordDef& a = at(k);
     const T2DCoordDef& b = at(k1);
+    const int beyondA = beyondB;
+    beyondB = beyond(b);
     const bool vertical = a.x == b.x;
     if (vertical == (a.y == b.y)) return kNotHandled;  // slanted, or no length (or not a number)
-    if (std::max<double>(a.x, b.x) < gx1 || std::min<double>(a.x, b.x) > gx2 || std::max<double>(a.y, b.y) < gy1 ||
-        std::min<double>(a.y, b.y) > gy2) {
-      keep(k, k1);  // far from the rectangle: outside it, kept whole
-      continue;
-    }
+    if ((beyondA & beyondB) != 0) continue;  // far from the rectangle: outside it, kept whole
+    next[static_cast<std::size_t>(k)] = kNone;
+    --kept;
     // Near the rectangle: every coordinate on a side's line or well clear of it, the edge not
     // too short to tell.
     if (!EqualOrClear(a.x, x1) || !EqualOrClear(a.x, x2) || !EqualOrClear(a.y, y1) || !EqualOrClear(a.y, y2) ||
@@ -240,18 +285,33 @@ TRectangleUnion UniteAlongAxes(CPolygon& outline, bool pointsDistinct, const CPo
     if (place == TPlace::Outside && !keep(node.Id, end.Id)) return kNotHandled;
   }
   // One loop through every kept piece, or the general operations sort it out (holes, areas apart).
+  // Walked from a node with a piece of its own, so that runs of whole edges are taken at once.
   std::int32_t start = 0;
   while (start < static_cast<std::int32_t>(next.size()) && next[static_cast<std::size_t>(start)] < 0) ++start;
   if (start == static_cast<std::int32_t>(next.size())) return kNotHandled;
   std::vector<T2DCoordDef>& loop = work.Loop;
   loop.clear();
+  loop.reserve(static_cast<std::size_t>(kept));
   std::int32_t node = start;
   do {
-    loop.push_back(node < m ? at(node) : added[static_cast<std::size_t>(node - m)]);
-    node = next[static_cast<std::size_t>(node)];
-    if (node < 0 || static_cast<std::int32_t>(loop.size()) > kept) return kNotHandled;
+    const std::int32_t to = next[static_cast<std::size_t>(node)];
+    if (to == kWhole) {
+      // Points node .. last of the ring, each kept up to the next.
+      std::int32_t last = node;
+      while (last + 1 < m && next[static_cast<std::size_t>(last + 1)] == kWhole) ++last;
+      if (reversed)
+        loop.insert(loop.end(), std::make_reverse_iterator(points + (m - node)), std::make_reverse_iterator(points + (m - 1 - last)));
+      else
+        loop.insert(loop.end(), points + node, points + last + 1);
+      node = last + 1 < m ? last + 1 : 0;
+    } else {
+      if (to < 0) return kNotHandled;  // a dead end
+      loop.push_back(node < m ? at(node) : added[static_cast<std::size_t>(node - m)]);
+      node = to;
+    }
+    if (static_cast<std::int32_t>(loop.size()) > kept) return kNotHandled;
   } while (node != start);
-  if (static_cast<std::int32_t>(loop.size()) != kept || !(SignedArea(loop) > 0.0)) return kNotHandled;
+  if (static_cast<std::int32_t>(loop.size()) != kept) return kNotHandled;
 
   // Put out as the union puts out its loop: from the leftmost (then lowest) point, in the
   // outline's winding, with its facing, points on a line taken out.
@@ -261,13 +321,17 @@ TRectangleUnion UniteAlongAxes(CPolygon& outline, bool pointsDistinct, const CPo
   std::rotate(loop.begin(), leftmost, loop.end());
   if (outline.Clockwise) std::reverse(loop.begin(), loop.end());
   auto result = std::make_unique<CPolygon>();
-  result->SetPointCount(static_cast<std::int32_t>(loop.size()));
-  std::copy(loop.begin(), loop.end(), result->Points.begin());
   result->Reversed = outline.Reversed;
-  result->UpdateProperties();
-  result->RemoveRedundantPoints();
+  if (!CornersOnly(loop, result->Points)) {
+    result->SetPointCount(static_cast<std::int32_t>(loop.size()));
+    std::copy(loop.begin(), loop.end(), result->Points.begin());
+    result->RemoveRedundantPoints();
+  }
+  result->SetPointCount(static_cast<std::int32_t>(result->Points.size()));
   result->UpdateProperties();
   result->Concave = true;
+  // A loop round a gap is no union.
+  if (result->Clockwise != outline.Clockwise) return kNotHandled;
   united = std::move(result);
   return TRectangleUnion::United;
 }
