@@ -19,6 +19,7 @@
 #include "foundation/system_helpers.h"
 #include "geometry/polygon.h"
 #include "model3d/design_copy.h"
+#include "part3d/rectangle_union.h"
 
 namespace {
 
@@ -137,8 +138,11 @@ bool ClipSegment(const T2DCoordDef& a, const T2DCoordDef& b, double x1, double x
 // large outline then costs time linear in the outline with a small constant each, where the
 // general overlay would cost far more. 1: the rectangle changes nothing (it lies apart, inside,
 // or around the whole outline); 0: united; -1: anything else (touching within the tolerance,
-// corners met, holes before or after), left to the general operations.
-int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon& rectangle, CDrawingPrim* item) {
+// corners met, holes before or after), left to the general operations. On 0, newDistinct says
+// whether the points the rectangle brings in are distinct (the outline's points it keeps lie
+// clear of the rectangle's outline, so they repeat none of them).
+int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon& rectangle, CDrawingPrim* item,
+                              bool& newDistinct) {
   constexpr double tol = 0.0001;
   const CPolygon& p = *merged;
   const int m = p.PointCount;
@@ -260,11 +264,22 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
   for (int i = 0; i < m && start < 0; ++i)
     if (!inside(i)) start = i;
   std::vector<T2DCoordDef> points;
+  std::vector<T2DCoordDef> brought;
   points.reserve(static_cast<std::size_t>(m) + 4 * crossings.size());
   int outsideVisited = 0;
   const int outsideTotal = m - insideCount;
   int i = start;
   for (int guard = 0; guard < 2 * m + 8 * static_cast<int>(crossings.size()) + 8; ++guard) {
+    if (!inside(i) && entryOf[static_cast<std::size_t>(i)] < 0) {
+      // A run of the outline outside the rectangle, taken at once.
+      int j = i + 1;
+      while (j < m && j != start && !inside(j) && entryOf[static_cast<std::size_t>(j)] < 0) ++j;
+      points.insert(points.end(), p.Points.begin() + i, p.Points.begin() + j);
+      outsideVisited += j - i;
+      i = j < m ? j : 0;
+      if (i == start) break;
+      continue;
+    }
     if (!inside(i)) {
       points.push_back(p.Points[static_cast<std::size_t>(i)]);
       ++outsideVisited;
@@ -278,6 +293,7 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
     // Into the rectangle: round it, outside the outline, to the next crossing, an exit.
     const TCrossing& in = crossings[static_cast<std::size_t>(e)];
     points.push_back({static_cast<float>(in.X), static_cast<float>(in.Y)});
+    brought.push_back(points.back());
     int next = -1;
     double best = perimeter * 2;
     for (std::size_t k = 0; k < crossings.size(); ++k) {
@@ -292,9 +308,10 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
       if (d < best) passed.emplace_back(d, k);
     }
     std::sort(passed.begin(), passed.end());
-    for (const auto& pc : passed) points.push_back(corners[pc.second]);
+    for (const auto& pc : passed) points.push_back(corners[pc.second]), brought.push_back(corners[pc.second]);
     const TCrossing& out = crossings[static_cast<std::size_t>(next)];
     points.push_back({static_cast<float>(out.X), static_cast<float>(out.Y)});
+    brought.push_back(points.back());
     i = (out.Edge + 1) % m;
     if (i == start) break;
     // The walk leaves the outline's stretch inside the rectangle behind; back at the start it ends.
@@ -310,6 +327,11 @@ int UniteWithRectangleLocally(std::unique_ptr<CPolygon>& merged, const CPolygon&
   united->UpdateProperties();
   united->SourceItem = item;
   merged = std::move(united);
+  // A few points, compared pairwise; many are left unknown.
+  newDistinct = brought.size() <= 64;
+  for (std::size_t a = 0; newDistinct && a < brought.size(); ++a)
+    for (std::size_t b = a + 1; newDistinct && b < brought.size(); ++b)
+      if (brought[a].x == brought[b].x && brought[a].y == brought[b].y) newDistinct = false;
   return 0;
 }
 
@@ -361,36 +383,6 @@ bool RectangleWithin(const CPolygon& p, const CPolygon& rectangle) {
   return inside && !touch;
 }
 
-// Whether no two points of the outline are the same: no hole joined in through a bridge, no two
-// areas meeting in a point.
-bool PointsDistinct(const CPolygon& p) {
-  const int m = p.PointCount;
-  if (m < 3 || static_cast<int>(p.Points.size()) < m) return false;
-  std::size_t slots = 16;
-  while (slots < 2 * static_cast<std::size_t>(m)) slots *= 2;
-  // An open table of the points' bit patterns; 0 marks a free slot (the point (0, 0) goes in as
-  // a pattern of its own).
-  static thread_local std::vector<std::uint64_t> table;
-  table.assign(slots, 0);
-  for (int i = 0; i < m; ++i) {
-    const T2DCoordDef& q = p.Points[static_cast<std::size_t>(i)];
-    std::uint32_t bx = 0, by = 0;
-    std::memcpy(&bx, &q.x, sizeof bx);
-    std::memcpy(&by, &q.y, sizeof by);
-    std::uint64_t key = static_cast<std::uint64_t>(bx) << 32 | by;
-    if (key == 0) key = ~std::uint64_t{0};
-    std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-    std::size_t slot = static_cast<std::size_t>(h) & (slots - 1);
-    while (table[slot] != 0) {
-      if (table[slot] == key) return false;
-      slot = (slot + 1) & (slots - 1);
-    }
-    table[slot] = key;
-  }
-  return true;
-}
-
 // The merged polygon grows by a rectangle that crosses it; one apart or inside adds nothing, and
 // a merged polygon inside the rectangle stays as it is.
 //
@@ -403,16 +395,33 @@ struct TMergedPolygon {
   std::unique_ptr<CPolygon> Polygon;
   // 1: made by the general union, not yet looked at; 2: made by it and plain; 0: neither.
   std::uint8_t Plain = 0;
+  // Whether no point repeats: 0 not known yet, 1 none repeats, 2 some point does.
+  std::uint8_t Distinct = 0;
 };
 
 bool UniteWhenCrossing(TMergedPolygon& merged, TProfileCandidate& c) {
   std::unique_ptr<CPolygon>& polygon = merged.Polygon;
-  const int local = UniteWithRectangleLocally(polygon, *c.Rectangle, c.Item);
-  if (local == 0) merged.Plain = 0;
+  bool newDistinct = false;
+  const int local = UniteWithRectangleLocally(polygon, *c.Rectangle, c.Item, newDistinct);
+  if (local == 0) merged.Plain = 0, merged.Distinct = merged.Distinct == 1 && newDistinct ? 1 : 0;
   if (local >= 0) return local == 0;
+  // Meetings in a point or along a side, where the outline and the rectangle run along the axes,
+  // are worked out where the rectangle lies, with the general union's answer.
+  if (merged.Distinct == 0) merged.Distinct = OutlinePointsDistinct(*polygon) ? 1 : 2;
+  std::unique_ptr<CPolygon> alongAxes;
+  switch (UniteAlongAxes(*polygon, merged.Distinct == 1, *c.Rectangle, alongAxes)) {
+    case TRectangleUnion::Unchanged: return false;
+    case TRectangleUnion::United:
+      // The general union's outline, its points as distinct as before.
+      polygon = std::move(alongAxes);
+      polygon->SourceItem = c.Item;
+      merged.Plain = 2;
+      return true;
+    case TRectangleUnion::NotHandled: break;
+  }
   if (polygon->GetRelation(*c.Rectangle, nullptr, false, false) != 0) return false;
   if (merged.Plain != 0 && RectangleWithin(*polygon, *c.Rectangle)) {
-    if (merged.Plain == 1) merged.Plain = PointsDistinct(*polygon) ? 2 : 0;
+    if (merged.Plain == 1) merged.Plain = merged.Distinct == 1 ? 2 : 0;
     if (merged.Plain == 2) {
       polygon->SourceItem = c.Item;
       return true;
@@ -423,6 +432,7 @@ bool UniteWhenCrossing(TMergedPolygon& merged, TProfileCandidate& c) {
     polygon = std::move(united);
     polygon->SourceItem = c.Item;
     merged.Plain = 1;
+    merged.Distinct = 0;
   }
   return true;
 }
