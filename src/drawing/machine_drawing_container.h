@@ -303,6 +303,8 @@ public:
   // first query, instead of once per outermost query: mill planning asks thousands of
   // questions of a view and would otherwise walk every line for each. Holds no lock.
   class TSteadyGeometry;
+  // Whether a TSteadyGeometry of the view lasts.
+  bool IsGeometrySteady() const { return SteadyDepth > 0; }
 
   // Lines built only to be measured and taken away again (a zone's toolpath): the lines and
   // groups made in the view while one lasts are its scratch. The lists and maps leave them out,

@@ -467,9 +467,14 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   // sequence built at the end is left out.
   std::vector<std::unique_ptr<CMachineDrawingContainer::TSteadyGeometry>> steady;
   const int views = FContainerCollection != nullptr ? FContainerCollection->GetCount() : 0;
+  // The planning builds a toolpath for every zone it measures, in a run of builds per view.
+  std::vector<std::shared_ptr<void>> passes;
+  const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
   for (int v = 0; v < views; ++v)
-    if (CMachineDrawingContainer* view = View(static_cast<std::uint8_t>(v)))
+    if (CMachineDrawingContainer* view = View(static_cast<std::uint8_t>(v))) {
       steady.push_back(std::make_unique<CMachineDrawingContainer::TSteadyGeometry>(*view));
+      if (builders.Pass) passes.push_back(builders.Pass(view));
+    }
   for (std::uint8_t v = 0; v <= last; ++v) {
     SelectView(v);
     ResetRegionOperations();
@@ -547,6 +552,7 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   }
   if (entries > 0) SelectMillEntry(MillEntryId(0));
   FViewIndex = 0;
+  passes.clear();
   steady.clear();
   if (ok && !FErrorReported) BuildOperationSequence();
 }

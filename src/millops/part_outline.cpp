@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "drawing/machine_drawing_container.h"
+#include "drawing/region_map_stamp.h"
 
 namespace {
 
@@ -56,8 +57,61 @@ CDrawingPrim* FirstVisibleClosedRegion(CMachineDrawingContainer* view) {
   return nullptr;
 }
 
+namespace {
+
+// The outlines found while a view's geometry is steady, by the view's map stamp: every wall
+// toolpath of a planning run asks for the outline, and finding it walks the view.
+struct TKeptOutline {
+  const CMachineDrawingContainer* View = nullptr;
+  std::uint64_t Stamp = 0;
+  std::vector<std::uint8_t> Types;
+  CDrawingPrim* Outline = nullptr;
+};
+struct TKeptOutlines {
+  std::mutex Lock;
+  std::vector<TKeptOutline> Kept;
+  std::size_t Next = 0;
+};
+TKeptOutlines& KeptOutlines() {
+  static auto* kept = new TKeptOutlines;
+  return *kept;
+}
+constexpr std::size_t kKeptOutlines = 16;
+
+CDrawingPrim* FindPartOuterRegionOnce(CMachineDrawingContainer* view, const std::vector<std::uint8_t>& lineTypes);
+
+}  // namespace
+
 CDrawingPrim* FindPartOuterRegion(CMachineDrawingContainer* view, std::vector<std::uint8_t> lineTypes) {
   if (view == nullptr) return nullptr;
+  if (!view->IsGeometrySteady()) return FindPartOuterRegionOnce(view, lineTypes);
+  std::lock_guard<std::recursive_mutex> lock(view->GetMapLock());
+  TKeptOutlines& kept = KeptOutlines();
+  const std::uint64_t stamp = RegionMapsStamp(*view);
+  {
+    std::lock_guard<std::mutex> guard(kept.Lock);
+    for (const TKeptOutline& k : kept.Kept)
+      if (k.View == view && k.Stamp == stamp && k.Types == lineTypes) return k.Outline;
+  }
+  CDrawingPrim* outline = FindPartOuterRegionOnce(view, lineTypes);
+  // Found under a stamp that moved meanwhile (the maps were made or dropped): answers this
+  // question only.
+  if (RegionMapsStamp(*view) == stamp) {
+    std::lock_guard<std::mutex> guard(kept.Lock);
+    TKeptOutline entry{view, stamp, lineTypes, outline};
+    if (kept.Kept.size() < kKeptOutlines) {
+      kept.Kept.push_back(std::move(entry));
+    } else {
+      kept.Kept[kept.Next] = std::move(entry);
+      kept.Next = (kept.Next + 1) % kKeptOutlines;
+    }
+  }
+  return outline;
+}
+
+namespace {
+
+CDrawingPrim* FindPartOuterRegionOnce(CMachineDrawingContainer* view, const std::vector<std::uint8_t>& lineTypes) {
   if (CDrawingPrim* boundary = FindUserBoundary(*view, lineTypes)) return boundary;
 
   std::vector<CDrawingPrim*> firsts;
@@ -79,6 +133,8 @@ CDrawingPrim* FindPartOuterRegion(CMachineDrawingContainer* view, std::vector<st
   if (!firsts.empty()) return firsts.front();
   return FirstVisibleClosedRegion(view);
 }
+
+}  // namespace
 
 std::uint8_t GetOppositeView(std::uint8_t view) {
   switch (view) {

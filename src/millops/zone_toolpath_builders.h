@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "foundation/types.h"
 #include "geometry/point.h"
@@ -54,6 +55,10 @@ struct TZoneToolpathBuilders {
   // The first and last points of a toolpath's cutting path (the work colour); false when
   // either is missing.
   std::function<bool(CDrawingPrim*, T2DPoint&, T2DPoint&, TColorRef)> EndPoints;
+  // Opens a run of toolpath builds in the view for as long as the answer lives, on this
+  // thread: the builds in it leave the rest of the view alone where they can, instead of
+  // walking all of it for every toolpath.
+  std::function<std::shared_ptr<void>(CMachineDrawingContainer*)> Pass;
 };
 
 // Installs the builders; answers those it replaced.

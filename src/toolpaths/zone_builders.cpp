@@ -79,5 +79,8 @@ TZoneToolpathBuilders ToolpathZoneBuilders() {
   builders.EndPoints = [](CDrawingPrim* toolpath, T2DPoint& first, T2DPoint& last, TColorRef colour) {
     return GetToolpathEndPoints(toolpath, first, last, colour);
   };
+  builders.Pass = [](CMachineDrawingContainer* view) -> std::shared_ptr<void> {
+    return std::make_shared<CToolpathBuildPass>(view);
+  };
   return builders;
 }
