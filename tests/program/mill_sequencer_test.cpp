@@ -2,7 +2,8 @@
 // design's Price (F9) times its machining and Coor | Fab Info... recommends its fixtures; the NC
 // code view over the main window shows a face's program for each machine in turn without
 // changing the mill's, the file it saves is a
-// program LinuxCNC's rs274 reads, and a price after the view prices every plan as before.
+// program LinuxCNC's rs274 reads, and a price after the view (and after Fab Info) prices every
+// plan as before; once the design changes the view shows the new design's program.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,7 +24,11 @@
 
 #include "app/ui/main_form.h"
 #include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_drawing_prim.h"
 #include "editor/editor_control.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "mill/mill.h"
 #include "mill/ui/mill_nc_code_view.h"
@@ -78,9 +84,11 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
               std::string::npos)
         << fabInfo;
 
-    // The price as it stands before the view (Fab Info's window may change the first plan's).
+    // The price as it stands before the view: Fab Info leaves the job as it found it, so every
+    // plan is priced as before it.
     const TPricedPlans beforeView = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
     ASSERT_FALSE(beforeView.Rows.empty()) << ::testing::PrintToString(beforeView.Others);
+    EXPECT_EQ(beforeView.Rows, priced.Rows) << "Fab Info changed the plans";
 
     // The NC code view: Bottom (no program), then Top on another machine, generated and saved.
     const std::int32_t current = mill->GetMachineId();
@@ -170,5 +178,43 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
       const bool block = line.rfind("N", 0) == 0;
       EXPECT_TRUE(!block || line.find(',') == std::string::npos) << line;
     }
+
+    // The design changes after the view generated its programs (a blind hole made deeper): the
+    // price frees the part's drawing the mill sequenced and the view drew toolpaths in, the mill
+    // plans the new design, and the view opened again shows the new design's program.
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CDrawingPrim* blind = nullptr;
+    for (int i = 0; i < top->GetRegionCount(mtMill) && blind == nullptr; ++i) {
+      CDrawingPrim* region = top->GetRegion(mtMill, i);
+      double radius = 0;
+      T2DPoint centre{0, 0};
+      auto* line = dynamic_cast<CMachineDrawingPrim*>(region);
+      if (line != nullptr && region->GetCircle(radius, centre) && std::fabs(radius - 3.4) < 1e-6 &&
+          std::fabs(line->GetLineHeight() - 15.0) < 1e-6)
+        blind = region;
+    }
+    ASSERT_NE(blind, nullptr) << "the sample's blind 6.8 mm holes stand 15 mm high";
+    dynamic_cast<CMachineDrawingPrim*>(blind)->SetHeight(1, 10.0);
+    ASSERT_TRUE(Vellworks->GetJob()->GetPart()->IsValidationOutdated()) << "the design changed";
+    const TPricedPlans changed = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(changed.Rows.empty()) << ::testing::PrintToString(changed.Others);
+    std::string changedTop = "unset";
+    ModalSteps reopened([&](QWidget* shown) {
+      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+      if (view == nullptr) {
+        CloseModal(shown);
+        return;
+      }
+      view->ViewCombo->setCurrentText("Top");
+      view->MachineIDCombo->setCurrentText(QString::number(current));
+      view->GenerateBtn->click();
+      changedTop = view->NCCodeMemo->toPlainText().toStdString();
+      view->OKBtn->click();
+    });
+    ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
+    ASSERT_NE(changedTop, "unset") << "the view opened again";
+    EXPECT_NE(changedTop.find(" M02"), std::string::npos) << "the new design's Top program is whole";
+    EXPECT_NE(body(changedTop), body(topTexts[current])) << "no stale program of the design before";
   });
 }
