@@ -76,7 +76,11 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     // holes through it, seen from its centre far more than a right angle apart: it is bolted down
     // through them, beside the clamps its clamping allowance asks for (a plain block without holes
     // gets the vise, the sequencer's unit test shows). Only the Top face is machined.
+    // (The pricing information above prices the chosen plan afresh, so the price is taken again
+    // right before Fab Info.)
     ASSERT_TRUE(mill->NeedsClampingSurcharge());
+    const TPricedPlans beforeFabInfo = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(beforeFabInfo.Rows.empty()) << ::testing::PrintToString(beforeFabInfo.Others);
     const std::string fabInfo = FabInfoText(120000);
     EXPECT_NE(fabInfo.find("Recommended workholding fixtures:\n"
                            "Jig 1: Hold top surface with downward-force clamps. Single station. For Top view.\n"
@@ -88,7 +92,8 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     // plan is priced as before it.
     const TPricedPlans beforeView = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
     ASSERT_FALSE(beforeView.Rows.empty()) << ::testing::PrintToString(beforeView.Others);
-    EXPECT_EQ(beforeView.Rows, priced.Rows) << "Fab Info changed the plans";
+    EXPECT_EQ(beforeView.Rows, beforeFabInfo.Rows) << "Fab Info changed the plans";
+    EXPECT_EQ(beforeView.Plans, beforeFabInfo.Plans) << "Fab Info made the plans outdated";
 
     // The NC code view: Bottom (no program), then Top on another machine, generated and saved.
     const std::int32_t current = mill->GetMachineId();
@@ -196,6 +201,8 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     }
     ASSERT_NE(blind, nullptr) << "the sample's blind 6.8 mm holes stand 15 mm high";
     dynamic_cast<CMachineDrawingPrim*>(blind)->SetHeight(1, 10.0);
+    // As the line's panel does after an edit: every result of the part is outdated.
+    MainForm->Works()->SetModified(true);
     ASSERT_TRUE(Vellworks->GetJob()->GetPart()->IsValidationOutdated()) << "the design changed";
     const TPricedPlans changed = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
     ASSERT_FALSE(changed.Rows.empty()) << ::testing::PrintToString(changed.Others);
