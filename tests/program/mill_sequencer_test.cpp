@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/ui/main_form.h"
+#include "drawing/circular.h"
 #include "drawing/collection.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
@@ -223,5 +224,29 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     ASSERT_NE(changedTop, "unset") << "the view opened again";
     EXPECT_NE(changedTop.find(" M02"), std::string::npos) << "the new design's Top program is whole";
     EXPECT_NE(body(changedTop), body(topTexts[current])) << "no stale program of the design before";
+
+    // A design the mill cannot plan (a 0.4 mm hole no tool drills): the price frees the drawing
+    // the last sequence was built in and builds none, so the view has no program to show.
+    CCircle* tiny = top->AddCircleForMachine(mtMill, true, 205, 148, 0.2);
+    ASSERT_NE(tiny, nullptr);
+    tiny->SetHeight(1, 15.0);
+    MainForm->Works()->SetModified(true);
+    ASSERT_TRUE(Vellworks->GetJob()->GetPart()->IsValidationOutdated()) << "the design changed";
+    PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    EXPECT_EQ(mill->GetSequence(), nullptr) << "no sequence of a design the mill cannot plan";
+    std::string unplannedTop = "unset";
+    ModalSteps unplanned([&](QWidget* shown) {
+      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+      if (view == nullptr) {
+        CloseModal(shown);
+        return;
+      }
+      view->ViewCombo->setCurrentText("Top");
+      view->GenerateBtn->click();
+      unplannedTop = view->NCCodeMemo->toPlainText().toStdString();
+      view->OKBtn->click();
+    });
+    ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
+    EXPECT_TRUE(unplannedTop.empty()) << "a stale program of a freed drawing: " << unplannedTop.substr(0, 200);
   });
 }
