@@ -3,7 +3,8 @@
 // code view over the main window shows a face's program for each machine in turn without
 // changing the mill's, the file it saves is a
 // program LinuxCNC's rs274 reads, and a price after the view (and after Fab Info) prices every
-// plan as before; once the design changes the view shows the new design's program.
+// plan as before; once the design changes the view shows the new design's program, or none
+// when the mill cannot plan it.
 #include <gtest/gtest.h>
 
 #include <QAction>
