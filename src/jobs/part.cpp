@@ -43,8 +43,7 @@ CPart::CPart(CJob& job) : FJob(job), FEditor(job.GetShop().GetEditor()) {
 
 CPart::~CPart() {
   FPieces.reset();
-  FValidationDrawing.reset();
-  FManufacturingDrawing.reset();
+  FreeManufacturingDrawings();
   FProgress.reset();
   FProcesses.reset();
   FDrawingStates.reset();
@@ -440,6 +439,13 @@ CDrawingContainer* CPart::GetFirstManufacturingView() {
 }
 
 void CPart::FreeManufacturingDrawings() {
+  // The machines let go of what they keep of the copies first (the mill's operation sequence
+  // and a simulator bound to the copy point into its lines), also those the part no longer uses.
+  CVellworks& shop = FJob.GetShop();
+  for (const auto* copy : {FValidationDrawing.get(), FManufacturingDrawing.get()}) {
+    if (copy == nullptr) continue;
+    for (int i = 0; i < shop.MachineToolsCount(); ++i) shop.MachineTools(i)->ForgetDesignCopy(*copy);
+  }
   FValidationDrawing.reset();
   FManufacturingDrawing.reset();
 }

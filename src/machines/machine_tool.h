@@ -210,6 +210,10 @@ public:
   virtual AnsiString GetPartUnitNote();
   // The kind's simulator (kept by the kind); null in the base.
   virtual CMachineSimulator* CreateSimulator();
+  // The part is about to free one of its working copies of the design (the design changed, or
+  // the part is reset): whatever the machine keeps that points into the copy goes now, before
+  // the copy does. The part tells every machine of the shop, used or not. Nothing in the base.
+  virtual void ForgetDesignCopy(const CCollectionDrawingContainer& /*copy*/) {}
   // The decimal ID of the record's fabricator machine.
   virtual AnsiString GetMachineText(ISingleFabRecord* record);
   virtual AnsiString GetFabMachineName(ISingleFabRecord* record);

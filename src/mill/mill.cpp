@@ -14,6 +14,7 @@
 #include "drawing/drawing_states.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "foundation/adv_thread.h"
 #include "foundation/app_info.h"
 #include "foundation/assertion.h"
 #include "foundation/crypt_ini.h"
@@ -732,7 +733,9 @@ IMillOperationSequence* CMill::BuildOperationSequence(CCollectionDrawingContaine
   const bool visible = progress != nullptr && progress->IsVisible();
   if (visible) progress->Show("Optimizing operations...");
   FSequencer.reset();
+  FSequenceDesign = nullptr;
   FSequencer = MakeMillSequence(design, *this);
+  if (FSequencer != nullptr) FSequenceDesign = &design;
   // Until the sequencer's subsystem installs its factory there is no sequence to build.
   if (FSequencer != nullptr) {
     FSequencer->Build();
@@ -741,6 +744,17 @@ IMillOperationSequence* CMill::BuildOperationSequence(CCollectionDrawingContaine
   }
   if (!visible && progress != nullptr && progress->IsVisible()) progress->Hide();
   return FSequencer.get();
+}
+
+void CMill::ForgetDesignCopy(const CCollectionDrawingContainer& copy) {
+  if (FSequencer != nullptr && FSequenceDesign == &copy) {
+    FSequencer.reset();
+    FSequenceDesign = nullptr;
+  }
+  if (FSimulator != nullptr && FSimulator->GetCollection() == &copy) {
+    CMachineSimulator* simulator = FSimulator.get();
+    RunOnMainThread([simulator] { simulator->Stop(); });
+  }
 }
 
 // ---------------------------------------------------------------- stock and accuracy

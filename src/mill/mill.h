@@ -184,6 +184,9 @@ public:
   // 1 without a sequence; grows with the NC words of the sequence up to 3.
   double GetRejectionMultiplier() override;
   CMachineSimulator* CreateSimulator() override { return FSimulator.get(); }
+  // The sequence built on the copy goes, and the simulator bound to it stops (on the main
+  // thread, where it runs).
+  void ForgetDesignCopy(const CCollectionDrawingContainer& copy) override;
   bool IsMachineOfSFR(ISingleFabRecord* record, TManufacturingProcess* process, bool check) override;
   bool IsSheetMachineOrMill() override { return true; }
 
@@ -257,6 +260,8 @@ private:
   std::unique_ptr<CCutToolLibrary> FCutToolLibrary;
   std::unique_ptr<CMachineSimulator> FSimulator;
   std::unique_ptr<IMillOperationSequence> FSequencer;
+  // The design the sequence was built on: its regions are what the sequence's passes hold.
+  const CCollectionDrawingContainer* FSequenceDesign = nullptr;
   std::uint8_t FAssignMachineType = 0;
   TMillSettings FSettings;
   std::int32_t FMachineIndex = -1;

@@ -25,6 +25,7 @@
 #include "jobs/machine_facts.h"
 #include "jobs/manufacturing_processes.h"
 #include "jobs/support/records_fixture.h"
+#include "machines/machine_simulator.h"
 #include "machines/material_records.h"
 #include "machines/support/used_methods.h"
 #include "mill/mill.h"
@@ -417,6 +418,70 @@ TEST_F(MillTest, BuildingTheSequenceNamesItsTwoStepsOnlyWhileTheProgressShows) {
     EXPECT_EQ(progress.IsVisible(), shown) << "a hidden window stays hidden";
   }
   progress.Hide();
+}
+
+// A simulator that notes its stops.
+class NotingSimulator : public CMachineSimulator {
+public:
+  using CMachineSimulator::CMachineSimulator;
+  void Prepare() override {}
+  void Stop() override {
+    ++Stops;
+    CMachineSimulator::Stop();
+  }
+  int Stops = 0;
+};
+
+// The part frees its working copies when the design changes; the mill's sequence holds the
+// copy's regions and its simulator may be bound to the copy, so neither may outlive it.
+TEST_F(MillTest, FreeingThePartsCopiesDropsTheSequenceAndStopsTheSimulatorBoundToThem) {
+  NotingSimulator* simulator = nullptr;
+  const TMillSimulatorFactory previousSimulators = SetMillSimulatorFactory([&simulator](CMill& mill) {
+    auto made = std::make_unique<NotingSimulator>(mill);
+    simulator = made.get();
+    return made;
+  });
+  SetMillSequenceFactory([](CCollectionDrawingContainer&, CMill&) { return std::make_unique<WordsSequence>(20000); });
+  GivenMill& mill = Mill();
+  ASSERT_NE(simulator, nullptr);
+
+  using TCopyOf = CCollectionDrawingContainer* (CPart::*)();
+  const std::pair<const char*, TCopyOf> copies[] = {{"manufacturing copy", &CPart::GetManufacturingDrawing},
+                                                    {"validation copy", &CPart::GetValidationDrawing}};
+  int stops = 0;
+  for (const auto& [name, copyOf] : copies) {
+    SCOPED_TRACE(name);
+    // Planned, simulated, the design changes: the copy goes, and with it the sequence.
+    CCollectionDrawingContainer* copy = (Part().*copyOf)();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(mill.BuildOperationSequence(*copy), nullptr);
+    simulator->Start(copy);
+    Part().FreeManufacturingDrawings();
+    EXPECT_EQ(mill.GetSequence(), nullptr) << "no sequence over a freed copy";
+    EXPECT_EQ(mill.GetRejectionMultiplier(), 1.0);
+    EXPECT_EQ(simulator->Stops, ++stops);
+    EXPECT_EQ(simulator->GetCollection(), nullptr);
+
+    // Planned again on the new copy, all works as before.
+    CCollectionDrawingContainer* again = (Part().*copyOf)();
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(mill.BuildOperationSequence(*again), nullptr);
+    EXPECT_EQ(mill.GetRejectionMultiplier(), 3.0);
+    Part().FreeManufacturingDrawings();
+    EXPECT_EQ(mill.GetSequence(), nullptr);
+    EXPECT_EQ(simulator->Stops, stops) << "a simulator bound to nothing is not stopped";
+  }
+
+  // A sequence of another design, and a simulator bound to it, outlive the part's copies.
+  ASSERT_NE(Part().GetManufacturingDrawing(), nullptr);
+  ASSERT_NE(mill.BuildOperationSequence(Design()), nullptr);
+  simulator->Start(&Design());
+  Part().FreeManufacturingDrawings();
+  EXPECT_NE(mill.GetSequence(), nullptr);
+  EXPECT_EQ(simulator->Stops, stops);
+  EXPECT_EQ(simulator->GetCollection(), &Design());
+  simulator->Stop();
+  SetMillSimulatorFactory(previousSimulators);
 }
 
 // ---------------------------------------------------------------- machine entries

@@ -2,7 +2,9 @@
 // design's Price (F9) times its machining and Coor | Fab Info... recommends its fixtures; the NC
 // code view over the main window shows a face's program for each machine in turn without
 // changing the mill's, the file it saves is a
-// program LinuxCNC's rs274 reads, and a price after the view prices every plan as before.
+// program LinuxCNC's rs274 reads, and a price after the view (and after Fab Info) prices every
+// plan as before; once the design changes the view shows the new design's program, or none
+// when the mill cannot plan it.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,8 +24,13 @@
 #include <vector>
 
 #include "app/ui/main_form.h"
+#include "drawing/circular.h"
 #include "drawing/collection.h"
+#include "drawing/machine_drawing_container.h"
+#include "drawing/machine_drawing_prim.h"
 #include "editor/editor_control.h"
+#include "jobs/job.h"
+#include "jobs/part.h"
 #include "jobs/vellworks.h"
 #include "mill/mill.h"
 #include "mill/ui/mill_nc_code_view.h"
@@ -70,7 +78,11 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     // holes through it, seen from its centre far more than a right angle apart: it is bolted down
     // through them, beside the clamps its clamping allowance asks for (a plain block without holes
     // gets the vise, the sequencer's unit test shows). Only the Top face is machined.
+    // (The pricing information above prices the chosen plan afresh, so the price is taken again
+    // right before Fab Info.)
     ASSERT_TRUE(mill->NeedsClampingSurcharge());
+    const TPricedPlans beforeFabInfo = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(beforeFabInfo.Rows.empty()) << ::testing::PrintToString(beforeFabInfo.Others);
     const std::string fabInfo = FabInfoText(120000);
     EXPECT_NE(fabInfo.find("Recommended workholding fixtures:\n"
                            "Jig 1: Hold top surface with downward-force clamps. Single station. For Top view.\n"
@@ -78,9 +90,12 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
               std::string::npos)
         << fabInfo;
 
-    // The price as it stands before the view (Fab Info's window may change the first plan's).
+    // The price as it stands before the view: Fab Info leaves the job as it found it, so every
+    // plan is priced as before it.
     const TPricedPlans beforeView = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
     ASSERT_FALSE(beforeView.Rows.empty()) << ::testing::PrintToString(beforeView.Others);
+    EXPECT_EQ(beforeView.Rows, beforeFabInfo.Rows) << "Fab Info changed the plans";
+    EXPECT_EQ(beforeView.Plans, beforeFabInfo.Plans) << "Fab Info made the plans outdated";
 
     // The NC code view: Bottom (no program), then Top on another machine, generated and saved.
     const std::int32_t current = mill->GetMachineId();
@@ -170,5 +185,69 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
       const bool block = line.rfind("N", 0) == 0;
       EXPECT_TRUE(!block || line.find(',') == std::string::npos) << line;
     }
+
+    // The design changes after the view generated its programs (a blind hole made deeper): the
+    // price frees the part's drawing the mill sequenced and the view drew toolpaths in, the mill
+    // plans the new design, and the view opened again shows the new design's program.
+    CMachineDrawingContainer* top = TopView();
+    ASSERT_NE(top, nullptr);
+    CDrawingPrim* blind = nullptr;
+    for (int i = 0; i < top->GetRegionCount(mtMill) && blind == nullptr; ++i) {
+      CDrawingPrim* region = top->GetRegion(mtMill, i);
+      double radius = 0;
+      T2DPoint centre{0, 0};
+      auto* line = dynamic_cast<CMachineDrawingPrim*>(region);
+      if (line != nullptr && region->GetCircle(radius, centre) && std::fabs(radius - 3.4) < 1e-6 &&
+          std::fabs(line->GetLineHeight() - 15.0) < 1e-6)
+        blind = region;
+    }
+    ASSERT_NE(blind, nullptr) << "the sample's blind 6.8 mm holes stand 15 mm high";
+    dynamic_cast<CMachineDrawingPrim*>(blind)->SetHeight(1, 10.0);
+    // As the line's panel does after an edit: every result of the part is outdated.
+    MainForm->Works()->SetModified(true);
+    ASSERT_TRUE(Vellworks->GetJob()->GetPart()->IsValidationOutdated()) << "the design changed";
+    const TPricedPlans changed = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    ASSERT_FALSE(changed.Rows.empty()) << ::testing::PrintToString(changed.Others);
+    std::string changedTop = "unset";
+    ModalSteps reopened([&](QWidget* shown) {
+      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+      if (view == nullptr) {
+        CloseModal(shown);
+        return;
+      }
+      view->ViewCombo->setCurrentText("Top");
+      view->MachineIDCombo->setCurrentText(QString::number(current));
+      view->GenerateBtn->click();
+      changedTop = view->NCCodeMemo->toPlainText().toStdString();
+      view->OKBtn->click();
+    });
+    ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
+    ASSERT_NE(changedTop, "unset") << "the view opened again";
+    EXPECT_NE(changedTop.find(" M02"), std::string::npos) << "the new design's Top program is whole";
+    EXPECT_NE(body(changedTop), body(topTexts[current])) << "no stale program of the design before";
+
+    // A design the mill cannot plan (a 0.4 mm hole no tool drills): the price frees the drawing
+    // the last sequence was built in and builds none, so the view has no program to show.
+    CCircle* tiny = top->AddCircleForMachine(mtMill, true, 205, 148, 0.2);
+    ASSERT_NE(tiny, nullptr);
+    tiny->SetHeight(1, 15.0);
+    MainForm->Works()->SetModified(true);
+    ASSERT_TRUE(Vellworks->GetJob()->GetPart()->IsValidationOutdated()) << "the design changed";
+    PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
+    EXPECT_EQ(mill->GetSequence(), nullptr) << "no sequence of a design the mill cannot plan";
+    std::string unplannedTop = "unset";
+    ModalSteps unplanned([&](QWidget* shown) {
+      auto* view = qobject_cast<TMillNCCodeViewForm*>(shown);
+      if (view == nullptr) {
+        CloseModal(shown);
+        return;
+      }
+      view->ViewCombo->setCurrentText("Top");
+      view->GenerateBtn->click();
+      unplannedTop = view->NCCodeMemo->toPlainText().toStdString();
+      view->OKBtn->click();
+    });
+    ShowMillNCCodeView(MainForm, *mill, MainForm->DesignFileName());
+    EXPECT_TRUE(unplannedTop.empty()) << "a stale program of a freed drawing: " << unplannedTop.substr(0, 200);
   });
 }
