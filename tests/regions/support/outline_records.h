@@ -23,7 +23,7 @@ inline std::vector<CEPoint> DensifyOutline(const CERegion& region) {
       continue;
     }
     const auto* c = static_cast<const CECircle*>(p);
-    const double step = 2 * std::acos(1 - kRecordSagitta / std::max(c->Radius.Get(), kRecordSagitta));
+    const double step = 2 * std::acos(1 - kRecordSagitta / std::max(c->Radius, kRecordSagitta));
     if (p->GetKind() == 'C') {
       const int n = std::max(8, static_cast<int>(std::ceil(turn / step)));
       for (int i = 0; i < n; ++i)
