@@ -180,11 +180,25 @@ void GeosLineToRegion(benchmark::State& state) {
 }
 BENCHMARK(GeosLineToRegion)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The first run in a process touches fresh memory for every line it makes, which at 20,000
+// corners costs more in page faults than the work itself; the slow runs below repeat once or
+// twice where GEOS repeats hundreds of times. One untimed run first, so that both are measured
+// warm.
+template <typename Run>
+void WarmUp(int n, Run run) {
+  auto star = std::make_unique<TStarView>(n);
+  run(*star);
+}
+
 // --- Division of the star along a slanted line through it (the view is turned there and back).
 
 void Divide(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   int halves = 0;
+  WarmUp(n, [](TStarView& star) {
+    CStraight* line = star.View->AddStraightForMachine(mttUndefined, true, -120, -37, 120, 41);
+    CDivideRegion division(star.View.get(), line, 1.0);
+  });
   for (auto _ : state) {
     state.PauseTiming();
     auto star = std::make_unique<TStarView>(n);
@@ -234,6 +248,7 @@ void Chamfer(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const double distance = 0.1 * 2 * kPi * 80 / n;
   bool done = false;
+  WarmUp(n, [distance](TStarView& star) { ChamferRegionCorners(star.Star, distance); });
   for (auto _ : state) {
     state.PauseTiming();
     auto star = std::make_unique<TStarView>(n);

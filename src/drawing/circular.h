@@ -13,7 +13,7 @@ class CCircular : public CLine {
 public:
   using CLine::CLine;
   bool IsSameShape(CGraphic* other) override;
-  double Radius = 0.0;
+  TShapeValue Radius{0.0};
 };
 
 class CCircle : public CCircular {
@@ -38,6 +38,7 @@ public:
   bool IsPointOn(double x, double y) override;
   void StoreGeometry() override;
   bool IsGeometryChanged() override;
+  bool ChangeTestFollowsShapeStamp() const override { return true; }
   void MarkChanged() override;
   CDrawingPrim* Duplicate() override;
   void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) override;
@@ -73,6 +74,7 @@ public:
   bool IsPointOn(double x, double y) override;
   void StoreGeometry() override;
   bool IsGeometryChanged() override;
+  bool ChangeTestFollowsShapeStamp() const override { return true; }
   CDrawingPrim* Duplicate() override;
   bool IsLine() override { return true; }
   // Cached with the centre, radius and angles it was computed from.
@@ -102,8 +104,8 @@ public:
   double StoredStartAngle = 0.0;
   double StoredDeltaAngle = 0.0;
   std::unique_ptr<CPolygon> OutlinePolygon;
-  double StartAngle = 0.0;
-  double DeltaAngle = 0.0;
+  TShapeValue StartAngle{0.0};
+  TShapeValue DeltaAngle{0.0};
 
 private:
   TBoundsCache<5> BoundsCache;

@@ -8,6 +8,7 @@
 #include "drawing/kernel/line_region.h"
 #include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/polygon_routines.h"
+#include "drawing/shape_stamp.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
 #include "geometry/hull.h"
@@ -30,6 +31,7 @@ void CDrawingPrim::ResetCaches() {
   PreciseHitTest = true;
   FictPolygon = false;
   Changed = true;
+  MoveShapeStamp();  // groups holding the item ask it again
   // The old polygons are kept until the next build replaces them.
   PolygonStale = true;
   CoarsePolygonStale = true;

@@ -68,6 +68,9 @@ public:
   virtual void WriteItems(TStream* stream, bool withAuxiliary) = 0;
   virtual void StoreGeometry() { Changed = false; }
   virtual bool IsGeometryChanged() { return Changed; }
+  // Whether every value IsGeometryChanged compares moves the shape stamp when written (see
+  // drawing/shape_stamp.h), so that a group may skip asking the item while the stamp stays.
+  virtual bool ChangeTestFollowsShapeStamp() const { return false; }
   virtual void MarkChanged();
   virtual void CollectPrimitives(TListT<CDrawingPrim>* list);
   virtual double GetBoundsWidth();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "drawing/drawing_prim.h"
+#include "drawing/shape_stamp.h"
 #include "geometry/point.h"
 #include "geometry/transform_matrix.h"
 
@@ -81,8 +82,8 @@ public:
   double StoredX = 0.0;
   double StoredY = 0.0;
   bool Reversed = false;
-  double PositionX = 0.0;
-  double PositionY = 0.0;
+  TShapeValue PositionX{0.0};
+  TShapeValue PositionY{0.0};
   double Angle = 0.0;
   double CentreOffsetX = 0.0;
   double CentreOffsetY = 0.0;

@@ -9,6 +9,7 @@
 #include "drawing/circular.h"
 #include "drawing/drawing_container.h"
 #include "drawing/drawing_text.h"
+#include "drawing/shape_stamp.h"
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/item_index.h"
@@ -128,6 +129,8 @@ CDrawingContainer* CGroup::GetView() const { return dynamic_cast<CDrawingContain
 CGroup* CGroup::GetParentGroup() const { return InGroup ? dynamic_cast<CGroup*>(Group) : nullptr; }
 
 void CGroup::LinkToParent(CDrawingPrim* item, CGroup* parent) {
+  // A member joining may answer "changed" where the ones before did not.
+  if (parent != nullptr) MoveShapeStamp();
   item->InGroup = parent != nullptr;
   item->Group = parent;
 }
@@ -177,6 +180,7 @@ bool CGroup::InsertObj(CGraphic* item, int insertIndex) {
     DRAWING_CHECK_FAILED("InsertIndex != -1 ? InsertIndex <= GroupObj->Count : true");
   if (OnBeforeInsert) OnBeforeInsert(this);
   if (SimpleList) {
+    MoveShapeStamp();
     GroupObj.Add(item);
     return true;
   }
@@ -742,8 +746,18 @@ void CGroup::StoreGeometry() {
 bool CGroup::IsGeometryChanged() {
   if (Changed || StoredItemCount != GetItemsCount() || StoredNestedGroupCount != GetNestedGroupCount())
     return true;
-  for (CGraphic* p : GroupObj)
-    if (p->IsGeometryChanged()) return true;
+  // The own lines answered "unchanged" at the stamp read before they were asked: while it
+  // stays, none of them can answer otherwise. Read first, so that a write while they are asked
+  // leaves a stamp that differs.
+  const std::uint64_t stamp = ShapeStamp();
+  if (stamp != UnchangedLinesStamp) {
+    bool followStamp = true;
+    for (CGraphic* p : GroupObj) {
+      if (p->IsGeometryChanged()) return true;
+      followStamp = followStamp && p->ChangeTestFollowsShapeStamp();
+    }
+    UnchangedLinesStamp = followStamp ? stamp : 0;
+  }
   for (CGroup* g : GroupGr)
     if (g->IsGeometryChanged()) return true;
   return false;

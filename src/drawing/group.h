@@ -189,6 +189,9 @@ public:
   TGroupEvent OnClear;
   std::int32_t StoredItemCount = 0;
   std::int32_t StoredNestedGroupCount = 0;
+  // The shape stamp at which the own lines (not the nested groups) last all answered
+  // "unchanged", each by values that move the stamp; 0 when they must be asked again.
+  std::uint64_t UnchangedLinesStamp = 0;
   bool SimpleList = false;
   std::int32_t UpdateLockCount = 0;
   bool DeepUpdate = false;

@@ -65,17 +65,17 @@ AnsiString CStraight::GetDescription() { return "Straight " + FormatItemLength(G
 
 void CStraight::GetBounds(double& minX, double& minY, double& maxX, double& maxY) {
   const double x1 = PositionX + DeltaX, y1 = PositionY + DeltaY;
-  minX = std::min(PositionX, x1);
-  minY = std::min(PositionY, y1);
-  maxX = std::max(PositionX, x1);
-  maxY = std::max(PositionY, y1);
+  minX = std::min(PositionX.Get(), x1);
+  minY = std::min(PositionY.Get(), y1);
+  maxX = std::max(PositionX.Get(), x1);
+  maxY = std::max(PositionY.Get(), y1);
 }
 
 void CStraight::GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) {
-  minX = std::min(DeltaX, 0.0);
-  minY = std::min(DeltaY, 0.0);
-  maxX = std::max(DeltaX, 0.0);
-  maxY = std::max(DeltaY, 0.0);
+  minX = std::min(DeltaX.Get(), 0.0);
+  minY = std::min(DeltaY.Get(), 0.0);
+  maxX = std::max(DeltaX.Get(), 0.0);
+  maxY = std::max(DeltaY.Get(), 0.0);
 }
 
 bool CStraight::IsPointOn(double x, double y) {
@@ -134,7 +134,10 @@ void CStraight::SetKeyPoint(int index, int, double x, double y) {
   if (index == 0) {
     SetStartPoint(x, y);
   } else if (index == 2) {
-    WorldToLocal(DeltaX, DeltaY, x, y);
+    double dx = 0.0, dy = 0.0;
+    WorldToLocal(dx, dy, x, y);
+    DeltaX = dx;
+    DeltaY = dy;
   }
 }
 

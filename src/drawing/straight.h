@@ -31,6 +31,7 @@ public:
   bool IsPointOn(double x, double y) override;
   void StoreGeometry() override;
   bool IsGeometryChanged() override;
+  bool ChangeTestFollowsShapeStamp() const override { return true; }
   CDrawingPrim* Duplicate() override;
   bool IsLine() override { return true; }
   void GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY) override;
@@ -51,8 +52,8 @@ public:
   // Direction of the delta in [0, 2pi).
   double GetDirection() const;
 
-  double DeltaX = 0.0;
-  double DeltaY = 0.0;
+  TShapeValue DeltaX{0.0};
+  TShapeValue DeltaY{0.0};
   double StoredDeltaX = 0.0;
   double StoredDeltaY = 0.0;
 };

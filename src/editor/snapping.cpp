@@ -32,10 +32,10 @@ TBox SnapBox(CGraphic* item) {
   TBox b;
   item->GetBounds(b.MinX, b.MinY, b.MaxX, b.MaxY);
   if (auto* arc = dynamic_cast<CArc*>(item)) {
-    b.MinX = std::min(b.MinX, arc->PositionX);
-    b.MaxX = std::max(b.MaxX, arc->PositionX);
-    b.MinY = std::min(b.MinY, arc->PositionY);
-    b.MaxY = std::max(b.MaxY, arc->PositionY);
+    b.MinX = std::min(b.MinX, arc->PositionX.Get());
+    b.MaxX = std::max(b.MaxX, arc->PositionX.Get());
+    b.MinY = std::min(b.MinY, arc->PositionY.Get());
+    b.MaxY = std::max(b.MaxY, arc->PositionY.Get());
   }
   return b;
 }

@@ -129,7 +129,7 @@ bool CExpert::CheckLinesAboveAccuracy() {
       CDrawingPrim* member = region->GetItem(m);
       if (IsExactly<CAbstractText>(member) || IsExactly<COutLineTTFText>(member) || IsExactly<CText>(member)) continue;
       double size = member->GetLength();
-      if (IsExactly<CArc>(member)) size = std::max(size, static_cast<CArc*>(member)->Radius);
+      if (IsExactly<CArc>(member)) size = std::max(size, static_cast<CArc*>(member)->Radius.Get());
       if (size < accuracy - 1e-9) small.push_back(member);
     }
   }

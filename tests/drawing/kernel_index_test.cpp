@@ -122,16 +122,16 @@ std::string Written(CDrawingContainer& view) {
     int group = -1;
     for (int g = 0; g < view.GetGroupObjCount(); ++g)
       if (p->GetGroup() == view.GetGroupObj(g)) group = g;
-    std::snprintf(buffer, sizeof buffer, "%s g%d %a %a", p->ClassName(), group, p->PositionX, p->PositionY);
+    std::snprintf(buffer, sizeof buffer, "%s g%d %a %a", p->ClassName(), group, p->PositionX.Get(), p->PositionY.Get());
     text += buffer;
     if (auto* s = dynamic_cast<CStraight*>(p)) {
-      std::snprintf(buffer, sizeof buffer, " %a %a", s->DeltaX, s->DeltaY);
+      std::snprintf(buffer, sizeof buffer, " %a %a", s->DeltaX.Get(), s->DeltaY.Get());
       text += buffer;
     } else if (auto* a = dynamic_cast<CArc*>(p)) {
-      std::snprintf(buffer, sizeof buffer, " %a %a %a", a->Radius, a->StartAngle, a->DeltaAngle);
+      std::snprintf(buffer, sizeof buffer, " %a %a %a", a->Radius.Get(), a->StartAngle.Get(), a->DeltaAngle.Get());
       text += buffer;
     } else if (auto* c = dynamic_cast<CCircle*>(p)) {
-      std::snprintf(buffer, sizeof buffer, " %a", c->Radius);
+      std::snprintf(buffer, sizeof buffer, " %a", c->Radius.Get());
       text += buffer;
     } else if (auto* sp = dynamic_cast<CSpline*>(p)) {
       for (int k = 0; k < 4; ++k) {

@@ -136,7 +136,7 @@ TEST_P(FoldingBoxTable, ThePatternFoldsToTheOutsideSizesAndShapelyFindsItSound) 
         std::snprintf(buffer, sizeof buffer, "L %.12g %.12g %.12g %.12g\n", s->GetStartPoint().x, s->GetStartPoint().y,
                       s->GetEndPoint().x, s->GetEndPoint().y);
       } else if (auto* a = dynamic_cast<CArc*>(item)) {
-        std::snprintf(buffer, sizeof buffer, "A %.12g %.12g %.12g %.12g %.12g\n", a->PositionX, a->PositionY, a->Radius,
+        std::snprintf(buffer, sizeof buffer, "A %.12g %.12g %.12g %.12g %.12g\n", a->PositionX.Get(), a->PositionY.Get(), a->Radius.Get(),
                       a->GetStartAngle(), a->GetDeltaAngle());
       }
       shapes += buffer;

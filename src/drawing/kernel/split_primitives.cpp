@@ -135,7 +135,7 @@ void SplitCircular(CCircular* circular, std::vector<TIntersectPoint2DStruct>& cu
   auto* arc = dynamic_cast<CArc*>(circular);
   const bool exactlyArc = arc != nullptr && std::string(arc->ClassName()) == "CArc";
   const double s = arc ? NormalizeAngle(arc->StartAngle) : 0.0;
-  const double sweep = arc ? std::min(arc->DeltaAngle, kTwoPi) : kTwoPi;
+  const double sweep = arc ? std::min(arc->DeltaAngle.Get(), kTwoPi) : kTwoPi;
   const double eFolded = NormalizeAngle(s + sweep);
   std::vector<TIntersectPoint2DStruct> kept;
   for (auto c : cuts) {

@@ -1,0 +1,44 @@
+// The shape stamp: a count, common to all views, that moves on every write to a value an item's
+// change test compares (a line's position and deltas, a circle's radius, an arc's angles), on
+// every new item (it starts changed) and on every member a group takes in. A group that found
+// none of its lines changed at some stamp needs not ask its lines again while the stamp stays:
+// nothing they could answer differently has been written since.
+//
+// The values are kept in TShapeValue, which reads as a double and moves the stamp on each write,
+// so that no path that edits a line (moves, node edits, undo and redo, loading, transforms) can
+// change it behind the groups' backs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace shape_stamp_detail {
+inline std::atomic<std::uint64_t> Stamp{1};
+}
+
+inline std::uint64_t ShapeStamp() { return shape_stamp_detail::Stamp.load(std::memory_order_acquire); }
+inline void MoveShapeStamp() { shape_stamp_detail::Stamp.fetch_add(1, std::memory_order_acq_rel); }
+
+// A double that moves the shape stamp when written.
+class TShapeValue {
+public:
+  // Explicit, so that `flag ? line->Radius : 0.0` reads the value rather than being ambiguous.
+  explicit TShapeValue(double value = 0.0) : value_(value) {}
+  TShapeValue(const TShapeValue&) = default;
+  TShapeValue& operator=(const TShapeValue& other) { return *this = other.value_; }
+  TShapeValue& operator=(double value) {
+    value_ = value;
+    MoveShapeStamp();
+    return *this;
+  }
+  operator double() const { return value_; }  // NOLINT: reads as a double
+  double Get() const { return value_; }
+
+  TShapeValue& operator+=(double d) { return *this = value_ + d; }
+  TShapeValue& operator-=(double d) { return *this = value_ - d; }
+  TShapeValue& operator*=(double d) { return *this = value_ * d; }
+  TShapeValue& operator/=(double d) { return *this = value_ / d; }
+
+private:
+  double value_;
+};
