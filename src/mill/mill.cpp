@@ -379,11 +379,17 @@ int CMill::SelectMachineId(std::int32_t machineID) {
   return FMachineIndex;
 }
 
+TManufacturingProcess* CMill::EntriesProcess() {
+  if (FLentProcess != nullptr) return FLentProcess;
+  CPart* part = Part();
+  return part != nullptr ? part->GetProcesses().FindProcessByMachineType(FMachineTypeId) : nullptr;
+}
+
 void CMill::RebuildMachineEntries() {
   FMachineEntries.clear();
   CPart* part = Part();
   if (part != nullptr) {
-    TManufacturingProcess* process = part->GetProcesses().FindProcessByMachineType(FMachineTypeId);
+    TManufacturingProcess* process = EntriesProcess();
     CMultipleFabsManager* records = part->GetJob().GetMultipleFabsManager();
     if (process != nullptr && records != nullptr) records->GetMachinePropertiesForProcess(process, FMachineEntries);
   }
@@ -412,7 +418,7 @@ bool CMill::IsStockWithinLimits(int index) {
 bool CMill::IsAlsoLathe(std::int32_t machineID) {
   CPart* part = Part();
   if (part == nullptr) return false;
-  TManufacturingProcess* process = part->GetProcesses().FindProcessByMachineType(FMachineTypeId);
+  TManufacturingProcess* process = EntriesProcess();
   CMultipleFabsManager* manager = part->GetJob().GetMultipleFabsManager();
   if (process == nullptr || manager == nullptr) return false;
   std::vector<CSingleFabRecord*> records;
@@ -790,5 +796,18 @@ void CMill::SetLentState(const TLentState& state) {
   FMfgProcess = state.Process;
   FSFR = state.SFR;
   FMTI = state.MTI;
+  // Another machine's process lends the mill to it: the machine entries are that process's
+  // fabricator machines until the mill gets its own state back, and then its own again.
+  TManufacturingProcess* lent = state.Process != nullptr && state.Process->MT != this ? state.Process : nullptr;
+  if (lent != FLentProcess) {
+    FLentProcess = lent;
+    RebuildMachineEntries();
+    // The entry of the machine handed back is the current one again.
+    for (std::size_t i = 0; i < FMachineEntries.size(); ++i)
+      if (FMachineEntries[i] != nullptr && FMachineEntries[i]->GetMachID() == state.MachineId) {
+        FMachineIndex = static_cast<int>(i);
+        break;
+      }
+  }
   FMachineId = state.MachineId;
 }

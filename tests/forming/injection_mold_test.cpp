@@ -303,15 +303,21 @@ TEST_F(InjectionMoldTest, TheMillGetsItsOwnBackAfterAnAssignmentAndPlansForTypeT
   PlainRecord& moldMill = owner.Fabricators.Add(15, 40, {});
   PlainSingleFabRecord toolRecord(&moldMill, &Tool());
   Tool().SetSFR(&toolRecord);
+  TManufacturingProcess moldProcess;
+  moldProcess.MT = &Tool();
+  Tool().SetMfgProcess(&moldProcess);
   const CMill::TLentState before = m.GetLentState();
+  TManufacturingProcess* ownEntries = m.EntriesProcess();
 
   std::vector<std::uint8_t> plannedFor;
   std::vector<std::int32_t> lentMTI;
+  std::vector<TManufacturingProcess*> entriesOf;
   const TOperationAssignerFactory previous =
       SetMillOperationAssignerFactory([&](CMachineTool& machine) -> std::unique_ptr<IOperationAssigner> {
         auto& planning = dynamic_cast<CMill&>(machine);
         plannedFor.push_back(planning.GetAssignMachineType());
         lentMTI.push_back(planning.GetLentState().MTI);
+        entriesOf.push_back(planning.EntriesProcess());
         return std::make_unique<RecordingAssigner>();
       });
   owner.DesignModified = false;
@@ -320,6 +326,8 @@ TEST_F(InjectionMoldTest, TheMillGetsItsOwnBackAfterAnAssignmentAndPlansForTypeT
 
   EXPECT_EQ(plannedFor, std::vector<std::uint8_t>{mtInjectionMolding});
   EXPECT_EQ(lentMTI, std::vector<std::int32_t>{15}) << "the mill plans as the mold";
+  EXPECT_EQ(entriesOf, std::vector<TManufacturingProcess*>{&moldProcess}) << "with the mold's fabricator machines";
+  EXPECT_EQ(m.EntriesProcess(), ownEntries) << "and with its own again afterwards";
   const CMill::TLentState after = m.GetLentState();
   EXPECT_EQ(after.MaterialCode, before.MaterialCode);
   EXPECT_EQ(after.Process, before.Process);
@@ -329,6 +337,7 @@ TEST_F(InjectionMoldTest, TheMillGetsItsOwnBackAfterAnAssignmentAndPlansForTypeT
   EXPECT_EQ(owner.MachineMaterialCode, 1);
   EXPECT_FALSE(owner.DesignModified) << "an unmodified design stays unmodified";
   EXPECT_EQ(m.GetAssignMachineType(), 0);
+  Tool().SetMfgProcess(nullptr);
 }
 
 TEST_F(InjectionMoldTest, TheSimulationsEndHandsTheMoldBackAndClearsItsFlatPartMark) {

@@ -374,8 +374,15 @@ TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {
   PlainRecord& moldMill = owner.Fabricators.Add(12, 40, {});
   PlainSingleFabRecord toolRecord(&moldMill, &Tool());
   Tool().SetSFR(&toolRecord);
+  // The mold's process: its fabricator machines are the mill's entries while the mold is lent.
+  TManufacturingProcess moldProcess;
+  moldProcess.MT = &Tool();
+  Tool().SetMfgProcess(&moldProcess);
   const CMill::TLentState before = m.GetLentState();
+  TManufacturingProcess* ownEntries = m.EntriesProcess();
+  ASSERT_NE(ownEntries, &moldProcess);
   auto expectOwn = [&](const char* when) {
+    EXPECT_EQ(m.EntriesProcess(), ownEntries) << when;
     const CMill::TLentState now = m.GetLentState();
     EXPECT_EQ(now.MaterialCode, before.MaterialCode) << when;
     EXPECT_EQ(now.Process, before.Process) << when;
@@ -392,6 +399,8 @@ TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {
     EXPECT_EQ(lent.SFR, &toolRecord);
     EXPECT_EQ(lent.MTI, 12);
     EXPECT_EQ(lent.MachineId, 12);
+    EXPECT_EQ(lent.Process, &moldProcess);
+    EXPECT_EQ(m.EntriesProcess(), &moldProcess) << "the mill plans with the mold's fabricator machines";
   }
   expectOwn("after a scope");
 
@@ -411,6 +420,7 @@ TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {
   EXPECT_FALSE(Tool().IsLentToMill());
   expectOwn("without a simulator");
   Tool().SetSFR(nullptr);
+  Tool().SetMfgProcess(nullptr);
 }
 
 TEST_F(VacMoldTest, TheMillSimulatorsEndHandsTheMoldBack) {
