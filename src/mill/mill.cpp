@@ -382,7 +382,11 @@ int CMill::SelectMachineId(std::int32_t machineID) {
 TManufacturingProcess* CMill::EntriesProcess() {
   if (FLentProcess != nullptr) return FLentProcess;
   CPart* part = Part();
-  return part != nullptr ? part->GetProcesses().FindProcessByMachineType(FMachineTypeId) : nullptr;
+  if (part == nullptr) return nullptr;
+  // A mold lent with no fabricator bound (a simulation) names only its price-file ID: the part's
+  // process of that ID.
+  const std::int32_t id = FMTI != 0 && FMTI != FMachineTypeId ? FMTI : FMachineTypeId;
+  return part->GetProcesses().FindProcessByMachineType(id);
 }
 
 void CMill::RebuildMachineEntries() {
@@ -795,11 +799,17 @@ void CMill::SetLentState(const TLentState& state) {
   if (GetMaterialCode() != state.MaterialCode) SetMaterialCode(state.MaterialCode);
   FMfgProcess = state.Process;
   FSFR = state.SFR;
+  const bool otherID = state.MTI != FMTI;
   FMTI = state.MTI;
-  // Another machine's process lends the mill to it: the machine entries are that process's
-  // fabricator machines until the mill gets its own state back, and then its own again.
-  TManufacturingProcess* lent = state.Process != nullptr && state.Process->MT != this ? state.Process : nullptr;
-  if (lent != FLentProcess) {
+  // A mold lent to the mill brings its price-file ID and, when bound, its process: the machine
+  // entries are that process's fabricator machines (else those of the part's process of the ID)
+  // until the mill gets its own state back, and then its own again. A process of another
+  // machine left with the mill is not a loan.
+  TManufacturingProcess* lent = state.MTI != FMachineTypeId && state.Process != nullptr &&
+                                        state.Process->MT != nullptr && state.Process->MT->GetMTI() == state.MTI
+                                    ? state.Process
+                                    : nullptr;
+  if (lent != FLentProcess || otherID) {
     FLentProcess = lent;
     RebuildMachineEntries();
     // The entry of the machine handed back is the current one again.
