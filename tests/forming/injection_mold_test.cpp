@@ -19,7 +19,7 @@
 #include "machines/material_shape.h"
 #include "mill/mill.h"
 #include "mill/mill_services.h"
-#include "sheet/support/sheet_fixture.h"
+#include "forming/support/mold_fixture.h"
 #include "toolpaths/mill_simulator.h"
 
 namespace {
@@ -36,7 +36,7 @@ public:
   void AssignOperations(std::int32_t) override {}
 };
 
-class InjectionMoldTest : public SheetTest {
+class InjectionMoldTest : public MoldShopTest {
 protected:
   InjectionMoldTest() {
     RegisterInjectionMoldingParamsClass();
@@ -45,15 +45,11 @@ protected:
   ~InjectionMoldTest() override {
     Run().SetSFR(nullptr);
     Tool().SetSFR(nullptr);
-    owner.Shop.erase(mtMill);
-    owner.Shop.erase(mtInjectionMolding);
-    works.Machines.erase(mtInjectionMolding);
   }
 
   void Remake() {
     mold = NewMachine<CInjectionMolding>(owner, kInjectionMoldRunMTI);
-    owner.Shop[mtInjectionMolding] = mold.get();
-    works.Machines[mtInjectionMolding] = mold.get();
+    PutInShop(mtInjectionMolding, mold.get());
   }
   CInjectionMoldingRun& Run() { return *mold->GetRun(); }
   CInjectionMoldTool& Tool() { return *mold->GetTool(); }
@@ -63,16 +59,7 @@ protected:
     Tool().CToolFabricationMachine::SaveToStream(out);
     return out.Bytes();
   }
-  CMill& Mill() {
-    if (mill == nullptr) {
-      mill = NewMachine<CMill>(owner, 1);
-      owner.Shop[mtMill] = mill.get();
-    }
-    return *mill;
-  }
-
   std::unique_ptr<CInjectionMolding> mold;
-  std::unique_ptr<CMill> mill;
 };
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "forming/vacuum_mold_expert.h"
 #include "mill/mill.h"
 #include "sheet/support/runnable_expert.h"
-#include "sheet/support/sheet_fixture.h"
+#include "forming/support/mold_fixture.h"
 
 namespace {
 
@@ -29,16 +29,14 @@ AnsiString Len(double mm) { return FormatLengthInDisplayUnitsDefault(mm); }
 using RunExpert = CRunnableExpert<CVacMoldExpert>;
 using DieCutExpert = CRunnableExpert<CVacMoldDieCutExpert>;
 
-class VacMoldExpertTest : public SheetTest {
+class VacMoldExpertTest : public MoldShopTest {
 protected:
   VacMoldExpertTest() {
     RegisterVacMoldParamsClass();
     mold = NewMachine<CVacMold>(owner, 11);
     dieCut = NewMachine<CVacMoldDieCut>(owner, 18);
-    owner.Shop[mtVacMold] = mold.get();
-    owner.Shop[mtVacMoldDieCut] = dieCut.get();
-    works.Machines[mtVacMold] = mold.get();
-    works.Machines[mtVacMoldDieCut] = dieCut.get();
+    PutInShop(mtVacMold, mold.get());
+    PutInShop(mtVacMoldDieCut, dieCut.get());
     owner.SetPartMachines({mold.get()});
     owner.Thickness = 1.0;
     // A forming machine for sheets of 1000 x 800 mm, 0.5 to 6 mm thick, parts up to 300 mm high;
@@ -57,8 +55,6 @@ protected:
   ~VacMoldExpertTest() override {
     SetVacMoldPartFacts(previousFacts);
     Run().SetSFR(nullptr);
-    owner.Shop.erase(mtVacMold);
-    owner.Shop.erase(mtVacMoldDieCut);
   }
 
   CVacMoldRun& Run() { return *mold->GetRun(); }
@@ -399,8 +395,7 @@ TEST_F(VacMoldExpertTest, TheTrimLinesDistanceIsMeasuredOnlyBetweenLinesDrawnInT
 }
 
 TEST_F(VacMoldExpertTest, TheMoldsMillingChecksRunOnTheMillWithTheMoldLentToIt) {
-  auto mill = NewMachine<CMill>(owner, 1);
-  owner.Shop[mtMill] = mill.get();
+  Mill();
   Tool().SetMaterialCode(91);
   const std::int32_t ownMTI = mill->GetLentState().MTI;
   struct Seen {
@@ -410,7 +405,7 @@ TEST_F(VacMoldExpertTest, TheMoldsMillingChecksRunOnTheMillWithTheMoldLentToIt) 
   };
   std::vector<Seen> seen;
   TMillingCheckFamilies families;
-  auto look = [&seen, &mill](CMillingExpert& expert) {
+  auto look = [this, &seen](CMillingExpert& expert) {
     seen.push_back({expert.GetMachineTool(), expert.GetMillMachine(), mill->GetLentState().MTI,
                     mill->GetLentState().MaterialCode});
     return true;
@@ -436,7 +431,6 @@ TEST_F(VacMoldExpertTest, TheMoldsMillingChecksRunOnTheMillWithTheMoldLentToIt) 
     EXPECT_EQ(mill->GetLentState().MTI, ownMTI) << "the mill has its own back";
   }
   SetMillingCheckFamilies(previous);
-  owner.Shop.erase(mtMill);
 }
 
 TEST_F(VacMoldExpertTest, TheMoldsHeightLiesWithinTheMoldMillsLimits) {

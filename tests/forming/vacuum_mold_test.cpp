@@ -15,7 +15,7 @@
 #include "machines/machine_specification.h"
 #include "mill/mill.h"
 #include "pricing/fabrication_price_calculator.h"
-#include "sheet/support/sheet_fixture.h"
+#include "forming/support/mold_fixture.h"
 #include "toolpaths/mill_simulator.h"
 
 namespace {
@@ -35,25 +35,18 @@ Bytes VacMoldBlock(char version, std::int32_t word, const std::vector<std::int32
   return bytes;
 }
 
-class VacMoldTest : public SheetTest {
+class VacMoldTest : public MoldShopTest {
 protected:
   VacMoldTest() {
     RegisterVacMoldParamsClass();
     Remake();
   }
-  ~VacMoldTest() override {
-    owner.Shop.erase(mtMill);
-    owner.Shop.erase(mtVacMold);
-    owner.Shop.erase(mtVacMoldDieCut);
-  }
 
   void Remake() {
     mold = NewMachine<CVacMold>(owner, 11);
     dieCut = NewMachine<CVacMoldDieCut>(owner, 18);
-    owner.Shop[mtVacMold] = mold.get();
-    owner.Shop[mtVacMoldDieCut] = dieCut.get();
-    works.Machines[mtVacMold] = mold.get();
-    works.Machines[mtVacMoldDieCut] = dieCut.get();
+    PutInShop(mtVacMold, mold.get());
+    PutInShop(mtVacMoldDieCut, dieCut.get());
   }
   CVacMoldRun& Run() { return *mold->GetRun(); }
   CVacMoldTool& Tool() { return *mold->GetTool(); }
@@ -63,17 +56,8 @@ protected:
     mold->ToolMachine()->SaveToStream(halves);
     return halves.Bytes();
   }
-  CMill& Mill() {
-    if (mill == nullptr) {
-      mill = NewMachine<CMill>(owner, 1);
-      owner.Shop[mtMill] = mill.get();
-    }
-    return *mill;
-  }
-
   std::unique_ptr<CVacMold> mold;
   std::unique_ptr<CVacMoldDieCut> dieCut;
-  std::unique_ptr<CMill> mill;
 };
 
 }  // namespace
