@@ -32,6 +32,7 @@
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
+#include "program/support/whole_design.h"
 
 using namespace program_test;
 
@@ -160,11 +161,8 @@ TEST(BendModelInTheProgram, TwoParallelBendsDrawOneModelBelowThePartWithADashedL
     EXPECT_NEAR(leader->GetEndPoint().y, y, 1e-9);
 
     // The screenshot: the model's lines below the part, where nothing was drawn before.
-    CEditorPanel& panel = *MainForm->EditorPanel();
     MainForm->Editor().ClearSelection();
-    MainForm->RefreshMachineOverlays();
-    MainForm->Editor().ZoomToFitScreen();
-    MainForm->Editor().ForcedInvalidate();
+    CEditorPanel& panel = ShowWholeDesign();
     int left = 0, bottom = 0, right = 0, topEdge = 0;
     MainForm->Editor().WorldToClientPixel(minX, minY, left, bottom);
     MainForm->Editor().WorldToClientPixel(maxX, maxY, right, topEdge);

@@ -61,6 +61,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "ordering/ui/main_window_jobs.h"
 #include "program/support/line_pixels.h"
+#include "program/support/whole_design.h"
 #include "program/support/ordered_part.h"
 #include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
@@ -88,13 +89,6 @@ std::string ChooseBend(const std::string& angle, double& preview) {
 }
 
 // The editor panel showing the whole design, its machine lines brought up to date.
-CEditorPanel& WholeDesign() {
-  MainForm->RefreshMachineOverlays();
-  MainForm->Editor().ZoomToFitScreen();
-  MainForm->Editor().ForcedInvalidate();
-  return *MainForm->EditorPanel();
-}
-
 const QColor kBendGreen(0, 128, 0);
 const QColor kLaserRed(128, 0, 0);
 
@@ -155,7 +149,7 @@ TEST(BenderInTheProgram, ABracketsShortBendLineIsCorrectedOnAnalyzeAndThePartPri
     }
     EXPECT_GE(notice, 1) << all;
     // The screenshot: the bend's green now reaches the outline where the line was short of it.
-    CEditorPanel& panel = WholeDesign();
+    CEditorPanel& panel = ShowWholeDesign();
     int x0 = 0, y = 0, x1 = 0, unused = 0;
     MainForm->Editor().WorldToClientPixel(2, 130, x0, y);
     MainForm->Editor().WorldToClientPixel(18, 130, x1, unused);
@@ -346,7 +340,7 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
     ASSERT_TRUE(MainForm->Works()->UpdateUsedMachines());
     // Drawn once the laser's plates are: nothing in the bender's green yet.
     ASSERT_NE(MainForm->EditorPanel(), nullptr);
-    ASSERT_GT(WaitForLineColours(WholeDesign(), {kLaserRed}, 200, "bender-before.png")[0], 200) << "the plates are drawn";
+    ASSERT_GT(WaitForLineColours(ShowWholeDesign(), {kLaserRed}, 200, "bender-before.png")[0], 200) << "the plates are drawn";
     EXPECT_LT(CountLinePixels(MainForm->EditorPanel()->grabFramebuffer(), 0, 128, 0), 40);
 
     // Line | Machine (F5) on both straights: Bend, 45 degrees.
@@ -366,7 +360,7 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
     MainForm->Works()->UpdateUsedMachines();
     EXPECT_TRUE(job.GetPart()->UsesMachineType(mtBending));
     MainForm->Editor().ClearSelection();
-    const int green = WaitForLineColours(WholeDesign(), {kBendGreen}, 200, "bender-bends.png")[0];
+    const int green = WaitForLineColours(ShowWholeDesign(), {kBendGreen}, 200, "bender-bends.png")[0];
     EXPECT_GT(green, 200) << green << " pixels of the bender's green";
 
     // Job | Settings: "Specifications: Bend" is listed; its page takes 3 mm and the fit test.
@@ -440,7 +434,7 @@ TEST(BenderInTheProgram, BendLinesTakeTheirAngleAreDrawnGreenNotedAndKeepTheBend
           EXPECT_NEAR(params->BendAngle, angle, 1e-9);
         }
         ASSERT_NE(MainForm->EditorPanel(), nullptr);
-        EXPECT_GT(WaitForLineColours(WholeDesign(), {kBendGreen}, 200, "bender-reopened.png")[0], 200)
+        EXPECT_GT(WaitForLineColours(ShowWholeDesign(), {kBendGreen}, 200, "bender-reopened.png")[0], 200)
             << "the bend lines are drawn green";
       },
       {path});

@@ -49,6 +49,7 @@
 #include "program/support/plate_job.h"
 #include "program/support/form_fields.h"
 #include "program/support/run_program.h"
+#include "program/support/whole_design.h"
 #include "wizards/box_wizard.h"
 #include "wizards/ui/folding_box_form.h"
 
@@ -221,11 +222,8 @@ TEST(BoxWizardInTheProgram, ToolsCreateBoxDrawsAPatternThatFoldsToTheBoxAndPasse
 
     // The screenshot of the flat pattern: the laser's outline and the bender's lines.
     MainForm->Editor().ClearSelection();
-    MainForm->RefreshMachineOverlays();
-    MainForm->Editor().ZoomToFitScreen();
-    MainForm->Editor().ForcedInvalidate();
     const std::vector<int> colours =
-        WaitForLineColours(*MainForm->EditorPanel(), {QColor(128, 0, 0), QColor(0, 128, 0)}, 200, "box-wizard-pattern.png");
+        WaitForLineColours(ShowWholeDesign(), {QColor(128, 0, 0), QColor(0, 128, 0)}, 200, "box-wizard-pattern.png");
     EXPECT_GT(colours[0], 200) << "the laser's outline is drawn";
     EXPECT_GT(colours[1], 200) << "the bend lines are drawn";
 

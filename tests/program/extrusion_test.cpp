@@ -40,6 +40,7 @@
 #include "machines/machine_types.h"
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/line_pixels.h"
+#include "program/support/whole_design.h"
 #include "program/support/ordered_part.h"
 #include "program/support/dialog_walk.h"
 #include "program/support/plate_job.h"
@@ -82,13 +83,6 @@ CGroup* RoundedRectangle(CMachineDrawingContainer& top, double w, double h, doub
   return group;
 }
 
-CEditorPanel& WholeDesign() {
-  MainForm->RefreshMachineOverlays();
-  MainForm->Editor().ZoomToFitScreen();
-  MainForm->Editor().ForcedInvalidate();
-  return *MainForm->EditorPanel();
-}
-
 }  // namespace
 
 TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) {
@@ -116,7 +110,7 @@ TEST(ExtrusionInTheProgram, ACrossSectionIsExtrudedToLengthAndPricedWithItsDie) 
     EXPECT_TRUE(job.GetPart()->UsesMachineType(mtExtrusion));
     MainForm->Editor().ClearSelection();
     ASSERT_NE(MainForm->EditorPanel(), nullptr);
-    EXPECT_GT(WaitForLineColours(WholeDesign(), {kExtrusionMagenta}, 100, "extrusion-section.png")[0], 100)
+    EXPECT_GT(WaitForLineColours(ShowWholeDesign(), {kExtrusionMagenta}, 100, "extrusion-section.png")[0], 100)
         << "the section is drawn in magenta";
 
     // Job | Settings: the specifications page takes the length; the die's note is under Tooling.
