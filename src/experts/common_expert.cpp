@@ -91,8 +91,11 @@ TRawMaterial* CExpert::PartRawMaterial() {
 }
 
 bool CExpert::AcceptsItem(CDrawingPrim* item) {
-  return item != nullptr && item->GetLineMachineTool() == OwnType() && item->CopySourceIdent == -1 &&
-         !(item->Linked && item->Auxiliary);
+  return item != nullptr && item->GetLineMachineTool() == OwnType() && IsCheckableRegion(item);
+}
+
+bool CExpert::IsCheckableRegion(CDrawingPrim* region) {
+  return region != nullptr && region->CopySourceIdent == -1 && !(region->Linked && region->Auxiliary);
 }
 
 std::vector<CDrawingPrim*> CExpert::AcceptedRegions() {

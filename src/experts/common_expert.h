@@ -44,6 +44,9 @@ public:
   // ---- added operations
   // The line is the machine's own, no linked copy, and no outline brought in from another view.
   virtual bool AcceptsItem(CDrawingPrim* item);
+  // Whether a region of any machine takes part in the checks: a line drawn in this view, not a
+  // linked outline copy nor one brought in from another view.
+  static bool IsCheckableRegion(CDrawingPrim* region);
   virtual bool CheckMaterialCompatibility();
   virtual bool CheckThicknessSpecified();
   virtual bool CheckOutermostLineHeight();

@@ -15,6 +15,7 @@
 #include "drawing/collection.h"
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/opposite_views.h"
 #include "foundation/assertion.h"
 #include "foundation/unit_text.h"
 #include "forming/vacuum_mold.h"
@@ -109,6 +110,12 @@ CDrawingPrim* AddAutomaticTrimLine(IMachineOwner& owner, CDrawingPrim* outermost
     if (auto* group = dynamic_cast<CGroup*>(outermost)) view = dynamic_cast<CMachineDrawingContainer*>(group->GetView());
   }
   if (view == nullptr) return nullptr;
+  // A line brought in from another view stands for the line it was copied from there: the trim
+  // line follows that line's shape, the copy may be out of date.
+  CDrawingPrim* shape = outermost;
+  if (IsImportedCopy(outermost))
+    if (auto* source = dynamic_cast<CDrawingPrim*>(view->FindItemInOppositeView(outermost->CopySourceIdent)))
+      shape = source;
   std::vector<CGraphic*> lines;
   view->StartUndoTransaction();
   auto record = [&](CGraphic* line) {
@@ -116,7 +123,7 @@ CDrawingPrim* AddAutomaticTrimLine(IMachineOwner& owner, CDrawingPrim* outermost
     view->UndoRecordObjAdded(line, false);
     lines.push_back(line);
   };
-  if (CCircle* circle = OnlyCircleOf(outermost)) {
+  if (CCircle* circle = OnlyCircleOf(shape)) {
     // The outline offset outwards by the allowance is a circle again.
     record(view->AddCircleForMachine(mtVacMoldDieCut, true, circle->PositionX, circle->PositionY,
                                      circle->Radius + allowance));
@@ -124,7 +131,7 @@ CDrawingPrim* AddAutomaticTrimLine(IMachineOwner& owner, CDrawingPrim* outermost
     // The box of the outline offset outwards by the allowance, grown by half of it again, its
     // corners rounded by that half: every side keeps the die cutter's distance from the mold.
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    outermost->GetBounds(minX, minY, maxX, maxY);
+    shape->GetBounds(minX, minY, maxX, maxY);
     const double r = allowance / 2.0;
     const double grow = allowance + r;
     const double x0 = minX - grow, y0 = minY - grow, x1 = maxX + grow, y1 = maxY + grow;
@@ -507,10 +514,12 @@ bool CVacMoldDieCutExpert::CheckDistanceToMold() {
   IMachineProperties* properties = FMachineTool->AnyMachineProperties();
   if (properties == nullptr || FWorkingView == nullptr) return !HasError();
   const double least = properties->GetFloatProperty(kTrimAllowanceProperty, false);
+  // Copies brought in from another view and linked outlines are measured where they are drawn.
   CDrawingPrim* mold = FWorkingView->GetOutermostRegion(mtVacMold);
-  if (mold == nullptr) return !HasError();
+  if (!IsCheckableRegion(mold)) return !HasError();
   C2DAnalyzer analyzer;
   for (CDrawingPrim* trim : RegionsOf(FWorkingView, mtVacMoldDieCut)) {
+    if (!IsCheckableRegion(trim)) continue;
     TPointPair pair;
     const float measured = analyzer.GetMinDistanceBetweenRegions(trim, mold, &pair);
     if (measured >= FLT_MAX) continue;

@@ -380,11 +380,21 @@ int CMill::SelectMachineId(std::int32_t machineID) {
   return FMachineIndex;
 }
 
+TManufacturingProcess* CMill::EntriesProcess() {
+  if (FLentProcess != nullptr) return FLentProcess;
+  CPart* part = Part();
+  if (part == nullptr) return nullptr;
+  // A mold lent with no fabricator bound (a simulation) names only its price-file ID: the part's
+  // process of that ID.
+  const std::int32_t id = FMTI != 0 && FMTI != FMachineTypeId ? FMTI : FMachineTypeId;
+  return part->GetProcesses().FindProcessByMachineType(id);
+}
+
 void CMill::RebuildMachineEntries() {
   FMachineEntries.clear();
   CPart* part = Part();
   if (part != nullptr) {
-    TManufacturingProcess* process = part->GetProcesses().FindProcessByMachineType(FMachineTypeId);
+    TManufacturingProcess* process = EntriesProcess();
     CMultipleFabsManager* records = part->GetJob().GetMultipleFabsManager();
     if (process != nullptr && records != nullptr) records->GetMachinePropertiesForProcess(process, FMachineEntries);
   }
@@ -413,7 +423,7 @@ bool CMill::IsStockWithinLimits(int index) {
 bool CMill::IsAlsoLathe(std::int32_t machineID) {
   CPart* part = Part();
   if (part == nullptr) return false;
-  TManufacturingProcess* process = part->GetProcesses().FindProcessByMachineType(FMachineTypeId);
+  TManufacturingProcess* process = EntriesProcess();
   CMultipleFabsManager* manager = part->GetJob().GetMultipleFabsManager();
   if (process == nullptr || manager == nullptr) return false;
   std::vector<CSingleFabRecord*> records;
@@ -803,6 +813,25 @@ void CMill::SetLentState(const TLentState& state) {
   if (GetMaterialCode() != state.MaterialCode) SetMaterialCode(state.MaterialCode);
   FMfgProcess = state.Process;
   FSFR = state.SFR;
+  const bool otherID = state.MTI != FMTI;
   FMTI = state.MTI;
+  // A mold lent to the mill brings its price-file ID and, when bound, its process: the machine
+  // entries are that process's fabricator machines (else those of the part's process of the ID)
+  // until the mill gets its own state back, and then its own again. A process of another
+  // machine left with the mill is not a loan.
+  TManufacturingProcess* lent = state.MTI != FMachineTypeId && state.Process != nullptr &&
+                                        state.Process->MT != nullptr && state.Process->MT->GetMTI() == state.MTI
+                                    ? state.Process
+                                    : nullptr;
+  if (lent != FLentProcess || otherID) {
+    FLentProcess = lent;
+    RebuildMachineEntries();
+    // The entry of the machine handed back is the current one again.
+    for (std::size_t i = 0; i < FMachineEntries.size(); ++i)
+      if (FMachineEntries[i] != nullptr && FMachineEntries[i]->GetMachID() == state.MachineId) {
+        FMachineIndex = static_cast<int>(i);
+        break;
+      }
+  }
   FMachineId = state.MachineId;
 }

@@ -123,6 +123,8 @@ public:
   // Makes the entry with the ID current (entry 0 when none has it) and answers its index.
   virtual int SelectMachineId(std::int32_t machineID);
   virtual void RebuildMachineEntries();
+  // The process whose fabricator machines are the entries: a lent mold's, else the mill's own.
+  TManufacturingProcess* EntriesProcess();
   int GetMachineIndex() const { return FMachineIndex; }
   std::int32_t GetMachineId() const { return FMachineId; }
   // Whether the entry (below 0: the current one) finishes part blanks and the part is not turned.
@@ -271,4 +273,7 @@ private:
   bool FExpertMode = false;
   std::vector<std::uint8_t> FMachineToolTypes;
   std::uint8_t FMachineTypeId = 0;
+  // The process of a mold lent to the mill (null while the mill is its own): its fabricator
+  // machines are the ones that plan and time the mold.
+  TManufacturingProcess* FLentProcess = nullptr;
 };

@@ -19,7 +19,7 @@
 #include "machines/material_shape.h"
 #include "mill/mill.h"
 #include "mill/mill_services.h"
-#include "sheet/support/sheet_fixture.h"
+#include "forming/support/mold_fixture.h"
 #include "toolpaths/mill_simulator.h"
 
 namespace {
@@ -36,7 +36,7 @@ public:
   void AssignOperations(std::int32_t) override {}
 };
 
-class InjectionMoldTest : public SheetTest {
+class InjectionMoldTest : public MoldShopTest {
 protected:
   InjectionMoldTest() {
     RegisterInjectionMoldingParamsClass();
@@ -45,15 +45,11 @@ protected:
   ~InjectionMoldTest() override {
     Run().SetSFR(nullptr);
     Tool().SetSFR(nullptr);
-    owner.Shop.erase(mtMill);
-    owner.Shop.erase(mtInjectionMolding);
-    works.Machines.erase(mtInjectionMolding);
   }
 
   void Remake() {
     mold = NewMachine<CInjectionMolding>(owner, kInjectionMoldRunMTI);
-    owner.Shop[mtInjectionMolding] = mold.get();
-    works.Machines[mtInjectionMolding] = mold.get();
+    PutInShop(mtInjectionMolding, mold.get());
   }
   CInjectionMoldingRun& Run() { return *mold->GetRun(); }
   CInjectionMoldTool& Tool() { return *mold->GetTool(); }
@@ -63,16 +59,7 @@ protected:
     Tool().CToolFabricationMachine::SaveToStream(out);
     return out.Bytes();
   }
-  CMill& Mill() {
-    if (mill == nullptr) {
-      mill = NewMachine<CMill>(owner, 1);
-      owner.Shop[mtMill] = mill.get();
-    }
-    return *mill;
-  }
-
   std::unique_ptr<CInjectionMolding> mold;
-  std::unique_ptr<CMill> mill;
 };
 
 }  // namespace
@@ -303,15 +290,21 @@ TEST_F(InjectionMoldTest, TheMillGetsItsOwnBackAfterAnAssignmentAndPlansForTypeT
   PlainRecord& moldMill = owner.Fabricators.Add(15, 40, {});
   PlainSingleFabRecord toolRecord(&moldMill, &Tool());
   Tool().SetSFR(&toolRecord);
+  TManufacturingProcess moldProcess;
+  moldProcess.MT = &Tool();
+  Tool().SetMfgProcess(&moldProcess);
   const CMill::TLentState before = m.GetLentState();
+  TManufacturingProcess* ownEntries = m.EntriesProcess();
 
   std::vector<std::uint8_t> plannedFor;
   std::vector<std::int32_t> lentMTI;
+  std::vector<TManufacturingProcess*> entriesOf;
   const TOperationAssignerFactory previous =
       SetMillOperationAssignerFactory([&](CMachineTool& machine) -> std::unique_ptr<IOperationAssigner> {
         auto& planning = dynamic_cast<CMill&>(machine);
         plannedFor.push_back(planning.GetAssignMachineType());
         lentMTI.push_back(planning.GetLentState().MTI);
+        entriesOf.push_back(planning.EntriesProcess());
         return std::make_unique<RecordingAssigner>();
       });
   owner.DesignModified = false;
@@ -320,6 +313,8 @@ TEST_F(InjectionMoldTest, TheMillGetsItsOwnBackAfterAnAssignmentAndPlansForTypeT
 
   EXPECT_EQ(plannedFor, std::vector<std::uint8_t>{mtInjectionMolding});
   EXPECT_EQ(lentMTI, std::vector<std::int32_t>{15}) << "the mill plans as the mold";
+  EXPECT_EQ(entriesOf, std::vector<TManufacturingProcess*>{&moldProcess}) << "with the mold's fabricator machines";
+  EXPECT_EQ(m.EntriesProcess(), ownEntries) << "and with its own again afterwards";
   const CMill::TLentState after = m.GetLentState();
   EXPECT_EQ(after.MaterialCode, before.MaterialCode);
   EXPECT_EQ(after.Process, before.Process);
@@ -329,6 +324,7 @@ TEST_F(InjectionMoldTest, TheMillGetsItsOwnBackAfterAnAssignmentAndPlansForTypeT
   EXPECT_EQ(owner.MachineMaterialCode, 1);
   EXPECT_FALSE(owner.DesignModified) << "an unmodified design stays unmodified";
   EXPECT_EQ(m.GetAssignMachineType(), 0);
+  Tool().SetMfgProcess(nullptr);
 }
 
 TEST_F(InjectionMoldTest, TheSimulationsEndHandsTheMoldBackAndClearsItsFlatPartMark) {

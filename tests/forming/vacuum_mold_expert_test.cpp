@@ -18,7 +18,7 @@
 #include "forming/vacuum_mold_expert.h"
 #include "mill/mill.h"
 #include "sheet/support/runnable_expert.h"
-#include "sheet/support/sheet_fixture.h"
+#include "forming/support/mold_fixture.h"
 
 namespace {
 
@@ -29,16 +29,14 @@ AnsiString Len(double mm) { return FormatLengthInDisplayUnitsDefault(mm); }
 using RunExpert = CRunnableExpert<CVacMoldExpert>;
 using DieCutExpert = CRunnableExpert<CVacMoldDieCutExpert>;
 
-class VacMoldExpertTest : public SheetTest {
+class VacMoldExpertTest : public MoldShopTest {
 protected:
   VacMoldExpertTest() {
     RegisterVacMoldParamsClass();
     mold = NewMachine<CVacMold>(owner, 11);
     dieCut = NewMachine<CVacMoldDieCut>(owner, 18);
-    owner.Shop[mtVacMold] = mold.get();
-    owner.Shop[mtVacMoldDieCut] = dieCut.get();
-    works.Machines[mtVacMold] = mold.get();
-    works.Machines[mtVacMoldDieCut] = dieCut.get();
+    PutInShop(mtVacMold, mold.get());
+    PutInShop(mtVacMoldDieCut, dieCut.get());
     owner.SetPartMachines({mold.get()});
     owner.Thickness = 1.0;
     // A forming machine for sheets of 1000 x 800 mm, 0.5 to 6 mm thick, parts up to 300 mm high;
@@ -57,8 +55,6 @@ protected:
   ~VacMoldExpertTest() override {
     SetVacMoldPartFacts(previousFacts);
     Run().SetSFR(nullptr);
-    owner.Shop.erase(mtVacMold);
-    owner.Shop.erase(mtVacMoldDieCut);
   }
 
   CVacMoldRun& Run() { return *mold->GetRun(); }
@@ -348,9 +344,58 @@ TEST_F(VacMoldExpertTest, TheTrimLineIsSingleEnclosesAllAndKeepsItsDistance) {
             std::vector<AnsiString>{"Selected line must enclose all other lines.\nPlease revise the design."});
 }
 
+TEST_F(VacMoldExpertTest, TheTrimLineOfACopiedOutlineFollowsTheLineItWasCopiedFrom) {
+  // The mold's outline drawn in the Bottom view and brought into the Top view; the line there has
+  // grown since, the copy has not.
+  auto* bottom = dynamic_cast<CMachineDrawingContainer*>(design->GetContainer(vBottom));
+  ASSERT_NE(bottom, nullptr);
+  CCircle* source = bottom->AddCircleForMachine(mtVacMold, true, 50, 40, 30);
+  CDrawingPrim* copy = Top()->InsertCopyOfPrim(source);
+  ASSERT_NE(copy, nullptr);
+  copy->LinkToCopySource(source);
+  source->Radius = 35;
+  CDrawingPrim* added = AddAutomaticTrimLine(owner, copy, 10);
+  ASSERT_NE(added, nullptr);
+  CCircle* trim = dynamic_cast<CCircle*>(added->GetItemsCount() == 1 ? added->GetItem(0) : added);
+  ASSERT_NE(trim, nullptr);
+  EXPECT_NEAR(trim->Radius, 45, 1e-9) << "the allowance off the line in the Bottom view, not off its stale copy";
+  EXPECT_NEAR(trim->PositionX, 50, 1e-9);
+  EXPECT_EQ(LinesOf(mtVacMoldDieCut), 1) << "drawn in the view of the copy";
+  EXPECT_EQ(bottom->CountLinesOfMachine(mtVacMoldDieCut, true), 0);
+}
+
+TEST_F(VacMoldExpertTest, TheTrimLinesDistanceIsMeasuredOnlyBetweenLinesDrawnInTheView) {
+  // A trim line 5 mm off the mold where the die cutter needs 10: an error only when both lines are
+  // the view's own; a copy from another view or a linked outline is measured where it is drawn.
+  enum Copy { kNone, kTrimCopied, kTrimLinkedOutline, kMoldCopied };
+  struct Case {
+    const char* Name;
+    Copy Which;
+    bool Reported;
+  };
+  const Case cases[] = {{"both drawn here", kNone, true},
+                        {"the trim line copied from the Bottom view", kTrimCopied, false},
+                        {"the trim line a linked outline", kTrimLinkedOutline, false},
+                        {"the mold's outline copied from the Bottom view", kMoldCopied, false}};
+  PlainSingleFabRecord record(cutter, dieCut->RunMachine());
+  dieCut->RunMachine()->SetSFR(&record);
+  for (const Case& c : cases) {
+    FreshDesign();
+    CGroup* mold = MoldRect(0, 0, 100, 80, 20);
+    CGroup* trim = Rectangle(-5, -5, 105, 85, kThroughCut, mtVacMoldDieCut);
+    if (c.Which == kTrimCopied) trim->CopySourceIdent = 990001;
+    if (c.Which == kTrimLinkedOutline) trim->Linked = trim->Auxiliary = true;
+    if (c.Which == kMoldCopied) mold->CopySourceIdent = 990002;
+    DieCutExpert expert(*dieCut->RunMachine());
+    expert.UseDesign();
+    const std::vector<AnsiString> texts = Texts(expert, &CVacMoldDieCutExpert::CheckDistanceToMold);
+    EXPECT_EQ(texts.size(), c.Reported ? 1u : 0u) << c.Name;
+  }
+  dieCut->RunMachine()->SetSFR(nullptr);
+}
+
 TEST_F(VacMoldExpertTest, TheMoldsMillingChecksRunOnTheMillWithTheMoldLentToIt) {
-  auto mill = NewMachine<CMill>(owner, 1);
-  owner.Shop[mtMill] = mill.get();
+  Mill();
   Tool().SetMaterialCode(91);
   const std::int32_t ownMTI = mill->GetLentState().MTI;
   struct Seen {
@@ -360,7 +405,7 @@ TEST_F(VacMoldExpertTest, TheMoldsMillingChecksRunOnTheMillWithTheMoldLentToIt) 
   };
   std::vector<Seen> seen;
   TMillingCheckFamilies families;
-  auto look = [&seen, &mill](CMillingExpert& expert) {
+  auto look = [this, &seen](CMillingExpert& expert) {
     seen.push_back({expert.GetMachineTool(), expert.GetMillMachine(), mill->GetLentState().MTI,
                     mill->GetLentState().MaterialCode});
     return true;
@@ -386,7 +431,6 @@ TEST_F(VacMoldExpertTest, TheMoldsMillingChecksRunOnTheMillWithTheMoldLentToIt) 
     EXPECT_EQ(mill->GetLentState().MTI, ownMTI) << "the mill has its own back";
   }
   SetMillingCheckFamilies(previous);
-  owner.Shop.erase(mtMill);
 }
 
 TEST_F(VacMoldExpertTest, TheMoldsHeightLiesWithinTheMoldMillsLimits) {

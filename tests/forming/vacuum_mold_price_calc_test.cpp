@@ -13,7 +13,7 @@
 #include "forming/vacuum_mold_price_calc.h"
 #include "machines/material_records.h"
 #include "pricing/support/pricing_job.h"
-#include "sheet/support/sheet_fixture.h"
+#include "forming/support/mold_fixture.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ public:
   CCollectionDrawingContainer* Design = nullptr;
 };
 
-class VacMoldPriceTest : public SheetTest {
+class VacMoldPriceTest : public MoldShopTest {
 protected:
   VacMoldPriceTest() {
     RegisterVacMoldParamsClass();
@@ -31,10 +31,8 @@ protected:
     pricingJob.Design = design.get();
     mold = NewMachine<CVacMold>(owner, 11);
     dieCut = NewMachine<CVacMoldDieCut>(owner, 18);
-    owner.Shop[mtVacMold] = mold.get();
-    owner.Shop[mtVacMoldDieCut] = dieCut.get();
-    works.Machines[mtVacMold] = mold.get();
-    works.Machines[mtVacMoldDieCut] = dieCut.get();
+    PutInShop(mtVacMold, mold.get());
+    PutInShop(mtVacMoldDieCut, dieCut.get());
     owner.SetPartMachines({mold.get(), dieCut.get()});
     TRawMaterial& abs = owner.Materials[20];
     abs.Code = 20;
@@ -51,8 +49,6 @@ protected:
   ~VacMoldPriceTest() override {
     Run().SetSFR(nullptr);
     dieCut->RunMachine()->SetSFR(nullptr);
-    owner.Shop.erase(mtVacMold);
-    owner.Shop.erase(mtVacMoldDieCut);
     SetPricingJob(previousJob_);
   }
   CVacMoldRun& Run() { return *mold->GetRun(); }

@@ -15,7 +15,7 @@
 #include "machines/machine_specification.h"
 #include "mill/mill.h"
 #include "pricing/fabrication_price_calculator.h"
-#include "sheet/support/sheet_fixture.h"
+#include "forming/support/mold_fixture.h"
 #include "toolpaths/mill_simulator.h"
 
 namespace {
@@ -35,25 +35,18 @@ Bytes VacMoldBlock(char version, std::int32_t word, const std::vector<std::int32
   return bytes;
 }
 
-class VacMoldTest : public SheetTest {
+class VacMoldTest : public MoldShopTest {
 protected:
   VacMoldTest() {
     RegisterVacMoldParamsClass();
     Remake();
   }
-  ~VacMoldTest() override {
-    owner.Shop.erase(mtMill);
-    owner.Shop.erase(mtVacMold);
-    owner.Shop.erase(mtVacMoldDieCut);
-  }
 
   void Remake() {
     mold = NewMachine<CVacMold>(owner, 11);
     dieCut = NewMachine<CVacMoldDieCut>(owner, 18);
-    owner.Shop[mtVacMold] = mold.get();
-    owner.Shop[mtVacMoldDieCut] = dieCut.get();
-    works.Machines[mtVacMold] = mold.get();
-    works.Machines[mtVacMoldDieCut] = dieCut.get();
+    PutInShop(mtVacMold, mold.get());
+    PutInShop(mtVacMoldDieCut, dieCut.get());
   }
   CVacMoldRun& Run() { return *mold->GetRun(); }
   CVacMoldTool& Tool() { return *mold->GetTool(); }
@@ -63,17 +56,8 @@ protected:
     mold->ToolMachine()->SaveToStream(halves);
     return halves.Bytes();
   }
-  CMill& Mill() {
-    if (mill == nullptr) {
-      mill = NewMachine<CMill>(owner, 1);
-      owner.Shop[mtMill] = mill.get();
-    }
-    return *mill;
-  }
-
   std::unique_ptr<CVacMold> mold;
   std::unique_ptr<CVacMoldDieCut> dieCut;
-  std::unique_ptr<CMill> mill;
 };
 
 }  // namespace
@@ -374,8 +358,15 @@ TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {
   PlainRecord& moldMill = owner.Fabricators.Add(12, 40, {});
   PlainSingleFabRecord toolRecord(&moldMill, &Tool());
   Tool().SetSFR(&toolRecord);
+  // The mold's process: its fabricator machines are the mill's entries while the mold is lent.
+  TManufacturingProcess moldProcess;
+  moldProcess.MT = &Tool();
+  Tool().SetMfgProcess(&moldProcess);
   const CMill::TLentState before = m.GetLentState();
+  TManufacturingProcess* ownEntries = m.EntriesProcess();
+  ASSERT_NE(ownEntries, &moldProcess);
   auto expectOwn = [&](const char* when) {
+    EXPECT_EQ(m.EntriesProcess(), ownEntries) << when;
     const CMill::TLentState now = m.GetLentState();
     EXPECT_EQ(now.MaterialCode, before.MaterialCode) << when;
     EXPECT_EQ(now.Process, before.Process) << when;
@@ -392,6 +383,8 @@ TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {
     EXPECT_EQ(lent.SFR, &toolRecord);
     EXPECT_EQ(lent.MTI, 12);
     EXPECT_EQ(lent.MachineId, 12);
+    EXPECT_EQ(lent.Process, &moldProcess);
+    EXPECT_EQ(m.EntriesProcess(), &moldProcess) << "the mill plans with the mold's fabricator machines";
   }
   expectOwn("after a scope");
 
@@ -411,6 +404,7 @@ TEST_F(VacMoldTest, TheMillGetsItsOwnBackAfterEveryLoan) {
   EXPECT_FALSE(Tool().IsLentToMill());
   expectOwn("without a simulator");
   Tool().SetSFR(nullptr);
+  Tool().SetMfgProcess(nullptr);
 }
 
 TEST_F(VacMoldTest, TheMillSimulatorsEndHandsTheMoldBack) {

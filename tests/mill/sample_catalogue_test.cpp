@@ -110,7 +110,8 @@ TEST_F(SampleCatalogue, EveryKindOfToolAndTheTapsWithTheirDrills) {
   std::vector<AnsiString> sides, chamfers, top, bottom;
   library.FillSideAngleList(sides);
   library.FillChamferAngleList(chamfers);
-  EXPECT_EQ(sides.size(), 3u);
+  // Straight walls, the angular mills' 60 and 75 degrees and the drafts of mold walls (80, 85).
+  EXPECT_EQ(sides.size(), 5u) << ::testing::PrintToString(sides);
   EXPECT_EQ(chamfers.size(), 3u);
   EXPECT_EQ(library.FillTopEdgeRadiusList(top).size(), 2u);
   EXPECT_EQ(library.FillBottomEdgeRadiusList(bottom).size(), 2u);

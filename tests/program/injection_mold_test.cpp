@@ -43,6 +43,8 @@
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
 #include "program/support/run_program.h"
+#include "toolpaths/operation_sequencer.h"
+#include "toolpaths/mill_simulator.h"
 
 using namespace program_test;
 
@@ -182,10 +184,11 @@ TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepea
     EXPECT_TRUE(machines.count("Injection Mold Run")) << ::testing::PrintToString(machines);
     EXPECT_TRUE(machines.count("Injection Mold Tool")) << ::testing::PrintToString(machines);
 
-    // &Coor | Info...: the mold's "Run simulator" lends the mold to the mill for the simulation;
-    // however the simulation ends (also at once, with no passes to show), the mold comes back
-    // and is no flat part again.
+    // &Coor | Info...: the mold's "Run simulator" lends the mold to the mill for the simulation,
+    // which shows the passes the mill planned for the mold; when the simulation ends the mold
+    // comes back and is no flat part again.
     std::string simulation = "the pricing information did not show";
+    int passes = 0;
     {
       ModalSteps steps([&](QWidget* shown) {
         if (ChooseFirstPlan(shown)) return;
@@ -212,8 +215,18 @@ TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepea
         }
         QTest::mouseClick(run, Qt::LeftButton);
         const bool running = form->Simulator() != nullptr;
-        if (running != molding->GetTool()->IsLentToMill()) simulation = "the mold's loan does not follow the simulation";
-        else simulation.clear();
+        auto* mill = dynamic_cast<CMillSimulator*>(form->Simulator());
+        if (running != molding->GetTool()->IsLentToMill()) {
+          simulation = "the mold's loan does not follow the simulation";
+        } else if (mill == nullptr || mill->GetSequencer() == nullptr || mill->GetCurrentPass() == nullptr) {
+          // The mill plans the mold for its type with the mold shop's machines: passes to show.
+          simulation = "the mold's simulation shows no passes";
+        } else {
+          simulation.clear();
+          for (std::uint8_t face = 0; face < 6; ++face) passes += mill->GetSequencer()->GetPassCount(face);
+          if (const char* logs = std::getenv("TEST_LOG_DIR"))
+            form->grab().save(QString(logs) + "/injection-mold-simulation.png");
+        }
         CloseModal(form);
       });
       MainForm->FindAction("PricingInfoItem")->trigger();
@@ -221,6 +234,7 @@ TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepea
           [&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 60000));
     }
     EXPECT_EQ(simulation, "");
+    EXPECT_GT(passes, 0);
     EXPECT_FALSE(molding->GetTool()->IsLentToMill()) << "the end of the simulation hands the mold back";
     EXPECT_FALSE(molding->GetTool()->FFlatPart);
     MainForm->Works()->SetModified(false);

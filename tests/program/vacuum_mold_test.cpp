@@ -2,7 +2,8 @@
 // outline with a pocket and "Vacuum Mold Die Cut" for a line around it, and the mold's process
 // type and repeat count survive saving the design and opening it again. A molded design
 // without a trim line: Analyze (F8) offers to draw it, Yes draws it, and Price (F9) answers
-// with plans, each priced plan listing the forming, the mold, the die cutting and the knife.
+// with plans, each priced plan listing the forming, the mold (milled with drafted walls by the
+// mold shop's mill), the die cutting and the knife.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -205,18 +206,24 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
     job.GetPart()->SetAllOutdated(true);
     const TPricedPlans priced = PriceThePart(MainForm->FindAction("AnalyzeMI"), 120000);
     ASSERT_FALSE(priced.Rows.empty()) << ::testing::PrintToString(priced.Others);
-    // Every plan that prices lists the four steps with their prices.
+    // Every plan that prices lists the four steps with their prices, the mold's milled by the
+    // mold shop's mill; and the sample prices at least one plan.
     const CMachineTool* steps[] = {mold->GetRun(), mold->GetTool(), dieCut->RunMachine(), dieCut->ToolMachine()};
+    int complete = 0;
     for (std::size_t i = 0; i < priced.Rows.size(); ++i) {
       CManufacturingPlan* plan = priced.Plans[i];
       if (plan == nullptr || plan->GetSFRsCount() == 0) continue;
+      int listed = 0;
       for (const CMachineTool* step : steps) {
-        bool listed = false;
+        bool found = false;
         for (std::int32_t k = 0; k < plan->GetSFRsCount(); ++k)
-          listed = listed || (plan->GetSFR(k)->GetMachineTool() == step &&
-                              plan->GetSFR(k)->PriceComponentsManager.GetTotal() > 0.0);
-        EXPECT_TRUE(listed) << ::testing::PrintToString(priced.Rows[i]);
+          found = found || (plan->GetSFR(k)->GetMachineTool() == step &&
+                            plan->GetSFR(k)->PriceComponentsManager.GetTotal() > 0.0);
+        EXPECT_TRUE(found) << ::testing::PrintToString(priced.Rows[i]);
+        listed += found ? 1 : 0;
       }
+      if (listed == 4 && priced.Rows[i].size() > 3 && priced.Rows[i][3].empty()) ++complete;
     }
+    EXPECT_GE(complete, 1) << ::testing::PrintToString(priced.Rows) << ::testing::PrintToString(priced.Others);
   });
 }
