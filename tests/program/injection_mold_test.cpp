@@ -39,6 +39,7 @@
 #include "pricing/ui/info_widgets.h"
 #include "program/support/dialog_walk.h"
 #include "program/support/line_pixels.h"
+#include "program/support/whole_design.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/pricing_info.h"
@@ -83,13 +84,6 @@ std::string WriteSampleDesign(const std::filesystem::path& file) {
   return "";
 }
 
-CEditorPanel& WholeDesign() {
-  MainForm->RefreshMachineOverlays();
-  MainForm->Editor().ZoomToFitScreen();
-  MainForm->Editor().ForcedInvalidate();
-  return *MainForm->EditorPanel();
-}
-
 }  // namespace
 
 TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepeatCountAndPrices) {
@@ -120,7 +114,7 @@ TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepea
     // Drawn in teal.
     MainForm->Editor().ClearSelection();
     ASSERT_NE(MainForm->EditorPanel(), nullptr);
-    EXPECT_GT(WaitForLineColours(WholeDesign(), {kInjectionTeal}, 100, "injection-mold-design.png")[0], 100)
+    EXPECT_GT(WaitForLineColours(ShowWholeDesign(), {kInjectionTeal}, 100, "injection-mold-design.png")[0], 100)
         << "the molded lines are drawn in teal";
 
     // Line | Machine never offers the machine, also not for its own lines.
