@@ -149,15 +149,33 @@ struct TClearing {
 // A piece left uncut smaller than this share of D squared is a cusp, not worth a pass.
 constexpr double kLeftoverArea = 0.001;
 
+// Whether the item is a top-level group of the view holding only untransformed straights, arcs
+// and circles: the trajectory builder then remakes each line from its geometry and works on
+// those, leaving the item as it is.
+bool IsPlainLinesGroup(CMachineDrawingContainer* view, CDrawingPrim* item) {
+  auto* group = dynamic_cast<CGroup*>(item);
+  if (group == nullptr || group->GetView() != view || group->GetGroup() != nullptr || group->GetGroupCount() != 0 ||
+      group->GetObjCount() == 0)
+    return false;
+  for (int i = 0; i < group->GetObjCount(); ++i) {
+    CGraphic* line = group->GetObj(i);
+    if (!IsExactly(line, typeid(CStraight)) && !IsExactly(line, typeid(CArc)) && !IsExactly(line, typeid(CCircle)))
+      return false;
+    if (line->Angle != 0.0 || line->ScaleX != 1.0 || line->ScaleY != 1.0) return false;
+  }
+  return true;
+}
+
 // The polygons of the loops a trajectory builder makes round the item at the offset.
 // The trajectory builder works on a copy of its own, and yet an outward offset of a loop of the
-// path may take the loop itself out of the view: it is given a copy, and whatever it makes goes
+// path may take the loop itself out of the view: anything but a plain group of lines (whose
+// lines the builder remakes from their geometry) is given a copy, and whatever is made goes
 // when the polygons are had.
 std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* view, CDrawingPrim* item,
                                                       double offset, bool inside) {
   std::vector<std::unique_ptr<CPolygon>> polygons;
   CToolpathBuildScope scope(view);
-  CDrawingPrim* copy = BuildContourToolpath(item, 0, true, mttMill);
+  CDrawingPrim* copy = IsPlainLinesGroup(view, item) ? item : BuildContourToolpath(item, 0, true, mttMill);
   if (copy == nullptr) return polygons;
   CInstrumentTrajectoryBuilder builder(copy, offset, inside, mttMill, false);
   if (builder.FTrajectories == nullptr) return polygons;
