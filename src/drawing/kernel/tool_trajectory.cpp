@@ -252,6 +252,44 @@ CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region) {
   return view->NewGroupFromItems(copies.data(), static_cast<int>(copies.size()));
 }
 
+// The members of a group and their geometry as numbers, so that a clean-up that left the group
+// exactly as it was can be told from one that changed it.
+std::vector<double> GroupGeometry(CGroup* group) {
+  std::vector<double> values;
+  const int count = group->GetItemsCount();
+  values.reserve(static_cast<std::size_t>(count) * 12 + 1);
+  values.push_back(count);
+  for (int i = 0; i < count; ++i) {
+    CDrawingPrim* member = group->GetItem(i);
+    values.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(member)));
+    auto* line = dynamic_cast<CGraphic*>(member);
+    if (line == nullptr) {
+      // Anything else (a nested group) is not looked into: the group counts as changed.
+      values.push_back(std::nan(""));
+      continue;
+    }
+    values.insert(values.end(), {line->Reversed ? 1.0 : 0.0, line->DirectionReversed ? 1.0 : 0.0, line->Angle,
+                                 line->ScaleX, line->ScaleY});
+    if (auto* circular = dynamic_cast<CCircular*>(line)) {
+      values.insert(values.end(), {circular->PositionX, circular->PositionY, circular->Radius});
+      if (auto* arc = dynamic_cast<CArc*>(line)) values.insert(values.end(), {arc->StartAngle, arc->DeltaAngle});
+    } else if (auto* straight = dynamic_cast<CStraight*>(line)) {
+      values.insert(values.end(), {straight->PositionX, straight->PositionY, straight->DeltaX, straight->DeltaY});
+    } else {
+      values.push_back(std::nan(""));
+    }
+  }
+  return values;
+}
+
+// Equal, NaN for NaN (a NaN never is).
+bool SameGeometry(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 CInstrumentTrajectoryBuilder::CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius,
@@ -334,7 +372,11 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
                        std::fabs(static_cast<CArc*>(working->GetItem(0))->GetDeltaAngle() - kTwoPi) <= 0.0001;
   CPolygon* polygon = working->GetPolygon();
   if (!fullArc && (polygon == nullptr || working->FictPolygon)) return;
+  // The clean-up below mostly finds nothing to do; the polygon made above then serves the area
+  // test as well, instead of being made again from the same lines.
+  bool repairedAlike = false;
   if (auto* group = dynamic_cast<CGroup*>(working)) {
+    const std::vector<double> before = GroupGeometry(group);
     // The clean-up of a working copy is not recorded; that of the caller's own region is part
     // of the build's undo step.
     if (working != region) {
@@ -347,6 +389,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     } else {
       RepairGroupContour(group, true, 0.5);
     }
+    repairedAlike = polygon != nullptr && group->RemovedLines.GetCount() == 0 && SameGeometry(before, GroupGeometry(group));
   }
 
   const double r = FToolRadius;
@@ -354,7 +397,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   const bool lone = members == 1;
   CDrawingPrim* first = members > 0 ? working->GetItem(0) : nullptr;
   if (FSide && !(lone && dynamic_cast<CCircular*>(first) != nullptr)) {
-    polygon = working->GetPolygon();
+    if (!repairedAlike) polygon = working->GetPolygon();
     polygon->UpdateProperties();
     if (polygon->Area <= kPi * r * r) {
       FTrajectories.reset();
