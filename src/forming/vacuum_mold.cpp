@@ -274,6 +274,21 @@ bool CVacMoldRun::IsShapedMaterialAcceptable(TShapedMaterial* material, bool) {
   return true;
 }
 
+void CVacMoldRun::CalcStockShape(CMaterialShape& shape) {
+  CRunFabricationMachine::CalcStockShape(shape);
+  double length = 0.0, width = 0.0, wall = 0.0;
+  FitCopiesOnRawSheet(length, width, nullptr, false, wall);
+  shape.X = length / kMmPerInch;
+  shape.Y = width / kMmPerInch;
+}
+
+void CVacMoldRun::GetPartBlockShape(CMaterialShape& shape) {
+  CRunFabricationMachine::GetPartBlockShape(shape);
+  shape.Z = GetSheetThickness() / kMmPerInch;
+  const double margin = 2.0 * GetClampMargin();
+  shape.Enlarge(margin, margin, 0.0);
+}
+
 std::int32_t CVacMoldRun::GetRepeatCount() {
   ZASSERT_TEXT(FCompositeMachine != nullptr, "OwnerMachine != NULL");
   ZASSERT_TEXT(FTool != nullptr, "VacToolMachine != NULL");

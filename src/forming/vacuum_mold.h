@@ -148,6 +148,10 @@ public:
   // The largest height of the Top view's vacuum-mold regions (the undefined height without one).
   double GetPartHeight() override;
   bool IsShapedMaterialAcceptable(TShapedMaterial* material, bool useBoundFabricator) override;
+  // The stock bought is the raw sheet the mold's copies are formed from, as thick as the blank.
+  void CalcStockShape(CMaterialShape& shape) override;
+  // One part's blank is cut from the formed sheet: sheet-thick, with the clamped rim on each side.
+  void GetPartBlockShape(CMaterialShape& shape) override;
 
   // ---- the run's own operations
   std::int32_t GetRepeatCount();

@@ -511,3 +511,36 @@ TEST_F(VacMoldTest, TheMoldsCopiesFitOnTheSheetOrNotAndTheRawSheetAddsTheClampMa
   EXPECT_EQ(wall, 0.0);
   SetVacMoldPartFacts(previous);
 }
+
+TEST_F(VacMoldTest, TheStockIsTheRawSheetAndTheBlankTheSheetThickPartWithItsClampedRim) {
+  Rectangle(0, 0, 100, 80, kThroughCut, mtVacMold);
+  owner.Thickness = 2.0;
+  owner.Fabricators.Add(11, 1, {{8, 220}, {9, 90}, {35, 1.0}});
+  const TVacMoldPartFacts previous = SetVacMoldPartFacts([](bool) {
+    TPartProperties facts;
+    facts.SurfaceArea = 10000;
+    return facts;
+  });
+  double width = 0, length = 0, height = 0;
+  Run().GetExtents(width, length, height);
+
+  // The composite the part holds answers with its run's shapes.
+  CMaterialShape blank, stock;
+  mold->GetPartBlockShape(blank);
+  mold->GetStockShape(stock);
+  EXPECT_NEAR(blank.X, width / 25.4 + 2.0, 1e-12);
+  EXPECT_NEAR(blank.Y, length / 25.4 + 2.0, 1e-12);
+  EXPECT_NEAR(blank.Z, 2.0 / 25.4, 1e-12) << "the blank is as thick as the sheet, not the mold";
+  EXPECT_NEAR(stock.X, (220 + 50.8) / 25.4, 1e-12) << "the raw sheet with its clamped rim";
+  EXPECT_NEAR(stock.Y, (90 + 50.8) / 25.4, 1e-12);
+  EXPECT_NEAR(stock.Z, blank.Z, 1e-12);
+
+  // Without forming machines there is no sheet to buy, and no clamping margin either.
+  owner.Fabricators.ByMTI.clear();
+  mold->GetPartBlockShape(blank);
+  mold->GetStockShape(stock);
+  EXPECT_NEAR(blank.X, width / 25.4, 1e-12);
+  EXPECT_EQ(stock.X, 0.0);
+  EXPECT_EQ(stock.Y, 0.0);
+  SetVacMoldPartFacts(previous);
+}

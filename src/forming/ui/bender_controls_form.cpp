@@ -355,25 +355,4 @@ void TBenderControlsForm::ResetSpecsToDefaults() {
 
 // ---------------------------------------------------------------- the panels' registration
 
-namespace {
-
-std::vector<QPointer<TControlsForm>>& FormingPanels() {
-  static std::vector<QPointer<TControlsForm>> panels;
-  return panels;
-}
-
-}  // namespace
-
-FormingUi::FormingUi() {
-  RegisterControlsFormClass(kBenderControlsFormClass, [] {
-    TControlsForm* panel = NewControlsForm<TBenderControlsForm>();
-    FormingPanels().emplace_back(panel);
-    return panel;
-  });
-}
-
-FormingUi::~FormingUi() {
-  UnregisterControlsFormClass(kBenderControlsFormClass);
-  for (QPointer<TControlsForm>& panel : FormingPanels()) delete panel.data();
-  FormingPanels().clear();
-}
+FormingUi::FormingUi() { FClasses.Add<TBenderControlsForm>(kBenderControlsFormClass); }

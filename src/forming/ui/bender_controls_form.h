@@ -106,7 +106,7 @@ extern const char* const kMatingPartsExplanation;
 class FormingUi {
 public:
   FormingUi();
-  ~FormingUi();
-  FormingUi(const FormingUi&) = delete;
-  FormingUi& operator=(const FormingUi&) = delete;
+
+private:
+  TControlsFormClasses FClasses;
 };

@@ -231,25 +231,4 @@ void TExtrusionControlsForm::ToleranceEditExit() { RewriteLength(ToleranceEdit);
 
 // ---------------------------------------------------------------- the panel's registration
 
-namespace {
-
-std::vector<QPointer<TControlsForm>>& ExtrusionPanels() {
-  static std::vector<QPointer<TControlsForm>> panels;
-  return panels;
-}
-
-}  // namespace
-
-ExtrusionUi::ExtrusionUi() {
-  RegisterControlsFormClass(kExtrusionControlsFormClass, [] {
-    TControlsForm* panel = NewControlsForm<TExtrusionControlsForm>();
-    ExtrusionPanels().emplace_back(panel);
-    return panel;
-  });
-}
-
-ExtrusionUi::~ExtrusionUi() {
-  UnregisterControlsFormClass(kExtrusionControlsFormClass);
-  for (QPointer<TControlsForm>& panel : ExtrusionPanels()) delete panel.data();
-  ExtrusionPanels().clear();
-}
+ExtrusionUi::ExtrusionUi() { FClasses.Add<TExtrusionControlsForm>(kExtrusionControlsFormClass); }

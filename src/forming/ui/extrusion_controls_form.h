@@ -86,7 +86,7 @@ private:
 class ExtrusionUi {
 public:
   ExtrusionUi();
-  ~ExtrusionUi();
-  ExtrusionUi(const ExtrusionUi&) = delete;
-  ExtrusionUi& operator=(const ExtrusionUi&) = delete;
+
+private:
+  TControlsFormClasses FClasses;
 };

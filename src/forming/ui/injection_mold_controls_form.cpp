@@ -18,15 +18,6 @@
 #include "foundation/ui/work_area_fit.h"
 #include "machines/machine_companions.h"
 
-namespace {
-
-std::vector<QPointer<TControlsForm>>& InjectionMoldPanels() {
-  static std::vector<QPointer<TControlsForm>> panels;
-  return panels;
-}
-
-}  // namespace
-
 TInjectionMoldControlsForm::TInjectionMoldControlsForm(QWidget* parent) : TMillControlsForm(parent) {
   setObjectName("InjectionMoldControlsForm");
 
@@ -111,16 +102,4 @@ void TInjectionMoldControlsForm::StoreSpecifications() {
   molding->GetTool()->FRepeatCount = std::clamp(UpCountSE->GetValue(), kMinRepeatCount, kMaxRepeatCount);
 }
 
-InjectionMoldUi::InjectionMoldUi() {
-  RegisterControlsFormClass(kInjectionMoldControlsFormClass, [] {
-    TControlsForm* panel = NewControlsForm<TInjectionMoldControlsForm>();
-    InjectionMoldPanels().emplace_back(panel);
-    return panel;
-  });
-}
-
-InjectionMoldUi::~InjectionMoldUi() {
-  UnregisterControlsFormClass(kInjectionMoldControlsFormClass);
-  for (QPointer<TControlsForm>& panel : InjectionMoldPanels()) delete panel.data();
-  InjectionMoldPanels().clear();
-}
+InjectionMoldUi::InjectionMoldUi() { FClasses.Add<TInjectionMoldControlsForm>(kInjectionMoldControlsFormClass); }

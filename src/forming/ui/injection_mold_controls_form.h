@@ -66,7 +66,7 @@ private:
 class InjectionMoldUi {
 public:
   InjectionMoldUi();
-  ~InjectionMoldUi();
-  InjectionMoldUi(const InjectionMoldUi&) = delete;
-  InjectionMoldUi& operator=(const InjectionMoldUi&) = delete;
+
+private:
+  TControlsFormClasses FClasses;
 };

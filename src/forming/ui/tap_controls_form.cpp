@@ -543,16 +543,4 @@ bool TTapControlsForm::CheckInput() {
 
 // ---------------------------------------------------------------- registration
 
-TapControlsUi::TapControlsUi() {
-  RegisterControlsFormClass(kTapControlsFormClass, [this]() -> IMachineControlsForm* {
-    auto* panel = NewControlsForm<TTapControlsForm>();
-    FPanels.push_back(panel);
-    return panel;
-  });
-}
-
-TapControlsUi::~TapControlsUi() {
-  UnregisterControlsFormClass(kTapControlsFormClass);
-  for (QPointer<TTapControlsForm>& panel : FPanels) delete panel.data();
-  FPanels.clear();
-}
+TapControlsUi::TapControlsUi() { FClasses.Add<TTapControlsForm>(kTapControlsFormClass); }

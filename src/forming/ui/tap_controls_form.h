@@ -117,10 +117,7 @@ private:
 class TapControlsUi {
 public:
   TapControlsUi();
-  ~TapControlsUi();
-  TapControlsUi(const TapControlsUi&) = delete;
-  TapControlsUi& operator=(const TapControlsUi&) = delete;
 
 private:
-  std::vector<QPointer<TTapControlsForm>> FPanels;
+  TControlsFormClasses FClasses;
 };

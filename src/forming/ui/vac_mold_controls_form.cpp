@@ -34,11 +34,6 @@ const char* const kVacMoldHeightExplanation =
 
 namespace {
 
-std::vector<QPointer<TControlsForm>>& VacMoldPanels() {
-  static std::vector<QPointer<TControlsForm>> panels;
-  return panels;
-}
-
 QLabel* WrappedLabel(const char* name, const char* text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
@@ -232,16 +227,4 @@ void TVacMoldControlsForm::MoldingRGClick() {
 
 void TVacMoldControlsForm::MoldExplainBtnClick() { ShowInformation(kVacMoldHeightExplanation); }
 
-VacMoldUi::VacMoldUi() {
-  RegisterControlsFormClass(kVacMoldControlsFormClass, [] {
-    TControlsForm* panel = NewControlsForm<TVacMoldControlsForm>();
-    VacMoldPanels().emplace_back(panel);
-    return panel;
-  });
-}
-
-VacMoldUi::~VacMoldUi() {
-  UnregisterControlsFormClass(kVacMoldControlsFormClass);
-  for (QPointer<TControlsForm>& panel : VacMoldPanels()) delete panel.data();
-  VacMoldPanels().clear();
-}
+VacMoldUi::VacMoldUi() { FClasses.Add<TVacMoldControlsForm>(kVacMoldControlsFormClass); }

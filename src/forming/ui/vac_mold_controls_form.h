@@ -85,7 +85,7 @@ void FillMillChoiceListsOfMold(TMillControlsForm& panel);
 class VacMoldUi {
 public:
   VacMoldUi();
-  ~VacMoldUi();
-  VacMoldUi(const VacMoldUi&) = delete;
-  VacMoldUi& operator=(const VacMoldUi&) = delete;
+
+private:
+  TControlsFormClasses FClasses;
 };

@@ -149,6 +149,20 @@ void TControlsForm::MoveToSpecificationsPanel(TControlRef control) {
 
 // ---------------------------------------------------------------- helpers
 
+TControlsFormClasses::~TControlsFormClasses() {
+  for (auto it = FClasses.rbegin(); it != FClasses.rend(); ++it) UnregisterControlsFormClass(*it);
+  for (QPointer<TControlsForm>& panel : FPanels) delete panel.data();
+}
+
+void TControlsFormClasses::Add(const AnsiString& className, std::function<TControlsForm*()> make) {
+  FClasses.push_back(className);
+  RegisterControlsFormClass(className, [this, make = std::move(make)]() -> IMachineControlsForm* {
+    TControlsForm* panel = make();
+    FPanels.emplace_back(panel);
+    return panel;
+  });
+}
+
 TControlsForm* FindOwningControlsForm(QWidget* control) {
   for (QWidget* widget = control; widget != nullptr; widget = widget->parentWidget())
     if (auto* form = qobject_cast<TControlsForm*>(widget)) return form;

@@ -13,6 +13,7 @@
 class QTabWidget;
 class QVBoxLayout;
 
+#include <functional>
 #include <vector>
 
 #include "machines/machine_companions.h"
@@ -109,6 +110,28 @@ T* NewControlsForm(Args&&... args) {
   form->Initialize();
   return form;
 }
+
+// The panel classes a subsystem registers with the machines for the program's run. The panels
+// those classes make belong to the registration: when it goes, it unregisters its classes and
+// deletes the panels still alive.
+class TControlsFormClasses {
+public:
+  TControlsFormClasses() = default;
+  ~TControlsFormClasses();
+  TControlsFormClasses(const TControlsFormClasses&) = delete;
+  TControlsFormClasses& operator=(const TControlsFormClasses&) = delete;
+
+  template <class T>
+  void Add(const AnsiString& className) {
+    Add(className, []() -> TControlsForm* { return NewControlsForm<T>(); });
+  }
+  void Add(const AnsiString& className, std::function<TControlsForm*()> make);
+  const std::vector<QPointer<TControlsForm>>& Panels() const { return FPanels; }
+
+private:
+  std::vector<AnsiString> FClasses;
+  std::vector<QPointer<TControlsForm>> FPanels;
+};
 
 // The widget of a control a machine handed out.
 inline QWidget* ControlWidget(TControlRef control) { return static_cast<QWidget*>(control); }

@@ -14,20 +14,10 @@ const char* const kExportPanelClass = "TExportMachineControlsForm";
 
 MachinesUi::MachinesUi() : CommonControlsForm(std::make_unique<TCommonControlsForm>()) {
   SetCommonSpecControls(CommonControlsForm.get());
-  RegisterControlsFormClass(kCommentPanelClass,
-                            [this] { return Adopt(NewControlsForm<TCommentMachineControlsForm>()); });
-  RegisterControlsFormClass(kExportPanelClass, [this] { return Adopt(NewControlsForm<TExportMachineControlsForm>()); });
+  FClasses.Add<TCommentMachineControlsForm>(kCommentPanelClass);
+  FClasses.Add<TExportMachineControlsForm>(kExportPanelClass);
 }
 
 MachinesUi::~MachinesUi() {
-  UnregisterControlsFormClass(kCommentPanelClass);
-  UnregisterControlsFormClass(kExportPanelClass);
   if (GetCommonSpecControls() == CommonControlsForm.get()) SetCommonSpecControls(nullptr);
-  for (QPointer<TControlsForm>& panel : PanelsMade) delete panel.data();
-  PanelsMade.clear();
-}
-
-TControlsForm* MachinesUi::Adopt(TControlsForm* panel) {
-  PanelsMade.emplace_back(panel);
-  return panel;
 }

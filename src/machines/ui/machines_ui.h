@@ -5,13 +5,12 @@
 // QApplication.
 #pragma once
 
-#include <QPointer>
-
 #include <memory>
 #include <vector>
 
+#include "machines/ui/controls_form.h"
+
 class TCommonControlsForm;
-class TControlsForm;
 
 class MachinesUi {
 public:
@@ -22,12 +21,10 @@ public:
 
   TCommonControlsForm& CommonControls() { return *CommonControlsForm; }
   // The panels made so far, in the order they were made (freed ones are null).
-  const std::vector<QPointer<TControlsForm>>& Panels() const { return PanelsMade; }
+  const std::vector<QPointer<TControlsForm>>& Panels() const { return FClasses.Panels(); }
 
 private:
-  // Keeps the panel until this object goes.
-  TControlsForm* Adopt(TControlsForm* panel);
-
   std::unique_ptr<TCommonControlsForm> CommonControlsForm;
-  std::vector<QPointer<TControlsForm>> PanelsMade;
+  // After the common controls: the panels go before the controls they borrowed.
+  TControlsFormClasses FClasses;
 };

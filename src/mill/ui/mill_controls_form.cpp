@@ -1071,16 +1071,8 @@ void TLatheControlsForm::InitPanels() {
 // ---------------------------------------------------------------- registration
 
 MillUi::MillUi() {
-  RegisterControlsFormClass(kMillControlsFormClass, [this]() -> IMachineControlsForm* {
-    auto* panel = NewControlsForm<TMillControlsForm>();
-    FPanels.push_back(panel);
-    return panel;
-  });
-  RegisterControlsFormClass(kLatheControlsFormClass, [this]() -> IMachineControlsForm* {
-    auto* panel = NewControlsForm<TLatheControlsForm>();
-    FPanels.push_back(panel);
-    return panel;
-  });
+  FClasses.Add<TMillControlsForm>(kMillControlsFormClass);
+  FClasses.Add<TLatheControlsForm>(kLatheControlsFormClass);
   SetMillParametersPanelMaker([this](CMillParams& params) -> void* {
     if (FParametersPanel == nullptr) FParametersPanel = new TMillParametersPanelForm();
     FParametersPanel->ShowParams(&params);
@@ -1090,9 +1082,5 @@ MillUi::MillUi() {
 
 MillUi::~MillUi() {
   SetMillParametersPanelMaker(nullptr);
-  UnregisterControlsFormClass(kLatheControlsFormClass);
-  UnregisterControlsFormClass(kMillControlsFormClass);
-  for (QPointer<TControlsForm>& panel : FPanels) delete panel.data();
-  FPanels.clear();
   delete FParametersPanel.data();
 }

@@ -228,6 +228,6 @@ public:
   TMillParametersPanelForm* ParametersPanel() const { return FParametersPanel; }
 
 private:
-  std::vector<QPointer<TControlsForm>> FPanels;
+  TControlsFormClasses FClasses;
   QPointer<TMillParametersPanelForm> FParametersPanel;
 };

@@ -3,10 +3,12 @@
 // it after the QApplication and before the shop's machines, free it after them.
 #pragma once
 
+#include "machines/ui/controls_form.h"
+
 class SheetMachinesUi {
 public:
   SheetMachinesUi();
-  ~SheetMachinesUi();
-  SheetMachinesUi(const SheetMachinesUi&) = delete;
-  SheetMachinesUi& operator=(const SheetMachinesUi&) = delete;
+
+private:
+  TControlsFormClasses FClasses;
 };

@@ -317,6 +317,8 @@ TEST_F(ControlsFormTest, KindsGetTheirPanelsFromTheRegisteredClasses) {
   }
   EXPECT_TRUE(made.isNull());  // the panels go with the machines' UI
   EXPECT_EQ(GetCommonSpecControls(), nullptr);
+  EXPECT_EQ(ControlsFormClass("TCommentMachineControlsForm")(), nullptr) << "and their classes with them";
+  EXPECT_EQ(ControlsFormClass("TExportMachineControlsForm")(), nullptr);
 }
 
 TEST_F(ControlsFormTest, CommentPanelShowsAndKeepsTheLinesSettings) {
