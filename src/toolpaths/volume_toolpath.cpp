@@ -112,6 +112,13 @@ struct TClearing {
   // Passes over the spots that a ring's tool leaves and the next ring's does not reach, made
   // after the rings of the loop they lie in, each reached through the air.
   std::vector<std::vector<CGraphic*>> Leftovers;
+  // The island passes stay within the first ring, the outline offset by D/2 + S: when asked
+  // for (KeepFirstRing), the trajectory builder's loops of that ring are kept as they came
+  // (FirstRingKept; the rings go on with copies), so that the outline, the longest contour of
+  // all, is offset once.
+  bool KeepFirstRing = false;
+  bool FirstRingKept = false;
+  std::vector<CDrawingPrim*> FirstRing;
 
   // A link from where the tool stands to the point: cutting when short, slew when long.
   void LinkTo(const T2DPoint& to) {
@@ -142,15 +149,33 @@ struct TClearing {
 // A piece left uncut smaller than this share of D squared is a cusp, not worth a pass.
 constexpr double kLeftoverArea = 0.001;
 
+// Whether the item is a top-level group of the view holding only untransformed straights, arcs
+// and circles: the trajectory builder then remakes each line from its geometry and works on
+// those, leaving the item as it is.
+bool IsPlainLinesGroup(CMachineDrawingContainer* view, CDrawingPrim* item) {
+  auto* group = dynamic_cast<CGroup*>(item);
+  if (group == nullptr || group->GetView() != view || group->GetGroup() != nullptr || group->GetGroupCount() != 0 ||
+      group->GetObjCount() == 0)
+    return false;
+  for (int i = 0; i < group->GetObjCount(); ++i) {
+    CGraphic* line = group->GetObj(i);
+    if (!IsExactly(line, typeid(CStraight)) && !IsExactly(line, typeid(CArc)) && !IsExactly(line, typeid(CCircle)))
+      return false;
+    if (line->Angle != 0.0 || line->ScaleX != 1.0 || line->ScaleY != 1.0) return false;
+  }
+  return true;
+}
+
 // The polygons of the loops a trajectory builder makes round the item at the offset.
 // The trajectory builder works on a copy of its own, and yet an outward offset of a loop of the
-// path may take the loop itself out of the view: it is given a copy, and whatever it makes goes
+// path may take the loop itself out of the view: anything but a plain group of lines (whose
+// lines the builder remakes from their geometry) is given a copy, and whatever is made goes
 // when the polygons are had.
 std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* view, CDrawingPrim* item,
                                                       double offset, bool inside) {
   std::vector<std::unique_ptr<CPolygon>> polygons;
   CToolpathBuildScope scope(view);
-  CDrawingPrim* copy = BuildContourToolpath(item, 0, true, mttMill);
+  CDrawingPrim* copy = IsPlainLinesGroup(view, item) ? item : BuildContourToolpath(item, 0, true, mttMill);
   if (copy == nullptr) return polygons;
   CInstrumentTrajectoryBuilder builder(copy, offset, inside, mttMill, false);
   if (builder.FTrajectories == nullptr) return polygons;
@@ -215,6 +240,24 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
   }
 }
 
+// Keeps the first ring's loops for the island passes (TClearing::FirstRing) and gives the rings
+// exact copies of them instead: their lines made again one for one, in a group of their own.
+// Left alone when a loop is no group (a lone circle), where the passes make their limits anew.
+void KeepFirstRing(TClearing& c, std::vector<CDrawingPrim*>& loops) {
+  for (CDrawingPrim* loop : loops)
+    if (dynamic_cast<CGroup*>(loop) == nullptr) return;
+  std::vector<CDrawingPrim*> copies;
+  copies.reserve(loops.size());
+  for (CDrawingPrim* loop : loops) {
+    CDrawingPrim* copy = BuildContourToolpath(loop, 0, true, mttMill);
+    if (copy == nullptr) return;
+    copies.push_back(copy);
+  }
+  c.FirstRing = loops;
+  c.FirstRingKept = true;
+  loops = std::move(copies);
+}
+
 // Concentric rings inside the outline: the first at D/2 + S from it (S < 0: at 0.75 D), each next
 // one 0.75 D inside the one before; a ring that splits into several loops clears each loop but
 // the last completely before going on inside the last. When no ring fits, the leftover inside the
@@ -242,6 +285,7 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
       CInstrumentTrajectoryBuilder builder(standIn != nullptr ? standIn : ring, offset, true, mttMill, false);
       if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
       if (standIn != nullptr) view->DeleteItem(standIn);
+      if (c.KeepFirstRing && ring == outline && allowance >= 0 && full == nullptr) KeepFirstRing(c, loops);
     }
     if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops);
     bool last = false;
@@ -354,8 +398,12 @@ void AddIslandContourPasses(TClearing& c, CDrawingPrim* outline, const std::vect
     const double r = std::max(circle->Radius - d * 0.5 - allowance, d * kSmallestCircleShare);
     limits.push_back(GroupMoves(view, HalfCircles(view, T2DPoint{circle->PositionX, circle->PositionY}, r, 0, d, c.Work)));
   } else {
-    CInstrumentTrajectoryBuilder builder(outline, d * 0.5 + allowance, true, mttMill, false);
-    if (builder.FTrajectories != nullptr) limits.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
+    if (c.FirstRingKept) {
+      limits = c.FirstRing;
+    } else {
+      CInstrumentTrajectoryBuilder builder(outline, d * 0.5 + allowance, true, mttMill, false);
+      if (builder.FTrajectories != nullptr) limits.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
+    }
     if (limits.empty()) limits.push_back(BuildContourToolpath(outline, 0, true, mttMill));
   }
   const CIslandPassTrimmer trimmer(islands, limits);
@@ -423,10 +471,11 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
                           TColorRef slewColour, double allowance) {
   if (view == nullptr || outline == nullptr) return nullptr;
   CToolpathBuildScope scope(view);
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {0.0, 0.0}, {}, {}};
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {0.0, 0.0}, {}, {}, false, false, {}};
   double restZ = 0;
   GetToolRestPoint(outline->GetLineMachineTool(), view, c.Rest.x, c.Rest.y, restZ);
   c.Current = c.Rest;
+  c.KeepFirstRing = !islandContours.empty();
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
   else ClearPocketByRings(c, outline, allowance);
   for (CDrawingPrim* group : c.RingGroups) TakeMoves(view, group);

@@ -354,4 +354,71 @@ TEST_F(TrajectoryTest, NoTrajectoryPieceNamesALineTheCleanUpDeleted) {
   EXPECT_EQ(removed, 1);
 }
 
+// An outward build on a copy of the region's plain lines may ask the region's own polygon
+// whether the contour can be walked (a contour that crosses itself cannot): that answer must be
+// the region as it stands, not as it stood when its polygon was last asked. Each case builds
+// round an outline whose polygon was made before its lines moved, and round a fresh outline of
+// the same lines in place (where the build asks the lines it works on): the two builds give the
+// same contours, line for line.
+TEST_F(TrajectoryTest, OutwardBuildFollowsTheRegionAsItStandsNow) {
+  using TLines = std::array<double, 16>;  // four straights, x0 y0 x1 y1 each
+  const TLines square{0, 0, 10, 0, 10, 0, 10, 10, 10, 10, 0, 10, 0, 10, 0, 0};
+  const TLines bowTie{0, 0, 10, 0, 10, 0, 0, 10, 0, 10, 10, 10, 10, 10, 0, 0};
+  struct Case {
+    const char* name;
+    TLines before;  // when the polygon is asked
+    TLines after;
+  };
+  const Case cases[] = {
+      {"a square pulled across itself", square, bowTie},
+      {"a crossed outline pulled straight", bowTie, square},
+      {"a gap too wide to close", square, {0, 0, 10, 0, 10, 0, 10, 8, 10, 10, 0, 10, 0, 10, 0, 0}},
+      {"a gap the clean-up closes", square, {0, 0, 10, 0, 10, 0, 10.2, 10, 10, 10, 0, 10, 0, 10, 0, 0}},
+      {"a corner pulled out", square, {0, 0, 10, 0, 10, 0, 13, 13, 13, 13, 0, 10, 0, 10, 0, 0}},
+      {"ends that do not remake exactly", square, {0.1, 0.2, 10.3, 0.7, 10.3, 0.7, 10.1, 9.9, 10.1, 9.9, 0.3, 10.7,
+                                                   0.3, 10.7, 0.1, 0.2}},
+  };
+  auto outline = [&](const TLines& v) {
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < 16; i += 4) lines.push_back(Line(v[i], v[i + 1], v[i + 2], v[i + 3]));
+    return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  };
+  // The contours a build made, as numbers: -1 for a refusal, -2 for a throw.
+  auto traced = [](CDrawingPrim* region, bool inPlace) {
+    std::vector<double> values;
+    try {
+      CInstrumentTrajectoryBuilder builder(region, 1.0, false, kRegionLineSettings, inPlace);
+      if (builder.FTrajectories == nullptr) return std::vector<double>{-1};
+      for (CDrawingPrim* loop : *builder.FTrajectories) {
+        values.push_back(loop->GetItemsCount());
+        for (int i = 0; i < loop->GetItemsCount(); ++i) {
+          auto* line = dynamic_cast<CGraphic*>(loop->GetItem(i));
+          if (line == nullptr) continue;
+          double x0, y0, x1, y1;
+          GetPrimEndPoints(line, x0, y0, x1, y1);
+          values.insert(values.end(), {x0, y0, x1, y1});
+        }
+      }
+    } catch (...) {
+      return std::vector<double>{-2};
+    }
+    return values;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGroup* asked = outline(c.before);
+    asked->GetPolygon();
+    for (int i = 0; i < 4; ++i) {
+      auto* s = static_cast<CStraight*>(asked->GetItem(i));
+      const double* v = &c.after[static_cast<std::size_t>(4 * i)];
+      s->PositionX = v[0];
+      s->PositionY = v[1];
+      s->DeltaX = v[2] - v[0];
+      s->DeltaY = v[3] - v[1];
+    }
+    const std::vector<double> fromAsked = traced(asked, false);
+    EXPECT_EQ(fromAsked, traced(outline(c.after), true));
+  }
+}
+
 }  // namespace

@@ -221,8 +221,11 @@ bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& so
 // A working copy of a group of plain lines, each line made again from its geometry: the build
 // needs only their shapes (the settings it gives the copy itself), and a copy through the
 // group's stream costs many times more. Null for anything else (nested groups, splines, texts,
-// lines with a transformation pending), which the stream copies.
-CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region) {
+// lines with a transformation pending), which the stream copies. exact tells whether every line
+// came out with the very numbers of its original (a straight's end is remade from its start and
+// length, which may round).
+CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region, bool& exact) {
+  exact = false;
   auto* group = dynamic_cast<CGroup*>(region);
   if (group == nullptr || group->GetGroupCount() != 0 || group->GetObjCount() == 0) return nullptr;
   for (int i = 0; i < group->GetObjCount(); ++i) {
@@ -232,24 +235,35 @@ CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region) {
   }
   std::vector<CGraphic*> copies;
   copies.reserve(static_cast<std::size_t>(group->GetObjCount()));
+  bool same = true;
   for (int i = 0; i < group->GetObjCount(); ++i) {
     CGraphic* p = group->GetObj(i);
     CGraphic* copy = nullptr;
     if (auto* arc = dynamic_cast<CArc*>(p)) {
-      copy = view->AddArc(true, T2DPoint{arc->PositionX, arc->PositionY}, arc->Radius, arc->StartAngle,
-                          arc->DeltaAngle);
+      auto* made = view->AddArc(true, T2DPoint{arc->PositionX, arc->PositionY}, arc->Radius, arc->StartAngle,
+                                arc->DeltaAngle);
+      same = same && made->StartAngle == arc->StartAngle && made->DeltaAngle == arc->DeltaAngle;
+      copy = made;
     } else if (auto* circle = dynamic_cast<CCircle*>(p)) {
       copy = view->AddCircle(true, T2DPoint{circle->PositionX, circle->PositionY}, circle->Radius);
     } else {
       auto* straight = static_cast<CStraight*>(p);
-      copy = view->AddStraight(true, T2DPoint{straight->PositionX, straight->PositionY},
-                               T2DPoint{straight->PositionX + straight->DeltaX, straight->PositionY + straight->DeltaY});
+      auto* made = view->AddStraight(true, T2DPoint{straight->PositionX, straight->PositionY},
+                                     T2DPoint{straight->PositionX + straight->DeltaX, straight->PositionY + straight->DeltaY});
+      same = same && made->DeltaX == straight->DeltaX && made->DeltaY == straight->DeltaY;
+      copy = made;
     }
     copy->Reversed = p->Reversed;
     copy->DirectionReversed = p->DirectionReversed;
+    same = same && copy->PositionX == p->PositionX && copy->PositionY == p->PositionY && copy->Angle == p->Angle &&
+           copy->ScaleX == p->ScaleX && copy->ScaleY == p->ScaleY;
+    if (auto* circular = dynamic_cast<CCircular*>(copy))
+      same = same && circular->Radius == static_cast<CCircular*>(p)->Radius;
     copies.push_back(copy);
   }
-  return view->NewGroupFromItems(copies.data(), static_cast<int>(copies.size()));
+  CGroup* copyGroup = view->NewGroupFromItems(copies.data(), static_cast<int>(copies.size()));
+  exact = same && copyGroup != nullptr && copyGroup->ApproximationStep == group->ApproximationStep;
+  return copyGroup;
 }
 
 }  // namespace
@@ -282,12 +296,14 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   }
   BuildTransaction transaction(FContainer);
   CDrawingPrim* working = region;
+  // Whether the working copy is the region line for line, number for number.
+  bool exactCopy = false;
   std::unique_ptr<DuplicateGuard> guard;
   if (!useRegion) {
     region->SaveMachineSettings(false, UndefinedHeight);
     {
       UnrecordedWork quiet(FContainer);
-      working = DuplicateLines(FContainer, region);
+      working = DuplicateLines(FContainer, region, exactCopy);
       if (working == nullptr) working = region->Duplicate();
     }
     if (working == nullptr) {
@@ -332,8 +348,28 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
 
   const bool fullArc = working->GetItemsCount() == 1 && IsExactly(working->GetItem(0), "CArc") &&
                        std::fabs(static_cast<CArc*>(working->GetItem(0))->GetDeltaAngle() - kTwoPi) <= 0.0001;
-  CPolygon* polygon = working->GetPolygon();
-  if (!fullArc && (polygon == nullptr || working->FictPolygon)) return;
+  // Whether the contour can be walked at all, told by its polygon before the clean-up. Working
+  // outside on an exact copy, the region's own polygon (often made already, as the view's
+  // region maps make it) is the copy's: it is asked instead of making the same one again. Inside,
+  // the copy's polygon serves the area test below as well.
+  CPolygon* polygon = nullptr;
+  bool fictPolygon = false;
+  bool asked = false;
+  if (exactCopy && !FSide) {
+    CPolygon* own = region->GetPolygon();
+    static const CPolygon kFresh;
+    if (own != nullptr && !own->LimitSegments && own->MinSegments == kFresh.MinSegments &&
+        own->SegmentTarget == kFresh.SegmentTarget) {
+      polygon = own;
+      fictPolygon = region->FictPolygon;
+      asked = true;
+    }
+  }
+  if (!asked) {
+    polygon = working->GetPolygon();
+    fictPolygon = working->FictPolygon;
+  }
+  if (!fullArc && (polygon == nullptr || fictPolygon)) return;
   if (auto* group = dynamic_cast<CGroup*>(working)) {
     // The clean-up of a working copy is not recorded; that of the caller's own region is part
     // of the build's undo step.
