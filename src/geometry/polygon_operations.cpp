@@ -33,21 +33,10 @@ struct TPointD {
   double x = 0.0, y = 0.0;
 };
 
-double SignedArea(const std::vector<T2DCoordDef>& points) {
-  const std::size_t n = points.size();
-  double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const T2DCoordDef& a = points[i];
-    const T2DCoordDef& b = points[(i + 1) % n];
-    sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-  }
-  return sum * 0.5;
-}
-
 // The polygon's winding: the cached one when the properties were computed, else from its points.
 bool IsClockwise(const CPolygon& polygon) {
   if (polygon.Area >= 0.0) return polygon.Clockwise;
-  return SignedArea(polygon.Points) < 0.0;
+  return SignedLoopArea(polygon.Points) < 0.0;
 }
 
 void EnsureProperties(CPolygon& polygon) {
@@ -269,7 +258,7 @@ private:
     }
     while (ring.Nodes.size() > 1 && ring.Nodes.back() == ring.Nodes.front()) ring.Nodes.pop_back();
     // Worked counter-clockwise: the area lies left of every edge.
-    if (SignedArea(polygon.Points) < 0.0) std::reverse(ring.Nodes.begin(), ring.Nodes.end());
+    if (SignedLoopArea(polygon.Points) < 0.0) std::reverse(ring.Nodes.begin(), ring.Nodes.end());
     ring.Outline = std::make_unique<CPolygon>();
     ring.Outline->SetPointCount(static_cast<std::int32_t>(ring.Nodes.size()));
     for (std::size_t i = 0; i < ring.Nodes.size(); ++i) {
@@ -553,7 +542,7 @@ private:
         const TPointD& p = nodes_[static_cast<std::size_t>(node)];
         points.push_back(T2DCoordDef{static_cast<float>(p.x), static_cast<float>(p.y)});
       }
-      if (std::fabs(SignedArea(points)) <= kLeastLoopArea) continue;
+      if (std::fabs(SignedLoopArea(points)) <= kLeastLoopArea) continue;
       // Start at the leftmost (then lowest) point: a corner, never the middle of a straight run.
       const auto leftmost = std::min_element(points.begin(), points.end(), [](const T2DCoordDef& a, const T2DCoordDef& b) {
         return a.x != b.x ? a.x < b.x : a.y < b.y;
@@ -606,7 +595,7 @@ std::vector<std::unique_ptr<CPolygon>> Assemble(std::vector<std::vector<T2DCoord
   std::vector<std::unique_ptr<CPolygon>> areas;
   std::vector<std::vector<T2DCoordDef>> gaps;
   for (std::vector<T2DCoordDef>& loop : loops) {
-    const double area = SignedArea(loop);
+    const double area = SignedLoopArea(loop);
     if (area > 0.0) {
       areas.push_back(PolygonOf(std::move(loop), area, clockwise, first));
       areas.back()->UpdateProperties();
@@ -1114,4 +1103,15 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
   for (std::unique_ptr<CPolygon>& piece : Assemble(overlay.Loops(false), Clockwise, *this)) result->Add(piece.release());
   if (result->GetCount() == 0) return nullptr;
   return result;
+}
+
+double SignedLoopArea(const std::vector<T2DCoordDef>& points) {
+  const std::size_t n = points.size();
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const T2DCoordDef& a = points[i];
+    const T2DCoordDef& b = points[(i + 1) % n];
+    sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  }
+  return sum * 0.5;
 }

@@ -24,17 +24,6 @@ int DirectionOf(const T2DCoordDef& a, const T2DCoordDef& b) {
 
 bool EqualOrClear(double a, double b) { return a == b || std::fabs(a - b) > kClear; }
 
-double SignedArea(const std::vector<T2DCoordDef>& points) {
-  const std::size_t n = points.size();
-  double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const T2DCoordDef& a = points[i];
-    const T2DCoordDef& b = points[(i + 1) % n];
-    sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-  }
-  return sum * 0.5;
-}
-
 // A point on the rectangle's outline where pieces meet: at S along it (counter-clockwise from
 // its lower left corner); In and Out the directions in which the outline (counter-clockwise)
 // comes to it and leaves it, the same for a point inside an edge; -1 where the outline does
@@ -111,7 +100,7 @@ TRectangleUnion UniteAlongAxes(CPolygon& outline, bool pointsDistinct, const CPo
   // properties keep is the overlay's, unless the area is so small that rounding may turn it.
   bool reversed = outline.Clockwise;
   if (outline.Area < 1.0) {
-    const double signedArea = SignedArea(outline.Points);
+    const double signedArea = SignedLoopArea(outline.Points);
     if (!(signedArea != 0.0)) return kNotHandled;
     reversed = signedArea < 0.0;
   }
