@@ -30,12 +30,7 @@ TInjectionMoldControlsForm::TInjectionMoldControlsForm(QWidget* parent) : TMillC
   Label_RepeatCount_Note = new QLabel(kInjectionRepeatCountNote, RepeatCountGB);
   Label_RepeatCount_Note->setObjectName("Label_RepeatCount_Note");
   Label_RepeatCount_Note->setWordWrap(true);
-  UpCountSE = new TCSpinEdit1(RepeatCountGB);
-  UpCountSE->setObjectName("UpCountSE");
-  UpCountSE->MinValue = kMinRepeatCount;
-  UpCountSE->MaxValue = kMaxRepeatCount;
-  UpCountSE->SetValue(1);
-  UpCountSE->SetFDelayInterval(100);
+  UpCountSE = NewRepeatCountSpinEdit(RepeatCountGB);
   repeat->addWidget(Label_RepeatCount_Note, 1);
   repeat->addWidget(UpCountSE);
   specs->addWidget(RepeatCountGB);

@@ -114,12 +114,7 @@ TVacMoldControlsForm::TVacMoldControlsForm(QWidget* parent) : TMillControlsForm(
       "The tooling can have one copy of your design or several. By repeating your design in the tool more than once, "
       "the cost of running parts decreases but the cost of the tooling increases.",
       GroupBox2);
-  UpCountSE = new TCSpinEdit1(GroupBox2);
-  UpCountSE->setObjectName("UpCountSE");
-  UpCountSE->MinValue = kMinRepeatCount;
-  UpCountSE->MaxValue = kMaxRepeatCount;
-  UpCountSE->SetValue(1);
-  UpCountSE->SetFDelayInterval(100);
+  UpCountSE = NewRepeatCountSpinEdit(GroupBox2);
   repeat->addWidget(Label_RepeatCount_Note, 1);
   repeat->addWidget(UpCountSE);
   specs->addWidget(GroupBox2);
@@ -226,5 +221,15 @@ void TVacMoldControlsForm::MoldingRGClick() {
 }
 
 void TVacMoldControlsForm::MoldExplainBtnClick() { ShowInformation(kVacMoldHeightExplanation); }
+
+TCSpinEdit1* NewRepeatCountSpinEdit(QWidget* parent) {
+  auto* edit = new TCSpinEdit1(parent);
+  edit->setObjectName("UpCountSE");
+  edit->MinValue = kMinRepeatCount;
+  edit->MaxValue = kMaxRepeatCount;
+  edit->SetValue(1);
+  edit->SetFDelayInterval(100);
+  return edit;
+}
 
 VacMoldUi::VacMoldUi() { FClasses.Add<TVacMoldControlsForm>(kVacMoldControlsFormClass); }

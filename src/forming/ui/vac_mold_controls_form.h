@@ -24,6 +24,10 @@ inline constexpr const char* kEmbeddedInSheetNote =
     "define how you want the part to be cut from the sheet.";
 extern const char* const kVacMoldHeightExplanation;
 
+// The molds' repeat-count spin edit: copies 1 to 100, starting at 1, taken 100 ms after the
+// last change.
+TCSpinEdit1* NewRepeatCountSpinEdit(QWidget* parent);
+
 class TVacMoldControlsForm : public TMillControlsForm {
   Q_OBJECT
 public:
