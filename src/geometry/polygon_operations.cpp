@@ -122,7 +122,7 @@ struct TOverlayStore {
   std::vector<TPiece> Pieces;
   std::vector<std::int32_t> ByLowFirst, ByLow;
   std::vector<TEdgeCut> CutsA, CutsB;
-  std::vector<TIndexBox> BoxesA, BoxesB;
+  std::vector<TIndexBox> BoxesB;
   std::vector<TDirected> Kept;
   std::vector<std::int32_t> First;
   std::vector<TDirected> Sorted;
@@ -357,25 +357,25 @@ private:
       cutsB.push_back({j, tb, node});
     };
     if (na >= 2 && nb >= 2) {
-      std::vector<TIndexBox>& boxesA = store_->BoxesA;
-      boxesA.resize(static_cast<std::size_t>(na));
-      for (std::int32_t i = 0; i < na; ++i) boxesA[static_cast<std::size_t>(i)] = box(nodeA(i), nodeA(i + 1));
+      // Only the second outline's edge boxes are kept (the grid reads them); the first one's
+      // are made as its edges are asked about, from the two points already at hand.
       std::vector<TIndexBox>& boxesB = store_->BoxesB;
       boxesB.resize(static_cast<std::size_t>(nb));
-      for (std::int32_t j = 0; j < nb; ++j) boxesB[static_cast<std::size_t>(j)] = box(nodeB(j), nodeB(j + 1));
-      const CBoxGrid grid(boxesB);
       // The box round all of the second outline's edges: an edge of the first that misses it
       // has no partners, and the grid need not be asked (a big outline beside a small one).
       bool allFinite = true;
-      TIndexBox extentB = boxesB.front();
-      for (const TIndexBox& b : boxesB) {
+      TIndexBox extentB = box(nodeB(0), nodeB(1));
+      for (std::int32_t j = 0; j < nb; ++j) {
+        const TIndexBox b = box(nodeB(j), nodeB(j + 1));
+        boxesB[static_cast<std::size_t>(j)] = b;
         allFinite = allFinite && b.IsFinite();
         extentB.MinX = std::min(extentB.MinX, b.MinX), extentB.MinY = std::min(extentB.MinY, b.MinY);
         extentB.MaxX = std::max(extentB.MaxX, b.MaxX), extentB.MaxY = std::max(extentB.MaxY, b.MaxY);
       }
+      const CBoxGrid grid(boxesB);
       std::vector<int> near;
       for (std::int32_t i = 0; i < na; ++i) {
-        const TIndexBox& boxA = boxesA[static_cast<std::size_t>(i)];
+        const TIndexBox boxA = box(nodeA(i), nodeA(i + 1));
         if (allFinite && !boxA.Meets(extentB) && std::isfinite(boxA.MinX) && std::isfinite(boxA.MinY) &&
             std::isfinite(boxA.MaxX) && std::isfinite(boxA.MaxY) && boxA.MinX <= boxA.MaxX && boxA.MinY <= boxA.MaxY)
           continue;
