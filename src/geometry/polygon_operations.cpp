@@ -158,7 +158,7 @@ class COverlay {
 public:
   COverlay(const CPolygon& a, const CPolygon& b) {
     std::size_t slots = 64;
-    while (slots < 2 * static_cast<std::size_t>(a.PointCount + b.PointCount)) slots *= 2;
+    while (slots < static_cast<std::size_t>(a.PointCount + b.PointCount)) slots *= 2;
     heads_.assign(slots, -1);
     nodes_.clear();
     chain_.clear();
@@ -215,12 +215,15 @@ private:
   };
   enum class TPlace { Inside, Outside, SameWay, OtherWay };
 
-  // Cells are twice the tolerance wide, so a point within it of (x, y) lies in one of the two
-  // cells (in each direction) that the span x - kE .. x + kE touches.
+  // Cells are kCellWidths tolerances wide: the span x - kE .. x + kE that holds every point
+  // within the tolerance of (x, y) mostly lies in one cell (in each direction), so that a look-up
+  // mostly reads one slot of the table. Nodes lie more than the tolerance apart, so a cell holds
+  // a bounded few however dense the points.
   // The floor taken by hand, the same as std::floor here and without a library call: this runs
   // six times for every point.
+  static constexpr double kCellWidths = 16.0;
   static std::int64_t CellOf(double v) {
-    const double q = v / (2.0 * kE);
+    const double q = v / (kCellWidths * kE);
     auto cell = static_cast<std::int64_t>(q);
     if (static_cast<double>(cell) > q && cell != std::numeric_limits<std::int64_t>::min()) --cell;
     return cell;
