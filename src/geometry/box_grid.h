@@ -145,8 +145,13 @@ private:
   }
 
   std::int64_t Cell(double v, int axis) const {
-    // Clamped so that a far box's cell number stays a number.
-    return static_cast<std::int64_t>(std::clamp(std::floor((v - origin_[axis]) / cell_), -4e18, 4e18));
+    // Clamped so that a far box's cell number stays a number. The floor taken by hand (the same
+    // as std::floor within the clamp, without a library call): making and asking the grid count
+    // cells several times for every box.
+    const double q = std::clamp((v - origin_[axis]) / cell_, -4e18, 4e18);
+    auto cell = static_cast<std::int64_t>(q);
+    if (static_cast<double>(cell) > q) --cell;
+    return cell;
   }
 
   bool Small(const TBox& box) const {
