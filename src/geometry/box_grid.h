@@ -59,14 +59,16 @@ public:
         continue;
       }
       inGrid[j] = 1;
-      ForCells(b, [&](std::size_t slot) { ++slotStart_[slot + 1]; });
+      ForCells(b, [&](std::size_t slot) { ++slotStart_[slot]; });
     }
+    // Each slot's count summed up to the slot's end, then the boxes filed from the last back,
+    // each slot's from its end: the ends step back to the starts, and every slot lists its boxes
+    // in ascending order (no second array of places to fill).
     for (std::size_t k = 1; k < slotStart_.size(); ++k) slotStart_[k] += slotStart_[k - 1];
     slotItems_.resize(static_cast<std::size_t>(slotStart_.back()));
-    std::vector<std::int32_t> cursor(slotStart_.begin(), slotStart_.end() - 1);
-    for (std::size_t j = 0; j < count_; ++j) {
+    for (std::size_t j = count_; j-- > 0;) {
       if (!inGrid[j]) continue;
-      ForCells(boxes_[j], [&](std::size_t slot) { slotItems_[static_cast<std::size_t>(cursor[slot]++)] = static_cast<std::int32_t>(j); });
+      ForCells(boxes_[j], [&](std::size_t slot) { slotItems_[static_cast<std::size_t>(--slotStart_[slot])] = static_cast<std::int32_t>(j); });
     }
     if (!large_.empty()) {
       std::vector<TBox> largeBoxes;
