@@ -111,6 +111,10 @@ struct TPiece {
 struct TDirected {
   std::int32_t From, To;
 };
+struct TSharedPiece {
+  std::int32_t Low, High;  // the lower and the higher of its two nodes
+  std::int32_t Piece;
+};
 
 // The working arrays of an overlay, kept by the thread between operations: at thousands of
 // points they are big enough that fresh ones come from the system as new pages each time, and
@@ -120,7 +124,7 @@ struct TOverlayStore {
   std::vector<std::int32_t> Heads, Chain;
   std::vector<std::uint8_t> RingsOf, Crossings;
   std::vector<TPiece> Pieces;
-  std::vector<std::int32_t> ByLowFirst, ByLow;
+  std::vector<TSharedPiece> Shared;
   std::vector<TEdgeCut> CutsA, CutsB;
   std::vector<TIndexBox> BoxesB;
   std::vector<TDirected> Kept;
@@ -389,17 +393,17 @@ private:
     rings_of_.assign(nodes_.size(), 0);
     SplitRing(0, cutsA);
     SplitRing(1, cutsB);
-    // The pieces by the lower of their two nodes, each node's in the order of the pieces: a
-    // counting sort, linear in the pieces.
-    byLowFirst_.assign(nodes_.size() + 1, 0);
-    for (const TPiece& piece : pieces_) ++byLowFirst_[static_cast<std::size_t>(std::min(piece.From, piece.To)) + 1];
-    std::partial_sum(byLowFirst_.begin(), byLowFirst_.end(), byLowFirst_.begin());
-    byLow_.resize(pieces_.size());
-    std::vector<std::int32_t>& next = store_->First;  // borrowed until Link needs it
-    next.assign(byLowFirst_.begin(), byLowFirst_.end() - 1);
-    for (std::size_t k = 0; k < pieces_.size(); ++k)
-      byLow_[static_cast<std::size_t>(next[static_cast<std::size_t>(std::min(pieces_[k].From, pieces_[k].To))]++)] =
-          static_cast<std::int32_t>(k);
+    // The pieces between two nodes that both outlines pass through, by the lower node and then
+    // in their order: only these can run along a piece of the other outline (whose ends are
+    // the same two nodes), and they are few beside all the pieces.
+    shared_.clear();
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+      const TPiece& piece = pieces_[k];
+      if (rings_of_[static_cast<std::size_t>(piece.From)] == 3 && rings_of_[static_cast<std::size_t>(piece.To)] == 3)
+        shared_.push_back({std::min(piece.From, piece.To), std::max(piece.From, piece.To), static_cast<std::int32_t>(k)});
+    }
+    std::sort(shared_.begin(), shared_.end(),
+              [](const TSharedPiece& a, const TSharedPiece& b) { return a.Low != b.Low ? a.Low < b.Low : a.Piece < b.Piece; });
   }
 
   void SplitRing(std::int32_t index, std::vector<TEdgeCut>& cuts) {
@@ -438,12 +442,15 @@ private:
 
   TPlace Place(const TPiece& piece) const {
     // The first piece of the other outline between the same two nodes.
-    const auto low = static_cast<std::size_t>(std::min(piece.From, piece.To));
-    const std::int32_t high = std::max(piece.From, piece.To);
-    for (std::int32_t k = byLowFirst_[low]; k < byLowFirst_[low + 1]; ++k) {
-      const TPiece& other = pieces_[static_cast<std::size_t>(byLow_[static_cast<std::size_t>(k)])];
-      if (other.Ring != piece.Ring && std::max(other.From, other.To) == high)
-        return other.From == piece.From ? TPlace::SameWay : TPlace::OtherWay;
+    if (rings_of_[static_cast<std::size_t>(piece.From)] == 3 && rings_of_[static_cast<std::size_t>(piece.To)] == 3) {
+      const std::int32_t low = std::min(piece.From, piece.To), high = std::max(piece.From, piece.To);
+      for (auto it = std::lower_bound(shared_.begin(), shared_.end(), low,
+                                      [](const TSharedPiece& e, std::int32_t v) { return e.Low < v; });
+           it != shared_.end() && it->Low == low; ++it) {
+        const TPiece& other = pieces_[static_cast<std::size_t>(it->Piece)];
+        if (other.Ring != piece.Ring && it->High == high)
+          return other.From == piece.From ? TPlace::SameWay : TPlace::OtherWay;
+      }
     }
     const TPointD a = Node(piece.From), b = Node(piece.To);
     const double mx = (a.x + b.x) / 2.0, my = (a.y + b.y) / 2.0;
@@ -569,10 +576,9 @@ private:
   // The nodes that both outlines pass through (bit 0: the first, bit 1: the second).
   std::vector<std::uint8_t>& rings_of_ = store_->RingsOf;
   std::vector<TPiece>& pieces_ = store_->Pieces;
-  // The pieces by the lower of their two nodes (byLow_ from byLowFirst_[node] on): shared
-  // stretches are found there.
-  std::vector<std::int32_t>& byLowFirst_ = store_->ByLowFirst;
-  std::vector<std::int32_t>& byLow_ = store_->ByLow;
+  // The pieces between two nodes of both outlines, by their lower node: shared stretches are
+  // found there.
+  std::vector<TSharedPiece>& shared_ = store_->Shared;
   // The nodes from here on were made at crossings; how many pairs made each (2: two or more, or
   // a touch there as well).
   std::int32_t firstCrossingNode_ = 0;
