@@ -215,7 +215,10 @@ public:
 private:
   struct TRing {
     std::vector<std::int32_t> Nodes;  // the node of each point, counter-clockwise
-    std::unique_ptr<CPolygon> Outline;  // the same points as a polygon for inside tests
+    // The same points as a polygon for inside tests: the operand itself when its points are the
+    // ring's, in the same order (no copy to make), else Outline, made when first asked for.
+    const CPolygon* Operand = nullptr;
+    mutable std::unique_ptr<CPolygon> Outline;
   };
   enum class TPlace { Inside, Outside, SameWay, OtherWay };
 
@@ -259,19 +262,43 @@ private:
 
   void AddRing(const CPolygon& polygon, std::int32_t index) {
     TRing& ring = rings_[index];
+    ring.Nodes.reserve(polygon.Points.size());
+    // Whether every point is a node of its own with the point's very coordinates.
+    bool same = static_cast<std::size_t>(polygon.PointCount) == polygon.Points.size();
     for (const T2DCoordDef& p : polygon.Points) {
       const std::int32_t node = NodeAt(p.x, p.y);
-      if (ring.Nodes.empty() || ring.Nodes.back() != node) ring.Nodes.push_back(node);
+      if (ring.Nodes.empty() || ring.Nodes.back() != node) {
+        ring.Nodes.push_back(node);
+        const TPointD& q = nodes_[static_cast<std::size_t>(node)];
+        same = same && q.x == p.x && q.y == p.y;
+      } else {
+        same = false;
+      }
     }
-    while (ring.Nodes.size() > 1 && ring.Nodes.back() == ring.Nodes.front()) ring.Nodes.pop_back();
+    while (ring.Nodes.size() > 1 && ring.Nodes.back() == ring.Nodes.front()) {
+      ring.Nodes.pop_back();
+      same = false;
+    }
     // Worked counter-clockwise: the area lies left of every edge.
-    if (SignedLoopArea(polygon.Points) < 0.0) std::reverse(ring.Nodes.begin(), ring.Nodes.end());
-    ring.Outline = std::make_unique<CPolygon>();
-    ring.Outline->SetPointCount(static_cast<std::int32_t>(ring.Nodes.size()));
-    for (std::size_t i = 0; i < ring.Nodes.size(); ++i) {
-      const TPointD& p = nodes_[static_cast<std::size_t>(ring.Nodes[i])];
-      ring.Outline->Points[i] = T2DCoordDef{static_cast<float>(p.x), static_cast<float>(p.y)};
+    if (SignedLoopArea(polygon.Points) < 0.0) {
+      std::reverse(ring.Nodes.begin(), ring.Nodes.end());
+      same = false;
     }
+    ring.Operand = same ? &polygon : nullptr;
+  }
+
+  // The ring's points as a polygon.
+  const CPolygon& OutlineOf(const TRing& ring) const {
+    if (ring.Operand != nullptr) return *ring.Operand;
+    if (!ring.Outline) {
+      ring.Outline = std::make_unique<CPolygon>();
+      ring.Outline->SetPointCount(static_cast<std::int32_t>(ring.Nodes.size()));
+      for (std::size_t i = 0; i < ring.Nodes.size(); ++i) {
+        const TPointD& p = nodes_[static_cast<std::size_t>(ring.Nodes[i])];
+        ring.Outline->Points[i] = T2DCoordDef{static_cast<float>(p.x), static_cast<float>(p.y)};
+      }
+    }
+    return *ring.Outline;
   }
 
   TPointD Node(std::int32_t node) const { return nodes_[static_cast<std::size_t>(node)]; }
@@ -429,7 +456,7 @@ private:
   }
 
   bool InsideOther(const TPiece& piece, double x, double y, bool boundaryInside) const {
-    const CPolygon& other = *rings_[1 - piece.Ring].Outline;
+    const CPolygon& other = OutlineOf(rings_[1 - piece.Ring]);
     bool touch = false;
     // The prepared outline pays for itself over many tests; a big outline beside a small one is
     // mostly placed along its own run and asked only a few times, which the plain test answers
