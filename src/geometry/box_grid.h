@@ -167,6 +167,20 @@ private:
     return static_cast<double>(covered) <= kMostCells;
   }
 
+  // The slot of a cell. In the plane, blocks of 4 x 4 cells are hashed and the cells of a block
+  // take 16 neighbouring slots: boxes along an outline fill and ask cells one beside the other,
+  // which then mostly share the cache line of their slots instead of each reading a line of its
+  // own from anywhere in the table.
+  std::size_t SlotOf(const std::int64_t* at) const {
+    constexpr int kBlockBits = kAxes == 2 ? 2 : 0;
+    std::uint64_t h = 0, inBlock = 0;
+    for (int k = 0; k < kAxes; ++k) {
+      h = (h ^ static_cast<std::uint64_t>(at[k] >> kBlockBits)) * 0x9E3779B97F4A7C15ull;
+      inBlock = inBlock << kBlockBits | (static_cast<std::uint64_t>(at[k]) & ((1u << kBlockBits) - 1));
+    }
+    return static_cast<std::size_t>((((h ^ (h >> 29)) << (kAxes * kBlockBits)) | inBlock) & mask_);
+  }
+
   // Visits the slot of every cell the box covers.
   template <typename TVisit>
   void ForCells(const TBox& box, TVisit&& visit) const {
@@ -176,9 +190,7 @@ private:
       hi[k] = Cell(TAxes::Hi(box, k), k);
     }
     while (true) {
-      std::uint64_t h = 0;
-      for (int k = 0; k < kAxes; ++k) h = (h ^ static_cast<std::uint64_t>(at[k])) * 0x9E3779B97F4A7C15ull;
-      visit(static_cast<std::size_t>((h ^ (h >> 29)) & mask_));
+      visit(SlotOf(at));
       int k = 0;
       while (k < kAxes && at[k] == hi[k]) {
         at[k] = lo[k];
