@@ -618,8 +618,9 @@ std::unique_ptr<CPolygon> PolygonOf(std::vector<T2DCoordDef> points, double sign
                                     const CPolygon& first) {
   if ((signedArea < 0.0) != clockwise) std::reverse(points.begin(), points.end());
   auto polygon = std::make_unique<CPolygon>();
-  polygon->SetPointCount(static_cast<std::int32_t>(points.size()));
-  std::copy(points.begin(), points.end(), polygon->Points.begin());
+  // The loop's array becomes the polygon's (a copy of a big outline costs its pages again).
+  polygon->PointCount = static_cast<std::int32_t>(points.size());
+  polygon->Points = std::move(points);
   polygon->Reversed = first.Reversed;
   return polygon;
 }
@@ -657,8 +658,8 @@ std::vector<std::unique_ptr<CPolygon>> Assemble(std::vector<std::vector<T2DCoord
     if (holder == nullptr) continue;  // a gap outside every area is rounding, not a hole
     // Kept with the winding its points have, so that the bridge runs it against the area's.
     auto hole = std::make_unique<CPolygon>();
-    hole->SetPointCount(static_cast<std::int32_t>(gap.size()));
-    std::copy(gap.begin(), gap.end(), hole->Points.begin());
+    hole->PointCount = static_cast<std::int32_t>(gap.size());
+    hole->Points = std::move(gap);
     hole->UpdateProperties();
     holder->Holes.Add(hole.release());
   }
