@@ -113,7 +113,8 @@ struct TDirected {
 };
 struct TSharedPiece {
   std::int32_t Low, High;  // the lower and the higher of its two nodes
-  std::int32_t Piece;
+  std::int32_t Order;      // its place among the pieces
+  TPiece Piece;
 };
 
 // The working arrays of an overlay, kept by the thread between operations: at thousands of
@@ -123,7 +124,6 @@ struct TOverlayStore {
   std::vector<TPointD> Nodes;
   std::vector<std::int32_t> Heads, Chain;
   std::vector<std::uint8_t> RingsOf, Crossings;
-  std::vector<TPiece> Pieces;
   std::vector<TSharedPiece> Shared;
   std::vector<TEdgeCut> CutsA, CutsB;
   std::vector<TIndexBox> BoxesB;
@@ -166,7 +166,6 @@ public:
     heads_.assign(slots, -1);
     nodes_.clear();
     chain_.clear();
-    pieces_.clear();
     AddRing(a, 0);
     AddRing(b, 1);
     firstCrossingNode_ = static_cast<std::int32_t>(nodes_.size());
@@ -181,16 +180,17 @@ public:
     std::vector<TDirected>& kept = store_->Kept;
     kept.clear();
     TPlace place = TPlace::Outside;
-    for (std::size_t k = 0; k < pieces_.size(); ++k) {
-      const TPiece& piece = pieces_[k];
+    TPiece before{-1, -1, -1};
+    ForEachPiece([&](const TPiece& piece, std::int32_t) {
+      const bool follows = before.Ring == piece.Ring && before.To == piece.From;
+      before = piece;
       // Along an outline the place changes only where the other outline comes: a piece that
       // starts at a node of this outline alone lies where the piece before it lies.
-      const bool continues = k > 0 && pieces_[k - 1].Ring == piece.Ring && pieces_[k - 1].To == piece.From &&
-                             rings_of_[static_cast<std::size_t>(piece.From)] != 3 &&
+      const bool continues = follows && rings_of_[static_cast<std::size_t>(piece.From)] != 3 &&
                              (place == TPlace::Inside || place == TPlace::Outside);
       // Where the other outline simply crosses through, the piece lies on the other side.
-      const bool crossesOver = k > 0 && pieces_[k - 1].Ring == piece.Ring && pieces_[k - 1].To == piece.From &&
-                               (place == TPlace::Inside || place == TPlace::Outside) && SimpleCrossing(piece.From);
+      const bool crossesOver =
+          follows && (place == TPlace::Inside || place == TPlace::Outside) && SimpleCrossing(piece.From);
       if (crossesOver) place = place == TPlace::Inside ? TPlace::Outside : TPlace::Inside;
       else if (!continues) place = Place(piece);
       if (unite) {
@@ -205,7 +205,7 @@ public:
         // The second outline inside the first, turned round.
         kept.push_back({piece.To, piece.From});
       }
-    }
+    });
     return Link(kept, unite);
   }
 
@@ -418,40 +418,54 @@ private:
       }
     }
     rings_of_.assign(nodes_.size(), 0);
-    SplitRing(0, cutsA);
-    SplitRing(1, cutsB);
+    MarkRing(0, cutsA);
+    MarkRing(1, cutsB);
     // The pieces between two nodes that both outlines pass through, by the lower node and then
     // in their order: only these can run along a piece of the other outline (whose ends are
     // the same two nodes), and they are few beside all the pieces.
     shared_.clear();
-    for (std::size_t k = 0; k < pieces_.size(); ++k) {
-      const TPiece& piece = pieces_[k];
+    ForEachPiece([&](const TPiece& piece, std::int32_t k) {
       if (rings_of_[static_cast<std::size_t>(piece.From)] == 3 && rings_of_[static_cast<std::size_t>(piece.To)] == 3)
-        shared_.push_back({std::min(piece.From, piece.To), std::max(piece.From, piece.To), static_cast<std::int32_t>(k)});
-    }
+        shared_.push_back({std::min(piece.From, piece.To), std::max(piece.From, piece.To), k, piece});
+    });
     std::sort(shared_.begin(), shared_.end(),
-              [](const TSharedPiece& a, const TSharedPiece& b) { return a.Low != b.Low ? a.Low < b.Low : a.Piece < b.Piece; });
+              [](const TSharedPiece& a, const TSharedPiece& b) { return a.Low != b.Low ? a.Low < b.Low : a.Order < b.Order; });
   }
 
-  void SplitRing(std::int32_t index, std::vector<TEdgeCut>& cuts) {
+  // Notes the ring's nodes and cuts in rings_of_ and sorts its cuts along it.
+  void MarkRing(std::int32_t index, std::vector<TEdgeCut>& cuts) {
     const TRing& ring = rings_[index];
-    const auto n = static_cast<std::int32_t>(ring.Nodes.size());
     const auto bit = static_cast<std::uint8_t>(1 << index);
     for (std::int32_t node : ring.Nodes) rings_of_[static_cast<std::size_t>(node)] |= bit;
     for (const TEdgeCut& cut : cuts) rings_of_[static_cast<std::size_t>(cut.Node)] |= bit;
-    if (n < 3) return;
+    if (ring.Nodes.size() < 3) return;
     std::sort(cuts.begin(), cuts.end(),
               [](const TEdgeCut& a, const TEdgeCut& b) { return a.Edge != b.Edge ? a.Edge < b.Edge : a.T < b.T; });
-    std::size_t c = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-      std::int32_t from = ring.Nodes[static_cast<std::size_t>(i)];
-      const std::int32_t end = ring.Nodes[static_cast<std::size_t>((i + 1) % n)];
-      for (; c < cuts.size() && cuts[c].Edge == i; ++c) {
-        if (cuts[c].Node == from || cuts[c].Node == end) continue;
-        pieces_.push_back({from, cuts[c].Node, index});
-        from = cuts[c].Node;
+  }
+
+  // Visits the pieces of the two rings cut at their cuts, the first ring's and then the
+  // second's, each along its ring, with their places in that order. They are walked again where
+  // needed rather than kept: at many points a list of them costs more to write and read back
+  // than the walk.
+  template <typename TVisit>
+  void ForEachPiece(TVisit&& visit) const {
+    std::int32_t order = 0;
+    for (std::int32_t index = 0; index < 2; ++index) {
+      const TRing& ring = rings_[index];
+      const std::vector<TEdgeCut>& cuts = index == 0 ? store_->CutsA : store_->CutsB;
+      const auto n = static_cast<std::int32_t>(ring.Nodes.size());
+      if (n < 3) continue;
+      std::size_t c = 0;
+      for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t from = ring.Nodes[static_cast<std::size_t>(i)];
+        const std::int32_t end = ring.Nodes[static_cast<std::size_t>((i + 1) % n)];
+        for (; c < cuts.size() && cuts[c].Edge == i; ++c) {
+          if (cuts[c].Node == from || cuts[c].Node == end) continue;
+          visit(TPiece{from, cuts[c].Node, index}, order++);
+          from = cuts[c].Node;
+        }
+        if (from != end) visit(TPiece{from, end, index}, order++);
       }
-      if (from != end) pieces_.push_back({from, end, index});
     }
   }
 
@@ -474,7 +488,7 @@ private:
       for (auto it = std::lower_bound(shared_.begin(), shared_.end(), low,
                                       [](const TSharedPiece& e, std::int32_t v) { return e.Low < v; });
            it != shared_.end() && it->Low == low; ++it) {
-        const TPiece& other = pieces_[static_cast<std::size_t>(it->Piece)];
+        const TPiece& other = it->Piece;
         if (other.Ring != piece.Ring && it->High == high)
           return other.From == piece.From ? TPlace::SameWay : TPlace::OtherWay;
       }
@@ -602,7 +616,6 @@ private:
   std::vector<std::int32_t>& chain_ = store_->Chain;  // the next node in the same slot
   // The nodes that both outlines pass through (bit 0: the first, bit 1: the second).
   std::vector<std::uint8_t>& rings_of_ = store_->RingsOf;
-  std::vector<TPiece>& pieces_ = store_->Pieces;
   // The pieces between two nodes of both outlines, by their lower node: shared stretches are
   // found there.
   std::vector<TSharedPiece>& shared_ = store_->Shared;
