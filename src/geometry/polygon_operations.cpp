@@ -98,6 +98,54 @@ std::int32_t InsertBridgePoint(const TBridgeHit& hit, float y) {
 
 // ------------------------------------------------------------------------------------ overlay
 
+// An edge's box as the overlay's grid keeps it: the corners in single precision (the ends of
+// the operands' edges are their points, exact in single precision) and the room for the
+// tolerance added as they are read, the very numbers of the grown box in double precision at
+// half the memory.
+constexpr double kEdgeBoxRoom = 2.0 * kE;
+struct TEdgeBox {
+  float MinX, MinY, MaxX, MaxY;
+  TIndexBox Grown() const {
+    return TIndexBox{MinX - kEdgeBoxRoom, MinY - kEdgeBoxRoom, MaxX + kEdgeBoxRoom, MaxY + kEdgeBoxRoom};
+  }
+  bool IsFinite() const { return Grown().IsFinite(); }
+};
+struct TEdgeBoxAxes {
+  static constexpr int kCount = 2;
+  static double Lo(const TEdgeBox& b, int axis) { return static_cast<double>(axis == 0 ? b.MinX : b.MinY) - kEdgeBoxRoom; }
+  static double Hi(const TEdgeBox& b, int axis) { return static_cast<double>(axis == 0 ? b.MaxX : b.MaxY) + kEdgeBoxRoom; }
+  // A box cut to the grid's extent (the cells a query looks at) is rounded outwards: it covers
+  // every cell the exact cut would.
+  static void SetLo(TEdgeBox& b, int axis, double v) {
+    const double corner = v + kEdgeBoxRoom;
+    auto f = static_cast<float>(corner);
+    if (f > corner) f = std::nextafter(f, -INFINITY);
+    (axis == 0 ? b.MinX : b.MinY) = f;
+  }
+  static void SetHi(TEdgeBox& b, int axis, double v) {
+    const double corner = v - kEdgeBoxRoom;
+    auto f = static_cast<float>(corner);
+    if (f < corner) f = std::nextafter(f, INFINITY);
+    (axis == 0 ? b.MaxX : b.MaxY) = f;
+  }
+};
+// The spatial index the grid falls back on, over the grown boxes.
+class CEdgeBoxIndex {
+public:
+  explicit CEdgeBoxIndex(const std::vector<TEdgeBox>& boxes) : index_(Grown(boxes)) {}
+  void QuerySorted(const TEdgeBox& box, std::vector<int>& ids) const { index_.QuerySorted(box.Grown(), ids); }
+
+private:
+  static std::vector<TIndexBox> Grown(const std::vector<TEdgeBox>& boxes) {
+    std::vector<TIndexBox> grown;
+    grown.reserve(boxes.size());
+    for (const TEdgeBox& b : boxes) grown.push_back(b.Grown());
+    return grown;
+  }
+  CSpatialIndex index_;
+};
+using CEdgeGrid = TBoxGrid<TEdgeBox, CEdgeBoxIndex, TEdgeBoxAxes>;
+
 // A point of the overlay; points of either outline within 0.0001 are one node.
 struct TEdgeCut {
   std::int32_t Edge;  // edge k runs from point k to point k + 1
@@ -126,7 +174,7 @@ struct TOverlayStore {
   std::vector<std::uint8_t> RingsOf, Crossings;
   std::vector<TSharedPiece> Shared;
   std::vector<TEdgeCut> CutsA, CutsB;
-  std::vector<TIndexBox> BoxesB;
+  std::vector<TEdgeBox> BoxesB;
   std::vector<TDirected> Kept;
   std::vector<std::int32_t> First;
   std::vector<TDirected> Sorted;
@@ -344,9 +392,11 @@ private:
     cutsB.clear();
     auto nodeA = [&](std::int32_t i) { return ra.Nodes[static_cast<std::size_t>(i % na)]; };
     auto nodeB = [&](std::int32_t j) { return rb.Nodes[static_cast<std::size_t>(j % nb)]; };
+    // The points of the rings are the operands' points: exact in single precision.
     auto box = [&](std::int32_t from, std::int32_t to) {
       const TPointD p = Node(from), q = Node(to);
-      return TIndexBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)}.Grown(2.0 * kE);
+      return TEdgeBox{static_cast<float>(std::min(p.x, q.x)), static_cast<float>(std::min(p.y, q.y)),
+                      static_cast<float>(std::max(p.x, q.x)), static_cast<float>(std::max(p.y, q.y))};
     };
     auto pair = [&](std::int32_t i, std::int32_t j) {
       const std::int32_t a0 = nodeA(i), a1 = nodeA(i + 1), b0 = nodeB(j), b1 = nodeB(j + 1);
@@ -393,27 +443,29 @@ private:
     if (na >= 2 && nb >= 2) {
       // Only the second outline's edge boxes are kept (the grid reads them); the first one's
       // are made as its edges are asked about, from the two points already at hand.
-      std::vector<TIndexBox>& boxesB = store_->BoxesB;
+      std::vector<TEdgeBox>& boxesB = store_->BoxesB;
       boxesB.resize(static_cast<std::size_t>(nb));
       // The box round all of the second outline's edges: an edge of the first that misses it
       // has no partners, and the grid need not be asked (a big outline beside a small one).
       bool allFinite = true;
-      TIndexBox extentB = box(nodeB(0), nodeB(1));
+      TIndexBox extentB = box(nodeB(0), nodeB(1)).Grown();
       for (std::int32_t j = 0; j < nb; ++j) {
-        const TIndexBox b = box(nodeB(j), nodeB(j + 1));
-        boxesB[static_cast<std::size_t>(j)] = b;
+        const TEdgeBox e = box(nodeB(j), nodeB(j + 1));
+        boxesB[static_cast<std::size_t>(j)] = e;
+        const TIndexBox b = e.Grown();
         allFinite = allFinite && b.IsFinite();
         extentB.MinX = std::min(extentB.MinX, b.MinX), extentB.MinY = std::min(extentB.MinY, b.MinY);
         extentB.MaxX = std::max(extentB.MaxX, b.MaxX), extentB.MaxY = std::max(extentB.MaxY, b.MaxY);
       }
-      const CBoxGrid grid(boxesB);
+      const CEdgeGrid grid(boxesB);
       std::vector<int> near;
       for (std::int32_t i = 0; i < na; ++i) {
-        const TIndexBox boxA = box(nodeA(i), nodeA(i + 1));
+        const TEdgeBox edgeA = box(nodeA(i), nodeA(i + 1));
+        const TIndexBox boxA = edgeA.Grown();
         if (allFinite && !boxA.Meets(extentB) && std::isfinite(boxA.MinX) && std::isfinite(boxA.MinY) &&
             std::isfinite(boxA.MaxX) && std::isfinite(boxA.MaxY) && boxA.MinX <= boxA.MaxX && boxA.MinY <= boxA.MaxY)
           continue;
-        grid.QuerySorted(boxA, near);
+        grid.QuerySorted(edgeA, near);
         for (int j : near) pair(i, j);
       }
     }
