@@ -108,7 +108,12 @@ struct TEdgeBox {
   TIndexBox Grown() const {
     return TIndexBox{MinX - kEdgeBoxRoom, MinY - kEdgeBoxRoom, MaxX + kEdgeBoxRoom, MaxY + kEdgeBoxRoom};
   }
-  bool IsFinite() const { return Grown().IsFinite(); }
+  // TIndexBox::IsFinite of the grown box, inline: the grid asks it of every box and query.
+  bool IsFinite() const {
+    const TIndexBox b = Grown();
+    return std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) && std::isfinite(b.MaxY) &&
+           b.MinX <= b.MaxX && b.MinY <= b.MaxY;
+  }
 };
 struct TEdgeBoxAxes {
   static constexpr int kCount = 2;
@@ -453,7 +458,7 @@ private:
         const TEdgeBox e = box(nodeB(j), nodeB(j + 1));
         boxesB[static_cast<std::size_t>(j)] = e;
         const TIndexBox b = e.Grown();
-        allFinite = allFinite && b.IsFinite();
+        allFinite = allFinite && e.IsFinite();
         extentB.MinX = std::min(extentB.MinX, b.MinX), extentB.MinY = std::min(extentB.MinY, b.MinY);
         extentB.MaxX = std::max(extentB.MaxX, b.MaxX), extentB.MaxY = std::max(extentB.MaxY, b.MaxY);
       }
