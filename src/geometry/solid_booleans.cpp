@@ -389,17 +389,35 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   const bool force = operation != TOperation::Union;
   std::vector<TIntersectPoint3D> onA, onB;
   bool done = false;
+  // A pass depends only on the two solids, whether it stops at a touch and whether it is early;
+  // when B did not move since a failed pass that asked the same, it would find the same records
+  // and fail again, so it is not run (the jitter draws go on as before: one seed, one model).
+  bool repeatKnown = false;  // the last pass failed and B has not moved since
+  bool lastStop = false, lastEarly = false, lastTraced = true;
   for (std::int32_t pass = 1; pass <= kMostPasses && !done; ++pass) {
     LastOperationPasses = pass;
     // The union traces nothing: a failed pass must not take the loops of earlier operations.
     if (operation == TOperation::Union) LoopMark = Loops->GetCount();
     // In the first three passes a one-sided pair fails the pass: no need to look further.
-    IntersectFaces(onA, onB, force, pass <= 3);
-    EarlyPass = pass <= 2;
-    bool traced = true;
-    if (operation != TOperation::Union) traced = TraceIntersectionLoops(onA);
-    const bool failed = IntersectionFailed || (operation == TOperation::Intersection && !traced) ||
-                        (TouchCount > 0 && pass <= 3);
+    const bool stopAtTouch = pass <= 3;
+    const bool early = pass <= 2;
+    bool failed = true;
+    const bool sameRecords = repeatKnown && stopAtTouch == lastStop;
+    const bool failsAgain =
+        sameRecords && (IntersectionFailed || (TouchCount > 0 && pass <= 3) ||
+                        (operation == TOperation::Intersection && !lastTraced && early == lastEarly));
+    if (!failsAgain) {
+      IntersectFaces(onA, onB, force, stopAtTouch);
+      EarlyPass = early;
+      bool traced = true;
+      if (operation != TOperation::Union) traced = TraceIntersectionLoops(onA);
+      failed = IntersectionFailed || (operation == TOperation::Intersection && !traced) ||
+               (TouchCount > 0 && pass <= 3);
+      lastStop = stopAtTouch, lastEarly = early, lastTraced = traced;
+    } else {
+      EarlyPass = early;
+    }
+    repeatKnown = failed;
     if (!failed) {
       if (onA.empty() && onB.empty())
         EvaluateWithoutRecords(b, operation);
@@ -421,9 +439,13 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       }
       b.Translate(dx, dy, dz);
       ForgetPairIndex();
+      repeatKnown = false;
     }
     const float g = SolidJitterAmount();
-    if (b.Grow(operation == TOperation::Union ? -g : g, GrowAlong[0], GrowAlong[1], GrowAlong[2])) ForgetPairIndex();
+    if (b.Grow(operation == TOperation::Union ? -g : g, GrowAlong[0], GrowAlong[1], GrowAlong[2])) {
+      ForgetPairIndex();
+      repeatKnown = false;
+    }
   }
   if (!done) ++GaveUpOperations;
   OtherSolid = nullptr;
