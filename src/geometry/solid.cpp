@@ -103,6 +103,31 @@ void C3DPrimitive::CacheFaceBounds() {
   planIndex_.reset();
 }
 
+void C3DPrimitive::CacheBoundsAndBox() {
+  // The faces' bounds do not depend on each other: caching each just before it is measured
+  // gives what the two walks give.
+  BoundsValid = false;
+  BoundsMin = BoundsMax = T3DCoordDef{FLT_MAX, FLT_MAX, FLT_MAX};
+  bool first = true;
+  for (CPolygon* face : Faces) {
+    if (face == nullptr) continue;
+    face->CacheBounds();
+    if (face->PointCount == 0) continue;
+    T3DCoordDef lo, hi;
+    face->Get3DBounds(lo, hi);
+    if (first) {
+      BoundsMin = lo, BoundsMax = hi, first = false;
+      continue;
+    }
+    BoundsMin.x = std::min(BoundsMin.x, lo.x), BoundsMin.y = std::min(BoundsMin.y, lo.y);
+    BoundsMin.z = std::min(BoundsMin.z, lo.z);
+    BoundsMax.x = std::max(BoundsMax.x, hi.x), BoundsMax.y = std::max(BoundsMax.y, hi.y);
+    BoundsMax.z = std::max(BoundsMax.z, hi.z);
+  }
+  BoundsValid = true;
+  planIndex_.reset();
+}
+
 void C3DPrimitive::RefreshFaceBounds() {
   for (CPolygon* face : Faces)
     if (face != nullptr) face->RefreshBounds();

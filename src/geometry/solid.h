@@ -111,6 +111,9 @@ public:
   // --- Face housekeeping ---
   // Caches the bounds of every face that has none yet.
   void CacheFaceBounds();
+  // CacheFaceBounds and then UpdateBounds in one walk over the faces (a large solid's faces lie
+  // all over the heap: each walk reads them from memory again).
+  void CacheBoundsAndBox();
   // Recomputes every face's cached bounds.
   void RefreshFaceBounds();
   // The volume, centre and face index let go after whoever changed faces refreshed their cached

@@ -167,8 +167,12 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   } forget{*this};
   if (OtherSolid == nullptr) return;
   C3DPrimitive& b = *OtherSolid;
-  CacheFaceBounds();
-  b.CacheFaceBounds();
+  // Within an operation both solids' faces have their bounds (B's moves refresh them) and the
+  // walks would only read every face again.
+  if (!keepPairIndex_) {
+    CacheFaceBounds();
+    b.CacheFaceBounds();
+  }
   T3DCoordDef aLo, aHi, bLo, bHi;
   GetBounds(aLo, aHi);
   b.GetBounds(bLo, bHi);
@@ -366,10 +370,8 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   if (owned == nullptr) owned = std::make_unique<C3DPrimitive>();
   C3DPrimitive& b = *owned;
   if (Loops == nullptr) Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
-  CacheFaceBounds();
-  b.CacheFaceBounds();
-  UpdateBounds();
-  b.UpdateBounds();
+  CacheBoundsAndBox();
+  b.CacheBoundsAndBox();
   OtherSolid = &b;
   ForgetPairIndex();
   keepPairIndex_ = true;
@@ -454,9 +456,8 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   owned.reset();
   // The faces kept whole still have their bounds (B's moves refreshed its own); the pieces get
   // theirs. What was measured of the solid goes.
-  CacheFaceBounds();
   DropCaches();
-  UpdateBounds();
+  CacheBoundsAndBox();
   return done;
 }
 
@@ -557,30 +558,37 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     // The inside tests are asked in an order that visits the other solid's faces place by place
     // (the test points in Z-order seen from above), which keeps a large solid's faces in the
     // caches; each answer depends on its point alone.
+    // Faces without points are marked here, so that the sorting below need not read every
+    // face again.
+    constexpr std::uint8_t kOutside = 0, kInside = 1, kEmpty = 2;
     std::vector<T3DCoordDef> points(working.size());
     std::vector<std::pair<std::uint64_t, std::size_t>> asked;
+    std::vector<std::uint8_t> insides(working.size(), kOutside);
     T3DCoordDef lo, hi;
     other.GetBounds(lo, hi);
     for (std::size_t i = 0; i < working.size(); ++i) {
       const CPolygon* face = working[i];
-      if (face == nullptr || face->PointCount == 0) continue;
+      if (face == nullptr) continue;
+      if (face->PointCount == 0) {
+        insides[i] = kEmpty;
+        continue;
+      }
       points[i] = TestPointOf(*face, shift);
       asked.emplace_back(ZOrder(points[i], lo, hi), i);
     }
     std::sort(asked.begin(), asked.end());
-    std::vector<std::uint8_t> insides(working.size(), 0);
     for (const auto& [key, i] : asked) {
       bool onSurface = false;
-      insides[i] = other.ContainsPoint(points[i], onSurface, surfaceInside, true) ? 1 : 0;
+      insides[i] = other.ContainsPoint(points[i], onSurface, surfaceInside, true) ? kInside : kOutside;
     }
     for (std::size_t i = working.size(); i-- > 0;) {
       CPolygon* face = working[i];
       if (face == nullptr) continue;
-      if (face->PointCount == 0) {
+      if (insides[i] == kEmpty) {
         discard.push_back(face);
         continue;
       }
-      const bool inside = insides[i] != 0;
+      const bool inside = insides[i] == kInside;
       if (inside == keepInside)
         keep.push_back(face);
       else
