@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "geometry/solid.h"
@@ -138,6 +139,45 @@ TCellKey CellOf(const TIntersectPoint3D& r) {
   return TCellKey{static_cast<std::int64_t>(std::floor(r.x / kJoint)), static_cast<std::int64_t>(std::floor(r.y / kJoint)),
                   static_cast<std::int64_t>(std::floor(r.z / kJoint))};
 }
+
+// The working arrays of the classification of faces, kept by the thread between operations
+// (and shared by the two solids of one): at 10^5 faces fresh ones come from the system as new
+// pages each time.
+struct TClassifyStore {
+  std::vector<CPolygon*> Working, Keep, Discard;
+  std::vector<T3DCoordDef> Points;
+  std::vector<std::pair<std::uint64_t, std::size_t>> Asked;
+  std::vector<std::uint8_t> Insides;
+  bool InUse = false;
+};
+
+// The thread's store, or a store of its own for a classification begun while another is at
+// work.
+class CClassifyStoreLease {
+public:
+  CClassifyStoreLease() {
+    static thread_local TClassifyStore shared;
+    if (shared.InUse) {
+      own_ = std::make_unique<TClassifyStore>();
+      store_ = own_.get();
+    } else {
+      store_ = &shared;
+    }
+    store_->InUse = true;
+  }
+  ~CClassifyStoreLease() {
+    // What the arrays pointed at belongs to the solids: only their room stays.
+    store_->Working.clear(), store_->Keep.clear(), store_->Discard.clear();
+    store_->InUse = false;
+  }
+  CClassifyStoreLease(const CClassifyStoreLease&) = delete;
+  CClassifyStoreLease& operator=(const CClassifyStoreLease&) = delete;
+  TClassifyStore* operator->() const { return store_; }
+
+private:
+  std::unique_ptr<TClassifyStore> own_;
+  TClassifyStore* store_ = nullptr;
+};
 
 }  // namespace
 
@@ -515,14 +555,17 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
                                    std::vector<TIntersectPoint3D>& onB) {
   const bool subtraction = operation == TOperation::Subtraction;
   const bool intersection = operation == TOperation::Intersection;
-  std::vector<CPolygon*> keep;
-  std::vector<CPolygon*> discard;  // deleted once no list holds them
+  const CClassifyStoreLease store;
+  std::vector<CPolygon*>& keep = store->Keep;
+  std::vector<CPolygon*>& discard = store->Discard;  // deleted once no list holds them
+  keep.clear(), discard.clear();
   const TTransformMatrix identity;
 
   // Splits the faces of one solid that records lie on; the others stay in the working list,
   // which is then classified from its last face to its first.
   auto process = [&](C3DPrimitive& own, C3DPrimitive& other, std::vector<TIntersectPoint3D>& records, bool first) {
-    std::vector<CPolygon*> working;
+    std::vector<CPolygon*>& working = store->Working;
+    working.clear();
     for (CPolygon* face : own.Faces) working.push_back(face);
     std::vector<std::vector<TIntersectPoint3D>> groups = GroupByFace(records);
     // Where the faces that records lie on stand in the working list (a few among many).
@@ -558,12 +601,16 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     // The inside tests are asked in an order that visits the other solid's faces place by place
     // (the test points in Z-order seen from above), which keeps a large solid's faces in the
     // caches; each answer depends on its point alone.
-    // Faces without points are marked here, so that the sorting below need not read every
-    // face again.
+    // Faces without points are marked here, so that sorting the faces into kept and discarded
+    // below need not read every face again.
     constexpr std::uint8_t kOutside = 0, kInside = 1, kEmpty = 2;
-    std::vector<T3DCoordDef> points(working.size());
-    std::vector<std::pair<std::uint64_t, std::size_t>> asked;
-    std::vector<std::uint8_t> insides(working.size(), kOutside);
+    // Only the points of the faces asked about are read.
+    std::vector<T3DCoordDef>& points = store->Points;
+    points.resize(working.size());
+    std::vector<std::pair<std::uint64_t, std::size_t>>& asked = store->Asked;
+    asked.clear();
+    std::vector<std::uint8_t>& insides = store->Insides;
+    insides.assign(working.size(), kOutside);
     T3DCoordDef lo, hi;
     other.GetBounds(lo, hi);
     for (std::size_t i = 0; i < working.size(); ++i) {
