@@ -67,17 +67,24 @@ const CBoxGrid& C3DPrimitive::PlanIndex() {
   if (planIndex_ == nullptr || planIndexCount_ != Faces.GetCount()) {
     planIndex_.reset();
     std::vector<TIndexBox>& boxes = planBoxes_;
+    if (givenPlanBoxes_.size() == static_cast<std::size_t>(Faces.GetCount())) {
+      boxes.swap(givenPlanBoxes_);
+      givenPlanBoxes_.clear();
+      planIndex_ = std::make_unique<CBoxGrid>(boxes);
+      planIndexCount_ = Faces.GetCount();
+      return *planIndex_;
+    }
+    givenPlanBoxes_.clear();
     boxes.clear();
     boxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
     for (CPolygon* face : Faces) {
       if (face == nullptr || face->PointCount == 0) {
-        // Never met by a ray: a box nowhere near any point.
-        boxes.push_back(TIndexBox{-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX});
+        boxes.push_back(kNoPlanBox);
         continue;
       }
       T3DCoordDef min, max;
       face->Get3DBounds(min, max);
-      boxes.push_back(TIndexBox{min.x, min.y, max.x, max.y});
+      boxes.push_back(PlanBoxOf(min, max));
     }
     planIndex_ = std::make_unique<CBoxGrid>(boxes);
     planIndexCount_ = Faces.GetCount();

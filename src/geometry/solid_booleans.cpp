@@ -225,6 +225,8 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
     pairIndex_.reset();
     std::vector<TIndexBox3D>& boxes = pairBoxes_;
     boxes.assign(static_cast<std::size_t>(m), TIndexBox3D{});
+    // B's plan boxes on the way, for its inside tests should this pass succeed.
+    pairPlanBoxes_.assign(static_cast<std::size_t>(m), kNoPlanBox);
     for (std::int32_t j = 0; j < m; ++j) {
       CPolygon* face = b.Faces[j];
       if (face == nullptr || face->PointCount == 0) {
@@ -233,6 +235,7 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
       }
       face->Get3DBounds(bLo, bHi);
       boxes[j] = BoxOf(bLo, bHi);
+      pairPlanBoxes_[static_cast<std::size_t>(j)] = PlanBoxOf(bLo, bHi);
     }
     pairIndex_ = std::make_unique<CBoxGrid3D>(boxes);
     pairIndexOf_ = &b;
@@ -242,10 +245,18 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   std::vector<int> ids;
   std::vector<TIntersectPoint3D> pairA, pairB;
   TTransformMatrix inverse;
+  // Within an operation A's plan boxes are taken on the way (complete only when the pass went
+  // through all faces), for its inside tests should this pass succeed.
+  givenPlanBoxes_.clear();
+  const bool givePlanBoxes = keepPairIndex_;
   for (std::int32_t i = 0; i < Faces.GetCount(); ++i) {
     CPolygon* a = Faces[i];
-    if (a == nullptr || a->PointCount == 0) continue;
+    if (a == nullptr || a->PointCount == 0) {
+      if (givePlanBoxes) givenPlanBoxes_.push_back(kNoPlanBox);
+      continue;
+    }
     a->Get3DBounds(aLo, aHi);
+    if (givePlanBoxes) givenPlanBoxes_.push_back(PlanBoxOf(aLo, aHi));
     index.QuerySorted(BoxOf(aLo, aHi).Grown(2 * kPairMargin), ids);
     bool inverted = false;
     for (int j : ids) {
@@ -422,6 +433,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       Solid.OtherSolid = nullptr;
       Solid.keepPairIndex_ = false;
       Solid.ForgetPairIndex();
+      Solid.givenPlanBoxes_.clear();
     }
   } release{*this};
   if (operation == TOperation::Subtraction) {
@@ -642,8 +654,13 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
         discard.push_back(face);
     }
   };
+  // The last face pass read both solids' faces' boxes; their plan indexes take them from there.
+  // Neither solid's faces change before both are classified.
+  if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenPlanBoxes_.swap(pairPlanBoxes_);
   process(*this, b, onA, true);
   process(b, *this, onB, false);
+  givenPlanBoxes_.clear();
+  b.givenPlanBoxes_.clear();
 
   // Assemble: both lists let go of their faces; what is kept comes back to A in order, the
   // rest is deleted with the discard list.
