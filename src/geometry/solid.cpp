@@ -21,6 +21,34 @@ bool IsIdentity(const TTransformMatrix& m) {
   return true;
 }
 
+// The moves of a solid in one walk over its faces instead of three (a large solid's faces lie
+// all over the heap, and each walk reads them from memory again): the pending transformation
+// applied to every face (as ApplyTransform), the bounds of every face refreshed (of those that
+// have them only, when cachedOnly) and the box measured again when it was valid (as
+// UpdateBounds). Each face's part depends on that face alone: the result is the three walks'.
+void MoveFacesAndMeasure(C3DPrimitive& solid, bool cachedOnly) {
+  const bool apply = !IsIdentity(solid.PendingTransform);
+  const bool measure = solid.BoundsValid;
+  T3DCoordDef min{FLT_MAX, FLT_MAX, FLT_MAX}, max = min;
+  bool first = true;
+  for (CPolygon* face : solid.Faces) {
+    if (face == nullptr) continue;
+    if (apply) TTransformMatrix::Multiply(face->Placement, solid.PendingTransform, face->Placement);
+    if (!cachedOnly || face->BoundsCached) face->RefreshBounds();
+    if (!measure || face->PointCount == 0) continue;
+    T3DCoordDef lo, hi;
+    face->Get3DBounds(lo, hi);
+    if (first) {
+      min = lo, max = hi, first = false;
+      continue;
+    }
+    min.x = std::min(min.x, lo.x), min.y = std::min(min.y, lo.y), min.z = std::min(min.z, lo.z);
+    max.x = std::max(max.x, hi.x), max.y = std::max(max.y, hi.y), max.z = std::max(max.z, hi.z);
+  }
+  if (apply) TTransformMatrix::SetIdentity(solid.PendingTransform);
+  if (measure) solid.BoundsMin = min, solid.BoundsMax = max;
+}
+
 }  // namespace
 
 C3DPrimitive::C3DPrimitive() = default;
@@ -39,17 +67,24 @@ const CBoxGrid& C3DPrimitive::PlanIndex() {
   if (planIndex_ == nullptr || planIndexCount_ != Faces.GetCount()) {
     planIndex_.reset();
     std::vector<TIndexBox>& boxes = planBoxes_;
+    if (givenPlanBoxes_.size() == static_cast<std::size_t>(Faces.GetCount())) {
+      boxes.swap(givenPlanBoxes_);
+      givenPlanBoxes_.clear();
+      planIndex_ = std::make_unique<CBoxGrid>(boxes);
+      planIndexCount_ = Faces.GetCount();
+      return *planIndex_;
+    }
+    givenPlanBoxes_.clear();
     boxes.clear();
     boxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
     for (CPolygon* face : Faces) {
       if (face == nullptr || face->PointCount == 0) {
-        // Never met by a ray: a box nowhere near any point.
-        boxes.push_back(TIndexBox{-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX});
+        boxes.push_back(kNoPlanBox);
         continue;
       }
       T3DCoordDef min, max;
       face->Get3DBounds(min, max);
-      boxes.push_back(TIndexBox{min.x, min.y, max.x, max.y});
+      boxes.push_back(PlanBoxOf(min, max));
     }
     planIndex_ = std::make_unique<CBoxGrid>(boxes);
     planIndexCount_ = Faces.GetCount();
@@ -100,6 +135,31 @@ void C3DPrimitive::UpdateBounds() {
 void C3DPrimitive::CacheFaceBounds() {
   for (std::int32_t i = Faces.GetCount() - 1; i >= 0; --i)
     if (Faces[i] != nullptr) Faces[i]->CacheBounds();
+  planIndex_.reset();
+}
+
+void C3DPrimitive::CacheBoundsAndBox() {
+  // The faces' bounds do not depend on each other: caching each just before it is measured
+  // gives what the two walks give.
+  BoundsValid = false;
+  BoundsMin = BoundsMax = T3DCoordDef{FLT_MAX, FLT_MAX, FLT_MAX};
+  bool first = true;
+  for (CPolygon* face : Faces) {
+    if (face == nullptr) continue;
+    face->CacheBounds();
+    if (face->PointCount == 0) continue;
+    T3DCoordDef lo, hi;
+    face->Get3DBounds(lo, hi);
+    if (first) {
+      BoundsMin = lo, BoundsMax = hi, first = false;
+      continue;
+    }
+    BoundsMin.x = std::min(BoundsMin.x, lo.x), BoundsMin.y = std::min(BoundsMin.y, lo.y);
+    BoundsMin.z = std::min(BoundsMin.z, lo.z);
+    BoundsMax.x = std::max(BoundsMax.x, hi.x), BoundsMax.y = std::max(BoundsMax.y, hi.y);
+    BoundsMax.z = std::max(BoundsMax.z, hi.z);
+  }
+  BoundsValid = true;
   planIndex_.reset();
 }
 
@@ -333,12 +393,9 @@ void C3DPrimitive::ApplyTransform() {
 
 void C3DPrimitive::Translate(float dx, float dy, float dz) {
   TTransformMatrix::Translate(PendingTransform, dx, dy, dz);
-  ApplyTransform();
-  // The solid's box is made of the faces' boxes, which must follow the move first.
-  for (CPolygon* face : Faces)
-    if (face != nullptr && face->BoundsCached) face->RefreshBounds();
+  // The solid's box is made of the faces' boxes, which follow the move first.
+  MoveFacesAndMeasure(*this, true);
   DropCaches();
-  if (BoundsValid) UpdateBounds();
 }
 
 void C3DPrimitive::ScaleAbout(float sx, float sy, float sz, float cx, float cy, float cz) {
@@ -346,11 +403,8 @@ void C3DPrimitive::ScaleAbout(float sx, float sy, float sz, float cx, float cy, 
   TTransformMatrix::Scale(PendingTransform, sx, sy, sz);
   TTransformMatrix::Translate(PendingTransform, -static_cast<double>(cx), -static_cast<double>(cy),
                               -static_cast<double>(cz));
-  ApplyTransform();
-  for (CPolygon* face : Faces)
-    if (face != nullptr) face->RefreshBounds();
+  MoveFacesAndMeasure(*this, false);
   DropCaches();
-  if (BoundsValid) UpdateBounds();
 }
 
 bool C3DPrimitive::Grow(float d, bool alongX, bool alongY, bool alongZ) {

@@ -111,6 +111,9 @@ public:
   // --- Face housekeeping ---
   // Caches the bounds of every face that has none yet.
   void CacheFaceBounds();
+  // CacheFaceBounds and then UpdateBounds in one walk over the faces (a large solid's faces lie
+  // all over the heap: each walk reads them from memory again).
+  void CacheBoundsAndBox();
   // Recomputes every face's cached bounds.
   void RefreshFaceBounds();
   // The volume, centre and face index let go after whoever changed faces refreshed their cached
@@ -209,6 +212,12 @@ private:
 
   // The faces' boxes seen from above, for the vertical rays; made on first use.
   const CBoxGrid& PlanIndex();
+  // A face's box in the plan index from its world box; faces without points get one nowhere near
+  // any point (never met by a ray).
+  static TIndexBox PlanBoxOf(const T3DCoordDef& min, const T3DCoordDef& max) {
+    return TIndexBox{min.x, min.y, max.x, max.y};
+  }
+  static inline const TIndexBox kNoPlanBox{-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
   // Drops the volume, the centre and the face index (after the faces moved).
   void DropCaches();
   // The faces whose projection box may hold (x, y), ascending (all faces with plain scans).
@@ -218,6 +227,11 @@ private:
 
   std::vector<TIndexBox> planBoxes_;
   std::unique_ptr<CBoxGrid> planIndex_;
+  // Within an operation, the plan boxes of the faces as the face pass read them (for the other
+  // solid, as the pair index read them), taken by the next plan index instead of reading every
+  // face again; empty otherwise.
+  std::vector<TIndexBox> givenPlanBoxes_;
+  std::vector<TIndexBox> pairPlanBoxes_;
   std::vector<int> faceScratch_;  // the inside test's list of faces under its point
   // The other solid's faces in space for the face passes of one operation, kept while the other
   // solid does not move.

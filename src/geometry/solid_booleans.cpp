@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "geometry/solid.h"
@@ -139,6 +140,45 @@ TCellKey CellOf(const TIntersectPoint3D& r) {
                   static_cast<std::int64_t>(std::floor(r.z / kJoint))};
 }
 
+// The working arrays of the classification of faces, kept by the thread between operations
+// (and shared by the two solids of one): at 10^5 faces fresh ones come from the system as new
+// pages each time.
+struct TClassifyStore {
+  std::vector<CPolygon*> Working, Keep, Discard;
+  std::vector<T3DCoordDef> Points;
+  std::vector<std::pair<std::uint64_t, std::size_t>> Asked;
+  std::vector<std::uint8_t> Insides;
+  bool InUse = false;
+};
+
+// The thread's store, or a store of its own for a classification begun while another is at
+// work.
+class CClassifyStoreLease {
+public:
+  CClassifyStoreLease() {
+    static thread_local TClassifyStore shared;
+    if (shared.InUse) {
+      own_ = std::make_unique<TClassifyStore>();
+      store_ = own_.get();
+    } else {
+      store_ = &shared;
+    }
+    store_->InUse = true;
+  }
+  ~CClassifyStoreLease() {
+    // What the arrays pointed at belongs to the solids: only their room stays.
+    store_->Working.clear(), store_->Keep.clear(), store_->Discard.clear();
+    store_->InUse = false;
+  }
+  CClassifyStoreLease(const CClassifyStoreLease&) = delete;
+  CClassifyStoreLease& operator=(const CClassifyStoreLease&) = delete;
+  TClassifyStore* operator->() const { return store_; }
+
+private:
+  std::unique_ptr<TClassifyStore> own_;
+  TClassifyStore* store_ = nullptr;
+};
+
 }  // namespace
 
 void SeedSolidRandom(std::uint32_t seed) { randomState = seed; }
@@ -167,8 +207,12 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   } forget{*this};
   if (OtherSolid == nullptr) return;
   C3DPrimitive& b = *OtherSolid;
-  CacheFaceBounds();
-  b.CacheFaceBounds();
+  // Within an operation both solids' faces have their bounds (B's moves refresh them) and the
+  // walks would only read every face again.
+  if (!keepPairIndex_) {
+    CacheFaceBounds();
+    b.CacheFaceBounds();
+  }
   T3DCoordDef aLo, aHi, bLo, bHi;
   GetBounds(aLo, aHi);
   b.GetBounds(bLo, bHi);
@@ -181,6 +225,8 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
     pairIndex_.reset();
     std::vector<TIndexBox3D>& boxes = pairBoxes_;
     boxes.assign(static_cast<std::size_t>(m), TIndexBox3D{});
+    // B's plan boxes on the way, for its inside tests should this pass succeed.
+    pairPlanBoxes_.assign(static_cast<std::size_t>(m), kNoPlanBox);
     for (std::int32_t j = 0; j < m; ++j) {
       CPolygon* face = b.Faces[j];
       if (face == nullptr || face->PointCount == 0) {
@@ -189,6 +235,7 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
       }
       face->Get3DBounds(bLo, bHi);
       boxes[j] = BoxOf(bLo, bHi);
+      pairPlanBoxes_[static_cast<std::size_t>(j)] = PlanBoxOf(bLo, bHi);
     }
     pairIndex_ = std::make_unique<CBoxGrid3D>(boxes);
     pairIndexOf_ = &b;
@@ -198,10 +245,18 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   std::vector<int> ids;
   std::vector<TIntersectPoint3D> pairA, pairB;
   TTransformMatrix inverse;
+  // Within an operation A's plan boxes are taken on the way (complete only when the pass went
+  // through all faces), for its inside tests should this pass succeed.
+  givenPlanBoxes_.clear();
+  const bool givePlanBoxes = keepPairIndex_;
   for (std::int32_t i = 0; i < Faces.GetCount(); ++i) {
     CPolygon* a = Faces[i];
-    if (a == nullptr || a->PointCount == 0) continue;
+    if (a == nullptr || a->PointCount == 0) {
+      if (givePlanBoxes) givenPlanBoxes_.push_back(kNoPlanBox);
+      continue;
+    }
     a->Get3DBounds(aLo, aHi);
+    if (givePlanBoxes) givenPlanBoxes_.push_back(PlanBoxOf(aLo, aHi));
     index.QuerySorted(BoxOf(aLo, aHi).Grown(2 * kPairMargin), ids);
     bool inverted = false;
     for (int j : ids) {
@@ -366,10 +421,8 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   if (owned == nullptr) owned = std::make_unique<C3DPrimitive>();
   C3DPrimitive& b = *owned;
   if (Loops == nullptr) Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
-  CacheFaceBounds();
-  b.CacheFaceBounds();
-  UpdateBounds();
-  b.UpdateBounds();
+  CacheBoundsAndBox();
+  b.CacheBoundsAndBox();
   OtherSolid = &b;
   ForgetPairIndex();
   keepPairIndex_ = true;
@@ -380,6 +433,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       Solid.OtherSolid = nullptr;
       Solid.keepPairIndex_ = false;
       Solid.ForgetPairIndex();
+      Solid.givenPlanBoxes_.clear();
     }
   } release{*this};
   if (operation == TOperation::Subtraction) {
@@ -389,17 +443,35 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   const bool force = operation != TOperation::Union;
   std::vector<TIntersectPoint3D> onA, onB;
   bool done = false;
+  // A pass depends only on the two solids, whether it stops at a touch and whether it is early;
+  // when B did not move since a failed pass that asked the same, it would find the same records
+  // and fail again, so it is not run (the jitter draws go on as before: one seed, one model).
+  bool repeatKnown = false;  // the last pass failed and B has not moved since
+  bool lastStop = false, lastEarly = false, lastTraced = true;
   for (std::int32_t pass = 1; pass <= kMostPasses && !done; ++pass) {
     LastOperationPasses = pass;
     // The union traces nothing: a failed pass must not take the loops of earlier operations.
     if (operation == TOperation::Union) LoopMark = Loops->GetCount();
     // In the first three passes a one-sided pair fails the pass: no need to look further.
-    IntersectFaces(onA, onB, force, pass <= 3);
-    EarlyPass = pass <= 2;
-    bool traced = true;
-    if (operation != TOperation::Union) traced = TraceIntersectionLoops(onA);
-    const bool failed = IntersectionFailed || (operation == TOperation::Intersection && !traced) ||
-                        (TouchCount > 0 && pass <= 3);
+    const bool stopAtTouch = pass <= 3;
+    const bool early = pass <= 2;
+    bool failed = true;
+    const bool sameRecords = repeatKnown && stopAtTouch == lastStop;
+    const bool failsAgain =
+        sameRecords && (IntersectionFailed || (TouchCount > 0 && pass <= 3) ||
+                        (operation == TOperation::Intersection && !lastTraced && early == lastEarly));
+    if (!failsAgain) {
+      IntersectFaces(onA, onB, force, stopAtTouch);
+      EarlyPass = early;
+      bool traced = true;
+      if (operation != TOperation::Union) traced = TraceIntersectionLoops(onA);
+      failed = IntersectionFailed || (operation == TOperation::Intersection && !traced) ||
+               (TouchCount > 0 && pass <= 3);
+      lastStop = stopAtTouch, lastEarly = early, lastTraced = traced;
+    } else {
+      EarlyPass = early;
+    }
+    repeatKnown = failed;
     if (!failed) {
       if (onA.empty() && onB.empty())
         EvaluateWithoutRecords(b, operation);
@@ -421,9 +493,13 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       }
       b.Translate(dx, dy, dz);
       ForgetPairIndex();
+      repeatKnown = false;
     }
     const float g = SolidJitterAmount();
-    if (b.Grow(operation == TOperation::Union ? -g : g, GrowAlong[0], GrowAlong[1], GrowAlong[2])) ForgetPairIndex();
+    if (b.Grow(operation == TOperation::Union ? -g : g, GrowAlong[0], GrowAlong[1], GrowAlong[2])) {
+      ForgetPairIndex();
+      repeatKnown = false;
+    }
   }
   if (!done) ++GaveUpOperations;
   OtherSolid = nullptr;
@@ -432,9 +508,8 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   owned.reset();
   // The faces kept whole still have their bounds (B's moves refreshed its own); the pieces get
   // theirs. What was measured of the solid goes.
-  CacheFaceBounds();
   DropCaches();
-  UpdateBounds();
+  CacheBoundsAndBox();
   return done;
 }
 
@@ -492,14 +567,17 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
                                    std::vector<TIntersectPoint3D>& onB) {
   const bool subtraction = operation == TOperation::Subtraction;
   const bool intersection = operation == TOperation::Intersection;
-  std::vector<CPolygon*> keep;
-  std::vector<CPolygon*> discard;  // deleted once no list holds them
+  const CClassifyStoreLease store;
+  std::vector<CPolygon*>& keep = store->Keep;
+  std::vector<CPolygon*>& discard = store->Discard;  // deleted once no list holds them
+  keep.clear(), discard.clear();
   const TTransformMatrix identity;
 
   // Splits the faces of one solid that records lie on; the others stay in the working list,
   // which is then classified from its last face to its first.
   auto process = [&](C3DPrimitive& own, C3DPrimitive& other, std::vector<TIntersectPoint3D>& records, bool first) {
-    std::vector<CPolygon*> working;
+    std::vector<CPolygon*>& working = store->Working;
+    working.clear();
     for (CPolygon* face : own.Faces) working.push_back(face);
     std::vector<std::vector<TIntersectPoint3D>> groups = GroupByFace(records);
     // Where the faces that records lie on stand in the working list (a few among many).
@@ -535,38 +613,54 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     // The inside tests are asked in an order that visits the other solid's faces place by place
     // (the test points in Z-order seen from above), which keeps a large solid's faces in the
     // caches; each answer depends on its point alone.
-    std::vector<T3DCoordDef> points(working.size());
-    std::vector<std::pair<std::uint64_t, std::size_t>> asked;
+    // Faces without points are marked here, so that sorting the faces into kept and discarded
+    // below need not read every face again.
+    constexpr std::uint8_t kOutside = 0, kInside = 1, kEmpty = 2;
+    // Only the points of the faces asked about are read.
+    std::vector<T3DCoordDef>& points = store->Points;
+    points.resize(working.size());
+    std::vector<std::pair<std::uint64_t, std::size_t>>& asked = store->Asked;
+    asked.clear();
+    std::vector<std::uint8_t>& insides = store->Insides;
+    insides.assign(working.size(), kOutside);
     T3DCoordDef lo, hi;
     other.GetBounds(lo, hi);
     for (std::size_t i = 0; i < working.size(); ++i) {
       const CPolygon* face = working[i];
-      if (face == nullptr || face->PointCount == 0) continue;
+      if (face == nullptr) continue;
+      if (face->PointCount == 0) {
+        insides[i] = kEmpty;
+        continue;
+      }
       points[i] = TestPointOf(*face, shift);
       asked.emplace_back(ZOrder(points[i], lo, hi), i);
     }
     std::sort(asked.begin(), asked.end());
-    std::vector<std::uint8_t> insides(working.size(), 0);
     for (const auto& [key, i] : asked) {
       bool onSurface = false;
-      insides[i] = other.ContainsPoint(points[i], onSurface, surfaceInside, true) ? 1 : 0;
+      insides[i] = other.ContainsPoint(points[i], onSurface, surfaceInside, true) ? kInside : kOutside;
     }
     for (std::size_t i = working.size(); i-- > 0;) {
       CPolygon* face = working[i];
       if (face == nullptr) continue;
-      if (face->PointCount == 0) {
+      if (insides[i] == kEmpty) {
         discard.push_back(face);
         continue;
       }
-      const bool inside = insides[i] != 0;
+      const bool inside = insides[i] == kInside;
       if (inside == keepInside)
         keep.push_back(face);
       else
         discard.push_back(face);
     }
   };
+  // The last face pass read both solids' faces' boxes; their plan indexes take them from there.
+  // Neither solid's faces change before both are classified.
+  if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenPlanBoxes_.swap(pairPlanBoxes_);
   process(*this, b, onA, true);
   process(b, *this, onB, false);
+  givenPlanBoxes_.clear();
+  b.givenPlanBoxes_.clear();
 
   // Assemble: both lists let go of their faces; what is kept comes back to A in order, the
   // rest is deleted with the discard list.

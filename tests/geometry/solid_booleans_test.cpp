@@ -101,6 +101,41 @@ TEST(SolidBooleans, OperandsApartNestedOrEmpty) {
   EXPECT_NEAR(a->GetVolume(), 0.875, 0.01);
 }
 
+// The operations hand what their face passes read of the faces to the inside test: once the
+// operation is over, a moved result must be asked where its faces now are, whether the operation
+// split faces or not.
+TEST(SolidBooleans, InsideTestsAfterAnOperationFollowTheMovedFaces) {
+  struct Case {
+    const char* Name;
+    Op Operation;
+    double B[6];
+    T3DCoordDef Inside;  // a point inside the result before it moves 20 along x
+  };
+  const Case cases[] = {
+      // Within the pair margin but apart: A is never asked about B's points (they lie beyond
+      // its box), and only the move asks it anything.
+      {"near subtraction", Op::Subtraction, {10.05, 0, 0, 20, 10, 10}, {1, 1, 1}},
+      {"nested union", Op::Union, {4, 4, 4, 6, 6, 6}, {1, 1, 1}},
+      {"nested subtraction", Op::Subtraction, {4, 4, 4, 6, 6, 6}, {1, 1, 1}},
+      {"nested intersection", Op::Intersection, {4, 4, 4, 6, 6, 6}, {5, 5, 5}},
+      {"crossing union", Op::Union, {5, 5, 5, 15, 15, 15}, {1, 1, 1}},
+      {"crossing subtraction", Op::Subtraction, {5, 5, 5, 15, 15, 15}, {1, 1, 1}},
+      {"crossing intersection", Op::Intersection, {5, 5, 5, 15, 15, 15}, {7, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SeedSolidRandom(kSolidModelSeed);
+    auto a = Box(0, 0, 0, 10, 10, 10);
+    ASSERT_TRUE(Combine(*a, Box(c.B[0], c.B[1], c.B[2], c.B[3], c.B[4], c.B[5]), c.Operation));
+    // Not asked before the move: the first question would settle the index where it stands.
+    a->Translate(20, 0, 0);
+    bool onSurface = false;
+    EXPECT_TRUE(a->ContainsPoint(T3DCoordDef{c.Inside.x + 20, c.Inside.y, c.Inside.z}, onSurface, false, true));
+    EXPECT_FALSE(a->ContainsPoint(T3DCoordDef{c.Inside.x + 20, c.Inside.y, c.Inside.z + 20}, onSurface, false, true));
+    EXPECT_FALSE(a->ContainsPoint(c.Inside, onSurface, false, true));
+  }
+}
+
 // --------------------------------------------------------------------------- crossing operands
 
 TEST(SolidBooleans, CrossingBoxesGiveTheExactVolumes) {
