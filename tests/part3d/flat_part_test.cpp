@@ -264,29 +264,33 @@ TEST(FlatPart, TheSideSilhouette) {
   EXPECT_EQ(BuildSideSilhouette(s, 4, empty.collection), nullptr);
 }
 
-// A plate 100 x 50 x 10 cut from its Front side (the face at y = 50, the view's x along the
-// drawing's x, its y up).
+// A plate 100 x 50 x 10 cut from its Front side (the face at y = 0 that the view looks at, the
+// view's x along the drawing's x, its y up) or its Right side (the face at x = 100, the view's x
+// along the drawing's y). A side outline's height is the material the cut leaves at the far side,
+// as a Top outline's height is the floor it leaves: a Front notch of height 5 goes 45 deep.
 TEST(FlatPart, SideCuts) {
   struct Case {
     const char* Name;
     void (*Draw)(Design&);
     double Removed;
     int Dropped;
+    T3DCoordDef Cut, Kept;  // a point the cut took, one it left (unused when nothing is removed)
   };
   const Case cases[] = {
       {"side view without outlines", [](Design& d) { d.View(Front).AddStraight(true, T2DPoint{0, 0}, T2DPoint{5, 5}); },
-       0.0, 0},
-      {"notch 5 deep", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 5); }, 20 * 4 * 5.0, 0},
-      {"hole through", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 0); }, 20 * 4 * 50.0, 0},
-      {"notch from the right", [](Design& d) { d.Rect(Right, 10, 2, 30, 6, 8); }, 20 * 4 * 8.0, 0},
-      {"outside the silhouette", [](Design& d) { d.Rect(Front, 140, 3, 160, 7, 5); }, 0.0, 1},
-      {"crossing the silhouette", [](Design& d) { d.Rect(Front, 40, 3, 60, 12, 5); }, 0.0, 1},
+       0.0, 0, {}, {}},
+      {"notch 5 deep", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 5); }, 20 * 4 * 45.0, 0, {50, 1, 5}, {50, 47, 5}},
+      {"hole through", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 0); }, 20 * 4 * 50.0, 0, {50, 49, 5}, {50, 25, 8}},
+      {"notch from the right", [](Design& d) { d.Rect(Right, 10, 2, 30, 6, 8); }, 20 * 4 * 92.0, 0, {95, 20, 4},
+       {5, 20, 4}},
+      {"outside the silhouette", [](Design& d) { d.Rect(Front, 140, 3, 160, 7, 5); }, 0.0, 1, {}, {}},
+      {"crossing the silhouette", [](Design& d) { d.Rect(Front, 40, 3, 60, 12, 5); }, 0.0, 1, {}, {}},
       {"two crossing outlines",
        [](Design& d) {
          d.Rect(Front, 10, 3, 30, 7, 5);
          d.Rect(Front, 25, 3, 45, 7, 5);
        },
-       20 * 4 * 5.0, 1},
+       20 * 4 * 45.0, 1, {20, 1, 5}, {40, 1, 5}},
   };
   for (const Case& c : cases) {
     Design d;
@@ -296,10 +300,14 @@ TEST(FlatPart, SideCuts) {
     ASSERT_TRUE(f.Built) << c.Name;
     EXPECT_EQ(f.Solid->DroppedOutlines, c.Dropped) << c.Name;
     EXPECT_EQ(f.Solid->GaveUpOperations, 0) << c.Name;
+    EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0) << c.Name;
     const double expected = 50000.0 - c.Removed;
     EXPECT_NEAR(f.Volume(), expected, 1e-6 * 50000.0) << c.Name;
     if (c.Removed == 0.0) {
       EXPECT_EQ(f.Solid->Faces.GetCount(), 6) << c.Name;
+    } else {
+      EXPECT_FALSE(f.Inside(c.Cut.x, c.Cut.y, c.Cut.z)) << c.Name;
+      EXPECT_TRUE(f.Inside(c.Kept.x, c.Kept.y, c.Kept.z)) << c.Name;
     }
     ExpectClosedWithVolume(*f.Solid, "side", expected);
   }
@@ -314,7 +322,8 @@ TEST(FlatPart, ASideOutlineOnTheSilhouetteIsNudgedInside) {
   EXPECT_EQ(f.Solid->DroppedOutlines, 0);
   // Inset by 0.03 along the bisectors: 0.03 / sqrt 2 off every edge.
   const double e = 0.03 / std::sqrt(2.0);
-  EXPECT_NEAR(f.Volume(), 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 5.0, 1e-3);
+  EXPECT_NEAR(f.Volume(), 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 45.0, 1e-3);
+  EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0);
 }
 
 TEST(FlatPart, ASideOutlineCrossingANudgedOneIsNudgedFurther) {
@@ -328,8 +337,9 @@ TEST(FlatPart, ASideOutlineCrossingANudgedOneIsNudgedFurther) {
   ASSERT_TRUE(f.Built);
   EXPECT_EQ(f.Solid->DroppedOutlines, 0);
   const double e = 0.03 / std::sqrt(2.0), g = 0.3 / std::sqrt(2.0);
-  const double expected = 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 5.0 - (20.1 - 2 * g) * (4 - 2 * g) * 4.0;
+  const double expected = 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 45.0 - (20.1 - 2 * g) * (4 - 2 * g) * 46.0;
   EXPECT_NEAR(f.Volume(), expected, 1e-2);
+  EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0);
   ExpectClosedWithVolume(*f.Solid, "nudged-twice", expected);
 }
 
@@ -348,6 +358,7 @@ TEST(FlatPart, AThroughSideCutTakesTheFacesItCovers) {
   }
   const double expected = 50000.0 - 10 * 10 * 5.0 - 20 * 4 * 50.0 + 10 * 10 * 2.0;
   EXPECT_NEAR(f.Volume(), expected, 1e-6 * 50000.0);
+  EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0);
   ExpectClosedWithVolume(*f.Solid, "through-side", expected);
 }
 
