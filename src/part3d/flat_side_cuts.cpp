@@ -9,6 +9,7 @@
 #include "part3d/flat_side_cuts.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -127,6 +128,96 @@ bool ChangeCloses(const CFaceTransaction& t) {
   return gap <= 1e-5 * total + 1e-4;
 }
 
+// The faces' outlines as oriented edges in space (counter-clockwise about the outward normal),
+// gathered by the line they lie on: a closed surface covers each stretch of every line as often
+// one way as the other, whatever T-junctions its faces make.
+class CEdgeBalance {
+public:
+  void AddFaces(const std::vector<CPolygon*>& faces, int sign) {
+    for (CPolygon* f : faces) {
+      if (f == nullptr || f->PointCount < 3) continue;
+      f->UpdateProperties();
+      const int turn = (f->Clockwise != f->Reversed) ? -sign : sign;
+      const std::int32_t n = f->PointCount;
+      for (std::int32_t i = 0; i < n; ++i) {
+        const T3DCoordDef a = f->GetPoint3D(i), b = f->GetPoint3D((i + 1) % n);
+        AddEdge(a, b, turn);
+      }
+    }
+  }
+
+  // Whether every line is covered as often each way.
+  bool Balanced() {
+    std::sort(events_.begin(), events_.end(), [](const TEvent& a, const TEvent& b) {
+      return a.Line != b.Line ? a.Line < b.Line : a.T < b.T;
+    });
+    std::size_t i = 0;
+    while (i < events_.size()) {
+      std::size_t j = i;
+      int cover = 0;
+      while (j < events_.size() && events_[j].Line == events_[i].Line) {
+        const double t = events_[j].T;
+        // Events within the tolerance count as one place.
+        while (j < events_.size() && events_[j].Line == events_[i].Line && events_[j].T <= t + kSpot) {
+          cover += events_[j].Step;
+          ++j;
+        }
+        if (cover != 0 && j < events_.size() && events_[j].Line == events_[i].Line) return false;
+      }
+      if (cover != 0) return false;
+      i = j;
+    }
+    return true;
+  }
+
+private:
+  static constexpr double kSpot = 0.001;  // points this near are one
+  struct TEvent {
+    std::array<std::int64_t, 6> Line;
+    double T;
+    int Step;
+  };
+
+  void AddEdge(const T3DCoordDef& a, const T3DCoordDef& b, int sign) {
+    double d[3] = {static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y, static_cast<double>(b.z) - a.z};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length <= kSpot) return;  // a zero-width bridge's end or a repeated point
+    for (double& c : d) c /= length;
+    // One direction per line: its largest component positive.
+    int big = 0;
+    for (int k = 1; k < 3; ++k)
+      if (std::fabs(d[k]) > std::fabs(d[big]) + 1e-9) big = k;
+    const double p[3] = {a.x, a.y, a.z};
+    double t0 = p[0] * d[0] + p[1] * d[1] + p[2] * d[2];
+    double t1 = t0 + length;
+    if (d[big] < 0.0) {
+      for (double& c : d) c = -c;
+      t0 = -t0, t1 = -t1;
+      sign = -sign;
+    }
+    const double t = p[0] * d[0] + p[1] * d[1] + p[2] * d[2];
+    const double foot[3] = {p[0] - t * d[0], p[1] - t * d[1], p[2] - t * d[2]};
+    std::array<std::int64_t, 6> line{};
+    for (int k = 0; k < 3; ++k) {
+      line[k] = std::llround(d[k] * 1e4);
+      line[3 + k] = std::llround(foot[k] * 1e3);
+    }
+    events_.push_back({line, std::min(t0, t1), sign});
+    events_.push_back({line, std::max(t0, t1), -sign});
+  }
+
+  std::vector<TEvent> events_;
+};
+
+// Whether the faces put in close the hole that the faces taken out leave in the closed solid:
+// their outlines, taken together, cancel out.
+bool EdgesClose(const CFaceTransaction& t) {
+  CEdgeBalance balance;
+  balance.AddFaces(t.Added(), 1);
+  balance.AddFaces(t.Removed(), -1);
+  return balance.Balanced();
+}
+
 class CSideCut {
 public:
   CSideCut(CMachine3DPrimitive& s, CPolygon& o, double height, TSideCutWork& w)
@@ -157,7 +248,7 @@ public:
       faces_.Commit();
       return ESideCut::NotApplied;
     }
-    if (!ChangeCloses(faces_)) return ESideCut::Failed;
+    if (!ChangeCloses(faces_) || !EdgesClose(faces_)) return ESideCut::Failed;
     faces_.Commit();
     return ESideCut::Applied;
   }
@@ -316,23 +407,30 @@ private:
   }
 
   // Where a loop passes behind the outline's plane (into the material the cut leaves), it is
-  // taken back to the plane: to the point where the face it runs on meets the outline, or to the
-  // outline's corner.
+  // taken back to the plane: from the point where the face it runs on meets the outline, along
+  // the outline's corners, to where it comes out of the plane again. Each such run along the
+  // plane is one chain of segments: it starts with a new id, every corner passed closes a segment
+  // and opens the next, and the run ends on the id it has reached.
   void RebuildLoops() {
     if (w_.OutlineRecords.empty() || loops_->GetCount() < 2) return;
     for (TLoop* loop : *loops_) {
-      const std::int32_t id = ++w_.SegmentCounter;
-      std::vector<TRecord> out;
       const std::int32_t n = loop->Count;
+      // Begun where the loop is in front of the plane, so that no run along it wraps round.
+      std::int32_t first = 0;
+      while (first < n && Mapped(inverse_, loop->Points[first]).z <= -kE) ++first;
+      if (first == n) first = 0;
+      std::vector<TRecord> in(loop->Points + first, loop->Points + n);
+      in.insert(in.end(), loop->Points, loop->Points + first);
+      std::int32_t run = ++w_.SegmentCounter;
+      std::vector<TRecord> out;
       for (std::int32_t k = 0; k < n; ++k) {
-        const TRecord& r = loop->Points[k];
-        const float z = Mapped(inverse_, r).z;
-        if (z > -kE) {
+        const TRecord& r = in[k];
+        if (Mapped(inverse_, r).z > -kE) {
           out.push_back(r);
           continue;
         }
-        const TRecord& before = loop->Points[(k + n - 1) % n];
-        const TRecord& after = loop->Points[(k + 1) % n];
+        const TRecord& before = in[(k + n - 1) % n];
+        const TRecord& after = in[(k + 1) % n];
         bool handled = false;
         for (const TRecord& f : w_.FaceRecords) {
           if (f.Polygon != r.Polygon) continue;
@@ -344,19 +442,20 @@ private:
           const bool onLine = std::fabs(du) > kE && std::fabs(dv) > kE &&
                               std::fabs((f.v - r.v) / dv - (f.u - r.u) / du) <= kE;
           if (!sameV && !sameU && !onLine) continue;
-          TRecord first = f, second = f;
+          TRecord a = f, b = f;
           if (kFollows) {
-            first.SegmentId = id, first.Polygon = nullptr, first.Edge = -1, first.SourceId = before.SourceId;
-            second.SegmentId = nb.SegmentId, second.SourceId = r.SourceId;
-            out.push_back(first);
-            out.push_back(second);
+            // The run along the plane ends here and the loop goes on along the face.
+            a.SegmentId = run, a.Polygon = nullptr, a.Edge = -1, a.SourceId = before.SourceId;
+            b.SegmentId = nb.SegmentId, b.SourceId = r.SourceId;
           } else {
-            first.SegmentId = nb.SegmentId, first.SourceId = r.SourceId;
-            second.SegmentId = id, second.Polygon = nullptr, second.Edge = -1, second.SourceId = after.SourceId;
-            out.push_back(first);
-            out.push_back(second);
+            // The loop leaves the face into the plane: a run begins.
+            run = ++w_.SegmentCounter;
+            a.SegmentId = nb.SegmentId, a.SourceId = r.SourceId;
+            b.SegmentId = run, b.Polygon = nullptr, b.Edge = -1, b.SourceId = after.SourceId;
             ++k;  // the record after r is skipped
           }
+          out.push_back(a);
+          out.push_back(b);
           handled = true;
           break;
         }
@@ -364,18 +463,18 @@ private:
         const TPlanePoint p = Mapped(inverse_, r);
         for (std::int32_t i = 0; i < o_.PointCount; ++i) {
           if (!NearXY(p.x, p.y, o_.Points[i].x, o_.Points[i].y)) continue;
+          // A corner of the outline passed on the plane.
           const T3DCoordDef w = o_.GetPoint3D(i);
           TRecord c;
           c.x = w.x, c.y = w.y, c.z = w.z;
           c.Polygon = nullptr;
           c.Edge = -1;
-          const std::int32_t counter = w_.SegmentCounter;
-          TRecord first = c, second = c;
-          first.SourceId = r.SourceId, first.SegmentId = counter;
-          second.SourceId = after.SourceId, second.SegmentId = counter + 1;
-          w_.SegmentCounter = counter + 1;
-          out.push_back(first);
-          out.push_back(second);
+          TRecord a = c, b = c;
+          a.SourceId = r.SourceId, a.SegmentId = run;
+          run = ++w_.SegmentCounter;
+          b.SourceId = after.SourceId, b.SegmentId = run;
+          out.push_back(a);
+          out.push_back(b);
           ++k;
           break;
         }
