@@ -516,9 +516,11 @@ TEST(FlatPart, EveryFacesCachedBoundsAreCurrent) {
   int walls = 0;
   for (CPolygon* face : f.Solid->Faces) {
     ASSERT_TRUE(face->BoundsCached);
-    ASSERT_NE(face->Projection, nullptr);
     CPolygon fresh(*face);
     fresh.RefreshBounds();
+    // The projections are made when first asked, from the placed points.
+    CPolygon& projection = face->GetProjection();
+    CPolygon& freshProjection = fresh.GetProjection();
     for (int k = 0; k < 2; ++k) {
       EXPECT_EQ(face->Bounds2D[k].x, fresh.Bounds2D[k].x);
       EXPECT_EQ(face->Bounds2D[k].y, fresh.Bounds2D[k].y);
@@ -526,10 +528,11 @@ TEST(FlatPart, EveryFacesCachedBoundsAreCurrent) {
       EXPECT_EQ(face->Bounds3D[k].y, fresh.Bounds3D[k].y);
       EXPECT_EQ(face->Bounds3D[k].z, fresh.Bounds3D[k].z);
     }
-    ASSERT_EQ(face->Projection->PointCount, fresh.Projection->PointCount);
-    EXPECT_EQ(std::memcmp(face->Projection->Points.data(), fresh.Projection->Points.data(),
-                          fresh.Projection->Points.size() * sizeof(T2DCoordDef)),
+    ASSERT_EQ(projection.PointCount, freshProjection.PointCount);
+    EXPECT_EQ(std::memcmp(projection.Points.data(), freshProjection.Points.data(),
+                          freshProjection.Points.size() * sizeof(T2DCoordDef)),
               0);
+    EXPECT_EQ(projection.Area, freshProjection.Area);
     EXPECT_GE(face->Bounds3D[0].z, lo.z);
     EXPECT_LE(face->Bounds3D[1].z, hi.z);
     if (std::fabs(face->Placement.M[10]) < 1e-6) ++walls;
@@ -540,6 +543,8 @@ TEST(FlatPart, EveryFacesCachedBoundsAreCurrent) {
 }
 
 }  // namespace
+
+namespace {
 
 // A side notch through the flat builder: the Front outline 40..60 x 3..7 of height 5 on the
 // plate 100 x 50 x 10 leaves its floor at y = 45 facing the viewer, four walls from the front face
@@ -671,3 +676,5 @@ TEST(FlatPart, SideCutsMeetingOtherCuts) {
     ExpectClosedWithVolume(*f.Solid, "side-meeting", expected);
   }
 }
+
+}  // namespace
