@@ -490,11 +490,14 @@ private:
     if (openLoops_ > 0) return false;  // a wall that does not close would leave the solid open
     if (deep_) {
       if (!w_.OutlineRecords.empty() && loops_->GetCount() != 1) {
+        // The floor where the outline's plane crosses faces of the solid: what of the outline lies
+        // in the material stays (a piece in a pocket's void would float in it).
         o_.DrawReversed = false;
         const TTransformMatrix identity = TTransformMatrix::Identity();
         std::int32_t dropped = 0;
         std::vector<TRecord> records = w_.OutlineRecords;
-        std::unique_ptr<TListT<CPolygon>> pieces = o_.SplitByIntersection(nullptr, &s_, false, identity, records, true, &dropped);
+        std::unique_ptr<TListT<CPolygon>> pieces =
+            o_.SplitByIntersection(nullptr, &s_, false, identity, records, false, &dropped);
         if (dropped > 0) return false;
         if (pieces != nullptr) {
           for (CPolygon* piece : *pieces) AddFace(piece, false);
