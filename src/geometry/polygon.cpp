@@ -289,7 +289,7 @@ T2DCoordDef CPolygon::GetBoundsCentre() const {
 }
 
 void CPolygon::CacheBounds() {
-  if (Projection) return;
+  if (Projection || ProjectionDue) return;
   RefreshBounds();
 }
 
@@ -297,9 +297,28 @@ void CPolygon::RefreshBounds() {
   DropPrepared();
   BoundsCached = false;
   GetBounds(Bounds2D[0], Bounds2D[1]);
-  Projection = std::make_unique<CPolygon>();
+  Projection.reset();
   Get3DBounds(Bounds3D[0], Bounds3D[1]);
   BoundsCached = true;
+  ProjectionDue = true;
+}
+
+CPolygon& CPolygon::GetProjection() {
+  if (Projection) return *Projection;
+  Projection = std::make_unique<CPolygon>();
+  if (BoundsCached) {
+    // The cached box would not fill it: from the placed points, as Get3DBounds does.
+    Projection->SetPointCount(PointCount);
+    for (std::int32_t i = 0; i < PointCount; ++i) {
+      const T3DCoordDef q = GetPoint3D(i);
+      Projection->Points[static_cast<std::size_t>(i)] = T2DCoordDef{q.x, q.y};
+    }
+    Projection->UpdateProperties();
+  } else {
+    T3DCoordDef min{}, max{};
+    Get3DBounds(min, max);
+  }
+  return *Projection;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -411,6 +430,7 @@ void CPolygon::LoadFromStream(TStream& stream) {
 
   DropPrepared();
   Projection.reset();
+  ProjectionDue = false;
   BoundsCached = false;
   Triangles.clear();
   TriangleCount = 0;

@@ -90,10 +90,15 @@ public:
   // points leaves both outputs untouched.
   void GetBounds(T2DCoordDef& min, T2DCoordDef& max) const;
   T2DCoordDef GetBoundsCentre() const;
-  // Caches Bounds2D, Bounds3D and the projection seen from above, unless a projection exists.
+  // Caches Bounds2D and Bounds3D, unless a projection exists or is due.
   void CacheBounds();
-  // Recomputes the cached bounds and the projection after the points or the placement changed.
+  // Recomputes the cached bounds after the points or the placement changed; the projection seen
+  // from above is let go and made again when first asked (GetProjection): a solid of many faces
+  // keeps only the projections its inside tests use.
   void RefreshBounds();
+  // The face seen from above: the x and y of the placed points, with its own properties. Made
+  // from the points when first asked while the bounds are cached, and kept with them.
+  CPolygon& GetProjection();
 
   // --- Placement (the parts that the bounds cache needs) ---
   // Point i placed: (x, y, 0) x Placement.
@@ -297,9 +302,12 @@ public:
   std::vector<std::int32_t> OutlineBreaks;
   T2DCoordDef Bounds2D[2] = {};  // min, max
   T3DCoordDef Bounds3D[2] = {};  // min, max
-  // The face seen from above: the x and y of the placed points, with its own properties.
+  // The face seen from above: the x and y of the placed points, with its own properties; null
+  // until first asked (GetProjection).
   std::unique_ptr<CPolygon> Projection;
   bool BoundsCached = false;
+  // RefreshBounds ran: the projection is made when first asked.
+  bool ProjectionDue = false;
   std::int32_t PointCount = 0;
   std::int32_t TriangleCount = 0;
   std::int32_t OutlineBreakCount = 0;

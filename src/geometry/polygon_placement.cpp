@@ -77,21 +77,13 @@ bool CPolygon::IntersectRay(const T3DCoordDef& p, bool& onPlane, bool& onBoundar
   onBoundary = false;
   onPlane = false;
   if (PointCount == 0) return false;
-  // A face without a projection: with its bounds cached (a copy) the projection is made now and
-  // kept, since the cached box would not fill it; otherwise a temporary one is filled for this
-  // call.
+  // A face without a projection: with its bounds cached (refreshed, or a copy) the projection is
+  // made now and kept; otherwise a temporary one is filled for this call.
   std::unique_ptr<CPolygon> temporary;
   CPolygon* projection = Projection.get();
   T3DCoordDef min{}, max{};
   if (projection == nullptr && BoundsCached) {
-    Projection = std::make_unique<CPolygon>();
-    Projection->SetPointCount(PointCount);
-    for (std::int32_t i = 0; i < PointCount; ++i) {
-      const T3DCoordDef q = GetPoint3D(i);
-      Projection->Points[static_cast<std::size_t>(i)] = T2DCoordDef{q.x, q.y};
-    }
-    Projection->UpdateProperties();
-    projection = Projection.get();
+    projection = &GetProjection();
     Get3DBounds(min, max);
   } else if (projection == nullptr) {
     Projection = std::make_unique<CPolygon>();

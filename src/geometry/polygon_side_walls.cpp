@@ -264,6 +264,8 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
         outline.Points.push_back(T2DCoordDef{x, y});
         taken = &p;
       }
+      // A closed chain ends where it began: the repeated first point would be a zero-length edge.
+      if (outline.Points.size() > 1 && taken != nullptr && Near3(*taken, hole->Points[0])) outline.Points.pop_back();
       outline.PointCount = static_cast<std::int32_t>(outline.Points.size());
       outline.UpdateProperties();
       wall->AddHole(outline);

@@ -17,6 +17,7 @@
 #include "drawing/spline.h"
 #include "foundation/assertion.h"
 #include "geometry/spatial_index.h"
+#include "part3d/flat_side_cuts.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ constexpr double kZeroHeight = 1e-10;
 constexpr double kBaseStepFactor = 0.0033333333333333335;  // a 300th of the Top view's size
 constexpr float kFirstNudge = 0.03f;
 constexpr float kSecondNudge = 0.3f;
-// How far a side cut's prism starts outside the side of the part, so that its front never lies in
-// the part's wall.
+// How far a side cut's prism reaches out of the part, so that its end never lies in the part's
+// wall.
 constexpr double kSideCutLead = 1.0;
 
 bool IsUnsetHeight(double h) { return std::fabs(h - UndefinedHeight) <= 1e-9; }
@@ -398,15 +399,16 @@ void MirrorBottomView(CDrawingContainer& bottom, CDrawingContainer& top) {
   if (bottom.ftmpGroup != nullptr) bottom.ftmpGroup->Scale(1, (top.Xmax - top.Xmin) * 0.5, 0.0, -1.0);
 }
 
-// A prism of the side outline in the side placement: from just outside the part's side to the
-// depth (through the whole part for a cut without a height).
-std::unique_ptr<C3DPrimitive> SideCutPrism(const CPolygon& outline, double depth, const TTransformMatrix& placement) {
-  auto lower = FaceAt(outline, false, -kSideCutLead, true);
-  auto upper = FaceAt(outline, true, depth, true);
+// A prism of the side outline in the side placement, whose z runs from the part's far side into
+// it: from the outline's height (the material the cut leaves behind it) out past the viewed side.
+std::unique_ptr<C3DPrimitive> SideCutPrism(const CPolygon& outline, double from, double to,
+                                           const TTransformMatrix& placement) {
+  auto lower = FaceAt(outline, false, from, true);
+  auto upper = FaceAt(outline, true, to, true);
   lower->UpdateProperties();
   upper->UpdateProperties();
   CPolygonMesh3D walls;
-  walls.ExtrudeWalls(*lower, static_cast<float>(depth + kSideCutLead), true);
+  walls.ExtrudeWalls(*lower, static_cast<float>(to - from), true);
   lower->Reversed = true;
   upper->Reversed = false;
   for (CPolygon* wall : walls.Faces) wall->Reversed = false;
@@ -421,16 +423,22 @@ std::unique_ptr<C3DPrimitive> SideCutPrism(const CPolygon& outline, double depth
   return prism;
 }
 
+// How deep the part is seen from a side view: its outer box across the view's z.
+double SideDepth(const CMachine3DPrimitive& s, int v) {
+  return v == 4 || v == 5 ? s.OuterBox[3] - s.OuterBox[1] : s.OuterBox[2] - s.OuterBox[0];
+}
+
 // The outlines of the four side views cut the plate from the side.
 void CutFromSides(CMachine3DPrimitive& s, CCollectionDrawingContainer& design) {
   const int views = std::min(design.GetCount(), 6);
-  const double across = std::max({s.OuterBox[2] - s.OuterBox[0], s.OuterBox[3] - s.OuterBox[1], 0.0});
+  TSideCutWork work;
   for (int v = 2; v < views; ++v) {
     CDrawingContainer* view = design.GetContainer(v);
     if (view == nullptr) continue;
     s.CollectOutlines(*view, s.Definitions, true, true, false);
     if (s.Definitions.GetCount() == 0) continue;
     const TTransformMatrix placement = SidePlacement(s, v);
+    const double depth = SideDepth(s, v);
     SortDefinitionsByKey(s.Definitions);
     s.SideSilhouette = BuildSideSilhouette(s, v, design);
     if (s.SideSilhouette == nullptr) {
@@ -462,17 +470,18 @@ void CutFromSides(CMachine3DPrimitive& s, CCollectionDrawingContainer& design) {
         nudged = true;
         j = k;  // test every earlier outline again
       }
+      if (keep && dk.Height >= depth - kE) keep = false;  // it would leave the whole part behind it
       if (!keep) {
         ++s.DroppedOutlines;
         RemoveAt(s.Definitions, k);
         continue;
       }
-      const double depth = std::fabs(dk.Height) > kE ? dk.Height : across + kSideCutLead;
-      if (depth > 0.0) {
+      if (CutWithSideOutline(s, o, dk.Height, work) == ESideCut::Failed) {
+        // The traced walls did not close the solid: the prism of the outline is subtracted.
+        ++s.SideCutsBySubtraction;
+        const double from = std::fabs(dk.Height) > kE ? dk.Height : -kSideCutLead;
         s.GrowAlong[0] = s.GrowAlong[1] = s.GrowAlong[2] = false;
-        s.Subtract(SideCutPrism(o, depth, placement));
-      } else {
-        ++s.DroppedOutlines;  // a cut standing outside the part
+        s.Subtract(SideCutPrism(o, from, depth + kSideCutLead, placement));
       }
       ++k;
     }

@@ -103,6 +103,9 @@ public:
   // item solid the build refused), so that the part's facts do not pass a missing pocket off as
   // a full model.
   std::int32_t DroppedOutlines = 0;
+  // Side cuts of the flat build whose walls and split faces did not close the solid, cut instead
+  // by subtracting the outline's prism.
+  std::int32_t SideCutsBySubtraction = 0;
 };
 
 // Orders the definitions by key, largest first (enclosing outlines before those they enclose).

@@ -96,26 +96,41 @@ TEST(SideWalls, TheOutlineAndARingGiveOneQuadPerWall) {
 }
 
 TEST(SideWalls, AChainOnOneWallBecomesABridgedHole) {
-  CPolygon a = Square();
-  TTransformMatrix inverse;
-  TListT<TIntersectPoint3DStruct> chains(true, true);
-  chains.Add(RingAt(5));
-  // A 3 x 2 loop on the wall of the first edge (y = 0).
-  chains.Add(Chain({{3, 0, 1, 1, 200}, {6, 0, 1, 1, 200}, {6, 0, 3, 1, 201}, {3, 0, 3, 1, 201}}));
-  std::unique_ptr<TListT<CPolygon>> walls = a.BuildSideWalls(inverse, chains, true);
-  ASSERT_EQ(walls->GetCount(), 4);
-  int withHole = 0;
-  for (CPolygon* w : *walls) {
-    if (w->PointCount == 4) continue;
-    ++withHole;
-    EXPECT_EQ(w->Holes.GetCount(), 0);  // merged into the outline
-    EXPECT_GT(w->PointCount, 8);
-    w->UpdateProperties();
-    EXPECT_NEAR(w->Area, 50.0 - 6.0, 1e-3);
-    for (std::int32_t i = 0; i < w->PointCount; ++i) EXPECT_NEAR(w->GetPoint3D(i).y, 0.0, 1e-4);
+  // A 3 x 2 loop on the wall of the first edge (y = 0): as four points, and as the side cuts trace
+  // it, segment by segment with each joint twice and its first point again at the end.
+  const std::vector<TP> holes[] = {
+      {{3, 0, 1, 1, 200}, {6, 0, 1, 1, 200}, {6, 0, 3, 1, 201}, {3, 0, 3, 1, 201}},
+      {{3, 0, 1, 1, 200}, {6, 0, 1, 1, 200}, {6, 0, 1, 1, 201}, {6, 0, 3, 1, 201}, {6, 0, 3, 1, 202}, {3, 0, 3, 1, 202},
+       {3, 0, 3, 1, 203}, {3, 0, 1, 1, 203}},
+  };
+  for (const std::vector<TP>& hole : holes) {
+    CPolygon a = Square();
+    TTransformMatrix inverse;
+    TListT<TIntersectPoint3DStruct> chains(true, true);
+    chains.Add(RingAt(5));
+    chains.Add(Chain(hole));
+    std::unique_ptr<TListT<CPolygon>> walls = a.BuildSideWalls(inverse, chains, true);
+    ASSERT_EQ(walls->GetCount(), 4) << hole.size();
+    int withHole = 0;
+    for (CPolygon* w : *walls) {
+      if (w->PointCount == 4) continue;
+      ++withHole;
+      EXPECT_EQ(w->Holes.GetCount(), 0);  // merged into the outline
+      EXPECT_GT(w->PointCount, 8);
+      w->UpdateProperties();
+      EXPECT_NEAR(w->Area, 50.0 - 6.0, 1e-3);
+      for (std::int32_t i = 0; i < w->PointCount; ++i) {
+        EXPECT_NEAR(w->GetPoint3D(i).y, 0.0, 1e-4);
+        // No edge of no length: the wall must triangulate.
+        const T2DCoordDef& p = w->Points[i];
+        const T2DCoordDef& q = w->Points[(i + 1) % w->PointCount];
+        EXPECT_GT(std::hypot(p.x - q.x, p.y - q.y), 1e-3) << hole.size() << " point " << i;
+      }
+      EXPECT_EQ(w->Triangulate(), 0) << hole.size();
+    }
+    EXPECT_EQ(withHole, 1);
+    EXPECT_EQ(chains.GetCount(), 2);  // the ring and the outline; the hole's chain was freed
   }
-  EXPECT_EQ(withHole, 1);
-  EXPECT_EQ(chains.GetCount(), 2);  // the ring and the outline; the hole's chain was freed
 }
 
 TEST(SideWalls, WhatGivesNoWall) {

@@ -296,13 +296,15 @@ TEST(Polygon, CachedBoundsAndProjectionOfAPlacedFace) {
   TTransformMatrix::Translate(p.Placement, 10, 20, 5);
   p.CacheBounds();
   ASSERT_TRUE(p.BoundsCached);
-  ASSERT_TRUE(p.Projection);
+  // The projection waits until it is asked for.
+  EXPECT_FALSE(p.Projection);
   EXPECT_EQ(p.Bounds2D[1].x, 2.0f);
   EXPECT_EQ(p.Bounds3D[0].x, 10.0f);
   EXPECT_EQ(p.Bounds3D[0].z, 5.0f);
   EXPECT_EQ(p.Bounds3D[1].y, 21.0f);
-  EXPECT_NEAR(p.Projection->Area, 2.0, 1e-6);
-  EXPECT_EQ(p.Projection->Points[2].x, 12.0f);
+  EXPECT_NEAR(p.GetProjection().Area, 2.0, 1e-6);
+  EXPECT_EQ(p.GetProjection().Points[2].x, 12.0f);
+  EXPECT_EQ(&p.GetProjection(), p.Projection.get());  // kept
 
   // The cache is not refreshed by point edits; RefreshBounds is.
   p.Points[1].x = 4;
@@ -315,13 +317,20 @@ TEST(Polygon, CachedBoundsAndProjectionOfAPlacedFace) {
   p.RefreshBounds();
   EXPECT_EQ(p.Bounds2D[1].x, 4.0f);
   EXPECT_EQ(p.Bounds3D[1].x, 14.0f);
-  EXPECT_NEAR(p.Projection->Area, 4.0, 1e-6);
+  EXPECT_NEAR(p.GetProjection().Area, 4.0, 1e-6);
+  // Refreshed and not asked for yet: CacheBounds leaves the cache alone as well.
+  p.Points[1].x = 6;
+  p.Points[2].x = 6;
+  p.RefreshBounds();
+  p.Points[1].x = 8;
+  p.CacheBounds();
+  EXPECT_EQ(p.Bounds2D[1].x, 6.0f);
 
   // A face turned on its side has no area seen from above.
   CPolygon wall = Make({{0, 0}, {2, 0}, {2, 1}, {0, 1}});
   TTransformMatrix::Rotate(wall.Placement, 3.141592653589793 / 2, 2);
   wall.RefreshBounds();
-  EXPECT_NEAR(wall.Projection->Area, 0.0, 1e-6);
+  EXPECT_NEAR(wall.GetProjection().Area, 0.0, 1e-6);
   EXPECT_NEAR(wall.Bounds3D[1].z, 1.0f, 1e-6);
 }
 

@@ -4,6 +4,8 @@
 // as closed meshes and their volumes measured by numpy from the written triangles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -264,29 +266,33 @@ TEST(FlatPart, TheSideSilhouette) {
   EXPECT_EQ(BuildSideSilhouette(s, 4, empty.collection), nullptr);
 }
 
-// A plate 100 x 50 x 10 cut from its Front side (the face at y = 50, the view's x along the
-// drawing's x, its y up).
+// A plate 100 x 50 x 10 cut from its Front side (the face at y = 0 that the view looks at, the
+// view's x along the drawing's x, its y up) or its Right side (the face at x = 100, the view's x
+// along the drawing's y). A side outline's height is the material the cut leaves at the far side,
+// as a Top outline's height is the floor it leaves: a Front notch of height 5 goes 45 deep.
 TEST(FlatPart, SideCuts) {
   struct Case {
     const char* Name;
     void (*Draw)(Design&);
     double Removed;
     int Dropped;
+    T3DCoordDef Cut, Kept;  // a point the cut took, one it left (unused when nothing is removed)
   };
   const Case cases[] = {
       {"side view without outlines", [](Design& d) { d.View(Front).AddStraight(true, T2DPoint{0, 0}, T2DPoint{5, 5}); },
-       0.0, 0},
-      {"notch 5 deep", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 5); }, 20 * 4 * 5.0, 0},
-      {"hole through", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 0); }, 20 * 4 * 50.0, 0},
-      {"notch from the right", [](Design& d) { d.Rect(Right, 10, 2, 30, 6, 8); }, 20 * 4 * 8.0, 0},
-      {"outside the silhouette", [](Design& d) { d.Rect(Front, 140, 3, 160, 7, 5); }, 0.0, 1},
-      {"crossing the silhouette", [](Design& d) { d.Rect(Front, 40, 3, 60, 12, 5); }, 0.0, 1},
+       0.0, 0, {}, {}},
+      {"notch 5 deep", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 5); }, 20 * 4 * 45.0, 0, {50, 1, 5}, {50, 47, 5}},
+      {"hole through", [](Design& d) { d.Rect(Front, 40, 3, 60, 7, 0); }, 20 * 4 * 50.0, 0, {50, 49, 5}, {50, 25, 8}},
+      {"notch from the right", [](Design& d) { d.Rect(Right, 10, 2, 30, 6, 8); }, 20 * 4 * 92.0, 0, {95, 20, 4},
+       {5, 20, 4}},
+      {"outside the silhouette", [](Design& d) { d.Rect(Front, 140, 3, 160, 7, 5); }, 0.0, 1, {}, {}},
+      {"crossing the silhouette", [](Design& d) { d.Rect(Front, 40, 3, 60, 12, 5); }, 0.0, 1, {}, {}},
       {"two crossing outlines",
        [](Design& d) {
          d.Rect(Front, 10, 3, 30, 7, 5);
          d.Rect(Front, 25, 3, 45, 7, 5);
        },
-       20 * 4 * 5.0, 1},
+       20 * 4 * 45.0, 1, {20, 1, 5}, {40, 1, 5}},
   };
   for (const Case& c : cases) {
     Design d;
@@ -296,10 +302,14 @@ TEST(FlatPart, SideCuts) {
     ASSERT_TRUE(f.Built) << c.Name;
     EXPECT_EQ(f.Solid->DroppedOutlines, c.Dropped) << c.Name;
     EXPECT_EQ(f.Solid->GaveUpOperations, 0) << c.Name;
+    EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0) << c.Name;
     const double expected = 50000.0 - c.Removed;
     EXPECT_NEAR(f.Volume(), expected, 1e-6 * 50000.0) << c.Name;
     if (c.Removed == 0.0) {
       EXPECT_EQ(f.Solid->Faces.GetCount(), 6) << c.Name;
+    } else {
+      EXPECT_FALSE(f.Inside(c.Cut.x, c.Cut.y, c.Cut.z)) << c.Name;
+      EXPECT_TRUE(f.Inside(c.Kept.x, c.Kept.y, c.Kept.z)) << c.Name;
     }
     ExpectClosedWithVolume(*f.Solid, "side", expected);
   }
@@ -314,7 +324,8 @@ TEST(FlatPart, ASideOutlineOnTheSilhouetteIsNudgedInside) {
   EXPECT_EQ(f.Solid->DroppedOutlines, 0);
   // Inset by 0.03 along the bisectors: 0.03 / sqrt 2 off every edge.
   const double e = 0.03 / std::sqrt(2.0);
-  EXPECT_NEAR(f.Volume(), 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 5.0, 1e-3);
+  EXPECT_NEAR(f.Volume(), 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 45.0, 1e-3);
+  EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0);
 }
 
 TEST(FlatPart, ASideOutlineCrossingANudgedOneIsNudgedFurther) {
@@ -328,8 +339,9 @@ TEST(FlatPart, ASideOutlineCrossingANudgedOneIsNudgedFurther) {
   ASSERT_TRUE(f.Built);
   EXPECT_EQ(f.Solid->DroppedOutlines, 0);
   const double e = 0.03 / std::sqrt(2.0), g = 0.3 / std::sqrt(2.0);
-  const double expected = 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 5.0 - (20.1 - 2 * g) * (4 - 2 * g) * 4.0;
+  const double expected = 50000.0 - (20 - 2 * e) * (7 - 2 * e) * 45.0 - (20.1 - 2 * g) * (4 - 2 * g) * 46.0;
   EXPECT_NEAR(f.Volume(), expected, 1e-2);
+  EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0);
   ExpectClosedWithVolume(*f.Solid, "nudged-twice", expected);
 }
 
@@ -348,6 +360,7 @@ TEST(FlatPart, AThroughSideCutTakesTheFacesItCovers) {
   }
   const double expected = 50000.0 - 10 * 10 * 5.0 - 20 * 4 * 50.0 + 10 * 10 * 2.0;
   EXPECT_NEAR(f.Volume(), expected, 1e-6 * 50000.0);
+  EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0);
   ExpectClosedWithVolume(*f.Solid, "through-side", expected);
 }
 
@@ -503,9 +516,11 @@ TEST(FlatPart, EveryFacesCachedBoundsAreCurrent) {
   int walls = 0;
   for (CPolygon* face : f.Solid->Faces) {
     ASSERT_TRUE(face->BoundsCached);
-    ASSERT_NE(face->Projection, nullptr);
     CPolygon fresh(*face);
     fresh.RefreshBounds();
+    // The projections are made when first asked, from the placed points.
+    CPolygon& projection = face->GetProjection();
+    CPolygon& freshProjection = fresh.GetProjection();
     for (int k = 0; k < 2; ++k) {
       EXPECT_EQ(face->Bounds2D[k].x, fresh.Bounds2D[k].x);
       EXPECT_EQ(face->Bounds2D[k].y, fresh.Bounds2D[k].y);
@@ -513,10 +528,11 @@ TEST(FlatPart, EveryFacesCachedBoundsAreCurrent) {
       EXPECT_EQ(face->Bounds3D[k].y, fresh.Bounds3D[k].y);
       EXPECT_EQ(face->Bounds3D[k].z, fresh.Bounds3D[k].z);
     }
-    ASSERT_EQ(face->Projection->PointCount, fresh.Projection->PointCount);
-    EXPECT_EQ(std::memcmp(face->Projection->Points.data(), fresh.Projection->Points.data(),
-                          fresh.Projection->Points.size() * sizeof(T2DCoordDef)),
+    ASSERT_EQ(projection.PointCount, freshProjection.PointCount);
+    EXPECT_EQ(std::memcmp(projection.Points.data(), freshProjection.Points.data(),
+                          freshProjection.Points.size() * sizeof(T2DCoordDef)),
               0);
+    EXPECT_EQ(projection.Area, freshProjection.Area);
     EXPECT_GE(face->Bounds3D[0].z, lo.z);
     EXPECT_LE(face->Bounds3D[1].z, hi.z);
     if (std::fabs(face->Placement.M[10]) < 1e-6) ++walls;
@@ -524,6 +540,141 @@ TEST(FlatPart, EveryFacesCachedBoundsAreCurrent) {
   EXPECT_GT(walls, 40);
   EXPECT_NEAR(lo.z, 0.0, 1e-5);
   EXPECT_NEAR(hi.z, 10.0, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// A side notch through the flat builder: the Front outline 40..60 x 3..7 of height 5 on the
+// plate 100 x 50 x 10 leaves its floor at y = 45 facing the viewer, four walls from the front face
+// to the floor along the outline's edges, and the front face split round the opening.
+TEST(FlatPart, ASideNotchsWallsFloorAndSplitFace) {
+  Design d;
+  d.Rect(Top, 0, 0, 100, 50, 10);
+  d.Rect(Front, 40, 3, 60, 7, 5);
+  Flat f = BuildFlat(d);
+  ASSERT_TRUE(f.Built);
+  EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0);
+  using TCorners = std::vector<std::array<double, 3>>;
+  auto corners = [](CPolygon& face) {
+    TCorners out;
+    for (std::int32_t i = 0; i < face.PointCount; ++i) {
+      const T3DCoordDef p = face.GetPoint3D(i);
+      out.push_back({std::round(p.x * 1000) / 1000, std::round(p.y * 1000) / 1000, std::round(p.z * 1000) / 1000});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const TCorners walls[4] = {{{40, 0, 3}, {40, 0, 7}, {40, 45, 3}, {40, 45, 7}},
+                             {{60, 0, 3}, {60, 0, 7}, {60, 45, 3}, {60, 45, 7}},
+                             {{40, 0, 3}, {40, 45, 3}, {60, 0, 3}, {60, 45, 3}},
+                             {{40, 0, 7}, {40, 45, 7}, {60, 0, 7}, {60, 45, 7}}};
+  const TCorners floor = {{40, 45, 3}, {40, 45, 7}, {60, 45, 3}, {60, 45, 7}};
+  int wallsFound = 0, floorsFound = 0, frontFaces = 0;
+  for (CPolygon* face : f.Solid->Faces) {
+    const TCorners c = corners(*face);
+    for (const TCorners& w : walls) wallsFound += c == w ? 1 : 0;
+    if (c == floor) {
+      ++floorsFound;
+      // Its outward side looks out of the notch, towards the front.
+      EXPECT_LT(solid_mesh_export::OutwardNormal(*face).y, -0.999);
+    }
+    if (std::all_of(c.begin(), c.end(), [](const std::array<double, 3>& p) { return p[1] == 0.0; })) {
+      ++frontFaces;
+      face->UpdateProperties();
+      EXPECT_NEAR(face->Area, 100 * 10 - 20 * 4, 1e-3);  // the opening bridged into its outline
+    }
+  }
+  EXPECT_EQ(wallsFound, 4);
+  EXPECT_EQ(floorsFound, 1);
+  EXPECT_EQ(frontFaces, 1);
+  EXPECT_EQ(f.Solid->Faces.GetCount(), 6 - 1 + 1 + 1 + 4);
+  ExpectClosedWithVolume(*f.Solid, "notch-walls", 50000.0 - 20 * 4 * 45.0);
+}
+
+// Side cuts meeting the other cuts of the solid, from every side. Each solid is closed with the
+// exact volume; where the cut's walls and faces close it they are the cut (traced), else the
+// prism subtraction stands in (a cut whose floor crosses faces of the solid).
+TEST(FlatPart, SideCutsMeetingOtherCuts) {
+  struct Case {
+    const char* Name;
+    void (*Draw)(Design&);
+    double Expected;  // 0: from the circle's area
+    bool Traced;
+  };
+  const Case cases[] = {
+      {"left notch", [](Design& d) { d.Rect(Left, 10, 2, 30, 6, 8); }, 50000 - 20 * 4 * 92.0, true},
+      {"back notch", [](Design& d) { d.Rect(Back, 10, 3, 30, 7, 5); }, 50000 - 20 * 4 * 45.0, true},
+      {"a notch through a pocket's void",
+       [](Design& d) {
+         d.Rect(Top, 30, 5, 70, 45, 2);
+         d.Rect(Front, 40, 3, 60, 7, 5);
+       },
+       50000 - 40 * 40 * 8 - 20 * 4 * 5.0, true},
+      {"a notch ending in a pocket",
+       [](Design& d) {
+         d.Rect(Top, 30, 20, 70, 30, 2);
+         d.Rect(Front, 40, 3, 60, 7, 25);
+       },
+       50000 - 40 * 10 * 8 - 20 * 4 * 20.0, true},
+      {"front and right holes crossing",
+       [](Design& d) {
+         d.Rect(Front, 40, 3, 60, 7, 0);
+         d.Rect(Right, 20, 4, 30, 8, 0);
+       },
+       50000 - 20 * 4 * 50 - 10 * 4 * 100 + 20 * 10 * 3.0, true},
+      {"a hole through a pocket from below",
+       [](Design& d) {
+         d.Rect(Bottom, Under(60), 10, Under(40), 40, 6);
+         d.Rect(Front, 30, 3, 70, 7, 0);
+       },
+       50000 - 20 * 30 * 4 - 40 * 4 * 50 + 20 * 30 * 1.0, true},
+      {"a hole through a boss",
+       [](Design& d) {
+         d.Rect(Top, 40, 20, 60, 30, 14);
+         d.Rect(Front, 45, 11, 55, 13, 0);
+       },
+       50000 + 20 * 10 * 4 - 10 * 2 * 10.0, true},
+      {"a hole across a round hole", [](Design& d) {
+         d.Circle(Top, 50, 25, 5, 0);
+         d.Rect(Front, 40, 3, 60, 7, 0);
+       },
+       0.0, true},
+      {"a notch whose floor crosses a pocket",
+       [](Design& d) {
+         d.Rect(Top, 50, 20, 70, 30, 2);
+         d.Rect(Front, 40, 3, 60, 7, 25);
+       },
+       50000 - 20 * 10 * 8 - (20 * 4 * 25 - 10 * 5 * 4.0), false},
+      {"front and right notches crossing",
+       [](Design& d) {
+         d.Rect(Front, 40, 3, 60, 7, 25);
+         d.Rect(Right, 20, 4, 30, 8, 50);
+       },
+       50000 - 20 * 4 * 25 - 10 * 4 * 50 + 10 * 5 * 3.0, false},
+  };
+  // The round hole's area as the builder approximates it.
+  Design round;
+  round.Rect(Top, 0, 0, 100, 50, 10);
+  round.Circle(Top, 50, 25, 5, 0);
+  const double circle = (50000.0 - BuildFlat(round).Volume()) / 10.0;
+  ASSERT_GT(circle, 70.0);
+  for (const Case& c : cases) {
+    Design d;
+    d.Rect(Top, 0, 0, 100, 50, 10);
+    c.Draw(d);
+    Flat f = BuildFlat(d);
+    ASSERT_TRUE(f.Built) << c.Name;
+    EXPECT_EQ(f.Solid->DroppedOutlines, 0) << c.Name;
+    EXPECT_EQ(f.Solid->GaveUpOperations, 0) << c.Name;
+    if (c.Traced) {
+      EXPECT_EQ(f.Solid->SideCutsBySubtraction, 0) << c.Name;
+    }
+    const double expected = c.Expected != 0.0 ? c.Expected : 50000.0 - 10 * circle - 20 * 4 * 50 + 4 * circle;
+    EXPECT_NEAR(f.Volume(), expected, 1e-4 * expected) << c.Name;
+    ExpectClosedWithVolume(*f.Solid, "side-meeting", expected);
+  }
 }
 
 }  // namespace
