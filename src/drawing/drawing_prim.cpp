@@ -189,8 +189,12 @@ CDrawingPrim* CDrawingPrim::GetOutermostGroup() {
 }
 
 std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
-  CPolygon* polygon = GetPolygon();
+  GetPolygon();
   if (FictPolygon) return ppNotClosed;
+  return GetPointPositionInClosed(p);
+}
+
+std::uint8_t CDrawingPrim::GetPointPositionInClosed(const T2DPoint& p) {
   // On the outline: the exact lines decide, not their chord approximation.
   const int count = GetItemsCount();
   bool linesOnly = true;
@@ -227,6 +231,7 @@ std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
       if (certain) return crossings % 2 == 1 ? ppInside : ppOutside;
     }
   }
+  CPolygon* polygon = GetPolygon();
   bool touch = false;
   const bool inside = polygon->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y), touch, false);
   return inside ? ppInside : ppOutside;

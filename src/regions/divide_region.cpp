@@ -201,7 +201,9 @@ bool PassesInside(CDrawingPrim* item, const TIntersectPoint2DStruct* crossings, 
   for (int i = 0; i + 1 < n; ++i) {
     const T2DPoint a = PointOf(crossings[i]), b = PointOf(crossings[i + 1]);
     if (Coincide(a, b)) continue;
-    if (item->GetPointPosition(T2DPoint{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}) == ppInside) return true;
+    // The item was found closed before the view turned; turning keeps it so, so its outline
+    // need not be made again in the turned frame.
+    if (item->GetPointPositionInClosed(T2DPoint{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}) == ppInside) return true;
   }
   return false;
 }
