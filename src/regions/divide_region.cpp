@@ -302,7 +302,11 @@ public:
   }
 
   void KeepGeometry() {
-    for (int i = 0; i < view_.GetGraphObjCount(); ++i) lines_.emplace_back(view_.GetGraphObj(i));
+    known_.reserve(static_cast<std::size_t>(view_.GetGraphObjCount()));
+    for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
+      lines_.emplace_back(view_.GetGraphObj(i));
+      known_.insert(view_.GetGraphObj(i));
+    }
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
       groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
@@ -310,6 +314,9 @@ public:
   }
 
   void NoteAdded(CGraphic* line) { added_.push_back(line); }
+  // Whether the line was in the view when its geometry was kept and is still there (it gets
+  // that geometry back). A line made since may sit where a freed one was.
+  bool Kept(CGraphic* line) const { return known_.count(line) != 0 && freed_.count(line) == 0; }
   void NoteFreed(CDrawingPrim* item) { freed_.insert(item); }
   // From here on items are freed: the view can no longer be put back.
   void Commit() { committed_ = true; }
@@ -378,6 +385,7 @@ private:
   TDrawAttributes settingsAttributes_;
   std::vector<std::uint8_t> settingsParams_;
   std::vector<TLineGeometry> lines_;
+  std::unordered_set<CGraphic*> known_;
   std::vector<GroupBox> groups_;
   std::vector<CGraphic*> added_;
   // Compared with, never dereferenced.
@@ -416,6 +424,8 @@ private:
   void EraseCrossing(int index);
   bool OnLine(double middleX) const { return std::fabs(middleX - x0_) <= kOnLineDistance; }
   void TurnBack();
+  template <typename Filter>
+  void TurnLines(double angle, Filter wanted);
 
   CDivideRegion& r_;
   CMachineDrawingContainer& view_;
@@ -464,8 +474,7 @@ void TDivision::Run() {
   keeper_ = std::make_unique<TViewKeeper>(view_);
   if (turned_) {
     keeper_->KeepGeometry();
-    view_.SelectAllObjects();
-    view_.ftmpGroup->Rotate(x0_, y0_, turn_);
+    TurnLines(turn_, [](CGraphic*) { return true; });
     r_.TurnAngle = turn_;
   }
 
@@ -502,13 +511,57 @@ void TDivision::Run() {
   }
 }
 
+// Turns what selecting every line of the view and turning the selection would turn, without
+// the selection: every top-level group as a whole (skipping linked ones), every line of no
+// group that could be selected; of these, only the lines the filter accepts (a group is turned
+// whole only when every line is asked for). The view is told once.
+template <typename Filter>
+void TDivision::TurnLines(double angle, Filter wanted) {
+  CGroup* selection = view_.ftmpGroup.get();
+  // The lines go through a plain list turned as a group turns its lines, with the same sums.
+  CGroup loose(-1, true, nullptr);
+  std::vector<CGroup*> roots;
+  std::unordered_set<CGroup*> seen;
+  const bool all = wanted(nullptr);
+  for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
+    CGraphic* line = view_.GetGraphObj(i);
+    if (line->NotSelectable) continue;
+    auto* group = dynamic_cast<CGroup*>(line->GetGroup());
+    if (group == selection) group = nullptr;
+    if (group == nullptr) {
+      if (wanted(line)) loose.InsertObj(line);
+      continue;
+    }
+    // The outermost group below the selection.
+    for (CGroup* up = group->GetParentGroup(); up != nullptr && up != selection; up = up->GetParentGroup()) group = up;
+    if (!seen.insert(group).second || group->Linked) continue;
+    if (all) {
+      roots.push_back(group);
+      continue;
+    }
+    // Only some lines: those of the group's tree that no linked group holds.
+    std::vector<std::pair<CGroup*, bool>> stack{{group, false}};
+    while (!stack.empty()) {
+      auto [g, linked] = stack.back();
+      stack.pop_back();
+      linked = linked || g->Linked;
+      if (linked) continue;
+      for (CGraphic* member : g->GroupObj)
+        if (wanted(member)) loose.InsertObj(member);
+      for (CGroup* sub : g->GroupGr) stack.emplace_back(sub, false);
+    }
+  }
+  for (CGroup* root : roots) root->Rotate(x0_, y0_, angle);
+  loose.Rotate(x0_, y0_, angle);
+  view_.DrawingChanged();
+}
+
 void TDivision::TurnBack() {
   if (!turned_) return;
-  // The new lines turn back; every line from before gets its own state again, so that turning
-  // there and back leaves no trace on it.
-  view_.SelectAllObjects();
-  view_.ftmpGroup->Rotate(x0_, y0_, -turn_);
+  // Every line from before gets its own state again, so that turning there and back leaves no
+  // trace on it; only the lines made since turn back.
   view_.ftmpGroup->Clear();
+  TurnLines(-turn_, [&](CGraphic* line) { return line != nullptr && !keeper_->Kept(line); });
   keeper_->PutBackGeometry();
 }
 
