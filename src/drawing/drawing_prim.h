@@ -88,10 +88,6 @@ public:
   void GetSize(double& width, double& height);
   double GetMaxExtent();
   std::uint8_t GetPointPosition(const T2DPoint& p);
-  // The same for an item known to be closed (its outline built once and found closed, and
-  // moved as a whole since): the outline polygon is built again only when the item's own
-  // lines cannot tell, so a caller that turned the item need not pay for a new one.
-  std::uint8_t GetPointPositionInClosed(const T2DPoint& p);
   // Length >= Width of the smallest-area rectangle enclosing a closed item.
   void GetMinimalRectangle(double& length, double& width);
 

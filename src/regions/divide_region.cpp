@@ -203,7 +203,7 @@ bool PassesInside(CDrawingPrim* item, const TIntersectPoint2DStruct* crossings, 
     if (Coincide(a, b)) continue;
     // The item was found closed before the view turned; turning keeps it so, so its outline
     // need not be made again in the turned frame.
-    if (item->GetPointPositionInClosed(T2DPoint{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}) == ppInside) return true;
+    if (PointPositionInClosedItem(item, T2DPoint{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}) == ppInside) return true;
   }
   return false;
 }
