@@ -615,6 +615,9 @@ void TDivision::DropMiddleOfThree() {
 }
 
 void TDivision::Divide() {
+  // The pieces, new lines and groups made here tell the view's lists and maps once, when the
+  // division is done (nothing asks them meanwhile), not at every step.
+  const CMachineDrawingContainer::TScratchLines oneNotice(view_);
   DissolveGroups();
   CutPieces();
   IndexPieces();
