@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
-#include "drawing/machine_drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
 
@@ -183,11 +181,6 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     if (auto* parent = dynamic_cast<CGroup*>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
       if (seenGroups.insert(parent).second) formerGroups.push_back(parent);
 
-  // The lines made, cut and regrouped here tell the view's lists and maps once, when the chamfer
-  // is done, not at every step.
-  std::optional<CMachineDrawingContainer::TScratchLines> oneNotice;
-  if (auto* machineView = dynamic_cast<CMachineDrawingContainer*>(view)) oneNotice.emplace(*machineView);
-
   view->StartUndoTransaction();
   const JoinOpenTransaction oneStep(view);
 
@@ -277,8 +270,6 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       result->RestoreMachineSettings(false);
     }
   }
-  // The lists and maps take the new lines in before anyone hears of the change.
-  oneNotice.reset();
   view->NotifyChangeNow();
   if (failedCorners != nullptr) *failedCorners = failures;
   return !chamfers.empty() || !kept.empty();
