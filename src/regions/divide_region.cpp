@@ -21,6 +21,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
+#include "geometry/point_cells.h"
 
 namespace {
 
@@ -65,25 +66,23 @@ bool Coincide(const T2DPoint& a, const T2DPoint& b) {
 
 T2DPoint PointOf(const TIntersectPoint2DStruct& crossing) { return T2DPoint{crossing.X, crossing.Y}; }
 
-// The ends of the division's pieces, each read once, in a hash of cells four times the point
-// tolerance wide (a point's neighbours lie in at most two cells across and two up), so that
-// making it and asking it grow with the pieces. One index serves the whole division: pieces
-// join it as they are made and keep their slot. A lookup asks among the pieces of one set (the
-// walks' pieces, one region's candidates, the shared pieces on the line) and gives the one not
-// yet taken that comes first in that set's order, as a scan of the set's list would find it.
-// The pieces' ends must not change while it is used.
+// The ends of the division's pieces, each read once, in cells sixteen times the point
+// tolerance wide, so that making it and asking it grow with the pieces. One index serves the whole
+// division: pieces join it as they are made and keep their slot (their ends are points 2 slot
+// and 2 slot + 1 of the cells). A lookup asks among the pieces of one set (the walks' pieces,
+// one region's candidates, the shared pieces on the line) and gives the one not yet taken that
+// comes first in that set's order, as a scan of the set's list would find it. The pieces' ends
+// must not change while it is used.
 class TEndIndex {
 public:
   static constexpr int kNoSet = -1;
 
   void Reserve(std::size_t pieces) {
     pieces_.reserve(pieces);
-    ends_.reserve(2 * pieces);
-    next_.reserve(2 * pieces);
     set_.reserve(pieces);
     rank_.reserve(pieces);
     taken_.reserve(pieces);
-    Rehash(2 * pieces);
+    ends_.Reserve(2 * pieces);
   }
 
   // Adds a piece (in no set yet) and gives its slot.
@@ -94,19 +93,16 @@ public:
       T2DPoint p;
       // An end that cannot be read meets no point.
       if (!EndPoint(piece, end, p)) p = T2DPoint{NAN, NAN};
-      ends_.push_back(p);
-      next_.push_back(-1);
+      ends_.Add(p);
     }
     set_.push_back(kNoSet);
     rank_.push_back(0);
     taken_.push_back(0);
-    if (ends_.size() > head_.size()) Rehash(2 * ends_.size());
-    else for (std::size_t id = ends_.size() - 2; id < ends_.size(); ++id) Link(id);
     return slot;
   }
 
   CDrawingPrim* Piece(int slot) const { return pieces_[static_cast<std::size_t>(slot)]; }
-  const T2DPoint& End(int slot, int end) const { return ends_[2 * static_cast<std::size_t>(slot) + static_cast<std::size_t>(end)]; }
+  const T2DPoint& End(int slot, int end) const { return ends_.Point(2 * slot + end); }
   // Puts the piece in a set at a rank (its place in the set's order), not taken.
   void Assign(int slot, int set, long rank) {
     set_[static_cast<std::size_t>(slot)] = set;
@@ -125,19 +121,9 @@ public:
   // Calls f(slot, end) for every end lying on the point (both ends of a piece may).
   template <typename F>
   void ForEndsOn(const T2DPoint& point, F&& f) const {
-    if (!std::isfinite(point.x) || !std::isfinite(point.y) || head_.empty()) return;
-    // Half as much again as the tolerance, so that rounding never hides a cell.
-    constexpr double kReach = 1.5 * kCoincideDistance;
-    const std::int64_t x0 = CellOf(point.x - kReach), x1 = CellOf(point.x + kReach);
-    const std::int64_t y0 = CellOf(point.y - kReach), y1 = CellOf(point.y + kReach);
-    for (std::int64_t cx = x0; cx <= x1; ++cx)
-      for (std::int64_t cy = y0; cy <= y1; ++cy)
-        for (long id = head_[Slot(cx, cy)]; id >= 0; id = next_[static_cast<std::size_t>(id)]) {
-          const T2DPoint& e = ends_[static_cast<std::size_t>(id)];
-          // Another cell hashed to this slot, or the end counted in its own cell already.
-          if (CellOf(e.x) != cx || CellOf(e.y) != cy) continue;
-          if (Coincide(e, point)) f(static_cast<int>(id / 2), static_cast<int>(id % 2));
-        }
+    ends_.ForNear(point, kCoincideDistance, [&](int id) {
+      if (Coincide(ends_.Point(id), point)) f(id / 2, id % 2);
+    });
   }
   // The piece of the set not taken with an end on the point that comes first in the set's
   // order, and that end; -1 for none.
@@ -153,36 +139,8 @@ public:
   }
 
 private:
-  static constexpr double kCell = 4.0 * kCoincideDistance;
-
-  static std::int64_t CellOf(double v) {
-    // Clamped so that a far point's cell stays a number.
-    return static_cast<std::int64_t>(std::clamp(std::floor(v / kCell), -4e18, 4e18));
-  }
-  std::size_t Slot(std::int64_t cx, std::int64_t cy) const {
-    std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h) & (head_.size() - 1);
-  }
-  void Link(std::size_t id) {
-    const T2DPoint& e = ends_[id];
-    if (!std::isfinite(e.x) || !std::isfinite(e.y)) return;
-    long& head = head_[Slot(CellOf(e.x), CellOf(e.y))];
-    next_[id] = head;
-    head = static_cast<long>(id);
-  }
-  void Rehash(std::size_t ends) {
-    std::size_t slots = 16;
-    while (slots < ends) slots *= 2;
-    if (slots <= head_.size()) return;
-    head_.assign(slots, -1);
-    for (std::size_t id = 0; id < ends_.size(); ++id) Link(id);
-  }
-
   std::vector<CDrawingPrim*> pieces_;
-  std::vector<T2DPoint> ends_;
-  std::vector<long> next_;
-  std::vector<long> head_;
+  CPointCells ends_{16.0 * kCoincideDistance};
   std::vector<int> set_;
   std::vector<long> rank_;
   std::vector<char> taken_;
