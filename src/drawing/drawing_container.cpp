@@ -281,7 +281,7 @@ void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
   // Each deletion is recorded before anything goes, as one by one would: recording reads only
   // the item itself and the history.
   for (CGraphic* p : items)
-    if (IsUndoTracked(p) && p->GetParent() == this) RecordItemDestruction(p);
+    if (p->UndoTracked && p->GetParent() == this) RecordItemDestruction(p);
   const CBulkGroupLeave leave(items);
   const std::unordered_set<const CGraphic*> gone(items.begin(), items.end());
   TListT<CGraphic>& list = *GraphObjList;
@@ -302,7 +302,7 @@ void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
   {
     FlagGuard bulk(DetachingInBulk, true);
     for (CGraphic* p : items) {
-      SetUndoTracked(p, false);
+      p->UndoTracked = false;
       delete p;
     }
   }

@@ -189,13 +189,17 @@ CDrawingPrim* CDrawingPrim::GetOutermostGroup() {
 }
 
 std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
-  CPolygon* polygon = GetPolygon();
+  GetPolygon();
   if (FictPolygon) return ppNotClosed;
+  return PointPositionInClosedItem(this, p);
+}
+
+std::uint8_t PointPositionInClosedItem(CDrawingPrim* item, const T2DPoint& p) {
   // On the outline: the exact lines decide, not their chord approximation.
-  const int count = GetItemsCount();
+  const int count = item->GetItemsCount();
   bool linesOnly = true;
   for (int i = 0; i < count; ++i) {
-    CDrawingPrim* member = GetItem(i);
+    CDrawingPrim* member = item->GetItem(i);
     if (member != nullptr && member->IsPointOn(p.x, p.y)) return ppOnOutline;
     if (dynamic_cast<CLine*>(member) == nullptr) linesOnly = false;
   }
@@ -206,7 +210,7 @@ std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
   // meets a vertex, fall back to the outline polygon.
   if (linesOnly) {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    GetBounds(minX, minY, maxX, maxY);
+    item->GetBounds(minX, minY, maxX, maxY);
     // Long enough to leave the item from any point of its box.
     const double reach = 2.0 * (std::hypot(maxX - minX, maxY - minY) +
                                 std::hypot(p.x - (minX + maxX) / 2.0, p.y - (minY + maxY) / 2.0));
@@ -218,7 +222,7 @@ std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
       ray.PositionY = p.y;
       ray.SetEndPoint(p.x + reach * std::cos(angle), p.y + reach * std::sin(angle));
       TIntersectionList records;
-      const int crossings = IntersectLineWithRegion(&ray, this, records, false, true, false, true, true);
+      const int crossings = IntersectLineWithRegion(&ray, item, records, false, true, false, true, true);
       bool certain = true;
       for (const TIntersectPoint2DStruct& r : records) {
         if (r.AtEnd1) return ppOnOutline;
@@ -227,6 +231,7 @@ std::uint8_t CDrawingPrim::GetPointPosition(const T2DPoint& p) {
       if (certain) return crossings % 2 == 1 ? ppInside : ppOutside;
     }
   }
+  CPolygon* polygon = item->GetPolygon();
   bool touch = false;
   const bool inside = polygon->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y), touch, false);
   return inside ? ppInside : ppOutside;

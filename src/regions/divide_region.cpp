@@ -21,7 +21,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
-#include "geometry/spatial_index.h"
+#include "geometry/point_cells.h"
 
 namespace {
 
@@ -41,6 +41,8 @@ enum : std::uint8_t { kLeftSide = 0, kRightSide = 1, kSideOpen = 255 };
 struct TRegionItemRecord {
   CDrawingPrim* OuterRegion = nullptr;
   CDrawingPrim* Item = nullptr;
+  // The piece's place in the division's end index (-1 until it joins).
+  int Slot = -1;
 };
 using TRecordList = std::vector<TRegionItemRecord>;
 
@@ -64,73 +66,84 @@ bool Coincide(const T2DPoint& a, const T2DPoint& b) {
 
 T2DPoint PointOf(const TIntersectPoint2DStruct& crossing) { return T2DPoint{crossing.X, crossing.Y}; }
 
-// The end of the piece (0 or 1) that lies on the point; -1 for none.
-int EndAt(CDrawingPrim* piece, const T2DPoint& point) {
-  T2DPoint end;
-  if (EndPoint(piece, 0, end) && Coincide(end, point)) return 0;
-  if (EndPoint(piece, 1, end) && Coincide(end, point)) return 1;
-  return -1;
-}
-
-T2DPoint OtherEnd(CDrawingPrim* piece, int end) {
-  T2DPoint point;
-  EndPoint(piece, 1 - end, point);
-  return point;
-}
-
-// Pieces looked up by their ends, each taken once: of the pieces not yet taken with an end on
-// a point, the first in the list's order (as a scan of the list from its start would find it).
-// The ends sit in a grid of cells (made and asked in time growing with the pieces, where a
-// tree grows as n log n). The pieces' ends must not change while it is used.
-class TEndLookup {
+// The ends of the division's pieces, each read once, in cells sixteen times the point
+// tolerance wide, so that making it and asking it grow with the pieces. One index serves the whole
+// division: pieces join it as they are made and keep their slot (their ends are points 2 slot
+// and 2 slot + 1 of the cells). A lookup asks among the pieces of one set (the walks' pieces,
+// one region's candidates, the shared pieces on the line) and gives the one not yet taken that
+// comes first in that set's order, as a scan of the set's list would find it. The pieces' ends
+// must not change while it is used.
+class TEndIndex {
 public:
-  explicit TEndLookup(const std::vector<CDrawingPrim*>& pieces) : pieces_(pieces), taken_(pieces.size(), 0) {
-    boxes_.reserve(2 * pieces.size());
-    ends_.resize(2 * pieces.size());
-    for (std::size_t j = 0; j < pieces.size(); ++j) {
-      for (int end = 0; end < 2; ++end) {
-        T2DPoint& p = ends_[2 * j + static_cast<std::size_t>(end)];
-        // An end that cannot be read meets no point.
-        if (!EndPoint(pieces[j], end, p)) p = T2DPoint{NAN, NAN};
-        boxes_.push_back(TIndexBox::Around(p.x, p.y, kCoincideDistance));
-      }
-    }
-    grid_ = std::make_unique<CBoxGrid>(boxes_);
+  static constexpr int kNoSet = -1;
+
+  void Reserve(std::size_t pieces) {
+    pieces_.reserve(pieces);
+    set_.reserve(pieces);
+    rank_.reserve(pieces);
+    taken_.reserve(pieces);
+    ends_.Reserve(2 * pieces);
   }
 
-  CDrawingPrim* Piece(std::size_t j) const { return pieces_[j]; }
-  bool Taken(std::size_t j) const { return taken_[j] != 0; }
-  void Take(std::size_t j) { taken_[j] = 1; }
-  // The end of piece j on the point (0 before 1), -1 for none.
-  int EndOn(std::size_t j, const T2DPoint& point) const {
-    if (Coincide(ends_[2 * j], point)) return 0;
-    if (Coincide(ends_[2 * j + 1], point)) return 1;
+  // Adds a piece (in no set yet) and gives its slot.
+  int Add(CDrawingPrim* piece) {
+    const int slot = static_cast<int>(pieces_.size());
+    pieces_.push_back(piece);
+    for (int end = 0; end < 2; ++end) {
+      T2DPoint p;
+      // An end that cannot be read meets no point.
+      if (!EndPoint(piece, end, p)) p = T2DPoint{NAN, NAN};
+      ends_.Add(p);
+    }
+    set_.push_back(kNoSet);
+    rank_.push_back(0);
+    taken_.push_back(0);
+    return slot;
+  }
+
+  CDrawingPrim* Piece(int slot) const { return pieces_[static_cast<std::size_t>(slot)]; }
+  const T2DPoint& End(int slot, int end) const { return ends_.Point(2 * slot + end); }
+  // Puts the piece in a set at a rank (its place in the set's order), not taken.
+  void Assign(int slot, int set, long rank) {
+    set_[static_cast<std::size_t>(slot)] = set;
+    rank_[static_cast<std::size_t>(slot)] = rank;
+    taken_[static_cast<std::size_t>(slot)] = 0;
+  }
+  long Rank(int slot) const { return rank_[static_cast<std::size_t>(slot)]; }
+  bool Taken(int slot) const { return taken_[static_cast<std::size_t>(slot)] != 0; }
+  void Take(int slot) { taken_[static_cast<std::size_t>(slot)] = 1; }
+  // The end of the piece on the point (0 before 1), -1 for none.
+  int EndOn(int slot, const T2DPoint& point) const {
+    if (Coincide(End(slot, 0), point)) return 0;
+    if (Coincide(End(slot, 1), point)) return 1;
     return -1;
   }
-  // The first piece not taken with an end on the point, and that end; -1 for none.
-  long Find(const T2DPoint& point, int& end) {
-    grid_->QuerySorted(TIndexBox::Around(point.x, point.y, kCoincideDistance), found_);
-    // The ends come in ascending order: the first piece that has one on the point is the one.
-    for (const int id : found_) {
-      const auto j = static_cast<std::size_t>(id / 2);
-      if (taken_[j]) continue;
-      const int on = EndOn(j, point);
-      if (on >= 0) {
-        end = on;
-        return static_cast<long>(j);
-      }
-    }
-    return -1;
+  // Calls f(slot, end) for every end lying on the point (both ends of a piece may).
+  template <typename F>
+  void ForEndsOn(const T2DPoint& point, F&& f) const {
+    ends_.ForNear(point, kCoincideDistance, [&](int id) {
+      if (Coincide(ends_.Point(id), point)) f(id / 2, id % 2);
+    });
+  }
+  // The piece of the set not taken with an end on the point that comes first in the set's
+  // order, and that end; -1 for none.
+  int Find(const T2DPoint& point, int set, int& end) const {
+    int best = -1;
+    ForEndsOn(point, [&](int slot, int) {
+      const auto k = static_cast<std::size_t>(slot);
+      if (set_[k] != set || taken_[k] != 0) return;
+      if (best < 0 || rank_[k] < rank_[static_cast<std::size_t>(best)]) best = slot;
+    });
+    if (best >= 0) end = EndOn(best, point);
+    return best;
   }
 
 private:
   std::vector<CDrawingPrim*> pieces_;
+  CPointCells ends_{16.0 * kCoincideDistance};
+  std::vector<int> set_;
+  std::vector<long> rank_;
   std::vector<char> taken_;
-  std::vector<T2DPoint> ends_;
-  // The grid reads the boxes where they are: they stay while it lives.
-  std::vector<TIndexBox> boxes_;
-  std::unique_ptr<CBoxGrid> grid_;
-  std::vector<int> found_;
 };
 
 double BoxMiddleX(CDrawingPrim* item) {
@@ -146,7 +159,9 @@ bool PassesInside(CDrawingPrim* item, const TIntersectPoint2DStruct* crossings, 
   for (int i = 0; i + 1 < n; ++i) {
     const T2DPoint a = PointOf(crossings[i]), b = PointOf(crossings[i + 1]);
     if (Coincide(a, b)) continue;
-    if (item->GetPointPosition(T2DPoint{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}) == ppInside) return true;
+    // The item was found closed before the view turned; turning keeps it so, so its outline
+    // need not be made again in the turned frame.
+    if (PointPositionInClosedItem(item, T2DPoint{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}) == ppInside) return true;
   }
   return false;
 }
@@ -245,7 +260,11 @@ public:
   }
 
   void KeepGeometry() {
-    for (int i = 0; i < view_.GetGraphObjCount(); ++i) lines_.emplace_back(view_.GetGraphObj(i));
+    known_.reserve(static_cast<std::size_t>(view_.GetGraphObjCount()));
+    for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
+      lines_.emplace_back(view_.GetGraphObj(i));
+      known_.insert(view_.GetGraphObj(i));
+    }
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
       groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
@@ -253,6 +272,9 @@ public:
   }
 
   void NoteAdded(CGraphic* line) { added_.push_back(line); }
+  // Whether the line was in the view when its geometry was kept and is still there (it gets
+  // that geometry back). A line made since may sit where a freed one was.
+  bool Kept(CGraphic* line) const { return known_.count(line) != 0 && freed_.count(line) == 0; }
   void NoteFreed(CDrawingPrim* item) { freed_.insert(item); }
   // From here on items are freed: the view can no longer be put back.
   void Commit() { committed_ = true; }
@@ -321,6 +343,7 @@ private:
   TDrawAttributes settingsAttributes_;
   std::vector<std::uint8_t> settingsParams_;
   std::vector<TLineGeometry> lines_;
+  std::unordered_set<CGraphic*> known_;
   std::vector<GroupBox> groups_;
   std::vector<CGraphic*> added_;
   // Compared with, never dereferenced.
@@ -343,12 +366,12 @@ private:
   void Divide();
   void DissolveGroups();
   void CutPieces();
+  void IndexPieces();
   void EnsureChains();
   void RebuildChain(CDrawingPrim* cut, const std::vector<CGraphic*>& parts);
   void DecideSides();
   void DecidePair(TObjPosRecord& f, TObjPosRecord& s, int crossing);
   void Walk();
-  bool TouchesAnyCrossing(const T2DPoint& point) const;
   std::uint8_t SideOfRecord(CDrawingPrim* piece) const;
   void SortAlongLine();
   void SortRemaining();
@@ -359,6 +382,8 @@ private:
   void EraseCrossing(int index);
   bool OnLine(double middleX) const { return std::fabs(middleX - x0_) <= kOnLineDistance; }
   void TurnBack();
+  template <typename Filter>
+  void TurnLines(double angle, Filter wanted);
 
   CDivideRegion& r_;
   CMachineDrawingContainer& view_;
@@ -383,7 +408,12 @@ private:
   std::vector<TObjPosRecord> positions_;
   int distinct_ = 0;
   TRecordList right_, left_, pending_;
-  std::vector<CDrawingPrim*> shared_;
+  TRecordList shared_;
+  // The ends of every piece, from the cutting on: the walks, the sides and the assembly ask it.
+  TEndIndex ends_;
+  // The sets the end index is asked by.
+  static constexpr int kWalkSet = 0, kSharedSet = 1, kFirstRegionSet = 2;
+  int nextSet_ = kFirstRegionSet;
 };
 
 void TDivision::Run() {
@@ -402,8 +432,7 @@ void TDivision::Run() {
   keeper_ = std::make_unique<TViewKeeper>(view_);
   if (turned_) {
     keeper_->KeepGeometry();
-    view_.SelectAllObjects();
-    view_.ftmpGroup->Rotate(x0_, y0_, turn_);
+    TurnLines(turn_, [](CGraphic*) { return true; });
     r_.TurnAngle = turn_;
   }
 
@@ -440,13 +469,57 @@ void TDivision::Run() {
   }
 }
 
+// Turns what selecting every line of the view and turning the selection would turn, without
+// the selection: every top-level group as a whole (skipping linked ones), every line of no
+// group that could be selected; of these, only the lines the filter accepts (a group is turned
+// whole only when every line is asked for). The view is told once.
+template <typename Filter>
+void TDivision::TurnLines(double angle, Filter wanted) {
+  CGroup* selection = view_.ftmpGroup.get();
+  // The lines go through a plain list turned as a group turns its lines, with the same sums.
+  CGroup loose(-1, true, nullptr);
+  std::vector<CGroup*> roots;
+  std::unordered_set<CGroup*> seen;
+  const bool all = wanted(nullptr);
+  for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
+    CGraphic* line = view_.GetGraphObj(i);
+    if (line->NotSelectable) continue;
+    auto* group = dynamic_cast<CGroup*>(line->GetGroup());
+    if (group == selection) group = nullptr;
+    if (group == nullptr) {
+      if (wanted(line)) loose.InsertObj(line);
+      continue;
+    }
+    // The outermost group below the selection.
+    for (CGroup* up = group->GetParentGroup(); up != nullptr && up != selection; up = up->GetParentGroup()) group = up;
+    if (!seen.insert(group).second || group->Linked) continue;
+    if (all) {
+      roots.push_back(group);
+      continue;
+    }
+    // Only some lines: those of the group's tree that no linked group holds.
+    std::vector<std::pair<CGroup*, bool>> stack{{group, false}};
+    while (!stack.empty()) {
+      auto [g, linked] = stack.back();
+      stack.pop_back();
+      linked = linked || g->Linked;
+      if (linked) continue;
+      for (CGraphic* member : g->GroupObj)
+        if (wanted(member)) loose.InsertObj(member);
+      for (CGroup* sub : g->GroupGr) stack.emplace_back(sub, false);
+    }
+  }
+  for (CGroup* root : roots) root->Rotate(x0_, y0_, angle);
+  loose.Rotate(x0_, y0_, angle);
+  view_.DrawingChanged();
+}
+
 void TDivision::TurnBack() {
   if (!turned_) return;
-  // The new lines turn back; every line from before gets its own state again, so that turning
-  // there and back leaves no trace on it.
-  view_.SelectAllObjects();
-  view_.ftmpGroup->Rotate(x0_, y0_, -turn_);
+  // Every line from before gets its own state again, so that turning there and back leaves no
+  // trace on it; only the lines made since turn back.
   view_.ftmpGroup->Clear();
+  TurnLines(-turn_, [&](CGraphic* line) { return line != nullptr && !keeper_->Kept(line); });
   keeper_->PutBackGeometry();
 }
 
@@ -500,8 +573,12 @@ void TDivision::DropMiddleOfThree() {
 }
 
 void TDivision::Divide() {
+  // The pieces, new lines and groups made here tell the view's lists and maps once, when the
+  // division is done (nothing asks them meanwhile), not at every step.
+  const CMachineDrawingContainer::TScratchLines oneNotice(view_);
   DissolveGroups();
   CutPieces();
+  IndexPieces();
   distinct_ = r_.CrossingCount;
   for (int i = 0; i + 1 < r_.CrossingCount; ++i)
     if (std::fabs(r_.Crossings[i].Y - r_.Crossings[i + 1].Y) < kSameHeight) --distinct_;
@@ -514,9 +591,9 @@ void TDivision::Divide() {
   SortRemaining();
   MergeCoinciding();
   LayNewLines();
-  shared_.clear();
-  for (const TRegionItemRecord& p : pending_) shared_.push_back(p.Item);
+  shared_ = std::move(pending_);
   pending_.clear();
+  for (std::size_t j = 0; j < shared_.size(); ++j) ends_.Assign(shared_[j].Slot, kSharedSet, static_cast<long>(j));
   Assemble(right_, r_.RightRegions);
   Assemble(left_, r_.LeftRegions);
   chains_.clear();
@@ -580,22 +657,30 @@ void TDivision::RebuildChain(CDrawingPrim* cut, const std::vector<CGraphic*>& pa
   }
 }
 
+void TDivision::IndexPieces() {
+  // Every piece is in the walks' set, in the order of the list.
+  ends_.Reserve(pieces_.size() + 2 * static_cast<std::size_t>(r_.CrossingCount));
+  for (std::size_t j = 0; j < pieces_.size(); ++j) {
+    pieces_[j].Slot = ends_.Add(pieces_[j].Item);
+    ends_.Assign(pieces_[j].Slot, kWalkSet, static_cast<long>(j));
+  }
+}
+
 void TDivision::DecideSides() {
+  std::vector<std::pair<long, int>> touching;
   for (int i = 0; i < r_.CrossingCount; ++i) {
     const T2DPoint crossing = PointOf(r_.Crossings[i]);
-    std::size_t first = 0;
-    bool haveFirst = false;
-    for (const TRegionItemRecord& piece : pieces_) {
-      if (EndAt(piece.Item, crossing) < 0) continue;
-      positions_.push_back(TObjPosRecord{piece.Item});
-      if (!haveFirst) {
-        first = positions_.size() - 1;
-        haveFirst = true;
-        continue;
-      }
-      DecidePair(positions_[first], positions_.back(), i);
-      break;
-    }
+    // The pieces with an end on the crossing, in the list's order: the first two are compared.
+    touching.clear();
+    ends_.ForEndsOn(crossing, [&](int slot, int) { touching.emplace_back(ends_.Rank(slot), slot); });
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    if (touching.empty()) continue;
+    positions_.push_back(TObjPosRecord{ends_.Piece(touching[0].second)});
+    if (touching.size() < 2) continue;
+    const std::size_t first = positions_.size() - 1;
+    positions_.push_back(TObjPosRecord{ends_.Piece(touching[1].second)});
+    DecidePair(positions_[first], positions_.back(), i);
   }
 }
 
@@ -637,12 +722,6 @@ void TDivision::DecidePair(TObjPosRecord& f, TObjPosRecord& s, int crossing) {
   }
 }
 
-bool TDivision::TouchesAnyCrossing(const T2DPoint& point) const {
-  for (const TIntersectPoint2DStruct& c : r_.Crossings)
-    if (Coincide(point, PointOf(c))) return true;
-  return false;
-}
-
 std::uint8_t TDivision::SideOfRecord(CDrawingPrim* piece) const {
   for (const TObjPosRecord& p : positions_)
     if (p.Obj == piece) return p.Pos;
@@ -650,21 +729,32 @@ std::uint8_t TDivision::SideOfRecord(CDrawingPrim* piece) const {
 }
 
 void TDivision::Walk() {
-  // The pieces by their ends; a piece taken by a walk leaves pieces_ when the walks are done.
-  std::vector<CDrawingPrim*> items;
-  items.reserve(pieces_.size());
-  for (const TRegionItemRecord& p : pieces_) items.push_back(p.Item);
-  TEndLookup lookup(items);
-  // Which end of each piece lies on a crossing (-1: neither). The crossings do not change while
-  // the walks run, so this is found once.
+  // Which end of each piece lies on a crossing (-1: neither), end 0 before end 1. The crossings
+  // do not change while the walks run, so this is found once.
   std::vector<int> startEnds(pieces_.size(), -1);
-  for (std::size_t j = 0; j < pieces_.size(); ++j) {
-    T2DPoint end;
-    if (EndPoint(pieces_[j].Item, 0, end) && TouchesAnyCrossing(end)) startEnds[j] = 0;
-    else if (EndPoint(pieces_[j].Item, 1, end) && TouchesAnyCrossing(end)) startEnds[j] = 1;
-  }
+  for (const TIntersectPoint2DStruct& c : r_.Crossings)
+    ends_.ForEndsOn(PointOf(c), [&](int slot, int end) {
+      int& start = startEnds[static_cast<std::size_t>(ends_.Rank(slot))];
+      if (end == 0 || start < 0) start = end;
+    });
+  // The crossings by height (they lie along the line), for the question whether a walk has
+  // reached one: a halving search, then the few of about that height.
+  std::vector<T2DPoint> crossings;
+  crossings.reserve(r_.Crossings.size());
+  for (const TIntersectPoint2DStruct& c : r_.Crossings)
+    if (std::isfinite(c.X) && std::isfinite(c.Y)) crossings.push_back(PointOf(c));
+  std::sort(crossings.begin(), crossings.end(), [](const T2DPoint& a, const T2DPoint& b) { return a.y < b.y; });
+  auto atCrossing = [&](const T2DPoint& point) {
+    // Half as much again as the tolerance, so that rounding in the bound hides none.
+    constexpr double kReach = 1.5 * kCoincideDistance;
+    auto it = std::lower_bound(crossings.begin(), crossings.end(), point.y - kReach,
+                               [](const T2DPoint& c, double y) { return c.y < y; });
+    for (; it != crossings.end() && it->y <= point.y + kReach; ++it)
+      if (Coincide(point, *it)) return true;
+    return false;
+  };
   auto takePiece = [&](std::size_t j) {
-    lookup.Take(j);
+    ends_.Take(pieces_[j].Slot);
     return pieces_[j];
   };
 
@@ -672,7 +762,7 @@ void TDivision::Walk() {
   for (int walks = distinct_; walks > 0; --walks) {
     // The start: the first piece with an end on a crossing.
     std::size_t at = firstFree;
-    while (at < pieces_.size() && (lookup.Taken(at) || startEnds[at] < 0)) ++at;
+    while (at < pieces_.size() && (ends_.Taken(pieces_[at].Slot) || startEnds[at] < 0)) ++at;
     if (at == pieces_.size()) throw Exception(kDividingFaultText);
     firstFree = at;
     const int startEnd = startEnds[at];
@@ -689,13 +779,13 @@ void TDivision::Walk() {
       else (side == kRightSide ? right_ : left_).push_back(p);
     };
     place(piece);
-    T2DPoint current = OtherEnd(piece.Item, startEnd);
+    T2DPoint current = ends_.End(piece.Slot, 1 - startEnd);
 
-    while (!TouchesAnyCrossing(current)) {
+    while (!atCrossing(current)) {
       int end = -1;
-      const long next = lookup.Find(current, end);
+      const int next = ends_.Find(current, kWalkSet, end);
       if (next < 0) throw Exception(kDividingFaultText);
-      piece = takePiece(static_cast<std::size_t>(next));
+      piece = takePiece(static_cast<std::size_t>(ends_.Rank(next)));
       if (side == kSideOpen) {
         const double middle = BoxMiddleX(piece.Item);
         if (!OnLine(middle)) {
@@ -707,12 +797,12 @@ void TDivision::Walk() {
         }
       }
       place(piece);
-      current = OtherEnd(piece.Item, end);
+      current = ends_.End(piece.Slot, 1 - end);
     }
   }
   TRecordList left;
-  for (std::size_t j = 0; j < pieces_.size(); ++j)
-    if (!lookup.Taken(j)) left.push_back(pieces_[j]);
+  for (const TRegionItemRecord& p : pieces_)
+    if (!ends_.Taken(p.Slot)) left.push_back(p);
   pieces_ = std::move(left);
 }
 
@@ -774,8 +864,8 @@ void TDivision::LayNewLines() {
     CStraight* left = view_.AddStraightForMachine(machine, true, a.X, a.Y, b.X, b.Y);
     r_.NewLineIdents.push_back(right->GetIdent());
     r_.NewLineIdents.push_back(left->GetIdent());
-    right_.push_back(TRegionItemRecord{region, right});
-    left_.push_back(TRegionItemRecord{region, left});
+    right_.push_back(TRegionItemRecord{region, right, ends_.Add(right)});
+    left_.push_back(TRegionItemRecord{region, left, ends_.Add(left)});
   }
 }
 
@@ -784,44 +874,43 @@ void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
   auto select = [&](CDrawingPrim* piece) {
     if (auto* line = dynamic_cast<CGraphic*>(piece)) selection->InsertObj(line, -1);
   };
-  // The pieces on the line, shared by both sides' calls: the ones taken leave shared_ after.
-  TEndLookup shared(shared_);
+  // The pieces on the line (shared_) serve both sides' calls: the ones taken leave it after.
   while (!list.empty()) {
     CDrawingPrim* region = list.front().OuterRegion;
-    std::vector<CDrawingPrim*> candidates;
+    std::vector<int> candidates;
     TRecordList others;
+    const int set = nextSet_++;
     for (const TRegionItemRecord& record : list) {
-      if (record.OuterRegion == region) candidates.push_back(record.Item);
-      else others.push_back(record);
+      if (record.OuterRegion == region) {
+        ends_.Assign(record.Slot, set, static_cast<long>(candidates.size()));
+        candidates.push_back(record.Slot);
+      } else {
+        others.push_back(record);
+      }
     }
     list = std::move(others);
 
-    TEndLookup own(candidates);
     for (std::size_t firstFree = 0;; ++firstFree) {
-      while (firstFree < candidates.size() && own.Taken(firstFree)) ++firstFree;
+      while (firstFree < candidates.size() && ends_.Taken(candidates[firstFree])) ++firstFree;
       if (firstFree == candidates.size()) break;
       selection->Clear();
       // Its box is taken once the chain is in, not again for every line that joins it.
       selection->BeginUpdate();
-      CDrawingPrim* first = candidates[firstFree];
-      own.Take(firstFree);
-      select(first);
-      T2DPoint s, e;
-      if (EndPoint(first, 0, s) && EndPoint(first, 1, e)) {
+      const int first = candidates[firstFree];
+      ends_.Take(first);
+      select(ends_.Piece(first));
+      const T2DPoint s = ends_.End(first, 0);
+      T2DPoint e = ends_.End(first, 1);
+      if (std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(e.x) && std::isfinite(e.y)) {
         while (!Coincide(s, e)) {
           int end = -1;
-          CDrawingPrim* next = nullptr;
-          if (const long j = own.Find(e, end); j >= 0) {
-            own.Take(static_cast<std::size_t>(j));
-            next = own.Piece(static_cast<std::size_t>(j));
-          } else if (const long k = shared.Find(e, end); k >= 0) {
-            // A piece on the line serves one side only: a line belongs to one group.
-            shared.Take(static_cast<std::size_t>(k));
-            next = shared.Piece(static_cast<std::size_t>(k));
-          }
-          if (next == nullptr) break;  // the chain stays open
-          select(next);
-          e = OtherEnd(next, end);
+          int next = ends_.Find(e, set, end);
+          // A piece on the line serves one side only: a line belongs to one group.
+          if (next < 0) next = ends_.Find(e, kSharedSet, end);
+          if (next < 0) break;  // the chain stays open
+          ends_.Take(next);
+          select(ends_.Piece(next));
+          e = ends_.End(next, 1 - end);
         }
       }
       selection->EndUpdate();
@@ -832,9 +921,9 @@ void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
       out.Add(group);
     }
   }
-  std::vector<CDrawingPrim*> left;
-  for (std::size_t j = 0; j < shared_.size(); ++j)
-    if (!shared.Taken(j)) left.push_back(shared_[j]);
+  TRecordList left;
+  for (const TRegionItemRecord& p : shared_)
+    if (!ends_.Taken(p.Slot)) left.push_back(p);
   shared_ = std::move(left);
 }
 

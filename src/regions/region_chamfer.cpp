@@ -12,7 +12,6 @@
 #include "drawing/kernel/connection_expert.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/intersections.h"
-#include "drawing/kernel/item_index.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
@@ -198,17 +197,20 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     lineCuts[i].push_back(cuts[i].OnCurrent);
   }
 
-  // The corners that were chamfered, for finding the stubs: a piece with an end there.
+  // The corners that were chamfered, for finding the stubs: a piece with an end there. They
+  // are sorted by x and looked up by halving: a search over a sorted list costs less than a
+  // tree for the few points each piece asks about, and it is made in one sort.
   std::vector<T2DPoint> chamfered;
   for (std::size_t k = 0; k < n; ++k)
     if (!failed[k]) chamfered.push_back(corners[k]);
-  const CSpatialIndex cornerIndex = IndexPoints(chamfered);
-  std::vector<int> near;
+  std::sort(chamfered.begin(), chamfered.end(), [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; });
   auto atChamferedCorner = [&](const T2DPoint& p) {
-    near.clear();
-    cornerIndex.Query(TIndexBox::Around(p.x, p.y, 0.0001), near);
-    for (const int k : near)
-      if (Within(p, chamfered[static_cast<std::size_t>(k)])) return true;
+    // Twice the tolerance, so that rounding in the bound never hides a corner; Within decides.
+    constexpr double kReach = 0.0002;
+    auto it = std::lower_bound(chamfered.begin(), chamfered.end(), p.x - kReach,
+                               [](const T2DPoint& c, double x) { return c.x < x; });
+    for (; it != chamfered.end() && it->x <= p.x + kReach; ++it)
+      if (Within(p, *it)) return true;
     return false;
   };
 

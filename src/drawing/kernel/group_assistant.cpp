@@ -20,6 +20,7 @@
 #include "foundation/angles.h"
 #include "foundation/streams.h"
 #include "geometry/polygon.h"
+#include "geometry/point_cells.h"
 #include "geometry/spatial_index.h"
 
 namespace {
@@ -190,15 +191,21 @@ public:
       return -1;
     }
     int found = -1;
-    Candidates(c, limit);
-    for (int i : near_) {
+    auto consider = [&](int i) {
       int e = 0;
-      if (!(NearDistance(static_cast<std::size_t>(i), c, e) <= limit)) continue;
+      if (taken_[static_cast<std::size_t>(i)] != 0 || !(NearDistance(static_cast<std::size_t>(i), c, e) <= limit)) return;
       if (found < 0 || i < found) {
         found = i;
         nearEnd = e;
       }
+    };
+    if (limit <= kCellSide) {
+      // Close by: the ends in the cells about the point, each piece measured as the scan would.
+      Cells().ForNear(c, limit, [&](int id) { consider(id / 2); });
+      return found;
     }
+    Candidates(c, limit);
+    for (int i : near_) consider(i);
     return found;
   }
 
@@ -246,6 +253,8 @@ public:
 private:
   // Below this a bound is small enough to search the box about the point at once.
   static constexpr double kNearBound = 0.01;
+  // The side of the cells the ends are also kept in, for the questions at the joining distance.
+  static constexpr double kCellSide = 0.008;
 
   // The pieces left with an end in the box about c that reaches a little beyond limit.
   void Candidates(const T2DPoint& c, double limit) {
@@ -272,8 +281,20 @@ private:
     return *index_;
   }
 
+  // The ends in cells, made when first asked at a short distance: cheaper to make and to ask
+  // than the index, which the wider questions still use.
+  const CPointCells& Cells() {
+    if (cells_ == nullptr) {
+      cells_ = std::make_unique<CPointCells>(kCellSide);
+      cells_->Reserve(ends_.size());
+      for (const T2DPoint& end : ends_) cells_->Add(end);
+    }
+    return *cells_;
+  }
+
   bool indexed_ = false;
   std::unique_ptr<CSpatialIndex> index_;
+  std::unique_ptr<CPointCells> cells_;
   std::vector<int> near_;
 };
 

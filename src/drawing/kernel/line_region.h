@@ -4,9 +4,19 @@
 // at vertices.
 #pragma once
 
+#include <cstdint>
+
 #include "geometry/intersect.h"
+#include "geometry/point.h"
 
 class CDrawingPrim;
+
+// Where the point lies (ppInside, ppOutside, ppOnOutline) against an item known to be closed:
+// its outline built once and found closed, and moved as a whole since. The item's own lines
+// decide; its outline polygon is built again only when they cannot tell, so a caller that
+// turned the item need not pay for a new one. CDrawingPrim::GetPointPosition answers the same
+// for any item after checking that it is closed.
+std::uint8_t PointPositionInClosedItem(CDrawingPrim* item, const T2DPoint& p);
 
 // Appends the crossings of testLine (a CStraight) with the members of testRegion to results,
 // sorted along the crossings' larger extent; returns how many it appended. Records name the
