@@ -533,4 +533,73 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
   }
 }
 
+// Builds round one region may share its cleaned working copy (a pocket's ring offset for the
+// next ring and again for the spots it leaves): the builds that take the copy build what builds
+// of their own build, name the region's own lines as sources, and the copy goes with its
+// holder. The outline's ends a hair apart, a needle-thin arc and a short line make the clean-up
+// change the copy, so that a build on the cleaned copy cleaning it again would show.
+TEST_F(TrajectoryTest, BuildsSharingAWorkingCopyMatchBuildsOfTheirOwn) {
+  auto outline = [&] {
+    const double a = kPi / 2 - 0.0001, b = kPi / 2 + 0.0001;
+    const T2DPoint right{5 + 1000 * std::cos(a), 1000 * std::sin(a) - 1000};
+    const T2DPoint left{5 + 1000 * std::cos(b), 1000 * std::sin(b) - 1000};
+    std::vector<CGraphic*> lines{Line(0, 0, left.x, left.y),
+                                 view.AddArc(true, T2DPoint{5, -1000}, 1000.0, a, b - a),
+                                 Line(right.x, right.y, 10, 0),
+                                 Line(10, 0, 10, 10 + 1e-9),
+                                 Line(10, 10, 0.03, 10),
+                                 Line(0.03, 10, 0, 10),
+                                 Line(0, 10, 0, 0)};
+    return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  };
+  struct TBuilt {
+    std::vector<double> Values;
+    std::vector<int> Sources;  // places of the source lines in the region
+  };
+  auto traced = [](CDrawingPrim* region, double radius, bool inside, CTrajectoryWorkingCopy* shared) {
+    TBuilt built;
+    CInstrumentTrajectoryBuilder builder(region, radius, inside, kRegionLineSettings, false, shared);
+    if (builder.FTrajectories == nullptr) return TBuilt{{-1}, {}};
+    for (CDrawingPrim* loop : *builder.FTrajectories) {
+      built.Values.push_back(loop->GetItemsCount());
+      for (int i = 0; i < loop->GetItemsCount(); ++i) {
+        double x0, y0, x1, y1;
+        GetPrimEndPoints(static_cast<CGraphic*>(loop->GetItem(i)), x0, y0, x1, y1);
+        built.Values.insert(built.Values.end(), {x0, y0, x1, y1});
+      }
+    }
+    for (CGraphic* source : *builder.FSourcePieces) {
+      int place = -1;
+      for (int i = 0; i < region->GetItemsCount(); ++i)
+        if (region->GetItem(i) == source) place = i;
+      built.Sources.push_back(place);
+    }
+    return built;
+  };
+  const struct {
+    double Radius;
+    bool Inside;
+  } builds[] = {{0.75, true}, {0.5, true}, {0.5, false}, {0.3, true}};
+  CGroup* alone = outline();
+  CGroup* shared = outline();
+  const int linesBefore = view.GraphObjList->GetCount();
+  {
+    CTrajectoryWorkingCopy copy;
+    for (const auto& b : builds) {
+      SCOPED_TRACE(std::to_string(b.Radius) + (b.Inside ? " inside" : " outside"));
+      const TBuilt own = traced(alone, b.Radius, b.Inside, nullptr);
+      const TBuilt taken = traced(shared, b.Radius, b.Inside, &copy);
+      EXPECT_GT(own.Values.size(), 1u);
+      EXPECT_EQ(own.Values, taken.Values);
+      EXPECT_EQ(own.Sources, taken.Sources);
+      EXPECT_EQ(std::count(taken.Sources.begin(), taken.Sources.end(), -1), 0);
+    }
+  }
+  // What stays is the builds' trajectories: the copy left with its holder.
+  int trajectoryLines = 0;
+  for (CGroup* g : *view.GroupObjList)
+    if (g != alone && g != shared && g != view.ftmpGroup.get()) trajectoryLines += g->GetObjCount();
+  EXPECT_EQ(view.GraphObjList->GetCount(), linesBefore + trajectoryLines);
+}
+
 }  // namespace

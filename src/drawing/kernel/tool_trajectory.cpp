@@ -85,21 +85,24 @@ private:
   int start_ = 0;
 };
 
-// Deletes the working duplicate of the region however the build ends; the copy was never
-// recorded, and neither is its deletion.
+// Deletes a working duplicate of a region; the copy was never recorded, and neither is its
+// deletion.
+void DeleteDuplicate(CDrawingContainer* view, CDrawingPrim* duplicate) {
+  if (duplicate == nullptr) return;
+  UnrecordedWork quiet(view);
+  if (auto* machine = dynamic_cast<CMachineDrawingContainer*>(view)) {
+    machine->DeleteRegionGroup(duplicate);
+  } else {
+    if (auto* group = dynamic_cast<CGroup*>(duplicate)) group->DeleteContents(true);
+    view->DeleteItem(duplicate);
+  }
+}
+
+// Deletes the working duplicate of the region however the build ends.
 class DuplicateGuard {
 public:
   DuplicateGuard(CDrawingContainer* view, CDrawingPrim* duplicate) : view_(view), duplicate_(duplicate) {}
-  ~DuplicateGuard() {
-    if (duplicate_ == nullptr) return;
-    UnrecordedWork quiet(view_);
-    if (auto* machine = dynamic_cast<CMachineDrawingContainer*>(view_)) {
-      machine->DeleteRegionGroup(duplicate_);
-    } else {
-      if (auto* group = dynamic_cast<CGroup*>(duplicate_)) group->DeleteContents(true);
-      view_->DeleteItem(duplicate_);
-    }
-  }
+  ~DuplicateGuard() { DeleteDuplicate(view_, duplicate_); }
   DuplicateGuard(const DuplicateGuard&) = delete;
   DuplicateGuard& operator=(const DuplicateGuard&) = delete;
 
@@ -346,9 +349,23 @@ bool CleanAsItIs(CDrawingPrim* region) {
 CInstrumentTrajectoryBuilder::CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius,
                                                            bool side, std::uint8_t machineTool,
                                                            bool useRegion)
+    : CInstrumentTrajectoryBuilder(region, toolRadius, side, machineTool, useRegion, nullptr) {}
+
+CInstrumentTrajectoryBuilder::CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius, bool side,
+                                                           std::uint8_t machineTool, bool useRegion,
+                                                           CTrajectoryWorkingCopy* shared)
     : FToolRadius(std::fabs(toolRadius)), FSide(side), FMachineToolType(machineTool) {
   FTrajectories = std::make_unique<TListT<CDrawingPrim>>(false, true);
-  Build(region, toolRadius, useRegion);
+  Build(region, toolRadius, useRegion, shared);
+}
+
+void CTrajectoryWorkingCopy::Drop() {
+  CDrawingPrim* copy = Copy;
+  Copy = nullptr;
+  Region = nullptr;
+  Cleaned = VerdictKnown = false;
+  Own.clear();
+  if (copy != nullptr && View != nullptr) DeleteDuplicate(View, copy);
 }
 
 CInstrumentTrajectoryBuilder::~CInstrumentTrajectoryBuilder() = default;
@@ -363,7 +380,8 @@ void CInstrumentTrajectoryBuilder::Record(CGraphic* line) {
   FContainer->UndoRecordObjAdded(line, false);
 }
 
-void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius, bool useRegion) {
+void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius, bool useRegion,
+                                         CTrajectoryWorkingCopy* shared) {
   FContainer = region != nullptr ? ViewOf(region) : nullptr;
   if (toolRadius < kMinToolRadius || toolRadius > kMaxToolRadius || FContainer == nullptr) {
     FTrajectories.reset();
@@ -381,7 +399,14 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     region->SaveMachineSettings(false, UndefinedHeight);
     asIs = CleanAsItIs(region) && IsFreshPolygon(region->GetPolygon());
   }
-  if (!useRegion && !asIs) {
+  // The shared copy this build takes as the clean-up left it (reused), or makes (share).
+  const bool reused = !useRegion && !asIs && shared != nullptr && shared->Copy != nullptr && shared->Region == region &&
+                      shared->View == FContainer && shared->Cleaned && shared->VerdictKnown;
+  CTrajectoryWorkingCopy* share = nullptr;
+  if (reused) {
+    working = shared->Copy;
+    exactCopy = shared->Exact;
+  } else if (!useRegion && !asIs) {
     {
       UnrecordedWork quiet(FContainer);
       working = DuplicateLines(FContainer, region, exactCopy);
@@ -391,7 +416,15 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
       FTrajectories.reset();
       return;
     }
-    guard = std::make_unique<DuplicateGuard>(FContainer, working);
+    if (shared != nullptr && shared->MayMake && shared->Copy == nullptr) {
+      share = shared;
+      share->View = FContainer;
+      share->Region = region;
+      share->Copy = working;
+      share->Exact = exactCopy;
+    } else {
+      guard = std::make_unique<DuplicateGuard>(FContainer, working);
+    }
     working->RestoreMachineSettings(false);
   }
   // Kept only when something was built; the duplicate goes first (guard is destroyed before
@@ -412,7 +445,9 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   // The duplicate's lines are deleted at the end; the source list names the caller's lines
   // instead, which the duplicate copies one for one.
   std::vector<std::pair<CDrawingPrim*, CDrawingPrim*>> ownMembers;
-  if (working != region && working->GetItemsCount() == region->GetItemsCount()) {
+  if (reused) {
+    ownMembers = shared->Own;
+  } else if (working != region && working->GetItemsCount() == region->GetItemsCount()) {
     for (int i = 0; i < working->GetItemsCount(); ++i) {
       CDrawingPrim* copy = working->GetItem(i);
       CDrawingPrim* own = region->GetItem(i);
@@ -420,6 +455,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
         ownMembers.emplace_back(copy, own);
     }
   }
+  if (share != nullptr) share->Own = ownMembers;
   std::unordered_map<CDrawingPrim*, CDrawingPrim*> ownOf;
   for (const auto& [copy, own] : ownMembers) ownOf.emplace(copy, own);
   auto sourceOf = [&](CDrawingPrim* member) -> CGraphic* {
@@ -444,12 +480,23 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
       asked = true;
     }
   }
-  if (!asked) {
+  bool walkable = true;
+  if (!asked && reused) {
+    // The copy's polygon as it was before the clean-up, told when the copy was made.
+    walkable = shared->Walkable;
+  } else if (!asked) {
     polygon = working->GetPolygon();
     fictPolygon = working->FictPolygon;
+    walkable = polygon != nullptr && !fictPolygon;
+    if (share != nullptr) {
+      share->VerdictKnown = true;
+      share->Walkable = walkable;
+    }
+  } else {
+    walkable = polygon != nullptr && !fictPolygon;
   }
-  if (!fullArc && (polygon == nullptr || fictPolygon)) return;
-  if (auto* group = dynamic_cast<CGroup*>(working); group != nullptr && !asIs) {
+  if (!fullArc && !walkable) return;
+  if (auto* group = dynamic_cast<CGroup*>(working); group != nullptr && !asIs && !reused) {
     // The clean-up of a working copy is not recorded; that of the caller's own region is part
     // of the build's undo step.
     if (working != region) {
@@ -462,6 +509,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     } else {
       RepairGroupContour(group, true, 0.5);
     }
+    if (share != nullptr) share->Cleaned = true;
   }
 
   const double r = FToolRadius;
