@@ -358,6 +358,10 @@ protected:
   int QueryDepth = 0;
   std::uint64_t CheckRound = 0;
   std::vector<CDrawingPrim*> TopLevelItems;
+  // Whether the lists, maps and indexes above are all empty, as DrawingChanged found or left
+  // them, with nothing built since: every routine that fills one clears the flag. A build adds
+  // thousands of lines one after the other, each a change with nothing to clear.
+  bool DerivedCleared = false;
   // Per map (index 0..22, 23 = all machines): fingerprint at build, round last checked, index.
   std::uint64_t MapFingerprint[kMachineToolTypeCount + 1] = {};
   std::uint64_t MapCheckedRound[kMachineToolTypeCount + 1] = {};

@@ -339,6 +339,7 @@ void CMachineDrawingContainer::DrawingChanged() {
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
   // Every new, changed or deleted line of the view comes here, a trajectory's thousands one
   // after the other: when nothing was built since the last call there is nothing to clear.
+  if (DerivedCleared) return;
   auto nothingBuilt = [&] {
     if (RegionItemListValid || RegionItemList.GetCount() != 0 || MachineListsValid || !TopLevelItems.empty())
       return false;
@@ -350,13 +351,17 @@ void CMachineDrawingContainer::DrawingChanged() {
     }
     return true;
   };
-  if (nothingBuilt()) return;
+  if (nothingBuilt()) {
+    DerivedCleared = true;
+    return;
+  }
   NewStamp(this);
   ClearRegionItemList();
   ClearAllMachineRegionMaps();
   for (auto& list : MachineItemLists) list.SetCount(0);
   TopLevelItems.clear();
   MachineListsValid = false;
+  DerivedCleared = true;
 }
 
 void CMachineDrawingContainer::ClearRegionItemList() {
@@ -394,6 +399,7 @@ bool CMachineDrawingContainer::IsLinkedOutlineCopy(CDrawingPrim* item) {
 }
 
 void CMachineDrawingContainer::CollectTopLevelItems() {
+  DerivedCleared = false;
   TopLevelItems.clear();
   for (CGroup* g : *GroupObjList)
     if (IsTopLevel(g) && !IsScratch(g)) TopLevelItems.push_back(g);
@@ -403,6 +409,7 @@ void CMachineDrawingContainer::CollectTopLevelItems() {
 
 void CMachineDrawingContainer::UpdateMachineLists() {
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
+  DerivedCleared = false;
   for (auto& list : MachineItemLists) list.SetCount(0);
   CollectTopLevelItems();
   for (CDrawingPrim* item : TopLevelItems) {
@@ -622,6 +629,7 @@ void CMachineDrawingContainer::IndexMap(std::uint8_t map) {
   auto& index = MapIndex[slot];
   index.clear();
   if (list == nullptr) return;
+  DerivedCleared = false;
   for (CRegionMapItem* e : *list) index.emplace(e->Region, e);
   NewStamp(this);
   MapFingerprint[slot] = GeometryFingerprint(map);
@@ -630,6 +638,7 @@ void CMachineDrawingContainer::IndexMap(std::uint8_t map) {
 
 void CMachineDrawingContainer::BuildRegionMap(bool acceptOpen, CRegionMapItemList* returnList, std::uint8_t mtt) {
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
+  DerivedCleared = false;
   if (returnList != nullptr && returnList->GetCount() != 0) Fail("!(ReturnRegionList && ReturnRegionList->Count)");
   const std::uint8_t m = returnList != nullptr ? mtt : mttAllMachines;
   if (returnList == nullptr && RegionItemListValid) ClearRegionItemList();
@@ -726,6 +735,7 @@ void CMachineDrawingContainer::FillRegionList(bool acceptOpen, CRegionMapItemLis
 void CMachineDrawingContainer::UpdateMachineRegionMap(std::uint8_t mtt) {
   if (!IsValidMachineType(mtt)) return;
   std::lock_guard<std::recursive_mutex> lock(GetMapLock());
+  DerivedCleared = false;
   if (!MachineRegionItemList[mtt]) MachineRegionItemList[mtt] = std::make_unique<CRegionMapItemList>(true, true);
   MapIndex[mtt].clear();
   MachineRegionItemList[mtt]->FreeAll();

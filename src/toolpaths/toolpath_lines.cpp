@@ -9,6 +9,7 @@
 #include "drawing/circular.h"
 #include "drawing/group.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/tool_trajectory.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
@@ -93,7 +94,7 @@ bool GetToolpathPoint(CDrawingPrim* move, int index, double& x, double& y) {
     y = circle->PositionY;
     return true;
   }
-  auto* line = dynamic_cast<CGraphic*>(move);
+  auto* line = ItemCast<CGraphic>(move);
   if (line == nullptr || (index != 0 && index != 1)) return false;
   return CGraphic::GetEndPointXY(line, index, x, y);
 }

@@ -1,19 +1,20 @@
 #include "toolpaths/toolpath_moves.h"
 
 #include "drawing/group.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/machine_drawing_container.h"
 
 std::vector<CGraphic*> MovesOf(CDrawingPrim* toolpath) {
   std::vector<CGraphic*> moves;
   if (toolpath == nullptr) return moves;
-  if (auto* line = dynamic_cast<CGraphic*>(toolpath)) {
+  if (auto* line = ItemCast<CGraphic>(toolpath)) {
     moves.push_back(line);
     return moves;
   }
   const int count = toolpath->GetItemsCount();
   moves.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
-    if (auto* line = dynamic_cast<CGraphic*>(toolpath->GetItem(i))) moves.push_back(line);
+    if (auto* line = ItemCast<CGraphic>(toolpath->GetItem(i))) moves.push_back(line);
   return moves;
 }
 

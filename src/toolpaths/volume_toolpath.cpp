@@ -171,13 +171,17 @@ bool IsPlainLinesGroup(CMachineDrawingContainer* view, CDrawingPrim* item) {
 // path may take the loop itself out of the view: anything but a plain group of lines (whose
 // lines the builder remakes from their geometry) is given a copy, and whatever is made goes
 // when the polygons are had.
+// A working copy of the item the builder may take (never make) is given as shared.
 std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* view, CDrawingPrim* item,
-                                                      double offset, bool inside) {
+                                                      double offset, bool inside,
+                                                      CTrajectoryWorkingCopy* shared = nullptr) {
   std::vector<std::unique_ptr<CPolygon>> polygons;
   CToolpathBuildScope scope(view);
-  CDrawingPrim* copy = IsPlainLinesGroup(view, item) ? item : BuildContourToolpath(item, 0, true, mttMill);
+  const bool plain = IsPlainLinesGroup(view, item);
+  CDrawingPrim* copy = plain ? item : BuildContourToolpath(item, 0, true, mttMill);
   if (copy == nullptr) return polygons;
-  CInstrumentTrajectoryBuilder builder(copy, offset, inside, mttMill, false);
+  if (shared != nullptr) shared->MayMake = false;
+  CInstrumentTrajectoryBuilder builder(copy, offset, inside, mttMill, false, plain ? shared : nullptr);
   if (builder.FTrajectories == nullptr) return polygons;
   for (CDrawingPrim* loop : *builder.FTrajectories) {
     std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
@@ -191,9 +195,10 @@ std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* 
 // ring's tool reaches: what lies more than D/2 inside the ring (its tool's reach) and more than
 // D/2 from every next loop (theirs, with what lies inside them) is left. Each such piece gets a
 // straight across its longest extent, kept within the ring.
-void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next) {
+void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
+                   CTrajectoryWorkingCopy* ringCopy) {
   const double d = c.D;
-  std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true);
+  std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy);
   if (pieces.empty()) return;
   for (CDrawingPrim* loop : next) {
     for (std::unique_ptr<CPolygon>& reach : OffsetPolygons(c.View, loop, d * 0.5, false)) {
@@ -278,16 +283,23 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
     const double offset = ring == outline && allowance >= 0 ? d * 0.5 + allowance : d * kRingStep;
     std::vector<CDrawingPrim*> loops;
     CArc* full = LoneFullArc(ring);
+    // The ring's cleaned working copy serves the next ring's build and the leftover search
+    // below, which offsets the ring again.
+    CTrajectoryWorkingCopy ringCopy;
     if (full == nullptr || full->Radius > d) {
       // The trajectory builder offsets circles, not full arcs: a circle stands in for the arc.
       CCircle* standIn = full != nullptr ? view->AddCircle(true, T2DPoint{full->PositionX, full->PositionY}, full->Radius)
                                          : nullptr;
-      CInstrumentTrajectoryBuilder builder(standIn != nullptr ? standIn : ring, offset, true, mttMill, false);
+      ringCopy.MayMake = standIn == nullptr && ring != outline;
+      CInstrumentTrajectoryBuilder builder(standIn != nullptr ? standIn : ring, offset, true, mttMill, false,
+                                           ringCopy.MayMake ? &ringCopy : nullptr);
+      ringCopy.MayMake = false;
       if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
       if (standIn != nullptr) view->DeleteItem(standIn);
       if (c.KeepFirstRing && ring == outline && allowance >= 0 && full == nullptr) KeepFirstRing(c, loops);
     }
-    if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops);
+    if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops, &ringCopy);
+    ringCopy.Drop();
     bool last = false;
     bool centreLine = false;
     if (loops.empty()) {

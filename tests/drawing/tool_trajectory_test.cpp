@@ -421,4 +421,185 @@ TEST_F(TrajectoryTest, OutwardBuildFollowsTheRegionAsItStandsNow) {
   }
 }
 
+// A build on a copy may read the region's own lines instead, when the copy's clean-up would
+// leave them as they are: whatever path it takes, it must build what the clean-up of the lines
+// in place and a walk round them build, number for number, inside and outside. The cases sit on
+// either side of what the clean-up changes: ends shared exactly or a hair apart, lines stored
+// turned, a line it deletes, a gap it bridges, ends of other lines within its snap of the first
+// line's ends or of a middle line's (which it leaves), arcs and a needle-thin arc it replaces.
+TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
+  struct Piece {
+    bool arc;
+    double a, b, c, d, e;  // straight: x0 y0 x1 y1; arc: cx cy r start sweep
+    bool turned;           // a straight stored from its far end
+  };
+  using TPieces = std::vector<Piece>;
+  auto polygon = [](std::vector<std::array<double, 2>> points, int start) {
+    TPieces pieces;
+    const std::size_t n = points.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = (k + static_cast<std::size_t>(start)) % n, j = (i + 1) % n;
+      pieces.push_back({false, points[i][0], points[i][1], points[j][0], points[j][1], 0, false});
+    }
+    return pieces;
+  };
+  const std::vector<std::array<double, 2>> keyhole{{10, 4.98}, {3, 4.98}, {3, 4}, {2, 4},   {2, 6},   {3, 6},
+                                                   {3, 5.01},  {10, 5.01}, {10, 10}, {0, 10}, {0, 0}, {10, 0}};
+  TPieces turned = polygon({{0, 0}, {10, 0}, {12, 6}, {5, 11}, {-2, 6}}, 0);
+  for (std::size_t i = 0; i < turned.size(); i += 2) {
+    std::swap(turned[i].a, turned[i].c);
+    std::swap(turned[i].b, turned[i].d);
+  }
+  TPieces hair = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
+  hair[2].a += 1e-9;
+  TPieces gap = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
+  gap[2].a += 0.0005;
+  // A square with its corners rounded by quarter arcs of radius 2.
+  TPieces rounded;
+  for (int k = 0; k < 4; ++k) {
+    const double cx[] = {8, 8, 2, 2}, cy[] = {2, 8, 8, 2};
+    const double a = k * kPi / 2 - kPi / 2;
+    rounded.push_back({true, cx[k], cy[k], 2, NormalizeAngle(a), kPi / 2, false});
+    const double x0 = cx[k] + 2 * std::cos(a + kPi / 2), y0 = cy[k] + 2 * std::sin(a + kPi / 2);
+    const double x1 = cx[(k + 1) % 4] + 2 * std::cos(a + kPi / 2), y1 = cy[(k + 1) % 4] + 2 * std::sin(a + kPi / 2);
+    rounded.push_back({false, x0, y0, x1, y1, 0, false});
+  }
+  // A triangle whose long side bulges by a needle-thin arc of radius 1000.
+  const double sweep = 0.01, start = kPi / 2 - sweep / 2;
+  const double ax0 = 1000 * std::cos(start), ay0 = 1000 * std::sin(start) - 990;
+  const double ax1 = 1000 * std::cos(start + sweep), ay1 = 1000 * std::sin(start + sweep) - 990;
+  const TPieces needle{{true, 0, -990, 1000, start, sweep, false},
+                       {false, ax1, ay1, 0, 0, 0, false},
+                       {false, 0, 0, ax0, ay0, 0, false}};
+  struct Case {
+    const char* name;
+    TPieces pieces;
+    // Whether a trajectory comes out (ends of lines other than neighbours within the snap
+    // may leave no polygon to tell the contour by).
+    bool builds = true;
+  };
+  const Case cases[] = {
+      {"a square", polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0)},
+      {"a pentagon with lines stored turned", turned},
+      {"a corner a hair apart", hair},
+      {"ends 0.0005 apart the clean-up snaps", gap},
+      {"a line shorter than the snap", polygon({{0, 0}, {10, 0}, {10, 10}, {0.03, 10}, {0, 10}}, 0)},
+      {"a spike whose sides end within the snap", polygon({{0, 0}, {10, 0}, {10, 5}, {14, 5.015}, {10, 5.03}, {10, 10}, {0, 10}}, 0),
+       false},
+      {"a slot closing within the snap at the first line", polygon(keyhole, 0), false},
+      {"a slot closing within the snap at the first line's far end", polygon(keyhole, 11), false},
+      {"a slot closing within the snap between middle lines", polygon(keyhole, 3)},
+      {"a square with rounded corners", rounded},
+      {"a needle-thin arc", needle},
+  };
+  auto outline = [&](const TPieces& pieces) {
+    std::vector<CGraphic*> lines;
+    for (const Piece& p : pieces) {
+      if (p.arc) lines.push_back(view.AddArc(true, T2DPoint{p.a, p.b}, p.c, p.d, p.e));
+      else lines.push_back(Line(p.a, p.b, p.c, p.d));
+    }
+    return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  };
+  // The contours a build made, as numbers: -1 for a refusal, -2 for a throw.
+  auto traced = [](CDrawingPrim* region, bool inside, bool inPlace) {
+    std::vector<double> values;
+    try {
+      CInstrumentTrajectoryBuilder builder(region, 0.5, inside, kRegionLineSettings, inPlace);
+      if (builder.FTrajectories == nullptr) return std::vector<double>{-1};
+      for (CDrawingPrim* loop : *builder.FTrajectories) {
+        values.push_back(loop->GetItemsCount());
+        for (int i = 0; i < loop->GetItemsCount(); ++i) {
+          auto* line = dynamic_cast<CGraphic*>(loop->GetItem(i));
+          if (line == nullptr) continue;
+          double x0, y0, x1, y1;
+          GetPrimEndPoints(line, x0, y0, x1, y1);
+          values.insert(values.end(), {x0, y0, x1, y1});
+        }
+      }
+    } catch (...) {
+      return std::vector<double>{-2};
+    }
+    return values;
+  };
+  for (const Case& c : cases) {
+    for (const bool inside : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (inside ? ", inside" : ", outside"));
+      const std::vector<double> onCopy = traced(outline(c.pieces), inside, false);
+      if (c.builds) {
+        EXPECT_GT(onCopy.size(), 1u);
+      }
+      EXPECT_EQ(onCopy, traced(outline(c.pieces), inside, true));
+    }
+  }
+}
+
+// Builds round one region may share its cleaned working copy (a pocket's ring offset for the
+// next ring and again for the spots it leaves): the builds that take the copy build what builds
+// of their own build, name the region's own lines as sources, and the copy goes with its
+// holder. The outline's ends a hair apart, a needle-thin arc and a short line make the clean-up
+// change the copy, so that a build on the cleaned copy cleaning it again would show.
+TEST_F(TrajectoryTest, BuildsSharingAWorkingCopyMatchBuildsOfTheirOwn) {
+  auto outline = [&] {
+    const double a = kPi / 2 - 0.0001, b = kPi / 2 + 0.0001;
+    const T2DPoint right{5 + 1000 * std::cos(a), 1000 * std::sin(a) - 1000};
+    const T2DPoint left{5 + 1000 * std::cos(b), 1000 * std::sin(b) - 1000};
+    std::vector<CGraphic*> lines{Line(0, 0, left.x, left.y),
+                                 view.AddArc(true, T2DPoint{5, -1000}, 1000.0, a, b - a),
+                                 Line(right.x, right.y, 10, 0),
+                                 Line(10, 0, 10, 10 + 1e-9),
+                                 Line(10, 10, 0.03, 10),
+                                 Line(0.03, 10, 0, 10),
+                                 Line(0, 10, 0, 0)};
+    return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  };
+  struct TBuilt {
+    std::vector<double> Values;
+    std::vector<int> Sources;  // places of the source lines in the region
+  };
+  auto traced = [](CDrawingPrim* region, double radius, bool inside, CTrajectoryWorkingCopy* shared) {
+    TBuilt built;
+    CInstrumentTrajectoryBuilder builder(region, radius, inside, kRegionLineSettings, false, shared);
+    if (builder.FTrajectories == nullptr) return TBuilt{{-1}, {}};
+    for (CDrawingPrim* loop : *builder.FTrajectories) {
+      built.Values.push_back(loop->GetItemsCount());
+      for (int i = 0; i < loop->GetItemsCount(); ++i) {
+        double x0, y0, x1, y1;
+        GetPrimEndPoints(static_cast<CGraphic*>(loop->GetItem(i)), x0, y0, x1, y1);
+        built.Values.insert(built.Values.end(), {x0, y0, x1, y1});
+      }
+    }
+    for (CGraphic* source : *builder.FSourcePieces) {
+      int place = -1;
+      for (int i = 0; i < region->GetItemsCount(); ++i)
+        if (region->GetItem(i) == source) place = i;
+      built.Sources.push_back(place);
+    }
+    return built;
+  };
+  const struct {
+    double Radius;
+    bool Inside;
+  } builds[] = {{0.75, true}, {0.5, true}, {0.5, false}, {0.3, true}};
+  CGroup* alone = outline();
+  CGroup* shared = outline();
+  const int linesBefore = view.GraphObjList->GetCount();
+  {
+    CTrajectoryWorkingCopy copy;
+    for (const auto& b : builds) {
+      SCOPED_TRACE(std::to_string(b.Radius) + (b.Inside ? " inside" : " outside"));
+      const TBuilt own = traced(alone, b.Radius, b.Inside, nullptr);
+      const TBuilt taken = traced(shared, b.Radius, b.Inside, &copy);
+      EXPECT_GT(own.Values.size(), 1u);
+      EXPECT_EQ(own.Values, taken.Values);
+      EXPECT_EQ(own.Sources, taken.Sources);
+      EXPECT_EQ(std::count(taken.Sources.begin(), taken.Sources.end(), -1), 0);
+    }
+  }
+  // What stays is the builds' trajectories: the copy left with its holder.
+  int trajectoryLines = 0;
+  for (CGroup* g : *view.GroupObjList)
+    if (g != alone && g != shared && g != view.ftmpGroup.get()) trajectoryLines += g->GetObjCount();
+  EXPECT_EQ(view.GraphObjList->GetCount(), linesBefore + trajectoryLines);
+}
+
 }  // namespace

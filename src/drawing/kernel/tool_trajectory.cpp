@@ -1,7 +1,9 @@
 #include "drawing/kernel/tool_trajectory.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -83,21 +85,24 @@ private:
   int start_ = 0;
 };
 
-// Deletes the working duplicate of the region however the build ends; the copy was never
-// recorded, and neither is its deletion.
+// Deletes a working duplicate of a region; the copy was never recorded, and neither is its
+// deletion.
+void DeleteDuplicate(CDrawingContainer* view, CDrawingPrim* duplicate) {
+  if (duplicate == nullptr) return;
+  UnrecordedWork quiet(view);
+  if (auto* machine = dynamic_cast<CMachineDrawingContainer*>(view)) {
+    machine->DeleteRegionGroup(duplicate);
+  } else {
+    if (auto* group = dynamic_cast<CGroup*>(duplicate)) group->DeleteContents(true);
+    view->DeleteItem(duplicate);
+  }
+}
+
+// Deletes the working duplicate of the region however the build ends.
 class DuplicateGuard {
 public:
   DuplicateGuard(CDrawingContainer* view, CDrawingPrim* duplicate) : view_(view), duplicate_(duplicate) {}
-  ~DuplicateGuard() {
-    if (duplicate_ == nullptr) return;
-    UnrecordedWork quiet(view_);
-    if (auto* machine = dynamic_cast<CMachineDrawingContainer*>(view_)) {
-      machine->DeleteRegionGroup(duplicate_);
-    } else {
-      if (auto* group = dynamic_cast<CGroup*>(duplicate_)) group->DeleteContents(true);
-      view_->DeleteItem(duplicate_);
-    }
-  }
+  ~DuplicateGuard() { DeleteDuplicate(view_, duplicate_); }
   DuplicateGuard(const DuplicateGuard&) = delete;
   DuplicateGuard& operator=(const DuplicateGuard&) = delete;
 
@@ -266,14 +271,101 @@ CDrawingPrim* DuplicateLines(CDrawingContainer* view, CDrawingPrim* region, bool
   return copyGroup;
 }
 
+// Whether a polygon was made with the settings a new group's polygon gets.
+bool IsFreshPolygon(const CPolygon* polygon) {
+  static const CPolygon kFresh;
+  return polygon != nullptr && !polygon->LimitSegments && polygon->MinSegments == kFresh.MinSegments &&
+         polygon->SegmentTarget == kFresh.SegmentTarget;
+}
+
+// Whether a working copy of the group (DuplicateLines) would come out exact and the clean-up
+// (RepairGroupContour(copy, true, 0.5)) would leave it as it is, so that the build may read the
+// group's own lines instead of copying, cleaning and deleting thousands of them. Told from the
+// lines alone, for the common case: three or more untransformed straights and arcs stored end to
+// end (each pair of neighbours, the last and the first too, sharing an end within 1e-10), none
+// shorter than the clean-up's 0.04, no needle-thin arc, no line end within 0.04 of another but
+// the shared ones. Then the clean-up removes nothing, its scan joins each line to the next one
+// before any other (the first line to its two neighbours, nothing else near its ends) and moves
+// no end, and bridges nothing. Anything else is left to the copy.
+bool CleanAsItIs(CDrawingPrim* region) {
+  auto* group = dynamic_cast<CGroup*>(region);
+  if (group == nullptr || group->GetGroupCount() != 0 || group->ApproximationStep != -1.0) return false;
+  const int n = group->GetObjCount();
+  if (n < 3 || group->GetItemsCount() != n) return false;
+  constexpr double kSnap = 0.04;
+  std::vector<std::array<T2DPoint, 2>> ends(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    CGraphic* p = group->GetObj(i);
+    if (p == nullptr || group->GetItem(i) != p) return false;
+    if (p->Angle != 0.0 || p->ScaleX != 1.0 || p->ScaleY != 1.0) return false;
+    if (IsExactly(p, "CStraight")) {
+      const auto* straight = static_cast<CStraight*>(p);
+      // The copy's end is remade from the start and the length: it must give the same length.
+      if ((straight->PositionX + straight->DeltaX) - straight->PositionX != straight->DeltaX ||
+          (straight->PositionY + straight->DeltaY) - straight->PositionY != straight->DeltaY)
+        return false;
+    } else if (IsExactly(p, "CArc")) {
+      auto* arc = static_cast<CArc*>(p);
+      if (::NormalizeAngle(arc->StartAngle) != arc->StartAngle) return false;
+      if (arc->GetLineLength() < arc->Radius * (1.0 / 90.0)) return false;
+    } else {
+      return false;
+    }
+    if (static_cast<CLine*>(p)->GetLineLength() < kSnap - 1e-9) return false;
+    for (int e = 0; e < 2; ++e)
+      if (!CGraphic::GetDefinedEndPoint(p, e, ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)]))
+        return false;
+  }
+  auto dist = [](const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  // Lines a and b share one end and lie farther than the snap apart at every other pair of ends.
+  auto neighbours = [&](std::size_t a, std::size_t b) {
+    int shared = 0;
+    for (const T2DPoint& p : ends[a]) {
+      for (const T2DPoint& q : ends[b]) {
+        const double d = dist(p, q);
+        if (d <= 1e-10) ++shared;
+        else if (!(d > kSnap)) return false;
+      }
+    }
+    return shared == 1;
+  };
+  // Lines a and b farther than the snap apart at every pair of ends.
+  auto apart = [&](std::size_t a, std::size_t b) {
+    for (const T2DPoint& p : ends[a])
+      for (const T2DPoint& q : ends[b])
+        if (!(dist(p, q) > kSnap)) return false;
+    return true;
+  };
+  const auto count = static_cast<std::size_t>(n);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!neighbours(i, (i + 1) % count)) return false;
+  for (std::size_t k = 2; k + 1 < count; ++k)
+    if (!apart(0, k)) return false;
+  return true;
+}
+
 }  // namespace
 
 CInstrumentTrajectoryBuilder::CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius,
                                                            bool side, std::uint8_t machineTool,
                                                            bool useRegion)
+    : CInstrumentTrajectoryBuilder(region, toolRadius, side, machineTool, useRegion, nullptr) {}
+
+CInstrumentTrajectoryBuilder::CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius, bool side,
+                                                           std::uint8_t machineTool, bool useRegion,
+                                                           CTrajectoryWorkingCopy* shared)
     : FToolRadius(std::fabs(toolRadius)), FSide(side), FMachineToolType(machineTool) {
   FTrajectories = std::make_unique<TListT<CDrawingPrim>>(false, true);
-  Build(region, toolRadius, useRegion);
+  Build(region, toolRadius, useRegion, shared);
+}
+
+void CTrajectoryWorkingCopy::Drop() {
+  CDrawingPrim* copy = Copy;
+  Copy = nullptr;
+  Region = nullptr;
+  Cleaned = VerdictKnown = false;
+  Own.clear();
+  if (copy != nullptr && View != nullptr) DeleteDuplicate(View, copy);
 }
 
 CInstrumentTrajectoryBuilder::~CInstrumentTrajectoryBuilder() = default;
@@ -288,7 +380,8 @@ void CInstrumentTrajectoryBuilder::Record(CGraphic* line) {
   FContainer->UndoRecordObjAdded(line, false);
 }
 
-void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius, bool useRegion) {
+void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius, bool useRegion,
+                                         CTrajectoryWorkingCopy* shared) {
   FContainer = region != nullptr ? ViewOf(region) : nullptr;
   if (toolRadius < kMinToolRadius || toolRadius > kMaxToolRadius || FContainer == nullptr) {
     FTrajectories.reset();
@@ -299,8 +392,21 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   // Whether the working copy is the region line for line, number for number.
   bool exactCopy = false;
   std::unique_ptr<DuplicateGuard> guard;
+  // Whether the build reads the region's own lines, its copy being the same lines cleaned as
+  // they are; the region's polygon then serves as the copy's would.
+  bool asIs = false;
   if (!useRegion) {
     region->SaveMachineSettings(false, UndefinedHeight);
+    asIs = CleanAsItIs(region) && IsFreshPolygon(region->GetPolygon());
+  }
+  // The shared copy this build takes as the clean-up left it (reused), or makes (share).
+  const bool reused = !useRegion && !asIs && shared != nullptr && shared->Copy != nullptr && shared->Region == region &&
+                      shared->View == FContainer && shared->Cleaned && shared->VerdictKnown;
+  CTrajectoryWorkingCopy* share = nullptr;
+  if (reused) {
+    working = shared->Copy;
+    exactCopy = shared->Exact;
+  } else if (!useRegion && !asIs) {
     {
       UnrecordedWork quiet(FContainer);
       working = DuplicateLines(FContainer, region, exactCopy);
@@ -310,7 +416,15 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
       FTrajectories.reset();
       return;
     }
-    guard = std::make_unique<DuplicateGuard>(FContainer, working);
+    if (shared != nullptr && shared->MayMake && shared->Copy == nullptr) {
+      share = shared;
+      share->View = FContainer;
+      share->Region = region;
+      share->Copy = working;
+      share->Exact = exactCopy;
+    } else {
+      guard = std::make_unique<DuplicateGuard>(FContainer, working);
+    }
     working->RestoreMachineSettings(false);
   }
   // Kept only when something was built; the duplicate goes first (guard is destroyed before
@@ -331,7 +445,9 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   // The duplicate's lines are deleted at the end; the source list names the caller's lines
   // instead, which the duplicate copies one for one.
   std::vector<std::pair<CDrawingPrim*, CDrawingPrim*>> ownMembers;
-  if (working != region && working->GetItemsCount() == region->GetItemsCount()) {
+  if (reused) {
+    ownMembers = shared->Own;
+  } else if (working != region && working->GetItemsCount() == region->GetItemsCount()) {
     for (int i = 0; i < working->GetItemsCount(); ++i) {
       CDrawingPrim* copy = working->GetItem(i);
       CDrawingPrim* own = region->GetItem(i);
@@ -339,6 +455,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
         ownMembers.emplace_back(copy, own);
     }
   }
+  if (share != nullptr) share->Own = ownMembers;
   std::unordered_map<CDrawingPrim*, CDrawingPrim*> ownOf;
   for (const auto& [copy, own] : ownMembers) ownOf.emplace(copy, own);
   auto sourceOf = [&](CDrawingPrim* member) -> CGraphic* {
@@ -355,22 +472,31 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   CPolygon* polygon = nullptr;
   bool fictPolygon = false;
   bool asked = false;
-  if (exactCopy && !FSide) {
+  if ((exactCopy && !FSide) || asIs) {
     CPolygon* own = region->GetPolygon();
-    static const CPolygon kFresh;
-    if (own != nullptr && !own->LimitSegments && own->MinSegments == kFresh.MinSegments &&
-        own->SegmentTarget == kFresh.SegmentTarget) {
+    if (IsFreshPolygon(own)) {
       polygon = own;
       fictPolygon = region->FictPolygon;
       asked = true;
     }
   }
-  if (!asked) {
+  bool walkable = true;
+  if (!asked && reused) {
+    // The copy's polygon as it was before the clean-up, told when the copy was made.
+    walkable = shared->Walkable;
+  } else if (!asked) {
     polygon = working->GetPolygon();
     fictPolygon = working->FictPolygon;
+    walkable = polygon != nullptr && !fictPolygon;
+    if (share != nullptr) {
+      share->VerdictKnown = true;
+      share->Walkable = walkable;
+    }
+  } else {
+    walkable = polygon != nullptr && !fictPolygon;
   }
-  if (!fullArc && (polygon == nullptr || fictPolygon)) return;
-  if (auto* group = dynamic_cast<CGroup*>(working)) {
+  if (!fullArc && !walkable) return;
+  if (auto* group = dynamic_cast<CGroup*>(working); group != nullptr && !asIs && !reused) {
     // The clean-up of a working copy is not recorded; that of the caller's own region is part
     // of the build's undo step.
     if (working != region) {
@@ -383,6 +509,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     } else {
       RepairGroupContour(group, true, 0.5);
     }
+    if (share != nullptr) share->Cleaned = true;
   }
 
   const double r = FToolRadius;
@@ -390,9 +517,18 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
   const bool lone = members == 1;
   CDrawingPrim* first = members > 0 ? working->GetItem(0) : nullptr;
   if (FSide && !(lone && dynamic_cast<CCircular*>(first) != nullptr)) {
-    polygon = working->GetPolygon();
-    polygon->UpdateProperties();
-    if (polygon->Area <= kPi * r * r) {
+    double area = 0.0;
+    if (asIs) {
+      // The region's own polygon, which other builds may be reading too.
+      std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
+      polygon->UpdateProperties();
+      area = polygon->Area;
+    } else {
+      polygon = working->GetPolygon();
+      polygon->UpdateProperties();
+      area = polygon->Area;
+    }
+    if (area <= kPi * r * r) {
       FTrajectories.reset();
       return;
     }

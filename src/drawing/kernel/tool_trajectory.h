@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "foundation/lists.h"
 
@@ -18,6 +20,40 @@ class CGraphic;
 // The machine-tool value that gives created lines the region's own line settings.
 inline constexpr std::uint8_t kRegionLineSettings = 255;
 
+class CInstrumentTrajectoryBuilder;
+
+// A region's cleaned working copy kept for several builds round the same region (a pocket's
+// ring is offset for the next ring and again for the spots it leaves), so that its lines are
+// copied, cleaned and deleted once: the first build given it (while MayMake is on) makes it,
+// the later ones take it as the clean-up left it. The region must stay as it is meanwhile. The
+// copy goes, unrecorded, with this object or at Drop.
+class CTrajectoryWorkingCopy {
+public:
+  CTrajectoryWorkingCopy() = default;
+  ~CTrajectoryWorkingCopy() { Drop(); }
+  CTrajectoryWorkingCopy(const CTrajectoryWorkingCopy&) = delete;
+  CTrajectoryWorkingCopy& operator=(const CTrajectoryWorkingCopy&) = delete;
+
+  // Deletes the copy now.
+  void Drop();
+
+  // Whether a build that finds no copy here may make one; off, builds only take one.
+  bool MayMake = true;
+
+private:
+  friend class CInstrumentTrajectoryBuilder;
+  CDrawingContainer* View = nullptr;
+  CDrawingPrim* Region = nullptr;
+  CDrawingPrim* Copy = nullptr;
+  bool Exact = false;
+  // The clean-up is done, and the copy's polygon before it told (missing or fictitious).
+  bool Cleaned = false;
+  bool VerdictKnown = false;
+  bool Walkable = false;
+  // The copy's members before the clean-up beside the region's own, at the same places.
+  std::vector<std::pair<CDrawingPrim*, CDrawingPrim*>> Own;
+};
+
 class CInstrumentTrajectoryBuilder {
 public:
   // side 1: the tool works inside the region, 0: outside. useRegion 0 works on a duplicate of
@@ -27,6 +63,9 @@ public:
   // region's lines do not chain; the view is then left as it was.
   CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius, bool side,
                                std::uint8_t machineTool, bool useRegion);
+  // The same, working (useRegion 0) on the shared copy of the region when one is given.
+  CInstrumentTrajectoryBuilder(CDrawingPrim* region, double toolRadius, bool side, std::uint8_t machineTool,
+                               bool useRegion, CTrajectoryWorkingCopy* shared);
   ~CInstrumentTrajectoryBuilder();
   CInstrumentTrajectoryBuilder(const CInstrumentTrajectoryBuilder&) = delete;
   CInstrumentTrajectoryBuilder& operator=(const CInstrumentTrajectoryBuilder&) = delete;
@@ -54,7 +93,7 @@ public:
   void ApplyLineSettings(CGraphic* line);
 
 private:
-  void Build(CDrawingPrim* region, double toolRadius, bool useRegion);
+  void Build(CDrawingPrim* region, double toolRadius, bool useRegion, CTrajectoryWorkingCopy* shared);
   void Record(CGraphic* line);
 
   CDrawingContainer* FContainer = nullptr;
