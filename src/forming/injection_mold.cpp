@@ -250,9 +250,6 @@ CMachineSimulator* CInjectionMoldTool::CreateSimulator() {
   if (mill == nullptr) return nullptr;
   FFlatPart = true;
   LendToMill();
-  // The mill plans the mold for its type afresh: the part's copy that the simulation replays
-  // holds no plan once the part was priced, and the simulation would show no passes.
-  mill->AssignOperations(mtInjectionMolding);
   return SimulateMoldOnMill(*mill, mtInjectionMolding, *this);
 }
 

@@ -550,6 +550,9 @@ TSimulatedMold& SimulatedMold() {
 }  // namespace
 
 CMachineSimulator* SimulateMoldOnMill(CMill& mill, std::uint8_t ownerType, IMillSimulatedMold& mold) {
+  // The manufacturing copy the simulation replays holds no plan of the mold once the part was
+  // priced (the mill's own planning there replaced it), and the simulation would show no passes.
+  mill.AssignOperations(ownerType);
   CMachineSimulator* simulator = mill.CreateSimulator();
   auto* milling = dynamic_cast<CMillSimulator*>(simulator);
   if (milling == nullptr) {

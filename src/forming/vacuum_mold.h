@@ -229,9 +229,10 @@ private:
 // mold (owner type 7, the vacuum mold, or 20, the injection mold) ended, so the mold tool that
 // lent itself takes its settings back.
 void EndMoldSimulation(std::uint8_t ownerType);
-// The mill's simulator for a mold lent to the mill: it names the mold's type as its owner, and
-// its end (EndMoldSimulation) hands the mold back; when the mill has no mill simulator the mold
-// comes back at once. Simulations run on the main thread, one at a time.
+// The mill's simulator for a mold lent to the mill: the mill plans the mold for its type
+// afresh, the simulator names the mold's type as its owner, and its end (EndMoldSimulation)
+// hands the mold back; when the mill has no mill simulator the mold comes back at once.
+// Simulations run on the main thread, one at a time.
 CMachineSimulator* SimulateMoldOnMill(CMill& mill, std::uint8_t ownerType, IMillSimulatedMold& mold);
 // The mold's machine goes: no simulation end reaches it any more.
 void ForgetSimulatedMold(IMillSimulatedMold& mold);

@@ -796,10 +796,25 @@ void CMillPriceCalculator::CollectUsedTools() {
   FCensus = std::make_unique<TMillToolCensus>(
       CollectMillTools(Sequence(), ShopToolLibrary(), FMachineTool.GetQuantity(), regrinds));
   FMachinedFacesCount = static_cast<std::int32_t>(FCensus->MachinedFaces.size());
+  FCensusMachineId = FMill.GetMachineId();
+  FCensusQuantity = FMachineTool.GetQuantity();
+}
+
+const TMillToolCensus& CMillPriceCalculator::CurrentCensus() {
+  if (FCensus == nullptr || FCensusMachineId != FMill.GetMachineId() || FCensusQuantity != FMachineTool.GetQuantity())
+    CollectUsedTools();
+  return *FCensus;
+}
+
+std::int32_t CMillPriceCalculator::GetViewsWithLinesCount() {
+  // Asked outside a price (the fabricator's information) before the mill has a sequence: the
+  // last census answers.
+  if (FMill.GetSequence() == nullptr) return FMachinedFacesCount;
+  return static_cast<std::int32_t>(CurrentCensus().MachinedFaces.size());
 }
 
 TMfgCost CMillPriceCalculator::CalcCuttingToolsCost() {
-  if (FCensus == nullptr) CollectUsedTools();
+  const TMillToolCensus& census = CurrentCensus();
   double lead = 0.0;
   CMachineTool* shopMill = FMachineTool.GetOwner().MachineToolByMTT(0);
   ISingleFabRecord* shopRecord = shopMill != nullptr ? shopMill->GetSFR() : nullptr;
@@ -807,7 +822,7 @@ TMfgCost CMillPriceCalculator::CalcCuttingToolsCost() {
     lead = shopRecord->GetMachineProperties()->GetFloatProperty(37, true);
   else
     lead = Property(37);
-  const TMillToolOrder order = MillToolOrder(*FCensus, ShopToolLibrary(), lead);
+  const TMillToolOrder order = MillToolOrder(census, ShopToolLibrary(), lead);
   // The cached parameters keep the lead-time component as filed (an empty record without one).
   GetParams().TimeComponent = TTimeComponent();
   if (order.Wait > 0.0) {

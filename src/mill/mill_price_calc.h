@@ -223,7 +223,8 @@ public:
   // Called with the run time by reference; may change it (a mold tool's calculator scales it).
   std::function<void(double& runTime)> OnRunTime;
 
-  std::int32_t GetViewsWithLinesCount() override { return FMachinedFacesCount; }
+  // The faces the priced machine's sequence machines (see `CurrentCensus`).
+  std::int32_t GetViewsWithLinesCount() override;
   double CalcPartRunTime(TRunTimeExtra& extra) override;
   std::int32_t GetRunPrecisePickups() override { return GetPrecisePickups(); }
   std::int32_t GetRunImprecisePickups() override { return GetImprecisePickups(); }
@@ -271,6 +272,11 @@ private:
   std::int32_t IntConstantOrShop(const AnsiString& name);
   void SelectBoundMachine();
   void CalcFaceSetupTime(TMfgCost& cost);
+  // The census of the sequence of the machine priced now, taken again when this params-cache
+  // run has none yet or took it for another machine or quantity: the first price of a run counts
+  // its machined faces' setups as every later one does, and one machine's tools never price
+  // another's.
+  const TMillToolCensus& CurrentCensus();
   TMillFaceLines ClassifyFaceLines(std::uint8_t face);
   void CalcKeypadEntryTime(TMfgCost& cost);
   double CalcArcsExtraTime();
@@ -278,6 +284,8 @@ private:
   CMill& FMill;
   std::int32_t FMachinedFacesCount = 0;
   std::unique_ptr<TMillToolCensus> FCensus;
+  std::int32_t FCensusMachineId = 0;
+  std::int32_t FCensusQuantity = 0;
   double FWorkTime = 0.0;
   double FRapidTime = 0.0;
   double FToolChangeTime = 0.0;

@@ -292,6 +292,18 @@ TEST_F(MillTextsTest, APricedPartNamesItsViewsAndTheRepositioningTolerance) {
   EXPECT_NE(Find(lines, "Tolerance of repositioning to a new face"), nullptr);
 }
 
+// A price run's first price asks for the machined faces before anything has counted the tools:
+// it counts the sequence's faces as every later price does (it once found none and left the face
+// setups out of the first plan's price).
+TEST_F(MillTextsTest, TheSetupViewsAreTheSequencesFacesBeforeAnyToolCensus) {
+  SetMillSequenceFactory([](CCollectionDrawingContainer&, CMill&) { return std::make_unique<FacesSequence>(); });
+  ASSERT_NE(Mill().BuildOperationSequence(Design()), nullptr);
+  Calculator().BeginParamsCache();
+  EXPECT_EQ(Calculator().GetToolCensus(), nullptr);
+  EXPECT_EQ(Calculator().GetViewsWithLinesCount(), 2);
+  EXPECT_EQ(Calculator().GetMachinedFaces(), (std::vector<std::uint8_t>{0, 1}));
+}
+
 TEST_F(MillTextsTest, TheThirteenCapabilityFieldsKeepTheirPlaces) {
   std::vector<TTechFieldDef> fields{{"stale", "stale"}};
   Mill().GetTechFields(fields);

@@ -39,6 +39,7 @@
 #include "pricing/ui/info_widgets.h"
 #include "program/support/dialog_walk.h"
 #include "program/support/line_pixels.h"
+#include "program/support/mold_simulation.h"
 #include "program/support/whole_design.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
@@ -181,54 +182,10 @@ TEST(InjectionMoldInTheProgram, AMoldedDesignOpensDrawnInTealWithItsSummaryRepea
     // &Coor | Info...: the mold's "Run simulator" lends the mold to the mill for the simulation,
     // which shows the passes the mill planned for the mold; when the simulation ends the mold
     // comes back and is no flat part again.
-    std::string simulation = "the pricing information did not show";
-    int passes = 0;
-    {
-      ModalSteps steps([&](QWidget* shown) {
-        if (ChooseFirstPlan(shown)) return;
-        auto* form = qobject_cast<TPricingInfoForm*>(shown);
-        if (form == nullptr) {
-          simulation = "unexpected window " + WindowTexts(shown);
-          CloseModal(shown);
-          return;
-        }
-        QTreeWidgetItem* entry = nullptr;
-        for (QTreeWidgetItem* item : form->TreeView->findItems("Simulators", Qt::MatchRecursive | Qt::MatchExactly))
-          for (int i = 0; i < item->childCount(); ++i)
-            if (item->child(i)->text(0).contains("Injection Mold Tool")) entry = item->child(i);
-        CInfoShortCutLabel* run = nullptr;
-        if (entry != nullptr) {
-          form->TreeView->setCurrentItem(entry);
-          for (CInfoShortCutLabel* label : form->findChildren<CInfoShortCutLabel*>())
-            if (label->isVisibleTo(form) && label->text() == "Run simulator") run = label;
-        }
-        if (run == nullptr) {
-          simulation = "no Run simulator link of the mold";
-          CloseModal(form);
-          return;
-        }
-        QTest::mouseClick(run, Qt::LeftButton);
-        const bool running = form->Simulator() != nullptr;
-        auto* mill = dynamic_cast<CMillSimulator*>(form->Simulator());
-        if (running != molding->GetTool()->IsLentToMill()) {
-          simulation = "the mold's loan does not follow the simulation";
-        } else if (mill == nullptr || mill->GetSequencer() == nullptr || mill->GetCurrentPass() == nullptr) {
-          // The mill plans the mold for its type with the mold shop's machines: passes to show.
-          simulation = "the mold's simulation shows no passes";
-        } else {
-          simulation.clear();
-          for (std::uint8_t face = 0; face < 6; ++face) passes += mill->GetSequencer()->GetPassCount(face);
-          if (const char* logs = std::getenv("TEST_LOG_DIR"))
-            form->grab().save(QString(logs) + "/injection-mold-simulation.png");
-        }
-        CloseModal(form);
-      });
-      MainForm->FindAction("PricingInfoItem")->trigger();
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return !steps.Titles.empty() && QApplication::activeModalWidget() == nullptr; }, 60000));
-    }
-    EXPECT_EQ(simulation, "");
-    EXPECT_GT(passes, 0);
+    const TMoldSimulation simulation = RunMoldSimulator(
+        "Injection Mold Tool", [&] { return molding->GetTool()->IsLentToMill(); }, "injection-mold-simulation.png");
+    EXPECT_EQ(simulation.Problem, "");
+    EXPECT_GT(simulation.Passes, 0);
     EXPECT_FALSE(molding->GetTool()->IsLentToMill()) << "the end of the simulation hands the mold back";
     EXPECT_FALSE(molding->GetTool()->FFlatPart);
     MainForm->Works()->SetModified(false);

@@ -78,11 +78,13 @@ TEST(MillSequencerInTheProgram, PriceTimesTheSampleFabInfoHoldsItAndTheNCViewSav
     // holes through it, seen from its centre far more than a right angle apart: it is bolted down
     // through them, beside the clamps its clamping allowance asks for (a plain block without holes
     // gets the vise, the sequencer's unit test shows). Only the Top face is machined.
-    // (The pricing information above prices the chosen plan afresh, so the price is taken again
-    // right before Fab Info.)
+    // The pricing information above priced the chosen plan afresh: the plan search's price of
+    // every plan stands (the first price of a search once left out the setup of the machined
+    // face, which every later price and the fresh one counted).
     ASSERT_TRUE(mill->NeedsClampingSurcharge());
     const TPricedPlans beforeFabInfo = PriceThePart(MainForm->FindAction("AnalyzeMI"), 240000);
     ASSERT_FALSE(beforeFabInfo.Rows.empty()) << ::testing::PrintToString(beforeFabInfo.Others);
+    EXPECT_EQ(beforeFabInfo.Rows, priced.Rows) << "a fresh price of the chosen plan differs from the plan search's";
     const std::string fabInfo = FabInfoText(120000);
     EXPECT_NE(fabInfo.find("Recommended workholding fixtures:\n"
                            "Jig 1: Hold top surface with downward-force clamps. Single station. For Top view.\n"

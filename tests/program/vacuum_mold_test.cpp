@@ -38,6 +38,7 @@
 #include "ordering/ui/job_settings_dlg.h"
 #include "program/support/dialog_walk.h"
 #include "program/support/line_pixels.h"
+#include "program/support/mold_simulation.h"
 #include "program/support/ordered_part.h"
 #include "program/support/plate_job.h"
 #include "program/support/run_program.h"
@@ -225,5 +226,15 @@ TEST(VacuumMoldInTheProgram, AnalyzeDrawsTheMissingTrimLineOnYesAndPriceListsEve
       if (listed == 4 && priced.Rows[i].size() > 3 && priced.Rows[i][3].empty()) ++complete;
     }
     EXPECT_GE(complete, 1) << ::testing::PrintToString(priced.Rows) << ::testing::PrintToString(priced.Others);
+
+    // &Coor | Info...: the mold's "Run simulator" shows the passes the mill planned for the mold
+    // while it is lent; the end of the simulation hands it back.
+    const TMoldSimulation simulation = RunMoldSimulator(
+        QString::fromStdString(mold->GetTool()->GetName()), [&] { return mold->GetTool()->IsLentToMill(); },
+        "vacuum-mold-simulation.png");
+    EXPECT_EQ(simulation.Problem, "");
+    EXPECT_GT(simulation.Passes, 0);
+    EXPECT_FALSE(mold->GetTool()->IsLentToMill()) << "the end of the simulation hands the mold back";
+    MainForm->Works()->SetModified(false);
   });
 }
