@@ -8,9 +8,10 @@
 // "offsets" is their number. Goal: the planning within 3x of the faster replay. The toolpaths
 // built to measure zones are scratch to the view (its region maps stay), the run compares the
 // maps with the lines once, and the tool-limit rules of walls and grooves ask only the regions
-// near them through the view's region index. Inside the run's pass of toolpath builds each build
-// sweeps its scratch and puts the ident counters back from the ends of the view's lists, and the
-// part's outline is found once while the view is steady. The sample and its planning are shared with the
+// near them through the view's region index. The view keeps its visible-item counts and its items
+// by ident as they change, so that each build finds its scratch, puts the ident counters back and
+// keeps the modified flag without a walk of the view; the part's outline is found once while the
+// view is steady. The sample and its planning are shared with the
 // test that pins the plan's zones (tests/toolpaths/support/sample_plan.h).
 #include <benchmark/benchmark.h>
 

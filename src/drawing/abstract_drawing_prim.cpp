@@ -22,7 +22,17 @@ CAbstractDrawingPrim::CAbstractDrawingPrim(CDrawingViewCallbacks* parent)
   ResetState();
 }
 
-CAbstractDrawingPrim::~CAbstractDrawingPrim() = default;
+CAbstractDrawingPrim::~CAbstractDrawingPrim() {
+  // An item deleted while a view still lists it leaves that view's counts at least.
+  while (ListedBy != nullptr) ListedBy->Unlisted(this);
+}
+
+CAbstractDrawingPrim::TAuxiliaryFlag& CAbstractDrawingPrim::TAuxiliaryFlag::operator=(bool value) {
+  if (value == Value) return *this;
+  Value = value;
+  if (Owner->ListedBy != nullptr) Owner->ListedBy->AuxiliaryChanged(Owner, value);
+  return *this;
+}
 
 void CAbstractDrawingPrim::ResetState() {
   Hidden = false;

@@ -8,6 +8,7 @@
 #include "drawing/component_stream.h"
 #include "drawing/item_painter.h"
 #include "drawing/view_callbacks.h"
+#include "drawing/view_item_list.h"
 #include "foundation/streams.h"
 #include "foundation/types.h"
 
@@ -44,8 +45,24 @@ public:
   virtual ~CTagGraphicPrimitiveClass() = default;
 };
 
+class CViewItemIndex;
+
 class CAbstractDrawingPrim : public TComponent {
 public:
+  // The auxiliary flag reads as a bool; setting it tells the view list that counts the item.
+  class TAuxiliaryFlag {
+  public:
+    explicit TAuxiliaryFlag(CAbstractDrawingPrim* owner) : Owner(owner) {}
+    TAuxiliaryFlag(const TAuxiliaryFlag&) = delete;
+    TAuxiliaryFlag& operator=(const TAuxiliaryFlag& other) { return *this = static_cast<bool>(other); }
+    TAuxiliaryFlag& operator=(bool value);
+    operator bool() const { return Value; }
+
+  private:
+    CAbstractDrawingPrim* Owner;
+    bool Value = false;
+  };
+
   explicit CAbstractDrawingPrim(CDrawingViewCallbacks* parent);
   ~CAbstractDrawingPrim() override;
 
@@ -70,20 +87,33 @@ public:
   CDrawingViewCallbacks* GetParent() const { return fParent; }
   void SetParent(CDrawingViewCallbacks* parent) { fParent = parent; }
   std::int32_t GetIdent() const { return Ident; }
-  void SetIdent(std::int32_t ident) { Ident = ident; }
+  void SetIdent(std::int32_t ident) {
+    if (ListedBy != nullptr && ident != Ident) ListedBy->IdentChanging(this, ident);
+    Ident = ident;
+  }
+  // The view list that counts the item (see view_item_list.h) and how often it lists it.
+  CViewItemIndex* GetListedBy() const { return ListedBy; }
 
   CDrawingViewCallbacks* fParent;
-  std::int32_t Ident = -1;
   TDrawAttributes DrawAttributes;
   TFillAttributes FillAttributes;
   bool Hidden = false;
   bool NotSelectable = false;
   bool Styled = false;
-  bool Auxiliary = false;
+  TAuxiliaryFlag Auxiliary{this};
   bool Linked = false;
   bool BlendWasOff = false;
   bool StyleSkipped = false;
   std::int32_t SavedBlendDst = 0;
   std::int32_t SavedBlendSrc = 0;
   std::unique_ptr<CTagGraphicPrimitiveClass> Tag;
+
+protected:
+  // Changed only through SetIdent, so that the view list that counts the item follows.
+  std::int32_t Ident = -1;
+
+private:
+  friend class CViewItemIndex;
+  CViewItemIndex* ListedBy = nullptr;
+  std::int32_t Listings = 0;
 };

@@ -43,21 +43,6 @@ bool DropPendingAdded(TUndoStuctTypeList& pending, std::int32_t ident) {
 
 std::uint64_t NewUndoStateId() { return gNextStateId.fetch_add(1); }
 
-namespace {
-
-// While a view reads the groups of a stream, each group looks its members up by ident: through
-// this table of the view's lines and groups (the first of each ident, as the walks of the lists
-// find them), or a design of thousands of lines would take a walk of the whole list per member.
-// Reading members adds or removes nothing from the lists, so the table stays true meanwhile.
-struct TIdentLookup {
-  const CDrawingContainer* View = nullptr;
-  std::unordered_map<std::int32_t, CGraphic*> Lines;
-  std::unordered_map<std::int32_t, CGroup*> Groups;
-};
-thread_local const TIdentLookup* tLoadingLookup = nullptr;
-
-}  // namespace
-
 // ---------------------------------------------------------------- life cycle
 
 CDrawingContainer::CDrawingContainer(TComponent* owner) : TComponent(owner) {
@@ -114,8 +99,8 @@ void CDrawingContainer::Init(CCollectionDrawingContainer* collection) {
   ColourFlag = true;
   NotifyAllowed = true;
   FParent = collection;
-  GraphObjList = std::make_unique<TListT<CGraphic>>(false, true);
-  GroupObjList = std::make_unique<CGroupsList>(false, true);
+  GraphObjList = std::make_unique<TViewItemList<CGraphic>>();
+  GroupObjList = std::make_unique<TViewItemList<CGroup>>();
   UndoList = std::make_unique<TUndoStuctTypeList>(true);
   RedoList = std::make_unique<TUndoStuctTypeList>(true);
   if (PendingList) PendingList->Clear();
@@ -284,7 +269,7 @@ void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
     if (p->UndoTracked && p->GetParent() == this) RecordItemDestruction(p);
   const CBulkGroupLeave leave(items);
   const std::unordered_set<const CGraphic*> gone(items.begin(), items.end());
-  TListT<CGraphic>& list = *GraphObjList;
+  TViewItemList<CGraphic>& list = *GraphObjList;
   // Lines deleted together are mostly the newest (a toolpath's scratch): only the list from the
   // first of them on is closed up, found from the end.
   int first = list.GetCount();
@@ -357,25 +342,9 @@ CGroup* CDrawingContainer::GetGroupObj(int index) {
   return (*GroupObjList)[index];
 }
 
-CGraphic* CDrawingContainer::FindObjByIdent(std::int32_t ident) {
-  if (tLoadingLookup != nullptr && tLoadingLookup->View == this) {
-    const auto it = tLoadingLookup->Lines.find(ident);
-    return it != tLoadingLookup->Lines.end() ? it->second : nullptr;
-  }
-  for (CGraphic* p : *GraphObjList)
-    if (p->GetIdent() == ident) return p;
-  return nullptr;
-}
+CGraphic* CDrawingContainer::FindObjByIdent(std::int32_t ident) { return GraphObjList->FindByIdent(ident); }
 
-CGroup* CDrawingContainer::FindGroupByIdent(std::int32_t ident) {
-  if (tLoadingLookup != nullptr && tLoadingLookup->View == this) {
-    const auto it = tLoadingLookup->Groups.find(ident);
-    return it != tLoadingLookup->Groups.end() ? it->second : nullptr;
-  }
-  for (CGroup* g : *GroupObjList)
-    if (g->GetIdent() == ident) return g;
-  return nullptr;
-}
+CGroup* CDrawingContainer::FindGroupByIdent(std::int32_t ident) { return GroupObjList->FindByIdent(ident); }
 
 CGraphic* CDrawingContainer::FindObjByKey(std::int32_t sourceIdent) {
   for (const auto& pair : IdentMap)
@@ -396,7 +365,8 @@ CDrawingPrim* CDrawingContainer::FindItemByIdent(std::int32_t ident) {
 }
 
 bool CDrawingContainer::Contains(CDrawingPrim* item) {
-  return GraphObjList->IndexOf(item) >= 0 || GroupObjList->IndexOf(item) >= 0;
+  return item != nullptr &&
+         (item->GetListedBy() == &GraphObjList->GetIndex() || item->GetListedBy() == &GroupObjList->GetIndex());
 }
 
 void CDrawingContainer::SelectAllObjects() {
@@ -1140,25 +1110,8 @@ void CDrawingContainer::ReadViewItems(TStream* stream) {
     groups.push_back(group.get());
     GroupObjList->Add(group.release());
   }
-  // The members are found through a table of idents (TIdentLookup).
-  struct TLookupScope {
-    TLookupScope(const CDrawingContainer& view, const TListT<CGraphic>& lines, const CGroupsList& groups)
-        : Previous(tLoadingLookup) {
-      Lookup.View = &view;
-      Lookup.Lines.reserve(static_cast<std::size_t>(lines.GetCount()));
-      for (CGraphic* p : lines) Lookup.Lines.emplace(p->GetIdent(), p);
-      Lookup.Groups.reserve(static_cast<std::size_t>(groups.GetCount()));
-      for (CGroup* g : groups) Lookup.Groups.emplace(g->GetIdent(), g);
-      tLoadingLookup = &Lookup;
-    }
-    ~TLookupScope() { tLoadingLookup = Previous; }
-    TLookupScope(const TLookupScope&) = delete;
-    TLookupScope& operator=(const TLookupScope&) = delete;
-    TIdentLookup Lookup;
-    const TIdentLookup* Previous;
-  };
+  // The members are found through the lists' ident order.
   try {
-    const TLookupScope lookup(*this, *GraphObjList, *GroupObjList);
     for (CGroup* group : groups) group->LoadFromStream(stream);
   } catch (...) {
     for (CGroup* group : groups) group->BeingLoaded = false;
@@ -1263,19 +1216,9 @@ void CDrawingContainer::RestackItem(CGraphic* item, bool toFront) {
   else GraphObjList->Insert(0, item);
 }
 
-int CDrawingContainer::CountVisibleObjects() {
-  int n = 0;
-  for (CGraphic* p : *GraphObjList)
-    if (!p->Auxiliary) ++n;
-  return n;
-}
+int CDrawingContainer::CountVisibleObjects() { return GraphObjList->GetVisibleCount(); }
 
-int CDrawingContainer::CountVisibleGroups() {
-  int n = 0;
-  for (CGroup* g : *GroupObjList)
-    if (!g->Auxiliary) ++n;
-  return n;
-}
+int CDrawingContainer::CountVisibleGroups() { return GroupObjList->GetVisibleCount(); }
 
 std::uint64_t CDrawingContainer::GetUndoStateId() {
   return UndoList->GetCount() == 0 ? EmptyStateId : UndoList->Last()->StateId;
@@ -1327,8 +1270,13 @@ CKeepIdentCounters::~CKeepIdentCounters() {
     if (ident >= kFirstGroupIdent) group = std::max(group, ident + 1);
     else if (ident >= 0 && ident <= kMaxPrimitiveIdent) obj = std::max(obj, ident + 1);
   };
-  for (CGraphic* p : *View->GraphObjList) keep(p->GetIdent());
-  for (CGroup* g : *View->GroupObjList) keep(g->GetIdent());
+  // The highest idents of either range in the view, from the lists' ident order.
+  for (const CViewItemIndex* index : {&View->GraphObjList->GetIndex(), &View->GroupObjList->GetIndex()}) {
+    const std::int32_t line = index->HighestIdentIn(0, kMaxPrimitiveIdent);
+    if (line >= 0) keep(line);
+    const std::int32_t group = index->HighestIdentIn(kFirstGroupIdent, INT32_MAX);
+    if (group >= kFirstGroupIdent) keep(group);
+  }
   for (TUndoStuctTypeList* list : {View->UndoList.get(), View->PendingList.get(), View->RedoList.get()})
     if (list != nullptr)
       for (UndoStuctType* e : *list)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/group.h"
+#include "drawing/view_item_list.h"
 #include "drawing/view_timer.h"
 #include "foundation/lists.h"
 #include "foundation/streams.h"
@@ -369,8 +370,9 @@ public:
   T2DPoint PasteCentre{0.0, 0.0};
   std::unique_ptr<CGroup> ftmpGroup;
   CCollectionDrawingContainer* FParent = nullptr;
-  std::unique_ptr<TListT<CGraphic>> GraphObjList;
-  std::unique_ptr<CGroupsList> GroupObjList;
+  // The view's primitives and persistent groups (see view_item_list.h).
+  std::unique_ptr<TViewItemList<CGraphic>> GraphObjList;
+  std::unique_ptr<TViewItemList<CGroup>> GroupObjList;
   bool CompilingDisplayList = false;
   std::int32_t NextSerial = 1;
   // Renumbering history: map of old to new idents per renumbering, so that selections saved

@@ -54,7 +54,7 @@ void CGraphic::SaveToStream(TStream* stream) {
 }
 
 int CGraphic::LoadFromStream(TStream* stream) {
-  Ident = stream->ReadValue<std::int32_t>();
+  SetIdent(stream->ReadValue<std::int32_t>());
   InGroup = false;
   Group = nullptr;
   Angle = 0.0;

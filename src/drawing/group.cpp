@@ -149,7 +149,7 @@ void CGroup::WriteProperties(TWriter& writer) {
 }
 
 void CGroup::ReadProperty(TReader& reader, const AnsiString& name) {
-  if (name == "GroupIdent") Ident = reader.ReadInteger();
+  if (name == "GroupIdent") SetIdent(reader.ReadInteger());
   else TComponent::ReadProperty(reader, name);
 }
 

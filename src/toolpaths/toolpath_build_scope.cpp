@@ -1,6 +1,7 @@
 #include "toolpaths/toolpath_build_scope.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "drawing/group.h"
@@ -47,14 +48,7 @@ CToolpathBuildScope::CToolpathBuildScope(CMachineDrawingContainer* view) : View(
   Outermost = std::find(OpenViews.begin(), OpenViews.end(), View) == OpenViews.end();
   OpenViews.push_back(View);
   InPass = Outermost && CToolpathBuildPass::Holds(View);
-  if (InPass) {
-    LineCount = View->GraphObjList->GetCount();
-    GroupCount = View->GroupObjList->GetCount();
-    LastLine = LineCount > 0 ? (*View->GraphObjList)[LineCount - 1] : nullptr;
-    LastGroup = GroupCount > 0 ? (*View->GroupObjList)[GroupCount - 1] : nullptr;
-  } else if (Outermost) {
-    Idents.emplace(View);
-  }
+  if (Outermost && !InPass) Idents.emplace(View);
   UndoSuspended = View->UndoSuspended;
   View->UndoSuspended = true;
   if (Outermost) WasModified = View->IsModified();
@@ -68,27 +62,16 @@ CToolpathBuildScope::~CToolpathBuildScope() {
   if (View == nullptr) return;
   try {
     View->ftmpGroup->Clear();
-    if (InPass) {
-      if (!SweepRecentAndRestoreIdents()) {
-        SweepScratch();
-        RestoreIdentsFromView();
-      }
-    } else if (Outermost) {
-      SweepScratch();
-    } else {
-      SweepRecentScratch();
-    }
+    SweepScratch();
     if (Selection != nullptr) View->RestoreSelectObjects(Selection.get());
     if (!WasModified) View->SetUnmodified();
   } catch (...) {
     // Leaving the build already; what could not be swept stays in the view, and the counters
     // stay above it.
-    if (InPass) {
-      try {
-        RestoreIdentsFromView();
-      } catch (...) {
-      }
-    }
+  }
+  try {
+    if (InPass) RestoreIdentsInPass();
+  } catch (...) {
   }
   View->UndoSuspended = UndoSuspended;
   OpenViews.erase(std::find(OpenViews.rbegin(), OpenViews.rend(), View).base() - 1);
@@ -103,92 +86,46 @@ bool CToolpathBuildScope::InResult(CDrawingPrim* item) const {
   return false;
 }
 
+namespace {
+
+// The items of the index from the ident on that the keep test lets go, each once (an item the
+// list holds twice is listed twice by ident too).
+template <typename T, typename TKeep>
+std::vector<T*> ItemsFrom(const CViewItemIndex& index, std::int32_t ident, const TKeep& keep) {
+  std::vector<T*> items;
+  for (auto it = index.ByIdent().lower_bound(ident); it != index.ByIdent().end(); ++it)
+    if (!keep(it->second)) items.push_back(static_cast<T*>(it->second));
+  std::vector<T*> sorted(items);
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    std::unordered_set<T*> seen;
+    std::erase_if(items, [&seen](T* p) { return !seen.insert(p).second; });
+  }
+  return items;
+}
+
+}  // namespace
+
 void CToolpathBuildScope::SweepScratch() {
   // Everything made during the build took an ident from the counters as they stood at its start.
-  std::vector<CGroup*> groups;
-  for (CGroup* g : *View->GroupObjList)
-    if (g->GetIdent() >= FirstNewGroup && !InResult(g)) groups.push_back(g);
-  for (CGroup* g : groups) View->DeleteItem(g);
-  SweepScratchLines();
+  const auto inResult = [this](CAbstractDrawingPrim* item) { return InResult(static_cast<CDrawingPrim*>(item)); };
+  for (CGroup* g : ItemsFrom<CGroup>(View->GroupObjList->GetIndex(), FirstNewGroup, inResult)) View->DeleteItem(g);
+  // The groups are gone before the lines are looked up: a group may take lines with it.
+  View->DeleteGraphics(ItemsFrom<CGraphic>(View->GraphObjList->GetIndex(), FirstNewObj, inResult));
 }
 
-void CToolpathBuildScope::SweepScratchLines() {
-  std::vector<CGraphic*> lines;
-  for (CGraphic* p : *View->GraphObjList)
-    if (p->GetIdent() >= FirstNewObj && !InResult(p)) lines.push_back(p);
-  View->DeleteGraphics(lines);
-}
-
-void CToolpathBuildScope::SweepRecentScratch() {
-  // What the build made stands at the ends of the lists, behind everything older.
-  std::vector<CGroup*> groups;
-  for (int i = View->GroupObjList->GetCount() - 1; i >= 0; --i) {
-    CGroup* g = (*View->GroupObjList)[i];
-    if (g->GetIdent() < FirstNewGroup) break;
-    if (!InResult(g)) groups.push_back(g);
-  }
-  for (CGroup* g : groups) View->DeleteItem(g);
-  std::vector<CGraphic*> lines;
-  for (int i = View->GraphObjList->GetCount() - 1; i >= 0; --i) {
-    CGraphic* p = (*View->GraphObjList)[i];
-    if (p->GetIdent() < FirstNewObj) break;
-    if (!InResult(p)) lines.push_back(p);
-  }
-  View->DeleteGraphics(lines);
-}
-
-bool CToolpathBuildScope::SweepRecentAndRestoreIdents() {
-  // What the build made stands at the ends of the lists; everything before it must be as the
-  // scope found it, or something new may hide among the old items.
-  TListT<CGraphic>& lines = *View->GraphObjList;
-  TListT<CGroup>& groups = *View->GroupObjList;
-  int oldLines = lines.GetCount();
-  while (oldLines > 0 && lines[oldLines - 1]->GetIdent() >= FirstNewObj) --oldLines;
-  int oldGroups = groups.GetCount();
-  while (oldGroups > 0 && groups[oldGroups - 1]->GetIdent() >= FirstNewGroup) --oldGroups;
-  if (oldLines != LineCount || (LineCount > 0 && lines[LineCount - 1] != LastLine)) return false;
-  if (oldGroups != GroupCount || (GroupCount > 0 && groups[GroupCount - 1] != LastGroup)) return false;
-
-  // The same items as the whole-view sweep, in the same order: groups first, then lines.
-  std::int32_t obj = FirstNewObj, group = FirstNewGroup;
-  const auto keep = [&obj, &group](std::int32_t ident) {
-    if (IsGroupIdent(ident)) group = std::max(group, ident + 1);
-    else if (IsLineIdent(ident)) obj = std::max(obj, ident + 1);
-  };
-  std::vector<CGroup*> scratchGroups;
-  for (int i = GroupCount; i < groups.GetCount(); ++i)
-    if (!InResult(groups[i])) scratchGroups.push_back(groups[i]);
-  for (CGroup* g : scratchGroups) View->DeleteItem(g);
-  if (lines.GetCount() < LineCount || (LineCount > 0 && lines[LineCount - 1] != LastLine)) {
-    // The groups took older lines with them: the lines are swept as the whole-view sweep would.
-    SweepScratchLines();
-    RestoreIdentsFromView();
-    return true;
-  }
-  std::vector<CGraphic*> scratchLines;
-  for (int i = LineCount; i < lines.GetCount(); ++i) {
-    if (lines[i]->GetIdent() < FirstNewObj) continue;
-    if (InResult(lines[i])) keep(lines[i]->GetIdent());
-    else scratchLines.push_back(lines[i]);
-  }
-  View->DeleteGraphics(scratchLines);
-  for (int i = GroupCount; i < groups.GetCount(); ++i) keep(groups[i]->GetIdent());
-  // Everything older lies below the counters as the scope found them, the history too: the
+void CToolpathBuildScope::RestoreIdentsInPass() {
+  // Everything older, the history too, lies below the counters as the scope found them: the
   // counters go back as far as what the build left allows.
+  std::int32_t obj = FirstNewObj, group = FirstNewGroup;
+  for (const CViewItemIndex* index : {&View->GraphObjList->GetIndex(), &View->GroupObjList->GetIndex()}) {
+    const std::int32_t line = index->HighestIdentIn(0, kMaxPrimitiveIdent);
+    if (line >= 0) obj = std::max(obj, line + 1);
+    const std::int32_t g = index->HighestIdentIn(kFirstGroupIdent, INT32_MAX);
+    if (g >= kFirstGroupIdent) group = std::max(group, g + 1);
+  }
   View->NextObjIdent = std::min(View->NextObjIdent, obj);
   View->NextGroupIdent = std::min(View->NextGroupIdent, group);
-  return true;
-}
-
-void CToolpathBuildScope::RestoreIdentsFromView() {
-  // CKeepIdentCounters with the counters as the scope found them.
-  const std::int32_t obj = View->NextObjIdent, group = View->NextGroupIdent;
-  View->NextObjIdent = FirstNewObj;
-  View->NextGroupIdent = FirstNewGroup;
-  std::optional<CKeepIdentCounters> idents(View);
-  View->NextObjIdent = obj;
-  View->NextGroupIdent = group;
-  idents.reset();
 }
 
 // ---------------------------------------------------------------- CToolpathBuildPass

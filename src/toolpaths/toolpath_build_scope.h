@@ -5,20 +5,15 @@
 // not part of the result is deleted, and the ident counters go back as far as the result allows.
 // A view that counted as unmodified still does: a toolpath is generated geometry, not an edit.
 // The builder holds the view's map lock meanwhile, so that no other thread reads a half-built
-// view. Scopes nest: a builder may call another. Only the outermost scope of a view puts its
-// modified flag and ident counters back and sweeps the whole view; a nested one sweeps what was
-// made since it began, from the end of the view's lists, so that a pass building a thousand
-// zones' toolpaths does not walk the whole view a thousand times (what a nested sweep misses,
-// the outermost one takes).
+// view. Scopes nest: a builder may call another. Every scope sweeps what was made since it began
+// (the items whose idents were drawn from the counters after it began, found through the view
+// lists' ident order); only the outermost one puts the modified flag and the ident counters back.
 //
 // A planning run builds thousands of scratch toolpaths one after the other, each in its own
-// outermost scope; walking the whole view for the counters and the sweep of every one of them
-// made the run grow with the square of the part. Inside a CToolpathBuildPass of the view an
-// outermost scope sweeps from the ends of the lists as a nested one does, and puts the counters
-// back from what it kept: the pass made sure once that every ident in the view and its history
-// lies below the counters, which every later line and group keeps so. When the lists do not
-// look as the build should have left them (anything before the new items moved or went), the
-// scope does the whole-view work as always.
+// outermost scope. The view answers its counts and its highest idents without a walk; its undo
+// history has no such order. Inside a CToolpathBuildPass of the view an outermost scope leaves
+// the history alone: the pass made sure once that every ident in the view and its history lies
+// below the counters, which every later line and group keeps so.
 #pragma once
 
 #include <cstdint>
@@ -47,16 +42,10 @@ public:
 private:
   // Whether the item lies in the result (is it, or a member at any depth).
   bool InResult(CDrawingPrim* item) const;
+  // Deletes the groups, then the lines, made since the scope began that are not in the result.
   void SweepScratch();
-  // The lines of the whole-view sweep (after its groups).
-  void SweepScratchLines();
-  // The lines and groups made since the scope began, found from the ends of the view's lists.
-  void SweepRecentScratch();
-  // The outermost scope's sweep and counters inside a pass, from the ends of the lists; false
-  // (with nothing done) when the lists before the new items are not as the scope found them.
-  bool SweepRecentAndRestoreIdents();
-  // The counters as the outermost scope's CKeepIdentCounters puts them back, walking the view.
-  void RestoreIdentsFromView();
+  // Inside a pass: the counters as CKeepIdentCounters puts them back, from the view's lists only.
+  void RestoreIdentsInPass();
 
   CMachineDrawingContainer* View;
   std::unique_lock<std::recursive_mutex> Lock;
@@ -68,17 +57,13 @@ private:
   std::int32_t FirstNewObj = 0;
   std::int32_t FirstNewGroup = 0;
   CDrawingPrim* Result = nullptr;
-  // Inside a pass: the lists' lengths and last items when the outermost scope began.
+  // An outermost scope inside a pass of the view.
   bool InPass = false;
-  int LineCount = 0;
-  int GroupCount = 0;
-  CGraphic* LastLine = nullptr;
-  CGroup* LastGroup = nullptr;
 };
 
 // A run of toolpath builds in one view (a planning run, which builds a toolpath for every zone
-// it measures), on this thread: the outermost scopes within it leave the whole view alone when
-// they can (see above). It takes no lock and changes nothing in the view; when the view's
+// it measures), on this thread: the outermost scopes within it leave the undo history alone
+// (see above). It takes no lock and changes nothing in the view; when the view's
 // idents are not all below its counters at the start, the pass changes nothing either.
 class CToolpathBuildPass {
 public:

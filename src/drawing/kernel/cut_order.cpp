@@ -49,7 +49,7 @@ void CCEMachineOptimizer::ResetPosition() {
 }
 
 void CDrawingContainer::MoveToEnd(CGraphic* line) {
-  TListT<CGraphic>& list = *GraphObjList;
+  TViewItemList<CGraphic>& list = *GraphObjList;
   const int index = list.IndexOf(line);
   if (index < 0) throw "TVoidList - index overflow";
   if (index == list.GetCount() - 1) return;

@@ -1,0 +1,74 @@
+#include "drawing/view_item_list.h"
+
+#include <iterator>
+
+#include "drawing/abstract_drawing_prim.h"
+
+void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
+  if (item == nullptr) return;
+  if (item->ListedBy != this) {
+    // An item another view still lists moves here: that view stops counting it.
+    while (item->ListedBy != nullptr) item->ListedBy->Unlisted(item);
+    item->ListedBy = this;
+  }
+  ++item->Listings;
+  if (!item->Auxiliary) ++Visible;
+  Idents.emplace(item->GetIdent(), item);
+}
+
+void CViewItemIndex::Unlisted(CAbstractDrawingPrim* item) {
+  if (item == nullptr || item->ListedBy != this) return;
+  if (!item->Auxiliary) --Visible;
+  Erase(item, item->GetIdent());
+  if (--item->Listings == 0) item->ListedBy = nullptr;
+}
+
+void CViewItemIndex::Erase(CAbstractDrawingPrim* item, std::int32_t ident) {
+  const auto range = Idents.equal_range(ident);
+  // The last entry of the item under the ident: entries of equal idents keep their order.
+  for (auto it = range.second; it != range.first;) {
+    --it;
+    if (it->second == item) {
+      Idents.erase(it);
+      return;
+    }
+  }
+}
+
+void CViewItemIndex::IdentChanging(CAbstractDrawingPrim* item, std::int32_t ident) {
+  for (std::int32_t n = 0; n < item->Listings; ++n) {
+    Erase(item, item->GetIdent());
+    Idents.emplace(ident, item);
+  }
+}
+
+void CViewItemIndex::AuxiliaryChanged(CAbstractDrawingPrim* item, bool auxiliary) {
+  Visible += auxiliary ? -item->Listings : item->Listings;
+}
+
+void CViewItemIndex::ForgetAll() {
+  for (auto& [ident, item] : Idents) {
+    item->ListedBy = nullptr;
+    item->Listings = 0;
+  }
+  Idents.clear();
+  Visible = 0;
+}
+
+CAbstractDrawingPrim* CViewItemIndex::OnlyItemOf(std::int32_t ident, bool& several) const {
+  several = false;
+  const auto range = Idents.equal_range(ident);
+  if (range.first == range.second) return nullptr;
+  if (std::next(range.first) != range.second) {
+    several = true;
+    return nullptr;
+  }
+  return range.first->second;
+}
+
+std::int32_t CViewItemIndex::HighestIdentIn(std::int32_t first, std::int32_t last) const {
+  auto it = Idents.upper_bound(last);
+  if (it == Idents.begin()) return first - 1;
+  --it;
+  return it->first >= first ? it->first : first - 1;
+}

@@ -1,0 +1,113 @@
+// The lists a view keeps its primitives and its groups in. Each list keeps, as items join it,
+// leave it, change their ident or become auxiliary, how many of its entries are not auxiliary
+// (the counts the modified flag compares) and its items by ident (finding an item, the highest
+// ident handed out), so that none of these walks the list: a planning run asks them of a view
+// of tens of thousands of lines once per toolpath it builds.
+//
+// Every change to the list goes through its own members; it reads like a TListT. An item is
+// listed by one view at a time (it knows the index that counts it, and tells it when its ident
+// or its auxiliary flag changes).
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "foundation/lists.h"
+
+class CAbstractDrawingPrim;
+
+// The counts and the ident order of one list's entries (an item listed twice counts twice).
+class CViewItemIndex {
+public:
+  CViewItemIndex() = default;
+  CViewItemIndex(const CViewItemIndex&) = delete;
+  CViewItemIndex& operator=(const CViewItemIndex&) = delete;
+
+  // An entry joins or leaves the list (null entries are not counted).
+  void Listed(CAbstractDrawingPrim* item);
+  void Unlisted(CAbstractDrawingPrim* item);
+  // The item's ident is about to become the given one, or its auxiliary flag has changed.
+  void IdentChanging(CAbstractDrawingPrim* item, std::int32_t ident);
+  void AuxiliaryChanged(CAbstractDrawingPrim* item, bool auxiliary);
+  // The list goes while items are still on it: they forget it.
+  void ForgetAll();
+
+  // Entries whose item is not auxiliary.
+  int GetVisibleCount() const { return Visible; }
+  // The entries by ident, in the order they joined among equal idents.
+  using TByIdent = std::multimap<std::int32_t, CAbstractDrawingPrim*>;
+  const TByIdent& ByIdent() const { return Idents; }
+  // The one item of the ident, null when there is none; several entries of the ident (other
+  // items, or the item twice) answer null too and set several.
+  CAbstractDrawingPrim* OnlyItemOf(std::int32_t ident, bool& several) const;
+  // The highest ident in first..last, or first - 1 when there is none.
+  std::int32_t HighestIdentIn(std::int32_t first, std::int32_t last) const;
+
+private:
+  void Erase(CAbstractDrawingPrim* item, std::int32_t ident);
+
+  int Visible = 0;
+  TByIdent Idents;
+};
+
+// A view's list of items of type T (CGraphic, CGroup); it never owns them.
+template <typename T>
+class TViewItemList : private TListT<T> {
+  using Base = TListT<T>;
+
+public:
+  TViewItemList() : Base(false, true) {}
+  ~TViewItemList() override { Index.ForgetAll(); }
+
+  using Base::begin;
+  using Base::end;
+  using Base::First;
+  using Base::GetCount;
+  using Base::GetItem;
+  using Base::IndexOf;
+  using Base::Last;
+  using Base::operator[];
+
+  void Add(T* p) {
+    Base::Add(p);
+    Index.Listed(p);
+  }
+  void Insert(std::int32_t index, T* p) {
+    Base::Insert(index, p);
+    Index.Listed(p);
+  }
+  void Delete(std::int32_t index) {
+    T* p = Base::GetItem(index);
+    Base::Delete(index);
+    Index.Unlisted(p);
+  }
+  void Remove(T* p) {
+    const std::int32_t i = IndexOf(p);
+    if (i >= 0) Delete(i);
+  }
+  void SetItem(std::int32_t index, T* p) {
+    T* old = Base::GetItem(index);
+    Base::SetItem(index, p);
+    Index.Unlisted(old);
+    Index.Listed(p);
+  }
+  void SetCount(std::int32_t n) {
+    for (std::int32_t i = n < 0 ? 0 : n; i < GetCount(); ++i) Index.Unlisted(Base::GetItem(i));
+    Base::SetCount(n);
+  }
+
+  const CViewItemIndex& GetIndex() const { return Index; }
+  int GetVisibleCount() const { return Index.GetVisibleCount(); }
+  // The first entry of the ident in list order, or null.
+  T* FindByIdent(std::int32_t ident) const {
+    bool several = false;
+    if (CAbstractDrawingPrim* only = Index.OnlyItemOf(ident, several)) return static_cast<T*>(only);
+    if (!several) return nullptr;
+    for (T* p : *this)
+      if (p != nullptr && p->GetIdent() == ident) return p;
+    return nullptr;
+  }
+
+private:
+  CViewItemIndex Index;
+};

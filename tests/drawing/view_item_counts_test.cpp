@@ -1,0 +1,179 @@
+// The view keeps its counts of visible lines and groups, its ident lookup and its ident counters
+// current as items come and go: after every edit of a run of edits (drawing, grouping, auxiliary
+// flags, deletions, undo and redo, renumbering, ungrouping, restacking, pasting, a stream load,
+// clearing) they answer what a walk of the lists answers.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "drawing/drawing_classes.h"
+#include "drawing/drawing_container.h"
+#include "drawing/straight.h"
+
+namespace {
+
+// What the lists say, walked one by one.
+template <typename T, typename TList>
+T* FirstOfIdent(const TList& list, std::int32_t ident) {
+  for (T* p : list)
+    if (p != nullptr && p->GetIdent() == ident) return p;
+  return nullptr;
+}
+
+void ExpectAnswersMatchLists(CDrawingContainer& view, const std::string& step) {
+  SCOPED_TRACE(step);
+  int lines = 0, groups = 0;
+  std::int32_t highest = 0;
+  for (CGraphic* p : *view.GraphObjList) {
+    lines += p->Auxiliary ? 0 : 1;
+    highest = std::max(highest, p->GetIdent());
+    EXPECT_EQ(view.FindObjByIdent(p->GetIdent()), (FirstOfIdent<CGraphic>(*view.GraphObjList, p->GetIdent())));
+    EXPECT_TRUE(view.Contains(p));
+  }
+  for (CGroup* g : *view.GroupObjList) {
+    groups += g->Auxiliary ? 0 : 1;
+    highest = std::max(highest, g->GetIdent());
+    EXPECT_EQ(view.FindGroupByIdent(g->GetIdent()), (FirstOfIdent<CGroup>(*view.GroupObjList, g->GetIdent())));
+    EXPECT_TRUE(view.Contains(g));
+  }
+  EXPECT_EQ(view.CountVisibleObjects(), lines);
+  EXPECT_EQ(view.CountVisibleGroups(), groups);
+  EXPECT_EQ(view.FindObjByIdent(highest + 1), nullptr);
+  EXPECT_EQ(view.FindGroupByIdent(highest + 1), nullptr);
+}
+
+class ViewItemCountsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterDrawingClasses();
+    view.UndoEnabled = true;
+  }
+  CStraight* Draw(double x) {
+    CStraight* s = view.AddStraight(true, T2DPoint{x, 0}, T2DPoint{x, 10});
+    view.UndoRecordObjAdded(s, true);
+    return s;
+  }
+  CGroup* GroupOf(std::vector<CGraphic*> items) {
+    view.StartUndoTransaction();
+    CGroup* g = view.NewGroupFromItems(items.data(), static_cast<int>(items.size()));
+    view.UndoRecordGroupAdded(g, false);
+    return g;
+  }
+  CGraphic* Line(int i) { return view.GetGraphObj(i); }
+
+  CDrawingContainer view{nullptr};
+};
+
+}  // namespace
+
+TEST_F(ViewItemCountsTest, CountsAndLookupsFollowEveryEdit) {
+  CGraphic* kept = nullptr;  // a line outside the view
+  struct TEdit {
+    const char* Name;
+    std::function<void()> Apply;
+  };
+  const std::vector<TEdit> edits = {
+      {"four lines drawn", [&] { for (int i = 0; i < 4; ++i) Draw(i * 20.0); }},
+      {"two of them grouped", [&] { GroupOf({Line(0), Line(1)}); }},
+      {"a line made auxiliary", [&] { Line(2)->Auxiliary = true; }},
+      {"the group made auxiliary with its members", [&] { view.GetGroupObj(0)->SetAuxiliary(true); }},
+      {"the group visible again", [&] { view.GetGroupObj(0)->Auxiliary = false; }},
+      {"a line outside the view turned auxiliary",
+       [&] {
+         kept = view.AddStraight(false, T2DPoint{0, 0}, T2DPoint{1, 1});
+         kept->Auxiliary = true;
+       }},
+      {"an outside line deleted", [&] { delete kept; }},
+      {"a line deleted", [&] { view.DeleteItem(Line(3)); }},
+      {"undo of the deletion", [&] { view.Undo(); }},
+      {"redo of the deletion", [&] { view.Redo(); }},
+      {"undo of the deletion and of the grouping", [&] { view.Undo(), view.Undo(); }},
+      {"a line deleted directly", [&] { delete Line(view.GetGraphObjCount() - 1); }},
+      {"three more lines, two deleted together",
+       [&] {
+         for (int i = 0; i < 3; ++i) Draw(100.0 + i);
+         const int n = view.GetGraphObjCount();
+         view.DeleteGraphics({Line(n - 1), Line(n - 3)});
+       }},
+      {"a line listed twice", [&] { view.GraphObjList->Add(Line(0)); }},
+      {"and taken off once", [&] { view.GraphObjList->Delete(view.GetGraphObjCount() - 1); }},
+      {"a line restacked to the back and to the end",
+       [&] {
+         view.RestackItem(Line(view.GetGraphObjCount() - 1), false);
+         view.MoveToEnd(Line(0));
+       }},
+      {"renumbered", [&] { view.RenumberIdents(); }},
+      {"a line's ident changed", [&] { Line(0)->SetIdent(view.NextObjIdent++); }},
+      {"two lines with one ident", [&] { Line(1)->SetIdent(Line(0)->GetIdent()); }},
+      {"grouped and ungrouped",
+       [&] {
+         CGroup* g = GroupOf({Line(0), Line(1)});
+         view.ClearSelection();
+         view.SelectItem(g);
+         view.UnGroupPersistentGroup(false);
+       }},
+      {"the lines grouped again and the group deleted",
+       [&] {
+         CGroup* g = GroupOf({Line(0), Line(1)});
+         view.DeleteItem(g);
+       }},
+      {"a copy pasted",
+       [&] {
+         GroupOf({Line(0), Line(1)});
+         TMemoryStream stream;
+         view.SaveViewToStream(&stream, false);
+         CDrawingContainer source(nullptr);
+         stream.SetPosition(0);
+         source.LoadViewFromStream(&stream, nullptr);
+         ExpectAnswersMatchLists(source, "the loaded copy");
+         EXPECT_FALSE(source.IsModified());
+         TMemoryStream record;
+         record.WriteValue<std::int32_t>(source.GetGraphObjCount());
+         record.WriteValue<std::int32_t>(0);
+         record.WriteValue<double>(0.0);
+         record.WriteValue<double>(0.0);
+         for (CGraphic* p : *source.GraphObjList) {
+           WriteComponent(record, *p);
+           p->SaveToStream(&record);
+         }
+         record.SetPosition(0);
+         view.InsertObjectsFromStream(&record, true, true);
+       }},
+      {"undo of the paste", [&] { view.Undo(); }},
+      {"cleared", [&] { view.ClearAll(); }},
+  };
+  for (const TEdit& edit : edits) {
+    edit.Apply();
+    ExpectAnswersMatchLists(view, edit.Name);
+  }
+  EXPECT_EQ(view.CountVisibleObjects(), 0);
+}
+
+TEST_F(ViewItemCountsTest, ModifiedFlagSeesAuxiliaryChangesOutsideTheHistory) {
+  Draw(0);
+  CStraight* b = Draw(10);
+  view.SetUnmodified();
+  b->Auxiliary = true;  // no undo step: only the count tells
+  EXPECT_TRUE(view.IsModified());
+  b->Auxiliary = false;
+  EXPECT_FALSE(view.IsModified());
+}
+
+TEST_F(ViewItemCountsTest, CountersGoBackBelowTheHighestIdentLeft) {
+  for (int i = 0; i < 3; ++i) Draw(i * 10.0);
+  const std::int32_t lines = view.NextObjIdent, groups = view.NextGroupIdent;
+  {
+    CKeepIdentCounters keep(&view);
+    for (int i = 0; i < 5; ++i) view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{1, 1});
+    view.AddGroupObj(view.NewGroup(true));
+    view.AddGroupObj(view.NewGroup(true));
+    // The group made last and the third new line stay; the rest go.
+    view.DeleteItem(view.GetGroupObj(0));
+    view.DeleteGraphics({Line(7), Line(6), Line(4), Line(3)});
+  }
+  EXPECT_EQ(view.NextObjIdent, lines + 3);
+  EXPECT_EQ(view.NextGroupIdent, groups + 2);
+}
