@@ -264,7 +264,7 @@ TEST(RegionConversion, ConversionLeavesTheDrawingAsItWas) {
   EXPECT_EQ(m.view.MachineSettings[0].MachineType, rememberedMachine);
   EXPECT_EQ(m.view.MachineSettings[0].Params.GetSize(), rememberedParams);
   CStraight* after = m.view.AddStraightForMachine(kLaser, true, 50, 60, 60, 60);
-  EXPECT_EQ(after->Ident, before->Ident + 1);
+  EXPECT_EQ(after->GetIdent(), before->GetIdent() + 1);
 }
 
 // Texts of either kind among a region's lines add nothing.
