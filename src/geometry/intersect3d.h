@@ -3,6 +3,7 @@
 // paired into segments; and the small box and plane queries their callers run first.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,23 @@ struct TIntersectPoint3D {
   std::int32_t SourceId = 0;           // the caller's tag (the face pair or the producing step)
   std::int32_t SegmentId = 0;          // both ends of one segment carry the same id
 };
+
+// A point's world coordinates mapped by a matrix (a face's inverse placement: its plane
+// coordinates and its height above the plane).
+struct TMappedPoint3D {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+inline TMappedPoint3D MapIntersectPoint(const TTransformMatrix& m, const TIntersectPoint3D& p) {
+  TMappedPoint3D mapped;
+  TransformPoint3D(m, p.x, p.y, p.z, mapped.x, mapped.y, mapped.z);
+  return mapped;
+}
+// Whether two points' world coordinates agree within the tolerance on every axis (where traced
+// chains join).
+inline bool IntersectPointsMeet(const TIntersectPoint3D& a, const TIntersectPoint3D& b, double tolerance) {
+  return std::fabs(static_cast<double>(a.x) - b.x) <= tolerance && std::fabs(static_cast<double>(a.y) - b.y) <= tolerance &&
+         std::fabs(static_cast<double>(a.z) - b.z) <= tolerance;
+}
 
 // A chain of points; owns its array.
 struct TIntersectPoint3DStruct {

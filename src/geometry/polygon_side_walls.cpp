@@ -21,22 +21,7 @@ constexpr std::int32_t kOutlineSegmentBase = 30000;
 
 using TChain = TIntersectPoint3DStruct;
 
-struct TLocal {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-};
-
-TLocal Mapped(const TTransformMatrix& m, const TIntersectPoint3D& p) {
-  TLocal l;
-  TransformPoint3D(m, p.x, p.y, p.z, l.x, l.y, l.z);
-  return l;
-}
-
-bool Near3(const TIntersectPoint3D& a, const TIntersectPoint3D& b) {
-  return std::fabs(static_cast<double>(a.x) - b.x) <= kJoint && std::fabs(static_cast<double>(a.y) - b.y) <= kJoint &&
-         std::fabs(static_cast<double>(a.z) - b.z) <= kJoint;
-}
-
-bool NearXY(const TLocal& a, const TLocal& b) {
+bool NearXY(const TMappedPoint3D& a, const TMappedPoint3D& b) {
   return std::fabs(static_cast<double>(a.x) - b.x) <= kJoint && std::fabs(static_cast<double>(a.y) - b.y) <= kJoint;
 }
 
@@ -57,14 +42,14 @@ bool EndsTowardsFront(const TChain& c, std::int32_t k) {
   if (k == c.Count - 1) return true;
   const TIntersectPoint3D& p = c.Points[k];
   const TIntersectPoint3D& q = c.Points[k + 1];
-  return q.SourceId != p.SourceId || (q.SegmentId != p.SegmentId && !Near3(p, q));
+  return q.SourceId != p.SourceId || (q.SegmentId != p.SegmentId && !IntersectPointsMeet(p, q, kJoint));
 }
 
 bool EndsTowardsBack(const TChain& c, std::int32_t k) {
   if (k == 0) return true;
   const TIntersectPoint3D& p = c.Points[k];
   const TIntersectPoint3D& q = c.Points[k - 1];
-  return q.SourceId != p.SourceId || (q.SegmentId != p.SegmentId && !Near3(p, q));
+  return q.SourceId != p.SourceId || (q.SegmentId != p.SegmentId && !IntersectPointsMeet(p, q, kJoint));
 }
 
 struct TStart {
@@ -89,7 +74,7 @@ TStart FindStart(TListT<TChain>& chains) {
         const std::int32_t j = (k + chain.Count - 1) % chain.Count;
         const TIntersectPoint3D& p = chain.Points[k];
         const TIntersectPoint3D& q = chain.Points[j];
-        const bool change = pass == 0 ? p.SourceId != q.SourceId : p.SegmentId != q.SegmentId && !Near3(p, q);
+        const bool change = pass == 0 ? p.SourceId != q.SourceId : p.SegmentId != q.SegmentId && !IntersectPointsMeet(p, q, kJoint);
         if (!change) continue;
         found = true;
         // The higher of the two, the predecessor on a tie.
@@ -132,7 +117,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
       }
     }
     const TChain* first = chains[0];
-    const bool below = first->Count > 0 && Mapped(inverse, first->Points[0]).z < 0.0f;
+    const bool below = first->Count > 0 && MapIntersectPoint(inverse, first->Points[0]).z < 0.0f;
     if (below)
       chains.Insert(0, outline.release());
     else
@@ -148,9 +133,9 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
     holes.Insert(0, chain);
   }
   for (TChain* chain : chains)
-    for (std::int32_t k = 0; k < chain->Count; ++k) chain->Points[k].u = Mapped(inverse, chain->Points[k]).z;
+    for (std::int32_t k = 0; k < chain->Count; ++k) chain->Points[k].u = MapIntersectPoint(inverse, chain->Points[k]).z;
 
-  std::vector<TLocal> loop;
+  std::vector<TMappedPoint3D> loop;
   for (;;) {
     const TStart start = FindStart(chains);
     if (start.Chain < 0) break;
@@ -161,8 +146,8 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
     bool forward = start.Forward;
     const std::int32_t source = current.SourceId;
     loop.clear();
-    loop.push_back(Mapped(inverse, current));
-    const TLocal origin = loop.front();
+    loop.push_back(MapIntersectPoint(inverse, current));
+    const TMappedPoint3D origin = loop.front();
     bool closed = false;
     for (;;) {
       // A chain closes on itself: the walk goes round past its ends.
@@ -170,17 +155,17 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
           chain->Count == 0 ? -1 : (forward ? at % chain->Count : (at - 1 + chain->Count) % chain->Count);
       if (next >= 0) {
         const TIntersectPoint3D& p = chain->Points[next];
-        const bool joint = p.SegmentId != current.SegmentId && Near3(p, current);
+        const bool joint = p.SegmentId != current.SegmentId && IntersectPointsMeet(p, current, kJoint);
         if (p.SourceId == source && (p.SegmentId == current.SegmentId || joint)) {
           current = p;
           RemovePoint(*chain, next);
           at = next;
-          if (!joint) loop.push_back(Mapped(inverse, current));
+          if (!joint) loop.push_back(MapIntersectPoint(inverse, current));
           continue;
         }
       }
       // A jump to the end of another run on this wall above or below the current point.
-      const TLocal here = Mapped(inverse, current);
+      const TMappedPoint3D here = MapIntersectPoint(inverse, current);
       const bool atOrigin = NearXY(here, origin);
       std::int32_t bestChain = -1, bestIndex = -1;
       bool bestForward = true;
@@ -192,7 +177,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
           if (p.SourceId != source) continue;
           const bool front = EndsTowardsFront(other, k), back = EndsTowardsBack(other, k);
           if (!front && !back) continue;
-          const TLocal l = Mapped(inverse, p);
+          const TMappedPoint3D l = MapIntersectPoint(inverse, p);
           if (!NearXY(l, here)) continue;
           const bool better = atOrigin ? l.z > here.z && (bestChain < 0 || l.z < bestHeight)
                                        : l.z < here.z && (bestChain < 0 || l.z > bestHeight);
@@ -212,7 +197,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
       RemovePoint(*chain, bestIndex);
       at = bestIndex;
       forward = bestForward;
-      loop.push_back(Mapped(inverse, current));
+      loop.push_back(MapIntersectPoint(inverse, current));
     }
     if (!closed || loop.size() < 3) continue;
 
@@ -259,13 +244,13 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::BuildSideWalls(const TTransformMatri
       const TIntersectPoint3D* taken = nullptr;
       for (std::int32_t i = 0; i < hole->Count; ++i) {
         const TIntersectPoint3D& p = hole->Points[i];
-        if (taken != nullptr && Near3(p, *taken)) continue;
+        if (taken != nullptr && IntersectPointsMeet(p, *taken, kJoint)) continue;
         TransformPoint3D(frameInverse, p.x, p.y, p.z, x, y, z);
         outline.Points.push_back(T2DCoordDef{x, y});
         taken = &p;
       }
       // A closed chain ends where it began: the repeated first point would be a zero-length edge.
-      if (outline.Points.size() > 1 && taken != nullptr && Near3(*taken, hole->Points[0])) outline.Points.pop_back();
+      if (outline.Points.size() > 1 && taken != nullptr && IntersectPointsMeet(*taken, hole->Points[0], kJoint)) outline.Points.pop_back();
       outline.PointCount = static_cast<std::int32_t>(outline.Points.size());
       outline.UpdateProperties();
       wall->AddHole(outline);

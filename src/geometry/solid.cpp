@@ -21,6 +21,18 @@ bool IsIdentity(const TTransformMatrix& m) {
   return true;
 }
 
+// Grows the box (min, max) by a face's bounds; the first face sets it.
+void AddFaceToBox(CPolygon& face, T3DCoordDef& min, T3DCoordDef& max, bool& first) {
+  T3DCoordDef lo, hi;
+  face.Get3DBounds(lo, hi);
+  if (first) {
+    min = lo, max = hi, first = false;
+    return;
+  }
+  min.x = std::min(min.x, lo.x), min.y = std::min(min.y, lo.y), min.z = std::min(min.z, lo.z);
+  max.x = std::max(max.x, hi.x), max.y = std::max(max.y, hi.y), max.z = std::max(max.z, hi.z);
+}
+
 // The moves of a solid in one walk over its faces instead of three (a large solid's faces lie
 // all over the heap, and each walk reads them from memory again): the pending transformation
 // applied to every face (as ApplyTransform), the bounds of every face refreshed (of those that
@@ -36,14 +48,7 @@ void MoveFacesAndMeasure(C3DPrimitive& solid, bool cachedOnly) {
     if (apply) TTransformMatrix::Multiply(face->Placement, solid.PendingTransform, face->Placement);
     if (!cachedOnly || face->BoundsCached) face->RefreshBounds();
     if (!measure || face->PointCount == 0) continue;
-    T3DCoordDef lo, hi;
-    face->Get3DBounds(lo, hi);
-    if (first) {
-      min = lo, max = hi, first = false;
-      continue;
-    }
-    min.x = std::min(min.x, lo.x), min.y = std::min(min.y, lo.y), min.z = std::min(min.z, lo.z);
-    max.x = std::max(max.x, hi.x), max.y = std::max(max.y, hi.y), max.z = std::max(max.z, hi.z);
+    AddFaceToBox(*face, min, max, first);
   }
   if (apply) TTransformMatrix::SetIdentity(solid.PendingTransform);
   if (measure) solid.BoundsMin = min, solid.BoundsMax = max;
@@ -114,14 +119,7 @@ void C3DPrimitive::GetBounds(T3DCoordDef& min, T3DCoordDef& max) {
   bool first = true;
   for (CPolygon* face : Faces) {
     if (face == nullptr || face->PointCount == 0) continue;
-    T3DCoordDef lo, hi;
-    face->Get3DBounds(lo, hi);
-    if (first) {
-      min = lo, max = hi, first = false;
-      continue;
-    }
-    min.x = std::min(min.x, lo.x), min.y = std::min(min.y, lo.y), min.z = std::min(min.z, lo.z);
-    max.x = std::max(max.x, hi.x), max.y = std::max(max.y, hi.y), max.z = std::max(max.z, hi.z);
+    AddFaceToBox(*face, min, max, first);
   }
 }
 

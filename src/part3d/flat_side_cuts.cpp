@@ -30,21 +30,6 @@ constexpr double kProbeLength = 40.0;
 using TRecord = TIntersectPoint3D;
 using TLoop = TIntersectPoint3DStruct;
 
-struct TPlanePoint {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-};
-
-TPlanePoint Mapped(const TTransformMatrix& m, const TRecord& r) {
-  TPlanePoint p;
-  TransformPoint3D(m, r.x, r.y, r.z, p.x, p.y, p.z);
-  return p;
-}
-
-bool Near3(const TRecord& a, const TRecord& b) {
-  return std::fabs(static_cast<double>(a.x) - b.x) <= kJoint && std::fabs(static_cast<double>(a.y) - b.y) <= kJoint &&
-         std::fabs(static_cast<double>(a.z) - b.z) <= kJoint;
-}
-
 bool NearXY(double ax, double ay, double bx, double by) {
   return std::fabs(ax - bx) <= kJoint && std::fabs(ay - by) <= kJoint;
 }
@@ -343,7 +328,7 @@ private:
       std::size_t best = 0;
       float bestZ = -FLT_MAX;
       for (std::size_t k = 0; k < pool.size(); ++k) {
-        const float z = Mapped(inverse_, pool[k]).z;
+        const float z = MapIntersectPoint(inverse_, pool[k]).z;
         if (z > bestZ) best = k, bestZ = z;
       }
       if (deep_ && matched_ > 0 && bestZ < 0.0f) break;
@@ -366,14 +351,14 @@ private:
         pool.erase(partner);
         const TRecord end = loop.back();
         auto joint = std::find_if(pool.begin(), pool.end(), [&](const TRecord& r) {
-          return (r.Polygon == end.Polygon || (r.Edge >= 0 && end.Edge >= 0)) && Near3(r, end);
+          return (r.Polygon == end.Polygon || (r.Edge >= 0 && end.Edge >= 0)) && IntersectPointsMeet(r, end, kJoint);
         });
         if (joint != pool.end()) {
           loop.push_back(*joint);
           pool.erase(joint);
           continue;
         }
-        closed = loop.size() >= 3 && Near3(loop.front(), loop.back());
+        closed = loop.size() >= 3 && IntersectPointsMeet(loop.front(), loop.back(), kJoint);
         break;
       }
       if (!closed) {
@@ -392,8 +377,8 @@ private:
   // Whether every point of the outline has its own point of the loop.
   bool Reproduces(const TLoop& loop) const {
     std::vector<char> used(static_cast<std::size_t>(loop.Count), 0);
-    std::vector<TPlanePoint> plane(static_cast<std::size_t>(loop.Count));
-    for (std::int32_t k = 0; k < loop.Count; ++k) plane[k] = Mapped(inverse_, loop.Points[k]);
+    std::vector<TMappedPoint3D> plane(static_cast<std::size_t>(loop.Count));
+    for (std::int32_t k = 0; k < loop.Count; ++k) plane[k] = MapIntersectPoint(inverse_, loop.Points[k]);
     for (std::int32_t i = 0; i < o_.PointCount; ++i) {
       bool found = false;
       for (std::int32_t k = 0; k < loop.Count && !found; ++k) {
@@ -417,7 +402,7 @@ private:
       const std::int32_t n = loop->Count;
       // Begun where the loop is in front of the plane, so that no run along it wraps round.
       std::int32_t first = 0;
-      while (first < n && Mapped(inverse_, loop->Points[first]).z <= -kE) ++first;
+      while (first < n && MapIntersectPoint(inverse_, loop->Points[first]).z <= -kE) ++first;
       if (first == n) first = 0;
       std::vector<TRecord> in(loop->Points + first, loop->Points + n);
       in.insert(in.end(), loop->Points, loop->Points + first);
@@ -425,7 +410,7 @@ private:
       std::vector<TRecord> out;
       for (std::int32_t k = 0; k < n; ++k) {
         const TRecord& r = in[k];
-        if (Mapped(inverse_, r).z > -kE) {
+        if (MapIntersectPoint(inverse_, r).z > -kE) {
           out.push_back(r);
           continue;
         }
@@ -460,7 +445,7 @@ private:
           break;
         }
         if (handled) continue;
-        const TPlanePoint p = Mapped(inverse_, r);
+        const TMappedPoint3D p = MapIntersectPoint(inverse_, r);
         for (std::int32_t i = 0; i < o_.PointCount; ++i) {
           if (!NearXY(p.x, p.y, o_.Points[i].x, o_.Points[i].y)) continue;
           // A corner of the outline passed on the plane.

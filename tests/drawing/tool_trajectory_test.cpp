@@ -354,6 +354,29 @@ TEST_F(TrajectoryTest, NoTrajectoryPieceNamesALineTheCleanUpDeleted) {
   EXPECT_EQ(removed, 1);
 }
 
+// The contours a trajectory build made, as numbers (each loop's line count, then its lines'
+// end points): -1 for a refusal, -2 for a throw.
+std::vector<double> TracedContours(CDrawingPrim* region, double offset, bool inside, bool inPlace) {
+  std::vector<double> values;
+  try {
+    CInstrumentTrajectoryBuilder builder(region, offset, inside, kRegionLineSettings, inPlace);
+    if (builder.FTrajectories == nullptr) return std::vector<double>{-1};
+    for (CDrawingPrim* loop : *builder.FTrajectories) {
+      values.push_back(loop->GetItemsCount());
+      for (int i = 0; i < loop->GetItemsCount(); ++i) {
+        auto* line = dynamic_cast<CGraphic*>(loop->GetItem(i));
+        if (line == nullptr) continue;
+        double x0, y0, x1, y1;
+        GetPrimEndPoints(line, x0, y0, x1, y1);
+        values.insert(values.end(), {x0, y0, x1, y1});
+      }
+    }
+  } catch (...) {
+    return std::vector<double>{-2};
+  }
+  return values;
+}
+
 // An outward build on a copy of the region's plain lines may ask the region's own polygon
 // whether the contour can be walked (a contour that crosses itself cannot): that answer must be
 // the region as it stands, not as it stood when its polygon was last asked. Each case builds
@@ -383,27 +406,7 @@ TEST_F(TrajectoryTest, OutwardBuildFollowsTheRegionAsItStandsNow) {
     for (std::size_t i = 0; i < 16; i += 4) lines.push_back(Line(v[i], v[i + 1], v[i + 2], v[i + 3]));
     return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
   };
-  // The contours a build made, as numbers: -1 for a refusal, -2 for a throw.
-  auto traced = [](CDrawingPrim* region, bool inPlace) {
-    std::vector<double> values;
-    try {
-      CInstrumentTrajectoryBuilder builder(region, 1.0, false, kRegionLineSettings, inPlace);
-      if (builder.FTrajectories == nullptr) return std::vector<double>{-1};
-      for (CDrawingPrim* loop : *builder.FTrajectories) {
-        values.push_back(loop->GetItemsCount());
-        for (int i = 0; i < loop->GetItemsCount(); ++i) {
-          auto* line = dynamic_cast<CGraphic*>(loop->GetItem(i));
-          if (line == nullptr) continue;
-          double x0, y0, x1, y1;
-          GetPrimEndPoints(line, x0, y0, x1, y1);
-          values.insert(values.end(), {x0, y0, x1, y1});
-        }
-      }
-    } catch (...) {
-      return std::vector<double>{-2};
-    }
-    return values;
-  };
+  auto traced = [](CDrawingPrim* region, bool inPlace) { return TracedContours(region, 1.0, false, inPlace); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CGroup* asked = outline(c.before);
@@ -500,26 +503,8 @@ TEST_F(TrajectoryTest, BuildOnACopyMatchesTheCleanUpInPlace) {
     }
     return view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
   };
-  // The contours a build made, as numbers: -1 for a refusal, -2 for a throw.
   auto traced = [](CDrawingPrim* region, bool inside, bool inPlace) {
-    std::vector<double> values;
-    try {
-      CInstrumentTrajectoryBuilder builder(region, 0.5, inside, kRegionLineSettings, inPlace);
-      if (builder.FTrajectories == nullptr) return std::vector<double>{-1};
-      for (CDrawingPrim* loop : *builder.FTrajectories) {
-        values.push_back(loop->GetItemsCount());
-        for (int i = 0; i < loop->GetItemsCount(); ++i) {
-          auto* line = dynamic_cast<CGraphic*>(loop->GetItem(i));
-          if (line == nullptr) continue;
-          double x0, y0, x1, y1;
-          GetPrimEndPoints(line, x0, y0, x1, y1);
-          values.insert(values.end(), {x0, y0, x1, y1});
-        }
-      }
-    } catch (...) {
-      return std::vector<double>{-2};
-    }
-    return values;
+    return TracedContours(region, 0.5, inside, inPlace);
   };
   for (const Case& c : cases) {
     for (const bool inside : {false, true}) {
