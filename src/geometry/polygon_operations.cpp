@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/angles.h"
+#include "foundation/thread_store.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_relations.h"
 #include "geometry/spatial_index.h"
@@ -187,28 +188,7 @@ struct TOverlayStore {
   bool InUse = false;
 };
 
-// The thread's store, or a store of its own for an overlay begun while another is at work.
-class COverlayStoreLease {
-public:
-  COverlayStoreLease() {
-    static thread_local TOverlayStore shared;
-    if (shared.InUse) {
-      own_ = std::make_unique<TOverlayStore>();
-      store_ = own_.get();
-    } else {
-      store_ = &shared;
-    }
-    store_->InUse = true;
-  }
-  ~COverlayStoreLease() { store_->InUse = false; }
-  COverlayStoreLease(const COverlayStoreLease&) = delete;
-  COverlayStoreLease& operator=(const COverlayStoreLease&) = delete;
-  TOverlayStore* operator->() const { return store_; }
-
-private:
-  std::unique_ptr<TOverlayStore> own_;
-  TOverlayStore* store_ = nullptr;
-};
+using COverlayStoreLease = TThreadStoreLease<TOverlayStore>;
 
 // The two outlines cut at each other and sorted into what lies inside, outside or on the other.
 class COverlay {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "foundation/thread_store.h"
 #include "geometry/solid.h"
 #include "geometry/spatial_index_3d.h"
 
@@ -149,35 +150,11 @@ struct TClassifyStore {
   std::vector<std::pair<std::uint64_t, std::size_t>> Asked;
   std::vector<std::uint8_t> Insides;
   bool InUse = false;
+  // What the arrays pointed at belongs to the solids: only their room stays.
+  void Released() { Working.clear(), Keep.clear(), Discard.clear(); }
 };
 
-// The thread's store, or a store of its own for a classification begun while another is at
-// work.
-class CClassifyStoreLease {
-public:
-  CClassifyStoreLease() {
-    static thread_local TClassifyStore shared;
-    if (shared.InUse) {
-      own_ = std::make_unique<TClassifyStore>();
-      store_ = own_.get();
-    } else {
-      store_ = &shared;
-    }
-    store_->InUse = true;
-  }
-  ~CClassifyStoreLease() {
-    // What the arrays pointed at belongs to the solids: only their room stays.
-    store_->Working.clear(), store_->Keep.clear(), store_->Discard.clear();
-    store_->InUse = false;
-  }
-  CClassifyStoreLease(const CClassifyStoreLease&) = delete;
-  CClassifyStoreLease& operator=(const CClassifyStoreLease&) = delete;
-  TClassifyStore* operator->() const { return store_; }
-
-private:
-  std::unique_ptr<TClassifyStore> own_;
-  TClassifyStore* store_ = nullptr;
-};
+using CClassifyStoreLease = TThreadStoreLease<TClassifyStore>;
 
 }  // namespace
 
