@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "drawing/graphic.h"
 #include "drawing/group.h"
 #include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/line_region.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/machine_drawing_container.h"
@@ -55,7 +57,7 @@ struct TObjPosRecord {
 using TChain = std::unique_ptr<TListT<CGraphic>>;
 
 bool EndPoint(CDrawingPrim* item, int end, T2DPoint& point) {
-  auto* line = dynamic_cast<CGraphic*>(item);
+  auto* line = ItemCast<CGraphic>(item);
   return line != nullptr && CGraphic::GetEndPointXY(line, end, point.x, point.y);
 }
 
@@ -188,17 +190,22 @@ public:
       : line_(line), x_(line->PositionX), y_(line->PositionY), angle_(line->Angle),
         centreX_(line->CentreOffsetX), centreY_(line->CentreOffsetY), scaleX_(line->ScaleX),
         scaleY_(line->ScaleY) {
-    if (auto* s = dynamic_cast<CStraight*>(line)) {
-      values_ = {s->DeltaX, s->DeltaY};
-    } else if (auto* arc = dynamic_cast<CArc*>(line)) {
-      values_ = {arc->Radius, arc->StartAngle, arc->DeltaAngle};
-    } else if (auto* c = dynamic_cast<CCircular*>(line)) {
-      values_ = {c->Radius};
-    } else if (auto* spline = dynamic_cast<CSpline*>(line)) {
-      values_.assign(std::begin(spline->PX), std::end(spline->PX));
-      values_.insert(values_.end(), std::begin(spline->PY), std::end(spline->PY));
-    } else if (auto* text = dynamic_cast<CAbstractText*>(line)) {
-      values_ = {text->Height, text->MirroredHorizontally ? 1.0 : 0.0, text->MirroredVertically ? 1.0 : 0.0};
+    if (auto* s = ItemCast<CStraight>(line)) {
+      values_[0] = s->DeltaX;
+      values_[1] = s->DeltaY;
+    } else if (auto* arc = ItemCast<CArc>(line)) {
+      values_[0] = arc->Radius;
+      values_[1] = arc->StartAngle;
+      values_[2] = arc->DeltaAngle;
+    } else if (auto* c = ItemCast<CCircular>(line)) {
+      values_[0] = c->Radius;
+    } else if (auto* spline = ItemCast<CSpline>(line)) {
+      std::copy(std::begin(spline->PX), std::end(spline->PX), values_.begin());
+      std::copy(std::begin(spline->PY), std::end(spline->PY), values_.begin() + MAXSPLINEPOINTS);
+    } else if (auto* text = ItemCast<CAbstractText>(line)) {
+      values_[0] = text->Height;
+      values_[1] = text->MirroredHorizontally ? 1.0 : 0.0;
+      values_[2] = text->MirroredVertically ? 1.0 : 0.0;
     }
   }
 
@@ -213,21 +220,21 @@ public:
     line->CentreOffsetY = centreY_;
     line->ScaleX = scaleX_;
     line->ScaleY = scaleY_;
-    if (auto* s = dynamic_cast<CStraight*>(line)) {
+    if (auto* s = ItemCast<CStraight>(line)) {
       s->DeltaX = values_[0];
       s->DeltaY = values_[1];
-    } else if (auto* arc = dynamic_cast<CArc*>(line)) {
+    } else if (auto* arc = ItemCast<CArc>(line)) {
       arc->Radius = values_[0];
       arc->StartAngle = values_[1];
       arc->DeltaAngle = values_[2];
-    } else if (auto* c = dynamic_cast<CCircular*>(line)) {
+    } else if (auto* c = ItemCast<CCircular>(line)) {
       c->Radius = values_[0];
-      if (auto* circle = dynamic_cast<CCircle*>(line)) circle->OutlineStale = true;
-    } else if (auto* spline = dynamic_cast<CSpline*>(line)) {
+      if (auto* circle = ItemCast<CCircle>(line)) circle->OutlineStale = true;
+    } else if (auto* spline = ItemCast<CSpline>(line)) {
       std::copy(values_.begin(), values_.begin() + MAXSPLINEPOINTS, std::begin(spline->PX));
-      std::copy(values_.begin() + MAXSPLINEPOINTS, values_.end(), std::begin(spline->PY));
+      std::copy(values_.begin() + MAXSPLINEPOINTS, values_.begin() + 2 * MAXSPLINEPOINTS, std::begin(spline->PY));
       spline->LengthStale = true;
-    } else if (auto* text = dynamic_cast<CAbstractText*>(line)) {
+    } else if (auto* text = ItemCast<CAbstractText>(line)) {
       text->Height = values_[0];
       text->MirroredHorizontally = values_[1] != 0.0;
       text->MirroredVertically = values_[2] != 0.0;
@@ -240,7 +247,9 @@ public:
 private:
   CGraphic* line_;
   double x_, y_, angle_, centreX_, centreY_, scaleX_, scaleY_;
-  std::vector<double> values_;
+  // The shape data of the line's class (a spline's points the most), kept in place: a
+  // division takes one of these per line of the view.
+  std::array<double, 2 * MAXSPLINEPOINTS> values_{};
 };
 
 // What it takes to put the view back: the selection, the ident counter and the remembered line
@@ -260,11 +269,14 @@ public:
   }
 
   void KeepGeometry() {
-    known_.reserve(static_cast<std::size_t>(view_.GetGraphObjCount()));
+    const auto count = static_cast<std::size_t>(view_.GetGraphObjCount());
+    lines_.reserve(count);
+    known_.reserve(count);
     for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
       lines_.emplace_back(view_.GetGraphObj(i));
-      known_.insert(view_.GetGraphObj(i));
+      known_.push_back(view_.GetGraphObj(i));
     }
+    std::sort(known_.begin(), known_.end());
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
       groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
@@ -274,7 +286,9 @@ public:
   void NoteAdded(CGraphic* line) { added_.push_back(line); }
   // Whether the line was in the view when its geometry was kept and is still there (it gets
   // that geometry back). A line made since may sit where a freed one was.
-  bool Kept(CGraphic* line) const { return known_.count(line) != 0 && freed_.count(line) == 0; }
+  bool Kept(CGraphic* line) const {
+    return std::binary_search(known_.begin(), known_.end(), line) && freed_.count(line) == 0;
+  }
   void NoteFreed(CDrawingPrim* item) { freed_.insert(item); }
   // From here on items are freed: the view can no longer be put back.
   void Commit() { committed_ = true; }
@@ -343,7 +357,8 @@ private:
   TDrawAttributes settingsAttributes_;
   std::vector<std::uint8_t> settingsParams_;
   std::vector<TLineGeometry> lines_;
-  std::unordered_set<CGraphic*> known_;
+  // Sorted, for the halving search.
+  std::vector<CGraphic*> known_;
   std::vector<GroupBox> groups_;
   std::vector<CGraphic*> added_;
   // Compared with, never dereferenced.
@@ -484,7 +499,7 @@ void TDivision::TurnLines(double angle, Filter wanted) {
   for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
     CGraphic* line = view_.GetGraphObj(i);
     if (line->NotSelectable) continue;
-    auto* group = dynamic_cast<CGroup*>(line->GetGroup());
+    auto* group = ItemCast<CGroup>(line->GetGroup());
     if (group == selection) group = nullptr;
     if (group == nullptr) {
       if (wanted(line)) loose.InsertObj(line);
@@ -604,7 +619,7 @@ void TDivision::DissolveGroups() {
   // The groups of the crossed regions are taken apart once nothing can fail any more; until
   // then their members stand in for them.
   for (const TRegionItemRecord& record : records_) {
-    auto* group = dynamic_cast<CGroup*>(record.Item);
+    auto* group = ItemCast<CGroup>(record.Item);
     if (group == nullptr) {
       pieces_.push_back(record);
       continue;
@@ -617,7 +632,19 @@ void TDivision::DissolveGroups() {
 
 void TDivision::CutPieces() {
   TRecordList kept, added;
+  // A line is cut only at the crossings found on it away from its ends: the others are not
+  // asked (of a region of thousands of lines the line crosses a few).
+  std::vector<const CDrawingPrim*> crossed;
+  for (const TIntersectPoint2DStruct& c : r_.Crossings) {
+    if (!c.AtEnd1) crossed.push_back(c.Primitive1);
+    if (!c.AtEnd2) crossed.push_back(c.Primitive2);
+  }
+  std::sort(crossed.begin(), crossed.end());
   for (const TRegionItemRecord& piece : pieces_) {
+    if (!std::binary_search(crossed.begin(), crossed.end(), static_cast<const CDrawingPrim*>(piece.Item))) {
+      kept.push_back(piece);
+      continue;
+    }
     std::unique_ptr<TListT<CGraphic>> parts;
     const int n = SplitPrimitiveAtPoints(piece.Item, r_.CrossingCount, r_.Crossings.data(), false, parts, true);
     if (n <= 0 || !parts) {
@@ -872,7 +899,7 @@ void TDivision::LayNewLines() {
 void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
   CGroup* selection = view_.ftmpGroup.get();
   auto select = [&](CDrawingPrim* piece) {
-    if (auto* line = dynamic_cast<CGraphic*>(piece)) selection->InsertObj(line, -1);
+    if (auto* line = ItemCast<CGraphic>(piece)) selection->InsertObj(line, -1);
   };
   // The pieces on the line (shared_) serve both sides' calls: the ones taken leave it after.
   while (!list.empty()) {
