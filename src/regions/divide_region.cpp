@@ -252,6 +252,52 @@ private:
   std::array<double, 2 * MAXSPLINEPOINTS> values_{};
 };
 
+// A set of pointers in one open-addressed table: a division puts every line of the view in
+// one, where a node per line would cost more than the turn.
+class TPointerSet {
+public:
+  void Reserve(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, nullptr);
+    shift_ = 64;
+    for (std::size_t s = size; s > 1; s /= 2) --shift_;
+  }
+  void Insert(const void* p) {
+    if (p == nullptr) return;
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    std::size_t i = Home(p);
+    while (slots_[i] != nullptr && slots_[i] != p) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i] == nullptr) {
+      slots_[i] = p;
+      ++count_;
+    }
+  }
+  bool Contains(const void* p) const {
+    if (p == nullptr || slots_.empty()) return false;
+    for (std::size_t i = Home(p);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == p) return true;
+      if (slots_[i] == nullptr) return false;
+    }
+  }
+
+private:
+  std::size_t Home(const void* p) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void Grow() {
+    std::vector<const void*> old = std::move(slots_);
+    count_ = 0;
+    Reserve(old.size());
+    for (const void* p : old)
+      if (p != nullptr) Insert(p);
+  }
+
+  std::vector<const void*> slots_;
+  std::size_t count_ = 0;
+  int shift_ = 64;
+};
+
 // What it takes to put the view back: the selection, the ident counter and the remembered line
 // settings (cutting passes the settings through them); once the view is turned, the geometry of
 // every line and the box of every group from before the turn; the lines added and the items
@@ -271,12 +317,11 @@ public:
   void KeepGeometry() {
     const auto count = static_cast<std::size_t>(view_.GetGraphObjCount());
     lines_.reserve(count);
-    known_.reserve(count);
+    known_.Reserve(count);
     for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
       lines_.emplace_back(view_.GetGraphObj(i));
-      known_.push_back(view_.GetGraphObj(i));
+      known_.Insert(view_.GetGraphObj(i));
     }
-    std::sort(known_.begin(), known_.end());
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
       groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
@@ -286,9 +331,7 @@ public:
   void NoteAdded(CGraphic* line) { added_.push_back(line); }
   // Whether the line was in the view when its geometry was kept and is still there (it gets
   // that geometry back). A line made since may sit where a freed one was.
-  bool Kept(CGraphic* line) const {
-    return std::binary_search(known_.begin(), known_.end(), line) && freed_.count(line) == 0;
-  }
+  bool Kept(CGraphic* line) const { return known_.Contains(line) && freed_.count(line) == 0; }
   void NoteFreed(CDrawingPrim* item) { freed_.insert(item); }
   // From here on items are freed: the view can no longer be put back.
   void Commit() { committed_ = true; }
@@ -357,8 +400,7 @@ private:
   TDrawAttributes settingsAttributes_;
   std::vector<std::uint8_t> settingsParams_;
   std::vector<TLineGeometry> lines_;
-  // Sorted, for the halving search.
-  std::vector<CGraphic*> known_;
+  TPointerSet known_;
   std::vector<GroupBox> groups_;
   std::vector<CGraphic*> added_;
   // Compared with, never dereferenced.

@@ -200,11 +200,16 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   // pairs, in order, serve both searches below.
   std::vector<std::pair<std::size_t, std::size_t>> nearPairs;
   bool oneChain = true;
+  // One pair's meetings, the lists kept from pair to pair (most pairs of an outline meet at
+  // one shared end only).
+  TIntersectionList meetings;
+  std::vector<TIntersectPoint2DStruct> remaining;
+  nearPairs.reserve(m);
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
     nearPairs.emplace_back(i, j);
-    TIntersectionList meetings;
+    meetings.clear();
+    remaining.clear();
     MemberMeetings(members[i], members[j], meetings);
-    std::vector<TIntersectPoint2DStruct> remaining;
     for (const auto& r : meetings)
       if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
     if (remaining.size() > 2) oneChain = false;
