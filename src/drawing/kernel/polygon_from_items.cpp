@@ -54,6 +54,39 @@ void MemberMeetings(CGraphic* a, CGraphic* b, TIntersectionList& out) {
   IntersectPrimitives(a, b, out, false, overlap, true, false);
 }
 
+// A straight member as the pair test of two straights reads it: its box and its ends, read
+// once instead of for every pair it is in.
+struct TStraightMember {
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
+  double Ends[4] = {};
+};
+
+TStraightMember StraightMember(CStraight* straight) {
+  TStraightMember m;
+  straight->GetBounds(m.MinX, m.MinY, m.MaxX, m.MaxY);
+  const T2DPoint s = straight->GetStartPoint(), e = straight->GetEndPoint();
+  m.Ends[0] = s.x;
+  m.Ends[1] = s.y;
+  m.Ends[2] = e.x;
+  m.Ends[3] = e.y;
+  return m;
+}
+
+// MemberMeetings for two straights, the same tests on the same numbers.
+void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraphic* pa, CGraphic* pb,
+                      TIntersectionList& out) {
+  if (!BoxesTouch(a.MinX, a.MinY, a.MaxX, a.MaxY, b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
+  IntersectionOverlapFlag = false;
+  TIntersectPoint2DStruct r;
+  if (!SegmentsIntersection(a.Ends, b.Ends, r.X, r.Y)) return;
+  r.AtEnd1 = PointsCoincide(r.X, r.Y, a.Ends[0], a.Ends[1]) || PointsCoincide(r.X, r.Y, a.Ends[2], a.Ends[3]);
+  r.AtEnd2 = PointsCoincide(r.X, r.Y, b.Ends[0], b.Ends[1]) || PointsCoincide(r.X, r.Y, b.Ends[2], b.Ends[3]);
+  if (r.AtEnd1 && r.AtEnd2) return;  // only touch end to end
+  r.Primitive1 = pa;
+  r.Primitive2 = pb;
+  out.push_back(r);
+}
+
 bool AtEndOf(CGraphic* line, double x, double y) {
   for (int end : {spFIRSTPOINT, spSECONDPOINT}) {
     double ex = 0.0, ey = 0.0;
@@ -205,11 +238,24 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   TIntersectionList meetings;
   std::vector<TIntersectPoint2DStruct> remaining;
   nearPairs.reserve(m);
+  // An outline of straights only (the usual one) has its pairs tested on numbers read once.
+  std::vector<TStraightMember> straights;
+  straights.reserve(m);
+  for (CGraphic* member : members) {
+    auto* straight = ItemCast<CStraight>(member);
+    if (straight == nullptr || ItemCast<CSpline>(member) != nullptr || ItemCast<CCircular>(member) != nullptr) {
+      straights.clear();
+      break;
+    }
+    straights.push_back(StraightMember(straight));
+  }
+  const bool allStraight = m > 0 && straights.size() == m;
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
     nearPairs.emplace_back(i, j);
     meetings.clear();
     remaining.clear();
-    MemberMeetings(members[i], members[j], meetings);
+    if (allStraight) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
+    else MemberMeetings(members[i], members[j], meetings);
     for (const auto& r : meetings)
       if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
     if (remaining.size() > 2) oneChain = false;
@@ -225,7 +271,13 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
     CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
   }
-  auto near = [](const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.001; };
+  // The distance is never below either difference: a difference beyond the tolerance answers
+  // without the distance.
+  auto near = [](const T2DPoint& a, const T2DPoint& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    if (!(std::fabs(dx) <= 0.001) || !(std::fabs(dy) <= 0.001)) return false;
+    return std::hypot(dx, dy) <= 0.001;
+  };
   // Tests the pair (i, j); false once the joints outnumber the members.
   auto pair = [&](std::size_t i, std::size_t j) {
     if (near(starts[i], starts[j]) || near(starts[i], ends[j]))
