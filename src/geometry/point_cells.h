@@ -39,6 +39,14 @@ public:
     return id;
   }
 
+  // Forgets every point, keeping the room the table has taken (for a table used again and
+  // again).
+  void Clear() {
+    points_.clear();
+    cells_.clear();
+    next_.clear();
+    std::fill(head_.begin(), head_.end(), -1);
+  }
   std::size_t Count() const { return points_.size(); }
   const T2DPoint& Point(int id) const { return points_[static_cast<std::size_t>(id)]; }
 

@@ -23,6 +23,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
+#include "foundation/thread_store.h"
 #include "geometry/point_cells.h"
 
 namespace {
@@ -78,6 +79,15 @@ T2DPoint PointOf(const TIntersectPoint2DStruct& crossing) { return T2DPoint{cros
 class TEndIndex {
 public:
   static constexpr int kNoSet = -1;
+
+  // Forgets every piece, keeping the room.
+  void Clear() {
+    pieces_.clear();
+    set_.clear();
+    rank_.clear();
+    taken_.clear();
+    ends_.Clear();
+  }
 
   void Reserve(std::size_t pieces) {
     pieces_.reserve(pieces);
@@ -256,12 +266,20 @@ private:
 // one, where a node per line would cost more than the turn.
 class TPointerSet {
 public:
+  // Room for count pointers; the set is emptied.
   void Reserve(std::size_t count) {
     std::size_t size = 16;
     while (size < 2 * count) size *= 2;
+    if (size < slots_.size()) size = slots_.size();
     slots_.assign(size, nullptr);
+    count_ = 0;
     shift_ = 64;
     for (std::size_t s = size; s > 1; s /= 2) --shift_;
+  }
+  // Empties the set, keeping the room.
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), nullptr);
+    count_ = 0;
   }
   void Insert(const void* p) {
     if (p == nullptr) return;
@@ -304,8 +322,10 @@ private:
 // freed since.
 class TViewKeeper {
 public:
-  explicit TViewKeeper(CMachineDrawingContainer& view)
-      : view_(view), selection_(view.SaveSelectObjects()), nextIdent_(view.NextObjIdent) {
+  // The geometry goes to lines and known, which must be empty.
+  TViewKeeper(CMachineDrawingContainer& view, std::vector<TLineGeometry>& lines, TPointerSet& known)
+      : view_(view), selection_(view.SaveSelectObjects()), nextIdent_(view.NextObjIdent), lines_(lines),
+        known_(known) {
     const TMachineSettingsRecord& settings = view.MachineSettings[0];
     settingsMode_ = settings.HeightMode;
     settingsHeight_ = settings.Height;
@@ -399,13 +419,29 @@ private:
   std::uint8_t settingsType_;
   TDrawAttributes settingsAttributes_;
   std::vector<std::uint8_t> settingsParams_;
-  std::vector<TLineGeometry> lines_;
-  TPointerSet known_;
+  std::vector<TLineGeometry>& lines_;
+  TPointerSet& known_;
   std::vector<GroupBox> groups_;
   std::vector<CGraphic*> added_;
   // Compared with, never dereferenced.
   std::unordered_set<CDrawingPrim*> freed_;
   bool committed_ = false;
+};
+
+// The big working arrays of a division, kept by the thread from one division to the next: a
+// region of thousands of lines needs arrays of megabytes, and fresh ones come as new pages
+// each time.
+struct TDivisionStore {
+  TPointerSet Known;
+  TEndIndex Ends;
+  TRecordList Pieces, Scratch, Added, Right, Left;
+  bool InUse = false;
+
+  void Released() {
+    Known.Clear();
+    Ends.Clear();
+    for (TRecordList* list : {&Pieces, &Scratch, &Added, &Right, &Left}) list->clear();
+  }
 };
 
 // One division: the constructor's work, step by step, on the result object.
@@ -449,10 +485,13 @@ private:
   double x0_ = 0.0, y0_ = 0.0;
   double turn_ = 0.0;
   bool turned_ = false;
+  const TThreadStoreLease<TDivisionStore> store_;
+  // The lines' geometry from before the turn (the keeper's).
+  std::vector<TLineGeometry> lines_;
   std::unique_ptr<TViewKeeper> keeper_;
 
   TRecordList records_;
-  TRecordList pieces_;
+  TRecordList& pieces_ = store_->Pieces;
   // The outlines of the crossed groups in chain order, with every cut piece replaced by its
   // parts. Only a pair of pieces on one side of the line asks for them, so they are made on
   // that first question: from the groups, then the cuts in the order they were made (nothing
@@ -464,10 +503,12 @@ private:
   std::vector<CDrawingPrim*> cut_;
   std::vector<TObjPosRecord> positions_;
   int distinct_ = 0;
-  TRecordList right_, left_, pending_;
+  TRecordList& right_ = store_->Right;
+  TRecordList& left_ = store_->Left;
+  TRecordList pending_;
   TRecordList shared_;
   // The ends of every piece, from the cutting on: the walks, the sides and the assembly ask it.
-  TEndIndex ends_;
+  TEndIndex& ends_ = store_->Ends;
   // The sets the end index is asked by.
   static constexpr int kWalkSet = 0, kSharedSet = 1, kFirstRegionSet = 2;
   int nextSet_ = kFirstRegionSet;
@@ -486,7 +527,7 @@ void TDivision::Run() {
   turn_ = FoldTurn(kPi / 2.0 - VectorAngle(end.x - start.x, end.y - start.y));
   turned_ = std::fabs(turn_) > kTurnThreshold;
 
-  keeper_ = std::make_unique<TViewKeeper>(view_);
+  keeper_ = std::make_unique<TViewKeeper>(view_, lines_, store_->Known);
   if (turned_) {
     keeper_->KeepGeometry();
     TurnLines(turn_, [](CGraphic*) { return true; });
@@ -673,7 +714,10 @@ void TDivision::DissolveGroups() {
 }
 
 void TDivision::CutPieces() {
-  TRecordList kept, added;
+  TRecordList& kept = store_->Scratch;
+  TRecordList& added = store_->Added;
+  kept.clear();
+  added.clear();
   // A line is cut only at the crossings found on it away from its ends: the others are not
   // asked (of a region of thousands of lines the line crosses a few).
   std::vector<const CDrawingPrim*> crossed;
@@ -701,7 +745,7 @@ void TDivision::CutPieces() {
     for (CGraphic* part : *parts) added.push_back(TRegionItemRecord{piece.OuterRegion, part});
   }
   kept.insert(kept.end(), added.begin(), added.end());
-  pieces_ = std::move(kept);
+  pieces_.swap(kept);
 }
 
 void TDivision::EnsureChains() {
@@ -869,10 +913,11 @@ void TDivision::Walk() {
       current = ends_.End(piece.Slot, 1 - end);
     }
   }
-  TRecordList left;
+  TRecordList& left = store_->Scratch;
+  left.clear();
   for (const TRegionItemRecord& p : pieces_)
     if (!ends_.Taken(p.Slot)) left.push_back(p);
-  pieces_ = std::move(left);
+  pieces_.swap(left);
 }
 
 void TDivision::FreeReplaced() {

@@ -12,6 +12,7 @@
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
+#include "foundation/thread_store.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/item_index.h"
@@ -215,8 +216,42 @@ SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<
   return coarse;
 }
 
+// The working arrays of a chain's build, kept by the thread from one build to the next: an
+// outline of thousands of lines needs megabytes of them, and fresh ones come as new pages
+// every time.
+struct TChainStore {
+  std::vector<CGraphic*> Members;
+  std::vector<std::pair<std::size_t, std::size_t>> NearPairs;
+  std::vector<TStraightMember> Straights;
+  TIntersectionList Meetings;
+  std::vector<TIntersectPoint2DStruct> Remaining;
+  std::vector<TGroupJoint> Joints;
+  std::vector<T2DPoint> Starts, Ends;
+  std::vector<int> Uses;
+  std::vector<std::array<int, 2>> JointsOf;
+  std::vector<char> Taken;
+  std::vector<T2DCoordDef> Points;
+  bool InUse = false;
+
+  void Released() {
+    Members.clear();
+    NearPairs.clear();
+    Straights.clear();
+    Meetings.clear();
+    Remaining.clear();
+    Joints.clear();
+    Starts.clear();
+    Ends.clear();
+    Uses.clear();
+    JointsOf.clear();
+    Taken.clear();
+    Points.clear();
+  }
+};
+
 std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedundant, const SegmentSettings& wanted) {
-  std::vector<CGraphic*> members;
+  const TThreadStoreLease<TChainStore> store;
+  std::vector<CGraphic*>& members = store->Members;
   const int count = group->GetItemsCount();
   for (int i = 0; i < count; ++i) {
     auto* member = ItemCast<CGraphic>(group->GetItem(i));
@@ -231,15 +266,15 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   const std::size_t m = members.size();
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
-  std::vector<std::pair<std::size_t, std::size_t>> nearPairs;
+  std::vector<std::pair<std::size_t, std::size_t>>& nearPairs = store->NearPairs;
   bool oneChain = true;
   // One pair's meetings, the lists kept from pair to pair (most pairs of an outline meet at
   // one shared end only).
-  TIntersectionList meetings;
-  std::vector<TIntersectPoint2DStruct> remaining;
+  TIntersectionList& meetings = store->Meetings;
+  std::vector<TIntersectPoint2DStruct>& remaining = store->Remaining;
   nearPairs.reserve(m);
   // An outline of straights only (the usual one) has its pairs tested on numbers read once.
-  std::vector<TStraightMember> straights;
+  std::vector<TStraightMember>& straights = store->Straights;
   straights.reserve(m);
   for (CGraphic* member : members) {
     auto* straight = ItemCast<CStraight>(member);
@@ -264,9 +299,12 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     return oneChain;
   });
   if (!oneChain) return kNotOneChain;
-  std::vector<TGroupJoint> joints;
+  std::vector<TGroupJoint>& joints = store->Joints;
   joints.reserve(2 * m + 500);
-  std::vector<T2DPoint> starts(m), ends(m);
+  std::vector<T2DPoint>& starts = store->Starts;
+  std::vector<T2DPoint>& ends = store->Ends;
+  starts.assign(m, T2DPoint{});
+  ends.assign(m, T2DPoint{});
   for (std::size_t i = 0; i < m; ++i) {
     CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
     CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
@@ -299,7 +337,8 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   }
   if (!oneChain) return kNotOneChain;
   if (joints.size() != m) return kNotOneChain;
-  std::vector<int> uses(m, 0);
+  std::vector<int>& uses = store->Uses;
+  uses.assign(m, 0);
   for (const TGroupJoint& joint : joints) {
     ++uses[joint.A];
     ++uses[joint.B];
@@ -311,15 +350,17 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   const SegmentSettings s = WithinOutlineBudget(wanted, members);
   // The walk takes, at each member, the earliest joint left that holds it; every member holds
   // exactly two joints, so its own two are all there is to look at.
-  std::vector<std::array<int, 2>> jointsOf(m, std::array<int, 2>{-1, -1});
+  std::vector<std::array<int, 2>>& jointsOf = store->JointsOf;
+  jointsOf.assign(m, std::array<int, 2>{-1, -1});
   for (std::size_t k = 0; k < joints.size(); ++k) {
     for (int member : {joints[k].A, joints[k].B}) {
       std::array<int, 2>& slots = jointsOf[static_cast<std::size_t>(member)];
       (slots[0] < 0 ? slots[0] : slots[1]) = static_cast<int>(k);
     }
   }
-  std::vector<char> taken(joints.size(), 0);
-  std::vector<T2DCoordDef> points;
+  std::vector<char>& taken = store->Taken;
+  taken.assign(joints.size(), 0);
+  std::vector<T2DCoordDef>& points = store->Points;
   points.push_back(F(joints[0].X, joints[0].Y));
   const double x0 = joints[0].X, y0 = joints[0].Y;
   int current = joints[0].B;
