@@ -135,13 +135,16 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
   if (regionType != mttMill) types.push_back(regionType);
 
   CToolpathBuildScope scope(view);
-  CDrawingPrim* enclosing = view->FindEnclosingRegionOfMachines(region, types);
-  CDrawingPrim* outline = FindPartOuterRegion(view, types);
+  // The region around this one and the part's outline are asked only where they count: the air
+  // classification reads the first, the widening by the regions above the second. Both ask the
+  // view's region maps, which a plain wall toolpath never needs.
+  CDrawingPrim* enclosing =
+      airClassification || boundingRegion != nullptr ? view->FindEnclosingRegionOfMachines(region, types) : nullptr;
 
   // A region that shares its wall with higher regions around it is cut together with them.
   CDrawingPrim* start = region;
   bool air = airClassification;
-  if (boundingRegion != nullptr && region != outline) {
+  if (boundingRegion != nullptr && region != FindPartOuterRegion(view, types)) {
     const TRegionList around = CollectEnclosingRegionsAbove(view, region, false, -1, types);
     if (!around.empty()) {
       TListT<CDrawingPrim> bounding(false, true);
