@@ -175,8 +175,8 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
         view->DeleteItem(loop);
         continue;
       }
-      loop = RotateToolpathLoop(view, loop, current.x, current.y, workColour);
-      const std::vector<CGraphic*> moves = TakeMoves(view, loop);
+      // The loop's moves are taken out of its group and turned to start near the tool in one go.
+      const std::vector<CGraphic*> moves = RotatedLoopMoves(TakeMoves(view, loop), current.x, current.y, workColour);
       if (!first) {
         CStraight* link = view->AddStraight(true, current, StartOf(moves.front()));
         path.push_back(SetToolpathLineStyle(link, width, slewColour));
@@ -196,9 +196,11 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
     result = DropLongestSlewStretch(view, result, workColour);
   }
   result = MergeSlewRuns(view, result, width, slewColour);
-  result = RegroupToolpath(view, result);
+  // The approach and retract regroup the moves themselves.
   if (addApproach && result != nullptr)
     result = AddApproachAndRetractAt(view, result, rest, width, slewColour, fromPoint, addRetract, false);
+  else
+    result = RegroupToolpath(view, result);
   if (result != nullptr) result->NotSelectable = true;
   return scope.Keep(result);
 }
