@@ -285,7 +285,13 @@ void CToolPathWalker::BuildSequence() {
     double e0x, e0y, e1x, e1y;
     pieces_[i].EndPoint(0, e0x, e0y);
     pieces_[i].EndPoint(1, e1x, e1y);
-    const double d0 = Distance(px, py, e0x, e0y), d1 = Distance(px, py, e1x, e1y);
+    // An end farther than the gap along one axis is farther than the gap: its distance is not
+    // needed (only its being beyond the gap is read then).
+    auto distance = [&](double x, double y) {
+      if (std::fabs(px - x) > 2.0 * kChainGap || std::fabs(py - y) > 2.0 * kChainGap) return 2.0 * kChainGap;
+      return Distance(px, py, x, y);
+    };
+    const double d0 = distance(e0x, e0y), d1 = distance(e1x, e1y);
     if (d0 <= kChainGap || d1 <= kChainGap) {
       const bool atE1 = d1 <= kChainGap && (d0 > kChainGap || d0 >= d1);
       seq_.push_back({static_cast<int>(i), atE1, false});

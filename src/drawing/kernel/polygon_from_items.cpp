@@ -196,12 +196,37 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (typeid(*member) == typeid(CSpline) && member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
   const std::size_t m = members.size();
+  std::vector<T2DPoint> starts(m), ends(m);
+  std::vector<char> straight(m, 0);
+  for (std::size_t i = 0; i < m; ++i) {
+    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
+    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
+    straight[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
+  }
+  // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
+  // the lines through them meet once, and the straights' own test finds that point within far
+  // less than the end tolerance of both, which leaves no meeting. Neighbours along an outline of
+  // straights are mostly such pairs.
+  auto meetOnlyAtSharedEnd = [&](std::size_t i, std::size_t j) {
+    if (!straight[i] || !straight[j]) return false;
+    bool shared = false;
+    for (const T2DPoint& p : {starts[i], ends[i]})
+      for (const T2DPoint& q : {starts[j], ends[j]})
+        shared = shared || (std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9);
+    if (!shared) return false;
+    const double ax = ends[i].x - starts[i].x, ay = ends[i].y - starts[i].y;
+    const double bx = ends[j].x - starts[j].x, by = ends[j].y - starts[j].y;
+    const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
+    return std::isfinite(la) && std::isfinite(lb) && la >= 0.001 && lb >= 0.001 &&
+           std::fabs(ax * by - ay * bx) >= 0.01 * la * lb;
+  };
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
   std::vector<std::pair<std::size_t, std::size_t>> nearPairs;
   bool oneChain = true;
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
     nearPairs.emplace_back(i, j);
+    if (meetOnlyAtSharedEnd(i, j)) return oneChain;
     TIntersectionList meetings;
     MemberMeetings(members[i], members[j], meetings);
     std::vector<TIntersectPoint2DStruct> remaining;
@@ -215,11 +240,6 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   if (!oneChain) return kNotOneChain;
   std::vector<TGroupJoint> joints;
   joints.reserve(2 * m + 500);
-  std::vector<T2DPoint> starts(m), ends(m);
-  for (std::size_t i = 0; i < m; ++i) {
-    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
-    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
-  }
   auto near = [](const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.001; };
   // Tests the pair (i, j); false once the joints outnumber the members.
   auto pair = [&](std::size_t i, std::size_t j) {
