@@ -44,25 +44,25 @@ bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::ve
       return false;
     grown.push_back(g);
   }
-  std::vector<int> order(n);
-  for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<int>(k);
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    const double ma = grown[static_cast<std::size_t>(a)].MinX, mb = grown[static_cast<std::size_t>(b)].MinX;
-    return ma < mb || (ma == mb && a < b);
-  });
+  // The boxes by the left sides of their grown boxes, each with its index beside it.
+  std::vector<std::pair<double, int>> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = {grown[k].MinX, static_cast<int>(k)};
+  std::sort(order.begin(), order.end());
   // Every grown box spans the box itself: a pair whose grown box meets the other's box has grown
   // boxes whose x ranges meet, which the sweep lists; the pair is then asked as the grid asks it.
   const std::size_t budget = 64 * n + 4096;
   std::size_t work = 0;
-  std::vector<int> active;
-  for (int k : order) {
-    const TIndexBox& gk = grown[static_cast<std::size_t>(k)];
+  struct TActive {
+    double MaxX;
+    int Box;
+  };
+  std::vector<TActive> active;
+  for (const auto& [left, k] : order) {
     std::size_t kept = 0;
-    for (int a : active) {
-      const TIndexBox& ga = grown[static_cast<std::size_t>(a)];
-      if (ga.MaxX < gk.MinX) continue;
+    for (const TActive& a : active) {
+      if (a.MaxX < left) continue;
       active[kept++] = a;
-      const int i = std::min(a, k), j = std::max(a, k);
+      const int i = std::min(a.Box, k), j = std::max(a.Box, k);
       if (grown[static_cast<std::size_t>(i)].Meets(boxes[static_cast<std::size_t>(j)])) pairs.emplace_back(i, j);
     }
     work += active.size();
@@ -71,7 +71,7 @@ bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::ve
       return false;
     }
     active.resize(kept);
-    active.push_back(k);
+    active.push_back({grown[static_cast<std::size_t>(k)].MaxX, k});
   }
   std::sort(pairs.begin(), pairs.end());
   return true;
