@@ -264,6 +264,33 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (typeid(*member) == typeid(CSpline) && member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
   const std::size_t m = members.size();
+  std::vector<T2DPoint>& starts = store->Starts;
+  std::vector<T2DPoint>& ends = store->Ends;
+  starts.assign(m, T2DPoint{});
+  ends.assign(m, T2DPoint{});
+  std::vector<char> isStraight(m, 0);
+  for (std::size_t i = 0; i < m; ++i) {
+    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
+    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
+    isStraight[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
+  }
+  // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
+  // the lines through them meet once, and the straights' own test finds that point within far
+  // less than the end tolerance of both, which leaves no meeting. Neighbours along an outline of
+  // straights are mostly such pairs.
+  auto meetOnlyAtSharedEnd = [&](std::size_t i, std::size_t j) {
+    if (!isStraight[i] || !isStraight[j]) return false;
+    bool shared = false;
+    for (const T2DPoint& p : {starts[i], ends[i]})
+      for (const T2DPoint& q : {starts[j], ends[j]})
+        shared = shared || (std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9);
+    if (!shared) return false;
+    const double ax = ends[i].x - starts[i].x, ay = ends[i].y - starts[i].y;
+    const double bx = ends[j].x - starts[j].x, by = ends[j].y - starts[j].y;
+    const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
+    return std::isfinite(la) && std::isfinite(lb) && la >= 0.001 && lb >= 0.001 &&
+           std::fabs(ax * by - ay * bx) >= 0.01 * la * lb;
+  };
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
   std::vector<std::pair<std::size_t, std::size_t>>& nearPairs = store->NearPairs;
@@ -287,6 +314,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   const bool allStraight = m > 0 && straights.size() == m;
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
     nearPairs.emplace_back(i, j);
+    if (meetOnlyAtSharedEnd(i, j)) return oneChain;
     meetings.clear();
     remaining.clear();
     if (allStraight) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
@@ -301,14 +329,6 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   if (!oneChain) return kNotOneChain;
   std::vector<TGroupJoint>& joints = store->Joints;
   joints.reserve(2 * m + 500);
-  std::vector<T2DPoint>& starts = store->Starts;
-  std::vector<T2DPoint>& ends = store->Ends;
-  starts.assign(m, T2DPoint{});
-  ends.assign(m, T2DPoint{});
-  for (std::size_t i = 0; i < m; ++i) {
-    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
-    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
-  }
   // The distance is never below either difference: a difference beyond the tolerance answers
   // without the distance.
   auto near = [](const T2DPoint& a, const T2DPoint& b) {
