@@ -152,6 +152,96 @@ private:
 };
 using CEdgeGrid = TBoxGrid<TEdgeBox, CEdgeBoxIndex, TEdgeBoxAxes>;
 
+// The second outline's edges in the overlay's grid, asked in order with every edge of the
+// first: made once by the difference for its crossing test and its overlay. The crossing test
+// asks with each edge's box grown by the rounding of its single-precision sums; the pairs the
+// overlay's own search would find (the boxes within twice the tolerance, as the grid tests them)
+// are kept on the way, so that an overlay whose rings are the operands' points walks them
+// instead of searching again.
+struct TEdgePairStore {
+  std::vector<TEdgeBox> Boxes;
+  std::vector<std::int32_t> Starts, Pairs;
+  bool InUse = false;
+};
+
+class CEdgePairs {
+public:
+  CEdgePairs(const CPolygon& a, const CPolygon& b) : a_(a), b_(b) {
+    const std::int32_t na = a.PointCount, nb = b.PointCount;
+    auto usable = [](const CPolygon& p) {
+      return static_cast<std::size_t>(p.PointCount) == p.Points.size() &&
+             std::all_of(p.Points.begin(), p.Points.end(), [](const T2DCoordDef& q) { return std::isfinite(q.x) && std::isfinite(q.y); });
+    };
+    if (na < 2 || nb < 2 || !usable(a) || !usable(b)) return;
+    std::vector<TEdgeBox>& boxes = store_->Boxes;
+    boxes.resize(static_cast<std::size_t>(nb));
+    for (std::int32_t j = 0; j < nb; ++j)
+      boxes[static_cast<std::size_t>(j)] = BoxOf(b.Points[static_cast<std::size_t>(j)], b.Points[static_cast<std::size_t>((j + 1) % nb)]);
+    grid_ = std::make_unique<CEdgeGrid>(boxes);
+    store_->Starts.assign(1, 0);
+    store_->Pairs.clear();
+  }
+
+  // Whether the edges are in a grid (every point a finite number, two edges or more each).
+  bool Usable() const { return grid_ != nullptr; }
+
+  // The second outline's edges near edge i of the first (for the crossing test), asked in order.
+  void Near(std::int32_t i, std::vector<int>& ids) {
+    const std::int32_t na = a_.PointCount;
+    const TEdgeBox edge = BoxOf(a_.Points[static_cast<std::size_t>(i)], a_.Points[static_cast<std::size_t>((i + 1) % na)]);
+    // Grown beyond the rounding of the test's single-precision sums, which may let through boxes
+    // up to a few millionths of the coordinates farther apart than the tolerance.
+    const double largest = std::max({std::fabs(static_cast<double>(edge.MinX)), std::fabs(static_cast<double>(edge.MinY)),
+                                     std::fabs(static_cast<double>(edge.MaxX)), std::fabs(static_cast<double>(edge.MaxY))});
+    const double grow = 1e-6 * (1.0 + largest);
+    const TEdgeBox asked{FloatAtMost(edge.MinX - grow), FloatAtMost(edge.MinY - grow), FloatAtLeast(edge.MaxX + grow),
+                         FloatAtLeast(edge.MaxY + grow)};
+    grid_->QuerySorted(asked, ids);
+    if (i != asked_) return;  // out of order: no pairs kept
+    const std::vector<TEdgeBox>& boxes = store_->Boxes;
+    for (int j : ids)
+      if (Meet(edge, boxes[static_cast<std::size_t>(j)])) store_->Pairs.push_back(j);
+    store_->Starts.push_back(static_cast<std::int32_t>(store_->Pairs.size()));
+    ++asked_;
+  }
+
+  // Whether every edge of the first outline was asked, in order: the overlay's pairs are kept.
+  bool Complete() const { return grid_ != nullptr && asked_ == a_.PointCount; }
+  const CPolygon& First() const { return a_; }
+  const CPolygon& Second() const { return b_; }
+  // The edges of the second outline that the overlay pairs with edge i of the first, ascending.
+  const std::int32_t* PairsBegin(std::int32_t i) const { return store_->Pairs.data() + store_->Starts[static_cast<std::size_t>(i)]; }
+  const std::int32_t* PairsEnd(std::int32_t i) const { return store_->Pairs.data() + store_->Starts[static_cast<std::size_t>(i) + 1]; }
+
+private:
+  // The points are exact in single precision.
+  static TEdgeBox BoxOf(const T2DCoordDef& p, const T2DCoordDef& q) {
+    return TEdgeBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+  }
+  static float FloatAtMost(double v) {
+    auto f = static_cast<float>(v);
+    if (f > v) f = std::nextafter(f, -INFINITY);
+    return f;
+  }
+  static float FloatAtLeast(double v) {
+    auto f = static_cast<float>(v);
+    if (f < v) f = std::nextafter(f, INFINITY);
+    return f;
+  }
+  // The grid's own test of two boxes.
+  static bool Meet(const TEdgeBox& a, const TEdgeBox& b) {
+    for (int k = 0; k < TEdgeBoxAxes::kCount; ++k)
+      if (!(TEdgeBoxAxes::Lo(a, k) <= TEdgeBoxAxes::Hi(b, k) && TEdgeBoxAxes::Lo(b, k) <= TEdgeBoxAxes::Hi(a, k))) return false;
+    return true;
+  }
+
+  TThreadStoreLease<TEdgePairStore> store_;
+  const CPolygon& a_;
+  const CPolygon& b_;
+  std::unique_ptr<CEdgeGrid> grid_;
+  std::int32_t asked_ = 0;
+};
+
 // A point of the overlay; points of either outline within 0.0001 are one node.
 struct TEdgeCut {
   std::int32_t Edge;  // edge k runs from point k to point k + 1
@@ -193,7 +283,8 @@ using COverlayStoreLease = TThreadStoreLease<TOverlayStore>;
 // The two outlines cut at each other and sorted into what lies inside, outside or on the other.
 class COverlay {
 public:
-  COverlay(const CPolygon& a, const CPolygon& b) {
+  // pairs: the edge pairs of a and b, when a crossing test asked them already (or null).
+  COverlay(const CPolygon& a, const CPolygon& b, const CEdgePairs* pairs = nullptr) : pairs_(pairs) {
     std::size_t slots = 64;
     while (slots < static_cast<std::size_t>(a.PointCount + b.PointCount)) slots *= 2;
     heads_.assign(slots, -1);
@@ -425,7 +516,12 @@ private:
       cutsA.push_back({i, ta, node});
       cutsB.push_back({j, tb, node});
     };
-    if (na >= 2 && nb >= 2) {
+    if (na >= 2 && nb >= 2 && pairs_ != nullptr && pairs_->Complete() && ra.Operand == &pairs_->First() &&
+        rb.Operand == &pairs_->Second()) {
+      // The rings are the operands' points: their edges are the ones the crossing test paired.
+      for (std::int32_t i = 0; i < na; ++i)
+        for (const std::int32_t* j = pairs_->PairsBegin(i); j != pairs_->PairsEnd(i); ++j) pair(i, *j);
+    } else if (na >= 2 && nb >= 2) {
       // Only the second outline's edge boxes are kept (the grid reads them); the first one's
       // are made as its edges are asked about, from the two points already at hand.
       std::vector<TEdgeBox>& boxesB = store_->BoxesB;
@@ -644,6 +740,7 @@ private:
   // The tests of each outline answered without preparing it, before it is prepared.
   static constexpr int kPlainInsideTests = 16;
 
+  const CEdgePairs* pairs_;
   COverlayStoreLease store_;
   TRing rings_[2];
   mutable int insideTests_[2] = {0, 0};
@@ -1163,9 +1260,16 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
   }
   // Nothing of an outline without area is left after any cut.
   if (Area < 0.0001) return nullptr;
+  // The crossing test and the overlay pair the edges through one grid.
+  std::unique_ptr<CEdgePairs> pairs;
   if (relation == prCrossing || relation == prOtherEmpty) {
     std::vector<TPolygonCrossing> crossings;
-    relation = GetRelation(other, &crossings, false, true);
+    if (SpatialIndexingEnabled()) pairs = std::make_unique<CEdgePairs>(*this, other);
+    if (pairs && pairs->Usable())
+      relation = GetRelationThroughNearEdges(*this, other, &crossings, true,
+                                             [&](std::int32_t edge, std::vector<int>& ids) { pairs->Near(edge, ids); });
+    else
+      relation = GetRelation(other, &crossings, false, true);
     // An odd count means the outlines touch where they do not cross through; three is the one
     // such count that is taken (a touch beside a crossing pair).
     if (crossings.size() % 2 == 1 && crossings.size() != 3) return nullptr;
@@ -1186,7 +1290,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
   if (relation != prCrossing) return nullptr;
   OperationCode = 2;
   CameBack = false;
-  COverlay overlay(*this, other);
+  COverlay overlay(*this, other, pairs.get());
   for (std::unique_ptr<CPolygon>& piece : Assemble(overlay.Loops(false), Clockwise, *this)) result->Add(piece.release());
   if (result->GetCount() == 0) return nullptr;
   return result;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/lists.h"
@@ -36,6 +37,15 @@ enum : std::int8_t {
   prOtherEmpty = 3,    // the other polygon has no points
   prThisInside = 4,    // this polygon lies inside the other one
 };
+
+// What polygon.GetRelation(other, crossings, false, deduplicate) answers, the edges of the other
+// near each edge of the polygon given by the caller: near(i, ids) is called for every edge i in
+// order and fills ids ascending with at least every edge of the other whose box comes within
+// 0.0001 of edge i's, rounding of single-precision sums included (more do no harm). A caller
+// that searches the same edges again afterwards (the difference) asks one index for both.
+std::int8_t GetRelationThroughNearEdges(const CPolygon& polygon, const CPolygon& other,
+                                        std::vector<TPolygonCrossing>* crossings, bool deduplicate,
+                                        const std::function<void(std::int32_t edge, std::vector<int>& ids)>& near);
 
 // The relation of a polygon to every polygon of a list (CPolygon::GetRelationToList).
 inline std::int8_t GetPolygonListRelation(const CPolygon& polygon, const TListT<CPolygon>& list) {
