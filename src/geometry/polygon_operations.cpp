@@ -190,12 +190,11 @@ public:
     const std::int32_t na = a_.PointCount;
     const TEdgeBox edge = BoxOf(a_.Points[static_cast<std::size_t>(i)], a_.Points[static_cast<std::size_t>((i + 1) % na)]);
     // Grown beyond the rounding of the test's single-precision sums, which may let through boxes
-    // up to a few millionths of the coordinates farther apart than the tolerance.
-    const double largest = std::max({std::fabs(static_cast<double>(edge.MinX)), std::fabs(static_cast<double>(edge.MinY)),
-                                     std::fabs(static_cast<double>(edge.MaxX)), std::fabs(static_cast<double>(edge.MaxY))});
-    const double grow = 1e-6 * (1.0 + largest);
-    const TEdgeBox asked{FloatAtMost(edge.MinX - grow), FloatAtMost(edge.MinY - grow), FloatAtLeast(edge.MaxX + grow),
-                         FloatAtLeast(edge.MaxY + grow)};
+    // a few ten-millionths of the coordinates farther apart than the tolerance: by a millionth
+    // of them (the sums of the growth, rounded in single precision, take off far less).
+    const float largest = std::max({std::fabs(edge.MinX), std::fabs(edge.MinY), std::fabs(edge.MaxX), std::fabs(edge.MaxY)});
+    const float room = 2e-6f * (1.0f + largest);
+    const TEdgeBox asked{edge.MinX - room, edge.MinY - room, edge.MaxX + room, edge.MaxY + room};
     grid_->QuerySorted(asked, ids);
     if (i != asked_) return;  // out of order: no pairs kept
     const std::vector<TEdgeBox>& boxes = store_->Boxes;
@@ -217,16 +216,6 @@ private:
   // The points are exact in single precision.
   static TEdgeBox BoxOf(const T2DCoordDef& p, const T2DCoordDef& q) {
     return TEdgeBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
-  }
-  static float FloatAtMost(double v) {
-    auto f = static_cast<float>(v);
-    if (f > v) f = std::nextafter(f, -INFINITY);
-    return f;
-  }
-  static float FloatAtLeast(double v) {
-    auto f = static_cast<float>(v);
-    if (f < v) f = std::nextafter(f, INFINITY);
-    return f;
   }
   // The grid's own test of two boxes.
   static bool Meet(const TEdgeBox& a, const TEdgeBox& b) {
