@@ -436,6 +436,15 @@ private:
     return k < crossings_.size() && crossings_[k] == 1;
   }
 
+  // Whether c and d lie on one side of the line through a and b, both farther from it than
+  // three tolerances.
+  static bool Apart(const TPointD& a, const TPointD& b, const TPointD& c, const TPointD& d) {
+    const double rx = b.x - a.x, ry = b.y - a.y;
+    const double dc = rx * (c.y - a.y) - ry * (c.x - a.x), dd = rx * (d.y - a.y) - ry * (d.x - a.x);
+    const double least = 9.0 * kE * kE * (rx * rx + ry * ry);
+    return (dc > 0.0) == (dd > 0.0) && dc * dc > least && dd * dd > least;
+  }
+
   // Where along the edge a-b the point lies (0 at a, 1 at b), and whether it lies on it within
   // the tolerance.
   static bool OnSegment(const TPointD& a, const TPointD& b, const TPointD& p, double& t) {
@@ -466,6 +475,11 @@ private:
     auto pair = [&](std::int32_t i, std::int32_t j) {
       const std::int32_t a0 = nodeA(i), a1 = nodeA(i + 1), b0 = nodeB(j), b1 = nodeB(j + 1);
       const TPointD p0 = Node(a0), p1 = Node(a1), q0 = Node(b0), q1 = Node(b1);
+      // Most pairs whose boxes meet lie well apart: one edge wholly on one side of the other's
+      // line, farther than three tolerances, has no end on the other edge (that takes a
+      // distance within the tolerance on both axes), holds no end of it (the other's ends lie
+      // on the line) and does not cross it.
+      if (Apart(p0, p1, q0, q1) || Apart(q0, q1, p0, p1)) return;
       // Ends lying on the other edge: touches and shared stretches.
       bool endOn = false;
       double t = 0.0;
