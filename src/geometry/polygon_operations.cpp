@@ -456,7 +456,10 @@ private:
     return std::fabs(qx) <= kE && std::fabs(qy) <= kE;
   }
 
-  void Cut() {
+  // Everything the cut calls is inlined into it (the grid's making and asking, the pair tests,
+  // the node look-ups): they run once for every edge or pair, and the grid's template, which
+  // the difference's crossing test asks as well, is otherwise called out of line.
+  [[gnu::flatten]] void Cut() {
     const TRing& ra = rings_[0];
     const TRing& rb = rings_[1];
     const auto na = static_cast<std::int32_t>(ra.Nodes.size()), nb = static_cast<std::int32_t>(rb.Nodes.size());
