@@ -153,11 +153,15 @@ private:
 using CEdgeGrid = TBoxGrid<TEdgeBox, CEdgeBoxIndex, TEdgeBoxAxes>;
 
 // The second outline's edges in the overlay's grid, asked in order with every edge of the
-// first: made once by the difference for its crossing test and its overlay. The crossing test
-// asks with each edge's box grown by the rounding of its single-precision sums; the pairs the
-// overlay's own search would find (the boxes within twice the tolerance, as the grid tests them)
-// are kept on the way, so that an overlay whose rings are the operands' points walks them
-// instead of searching again.
+// first: made once by the difference for its crossing test and its overlay. The grid's pairs
+// (boxes within twice the tolerance on every side) hold every pair the crossing test looks at:
+// its boxes are the same single-precision corners, and a corner and the tolerance summed in
+// single precision never exceed the corner by more than one and a half tolerances (where the
+// numbers lie closer than the tolerance, the sum rounds by half a step at most; where they lie
+// farther apart, it rounds back to the corner or up to the next number, and up only when that
+// lies less than twice the tolerance away, that is 2^-13 away).
+// The pairs are kept on the way, so that an overlay whose rings are the operands' points walks
+// them instead of searching again.
 struct TEdgePairStore {
   std::vector<TEdgeBox> Boxes;
   std::vector<std::int32_t> Starts, Pairs;
@@ -188,18 +192,9 @@ public:
   // The second outline's edges near edge i of the first (for the crossing test), asked in order.
   void Near(std::int32_t i, std::vector<int>& ids) {
     const std::int32_t na = a_.PointCount;
-    const TEdgeBox edge = BoxOf(a_.Points[static_cast<std::size_t>(i)], a_.Points[static_cast<std::size_t>((i + 1) % na)]);
-    // Grown beyond the rounding of the test's single-precision sums, which may let through boxes
-    // a few ten-millionths of the coordinates farther apart than the tolerance: by a millionth
-    // of them (the sums of the growth, rounded in single precision, take off far less).
-    const float largest = std::max({std::fabs(edge.MinX), std::fabs(edge.MinY), std::fabs(edge.MaxX), std::fabs(edge.MaxY)});
-    const float room = 2e-6f * (1.0f + largest);
-    const TEdgeBox asked{edge.MinX - room, edge.MinY - room, edge.MaxX + room, edge.MaxY + room};
-    grid_->QuerySorted(asked, ids);
+    grid_->QuerySorted(BoxOf(a_.Points[static_cast<std::size_t>(i)], a_.Points[static_cast<std::size_t>((i + 1) % na)]), ids);
     if (i != asked_) return;  // out of order: no pairs kept
-    const std::vector<TEdgeBox>& boxes = store_->Boxes;
-    for (int j : ids)
-      if (Meet(edge, boxes[static_cast<std::size_t>(j)])) store_->Pairs.push_back(j);
+    store_->Pairs.insert(store_->Pairs.end(), ids.begin(), ids.end());
     store_->Starts.push_back(static_cast<std::int32_t>(store_->Pairs.size()));
     ++asked_;
   }
@@ -217,13 +212,6 @@ private:
   static TEdgeBox BoxOf(const T2DCoordDef& p, const T2DCoordDef& q) {
     return TEdgeBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
   }
-  // The grid's own test of two boxes.
-  static bool Meet(const TEdgeBox& a, const TEdgeBox& b) {
-    for (int k = 0; k < TEdgeBoxAxes::kCount; ++k)
-      if (!(TEdgeBoxAxes::Lo(a, k) <= TEdgeBoxAxes::Hi(b, k) && TEdgeBoxAxes::Lo(b, k) <= TEdgeBoxAxes::Hi(a, k))) return false;
-    return true;
-  }
-
   TThreadStoreLease<TEdgePairStore> store_;
   const CPolygon& a_;
   const CPolygon& b_;
