@@ -7,7 +7,8 @@
 // shared stretches of edges line up), each piece is kept or dropped by where it lies to the
 // other outline, and the kept pieces are linked into loops. Shared stretches are judged by the
 // way both outlines run along them. Crossings are found through a grid of the edges (long edges
-// through the spatial index) and the inside tests run on the prepared outlines, so the work
+// through the spatial index; the difference's crossing test asks the same grid first and keeps
+// its pairs for the overlay) and the inside tests run on the prepared outlines, so the work
 // grows as n log n with the points.
 #include <algorithm>
 #include <cfloat>
