@@ -180,8 +180,11 @@ public:
     if (na < 2 || nb < 2 || !usable(a) || !usable(b)) return;
     std::vector<TEdgeBox>& boxes = store_->Boxes;
     boxes.resize(static_cast<std::size_t>(nb));
-    for (std::int32_t j = 0; j < nb; ++j)
-      boxes[static_cast<std::size_t>(j)] = BoxOf(b.Points[static_cast<std::size_t>(j)], b.Points[static_cast<std::size_t>((j + 1) % nb)]);
+    for (std::int32_t j = 0; j < nb; ++j) {
+      const TEdgeBox e = BoxOf(b.Points[static_cast<std::size_t>(j)], b.Points[static_cast<std::size_t>((j + 1) % nb)]);
+      boxes[static_cast<std::size_t>(j)] = e;
+      extent_ = j == 0 ? e : TEdgeBox{std::min(extent_.MinX, e.MinX), std::min(extent_.MinY, e.MinY), std::max(extent_.MaxX, e.MaxX), std::max(extent_.MaxY, e.MaxY)};
+    }
     grid_ = std::make_unique<CEdgeGrid>(boxes);
     store_->Starts.assign(1, 0);
     store_->Pairs.clear();
@@ -190,14 +193,24 @@ public:
   // Whether the edges are in a grid (every point a finite number, two edges or more each).
   bool Usable() const { return grid_ != nullptr; }
 
-  // The second outline's edges near edge i of the first (for the crossing test), asked in order.
+  // The second outline's edges near edge i of the first (for the crossing test), ascending. The
+  // edges are asked in order; those passed over (the crossing test asks only edges near the
+  // other's box) are paired on the way.
   void Near(std::int32_t i, std::vector<int>& ids) {
-    const std::int32_t na = a_.PointCount;
-    grid_->QuerySorted(BoxOf(a_.Points[static_cast<std::size_t>(i)], a_.Points[static_cast<std::size_t>((i + 1) % na)]), ids);
-    if (i != asked_) return;  // out of order: no pairs kept
-    store_->Pairs.insert(store_->Pairs.end(), ids.begin(), ids.end());
-    store_->Starts.push_back(static_cast<std::int32_t>(store_->Pairs.size()));
-    ++asked_;
+    if (i < asked_) {
+      // Out of order: answered, no pairs kept.
+      Pair(i, ids);
+      return;
+    }
+    PairUpTo(i, ids);
+    Pair(i, ids);
+    Keep(ids);
+  }
+
+  // Pairs the edges not asked yet: the pairs are then those of every edge.
+  void Finish() {
+    std::vector<int> ids;
+    PairUpTo(a_.PointCount, ids);
   }
 
   // Whether every edge of the first outline was asked, in order: the overlay's pairs are kept.
@@ -213,10 +226,42 @@ private:
   static TEdgeBox BoxOf(const T2DCoordDef& p, const T2DCoordDef& q) {
     return TEdgeBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
   }
+  // The second outline's edges whose boxes meet edge i's in the grid.
+  void Pair(std::int32_t i, std::vector<int>& ids) const {
+    const std::int32_t na = a_.PointCount;
+    const TEdgeBox edge = BoxOf(a_.Points[static_cast<std::size_t>(i)], a_.Points[static_cast<std::size_t>((i + 1) % na)]);
+    // An edge beyond the reach of the whole second outline (a big outline about a small one)
+    // has no pairs: the grid need not be asked.
+    if (Meet(edge, extent_))
+      grid_->QuerySorted(edge, ids);
+    else
+      ids.clear();
+  }
+  void Keep(const std::vector<int>& ids) {
+    store_->Pairs.insert(store_->Pairs.end(), ids.begin(), ids.end());
+    store_->Starts.push_back(static_cast<std::int32_t>(store_->Pairs.size()));
+    ++asked_;
+  }
+  // Pairs and keeps the edges from the next one not asked up to edge end (not included).
+  void PairUpTo(std::int32_t end, std::vector<int>& ids) {
+    while (asked_ < end) {
+      Pair(asked_, ids);
+      Keep(ids);
+    }
+  }
+
+  // The grid's own test of two boxes.
+  static bool Meet(const TEdgeBox& a, const TEdgeBox& b) {
+    for (int k = 0; k < TEdgeBoxAxes::kCount; ++k)
+      if (!(TEdgeBoxAxes::Lo(a, k) <= TEdgeBoxAxes::Hi(b, k) && TEdgeBoxAxes::Lo(b, k) <= TEdgeBoxAxes::Hi(a, k))) return false;
+    return true;
+  }
+
   TThreadStoreLease<TEdgePairStore> store_;
   const CPolygon& a_;
   const CPolygon& b_;
   std::unique_ptr<CEdgeGrid> grid_;
+  TEdgeBox extent_{};  // the box of the second outline's edge boxes
   std::int32_t asked_ = 0;
 };
 
@@ -1259,7 +1304,10 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
   std::unique_ptr<CEdgePairs> pairs;
   if (relation == prCrossing || relation == prOtherEmpty) {
     std::vector<TPolygonCrossing> crossings;
-    if (SpatialIndexingEnabled()) pairs = std::make_unique<CEdgePairs>(*this, other);
+    // Where the crossing test would scan the pairs plainly, the grid would cost more than it
+    // saves (outlines that turn out not to cross need no overlay).
+    if (SpatialIndexingEnabled() && static_cast<double>(PointCount) * other.PointCount > kIndexedEdgePairs)
+      pairs = std::make_unique<CEdgePairs>(*this, other);
     if (pairs && pairs->Usable())
       relation = GetRelationThroughNearEdges(*this, other, &crossings, true,
                                              [&](std::int32_t edge, std::vector<int>& ids) { pairs->Near(edge, ids); });
@@ -1285,6 +1333,7 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
   if (relation != prCrossing) return nullptr;
   OperationCode = 2;
   CameBack = false;
+  if (pairs && pairs->Usable()) pairs->Finish();
   COverlay overlay(*this, other, pairs.get());
   for (std::unique_ptr<CPolygon>& piece : Assemble(overlay.Loops(false), Clockwise, *this)) result->Add(piece.release());
   if (result->GetCount() == 0) return nullptr;

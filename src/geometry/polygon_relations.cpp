@@ -96,8 +96,7 @@ void DropRepeatedCrossings(std::vector<TPolygonCrossing>& crossings) {
   crossings = std::move(kept);
 }
 
-// Below this many edge pairs a plain scan is as quick as making the index.
-constexpr double kIndexedPairs = 4096.0;
+constexpr double kIndexedPairs = kIndexedEdgePairs;
 
 // A run of consecutive edges along which x and y never turn back (either may stay put): edges
 // First to Last - 1, edge k running from point k to point k + 1 (point n is point 0). The box
@@ -501,7 +500,7 @@ std::int8_t GetRelationThroughNearEdges(const CPolygon& polygon, const CPolygon&
     return polygon.GetRelation(other, crossings, false, deduplicate);
   return Relation(polygon, polygon.PointCount, other, other.PointCount, crossings, false, deduplicate,
                   [&](std::int32_t i, bool asked, const TBox&, std::vector<int>& ids) {
-                    near(i, ids);
+                    if (asked) near(i, ids);
                     return asked;
                   });
 }
