@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 
 #include "geometry/spatial_index_3d.h"
 
@@ -38,15 +39,20 @@ void AddFaceToBox(CPolygon& face, T3DCoordDef& min, T3DCoordDef& max, bool& firs
 // applied to every face (as ApplyTransform), the bounds of every face refreshed (of those that
 // have them only, when cachedOnly) and the box measured again when it was valid (as
 // UpdateBounds). Each face's part depends on that face alone: the result is the three walks'.
-void MoveFacesAndMeasure(C3DPrimitive& solid, bool cachedOnly) {
+// With list given, it is called with every face after its move (nullptr for empty entries).
+template <typename TList = std::nullptr_t>
+void MoveFacesAndMeasure(C3DPrimitive& solid, bool cachedOnly, TList list = nullptr) {
   const bool apply = !IsIdentity(solid.PendingTransform);
   const bool measure = solid.BoundsValid;
   T3DCoordDef min{FLT_MAX, FLT_MAX, FLT_MAX}, max = min;
   bool first = true;
   for (CPolygon* face : solid.Faces) {
+    if (face != nullptr) {
+      if (apply) TTransformMatrix::Multiply(face->Placement, solid.PendingTransform, face->Placement);
+      if (!cachedOnly || face->BoundsCached) face->RefreshBounds();
+    }
+    if constexpr (!std::is_same_v<TList, std::nullptr_t>) list(face);
     if (face == nullptr) continue;
-    if (apply) TTransformMatrix::Multiply(face->Placement, solid.PendingTransform, face->Placement);
-    if (!cachedOnly || face->BoundsCached) face->RefreshBounds();
     if (!measure || face->PointCount == 0) continue;
     AddFaceToBox(*face, min, max, first);
   }
@@ -393,6 +399,29 @@ void C3DPrimitive::Translate(float dx, float dy, float dz) {
   TTransformMatrix::Translate(PendingTransform, dx, dy, dz);
   // The solid's box is made of the faces' boxes, which follow the move first.
   MoveFacesAndMeasure(*this, true);
+  DropCaches();
+}
+
+void C3DPrimitive::TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes,
+                                         std::vector<TIndexBox>& planBoxes) {
+  TTransformMatrix::Translate(PendingTransform, dx, dy, dz);
+  boxes.clear(), planBoxes.clear();
+  boxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
+  planBoxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
+  MoveFacesAndMeasure(*this, true, [&](CPolygon* face) {
+    if (face == nullptr || face->PointCount == 0) {
+      boxes.push_back(kNoFaceBox);
+      planBoxes.push_back(kNoPlanBox);
+      return;
+    }
+    T3DCoordDef lo, hi;
+    face->Get3DBounds(lo, hi);
+    TIndexBox3D box;
+    box.Min[0] = lo.x, box.Min[1] = lo.y, box.Min[2] = lo.z;
+    box.Max[0] = hi.x, box.Max[1] = hi.y, box.Max[2] = hi.z;
+    boxes.push_back(box);
+    planBoxes.push_back(PlanBoxOf(lo, hi));
+  });
   DropCaches();
 }
 

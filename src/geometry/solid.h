@@ -205,6 +205,15 @@ public:
 private:
   enum class TOperation { Union, Subtraction, Intersection };
   void ForgetPairIndex();
+  // The boxes of the solid's faces in face order, in space and seen from above (kNoFaceBox and
+  // kNoPlanBox for faces without points).
+  static void ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes, std::vector<TIndexBox>& planBoxes);
+  // Translates the other solid of an operation; its pair index, when made, stays and is asked
+  // where its faces were, while their boxes follow the move.
+  void MoveOther(float dx, float dy, float dz);
+  // Translate, listing the moved faces' boxes on the way (as ListFaceBoxes).
+  void TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes,
+                             std::vector<TIndexBox>& planBoxes);
   bool Combine(std::unique_ptr<C3DPrimitive> b, TOperation operation);
   void EvaluateWithoutRecords(C3DPrimitive& b, TOperation operation);
   void EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
@@ -218,6 +227,13 @@ private:
     return TIndexBox{min.x, min.y, max.x, max.y};
   }
   static inline const TIndexBox kNoPlanBox{-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+  // A face's box in the pair index when it has no points: far from every other box.
+  static constexpr TIndexBox3D kNoFaceBox{{-FLT_MAX, -FLT_MAX, -FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+  static bool IsNoFaceBox(const TIndexBox3D& box) {
+    for (int k = 0; k < 3; ++k)
+      if (box.Min[k] != -FLT_MAX || box.Max[k] != -FLT_MAX) return false;
+    return true;
+  }
   // Drops the volume, the centre and the face index (after the faces moved).
   void DropCaches();
   // The faces whose projection box may hold (x, y), ascending (all faces with plain scans).
@@ -235,8 +251,16 @@ private:
   std::vector<int> faceScratch_;  // the inside test's list of faces under its point
   // The other solid's faces in space for the face passes of one operation, kept while the other
   // solid does not move.
+  // Their boxes where they are now; pairGridBoxes_ those the index was made on when the other
+  // solid moved (translations only, pairShift_ in all) since, else empty.
   std::vector<TIndexBox3D> pairBoxes_;
+  std::vector<TIndexBox3D> pairGridBoxes_;
+  double pairShift_[3] = {0.0, 0.0, 0.0};
   std::unique_ptr<CBoxGrid3D> pairIndex_;
+  // Within an operation, this solid's faces' boxes (as ListFaceBoxes) taken at its first face
+  // pass; A does not move within an operation.
+  std::vector<TIndexBox3D> ownBoxes_;
+  std::vector<TIndexBox> ownPlanBoxes_;
   const C3DPrimitive* pairIndexOf_ = nullptr;
   bool keepPairIndex_ = false;  // within an operation, which forgets the index when it moves B
   std::int32_t planIndexCount_ = -1;

@@ -54,6 +54,18 @@ bool BoxesMeet(const T3DCoordDef& aLo, const T3DCoordDef& aHi, const T3DCoordDef
   return true;
 }
 
+// The same for boxes taken into an index (doubles holding the faces' float bounds).
+bool BoxesMeet(const TIndexBox3D& a, const TIndexBox3D& b) {
+  for (int k = 0; k < 3; ++k)
+    if (!(a.Min[k] - kPairMargin < b.Max[k] + kPairMargin && a.Max[k] + kPairMargin > b.Min[k] - kPairMargin)) return false;
+  return true;
+}
+
+// How much wider than the margins a face asks the index of the other solid's faces after the
+// other moved: the moved bounds are rounded to floats afresh (besides a share of the distance
+// from the origin).
+constexpr double kShiftSlack = 0.001;
+
 // The records of one pass grouped by their face, the groups in the order their faces first
 // appear; records without a face are dropped.
 std::vector<std::vector<TIntersectPoint3D>> GroupByFace(const std::vector<TIntersectPoint3D>& records) {
@@ -196,51 +208,51 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   if (aLo.x == FLT_MAX || bLo.x == FLT_MAX || !BoxesMeet(aLo, aHi, bLo, bHi)) return;
 
   // The faces of B in a 3D index of their boxes; a face of A asks for those within twice the
-  // margin and then applies the strict test.
+  // margin and then applies the strict test. The boxes of both solids' faces are taken into flat
+  // arrays once per operation (A does not move within one; B's follow its moves), so that a pass
+  // reads the faces themselves only where boxes meet: at 10^5 faces most lie far from the other
+  // solid's surface, and each face read is a line or two from anywhere in the heap.
   if (pairIndex_ == nullptr || pairIndexOf_ != &b) {
-    const std::int32_t m = b.Faces.GetCount();
     pairIndex_.reset();
-    std::vector<TIndexBox3D>& boxes = pairBoxes_;
-    boxes.assign(static_cast<std::size_t>(m), TIndexBox3D{});
+    pairGridBoxes_.clear();
+    pairShift_[0] = pairShift_[1] = pairShift_[2] = 0.0;
     // B's plan boxes on the way, for its inside tests should this pass succeed.
-    pairPlanBoxes_.assign(static_cast<std::size_t>(m), kNoPlanBox);
-    for (std::int32_t j = 0; j < m; ++j) {
-      CPolygon* face = b.Faces[j];
-      if (face == nullptr || face->PointCount == 0) {
-        for (int k = 0; k < 3; ++k) boxes[j].Min[k] = boxes[j].Max[k] = -FLT_MAX;
-        continue;
-      }
-      face->Get3DBounds(bLo, bHi);
-      boxes[j] = BoxOf(bLo, bHi);
-      pairPlanBoxes_[static_cast<std::size_t>(j)] = PlanBoxOf(bLo, bHi);
-    }
-    pairIndex_ = std::make_unique<CBoxGrid3D>(boxes);
+    ListFaceBoxes(b, pairBoxes_, pairPlanBoxes_);
+    pairIndex_ = std::make_unique<CBoxGrid3D>(pairBoxes_);
     pairIndexOf_ = &b;
   }
+  // A's boxes: within an operation once, outside one afresh each call (nothing tells when A's
+  // faces change).
+  if (!keepPairIndex_ || ownBoxes_.size() != static_cast<std::size_t>(Faces.GetCount()))
+    ListFaceBoxes(*this, ownBoxes_, ownPlanBoxes_);
   const CBoxGrid3D& index = *pairIndex_;
+  // The index was made before B's last moves (translations only): its boxes lie where B's faces
+  // were. A face of A asks it where B's faces it may meet were, a little wider for the rounding
+  // of the moved bounds; the strict test reads where they are.
+  const bool shifted = !pairGridBoxes_.empty();
   std::int32_t segmentsA = 0, segmentsB = 0;
   std::vector<int> ids;
   std::vector<TIntersectPoint3D> pairA, pairB;
   TTransformMatrix inverse;
-  // Within an operation A's plan boxes are taken on the way (complete only when the pass went
-  // through all faces), for its inside tests should this pass succeed.
-  givenPlanBoxes_.clear();
-  const bool givePlanBoxes = keepPairIndex_;
   for (std::int32_t i = 0; i < Faces.GetCount(); ++i) {
-    CPolygon* a = Faces[i];
-    if (a == nullptr || a->PointCount == 0) {
-      if (givePlanBoxes) givenPlanBoxes_.push_back(kNoPlanBox);
-      continue;
+    const TIndexBox3D& own = ownBoxes_[static_cast<std::size_t>(i)];
+    if (IsNoFaceBox(own)) continue;
+    TIndexBox3D asked = own.Grown(2 * kPairMargin);
+    if (shifted) {
+      double reach = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        asked.Min[k] -= pairShift_[k], asked.Max[k] -= pairShift_[k];
+        reach = std::max({reach, std::fabs(asked.Min[k]), std::fabs(asked.Max[k])});
+      }
+      asked = asked.Grown(kShiftSlack + reach * 1e-5);
     }
-    a->Get3DBounds(aLo, aHi);
-    if (givePlanBoxes) givenPlanBoxes_.push_back(PlanBoxOf(aLo, aHi));
-    index.QuerySorted(BoxOf(aLo, aHi).Grown(2 * kPairMargin), ids);
+    index.QuerySorted(asked, ids);
+    CPolygon* a = nullptr;
     bool inverted = false;
     for (int j : ids) {
+      if (!BoxesMeet(own, pairBoxes_[static_cast<std::size_t>(j)])) continue;
+      if (a == nullptr) a = Faces[i];
       CPolygon* face = b.Faces[j];
-      if (face == nullptr || face->PointCount == 0) continue;
-      face->Get3DBounds(bLo, bHi);
-      if (!BoxesMeet(aLo, aHi, bLo, bHi)) continue;
       if (!inverted) {
         TTransformMatrix::Invert(a->Placement, inverse);
         inverted = true;
@@ -261,9 +273,36 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   }
 }
 
+void C3DPrimitive::ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes, std::vector<TIndexBox>& planBoxes) {
+  const std::int32_t m = solid.Faces.GetCount();
+  boxes.assign(static_cast<std::size_t>(m), kNoFaceBox);
+  planBoxes.assign(static_cast<std::size_t>(m), kNoPlanBox);
+  for (std::int32_t j = 0; j < m; ++j) {
+    CPolygon* face = solid.Faces[j];
+    if (face == nullptr || face->PointCount == 0) continue;
+    T3DCoordDef lo, hi;
+    face->Get3DBounds(lo, hi);
+    boxes[static_cast<std::size_t>(j)] = BoxOf(lo, hi);
+    planBoxes[static_cast<std::size_t>(j)] = PlanBoxOf(lo, hi);
+  }
+}
+
+void C3DPrimitive::MoveOther(float dx, float dy, float dz) {
+  C3DPrimitive& b = *OtherSolid;
+  if (pairIndex_ == nullptr || pairIndexOf_ != &b) {
+    b.Translate(dx, dy, dz);
+    return;
+  }
+  // The index keeps the boxes it was made on; the current ones come from the move's own walk.
+  if (pairGridBoxes_.empty()) pairGridBoxes_.swap(pairBoxes_);
+  b.TranslateListingBoxes(dx, dy, dz, pairBoxes_, pairPlanBoxes_);
+  pairShift_[0] += dx, pairShift_[1] += dy, pairShift_[2] += dz;
+}
+
 void C3DPrimitive::ForgetPairIndex() {
   pairIndex_.reset();
   pairIndexOf_ = nullptr;
+  pairGridBoxes_.clear();
 }
 
 // ------------------------------------------------------------------------------- loop tracing
@@ -411,8 +450,10 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       Solid.keepPairIndex_ = false;
       Solid.ForgetPairIndex();
       Solid.givenPlanBoxes_.clear();
+      Solid.ownBoxes_.clear();
     }
   } release{*this};
+  ownBoxes_.clear();
   if (operation == TOperation::Subtraction) {
     b.FlipFaces();
     b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2]);
@@ -450,6 +491,10 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
     }
     repeatKnown = failed;
     if (!failed) {
+      // The face pass read both solids' faces' boxes; their plan indexes take them from there.
+      // Neither solid's faces change before both are classified.
+      if (ownBoxes_.size() == static_cast<std::size_t>(Faces.GetCount())) givenPlanBoxes_.swap(ownPlanBoxes_);
+      if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenPlanBoxes_.swap(pairPlanBoxes_);
       if (onA.empty() && onB.empty())
         EvaluateWithoutRecords(b, operation);
       else
@@ -468,8 +513,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
         if (JitterView == 4) dy = -dy;
         if (JitterView == 3) dx = -dx;
       }
-      b.Translate(dx, dy, dz);
-      ForgetPairIndex();
+      MoveOther(dx, dy, dz);
       repeatKnown = false;
     }
     const float g = SolidJitterAmount();
@@ -631,9 +675,6 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
         discard.push_back(face);
     }
   };
-  // The last face pass read both solids' faces' boxes; their plan indexes take them from there.
-  // Neither solid's faces change before both are classified.
-  if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenPlanBoxes_.swap(pairPlanBoxes_);
   process(*this, b, onA, true);
   process(b, *this, onB, false);
   givenPlanBoxes_.clear();
