@@ -77,30 +77,56 @@ void C3DPrimitive::DropCaches() {
 const CBoxGrid& C3DPrimitive::PlanIndex() {
   if (planIndex_ == nullptr || planIndexCount_ != Faces.GetCount()) {
     planIndex_.reset();
+    const std::size_t n = static_cast<std::size_t>(Faces.GetCount());
     std::vector<TIndexBox>& boxes = planBoxes_;
-    if (givenPlanBoxes_.size() == static_cast<std::size_t>(Faces.GetCount())) {
-      boxes.swap(givenPlanBoxes_);
-      givenPlanBoxes_.clear();
-      planIndex_ = std::make_unique<CBoxGrid>(boxes);
-      planIndexCount_ = Faces.GetCount();
-      return *planIndex_;
-    }
-    givenPlanBoxes_.clear();
     boxes.clear();
-    boxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
-    for (CPolygon* face : Faces) {
-      if (face == nullptr || face->PointCount == 0) {
-        boxes.push_back(kNoPlanBox);
-        continue;
-      }
-      T3DCoordDef min, max;
-      face->Get3DBounds(min, max);
+    boxes.reserve(n);
+    planLowZ_.clear();
+    planLowZ_.reserve(n);
+    auto add = [&](const T3DCoordDef& min, const T3DCoordDef& max) {
       boxes.push_back(PlanBoxOf(min, max));
+      planLowZ_.push_back(min.z);
+    };
+    auto addNone = [&] {
+      boxes.push_back(kNoPlanBox);
+      planLowZ_.push_back(FLT_MAX);
+    };
+    if (givenBoxes_ != nullptr && givenBoxes_->size() == n) {
+      for (const TIndexBox3D& box : *givenBoxes_) {
+        if (IsNoFaceBox(box)) {
+          addNone();
+          continue;
+        }
+        // The boxes hold the faces' float bounds.
+        add(T3DCoordDef{static_cast<float>(box.Min[0]), static_cast<float>(box.Min[1]), static_cast<float>(box.Min[2])},
+            T3DCoordDef{static_cast<float>(box.Max[0]), static_cast<float>(box.Max[1]), static_cast<float>(box.Max[2])});
+      }
+    } else {
+      for (CPolygon* face : Faces) {
+        if (face == nullptr || face->PointCount == 0) {
+          addNone();
+          continue;
+        }
+        T3DCoordDef min, max;
+        face->Get3DBounds(min, max);
+        add(min, max);
+      }
     }
+    givenBoxes_ = nullptr;
     planIndex_ = std::make_unique<CBoxGrid>(boxes);
     planIndexCount_ = Faces.GetCount();
   }
   return *planIndex_;
+}
+
+bool C3DPrimitive::RayMayMeet(int id, const T3DCoordDef& p) const {
+  // As the faces' ray test (inclusive) reads its bounds, in the same arithmetic.
+  const TIndexBox& box = planBoxes_[static_cast<std::size_t>(id)];
+  const double grow = 0.01 - kE;
+  if (!(p.x > box.MinX - grow && p.y > box.MinY - grow && p.x < box.MaxX + grow && p.y < box.MaxY + grow)) return false;
+  const float lowZ = planLowZ_[static_cast<std::size_t>(id)];
+  if (lowZ == FLT_MAX) return false;
+  return lowZ + kE < p.z || std::fabs(static_cast<double>(p.z) - lowZ) <= kE;
 }
 
 void C3DPrimitive::FacesUnder(double x, double y, std::vector<int>& ids) {
@@ -193,7 +219,9 @@ bool C3DPrimitive::ContainsPoint(const T3DCoordDef& p, bool& onSurface, bool sur
   std::vector<int> local;
   std::vector<int>& ids = InsideDepth == 0 ? faceScratch_ : local;
   FacesUnder(p.x, p.y, ids);
+  const bool indexed = SpatialIndexingEnabled();
   for (int id : ids) {
+    if (indexed && !RayMayMeet(id, p)) continue;
     CPolygon* face = Faces[id];
     if (face == nullptr) continue;
     bool onPlane = false, onBoundary = false;
@@ -402,16 +430,13 @@ void C3DPrimitive::Translate(float dx, float dy, float dz) {
   DropCaches();
 }
 
-void C3DPrimitive::TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes,
-                                         std::vector<TIndexBox>& planBoxes) {
+void C3DPrimitive::TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes) {
   TTransformMatrix::Translate(PendingTransform, dx, dy, dz);
-  boxes.clear(), planBoxes.clear();
+  boxes.clear();
   boxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
-  planBoxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
   MoveFacesAndMeasure(*this, true, [&](CPolygon* face) {
     if (face == nullptr || face->PointCount == 0) {
       boxes.push_back(kNoFaceBox);
-      planBoxes.push_back(kNoPlanBox);
       return;
     }
     T3DCoordDef lo, hi;
@@ -420,7 +445,6 @@ void C3DPrimitive::TranslateListingBoxes(float dx, float dy, float dz, std::vect
     box.Min[0] = lo.x, box.Min[1] = lo.y, box.Min[2] = lo.z;
     box.Max[0] = hi.x, box.Max[1] = hi.y, box.Max[2] = hi.z;
     boxes.push_back(box);
-    planBoxes.push_back(PlanBoxOf(lo, hi));
   });
   DropCaches();
 }

@@ -205,15 +205,13 @@ public:
 private:
   enum class TOperation { Union, Subtraction, Intersection };
   void ForgetPairIndex();
-  // The boxes of the solid's faces in face order, in space and seen from above (kNoFaceBox and
-  // kNoPlanBox for faces without points).
-  static void ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes, std::vector<TIndexBox>& planBoxes);
+  // The boxes of the solid's faces in face order (kNoFaceBox for faces without points).
+  static void ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes);
   // Translates the other solid of an operation; its pair index, when made, stays and is asked
   // where its faces were, while their boxes follow the move.
   void MoveOther(float dx, float dy, float dz);
   // Translate, listing the moved faces' boxes on the way (as ListFaceBoxes).
-  void TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes,
-                             std::vector<TIndexBox>& planBoxes);
+  void TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes);
   bool Combine(std::unique_ptr<C3DPrimitive> b, TOperation operation);
   void EvaluateWithoutRecords(C3DPrimitive& b, TOperation operation);
   void EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
@@ -241,13 +239,18 @@ private:
   // Runs the sampling grid; visit(x, y, z) for every grid point inside. False for no faces.
   bool Sweep(const std::function<void(double, double, double)>& visit);
 
+  // Whether the vertical ray down from p may meet face id by its box (its plan box, grown by the
+  // faces' own margin, holds p, and the face reaches below p): the faces' ray test answers no
+  // without reading the face where this does. Only while the plan index is current.
+  bool RayMayMeet(int id, const T3DCoordDef& p) const;
+
   std::vector<TIndexBox> planBoxes_;
+  std::vector<float> planLowZ_;  // each face's lowest z beside its plan box (FLT_MAX: no points)
   std::unique_ptr<CBoxGrid> planIndex_;
-  // Within an operation, the plan boxes of the faces as the face pass read them (for the other
-  // solid, as the pair index read them), taken by the next plan index instead of reading every
-  // face again; empty otherwise.
-  std::vector<TIndexBox> givenPlanBoxes_;
-  std::vector<TIndexBox> pairPlanBoxes_;
+  // Within an operation, the boxes of the faces as the face passes hold them (the other solid's as
+  // its pair index does), taken by the next plan index instead of reading every face again;
+  // null otherwise.
+  const std::vector<TIndexBox3D>* givenBoxes_ = nullptr;
   std::vector<int> faceScratch_;  // the inside test's list of faces under its point
   // The other solid's faces in space for the face passes of one operation, kept while the other
   // solid does not move.
@@ -260,7 +263,6 @@ private:
   // Within an operation, this solid's faces' boxes (as ListFaceBoxes) taken at its first face
   // pass; A does not move within an operation.
   std::vector<TIndexBox3D> ownBoxes_;
-  std::vector<TIndexBox> ownPlanBoxes_;
   const C3DPrimitive* pairIndexOf_ = nullptr;
   bool keepPairIndex_ = false;  // within an operation, which forgets the index when it moves B
   std::int32_t planIndexCount_ = -1;

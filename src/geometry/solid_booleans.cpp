@@ -216,15 +216,14 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
     pairIndex_.reset();
     pairGridBoxes_.clear();
     pairShift_[0] = pairShift_[1] = pairShift_[2] = 0.0;
-    // B's plan boxes on the way, for its inside tests should this pass succeed.
-    ListFaceBoxes(b, pairBoxes_, pairPlanBoxes_);
+    ListFaceBoxes(b, pairBoxes_);
     pairIndex_ = std::make_unique<CBoxGrid3D>(pairBoxes_);
     pairIndexOf_ = &b;
   }
   // A's boxes: within an operation once, outside one afresh each call (nothing tells when A's
   // faces change).
   if (!keepPairIndex_ || ownBoxes_.size() != static_cast<std::size_t>(Faces.GetCount()))
-    ListFaceBoxes(*this, ownBoxes_, ownPlanBoxes_);
+    ListFaceBoxes(*this, ownBoxes_);
   const CBoxGrid3D& index = *pairIndex_;
   // The index was made before B's last moves (translations only): its boxes lie where B's faces
   // were. A face of A asks it where B's faces it may meet were, a little wider for the rounding
@@ -273,17 +272,15 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   }
 }
 
-void C3DPrimitive::ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes, std::vector<TIndexBox>& planBoxes) {
+void C3DPrimitive::ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes) {
   const std::int32_t m = solid.Faces.GetCount();
   boxes.assign(static_cast<std::size_t>(m), kNoFaceBox);
-  planBoxes.assign(static_cast<std::size_t>(m), kNoPlanBox);
   for (std::int32_t j = 0; j < m; ++j) {
     CPolygon* face = solid.Faces[j];
     if (face == nullptr || face->PointCount == 0) continue;
     T3DCoordDef lo, hi;
     face->Get3DBounds(lo, hi);
     boxes[static_cast<std::size_t>(j)] = BoxOf(lo, hi);
-    planBoxes[static_cast<std::size_t>(j)] = PlanBoxOf(lo, hi);
   }
 }
 
@@ -295,7 +292,7 @@ void C3DPrimitive::MoveOther(float dx, float dy, float dz) {
   }
   // The index keeps the boxes it was made on; the current ones come from the move's own walk.
   if (pairGridBoxes_.empty()) pairGridBoxes_.swap(pairBoxes_);
-  b.TranslateListingBoxes(dx, dy, dz, pairBoxes_, pairPlanBoxes_);
+  b.TranslateListingBoxes(dx, dy, dz, pairBoxes_);
   pairShift_[0] += dx, pairShift_[1] += dy, pairShift_[2] += dz;
 }
 
@@ -449,7 +446,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       Solid.OtherSolid = nullptr;
       Solid.keepPairIndex_ = false;
       Solid.ForgetPairIndex();
-      Solid.givenPlanBoxes_.clear();
+      Solid.givenBoxes_ = nullptr;
       Solid.ownBoxes_.clear();
     }
   } release{*this};
@@ -491,10 +488,10 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
     }
     repeatKnown = failed;
     if (!failed) {
-      // The face pass read both solids' faces' boxes; their plan indexes take them from there.
+      // The face passes hold both solids' faces' boxes; their plan indexes take them from there.
       // Neither solid's faces change before both are classified.
-      if (ownBoxes_.size() == static_cast<std::size_t>(Faces.GetCount())) givenPlanBoxes_.swap(ownPlanBoxes_);
-      if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenPlanBoxes_.swap(pairPlanBoxes_);
+      givenBoxes_ = &ownBoxes_;
+      if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenBoxes_ = &pairBoxes_;
       if (onA.empty() && onB.empty())
         EvaluateWithoutRecords(b, operation);
       else
@@ -677,8 +674,8 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
   };
   process(*this, b, onA, true);
   process(b, *this, onB, false);
-  givenPlanBoxes_.clear();
-  b.givenPlanBoxes_.clear();
+  givenBoxes_ = nullptr;
+  b.givenBoxes_ = nullptr;
 
   // Assemble: both lists let go of their faces; what is kept comes back to A in order, the
   // rest is deleted with the discard list.
