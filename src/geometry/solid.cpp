@@ -168,18 +168,28 @@ void C3DPrimitive::CacheFaceBounds() {
   planIndex_.reset();
 }
 
-void C3DPrimitive::CacheBoundsAndBox() {
+void C3DPrimitive::CacheBoundsAndBox() { CacheBoundsAndBox(nullptr); }
+
+void C3DPrimitive::CacheBoundsAndBox(std::vector<TIndexBox3D>* boxes) {
   // The faces' bounds do not depend on each other: caching each just before it is measured
   // gives what the two walks give.
   BoundsValid = false;
   BoundsMin = BoundsMax = T3DCoordDef{FLT_MAX, FLT_MAX, FLT_MAX};
   bool first = true;
+  if (boxes != nullptr) boxes->assign(static_cast<std::size_t>(Faces.GetCount()), kNoFaceBox);
+  std::size_t at = 0;
   for (CPolygon* face : Faces) {
+    const std::size_t i = at++;
     if (face == nullptr) continue;
     face->CacheBounds();
     if (face->PointCount == 0) continue;
     T3DCoordDef lo, hi;
     face->Get3DBounds(lo, hi);
+    if (boxes != nullptr) {
+      TIndexBox3D& box = (*boxes)[i];
+      box.Min[0] = lo.x, box.Min[1] = lo.y, box.Min[2] = lo.z;
+      box.Max[0] = hi.x, box.Max[1] = hi.y, box.Max[2] = hi.z;
+    }
     if (first) {
       BoundsMin = lo, BoundsMax = hi, first = false;
       continue;

@@ -205,6 +205,8 @@ public:
 private:
   enum class TOperation { Union, Subtraction, Intersection };
   void ForgetPairIndex();
+  // CacheBoundsAndBox, listing the faces' boxes on the way (as ListFaceBoxes) when asked.
+  void CacheBoundsAndBox(std::vector<TIndexBox3D>* boxes);
   // The boxes of the solid's faces in face order (kNoFaceBox for faces without points).
   static void ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes);
   // Translates the other solid of an operation; its pair index, when made, stays and is asked
@@ -257,6 +259,7 @@ private:
   // Their boxes where they are now; pairGridBoxes_ those the index was made on when the other
   // solid moved (translations only, pairShift_ in all) since, else empty.
   std::vector<TIndexBox3D> pairBoxes_;
+  const C3DPrimitive* pairBoxesOf_ = nullptr;  // the solid whose faces pairBoxes_ hold now, if known
   std::vector<TIndexBox3D> pairGridBoxes_;
   double pairShift_[3] = {0.0, 0.0, 0.0};
   std::unique_ptr<CBoxGrid3D> pairIndex_;

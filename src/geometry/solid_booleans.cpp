@@ -111,16 +111,45 @@ T3DCoordDef TestPointOf(const CPolygon& face, float shift) {
 
 // A key that orders points seen from above along a Z-shaped curve through the box: points near
 // each other mostly get keys near each other.
-std::uint64_t ZOrder(const T3DCoordDef& p, const T3DCoordDef& lo, const T3DCoordDef& hi) {
+std::uint32_t ZOrder(const T3DCoordDef& p, const T3DCoordDef& lo, const T3DCoordDef& hi) {
   auto cell = [](double v, double a, double b) -> std::uint64_t {
     if (!(b > a)) return 0;
     const double t = std::clamp((v - a) / (b - a), 0.0, 1.0);
     return static_cast<std::uint64_t>(t * 65535.0);
   };
-  const std::uint64_t x = cell(p.x, lo.x, hi.x), y = cell(p.y, lo.y, hi.y);
-  std::uint64_t key = 0;
-  for (int bit = 0; bit < 16; ++bit) key |= ((x >> bit) & 1u) << (2 * bit) | ((y >> bit) & 1u) << (2 * bit + 1);
-  return key;
+  // The bits of x at the even places, those of y at the odd ones.
+  auto spread = [](std::uint64_t v) {
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    return (v | v << 1) & 0x55555555u;
+  };
+  return static_cast<std::uint32_t>(spread(cell(p.x, lo.x, hi.x)) | spread(cell(p.y, lo.y, hi.y)) << 1);
+}
+
+// A test point's key and the face it stands for.
+struct TAsk {
+  std::uint32_t Key = 0;
+  std::uint32_t Face = 0;
+};
+
+// Sorts by key, equal keys in the order given, in three passes of 11 bits through the room
+// given (linear where a comparison sort takes n log n).
+void SortAsks(std::vector<TAsk>& asks, std::vector<TAsk>& room) {
+  room.resize(asks.size());
+  std::uint32_t counts[2048];
+  for (int shift = 0; shift < 32; shift += 11) {
+    std::fill(std::begin(counts), std::end(counts), 0u);
+    for (const TAsk& a : asks) ++counts[(a.Key >> shift) & 2047u];
+    std::uint32_t start = 0;
+    for (std::uint32_t& c : counts) {
+      const std::uint32_t n = c;
+      c = start;
+      start += n;
+    }
+    for (const TAsk& a : asks) room[counts[(a.Key >> shift) & 2047u]++] = a;
+    asks.swap(room);
+  }
 }
 
 // The second point of a solid's first face in world space; false for a solid without faces.
@@ -159,7 +188,7 @@ TCellKey CellOf(const TIntersectPoint3D& r) {
 struct TClassifyStore {
   std::vector<CPolygon*> Working, Keep, Discard;
   std::vector<T3DCoordDef> Points;
-  std::vector<std::pair<std::uint64_t, std::size_t>> Asked;
+  std::vector<TAsk> Asked, AskRoom;
   std::vector<std::uint8_t> Insides;
   bool InUse = false;
   // What the arrays pointed at belongs to the solids: only their room stays.
@@ -216,7 +245,8 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
     pairIndex_.reset();
     pairGridBoxes_.clear();
     pairShift_[0] = pairShift_[1] = pairShift_[2] = 0.0;
-    ListFaceBoxes(b, pairBoxes_);
+    if (pairBoxesOf_ != &b) ListFaceBoxes(b, pairBoxes_);
+    pairBoxesOf_ = &b;
     pairIndex_ = std::make_unique<CBoxGrid3D>(pairBoxes_);
     pairIndexOf_ = &b;
   }
@@ -300,6 +330,7 @@ void C3DPrimitive::ForgetPairIndex() {
   pairIndex_.reset();
   pairIndexOf_ = nullptr;
   pairGridBoxes_.clear();
+  pairBoxesOf_ = nullptr;
 }
 
 // ------------------------------------------------------------------------------- loop tracing
@@ -434,8 +465,6 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   if (owned == nullptr) owned = std::make_unique<C3DPrimitive>();
   C3DPrimitive& b = *owned;
   if (Loops == nullptr) Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
-  CacheBoundsAndBox();
-  b.CacheBoundsAndBox();
   OtherSolid = &b;
   ForgetPairIndex();
   keepPairIndex_ = true;
@@ -450,10 +479,14 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       Solid.ownBoxes_.clear();
     }
   } release{*this};
-  ownBoxes_.clear();
+  // One walk over each solid's faces caches their bounds, measures its box and lists the faces'
+  // boxes for the face passes.
+  CacheBoundsAndBox(&ownBoxes_);
+  b.CacheBoundsAndBox(&pairBoxes_);
+  pairBoxesOf_ = &b;
   if (operation == TOperation::Subtraction) {
     b.FlipFaces();
-    b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2]);
+    if (b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2])) pairBoxesOf_ = nullptr;
   }
   const bool force = operation != TOperation::Union;
   std::vector<TIntersectPoint3D> onA, onB;
@@ -637,7 +670,7 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     // Only the points of the faces asked about are read.
     std::vector<T3DCoordDef>& points = store->Points;
     points.resize(working.size());
-    std::vector<std::pair<std::uint64_t, std::size_t>>& asked = store->Asked;
+    std::vector<TAsk>& asked = store->Asked;
     asked.clear();
     std::vector<std::uint8_t>& insides = store->Insides;
     insides.assign(working.size(), kOutside);
@@ -651,10 +684,11 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
         continue;
       }
       points[i] = TestPointOf(*face, shift);
-      asked.emplace_back(ZOrder(points[i], lo, hi), i);
+      asked.push_back(TAsk{ZOrder(points[i], lo, hi), static_cast<std::uint32_t>(i)});
     }
-    std::sort(asked.begin(), asked.end());
-    for (const auto& [key, i] : asked) {
+    SortAsks(asked, store->AskRoom);
+    for (const TAsk& ask : asked) {
+      const std::size_t i = ask.Face;
       bool onSurface = false;
       insides[i] = other.ContainsPoint(points[i], onSurface, surfaceInside, true) ? kInside : kOutside;
     }

@@ -5,6 +5,8 @@
 // meets the query box (touching counts) and the caller runs its exact test on each.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -14,8 +16,20 @@ struct TIndexBox3D {
   double Min[3] = {0.0, 0.0, 0.0};
   double Max[3] = {0.0, 0.0, 0.0};
 
-  TIndexBox3D Grown(double margin) const;
-  bool IsFinite() const;
+  // Both are asked for every box a grid files or is asked about: kept where the compiler sees them.
+  TIndexBox3D Grown(double margin) const {
+    TIndexBox3D r;
+    for (int k = 0; k < 3; ++k) {
+      r.Min[k] = Min[k] - margin;
+      r.Max[k] = Max[k] + margin;
+    }
+    return r;
+  }
+  bool IsFinite() const {
+    for (int k = 0; k < 3; ++k)
+      if (!(std::fabs(Min[k]) <= FLT_MAX) || !(std::fabs(Max[k]) <= FLT_MAX) || Min[k] > Max[k]) return false;
+    return true;
+  }
 };
 
 class CSpatialIndex3D {
