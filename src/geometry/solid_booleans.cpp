@@ -259,13 +259,16 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   // were. A face of A asks it where B's faces it may meet were, a little wider for the rounding
   // of the moved bounds; the strict test reads where they are.
   const bool shifted = !pairGridBoxes_.empty();
+  const TIndexBox3D otherBox = BoxOf(bLo, bHi);
   std::int32_t segmentsA = 0, segmentsB = 0;
   std::vector<int> ids;
   std::vector<TIntersectPoint3D> pairA, pairB;
   TTransformMatrix inverse;
   for (std::int32_t i = 0; i < Faces.GetCount(); ++i) {
     const TIndexBox3D& own = ownBoxes_[static_cast<std::size_t>(i)];
-    if (IsNoFaceBox(own)) continue;
+    // B's box holds all its faces' boxes: a face that does not come near it meets none of them
+    // (and need not ask the index).
+    if (IsNoFaceBox(own) || !BoxesMeet(own, otherBox)) continue;
     TIndexBox3D asked = own.Grown(2 * kPairMargin);
     if (shifted) {
       double reach = 0.0;
