@@ -263,6 +263,7 @@ private:
   std::vector<TIndexBox3D> pairGridBoxes_;
   double pairShift_[3] = {0.0, 0.0, 0.0};
   std::unique_ptr<CBoxGrid3D> pairIndex_;
+  CBoxOccupancy3D pairOccupancy_;  // of the boxes the index was made on
   // Within an operation, this solid's faces' boxes (as ListFaceBoxes) taken at its first face
   // pass; A does not move within an operation.
   std::vector<TIndexBox3D> ownBoxes_;

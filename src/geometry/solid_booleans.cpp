@@ -248,6 +248,7 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
     if (pairBoxesOf_ != &b) ListFaceBoxes(b, pairBoxes_);
     pairBoxesOf_ = &b;
     pairIndex_ = std::make_unique<CBoxGrid3D>(pairBoxes_);
+    pairOccupancy_ = CBoxOccupancy3D(pairBoxes_);
     pairIndexOf_ = &b;
   }
   // A's boxes: within an operation once, outside one afresh each call (nothing tells when A's
@@ -278,6 +279,7 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
       }
       asked = asked.Grown(kShiftSlack + reach * 1e-5);
     }
+    if (!pairOccupancy_.MayMeet(asked)) continue;
     index.QuerySorted(asked, ids);
     CPolygon* a = nullptr;
     bool inverted = false;
