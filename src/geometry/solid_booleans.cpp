@@ -323,6 +323,7 @@ void C3DPrimitive::MoveOther(float dx, float dy, float dz) {
   C3DPrimitive& b = *OtherSolid;
   if (pairIndex_ == nullptr || pairIndexOf_ != &b) {
     b.Translate(dx, dy, dz);
+    ForgetPairIndex();  // the boxes listed before the move are stale
     return;
   }
   // The index keeps the boxes it was made on; the current ones come from the move's own walk.
