@@ -5,7 +5,9 @@
 #include <mutex>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -476,16 +478,156 @@ std::vector<CGraphic*> StyledContour(CMachineDrawingContainer* view, CDrawingPri
   return moves;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- clearings kept for reuse
+// A planning run builds the same clearing many times over: a zone is built once for its first
+// point and again to be measured, and the layers of a pocket differ only in their depth. What
+// ClearPocket makes depends on nothing but the outline's and the islands' lines, the tool, the
+// allowance, the colours and where the tool rests, all compared exactly: while a pass of the
+// view lasts, a clearing made once is drawn again line for line from what it was.
 
-CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
-                          const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
-                          TColorRef slewColour, double allowance) {
-  if (view == nullptr || outline == nullptr) return nullptr;
-  CToolpathBuildScope scope(view);
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {0.0, 0.0}, {}, {}, false, false, {}};
-  double restZ = 0;
-  GetToolRestPoint(outline->GetLineMachineTool(), view, c.Rest.x, c.Rest.y, restZ);
+// One move of a kept clearing: a straight (DeltaX, DeltaY in A, B), an arc (radius, start and
+// sweep in A, B, C) or a circle (radius in A).
+struct TKeptMove {
+  char Kind = 's';
+  bool Reversed = false;
+  TColorRef Colour = 0;
+  double X = 0, Y = 0, A = 0, B = 0, C = 0, Width = 0;
+  // As the move had it: a move cut from a longer one may keep its centre to the last bit.
+  double CentreX = 0, CentreY = 0;
+};
+
+// The clearings of a pass by their inputs; an empty list for a clearing that made nothing.
+struct TKeptClearings {
+  std::unordered_map<std::string, std::vector<TKeptMove>> ByInputs;
+};
+
+const char kKeptClearingsTag = 0;
+
+template <typename T>
+void PutValue(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The item's lines, exactly, onto the key; false for a line of a kind not kept (a spline).
+bool PutLines(std::string& key, CDrawingPrim* item) {
+  if (item == nullptr) {
+    key += 'n';
+    return true;
+  }
+  auto* group = dynamic_cast<CGroup*>(item);
+  key += group != nullptr ? 'g' : 'l';
+  if (group != nullptr) {
+    PutValue(key, group->GetObjCount());
+    PutValue(key, group->GetGroupCount());
+  }
+  PutValue(key, item->GetLineMachineTool());
+  for (CGraphic* line : MovesOf(item)) {
+    const std::type_info& type = typeid(*line);
+    if (type == typeid(CStraight)) {
+      const auto* straight = static_cast<CStraight*>(line);
+      key += 's';
+      PutValue(key, static_cast<double>(straight->DeltaX));
+      PutValue(key, static_cast<double>(straight->DeltaY));
+    } else if (type == typeid(CArc)) {
+      const auto* arc = static_cast<CArc*>(line);
+      key += 'a';
+      PutValue(key, arc->Radius);
+      PutValue(key, arc->StartAngle);
+      PutValue(key, arc->DeltaAngle);
+    } else if (type == typeid(CCircle)) {
+      key += 'c';
+      PutValue(key, static_cast<CCircle*>(line)->Radius);
+    } else {
+      return false;
+    }
+    for (double value : {static_cast<double>(line->PositionX), static_cast<double>(line->PositionY),
+                         static_cast<double>(line->CentreOffsetX), static_cast<double>(line->CentreOffsetY),
+                         static_cast<double>(line->Angle), static_cast<double>(line->ScaleX),
+                         static_cast<double>(line->ScaleY)})
+      PutValue(key, value);
+    key += line->Reversed ? 'r' : 'f';
+    PutValue(key, line->GetLineMachineTool());
+  }
+  key += '|';
+  return true;
+}
+
+// The clearing's moves as kept; false when a move is no plain toolpath line (it is not kept).
+bool KeepMoves(CDrawingPrim* result, std::vector<TKeptMove>& kept) {
+  for (CGraphic* move : MovesOf(result)) {
+    TKeptMove m;
+    const std::type_info& type = typeid(*move);
+    if (type == typeid(CStraight)) {
+      const auto* straight = static_cast<CStraight*>(move);
+      m.A = straight->DeltaX;
+      m.B = straight->DeltaY;
+    } else if (type == typeid(CArc)) {
+      const auto* arc = static_cast<CArc*>(move);
+      m.Kind = 'a';
+      m.A = arc->Radius;
+      m.B = arc->StartAngle;
+      m.C = arc->DeltaAngle;
+    } else if (type == typeid(CCircle)) {
+      m.Kind = 'c';
+      m.A = static_cast<CCircle*>(move)->Radius;
+    } else {
+      return false;
+    }
+    if (move->Angle != 0.0 || move->ScaleX != 1.0 || move->ScaleY != 1.0) return false;
+    m.X = move->PositionX;
+    m.Y = move->PositionY;
+    m.CentreX = move->CentreOffsetX;
+    m.CentreY = move->CentreOffsetY;
+    m.Reversed = move->Reversed;
+    m.Colour = move->DrawAttributes.Colour;
+    m.Width = move->DrawAttributes.Width;
+    kept.push_back(m);
+  }
+  return true;
+}
+
+// The kept moves drawn again in the view, each as it was made.
+CDrawingPrim* DrawKeptMoves(CMachineDrawingContainer* view, const std::vector<TKeptMove>& kept) {
+  std::vector<CGraphic*> moves;
+  moves.reserve(kept.size());
+  for (const TKeptMove& m : kept) {
+    const T2DPoint at{m.X, m.Y};
+    CGraphic* move = nullptr;
+    if (m.Kind == 's') {
+      CStraight* straight = view->AddStraight(true, at, T2DPoint{m.X + m.A, m.Y + m.B});
+      // The end less the start need not give back the delta to the last bit.
+      if (straight->DeltaX != m.A || straight->DeltaY != m.B) {
+        straight->DeltaX = m.A;
+        straight->DeltaY = m.B;
+        straight->UpdateCentre();
+      }
+      move = straight;
+    } else if (m.Kind == 'a') {
+      CArc* arc = view->AddArc(true, at, m.A, m.B, m.C);
+      if (arc->StartAngle != m.B) {
+        arc->StartAngle = m.B;
+        arc->UpdateCentre();
+      }
+      move = arc;
+    } else {
+      move = view->AddCircle(true, at, m.A);
+    }
+    SetToolpathLineStyle(move, m.Width, m.Colour);
+    move->CentreOffsetX = m.CentreX;
+    move->CentreOffsetY = m.CentreY;
+    if (m.Reversed) {
+      move->Reversed = true;
+      move->MarkChanged();
+    }
+    moves.push_back(move);
+  }
+  return GroupMoves(view, moves);
+}
+
+CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outline,
+                            const std::vector<CDrawingPrim*>& islandContours, double toolDiameter,
+                            TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest) {
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}};
   c.Current = c.Rest;
   c.KeepFirstRing = !islandContours.empty();
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
@@ -501,7 +643,50 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
     AddIslandContourPasses(c, outline, islandContours, allowance);
     result = GroupMoves(view, c.Path);
   }
+  return result;
+}
+
+}  // namespace
+
+CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
+                          const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
+                          TColorRef slewColour, double allowance) {
+  if (view == nullptr || outline == nullptr) return nullptr;
+  CToolpathBuildScope scope(view);
+  T2DPoint rest{0.0, 0.0};
+  double restZ = 0;
+  GetToolRestPoint(outline->GetLineMachineTool(), view, rest.x, rest.y, restZ);
+
+  // Within a pass of the view the clearing is made once for its inputs.
+  std::string key;
+  TKeptClearings* kept = nullptr;
+  if (std::shared_ptr<void>* slot = CToolpathBuildPass::Kept(view, &kKeptClearingsTag)) {
+    for (double value : {toolDiameter, allowance, rest.x, rest.y}) PutValue(key, value);
+    PutValue(key, workColour);
+    PutValue(key, slewColour);
+    bool keyed = PutLines(key, outline);
+    for (CDrawingPrim* island : islandContours) keyed = keyed && PutLines(key, island);
+    if (keyed) {
+      if (*slot == nullptr) *slot = std::make_shared<TKeptClearings>();
+      kept = static_cast<TKeptClearings*>(slot->get());
+    }
+  }
+  if (kept != nullptr) {
+    const auto found = kept->ByInputs.find(key);
+    if (found != kept->ByInputs.end()) {
+      CDrawingPrim* result = found->second.empty() ? nullptr : DrawKeptMoves(view, found->second);
+      if (result != nullptr) result->NotSelectable = true;
+      return scope.Keep(result);
+    }
+  }
+
+  CDrawingPrim* result =
+      BuildClearing(view, outline, islandContours, toolDiameter, workColour, slewColour, allowance, rest);
   if (result != nullptr) result->NotSelectable = true;
+  if (kept != nullptr) {
+    std::vector<TKeptMove> moves;
+    if (result == nullptr || (KeepMoves(result, moves) && !moves.empty())) kept->ByInputs.emplace(std::move(key), std::move(moves));
+  }
   return scope.Keep(result);
 }
 
