@@ -21,6 +21,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"
+#include "millops/exact_lines_key.h"
 #include "millops/regions_by_height.h"
 #include "toolpaths/toolpath_build_scope.h"
 #include "toolpaths/toolpath_lines.h"
@@ -503,55 +504,6 @@ struct TKeptClearings {
 
 const char kKeptClearingsTag = 0;
 
-template <typename T>
-void PutValue(std::string& key, const T& value) {
-  key.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-// The item's lines, exactly, onto the key; false for a line of a kind not kept (a spline).
-bool PutLines(std::string& key, CDrawingPrim* item) {
-  if (item == nullptr) {
-    key += 'n';
-    return true;
-  }
-  auto* group = dynamic_cast<CGroup*>(item);
-  key += group != nullptr ? 'g' : 'l';
-  if (group != nullptr) {
-    PutValue(key, group->GetObjCount());
-    PutValue(key, group->GetGroupCount());
-  }
-  PutValue(key, item->GetLineMachineTool());
-  for (CGraphic* line : MovesOf(item)) {
-    const std::type_info& type = typeid(*line);
-    if (type == typeid(CStraight)) {
-      const auto* straight = static_cast<CStraight*>(line);
-      key += 's';
-      PutValue(key, static_cast<double>(straight->DeltaX));
-      PutValue(key, static_cast<double>(straight->DeltaY));
-    } else if (type == typeid(CArc)) {
-      const auto* arc = static_cast<CArc*>(line);
-      key += 'a';
-      PutValue(key, arc->Radius);
-      PutValue(key, arc->StartAngle);
-      PutValue(key, arc->DeltaAngle);
-    } else if (type == typeid(CCircle)) {
-      key += 'c';
-      PutValue(key, static_cast<CCircle*>(line)->Radius);
-    } else {
-      return false;
-    }
-    for (double value : {static_cast<double>(line->PositionX), static_cast<double>(line->PositionY),
-                         static_cast<double>(line->CentreOffsetX), static_cast<double>(line->CentreOffsetY),
-                         static_cast<double>(line->Angle), static_cast<double>(line->ScaleX),
-                         static_cast<double>(line->ScaleY)})
-      PutValue(key, value);
-    key += line->Reversed ? 'r' : 'f';
-    PutValue(key, line->GetLineMachineTool());
-  }
-  key += '|';
-  return true;
-}
-
 // The clearing's moves as kept; false when a move is no plain toolpath line (it is not kept).
 bool KeepMoves(CDrawingPrim* result, std::vector<TKeptMove>& kept) {
   for (CGraphic* move : MovesOf(result)) {
@@ -661,11 +613,11 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
   std::string key;
   TKeptClearings* kept = nullptr;
   if (std::shared_ptr<void>* slot = CToolpathBuildPass::Kept(view, &kKeptClearingsTag)) {
-    for (double value : {toolDiameter, allowance, rest.x, rest.y}) PutValue(key, value);
-    PutValue(key, workColour);
-    PutValue(key, slewColour);
-    bool keyed = PutLines(key, outline);
-    for (CDrawingPrim* island : islandContours) keyed = keyed && PutLines(key, island);
+    for (double value : {toolDiameter, allowance, rest.x, rest.y}) AppendExactValue(key, value);
+    AppendExactValue(key, workColour);
+    AppendExactValue(key, slewColour);
+    bool keyed = AppendExactLines(key, outline);
+    for (CDrawingPrim* island : islandContours) keyed = keyed && AppendExactLines(key, island);
     if (keyed) {
       if (*slot == nullptr) *slot = std::make_shared<TKeptClearings>();
       kept = static_cast<TKeptClearings*>(slot->get());
