@@ -498,11 +498,22 @@ struct TKeptMove {
 };
 
 // The clearings of a pass by their inputs; an empty list for a clearing that made nothing.
+// And whether the tool-centre boundary of a pocket's outline could be had, by the outline's
+// lines and the offset: inside a pocket the boundary is wanted only when nothing gets cleared.
 struct TKeptClearings {
   std::unordered_map<std::string, std::vector<TKeptMove>> ByInputs;
+  std::unordered_map<std::string, bool> PocketBoundaries;
 };
 
 const char kKeptClearingsTag = 0;
+
+// What the pass over the view keeps, null outside a pass.
+TKeptClearings* KeptClearings(CMachineDrawingContainer* view) {
+  std::shared_ptr<void>* slot = CToolpathBuildPass::Kept(view, &kKeptClearingsTag);
+  if (slot == nullptr) return nullptr;
+  if (*slot == nullptr) *slot = std::make_shared<TKeptClearings>();
+  return static_cast<TKeptClearings*>(slot->get());
+}
 
 // The clearing's moves as kept; false when a move is no plain toolpath line (it is not kept).
 bool KeepMoves(CDrawingPrim* result, std::vector<TKeptMove>& kept) {
@@ -611,17 +622,14 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
 
   // Within a pass of the view the clearing is made once for its inputs.
   std::string key;
-  TKeptClearings* kept = nullptr;
-  if (std::shared_ptr<void>* slot = CToolpathBuildPass::Kept(view, &kKeptClearingsTag)) {
+  TKeptClearings* kept = KeptClearings(view);
+  if (kept != nullptr) {
     for (double value : {toolDiameter, allowance, rest.x, rest.y}) AppendExactValue(key, value);
     AppendExactValue(key, workColour);
     AppendExactValue(key, slewColour);
     bool keyed = AppendExactLines(key, outline);
     for (CDrawingPrim* island : islandContours) keyed = keyed && AppendExactLines(key, island);
-    if (keyed) {
-      if (*slot == nullptr) *slot = std::make_shared<TKeptClearings>();
-      kept = static_cast<TKeptClearings*>(slot->get());
-    }
+    if (!keyed) kept = nullptr;
   }
   if (kept != nullptr) {
     const auto found = kept->ByInputs.find(key);
@@ -669,8 +677,27 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   }
 
   const bool pocket = view->FindEnclosingRegionOfMachines(region, types) != nullptr;
-  CDrawingPrim* boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
-  if (boundary == nullptr) return nullptr;
+  // Inside a pocket the boundary tells first whether the tool fits at all: within a pass that
+  // is known after the first build for the same outline, and the boundary itself is built
+  // only when nothing gets cleared.
+  TKeptClearings* kept = pocket ? KeptClearings(view) : nullptr;
+  std::string boundaryKey;
+  if (kept != nullptr) {
+    AppendExactValue(boundaryKey, d * 0.5 + s);
+    if (!AppendExactLines(boundaryKey, start)) kept = nullptr;
+  }
+  CDrawingPrim* boundary = nullptr;
+  const bool* fits = nullptr;
+  if (kept != nullptr)
+    if (const auto known = kept->PocketBoundaries.find(boundaryKey); known != kept->PocketBoundaries.end())
+      fits = &known->second;
+  if (fits != nullptr) {
+    if (!*fits) return nullptr;
+  } else {
+    boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+    if (kept != nullptr) kept->PocketBoundaries.emplace(std::move(boundaryKey), boundary != nullptr);
+    if (boundary == nullptr) return nullptr;
+  }
   CDrawingPrim* outline = pocket ? start : boundary;
 
   std::vector<CDrawingPrim*> islands;
@@ -687,6 +714,8 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
 
   // Nothing to clear between the walls: the boundary (a finishing pass along a pocket's walls)
   // and the passes round the islands are the toolpath.
+  if (boundary == nullptr) boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+  if (boundary == nullptr) return nullptr;
   std::vector<CGraphic*> path;
   std::vector<CGraphic*> walls = StyledContour(view, boundary, region, d, workColour, slewColour);
   if (pocket) path = walls;
