@@ -495,14 +495,42 @@ struct TKeptMove {
   double X = 0, Y = 0, A = 0, B = 0, C = 0, Width = 0;
   // As the move had it: a move cut from a longer one may keep its centre to the last bit.
   double CentreX = 0, CentreY = 0;
+  // Its ident, from the line counter as the build found it.
+  std::int32_t Ident = 0;
+};
+
+// A kept clearing: its moves, its group's ident and how far the build moved the ident counters,
+// each from the counters as the build found them, so that the view comes out of a clearing
+// drawn again exactly as out of one built (a null result: no moves).
+struct TKeptClearing {
+  std::vector<TKeptMove> Moves;
+  std::int32_t GroupIdent = 0;
+  std::int32_t UsedObjIdents = 0;
+  std::int32_t UsedGroupIdents = 0;
+};
+
+// Where a build found the ident counters.
+struct TIdentStart {
+  std::int32_t Obj = 0;
+  std::int32_t Group = 0;
+  explicit TIdentStart(const CMachineDrawingContainer* view) : Obj(view->NextObjIdent), Group(view->NextGroupIdent) {}
 };
 
 // The clearings of a pass by their inputs; an empty list for a clearing that made nothing.
 // And whether the tool-centre boundary of a pocket's outline could be had, by the outline's
 // lines and the offset: inside a pocket the boundary is wanted only when nothing gets cleared.
+// For the boundary: whether it could be had, and how far its build moved the ident counters.
+// Cleared tells whether the last build with it got a clearing: only then is it skipped.
+struct TKeptBoundary {
+  bool Fits = false;
+  std::int32_t UsedObjIdents = 0;
+  std::int32_t UsedGroupIdents = 0;
+  bool Cleared = true;
+};
+
 struct TKeptClearings {
-  std::unordered_map<std::string, std::vector<TKeptMove>> ByInputs;
-  std::unordered_map<std::string, bool> PocketBoundaries;
+  std::unordered_map<std::string, TKeptClearing> ByInputs;
+  std::unordered_map<std::string, TKeptBoundary> PocketBoundaries;
 };
 
 const char kKeptClearingsTag = 0;
@@ -515,8 +543,13 @@ TKeptClearings* KeptClearings(CMachineDrawingContainer* view) {
   return static_cast<TKeptClearings*>(slot->get());
 }
 
-// The clearing's moves as kept; false when a move is no plain toolpath line (it is not kept).
-bool KeepMoves(CDrawingPrim* result, std::vector<TKeptMove>& kept) {
+// The clearing as kept; false when a move is no plain toolpath line (it is not kept).
+bool KeepClearing(CMachineDrawingContainer* view, const TIdentStart& start, CDrawingPrim* result, TKeptClearing& kept) {
+  kept.UsedObjIdents = view->NextObjIdent - start.Obj;
+  kept.UsedGroupIdents = view->NextGroupIdent - start.Group;
+  if (result == nullptr) return true;
+  if (dynamic_cast<CGroup*>(result) == nullptr) return false;
+  kept.GroupIdent = result->GetIdent() - start.Group;
   for (CGraphic* move : MovesOf(result)) {
     TKeptMove m;
     const std::type_info& type = typeid(*move);
@@ -544,16 +577,24 @@ bool KeepMoves(CDrawingPrim* result, std::vector<TKeptMove>& kept) {
     m.Reversed = move->Reversed;
     m.Colour = move->DrawAttributes.Colour;
     m.Width = move->DrawAttributes.Width;
-    kept.push_back(m);
+    m.Ident = move->GetIdent() - start.Obj;
+    kept.Moves.push_back(m);
   }
-  return true;
+  return !kept.Moves.empty();
 }
 
-// The kept moves drawn again in the view, each as it was made.
-CDrawingPrim* DrawKeptMoves(CMachineDrawingContainer* view, const std::vector<TKeptMove>& kept) {
-  std::vector<CGraphic*> moves;
-  moves.reserve(kept.size());
-  for (const TKeptMove& m : kept) {
+// The kept clearing drawn again in the view, each move as it was made, under the same idents.
+CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart& start, const TKeptClearing& kept) {
+  // Made in the order they were made before (that of their idents), so that they stand in the
+  // view's list as they did; grouped in travel order.
+  std::vector<std::size_t> order(kept.Moves.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&kept](std::size_t a, std::size_t b) { return kept.Moves[a].Ident < kept.Moves[b].Ident; });
+  std::vector<CGraphic*> moves(kept.Moves.size(), nullptr);
+  for (std::size_t index : order) {
+    const TKeptMove& m = kept.Moves[index];
+    view->NextObjIdent = start.Obj + m.Ident;
     const T2DPoint at{m.X, m.Y};
     CGraphic* move = nullptr;
     if (m.Kind == 's') {
@@ -582,9 +623,16 @@ CDrawingPrim* DrawKeptMoves(CMachineDrawingContainer* view, const std::vector<TK
       move->Reversed = true;
       move->MarkChanged();
     }
-    moves.push_back(move);
+    moves[index] = move;
   }
-  return GroupMoves(view, moves);
+  CDrawingPrim* result = nullptr;
+  if (!moves.empty()) {
+    view->NextGroupIdent = start.Group + kept.GroupIdent;
+    result = GroupMoves(view, moves);
+  }
+  view->NextObjIdent = start.Obj + kept.UsedObjIdents;
+  view->NextGroupIdent = start.Group + kept.UsedGroupIdents;
+  return result;
 }
 
 CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outline,
@@ -631,10 +679,11 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
     for (CDrawingPrim* island : islandContours) keyed = keyed && AppendExactLines(key, island);
     if (!keyed) kept = nullptr;
   }
+  const TIdentStart start(view);
   if (kept != nullptr) {
     const auto found = kept->ByInputs.find(key);
     if (found != kept->ByInputs.end()) {
-      CDrawingPrim* result = found->second.empty() ? nullptr : DrawKeptMoves(view, found->second);
+      CDrawingPrim* result = DrawKeptClearing(view, start, found->second);
       if (result != nullptr) result->NotSelectable = true;
       return scope.Keep(result);
     }
@@ -644,8 +693,8 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
       BuildClearing(view, outline, islandContours, toolDiameter, workColour, slewColour, allowance, rest);
   if (result != nullptr) result->NotSelectable = true;
   if (kept != nullptr) {
-    std::vector<TKeptMove> moves;
-    if (result == nullptr || (KeepMoves(result, moves) && !moves.empty())) kept->ByInputs.emplace(std::move(key), std::move(moves));
+    TKeptClearing clearing;
+    if (KeepClearing(view, start, result, clearing)) kept->ByInputs.emplace(std::move(key), std::move(clearing));
   }
   return scope.Keep(result);
 }
@@ -687,15 +736,25 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     if (!AppendExactLines(boundaryKey, start)) kept = nullptr;
   }
   CDrawingPrim* boundary = nullptr;
-  const bool* fits = nullptr;
+  TKeptBoundary* known = nullptr;
   if (kept != nullptr)
-    if (const auto known = kept->PocketBoundaries.find(boundaryKey); known != kept->PocketBoundaries.end())
-      fits = &known->second;
-  if (fits != nullptr) {
-    if (!*fits) return nullptr;
+    if (const auto found = kept->PocketBoundaries.find(boundaryKey); found != kept->PocketBoundaries.end())
+      known = &found->second;
+  const TIdentStart boundaryAt(view);
+  const bool skipped = known != nullptr && (!known->Fits || known->Cleared);
+  if (skipped) {
+    // The idents the boundary would have drawn are passed over, as if it had been built.
+    view->NextObjIdent += known->UsedObjIdents;
+    view->NextGroupIdent += known->UsedGroupIdents;
+    if (!known->Fits) return nullptr;
   } else {
     boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
-    if (kept != nullptr) kept->PocketBoundaries.emplace(std::move(boundaryKey), boundary != nullptr);
+    if (kept != nullptr && known == nullptr)
+      known = &kept->PocketBoundaries
+                   .emplace(std::move(boundaryKey),
+                            TKeptBoundary{boundary != nullptr, view->NextObjIdent - boundaryAt.Obj,
+                                          view->NextGroupIdent - boundaryAt.Group, true})
+                   .first->second;
     if (boundary == nullptr) return nullptr;
   }
   CDrawingPrim* outline = pocket ? start : boundary;
@@ -714,7 +773,16 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
 
   // Nothing to clear between the walls: the boundary (a finishing pass along a pocket's walls)
   // and the passes round the islands are the toolpath.
-  if (boundary == nullptr) boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+  if (known != nullptr) known->Cleared = false;
+  if (boundary == nullptr) {
+    // Passed over above: built now under the idents it would have had then.
+    const TIdentStart now(view);
+    view->NextObjIdent = boundaryAt.Obj;
+    view->NextGroupIdent = boundaryAt.Group;
+    boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+    view->NextObjIdent = now.Obj;
+    view->NextGroupIdent = now.Group;
+  }
   if (boundary == nullptr) return nullptr;
   std::vector<CGraphic*> path;
   std::vector<CGraphic*> walls = StyledContour(view, boundary, region, d, workColour, slewColour);
