@@ -516,11 +516,9 @@ struct TIdentStart {
   explicit TIdentStart(const CMachineDrawingContainer* view) : Obj(view->NextObjIdent), Group(view->NextGroupIdent) {}
 };
 
-// The clearings of a pass by their inputs; an empty list for a clearing that made nothing.
-// And whether the tool-centre boundary of a pocket's outline could be had, by the outline's
-// lines and the offset: inside a pocket the boundary is wanted only when nothing gets cleared.
-// For the boundary: whether it could be had, and how far its build moved the ident counters.
-// Cleared tells whether the last build with it got a clearing: only then is it skipped.
+// The tool-centre boundary of a pocket's outline (inside a pocket it is wanted only when nothing
+// gets cleared): whether it could be had and how far its build moved the ident counters.
+// Cleared tells whether the last build with it got a clearing: only then is it passed over.
 struct TKeptBoundary {
   bool Fits = false;
   std::int32_t UsedObjIdents = 0;
@@ -528,6 +526,8 @@ struct TKeptBoundary {
   bool Cleared = true;
 };
 
+// What a pass keeps: the clearings by their inputs, the pockets' boundaries by the outline's
+// lines and the offset.
 struct TKeptClearings {
   std::unordered_map<std::string, TKeptClearing> ByInputs;
   std::unordered_map<std::string, TKeptBoundary> PocketBoundaries;
@@ -619,10 +619,9 @@ CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart
     SetToolpathLineStyle(move, m.Width, m.Colour);
     move->CentreOffsetX = m.CentreX;
     move->CentreOffsetY = m.CentreY;
-    if (m.Reversed) {
-      move->Reversed = true;
-      move->MarkChanged();
-    }
+    move->Reversed = m.Reversed;
+    // Set after the line joined the view: whatever the view keeps of it is made again.
+    move->MarkChanged();
     moves[index] = move;
   }
   CDrawingPrim* result = nullptr;
