@@ -234,8 +234,8 @@ CInnerContourZone* CMillOperationAssigner::AddInnerContour(CDrawingPrim* region,
     }
     dmax = SmallestCornerDiameter(outline != nullptr ? outline : region, kInside);
     report(1, dmax);
-    t = Unlimited(CalcRegionThickness(outline != nullptr ? outline : region));
-    if (outline != nullptr) t = std::min(t, Unlimited(CalcRegionThickness(region)));
+    t = Unlimited(RegionThickness(outline != nullptr ? outline : region));
+    if (outline != nullptr) t = std::min(t, Unlimited(RegionThickness(region)));
     if (t + 0.0001 < dmax) {
       dmax = t;
       report(2, t);

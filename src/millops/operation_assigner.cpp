@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -33,10 +35,12 @@
 #include "mill/cut_tool_library.h"
 #include "mill/mill.h"
 #include "mill/mill_params.h"
+#include "millops/exact_lines_key.h"
 #include "millops/mill_operation_params.h"
 #include "millops/part_outline.h"
 #include "millops/treatment_zone.h"
 #include "millops/zone_toolpath_builders.h"
+#include "regions/region_thickness.h"
 
 namespace {
 
@@ -470,6 +474,12 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   // The planning builds a toolpath for every zone it measures, in a run of builds per view.
   std::vector<std::shared_ptr<void>> passes;
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
+  // The regions' thicknesses are measured once for the run.
+  struct TForgetThicknesses {
+    std::shared_ptr<TThicknesses>& Kept;
+    ~TForgetThicknesses() { Kept.reset(); }
+  } forgetThicknesses{FThicknesses};
+  FThicknesses = std::make_shared<TThicknesses>();
   for (int v = 0; v < views; ++v)
     if (CMachineDrawingContainer* view = View(static_cast<std::uint8_t>(v))) {
       steady.push_back(std::make_unique<CMachineDrawingContainer::TSteadyGeometry>(*view));
@@ -555,6 +565,23 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   passes.clear();
   steady.clear();
   if (ok && !FErrorReported) BuildOperationSequence();
+}
+
+struct CMillOperationAssigner::TThicknesses {
+  std::unordered_map<std::string, double> ByLines;
+};
+
+double CMillOperationAssigner::RegionThickness(CDrawingPrim* region) {
+  std::string key;
+  if (FThicknesses == nullptr || region == nullptr) return CalcRegionThickness(region);
+  // The view's outline rules go with the view.
+  AppendExactValue(key, static_cast<const void*>(region->GetParent()));
+  if (!AppendExactLines(key, region)) return CalcRegionThickness(region);
+  const auto found = FThicknesses->ByLines.find(key);
+  if (found != FThicknesses->ByLines.end()) return found->second;
+  const double thickness = CalcRegionThickness(region);
+  FThicknesses->ByLines.emplace(std::move(key), thickness);
+  return thickness;
 }
 
 void CMillOperationAssigner::RunEntryStep(const TMillPlanningSteps::TStep& step, const char* name) {

@@ -398,6 +398,16 @@ private:
   double LargestInnerSlopeOfView();
   struct TSlopingWalls;
   std::shared_ptr<TSlopingWalls> FSlopingWalls;
+
+public:
+  // CalcRegionThickness of the region; while a planning run lasts, each outline (its lines
+  // compared exactly) is measured once: the tool limits and the inner contour ask it of the
+  // same regions over and over.
+  double RegionThickness(CDrawingPrim* region);
+
+private:
+  struct TThicknesses;
+  std::shared_ptr<TThicknesses> FThicknesses;
 };
 
 // Fills the planning steps PlanStockFacing and BuildContourZones (start-up), keeping the others;

@@ -180,7 +180,7 @@ double CMillOperationAssigner::GetRegionToolLimit(const TRegionList& regions, CD
     if (CVerticalZone* outer = WallZone(own, mzOuterContour)) v = std::fabs(outer->GetAngularThickness());
 
   if (useThickness) {
-    double t = Unlimited(CalcRegionThickness(region));
+    double t = Unlimited(RegionThickness(region));
     if (thicknessOut != nullptr) *thicknessOut = t;
     if (useSideAngles) {
       if (2 * v - kEps > t) {
@@ -523,7 +523,7 @@ double CMillOperationAssigner::GetGroupToolLimit(const TRegionList& regions, CDr
   }
   if (boundingRegion != nullptr) {
     // Taken as the number it is, also when nothing limits the width.
-    const double t = CalcRegionThickness(boundingRegion);
+    const double t = RegionThickness(boundingRegion);
     if (2 * result + kEps < t) result = (result + t) / 2;
   }
   if (region != nullptr) {

@@ -16,8 +16,8 @@ std::unique_lock<std::recursive_mutex> LockOf(CMachineDrawingContainer* view) {
 
 // The views this thread builds in now, once per open scope.
 thread_local std::vector<CMachineDrawingContainer*> OpenViews;
-// The views of this thread's open passes whose idents were found in order, once per pass.
-thread_local std::vector<const CMachineDrawingContainer*> PassViews;
+// This thread's open passes, innermost last.
+thread_local std::vector<CToolpathBuildPass*> OpenPasses;
 
 // Which counter an ident is drawn from, as CKeepIdentCounters sorts them.
 bool IsGroupIdent(std::int32_t ident) { return ident >= kFirstGroupIdent; }
@@ -130,18 +130,30 @@ void CToolpathBuildScope::RestoreIdentsInPass() {
 
 // ---------------------------------------------------------------- CToolpathBuildPass
 
-CToolpathBuildPass::CToolpathBuildPass(CMachineDrawingContainer* view) {
+CToolpathBuildPass::CToolpathBuildPass(CMachineDrawingContainer* view) : View(view) {
   if (view == nullptr) return;
-  const std::lock_guard<std::recursive_mutex> lock(view->GetMapLock());
-  if (!IdentsBelowCounters(*view)) return;
-  View = view;
-  PassViews.push_back(View);
+  {
+    const std::lock_guard<std::recursive_mutex> lock(view->GetMapLock());
+    InOrder = IdentsBelowCounters(*view);
+  }
+  OpenPasses.push_back(this);
 }
 
 CToolpathBuildPass::~CToolpathBuildPass() {
-  if (View != nullptr) PassViews.erase(std::find(PassViews.rbegin(), PassViews.rend(), View).base() - 1);
+  if (View != nullptr) OpenPasses.erase(std::find(OpenPasses.rbegin(), OpenPasses.rend(), this).base() - 1);
 }
 
 bool CToolpathBuildPass::Holds(const CMachineDrawingContainer* view) {
-  return std::find(PassViews.begin(), PassViews.end(), view) != PassViews.end();
+  return std::any_of(OpenPasses.begin(), OpenPasses.end(),
+                     [view](const CToolpathBuildPass* pass) { return pass->View == view && pass->InOrder; });
+}
+
+std::shared_ptr<void>* CToolpathBuildPass::Kept(const CMachineDrawingContainer* view, const void* tag) {
+  for (auto pass = OpenPasses.rbegin(); pass != OpenPasses.rend(); ++pass) {
+    if ((*pass)->View != view) continue;
+    for (auto& [key, kept] : (*pass)->Store)
+      if (key == tag) return &kept;
+    return &(*pass)->Store.emplace_back(tag, nullptr).second;
+  }
+  return nullptr;
 }

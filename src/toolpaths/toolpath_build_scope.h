@@ -17,9 +17,12 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "drawing/drawing_container.h"
 
@@ -64,7 +67,9 @@ private:
 // A run of toolpath builds in one view (a planning run, which builds a toolpath for every zone
 // it measures), on this thread: the outermost scopes within it leave the undo history alone
 // (see above). It takes no lock and changes nothing in the view; when the view's
-// idents are not all below its counters at the start, the pass changes nothing either.
+// idents are not all below its counters at the start, the scopes within it work as outside it.
+// The builders may keep what they made for reuse while the pass lasts (the same zone is built
+// several times over, and the layers of a pocket alike), each under a tag of its own.
 class CToolpathBuildPass {
 public:
   explicit CToolpathBuildPass(CMachineDrawingContainer* view);
@@ -74,7 +79,12 @@ public:
 
   // Whether a pass of this thread that found the view's idents in order holds the view.
   static bool Holds(const CMachineDrawingContainer* view);
+  // What the builders keep under the tag while the innermost pass of this thread over the view
+  // lasts (empty at first); null outside any such pass.
+  static std::shared_ptr<void>* Kept(const CMachineDrawingContainer* view, const void* tag);
 
 private:
   CMachineDrawingContainer* View = nullptr;
+  bool InOrder = false;
+  std::list<std::pair<const void*, std::shared_ptr<void>>> Store;
 };

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -19,6 +21,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"
+#include "millops/exact_lines_key.h"
 #include "millops/regions_by_height.h"
 #include "toolpaths/toolpath_build_scope.h"
 #include "toolpaths/toolpath_lines.h"
@@ -476,16 +479,165 @@ std::vector<CGraphic*> StyledContour(CMachineDrawingContainer* view, CDrawingPri
   return moves;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- clearings kept for reuse
+// A planning run builds the same clearing many times over: a zone is built once for its first
+// point and again to be measured, and the layers of a pocket differ only in their depth. What
+// ClearPocket makes depends on nothing but the outline's and the islands' lines, the tool, the
+// allowance, the colours and where the tool rests, all compared exactly: while a pass of the
+// view lasts, a clearing made once is drawn again line for line from what it was.
 
-CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
-                          const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
-                          TColorRef slewColour, double allowance) {
-  if (view == nullptr || outline == nullptr) return nullptr;
-  CToolpathBuildScope scope(view);
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, {0.0, 0.0}, {}, {}, false, false, {}};
-  double restZ = 0;
-  GetToolRestPoint(outline->GetLineMachineTool(), view, c.Rest.x, c.Rest.y, restZ);
+// One move of a kept clearing: a straight (DeltaX, DeltaY in A, B), an arc (radius, start and
+// sweep in A, B, C) or a circle (radius in A).
+struct TKeptMove {
+  char Kind = 's';
+  bool Reversed = false;
+  TColorRef Colour = 0;
+  double X = 0, Y = 0, A = 0, B = 0, C = 0, Width = 0;
+  // As the move had it: a move cut from a longer one may keep its centre to the last bit.
+  double CentreX = 0, CentreY = 0;
+  // Its ident, from the line counter as the build found it.
+  std::int32_t Ident = 0;
+};
+
+// A kept clearing: its moves, its group's ident and how far the build moved the ident counters,
+// each from the counters as the build found them, so that the view comes out of a clearing
+// drawn again exactly as out of one built (a null result: no moves).
+struct TKeptClearing {
+  std::vector<TKeptMove> Moves;
+  std::int32_t GroupIdent = 0;
+  std::int32_t UsedObjIdents = 0;
+  std::int32_t UsedGroupIdents = 0;
+};
+
+// Where a build found the ident counters.
+struct TIdentStart {
+  std::int32_t Obj = 0;
+  std::int32_t Group = 0;
+  explicit TIdentStart(const CMachineDrawingContainer* view) : Obj(view->NextObjIdent), Group(view->NextGroupIdent) {}
+};
+
+// The tool-centre boundary of a pocket's outline (inside a pocket it is wanted only when nothing
+// gets cleared): whether it could be had and how far its build moved the ident counters.
+// Cleared tells whether the last build with it got a clearing: only then is it passed over.
+struct TKeptBoundary {
+  bool Fits = false;
+  std::int32_t UsedObjIdents = 0;
+  std::int32_t UsedGroupIdents = 0;
+  bool Cleared = true;
+};
+
+// What a pass keeps: the clearings by their inputs, the pockets' boundaries by the outline's
+// lines and the offset.
+struct TKeptClearings {
+  std::unordered_map<std::string, TKeptClearing> ByInputs;
+  std::unordered_map<std::string, TKeptBoundary> PocketBoundaries;
+};
+
+const char kKeptClearingsTag = 0;
+
+// What the pass over the view keeps, null outside a pass.
+TKeptClearings* KeptClearings(CMachineDrawingContainer* view) {
+  std::shared_ptr<void>* slot = CToolpathBuildPass::Kept(view, &kKeptClearingsTag);
+  if (slot == nullptr) return nullptr;
+  if (*slot == nullptr) *slot = std::make_shared<TKeptClearings>();
+  return static_cast<TKeptClearings*>(slot->get());
+}
+
+// The clearing as kept; false when a move is no plain toolpath line (it is not kept).
+bool KeepClearing(CMachineDrawingContainer* view, const TIdentStart& start, CDrawingPrim* result, TKeptClearing& kept) {
+  kept.UsedObjIdents = view->NextObjIdent - start.Obj;
+  kept.UsedGroupIdents = view->NextGroupIdent - start.Group;
+  if (result == nullptr) return true;
+  if (dynamic_cast<CGroup*>(result) == nullptr) return false;
+  kept.GroupIdent = result->GetIdent() - start.Group;
+  for (CGraphic* move : MovesOf(result)) {
+    TKeptMove m;
+    const std::type_info& type = typeid(*move);
+    if (type == typeid(CStraight)) {
+      const auto* straight = static_cast<CStraight*>(move);
+      m.A = straight->DeltaX;
+      m.B = straight->DeltaY;
+    } else if (type == typeid(CArc)) {
+      const auto* arc = static_cast<CArc*>(move);
+      m.Kind = 'a';
+      m.A = arc->Radius;
+      m.B = arc->StartAngle;
+      m.C = arc->DeltaAngle;
+    } else if (type == typeid(CCircle)) {
+      m.Kind = 'c';
+      m.A = static_cast<CCircle*>(move)->Radius;
+    } else {
+      return false;
+    }
+    if (move->Angle != 0.0 || move->ScaleX != 1.0 || move->ScaleY != 1.0) return false;
+    m.X = move->PositionX;
+    m.Y = move->PositionY;
+    m.CentreX = move->CentreOffsetX;
+    m.CentreY = move->CentreOffsetY;
+    m.Reversed = move->Reversed;
+    m.Colour = move->DrawAttributes.Colour;
+    m.Width = move->DrawAttributes.Width;
+    m.Ident = move->GetIdent() - start.Obj;
+    kept.Moves.push_back(m);
+  }
+  return !kept.Moves.empty();
+}
+
+// The kept clearing drawn again in the view, each move as it was made, under the same idents.
+CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart& start, const TKeptClearing& kept) {
+  // Made in the order they were made before (that of their idents), so that they stand in the
+  // view's list as they did; grouped in travel order.
+  std::vector<std::size_t> order(kept.Moves.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&kept](std::size_t a, std::size_t b) { return kept.Moves[a].Ident < kept.Moves[b].Ident; });
+  std::vector<CGraphic*> moves(kept.Moves.size(), nullptr);
+  for (std::size_t index : order) {
+    const TKeptMove& m = kept.Moves[index];
+    view->NextObjIdent = start.Obj + m.Ident;
+    const T2DPoint at{m.X, m.Y};
+    CGraphic* move = nullptr;
+    if (m.Kind == 's') {
+      CStraight* straight = view->AddStraight(true, at, T2DPoint{m.X + m.A, m.Y + m.B});
+      // The end less the start need not give back the delta to the last bit.
+      if (straight->DeltaX != m.A || straight->DeltaY != m.B) {
+        straight->DeltaX = m.A;
+        straight->DeltaY = m.B;
+        straight->UpdateCentre();
+      }
+      move = straight;
+    } else if (m.Kind == 'a') {
+      CArc* arc = view->AddArc(true, at, m.A, m.B, m.C);
+      if (arc->StartAngle != m.B) {
+        arc->StartAngle = m.B;
+        arc->UpdateCentre();
+      }
+      move = arc;
+    } else {
+      move = view->AddCircle(true, at, m.A);
+    }
+    SetToolpathLineStyle(move, m.Width, m.Colour);
+    move->CentreOffsetX = m.CentreX;
+    move->CentreOffsetY = m.CentreY;
+    move->Reversed = m.Reversed;
+    // Set after the line joined the view: whatever the view keeps of it is made again.
+    move->MarkChanged();
+    moves[index] = move;
+  }
+  CDrawingPrim* result = nullptr;
+  if (!moves.empty()) {
+    view->NextGroupIdent = start.Group + kept.GroupIdent;
+    result = GroupMoves(view, moves);
+  }
+  view->NextObjIdent = start.Obj + kept.UsedObjIdents;
+  view->NextGroupIdent = start.Group + kept.UsedGroupIdents;
+  return result;
+}
+
+CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outline,
+                            const std::vector<CDrawingPrim*>& islandContours, double toolDiameter,
+                            TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest) {
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}};
   c.Current = c.Rest;
   c.KeepFirstRing = !islandContours.empty();
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
@@ -501,7 +653,48 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
     AddIslandContourPasses(c, outline, islandContours, allowance);
     result = GroupMoves(view, c.Path);
   }
+  return result;
+}
+
+}  // namespace
+
+CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
+                          const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
+                          TColorRef slewColour, double allowance) {
+  if (view == nullptr || outline == nullptr) return nullptr;
+  CToolpathBuildScope scope(view);
+  T2DPoint rest{0.0, 0.0};
+  double restZ = 0;
+  GetToolRestPoint(outline->GetLineMachineTool(), view, rest.x, rest.y, restZ);
+
+  // Within a pass of the view the clearing is made once for its inputs.
+  std::string key;
+  TKeptClearings* kept = KeptClearings(view);
+  if (kept != nullptr) {
+    for (double value : {toolDiameter, allowance, rest.x, rest.y}) AppendExactValue(key, value);
+    AppendExactValue(key, workColour);
+    AppendExactValue(key, slewColour);
+    bool keyed = AppendExactLines(key, outline);
+    for (CDrawingPrim* island : islandContours) keyed = keyed && AppendExactLines(key, island);
+    if (!keyed) kept = nullptr;
+  }
+  const TIdentStart start(view);
+  if (kept != nullptr) {
+    const auto found = kept->ByInputs.find(key);
+    if (found != kept->ByInputs.end()) {
+      CDrawingPrim* result = DrawKeptClearing(view, start, found->second);
+      if (result != nullptr) result->NotSelectable = true;
+      return scope.Keep(result);
+    }
+  }
+
+  CDrawingPrim* result =
+      BuildClearing(view, outline, islandContours, toolDiameter, workColour, slewColour, allowance, rest);
   if (result != nullptr) result->NotSelectable = true;
+  if (kept != nullptr) {
+    TKeptClearing clearing;
+    if (KeepClearing(view, start, result, clearing)) kept->ByInputs.emplace(std::move(key), std::move(clearing));
+  }
   return scope.Keep(result);
 }
 
@@ -532,8 +725,37 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
   }
 
   const bool pocket = view->FindEnclosingRegionOfMachines(region, types) != nullptr;
-  CDrawingPrim* boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
-  if (boundary == nullptr) return nullptr;
+  // Inside a pocket the boundary tells first whether the tool fits at all: within a pass that
+  // is known after the first build for the same outline, and the boundary itself is built
+  // only when nothing gets cleared.
+  TKeptClearings* kept = pocket ? KeptClearings(view) : nullptr;
+  std::string boundaryKey;
+  if (kept != nullptr) {
+    AppendExactValue(boundaryKey, d * 0.5 + s);
+    if (!AppendExactLines(boundaryKey, start)) kept = nullptr;
+  }
+  CDrawingPrim* boundary = nullptr;
+  TKeptBoundary* known = nullptr;
+  if (kept != nullptr)
+    if (const auto found = kept->PocketBoundaries.find(boundaryKey); found != kept->PocketBoundaries.end())
+      known = &found->second;
+  const TIdentStart boundaryAt(view);
+  const bool skipped = known != nullptr && (!known->Fits || known->Cleared);
+  if (skipped) {
+    // The idents the boundary would have drawn are passed over, as if it had been built.
+    view->NextObjIdent += known->UsedObjIdents;
+    view->NextGroupIdent += known->UsedGroupIdents;
+    if (!known->Fits) return nullptr;
+  } else {
+    boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+    if (kept != nullptr && known == nullptr)
+      known = &kept->PocketBoundaries
+                   .emplace(std::move(boundaryKey),
+                            TKeptBoundary{boundary != nullptr, view->NextObjIdent - boundaryAt.Obj,
+                                          view->NextGroupIdent - boundaryAt.Group, true})
+                   .first->second;
+    if (boundary == nullptr) return nullptr;
+  }
   CDrawingPrim* outline = pocket ? start : boundary;
 
   std::vector<CDrawingPrim*> islands;
@@ -550,6 +772,17 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
 
   // Nothing to clear between the walls: the boundary (a finishing pass along a pocket's walls)
   // and the passes round the islands are the toolpath.
+  if (known != nullptr) known->Cleared = false;
+  if (boundary == nullptr) {
+    // Passed over above: built now under the idents it would have had then.
+    const TIdentStart now(view);
+    view->NextObjIdent = boundaryAt.Obj;
+    view->NextGroupIdent = boundaryAt.Group;
+    boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
+    view->NextObjIdent = now.Obj;
+    view->NextGroupIdent = now.Group;
+  }
+  if (boundary == nullptr) return nullptr;
   std::vector<CGraphic*> path;
   std::vector<CGraphic*> walls = StyledContour(view, boundary, region, d, workColour, slewColour);
   if (pocket) path = walls;
