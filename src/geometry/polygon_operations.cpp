@@ -803,6 +803,7 @@ struct THoleMergeStore {
   // The bands in use are the first ones; the others keep their room for a later merge.
   std::vector<THoleMergeBand> Bands;
   std::vector<THoleMergeFiled> Merged;
+  std::vector<T2DCoordDef> Points;
   bool InUse = false;
 };
 
@@ -905,21 +906,17 @@ public:
       const std::int32_t at = InsertBridgePoint(target, edge, bestX, p.y);
       Splice(target, at, ring, from);
     }
-    // The outline's ring back into the array, from its first point.
+    // The outline's ring back into the array, from its first point: walked once into the
+    // thread's spare array, then copied into one of the exact size.
+    std::vector<T2DCoordDef>& points = store_->Points;
+    points.clear();
     const std::int32_t head = head_[0];
-    std::size_t count = 0;
     std::int32_t u = head;
-    do {
-      ++count;
-      u = nodes_[static_cast<std::size_t>(u)].Next;
-    } while (u != head);
-    std::vector<T2DCoordDef> points;
-    points.reserve(count);
     do {
       points.push_back(nodes_[static_cast<std::size_t>(u)].P);
       u = nodes_[static_cast<std::size_t>(u)].Next;
     } while (u != head);
-    outline_.Points = std::move(points);
+    outline_.Points = std::vector<T2DCoordDef>(points.begin(), points.end());
     outline_.PointCount = static_cast<std::int32_t>(outline_.Points.size());
     return unreached;
   }

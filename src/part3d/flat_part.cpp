@@ -106,8 +106,14 @@ std::unique_ptr<CPolygonMesh3D> WallsOf(const CPolygon& face, double h, bool ori
   return walls;
 }
 
-void AddHoleIfValid(CPolygon* face, const CPolygon& hole) {
-  if (face != nullptr && face->Valid) face->AddHole(hole);
+// The holes each face is to get, in the order they came: the outlines themselves, which stay
+// as they are until the faces are handed over. The copies are made just before the face merges
+// them and let go just after, so that a plate of many holes does not keep a copy of every hole
+// per face from the nesting to the hand-over, and the second face reuses the first one's room.
+using THoleRecords = std::unordered_map<const CPolygon*, std::vector<const CPolygon*>>;
+
+void AddHoleIfValid(CPolygon* face, const CPolygon& hole, THoleRecords& holes) {
+  if (face != nullptr && face->Valid) holes[face].push_back(&hole);
 }
 
 // Nudges the outline inward along its corners' bisectors; its properties follow.
@@ -189,7 +195,7 @@ private:
 
 // The nesting pass over the Top and Bottom outlines (sorted, enclosing ones first): faces, walls
 // and holes of every definition from s on. Returns whether an outer outline was found.
-bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, TWallBoxes& boxes) {
+bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, TWallBoxes& boxes, THoleRecords& holes) {
   TPrimitiveDefList& defs = s.Definitions;
   bool result = false;
   TDef* outer = nullptr;
@@ -247,7 +253,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, TWallBoxes& boxes)
       double zmin = FLT_MAX, zmax = -FLT_MAX;
       auto pierce = [&](CPolygon* face, bool anyValidity) {
         if (face == nullptr || (!anyValidity && !face->Valid)) return;
-        face->AddHole(outline);
+        holes[face].push_back(&outline);
         const double z = face->Placement.M[14];
         zmin = std::min(zmin, z);
         zmax = std::max(zmax, z);
@@ -287,7 +293,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, TWallBoxes& boxes)
         RemoveAt(defs, i);
         continue;
       }
-      AddHoleIfValid(top->UpperFace.get(), outline);
+      AddHoleIfValid(top->UpperFace.get(), outline, holes);
       di->LowerFace = FaceAt(outline, false, 0.0, false);
       di->UpperFace = FaceAt(*di->LowerFace, true, h, true);
       di->Walls = WallsOf(*di->UpperFace, hp - h, h > hp, boxes);
@@ -297,7 +303,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, TWallBoxes& boxes)
         RemoveAt(defs, i);
         continue;
       }
-      AddHoleIfValid(bottom->LowerFace.get(), outline);
+      AddHoleIfValid(bottom->LowerFace.get(), outline, holes);
       di->LowerFace = FaceAt(outline, false, s.ThicknessF - h, true);
       di->Walls = h < hq ? WallsOf(*di->LowerFace, -(hq - h), false, boxes)
                          : WallsOf(*di->LowerFace, h - hq, true, boxes);
@@ -307,7 +313,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, TWallBoxes& boxes)
         RemoveAt(defs, i);
         continue;
       }
-      AddHoleIfValid(top->LowerFace.get(), outline);
+      AddHoleIfValid(top->LowerFace.get(), outline, holes);
       di->LowerFace = FaceAt(outline, false, hp - h, true);
       di->Walls = h < hp ? WallsOf(*di->LowerFace, -(hp - h), false, boxes)
                          : WallsOf(*di->LowerFace, h - hp, true, boxes);
@@ -365,7 +371,9 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, TWallBoxes& boxes)
   return result;
 }
 
-void FinishFace(CPolygon& face, bool facingDown) {
+void FinishFace(CPolygon& face, bool facingDown, const THoleRecords& holes) {
+  if (const auto found = holes.find(&face); found != holes.end())
+    for (const CPolygon* hole : found->second) face.AddHole(*hole);
   if (face.Holes.GetCount() > 0) face.MergeHoles();
   face.UpdateProperties();
   face.DrawReversed = facingDown;
@@ -376,7 +384,7 @@ void FinishFace(CPolygon& face, bool facingDown) {
 // bounds are refreshed, the walls' having been cached as they were made, and the solid's box is
 // measured: from the walls' boxes measured then, joined in the order of the faces (a minimum or
 // maximum of the runs' is that of their faces), so that the walls are not read again.
-void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, const TWallBoxes& boxes) {
+void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, const TWallBoxes& boxes, const THoleRecords& holes) {
   std::vector<CPolygon*> stale;
   for (CPolygon* face : s.Faces) stale.push_back(face);
   // The solid's faces in order: a face, or a run of walls (face null) with its box.
@@ -389,13 +397,13 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, const TWallBoxes&
   for (std::int32_t i = start; i < s.Definitions.GetCount(); ++i) {
     TDef& d = *s.Definitions[i];
     if (d.LowerFace != nullptr && d.LowerFace->Valid) {
-      FinishFace(*d.LowerFace, true);
+      FinishFace(*d.LowerFace, true, holes);
       stale.push_back(d.LowerFace.get());
       parts.push_back({d.LowerFace.get(), nullptr});
       s.Faces.Add(d.LowerFace.release());
     }
     if (d.UpperFace != nullptr && d.UpperFace->Valid) {
-      FinishFace(*d.UpperFace, false);
+      FinishFace(*d.UpperFace, false, holes);
       stale.push_back(d.UpperFace.get());
       parts.push_back({d.UpperFace.get(), nullptr});
       s.Faces.Add(d.UpperFace.release());
@@ -686,8 +694,9 @@ bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design
         }
     }
     TWallBoxes wallBoxes;
-    result = NestOutlines(s, start, wallBoxes);
-    HandOverFaces(s, start, wallBoxes);
+    THoleRecords holes;
+    result = NestOutlines(s, start, wallBoxes, holes);
+    HandOverFaces(s, start, wallBoxes, holes);
     // Without an outer outline the side views have no box to stand on.
     if (result) CutFromSides(s, design);
   } catch (...) {
