@@ -80,15 +80,35 @@ struct TFacesBox {
   }
 };
 
-// The boxes of the wall meshes, measured as they were made.
-using TWallBoxes = std::unordered_map<const CPolygonMesh3D*, TFacesBox>;
+// The boxes of the wall meshes, measured as they were made, in the order they were made (the
+// order the definitions hand them over in).
+class CWallBoxes {
+public:
+  TFacesBox& Add(const CPolygonMesh3D& walls) {
+    boxes_.push_back({&walls, TFacesBox{}});
+    return boxes_.back().second;
+  }
+  // The box of the mesh: the next one in order, else looked for.
+  const TFacesBox& Of(const CPolygonMesh3D& walls) {
+    if (next_ >= boxes_.size() || boxes_[next_].first != &walls) {
+      next_ = 0;
+      while (next_ < boxes_.size() && boxes_[next_].first != &walls) ++next_;
+      ZASSERT(next_ < boxes_.size());
+    }
+    return boxes_[next_++].second;
+  }
+
+private:
+  std::vector<std::pair<const CPolygonMesh3D*, TFacesBox>> boxes_;
+  std::size_t next_ = 0;
+};
 
 // The walls' bounds cached, their facing set and their box measured as they are made, while
 // they are still in the processor's cache: a plate of many holes makes tens of thousands of wall
 // faces, which a pass over the solid at the end would read back from memory. Nothing moves them
 // after (HandOverFaces trusts these bounds and this box).
-void FinishWalls(CPolygonMesh3D& walls, TWallBoxes& boxes) {
-  TFacesBox& box = boxes[&walls];
+void FinishWalls(CPolygonMesh3D& walls, CWallBoxes& boxes) {
+  TFacesBox& box = boxes.Add(walls);
   for (CPolygon* wall : walls.Faces) {
     if (wall == nullptr) continue;
     wall->RefreshBounds();
@@ -99,7 +119,7 @@ void FinishWalls(CPolygonMesh3D& walls, TWallBoxes& boxes) {
 }
 
 // The walls of an outline placed at the face's height, h up (or down when negative).
-std::unique_ptr<CPolygonMesh3D> WallsOf(const CPolygon& face, double h, bool orientation, TWallBoxes& boxes) {
+std::unique_ptr<CPolygonMesh3D> WallsOf(const CPolygon& face, double h, bool orientation, CWallBoxes& boxes) {
   auto walls = std::make_unique<CPolygonMesh3D>();
   walls->ExtrudeWalls(face, static_cast<float>(h), orientation);
   FinishWalls(*walls, boxes);
@@ -195,7 +215,7 @@ private:
 
 // The nesting pass over the Top and Bottom outlines (sorted, enclosing ones first): faces, walls
 // and holes of every definition from s on. Returns whether an outer outline was found.
-bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, TWallBoxes& boxes, THoleRecords& holes) {
+bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes, THoleRecords& holes) {
   TPrimitiveDefList& defs = s.Definitions;
   bool result = false;
   TDef* outer = nullptr;
@@ -384,7 +404,7 @@ void FinishFace(CPolygon& face, bool facingDown, const THoleRecords& holes) {
 // bounds are refreshed, the walls' having been cached as they were made, and the solid's box is
 // measured: from the walls' boxes measured then, joined in the order of the faces (a minimum or
 // maximum of the runs' is that of their faces), so that the walls are not read again.
-void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, const TWallBoxes& boxes, const THoleRecords& holes) {
+void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes, const THoleRecords& holes) {
   std::vector<CPolygon*> stale;
   for (CPolygon* face : s.Faces) stale.push_back(face);
   // The solid's faces in order: a face, or a run of walls (face null) with its box.
@@ -411,9 +431,7 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, const TWallBoxes&
     if (d.Walls != nullptr) {
       // Their bounds and facing were set as they were made (FinishWalls): they are handed over
       // without being read.
-      const auto box = boxes.find(d.Walls.get());
-      ZASSERT(box != boxes.end());
-      parts.push_back({nullptr, &box->second});
+      parts.push_back({nullptr, &boxes.Of(*d.Walls)});
       for (CPolygon* wall : d.Walls->Faces) s.Faces.Add(wall);
       d.Walls->Faces.SetCount(0);
     }
@@ -693,7 +711,7 @@ bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design
           break;
         }
     }
-    TWallBoxes wallBoxes;
+    CWallBoxes wallBoxes;
     THoleRecords holes;
     result = NestOutlines(s, start, wallBoxes, holes);
     HandOverFaces(s, start, wallBoxes, holes);
