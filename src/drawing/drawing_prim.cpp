@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drawing/graphic.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/line_region.h"
 #include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/polygon_routines.h"
@@ -201,7 +202,7 @@ std::uint8_t PointPositionInClosedItem(CDrawingPrim* item, const T2DPoint& p) {
   for (int i = 0; i < count; ++i) {
     CDrawingPrim* member = item->GetItem(i);
     if (member != nullptr && member->IsPointOn(p.x, p.y)) return ppOnOutline;
-    if (dynamic_cast<CLine*>(member) == nullptr) linesOnly = false;
+    if (ItemCast<CLine>(member) == nullptr) linesOnly = false;
   }
   // Inside or outside: the crossings of a ray from the point with the item's own lines, odd
   // inside and even outside, so a point just inside a curve is inside, not cut off by a chord.

@@ -120,10 +120,32 @@ void CGraphic::RebuildMatrixIfNeeded() {
   if (std::fabs(ScaleX - CachedScaleX) > 1e-9 || std::fabs(ScaleY - CachedScaleY) > 1e-9 ||
       std::fabs(Angle - CachedAngle) > 1e-9 || std::fabs(PositionX - CachedX) > 1e-9 ||
       std::fabs(PositionY - CachedY) > 1e-9) {
-    TTransformMatrix::SetIdentity(Matrix);
-    TTransformMatrix::Translate(Matrix, PositionX, PositionY, 0.0);
-    TTransformMatrix::Scale(Matrix, ScaleX, ScaleY, 1.0);
-    if (std::fabs(Angle) > 1e-9) TTransformMatrix::Rotate(Matrix, Angle, 0);
+    const double x = PositionX, y = PositionY, sx = ScaleX, sy = ScaleY, angle = Angle;
+    const bool turned = std::fabs(angle) > 1e-9;
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(sx) && std::isfinite(sy) && std::isfinite(angle)) {
+      // The move, scale and turn composed entry by entry, as the composing products sum them
+      // (from 0.0, in order) without their terms of zero entries: for finite numbers those
+      // change no bit. A turn or a move of a view rebuilds this for every line.
+      Matrix = TTransformMatrix{};
+      const double px = 0.0 + x, py = 0.0 + y, ax = 0.0 + sx, ay = 0.0 + sy;
+      Matrix.At(3, 0) = px;
+      Matrix.At(3, 1) = py;
+      if (turned) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        Matrix.At(0, 0) = 0.0 + c * ax;
+        Matrix.At(0, 1) = 0.0 + s * ay;
+        Matrix.At(1, 0) = 0.0 + -s * ax;
+        Matrix.At(1, 1) = 0.0 + c * ay;
+      } else {
+        Matrix.At(0, 0) = ax;
+        Matrix.At(1, 1) = ay;
+      }
+    } else {
+      TTransformMatrix::SetIdentity(Matrix);
+      TTransformMatrix::Translate(Matrix, PositionX, PositionY, 0.0);
+      TTransformMatrix::Scale(Matrix, ScaleX, ScaleY, 1.0);
+      if (turned) TTransformMatrix::Rotate(Matrix, Angle, 0);
+    }
     CachedAngle = Angle;
     CachedScaleX = ScaleX;
     CachedScaleY = ScaleY;

@@ -21,6 +21,7 @@ public:
 
   void Reserve(std::size_t points) {
     points_.reserve(points);
+    cells_.reserve(points);
     next_.reserve(points);
     Rehash(points);
   }
@@ -30,12 +31,22 @@ public:
   int Add(const T2DPoint& p) {
     const auto id = static_cast<int>(points_.size());
     points_.push_back(p);
+    // A point that is no finite number joins no cell (and is never linked).
+    cells_.push_back(std::isfinite(p.x) && std::isfinite(p.y) ? TCell{CellOf(p.x), CellOf(p.y)} : TCell{0, 0});
     next_.push_back(-1);
     if (points_.size() > head_.size()) Rehash(2 * points_.size());
     else Link(static_cast<std::size_t>(id));
     return id;
   }
 
+  // Forgets every point, keeping the room the table has taken (for a table used again and
+  // again).
+  void Clear() {
+    points_.clear();
+    cells_.clear();
+    next_.clear();
+    std::fill(head_.begin(), head_.end(), -1);
+  }
   std::size_t Count() const { return points_.size(); }
   const T2DPoint& Point(int id) const { return points_[static_cast<std::size_t>(id)]; }
 
@@ -53,9 +64,9 @@ public:
     for (std::int64_t cx = x0; cx <= x1; ++cx)
       for (std::int64_t cy = y0; cy <= y1; ++cy)
         for (std::int64_t id = head_[Slot(cx, cy)]; id >= 0; id = next_[static_cast<std::size_t>(id)]) {
-          const T2DPoint& q = points_[static_cast<std::size_t>(id)];
+          const TCell& cell = cells_[static_cast<std::size_t>(id)];
           // Another cell that shares the slot: its points are met when that cell is asked.
-          if (CellOf(q.x) == cx && CellOf(q.y) == cy) f(static_cast<int>(id));
+          if (cell.X == cx && cell.Y == cy) f(static_cast<int>(id));
         }
   }
 
@@ -72,7 +83,7 @@ private:
   void Link(std::size_t id) {
     const T2DPoint& p = points_[id];
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    std::int64_t& head = head_[Slot(CellOf(p.x), CellOf(p.y))];
+    std::int64_t& head = head_[Slot(cells_[id].X, cells_[id].Y)];
     next_[id] = head;
     head = static_cast<std::int64_t>(id);
   }
@@ -84,8 +95,14 @@ private:
     for (std::size_t id = 0; id < points_.size(); ++id) Link(id);
   }
 
+  // A point's cell, taken once when it is added: the questions compare cells, not points.
+  struct TCell {
+    std::int64_t X, Y;
+  };
+
   double cell_;
   std::vector<T2DPoint> points_;
+  std::vector<TCell> cells_;
   std::vector<std::int64_t> next_;
   std::vector<std::int64_t> head_;
 };

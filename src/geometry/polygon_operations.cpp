@@ -7,7 +7,8 @@
 // shared stretches of edges line up), each piece is kept or dropped by where it lies to the
 // other outline, and the kept pieces are linked into loops. Shared stretches are judged by the
 // way both outlines run along them. Crossings are found through a grid of the edges (long edges
-// through the spatial index) and the inside tests run on the prepared outlines, so the work
+// through the spatial index; the difference's crossing test asks the same grid first and keeps
+// its pairs for the overlay) and the inside tests run on the prepared outlines, so the work
 // grows as n log n with the points.
 #include <algorithm>
 #include <cfloat>
@@ -152,6 +153,118 @@ private:
 };
 using CEdgeGrid = TBoxGrid<TEdgeBox, CEdgeBoxIndex, TEdgeBoxAxes>;
 
+// The second outline's edges in the overlay's grid, asked in order with every edge of the
+// first: made once by the difference for its crossing test and its overlay. The grid's pairs
+// (boxes within twice the tolerance on every side) hold every pair the crossing test looks at:
+// its boxes are the same single-precision corners, and a corner and the tolerance summed in
+// single precision never exceed the corner by more than one and a half tolerances (where the
+// numbers lie closer than the tolerance, the sum rounds by half a step at most; where they lie
+// farther apart, it rounds back to the corner or up to the next number, and up only when that
+// lies less than twice the tolerance away, that is 2^-13 away).
+// The pairs are kept on the way, so that an overlay whose rings are the operands' points walks
+// them instead of searching again.
+struct TEdgePairStore {
+  std::vector<TEdgeBox> Boxes;
+  std::vector<std::int32_t> Starts, Pairs;
+  bool InUse = false;
+};
+
+class CEdgePairs {
+public:
+  CEdgePairs(const CPolygon& a, const CPolygon& b) : a_(a), b_(b) {
+    const std::int32_t na = a.PointCount, nb = b.PointCount;
+    auto usable = [](const CPolygon& p) {
+      return static_cast<std::size_t>(p.PointCount) == p.Points.size() &&
+             std::all_of(p.Points.begin(), p.Points.end(), [](const T2DCoordDef& q) { return std::isfinite(q.x) && std::isfinite(q.y); });
+    };
+    if (na < 2 || nb < 2 || !usable(a) || !usable(b)) return;
+    std::vector<TEdgeBox>& boxes = store_->Boxes;
+    boxes.resize(static_cast<std::size_t>(nb));
+    for (std::int32_t j = 0; j < nb; ++j) {
+      const TEdgeBox e = BoxOf(b.Points[static_cast<std::size_t>(j)], b.Points[static_cast<std::size_t>((j + 1) % nb)]);
+      boxes[static_cast<std::size_t>(j)] = e;
+      extent_ = j == 0 ? e : TEdgeBox{std::min(extent_.MinX, e.MinX), std::min(extent_.MinY, e.MinY), std::max(extent_.MaxX, e.MaxX), std::max(extent_.MaxY, e.MaxY)};
+    }
+    grid_ = std::make_unique<CEdgeGrid>(boxes);
+    store_->Starts.assign(1, 0);
+    store_->Pairs.clear();
+  }
+
+  // Whether the edges are in a grid (every point a finite number, two edges or more each).
+  bool Usable() const { return grid_ != nullptr; }
+
+  // The second outline's edges near edge i of the first (for the crossing test), ascending. The
+  // edges are asked in order; those passed over (the crossing test asks only edges near the
+  // other's box) are paired on the way.
+  void Near(std::int32_t i, std::vector<int>& ids) {
+    if (i < asked_) {
+      // Out of order: answered, no pairs kept.
+      Pair(i, ids);
+      return;
+    }
+    PairUpTo(i, ids);
+    Pair(i, ids);
+    Keep(ids);
+  }
+
+  // Pairs the edges not asked yet: the pairs are then those of every edge.
+  void Finish() {
+    std::vector<int> ids;
+    PairUpTo(a_.PointCount, ids);
+  }
+
+  // Whether every edge of the first outline was asked, in order: the overlay's pairs are kept.
+  bool Complete() const { return grid_ != nullptr && asked_ == a_.PointCount; }
+  const CPolygon& First() const { return a_; }
+  const CPolygon& Second() const { return b_; }
+  // The edges of the second outline that the overlay pairs with edge i of the first, ascending.
+  const std::int32_t* PairsBegin(std::int32_t i) const { return store_->Pairs.data() + store_->Starts[static_cast<std::size_t>(i)]; }
+  const std::int32_t* PairsEnd(std::int32_t i) const { return store_->Pairs.data() + store_->Starts[static_cast<std::size_t>(i) + 1]; }
+
+private:
+  // The points are exact in single precision.
+  static TEdgeBox BoxOf(const T2DCoordDef& p, const T2DCoordDef& q) {
+    return TEdgeBox{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+  }
+  // The second outline's edges whose boxes meet edge i's in the grid.
+  void Pair(std::int32_t i, std::vector<int>& ids) const {
+    const std::int32_t na = a_.PointCount;
+    const TEdgeBox edge = BoxOf(a_.Points[static_cast<std::size_t>(i)], a_.Points[static_cast<std::size_t>((i + 1) % na)]);
+    // An edge beyond the reach of the whole second outline (a big outline about a small one)
+    // has no pairs: the grid need not be asked.
+    if (Meet(edge, extent_))
+      grid_->QuerySorted(edge, ids);
+    else
+      ids.clear();
+  }
+  void Keep(const std::vector<int>& ids) {
+    store_->Pairs.insert(store_->Pairs.end(), ids.begin(), ids.end());
+    store_->Starts.push_back(static_cast<std::int32_t>(store_->Pairs.size()));
+    ++asked_;
+  }
+  // Pairs and keeps the edges from the next one not asked up to edge end (not included).
+  void PairUpTo(std::int32_t end, std::vector<int>& ids) {
+    while (asked_ < end) {
+      Pair(asked_, ids);
+      Keep(ids);
+    }
+  }
+
+  // The grid's own test of two boxes.
+  static bool Meet(const TEdgeBox& a, const TEdgeBox& b) {
+    for (int k = 0; k < TEdgeBoxAxes::kCount; ++k)
+      if (!(TEdgeBoxAxes::Lo(a, k) <= TEdgeBoxAxes::Hi(b, k) && TEdgeBoxAxes::Lo(b, k) <= TEdgeBoxAxes::Hi(a, k))) return false;
+    return true;
+  }
+
+  TThreadStoreLease<TEdgePairStore> store_;
+  const CPolygon& a_;
+  const CPolygon& b_;
+  std::unique_ptr<CEdgeGrid> grid_;
+  TEdgeBox extent_{};  // the box of the second outline's edge boxes
+  std::int32_t asked_ = 0;
+};
+
 // A point of the overlay; points of either outline within 0.0001 are one node.
 struct TEdgeCut {
   std::int32_t Edge;  // edge k runs from point k to point k + 1
@@ -193,7 +306,8 @@ using COverlayStoreLease = TThreadStoreLease<TOverlayStore>;
 // The two outlines cut at each other and sorted into what lies inside, outside or on the other.
 class COverlay {
 public:
-  COverlay(const CPolygon& a, const CPolygon& b) {
+  // pairs: the edge pairs of a and b, when a crossing test asked them already (or null).
+  COverlay(const CPolygon& a, const CPolygon& b, const CEdgePairs* pairs = nullptr) : pairs_(pairs) {
     std::size_t slots = 64;
     while (slots < static_cast<std::size_t>(a.PointCount + b.PointCount)) slots *= 2;
     heads_.assign(slots, -1);
@@ -356,6 +470,15 @@ private:
     return k < crossings_.size() && crossings_[k] == 1;
   }
 
+  // Whether c and d lie on one side of the line through a and b, both farther from it than
+  // three tolerances.
+  static bool Apart(const TPointD& a, const TPointD& b, const TPointD& c, const TPointD& d) {
+    const double rx = b.x - a.x, ry = b.y - a.y;
+    const double dc = rx * (c.y - a.y) - ry * (c.x - a.x), dd = rx * (d.y - a.y) - ry * (d.x - a.x);
+    const double least = 9.0 * kE * kE * (rx * rx + ry * ry);
+    return (dc > 0.0) == (dd > 0.0) && dc * dc > least && dd * dd > least;
+  }
+
   // Where along the edge a-b the point lies (0 at a, 1 at b), and whether it lies on it within
   // the tolerance.
   static bool OnSegment(const TPointD& a, const TPointD& b, const TPointD& p, double& t) {
@@ -367,7 +490,10 @@ private:
     return std::fabs(qx) <= kE && std::fabs(qy) <= kE;
   }
 
-  void Cut() {
+  // Everything the cut calls is inlined into it (the grid's making and asking, the pair tests,
+  // the node look-ups): they run once for every edge or pair, and the grid's template, which
+  // the difference's crossing test asks as well, is otherwise called out of line.
+  [[gnu::flatten]] void Cut() {
     const TRing& ra = rings_[0];
     const TRing& rb = rings_[1];
     const auto na = static_cast<std::int32_t>(ra.Nodes.size()), nb = static_cast<std::int32_t>(rb.Nodes.size());
@@ -386,6 +512,11 @@ private:
     auto pair = [&](std::int32_t i, std::int32_t j) {
       const std::int32_t a0 = nodeA(i), a1 = nodeA(i + 1), b0 = nodeB(j), b1 = nodeB(j + 1);
       const TPointD p0 = Node(a0), p1 = Node(a1), q0 = Node(b0), q1 = Node(b1);
+      // Most pairs whose boxes meet lie well apart: one edge wholly on one side of the other's
+      // line, farther than three tolerances, has no end on the other edge (that takes a
+      // distance within the tolerance on both axes), holds no end of it (the other's ends lie
+      // on the line) and does not cross it.
+      if (Apart(p0, p1, q0, q1) || Apart(q0, q1, p0, p1)) return;
       // Ends lying on the other edge: touches and shared stretches.
       bool endOn = false;
       double t = 0.0;
@@ -425,7 +556,12 @@ private:
       cutsA.push_back({i, ta, node});
       cutsB.push_back({j, tb, node});
     };
-    if (na >= 2 && nb >= 2) {
+    if (na >= 2 && nb >= 2 && pairs_ != nullptr && pairs_->Complete() && ra.Operand == &pairs_->First() &&
+        rb.Operand == &pairs_->Second()) {
+      // The rings are the operands' points: their edges are the ones the crossing test paired.
+      for (std::int32_t i = 0; i < na; ++i)
+        for (const std::int32_t* j = pairs_->PairsBegin(i); j != pairs_->PairsEnd(i); ++j) pair(i, *j);
+    } else if (na >= 2 && nb >= 2) {
       // Only the second outline's edge boxes are kept (the grid reads them); the first one's
       // are made as its edges are asked about, from the two points already at hand.
       std::vector<TEdgeBox>& boxesB = store_->BoxesB;
@@ -644,6 +780,7 @@ private:
   // The tests of each outline answered without preparing it, before it is prepared.
   static constexpr int kPlainInsideTests = 16;
 
+  const CEdgePairs* pairs_;
   COverlayStoreLease store_;
   TRing rings_[2];
   mutable int insideTests_[2] = {0, 0};
@@ -1195,9 +1332,19 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
   }
   // Nothing of an outline without area is left after any cut.
   if (Area < 0.0001) return nullptr;
+  // The crossing test and the overlay pair the edges through one grid.
+  std::unique_ptr<CEdgePairs> pairs;
   if (relation == prCrossing || relation == prOtherEmpty) {
     std::vector<TPolygonCrossing> crossings;
-    relation = GetRelation(other, &crossings, false, true);
+    // Where the crossing test would scan the pairs plainly, the grid would cost more than it
+    // saves (outlines that turn out not to cross need no overlay).
+    if (SpatialIndexingEnabled() && static_cast<double>(PointCount) * other.PointCount > kIndexedEdgePairs)
+      pairs = std::make_unique<CEdgePairs>(*this, other);
+    if (pairs && pairs->Usable())
+      relation = GetRelationThroughNearEdges(*this, other, &crossings, true,
+                                             [&](std::int32_t edge, std::vector<int>& ids) { pairs->Near(edge, ids); });
+    else
+      relation = GetRelation(other, &crossings, false, true);
     // An odd count means the outlines touch where they do not cross through; three is the one
     // such count that is taken (a touch beside a crossing pair).
     if (crossings.size() % 2 == 1 && crossings.size() != 3) return nullptr;
@@ -1218,7 +1365,8 @@ std::unique_ptr<TListT<CPolygon>> CPolygon::Subtract(CPolygon& other, std::int8_
   if (relation != prCrossing) return nullptr;
   OperationCode = 2;
   CameBack = false;
-  COverlay overlay(*this, other);
+  if (pairs && pairs->Usable()) pairs->Finish();
+  COverlay overlay(*this, other, pairs.get());
   for (std::unique_ptr<CPolygon>& piece : Assemble(overlay.Loops(false), Clockwise, *this)) result->Add(piece.release());
   if (result->GetCount() == 0) return nullptr;
   return result;

@@ -96,8 +96,7 @@ void DropRepeatedCrossings(std::vector<TPolygonCrossing>& crossings) {
   crossings = std::move(kept);
 }
 
-// Below this many edge pairs a plain scan is as quick as making the index.
-constexpr double kIndexedPairs = 4096.0;
+constexpr double kIndexedPairs = kIndexedEdgePairs;
 
 // A run of consecutive edges along which x and y never turn back (either may stay put): edges
 // First to Last - 1, edge k running from point k to point k + 1 (point n is point 0). The box
@@ -386,16 +385,24 @@ const CPreparedPolygon& CPolygon::GetPrepared() const {
   return *fresh;
 }
 
-std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCrossing>* crossings,
-                                  bool openOther, bool deduplicate) const {
-  const std::int32_t m = other.CheckedCount();
+namespace {
+
+// The relation of two outlines (CPolygon::GetRelation). near(i, asked, ids) is called for each
+// edge i of the polygon in order; when asked (the edge's box comes within the tolerance of the
+// other's box) it fills ids ascending with every edge of the other whose box may come within
+// the tolerance of edge i's (more do no harm: the box test sorts them out) and answers true, or
+// answers false for a scan of all the other's edges.
+// n and m are the checked point counts of the polygon and the other.
+template <typename TNear>
+std::int8_t Relation(const CPolygon& polygon, std::int32_t n, const CPolygon& other, std::int32_t m,
+                     std::vector<TPolygonCrossing>* crossings, bool openOther, bool deduplicate, TNear&& near) {
   if (m == 0) return 3;
   if (crossings) crossings->clear();
-  const std::int32_t n = CheckedCount();
   if (n == 0) return 1;  // nothing of this polygon can cross or hold the other
+  const std::vector<T2DCoordDef>& points = polygon.Points;
 
   T2DCoordDef thisMin{}, thisMax{}, otherMin{}, otherMax{};
-  GetBounds(thisMin, thisMax);
+  polygon.GetBounds(thisMin, thisMax);
   other.GetBounds(otherMin, otherMax);
   const TBox thisBox{thisMin.x, thisMin.y, thisMax.x, thisMax.y};
   const TBox otherBox{otherMin.x, otherMin.y, otherMax.x, otherMax.y};
@@ -403,21 +410,14 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
 
   bool found = false;
   const std::int32_t otherEdges = openOther ? m - 1 : m;
-  // The other's edges near each edge of this one, in order; those farther away fail the box
-  // test below.
-  const bool indexed = SpatialIndexingEnabled() && static_cast<double>(n) * otherEdges > kIndexedPairs;
-  std::vector<TIndexBox> otherBoxes;
-  std::unique_ptr<CBoxGrid> otherGrid;
-  if (indexed) {
-    otherBoxes = EdgeIndexBoxes(other.Points, m, otherEdges);
-    otherGrid = std::make_unique<CBoxGrid>(otherBoxes);
-  }
-  std::vector<int> near;
+  std::vector<int> nearEdges;
   for (std::int32_t i = 0; i < n; ++i) {
-    const T2DCoordDef& a1 = Points[i];
-    const T2DCoordDef& a2 = Points[(i + 1) % n];
+    const T2DCoordDef& a1 = points[i];
+    const T2DCoordDef& a2 = points[(i + 1) % n];
     const TBox edgeBox = EdgeBox(a1, a2);
-    if (!BoxesOverlap(edgeBox, otherBox)) continue;
+    const bool asked = BoxesOverlap(edgeBox, otherBox);
+    const bool listed = near(i, asked, edgeBox, nearEdges);
+    if (!asked) continue;
     // Tests edge j of the other; false when the scan stops.
     auto test = [&](std::int32_t j) {
       const T2DCoordDef& b1 = other.Points[j];
@@ -427,13 +427,12 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
       if (!EdgesMeet(a1, a2, b1, b2, x, y)) return true;
       found = true;
       if (!crossings) return false;
-      crossings->push_back(TPolygonCrossing{x, y, this, &other, i, j});
+      crossings->push_back(TPolygonCrossing{x, y, &polygon, &other, i, j});
       return true;
     };
-    if (indexed) {
-      otherGrid->QuerySorted(IndexBoxOf(edgeBox), near);
-      for (int j : near)
-        if (!test(j)) break;
+    if (listed) {
+      for (int j : nearEdges)
+        if (j < otherEdges && !test(j)) break;
     } else {
       for (std::int32_t j = 0; j < otherEdges; ++j)
         if (!test(j)) break;
@@ -450,8 +449,8 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
   const T2DCoordDef& probe = other.Points[m > 1 ? 1 : 0];
   bool touch = false;
   // A polygon asked about many others keeps its prepared form (GetRelationToList, nesting).
-  const bool inside = HasPrepared() ? GetPrepared().ContainsPoint(probe.x, probe.y, touch, false)
-                                    : ContainsPoint(probe.x, probe.y, touch, false);
+  const bool inside = polygon.HasPrepared() ? polygon.GetPrepared().ContainsPoint(probe.x, probe.y, touch, false)
+                                            : polygon.ContainsPoint(probe.x, probe.y, touch, false);
   if (inside) return 2;
   if (otherBox.minX - kE < thisBox.minX && otherBox.minY - kE < thisBox.minY &&
       otherBox.maxX + kE > thisBox.maxX && otherBox.maxY + kE > thisBox.maxY) {
@@ -459,13 +458,51 @@ std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCro
     // too (a square in the box of a triangle need not lie in the triangle). The outlines do not
     // cross, so the first point off the other's outline tells for all of them.
     for (std::int32_t k = 0; k < n; ++k) {
-      const T2DCoordDef& p = Points[(k + 1) % n];
+      const T2DCoordDef& p = points[(k + 1) % n];
       const bool loose = other.ContainsPoint(p.x, p.y, touch, true);
       const bool strict = other.ContainsPoint(p.x, p.y, touch, false);
       if (loose == strict) return strict ? 4 : 1;
     }
   }
   return 1;
+}
+
+}  // namespace
+
+std::int8_t CPolygon::GetRelation(const CPolygon& other, std::vector<TPolygonCrossing>* crossings,
+                                  bool openOther, bool deduplicate) const {
+  // The other's edges near each edge of this one, in order, through a grid of their boxes made
+  // when first asked; those farther away fail the box test.
+  std::vector<TIndexBox> otherBoxes;
+  std::unique_ptr<CBoxGrid> otherGrid;
+  const std::int32_t n = CheckedCount(), m = other.CheckedCount();
+  return Relation(*this, n, other, m, crossings, openOther, deduplicate,
+                  [&](std::int32_t, bool asked, const TBox& edgeBox, std::vector<int>& near) {
+                    if (!asked) return false;
+                    const std::int32_t otherEdges = openOther ? m - 1 : m;
+                    if (!(SpatialIndexingEnabled() && static_cast<double>(n) * otherEdges > kIndexedPairs))
+                      return false;
+                    if (!otherGrid) {
+                      otherBoxes = EdgeIndexBoxes(other.Points, m, otherEdges);
+                      otherGrid = std::make_unique<CBoxGrid>(otherBoxes);
+                    }
+                    otherGrid->QuerySorted(IndexBoxOf(edgeBox), near);
+                    return true;
+                  });
+}
+
+std::int8_t GetRelationThroughNearEdges(const CPolygon& polygon, const CPolygon& other,
+                                        std::vector<TPolygonCrossing>* crossings, bool deduplicate,
+                                        const std::function<void(std::int32_t edge, std::vector<int>& ids)>& near) {
+  // The caller's index lists edges of the points as they are.
+  if (static_cast<std::size_t>(polygon.PointCount) != polygon.Points.size() ||
+      static_cast<std::size_t>(other.PointCount) != other.Points.size())
+    return polygon.GetRelation(other, crossings, false, deduplicate);
+  return Relation(polygon, polygon.PointCount, other, other.PointCount, crossings, false, deduplicate,
+                  [&](std::int32_t i, bool asked, const TBox&, std::vector<int>& ids) {
+                    if (asked) near(i, ids);
+                    return asked;
+                  });
 }
 
 std::int8_t CPolygon::GetRelationToList(const TListT<CPolygon>& list) const {

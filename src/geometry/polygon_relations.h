@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/lists.h"
@@ -28,6 +29,10 @@ struct TPolygonCrossing {
 // plain scan is as quick as looking the edges up.
 inline constexpr std::int32_t kPreparedFromPoints = 32;
 
+// Below this many pairs of edges of two outlines (or of one against itself, twice as many) a
+// plain scan of the pairs is as quick as making an index of the edges.
+inline constexpr double kIndexedEdgePairs = 4096.0;
+
 // Relation codes of CPolygon::GetRelation.
 enum : std::int8_t {
   prCrossing = 0,      // at least one pair of edges intersects
@@ -36,6 +41,16 @@ enum : std::int8_t {
   prOtherEmpty = 3,    // the other polygon has no points
   prThisInside = 4,    // this polygon lies inside the other one
 };
+
+// What polygon.GetRelation(other, crossings, false, deduplicate) answers, the edges of the other
+// near each edge of the polygon given by the caller: near(i, ids) is called in order for every
+// edge i whose box comes within 0.0001 of the other's box and fills ids ascending with at least
+// every edge of the other whose box comes within 0.0001 of edge i's, rounding of
+// single-precision sums included (more do no harm). A caller
+// that searches the same edges again afterwards (the difference) asks one index for both.
+std::int8_t GetRelationThroughNearEdges(const CPolygon& polygon, const CPolygon& other,
+                                        std::vector<TPolygonCrossing>* crossings, bool deduplicate,
+                                        const std::function<void(std::int32_t edge, std::vector<int>& ids)>& near);
 
 // The relation of a polygon to every polygon of a list (CPolygon::GetRelationToList).
 inline std::int8_t GetPolygonListRelation(const CPolygon& polygon, const TListT<CPolygon>& list) {

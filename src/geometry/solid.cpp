@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 
 #include "geometry/spatial_index_3d.h"
 
@@ -38,15 +39,20 @@ void AddFaceToBox(CPolygon& face, T3DCoordDef& min, T3DCoordDef& max, bool& firs
 // applied to every face (as ApplyTransform), the bounds of every face refreshed (of those that
 // have them only, when cachedOnly) and the box measured again when it was valid (as
 // UpdateBounds). Each face's part depends on that face alone: the result is the three walks'.
-void MoveFacesAndMeasure(C3DPrimitive& solid, bool cachedOnly) {
+// With list given, it is called with every face after its move (nullptr for empty entries).
+template <typename TList = std::nullptr_t>
+void MoveFacesAndMeasure(C3DPrimitive& solid, bool cachedOnly, TList list = nullptr) {
   const bool apply = !IsIdentity(solid.PendingTransform);
   const bool measure = solid.BoundsValid;
   T3DCoordDef min{FLT_MAX, FLT_MAX, FLT_MAX}, max = min;
   bool first = true;
   for (CPolygon* face : solid.Faces) {
+    if (face != nullptr) {
+      if (apply) TTransformMatrix::Multiply(face->Placement, solid.PendingTransform, face->Placement);
+      if (!cachedOnly || face->BoundsCached) face->RefreshBounds();
+    }
+    if constexpr (!std::is_same_v<TList, std::nullptr_t>) list(face);
     if (face == nullptr) continue;
-    if (apply) TTransformMatrix::Multiply(face->Placement, solid.PendingTransform, face->Placement);
-    if (!cachedOnly || face->BoundsCached) face->RefreshBounds();
     if (!measure || face->PointCount == 0) continue;
     AddFaceToBox(*face, min, max, first);
   }
@@ -71,30 +77,56 @@ void C3DPrimitive::DropCaches() {
 const CBoxGrid& C3DPrimitive::PlanIndex() {
   if (planIndex_ == nullptr || planIndexCount_ != Faces.GetCount()) {
     planIndex_.reset();
+    const std::size_t n = static_cast<std::size_t>(Faces.GetCount());
     std::vector<TIndexBox>& boxes = planBoxes_;
-    if (givenPlanBoxes_.size() == static_cast<std::size_t>(Faces.GetCount())) {
-      boxes.swap(givenPlanBoxes_);
-      givenPlanBoxes_.clear();
-      planIndex_ = std::make_unique<CBoxGrid>(boxes);
-      planIndexCount_ = Faces.GetCount();
-      return *planIndex_;
-    }
-    givenPlanBoxes_.clear();
     boxes.clear();
-    boxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
-    for (CPolygon* face : Faces) {
-      if (face == nullptr || face->PointCount == 0) {
-        boxes.push_back(kNoPlanBox);
-        continue;
-      }
-      T3DCoordDef min, max;
-      face->Get3DBounds(min, max);
+    boxes.reserve(n);
+    planLowZ_.clear();
+    planLowZ_.reserve(n);
+    auto add = [&](const T3DCoordDef& min, const T3DCoordDef& max) {
       boxes.push_back(PlanBoxOf(min, max));
+      planLowZ_.push_back(min.z);
+    };
+    auto addNone = [&] {
+      boxes.push_back(kNoPlanBox);
+      planLowZ_.push_back(FLT_MAX);
+    };
+    if (givenBoxes_ != nullptr && givenBoxes_->size() == n) {
+      for (const TIndexBox3D& box : *givenBoxes_) {
+        if (IsNoFaceBox(box)) {
+          addNone();
+          continue;
+        }
+        // The boxes hold the faces' float bounds.
+        add(T3DCoordDef{static_cast<float>(box.Min[0]), static_cast<float>(box.Min[1]), static_cast<float>(box.Min[2])},
+            T3DCoordDef{static_cast<float>(box.Max[0]), static_cast<float>(box.Max[1]), static_cast<float>(box.Max[2])});
+      }
+    } else {
+      for (CPolygon* face : Faces) {
+        if (face == nullptr || face->PointCount == 0) {
+          addNone();
+          continue;
+        }
+        T3DCoordDef min, max;
+        face->Get3DBounds(min, max);
+        add(min, max);
+      }
     }
+    givenBoxes_ = nullptr;
     planIndex_ = std::make_unique<CBoxGrid>(boxes);
     planIndexCount_ = Faces.GetCount();
   }
   return *planIndex_;
+}
+
+bool C3DPrimitive::RayMayMeet(int id, const T3DCoordDef& p) const {
+  // As the faces' ray test (inclusive) reads its bounds, in the same arithmetic.
+  const TIndexBox& box = planBoxes_[static_cast<std::size_t>(id)];
+  const double grow = 0.01 - kE;
+  if (!(p.x > box.MinX - grow && p.y > box.MinY - grow && p.x < box.MaxX + grow && p.y < box.MaxY + grow)) return false;
+  const float lowZ = planLowZ_[static_cast<std::size_t>(id)];
+  if (lowZ == FLT_MAX) return false;
+  return lowZ + kE < p.z || std::fabs(static_cast<double>(p.z) - lowZ) <= kE;
 }
 
 void C3DPrimitive::FacesUnder(double x, double y, std::vector<int>& ids) {
@@ -136,18 +168,28 @@ void C3DPrimitive::CacheFaceBounds() {
   planIndex_.reset();
 }
 
-void C3DPrimitive::CacheBoundsAndBox() {
+void C3DPrimitive::CacheBoundsAndBox() { CacheBoundsAndBox(nullptr); }
+
+void C3DPrimitive::CacheBoundsAndBox(std::vector<TIndexBox3D>* boxes) {
   // The faces' bounds do not depend on each other: caching each just before it is measured
   // gives what the two walks give.
   BoundsValid = false;
   BoundsMin = BoundsMax = T3DCoordDef{FLT_MAX, FLT_MAX, FLT_MAX};
   bool first = true;
+  if (boxes != nullptr) boxes->assign(static_cast<std::size_t>(Faces.GetCount()), kNoFaceBox);
+  std::size_t at = 0;
   for (CPolygon* face : Faces) {
+    const std::size_t i = at++;
     if (face == nullptr) continue;
     face->CacheBounds();
     if (face->PointCount == 0) continue;
     T3DCoordDef lo, hi;
     face->Get3DBounds(lo, hi);
+    if (boxes != nullptr) {
+      TIndexBox3D& box = (*boxes)[i];
+      box.Min[0] = lo.x, box.Min[1] = lo.y, box.Min[2] = lo.z;
+      box.Max[0] = hi.x, box.Max[1] = hi.y, box.Max[2] = hi.z;
+    }
     if (first) {
       BoundsMin = lo, BoundsMax = hi, first = false;
       continue;
@@ -187,7 +229,9 @@ bool C3DPrimitive::ContainsPoint(const T3DCoordDef& p, bool& onSurface, bool sur
   std::vector<int> local;
   std::vector<int>& ids = InsideDepth == 0 ? faceScratch_ : local;
   FacesUnder(p.x, p.y, ids);
+  const bool indexed = SpatialIndexingEnabled();
   for (int id : ids) {
+    if (indexed && !RayMayMeet(id, p)) continue;
     CPolygon* face = Faces[id];
     if (face == nullptr) continue;
     bool onPlane = false, onBoundary = false;
@@ -393,6 +437,25 @@ void C3DPrimitive::Translate(float dx, float dy, float dz) {
   TTransformMatrix::Translate(PendingTransform, dx, dy, dz);
   // The solid's box is made of the faces' boxes, which follow the move first.
   MoveFacesAndMeasure(*this, true);
+  DropCaches();
+}
+
+void C3DPrimitive::TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes) {
+  TTransformMatrix::Translate(PendingTransform, dx, dy, dz);
+  boxes.clear();
+  boxes.reserve(static_cast<std::size_t>(Faces.GetCount()));
+  MoveFacesAndMeasure(*this, true, [&](CPolygon* face) {
+    if (face == nullptr || face->PointCount == 0) {
+      boxes.push_back(kNoFaceBox);
+      return;
+    }
+    T3DCoordDef lo, hi;
+    face->Get3DBounds(lo, hi);
+    TIndexBox3D box;
+    box.Min[0] = lo.x, box.Min[1] = lo.y, box.Min[2] = lo.z;
+    box.Max[0] = hi.x, box.Max[1] = hi.y, box.Max[2] = hi.z;
+    boxes.push_back(box);
+  });
   DropCaches();
 }
 

@@ -205,6 +205,15 @@ public:
 private:
   enum class TOperation { Union, Subtraction, Intersection };
   void ForgetPairIndex();
+  // CacheBoundsAndBox, listing the faces' boxes on the way (as ListFaceBoxes) when asked.
+  void CacheBoundsAndBox(std::vector<TIndexBox3D>* boxes);
+  // The boxes of the solid's faces in face order (kNoFaceBox for faces without points).
+  static void ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes);
+  // Translates the other solid of an operation; its pair index, when made, stays and is asked
+  // where its faces were, while their boxes follow the move.
+  void MoveOther(float dx, float dy, float dz);
+  // Translate, listing the moved faces' boxes on the way (as ListFaceBoxes).
+  void TranslateListingBoxes(float dx, float dy, float dz, std::vector<TIndexBox3D>& boxes);
   bool Combine(std::unique_ptr<C3DPrimitive> b, TOperation operation);
   void EvaluateWithoutRecords(C3DPrimitive& b, TOperation operation);
   void EvaluateRecords(C3DPrimitive& b, TOperation operation, std::vector<TIntersectPoint3D>& onA,
@@ -218,6 +227,13 @@ private:
     return TIndexBox{min.x, min.y, max.x, max.y};
   }
   static inline const TIndexBox kNoPlanBox{-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+  // A face's box in the pair index when it has no points: far from every other box.
+  static constexpr TIndexBox3D kNoFaceBox{{-FLT_MAX, -FLT_MAX, -FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+  static bool IsNoFaceBox(const TIndexBox3D& box) {
+    for (int k = 0; k < 3; ++k)
+      if (box.Min[k] != -FLT_MAX || box.Max[k] != -FLT_MAX) return false;
+    return true;
+  }
   // Drops the volume, the centre and the face index (after the faces moved).
   void DropCaches();
   // The faces whose projection box may hold (x, y), ascending (all faces with plain scans).
@@ -225,18 +241,32 @@ private:
   // Runs the sampling grid; visit(x, y, z) for every grid point inside. False for no faces.
   bool Sweep(const std::function<void(double, double, double)>& visit);
 
+  // Whether the vertical ray down from p may meet face id by its box (its plan box, grown by the
+  // faces' own margin, holds p, and the face reaches below p): the faces' ray test answers no
+  // without reading the face where this does. Only while the plan index is current.
+  bool RayMayMeet(int id, const T3DCoordDef& p) const;
+
   std::vector<TIndexBox> planBoxes_;
+  std::vector<float> planLowZ_;  // each face's lowest z beside its plan box (FLT_MAX: no points)
   std::unique_ptr<CBoxGrid> planIndex_;
-  // Within an operation, the plan boxes of the faces as the face pass read them (for the other
-  // solid, as the pair index read them), taken by the next plan index instead of reading every
-  // face again; empty otherwise.
-  std::vector<TIndexBox> givenPlanBoxes_;
-  std::vector<TIndexBox> pairPlanBoxes_;
+  // Within an operation, the boxes of the faces as the face passes hold them (the other solid's as
+  // its pair index does), taken by the next plan index instead of reading every face again;
+  // null otherwise.
+  const std::vector<TIndexBox3D>* givenBoxes_ = nullptr;
   std::vector<int> faceScratch_;  // the inside test's list of faces under its point
   // The other solid's faces in space for the face passes of one operation, kept while the other
   // solid does not move.
+  // Their boxes where they are now; pairGridBoxes_ those the index was made on when the other
+  // solid moved (translations only, pairShift_ in all) since, else empty.
   std::vector<TIndexBox3D> pairBoxes_;
+  const C3DPrimitive* pairBoxesOf_ = nullptr;  // the solid whose faces pairBoxes_ hold now, if known
+  std::vector<TIndexBox3D> pairGridBoxes_;
+  double pairShift_[3] = {0.0, 0.0, 0.0};
   std::unique_ptr<CBoxGrid3D> pairIndex_;
+  CBoxOccupancy3D pairOccupancy_;  // of the boxes the index was made on
+  // Within an operation, this solid's faces' boxes (as ListFaceBoxes) taken at its first face
+  // pass; A does not move within an operation.
+  std::vector<TIndexBox3D> ownBoxes_;
   const C3DPrimitive* pairIndexOf_ = nullptr;
   bool keepPairIndex_ = false;  // within an operation, which forgets the index when it moves B
   std::int32_t planIndexCount_ = -1;

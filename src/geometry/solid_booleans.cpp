@@ -54,6 +54,18 @@ bool BoxesMeet(const T3DCoordDef& aLo, const T3DCoordDef& aHi, const T3DCoordDef
   return true;
 }
 
+// The same for boxes taken into an index (doubles holding the faces' float bounds).
+bool BoxesMeet(const TIndexBox3D& a, const TIndexBox3D& b) {
+  for (int k = 0; k < 3; ++k)
+    if (!(a.Min[k] - kPairMargin < b.Max[k] + kPairMargin && a.Max[k] + kPairMargin > b.Min[k] - kPairMargin)) return false;
+  return true;
+}
+
+// How much wider than the margins a face asks the index of the other solid's faces after the
+// other moved: the moved bounds are rounded to floats afresh (besides a share of the distance
+// from the origin).
+constexpr double kShiftSlack = 0.001;
+
 // The records of one pass grouped by their face, the groups in the order their faces first
 // appear; records without a face are dropped.
 std::vector<std::vector<TIntersectPoint3D>> GroupByFace(const std::vector<TIntersectPoint3D>& records) {
@@ -99,16 +111,45 @@ T3DCoordDef TestPointOf(const CPolygon& face, float shift) {
 
 // A key that orders points seen from above along a Z-shaped curve through the box: points near
 // each other mostly get keys near each other.
-std::uint64_t ZOrder(const T3DCoordDef& p, const T3DCoordDef& lo, const T3DCoordDef& hi) {
+std::uint32_t ZOrder(const T3DCoordDef& p, const T3DCoordDef& lo, const T3DCoordDef& hi) {
   auto cell = [](double v, double a, double b) -> std::uint64_t {
     if (!(b > a)) return 0;
     const double t = std::clamp((v - a) / (b - a), 0.0, 1.0);
     return static_cast<std::uint64_t>(t * 65535.0);
   };
-  const std::uint64_t x = cell(p.x, lo.x, hi.x), y = cell(p.y, lo.y, hi.y);
-  std::uint64_t key = 0;
-  for (int bit = 0; bit < 16; ++bit) key |= ((x >> bit) & 1u) << (2 * bit) | ((y >> bit) & 1u) << (2 * bit + 1);
-  return key;
+  // The bits of x at the even places, those of y at the odd ones.
+  auto spread = [](std::uint64_t v) {
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    return (v | v << 1) & 0x55555555u;
+  };
+  return static_cast<std::uint32_t>(spread(cell(p.x, lo.x, hi.x)) | spread(cell(p.y, lo.y, hi.y)) << 1);
+}
+
+// A test point's key and the face it stands for.
+struct TAsk {
+  std::uint32_t Key = 0;
+  std::uint32_t Face = 0;
+};
+
+// Sorts by key, equal keys in the order given, in three passes of 11 bits through the room
+// given (linear where a comparison sort takes n log n).
+void SortAsks(std::vector<TAsk>& asks, std::vector<TAsk>& room) {
+  room.resize(asks.size());
+  std::uint32_t counts[2048];
+  for (int shift = 0; shift < 32; shift += 11) {
+    std::fill(std::begin(counts), std::end(counts), 0u);
+    for (const TAsk& a : asks) ++counts[(a.Key >> shift) & 2047u];
+    std::uint32_t start = 0;
+    for (std::uint32_t& c : counts) {
+      const std::uint32_t n = c;
+      c = start;
+      start += n;
+    }
+    for (const TAsk& a : asks) room[counts[(a.Key >> shift) & 2047u]++] = a;
+    asks.swap(room);
+  }
 }
 
 // The second point of a solid's first face in world space; false for a solid without faces.
@@ -147,7 +188,7 @@ TCellKey CellOf(const TIntersectPoint3D& r) {
 struct TClassifyStore {
   std::vector<CPolygon*> Working, Keep, Discard;
   std::vector<T3DCoordDef> Points;
-  std::vector<std::pair<std::uint64_t, std::size_t>> Asked;
+  std::vector<TAsk> Asked, AskRoom;
   std::vector<std::uint8_t> Insides;
   bool InUse = false;
   // What the arrays pointed at belongs to the solids: only their room stays.
@@ -196,51 +237,56 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   if (aLo.x == FLT_MAX || bLo.x == FLT_MAX || !BoxesMeet(aLo, aHi, bLo, bHi)) return;
 
   // The faces of B in a 3D index of their boxes; a face of A asks for those within twice the
-  // margin and then applies the strict test.
+  // margin and then applies the strict test. The boxes of both solids' faces are taken into flat
+  // arrays once per operation (A does not move within one; B's follow its moves), so that a pass
+  // reads the faces themselves only where boxes meet: at 10^5 faces most lie far from the other
+  // solid's surface, and each face read is a line or two from anywhere in the heap.
   if (pairIndex_ == nullptr || pairIndexOf_ != &b) {
-    const std::int32_t m = b.Faces.GetCount();
     pairIndex_.reset();
-    std::vector<TIndexBox3D>& boxes = pairBoxes_;
-    boxes.assign(static_cast<std::size_t>(m), TIndexBox3D{});
-    // B's plan boxes on the way, for its inside tests should this pass succeed.
-    pairPlanBoxes_.assign(static_cast<std::size_t>(m), kNoPlanBox);
-    for (std::int32_t j = 0; j < m; ++j) {
-      CPolygon* face = b.Faces[j];
-      if (face == nullptr || face->PointCount == 0) {
-        for (int k = 0; k < 3; ++k) boxes[j].Min[k] = boxes[j].Max[k] = -FLT_MAX;
-        continue;
-      }
-      face->Get3DBounds(bLo, bHi);
-      boxes[j] = BoxOf(bLo, bHi);
-      pairPlanBoxes_[static_cast<std::size_t>(j)] = PlanBoxOf(bLo, bHi);
-    }
-    pairIndex_ = std::make_unique<CBoxGrid3D>(boxes);
+    pairGridBoxes_.clear();
+    pairShift_[0] = pairShift_[1] = pairShift_[2] = 0.0;
+    if (pairBoxesOf_ != &b) ListFaceBoxes(b, pairBoxes_);
+    pairBoxesOf_ = &b;
+    pairIndex_ = std::make_unique<CBoxGrid3D>(pairBoxes_);
+    pairOccupancy_ = CBoxOccupancy3D(pairBoxes_);
     pairIndexOf_ = &b;
   }
+  // A's boxes: within an operation once, outside one afresh each call (nothing tells when A's
+  // faces change).
+  if (!keepPairIndex_ || ownBoxes_.size() != static_cast<std::size_t>(Faces.GetCount()))
+    ListFaceBoxes(*this, ownBoxes_);
   const CBoxGrid3D& index = *pairIndex_;
+  // The index was made before B's last moves (translations only): its boxes lie where B's faces
+  // were. A face of A asks it where B's faces it may meet were, a little wider for the rounding
+  // of the moved bounds; the strict test reads where they are.
+  const bool shifted = !pairGridBoxes_.empty();
+  const TIndexBox3D otherBox = BoxOf(bLo, bHi);
   std::int32_t segmentsA = 0, segmentsB = 0;
   std::vector<int> ids;
   std::vector<TIntersectPoint3D> pairA, pairB;
   TTransformMatrix inverse;
-  // Within an operation A's plan boxes are taken on the way (complete only when the pass went
-  // through all faces), for its inside tests should this pass succeed.
-  givenPlanBoxes_.clear();
-  const bool givePlanBoxes = keepPairIndex_;
   for (std::int32_t i = 0; i < Faces.GetCount(); ++i) {
-    CPolygon* a = Faces[i];
-    if (a == nullptr || a->PointCount == 0) {
-      if (givePlanBoxes) givenPlanBoxes_.push_back(kNoPlanBox);
-      continue;
+    const TIndexBox3D& own = ownBoxes_[static_cast<std::size_t>(i)];
+    // B's box holds all its faces' boxes: a face that does not come near it meets none of them
+    // (and need not ask the index).
+    if (IsNoFaceBox(own) || !BoxesMeet(own, otherBox)) continue;
+    TIndexBox3D asked = own.Grown(2 * kPairMargin);
+    if (shifted) {
+      double reach = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        asked.Min[k] -= pairShift_[k], asked.Max[k] -= pairShift_[k];
+        reach = std::max({reach, std::fabs(asked.Min[k]), std::fabs(asked.Max[k])});
+      }
+      asked = asked.Grown(kShiftSlack + reach * 1e-5);
     }
-    a->Get3DBounds(aLo, aHi);
-    if (givePlanBoxes) givenPlanBoxes_.push_back(PlanBoxOf(aLo, aHi));
-    index.QuerySorted(BoxOf(aLo, aHi).Grown(2 * kPairMargin), ids);
+    if (!pairOccupancy_.MayMeet(asked)) continue;
+    index.QuerySorted(asked, ids);
+    CPolygon* a = nullptr;
     bool inverted = false;
     for (int j : ids) {
+      if (!BoxesMeet(own, pairBoxes_[static_cast<std::size_t>(j)])) continue;
+      if (a == nullptr) a = Faces[i];
       CPolygon* face = b.Faces[j];
-      if (face == nullptr || face->PointCount == 0) continue;
-      face->Get3DBounds(bLo, bHi);
-      if (!BoxesMeet(aLo, aHi, bLo, bHi)) continue;
       if (!inverted) {
         TTransformMatrix::Invert(a->Placement, inverse);
         inverted = true;
@@ -261,9 +307,36 @@ void C3DPrimitive::IntersectFaces(std::vector<TIntersectPoint3D>& onA, std::vect
   }
 }
 
+void C3DPrimitive::ListFaceBoxes(C3DPrimitive& solid, std::vector<TIndexBox3D>& boxes) {
+  const std::int32_t m = solid.Faces.GetCount();
+  boxes.assign(static_cast<std::size_t>(m), kNoFaceBox);
+  for (std::int32_t j = 0; j < m; ++j) {
+    CPolygon* face = solid.Faces[j];
+    if (face == nullptr || face->PointCount == 0) continue;
+    T3DCoordDef lo, hi;
+    face->Get3DBounds(lo, hi);
+    boxes[static_cast<std::size_t>(j)] = BoxOf(lo, hi);
+  }
+}
+
+void C3DPrimitive::MoveOther(float dx, float dy, float dz) {
+  C3DPrimitive& b = *OtherSolid;
+  if (pairIndex_ == nullptr || pairIndexOf_ != &b) {
+    b.Translate(dx, dy, dz);
+    ForgetPairIndex();  // the boxes listed before the move are stale
+    return;
+  }
+  // The index keeps the boxes it was made on; the current ones come from the move's own walk.
+  if (pairGridBoxes_.empty()) pairGridBoxes_.swap(pairBoxes_);
+  b.TranslateListingBoxes(dx, dy, dz, pairBoxes_);
+  pairShift_[0] += dx, pairShift_[1] += dy, pairShift_[2] += dz;
+}
+
 void C3DPrimitive::ForgetPairIndex() {
   pairIndex_.reset();
   pairIndexOf_ = nullptr;
+  pairGridBoxes_.clear();
+  pairBoxesOf_ = nullptr;
 }
 
 // ------------------------------------------------------------------------------- loop tracing
@@ -398,8 +471,6 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
   if (owned == nullptr) owned = std::make_unique<C3DPrimitive>();
   C3DPrimitive& b = *owned;
   if (Loops == nullptr) Loops = std::make_unique<TListT<TListT<T3DCoordDef>>>(true, true);
-  CacheBoundsAndBox();
-  b.CacheBoundsAndBox();
   OtherSolid = &b;
   ForgetPairIndex();
   keepPairIndex_ = true;
@@ -410,12 +481,18 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
       Solid.OtherSolid = nullptr;
       Solid.keepPairIndex_ = false;
       Solid.ForgetPairIndex();
-      Solid.givenPlanBoxes_.clear();
+      Solid.givenBoxes_ = nullptr;
+      Solid.ownBoxes_.clear();
     }
   } release{*this};
+  // One walk over each solid's faces caches their bounds, measures its box and lists the faces'
+  // boxes for the face passes.
+  CacheBoundsAndBox(&ownBoxes_);
+  b.CacheBoundsAndBox(&pairBoxes_);
+  pairBoxesOf_ = &b;
   if (operation == TOperation::Subtraction) {
     b.FlipFaces();
-    b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2]);
+    if (b.Grow(SolidJitterAmount(), GrowAlong[0], GrowAlong[1], GrowAlong[2])) pairBoxesOf_ = nullptr;
   }
   const bool force = operation != TOperation::Union;
   std::vector<TIntersectPoint3D> onA, onB;
@@ -450,6 +527,10 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
     }
     repeatKnown = failed;
     if (!failed) {
+      // The face passes hold both solids' faces' boxes; their plan indexes take them from there.
+      // Neither solid's faces change before both are classified.
+      givenBoxes_ = &ownBoxes_;
+      if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenBoxes_ = &pairBoxes_;
       if (onA.empty() && onB.empty())
         EvaluateWithoutRecords(b, operation);
       else
@@ -468,8 +549,7 @@ bool C3DPrimitive::Combine(std::unique_ptr<C3DPrimitive> owned, TOperation opera
         if (JitterView == 4) dy = -dy;
         if (JitterView == 3) dx = -dx;
       }
-      b.Translate(dx, dy, dz);
-      ForgetPairIndex();
+      MoveOther(dx, dy, dz);
       repeatKnown = false;
     }
     const float g = SolidJitterAmount();
@@ -596,7 +676,7 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
     // Only the points of the faces asked about are read.
     std::vector<T3DCoordDef>& points = store->Points;
     points.resize(working.size());
-    std::vector<std::pair<std::uint64_t, std::size_t>>& asked = store->Asked;
+    std::vector<TAsk>& asked = store->Asked;
     asked.clear();
     std::vector<std::uint8_t>& insides = store->Insides;
     insides.assign(working.size(), kOutside);
@@ -610,10 +690,11 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
         continue;
       }
       points[i] = TestPointOf(*face, shift);
-      asked.emplace_back(ZOrder(points[i], lo, hi), i);
+      asked.push_back(TAsk{ZOrder(points[i], lo, hi), static_cast<std::uint32_t>(i)});
     }
-    std::sort(asked.begin(), asked.end());
-    for (const auto& [key, i] : asked) {
+    SortAsks(asked, store->AskRoom);
+    for (const TAsk& ask : asked) {
+      const std::size_t i = ask.Face;
       bool onSurface = false;
       insides[i] = other.ContainsPoint(points[i], onSurface, surfaceInside, true) ? kInside : kOutside;
     }
@@ -631,13 +712,10 @@ void C3DPrimitive::EvaluateRecords(C3DPrimitive& b, TOperation operation, std::v
         discard.push_back(face);
     }
   };
-  // The last face pass read both solids' faces' boxes; their plan indexes take them from there.
-  // Neither solid's faces change before both are classified.
-  if (pairIndex_ != nullptr && pairIndexOf_ == &b) b.givenPlanBoxes_.swap(pairPlanBoxes_);
   process(*this, b, onA, true);
   process(b, *this, onB, false);
-  givenPlanBoxes_.clear();
-  b.givenPlanBoxes_.clear();
+  givenBoxes_ = nullptr;
+  b.givenBoxes_ = nullptr;
 
   // Assemble: both lists let go of their faces; what is kept comes back to A in order, the
   // rest is deleted with the discard list.

@@ -37,21 +37,6 @@ TBox ToBox(const TIndexBox3D& b) {
 
 }  // namespace
 
-TIndexBox3D TIndexBox3D::Grown(double margin) const {
-  TIndexBox3D r;
-  for (int k = 0; k < 3; ++k) {
-    r.Min[k] = Min[k] - margin;
-    r.Max[k] = Max[k] + margin;
-  }
-  return r;
-}
-
-bool TIndexBox3D::IsFinite() const {
-  for (int k = 0; k < 3; ++k)
-    if (!(std::fabs(Min[k]) <= FLT_MAX) || !(std::fabs(Max[k]) <= FLT_MAX) || Min[k] > Max[k]) return false;
-  return true;
-}
-
 struct CSpatialIndex3D::TTree {
   TTreeType Tree;
   std::vector<int> Unbounded;

@@ -285,7 +285,13 @@ void CToolPathWalker::BuildSequence() {
     double e0x, e0y, e1x, e1y;
     pieces_[i].EndPoint(0, e0x, e0y);
     pieces_[i].EndPoint(1, e1x, e1y);
-    const double d0 = Distance(px, py, e0x, e0y), d1 = Distance(px, py, e1x, e1y);
+    // An end farther than the gap along one axis is farther than the gap: its distance is not
+    // needed (only its being beyond the gap is read then).
+    auto distance = [&](double x, double y) {
+      if (std::fabs(px - x) > 2.0 * kChainGap || std::fabs(py - y) > 2.0 * kChainGap) return 2.0 * kChainGap;
+      return Distance(px, py, x, y);
+    };
+    const double d0 = distance(e0x, e0y), d1 = distance(e1x, e1y);
     if (d0 <= kChainGap || d1 <= kChainGap) {
       const bool atE1 = d1 <= kChainGap && (d0 > kChainGap || d0 >= d1);
       seq_.push_back({static_cast<int>(i), atE1, false});
@@ -345,6 +351,32 @@ void CToolPathWalker::BuildSequence() {
   }
   index_ = std::make_unique<CBoxGrid>(reach_);
   candidatesValid_ = false;
+  quick_.assign(pieces_.size(), TQuickLook{});
+  for (std::size_t k = 0; k < pieces_.size(); ++k) {
+    const TToolPathPiece& p = pieces_[k];
+    TQuickLook& look = quick_[k];
+    if (p.IsArc) {
+      // The very bounds of CircleMeetsPiece's first look.
+      const double outer = (r_ + p.R + kTouchTolerance) * (1.0 + kRejectSlack);
+      const double inner = (std::fabs(r_ - p.R) - kTouchTolerance) * (1.0 - kRejectSlack);
+      look.Arc = std::isfinite(p.Cx) && std::isfinite(p.Cy) && std::isfinite(outer);
+      look.A = p.Cx;
+      look.B = p.Cy;
+      look.C = outer * outer;
+      look.D = inner > 0.0 ? inner * inner : -1.0;
+    } else {
+      const double dx = p.X1 - p.X0, dy = p.Y1 - p.Y0, len = std::hypot(dx, dy);
+      look.Straight = len > 0.0 && std::isfinite(len) && std::isfinite(p.X0) && std::isfinite(p.Y0);
+      if (look.Straight) {
+        look.A = -dy / len;
+        look.B = dx / len;
+        look.C = look.A * p.X0 + look.B * p.Y0;
+        look.D = std::fabs(p.X0) + std::fabs(p.Y0) + std::fabs(p.X1) + std::fabs(p.Y1);
+        look.E = look.B * p.X0 - look.A * p.Y0;
+        look.L = len;
+      }
+    }
+  }
   outerArcs_.clear();
   innerArcs_.clear();
   for (const TSequenceItem& item : seq_) {
@@ -591,14 +623,10 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
   auto test = [&](int i) {
     if (i == j) return true;
     const int pieceIndex = seq_[static_cast<std::size_t>(i)].Piece;
-    // The plain scan looks at the box of an arc's whole circle; the index at the box of the
-    // places where the tool can meet the piece, which leaves out only pieces it cannot meet.
-    if (indexed) {
-      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
-      if (toolX_ + margin < reach.MinX || toolX_ - margin > reach.MaxX || toolY_ + margin < reach.MinY ||
-          toolY_ - margin > reach.MaxY)
-        return true;
-    } else {
+    // The plain scan looks at the box of an arc's whole circle; the index (whose loop below
+    // tests it) at the box of the places where the tool can meet the piece, which leaves out
+    // only pieces it cannot meet.
+    if (!indexed) {
       const TBox& box = boxes_[static_cast<std::size_t>(pieceIndex)];
       if (toolX_ + margin < box.MinX || toolX_ - margin > box.MaxX || toolY_ + margin < box.MinY ||
           toolY_ - margin > box.MaxY)
@@ -623,12 +651,28 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
   if (indexed) {
     // The items near the tool in sequence order: the same tests in the same order as the scan
     // below, without the items whose boxes lie too far to pass the box test.
-    // The box test is made here as well, before the call: most candidates fail it.
+    // The box test is made here as well, before the call: most candidates fail it. So is a
+    // look that passes over the pieces the tool cannot meet, which CircleMeetsPiece would
+    // pass over too: a straight that lies clearly farther than the tool's radius (the margin
+    // far beyond the rounding of either way of asking, which CircleMeetsPiece's own look at the
+    // straight takes too), an arc whose circle lies clearly beyond or within the tool's.
     const double loX = toolX_ - margin, hiX = toolX_ + margin, loY = toolY_ - margin, hiY = toolY_ + margin;
-    for (int i : CandidatesNearTool()) {
-      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
-      if (hiX < reach.MinX || loX > reach.MaxX || hiY < reach.MinY || loY > reach.MaxY) continue;
-      if (!test(i)) break;
+    const double lineFar = r_ + 2e-7 + 2e-12 * (std::fabs(toolX_) + std::fabs(toolY_) + r_);
+    for (const TCandidate& c : CandidatesNearTool()) {
+      if (hiX < c.MinX || loX > c.MaxX || hiY < c.MinY || loY > c.MaxY) continue;
+      const TQuickLook& look = c.Look;
+      if (look.Straight) {
+        const double far = lineFar + 2e-12 * look.D;
+        const double across = look.A * toolX_ + look.B * toolY_ - look.C;
+        if (std::fabs(across) > far) continue;
+        const double along = look.B * toolX_ - look.A * toolY_ - look.E;
+        const double beyond = along < 0.0 ? -along : (along > look.L ? along - look.L : 0.0);
+        if (beyond > far || across * across + beyond * beyond > far * far) continue;
+      } else if (look.Arc) {
+        const double dx = look.A - toolX_, dy = look.B - toolY_, d2 = dx * dx + dy * dy;
+        if (d2 > look.C * (1.0 + 1e-12) || d2 < look.D * (1.0 - 1e-12)) continue;
+      }
+      if (!test(c.Item)) break;
     }
   } else {
     for (int i = 0; i < count_; ++i)
@@ -637,7 +681,7 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
   return contactCount_ > 0;
 }
 
-const std::vector<int>& CToolPathWalker::CandidatesNearTool() {
+const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesNearTool() {
   // One query serves every test while the tool stays within the slack of where it was made:
   // a few steps ahead, or about the tool's size.
   if (!candidatesValid_ || std::fabs(toolX_ - cacheX_) > cacheSlack_ || std::fabs(toolY_ - cacheY_) > cacheSlack_ ||
@@ -647,7 +691,14 @@ const std::vector<int>& CToolPathWalker::CandidatesNearTool() {
     cacheSlack_ = std::max(4.0 * step_, r_);
     // The box test widens the tool by its radius and 0.001; the query reaches further, so that
     // no box that could pass the test is left out while the cache holds.
-    index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidates_);
+    index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
+    candidates_.clear();
+    for (int i : candidateIds_) {
+      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+      const int piece = seq_[static_cast<std::size_t>(i)].Piece;
+      candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece,
+                             quick_[static_cast<std::size_t>(piece)]});
+    }
     candidatesValid_ = true;
   }
   return candidates_;

@@ -93,6 +93,22 @@ private:
     double MinX, MinY, MaxX, MaxY;
   };
 
+  // A candidate near the tool with what the collision test reads first, side by side: its
+  // reach, and the cheap look that passes over pieces the tool cannot meet (for a straight its
+  // line's unit normal and offset, with Straight set; for an arc the squares of the centre
+  // distances outside which the circles cannot meet).
+  struct TQuickLook {
+    bool Straight = false, Arc = false;
+    // Straight: the unit normal (A, B), the line's offset C, |x0| + |y0| as D, and along the
+    // unit direction (B, -A) the start's offset E and the length L. Arc: the centre (A, B) and
+    // the squared distances C (outer) and D (inner, or -1).
+    double A = 0.0, B = 0.0, C = 0.0, D = 0.0, E = 0.0, L = 0.0;
+  };
+  struct TCandidate {
+    double MinX, MinY, MaxX, MaxY;
+    int Item, Piece;
+    TQuickLook Look;
+  };
   // cursor
   void SetCursor(const TToolPathPiece& piece, bool reversed);
   void SetCursorOnItem(int j);
@@ -127,7 +143,8 @@ private:
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
   // tool stays within the slack of that centre.
-  const std::vector<int>& CandidatesNearTool();
+  const std::vector<TCandidate>& CandidatesNearTool();
+
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
@@ -140,7 +157,9 @@ private:
   // built with the sequence.
   std::vector<TIndexBox> reach_;
   std::unique_ptr<CBoxGrid> index_;
-  std::vector<int> candidates_;
+  std::vector<TQuickLook> quick_;
+  std::vector<int> candidateIds_;
+  std::vector<TCandidate> candidates_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
   // Whether each item's walking end lies within twice the chain gap of the next one's start.

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "drawing/graphic.h"
 #include "drawing/group.h"
 #include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/line_region.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/machine_drawing_container.h"
@@ -21,6 +23,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
+#include "foundation/thread_store.h"
 #include "geometry/point_cells.h"
 
 namespace {
@@ -55,7 +58,7 @@ struct TObjPosRecord {
 using TChain = std::unique_ptr<TListT<CGraphic>>;
 
 bool EndPoint(CDrawingPrim* item, int end, T2DPoint& point) {
-  auto* line = dynamic_cast<CGraphic*>(item);
+  auto* line = ItemCast<CGraphic>(item);
   return line != nullptr && CGraphic::GetEndPointXY(line, end, point.x, point.y);
 }
 
@@ -76,6 +79,15 @@ T2DPoint PointOf(const TIntersectPoint2DStruct& crossing) { return T2DPoint{cros
 class TEndIndex {
 public:
   static constexpr int kNoSet = -1;
+
+  // Forgets every piece, keeping the room.
+  void Clear() {
+    pieces_.clear();
+    set_.clear();
+    rank_.clear();
+    taken_.clear();
+    ends_.Clear();
+  }
 
   void Reserve(std::size_t pieces) {
     pieces_.reserve(pieces);
@@ -188,17 +200,22 @@ public:
       : line_(line), x_(line->PositionX), y_(line->PositionY), angle_(line->Angle),
         centreX_(line->CentreOffsetX), centreY_(line->CentreOffsetY), scaleX_(line->ScaleX),
         scaleY_(line->ScaleY) {
-    if (auto* s = dynamic_cast<CStraight*>(line)) {
-      values_ = {s->DeltaX, s->DeltaY};
-    } else if (auto* arc = dynamic_cast<CArc*>(line)) {
-      values_ = {arc->Radius, arc->StartAngle, arc->DeltaAngle};
-    } else if (auto* c = dynamic_cast<CCircular*>(line)) {
-      values_ = {c->Radius};
-    } else if (auto* spline = dynamic_cast<CSpline*>(line)) {
-      values_.assign(std::begin(spline->PX), std::end(spline->PX));
-      values_.insert(values_.end(), std::begin(spline->PY), std::end(spline->PY));
-    } else if (auto* text = dynamic_cast<CAbstractText*>(line)) {
-      values_ = {text->Height, text->MirroredHorizontally ? 1.0 : 0.0, text->MirroredVertically ? 1.0 : 0.0};
+    if (auto* s = ItemCast<CStraight>(line)) {
+      values_[0] = s->DeltaX;
+      values_[1] = s->DeltaY;
+    } else if (auto* arc = ItemCast<CArc>(line)) {
+      values_[0] = arc->Radius;
+      values_[1] = arc->StartAngle;
+      values_[2] = arc->DeltaAngle;
+    } else if (auto* c = ItemCast<CCircular>(line)) {
+      values_[0] = c->Radius;
+    } else if (auto* spline = ItemCast<CSpline>(line)) {
+      std::copy(std::begin(spline->PX), std::end(spline->PX), values_.begin());
+      std::copy(std::begin(spline->PY), std::end(spline->PY), values_.begin() + MAXSPLINEPOINTS);
+    } else if (auto* text = ItemCast<CAbstractText>(line)) {
+      values_[0] = text->Height;
+      values_[1] = text->MirroredHorizontally ? 1.0 : 0.0;
+      values_[2] = text->MirroredVertically ? 1.0 : 0.0;
     }
   }
 
@@ -213,21 +230,21 @@ public:
     line->CentreOffsetY = centreY_;
     line->ScaleX = scaleX_;
     line->ScaleY = scaleY_;
-    if (auto* s = dynamic_cast<CStraight*>(line)) {
+    if (auto* s = ItemCast<CStraight>(line)) {
       s->DeltaX = values_[0];
       s->DeltaY = values_[1];
-    } else if (auto* arc = dynamic_cast<CArc*>(line)) {
+    } else if (auto* arc = ItemCast<CArc>(line)) {
       arc->Radius = values_[0];
       arc->StartAngle = values_[1];
       arc->DeltaAngle = values_[2];
-    } else if (auto* c = dynamic_cast<CCircular*>(line)) {
+    } else if (auto* c = ItemCast<CCircular>(line)) {
       c->Radius = values_[0];
-      if (auto* circle = dynamic_cast<CCircle*>(line)) circle->OutlineStale = true;
-    } else if (auto* spline = dynamic_cast<CSpline*>(line)) {
+      if (auto* circle = ItemCast<CCircle>(line)) circle->OutlineStale = true;
+    } else if (auto* spline = ItemCast<CSpline>(line)) {
       std::copy(values_.begin(), values_.begin() + MAXSPLINEPOINTS, std::begin(spline->PX));
-      std::copy(values_.begin() + MAXSPLINEPOINTS, values_.end(), std::begin(spline->PY));
+      std::copy(values_.begin() + MAXSPLINEPOINTS, values_.begin() + 2 * MAXSPLINEPOINTS, std::begin(spline->PY));
       spline->LengthStale = true;
-    } else if (auto* text = dynamic_cast<CAbstractText*>(line)) {
+    } else if (auto* text = ItemCast<CAbstractText>(line)) {
       text->Height = values_[0];
       text->MirroredHorizontally = values_[1] != 0.0;
       text->MirroredVertically = values_[2] != 0.0;
@@ -240,7 +257,63 @@ public:
 private:
   CGraphic* line_;
   double x_, y_, angle_, centreX_, centreY_, scaleX_, scaleY_;
-  std::vector<double> values_;
+  // The shape data of the line's class (a spline's points the most), kept in place: a
+  // division takes one of these per line of the view.
+  std::array<double, 2 * MAXSPLINEPOINTS> values_{};
+};
+
+// A set of pointers in one open-addressed table: a division puts every line of the view in
+// one, where a node per line would cost more than the turn.
+class TPointerSet {
+public:
+  // Room for count pointers; the set is emptied.
+  void Reserve(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    if (size < slots_.size()) size = slots_.size();
+    slots_.assign(size, nullptr);
+    count_ = 0;
+    shift_ = 64;
+    for (std::size_t s = size; s > 1; s /= 2) --shift_;
+  }
+  // Empties the set, keeping the room.
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), nullptr);
+    count_ = 0;
+  }
+  void Insert(const void* p) {
+    if (p == nullptr) return;
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    std::size_t i = Home(p);
+    while (slots_[i] != nullptr && slots_[i] != p) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i] == nullptr) {
+      slots_[i] = p;
+      ++count_;
+    }
+  }
+  bool Contains(const void* p) const {
+    if (p == nullptr || slots_.empty()) return false;
+    for (std::size_t i = Home(p);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == p) return true;
+      if (slots_[i] == nullptr) return false;
+    }
+  }
+
+private:
+  std::size_t Home(const void* p) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void Grow() {
+    std::vector<const void*> old = std::move(slots_);
+    count_ = 0;
+    Reserve(old.size());
+    for (const void* p : old)
+      if (p != nullptr) Insert(p);
+  }
+
+  std::vector<const void*> slots_;
+  std::size_t count_ = 0;
+  int shift_ = 64;
 };
 
 // What it takes to put the view back: the selection, the ident counter and the remembered line
@@ -249,8 +322,10 @@ private:
 // freed since.
 class TViewKeeper {
 public:
-  explicit TViewKeeper(CMachineDrawingContainer& view)
-      : view_(view), selection_(view.SaveSelectObjects()), nextIdent_(view.NextObjIdent) {
+  // The geometry goes to lines and known, which must be empty.
+  TViewKeeper(CMachineDrawingContainer& view, std::vector<TLineGeometry>& lines, TPointerSet& known)
+      : view_(view), selection_(view.SaveSelectObjects()), nextIdent_(view.NextObjIdent), lines_(lines),
+        known_(known) {
     const TMachineSettingsRecord& settings = view.MachineSettings[0];
     settingsMode_ = settings.HeightMode;
     settingsHeight_ = settings.Height;
@@ -260,10 +335,12 @@ public:
   }
 
   void KeepGeometry() {
-    known_.reserve(static_cast<std::size_t>(view_.GetGraphObjCount()));
+    const auto count = static_cast<std::size_t>(view_.GetGraphObjCount());
+    lines_.reserve(count);
+    known_.Reserve(count);
     for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
       lines_.emplace_back(view_.GetGraphObj(i));
-      known_.insert(view_.GetGraphObj(i));
+      known_.Insert(view_.GetGraphObj(i));
     }
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
@@ -274,7 +351,7 @@ public:
   void NoteAdded(CGraphic* line) { added_.push_back(line); }
   // Whether the line was in the view when its geometry was kept and is still there (it gets
   // that geometry back). A line made since may sit where a freed one was.
-  bool Kept(CGraphic* line) const { return known_.count(line) != 0 && freed_.count(line) == 0; }
+  bool Kept(CGraphic* line) const { return known_.Contains(line) && freed_.count(line) == 0; }
   void NoteFreed(CDrawingPrim* item) { freed_.insert(item); }
   // From here on items are freed: the view can no longer be put back.
   void Commit() { committed_ = true; }
@@ -342,13 +419,29 @@ private:
   std::uint8_t settingsType_;
   TDrawAttributes settingsAttributes_;
   std::vector<std::uint8_t> settingsParams_;
-  std::vector<TLineGeometry> lines_;
-  std::unordered_set<CGraphic*> known_;
+  std::vector<TLineGeometry>& lines_;
+  TPointerSet& known_;
   std::vector<GroupBox> groups_;
   std::vector<CGraphic*> added_;
   // Compared with, never dereferenced.
   std::unordered_set<CDrawingPrim*> freed_;
   bool committed_ = false;
+};
+
+// The big working arrays of a division, kept by the thread from one division to the next: a
+// region of thousands of lines needs arrays of megabytes, and fresh ones come as new pages
+// each time.
+struct TDivisionStore {
+  TPointerSet Known;
+  TEndIndex Ends;
+  TRecordList Pieces, Scratch, Added, Right, Left;
+  bool InUse = false;
+
+  void Released() {
+    Known.Clear();
+    Ends.Clear();
+    for (TRecordList* list : {&Pieces, &Scratch, &Added, &Right, &Left}) list->clear();
+  }
 };
 
 // One division: the constructor's work, step by step, on the result object.
@@ -392,10 +485,13 @@ private:
   double x0_ = 0.0, y0_ = 0.0;
   double turn_ = 0.0;
   bool turned_ = false;
+  const TThreadStoreLease<TDivisionStore> store_;
+  // The lines' geometry from before the turn (the keeper's).
+  std::vector<TLineGeometry> lines_;
   std::unique_ptr<TViewKeeper> keeper_;
 
   TRecordList records_;
-  TRecordList pieces_;
+  TRecordList& pieces_ = store_->Pieces;
   // The outlines of the crossed groups in chain order, with every cut piece replaced by its
   // parts. Only a pair of pieces on one side of the line asks for them, so they are made on
   // that first question: from the groups, then the cuts in the order they were made (nothing
@@ -407,10 +503,12 @@ private:
   std::vector<CDrawingPrim*> cut_;
   std::vector<TObjPosRecord> positions_;
   int distinct_ = 0;
-  TRecordList right_, left_, pending_;
+  TRecordList& right_ = store_->Right;
+  TRecordList& left_ = store_->Left;
+  TRecordList pending_;
   TRecordList shared_;
   // The ends of every piece, from the cutting on: the walks, the sides and the assembly ask it.
-  TEndIndex ends_;
+  TEndIndex& ends_ = store_->Ends;
   // The sets the end index is asked by.
   static constexpr int kWalkSet = 0, kSharedSet = 1, kFirstRegionSet = 2;
   int nextSet_ = kFirstRegionSet;
@@ -429,7 +527,7 @@ void TDivision::Run() {
   turn_ = FoldTurn(kPi / 2.0 - VectorAngle(end.x - start.x, end.y - start.y));
   turned_ = std::fabs(turn_) > kTurnThreshold;
 
-  keeper_ = std::make_unique<TViewKeeper>(view_);
+  keeper_ = std::make_unique<TViewKeeper>(view_, lines_, store_->Known);
   if (turned_) {
     keeper_->KeepGeometry();
     TurnLines(turn_, [](CGraphic*) { return true; });
@@ -484,7 +582,7 @@ void TDivision::TurnLines(double angle, Filter wanted) {
   for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
     CGraphic* line = view_.GetGraphObj(i);
     if (line->NotSelectable) continue;
-    auto* group = dynamic_cast<CGroup*>(line->GetGroup());
+    auto* group = ItemCast<CGroup>(line->GetGroup());
     if (group == selection) group = nullptr;
     if (group == nullptr) {
       if (wanted(line)) loose.InsertObj(line);
@@ -604,7 +702,7 @@ void TDivision::DissolveGroups() {
   // The groups of the crossed regions are taken apart once nothing can fail any more; until
   // then their members stand in for them.
   for (const TRegionItemRecord& record : records_) {
-    auto* group = dynamic_cast<CGroup*>(record.Item);
+    auto* group = ItemCast<CGroup>(record.Item);
     if (group == nullptr) {
       pieces_.push_back(record);
       continue;
@@ -616,8 +714,23 @@ void TDivision::DissolveGroups() {
 }
 
 void TDivision::CutPieces() {
-  TRecordList kept, added;
+  TRecordList& kept = store_->Scratch;
+  TRecordList& added = store_->Added;
+  kept.clear();
+  added.clear();
+  // A line is cut only at the crossings found on it away from its ends: the others are not
+  // asked (of a region of thousands of lines the line crosses a few).
+  std::vector<const CDrawingPrim*> crossed;
+  for (const TIntersectPoint2DStruct& c : r_.Crossings) {
+    if (!c.AtEnd1) crossed.push_back(c.Primitive1);
+    if (!c.AtEnd2) crossed.push_back(c.Primitive2);
+  }
+  std::sort(crossed.begin(), crossed.end());
   for (const TRegionItemRecord& piece : pieces_) {
+    if (!std::binary_search(crossed.begin(), crossed.end(), static_cast<const CDrawingPrim*>(piece.Item))) {
+      kept.push_back(piece);
+      continue;
+    }
     std::unique_ptr<TListT<CGraphic>> parts;
     const int n = SplitPrimitiveAtPoints(piece.Item, r_.CrossingCount, r_.Crossings.data(), false, parts, true);
     if (n <= 0 || !parts) {
@@ -632,7 +745,7 @@ void TDivision::CutPieces() {
     for (CGraphic* part : *parts) added.push_back(TRegionItemRecord{piece.OuterRegion, part});
   }
   kept.insert(kept.end(), added.begin(), added.end());
-  pieces_ = std::move(kept);
+  pieces_.swap(kept);
 }
 
 void TDivision::EnsureChains() {
@@ -800,10 +913,11 @@ void TDivision::Walk() {
       current = ends_.End(piece.Slot, 1 - end);
     }
   }
-  TRecordList left;
+  TRecordList& left = store_->Scratch;
+  left.clear();
   for (const TRegionItemRecord& p : pieces_)
     if (!ends_.Taken(p.Slot)) left.push_back(p);
-  pieces_ = std::move(left);
+  pieces_.swap(left);
 }
 
 void TDivision::FreeReplaced() {
@@ -872,7 +986,7 @@ void TDivision::LayNewLines() {
 void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
   CGroup* selection = view_.ftmpGroup.get();
   auto select = [&](CDrawingPrim* piece) {
-    if (auto* line = dynamic_cast<CGraphic*>(piece)) selection->InsertObj(line, -1);
+    if (auto* line = ItemCast<CGraphic>(piece)) selection->InsertObj(line, -1);
   };
   // The pieces on the line (shared_) serve both sides' calls: the ones taken leave it after.
   while (!list.empty()) {

@@ -315,11 +315,7 @@ void SortIntersectionPoints(TIntersectPoint2DStruct* points, int count, bool byX
   for (std::size_t k = 0; k < n; ++k) points[k] = sorted[k];
 }
 
-CDrawingPrim* RotateToolpathLoop(CMachineDrawingContainer* view, CDrawingPrim* toolpath, double x, double y,
-                                 TColorRef workColour) {
-  if (view == nullptr || toolpath == nullptr) return toolpath;
-  CToolpathBuildScope scope(view);
-  const std::vector<CGraphic*> moves = TakeMoves(view, toolpath);
+std::vector<CGraphic*> RotatedLoopMoves(const std::vector<CGraphic*>& moves, double x, double y, TColorRef workColour) {
   std::size_t chosen = 0;
   double best = DBL_MAX;
   for (std::size_t i = 0; i < moves.size(); ++i) {
@@ -333,7 +329,14 @@ CDrawingPrim* RotateToolpathLoop(CMachineDrawingContainer* view, CDrawingPrim* t
   }
   std::vector<CGraphic*> rotated(moves.begin() + static_cast<std::ptrdiff_t>(chosen), moves.end());
   rotated.insert(rotated.end(), moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(chosen));
-  return scope.Keep(GroupMoves(view, rotated));
+  return rotated;
+}
+
+CDrawingPrim* RotateToolpathLoop(CMachineDrawingContainer* view, CDrawingPrim* toolpath, double x, double y,
+                                 TColorRef workColour) {
+  if (view == nullptr || toolpath == nullptr) return toolpath;
+  CToolpathBuildScope scope(view);
+  return scope.Keep(GroupMoves(view, RotatedLoopMoves(TakeMoves(view, toolpath), x, y, workColour)));
 }
 
 TToolpathMeasure MeasureToolpath(CDrawingPrim* toolpath, TColorRef workColour, TColorRef slewColour, double bottomZ,

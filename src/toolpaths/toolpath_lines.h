@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/types.h"
 #include "geometry/intersect.h"
@@ -90,8 +91,11 @@ bool GetArcEntryPoint(CMachineDrawingContainer* view, CDrawingPrim* move, CDrawi
 void SortIntersectionPoints(TIntersectPoint2DStruct* points, int count, bool byX, int type,
                             const T2DPoint* startPoint);
 
-// A new group holding the loop's moves from the cutting move whose start lies nearest (x, y)
-// (the first of equals; the first move when none cuts) round to the one before it.
+// The loop's moves from the cutting move whose start lies nearest (x, y) (the first of equals;
+// the first move when none cuts) round to the one before it.
+std::vector<CGraphic*> RotatedLoopMoves(const std::vector<CGraphic*>& moves, double x, double y, TColorRef workColour);
+
+// A new group holding the loop's moves in the order RotatedLoopMoves gives them.
 CDrawingPrim* RotateToolpathLoop(CMachineDrawingContainer* view, CDrawingPrim* toolpath, double x, double y,
                                  TColorRef workColour);
 

@@ -135,13 +135,16 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
   if (regionType != mttMill) types.push_back(regionType);
 
   CToolpathBuildScope scope(view);
-  CDrawingPrim* enclosing = view->FindEnclosingRegionOfMachines(region, types);
-  CDrawingPrim* outline = FindPartOuterRegion(view, types);
+  // The region around this one and the part's outline are asked only where they count: the air
+  // classification reads the first, the widening by the regions above the second. Both ask the
+  // view's region maps, which a plain wall toolpath never needs.
+  CDrawingPrim* enclosing =
+      airClassification || boundingRegion != nullptr ? view->FindEnclosingRegionOfMachines(region, types) : nullptr;
 
   // A region that shares its wall with higher regions around it is cut together with them.
   CDrawingPrim* start = region;
   bool air = airClassification;
-  if (boundingRegion != nullptr && region != outline) {
+  if (boundingRegion != nullptr && region != FindPartOuterRegion(view, types)) {
     const TRegionList around = CollectEnclosingRegionsAbove(view, region, false, -1, types);
     if (!around.empty()) {
       TListT<CDrawingPrim> bounding(false, true);
@@ -172,8 +175,8 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
         view->DeleteItem(loop);
         continue;
       }
-      loop = RotateToolpathLoop(view, loop, current.x, current.y, workColour);
-      const std::vector<CGraphic*> moves = TakeMoves(view, loop);
+      // The loop's moves are taken out of its group and turned to start near the tool in one go.
+      const std::vector<CGraphic*> moves = RotatedLoopMoves(TakeMoves(view, loop), current.x, current.y, workColour);
       if (!first) {
         CStraight* link = view->AddStraight(true, current, StartOf(moves.front()));
         path.push_back(SetToolpathLineStyle(link, width, slewColour));
@@ -193,9 +196,11 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
     result = DropLongestSlewStretch(view, result, workColour);
   }
   result = MergeSlewRuns(view, result, width, slewColour);
-  result = RegroupToolpath(view, result);
+  // The approach and retract regroup the moves themselves.
   if (addApproach && result != nullptr)
     result = AddApproachAndRetractAt(view, result, rest, width, slewColour, fromPoint, addRetract, false);
+  else
+    result = RegroupToolpath(view, result);
   if (result != nullptr) result->NotSelectable = true;
   return scope.Keep(result);
 }

@@ -145,6 +145,27 @@ TEST(GroupOutline, RefusalsCarryTheirCodes) {
   }
 }
 
+// A corner resting on another line of the outline only touches it: the chain still closes,
+// whether its lines are all straights or not; a corner pushed through that line crosses it.
+TEST(GroupOutline, CornerOnAnotherLineTouchesWithoutCrossing) {
+  Shapes s;
+  TestGroup straights;
+  straights.Members = {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 5, 0),
+                       s.Straight(5, 0, 0, 10), s.Straight(0, 10, 0, 0)};
+  CPolygon p;
+  EXPECT_EQ(BuildFromGroup(p, &straights, true), 0);
+
+  TestGroup withArc;
+  withArc.Members = {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 8), s.Arc(10, 9, 1, -kPi / 2, kPi),
+                     s.Straight(10, 10, 5, 0), s.Straight(5, 0, 0, 10), s.Straight(0, 10, 0, 0)};
+  EXPECT_EQ(BuildFromGroup(p, &withArc, true), 0);
+
+  TestGroup through;
+  through.Members = {s.Straight(0, 0, 10, 0), s.Straight(10, 0, 10, 10), s.Straight(10, 10, 5, -1),
+                     s.Straight(5, -1, 0, 10), s.Straight(0, 10, 0, 0)};
+  EXPECT_EQ(BuildFromGroup(p, &through, true), 4);
+}
+
 TEST(GroupOutline, SmallGapsAndTinyMembers) {
   Shapes s;
   TestGroup closes;

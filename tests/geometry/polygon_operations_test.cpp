@@ -481,6 +481,75 @@ TEST(PolygonOffsetsAgainstShapely, MitredInsetsOfConvexAndEllOutlines) {
   EXPECT_EQ(checked, 14) << report;
 }
 
+// The difference's crossing test and its overlay pair the edges through one grid; the plain
+// scans of the crossing test and the overlay's own grid are the reference, point for point:
+// wavy rings crossing many times, outlines far from the origin whose edges come within the
+// tolerance of each other (where the rounding of single-precision sums decides a crossing) and
+// touches that make an odd count.
+TEST(PolygonDifference, OneGridForTheCrossingTestAndTheOverlayAnswersAsThePlainScans) {
+  auto wavy = [](int n, double sign, double phase, double cx, double cy) {
+    Points ring;
+    for (int i = 0; i < n; ++i) {
+      const double angle = 2.0 * M_PI * (i + phase) / n;
+      const double radius = 50.0 + sign * 1.5 * std::sin(n / 20.0 * angle);
+      ring.push_back({static_cast<float>(cx + radius * std::cos(angle)), static_cast<float>(cy + radius * std::sin(angle))});
+    }
+    return ring;
+  };
+  struct TPair {
+    std::string Name;
+    Points A, B;
+  };
+  std::vector<TPair> pairs = {
+      {"wavy rings", wavy(400, 1, 0.3, 0, 0), wavy(400, -1, 0.55, 0, 0)},
+      {"wavy rings far out", wavy(400, 1, 0.3, 3e4, -2e4), wavy(400, -1, 0.55, 3e4, -2e4)},
+      {"bar across a square", Rect(0, 0, 10, 10), Rect(-2, 4, 12, 6)},
+  };
+  // Squares side by side, far from the origin, the second one's left edge a little left or
+  // right of the first one's right edge, and a bar across both.
+  for (const float origin : {0.0f, 1e4f, 1e5f}) {
+    for (const float gap : {-2e-4f, -1e-4f, -5e-5f, 0.0f, 5e-5f, 1e-4f, 2e-4f, 4e-4f}) {
+      const float right = origin + 10.0f, left = right + gap;
+      pairs.push_back({"side by side at " + std::to_string(origin) + " gap " + std::to_string(gap),
+                       Rect(origin, origin, right, origin + 10), Rect(left, origin + 2, left + 10, origin + 8)});
+      pairs.push_back({"notch at " + std::to_string(origin) + " gap " + std::to_string(gap),
+                       Rect(origin, origin, right, origin + 10),
+                       {{left - 3, origin + 3}, {left + 5, origin - 1}, {left + 5, origin + 11}, {left - 3, origin + 7}, {left, origin + 5}}});
+    }
+  }
+  std::mt19937 random(92);
+  std::uniform_real_distribution<double> shift(-6.0, 6.0);
+  for (int i = 0; i < 30; ++i)
+    pairs.push_back({"random " + std::to_string(i), RandomStar(random, 0, 0, 10, 20 + 7 * i), RandomStar(random, shift(random), shift(random), 9, 12 + 5 * i)});
+
+  auto written = [](const std::unique_ptr<TListT<CPolygon>>& pieces) {
+    if (!pieces) return std::string("null");
+    std::ostringstream out;
+    out.precision(9);
+    for (const CPolygon* piece : *pieces) out << "piece" << Text(piece->Points) << " clockwise " << piece->Clockwise << '\n';
+    return out.str();
+  };
+  int cut = 0;
+  for (const TPair& pair : pairs) {
+    for (const bool aClockwise : {false, true}) {
+      for (const bool bClockwise : {false, true}) {
+        SCOPED_TRACE(pair.Name + (aClockwise ? " a clockwise" : "") + (bClockwise ? " b clockwise" : ""));
+        CPolygon a = Make(pair.A, aClockwise), b = Make(pair.B, bClockwise);
+        const std::string indexed = written(a.Subtract(b));
+        std::string plain;
+        {
+          CPlainScans scans;
+          CPolygon a2 = Make(pair.A, aClockwise), b2 = Make(pair.B, bClockwise);
+          plain = written(a2.Subtract(b2));
+        }
+        EXPECT_EQ(indexed, plain);
+        cut += indexed != "null";
+      }
+    }
+  }
+  EXPECT_GT(cut, 100);
+}
+
 // The holes of a big face are merged through a band index of the rings' edges; the plain merge of
 // arrays is the reference, point for point: holes that go into later holes, rays through
 // vertices, holes no ray reaches.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/point.h"
@@ -29,6 +30,13 @@ CSpatialIndex IndexItems(const std::vector<T*>& items) {
   return CSpatialIndex(boxes);
 }
 
+// The pairs (i, j), i < j, whose boxes meet when box i is grown by reach (boxes[i].Grown(reach)
+// meets boxes[j], touching included), in ascending order, found by a sweep along x: the boxes
+// along an outline or a drawing share an x range with a few others only. False, with nothing
+// found, for boxes that are not finite, or where the sweep would look at too many pairs (many
+// boxes over the same x range): a grid answers those.
+bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::vector<std::pair<int, int>>& pairs);
+
 // Visits the pairs (i, j) with i < j of the items, in the order of a scan of all pairs (i
 // ascending, then j ascending), leaving out the pairs whose boxes lie more than reach apart:
 // those on which the caller's test cannot find anything. visit(i, j) returns false to stop.
@@ -45,6 +53,14 @@ void ForEachNearPair(const std::vector<T*>& items, double reach, Visit visit) {
   std::vector<TIndexBox> boxes;
   boxes.reserve(n);
   for (T* item : items) boxes.push_back(ItemBox(item));
+  {
+    std::vector<std::pair<int, int>> pairs;
+    if (NearPairsBySweep(boxes, reach, pairs)) {
+      for (const auto& [i, j] : pairs)
+        if (!visit(static_cast<std::size_t>(i), static_cast<std::size_t>(j))) return;
+      return;
+    }
+  }
   // The grid answers each box as the R-tree would, and is made in linear time.
   const CBoxGrid grid(boxes);
   std::vector<int> partners;

@@ -12,6 +12,7 @@
 #include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/message_dialog.h"
+#include "foundation/thread_store.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/item_index.h"
@@ -52,6 +53,39 @@ T2DCoordDef F(double x, double y) { return T2DCoordDef{static_cast<float>(x), st
 void MemberMeetings(CGraphic* a, CGraphic* b, TIntersectionList& out) {
   bool overlap = false;
   IntersectPrimitives(a, b, out, false, overlap, true, false);
+}
+
+// A straight member as the pair test of two straights reads it: its box and its ends, read
+// once instead of for every pair it is in.
+struct TStraightMember {
+  double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
+  double Ends[4] = {};
+};
+
+TStraightMember StraightMember(CStraight* straight) {
+  TStraightMember m;
+  straight->GetBounds(m.MinX, m.MinY, m.MaxX, m.MaxY);
+  const T2DPoint s = straight->GetStartPoint(), e = straight->GetEndPoint();
+  m.Ends[0] = s.x;
+  m.Ends[1] = s.y;
+  m.Ends[2] = e.x;
+  m.Ends[3] = e.y;
+  return m;
+}
+
+// MemberMeetings for two straights, the same tests on the same numbers.
+void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraphic* pa, CGraphic* pb,
+                      TIntersectionList& out) {
+  if (!BoxesTouch(a.MinX, a.MinY, a.MaxX, a.MaxY, b.MinX, b.MinY, b.MaxX, b.MaxY)) return;
+  IntersectionOverlapFlag = false;
+  TIntersectPoint2DStruct r;
+  if (!SegmentsIntersection(a.Ends, b.Ends, r.X, r.Y)) return;
+  r.AtEnd1 = PointsCoincide(r.X, r.Y, a.Ends[0], a.Ends[1]) || PointsCoincide(r.X, r.Y, a.Ends[2], a.Ends[3]);
+  r.AtEnd2 = PointsCoincide(r.X, r.Y, b.Ends[0], b.Ends[1]) || PointsCoincide(r.X, r.Y, b.Ends[2], b.Ends[3]);
+  if (r.AtEnd1 && r.AtEnd2) return;  // only touch end to end
+  r.Primitive1 = pa;
+  r.Primitive2 = pb;
+  out.push_back(r);
 }
 
 bool AtEndOf(CGraphic* line, double x, double y) {
@@ -182,8 +216,42 @@ SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<
   return coarse;
 }
 
+// The working arrays of a chain's build, kept by the thread from one build to the next: an
+// outline of thousands of lines needs megabytes of them, and fresh ones come as new pages
+// every time.
+struct TChainStore {
+  std::vector<CGraphic*> Members;
+  std::vector<std::pair<std::size_t, std::size_t>> NearPairs;
+  std::vector<TStraightMember> Straights;
+  TIntersectionList Meetings;
+  std::vector<TIntersectPoint2DStruct> Remaining;
+  std::vector<TGroupJoint> Joints;
+  std::vector<T2DPoint> Starts, Ends;
+  std::vector<int> Uses;
+  std::vector<std::array<int, 2>> JointsOf;
+  std::vector<char> Taken;
+  std::vector<T2DCoordDef> Points;
+  bool InUse = false;
+
+  void Released() {
+    Members.clear();
+    NearPairs.clear();
+    Straights.clear();
+    Meetings.clear();
+    Remaining.clear();
+    Joints.clear();
+    Starts.clear();
+    Ends.clear();
+    Uses.clear();
+    JointsOf.clear();
+    Taken.clear();
+    Points.clear();
+  }
+};
+
 std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedundant, const SegmentSettings& wanted) {
-  std::vector<CGraphic*> members;
+  const TThreadStoreLease<TChainStore> store;
+  std::vector<CGraphic*>& members = store->Members;
   const int count = group->GetItemsCount();
   for (int i = 0; i < count; ++i) {
     auto* member = ItemCast<CGraphic>(group->GetItem(i));
@@ -196,15 +264,61 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (typeid(*member) == typeid(CSpline) && member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
   const std::size_t m = members.size();
+  std::vector<T2DPoint>& starts = store->Starts;
+  std::vector<T2DPoint>& ends = store->Ends;
+  starts.assign(m, T2DPoint{});
+  ends.assign(m, T2DPoint{});
+  std::vector<char> isStraight(m, 0);
+  for (std::size_t i = 0; i < m; ++i) {
+    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
+    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
+    isStraight[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
+  }
+  // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
+  // the lines through them meet once, and the straights' own test finds that point within far
+  // less than the end tolerance of both, which leaves no meeting. Neighbours along an outline of
+  // straights are mostly such pairs.
+  auto meetOnlyAtSharedEnd = [&](std::size_t i, std::size_t j) {
+    if (!isStraight[i] || !isStraight[j]) return false;
+    bool shared = false;
+    for (const T2DPoint& p : {starts[i], ends[i]})
+      for (const T2DPoint& q : {starts[j], ends[j]})
+        shared = shared || (std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9);
+    if (!shared) return false;
+    const double ax = ends[i].x - starts[i].x, ay = ends[i].y - starts[i].y;
+    const double bx = ends[j].x - starts[j].x, by = ends[j].y - starts[j].y;
+    const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
+    return std::isfinite(la) && std::isfinite(lb) && la >= 0.001 && lb >= 0.001 &&
+           std::fabs(ax * by - ay * bx) >= 0.01 * la * lb;
+  };
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
-  std::vector<std::pair<std::size_t, std::size_t>> nearPairs;
+  std::vector<std::pair<std::size_t, std::size_t>>& nearPairs = store->NearPairs;
   bool oneChain = true;
+  // One pair's meetings, the lists kept from pair to pair (most pairs of an outline meet at
+  // one shared end only).
+  TIntersectionList& meetings = store->Meetings;
+  std::vector<TIntersectPoint2DStruct>& remaining = store->Remaining;
+  nearPairs.reserve(m);
+  // An outline of straights only (the usual one) has its pairs tested on numbers read once.
+  std::vector<TStraightMember>& straights = store->Straights;
+  straights.reserve(m);
+  for (CGraphic* member : members) {
+    auto* straight = ItemCast<CStraight>(member);
+    if (straight == nullptr || ItemCast<CSpline>(member) != nullptr || ItemCast<CCircular>(member) != nullptr) {
+      straights.clear();
+      break;
+    }
+    straights.push_back(StraightMember(straight));
+  }
+  const bool allStraight = m > 0 && straights.size() == m;
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
     nearPairs.emplace_back(i, j);
-    TIntersectionList meetings;
-    MemberMeetings(members[i], members[j], meetings);
-    std::vector<TIntersectPoint2DStruct> remaining;
+    if (meetOnlyAtSharedEnd(i, j)) return oneChain;
+    meetings.clear();
+    remaining.clear();
+    if (allStraight) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
+    else MemberMeetings(members[i], members[j], meetings);
     for (const auto& r : meetings)
       if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
     if (remaining.size() > 2) oneChain = false;
@@ -213,14 +327,15 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     return oneChain;
   });
   if (!oneChain) return kNotOneChain;
-  std::vector<TGroupJoint> joints;
+  std::vector<TGroupJoint>& joints = store->Joints;
   joints.reserve(2 * m + 500);
-  std::vector<T2DPoint> starts(m), ends(m);
-  for (std::size_t i = 0; i < m; ++i) {
-    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
-    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
-  }
-  auto near = [](const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y) <= 0.001; };
+  // The distance is never below either difference: a difference beyond the tolerance answers
+  // without the distance.
+  auto near = [](const T2DPoint& a, const T2DPoint& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    if (!(std::fabs(dx) <= 0.001) || !(std::fabs(dy) <= 0.001)) return false;
+    return std::hypot(dx, dy) <= 0.001;
+  };
   // Tests the pair (i, j); false once the joints outnumber the members.
   auto pair = [&](std::size_t i, std::size_t j) {
     if (near(starts[i], starts[j]) || near(starts[i], ends[j]))
@@ -242,7 +357,8 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   }
   if (!oneChain) return kNotOneChain;
   if (joints.size() != m) return kNotOneChain;
-  std::vector<int> uses(m, 0);
+  std::vector<int>& uses = store->Uses;
+  uses.assign(m, 0);
   for (const TGroupJoint& joint : joints) {
     ++uses[joint.A];
     ++uses[joint.B];
@@ -254,15 +370,17 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   const SegmentSettings s = WithinOutlineBudget(wanted, members);
   // The walk takes, at each member, the earliest joint left that holds it; every member holds
   // exactly two joints, so its own two are all there is to look at.
-  std::vector<std::array<int, 2>> jointsOf(m, std::array<int, 2>{-1, -1});
+  std::vector<std::array<int, 2>>& jointsOf = store->JointsOf;
+  jointsOf.assign(m, std::array<int, 2>{-1, -1});
   for (std::size_t k = 0; k < joints.size(); ++k) {
     for (int member : {joints[k].A, joints[k].B}) {
       std::array<int, 2>& slots = jointsOf[static_cast<std::size_t>(member)];
       (slots[0] < 0 ? slots[0] : slots[1]) = static_cast<int>(k);
     }
   }
-  std::vector<char> taken(joints.size(), 0);
-  std::vector<T2DCoordDef> points;
+  std::vector<char>& taken = store->Taken;
+  taken.assign(joints.size(), 0);
+  std::vector<T2DCoordDef>& points = store->Points;
   points.push_back(F(joints[0].X, joints[0].Y));
   const double x0 = joints[0].X, y0 = joints[0].Y;
   int current = joints[0].B;

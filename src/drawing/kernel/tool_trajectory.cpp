@@ -316,7 +316,12 @@ bool CleanAsItIs(CDrawingPrim* region) {
       if (!CGraphic::GetDefinedEndPoint(p, e, ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)]))
         return false;
   }
-  auto dist = [](const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+  // The distance, or more than the snap where one axis alone says so (no hypot needed then).
+  auto dist = [](const T2DPoint& a, const T2DPoint& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    if (std::fabs(dx) > 2.0 * kSnap || std::fabs(dy) > 2.0 * kSnap) return 2.0 * kSnap;
+    return std::hypot(dx, dy);
+  };
   // Lines a and b share one end and lie farther than the snap apart at every other pair of ends.
   auto neighbours = [&](std::size_t a, std::size_t b) {
     int shared = 0;
