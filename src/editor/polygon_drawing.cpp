@@ -8,7 +8,7 @@
 
 namespace {
 
-// The stroke's points in CPolygon::StrokePoints.
+// The stroke's points in the polygon's drawing state (StrokePoints).
 enum { kFirst = 0, kSecond = 1, kP2 = 2, kP1 = 3, kP0 = 4, kLeft = 5, kRight = 6 };
 
 double Direction(const double from[2], const double to[2]) { return VectorAngle(to[0] - from[0], to[1] - from[1]); }
@@ -16,7 +16,8 @@ double Direction(const double from[2], const double to[2]) { return VectorAngle(
 // Emits the mitred pair at P1 for the offset of length m along the angle; the pair is swapped
 // when it would twist the quad behind it.
 void EmitPair(CItemPainter& painter, CPolygon& polygon, double m, double beta, bool checkTwist) {
-  double (*p)[2] = polygon.StrokePoints;
+  TPolygonDrawingState& state = polygon.DrawingState();
+  double (*p)[2] = state.StrokePoints;
   const double ox = m * std::cos(beta), oy = m * std::sin(beta);
   double a[2] = {p[kP1][0] + ox, p[kP1][1] + oy};
   double b[2] = {p[kP1][0] - ox, p[kP1][1] - oy};
@@ -37,23 +38,25 @@ void EmitPair(CItemPainter& painter, CPolygon& polygon, double m, double beta, b
 }  // namespace
 
 void BeginPolygonBlend(CItemPainter& painter, CPolygon& polygon) {
-  polygon.BlendWasOff = false;
-  polygon.BlendUntouched = false;
+  TPolygonDrawingState& state = polygon.DrawingState();
+  state.BlendWasOff = false;
+  state.BlendUntouched = false;
   if (std::fabs(polygon.Alpha - 1.0) > 1e-9) {
     const bool enabled = painter.IsBlendEnabled();
-    polygon.BlendWasOff = !enabled;
-    if (enabled) painter.GetBlendFactors(polygon.SavedBlendSrc, polygon.SavedBlendDst);
+    state.BlendWasOff = !enabled;
+    if (enabled) painter.GetBlendFactors(state.SavedBlendSrc, state.SavedBlendDst);
     else painter.SetBlendEnabled(true);
     painter.SetAlphaBlending();
   } else {
-    polygon.BlendUntouched = true;
+    state.BlendUntouched = true;
   }
 }
 
 void EndPolygonBlend(CItemPainter& painter, CPolygon& polygon) {
-  if (polygon.BlendUntouched) return;
-  if (polygon.BlendWasOff) painter.SetBlendEnabled(false);
-  else painter.SetBlendFactors(polygon.SavedBlendSrc, polygon.SavedBlendDst);
+  TPolygonDrawingState& state = polygon.DrawingState();
+  if (state.BlendUntouched) return;
+  if (state.BlendWasOff) painter.SetBlendEnabled(false);
+  else painter.SetBlendFactors(state.SavedBlendSrc, state.SavedBlendDst);
 }
 
 void DrawPolygonOutline(CItemPainter& painter, CPolygon& polygon, TColorRef colour, float alpha) {
@@ -122,74 +125,77 @@ void DrawPolygonThickOutline(CItemPainter& painter, CPolygon& polygon, float wid
 
 void BeginPolygonStroke(CItemPainter& painter, CPolygon& polygon, double width, bool closed, double pixelSize,
                         bool roundEnds) {
-  polygon.StrokeRoundEnds = roundEnds;
-  polygon.StrokePixelSize = pixelSize;
+  TPolygonDrawingState& state = polygon.DrawingState();
+  state.StrokeRoundEnds = roundEnds;
+  state.StrokePixelSize = pixelSize;
   if (polygon.Colour != kNoOwnColour) {
     BeginPolygonBlend(painter, polygon);
     painter.SetColourRef(polygon.Colour, polygon.Alpha);
   }
-  polygon.StrokeThin = !(width / pixelSize >= 1.3);
-  painter.Begin(polygon.StrokeThin ? TPaintPrimitive::LineStrip : TPaintPrimitive::QuadStrip);
-  polygon.StrokeHalfWidth = width / 2.0;
-  polygon.StrokeCount = 0;
-  polygon.StrokeClosed = closed;
+  state.StrokeThin = !(width / pixelSize >= 1.3);
+  painter.Begin(state.StrokeThin ? TPaintPrimitive::LineStrip : TPaintPrimitive::QuadStrip);
+  state.StrokeHalfWidth = width / 2.0;
+  state.StrokeCount = 0;
+  state.StrokeClosed = closed;
 }
 
 void AddPolygonStrokePoint(CItemPainter& painter, CPolygon& polygon, float x, float y) {
-  double (*p)[2] = polygon.StrokePoints;
+  TPolygonDrawingState& state = polygon.DrawingState();
+  double (*p)[2] = state.StrokePoints;
   for (int k = 0; k < 2; ++k) {
     p[kP2][k] = p[kP1][k];
     p[kP1][k] = p[kP0][k];
   }
   p[kP0][0] = x;
   p[kP0][1] = y;
-  if (polygon.StrokeCount == 0) {
+  if (state.StrokeCount == 0) {
     p[kFirst][0] = x;
     p[kFirst][1] = y;
-  } else if (polygon.StrokeCount == 1) {
+  } else if (state.StrokeCount == 1) {
     p[kSecond][0] = x;
     p[kSecond][1] = y;
   }
-  if (polygon.StrokeThin) {
+  if (state.StrokeThin) {
     painter.Vertex(x, y);
-  } else if (polygon.StrokeCount >= 1) {
-    const bool second = polygon.StrokeCount == 1;
+  } else if (state.StrokeCount >= 1) {
+    const bool second = state.StrokeCount == 1;
     const double a1 = Direction(p[kP1], p[kP0]);
     const double a2 = second ? a1 : Direction(p[kP2], p[kP1]);
     double phi = second ? kPi : AngleBetweenLines(p[kP1][0], p[kP1][1], p[kP2][0], p[kP2][1], p[kP0][0], p[kP0][1]);
     if (std::fabs(phi) < 0.0001) phi = kPi;
-    const double m = polygon.StrokeHalfWidth / std::sin(phi / 2.0);
+    const double m = state.StrokeHalfWidth / std::sin(phi / 2.0);
     const double beta = NormalizeAngle((a1 + a2) / 2.0 + kPi / 2.0);
-    EmitPair(painter, polygon, m, beta, polygon.StrokeCount > 2);
+    EmitPair(painter, polygon, m, beta, state.StrokeCount > 2);
   }
-  ++polygon.StrokeCount;
+  ++state.StrokeCount;
 }
 
 void EndPolygonStroke(CItemPainter& painter, CPolygon& polygon) {
-  double (*p)[2] = polygon.StrokePoints;
-  const bool thick = !polygon.StrokeThin;
-  if (polygon.StrokeClosed) {
-    if (polygon.StrokeCount >= 1) {
+  TPolygonDrawingState& state = polygon.DrawingState();
+  double (*p)[2] = state.StrokePoints;
+  const bool thick = !state.StrokeThin;
+  if (state.StrokeClosed) {
+    if (state.StrokeCount >= 1) {
       const double second[2] = {p[kSecond][0], p[kSecond][1]};
       AddPolygonStrokePoint(painter, polygon, static_cast<float>(p[kFirst][0]), static_cast<float>(p[kFirst][1]));
-      if (thick && polygon.StrokeCount > 1)
+      if (thick && state.StrokeCount > 1)
         AddPolygonStrokePoint(painter, polygon, static_cast<float>(second[0]), static_cast<float>(second[1]));
     }
-  } else if (thick && polygon.StrokeCount >= 2) {
+  } else if (thick && state.StrokeCount >= 2) {
     for (int k = 0; k < 2; ++k) {
       p[kP2][k] = p[kP1][k];
       p[kP1][k] = p[kP0][k];
     }
     const double a = Direction(p[kP2], p[kP1]);
-    EmitPair(painter, polygon, polygon.StrokeHalfWidth, a + kPi / 2.0, polygon.StrokeCount > 2);
+    EmitPair(painter, polygon, state.StrokeHalfWidth, a + kPi / 2.0, state.StrokeCount > 2);
   }
   painter.End();
-  if (thick && !polygon.StrokeClosed && polygon.StrokeRoundEnds && polygon.StrokeCount >= 2) {
-    const double r = polygon.StrokeHalfWidth;
+  if (thick && !state.StrokeClosed && state.StrokeRoundEnds && state.StrokeCount >= 2) {
+    const double r = state.StrokeHalfWidth;
     DrawArcGL(painter, p[kFirst][0], p[kFirst][1], r, Direction(p[kFirst], p[kSecond]) + kPi / 2.0, kPi, true,
-              polygon.StrokePixelSize);
+              state.StrokePixelSize);
     DrawArcGL(painter, p[kP1][0], p[kP1][1], r, Direction(p[kP1], p[kP2]) + kPi / 2.0, kPi, true,
-              polygon.StrokePixelSize);
+              state.StrokePixelSize);
   }
   if (polygon.Colour != kNoOwnColour) EndPolygonBlend(painter, polygon);
 }

@@ -112,6 +112,28 @@ bool HasAvx() {
 
 }  // namespace
 
+CPolygonHoles::~CPolygonHoles() = default;
+
+void CPolygonHoles::FreeAll() {
+  if (list_) list_->FreeAll();
+}
+
+TListT<CPolygon>& CPolygonHoles::List() {
+  if (!list_) list_ = std::make_unique<TListT<CPolygon>>(true, true);
+  return *list_;
+}
+
+const TListT<CPolygon>& CPolygonHoles::View() const {
+  // An empty list answers for a polygon that never had a hole (an index is then out of range).
+  static const TListT<CPolygon> none(true, true);
+  return list_ ? *list_ : none;
+}
+
+TPolygonDrawingState& CPolygon::DrawingState() {
+  if (!drawingState_) drawingState_ = std::make_unique<TPolygonDrawingState>();
+  return *drawingState_;
+}
+
 CPolygon::CPolygon(const CPolygon& source) {
   CopyFrom(source, false);
   for (CPolygon* hole : source.Holes) {

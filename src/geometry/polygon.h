@@ -53,6 +53,54 @@ int ClampSegmentCount(double count, int least, int most = kMaxCurveSegments);
 // more coarsely.
 inline constexpr int kMaxOutlinePoints = 200000;
 
+class CPolygon;
+
+// A polygon's holes: owned polygons in a list, made when the first hole comes (most polygons,
+// the faces of solids among them, never have one).
+class CPolygonHoles {
+public:
+  CPolygonHoles() = default;
+  CPolygonHoles(const CPolygonHoles&) = delete;
+  CPolygonHoles& operator=(const CPolygonHoles&) = delete;
+  ~CPolygonHoles();
+
+  std::int32_t GetCount() const { return list_ ? list_->GetCount() : 0; }
+  // The list takes the hole over.
+  void Add(CPolygon* hole) { List().Add(hole); }
+  void Insert(std::int32_t index, CPolygon* hole) { List().Insert(index, hole); }
+  // Takes the hole out without deleting it.
+  void Delete(std::int32_t index) { List().Delete(index); }
+  // Deletes every hole.
+  void FreeAll();
+  CPolygon* operator[](std::int32_t index) const { return View()[index]; }
+  CPolygon* GetItem(std::int32_t index) const { return View().GetItem(index); }
+  CPolygon* First() const { return View().First(); }
+  CPolygon* Last() const { return View().Last(); }
+  CPolygon** begin() const { return list_ ? list_->begin() : nullptr; }
+  CPolygon** end() const { return list_ ? list_->end() : nullptr; }
+
+private:
+  TListT<CPolygon>& List();
+  const TListT<CPolygon>& View() const;
+
+  std::unique_ptr<TListT<CPolygon>> list_;
+};
+
+// The working state of a polygon being drawn (polygons drawn as strokes or with blending).
+struct TPolygonDrawingState {
+  double StrokeHalfWidth = 0.0;
+  double StrokePoints[7][2] = {};
+  std::int32_t StrokeCount = 0;
+  bool StrokeThin = false;
+  bool StrokeRoundEnds = false;
+  bool StrokeClosed = false;
+  double StrokePixelSize = 0.0;
+  bool BlendWasOff = false;
+  bool BlendUntouched = false;
+  std::int32_t SavedBlendDst = 0;
+  std::int32_t SavedBlendSrc = 0;
+};
+
 class CPolygon {
 public:
   CPolygon() = default;
@@ -284,84 +332,86 @@ public:
   // line through (x0, y0)-(x1, y1).
   bool LiesOnOneSideOfLine(float x0, float y0, float x1, float y1) const;
 
-  // ----- Working state of the relation walk (two-polygon operations) -----
-  std::uint8_t OperationCode = 0;
-  T2DCoordDef WalkPoints[4] = {};
-  bool DecisionPending = false;
-  bool WalkOrientation = false;
-  bool CameBack = false;
-  bool InteriorLoops = false;
+  // The fields are ordered by use: what every face of a solid reads (its points, its flags,
+  // its boxes, its placement) comes first and shares the first cache lines; what only some
+  // polygons use follows, and the drawing's working state lives apart until a stroke is drawn.
+  // A solid of many faces is mostly these objects.
 
-  // ----- Outline and triangulation -----
+  // ----- Outline -----
   // The outline in order; the closing edge runs from the last point to point 0. Holds exactly
   // PointCount points (SetPointCount keeps the two in step).
   std::vector<T2DCoordDef> Points;
-  // Room for PointCount - 2 triangles; the first TriangleCount are valid.
-  std::vector<TPolygonTriangle> Triangles;
-  // Sorted vertex indices after which the wireframe outline is interrupted.
-  std::vector<std::int32_t> OutlineBreaks;
-  T2DCoordDef Bounds2D[2] = {};  // min, max
-  T3DCoordDef Bounds3D[2] = {};  // min, max
-  // The face seen from above: the x and y of the placed points, with its own properties; null
-  // until first asked (GetProjection).
-  std::unique_ptr<CPolygon> Projection;
+  std::int32_t PointCount = 0;
+  std::int32_t TriangleCount = 0;
+
+  // ----- Flags -----
   bool BoundsCached = false;
   // RefreshBounds ran: the projection is made when first asked.
   bool ProjectionDue = false;
-  std::int32_t PointCount = 0;
-  std::int32_t TriangleCount = 0;
-  std::int32_t OutlineBreakCount = 0;
+  bool Reversed = false;
+  bool DrawReversed = false;
+  bool Valid = true;
+  bool Clockwise = false;  // the signed area (y up) is negative
+  bool Concave = false;    // the outline turns both ways
+  bool LimitSegments = true;  // a full circle at most 96 segments, a spline at most 48
 
-  // ----- Approximation settings (read by the builders from drawing items) -----
-  std::int32_t SegmentTarget = 0;
-  std::int32_t MinSegments = 0;
+  // ----- Bounds and facing -----
+  T2DCoordDef Bounds2D[2] = {};  // min, max
+  T3DCoordDef Bounds3D[2] = {};  // min, max
+  float Normal[3] = {};
+  std::int32_t FaceId = -1;
 
   // ----- Cached properties -----
   double Perimeter = kPolygonPropertyUnset;
   double Area = kPolygonPropertyUnset;  // absolute
   T2DCoordDef Centroid{FLT_MAX, FLT_MAX};
-  bool Clockwise = false;  // the signed area (y up) is negative
-  bool Concave = false;    // the outline turns both ways
-  double Step = 1.0;
-  C3DPrimitive* SplitSolid = nullptr;
 
-  // ----- Drawing state -----
-  double StrokeHalfWidth = 0.0;
-  double StrokePoints[7][2] = {};
-  std::int32_t StrokeCount = 0;
-  bool StrokeThin = false;
-  bool StrokeRoundEnds = false;
-  bool StrokeClosed = false;
-  double StrokePixelSize = 0.0;
-  std::uint32_t Colour = 0;
-  float Alpha = 1.0f;
-  bool BlendWasOff = false;
-  bool BlendUntouched = false;
-  std::int32_t SavedBlendDst = 0;
-  std::int32_t SavedBlendSrc = 0;
-  bool LimitSegments = true;  // a full circle at most 96 segments, a spline at most 48
-  bool DrawReversed = false;
+  // ----- Placement -----
+  TTransformMatrix Placement;
 
-  // ----- Placement and facing -----
+  // ----- Triangulation and vertex normals -----
+  // Room for PointCount - 2 triangles; the first TriangleCount are valid.
+  std::vector<TPolygonTriangle> Triangles;
   std::vector<std::uint8_t> VertexHasNormal;  // one byte per point, or empty
   std::vector<float> VertexNormals;           // three floats per point, or empty
-  float Normal[3] = {};
-  std::int32_t FaceId = -1;
-  float LastHitZ = 0.0f;
+  // The face seen from above: the x and y of the placed points, with its own properties; null
+  // until first asked (GetProjection).
+  std::unique_ptr<CPolygon> Projection;
 
   // ----- Holes and origin -----
   // Hole outlines, owned by the polygon.
-  TListT<CPolygon> Holes{true, true};
-  bool Reversed = false;
-  TTransformMatrix Placement;
-  bool Valid = true;
+  CPolygonHoles Holes;
+  double Step = 1.0;
+  C3DPrimitive* SplitSolid = nullptr;
   CDrawingPrim* SourceItem = nullptr;
+  float LastHitZ = 0.0f;
+
+  // ----- Approximation settings (read by the builders from drawing items) -----
+  std::int32_t SegmentTarget = 0;
+  std::int32_t MinSegments = 0;
+
+  // ----- Wireframe -----
+  std::int32_t OutlineBreakCount = 0;
+  // Sorted vertex indices after which the wireframe outline is interrupted.
+  std::vector<std::int32_t> OutlineBreaks;
+
+  // ----- Drawing -----
+  std::uint32_t Colour = 0;
+  float Alpha = 1.0f;
+  // The working state of a stroke or a blend being drawn, made when first asked.
+  TPolygonDrawingState& DrawingState();
+
+  // ----- Working state of the relation walk (two-polygon operations) -----
+  std::uint8_t OperationCode = 0;
+  bool CameBack = false;
+  bool InteriorLoops = false;
 
 private:
   // Positive when the point count and the array agree; the check of every routine that walks
   // the points.
   std::int32_t CheckedCount() const;
 
+  std::unique_ptr<TPolygonDrawingState> drawingState_;
   // The prepared form (owned), made by the first GetPrepared.
   mutable std::atomic<CPreparedPolygon*> prepared_{nullptr};
 };

@@ -908,10 +908,49 @@ namespace {
 // with a thousand holes is not searched and copied once per hole. It gives the array merge's
 // points, in its order: the same rightmost points, the same nearest hits (the outline before
 // the holes, the holes in their order), the same bridge points and junctions.
+// The merge's working arrays, kept by the thread between merges (a face of a thousand holes
+// needs megabytes of them; fresh ones would come as new pages each time, and grow by copying).
+struct THoleMergeNode {
+  T2DCoordDef P;
+  std::int32_t Next, Prev;  // Next < 0: left the ring
+  std::int32_t Ring;
+};
+// An edge filed in a band: the x of its right end (the larger of two single-precision
+// coordinates, so single precision holds it exactly), the edge, its version when filed and the
+// filing order.
+struct THoleMergeFiled {
+  float Right;
+  std::int32_t Edge;
+  std::uint32_t Version;
+  std::uint32_t Seq;
+};
+static_assert(sizeof(THoleMergeFiled) == 16);
+// A band's edges: those filed before the search sorted by the x of their right ends, those
+// filed since in filing order (sorted in with the others once there are enough of them); and
+// the widest edge's width.
+struct THoleMergeBand {
+  std::vector<THoleMergeFiled> Sorted, Recent;
+  double Width = 0.0;
+};
+struct THoleMergeStore {
+  std::vector<THoleMergeNode> Nodes;
+  std::vector<std::uint32_t> Versions;
+  std::vector<std::int32_t> Parents, Heads, Order;
+  std::vector<char> Clockwise;
+  // The bands in use are the first ones; the others keep their room for a later merge.
+  std::vector<THoleMergeBand> Bands;
+  std::vector<THoleMergeFiled> Merged;
+  std::vector<T2DCoordDef> Points;
+  bool InUse = false;
+};
+
 class CHoleMerge {
 public:
-  CHoleMerge(CPolygon& outline, const std::vector<CPolygon*>& holes) : outline_(outline), holes_(holes) {
+  CHoleMerge(CPolygon& outline, const std::vector<CPolygon*>& holes)
+      : outline_(outline), holes_(holes), nodes_(store_->Nodes), version_(store_->Versions),
+        parent_(store_->Parents), head_(store_->Heads), clockwise_(store_->Clockwise), bands_(store_->Bands) {
     const std::size_t rings = holes.size() + 1;
+    nodes_.clear();
     parent_.resize(rings);
     head_.resize(rings);
     clockwise_.resize(rings);
@@ -924,7 +963,7 @@ public:
     for (std::size_t r = 0; r < rings; ++r) {
       parent_[r] = static_cast<std::int32_t>(r);
       const CPolygon& p = r == 0 ? outline : *holes[r - 1];
-      clockwise_[r] = IsClockwise(p);
+      clockwise_[r] = IsClockwise(p) ? 1 : 0;
       const auto first = static_cast<std::int32_t>(nodes_.size());
       head_[r] = first;
       const auto n = static_cast<std::int32_t>(p.PointCount);
@@ -938,9 +977,15 @@ public:
       y1 = std::max(y1, static_cast<double>(v.P.y));
     }
     y0_ = y0;
-    bands_.resize(static_cast<std::size_t>(std::clamp(
-        static_cast<std::int32_t>(std::sqrt(static_cast<double>(nodes_.size()))), 1, 4096)));
-    bandHeight_ = std::max((y1 - y0) / static_cast<double>(bands_.size()), 1e-6);
+    bandCount_ = std::clamp(static_cast<std::int32_t>(std::sqrt(static_cast<double>(nodes_.size()))), 1, 4096);
+    if (bands_.size() < static_cast<std::size_t>(bandCount_)) bands_.resize(static_cast<std::size_t>(bandCount_));
+    for (std::int32_t k = 0; k < bandCount_; ++k) {
+      THoleMergeBand& band = bands_[static_cast<std::size_t>(k)];
+      band.Sorted.clear();
+      band.Recent.clear();
+      band.Width = 0.0;
+    }
+    bandHeight_ = std::max((y1 - y0) / static_cast<double>(bandCount_), 1e-6);
     version_.assign(nodes_.size(), 0);
     for (std::int32_t u = 0; u < static_cast<std::int32_t>(nodes_.size()); ++u) Insert(u);
   }
@@ -953,16 +998,15 @@ public:
       const T2DCoordDef p = nodes_[static_cast<std::size_t>(from)].P;
       std::int32_t edge = -1, target = -1;
       double bestX = 0.0;
-      std::uint64_t bestSeq = 0;
+      std::uint32_t bestSeq = 0;
       const double px = p.x, py = p.y;
       // The band's edges by their right ends, from the ray's start on: an edge whose right end
       // lies so far right that even its left end (less its width, for the tolerance the ray
       // meets it with) lies beyond the nearest hit so far cannot be nearer, nor can the rest.
-      TBand& band = bands_[static_cast<std::size_t>(Band(py))];
+      THoleMergeBand& band = bands_[static_cast<std::size_t>(Band(py))];
       SortIn(band);
       const double reach = px + kE;
-      auto visit = [&](const TFiled& filed) {
-        const TEntry& e = filed.Entry;
+      auto visit = [&](const THoleMergeFiled& e) {
         const auto u = static_cast<std::size_t>(e.Edge);
         if (version_[u] != e.Version || nodes_[u].Next < 0) return;
         const std::int32_t owner = Root(nodes_[u].Ring);
@@ -985,12 +1029,12 @@ public:
         }
       };
       for (auto it = std::lower_bound(band.Sorted.begin(), band.Sorted.end(), reach,
-                                      [](const TFiled& f, double v) { return f.Right < v; });
+                                      [](const THoleMergeFiled& f, double v) { return f.Right < v; });
            it != band.Sorted.end(); ++it) {
         if (target >= 0 && it->Right - 2.0 * band.Width > bestX + 1e-6 * (1.0 + std::fabs(bestX))) break;
         visit(*it);
       }
-      for (const TFiled& filed : band.Recent)
+      for (const THoleMergeFiled& filed : band.Recent)
         if (filed.Right >= reach) visit(filed);
       if (target < 0) {
         ++unreached;
@@ -999,41 +1043,23 @@ public:
       const std::int32_t at = InsertBridgePoint(target, edge, bestX, p.y);
       Splice(target, at, ring, from);
     }
-    // The outline's ring back into the array, from its first point.
-    std::vector<T2DCoordDef> points;
+    // The outline's ring back into the array, from its first point: walked once into the
+    // thread's spare array, then copied into one of the exact size.
+    std::vector<T2DCoordDef>& points = store_->Points;
+    points.clear();
     const std::int32_t head = head_[0];
     std::int32_t u = head;
     do {
       points.push_back(nodes_[static_cast<std::size_t>(u)].P);
       u = nodes_[static_cast<std::size_t>(u)].Next;
     } while (u != head);
-    outline_.Points = std::move(points);
+    outline_.Points = std::vector<T2DCoordDef>(points.begin(), points.end());
     outline_.PointCount = static_cast<std::int32_t>(outline_.Points.size());
     return unreached;
   }
 
 private:
-  struct TNode {
-    T2DCoordDef P;
-    std::int32_t Next, Prev;  // Next < 0: left the ring
-    std::int32_t Ring;
-  };
-  struct TEntry {
-    std::int32_t Edge;
-    std::uint32_t Version;
-    std::uint64_t Seq;  // the filing order
-  };
-  // A band's edges: those filed before the search sorted by the x of their right ends, those
-  // filed since in filing order (sorted in with the others once there are enough of them); and
-  // the widest edge's width.
-  struct TFiled {
-    double Right;
-    TEntry Entry;
-  };
-  struct TBand {
-    std::vector<TFiled> Sorted, Recent;
-    double Width = 0.0;
-  };
+  using TNode = THoleMergeNode;
 
   std::int32_t Root(std::int32_t r) {
     while (parent_[static_cast<std::size_t>(r)] != r) {
@@ -1044,8 +1070,7 @@ private:
   }
 
   std::int32_t Band(double y) const {
-    return std::clamp(static_cast<std::int32_t>(std::floor((y - y0_) / bandHeight_)), 0,
-                      static_cast<std::int32_t>(bands_.size()) - 1);
+    return std::clamp(static_cast<std::int32_t>(std::floor((y - y0_) / bandHeight_)), 0, bandCount_ - 1);
   }
 
   // The edge from u to its successor, filed under the bands its heights reach (with room for the
@@ -1057,30 +1082,32 @@ private:
     // A level edge is never met by the ray.
     if (!(std::fabs(static_cast<double>(a.P.y) - b.P.y) > kE)) return;
     const double lo = std::min(a.P.y, b.P.y) - 2 * kE, hi = std::max(a.P.y, b.P.y) + 2 * kE;
-    const TEntry e{u, version_[static_cast<std::size_t>(u)], nextSeq_++};
     const double x0 = a.P.x, x1 = b.P.x;
     const double right = std::max(x0, x1), width = right - std::min(x0, x1);
+    const THoleMergeFiled e{std::max(a.P.x, b.P.x), u, version_[static_cast<std::size_t>(u)], nextSeq_++};
     for (std::int32_t k = Band(lo); k <= Band(hi); ++k) {
-      TBand& band = bands_[static_cast<std::size_t>(k)];
-      band.Recent.push_back(TFiled{right, e});
+      THoleMergeBand& band = bands_[static_cast<std::size_t>(k)];
+      band.Recent.push_back(e);
       band.Width = std::max(band.Width, width);
     }
   }
 
   // The band's recent edges sorted in with the others once they are more than a few, the stale
   // ones dropped: a search then walks only the sorted edges near its start and a short list.
-  void SortIn(TBand& band) {
+  void SortIn(THoleMergeBand& band) {
     const std::size_t few = 16 + static_cast<std::size_t>(std::sqrt(static_cast<double>(band.Sorted.size())));
     if (band.Recent.size() <= few && !band.Sorted.empty()) return;
     if (band.Recent.empty()) return;
-    auto stale = [&](const TFiled& f) { return version_[static_cast<std::size_t>(f.Entry.Edge)] != f.Entry.Version; };
+    auto stale = [&](const THoleMergeFiled& f) { return version_[static_cast<std::size_t>(f.Edge)] != f.Version; };
     band.Sorted.erase(std::remove_if(band.Sorted.begin(), band.Sorted.end(), stale), band.Sorted.end());
     band.Recent.erase(std::remove_if(band.Recent.begin(), band.Recent.end(), stale), band.Recent.end());
-    auto byRight = [](const TFiled& a, const TFiled& b) { return a.Right < b.Right; };
+    auto byRight = [](const THoleMergeFiled& a, const THoleMergeFiled& b) { return a.Right < b.Right; };
     std::sort(band.Recent.begin(), band.Recent.end(), byRight);
-    const auto middle = static_cast<std::ptrdiff_t>(band.Sorted.size());
-    band.Sorted.insert(band.Sorted.end(), band.Recent.begin(), band.Recent.end());
-    std::inplace_merge(band.Sorted.begin(), band.Sorted.begin() + middle, band.Sorted.end(), byRight);
+    // Merged into the thread's spare array, which then changes places with the band's.
+    std::vector<THoleMergeFiled>& merged = store_->Merged;
+    merged.resize(band.Sorted.size() + band.Recent.size());
+    std::merge(band.Sorted.begin(), band.Sorted.end(), band.Recent.begin(), band.Recent.end(), merged.begin(), byRight);
+    band.Sorted.swap(merged);
     band.Recent.clear();
   }
 
@@ -1138,7 +1165,8 @@ private:
     // A hole joined to a later one keeps its winding, so that it comes in with that hole.
     const bool opposite = target == 0;
     const bool forward = opposite ? !sameWinding : sameWinding;
-    std::vector<std::int32_t> order;
+    std::vector<std::int32_t>& order = store_->Order;
+    order.clear();
     std::int32_t u = start;
     do {
       order.push_back(u);
@@ -1177,12 +1205,16 @@ private:
 
   CPolygon& outline_;
   const std::vector<CPolygon*>& holes_;
-  std::vector<TNode> nodes_;
-  std::vector<std::uint32_t> version_;
-  std::vector<std::int32_t> parent_, head_;
-  std::vector<bool> clockwise_;
-  std::vector<TBand> bands_;
-  std::uint64_t nextSeq_ = 0;
+  TThreadStoreLease<THoleMergeStore> store_;
+  std::vector<TNode>& nodes_;
+  std::vector<std::uint32_t>& version_;
+  std::vector<std::int32_t>& parent_;
+  std::vector<std::int32_t>& head_;
+  std::vector<char>& clockwise_;
+  std::vector<THoleMergeBand>& bands_;
+  std::int32_t bandCount_ = 1;
+  // The filing order (a face's filings stay far below 2^32).
+  std::uint32_t nextSeq_ = 0;
   double y0_ = 0.0, bandHeight_ = 1.0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -49,23 +50,90 @@ std::unique_ptr<CPolygon> FaceAt(const CPolygon& outline, bool reverse, double z
   return face;
 }
 
-// The walls' bounds cached as they are made, while they are still in the processor's cache: a
-// plate of many holes makes tens of thousands of wall faces, which a pass over the solid at the
-// end would read back from memory. Nothing moves them after (HandOverFaces trusts these bounds).
-void CacheWallBounds(CPolygonMesh3D& walls) {
-  for (CPolygon* wall : walls.Faces) wall->RefreshBounds();
+// The box of a run of faces, grown face by face as the solid's box grows (a face without points
+// adds nothing, the first one sets it).
+struct TFacesBox {
+  T3DCoordDef Min{FLT_MAX, FLT_MAX, FLT_MAX}, Max{FLT_MAX, FLT_MAX, FLT_MAX};
+  bool Empty = true;
+  // A coordinate that is not a number: the boxes of runs may then not be joined as the faces'.
+  bool Unordered = false;
+
+  void Add(const T3DCoordDef& lo, const T3DCoordDef& hi) {
+    Unordered |= std::isnan(lo.x) || std::isnan(lo.y) || std::isnan(lo.z) || std::isnan(hi.x) || std::isnan(hi.y) ||
+                 std::isnan(hi.z);
+    if (Empty) {
+      Min = lo, Max = hi, Empty = false;
+      return;
+    }
+    Min.x = std::min(Min.x, lo.x), Min.y = std::min(Min.y, lo.y), Min.z = std::min(Min.z, lo.z);
+    Max.x = std::max(Max.x, hi.x), Max.y = std::max(Max.y, hi.y), Max.z = std::max(Max.z, hi.z);
+  }
+  void Add(CPolygon& face) {
+    if (face.PointCount == 0) return;
+    T3DCoordDef lo, hi;
+    face.Get3DBounds(lo, hi);
+    Add(lo, hi);
+  }
+  void Add(const TFacesBox& run) {
+    Unordered |= run.Unordered;
+    if (!run.Empty) Add(run.Min, run.Max);
+  }
+};
+
+// The boxes of the wall meshes, measured as they were made, in the order they were made (the
+// order the definitions hand them over in).
+class CWallBoxes {
+public:
+  TFacesBox& Add(const CPolygonMesh3D& walls) {
+    boxes_.push_back({&walls, TFacesBox{}});
+    return boxes_.back().second;
+  }
+  // The box of the mesh: the next one in order, else looked for.
+  const TFacesBox& Of(const CPolygonMesh3D& walls) {
+    if (next_ >= boxes_.size() || boxes_[next_].first != &walls) {
+      next_ = 0;
+      while (next_ < boxes_.size() && boxes_[next_].first != &walls) ++next_;
+      ZASSERT(next_ < boxes_.size());
+    }
+    return boxes_[next_++].second;
+  }
+
+private:
+  std::vector<std::pair<const CPolygonMesh3D*, TFacesBox>> boxes_;
+  std::size_t next_ = 0;
+};
+
+// The walls' bounds cached, their facing set and their box measured as they are made, while
+// they are still in the processor's cache: a plate of many holes makes tens of thousands of wall
+// faces, which a pass over the solid at the end would read back from memory. Nothing moves them
+// after (HandOverFaces trusts these bounds and this box).
+void FinishWalls(CPolygonMesh3D& walls, CWallBoxes& boxes) {
+  TFacesBox& box = boxes.Add(walls);
+  for (CPolygon* wall : walls.Faces) {
+    if (wall == nullptr) continue;
+    wall->RefreshBounds();
+    wall->DrawReversed = !walls.Orientation;
+    wall->Reversed = wall->DrawReversed;
+    box.Add(*wall);
+  }
 }
 
 // The walls of an outline placed at the face's height, h up (or down when negative).
-std::unique_ptr<CPolygonMesh3D> WallsOf(const CPolygon& face, double h, bool orientation) {
+std::unique_ptr<CPolygonMesh3D> WallsOf(const CPolygon& face, double h, bool orientation, CWallBoxes& boxes) {
   auto walls = std::make_unique<CPolygonMesh3D>();
   walls->ExtrudeWalls(face, static_cast<float>(h), orientation);
-  CacheWallBounds(*walls);
+  FinishWalls(*walls, boxes);
   return walls;
 }
 
-void AddHoleIfValid(CPolygon* face, const CPolygon& hole) {
-  if (face != nullptr && face->Valid) face->AddHole(hole);
+// The holes each face is to get, in the order they came: the outlines themselves, which stay
+// as they are until the faces are handed over. The copies are made just before the face merges
+// them and let go just after, so that a plate of many holes does not keep a copy of every hole
+// per face from the nesting to the hand-over, and the second face reuses the first one's room.
+using THoleRecords = std::unordered_map<const CPolygon*, std::vector<const CPolygon*>>;
+
+void AddHoleIfValid(CPolygon* face, const CPolygon& hole, THoleRecords& holes) {
+  if (face != nullptr && face->Valid) holes[face].push_back(&hole);
 }
 
 // Nudges the outline inward along its corners' bisectors; its properties follow.
@@ -147,7 +215,7 @@ private:
 
 // The nesting pass over the Top and Bottom outlines (sorted, enclosing ones first): faces, walls
 // and holes of every definition from s on. Returns whether an outer outline was found.
-bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
+bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes, THoleRecords& holes) {
   TPrimitiveDefList& defs = s.Definitions;
   bool result = false;
   TDef* outer = nullptr;
@@ -205,7 +273,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
       double zmin = FLT_MAX, zmax = -FLT_MAX;
       auto pierce = [&](CPolygon* face, bool anyValidity) {
         if (face == nullptr || (!anyValidity && !face->Valid)) return;
-        face->AddHole(outline);
+        holes[face].push_back(&outline);
         const double z = face->Placement.M[14];
         zmin = std::min(zmin, z);
         zmax = std::max(zmax, z);
@@ -230,8 +298,9 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
         RemoveAt(defs, i);
         continue;
       }
-      di->LowerFace = FaceAt(outline, false, zmin, false);
-      di->Walls = WallsOf(*di->LowerFace, zmax - zmin, false);
+      // The hole's own face only carries its walls: no later outline stands on a hole, and its
+      // memory is reused at once.
+      di->Walls = WallsOf(*FaceAt(outline, false, zmin, false), zmax - zmin, false, boxes);
     } else if (material && di->FromTop) {
       if (top == nullptr) {
         // It stands only on the Bottom view's material: no floor of the Top side to sink it into.
@@ -244,28 +313,30 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
         RemoveAt(defs, i);
         continue;
       }
-      AddHoleIfValid(top->UpperFace.get(), outline);
+      AddHoleIfValid(top->UpperFace.get(), outline, holes);
       di->LowerFace = FaceAt(outline, false, 0.0, false);
       di->UpperFace = FaceAt(*di->LowerFace, true, h, true);
-      di->Walls = WallsOf(*di->UpperFace, hp - h, h > hp);
+      di->Walls = WallsOf(*di->UpperFace, hp - h, h > hp, boxes);
     } else if (material && (bottom != nullptr || top == nullptr)) {
       const double hq = bottom->Height;
       if (std::fabs(hq - h) < kE) {
         RemoveAt(defs, i);
         continue;
       }
-      AddHoleIfValid(bottom->LowerFace.get(), outline);
+      AddHoleIfValid(bottom->LowerFace.get(), outline, holes);
       di->LowerFace = FaceAt(outline, false, s.ThicknessF - h, true);
-      di->Walls = h < hq ? WallsOf(*di->LowerFace, -(hq - h), false) : WallsOf(*di->LowerFace, h - hq, true);
+      di->Walls = h < hq ? WallsOf(*di->LowerFace, -(hq - h), false, boxes)
+                         : WallsOf(*di->LowerFace, h - hq, true, boxes);
     } else if (material) {
       const double hp = top->Height;
       if (std::fabs(hp - h) < kE) {
         RemoveAt(defs, i);
         continue;
       }
-      AddHoleIfValid(top->LowerFace.get(), outline);
+      AddHoleIfValid(top->LowerFace.get(), outline, holes);
       di->LowerFace = FaceAt(outline, false, hp - h, true);
-      di->Walls = h < hp ? WallsOf(*di->LowerFace, -(hp - h), false) : WallsOf(*di->LowerFace, h - hp, true);
+      di->Walls = h < hp ? WallsOf(*di->LowerFace, -(hp - h), false, boxes)
+                         : WallsOf(*di->LowerFace, h - hp, true, boxes);
     } else {
       if (!di->FromTop || h == 0.0 || outer != nullptr) {
         RemoveAt(defs, i);
@@ -312,7 +383,7 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
       } else {
         di->Walls->ExtrudeWalls(*di->LowerFace, static_cast<float>(h), true);
       }
-      CacheWallBounds(*di->Walls);
+      FinishWalls(*di->Walls, boxes);
     }
     candidates.Keep(position);
     ++i;
@@ -320,7 +391,9 @@ bool NestOutlines(CMachine3DPrimitive& s, std::int32_t start) {
   return result;
 }
 
-void FinishFace(CPolygon& face, bool facingDown) {
+void FinishFace(CPolygon& face, bool facingDown, const THoleRecords& holes) {
+  if (const auto found = holes.find(&face); found != holes.end())
+    for (const CPolygon* hole : found->second) face.AddHole(*hole);
   if (face.Holes.GetCount() > 0) face.MergeHoles();
   face.UpdateProperties();
   face.DrawReversed = facingDown;
@@ -328,30 +401,38 @@ void FinishFace(CPolygon& face, bool facingDown) {
 }
 
 // Every remaining definition's faces into the solid; the definitions are deleted. Every face's
-// bounds are refreshed, the walls' having been cached as they were made.
-void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start) {
+// bounds are refreshed, the walls' having been cached as they were made, and the solid's box is
+// measured: from the walls' boxes measured then, joined in the order of the faces (a minimum or
+// maximum of the runs' is that of their faces), so that the walls are not read again.
+void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start, CWallBoxes& boxes, const THoleRecords& holes) {
   std::vector<CPolygon*> stale;
   for (CPolygon* face : s.Faces) stale.push_back(face);
+  // The solid's faces in order: a face, or a run of walls (face null) with its box.
+  struct TPart {
+    CPolygon* Face;
+    const TFacesBox* Walls;
+  };
+  std::vector<TPart> parts;
+  for (CPolygon* face : s.Faces) parts.push_back({face, nullptr});
   for (std::int32_t i = start; i < s.Definitions.GetCount(); ++i) {
     TDef& d = *s.Definitions[i];
     if (d.LowerFace != nullptr && d.LowerFace->Valid) {
-      FinishFace(*d.LowerFace, true);
+      FinishFace(*d.LowerFace, true, holes);
       stale.push_back(d.LowerFace.get());
+      parts.push_back({d.LowerFace.get(), nullptr});
       s.Faces.Add(d.LowerFace.release());
     }
     if (d.UpperFace != nullptr && d.UpperFace->Valid) {
-      FinishFace(*d.UpperFace, false);
+      FinishFace(*d.UpperFace, false, holes);
       stale.push_back(d.UpperFace.get());
+      parts.push_back({d.UpperFace.get(), nullptr});
       s.Faces.Add(d.UpperFace.release());
     }
     if (d.Walls != nullptr) {
-      // Appended one by one: a plate of many holes hands over many small meshes.
-      for (CPolygon* wall : d.Walls->Faces) {
-        wall->DrawReversed = !d.Walls->Orientation;
-        wall->Reversed = wall->DrawReversed;
-        if (!wall->BoundsCached) stale.push_back(wall);
-        s.Faces.Add(wall);
-      }
+      // Their bounds and facing were set as they were made (FinishWalls): they are handed over
+      // without being read.
+      parts.push_back({nullptr, &boxes.Of(*d.Walls)});
+      for (CPolygon* wall : d.Walls->Faces) s.Faces.Add(wall);
       d.Walls->Faces.SetCount(0);
     }
   }
@@ -360,7 +441,19 @@ void HandOverFaces(CMachine3DPrimitive& s, std::int32_t start) {
   for (CPolygon* face : stale)
     if (face != nullptr) face->RefreshBounds();
   s.FaceBoundsRefreshed();
-  s.UpdateBounds();
+  TFacesBox box;
+  for (const TPart& part : parts) {
+    if (part.Walls != nullptr) box.Add(*part.Walls);
+    else if (part.Face != nullptr) box.Add(*part.Face);
+  }
+  if (box.Unordered) {
+    // Not a number somewhere: the faces' own walk decides.
+    s.UpdateBounds();
+    return;
+  }
+  s.BoundsMin = box.Min;
+  s.BoundsMax = box.Max;
+  s.BoundsValid = true;
 }
 
 // The Top view's items that the extents and the silhouette read: top-level groups, and single
@@ -618,8 +711,10 @@ bool BuildFlatPart3D(CMachine3DPrimitive& s, CCollectionDrawingContainer& design
           break;
         }
     }
-    result = NestOutlines(s, start);
-    HandOverFaces(s, start);
+    CWallBoxes wallBoxes;
+    THoleRecords holes;
+    result = NestOutlines(s, start, wallBoxes, holes);
+    HandOverFaces(s, start, wallBoxes, holes);
     // Without an outer outline the side views have no box to stand on.
     if (result) CutFromSides(s, design);
   } catch (...) {

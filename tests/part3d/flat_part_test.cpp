@@ -540,6 +540,13 @@ TEST(FlatPart, EveryFacesCachedBoundsAreCurrent) {
   EXPECT_GT(walls, 40);
   EXPECT_NEAR(lo.z, 0.0, 1e-5);
   EXPECT_NEAR(hi.z, 10.0, 1e-5);
+  // The box the build left (joined from the walls' boxes as they were made) is, bit for bit, the
+  // one a walk over the faces measures.
+  f.Solid->UpdateBounds();
+  T3DCoordDef walkedLo{}, walkedHi{};
+  f.Solid->GetBounds(walkedLo, walkedHi);
+  EXPECT_EQ(std::memcmp(&lo, &walkedLo, sizeof lo), 0);
+  EXPECT_EQ(std::memcmp(&hi, &walkedHi, sizeof hi), 0);
 }
 
 }  // namespace
