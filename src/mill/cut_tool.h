@@ -31,6 +31,15 @@ inline constexpr int kTapListCount = 5;
 
 // What a tool and a tap have in common: the catalogue's short name, the system abbreviation
 // ("UNC") and the row's code (-1 for none).
+// One tool's use on a face or in a view: its code, whether it is premounted, and the length it
+// cuts there (mm). The mill's price and the tool holder's planning keep lists of them; one type
+// for both, since the program holds both.
+struct TRecentTool {
+  std::int32_t ToolCode = -1;
+  bool Premounted = false;
+  double PathLength = 0.0;
+};
+
 struct CToolDesignationInfo {
   AnsiString Designation;         // "ShortName"
   AnsiString SystemAbbreviation;  // "SystemAbbreviation"

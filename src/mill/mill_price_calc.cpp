@@ -301,7 +301,7 @@ double MillToolWear(std::int32_t pieces, double cutSeconds, std::int32_t regrind
 void SortRecentTools(std::vector<TRecentTool>& tools) {
   std::stable_sort(tools.begin(), tools.end(), [](const TRecentTool& a, const TRecentTool& b) {
     if (a.Premounted != b.Premounted) return a.Premounted;
-    return a.CutLength > b.CutLength;
+    return a.PathLength > b.PathLength;
   });
 }
 
@@ -348,11 +348,11 @@ TMillToolCensus CollectMillTools(IMillOperationSequence& sequence, const CCutToo
       tool->FaceUses[face] += 1;
 
       std::vector<TRecentTool>& recent = census.Recent[face];
-      auto used = std::find_if(recent.begin(), recent.end(), [&](const TRecentTool& t) { return t.Code == pass.ToolCode; });
+      auto used = std::find_if(recent.begin(), recent.end(), [&](const TRecentTool& t) { return t.ToolCode == pass.ToolCode; });
       if (used == recent.end())
         recent.push_back({pass.ToolCode, IsPremounted(pass.Zone, library), pass.CutLength});
       else
-        used->CutLength += pass.CutLength;
+        used->PathLength += pass.CutLength;
     }
   }
   for (TCuttingToolParams& tool : census.Tools) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "drawing/drawing_prim.h"
+#include "mill/cut_tool.h"
 #include "mill/mill_services.h"
 #include "pricing/fabrication_price_calculator.h"
 
@@ -178,12 +179,6 @@ struct TCuttingToolParams {
   std::array<double, 6> FaceToolChangeTimes{};  // seconds
   std::int32_t ToolType = 0;
   double Wear = 0.0;
-};
-
-struct TRecentTool {
-  std::int32_t Code = -1;
-  bool Premounted = false;
-  double CutLength = 0.0;
 };
 
 struct TMillToolCensus {

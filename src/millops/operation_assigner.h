@@ -75,12 +75,6 @@ struct TOperationErrorInfo {
   }
 };
 
-// One tool's use in a view: the tool holder keeps the most used tools.
-struct TRecentTool {
-  std::int32_t ToolCode = -1;
-  bool Premounted = false;
-  double PathLength = 0.0;  // mm
-};
 // Premounted tools first, then the longer total toolpath first; equal lengths compare equal.
 int CompareRecentTools(const TRecentTool& a, const TRecentTool& b);
 // The tools of a view's zones: one record per distinct tool code of the zones of the view's

@@ -331,16 +331,16 @@ TEST_F(MillCatalogue, TheCensusSumsEachToolOverItsFacesAndWearsItByItsLife) {
   EXPECT_EQ(census.MachinedFaces, (std::vector<std::uint8_t>{0, 4}));
   ASSERT_EQ(census.Recent[0].size(), 1u);
   ASSERT_EQ(census.Recent[4].size(), 2u);
-  EXPECT_EQ(census.Recent[4][0].Code, 7) << "the premounted tool comes first";
+  EXPECT_EQ(census.Recent[4][0].ToolCode, 7) << "the premounted tool comes first";
   EXPECT_TRUE(census.Recent[4][0].Premounted);
 }
 
 TEST(MillTools, RecentToolsSortPremountedFirstThenLongestCut) {
   std::vector<TRecentTool> tools = {{1, false, 30}, {2, true, 10}, {3, false, 50}};
   SortRecentTools(tools);
-  EXPECT_EQ(tools[0].Code, 2);
-  EXPECT_EQ(tools[1].Code, 3);
-  EXPECT_EQ(tools[2].Code, 1);
+  EXPECT_EQ(tools[0].ToolCode, 2);
+  EXPECT_EQ(tools[1].ToolCode, 3);
+  EXPECT_EQ(tools[2].ToolCode, 1);
 }
 
 TEST(MillTools, WearNeedsALife) {
