@@ -148,3 +148,15 @@ bool TapInfoDiffers(const CTapInfo& listed, const CTapInfo& requested, std::int3
 AnsiString FormatLengthInGivenUnit(double mm, int unit) {
   return FormatLengthInUnit(mm, unit, ShowUnitsSetting, CurrentSignificantDigits());
 }
+
+int CompareRecentTools(const TRecentTool& a, const TRecentTool& b) {
+  if (a.Premounted != b.Premounted) return a.Premounted ? -1 : 1;
+  if (a.PathLength > b.PathLength) return -1;
+  if (a.PathLength < b.PathLength) return 1;
+  return 0;
+}
+
+void SortRecentTools(std::vector<TRecentTool>& tools) {
+  std::stable_sort(tools.begin(), tools.end(),
+                   [](const TRecentTool& a, const TRecentTool& b) { return CompareRecentTools(a, b) < 0; });
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/thread_spec.h"
 #include "foundation/types.h"
@@ -39,6 +40,11 @@ struct TRecentTool {
   bool Premounted = false;
   double PathLength = 0.0;
 };
+
+// Premounted tools first, then the longer total toolpath first; equal lengths compare equal.
+int CompareRecentTools(const TRecentTool& a, const TRecentTool& b);
+// In the order above, keeping the order of records that compare equal.
+void SortRecentTools(std::vector<TRecentTool>& tools);
 
 struct CToolDesignationInfo {
   AnsiString Designation;         // "ShortName"

@@ -298,13 +298,6 @@ double MillToolWear(std::int32_t pieces, double cutSeconds, std::int32_t regrind
   return pieces * cutSeconds / ((regrinds + 1) * lifeSeconds);
 }
 
-void SortRecentTools(std::vector<TRecentTool>& tools) {
-  std::stable_sort(tools.begin(), tools.end(), [](const TRecentTool& a, const TRecentTool& b) {
-    if (a.Premounted != b.Premounted) return a.Premounted;
-    return a.PathLength > b.PathLength;
-  });
-}
-
 namespace {
 
 bool IsPremounted(const TMillZone& zone, const CCutToolLibrary* library) {

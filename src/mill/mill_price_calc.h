@@ -189,8 +189,6 @@ struct TMillToolCensus {
 
 // The share of a tool's full life (with its regrinds) that the order consumes.
 double MillToolWear(std::int32_t pieces, double cutSeconds, std::int32_t regrinds, double lifeSeconds);
-// Premounted first; then the longer cutting length first.
-void SortRecentTools(std::vector<TRecentTool>& tools);
 // The census of the sequence's passes; the library (may be null) gives tool types, lives for the
 // wear (with pieces and regrinds).
 TMillToolCensus CollectMillTools(IMillOperationSequence& sequence, const CCutToolLibrary* library,

@@ -77,13 +77,6 @@ TMillEdgeParams* NearSideOf(CDrawingPrim* region) {
 
 }  // namespace
 
-int CompareRecentTools(const TRecentTool& a, const TRecentTool& b) {
-  if (a.Premounted != b.Premounted) return a.Premounted ? -1 : 1;
-  if (a.PathLength > b.PathLength) return -1;
-  if (a.PathLength < b.PathLength) return 1;
-  return 0;
-}
-
 TMillPlanningSteps SetMillPlanningSteps(TMillPlanningSteps steps) {
   const std::lock_guard<std::mutex> guard(StepsLock());
   std::swap(InstalledSteps(), steps);

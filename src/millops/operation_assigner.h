@@ -75,8 +75,6 @@ struct TOperationErrorInfo {
   }
 };
 
-// Premounted tools first, then the longer total toolpath first; equal lengths compare equal.
-int CompareRecentTools(const TRecentTool& a, const TRecentTool& b);
 // The tools of a view's zones: one record per distinct tool code of the zones of the view's
 // regions of the types, with the zones' summed toolpath length, in the order above (stable).
 using TRecentToolsList = std::vector<TRecentTool>;

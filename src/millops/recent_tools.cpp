@@ -27,7 +27,6 @@ TRecentToolsList BuildRecentToolsList(CMachineDrawingContainer* view, const std:
       }
     }
   }
-  std::stable_sort(usage.begin(), usage.end(),
-                   [](const TRecentTool& a, const TRecentTool& b) { return CompareRecentTools(a, b) < 0; });
+  if (usage.size() > 1) SortRecentTools(usage);
   return usage;
 }

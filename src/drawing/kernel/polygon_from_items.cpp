@@ -268,11 +268,14 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<T2DPoint>& ends = store->Ends;
   starts.assign(m, T2DPoint{});
   ends.assign(m, T2DPoint{});
+  // The straights (no class derives from CStraight), told once for both fast paths below.
   std::vector<char> isStraight(m, 0);
+  std::size_t straightCount = 0;
   for (std::size_t i = 0; i < m; ++i) {
     CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
     CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
     isStraight[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
+    straightCount += static_cast<std::size_t>(isStraight[i]);
   }
   // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
   // the lines through them meet once, and the straights' own test finds that point within far
@@ -302,16 +305,11 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   nearPairs.reserve(m);
   // An outline of straights only (the usual one) has its pairs tested on numbers read once.
   std::vector<TStraightMember>& straights = store->Straights;
-  straights.reserve(m);
-  for (CGraphic* member : members) {
-    auto* straight = ItemCast<CStraight>(member);
-    if (straight == nullptr || ItemCast<CSpline>(member) != nullptr || ItemCast<CCircular>(member) != nullptr) {
-      straights.clear();
-      break;
-    }
-    straights.push_back(StraightMember(straight));
+  const bool allStraight = m > 0 && straightCount == m;
+  if (allStraight) {
+    straights.reserve(m);
+    for (CGraphic* member : members) straights.push_back(StraightMember(static_cast<CStraight*>(member)));
   }
-  const bool allStraight = m > 0 && straights.size() == m;
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
     nearPairs.emplace_back(i, j);
     if (meetOnlyAtSharedEnd(i, j)) return oneChain;
