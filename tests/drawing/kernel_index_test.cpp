@@ -323,14 +323,25 @@ TEST(KernelIndex, ChainsOfLinesAreFoundAsByThePlainScan) {
 }
 
 TEST(KernelIndex, AGroupIsChainedAndRepairedAsByThePlainScan) {
-  for (unsigned seed = 1; seed <= 10; ++seed) {
+  // Seeds above 10 keep the lines nearly in chain order (neighbours swapped now and then) and
+  // the teeth low, so that lines lie within the gap tolerance of lines they do not touch: the
+  // repair then finds most partners among the next lines before it asks its index.
+  for (unsigned seed = 1; seed <= 18; ++seed) {
     auto make = [seed](CDrawingContainer& view, std::mt19937& random) {
-      std::vector<CGraphic*> lines = seed % 2 == 0 ? ToothedOutline(view, random, 30, 1.0) : RaggedOutline(view, random, 60);
+      const bool ordered = seed > 10;
+      std::vector<CGraphic*> lines = ordered         ? ToothedOutline(view, random, 90, 0.1)
+                                     : seed % 2 == 0 ? ToothedOutline(view, random, 30, 1.0)
+                                                     : RaggedOutline(view, random, 60);
       // Ends pulled apart by up to 0.3, some within the snapping distance.
       std::uniform_real_distribution<double> pull(-0.15, 0.15);
       for (std::size_t k = 0; k < lines.size(); k += 3)
         if (auto* s = dynamic_cast<CStraight*>(lines[k])) s->SetEndPoint(s->GetEndPoint().x + pull(random), s->GetEndPoint().y + pull(random));
-      std::shuffle(lines.begin(), lines.end(), random);
+      if (!ordered) {
+        std::shuffle(lines.begin(), lines.end(), random);
+      } else {
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k)
+          if (random() % 2 == 0) std::swap(lines[k], lines[k + 1]);
+      }
       GroupOf(view, lines);
     };
     auto listed = [](TListT<CGraphic>* list, CGroup* group) {
@@ -361,6 +372,31 @@ TEST(KernelIndex, AGroupIsChainedAndRepairedAsByThePlainScan) {
       return text;
     }, seed, "repair and counter-clockwise chain");
   }
+}
+
+// Lines in chain order with a stray line after each one, lying within the gap tolerance of the
+// line's start (already joined to the line before it) but touching nothing: the repair tests the
+// stray before the next line ends its search and bridges the start to it, as the scan does.
+TEST(KernelIndex, StraysBetweenChainedLinesAreBridgedAsByThePlainScan) {
+  auto make = [](CDrawingContainer& view, std::mt19937& random) {
+    std::uniform_real_distribution<double> off(0.1, 0.3);
+    std::vector<CGraphic*> lines;
+    const int corners = 12;
+    for (int i = 0; i < corners; ++i) {
+      const double a = 2 * kPi * i / corners, b = 2 * kPi * (i + 1) / corners;
+      const T2DPoint p{20 * std::cos(a), 20 * std::sin(a)}, q{20 * std::cos(b), 20 * std::sin(b)};
+      lines.push_back(view.AddStraight(true, p, q));
+      const T2DPoint s{p.x + off(random), p.y - off(random)};
+      if (i > 0) lines.push_back(view.AddStraight(true, s, T2DPoint{s.x * 0.5, s.y * 0.5}));
+    }
+    GroupOf(view, lines);
+  };
+  for (unsigned seed = 1; seed <= 3; ++seed)
+    for (bool strict : {false, true})
+      ExpectAlike(make, [&](CDrawingContainer& view) {
+        RepairGroupContour(view.GetGroupObj(0), strict, 0.5);
+        return std::string();
+      }, seed, strict ? "strict repair" : "repair");
 }
 
 // ---------------------------------------------------------------- tools along contours

@@ -341,31 +341,39 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // The lines' ends in the spatial index, kept up to date as ends move (line k's ends under
   // ids 2k and 2k + 1): a line farther than the snapping distance and the gap tolerance from
   // both ends of the line under repair can neither join it nor close its gap.
+  // The grid is made when a line first needs it (see below), from the ends as they are then.
+  const bool indexed = SpatialIndexingEnabled();
   std::unique_ptr<CEndGrid> endIndex;
   std::vector<TIndexBox> endBoxes(2 * n);
   auto endBox = [](CGraphic* line, int end) {
     const T2DPoint p = End(line, end);
     return TIndexBox{p.x, p.y, p.x, p.y};
   };
-  if (SpatialIndexingEnabled()) {
+  if (indexed) {
     for (std::size_t k = 0; k < n; ++k) {
       endBoxes[2 * k] = endBox(lines[k], 0);
       endBoxes[2 * k + 1] = endBox(lines[k], 1);
     }
-    endIndex = std::make_unique<CEndGrid>(endBoxes, std::fmax(0.04, gapTolerance) * (1.0 + 1e-9) + 1e-12);
   }
   auto moveEnd = [&](CGraphic* line, int end, const T2DPoint& p) {
     CGraphic::MoveEndPoint(line, end, p.x, p.y);
-    if (endIndex == nullptr) return;
+    if (!indexed) return;
     const std::size_t at = placeOf(line);
     if (at == n) return;
     // Moving one end of an arc may move the other: both are taken anew.
     for (std::size_t id = 2 * at; id <= 2 * at + 1; ++id) {
       endBoxes[id] = endBox(line, static_cast<int>(id % 2));
-      endIndex->Move(static_cast<int>(id), endBoxes[id]);
+      if (endIndex != nullptr) endIndex->Move(static_cast<int>(id), endBoxes[id]);
     }
   };
   const double reach = std::fmax(0.04, gapTolerance);
+  const double boxReach = reach * (1.0 + 1e-9) + 1e-12;
+  // A line listed twice would move under its own test: such a group takes the index's way only.
+  bool repeated = false;
+  for (std::size_t k = 1; k < n; ++k) repeated = repeated || places[k - 1].first == places[k].first;
+  // Lines in chain order meet their partners among the next few: the scan's stop is looked
+  // for among these first.
+  constexpr std::size_t kChainWindow = 4;
   std::vector<int> near, partners;
   for (std::size_t j = 0; j + 1 < n; ++j) {
     CGraphic* item = lines[j];
@@ -413,7 +421,41 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       }
       return true;
     };
-    if (endIndex != nullptr) {
+    bool scanned = false;
+    if (indexed && !repeated) {
+      // Whether the index would list line k for either end of this line (what its query keeps).
+      const TIndexBox around0 = TIndexBox::Around(a0.x, a0.y, boxReach);
+      const TIndexBox around1 = TIndexBox::Around(a1.x, a1.y, boxReach);
+      auto listed = [&](std::size_t k) {
+        for (std::size_t id = 2 * k; id <= 2 * k + 1; ++id) {
+          const TIndexBox& p = endBoxes[id];
+          for (const TIndexBox* box : {&around0, &around1})
+            if (!box->IsFinite() || !p.IsFinite() || p.Meets(*box)) return true;
+        }
+        return false;
+      };
+      auto snaps = [&](std::size_t k) {
+        const T2DPoint b0 = End(lines[k], 0), b1 = End(lines[k], 1);
+        return Dist(a0, b0) <= 0.04 || Dist(a0, b1) <= 0.04 || Dist(a1, b0) <= 0.04 || Dist(a1, b1) <= 0.04;
+      };
+      // The partner whose join ends the scan: the joins it needs, met among the next lines.
+      // Each test leaves the other lines' ends as they are, so they are told beforehand; the
+      // listed lines up to that partner are then tested in order, as the scan of all would.
+      std::size_t stop = n;
+      int needed = 2 - m;
+      for (std::size_t k = j + 1; k < n && k <= j + kChainWindow; ++k)
+        if (listed(k) && snaps(k) && --needed == 0) {
+          stop = k;
+          break;
+        }
+      if (stop < n) {
+        for (std::size_t k = j + 1; k <= stop; ++k)
+          if (listed(k) && !test(k)) break;
+        scanned = true;
+      }
+    }
+    if (!scanned && indexed) {
+      if (endIndex == nullptr) endIndex = std::make_unique<CEndGrid>(endBoxes, boxReach);
       partners.clear();
       for (const T2DPoint& a : {a0, a1}) {
         endIndex->QuerySorted(TIndexBox::Around(a.x, a.y, reach * (1.0 + 1e-9) + 1e-12), near);
@@ -424,7 +466,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
       for (int k : partners)
         if (!test(static_cast<std::size_t>(k))) break;
-    } else {
+    } else if (!scanned) {
       for (std::size_t k = j + 1; k < n; ++k)
         if (!test(k)) break;
     }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -631,9 +632,20 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
       RepairGroupContour(group, true, 0.5);
       // No piece may name a line the clean-up deleted: the short ones it lists, and the
       // needle-thin arcs it replaced by straights.
+      // The group's lines at every depth, gathered once: a run of thousands of pieces would
+      // otherwise scan the group once per piece.
+      std::unordered_set<const CGraphic*> kept;
+      std::vector<CGroup*> pending{group};
+      while (!pending.empty()) {
+        CGroup* g = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < g->GetObjCount(); ++i) kept.insert(g->GetObj(i));
+        for (int i = 0; i < g->GetGroupCount(); ++i) pending.push_back(g->GetSubGroup(i));
+      }
+      for (CGraphic* removed : group->RemovedLines) kept.erase(removed);
       for (int i = FTrajectoryPieces->GetCount() - 1; i >= runFirstPiece; --i) {
         CGraphic* piece = (*FTrajectoryPieces)[i];
-        if (group->RemovedLines.IndexOf(piece) < 0 && group->ContainsGraphic(piece)) continue;
+        if (kept.count(piece) != 0) continue;
         FTrajectoryPieces->Delete(i);
         FSourcePieces->Delete(i);
       }
