@@ -581,6 +581,16 @@ struct TMovedClearings {
 };
 constexpr double kConfirmedNear = 1e-10;
 
+// What a pocket's boundary told for its moved copies (the boundary itself, wanted only when
+// nothing gets cleared, is built for the copy): taken for a copy once a second copy's own build
+// told the same, refused when it did not.
+struct TMovedBoundary {
+  TKeptBoundary Boundary;
+  bool Known = false;
+  bool Confirmed = false;
+  bool Refused = false;
+};
+
 // What a pass keeps: the clearings by their inputs, the pockets' boundaries by the outline's
 // lines and the offset, and the clearings by their inputs but for the rest point, the lines
 // placed from the outline's reference point (ByShape).
@@ -588,6 +598,7 @@ struct TKeptClearings {
   std::unordered_map<std::string, TKeptClearing> ByInputs;
   std::unordered_map<std::string, TKeptBoundary> PocketBoundaries;
   std::unordered_map<std::string, TMovedClearings> ByShape;
+  std::unordered_map<std::string, TMovedBoundary> MovedBoundaries;
 };
 
 // Whether the rest point, placed from the pocket's reference point, takes the recorded choices
@@ -957,11 +968,25 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     AppendExactValue(boundaryKey, d * 0.5 + s);
     if (!AppendExactLines(boundaryKey, start)) kept = nullptr;
   }
+  // And for the pocket's copies moved elsewhere, by the lines placed from its reference point.
+  std::string movedKey;
+  const bool fresh = movedClearingCheck != nullptr && movedClearingCheck->Mode == CMovedClearingCheck::kFresh;
+  if (T2DPoint reference; kept != nullptr && !fresh && LinesReferencePoint(start, reference)) {
+    AppendExactValue(movedKey, d * 0.5 + s);
+    if (!AppendMovedLines(movedKey, start, reference)) movedKey.clear();
+  }
   CDrawingPrim* boundary = nullptr;
   TKeptBoundary* known = nullptr;
   if (kept != nullptr)
     if (const auto found = kept->PocketBoundaries.find(boundaryKey); found != kept->PocketBoundaries.end())
       known = &found->second;
+  if (known == nullptr && !movedKey.empty() && movedClearingCheck == nullptr)
+    if (const auto found = kept->MovedBoundaries.find(movedKey);
+        found != kept->MovedBoundaries.end() && found->second.Confirmed && !found->second.Refused) {
+      TKeptBoundary told = found->second.Boundary;
+      told.Cleared = true;
+      known = &kept->PocketBoundaries.emplace(boundaryKey, told).first->second;
+    }
   const TIdentStart boundaryAt(view);
   const bool skipped = known != nullptr && (!known->Fits || known->Cleared);
   if (skipped) {
@@ -971,12 +996,28 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     if (!known->Fits) return nullptr;
   } else {
     boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
-    if (kept != nullptr && known == nullptr)
+    if (kept != nullptr && known == nullptr) {
       known = &kept->PocketBoundaries
                    .emplace(std::move(boundaryKey),
                             TKeptBoundary{boundary != nullptr, view->NextObjIdent - boundaryAt.Obj,
                                           view->NextGroupIdent - boundaryAt.Group, true})
                    .first->second;
+      if (!movedKey.empty()) {
+        TMovedBoundary& moved = kept->MovedBoundaries[movedKey];
+        const bool same = moved.Boundary.Fits == known->Fits && moved.Boundary.UsedObjIdents == known->UsedObjIdents &&
+                          moved.Boundary.UsedGroupIdents == known->UsedGroupIdents;
+        if (!moved.Known) {
+          moved.Known = true;
+          moved.Boundary = *known;
+        } else if (!moved.Confirmed) {
+          moved.Confirmed = same;
+          moved.Refused = !same;
+        } else if (movedClearingCheck != nullptr) {
+          ++movedClearingCheck->Compared;
+          if (!same) movedClearingCheck->Differences.push_back("a moved pocket's boundary told otherwise");
+        }
+      }
+    }
     if (boundary == nullptr) return nullptr;
   }
   CDrawingPrim* outline = pocket ? start : boundary;
