@@ -9,7 +9,8 @@
 
 namespace {
 
-bool AppendLine(std::string& key, CGraphic* line) {
+// The reference point is subtracted from the lines' places when given.
+bool AppendLine(std::string& key, CGraphic* line, const T2DPoint* reference) {
   const std::type_info& type = typeid(*line);
   if (type == typeid(CStraight)) {
     const auto* straight = static_cast<CStraight*>(line);
@@ -28,8 +29,15 @@ bool AppendLine(std::string& key, CGraphic* line) {
   } else {
     return false;
   }
-  for (double value : {static_cast<double>(line->PositionX), static_cast<double>(line->PositionY),
-                       static_cast<double>(line->CentreOffsetX), static_cast<double>(line->CentreOffsetY),
+  double x = line->PositionX, y = line->PositionY;
+  if (reference != nullptr) {
+    // A turned or scaled line is placed through its transform: only plain lines are known to
+    // move with their place.
+    if (line->Angle != 0.0 || line->ScaleX != 1.0 || line->ScaleY != 1.0) return false;
+    x -= reference->x;
+    y -= reference->y;
+  }
+  for (double value : {x, y, static_cast<double>(line->CentreOffsetX), static_cast<double>(line->CentreOffsetY),
                        static_cast<double>(line->Angle), static_cast<double>(line->ScaleX),
                        static_cast<double>(line->ScaleY)})
     AppendExactValue(key, value);
@@ -38,16 +46,14 @@ bool AppendLine(std::string& key, CGraphic* line) {
   return true;
 }
 
-}  // namespace
-
-bool AppendExactLines(std::string& key, CDrawingPrim* item) {
+bool AppendLines(std::string& key, CDrawingPrim* item, const T2DPoint* reference) {
   if (item == nullptr) {
     key += 'n';
     return true;
   }
   if (auto* line = ItemCast<CGraphic>(item)) {
     key += 'l';
-    return AppendLine(key, line) && (key += '|', true);
+    return AppendLine(key, line, reference) && (key += '|', true);
   }
   auto* group = dynamic_cast<CGroup*>(item);
   if (group == nullptr) return false;
@@ -59,8 +65,25 @@ bool AppendExactLines(std::string& key, CDrawingPrim* item) {
   AppendExactValue(key, count);
   for (int i = 0; i < count; ++i) {
     auto* line = ItemCast<CGraphic>(item->GetItem(i));
-    if (line == nullptr || !AppendLine(key, line)) return false;
+    if (line == nullptr || !AppendLine(key, line, reference)) return false;
   }
   key += '|';
   return true;
+}
+
+}  // namespace
+
+bool AppendExactLines(std::string& key, CDrawingPrim* item) { return AppendLines(key, item, nullptr); }
+
+bool LinesReferencePoint(CDrawingPrim* item, T2DPoint& reference) {
+  if (item == nullptr) return false;
+  auto* line = ItemCast<CGraphic>(item);
+  if (line == nullptr && item->GetItemsCount() > 0) line = ItemCast<CGraphic>(item->GetItem(0));
+  if (line == nullptr) return false;
+  reference = {line->PositionX, line->PositionY};
+  return true;
+}
+
+bool AppendMovedLines(std::string& key, CDrawingPrim* item, const T2DPoint& reference) {
+  return AppendLines(key, item, &reference);
 }

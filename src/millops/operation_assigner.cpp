@@ -473,6 +473,7 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
     ~TForgetThicknesses() { Kept.reset(); }
   } forgetThicknesses{FThicknesses};
   FThicknesses = std::make_shared<TThicknesses>();
+  const std::shared_ptr<void> distances = KeepRegionDistances();
   for (int v = 0; v < views; ++v)
     if (CMachineDrawingContainer* view = View(static_cast<std::uint8_t>(v))) {
       steady.push_back(std::make_unique<CMachineDrawingContainer::TSteadyGeometry>(*view));

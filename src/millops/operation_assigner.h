@@ -400,6 +400,10 @@ public:
 private:
   struct TThicknesses;
   std::shared_ptr<TThicknesses> FThicknesses;
+  // While the answer lives, on this thread, the tool limits measure the distance between two
+  // regions once for their lines (compared exactly): the clearance checks of a run ask the same
+  // pairs again.
+  static std::shared_ptr<void> KeepRegionDistances();
 };
 
 // Fills the planning steps PlanStockFacing and BuildContourZones (start-up), keeping the others;

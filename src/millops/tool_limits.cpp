@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "drawing/circular.h"
@@ -22,6 +23,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "geometry/spatial_index.h"
 #include "mill/mill_params.h"
+#include "millops/exact_lines_key.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "millops/treatment_zone.h"
@@ -40,9 +42,21 @@ constexpr double kNotMeasured = -1.0;
 // The region analysis answers the single-precision maximum when nothing limits.
 double Unlimited(double value) { return value >= static_cast<double>(FLT_MAX) ? DBL_MAX : value; }
 
+// The distances measured in the planning run on this thread, by both regions' lines: a distance
+// between regions depends on nothing but their lines (null: no run keeps them).
+using TRegionDistances = std::unordered_map<std::string, double>;
+thread_local TRegionDistances* runDistances = nullptr;
+
 double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
+  std::string key;
+  TRegionDistances* kept = runDistances;
+  if (kept != nullptr && (!AppendExactLines(key, a) || !AppendExactLines(key, b))) kept = nullptr;
+  if (kept != nullptr)
+    if (const auto found = kept->find(key); found != kept->end()) return found->second;
   C2DAnalyzer analyzer;
-  return std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
+  const double d = std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
+  if (kept != nullptr) kept->emplace(std::move(key), d);
+  return d;
 }
 
 CVerticalZone* WallZone(CMillOperationParams* ops, std::uint8_t kind) {
@@ -668,4 +682,16 @@ bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCu
   FOperationError = {region, conflict.With, 0, conflict.Distance, conflict.Need * 1.01, 4};
   settle();
   return false;
+}
+
+std::shared_ptr<void> CMillOperationAssigner::KeepRegionDistances() {
+  struct TKept {
+    TRegionDistances Distances;
+    TRegionDistances* Saved = runDistances;
+    TKept() { runDistances = &Distances; }
+    ~TKept() { runDistances = Saved; }
+    TKept(const TKept&) = delete;
+    TKept& operator=(const TKept&) = delete;
+  };
+  return std::make_shared<TKept>();
 }

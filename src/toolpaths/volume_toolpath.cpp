@@ -5,6 +5,7 @@
 #include <mutex>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -64,6 +65,29 @@ CArc* LoneFullArc(CDrawingPrim* outline) {
   return std::fabs(std::fabs(arc->DeltaAngle) - kTwoPi) <= 1e-9 ? arc : nullptr;
 }
 
+// The choices a clearing takes from where the tool rests, before its path has moved the tool: the
+// move of a loop whose start lies nearest that point (among the candidates, the starts of the
+// cutting moves in order) or the angle a circle about a centre is entered at. The rest point
+// stays put while copies of a pocket lie elsewhere: a clearing kept for moved copies of its
+// pocket is reused only where the copy's rest point takes the same choices.
+struct TRestChoice {
+  bool Nearest = true;
+  std::vector<T2DPoint> Points;  // the candidates, or the circle's centre
+  std::size_t Chosen = 0;
+  double Angle = 0.0;
+};
+// The build that records its choices from the rest point, on this thread (null: none does).
+struct TRestChoices {
+  T2DPoint Rest;
+  std::vector<TRestChoice> Choices;
+};
+thread_local TRestChoices* recordingRestChoices = nullptr;
+
+bool IsRestPoint(const T2DPoint& point) {
+  return recordingRestChoices != nullptr && point.x == recordingRestChoices->Rest.x &&
+         point.y == recordingRestChoices->Rest.y;
+}
+
 // The angle past pi at which a circle about the centre is entered from where the tool stands:
 // the tool's side of it; 0 for a tool on the centre's level, on its right, or on the centre.
 double EntryAngle(const T2DPoint& centre, const T2DPoint& current) {
@@ -71,6 +95,9 @@ double EntryAngle(const T2DPoint& centre, const T2DPoint& current) {
   const double slope = std::fabs(dx) <= 1e-9 ? 0.0 : (centre.y - current.y) / dx;
   double a = std::atan(slope);
   if (!std::isfinite(a) || std::fabs(a) <= 0.0001 || a < 0) a = 0.0;
+  // A point that merely equals the rest point is recorded too: taken again from a moved rest
+  // point it can only refuse a reuse, never admit one.
+  if (IsRestPoint(current)) recordingRestChoices->Choices.push_back({false, {centre}, 0, a});
   return a;
 }
 
@@ -88,13 +115,17 @@ std::vector<CGraphic*> HalfCircles(CMachineDrawingContainer* view, const T2DPoin
 void RotateNearest(std::vector<CGraphic*>& moves, const T2DPoint& point, TColorRef work) {
   std::size_t chosen = 0;
   double best = DBL_MAX;
+  TRestChoice* choice = nullptr;
+  if (IsRestPoint(point)) choice = &recordingRestChoices->Choices.emplace_back();
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (ColourOf(moves[i]) != work) continue;
     const double d = Distance(PointOf(moves[i], 0), point);
     if (d < best) {
       best = d;
       chosen = i;
+      if (choice != nullptr) choice->Chosen = choice->Points.size();
     }
+    if (choice != nullptr) choice->Points.push_back(PointOf(moves[i], 0));
   }
   std::rotate(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(chosen), moves.end());
 }
@@ -122,6 +153,10 @@ struct TClearing {
   bool KeepFirstRing = false;
   bool FirstRingKept = false;
   std::vector<CDrawingPrim*> FirstRing;
+  // Whether a leftover pass went into the path: where the next ring's reach leaves a spot is
+  // told by polygon operations whose last bits follow the pocket's place, and a moved copy of
+  // the pocket may get its passes cut otherwise (TakesTheSameChoices cannot tell).
+  bool MadeLeftoverPasses = false;
 
   // A link from where the tool stands to the point: cutting when short, slew when long.
   void LinkTo(const T2DPoint& to) {
@@ -134,6 +169,7 @@ struct TClearing {
     for (std::size_t i = mark; i < Leftovers.size(); ++i) {
       const std::vector<CGraphic*>& moves = Leftovers[i];
       if (moves.empty()) continue;
+      MadeLeftoverPasses = true;
       if (!Path.empty() && Distance(Current, PointOf(moves.front(), 0)) > 1e-9)
         Path.push_back(Styled(View->AddStraight(true, Current, PointOf(moves.front(), 0)), D, Slew));
       Path.insert(Path.end(), moves.begin(), moves.end());
@@ -526,12 +562,81 @@ struct TKeptBoundary {
   bool Cleared = true;
 };
 
+// A clearing kept for the moved copies of its pocket: its moves' places and the points of its
+// choices from the rest point less the pocket's reference point (LinesReferencePoint).
+// It is drawn again only once confirmed: the next copy that takes the same choices is built and
+// matches it to within a tenth of the 1e-9 the reuse is held to.
+struct TMovedClearing {
+  TKeptClearing Clearing;
+  std::vector<TRestChoice> RestChoices;
+  bool Confirmed = false;
+};
+// A pocket's copies lie all over the part, and the rest point sees them from different sides: so
+// many clearings of one shape are kept for different choices from it. A shape whose copies do not
+// match, or whose clearing needs leftover passes, is refused: every copy is built.
+constexpr std::size_t kMostMovedClearings = 4;
+struct TMovedClearings {
+  std::vector<TMovedClearing> Kept;
+  bool Refused = false;
+};
+constexpr double kConfirmedNear = 1e-10;
+
+// What a pocket's boundary told for its moved copies (the boundary itself, wanted only when
+// nothing gets cleared, is built for the copy): taken for a copy once a second copy's own build
+// told the same, refused when it did not.
+struct TMovedBoundary {
+  TKeptBoundary Boundary;
+  bool Known = false;
+  bool Confirmed = false;
+  bool Refused = false;
+};
+
 // What a pass keeps: the clearings by their inputs, the pockets' boundaries by the outline's
-// lines and the offset.
+// lines and the offset, and the clearings by their inputs but for the rest point, the lines
+// placed from the outline's reference point (ByShape).
 struct TKeptClearings {
   std::unordered_map<std::string, TKeptClearing> ByInputs;
   std::unordered_map<std::string, TKeptBoundary> PocketBoundaries;
+  std::unordered_map<std::string, TMovedClearings> ByShape;
+  std::unordered_map<std::string, TMovedBoundary> MovedBoundaries;
 };
+
+// Whether the rest point, placed from the pocket's reference point, takes the recorded choices
+// again, each clearly (the two nearest starts not within a hair of each other, the entry angle of
+// a circle well inside the range entered at 0): the copy's own build would take them too.
+bool TakesTheSameChoices(const std::vector<TRestChoice>& choices, const T2DPoint& rest) {
+  constexpr double kClearly = 1e-7;
+  for (const TRestChoice& choice : choices) {
+    if (choice.Nearest) {
+      if (choice.Points.empty()) continue;
+      double best = DBL_MAX, second = DBL_MAX;
+      std::size_t chosen = 0;
+      for (std::size_t i = 0; i < choice.Points.size(); ++i) {
+        const double d = Distance(choice.Points[i], rest);
+        if (d < best) {
+          second = best;
+          best = d;
+          chosen = i;
+        } else if (d < second) {
+          second = d;
+        }
+      }
+      if (chosen != choice.Chosen || (second != DBL_MAX && second - best <= kClearly)) return false;
+      continue;
+    }
+    // Any other angle follows the rest point and is another clearing.
+    if (choice.Angle != 0.0) return false;
+    const T2DPoint& centre = choice.Points.front();
+    const double dx = centre.x - rest.x;
+    if (std::fabs(dx) < 1e-9 * 0.5) continue;
+    if (std::fabs(dx) <= 1e-9 * 2) return false;
+    const double a = std::atan((centre.y - rest.y) / dx);
+    if (!(a < -kClearly || std::fabs(a) <= 0.0001 - kClearly)) return false;
+  }
+  return true;
+}
+
+thread_local CMovedClearingCheck* movedClearingCheck = nullptr;
 
 const char kKeptClearingsTag = 0;
 
@@ -583,8 +688,17 @@ bool KeepClearing(CMachineDrawingContainer* view, const TIdentStart& start, CDra
   return !kept.Moves.empty();
 }
 
-// The kept clearing drawn again in the view, each move as it was made, under the same idents.
-CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart& start, const TKeptClearing& kept) {
+// A kept move placed from the reference point (its place relative to it).
+TKeptMove MovedBy(TKeptMove move, const T2DPoint& reference) {
+  move.X += reference.x;
+  move.Y += reference.y;
+  return move;
+}
+
+// The kept clearing drawn again in the view, each move as it was made, under the same idents;
+// placed from the reference point when one is given.
+CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart& start, const TKeptClearing& kept,
+                               const T2DPoint* reference = nullptr) {
   // Made in the order they were made before (that of their idents), so that they stand in the
   // view's list as they did; grouped in travel order.
   std::vector<std::size_t> order(kept.Moves.size());
@@ -593,7 +707,7 @@ CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart
                    [&kept](std::size_t a, std::size_t b) { return kept.Moves[a].Ident < kept.Moves[b].Ident; });
   std::vector<CGraphic*> moves(kept.Moves.size(), nullptr);
   for (std::size_t index : order) {
-    const TKeptMove& m = kept.Moves[index];
+    const TKeptMove m = reference != nullptr ? MovedBy(kept.Moves[index], *reference) : kept.Moves[index];
     view->NextObjIdent = start.Obj + m.Ident;
     const T2DPoint at{m.X, m.Y};
     CGraphic* move = nullptr;
@@ -634,10 +748,59 @@ CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart
   return result;
 }
 
+// The points that place a kept move: a straight's ends, an arc's centre and ends, a circle's
+// centre and the end of its radius along x.
+std::vector<T2DPoint> PlacesOf(const TKeptMove& m) {
+  if (m.Kind == 's') return {{m.X, m.Y}, {m.X + m.A, m.Y + m.B}};
+  if (m.Kind == 'c') return {{m.X, m.Y}, {m.X + m.A, m.Y}};
+  return {{m.X, m.Y},
+          {m.X + m.A * std::cos(m.B), m.Y + m.A * std::sin(m.B)},
+          {m.X + m.A * std::cos(m.B + m.C), m.Y + m.A * std::sin(m.B + m.C)}};
+}
+
+// How a clearing drawn again for a moved copy of its pocket differs from the copy's own build, in
+// words (empty: not at all): the same moves in the same order, of the same kinds, idents,
+// colours, widths and directions, under the same group ident and counters, every point that
+// places a move within the distance of the build's.
+// The largest distance found along x or y is added to the largest one so far.
+std::string ClearingDifference(const TKeptClearing& reused, const T2DPoint& reference, const TKeptClearing& built,
+                               double near, double& largest) {
+  if (reused.Moves.size() != built.Moves.size())
+    return std::to_string(reused.Moves.size()) + " moves reused, " + std::to_string(built.Moves.size()) + " built";
+  if (reused.GroupIdent != built.GroupIdent || reused.UsedObjIdents != built.UsedObjIdents ||
+      reused.UsedGroupIdents != built.UsedGroupIdents)
+    return "other idents used";
+  for (std::size_t i = 0; i < built.Moves.size(); ++i) {
+    const TKeptMove r = MovedBy(reused.Moves[i], reference);
+    const TKeptMove& b = built.Moves[i];
+    char text[200];
+    if (r.Kind != b.Kind || r.Reversed != b.Reversed || r.Colour != b.Colour || r.Width != b.Width ||
+        r.Ident != b.Ident) {
+      std::snprintf(text, sizeof text, "move %zu: reused '%c' ident %d, built '%c' ident %d at (%.17g, %.17g)", i,
+                    r.Kind, static_cast<int>(r.Ident), b.Kind, static_cast<int>(b.Ident), b.X, b.Y);
+      return text;
+    }
+    const std::vector<T2DPoint> placed = PlacesOf(r), own = PlacesOf(b);
+    for (std::size_t k = 0; k < own.size(); ++k) {
+      const double gap = std::max(std::fabs(placed[k].x - own[k].x), std::fabs(placed[k].y - own[k].y));
+      largest = std::max(largest, gap);
+      if (gap > near || !std::isfinite(gap)) {
+        std::snprintf(text, sizeof text, "move %zu ('%c'): point %zu %.3g from the build's (%.17g, %.17g)", i, b.Kind,
+                      k, gap, own[k].x, own[k].y);
+        return text;
+      }
+    }
+    if (std::fabs(r.CentreX - b.CentreX) > near || std::fabs(r.CentreY - b.CentreY) > near)
+      return "move " + std::to_string(i) + ": another centre offset";
+  }
+  return {};
+}
+
 CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outline,
                             const std::vector<CDrawingPrim*>& islandContours, double toolDiameter,
-                            TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest) {
-  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}};
+                            TColorRef workColour, TColorRef slewColour, double allowance, const T2DPoint& rest,
+                            bool& leftoverPasses) {
+  TClearing c{view, toolDiameter, workColour, slewColour, {}, {0.0, 0.0}, rest, {}, {}, false, false, {}, false};
   c.Current = c.Rest;
   c.KeepFirstRing = !islandContours.empty();
   if (CCircle* circle = LoneCircle(outline)) ClearCircularPocket(c, *circle, allowance);
@@ -653,6 +816,7 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
     AddIslandContourPasses(c, outline, islandContours, allowance);
     result = GroupMoves(view, c.Path);
   }
+  leftoverPasses = c.MadeLeftoverPasses;
   return result;
 }
 
@@ -678,6 +842,19 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
     for (CDrawingPrim* island : islandContours) keyed = keyed && AppendExactLines(key, island);
     if (!keyed) kept = nullptr;
   }
+  // And once for a pocket and its copies moved elsewhere: the same inputs but the rest point, the
+  // lines placed from the outline's reference point.
+  std::string shapeKey;
+  T2DPoint reference{0.0, 0.0};
+  const bool fresh = movedClearingCheck != nullptr && movedClearingCheck->Mode == CMovedClearingCheck::kFresh;
+  bool moved = kept != nullptr && !fresh && LinesReferencePoint(outline, reference);
+  if (moved) {
+    for (double value : {toolDiameter, allowance}) AppendExactValue(shapeKey, value);
+    AppendExactValue(shapeKey, workColour);
+    AppendExactValue(shapeKey, slewColour);
+    moved = AppendMovedLines(shapeKey, outline, reference);
+    for (CDrawingPrim* island : islandContours) moved = moved && AppendMovedLines(shapeKey, island, reference);
+  }
   const TIdentStart start(view);
   if (kept != nullptr) {
     const auto found = kept->ByInputs.find(key);
@@ -687,16 +864,73 @@ CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
       return scope.Keep(result);
     }
   }
-
-  CDrawingPrim* result =
-      BuildClearing(view, outline, islandContours, toolDiameter, workColour, slewColour, allowance, rest);
-  if (result != nullptr) result->NotSelectable = true;
-  if (kept != nullptr) {
-    TKeptClearing clearing;
-    if (KeepClearing(view, start, result, clearing)) kept->ByInputs.emplace(std::move(key), std::move(clearing));
+  TMovedClearings* shapes = moved ? &kept->ByShape[shapeKey] : nullptr;
+  if (shapes != nullptr && shapes->Refused) shapes = nullptr;
+  TMovedClearing* match = nullptr;
+  if (shapes != nullptr) {
+    const T2DPoint restFromReference{rest.x - reference.x, rest.y - reference.y};
+    for (TMovedClearing& shape : shapes->Kept)
+      if (TakesTheSameChoices(shape.RestChoices, restFromReference)) {
+        match = &shape;
+        break;
+      }
   }
+  if (match != nullptr && match->Confirmed && movedClearingCheck == nullptr) {
+    CDrawingPrim* result = DrawKeptClearing(view, start, match->Clearing, &reference);
+    if (result != nullptr) result->NotSelectable = true;
+    return scope.Keep(result);
+  }
+
+  TRestChoices choices{rest, {}};
+  CDrawingPrim* result = nullptr;
+  bool leftoverPasses = false;
+  {
+    struct TRecording {
+      TRestChoices* Saved = recordingRestChoices;
+      ~TRecording() { recordingRestChoices = Saved; }
+    } recording;
+    recordingRestChoices = shapes != nullptr && match == nullptr ? &choices : nullptr;
+    result = BuildClearing(view, outline, islandContours, toolDiameter, workColour, slewColour, allowance, rest,
+                           leftoverPasses);
+  }
+  if (result != nullptr) result->NotSelectable = true;
+  if (kept == nullptr) return scope.Keep(result);
+  TKeptClearing clearing;
+  if (!KeepClearing(view, start, result, clearing)) {
+    if (shapes != nullptr) shapes->Refused = true;
+    return scope.Keep(result);
+  }
+  if (shapes != nullptr && leftoverPasses) {
+    shapes->Refused = true;
+  } else if (match != nullptr && !match->Confirmed) {
+    double largest = 0.0;
+    match->Confirmed = ClearingDifference(match->Clearing, reference, clearing, kConfirmedNear, largest).empty();
+    if (!match->Confirmed) shapes->Refused = true;
+  } else if (match != nullptr) {
+    // Checked: the reuse against this build, which is kept.
+    ++movedClearingCheck->Compared;
+    const std::string difference =
+        ClearingDifference(match->Clearing, reference, clearing, 1e-9, movedClearingCheck->LargestGap);
+    if (!difference.empty()) movedClearingCheck->Differences.push_back(difference);
+  } else if (shapes != nullptr && shapes->Kept.size() < kMostMovedClearings) {
+    TMovedClearing shape{clearing, std::move(choices.Choices), false};
+    for (TKeptMove& move : shape.Clearing.Moves) {
+      move.X -= reference.x;
+      move.Y -= reference.y;
+    }
+    for (TRestChoice& choice : shape.RestChoices)
+      for (T2DPoint& point : choice.Points) point = {point.x - reference.x, point.y - reference.y};
+    shapes->Kept.push_back(std::move(shape));
+  }
+  kept->ByInputs.emplace(std::move(key), std::move(clearing));
   return scope.Keep(result);
 }
+
+CMovedClearingCheck::CMovedClearingCheck(TMode mode) : Mode(mode), saved_(movedClearingCheck) {
+  movedClearingCheck = this;
+}
+
+CMovedClearingCheck::~CMovedClearingCheck() { movedClearingCheck = saved_; }
 
 CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* enclosingRegion,
                                   double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
@@ -734,11 +968,25 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     AppendExactValue(boundaryKey, d * 0.5 + s);
     if (!AppendExactLines(boundaryKey, start)) kept = nullptr;
   }
+  // And for the pocket's copies moved elsewhere, by the lines placed from its reference point.
+  std::string movedKey;
+  const bool fresh = movedClearingCheck != nullptr && movedClearingCheck->Mode == CMovedClearingCheck::kFresh;
+  if (T2DPoint reference; kept != nullptr && !fresh && LinesReferencePoint(start, reference)) {
+    AppendExactValue(movedKey, d * 0.5 + s);
+    if (!AppendMovedLines(movedKey, start, reference)) movedKey.clear();
+  }
   CDrawingPrim* boundary = nullptr;
   TKeptBoundary* known = nullptr;
   if (kept != nullptr)
     if (const auto found = kept->PocketBoundaries.find(boundaryKey); found != kept->PocketBoundaries.end())
       known = &found->second;
+  if (known == nullptr && !movedKey.empty() && movedClearingCheck == nullptr)
+    if (const auto found = kept->MovedBoundaries.find(movedKey);
+        found != kept->MovedBoundaries.end() && found->second.Confirmed && !found->second.Refused) {
+      TKeptBoundary told = found->second.Boundary;
+      told.Cleared = true;
+      known = &kept->PocketBoundaries.emplace(boundaryKey, told).first->second;
+    }
   const TIdentStart boundaryAt(view);
   const bool skipped = known != nullptr && (!known->Fits || known->Cleared);
   if (skipped) {
@@ -748,12 +996,28 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
     if (!known->Fits) return nullptr;
   } else {
     boundary = BuildBoundary(view, start, pocket, d * 0.5 + s);
-    if (kept != nullptr && known == nullptr)
+    if (kept != nullptr && known == nullptr) {
       known = &kept->PocketBoundaries
                    .emplace(std::move(boundaryKey),
                             TKeptBoundary{boundary != nullptr, view->NextObjIdent - boundaryAt.Obj,
                                           view->NextGroupIdent - boundaryAt.Group, true})
                    .first->second;
+      if (!movedKey.empty()) {
+        TMovedBoundary& moved = kept->MovedBoundaries[movedKey];
+        const bool same = moved.Boundary.Fits == known->Fits && moved.Boundary.UsedObjIdents == known->UsedObjIdents &&
+                          moved.Boundary.UsedGroupIdents == known->UsedGroupIdents;
+        if (!moved.Known) {
+          moved.Known = true;
+          moved.Boundary = *known;
+        } else if (!moved.Confirmed) {
+          moved.Confirmed = same;
+          moved.Refused = !same;
+        } else if (movedClearingCheck != nullptr) {
+          ++movedClearingCheck->Compared;
+          if (!same) movedClearingCheck->Differences.push_back("a moved pocket's boundary told otherwise");
+        }
+      }
+    }
     if (boundary == nullptr) return nullptr;
   }
   CDrawingPrim* outline = pocket ? start : boundary;

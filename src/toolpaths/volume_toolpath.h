@@ -8,6 +8,7 @@
 // the contours round the islands become the toolpath.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "foundation/types.h"
@@ -42,3 +43,28 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
 CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
                           const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
                           TColorRef slewColour, double allowance);
+
+// Within a planning pass of the view (CToolpathBuildPass) a clearing is built once for its inputs,
+// and drawn again, moved, for a copy of its pocket moved elsewhere whose choices from the rest
+// point are the same, once a second copy built matched the first; its places may then differ
+// from the copy's own build in their last bits. While one of these lives on this thread, no
+// clearing is drawn again moved: each is built (kFresh) or built and compared with the one it
+// would have been (kCompare: counted in Compared, each difference in words in Differences, the
+// largest distance of a point along x or y in LargestGap), the reference the tests hold the
+// reuse to: the same moves, kinds, idents and directions, every point within 1e-9.
+class CMovedClearingCheck {
+public:
+  enum TMode { kFresh, kCompare };
+  explicit CMovedClearingCheck(TMode mode);
+  ~CMovedClearingCheck();
+  CMovedClearingCheck(const CMovedClearingCheck&) = delete;
+  CMovedClearingCheck& operator=(const CMovedClearingCheck&) = delete;
+
+  const TMode Mode;
+  int Compared = 0;
+  std::vector<std::string> Differences;
+  double LargestGap = 0.0;
+
+private:
+  CMovedClearingCheck* saved_;
+};

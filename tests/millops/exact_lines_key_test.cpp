@@ -1,6 +1,7 @@
 // The exact key of an item's lines, on which a planning run's reuse of clearings, boundaries and
 // thicknesses rests: the same lines drawn again give the same key, and any change of a line, be
-// it one bit of a coordinate, its direction, its kind or its line type, gives another.
+// it one bit of a coordinate, its direction, its kind or its line type, gives another. The key of
+// lines placed from a reference point is the same for a copy moved elsewhere, and for nothing else.
 #include "millops/exact_lines_key.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,22 @@ protected:
   }
   static constexpr double kPi = 3.141592653589793;
   static constexpr double kPiHalf = kPi / 2;
+
+  // The slot moved by (dx, dy).
+  CGroup* MovedSlot(double dx, double dy) {
+    std::vector<CGraphic*> lines{view.AddStraight(true, T2DPoint{dx, dy}, T2DPoint{dx + 20, dy}),
+                                 view.AddArc(true, T2DPoint{dx + 20, dy + 5}, 5, -kPiHalf, kPi),
+                                 view.AddStraight(true, T2DPoint{dx + 20, dy + 10}, T2DPoint{dx, dy + 10}),
+                                 view.AddArc(true, T2DPoint{dx, dy + 5}, 5, kPiHalf, kPi)};
+    return Region(lines, 4);
+  }
+  std::string MovedKeyOf(CDrawingPrim* item) {
+    T2DPoint reference;
+    EXPECT_TRUE(LinesReferencePoint(item, reference));
+    std::string key;
+    EXPECT_TRUE(AppendMovedLines(key, item, reference));
+    return key;
+  }
 
   std::string KeyOf(CDrawingPrim* item) {
     std::string key;
@@ -76,6 +93,36 @@ TEST_F(ExactLinesKey, AnyChangeOfALineGivesAnotherKey) {
   }
   // A slot a hair longer.
   EXPECT_NE(KeyOf(Slot(-1e-9)), plain);
+}
+
+TEST_F(ExactLinesKey, AMovedCopyHasTheMovedKeyOfTheOriginalAndNothingElseHasIt) {
+  CGroup* slot = MovedSlot(0, 0);
+  const std::string moved = MovedKeyOf(slot);
+  CGroup* copy = MovedSlot(440, -260);
+  EXPECT_NE(KeyOf(copy), KeyOf(slot));
+  EXPECT_EQ(MovedKeyOf(copy), moved);
+  // The reference point is the first line's place.
+  T2DPoint reference;
+  ASSERT_TRUE(LinesReferencePoint(copy, reference));
+  EXPECT_EQ(reference.x, 440.0);
+  EXPECT_EQ(reference.y, -260.0);
+
+  // One line of the copy moved by one bit, or the copy's lines in another order: another shape.
+  auto* arc = static_cast<CArc*>(copy->GetObj(1));
+  arc->PositionY = std::nextafter(static_cast<double>(arc->PositionY), 0.0);
+  EXPECT_NE(MovedKeyOf(copy), moved);
+  CGroup* turned = MovedSlot(20, 20);
+  CGraphic* first = turned->GetObj(0);
+  turned->RemoveObj(first, false);
+  turned->InsertObj(first, -1);
+  EXPECT_NE(MovedKeyOf(turned), moved);
+
+  // A line placed through a rotation does not move with its place: no moved key.
+  CGroup* rotated = MovedSlot(50, 50);
+  rotated->GetObj(2)->Angle = 0.5;
+  std::string key;
+  EXPECT_FALSE(AppendMovedLines(key, rotated, reference));
+  EXPECT_FALSE(LinesReferencePoint(nullptr, reference));
 }
 
 TEST_F(ExactLinesKey, AnItemWithALineOfAnotherKindIsNotKeyed) {

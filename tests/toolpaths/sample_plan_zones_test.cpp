@@ -5,11 +5,14 @@
 // single zone unnoticed. A planner change that means to change the plan writes the file again:
 // run the test with TESS_WRITE_SAMPLE_PLAN_DIGESTS=1 in its environment and review the diff.
 // The plan through the spatial indexes is also compared, line by line, with the plan made by the
-// plain scans they replaced.
+// plain scans they replaced, and the plan that draws clearings again for moved copies of a pocket
+// with the plan that builds every one of them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,6 +21,7 @@
 
 #include "geometry/spatial_index.h"
 #include "toolpaths/support/sample_plan.h"
+#include "toolpaths/volume_toolpath.h"
 
 namespace {
 
@@ -44,6 +48,51 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// Whether two numbers of a dump are the same but for the last bits of a coordinate (1e-9) or of a
+// length summed from many moves (1e-9 of its size).
+bool Near(double a, double b) { return a == b || std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a)); }
+
+// How two dump lines differ beyond the last bits of their numbers (empty: they do not). Words
+// read as hexadecimal floating point are compared as numbers, the rest as text; a record's bytes
+// ("B") may differ only inside doubles that are near.
+std::string FarApart(const std::string& a, const std::string& b) {
+  if (a == b) return {};
+  if (a.rfind("B ", 0) == 0 && b.rfind("B ", 0) == 0) {
+    if (a.size() != b.size()) return "records of other lengths";
+    std::vector<unsigned char> x, y;
+    for (std::size_t i = 2; i + 1 < a.size(); i += 2) {
+      x.push_back(static_cast<unsigned char>(std::stoi(a.substr(i, 2), nullptr, 16)));
+      y.push_back(static_cast<unsigned char>(std::stoi(b.substr(i, 2), nullptr, 16)));
+    }
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (x[i] == y[i]) continue;
+      // The double the differing byte belongs to: one of the eight that hold it.
+      bool near = false;
+      for (std::size_t s = i >= 7 ? i - 7 : 0; s <= i && s + 8 <= x.size() && !near; ++s) {
+        double u = 0, v = 0;
+        std::memcpy(&u, &x[s], 8);
+        std::memcpy(&v, &y[s], 8);
+        if (std::isfinite(u) && std::isfinite(v) && std::fabs(u) > 1e-6 && Near(u, v)) {
+          near = true;
+          i = s + 7;
+        }
+      }
+      if (!near) return "record byte " + std::to_string(i);
+    }
+    return {};
+  }
+  std::istringstream left(a), right(b);
+  std::string u, v;
+  while (left >> u) {
+    if (!(right >> v)) return "fewer words";
+    if (u == v) continue;
+    if (u.find("0x") == std::string::npos || v.find("0x") == std::string::npos ||
+        !Near(std::strtod(u.c_str(), nullptr), std::strtod(v.c_str(), nullptr)))
+      return "'" + u + "' against '" + v + "'";
+  }
+  return right >> v ? "more words" : "";
 }
 
 class SamplePlanZones : public ::testing::Test {
@@ -120,6 +169,40 @@ TEST_F(SamplePlanZones, TheIndexedPlanIsThePlainScansPlan) {
         ++differing;
         ADD_FAILURE() << "line " << i << "\nindexed: " << indexed[i] << "\nplain:   " << plain[i];
       }
+  }
+}
+
+// A clearing drawn again for a moved copy of a pocket is the copy's own build but for the last bits
+// of its places: compared move by move with that build at every reuse, and the whole plans, zone
+// by zone, with the plans that build every clearing.
+TEST_F(SamplePlanZones, ClearingsDrawnAgainForMovedPocketsAreTheirOwnBuilds) {
+  for (const int copies : {1, 10}) {
+    sample_plan::TSampleDesign sample(copies);
+    for (const bool manual : {false, true}) {
+      SCOPED_TRACE(std::to_string(copies) + (manual ? " manual" : " changer"));
+      {
+        CMovedClearingCheck compare(CMovedClearingCheck::kCompare);
+        EXPECT_TRUE(sample.Plan(manual));
+        EXPECT_GT(compare.Compared, 10 * copies) << "the sample's small pockets are copies of each other";
+        for (const std::string& difference : compare.Differences) ADD_FAILURE() << difference;
+      }
+      std::vector<std::string> built;
+      {
+        CMovedClearingCheck fresh(CMovedClearingCheck::kFresh);
+        EXPECT_TRUE(sample.Plan(manual));
+        built = Lines(sample_plan::DumpZones(sample.Design));
+      }
+      EXPECT_TRUE(sample.Plan(manual));
+      const std::vector<std::string> reused = Lines(sample_plan::DumpZones(sample.Design));
+      ASSERT_EQ(reused.size(), built.size());
+      int differing = 0;
+      for (std::size_t i = 0; i < reused.size() && differing < 5; ++i)
+        if (const std::string apart = FarApart(reused[i], built[i]); !apart.empty()) {
+          ++differing;
+          ADD_FAILURE() << "line " << i << ": " << apart << "\nreused: " << reused[i].substr(0, 300)
+                        << "\nbuilt:  " << built[i].substr(0, 300);
+        }
+    }
   }
 }
 

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "drawing/kernel/outline_closing.h"
+#include "toolpaths/toolpath_build_scope.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/toolpath_trimming.h"
 #include "millops/support/mill_view.h"
@@ -225,6 +228,63 @@ TEST_F(VolumeToolpath, WithoutClearingTheBoundaryAndIslandContoursAreTheToolpath
   EXPECT_EQ(Volume(tiny, outer, 0, 6, 2, true), nullptr);
   EXPECT_EQ(StateApartFrom(nullptr), beforeTiny);
   EXPECT_FALSE(view.UndoSuspended);
+}
+
+// Within a pass, moved copies of a pocket get the first copy's clearing moved, once a second
+// copy built matched it: checked against their own builds. A copy that the rest point sees from
+// another side starts its rings elsewhere and is built.
+TEST_F(VolumeToolpath, MovedCopiesOfAPocketInAPassAreClearedAsTheirOwnBuildsWouldClearThem) {
+  Rect(0, 0, 600, 600, 10);  // the plate: the tool rests beyond its lower left corner
+  const T2DPoint places[] = {{100, 100}, {300, 100}, {100, 400}, {400, 350}};
+  std::vector<CDrawingPrim*> pockets;
+  for (const T2DPoint& p : places) pockets.push_back(Rect(p.x, p.y, p.x + 70, p.y + 45, 4));
+  // Left of and above the rest point: its nearest ring corner is another one.
+  CDrawingPrim* aside = Rect(-300, 100, -230, 145, 4);
+
+  // The moves of every clearing, as ends, in the order built.
+  using TEnds = std::vector<std::vector<T2DPoint>>;
+  const auto clear = [this, &pockets, aside](std::optional<CMovedClearingCheck::TMode> mode, int* compared) {
+    std::optional<CMovedClearingCheck> check;
+    if (mode) check.emplace(*mode);
+    CToolpathBuildPass pass(&view);
+    TEnds ends;
+    std::vector<CDrawingPrim*> outlines = pockets;
+    outlines.push_back(aside);
+    for (CDrawingPrim* outline : outlines) {
+      CDrawingPrim* path = ClearPocket(&view, outline, {}, 10, kWork, kSlew, 0.5);
+      EXPECT_NE(path, nullptr);
+      if (path == nullptr) continue;
+      ends.emplace_back();
+      for (CGraphic* move : Moves(path)) {
+        ends.back().push_back(Start(move));
+        ends.back().push_back(End(move));
+      }
+      view.DeleteItem(path);
+    }
+    if (check && compared != nullptr) {
+      *compared = check->Compared;
+      for (const std::string& difference : check->Differences) ADD_FAILURE() << difference;
+    }
+    return ends;
+  };
+  int compared = 0;
+  clear(CMovedClearingCheck::kCompare, &compared);
+  EXPECT_EQ(compared, 2) << "the third and fourth copies, not the side one";
+  const TEnds built = clear(CMovedClearingCheck::kFresh, nullptr);
+  const TEnds reused = clear(std::nullopt, nullptr);
+  ASSERT_EQ(reused.size(), built.size());
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    ASSERT_EQ(reused[i].size(), built[i].size()) << "clearing " << i;
+    for (std::size_t k = 0; k < built[i].size(); ++k) {
+      EXPECT_NEAR(reused[i][k].x, built[i][k].x, 1e-9) << "clearing " << i << ", end " << k;
+      EXPECT_NEAR(reused[i][k].y, built[i][k].y, 1e-9) << "clearing " << i << ", end " << k;
+    }
+  }
+  // Each clearing starts at its own pocket's ring corner nearest the rest point: the side one
+  // at another corner than the others.
+  ASSERT_EQ(built.size(), 5u);
+  EXPECT_NEAR(built[3].front().x - 400, built[0].front().x - 100, 1e-9);
+  EXPECT_GT((built[4].front().x + 300) - (built[0].front().x - 100), 50.0);
 }
 
 TEST_F(VolumeToolpath, TheOutermostRegionIsClearedInsideItsOutlineGrownByTheTool) {
