@@ -55,9 +55,9 @@ public:
     std::vector<char> inGrid(count_, 0);
     for (std::size_t j = 0; j < count_; ++j) {
       const TBox& b = boxes_[j];
-      // A box of four cells or fewer is small.
-      std::size_t slots[4];
-      std::int32_t fresh[4];
+      // A box of kFilingCells cells or fewer is small.
+      std::size_t slots[kFilingCells];
+      std::int32_t fresh[kFilingCells];
       const bool few = Usual(b) && FewCells(b, slots, fresh);
       if (!few && (!Usual(b) || !Small(b))) {
         large_.push_back(static_cast<std::int32_t>(j));
@@ -65,7 +65,7 @@ public:
       }
       inGrid[j] = 1;
       if (few)
-        for (int c = 0; c < 4; ++c) slotStart_[slots[c]] += fresh[c];
+        for (int c = 0; c < kFilingCells; ++c) slotStart_[slots[c]] += fresh[c];
       else
         ForCells(b, [&](std::size_t slot) { ++slotStart_[slot]; });
     }
@@ -77,11 +77,11 @@ public:
     slotItems_.resize(static_cast<std::size_t>(slotStart_.back()) + kGatherWidth);
     for (std::size_t j = count_; j-- > 0;) {
       if (!inGrid[j]) continue;
-      std::size_t slots[4];
-      std::int32_t fresh[4];
+      std::size_t slots[kFilingCells];
+      std::int32_t fresh[kFilingCells];
       if (FewCells(boxes_[j], slots, fresh)) {
         // A repeated cell writes back the id its slot already starts with.
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < kFilingCells; ++c) {
           const auto at = static_cast<std::size_t>(slotStart_[slots[c]] -= fresh[c]);
           const std::int32_t there = slotItems_[at];
           slotItems_[at] = there + (static_cast<std::int32_t>(j) - there) * fresh[c];
@@ -121,7 +121,7 @@ public:
         std::fill(seen_.begin(), seen_.end(), -1);
         query_ = 1;
       }
-      // A box of four cells or fewer is small.
+      // A box of kQueryCells cells or fewer is small.
       if (!QueryFewCells(box, clipped, ids)) {
         if (!Small(clipped)) {
           WholeIndex().QuerySorted(box, ids);
@@ -153,31 +153,35 @@ private:
   // the sorting network puts in order.
   static constexpr std::size_t kGatherWidth = 8;
   static constexpr std::size_t kNetworkWidth = 8;
+  // The most cells a query takes the quick path with (a slanted edge's box covers two by three
+  // cells often enough), and the most a box being filed in does.
+  static constexpr int kQueryCells = 6;
+  static constexpr int kFilingCells = 4;
 
-  // The quick path of a plane query whose clipped box covers at most two cells across and two
-  // up, each cell listing at most kGatherWidth boxes (the usual query along an outline): the
-  // up to four cells' lists are copied side by side at a fixed width and their boxes tested
+  // The quick path of a plane query whose clipped box covers at most kQueryCells cells, each
+  // listing at most kGatherWidth boxes (the usual query along an outline): the cells' lists
+  // are copied side by side at a fixed width and their boxes tested
   // without a branch, each written out and kept or not by its tests. Which cells a box covers,
   // how many boxes a cell lists and whether a box meets follow the shapes, and at many boxes no
   // branch predictor learns them: each guess missed would cost more than the test. The ids are
   // those of the cell walk, in another order (the query sorts them). False, with nothing done,
   // for other queries.
   bool QueryFewCells(const TBox& box, const TBox& clipped, std::vector<int>& ids) const {
-    std::size_t slots[4];
-    std::int32_t fresh[4];
+    std::size_t slots[kQueryCells];
+    std::int32_t fresh[kQueryCells];
     if (!FewCells(clipped, slots, fresh)) return false;
-    std::int32_t begin[4], length[4];
+    std::int32_t begin[kQueryCells], length[kQueryCells];
     bool few = true;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kQueryCells; ++c) {
       begin[c] = slotStart_[slots[c]];
       length[c] = (slotStart_[slots[c] + 1] - begin[c]) * fresh[c];
       few &= static_cast<std::size_t>(length[c]) <= kGatherWidth;
     }
     if (!few) return false;
     {
-      std::int32_t found[4 * kGatherWidth];
+      std::int32_t found[kQueryCells * kGatherWidth];
       std::size_t count = 0;
-      for (int c = 0; c < 4; ++c) {
+      for (int c = 0; c < kQueryCells; ++c) {
         std::copy_n(slotItems_.data() + begin[c], kGatherWidth, found + count);
         count += static_cast<std::size_t>(length[c]);
       }
@@ -284,28 +288,41 @@ private:
     return static_cast<std::size_t>((((h ^ (h >> 29)) << (kAxes * kBlockBits)) | inBlock) & mask_);
   }
 
-  // The slots of the cells a plane box covers when they are four or fewer (a row or a column of
-  // up to four, or two by two), without a branch on how they lie: four slots, those past the
-  // box's cells repeating its first cell's with fresh 0 (1 for the box's own cells). False for
-  // a box covering more cells, and in space.
-  [[gnu::always_inline]] bool FewCells(const TBox& box, std::size_t (&slots)[4], std::int32_t (&fresh)[4]) const {
+  // The cells of the plane shapes of up to N cells: cell c of a box (across + 1) cells wide and
+  // (up + 1) high, taken row by row, at [across * N + up][c]; the places past the shape's cells
+  // hold the first cell.
+  template <int N>
+  struct TFewCellShapes {
+    std::int8_t Across[N * N][N] = {};
+    std::int8_t Up[N * N][N] = {};
+    constexpr TFewCellShapes() {
+      for (int a = 0; a < N; ++a)
+        for (int u = 0; u < N; ++u)
+          for (int c = 0; c < (a + 1) * (u + 1) && c < N; ++c) {
+            Across[a * N + u][c] = static_cast<std::int8_t>(c % (a + 1));
+            Up[a * N + u][c] = static_cast<std::int8_t>(c / (a + 1));
+          }
+    }
+  };
+
+  // The slots of the cells a plane box covers when they are N or fewer (a row, a column, or a
+  // block of them), without a branch on how they lie: N slots, those past the box's cells
+  // repeating its first cell's with fresh 0 (1 for the box's own cells). False for a box
+  // covering more cells, and in space.
+  template <int N>
+  [[gnu::always_inline]] bool FewCells(const TBox& box, std::size_t (&slots)[N], std::int32_t (&fresh)[N]) const {
     if constexpr (kAxes != 2) {
       return false;
     } else {
       const std::int64_t x0 = Cell(TAxes::Lo(box, 0), 0), y0 = Cell(TAxes::Lo(box, 1), 1);
       const std::int64_t across = Cell(TAxes::Hi(box, 0), 0) - x0, up = Cell(TAxes::Hi(box, 1), 1) - y0;
-      if (!(across >= 0 && up >= 0 && across <= 3 && up <= 3 && (across + 1) * (up + 1) <= 4)) return false;
-      // Cell c of a box of (across + 1) by (up + 1) cells, taken row by row; the shape index
-      // is across * 4 + up for the shapes that fit (0, 1, 2, 3, 4, 5, 8, 12).
-      static constexpr std::int8_t kAcross[16][4] = {
-          {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 1}, {}, {}, {0, 1, 2, 0}, {}, {}, {}, {0, 1, 2, 3}, {}, {}, {}};
-      static constexpr std::int8_t kUp[16][4] = {
-          {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 2, 0}, {0, 1, 2, 3}, {0, 0, 0, 0}, {0, 0, 1, 1}, {}, {}, {0, 0, 0, 0}, {}, {}, {}, {0, 0, 0, 0}, {}, {}, {}};
-      const auto shape = static_cast<std::size_t>(across * 4 + up);
+      if (!(across >= 0 && up >= 0 && across < N && up < N && (across + 1) * (up + 1) <= N)) return false;
+      static constexpr TFewCellShapes<N> kShapes{};
+      const auto shape = static_cast<std::size_t>(across * N + up);
       const std::int64_t cells = (across + 1) * (up + 1);
-      for (int c = 0; c < 4; ++c) {
+      for (int c = 0; c < N; ++c) {
         fresh[c] = c < cells ? 1 : 0;
-        slots[c] = PlaneSlot(x0 + kAcross[shape][c], y0 + kUp[shape][c]);
+        slots[c] = PlaneSlot(x0 + kShapes.Across[shape][c], y0 + kShapes.Up[shape][c]);
       }
       return true;
     }
