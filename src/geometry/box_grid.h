@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -54,21 +55,40 @@ public:
     std::vector<char> inGrid(count_, 0);
     for (std::size_t j = 0; j < count_; ++j) {
       const TBox& b = boxes_[j];
-      if (!Usual(b) || !Small(b)) {
+      // A box of kFilingCells cells or fewer is small.
+      std::size_t slots[kFilingCells];
+      std::int32_t fresh[kFilingCells];
+      const bool few = Usual(b) && FewCells(b, slots, fresh);
+      if (!few && (!Usual(b) || !Small(b))) {
         large_.push_back(static_cast<std::int32_t>(j));
         continue;
       }
       inGrid[j] = 1;
-      ForCells(b, [&](std::size_t slot) { ++slotStart_[slot]; });
+      if (few)
+        for (int c = 0; c < kFilingCells; ++c) slotStart_[slots[c]] += fresh[c];
+      else
+        ForCells(b, [&](std::size_t slot) { ++slotStart_[slot]; });
     }
     // Each slot's count summed up to the slot's end, then the boxes filed from the last back,
     // each slot's from its end: the ends step back to the starts, and every slot lists its boxes
     // in ascending order (no second array of places to fill).
     for (std::size_t k = 1; k < slotStart_.size(); ++k) slotStart_[k] += slotStart_[k - 1];
-    slotItems_.resize(static_cast<std::size_t>(slotStart_.back()));
+    // Room after the last slot's boxes for the query's fixed-width copies (never read as boxes).
+    slotItems_.resize(static_cast<std::size_t>(slotStart_.back()) + kGatherWidth);
     for (std::size_t j = count_; j-- > 0;) {
       if (!inGrid[j]) continue;
-      ForCells(boxes_[j], [&](std::size_t slot) { slotItems_[static_cast<std::size_t>(--slotStart_[slot])] = static_cast<std::int32_t>(j); });
+      std::size_t slots[kFilingCells];
+      std::int32_t fresh[kFilingCells];
+      if (FewCells(boxes_[j], slots, fresh)) {
+        // A repeated cell writes back the id its slot already starts with.
+        for (int c = 0; c < kFilingCells; ++c) {
+          const auto at = static_cast<std::size_t>(slotStart_[slots[c]] -= fresh[c]);
+          const std::int32_t there = slotItems_[at];
+          slotItems_[at] = there + (static_cast<std::int32_t>(j) - there) * fresh[c];
+        }
+      } else {
+        ForCells(boxes_[j], [&](std::size_t slot) { slotItems_[static_cast<std::size_t>(--slotStart_[slot])] = static_cast<std::int32_t>(j); });
+      }
     }
     if (!large_.empty()) {
       std::vector<TBox> largeBoxes;
@@ -96,23 +116,30 @@ public:
         TAxes::SetLo(clipped, k, std::max(TAxes::Lo(box, k), origin_[k]));
         TAxes::SetHi(clipped, k, std::min(TAxes::Hi(box, k), top_[k]));
       }
-      if (!Small(clipped)) {
-        WholeIndex().QuerySorted(box, ids);
-        return;
-      }
       if (++query_ == 0) {
         // The counter came round: forget who saw what.
         std::fill(seen_.begin(), seen_.end(), -1);
         query_ = 1;
       }
-      ForCells(clipped, [&](std::size_t slot) {
-        for (std::int32_t k = slotStart_[slot]; k < slotStart_[slot + 1]; ++k) {
-          const std::int32_t j = slotItems_[static_cast<std::size_t>(k)];
-          if (seen_[static_cast<std::size_t>(j)] == query_) continue;
-          seen_[static_cast<std::size_t>(j)] = query_;
-          if (Meet(box, boxes_[static_cast<std::size_t>(j)])) ids.push_back(j);
+      // A box of kQueryCells cells or fewer is small.
+      if (!QueryFewCells(box, clipped, ids)) {
+        if (!Small(clipped)) {
+          WholeIndex().QuerySorted(box, ids);
+          return;
         }
-      });
+        ForCells(clipped, [&](std::size_t slot) {
+          for (std::int32_t k = slotStart_[slot]; k < slotStart_[slot + 1]; ++k) {
+            const std::int32_t j = slotItems_[static_cast<std::size_t>(k)];
+            if (seen_[static_cast<std::size_t>(j)] == query_) continue;
+            seen_[static_cast<std::size_t>(j)] = query_;
+            if (Meet(box, boxes_[static_cast<std::size_t>(j)])) ids.push_back(j);
+          }
+        });
+      }
+    }
+    if (ids.size() <= kNetworkWidth && !largeIndex_) {
+      SortFew(ids);
+      return;
     }
     if (largeIndex_) {
       largeIndex_->QuerySorted(box, largeIds_);
@@ -122,6 +149,85 @@ public:
   }
 
 private:
+  // The most boxes of one cell the quick path of a plane query copies at once, and the most ids
+  // the sorting network puts in order.
+  static constexpr std::size_t kGatherWidth = 8;
+  static constexpr std::size_t kNetworkWidth = 8;
+  // The most cells a query takes the quick path with (a slanted edge's box covers two by three
+  // cells often enough), and the most a box being filed in does.
+  static constexpr int kQueryCells = 6;
+  static constexpr int kFilingCells = 4;
+
+  // The quick path of a plane query whose clipped box covers at most kQueryCells cells, each
+  // listing at most kGatherWidth boxes (the usual query along an outline): the cells' lists
+  // are copied side by side at a fixed width and their boxes tested
+  // without a branch, each written out and kept or not by its tests. Which cells a box covers,
+  // how many boxes a cell lists and whether a box meets follow the shapes, and at many boxes no
+  // branch predictor learns them: each guess missed would cost more than the test. The ids are
+  // those of the cell walk, in another order (the query sorts them). False, with nothing done,
+  // for other queries.
+  bool QueryFewCells(const TBox& box, const TBox& clipped, std::vector<int>& ids) const {
+    std::size_t slots[kQueryCells];
+    std::int32_t fresh[kQueryCells];
+    if (!FewCells(clipped, slots, fresh)) return false;
+    std::int32_t begin[kQueryCells], length[kQueryCells];
+    bool few = true;
+    for (int c = 0; c < kQueryCells; ++c) {
+      begin[c] = slotStart_[slots[c]];
+      length[c] = (slotStart_[slots[c] + 1] - begin[c]) * fresh[c];
+      few &= static_cast<std::size_t>(length[c]) <= kGatherWidth;
+    }
+    if (!few) return false;
+    {
+      std::int32_t found[kQueryCells * kGatherWidth];
+      std::size_t count = 0;
+      for (int c = 0; c < kQueryCells; ++c) {
+        std::copy_n(slotItems_.data() + begin[c], kGatherWidth, found + count);
+        count += static_cast<std::size_t>(length[c]);
+      }
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::int32_t j = found[k];
+        std::int32_t& seen = seen_[static_cast<std::size_t>(j)];
+        const bool unseen = seen != query_;
+        seen = query_;
+        found[kept] = j;
+        kept += static_cast<std::size_t>(unseen & MeetWithoutBranches(box, boxes_[static_cast<std::size_t>(j)]));
+      }
+      ids.assign(found, found + kept);
+      return true;
+    }
+  }
+
+  // Meet with every comparison made (the same answer).
+  static bool MeetWithoutBranches(const TBox& a, const TBox& b) {
+    bool meet = true;
+    for (int k = 0; k < kAxes; ++k) meet &= (TAxes::Lo(a, k) <= TAxes::Hi(b, k)) & (TAxes::Lo(b, k) <= TAxes::Hi(a, k));
+    return meet;
+  }
+
+  // Up to kNetworkWidth ids in ascending order through a fixed sorting network of minima and
+  // maxima (no branch on the ids), the rest of its width filled with the largest id.
+  static void SortFew(std::vector<int>& ids) {
+    const std::size_t n = ids.size();
+    if (n < 2) return;
+    int v[kNetworkWidth];
+    for (std::size_t k = 0; k < kNetworkWidth; ++k) v[k] = k < n ? ids[k] : std::numeric_limits<int>::max();
+    auto order = [&](int a, int b) {
+      const int lo = std::min(v[a], v[b]), hi = std::max(v[a], v[b]);
+      v[a] = lo;
+      v[b] = hi;
+    };
+    // Batcher's odd-even merge network for eight.
+    order(0, 1), order(2, 3), order(4, 5), order(6, 7);
+    order(0, 2), order(1, 3), order(4, 6), order(5, 7);
+    order(1, 2), order(5, 6);
+    order(0, 4), order(1, 5), order(2, 6), order(3, 7);
+    order(2, 4), order(3, 5);
+    order(1, 2), order(3, 4), order(5, 6);
+    std::copy_n(v, n, ids.begin());
+  }
+
   // Boxes beyond any drawing's reach (the sentinels of empty faces at -FLT_MAX) would stretch
   // the grid's extent until every real box shared one cell: the index keeps them.
   static bool Usual(const TBox& box) {
@@ -172,6 +278,7 @@ private:
   // which then mostly share the cache line of their slots instead of each reading a line of its
   // own from anywhere in the table.
   std::size_t SlotOf(const std::int64_t* at) const {
+    if constexpr (kAxes == 2) return PlaneSlot(at[0], at[1]);
     constexpr int kBlockBits = kAxes == 2 ? 2 : 0;
     std::uint64_t h = 0, inBlock = 0;
     for (int k = 0; k < kAxes; ++k) {
@@ -179,6 +286,54 @@ private:
       inBlock = inBlock << kBlockBits | (static_cast<std::uint64_t>(at[k]) & ((1u << kBlockBits) - 1));
     }
     return static_cast<std::size_t>((((h ^ (h >> 29)) << (kAxes * kBlockBits)) | inBlock) & mask_);
+  }
+
+  // The cells of the plane shapes of up to N cells: cell c of a box (across + 1) cells wide and
+  // (up + 1) high, taken row by row, at [across * N + up][c]; the places past the shape's cells
+  // hold the first cell.
+  template <int N>
+  struct TFewCellShapes {
+    std::int8_t Across[N * N][N] = {};
+    std::int8_t Up[N * N][N] = {};
+    constexpr TFewCellShapes() {
+      for (int a = 0; a < N; ++a)
+        for (int u = 0; u < N; ++u)
+          for (int c = 0; c < (a + 1) * (u + 1) && c < N; ++c) {
+            Across[a * N + u][c] = static_cast<std::int8_t>(c % (a + 1));
+            Up[a * N + u][c] = static_cast<std::int8_t>(c / (a + 1));
+          }
+    }
+  };
+
+  // The slots of the cells a plane box covers when they are N or fewer (a row, a column, or a
+  // block of them), without a branch on how they lie: N slots, those past the box's cells
+  // repeating its first cell's with fresh 0 (1 for the box's own cells). False for a box
+  // covering more cells, and in space.
+  template <int N>
+  [[gnu::always_inline]] bool FewCells(const TBox& box, std::size_t (&slots)[N], std::int32_t (&fresh)[N]) const {
+    if constexpr (kAxes != 2) {
+      return false;
+    } else {
+      const std::int64_t x0 = Cell(TAxes::Lo(box, 0), 0), y0 = Cell(TAxes::Lo(box, 1), 1);
+      const std::int64_t across = Cell(TAxes::Hi(box, 0), 0) - x0, up = Cell(TAxes::Hi(box, 1), 1) - y0;
+      if (!(across >= 0 && up >= 0 && across < N && up < N && (across + 1) * (up + 1) <= N)) return false;
+      static constexpr TFewCellShapes<N> kShapes{};
+      const auto shape = static_cast<std::size_t>(across * N + up);
+      const std::int64_t cells = (across + 1) * (up + 1);
+      for (int c = 0; c < N; ++c) {
+        fresh[c] = c < cells ? 1 : 0;
+        slots[c] = PlaneSlot(x0 + kShapes.Across[shape][c], y0 + kShapes.Up[shape][c]);
+      }
+      return true;
+    }
+  }
+
+  // SlotOf in the plane, written out.
+  std::size_t PlaneSlot(std::int64_t x, std::int64_t y) const {
+    std::uint64_t h = static_cast<std::uint64_t>(x >> 2) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ static_cast<std::uint64_t>(y >> 2)) * 0x9E3779B97F4A7C15ull;
+    const std::uint64_t inBlock = (static_cast<std::uint64_t>(x) & 3u) << 2 | (static_cast<std::uint64_t>(y) & 3u);
+    return static_cast<std::size_t>(((h ^ (h >> 29)) << 4 | inBlock) & mask_);
   }
 
   // Visits the slot of every cell the box covers.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -72,25 +71,35 @@ std::vector<TIndexBox> EdgeIndexBoxes(const std::vector<T2DCoordDef>& points, st
 // Keeps the first of crossings lying within the tolerance of each other (in x and in y), in
 // their order. The kept ones are found again by cells twice the tolerance wide: one within the
 // tolerance lies in a cell the span x - kE .. x + kE (and likewise y) touches; the span looked
-// at is twice that, for the rounding of the single-precision test.
+// at is twice that, for the rounding of the single-precision test. The cells are hashed into
+// one flat table of chains, made once for the call (a node per kept crossing cost an allocation
+// each): a crossing met in the chain of a cell it does not lie in is tested as well, and only
+// one within the tolerance, which lies in a looked-at cell anyway, counts.
 void DropRepeatedCrossings(std::vector<TPolygonCrossing>& crossings) {
   auto cell = [](double v) { return static_cast<std::int64_t>(std::floor(v / (2.0 * kE))); };
-  auto key = [](std::int64_t i, std::int64_t j) { return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j); };
-  std::unordered_multimap<std::uint64_t, std::size_t> keptAt;
+  std::size_t slotCount = 16;
+  while (slotCount < 2 * crossings.size()) slotCount *= 2;
+  auto slot = [&](std::int64_t i, std::int64_t j) {
+    const std::uint64_t h = (static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>((h ^ (h >> 29)) & (slotCount - 1));
+  };
+  std::vector<std::int32_t> head(slotCount, -1), next;
   std::vector<TPolygonCrossing> kept;
+  next.reserve(crossings.size());
+  kept.reserve(crossings.size());
   for (const TPolygonCrossing& c : crossings) {
     const double x = c.x, y = c.y, reach = 2.0 * kE;
     bool repeated = false;
     for (std::int64_t i = cell(x - reach); i <= cell(x + reach) && !repeated; ++i)
-      for (std::int64_t j = cell(y - reach); j <= cell(y + reach) && !repeated; ++j) {
-        const auto [from, to] = keptAt.equal_range(key(i, j));
-        for (auto it = from; it != to && !repeated; ++it) {
-          const TPolygonCrossing& k = kept[it->second];
+      for (std::int64_t j = cell(y - reach); j <= cell(y + reach) && !repeated; ++j)
+        for (std::int32_t at = head[slot(i, j)]; at >= 0 && !repeated; at = next[static_cast<std::size_t>(at)]) {
+          const TPolygonCrossing& k = kept[static_cast<std::size_t>(at)];
           repeated = std::fabs(k.x - c.x) <= kE && std::fabs(k.y - c.y) <= kE;
         }
-      }
     if (repeated) continue;
-    keptAt.emplace(key(cell(x), cell(y)), kept.size());
+    std::int32_t& first = head[slot(cell(x), cell(y))];
+    next.push_back(first);
+    first = static_cast<std::int32_t>(kept.size());
     kept.push_back(c);
   }
   crossings = std::move(kept);

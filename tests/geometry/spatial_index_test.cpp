@@ -109,6 +109,49 @@ TEST(BoxGrid, AnswersAsTheIndexForShortLongAndOddBoxes) {
   EXPECT_GT(answered, 1000);
 }
 
+TEST(BoxGrid, AnOutlineWalkedEdgeByEdgeAndCrowdedCellsAnswerAsTheIndex) {
+  // A jagged ring whose edges run every way (their boxes cover one cell up to a few), asked
+  // edge by edge as the overlay asks, and a crowd: many equal boxes in one cell and boxes
+  // across that cell's corner, asked at the crowd.
+  std::mt19937 random(77);
+  std::uniform_real_distribution<double> jitter(-0.4, 0.4);
+  const int n = 2000;
+  std::vector<TIndexBox> boxes, edges;
+  std::vector<double> xs(n), ys(n);
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * kPi * i / n, r = 100 + (i % 2 == 0 ? 0.0 : 0.3) + jitter(random) * 0.5;
+    xs[i] = r * std::cos(a);
+    ys[i] = r * std::sin(a);
+  }
+  for (int i = 0; i < n; ++i) {
+    const int k = (i + 1) % n;
+    edges.push_back({std::min(xs[i], xs[k]), std::min(ys[i], ys[k]), std::max(xs[i], xs[k]), std::max(ys[i], ys[k])});
+  }
+  boxes = edges;
+  for (int i = 0; i < 30; ++i) boxes.push_back({100.05, 0.05, 100.06, 0.06});
+  for (int i = 0; i < 12; ++i) boxes.push_back({100.0 - 0.01 * i, -0.01 * i, 100.0 + 0.01 * i, 0.01 * i});
+  std::shuffle(boxes.begin(), boxes.end(), random);
+  const CBoxGrid grid(boxes);
+  const CSpatialIndex index(boxes);
+  std::vector<TIndexBox> queries;
+  for (const TIndexBox& e : edges) queries.push_back({e.MinX - 2e-4, e.MinY - 2e-4, e.MaxX + 2e-4, e.MaxY + 2e-4});
+  for (int i = 0; i < 40; ++i) {
+    const double x = 100.0 + jitter(random) * 0.3, y = jitter(random) * 0.3, size = i % 4 == 0 ? 0.0 : 0.05 * (i % 4);
+    queries.push_back({x, y, x + size, y + size});
+  }
+  std::vector<int> fromGrid, fromIndex;
+  int few = 0, many = 0;
+  for (std::size_t q = 0; q < queries.size(); ++q) {
+    grid.QuerySorted(queries[q], fromGrid);
+    index.QuerySorted(queries[q], fromIndex);
+    ASSERT_EQ(fromGrid, fromIndex) << "query " << q;
+    few += fromGrid.size() >= 2 && fromGrid.size() <= 8;
+    many += fromGrid.size() > 8;
+  }
+  EXPECT_GT(few, 1000);
+  EXPECT_GT(many, 5);
+}
+
 TEST(SpatialIndex, EntriesComeAndGoAndTheNearestIsFound) {
   CSpatialIndex index;
   index.Insert(7, TIndexBox{0, 0, 1, 1});
