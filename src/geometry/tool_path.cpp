@@ -714,16 +714,158 @@ int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
   return contactCount_;
 }
 
+namespace {
+
+// Rounding of double arithmetic, with room: the bounds below are widened by multiples of it.
+constexpr double kEps = 2.220446049250313e-16;
+
+// An interval of the cursor line's parameter; empty when Lo > Hi.
+struct TSpan {
+  double Lo, Hi;
+  bool Empty() const { return !(Lo <= Hi); }
+};
+
+constexpr TSpan kNoSpan{1.0, -1.0};
+
+// The parameters p with lo <= c0 + c1 p <= hi, a little more.
+TSpan LinearSpan(double c0, double c1, double lo, double hi) {
+  if (c1 == 0.0) return c0 >= lo && c0 <= hi ? TSpan{-HUGE_VAL, HUGE_VAL} : kNoSpan;
+  double p1 = (lo - c0) / c1, p2 = (hi - c0) / c1;
+  if (p1 > p2) std::swap(p1, p2);
+  const double widen = 8.0 * kEps * ((std::fabs(lo) + std::fabs(hi) + std::fabs(c0)) / std::fabs(c1) + std::fabs(p1) +
+                                     std::fabs(p2));
+  return {p1 - widen, p2 + widen};
+}
+
+// The parameters p with |w + p d| <= radius, a little more (inner false) or a little less
+// (inner true: positions surely inside).
+TSpan DiscSpan(double wx, double wy, double dx, double dy, double radius, bool inner) {
+  if (!(radius > 0.0)) return kNoSpan;
+  const double a = dx * dx + dy * dy, b = wx * dx + wy * dy, ww = wx * wx + wy * wy;
+  const double c = ww - radius * radius;
+  const double error = 16.0 * kEps * (b * b + a * ww + a * radius * radius);
+  const double disc = b * b - a * c + (inner ? -error : error);
+  if (!(disc >= 0.0) || !(a > 0.0)) return kNoSpan;
+  const double root = std::sqrt(disc);
+  const double p1 = (-b - root) / a, p2 = (-b + root) / a;
+  const double widen = 8.0 * kEps * (std::fabs(p1) + std::fabs(p2) + (std::fabs(b) + root) / a);
+  return inner ? TSpan{p1 + widen, p2 - widen} : TSpan{p1 - widen, p2 + widen};
+}
+
+TSpan Hull(TSpan a, TSpan b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.Lo, b.Lo), std::max(a.Hi, b.Hi)};
+}
+
+TSpan Meet(TSpan a, TSpan b) { return {std::max(a.Lo, b.Lo), std::min(a.Hi, b.Hi)}; }
+
+}  // namespace
+
+void CToolPathWalker::PrepareFreeStretch(int j) {
+  if (cursorOnArc_ || !SpatialIndexingEnabled()) {
+    stretchValid_ = false;
+    return;
+  }
+  // Twelve refined steps ahead: the step before ended at a contact about ten of them ahead.
+  const double lo = lineParam_, hi = lineParam_ + 12.0 * step_;
+  // Within the stretch already made (on the same line): it serves.
+  if (stretchValid_ && lo >= stretchLo_ && hi <= stretchHi_) return;
+  stretchValid_ = false;
+  const double side = side_ ? 1.0 : -1.0;
+  // The tool's centre at parameter p is q + p d (AdvanceCursor's sums, but for their rounding).
+  const double qx = lineStartX_ - side * r_ * lineDirY_, qy = lineStartY_ + side * r_ * lineDirX_;
+  const double dx = lineDirX_, dy = lineDirY_;
+  if (!(std::isfinite(qx) && std::isfinite(qy) && std::isfinite(dx) && std::isfinite(dy) && std::isfinite(hi)))
+    return;
+  const double ax = qx + lo * dx, ay = qy + lo * dy, bx = qx + hi * dx, by = qy + hi * dy;
+  // Every item the collision test looks at from a position in the stretch: its reach lies
+  // within r + 0.001 of the tool.
+  const TIndexBox swept{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+  index_->QuerySorted(swept.Grown(r_ + 0.002 + 1e-9 * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by))),
+                      stretchIds_);
+  reachable_.clear();
+  const TSpan stretch{lo, hi};
+  const double base = std::fabs(qx) + std::fabs(qy) + std::fabs(lo) + std::fabs(hi) + r_;
+  auto keep = [&](TSpan span) {
+    span = Meet(span, stretch);
+    if (!span.Empty()) reachable_.push_back({span.Lo, span.Hi});
+  };
+  for (int i : stretchIds_) {
+    if (i == j) continue;
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(i)].Piece)];
+    if (!p.IsArc) {
+      // CircleMeetsPiece meets a straight only where the tool's centre lies within
+      // r + 2 kTouchTolerance of it (the touch tolerance across, its slack along), but for
+      // rounding: the whole stadium about the straight, widened by far more than that.
+      const double ex = p.X1 - p.X0, ey = p.Y1 - p.Y0, length = std::hypot(ex, ey);
+      const double scale = base + std::fabs(p.X0) + std::fabs(p.Y0) + std::fabs(p.X1) + std::fabs(p.Y1) + length;
+      const double reach = r_ + 2.0 * kTouchTolerance + 1e-14 * scale;
+      if (!std::isfinite(scale)) {
+        keep(stretch);
+        continue;
+      }
+      const double wx = qx - p.X0, wy = qy - p.Y0;
+      TSpan span = Hull(DiscSpan(wx, wy, dx, dy, reach, false), DiscSpan(qx - p.X1, qy - p.Y1, dx, dy, reach, false));
+      if (length > 0.0) {
+        const double tx = ex / length, ty = ey / length;
+        const double slack = 1e-14 * scale;
+        const TSpan across = LinearSpan(-ty * wx + tx * wy, -ty * dx + tx * dy, -reach, reach);
+        const TSpan along = LinearSpan(tx * wx + ty * wy, tx * dx + ty * dy, -slack, length + slack);
+        span = Hull(span, Meet(across, along));
+      }
+      keep(span);
+    } else {
+      // An arc only where the circles meet: the centres no farther apart than r + R and no
+      // closer than |r - R|, each with the touch tolerance and far more than the rounding.
+      const double scale = base + std::fabs(p.Cx) + std::fabs(p.Cy) + p.R;
+      if (!std::isfinite(scale) || !(p.R >= 0.0)) {
+        keep(stretch);
+        continue;
+      }
+      const double slack = kTouchTolerance + 1e-14 * scale;
+      const double wx = qx - p.Cx, wy = qy - p.Cy;
+      const TSpan outer = DiscSpan(wx, wy, dx, dy, r_ + p.R + slack, false);
+      const TSpan inner = DiscSpan(wx, wy, dx, dy, std::fabs(r_ - p.R) - slack, true);
+      if (inner.Empty() || outer.Empty()) {
+        keep(outer);
+      } else {
+        keep({outer.Lo, std::min(outer.Hi, inner.Lo)});
+        keep({std::max(outer.Lo, inner.Hi), outer.Hi});
+      }
+    }
+  }
+  stretchLo_ = lo;
+  stretchHi_ = hi;
+  stretchValid_ = true;
+}
+
+bool CToolPathWalker::ProvenFree(double param) const {
+  if (!stretchValid_ || cursorOnArc_ || !(param >= stretchLo_ && param <= stretchHi_)) return false;
+  for (const TStretch& s : reachable_)
+    if (param >= s.Lo && param <= s.Hi) return false;
+  return true;
+}
+
 void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   int freeAdvances = 0;
   const double normalStep = step_;
+  stretchValid_ = false;
   while (true) {
     AdvanceCursor(true);
-    if (ToolCollides(j, keepEnds)) {
+    bool collides = false;
+    if (ProvenFree(lineParam_)) {
+      // No piece can meet the tool here: the test would find nothing.
+      contactCount_ = 0;
+    } else {
+      collides = ToolCollides(j, keepEnds);
+    }
+    if (collides) {
       freeAdvances = 0;
       if (step_ > kFinestStep) {
         step_ *= 0.1;
         StepBack();
+        PrepareFreeStretch(j);
       } else {
         return;
       }

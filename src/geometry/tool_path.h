@@ -140,6 +140,13 @@ private:
   // the walk goes on after a jump.
   void ResumeOnPreviousItem(int& j);
 
+  // A stretch of the cursor's straight line on which the positions that no piece can touch are
+  // known beforehand: a refined step that stops at such a position needs no collision test, its
+  // answer is "free". Made for the positions ahead of the cursor at a refined step (the line's
+  // parameters from lo to hi); the pieces may meet the tool only within reachable_.
+  void PrepareFreeStretch(int j);
+  bool ProvenFree(double param) const;
+
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
   // tool stays within the slack of that centre.
@@ -159,6 +166,13 @@ private:
   std::unique_ptr<CBoxGrid> index_;
   std::vector<TQuickLook> quick_;
   std::vector<int> candidateIds_;
+  struct TStretch {
+    double Lo, Hi;
+  };
+  bool stretchValid_ = false;
+  double stretchLo_ = 0.0, stretchHi_ = 0.0;
+  std::vector<TStretch> reachable_;
+  std::vector<int> stretchIds_;
   std::vector<TCandidate> candidates_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;

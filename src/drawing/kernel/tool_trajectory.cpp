@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,12 @@ private:
 CDrawingContainer* ViewOf(CDrawingPrim* item) {
   if (auto* group = dynamic_cast<CGroup*>(item)) return group->GetView();
   return dynamic_cast<CDrawingContainer*>(item->GetParent());
+}
+
+// Every line of the group and of the groups in it (what ContainsGraphic finds).
+void CollectGraphics(CGroup* group, std::unordered_set<const CGraphic*>& out) {
+  for (int i = 0; i < group->GetObjCount(); ++i) out.insert(group->GetObj(i));
+  for (int i = 0; i < group->GetGroupCount(); ++i) CollectGraphics(group->GetSubGroup(i), out);
 }
 
 TToolPathPiece PieceOf(CGraphic* line) {
@@ -631,9 +638,14 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
       RepairGroupContour(group, true, 0.5);
       // No piece may name a line the clean-up deleted: the short ones it lists, and the
       // needle-thin arcs it replaced by straights.
+      // Asked once per piece: the lines as sets (a scan of the group for every piece grew with
+      // the square of the run).
+      std::unordered_set<const CGraphic*> removed, contained;
+      for (CGraphic* line : group->RemovedLines) removed.insert(line);
+      CollectGraphics(group, contained);
       for (int i = FTrajectoryPieces->GetCount() - 1; i >= runFirstPiece; --i) {
         CGraphic* piece = (*FTrajectoryPieces)[i];
-        if (group->RemovedLines.IndexOf(piece) < 0 && group->ContainsGraphic(piece)) continue;
+        if (removed.count(piece) == 0 && contained.count(piece) != 0) continue;
         FTrajectoryPieces->Delete(i);
         FSourcePieces->Delete(i);
       }
