@@ -510,7 +510,7 @@ void CToolPathWalker::SetCursorOnItem(int j) {
   SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed);
 }
 
-void CToolPathWalker::AdvanceCursor(bool move) {
+void CToolPathWalker::AdvanceCursor(bool move, bool place) {
   ++advanceCount_;
   endReached_ = false;
   if (!cursorOnArc_) {
@@ -520,9 +520,7 @@ void CToolPathWalker::AdvanceCursor(bool move) {
       if (advanceCount_ > 1 && move) lineParam_ = lineEndParam_;
       endReached_ = true;
     }
-    const double side = side_ ? 1.0 : -1.0;
-    toolX_ = lineStartX_ + lineParam_ * lineDirX_ - side * r_ * lineDirY_;
-    toolY_ = lineStartY_ + lineParam_ * lineDirY_ + side * r_ * lineDirX_;
+    if (place) PlaceOnCursor();
     return;
   }
   savedParam_ = arcAngle_;
@@ -534,6 +532,16 @@ void CToolPathWalker::AdvanceCursor(bool move) {
   if ((arcIncreasing_ && arcAngle_ >= arcEndAngle_) || (!arcIncreasing_ && arcAngle_ <= arcEndAngle_)) {
     if (advanceCount_ > 1 && move) arcAngle_ = arcEndAngle_;
     endReached_ = true;
+  }
+  if (place) PlaceOnCursor();
+}
+
+void CToolPathWalker::PlaceOnCursor() {
+  if (!cursorOnArc_) {
+    const double side = side_ ? 1.0 : -1.0;
+    toolX_ = lineStartX_ + lineParam_ * lineDirX_ - side * r_ * lineDirY_;
+    toolY_ = lineStartY_ + lineParam_ * lineDirY_ + side * r_ * lineDirX_;
+    return;
   }
   toolX_ = cursorPiece_.Cx + offsetRadius_ * std::cos(arcAngle_);
   toolY_ = cursorPiece_.Cy + offsetRadius_ * std::sin(arcAngle_);
@@ -763,33 +771,88 @@ TSpan Meet(TSpan a, TSpan b) { return {std::max(a.Lo, b.Lo), std::min(a.Hi, b.Hi
 }  // namespace
 
 void CToolPathWalker::PrepareFreeStretch(int j) {
-  if (cursorOnArc_ || !SpatialIndexingEnabled()) {
+  if (!SpatialIndexingEnabled()) {
     stretchValid_ = false;
     return;
   }
   // Twelve refined steps ahead: the step before ended at a contact about ten of them ahead.
-  const double lo = lineParam_, hi = lineParam_ + 12.0 * step_;
-  // Within the stretch already made (on the same line): it serves.
-  if (stretchValid_ && lo >= stretchLo_ && hi <= stretchHi_) return;
+  const double from = cursorOnArc_ ? arcAngle_ : lineParam_;
+  const double to = cursorOnArc_ ? from + 12.0 * (arcIncreasing_ ? step_ : -step_) / offsetRadius_ : from + 12.0 * step_;
+  const double lo = std::min(from, to), hi = std::max(from, to);
+  // Within the stretch already made on the same straight: it serves. (On an arc a shorter
+  // stretch bends less: it is made again.)
+  if (stretchValid_ && !cursorOnArc_ && lo >= stretchLo_ && hi <= stretchHi_) return;
   stretchValid_ = false;
-  const double side = side_ ? 1.0 : -1.0;
-  // The tool's centre at parameter p is q + p d (AdvanceCursor's sums, but for their rounding).
-  const double qx = lineStartX_ - side * r_ * lineDirY_, qy = lineStartY_ + side * r_ * lineDirX_;
-  const double dx = lineDirX_, dy = lineDirY_;
-  if (!(std::isfinite(qx) && std::isfinite(qy) && std::isfinite(dx) && std::isfinite(dy) && std::isfinite(hi)))
+  // The tool's centre lies within `bend` of q + u d for u from uLo to uHi. On a straight u is the
+  // parameter itself and bend 0 (AdvanceCursor's sums, but for their rounding); on an arc of
+  // radius rho about c, q + u d is its chord's line at the middle angle m of the stretch,
+  // u = rho sin(angle - m), and bend the arc's greatest distance from it.
+  double qx, qy, dx, dy, uLo = lo, uHi = hi, bend = 0.0, middle = 0.0, rho = 0.0;
+  if (!cursorOnArc_) {
+    const double side = side_ ? 1.0 : -1.0;
+    qx = lineStartX_ - side * r_ * lineDirY_;
+    qy = lineStartY_ + side * r_ * lineDirX_;
+    dx = lineDirX_;
+    dy = lineDirY_;
+  } else {
+    rho = offsetRadius_;
+    const double half = (hi - lo) / 2.0;
+    if (!(std::fabs(rho) > 0.0001) || !(half <= 0.5)) return;
+    middle = lo + half;
+    const double ux = std::cos(middle), uy = std::sin(middle), along = rho * std::cos(half);
+    qx = cursorPiece_.Cx + along * ux;
+    qy = cursorPiece_.Cy + along * uy;
+    dx = -uy;
+    dy = ux;
+    const double reachAlong = std::fabs(rho) * std::sin(half);
+    uLo = -reachAlong;
+    uHi = reachAlong;
+    bend = std::fabs(rho) * (1.0 - std::cos(half)) * (1.0 + 1e-12) +
+           1e-14 * (std::fabs(cursorPiece_.Cx) + std::fabs(cursorPiece_.Cy) + std::fabs(rho) + std::fabs(middle));
+  }
+  if (!(std::isfinite(qx) && std::isfinite(qy) && std::isfinite(dx) && std::isfinite(dy) && std::isfinite(uLo) &&
+        std::isfinite(uHi) && std::isfinite(bend)))
     return;
-  const double ax = qx + lo * dx, ay = qy + lo * dy, bx = qx + hi * dx, by = qy + hi * dy;
+  const double ax = qx + uLo * dx, ay = qy + uLo * dy, bx = qx + uHi * dx, by = qy + uHi * dy;
   // Every item the collision test looks at from a position in the stretch: its reach lies
   // within r + 0.001 of the tool.
-  const TIndexBox swept{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
-  index_->QuerySorted(swept.Grown(r_ + 0.002 + 1e-9 * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by))),
-                      stretchIds_);
+  const double sweptSlack = bend + 1e-9 * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by));
+  const TIndexBox swept =
+      TIndexBox{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)}.Grown(sweptSlack);
+  // The candidates kept for the tool serve while the whole stretch lies within their slack;
+  // else the index is asked. Items whose reach lies too far from the stretch for the box test
+  // are passed over.
+  stretchIds_.clear();
+  const double margin = r_ + 0.001 + 1e-9;
+  auto nearStretch = [&](const TIndexBox& reach) {
+    return !(swept.MaxX + margin < reach.MinX || swept.MinX - margin > reach.MaxX || swept.MaxY + margin < reach.MinY ||
+             swept.MinY - margin > reach.MaxY);
+  };
+  if (candidatesValid_ && swept.MinX >= cacheX_ - cacheSlack_ && swept.MaxX <= cacheX_ + cacheSlack_ &&
+      swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_) {
+    for (const TCandidate& c : candidates_)
+      if (nearStretch({c.MinX, c.MinY, c.MaxX, c.MaxY})) stretchIds_.push_back(c.Item);
+  } else {
+    index_->QuerySorted(swept.Grown(r_ + 0.002), candidateScratch_);
+    for (int i : candidateScratch_)
+      if (nearStretch(reach_[static_cast<std::size_t>(i)])) stretchIds_.push_back(i);
+  }
   reachable_.clear();
-  const TSpan stretch{lo, hi};
-  const double base = std::fabs(qx) + std::fabs(qy) + std::fabs(lo) + std::fabs(hi) + r_;
+  const TSpan stretch{uLo, uHi};
+  const double base = std::fabs(qx) + std::fabs(qy) + std::fabs(uLo) + std::fabs(uHi) + r_ + bend;
+  // A span of u as a span of the cursor's parameter.
   auto keep = [&](TSpan span) {
     span = Meet(span, stretch);
-    if (!span.Empty()) reachable_.push_back({span.Lo, span.Hi});
+    if (span.Empty()) return;
+    if (!cursorOnArc_) {
+      reachable_.push_back({span.Lo, span.Hi});
+      return;
+    }
+    double a1 = middle + std::asin(std::clamp(span.Lo / rho, -1.0, 1.0));
+    double a2 = middle + std::asin(std::clamp(span.Hi / rho, -1.0, 1.0));
+    if (a1 > a2) std::swap(a1, a2);
+    const double widen = 16.0 * kEps * (std::fabs(middle) + 1.0);
+    reachable_.push_back({a1 - widen, a2 + widen});
   };
   for (int i : stretchIds_) {
     if (i == j) continue;
@@ -800,7 +863,7 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
       // rounding: the whole stadium about the straight, widened by far more than that.
       const double ex = p.X1 - p.X0, ey = p.Y1 - p.Y0, length = std::hypot(ex, ey);
       const double scale = base + std::fabs(p.X0) + std::fabs(p.Y0) + std::fabs(p.X1) + std::fabs(p.Y1) + length;
-      const double reach = r_ + 2.0 * kTouchTolerance + 1e-14 * scale;
+      const double reach = r_ + bend + 2.0 * kTouchTolerance + 1e-14 * scale;
       if (!std::isfinite(scale)) {
         keep(stretch);
         continue;
@@ -823,7 +886,7 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
         keep(stretch);
         continue;
       }
-      const double slack = kTouchTolerance + 1e-14 * scale;
+      const double slack = kTouchTolerance + bend + 1e-14 * scale;
       const double wx = qx - p.Cx, wy = qy - p.Cy;
       const TSpan outer = DiscSpan(wx, wy, dx, dy, r_ + p.R + slack, false);
       const TSpan inner = DiscSpan(wx, wy, dx, dy, std::fabs(r_ - p.R) - slack, true);
@@ -841,7 +904,7 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
 }
 
 bool CToolPathWalker::ProvenFree(double param) const {
-  if (!stretchValid_ || cursorOnArc_ || !(param >= stretchLo_ && param <= stretchHi_)) return false;
+  if (!stretchValid_ || !(param >= stretchLo_ && param <= stretchHi_)) return false;
   for (const TStretch& s : reachable_)
     if (param >= s.Lo && param <= s.Hi) return false;
   return true;
@@ -852,12 +915,15 @@ void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   const double normalStep = step_;
   stretchValid_ = false;
   while (true) {
-    AdvanceCursor(true);
+    // The tool is placed only where it is tested (or where the walk ends).
+    AdvanceCursor(true, !stretchValid_);
     bool collides = false;
-    if (ProvenFree(lineParam_)) {
+    if (stretchValid_ && ProvenFree(cursorOnArc_ ? arcAngle_ : lineParam_)) {
       // No piece can meet the tool here: the test would find nothing.
       contactCount_ = 0;
+      if (endReached_) PlaceOnCursor();
     } else {
+      if (stretchValid_) PlaceOnCursor();
       collides = ToolCollides(j, keepEnds);
     }
     if (collides) {

@@ -112,7 +112,10 @@ private:
   // cursor
   void SetCursor(const TToolPathPiece& piece, bool reversed);
   void SetCursorOnItem(int j);
-  void AdvanceCursor(bool move);
+  // Moves the cursor on by the step (move) or not; the tool is placed on it unless place is false.
+  void AdvanceCursor(bool move, bool place = true);
+  // The tool at the cursor.
+  void PlaceOnCursor();
   void ShiftCursor(double d);
   void MoveCursorTo(double x, double y);
   void StepBack();
@@ -172,7 +175,7 @@ private:
   bool stretchValid_ = false;
   double stretchLo_ = 0.0, stretchHi_ = 0.0;
   std::vector<TStretch> reachable_;
-  std::vector<int> stretchIds_;
+  std::vector<int> stretchIds_, candidateScratch_;
   std::vector<TCandidate> candidates_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
