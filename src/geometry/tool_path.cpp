@@ -779,9 +779,9 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
   const double from = cursorOnArc_ ? arcAngle_ : lineParam_;
   const double to = cursorOnArc_ ? from + 12.0 * (arcIncreasing_ ? step_ : -step_) / offsetRadius_ : from + 12.0 * step_;
   const double lo = std::min(from, to), hi = std::max(from, to);
-  // Within the stretch already made on the same straight: it serves. (On an arc a shorter
-  // stretch bends less: it is made again.)
-  if (stretchValid_ && !cursorOnArc_ && lo >= stretchLo_ && hi <= stretchHi_) return;
+  // Within the stretch already made: it serves. (On an arc a shorter stretch bends less: it is
+  // made again while the bend of the one made counts beside the step.)
+  if (stretchValid_ && lo >= stretchLo_ && hi <= stretchHi_ && (!cursorOnArc_ || stretchBend_ <= 0.01 * step_)) return;
   stretchValid_ = false;
   // The tool's centre lies within `bend` of q + u d for u from uLo to uHi. On a straight u is the
   // parameter itself and bend 0 (AdvanceCursor's sums, but for their rounding); on an arc of
@@ -900,6 +900,7 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
   }
   stretchLo_ = lo;
   stretchHi_ = hi;
+  stretchBend_ = bend;
   stretchValid_ = true;
 }
 

@@ -173,7 +173,7 @@ private:
     double Lo, Hi;
   };
   bool stretchValid_ = false;
-  double stretchLo_ = 0.0, stretchHi_ = 0.0;
+  double stretchLo_ = 0.0, stretchHi_ = 0.0, stretchBend_ = 0.0;
   std::vector<TStretch> reachable_;
   std::vector<int> stretchIds_, candidateScratch_;
   std::vector<TCandidate> candidates_;
