@@ -143,10 +143,11 @@ private:
   // the walk goes on after a jump.
   void ResumeOnPreviousItem(int& j);
 
-  // A stretch of the cursor's straight line on which the positions that no piece can touch are
-  // known beforehand: a refined step that stops at such a position needs no collision test, its
-  // answer is "free". Made for the positions ahead of the cursor at a refined step (the line's
-  // parameters from lo to hi); the pieces may meet the tool only within reachable_.
+  // A stretch of the cursor (along its straight or its arc) on which the positions that no piece
+  // can touch are known beforehand: a refined step that stops at such a position needs no
+  // collision test, its answer is "free". Made for the positions a dozen refined steps ahead of
+  // the cursor (its parameters from stretchLo_ to stretchHi_); the pieces may meet the tool only
+  // at the parameters within reachable_. Kept within one walk to a contact or an end.
   void PrepareFreeStretch(int j);
   bool ProvenFree(double param) const;
 
