@@ -510,7 +510,7 @@ void CToolPathWalker::SetCursorOnItem(int j) {
   SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed);
 }
 
-void CToolPathWalker::AdvanceCursor(bool move) {
+void CToolPathWalker::AdvanceCursor(bool move, bool place) {
   ++advanceCount_;
   endReached_ = false;
   if (!cursorOnArc_) {
@@ -520,9 +520,7 @@ void CToolPathWalker::AdvanceCursor(bool move) {
       if (advanceCount_ > 1 && move) lineParam_ = lineEndParam_;
       endReached_ = true;
     }
-    const double side = side_ ? 1.0 : -1.0;
-    toolX_ = lineStartX_ + lineParam_ * lineDirX_ - side * r_ * lineDirY_;
-    toolY_ = lineStartY_ + lineParam_ * lineDirY_ + side * r_ * lineDirX_;
+    if (place) PlaceOnCursor();
     return;
   }
   savedParam_ = arcAngle_;
@@ -534,6 +532,16 @@ void CToolPathWalker::AdvanceCursor(bool move) {
   if ((arcIncreasing_ && arcAngle_ >= arcEndAngle_) || (!arcIncreasing_ && arcAngle_ <= arcEndAngle_)) {
     if (advanceCount_ > 1 && move) arcAngle_ = arcEndAngle_;
     endReached_ = true;
+  }
+  if (place) PlaceOnCursor();
+}
+
+void CToolPathWalker::PlaceOnCursor() {
+  if (!cursorOnArc_) {
+    const double side = side_ ? 1.0 : -1.0;
+    toolX_ = lineStartX_ + lineParam_ * lineDirX_ - side * r_ * lineDirY_;
+    toolY_ = lineStartY_ + lineParam_ * lineDirY_ + side * r_ * lineDirX_;
+    return;
   }
   toolX_ = cursorPiece_.Cx + offsetRadius_ * std::cos(arcAngle_);
   toolY_ = cursorPiece_.Cy + offsetRadius_ * std::sin(arcAngle_);
@@ -714,16 +722,217 @@ int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
   return contactCount_;
 }
 
+namespace {
+
+// Rounding of double arithmetic, with room: the bounds below are widened by multiples of it.
+constexpr double kEps = 2.220446049250313e-16;
+
+// An interval of the cursor line's parameter; empty when Lo > Hi.
+struct TSpan {
+  double Lo, Hi;
+  bool Empty() const { return !(Lo <= Hi); }
+};
+
+constexpr TSpan kNoSpan{1.0, -1.0};
+
+// The parameters p with lo <= c0 + c1 p <= hi, a little more.
+TSpan LinearSpan(double c0, double c1, double lo, double hi) {
+  if (c1 == 0.0) return c0 >= lo && c0 <= hi ? TSpan{-HUGE_VAL, HUGE_VAL} : kNoSpan;
+  double p1 = (lo - c0) / c1, p2 = (hi - c0) / c1;
+  if (p1 > p2) std::swap(p1, p2);
+  const double widen = 8.0 * kEps * ((std::fabs(lo) + std::fabs(hi) + std::fabs(c0)) / std::fabs(c1) + std::fabs(p1) +
+                                     std::fabs(p2));
+  return {p1 - widen, p2 + widen};
+}
+
+// The parameters p with |w + p d| <= radius, a little more (inner false) or a little less
+// (inner true: positions surely inside).
+TSpan DiscSpan(double wx, double wy, double dx, double dy, double radius, bool inner) {
+  if (!(radius > 0.0)) return kNoSpan;
+  const double a = dx * dx + dy * dy, b = wx * dx + wy * dy, ww = wx * wx + wy * wy;
+  const double c = ww - radius * radius;
+  const double error = 16.0 * kEps * (b * b + a * ww + a * radius * radius);
+  const double disc = b * b - a * c + (inner ? -error : error);
+  if (!(disc >= 0.0) || !(a > 0.0)) return kNoSpan;
+  const double root = std::sqrt(disc);
+  const double p1 = (-b - root) / a, p2 = (-b + root) / a;
+  const double widen = 8.0 * kEps * (std::fabs(p1) + std::fabs(p2) + (std::fabs(b) + root) / a);
+  return inner ? TSpan{p1 + widen, p2 - widen} : TSpan{p1 - widen, p2 + widen};
+}
+
+TSpan Hull(TSpan a, TSpan b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.Lo, b.Lo), std::max(a.Hi, b.Hi)};
+}
+
+TSpan Meet(TSpan a, TSpan b) { return {std::max(a.Lo, b.Lo), std::min(a.Hi, b.Hi)}; }
+
+}  // namespace
+
+void CToolPathWalker::PrepareFreeStretch(int j) {
+  if (!SpatialIndexingEnabled()) {
+    stretchValid_ = false;
+    return;
+  }
+  // Twelve refined steps ahead: the step before ended at a contact about ten of them ahead.
+  const double from = cursorOnArc_ ? arcAngle_ : lineParam_;
+  const double to = cursorOnArc_ ? from + 12.0 * (arcIncreasing_ ? step_ : -step_) / offsetRadius_ : from + 12.0 * step_;
+  const double lo = std::min(from, to), hi = std::max(from, to);
+  // Within the stretch already made: it serves. (On an arc a shorter stretch bends less: it is
+  // made again while the bend of the one made counts beside the step.)
+  if (stretchValid_ && lo >= stretchLo_ && hi <= stretchHi_ && (!cursorOnArc_ || stretchBend_ <= 0.01 * step_)) return;
+  stretchValid_ = false;
+  // The tool's centre lies within `bend` of q + u d for u from uLo to uHi. On a straight u is the
+  // parameter itself and bend 0 (AdvanceCursor's sums, but for their rounding); on an arc of
+  // radius rho about c, q + u d is its chord's line at the middle angle m of the stretch,
+  // u = rho sin(angle - m), and bend the arc's greatest distance from it.
+  double qx, qy, dx, dy, uLo = lo, uHi = hi, bend = 0.0, middle = 0.0, rho = 0.0;
+  if (!cursorOnArc_) {
+    const double side = side_ ? 1.0 : -1.0;
+    qx = lineStartX_ - side * r_ * lineDirY_;
+    qy = lineStartY_ + side * r_ * lineDirX_;
+    dx = lineDirX_;
+    dy = lineDirY_;
+  } else {
+    rho = offsetRadius_;
+    const double half = (hi - lo) / 2.0;
+    if (!(std::fabs(rho) > 0.0001) || !(half <= 0.5)) return;
+    middle = lo + half;
+    const double ux = std::cos(middle), uy = std::sin(middle), along = rho * std::cos(half);
+    qx = cursorPiece_.Cx + along * ux;
+    qy = cursorPiece_.Cy + along * uy;
+    dx = -uy;
+    dy = ux;
+    const double reachAlong = std::fabs(rho) * std::sin(half);
+    uLo = -reachAlong;
+    uHi = reachAlong;
+    bend = std::fabs(rho) * (1.0 - std::cos(half)) * (1.0 + 1e-12) +
+           1e-14 * (std::fabs(cursorPiece_.Cx) + std::fabs(cursorPiece_.Cy) + std::fabs(rho) + std::fabs(middle));
+  }
+  if (!(std::isfinite(qx) && std::isfinite(qy) && std::isfinite(dx) && std::isfinite(dy) && std::isfinite(uLo) &&
+        std::isfinite(uHi) && std::isfinite(bend)))
+    return;
+  const double ax = qx + uLo * dx, ay = qy + uLo * dy, bx = qx + uHi * dx, by = qy + uHi * dy;
+  // Every item the collision test looks at from a position in the stretch: its reach lies
+  // within r + 0.001 of the tool.
+  const double sweptSlack = bend + 1e-9 * (std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by));
+  const TIndexBox swept =
+      TIndexBox{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)}.Grown(sweptSlack);
+  // The candidates kept for the tool serve while the whole stretch lies within their slack;
+  // else the index is asked. Items whose reach lies too far from the stretch for the box test
+  // are passed over.
+  stretchIds_.clear();
+  const double margin = r_ + 0.001 + 1e-9;
+  auto nearStretch = [&](const TIndexBox& reach) {
+    return !(swept.MaxX + margin < reach.MinX || swept.MinX - margin > reach.MaxX || swept.MaxY + margin < reach.MinY ||
+             swept.MinY - margin > reach.MaxY);
+  };
+  if (candidatesValid_ && swept.MinX >= cacheX_ - cacheSlack_ && swept.MaxX <= cacheX_ + cacheSlack_ &&
+      swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_) {
+    for (const TCandidate& c : candidates_)
+      if (nearStretch({c.MinX, c.MinY, c.MaxX, c.MaxY})) stretchIds_.push_back(c.Item);
+  } else {
+    index_->QuerySorted(swept.Grown(r_ + 0.002), candidateScratch_);
+    for (int i : candidateScratch_)
+      if (nearStretch(reach_[static_cast<std::size_t>(i)])) stretchIds_.push_back(i);
+  }
+  reachable_.clear();
+  const TSpan stretch{uLo, uHi};
+  const double base = std::fabs(qx) + std::fabs(qy) + std::fabs(uLo) + std::fabs(uHi) + r_ + bend;
+  // A span of u as a span of the cursor's parameter.
+  auto keep = [&](TSpan span) {
+    span = Meet(span, stretch);
+    if (span.Empty()) return;
+    if (!cursorOnArc_) {
+      reachable_.push_back({span.Lo, span.Hi});
+      return;
+    }
+    double a1 = middle + std::asin(std::clamp(span.Lo / rho, -1.0, 1.0));
+    double a2 = middle + std::asin(std::clamp(span.Hi / rho, -1.0, 1.0));
+    if (a1 > a2) std::swap(a1, a2);
+    const double widen = 16.0 * kEps * (std::fabs(middle) + 1.0);
+    reachable_.push_back({a1 - widen, a2 + widen});
+  };
+  for (int i : stretchIds_) {
+    if (i == j) continue;
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(i)].Piece)];
+    if (!p.IsArc) {
+      // CircleMeetsPiece meets a straight only where the tool's centre lies within
+      // r + 2 kTouchTolerance of it (the touch tolerance across, its slack along), but for
+      // rounding: the whole stadium about the straight, widened by far more than that.
+      const double ex = p.X1 - p.X0, ey = p.Y1 - p.Y0, length = std::hypot(ex, ey);
+      const double scale = base + std::fabs(p.X0) + std::fabs(p.Y0) + std::fabs(p.X1) + std::fabs(p.Y1) + length;
+      const double reach = r_ + bend + 2.0 * kTouchTolerance + 1e-14 * scale;
+      if (!std::isfinite(scale)) {
+        keep(stretch);
+        continue;
+      }
+      const double wx = qx - p.X0, wy = qy - p.Y0;
+      TSpan span = Hull(DiscSpan(wx, wy, dx, dy, reach, false), DiscSpan(qx - p.X1, qy - p.Y1, dx, dy, reach, false));
+      if (length > 0.0) {
+        const double tx = ex / length, ty = ey / length;
+        const double slack = 1e-14 * scale;
+        const TSpan across = LinearSpan(-ty * wx + tx * wy, -ty * dx + tx * dy, -reach, reach);
+        const TSpan along = LinearSpan(tx * wx + ty * wy, tx * dx + ty * dy, -slack, length + slack);
+        span = Hull(span, Meet(across, along));
+      }
+      keep(span);
+    } else {
+      // An arc only where the circles meet: the centres no farther apart than r + R and no
+      // closer than |r - R|, each with the touch tolerance and far more than the rounding.
+      const double scale = base + std::fabs(p.Cx) + std::fabs(p.Cy) + p.R;
+      if (!std::isfinite(scale) || !(p.R >= 0.0)) {
+        keep(stretch);
+        continue;
+      }
+      const double slack = kTouchTolerance + bend + 1e-14 * scale;
+      const double wx = qx - p.Cx, wy = qy - p.Cy;
+      const TSpan outer = DiscSpan(wx, wy, dx, dy, r_ + p.R + slack, false);
+      const TSpan inner = DiscSpan(wx, wy, dx, dy, std::fabs(r_ - p.R) - slack, true);
+      if (inner.Empty() || outer.Empty()) {
+        keep(outer);
+      } else {
+        keep({outer.Lo, std::min(outer.Hi, inner.Lo)});
+        keep({std::max(outer.Lo, inner.Hi), outer.Hi});
+      }
+    }
+  }
+  stretchLo_ = lo;
+  stretchHi_ = hi;
+  stretchBend_ = bend;
+  stretchValid_ = true;
+}
+
+bool CToolPathWalker::ProvenFree(double param) const {
+  if (!stretchValid_ || !(param >= stretchLo_ && param <= stretchHi_)) return false;
+  for (const TStretch& s : reachable_)
+    if (param >= s.Lo && param <= s.Hi) return false;
+  return true;
+}
+
 void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   int freeAdvances = 0;
   const double normalStep = step_;
+  stretchValid_ = false;
   while (true) {
-    AdvanceCursor(true);
-    if (ToolCollides(j, keepEnds)) {
+    // The tool is placed only where it is tested (or where the walk ends).
+    AdvanceCursor(true, !stretchValid_);
+    bool collides = false;
+    if (stretchValid_ && ProvenFree(cursorOnArc_ ? arcAngle_ : lineParam_)) {
+      // No piece can meet the tool here: the test would find nothing.
+      contactCount_ = 0;
+      if (endReached_) PlaceOnCursor();
+    } else {
+      if (stretchValid_) PlaceOnCursor();
+      collides = ToolCollides(j, keepEnds);
+    }
+    if (collides) {
       freeAdvances = 0;
       if (step_ > kFinestStep) {
         step_ *= 0.1;
         StepBack();
+        PrepareFreeStretch(j);
       } else {
         return;
       }

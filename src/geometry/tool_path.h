@@ -112,7 +112,10 @@ private:
   // cursor
   void SetCursor(const TToolPathPiece& piece, bool reversed);
   void SetCursorOnItem(int j);
-  void AdvanceCursor(bool move);
+  // Moves the cursor on by the step (move) or not; the tool is placed on it unless place is false.
+  void AdvanceCursor(bool move, bool place = true);
+  // The tool at the cursor.
+  void PlaceOnCursor();
   void ShiftCursor(double d);
   void MoveCursorTo(double x, double y);
   void StepBack();
@@ -140,6 +143,14 @@ private:
   // the walk goes on after a jump.
   void ResumeOnPreviousItem(int& j);
 
+  // A stretch of the cursor (along its straight or its arc) on which the positions that no piece
+  // can touch are known beforehand: a refined step that stops at such a position needs no
+  // collision test, its answer is "free". Made for the positions a dozen refined steps ahead of
+  // the cursor (its parameters from stretchLo_ to stretchHi_); the pieces may meet the tool only
+  // at the parameters within reachable_. Kept within one walk to a contact or an end.
+  void PrepareFreeStretch(int j);
+  bool ProvenFree(double param) const;
+
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
   // tool stays within the slack of that centre.
@@ -159,6 +170,13 @@ private:
   std::unique_ptr<CBoxGrid> index_;
   std::vector<TQuickLook> quick_;
   std::vector<int> candidateIds_;
+  struct TStretch {
+    double Lo, Hi;
+  };
+  bool stretchValid_ = false;
+  double stretchLo_ = 0.0, stretchHi_ = 0.0, stretchBend_ = 0.0;
+  std::vector<TStretch> reachable_;
+  std::vector<int> stretchIds_, candidateScratch_;
   std::vector<TCandidate> candidates_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;

@@ -540,4 +540,52 @@ TEST(ToolPathIndex, WalksGiveTheRunsOfThePlainScan) {
   EXPECT_GT(runs, 32);  // narrow gaps split some walks into several runs
 }
 
+// A star of straight spikes, each side cut into pieces that run on in line: the tool always
+// touches the next piece of a side, meets the spikes' flanks head on and grazing, and squeezes
+// between spikes narrower than itself.
+std::vector<TToolPathPiece> SubdividedStar(std::mt19937& random, int spikes) {
+  std::uniform_real_distribution<double> tip(12.0, 30.0), cuts(1.0, 5.99), jitter(-0.3, 0.3);
+  std::vector<double> corners;
+  for (int k = 0; k < 2 * spikes; ++k) {
+    const double a = kPi * (k + jitter(random)) / spikes, rho = k % 2 == 0 ? tip(random) : 10.0;
+    corners.push_back(rho * std::cos(a));
+    corners.push_back(rho * std::sin(a));
+  }
+  std::vector<TToolPathPiece> contour;
+  const std::size_t n = corners.size() / 2;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double ax = corners[2 * i], ay = corners[2 * i + 1];
+    const double bx = corners[2 * ((i + 1) % n)], by = corners[2 * ((i + 1) % n) + 1];
+    const int parts = static_cast<int>(cuts(random));
+    for (int k = 0; k < parts; ++k)
+      contour.push_back(TToolPathPiece::Straight(ax + (bx - ax) * k / parts, ay + (by - ay) * k / parts,
+                                                 ax + (bx - ax) * (k + 1) / parts, ay + (by - ay) * (k + 1) / parts));
+  }
+  return contour;
+}
+
+TEST(ToolPathIndex, WalksAlongSubdividedSpikesGiveTheRunsOfThePlainScan) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> radius(0.1, 3.0);
+  int pieces = 0;
+  for (int round = 0; round < 12; ++round) {
+    const std::vector<TToolPathPiece> contour = SubdividedStar(random, 5 + 3 * round);
+    const double r = radius(random);
+    for (bool inside : {true, false}) {
+      CToolPathWalker fast(contour, r, inside);
+      fast.BuildSequence();
+      fast.Walk();
+      CToolPathWalker plain(contour, r, inside);
+      {
+        CPlainScans scans;
+        plain.BuildSequence();
+        plain.Walk();
+      }
+      ASSERT_EQ(Written(fast.Runs()), Written(plain.Runs())) << "round " << round << " inside " << inside;
+      for (const TToolPathRun& run : fast.Runs()) pieces += static_cast<int>(run.size());
+    }
+  }
+  EXPECT_GT(pieces, 500);
+}
+
 }  // namespace
