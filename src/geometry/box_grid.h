@@ -56,16 +56,16 @@ public:
     for (std::size_t j = 0; j < count_; ++j) {
       const TBox& b = boxes_[j];
       // A box of kFilingCells cells or fewer is small.
-      std::size_t slots[kFilingCells];
+      std::size_t cellSlots[kFilingCells];
       std::int32_t fresh[kFilingCells];
-      const bool few = Usual(b) && FewCells(b, slots, fresh);
+      const bool few = Usual(b) && FewCells(b, cellSlots, fresh);
       if (!few && (!Usual(b) || !Small(b))) {
         large_.push_back(static_cast<std::int32_t>(j));
         continue;
       }
       inGrid[j] = 1;
       if (few)
-        for (int c = 0; c < kFilingCells; ++c) slotStart_[slots[c]] += fresh[c];
+        for (int c = 0; c < kFilingCells; ++c) slotStart_[cellSlots[c]] += fresh[c];
       else
         ForCells(b, [&](std::size_t slot) { ++slotStart_[slot]; });
     }
@@ -77,12 +77,12 @@ public:
     slotItems_.resize(static_cast<std::size_t>(slotStart_.back()) + kGatherWidth);
     for (std::size_t j = count_; j-- > 0;) {
       if (!inGrid[j]) continue;
-      std::size_t slots[kFilingCells];
+      std::size_t cellSlots[kFilingCells];
       std::int32_t fresh[kFilingCells];
-      if (FewCells(boxes_[j], slots, fresh)) {
+      if (FewCells(boxes_[j], cellSlots, fresh)) {
         // A repeated cell writes back the id its slot already starts with.
         for (int c = 0; c < kFilingCells; ++c) {
-          const auto at = static_cast<std::size_t>(slotStart_[slots[c]] -= fresh[c]);
+          const auto at = static_cast<std::size_t>(slotStart_[cellSlots[c]] -= fresh[c]);
           const std::int32_t there = slotItems_[at];
           slotItems_[at] = there + (static_cast<std::int32_t>(j) - there) * fresh[c];
         }
@@ -167,14 +167,14 @@ private:
   // those of the cell walk, in another order (the query sorts them). False, with nothing done,
   // for other queries.
   bool QueryFewCells(const TBox& box, const TBox& clipped, std::vector<int>& ids) const {
-    std::size_t slots[kQueryCells];
+    std::size_t cellSlots[kQueryCells];
     std::int32_t fresh[kQueryCells];
-    if (!FewCells(clipped, slots, fresh)) return false;
+    if (!FewCells(clipped, cellSlots, fresh)) return false;
     std::int32_t begin[kQueryCells], length[kQueryCells];
     bool few = true;
     for (int c = 0; c < kQueryCells; ++c) {
-      begin[c] = slotStart_[slots[c]];
-      length[c] = (slotStart_[slots[c] + 1] - begin[c]) * fresh[c];
+      begin[c] = slotStart_[cellSlots[c]];
+      length[c] = (slotStart_[cellSlots[c] + 1] - begin[c]) * fresh[c];
       few &= static_cast<std::size_t>(length[c]) <= kGatherWidth;
     }
     if (!few) return false;
@@ -310,7 +310,7 @@ private:
   // repeating its first cell's with fresh 0 (1 for the box's own cells). False for a box
   // covering more cells, and in space.
   template <int N>
-  [[gnu::always_inline]] bool FewCells(const TBox& box, std::size_t (&slots)[N], std::int32_t (&fresh)[N]) const {
+  [[gnu::always_inline]] bool FewCells(const TBox& box, std::size_t (&cellSlots)[N], std::int32_t (&fresh)[N]) const {
     if constexpr (kAxes != 2) {
       return false;
     } else {
@@ -322,7 +322,7 @@ private:
       const std::int64_t cells = (across + 1) * (up + 1);
       for (int c = 0; c < N; ++c) {
         fresh[c] = c < cells ? 1 : 0;
-        slots[c] = PlaneSlot(x0 + kShapes.Across[shape][c], y0 + kShapes.Up[shape][c]);
+        cellSlots[c] = PlaneSlot(x0 + kShapes.Across[shape][c], y0 + kShapes.Up[shape][c]);
       }
       return true;
     }
