@@ -2,6 +2,7 @@
 // flags and the stream hooks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "drawing/item_painter.h"
 #include "drawing/view_callbacks.h"
 #include "drawing/view_item_list.h"
+#include "foundation/block_pool.h"
 #include "foundation/streams.h"
 #include "foundation/types.h"
 
@@ -65,6 +67,11 @@ public:
 
   explicit CAbstractDrawingPrim(CDrawingViewCallbacks* parent);
   ~CAbstractDrawingPrim() override;
+
+  // Items are made and freed by the ten thousand: their memory comes from the block pool
+  // (the destructor is virtual, so the size given back is the item's own class's).
+  static void* operator new(std::size_t size) { return AllocatePoolBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { FreePoolBlock(block, size); }
 
   virtual void SetAuxiliary(bool value) { Auxiliary = value; }
   virtual TDrawAttributes* GetDrawAttributes() { return &DrawAttributes; }

@@ -16,6 +16,7 @@
 #include "drawing/text_objects.h"
 #include "drawing/view_editor.h"
 #include "foundation/angles.h"
+#include "foundation/pointer_set.h"
 
 namespace {
 
@@ -268,22 +269,19 @@ void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
   for (CGraphic* p : items)
     if (p->UndoTracked && p->GetParent() == this) RecordItemDestruction(p);
   const CBulkGroupLeave leave(items);
-  const std::unordered_set<const CGraphic*> gone(items.begin(), items.end());
+  const TPointerSet gone(items);
   TViewItemList<CGraphic>& list = *GraphObjList;
   // Lines deleted together are mostly the newest (a toolpath's scratch): only the list from the
   // first of them on is closed up, found from the end.
   int first = list.GetCount();
   std::size_t found = 0;
-  for (int i = list.GetCount() - 1; i >= 0 && found < gone.size(); --i)
-    if (gone.count(list[i]) != 0) {
+  for (int i = list.GetCount() - 1; i >= 0 && found < gone.Size(); --i)
+    if (gone.Contains(list[i])) {
       ++found;
       first = i;
     }
-  if (found < gone.size()) first = 0;
-  int kept = first;
-  for (int i = first; i < list.GetCount(); ++i)
-    if (gone.count(list[i]) == 0) list.SetItem(kept++, list[i]);
-  list.SetCount(kept);
+  if (found < gone.Size()) first = 0;
+  list.CloseUp(first, [&gone](CGraphic* p) { return !gone.Contains(p); });
   {
     FlagGuard bulk(DetachingInBulk, true);
     for (CGraphic* p : items) {

@@ -14,6 +14,7 @@
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/item_index.h"
 #include "drawing/kernel/primitive_positions.h"
+#include "drawing/machine_drawing_container.h"
 #include "drawing/text_objects.h"
 #include "foundation/angles.h"
 #include "foundation/unit_text.h"
@@ -124,7 +125,15 @@ CGroup::~CGroup() {
   }
 }
 
-CDrawingContainer* CGroup::GetView() const { return dynamic_cast<CDrawingContainer*>(fParent); }
+CDrawingContainer* CGroup::GetView() const {
+  // Asked at every member that joins: the views' own classes answer by their exact type,
+  // without the general cast.
+  if (fParent == nullptr) return nullptr;
+  const std::type_info& type = typeid(*fParent);
+  if (type == typeid(CMachineDrawingContainer)) return static_cast<CMachineDrawingContainer*>(fParent);
+  if (type == typeid(CDrawingContainer)) return static_cast<CDrawingContainer*>(fParent);
+  return dynamic_cast<CDrawingContainer*>(fParent);
+}
 
 CGroup* CGroup::GetParentGroup() const { return InGroup ? dynamic_cast<CGroup*>(Group) : nullptr; }
 
@@ -293,10 +302,10 @@ void CGroup::RemoveObj(CDrawingPrim* item) {
   }
 }
 
-void CGroup::DropMembers(const std::unordered_set<const CGraphic*>& gone) {
+void CGroup::DropMembers(const TPointerSet& gone) {
   int kept = 0;
   for (int i = 0; i < GroupObj.GetCount(); ++i)
-    if (gone.count(GroupObj[i]) == 0) GroupObj.SetItem(kept++, GroupObj[i]);
+    if (!gone.Contains(GroupObj[i])) GroupObj.SetItem(kept++, GroupObj[i]);
   GroupObj.SetCount(kept);
 }
 
@@ -1105,12 +1114,16 @@ AnsiString CGroup::GetPropertyText(int index, const AnsiString& arg) {
 }
 
 CBulkGroupLeave::CBulkGroupLeave(const std::vector<CGraphic*>& members) {
-  Leaving.reserve(members.size());
+  Leaving.Reserve(members.size());
   std::unordered_set<CGroup*> seen;
+  // Members mostly come group by group: the group just seen is not looked up again.
+  CGroup* last = nullptr;
   for (CGraphic* member : members) {
-    Leaving.insert(member);
+    Leaving.Insert(member);
     auto* group = dynamic_cast<CGroup*>(member->GetGroup());
-    if (group == nullptr || !seen.insert(group).second) continue;
+    if (group == nullptr || group == last) continue;
+    last = group;
+    if (!seen.insert(group).second) continue;
     group->BeginUpdate();
     Groups.emplace_back(group, group->ListsHeld);
     group->ListsHeld = true;

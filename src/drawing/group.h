@@ -11,6 +11,7 @@
 
 #include "drawing/graphic.h"
 #include "foundation/lists.h"
+#include "foundation/pointer_set.h"
 #include "geometry/point.h"
 
 class CGroup;
@@ -67,7 +68,7 @@ public:
   bool RemoveGroup(CGroup* group);
   // Takes the given members out of the list in one pass; for members that left (or were deleted)
   // while the lists were held.
-  void DropMembers(const std::unordered_set<const CGraphic*>& gone);
+  void DropMembers(const TPointerSet& gone);
   void Clear();
   void UngroupAll();
   void DeleteContents(bool all);
@@ -236,7 +237,7 @@ class CBulkGroupLeave {
   CBulkGroupLeave& operator=(const CBulkGroupLeave&) = delete;
 
  private:
-  std::unordered_set<const CGraphic*> Leaving;
+  TPointerSet Leaving;
   std::vector<std::pair<CGroup*, bool>> Groups;  // each group and whether its lists were held
 };
 

@@ -8,12 +8,21 @@ void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
   if (item == nullptr) return;
   if (item->ListedBy != this) {
     // An item another view still lists moves here: that view stops counting it.
-    while (item->ListedBy != nullptr) item->ListedBy->Unlisted(item);
+    while (item->ListedBy != nullptr) {
+      item->ListedBy->LostItems = true;
+      item->ListedBy->Unlisted(item);
+    }
     item->ListedBy = this;
   }
   ++item->Listings;
   if (!item->Auxiliary) ++Visible;
-  Idents.emplace(item->GetIdent(), item);
+  Insert(item, item->GetIdent());
+}
+
+void CViewItemIndex::Insert(CAbstractDrawingPrim* item, std::int32_t ident) {
+  // A new entry goes behind the others of its ident.
+  const auto it = Idents.emplace(ident, item);
+  if (it != Idents.begin() && std::prev(it)->first == ident) ++Repeats;
 }
 
 void CViewItemIndex::Unlisted(CAbstractDrawingPrim* item) {
@@ -29,6 +38,7 @@ void CViewItemIndex::Erase(CAbstractDrawingPrim* item, std::int32_t ident) {
   for (auto it = range.second; it != range.first;) {
     --it;
     if (it->second == item) {
+      if (std::next(range.first) != range.second) --Repeats;
       Idents.erase(it);
       return;
     }
@@ -38,7 +48,7 @@ void CViewItemIndex::Erase(CAbstractDrawingPrim* item, std::int32_t ident) {
 void CViewItemIndex::IdentChanging(CAbstractDrawingPrim* item, std::int32_t ident) {
   for (std::int32_t n = 0; n < item->Listings; ++n) {
     Erase(item, item->GetIdent());
-    Idents.emplace(ident, item);
+    Insert(item, ident);
   }
 }
 
@@ -53,6 +63,7 @@ void CViewItemIndex::ForgetAll() {
   }
   Idents.clear();
   Visible = 0;
+  Repeats = 0;
 }
 
 CAbstractDrawingPrim* CViewItemIndex::OnlyItemOf(std::int32_t ident, bool& several) const {

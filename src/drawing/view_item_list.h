@@ -9,6 +9,7 @@
 // or its auxiliary flag changes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -42,12 +43,22 @@ public:
   CAbstractDrawingPrim* OnlyItemOf(std::int32_t ident, bool& several) const;
   // The highest ident in first..last, or first - 1 when there is none.
   std::int32_t HighestIdentIn(std::int32_t first, std::int32_t last) const;
+  // Whether an entry that moves within the list may keep its place in the ident order as it
+  // is: no two entries share an ident (an entry taken out and in again goes behind the others
+  // of its ident) and no item of the list went over to another list (taking it in again would
+  // take it back).
+  bool EntriesMayStay() const { return Repeats == 0 && !LostItems; }
 
 private:
   void Erase(CAbstractDrawingPrim* item, std::int32_t ident);
+  void Insert(CAbstractDrawingPrim* item, std::int32_t ident);
 
   int Visible = 0;
   TByIdent Idents;
+  // Entries whose ident an earlier entry has too.
+  std::size_t Repeats = 0;
+  // Set once another list has taken over an item of this one.
+  bool LostItems = false;
 };
 
 // A view's list of items of type T (CGraphic, CGroup); it never owns them.
@@ -94,6 +105,25 @@ public:
   void SetCount(std::int32_t n) {
     for (std::int32_t i = n < 0 ? 0 : n; i < GetCount(); ++i) Index.Unlisted(Base::GetItem(i));
     Base::SetCount(n);
+  }
+  // Closes up the entries from first on that keep(entry) lets stay, in order, and drops the
+  // others: what SetItem for each entry kept and SetCount leave. Where the entries may stay in
+  // the index, only the dropped ones leave it, instead of every moved one going out and in.
+  template <typename Keep>
+  void CloseUp(std::int32_t first, Keep keep) {
+    std::int32_t kept = first < 0 ? 0 : first;
+    if (Index.EntriesMayStay()) {
+      for (std::int32_t i = kept; i < GetCount(); ++i) {
+        T* p = Base::GetItem(i);
+        if (keep(p)) Base::SetItem(kept++, p);
+        else Index.Unlisted(p);
+      }
+      Base::SetCount(kept);
+      return;
+    }
+    for (std::int32_t i = kept; i < GetCount(); ++i)
+      if (keep(GetItem(i))) SetItem(kept++, GetItem(i));
+    SetCount(kept);
   }
 
   const CViewItemIndex& GetIndex() const { return Index; }

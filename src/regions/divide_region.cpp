@@ -23,6 +23,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "foundation/exceptions.h"
+#include "foundation/pointer_set.h"
 #include "foundation/thread_store.h"
 #include "geometry/point_cells.h"
 
@@ -260,60 +261,6 @@ private:
   // The shape data of the line's class (a spline's points the most), kept in place: a
   // division takes one of these per line of the view.
   std::array<double, 2 * MAXSPLINEPOINTS> values_{};
-};
-
-// A set of pointers in one open-addressed table: a division puts every line of the view in
-// one, where a node per line would cost more than the turn.
-class TPointerSet {
-public:
-  // Room for count pointers; the set is emptied.
-  void Reserve(std::size_t count) {
-    std::size_t size = 16;
-    while (size < 2 * count) size *= 2;
-    if (size < slots_.size()) size = slots_.size();
-    slots_.assign(size, nullptr);
-    count_ = 0;
-    shift_ = 64;
-    for (std::size_t s = size; s > 1; s /= 2) --shift_;
-  }
-  // Empties the set, keeping the room.
-  void Clear() {
-    std::fill(slots_.begin(), slots_.end(), nullptr);
-    count_ = 0;
-  }
-  void Insert(const void* p) {
-    if (p == nullptr) return;
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    std::size_t i = Home(p);
-    while (slots_[i] != nullptr && slots_[i] != p) i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i] == nullptr) {
-      slots_[i] = p;
-      ++count_;
-    }
-  }
-  bool Contains(const void* p) const {
-    if (p == nullptr || slots_.empty()) return false;
-    for (std::size_t i = Home(p);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == p) return true;
-      if (slots_[i] == nullptr) return false;
-    }
-  }
-
-private:
-  std::size_t Home(const void* p) const {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
-  void Grow() {
-    std::vector<const void*> old = std::move(slots_);
-    count_ = 0;
-    Reserve(old.size());
-    for (const void* p : old)
-      if (p != nullptr) Insert(p);
-  }
-
-  std::vector<const void*> slots_;
-  std::size_t count_ = 0;
-  int shift_ = 64;
 };
 
 // What it takes to put the view back: the selection, the ident counter and the remembered line

@@ -171,6 +171,45 @@ std::string Point(double x, double y) {
   return buffer;
 }
 
+// ---------------------------------------------------------------- near pairs
+
+// The sweep's pairs are every pair whose boxes meet once the first is grown, in ascending order,
+// also where many boxes share a left side, lie left of zero or start at zero of either sign.
+TEST(KernelIndex, NearPairsBySweepFindsThePairsOfAScanInOrder) {
+  struct Case {
+    const char* name;
+    int count;
+    double spread;  // boxes' left sides come from this many steps of 0.5
+    double size;    // the largest width and height
+    double height;  // the boxes' bottoms lie within this of zero
+  };
+  const Case cases[] = {{"few boxes", 40, 30, 1.5, 2},
+                        {"a long row", 3000, 6000, 1.5, 2},
+                        {"several on each left side", 2000, 400, 0.2, 0.5}};
+  for (const Case& c : cases) {
+    std::mt19937 random(static_cast<unsigned>(c.count));
+    std::uniform_int_distribution<int> step(0, static_cast<int>(c.spread));
+    std::uniform_real_distribution<double> size(0.0, c.size), y(-c.height, c.height);
+    std::vector<TIndexBox> boxes;
+    for (int k = 0; k < c.count; ++k) {
+      // Left sides on both sides of zero, -0 among them.
+      double x = 0.5 * step(random) - 0.25 * c.spread;
+      if (x == 0.0 && k % 2 == 1) x = -0.0;
+      const double bottom = y(random);
+      boxes.push_back(TIndexBox{x, bottom, x + size(random), bottom + size(random)});
+    }
+    std::vector<std::pair<int, int>> scan;
+    for (int i = 0; i < c.count; ++i)
+      for (int j = i + 1; j < c.count; ++j)
+        if (boxes[static_cast<std::size_t>(i)].Grown(0.25).Meets(boxes[static_cast<std::size_t>(j)]))
+          scan.emplace_back(i, j);
+    std::vector<std::pair<int, int>> pairs;
+    ASSERT_TRUE(NearPairsBySweep(boxes, 0.25, pairs)) << c.name;
+    EXPECT_GT(scan.size(), static_cast<std::size_t>(c.count) / 4) << c.name;
+    EXPECT_EQ(pairs, scan) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- intersections and splitting
 
 TEST(KernelIndex, SplittingTheSelectionFindsAndCutsAsThePlainScan) {

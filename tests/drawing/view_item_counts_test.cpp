@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "drawing/drawing_classes.h"
 #include "drawing/drawing_container.h"
 #include "drawing/straight.h"
+#include "drawing/view_item_list.h"
 
 namespace {
 
@@ -41,6 +43,21 @@ void ExpectAnswersMatchLists(CDrawingContainer& view, const std::string& step) {
   }
   EXPECT_EQ(view.CountVisibleObjects(), lines);
   EXPECT_EQ(view.CountVisibleGroups(), groups);
+  // The ident order holds the entries of the list, each once, and nothing else.
+  auto entries = [](const auto& list) {
+    std::vector<std::pair<std::int32_t, const void*>> out;
+    for (const auto* p : list) out.emplace_back(p->GetIdent(), p);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto indexed = [](const CViewItemIndex& index) {
+    std::vector<std::pair<std::int32_t, const void*>> out;
+    for (const auto& [ident, p] : index.ByIdent()) out.emplace_back(ident, p);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(indexed(view.GraphObjList->GetIndex()), entries(*view.GraphObjList));
+  EXPECT_EQ(indexed(view.GroupObjList->GetIndex()), entries(*view.GroupObjList));
   EXPECT_EQ(view.FindObjByIdent(highest + 1), nullptr);
   EXPECT_EQ(view.FindGroupByIdent(highest + 1), nullptr);
 }
@@ -98,6 +115,11 @@ TEST_F(ViewItemCountsTest, CountsAndLookupsFollowEveryEdit) {
          const int n = view.GetGraphObjCount();
          view.DeleteGraphics({Line(n - 1), Line(n - 3)});
        }},
+      {"the first line and one in the middle deleted together, the others closing up",
+       [&] {
+         for (int i = 0; i < 4; ++i) Draw(200.0 + i);
+         view.DeleteGraphics({Line(view.GetGraphObjCount() / 2), Line(0)});
+       }},
       {"a line listed twice", [&] { view.GraphObjList->Add(Line(0)); }},
       {"and taken off once", [&] { view.GraphObjList->Delete(view.GetGraphObjCount() - 1); }},
       {"a line restacked to the back and to the end",
@@ -108,6 +130,15 @@ TEST_F(ViewItemCountsTest, CountsAndLookupsFollowEveryEdit) {
       {"renumbered", [&] { view.RenumberIdents(); }},
       {"a line's ident changed", [&] { Line(0)->SetIdent(view.NextObjIdent++); }},
       {"two lines with one ident", [&] { Line(1)->SetIdent(Line(0)->GetIdent()); }},
+      {"a line before them deleted with a later one while they share the ident",
+       [&] {
+         Draw(300.0);
+         Draw(301.0);
+         view.MoveToEnd(Line(0));
+         view.MoveToEnd(Line(0));
+         const int n = view.GetGraphObjCount();
+         view.DeleteGraphics({Line(n - 4), Line(n - 3)});
+       }},
       {"grouped and ungrouped",
        [&] {
          CGroup* g = GroupOf({Line(0), Line(1)});

@@ -1,0 +1,115 @@
+// The block pool behind the drawing items: blocks of every size are aligned, never overlap a
+// block still in use, come back for the same size once given back, and two threads may take and
+// give blocks at once. The pointer set the bulk deletions use holds each pointer once.
+#include "foundation/block_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "foundation/pointer_set.h"
+
+namespace {
+
+struct TBlock {
+  unsigned char* Data;
+  std::size_t Size;
+};
+
+// Whether any two of the blocks share a byte.
+bool Overlap(std::vector<TBlock> blocks) {
+  std::sort(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) { return a.Data < b.Data; });
+  for (std::size_t k = 1; k < blocks.size(); ++k)
+    if (blocks[k - 1].Data + blocks[k - 1].Size > blocks[k].Data) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(BlockPool, BlocksOfEverySizeAreAlignedApartAndKeepTheirBytes) {
+  // Sizes within one class, across class borders, the largest pooled and beyond it.
+  const std::size_t sizes[] = {1, 8, 16, 17, 48, 584, 776, 2047, 2048, 2049, 5000};
+  std::vector<TBlock> blocks;
+  for (int round = 0; round < 300; ++round)
+    for (std::size_t size : sizes) {
+      auto* data = static_cast<unsigned char*>(AllocatePoolBlock(size));
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % alignof(std::max_align_t), 0u) << size;
+      std::memset(data, static_cast<int>(blocks.size() % 251), size);
+      blocks.push_back({data, size});
+    }
+  EXPECT_FALSE(Overlap(blocks));
+  for (std::size_t k = 0; k < blocks.size(); ++k)
+    for (std::size_t b = 0; b < blocks[k].Size; b += 97)
+      ASSERT_EQ(blocks[k].Data[b], static_cast<unsigned char>(k % 251)) << "block " << k;
+
+  // Every other block given back comes again for its size; the others stay untouched.
+  std::vector<TBlock> again;
+  for (std::size_t k = 0; k < blocks.size(); k += 2) FreePoolBlock(blocks[k].Data, blocks[k].Size);
+  for (std::size_t k = 0; k < blocks.size(); k += 2) {
+    auto* data = static_cast<unsigned char*>(AllocatePoolBlock(blocks[k].Size));
+    std::memset(data, 0xEE, blocks[k].Size);
+    again.push_back({data, blocks[k].Size});
+  }
+  std::vector<TBlock> live = again;
+  for (std::size_t k = 1; k < blocks.size(); k += 2) {
+    live.push_back(blocks[k]);
+    for (std::size_t b = 0; b < blocks[k].Size; b += 97)
+      ASSERT_EQ(blocks[k].Data[b], static_cast<unsigned char>(k % 251)) << "block " << k;
+  }
+  EXPECT_FALSE(Overlap(live));
+  for (const TBlock& block : live) FreePoolBlock(block.Data, block.Size);
+}
+
+TEST(BlockPool, TwoThreadsTakeAndGiveBlocksAtOnce) {
+  auto work = [](int seed, std::vector<TBlock>& kept) {
+    std::vector<TBlock> held;
+    for (int k = 0; k < 20000; ++k) {
+      const std::size_t size = 16 + static_cast<std::size_t>((k * 37 + seed * 11) % 700);
+      auto* data = static_cast<unsigned char*>(AllocatePoolBlock(size));
+      std::memset(data, seed, size);
+      held.push_back({data, size});
+      // Give back most of them on the way, some from the other end.
+      if (k % 3 == 2) {
+        FreePoolBlock(held.front().Data, held.front().Size);
+        held.erase(held.begin());
+        FreePoolBlock(held.back().Data, held.back().Size);
+        held.pop_back();
+      }
+    }
+    kept = std::move(held);
+  };
+  std::vector<TBlock> a, b;
+  std::thread first(work, 1, std::ref(a)), second(work, 2, std::ref(b));
+  first.join();
+  second.join();
+  for (const auto& [blocks, seed] : {std::pair{&a, 1}, std::pair{&b, 2}})
+    for (const TBlock& block : *blocks) ASSERT_EQ(block.Data[block.Size - 1], seed);
+  std::vector<TBlock> all(a);
+  all.insert(all.end(), b.begin(), b.end());
+  EXPECT_FALSE(Overlap(all));
+  for (const TBlock& block : all) FreePoolBlock(block.Data, block.Size);
+}
+
+TEST(PointerSet, HoldsEachPointerOnceAcrossGrowth) {
+  std::vector<int> values(5000);
+  TPointerSet set;
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t k = 0; k < values.size(); k += 2) set.Insert(&values[k]);
+  set.Insert(nullptr);
+  EXPECT_EQ(set.Size(), values.size() / 2);
+  for (std::size_t k = 0; k < values.size(); ++k) EXPECT_EQ(set.Contains(&values[k]), k % 2 == 0) << k;
+  EXPECT_FALSE(set.Contains(nullptr));
+  set.Clear();
+  EXPECT_EQ(set.Size(), 0u);
+  EXPECT_FALSE(set.Contains(&values[0]));
+  const std::vector<int*> some{&values[3], &values[7], &values[3]};
+  const TPointerSet made(some);
+  EXPECT_EQ(made.Size(), 2u);
+  EXPECT_TRUE(made.Contains(&values[7]));
+}
