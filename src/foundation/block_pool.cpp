@@ -3,6 +3,19 @@
 #include <mutex>
 #include <new>
 
+// Under the address sanitizer every block comes from the general heap, so that a drawing item
+// used after it was freed is still caught there.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESS_POOL_THROUGH_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESS_POOL_THROUGH_HEAP 1
+#endif
+#endif
+#ifndef TESS_POOL_THROUGH_HEAP
+#define TESS_POOL_THROUGH_HEAP 0
+#endif
+
 namespace {
 
 constexpr std::size_t kGranule = 16;
@@ -33,7 +46,7 @@ std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGra
 }  // namespace
 
 void* AllocatePoolBlock(std::size_t size) {
-  if (size > kLargestPooled) return ::operator new(size);
+  if (TESS_POOL_THROUGH_HEAP || size > kLargestPooled) return ::operator new(size);
   const std::size_t c = ClassOf(size);
   const std::size_t bytes = (c + 1) * kGranule;
   TBlockPool& pool = Pool();
@@ -54,7 +67,7 @@ void* AllocatePoolBlock(std::size_t size) {
 
 void FreePoolBlock(void* block, std::size_t size) noexcept {
   if (block == nullptr) return;
-  if (size > kLargestPooled) {
+  if (TESS_POOL_THROUGH_HEAP || size > kLargestPooled) {
     ::operator delete(block);
     return;
   }
