@@ -139,9 +139,13 @@ endfunction()
 # to eight files as one unit each (tools/unity-groups; a group compiles in about half the time
 # of its files one by one). The groups are made by tess_write_unity_groups(), once every program
 # is known.
+#   KEEP_ORDER: only consecutive files share a group, for a program whose files' tests all run in
+#   one process (gtest runs them in the order of the files' static initialisers).
 function(tess_unity_tests program)
+  cmake_parse_arguments(ARG "KEEP_ORDER" "" "" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY TESS_UNITY_PROGRAMS ${program})
-  set_property(TARGET ${program} PROPERTY TESS_UNITY_FILES ${ARGN})
+  set_property(TARGET ${program} PROPERTY TESS_UNITY_FILES ${ARG_UNPARSED_ARGUMENTS})
+  set_property(TARGET ${program} PROPERTY TESS_UNITY_KEEP_ORDER ${ARG_KEEP_ORDER})
   tess_test_optimisation(${program})
   # Two members' types in anonymous namespaces that one type of another member uses: in one unit
   # g++ takes the members for headers and warns, though each member is its own file.
@@ -176,6 +180,10 @@ function(tess_write_unity_groups)
       endif()
     endforeach()
     set(alone_${program} ${alone})
+    get_target_property(keep_order ${program} TESS_UNITY_KEEP_ORDER)
+    if(keep_order)
+      list(PREPEND grouped --keep-order)
+    endif()
     string(JOIN " " line ${program} ${grouped})
     string(APPEND list_text "${line}\n")
     list(APPEND all_files ${files})
@@ -196,7 +204,14 @@ function(tess_write_unity_groups)
     set(rel_root .)
   endif()
   foreach(program ${programs})
-    target_sources(${program} PRIVATE ${TESS_UNITY_SOURCES_${program}} ${alone_${program}})
+    # The test files come first, as they did one by one: the order of the objects is the order
+    # of their static initialisers (and the support files' ones stay after them).
+    get_target_property(others ${program} SOURCES)
+    if(NOT others)
+      set(others)
+    endif()
+    set_property(TARGET ${program} PROPERTY SOURCES ${TESS_UNITY_SOURCES_${program}}
+      ${alone_${program}} ${others})
     set(groups ${TESS_UNITY_SOURCES_${program}})
     list(FILTER groups INCLUDE REGEX "^${out}/")
     set_source_files_properties(${groups} PROPERTIES COMPILE_OPTIONS "-iquote;${rel_root}")
