@@ -106,6 +106,7 @@ function(tess_make_test_pch)
     target_link_libraries(tess_test_pch PRIVATE ${TESS_QT_LIBS} Qt6::Test GTest::gtest
       GTest::gmock GTest::gtest_main)
     target_precompile_headers(tess_test_pch PRIVATE ${TESS_QT_PCH_HEADERS})
+    tess_test_optimisation(tess_test_pch)
   endif()
 endfunction()
 
@@ -122,7 +123,112 @@ function(tess_make_core_test_pch)
     tess_test_definitions(tess_core_test_pch)
     target_link_libraries(tess_core_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_precompile_headers(tess_core_test_pch PRIVATE <gtest/gtest.h>)
+    tess_test_optimisation(tess_core_test_pch)
     tess_core_test_warnings(tess_core_test_pch)
+  endif()
+endfunction()
+
+# The test programs are built at -O1: their code runs once per test, and -O1 takes some 13 % less
+# time to compile than -O2. The programs that precompile the tests' headers get it too, so that
+# their headers fit.
+function(tess_test_optimisation target)
+  target_compile_options(${target} PRIVATE -O1)
+endfunction()
+
+# tess_unity_tests(<program> <test files...>): the program's test files, compiled in groups of up
+# to eight files as one unit each (tools/unity-groups; a group compiles in about half the time
+# of its files one by one). The groups are made by tess_write_unity_groups(), once every program
+# is known.
+#   KEEP_ORDER: only consecutive files share a group, for a program whose files' tests all run in
+#   one process (gtest runs them in the order of the files' static initialisers).
+function(tess_unity_tests program)
+  cmake_parse_arguments(ARG "KEEP_ORDER" "" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TESS_UNITY_PROGRAMS ${program})
+  set_property(TARGET ${program} PROPERTY TESS_UNITY_FILES ${ARG_UNPARSED_ARGUMENTS})
+  set_property(TARGET ${program} PROPERTY TESS_UNITY_KEEP_ORDER ${ARG_KEEP_ORDER})
+  tess_test_optimisation(${program})
+  # Two members' types in anonymous namespaces that one type of another member uses: in one unit
+  # g++ takes the members for headers and warns, though each member is its own file.
+  target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# tess_write_unity_groups(): writes the group files of every program tess_unity_tests() named and
+# adds them (and the files compiled alone) to the programs. A changed test file configures the
+# build again, so that its groups and renames follow what it now defines.
+function(tess_write_unity_groups)
+  get_property(programs GLOBAL PROPERTY TESS_UNITY_PROGRAMS)
+  set(out ${CMAKE_BINARY_DIR}/tests/unity)
+  set(list_text "")
+  set(all_files)
+  foreach(program ${programs})
+    get_target_property(files ${program} TESS_UNITY_FILES)
+    # A file with compile settings of its own is compiled alone, with them.
+    set(grouped)
+    set(alone)
+    foreach(file ${files})
+      set(own FALSE)
+      foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(value ${file} ${property})
+        if(value)
+          set(own TRUE)
+        endif()
+      endforeach()
+      if(own)
+        list(APPEND alone ${file})
+      else()
+        list(APPEND grouped ${file})
+      endif()
+    endforeach()
+    set(alone_${program} ${alone})
+    get_target_property(keep_order ${program} TESS_UNITY_KEEP_ORDER)
+    if(keep_order)
+      list(PREPEND grouped --keep-order)
+    endif()
+    string(JOIN " " line ${program} ${grouped})
+    string(APPEND list_text "${line}\n")
+    list(APPEND all_files ${files})
+  endforeach()
+  file(CONFIGURE OUTPUT ${out}/programs.txt CONTENT "${list_text}")
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/unity-groups ${CMAKE_SOURCE_DIR} ${out}
+      ${out}/programs.txt
+    RESULT_VARIABLE rc ERROR_VARIABLE errors)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tools/unity-groups failed (${rc}):\n${errors}")
+  endif()
+  include(${out}/groups.cmake)
+  # A group file includes its members from the checkout's root, spelled relative to the build
+  # folder, so that __FILE__ names each member as its own compile did (and ccache sees the same
+  # command in every checkout).
+  file(RELATIVE_PATH rel_root ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  if(rel_root STREQUAL "")
+    set(rel_root .)
+  endif()
+  foreach(program ${programs})
+    # The test files come first, as they did one by one: the order of the objects is the order
+    # of their static initialisers (and the support files' ones stay after them).
+    get_target_property(others ${program} SOURCES)
+    if(NOT others)
+      set(others)
+    endif()
+    set_property(TARGET ${program} PROPERTY SOURCES ${TESS_UNITY_SOURCES_${program}}
+      ${alone_${program}} ${others})
+    set(groups ${TESS_UNITY_SOURCES_${program}})
+    list(FILTER groups INCLUDE REGEX "^${out}/")
+    set_source_files_properties(${groups} PROPERTIES COMPILE_OPTIONS "-iquote;${rel_root}")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${all_files}
+    ${CMAKE_SOURCE_DIR}/tools/unity-groups)
+endfunction()
+
+# tess_test_main: the main of every test program with files of its own (tests/common), compiled
+# once for all of them.
+function(tess_make_test_main)
+  if(NOT TARGET tess_test_main)
+    add_library(tess_test_main OBJECT ${CMAKE_SOURCE_DIR}/tests/common/test_main.cpp)
+    target_include_directories(tess_test_main PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(tess_test_main PRIVATE GTest::gtest)
+    tess_test_optimisation(tess_test_main)
+    tess_core_test_warnings(tess_test_main)
   endif()
 endfunction()
 
@@ -132,7 +238,8 @@ endfunction()
 function(tess_check_test_clashes program)
   add_custom_command(TARGET ${program} PRE_LINK
     COMMAND ${CMAKE_SOURCE_DIR}/tools/check-test-clashes ${CMAKE_NM}
-      ${CMAKE_SOURCE_DIR} -- ${ARGN} -- "$<TARGET_OBJECTS:${program}>"
+      ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/tests/unity/${program}/members.txt
+      -- ${ARGN} -- "$<TARGET_OBJECTS:${program}>"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMAND_EXPAND_LISTS VERBATIM)
 endfunction()
@@ -186,14 +293,15 @@ function(tess_tests sub)
   file(GLOB ui_tests CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   file(GLOB ui_support CONFIGURE_DEPENDS ${dir}/ui/support/*.cpp)
-  set(main ${CMAKE_CURRENT_SOURCE_DIR}/common/test_main.cpp)
+  tess_make_test_main()
 
   if(core_tests)
     set(target test_${sub})
-    add_executable(${target} ${core_tests} ${support} ${main})
+    add_executable(${target} ${support})
+    tess_unity_tests(${target} ${core_tests})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     tess_test_definitions(${target})
-    target_link_libraries(${target} PRIVATE ${sub} GTest::gtest GTest::gmock)
+    target_link_libraries(${target} PRIVATE tess_test_main ${sub} GTest::gtest GTest::gmock)
     tess_make_core_test_pch()
     target_precompile_headers(${target} REUSE_FROM tess_core_test_pch)
     tess_core_test_warnings(${target})
@@ -204,7 +312,8 @@ function(tess_tests sub)
 
   if(ui_tests)
     set(target test_${sub}_ui)
-    add_executable(${target} ${ui_tests} ${support} ${ui_support} ${main})
+    add_executable(${target} ${support} ${ui_support})
+    tess_unity_tests(${target} ${ui_tests})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     tess_test_definitions(${target})
     set_target_properties(${target} PROPERTIES AUTOMOC ON TESS_QT_TESTS TRUE)
@@ -214,8 +323,8 @@ function(tess_tests sub)
     else()
       set(ui_lib ${sub} foundation_ui)
     endif()
-    target_link_libraries(${target} PRIVATE ${ui_lib} ${TESS_QT_LIBS} Qt6::Test GTest::gtest
-      GTest::gmock)
+    target_link_libraries(${target} PRIVATE tess_test_main ${ui_lib} ${TESS_QT_LIBS} Qt6::Test
+      GTest::gtest GTest::gmock)
     tess_make_test_pch()
     target_precompile_headers(${target} REUSE_FROM tess_test_pch)
     tess_check_test_clashes(${target} ${ui_tests} ${support} ${ui_support})

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/text_alignment.h"
 #include "foundation/types.h"
 
 inline constexpr char kMarkupLinkStart = '\x01';
@@ -48,7 +49,7 @@ struct TTagInfo {
   AnsiString Target;
 };
 
-enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+using TAlignment = TTextAlignment;
 
 // The frame around the text field: bevels and border as the panel draws them.
 struct TMarkupFrame {

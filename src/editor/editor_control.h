@@ -22,6 +22,7 @@
 #include "editor/editor_types.h"
 #include "editor/view_matrix.h"
 #include "foundation/lists.h"
+#include "foundation/text_alignment.h"
 #include "foundation/types.h"
 
 class CCollectionDrawingContainer;
@@ -54,8 +55,6 @@ inline constexpr const char* kMinZoomMessage = "Minimum magnification achieved."
 inline constexpr const char* kPixelRangeMessage = "Value must be from 1 to 200.";
 // The value of BckColor with every bit set, which paints white.
 inline constexpr std::int32_t kDefaultBackground = -1;
-
-enum TTextAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 class C2DEditor : public CViewEditor {
 public:
