@@ -514,6 +514,26 @@ std::string Written(const std::vector<TToolPathRun>& runs) {
   return text;
 }
 
+// Walks the contour on both sides through the index and through the plain scans: the runs must
+// agree to the last bit. Counts the pieces and runs walked.
+void ExpectWalksOfThePlainScan(const std::vector<TToolPathPiece>& contour, double r, int round, int& pieces,
+                               int& runs) {
+  for (bool inside : {true, false}) {
+    CToolPathWalker fast(contour, r, inside);
+    fast.BuildSequence();
+    fast.Walk();
+    CToolPathWalker plain(contour, r, inside);
+    {
+      CPlainScans scans;
+      plain.BuildSequence();
+      plain.Walk();
+    }
+    ASSERT_EQ(Written(fast.Runs()), Written(plain.Runs())) << "round " << round << " inside " << inside;
+    for (const TToolPathRun& run : fast.Runs()) pieces += static_cast<int>(run.size());
+    runs += static_cast<int>(fast.Runs().size());
+  }
+}
+
 TEST(ToolPathIndex, WalksGiveTheRunsOfThePlainScan) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> radius(0.05, 2.5);
@@ -521,20 +541,8 @@ TEST(ToolPathIndex, WalksGiveTheRunsOfThePlainScan) {
   for (int round = 0; round < 16; ++round) {
     const std::vector<TToolPathPiece> contour = RandomContour(random, 20 + 6 * round);
     const double r = radius(random);
-    for (bool inside : {true, false}) {
-      CToolPathWalker fast(contour, r, inside);
-      fast.BuildSequence();
-      fast.Walk();
-      CToolPathWalker plain(contour, r, inside);
-      {
-        CPlainScans scans;
-        plain.BuildSequence();
-        plain.Walk();
-      }
-      ASSERT_EQ(Written(fast.Runs()), Written(plain.Runs())) << "round " << round << " inside " << inside;
-      for (const TToolPathRun& run : fast.Runs()) pieces += static_cast<int>(run.size());
-      runs += static_cast<int>(fast.Runs().size());
-    }
+    ExpectWalksOfThePlainScan(contour, r, round, pieces, runs);
+    if (HasFatalFailure()) return;
   }
   EXPECT_GT(pieces, 1000);
   EXPECT_GT(runs, 32);  // narrow gaps split some walks into several runs
@@ -567,23 +575,12 @@ std::vector<TToolPathPiece> SubdividedStar(std::mt19937& random, int spikes) {
 TEST(ToolPathIndex, WalksAlongSubdividedSpikesGiveTheRunsOfThePlainScan) {
   std::mt19937 random(17);
   std::uniform_real_distribution<double> radius(0.1, 3.0);
-  int pieces = 0;
+  int pieces = 0, runs = 0;
   for (int round = 0; round < 12; ++round) {
     const std::vector<TToolPathPiece> contour = SubdividedStar(random, 5 + 3 * round);
     const double r = radius(random);
-    for (bool inside : {true, false}) {
-      CToolPathWalker fast(contour, r, inside);
-      fast.BuildSequence();
-      fast.Walk();
-      CToolPathWalker plain(contour, r, inside);
-      {
-        CPlainScans scans;
-        plain.BuildSequence();
-        plain.Walk();
-      }
-      ASSERT_EQ(Written(fast.Runs()), Written(plain.Runs())) << "round " << round << " inside " << inside;
-      for (const TToolPathRun& run : fast.Runs()) pieces += static_cast<int>(run.size());
-    }
+    ExpectWalksOfThePlainScan(contour, r, round, pieces, runs);
+    if (HasFatalFailure()) return;
   }
   EXPECT_GT(pieces, 500);
 }
