@@ -534,16 +534,26 @@ void ExpectWalksOfThePlainScan(const std::vector<TToolPathPiece>& contour, doubl
   }
 }
 
-TEST(ToolPathIndex, WalksGiveTheRunsOfThePlainScan) {
-  std::mt19937 random(5);
-  std::uniform_real_distribution<double> radius(0.05, 2.5);
-  int pieces = 0, runs = 0;
-  for (int round = 0; round < 16; ++round) {
-    const std::vector<TToolPathPiece> contour = RandomContour(random, 20 + 6 * round);
-    const double r = radius(random);
-    ExpectWalksOfThePlainScan(contour, r, round, pieces, runs);
-    if (HasFatalFailure()) return;
+// Rounds of contours made by the maker (from the random source and the round), each walked at a
+// random tool radius as ExpectWalksOfThePlainScan does.
+template <typename Make>
+void ExpectRoundsOfThePlainScan(unsigned seed, int rounds, double minRadius, double maxRadius, Make make,
+                                int& pieces, int& runs) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> radius(minRadius, maxRadius);
+  for (int round = 0; round < rounds; ++round) {
+    const std::vector<TToolPathPiece> contour = make(random, round);
+    ExpectWalksOfThePlainScan(contour, radius(random), round, pieces, runs);
+    if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+TEST(ToolPathIndex, WalksGiveTheRunsOfThePlainScan) {
+  int pieces = 0, runs = 0;
+  ExpectRoundsOfThePlainScan(
+      5, 16, 0.05, 2.5, [](std::mt19937& random, int round) { return RandomContour(random, 20 + 6 * round); },
+      pieces, runs);
+  if (HasFatalFailure()) return;
   EXPECT_GT(pieces, 1000);
   EXPECT_GT(runs, 32);  // narrow gaps split some walks into several runs
 }
@@ -573,15 +583,11 @@ std::vector<TToolPathPiece> SubdividedStar(std::mt19937& random, int spikes) {
 }
 
 TEST(ToolPathIndex, WalksAlongSubdividedSpikesGiveTheRunsOfThePlainScan) {
-  std::mt19937 random(17);
-  std::uniform_real_distribution<double> radius(0.1, 3.0);
   int pieces = 0, runs = 0;
-  for (int round = 0; round < 12; ++round) {
-    const std::vector<TToolPathPiece> contour = SubdividedStar(random, 5 + 3 * round);
-    const double r = radius(random);
-    ExpectWalksOfThePlainScan(contour, r, round, pieces, runs);
-    if (HasFatalFailure()) return;
-  }
+  ExpectRoundsOfThePlainScan(
+      17, 12, 0.1, 3.0, [](std::mt19937& random, int round) { return SubdividedStar(random, 5 + 3 * round); },
+      pieces, runs);
+  if (HasFatalFailure()) return;
   EXPECT_GT(pieces, 500);
 }
 
