@@ -55,10 +55,55 @@ private:
   bool saved_;
 };
 
+thread_local int wholeQueryCopies = 0;
+
+// Reads an item written into the stream (WriteItems) into the view as a copy with new idents, a
+// group at the back and a line in front, keeping the modified state and recording nothing for
+// undo.
+CDrawingPrim* InsertCopyFromStream(CMachineDrawingContainer& view, TMemoryStream& stream) {
+  KeepViewState state(view, true);
+  stream.Seek(0, soFromBeginning);
+  CDrawingPrim* copy = view.InsertObjectsFromStream(&stream);
+  if (auto* group = dynamic_cast<CGroup*>(copy)) {
+    view.SendToBack(group);
+  } else if (copy != nullptr) {
+    view.MoveItemToFront(copy);
+  }
+  return copy;
+}
+
+// The lines' settings set aside while an item is written for a query's copy: each line is written
+// as a line without settings (the plain parameters a line without any is written with), and gets
+// its own back however the writing ends.
+class TSettingsAside {
+public:
+  explicit TSettingsAside(CDrawingPrim* item) {
+    const int n = item->GetItemsCount();
+    for (int i = 0; i < n; ++i) {
+      CDrawingPrim* line = item->GetItem(i);
+      if (line == nullptr) continue;
+      if (CMachineParams* params = line->ReplaceMachineParams(nullptr, false)) aside_.emplace_back(line, params);
+    }
+  }
+  ~TSettingsAside() {
+    for (auto it = aside_.rbegin(); it != aside_.rend(); ++it) it->first->ReplaceMachineParams(it->second, false);
+  }
+  TSettingsAside(const TSettingsAside&) = delete;
+  TSettingsAside& operator=(const TSettingsAside&) = delete;
+
+private:
+  std::vector<std::pair<CDrawingPrim*, CMachineParams*>> aside_;
+};
+
 // Copies put into a view for the length of one query; removed again however the query ends.
+// The through questions of the top and bottom faces ask the copies for their outlines, heights,
+// machines, roles and links only, never for their lines' settings: those copies leave the
+// settings out (with their operations and zones, the most of a line's record to write, read
+// and free again), unless a CWholeQueryCopies scope asks for whole copies.
 class TemporaryCopies {
 public:
-  explicit TemporaryCopies(CMachineDrawingContainer& view) : view_(view), state_(view, true), idents_(&view) {}
+  TemporaryCopies(CMachineDrawingContainer& view, bool withoutSettings)
+      : view_(view), state_(view, true), idents_(&view), withoutSettings_(withoutSettings && wholeQueryCopies == 0) {}
   ~TemporaryCopies() {
     for (auto it = copies_.rbegin(); it != copies_.rend(); ++it)
       if (view_.Contains(*it)) view_.DeleteRegionGroup(*it);
@@ -66,7 +111,17 @@ public:
   TemporaryCopies(const TemporaryCopies&) = delete;
   TemporaryCopies& operator=(const TemporaryCopies&) = delete;
   CDrawingPrim* Insert(CDrawingPrim* item) {
-    CDrawingPrim* copy = view_.InsertCopyOfPrim(item);
+    CDrawingPrim* copy = nullptr;
+    if (withoutSettings_ && item != nullptr) {
+      TMemoryStream stream;
+      {
+        const TSettingsAside aside(item);
+        item->WriteItems(&stream, false);
+      }
+      copy = InsertCopyFromStream(view_, stream);
+    } else {
+      copy = view_.InsertCopyOfPrim(item);
+    }
     if (copy != nullptr) copies_.push_back(copy);
     return copy;
   }
@@ -76,6 +131,7 @@ private:
   KeepViewState state_;
   // The copies are gone before the counters are put back.
   CKeepIdentCounters idents_;
+  const bool withoutSettings_;
   std::vector<CDrawingPrim*> copies_;
 };
 
@@ -145,17 +201,9 @@ CMachineDrawingContainer* GetOppositeMachineView(CMachineDrawingContainer& view)
 
 CDrawingPrim* CMachineDrawingContainer::InsertCopyOfPrim(CDrawingPrim* item) {
   if (item == nullptr) return nullptr;
-  KeepViewState state(*this, true);
   TMemoryStream stream;
   item->WriteItems(&stream, false);
-  stream.Seek(0, soFromBeginning);
-  CDrawingPrim* copy = InsertObjectsFromStream(&stream);
-  if (auto* group = dynamic_cast<CGroup*>(copy)) {
-    SendToBack(group);
-  } else if (copy != nullptr) {
-    MoveItemToFront(copy);
-  }
-  return copy;
+  return InsertCopyFromStream(*this, stream);
 }
 
 void CMachineDrawingContainer::MoveItemToFront(CDrawingPrim* item) {
@@ -456,6 +504,9 @@ CDrawingPrim* TOutermostRegions::OutermostVisible(std::uint8_t mtt) {
   return e.Region;
 }
 
+CWholeQueryCopies::CWholeQueryCopies() { ++wholeQueryCopies; }
+CWholeQueryCopies::~CWholeQueryCopies() { --wholeQueryCopies; }
+
 bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height) {
   return ComputeThroughHeight(view, item, height, nullptr);
 }
@@ -481,7 +532,8 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
   // The copies go to the opposite view only: the outermost regions of this one stay as they were.
   TOutermostRegions* own = outlines != nullptr && outlines->View() == &view ? outlines : nullptr;
   {
-    TemporaryCopies copies(*opposite);
+    // The side views' profiles are built around the copies: those copies are whole.
+    TemporaryCopies copies(*opposite, kind == vTop || kind == vBottom);
     CDrawingPrim* g = opposite->FindTopLevelItemByCopySource(item->GetIdent());
     if (kind == vTop) {
       CDrawingPrim* s = own != nullptr ? own->OutermostVisible(mtt) : view.GetOutermostVisibleRegion(mtt);
@@ -571,7 +623,7 @@ bool ComputeOppositeThrough(CMachineDrawingContainer& view, CDrawingPrim* item) 
   if (std::fabs(own) > 1e-10) return own + 1e-9 < ph;
   CMachineDrawingContainer* opposite = GetOppositeMachineView(view);
   if (opposite == nullptr) return false;
-  TemporaryCopies copies(*opposite);
+  TemporaryCopies copies(*opposite, true);
   CDrawingPrim* counterpart = opposite->FindCopyOf(item);
   if (counterpart == nullptr) counterpart = copies.Insert(item);
   if (counterpart == nullptr) AssertionFailed(FormatAssertionText("OppositePrim != NULL", __FILE__, __LINE__));

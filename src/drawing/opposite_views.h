@@ -54,3 +54,15 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
 bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height,
                           TOutermostRegions* outlines);
 bool ComputeOppositeThrough(CMachineDrawingContainer& view, CDrawingPrim* item);
+
+// The copies these put into the opposite view of a top or bottom face carry their lines without
+// the lines' settings (parameters, operations, zones), which no answer reads. While one of these
+// lives on this thread, every copy is whole, as an item is copied into another view otherwise:
+// the reference the tests hold the answers to.
+class CWholeQueryCopies {
+public:
+  CWholeQueryCopies();
+  ~CWholeQueryCopies();
+  CWholeQueryCopies(const CWholeQueryCopies&) = delete;
+  CWholeQueryCopies& operator=(const CWholeQueryCopies&) = delete;
+};

@@ -467,7 +467,7 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   // The planning builds a toolpath for every zone it measures, in a run of builds per view.
   std::vector<std::shared_ptr<void>> passes;
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
-  // The regions' thicknesses are measured once for the run.
+  // The regions' thicknesses and opposite-face through tests are worked out once for the run.
   struct TForgetThicknesses {
     std::shared_ptr<TThicknesses>& Kept;
     ~TForgetThicknesses() { Kept.reset(); }
@@ -563,7 +563,18 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
 
 struct CMillOperationAssigner::TThicknesses {
   std::unordered_map<std::string, double> ByLines;
+  std::unordered_map<CDrawingPrim*, bool> OppositeThrough;
 };
+
+bool CMillOperationAssigner::IsOppositeThroughInRun(CDrawingPrim* line) {
+  if (line == nullptr) return false;
+  if (FThicknesses == nullptr) return line->IsOppositeThrough();
+  const auto found = FThicknesses->OppositeThrough.find(line);
+  if (found != FThicknesses->OppositeThrough.end()) return found->second;
+  const bool through = line->IsOppositeThrough();
+  FThicknesses->OppositeThrough.emplace(line, through);
+  return through;
+}
 
 double CMillOperationAssigner::RegionThickness(CDrawingPrim* region) {
   std::string key;

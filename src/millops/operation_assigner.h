@@ -396,6 +396,9 @@ public:
   // compared exactly) is measured once: the tool limits and the inner contour ask it of the
   // same regions over and over.
   double RegionThickness(CDrawingPrim* region);
+  // IsOppositeThrough of the line; while a planning run lasts, asked once per line: the tool
+  // searches of its zones ask it for every search, and planning moves no line nor height.
+  bool IsOppositeThroughInRun(CDrawingPrim* line);
 
 private:
   struct TThicknesses;

@@ -148,7 +148,7 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
   CMillOperationParams* ops = zone->OperationParams;
   CDrawingPrim* item = zone->GetGroup();
   CDrawingPrim* secondItem = nullptr;
-  const bool through = item != nullptr && item->IsOppositeThrough();
+  const bool through = IsOppositeThroughInRun(item);
   TOperationErrorInfo& e = FOperationError;
   const bool sloped = std::fabs(90.0 - sideAngleDeg) >= 0.001;
   const std::vector<ctCutToolParams>& tools = FToolLists[toolKind < kToolListCount ? toolKind : 0];

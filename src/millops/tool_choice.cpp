@@ -85,7 +85,7 @@ bool CMillOperationAssigner::ChooseTool(CBaseTreatmentZone* zone, std::uint8_t t
     else
       fullDepth = level - zone->GetBottomZ();
     workDepth = fullDepth;
-    if (line == FPartOuterRegion || line->IsBoundary() || line->IsOppositeThrough()) {
+    if (line == FPartOuterRegion || line->IsBoundary() || IsOppositeThroughInRun(line)) {
       workDepth /= 2;
       workLength /= 2;
       depthFactor = 0.5;

@@ -5,8 +5,10 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -344,6 +346,55 @@ TEST_F(OppositeViews, ReadOnlyQueriesUseUpNoIdents) {
     for (CGroup* g : *View(i).GroupObjList) group = std::max(group, g->GetIdent() + 1);
     EXPECT_EQ(View(i).NextObjIdent, obj) << i;
     EXPECT_EQ(View(i).NextGroupIdent, group) << i;
+  }
+}
+
+// The through questions of the top and bottom faces copy items into the opposite view without
+// their lines' settings; every answer must be the one whole copies give, to the last bit of the
+// height, over both faces: with nothing on the far face, with its own regions there, with the
+// outline and through holes imported, and with a line whose height is relative to its outer one.
+TEST_F(OppositeViews, ThroughAnswersWithoutTheLinesSettingsAreThoseOfWholeCopies) {
+  enum TFarFace { kEmpty, kOwnRegions, kImported };
+  for (const TFarFace far : {kEmpty, kOwnRegions, kImported}) {
+    SCOPED_TRACE(far);
+    design.Clear();
+    for (int i = 0; i < 6; ++i) design.AddContainer();
+    Rect(vTop, 0, 0, 100, 60, 10);
+    Circle(vTop, 20, 20, 5, 0);
+    Circle(vTop, 60, 30, 5, 5);
+    CGroup* pocket = Polygon(vTop, {{30, 5}, {55, 5}, {55, 25}, {30, 25}}, 4);
+    Circle(vTop, 42, 15, 3, 7);                      // a boss in the pocket
+    Circle(vTop, 45, 45, 4, 0)->SetHeight(2, -2.5);  // below its outer region
+    Ops(pocket)->Value = 7;
+    Mill(pocket)->Near.NearEdgeSize = 1.5;
+    if (far == kOwnRegions) {
+      Circle(vBottom, 40, 40, 3, 4);
+      Polygon(vBottom, {{60, 10}, {90, 10}, {90, 50}, {60, 50}}, 6);
+      Circle(vBottom, 75, 30, 4, 0);
+    }
+    if (far == kImported) View(vBottom).ImportOutlineFromView(vTop);
+    for (const int view : {vTop, vBottom}) {
+      std::vector<CDrawingPrim*> items;
+      for (int i = 0, n = View(view).GetTopLevelItemCount(true); i < n; ++i)
+        items.push_back(View(view).GetTopLevelItem(i));
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE("view " + std::to_string(view) + " item " + std::to_string(i));
+        double light = -1.0, whole = -1.0;
+        const bool lightThrough = ComputeThroughHeight(View(view), items[i], light);
+        const bool lightOpposite = ComputeOppositeThrough(View(view), items[i]);
+        {
+          CWholeQueryCopies reference;
+          EXPECT_EQ(lightThrough, ComputeThroughHeight(View(view), items[i], whole));
+          EXPECT_EQ(lightOpposite, ComputeOppositeThrough(View(view), items[i]));
+        }
+        EXPECT_EQ(std::memcmp(&light, &whole, sizeof light), 0) << light << " against " << whole;
+      }
+    }
+    // The lines asked about keep their settings.
+    EXPECT_EQ(Ops(pocket)->Value, 7);
+    EXPECT_EQ(Mill(pocket)->Near.NearEdgeSize, 1.5);
+    for (int i = 0; i < pocket->GetItemsCount(); ++i)
+      EXPECT_TRUE(Mill(pocket->GetItem(i))->OwnerLine == static_cast<CMachineDrawingPrim*>(pocket->GetItem(i)));
   }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/opposite_views.h"
 #include "geometry/spatial_index.h"
 #include "toolpaths/support/sample_plan.h"
 #include "toolpaths/volume_toolpath.h"
@@ -202,6 +203,44 @@ TEST_F(SamplePlanZones, ClearingsDrawnAgainForMovedPocketsAreTheirOwnBuilds) {
           ADD_FAILURE() << "line " << i << ": " << apart << "\nreused: " << reused[i].substr(0, 300)
                         << "\nbuilt:  " << built[i].substr(0, 300);
         }
+    }
+  }
+}
+
+// The through questions copy the regions into the opposite view without their lines' settings;
+// over every line of the sample, before its plan and with its zones, at 1 and 10 copies, each
+// answer must be the one whole copies give, to the last bit of the height.
+TEST_F(SamplePlanZones, ThroughAnswersOfCopiesWithoutSettingsAreThoseOfWholeCopies) {
+  for (const int copies : {1, 10}) {
+    sample_plan::TSampleDesign sample(copies);
+    for (const bool planned : {false, true}) {
+      SCOPED_TRACE(std::to_string(copies) + (planned ? " planned" : " unplanned"));
+      if (planned) {
+        EXPECT_TRUE(sample.Plan(false));
+      }
+      CMachineDrawingContainer& top = *sample.Top;
+      std::vector<CDrawingPrim*> items;
+      for (int i = 0, n = top.GetTopLevelItemCount(true); i < n; ++i) items.push_back(top.GetTopLevelItem(i));
+      int through = 0, differing = 0;
+      for (std::size_t i = 0; i < items.size() && differing < 5; ++i) {
+        double light = -1.0, whole = -1.0;
+        const bool lightThrough = ComputeThroughHeight(top, items[i], light);
+        const bool lightOpposite = ComputeOppositeThrough(top, items[i]);
+        bool wholeThrough = false, wholeOpposite = false;
+        {
+          CWholeQueryCopies reference;
+          wholeThrough = ComputeThroughHeight(top, items[i], whole);
+          wholeOpposite = ComputeOppositeThrough(top, items[i]);
+        }
+        through += lightThrough ? 1 : 0;
+        if (lightThrough != wholeThrough || lightOpposite != wholeOpposite ||
+            std::memcmp(&light, &whole, sizeof light) != 0) {
+          ++differing;
+          ADD_FAILURE() << "line " << i << ": " << lightThrough << lightOpposite << ' ' << light << " against "
+                        << wholeThrough << wholeOpposite << ' ' << whole;
+        }
+      }
+      EXPECT_GT(through, 10 * copies) << "the sample's holes and pockets are asked";
     }
   }
 }
