@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <typeinfo>
+#include <utility>
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
@@ -134,11 +135,13 @@ public:
 
   bool Empty() const { return Contours.empty(); }
 
-  // Whether a piece (or a whole move) is to be a slew move.
-  bool SlewAt(CGraphic* piece) const {
+  // Whether a piece (or a whole move) is to be a slew move. near: the contours near the move the
+  // piece lies on (Near, reaching farther than kPairReach), among which lie all those asked about
+  // here; null: the index is asked.
+  bool SlewAt(CGraphic* piece, const std::vector<int>* near = nullptr) const {
     const T2DPoint mid = MidPoint(piece);
     std::vector<int> ids;
-    Index.QuerySorted(TIndexBox::Around(mid.x, mid.y, kPairReach), ids);
+    ContoursAround(mid, near, ids);
     bool within = false;
     for (int id : ids)
       if (id != Skip && Contours[static_cast<std::size_t>(id)]->SideOf(mid) != TSide::Outside) {
@@ -151,11 +154,27 @@ public:
     // once, not split there).
     for (int end = 0; end < 2; ++end) {
       const T2DPoint p = PointOf(piece, end);
-      Index.QuerySorted(TIndexBox::Around(p.x, p.y, kPairReach), ids);
+      ContoursAround(p, near, ids);
       for (int id : ids)
         if (id != Skip && Contours[static_cast<std::size_t>(id)]->SideOf(p) == TSide::Inside) return false;
     }
     return true;
+  }
+
+  // The contours whose boxes meet the box kPairReach about the point, ascending (Skip among them):
+  // picked from near (see SlewAt) when given, else asked of the index.
+  void ContoursAround(const T2DPoint& p, const std::vector<int>* near, std::vector<int>& ids) const {
+    const TIndexBox around = TIndexBox::Around(p.x, p.y, kPairReach);
+    if (near == nullptr || !around.IsFinite()) {
+      Index.QuerySorted(around, ids);
+      return;
+    }
+    ids.clear();
+    for (int id : *near) {
+      const TIndexBox& box = Contours[static_cast<std::size_t>(id)]->Box;
+      // The index gives a box that is not finite to every question.
+      if (!box.IsFinite() || box.Meets(around)) ids.push_back(id);
+    }
   }
 
   // The contours whose boxes come within reach of the move.
@@ -168,8 +187,9 @@ public:
 
   // The move cut at every crossing with the contours, pieces in travel order; empty when it
   // crosses nothing or every piece would be of the same kind as the others.
+  // near: the contours found within reach of the move (Near).
   std::vector<CGraphic*> Split(CMachineDrawingContainer* view, CGraphic* move, const std::vector<int>& near,
-                               double width, TColorRef work, TColorRef slew, bool& lastIsSlew,
+                               double reach, double width, TColorRef work, TColorRef slew, bool& lastIsSlew,
                                int* uniformKind = nullptr, std::vector<CGraphic*>* gone = nullptr) const {
     // Pieces not wanted go with the caller's next deletion, or at once.
     const auto drop = [&](const std::vector<CGraphic*>& unwanted) {
@@ -181,12 +201,15 @@ public:
     TIntersectionList records;
     for (int id : near) Contours[static_cast<std::size_t>(id)]->Crossings(move, records);
     if (records.empty()) return {};
+    // The pieces lie within the move: the contours near it hold every one near a piece, when they
+    // were looked for farther out than a piece's own question reaches.
+    const std::vector<int>* nearPieces = reach > 2 * kPairReach ? &near : nullptr;
     std::unique_ptr<TListT<CGraphic>> list;
     SplitPrimitiveAtPoints(move, static_cast<int>(records.size()), records.data(), false, list, true);
     std::vector<CGraphic*> pieces;
     if (list != nullptr) pieces.assign(list->begin(), list->end());
     if (pieces.size() < 2) {
-      if (uniformKind != nullptr && pieces.size() == 1) *uniformKind = SlewAt(pieces.front()) ? 1 : 0;
+      if (uniformKind != nullptr && pieces.size() == 1) *uniformKind = SlewAt(pieces.front(), nearPieces) ? 1 : 0;
       drop(pieces);
       return {};
     }
@@ -200,7 +223,7 @@ public:
       piece->Reversed = false;
       if (Distance(PointOf(piece, 1), current) < Distance(PointOf(piece, 0), current)) Flip(piece);
       current = PointOf(piece, 1);
-      const bool slewPiece = SlewAt(piece);
+      const bool slewPiece = SlewAt(piece, nearPieces);
       (slewPiece ? anySlew : anyWork) = true;
       SetToolpathLineStyle(piece, width, slewPiece ? slew : work);
       lastIsSlew = slewPiece;
@@ -231,10 +254,11 @@ public:
       }
       bool lastIsSlew = false;
       int kind = -1;
-      std::vector<CGraphic*> pieces = Split(view, move, near, width, work, slew, lastIsSlew, &kind, &gone);
+      std::vector<CGraphic*> pieces =
+          Split(view, move, near, width * 0.5, width, work, slew, lastIsSlew, &kind, &gone);
       if (pieces.empty()) {
         // Met only where it touches, a move is judged by its pieces (its middle may be the touch).
-        const bool slewMove = kind < 0 ? SlewAt(move) : kind == 1;
+        const bool slewMove = kind < 0 ? SlewAt(move, width * 0.5 > 2 * kPairReach ? &near : nullptr) : kind == 1;
         SetToolpathLineStyle(move, width, slewMove ? slew : work);
         out.push_back(move);
         continue;
@@ -330,7 +354,7 @@ std::vector<CGraphic*> SplitOne(CMachineDrawingContainer* view, CGraphic* move, 
   if (view == nullptr || move == nullptr) return {};
   const CContourTrimmer trimmer({contour}, islands);
   if (trimmer.Empty()) return {};
-  return trimmer.Split(view, move, trimmer.Near(move, kPairReach), width, work, slew, lastIsSlew);
+  return trimmer.Split(view, move, trimmer.Near(move, kPairReach), kPairReach, width, work, slew, lastIsSlew);
 }
 
 }  // namespace
@@ -339,18 +363,24 @@ void OrientMoves(const std::vector<CGraphic*>& moves) {
   T2DPoint current{0.0, 0.0};
   for (std::size_t i = 0; i < moves.size(); ++i) {
     CGraphic* move = moves[i];
-    const T2DPoint p0 = PointOf(move, 0), p1 = PointOf(move, 1);
+    T2DPoint p0 = PointOf(move, 0), p1 = PointOf(move, 1);
+    bool flip = false;
     if (i == 0) {
       if (moves.size() > 1) {
         const T2DPoint q0 = PointOf(moves[1], 0), q1 = PointOf(moves[1], 1);
         const double d0 = std::min(Distance(p0, q0), Distance(p0, q1));
         const double d1 = std::min(Distance(p1, q0), Distance(p1, q1));
-        if (d0 < d1) Flip(move);
+        flip = d0 < d1;
       }
-    } else if (Distance(p1, current) < Distance(p0, current)) {
-      Flip(move);
+    } else {
+      flip = Distance(p1, current) < Distance(p0, current);
     }
-    current = PointOf(move, 1);
+    // A turned move's ends are its old ones exchanged (the flag only swaps which end is read).
+    if (flip) {
+      Flip(move);
+      std::swap(p0, p1);
+    }
+    current = p1;
   }
 }
 
