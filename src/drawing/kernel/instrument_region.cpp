@@ -55,6 +55,14 @@ bool InfiniteLinesMeet(CStraight* a, CStraight* b, T2DPoint& point) {
   return true;
 }
 
+// A straight outside any view from start to end, with the very numbers a view's new straight gets.
+void PlaceProbe(CStraight& probe, const T2DPoint& start, const T2DPoint& end) {
+  probe.PositionX = start.x;
+  probe.PositionY = start.y;
+  probe.DeltaX = end.x - start.x;
+  probe.DeltaY = end.y - start.y;
+}
+
 double LineLength(CGraphic* line) {
   auto* l = ItemCast<CLine>(line);
   return l != nullptr ? l->GetLineLength() : 0.0;
@@ -321,18 +329,21 @@ bool CEquidistantRegion::ComputeOffsetPoints() {
 
 void CEquidistantRegion::CreateOffsetLines() {
   const std::size_t n = OffsetPoints.size();
+  // A side collapses when the lines from its ends to their offset points cross. Those two are
+  // only asked, never shown: they stay out of the view (adding and deleting them cost more than
+  // the question), but each still takes the ident it took as a line of the view, so that the
+  // lines made after them are numbered as ever.
+  CStraight toA(nullptr, -1), toB(nullptr, -1);
   for (std::size_t k = 0; k < n; ++k) {
     TShareObjectsStruct* joint = (*Joints)[static_cast<int>(k)];
     CGraphic* s = joint->SecondLine;
     const T2DPoint p = EndAt(s, joint->SecondEnd), q = EndAt(s, 1 - joint->SecondEnd);
     const T2DPoint a = OffsetPoints[k], b = OffsetPoints[(k + 1) % n];
-    CStraight* toA = view_->AddStraight(true, p, a);
-    CStraight* toB = view_->AddStraight(true, q, b);
+    PlaceProbe(toA, p, a);
+    PlaceProbe(toB, q, b);
+    view_->NextObjIdent += 2;
     T2DPoint x;
-    const bool collapsed = FindShorteningIntersection(toA, toB, x, 1, 0);
-    view_->DeleteItem(toA);
-    view_->DeleteItem(toB);
-    if (collapsed) continue;
+    if (FindShorteningIntersection(&toA, &toB, x, 1, 0)) continue;
     CGraphic* line = nullptr;
     if (IsStraight(s)) {
       line = view_->AddStraight(true, a, b);
