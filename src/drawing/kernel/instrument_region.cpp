@@ -205,10 +205,26 @@ bool MembersCrossOrTouch(CGroup* group) {
   for (CDrawingPrim* m : members)
     if (m->FindSelfIntersection(x, y) || m->IsEndOnItself(x, y)) return true;
   bool found = false;
+  TIntersectionList meetings;
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    // The pair's meetings with tangent points, as the end-touch test reads them: an end of one
+    // on the other's inside answers at once. The crossing test reads the meetings without
+    // tangent points, which are the same records or, where a tangent point was left out, the
+    // shared ends alone: it can find a crossing only where these records show one, and only
+    // then is it asked.
+    meetings.clear();
+    bool overlap = false;
+    IntersectPrimitives(members[i], members[j], meetings, true, overlap, true, true);
+    bool crossing = false;
+    for (const TIntersectPoint2DStruct& m : meetings) {
+      if (m.AtEnd1 != m.AtEnd2) {
+        found = true;
+        return false;
+      }
+      crossing = crossing || (!m.AtEnd1 && !m.AtEnd2);
+    }
     T2DPoint common;
-    found = CDrawingContainer::FindFirstCrossing(members[i], members[j], x, y) ||
-            CDrawingContainer::FindFirstEndTouch(members[i], members[j], x, y) ||
+    found = (crossing && CDrawingContainer::FindFirstCrossing(members[i], members[j], x, y)) ||
             PrimitivesOverlap(members[i], members[j], common);
     return !found;
   });
