@@ -593,7 +593,7 @@ void CToolPathWalker::PlaceTool(double x, double y) {
 
 // ---------------------------------------------------------------- contacts
 
-bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
+bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>* items) {
   contactCount_ = 0;
   const int ownPiece = seq_[static_cast<std::size_t>(j)].Piece;
   const TToolPathPiece& own = pieces_[static_cast<std::size_t>(ownPiece)];
@@ -656,7 +656,11 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds) {
     }
     return !(fine && contactCount_ > 0);
   };
-  if (indexed) {
+  if (items != nullptr) {
+    // The candidates that pass the looks below are among these, and test as in that loop.
+    for (int i : *items)
+      if (!test(i)) break;
+  } else if (indexed) {
     // The items near the tool in sequence order: the same tests in the same order as the scan
     // below, without the items whose boxes lie too far to pass the box test.
     // The box test is made here as well, before the call: most candidates fail it. So is a
@@ -840,22 +844,24 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
   reachable_.clear();
   const TSpan stretch{uLo, uHi};
   const double base = std::fabs(qx) + std::fabs(qy) + std::fabs(uLo) + std::fabs(uHi) + r_ + bend;
-  // A span of u as a span of the cursor's parameter.
+  // A span of u as a span of the cursor's parameter, for the item at hand.
+  int item = -1;
   auto keep = [&](TSpan span) {
     span = Meet(span, stretch);
     if (span.Empty()) return;
     if (!cursorOnArc_) {
-      reachable_.push_back({span.Lo, span.Hi});
+      reachable_.push_back({span.Lo, span.Hi, item});
       return;
     }
     double a1 = middle + std::asin(std::clamp(span.Lo / rho, -1.0, 1.0));
     double a2 = middle + std::asin(std::clamp(span.Hi / rho, -1.0, 1.0));
     if (a1 > a2) std::swap(a1, a2);
     const double widen = 16.0 * kEps * (std::fabs(middle) + 1.0);
-    reachable_.push_back({a1 - widen, a2 + widen});
+    reachable_.push_back({a1 - widen, a2 + widen, item});
   };
   for (int i : stretchIds_) {
     if (i == j) continue;
+    item = i;
     const TToolPathPiece& p = pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(i)].Piece)];
     if (!p.IsArc) {
       // CircleMeetsPiece meets a straight only where the tool's centre lies within
@@ -911,6 +917,15 @@ bool CToolPathWalker::ProvenFree(double param) const {
   return true;
 }
 
+bool CToolPathWalker::ItemsInReach(double param, std::vector<int>& items) const {
+  items.clear();
+  if (!stretchValid_ || !(param >= stretchLo_ && param <= stretchHi_)) return false;
+  // The stretches come item by item in ascending order (an arc's two one after the other).
+  for (const TStretch& s : reachable_)
+    if (param >= s.Lo && param <= s.Hi && (items.empty() || items.back() != s.Item)) items.push_back(s.Item);
+  return true;
+}
+
 void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   int freeAdvances = 0;
   const double normalStep = step_;
@@ -923,8 +938,12 @@ void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
       // No piece can meet the tool here: the test would find nothing.
       contactCount_ = 0;
       if (endReached_) PlaceOnCursor();
+    } else if (stretchValid_) {
+      PlaceOnCursor();
+      // Within the stretch only the items that may reach the tool there are looked at.
+      const bool inStretch = ItemsInReach(cursorOnArc_ ? arcAngle_ : lineParam_, inReach_);
+      collides = ToolCollides(j, keepEnds, inStretch ? &inReach_ : nullptr);
     } else {
-      if (stretchValid_) PlaceOnCursor();
       collides = ToolCollides(j, keepEnds);
     }
     if (collides) {

@@ -122,7 +122,10 @@ private:
   double GetStepLength() const;
   void PlaceTool(double x, double y);
 
-  bool ToolCollides(int j, bool keepEnds);
+  // Whether the tool meets another piece than item j's, with the contacts (the first one only
+  // short of the finest step). With items given, those alone (ascending) are looked at: every
+  // other item near the tool must be one it cannot meet.
+  bool ToolCollides(int j, bool keepEnds, const std::vector<int>* items = nullptr);
   // Walks the cursor until the end of its piece or a contact refined to the finest step.
   void WalkToContactOrEnd(int j, bool keepEnds);
   int NextStartIndex();
@@ -150,6 +153,9 @@ private:
   // at the parameters within reachable_. Kept within one walk to a contact or an end.
   void PrepareFreeStretch(int j);
   bool ProvenFree(double param) const;
+  // The items that may meet the tool at the cursor's parameter, ascending, from the stretch made:
+  // false when the parameter lies outside it.
+  bool ItemsInReach(double param, std::vector<int>& items) const;
 
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
@@ -170,13 +176,15 @@ private:
   std::unique_ptr<CBoxGrid> index_;
   std::vector<TQuickLook> quick_;
   std::vector<int> candidateIds_;
+  // A stretch of the cursor's parameter where item Item may meet the tool.
   struct TStretch {
     double Lo, Hi;
+    int Item;
   };
   bool stretchValid_ = false;
   double stretchLo_ = 0.0, stretchHi_ = 0.0, stretchBend_ = 0.0;
   std::vector<TStretch> reachable_;
-  std::vector<int> stretchIds_, candidateScratch_;
+  std::vector<int> stretchIds_, candidateScratch_, inReach_;
   std::vector<TCandidate> candidates_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;

@@ -319,6 +319,39 @@ TEST_F(TrajectoryTest, ABuildIsOneUndoStepAndARefusalRecordsNothing) {
   }
 }
 
+// Built on the region itself, the clean-up works in place: a side too short goes, and its
+// list of removed lines says so. Built again on the region, now clean, it removes nothing and
+// its list says that too: none of the first build's entries (lines long gone) stays in it.
+TEST_F(TrajectoryTest, InPlaceBuildsListOnlyTheLinesTheyRemoved) {
+  CGroup* region = Polyline({0, 0, 10, 0, 10, 10, 5, 10, 4.98, 10, 0, 10});
+  const int members = region->GetItemsCount();
+  {
+    CInstrumentTrajectoryBuilder builder(region, 1.0, true, kRegionLineSettings, true);
+    ASSERT_NE(builder.FTrajectories, nullptr);
+    ASSERT_EQ(builder.FTrajectories->GetCount(), 1);
+  }
+  EXPECT_EQ(region->GetItemsCount(), members - 1);
+  EXPECT_EQ(region->RemovedLines.GetCount(), 1);
+  std::vector<std::array<double, 4>> lines;
+  for (int i = 0; i < region->GetItemsCount(); ++i) {
+    std::array<double, 4> e{};
+    GetPrimEndPoints(static_cast<CGraphic*>(region->GetItem(i)), e[0], e[1], e[2], e[3]);
+    lines.push_back(e);
+  }
+  for (const bool side : {true, false}) {
+    CInstrumentTrajectoryBuilder builder(region, 1.0, side, kRegionLineSettings, true);
+    ASSERT_NE(builder.FTrajectories, nullptr) << side;
+    EXPECT_EQ(builder.FTrajectories->GetCount(), 1) << side;
+    EXPECT_EQ(region->RemovedLines.GetCount(), 0) << side;
+    ASSERT_EQ(region->GetItemsCount(), static_cast<int>(lines.size())) << side;
+    for (int i = 0; i < region->GetItemsCount(); ++i) {
+      std::array<double, 4> e{};
+      GetPrimEndPoints(static_cast<CGraphic*>(region->GetItem(i)), e[0], e[1], e[2], e[3]);
+      EXPECT_EQ(e, lines[static_cast<std::size_t>(i)]) << side << " " << i;
+    }
+  }
+}
+
 // A jagged contour whose trajectory comes out with a piece shorter than the clean-up keeps:
 // the clean-up deletes it, and no trajectory piece names it (nor any other deleted line).
 TEST_F(TrajectoryTest, NoTrajectoryPieceNamesALineTheCleanUpDeleted) {

@@ -55,6 +55,14 @@ bool InfiniteLinesMeet(CStraight* a, CStraight* b, T2DPoint& point) {
   return true;
 }
 
+// A straight outside any view from start to end, with the very numbers a view's new straight gets.
+void PlaceProbe(CStraight& probe, const T2DPoint& start, const T2DPoint& end) {
+  probe.PositionX = start.x;
+  probe.PositionY = start.y;
+  probe.DeltaX = end.x - start.x;
+  probe.DeltaY = end.y - start.y;
+}
+
 double LineLength(CGraphic* line) {
   auto* l = ItemCast<CLine>(line);
   return l != nullptr ? l->GetLineLength() : 0.0;
@@ -197,10 +205,26 @@ bool MembersCrossOrTouch(CGroup* group) {
   for (CDrawingPrim* m : members)
     if (m->FindSelfIntersection(x, y) || m->IsEndOnItself(x, y)) return true;
   bool found = false;
+  TIntersectionList meetings;
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+    // The pair's meetings with tangent points, as the end-touch test reads them: an end of one
+    // on the other's inside answers at once. The crossing test reads the meetings without
+    // tangent points, which are the same records or, where a tangent point was left out, the
+    // shared ends alone: it can find a crossing only where these records show one, and only
+    // then is it asked.
+    meetings.clear();
+    bool overlap = false;
+    IntersectPrimitives(members[i], members[j], meetings, true, overlap, true, true);
+    bool crossing = false;
+    for (const TIntersectPoint2DStruct& m : meetings) {
+      if (m.AtEnd1 != m.AtEnd2) {
+        found = true;
+        return false;
+      }
+      crossing = crossing || (!m.AtEnd1 && !m.AtEnd2);
+    }
     T2DPoint common;
-    found = CDrawingContainer::FindFirstCrossing(members[i], members[j], x, y) ||
-            CDrawingContainer::FindFirstEndTouch(members[i], members[j], x, y) ||
+    found = (crossing && CDrawingContainer::FindFirstCrossing(members[i], members[j], x, y)) ||
             PrimitivesOverlap(members[i], members[j], common);
     return !found;
   });
@@ -321,18 +345,21 @@ bool CEquidistantRegion::ComputeOffsetPoints() {
 
 void CEquidistantRegion::CreateOffsetLines() {
   const std::size_t n = OffsetPoints.size();
+  // A side collapses when the lines from its ends to their offset points cross. Those two are
+  // only asked, never shown: they stay out of the view (adding and deleting them cost more than
+  // the question), but each still takes the ident it took as a line of the view, so that the
+  // lines made after them are numbered as ever.
+  CStraight toA(nullptr, -1), toB(nullptr, -1);
   for (std::size_t k = 0; k < n; ++k) {
     TShareObjectsStruct* joint = (*Joints)[static_cast<int>(k)];
     CGraphic* s = joint->SecondLine;
     const T2DPoint p = EndAt(s, joint->SecondEnd), q = EndAt(s, 1 - joint->SecondEnd);
     const T2DPoint a = OffsetPoints[k], b = OffsetPoints[(k + 1) % n];
-    CStraight* toA = view_->AddStraight(true, p, a);
-    CStraight* toB = view_->AddStraight(true, q, b);
+    PlaceProbe(toA, p, a);
+    PlaceProbe(toB, q, b);
+    view_->NextObjIdent += 2;
     T2DPoint x;
-    const bool collapsed = FindShorteningIntersection(toA, toB, x, 1, 0);
-    view_->DeleteItem(toA);
-    view_->DeleteItem(toB);
-    if (collapsed) continue;
+    if (FindShorteningIntersection(&toA, &toB, x, 1, 0)) continue;
     CGraphic* line = nullptr;
     if (IsStraight(s)) {
       line = view_->AddStraight(true, a, b);

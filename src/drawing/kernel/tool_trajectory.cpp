@@ -508,6 +508,10 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     if (working != region) {
       UnrecordedWork quiet(FContainer);
       RepairGroupContour(group, true, 0.5);
+    } else if (CleanAsItIs(region)) {
+      // The clean-up would change nothing but the list of the lines it removed, which it
+      // empties; its scans, and the undo bracket that would record nothing, are left out.
+      group->RemovedLines.SetCount(0);
     } else if (FContainer->RecordingOn()) {
       FContainer->UndoBeginModify(group, nullptr);
       RepairGroupContour(group, true, 0.5);
