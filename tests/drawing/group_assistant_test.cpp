@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <typeinfo>
@@ -229,6 +230,67 @@ TEST_F(GroupAssistantTest, NewLinesTakeTheGroupsMachineSettings) {
   ASSERT_EQ(CloseGroupGaps(bridged).Bridges, 1);
   ASSERT_EQ(bridged->GetItemsCount(), 4);
   expectSettings(bridged->GetItem(3), "bridge");
+}
+
+// A closed outline of 0.05 long straights round a circle of radius 5, with two straights of
+// 0.02 and 0.035 at place `at`: the strict repair removes those two and leaves a gap a little
+// wider than the straights about it.
+std::vector<T2DPoint> FineRingWithShortPair(std::size_t at) {
+  constexpr double kR = 5.0;
+  auto angleOf = [](double chord) { return 2 * std::asin(chord / (2 * kR)); };
+  std::vector<double> steps{angleOf(0.02), angleOf(0.035)};
+  double left = 2 * kPi - steps[0] - steps[1];
+  const double regular = angleOf(0.05);
+  while (left > 2 * regular) {
+    steps.push_back(regular);
+    left -= regular;
+  }
+  steps.push_back(left);
+  std::vector<T2DPoint> points;
+  double a = 0;
+  for (double step : steps) {
+    points.push_back(T2DPoint{kR * std::cos(a), kR * std::sin(a)});
+    a += step;
+  }
+  std::rotate(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(points.size() - at), points.end());
+  return points;
+}
+
+TEST_F(GroupAssistantTest, StrictRepairOfFineLinesClosesTheGapOfRemovedOnesAndKeepsEveryJoin) {
+  // The gap left by the removed pair is nearer to the near end of the next straight (joined to
+  // the straight itself) than to the line across the gap; bridging onto that end would fold the
+  // outline back on itself, and the fold would go on line after line.
+  for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{200}}) {
+    const std::vector<T2DPoint> points = FineRingWithShortPair(at);
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < points.size(); ++i) lines.push_back(S(points[i].x, points[i].y,
+                                                                       points[(i + 1) % points.size()].x,
+                                                                       points[(i + 1) % points.size()].y));
+    CGroup* g = Group(lines);
+    ASSERT_TRUE(RepairGroupContour(g, true, 0.5)) << at;
+    EXPECT_EQ(g->RemovedLines.GetCount(), 2) << at;
+    ASSERT_EQ(g->GetItemsCount(), static_cast<int>(points.size()) - 2) << at;
+    // Every end meets exactly one end of another line, and no line grew past the gap.
+    std::vector<T2DPoint> ends;
+    for (int i = 0; i < g->GetItemsCount(); ++i) {
+      auto* line = static_cast<CGraphic*>(g->GetItem(i));
+      const T2DPoint p = CGraphic::GetEndPoint(line, 0), q = CGraphic::GetEndPoint(line, 1);
+      EXPECT_LT(std::hypot(p.x - q.x, p.y - q.y), 0.2) << at << ": line " << i;
+      ends.push_back(p);
+      ends.push_back(q);
+    }
+    int unpaired = 0;
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+      int meets = 0;
+      for (std::size_t f = 0; f < ends.size(); ++f)
+        if (f / 2 != e / 2 && std::hypot(ends[e].x - ends[f].x, ends[e].y - ends[f].y) <= 1e-9) ++meets;
+      unpaired += meets == 1 ? 0 : 1;
+    }
+    EXPECT_EQ(unpaired, 0) << at;
+    std::unique_ptr<TListT<CGraphic>> chain(OrderGroupAsChain(g, false));
+    ASSERT_NE(chain, nullptr) << at;
+    EXPECT_EQ(chain->GetCount(), g->GetItemsCount()) << at;
+  }
 }
 
 }  // namespace

@@ -450,6 +450,77 @@ TEST_F(ToolpathTrimming, AtABoundaryThePiecesOutsideLiftAndThoseInsideCut) {
   EXPECT_FALSE(lastIsSlew);
 }
 
+TEST_F(VolumeToolpath, APocketOfFineLinesWithTwoTinyOnesIsClearedAsTheSameSquareOfFourSides) {
+  // A 21 x 21 square pocket drawn with 0.05 long straights, two of them (0.02 and 0.035) short
+  // enough for the clean-up to remove, leaving a gap a little wider than the straights about
+  // it: every ring still goes round, and the pocket is cleared as the same square drawn with
+  // four straights is.
+  constexpr double kSide = 21.0, kD = 6.0;
+  CGroup* outer = Rect(-100, -100, 100, 100, 10);
+  // The points along the square's outline, counter-clockwise from (0.5, 0).
+  std::vector<double> steps{0.02, 0.035};
+  const double perimeter = 4 * kSide;
+  double along = 0.5 + steps[0] + steps[1];
+  while (along + 0.05 < perimeter + 0.5 - 1e-9) {
+    steps.push_back(0.05);
+    along += 0.05;
+  }
+  auto at = [&](double s) {
+    s = std::fmod(s, perimeter);
+    if (s < kSide) return T2DPoint{s, 0};
+    if (s < 2 * kSide) return T2DPoint{kSide, s - kSide};
+    if (s < 3 * kSide) return T2DPoint{3 * kSide - s, kSide};
+    return T2DPoint{0, 4 * kSide - s};
+  };
+  // The sides' corners are points of the outline too.
+  std::vector<T2DPoint> points;
+  double s = 0.5;
+  for (double step : steps) {
+    points.push_back(at(s));
+    const double next = s + step;
+    for (int corner = 1; corner <= 4; ++corner)
+      if (s < corner * kSide - 1e-9 && next > corner * kSide + 1e-9) points.push_back(at(corner * kSide));
+    s = next;
+  }
+  std::vector<CGraphic*> lines;
+  for (std::size_t i = 0; i < points.size(); ++i) lines.push_back(view.AddStraight(true, points[i], points[(i + 1) % points.size()]));
+  CDrawingPrim* fine = Volume(Region(lines, 4), outer, 0, kD, 4);
+  CDrawingPrim* plain = Volume(Rect(0, 0, kSide, kSide, 4), outer, 0, kD, 4);
+  ASSERT_NE(fine, nullptr);
+  ASSERT_NE(plain, nullptr);
+  // The grid points of the pocket farther than the tool's reach from every cutting move.
+  auto uncut = [&](CDrawingPrim* path) {
+    std::vector<T2DPoint> cut;  // points along the cutting moves, 0.05 or less apart
+    for (CGraphic* m : Moves(path)) {
+      if (m->DrawAttributes.Colour != kWork) continue;
+      if (auto* arc = dynamic_cast<CArc*>(m)) {
+        const int n = 1 + static_cast<int>(std::fabs(arc->DeltaAngle) * arc->Radius / 0.05);
+        for (int k = 0; k <= n; ++k) {
+          const double t = arc->StartAngle + arc->DeltaAngle * k / n;
+          cut.push_back(T2DPoint{arc->PositionX + arc->Radius * std::cos(t), arc->PositionY + arc->Radius * std::sin(t)});
+        }
+      } else {
+        const T2DPoint p = Start(m), q = End(m);
+        const int n = 1 + static_cast<int>(std::hypot(q.x - p.x, q.y - p.y) / 0.05);
+        for (int k = 0; k <= n; ++k) cut.push_back(T2DPoint{p.x + (q.x - p.x) * k / n, p.y + (q.y - p.y) * k / n});
+      }
+    }
+    int count = 0;
+    for (double x = 0.25; x < kSide; x += 0.5) {
+      for (double y = 0.25; y < kSide; y += 0.5) {
+        double nearest = 1e9;
+        for (const T2DPoint& c : cut) nearest = std::min(nearest, std::hypot(c.x - x, c.y - y));
+        count += nearest > kD / 2 + 0.03 ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  const int plainUncut = uncut(plain);
+  EXPECT_LT(plainUncut, 40) << "the square's corners only, about 8 points each";
+  EXPECT_LE(uncut(fine), plainUncut);
+  ExpectContinuous(fine);
+}
+
 TEST(OutlineClosing, AGapIsBridgedAnOutlineThatCannotCloseIsLeftAsItWas) {
   RegisterDrawingClasses();
   CMachineDrawingContainer view(nullptr);

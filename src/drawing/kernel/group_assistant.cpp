@@ -338,6 +338,20 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     ++joins[placeOf(a)];
     ++joins[placeOf(b)];
   };
+  // Which ends are joined already (line k's ends at 2k and 2k + 1): a gap is bridged only
+  // between two free ends. Bridging onto a joined end would pull it off its join, and on a
+  // contour of lines shorter than the gap the nearest end is often the near end of the very
+  // neighbour the line has just joined at its other end; each such bridge leaves the next line
+  // unjoined for its own scan, and the contour folds back on itself line after line.
+  std::vector<char> endJoined(2 * n, 0);
+  auto markJoined = [&](CGraphic* line, int end) {
+    const std::size_t at = placeOf(line);
+    if (at != n) endJoined[2 * at + static_cast<std::size_t>(end)] = 1;
+  };
+  auto isJoined = [&](CGraphic* line, int end) {
+    const std::size_t at = placeOf(line);
+    return at != n && endJoined[2 * at + static_cast<std::size_t>(end)] != 0;
+  };
   // The lines' ends in the spatial index, kept up to date as ends move (line k's ends under
   // ids 2k and 2k + 1): a line farther than the snapping distance and the gap tolerance from
   // both ends of the line under repair can neither join it nor close its gap.
@@ -395,29 +409,41 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
         join(item, other);
         if (d00 <= 0.04) {
           connected0 = true;
+          markJoined(item, 0);
+          markJoined(other, 0);
           if (d00 > 1e-10 && !Same(b0, a1)) moveEnd(item, 0, b0);
         } else if (d01 <= 0.04) {
           connected0 = true;
+          markJoined(item, 0);
+          markJoined(other, 1);
           if (d01 > 1e-10 && !Same(b1, a1)) moveEnd(item, 0, b1);
         }
         if (d10 <= 0.04) {
           connected1 = true;
+          markJoined(item, 1);
+          markJoined(other, 0);
           if (d10 > 1e-10 && !Same(b0, a0)) moveEnd(item, 1, b0);
         } else if (d11 <= 0.04) {
           connected1 = true;
+          markJoined(item, 1);
+          markJoined(other, 1);
           if (d11 > 1e-10 && !Same(b1, a0)) moveEnd(item, 1, b1);
         }
         if (m >= 2) return false;
       }
-      if (!connected0 && std::fmin(d00, d01) < best0) {
-        best0 = std::fmin(d00, d01);
+      // The nearest free end of the line (a joined one is no bridging partner).
+      const bool free0 = !isJoined(other, 0), free1 = !isJoined(other, 1);
+      const double e0 = free0 ? d00 : HUGE_VAL, e1 = free1 ? d01 : HUGE_VAL;
+      if (!connected0 && std::fmin(e0, e1) < best0) {
+        best0 = std::fmin(e0, e1);
         partner0 = other;
-        partnerEnd0 = d00 <= d01 ? 0 : 1;
+        partnerEnd0 = e0 <= e1 ? 0 : 1;
       }
-      if (!connected1 && std::fmin(d10, d11) < best1) {
-        best1 = std::fmin(d10, d11);
+      const double f0 = free0 ? d10 : HUGE_VAL, f1 = free1 ? d11 : HUGE_VAL;
+      if (!connected1 && std::fmin(f0, f1) < best1) {
+        best1 = std::fmin(f0, f1);
         partner1 = other;
-        partnerEnd1 = d10 <= d11 ? 0 : 1;
+        partnerEnd1 = f0 <= f1 ? 0 : 1;
       }
       return true;
     };
@@ -476,11 +502,17 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
                       const T2DPoint& own) {
       if (connected || partner == nullptr || !(best < gapTolerance)) return;
       join(item, partner);
+      markJoined(item, ownEnd);
+      markJoined(partner, partnerEnd);
       if (IsArc(partner) && !IsArc(item)) moveEnd(item, ownEnd, End(partner, partnerEnd));
       else moveEnd(partner, partnerEnd, own);
     };
-    bridge(connected0, best0, partner0, partnerEnd0, 0, a0);
-    bridge(connected1, best1, partner1, partnerEnd1, 1, a1);
+    // Both ends nearest to one end of one line: the end may close one gap only, the nearer one
+    // (the other end of this line is then most likely joined to a line before it already).
+    const bool oneEnd = !connected0 && !connected1 && partner0 != nullptr && partner0 == partner1 &&
+                        partnerEnd0 == partnerEnd1;
+    if (!oneEnd || best0 < best1) bridge(connected0, best0, partner0, partnerEnd0, 0, a0);
+    if (!oneEnd || !(best0 < best1)) bridge(connected1, best1, partner1, partnerEnd1, 1, a1);
   }
 
   CDrawingContainer* view = group->GetView();
