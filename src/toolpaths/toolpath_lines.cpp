@@ -12,6 +12,8 @@
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/tool_trajectory.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/drawing_prim.h"
+#include "geometry/polygon.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
 #include "millops/part_outline.h"
@@ -25,6 +27,45 @@ constexpr double kSamePoint = 0.0001;
 constexpr std::uint8_t kRestOnRightMachine = 1;
 
 bool IsExactly(CDrawingPrim* item, const std::type_info& type) { return item != nullptr && typeid(*item) == type; }
+
+// The region the tool rests beside: the view's first (largest) closed region that is not hidden,
+// as its map of all machines lists it. When that map is not made yet, the view's top-level items
+// answer instead, each outline made as the map would make it (in the same order), so that a
+// single wall toolpath does not pay for the map's copies, nesting and fingerprint: the largest
+// area (as the map keeps it, in single precision) among the visible closed outlines, when no
+// other outline has it too and every item is closed (the map's order of equal areas, and what it
+// makes of open items, are its own). Otherwise the map answers.
+CDrawingPrim* RestRegion(CMachineDrawingContainer* view) {
+  std::lock_guard<std::recursive_mutex> lock(view->GetMapLock());
+  if (view->RegionItemListValid) return FirstVisibleClosedRegion(view);
+  CDrawingPrim* best = nullptr;
+  float largest = 0.0f;
+  bool tied = false;
+  bool plain = true;
+  {
+    std::lock_guard<std::recursive_mutex> outlines(ItemOutlineLock());
+    const int count = view->GetTopLevelItemCount(true);
+    for (int i = 0; i < count && plain; ++i) {
+      CDrawingPrim* item = view->GetTopLevelItem(i);
+      const CPolygon* polygon = item->GetPolygon();
+      if (item->FictPolygon || polygon == nullptr || !(polygon->Area >= 0.0)) {
+        plain = false;
+        break;
+      }
+      const auto area = static_cast<float>(polygon->Area);
+      if (item->Hidden) continue;
+      if (best == nullptr || area > largest) {
+        best = item;
+        largest = area;
+        tied = false;
+      } else if (area == largest) {
+        tied = true;
+      }
+    }
+  }
+  if (!plain || tied || view->RegionItemListValid) return FirstVisibleClosedRegion(view);
+  return best;
+}
 
 bool Near(double ax, double ay, double bx, double by) {
   return std::fabs(ax - bx) <= kSamePoint && std::fabs(ay - by) <= kSamePoint;
@@ -106,7 +147,7 @@ bool GetToolRestPoint(std::uint8_t lineType, CMachineDrawingContainer* view, dou
   z = view->GetMaxLineHeight(lineType, true) + kToolRestDistance;
   bool right = false;
   // A toolpath drawn in the view already is no region to rest beside.
-  CDrawingPrim* region = FirstVisibleClosedRegion(view);
+  CDrawingPrim* region = RestRegion(view);
   if (region != nullptr) {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     region->GetBounds(minX, minY, maxX, maxY);

@@ -303,19 +303,20 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   TIntersectionList& meetings = store->Meetings;
   std::vector<TIntersectPoint2DStruct>& remaining = store->Remaining;
   nearPairs.reserve(m);
-  // An outline of straights only (the usual one) has its pairs tested on numbers read once.
+  // Two straights (most pairs of most outlines, the offset contours of the tool included) are
+  // tested on numbers read once per straight.
   std::vector<TStraightMember>& straights = store->Straights;
-  const bool allStraight = m > 0 && straightCount == m;
-  if (allStraight) {
-    straights.reserve(m);
-    for (CGraphic* member : members) straights.push_back(StraightMember(static_cast<CStraight*>(member)));
+  if (straightCount > 0) {
+    straights.resize(m);
+    for (std::size_t i = 0; i < m; ++i)
+      if (isStraight[i]) straights[i] = StraightMember(static_cast<CStraight*>(members[i]));
   }
   ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
     nearPairs.emplace_back(i, j);
     if (meetOnlyAtSharedEnd(i, j)) return oneChain;
     meetings.clear();
     remaining.clear();
-    if (allStraight) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
+    if (isStraight[i] && isStraight[j]) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
     else MemberMeetings(members[i], members[j], meetings);
     for (const auto& r : meetings)
       if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
