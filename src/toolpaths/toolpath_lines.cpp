@@ -235,13 +235,17 @@ CDrawingPrim* MergeSlewRuns(CMachineDrawingContainer* view, CDrawingPrim* toolpa
                 moves.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     i = j + 1;
   }
-  // A straight that leaves from the point where the next move starts runs the wrong way.
+  // A straight that leaves from the point where the next move starts runs the wrong way. Each
+  // move's start is read once, as the next start of the move before it (turning a straight
+  // round moves no other move).
+  T2DPoint start = merged.empty() ? T2DPoint{} : PointOf(merged[0], 0);
   for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
     const T2DPoint next = PointOf(merged[i + 1], 0);
-    const T2DPoint start = PointOf(merged[i], 0), end = PointOf(merged[i], 1);
+    const T2DPoint end = PointOf(merged[i], 1);
     if (!Near(next.x, next.y, end.x, end.y) && Near(next.x, next.y, start.x, start.y) &&
         IsExactly(merged[i], typeid(CStraight)))
       ReverseStraight(static_cast<CStraight*>(merged[i]));
+    start = next;
   }
   if (!gone.empty()) {
     CGroupUpdateLock lock(group);

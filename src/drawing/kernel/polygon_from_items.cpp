@@ -88,6 +88,22 @@ void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraph
   out.push_back(r);
 }
 
+// A member's end as CGraphic::GetEndPointXY gives it. A straight's ends are its key points, its
+// position plus nothing and plus its delta (the first two swapped when it is reversed): read off
+// its fields with the same sums, without the calls.
+void MemberEnd(CGraphic* member, bool straight, int end, T2DPoint& p) {
+  if (!straight) {
+    CGraphic::GetEndPointXY(member, end, p.x, p.y);
+    return;
+  }
+  const auto* line = static_cast<const CStraight*>(member);
+  const bool second = (end == spSECONDPOINT) != line->Reversed;
+  const double lx = second ? static_cast<double>(line->DeltaX) : 0.0;
+  const double ly = second ? static_cast<double>(line->DeltaY) : 0.0;
+  p.x = line->PositionX + lx;
+  p.y = line->PositionY + ly;
+}
+
 bool AtEndOf(CGraphic* line, double x, double y) {
   for (int end : {spFIRSTPOINT, spSECONDPOINT}) {
     double ex = 0.0, ey = 0.0;
@@ -272,9 +288,9 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<char> isStraight(m, 0);
   std::size_t straightCount = 0;
   for (std::size_t i = 0; i < m; ++i) {
-    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
-    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
     isStraight[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
+    MemberEnd(members[i], isStraight[i] != 0, spFIRSTPOINT, starts[i]);
+    MemberEnd(members[i], isStraight[i] != 0, spSECONDPOINT, ends[i]);
     straightCount += static_cast<std::size_t>(isStraight[i]);
   }
   // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
