@@ -275,9 +275,12 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (IsZeroSizePrimitive(member) || member->GetLength() <= 0.001) continue;
     members.push_back(member);
   }
+  std::size_t splineCount = 0;
   for (CGraphic* member : members) {
     double x = 0.0, y = 0.0;
-    if (typeid(*member) == typeid(CSpline) && member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
+    if (typeid(*member) != typeid(CSpline)) continue;
+    ++splineCount;
+    if (member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
   const std::size_t m = members.size();
   std::vector<T2DPoint>& starts = store->Starts;
@@ -322,13 +325,14 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   // Two straights (most pairs of most outlines, the offset contours of the tool included) are
   // tested on numbers read once per straight.
   std::vector<TStraightMember>& straights = store->Straights;
-  if (straightCount > 0) {
+  auto readStraights = [&]() {
+    if (straightCount == 0) return;
     straights.resize(m);
     for (std::size_t i = 0; i < m; ++i)
       if (isStraight[i]) straights[i] = StraightMember(static_cast<CStraight*>(members[i]));
-  }
-  ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
-    nearPairs.emplace_back(i, j);
+  };
+  // Whether the pair meets nowhere but at ends; false (for good) once a pair does.
+  auto meetAtEndsOnly = [&](std::size_t i, std::size_t j) {
     if (meetOnlyAtSharedEnd(i, j)) return oneChain;
     meetings.clear();
     remaining.clear();
@@ -340,8 +344,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     for (const auto& r : remaining)
       if (!AtEndOf(members[i], r.X, r.Y) && !AtEndOf(members[j], r.X, r.Y)) oneChain = false;
     return oneChain;
-  });
-  if (!oneChain) return kNotOneChain;
+  };
   std::vector<TGroupJoint>& joints = store->Joints;
   joints.reserve(2 * m + 500);
   // The distance is never below either difference: a difference beyond the tolerance answers
@@ -359,27 +362,52 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       joints.push_back(TGroupJoint{ends[i].x, ends[i].y, static_cast<int>(i), static_cast<int>(j)});
     return joints.size() <= m;
   };
-  if (SpatialIndexingEnabled()) {
-    // Ends within 0.001 of each other lie in boxes within 0.001 of each other.
-    for (const auto& [i, j] : nearPairs) {
-      if (pair(i, j)) continue;
-      oneChain = false;
-      break;
+  // The joints where members' ends meet, in pair order: whether every member has two.
+  auto pairedOff = [&]() {
+    bool few = true;
+    if (SpatialIndexingEnabled()) {
+      // Ends within 0.001 of each other lie in boxes within 0.001 of each other.
+      for (const auto& [i, j] : nearPairs) {
+        if (pair(i, j)) continue;
+        few = false;
+        break;
+      }
+    } else {
+      for (std::size_t i = 0; i < m && few; ++i)
+        for (std::size_t j = i + 1; j < m && few; ++j) few = pair(i, j);
     }
+    if (!few || joints.size() != m) return false;
+    std::vector<int>& uses = store->Uses;
+    uses.assign(m, 0);
+    for (const TGroupJoint& joint : joints) {
+      ++uses[joint.A];
+      ++uses[joint.B];
+    }
+    for (int u : uses)
+      if (u != 2) return false;
+    return true;
+  };
+  // Either test alone says the members form no one chain. Straights and arcs are paired off
+  // first: an outline whose ends do not meet (an offset contour with gaps the clean-up closes)
+  // is then not intersected pair by pair. Their pair tests change nothing and throw nothing, so
+  // the order leaves the answer as it is; a spline's tests keep their place before the joints.
+  if (SpatialIndexingEnabled() && splineCount == 0) {
+    ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+      nearPairs.emplace_back(i, j);
+      return true;
+    });
+    if (!pairedOff()) return kNotOneChain;
+    readStraights();
+    for (const auto& [i, j] : nearPairs)
+      if (!meetAtEndsOnly(i, j)) return kNotOneChain;
   } else {
-    for (std::size_t i = 0; i < m && oneChain; ++i)
-      for (std::size_t j = i + 1; j < m && oneChain; ++j) oneChain = pair(i, j);
+    readStraights();
+    ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+      nearPairs.emplace_back(i, j);
+      return meetAtEndsOnly(i, j);
+    });
+    if (!oneChain || !pairedOff()) return kNotOneChain;
   }
-  if (!oneChain) return kNotOneChain;
-  if (joints.size() != m) return kNotOneChain;
-  std::vector<int>& uses = store->Uses;
-  uses.assign(m, 0);
-  for (const TGroupJoint& joint : joints) {
-    ++uses[joint.A];
-    ++uses[joint.B];
-  }
-  for (int u : uses)
-    if (u != 2) return kNotOneChain;
   if (m == 0) return kNothingLeft;
 
   const SegmentSettings s = WithinOutlineBudget(wanted, members);
