@@ -59,6 +59,22 @@ TEST_F(ToolpathLines, ACircleIsEnteredAndLeftAtItsRightmostPoint) {
   double x, y;
   EXPECT_FALSE(GetToolpathPoint(s, 2, x, y));
   EXPECT_FALSE(GetToolpathPoint(nullptr, 0, x, y));
+  // A straight's ends are those its end points give: a reversed one starts at its far end, and
+  // one lying on the undefined point has none.
+  for (bool reversed : {false, true}) {
+    CStraight* r = Move(-1.5, 2.25, 7, -3, kWork);
+    r->Reversed = reversed;
+    for (int end : {0, 1}) {
+      const T2DPoint expected = CGraphic::GetEndPoint(r, end);
+      EXPECT_TRUE(GetToolpathPoint(r, end, x, y));
+      EXPECT_EQ(x, expected.x) << reversed << end;
+      EXPECT_EQ(y, expected.y) << reversed << end;
+    }
+    EXPECT_EQ(Point(r, 0).x, reversed ? 7 : -1.5);
+  }
+  CStraight* nowhere = Move(UndefinedPoint.x, UndefinedPoint.y, 4, 4, kWork);
+  EXPECT_FALSE(GetToolpathPoint(nowhere, 0, x, y));
+  EXPECT_TRUE(GetToolpathPoint(nowhere, 1, x, y));
 }
 
 TEST_F(ToolpathLines, TheRestPointLiesAnInchOffTheFirstClosedRegion) {

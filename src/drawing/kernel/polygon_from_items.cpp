@@ -362,6 +362,19 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       joints.push_back(TGroupJoint{ends[i].x, ends[i].y, static_cast<int>(i), static_cast<int>(j)});
     return joints.size() <= m;
   };
+  // Whether the joints found pair the members off: as many as members, two to each.
+  auto twoEach = [&]() {
+    if (joints.size() != m) return false;
+    std::vector<int>& uses = store->Uses;
+    uses.assign(m, 0);
+    for (const TGroupJoint& joint : joints) {
+      ++uses[joint.A];
+      ++uses[joint.B];
+    }
+    for (int u : uses)
+      if (u != 2) return false;
+    return true;
+  };
   // The joints where members' ends meet, in pair order: whether every member has two.
   auto pairedOff = [&]() {
     bool few = true;
@@ -376,27 +389,22 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       for (std::size_t i = 0; i < m && few; ++i)
         for (std::size_t j = i + 1; j < m && few; ++j) few = pair(i, j);
     }
-    if (!few || joints.size() != m) return false;
-    std::vector<int>& uses = store->Uses;
-    uses.assign(m, 0);
-    for (const TGroupJoint& joint : joints) {
-      ++uses[joint.A];
-      ++uses[joint.B];
-    }
-    for (int u : uses)
-      if (u != 2) return false;
-    return true;
+    return few && twoEach();
   };
   // Either test alone says the members form no one chain. Straights and arcs are paired off
   // first: an outline whose ends do not meet (an offset contour with gaps the clean-up closes)
   // is then not intersected pair by pair. Their pair tests change nothing and throw nothing, so
   // the order leaves the answer as it is; a spline's tests keep their place before the joints.
   if (SpatialIndexingEnabled() && splineCount == 0) {
+    // Ends within 0.001 of each other lie in boxes within 0.001 of each other: the joints are
+    // looked for as the near pairs come.
+    bool few = true;
     ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
       nearPairs.emplace_back(i, j);
-      return true;
+      few = pair(i, j);
+      return few;
     });
-    if (!pairedOff()) return kNotOneChain;
+    if (!few || !twoEach()) return kNotOneChain;
     readStraights();
     for (const auto& [i, j] : nearPairs)
       if (!meetAtEndsOnly(i, j)) return kNotOneChain;
