@@ -218,21 +218,34 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // for every line that leaves them.
   for (CGroup* former : formerGroups) former->BeginUpdate();
   std::vector<CGraphic*> kept, doomed;
+  // A piece with an end at a chamfered corner is a stub. A straight is cut straight into the
+  // pieces that stay: its stubs are never made (they take their idents all the same).
+  const auto notStub = [&](const T2DPoint& a, const T2DPoint& b) { return !atChamferedCorner(a) && !atChamferedCorner(b); };
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = chain[i];
     TIntersectionList& own = lineCuts[i];
+    if (own.empty()) {
+      kept.push_back(line);
+      continue;
+    }
     for (TIntersectPoint2DStruct& cut : own) cut.Primitive2 = line;
+    if (auto* straight = dynamic_cast<CStraight*>(line)) {
+      const int made = SplitStraightKeeping(straight, static_cast<int>(own.size()), own.data(), true, notStub, kept);
+      if (made >= 0) {
+        (made > 0 ? doomed : kept).push_back(line);
+        continue;
+      }
+    }
     std::unique_ptr<TListT<CGraphic>> pieces;
-    if (!own.empty())
-      SplitPrimitiveAtPoints(line, static_cast<int>(own.size()), own.data(), true, pieces, true);
+    SplitPrimitiveAtPoints(line, static_cast<int>(own.size()), own.data(), true, pieces, true);
     if (pieces == nullptr || pieces->GetCount() == 0) {
       kept.push_back(line);
       continue;
     }
     doomed.push_back(line);
     for (CGraphic* piece : *pieces) {
-      if (atChamferedCorner(EndOf(piece, 0)) || atChamferedCorner(EndOf(piece, 1))) doomed.push_back(piece);
-      else kept.push_back(piece);
+      if (notStub(EndOf(piece, 0), EndOf(piece, 1))) kept.push_back(piece);
+      else doomed.push_back(piece);
     }
   }
   view->DeleteGraphics(doomed);
