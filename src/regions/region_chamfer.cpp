@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
+#include "geometry/circle_intersect.h"
 
 namespace {
 
@@ -108,6 +110,36 @@ bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2D
   return Within(firstCut, b) && !Within(firstCut, a);
 }
 
+// Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
+// it for a circle item there (no end-to-end touches kept), with the circle named in no record.
+// A plain straight is met directly, without making the circle.
+void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersectionList& found) {
+  found.clear();
+  if (typeid(*line) == typeid(CStraight)) {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    line->GetBounds(minX, minY, maxX, maxY);
+    if (!BoxesTouch(corner.x - radius, corner.y - radius, corner.x + radius, corner.y + radius, minX, minY, maxX, maxY))
+      return;
+    IntersectionOverlapFlag = false;
+    auto* straight = static_cast<CStraight*>(line);
+    const T2DPoint start = straight->GetStartPoint(), end = straight->GetEndPoint();
+    // A circle has no ends: no point it meets is an end of both.
+    IntersectSegmentWithCircular(start.x, start.y, end.x, end.y, corner.x, corner.y, radius, true, 0.0, 0.0, found,
+                                 nullptr, line, false);
+    return;
+  }
+  CCircle probe(nullptr, -1);
+  probe.PositionX = corner.x;
+  probe.PositionY = corner.y;
+  probe.Radius = radius;
+  bool overlap = false;
+  IntersectPrimitives(&probe, line, found, false, overlap, false, false);
+  for (TIntersectPoint2DStruct& cut : found) {
+    cut.Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
+    cut.AtEnd1 = false;
+  }
+}
+
 }  // namespace
 
 bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorners) {
@@ -139,15 +171,10 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   std::vector<bool> failed(n, false);
   if (open) failed[0] = true;
   int failures = 0;
+  TIntersectionList onPrevious, onCurrent;
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    CCircle probe(nullptr, -1);
-    probe.PositionX = corners[i].x;
-    probe.PositionY = corners[i].y;
-    probe.Radius = distance;
-    TIntersectionList onPrevious, onCurrent;
-    bool overlap = false;
-    IntersectPrimitives(&probe, chain[(n + i - 1) % n], onPrevious, false, overlap, false, false);
-    IntersectPrimitives(&probe, chain[i], onCurrent, false, overlap, false, false);
+    ProbeLine(corners[i], distance, chain[(n + i - 1) % n], onPrevious);
+    ProbeLine(corners[i], distance, chain[i], onCurrent);
     // One point on each line; two on one of them would make a chamfer along that line.
     if (onPrevious.size() != 1 || onCurrent.size() != 1) {
       failed[i] = true;
@@ -155,10 +182,6 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       continue;
     }
     cuts[i] = TCornerCut{true, onPrevious[0], onCurrent[0]};
-    for (TIntersectPoint2DStruct* cut : {&cuts[i].OnPrevious, &cuts[i].OnCurrent}) {
-      cut->Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
-      cut->AtEnd1 = false;
-    }
   }
   // Chamfers whose cuts overlap on a line would cross each other: the outline would cross
   // itself. The distance is too large for these lines; nothing changes.
@@ -185,8 +208,15 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   const JoinOpenTransaction oneStep(view);
 
   std::vector<CGraphic*> chamfers;
-  // The cuts on each line: from the corner at its start and from the corner at its end.
-  std::vector<TIntersectionList> lineCuts(n);
+  chamfers.reserve(n);
+  // The cuts on each line: from the corner at its start and from the corner at its end (for
+  // the last line of a closed chain, in the order the corners are taken: its end first).
+  struct TLineCuts {
+    TIntersectPoint2DStruct Cut[2];
+    int Count = 0;
+    void push_back(const TIntersectPoint2DStruct& cut) { Cut[Count++] = cut; }
+  };
+  std::vector<TLineCuts> lineCuts(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!cuts[i].Made) continue;
     CStraight* chamfer = view->AddStraight(true, T2DPoint{cuts[i].OnPrevious.X, cuts[i].OnPrevious.Y},
@@ -220,24 +250,35 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   std::vector<CGraphic*> kept, doomed;
   // A piece with an end at a chamfered corner is a stub. A straight is cut straight into the
   // pieces that stay: its stubs are never made (they take their idents all the same).
-  const auto notStub = [&](const T2DPoint& a, const T2DPoint& b) { return !atChamferedCorner(a) && !atChamferedCorner(b); };
+  // The line's own chamfered corners are asked first: most stubs end there.
+  const T2DPoint* ownCorners[2] = {nullptr, nullptr};
+  const auto atCorner = [&](const T2DPoint& p) {
+    return (ownCorners[0] != nullptr && Within(p, *ownCorners[0])) ||
+           (ownCorners[1] != nullptr && Within(p, *ownCorners[1])) || atChamferedCorner(p);
+  };
+  const auto notStub = [&](const T2DPoint& a, const T2DPoint& b) { return !atCorner(a) && !atCorner(b); };
+  kept.reserve(2 * n);
+  doomed.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = chain[i];
-    TIntersectionList& own = lineCuts[i];
-    if (own.empty()) {
+    TLineCuts& own = lineCuts[i];
+    if (own.Count == 0) {
       kept.push_back(line);
       continue;
     }
-    for (TIntersectPoint2DStruct& cut : own) cut.Primitive2 = line;
-    if (auto* straight = dynamic_cast<CStraight*>(line)) {
-      const int made = SplitStraightKeeping(straight, static_cast<int>(own.size()), own.data(), true, notStub, kept);
+    const std::size_t next = i + 1 < n ? i + 1 : 0;
+    ownCorners[0] = failed[i] ? nullptr : &corners[i];
+    ownCorners[1] = (open && next == 0) || failed[next] ? nullptr : &corners[next];
+    for (int k = 0; k < own.Count; ++k) own.Cut[k].Primitive2 = line;
+    if (typeid(*line) == typeid(CStraight)) {
+      const int made = SplitStraightKeeping(*view, static_cast<CStraight*>(line), own.Count, own.Cut, true, notStub, kept);
       if (made >= 0) {
         (made > 0 ? doomed : kept).push_back(line);
         continue;
       }
     }
     std::unique_ptr<TListT<CGraphic>> pieces;
-    SplitPrimitiveAtPoints(line, static_cast<int>(own.size()), own.data(), true, pieces, true);
+    SplitPrimitiveAtPoints(line, own.Count, own.Cut, true, pieces, true);
     if (pieces == nullptr || pieces->GetCount() == 0) {
       kept.push_back(line);
       continue;

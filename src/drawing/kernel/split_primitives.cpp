@@ -298,11 +298,10 @@ int SplitPrimitiveAtPoints(CDrawingPrim* prim, int count, const TIntersectPoint2
   return n;
 }
 
-int SplitStraightKeeping(CStraight* straight, int count, const TIntersectPoint2DStruct* records, bool recordUndo,
-                         const std::function<bool(const T2DPoint&, const T2DPoint&)>& keep,
+int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count, const TIntersectPoint2DStruct* records,
+                         bool recordUndo, const std::function<bool(const T2DPoint&, const T2DPoint&)>& keep,
                          std::vector<CGraphic*>& kept) {
-  auto* view = dynamic_cast<CDrawingContainer*>(straight->GetParent());
-  if (view == nullptr) return -1;
+  if (straight->GetParent() != static_cast<CDrawingViewCallbacks*>(&view)) return -1;
   // A few cuts, as a chamfer or a fillet makes, need no list of their own.
   constexpr int kFew = 8;
   TIntersectPoint2DStruct few[kFew];
@@ -317,19 +316,19 @@ int SplitStraightKeeping(CStraight* straight, int count, const TIntersectPoint2D
     if (CutsPrimitive(records[i], straight, cuts[n])) ++n;
 
   PieceMaker make(straight, recordUndo, kept);
-  const std::int32_t firstIdent = view->NextObjIdent, firstSerial = view->NextSerial;
+  const std::int32_t firstIdent = view.NextObjIdent, firstSerial = view.NextSerial;
   int index = 0;
   const int pieces = WalkStraightPieces(straight, cuts, n, [&](const T2DPoint& from, const T2DPoint& to) {
     // The end points as the made piece reads them: its start, and its start plus its delta.
     const T2DPoint start{from.x + 0.0, from.y + 0.0}, end{from.x + (to.x - from.x), from.y + (to.y - from.y)};
     if (keep(start, end)) {
-      view->NextObjIdent = firstIdent + index;
-      view->NextSerial = firstSerial + index;
+      view.NextObjIdent = firstIdent + index;
+      view.NextSerial = firstSerial + index;
       make.Straight(from.x, from.y, to.x, to.y);
     }
     ++index;
   });
-  view->NextObjIdent = firstIdent + pieces;
-  view->NextSerial = firstSerial + pieces;
+  view.NextObjIdent = firstIdent + pieces;
+  view.NextSerial = firstSerial + pieces;
   return pieces;
 }

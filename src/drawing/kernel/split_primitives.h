@@ -10,6 +10,7 @@
 #include "geometry/point.h"
 #include "geometry/intersect.h"
 
+class CDrawingContainer;
 class CDrawingPrim;
 class CGraphic;
 class CStraight;
@@ -25,16 +26,16 @@ int SplitPrimitiveAtPoints(CDrawingPrim* prim, int count, const TIntersectPoint2
                            bool recordUndo, std::unique_ptr<TListT<CGraphic>>& pieces,
                            bool addToView);
 
-// Splits a straight of a view at the points of the records that concern it as
+// Splits a straight of the view at the points of the records that concern it as
 // SplitPrimitiveAtPoints does with addToView, but makes only the pieces that keep(start, end)
 // accepts, given the end points as the made piece would read them. The others are never made,
 // yet use up the idents and serial numbers they would have taken: the pieces made are numbered
 // as among all of them, and the view's counters end as after the whole split. The pieces made
 // are appended to kept (with recordUndo each is recorded in the view's undo history). Returns
 // the number of pieces of the whole split (0: the straight is not cut), or -1, with nothing
-// done, when the straight belongs to no drawing view.
-int SplitStraightKeeping(CStraight* straight, int count, const TIntersectPoint2DStruct* records, bool recordUndo,
-                         const std::function<bool(const T2DPoint&, const T2DPoint&)>& keep,
+// done, when the straight is not the view's.
+int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count, const TIntersectPoint2DStruct* records,
+                         bool recordUndo, const std::function<bool(const T2DPoint&, const T2DPoint&)>& keep,
                          std::vector<CGraphic*>& kept);
 
 // Sorts records first..last (inclusive) ascending by Position1.
