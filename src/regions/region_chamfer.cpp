@@ -13,6 +13,7 @@
 #include "drawing/kernel/connection_expert.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
@@ -71,7 +72,7 @@ bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<
 
 // Takes a line out of its group (other than the selection), recorded; the group is returned.
 CGroup* Detach(CDrawingContainer* view, CGraphic* line) {
-  auto* parent = dynamic_cast<CGroup*>(line->GetGroup());
+  auto* parent = ItemCast<CGroup>(line->GetGroup());
   if (parent == nullptr || parent->IsSelectionGroup()) return nullptr;
   view->UndoRecordGroupLeft(line, parent, false);
   parent->RemoveObj(line, false);
@@ -201,7 +202,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   std::vector<CGroup*> formerGroups;
   std::unordered_set<CGroup*> seenGroups;
   for (CGraphic* line : chain)
-    if (auto* parent = dynamic_cast<CGroup*>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
+    if (auto* parent = ItemCast<CGroup>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
       if (seenGroups.insert(parent).second) formerGroups.push_back(parent);
 
   view->StartUndoTransaction();
@@ -231,6 +232,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // are sorted by x and looked up by halving: a search over a sorted list costs less than a
   // tree for the few points each piece asks about, and it is made in one sort.
   std::vector<T2DPoint> chamfered;
+  chamfered.reserve(n);
   for (std::size_t k = 0; k < n; ++k)
     if (!failed[k]) chamfered.push_back(corners[k]);
   std::sort(chamfered.begin(), chamfered.end(), [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; });
@@ -295,7 +297,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   {
     std::vector<CGraphic*> leaving;
     for (CGraphic* line : kept)
-      if (auto* parent = dynamic_cast<CGroup*>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
+      if (auto* parent = ItemCast<CGroup>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
         leaving.push_back(line);
     const CBulkGroupLeave leave(leaving);
     for (CGraphic* line : leaving) Detach(view, line);
