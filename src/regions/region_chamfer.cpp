@@ -210,23 +210,26 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
 
   std::vector<CGraphic*> chamfers;
   chamfers.reserve(n);
-  // The cuts on each line: from the corner at its start and from the corner at its end (for
-  // the last line of a closed chain, in the order the corners are taken: its end first).
-  struct TLineCuts {
-    TIntersectPoint2DStruct Cut[2];
-    int Count = 0;
-    void push_back(const TIntersectPoint2DStruct& cut) { Cut[Count++] = cut; }
-  };
-  std::vector<TLineCuts> lineCuts(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!cuts[i].Made) continue;
     CStraight* chamfer = view->AddStraight(true, T2DPoint{cuts[i].OnPrevious.X, cuts[i].OnPrevious.Y},
                                            T2DPoint{cuts[i].OnCurrent.X, cuts[i].OnCurrent.Y});
     view->UndoRecordObjAdded(chamfer, false);
     chamfers.push_back(chamfer);
-    lineCuts[(n + i - 1) % n].push_back(cuts[i].OnPrevious);
-    lineCuts[i].push_back(cuts[i].OnCurrent);
   }
+  // The cuts on line i: from the corner at its start and from the corner at its end, in the
+  // order the corners are taken (so for the last line of a closed chain, its end first).
+  const auto cutsOf = [&](std::size_t i, TIntersectPoint2DStruct own[2]) {
+    int count = 0;
+    if (i + 1 < n) {
+      if (cuts[i].Made) own[count++] = cuts[i].OnCurrent;
+      if (cuts[i + 1].Made) own[count++] = cuts[i + 1].OnPrevious;
+    } else {
+      if (cuts[0].Made) own[count++] = cuts[0].OnPrevious;
+      if (cuts[i].Made) own[count++] = cuts[i].OnCurrent;
+    }
+    return count;
+  };
 
   // The corners that were chamfered, for finding the stubs: a piece with an end there. They
   // are sorted by x and looked up by halving: a search over a sorted list costs less than a
@@ -263,24 +266,25 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   doomed.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = chain[i];
-    TLineCuts& own = lineCuts[i];
-    if (own.Count == 0) {
+    TIntersectPoint2DStruct own[2];
+    const int count = cutsOf(i, own);
+    if (count == 0) {
       kept.push_back(line);
       continue;
     }
     const std::size_t next = i + 1 < n ? i + 1 : 0;
     ownCorners[0] = failed[i] ? nullptr : &corners[i];
     ownCorners[1] = (open && next == 0) || failed[next] ? nullptr : &corners[next];
-    for (int k = 0; k < own.Count; ++k) own.Cut[k].Primitive2 = line;
+    for (int k = 0; k < count; ++k) own[k].Primitive2 = line;
     if (typeid(*line) == typeid(CStraight)) {
-      const int made = SplitStraightKeeping(*view, static_cast<CStraight*>(line), own.Count, own.Cut, true, notStub, kept);
+      const int made = SplitStraightKeeping(*view, static_cast<CStraight*>(line), count, own, true, notStub, kept);
       if (made >= 0) {
         (made > 0 ? doomed : kept).push_back(line);
         continue;
       }
     }
     std::unique_ptr<TListT<CGraphic>> pieces;
-    SplitPrimitiveAtPoints(line, own.Count, own.Cut, true, pieces, true);
+    SplitPrimitiveAtPoints(line, count, own, true, pieces, true);
     if (pieces == nullptr || pieces->GetCount() == 0) {
       kept.push_back(line);
       continue;
