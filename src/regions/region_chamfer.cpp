@@ -88,7 +88,7 @@ bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2D
   if (Within(a, b)) return false;  // the chamfers meet
   const T2DPoint e0 = EndOf(line, 0), e1 = EndOf(line, 1);
   const bool fromEnd0 = Distance(e0, corner) <= Distance(e1, corner);
-  if (dynamic_cast<CStraight*>(line) != nullptr) {
+  if (ItemCast<CStraight>(line) != nullptr) {
     const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
     const double dx = to.x - from.x, dy = to.y - from.y;
     const double ta = (a.x - from.x) * dx + (a.y - from.y) * dy, tb = (b.x - from.x) * dx + (b.y - from.y) * dy;
