@@ -239,12 +239,38 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   for (std::size_t k = 0; k < n; ++k)
     if (!failed[k]) chamfered.push_back(corners[k]);
   std::sort(chamfered.begin(), chamfered.end(), [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; });
+  // The pieces ask in order along the outline, each near the one before: the search gallops
+  // out from where the last one ended before it halves, and stays among entries just read.
+  std::size_t lastFound = 0;
+  const auto firstFrom = [&](double x) {
+    const std::size_t size = chamfered.size();
+    std::size_t lo = lastFound, hi = lastFound, step = 1;
+    if (lastFound < size && chamfered[lastFound].x < x) {
+      for (lo = hi = lastFound + 1; hi < size && chamfered[hi].x < x; step *= 2) {
+        lo = hi + 1;
+        hi = std::min(size, hi + step);
+      }
+    } else {
+      while (lo > 0) {
+        const std::size_t probe = lo > step ? lo - step : 0;
+        if (chamfered[probe].x < x) {
+          lo = probe + 1;
+          break;
+        }
+        hi = lo = probe;
+        step *= 2;
+      }
+    }
+    const auto it = std::lower_bound(chamfered.begin() + static_cast<std::ptrdiff_t>(lo),
+                                     chamfered.begin() + static_cast<std::ptrdiff_t>(hi), x,
+                                     [](const T2DPoint& c, double bound) { return c.x < bound; });
+    lastFound = static_cast<std::size_t>(it - chamfered.begin());
+    return it;
+  };
   auto atChamferedCorner = [&](const T2DPoint& p) {
     // Twice the tolerance, so that rounding in the bound never hides a corner; Within decides.
     constexpr double kReach = 0.0002;
-    auto it = std::lower_bound(chamfered.begin(), chamfered.end(), p.x - kReach,
-                               [](const T2DPoint& c, double x) { return c.x < x; });
-    for (; it != chamfered.end() && it->x <= p.x + kReach; ++it)
+    for (auto it = firstFrom(p.x - kReach); it != chamfered.end() && it->x <= p.x + kReach; ++it)
       if (Within(p, *it)) return true;
     return false;
   };
@@ -257,11 +283,13 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // pieces that stay: its stubs are never made (they take their idents all the same).
   // The line's own chamfered corners are asked first: most stubs end there.
   const T2DPoint* ownCorners[2] = {nullptr, nullptr};
-  const auto atCorner = [&](const T2DPoint& p) {
+  const auto atOwnCorner = [&](const T2DPoint& p) {
     return (ownCorners[0] != nullptr && Within(p, *ownCorners[0])) ||
-           (ownCorners[1] != nullptr && Within(p, *ownCorners[1])) || atChamferedCorner(p);
+           (ownCorners[1] != nullptr && Within(p, *ownCorners[1]));
   };
-  const auto notStub = [&](const T2DPoint& a, const T2DPoint& b) { return !atCorner(a) && !atCorner(b); };
+  const auto notStub = [&](const T2DPoint& a, const T2DPoint& b) {
+    return !atOwnCorner(a) && !atOwnCorner(b) && !atChamferedCorner(a) && !atChamferedCorner(b);
+  };
   kept.reserve(2 * n);
   doomed.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
