@@ -62,8 +62,9 @@ bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<
   for (std::size_t i = 2; i < n; ++i) {
     // The end of line i nearer the far end of line i - 1 is the one that meets it.
     const T2DPoint e0 = EndOf(chain[i], 0), e1 = EndOf(chain[i], 1);
-    const bool firstMeets = Distance(e0, far) <= Distance(e1, far);
-    if (std::min(Distance(e0, far), Distance(e1, far)) > kMeet) return false;
+    const double d0 = Distance(e0, far), d1 = Distance(e1, far);
+    const bool firstMeets = d0 <= d1;
+    if (std::min(d0, d1) > kMeet) return false;
     corners[i] = firstMeets ? e0 : e1;
     far = firstMeets ? e1 : e0;
   }
@@ -201,9 +202,14 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // The groups the lines leave: the ones left empty go with the old outline.
   std::vector<CGroup*> formerGroups;
   std::unordered_set<CGroup*> seenGroups;
-  for (CGraphic* line : chain)
-    if (auto* parent = ItemCast<CGroup>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
+  CDrawingPrim* lastParent = nullptr;  // lines mostly come group by group
+  for (CGraphic* line : chain) {
+    CDrawingPrim* parentItem = line->GetGroup();
+    if (parentItem == nullptr || parentItem == lastParent) continue;
+    lastParent = parentItem;
+    if (auto* parent = ItemCast<CGroup>(parentItem); parent != nullptr && !parent->IsSelectionGroup())
       if (seenGroups.insert(parent).second) formerGroups.push_back(parent);
+  }
 
   view->StartUndoTransaction();
   const JoinOpenTransaction oneStep(view);
