@@ -109,6 +109,10 @@ public:
     const double r = reach * (1.0 + 1e-9) + 1e-12 + (std::fabs(p.x) + std::fabs(p.y)) * 1e-15;
     const std::int64_t x0 = CellOf(p.x - r), x1 = CellOf(p.x + r);
     const std::int64_t y0 = CellOf(p.y - r), y1 = CellOf(p.y + r);
+    if (x0 == x1 && y0 == y1) {
+      for (std::int32_t id = head_[Slot(x0, y0)]; id >= 0; id = next_[static_cast<std::size_t>(id)]) f(static_cast<int>(id));
+      return;
+    }
     // The table entries of those cells, each walked once though cells share it.
     std::array<std::uint32_t, 4> few{};
     std::vector<std::uint32_t> many;
@@ -137,8 +141,10 @@ public:
 private:
   std::int64_t CellOf(double v) const {
     // Clamped so that a far point's cell stays a number; a product rounds monotonically, as
-    // the bounds above need.
-    return static_cast<std::int64_t>(std::clamp(std::floor(v * inverse_), -4e18, 4e18));
+    // the bounds above need. The floor by truncation, a step down for negative fractions.
+    const double t = std::clamp(v * inverse_, -4e18, 4e18);
+    const auto cell = static_cast<std::int64_t>(t);
+    return t < static_cast<double>(cell) ? cell - 1 : cell;
   }
   static std::uint64_t Spread(std::uint64_t v) {
     v &= 0xFFFFFFFFull;
@@ -440,8 +446,13 @@ public:
   // the division gave it since (its group, its height) stays. Other groups measure themselves
   // anew.
   void PutBackGeometry() {
-    for (const TLineGeometry& kept : lines_)
-      if (!freed_.Contains(kept.Line())) kept.GiveBack();
+    {
+      // Each line marks its outline stale under the outlines' lock: taken once here, each
+      // line's taking it again costs no more than a count.
+      const std::lock_guard<std::recursive_mutex> outlines(ItemOutlineLock());
+      for (const TLineGeometry& kept : lines_)
+        if (!freed_.Contains(kept.Line())) kept.GiveBack();
+    }
     std::unordered_set<CGroup*> restored;
     for (const GroupBox& box : groups_) {
       if (freed_.Contains(box.Group)) continue;
@@ -661,6 +672,9 @@ void TDivision::TurnLines(double angle, Filter wanted) {
   std::vector<CGroup*> roots;
   std::unordered_set<CGroup*> seen;
   const bool all = wanted(nullptr);
+  // The lines of a group mostly follow each other in the view's list: the group of the line
+  // before has been seen already.
+  CGroup* last = nullptr;
   for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
     CGraphic* line = view_.GetGraphObj(i);
     if (line->NotSelectable) continue;
@@ -670,6 +684,8 @@ void TDivision::TurnLines(double angle, Filter wanted) {
       if (wanted(line)) loose.InsertObj(line);
       continue;
     }
+    if (group == last) continue;
+    last = group;
     // The outermost group below the selection.
     for (CGroup* up = group->GetParentGroup(); up != nullptr && up != selection; up = up->GetParentGroup()) group = up;
     if (!seen.insert(group).second || group->Linked) continue;
@@ -1132,8 +1148,11 @@ void TDivision::LayNewLines() {
 
 void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
   CGroup* selection = view_.ftmpGroup.get();
+  // A line that joins the selection's own lines takes the height at once, while it is at hand
+  // (the group made of them gives its lines the height).
   auto select = [&](CDrawingPrim* piece) {
-    if (auto* line = ItemCast<CGraphic>(piece)) selection->InsertObj(line, -1);
+    auto* line = ItemCast<CGraphic>(piece);
+    if (line != nullptr && selection->InsertObj(line, -1) && line->GetGroup() == selection) line->SetHeight(1, height_);
   };
   // The pieces on the line (shared_) serve both sides' calls: the ones taken leave it after.
   while (!list.empty()) {
@@ -1174,11 +1193,20 @@ void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
           e = ends_.End(next, 1 - end);
         }
       }
-      selection->EndUpdate();
+      if (turned_ && selection->GroupGr.GetCount() == 0) {
+        // The box in the turned frame would not last: the group made of these lines measures
+        // itself again once they are turned back, from its own lines.
+        selection->UpdateLockCount = std::max(0, selection->UpdateLockCount - 1);
+      } else {
+        selection->EndUpdate();
+      }
       CGroup* group = view_.GroupSelection();
       if (group == nullptr) continue;
-      const int n = group->GetItemsCount();
-      for (int i = 0; i < n; ++i) group->GetItem(i)->SetHeight(1, height_);
+      // Lines that came in with a group of theirs take the height here.
+      if (group->GroupGr.GetCount() > 0) {
+        const int n = group->GetItemsCount();
+        for (int i = 0; i < n; ++i) group->GetItem(i)->SetHeight(1, height_);
+      }
       out.Add(group);
     }
   }
