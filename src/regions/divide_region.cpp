@@ -316,26 +316,33 @@ double FoldTurn(double turn) {
 }
 
 // What turning a line changes (its position, its pending turn and scale, and the shape data of
-// its class), taken before the turn and given back exactly.
+// its class), taken before the turn and given back exactly. A division takes one per line of the
+// view, so it is kept small: a spline's points, the most shape data, go to a list of their own.
 class TLineGeometry {
 public:
-  explicit TLineGeometry(CGraphic* line)
+  TLineGeometry(CGraphic* line, std::vector<double>& splinePoints)
       : line_(line), x_(line->PositionX), y_(line->PositionY), angle_(line->Angle),
         centreX_(line->CentreOffsetX), centreY_(line->CentreOffsetY), scaleX_(line->ScaleX),
         scaleY_(line->ScaleY) {
     if (auto* s = ItemCast<CStraight>(line)) {
+      kind_ = kStraight;
       values_[0] = s->DeltaX;
       values_[1] = s->DeltaY;
     } else if (auto* arc = ItemCast<CArc>(line)) {
+      kind_ = kArc;
       values_[0] = arc->Radius;
       values_[1] = arc->StartAngle;
       values_[2] = arc->DeltaAngle;
     } else if (auto* c = ItemCast<CCircular>(line)) {
+      kind_ = ItemCast<CCircle>(line) != nullptr ? kCircle : kCircular;
       values_[0] = c->Radius;
     } else if (auto* spline = ItemCast<CSpline>(line)) {
-      std::copy(std::begin(spline->PX), std::end(spline->PX), values_.begin());
-      std::copy(std::begin(spline->PY), std::end(spline->PY), values_.begin() + MAXSPLINEPOINTS);
+      kind_ = kSpline;
+      splineAt_ = static_cast<std::uint32_t>(splinePoints.size());
+      splinePoints.insert(splinePoints.end(), std::begin(spline->PX), std::end(spline->PX));
+      splinePoints.insert(splinePoints.end(), std::begin(spline->PY), std::end(spline->PY));
     } else if (auto* text = ItemCast<CAbstractText>(line)) {
+      kind_ = kText;
       values_[0] = text->Height;
       values_[1] = text->MirroredHorizontally ? 1.0 : 0.0;
       values_[2] = text->MirroredVertically ? 1.0 : 0.0;
@@ -344,7 +351,7 @@ public:
 
   CGraphic* Line() const { return line_; }
 
-  void GiveBack() const {
+  void GiveBack(const std::vector<double>& splinePoints) const {
     CGraphic* line = line_;
     line->PositionX = x_;
     line->PositionY = y_;
@@ -353,24 +360,43 @@ public:
     line->CentreOffsetY = centreY_;
     line->ScaleX = scaleX_;
     line->ScaleY = scaleY_;
-    if (auto* s = ItemCast<CStraight>(line)) {
-      s->DeltaX = values_[0];
-      s->DeltaY = values_[1];
-    } else if (auto* arc = ItemCast<CArc>(line)) {
-      arc->Radius = values_[0];
-      arc->StartAngle = values_[1];
-      arc->DeltaAngle = values_[2];
-    } else if (auto* c = ItemCast<CCircular>(line)) {
-      c->Radius = values_[0];
-      if (auto* circle = ItemCast<CCircle>(line)) circle->OutlineStale = true;
-    } else if (auto* spline = ItemCast<CSpline>(line)) {
-      std::copy(values_.begin(), values_.begin() + MAXSPLINEPOINTS, std::begin(spline->PX));
-      std::copy(values_.begin() + MAXSPLINEPOINTS, values_.begin() + 2 * MAXSPLINEPOINTS, std::begin(spline->PY));
-      spline->LengthStale = true;
-    } else if (auto* text = ItemCast<CAbstractText>(line)) {
-      text->Height = values_[0];
-      text->MirroredHorizontally = values_[1] != 0.0;
-      text->MirroredVertically = values_[2] != 0.0;
+    // The class was found when the geometry was taken; the line is the same one still.
+    switch (kind_) {
+      case kStraight: {
+        auto* s = static_cast<CStraight*>(line);
+        s->DeltaX = values_[0];
+        s->DeltaY = values_[1];
+        break;
+      }
+      case kArc: {
+        auto* arc = static_cast<CArc*>(line);
+        arc->Radius = values_[0];
+        arc->StartAngle = values_[1];
+        arc->DeltaAngle = values_[2];
+        break;
+      }
+      case kCircle:
+      case kCircular:
+        static_cast<CCircular*>(line)->Radius = values_[0];
+        if (kind_ == kCircle) static_cast<CCircle*>(line)->OutlineStale = true;
+        break;
+      case kSpline: {
+        auto* spline = static_cast<CSpline*>(line);
+        const auto at = splinePoints.begin() + static_cast<std::ptrdiff_t>(splineAt_);
+        std::copy(at, at + MAXSPLINEPOINTS, std::begin(spline->PX));
+        std::copy(at + MAXSPLINEPOINTS, at + 2 * MAXSPLINEPOINTS, std::begin(spline->PY));
+        spline->LengthStale = true;
+        break;
+      }
+      case kText: {
+        auto* text = static_cast<CAbstractText*>(line);
+        text->Height = values_[0];
+        text->MirroredHorizontally = values_[1] != 0.0;
+        text->MirroredVertically = values_[2] != 0.0;
+        break;
+      }
+      default:
+        break;
     }
     // The cached transform is taken again only for changes above 1e-9: force it.
     line->CachedScaleX = DBL_MAX;
@@ -378,11 +404,13 @@ public:
   }
 
 private:
+  enum : std::uint8_t { kOther, kStraight, kArc, kCircle, kCircular, kSpline, kText };
+
   CGraphic* line_;
   double x_, y_, angle_, centreX_, centreY_, scaleX_, scaleY_;
-  // The shape data of the line's class (a spline's points the most), kept in place: a
-  // division takes one of these per line of the view.
-  std::array<double, 2 * MAXSPLINEPOINTS> values_{};
+  std::array<double, 3> values_{};
+  std::uint32_t splineAt_ = 0;
+  std::uint8_t kind_ = kOther;
 };
 
 // What it takes to put the view back: the selection, the ident counter and the remembered line
@@ -407,7 +435,7 @@ public:
   void KeepGeometry() {
     const int count = view_.GetGraphObjCount();
     lines_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) lines_.emplace_back(view_.GetGraphObj(i));
+    for (int i = 0; i < count; ++i) lines_.emplace_back(view_.GetGraphObj(i), splinePoints_);
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
       groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
@@ -451,7 +479,7 @@ public:
       // line's taking it again costs no more than a count.
       const std::lock_guard<std::recursive_mutex> outlines(ItemOutlineLock());
       for (const TLineGeometry& kept : lines_)
-        if (!freed_.Contains(kept.Line())) kept.GiveBack();
+        if (!freed_.Contains(kept.Line())) kept.GiveBack(splinePoints_);
     }
     std::unordered_set<CGroup*> restored;
     for (const GroupBox& box : groups_) {
@@ -510,6 +538,7 @@ private:
   TDrawAttributes settingsAttributes_;
   std::vector<std::uint8_t> settingsParams_;
   std::vector<TLineGeometry>& lines_;
+  std::vector<double> splinePoints_;
   TPointerSet& known_;
   std::vector<GroupBox> groups_;
   std::vector<CGraphic*> added_;
