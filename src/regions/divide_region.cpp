@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <unordered_set>
+#include <typeinfo>
 #include <utility>
 
 #include "drawing/circular.h"
@@ -75,16 +76,18 @@ T2DPoint PointOf(const TIntersectPoint2DStruct& crossing) { return T2DPoint{cros
 // outlines, whose next question then mostly falls where the last one was.
 class TEndCells {
 public:
-  explicit TEndCells(double cell) : inverse_(1.0 / cell) {}
+  explicit TEndCells(double cell, double reach) : inverse_(1.0 / cell), reach_(reach) {}
 
   void Clear() {
     points_.clear();
     next_.clear();
+    own_.clear();
     std::fill(head_.begin(), head_.end(), -1);
   }
   void Reserve(std::size_t points) {
     points_.reserve(points);
     next_.reserve(points);
+    own_.reserve(points);
     Rehash(points);
   }
   // Adds the point and gives its id (0, 1, 2, ... as added). A point that is no finite number
@@ -93,11 +96,24 @@ public:
     const auto id = static_cast<int>(points_.size());
     points_.push_back(p);
     next_.push_back(-1);
+    own_.push_back(kNoOwnSlot);
     if (points_.size() > head_.size()) Rehash(2 * points_.size());
     else Link(id);
     return id;
   }
   const T2DPoint& Point(int id) const { return points_[static_cast<std::size_t>(id)]; }
+
+  // ForNear about a point of the table at the table's reach: the cells are those of a question
+  // about the point, worked out when it was added.
+  template <typename F>
+  void ForNearPoint(int id, F&& f) const {
+    const std::uint32_t own = own_[static_cast<std::size_t>(id)];
+    if (own == kNoOwnSlot) {
+      ForNear(Point(id), reach_, f);
+      return;
+    }
+    for (std::int32_t at = head_[own]; at >= 0; at = next_[static_cast<std::size_t>(at)]) f(static_cast<int>(at));
+  }
 
   // Calls f(id) once for every point whose x and y both lie within reach of the point's, and
   // for some others farther away (the caller measures).
@@ -106,7 +122,7 @@ public:
     if (head_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) return;
     // A little wider, also by the rounding of the coordinates, so that rounding in the bounds
     // never hides a cell.
-    const double r = reach * (1.0 + 1e-9) + 1e-12 + (std::fabs(p.x) + std::fabs(p.y)) * 1e-15;
+    const double r = Margin(p, reach);
     const std::int64_t x0 = CellOf(p.x - r), x1 = CellOf(p.x + r);
     const std::int64_t y0 = CellOf(p.y - r), y1 = CellOf(p.y + r);
     if (x0 == x1 && y0 == y1) {
@@ -161,10 +177,21 @@ private:
     high ^= high >> 29;
     return static_cast<std::uint32_t>((low ^ high) & mask_);
   }
+  // The margin of a question about the point (see ForNear).
+  static double Margin(const T2DPoint& p, double reach) {
+    return reach * (1.0 + 1e-9) + 1e-12 + (std::fabs(p.x) + std::fabs(p.y)) * 1e-15;
+  }
   void Link(int id) {
     const T2DPoint& p = points_[static_cast<std::size_t>(id)];
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    std::int32_t& head = head_[Slot(CellOf(p.x), CellOf(p.y))];
+    // When a question about the point at the table's reach asks one cell only, that is the
+    // point's own (the cells grow with the coordinate).
+    const double r = Margin(p, reach_);
+    const std::int64_t x0 = CellOf(p.x - r), y0 = CellOf(p.y - r);
+    const bool one = x0 == CellOf(p.x + r) && y0 == CellOf(p.y + r);
+    const std::uint32_t slot = one ? Slot(x0, y0) : Slot(CellOf(p.x), CellOf(p.y));
+    own_[static_cast<std::size_t>(id)] = one ? slot : kNoOwnSlot;
+    std::int32_t& head = head_[slot];
     next_[static_cast<std::size_t>(id)] = head;
     head = id;
   }
@@ -185,9 +212,14 @@ private:
     for (std::size_t id = 0; id < points_.size(); ++id) Link(static_cast<int>(id));
   }
 
+  static constexpr std::uint32_t kNoOwnSlot = 0xFFFFFFFFu;
+
   double inverse_;
+  double reach_;
   std::vector<T2DPoint> points_;
   std::vector<std::int32_t> next_;
+  // A point's table entry when a question about it asks that one cell, else kNoOwnSlot.
+  std::vector<std::uint32_t> own_;
   std::vector<std::int32_t> head_;
   std::uint64_t mask_ = 0, lowX_ = 0, lowY_ = 0;
   int bitsX_ = 0, bitsY_ = 0;
@@ -221,12 +253,22 @@ public:
   int Add(CDrawingPrim* piece) {
     const int slot = static_cast<int>(pieces_.size());
     pieces_.push_back(piece);
-    for (int end = 0; end < 2; ++end) {
-      T2DPoint p;
-      // An end that cannot be read meets no point.
-      if (!EndPoint(piece, end, p)) p = T2DPoint{NAN, NAN};
-      ends_.Add(p);
+    std::array<T2DPoint, 2> ends;
+    if (typeid(*piece) == typeid(CStraight)) {
+      // A straight's ends are its key points 0 and 2, placed as GetKeyPoint places them, read
+      // together.
+      auto* s = static_cast<CStraight*>(piece);
+      const double x = s->PositionX, y = s->PositionY;
+      const T2DPoint start{x + 0.0, y + 0.0}, finish{x + s->DeltaX, y + s->DeltaY};
+      ends = s->Reversed ? std::array<T2DPoint, 2>{finish, start} : std::array<T2DPoint, 2>{start, finish};
+      for (T2DPoint& p : ends)
+        if (!IsDefinedPoint(p)) p = T2DPoint{NAN, NAN};
+    } else {
+      for (int end = 0; end < 2; ++end)
+        // An end that cannot be read meets no point.
+        if (!EndPoint(piece, end, ends[static_cast<std::size_t>(end)])) ends[static_cast<std::size_t>(end)] = T2DPoint{NAN, NAN};
     }
+    for (const T2DPoint& p : ends) ends_.Add(p);
     states_.push_back(TState{});
     return slot;
   }
@@ -251,16 +293,19 @@ public:
       if (Coincide(ends_.Point(id), point)) f(id / 2, id % 2);
     });
   }
-  // The piece of the set not taken with an end on the point that comes first in the set's
-  // order, and that end; -1 for none.
-  int Find(const T2DPoint& point, int set, int& end) const {
+  // The piece of the set not taken with an end on the given end of a piece that comes first
+  // in the set's order, and that end; -1 for none.
+  int FindAt(int slot, int atEnd, int set, int& end) const {
+    const int id = 2 * slot + atEnd;
+    const T2DPoint& point = ends_.Point(id);
     int best = -1;
     long bestRank = 0;
-    ForEndsOn(point, [&](int slot, int) {
-      const TState& state = states_[static_cast<std::size_t>(slot)];
+    ends_.ForNearPoint(id, [&](int other) {
+      if (!Coincide(ends_.Point(other), point)) return;
+      const TState& state = states_[static_cast<std::size_t>(other / 2)];
       if (state.Set != set || state.Taken != 0) return;
       if (best < 0 || state.Rank < bestRank) {
-        best = slot;
+        best = other / 2;
         bestRank = state.Rank;
       }
     });
@@ -277,7 +322,7 @@ private:
   };
 
   std::vector<CDrawingPrim*> pieces_;
-  TEndCells ends_{16.0 * kCoincideDistance};
+  TEndCells ends_{16.0 * kCoincideDistance, kCoincideDistance};
   std::vector<TState> states_;
 };
 
@@ -1082,11 +1127,13 @@ void TDivision::Walk() {
       else (side == kRightSide ? right_ : left_).push_back(p);
     };
     place(piece);
-    T2DPoint current = ends_.End(piece.Slot, 1 - startEnd);
+    // The walk stands on this end of this piece.
+    int atSlot = piece.Slot, atEnd = 1 - startEnd;
+    T2DPoint current = ends_.End(atSlot, atEnd);
 
     while (!atCrossing(current)) {
       int end = -1;
-      const int next = ends_.Find(current, kWalkSet, end);
+      const int next = ends_.FindAt(atSlot, atEnd, kWalkSet, end);
       if (next < 0) throw Exception(kDividingFaultText);
       piece = takePiece(static_cast<std::size_t>(ends_.Rank(next)));
       if (side == kSideOpen) {
@@ -1100,7 +1147,9 @@ void TDivision::Walk() {
         }
       }
       place(piece);
-      current = ends_.End(piece.Slot, 1 - end);
+      atSlot = piece.Slot;
+      atEnd = 1 - end;
+      current = ends_.End(atSlot, atEnd);
     }
   }
   TRecordList& left = store_->Scratch;
@@ -1209,17 +1258,21 @@ void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
       ends_.Take(first);
       select(ends_.Piece(first));
       const T2DPoint s = ends_.End(first, 0);
-      T2DPoint e = ends_.End(first, 1);
+      // The chain ends at this end of this piece.
+      int eSlot = first, eEnd = 1;
+      T2DPoint e = ends_.End(eSlot, eEnd);
       if (std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(e.x) && std::isfinite(e.y)) {
         while (!Coincide(s, e)) {
           int end = -1;
-          int next = ends_.Find(e, set, end);
+          int next = ends_.FindAt(eSlot, eEnd, set, end);
           // A piece on the line serves one side only: a line belongs to one group.
-          if (next < 0) next = ends_.Find(e, kSharedSet, end);
+          if (next < 0) next = ends_.FindAt(eSlot, eEnd, kSharedSet, end);
           if (next < 0) break;  // the chain stays open
           ends_.Take(next);
           select(ends_.Piece(next));
-          e = ends_.End(next, 1 - end);
+          eSlot = next;
+          eEnd = 1 - end;
+          e = ends_.End(eSlot, eEnd);
         }
       }
       if (turned_ && selection->GroupGr.GetCount() == 0) {
