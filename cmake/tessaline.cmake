@@ -38,6 +38,7 @@ function(tess_subsystem name)
     endif()
   endforeach()
   add_library(${name} STATIC ${core_sources})
+  tess_unity_library(${name} ${core_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${deps} ${ARG_LIBS} Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY TESS_CORE_LIBS ${name})
@@ -51,6 +52,7 @@ function(tess_subsystem name)
       set(ui_sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
     endif()
     add_library(${name}_ui STATIC ${ui_sources} ${ui_headers} ${ui_resources})
+    tess_unity_library(${name}_ui ${ui_sources})
     set_target_properties(${name}_ui PROPERTIES AUTOMOC ON AUTORCC ON)
     # The meta-object step reruns only when files it saw before change (Ninja orders it after its
     # other dependencies but is not triggered by them): when the list of sources changes, a new Qt
@@ -152,12 +154,68 @@ function(tess_unity_tests program)
   target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
+# tess_unity_library(<library> <files...>): the library's files, compiled in groups as the test
+# programs' are (tess_unity_tests), made by tess_write_library_groups() once every library is
+# known. Only names of a file's own (an anonymous namespace, static, a constant) are renamed in a
+# group, so that the library defines the symbols it did file by file; the groups keep the
+# library's own flags (-O2).
+function(tess_unity_library library)
+  set(files ${ARGN})
+  list(REMOVE_ITEM files ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  if(files)
+    set_property(GLOBAL APPEND PROPERTY TESS_UNITY_LIBRARIES ${library})
+    set_property(TARGET ${library} PROPERTY TESS_UNITY_FILES ${files})
+    set_property(TARGET ${library} PROPERTY TESS_UNITY_KEEP_ORDER FALSE)
+  endif()
+endfunction()
+
 # tess_write_unity_groups(): writes the group files of every program tess_unity_tests() named and
 # adds them (and the files compiled alone) to the programs. A changed test file configures the
 # build again, so that its groups and renames follow what it now defines.
 function(tess_write_unity_groups)
   get_property(programs GLOBAL PROPERTY TESS_UNITY_PROGRAMS)
-  set(out ${CMAKE_BINARY_DIR}/tests/unity)
+  tess_write_groups("${programs}" ${CMAKE_BINARY_DIR}/tests/unity "" "")
+endfunction()
+
+# tess_write_library_groups(): the same for the libraries tess_unity_library() named. The tool
+# also reads the system headers the libraries include (with the compiler and the libraries'
+# include folders), for the names and macros they bring into a group.
+function(tess_write_library_groups)
+  get_property(libraries GLOBAL PROPERTY TESS_UNITY_LIBRARIES)
+  set(dirs)
+  foreach(library ${libraries})
+    get_target_property(links ${library} LINK_LIBRARIES)
+    foreach(link ${links})
+      if(TARGET ${link})
+        get_target_property(imported ${link} IMPORTED)
+        get_target_property(link_dirs ${link} INTERFACE_INCLUDE_DIRECTORIES)
+        if(imported AND link_dirs)
+          list(APPEND dirs ${link_dirs})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  list(TRANSFORM dirs PREPEND -I)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}}")
+  set(options -iquote)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # As in the test programs' groups (tess_unity_tests).
+    set(options -Wno-subobject-linkage -iquote)
+  endif()
+  tess_write_groups("${libraries}" ${CMAKE_BINARY_DIR}/src/unity
+    "--library" "--compiler;${CMAKE_CXX_COMPILER};${flags};${dirs}" ${options})
+endfunction()
+
+# tess_write_groups(<targets> <out folder> <list flags> <tool arguments> [<group options...>]):
+# runs tools/unity-groups on the targets' TESS_UNITY_FILES and puts the groups (with the group
+# options and -iquote <checkout>) and the files compiled alone in place of the files.
+function(tess_write_groups programs out list_flag tool_args)
+  set(group_options ${ARGN})
+  if(NOT group_options)
+    set(group_options -iquote)
+  endif()
   set(list_text "")
   set(all_files)
   foreach(program ${programs})
@@ -184,13 +242,13 @@ function(tess_write_unity_groups)
     if(keep_order)
       list(PREPEND grouped --keep-order)
     endif()
-    string(JOIN " " line ${program} ${grouped})
+    string(JOIN " " line ${program} ${list_flag} ${grouped})
     string(APPEND list_text "${line}\n")
     list(APPEND all_files ${files})
   endforeach()
   file(CONFIGURE OUTPUT ${out}/programs.txt CONTENT "${list_text}")
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/unity-groups ${CMAKE_SOURCE_DIR} ${out}
-      ${out}/programs.txt
+      ${out}/programs.txt ${tool_args}
     RESULT_VARIABLE rc ERROR_VARIABLE errors)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tools/unity-groups failed (${rc}):\n${errors}")
@@ -204,17 +262,19 @@ function(tess_write_unity_groups)
     set(rel_root .)
   endif()
   foreach(program ${programs})
-    # The test files come first, as they did one by one: the order of the objects is the order
-    # of their static initialisers (and the support files' ones stay after them).
+    # The grouped files come first, as they did one by one: the order of the objects is the
+    # order of their static initialisers (and the support files' ones stay after them).
+    get_target_property(files ${program} TESS_UNITY_FILES)
     get_target_property(others ${program} SOURCES)
     if(NOT others)
       set(others)
     endif()
+    list(REMOVE_ITEM others ${files})
     set_property(TARGET ${program} PROPERTY SOURCES ${TESS_UNITY_SOURCES_${program}}
       ${alone_${program}} ${others})
     set(groups ${TESS_UNITY_SOURCES_${program}})
     list(FILTER groups INCLUDE REGEX "^${out}/")
-    set_source_files_properties(${groups} PROPERTIES COMPILE_OPTIONS "-iquote;${rel_root}")
+    set_source_files_properties(${groups} PROPERTIES COMPILE_OPTIONS "${group_options};${rel_root}")
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${all_files}
     ${CMAKE_SOURCE_DIR}/tools/unity-groups)

@@ -10,6 +10,7 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_text.h"
 #include "drawing/item_painter.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/text_conversion.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
@@ -286,6 +287,13 @@ void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
     FlagGuard bulk(DetachingInBulk, true);
     for (CGraphic* p : items) {
       p->UndoTracked = false;
+      // A member of a group that holds its lists and its box (the leave's doing) would only be
+      // unlinked by the group: it is unlinked here, without the casts the group's callback needs.
+      if (p->InGroup)
+        if (CGroup* group = ItemCast<CGroup>(p->Group); group != nullptr && group->ListsHeld && group->UpdateLockCount > 0) {
+          p->InGroup = false;
+          p->Group = nullptr;
+        }
       delete p;
     }
   }

@@ -1,7 +1,9 @@
 #include "drawing/graphic.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <typeinfo>
 
 #include "drawing/circular.h"
@@ -131,7 +133,17 @@ void CGraphic::RebuildMatrixIfNeeded() {
       Matrix.At(3, 0) = px;
       Matrix.At(3, 1) = py;
       if (turned) {
-        const double c = std::cos(angle), s = std::sin(angle);
+        // A turn of a group or a view gives thousands of lines one angle: its cosine and sine
+        // are worked out once for them (the same bits of angle, the same values).
+        thread_local std::uint64_t lastAngle = 0;
+        thread_local double lastCos = 1.0, lastSin = 0.0;
+        const auto bits = std::bit_cast<std::uint64_t>(angle);
+        if (bits != lastAngle) {
+          lastAngle = bits;
+          lastCos = std::cos(angle);
+          lastSin = std::sin(angle);
+        }
+        const double c = lastCos, s = lastSin;
         Matrix.At(0, 0) = 0.0 + c * ax;
         Matrix.At(0, 1) = 0.0 + s * ay;
         Matrix.At(1, 0) = 0.0 + -s * ax;

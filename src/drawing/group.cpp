@@ -12,6 +12,7 @@
 #include "drawing/shape_stamp.h"
 #include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/group_assistant.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/item_index.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
@@ -1116,14 +1117,15 @@ AnsiString CGroup::GetPropertyText(int index, const AnsiString& arg) {
 CBulkGroupLeave::CBulkGroupLeave(const std::vector<CGraphic*>& members) {
   Leaving.Reserve(members.size());
   std::unordered_set<CGroup*> seen;
-  // Members mostly come group by group: the group just seen is not looked up again.
-  CGroup* last = nullptr;
+  // Members mostly come group by group: the group just seen is not looked up (nor cast) again.
+  CDrawingPrim* last = nullptr;
   for (CGraphic* member : members) {
     Leaving.Insert(member);
-    auto* group = dynamic_cast<CGroup*>(member->GetGroup());
-    if (group == nullptr || group == last) continue;
-    last = group;
-    if (!seen.insert(group).second) continue;
+    CDrawingPrim* parent = member->GetGroup();
+    if (parent == nullptr || parent == last) continue;
+    last = parent;
+    auto* group = ItemCast<CGroup>(parent);
+    if (group == nullptr || !seen.insert(group).second) continue;
     group->BeginUpdate();
     Groups.emplace_back(group, group->ListsHeld);
     group->ListsHeld = true;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <unordered_set>
+#include <typeinfo>
 #include <utility>
 
 #include "drawing/circular.h"
@@ -25,7 +26,6 @@
 #include "foundation/exceptions.h"
 #include "foundation/pointer_set.h"
 #include "foundation/thread_store.h"
-#include "geometry/point_cells.h"
 
 namespace {
 
@@ -70,6 +70,161 @@ bool Coincide(const T2DPoint& a, const T2DPoint& b) {
 
 T2DPoint PointOf(const TIntersectPoint2DStruct& crossing) { return T2DPoint{crossing.X, crossing.Y}; }
 
+// The end points of the index in square cells. The cell numbers' low bits, interleaved, place
+// a cell in the table, so that neighbouring cells share or neighbour table entries (their high
+// bits, mixed, only shift a block of cells as a whole): the index is made and asked along
+// outlines, whose next question then mostly falls where the last one was.
+class TEndCells {
+public:
+  explicit TEndCells(double cell, double reach) : inverse_(1.0 / cell), reach_(reach) {}
+
+  void Clear() {
+    points_.clear();
+    next_.clear();
+    own_.clear();
+    std::fill(head_.begin(), head_.end(), -1);
+  }
+  void Reserve(std::size_t points) {
+    points_.reserve(points);
+    next_.reserve(points);
+    own_.reserve(points);
+    Rehash(points);
+  }
+  // Adds the point and gives its id (0, 1, 2, ... as added). A point that is no finite number
+  // keeps its id but is never met.
+  int Add(const T2DPoint& p) {
+    const auto id = static_cast<int>(points_.size());
+    points_.push_back(p);
+    next_.push_back(-1);
+    own_.push_back(kNoOwnSlot);
+    if (points_.size() > head_.size()) Rehash(2 * points_.size());
+    else Link(id);
+    return id;
+  }
+  const T2DPoint& Point(int id) const { return points_[static_cast<std::size_t>(id)]; }
+
+  // ForNear about a point of the table at the table's reach: the cells are those of a question
+  // about the point, worked out when it was added.
+  template <typename F>
+  void ForNearPoint(int id, F&& f) const {
+    const std::uint32_t own = own_[static_cast<std::size_t>(id)];
+    if (own == kNoOwnSlot) {
+      ForNear(Point(id), reach_, f);
+      return;
+    }
+    for (std::int32_t at = head_[own]; at >= 0; at = next_[static_cast<std::size_t>(at)]) f(static_cast<int>(at));
+  }
+
+  // Calls f(id) once for every point whose x and y both lie within reach of the point's, and
+  // for some others farther away (the caller measures).
+  template <typename F>
+  void ForNear(const T2DPoint& p, double reach, F&& f) const {
+    if (head_.empty() || !std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    // A little wider, also by the rounding of the coordinates, so that rounding in the bounds
+    // never hides a cell.
+    const double r = Margin(p, reach);
+    const std::int64_t x0 = CellOf(p.x - r), x1 = CellOf(p.x + r);
+    const std::int64_t y0 = CellOf(p.y - r), y1 = CellOf(p.y + r);
+    if (x0 == x1 && y0 == y1) {
+      for (std::int32_t id = head_[Slot(x0, y0)]; id >= 0; id = next_[static_cast<std::size_t>(id)]) f(static_cast<int>(id));
+      return;
+    }
+    // The table entries of those cells, each walked once though cells share it.
+    std::array<std::uint32_t, 4> few{};
+    std::vector<std::uint32_t> many;
+    std::size_t count = 0;
+    const bool wide = (x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<std::int64_t>(few.size());
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+      for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        const std::uint32_t slot = Slot(cx, cy);
+        if (wide) {
+          many.push_back(slot);
+        } else if (std::find(few.begin(), few.begin() + static_cast<std::ptrdiff_t>(count), slot) ==
+                   few.begin() + static_cast<std::ptrdiff_t>(count)) {
+          few[count++] = slot;
+        }
+      }
+    if (wide) {
+      std::sort(many.begin(), many.end());
+      many.erase(std::unique(many.begin(), many.end()), many.end());
+    }
+    const std::uint32_t* slots = wide ? many.data() : few.data();
+    const std::size_t n = wide ? many.size() : count;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::int32_t id = head_[slots[i]]; id >= 0; id = next_[static_cast<std::size_t>(id)]) f(static_cast<int>(id));
+  }
+
+private:
+  std::int64_t CellOf(double v) const {
+    // Clamped so that a far point's cell stays a number; a product rounds monotonically, as
+    // the bounds above need. The floor by truncation, a step down for negative fractions.
+    const double t = std::clamp(v * inverse_, -4e18, 4e18);
+    const auto cell = static_cast<std::int64_t>(t);
+    return t < static_cast<double>(cell) ? cell - 1 : cell;
+  }
+  static std::uint64_t Spread(std::uint64_t v) {
+    v &= 0xFFFFFFFFull;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    v = (v | v << 8) & 0x00FF00FF00FF00FFull;
+    v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | v << 2) & 0x3333333333333333ull;
+    return (v | v << 1) & 0x5555555555555555ull;
+  }
+  std::uint32_t Slot(std::int64_t cx, std::int64_t cy) const {
+    const auto ux = static_cast<std::uint64_t>(cx), uy = static_cast<std::uint64_t>(cy);
+    const std::uint64_t low = Spread(ux & lowX_) | Spread(uy & lowY_) << 1;
+    std::uint64_t high = (ux >> bitsX_) * 0x9E3779B97F4A7C15ull ^ (uy >> bitsY_) * 0xC2B2AE3D27D4EB4Full;
+    high ^= high >> 29;
+    return static_cast<std::uint32_t>((low ^ high) & mask_);
+  }
+  // The margin of a question about the point (see ForNear).
+  static double Margin(const T2DPoint& p, double reach) {
+    return reach * (1.0 + 1e-9) + 1e-12 + (std::fabs(p.x) + std::fabs(p.y)) * 1e-15;
+  }
+  void Link(int id) {
+    const T2DPoint& p = points_[static_cast<std::size_t>(id)];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    // When a question about the point at the table's reach asks one cell only, that is the
+    // point's own (the cells grow with the coordinate).
+    const double r = Margin(p, reach_);
+    const std::int64_t x0 = CellOf(p.x - r), y0 = CellOf(p.y - r);
+    const bool one = x0 == CellOf(p.x + r) && y0 == CellOf(p.y + r);
+    const std::uint32_t slot = one ? Slot(x0, y0) : Slot(CellOf(p.x), CellOf(p.y));
+    own_[static_cast<std::size_t>(id)] = one ? slot : kNoOwnSlot;
+    std::int32_t& head = head_[slot];
+    next_[static_cast<std::size_t>(id)] = head;
+    head = id;
+  }
+  void Rehash(std::size_t points) {
+    std::size_t slots = 16;
+    int bits = 4;
+    while (slots < points) {
+      slots *= 2;
+      ++bits;
+    }
+    if (slots <= head_.size()) return;
+    head_.assign(slots, -1);
+    mask_ = slots - 1;
+    bitsX_ = (bits + 1) / 2;
+    bitsY_ = bits / 2;
+    lowX_ = (std::uint64_t{1} << bitsX_) - 1;
+    lowY_ = (std::uint64_t{1} << bitsY_) - 1;
+    for (std::size_t id = 0; id < points_.size(); ++id) Link(static_cast<int>(id));
+  }
+
+  static constexpr std::uint32_t kNoOwnSlot = 0xFFFFFFFFu;
+
+  double inverse_;
+  double reach_;
+  std::vector<T2DPoint> points_;
+  std::vector<std::int32_t> next_;
+  // A point's table entry when a question about it asks that one cell, else kNoOwnSlot.
+  std::vector<std::uint32_t> own_;
+  std::vector<std::int32_t> head_;
+  std::uint64_t mask_ = 0, lowX_ = 0, lowY_ = 0;
+  int bitsX_ = 0, bitsY_ = 0;
+};
+
 // The ends of the division's pieces, each read once, in cells sixteen times the point
 // tolerance wide, so that making it and asking it grow with the pieces. One index serves the whole
 // division: pieces join it as they are made and keep their slot (their ends are points 2 slot
@@ -84,17 +239,13 @@ public:
   // Forgets every piece, keeping the room.
   void Clear() {
     pieces_.clear();
-    set_.clear();
-    rank_.clear();
-    taken_.clear();
+    states_.clear();
     ends_.Clear();
   }
 
   void Reserve(std::size_t pieces) {
     pieces_.reserve(pieces);
-    set_.reserve(pieces);
-    rank_.reserve(pieces);
-    taken_.reserve(pieces);
+    states_.reserve(pieces);
     ends_.Reserve(2 * pieces);
   }
 
@@ -102,29 +253,33 @@ public:
   int Add(CDrawingPrim* piece) {
     const int slot = static_cast<int>(pieces_.size());
     pieces_.push_back(piece);
-    for (int end = 0; end < 2; ++end) {
-      T2DPoint p;
-      // An end that cannot be read meets no point.
-      if (!EndPoint(piece, end, p)) p = T2DPoint{NAN, NAN};
-      ends_.Add(p);
+    std::array<T2DPoint, 2> ends;
+    if (typeid(*piece) == typeid(CStraight)) {
+      // A straight's ends are its key points 0 and 2, placed as GetKeyPoint places them, read
+      // together.
+      auto* s = static_cast<CStraight*>(piece);
+      const double x = s->PositionX, y = s->PositionY;
+      const T2DPoint start{x + 0.0, y + 0.0}, finish{x + s->DeltaX, y + s->DeltaY};
+      ends = s->Reversed ? std::array<T2DPoint, 2>{finish, start} : std::array<T2DPoint, 2>{start, finish};
+      for (T2DPoint& p : ends)
+        if (!IsDefinedPoint(p)) p = T2DPoint{NAN, NAN};
+    } else {
+      for (int end = 0; end < 2; ++end)
+        // An end that cannot be read meets no point.
+        if (!EndPoint(piece, end, ends[static_cast<std::size_t>(end)])) ends[static_cast<std::size_t>(end)] = T2DPoint{NAN, NAN};
     }
-    set_.push_back(kNoSet);
-    rank_.push_back(0);
-    taken_.push_back(0);
+    for (const T2DPoint& p : ends) ends_.Add(p);
+    states_.push_back(TState{});
     return slot;
   }
 
   CDrawingPrim* Piece(int slot) const { return pieces_[static_cast<std::size_t>(slot)]; }
   const T2DPoint& End(int slot, int end) const { return ends_.Point(2 * slot + end); }
   // Puts the piece in a set at a rank (its place in the set's order), not taken.
-  void Assign(int slot, int set, long rank) {
-    set_[static_cast<std::size_t>(slot)] = set;
-    rank_[static_cast<std::size_t>(slot)] = rank;
-    taken_[static_cast<std::size_t>(slot)] = 0;
-  }
-  long Rank(int slot) const { return rank_[static_cast<std::size_t>(slot)]; }
-  bool Taken(int slot) const { return taken_[static_cast<std::size_t>(slot)] != 0; }
-  void Take(int slot) { taken_[static_cast<std::size_t>(slot)] = 1; }
+  void Assign(int slot, int set, long rank) { states_[static_cast<std::size_t>(slot)] = TState{set, 0, rank}; }
+  long Rank(int slot) const { return states_[static_cast<std::size_t>(slot)].Rank; }
+  bool Taken(int slot) const { return states_[static_cast<std::size_t>(slot)].Taken != 0; }
+  void Take(int slot) { states_[static_cast<std::size_t>(slot)].Taken = 1; }
   // The end of the piece on the point (0 before 1), -1 for none.
   int EndOn(int slot, const T2DPoint& point) const {
     if (Coincide(End(slot, 0), point)) return 0;
@@ -138,25 +293,37 @@ public:
       if (Coincide(ends_.Point(id), point)) f(id / 2, id % 2);
     });
   }
-  // The piece of the set not taken with an end on the point that comes first in the set's
-  // order, and that end; -1 for none.
-  int Find(const T2DPoint& point, int set, int& end) const {
+  // The piece of the set not taken with an end on the given end of a piece that comes first
+  // in the set's order, and that end; -1 for none.
+  int FindAt(int slot, int atEnd, int set, int& end) const {
+    const int id = 2 * slot + atEnd;
+    const T2DPoint& point = ends_.Point(id);
     int best = -1;
-    ForEndsOn(point, [&](int slot, int) {
-      const auto k = static_cast<std::size_t>(slot);
-      if (set_[k] != set || taken_[k] != 0) return;
-      if (best < 0 || rank_[k] < rank_[static_cast<std::size_t>(best)]) best = slot;
+    long bestRank = 0;
+    ends_.ForNearPoint(id, [&](int other) {
+      if (!Coincide(ends_.Point(other), point)) return;
+      const TState& state = states_[static_cast<std::size_t>(other / 2)];
+      if (state.Set != set || state.Taken != 0) return;
+      if (best < 0 || state.Rank < bestRank) {
+        best = other / 2;
+        bestRank = state.Rank;
+      }
     });
     if (best >= 0) end = EndOn(best, point);
     return best;
   }
 
 private:
+  // A piece's set, whether it is taken and its rank, side by side: a lookup reads all three.
+  struct TState {
+    std::int32_t Set = kNoSet;
+    std::int32_t Taken = 0;
+    long Rank = 0;
+  };
+
   std::vector<CDrawingPrim*> pieces_;
-  CPointCells ends_{16.0 * kCoincideDistance};
-  std::vector<int> set_;
-  std::vector<long> rank_;
-  std::vector<char> taken_;
+  TEndCells ends_{16.0 * kCoincideDistance, kCoincideDistance};
+  std::vector<TState> states_;
 };
 
 double BoxMiddleX(CDrawingPrim* item) {
@@ -194,26 +361,33 @@ double FoldTurn(double turn) {
 }
 
 // What turning a line changes (its position, its pending turn and scale, and the shape data of
-// its class), taken before the turn and given back exactly.
+// its class), taken before the turn and given back exactly. A division takes one per line of the
+// view, so it is kept small: a spline's points, the most shape data, go to a list of their own.
 class TLineGeometry {
 public:
-  explicit TLineGeometry(CGraphic* line)
+  TLineGeometry(CGraphic* line, std::vector<double>& splinePoints)
       : line_(line), x_(line->PositionX), y_(line->PositionY), angle_(line->Angle),
         centreX_(line->CentreOffsetX), centreY_(line->CentreOffsetY), scaleX_(line->ScaleX),
         scaleY_(line->ScaleY) {
     if (auto* s = ItemCast<CStraight>(line)) {
+      kind_ = kStraight;
       values_[0] = s->DeltaX;
       values_[1] = s->DeltaY;
     } else if (auto* arc = ItemCast<CArc>(line)) {
+      kind_ = kArc;
       values_[0] = arc->Radius;
       values_[1] = arc->StartAngle;
       values_[2] = arc->DeltaAngle;
     } else if (auto* c = ItemCast<CCircular>(line)) {
+      kind_ = ItemCast<CCircle>(line) != nullptr ? kCircle : kCircular;
       values_[0] = c->Radius;
     } else if (auto* spline = ItemCast<CSpline>(line)) {
-      std::copy(std::begin(spline->PX), std::end(spline->PX), values_.begin());
-      std::copy(std::begin(spline->PY), std::end(spline->PY), values_.begin() + MAXSPLINEPOINTS);
+      kind_ = kSpline;
+      splineAt_ = static_cast<std::uint32_t>(splinePoints.size());
+      splinePoints.insert(splinePoints.end(), std::begin(spline->PX), std::end(spline->PX));
+      splinePoints.insert(splinePoints.end(), std::begin(spline->PY), std::end(spline->PY));
     } else if (auto* text = ItemCast<CAbstractText>(line)) {
+      kind_ = kText;
       values_[0] = text->Height;
       values_[1] = text->MirroredHorizontally ? 1.0 : 0.0;
       values_[2] = text->MirroredVertically ? 1.0 : 0.0;
@@ -222,7 +396,7 @@ public:
 
   CGraphic* Line() const { return line_; }
 
-  void GiveBack() const {
+  void GiveBack(const std::vector<double>& splinePoints) const {
     CGraphic* line = line_;
     line->PositionX = x_;
     line->PositionY = y_;
@@ -231,24 +405,43 @@ public:
     line->CentreOffsetY = centreY_;
     line->ScaleX = scaleX_;
     line->ScaleY = scaleY_;
-    if (auto* s = ItemCast<CStraight>(line)) {
-      s->DeltaX = values_[0];
-      s->DeltaY = values_[1];
-    } else if (auto* arc = ItemCast<CArc>(line)) {
-      arc->Radius = values_[0];
-      arc->StartAngle = values_[1];
-      arc->DeltaAngle = values_[2];
-    } else if (auto* c = ItemCast<CCircular>(line)) {
-      c->Radius = values_[0];
-      if (auto* circle = ItemCast<CCircle>(line)) circle->OutlineStale = true;
-    } else if (auto* spline = ItemCast<CSpline>(line)) {
-      std::copy(values_.begin(), values_.begin() + MAXSPLINEPOINTS, std::begin(spline->PX));
-      std::copy(values_.begin() + MAXSPLINEPOINTS, values_.begin() + 2 * MAXSPLINEPOINTS, std::begin(spline->PY));
-      spline->LengthStale = true;
-    } else if (auto* text = ItemCast<CAbstractText>(line)) {
-      text->Height = values_[0];
-      text->MirroredHorizontally = values_[1] != 0.0;
-      text->MirroredVertically = values_[2] != 0.0;
+    // The class was found when the geometry was taken; the line is the same one still.
+    switch (kind_) {
+      case kStraight: {
+        auto* s = static_cast<CStraight*>(line);
+        s->DeltaX = values_[0];
+        s->DeltaY = values_[1];
+        break;
+      }
+      case kArc: {
+        auto* arc = static_cast<CArc*>(line);
+        arc->Radius = values_[0];
+        arc->StartAngle = values_[1];
+        arc->DeltaAngle = values_[2];
+        break;
+      }
+      case kCircle:
+      case kCircular:
+        static_cast<CCircular*>(line)->Radius = values_[0];
+        if (kind_ == kCircle) static_cast<CCircle*>(line)->OutlineStale = true;
+        break;
+      case kSpline: {
+        auto* spline = static_cast<CSpline*>(line);
+        const auto at = splinePoints.begin() + static_cast<std::ptrdiff_t>(splineAt_);
+        std::copy(at, at + MAXSPLINEPOINTS, std::begin(spline->PX));
+        std::copy(at + MAXSPLINEPOINTS, at + 2 * MAXSPLINEPOINTS, std::begin(spline->PY));
+        spline->LengthStale = true;
+        break;
+      }
+      case kText: {
+        auto* text = static_cast<CAbstractText*>(line);
+        text->Height = values_[0];
+        text->MirroredHorizontally = values_[1] != 0.0;
+        text->MirroredVertically = values_[2] != 0.0;
+        break;
+      }
+      default:
+        break;
     }
     // The cached transform is taken again only for changes above 1e-9: force it.
     line->CachedScaleX = DBL_MAX;
@@ -256,11 +449,13 @@ public:
   }
 
 private:
+  enum : std::uint8_t { kOther, kStraight, kArc, kCircle, kCircular, kSpline, kText };
+
   CGraphic* line_;
   double x_, y_, angle_, centreX_, centreY_, scaleX_, scaleY_;
-  // The shape data of the line's class (a spline's points the most), kept in place: a
-  // division takes one of these per line of the view.
-  std::array<double, 2 * MAXSPLINEPOINTS> values_{};
+  std::array<double, 3> values_{};
+  std::uint32_t splineAt_ = 0;
+  std::uint8_t kind_ = kOther;
 };
 
 // What it takes to put the view back: the selection, the ident counter and the remembered line
@@ -269,10 +464,11 @@ private:
 // freed since.
 class TViewKeeper {
 public:
-  // The geometry goes to lines and known, which must be empty.
-  TViewKeeper(CMachineDrawingContainer& view, std::vector<TLineGeometry>& lines, TPointerSet& known)
+  // The geometry goes to lines, and the sets are worked in: all three must be empty.
+  TViewKeeper(CMachineDrawingContainer& view, std::vector<TLineGeometry>& lines, TPointerSet& known,
+              TPointerSet& freed)
       : view_(view), selection_(view.SaveSelectObjects()), nextIdent_(view.NextObjIdent), lines_(lines),
-        known_(known) {
+        known_(known), freed_(freed) {
     const TMachineSettingsRecord& settings = view.MachineSettings[0];
     settingsMode_ = settings.HeightMode;
     settingsHeight_ = settings.Height;
@@ -282,24 +478,39 @@ public:
   }
 
   void KeepGeometry() {
-    const auto count = static_cast<std::size_t>(view_.GetGraphObjCount());
-    lines_.reserve(count);
-    known_.Reserve(count);
-    for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
-      lines_.emplace_back(view_.GetGraphObj(i));
-      known_.Insert(view_.GetGraphObj(i));
-    }
+    const int count = view_.GetGraphObjCount();
+    lines_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) lines_.emplace_back(view_.GetGraphObj(i), splinePoints_);
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
       groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
     }
   }
 
+  // A line made since the geometry was kept (a piece of a cut line, a new straight).
   void NoteAdded(CGraphic* line) { added_.push_back(line); }
+  const std::vector<CGraphic*>& Added() const { return added_; }
   // Whether the line was in the view when its geometry was kept and is still there (it gets
   // that geometry back). A line made since may sit where a freed one was.
-  bool Kept(CGraphic* line) const { return known_.Contains(line) && freed_.count(line) == 0; }
-  void NoteFreed(CDrawingPrim* item) { freed_.insert(item); }
+  bool Kept(CGraphic* line) {
+    // The set of the kept lines is only made for this question, which the usual turn back
+    // does not ask.
+    if (known_.Size() == 0 && !lines_.empty()) {
+      known_.Reserve(lines_.size());
+      for (const TLineGeometry& kept : lines_) known_.Insert(kept.Line());
+    }
+    return known_.Contains(line) && !freed_.Contains(line);
+  }
+  void NoteFreed(CDrawingPrim* item) {
+    if (item == nullptr || freed_.Contains(item)) return;
+    freed_.Insert(item);
+    if (ItemCast<CGraphic>(item) != nullptr) ++freedLines_;
+  }
+  // Whether the lines of the view are the kept ones that were not freed and the given number of
+  // others, as the counts tell (every freed line was a kept one).
+  bool ViewHoldsKeptAnd(std::size_t others) const {
+    return static_cast<std::size_t>(view_.GetGraphObjCount()) + freedLines_ == lines_.size() + others;
+  }
   // From here on items are freed: the view can no longer be put back.
   void Commit() { committed_ = true; }
   bool Committed() const { return committed_; }
@@ -308,11 +519,16 @@ public:
   // the division gave it since (its group, its height) stays. Other groups measure themselves
   // anew.
   void PutBackGeometry() {
-    for (const TLineGeometry& kept : lines_)
-      if (freed_.count(kept.Line()) == 0) kept.GiveBack();
+    {
+      // Each line marks its outline stale under the outlines' lock: taken once here, each
+      // line's taking it again costs no more than a count.
+      const std::lock_guard<std::recursive_mutex> outlines(ItemOutlineLock());
+      for (const TLineGeometry& kept : lines_)
+        if (!freed_.Contains(kept.Line())) kept.GiveBack(splinePoints_);
+    }
     std::unordered_set<CGroup*> restored;
     for (const GroupBox& box : groups_) {
-      if (freed_.count(box.Group) != 0) continue;
+      if (freed_.Contains(box.Group)) continue;
       box.Group->MinX = box.MinX;
       box.Group->MinY = box.MinY;
       box.Group->MaxX = box.MaxX;
@@ -367,11 +583,13 @@ private:
   TDrawAttributes settingsAttributes_;
   std::vector<std::uint8_t> settingsParams_;
   std::vector<TLineGeometry>& lines_;
+  std::vector<double> splinePoints_;
   TPointerSet& known_;
   std::vector<GroupBox> groups_;
   std::vector<CGraphic*> added_;
   // Compared with, never dereferenced.
-  std::unordered_set<CDrawingPrim*> freed_;
+  TPointerSet& freed_;
+  std::size_t freedLines_ = 0;
   bool committed_ = false;
 };
 
@@ -379,13 +597,14 @@ private:
 // region of thousands of lines needs arrays of megabytes, and fresh ones come as new pages
 // each time.
 struct TDivisionStore {
-  TPointerSet Known;
+  TPointerSet Known, Freed;
   TEndIndex Ends;
   TRecordList Pieces, Scratch, Added, Right, Left;
   bool InUse = false;
 
   void Released() {
     Known.Clear();
+    Freed.Clear();
     Ends.Clear();
     for (TRecordList* list : {&Pieces, &Scratch, &Added, &Right, &Left}) list->clear();
   }
@@ -422,6 +641,7 @@ private:
   void EraseCrossing(int index);
   bool OnLine(double middleX) const { return std::fabs(middleX - x0_) <= kOnLineDistance; }
   void TurnBack();
+  bool TurnAddedBack();
   template <typename Filter>
   void TurnLines(double angle, Filter wanted);
 
@@ -474,7 +694,7 @@ void TDivision::Run() {
   turn_ = FoldTurn(kPi / 2.0 - VectorAngle(end.x - start.x, end.y - start.y));
   turned_ = std::fabs(turn_) > kTurnThreshold;
 
-  keeper_ = std::make_unique<TViewKeeper>(view_, lines_, store_->Known);
+  keeper_ = std::make_unique<TViewKeeper>(view_, lines_, store_->Known, store_->Freed);
   if (turned_) {
     keeper_->KeepGeometry();
     TurnLines(turn_, [](CGraphic*) { return true; });
@@ -526,6 +746,9 @@ void TDivision::TurnLines(double angle, Filter wanted) {
   std::vector<CGroup*> roots;
   std::unordered_set<CGroup*> seen;
   const bool all = wanted(nullptr);
+  // The lines of a group mostly follow each other in the view's list: the group of the line
+  // before has been seen already.
+  CGroup* last = nullptr;
   for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
     CGraphic* line = view_.GetGraphObj(i);
     if (line->NotSelectable) continue;
@@ -535,6 +758,8 @@ void TDivision::TurnLines(double angle, Filter wanted) {
       if (wanted(line)) loose.InsertObj(line);
       continue;
     }
+    if (group == last) continue;
+    last = group;
     // The outermost group below the selection.
     for (CGroup* up = group->GetParentGroup(); up != nullptr && up != selection; up = up->GetParentGroup()) group = up;
     if (!seen.insert(group).second || group->Linked) continue;
@@ -564,8 +789,71 @@ void TDivision::TurnBack() {
   // Every line from before gets its own state again, so that turning there and back leaves no
   // trace on it; only the lines made since turn back.
   view_.ftmpGroup->Clear();
-  TurnLines(-turn_, [&](CGraphic* line) { return line != nullptr && !keeper_->Kept(line); });
+  if (!TurnAddedBack()) TurnLines(-turn_, [&](CGraphic* line) { return line != nullptr && !keeper_->Kept(line); });
   keeper_->PutBackGeometry();
+}
+
+bool TDivision::TurnAddedBack() {
+  // The lines TurnLines would take, found from the few lines made since rather than by asking
+  // every line of the view: a loose one that can be selected; a grouped one whose groups up to
+  // the outermost are none of them linked, when that outermost group is reached through a line
+  // of the view that can be selected. False, with nothing turned, when the view holds lines
+  // that are neither kept nor noted as made.
+  CGroup* selection = view_.ftmpGroup.get();
+  std::vector<CGraphic*> made;
+  TPointerSet seen;
+  seen.Reserve(keeper_->Added().size());
+  for (CGraphic* line : keeper_->Added()) {
+    if (seen.Contains(line) || !view_.Contains(line)) continue;
+    seen.Insert(line);
+    made.push_back(line);
+  }
+  if (!keeper_->ViewHoldsKeptAnd(made.size())) return false;
+
+  CGroup loose(-1, true, nullptr);
+  std::vector<std::pair<CGroup*, bool>> reached;
+  auto isReached = [&](CGroup* root) {
+    for (const auto& [group, yes] : reached)
+      if (group == root) return yes;
+    bool yes = false;
+    std::vector<CGroup*> stack{root};
+    while (!yes && !stack.empty()) {
+      CGroup* g = stack.back();
+      stack.pop_back();
+      for (CGraphic* member : g->GroupObj) {
+        if (member->NotSelectable || !view_.Contains(member)) continue;
+        auto* own = ItemCast<CGroup>(member->GetGroup());
+        if (own == selection) own = nullptr;
+        CGroup* top = own;
+        for (CGroup* up = own; up != nullptr && up != selection; up = up->GetParentGroup()) top = up;
+        if (top == root) {
+          yes = true;
+          break;
+        }
+      }
+      for (CGroup* sub : g->GroupGr) stack.push_back(sub);
+    }
+    reached.emplace_back(root, yes);
+    return yes;
+  };
+  for (CGraphic* line : made) {
+    auto* group = ItemCast<CGroup>(line->GetGroup());
+    if (group == selection) group = nullptr;
+    if (group == nullptr) {
+      if (!line->NotSelectable) loose.InsertObj(line);
+      continue;
+    }
+    bool linked = false;
+    CGroup* root = group;
+    for (CGroup* g = group; g != nullptr && g != selection; g = g->GetParentGroup()) {
+      linked = linked || g->Linked;
+      root = g;
+    }
+    if (!linked && isReached(root)) loose.InsertObj(line);
+  }
+  loose.Rotate(x0_, y0_, -turn_);
+  view_.DrawingChanged();
+  return true;
 }
 
 void TDivision::CollectRecords() {
@@ -839,11 +1127,13 @@ void TDivision::Walk() {
       else (side == kRightSide ? right_ : left_).push_back(p);
     };
     place(piece);
-    T2DPoint current = ends_.End(piece.Slot, 1 - startEnd);
+    // The walk stands on this end of this piece.
+    int atSlot = piece.Slot, atEnd = 1 - startEnd;
+    T2DPoint current = ends_.End(atSlot, atEnd);
 
     while (!atCrossing(current)) {
       int end = -1;
-      const int next = ends_.Find(current, kWalkSet, end);
+      const int next = ends_.FindAt(atSlot, atEnd, kWalkSet, end);
       if (next < 0) throw Exception(kDividingFaultText);
       piece = takePiece(static_cast<std::size_t>(ends_.Rank(next)));
       if (side == kSideOpen) {
@@ -857,7 +1147,9 @@ void TDivision::Walk() {
         }
       }
       place(piece);
-      current = ends_.End(piece.Slot, 1 - end);
+      atSlot = piece.Slot;
+      atEnd = 1 - end;
+      current = ends_.End(atSlot, atEnd);
     }
   }
   TRecordList& left = store_->Scratch;
@@ -923,6 +1215,8 @@ void TDivision::LayNewLines() {
     CDrawingPrim* region = r_.CrossingRegions[2 * j];
     CStraight* right = view_.AddStraightForMachine(machine, true, a.X, a.Y, b.X, b.Y);
     CStraight* left = view_.AddStraightForMachine(machine, true, a.X, a.Y, b.X, b.Y);
+    keeper_->NoteAdded(right);
+    keeper_->NoteAdded(left);
     r_.NewLineIdents.push_back(right->GetIdent());
     r_.NewLineIdents.push_back(left->GetIdent());
     right_.push_back(TRegionItemRecord{region, right, ends_.Add(right)});
@@ -932,8 +1226,11 @@ void TDivision::LayNewLines() {
 
 void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
   CGroup* selection = view_.ftmpGroup.get();
+  // A line that joins the selection's own lines takes the height at once, while it is at hand
+  // (the group made of them gives its lines the height).
   auto select = [&](CDrawingPrim* piece) {
-    if (auto* line = ItemCast<CGraphic>(piece)) selection->InsertObj(line, -1);
+    auto* line = ItemCast<CGraphic>(piece);
+    if (line != nullptr && selection->InsertObj(line, -1) && line->GetGroup() == selection) line->SetHeight(1, height_);
   };
   // The pieces on the line (shared_) serve both sides' calls: the ones taken leave it after.
   while (!list.empty()) {
@@ -961,24 +1258,37 @@ void TDivision::Assemble(TRecordList& list, TListT<CGroup>& out) {
       ends_.Take(first);
       select(ends_.Piece(first));
       const T2DPoint s = ends_.End(first, 0);
-      T2DPoint e = ends_.End(first, 1);
+      // The chain ends at this end of this piece.
+      int eSlot = first, eEnd = 1;
+      T2DPoint e = ends_.End(eSlot, eEnd);
       if (std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(e.x) && std::isfinite(e.y)) {
         while (!Coincide(s, e)) {
           int end = -1;
-          int next = ends_.Find(e, set, end);
+          int next = ends_.FindAt(eSlot, eEnd, set, end);
           // A piece on the line serves one side only: a line belongs to one group.
-          if (next < 0) next = ends_.Find(e, kSharedSet, end);
+          if (next < 0) next = ends_.FindAt(eSlot, eEnd, kSharedSet, end);
           if (next < 0) break;  // the chain stays open
           ends_.Take(next);
           select(ends_.Piece(next));
-          e = ends_.End(next, 1 - end);
+          eSlot = next;
+          eEnd = 1 - end;
+          e = ends_.End(eSlot, eEnd);
         }
       }
-      selection->EndUpdate();
+      if (turned_ && selection->GroupGr.GetCount() == 0) {
+        // The box in the turned frame would not last: the group made of these lines measures
+        // itself again once they are turned back, from its own lines.
+        selection->UpdateLockCount = std::max(0, selection->UpdateLockCount - 1);
+      } else {
+        selection->EndUpdate();
+      }
       CGroup* group = view_.GroupSelection();
       if (group == nullptr) continue;
-      const int n = group->GetItemsCount();
-      for (int i = 0; i < n; ++i) group->GetItem(i)->SetHeight(1, height_);
+      // Lines that came in with a group of theirs take the height here.
+      if (group->GroupGr.GetCount() > 0) {
+        const int n = group->GetItemsCount();
+        for (int i = 0; i < n; ++i) group->GetItem(i)->SetHeight(1, height_);
+      }
       out.Add(group);
     }
   }

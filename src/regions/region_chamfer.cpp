@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "drawing/kernel/connection_expert.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/intersections.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
+#include "geometry/circle_intersect.h"
 
 namespace {
 
@@ -59,8 +62,9 @@ bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<
   for (std::size_t i = 2; i < n; ++i) {
     // The end of line i nearer the far end of line i - 1 is the one that meets it.
     const T2DPoint e0 = EndOf(chain[i], 0), e1 = EndOf(chain[i], 1);
-    const bool firstMeets = Distance(e0, far) <= Distance(e1, far);
-    if (std::min(Distance(e0, far), Distance(e1, far)) > kMeet) return false;
+    const double d0 = Distance(e0, far), d1 = Distance(e1, far);
+    const bool firstMeets = d0 <= d1;
+    if (std::min(d0, d1) > kMeet) return false;
     corners[i] = firstMeets ? e0 : e1;
     far = firstMeets ? e1 : e0;
   }
@@ -69,7 +73,7 @@ bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<
 
 // Takes a line out of its group (other than the selection), recorded; the group is returned.
 CGroup* Detach(CDrawingContainer* view, CGraphic* line) {
-  auto* parent = dynamic_cast<CGroup*>(line->GetGroup());
+  auto* parent = ItemCast<CGroup>(line->GetGroup());
   if (parent == nullptr || parent->IsSelectionGroup()) return nullptr;
   view->UndoRecordGroupLeft(line, parent, false);
   parent->RemoveObj(line, false);
@@ -85,7 +89,7 @@ bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2D
   if (Within(a, b)) return false;  // the chamfers meet
   const T2DPoint e0 = EndOf(line, 0), e1 = EndOf(line, 1);
   const bool fromEnd0 = Distance(e0, corner) <= Distance(e1, corner);
-  if (dynamic_cast<CStraight*>(line) != nullptr) {
+  if (ItemCast<CStraight>(line) != nullptr) {
     const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
     const double dx = to.x - from.x, dy = to.y - from.y;
     const double ta = (a.x - from.x) * dx + (a.y - from.y) * dy, tb = (b.x - from.x) * dx + (b.y - from.y) * dy;
@@ -106,6 +110,36 @@ bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2D
   const T2DPoint f0 = EndOf(first, 0), f1 = EndOf(first, 1);
   const T2DPoint firstCut = Distance(f0, corner) <= Distance(f1, corner) ? f1 : f0;
   return Within(firstCut, b) && !Within(firstCut, a);
+}
+
+// Where the circle of the radius about the corner meets the line, as IntersectPrimitives finds
+// it for a circle item there (no end-to-end touches kept), with the circle named in no record.
+// A plain straight is met directly, without making the circle.
+void ProbeLine(const T2DPoint& corner, double radius, CGraphic* line, TIntersectionList& found) {
+  found.clear();
+  if (typeid(*line) == typeid(CStraight)) {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    line->GetBounds(minX, minY, maxX, maxY);
+    if (!BoxesTouch(corner.x - radius, corner.y - radius, corner.x + radius, corner.y + radius, minX, minY, maxX, maxY))
+      return;
+    IntersectionOverlapFlag = false;
+    auto* straight = static_cast<CStraight*>(line);
+    const T2DPoint start = straight->GetStartPoint(), end = straight->GetEndPoint();
+    // A circle has no ends: no point it meets is an end of both.
+    IntersectSegmentWithCircular(start.x, start.y, end.x, end.y, corner.x, corner.y, radius, true, 0.0, 0.0, found,
+                                 nullptr, line, false);
+    return;
+  }
+  CCircle probe(nullptr, -1);
+  probe.PositionX = corner.x;
+  probe.PositionY = corner.y;
+  probe.Radius = radius;
+  bool overlap = false;
+  IntersectPrimitives(&probe, line, found, false, overlap, false, false);
+  for (TIntersectPoint2DStruct& cut : found) {
+    cut.Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
+    cut.AtEnd1 = false;
+  }
 }
 
 }  // namespace
@@ -139,15 +173,10 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   std::vector<bool> failed(n, false);
   if (open) failed[0] = true;
   int failures = 0;
+  TIntersectionList onPrevious, onCurrent;
   for (std::size_t i = open ? 1 : 0; i < n; ++i) {
-    CCircle probe(nullptr, -1);
-    probe.PositionX = corners[i].x;
-    probe.PositionY = corners[i].y;
-    probe.Radius = distance;
-    TIntersectionList onPrevious, onCurrent;
-    bool overlap = false;
-    IntersectPrimitives(&probe, chain[(n + i - 1) % n], onPrevious, false, overlap, false, false);
-    IntersectPrimitives(&probe, chain[i], onCurrent, false, overlap, false, false);
+    ProbeLine(corners[i], distance, chain[(n + i - 1) % n], onPrevious);
+    ProbeLine(corners[i], distance, chain[i], onCurrent);
     // One point on each line; two on one of them would make a chamfer along that line.
     if (onPrevious.size() != 1 || onCurrent.size() != 1) {
       failed[i] = true;
@@ -155,10 +184,6 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
       continue;
     }
     cuts[i] = TCornerCut{true, onPrevious[0], onCurrent[0]};
-    for (TIntersectPoint2DStruct* cut : {&cuts[i].OnPrevious, &cuts[i].OnCurrent}) {
-      cut->Primitive1 = nullptr;  // the probe is gone by the time the lines are cut
-      cut->AtEnd1 = false;
-    }
   }
   // Chamfers whose cuts overlap on a line would cross each other: the outline would cross
   // itself. The distance is too large for these lines; nothing changes.
@@ -177,39 +202,81 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // The groups the lines leave: the ones left empty go with the old outline.
   std::vector<CGroup*> formerGroups;
   std::unordered_set<CGroup*> seenGroups;
-  for (CGraphic* line : chain)
-    if (auto* parent = dynamic_cast<CGroup*>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
+  CDrawingPrim* lastParent = nullptr;  // lines mostly come group by group
+  for (CGraphic* line : chain) {
+    CDrawingPrim* parentItem = line->GetGroup();
+    if (parentItem == nullptr || parentItem == lastParent) continue;
+    lastParent = parentItem;
+    if (auto* parent = ItemCast<CGroup>(parentItem); parent != nullptr && !parent->IsSelectionGroup())
       if (seenGroups.insert(parent).second) formerGroups.push_back(parent);
+  }
 
   view->StartUndoTransaction();
   const JoinOpenTransaction oneStep(view);
 
   std::vector<CGraphic*> chamfers;
-  // The cuts on each line: from the corner at its start and from the corner at its end.
-  std::vector<TIntersectionList> lineCuts(n);
+  chamfers.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!cuts[i].Made) continue;
     CStraight* chamfer = view->AddStraight(true, T2DPoint{cuts[i].OnPrevious.X, cuts[i].OnPrevious.Y},
                                            T2DPoint{cuts[i].OnCurrent.X, cuts[i].OnCurrent.Y});
     view->UndoRecordObjAdded(chamfer, false);
     chamfers.push_back(chamfer);
-    lineCuts[(n + i - 1) % n].push_back(cuts[i].OnPrevious);
-    lineCuts[i].push_back(cuts[i].OnCurrent);
   }
+  // The cuts on line i: from the corner at its start and from the corner at its end, in the
+  // order the corners are taken (so for the last line of a closed chain, its end first).
+  const auto cutsOf = [&](std::size_t i, TIntersectPoint2DStruct own[2]) {
+    int count = 0;
+    if (i + 1 < n) {
+      if (cuts[i].Made) own[count++] = cuts[i].OnCurrent;
+      if (cuts[i + 1].Made) own[count++] = cuts[i + 1].OnPrevious;
+    } else {
+      if (cuts[0].Made) own[count++] = cuts[0].OnPrevious;
+      if (cuts[i].Made) own[count++] = cuts[i].OnCurrent;
+    }
+    return count;
+  };
 
   // The corners that were chamfered, for finding the stubs: a piece with an end there. They
   // are sorted by x and looked up by halving: a search over a sorted list costs less than a
   // tree for the few points each piece asks about, and it is made in one sort.
   std::vector<T2DPoint> chamfered;
+  chamfered.reserve(n);
   for (std::size_t k = 0; k < n; ++k)
     if (!failed[k]) chamfered.push_back(corners[k]);
   std::sort(chamfered.begin(), chamfered.end(), [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; });
+  // The pieces ask in order along the outline, each near the one before: the search gallops
+  // out from where the last one ended before it halves, and stays among entries just read.
+  std::size_t lastFound = 0;
+  const auto firstFrom = [&](double x) {
+    const std::size_t size = chamfered.size();
+    std::size_t lo = lastFound, hi = lastFound, step = 1;
+    if (lastFound < size && chamfered[lastFound].x < x) {
+      for (lo = hi = lastFound + 1; hi < size && chamfered[hi].x < x; step *= 2) {
+        lo = hi + 1;
+        hi = std::min(size, hi + step);
+      }
+    } else {
+      while (lo > 0) {
+        const std::size_t probe = lo > step ? lo - step : 0;
+        if (chamfered[probe].x < x) {
+          lo = probe + 1;
+          break;
+        }
+        hi = lo = probe;
+        step *= 2;
+      }
+    }
+    const auto it = std::lower_bound(chamfered.begin() + static_cast<std::ptrdiff_t>(lo),
+                                     chamfered.begin() + static_cast<std::ptrdiff_t>(hi), x,
+                                     [](const T2DPoint& c, double bound) { return c.x < bound; });
+    lastFound = static_cast<std::size_t>(it - chamfered.begin());
+    return it;
+  };
   auto atChamferedCorner = [&](const T2DPoint& p) {
     // Twice the tolerance, so that rounding in the bound never hides a corner; Within decides.
     constexpr double kReach = 0.0002;
-    auto it = std::lower_bound(chamfered.begin(), chamfered.end(), p.x - kReach,
-                               [](const T2DPoint& c, double x) { return c.x < x; });
-    for (; it != chamfered.end() && it->x <= p.x + kReach; ++it)
+    for (auto it = firstFrom(p.x - kReach); it != chamfered.end() && it->x <= p.x + kReach; ++it)
       if (Within(p, *it)) return true;
     return false;
   };
@@ -218,21 +285,48 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   // for every line that leaves them.
   for (CGroup* former : formerGroups) former->BeginUpdate();
   std::vector<CGraphic*> kept, doomed;
+  // A piece with an end at a chamfered corner is a stub. A straight is cut straight into the
+  // pieces that stay: its stubs are never made (they take their idents all the same).
+  // The line's own chamfered corners are asked first: most stubs end there.
+  const T2DPoint* ownCorners[2] = {nullptr, nullptr};
+  const auto atOwnCorner = [&](const T2DPoint& p) {
+    return (ownCorners[0] != nullptr && Within(p, *ownCorners[0])) ||
+           (ownCorners[1] != nullptr && Within(p, *ownCorners[1]));
+  };
+  const auto notStub = [&](const T2DPoint& a, const T2DPoint& b) {
+    return !atOwnCorner(a) && !atOwnCorner(b) && !atChamferedCorner(a) && !atChamferedCorner(b);
+  };
+  kept.reserve(2 * n);
+  doomed.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = chain[i];
-    TIntersectionList& own = lineCuts[i];
-    for (TIntersectPoint2DStruct& cut : own) cut.Primitive2 = line;
+    TIntersectPoint2DStruct own[2];
+    const int count = cutsOf(i, own);
+    if (count == 0) {
+      kept.push_back(line);
+      continue;
+    }
+    const std::size_t next = i + 1 < n ? i + 1 : 0;
+    ownCorners[0] = failed[i] ? nullptr : &corners[i];
+    ownCorners[1] = (open && next == 0) || failed[next] ? nullptr : &corners[next];
+    for (int k = 0; k < count; ++k) own[k].Primitive2 = line;
+    if (typeid(*line) == typeid(CStraight)) {
+      const int made = SplitStraightKeeping(*view, static_cast<CStraight*>(line), count, own, true, notStub, kept);
+      if (made >= 0) {
+        (made > 0 ? doomed : kept).push_back(line);
+        continue;
+      }
+    }
     std::unique_ptr<TListT<CGraphic>> pieces;
-    if (!own.empty())
-      SplitPrimitiveAtPoints(line, static_cast<int>(own.size()), own.data(), true, pieces, true);
+    SplitPrimitiveAtPoints(line, count, own, true, pieces, true);
     if (pieces == nullptr || pieces->GetCount() == 0) {
       kept.push_back(line);
       continue;
     }
     doomed.push_back(line);
     for (CGraphic* piece : *pieces) {
-      if (atChamferedCorner(EndOf(piece, 0)) || atChamferedCorner(EndOf(piece, 1))) doomed.push_back(piece);
-      else kept.push_back(piece);
+      if (notStub(EndOf(piece, 0), EndOf(piece, 1))) kept.push_back(piece);
+      else doomed.push_back(piece);
     }
   }
   view->DeleteGraphics(doomed);
@@ -241,7 +335,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
   {
     std::vector<CGraphic*> leaving;
     for (CGraphic* line : kept)
-      if (auto* parent = dynamic_cast<CGroup*>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
+      if (auto* parent = ItemCast<CGroup>(line->GetGroup()); parent != nullptr && !parent->IsSelectionGroup())
         leaving.push_back(line);
     const CBulkGroupLeave leave(leaving);
     for (CGraphic* line : leaving) Detach(view, line);

@@ -12,6 +12,8 @@
 #include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/tool_trajectory.h"
 #include "drawing/machine_drawing_container.h"
+#include "drawing/drawing_prim.h"
+#include "geometry/polygon.h"
 #include "drawing/straight.h"
 #include "foundation/assertion.h"
 #include "millops/part_outline.h"
@@ -25,6 +27,45 @@ constexpr double kSamePoint = 0.0001;
 constexpr std::uint8_t kRestOnRightMachine = 1;
 
 bool IsExactly(CDrawingPrim* item, const std::type_info& type) { return item != nullptr && typeid(*item) == type; }
+
+// The region the tool rests beside: the view's first (largest) closed region that is not hidden,
+// as its map of all machines lists it. When that map is not made yet, the view's top-level items
+// answer instead, each outline made as the map would make it (in the same order), so that a
+// single wall toolpath does not pay for the map's copies, nesting and fingerprint: the largest
+// area (as the map keeps it, in single precision) among the visible closed outlines, when no
+// other outline has it too and every item is closed (the map's order of equal areas, and what it
+// makes of open items, are its own). Otherwise the map answers.
+CDrawingPrim* RestRegion(CMachineDrawingContainer* view) {
+  std::lock_guard<std::recursive_mutex> lock(view->GetMapLock());
+  if (view->RegionItemListValid) return FirstVisibleClosedRegion(view);
+  CDrawingPrim* best = nullptr;
+  float largest = 0.0f;
+  bool tied = false;
+  bool plain = true;
+  {
+    std::lock_guard<std::recursive_mutex> outlines(ItemOutlineLock());
+    const int count = view->GetTopLevelItemCount(true);
+    for (int i = 0; i < count && plain; ++i) {
+      CDrawingPrim* item = view->GetTopLevelItem(i);
+      const CPolygon* polygon = item->GetPolygon();
+      if (item->FictPolygon || polygon == nullptr || !(polygon->Area >= 0.0)) {
+        plain = false;
+        break;
+      }
+      const auto area = static_cast<float>(polygon->Area);
+      if (item->Hidden) continue;
+      if (best == nullptr || area > largest) {
+        best = item;
+        largest = area;
+        tied = false;
+      } else if (area == largest) {
+        tied = true;
+      }
+    }
+  }
+  if (!plain || tied || view->RegionItemListValid) return FirstVisibleClosedRegion(view);
+  return best;
+}
 
 bool Near(double ax, double ay, double bx, double by) {
   return std::fabs(ax - bx) <= kSamePoint && std::fabs(ay - by) <= kSamePoint;
@@ -88,6 +129,15 @@ CDrawingPrim* SetToolpathStyle(CDrawingPrim* item, double width, TColorRef colou
 }
 
 bool GetToolpathPoint(CDrawingPrim* move, int index, double& x, double& y) {
+  if (IsExactly(move, typeid(CStraight)) && (index == 0 || index == 1)) {
+    // Most moves: a straight's ends are its key points, its position plus nothing and plus its
+    // delta (swapped when it is reversed), the sums CGraphic::GetEndPointXY makes.
+    const auto* line = static_cast<const CStraight*>(move);
+    const bool second = (index == spSECONDPOINT) != line->Reversed;
+    x = line->PositionX + (second ? static_cast<double>(line->DeltaX) : 0.0);
+    y = line->PositionY + (second ? static_cast<double>(line->DeltaY) : 0.0);
+    return IsDefinedPoint(T2DPoint{x, y});
+  }
   if (IsExactly(move, typeid(CCircle)) && (index == 0 || index == 1)) {
     const auto* circle = static_cast<CCircle*>(move);
     x = circle->PositionX + circle->Radius;
@@ -106,7 +156,7 @@ bool GetToolRestPoint(std::uint8_t lineType, CMachineDrawingContainer* view, dou
   z = view->GetMaxLineHeight(lineType, true) + kToolRestDistance;
   bool right = false;
   // A toolpath drawn in the view already is no region to rest beside.
-  CDrawingPrim* region = FirstVisibleClosedRegion(view);
+  CDrawingPrim* region = RestRegion(view);
   if (region != nullptr) {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     region->GetBounds(minX, minY, maxX, maxY);
@@ -194,13 +244,17 @@ CDrawingPrim* MergeSlewRuns(CMachineDrawingContainer* view, CDrawingPrim* toolpa
                 moves.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     i = j + 1;
   }
-  // A straight that leaves from the point where the next move starts runs the wrong way.
+  // A straight that leaves from the point where the next move starts runs the wrong way. Each
+  // move's start is read once, as the next start of the move before it (turning a straight
+  // round moves no other move).
+  T2DPoint start = merged.empty() ? T2DPoint{} : PointOf(merged[0], 0);
   for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
     const T2DPoint next = PointOf(merged[i + 1], 0);
-    const T2DPoint start = PointOf(merged[i], 0), end = PointOf(merged[i], 1);
+    const T2DPoint end = PointOf(merged[i], 1);
     if (!Near(next.x, next.y, end.x, end.y) && Near(next.x, next.y, start.x, start.y) &&
         IsExactly(merged[i], typeid(CStraight)))
       ReverseStraight(static_cast<CStraight*>(merged[i]));
+    start = next;
   }
   if (!gone.empty()) {
     CGroupUpdateLock lock(group);

@@ -101,6 +101,24 @@ TEST(GroupOutline, SquareChainStartsAtTheFirstJoint) {
   EXPECT_NEAR(p.Area, 100.0, 1e-6);
 }
 
+// A chain of two members starts at the first end of the first one: a straight marked reversed
+// gives its end point first, as its end points say, and the walk runs the other way round.
+TEST(GroupOutline, AReversedStraightStartsTheChainAtItsFirstEnd) {
+  for (bool reversed : {false, true}) {
+    Shapes s;
+    TestGroup g;
+    CGraphic* straight = s.Straight(0, 0, 10, 0);
+    straight->Reversed = reversed;
+    g.Members = {straight, s.Arc(5, 0, 5, 0, kPi)};
+    CPolygon p;
+    ASSERT_EQ(BuildFromGroup(p, &g, true), 0) << reversed;
+    const T2DPoint first = CGraphic::GetEndPoint(straight, 0);
+    EXPECT_NEAR(first.x, reversed ? 10 : 0, 1e-12);
+    EXPECT_TRUE(Has(p, 0, static_cast<float>(first.x), 0)) << reversed;
+    EXPECT_NEAR(std::fabs(p.Area), 12.5 * kPi, 0.5) << reversed;
+  }
+}
+
 TEST(GroupOutline, RoundedCornerGetsFourteenArcPoints) {
   Shapes s;
   TestGroup g;

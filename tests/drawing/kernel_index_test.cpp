@@ -438,6 +438,46 @@ TEST(KernelIndex, StraysBetweenChainedLinesAreBridgedAsByThePlainScan) {
       }, seed, strict ? "strict repair" : "repair");
 }
 
+// A closed polygon whose lines are stored two apart in the list (0, 2, 4, ... then 1, 3, ...),
+// each end off its neighbour's by up to 0.06 (some snap, some are bridged): most lines find
+// their partners beyond the next few, so the repair looks through the later lines one by one
+// until that grows dearer than its grid, and asks the grid for the rest. Both ways must join,
+// snap and bridge as the scan of all lines does.
+TEST(KernelIndex, LinesWhosePartnersLieFarDownTheListAreRepairedAsByThePlainScan) {
+  for (int corners : {9, 60, 400}) {
+    auto make = [corners](CDrawingContainer& view, std::mt19937& random) {
+      std::uniform_real_distribution<double> off(-0.03, 0.03);
+      std::vector<T2DPoint> points;
+      for (int i = 0; i < corners; ++i) {
+        const double a = 2 * kPi * i / corners;
+        points.push_back({30 * std::cos(a), 30 * std::sin(a)});
+      }
+      std::vector<CGraphic*> lines;
+      for (int parity : {0, 1}) {
+        for (int i = parity; i < corners; i += 2) {
+          const T2DPoint p = points[static_cast<std::size_t>(i)];
+          const T2DPoint q = points[static_cast<std::size_t>((i + 1) % corners)];
+          lines.push_back(view.AddStraight(true, T2DPoint{p.x + off(random), p.y + off(random)},
+                                           T2DPoint{q.x + off(random), q.y + off(random)}));
+        }
+      }
+      GroupOf(view, lines);
+    };
+    for (unsigned seed = 1; seed <= 2; ++seed)
+      for (bool strict : {false, true})
+        ExpectAlike(make, [&](CDrawingContainer& view) {
+          RepairGroupContour(view.GetGroupObj(0), strict, 0.5);
+          std::string text;
+          for (int i = 0; i < view.GetGroupObj(0)->GetItemsCount(); ++i) {
+            auto* line = static_cast<CGraphic*>(view.GetGroupObj(0)->GetItem(i));
+            const T2DPoint a = CGraphic::GetEndPoint(line, 0), b = CGraphic::GetEndPoint(line, 1);
+            text += Point(a.x, a.y) + Point(b.x, b.y);
+          }
+          return text;
+        }, seed + 10 * static_cast<unsigned>(corners), strict ? "strict repair, far partners" : "repair, far partners");
+  }
+}
+
 // ---------------------------------------------------------------- tools along contours
 
 TEST(KernelIndex, TrajectoriesOffsetsAndFilletsAreMadeAsByThePlainScans) {

@@ -243,3 +243,90 @@ TEST(SplitPrimitivesInView, PiecesAreRecordedInTheViewsUndoHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cutting a straight into only the pieces wanted leaves the view as the whole split would once
+// the unwanted pieces went again: the same pieces, numbered as among all of them, the view's
+// counters as after all of them, and only the pieces made in the undo history.
+TEST(SplitPrimitivesInView, KeepingSomePiecesNumbersThemAsAmongAll) {
+  RegisterDrawingClasses();
+  struct Case {
+    const char* name;
+    std::vector<T2DPoint> cuts;
+    bool keepAll;
+  };
+  const Case cases[] = {
+      {"two cuts, the middle kept", {{3, 0}, {7, 0}}, false},
+      {"two cuts given backwards", {{7, 0}, {3, 0}}, false},
+      {"two cuts, all kept", {{7, 0}, {3, 0}}, true},
+      {"one cut", {{4, 0}}, false},
+      {"cuts at one point", {{5, 0}, {5, 0}}, false},
+      {"a cut at an end only", {{10, 0}}, false},
+      {"no cut", {}, false},
+  };
+  for (const Case& c : cases) {
+    CDrawingContainer whole{nullptr}, some{nullptr};
+    std::vector<CStraight*> lines;
+    for (CDrawingContainer* view : {&whole, &some}) {
+      view->UndoEnabled = true;
+      view->AddStraight(true, T2DPoint{0, 5}, T2DPoint{1, 5});  // an ident taken before
+      lines.push_back(view->AddStraight(true, T2DPoint{0, 0}, T2DPoint{10, 0}));
+      view->StartUndoTransaction();
+    }
+    // Pieces with an end on the straight's ends are unwanted, unless all are kept.
+    const auto keep = [&c](const T2DPoint& a, const T2DPoint& b) {
+      const auto atEnd = [](const T2DPoint& p) { return (p.x == 0 || p.x == 10) && p.y == 0; };
+      return c.keepAll || (!atEnd(a) && !atEnd(b));
+    };
+    auto records = [&c](CStraight* line) {
+      std::vector<TIntersectPoint2DStruct> r;
+      for (const T2DPoint& p : c.cuts) r.push_back(Cut(line, p.x, p.y));
+      return r;
+    };
+    const std::vector<TIntersectPoint2DStruct> wholeCuts = records(lines[0]), someCuts = records(lines[1]);
+    std::unique_ptr<TListT<CGraphic>> pieces;
+    const int all = SplitPrimitiveAtPoints(lines[0], static_cast<int>(wholeCuts.size()), wholeCuts.data(), true,
+                                           pieces, true);
+    std::vector<CGraphic*> wanted;
+    if (pieces != nullptr)
+      for (CGraphic* piece : *pieces)
+        if (keep(CGraphic::GetEndPoint(piece, 0), CGraphic::GetEndPoint(piece, 1))) wanted.push_back(piece);
+    const int undoBefore = some.UndoList->GetCount();
+    std::vector<CGraphic*> kept{nullptr};  // what the list held stays
+    EXPECT_EQ(SplitStraightKeeping(some, lines[1], static_cast<int>(someCuts.size()), someCuts.data(), true, keep, kept),
+              all)
+        << c.name;
+    ASSERT_EQ(kept.size(), wanted.size() + 1) << c.name;
+    EXPECT_EQ(kept[0], nullptr) << c.name;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      auto* made = AsStraight(kept[i + 1]);
+      auto* expected = AsStraight(wanted[i]);
+      ASSERT_NE(made, nullptr) << c.name;
+      EXPECT_EQ(made->GetIdent(), expected->GetIdent()) << c.name;
+      EXPECT_EQ(made->GetSerial(), expected->GetSerial()) << c.name;
+      EXPECT_EQ(made->PositionX.Get(), expected->PositionX.Get()) << c.name;
+      EXPECT_EQ(made->PositionY.Get(), expected->PositionY.Get()) << c.name;
+      EXPECT_EQ(made->DeltaX.Get(), expected->DeltaX.Get()) << c.name;
+      EXPECT_EQ(made->DeltaY.Get(), expected->DeltaY.Get()) << c.name;
+      EXPECT_EQ(some.GetGraphObj(some.GetGraphObjCount() - static_cast<int>(wanted.size()) + static_cast<int>(i)), made)
+          << c.name;
+    }
+    EXPECT_EQ(some.GetGraphObjCount(), 2 + static_cast<int>(wanted.size())) << c.name;
+    EXPECT_EQ(some.NextObjIdent, whole.NextObjIdent) << c.name;
+    EXPECT_EQ(some.NextSerial, whole.NextSerial) << c.name;
+    EXPECT_EQ(some.UndoList->GetCount(), undoBefore + static_cast<int>(wanted.size())) << c.name;
+  }
+
+  // A straight of another view is left to the caller.
+  CDrawingContainer view{nullptr}, other{nullptr};
+  CStraight* foreign = other.AddStraight(true, T2DPoint{0, 0}, T2DPoint{10, 0});
+  const TIntersectPoint2DStruct cut[] = {Cut(foreign, 5, 0)};
+  std::vector<CGraphic*> kept;
+  EXPECT_EQ(SplitStraightKeeping(view, foreign, 1, cut, true, [](const T2DPoint&, const T2DPoint&) { return true; }, kept),
+            -1);
+  EXPECT_TRUE(kept.empty());
+  EXPECT_EQ(other.GetGraphObjCount(), 1);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -14,6 +15,7 @@
 #include "drawing/group.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
+#include "foundation/streams.h"
 #include "foundation/angles.h"
 
 namespace {
@@ -136,6 +138,70 @@ TEST_F(ChamferTest, SquareRegionGetsEightLinesAndOneUndoStep) {
   EXPECT_EQ(view.GetGroupObj(0)->GetItemsCount(), 8);
   EXPECT_NEAR(view.GetGroupObj(0)->GetArea(), 92.0, 1e-3);
   EXPECT_TRUE(HasSegment({8, 0}, {10, 2}, true));
+}
+
+// The saved view without its ident counters, which only ever move on.
+std::vector<std::uint8_t> SavedLines(CDrawingContainer& view) {
+  TMemoryStream stream;
+  view.SaveViewToStream(&stream, false);
+  std::vector<std::uint8_t> bytes = stream.Bytes();
+  constexpr std::size_t kCounters = 8 * sizeof(double);  // the view's frame comes first
+  bytes.erase(bytes.begin() + kCounters, bytes.begin() + kCounters + 2 * sizeof(std::int32_t));
+  return bytes;
+}
+
+// Undo brings back the lines before the chamfer (the restored ones at the end of the view's
+// list), redo exactly the view after it, and each does the same again: on a region of
+// straights, reversed straights and an arc, with a side too short for its corners and a line
+// beside the region that stays.
+TEST_F(ChamferTest, UndoAndRedoBringBackTheSameViewsExactly) {
+  std::vector<CGraphic*> lines = Polyline({{0, 0}, {20, 0}, {20, 3}, {30, 3}, {30, 20}}, false);
+  CArc* arc = view.AddArc(true, T2DPoint{15, 20}, 15.0, 0.0, kPi);
+  CStraight* down = view.AddStraightForMachine(kLaser, true, 0, 0, 0, 20);  // runs against the chain
+  for (CGraphic* line : {static_cast<CGraphic*>(arc), static_cast<CGraphic*>(down)}) {
+    line->SetHeight(1, 4.0);
+    SetUndoTracked(line, true);
+    lines.push_back(line);
+  }
+  CGroup* region = view.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  SetUndoTracked(region, true);
+  CStraight* beside = view.AddStraightForMachine(kLaser, true, 50, 50, 60, 50);
+  SetUndoTracked(beside, true);
+  const int undoBefore = view.UndoList->GetCount();
+  // The lines by ident, with their ends.
+  const auto linesByIdent = [this] {
+    std::map<std::int32_t, std::pair<T2DPoint, T2DPoint>> out;
+    for (int i = 0; i < view.GetGraphObjCount(); ++i) {
+      CGraphic* line = view.GetGraphObj(i);
+      out[line->GetIdent()] = {CGraphic::GetEndPoint(line, 0), CGraphic::GetEndPoint(line, 1)};
+    }
+    return out;
+  };
+  const auto before = linesByIdent();
+  const std::int32_t regionIdent = region->GetIdent();  // the group goes with the old outline
+
+  int failed = -1;
+  ASSERT_TRUE(ChamferRegionCorners(region, 4.0, &failed));
+  EXPECT_EQ(failed, 2);  // both ends of the short side
+  const std::vector<std::uint8_t> after = SavedLines(view);
+  std::vector<std::uint8_t> undone;
+  for (int round = 0; round < 2; ++round) {
+    view.Undo();
+    EXPECT_EQ(view.UndoList->GetCount(), undoBefore) << round;
+    const auto back = linesByIdent();
+    ASSERT_EQ(back.size(), before.size()) << round;
+    for (const auto& [ident, ends] : before) {
+      ASSERT_EQ(back.count(ident), 1u) << ident;
+      EXPECT_TRUE(Near(back.at(ident).first, ends.first) && Near(back.at(ident).second, ends.second)) << ident;
+    }
+    ASSERT_EQ(view.GetGroupObjCount(), 1) << round;
+    EXPECT_EQ(view.GetGroupObj(0)->GetIdent(), regionIdent) << round;
+    EXPECT_EQ(view.GetGroupObj(0)->GetItemsCount(), static_cast<int>(lines.size())) << round;
+    if (round == 0) undone = SavedLines(view);
+    else EXPECT_EQ(SavedLines(view), undone);
+    view.Redo();
+    EXPECT_EQ(SavedLines(view), after) << round;
+  }
 }
 
 TEST_F(ChamferTest, OpenChainOfSelectedLinesKeepsItsFreeEnds) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 #include <vector>
 
 #include "millops/support/mill_view.h"
@@ -58,6 +59,22 @@ TEST_F(ToolpathLines, ACircleIsEnteredAndLeftAtItsRightmostPoint) {
   double x, y;
   EXPECT_FALSE(GetToolpathPoint(s, 2, x, y));
   EXPECT_FALSE(GetToolpathPoint(nullptr, 0, x, y));
+  // A straight's ends are those its end points give: a reversed one starts at its far end, and
+  // one lying on the undefined point has none.
+  for (bool reversed : {false, true}) {
+    CStraight* r = Move(-1.5, 2.25, 7, -3, kWork);
+    r->Reversed = reversed;
+    for (int end : {0, 1}) {
+      const T2DPoint expected = CGraphic::GetEndPoint(r, end);
+      EXPECT_TRUE(GetToolpathPoint(r, end, x, y));
+      EXPECT_EQ(x, expected.x) << reversed << end;
+      EXPECT_EQ(y, expected.y) << reversed << end;
+    }
+    EXPECT_EQ(Point(r, 0).x, reversed ? 7 : -1.5);
+  }
+  CStraight* nowhere = Move(UndefinedPoint.x, UndefinedPoint.y, 4, 4, kWork);
+  EXPECT_FALSE(GetToolpathPoint(nowhere, 0, x, y));
+  EXPECT_TRUE(GetToolpathPoint(nowhere, 1, x, y));
 }
 
 TEST_F(ToolpathLines, TheRestPointLiesAnInchOffTheFirstClosedRegion) {
@@ -91,6 +108,65 @@ TEST_F(ToolpathLines, TheRestPointLiesAnInchOffTheFirstClosedRegion) {
   x = y = z = 1;
   EXPECT_FALSE(GetToolRestPoint(kMill, nullptr, x, y, z));
   EXPECT_EQ(x + y + z, 3);
+}
+
+// The rest point is asked of a view whose map of regions is not made yet: it must lie where the
+// map puts it, whatever the view holds (equal areas, a hidden larger region, an open line, a
+// circle, regions of other machines), and the map stays unmade where the outlines answer alone.
+TEST(ToolpathRestPoint, RestsWhereTheRegionMapPutsItWithoutMakingTheMap) {
+  RegisterDrawingClasses();
+  auto rect = [](CMachineDrawingContainer& v, double x0, double y0, double x1, double y1, std::uint8_t type) {
+    CGroup* g = v.AddRectangle(true, false, T2DPoint{x0, y0}, T2DPoint{x1, y1});
+    g->SetLineMachineTool(type);
+    g->SetHeight(1, 5);
+    return g;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CMachineDrawingContainer&)> make;
+    bool mapMade;  // whether the outlines cannot answer alone
+  };
+  const std::vector<Case> cases = {
+      {"one region", [&](CMachineDrawingContainer& v) { rect(v, 10, 20, 50, 60, kMill); }, false},
+      {"the largest of several, of any machine", [&](CMachineDrawingContainer& v) {
+         rect(v, 0, 0, 5, 5, kMill);
+         rect(v, 100, -40, 180, 30, kLaser);
+         rect(v, 10, 20, 50, 60, kMill);
+       }, false},
+      {"a hidden larger region is passed over", [&](CMachineDrawingContainer& v) {
+         rect(v, 10, 20, 50, 60, kMill);
+         rect(v, -100, -100, 100, 100, kMill)->SetHidden(true);
+         rect(v, 60, 20, 70, 30, kMill);
+       }, false},
+      {"a circle", [&](CMachineDrawingContainer& v) {
+         rect(v, 10, 20, 12, 22, kMill);
+         v.AddCircleForMachine(kMill, true, 40, 50, 9)->SetHeight(1, 5);
+       }, false},
+      {"equal areas", [&](CMachineDrawingContainer& v) {
+         rect(v, 10, 20, 50, 60, kMill);
+         rect(v, -70, 20, -30, 60, kMill);
+         rect(v, 0, 0, 1, 1, kMill);
+       }, true},
+      {"an open line", [&](CMachineDrawingContainer& v) {
+         v.AddStraight(true, T2DPoint{-500, -500}, T2DPoint{500, 500})->SetLineMachineTool(kMill);
+         rect(v, 10, 20, 50, 60, kMill);
+       }, true},
+      {"hidden regions only", [&](CMachineDrawingContainer& v) { rect(v, 10, 20, 50, 60, kMill)->SetHidden(true); },
+       false},
+  };
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr), mapped(nullptr);
+    c.make(fresh);
+    c.make(mapped);
+    mapped.GetRegionItemList();
+    double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    const bool found = GetToolRestPoint(kMill, &fresh, x0, y0, z0);
+    EXPECT_EQ(fresh.RegionItemListValid, c.mapMade) << c.name;
+    EXPECT_EQ(found, GetToolRestPoint(kMill, &mapped, x1, y1, z1)) << c.name;
+    EXPECT_EQ(x0, x1) << c.name;
+    EXPECT_EQ(y0, y1) << c.name;
+    EXPECT_EQ(z0, z1) << c.name;
+  }
 }
 
 TEST_F(ToolpathLines, ApproachAndRetractRunToTheRestPoint) {

@@ -12,6 +12,7 @@
 #include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/connection_expert.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/region_chain.h"
@@ -37,7 +38,7 @@ T2DPoint End(CGraphic* line, int end) {
   return p;
 }
 
-bool IsArc(CGraphic* line) { return dynamic_cast<CArc*>(line) != nullptr; }
+bool IsArc(CGraphic* line) { return ItemCast<CArc>(line) != nullptr; }
 
 // Points under integer ids in square cells about twice as wide as the boxes asked, the cells
 // hashed into slots that list their points, for a repair that asks many small boxes and moves
@@ -306,7 +307,7 @@ bool RemoveShortLines(CGroup* group, double minLength) {
   {
     CGroupUpdateLock lock(group);
     for (int i = group->GetItemsCount() - 1; i >= 0; --i) {
-      auto* line = dynamic_cast<CLine*>(group->GetItem(i));
+      auto* line = ItemCast<CLine>(group->GetItem(i));
       if (line == nullptr || !(line->GetLineLength() < minLength - 1e-9)) continue;
       group->RemovedLines.Add(line);
       if (view != nullptr) view->DeleteItem(line);
@@ -320,9 +321,15 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // The removed-lines list stays for the caller, which may only compare its entries: the
   // lines themselves are gone.
   RemoveShortLines(group, strict ? 0.04 : 1e-5);
+  // The group's lines but its circles (RegionMembers' graphics, told by casts kept per type).
   std::vector<CGraphic*> lines;
-  for (CGraphic* m : RegionMembers(group))
-    if (dynamic_cast<CLine*>(m) != nullptr && typeid(*m) != typeid(CCircle)) lines.push_back(m);
+  const int memberCount = group->GetItemsCount();
+  lines.reserve(static_cast<std::size_t>(std::max(memberCount, 0)));
+  for (int i = 0; i < memberCount; ++i) {
+    CDrawingPrim* item = group->GetItem(i);
+    auto* line = ItemCast<CGraphic>(item);
+    if (line != nullptr && ItemCast<CLine>(item) != nullptr && typeid(*item) != typeid(CCircle)) lines.push_back(line);
+  }
   // How many joins each line has (counted up to 2).
   const std::size_t n = lines.size();
   // Where each line stands in lines (its first place), found by halving in a list sorted once.
@@ -352,6 +359,18 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     const std::size_t at = placeOf(line);
     return at != n && endJoined[2 * at + static_cast<std::size_t>(end)] != 0;
   };
+  // A line listed twice would move under its own test: such a group takes the index's way only,
+  // and reads every end from its line.
+  bool repeated = false;
+  for (std::size_t k = 1; k < n; ++k) repeated = repeated || places[k - 1].first == places[k].first;
+  // The lines' ends as they stand (line k's under 2k and 2k + 1), read once and again only for a
+  // line whose end moves: only the repair moves them meanwhile.
+  const bool kept = !repeated;
+  std::vector<T2DPoint> ends(kept ? 2 * n : 0);
+  for (std::size_t id = 0; id < ends.size(); ++id) ends[id] = End(lines[id / 2], static_cast<int>(id % 2));
+  auto endOf = [&](std::size_t k, int end) {
+    return kept ? ends[2 * k + static_cast<std::size_t>(end)] : End(lines[k], end);
+  };
   // The lines' ends in the spatial index, kept up to date as ends move (line k's ends under
   // ids 2k and 2k + 1): a line farther than the snapping distance and the gap tolerance from
   // both ends of the line under repair can neither join it nor close its gap.
@@ -359,39 +378,42 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   const bool indexed = SpatialIndexingEnabled();
   std::unique_ptr<CEndGrid> endIndex;
   std::vector<TIndexBox> endBoxes(2 * n);
-  auto endBox = [](CGraphic* line, int end) {
-    const T2DPoint p = End(line, end);
-    return TIndexBox{p.x, p.y, p.x, p.y};
-  };
+  // Which end boxes are no place (they meet every box), told when a box is set.
+  std::vector<char> wildEnd(2 * n, 0);
+  auto pointBox = [](const T2DPoint& p) { return TIndexBox{p.x, p.y, p.x, p.y}; };
   if (indexed) {
-    for (std::size_t k = 0; k < n; ++k) {
-      endBoxes[2 * k] = endBox(lines[k], 0);
-      endBoxes[2 * k + 1] = endBox(lines[k], 1);
+    for (std::size_t id = 0; id < 2 * n; ++id) {
+      endBoxes[id] = pointBox(endOf(id / 2, static_cast<int>(id % 2)));
+      wildEnd[id] = endBoxes[id].IsFinite() ? 0 : 1;
     }
   }
   auto moveEnd = [&](CGraphic* line, int end, const T2DPoint& p) {
     CGraphic::MoveEndPoint(line, end, p.x, p.y);
-    if (!indexed) return;
+    if (!kept && !indexed) return;
     const std::size_t at = placeOf(line);
     if (at == n) return;
     // Moving one end of an arc may move the other: both are taken anew.
     for (std::size_t id = 2 * at; id <= 2 * at + 1; ++id) {
-      endBoxes[id] = endBox(line, static_cast<int>(id % 2));
+      const T2DPoint q = End(line, static_cast<int>(id % 2));
+      if (kept) ends[id] = q;
+      if (!indexed) continue;
+      endBoxes[id] = pointBox(q);
+      wildEnd[id] = endBoxes[id].IsFinite() ? 0 : 1;
       if (endIndex != nullptr) endIndex->Move(static_cast<int>(id), endBoxes[id]);
     }
   };
   const double reach = std::fmax(0.04, gapTolerance);
   const double boxReach = reach * (1.0 + 1e-9) + 1e-12;
-  // A line listed twice would move under its own test: such a group takes the index's way only.
-  bool repeated = false;
-  for (std::size_t k = 1; k < n; ++k) repeated = repeated || places[k - 1].first == places[k].first;
+  // The later lines a line's scan may look through one by one, in all, before the grid is made
+  // instead: a closed chain's first line meets its last, beyond every window.
+  std::size_t linearLeft = kept ? 8 * n + 64 : 0;
   // Lines in chain order meet their partners among the next few: the scan's stop is looked
   // for among these first.
   constexpr std::size_t kChainWindow = 4;
   std::vector<int> near, partners;
   for (std::size_t j = 0; j + 1 < n; ++j) {
     CGraphic* item = lines[j];
-    const T2DPoint a0 = End(item, 0), a1 = End(item, 1);
+    const T2DPoint a0 = endOf(j, 0), a1 = endOf(j, 1);
     int m = std::min(joins[placeOf(item)], 2);
     if (m >= 2) continue;
     bool connected0 = false, connected1 = false;
@@ -402,7 +424,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     // Tests the later line k; false when the scan stops.
     auto test = [&](std::size_t k) {
       CGraphic* other = lines[k];
-      const T2DPoint b0 = End(other, 0), b1 = End(other, 1);
+      const T2DPoint b0 = endOf(k, 0), b1 = endOf(k, 1);
       const double d00 = Dist(a0, b0), d01 = Dist(a0, b1), d10 = Dist(a1, b0), d11 = Dist(a1, b1);
       if (d00 <= 0.04 || d01 <= 0.04 || d10 <= 0.04 || d11 <= 0.04) {
         ++m;
@@ -452,16 +474,17 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       // Whether the index would list line k for either end of this line (what its query keeps).
       const TIndexBox around0 = TIndexBox::Around(a0.x, a0.y, boxReach);
       const TIndexBox around1 = TIndexBox::Around(a1.x, a1.y, boxReach);
+      const bool wildAround = !around0.IsFinite() || !around1.IsFinite();
       auto listed = [&](std::size_t k) {
+        if (wildAround) return true;
         for (std::size_t id = 2 * k; id <= 2 * k + 1; ++id) {
           const TIndexBox& p = endBoxes[id];
-          for (const TIndexBox* box : {&around0, &around1})
-            if (!box->IsFinite() || !p.IsFinite() || p.Meets(*box)) return true;
+          if (wildEnd[id] != 0 || p.Meets(around0) || p.Meets(around1)) return true;
         }
         return false;
       };
       auto snaps = [&](std::size_t k) {
-        const T2DPoint b0 = End(lines[k], 0), b1 = End(lines[k], 1);
+        const T2DPoint b0 = endOf(k, 0), b1 = endOf(k, 1);
         return Dist(a0, b0) <= 0.04 || Dist(a0, b1) <= 0.04 || Dist(a1, b0) <= 0.04 || Dist(a1, b1) <= 0.04;
       };
       // The partner whose join ends the scan: the joins it needs, met among the next lines.
@@ -476,6 +499,13 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
         }
       if (stop < n) {
         for (std::size_t k = j + 1; k <= stop; ++k)
+          if (listed(k) && !test(k)) break;
+        scanned = true;
+      } else if (linearLeft >= n - j - 1) {
+        // The later lines looked through one by one, as long as that stays cheaper than
+        // making the grid: they are what the grid would list, in the same order.
+        linearLeft -= n - j - 1;
+        for (std::size_t k = j + 1; k < n; ++k)
           if (listed(k) && !test(k)) break;
         scanned = true;
       }
@@ -522,7 +552,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     group->SaveMachineSettings(false, UndefinedHeight);
     std::vector<std::pair<CArc*, CStraight*>> replaced;
     for (CGraphic* line : lines) {
-      auto* arc = dynamic_cast<CArc*>(line);
+      auto* arc = ItemCast<CArc>(line);
       if (arc == nullptr || !(arc->GetLineLength() < arc->Radius * (1.0 / 90.0))) continue;
       CStraight* s = view->AddStraight(true, End(arc, 0), End(arc, 1));
       s->RestoreMachineSettings(false);

@@ -88,6 +88,22 @@ void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraph
   out.push_back(r);
 }
 
+// A member's end as CGraphic::GetEndPointXY gives it. A straight's ends are its key points, its
+// position plus nothing and plus its delta (the first two swapped when it is reversed): read off
+// its fields with the same sums, without the calls.
+void MemberEnd(CGraphic* member, bool straight, int end, T2DPoint& p) {
+  if (!straight) {
+    CGraphic::GetEndPointXY(member, end, p.x, p.y);
+    return;
+  }
+  const auto* line = static_cast<const CStraight*>(member);
+  const bool second = (end == spSECONDPOINT) != line->Reversed;
+  const double lx = second ? static_cast<double>(line->DeltaX) : 0.0;
+  const double ly = second ? static_cast<double>(line->DeltaY) : 0.0;
+  p.x = line->PositionX + lx;
+  p.y = line->PositionY + ly;
+}
+
 bool AtEndOf(CGraphic* line, double x, double y) {
   for (int end : {spFIRSTPOINT, spSECONDPOINT}) {
     double ex = 0.0, ey = 0.0;
@@ -259,9 +275,12 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (IsZeroSizePrimitive(member) || member->GetLength() <= 0.001) continue;
     members.push_back(member);
   }
+  std::size_t splineCount = 0;
   for (CGraphic* member : members) {
     double x = 0.0, y = 0.0;
-    if (typeid(*member) == typeid(CSpline) && member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
+    if (typeid(*member) != typeid(CSpline)) continue;
+    ++splineCount;
+    if (member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
   const std::size_t m = members.size();
   std::vector<T2DPoint>& starts = store->Starts;
@@ -272,9 +291,9 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<char> isStraight(m, 0);
   std::size_t straightCount = 0;
   for (std::size_t i = 0; i < m; ++i) {
-    CGraphic::GetEndPointXY(members[i], spFIRSTPOINT, starts[i].x, starts[i].y);
-    CGraphic::GetEndPointXY(members[i], spSECONDPOINT, ends[i].x, ends[i].y);
     isStraight[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
+    MemberEnd(members[i], isStraight[i] != 0, spFIRSTPOINT, starts[i]);
+    MemberEnd(members[i], isStraight[i] != 0, spSECONDPOINT, ends[i]);
     straightCount += static_cast<std::size_t>(isStraight[i]);
   }
   // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
@@ -303,19 +322,21 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   TIntersectionList& meetings = store->Meetings;
   std::vector<TIntersectPoint2DStruct>& remaining = store->Remaining;
   nearPairs.reserve(m);
-  // An outline of straights only (the usual one) has its pairs tested on numbers read once.
+  // Two straights (most pairs of most outlines, the offset contours of the tool included) are
+  // tested on numbers read once per straight.
   std::vector<TStraightMember>& straights = store->Straights;
-  const bool allStraight = m > 0 && straightCount == m;
-  if (allStraight) {
-    straights.reserve(m);
-    for (CGraphic* member : members) straights.push_back(StraightMember(static_cast<CStraight*>(member)));
-  }
-  ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
-    nearPairs.emplace_back(i, j);
+  auto readStraights = [&]() {
+    if (straightCount == 0) return;
+    straights.resize(m);
+    for (std::size_t i = 0; i < m; ++i)
+      if (isStraight[i]) straights[i] = StraightMember(static_cast<CStraight*>(members[i]));
+  };
+  // Whether the pair meets nowhere but at ends; false (for good) once a pair does.
+  auto meetAtEndsOnly = [&](std::size_t i, std::size_t j) {
     if (meetOnlyAtSharedEnd(i, j)) return oneChain;
     meetings.clear();
     remaining.clear();
-    if (allStraight) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
+    if (isStraight[i] && isStraight[j]) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
     else MemberMeetings(members[i], members[j], meetings);
     for (const auto& r : meetings)
       if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
@@ -323,8 +344,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     for (const auto& r : remaining)
       if (!AtEndOf(members[i], r.X, r.Y) && !AtEndOf(members[j], r.X, r.Y)) oneChain = false;
     return oneChain;
-  });
-  if (!oneChain) return kNotOneChain;
+  };
   std::vector<TGroupJoint>& joints = store->Joints;
   joints.reserve(2 * m + 500);
   // The distance is never below either difference: a difference beyond the tolerance answers
@@ -342,27 +362,60 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       joints.push_back(TGroupJoint{ends[i].x, ends[i].y, static_cast<int>(i), static_cast<int>(j)});
     return joints.size() <= m;
   };
-  if (SpatialIndexingEnabled()) {
-    // Ends within 0.001 of each other lie in boxes within 0.001 of each other.
-    for (const auto& [i, j] : nearPairs) {
-      if (pair(i, j)) continue;
-      oneChain = false;
-      break;
+  // Whether the joints found pair the members off: as many as members, two to each.
+  auto twoEach = [&]() {
+    if (joints.size() != m) return false;
+    std::vector<int>& uses = store->Uses;
+    uses.assign(m, 0);
+    for (const TGroupJoint& joint : joints) {
+      ++uses[joint.A];
+      ++uses[joint.B];
     }
+    for (int u : uses)
+      if (u != 2) return false;
+    return true;
+  };
+  // The joints where members' ends meet, in pair order: whether every member has two.
+  auto pairedOff = [&]() {
+    bool few = true;
+    if (SpatialIndexingEnabled()) {
+      // Ends within 0.001 of each other lie in boxes within 0.001 of each other.
+      for (const auto& [i, j] : nearPairs) {
+        if (pair(i, j)) continue;
+        few = false;
+        break;
+      }
+    } else {
+      for (std::size_t i = 0; i < m && few; ++i)
+        for (std::size_t j = i + 1; j < m && few; ++j) few = pair(i, j);
+    }
+    return few && twoEach();
+  };
+  // Either test alone says the members form no one chain. Straights and arcs are paired off
+  // first: an outline whose ends do not meet (an offset contour with gaps the clean-up closes)
+  // is then not intersected pair by pair. Their pair tests change nothing and throw nothing, so
+  // the order leaves the answer as it is; a spline's tests keep their place before the joints.
+  if (SpatialIndexingEnabled() && splineCount == 0) {
+    // Ends within 0.001 of each other lie in boxes within 0.001 of each other: the joints are
+    // looked for as the near pairs come.
+    bool few = true;
+    ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+      nearPairs.emplace_back(i, j);
+      few = pair(i, j);
+      return few;
+    });
+    if (!few || !twoEach()) return kNotOneChain;
+    readStraights();
+    for (const auto& [i, j] : nearPairs)
+      if (!meetAtEndsOnly(i, j)) return kNotOneChain;
   } else {
-    for (std::size_t i = 0; i < m && oneChain; ++i)
-      for (std::size_t j = i + 1; j < m && oneChain; ++j) oneChain = pair(i, j);
+    readStraights();
+    ForEachNearPair(members, kPairReach, [&](std::size_t i, std::size_t j) {
+      nearPairs.emplace_back(i, j);
+      return meetAtEndsOnly(i, j);
+    });
+    if (!oneChain || !pairedOff()) return kNotOneChain;
   }
-  if (!oneChain) return kNotOneChain;
-  if (joints.size() != m) return kNotOneChain;
-  std::vector<int>& uses = store->Uses;
-  uses.assign(m, 0);
-  for (const TGroupJoint& joint : joints) {
-    ++uses[joint.A];
-    ++uses[joint.B];
-  }
-  for (int u : uses)
-    if (u != 2) return kNotOneChain;
   if (m == 0) return kNothingLeft;
 
   const SegmentSettings s = WithinOutlineBudget(wanted, members);

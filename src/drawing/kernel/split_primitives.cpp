@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drawing/circular.h"
+#include "drawing/drawing_container.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
@@ -24,6 +25,12 @@ public:
         recordUndo_(addToView && recordUndo),
         list_(std::make_unique<TListT<CGraphic>>(!addToView, true)) {
     // In a machine view the settings travel through the view's first remembered buffer.
+    if (view_ != nullptr) viaBuffer_ = prim_->SaveMachineSettings(false, UndefinedHeight) != nullptr;
+  }
+  // Pieces made in the primitive's view and appended to the caller's list instead of one of
+  // the maker's own.
+  PieceMaker(CGraphic* prim, bool recordUndo, std::vector<CGraphic*>& into)
+      : prim_(prim), view_(prim->GetParent()), recordUndo_(recordUndo), into_(&into) {
     if (view_ != nullptr) viaBuffer_ = prim_->SaveMachineSettings(false, UndefinedHeight) != nullptr;
   }
 
@@ -73,7 +80,7 @@ public:
     Finish(piece);
   }
 
-  int Count() const { return list_->GetCount(); }
+  int Count() const { return into_ != nullptr ? made_ : list_->GetCount(); }
   std::unique_ptr<TListT<CGraphic>> Release() { return std::move(list_); }
 
 private:
@@ -82,7 +89,12 @@ private:
     if (viaBuffer_) piece->RestoreMachineSettings(false);
     else CopyLineSettings(piece);
     if (recordUndo_) view_->UndoRecordObjAdded(piece, false);
-    list_->Add(piece);
+    if (into_ != nullptr) {
+      into_->push_back(piece);
+      ++made_;
+    } else {
+      list_->Add(piece);
+    }
   }
 
   // Outside a machine view the settings are copied from the primitive directly.
@@ -103,6 +115,8 @@ private:
   CDrawingViewCallbacks* view_;
   bool recordUndo_;
   std::unique_ptr<TListT<CGraphic>> list_;
+  std::vector<CGraphic*>* into_ = nullptr;
+  int made_ = 0;
   bool viaBuffer_ = false;
 };
 
@@ -112,21 +126,52 @@ void SortPositions(std::vector<TIntersectPoint2DStruct>& cuts) {
   if (cuts.size() > 1) SortIntersectionsByPosition(cuts.data(), 0, static_cast<int>(cuts.size()) - 1);
 }
 
-void SplitStraight(CStraight* s, std::vector<TIntersectPoint2DStruct>& cuts, PieceMaker& make) {
+// Walks the pieces of a straight cut at the given points, in order from its start, handing
+// each one's end points to piece(from, to); returns how many there are.
+template <typename Piece>
+int WalkStraightPieces(CStraight* s, TIntersectPoint2DStruct* cuts, int count, Piece piece) {
   const T2DPoint start = s->GetStartPoint(), end = s->GetEndPoint();
   const double length = std::hypot(s->DeltaX, s->DeltaY);
-  for (auto& c : cuts)  // distance from the start along the straight
+  for (int i = 0; i < count; ++i) {  // distance from the start along the straight
+    TIntersectPoint2DStruct& c = cuts[i];
     c.Position1 = length > 0 ? ((c.X - start.x) * s->DeltaX + (c.Y - start.y) * s->DeltaY) / length : 0;
-  SortPositions(cuts);
+  }
+  if (count > 1) SortIntersectionsByPosition(cuts, 0, count - 1);
+  int made = 0;
   T2DPoint prev = start;
-  for (const auto& c : cuts) {
-    const T2DPoint p{c.X, c.Y};
+  for (int i = 0; i < count; ++i) {
+    const T2DPoint p{cuts[i].X, cuts[i].Y};
     if (Coincide(p, prev)) continue;
-    if (make.Count() == 0 && Coincide(p, end)) continue;
-    make.Straight(prev.x, prev.y, p.x, p.y);
+    if (made == 0 && Coincide(p, end)) continue;
+    piece(prev, p);
+    ++made;
     prev = p;
   }
-  if (make.Count() > 0 && !Coincide(prev, end)) make.Straight(prev.x, prev.y, end.x, end.y);
+  if (made > 0 && !Coincide(prev, end)) {
+    piece(prev, end);
+    ++made;
+  }
+  return made;
+}
+
+void SplitStraight(CStraight* s, std::vector<TIntersectPoint2DStruct>& cuts, PieceMaker& make) {
+  WalkStraightPieces(s, cuts.data(), static_cast<int>(cuts.size()),
+                     [&make](const T2DPoint& from, const T2DPoint& to) { make.Straight(from.x, from.y, to.x, to.y); });
+}
+
+// Whether the record cuts the primitive (it is its Primitive1 or Primitive2, not at an end),
+// and the record with the primitive's own position in Position1.
+bool CutsPrimitive(const TIntersectPoint2DStruct& r, const CDrawingPrim* prim, TIntersectPoint2DStruct& cut) {
+  if (r.Primitive1 == prim && !r.AtEnd1) {
+    cut = r;
+    return true;
+  }
+  if (r.Primitive2 == prim && !r.AtEnd2) {
+    cut = r;
+    cut.Position1 = r.Position2;
+    return true;
+  }
+  return false;
 }
 
 void SplitCircular(CCircular* circular, std::vector<TIntersectPoint2DStruct>& cuts,
@@ -236,13 +281,8 @@ int SplitPrimitiveAtPoints(CDrawingPrim* prim, int count, const TIntersectPoint2
   // The records that concern this primitive, each with its own position in Position1.
   std::vector<TIntersectPoint2DStruct> cuts;
   for (int i = 0; i < count; ++i) {
-    const TIntersectPoint2DStruct& r = records[i];
-    if (r.Primitive1 == prim && !r.AtEnd1) {
-      cuts.push_back(r);
-    } else if (r.Primitive2 == prim && !r.AtEnd2) {
-      cuts.push_back(r);
-      cuts.back().Position1 = r.Position2;
-    }
+    TIntersectPoint2DStruct cut;
+    if (CutsPrimitive(records[i], prim, cut)) cuts.push_back(cut);
   }
 
   PieceMaker make(graphic, addToView, recordUndo);
@@ -256,4 +296,39 @@ int SplitPrimitiveAtPoints(CDrawingPrim* prim, int count, const TIntersectPoint2
   const int n = make.Count();
   if (n > 0) pieces = make.Release();
   return n;
+}
+
+int SplitStraightKeeping(CDrawingContainer& view, CStraight* straight, int count, const TIntersectPoint2DStruct* records,
+                         bool recordUndo, const std::function<bool(const T2DPoint&, const T2DPoint&)>& keep,
+                         std::vector<CGraphic*>& kept) {
+  if (straight->GetParent() != static_cast<CDrawingViewCallbacks*>(&view)) return -1;
+  // A few cuts, as a chamfer or a fillet makes, need no list of their own.
+  constexpr int kFew = 8;
+  TIntersectPoint2DStruct few[kFew];
+  std::vector<TIntersectPoint2DStruct> many;
+  TIntersectPoint2DStruct* cuts = few;
+  if (count > kFew) {
+    many.resize(static_cast<std::size_t>(count));
+    cuts = many.data();
+  }
+  int n = 0;
+  for (int i = 0; i < count; ++i)
+    if (CutsPrimitive(records[i], straight, cuts[n])) ++n;
+
+  PieceMaker make(straight, recordUndo, kept);
+  const std::int32_t firstIdent = view.NextObjIdent, firstSerial = view.NextSerial;
+  int index = 0;
+  const int pieces = WalkStraightPieces(straight, cuts, n, [&](const T2DPoint& from, const T2DPoint& to) {
+    // The end points as the made piece reads them: its start, and its start plus its delta.
+    const T2DPoint start{from.x + 0.0, from.y + 0.0}, end{from.x + (to.x - from.x), from.y + (to.y - from.y)};
+    if (keep(start, end)) {
+      view.NextObjIdent = firstIdent + index;
+      view.NextSerial = firstSerial + index;
+      make.Straight(from.x, from.y, to.x, to.y);
+    }
+    ++index;
+  });
+  view.NextObjIdent = firstIdent + pieces;
+  view.NextSerial = firstSerial + pieces;
+  return pieces;
 }

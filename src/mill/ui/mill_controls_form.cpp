@@ -757,7 +757,11 @@ void TMillControlsForm::ThruBtnClick() {
 }
 
 void TMillControlsForm::ExplainBtnClick() {
-  ShowInformation(AnsiString(kHeightHelp1) + "\n\n" + kHeightHelp2 + "\n\n" + kHeightHelp3);
+  // Appended in place: g++ 12 takes the temporaries of a chain of operator+ for overflows
+  // (-Warray-bounds) when this function is compiled with its neighbours' code.
+  AnsiString text = kHeightHelp1;
+  for (const char* part : {kHeightHelp2, kHeightHelp3}) text.append("\n\n").append(part);
+  ShowInformation(text);
 }
 
 // ---------------------------------------------------------------- edges
