@@ -57,3 +57,12 @@ public:
   double StoredDeltaX = 0.0;
   double StoredDeltaY = 0.0;
 };
+
+// A straight's end as CGraphic::GetEndPoint gives it, read off its fields with the same sums
+// (its position, plus its delta at the second end; the ends swapped when it is reversed),
+// for the walks over many lines that cannot afford the key-point calls.
+inline T2DPoint StraightEnd(const CStraight* line, int end) {
+  const bool second = (end == spSECONDPOINT) != line->Reversed;
+  return T2DPoint{line->PositionX + (second ? static_cast<double>(line->DeltaX) : 0.0),
+                  line->PositionY + (second ? static_cast<double>(line->DeltaY) : 0.0)};
+}

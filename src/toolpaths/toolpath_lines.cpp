@@ -130,13 +130,11 @@ CDrawingPrim* SetToolpathStyle(CDrawingPrim* item, double width, TColorRef colou
 
 bool GetToolpathPoint(CDrawingPrim* move, int index, double& x, double& y) {
   if (IsExactly(move, typeid(CStraight)) && (index == 0 || index == 1)) {
-    // Most moves: a straight's ends are its key points, its position plus nothing and plus its
-    // delta (swapped when it is reversed), the sums CGraphic::GetEndPointXY makes.
-    const auto* line = static_cast<const CStraight*>(move);
-    const bool second = (index == spSECONDPOINT) != line->Reversed;
-    x = line->PositionX + (second ? static_cast<double>(line->DeltaX) : 0.0);
-    y = line->PositionY + (second ? static_cast<double>(line->DeltaY) : 0.0);
-    return IsDefinedPoint(T2DPoint{x, y});
+    // Most moves are straights, whose ends are read off their fields.
+    const T2DPoint end = StraightEnd(static_cast<const CStraight*>(move), index);
+    x = end.x;
+    y = end.y;
+    return IsDefinedPoint(end);
   }
   if (IsExactly(move, typeid(CCircle)) && (index == 0 || index == 1)) {
     const auto* circle = static_cast<CCircle*>(move);

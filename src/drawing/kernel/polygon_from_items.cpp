@@ -88,20 +88,13 @@ void StraightMeetings(const TStraightMember& a, const TStraightMember& b, CGraph
   out.push_back(r);
 }
 
-// A member's end as CGraphic::GetEndPointXY gives it. A straight's ends are its key points, its
-// position plus nothing and plus its delta (the first two swapped when it is reversed): read off
-// its fields with the same sums, without the calls.
+// A member's end as CGraphic::GetEndPointXY gives it; a straight's without the calls.
 void MemberEnd(CGraphic* member, bool straight, int end, T2DPoint& p) {
   if (!straight) {
     CGraphic::GetEndPointXY(member, end, p.x, p.y);
     return;
   }
-  const auto* line = static_cast<const CStraight*>(member);
-  const bool second = (end == spSECONDPOINT) != line->Reversed;
-  const double lx = second ? static_cast<double>(line->DeltaX) : 0.0;
-  const double ly = second ? static_cast<double>(line->DeltaY) : 0.0;
-  p.x = line->PositionX + lx;
-  p.y = line->PositionY + ly;
+  p = StraightEnd(static_cast<const CStraight*>(member), end);
 }
 
 bool AtEndOf(CGraphic* line, double x, double y) {
