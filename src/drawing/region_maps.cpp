@@ -314,7 +314,8 @@ void CMachineDrawingContainer::ItemChanged(CDrawingPrim* item, TItemChange chang
       return;
     }
   }
-  DrawingChanged();
+  // Under the lock already: a view whose derived lists are cleared has nothing more to clear.
+  if (!DerivedCleared) DrawingChanged();
 }
 
 // ---------------------------------------------------------------- life and change
