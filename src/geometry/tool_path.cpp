@@ -192,10 +192,10 @@ TIndexBox ReachOf(const TToolPathPiece& piece) {
   return box.Grown(0.001 + 1e-9 * std::fabs(piece.R));
 }
 
-// Unit tangent in the walking direction at the walking start (atStart) or end of a piece.
-void WalkingTangent(const TToolPathPiece& piece, bool reversed, bool atStart, double& tx, double& ty) {
+// Unit tangent in the walking direction at the walking start (atStart) or end of a piece whose
+// length is given.
+void WalkingTangent(const TToolPathPiece& piece, double len, bool reversed, bool atStart, double& tx, double& ty) {
   if (!piece.IsArc) {
-    const double len = piece.Length();
     tx = len > 0 ? (piece.X1 - piece.X0) / len : 1.0;
     ty = len > 0 ? (piece.Y1 - piece.Y0) / len : 0.0;
     if (reversed) {
@@ -488,7 +488,7 @@ bool CToolPathWalker::IsInside(double x, double y) const {
 
 // ---------------------------------------------------------------- cursor
 
-void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed) {
+void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed, const double* length) {
   // The stretch made belongs to the cursor's line.
   stretchValid_ = false;
   cursorPiece_ = piece;
@@ -500,7 +500,9 @@ void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed) {
   lineStartY_ = sy;
   if (!piece.IsArc) {
     cursorOnArc_ = false;
-    const double len = Distance(sx, sy, tx, ty);
+    // A straight's length is the distance between its ends either way round (hypot heeds no
+    // signs).
+    const double len = length != nullptr ? *length : Distance(sx, sy, tx, ty);
     lineDirX_ = len > 0 ? (tx - sx) / len : 1.0;
     lineDirY_ = len > 0 ? (ty - sy) / len : 0.0;
     lineParam_ = savedParam_ = 0.0;
@@ -526,7 +528,7 @@ void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed) {
 
 void CToolPathWalker::SetCursorOnItem(int j) {
   const TSequenceItem& item = seq_[static_cast<std::size_t>(j)];
-  SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed);
+  SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed, &lengths_[static_cast<std::size_t>(item.Piece)]);
 }
 
 void CToolPathWalker::AdvanceCursor(bool move, bool place) {
@@ -1033,8 +1035,10 @@ bool CToolPathWalker::IsSmoothJoint(int j) const {
   const TSequenceItem& a = seq_[static_cast<std::size_t>(j)];
   const TSequenceItem& b = seq_[static_cast<std::size_t>(Cyclic(j + 1))];
   double ax, ay, bx, by;
-  WalkingTangent(pieces_[static_cast<std::size_t>(a.Piece)], a.Reversed, false, ax, ay);
-  WalkingTangent(pieces_[static_cast<std::size_t>(b.Piece)], b.Reversed, true, bx, by);
+  WalkingTangent(pieces_[static_cast<std::size_t>(a.Piece)], lengths_[static_cast<std::size_t>(a.Piece)], a.Reversed,
+                 false, ax, ay);
+  WalkingTangent(pieces_[static_cast<std::size_t>(b.Piece)], lengths_[static_cast<std::size_t>(b.Piece)], b.Reversed,
+                 true, bx, by);
   const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
   return std::fabs(turn) < 0.02;
 }
@@ -1088,7 +1092,7 @@ int CToolPathWalker::NextStartIndex() {
     if (item.Visited) continue;
     const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
     if (seq_[static_cast<std::size_t>(Cyclic(i - 1))].Visited &&
-        seq_[static_cast<std::size_t>(Cyclic(i + 1))].Visited && p.Length() <= r_ / 4.0) {
+        seq_[static_cast<std::size_t>(Cyclic(i + 1))].Visited && lengths_[static_cast<std::size_t>(item.Piece)] <= r_ / 4.0) {
       item.Visited = true;
       continue;
     }

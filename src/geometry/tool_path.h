@@ -110,7 +110,8 @@ private:
     TQuickLook Look;
   };
   // cursor
-  void SetCursor(const TToolPathPiece& piece, bool reversed);
+  // The cursor on the piece; a straight's length may be given (as TToolPathPiece::Length gives it).
+  void SetCursor(const TToolPathPiece& piece, bool reversed, const double* length = nullptr);
   void SetCursorOnItem(int j);
   // Moves the cursor on by the step (move) or not; the tool is placed on it unless place is false.
   void AdvanceCursor(bool move, bool place = true);
