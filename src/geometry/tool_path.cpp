@@ -967,24 +967,25 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
   stretchValid_ = true;
 }
 
-bool CToolPathWalker::ItemsInReach(int j, double param, std::vector<int>& items) const {
-  items.clear();
-  if (!InStretch(j, param)) return false;
-  // The stretches come item by item in ascending order (an arc's two one after the other).
-  for (const TStretch& s : reachable_)
-    if (param >= s.Lo && param <= s.Hi && (items.empty() || items.back() != s.Item)) items.push_back(s.Item);
-  return true;
-}
-
 bool CToolPathWalker::CollidesOnCursor(int j, bool keepEnds, bool place) {
-  if (ItemsInReach(j, cursorOnArc_ ? arcAngle_ : lineParam_, inReach_)) {
-    if (inReach_.empty()) {
+  const double param = cursorOnArc_ ? arcAngle_ : lineParam_;
+  if (InStretch(j, param)) {
+    // Most positions lie in no item's span: they are told by a look that writes nothing.
+    const TStretch* s = reachable_.data();
+    const TStretch* const end = s + reachable_.size();
+    while (s != end && !(param >= s->Lo && param <= s->Hi)) ++s;
+    if (s == end) {
       // No piece can meet the tool here: the test would find nothing.
       contactCount_ = 0;
       if (place) PlaceOnCursor();
       return false;
     }
-    // Within the stretch only the items that may reach the tool there are looked at.
+    // Within the stretch only the items that may reach the tool there are looked at, ascending
+    // (the spans come item by item in ascending order, an arc's two one after the other).
+    inReach_.clear();
+    for (; s != end; ++s)
+      if (param >= s->Lo && param <= s->Hi && (inReach_.empty() || inReach_.back() != s->Item))
+        inReach_.push_back(s->Item);
     PlaceOnCursor();
     return ToolCollides(j, keepEnds, &inReach_);
   }

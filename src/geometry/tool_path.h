@@ -158,11 +158,9 @@ private:
   bool InStretch(int j, double param) const {
     return stretchValid_ && stretchItem_ == j && param >= stretchLo_ && param <= stretchHi_;
   }
-  // The items that may meet the tool at the cursor's parameter, ascending, from the stretch made:
-  // false when the parameter lies outside it.
-  bool ItemsInReach(int j, double param, std::vector<int>& items) const;
-  // ToolCollides at the cursor's position, asking only the items in reach where the stretch
-  // holds the position (where it shows none, the tool is placed only if place is set).
+  // ToolCollides at the cursor's position, asking only the items that may meet the tool there
+  // where the stretch holds the position (where it shows none, the tool is placed only if place
+  // is set).
   bool CollidesOnCursor(int j, bool keepEnds, bool place);
 
   // The sequence items near the tool, ascending: those whose boxes meet the box about
