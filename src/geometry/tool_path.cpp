@@ -192,10 +192,10 @@ TIndexBox ReachOf(const TToolPathPiece& piece) {
   return box.Grown(0.001 + 1e-9 * std::fabs(piece.R));
 }
 
-// Unit tangent in the walking direction at the walking start (atStart) or end of a piece.
-void WalkingTangent(const TToolPathPiece& piece, bool reversed, bool atStart, double& tx, double& ty) {
+// Unit tangent in the walking direction at the walking start (atStart) or end of a piece whose
+// length is given.
+void WalkingTangent(const TToolPathPiece& piece, double len, bool reversed, bool atStart, double& tx, double& ty) {
   if (!piece.IsArc) {
-    const double len = piece.Length();
     tx = len > 0 ? (piece.X1 - piece.X0) / len : 1.0;
     ty = len > 0 ? (piece.Y1 - piece.Y0) / len : 0.0;
     if (reversed) {
@@ -253,11 +253,15 @@ void TToolPathPiece::EndPoint(int end, double& x, double& y) const {
   y = Cy + R * std::sin(a);
 }
 
-double SignedChainArea(const std::vector<TToolPathPiece>& pieces, const std::vector<bool>& reversed) {
+namespace {
+
+// SignedChainArea over the chain that pieceAt(i) and reversedAt(i) give for i below count.
+template <typename PieceAt, typename ReversedAt>
+double ChainArea(std::size_t count, PieceAt&& pieceAt, ReversedAt&& reversedAt) {
   double area = 0.0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const TToolPathPiece& p = pieces[i];
-    const bool rev = i < reversed.size() && reversed[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const TToolPathPiece& p = pieceAt(i);
+    const bool rev = reversedAt(i);
     double ax, ay, bx, by;
     p.EndPoint(rev ? 1 : 0, ax, ay);
     p.EndPoint(rev ? 0 : 1, bx, by);
@@ -270,6 +274,14 @@ double SignedChainArea(const std::vector<TToolPathPiece>& pieces, const std::vec
   return area;
 }
 
+}  // namespace
+
+double SignedChainArea(const std::vector<TToolPathPiece>& pieces, const std::vector<bool>& reversed) {
+  return ChainArea(
+      pieces.size(), [&](std::size_t i) -> const TToolPathPiece& { return pieces[i]; },
+      [&](std::size_t i) { return i < reversed.size() && reversed[i]; });
+}
+
 CToolPathWalker::CToolPathWalker(std::vector<TToolPathPiece> pieces, double toolRadius, bool side)
     : pieces_(std::move(pieces)), r_(std::fabs(toolRadius)), side_(side) {}
 
@@ -278,6 +290,7 @@ void CToolPathWalker::BuildSequence() {
   count_ = 0;
   firstOpen_ = 0;
   if (pieces_.empty()) return;
+  seq_.reserve(pieces_.size());
   seq_.push_back({0, false, false});
   double px, py;
   pieces_[0].EndPoint(1, px, py);
@@ -309,27 +322,28 @@ void CToolPathWalker::BuildSequence() {
 
   // The tool's side is taken relative to the walking direction; walking counter-clockwise
   // puts the region on the left whatever order the chain came in.
-  std::vector<TToolPathPiece> ordered;
-  std::vector<bool> flags;
-  for (const TSequenceItem& item : seq_) {
-    ordered.push_back(pieces_[static_cast<std::size_t>(item.Piece)]);
-    flags.push_back(item.Reversed);
-  }
-  const double signedArea = SignedChainArea(ordered, flags);
+  const double signedArea = ChainArea(
+      seq_.size(),
+      [&](std::size_t i) -> const TToolPathPiece& { return pieces_[static_cast<std::size_t>(seq_[i].Piece)]; },
+      [&](std::size_t i) { return seq_[i].Reversed; });
   area_ = std::fabs(signedArea);
   if (signedArea < 0.0) {
     std::reverse(seq_.begin(), seq_.end());
     for (TSequenceItem& item : seq_) item.Reversed = !item.Reversed;
   }
+  // The pieces' lengths, each worked out once.
+  lengths_.resize(pieces_.size());
+  for (std::size_t k = 0; k < pieces_.size(); ++k) lengths_[k] = pieces_[k].Length();
   // Start at the longest piece (the first of equally long ones).
   int longest = 0;
   for (int i = 1; i < count_; ++i)
-    if (pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(i)].Piece)].Length() >
-        pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(longest)].Piece)].Length())
+    if (lengths_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(i)].Piece)] >
+        lengths_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(longest)].Piece)])
       longest = i;
   std::rotate(seq_.begin(), seq_.begin() + longest, seq_.end());
 
   boxes_.clear();
+  boxes_.reserve(pieces_.size());
   for (const TToolPathPiece& p : pieces_) {
     TBox box{};
     if (p.IsArc) {
@@ -340,6 +354,7 @@ void CToolPathWalker::BuildSequence() {
     boxes_.push_back(box);
   }
   ends_.clear();
+  ends_.reserve(pieces_.size());
   for (const TToolPathPiece& p : pieces_) ends_.push_back(EndsOf(p));
   seqOfPiece_.assign(pieces_.size(), -1);
   reach_.clear();
@@ -351,6 +366,7 @@ void CToolPathWalker::BuildSequence() {
   }
   index_ = std::make_unique<CBoxGrid>(reach_);
   candidatesValid_ = false;
+  stretchValid_ = false;
   quick_.assign(pieces_.size(), TQuickLook{});
   for (std::size_t k = 0; k < pieces_.size(); ++k) {
     const TToolPathPiece& p = pieces_[k];
@@ -365,7 +381,8 @@ void CToolPathWalker::BuildSequence() {
       look.C = outer * outer;
       look.D = inner > 0.0 ? inner * inner : -1.0;
     } else {
-      const double dx = p.X1 - p.X0, dy = p.Y1 - p.Y0, len = std::hypot(dx, dy);
+      // A straight's length is the hypot of these very differences.
+      const double dx = p.X1 - p.X0, dy = p.Y1 - p.Y0, len = lengths_[k];
       look.Straight = len > 0.0 && std::isfinite(len) && std::isfinite(p.X0) && std::isfinite(p.Y0);
       if (look.Straight) {
         look.A = -dy / len;
@@ -471,7 +488,9 @@ bool CToolPathWalker::IsInside(double x, double y) const {
 
 // ---------------------------------------------------------------- cursor
 
-void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed) {
+void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed, const double* length) {
+  // The stretch made belongs to the cursor's line.
+  stretchValid_ = false;
   cursorPiece_ = piece;
   endReached_ = false;
   double sx, sy, tx, ty;
@@ -481,7 +500,9 @@ void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed) {
   lineStartY_ = sy;
   if (!piece.IsArc) {
     cursorOnArc_ = false;
-    const double len = Distance(sx, sy, tx, ty);
+    // A straight's length is the distance between its ends either way round (hypot heeds no
+    // signs).
+    const double len = length != nullptr ? *length : Distance(sx, sy, tx, ty);
     lineDirX_ = len > 0 ? (tx - sx) / len : 1.0;
     lineDirY_ = len > 0 ? (ty - sy) / len : 0.0;
     lineParam_ = savedParam_ = 0.0;
@@ -507,7 +528,7 @@ void CToolPathWalker::SetCursor(const TToolPathPiece& piece, bool reversed) {
 
 void CToolPathWalker::SetCursorOnItem(int j) {
   const TSequenceItem& item = seq_[static_cast<std::size_t>(j)];
-  SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed);
+  SetCursor(pieces_[static_cast<std::size_t>(item.Piece)], item.Reversed, &lengths_[static_cast<std::size_t>(item.Piece)]);
 }
 
 void CToolPathWalker::AdvanceCursor(bool move, bool place) {
@@ -698,22 +719,26 @@ const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesNearT
   // a few steps ahead, or about the tool's size.
   if (!candidatesValid_ || std::fabs(toolX_ - cacheX_) > cacheSlack_ || std::fabs(toolY_ - cacheY_) > cacheSlack_ ||
       !std::isfinite(toolX_) || !std::isfinite(toolY_)) {
-    cacheX_ = toolX_;
-    cacheY_ = toolY_;
-    cacheSlack_ = std::max(4.0 * step_, r_);
-    // The box test widens the tool by its radius and 0.001; the query reaches further, so that
-    // no box that could pass the test is left out while the cache holds.
-    index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
-    candidates_.clear();
-    for (int i : candidateIds_) {
-      const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
-      const int piece = seq_[static_cast<std::size_t>(i)].Piece;
-      candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece,
-                             quick_[static_cast<std::size_t>(piece)]});
-    }
-    candidatesValid_ = true;
+    FillCandidates(toolX_, toolY_, std::max(4.0 * step_, r_));
   }
   return candidates_;
+}
+
+void CToolPathWalker::FillCandidates(double x, double y, double slack) {
+  cacheX_ = x;
+  cacheY_ = y;
+  cacheSlack_ = slack;
+  // The box test widens the tool by its radius and 0.001; the query reaches further, so that
+  // no box that could pass the test is left out while the cache holds.
+  index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
+  candidates_.clear();
+  for (int i : candidateIds_) {
+    const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
+    const int piece = seq_[static_cast<std::size_t>(i)].Piece;
+    candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece,
+                           quick_[static_cast<std::size_t>(piece)]});
+  }
+  candidatesValid_ = true;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
@@ -785,7 +810,14 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
   const double lo = std::min(from, to), hi = std::max(from, to);
   // Within the stretch already made: it serves. (On an arc a shorter stretch bends less: it is
   // made again while the bend of the one made counts beside the step.)
-  if (stretchValid_ && lo >= stretchLo_ && hi <= stretchHi_ && (!cursorOnArc_ || stretchBend_ <= 0.01 * step_)) return;
+  if (stretchValid_ && stretchItem_ == j && lo >= stretchLo_ && hi <= stretchHi_ &&
+      (!cursorOnArc_ || stretchBend_ <= 0.01 * step_))
+    return;
+  PrepareStretch(j, from, to);
+}
+
+void CToolPathWalker::PrepareStretch(int j, double from, double to) {
+  const double lo = std::min(from, to), hi = std::max(from, to);
   stretchValid_ = false;
   // The tool's centre lies within `bend` of q + u d for u from uLo to uHi. On a straight u is the
   // parameter itself and bend 0 (AdvanceCursor's sums, but for their rounding); on an arc of
@@ -832,8 +864,11 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
     return !(swept.MaxX + margin < reach.MinX || swept.MinX - margin > reach.MaxX || swept.MaxY + margin < reach.MinY ||
              swept.MinY - margin > reach.MaxY);
   };
-  if (candidatesValid_ && swept.MinX >= cacheX_ - cacheSlack_ && swept.MaxX <= cacheX_ + cacheSlack_ &&
-      swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_) {
+  auto withinCache = [&]() {
+    return candidatesValid_ && swept.MinX >= cacheX_ - cacheSlack_ && swept.MaxX <= cacheX_ + cacheSlack_ &&
+           swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_;
+  };
+  if (withinCache()) {
     for (const TCandidate& c : candidates_)
       if (nearStretch({c.MinX, c.MinY, c.MaxX, c.MaxY})) stretchIds_.push_back(c.Item);
   } else {
@@ -859,10 +894,31 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
     const double widen = 16.0 * kEps * (std::fabs(middle) + 1.0);
     reachable_.push_back({a1 - widen, a2 + widen, item});
   };
+  // The quick looks below pass over items that lie clearly beyond the reach of every position
+  // of the stretch (by far more than the rounding of either way of asking): they have no span.
+  const double clear = r_ + bend + 1e-6 + 1e-12 * base;
+  const double sx = bx - ax, sy = by - ay, ss = sx * sx + sy * sy;
   for (int i : stretchIds_) {
     if (i == j) continue;
     item = i;
-    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(seq_[static_cast<std::size_t>(i)].Piece)];
+    const int pieceIndex = seq_[static_cast<std::size_t>(i)].Piece;
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(pieceIndex)];
+    const TQuickLook& look = quick_[static_cast<std::size_t>(pieceIndex)];
+    if (look.Straight) {
+      // Across the straight's line and along it, the stretch's ends on one side beyond reach.
+      const double far = clear + 1e-12 * (look.D + std::fabs(look.C) + std::fabs(look.E) + look.L);
+      const double acrossA = look.A * ax + look.B * ay - look.C, acrossB = look.A * bx + look.B * by - look.C;
+      if ((acrossA > far && acrossB > far) || (acrossA < -far && acrossB < -far)) continue;
+      const double alongA = look.B * ax - look.A * ay - look.E, alongB = look.B * bx - look.A * by - look.E;
+      if ((alongA < -far && alongB < -far) || (alongA > look.L + far && alongB > look.L + far)) continue;
+    } else if (look.Arc) {
+      // The circles cannot meet: the arc's centre farther from the stretch than r + R.
+      const double wx = ax - p.Cx, wy = ay - p.Cy;
+      const double t = ss > 0.0 ? std::clamp(-(wx * sx + wy * sy) / ss, 0.0, 1.0) : 0.0;
+      const double fx = wx + t * sx, fy = wy + t * sy;
+      const double far = clear + p.R + 1e-12 * (std::fabs(p.Cx) + std::fabs(p.Cy) + p.R);
+      if (fx * fx + fy * fy > far * far) continue;
+    }
     if (!p.IsArc) {
       // CircleMeetsPiece meets a straight only where the tool's centre lies within
       // r + 2 kTouchTolerance of it (the touch tolerance across, its slack along), but for
@@ -907,23 +963,34 @@ void CToolPathWalker::PrepareFreeStretch(int j) {
   stretchLo_ = lo;
   stretchHi_ = hi;
   stretchBend_ = bend;
+  stretchItem_ = j;
   stretchValid_ = true;
 }
 
-bool CToolPathWalker::ProvenFree(double param) const {
-  if (!stretchValid_ || !(param >= stretchLo_ && param <= stretchHi_)) return false;
-  for (const TStretch& s : reachable_)
-    if (param >= s.Lo && param <= s.Hi) return false;
-  return true;
-}
-
-bool CToolPathWalker::ItemsInReach(double param, std::vector<int>& items) const {
-  items.clear();
-  if (!stretchValid_ || !(param >= stretchLo_ && param <= stretchHi_)) return false;
-  // The stretches come item by item in ascending order (an arc's two one after the other).
-  for (const TStretch& s : reachable_)
-    if (param >= s.Lo && param <= s.Hi && (items.empty() || items.back() != s.Item)) items.push_back(s.Item);
-  return true;
+bool CToolPathWalker::CollidesOnCursor(int j, bool keepEnds, bool place) {
+  const double param = cursorOnArc_ ? arcAngle_ : lineParam_;
+  if (InStretch(j, param)) {
+    // Most positions lie in no item's span: they are told by a look that writes nothing.
+    const TStretch* s = reachable_.data();
+    const TStretch* const end = s + reachable_.size();
+    while (s != end && !(param >= s->Lo && param <= s->Hi)) ++s;
+    if (s == end) {
+      // No piece can meet the tool here: the test would find nothing.
+      contactCount_ = 0;
+      if (place) PlaceOnCursor();
+      return false;
+    }
+    // Within the stretch only the items that may reach the tool there are looked at, ascending
+    // (the spans come item by item in ascending order, an arc's two one after the other).
+    inReach_.clear();
+    for (; s != end; ++s)
+      if (param >= s->Lo && param <= s->Hi && (inReach_.empty() || inReach_.back() != s->Item))
+        inReach_.push_back(s->Item);
+    PlaceOnCursor();
+    return ToolCollides(j, keepEnds, &inReach_);
+  }
+  PlaceOnCursor();
+  return ToolCollides(j, keepEnds);
 }
 
 void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
@@ -933,19 +1000,7 @@ void CToolPathWalker::WalkToContactOrEnd(int j, bool keepEnds) {
   while (true) {
     // The tool is placed only where it is tested (or where the walk ends).
     AdvanceCursor(true, !stretchValid_);
-    bool collides = false;
-    if (stretchValid_ && ProvenFree(cursorOnArc_ ? arcAngle_ : lineParam_)) {
-      // No piece can meet the tool here: the test would find nothing.
-      contactCount_ = 0;
-      if (endReached_) PlaceOnCursor();
-    } else if (stretchValid_) {
-      PlaceOnCursor();
-      // Within the stretch only the items that may reach the tool there are looked at.
-      const bool inStretch = ItemsInReach(cursorOnArc_ ? arcAngle_ : lineParam_, inReach_);
-      collides = ToolCollides(j, keepEnds, inStretch ? &inReach_ : nullptr);
-    } else {
-      collides = ToolCollides(j, keepEnds);
-    }
+    const bool collides = stretchValid_ ? CollidesOnCursor(j, keepEnds, endReached_) : ToolCollides(j, keepEnds);
     if (collides) {
       freeAdvances = 0;
       if (step_ > kFinestStep) {
@@ -981,8 +1036,10 @@ bool CToolPathWalker::IsSmoothJoint(int j) const {
   const TSequenceItem& a = seq_[static_cast<std::size_t>(j)];
   const TSequenceItem& b = seq_[static_cast<std::size_t>(Cyclic(j + 1))];
   double ax, ay, bx, by;
-  WalkingTangent(pieces_[static_cast<std::size_t>(a.Piece)], a.Reversed, false, ax, ay);
-  WalkingTangent(pieces_[static_cast<std::size_t>(b.Piece)], b.Reversed, true, bx, by);
+  WalkingTangent(pieces_[static_cast<std::size_t>(a.Piece)], lengths_[static_cast<std::size_t>(a.Piece)], a.Reversed,
+                 false, ax, ay);
+  WalkingTangent(pieces_[static_cast<std::size_t>(b.Piece)], lengths_[static_cast<std::size_t>(b.Piece)], b.Reversed,
+                 true, bx, by);
   const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
   return std::fabs(turn) < 0.02;
 }
@@ -1036,7 +1093,7 @@ int CToolPathWalker::NextStartIndex() {
     if (item.Visited) continue;
     const TToolPathPiece& p = pieces_[static_cast<std::size_t>(item.Piece)];
     if (seq_[static_cast<std::size_t>(Cyclic(i - 1))].Visited &&
-        seq_[static_cast<std::size_t>(Cyclic(i + 1))].Visited && p.Length() <= r_ / 4.0) {
+        seq_[static_cast<std::size_t>(Cyclic(i + 1))].Visited && lengths_[static_cast<std::size_t>(item.Piece)] <= r_ / 4.0) {
       item.Visited = true;
       continue;
     }

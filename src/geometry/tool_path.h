@@ -110,7 +110,8 @@ private:
     TQuickLook Look;
   };
   // cursor
-  void SetCursor(const TToolPathPiece& piece, bool reversed);
+  // The cursor on the piece; a straight's length may be given (as TToolPathPiece::Length gives it).
+  void SetCursor(const TToolPathPiece& piece, bool reversed, const double* length = nullptr);
   void SetCursorOnItem(int j);
   // Moves the cursor on by the step (move) or not; the tool is placed on it unless place is false.
   void AdvanceCursor(bool move, bool place = true);
@@ -147,20 +148,28 @@ private:
   void ResumeOnPreviousItem(int& j);
 
   // A stretch of the cursor (along its straight or its arc) on which the positions that no piece
-  // can touch are known beforehand: a refined step that stops at such a position needs no
-  // collision test, its answer is "free". Made for the positions a dozen refined steps ahead of
-  // the cursor (its parameters from stretchLo_ to stretchHi_); the pieces may meet the tool only
-  // at the parameters within reachable_. Kept within one walk to a contact or an end.
+  // can touch are known beforehand: a step that stops at such a position needs no collision
+  // test, its answer is "free". Made for the cursor's parameters from `from` to `to` (then
+  // stretchLo_ to stretchHi_) beside item j; the pieces may meet the tool only at the parameters
+  // within reachable_. Kept while the cursor stays on its line (SetCursor drops it).
+  void PrepareStretch(int j, double from, double to);
+  // For the positions a dozen refined steps ahead of the cursor, unless the stretch made serves.
   void PrepareFreeStretch(int j);
-  bool ProvenFree(double param) const;
-  // The items that may meet the tool at the cursor's parameter, ascending, from the stretch made:
-  // false when the parameter lies outside it.
-  bool ItemsInReach(double param, std::vector<int>& items) const;
+  bool InStretch(int j, double param) const {
+    return stretchValid_ && stretchItem_ == j && param >= stretchLo_ && param <= stretchHi_;
+  }
+  // ToolCollides at the cursor's position, asking only the items that may meet the tool there
+  // where the stretch holds the position (where it shows none, the tool is placed only if place
+  // is set).
+  bool CollidesOnCursor(int j, bool keepEnds, bool place);
 
   // The sequence items near the tool, ascending: those whose boxes meet the box about
   // (cacheX_, cacheY_) that reaches cacheSlack_ beyond the tool's own test box. Good while the
   // tool stays within the slack of that centre.
   const std::vector<TCandidate>& CandidatesNearTool();
+  // Makes the candidates those of the box about (x, y) that reaches slack beyond the tool's test
+  // box.
+  void FillCandidates(double x, double y, double slack);
 
 
   std::vector<TToolPathPiece> pieces_;
@@ -168,6 +177,8 @@ private:
   std::vector<TSequenceItem> seq_;
   // Where each piece stands in the sequence.
   std::vector<int> seqOfPiece_;
+  // The pieces' lengths (TToolPathPiece::Length), worked out once.
+  std::vector<double> lengths_;
   // The pieces' end points (x0, y0, x1, y1), worked out once.
   std::vector<TPieceEnds> ends_;
   // The sequence items' reach (every place where the tool can meet their pieces) and its grid,
@@ -182,6 +193,7 @@ private:
     int Item;
   };
   bool stretchValid_ = false;
+  int stretchItem_ = -1;
   double stretchLo_ = 0.0, stretchHi_ = 0.0, stretchBend_ = 0.0;
   std::vector<TStretch> reachable_;
   std::vector<int> stretchIds_, candidateScratch_, inReach_;
