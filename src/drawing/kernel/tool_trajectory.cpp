@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -123,6 +124,12 @@ TToolPathPiece PieceOf(CGraphic* line) {
   if (auto* arc = ItemCast<CArc>(line))
     return TToolPathPiece::Arc(arc->PositionX, arc->PositionY, arc->Radius, arc->GetStartAngle(),
                                arc->GetDeltaAngle());
+  if (typeid(*line) == typeid(CStraight)) {
+    // Its ends read off its fields, as its key points give them.
+    const auto* straight = static_cast<const CStraight*>(line);
+    const T2DPoint a = StraightEnd(straight, spFIRSTPOINT), b = StraightEnd(straight, spSECONDPOINT);
+    return TToolPathPiece::Straight(a.x, a.y, b.x, b.y);
+  }
   double x0, y0, x1, y1;
   GetPrimEndPoints(line, x0, y0, x1, y1);
   return TToolPathPiece::Straight(x0, y0, x1, y1);
@@ -315,9 +322,16 @@ bool CleanAsItIs(CDrawingPrim* region) {
       return false;
     }
     if (static_cast<CLine*>(p)->GetLineLength() < kSnap - 1e-9) return false;
-    for (int e = 0; e < 2; ++e)
-      if (!CGraphic::GetDefinedEndPoint(p, e, ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)]))
+    for (int e = 0; e < 2; ++e) {
+      T2DPoint& end = ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)];
+      // A straight's ends read off its fields, as its key points give them.
+      if (auto* straight = ItemCast<CStraight>(p)) {
+        end = StraightEnd(straight, e);
+        if (!IsDefinedPoint(end)) return false;
+      } else if (!CGraphic::GetDefinedEndPoint(p, e, end)) {
         return false;
+      }
+    }
   }
   // The distance, or more than the snap where one axis alone says so (no hypot needed then).
   auto dist = [](const T2DPoint& a, const T2DPoint& b) {
@@ -687,7 +701,10 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     if (lines.empty()) continue;
     CGroup* group = FContainer->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
     if (group == nullptr) continue;
-    if (!OutlineCloses(group)) {
+    // Its polygon is made, not only its verdict: callers go on to use the run as a region (a
+    // pocket's next ring is built round it), which asks for the same polygon again.
+    group->GetPolygon();
+    if (group->FictPolygon) {
       RepairGroupContour(group, true, 0.5);
       // No piece may name a line the clean-up deleted: the short ones it lists, and the
       // needle-thin arcs it replaced by straights.
