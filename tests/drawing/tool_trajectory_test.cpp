@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "drawing/text_objects.h"
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
+#include "geometry/polygon.h"
 
 namespace {
 
@@ -454,6 +456,75 @@ TEST_F(TrajectoryTest, OutwardBuildFollowsTheRegionAsItStandsNow) {
     }
     const std::vector<double> fromAsked = traced(asked, false);
     EXPECT_EQ(fromAsked, traced(outline(c.after), true));
+  }
+}
+
+// A build asks the region's outline whether the contour can be walked and, inside, whether the
+// tool's area fits in it, whether or not that outline was made before; when it was not, the
+// build need not make it. Round a region whose outline is made and round a twin whose outline
+// is not, the builds agree, on both sides of the tool's area (a square of 1.77 holds less than
+// a tool of radius 1, one of 1.78 more, and so for half discs, whose outlines' chords count),
+// on an outline that crosses itself, on an arc-sided one and on one with a side the clean-up
+// removes; and the outline the twin gives afterwards is the one its lines make.
+TEST_F(TrajectoryTest, BuildsAgreeWhetherTheRegionsOutlineWasMadeOrNot) {
+  struct Case {
+    const char* name;
+    std::vector<double> xy;
+    bool inside;
+    double bulge;  // the first side as an arc of this sweep (0: a straight)
+  };
+  auto square = [](double side) { return std::vector<double>{0, 0, side, 0, side, side, 0, side}; };
+  const Case cases[] = {
+      {"square inside", square(10), true, 0},
+      {"square outside", square(10), false, 0},
+      {"too small for the tool", square(1.77), true, 0},
+      {"just large enough", square(1.78), true, 0},
+      {"crossed, inside", {0, 0, 10, 10, 10, 0, 0, 10}, true, 0},
+      {"crossed, outside", {0, 0, 10, 10, 10, 0, 0, 10}, false, 0},
+      {"arc side, inside", square(10), true, 1.0},
+      {"arc side, outside", square(10), false, 1.0},
+      // Half discs whose outlines (chords of an eighth of a turn) hold a little more and a
+      // little less than the tool's area.
+      {"half disc, large enough", {-1.44, 0, 1.44, 0}, true, kPi},
+      {"half disc, too small", {-1.43, 0, 1.43, 0}, true, kPi},
+      // A side the clean-up removes: the build works on a copy of the lines.
+      {"short side, inside", {0, 0, 10, 0, 10, 10, 5, 10, 4.98, 10, 0, 10}, true, 0},
+      {"short side, outside", {0, 0, 10, 0, 10, 10, 5, 10, 4.98, 10, 0, 10}, false, 0},
+  };
+  auto outline = [](CDrawingContainer& in, const Case& c) {
+    std::vector<CGraphic*> lines;
+    const std::size_t n = c.xy.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t k = (i + 1) % n;
+      const T2DPoint a{c.xy[2 * i], c.xy[2 * i + 1]}, b{c.xy[2 * k], c.xy[2 * k + 1]};
+      if (i == 0 && c.bulge > 0) {
+        // Below the side from a to b, bulging out of the square.
+        const double half = std::hypot(b.x - a.x, b.y - a.y) / 2, radius = half / std::sin(c.bulge / 2);
+        const T2DPoint centre{(a.x + b.x) / 2, (a.y + b.y) / 2 + radius * std::cos(c.bulge / 2)};
+        lines.push_back(in.AddArc(true, centre, radius, 1.5 * kPi - c.bulge / 2, c.bulge));
+      } else {
+        lines.push_back(in.AddStraight(true, a, b));
+      }
+    }
+    return in.NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+  };
+  auto points = [](CDrawingPrim* region) {
+    CPolygon* polygon = region->GetPolygon();
+    std::vector<float> values{region->FictPolygon ? 1.0f : 0.0f};
+    for (std::int32_t i = 0; i < polygon->PointCount; ++i) values.insert(values.end(), {polygon->Points[i].x, polygon->Points[i].y});
+    return values;
+  };
+  for (const Case& c : cases) {
+    for (bool inPlace : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", on a copy"));
+      CMachineDrawingContainer madeView(nullptr), freshView(nullptr);
+      CGroup* made = outline(madeView, c);
+      made->GetPolygon();
+      CGroup* fresh = outline(freshView, c);
+      const std::vector<double> built = TracedContours(fresh, 1.0, c.inside, inPlace);
+      EXPECT_EQ(TracedContours(made, 1.0, c.inside, inPlace), built);
+      EXPECT_EQ(points(made), points(fresh));
+    }
   }
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "drawing/group.h"
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/item_cast.h"
+#include "drawing/kernel/polygon_from_items.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/spline.h"
@@ -121,6 +124,12 @@ TToolPathPiece PieceOf(CGraphic* line) {
   if (auto* arc = ItemCast<CArc>(line))
     return TToolPathPiece::Arc(arc->PositionX, arc->PositionY, arc->Radius, arc->GetStartAngle(),
                                arc->GetDeltaAngle());
+  if (typeid(*line) == typeid(CStraight)) {
+    // Its ends read off its fields, as its key points give them.
+    const auto* straight = static_cast<const CStraight*>(line);
+    const T2DPoint a = StraightEnd(straight, spFIRSTPOINT), b = StraightEnd(straight, spSECONDPOINT);
+    return TToolPathPiece::Straight(a.x, a.y, b.x, b.y);
+  }
   double x0, y0, x1, y1;
   GetPrimEndPoints(line, x0, y0, x1, y1);
   return TToolPathPiece::Straight(x0, y0, x1, y1);
@@ -313,9 +322,16 @@ bool CleanAsItIs(CDrawingPrim* region) {
       return false;
     }
     if (static_cast<CLine*>(p)->GetLineLength() < kSnap - 1e-9) return false;
-    for (int e = 0; e < 2; ++e)
-      if (!CGraphic::GetDefinedEndPoint(p, e, ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)]))
+    for (int e = 0; e < 2; ++e) {
+      T2DPoint& end = ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)];
+      // A straight's ends read off its fields, as its key points give them.
+      if (auto* straight = ItemCast<CStraight>(p)) {
+        end = StraightEnd(straight, e);
+        if (!IsDefinedPoint(end)) return false;
+      } else if (!CGraphic::GetDefinedEndPoint(p, e, end)) {
         return false;
+      }
+    }
   }
   // The distance, or more than the snap where one axis alone says so (no hypot needed then).
   auto dist = [](const T2DPoint& a, const T2DPoint& b) {
@@ -348,6 +364,44 @@ bool CleanAsItIs(CDrawingPrim* region) {
   for (std::size_t k = 2; k + 1 < count; ++k)
     if (!apart(0, k)) return false;
   return true;
+}
+
+// Whether the item's outline polygon comes out true (not the box that stands for an outline
+// that is open or crosses itself), without making the item's polygon where it is not made yet:
+// the outline is built on a scratch polygon instead and the item's own is left for whoever asks
+// for it. The verdict rests on how the lines meet alone, so that one chord per line serves it;
+// with area given, the scratch polygon is made as the item's would be, points and all, and
+// area is its area (unless the item's polygon was made already: then area is left alone). The
+// change test runs first, as asking for the polygon runs it. A "no" makes the item's polygon,
+// as asking for it would have.
+bool OutlineCloses(CDrawingPrim* item, std::optional<double>* area = nullptr) {
+  std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
+  if (item->IsGeometryChanged()) item->MarkChanged();
+  const bool made = item->Polygon != nullptr && !item->PolygonStale;
+  // A lone member may be a circle, whose outline takes a random start: only the item's own
+  // build may draw it.
+  if (!made && ItemCast<CGraphic>(item) == nullptr && item->GetItemsCount() >= 2) {
+    thread_local CPolygon scratch;
+    if (area != nullptr) {
+      // The settings the item's polygon is built with (a new one's unless it has one).
+      const CPolygon* own = item->Polygon.get();
+      scratch.LimitSegments = own != nullptr && own->LimitSegments;
+      scratch.SegmentTarget = own != nullptr ? own->SegmentTarget : 0;
+      scratch.MinSegments = own != nullptr ? own->MinSegments : 0;
+      scratch.Step = item->ApproximationStep == -1.0 ? 1.0 : item->ApproximationStep;
+    } else {
+      scratch.SegmentTarget = 1;
+    }
+    if (BuildFromGroup(scratch, item, true) == 0) {
+      if (area != nullptr) {
+        scratch.UpdateProperties();
+        *area = scratch.Area;
+      }
+      return true;
+    }
+  }
+  item->GetPolygon();
+  return !item->FictPolygon;
 }
 
 }  // namespace
@@ -487,13 +541,21 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     }
   }
   bool walkable = true;
+  // The area of the working region's outline, made for the verdict while its polygon is not.
+  std::optional<double> outlineArea;
   if (!asked && reused) {
     // The copy's polygon as it was before the clean-up, told when the copy was made.
     walkable = shared->Walkable;
+  } else if (!asked && !FSide) {
+    // Outside, nothing but the verdict is wanted of the polygon.
+    walkable = OutlineCloses(working);
+    if (share != nullptr) {
+      share->VerdictKnown = true;
+      share->Walkable = walkable;
+    }
   } else if (!asked) {
-    polygon = working->GetPolygon();
-    fictPolygon = working->FictPolygon;
-    walkable = polygon != nullptr && !fictPolygon;
+    // Inside, the area test below wants the outline's area as well.
+    walkable = OutlineCloses(working, &outlineArea);
     if (share != nullptr) {
       share->VerdictKnown = true;
       share->Walkable = walkable;
@@ -534,9 +596,17 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
       polygon->UpdateProperties();
       area = polygon->Area;
     } else {
-      polygon = working->GetPolygon();
-      polygon->UpdateProperties();
-      area = polygon->Area;
+      std::lock_guard<std::recursive_mutex> lock(ItemOutlineLock());
+      // The outline made for the verdict is the polygon asking for it would make now, while
+      // the lines stay as they were then (the test that would make it again) and it has not
+      // been made meanwhile.
+      if (outlineArea && !working->IsGeometryChanged() && (working->Polygon == nullptr || working->PolygonStale)) {
+        area = *outlineArea;
+      } else {
+        polygon = working->GetPolygon();
+        polygon->UpdateProperties();
+        area = polygon->Area;
+      }
     }
     if (area <= kPi * r * r) {
       FTrajectories.reset();
@@ -631,6 +701,8 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     if (lines.empty()) continue;
     CGroup* group = FContainer->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
     if (group == nullptr) continue;
+    // Its polygon is made, not only its verdict: callers go on to use the run as a region (a
+    // pocket's next ring is built round it), which asks for the same polygon again.
     group->GetPolygon();
     if (group->FictPolygon) {
       RepairGroupContour(group, true, 0.5);
