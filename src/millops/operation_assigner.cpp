@@ -474,6 +474,8 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   } forgetThicknesses{FThicknesses};
   FThicknesses = std::make_shared<TThicknesses>();
   const std::shared_ptr<void> distances = KeepRegionDistances();
+  // The error reports ask, for line after line, whether any region rises above it.
+  const std::shared_ptr<void> tops = KeepRegionTops();
   for (int v = 0; v < views; ++v)
     if (CMachineDrawingContainer* view = View(static_cast<std::uint8_t>(v))) {
       steady.push_back(std::make_unique<CMachineDrawingContainer::TSteadyGeometry>(*view));

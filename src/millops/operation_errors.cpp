@@ -558,10 +558,10 @@ void CMillOperationAssigner::ReportZoneError(CBaseTreatmentZone* zone, std::uint
   // A through line whose end mill meets higher regions here may be cut from the other face.
   CDrawingPrim* line = zone->GetGroup();
   if (through && toolKind == cttEndMill && line != nullptr && FContainer != nullptr) {
-    const TRegionList higher = line == FPartOuterRegion
-                                   ? CollectRaisedIslands(FContainer, line, false, zone->TopZ, FMillLineTypes)
-                                   : CollectRegionsRisingAbove(FContainer, line, false, zone->TopZ, FMillLineTypes);
-    if (!higher.empty()) result += "Or try to cut (Edit | Cut) this line and paste (Edit | Paste) it to the opposite view. ";
+    const bool higher = line == FPartOuterRegion
+                            ? !CollectRaisedIslands(FContainer, line, false, zone->TopZ, FMillLineTypes).empty()
+                            : AnyRegionRisingAbove(FContainer, line, false, zone->TopZ, FMillLineTypes);
+    if (higher) result += "Or try to cut (Edit | Cut) this line and paste (Edit | Paste) it to the opposite view. ";
   }
   if (InDebugMode())
     result += "\nDEBUG MESSAGE: " + FormatToolSearchReport(*zone, toolKind, toolDiameter, workingLength, reachLength,

@@ -17,6 +17,7 @@
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
 #include "millops/treatment_zone.h"
+#include "millops/view_region_index.h"
 
 namespace {
 
@@ -94,8 +95,20 @@ bool CMillOperationAssigner::BuildVolumeRemovalZones() {
       bounding = false;
     } else if (region->IsCutThrough()) {
       // Through the part (see BuildDrillZones for why not the opposite-view comparison).
-      std::unique_ptr<TListT<CDrawingPrim>> inner(view->GetInnerRegions(FMTT, region));
-      if (inner != nullptr && inner->GetCount() > 0) SetZoneError(ops, kLinesInsideCutoutError, (*inner)[0], region);
+      // The view's kept region index knows the lines directly inside without a walk over the view.
+      CDrawingPrim* firstInside = nullptr;
+      {
+        const CMachineDrawingContainer::TQueryBatch batch(*view);
+        const std::shared_ptr<const CViewRegionIndex> index = CViewRegionIndex::Of(*view, {FMTT});
+        if (index != nullptr && index->Holds(region)) {
+          const TRegionList& inner = index->ChildrenOf(region);
+          if (!inner.empty()) firstInside = inner.front();
+        } else {
+          std::unique_ptr<TListT<CDrawingPrim>> inner(view->GetInnerRegions(FMTT, region));
+          if (inner != nullptr && inner->GetCount() > 0) firstInside = (*inner)[0];
+        }
+      }
+      if (firstInside != nullptr) SetZoneError(ops, kLinesInsideCutoutError, firstInside, region);
       // A cut-out is cleared by its wall: one full-width roughing pass and a finishing pass.
       if (CVerticalZone* wall = WallOf(ops, mzInnerContour)) {
         wall->FullWidth = 1;

@@ -1,6 +1,8 @@
 #include "millops/regions_by_height.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +41,7 @@ public:
 
   // The view's kept index of the types, null with plain scans.
   const CViewRegionIndex* Index() const { return index_.get(); }
+  const std::shared_ptr<const CViewRegionIndex>& HeldIndex() const { return index_; }
 
   CDrawingPrim* EnclosingMillRegion(CDrawingPrim* region) {
     auto it = enclosing_.find(region);
@@ -270,8 +273,80 @@ TRegionList RisingAmong(TViewQuestions& q, CDrawingPrim* region, bool inclusive,
   return result;
 }
 
+// The own visible regions of a view's index by their tops (RisesAbove's), highest first, equal
+// tops in the view's order: whether a top lies above a level only turns from true to false down
+// the list, so the regions rising above any level are a leading run of it.
+struct TRegionTops {
+  std::shared_ptr<const CViewRegionIndex> Index;  // the index the places are of, held
+  std::vector<std::pair<double, int>> ByTop;      // top, place in the index
+};
+
+// A planning run's tops, per view and list of types; each is made again when the view's index is
+// (its maps or lists changed).
+struct TRegionTopsRun {
+  std::map<std::pair<const CMachineDrawingContainer*, TRegionTypes>, TRegionTops> Views;
+};
+thread_local TRegionTopsRun* runTops = nullptr;
+
+// The run's tops of the question's view, current; null outside a run, with plain scans, or when
+// a top is no number (the order would not hold).
+const TRegionTops* KeptTops(TViewQuestions& q) {
+  const CViewRegionIndex* index = q.Index();
+  if (runTops == nullptr || index == nullptr) return nullptr;
+  TRegionTops& tops = runTops->Views[{&q.View, q.Types}];
+  if (tops.Index.get() == index) return &tops;
+  tops.ByTop.clear();
+  tops.Index = q.HeldIndex();
+  const TRegionList& regions = index->Regions();
+  for (std::size_t place = 0; place < regions.size(); ++place) {
+    CDrawingPrim* r = regions[place];
+    if (!IsOwnVisible(r)) continue;
+    double top = HeightOf(r);
+    if (CDrawingPrim* rim = q.EnclosingMillRegion(r); rim != nullptr && top < HeightOf(rim) - kTolerance)
+      top = HeightOf(rim);
+    if (std::isnan(top)) {
+      tops.ByTop.clear();
+      tops.Index = nullptr;
+      return nullptr;
+    }
+    tops.ByTop.emplace_back(top, static_cast<int>(place));
+  }
+  std::stable_sort(tops.ByTop.begin(), tops.ByTop.end(),
+                   [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first > b.first; });
+  return &tops;
+}
+
+// The regions rising above the reference level from the run's tops, down the leading run of
+// them, each asked only whether it is the reference or nested in it; visit answers false to stop.
+// False when the tops cannot answer (the caller asks every region).
+template <typename Visit>
+bool VisitKeptRising(TViewQuestions& q, CDrawingPrim* region, bool inclusive, double height, Visit visit) {
+  const TRegionTops* tops = KeptTops(q);
+  if (tops == nullptr || !tops->Index->Holds(region)) return false;
+  const CViewRegionIndex& index = *tops->Index;
+  const double level = RisingLevel(q, region, height);
+  for (const auto& [top, place] : tops->ByTop) {
+    if (!IsAbove(top, level, inclusive)) break;
+    CDrawingPrim* r = index.Regions()[static_cast<std::size_t>(place)];
+    if (r == region || index.IsNestedIn(r, region)) continue;
+    if (!visit(place)) break;
+  }
+  return true;
+}
+
 // Every region of the view that rises above the reference level.
 TRegionList RisingAmongAll(TViewQuestions& q, CDrawingPrim* region, bool inclusive, double height) {
+  std::vector<int> places;
+  if (VisitKeptRising(q, region, inclusive, height, [&](int place) {
+        places.push_back(place);
+        return true;
+      })) {
+    std::sort(places.begin(), places.end());
+    TRegionList result;
+    result.reserve(places.size());
+    for (int place : places) result.push_back(q.Index()->Regions()[static_cast<std::size_t>(place)]);
+    return result;
+  }
   const std::unordered_set<CDrawingPrim*> excluded = q.Excluded(region);
   return RisingAmong(q, region, inclusive, height, q.AllRegions(),
                      [&](CDrawingPrim* r) { return excluded.count(r) != 0; });
@@ -279,10 +354,34 @@ TRegionList RisingAmongAll(TViewQuestions& q, CDrawingPrim* region, bool inclusi
 
 }  // namespace
 
+std::shared_ptr<void> KeepRegionTops() {
+  struct TKept {
+    TRegionTopsRun Run;
+    TRegionTopsRun* Saved = runTops;
+    TKept() { runTops = &Run; }
+    ~TKept() { runTops = Saved; }
+    TKept(const TKept&) = delete;
+    TKept& operator=(const TKept&) = delete;
+  };
+  return std::make_shared<TKept>();
+}
+
 TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                       double height, TRegionTypes types) {
   TViewQuestions q(view, std::move(types));
   return RisingAmongAll(q, region, inclusive, height);
+}
+
+bool AnyRegionRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive, double height,
+                          TRegionTypes types) {
+  TViewQuestions q(view, std::move(types));
+  bool found = false;
+  if (VisitKeptRising(q, region, inclusive, height, [&](int) {
+        found = true;
+        return false;
+      }))
+    return found;
+  return !RisingAmongAll(q, region, inclusive, height).empty();
 }
 
 TRegionList CollectRegionsRisingAboveNear(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,

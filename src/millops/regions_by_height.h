@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CDrawingPrim;
@@ -52,6 +53,17 @@ TRegionList CollectRaisedRegionsInside(CMachineDrawingContainer* view, CDrawingP
 // when that is higher, or the height argument when it is 0 or more.
 TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,
                                       double height, TRegionTypes types);
+
+// Whether CollectRegionsRisingAbove's list holds a region.
+bool AnyRegionRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive, double height,
+                          TRegionTypes types);
+
+// While the answer lives, this thread's questions of the regions rising above a level keep the
+// tops of each view's regions, sorted, and answer from the highest down instead of asking every
+// region: for a planning run, which asks them for line after line and changes no height, hidden
+// flag or copy link meanwhile. The tops are made again whenever the view's lists or maps are
+// (RegionMapsStamp); with plain scans they are not used.
+std::shared_ptr<void> KeepRegionTops();
 
 // The regions of CollectRegionsRisingAbove whose boxes lie within reach of the reference's box
 // (those a question of distances up to reach can be about), in that list's order: found through

@@ -575,7 +575,17 @@ bool CMillOperationAssigner::CircleFitsInRegion(CDrawingPrim* region, double x, 
   const CMachineDrawingContainer::TScratchLines scratch(*FContainer);
   std::unique_ptr<CCircle> circle(FContainer->AddCircleForMachine(mttKeepDefault, false, x, y, radius));
   if (circle == nullptr) return false;
-  return IsRegionInsideRegion(circle.get(), region);
+  const bool inside = IsRegionInsideRegion(circle.get(), region);
+  // Never in the view's list: its going needs no search of the list, which would cost a walk
+  // over every line of the view for each probe.
+  struct TUnlisted {
+    CMachineDrawingContainer& View;
+    bool Saved = View.DetachingInBulk;
+    ~TUnlisted() { View.DetachingInBulk = Saved; }
+  } unlisted{*FContainer};
+  FContainer->DetachingInBulk = true;
+  circle.reset();
+  return inside;
 }
 
 bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCutToolParams& tool, double radialOffset,

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/spatial_index.h"
+
 #include "support/mill_view.h"
 
 namespace {
@@ -100,6 +106,73 @@ TEST_F(RegionsByHeight, ARecessRisesToItsRim) {
   EXPECT_EQ(CollectRegionsRisingAbove(&view, recess, true, -1, kMillTypes), (List{outline, neighbour}));
   // A level given: the neighbour's rim rises above 5.
   EXPECT_EQ(CollectRegionsRisingAbove(&view, recess, false, 5, kMillTypes), (List{outline, neighbour}));
+}
+
+// A planning run's kept tops answer the rising questions from the highest region down: asked of
+// every region at levels around every height, they answer as every region asked is, and as the
+// plain scans do; a region drawn meanwhile is found (the tops follow the maps).
+TEST_F(RegionsByHeight, KeptTopsAnswerTheRisingQuestionsAsEveryRegionAsked) {
+  Rect(0, 0, 200, 100, 10);
+  CGroup* pocket = Rect(10, 10, 90, 90, 5);
+  Rect(20, 20, 40, 40, 8);                     // a boss in the pocket
+  CGroup* recess = Rect(50, 20, 80, 40, 2);    // a recess in the pocket, rim at 5
+  Rect(60, 25, 70, 35, 12);                    // an island in the recess, above everything but one
+  CGroup* beside = Rect(110, 10, 190, 90, 7);  // a pocket beside it
+  CGroup* hidden = Rect(120, 20, 140, 40, 15);
+  hidden->SetHidden(true);
+  CGroup* copied = Rect(150, 20, 170, 40, 30);
+  copied->CopySourceIdent = 9;
+  Rect(300, 0, 400, 100, 10);                  // a second part
+  Rect(310, 10, 330, 30, 10);                  // level with it
+  Circle(45, 60, 5, 1, kVacMold);              // a hole of another listed machine in the pocket
+  std::vector<CDrawingPrim*> references;
+  for (const std::uint8_t type : kMillTypes)
+    for (int i = 0; i < view.GetRegionCount(type); ++i) references.push_back(view.GetRegion(type, i));
+  ASSERT_EQ(references.size(), 11u);
+  const std::vector<double> levels{-1, 0, 1, 2, 4.9999999999, 5, 7, 8, 10, 10.0000000001, 12, 14, 40};
+
+  struct TAnswer {
+    List Rising;
+    bool Any;
+  };
+  const auto answers = [&] {
+    std::vector<TAnswer> all;
+    for (CDrawingPrim* reference : references)
+      for (const double level : levels)
+        for (const bool inclusive : {false, true})
+          all.push_back({CollectRegionsRisingAbove(&view, reference, inclusive, level, kMillTypes),
+                         AnyRegionRisingAbove(&view, reference, inclusive, level, kMillTypes)});
+    return all;
+  };
+  const std::vector<TAnswer> asked = answers();
+  std::vector<TAnswer> plain;
+  {
+    CPlainScans scans;
+    plain = answers();
+  }
+  std::vector<TAnswer> kept;
+  {
+    const std::shared_ptr<void> run = KeepRegionTops();
+    kept = answers();
+    // The island at 12 rises above 11 for the pocket beside, not for the recess it stands in.
+    EXPECT_TRUE(AnyRegionRisingAbove(&view, beside, false, 11, kMillTypes));
+    EXPECT_FALSE(AnyRegionRisingAbove(&view, recess, false, 11, kMillTypes));
+    CGroup* tower = Rect(92, 92, 98, 98, 50);
+    EXPECT_EQ(CollectRegionsRisingAbove(&view, pocket, false, 20, kMillTypes), List{tower});
+  }
+  ASSERT_EQ(kept.size(), asked.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const std::size_t reference = i / (levels.size() * 2), level = i / 2 % levels.size();
+    SCOPED_TRACE("reference " + std::to_string(reference) + ", level " + std::to_string(levels[level]) +
+                 (i % 2 != 0 ? ", inclusive" : ""));
+    EXPECT_EQ(kept[i].Rising, asked[i].Rising);
+    EXPECT_EQ(kept[i].Rising, plain[i].Rising);
+    EXPECT_EQ(kept[i].Any, !asked[i].Rising.empty());
+    EXPECT_EQ(asked[i].Any, !asked[i].Rising.empty());
+    differing += kept[i].Rising != asked[i].Rising ? 1 : 0;
+    if (differing > 5) break;
+  }
 }
 
 TEST_F(RegionsByHeight, RaisedRegionsInsideSearchDeeperWhenAllAreTooLow) {
