@@ -151,10 +151,11 @@ int SplineSegments(const SegmentSettings& s, CSpline* spline) {
 double Manhattan(double x0, double y0, double x1, double y1) { return std::fabs(x0 - x1) + std::fabs(y0 - y1); }
 
 // Emits the interior points of a member walked towards (tx, ty); closing members walk from
-// the last joint (fx, fy) back to point 0.
-void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, double fx, double fy, double tx,
-                  double ty, std::vector<T2DCoordDef>& points) {
-  if (auto* straight = ItemCast<CStraight>(member)) {
+// the last joint (fx, fy) back to point 0. isStraight: the member is a straight (known to the
+// caller, which asks no cast then).
+void EmitInterior(const SegmentSettings& s, CGraphic* member, bool isStraight, bool closing, double fx, double fy,
+                  double tx, double ty, std::vector<T2DCoordDef>& points) {
+  if (auto* straight = isStraight ? static_cast<CStraight*>(member) : nullptr) {
     if (!s.TargetMode) return;
     T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
     if (std::fabs(a.x - tx) <= 0.0001 && std::fabs(a.y - ty) <= 0.0001) std::swap(a, b);
@@ -206,8 +207,8 @@ void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, doub
 }
 
 // The interior points a member gives at most.
-double InteriorPoints(const SegmentSettings& s, CGraphic* member) {
-  if (auto* straight = ItemCast<CStraight>(member))
+double InteriorPoints(const SegmentSettings& s, CGraphic* member, bool isStraight) {
+  if (auto* straight = isStraight ? static_cast<CStraight*>(member) : nullptr)
     return s.TargetMode ? TargetSegments(s, straight->GetLineLength()) : 0.0;
   if (auto* arc = ItemCast<CArc>(member)) return ArcPointCount(s, arc);
   if (auto* spline = ItemCast<CSpline>(member)) return SplineSegments(s, spline);
@@ -216,9 +217,10 @@ double InteriorPoints(const SegmentSettings& s, CGraphic* member) {
 
 // The settings for an outline that keeps within kMaxOutlinePoints: when the curves of a huge
 // outline (a text a hundred metres tall) would bring more, each member gets an equal share.
-SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<CGraphic*>& members) {
+SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<CGraphic*>& members,
+                                    const std::vector<char>& isStraight) {
   double total = static_cast<double>(members.size());
-  for (CGraphic* member : members) total += InteriorPoints(s, member);
+  for (std::size_t i = 0; i < members.size(); ++i) total += InteriorPoints(s, members[i], isStraight[i] != 0);
   if (total <= kMaxOutlinePoints) return s;
   SegmentSettings coarse = s;
   coarse.MaxPerCurve = std::max(3, kMaxOutlinePoints / static_cast<int>(std::max<std::size_t>(members.size(), 1)));
@@ -230,6 +232,7 @@ SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<
 // every time.
 struct TChainStore {
   std::vector<CGraphic*> Members;
+  std::vector<char> IsStraight;
   std::vector<std::pair<std::size_t, std::size_t>> NearPairs;
   std::vector<TStraightMember> Straights;
   TIntersectionList Meetings;
@@ -244,6 +247,7 @@ struct TChainStore {
 
   void Released() {
     Members.clear();
+    IsStraight.clear();
     NearPairs.clear();
     Straights.clear();
     Meetings.clear();
@@ -261,12 +265,26 @@ struct TChainStore {
 std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedundant, const SegmentSettings& wanted) {
   const TThreadStoreLease<TChainStore> store;
   std::vector<CGraphic*>& members = store->Members;
+  // The straights (no class derives from CStraight), told once for everything below.
+  std::vector<char>& isStraight = store->IsStraight;
   const int count = group->GetItemsCount();
   for (int i = 0; i < count; ++i) {
-    auto* member = ItemCast<CGraphic>(group->GetItem(i));
+    CDrawingPrim* item = group->GetItem(i);
+    if (item == nullptr) continue;
+    if (typeid(*item) == typeid(CStraight)) {
+      // IsZeroSizePrimitive's test of a straight and its length, without the casts.
+      auto* straight = static_cast<CStraight*>(item);
+      if (std::fabs(straight->DeltaX) <= 0.0001 && std::fabs(straight->DeltaY) <= 0.0001) continue;
+      if (straight->CStraight::GetLineLength() <= 0.001) continue;
+      members.push_back(straight);
+      isStraight.push_back(1);
+      continue;
+    }
+    auto* member = ItemCast<CGraphic>(item);
     if (member == nullptr) continue;
     if (IsZeroSizePrimitive(member) || member->GetLength() <= 0.001) continue;
     members.push_back(member);
+    isStraight.push_back(0);
   }
   std::size_t splineCount = 0;
   for (CGraphic* member : members) {
@@ -280,31 +298,34 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<T2DPoint>& ends = store->Ends;
   starts.assign(m, T2DPoint{});
   ends.assign(m, T2DPoint{});
-  // The straights (no class derives from CStraight), told once for both fast paths below.
-  std::vector<char> isStraight(m, 0);
   std::size_t straightCount = 0;
   for (std::size_t i = 0; i < m; ++i) {
-    isStraight[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
     MemberEnd(members[i], isStraight[i] != 0, spFIRSTPOINT, starts[i]);
     MemberEnd(members[i], isStraight[i] != 0, spSECONDPOINT, ends[i]);
     straightCount += static_cast<std::size_t>(isStraight[i]);
   }
   // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
-  // the lines through them meet once, and the straights' own test finds that point within far
-  // less than the end tolerance of both, which leaves no meeting. Neighbours along an outline of
-  // straights are mostly such pairs.
+  // the lines through them meet once, and the straights' own test finds that point close to the
+  // shared end, which leaves no meeting, or one at the shared end. Neighbours along an outline of
+  // straights are mostly such pairs. How clear the angle must be: the lines' crossing lies within
+  // (distance of the shared end from the other line) / sin(angle) of it, 1.5e-9 / 1e-4 at most,
+  // and rounding adds less than 2e-6 while the points lie within 1e5 of the origin; the end test
+  // of a meeting allows 1e-4. Farther out the angle must be as clear as it always had to be.
   auto meetOnlyAtSharedEnd = [&](std::size_t i, std::size_t j) {
     if (!isStraight[i] || !isStraight[j]) return false;
-    bool shared = false;
-    for (const T2DPoint& p : {starts[i], ends[i]})
-      for (const T2DPoint& q : {starts[j], ends[j]})
-        shared = shared || (std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9);
-    if (!shared) return false;
-    const double ax = ends[i].x - starts[i].x, ay = ends[i].y - starts[i].y;
-    const double bx = ends[j].x - starts[j].x, by = ends[j].y - starts[j].y;
+    const T2DPoint &si = starts[i], &ei = ends[i], &sj = starts[j], &ej = ends[j];
+    auto same = [](const T2DPoint& p, const T2DPoint& q) {
+      return std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9;
+    };
+    if (!(same(si, sj) || same(si, ej) || same(ei, sj) || same(ei, ej))) return false;
+    const double ax = ei.x - si.x, ay = ei.y - si.y;
+    const double bx = ej.x - sj.x, by = ej.y - sj.y;
     const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
-    return std::isfinite(la) && std::isfinite(lb) && la >= 0.001 && lb >= 0.001 &&
-           std::fabs(ax * by - ay * bx) >= 0.01 * la * lb;
+    if (!(std::isfinite(la) && std::isfinite(lb) && la >= 0.001 && lb >= 0.001)) return false;
+    const double reach = std::max({std::fabs(si.x), std::fabs(si.y), std::fabs(ei.x), std::fabs(ei.y),
+                                   std::fabs(sj.x), std::fabs(sj.y), std::fabs(ej.x), std::fabs(ej.y)});
+    const double clearSine = reach <= 1e5 ? 1e-4 : 0.01;
+    return std::fabs(ax * by - ay * bx) >= clearSine * la * lb;
   };
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
@@ -324,6 +345,13 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     for (std::size_t i = 0; i < m; ++i)
       if (isStraight[i]) straights[i] = StraightMember(static_cast<CStraight*>(members[i]));
   };
+  // AtEndOf, a straight's ends read once.
+  auto atEndOf = [&](std::size_t k, double x, double y) {
+    if (!isStraight[k]) return AtEndOf(members[k], x, y);
+    for (const T2DPoint* e : {&starts[k], &ends[k]})
+      if (IsDefinedPoint(*e) && std::fabs(e->x - x) <= 0.0001 && std::fabs(e->y - y) <= 0.0001) return true;
+    return false;
+  };
   // Whether the pair meets nowhere but at ends; false (for good) once a pair does.
   auto meetAtEndsOnly = [&](std::size_t i, std::size_t j) {
     if (meetOnlyAtSharedEnd(i, j)) return oneChain;
@@ -332,10 +360,10 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (isStraight[i] && isStraight[j]) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
     else MemberMeetings(members[i], members[j], meetings);
     for (const auto& r : meetings)
-      if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
+      if (!(atEndOf(i, r.X, r.Y) && atEndOf(j, r.X, r.Y))) remaining.push_back(r);
     if (remaining.size() > 2) oneChain = false;
     for (const auto& r : remaining)
-      if (!AtEndOf(members[i], r.X, r.Y) && !AtEndOf(members[j], r.X, r.Y)) oneChain = false;
+      if (!atEndOf(i, r.X, r.Y) && !atEndOf(j, r.X, r.Y)) oneChain = false;
     return oneChain;
   };
   std::vector<TGroupJoint>& joints = store->Joints;
@@ -345,6 +373,8 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   auto near = [](const T2DPoint& a, const T2DPoint& b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
     if (!(std::fabs(dx) <= 0.001) || !(std::fabs(dy) <= 0.001)) return false;
+    // Most joints of an outline are one point, at no distance.
+    if (dx == 0.0 && dy == 0.0) return true;
     return std::hypot(dx, dy) <= 0.001;
   };
   // Tests the pair (i, j); false once the joints outnumber the members.
@@ -411,7 +441,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   }
   if (m == 0) return kNothingLeft;
 
-  const SegmentSettings s = WithinOutlineBudget(wanted, members);
+  const SegmentSettings s = WithinOutlineBudget(wanted, members, isStraight);
   // The walk takes, at each member, the earliest joint left that holds it; every member holds
   // exactly two joints, so its own two are all there is to look at.
   std::vector<std::array<int, 2>>& jointsOf = store->JointsOf;
@@ -439,14 +469,14 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       return kWalkLost;
     }
     const TGroupJoint joint = joints[static_cast<std::size_t>(found)];
-    EmitInterior(s, members[current], false, lastX, lastY, joint.X, joint.Y, points);
+    EmitInterior(s, members[current], isStraight[current] != 0, false, lastX, lastY, joint.X, joint.Y, points);
     points.push_back(F(joint.X, joint.Y));
     current = joint.A == current ? joint.B : joint.A;
     lastX = joint.X;
     lastY = joint.Y;
     taken[static_cast<std::size_t>(found)] = 1;
   }
-  EmitInterior(s, members[current], true, lastX, lastY, x0, y0, points);
+  EmitInterior(s, members[current], isStraight[current] != 0, true, lastX, lastY, x0, y0, points);
 
   SetPoints(polygon, points);
   if (!s.TargetMode && removeRedundant) polygon.RemoveRedundantPoints();
