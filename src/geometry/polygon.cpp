@@ -33,6 +33,31 @@ bool IsIdentityPlacement(const TTransformMatrix& m) {
 // add +0 to it, which is the coordinate itself except that -0 comes out +0.
 float PlacedByIdentity(float v) { return v + 0.0f; }
 
+// RefreshBounds' one pass for the n > 0 points of a polygon in the plane itself (the identity
+// placement): both boxes from the points, without placing each. False, with the boxes untouched,
+// when a point is not finite (placing it mixes its coordinates: the placed points answer).
+bool PlaneBounds(const T2DCoordDef* points, std::int32_t n, T2DCoordDef bounds2D[2], T3DCoordDef bounds3D[2]) {
+  // The 2D box in the order GetBounds takes the points (a tie of -0 and 0 keeps the first).
+  T2DCoordDef lo = points[0], hi = points[0];
+  bool finite = std::isfinite(lo.x) && std::isfinite(lo.y);
+  for (std::int32_t i = 1; i < n; ++i) {
+    const T2DCoordDef p = points[i];
+    lo.x = std::min(lo.x, p.x);
+    lo.y = std::min(lo.y, p.y);
+    hi.x = std::max(hi.x, p.x);
+    hi.y = std::max(hi.y, p.y);
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+  }
+  if (!finite) return false;
+  bounds2D[0] = lo;
+  bounds2D[1] = hi;
+  // Placing turns every -0 into 0 and keeps the order of all else, so the placed box is the
+  // plane box placed, at height 0.
+  bounds3D[0] = T3DCoordDef{PlacedByIdentity(lo.x), PlacedByIdentity(lo.y), 0.0f};
+  bounds3D[1] = T3DCoordDef{PlacedByIdentity(hi.x), PlacedByIdentity(hi.y), 0.0f};
+  return true;
+}
+
 // The running sums and turn flags of the properties pass.
 struct TPropertySums {
   double Perimeter = 0.0, Area = 0.0, Sx = 0.0, Sy = 0.0;
@@ -331,38 +356,13 @@ void CPolygon::RefreshBounds() {
   DropPrepared();
   BoundsCached = false;
   Projection.reset();
-  if (!PlaneBoundsByIdentity()) {
+  const std::int32_t n = CheckedCount();
+  if (n == 0 || !IsIdentityPlacement(Placement) || !PlaneBounds(Points.data(), n, Bounds2D, Bounds3D)) {
     GetBounds(Bounds2D[0], Bounds2D[1]);
     Get3DBounds(Bounds3D[0], Bounds3D[1]);
   }
   BoundsCached = true;
   ProjectionDue = true;
-}
-
-bool CPolygon::PlaneBoundsByIdentity() {
-  const std::int32_t n = CheckedCount();
-  if (n == 0 || !IsIdentityPlacement(Placement)) return false;
-  // The 2D box in the order GetBounds takes the points (a tie of -0 and 0 keeps the first).
-  const T2DCoordDef* points = Points.data();
-  T2DCoordDef lo = points[0], hi = points[0];
-  bool finite = std::isfinite(lo.x) && std::isfinite(lo.y);
-  for (std::int32_t i = 1; i < n; ++i) {
-    const T2DCoordDef p = points[i];
-    lo.x = std::min(lo.x, p.x);
-    lo.y = std::min(lo.y, p.y);
-    hi.x = std::max(hi.x, p.x);
-    hi.y = std::max(hi.y, p.y);
-    finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
-  }
-  // Placing a point that is not finite mixes its coordinates: the placed points answer.
-  if (!finite) return false;
-  Bounds2D[0] = lo;
-  Bounds2D[1] = hi;
-  // Placing turns every -0 into 0 and keeps the order of all else, so the placed box is the
-  // plane box placed, at height 0.
-  Bounds3D[0] = T3DCoordDef{PlacedByIdentity(lo.x), PlacedByIdentity(lo.y), 0.0f};
-  Bounds3D[1] = T3DCoordDef{PlacedByIdentity(hi.x), PlacedByIdentity(hi.y), 0.0f};
-  return true;
 }
 
 CPolygon& CPolygon::GetProjection() {

@@ -410,10 +410,6 @@ private:
   // Positive when the point count and the array agree; the check of every routine that walks
   // the points.
   std::int32_t CheckedCount() const;
-  // RefreshBounds' one pass for a polygon in the plane itself (the identity placement, every
-  // point finite): both boxes from the points, without placing each. False, with the boxes
-  // untouched, for any other polygon.
-  bool PlaneBoundsByIdentity();
 
   std::unique_ptr<TPolygonDrawingState> drawingState_;
   // The prepared form (owned), made by the first GetPrepared.

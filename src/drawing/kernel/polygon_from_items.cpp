@@ -97,15 +97,6 @@ void MemberEnd(CGraphic* member, bool straight, int end, T2DPoint& p) {
   p = StraightEnd(static_cast<const CStraight*>(member), end);
 }
 
-bool AtEndOf(CGraphic* line, double x, double y) {
-  for (int end : {spFIRSTPOINT, spSECONDPOINT}) {
-    double ex = 0.0, ey = 0.0;
-    if (CGraphic::GetEndPointXY(line, end, ex, ey) && std::fabs(ex - x) <= 0.0001 && std::fabs(ey - y) <= 0.0001)
-      return true;
-  }
-  return false;
-}
-
 struct TGroupJoint {
   double X = 0.0;
   double Y = 0.0;
@@ -230,9 +221,16 @@ SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<
 // The working arrays of a chain's build, kept by the thread from one build to the next: an
 // outline of thousands of lines needs megabytes of them, and fresh ones come as new pages
 // every time.
+// A straight member's direction, length and farthest coordinate, from its ends as the chain
+// reads them.
+struct TStraightShape {
+  double Dx = 0.0, Dy = 0.0, Length = 0.0, Reach = 0.0;
+};
+
 struct TChainStore {
   std::vector<CGraphic*> Members;
   std::vector<char> IsStraight;
+  std::vector<TStraightShape> Shapes;
   std::vector<std::pair<std::size_t, std::size_t>> NearPairs;
   std::vector<TStraightMember> Straights;
   TIntersectionList Meetings;
@@ -249,7 +247,7 @@ struct TChainStore {
     Members.clear();
     IsStraight.clear();
     NearPairs.clear();
-    Straights.clear();
+    // Shapes and Straights keep their size: their entries are written before they are read.
     Meetings.clear();
     Remaining.clear();
     Joints.clear();
@@ -287,9 +285,10 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     isStraight.push_back(0);
   }
   std::size_t splineCount = 0;
-  for (CGraphic* member : members) {
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    CGraphic* member = members[i];
     double x = 0.0, y = 0.0;
-    if (typeid(*member) != typeid(CSpline)) continue;
+    if (isStraight[i] || typeid(*member) != typeid(CSpline)) continue;
     ++splineCount;
     if (member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
@@ -299,10 +298,19 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   starts.assign(m, T2DPoint{});
   ends.assign(m, T2DPoint{});
   std::size_t straightCount = 0;
+  std::vector<TStraightShape>& shapes = store->Shapes;
+  if (shapes.size() < m) shapes.resize(m);
   for (std::size_t i = 0; i < m; ++i) {
     MemberEnd(members[i], isStraight[i] != 0, spFIRSTPOINT, starts[i]);
     MemberEnd(members[i], isStraight[i] != 0, spSECONDPOINT, ends[i]);
-    straightCount += static_cast<std::size_t>(isStraight[i]);
+    if (!isStraight[i]) continue;
+    ++straightCount;
+    const T2DPoint &a = starts[i], &b = ends[i];
+    TStraightShape& shape = shapes[i];
+    shape.Dx = b.x - a.x;
+    shape.Dy = b.y - a.y;
+    shape.Length = std::sqrt(shape.Dx * shape.Dx + shape.Dy * shape.Dy);
+    shape.Reach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
   }
   // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
   // the lines through them meet once, and the straights' own test finds that point close to the
@@ -318,14 +326,10 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       return std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9;
     };
     if (!(same(si, sj) || same(si, ej) || same(ei, sj) || same(ei, ej))) return false;
-    const double ax = ei.x - si.x, ay = ei.y - si.y;
-    const double bx = ej.x - sj.x, by = ej.y - sj.y;
-    const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
-    if (!(std::isfinite(la) && std::isfinite(lb) && la >= 0.001 && lb >= 0.001)) return false;
-    const double reach = std::max({std::fabs(si.x), std::fabs(si.y), std::fabs(ei.x), std::fabs(ei.y),
-                                   std::fabs(sj.x), std::fabs(sj.y), std::fabs(ej.x), std::fabs(ej.y)});
-    const double clearSine = reach <= 1e5 ? 1e-4 : 0.01;
-    return std::fabs(ax * by - ay * bx) >= clearSine * la * lb;
+    const TStraightShape &a = shapes[i], &b = shapes[j];
+    if (!(std::isfinite(a.Length) && std::isfinite(b.Length) && a.Length >= 0.001 && b.Length >= 0.001)) return false;
+    const double clearSine = std::max(a.Reach, b.Reach) <= 1e5 ? 1e-4 : 0.01;
+    return std::fabs(a.Dx * b.Dy - a.Dy * b.Dx) >= clearSine * a.Length * b.Length;
   };
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
@@ -341,13 +345,12 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<TStraightMember>& straights = store->Straights;
   auto readStraights = [&]() {
     if (straightCount == 0) return;
-    straights.resize(m);
+    if (straights.size() < m) straights.resize(m);
     for (std::size_t i = 0; i < m; ++i)
       if (isStraight[i]) straights[i] = StraightMember(static_cast<CStraight*>(members[i]));
   };
-  // AtEndOf, a straight's ends read once.
+  // Whether (x, y) lies within 0.0001 of a defined end of member k, on the ends read once.
   auto atEndOf = [&](std::size_t k, double x, double y) {
-    if (!isStraight[k]) return AtEndOf(members[k], x, y);
     for (const T2DPoint* e : {&starts[k], &ends[k]})
       if (IsDefinedPoint(*e) && std::fabs(e->x - x) <= 0.0001 && std::fabs(e->y - y) <= 0.0001) return true;
     return false;
@@ -469,7 +472,9 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       return kWalkLost;
     }
     const TGroupJoint joint = joints[static_cast<std::size_t>(found)];
-    EmitInterior(s, members[current], isStraight[current] != 0, false, lastX, lastY, joint.X, joint.Y, points);
+    // A straight gives no interior points unless its length is divided.
+    if (!isStraight[current] || s.TargetMode)
+      EmitInterior(s, members[current], isStraight[current] != 0, false, lastX, lastY, joint.X, joint.Y, points);
     points.push_back(F(joint.X, joint.Y));
     current = joint.A == current ? joint.B : joint.A;
     lastX = joint.X;
@@ -568,6 +573,7 @@ std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRed
     }
     for (int i = 0; i < count; ++i) {
       CDrawingPrim* member = item->GetItem(i);
+      if (typeid(*member) == typeid(CStraight)) continue;
       if (IsText(member) || ItemCast<CCircle>(member) != nullptr) return kTextOrCircleInChain;
     }
     try {
