@@ -1,6 +1,7 @@
 #include "drawing/circular.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <typeinfo>
 
@@ -20,6 +21,24 @@ double ScaledRadius(double radius, double scaleX, double scaleY) {
 }
 
 constexpr double kQuadrants[4] = {0.0, kPi / 2.0, kPi, 3.0 * kPi / 2.0};
+
+// The cosine and sine of each quadrant direction, from the library's own functions at run time
+// (the very numbers an arc's box took from them one call at a time).
+struct TQuadrantDirection {
+  double Cos, Sin;
+};
+const TQuadrantDirection* QuadrantDirections() {
+  static const auto directions = [] {
+    std::array<TQuadrantDirection, 4> d{};
+    for (std::size_t k = 0; k < d.size(); ++k) {
+      volatile double angle = kQuadrants[k];  // computed here, never folded by the compiler
+      const double q = angle;
+      d[k] = TQuadrantDirection{std::cos(q), std::sin(q)};
+    }
+    return d;
+  }();
+  return directions.data();
+}
 
 }  // namespace
 
@@ -241,9 +260,10 @@ void CArc::GetLocalBounds(double& minX, double& minY, double& maxX, double& maxY
   minY = std::min(y0, y1);
   maxX = std::max(x0, x1);
   maxY = std::max(y0, y1);
-  for (double q : kQuadrants) {
-    if (!AngleInRange(q, StartAngle, DeltaAngle, Radius)) continue;
-    const double qx = Radius * std::cos(q), qy = Radius * std::sin(q);
+  const TQuadrantDirection* directions = QuadrantDirections();
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!AngleInRange(kQuadrants[k], StartAngle, DeltaAngle, Radius)) continue;
+    const double qx = Radius * directions[k].Cos, qy = Radius * directions[k].Sin;
     minX = std::min(minX, qx);
     minY = std::min(minY, qy);
     maxX = std::max(maxX, qx);

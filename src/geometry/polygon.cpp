@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -19,6 +20,42 @@ constexpr float kEqualTolerance = 0.0001f;
 
 bool SamePoint(const T2DCoordDef& a, float x, float y) {
   return std::fabs(a.x - x) <= kEqualTolerance && std::fabs(a.y - y) <= kEqualTolerance;
+}
+
+// Whether the placement is the identity, bit for bit: the outlines of drawing items never leave
+// their plane.
+bool IsIdentityPlacement(const TTransformMatrix& m) {
+  static const TTransformMatrix identity;
+  return std::memcmp(m.M, identity.M, sizeof m.M) == 0;
+}
+
+// A coordinate of a finite point as the identity placement gives it: the sums of the placement
+// add +0 to it, which is the coordinate itself except that -0 comes out +0.
+float PlacedByIdentity(float v) { return v + 0.0f; }
+
+// RefreshBounds' one pass for the n > 0 points of a polygon in the plane itself (the identity
+// placement): both boxes from the points, without placing each. False, with the boxes untouched,
+// when a point is not finite (placing it mixes its coordinates: the placed points answer).
+bool PlaneBounds(const T2DCoordDef* points, std::int32_t n, T2DCoordDef bounds2D[2], T3DCoordDef bounds3D[2]) {
+  // The 2D box in the order GetBounds takes the points (a tie of -0 and 0 keeps the first).
+  T2DCoordDef lo = points[0], hi = points[0];
+  bool finite = std::isfinite(lo.x) && std::isfinite(lo.y);
+  for (std::int32_t i = 1; i < n; ++i) {
+    const T2DCoordDef p = points[i];
+    lo.x = std::min(lo.x, p.x);
+    lo.y = std::min(lo.y, p.y);
+    hi.x = std::max(hi.x, p.x);
+    hi.y = std::max(hi.y, p.y);
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+  }
+  if (!finite) return false;
+  bounds2D[0] = lo;
+  bounds2D[1] = hi;
+  // Placing turns every -0 into 0 and keeps the order of all else, so the placed box is the
+  // plane box placed, at height 0.
+  bounds3D[0] = T3DCoordDef{PlacedByIdentity(lo.x), PlacedByIdentity(lo.y), 0.0f};
+  bounds3D[1] = T3DCoordDef{PlacedByIdentity(hi.x), PlacedByIdentity(hi.y), 0.0f};
+  return true;
 }
 
 // The running sums and turn flags of the properties pass.
@@ -318,9 +355,12 @@ void CPolygon::CacheBounds() {
 void CPolygon::RefreshBounds() {
   DropPrepared();
   BoundsCached = false;
-  GetBounds(Bounds2D[0], Bounds2D[1]);
   Projection.reset();
-  Get3DBounds(Bounds3D[0], Bounds3D[1]);
+  const std::int32_t n = CheckedCount();
+  if (n == 0 || !IsIdentityPlacement(Placement) || !PlaneBounds(Points.data(), n, Bounds2D, Bounds3D)) {
+    GetBounds(Bounds2D[0], Bounds2D[1]);
+    Get3DBounds(Bounds3D[0], Bounds3D[1]);
+  }
   BoundsCached = true;
   ProjectionDue = true;
 }
@@ -330,8 +370,15 @@ CPolygon& CPolygon::GetProjection() {
   Projection = std::make_unique<CPolygon>();
   if (BoundsCached) {
     // The cached box would not fill it: from the placed points, as Get3DBounds does.
-    Projection->SetPointCount(PointCount);
-    for (std::int32_t i = 0; i < PointCount; ++i) {
+    const std::int32_t n = CheckedCount();
+    Projection->SetPointCount(n);
+    const bool identity = IsIdentityPlacement(Placement);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const T2DCoordDef p = Points[static_cast<std::size_t>(i)];
+      if (identity && std::isfinite(p.x) && std::isfinite(p.y)) {
+        Projection->Points[static_cast<std::size_t>(i)] = T2DCoordDef{PlacedByIdentity(p.x), PlacedByIdentity(p.y)};
+        continue;
+      }
       const T3DCoordDef q = GetPoint3D(i);
       Projection->Points[static_cast<std::size_t>(i)] = T2DCoordDef{q.x, q.y};
     }

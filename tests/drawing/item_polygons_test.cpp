@@ -184,6 +184,44 @@ TEST(GroupOutline, CornerOnAnotherLineTouchesWithoutCrossing) {
   EXPECT_EQ(BuildFromGroup(p, &through, true), 4);
 }
 
+// Neighbours that turn by a hair still meet only at their shared end, whether that end is one
+// point or two within 1e-9 and however far out the outline lies.
+TEST(GroupOutline, NearlyStraightNeighboursMeetOnlyAtTheirSharedEnds) {
+  struct Case {
+    const char* what;
+    double turn;    // the bend at every joint of the long side, radians
+    double offset;  // the whole outline moved by this
+    double apart;   // the second end of every joint moved by this
+    std::int8_t code;
+  };
+  const Case cases[] = {
+      {"a clear bend", 0.02, 0, 0, 0},
+      {"a bend of 1e-4", 1e-4, 0, 0, 0},
+      {"a bend of 1e-6", 1e-6, 0, 0, 0},
+      {"no bend", 0.0, 0, 0, 0},
+      {"a bend of 1e-5, ends 5e-10 apart", 1e-5, 0, 5e-10, 0},
+      {"a bend of 1e-3, 2e5 out", 1e-3, 2e5, 0, 0},
+      {"a bend of 1e-6, 2e5 out, ends 5e-10 apart", 1e-6, 2e5, 5e-10, 0},
+  };
+  for (const Case& c : cases) {
+    Shapes s;
+    TestGroup g;
+    // Ten pieces from (0, 0) bending up by the turn each, then back to the start by two straights.
+    double x = c.offset, y = c.offset, heading = 0.0;
+    for (int k = 0; k < 10; ++k) {
+      const double nx = x + 5 * std::cos(heading), ny = y + 5 * std::sin(heading);
+      g.Members.push_back(s.Straight(x + (k > 0 ? c.apart : 0.0), y, nx, ny));
+      x = nx;
+      y = ny;
+      heading += c.turn;
+    }
+    g.Members.push_back(s.Straight(x, y, c.offset + 25, c.offset + 30));
+    g.Members.push_back(s.Straight(c.offset + 25, c.offset + 30, c.offset, c.offset));
+    CPolygon p;
+    EXPECT_EQ(BuildFromGroup(p, &g, true), c.code) << c.what;
+  }
+}
+
 TEST(GroupOutline, SmallGapsAndTinyMembers) {
   Shapes s;
   TestGroup closes;

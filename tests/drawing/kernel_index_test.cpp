@@ -174,7 +174,8 @@ std::string Point(double x, double y) {
 // ---------------------------------------------------------------- near pairs
 
 // The sweep's pairs are every pair whose boxes meet once the first is grown, in ascending order,
-// also where many boxes share a left side, lie left of zero or start at zero of either sign.
+// also where many boxes share a left side, lie left of zero or start at zero of either sign, or
+// have left sides closer together than single precision tells apart.
 TEST(KernelIndex, NearPairsBySweepFindsThePairsOfAScanInOrder) {
   struct Case {
     const char* name;
@@ -182,19 +183,25 @@ TEST(KernelIndex, NearPairsBySweepFindsThePairsOfAScanInOrder) {
     double spread;  // boxes' left sides come from this many steps of 0.5
     double size;    // the largest width and height
     double height;  // the boxes' bottoms lie within this of zero
+    double jitter;  // each left side moves right by up to this
+    double offset;  // and the whole row by this
   };
-  const Case cases[] = {{"few boxes", 40, 30, 1.5, 2},
-                        {"a long row", 3000, 6000, 1.5, 2},
-                        {"several on each left side", 2000, 400, 0.2, 0.5}};
+  const Case cases[] = {{"few boxes", 40, 30, 1.5, 2, 0, 0},
+                        {"a long row", 3000, 6000, 1.5, 2, 0, 0},
+                        {"several on each left side", 2000, 400, 0.2, 0.5, 0, 0},
+                        {"left sides apart by less than a float's step", 3000, 300, 0.3, 0.5, 1e-6, 0},
+                        {"far out, where a float's step is more than the reach", 3000, 3000, 0.3, 0.5, 0.7, 3e7}};
   for (const Case& c : cases) {
     std::mt19937 random(static_cast<unsigned>(c.count));
     std::uniform_int_distribution<int> step(0, static_cast<int>(c.spread));
-    std::uniform_real_distribution<double> size(0.0, c.size), y(-c.height, c.height);
+    std::uniform_real_distribution<double> size(0.0, c.size), y(-c.height, c.height), jitter(0.0, c.jitter);
     std::vector<TIndexBox> boxes;
     for (int k = 0; k < c.count; ++k) {
       // Left sides on both sides of zero, -0 among them.
       double x = 0.5 * step(random) - 0.25 * c.spread;
       if (x == 0.0 && k % 2 == 1) x = -0.0;
+      if (c.jitter > 0.0) x += jitter(random);
+      x += c.offset;
       const double bottom = y(random);
       boxes.push_back(TIndexBox{x, bottom, x + size(random), bottom + size(random)});
     }

@@ -334,6 +334,57 @@ TEST(Polygon, CachedBoundsAndProjectionOfAPlacedFace) {
   EXPECT_NEAR(wall.Bounds3D[1].z, 1.0f, 1e-6);
 }
 
+// The cached boxes of a polygon in the plane itself are those of its points placed one by one,
+// to the bit: a -0 placed is 0, the height is 0, and a point that is not finite mixes its
+// coordinates as the placement's sums do. Placed faces keep placing their points.
+TEST(Polygon, RefreshedBoxesAreThoseOfThePointsPlacedOneByOne) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<T2DCoordDef> points;
+    bool turned;
+  };
+  const Case cases[] = {
+      {"plain", {{3, -1}, {5, 2}, {-4, 7}}, false},
+      {"negative zeros", {{-0.0f, -0.0f}, {2, -0.0f}, {-0.0f, 3}}, false},
+      {"zeros of both signs", {{0.0f, -0.0f}, {-0.0f, 0.0f}, {-1, 1}}, false},
+      {"a point at infinity", {{1, 1}, {inf, 2}, {0, 3}}, false},
+      {"a point at minus infinity in y", {{1, -inf}, {2, 2}, {0, 3}}, false},
+      {"a turned face", {{-0.0f, 1}, {2, -0.0f}, {1, 3}}, true},
+  };
+  for (const Case& c : cases) {
+    CPolygon p;
+    p.AllocatePoints(static_cast<std::int32_t>(c.points.size()));
+    std::copy(c.points.begin(), c.points.end(), p.Points.begin());
+    if (c.turned) TTransformMatrix::Rotate(p.Placement, 0.3, 1);
+    // The reference: every point placed, the boxes taken in point order.
+    T2DCoordDef lo2 = p.Points[0], hi2 = p.Points[0];
+    T3DCoordDef lo3 = p.GetPoint3D(0), hi3 = lo3;
+    for (std::int32_t i = 1; i < p.PointCount; ++i) {
+      const T2DCoordDef q = p.Points[static_cast<std::size_t>(i)];
+      const T3DCoordDef r = p.GetPoint3D(i);
+      lo2 = {std::min(lo2.x, q.x), std::min(lo2.y, q.y)};
+      hi2 = {std::max(hi2.x, q.x), std::max(hi2.y, q.y)};
+      lo3 = {std::min(lo3.x, r.x), std::min(lo3.y, r.y), std::min(lo3.z, r.z)};
+      hi3 = {std::max(hi3.x, r.x), std::max(hi3.y, r.y), std::max(hi3.z, r.z)};
+    }
+    p.RefreshBounds();
+    ASSERT_TRUE(p.BoundsCached) << c.name;
+    const T2DCoordDef boxes2[2] = {lo2, hi2};
+    const T3DCoordDef boxes3[2] = {lo3, hi3};
+    EXPECT_EQ(std::memcmp(p.Bounds2D, boxes2, sizeof boxes2), 0) << c.name;
+    EXPECT_EQ(std::memcmp(p.Bounds3D, boxes3, sizeof boxes3), 0) << c.name;
+    // The projection's points are the placed points too.
+    const CPolygon& seen = p.GetProjection();
+    for (std::int32_t i = 0; i < p.PointCount; ++i) {
+      const T3DCoordDef r = p.GetPoint3D(i);
+      const T2DCoordDef q = seen.Points[static_cast<std::size_t>(i)];
+      EXPECT_EQ(std::memcmp(&q.x, &r.x, sizeof q.x), 0) << c.name << " point " << i;
+      EXPECT_EQ(std::memcmp(&q.y, &r.y, sizeof q.y), 0) << c.name << " point " << i;
+    }
+  }
+}
+
 TEST(Polygon, CopyFromCopiesGeometryButNotHolesSettingsOrDrawingState) {
   CPolygon src = Make({{0, 0}, {1, 0}, {1, 1}});
   src.UpdateProperties();

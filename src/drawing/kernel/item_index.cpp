@@ -2,8 +2,10 @@
 
 #include "drawing/drawing_prim.h"
 #include "drawing/graphic.h"
+#include "foundation/thread_store.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,33 +37,73 @@ bool CViewPrimitiveIndex::Matches(const std::vector<CGraphic*>& items) const {
 
 namespace {
 
-// Sorts the entries ascending by (key, index), as std::sort of the pairs would, in passes of a
-// counting sort over the keys' bits: the boxes of an outline of tens of thousands of lines are
-// ordered in a few linear passes instead of a comparison sort. The keys must be numbers and the
-// entries come in ascending order of their indices.
-void SortByLeftSide(std::vector<std::pair<double, int>>& order) {
-  const std::size_t n = order.size();
+// The working arrays of the sweep, kept by the thread: the near pairs of an outline of tens of
+// thousands of lines are asked for at every build of its outline.
+struct TSweepStore {
+  struct TActive {
+    double MaxX;
+    int Box;
+  };
+  std::vector<TIndexBox> Grown;
+  std::vector<std::pair<double, int>> Order;
+  std::vector<std::uint32_t> Keys, KeysTo;
+  std::vector<int> Index, IndexTo;
+  std::vector<std::size_t> Count;
+  std::vector<TActive> Active;
+  std::vector<std::size_t> Start, Next;
+  std::vector<std::pair<int, int>> Sorted;
+  bool InUse = false;
+};
+
+// The largest float not above the number (which lies within 1e30 of zero), as an unsigned
+// number of the same order: -0 and 0 as one.
+std::uint32_t FloorKey(double x) {
+  float f = static_cast<float>(x);
+  if (static_cast<double>(f) > x) f = std::nextafter(f, -FLT_MAX);
+  f += 0.0f;
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  return (bits >> 31) != 0 ? ~bits : bits | (std::uint32_t{1} << 31);
+}
+
+// The float of a key from FloorKey.
+double KeyValue(std::uint32_t key) {
+  const std::uint32_t bits = (key >> 31) != 0 ? key & ~(std::uint32_t{1} << 31) : ~key;
+  float f = 0.0f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Orders the boxes for the sweep by the left sides of their grown boxes: store.Order gets
+// (left, index) pairs where left is the exact side (few boxes, sorted as pairs) or the largest
+// float not above it (many boxes: three passes of a counting sort over its bits, which keeps the
+// index order of equal keys). A left side never exceeds the true one and never falls as the
+// sweep goes on, which is all the sweep needs of it.
+void OrderByLeftSide(TSweepStore& store, std::size_t n) {
+  std::vector<std::pair<double, int>>& order = store.Order;
+  order.resize(n);
   if (n < 512) {
+    for (std::size_t k = 0; k < n; ++k) order[k] = {store.Grown[k].MinX, static_cast<int>(k)};
     std::sort(order.begin(), order.end());
     return;
   }
-  // Doubles as unsigned numbers of the same order (-0 and 0 as one); the entries come in index
-  // order, and every pass keeps the order of equal digits.
-  std::vector<std::uint64_t> keys(n), keysTo(n);
-  std::vector<int> index(n), indexTo(n);
+  std::vector<std::uint32_t>&keys = store.Keys, &keysTo = store.KeysTo;
+  std::vector<int>&index = store.Index, &indexTo = store.IndexTo;
+  keys.resize(n);
+  keysTo.resize(n);
+  index.resize(n);
+  indexTo.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
-    const double x = order[k].first + 0.0;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    keys[k] = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+    keys[k] = FloorKey(store.Grown[k].MinX);
     index[k] = static_cast<int>(k);
   }
   constexpr int kDigitBits = 11;
   constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-  std::vector<std::size_t> count(kBuckets);
-  for (int shift = 0; shift < 64; shift += kDigitBits) {
+  std::vector<std::size_t>& count = store.Count;
+  count.resize(kBuckets);
+  for (int shift = 0; shift < 32; shift += kDigitBits) {
     std::fill(count.begin(), count.end(), 0);
-    for (std::uint64_t key : keys) ++count[(key >> shift) & (kBuckets - 1)];
+    for (std::uint32_t key : keys) ++count[(key >> shift) & (kBuckets - 1)];
     // A digit that all keys share moves nothing.
     if (count[(keys[0] >> shift) & (kBuckets - 1)] == n) continue;
     std::size_t at = 0;
@@ -78,22 +120,24 @@ void SortByLeftSide(std::vector<std::pair<double, int>>& order) {
     keys.swap(keysTo);
     index.swap(indexTo);
   }
-  const std::vector<std::pair<double, int>> entries(order);
-  for (std::size_t k = 0; k < n; ++k) order[k] = entries[static_cast<std::size_t>(index[k])];
+  for (std::size_t k = 0; k < n; ++k) order[k] = {KeyValue(keys[k]), index[k]};
 }
 
 // Sorts distinct pairs (i, j) of indices below n ascending: counted into rows by i, each row
 // (a few partners) then sorted by j.
-void SortPairs(std::vector<std::pair<int, int>>& pairs, std::size_t n) {
+void SortPairs(TSweepStore& store, std::vector<std::pair<int, int>>& pairs, std::size_t n) {
   if (pairs.size() < 512) {
     std::sort(pairs.begin(), pairs.end());
     return;
   }
-  std::vector<std::size_t> start(n + 1, 0);
+  std::vector<std::size_t>& start = store.Start;
+  start.assign(n + 1, 0);
   for (const auto& [i, j] : pairs) ++start[static_cast<std::size_t>(i) + 1];
   for (std::size_t k = 0; k < n; ++k) start[k + 1] += start[k];
-  std::vector<std::pair<int, int>> sorted(pairs.size());
-  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  std::vector<std::pair<int, int>>& sorted = store.Sorted;
+  sorted.resize(pairs.size());
+  std::vector<std::size_t>& next = store.Next;
+  next.assign(start.begin(), start.end() - 1);
   for (const auto& pair : pairs) sorted[next[static_cast<std::size_t>(pair.first)]++] = pair;
   for (std::size_t k = 0; k < n; ++k) {
     auto first = sorted.begin() + static_cast<std::ptrdiff_t>(start[k]);
@@ -105,38 +149,46 @@ void SortPairs(std::vector<std::pair<int, int>>& pairs, std::size_t n) {
   pairs.swap(sorted);
 }
 
+// TIndexBox::IsFinite, written out for the sweep's loop.
+bool FiniteBox(double minX, double minY, double maxX, double maxY) {
+  return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY) &&
+         minX <= maxX && minY <= maxY;
+}
+
 }  // namespace
 
 bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::vector<std::pair<int, int>>& pairs) {
   pairs.clear();
   const std::size_t n = boxes.size();
   if (n > 0x7fffffff) return false;
-  std::vector<TIndexBox> grown;
-  grown.reserve(n);
-  for (const TIndexBox& b : boxes) {
+  const TThreadStoreLease<TSweepStore> lease;
+  TSweepStore& store = *lease.operator->();
+  std::vector<TIndexBox>& grown = store.Grown;
+  grown.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TIndexBox& b = boxes[k];
     // Far or open boxes are left to the grid, which takes them as its index does.
     const TIndexBox g = b.Grown(reach);
-    if (!b.IsFinite() || !g.IsFinite() || !(std::fabs(g.MinX) <= 1e30 && std::fabs(g.MaxX) <= 1e30 &&
-                                            std::fabs(g.MinY) <= 1e30 && std::fabs(g.MaxY) <= 1e30))
+    if (!FiniteBox(b.MinX, b.MinY, b.MaxX, b.MaxY) || !FiniteBox(g.MinX, g.MinY, g.MaxX, g.MaxY) ||
+        !(std::fabs(g.MinX) <= 1e30 && std::fabs(g.MaxX) <= 1e30 && std::fabs(g.MinY) <= 1e30 &&
+          std::fabs(g.MaxY) <= 1e30))
       return false;
-    grown.push_back(g);
+    grown[k] = g;
   }
-  // The boxes by the left sides of their grown boxes, each with its index beside it.
-  std::vector<std::pair<double, int>> order(n);
-  for (std::size_t k = 0; k < n; ++k) order[k] = {grown[k].MinX, static_cast<int>(k)};
-  SortByLeftSide(order);
+  OrderByLeftSide(store, n);
   // Every grown box spans the box itself: a pair whose grown box meets the other's box has grown
   // boxes whose x ranges meet, which the sweep lists; the pair is then asked as the grid asks it.
+  // A box leaves the sweep once its right side lies left of the side it has come to: no later
+  // box reaches back to it.
   const std::size_t budget = 64 * n + 4096;
   std::size_t work = 0;
-  struct TActive {
-    double MaxX;
-    int Box;
-  };
-  std::vector<TActive> active;
-  for (const auto& [left, k] : order) {
+  std::vector<TSweepStore::TActive>& active = store.Active;
+  active.clear();
+  // An outline's boxes meet about two others each.
+  pairs.reserve(n);
+  for (const auto& [left, k] : store.Order) {
     std::size_t kept = 0;
-    for (const TActive& a : active) {
+    for (const TSweepStore::TActive& a : active) {
       if (a.MaxX < left) continue;
       active[kept++] = a;
       const int i = std::min(a.Box, k), j = std::max(a.Box, k);
@@ -150,6 +202,6 @@ bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::ve
     active.resize(kept);
     active.push_back({grown[static_cast<std::size_t>(k)].MaxX, k});
   }
-  SortPairs(pairs, n);
+  SortPairs(store, pairs, n);
   return true;
 }

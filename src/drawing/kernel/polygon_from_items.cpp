@@ -97,15 +97,6 @@ void MemberEnd(CGraphic* member, bool straight, int end, T2DPoint& p) {
   p = StraightEnd(static_cast<const CStraight*>(member), end);
 }
 
-bool AtEndOf(CGraphic* line, double x, double y) {
-  for (int end : {spFIRSTPOINT, spSECONDPOINT}) {
-    double ex = 0.0, ey = 0.0;
-    if (CGraphic::GetEndPointXY(line, end, ex, ey) && std::fabs(ex - x) <= 0.0001 && std::fabs(ey - y) <= 0.0001)
-      return true;
-  }
-  return false;
-}
-
 struct TGroupJoint {
   double X = 0.0;
   double Y = 0.0;
@@ -151,10 +142,11 @@ int SplineSegments(const SegmentSettings& s, CSpline* spline) {
 double Manhattan(double x0, double y0, double x1, double y1) { return std::fabs(x0 - x1) + std::fabs(y0 - y1); }
 
 // Emits the interior points of a member walked towards (tx, ty); closing members walk from
-// the last joint (fx, fy) back to point 0.
-void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, double fx, double fy, double tx,
-                  double ty, std::vector<T2DCoordDef>& points) {
-  if (auto* straight = ItemCast<CStraight>(member)) {
+// the last joint (fx, fy) back to point 0. isStraight: the member is a straight (known to the
+// caller, which asks no cast then).
+void EmitInterior(const SegmentSettings& s, CGraphic* member, bool isStraight, bool closing, double fx, double fy,
+                  double tx, double ty, std::vector<T2DCoordDef>& points) {
+  if (auto* straight = isStraight ? static_cast<CStraight*>(member) : nullptr) {
     if (!s.TargetMode) return;
     T2DPoint a = straight->GetStartPoint(), b = straight->GetEndPoint();
     if (std::fabs(a.x - tx) <= 0.0001 && std::fabs(a.y - ty) <= 0.0001) std::swap(a, b);
@@ -206,8 +198,8 @@ void EmitInterior(const SegmentSettings& s, CGraphic* member, bool closing, doub
 }
 
 // The interior points a member gives at most.
-double InteriorPoints(const SegmentSettings& s, CGraphic* member) {
-  if (auto* straight = ItemCast<CStraight>(member))
+double InteriorPoints(const SegmentSettings& s, CGraphic* member, bool isStraight) {
+  if (auto* straight = isStraight ? static_cast<CStraight*>(member) : nullptr)
     return s.TargetMode ? TargetSegments(s, straight->GetLineLength()) : 0.0;
   if (auto* arc = ItemCast<CArc>(member)) return ArcPointCount(s, arc);
   if (auto* spline = ItemCast<CSpline>(member)) return SplineSegments(s, spline);
@@ -216,9 +208,10 @@ double InteriorPoints(const SegmentSettings& s, CGraphic* member) {
 
 // The settings for an outline that keeps within kMaxOutlinePoints: when the curves of a huge
 // outline (a text a hundred metres tall) would bring more, each member gets an equal share.
-SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<CGraphic*>& members) {
+SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<CGraphic*>& members,
+                                    const std::vector<char>& isStraight) {
   double total = static_cast<double>(members.size());
-  for (CGraphic* member : members) total += InteriorPoints(s, member);
+  for (std::size_t i = 0; i < members.size(); ++i) total += InteriorPoints(s, members[i], isStraight[i] != 0);
   if (total <= kMaxOutlinePoints) return s;
   SegmentSettings coarse = s;
   coarse.MaxPerCurve = std::max(3, kMaxOutlinePoints / static_cast<int>(std::max<std::size_t>(members.size(), 1)));
@@ -228,8 +221,16 @@ SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<
 // The working arrays of a chain's build, kept by the thread from one build to the next: an
 // outline of thousands of lines needs megabytes of them, and fresh ones come as new pages
 // every time.
+// A straight member's direction, length and farthest coordinate, from its ends as the chain
+// reads them.
+struct TStraightShape {
+  double Dx = 0.0, Dy = 0.0, Length = 0.0, Reach = 0.0;
+};
+
 struct TChainStore {
   std::vector<CGraphic*> Members;
+  std::vector<char> IsStraight;
+  std::vector<TStraightShape> Shapes;
   std::vector<std::pair<std::size_t, std::size_t>> NearPairs;
   std::vector<TStraightMember> Straights;
   TIntersectionList Meetings;
@@ -244,8 +245,9 @@ struct TChainStore {
 
   void Released() {
     Members.clear();
+    IsStraight.clear();
     NearPairs.clear();
-    Straights.clear();
+    // Shapes and Straights keep their size: their entries are written before they are read.
     Meetings.clear();
     Remaining.clear();
     Joints.clear();
@@ -261,17 +263,32 @@ struct TChainStore {
 std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedundant, const SegmentSettings& wanted) {
   const TThreadStoreLease<TChainStore> store;
   std::vector<CGraphic*>& members = store->Members;
+  // The straights (no class derives from CStraight), told once for everything below.
+  std::vector<char>& isStraight = store->IsStraight;
   const int count = group->GetItemsCount();
   for (int i = 0; i < count; ++i) {
-    auto* member = ItemCast<CGraphic>(group->GetItem(i));
+    CDrawingPrim* item = group->GetItem(i);
+    if (item == nullptr) continue;
+    if (typeid(*item) == typeid(CStraight)) {
+      // IsZeroSizePrimitive's test of a straight and its length, without the casts.
+      auto* straight = static_cast<CStraight*>(item);
+      if (std::fabs(straight->DeltaX) <= 0.0001 && std::fabs(straight->DeltaY) <= 0.0001) continue;
+      if (straight->CStraight::GetLineLength() <= 0.001) continue;
+      members.push_back(straight);
+      isStraight.push_back(1);
+      continue;
+    }
+    auto* member = ItemCast<CGraphic>(item);
     if (member == nullptr) continue;
     if (IsZeroSizePrimitive(member) || member->GetLength() <= 0.001) continue;
     members.push_back(member);
+    isStraight.push_back(0);
   }
   std::size_t splineCount = 0;
-  for (CGraphic* member : members) {
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    CGraphic* member = members[i];
     double x = 0.0, y = 0.0;
-    if (typeid(*member) != typeid(CSpline)) continue;
+    if (isStraight[i] || typeid(*member) != typeid(CSpline)) continue;
     ++splineCount;
     if (member->FindSelfIntersection(x, y)) return kSelfCrossingSpline;
   }
@@ -280,31 +297,39 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<T2DPoint>& ends = store->Ends;
   starts.assign(m, T2DPoint{});
   ends.assign(m, T2DPoint{});
-  // The straights (no class derives from CStraight), told once for both fast paths below.
-  std::vector<char> isStraight(m, 0);
   std::size_t straightCount = 0;
+  std::vector<TStraightShape>& shapes = store->Shapes;
+  if (shapes.size() < m) shapes.resize(m);
   for (std::size_t i = 0; i < m; ++i) {
-    isStraight[i] = typeid(*members[i]) == typeid(CStraight) ? 1 : 0;
     MemberEnd(members[i], isStraight[i] != 0, spFIRSTPOINT, starts[i]);
     MemberEnd(members[i], isStraight[i] != 0, spSECONDPOINT, ends[i]);
-    straightCount += static_cast<std::size_t>(isStraight[i]);
+    if (!isStraight[i]) continue;
+    ++straightCount;
+    const T2DPoint &a = starts[i], &b = ends[i];
+    TStraightShape& shape = shapes[i];
+    shape.Dx = b.x - a.x;
+    shape.Dy = b.y - a.y;
+    shape.Length = std::sqrt(shape.Dx * shape.Dx + shape.Dy * shape.Dy);
+    shape.Reach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
   }
   // Two straights that share an end (within 1e-9) and cross at a clear angle meet there only:
-  // the lines through them meet once, and the straights' own test finds that point within far
-  // less than the end tolerance of both, which leaves no meeting. Neighbours along an outline of
-  // straights are mostly such pairs.
+  // the lines through them meet once, and the straights' own test finds that point close to the
+  // shared end, which leaves no meeting, or one at the shared end. Neighbours along an outline of
+  // straights are mostly such pairs. How clear the angle must be: the lines' crossing lies within
+  // (distance of the shared end from the other line) / sin(angle) of it, 1.5e-9 / 1e-4 at most,
+  // and rounding adds less than 2e-6 while the points lie within 1e5 of the origin; the end test
+  // of a meeting allows 1e-4. Farther out the angle must be as clear as it always had to be.
   auto meetOnlyAtSharedEnd = [&](std::size_t i, std::size_t j) {
     if (!isStraight[i] || !isStraight[j]) return false;
-    bool shared = false;
-    for (const T2DPoint& p : {starts[i], ends[i]})
-      for (const T2DPoint& q : {starts[j], ends[j]})
-        shared = shared || (std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9);
-    if (!shared) return false;
-    const double ax = ends[i].x - starts[i].x, ay = ends[i].y - starts[i].y;
-    const double bx = ends[j].x - starts[j].x, by = ends[j].y - starts[j].y;
-    const double la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
-    return std::isfinite(la) && std::isfinite(lb) && la >= 0.001 && lb >= 0.001 &&
-           std::fabs(ax * by - ay * bx) >= 0.01 * la * lb;
+    const T2DPoint &si = starts[i], &ei = ends[i], &sj = starts[j], &ej = ends[j];
+    auto same = [](const T2DPoint& p, const T2DPoint& q) {
+      return std::fabs(p.x - q.x) <= 1e-9 && std::fabs(p.y - q.y) <= 1e-9;
+    };
+    if (!(same(si, sj) || same(si, ej) || same(ei, sj) || same(ei, ej))) return false;
+    const TStraightShape &a = shapes[i], &b = shapes[j];
+    if (!(std::isfinite(a.Length) && std::isfinite(b.Length) && a.Length >= 0.001 && b.Length >= 0.001)) return false;
+    const double clearSine = std::max(a.Reach, b.Reach) <= 1e5 ? 1e-4 : 0.01;
+    return std::fabs(a.Dx * b.Dy - a.Dy * b.Dx) >= clearSine * a.Length * b.Length;
   };
   // Members whose boxes lie apart do not meet, nor can their ends be near each other: the near
   // pairs, in order, serve both searches below.
@@ -320,9 +345,15 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   std::vector<TStraightMember>& straights = store->Straights;
   auto readStraights = [&]() {
     if (straightCount == 0) return;
-    straights.resize(m);
+    if (straights.size() < m) straights.resize(m);
     for (std::size_t i = 0; i < m; ++i)
       if (isStraight[i]) straights[i] = StraightMember(static_cast<CStraight*>(members[i]));
+  };
+  // Whether (x, y) lies within 0.0001 of a defined end of member k, on the ends read once.
+  auto atEndOf = [&](std::size_t k, double x, double y) {
+    for (const T2DPoint* e : {&starts[k], &ends[k]})
+      if (IsDefinedPoint(*e) && std::fabs(e->x - x) <= 0.0001 && std::fabs(e->y - y) <= 0.0001) return true;
+    return false;
   };
   // Whether the pair meets nowhere but at ends; false (for good) once a pair does.
   auto meetAtEndsOnly = [&](std::size_t i, std::size_t j) {
@@ -332,10 +363,10 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
     if (isStraight[i] && isStraight[j]) StraightMeetings(straights[i], straights[j], members[i], members[j], meetings);
     else MemberMeetings(members[i], members[j], meetings);
     for (const auto& r : meetings)
-      if (!(AtEndOf(members[i], r.X, r.Y) && AtEndOf(members[j], r.X, r.Y))) remaining.push_back(r);
+      if (!(atEndOf(i, r.X, r.Y) && atEndOf(j, r.X, r.Y))) remaining.push_back(r);
     if (remaining.size() > 2) oneChain = false;
     for (const auto& r : remaining)
-      if (!AtEndOf(members[i], r.X, r.Y) && !AtEndOf(members[j], r.X, r.Y)) oneChain = false;
+      if (!atEndOf(i, r.X, r.Y) && !atEndOf(j, r.X, r.Y)) oneChain = false;
     return oneChain;
   };
   std::vector<TGroupJoint>& joints = store->Joints;
@@ -345,6 +376,8 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   auto near = [](const T2DPoint& a, const T2DPoint& b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
     if (!(std::fabs(dx) <= 0.001) || !(std::fabs(dy) <= 0.001)) return false;
+    // Most joints of an outline are one point, at no distance.
+    if (dx == 0.0 && dy == 0.0) return true;
     return std::hypot(dx, dy) <= 0.001;
   };
   // Tests the pair (i, j); false once the joints outnumber the members.
@@ -411,7 +444,7 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
   }
   if (m == 0) return kNothingLeft;
 
-  const SegmentSettings s = WithinOutlineBudget(wanted, members);
+  const SegmentSettings s = WithinOutlineBudget(wanted, members, isStraight);
   // The walk takes, at each member, the earliest joint left that holds it; every member holds
   // exactly two joints, so its own two are all there is to look at.
   std::vector<std::array<int, 2>>& jointsOf = store->JointsOf;
@@ -439,14 +472,16 @@ std::int8_t BuildChain(CPolygon& polygon, CDrawingPrim* group, bool removeRedund
       return kWalkLost;
     }
     const TGroupJoint joint = joints[static_cast<std::size_t>(found)];
-    EmitInterior(s, members[current], false, lastX, lastY, joint.X, joint.Y, points);
+    // A straight gives no interior points unless its length is divided.
+    if (!isStraight[current] || s.TargetMode)
+      EmitInterior(s, members[current], isStraight[current] != 0, false, lastX, lastY, joint.X, joint.Y, points);
     points.push_back(F(joint.X, joint.Y));
     current = joint.A == current ? joint.B : joint.A;
     lastX = joint.X;
     lastY = joint.Y;
     taken[static_cast<std::size_t>(found)] = 1;
   }
-  EmitInterior(s, members[current], true, lastX, lastY, x0, y0, points);
+  EmitInterior(s, members[current], isStraight[current] != 0, true, lastX, lastY, x0, y0, points);
 
   SetPoints(polygon, points);
   if (!s.TargetMode && removeRedundant) polygon.RemoveRedundantPoints();
@@ -538,6 +573,7 @@ std::int8_t BuildFromGroup(CPolygon& polygon, CDrawingPrim* item, bool removeRed
     }
     for (int i = 0; i < count; ++i) {
       CDrawingPrim* member = item->GetItem(i);
+      if (typeid(*member) == typeid(CStraight)) continue;
       if (IsText(member) || ItemCast<CCircle>(member) != nullptr) return kTextOrCircleInChain;
     }
     try {
