@@ -218,15 +218,15 @@ SegmentSettings WithinOutlineBudget(const SegmentSettings& s, const std::vector<
   return coarse;
 }
 
-// The working arrays of a chain's build, kept by the thread from one build to the next: an
-// outline of thousands of lines needs megabytes of them, and fresh ones come as new pages
-// every time.
 // A straight member's direction, length and farthest coordinate, from its ends as the chain
 // reads them.
 struct TStraightShape {
   double Dx = 0.0, Dy = 0.0, Length = 0.0, Reach = 0.0;
 };
 
+// The working arrays of a chain's build, kept by the thread from one build to the next: an
+// outline of thousands of lines needs megabytes of them, and fresh ones come as new pages
+// every time.
 struct TChainStore {
   std::vector<CGraphic*> Members;
   std::vector<char> IsStraight;
