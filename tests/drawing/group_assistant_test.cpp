@@ -294,3 +294,114 @@ TEST_F(GroupAssistantTest, StrictRepairOfFineLinesClosesTheGapOfRemovedOnesAndKe
 }
 
 }  // namespace
+
+namespace {
+
+// Every end of the group's lines meets exactly one end of another line (within 1e-9), and the
+// group chains: a closed contour again.
+void ExpectClosedChain(CGroup* g, const char* what) {
+  std::vector<T2DPoint> ends;
+  for (int i = 0; i < g->GetItemsCount(); ++i) {
+    auto* line = static_cast<CGraphic*>(g->GetItem(i));
+    ends.push_back(CGraphic::GetEndPoint(line, 0));
+    ends.push_back(CGraphic::GetEndPoint(line, 1));
+  }
+  int unpaired = 0;
+  for (std::size_t e = 0; e < ends.size(); ++e) {
+    int meets = 0;
+    for (std::size_t f = 0; f < ends.size(); ++f)
+      if (f / 2 != e / 2 && std::hypot(ends[e].x - ends[f].x, ends[e].y - ends[f].y) <= 1e-9) ++meets;
+    unpaired += meets == 1 ? 0 : 1;
+  }
+  EXPECT_EQ(unpaired, 0) << what;
+  std::unique_ptr<TListT<CGraphic>> chain(OrderGroupAsChain(g, false));
+  ASSERT_NE(chain, nullptr) << what;
+  EXPECT_EQ(chain->GetCount(), g->GetItemsCount()) << what;
+}
+
+// The corners of a circle of radius r about the origin drawn as n straights, the first
+// corner at angle `from`.
+std::vector<T2DPoint> FineCircle(double r, int n, double from = 0) {
+  std::vector<T2DPoint> points;
+  for (int i = 0; i < n; ++i) points.push_back({r * std::cos(from + 2 * kPi * i / n), r * std::sin(from + 2 * kPi * i / n)});
+  return points;
+}
+
+}  // namespace
+
+TEST_F(GroupAssistantTest, StrictRepairOfALoopOfShortLinesKeepsItAsFewerLongerStraights) {
+  // Chords of about 0.031 round a circle of radius 2: each is under the clean-up's 0.04, and
+  // removed one by one they took the whole loop. With one longer chord among them the run of
+  // short ones goes from that chord's one end round to its other: removed, it left the chord
+  // alone. Either way the loop comes back as straights through every other corner.
+  for (bool withLongChord : {false, true}) {
+    std::vector<T2DPoint> points = FineCircle(2, 400);
+    if (withLongChord) points.erase(points.begin() + 1);
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      lines.push_back(S(points[i].x, points[i].y, points[(i + 1) % points.size()].x, points[(i + 1) % points.size()].y));
+    CGroup* g = Group(lines);
+    ASSERT_TRUE(RepairGroupContour(g, true, 0.5));
+    const char* what = withLongChord ? "with a long chord" : "all short";
+    EXPECT_EQ(g->RemovedLines.GetCount(), withLongChord ? 398 : 400) << what;
+    ASSERT_GE(g->GetItemsCount(), 190) << what;
+    double area = 0;
+    for (int i = 0; i < g->GetItemsCount(); ++i) {
+      auto* line = static_cast<CGraphic*>(g->GetItem(i));
+      const T2DPoint p = CGraphic::GetEndPoint(line, 0), q = CGraphic::GetEndPoint(line, 1);
+      EXPECT_GE(std::hypot(q.x - p.x, q.y - p.y), 0.04) << what << ": line " << i;
+      EXPECT_NEAR(std::hypot(p.x, p.y), 2, 1e-9) << what << ": a corner of the circle";
+      area += (p.x * q.y - q.x * p.y) / 2;
+    }
+    EXPECT_NEAR(std::fabs(area), kPi * 4, 0.01) << what;
+    ExpectClosedChain(g, what);
+  }
+}
+
+TEST_F(GroupAssistantTest, StrictRepairKeepsAJoinedEndOffTheFarSideOfAThinSliver) {
+  // A sliver of a ring (a pocket's ring where the tool barely fits): its two sides meet at the
+  // left tip, and at the tip's neck the side going out (ending at B) passes 0.029 from the side
+  // coming back (ending at C). A short line is removed near the right tip. Line 0's end B is
+  // joined to line 1 exactly; snapped onto C as well it was pulled off line 1, and the ring
+  // no longer chained.
+  const double ring[][4] = {
+      {28.954560453976228, -22.153142751522893, 29.137759002852981, -22.301281089003304},
+      {29.137759002852981, -22.301281089003304, 29.391276465280175, -22.506280831831415},
+      {29.391276465280175, -22.506280831831415, 29.644793927707376, -22.711280574659536},
+      {29.644793927707376, -22.711280574659536, 29.898311390134491, -22.916280317487594},
+      {29.898311390134491, -22.916280317487594, 30.151828852561625, -23.121280060315659},
+      {30.151828852561625, -23.121280060315659, 30.405346314988797, -23.326279803143755},
+      {30.405346314988797, -23.326279803143755, 30.564972710526924, -23.455357183930861},
+      {30.564972710526924, -23.455357183930861, 30.581313180189859, -23.444140821753763},
+      {30.581313180189859, -23.444140821753763, 30.654798124457084, -23.393699564216789},
+      {30.654798124457084, -23.393699564216789, 30.440260146330253, -23.237164653203301},
+      {30.440260146330253, -23.237164653203301, 30.176883929688909, -23.044995543243669},
+      {30.176883929688909, -23.044995543243669, 29.913507713047174, -22.852826433283735},
+      {29.913507713047174, -22.852826433283735, 29.650131496405834, -22.660657323324095},
+      {29.650131496405834, -22.660657323324095, 29.386755279764287, -22.468488213364303},
+      {29.386755279764287, -22.468488213364303, 29.123379063122893, -22.276319103404624},
+      {29.123379063122893, -22.276319103404624, 28.954560454584811, -22.153142750728986},
+  };
+  std::vector<CGraphic*> lines;
+  for (const auto& l : ring) lines.push_back(S(l[0], l[1], l[2], l[3]));
+  CGroup* g = Group(lines);
+  ASSERT_TRUE(RepairGroupContour(g, true, 0.5));
+  EXPECT_EQ(g->RemovedLines.GetCount(), 1);
+  EXPECT_EQ(g->GetItemsCount(), 15);
+  const T2DPoint b = CGraphic::GetEndPoint(lines[0], 1);
+  EXPECT_NEAR(b.x, ring[0][2], 1e-12);
+  EXPECT_NEAR(b.y, ring[0][3], 1e-12);
+  ExpectClosedChain(g, "sliver");
+}
+
+TEST_F(GroupAssistantTest, AnArcsEndThatCannotReachAStraightsEndHasTheStraightsEndComeToIt) {
+  // The quarter arc ends at (10, 0); the straight back to it stops 0.03 further out, off the
+  // arc's circle, so that the arc's end, moved along its circle, stays 0.03 short.
+  for (bool strict : {true, false}) {
+    CArc* arc = A(0, 0, 10, 0, kPi / 2);
+    CGroup* g = Group({arc, S(0, 10, 0, 0), S(0, 0, 10.03, 0)});
+    ASSERT_TRUE(RepairGroupContour(g, strict, 0.5));
+    ASSERT_EQ(g->GetItemsCount(), 3) << strict;
+    ExpectClosedChain(g, strict ? "strict" : "plain");
+  }
+}

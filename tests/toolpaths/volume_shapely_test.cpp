@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,13 +63,52 @@ std::vector<T2DPoint> GearCorners(int teeth, double root, double tip, const T2DP
   return corners;
 }
 
+// A circle drawn as n straights about the centre.
+std::vector<T2DPoint> CircleCorners(int n, double r, const T2DPoint& centre) {
+  std::vector<T2DPoint> corners;
+  for (int i = 0; i < n; ++i)
+    corners.push_back({centre.x + r * std::cos(kTwoPi * i / n), centre.y + r * std::sin(kTwoPi * i / n)});
+  return corners;
+}
+
+// The outline through the corners cut into n straights of one length.
+std::vector<T2DPoint> Resampled(const std::vector<T2DPoint>& corners, int n) {
+  std::vector<double> along{0.0};
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const T2DPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+    along.push_back(along.back() + std::hypot(b.x - a.x, b.y - a.y));
+  }
+  std::vector<T2DPoint> points;
+  std::size_t side = 0;
+  for (int k = 0; k < n; ++k) {
+    const double at = along.back() * k / n;
+    while (along[side + 1] < at) ++side;
+    const T2DPoint a = corners[side], b = corners[(side + 1) % corners.size()];
+    const double t = (at - along[side]) / (along[side + 1] - along[side]);
+    points.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+  }
+  return points;
+}
+
+// Island centres spread evenly over a disc of the radius about the centre.
+std::vector<T2DPoint> Sunflower(int count, double within, const T2DPoint& centre) {
+  std::vector<T2DPoint> spots;
+  for (int i = 0; i < count; ++i) {
+    const double r = within * std::sqrt((i + 0.5) / count), a = i * 2.399963229728653;
+    spots.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+  }
+  return spots;
+}
+
 class VolumeShapely : public MillViewTest {
 protected:
-  void Case(const TShape& shape, int islands, double s, const T2DPoint& at) {
+  // islandRadius 0: 4 for one island, else 2.5.
+  void Case(const TShape& shape, int islands, double s, const T2DPoint& at, double d = kToolDiameter,
+            double islandRadius = 0) {
     const std::string id = std::string(shape.Name) + "_" + std::to_string(islands) + "_islands_s" +
                            (s > 0 ? "03" : "0");
     CDrawingPrim* pocket = nullptr;
-    input << "C " << id << ' ' << kToolDiameter << ' ' << s << '\n';
+    input << "C " << id << ' ' << d << ' ' << s << '\n';
     if (shape.Corners.empty()) {
       const double r = shape.CircleRadius;
       pocket = Circle(at.x + r, at.y + r, r, 2);
@@ -84,7 +124,7 @@ protected:
       }
       pocket = Region(lines, 2);
     }
-    const double islandRadius = islands == 1 ? 4 : 2.5;
+    if (islandRadius == 0) islandRadius = islands == 1 ? 4 : 2.5;
     for (int i = 0; i < islands; ++i) {
       const T2DPoint c{at.x + shape.Spots[static_cast<std::size_t>(i)].x,
                        at.y + shape.Spots[static_cast<std::size_t>(i)].y};
@@ -92,7 +132,7 @@ protected:
       input << "R " << id << ' ' << c.x << ' ' << c.y << ' ' << islandRadius << '\n';
     }
     CDrawingPrim* path =
-        BuildVolumeToolpath(&view, pocket, outer, s, kToolDiameter, 2, kWork, kSlew, false, nullptr, false);
+        BuildVolumeToolpath(&view, pocket, outer, s, d, 2, kWork, kSlew, false, nullptr, false);
     ASSERT_NE(path, nullptr) << id;
     int work = 0;
     for (int i = 0; i < path->GetItemsCount(); ++i) {
@@ -150,5 +190,54 @@ TEST_F(VolumeShapely, TheToolStaysOffTheWallsAndIslandsAndClearsWhatItCanReach) 
   ASSERT_EQ(static_cast<int>(verdicts.size()), cases) << "the checker did not run";
   for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
 }
+
+// The shapely verdicts on the cases made so far.
+#define EXPECT_CASES_PASS()                                                                                   \
+  do {                                                                                                        \
+    const std::vector<std::string> verdicts = RunPythonChecker("volume_shapely_check.py", input.str(), "toolpaths"); \
+    ASSERT_EQ(static_cast<int>(verdicts.size()), cases) << "the checker did not run";                          \
+    for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;                              \
+  } while (false)
+
+TEST_F(VolumeShapely, AFinelyDrawnCircleIsClearedToItsCentre) {
+  // A circle of radius 12 drawn as 1,508 chords of 0.05: the rings inside it come out of chords
+  // under the clean-up's 0.04, which took each ring away whole, and the rings stopped after the
+  // second with the middle left uncut.
+  input.precision(17);
+  outer = Rect(-100, -100, 100, 100, 10);
+  Case({"fine_circle", CircleCorners(1508, 12, T2DPoint{0, 0}), 0, {}}, 0, 0.3, T2DPoint{0, 0});
+  EXPECT_CASES_PASS();
+}
+
+// Stars of random spikes about the origin (the k-th of one sequence, those with k divisible by 3
+// cut into 2,000 straights), with k mod 4 islands.
+class VolumeShapelyStar : public VolumeShapely, public ::testing::WithParamInterface<int> {};
+
+TEST_P(VolumeShapelyStar, IsClearedWhole) {
+  // The rings inside pass through slivers thinner than the snapping distance and spikes where an
+  // arc's end cannot reach the straight it meets: the clean-up left them open, and the clearing
+  // left a spot uncut (star 37), cut into the wall (star 18) or made nothing at all (star 3).
+  const int wanted = GetParam();
+  input.precision(17);
+  outer = Rect(-100, -100, 100, 100, 10);
+  std::mt19937 random(12345);
+  for (int k = 0; k <= wanted; ++k) {
+    std::uniform_int_distribution<int> count(5, 40);
+    std::uniform_real_distribution<double> radius(20, 70);
+    const int n = count(random);
+    std::vector<T2DPoint> star;
+    for (int i = 0; i < n; ++i) {
+      const double r = radius(random), a = kTwoPi * i / n;
+      star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    if (k < wanted) continue;
+    const std::string name = "star" + std::to_string(k);
+    Case({name.c_str(), k % 3 == 0 ? Resampled(star, 2000) : star, 0, Sunflower(k % 4, 15, T2DPoint{0, 0})}, k % 4,
+         k % 5 == 0 ? 0.0 : 0.3, T2DPoint{0, 0}, k % 2 == 0 ? 6.0 : 4.0, 1.5);
+  }
+  EXPECT_CASES_PASS();
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomStars, VolumeShapelyStar, ::testing::Values(3, 18, 37));
 
 }  // namespace

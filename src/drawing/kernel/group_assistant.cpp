@@ -18,6 +18,7 @@
 #include "drawing/kernel/region_chain.h"
 #include "drawing/kernel/view_edits.h"
 #include "drawing/spline.h"
+#include "drawing/straight.h"
 #include "foundation/angles.h"
 #include "foundation/streams.h"
 #include "geometry/polygon.h"
@@ -301,6 +302,164 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A run of short lines that follow one another end to end: the points from one end of the run to
+// the other (a closed run: once round, the first point not repeated).
+struct TShortRun {
+  std::vector<T2DPoint> Points;
+  bool Closed = false;
+};
+
+// The short lines' runs whose removal would take away more of a contour than the snapping and
+// the bridging put back: a run that closes on itself (a loop drawn finer than the clean-up keeps,
+// the inner rings of a finely drawn round pocket), or one between two longer lines that is longer
+// than any gap is bridged. Each comes back as straights no shorter than minLength through the
+// run's points; any other short line goes as it always did.
+std::vector<TShortRun> RunsTooLongToRemove(CGroup* group, double minLength, double gapTolerance) {
+  std::vector<TShortRun> runs;
+  std::vector<CGraphic*> shorts;
+  std::vector<CGraphic*> others;
+  for (int i = 0; i < group->GetItemsCount(); ++i) {
+    CDrawingPrim* item = group->GetItem(i);
+    auto* line = ItemCast<CLine>(item);
+    if (line == nullptr) continue;
+    const bool ends = typeid(*item) == typeid(CStraight) || typeid(*item) == typeid(CArc);
+    if (line->GetLineLength() < minLength - 1e-9) {
+      if (ends) shorts.push_back(static_cast<CGraphic*>(item));
+    } else if (ends) {
+      others.push_back(static_cast<CGraphic*>(item));
+    }
+  }
+  // Three at least for a loop; a gap wider than the tolerance takes more.
+  if (shorts.size() < 3) return runs;
+  // Line k's ends under 2k and 2k + 1; an end follows on the one other short line's end that
+  // lies where it lies (the chain's tolerance), never where three ends meet.
+  constexpr double kMeet = 0.001;
+  const std::size_t n = shorts.size();
+  CPointCells cells(kMeet * 4);
+  cells.Reserve(2 * n);
+  std::vector<T2DPoint> ends(2 * n);
+  for (std::size_t id = 0; id < 2 * n; ++id) {
+    ends[id] = End(shorts[id / 2], static_cast<int>(id % 2));
+    cells.Add(ends[id]);
+  }
+  std::vector<int> partner(2 * n, -1);
+  for (std::size_t id = 0; id < 2 * n; ++id) {
+    int found = -1, count = 0;
+    cells.ForNear(ends[id], kMeet, [&](int other) {
+      if (static_cast<std::size_t>(other) / 2 == id / 2 || !(Dist(ends[id], ends[static_cast<std::size_t>(other)]) <= kMeet))
+        return;
+      found = other;
+      ++count;
+    });
+    if (count == 1) partner[id] = found;
+  }
+  // Links both ways only.
+  for (std::size_t id = 0; id < 2 * n; ++id)
+    if (partner[id] >= 0 && partner[static_cast<std::size_t>(partner[id])] != static_cast<int>(id)) partner[id] = -1;
+  const double widest = std::fmax(0.04, gapTolerance);
+  // The first longer line with an end where the run ends, or null.
+  auto longerLineAt = [&](const T2DPoint& p) -> CGraphic* {
+    for (CGraphic* line : others)
+      if (Dist(End(line, 0), p) <= 0.04 || Dist(End(line, 1), p) <= 0.04) return line;
+    return nullptr;
+  };
+  // The points kept along a run: each next one at least minLength on from the last kept.
+  auto thinned = [&](const std::vector<T2DPoint>& points, bool closed) {
+    std::vector<T2DPoint> kept{points.front()};
+    for (std::size_t i = 1; i + 1 < points.size(); ++i)
+      if (Dist(points[i], kept.back()) >= minLength) kept.push_back(points[i]);
+    const T2DPoint& last = points.back();
+    if (closed) {
+      if (Dist(last, kept.back()) >= minLength) kept.push_back(last);
+      while (kept.size() > 1 && Dist(kept.back(), kept.front()) < minLength) kept.pop_back();
+    } else if (kept.size() > 1 && Dist(last, kept.back()) < minLength) {
+      kept.back() = last;
+    } else {
+      kept.push_back(last);
+    }
+    return kept;
+  };
+  std::vector<char> seen(n, 0);
+  for (std::size_t start = 0; start < n; ++start) {
+    if (seen[start]) continue;
+    // Back to the run's first line (or round a loop to this one again).
+    std::size_t first = start;
+    int entry = 0;  // the end of `first` the run comes in at
+    bool closed = false;
+    for (;;) {
+      const int back = partner[2 * first + static_cast<std::size_t>(entry)];
+      if (back < 0) break;
+      const std::size_t previous = static_cast<std::size_t>(back) / 2;
+      if (previous == start) {
+        closed = true;
+        break;
+      }
+      first = previous;
+      entry = 1 - back % 2;
+    }
+    if (closed) {
+      first = start;
+      entry = 0;
+    }
+    // Forward from `first`, in at `entry`, out at the other end.
+    TShortRun run;
+    run.Closed = closed;
+    run.Points.push_back(ends[2 * first + static_cast<std::size_t>(entry)]);
+    std::size_t line = first;
+    int in = entry;
+    std::size_t lines = 0;
+    for (;;) {
+      seen[line] = 1;
+      ++lines;
+      const std::size_t out = 2 * line + static_cast<std::size_t>(1 - in);
+      const int next = partner[out];
+      if (next < 0 || (closed && static_cast<std::size_t>(next) / 2 == first)) {
+        if (!closed) run.Points.push_back(ends[out]);
+        break;
+      }
+      run.Points.push_back(ends[out]);
+      line = static_cast<std::size_t>(next) / 2;
+      in = next % 2;
+      if (seen[line]) break;  // a loop entered off its start: taken as it stands
+    }
+    if (lines < 3) continue;
+    if (!closed) {
+      // Between two longer lines, and longer than any gap is bridged: the bridge would stand for
+      // more of the contour than a gap is (round a loop of short lines but a few longer ones, it
+      // leaves a sliver).
+      double length = 0.0;
+      for (std::size_t i = 1; i < run.Points.size(); ++i) length += Dist(run.Points[i - 1], run.Points[i]);
+      if (!(length >= widest) || longerLineAt(run.Points.front()) == nullptr || longerLineAt(run.Points.back()) == nullptr)
+        continue;
+    }
+    run.Points = thinned(run.Points, closed);
+    if (run.Points.size() < (closed ? 3u : 2u)) continue;
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+// Puts the runs back into the group as straights through their points.
+void AddRunStraights(CGroup* group, CDrawingContainer* view, const std::vector<TShortRun>& runs) {
+  const JoinOpenTransaction join(view);
+  CGroupUpdateLock lock(group);
+  group->SaveMachineSettings(false, UndefinedHeight);
+  for (const TShortRun& run : runs) {
+    const std::size_t count = run.Closed ? run.Points.size() : run.Points.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      CStraight* s = view->AddStraight(true, run.Points[i], run.Points[(i + 1) % run.Points.size()]);
+      s->RestoreMachineSettings(false);
+      view->UndoRecordObjAdded(s, false);
+      group->InsertObj(s, -1);
+      view->UndoRecordGroupMembership(s, false);
+    }
+  }
+}
+
+}  // namespace
+
 bool RemoveShortLines(CGroup* group, double minLength) {
   group->RemovedLines.SetCount(0);
   CDrawingContainer* view = group->GetView();
@@ -317,10 +476,19 @@ bool RemoveShortLines(CGroup* group, double minLength) {
   return group->GetItemsCount() > 0;
 }
 
+// A strict repair puts a run of tiny lines that closes on itself, or runs longer than the gap
+// tolerance between longer lines, back as straights of at least 0.04 through its points. An end
+// snaps or is bridged only while it is joined to nothing; an arc's end that cannot reach a
+// straight's has the straight's come to it.
 bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // The removed-lines list stays for the caller, which may only compare its entries: the
   // lines themselves are gone.
-  RemoveShortLines(group, strict ? 0.04 : 1e-5);
+  const double minLength = strict ? 0.04 : 1e-5;
+  CDrawingContainer* groupView = group->GetView();
+  const std::vector<TShortRun> runs =
+      strict && groupView != nullptr ? RunsTooLongToRemove(group, minLength, gapTolerance) : std::vector<TShortRun>{};
+  RemoveShortLines(group, minLength);
+  if (!runs.empty()) AddRunStraights(group, groupView, runs);
   // The group's lines but its circles (RegionMembers' graphics, told by casts kept per type).
   std::vector<CGraphic*> lines;
   const int memberCount = group->GetItemsCount();
@@ -426,30 +594,55 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       CGraphic* other = lines[k];
       const T2DPoint b0 = endOf(k, 0), b1 = endOf(k, 1);
       const double d00 = Dist(a0, b0), d01 = Dist(a0, b1), d10 = Dist(a1, b0), d11 = Dist(a1, b1);
-      if (d00 <= 0.04 || d01 <= 0.04 || d10 <= 0.04 || d11 <= 0.04) {
+      // An end joined already keeps its join: a third end near it (the far side of a sliver
+      // thinner than the snapping distance, a line branching off) is neither joined to it nor
+      // snapped onto it, which would pull it off the line it meets.
+      const bool near0 = !isJoined(item, 0) && (d00 <= 0.04 || d01 <= 0.04);
+      const bool near1 = !isJoined(item, 1) && (d10 <= 0.04 || d11 <= 0.04);
+      // An arc's end moves only along its circle and may stop short of the other line's end:
+      // then that end (a straight's, free until now) comes to the arc's instead.
+      const bool wasFree0 = !isJoined(other, 0), wasFree1 = !isJoined(other, 1);
+      auto land = [&](int ownEnd, int otherEnd, const T2DPoint& target) {
+        if (!IsArc(item) || IsArc(other) || !(otherEnd == 0 ? wasFree0 : wasFree1)) return;
+        const T2DPoint landed = End(item, ownEnd);
+        if (Dist(landed, target) > 0.001) moveEnd(other, otherEnd, landed);
+      };
+      if (near0 || near1) {
         ++m;
         join(item, other);
-        if (d00 <= 0.04) {
+        if (near0 && d00 <= 0.04) {
           connected0 = true;
           markJoined(item, 0);
           markJoined(other, 0);
-          if (d00 > 1e-10 && !Same(b0, a1)) moveEnd(item, 0, b0);
-        } else if (d01 <= 0.04) {
+          if (d00 > 1e-10 && !Same(b0, a1)) {
+            moveEnd(item, 0, b0);
+            land(0, 0, b0);
+          }
+        } else if (near0 && d01 <= 0.04) {
           connected0 = true;
           markJoined(item, 0);
           markJoined(other, 1);
-          if (d01 > 1e-10 && !Same(b1, a1)) moveEnd(item, 0, b1);
+          if (d01 > 1e-10 && !Same(b1, a1)) {
+            moveEnd(item, 0, b1);
+            land(0, 1, b1);
+          }
         }
-        if (d10 <= 0.04) {
+        if (near1 && d10 <= 0.04) {
           connected1 = true;
           markJoined(item, 1);
           markJoined(other, 0);
-          if (d10 > 1e-10 && !Same(b0, a0)) moveEnd(item, 1, b0);
-        } else if (d11 <= 0.04) {
+          if (d10 > 1e-10 && !Same(b0, a0)) {
+            moveEnd(item, 1, b0);
+            land(1, 0, b0);
+          }
+        } else if (near1 && d11 <= 0.04) {
           connected1 = true;
           markJoined(item, 1);
           markJoined(other, 1);
-          if (d11 > 1e-10 && !Same(b1, a0)) moveEnd(item, 1, b1);
+          if (d11 > 1e-10 && !Same(b1, a0)) {
+            moveEnd(item, 1, b1);
+            land(1, 1, b1);
+          }
         }
         if (m >= 2) return false;
       }
@@ -470,6 +663,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       return true;
     };
     bool scanned = false;
+    // The later lines not tested yet.
+    std::size_t from = j + 1;
     if (indexed && !repeated) {
       // Whether the index would list line k for either end of this line (what its query keeps).
       const TIndexBox around0 = TIndexBox::Around(a0.x, a0.y, boxReach);
@@ -498,14 +693,17 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
           break;
         }
       if (stop < n) {
-        for (std::size_t k = j + 1; k <= stop; ++k)
-          if (listed(k) && !test(k)) break;
-        scanned = true;
-      } else if (linearLeft >= n - j - 1) {
+        for (std::size_t k = j + 1; k <= stop && !scanned; ++k)
+          scanned = listed(k) && !test(k);
+        // A near end that is joined already joins nothing more: the scan may go on past the
+        // partner told beforehand.
+        from = stop + 1;
+      }
+      if (!scanned && linearLeft >= n - from) {
         // The later lines looked through one by one, as long as that stays cheaper than
         // making the grid: they are what the grid would list, in the same order.
-        linearLeft -= n - j - 1;
-        for (std::size_t k = j + 1; k < n; ++k)
+        linearLeft -= n - from;
+        for (std::size_t k = from; k < n; ++k)
           if (listed(k) && !test(k)) break;
         scanned = true;
       }
@@ -516,7 +714,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       for (const T2DPoint& a : {a0, a1}) {
         endIndex->QuerySorted(TIndexBox::Around(a.x, a.y, reach * (1.0 + 1e-9) + 1e-12), near);
         for (int id : near)
-          if (static_cast<std::size_t>(id / 2) > j) partners.push_back(id / 2);
+          if (static_cast<std::size_t>(id / 2) >= from) partners.push_back(id / 2);
       }
       std::sort(partners.begin(), partners.end());
       partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
@@ -530,7 +728,8 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     // end onto the other; an arc keeps its ends (its shape would change).
     auto bridge = [&](bool connected, double best, CGraphic* partner, int partnerEnd, int ownEnd,
                       const T2DPoint& own) {
-      if (connected || partner == nullptr || !(best < gapTolerance)) return;
+      // An end an earlier line joined is no gap either: a bridge onto it would make three ends meet.
+      if (connected || isJoined(item, ownEnd) || partner == nullptr || !(best < gapTolerance)) return;
       join(item, partner);
       markJoined(item, ownEnd);
       markJoined(partner, partnerEnd);
