@@ -138,7 +138,7 @@ function(tess_test_optimisation target)
 endfunction()
 
 # tess_unity_tests(<program> <test files...>): the program's test files, compiled in groups of up
-# to eight files as one unit each (tools/unity-groups; a group compiles in about half the time
+# to sixteen files as one unit each (tools/unity-groups; a group compiles in about half the time
 # of its files one by one). The groups are made by tess_write_unity_groups(), once every program
 # is known.
 #   KEEP_ORDER: only consecutive files share a group, for a program whose files' tests all run in
@@ -376,7 +376,21 @@ function(tess_tests sub)
     tess_unity_tests(${target} ${ui_tests})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${dir})
     tess_test_definitions(${target})
-    set_target_properties(${target} PROPERTIES AUTOMOC ON TESS_QT_TESTS TRUE)
+    set_target_properties(${target} PROPERTIES TESS_QT_TESTS TRUE)
+    # Qt's meta-object step only for a program with a Qt class of its own: without one it
+    # still compiles an empty file, which loads the precompiled Qt header (some 300 MB) for
+    # nothing, about 8 s of a processor per program.
+    file(GLOB ui_support_headers ${dir}/support/*.h ${dir}/ui/support/*.h)
+    set(qt_classes FALSE)
+    foreach(file ${ui_tests} ${support} ${ui_support} ${ui_support_headers})
+      file(STRINGS ${file} qt_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc[\">]")
+      if(qt_lines)
+        set(qt_classes TRUE)
+      endif()
+    endforeach()
+    if(qt_classes)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
     # A subsystem without widgets of its own tests its core in the program's dialogs.
     if(TARGET ${sub}_ui)
       set(ui_lib ${sub}_ui)
@@ -390,4 +404,36 @@ function(tess_tests sub)
     tess_check_test_clashes(${target} ${ui_tests} ${support} ${ui_support})
     tess_file_tests(${target} test_${sub}_ui ${folder}/ui ${ui_tests})
   endif()
+endfunction()
+
+# tess_shared_qt_application(<folder> <folders...>): the Qt test programs of the folders run inside
+# the application set-up of tests/<folder>/ui/support/qt_application.cpp, compiled once for all
+# of them (each compile of it loads the precompiled Qt header, some 10 s of a processor).
+function(tess_shared_qt_application owner)
+  set(file ${CMAKE_SOURCE_DIR}/tests/${owner}/ui/support/qt_application.cpp)
+  set(lib tess_qt_application_${owner})
+  add_library(${lib} OBJECT ${file})
+  target_include_directories(${lib} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/${owner})
+  tess_test_definitions(${lib})
+  target_link_libraries(${lib} PRIVATE ${owner}_ui ${TESS_QT_LIBS} Qt6::Test GTest::gtest)
+  tess_test_optimisation(${lib})
+  target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
+  tess_make_test_pch()
+  target_precompile_headers(${lib} REUSE_FROM tess_test_pch)
+  foreach(folder ${owner} ${ARGN})
+    set(program test_${folder}_ui)
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    get_target_property(sources ${program} SOURCES)
+    list(FIND sources ${CMAKE_SOURCE_DIR}/tests/${folder}/ui/support/qt_application.cpp own)
+    if(NOT own EQUAL -1)
+      if(NOT folder STREQUAL owner)
+        message(FATAL_ERROR "${program} has an application set-up of its own and shares ${owner}'s")
+      endif()
+      list(REMOVE_AT sources ${own})
+      set_property(TARGET ${program} PROPERTY SOURCES ${sources})
+    endif()
+    target_link_libraries(${program} PRIVATE ${lib})
+  endforeach()
 endfunction()
