@@ -346,6 +346,45 @@ bool PassesInside(CDrawingPrim* item, const TIntersectPoint2DStruct* crossings, 
   return false;
 }
 
+// The crossings of the line (from a to b) with the gaps the item's outline closes at its joints
+// (ends apart by less than the chain's joining distance, which the outline's repair bridges),
+// where no crossing of the lines themselves lies already, appended to the item's n crossings at
+// the end of the list, and the item's crossings sorted along the line again; the number added.
+// A crossing in a gap lies at the end of the line whose end is nearer: that line is not cut.
+int AddGapCrossings(CStraight& line, const T2DPoint& a, const T2DPoint& b, CDrawingPrim* item, TIntersectionList& crossings,
+                    int n) {
+  TShareObjectsStructList joints;
+  std::unique_ptr<TListT<CGraphic>> chain(ChainGroupPrimitives(item, &joints));
+  if (!chain) return 0;
+  const std::size_t first = crossings.size() - static_cast<std::size_t>(n);
+  int added = 0;
+  for (const TShareObjectsStruct* joint : joints) {
+    T2DPoint p, q;
+    if (!EndPoint(joint->FirstLine, joint->FirstEnd, p) || !EndPoint(joint->SecondLine, joint->SecondEnd, q)) continue;
+    if (p.x == q.x && p.y == q.y) continue;
+    // The gap p-q against the line a-b: both must be crossed, ends included.
+    const double ux = b.x - a.x, uy = b.y - a.y, vx = q.x - p.x, vy = q.y - p.y;
+    const double det = ux * vy - uy * vx;
+    if (det == 0.0) continue;
+    const double t = ((p.x - a.x) * vy - (p.y - a.y) * vx) / det;
+    const double u = ((p.x - a.x) * uy - (p.y - a.y) * ux) / det;
+    if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0) continue;
+    const T2DPoint at{a.x + t * ux, a.y + t * uy};
+    bool known = false;
+    for (std::size_t i = first; i < crossings.size() && !known; ++i) known = Coincide(PointOf(crossings[i]), at);
+    if (known) continue;
+    const bool nearFirst = u <= 0.5;
+    AddIntersection(crossings, at.x, at.y, &line, nearFirst ? joint->FirstLine : joint->SecondLine, false, true);
+    ++added;
+  }
+  if (added > 0) {
+    // Along the upright line: by height, as the crossings of the lines come.
+    std::stable_sort(crossings.begin() + static_cast<std::ptrdiff_t>(first), crossings.end(),
+                     [](const TIntersectPoint2DStruct& l, const TIntersectPoint2DStruct& r) { return l.Y < r.Y; });
+  }
+  return added;
+}
+
 void CollectSubGroups(CGroup* group, std::vector<CGroup*>& out) {
   for (CGroup* sub : group->GroupGr) {
     out.push_back(sub);
@@ -875,7 +914,15 @@ void TDivision::CollectRecords() {
 void TDivision::FindCrossings() {
   TRecordList crossed;
   for (const TRegionItemRecord& record : records_) {
-    const int n = IntersectLineWithRegion(&line_, record.Item, r_.Crossings, false, true, false, true, true);
+    int n = IntersectLineWithRegion(&line_, record.Item, r_.Crossings, false, true, false, true, true);
+    // An odd count: the line may pass through a gap of the outline, which counts as closed
+    // (the chain joins ends that near); it is crossed there as the closed outline would be.
+    if (n % 2 == 1) {
+      T2DPoint a, b;
+      line_.GetKeyPoint(0, a.x, a.y);
+      line_.GetKeyPoint(2, b.x, b.y);
+      n += AddGapCrossings(line_, a, b, record.Item, r_.Crossings, n);
+    }
     // A single crossing only touches the item; so does a line that runs along its outline and
     // never through its inside (then no stretch between two crossings lies inside).
     if (n < 2 || !PassesInside(record.Item, r_.Crossings.data() + (r_.Crossings.size() - static_cast<std::size_t>(n)), n)) {

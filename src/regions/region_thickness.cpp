@@ -28,6 +28,20 @@ double Distance(const T2DCoordDef& a, const T2DCoordDef& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// From a centre in double: rounded to floats, a centre a few thousand mm out moves by a few
+// ten-thousandths, and the clearance with it.
+double Distance(double x, double y, const T2DCoordDef& b) {
+  const double dx = x - b.x, dy = y - b.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// The centres of a vertex: its own, then those of the events merged into it.
+template <class F>
+void ForEachCentre(const TVoronoiVertex& vertex, F&& f) {
+  f(vertex.CentreX, vertex.CentreY);
+  for (const auto& [x, y] : vertex.MergedCentres) f(x, y);
+}
+
 // The index of the point in the polygon's array when it is one of its elements.
 bool IndexInPolygon(const CPolygon& polygon, const T2DCoordDef* point, std::int32_t& index) {
   if (polygon.PointCount <= 0) return false;
@@ -118,11 +132,11 @@ bool MeasureWidthAtConcaveVertex(const CPolygon& polygon, CVoronoiDiagram& diagr
   return found;
 }
 
-double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, const TPolygonList* holes) {
+double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, const TPolygonList* holes,
+                          T2DCoordDef* at) {
   ZASSERT_TEXT(!vertex.ContourPoints.empty() && vertex.ContourPoints[0] != nullptr, "ContourPoints[0] != NULL");
-  const T2DCoordDef centre{vertex.x, vertex.y};
-  const double r0 = Distance(centre, *vertex.ContourPoints[0]->Coord);
-  double m = FLT_MAX;
+  // The edges at the vertex's sites, found once for all its centres.
+  std::vector<TSegment2D> edges;
   for (const TContourPoint* site : vertex.ContourPoints) {
     const CPolygon* owner = nullptr;
     std::int32_t index = 0;
@@ -139,14 +153,22 @@ double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, c
     if (!owner) continue;
     const std::int32_t n = owner->PointCount;
     const T2DCoordDef& p = owner->Points[index];
-    for (const T2DCoordDef* q : {&owner->Points[(index + n - 1) % n], &owner->Points[(index + 1) % n]}) {
-      const TSegment2D edge{{p.x, p.y}, {q->x, q->y}};
-      const TSegment2D perpendicular = PerpendicularFromPoint(edge, nullptr, vertex.x, vertex.y);
-      if (IsPointOnSegment(edge, perpendicular.Start.x, perpendicular.Start.y))
-        m = std::min(m, perpendicular.Length());
-    }
+    for (const T2DCoordDef* q : {&owner->Points[(index + n - 1) % n], &owner->Points[(index + 1) % n]})
+      edges.push_back(TSegment2D{{p.x, p.y}, {q->x, q->y}});
   }
-  return std::min(r0, m);
+  double best = -1.0;
+  ForEachCentre(vertex, [&](double x, double y) {
+    double m = Distance(x, y, *vertex.ContourPoints[0]->Coord);
+    for (const TSegment2D& edge : edges) {
+      const TSegment2D perpendicular = PerpendicularFromPoint(edge, nullptr, x, y);
+      if (IsPointOnSegment(edge, perpendicular.Start.x, perpendicular.Start.y)) m = std::min(m, perpendicular.Length());
+    }
+    if (m > best) {
+      best = m;
+      if (at) *at = T2DCoordDef{static_cast<float>(x), static_cast<float>(y)};
+    }
+  });
+  return best;
 }
 
 bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, const CVoronoiDiagram& diagram,
@@ -162,26 +184,29 @@ bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, co
   for (std::size_t i = 0; i < n; ++i) {
     const TVoronoiVertex& vertex = *diagram.Vertices[i];
     ZASSERT_TEXT(!vertex.ContourPoints.empty() && vertex.ContourPoints[0] != nullptr, "ContourPoints[0] != NULL");
-    bounds.emplace_back(Distance(T2DCoordDef{vertex.x, vertex.y}, *vertex.ContourPoints[0]->Coord), i);
+    double bound = 0.0;
+    ForEachCentre(vertex, [&](double x, double y) { bound = std::max(bound, Distance(x, y, *vertex.ContourPoints[0]->Coord)); });
+    bounds.emplace_back(bound, i);
   }
   std::sort(bounds.begin(), bounds.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first > b.first : a.second < b.second;
   });
   double best = 0.0;
   std::size_t bestIndex = n;
+  T2DCoordDef bestAt{};
   for (const auto& [bound, i] : bounds) {
     if (bound < best) break;
-    const double clearance = GetVertexClearance(*diagram.Vertices[i], outer, holes);
+    T2DCoordDef at{};
+    const double clearance = GetVertexClearance(*diagram.Vertices[i], outer, holes, &at);
     if (clearance <= 0.0 || clearance < best || (clearance == best && i > bestIndex)) continue;
-    const TVoronoiVertex& vertex = *diagram.Vertices[i];
-    const T2DCoordDef at{vertex.x, vertex.y};
     if (!IsInsideRegionPolygons(at, outer, holes)) continue;
     best = clearance;
     bestIndex = i;
+    bestAt = at;
   }
   if (bestIndex == n) return false;
   radius = best;
-  centre = T2DCoordDef{diagram.Vertices[bestIndex]->x, diagram.Vertices[bestIndex]->y};
+  centre = bestAt;
   return true;
 }
 

@@ -88,13 +88,17 @@ std::vector<TConcaveVertex> FindConcaveVertices(bool clockwise, const std::vecto
 bool MeasureWidthAtConcaveVertex(const CPolygon& polygon, CVoronoiDiagram& diagram, const TConcaveVertex& vertex,
                                  const std::unordered_set<const T2DCoordDef*>& concavePoints, double& width,
                                  T2DCoordDef& point, double below = FLT_MAX);
-// The radius of the largest empty circle about a Voronoi vertex: the distance to its sites,
-// or less where an outline edge at one of its sites passes nearer (the foot of the
-// perpendicular on the edge).
-double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, const TPolygonList* holes);
+// The radius of the largest empty circle about a Voronoi vertex (its centre in double): the
+// distance to its first site, or less where an outline edge at one of its sites passes nearer
+// (the foot of the perpendicular on the edge). A vertex that took in the events of points
+// cocircular but for rounding gives the largest of the clearances about their centres; at
+// receives the centre it was found about.
+double GetVertexClearance(const TVoronoiVertex& vertex, const CPolygon& outer, const TPolygonList* holes,
+                          T2DCoordDef* at = nullptr);
 // Inside the outer outline and in no hole; a point on any outline is not inside.
 bool IsInsideRegionPolygons(const T2DCoordDef& point, const CPolygon& outer, const TPolygonList* holes);
 // The Voronoi vertex inside the region with the largest clearance (the first made, among
-// equals). False, with radius 0 and centre untouched, when none lies inside.
+// equals), and the centre of that clearance. False, with radius 0 and centre untouched, when
+// none lies inside.
 bool FindMaxInscribedCircle(const CPolygon& outer, const TPolygonList* holes, const CVoronoiDiagram& diagram,
                             double& radius, T2DCoordDef& centre);

@@ -6,15 +6,15 @@
 #include <utility>
 
 #include "foundation/assertion.h"
-#include "geometry/distances.h"
-#include "geometry/fit_circle.h"
 
 namespace {
 
 // The float tolerance 0.0001, compared in double.
 constexpr double kTolerance = static_cast<double>(0.0001f);
-// How far below an event the squeeze of its middle arc is tested.
-constexpr double kValidityDrop = 0.001;
+// Sites and events closer than this to the sweep line are on it: the order of the sweep is kept
+// to the precision of the relative coordinates, so that near-cocircular points (the points of
+// an arc) are met in their true order and make the vertices of empty circles only.
+constexpr double kSweepTolerance = 1e-9;
 // Event centres closer than this in both coordinates are one vertex (cocircular sites).
 constexpr double kSameVertex = kTolerance;
 
@@ -32,7 +32,13 @@ std::uint64_t PlaceKey(const T2DCoordDef& p) {
   return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(x)) << 32) | std::bit_cast<std::uint32_t>(y);
 }
 
-bool OnSweepLine(const TParabolicArc* arc, double L) { return std::fabs(arc->Site->Coord->y - L) <= kTolerance; }
+bool OnSweepLine(const TParabolicArc* arc, double L) { return std::fabs(arc->Site->Y - L) <= kSweepTolerance; }
+
+// The parabola of the site (px, py) with the directrix L at x, of a site off the line.
+double ParabolaAt(double px, double py, double L, double x) {
+  const double d = py - L;
+  return (x - px) * (x - px) / (2.0 * d) + (py + L) / 2.0;
+}
 
 }  // namespace
 
@@ -54,13 +60,18 @@ void TVoronoiVertex::AddBranch(TVoronoiBranch* branch) {
 }
 
 double TCircleEvent::GetRadius() const {
-  const T2DCoordDef* p = Arcs[0]->Site->Coord;
-  const double dx = static_cast<double>(p->x) - CentreX;
-  const double dy = static_cast<double>(p->y) - CentreY;
+  const double dx = Arcs[0]->Site->X - CentreX;
+  const double dy = Arcs[0]->Site->Y - CentreY;
   return std::sqrt(dx * dx + dy * dy);
 }
 
-double TCircleEvent::GetSweepPosition() const { return CentreY - GetRadius(); }
+double TCircleEvent::GetSweepPosition() const {
+  // From the first site: the centre lies (dx, dy) from it. A centre far above three nearly
+  // collinear sites would lose the position in CentreY - radius; the product form keeps it.
+  const double dx = CentreX - Arcs[0]->Site->X, dy = CentreY - Arcs[0]->Site->Y;
+  const double r = std::sqrt(dx * dx + dy * dy);
+  return Arcs[0]->Site->Y + (dy > 0.0 ? -(dx * dx) / (dy + r) : dy - r);
+}
 
 double ParabolaY(double px, double py, double L, double x) {
   return ((x - px) * (x - px) + py * py - L * L) / (2.0 * (py - L));
@@ -89,12 +100,15 @@ TContourPoint* CVoronoiDiagram::NewSite(const T2DCoordDef* point) {
   return site;
 }
 
-TVoronoiVertex* CVoronoiDiagram::NewVertex(float x, float y) {
+TVoronoiVertex* CVoronoiDiagram::NewVertex(double x, double y) {
   TVoronoiVertex* vertex = VertexStore.Take();
   vertex->Branches.clear();
   vertex->ContourPoints.clear();
-  vertex->x = x;
-  vertex->y = y;
+  vertex->MergedCentres.clear();
+  vertex->CentreX = x;
+  vertex->CentreY = y;
+  vertex->x = static_cast<float>(x);
+  vertex->y = static_cast<float>(y);
   Vertices.push_back(vertex);
   return vertex;
 }
@@ -153,6 +167,7 @@ void CVoronoiDiagramCreator::Clear() {
   Root = FrontFirst = FrontLast = nullptr;
   VertexCells.clear();
   VertexCellCount = 0;
+  VertexCentres.clear();
   TiedEvents.clear();
   StopWitness = nullptr;
   RandomState = 0x9E3779B9u;
@@ -197,6 +212,13 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
   });
   // Highest first; sites of one height keep the input order.
   std::stable_sort(sites.begin(), sites.end(), [](const TContourPoint* a, const TContourPoint* b) { return a->Coord->y > b->Coord->y; });
+  // The sweep's origin: the highest site. A difference of two floats is exact in double.
+  OriginX = sites.front()->Coord->x;
+  OriginY = sites.front()->Coord->y;
+  for (TContourPoint* site : sites) {
+    site->X = static_cast<double>(site->Coord->x) - OriginX;
+    site->Y = static_cast<double>(site->Coord->y) - OriginY;
+  }
   // Room for the vertices a diagram of these sites has (fewer than twice the sites).
   std::size_t cells = 64;
   while (cells < 4 * sites.size()) cells *= 2;
@@ -208,7 +230,7 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
     TContourPoint* site = next < sites.size() ? sites[next] : nullptr;
     if (!event && !site) break;
     if (!site && CanStop(event->Position)) break;  // the events left lie outside the box
-    if (event && (!site || event->Position >= site->Coord->y - kTolerance)) {
+    if (event && (!site || event->Position >= site->Y - kSweepTolerance)) {
       const TCircleEvent taken = Pending.Event;
       HasPending = false;
       HandleCircleEvent(taken);
@@ -220,8 +242,8 @@ void CVoronoiDiagramCreator::Build(const std::vector<const T2DCoordDef*>& _Input
 }
 
 void CVoronoiDiagramCreator::HandleSiteEvent(TContourPoint* site) {
-  const double L = site->Coord->y;
-  const float x = site->Coord->x;
+  const double L = site->Y;
+  const double x = site->X;
   TParabolicArc* arc = NewArc(site);
   if (!FrontFirst) {
     InsertArcBefore(nullptr, arc);
@@ -239,7 +261,7 @@ void CVoronoiDiagramCreator::HandleSiteEvent(TContourPoint* site) {
     InsertArcBefore(arc, copy);
     NeighboursChanged({left, copy, arc, above}, L);
     inserted = true;
-  } else if (above && above->Site->Coord->x - kTolerance > x) {
+  } else if (above && above->Site->X - kSweepTolerance > x) {
     TParabolicArc* left = above->Prev;
     InsertArcBefore(above, arc);
     NeighboursChanged({left, arc, above}, L);
@@ -253,7 +275,7 @@ void CVoronoiDiagramCreator::HandleSiteEvent(TContourPoint* site) {
   ZASSERT_TEXT(inserted, "Inserted");
 }
 
-TParabolicArc* CVoronoiDiagramCreator::FindArcAbove(float x, double L) {
+TParabolicArc* CVoronoiDiagramCreator::FindArcAbove(double x, double L) {
   // The first arc (from the left) that takes the site: one whose breakpoint with its right
   // neighbour lies right of the site, or, for an arc whose site lies on the sweep line, one
   // whose site lies right of the new one, or the last arc. Breakpoints grow from left to
@@ -262,7 +284,7 @@ TParabolicArc* CVoronoiDiagramCreator::FindArcAbove(float x, double L) {
   for (TParabolicArc* node = Root; node;) {
     bool takes = false;
     if (!OnSweepLine(node, L)) takes = x < UpdateBreakpoint(node, L);
-    else takes = node->Site->Coord->x - kTolerance > x || node == FrontLast;
+    else takes = node->Site->X - kSweepTolerance > x || node == FrontLast;
     if (takes) {
       found = node;
       node = node->Left;
@@ -280,19 +302,24 @@ void CVoronoiDiagramCreator::HandleCircleEvent(const TCircleEvent& event) {
   TParabolicArc* right = event.Arcs[2];
   RemoveArc(middle);
   const double cx = event.CentreX, cy = event.CentreY;
-  if (MinX - kTolerance <= cx && cx <= MaxX + kTolerance && MinY - kTolerance <= cy && cy <= MaxY + kTolerance) {
+  const double minX = MinX - OriginX, maxX = MaxX - OriginX, minY = MinY - OriginY, maxY = MaxY - OriginY;
+  if (minX - kTolerance <= cx && cx <= maxX + kTolerance && minY - kTolerance <= cy && cy <= maxY + kTolerance) {
     TContourPoint* const sites[3] = {left->Site, middle->Site, right->Site};
-    if (TVoronoiVertex* same = FindCoincidentVertex(event.CentreX, event.CentreY)) {
+    if (TVoronoiVertex* same = FindCoincidentVertex(cx, cy)) {
+      const std::pair<double, double> centre{OriginX + cx, OriginY + cy};
+      if ((centre.first != same->CentreX || centre.second != same->CentreY) &&
+          std::find(same->MergedCentres.begin(), same->MergedCentres.end(), centre) == same->MergedCentres.end())
+        same->MergedCentres.push_back(centre);
       for (TContourPoint* site : sites) {
         if (same->HasSite(site)) continue;
         same->ContourPoints.push_back(site);
         site->Vertices.push_back(same);
       }
     } else {
-      TVoronoiVertex* vertex = VoronoiDiagram->NewVertex(event.CentreX, event.CentreY);
+      TVoronoiVertex* vertex = VoronoiDiagram->NewVertex(OriginX + cx, OriginY + cy);
       vertex->ContourPoints.assign(sites, sites + 3);
       for (TContourPoint* site : sites) site->Vertices.push_back(vertex);
-      AddToVertexCells(vertex);
+      AddToVertexCells(vertex, cx, cy);
     }
   }
   NeighboursChanged({left, right}, P);
@@ -304,26 +331,27 @@ std::size_t CVoronoiDiagramCreator::CellSlot(std::int64_t cx, std::int64_t cy) c
   return static_cast<std::size_t>(h) & (VertexCells.size() - 1);
 }
 
-void CVoronoiDiagramCreator::PlaceInVertexCells(TVoronoiVertex* vertex) {
-  const auto [cx, cy] = VertexCell(vertex->x, vertex->y);
+void CVoronoiDiagramCreator::PlaceInVertexCells(TVoronoiVertex* vertex, double x, double y) {
+  const auto [cx, cy] = VertexCell(x, y);
   std::size_t i = CellSlot(cx, cy);
   while (VertexCells[i].Vertex) i = (i + 1) & (VertexCells.size() - 1);
-  VertexCells[i] = TCellSlot{cx, cy, vertex};
+  VertexCells[i] = TCellSlot{cx, cy, x, y, vertex};
   ++VertexCellCount;
 }
 
-void CVoronoiDiagramCreator::AddToVertexCells(TVoronoiVertex* vertex) {
+void CVoronoiDiagramCreator::AddToVertexCells(TVoronoiVertex* vertex, double x, double y) {
   // The vertex is the diagram's last; a bigger table takes them all again in creation order.
   if (2 * (VertexCellCount + 1) > VertexCells.size()) {
     VertexCells.assign(std::max<std::size_t>(64, 2 * VertexCells.size()), TCellSlot{});
     VertexCellCount = 0;
-    for (TVoronoiVertex* made : VoronoiDiagram->Vertices)
-      if (made != vertex) PlaceInVertexCells(made);
+    for (std::size_t i = 0; i < VertexCentres.size(); ++i)
+      PlaceInVertexCells(VoronoiDiagram->Vertices[i], VertexCentres[i].first, VertexCentres[i].second);
   }
-  PlaceInVertexCells(vertex);
+  VertexCentres.emplace_back(x, y);
+  PlaceInVertexCells(vertex, x, y);
 }
 
-TVoronoiVertex* CVoronoiDiagramCreator::FindCoincidentVertex(float x, float y) const {
+TVoronoiVertex* CVoronoiDiagramCreator::FindCoincidentVertex(double x, double y) const {
   if (VertexCells.empty()) return nullptr;
   // A cell's vertices lie along its probe chain in the order they were made (the table only
   // grows, and grows by the creation order), so the first one near enough is the first made.
@@ -333,80 +361,78 @@ TVoronoiVertex* CVoronoiDiagramCreator::FindCoincidentVertex(float x, float y) c
       for (std::size_t k = CellSlot(i, j); VertexCells[k].Vertex; k = (k + 1) & (VertexCells.size() - 1)) {
         const TCellSlot& slot = VertexCells[k];
         if (slot.CellX != i || slot.CellY != j) continue;
-        TVoronoiVertex* v = slot.Vertex;
-        if (std::fabs(static_cast<double>(v->x) - x) < kSameVertex && std::fabs(static_cast<double>(v->y) - y) < kSameVertex)
-          return v;
+        if (std::fabs(slot.X - x) < kSameVertex && std::fabs(slot.Y - y) < kSameVertex) return slot.Vertex;
       }
     }
   }
   return nullptr;
 }
 
-bool CVoronoiDiagramCreator::FindBreakpoint(const TParabolicArc* left, const TParabolicArc* right, double L,
-                                            T2DCoordDef& point) {
-  const double x1 = left->Site->Coord->x, y1 = left->Site->Coord->y;
-  const double x2 = right->Site->Coord->x, y2 = right->Site->Coord->y;
+bool CVoronoiDiagramCreator::FindBreakpoint(const TParabolicArc* left, const TParabolicArc* right, double L, double& x,
+                                            double& y) {
+  const double x1 = left->Site->X, y1 = left->Site->Y;
+  const double x2 = right->Site->X, y2 = right->Site->Y;
   const double d1 = y1 - L, d2 = y2 - L;
-  double x = 0.0, y = 0.0;
-  if (std::fabs(d1) > kTolerance && std::fabs(d2) > kTolerance) {
-    const double A = 1.0 / (2.0 * d1) - 1.0 / (2.0 * d2);
-    const double B = x2 / d2 - x1 / d1;
-    const double C = (x1 * x1 + y1 * y1 - L * L) / (2.0 * d1) - (x2 * x2 + y2 * y2 - L * L) / (2.0 * d2);
-    double roots[2] = {0.0, 0.0};
-    const int count = SolveQuadratic(A, B, C, roots);
-    if (count == 0) return false;
-    if (count == 2) {
-      const double r0 = roots[0], r1 = roots[1];
-      if (y2 + kTolerance >= y1) x = r0 <= x1 + kTolerance ? r1 : r0;
-      else x = r0 >= x2 - kTolerance ? r1 : r0;
+  if (std::fabs(d1) > kSweepTolerance && std::fabs(d2) > kSweepTolerance) {
+    if (d1 * d2 <= 0.0) return false;
+    // The parabolas meet where dy u^2 + 2 d1 dx u - d1 (dx^2 + d2 dy) = 0, u = x - x1; the
+    // left arc gives way to the right one at the root u = (S - d1 dx) / dy, S the root of
+    // d1 d2 (dx^2 + dy^2), taken in whichever of its two forms does not cancel.
+    const double dx = x2 - x1, dy = y2 - y1;
+    double u = 0.0;
+    if (dy == 0.0) {
+      u = dx / 2.0;
     } else {
-      x = roots[0];
+      const double S = std::sqrt(d1 * d2 * (dx * dx + dy * dy));
+      u = d1 * dx > 0.0 ? d1 * (dx * dx + d2 * dy) / (S + d1 * dx) : (S - d1 * dx) / dy;
     }
-    y = ParabolaY(x1, y1, L, x);
-  } else if (std::fabs(d1) <= kTolerance) {
-    if (std::fabs(d2) <= kTolerance) return false;  // both sites on the sweep line
+    x = x1 + u;
+    y = ParabolaAt(x1, y1, L, x);
+  } else if (std::fabs(d1) <= kSweepTolerance) {
+    if (std::fabs(d2) <= kSweepTolerance) return false;  // both sites on the sweep line
     x = x1;
-    y = ParabolaY(x2, y2, L, x1);
+    y = ParabolaAt(x2, y2, L, x1);
   } else {
     x = x2;
-    y = ParabolaY(x1, y1, L, x2);
+    y = ParabolaAt(x1, y1, L, x2);
   }
-  point.x = static_cast<float>(x);
-  point.y = static_cast<float>(y);
   return true;
 }
 
-float CVoronoiDiagramCreator::UpdateBreakpoint(TParabolicArc* arc, double L) {
+double CVoronoiDiagramCreator::UpdateBreakpoint(TParabolicArc* arc, double L) {
   if (!arc->Next) {
     arc->BreakX = arc->BreakY = FLT_MAX;
     return FLT_MAX;
   }
-  T2DCoordDef point;
-  if (FindBreakpoint(arc, arc->Next, L, point)) {
-    arc->BreakX = point.x;
-    arc->BreakY = point.y;
+  double x = 0.0, y = 0.0;
+  if (FindBreakpoint(arc, arc->Next, L, x, y)) {
+    arc->BreakX = x;
+    arc->BreakY = y;
   } else {
-    arc->BreakX = arc->Site->Coord->x;  // BreakY keeps what it had
+    arc->BreakX = arc->Site->X;  // BreakY keeps what it had
   }
   return arc->BreakX;
 }
 
 bool CVoronoiDiagramCreator::FitCircle(const TParabolicArc* a, const TParabolicArc* b, const TParabolicArc* c,
                                        TCircleEvent& event) {
-  const T2DCoordDef& p1 = *a->Site->Coord;
-  const T2DCoordDef& p2 = *b->Site->Coord;
-  const T2DCoordDef& p3 = *c->Site->Coord;
-  const CFit3PCircle circle(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
-  if (!circle.IsDefined()) return false;  // collinear
-  event.CentreX = static_cast<float>(circle.Centre.x);
-  event.CentreY = static_cast<float>(circle.Centre.y);
+  // The circumcentre from the first site. The middle arc vanishes only where the breakpoints
+  // on either side of it close in: where the sites turn right (clockwise) from a through b to
+  // c. The differences of the sites are exact, so the turn is told surely.
+  const double bx = b->Site->X - a->Site->X, by = b->Site->Y - a->Site->Y;
+  const double cx = c->Site->X - a->Site->X, cy = c->Site->Y - a->Site->Y;
+  const double D = 2.0 * (bx * cy - by * cx);
+  if (!(D < 0.0)) return false;  // collinear, or the arc grows
+  const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+  event.CentreX = a->Site->X + (cy * b2 - by * c2) / D;
+  event.CentreY = a->Site->Y + (bx * c2 - cx * b2) / D;
   return true;
 }
 
 void CVoronoiDiagramCreator::CheckCircleEvent(TParabolicArc* a, TParabolicArc* b, TParabolicArc* c, double L) {
   if (!a || !b || !c) return;
   if (a->Site == b->Site || b->Site == c->Site || a->Site == c->Site) return;
-  const float ay = a->Site->Coord->y, by = b->Site->Coord->y, cy = c->Site->Coord->y;
+  const double ay = a->Site->Y, by = b->Site->Y, cy = c->Site->Y;
   if (!(by > ay || by > cy)) return;
   TQueuedEvent queued;
   TCircleEvent& event = queued.Event;
@@ -415,11 +441,7 @@ void CVoronoiDiagramCreator::CheckCircleEvent(TParabolicArc* a, TParabolicArc* b
   event.Arcs[1] = b;
   event.Arcs[2] = c;
   const double P = event.GetSweepPosition();
-  if (P > L + kTolerance) return;  // above the sweep line
-  // Valid only when, just below the event, the middle arc has been squeezed out.
-  T2DCoordDef p1, p2;
-  if (!FindBreakpoint(a, b, P - kValidityDrop, p1) || !FindBreakpoint(b, c, P - kValidityDrop, p2)) return;
-  if (!(p1.x - 1e-9 > p2.x)) return;
+  if (P > L + kSweepTolerance) return;  // above the sweep line
   queued.Position = P;
   queued.Version = b->Version;
   CircleEvents.push_back(queued);
@@ -475,7 +497,8 @@ bool CVoronoiDiagramCreator::CanStop(double P) {
   auto inside = [&](TParabolicArc* arc) {
     if (!arc->Next) return false;  // the last arc has no breakpoint
     UpdateBreakpoint(arc, P);
-    return MinX - kTolerance <= arc->BreakX && arc->BreakX <= MaxX + kTolerance && arc->BreakY >= MinY - kTolerance;
+    return MinX - OriginX - kTolerance <= arc->BreakX && arc->BreakX <= MaxX - OriginX + kTolerance &&
+           arc->BreakY >= MinY - OriginY - kTolerance;
   };
   // A breakpoint seen inside last time usually still is: look there first, then around.
   TParabolicArc* from = FrontFirst;

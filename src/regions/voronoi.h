@@ -3,9 +3,14 @@
 // inside a clipping box and, on request, the branches (edges) around one site.
 //
 // The sites are points only; a vertex is the centre of a circle through three outline points.
-// The sweep line is horizontal and moves down. Coordinates of sites, breakpoints, circle centres
-// and vertices are floats in mm, worked out in doubles and stored back as floats; a coordinate
-// not computed yet holds FLT_MAX. Unless said otherwise, tolerances are the float 0.0001.
+// The sweep line is horizontal and moves down. Sites are float points in mm. The sweep works in
+// doubles relative to an origin of its own (the highest site): breakpoints, circle centres and
+// sweep positions are never rounded to floats, so that an outline far from the drawing's origin
+// is worked as precisely as one near it, and a moved copy of an outline gets the diagram of the
+// original, moved. (Rounded to floats at a few hundred mm, the centres of cocircular points
+// differed by more than the tolerance below, and the sweep dropped events it needed.) A
+// vertex's centre is given in double and, rounded, as floats; a coordinate not computed yet
+// holds FLT_MAX. Unless said otherwise, tolerances are the float 0.0001.
 //
 // The diagram never copies the points: a site points into the caller's point array (normally a
 // CPolygon's), which must outlive the diagram. Two points are the same site only when they are
@@ -49,6 +54,9 @@ private:
 // One site: a point of the outline.
 struct TContourPoint {
   const T2DCoordDef* Coord = nullptr;
+  // The point relative to the build's origin (exact: a difference of floats).
+  double X = 0.0;
+  double Y = 0.0;
   // Vertices that have this site among theirs, in creation order.
   std::vector<TVoronoiVertex*> Vertices;
   // Branches separating this site from another, in creation order.
@@ -62,8 +70,14 @@ struct TVoronoiVertex {
   // The sites of the left, middle and right arc of the event that made the vertex. Where later
   // events found the same centre (cocircular points), the vertex took their further sites.
   std::vector<TContourPoint*> ContourPoints;
+  // The centre, and the centre rounded to floats.
+  double CentreX = FLT_MAX;
+  double CentreY = FLT_MAX;
   float x = FLT_MAX;
   float y = FLT_MAX;
+  // The other centres (x, y) of the events that found this vertex, each the centre of an empty
+  // circle of its own: points that are cocircular but for rounding give centres a little apart.
+  std::vector<std::pair<double, double>> MergedCentres;
 
   bool HasSite(const TContourPoint* site) const;
   // The branch of this vertex that separates the two sites (either order), or null.
@@ -112,7 +126,7 @@ private:
   friend class CVoronoiDiagramCreator;
   void AddBranch(TVoronoiVertex* vertex, TContourPoint* site, TContourPoint* other);
   TContourPoint* NewSite(const T2DCoordDef* point);
-  TVoronoiVertex* NewVertex(float x, float y);
+  TVoronoiVertex* NewVertex(double x, double y);
 
   // Sites by their point, sorted by the point's address once the creator filled it.
   std::vector<std::pair<const T2DCoordDef*, TContourPoint*>> SiteIndex;
@@ -125,10 +139,11 @@ private:
 // Next) and in a treap over that order (Parent, Left, Right, Priority).
 struct TParabolicArc {
   TContourPoint* Site = nullptr;
-  // The breakpoint with the next arc to the right, as last worked out. The last arc keeps
-  // FLT_MAX; where two parabolas give no breakpoint, BreakX is the arc's own site x.
-  float BreakX = FLT_MAX;
-  float BreakY = FLT_MAX;
+  // The breakpoint with the next arc to the right, as last worked out, relative to the build's
+  // origin. The last arc keeps FLT_MAX; where two parabolas give no breakpoint, BreakX is the
+  // arc's own site's X.
+  double BreakX = FLT_MAX;
+  double BreakY = FLT_MAX;
 
   TParabolicArc* Prev = nullptr;
   TParabolicArc* Next = nullptr;
@@ -144,13 +159,15 @@ struct TParabolicArc {
 // A circle event: the middle of three consecutive arcs vanishes when the sweep reaches the
 // lowest point of the circle through their sites.
 struct TCircleEvent {
-  float CentreX = FLT_MAX;
-  float CentreY = FLT_MAX;
+  // Relative to the build's origin, as the sites' X and Y.
+  double CentreX = FLT_MAX;
+  double CentreY = FLT_MAX;
   TParabolicArc* Arcs[3] = {nullptr, nullptr, nullptr};  // left, middle, right
 
   // The distance from the centre to the first arc's site.
   double GetRadius() const;
-  // CentreY - radius: the sweep position of the event.
+  // CentreY - radius: the sweep position of the event (relative, as CentreY), worked out
+  // without cancellation for a large circle above its sites.
   double GetSweepPosition() const;
 };
 
@@ -168,6 +185,8 @@ public:
   // Clears the creator and the diagram, then fills the diagram's sites (one per place: points
   // with equal coordinates share the site of the first of them, which FindContourPoint gives for
   // each) and the vertices whose centres lie in the box (within 0.0001). At least two places.
+  // The sweep's origin is the highest site (the first given among equals), so a moved copy of
+  // the points is worked in the same relative coordinates.
   void Build(const std::vector<const T2DCoordDef*>& _InputPoints, CVoronoiDiagram* _VoronoiDiagram, double minX,
              double minY, double maxX, double maxY);
   // Empties the diagram it points to and drops the front and the queued events.
@@ -178,6 +197,9 @@ public:
   double MinY = 0.0;
   double MaxX = 0.0;
   double MaxY = 0.0;
+  // The origin of the relative coordinates.
+  double OriginX = 0.0;
+  double OriginY = 0.0;
 
 private:
   // A queued event with what tells whether it still stands.
@@ -192,12 +214,12 @@ private:
 
   void HandleSiteEvent(TContourPoint* site);
   void HandleCircleEvent(const TCircleEvent& event);
-  // The breakpoint of two neighbouring arcs at the sweep position L; false when the two
-  // parabolas give none.
-  static bool FindBreakpoint(const TParabolicArc* left, const TParabolicArc* right, double L, T2DCoordDef& point);
+  // The breakpoint (x, y) of two neighbouring arcs at the sweep position L, all relative;
+  // false when the two parabolas give none.
+  static bool FindBreakpoint(const TParabolicArc* left, const TParabolicArc* right, double L, double& x, double& y);
   // Works out the arc's breakpoint with its right neighbour at L into BreakX, BreakY (the
   // last arc keeps FLT_MAX) and returns BreakX.
-  float UpdateBreakpoint(TParabolicArc* arc, double L);
+  double UpdateBreakpoint(TParabolicArc* arc, double L);
   // Queues the event of the triple around the arc when it is one.
   void CheckCircleEvent(TParabolicArc* a, TParabolicArc* b, TParabolicArc* c, double L);
   static bool FitCircle(const TParabolicArc* a, const TParabolicArc* b, const TParabolicArc* c, TCircleEvent& event);
@@ -207,8 +229,9 @@ private:
   // The next event to handle (held in Pending), null when none is queued.
   const TQueuedEvent* PeekEvent();
   bool IsLive(const TQueuedEvent& queued) const;
-  // A vertex made before at (x, y), within 0.0001 in both coordinates, or null.
-  TVoronoiVertex* FindCoincidentVertex(float x, float y) const;
+  // A vertex made before at the relative centre (x, y), within 0.0001 in both coordinates, or
+  // null.
+  TVoronoiVertex* FindCoincidentVertex(double x, double y) const;
   // Re-checks, at L, the triples whose middle arc got a new neighbour.
   void NeighboursChanged(std::initializer_list<TParabolicArc*> arcs, double L);
 
@@ -219,8 +242,8 @@ private:
   void RotateUp(TParabolicArc* arc);
   // Whether a lies left of b in the front.
   bool Precedes(const TParabolicArc* a, const TParabolicArc* b) const;
-  // The leftmost arc that takes a new site at x on the sweep line L.
-  TParabolicArc* FindArcAbove(float x, double L);
+  // The leftmost arc that takes a new site at x on the sweep line L (both relative).
+  TParabolicArc* FindArcAbove(double x, double L);
 
   TReusedObjects<TParabolicArc> ArcPool;  // every arc made; removed ones stay until Clear
   TParabolicArc* Root = nullptr;
@@ -234,12 +257,16 @@ private:
   struct TCellSlot {
     std::int64_t CellX = 0;
     std::int64_t CellY = 0;
+    double X = 0.0;  // the vertex's relative centre
+    double Y = 0.0;
     TVoronoiVertex* Vertex = nullptr;  // null: a free slot
   };
   std::vector<TCellSlot> VertexCells;
   std::size_t VertexCellCount = 0;
-  void AddToVertexCells(TVoronoiVertex* vertex);
-  void PlaceInVertexCells(TVoronoiVertex* vertex);
+  // The relative centres of the diagram's vertices, in creation order.
+  std::vector<std::pair<double, double>> VertexCentres;
+  void AddToVertexCells(TVoronoiVertex* vertex, double x, double y);
+  void PlaceInVertexCells(TVoronoiVertex* vertex, double x, double y);
   std::size_t CellSlot(std::int64_t cx, std::int64_t cy) const;
 
   // The build's working lists, kept for their room.

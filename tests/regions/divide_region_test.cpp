@@ -577,3 +577,79 @@ TEST_P(DivideRegionFailureTest, PiecesOnOneSideOutsideAnyChainAreADividingError)
 
 // Upright, and turned so that the view is turned for the division and back after the failure.
 INSTANTIATE_TEST_SUITE_P(Frames, DivideRegionFailureTest, ::testing::Values(0.0, 0.3, -2.0));
+
+// A rectangle whose corner ends lie a little apart is one closed outline (the chain joins ends
+// within 0.0005 and the outline's repair bridges them). A 2 x 1 rectangle turned by 30 degrees,
+// standing on its corner at (-0.112, -0.048): an upright line through the gap at that corner
+// crosses it there as the joined rectangle is crossed at its corner, and cuts it into the same
+// two closed halves but for slivers of the gap; lines away from the gap cut it as they cut the
+// joined one. Before, a line through the gap met one edge only and the rectangle was left
+// whole. A gap wider than the joining distance leaves an open outline that is no region:
+// nothing is cut and the view stays as it was.
+TEST_F(DivideRegionTest, ARectangleWithCornerEndsApartDividesAsTheJoinedOne) {
+  const double cx = -0.112, cy = -0.048;
+  const double ux = std::cos(kPi / 6), uy = std::sin(kPi / 6);  // along the long edge
+  const double vx = -uy, vy = ux;                                 // along the short edge
+  struct Gap {
+    const char* name;
+    double along, up;  // how far the long edge and the short edge end short of the corner
+  };
+  const Gap gaps[] = {{"joined", 0, 0}, {"long 0.0001", 0.0001, 0}, {"long 0.0004", 0.0004, 0},
+                      {"short 0.0004", 0, 0.0004}, {"both 0.0002", 0.0002, 0.0002}};
+  auto rectangle = [&](const Gap& gap) {
+    const T2DPoint r{cx + 2 * ux, cy + 2 * uy}, t{cx + 2 * ux + vx, cy + 2 * uy + vy}, l{cx + vx, cy + vy};
+    return Segments({{{cx + gap.along * ux, cy + gap.along * uy}, r},
+                     {r, t},
+                     {t, l},
+                     {l, {cx + gap.up * vx, cy + gap.up * vy}}});
+  };
+  auto divide = [&](const Gap& gap, double dx, double& rightArea, double& leftArea) {
+    SCOPED_TRACE(std::string(gap.name) + " at x " + std::to_string(cx + dx));
+    view.ClearAll();
+    rectangle(gap);
+    CStraight* line = Line(cx + dx, -1, cx + dx, 3);
+    CDivideRegion division(&view, line, 1.0);
+    ASSERT_EQ(division.CrossingCount, 2);
+    ASSERT_EQ(division.RightRegions.GetCount(), 1);
+    ASSERT_EQ(division.LeftRegions.GetCount(), 1);
+    EXPECT_TRUE(IsClosedChain(division.RightRegions[0]));
+    EXPECT_TRUE(IsClosedChain(division.LeftRegions[0]));
+    rightArea = division.RightRegions[0]->GetArea();
+    leftArea = division.LeftRegions[0]->GetArea();
+  };
+  double cornerRight = 0, cornerLeft = 0;
+  divide(gaps[0], 0, cornerRight, cornerLeft);
+  EXPECT_NEAR(cornerRight + cornerLeft, 2, 1e-5);
+  for (const Gap& gap : gaps) {
+    std::vector<double> through;  // between the corner and the nearer end
+    for (const double f : {0.0, 0.4, 0.9}) {
+      if (gap.along > 0) through.push_back(f * gap.along * ux);
+      if (gap.up > 0) through.push_back(f * gap.up * vx);
+    }
+    for (const double dx : through) {
+      double right = 0, left = 0;
+      divide(gap, dx, right, left);
+      EXPECT_NEAR(right, cornerRight, 1e-3) << gap.name << " through the gap at " << dx;
+      EXPECT_NEAR(left, cornerLeft, 1e-3) << gap.name << " through the gap at " << dx;
+    }
+    for (const double dx : {0.3, -0.3, 1.0}) {
+      double joinedRight = 0, joinedLeft = 0, right = 0, left = 0;
+      divide(gaps[0], dx, joinedRight, joinedLeft);
+      divide(gap, dx, right, left);
+      // The outline's repair bridges a gap by moving an end: an area may differ by the gap
+      // times an edge.
+      EXPECT_NEAR(right, joinedRight, 1e-3) << gap.name << " at " << dx;
+      EXPECT_NEAR(left, joinedLeft, 1e-3) << gap.name << " at " << dx;
+    }
+  }
+  view.ClearAll();
+  rectangle(Gap{"too wide", 0.002, 0});
+  CStraight* line = Line(cx + 0.0005, -1, cx + 0.0005, 3);
+  const auto before = States();
+  const auto groups = GroupIdents();
+  CDivideRegion division(&view, line, 1.0);
+  EXPECT_EQ(division.CrossingCount, 0);
+  EXPECT_EQ(division.RightRegions.GetCount(), 0);
+  EXPECT_EQ(States(), before);
+  EXPECT_EQ(GroupIdents(), groups);
+}

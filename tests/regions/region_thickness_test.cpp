@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,7 +82,8 @@ struct PointOutline {
 };
 
 // A rectangle 4 x 2 has no concave vertex: the widest circle decides. Many vertices of the
-// middle line have clearance 1; the place is the first of them in creation order.
+// middle line have clearance 1; the place is the first of them in creation order, about the
+// centre its clearance was found at.
 TEST(RegionThickness, ARectangleMeasuresAtTheFirstWidestVertexMade) {
   RegionFixture f;
   CGroup* rectangle = f.Polygon({{0, 0}, {4, 0}, {4, 2}, {0, 2}});
@@ -96,15 +98,20 @@ TEST(RegionThickness, ARectangleMeasuresAtTheFirstWidestVertexMade) {
   creator.Build(points, &diagram, 0, 0, 4, 2);
   int widest = 0;
   const TVoronoiVertex* first = nullptr;
+  T2DCoordDef firstAt{};
   for (const auto& v : diagram.Vertices) {
-    if (GetVertexClearance(*v, polygon, nullptr) != 1.0) continue;
+    T2DCoordDef at{};
+    if (GetVertexClearance(*v, polygon, nullptr, &at) != 1.0) continue;
     ++widest;
-    if (!first) first = v;
+    if (!first) {
+      first = v;
+      firstAt = at;
+    }
   }
   EXPECT_GT(widest, 10);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(place.x, first->x);
-  EXPECT_EQ(place.y, first->y);
+  EXPECT_EQ(place.x, firstAt.x);
+  EXPECT_EQ(place.y, firstAt.y);
 }
 
 TEST(RegionThickness, RectanglesMeasureTheirShortSideOnTheMiddleLine) {
@@ -403,6 +410,126 @@ TEST(RegionThicknessAgainstShapely, InscribedCirclesAgreeWithPolylabel) {
   }
   const std::vector<std::string> verdicts = RunPythonChecker("thickness_shapely_check.py", input.str());
   ASSERT_EQ(verdicts.size(), cases.size()) << "the checker did not run";
+  for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
+}
+
+}  // namespace
+
+namespace {
+
+// Shapes drawn anywhere: each call draws the shape moved by (dx, dy).
+using TMovedShape = std::function<std::vector<Outline*>(double dx, double dy)>;
+
+// The region thickness of copies of shapes moved far and near, onto large coordinates and onto
+// offsets that round the outline's points onto coarse float steps (powers of two), where many
+// points share a height or a circle: each copy measures as the shape itself does, but for what
+// rounding the moved points to floats changes, and as an independent measure (by the
+// definition, with shapely and Qhull) of the very points measured. Before the sweep worked in
+// relative doubles, one copy of the 25 mm island of the sample plate measured 46.93.
+TEST(RegionThicknessOfMovedCopies, AgreeWithTheShapeAndWithAnIndependentMeasure) {
+  RegionFixture f;
+  std::vector<std::unique_ptr<Outline>> outlines;
+  auto outline = [&](double x, double y) -> Outline& {
+    outlines.push_back(std::make_unique<Outline>(f, x, y));
+    return *outlines.back();
+  };
+  auto rounded = [&](double x0, double y0, double x1, double y1, double r) -> Outline& {
+    return outline(x0 + r, y0)
+        .Line(x1 - r, y0)
+        .Arc(x1 - r, y0 + r, kPi / 2)
+        .Line(x1, y1 - r)
+        .Arc(x1 - r, y1 - r, kPi / 2)
+        .Line(x0 + r, y1)
+        .Arc(x0 + r, y1 - r, kPi / 2)
+        .Line(x0, y0 + r)
+        .Arc(x0 + r, y0 + r, kPi / 2);
+  };
+  struct Shape {
+    const char* name;
+    bool withHoles;  // measured as the largest inscribed circle clear of the holes
+    TMovedShape draw;
+  };
+  const std::vector<Shape> shapes = {
+      {"island", false, [&](double dx, double dy) { return std::vector<Outline*>{&rounded(dx + 25, dy + 25, dx + 50, dy + 50, 4)}; }},
+      {"small_pocket", false, [&](double dx, double dy) { return std::vector<Outline*>{&rounded(dx + 10, dy + 175, dx + 40, dy + 197, 5)}; }},
+      {"star", false, [&](double dx, double dy) {
+         Outline& star = outline(dx + 120, dy + 100);
+         for (int i = 1; i <= 12; ++i) {
+           const double r = i % 2 ? 12 : 20, a = 2 * kPi * i / 12;
+           star.Line(dx + 100 + r * std::cos(a), dy + 100 + r * std::sin(a));
+         }
+         return std::vector<Outline*>{&star};
+       }},
+      {"slot", false, [&](double dx, double dy) {
+         return std::vector<Outline*>{&outline(dx, dy - 3).Line(dx + 20, dy - 3).Arc(dx + 20, dy, kPi).Line(dx, dy + 3).Arc(dx, dy, kPi)};
+       }},
+      {"ring_sector", false, [&](double dx, double dy) {
+         const double a = 2 * kPi / 3;
+         return std::vector<Outline*>{&outline(dx + 20, dy)
+                                           .Arc(dx, dy, a)
+                                           .Line(dx + 12 * std::cos(a), dy + 12 * std::sin(a))
+                                           .Arc(dx, dy, -a)
+                                           .Line(dx + 20, dy)};
+       }},
+      {"filleted_L", false, [&](double dx, double dy) {
+         return std::vector<Outline*>{&outline(dx, dy)
+                                           .Line(dx + 30, dy)
+                                           .Line(dx + 30, dy + 8)
+                                           .Line(dx + 14, dy + 8)
+                                           .Arc(dx + 14, dy + 14, -kPi / 2)
+                                           .Line(dx + 8, dy + 30)
+                                           .Line(dx, dy + 30)
+                                           .Line(dx, dy)};
+       }},
+      {"plate_with_holes", true, [&](double dx, double dy) {
+         Outline& plate = rounded(dx, dy, dx + 60, dy + 40, 3);
+         Outline& round = outline(dx + 21, dy + 20).Arc(dx + 15, dy + 20, -kPi).Arc(dx + 15, dy + 20, -kPi);
+         Outline& square = outline(dx + 35, dy + 10).Line(dx + 35, dy + 25).Line(dx + 50, dy + 25).Line(dx + 50, dy + 10).Line(dx + 35, dy + 10);
+         return std::vector<Outline*>{&plate, &round, &square};
+       }},
+  };
+  std::vector<std::pair<double, double>> offsets = {
+      {220, 520}, {660, 520}, {1000, 1000}, {-1234.5, 876.25}, {4096, -4096}, {2048, 2048}, {-4096, 6144}};
+  std::mt19937 rng(1977);
+  std::uniform_real_distribution<double> far(-5000, 5000);
+  for (int i = 0; i < 8; ++i) offsets.push_back({far(rng), far(rng)});
+
+  auto measure = [](const Shape& shape, const std::vector<Outline*>& rings) {
+    if (!shape.withHoles) return CalcRegionThickness(rings[0]->Group());
+    std::vector<CDrawingPrim*> holes;
+    for (std::size_t i = 1; i < rings.size(); ++i) holes.push_back(rings[i]->Group());
+    T2DCoordDef centre{};
+    double diameter = 0;
+    return CalcMaxInscribedDiameter(rings[0]->Group(), &holes, centre, diameter) ? diameter : FLT_MAX;
+  };
+  std::ostringstream input;
+  input.precision(9);
+  int records = 0;
+  for (const Shape& shape : shapes) {
+    const double own = measure(shape, shape.draw(0, 0));
+    ASSERT_LT(own, FLT_MAX) << shape.name;
+    for (const auto& [dx, dy] : offsets) {
+      const std::vector<Outline*> rings = shape.draw(dx, dy);
+      const double moved = measure(shape, rings);
+      // The moved points are the shape's rounded to floats of the offset's size: a width may
+      // move by a few of their steps.
+      const double step = std::ldexp(1.0, std::ilogb(std::max(std::fabs(dx), std::fabs(dy)) + 100) - 23);
+      EXPECT_NEAR(moved, own, 1e-6 * own + 4 * step) << shape.name << " moved by " << dx << ", " << dy;
+      input << (shape.withHoles ? "D " : "W ") << shape.name << '_' << records << ' ' << moved << ' ' << 1e-6 * moved;
+      if (shape.withHoles) input << ' ' << rings.size();
+      for (Outline* ring : rings) {
+        CPolygon polygon;
+        std::vector<const T2DCoordDef*> points;
+        ASSERT_TRUE(ConvertRegionToPolygon(ring->Group(), points, nullptr, polygon));
+        input << ' ' << polygon.PointCount;
+        for (std::int32_t i = 0; i < polygon.PointCount; ++i) input << ' ' << polygon.Points[i].x << ' ' << polygon.Points[i].y;
+      }
+      input << '\n';
+      ++records;
+    }
+  }
+  const std::vector<std::string> verdicts = RunPythonChecker("thickness_moved_check.py", input.str());
+  ASSERT_EQ(static_cast<int>(verdicts.size()), records) << "the checker did not run";
   for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
 }
 

@@ -1,7 +1,8 @@
 // The Voronoi diagram of outline points: sites and vertices of small point sets, the order of
-// events (ties from left to right, an event just below the next site first, the stop after the
-// last site), cocircular points merged into one vertex, branches around a site, the internal
-// checks, and random point sets against scipy's Qhull.
+// events (ties from left to right, an event before a site only when not below it, the stop
+// after the last site), cocircular points merged into one vertex, branches around a site, the
+// internal checks, random point sets against scipy's Qhull, and outlines moved far from the
+// origin: every vertex the centre of an empty circle, and Qhull's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -144,14 +145,16 @@ TEST_F(VoronoiTest, ASiteRightBelowABreakpointSplitsTheArcOnItsRight) {
   EXPECT_EQ(v.ContourPoints[2]->Coord, &points[2]);
 }
 
-// A, B, C lie on the circle of radius 5 about the origin, whose event comes at -5; D lies just
-// inside that circle near its bottom. Handled before D, the event makes the vertex of A, B, C;
-// after D, D takes part in every vertex there.
-TEST_F(VoronoiTest, AnEventWithinTheToleranceBelowTheNextSiteComesFirst) {
+// A, B, C lie on the circle of radius 5 about the origin, whose event comes at -5; D lies near
+// its bottom. An event comes before a site only when it is not below it: D just inside the
+// circle is met first and takes part in every vertex there (the circle of A, B, C is not empty),
+// D on the circle or below it comes after the vertex of A, B, C. Taken the other way within a
+// tolerance, such events made vertices of circles that held other sites.
+TEST_F(VoronoiTest, AnEventComesBeforeASiteOnlyWhenNotBelowIt) {
   struct Case {
     float dy;
     bool eventFirst;
-  } cases[] = {{-4.99995f, true}, {-4.9998f, false}};
+  } cases[] = {{-4.99999f, false}, {-4.9998f, false}, {-5.0f, true}, {-5.00001f, true}};
   for (const Case& c : cases) {
     Build({{-4, 3}, {0, 5}, {4, 3}, {0, c.dy}}, {-10, -10, 10, 10});
     ASSERT_FALSE(diagram.Vertices.empty());
@@ -335,10 +338,14 @@ TEST(VoronoiAgainstListSweep, SameVerticesInTheSameOrder) {
     for (int i = 0; i < 16; ++i) outline.push_back({4 - i * 0.25f, 2});
     for (int i = 0; i < 8; ++i) outline.push_back({0, 2 - i * 0.25f});
     sets.push_back({"rectangle outline", outline});
-    std::vector<T2DCoordDef> ring;
-    for (int i = 0; i < 40; ++i)
-      ring.push_back({static_cast<float>(7 * std::cos(i * 0.15708)), static_cast<float>(7 * std::sin(i * 0.15708))});
+    std::vector<T2DCoordDef> ring, moved;
+    for (int i = 0; i < 40; ++i) {
+      const double x = 7 * std::cos(i * 0.15708), y = 7 * std::sin(i * 0.15708);
+      ring.push_back({static_cast<float>(x), static_cast<float>(y)});
+      moved.push_back({static_cast<float>(x + 1234.5), static_cast<float>(y - 2345.25)});
+    }
     sets.push_back({"ring", ring});
+    sets.push_back({"ring moved far", moved});
   }
   for (const auto& [name, points] : sets) {
     std::vector<const T2DCoordDef*> pointers;
@@ -357,8 +364,8 @@ TEST(VoronoiAgainstListSweep, SameVerticesInTheSameOrder) {
     ASSERT_EQ(diagram.Vertices.size(), expected.size()) << name;
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const TVoronoiVertex& v = *diagram.Vertices[i];
-      EXPECT_EQ(v.x, expected[i].x) << name << " vertex " << i;
-      EXPECT_EQ(v.y, expected[i].y) << name << " vertex " << i;
+      EXPECT_EQ(v.CentreX, expected[i].x) << name << " vertex " << i;
+      EXPECT_EQ(v.CentreY, expected[i].y) << name << " vertex " << i;
       for (int k = 0; k < 3; ++k) EXPECT_EQ(v.ContourPoints[k]->Coord, expected[i].Sites[k]) << name << " vertex " << i;
     }
   }
@@ -525,3 +532,99 @@ TEST(VoronoiReuse, ABuildOnReusedObjectsEqualsAFreshBuild) {
     }
   }
 }
+
+namespace {
+
+// The points of outlines as the thickness gives them to the diagram: straights of five
+// segments, arcs of some degrees a step, a circle of 99 points turned by any angle.
+std::vector<T2DCoordDef> RoundedSquare(double x0, double y0, double side, double r) {
+  std::vector<std::pair<double, double>> points;
+  auto line = [&](double ax, double ay, double bx, double by) {
+    for (int k = 0; k < 5; ++k) points.push_back({ax + (bx - ax) * k / 5, ay + (by - ay) * k / 5});
+  };
+  auto arc = [&](double cx, double cy, double from) {
+    for (int k = 0; k < 8; ++k) {
+      const double a = from + 1.5707963267948966 * k / 8;
+      points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+  };
+  const double x1 = x0 + side, y1 = y0 + side, q = 1.5707963267948966;
+  line(x0 + r, y0, x1 - r, y0);
+  arc(x1 - r, y0 + r, -q);
+  line(x1, y0 + r, x1, y1 - r);
+  arc(x1 - r, y1 - r, 0);
+  line(x1 - r, y1, x0 + r, y1);
+  arc(x0 + r, y1 - r, q);
+  line(x0, y1 - r, x0, y0 + r);
+  arc(x0 + r, y0 + r, 2 * q);
+  std::vector<T2DCoordDef> result;
+  for (const auto& [x, y] : points) result.push_back({static_cast<float>(x), static_cast<float>(y)});
+  return result;
+}
+
+std::vector<T2DCoordDef> Circle(double cx, double cy, double r, int n, double turn) {
+  std::vector<T2DCoordDef> result;
+  for (int k = 0; k < n; ++k) {
+    const double a = turn + 2 * 3.141592653589793 * k / n;
+    result.push_back({static_cast<float>(cx + r * std::cos(a)), static_cast<float>(cy + r * std::sin(a))});
+  }
+  return result;
+}
+
+// Outlines moved to a few hundred and a few thousand mm, and onto offsets that round their points
+// onto coarse float steps, where arc points lie all but on one circle and many share a height.
+// Rounded to floats, the centres of such circles differed by more than the sweep's tolerance,
+// and events it needed were dropped as above the sweep line: the 25 mm island of the sample
+// plate, moved by (220, 520), got a vertex 3.3 mm off any Voronoi vertex. Its six points at the
+// top right corner alone showed it. Every vertex must be the centre of an empty circle (no site
+// nearer than its own, but for the last bits) and Qhull's, and Qhull's inside the hull ours.
+// (Farther out, Qhull merges the facets of a circle's points, which rounding has left up to a
+// few hundredths off one circle, into one vertex: there the empty circles alone are checked.)
+TEST(VoronoiOfMovedOutlines, VerticesAreTheCentresOfEmptyCirclesAndQhulls) {
+  std::vector<std::pair<std::string, std::vector<T2DCoordDef>>> sets;
+  std::set<std::string> forQhull{"island_corner"};
+  sets.push_back({"island_corner", {{270, 564.21051f}, {270, 565.105286f}, {270, 566}, {266, 570}, {265.105255f, 570}, {264.210541f, 570}}});
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> turn(0, 0.0317);
+  const std::pair<double, double> offsets[] = {{0, 0}, {220, 520}, {660, 1300}, {-1234.5, 876.25}, {2048, 2048}, {4096, -4096}};
+  for (const auto& [dx, dy] : offsets) {
+    const std::string at = std::to_string(static_cast<int>(dx)) + '_' + std::to_string(static_cast<int>(dy));
+    sets.push_back({"island_" + at, RoundedSquare(dx + 25, dy + 25, 25, 4)});
+    forQhull.insert(sets.back().first);
+    for (int k = 0; k < 3; ++k) {
+      sets.push_back({"circle_" + at + '_' + std::to_string(k), Circle(dx + 485, dy + 102, 2.5, 99, turn(rng))});
+      if (std::max(std::fabs(dx), std::fabs(dy)) <= 520) forQhull.insert(sets.back().first);
+    }
+  }
+  std::ostringstream input;
+  input.precision(9);
+  for (const auto& [name, points] : sets) {
+    std::vector<const T2DCoordDef*> pointers;
+    for (const T2DCoordDef& p : points) pointers.push_back(&p);
+    const TBox box = BoundsOf(points);
+    CVoronoiDiagram diagram;
+    CVoronoiDiagramCreator creator;
+    creator.Build(pointers, &diagram, box.MinX, box.MinY, box.MaxX, box.MaxY);
+    double worst = 0;
+    for (const auto& v : diagram.Vertices) {
+      auto distance = [&](const T2DCoordDef& p) { return std::hypot(v->CentreX - p.x, v->CentreY - p.y); };
+      double nearest = 1e300;
+      for (const T2DCoordDef& p : points) nearest = std::min(nearest, distance(p));
+      worst = std::max(worst, distance(*v->ContourPoints[0]->Coord) - nearest);
+    }
+    EXPECT_LT(worst, 1e-9) << name << ": a vertex whose circle holds a site";
+    if (!forQhull.count(name)) continue;
+    input << "D " << name << ' ' << points.size();
+    for (const T2DCoordDef& p : points) input << ' ' << p.x << ' ' << p.y;
+    input << ' ' << diagram.Vertices.size();
+    input.precision(17);
+    for (const auto& v : diagram.Vertices) input << ' ' << v->CentreX << ' ' << v->CentreY;
+    input.precision(9);
+    input << '\n';
+  }
+  const std::vector<std::string> verdicts = RunPythonChecker("voronoi_scipy_check.py", input.str());
+  ASSERT_EQ(verdicts.size(), forQhull.size()) << "the checker did not run";
+  for (const std::string& v : verdicts) EXPECT_EQ(v.rfind("OK", 0), 0u) << v;
+}
+
+}  // namespace

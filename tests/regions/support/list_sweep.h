@@ -1,23 +1,24 @@
 // The plain form of the sweep, for comparing: the front as a list searched from the left, the
 // event queue rebuilt from every triple of neighbouring arcs after every event, breakpoints of
-// the whole front worked out before every use. It makes one vertex per event in the box, with
-// no merging; the diagram's vertices must be these with coincident ones merged.
+// the whole front worked out before every use, all in doubles relative to the highest site. It
+// makes one vertex per event in the box, with no merging; the diagram's vertices must be these
+// with coincident ones merged.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <iterator>
 #include <list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "geometry/distances.h"
-#include "geometry/fit_circle.h"
 #include "geometry/point.h"
 
 struct TListSweepVertex {
-  float x, y;
+  double x, y;
   const T2DCoordDef* Sites[3];
 };
 
@@ -28,13 +29,15 @@ public:
     minX_ = minX, minY_ = minY, maxX_ = maxX, maxY_ = maxY;
     std::vector<const T2DCoordDef*> sites = input;
     std::stable_sort(sites.begin(), sites.end(), [](auto a, auto b) { return a->y > b->y; });
+    ox_ = sites.front()->x;
+    oy_ = sites.front()->y;
     std::size_t next = 0;
     for (;;) {
       const Event* e = queue_.empty() ? nullptr : &queue_.front();
       const T2DCoordDef* s = next < sites.size() ? sites[next] : nullptr;
       if (!s && e && CanStop(e->Position)) break;
       if (!s && !e) break;
-      if (e && (!s || e->Position >= s->y - kTol)) {
+      if (e && (!s || e->Position >= Y(s) - kTol)) {
         const Event taken = *e;
         queue_.pop_front();
         HandleCircle(taken);
@@ -47,66 +50,63 @@ public:
   }
 
 private:
-  static constexpr double kTol = static_cast<double>(0.0001f);
+  static constexpr double kTol = 1e-9;                                // the sweep's order
+  static constexpr double kBoxTol = static_cast<double>(0.0001f);  // the box's edges
   struct Arc {
     const T2DCoordDef* Site;
-    float BreakX = FLT_MAX, BreakY = FLT_MAX;
+    double BreakX = FLT_MAX, BreakY = FLT_MAX;
   };
   using Iter = std::list<Arc*>::iterator;
   struct Event {
-    float CentreX, CentreY;
+    double CentreX, CentreY;
     Arc* Arcs[3];
     double Position;
   };
+  double X(const T2DCoordDef* p) const { return static_cast<double>(p->x) - ox_; }
+  double Y(const T2DCoordDef* p) const { return static_cast<double>(p->y) - oy_; }
 
   Arc* NewArc(const T2DCoordDef* site) {
     arcs_.push_back(std::make_unique<Arc>(Arc{site}));
     return arcs_.back().get();
   }
 
-  static std::optional<T2DCoordDef> Breakpoint(const Arc* l, const Arc* r, double L) {
-    const double x1 = l->Site->x, y1 = l->Site->y, x2 = r->Site->x, y2 = r->Site->y;
+  std::optional<std::pair<double, double>> Breakpoint(const Arc* l, const Arc* r, double L) const {
+    const double x1 = X(l->Site), y1 = Y(l->Site), x2 = X(r->Site), y2 = Y(r->Site);
     const double d1 = y1 - L, d2 = y2 - L;
-    auto parabola = [&](double px, double py, double x) { return ((x - px) * (x - px) + py * py - L * L) / (2 * (py - L)); };
-    double x = 0, y = 0;
+    auto parabola = [&](double px, double py, double x) { return (x - px) * (x - px) / (2 * (py - L)) + (py + L) / 2; };
+    double x = 0;
     if (std::fabs(d1) > kTol && std::fabs(d2) > kTol) {
-      const double A = 1 / (2 * d1) - 1 / (2 * d2), B = x2 / d2 - x1 / d1;
-      const double C = (x1 * x1 + y1 * y1 - L * L) / (2 * d1) - (x2 * x2 + y2 * y2 - L * L) / (2 * d2);
-      double roots[2];
-      const int n = SolveQuadratic(A, B, C, roots);
-      if (n == 0) return std::nullopt;
-      if (n == 2) {
-        if (y2 + kTol >= y1) x = roots[0] <= x1 + kTol ? roots[1] : roots[0];
-        else x = roots[0] >= x2 - kTol ? roots[1] : roots[0];
+      if (d1 * d2 <= 0) return std::nullopt;
+      const double dx = x2 - x1, dy = y2 - y1;
+      if (dy == 0) {
+        x = x1 + dx / 2;
       } else {
-        x = roots[0];
+        const double S = std::sqrt(d1 * d2 * (dx * dx + dy * dy));
+        x = x1 + (d1 * dx > 0 ? d1 * (dx * dx + d2 * dy) / (S + d1 * dx) : (S - d1 * dx) / dy);
       }
-      y = parabola(x1, y1, x);
-    } else if (std::fabs(d1) <= kTol) {
-      if (std::fabs(d2) <= kTol) return std::nullopt;
-      x = x1;
-      y = parabola(x2, y2, x1);
-    } else {
-      x = x2;
-      y = parabola(x1, y1, x2);
+      return std::make_pair(x, parabola(x1, y1, x));
     }
-    return T2DCoordDef{static_cast<float>(x), static_cast<float>(y)};
+    if (std::fabs(d1) <= kTol) {
+      if (std::fabs(d2) <= kTol) return std::nullopt;
+      return std::make_pair(x1, parabola(x2, y2, x1));
+    }
+    return std::make_pair(x2, parabola(x1, y1, x2));
   }
 
   void UpdateBreakpoints(double L) {
     if (front_.size() < 2) return;
     for (Iter it = front_.begin(); std::next(it) != front_.end(); ++it) {
       if (auto p = Breakpoint(*it, *std::next(it), L)) {
-        (*it)->BreakX = p->x;
-        (*it)->BreakY = p->y;
+        (*it)->BreakX = p->first;
+        (*it)->BreakY = p->second;
       } else {
-        (*it)->BreakX = (*it)->Site->x;
+        (*it)->BreakX = X((*it)->Site);
       }
     }
   }
 
   void HandleSite(const T2DCoordDef* s) {
-    const double L = s->y;
+    const double L = Y(s);
     if (front_.empty()) {
       front_.push_back(NewArc(s));
       return;
@@ -114,8 +114,8 @@ private:
     UpdateBreakpoints(L);
     for (Iter it = front_.begin(); it != front_.end(); ++it) {
       Arc* a = *it;
-      const bool onLine = std::fabs(a->Site->y - L) <= kTol;
-      if (s->x < a->BreakX && !onLine) {
+      const bool onLine = std::fabs(Y(a->Site) - L) <= kTol;
+      if (X(s) < a->BreakX && !onLine) {
         Arc* copy = NewArc(a->Site);
         copy->BreakX = a->BreakX;
         copy->BreakY = a->BreakY;
@@ -124,7 +124,7 @@ private:
         break;
       }
       if (onLine) {
-        if (a->Site->x - kTol > s->x) {
+        if (X(a->Site) - kTol > X(s)) {
           front_.insert(it, NewArc(s));
           break;
         }
@@ -144,17 +144,19 @@ private:
     for (Iter a = front_.begin(); std::next(a, 2) != front_.end(); ++a) Check(*a, *std::next(a), *std::next(a, 2), L);
   }
 
+  // An event where the sites turn right from a through b to c, its circle's bottom not above L.
   void Check(Arc* a, Arc* b, Arc* c, double L) {
     if (a->Site == b->Site || b->Site == c->Site || a->Site == c->Site) return;
-    if (!(b->Site->y > a->Site->y || b->Site->y > c->Site->y)) return;
-    const CFit3PCircle circle(a->Site->x, a->Site->y, b->Site->x, b->Site->y, c->Site->x, c->Site->y);
-    if (circle.Radius == -1) return;
-    Event e{static_cast<float>(circle.Centre.x), static_cast<float>(circle.Centre.y), {a, b, c}, 0};
-    const double dx = static_cast<double>(a->Site->x) - e.CentreX, dy = static_cast<double>(a->Site->y) - e.CentreY;
-    e.Position = e.CentreY - std::sqrt(dx * dx + dy * dy);
+    if (!(Y(b->Site) > Y(a->Site) || Y(b->Site) > Y(c->Site))) return;
+    const double ax = X(a->Site), ay = Y(a->Site);
+    const double bx = X(b->Site) - ax, by = Y(b->Site) - ay, cx = X(c->Site) - ax, cy = Y(c->Site) - ay;
+    const double D = 2 * (bx * cy - by * cx);
+    if (!(D < 0)) return;
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    Event e{ax + (cy * b2 - by * c2) / D, ay + (bx * c2 - cx * b2) / D, {a, b, c}, 0};
+    const double dx = e.CentreX - ax, dy = e.CentreY - ay, r = std::sqrt(dx * dx + dy * dy);
+    e.Position = ay + (dy > 0 ? -(dx * dx) / (dy + r) : dy - r);
     if (e.Position > L + kTol) return;
-    const auto p1 = Breakpoint(a, b, e.Position - 0.001), p2 = Breakpoint(b, c, e.Position - 0.001);
-    if (!p1 || !p2 || !(p1->x - 1e-9 > p2->x)) return;
     auto at = queue_.begin();
     while (at != queue_.end() && at->Position >= e.Position) ++at;
     queue_.insert(at, e);
@@ -163,19 +165,22 @@ private:
   void HandleCircle(const Event& e) {
     front_.remove(e.Arcs[1]);
     const double cx = e.CentreX, cy = e.CentreY;
-    if (minX_ - kTol <= cx && cx <= maxX_ + kTol && minY_ - kTol <= cy && cy <= maxY_ + kTol)
-      vertices_.push_back({e.CentreX, e.CentreY, {e.Arcs[0]->Site, e.Arcs[1]->Site, e.Arcs[2]->Site}});
+    const double minX = minX_ - ox_, maxX = maxX_ - ox_, minY = minY_ - oy_, maxY = maxY_ - oy_;
+    if (minX - kBoxTol <= cx && cx <= maxX + kBoxTol && minY - kBoxTol <= cy && cy <= maxY + kBoxTol)
+      vertices_.push_back({ox_ + cx, oy_ + cy, {e.Arcs[0]->Site, e.Arcs[1]->Site, e.Arcs[2]->Site}});
     Rebuild(e.Position);
   }
 
   bool CanStop(double P) {
     UpdateBreakpoints(P);
     for (const Arc* a : front_)
-      if (minX_ - kTol <= a->BreakX && a->BreakX <= maxX_ + kTol && a->BreakY >= minY_ - kTol) return false;
+      if (minX_ - ox_ - kBoxTol <= a->BreakX && a->BreakX <= maxX_ - ox_ + kBoxTol && a->BreakY >= minY_ - oy_ - kBoxTol)
+        return false;
     return true;
   }
 
   double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
+  double ox_ = 0, oy_ = 0;
   std::vector<std::unique_ptr<Arc>> arcs_;
   std::list<Arc*> front_;
   std::list<Event> queue_;
