@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -256,50 +257,9 @@ std::vector<T2DPoint> FineRingWithShortPair(std::size_t at) {
   return points;
 }
 
-TEST_F(GroupAssistantTest, StrictRepairOfFineLinesClosesTheGapOfRemovedOnesAndKeepsEveryJoin) {
-  // The gap left by the removed pair is nearer to the near end of the next straight (joined to
-  // the straight itself) than to the line across the gap; bridging onto that end would fold the
-  // outline back on itself, and the fold would go on line after line.
-  for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{200}}) {
-    const std::vector<T2DPoint> points = FineRingWithShortPair(at);
-    std::vector<CGraphic*> lines;
-    for (std::size_t i = 0; i < points.size(); ++i) lines.push_back(S(points[i].x, points[i].y,
-                                                                       points[(i + 1) % points.size()].x,
-                                                                       points[(i + 1) % points.size()].y));
-    CGroup* g = Group(lines);
-    ASSERT_TRUE(RepairGroupContour(g, true, 0.5)) << at;
-    EXPECT_EQ(g->RemovedLines.GetCount(), 2) << at;
-    ASSERT_EQ(g->GetItemsCount(), static_cast<int>(points.size()) - 2) << at;
-    // Every end meets exactly one end of another line, and no line grew past the gap.
-    std::vector<T2DPoint> ends;
-    for (int i = 0; i < g->GetItemsCount(); ++i) {
-      auto* line = static_cast<CGraphic*>(g->GetItem(i));
-      const T2DPoint p = CGraphic::GetEndPoint(line, 0), q = CGraphic::GetEndPoint(line, 1);
-      EXPECT_LT(std::hypot(p.x - q.x, p.y - q.y), 0.2) << at << ": line " << i;
-      ends.push_back(p);
-      ends.push_back(q);
-    }
-    int unpaired = 0;
-    for (std::size_t e = 0; e < ends.size(); ++e) {
-      int meets = 0;
-      for (std::size_t f = 0; f < ends.size(); ++f)
-        if (f / 2 != e / 2 && std::hypot(ends[e].x - ends[f].x, ends[e].y - ends[f].y) <= 1e-9) ++meets;
-      unpaired += meets == 1 ? 0 : 1;
-    }
-    EXPECT_EQ(unpaired, 0) << at;
-    std::unique_ptr<TListT<CGraphic>> chain(OrderGroupAsChain(g, false));
-    ASSERT_NE(chain, nullptr) << at;
-    EXPECT_EQ(chain->GetCount(), g->GetItemsCount()) << at;
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // Every end of the group's lines meets exactly one end of another line (within 1e-9), and the
 // group chains: a closed contour again.
-void ExpectClosedChain(CGroup* g, const char* what) {
+void ExpectClosedChain(CGroup* g, const std::string& what) {
   std::vector<T2DPoint> ends;
   for (int i = 0; i < g->GetItemsCount(); ++i) {
     auto* line = static_cast<CGraphic*>(g->GetItem(i));
@@ -317,6 +277,30 @@ void ExpectClosedChain(CGroup* g, const char* what) {
   std::unique_ptr<TListT<CGraphic>> chain(OrderGroupAsChain(g, false));
   ASSERT_NE(chain, nullptr) << what;
   EXPECT_EQ(chain->GetCount(), g->GetItemsCount()) << what;
+}
+
+TEST_F(GroupAssistantTest, StrictRepairOfFineLinesClosesTheGapOfRemovedOnesAndKeepsEveryJoin) {
+  // The gap left by the removed pair is nearer to the near end of the next straight (joined to
+  // the straight itself) than to the line across the gap; bridging onto that end would fold the
+  // outline back on itself, and the fold would go on line after line.
+  for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{200}}) {
+    const std::vector<T2DPoint> points = FineRingWithShortPair(at);
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < points.size(); ++i) lines.push_back(S(points[i].x, points[i].y,
+                                                                       points[(i + 1) % points.size()].x,
+                                                                       points[(i + 1) % points.size()].y));
+    CGroup* g = Group(lines);
+    ASSERT_TRUE(RepairGroupContour(g, true, 0.5)) << at;
+    EXPECT_EQ(g->RemovedLines.GetCount(), 2) << at;
+    ASSERT_EQ(g->GetItemsCount(), static_cast<int>(points.size()) - 2) << at;
+    // No line grew past the gap, and every end meets exactly one end of another line.
+    for (int i = 0; i < g->GetItemsCount(); ++i) {
+      auto* line = static_cast<CGraphic*>(g->GetItem(i));
+      const T2DPoint p = CGraphic::GetEndPoint(line, 0), q = CGraphic::GetEndPoint(line, 1);
+      EXPECT_LT(std::hypot(p.x - q.x, p.y - q.y), 0.2) << at << ": line " << i;
+    }
+    ExpectClosedChain(g, "ring cut at " + std::to_string(at));
+  }
 }
 
 // The corners of a circle of radius r about the origin drawn as n straights, the first
