@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "drawing/component_stream.h"
-#include "foundation/block_pool.h"
 
 class CMachineDrawingPrim;
 class CLineMachine;
@@ -98,10 +97,6 @@ class CMachineParams : public TStreamWritableComponent {
 public:
   explicit CMachineParams(TComponent* owner = nullptr) : TStreamWritableComponent(owner) {}
   ~CMachineParams() override;
-  // Every line of a view has its own: made and freed with the lines, from the block pool (the
-  // destructor is virtual, so the size given back is the class's own).
-  static void* operator new(std::size_t size) { return AllocatePoolBlock(size); }
-  static void operator delete(void* block, std::size_t size) noexcept { FreePoolBlock(block, size); }
   const char* ClassName() const override { return "CMachineParams"; }
 
   // Created on first use; subclasses create their own class.

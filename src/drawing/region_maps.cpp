@@ -314,8 +314,7 @@ void CMachineDrawingContainer::ItemChanged(CDrawingPrim* item, TItemChange chang
       return;
     }
   }
-  // Under the lock already: a view whose derived lists are cleared has nothing more to clear.
-  if (!DerivedCleared) DrawingChanged();
+  DrawingChanged();
 }
 
 // ---------------------------------------------------------------- life and change

@@ -20,9 +20,8 @@ void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
 }
 
 void CViewItemIndex::Insert(CAbstractDrawingPrim* item, std::int32_t ident) {
-  // A new entry goes behind the others of its ident. Idents mostly come in ascending order:
-  // the hint at the end places those without a descent, and any other where emplace would.
-  const auto it = Idents.emplace_hint(Idents.end(), ident, item);
+  // A new entry goes behind the others of its ident.
+  const auto it = Idents.emplace(ident, item);
   if (it != Idents.begin() && std::prev(it)->first == ident) ++Repeats;
 }
 

@@ -11,11 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <utility>
 
-#include "foundation/block_pool.h"
 #include "foundation/lists.h"
 
 class CAbstractDrawingPrim;
@@ -39,9 +36,7 @@ public:
   // Entries whose item is not auxiliary.
   int GetVisibleCount() const { return Visible; }
   // The entries by ident, in the order they joined among equal idents.
-  // Its nodes come from the block pool: one joins and leaves with every item.
-  using TByIdent = std::multimap<std::int32_t, CAbstractDrawingPrim*, std::less<std::int32_t>,
-                                 TPoolAllocator<std::pair<const std::int32_t, CAbstractDrawingPrim*>>>;
+  using TByIdent = std::multimap<std::int32_t, CAbstractDrawingPrim*>;
   const TByIdent& ByIdent() const { return Idents; }
   // The one item of the ident, null when there is none; several entries of the ident (other
   // items, or the item twice) answer null too and set several.

@@ -13,19 +13,3 @@
 void* AllocatePoolBlock(std::size_t size);
 // Gives back a block that AllocatePoolBlock gave for the same size.
 void FreePoolBlock(void* block, std::size_t size) noexcept;
-
-// An allocator whose memory comes from the block pool, for node containers (maps, sets, lists)
-// that gain and lose a node per drawing item.
-template <typename T>
-struct TPoolAllocator {
-  using value_type = T;
-  TPoolAllocator() = default;
-  template <typename U>
-  TPoolAllocator(const TPoolAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePoolBlock(n * sizeof(T))); }
-  void deallocate(T* block, std::size_t n) noexcept { FreePoolBlock(block, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const TPoolAllocator<U>&) const noexcept {
-    return true;
-  }
-};
