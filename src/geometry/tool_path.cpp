@@ -969,7 +969,8 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
 
 bool CToolPathWalker::CollidesOnCursor(int j, bool keepEnds, bool place) {
   const double param = cursorOnArc_ ? arcAngle_ : lineParam_;
-  if (InStretch(j, param)) {
+  // Only the stretch made for this item, and only within it, tells positions in advance.
+  if (stretchValid_ && stretchItem_ == j && param >= stretchLo_ && param <= stretchHi_) {
     // Most positions lie in no item's span: they are told by a look that writes nothing.
     const TStretch* s = reachable_.data();
     const TStretch* const end = s + reachable_.size();

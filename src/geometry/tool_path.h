@@ -155,9 +155,6 @@ private:
   void PrepareStretch(int j, double from, double to);
   // For the positions a dozen refined steps ahead of the cursor, unless the stretch made serves.
   void PrepareFreeStretch(int j);
-  bool InStretch(int j, double param) const {
-    return stretchValid_ && stretchItem_ == j && param >= stretchLo_ && param <= stretchHi_;
-  }
   // ToolCollides at the cursor's position, asking only the items that may meet the tool there
   // where the stretch holds the position (where it shows none, the tool is placed only if place
   // is set).
@@ -170,7 +167,6 @@ private:
   // Makes the candidates those of the box about (x, y) that reaches slack beyond the tool's test
   // box.
   void FillCandidates(double x, double y, double slack);
-
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
