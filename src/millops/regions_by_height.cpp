@@ -9,6 +9,7 @@
 
 #include "drawing/machine_drawing_container.h"
 #include "foundation/lists.h"
+#include "millops/run_scoped.h"
 #include "millops/view_region_index.h"
 
 namespace {
@@ -355,15 +356,7 @@ TRegionList RisingAmongAll(TViewQuestions& q, CDrawingPrim* region, bool inclusi
 }  // namespace
 
 std::shared_ptr<void> KeepRegionTops() {
-  struct TKept {
-    TRegionTopsRun Run;
-    TRegionTopsRun* Saved = runTops;
-    TKept() { runTops = &Run; }
-    ~TKept() { runTops = Saved; }
-    TKept(const TKept&) = delete;
-    TKept& operator=(const TKept&) = delete;
-  };
-  return std::make_shared<TKept>();
+  return KeepForRun(runTops);
 }
 
 TRegionList CollectRegionsRisingAbove(CMachineDrawingContainer* view, CDrawingPrim* region, bool inclusive,

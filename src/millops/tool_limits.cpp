@@ -26,6 +26,7 @@
 #include "millops/exact_lines_key.h"
 #include "millops/mill_operation_params.h"
 #include "millops/operation_assigner.h"
+#include "millops/run_scoped.h"
 #include "millops/treatment_zone.h"
 #include "millops/view_region_index.h"
 #include "drawing/mill_line_params.h"
@@ -695,13 +696,5 @@ bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCu
 }
 
 std::shared_ptr<void> CMillOperationAssigner::KeepRegionDistances() {
-  struct TKept {
-    TRegionDistances Distances;
-    TRegionDistances* Saved = runDistances;
-    TKept() { runDistances = &Distances; }
-    ~TKept() { runDistances = Saved; }
-    TKept(const TKept&) = delete;
-    TKept& operator=(const TKept&) = delete;
-  };
-  return std::make_shared<TKept>();
+  return KeepForRun(runDistances);
 }
