@@ -20,8 +20,10 @@ void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
 }
 
 void CViewItemIndex::Insert(CAbstractDrawingPrim* item, std::int32_t ident) {
-  // A new entry goes behind the others of its ident.
-  const auto it = Idents.emplace(ident, item);
+  // A new entry goes behind the others of its ident. New items take idents above every other,
+  // so most entries go last: put there from the end without a search down the tree.
+  const bool last = Idents.empty() || std::prev(Idents.end())->first <= ident;
+  const auto it = last ? Idents.emplace_hint(Idents.end(), ident, item) : Idents.emplace(ident, item);
   if (it != Idents.begin() && std::prev(it)->first == ident) ++Repeats;
 }
 
