@@ -14,11 +14,13 @@
 #include "drawing/kernel/group_assistant.h"
 #include "drawing/kernel/intersections.h"
 #include "drawing/kernel/item_cast.h"
+#include "drawing/kernel/region_chain.h"
 #include "drawing/kernel/split_primitives.h"
 #include "drawing/kernel/view_edits.h"
 #include "drawing/machine_drawing_prim.h"
 #include "drawing/straight.h"
 #include "geometry/circle_intersect.h"
+#include "geometry/polygon.h"
 
 namespace {
 
@@ -69,6 +71,133 @@ bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<
     far = firstMeets ? e1 : e0;
   }
   return !closed || Distance(far, corners[0]) <= kMeet;
+}
+
+// The lines of a closed region in the order and direction ChainGroupPrimitives(region, nullptr)
+// gives them, walked over a hash of the lines' ends instead of its search structures: each step
+// takes the first line left (in member order) with an end within 0.001 of the walk's point, the
+// last line left closes the chain, and the region's polygon tells the direction. False when the
+// walk meets what only the kernel's routine answers (fewer than three lines, an end far out or no
+// number, a gap wider than 0.001): the caller asks that routine.
+bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
+  CPolygon* polygon = region->GetPolygon();
+  if (region->FictPolygon || polygon == nullptr) return false;
+  std::vector<CGraphic*> members;
+  auto* group = dynamic_cast<CGroup*>(region);
+  if (group != nullptr && group->GetGroupCount() == 0) members.assign(group->GroupObj.begin(), group->GroupObj.end());
+  else members = RegionMembers(region);
+  const std::size_t n = members.size();
+  if (n < 3) return false;
+
+  // Cells twice as wide as the reach and more, hashed by their column and row; a slot lists the
+  // ends of every cell that falls in it, and each end is measured exactly.
+  constexpr double kReach = 0.001, kCell = 0.004, kFarthest = 1e12;
+  std::vector<T2DPoint> ends(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    CGraphic* line = members[i];
+    for (int e = 0; e < 2; ++e) {
+      const T2DPoint p = typeid(*line) == typeid(CStraight) ? StraightEnd(static_cast<CStraight*>(line), e)
+                                                            : CGraphic::GetEndPoint(line, e);
+      if (!(std::fabs(p.x) < kFarthest && std::fabs(p.y) < kFarthest)) return false;
+      ends[2 * i + static_cast<std::size_t>(e)] = p;
+    }
+  }
+  std::size_t slots = 16;
+  while (slots < 4 * n) slots *= 2;
+  const auto slotOf = [slots](std::int64_t column, std::int64_t row) {
+    const std::uint64_t h = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>((h ^ (h >> 29)) & (slots - 1));
+  };
+  const auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); };
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> head(slots, kNone), next(2 * n, kNone);
+  for (std::size_t id = 2 * n; id-- > 0;) {
+    const std::size_t slot = slotOf(cellOf(ends[id].x), cellOf(ends[id].y));
+    next[id] = head[slot];
+    head[slot] = static_cast<std::uint32_t>(id);
+  }
+  std::vector<char> taken(n, 0);
+  const auto nearDistance = [&ends](std::size_t i, const T2DPoint& c, int& nearEnd) {
+    const double d0 = Distance(c, ends[2 * i]), d1 = Distance(c, ends[2 * i + 1]);
+    nearEnd = d1 <= d0 ? 1 : 0;
+    return nearEnd == 1 ? d1 : d0;
+  };
+  // The first line left with an end within the reach of c, or n.
+  const auto firstWithin = [&](const T2DPoint& c, int& nearEnd) {
+    std::size_t found = n;
+    // A little beyond the reach, so that rounding in the bounds never hides a cell.
+    constexpr double kBound = 1.1 * kReach;
+    const std::int64_t c0 = cellOf(c.x - kBound), c1 = cellOf(c.x + kBound);
+    const std::int64_t r0 = cellOf(c.y - kBound), r1 = cellOf(c.y + kBound);
+    for (std::int64_t column = c0; column <= c1; ++column)
+      for (std::int64_t row = r0; row <= r1; ++row)
+        for (std::uint32_t id = head[slotOf(column, row)]; id != kNone; id = next[id]) {
+          const std::size_t i = id / 2;
+          int e = 0;
+          if (i >= found || taken[i] != 0 || !(nearDistance(i, c, e) <= kReach)) continue;
+          found = i;
+          nearEnd = e;
+        }
+    return found;
+  };
+
+  chain.clear();
+  chain.reserve(n);
+  chain.push_back(members[0]);
+  taken[0] = 1;
+  std::size_t left = n - 1, firstLeft = 1;
+  T2DPoint c = ends[0];
+  while (left > 1) {
+    while (taken[firstLeft] != 0) ++firstLeft;
+    int bestEnd = 0;
+    std::size_t best = firstLeft;
+    if (nearDistance(best, c, bestEnd) > kReach) {
+      best = firstWithin(c, bestEnd);
+      if (best == n) return false;
+    }
+    chain.push_back(members[best]);
+    c = ends[2 * best + static_cast<std::size_t>(1 - bestEnd)];
+    taken[best] = 1;
+    --left;
+  }
+  while (taken[firstLeft] != 0) ++firstLeft;
+  chain.push_back(members[firstLeft]);
+
+  // Orientation: walk the region's polygon from the shared point of the first two lines and
+  // see which far end comes first.
+  const auto end = [](CGraphic* line, int e) { return CGraphic::GetEndPoint(line, e); };
+  const T2DPoint f0 = end(chain[0], 0), f1 = end(chain[0], 1);
+  const T2DPoint s0 = end(chain[1], 0), s1 = end(chain[1], 1);
+  T2DPoint p = f1, q1 = f0, q2 = Distance(f1, s0) <= 0.0005 ? s1 : s0;
+  if (Distance(f0, s0) <= 0.0005) {
+    p = f0;
+    q1 = f1;
+    q2 = s1;
+  } else if (Distance(f0, s1) <= 0.0005) {
+    p = f0;
+    q1 = f1;
+    q2 = s0;
+  }
+  bool reverse = false;
+  const int count = polygon->PointCount;
+  if (count > 0) {
+    const int k = polygon->FindNearestPoint(static_cast<float>(p.x), static_cast<float>(p.y));
+    for (int step = 1; step <= count; ++step) {
+      const T2DCoordDef& v = polygon->Points[(k + step) % count];
+      const T2DPoint vp{v.x, v.y};
+      if (Distance(vp, q1) <= 0.0005) {
+        reverse = !polygon->Clockwise;
+        break;
+      }
+      if (Distance(vp, q2) <= 0.0005) {
+        reverse = polygon->Clockwise;
+        break;
+      }
+    }
+  }
+  if (reverse) std::reverse(chain.begin(), chain.end());
+  return true;
 }
 
 // Takes a line out of its group (other than the selection), recorded; the group is returned.
@@ -154,11 +283,14 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
 
   group->GetPolygon();
   const bool open = group->FictPolygon;
-  std::unique_ptr<TListT<CGraphic>> chained(open ? ChainOpenGroupPrimitives(group)
-                                                 : ChainGroupPrimitives(group, nullptr));
-  if (chained == nullptr) return false;
-  if (open && chained->GetCount() != group->GetItemsCount()) return false;
-  const std::vector<CGraphic*> chain(chained->begin(), chained->end());
+  std::vector<CGraphic*> chain;
+  if (open || !ChainClosedRegion(group, chain)) {
+    std::unique_ptr<TListT<CGraphic>> chained(open ? ChainOpenGroupPrimitives(group)
+                                                   : ChainGroupPrimitives(group, nullptr));
+    if (chained == nullptr) return false;
+    if (open && chained->GetCount() != group->GetItemsCount()) return false;
+    chain.assign(chained->begin(), chained->end());
+  }
   const std::size_t n = chain.size();
   std::vector<T2DPoint> corners;
   if (n < 2 || !CornerPoints(chain, !open, corners)) return false;
