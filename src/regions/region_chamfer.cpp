@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <unordered_set>
@@ -30,12 +32,36 @@ CDrawingContainer* ViewOf(CDrawingPrim* item) {
 }
 
 
-T2DPoint EndOf(CGraphic* line, int end) { return CGraphic::GetEndPoint(line, end); }
+// A straight's end read off its fields (the same sums as its key point), other lines' through
+// their key points.
+T2DPoint EndOf(CGraphic* line, int end) {
+  if (ItemCast<CStraight>(line) != nullptr) return StraightEnd(static_cast<CStraight*>(line), end);
+  return CGraphic::GetEndPoint(line, end);
+}
 
 double Distance(const T2DPoint& a, const T2DPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 bool Within(const T2DPoint& a, const T2DPoint& b) {
   return std::fabs(a.x - b.x) <= 0.0001 && std::fabs(a.y - b.y) <= 0.0001;
+}
+
+bool SamePoint(const T2DPoint& a, const T2DPoint& b) { return a.x == b.x && a.y == b.y; }
+
+// Which of a line's ends e0, e1 lies nearer p, measured as Distance measures (the second end on a
+// tie: d1 <= d0), and how near. Lines of a chain mostly share their ends exactly: an end that is
+// p itself lies at distance 0, and the other end is measured only when it is needed.
+double NearerEnd(const T2DPoint& e0, const T2DPoint& e1, const T2DPoint& p, int& nearEnd) {
+  if (SamePoint(e1, p)) {
+    nearEnd = 1;
+    return 0.0;
+  }
+  if (SamePoint(e0, p)) {
+    nearEnd = 0;
+    return 0.0;  // e1 is not p: it lies farther
+  }
+  const double d0 = Distance(p, e0), d1 = Distance(p, e1);
+  nearEnd = d1 <= d0 ? 1 : 0;
+  return nearEnd == 1 ? d1 : d0;
 }
 
 // Entry i is where chain line i meets line i - 1; entry 0 is, for a closed chain, where the
@@ -64,9 +90,16 @@ bool CornerPoints(const std::vector<CGraphic*>& chain, bool closed, std::vector<
   for (std::size_t i = 2; i < n; ++i) {
     // The end of line i nearer the far end of line i - 1 is the one that meets it.
     const T2DPoint e0 = EndOf(chain[i], 0), e1 = EndOf(chain[i], 1);
-    const double d0 = Distance(e0, far), d1 = Distance(e1, far);
-    const bool firstMeets = d0 <= d1;
-    if (std::min(d0, d1) > kMeet) return false;
+    bool firstMeets = true;
+    if (SamePoint(e0, far)) {
+      firstMeets = true;  // at distance 0, never farther than e1
+    } else if (SamePoint(e1, far)) {
+      firstMeets = false;  // e0 is not far: it lies farther
+    } else {
+      const double d0 = Distance(e0, far), d1 = Distance(e1, far);
+      firstMeets = d0 <= d1;
+      if (std::min(d0, d1) > kMeet) return false;
+    }
     corners[i] = firstMeets ? e0 : e1;
     far = firstMeets ? e1 : e0;
   }
@@ -96,8 +129,7 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
   for (std::size_t i = 0; i < n; ++i) {
     CGraphic* line = members[i];
     for (int e = 0; e < 2; ++e) {
-      const T2DPoint p = typeid(*line) == typeid(CStraight) ? StraightEnd(static_cast<CStraight*>(line), e)
-                                                            : CGraphic::GetEndPoint(line, e);
+      const T2DPoint p = EndOf(line, e);
       if (!(std::fabs(p.x) < kFarthest && std::fabs(p.y) < kFarthest)) return false;
       ends[2 * i + static_cast<std::size_t>(e)] = p;
     }
@@ -119,9 +151,15 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
   }
   std::vector<char> taken(n, 0);
   const auto nearDistance = [&ends](std::size_t i, const T2DPoint& c, int& nearEnd) {
-    const double d0 = Distance(c, ends[2 * i]), d1 = Distance(c, ends[2 * i + 1]);
-    nearEnd = d1 <= d0 ? 1 : 0;
-    return nearEnd == 1 ? d1 : d0;
+    return NearerEnd(ends[2 * i], ends[2 * i + 1], c, nearEnd);
+  };
+  // Whether both ends lie farther than the reach along x or y: then no distance of theirs is
+  // within it.
+  const auto bothBeyond = [&ends](std::size_t i, const T2DPoint& c) {
+    const auto beyond = [&c](const T2DPoint& e) {
+      return std::fabs(e.x - c.x) > kReach || std::fabs(e.y - c.y) > kReach;
+    };
+    return beyond(ends[2 * i]) && beyond(ends[2 * i + 1]);
   };
   // The first line left with an end within the reach of c, or n.
   const auto firstWithin = [&](const T2DPoint& c, int& nearEnd) {
@@ -135,7 +173,7 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
         for (std::uint32_t id = head[slotOf(column, row)]; id != kNone; id = next[id]) {
           const std::size_t i = id / 2;
           int e = 0;
-          if (i >= found || taken[i] != 0 || !(nearDistance(i, c, e) <= kReach)) continue;
+          if (i >= found || taken[i] != 0 || bothBeyond(i, c) || !(nearDistance(i, c, e) <= kReach)) continue;
           found = i;
           nearEnd = e;
         }
@@ -152,7 +190,7 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
     while (taken[firstLeft] != 0) ++firstLeft;
     int bestEnd = 0;
     std::size_t best = firstLeft;
-    if (nearDistance(best, c, bestEnd) > kReach) {
+    if (bothBeyond(best, c) || nearDistance(best, c, bestEnd) > kReach) {
       best = firstWithin(c, bestEnd);
       if (best == n) return false;
     }
@@ -166,9 +204,8 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
 
   // Orientation: walk the region's polygon from the shared point of the first two lines and
   // see which far end comes first.
-  const auto end = [](CGraphic* line, int e) { return CGraphic::GetEndPoint(line, e); };
-  const T2DPoint f0 = end(chain[0], 0), f1 = end(chain[0], 1);
-  const T2DPoint s0 = end(chain[1], 0), s1 = end(chain[1], 1);
+  const T2DPoint f0 = EndOf(chain[0], 0), f1 = EndOf(chain[0], 1);
+  const T2DPoint s0 = EndOf(chain[1], 0), s1 = EndOf(chain[1], 1);
   T2DPoint p = f1, q1 = f0, q2 = Distance(f1, s0) <= 0.0005 ? s1 : s0;
   if (Distance(f0, s0) <= 0.0005) {
     p = f0;
@@ -200,6 +237,57 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
   return true;
 }
 
+// Points hashed by the cells of a square grid, for asking of every piece of a cut outline whether
+// one of them lies within the point tolerance (Within) of its end: a few slots read per question,
+// whatever the outline's size. Points that are no finite number are within no tolerance of
+// anything and are left out; points far out share the outermost cells.
+class TCornerCells {
+public:
+  explicit TCornerCells(const std::vector<T2DPoint>& points) : points_(points) {
+    std::size_t slots = 16;
+    while (slots < 2 * points.size()) slots *= 2;
+    head_.assign(slots, kNone);
+    next_.assign(points.size(), kNone);
+    for (std::size_t i = points.size(); i-- > 0;) {
+      const T2DPoint& p = points[i];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      const std::size_t slot = SlotOf(CellOf(p.x), CellOf(p.y));
+      next_[i] = head_[slot];
+      head_[slot] = static_cast<std::uint32_t>(i);
+    }
+  }
+
+  bool AnyWithin(const T2DPoint& p) const {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    // Twice the tolerance, so that rounding in the bounds never hides a cell; Within decides.
+    constexpr double kBound = 0.0002;
+    const std::int64_t c0 = CellOf(p.x - kBound), c1 = CellOf(p.x + kBound);
+    const std::int64_t r0 = CellOf(p.y - kBound), r1 = CellOf(p.y + kBound);
+    for (std::int64_t column = c0; column <= c1; ++column)
+      for (std::int64_t row = r0; row <= r1; ++row)
+        for (std::uint32_t i = head_[SlotOf(column, row)]; i != kNone; i = next_[i])
+          if (Within(p, points_[i])) return true;
+    return false;
+  }
+
+private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  static constexpr double kCell = 0.004;
+  static std::int64_t CellOf(double v) {
+    const double cell = std::floor(v / kCell);
+    constexpr double kOutermost = 4e18;
+    return static_cast<std::int64_t>(std::clamp(cell, -kOutermost, kOutermost));
+  }
+  std::size_t SlotOf(std::int64_t column, std::int64_t row) const {
+    const std::uint64_t h = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>((h ^ (h >> 29)) & (head_.size() - 1));
+  }
+
+  const std::vector<T2DPoint>& points_;
+  std::vector<std::uint32_t> head_, next_;
+};
+
 // Takes a line out of its group (other than the selection), recorded; the group is returned.
 CGroup* Detach(CDrawingContainer* view, CGraphic* line) {
   auto* parent = ItemCast<CGroup>(line->GetGroup());
@@ -217,7 +305,10 @@ bool CutsOverlap(CGraphic* line, const T2DPoint& corner, const TIntersectPoint2D
   const T2DPoint a{near.X, near.Y}, b{far.X, far.Y};
   if (Within(a, b)) return false;  // the chamfers meet
   const T2DPoint e0 = EndOf(line, 0), e1 = EndOf(line, 1);
-  const bool fromEnd0 = Distance(e0, corner) <= Distance(e1, corner);
+  // The corner is mostly one of the ends itself (at distance 0, never farther than the other).
+  const bool fromEnd0 = SamePoint(e0, corner)   ? true
+                        : SamePoint(e1, corner) ? false
+                                                : Distance(e0, corner) <= Distance(e1, corner);
   if (ItemCast<CStraight>(line) != nullptr) {
     const T2DPoint from = fromEnd0 ? e0 : e1, to = fromEnd0 ? e1 : e0;
     const double dx = to.x - from.x, dy = to.y - from.y;
@@ -369,49 +460,13 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     return count;
   };
 
-  // The corners that were chamfered, for finding the stubs: a piece with an end there. They
-  // are sorted by x and looked up by halving: a search over a sorted list costs less than a
-  // tree for the few points each piece asks about, and it is made in one sort.
+  // The corners that were chamfered, for finding the stubs: a piece with an end there.
   std::vector<T2DPoint> chamfered;
   chamfered.reserve(n);
   for (std::size_t k = 0; k < n; ++k)
     if (!failed[k]) chamfered.push_back(corners[k]);
-  std::sort(chamfered.begin(), chamfered.end(), [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; });
-  // The pieces ask in order along the outline, each near the one before: the search gallops
-  // out from where the last one ended before it halves, and stays among entries just read.
-  std::size_t lastFound = 0;
-  const auto firstFrom = [&](double x) {
-    const std::size_t size = chamfered.size();
-    std::size_t lo = lastFound, hi = lastFound, step = 1;
-    if (lastFound < size && chamfered[lastFound].x < x) {
-      for (lo = hi = lastFound + 1; hi < size && chamfered[hi].x < x; step *= 2) {
-        lo = hi + 1;
-        hi = std::min(size, hi + step);
-      }
-    } else {
-      while (lo > 0) {
-        const std::size_t probe = lo > step ? lo - step : 0;
-        if (chamfered[probe].x < x) {
-          lo = probe + 1;
-          break;
-        }
-        hi = lo = probe;
-        step *= 2;
-      }
-    }
-    const auto it = std::lower_bound(chamfered.begin() + static_cast<std::ptrdiff_t>(lo),
-                                     chamfered.begin() + static_cast<std::ptrdiff_t>(hi), x,
-                                     [](const T2DPoint& c, double bound) { return c.x < bound; });
-    lastFound = static_cast<std::size_t>(it - chamfered.begin());
-    return it;
-  };
-  auto atChamferedCorner = [&](const T2DPoint& p) {
-    // Twice the tolerance, so that rounding in the bound never hides a corner; Within decides.
-    constexpr double kReach = 0.0002;
-    for (auto it = firstFrom(p.x - kReach); it != chamfered.end() && it->x <= p.x + kReach; ++it)
-      if (Within(p, *it)) return true;
-    return false;
-  };
+  const TCornerCells chamferedCells(chamfered);
+  const auto atChamferedCorner = [&chamferedCells](const T2DPoint& p) { return chamferedCells.AnyWithin(p); };
 
   // The old groups measure their boxes once, when all their lines are cut and gone, not again
   // for every line that leaves them.
@@ -425,7 +480,7 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     return (ownCorners[0] != nullptr && Within(p, *ownCorners[0])) ||
            (ownCorners[1] != nullptr && Within(p, *ownCorners[1]));
   };
-  const auto notStub = [&](const T2DPoint& a, const T2DPoint& b) {
+  const std::function<bool(const T2DPoint&, const T2DPoint&)> notStub = [&](const T2DPoint& a, const T2DPoint& b) {
     return !atOwnCorner(a) && !atOwnCorner(b) && !atChamferedCorner(a) && !atChamferedCorner(b);
   };
   kept.reserve(2 * n);
