@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "drawing/circular.h"
 #include "drawing/drawing_classes.h"
 #include "drawing/group.h"
+#include "drawing/kernel/group_assistant.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "foundation/streams.h"
@@ -201,6 +204,90 @@ TEST_F(ChamferTest, UndoAndRedoBringBackTheSameViewsExactly) {
     else EXPECT_EQ(SavedLines(view), undone);
     view.Redo();
     EXPECT_EQ(SavedLines(view), after) << round;
+  }
+}
+
+// The chamfers are made corner by corner along the kernel's chain of the region, each from the
+// line before its corner to the line after it, whatever the order of the region's members, the
+// way its lines run and the way round the outline goes; a region of sub-groups too.
+TEST_F(ChamferTest, ChamfersFollowTheKernelsChainOfTheRegion) {
+  struct Case {
+    const char* name;
+    std::vector<T2DPoint> points;
+    std::vector<int> order;     // the members' order (indices of the sides), empty: as drawn
+    std::vector<int> reversed;  // the sides drawn from their end to their start
+    bool subGroups;
+  };
+  const std::vector<T2DPoint> ccw{{0, 0}, {10, 0}, {14, 6}, {10, 12}, {3, 11}, {-2, 5}};
+  const std::vector<T2DPoint> cw(ccw.rbegin(), ccw.rend());
+  const Case cases[] = {
+      {"counter-clockwise, in order", ccw, {}, {}, false},
+      {"clockwise, in order", cw, {}, {}, false},
+      {"counter-clockwise, members shuffled", ccw, {3, 0, 5, 1, 4, 2}, {}, false},
+      {"clockwise, members shuffled, sides reversed", cw, {2, 4, 1, 5, 0, 3}, {0, 3, 4}, false},
+      {"first member in the middle of the walk", ccw, {2, 3, 4, 5, 0, 1}, {1}, false},
+      {"members in two sub-groups", ccw, {1, 4, 0, 3, 2, 5}, {2}, true},
+  };
+  const double distance = 1.5;
+  for (const Case& c : cases) {
+    CMachineDrawingContainer fresh(nullptr);
+    fresh.UndoEnabled = true;
+    const std::size_t n = c.points.size();
+    std::vector<CGraphic*> sides(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      T2DPoint a = c.points[i], b = c.points[(i + 1) % n];
+      if (std::find(c.reversed.begin(), c.reversed.end(), static_cast<int>(i)) != c.reversed.end()) std::swap(a, b);
+      sides[i] = fresh.AddStraightForMachine(kLaser, true, a.x, a.y, b.x, b.y);
+    }
+    std::vector<CGraphic*> members;
+    for (std::size_t k = 0; k < n; ++k) members.push_back(sides[c.order.empty() ? k : static_cast<std::size_t>(c.order[k])]);
+    CGroup* region = nullptr;
+    if (c.subGroups) {
+      CGroup* first = fresh.NewGroupFromItems(members.data(), 3);
+      CGroup* second = fresh.NewGroupFromItems(members.data() + 3, static_cast<int>(n) - 3);
+      region = fresh.NewGroup(true);
+      fresh.AddGroupObj(region);
+      region->InsertGroup(first);
+      region->InsertGroup(second);
+    } else {
+      region = fresh.NewGroupFromItems(members.data(), static_cast<int>(n));
+    }
+    // The kernel's chain, and the corners along it: corner k joins line k - 1 to line k.
+    std::unique_ptr<TListT<CGraphic>> chained(ChainGroupPrimitives(region, nullptr));
+    ASSERT_NE(chained, nullptr) << c.name;
+    ASSERT_EQ(chained->GetCount(), static_cast<int>(n)) << c.name;
+    std::vector<std::pair<T2DPoint, T2DPoint>> expected;  // the cut on line k - 1, the cut on line k
+    for (std::size_t k = 0; k < n; ++k) {
+      CGraphic* before = (*chained)[static_cast<int>((k + n - 1) % n)];
+      CGraphic* after = (*chained)[static_cast<int>(k)];
+      const T2DPoint b0 = CGraphic::GetEndPoint(before, 0), b1 = CGraphic::GetEndPoint(before, 1);
+      const T2DPoint a0 = CGraphic::GetEndPoint(after, 0), a1 = CGraphic::GetEndPoint(after, 1);
+      const bool atB0 = Near(b0, a0) || Near(b0, a1);
+      const T2DPoint corner = atB0 ? b0 : b1, farBefore = atB0 ? b1 : b0;
+      const T2DPoint farAfter = Near(a0, corner) ? a1 : a0;
+      const auto along = [&](const T2DPoint& to) {
+        const double dx = to.x - corner.x, dy = to.y - corner.y, length = std::hypot(dx, dy);
+        return T2DPoint{corner.x + distance * dx / length, corner.y + distance * dy / length};
+      };
+      expected.push_back({along(farBefore), along(farAfter)});
+    }
+    const std::int32_t firstNew = fresh.NextObjIdent;
+
+    int failed = -1;
+    ASSERT_TRUE(ChamferRegionCorners(region, distance, &failed)) << c.name;
+    EXPECT_EQ(failed, 0) << c.name;
+    // The chamfers take the first new idents, corner by corner.
+    for (std::size_t k = 0; k < n; ++k) {
+      CGraphic* chamfer = fresh.FindObjByIdent(firstNew + static_cast<std::int32_t>(k));
+      ASSERT_NE(chamfer, nullptr) << c.name << ' ' << k;
+      const T2DPoint from = CGraphic::GetEndPoint(chamfer, 0), to = CGraphic::GetEndPoint(chamfer, 1);
+      const auto near = [](const T2DPoint& a, const T2DPoint& b) {
+        return std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) < 1e-6;
+      };
+      EXPECT_TRUE(near(from, expected[k].first) && near(to, expected[k].second))
+          << c.name << " corner " << k << ": " << from.x << ' ' << from.y << " -> " << to.x << ' ' << to.y;
+    }
+    EXPECT_EQ(fresh.GetGraphObjCount(), static_cast<int>(2 * n)) << c.name;
   }
 }
 
