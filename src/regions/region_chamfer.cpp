@@ -237,57 +237,6 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
   return true;
 }
 
-// Points hashed by the cells of a square grid, for asking of every piece of a cut outline whether
-// one of them lies within the point tolerance (Within) of its end: a few slots read per question,
-// whatever the outline's size. Points that are no finite number are within no tolerance of
-// anything and are left out; points far out share the outermost cells.
-class TCornerCells {
-public:
-  explicit TCornerCells(const std::vector<T2DPoint>& points) : points_(points) {
-    std::size_t slots = 16;
-    while (slots < 2 * points.size()) slots *= 2;
-    head_.assign(slots, kNone);
-    next_.assign(points.size(), kNone);
-    for (std::size_t i = points.size(); i-- > 0;) {
-      const T2DPoint& p = points[i];
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      const std::size_t slot = SlotOf(CellOf(p.x), CellOf(p.y));
-      next_[i] = head_[slot];
-      head_[slot] = static_cast<std::uint32_t>(i);
-    }
-  }
-
-  bool AnyWithin(const T2DPoint& p) const {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    // Twice the tolerance, so that rounding in the bounds never hides a cell; Within decides.
-    constexpr double kBound = 0.0002;
-    const std::int64_t c0 = CellOf(p.x - kBound), c1 = CellOf(p.x + kBound);
-    const std::int64_t r0 = CellOf(p.y - kBound), r1 = CellOf(p.y + kBound);
-    for (std::int64_t column = c0; column <= c1; ++column)
-      for (std::int64_t row = r0; row <= r1; ++row)
-        for (std::uint32_t i = head_[SlotOf(column, row)]; i != kNone; i = next_[i])
-          if (Within(p, points_[i])) return true;
-    return false;
-  }
-
-private:
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-  static constexpr double kCell = 0.004;
-  static std::int64_t CellOf(double v) {
-    const double cell = std::floor(v / kCell);
-    constexpr double kOutermost = 4e18;
-    return static_cast<std::int64_t>(std::clamp(cell, -kOutermost, kOutermost));
-  }
-  std::size_t SlotOf(std::int64_t column, std::int64_t row) const {
-    const std::uint64_t h = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull ^
-                            static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>((h ^ (h >> 29)) & (head_.size() - 1));
-  }
-
-  const std::vector<T2DPoint>& points_;
-  std::vector<std::uint32_t> head_, next_;
-};
-
 // Takes a line out of its group (other than the selection), recorded; the group is returned.
 CGroup* Detach(CDrawingContainer* view, CGraphic* line) {
   auto* parent = ItemCast<CGroup>(line->GetGroup());
@@ -460,13 +409,49 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
     return count;
   };
 
-  // The corners that were chamfered, for finding the stubs: a piece with an end there.
+  // The corners that were chamfered, for finding the stubs: a piece with an end there. They
+  // are sorted by x and looked up by halving: a search over a sorted list costs less than a
+  // tree for the few points each piece asks about, and it is made in one sort.
   std::vector<T2DPoint> chamfered;
   chamfered.reserve(n);
   for (std::size_t k = 0; k < n; ++k)
     if (!failed[k]) chamfered.push_back(corners[k]);
-  const TCornerCells chamferedCells(chamfered);
-  const auto atChamferedCorner = [&chamferedCells](const T2DPoint& p) { return chamferedCells.AnyWithin(p); };
+  std::sort(chamfered.begin(), chamfered.end(), [](const T2DPoint& a, const T2DPoint& b) { return a.x < b.x; });
+  // The pieces ask in order along the outline, each near the one before: the search gallops
+  // out from where the last one ended before it halves, and stays among entries just read.
+  std::size_t lastFound = 0;
+  const auto firstFrom = [&](double x) {
+    const std::size_t size = chamfered.size();
+    std::size_t lo = lastFound, hi = lastFound, step = 1;
+    if (lastFound < size && chamfered[lastFound].x < x) {
+      for (lo = hi = lastFound + 1; hi < size && chamfered[hi].x < x; step *= 2) {
+        lo = hi + 1;
+        hi = std::min(size, hi + step);
+      }
+    } else {
+      while (lo > 0) {
+        const std::size_t probe = lo > step ? lo - step : 0;
+        if (chamfered[probe].x < x) {
+          lo = probe + 1;
+          break;
+        }
+        hi = lo = probe;
+        step *= 2;
+      }
+    }
+    const auto it = std::lower_bound(chamfered.begin() + static_cast<std::ptrdiff_t>(lo),
+                                     chamfered.begin() + static_cast<std::ptrdiff_t>(hi), x,
+                                     [](const T2DPoint& c, double bound) { return c.x < bound; });
+    lastFound = static_cast<std::size_t>(it - chamfered.begin());
+    return it;
+  };
+  auto atChamferedCorner = [&](const T2DPoint& p) {
+    // Twice the tolerance, so that rounding in the bound never hides a corner; Within decides.
+    constexpr double kReach = 0.0002;
+    for (auto it = firstFrom(p.x - kReach); it != chamfered.end() && it->x <= p.x + kReach; ++it)
+      if (Within(p, *it)) return true;
+    return false;
+  };
 
   // The old groups measure their boxes once, when all their lines are cut and gone, not again
   // for every line that leaves them.
