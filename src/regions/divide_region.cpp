@@ -909,18 +909,24 @@ bool TDivision::TurnAddedBack() {
 
 void TDivision::CollectRecords() {
   CGroup* selection = view_.ftmpGroup.get();
+  std::vector<CDrawingPrim*> closed;
   auto consider = [&](CDrawingPrim* item) {
     CDrawingPrim* parent = item->GetGroup();
     if (parent != nullptr && parent != selection) return;
     item->GetPolygon();
-    if (item->FictPolygon) return;
-    CDrawingPrim* outermost = item;
-    if (!view_.GetOutermostSelectable(outermost) || outermost == nullptr) outermost = item;
-    CDrawingPrim* root = view_.GetRootRegionOfAny(outermost);
-    records_.push_back(TRegionItemRecord{root != nullptr ? root : item, item});
+    if (!item->FictPolygon) closed.push_back(item);
   };
   for (int i = 0; i < view_.GetGroupObjCount(); ++i) consider(view_.GetGroupObj(i));
   for (int i = 0; i < view_.GetGraphObjCount(); ++i) consider(view_.GetGraphObj(i));
+  for (CDrawingPrim* item : closed) {
+    CDrawingPrim* outermost = item;
+    if (!view_.GetOutermostSelectable(outermost) || outermost == nullptr) outermost = item;
+    // The region map would name the outermost closed region holding the item, or none. A view
+    // whose one closed top-level item is this one has no other region to hold it: the map, which
+    // would copy every outline and read every line of the view, is not built for that answer.
+    CDrawingPrim* root = closed.size() == 1 && outermost == item ? item : view_.GetRootRegionOfAny(outermost);
+    records_.push_back(TRegionItemRecord{root != nullptr ? root : item, item});
+  }
 }
 
 void TDivision::FindCrossings() {
