@@ -528,15 +528,17 @@ public:
     settingsParams_ = settings.Params.Bytes();
   }
 
+  // The lines' geometry is taken line by line in the view's order (KeepLine), by the pass that
+  // turns them, which reads them anyway; the groups' boxes here.
   void KeepGeometry() {
-    const int count = view_.GetGraphObjCount();
-    lines_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) lines_.emplace_back(view_.GetGraphObj(i), splinePoints_);
+    lines_.reserve(static_cast<std::size_t>(view_.GetGraphObjCount()));
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
       groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
     }
   }
+
+  void KeepLine(CGraphic* line) { lines_.emplace_back(line, splinePoints_); }
 
   // A line made since the geometry was kept (a piece of a cut line, a new straight).
   void NoteAdded(CGraphic* line) { added_.push_back(line); }
@@ -693,8 +695,9 @@ private:
   bool OnLine(double middleX) const { return std::fabs(middleX - x0_) <= kOnLineDistance; }
   void TurnBack();
   bool TurnAddedBack();
+  // keep: the keeper takes every line's geometry on the way (the first turn only).
   template <typename Filter>
-  void TurnLines(double angle, Filter wanted);
+  void TurnLines(double angle, Filter wanted, bool keep = false);
 
   CDivideRegion& r_;
   CMachineDrawingContainer& view_;
@@ -748,7 +751,7 @@ void TDivision::Run() {
   keeper_ = std::make_unique<TViewKeeper>(view_, lines_, store_->Known, store_->Freed);
   if (turned_) {
     keeper_->KeepGeometry();
-    TurnLines(turn_, [](CGraphic*) { return true; });
+    TurnLines(turn_, [](CGraphic*) { return true; }, true);
     r_.TurnAngle = turn_;
   }
 
@@ -790,7 +793,7 @@ void TDivision::Run() {
 // group that could be selected; of these, only the lines the filter accepts (a group is turned
 // whole only when every line is asked for). The view is told once.
 template <typename Filter>
-void TDivision::TurnLines(double angle, Filter wanted) {
+void TDivision::TurnLines(double angle, Filter wanted, bool keep) {
   CGroup* selection = view_.ftmpGroup.get();
   // The lines go through a plain list turned as a group turns its lines, with the same sums.
   CGroup loose(-1, true, nullptr);
@@ -802,6 +805,8 @@ void TDivision::TurnLines(double angle, Filter wanted) {
   CGroup* last = nullptr;
   for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
     CGraphic* line = view_.GetGraphObj(i);
+    // Every line's, before any is turned (they are turned below, after this pass).
+    if (keep) keeper_->KeepLine(line);
     if (line->NotSelectable) continue;
     auto* group = ItemCast<CGroup>(line->GetGroup());
     if (group == selection) group = nullptr;
