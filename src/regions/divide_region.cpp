@@ -76,7 +76,8 @@ T2DPoint PointOf(const TIntersectPoint2DStruct& crossing) { return T2DPoint{cros
 // outlines, whose next question then mostly falls where the last one was.
 class TEndCells {
 public:
-  explicit TEndCells(double cell, double reach) : inverse_(1.0 / cell), reach_(reach) {}
+  explicit TEndCells(double cell, double reach)
+      : inverse_(1.0 / cell), reach_(reach), ownMargin_(Margin(T2DPoint{0.0, 0.0}, reach) * inverse_ * (1.0 + 1e-6) + 1e-9) {}
 
   void Clear() {
     points_.clear();
@@ -157,21 +158,27 @@ public:
 private:
   std::int64_t CellOf(double v) const {
     // Clamped so that a far point's cell stays a number; a product rounds monotonically, as
-    // the bounds above need. The floor by truncation, a step down for negative fractions.
-    const double t = std::clamp(v * inverse_, -4e18, 4e18);
+    // the bounds above need.
+    return Floor(std::clamp(v * inverse_, -4e18, 4e18));
+  }
+  // The floor by truncation, a step down for negative fractions.
+  static std::int64_t Floor(double t) {
     const auto cell = static_cast<std::int64_t>(t);
     return t < static_cast<double>(cell) ? cell - 1 : cell;
   }
+  // The bits of a number below 2^16 spread to the even bits, a byte at a time from a table.
   static std::uint64_t Spread(std::uint64_t v) {
-    v &= 0xFFFFFFFFull;
-    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-    v = (v | v << 8) & 0x00FF00FF00FF00FFull;
-    v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Full;
-    v = (v | v << 2) & 0x3333333333333333ull;
-    return (v | v << 1) & 0x5555555555555555ull;
+    static constexpr std::array<std::uint16_t, 256> kBytes = [] {
+      std::array<std::uint16_t, 256> bytes{};
+      for (unsigned b = 0; b < 256; ++b)
+        for (unsigned bit = 0; bit < 8; ++bit) bytes[b] = static_cast<std::uint16_t>(bytes[b] | ((b >> bit) & 1u) << (2 * bit));
+      return bytes;
+    }();
+    return kBytes[v & 0xFF] | std::uint64_t{kBytes[(v >> 8) & 0xFF]} << 16;
   }
   std::uint32_t Slot(std::int64_t cx, std::int64_t cy) const {
     const auto ux = static_cast<std::uint64_t>(cx), uy = static_cast<std::uint64_t>(cy);
+    // The low bits are fewer than 16 each (a table of fewer than 2^32 slots).
     const std::uint64_t low = Spread(ux & lowX_) | Spread(uy & lowY_) << 1;
     std::uint64_t high = (ux >> bitsX_) * 0x9E3779B97F4A7C15ull ^ (uy >> bitsY_) * 0xC2B2AE3D27D4EB4Full;
     high ^= high >> 29;
@@ -184,12 +191,15 @@ private:
   void Link(int id) {
     const T2DPoint& p = points_[static_cast<std::size_t>(id)];
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
-    // When a question about the point at the table's reach asks one cell only, that is the
-    // point's own (the cells grow with the coordinate).
-    const double r = Margin(p, reach_);
-    const std::int64_t x0 = CellOf(p.x - r), y0 = CellOf(p.y - r);
-    const bool one = x0 == CellOf(p.x + r) && y0 == CellOf(p.y + r);
-    const std::uint32_t slot = one ? Slot(x0, y0) : Slot(CellOf(p.x), CellOf(p.y));
+    const double tx = std::clamp(p.x * inverse_, -4e18, 4e18), ty = std::clamp(p.y * inverse_, -4e18, 4e18);
+    const std::int64_t cx = Floor(tx), cy = Floor(ty);
+    const std::uint32_t slot = Slot(cx, cy);
+    // The point's own cell holds every point within the table's reach of it when the point
+    // lies farther than the reach from the cell's sides, measured in cells with room for the
+    // rounding of the products (far more than it can be); else a question asks its cells.
+    const double margin = ownMargin_ + (std::fabs(tx) + std::fabs(ty)) * 1e-12;
+    const double fx = tx - static_cast<double>(cx), fy = ty - static_cast<double>(cy);
+    const bool one = fx > margin && fx < 1.0 - margin && fy > margin && fy < 1.0 - margin;
     own_[static_cast<std::size_t>(id)] = one ? slot : kNoOwnSlot;
     std::int32_t& head = head_[slot];
     next_[static_cast<std::size_t>(id)] = head;
@@ -216,6 +226,8 @@ private:
 
   double inverse_;
   double reach_;
+  // The reach with its margin, in cells and widened a little (see Link).
+  double ownMargin_;
   std::vector<T2DPoint> points_;
   std::vector<std::int32_t> next_;
   // A point's table entry when a question about it asks that one cell, else kNoOwnSlot.
@@ -516,15 +528,17 @@ public:
     settingsParams_ = settings.Params.Bytes();
   }
 
+  // The lines' geometry is taken line by line in the view's order (KeepLine), by the pass that
+  // turns them, which reads them anyway; the groups' boxes here.
   void KeepGeometry() {
-    const int count = view_.GetGraphObjCount();
-    lines_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) lines_.emplace_back(view_.GetGraphObj(i), splinePoints_);
+    lines_.reserve(static_cast<std::size_t>(view_.GetGraphObjCount()));
     for (int i = 0; i < view_.GetGroupObjCount(); ++i) {
       CGroup* g = view_.GetGroupObj(i);
       groups_.push_back(GroupBox{g, g->MinX, g->MinY, g->MaxX, g->MaxY, g->CentreX, g->CentreY});
     }
   }
+
+  void KeepLine(CGraphic* line) { lines_.emplace_back(line, splinePoints_); }
 
   // A line made since the geometry was kept (a piece of a cut line, a new straight).
   void NoteAdded(CGraphic* line) { added_.push_back(line); }
@@ -681,8 +695,9 @@ private:
   bool OnLine(double middleX) const { return std::fabs(middleX - x0_) <= kOnLineDistance; }
   void TurnBack();
   bool TurnAddedBack();
+  // keep: the keeper takes every line's geometry on the way (the first turn only).
   template <typename Filter>
-  void TurnLines(double angle, Filter wanted);
+  void TurnLines(double angle, Filter wanted, bool keep = false);
 
   CDivideRegion& r_;
   CMachineDrawingContainer& view_;
@@ -736,7 +751,7 @@ void TDivision::Run() {
   keeper_ = std::make_unique<TViewKeeper>(view_, lines_, store_->Known, store_->Freed);
   if (turned_) {
     keeper_->KeepGeometry();
-    TurnLines(turn_, [](CGraphic*) { return true; });
+    TurnLines(turn_, [](CGraphic*) { return true; }, true);
     r_.TurnAngle = turn_;
   }
 
@@ -778,7 +793,7 @@ void TDivision::Run() {
 // group that could be selected; of these, only the lines the filter accepts (a group is turned
 // whole only when every line is asked for). The view is told once.
 template <typename Filter>
-void TDivision::TurnLines(double angle, Filter wanted) {
+void TDivision::TurnLines(double angle, Filter wanted, bool keep) {
   CGroup* selection = view_.ftmpGroup.get();
   // The lines go through a plain list turned as a group turns its lines, with the same sums.
   CGroup loose(-1, true, nullptr);
@@ -790,6 +805,8 @@ void TDivision::TurnLines(double angle, Filter wanted) {
   CGroup* last = nullptr;
   for (int i = 0; i < view_.GetGraphObjCount(); ++i) {
     CGraphic* line = view_.GetGraphObj(i);
+    // Every line's, before any is turned (they are turned below, after this pass).
+    if (keep) keeper_->KeepLine(line);
     if (line->NotSelectable) continue;
     auto* group = ItemCast<CGroup>(line->GetGroup());
     if (group == selection) group = nullptr;
@@ -897,18 +914,24 @@ bool TDivision::TurnAddedBack() {
 
 void TDivision::CollectRecords() {
   CGroup* selection = view_.ftmpGroup.get();
+  std::vector<CDrawingPrim*> closed;
   auto consider = [&](CDrawingPrim* item) {
     CDrawingPrim* parent = item->GetGroup();
     if (parent != nullptr && parent != selection) return;
     item->GetPolygon();
-    if (item->FictPolygon) return;
-    CDrawingPrim* outermost = item;
-    if (!view_.GetOutermostSelectable(outermost) || outermost == nullptr) outermost = item;
-    CDrawingPrim* root = view_.GetRootRegionOfAny(outermost);
-    records_.push_back(TRegionItemRecord{root != nullptr ? root : item, item});
+    if (!item->FictPolygon) closed.push_back(item);
   };
   for (int i = 0; i < view_.GetGroupObjCount(); ++i) consider(view_.GetGroupObj(i));
   for (int i = 0; i < view_.GetGraphObjCount(); ++i) consider(view_.GetGraphObj(i));
+  for (CDrawingPrim* item : closed) {
+    CDrawingPrim* outermost = item;
+    if (!view_.GetOutermostSelectable(outermost) || outermost == nullptr) outermost = item;
+    // The region map would name the outermost closed region holding the item, or none. A view
+    // whose one closed top-level item is this one has no other region to hold it: the map, which
+    // would copy every outline and read every line of the view, is not built for that answer.
+    CDrawingPrim* root = closed.size() == 1 && outermost == item ? item : view_.GetRootRegionOfAny(outermost);
+    records_.push_back(TRegionItemRecord{root != nullptr ? root : item, item});
+  }
 }
 
 void TDivision::FindCrossings() {

@@ -452,6 +452,32 @@ TEST_F(DivideRegionTest, CrossingsCloserThanTheToleranceCountOnce) {
   }
 }
 
+// Each crossing names the outermost closed region holding the region it was found on. A hole
+// that the line crosses inside its outline, which the line does not reach, is named by the
+// outline; a region that an open outline surrounds is named by itself, as is a region alone.
+TEST_F(DivideRegionTest, CrossingsNameTheOutermostClosedRegionHoldingTheirRegion) {
+  {
+    CGroup* outline = Rect(0, 0, 10, 10);
+    CGroup* hole = Rect(4, 4, 6, 6);
+    CDivideRegion division(&view, Line(5, 3, 5, 7), 1.0);
+    ASSERT_EQ(division.CrossingCount, 2);
+    EXPECT_EQ(division.CrossingRegions, (std::vector<CDrawingPrim*>{outline, outline}));
+    EXPECT_NE(view.FindGroupByIdent(outline->GetIdent()), nullptr);
+    EXPECT_NE(division.CrossingRegions[0], hole);  // compared only: the hole's group is gone
+  }
+  view.ClearAll();
+  {
+    // An open U around the rectangle, and a loose straight: no other closed region.
+    Segments({{{-2, -2}, {8, -2}}, {{8, -2}, {8, 8}}, {{-2, 8}, {-2, -2}}});
+    CGroup* rect = Rect(0, 0, 4, 2);
+    Line(20, 20, 21, 21);
+    CDivideRegion division(&view, Line(2, -1, 2, 3), 1.0);
+    ASSERT_EQ(division.CrossingCount, 2);
+    EXPECT_EQ(division.CrossingRegions, (std::vector<CDrawingPrim*>{rect, rect}));
+    EXPECT_EQ(division.RightRegions.GetCount() + division.LeftRegions.GetCount(), 2);
+  }
+}
+
 TEST_F(DivideRegionTest, MoreThanFiveHundredCrossingsAndIdents) {
   constexpr int kRects = 300;
   for (int i = 0; i < kRects; ++i) Rect(0, 3.0 * i, 4, 3.0 * i + 1);
