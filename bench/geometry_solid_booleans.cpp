@@ -4,9 +4,6 @@
 // two, the second turned about a slanted axis and pushed halfway through the first.
 // Goals: ours at most 2x CGAL's time at each size; each tenfold size at most 13x the time of the
 // size before (no worse than n log n). Setting up the operands is not timed.
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,12 +14,11 @@
 
 #include "geometry/solid.h"
 #include "solid_shapes.h"
+#include "cgal_corefine.h"
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
+using cgal_corefine::TMesh;
 using solid_shapes::V3;
 
 struct TTriangles {
@@ -97,13 +93,11 @@ std::unique_ptr<C3DPrimitive> OurSolid(const TTriangles& mesh) {
   return solid;
 }
 
-Mesh CgalMesh(const TTriangles& mesh) {
-  Mesh out;
-  std::vector<Mesh::Vertex_index> v;
-  v.reserve(mesh.Points.size());
-  for (const V3& p : mesh.Points) v.push_back(out.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-  for (const auto& f : mesh.Faces) out.add_face(v[f[0]], v[f[1]], v[f[2]]);
-  return out;
+TMesh CgalMesh(const TTriangles& mesh) {
+  std::vector<cgal_corefine::TPoint> points;
+  points.reserve(mesh.Points.size());
+  for (const V3& p : mesh.Points) points.push_back({p.x, p.y, p.z});
+  return TMesh::FromTriangles(points, mesh.Faces);
 }
 
 enum Operation { kUnion, kDifference, kIntersection };
@@ -145,19 +139,20 @@ void BM_Cgal(benchmark::State& state) {
   std::size_t result = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Mesh first = CgalMesh(a), second = CgalMesh(b), out;
+    TMesh first = CgalMesh(a), second = CgalMesh(b), out;
     state.ResumeTiming();
-    const bool done = op == kUnion        ? PMP::corefine_and_compute_union(first, second, out)
-                      : op == kDifference ? PMP::corefine_and_compute_difference(first, second, out)
-                                          : PMP::corefine_and_compute_intersection(first, second, out);
+    const bool done = cgal_corefine::Corefine(op == kUnion        ? cgal_corefine::TOperation::Union
+                                              : op == kDifference ? cgal_corefine::TOperation::Difference
+                                                                  : cgal_corefine::TOperation::Intersection,
+                                              first, second, out);
     if (!done) {
       // A failed run leaves the timing loop at once: the pause below would be refused.
       state.SkipWithError("the corefinement failed");
       break;
     }
-    result = out.number_of_faces();
+    result = out.FaceCount();
     state.PauseTiming();
-    first.clear(), second.clear(), out.clear();
+    first.Clear(), second.Clear(), out.Clear();
     state.ResumeTiming();
   }
   state.counters["faces"] = static_cast<double>(a.Faces.size() + b.Faces.size());

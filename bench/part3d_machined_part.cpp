@@ -15,12 +15,7 @@
 #include "support/machined_design.h"
 
 #ifdef TESS_BENCH_WITH_CGAL
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/orientation.h>
-#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
-#include <CGAL/Surface_mesh.h>
-#include <CGAL/boost/graph/generators.h>
+#include "cgal_corefine.h"
 #endif
 
 namespace {
@@ -84,19 +79,7 @@ void BM_PocketPlate(benchmark::State& state) {
 BENCHMARK(BM_PocketPlate)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
 
 #ifdef TESS_BENCH_WITH_CGAL
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Mesh = CGAL::Surface_mesh<Kernel::Point_3>;
-namespace PMP = CGAL::Polygon_mesh_processing;
-
-Mesh Block(double x0, double y0, double z0, double x1, double y1, double z1) {
-  using P = Kernel::Point_3;
-  Mesh m;
-  CGAL::make_hexahedron(P(x0, y0, z0), P(x1, y0, z0), P(x1, y1, z0), P(x0, y1, z0), P(x0, y1, z1), P(x0, y0, z1),
-                        P(x1, y0, z1), P(x1, y1, z1), m);
-  PMP::triangulate_faces(m);
-  if (!PMP::is_outward_oriented(m)) PMP::reverse_face_orientations(m);
-  return m;
-}
+using cgal_corefine::TMesh;
 
 // The same plate and pockets (their tops above the plate, as ours reach past it) cut by CGAL in
 // one corefinement (the pockets as one mesh of separate blocks).
@@ -106,14 +89,14 @@ void BM_PocketPlateCgal(benchmark::State& state) {
   const double pitch = 10.0;
   for (auto _ : state) {
     state.PauseTiming();
-    Mesh plate = Block(0, 0, 0, side * pitch + 4, side * pitch + 4, 9.91);
-    Mesh pockets;
+    TMesh plate = TMesh::Box(0, 0, 0, side * pitch + 4, side * pitch + 4, 9.91);
+    TMesh pockets;
     for (int i = 0; i < n; ++i) {
       const double x = 4 + (i % side) * pitch, y = 4 + (i / side) * pitch;
-      pockets += Block(x - 0.08, y - 0.08, 5.9, x + 6.08, y + 6.08, 20);
+      pockets += TMesh::Box(x - 0.08, y - 0.08, 5.9, x + 6.08, y + 6.08, 20);
     }
     state.ResumeTiming();
-    benchmark::DoNotOptimize(PMP::corefine_and_compute_difference(plate, pockets, plate));
+    benchmark::DoNotOptimize(cgal_corefine::Corefine(cgal_corefine::TOperation::Difference, plate, pockets, plate));
   }
   state.SetComplexityN(n);
 }

@@ -332,12 +332,11 @@ function(tess_file_tests program prefix folder)
       list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    # A test on a virtual X screen (an X server, Mesa's software renderer, often a running copy
+    # of the program) still counts as one job: measured, it keeps a processor as busy as a plain
+    # test does (most of its time goes to waiting for windows), and counted as two it could
+    # start only once every other test had finished, after which they ran one by one.
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
-    if(is_qt AND on_xvfb)
-      # An X server, Mesa's software renderer and often a running copy of the program: ctest
-      # counts such a test as two jobs, so that a full machine does not starve its windows.
-      set_tests_properties(${name} PROPERTIES PROCESSORS 2)
-    endif()
   endforeach()
 endfunction()
 
