@@ -25,12 +25,20 @@ class TBoxGrid {
 public:
   static constexpr int kAxes = TAxes::kCount;
 
-  explicit TBoxGrid(const std::vector<TBox>& boxes) : boxes_(boxes.data()), count_(boxes.size()) {
+  // leastCell: the cells are no narrower than this, for a caller whose queries are wider than
+  // its boxes (cells as wide as the boxes would send each such query to the index).
+  explicit TBoxGrid(const std::vector<TBox>& boxes, double leastCell = 0.0)
+      : boxes_(boxes.data()), count_(boxes.size()) {
     bool any = false;
     double sides = 0.0;
     std::size_t finite = 0;
-    for (const TBox& b : boxes) {
+    // How each box is filed: 0 through the index (not usual, or too large), 1 in the few cells
+    // kept in filed[j], 2 cell by cell. Told once: the count and the filing below both read it.
+    std::vector<char> filing(count_, 0);
+    for (std::size_t j = 0; j < count_; ++j) {
+      const TBox& b = boxes_[j];
       if (!Usual(b)) continue;
+      filing[j] = 2;
       double side = 0.0;
       for (int k = 0; k < kAxes; ++k) {
         const double lo = TAxes::Lo(b, k), hi = TAxes::Hi(b, k);
@@ -47,28 +55,40 @@ public:
     double span = 0.0;
     for (int k = 0; k < kAxes; ++k) span = std::max(span, top_[k] - origin_[k]);
     cell_ = finite > 0 ? sides / static_cast<double>(finite) : 1.0;
-    cell_ = std::max({cell_, span * 1e-12, 1e-12});
+    cell_ = std::max({cell_, std::isfinite(leastCell) ? leastCell : 0.0, span * 1e-12, 1e-12});
     std::size_t slotCount = 16;
     while (slotCount < 2 * count_) slotCount *= 2;
     mask_ = slotCount - 1;
     slotStart_.assign(slotCount + 1, 0);
-    std::vector<char> inGrid(count_, 0);
+    // The slots of a box of kFilingCells cells or fewer (a small box), and how many of them are
+    // its own (the rest repeat its first), as the count finds them for the filing.
+    struct TFewSlots {
+      std::uint32_t Slots[kFilingCells];
+      std::int32_t Cells;
+    };
+    std::vector<TFewSlots> filed(kAxes == 2 ? count_ : 0);
     for (std::size_t j = 0; j < count_; ++j) {
+      if (filing[j] == 0) continue;
       const TBox& b = boxes_[j];
-      // A box of kFilingCells cells or fewer is small.
       std::size_t cellSlots[kFilingCells];
       std::int32_t fresh[kFilingCells];
-      const bool few = Usual(b) && FewCells(b, cellSlots, fresh);
-      if (!few && (!Usual(b) || !Small(b))) {
-        large_.push_back(static_cast<std::int32_t>(j));
-        continue;
-      }
-      inGrid[j] = 1;
-      if (few)
-        for (int c = 0; c < kFilingCells; ++c) slotStart_[cellSlots[c]] += fresh[c];
-      else
+      if (FewCells(b, cellSlots, fresh)) {
+        filing[j] = 1;
+        TFewSlots& few = filed[j];
+        few.Cells = 0;
+        for (int c = 0; c < kFilingCells; ++c) {
+          slotStart_[cellSlots[c]] += fresh[c];
+          few.Slots[c] = static_cast<std::uint32_t>(cellSlots[c]);
+          few.Cells += fresh[c];
+        }
+      } else if (Small(b)) {
         ForCells(b, [&](std::size_t slot) { ++slotStart_[slot]; });
+      } else {
+        filing[j] = 0;
+      }
     }
+    for (std::size_t j = 0; j < count_; ++j)
+      if (filing[j] == 0) large_.push_back(static_cast<std::int32_t>(j));
     // Each slot's count summed up to the slot's end, then the boxes filed from the last back,
     // each slot's from its end: the ends step back to the starts, and every slot lists its boxes
     // in ascending order (no second array of places to fill).
@@ -76,17 +96,16 @@ public:
     // Room after the last slot's boxes for the query's fixed-width copies (never read as boxes).
     slotItems_.resize(static_cast<std::size_t>(slotStart_.back()) + kGatherWidth);
     for (std::size_t j = count_; j-- > 0;) {
-      if (!inGrid[j]) continue;
-      std::size_t cellSlots[kFilingCells];
-      std::int32_t fresh[kFilingCells];
-      if (FewCells(boxes_[j], cellSlots, fresh)) {
+      if (filing[j] == 1) {
         // A repeated cell writes back the id its slot already starts with.
+        const TFewSlots& few = filed[j];
         for (int c = 0; c < kFilingCells; ++c) {
-          const auto at = static_cast<std::size_t>(slotStart_[cellSlots[c]] -= fresh[c]);
+          const std::int32_t fresh = c < few.Cells ? 1 : 0;
+          const auto at = static_cast<std::size_t>(slotStart_[few.Slots[c]] -= fresh);
           const std::int32_t there = slotItems_[at];
-          slotItems_[at] = there + (static_cast<std::int32_t>(j) - there) * fresh[c];
+          slotItems_[at] = there + (static_cast<std::int32_t>(j) - there) * fresh;
         }
-      } else {
+      } else if (filing[j] == 2) {
         ForCells(boxes_[j], [&](std::size_t slot) { slotItems_[static_cast<std::size_t>(--slotStart_[slot])] = static_cast<std::int32_t>(j); });
       }
     }

@@ -364,7 +364,13 @@ void CToolPathWalker::BuildSequence() {
     seqOfPiece_[static_cast<std::size_t>(piece)] = i;
     reach_.push_back(ReachOf(pieces_[static_cast<std::size_t>(piece)]));
   }
-  index_ = std::make_unique<CBoxGrid>(reach_);
+  // The tool's neighbourhood is asked with a box that reaches the radius and the candidates'
+  // slack beyond the tool (CandidatesNearTool: r + 0.002 + max(4 x step, 2 r) from its centre,
+  // the step no longer than the radius as a rule), several times as wide as the pieces of a
+  // finely drawn contour: cells half as wide as the widest such box keep those queries within
+  // 3 x 3 cells of the grid instead of sending each to its index.
+  const double widestQuery = 2.0 * (r_ + 0.002 + std::max(std::min(2.0, 4.0 * r_), 2.0 * r_));
+  index_ = std::make_unique<CBoxGrid>(reach_, widestQuery / 2.0);
   candidatesValid_ = false;
   stretchValid_ = false;
   quick_.assign(pieces_.size(), TQuickLook{});
@@ -716,10 +722,10 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
 
 const std::vector<CToolPathWalker::TCandidate>& CToolPathWalker::CandidatesNearTool() {
   // One query serves every test while the tool stays within the slack of where it was made:
-  // a few steps ahead, or about the tool's size.
+  // a few steps ahead, or twice the tool's size (fewer queries for a few more candidates).
   if (!candidatesValid_ || std::fabs(toolX_ - cacheX_) > cacheSlack_ || std::fabs(toolY_ - cacheY_) > cacheSlack_ ||
       !std::isfinite(toolX_) || !std::isfinite(toolY_)) {
-    FillCandidates(toolX_, toolY_, std::max(4.0 * step_, r_));
+    FillCandidates(toolX_, toolY_, std::max(4.0 * step_, 2.0 * r_));
   }
   return candidates_;
 }

@@ -12,6 +12,7 @@
 
 #include "foundation/angles.h"
 #include "foundation/exceptions.h"
+#include "geometry/spatial_index.h"
 
 namespace {
 
@@ -358,6 +359,35 @@ TEST(ToolPath, PathsMatchShapelyOffsets) {
   std::remove(in.c_str());
   std::remove(out.c_str());
   rmdir(dir.c_str());
+}
+
+TEST(ToolPath, TheWalkersCoarseGridAnswersAsTheIndex) {
+  // The walker files its pieces' reach in cells as wide as its widest queries: cells far wider
+  // than the boxes (up to one cell for all), a width that is no number, and queries from a
+  // point up to the whole ring must answer as the index does.
+  std::vector<TIndexBox> boxes;
+  const int n = 2000;
+  for (int i = 0; i < n; ++i) {
+    const double a0 = kTwoPi * i / n, a1 = kTwoPi * (i + 1) / n;
+    const double r0 = 60 + 3 * std::sin(25 * a0), r1 = 60 + 3 * std::sin(25 * a1);
+    const double x0 = r0 * std::cos(a0), y0 = r0 * std::sin(a0), x1 = r1 * std::cos(a1), y1 = r1 * std::sin(a1);
+    boxes.push_back(TIndexBox{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}.Grown(0.001));
+  }
+  boxes.push_back({-70, -1, 70, 1});  // a long box across the ring
+  const CSpatialIndex index(boxes);
+  for (double leastCell : {0.0, 1.0, 6.0, 40.0, 1e6, -5.0, std::nan("")}) {
+    const CBoxGrid grid(boxes, leastCell);
+    std::vector<int> fromGrid, fromIndex;
+    for (int q = 0; q < 400; ++q) {
+      const double a = kTwoPi * q / 400, r = 50 + (q % 7) * 3.0, reach = (q % 5) * (q % 3 == 0 ? 0.5 : 4.0);
+      const TIndexBox query = TIndexBox::Around(r * std::cos(a), r * std::sin(a), reach);
+      grid.QuerySorted(query, fromGrid);
+      index.QuerySorted(query, fromIndex);
+      ASSERT_EQ(fromGrid, fromIndex) << "cell " << leastCell << " query " << q;
+    }
+    grid.QuerySorted({-100, -100, 100, 100}, fromGrid);
+    EXPECT_EQ(fromGrid.size(), boxes.size()) << "cell " << leastCell;
+  }
 }
 
 }  // namespace
