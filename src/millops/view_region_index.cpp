@@ -132,7 +132,7 @@ TRegionList CViewRegionIndex::Near(CDrawingPrim* region, double reach) const {
 
 void CViewRegionIndex::VisitNearest(CDrawingPrim* region,
                                     const std::function<bool(int position, double distance)>& visit) const {
-  index_.VisitNearest(ItemBox(region), visit);
+  index_.VisitByDistance(ItemBox(region), visit);
 }
 
 TRegionList CViewRegionIndex::InsideAny(CDrawingPrim* region) const {
