@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iterator>
+#include <mutex>
 #include <numeric>
 #include <utility>
 
@@ -49,8 +50,6 @@ struct TPackedTree {
   std::vector<TNode> Nodes;
   std::vector<TIndexBox> Boxes;
   std::vector<int> Ids;
-  // False once the tree took an entry in or out after the packing.
-  bool Valid = true;
 
   static TIndexBox Around(const TIndexBox* boxes, std::size_t count) {
     TIndexBox around = boxes[0];
@@ -144,12 +143,21 @@ struct TWalkStore {
   bool InUse = false;
   std::vector<TWaiting> Queue;
   std::vector<std::pair<double, int>> Sorted;
+  void Released() {
+    Queue.clear();
+    Sorted.clear();
+  }
+};
+// The batches of the nearest-first visit, the same way: a store of its own, since its visits
+// run inside the best-first walks' (a distance measured on the way searches the outlines' edges).
+struct TBatchStore {
+  bool InUse = false;
+  std::vector<std::pair<double, int>> Batch;
   std::vector<int> Visited;
   std::vector<std::pair<int, std::size_t>> ById;
   std::vector<char> Repeated;
   void Released() {
-    Queue.clear();
-    Sorted.clear();
+    Batch.clear();
     Visited.clear();
   }
 };
@@ -174,10 +182,29 @@ bool TIndexBox::IsFinite() const {
 struct CSpatialIndex::TTree {
   TTreeType Tree;
   std::vector<int> Unbounded;
+  // The flat copy for the best-first walk, made when a walk first asks (most indexes are only
+  // asked for boxes), for a tree packed in one go and never changed since.
+  bool Packable = false;
+  std::once_flag PackOnce;
   TPackedTree Packed;
 
   TTree() = default;
-  TTree(std::vector<TValue>&& values, TPackedTree&& packed) : Tree(values), Packed(std::move(packed)) {}
+  explicit TTree(std::vector<TValue>&& values) : Tree(values), Packable(true) {}
+  const TPackedTree& PackedCopy() {
+    std::call_once(PackOnce, [this] {
+      std::vector<TIndexBox> boxes;
+      std::vector<int> ids;
+      boxes.reserve(Tree.size());
+      ids.reserve(Tree.size());
+      for (const TValue& v : Tree) {
+        boxes.push_back({v.first.min_corner().get<0>(), v.first.min_corner().get<1>(), v.first.max_corner().get<0>(),
+                         v.first.max_corner().get<1>()});
+        ids.push_back(v.second);
+      }
+      Packed = TPackedTree(boxes, ids);
+    });
+    return Packed;
+  }
 };
 
 CSpatialIndex::CSpatialIndex() : tree_(std::make_unique<TTree>()) {}
@@ -185,22 +212,13 @@ CSpatialIndex::CSpatialIndex() : tree_(std::make_unique<TTree>()) {}
 CSpatialIndex::CSpatialIndex(const std::vector<TIndexBox>& boxes) {
   std::vector<TValue> values;
   values.reserve(boxes.size());
-  std::vector<TIndexBox> finite;
-  finite.reserve(boxes.size());
-  std::vector<int> ids;
-  ids.reserve(boxes.size());
   std::vector<int> unbounded;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (boxes[i].IsFinite()) {
-      values.emplace_back(ToBox(boxes[i]), static_cast<int>(i));
-      finite.push_back(boxes[i]);
-      ids.push_back(static_cast<int>(i));
-    } else {
-      unbounded.push_back(static_cast<int>(i));
-    }
+    if (boxes[i].IsFinite()) values.emplace_back(ToBox(boxes[i]), static_cast<int>(i));
+    else unbounded.push_back(static_cast<int>(i));
   }
   // The range constructor packs the tree (sort-tile-recursive).
-  tree_ = std::make_unique<TTree>(std::move(values), TPackedTree(finite, ids));
+  tree_ = std::make_unique<TTree>(std::move(values));
   tree_->Unbounded = std::move(unbounded);
 }
 
@@ -209,7 +227,7 @@ CSpatialIndex::CSpatialIndex(CSpatialIndex&&) noexcept = default;
 CSpatialIndex& CSpatialIndex::operator=(CSpatialIndex&&) noexcept = default;
 
 void CSpatialIndex::Insert(int id, const TIndexBox& box) {
-  tree_->Packed.Valid = tree_->Packed.Valid && !box.IsFinite();
+  tree_->Packable = tree_->Packable && !box.IsFinite();
   if (box.IsFinite()) tree_->Tree.insert(TValue(ToBox(box), id));
   else tree_->Unbounded.push_back(id);
 }
@@ -217,7 +235,7 @@ void CSpatialIndex::Insert(int id, const TIndexBox& box) {
 bool CSpatialIndex::Remove(int id, const TIndexBox& box) {
   if (box.IsFinite()) {
     const bool removed = tree_->Tree.remove(TValue(ToBox(box), id)) > 0;
-    if (removed) tree_->Packed.Valid = false;
+    if (removed) tree_->Packable = false;
     return removed;
   }
   auto it = std::find(tree_->Unbounded.begin(), tree_->Unbounded.end(), id);
@@ -269,8 +287,8 @@ void CSpatialIndex::VisitNearest(const TIndexBox& box, const std::function<bool(
     return std::hypot(dx, dy);
   };
   // The batch and the ids visited in the batches before (sorted), kept by the thread.
-  const TThreadStoreLease<TWalkStore> store;
-  std::vector<std::pair<double, int>>& batch = store->Sorted;
+  const TThreadStoreLease<TBatchStore> store;
+  std::vector<std::pair<double, int>>& batch = store->Batch;
   std::vector<int>& visited = store->Visited;
   const std::size_t size = tree_->Tree.size();
   for (std::size_t k = 8;; k *= 8) {
@@ -304,9 +322,8 @@ void CSpatialIndex::VisitNearest(const TIndexBox& box, const std::function<bool(
 void CSpatialIndex::VisitByDistance(const TIndexBox& box, const std::function<bool(int, double)>& visit) const {
   for (const int id : tree_->Unbounded)
     if (!visit(id, 0.0)) return;
-  const TPackedTree& packed = tree_->Packed;
   const TThreadStoreLease<TWalkStore> store;
-  if (!box.IsFinite() || !packed.Valid) {
+  if (!box.IsFinite() || !tree_->Packable) {
     // Every entry at once: all at 0 from a query that is no place, else each by its distance.
     std::vector<std::pair<double, int>>& sorted = store->Sorted;
     for (const TValue& v : tree_->Tree) {
@@ -320,6 +337,7 @@ void CSpatialIndex::VisitByDistance(const TIndexBox& box, const std::function<bo
       if (!visit(id, distance)) return;
     return;
   }
+  const TPackedTree& packed = tree_->PackedCopy();
   if (packed.Nodes.empty()) return;
   // A node's distance is a floor for its entries': the hypotenuse taken a little short, so that a
   // rounding of it never lets a node wait behind one of its own entries.

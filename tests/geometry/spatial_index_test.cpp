@@ -273,6 +273,24 @@ TEST(SpatialIndex, TheBatchedNearestVisitMeetsEachIdOnceAtItsNearestBox) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 700);
 }
 
+TEST(SpatialIndex, TwoThreadsWalkAFreshIndexAtOnce) {
+  // The walk's flat copy is made at the first walk: two threads asking at once both get it whole.
+  std::vector<TIndexBox> boxes;
+  for (int i = 0; i < 5000; ++i) boxes.push_back(TIndexBox::Around(i % 71, i / 71, 0.3));
+  const std::vector<bool> present(boxes.size(), true);
+  const TIndexBox query = TIndexBox::Around(35.2, 30.1, 2);
+  const TMet expected = ByDistanceThenId(boxes, present, query);
+  for (int round = 0; round < 4; ++round) {
+    const CSpatialIndex index(boxes);
+    TMet first, second;
+    std::thread other([&] { first = WalkByDistance(index, query, boxes.size()); });
+    second = WalkByDistance(index, query, boxes.size());
+    other.join();
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+  }
+}
+
 TEST(SpatialIndex, WalksByDistanceNestInsideAVisit) {
   // A visit that walks another index (and the same one) meanwhile: each walk keeps its own queue.
   std::vector<TIndexBox> boxes;
