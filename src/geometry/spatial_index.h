@@ -60,6 +60,14 @@ public:
   // Visits the ids by the distance of their boxes from the box (0 where they meet), nearest
   // first, until visit returns false; entries whose boxes are not finite come first, at 0.
   void VisitNearest(const TIndexBox& box, const std::function<bool(int id, double distance)>& visit) const;
+  // Visits the ids by the distance of their boxes from the box (0 where they meet), nearest
+  // first and among equal distances by ascending id, until visit returns false; entries whose
+  // boxes are not finite come first, at 0. A best-first walk of the packed tree: only the nodes
+  // nearer than the last entry visited are opened, so a search that stops after a few entries
+  // costs a few nodes whatever the size of the index, and it allocates nothing once the thread
+  // has walked once. An index changed by Insert or Remove since it was packed orders all its
+  // entries instead.
+  void VisitByDistance(const TIndexBox& box, const std::function<bool(int id, double distance)>& visit) const;
   // An id whose box lies nearest the point (box distance; 0 inside), or -1 when the index holds
   // no finite box.
   int Nearest(double x, double y) const;

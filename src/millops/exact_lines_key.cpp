@@ -1,5 +1,6 @@
 #include "millops/exact_lines_key.h"
 
+#include <cstring>
 #include <typeinfo>
 
 #include "drawing/circular.h"
@@ -9,23 +10,41 @@
 
 namespace {
 
+// The bytes of one line's record, gathered before they go into the key in one piece.
+class TLineRecord {
+public:
+  void Add(char c) { bytes_[size_++] = c; }
+  template <typename T>
+  void Add(const T& value) {
+    std::memcpy(bytes_ + size_, &value, sizeof value);
+    size_ += sizeof value;
+  }
+  void AppendTo(std::string& key) const { key.append(bytes_, size_); }
+
+private:
+  // A kind, at most three sizes, seven places and transforms, a direction and a line type.
+  char bytes_[1 + 10 * sizeof(double) + 1 + 8] = {};
+  std::size_t size_ = 0;
+};
+
 // The reference point is subtracted from the lines' places when given.
 bool AppendLine(std::string& key, CGraphic* line, const T2DPoint* reference) {
+  TLineRecord record;
   const std::type_info& type = typeid(*line);
   if (type == typeid(CStraight)) {
     const auto* straight = static_cast<CStraight*>(line);
-    key += 's';
-    AppendExactValue(key, static_cast<double>(straight->DeltaX));
-    AppendExactValue(key, static_cast<double>(straight->DeltaY));
+    record.Add('s');
+    record.Add(static_cast<double>(straight->DeltaX));
+    record.Add(static_cast<double>(straight->DeltaY));
   } else if (type == typeid(CArc)) {
     const auto* arc = static_cast<CArc*>(line);
-    key += 'a';
-    AppendExactValue(key, static_cast<double>(arc->Radius));
-    AppendExactValue(key, static_cast<double>(arc->StartAngle));
-    AppendExactValue(key, static_cast<double>(arc->DeltaAngle));
+    record.Add('a');
+    record.Add(static_cast<double>(arc->Radius));
+    record.Add(static_cast<double>(arc->StartAngle));
+    record.Add(static_cast<double>(arc->DeltaAngle));
   } else if (type == typeid(CCircle)) {
-    key += 'c';
-    AppendExactValue(key, static_cast<double>(static_cast<CCircle*>(line)->Radius));
+    record.Add('c');
+    record.Add(static_cast<double>(static_cast<CCircle*>(line)->Radius));
   } else {
     return false;
   }
@@ -40,9 +59,10 @@ bool AppendLine(std::string& key, CGraphic* line, const T2DPoint* reference) {
   for (double value : {x, y, static_cast<double>(line->CentreOffsetX), static_cast<double>(line->CentreOffsetY),
                        static_cast<double>(line->Angle), static_cast<double>(line->ScaleX),
                        static_cast<double>(line->ScaleY)})
-    AppendExactValue(key, value);
-  key += line->Reversed ? 'r' : 'f';
-  AppendExactValue(key, line->GetLineMachineTool());
+    record.Add(value);
+  record.Add(line->Reversed ? 'r' : 'f');
+  record.Add(line->GetLineMachineTool());
+  record.AppendTo(key);
   return true;
 }
 
@@ -63,6 +83,8 @@ bool AppendLines(std::string& key, CDrawingPrim* item, const T2DPoint* reference
   AppendExactValue(key, item->GetLineMachineTool());
   const int count = item->GetItemsCount();
   AppendExactValue(key, count);
+  // Room for the lines' records at once.
+  key.reserve(key.size() + static_cast<std::size_t>(count) * 96 + 1);
   for (int i = 0; i < count; ++i) {
     auto* line = ItemCast<CGraphic>(item->GetItem(i));
     if (line == nullptr || !AppendLine(key, line, reference)) return false;

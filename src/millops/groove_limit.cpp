@@ -115,7 +115,7 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
           std::vector<TIndexBox> boxes;
           for (CDrawingPrim* r : rising) boxes.push_back(ItemBox(r));
           const CSpatialIndex index(boxes);
-          index.VisitNearest(ItemBox(region), [&](int id, double boxDistance) {
+          index.VisitByDistance(ItemBox(region), [&](int id, double boxDistance) {
             if (boxDistance > nearest + kEps) return false;
             d[static_cast<std::size_t>(id)] = DistanceBetween(region, rising[static_cast<std::size_t>(id)]);
             nearest = std::min(nearest, d[static_cast<std::size_t>(id)]);

@@ -112,7 +112,7 @@ std::vector<double> MeasureNear(CDrawingPrim* region, const TRegionList& list, c
     own = IndexRegions(list);
     index = &own;
   }
-  index->VisitNearest(ItemBox(region), [&](int id, double boxDistance) {
+  index->VisitByDistance(ItemBox(region), [&](int id, double boxDistance) {
     if (boxDistance > limit) return false;
     const auto i = static_cast<std::size_t>(id);
     if (eligible[i] == 0 || d[i] != kNotMeasured) return true;
@@ -517,7 +517,7 @@ double CMillOperationAssigner::GetGroupToolLimit(const TRegionList& regions, CDr
     if (!indexed) {
       for (std::size_t k = 0; k < n; ++k) consider(k);
     } else {
-      index.VisitNearest(ItemBox(S), [&](int id, double boxDistance) {
+      index.VisitByDistance(ItemBox(S), [&](int id, double boxDistance) {
         if (boxDistance > std::max(reached, largest) + kEps) return false;
         consider(static_cast<std::size_t>(id));
         return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -23,9 +24,30 @@ struct TKept {
 // The kept indexes, under a lock of their own: views of different designs are queried under
 // different map locks. A view destroyed leaves its entry behind until a view at its address
 // asks again; the stamp never matches then. A few views are planned at a time.
+using TKey = std::pair<const CMachineDrawingContainer*, TRegionTypes>;
+// A key looked up without copying its list of types.
+struct TKeyView {
+  const CMachineDrawingContainer* View;
+  const TRegionTypes* Types;
+};
+struct TKeyOrder {
+  using is_transparent = void;
+  static std::pair<const CMachineDrawingContainer*, const TRegionTypes*> Parts(const TKey& k) {
+    return {k.first, &k.second};
+  }
+  static std::pair<const CMachineDrawingContainer*, const TRegionTypes*> Parts(const TKeyView& k) {
+    return {k.View, k.Types};
+  }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    const auto [viewA, typesA] = Parts(a);
+    const auto [viewB, typesB] = Parts(b);
+    return viewA != viewB ? std::less<const CMachineDrawingContainer*>()(viewA, viewB) : *typesA < *typesB;
+  }
+};
 struct TKeptIndexes {
   std::mutex Lock;
-  std::map<std::pair<const CMachineDrawingContainer*, TRegionTypes>, TKept> Entries;
+  std::map<TKey, TKept, TKeyOrder> Entries;
 };
 constexpr std::size_t kKeptLimit = 16;
 
@@ -39,9 +61,10 @@ TKeptIndexes& Kept() {
 std::shared_ptr<const CViewRegionIndex> CViewRegionIndex::Of(CMachineDrawingContainer& view,
                                                                const TRegionTypes& types) {
   if (!SpatialIndexingEnabled()) return nullptr;
-  TRegionTypes sorted = types;
-  std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return nullptr;
+  // A type named twice: the lists are a few types long, asked thousands of times in a run.
+  for (std::size_t i = 0; i < types.size(); ++i)
+    if (std::find(types.begin() + static_cast<std::ptrdiff_t>(i) + 1, types.end(), types[i]) != types.end())
+      return nullptr;
   // The lists and the maps of the types are checked against the view first: a stale map is
   // built again here, and the stamp read after it tells.
   const CMachineDrawingContainer::TQueryBatch batch(view);
@@ -51,13 +74,13 @@ std::shared_ptr<const CViewRegionIndex> CViewRegionIndex::Of(CMachineDrawingCont
   }
   view.GetRegionItemList();
   const std::uint64_t stamp = RegionMapsStamp(view);
-  const auto key = std::make_pair(static_cast<const CMachineDrawingContainer*>(&view), types);
   {
     TKeptIndexes& kept = Kept();
     std::lock_guard<std::mutex> guard(kept.Lock);
-    auto it = kept.Entries.find(key);
+    auto it = kept.Entries.find(TKeyView{&view, &types});
     if (it != kept.Entries.end() && it->second.Stamp == stamp) return it->second.Index;
   }
+  const auto key = std::make_pair(static_cast<const CMachineDrawingContainer*>(&view), types);
 
   auto made = std::make_shared<CViewRegionIndex>();
   for (std::uint8_t type : types) {
@@ -132,7 +155,7 @@ TRegionList CViewRegionIndex::Near(CDrawingPrim* region, double reach) const {
 
 void CViewRegionIndex::VisitNearest(CDrawingPrim* region,
                                     const std::function<bool(int position, double distance)>& visit) const {
-  index_.VisitNearest(ItemBox(region), visit);
+  index_.VisitByDistance(ItemBox(region), visit);
 }
 
 TRegionList CViewRegionIndex::InsideAny(CDrawingPrim* region) const {

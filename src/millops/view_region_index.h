@@ -37,7 +37,8 @@ public:
   // The held regions whose boxes lie within reach of the region's box, in the view's order.
   TRegionList Near(CDrawingPrim* region, double reach) const;
   // Visits the held regions by the distance of their boxes from the region's box (0 where they
-  // meet), nearest first, each with its position, until visit answers false.
+  // meet), nearest first and at one distance by position, each with its position, until visit
+  // answers false; a walk that stops early opens only the index's nodes near the region.
   void VisitNearest(CDrawingPrim* region, const std::function<bool(int position, double distance)>& visit) const;
   // The held regions whose chain of enclosing regions of any machine (GetOuterRegionOfAny,
   // outward) passes through the region, in the view's order: those below it in the map of all

@@ -168,6 +168,148 @@ TEST(SpatialIndex, EntriesComeAndGoAndTheNearestIsFound) {
   EXPECT_EQ(CSpatialIndex().Nearest(0, 0), -1);
 }
 
+using TMet = std::vector<std::pair<int, double>>;
+
+// The order every nearest-first walk owes: unbounded entries first at 0 (in their order), then
+// by box distance, equal distances by ascending id.
+std::vector<std::pair<int, double>> ByDistanceThenId(const std::vector<TIndexBox>& boxes,
+                                                     const std::vector<bool>& present, const TIndexBox& query) {
+  std::vector<std::pair<double, int>> finite;
+  std::vector<std::pair<int, double>> order;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (!present[i]) continue;
+    if (!boxes[i].IsFinite()) {
+      order.emplace_back(static_cast<int>(i), 0.0);
+      continue;
+    }
+    const TIndexBox& b = boxes[i];
+    const double dx = std::max({0.0, b.MinX - query.MaxX, query.MinX - b.MaxX});
+    const double dy = std::max({0.0, b.MinY - query.MaxY, query.MinY - b.MaxY});
+    finite.emplace_back(query.IsFinite() ? std::hypot(dx, dy) : 0.0, static_cast<int>(i));
+  }
+  std::sort(finite.begin(), finite.end());
+  for (const auto& [d, id] : finite) order.emplace_back(id, d);
+  return order;
+}
+
+// The first `limit` entries the index's best-first walk visits.
+std::vector<std::pair<int, double>> WalkByDistance(const CSpatialIndex& index, const TIndexBox& query,
+                                                   std::size_t limit) {
+  std::vector<std::pair<int, double>> met;
+  index.VisitByDistance(query, [&](int id, double d) {
+    met.emplace_back(id, d);
+    return met.size() < limit;
+  });
+  return met;
+}
+
+TEST(SpatialIndex, TheBestFirstWalkVisitsByDistanceThenIdAndStopsWhenAsked) {
+  // Boxes on a coarse grid of whole numbers, so that many lie at exactly the same distance (and
+  // many meet the query, at 0), a few not finite; packed, and then changed by inserts and removals
+  // (which the walk answers from the whole list).
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> place(0, 40), size(0, 6);
+  for (int round = 0; round < 3; ++round) {
+    const int n = round == 0 ? 5 : round == 1 ? 300 : 3000;
+    std::vector<TIndexBox> boxes;
+    for (int i = 0; i < n; ++i) {
+      const double x = place(random), y = place(random);
+      boxes.push_back(i % 97 == 13 ? TIndexBox{NAN, 0, 1, 1} : TIndexBox{x, y, x + size(random), y + size(random)});
+    }
+    std::vector<bool> present(boxes.size(), true);
+    CSpatialIndex index(boxes);
+    for (int change = 0; change < 2; ++change) {
+      for (int q = 0; q < 40; ++q) {
+        const double x = place(random) - 5.5, y = place(random) + 0.25;
+        const TIndexBox query = q == 0 ? TIndexBox{INFINITY, 0, 1, 1} : TIndexBox{x, y, x + size(random), y + 1};
+        const std::vector<std::pair<int, double>> expected = ByDistanceThenId(boxes, present, query);
+        EXPECT_EQ(WalkByDistance(index, query, boxes.size() + 1), expected) << "round " << round << " query " << q;
+        // Stopped after a few: the same first few.
+        const std::size_t few = std::min<std::size_t>(expected.size(), 1 + q % 9);
+        EXPECT_EQ(WalkByDistance(index, query, few),
+                  TMet(expected.begin(), expected.begin() + static_cast<long>(few)));
+      }
+      // Some entries go, one comes back under a new box.
+      for (std::size_t i = change; i < boxes.size(); i += 3)
+        if (present[i] && boxes[i].IsFinite()) {
+          ASSERT_TRUE(index.Remove(static_cast<int>(i), boxes[i]));
+          present[i] = false;
+        }
+      boxes[0] = TIndexBox{2, 2, 3, 3};
+      index.Insert(0, boxes[0]);
+      present[0] = true;
+    }
+  }
+  // Nothing to visit in an empty index, packed or not.
+  EXPECT_TRUE(WalkByDistance(CSpatialIndex(), TIndexBox{0, 0, 1, 1}, 10).empty());
+  EXPECT_TRUE(WalkByDistance(CSpatialIndex(std::vector<TIndexBox>{}), TIndexBox{0, 0, 1, 1}, 10).empty());
+}
+
+TEST(SpatialIndex, TheBatchedNearestVisitMeetsEachIdOnceAtItsNearestBox) {
+  // Ids entered twice under two boxes, enough entries for several batches: every id once, at the
+  // distance of its nearer box, the distances never falling.
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> place(0, 100);
+  CSpatialIndex index;
+  std::vector<double> nearest(700, INFINITY);
+  const TIndexBox query = TIndexBox::Around(50, 50, 1);
+  for (int round = 0; round < 2; ++round)
+    for (int id = round * 300; id < 700; ++id) {
+      const TIndexBox box = TIndexBox::Around(place(random), place(random), 0.5);
+      index.Insert(id, box);
+      const double dx = std::max({0.0, box.MinX - query.MaxX, query.MinX - box.MaxX});
+      const double dy = std::max({0.0, box.MinY - query.MaxY, query.MinY - box.MaxY});
+      nearest[static_cast<std::size_t>(id)] = std::min(nearest[static_cast<std::size_t>(id)], std::hypot(dx, dy));
+    }
+  std::vector<int> seen(700, 0);
+  double last = 0;
+  index.VisitNearest(query, [&](int id, double d) {
+    ++seen[static_cast<std::size_t>(id)];
+    EXPECT_EQ(d, nearest[static_cast<std::size_t>(id)]) << id;
+    EXPECT_GE(d, last);
+    last = d;
+    return true;
+  });
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 700);
+}
+
+TEST(SpatialIndex, TwoThreadsWalkAFreshIndexAtOnce) {
+  // The walk's flat copy is made at the first walk: two threads asking at once both get it whole.
+  std::vector<TIndexBox> boxes;
+  for (int i = 0; i < 5000; ++i) boxes.push_back(TIndexBox::Around(i % 71, i / 71, 0.3));
+  const std::vector<bool> present(boxes.size(), true);
+  const TIndexBox query = TIndexBox::Around(35.2, 30.1, 2);
+  const TMet expected = ByDistanceThenId(boxes, present, query);
+  for (int round = 0; round < 4; ++round) {
+    const CSpatialIndex index(boxes);
+    TMet first, second;
+    std::thread other([&] { first = WalkByDistance(index, query, boxes.size()); });
+    second = WalkByDistance(index, query, boxes.size());
+    other.join();
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+  }
+}
+
+TEST(SpatialIndex, WalksByDistanceNestInsideAVisit) {
+  // A visit that walks another index (and the same one) meanwhile: each walk keeps its own queue.
+  std::vector<TIndexBox> boxes;
+  for (int i = 0; i < 200; ++i) boxes.push_back(TIndexBox::Around(i % 20, i / 20, 0.25));
+  const CSpatialIndex index(boxes);
+  const std::vector<bool> present(boxes.size(), true);
+  const TIndexBox query = TIndexBox::Around(7.1, 3.2, 0);
+  const std::vector<std::pair<int, double>> expected = ByDistanceThenId(boxes, present, query);
+  std::vector<std::pair<int, double>> outer;
+  index.VisitByDistance(query, [&](int id, double d) {
+    outer.emplace_back(id, d);
+    const TIndexBox& own = boxes[static_cast<std::size_t>(id)];
+    const std::vector<std::pair<int, double>> inner = ByDistanceThenId(boxes, present, own);
+    EXPECT_EQ(WalkByDistance(index, own, 5), TMet(inner.begin(), inner.begin() + 5));
+    return outer.size() < 30;
+  });
+  EXPECT_EQ(outer, TMet(expected.begin(), expected.begin() + 30));
+}
+
 TEST(SpatialIndex, PlainScansAreSwitchedOnForTheThreadOnly) {
   EXPECT_TRUE(SpatialIndexingEnabled());
   {
