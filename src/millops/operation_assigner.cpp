@@ -14,6 +14,7 @@
 #include "drawing/collection.h"
 #include "drawing/drawing_prim.h"
 #include "drawing/group.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
 #include "foundation/angles.h"
@@ -205,35 +206,10 @@ void CMillOperationAssigner::LoadDefaultTools(TCryptIniFile* priceFile) {
 
 // ---------------------------------------------------------------- small operations
 
-namespace {
-
-// dynamic_cast<T*>(p) for a T derived from B, remembered per dynamic type on the thread: the
-// planning asks a line for its operations tens of thousands of times in a run, and each cast
-// walks the class hierarchy comparing type names as strings.
-template <class T, class B>
-T* KnownCast(B* p) {
-  if (p == nullptr) return nullptr;
-  struct TSeen {
-    const std::type_info* Type;
-    bool Is;
-  };
-  constexpr std::size_t kKept = 4;
-  thread_local TSeen seen[kKept] = {};
-  thread_local std::size_t next = 0;
-  const std::type_info* type = &typeid(*p);
-  for (const TSeen& s : seen)
-    if (s.Type == type) return s.Is ? static_cast<T*>(p) : nullptr;
-  T* cast = dynamic_cast<T*>(p);
-  seen[next] = TSeen{type, cast != nullptr};
-  next = (next + 1) % kKept;
-  return cast;
-}
-
-}  // namespace
-
 CMillOperationParams* CMillOperationAssigner::OperationsOf(CDrawingPrim* line) {
-  auto* params = line != nullptr ? KnownCast<CMillParams>(line->GetMachineParams()) : nullptr;
-  return params != nullptr ? KnownCast<CMillOperationParams>(params->GetOperationParams()) : nullptr;
+  auto* params = line != nullptr ? RememberedCast<CMillParams>(line->GetMachineParams()) : nullptr;
+  return params != nullptr ? RememberedCast<CMillOperationParams>(params->GetOperationParams())
+                            : nullptr;
 }
 
 CMachineDrawingContainer* CMillOperationAssigner::View(std::uint8_t view) {
