@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drawing/circular.h"
+#include "drawing/drawing_container.h"
 #include "drawing/group.h"
 #include "drawing/kernel/outline_closing.h"
 #include "drawing/kernel/primitive_positions.h"
@@ -230,12 +231,76 @@ std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* 
   return polygons;
 }
 
+// What the tool reaches along a straight from a to b: the points within reach of it, as a polygon
+// inside that region (its round ends in chords), counter-clockwise.
+CPolygon StraightReach(const T2DPoint& a, const T2DPoint& b, double reach) {
+  constexpr int kEndChords = 32;
+  const double along = std::atan2(b.y - a.y, b.x - a.x);
+  CPolygon polygon;
+  polygon.AllocatePoints(2 * (kEndChords + 1));
+  int k = 0;
+  for (int side = 0; side < 2; ++side) {
+    // Half a turn round each end, b's then a's, from the right of the way it faces to its left.
+    const T2DPoint& end = side == 0 ? b : a;
+    const double from = along + side * kPi - kPi / 2;
+    for (int i = 0; i <= kEndChords; ++i) {
+      const double t = from + kPi * i / kEndChords;
+      polygon.Points[static_cast<std::size_t>(k++)] = {static_cast<float>(end.x + reach * std::cos(t)),
+                                                       static_cast<float>(end.y + reach * std::sin(t))};
+    }
+  }
+  polygon.UpdateProperties();
+  return polygon;
+}
+
+double DistanceToStraight(const T2DPoint& p, const T2DPoint& a, const T2DPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return Distance(p, T2DPoint{a.x + dx * t, a.y + dy * t});
+}
+
+// A way from a to b across the piece that passes within reach of all its outline: the point of
+// the outline (its corners and points along its edges at most an eighth of the reach apart)
+// farthest from the way so far, when beyond reach, is put into the stretch nearest to it, and so
+// on (at most kMostTurns times). Just a and b when the straight between them reaches every
+// corner, which then reaches the whole piece (the reach of a straight is convex).
+std::vector<T2DPoint> WayThroughPiece(const CPolygon& piece, const T2DPoint& a, const T2DPoint& b, double reach) {
+  constexpr int kMostTurns = 16;
+  std::vector<T2DPoint> outline;
+  const std::size_t n = piece.Points.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const T2DPoint p{piece.Points[i].x, piece.Points[i].y};
+    const T2DPoint q{piece.Points[(i + 1) % n].x, piece.Points[(i + 1) % n].y};
+    const int steps = std::max(1, static_cast<int>(std::ceil(Distance(p, q) / (reach / 8))));
+    for (int k = 0; k < steps; ++k) outline.push_back({p.x + (q.x - p.x) * k / steps, p.y + (q.y - p.y) * k / steps});
+  }
+  std::vector<T2DPoint> way{a, b};
+  for (int turn = 0; turn < kMostTurns; ++turn) {
+    double farthest = reach;
+    T2DPoint chosen{0.0, 0.0};
+    std::size_t stretch = 0;
+    for (const T2DPoint& p : outline) {
+      double nearest = DBL_MAX;
+      std::size_t at = 0;
+      for (std::size_t k = 1; k < way.size(); ++k) {
+        const double distance = DistanceToStraight(p, way[k - 1], way[k]);
+        if (distance < nearest) nearest = distance, at = k;
+      }
+      if (nearest > farthest) farthest = nearest, chosen = p, stretch = at;
+    }
+    if (stretch == 0) break;
+    way.insert(way.begin() + static_cast<std::ptrdiff_t>(stretch), chosen);
+  }
+  return way;
+}
+
 // Where a medial line of the pocket branches, the next ring may pull back further than the
 // ring's tool reaches: what lies more than D/2 inside the ring (its tool's reach) and more than
-// D/2 from every next loop (theirs, with what lies inside them) is left. Each such piece gets a
-// straight across its longest extent, kept within the ring.
+// D/2 from every next loop (theirs, with what lies inside them) and from every cutting straight
+// of the centre line given (across) is left. Each such piece gets a way across it from end to
+// end (WayThroughPiece), kept within the ring.
 void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
-                   CTrajectoryWorkingCopy* ringCopy) {
+                   CTrajectoryWorkingCopy* ringCopy, CDrawingPrim* across = nullptr) {
   const double d = c.D;
   std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy);
   if (pieces.empty()) return;
@@ -251,6 +316,25 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
         }
         if (relation == 4) continue;
         std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(*reach, relation);
+        if (left == nullptr) continue;
+        for (int i = 0; i < left->GetCount(); ++i) rest.push_back(std::make_unique<CPolygon>(*left->GetItem(i)));
+      }
+      pieces = std::move(rest);
+    }
+  }
+  if (across != nullptr) {
+    for (CGraphic* move : MovesOf(across)) {
+      if (ColourOf(move) != c.Work || !IsExactly(move, typeid(CStraight))) continue;
+      CPolygon reach = StraightReach(PointOf(move, 0), PointOf(move, 1), d * 0.5);
+      std::vector<std::unique_ptr<CPolygon>> rest;
+      for (std::unique_ptr<CPolygon>& piece : pieces) {
+        const std::int8_t relation = piece->GetRelation(reach, nullptr, false, true);
+        if (relation == 1) {
+          rest.push_back(std::move(piece));
+          continue;
+        }
+        if (relation == 4) continue;
+        std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(reach, relation);
         if (left == nullptr) continue;
         for (int i = 0; i < left->GetCount(); ++i) rest.push_back(std::make_unique<CPolygon>(*left->GetItem(i)));
       }
@@ -274,7 +358,9 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
         if (Distance(extremes[i], extremes[j]) > Distance(a, b)) a = extremes[i], b = extremes[j];
     std::vector<CGraphic*> line;
     if (Distance(a, b) > 1e-6) {
-      line.push_back(Styled(c.View->AddStraight(true, a, b), d, c.Work));
+      const std::vector<T2DPoint> way = WayThroughPiece(*piece, a, b, d * 0.5);
+      for (std::size_t k = 1; k < way.size(); ++k)
+        line.push_back(Styled(c.View->AddStraight(true, way[k - 1], way[k]), d, c.Work));
     } else {
       const T2DPoint m{a.x + 1e-3, a.y};
       line.push_back(Styled(c.View->AddStraight(true, a, m), d, c.Work));
@@ -282,6 +368,26 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
     CDrawingPrim* kept = TrimToolpathToBoundaryRing(c.View, GroupMoves(c.View, line), ring, d, c.Work, c.Slew);
     if (kept != nullptr) c.Leftovers.push_back(TakeMoves(c.View, kept));
   }
+}
+
+// FindLeftovers where the rings looked for none before: a search that finds nothing leaves the
+// view and its ident counters as it found them, so that the moves made after it keep theirs.
+void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
+                       CDrawingPrim* across) {
+  const std::size_t before = c.Leftovers.size();
+  const CKeepIdentCounters idents(c.View);
+  CDrawingPrim* found = nullptr;
+  {
+    CToolpathBuildScope scope(c.View);
+    FindLeftovers(c, ring, next, nullptr, across);
+    if (c.Leftovers.size() == before) return;
+    // The passes found outlive the scope in a group of their own.
+    std::vector<CGraphic*> moves;
+    for (std::size_t i = before; i < c.Leftovers.size(); ++i)
+      moves.insert(moves.end(), c.Leftovers[i].begin(), c.Leftovers[i].end());
+    found = scope.Keep(GroupMoves(c.View, moves));
+  }
+  if (found != nullptr) TakeMoves(c.View, found);
 }
 
 // Keeps the first ring's loops for the island passes (TClearing::FirstRing) and gives the rings
@@ -338,6 +444,10 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
       if (c.KeepFirstRing && ring == outline && allowance >= 0 && full == nullptr) KeepFirstRing(c, loops);
     }
     if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops, &ringCopy);
+    // A loop cleared on its own (a negative allowance) is a ring as well: its leftovers are
+    // looked for too, a search that finds none leaving the idents as they were.
+    if (ring == outline && allowance < 0 && !loops.empty() && LoneFullArc(ring) == nullptr)
+      FindMoreLeftovers(c, ring, loops, nullptr);
     ringCopy.Drop();
     bool last = false;
     bool centreLine = false;
@@ -369,6 +479,10 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
           loops.push_back(view->AddArc(true, centre, (r - d * 0.5) * 2 * kLeftoverShare, kPi + a, kTwoPi));
         }
       }
+      // The centre line runs along the ring's box, not along the ring: a ring lying aslant, or
+      // one too narrow for a line, may hold spots that neither its tool nor the line reaches.
+      if ((ring != outline || allowance < 0) && !ringCircular && LoneFullArc(ring) == nullptr)
+        FindMoreLeftovers(c, ring, {}, centreLine ? loops.back() : nullptr);
     }
     CDrawingPrim* next = nullptr;
     for (std::size_t k = 0; k < loops.size(); ++k) {

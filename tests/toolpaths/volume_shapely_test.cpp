@@ -209,6 +209,32 @@ TEST_F(VolumeShapely, AFinelyDrawnCircleIsClearedToItsCentre) {
   EXPECT_CASES_PASS();
 }
 
+TEST_F(VolumeShapely, SpotsNeitherARingNorTheCentreLineReachesAreCleared) {
+  // A bar lying aslant: its last ring holds no ring inside, and the centre line along the ring's
+  // box crossed it only in the middle, leaving a band along it uncut. A lobe split off a ring:
+  // the first ring inside the lobe, cleared on its own, was never searched for leftovers. A
+  // small last ring and a leftover wider than the tool: nothing reached the first's middle, and
+  // one straight across the second left its far side uncut.
+  input.precision(17);
+  outer = Rect(-100, -100, 300, 100, 10);
+  Case({"aslant_bar", {{0, 0}, {13.435, 0}, {43.435, 30}, {30, 30}}, 0, {}}, 0, 0.0, T2DPoint{220, -40}, 4.0);
+  Case({"split_lobe",
+        {{57.990, 0.000}, {58.099, 25.867}, {30.292, 33.643}, {13.655, 42.025}, {-2.340, 22.265}, {-28.770, 49.831},
+         {-49.809, 36.188}, {-61.918, 13.161}, {-59.999, -12.753}, {-36.389, -26.438}, {-10.219, -17.700},
+         {-3.874, -36.857}, {17.616, -54.216}, {43.854, -48.705}, {31.698, -14.113}},
+        0,
+        {}},
+       0, 0.0, T2DPoint{0, 0}, 6.0);
+  Case({"wide_leftover",
+        {{58.411, 0.000}, {48.854, 25.641}, {36.532, 52.925}, {7.914, 65.178}, {-11.087, 29.234}, {-30.744, 27.237},
+         {-27.471, 6.771}, {-29.654, -7.309}, {-46.404, -41.110}, {-23.323, -61.498}, {6.519, -53.685},
+         {22.986, -33.300}, {27.543, -14.456}},
+        0,
+        {{10.607, 0}}},
+       1, 0.0, T2DPoint{150, 0}, 4.0, 1.5);
+  EXPECT_CASES_PASS();
+}
+
 // Stars of random spikes about the origin (the k-th of one sequence, those with k divisible by 3
 // cut into 2,000 straights), with k mod 4 islands.
 class VolumeShapelyStar : public VolumeShapely, public ::testing::WithParamInterface<int> {};
@@ -217,6 +243,8 @@ TEST_P(VolumeShapelyStar, IsClearedWhole) {
   // The rings inside pass through slivers thinner than the snapping distance and spikes where an
   // arc's end cannot reach the straight it meets: the clean-up left them open, and the clearing
   // left a spot uncut (star 37), cut into the wall (star 18) or made nothing at all (star 3).
+  // Others left a spot uncut inside a lobe split off a ring (stars 2 and 40), inside a last ring
+  // lying aslant (star 11) or beside a leftover wider than the tool (star 5).
   const int wanted = GetParam();
   input.precision(17);
   outer = Rect(-100, -100, 100, 100, 10);
@@ -238,6 +266,6 @@ TEST_P(VolumeShapelyStar, IsClearedWhole) {
   EXPECT_CASES_PASS();
 }
 
-INSTANTIATE_TEST_SUITE_P(RandomStars, VolumeShapelyStar, ::testing::Values(3, 18, 37));
+INSTANTIATE_TEST_SUITE_P(RandomStars, VolumeShapelyStar, ::testing::Range(0, 41));
 
 }  // namespace

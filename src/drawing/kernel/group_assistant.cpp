@@ -359,11 +359,20 @@ std::vector<TShortRun> RunsTooLongToRemove(CGroup* group, double minLength, doub
   for (std::size_t id = 0; id < 2 * n; ++id)
     if (partner[id] >= 0 && partner[static_cast<std::size_t>(partner[id])] != static_cast<int>(id)) partner[id] = -1;
   const double widest = std::fmax(0.04, gapTolerance);
-  // The first longer line with an end where the run ends, or null.
-  auto longerLineAt = [&](const T2DPoint& p) -> CGraphic* {
-    for (CGraphic* line : others)
-      if (Dist(End(line, 0), p) <= 0.04 || Dist(End(line, 1), p) <= 0.04) return line;
-    return nullptr;
+  // The longer lines' ends in cells, read once when a run first asks, so that each run's two
+  // ends are looked up there rather than by a pass over every longer line.
+  std::unique_ptr<CPointCells> longerEnds;
+  // Whether a longer line has an end where the run ends.
+  auto longerLineAt = [&](const T2DPoint& p) {
+    if (longerEnds == nullptr) {
+      longerEnds = std::make_unique<CPointCells>(kMeet * 80);
+      longerEnds->Reserve(2 * others.size());
+      for (CGraphic* line : others)
+        for (int end = 0; end < 2; ++end) longerEnds->Add(End(line, end));
+    }
+    bool found = false;
+    longerEnds->ForNear(p, 0.04, [&](int id) { found = found || Dist(longerEnds->Point(id), p) <= 0.04; });
+    return found;
   };
   // The points kept along a run: each next one at least minLength on from the last kept.
   auto thinned = [&](const std::vector<T2DPoint>& points, bool closed) {
@@ -431,8 +440,7 @@ std::vector<TShortRun> RunsTooLongToRemove(CGroup* group, double minLength, doub
       // leaves a sliver).
       double length = 0.0;
       for (std::size_t i = 1; i < run.Points.size(); ++i) length += Dist(run.Points[i - 1], run.Points[i]);
-      if (!(length >= widest) || longerLineAt(run.Points.front()) == nullptr || longerLineAt(run.Points.back()) == nullptr)
-        continue;
+      if (!(length >= widest) || !longerLineAt(run.Points.front()) || !longerLineAt(run.Points.back())) continue;
     }
     run.Points = thinned(run.Points, closed);
     if (run.Points.size() < (closed ? 3u : 2u)) continue;
@@ -535,7 +543,6 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // line whose end moves: only the repair moves them meanwhile.
   const bool kept = !repeated;
   std::vector<T2DPoint> ends(kept ? 2 * n : 0);
-  for (std::size_t id = 0; id < ends.size(); ++id) ends[id] = End(lines[id / 2], static_cast<int>(id % 2));
   auto endOf = [&](std::size_t k, int end) {
     return kept ? ends[2 * k + static_cast<std::size_t>(end)] : End(lines[k], end);
   };
@@ -545,13 +552,17 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // The grid is made when a line first needs it (see below), from the ends as they are then.
   const bool indexed = SpatialIndexingEnabled();
   std::unique_ptr<CEndGrid> endIndex;
-  std::vector<TIndexBox> endBoxes(2 * n);
+  std::vector<TIndexBox> endBoxes(indexed ? 2 * n : 0);
   // Which end boxes are no place (they meet every box), told when a box is set.
-  std::vector<char> wildEnd(2 * n, 0);
+  std::vector<char> wildEnd(indexed ? 2 * n : 0, 0);
   auto pointBox = [](const T2DPoint& p) { return TIndexBox{p.x, p.y, p.x, p.y}; };
-  if (indexed) {
+  // The ends and their boxes in one pass.
+  if (kept || indexed) {
     for (std::size_t id = 0; id < 2 * n; ++id) {
-      endBoxes[id] = pointBox(endOf(id / 2, static_cast<int>(id % 2)));
+      const T2DPoint p = End(lines[id / 2], static_cast<int>(id % 2));
+      if (kept) ends[id] = p;
+      if (!indexed) continue;
+      endBoxes[id] = pointBox(p);
       wildEnd[id] = endBoxes[id].IsFinite() ? 0 : 1;
     }
   }
