@@ -202,37 +202,8 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain) {
   while (taken[firstLeft] != 0) ++firstLeft;
   chain.push_back(members[firstLeft]);
 
-  // Orientation: walk the region's polygon from the shared point of the first two lines and
-  // see which far end comes first.
-  const T2DPoint f0 = EndOf(chain[0], 0), f1 = EndOf(chain[0], 1);
-  const T2DPoint s0 = EndOf(chain[1], 0), s1 = EndOf(chain[1], 1);
-  T2DPoint p = f1, q1 = f0, q2 = Distance(f1, s0) <= 0.0005 ? s1 : s0;
-  if (Distance(f0, s0) <= 0.0005) {
-    p = f0;
-    q1 = f1;
-    q2 = s1;
-  } else if (Distance(f0, s1) <= 0.0005) {
-    p = f0;
-    q1 = f1;
-    q2 = s0;
-  }
-  bool reverse = false;
-  const int count = polygon->PointCount;
-  if (count > 0) {
-    const int k = polygon->FindNearestPoint(static_cast<float>(p.x), static_cast<float>(p.y));
-    for (int step = 1; step <= count; ++step) {
-      const T2DCoordDef& v = polygon->Points[(k + step) % count];
-      const T2DPoint vp{v.x, v.y};
-      if (Distance(vp, q1) <= 0.0005) {
-        reverse = !polygon->Clockwise;
-        break;
-      }
-      if (Distance(vp, q2) <= 0.0005) {
-        reverse = polygon->Clockwise;
-        break;
-      }
-    }
-  }
+  const bool reverse = ChainRunsAgainstPolygon(*polygon, EndOf(chain[0], 0), EndOf(chain[0], 1),
+                                               EndOf(chain[1], 0), EndOf(chain[1], 1));
   if (reverse) std::reverse(chain.begin(), chain.end());
   return true;
 }

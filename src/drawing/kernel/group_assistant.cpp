@@ -837,6 +837,30 @@ TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap) {
   return list.release();
 }
 
+bool ChainRunsAgainstPolygon(const CPolygon& polygon, const T2DPoint& f0, const T2DPoint& f1,
+                             const T2DPoint& s0, const T2DPoint& s1) {
+  T2DPoint p = f1, q1 = f0, q2 = Dist(f1, s0) <= 0.0005 ? s1 : s0;
+  if (Dist(f0, s0) <= 0.0005) {
+    p = f0;
+    q1 = f1;
+    q2 = s1;
+  } else if (Dist(f0, s1) <= 0.0005) {
+    p = f0;
+    q1 = f1;
+    q2 = s0;
+  }
+  const int count = polygon.PointCount;
+  if (count <= 0) return false;
+  const int k = polygon.FindNearestPoint(static_cast<float>(p.x), static_cast<float>(p.y));
+  for (int step = 1; step <= count; ++step) {
+    const T2DCoordDef& v = polygon.Points[(k + step) % count];
+    const T2DPoint vp{v.x, v.y};
+    if (Dist(vp, q1) <= 0.0005) return !polygon.Clockwise;
+    if (Dist(vp, q2) <= 0.0005) return polygon.Clockwise;
+  }
+  return false;
+}
+
 TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStructList* joints) {
   CPolygon* polygon = region->GetPolygon();
   if (region->FictPolygon || polygon == nullptr) return nullptr;
@@ -900,33 +924,8 @@ TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStruct
   if (joints != nullptr) addJoint(c, previous, first, previousEnd, 1);
   else list->Add(left.Piece(left.First()));
 
-  // Orientation: walk the region's polygon from the shared point of the first two lines and
-  // see which far end comes first.
-  const T2DPoint f0 = End((*list)[0], 0), f1 = End((*list)[0], 1);
-  const T2DPoint s0 = End((*list)[1], 0), s1 = End((*list)[1], 1);
-  T2DPoint p = f1, q1 = f0, q2 = Dist(f1, s0) <= 0.0005 ? s1 : s0;
-  if (Dist(f0, s0) <= 0.0005) {
-    p = f0; q1 = f1; q2 = s1;
-  } else if (Dist(f0, s1) <= 0.0005) {
-    p = f0; q1 = f1; q2 = s0;
-  }
-  bool reverse = false;
-  const int count = polygon->PointCount;
-  if (count > 0) {
-    const int k = polygon->FindNearestPoint(static_cast<float>(p.x), static_cast<float>(p.y));
-    for (int step = 1; step <= count; ++step) {
-      const T2DCoordDef& v = polygon->Points[(k + step) % count];
-      const T2DPoint vp{v.x, v.y};
-      if (Dist(vp, q1) <= 0.0005) {
-        reverse = !polygon->Clockwise;
-        break;
-      }
-      if (Dist(vp, q2) <= 0.0005) {
-        reverse = polygon->Clockwise;
-        break;
-      }
-    }
-  }
+  const bool reverse = ChainRunsAgainstPolygon(*polygon, End((*list)[0], 0), End((*list)[0], 1),
+                                               End((*list)[1], 0), End((*list)[1], 1));
   if (reverse) {
     ReverseLineList(*list);
     if (joints != nullptr && joints->GetCount() > 0) {

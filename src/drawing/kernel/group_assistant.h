@@ -12,6 +12,7 @@
 class CGraphic;
 class CGroup;
 class CDrawingPrim;
+class CPolygon;
 
 // One joint between two consecutive members of a chain.
 struct TShareObjectsStruct {
@@ -45,6 +46,11 @@ TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap);
 // The members of a closed region in counter-clockwise chain order; with joints, joint k joins
 // list[k] to list[(k + 1) mod n]. Null when the region's outline does not close.
 TListT<CGraphic>* ChainGroupPrimitives(CDrawingPrim* region, TShareObjectsStructList* joints);
+// Whether a chain of a closed region's lines, its first line from f0 to f1 and its second from
+// s0 to s1, runs against the region's polygon: the polygon is walked from the two lines' shared
+// point to see which far end it meets first (ends within 0.0005 meet).
+bool ChainRunsAgainstPolygon(const CPolygon& polygon, const T2DPoint& f0, const T2DPoint& f1,
+                             const T2DPoint& s0, const T2DPoint& s1);
 // Merges collinear straights and arcs of one circle that follow each other (splines are first
 // replaced by arcs); the number of merges made (or, with countOnly, found in one pass). Merges
 // of earlier passes are counted even when a later pass cannot chain the group. Two arcs that
