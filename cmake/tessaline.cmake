@@ -130,11 +130,12 @@ function(tess_make_core_test_pch)
   endif()
 endfunction()
 
-# The test programs are built at -O1: their code runs once per test, and -O1 takes some 13 % less
-# time to compile than -O2. The programs that precompile the tests' headers get it too, so that
-# their headers fit.
+# The test programs are built at -Og: their code runs once per test, and -Og takes some 14 % less
+# time to compile than -O1 (a quarter less than -O2) while it still tracks variables as the
+# warnings that need optimisation (-Wmaybe-uninitialized) ask; -O0 would lose those. The programs
+# that precompile the tests' headers get it too, so that their headers fit.
 function(tess_test_optimisation target)
-  target_compile_options(${target} PRIVATE -O1)
+  target_compile_options(${target} PRIVATE -Og)
 endfunction()
 
 # tess_unity_tests(<program> <test files...>): the program's test files, compiled in groups of up
