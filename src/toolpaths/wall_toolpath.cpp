@@ -1,7 +1,13 @@
 #include "toolpaths/wall_toolpath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <typeinfo>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "drawing/circular.h"
@@ -11,6 +17,7 @@
 #include "drawing/machine_drawing_container.h"
 #include "drawing/straight.h"
 #include "foundation/angles.h"
+#include "millops/exact_lines_key.h"
 #include "millops/part_outline.h"
 #include "millops/regions_by_height.h"
 #include "toolpaths/toolpath_build_scope.h"
@@ -121,6 +128,196 @@ CDrawingPrim* DropLongestSlewStretch(CMachineDrawingContainer* view, CDrawingPri
   return GroupMoves(view, kept);
 }
 
+// ---------------------------------------------------------------- loops kept for reuse
+// A planning run builds a wall's toolpath several times over: once for its first point, again
+// to be measured, and once for every layer, which differ only in depth and in where the tool
+// comes from. The trajectory builder's loops depend on nothing but the lines of the region, the
+// offset and the side: while a pass of the view lasts, they are made once and drawn again line
+// for line, under the same idents, with the ident counters moved as far as the build moved them.
+
+// One line of a kept loop: a straight (DeltaX, DeltaY in A, B), an arc (radius, start and sweep
+// in A, B, C) or a circle (radius in A); its ident from the line counter as the build found it.
+struct TKeptLoopLine {
+  char Kind = 's';
+  bool Reversed = false;
+  double X = 0, Y = 0, A = 0, B = 0, C = 0;
+  double CentreX = 0, CentreY = 0;
+  std::int32_t Ident = 0;
+};
+
+// A loop: a lone circle, or a group of lines (its ident from the group counter as the build
+// found it) in the group's order.
+struct TKeptLoop {
+  bool Circle = false;
+  std::int32_t GroupIdent = 0;
+  std::vector<TKeptLoopLine> Lines;
+};
+
+struct TKeptLoops {
+  std::vector<TKeptLoop> Loops;
+  std::int32_t UsedObjIdents = 0;
+  std::int32_t UsedGroupIdents = 0;
+};
+
+struct TKeptTrajectories {
+  std::unordered_map<std::string, TKeptLoops> ByInputs;
+};
+
+const char kKeptTrajectoriesTag = 0;
+
+TKeptTrajectories* KeptTrajectories(CMachineDrawingContainer* view) {
+  std::shared_ptr<void>* slot = CToolpathBuildPass::Kept(view, &kKeptTrajectoriesTag);
+  if (slot == nullptr) return nullptr;
+  if (*slot == nullptr) *slot = std::make_shared<TKeptTrajectories>();
+  return static_cast<TKeptTrajectories*>(slot->get());
+}
+
+// The loops as kept; false when one is not a plain circle or a flat group of plain straights and
+// arcs made in loop order (they are not kept).
+bool KeepLoops(CMachineDrawingContainer* view, std::int32_t startObj, std::int32_t startGroup,
+               const std::vector<CDrawingPrim*>& loops, TKeptLoops& kept) {
+  kept.UsedObjIdents = view->NextObjIdent - startObj;
+  kept.UsedGroupIdents = view->NextGroupIdent - startGroup;
+  std::int32_t madeBefore = -1;
+  for (CDrawingPrim* loop : loops) {
+    if (loop == nullptr) return false;
+    TKeptLoop k;
+    std::vector<CGraphic*> lines;
+    if (IsExactly(loop, typeid(CCircle))) {
+      k.Circle = true;
+      lines.push_back(static_cast<CCircle*>(loop));
+    } else if (auto* group = dynamic_cast<CGroup*>(loop); group != nullptr && group->GetGroupCount() == 0) {
+      k.GroupIdent = group->GetIdent() - startGroup;
+      if (k.GroupIdent < 0) return false;
+      for (int i = 0; i < group->GetObjCount(); ++i) lines.push_back(group->GetObj(i));
+    } else {
+      return false;
+    }
+    std::int32_t first = -1, last = -1;
+    for (CGraphic* line : lines) {
+      TKeptLoopLine l;
+      if (k.Circle) {
+        l.Kind = 'c';
+        l.A = static_cast<CCircle*>(line)->Radius;
+      } else if (IsExactly(line, typeid(CStraight))) {
+        const auto* straight = static_cast<CStraight*>(line);
+        l.A = straight->DeltaX;
+        l.B = straight->DeltaY;
+      } else if (IsExactly(line, typeid(CArc))) {
+        const auto* arc = static_cast<CArc*>(line);
+        l.Kind = 'a';
+        l.A = arc->Radius;
+        l.B = arc->StartAngle;
+        l.C = arc->DeltaAngle;
+      } else {
+        return false;
+      }
+      if (line->Angle != 0.0 || line->ScaleX != 1.0 || line->ScaleY != 1.0 || line->GetLineMachineTool() != mttMill)
+        return false;
+      l.X = line->PositionX;
+      l.Y = line->PositionY;
+      l.CentreX = line->CentreOffsetX;
+      l.CentreY = line->CentreOffsetY;
+      l.Reversed = line->Reversed;
+      l.Ident = line->GetIdent() - startObj;
+      if (l.Ident < 0) return false;
+      first = first < 0 ? l.Ident : std::min(first, l.Ident);
+      last = std::max(last, l.Ident);
+      k.Lines.push_back(l);
+    }
+    // Drawn again loop after loop: each loop's lines must have been made after the last one's.
+    if (k.Lines.empty() || first <= madeBefore) return false;
+    madeBefore = last;
+    kept.Loops.push_back(std::move(k));
+  }
+  return true;
+}
+
+// The kept loops drawn again in the view as the builder drew them: each loop's lines in the order
+// they were made, then its group.
+std::vector<CDrawingPrim*> DrawKeptLoops(CMachineDrawingContainer* view, CDrawingPrim* region, std::int32_t startObj,
+                                         std::int32_t startGroup, const TKeptLoops& kept) {
+  // The builder leaves the region's settings in the view's record of the last line's settings.
+  region->SaveMachineSettings(false, UndefinedHeight);
+  std::vector<CDrawingPrim*> loops;
+  for (const TKeptLoop& loop : kept.Loops) {
+    std::vector<std::size_t> order(loop.Lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&loop](std::size_t a, std::size_t b) { return loop.Lines[a].Ident < loop.Lines[b].Ident; });
+    std::vector<CGraphic*> lines(loop.Lines.size(), nullptr);
+    for (std::size_t index : order) {
+      const TKeptLoopLine& l = loop.Lines[index];
+      view->NextObjIdent = startObj + l.Ident;
+      CGraphic* line = nullptr;
+      if (l.Kind == 's') {
+        CStraight* straight = view->AddStraight(l.X, l.Y, l.X + l.A, l.Y + l.B);
+        // The end less the start need not give back the delta to the last bit.
+        if (straight->DeltaX != l.A || straight->DeltaY != l.B) {
+          straight->DeltaX = l.A;
+          straight->DeltaY = l.B;
+          straight->UpdateCentre();
+        }
+        line = straight;
+      } else if (l.Kind == 'a') {
+        CArc* arc = view->AddArc(l.X, l.Y, l.A, l.B, l.C);
+        if (arc->StartAngle != l.B || arc->DeltaAngle != l.C) {
+          arc->StartAngle = l.B;
+          arc->DeltaAngle = l.C;
+          arc->UpdateCentre();
+        }
+        line = arc;
+      } else {
+        line = view->AddCircle(l.X, l.Y, l.A);
+      }
+      line->SetLineMachineTool(mttMill);
+      line->CentreOffsetX = l.CentreX;
+      line->CentreOffsetY = l.CentreY;
+      line->Reversed = l.Reversed;
+      // Set after the line joined the view: whatever the view keeps of it is made again.
+      line->MarkChanged();
+      lines[index] = line;
+    }
+    if (loop.Circle) {
+      loops.push_back(lines.front());
+      continue;
+    }
+    view->NextGroupIdent = startGroup + loop.GroupIdent;
+    CGroup* group = view->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
+    if (group != nullptr) loops.push_back(group);
+  }
+  view->NextObjIdent = startObj + kept.UsedObjIdents;
+  view->NextGroupIdent = startGroup + kept.UsedGroupIdents;
+  return loops;
+}
+
+// The trajectory builder's loops round the region at the offset, made once for their inputs
+// while a pass of the view lasts.
+std::vector<CDrawingPrim*> TrajectoryLoops(CMachineDrawingContainer* view, CDrawingPrim* region, double offset,
+                                           bool inside) {
+  std::string key;
+  TKeptTrajectories* kept = KeptTrajectories(view);
+  if (kept != nullptr) {
+    AppendExactValue(key, offset);
+    AppendExactValue(key, inside);
+    if (!AppendExactLines(key, region)) kept = nullptr;
+  }
+  const std::int32_t startObj = view->NextObjIdent, startGroup = view->NextGroupIdent;
+  if (kept != nullptr) {
+    const auto found = kept->ByInputs.find(key);
+    if (found != kept->ByInputs.end()) return DrawKeptLoops(view, region, startObj, startGroup, found->second);
+  }
+  std::vector<CDrawingPrim*> loops;
+  {
+    CInstrumentTrajectoryBuilder builder(region, offset, inside, mttMill, false);
+    if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
+  }
+  TKeptLoops made;
+  if (kept != nullptr && KeepLoops(view, startObj, startGroup, loops, made))
+    kept->ByInputs.emplace(std::move(key), std::move(made));
+  return loops;
+}
+
 }  // namespace
 
 CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* boundingRegion,
@@ -164,9 +361,7 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
 
   std::vector<CGraphic*> path;
   {
-    CInstrumentTrajectoryBuilder builder(start, offset, inside, mttMill, false);
-    std::vector<CDrawingPrim*> loops;
-    if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
+    const std::vector<CDrawingPrim*> loops = TrajectoryLoops(view, start, offset, inside);
     bool first = true;
     for (CDrawingPrim* loop : loops) {
       if (IsExactly(loop, typeid(CCircle))) loop = CircleAsArc(view, static_cast<CCircle*>(loop), current);
