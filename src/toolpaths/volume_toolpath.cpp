@@ -29,6 +29,7 @@
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/toolpath_moves.h"
 #include "toolpaths/toolpath_trimming.h"
+#include "toolpaths/wall_toolpath.h"
 
 namespace {
 
@@ -1138,11 +1139,9 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
 
   std::vector<CDrawingPrim*> islands;
   for (CDrawingPrim* island : CollectRaisedRegionsInside(view, region, false, bottomZ, types)) {
-    CInstrumentTrajectoryBuilder builder(island, d * 0.5 + s, false, mttMill, false);
-    const std::size_t before = islands.size();
-    if (builder.FTrajectories != nullptr)
-      islands.insert(islands.end(), builder.FTrajectories->begin(), builder.FTrajectories->end());
-    if (islands.size() == before && builder.FLastTrajectory != nullptr) islands.push_back(builder.FLastTrajectory);
+    // The builder names its last loop only among the loops it lists.
+    const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, island, d * 0.5 + s, false);
+    islands.insert(islands.end(), loops.begin(), loops.end());
   }
 
   if (CDrawingPrim* cleared = ClearPocket(view, outline, islands, d, workColour, slewColour, s))

@@ -291,10 +291,11 @@ std::vector<CDrawingPrim*> DrawKeptLoops(CMachineDrawingContainer* view, CDrawin
   return loops;
 }
 
-// The trajectory builder's loops round the region at the offset, made once for their inputs
-// while a pass of the view lasts.
-std::vector<CDrawingPrim*> TrajectoryLoops(CMachineDrawingContainer* view, CDrawingPrim* region, double offset,
-                                           bool inside) {
+
+}  // namespace
+
+std::vector<CDrawingPrim*> BuildTrajectoryLoops(CMachineDrawingContainer* view, CDrawingPrim* region, double offset,
+                                                bool inside) {
   std::string key;
   TKeptTrajectories* kept = KeptTrajectories(view);
   if (kept != nullptr) {
@@ -317,8 +318,6 @@ std::vector<CDrawingPrim*> TrajectoryLoops(CMachineDrawingContainer* view, CDraw
     kept->ByInputs.emplace(std::move(key), std::move(made));
   return loops;
 }
-
-}  // namespace
 
 CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* region, CDrawingPrim* boundingRegion,
                                 bool inside, double offset, double width, TColorRef workColour,
@@ -361,7 +360,7 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
 
   std::vector<CGraphic*> path;
   {
-    const std::vector<CDrawingPrim*> loops = TrajectoryLoops(view, start, offset, inside);
+    const std::vector<CDrawingPrim*> loops = BuildTrajectoryLoops(view, start, offset, inside);
     bool first = true;
     for (CDrawingPrim* loop : loops) {
       if (IsExactly(loop, typeid(CCircle))) loop = CircleAsArc(view, static_cast<CCircle*>(loop), current);

@@ -5,6 +5,8 @@
 // starts and ends in the air; last come the approach and retract moves.
 #pragma once
 
+#include <vector>
+
 #include "foundation/types.h"
 #include "geometry/point.h"
 
@@ -27,3 +29,10 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
                                 bool inside, double offset, double width, TColorRef workColour,
                                 TColorRef slewColour, bool addApproach, bool airClassification,
                                 const T2DPoint* fromPoint, bool addRetract, double boundingDistance);
+
+// The trajectory builder's loops round the region at the offset (inside or outside it), as the
+// builder leaves them in the view. Within a pass of the view (CToolpathBuildPass) they are made
+// once for the region's lines, the offset and the side, and drawn again line for line, under the
+// same idents, for every later build with the same inputs.
+std::vector<CDrawingPrim*> BuildTrajectoryLoops(CMachineDrawingContainer* view, CDrawingPrim* region, double offset,
+                                                bool inside);
