@@ -1,17 +1,22 @@
 // A run of toolpath builds (CToolpathBuildPass): the builds in it leave the view exactly as
 // builds outside one do (the same lines, groups and ident counters), also when the view's
 // idents are out of order or a build moves an older line, where the pass falls back to the
-// whole-view work.
+// whole-view work. A wall built again within a pass, from the loops kept of its first build or
+// afresh where its inputs changed, is line for line the wall built outside one.
 #include "toolpaths/toolpath_build_scope.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "drawing/circular.h"
 #include "drawing/group.h"
+#include "drawing/straight.h"
 #include "millops/support/mill_view.h"
 #include "toolpaths/toolpath_lines.h"
 #include "toolpaths/volume_toolpath.h"
@@ -101,6 +106,98 @@ TEST_F(ToolpathBuildPass, BuildsInAPassLeaveTheViewAsBuildsOutsideOne) {
     EXPECT_EQ(inPass.NextGroup, plain.NextGroup);
     EXPECT_EQ(inPass.Idents, plain.Idents);
     EXPECT_TRUE(inPass == plain);
+  }
+}
+
+// Every move of a toolpath exactly: its kind, ident, place, shape, colour, width and direction.
+std::vector<std::string> Exactly(CDrawingPrim* toolpath) {
+  std::vector<std::string> moves;
+  if (toolpath == nullptr) return moves;
+  for (int i = 0; i < toolpath->GetItemsCount(); ++i) {
+    auto* move = dynamic_cast<CGraphic*>(toolpath->GetItem(i));
+    if (move == nullptr) continue;
+    double a = 0, b = 0, c = 0;
+    if (const auto* straight = dynamic_cast<CStraight*>(move)) {
+      a = straight->DeltaX;
+      b = straight->DeltaY;
+    } else if (const auto* arc = dynamic_cast<CArc*>(move)) {
+      a = arc->Radius;
+      b = arc->StartAngle;
+      c = arc->DeltaAngle;
+    }
+    char text[400];
+    std::snprintf(text, sizeof text, "%s %d %a %a %a %a %a %a %a %x %a %d", typeid(*move).name(),
+                  static_cast<int>(move->GetIdent()), move->PositionX, move->PositionY, a, b, c, move->CentreOffsetX,
+                  move->CentreOffsetY, static_cast<unsigned>(move->DrawAttributes.Colour), move->DrawAttributes.Width,
+                  move->Reversed ? 1 : 0);
+    moves.push_back(text);
+  }
+  return moves;
+}
+
+TEST_F(ToolpathBuildPass, AWallBuiltAgainInAPassIsTheWallBuiltAfresh) {
+  // What comes between a pocket's first wall and its second: the region and the offset of the
+  // second.
+  struct TCase {
+    std::string Name;
+    std::function<CDrawingPrim*(CGroup* pocket, double& offset)> Between;
+  };
+  const TCase cases[] = {
+      {"the same pocket and offset", [](CGroup* pocket, double&) { return pocket; }},
+      {"another offset", [](CGroup* pocket, double& offset) {
+         offset = 4;
+         return pocket;
+       }},
+      {"the pocket drawn again larger",
+       [this](CGroup* pocket, double&) {
+         view.DeleteRegionGroup(pocket);
+         return Rect(-70, -40, 60, 40, 4);
+       }},
+      // An island inside the pocket, round which the tool runs outside.
+      {"another region, the same lines as the pocket's island",
+       [this](CGroup*, double& offset) {
+         offset = 2;
+         return Circle(0, 0, 10, 8);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    struct TWall {
+      std::vector<std::string> Moves;
+      std::int32_t NextObj = 0, NextGroup = 0;
+      int Lines = 0, Groups = 0;
+    };
+    const auto run = [&](bool pass) {
+      view.ClearAll();
+      Rect(-100, -100, 100, 100, 10);
+      CGroup* pocket = Rect(-60, -40, 60, 40, 4);
+      Circle(0, 0, 10, 8);
+      view.SetUnmodified();
+      std::optional<CToolpathBuildPass> run;
+      if (pass) run.emplace(&view);
+      const auto wall = [this](CDrawingPrim* region, double offset) {
+        const bool inside = region->GetItemsCount() != 1;
+        return BuildWallToolpath(&view, region, nullptr, inside, offset, 10, kToolpathWorkColor, kToolpathSlewColor,
+                                 true, false, nullptr, true, 0);
+      };
+      double offset = 5;
+      if (CDrawingPrim* first = wall(pocket, offset)) Drop(first);
+      CDrawingPrim* region = c.Between(pocket, offset);
+      TWall made;
+      made.Moves = Exactly(wall(region, offset));
+      made.NextObj = view.NextObjIdent;
+      made.NextGroup = view.NextGroupIdent;
+      made.Lines = view.GetGraphObjCount();
+      made.Groups = view.GetGroupObjCount();
+      return made;
+    };
+    const TWall plain = run(false), inPass = run(true);
+    EXPECT_FALSE(plain.Moves.empty());
+    EXPECT_EQ(inPass.Moves, plain.Moves);
+    EXPECT_EQ(inPass.NextObj, plain.NextObj);
+    EXPECT_EQ(inPass.NextGroup, plain.NextGroup);
+    EXPECT_EQ(inPass.Lines, plain.Lines);
+    EXPECT_EQ(inPass.Groups, plain.Groups);
   }
 }
 
