@@ -78,14 +78,14 @@ bool IsEmptyPlainText(CDrawingPrim* item) {
 }
 
 bool IsUndoTracked(CDrawingPrim* item) {
-  if (auto* g = dynamic_cast<CGraphic*>(item)) return g->UndoTracked;
-  if (auto* g = dynamic_cast<CGroup*>(item)) return g->UndoTracked;
+  if (auto* g = ItemCast<CGraphic>(item)) return g->UndoTracked;
+  if (auto* g = ItemCast<CGroup>(item)) return g->UndoTracked;
   return false;
 }
 
 void SetUndoTracked(CDrawingPrim* item, bool value) {
-  if (auto* g = dynamic_cast<CGraphic*>(item)) g->UndoTracked = value;
-  else if (auto* gr = dynamic_cast<CGroup*>(item)) gr->UndoTracked = value;
+  if (auto* g = ItemCast<CGraphic>(item)) g->UndoTracked = value;
+  else if (auto* gr = ItemCast<CGroup>(item)) gr->UndoTracked = value;
 }
 
 // ---------------------------------------------------------------- life cycle

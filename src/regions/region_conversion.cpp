@@ -7,6 +7,7 @@
 
 #include "drawing/circular.h"
 #include "drawing/drawing_prim.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/spline_arcs.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/spline.h"
@@ -31,7 +32,7 @@ int ChordCount(double length, double tolerance) {
 // The length of a line of the drawing, read without touching it: a spline's cached length is
 // the item's own state, which a query on a worker thread must not write.
 double LineLength(CLine* line) {
-  if (auto* spline = dynamic_cast<CSpline*>(line)) return spline->ComputeLength();
+  if (auto* spline = RememberedCast<CSpline>(line)) return spline->ComputeLength();
   return std::fabs(line->GetLineLength());
 }
 
@@ -90,7 +91,7 @@ double C2DAnalyzer::ConversionTolerance(CDrawingPrim* group) {
   // length all the same).
   double perimeter = 0.0;
   for (int i = 0, n = group->GetItemsCount(); i < n; ++i)
-    if (auto* line = dynamic_cast<CLine*>(group->GetItem(i))) perimeter += LineLength(line);
+    if (auto* line = ItemCast<CLine>(group->GetItem(i))) perimeter += LineLength(line);
   const double tolerance = perimeter * kPerimeterShare;
   return tolerance > kMinimumTolerance ? tolerance : kMinimumTolerance;
 }
@@ -126,7 +127,7 @@ void C2DAnalyzer::ConvertPrimitive(CDrawingPrim* primitive, int index, double to
   if (primitive == nullptr || region == nullptr) return;
   const bool polygon = mode == kPolygonMode;
 
-  if (auto* arc = dynamic_cast<CArc*>(primitive)) {
+  if (auto* arc = ItemCast<CArc>(primitive)) {
     const double start = arc->GetStartAngle(), sweep = arc->GetDeltaAngle();
     auto ce = std::make_unique<CEArc>(CEPoint{arc->PositionX, arc->PositionY}, std::fabs(arc->Radius), start,
                                       start + sweep, true);
@@ -140,13 +141,13 @@ void C2DAnalyzer::ConvertPrimitive(CDrawingPrim* primitive, int index, double to
     region->InsertAfterCurrent(std::move(ce));
     return;
   }
-  if (auto* circle = dynamic_cast<CCircle*>(primitive)) {
+  if (auto* circle = ItemCast<CCircle>(primitive)) {
     auto ce = std::make_unique<CECircle>(CEPoint{circle->PositionX, circle->PositionY}, std::fabs(circle->Radius));
     ce->SourceIndex = index;
     region->InsertAfterCurrent(std::move(ce));
     return;
   }
-  if (auto* straight = dynamic_cast<CStraight*>(primitive)) {
+  if (auto* straight = ItemCast<CStraight>(primitive)) {
     const CEStraight ce(straight->GetStartPoint(), straight->GetEndPoint());
     if (polygon) {
       SplitStraightIntoChords(ce, region, tolerance, index);
@@ -155,7 +156,7 @@ void C2DAnalyzer::ConvertPrimitive(CDrawingPrim* primitive, int index, double to
     InsertStraight(region, ce.Start, ce.End, index, false);
     return;
   }
-  if (auto* spline = dynamic_cast<CSpline*>(primitive)) {
+  if (auto* spline = ItemCast<CSpline>(primitive)) {
     if (approximateSplines) return;  // its approximation stands for it
     const int n = polygon ? ChordCount(LineLength(spline), tolerance) : kExactSplineChords;
     const CEPoint origin{spline->PositionX, spline->PositionY};

@@ -5,6 +5,7 @@
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 
@@ -16,7 +17,7 @@ bool Near(const T2DPoint& a, const T2DPoint& b, double tolerance) {
 
 }  // namespace
 
-bool IsGroupRegion(CDrawingPrim* item) { return dynamic_cast<CGroup*>(item) != nullptr; }
+bool IsGroupRegion(CDrawingPrim* item) { return ItemCast<CGroup>(item) != nullptr; }
 
 bool IsRegionClosed(CDrawingPrim* item) {
   if (item == nullptr) return false;
@@ -29,7 +30,7 @@ std::vector<CGraphic*> RegionMembers(CDrawingPrim* item) {
   if (item == nullptr) return members;
   const int count = item->GetItemsCount();
   for (int i = 0; i < count; ++i)
-    if (auto* line = dynamic_cast<CGraphic*>(item->GetItem(i))) members.push_back(line);
+    if (auto* line = ItemCast<CGraphic>(item->GetItem(i))) members.push_back(line);
   return members;
 }
 

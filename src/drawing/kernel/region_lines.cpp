@@ -1,12 +1,13 @@
 #include "drawing/kernel/region_lines.h"
 
 #include "drawing/drawing_text.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/straight.h"
 
 namespace {
 
-CLine* LineAt(CDrawingPrim* region, int index) { return dynamic_cast<CLine*>(region->GetItem(index)); }
+CLine* LineAt(CDrawingPrim* region, int index) { return ItemCast<CLine>(region->GetItem(index)); }
 
 void AddOnce(TListT<CGraphic>* list, CGraphic* line) {
   if (list->IndexOf(line) < 0) list->Add(line);
