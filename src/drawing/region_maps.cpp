@@ -8,6 +8,7 @@
 
 #include "drawing/circular.h"
 #include "drawing/collection.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/polygon_routines.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/opposite_views.h"
@@ -136,7 +137,7 @@ void AddGeometry(Fingerprint& f, CDrawingPrim* prim) {
   }
 }
 
-bool IsCurved(CDrawingPrim* member) { return dynamic_cast<CStraight*>(member) == nullptr; }
+bool IsCurved(CDrawingPrim* member) { return ItemCast<CStraight>(member) == nullptr; }
 
 void ScaleAboutBoxCentre(CPolygon& polygon, float factor) {
   if (polygon.PointCount <= 0) return;
@@ -797,15 +798,15 @@ std::uint8_t CMachineDrawingContainer::GetViewKind() {
 
 CMachineDrawingPrim* CMachineDrawingContainer::GetSolidOuterRegionOf(std::uint8_t machineType,
                                                                      CMachineDrawingPrim* item) {
-  return GetSolidOuterRegionOf(machineType, dynamic_cast<CDrawingPrim*>(item));
+  return GetSolidOuterRegionOf(machineType, RememberedCast<CDrawingPrim>(item));
 }
 
 CMachineDrawingPrim* CMachineDrawingContainer::GetOuterRegionOf(CMachineDrawingPrim* item) {
-  return GetOuterRegionOf(dynamic_cast<CDrawingPrim*>(item));
+  return GetOuterRegionOf(RememberedCast<CDrawingPrim>(item));
 }
 
 CMachineDrawingPrim* CMachineDrawingContainer::GetOuterRegionOfMachine(CMachineDrawingPrim* item) {
-  auto* prim = dynamic_cast<CDrawingPrim*>(item);
+  auto* prim = RememberedCast<CDrawingPrim>(item);
   if (prim == nullptr) return nullptr;
   return GetOuterRegionOfMachine(prim->GetLineMachineTool(), prim);
 }
@@ -824,8 +825,8 @@ CMachineDrawingPrim* CMachineDrawingContainer::FindItemInOppositeView(std::int32
 
 // Both work with copies in the opposite view (opposite_views.cpp).
 bool CMachineDrawingContainer::GetThroughHeight(CMachineDrawingPrim* item, double& height) {
-  return ComputeThroughHeight(*this, dynamic_cast<CDrawingPrim*>(item), height);
+  return ComputeThroughHeight(*this, RememberedCast<CDrawingPrim>(item), height);
 }
 bool CMachineDrawingContainer::IsOppositeThrough(CMachineDrawingPrim* item) {
-  return ComputeOppositeThrough(*this, dynamic_cast<CDrawingPrim*>(item));
+  return ComputeOppositeThrough(*this, RememberedCast<CDrawingPrim>(item));
 }

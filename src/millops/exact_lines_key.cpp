@@ -75,7 +75,7 @@ bool AppendLines(std::string& key, CDrawingPrim* item, const T2DPoint* reference
     key += 'l';
     return AppendLine(key, line, reference) && (key += '|', true);
   }
-  auto* group = dynamic_cast<CGroup*>(item);
+  auto* group = ItemCast<CGroup>(item);
   if (group == nullptr) return false;
   key += 'g';
   AppendExactValue(key, group->GetObjCount());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drawing/drawing_prim.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/machine_drawing_container.h"
 #include "drawing/machine_services.h"
 #include "experts/expert_error.h"
@@ -260,7 +261,7 @@ void CMillOperationParams::CopyZonesToAllEntries(int entryIndex) {
 // ---------------------------------------------------------------- region classification
 
 CDrawingPrim* CMillOperationParams::RegionLine() {
-  auto* line = dynamic_cast<CDrawingPrim*>(GetLine());
+  auto* line = RememberedCast<CDrawingPrim>(GetLine());
   if (line == nullptr) return nullptr;
   auto* view = dynamic_cast<CDrawingContainer*>(line->GetParent());
   CDrawingPrim* outermost = line;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "drawing/drawing_prim.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/machine_drawing_container.h"
 #include "foundation/angles.h"
 #include "foundation/exceptions.h"
@@ -75,7 +76,7 @@ bool CMillOperationAssigner::ChooseTool(CBaseTreatmentZone* zone, std::uint8_t t
   double workDepth = depth;
   double depthFactor = 1.0;
   CMillOperationParams* ops = zone->OperationParams;
-  auto* line = ops != nullptr ? dynamic_cast<CDrawingPrim*>(ops->GetLine()) : nullptr;
+  auto* line = ops != nullptr ? RememberedCast<CDrawingPrim>(ops->GetLine()) : nullptr;
   if (line != nullptr && FContainer != nullptr) FContainer->GetOutermostSelectable(line);
   if (depth <= kEps && line != nullptr) {
     CDrawingPrim* enclosing = FContainer != nullptr ? FContainer->GetOuterRegionOfAny(line) : nullptr;
@@ -92,7 +93,7 @@ bool CMillOperationAssigner::ChooseTool(CBaseTreatmentZone* zone, std::uint8_t t
     }
   }
   if (line != nullptr && line == FPartOuterRegion) {
-    auto* params = dynamic_cast<CMillParams*>(line->GetMachineParams());
+    auto* params = RememberedCast<CMillParams>(line->GetMachineParams());
     if (params != nullptr && params->FTurned) workDepth = 0.0;
   }
 
