@@ -304,7 +304,9 @@ std::vector<CDrawingPrim*> BuildTrajectoryLoops(CMachineDrawingContainer* view, 
     if (!AppendExactLines(key, region)) kept = nullptr;
   }
   const std::int32_t startObj = view->NextObjIdent, startGroup = view->NextGroupIdent;
-  if (kept != nullptr) {
+  // The builder empties the selection group before it groups its loops: drawn again, the loops
+  // are grouped as they were only where it is empty already (as a build scope leaves it).
+  if (kept != nullptr && view->ftmpGroup->GetItemsCount() == 0) {
     const auto found = kept->ByInputs.find(key);
     if (found != kept->ByInputs.end()) return DrawKeptLoops(view, region, startObj, startGroup, found->second);
   }
@@ -313,8 +315,10 @@ std::vector<CDrawingPrim*> BuildTrajectoryLoops(CMachineDrawingContainer* view, 
     CInstrumentTrajectoryBuilder builder(region, offset, inside, mttMill, false);
     if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
   }
+  // Only a build that made loops is kept: one that made none may have stopped before it
+  // recorded the region's settings.
   TKeptLoops made;
-  if (kept != nullptr && KeepLoops(view, startObj, startGroup, loops, made))
+  if (kept != nullptr && !loops.empty() && KeepLoops(view, startObj, startGroup, loops, made))
     kept->ByInputs.emplace(std::move(key), std::move(made));
   return loops;
 }
