@@ -427,6 +427,13 @@ void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDraw
   if (found != nullptr) TakeMoves(c.View, found);
 }
 
+// Whether a loop's outline cannot be had (the polygon of its box stands in for it).
+bool IsBrokenLoop(CDrawingPrim* loop) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  const CPolygon* polygon = loop->GetPolygon();
+  return polygon == nullptr || loop->FictPolygon || polygon->PointCount < 3;
+}
+
 // Keeps the first ring's loops for the island passes (TClearing::FirstRing) and gives the rings
 // exact copies of them instead: their lines made again one for one, in a group of their own.
 // Left alone when a loop is no group (a lone circle), where the passes make their limits anew.
@@ -478,6 +485,19 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
       ringCopy.MayMake = false;
       if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
       if (standIn != nullptr) view->DeleteItem(standIn);
+      // A loop the builder gives broken (no outline can be had of it) can be neither offset
+      // again nor searched for leftovers, and the middle it encloses stays uncut: the ring is
+      // offset a little less, which mostly gives sound loops.
+      if (standIn == nullptr && ring != outline && std::any_of(loops.begin(), loops.end(), IsBrokenLoop)) {
+        for (const double share : {0.7, 0.65, 0.6}) {
+          CInstrumentTrajectoryBuilder again(ring, d * share, true, mttMill, false);
+          if (again.FTrajectories == nullptr || again.FTrajectories->GetCount() == 0) continue;
+          std::vector<CDrawingPrim*> sound(again.FTrajectories->begin(), again.FTrajectories->end());
+          if (std::any_of(sound.begin(), sound.end(), IsBrokenLoop)) continue;
+          loops = std::move(sound);
+          break;
+        }
+      }
       if (c.KeepFirstRing && ring == outline && allowance >= 0 && full == nullptr) KeepFirstRing(c, loops);
     }
     if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops, &ringCopy);
