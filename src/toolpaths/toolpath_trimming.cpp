@@ -53,6 +53,67 @@ T2DPoint MidPoint(CGraphic* move) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
+// How far the point lies from the line (a straight, arc or circle).
+double DistanceToLine(const T2DPoint& p, CGraphic* line) {
+  if (typeid(*line) == typeid(CArc) || typeid(*line) == typeid(CCircle)) {
+    const auto* circular = static_cast<CCircular*>(line);
+    const T2DPoint c{circular->PositionX, circular->PositionY};
+    const double r = circular->Radius;
+    if (typeid(*line) == typeid(CCircle)) return std::fabs(Distance(p, c) - r);
+    const auto* arc = static_cast<CArc*>(line);
+    const double sweep = arc->DeltaAngle;
+    double along = std::atan2(p.y - c.y, p.x - c.x) - arc->StartAngle;
+    if (sweep < 0) along = -along;
+    along = std::fmod(along, kTwoPi);
+    if (along < 0) along += kTwoPi;
+    if (along <= std::fabs(sweep)) return std::fabs(Distance(p, c) - r);
+    const T2DPoint a{c.x + r * std::cos(arc->StartAngle), c.y + r * std::sin(arc->StartAngle)};
+    const T2DPoint b{c.x + r * std::cos(arc->StartAngle + sweep), c.y + r * std::sin(arc->StartAngle + sweep)};
+    return std::min(Distance(p, a), Distance(p, b));
+  }
+  const T2DPoint a = PointOf(line, 0), b = PointOf(line, 1);
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return Distance(p, T2DPoint{a.x + dx * t, a.y + dy * t});
+}
+
+// How many times the ray from the point along the direction crosses the line.
+int RayCrossings(const T2DPoint& p, const T2DPoint& u, CGraphic* line) {
+  if (typeid(*line) == typeid(CArc) || typeid(*line) == typeid(CCircle)) {
+    const auto* circular = static_cast<CCircular*>(line);
+    const double r = circular->Radius;
+    const double fx = p.x - circular->PositionX, fy = p.y - circular->PositionY;
+    // |f + t u|^2 = r^2 with |u| = 1.
+    const double b = fx * u.x + fy * u.y, c = fx * fx + fy * fy - r * r;
+    const double disc = b * b - c;
+    if (disc <= 0) return 0;
+    int count = 0;
+    for (const double t : {-b - std::sqrt(disc), -b + std::sqrt(disc)}) {
+      if (t <= 0) continue;
+      if (typeid(*line) == typeid(CCircle)) {
+        ++count;
+        continue;
+      }
+      const auto* arc = static_cast<CArc*>(line);
+      double along = std::atan2(fy + t * u.y, fx + t * u.x) - arc->StartAngle;
+      if (arc->DeltaAngle < 0) along = -along;
+      along = std::fmod(along, kTwoPi);
+      if (along < 0) along += kTwoPi;
+      if (along <= std::fabs(arc->DeltaAngle)) ++count;
+    }
+    return count;
+  }
+  const T2DPoint a = PointOf(line, 0), b = PointOf(line, 1);
+  // p + t u = a + s (b - a), t > 0, s in [0, 1).
+  const double ex = b.x - a.x, ey = b.y - a.y;
+  const double det = ex * u.y - ey * u.x;
+  if (det == 0) return 0;
+  const double wx = p.x - a.x, wy = p.y - a.y;
+  const double s = (wx * u.y - wy * u.x) / det;
+  const double t = (wx * ey - wy * ex) / det;
+  return t > 0 && s >= 0 && s < 1 ? 1 : 0;
+}
+
 // A contour made ready for many questions: its lines in a spatial index, and a round contour
 // (one circle or full arc) answered exactly.
 struct TContour {
@@ -64,6 +125,9 @@ struct TContour {
   T2DPoint Centre{0.0, 0.0};
   double Radius = 0.0;
   const CPolygon* Polygon = nullptr;
+  // The polygon's chords cut across curved lines by up to this: a point nearer the lines than
+  // this is told by the lines themselves (0: the polygon is exact but for rounding).
+  double Band = 0.0;
 
   explicit TContour(CDrawingPrim* item) : Item(item), Lines(MovesOf(item)), Index(IndexItems(Lines)), Box(ItemBox(item)) {
     if (Lines.size() == 1) {
@@ -80,6 +144,14 @@ struct TContour {
     std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
     Polygon = item->GetPolygon();
     if (Polygon != nullptr) Polygon->GetPrepared();
+    bool curved = false, known = true;
+    for (CGraphic* line : Lines) {
+      if (typeid(*line) == typeid(CArc) || typeid(*line) == typeid(CCircle)) curved = true;
+      else if (typeid(*line) != typeid(CStraight)) known = false;
+    }
+    // A circle's polygon has chords of the step (at least 16 to a turn): they come within a
+    // twentieth of the step of it.
+    if (curved && known && Polygon != nullptr) Band = 0.1 * Polygon->Step;
   }
 
   TSide SideOf(const T2DPoint& p) const {
@@ -89,11 +161,32 @@ struct TContour {
       return d < 0 ? TSide::Inside : TSide::Outside;
     }
     if (Polygon == nullptr || Polygon->PointCount < 3) return TSide::Outside;
+    if (Band > 0.0) {
+      std::vector<int> near;
+      Index.QuerySorted(TIndexBox::Around(p.x, p.y, Band), near);
+      double nearest = DBL_MAX;
+      for (int id : near) nearest = std::min(nearest, DistanceToLine(p, Lines[static_cast<std::size_t>(id)]));
+      if (nearest <= kOnEdge) return TSide::Edge;
+      if (nearest < Band) return CrossedOddly(p) ? TSide::Inside : TSide::Outside;
+    }
     bool touch = false;
     const CPreparedPolygon& prepared = Polygon->GetPrepared();
     const auto x = static_cast<float>(p.x), y = static_cast<float>(p.y);
     if (!prepared.ContainsPoint(x, y, touch, true)) return TSide::Outside;
     return prepared.ContainsPoint(x, y, touch, false) ? TSide::Inside : TSide::Edge;
+  }
+
+  // Whether a ray from the point crosses the lines an odd number of times. Its slope is one no
+  // drawing's lines are likely to share, so that it meets no line's end nor runs along one.
+  bool CrossedOddly(const T2DPoint& p) const {
+    const T2DPoint u{std::cos(0.0031), std::sin(0.0031)};
+    const double length = (Box.MaxX - Box.MinX) + (Box.MaxY - Box.MinY) + 1.0;
+    const TIndexBox ray{p.x, std::min(p.y, p.y + u.y * length), p.x + u.x * length, std::max(p.y, p.y + u.y * length)};
+    std::vector<int> met;
+    Index.QuerySorted(ray, met);
+    int crossings = 0;
+    for (int id : met) crossings += RayCrossings(p, u, Lines[static_cast<std::size_t>(id)]);
+    return crossings % 2 == 1;
   }
 
   // The points where the move meets the contour's lines.

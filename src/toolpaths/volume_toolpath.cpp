@@ -295,6 +295,70 @@ std::vector<T2DPoint> WayThroughPiece(const CPolygon& piece, const T2DPoint& a, 
   return way;
 }
 
+// The pieces less what the tool reaches from the reach polygon (a reach taking a piece whole
+// takes it away).
+void SubtractReach(std::vector<std::unique_ptr<CPolygon>>& pieces, CPolygon& reach) {
+  std::vector<std::unique_ptr<CPolygon>> rest;
+  for (std::unique_ptr<CPolygon>& piece : pieces) {
+    const std::int8_t relation = piece->GetRelation(reach, nullptr, false, true);
+    // Apart: untouched; inside the reach: cleared.
+    if (relation == 1) {
+      rest.push_back(std::move(piece));
+      continue;
+    }
+    if (relation == 4) continue;
+    std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(reach, relation);
+    if (left == nullptr) continue;
+    for (int i = 0; i < left->GetCount(); ++i) rest.push_back(std::make_unique<CPolygon>(*left->GetItem(i)));
+  }
+  pieces = std::move(rest);
+}
+
+// The points along a move: a straight's ends, an arc's or a circle's in chords that stray from
+// it by at most a thousandth of a millimetre.
+std::vector<T2DPoint> ChordPoints(CGraphic* move) {
+  if (IsExactly(move, typeid(CArc)) || IsExactly(move, typeid(CCircle))) {
+    const auto* circular = static_cast<CCircular*>(move);
+    const double r = circular->Radius;
+    const double start = IsExactly(move, typeid(CArc)) ? static_cast<CArc*>(move)->StartAngle : 0.0;
+    const double sweep = IsExactly(move, typeid(CArc)) ? static_cast<CArc*>(move)->DeltaAngle : kTwoPi;
+    const double step = r > 1e-3 ? 2 * std::acos(1 - 1e-3 / r) : kPi;
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / step)), 1, 10000);
+    std::vector<T2DPoint> points;
+    for (int k = 0; k <= n; ++k)
+      points.push_back({circular->PositionX + r * std::cos(start + sweep * k / n),
+                        circular->PositionY + r * std::sin(start + sweep * k / n)});
+    return points;
+  }
+  return {PointOf(move, 0), PointOf(move, 1)};
+}
+
+// What the ring's tool leaves inside it, told by polygons where the trajectory builder cannot
+// offset the ring (it gives up on some rings of outlines drawn in many short straights): the
+// ring's area less what the tool reaches along each of its moves. Nothing for a ring too narrow
+// to hold a spot that its tool misses.
+std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawingPrim* ring) {
+  const double d = c.D;
+  std::vector<std::unique_ptr<CPolygon>> pieces;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ring->GetBounds(x0, y0, x1, y1);
+  if (std::min(x1 - x0, y1 - y0) <= kLeftoverShare * d) return pieces;
+  {
+    std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    const CPolygon* polygon = ring->GetPolygon();
+    if (polygon == nullptr || ring->FictPolygon || polygon->PointCount < 3) return pieces;
+    pieces.push_back(std::make_unique<CPolygon>(*polygon));
+  }
+  for (CGraphic* move : MovesOf(ring)) {
+    const std::vector<T2DPoint> points = ChordPoints(move);
+    for (std::size_t k = 1; k < points.size() && !pieces.empty(); ++k) {
+      CPolygon reach = StraightReach(points[k - 1], points[k], d * 0.5);
+      SubtractReach(pieces, reach);
+    }
+  }
+  return pieces;
+}
+
 // Where a medial line of the pocket branches, the next ring may pull back further than the
 // ring's tool reaches: what lies more than D/2 inside the ring (its tool's reach) and more than
 // D/2 from every next loop (theirs, with what lies inside them) and from every cutting straight
@@ -304,42 +368,15 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
                    CTrajectoryWorkingCopy* ringCopy, CDrawingPrim* across = nullptr) {
   const double d = c.D;
   std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy);
+  if (pieces.empty()) pieces = UnreachedInsideRing(c, ring);
   if (pieces.empty()) return;
-  for (CDrawingPrim* loop : next) {
-    for (std::unique_ptr<CPolygon>& reach : OffsetPolygons(c.View, loop, d * 0.5, false)) {
-      std::vector<std::unique_ptr<CPolygon>> rest;
-      for (std::unique_ptr<CPolygon>& piece : pieces) {
-        const std::int8_t relation = piece->GetRelation(*reach, nullptr, false, true);
-        // Apart: untouched; inside the reach: cleared.
-        if (relation == 1) {
-          rest.push_back(std::move(piece));
-          continue;
-        }
-        if (relation == 4) continue;
-        std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(*reach, relation);
-        if (left == nullptr) continue;
-        for (int i = 0; i < left->GetCount(); ++i) rest.push_back(std::make_unique<CPolygon>(*left->GetItem(i)));
-      }
-      pieces = std::move(rest);
-    }
-  }
+  for (CDrawingPrim* loop : next)
+    for (std::unique_ptr<CPolygon>& reach : OffsetPolygons(c.View, loop, d * 0.5, false)) SubtractReach(pieces, *reach);
   if (across != nullptr) {
     for (CGraphic* move : MovesOf(across)) {
       if (ColourOf(move) != c.Work || !IsExactly(move, typeid(CStraight))) continue;
       CPolygon reach = StraightReach(PointOf(move, 0), PointOf(move, 1), d * 0.5);
-      std::vector<std::unique_ptr<CPolygon>> rest;
-      for (std::unique_ptr<CPolygon>& piece : pieces) {
-        const std::int8_t relation = piece->GetRelation(reach, nullptr, false, true);
-        if (relation == 1) {
-          rest.push_back(std::move(piece));
-          continue;
-        }
-        if (relation == 4) continue;
-        std::unique_ptr<TListT<CPolygon>> left = piece->Subtract(reach, relation);
-        if (left == nullptr) continue;
-        for (int i = 0; i < left->GetCount(); ++i) rest.push_back(std::make_unique<CPolygon>(*left->GetItem(i)));
-      }
-      pieces = std::move(rest);
+      SubtractReach(pieces, reach);
     }
   }
   for (std::unique_ptr<CPolygon>& piece : pieces) {
@@ -389,6 +426,13 @@ void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDraw
     found = scope.Keep(GroupMoves(c.View, moves));
   }
   if (found != nullptr) TakeMoves(c.View, found);
+}
+
+// Whether a loop's outline cannot be had (the polygon of its box stands in for it).
+bool IsBrokenLoop(CDrawingPrim* loop) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  const CPolygon* polygon = loop->GetPolygon();
+  return polygon == nullptr || loop->FictPolygon || polygon->PointCount < 3;
 }
 
 // Keeps the first ring's loops for the island passes (TClearing::FirstRing) and gives the rings
@@ -442,6 +486,19 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
       ringCopy.MayMake = false;
       if (builder.FTrajectories != nullptr) loops.assign(builder.FTrajectories->begin(), builder.FTrajectories->end());
       if (standIn != nullptr) view->DeleteItem(standIn);
+      // A loop the builder gives broken (no outline can be had of it) can be neither offset
+      // again nor searched for leftovers, and the middle it encloses stays uncut: the ring is
+      // offset a little less, which mostly gives sound loops.
+      if (standIn == nullptr && ring != outline && std::any_of(loops.begin(), loops.end(), IsBrokenLoop)) {
+        for (const double share : {0.7, 0.65, 0.6}) {
+          CInstrumentTrajectoryBuilder again(ring, d * share, true, mttMill, false);
+          if (again.FTrajectories == nullptr || again.FTrajectories->GetCount() == 0) continue;
+          std::vector<CDrawingPrim*> sound(again.FTrajectories->begin(), again.FTrajectories->end());
+          if (std::any_of(sound.begin(), sound.end(), IsBrokenLoop)) continue;
+          loops = std::move(sound);
+          break;
+        }
+      }
       if (c.KeepFirstRing && ring == outline && allowance >= 0 && full == nullptr) KeepFirstRing(c, loops);
     }
     if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops, &ringCopy);

@@ -3,6 +3,7 @@
 // tool never cuts nearer the walls or the islands than it may, and it clears what it can reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -235,9 +236,46 @@ TEST_F(VolumeShapely, SpotsNeitherARingNorTheCentreLineReachesAreCleared) {
   EXPECT_CASES_PASS();
 }
 
-// Stars of random spikes about the origin (the k-th of one sequence, those with k divisible by 3
-// cut into 2,000 straights), with k mod 4 islands.
-class VolumeShapelyStar : public VolumeShapely, public ::testing::WithParamInterface<int> {};
+// Stars of random spikes about the origin (the k-th of a sequence, those with k divisible by 3
+// cut into 2,000 straights), with round islands about the middle: k mod 4 of them in the first.
+class VolumeShapelyStar : public VolumeShapely, public ::testing::WithParamInterface<int> {
+protected:
+  struct TStars {
+    unsigned Seed;
+    double Shortest, Longest;  // the spikes' lengths
+    int IslandsModulus;        // k mod this many islands
+    double Within;             // spread over a disc of this radius
+    double IslandRadius;
+  };
+  // The k-th star of the sequence, in the case's table; false when an island reaches its wall.
+  bool Star(const TStars& stars, int wanted) {
+    std::mt19937 random(stars.Seed);
+    for (int k = 0; k <= wanted; ++k) {
+      std::uniform_int_distribution<int> count(5, 40);
+      std::uniform_real_distribution<double> radius(stars.Shortest, stars.Longest);
+      const int n = count(random);
+      std::vector<T2DPoint> star;
+      for (int i = 0; i < n; ++i) {
+        const double r = radius(random), a = kTwoPi * i / n;
+        star.push_back({r * std::cos(a), r * std::sin(a)});
+      }
+      if (k < wanted) continue;
+      const int islands = k % stars.IslandsModulus;
+      const std::vector<T2DPoint> spots = Sunflower(islands, stars.Within, T2DPoint{0, 0});
+      for (const T2DPoint& c : spots)
+        for (std::size_t i = 0; i < star.size(); ++i) {
+          const T2DPoint a = star[i], b = star[(i + 1) % star.size()];
+          const double dx = b.x - a.x, dy = b.y - a.y;
+          const double t = std::clamp(((c.x - a.x) * dx + (c.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+          if (std::hypot(c.x - a.x - dx * t, c.y - a.y - dy * t) < stars.IslandRadius + 1) return false;
+        }
+      const std::string name = "star" + std::to_string(k);
+      Case({name.c_str(), k % 3 == 0 ? Resampled(star, 2000) : star, 0, spots}, islands, k % 5 == 0 ? 0.0 : 0.3,
+           T2DPoint{0, 0}, k % 2 == 0 ? 6.0 : 4.0, stars.IslandRadius);
+    }
+    return true;
+  }
+};
 
 TEST_P(VolumeShapelyStar, IsClearedWhole) {
   // The rings inside pass through slivers thinner than the snapping distance and spikes where an
@@ -245,27 +283,28 @@ TEST_P(VolumeShapelyStar, IsClearedWhole) {
   // left a spot uncut (star 37), cut into the wall (star 18) or made nothing at all (star 3).
   // Others left a spot uncut inside a lobe split off a ring (stars 2 and 40), inside a last ring
   // lying aslant (star 11) or beside a leftover wider than the tool (star 5).
-  const int wanted = GetParam();
   input.precision(17);
   outer = Rect(-100, -100, 100, 100, 10);
-  std::mt19937 random(12345);
-  for (int k = 0; k <= wanted; ++k) {
-    std::uniform_int_distribution<int> count(5, 40);
-    std::uniform_real_distribution<double> radius(20, 70);
-    const int n = count(random);
-    std::vector<T2DPoint> star;
-    for (int i = 0; i < n; ++i) {
-      const double r = radius(random), a = kTwoPi * i / n;
-      star.push_back({r * std::cos(a), r * std::sin(a)});
-    }
-    if (k < wanted) continue;
-    const std::string name = "star" + std::to_string(k);
-    Case({name.c_str(), k % 3 == 0 ? Resampled(star, 2000) : star, 0, Sunflower(k % 4, 15, T2DPoint{0, 0})}, k % 4,
-         k % 5 == 0 ? 0.0 : 0.3, T2DPoint{0, 0}, k % 2 == 0 ? 6.0 : 4.0, 1.5);
-  }
+  ASSERT_TRUE(Star({12345, 20, 70, 4, 15, 1.5}, GetParam()));
   EXPECT_CASES_PASS();
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomStars, VolumeShapelyStar, ::testing::Range(0, 41));
+
+// Stars of another sequence with up to six islands of radius 2 spread wider, nearer the walls.
+class VolumeShapelyStarNearIslands : public VolumeShapelyStar {};
+
+TEST_P(VolumeShapelyStarNearIslands, IsClearedWhole) {
+  // A pass round an island that reaches into a corner of the wall cut on beyond the corner's arc
+  // of the first ring, deepest where it crossed the arc once inside a chord of the ring's
+  // polygon (stars 34 and 89), or only that far (star 10). A ring the trajectory builder could
+  // not offset (star 269), or gave broken (star 235), left its middle uncut.
+  input.precision(17);
+  outer = Rect(-100, -100, 100, 100, 10);
+  ASSERT_TRUE(Star({2026, 20, 70, 7, 18, 2}, GetParam()));
+  EXPECT_CASES_PASS();
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomStars, VolumeShapelyStarNearIslands, ::testing::Values(10, 34, 89, 235, 269));
 
 }  // namespace

@@ -450,6 +450,22 @@ TEST_F(ToolpathTrimming, AtABoundaryThePiecesOutsideLiftAndThoseInsideCut) {
   EXPECT_FALSE(lastIsSlew);
 }
 
+TEST_F(ToolpathTrimming, AtABoundaryBowedInwardThePieceBeyondTheBowLifts) {
+  // The boundary's right side is an arc bowed into it (as a ring bends round a corner of the
+  // wall): its polygon's chords cut across the arc, so the points where a move crosses the arc
+  // lay inside the polygon, and the piece between them, beyond the arc, cut as one ending inside.
+  const double r = std::sqrt(200.0), y = std::sqrt(31.0);
+  std::vector<CGraphic*> lines{view.AddStraight(true, T2DPoint{0, 0}, T2DPoint{20, 0}),
+                               view.AddArc(true, T2DPoint{30, 10}, r, 0.75 * kPi, 0.5 * kPi),
+                               view.AddStraight(true, T2DPoint{20, 20}, T2DPoint{0, 20}),
+                               view.AddStraight(true, T2DPoint{0, 20}, T2DPoint{0, 0})};
+  CGroup* boundary = Region(lines, 0);
+  CGroup* across = Path({{17, 2}, {17, 18}});
+  ExpectMoves(TrimToolpathToBoundary(&view, across, {boundary}, 2, kWork, kSlew),
+              {{{17, 2}, {17, 10 - y}, kWork}, {{17, 10 - y}, {17, 10 + y}, kSlew}, {{17, 10 + y}, {17, 18}, kWork}},
+              "across the bow");
+}
+
 TEST_F(VolumeToolpath, APocketOfFineLinesWithTwoTinyOnesIsClearedAsTheSameSquareOfFourSides) {
   // A 21 x 21 square pocket drawn with 0.05 long straights, two of them (0.02 and 0.035) short
   // enough for the clean-up to remove, leaving a gap a little wider than the straights about
