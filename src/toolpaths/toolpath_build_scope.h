@@ -82,6 +82,14 @@ public:
   // What the builders keep under the tag while the innermost pass of this thread over the view
   // lasts (empty at first); null outside any such pass.
   static std::shared_ptr<void>* Kept(const CMachineDrawingContainer* view, const void* tag);
+  // The builder's store of type T under the tag, made empty when first asked; null outside a pass.
+  template <class T>
+  static T* KeptOf(const CMachineDrawingContainer* view, const void* tag) {
+    std::shared_ptr<void>* slot = Kept(view, tag);
+    if (slot == nullptr) return nullptr;
+    if (*slot == nullptr) *slot = std::make_shared<T>();
+    return static_cast<T*>(slot->get());
+  }
 
 private:
   CMachineDrawingContainer* View = nullptr;

@@ -814,10 +814,7 @@ const char kKeptClearingsTag = 0;
 
 // What the pass over the view keeps, null outside a pass.
 TKeptClearings* KeptClearings(CMachineDrawingContainer* view) {
-  std::shared_ptr<void>* slot = CToolpathBuildPass::Kept(view, &kKeptClearingsTag);
-  if (slot == nullptr) return nullptr;
-  if (*slot == nullptr) *slot = std::make_shared<TKeptClearings>();
-  return static_cast<TKeptClearings*>(slot->get());
+  return CToolpathBuildPass::KeptOf<TKeptClearings>(view, &kKeptClearingsTag);
 }
 
 // The clearing as kept; false when a move is no plain toolpath line (it is not kept).

@@ -166,10 +166,7 @@ struct TKeptTrajectories {
 const char kKeptTrajectoriesTag = 0;
 
 TKeptTrajectories* KeptTrajectories(CMachineDrawingContainer* view) {
-  std::shared_ptr<void>* slot = CToolpathBuildPass::Kept(view, &kKeptTrajectoriesTag);
-  if (slot == nullptr) return nullptr;
-  if (*slot == nullptr) *slot = std::make_shared<TKeptTrajectories>();
-  return static_cast<TKeptTrajectories*>(slot->get());
+  return CToolpathBuildPass::KeptOf<TKeptTrajectories>(view, &kKeptTrajectoriesTag);
 }
 
 // The loops as kept; false when one is not a plain circle or a flat group of plain straights and
