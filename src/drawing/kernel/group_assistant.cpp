@@ -534,7 +534,6 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     return at != n && endJoined[2 * at + static_cast<std::size_t>(end)] != 0;
   };
   auto markJoined = [&](CGraphic* line, int end) { markJoinedAt(placeOf(line), end); };
-  auto isJoined = [&](CGraphic* line, int end) { return isJoinedAt(placeOf(line), end); };
   // A line listed twice would move under its own test: such a group takes the index's way only,
   // and reads every end from its line.
   bool repeated = false;
