@@ -835,6 +835,12 @@ CSpline* CDrawingContainer::CreateSpline(std::int32_t ident) { return new CSplin
 CCircle* CDrawingContainer::CreateCircle(std::int32_t ident) { return new CCircle(this, ident); }
 CArc* CDrawingContainer::CreateArc(std::int32_t ident) { return new CArc(this, ident); }
 
+// A trajectory sets the machine type of each of its thousands of lines in a row: the cast is
+// remembered per dynamic type.
+void CDrawingContainer::LineMachineToolChanged(CMachineDrawingPrim* item) {
+  ItemChanged(RememberedCast<CDrawingPrim>(item), TItemChange::Changed);
+}
+
 void CDrawingContainer::FinishItem(CGraphic* item, bool add) {
   item->DrawAttributes.Colour = 0;
   item->UpdateCentre();

@@ -111,9 +111,7 @@ public:
   virtual void ItemChanged(CDrawingPrim* /*item*/, TItemChange /*change*/) { DrawingChanged(); }
   void GraphicCreated(CGraphic* item) { ItemChanged(item, TItemChange::Made); }
   void GraphicDestroyed(CGraphic* item) { ItemChanged(item, TItemChange::Destroyed); }
-  void LineMachineToolChanged(CMachineDrawingPrim* item) {
-    ItemChanged(dynamic_cast<CDrawingPrim*>(item), TItemChange::Changed);
-  }
+  void LineMachineToolChanged(CMachineDrawingPrim* item);
   void GroupCreated(CGroup* item) { ItemChanged(item, TItemChange::Made); }
   void GroupDestroyed(CGroup* item) { ItemChanged(item, TItemChange::Destroyed); }
   void GroupChanged(CGroup* item) { ItemChanged(item, TItemChange::Changed); }

@@ -12,6 +12,7 @@
 
 #include "drawing/circular.h"
 #include "drawing/group.h"
+#include "drawing/kernel/item_cast.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/kernel/tool_trajectory.h"
 #include "drawing/machine_drawing_container.h"
@@ -32,6 +33,15 @@ constexpr double kSmallestAccepted = 0.199999999;
 constexpr double kAirBoxShare = 0.9;
 
 bool IsExactly(CDrawingPrim* item, const std::type_info& type) { return item != nullptr && typeid(*item) == type; }
+
+// Whether MovesOf(item) would list any move, without listing them.
+bool HasMoves(CDrawingPrim* item) {
+  if (item == nullptr) return false;
+  if (ItemCast<CGraphic>(item) != nullptr) return true;
+  for (int i = 0; i < item->GetItemsCount(); ++i)
+    if (ItemCast<CGraphic>(item->GetItem(i)) != nullptr) return true;
+  return false;
+}
 
 T2DPoint StartOf(CGraphic* move) {
   T2DPoint p{0.0, 0.0};
@@ -366,7 +376,7 @@ CDrawingPrim* BuildWallToolpath(CMachineDrawingContainer* view, CDrawingPrim* re
     for (CDrawingPrim* loop : loops) {
       if (IsExactly(loop, typeid(CCircle))) loop = CircleAsArc(view, static_cast<CCircle*>(loop), current);
       SetToolpathStyle(loop, width, workColour);
-      if (MovesOf(loop).empty()) {
+      if (!HasMoves(loop)) {
         view->DeleteItem(loop);
         continue;
       }

@@ -527,18 +527,20 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   // neighbour the line has just joined at its other end; each such bridge leaves the next line
   // unjoined for its own scan, and the contour folds back on itself line after line.
   std::vector<char> endJoined(2 * n, 0);
-  auto markJoined = [&](CGraphic* line, int end) {
-    const std::size_t at = placeOf(line);
+  auto markJoinedAt = [&](std::size_t at, int end) {
     if (at != n) endJoined[2 * at + static_cast<std::size_t>(end)] = 1;
   };
-  auto isJoined = [&](CGraphic* line, int end) {
-    const std::size_t at = placeOf(line);
+  auto isJoinedAt = [&](std::size_t at, int end) {
     return at != n && endJoined[2 * at + static_cast<std::size_t>(end)] != 0;
   };
+  auto markJoined = [&](CGraphic* line, int end) { markJoinedAt(placeOf(line), end); };
   // A line listed twice would move under its own test: such a group takes the index's way only,
   // and reads every end from its line.
   bool repeated = false;
   for (std::size_t k = 1; k < n; ++k) repeated = repeated || places[k - 1].first == places[k].first;
+  // Line k's first place is k itself unless some line is listed twice: the scan below then
+  // takes the places of the lines it compares without halving.
+  auto placeAt = [&](std::size_t k) { return repeated ? placeOf(lines[k]) : k; };
   // The lines' ends as they stand (line k's under 2k and 2k + 1), read once and again only for a
   // line whose end moves: only the repair moves them meanwhile.
   const bool kept = !repeated;
@@ -592,8 +594,9 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   std::vector<int> near, partners;
   for (std::size_t j = 0; j + 1 < n; ++j) {
     CGraphic* item = lines[j];
+    const std::size_t itemAt = placeAt(j);
     const T2DPoint a0 = endOf(j, 0), a1 = endOf(j, 1);
-    int m = std::min(joins[placeOf(item)], 2);
+    int m = std::min(joins[itemAt], 2);
     if (m >= 2) continue;
     bool connected0 = false, connected1 = false;
     double best0 = 1e16, best1 = 1e16;
@@ -603,16 +606,17 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     // Tests the later line k; false when the scan stops.
     auto test = [&](std::size_t k) {
       CGraphic* other = lines[k];
+      const std::size_t otherAt = placeAt(k);
       const T2DPoint b0 = endOf(k, 0), b1 = endOf(k, 1);
       const double d00 = Dist(a0, b0), d01 = Dist(a0, b1), d10 = Dist(a1, b0), d11 = Dist(a1, b1);
       // An end joined already keeps its join: a third end near it (the far side of a sliver
       // thinner than the snapping distance, a line branching off) is neither joined to it nor
       // snapped onto it, which would pull it off the line it meets.
-      const bool near0 = !isJoined(item, 0) && (d00 <= 0.04 || d01 <= 0.04);
-      const bool near1 = !isJoined(item, 1) && (d10 <= 0.04 || d11 <= 0.04);
+      const bool near0 = !isJoinedAt(itemAt, 0) && (d00 <= 0.04 || d01 <= 0.04);
+      const bool near1 = !isJoinedAt(itemAt, 1) && (d10 <= 0.04 || d11 <= 0.04);
       // An arc's end moves only along its circle and may stop short of the other line's end:
       // then that end (a straight's, free until now) comes to the arc's instead.
-      const bool wasFree0 = !isJoined(other, 0), wasFree1 = !isJoined(other, 1);
+      const bool wasFree0 = !isJoinedAt(otherAt, 0), wasFree1 = !isJoinedAt(otherAt, 1);
       auto land = [&](int ownEnd, int otherEnd, const T2DPoint& target) {
         if (!IsArc(item) || IsArc(other) || !(otherEnd == 0 ? wasFree0 : wasFree1)) return;
         const T2DPoint landed = End(item, ownEnd);
@@ -620,19 +624,20 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
       };
       if (near0 || near1) {
         ++m;
-        join(item, other);
+        ++joins[itemAt];
+        ++joins[otherAt];
         if (near0 && d00 <= 0.04) {
           connected0 = true;
-          markJoined(item, 0);
-          markJoined(other, 0);
+          markJoinedAt(itemAt, 0);
+          markJoinedAt(otherAt, 0);
           if (d00 > 1e-10 && !Same(b0, a1)) {
             moveEnd(item, 0, b0);
             land(0, 0, b0);
           }
         } else if (near0 && d01 <= 0.04) {
           connected0 = true;
-          markJoined(item, 0);
-          markJoined(other, 1);
+          markJoinedAt(itemAt, 0);
+          markJoinedAt(otherAt, 1);
           if (d01 > 1e-10 && !Same(b1, a1)) {
             moveEnd(item, 0, b1);
             land(0, 1, b1);
@@ -640,16 +645,16 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
         }
         if (near1 && d10 <= 0.04) {
           connected1 = true;
-          markJoined(item, 1);
-          markJoined(other, 0);
+          markJoinedAt(itemAt, 1);
+          markJoinedAt(otherAt, 0);
           if (d10 > 1e-10 && !Same(b0, a0)) {
             moveEnd(item, 1, b0);
             land(1, 0, b0);
           }
         } else if (near1 && d11 <= 0.04) {
           connected1 = true;
-          markJoined(item, 1);
-          markJoined(other, 1);
+          markJoinedAt(itemAt, 1);
+          markJoinedAt(otherAt, 1);
           if (d11 > 1e-10 && !Same(b1, a0)) {
             moveEnd(item, 1, b1);
             land(1, 1, b1);
@@ -658,7 +663,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
         if (m >= 2) return false;
       }
       // The nearest free end of the line (a joined one is no bridging partner).
-      const bool free0 = !isJoined(other, 0), free1 = !isJoined(other, 1);
+      const bool free0 = !isJoinedAt(otherAt, 0), free1 = !isJoinedAt(otherAt, 1);
       const double e0 = free0 ? d00 : HUGE_VAL, e1 = free1 ? d01 : HUGE_VAL;
       if (!connected0 && std::fmin(e0, e1) < best0) {
         best0 = std::fmin(e0, e1);
@@ -740,7 +745,7 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
     auto bridge = [&](bool connected, double best, CGraphic* partner, int partnerEnd, int ownEnd,
                       const T2DPoint& own) {
       // An end an earlier line joined is no gap either: a bridge onto it would make three ends meet.
-      if (connected || isJoined(item, ownEnd) || partner == nullptr || !(best < gapTolerance)) return;
+      if (connected || isJoinedAt(itemAt, ownEnd) || partner == nullptr || !(best < gapTolerance)) return;
       join(item, partner);
       markJoined(item, ownEnd);
       markJoined(partner, partnerEnd);
