@@ -127,8 +127,10 @@ std::vector<std::string> Exactly(CDrawingPrim* toolpath) {
     }
     char text[400];
     std::snprintf(text, sizeof text, "%s %d %a %a %a %a %a %a %a %x %a %d", typeid(*move).name(),
-                  static_cast<int>(move->GetIdent()), move->PositionX, move->PositionY, a, b, c, move->CentreOffsetX,
-                  move->CentreOffsetY, static_cast<unsigned>(move->DrawAttributes.Colour), move->DrawAttributes.Width,
+                  static_cast<int>(move->GetIdent()), static_cast<double>(move->PositionX),
+                  static_cast<double>(move->PositionY), a, b, c, static_cast<double>(move->CentreOffsetX),
+                  static_cast<double>(move->CentreOffsetY), static_cast<unsigned>(move->DrawAttributes.Colour),
+                  static_cast<double>(move->DrawAttributes.Width),
                   move->Reversed ? 1 : 0);
     moves.push_back(text);
   }
