@@ -108,6 +108,30 @@ void ReverseStraight(CStraight* line) {
 
 }  // namespace
 
+CGraphic* RedrawExactLine(CMachineDrawingContainer* view, char kind, const T2DPoint& at, double a, double b, double c) {
+  if (kind == 's') {
+    CStraight* straight = view->AddStraight(true, at, T2DPoint{at.x + a, at.y + b});
+    // The end less the start need not give back the delta to the last bit.
+    if (straight->DeltaX != a || straight->DeltaY != b) {
+      straight->DeltaX = a;
+      straight->DeltaY = b;
+      straight->UpdateCentre();
+    }
+    return straight;
+  }
+  if (kind == 'a') {
+    CArc* arc = view->AddArc(true, at, a, b, c);
+    // The arc's setters keep its angles in their ranges, which the build's arc need not be.
+    if (arc->StartAngle != b || arc->DeltaAngle != c) {
+      arc->StartAngle = b;
+      arc->DeltaAngle = c;
+      arc->UpdateCentre();
+    }
+    return arc;
+  }
+  return view->AddCircle(true, at, a);
+}
+
 CGraphic* SetToolpathLineStyle(CGraphic* line, double width, TColorRef colour) {
   if (line == nullptr) return nullptr;
   line->SetLineMachineTool(mttMill);

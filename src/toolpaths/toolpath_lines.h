@@ -35,6 +35,10 @@ inline constexpr double kToolRestDistance = 25.4;
 // Makes the line a toolpath line of the mill: hidden until its operation is shown, drawn at its
 // true width (the tool's diameter) in the colour at alpha 0.2, not auxiliary. Returns the line.
 CGraphic* SetToolpathLineStyle(CGraphic* line, double width, TColorRef colour);
+// A line a build made, drawn again to the last bit under the view's next line ident: a straight
+// ('s': from the point by a, b), an arc ('a': centre, radius a, start b, sweep c) or a circle
+// (centre, radius a). A reused toolpath stands in the view as the build left it.
+CGraphic* RedrawExactLine(CMachineDrawingContainer* view, char kind, const T2DPoint& at, double a, double b, double c);
 // The same for every member of a group, or for a single line. Returns the item.
 CDrawingPrim* SetToolpathStyle(CDrawingPrim* item, double width, TColorRef colour);
 

@@ -878,27 +878,7 @@ CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart
   for (std::size_t index : order) {
     const TKeptMove m = reference != nullptr ? MovedBy(kept.Moves[index], *reference) : kept.Moves[index];
     view->NextObjIdent = start.Obj + m.Ident;
-    const T2DPoint at{m.X, m.Y};
-    CGraphic* move = nullptr;
-    if (m.Kind == 's') {
-      CStraight* straight = view->AddStraight(true, at, T2DPoint{m.X + m.A, m.Y + m.B});
-      // The end less the start need not give back the delta to the last bit.
-      if (straight->DeltaX != m.A || straight->DeltaY != m.B) {
-        straight->DeltaX = m.A;
-        straight->DeltaY = m.B;
-        straight->UpdateCentre();
-      }
-      move = straight;
-    } else if (m.Kind == 'a') {
-      CArc* arc = view->AddArc(true, at, m.A, m.B, m.C);
-      if (arc->StartAngle != m.B) {
-        arc->StartAngle = m.B;
-        arc->UpdateCentre();
-      }
-      move = arc;
-    } else {
-      move = view->AddCircle(true, at, m.A);
-    }
+    CGraphic* move = RedrawExactLine(view, m.Kind, T2DPoint{m.X, m.Y}, m.A, m.B, m.C);
     SetToolpathLineStyle(move, m.Width, m.Colour);
     move->CentreOffsetX = m.CentreX;
     move->CentreOffsetY = m.CentreY;

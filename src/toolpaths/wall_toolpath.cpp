@@ -256,27 +256,7 @@ std::vector<CDrawingPrim*> DrawKeptLoops(CMachineDrawingContainer* view, CDrawin
     for (std::size_t index : order) {
       const TKeptLoopLine& l = loop.Lines[index];
       view->NextObjIdent = startObj + l.Ident;
-      CGraphic* line = nullptr;
-      if (l.Kind == 's') {
-        CStraight* straight = view->AddStraight(l.X, l.Y, l.X + l.A, l.Y + l.B);
-        // The end less the start need not give back the delta to the last bit.
-        if (straight->DeltaX != l.A || straight->DeltaY != l.B) {
-          straight->DeltaX = l.A;
-          straight->DeltaY = l.B;
-          straight->UpdateCentre();
-        }
-        line = straight;
-      } else if (l.Kind == 'a') {
-        CArc* arc = view->AddArc(l.X, l.Y, l.A, l.B, l.C);
-        if (arc->StartAngle != l.B || arc->DeltaAngle != l.C) {
-          arc->StartAngle = l.B;
-          arc->DeltaAngle = l.C;
-          arc->UpdateCentre();
-        }
-        line = arc;
-      } else {
-        line = view->AddCircle(l.X, l.Y, l.A);
-      }
+      CGraphic* line = RedrawExactLine(view, l.Kind, T2DPoint{l.X, l.Y}, l.A, l.B, l.C);
       line->SetLineMachineTool(mttMill);
       line->CentreOffsetX = l.CentreX;
       line->CentreOffsetY = l.CentreY;
