@@ -13,6 +13,8 @@
 // back, no scratch line stays. All are free functions without state; coordinates are mm.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +41,16 @@ CGraphic* SetToolpathLineStyle(CGraphic* line, double width, TColorRef colour);
 // ('s': from the point by a, b), an arc ('a': centre, radius a, start b, sweep c) or a circle
 // (centre, radius a). A reused toolpath stands in the view as the build left it.
 CGraphic* RedrawExactLine(CMachineDrawingContainer* view, char kind, const T2DPoint& at, double a, double b, double c);
+// The places of kept lines in the order of their idents, the order the build made them in: drawn
+// again in that order they stand in the view's lists as they did.
+template <class TKept>
+std::vector<std::size_t> InIdentOrder(const std::vector<TKept>& kept) {
+  std::vector<std::size_t> order(kept.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&kept](std::size_t a, std::size_t b) { return kept[a].Ident < kept[b].Ident; });
+  return order;
+}
 // The same for every member of a group, or for a single line. Returns the item.
 CDrawingPrim* SetToolpathStyle(CDrawingPrim* item, double width, TColorRef colour);
 

@@ -870,12 +870,8 @@ CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart
                                const T2DPoint* reference = nullptr) {
   // Made in the order they were made before (that of their idents), so that they stand in the
   // view's list as they did; grouped in travel order.
-  std::vector<std::size_t> order(kept.Moves.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&kept](std::size_t a, std::size_t b) { return kept.Moves[a].Ident < kept.Moves[b].Ident; });
   std::vector<CGraphic*> moves(kept.Moves.size(), nullptr);
-  for (std::size_t index : order) {
+  for (std::size_t index : InIdentOrder(kept.Moves)) {
     const TKeptMove m = reference != nullptr ? MovedBy(kept.Moves[index], *reference) : kept.Moves[index];
     view->NextObjIdent = start.Obj + m.Ident;
     CGraphic* move = RedrawExactLine(view, m.Kind, T2DPoint{m.X, m.Y}, m.A, m.B, m.C);

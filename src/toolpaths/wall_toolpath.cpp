@@ -248,12 +248,8 @@ std::vector<CDrawingPrim*> DrawKeptLoops(CMachineDrawingContainer* view, CDrawin
   region->SaveMachineSettings(false, UndefinedHeight);
   std::vector<CDrawingPrim*> loops;
   for (const TKeptLoop& loop : kept.Loops) {
-    std::vector<std::size_t> order(loop.Lines.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&loop](std::size_t a, std::size_t b) { return loop.Lines[a].Ident < loop.Lines[b].Ident; });
     std::vector<CGraphic*> lines(loop.Lines.size(), nullptr);
-    for (std::size_t index : order) {
+    for (std::size_t index : InIdentOrder(loop.Lines)) {
       const TKeptLoopLine& l = loop.Lines[index];
       view->NextObjIdent = startObj + l.Ident;
       CGraphic* line = RedrawExactLine(view, l.Kind, T2DPoint{l.X, l.Y}, l.A, l.B, l.C);
