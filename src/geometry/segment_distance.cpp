@@ -137,3 +137,9 @@ double SegmentsDistance(const T2DPoint& a1, const T2DPoint& a2, const T2DPoint& 
   }
   return result;
 }
+
+double PointSegmentDistance(const T2DPoint& p, const T2DPoint& a, const T2DPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return Distance(p, T2DPoint{a.x + dx * t, a.y + dy * t});
+}

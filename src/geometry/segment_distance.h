@@ -3,6 +3,9 @@
 
 #include "geometry/point.h"
 
+// How far the point lies from the segment a-b (from its nearer end beyond either end).
+double PointSegmentDistance(const T2DPoint& p, const T2DPoint& a, const T2DPoint& b);
+
 // The smallest distance between segment A (a1-a2) and segment B (b1-b2); p and q are the two
 // points that realise it. Each pass turns the pair so that its first segment lies horizontal
 // and looks for the perpendiculars through the four end points; the pass with the segments

@@ -18,6 +18,7 @@
 #include "foundation/angles.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_relations.h"
+#include "geometry/segment_distance.h"
 #include "geometry/spatial_index.h"
 #include "toolpaths/toolpath_build_scope.h"
 #include "toolpaths/toolpath_lines.h"
@@ -53,6 +54,15 @@ T2DPoint MidPoint(CGraphic* move) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
+// Whether the direction from the arc's centre at this angle lies within the arc's sweep.
+bool WithinSweep(const CArc* arc, double angle) {
+  double along = angle - arc->StartAngle;
+  if (arc->DeltaAngle < 0) along = -along;
+  along = std::fmod(along, kTwoPi);
+  if (along < 0) along += kTwoPi;
+  return along <= std::fabs(arc->DeltaAngle);
+}
+
 // How far the point lies from the line (a straight, arc or circle).
 double DistanceToLine(const T2DPoint& p, CGraphic* line) {
   if (typeid(*line) == typeid(CArc) || typeid(*line) == typeid(CCircle)) {
@@ -62,19 +72,12 @@ double DistanceToLine(const T2DPoint& p, CGraphic* line) {
     if (typeid(*line) == typeid(CCircle)) return std::fabs(Distance(p, c) - r);
     const auto* arc = static_cast<CArc*>(line);
     const double sweep = arc->DeltaAngle;
-    double along = std::atan2(p.y - c.y, p.x - c.x) - arc->StartAngle;
-    if (sweep < 0) along = -along;
-    along = std::fmod(along, kTwoPi);
-    if (along < 0) along += kTwoPi;
-    if (along <= std::fabs(sweep)) return std::fabs(Distance(p, c) - r);
+    if (WithinSweep(arc, std::atan2(p.y - c.y, p.x - c.x))) return std::fabs(Distance(p, c) - r);
     const T2DPoint a{c.x + r * std::cos(arc->StartAngle), c.y + r * std::sin(arc->StartAngle)};
     const T2DPoint b{c.x + r * std::cos(arc->StartAngle + sweep), c.y + r * std::sin(arc->StartAngle + sweep)};
     return std::min(Distance(p, a), Distance(p, b));
   }
-  const T2DPoint a = PointOf(line, 0), b = PointOf(line, 1);
-  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
-  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
-  return Distance(p, T2DPoint{a.x + dx * t, a.y + dy * t});
+  return PointSegmentDistance(p, PointOf(line, 0), PointOf(line, 1));
 }
 
 // How many times the ray from the point along the direction crosses the line.
@@ -94,12 +97,7 @@ int RayCrossings(const T2DPoint& p, const T2DPoint& u, CGraphic* line) {
         ++count;
         continue;
       }
-      const auto* arc = static_cast<CArc*>(line);
-      double along = std::atan2(fy + t * u.y, fx + t * u.x) - arc->StartAngle;
-      if (arc->DeltaAngle < 0) along = -along;
-      along = std::fmod(along, kTwoPi);
-      if (along < 0) along += kTwoPi;
-      if (along <= std::fabs(arc->DeltaAngle)) ++count;
+      if (WithinSweep(static_cast<CArc*>(line), std::atan2(fy + t * u.y, fx + t * u.x))) ++count;
     }
     return count;
   }

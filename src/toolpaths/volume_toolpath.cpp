@@ -23,6 +23,7 @@
 #include "foundation/angles.h"
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"
+#include "geometry/segment_distance.h"
 #include "millops/exact_lines_key.h"
 #include "millops/regions_by_height.h"
 #include "toolpaths/toolpath_build_scope.h"
@@ -232,6 +233,13 @@ std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* 
   return polygons;
 }
 
+// Whether a loop's outline cannot be had (the polygon of its box stands in for it).
+bool IsBrokenLoop(CDrawingPrim* loop) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  const CPolygon* polygon = loop->GetPolygon();
+  return polygon == nullptr || loop->FictPolygon || polygon->PointCount < 3;
+}
+
 // What the tool reaches along a straight from a to b: the points within reach of it, as a polygon
 // inside that region (its round ends in chords), counter-clockwise.
 CPolygon StraightReach(const T2DPoint& a, const T2DPoint& b, double reach) {
@@ -252,12 +260,6 @@ CPolygon StraightReach(const T2DPoint& a, const T2DPoint& b, double reach) {
   }
   polygon.UpdateProperties();
   return polygon;
-}
-
-double DistanceToStraight(const T2DPoint& p, const T2DPoint& a, const T2DPoint& b) {
-  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
-  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
-  return Distance(p, T2DPoint{a.x + dx * t, a.y + dy * t});
 }
 
 // A way from a to b across the piece that passes within reach of all its outline: the point of
@@ -284,7 +286,7 @@ std::vector<T2DPoint> WayThroughPiece(const CPolygon& piece, const T2DPoint& a, 
       double nearest = DBL_MAX;
       std::size_t at = 0;
       for (std::size_t k = 1; k < way.size(); ++k) {
-        const double distance = DistanceToStraight(p, way[k - 1], way[k]);
+        const double distance = PointSegmentDistance(p, way[k - 1], way[k]);
         if (distance < nearest) nearest = distance, at = k;
       }
       if (nearest > farthest) farthest = nearest, chosen = p, stretch = at;
@@ -345,9 +347,8 @@ std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawin
   if (std::min(x1 - x0, y1 - y0) <= kLeftoverShare * d) return pieces;
   {
     std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
-    const CPolygon* polygon = ring->GetPolygon();
-    if (polygon == nullptr || ring->FictPolygon || polygon->PointCount < 3) return pieces;
-    pieces.push_back(std::make_unique<CPolygon>(*polygon));
+    if (IsBrokenLoop(ring)) return pieces;
+    pieces.push_back(std::make_unique<CPolygon>(*ring->GetPolygon()));
   }
   for (CGraphic* move : MovesOf(ring)) {
     const std::vector<T2DPoint> points = ChordPoints(move);
@@ -428,12 +429,6 @@ void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDraw
   if (found != nullptr) TakeMoves(c.View, found);
 }
 
-// Whether a loop's outline cannot be had (the polygon of its box stands in for it).
-bool IsBrokenLoop(CDrawingPrim* loop) {
-  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
-  const CPolygon* polygon = loop->GetPolygon();
-  return polygon == nullptr || loop->FictPolygon || polygon->PointCount < 3;
-}
 
 // Keeps the first ring's loops for the island passes (TClearing::FirstRing) and gives the rings
 // exact copies of them instead: their lines made again one for one, in a group of their own.
