@@ -108,28 +108,66 @@ void ReverseStraight(CStraight* line) {
 
 }  // namespace
 
-CGraphic* RedrawExactLine(CMachineDrawingContainer* view, char kind, const T2DPoint& at, double a, double b, double c) {
-  if (kind == 's') {
-    CStraight* straight = view->AddStraight(true, at, T2DPoint{at.x + a, at.y + b});
+bool KeepExactLine(CGraphic* line, std::int32_t startObj, TKeptLine& kept) {
+  const std::type_info& type = typeid(*line);
+  if (type == typeid(CStraight)) {
+    const auto* straight = static_cast<CStraight*>(line);
+    kept.Kind = 's';
+    kept.A = straight->DeltaX;
+    kept.B = straight->DeltaY;
+  } else if (type == typeid(CArc)) {
+    const auto* arc = static_cast<CArc*>(line);
+    kept.Kind = 'a';
+    kept.A = arc->Radius;
+    kept.B = arc->StartAngle;
+    kept.C = arc->DeltaAngle;
+  } else if (type == typeid(CCircle)) {
+    kept.Kind = 'c';
+    kept.A = static_cast<CCircle*>(line)->Radius;
+  } else {
+    return false;
+  }
+  if (line->Angle != 0.0 || line->ScaleX != 1.0 || line->ScaleY != 1.0) return false;
+  kept.X = line->PositionX;
+  kept.Y = line->PositionY;
+  kept.CentreX = line->CentreOffsetX;
+  kept.CentreY = line->CentreOffsetY;
+  kept.Reversed = line->Reversed;
+  kept.Ident = line->GetIdent() - startObj;
+  return true;
+}
+
+CGraphic* RedrawExactLine(CMachineDrawingContainer* view, const TKeptLine& kept) {
+  const T2DPoint at{kept.X, kept.Y};
+  if (kept.Kind == 's') {
+    CStraight* straight = view->AddStraight(true, at, T2DPoint{at.x + kept.A, at.y + kept.B});
     // The end less the start need not give back the delta to the last bit.
-    if (straight->DeltaX != a || straight->DeltaY != b) {
-      straight->DeltaX = a;
-      straight->DeltaY = b;
+    if (straight->DeltaX != kept.A || straight->DeltaY != kept.B) {
+      straight->DeltaX = kept.A;
+      straight->DeltaY = kept.B;
       straight->UpdateCentre();
     }
     return straight;
   }
-  if (kind == 'a') {
-    CArc* arc = view->AddArc(true, at, a, b, c);
+  if (kept.Kind == 'a') {
+    CArc* arc = view->AddArc(true, at, kept.A, kept.B, kept.C);
     // The arc's setters keep its angles in their ranges, which the build's arc need not be.
-    if (arc->StartAngle != b || arc->DeltaAngle != c) {
-      arc->StartAngle = b;
-      arc->DeltaAngle = c;
+    if (arc->StartAngle != kept.B || arc->DeltaAngle != kept.C) {
+      arc->StartAngle = kept.B;
+      arc->DeltaAngle = kept.C;
       arc->UpdateCentre();
     }
     return arc;
   }
-  return view->AddCircle(true, at, a);
+  return view->AddCircle(true, at, kept.A);
+}
+
+void FinishExactLine(CGraphic* line, const TKeptLine& kept) {
+  line->CentreOffsetX = kept.CentreX;
+  line->CentreOffsetY = kept.CentreY;
+  line->Reversed = kept.Reversed;
+  // Set after the line joined the view: whatever the view keeps of it is made again.
+  line->MarkChanged();
 }
 
 CGraphic* SetToolpathLineStyle(CGraphic* line, double width, TColorRef colour) {

@@ -37,10 +37,25 @@ inline constexpr double kToolRestDistance = 25.4;
 // Makes the line a toolpath line of the mill: hidden until its operation is shown, drawn at its
 // true width (the tool's diameter) in the colour at alpha 0.2, not auxiliary. Returns the line.
 CGraphic* SetToolpathLineStyle(CGraphic* line, double width, TColorRef colour);
-// A line a build made, drawn again to the last bit under the view's next line ident: a straight
-// ('s': from the point by a, b), an arc ('a': centre, radius a, start b, sweep c) or a circle
-// (centre, radius a). A reused toolpath stands in the view as the build left it.
-CGraphic* RedrawExactLine(CMachineDrawingContainer* view, char kind, const T2DPoint& at, double a, double b, double c);
+// A line a build made, kept to the last bit so that a reused toolpath stands in the view as the
+// build left it: a straight ('s': from X, Y by A, B), an arc ('a': centre X, Y, radius A, start B,
+// sweep C) or a circle ('c': centre X, Y, radius A).
+struct TKeptLine {
+  char Kind = 's';
+  bool Reversed = false;
+  double X = 0, Y = 0, A = 0, B = 0, C = 0;
+  // As the line had it: a line cut from a longer one may keep its centre to the last bit.
+  double CentreX = 0, CentreY = 0;
+  // Its ident, from the line counter as the build found it.
+  std::int32_t Ident = 0;
+};
+// The line as kept, its ident counted from startObj; false when it is no plain straight, arc or
+// circle (turned or scaled, or of another kind).
+bool KeepExactLine(CGraphic* line, std::int32_t startObj, TKeptLine& kept);
+// The kept line drawn again under the view's next line ident (its geometry only; the caller styles
+// it, then FinishExactLine gives it the rest of what was kept).
+CGraphic* RedrawExactLine(CMachineDrawingContainer* view, const TKeptLine& kept);
+void FinishExactLine(CGraphic* line, const TKeptLine& kept);
 // The places of kept lines in the order of their idents, the order the build made them in: drawn
 // again in that order they stand in the view's lists as they did.
 template <class TKept>

@@ -691,15 +691,9 @@ std::vector<CGraphic*> StyledContour(CMachineDrawingContainer* view, CDrawingPri
 
 // One move of a kept clearing: a straight (DeltaX, DeltaY in A, B), an arc (radius, start and
 // sweep in A, B, C) or a circle (radius in A).
-struct TKeptMove {
-  char Kind = 's';
-  bool Reversed = false;
+struct TKeptMove : TKeptLine {
   TColorRef Colour = 0;
-  double X = 0, Y = 0, A = 0, B = 0, C = 0, Width = 0;
-  // As the move had it: a move cut from a longer one may keep its centre to the last bit.
-  double CentreX = 0, CentreY = 0;
-  // Its ident, from the line counter as the build found it.
-  std::int32_t Ident = 0;
+  double Width = 0;
 };
 
 // A kept clearing: its moves, its group's ident and how far the build moved the ident counters,
@@ -821,32 +815,9 @@ bool KeepClearing(CMachineDrawingContainer* view, const TIdentStart& start, CDra
   kept.GroupIdent = result->GetIdent() - start.Group;
   for (CGraphic* move : MovesOf(result)) {
     TKeptMove m;
-    const std::type_info& type = typeid(*move);
-    if (type == typeid(CStraight)) {
-      const auto* straight = static_cast<CStraight*>(move);
-      m.A = straight->DeltaX;
-      m.B = straight->DeltaY;
-    } else if (type == typeid(CArc)) {
-      const auto* arc = static_cast<CArc*>(move);
-      m.Kind = 'a';
-      m.A = arc->Radius;
-      m.B = arc->StartAngle;
-      m.C = arc->DeltaAngle;
-    } else if (type == typeid(CCircle)) {
-      m.Kind = 'c';
-      m.A = static_cast<CCircle*>(move)->Radius;
-    } else {
-      return false;
-    }
-    if (move->Angle != 0.0 || move->ScaleX != 1.0 || move->ScaleY != 1.0) return false;
-    m.X = move->PositionX;
-    m.Y = move->PositionY;
-    m.CentreX = move->CentreOffsetX;
-    m.CentreY = move->CentreOffsetY;
-    m.Reversed = move->Reversed;
+    if (!KeepExactLine(move, start.Obj, m)) return false;
     m.Colour = move->DrawAttributes.Colour;
     m.Width = move->DrawAttributes.Width;
-    m.Ident = move->GetIdent() - start.Obj;
     kept.Moves.push_back(m);
   }
   return !kept.Moves.empty();
@@ -869,13 +840,9 @@ CDrawingPrim* DrawKeptClearing(CMachineDrawingContainer* view, const TIdentStart
   for (std::size_t index : InIdentOrder(kept.Moves)) {
     const TKeptMove m = reference != nullptr ? MovedBy(kept.Moves[index], *reference) : kept.Moves[index];
     view->NextObjIdent = start.Obj + m.Ident;
-    CGraphic* move = RedrawExactLine(view, m.Kind, T2DPoint{m.X, m.Y}, m.A, m.B, m.C);
+    CGraphic* move = RedrawExactLine(view, m);
     SetToolpathLineStyle(move, m.Width, m.Colour);
-    move->CentreOffsetX = m.CentreX;
-    move->CentreOffsetY = m.CentreY;
-    move->Reversed = m.Reversed;
-    // Set after the line joined the view: whatever the view keeps of it is made again.
-    move->MarkChanged();
+    FinishExactLine(move, m);
     moves[index] = move;
   }
   CDrawingPrim* result = nullptr;

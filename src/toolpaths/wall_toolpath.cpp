@@ -145,22 +145,12 @@ CDrawingPrim* DropLongestSlewStretch(CMachineDrawingContainer* view, CDrawingPri
 // offset and the side: while a pass of the view lasts, they are made once and drawn again line
 // for line, under the same idents, with the ident counters moved as far as the build moved them.
 
-// One line of a kept loop: a straight (DeltaX, DeltaY in A, B), an arc (radius, start and sweep
-// in A, B, C) or a circle (radius in A); its ident from the line counter as the build found it.
-struct TKeptLoopLine {
-  char Kind = 's';
-  bool Reversed = false;
-  double X = 0, Y = 0, A = 0, B = 0, C = 0;
-  double CentreX = 0, CentreY = 0;
-  std::int32_t Ident = 0;
-};
-
 // A loop: a lone circle, or a group of lines (its ident from the group counter as the build
 // found it) in the group's order.
 struct TKeptLoop {
   bool Circle = false;
   std::int32_t GroupIdent = 0;
-  std::vector<TKeptLoopLine> Lines;
+  std::vector<TKeptLine> Lines;
 };
 
 struct TKeptLoops {
@@ -202,31 +192,10 @@ bool KeepLoops(CMachineDrawingContainer* view, std::int32_t startObj, std::int32
     }
     std::int32_t first = -1, last = -1;
     for (CGraphic* line : lines) {
-      TKeptLoopLine l;
-      if (k.Circle) {
-        l.Kind = 'c';
-        l.A = static_cast<CCircle*>(line)->Radius;
-      } else if (IsExactly(line, typeid(CStraight))) {
-        const auto* straight = static_cast<CStraight*>(line);
-        l.A = straight->DeltaX;
-        l.B = straight->DeltaY;
-      } else if (IsExactly(line, typeid(CArc))) {
-        const auto* arc = static_cast<CArc*>(line);
-        l.Kind = 'a';
-        l.A = arc->Radius;
-        l.B = arc->StartAngle;
-        l.C = arc->DeltaAngle;
-      } else {
+      TKeptLine l;
+      // A loop's group holds straights and arcs only.
+      if (!KeepExactLine(line, startObj, l) || (l.Kind == 'c') != k.Circle || line->GetLineMachineTool() != mttMill)
         return false;
-      }
-      if (line->Angle != 0.0 || line->ScaleX != 1.0 || line->ScaleY != 1.0 || line->GetLineMachineTool() != mttMill)
-        return false;
-      l.X = line->PositionX;
-      l.Y = line->PositionY;
-      l.CentreX = line->CentreOffsetX;
-      l.CentreY = line->CentreOffsetY;
-      l.Reversed = line->Reversed;
-      l.Ident = line->GetIdent() - startObj;
       if (l.Ident < 0) return false;
       first = first < 0 ? l.Ident : std::min(first, l.Ident);
       last = std::max(last, l.Ident);
@@ -250,15 +219,11 @@ std::vector<CDrawingPrim*> DrawKeptLoops(CMachineDrawingContainer* view, CDrawin
   for (const TKeptLoop& loop : kept.Loops) {
     std::vector<CGraphic*> lines(loop.Lines.size(), nullptr);
     for (std::size_t index : InIdentOrder(loop.Lines)) {
-      const TKeptLoopLine& l = loop.Lines[index];
+      const TKeptLine& l = loop.Lines[index];
       view->NextObjIdent = startObj + l.Ident;
-      CGraphic* line = RedrawExactLine(view, l.Kind, T2DPoint{l.X, l.Y}, l.A, l.B, l.C);
+      CGraphic* line = RedrawExactLine(view, l);
       line->SetLineMachineTool(mttMill);
-      line->CentreOffsetX = l.CentreX;
-      line->CentreOffsetY = l.CentreY;
-      line->Reversed = l.Reversed;
-      // Set after the line joined the view: whatever the view keeps of it is made again.
-      line->MarkChanged();
+      FinishExactLine(line, l);
       lines[index] = line;
     }
     if (loop.Circle) {
