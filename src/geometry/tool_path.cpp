@@ -696,22 +696,45 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     // far beyond the rounding of either way of asking, which CircleMeetsPiece's own look at the
     // straight takes too), an arc whose circle lies clearly beyond or within the tool's.
     const double loX = toolX_ - margin, hiX = toolX_ + margin, loY = toolY_ - margin, hiY = toolY_ + margin;
-    const double lineFar = r_ + 2e-7 + 2e-12 * (std::fabs(toolX_) + std::fabs(toolY_) + r_);
-    for (const TCandidate& c : CandidatesNearTool()) {
-      if (hiX < c.MinX || loX > c.MaxX || hiY < c.MinY || loY > c.MaxY) continue;
-      const TQuickLook& look = c.Look;
-      if (look.Straight) {
-        const double far = lineFar + 2e-12 * look.D;
-        const double across = look.A * toolX_ + look.B * toolY_ - look.C;
-        if (std::fabs(across) > far) continue;
-        const double along = look.B * toolX_ - look.A * toolY_ - look.E;
-        const double beyond = along < 0.0 ? -along : (along > look.L ? along - look.L : 0.0);
-        if (beyond > far || across * across + beyond * beyond > far * far) continue;
-      } else if (look.Arc) {
-        const double dx = look.A - toolX_, dy = look.B - toolY_, d2 = dx * dx + dy * dy;
-        if (d2 > look.C * (1.0 + 1e-12) || d2 < look.D * (1.0 - 1e-12)) continue;
+    const double place = std::fabs(toolX_) + std::fabs(toolY_);
+    const double lineFar = r_ + 2e-7 + 2e-12 * (place + r_);
+    const TCandidate* const candidates = CandidatesNearTool().data();
+    // Runs are passed over by their boxes only where the tool stands somewhere (a tool at no
+    // place is left to the candidates' own tests).
+    const bool placed = std::isfinite(place);
+    bool stop = false;
+    for (const TCandidateRun& run : candidateRuns_) {
+      if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
+      if (run.Straights && placed) {
+        // Every straight of the run lies no nearer the tool than the chord's distance less Rho;
+        // its quick look, whose reach is below `clear` and whose rounding is far below the
+        // margin added, passes it over when that lies farther.
+        const double wx = toolX_ - run.Ax, wy = toolY_ - run.Ay;
+        const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
+        const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
+        const double clear = lineFar + 2e-12 * run.Scale + run.Rho + 1e-12 * (place + run.Scale + r_);
+        if (fx * fx + fy * fy > clear * clear) continue;
       }
-      if (!test(c.Item)) break;
+      for (const TCandidate* c = candidates + run.Begin; c != candidates + run.End; ++c) {
+        if (hiX < c->MinX || loX > c->MaxX || hiY < c->MinY || loY > c->MaxY) continue;
+        const TQuickLook& look = c->Look;
+        if (look.Straight) {
+          const double far = lineFar + 2e-12 * look.D;
+          const double across = look.A * toolX_ + look.B * toolY_ - look.C;
+          if (std::fabs(across) > far) continue;
+          const double along = look.B * toolX_ - look.A * toolY_ - look.E;
+          const double beyond = along < 0.0 ? -along : (along > look.L ? along - look.L : 0.0);
+          if (beyond > far || across * across + beyond * beyond > far * far) continue;
+        } else if (look.Arc) {
+          const double dx = look.A - toolX_, dy = look.B - toolY_, d2 = dx * dx + dy * dy;
+          if (d2 > look.C * (1.0 + 1e-12) || d2 < look.D * (1.0 - 1e-12)) continue;
+        }
+        if (!test(c->Item)) {
+          stop = true;
+          break;
+        }
+      }
+      if (stop) break;
     }
   } else {
     for (int i = 0; i < count_; ++i)
@@ -738,11 +761,68 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
   // no box that could pass the test is left out while the cache holds.
   index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
   candidates_.clear();
+  candidateRuns_.clear();
   for (int i : candidateIds_) {
     const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
     const int piece = seq_[static_cast<std::size_t>(i)].Piece;
-    candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece,
-                           quick_[static_cast<std::size_t>(piece)]});
+    const TQuickLook& look = quick_[static_cast<std::size_t>(piece)];
+    const int at = static_cast<int>(candidates_.size());
+    // A run goes on with the next item of the sequence, up to its length.
+    if (candidateRuns_.empty() || candidateRuns_.back().End - candidateRuns_.back().Begin >= kRunLength ||
+        candidates_.back().Item + 1 != i) {
+      TCandidateRun run{};
+      run.MinX = reach.MinX;
+      run.MinY = reach.MinY;
+      run.MaxX = reach.MaxX;
+      run.MaxY = reach.MaxY;
+      run.Begin = run.End = at;
+      run.Straights = true;
+      candidateRuns_.push_back(run);
+    }
+    TCandidateRun& run = candidateRuns_.back();
+    if (std::isnan(reach.MinX) || std::isnan(reach.MinY) || std::isnan(reach.MaxX) || std::isnan(reach.MaxY)) {
+      // A box with no number in it fails no box test: neither does its run's.
+      run.MinX = run.MinY = -HUGE_VAL;
+      run.MaxX = run.MaxY = HUGE_VAL;
+    }
+    run.MinX = std::min(run.MinX, reach.MinX);
+    run.MinY = std::min(run.MinY, reach.MinY);
+    run.MaxX = std::max(run.MaxX, reach.MaxX);
+    run.MaxY = std::max(run.MaxY, reach.MaxY);
+    run.Straights = run.Straights && look.Straight;
+    if (look.Straight) run.Scale = std::max(run.Scale, look.D);
+    run.End = at + 1;
+    candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, look});
+  }
+  // Each run of straights: the chord from the walking start of its first to the walking end of
+  // its last, and how far its straights' ends lie from it (the farthest point of a straight
+  // from a chord is one of its ends).
+  for (TCandidateRun& run : candidateRuns_) {
+    if (!run.Straights) continue;
+    const TSequenceItem& first = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.Begin)].Item)];
+    const TSequenceItem& last = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.End - 1)].Item)];
+    const TToolPathPiece& a = pieces_[static_cast<std::size_t>(first.Piece)];
+    const TToolPathPiece& b = pieces_[static_cast<std::size_t>(last.Piece)];
+    run.Ax = first.Reversed ? a.X1 : a.X0;
+    run.Ay = first.Reversed ? a.Y1 : a.Y0;
+    run.Dx = (last.Reversed ? b.X0 : b.X1) - run.Ax;
+    run.Dy = (last.Reversed ? b.Y0 : b.Y1) - run.Ay;
+    const double length2 = run.Dx * run.Dx + run.Dy * run.Dy;
+    run.InvLength2 = length2 > 0.0 && std::isfinite(1.0 / length2) ? 1.0 / length2 : 0.0;
+    auto away = [&](double x, double y) {
+      const double wx = x - run.Ax, wy = y - run.Ay;
+      const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
+      const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
+      return std::sqrt(fx * fx + fy * fy);
+    };
+    double rho = 0.0;
+    for (int k = run.Begin; k < run.End; ++k) {
+      const TToolPathPiece& p = pieces_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(k)].Piece)];
+      rho = std::max({rho, away(p.X0, p.Y0), away(p.X1, p.Y1)});
+    }
+    run.Rho = rho;
+    // A chord out of all measure (no number in it) passes every run.
+    if (!std::isfinite(rho) || !std::isfinite(length2)) run.Straights = false;
   }
   candidatesValid_ = true;
 }
@@ -875,8 +955,14 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
            swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_;
   };
   if (withinCache()) {
-    for (const TCandidate& c : candidates_)
-      if (nearStretch({c.MinX, c.MinY, c.MaxX, c.MaxY})) stretchIds_.push_back(c.Item);
+    // A run whose box is too far holds no candidate near enough.
+    for (const TCandidateRun& run : candidateRuns_) {
+      if (!nearStretch({run.MinX, run.MinY, run.MaxX, run.MaxY})) continue;
+      for (int k = run.Begin; k < run.End; ++k) {
+        const TCandidate& c = candidates_[static_cast<std::size_t>(k)];
+        if (nearStretch({c.MinX, c.MinY, c.MaxX, c.MaxY})) stretchIds_.push_back(c.Item);
+      }
+    }
   } else {
     index_->QuerySorted(swept.Grown(r_ + 0.002), candidateScratch_);
     for (int i : candidateScratch_)
