@@ -698,24 +698,11 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     const double loX = toolX_ - margin, hiX = toolX_ + margin, loY = toolY_ - margin, hiY = toolY_ + margin;
     const double place = std::fabs(toolX_) + std::fabs(toolY_);
     const double lineFar = r_ + 2e-7 + 2e-12 * (place + r_);
-    const TCandidate* const candidates = CandidatesNearTool().data();
-    // Runs are passed over by their boxes only where the tool stands somewhere (a tool at no
-    // place is left to the candidates' own tests).
-    const bool placed = std::isfinite(place);
-    bool stop = false;
-    for (const TCandidateRun& run : candidateRuns_) {
-      if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
-      if (run.Straights && placed) {
-        // Every straight of the run lies no nearer the tool than the chord's distance less Rho;
-        // its quick look, whose reach is below `clear` and whose rounding is far below the
-        // margin added, passes it over when that lies farther.
-        const double wx = toolX_ - run.Ax, wy = toolY_ - run.Ay;
-        const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
-        const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
-        const double clear = lineFar + 2e-12 * run.Scale + run.Rho + 1e-12 * (place + run.Scale + r_);
-        if (fx * fx + fy * fy > clear * clear) continue;
-      }
-      for (const TCandidate* c = candidates + run.Begin; c != candidates + run.End; ++c) {
+    const std::vector<TCandidate>& near = CandidatesNearTool();
+    // The candidates from..to in order, each with the box test and the quick look; false once
+    // the scan may stop.
+    auto scan = [&](const TCandidate* from, const TCandidate* to) __attribute__((always_inline)) {
+      for (const TCandidate* c = from; c != to; ++c) {
         if (hiX < c->MinX || loX > c->MaxX || hiY < c->MinY || loY > c->MaxY) continue;
         const TQuickLook& look = c->Look;
         if (look.Straight) {
@@ -729,12 +716,33 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
           const double dx = look.A - toolX_, dy = look.B - toolY_, d2 = dx * dx + dy * dy;
           if (d2 > look.C * (1.0 + 1e-12) || d2 < look.D * (1.0 - 1e-12)) continue;
         }
-        if (!test(c->Item)) {
-          stop = true;
-          break;
-        }
+        if (!test(c->Item)) return false;
       }
-      if (stop) break;
+      return true;
+    };
+    const TCandidate* const candidates = near.data();
+    // Runs are passed over by their boxes only where the tool stands somewhere (a tool at no
+    // place is left to the candidates' own tests), and only among candidates enough to repay
+    // looking at the runs first.
+    const bool placed = std::isfinite(place);
+    if (near.size() < kRunsFrom) {
+      scan(candidates, candidates + near.size());
+    } else {
+      for (TCandidateRun& run : candidateRuns_) {
+        if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
+        if (run.Straights && placed && !run.ChordMade) MakeChord(run);
+        if (run.Straights && placed) {
+          // Every straight of the run lies no nearer the tool than the chord's distance less
+          // Rho; its quick look, whose reach is below `clear` and whose rounding is far below
+          // the margin added, passes it over when that lies farther.
+          const double wx = toolX_ - run.Ax, wy = toolY_ - run.Ay;
+          const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
+          const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
+          const double clear = lineFar + 2e-12 * run.Scale + run.Rho + 1e-12 * (place + run.Scale + r_);
+          if (fx * fx + fy * fy > clear * clear) continue;
+        }
+        if (!scan(candidates + run.Begin, candidates + run.End)) break;
+      }
     }
   } else {
     for (int i = 0; i < count_; ++i)
@@ -762,11 +770,17 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
   index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
   candidates_.clear();
   candidateRuns_.clear();
+  // Few candidates are scanned one by one: they need no runs.
+  const bool runs = candidateIds_.size() >= kRunsFrom;
   for (int i : candidateIds_) {
     const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
     const int piece = seq_[static_cast<std::size_t>(i)].Piece;
     const TQuickLook& look = quick_[static_cast<std::size_t>(piece)];
     const int at = static_cast<int>(candidates_.size());
+    if (!runs) {
+      candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, look});
+      continue;
+    }
     // A run goes on with the next item of the sequence, up to its length.
     if (candidateRuns_.empty() || candidateRuns_.back().End - candidateRuns_.back().Begin >= kRunLength ||
         candidates_.back().Item + 1 != i) {
@@ -794,11 +808,15 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
     run.End = at + 1;
     candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, look});
   }
-  // Each run of straights: the chord from the walking start of its first to the walking end of
-  // its last, and how far its straights' ends lie from it (the farthest point of a straight
-  // from a chord is one of its ends).
-  for (TCandidateRun& run : candidateRuns_) {
-    if (!run.Straights) continue;
+  candidatesValid_ = true;
+}
+
+void CToolPathWalker::MakeChord(TCandidateRun& run) const {
+  // The chord from the walking start of the run's first straight to the walking end of its
+  // last, and how far its straights' ends lie from it (the farthest point of a straight from a
+  // chord is one of its ends).
+  run.ChordMade = true;
+  {
     const TSequenceItem& first = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.Begin)].Item)];
     const TSequenceItem& last = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.End - 1)].Item)];
     const TToolPathPiece& a = pieces_[static_cast<std::size_t>(first.Piece)];
@@ -824,7 +842,6 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
     // A chord out of all measure (no number in it) passes every run.
     if (!std::isfinite(rho) || !std::isfinite(length2)) run.Straights = false;
   }
-  candidatesValid_ = true;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
@@ -955,14 +972,17 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
            swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_;
   };
   if (withinCache()) {
-    // A run whose box is too far holds no candidate near enough.
-    for (const TCandidateRun& run : candidateRuns_) {
-      if (!nearStretch({run.MinX, run.MinY, run.MaxX, run.MaxY})) continue;
-      for (int k = run.Begin; k < run.End; ++k) {
-        const TCandidate& c = candidates_[static_cast<std::size_t>(k)];
+    auto scan = [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        const TCandidate& c = candidates_[k];
         if (nearStretch({c.MinX, c.MinY, c.MaxX, c.MaxY})) stretchIds_.push_back(c.Item);
       }
-    }
+    };
+    if (candidateRuns_.empty()) scan(0, candidates_.size());
+    // A run whose box is too far holds no candidate near enough.
+    for (const TCandidateRun& run : candidateRuns_)
+      if (nearStretch({run.MinX, run.MinY, run.MaxX, run.MaxY}))
+        scan(static_cast<std::size_t>(run.Begin), static_cast<std::size_t>(run.End));
   } else {
     index_->QuerySorted(swept.Grown(r_ + 0.002), candidateScratch_);
     for (int i : candidateScratch_)

@@ -125,10 +125,15 @@ private:
     double Scale;
     int Begin, End;
     bool Straights;
+    // The chord and Rho are made the first time the run passes the box test.
+    bool ChordMade;
   };
   // The most candidates of one run: a handful keeps the runs' boxes tight along a curve, and
   // the runs few.
   static constexpr int kRunLength = 8;
+  // The fewest candidates whose runs the collision test looks at first (fewer are scanned
+  // one by one).
+  static constexpr std::size_t kRunsFrom = 32;
   // cursor
   // The cursor on the piece; a straight's length may be given (as TToolPathPiece::Length gives it).
   void SetCursor(const TToolPathPiece& piece, bool reversed, const double* length = nullptr);
@@ -187,6 +192,8 @@ private:
   // Makes the candidates those of the box about (x, y) that reaches slack beyond the tool's test
   // box.
   void FillCandidates(double x, double y, double slack);
+  // The run's chord and Rho (a run of straights).
+  void MakeChord(TCandidateRun& run) const;
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
