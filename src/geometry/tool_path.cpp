@@ -816,32 +816,30 @@ void CToolPathWalker::MakeChord(TCandidateRun& run) const {
   // last, and how far its straights' ends lie from it (the farthest point of a straight from a
   // chord is one of its ends).
   run.ChordMade = true;
-  {
-    const TSequenceItem& first = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.Begin)].Item)];
-    const TSequenceItem& last = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.End - 1)].Item)];
-    const TToolPathPiece& a = pieces_[static_cast<std::size_t>(first.Piece)];
-    const TToolPathPiece& b = pieces_[static_cast<std::size_t>(last.Piece)];
-    run.Ax = first.Reversed ? a.X1 : a.X0;
-    run.Ay = first.Reversed ? a.Y1 : a.Y0;
-    run.Dx = (last.Reversed ? b.X0 : b.X1) - run.Ax;
-    run.Dy = (last.Reversed ? b.Y0 : b.Y1) - run.Ay;
-    const double length2 = run.Dx * run.Dx + run.Dy * run.Dy;
-    run.InvLength2 = length2 > 0.0 && std::isfinite(1.0 / length2) ? 1.0 / length2 : 0.0;
-    auto away = [&](double x, double y) {
-      const double wx = x - run.Ax, wy = y - run.Ay;
-      const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
-      const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
-      return std::sqrt(fx * fx + fy * fy);
-    };
-    double rho = 0.0;
-    for (int k = run.Begin; k < run.End; ++k) {
-      const TToolPathPiece& p = pieces_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(k)].Piece)];
-      rho = std::max({rho, away(p.X0, p.Y0), away(p.X1, p.Y1)});
-    }
-    run.Rho = rho;
-    // A chord out of all measure (no number in it) passes every run.
-    if (!std::isfinite(rho) || !std::isfinite(length2)) run.Straights = false;
+  const TSequenceItem& first = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.Begin)].Item)];
+  const TSequenceItem& last = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.End - 1)].Item)];
+  const TToolPathPiece& a = pieces_[static_cast<std::size_t>(first.Piece)];
+  const TToolPathPiece& b = pieces_[static_cast<std::size_t>(last.Piece)];
+  run.Ax = first.Reversed ? a.X1 : a.X0;
+  run.Ay = first.Reversed ? a.Y1 : a.Y0;
+  run.Dx = (last.Reversed ? b.X0 : b.X1) - run.Ax;
+  run.Dy = (last.Reversed ? b.Y0 : b.Y1) - run.Ay;
+  const double length2 = run.Dx * run.Dx + run.Dy * run.Dy;
+  run.InvLength2 = length2 > 0.0 && std::isfinite(1.0 / length2) ? 1.0 / length2 : 0.0;
+  auto away = [&](double x, double y) {
+    const double wx = x - run.Ax, wy = y - run.Ay;
+    const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
+    const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
+    return std::sqrt(fx * fx + fy * fy);
+  };
+  double rho = 0.0;
+  for (int k = run.Begin; k < run.End; ++k) {
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(k)].Piece)];
+    rho = std::max({rho, away(p.X0, p.Y0), away(p.X1, p.Y1)});
   }
+  run.Rho = rho;
+  // A chord out of all measure (no number in it) passes every run.
+  if (!std::isfinite(rho) || !std::isfinite(length2)) run.Straights = false;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
