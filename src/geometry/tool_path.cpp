@@ -696,22 +696,53 @@ bool CToolPathWalker::ToolCollides(int j, bool keepEnds, const std::vector<int>*
     // far beyond the rounding of either way of asking, which CircleMeetsPiece's own look at the
     // straight takes too), an arc whose circle lies clearly beyond or within the tool's.
     const double loX = toolX_ - margin, hiX = toolX_ + margin, loY = toolY_ - margin, hiY = toolY_ + margin;
-    const double lineFar = r_ + 2e-7 + 2e-12 * (std::fabs(toolX_) + std::fabs(toolY_) + r_);
-    for (const TCandidate& c : CandidatesNearTool()) {
-      if (hiX < c.MinX || loX > c.MaxX || hiY < c.MinY || loY > c.MaxY) continue;
-      const TQuickLook& look = c.Look;
-      if (look.Straight) {
-        const double far = lineFar + 2e-12 * look.D;
-        const double across = look.A * toolX_ + look.B * toolY_ - look.C;
-        if (std::fabs(across) > far) continue;
-        const double along = look.B * toolX_ - look.A * toolY_ - look.E;
-        const double beyond = along < 0.0 ? -along : (along > look.L ? along - look.L : 0.0);
-        if (beyond > far || across * across + beyond * beyond > far * far) continue;
-      } else if (look.Arc) {
-        const double dx = look.A - toolX_, dy = look.B - toolY_, d2 = dx * dx + dy * dy;
-        if (d2 > look.C * (1.0 + 1e-12) || d2 < look.D * (1.0 - 1e-12)) continue;
+    const double place = std::fabs(toolX_) + std::fabs(toolY_);
+    const double lineFar = r_ + 2e-7 + 2e-12 * (place + r_);
+    const std::vector<TCandidate>& near = CandidatesNearTool();
+    // The candidates from..to in order, each with the box test and the quick look; false once
+    // the scan may stop.
+    auto scan = [&](const TCandidate* from, const TCandidate* to) __attribute__((always_inline)) {
+      for (const TCandidate* c = from; c != to; ++c) {
+        if (hiX < c->MinX || loX > c->MaxX || hiY < c->MinY || loY > c->MaxY) continue;
+        const TQuickLook& look = c->Look;
+        if (look.Straight) {
+          const double far = lineFar + 2e-12 * look.D;
+          const double across = look.A * toolX_ + look.B * toolY_ - look.C;
+          if (std::fabs(across) > far) continue;
+          const double along = look.B * toolX_ - look.A * toolY_ - look.E;
+          const double beyond = along < 0.0 ? -along : (along > look.L ? along - look.L : 0.0);
+          if (beyond > far || across * across + beyond * beyond > far * far) continue;
+        } else if (look.Arc) {
+          const double dx = look.A - toolX_, dy = look.B - toolY_, d2 = dx * dx + dy * dy;
+          if (d2 > look.C * (1.0 + 1e-12) || d2 < look.D * (1.0 - 1e-12)) continue;
+        }
+        if (!test(c->Item)) return false;
       }
-      if (!test(c.Item)) break;
+      return true;
+    };
+    const TCandidate* const candidates = near.data();
+    // Runs are passed over by their boxes only where the tool stands somewhere (a tool at no
+    // place is left to the candidates' own tests), and only among candidates enough to repay
+    // looking at the runs first.
+    const bool placed = std::isfinite(place);
+    if (near.size() < kRunsFrom) {
+      scan(candidates, candidates + near.size());
+    } else {
+      for (TCandidateRun& run : candidateRuns_) {
+        if (hiX < run.MinX || loX > run.MaxX || hiY < run.MinY || loY > run.MaxY) continue;
+        if (run.Straights && placed && !run.ChordMade) MakeChord(run);
+        if (run.Straights && placed) {
+          // Every straight of the run lies no nearer the tool than the chord's distance less
+          // Rho; its quick look, whose reach is below `clear` and whose rounding is far below
+          // the margin added, passes it over when that lies farther.
+          const double wx = toolX_ - run.Ax, wy = toolY_ - run.Ay;
+          const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
+          const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
+          const double clear = lineFar + 2e-12 * run.Scale + run.Rho + 1e-12 * (place + run.Scale + r_);
+          if (fx * fx + fy * fy > clear * clear) continue;
+        }
+        if (!scan(candidates + run.Begin, candidates + run.End)) break;
+      }
     }
   } else {
     for (int i = 0; i < count_; ++i)
@@ -738,13 +769,77 @@ void CToolPathWalker::FillCandidates(double x, double y, double slack) {
   // no box that could pass the test is left out while the cache holds.
   index_->QuerySorted(TIndexBox::Around(cacheX_, cacheY_, r_ + 0.002 + cacheSlack_), candidateIds_);
   candidates_.clear();
+  candidateRuns_.clear();
+  // Few candidates are scanned one by one: they need no runs.
+  const bool runs = candidateIds_.size() >= kRunsFrom;
   for (int i : candidateIds_) {
     const TIndexBox& reach = reach_[static_cast<std::size_t>(i)];
     const int piece = seq_[static_cast<std::size_t>(i)].Piece;
-    candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece,
-                           quick_[static_cast<std::size_t>(piece)]});
+    const TQuickLook& look = quick_[static_cast<std::size_t>(piece)];
+    const int at = static_cast<int>(candidates_.size());
+    if (!runs) {
+      candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, look});
+      continue;
+    }
+    // A run goes on with the next item of the sequence, up to its length.
+    if (candidateRuns_.empty() || candidateRuns_.back().End - candidateRuns_.back().Begin >= kRunLength ||
+        candidates_.back().Item + 1 != i) {
+      TCandidateRun run{};
+      run.MinX = reach.MinX;
+      run.MinY = reach.MinY;
+      run.MaxX = reach.MaxX;
+      run.MaxY = reach.MaxY;
+      run.Begin = run.End = at;
+      run.Straights = true;
+      candidateRuns_.push_back(run);
+    }
+    TCandidateRun& run = candidateRuns_.back();
+    if (std::isnan(reach.MinX) || std::isnan(reach.MinY) || std::isnan(reach.MaxX) || std::isnan(reach.MaxY)) {
+      // A box with no number in it fails no box test: neither does its run's.
+      run.MinX = run.MinY = -HUGE_VAL;
+      run.MaxX = run.MaxY = HUGE_VAL;
+    }
+    run.MinX = std::min(run.MinX, reach.MinX);
+    run.MinY = std::min(run.MinY, reach.MinY);
+    run.MaxX = std::max(run.MaxX, reach.MaxX);
+    run.MaxY = std::max(run.MaxY, reach.MaxY);
+    run.Straights = run.Straights && look.Straight;
+    if (look.Straight) run.Scale = std::max(run.Scale, look.D);
+    run.End = at + 1;
+    candidates_.push_back({reach.MinX, reach.MinY, reach.MaxX, reach.MaxY, i, piece, look});
   }
   candidatesValid_ = true;
+}
+
+void CToolPathWalker::MakeChord(TCandidateRun& run) const {
+  // The chord from the walking start of the run's first straight to the walking end of its
+  // last, and how far its straights' ends lie from it (the farthest point of a straight from a
+  // chord is one of its ends).
+  run.ChordMade = true;
+  const TSequenceItem& first = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.Begin)].Item)];
+  const TSequenceItem& last = seq_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(run.End - 1)].Item)];
+  const TToolPathPiece& a = pieces_[static_cast<std::size_t>(first.Piece)];
+  const TToolPathPiece& b = pieces_[static_cast<std::size_t>(last.Piece)];
+  run.Ax = first.Reversed ? a.X1 : a.X0;
+  run.Ay = first.Reversed ? a.Y1 : a.Y0;
+  run.Dx = (last.Reversed ? b.X0 : b.X1) - run.Ax;
+  run.Dy = (last.Reversed ? b.Y0 : b.Y1) - run.Ay;
+  const double length2 = run.Dx * run.Dx + run.Dy * run.Dy;
+  run.InvLength2 = length2 > 0.0 && std::isfinite(1.0 / length2) ? 1.0 / length2 : 0.0;
+  auto away = [&](double x, double y) {
+    const double wx = x - run.Ax, wy = y - run.Ay;
+    const double t = std::clamp((wx * run.Dx + wy * run.Dy) * run.InvLength2, 0.0, 1.0);
+    const double fx = wx - t * run.Dx, fy = wy - t * run.Dy;
+    return std::sqrt(fx * fx + fy * fy);
+  };
+  double rho = 0.0;
+  for (int k = run.Begin; k < run.End; ++k) {
+    const TToolPathPiece& p = pieces_[static_cast<std::size_t>(candidates_[static_cast<std::size_t>(k)].Piece)];
+    rho = std::max({rho, away(p.X0, p.Y0), away(p.X1, p.Y1)});
+  }
+  run.Rho = rho;
+  // A chord out of all measure (no number in it) passes every run.
+  if (!std::isfinite(rho) || !std::isfinite(length2)) run.Straights = false;
 }
 
 int CToolPathWalker::CountContactsAt(double x, double y, int j, bool keepEnds) {
@@ -875,8 +970,17 @@ void CToolPathWalker::PrepareStretch(int j, double from, double to) {
            swept.MinY >= cacheY_ - cacheSlack_ && swept.MaxY <= cacheY_ + cacheSlack_;
   };
   if (withinCache()) {
-    for (const TCandidate& c : candidates_)
-      if (nearStretch({c.MinX, c.MinY, c.MaxX, c.MaxY})) stretchIds_.push_back(c.Item);
+    auto scan = [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        const TCandidate& c = candidates_[k];
+        if (nearStretch({c.MinX, c.MinY, c.MaxX, c.MaxY})) stretchIds_.push_back(c.Item);
+      }
+    };
+    if (candidateRuns_.empty()) scan(0, candidates_.size());
+    // A run whose box is too far holds no candidate near enough.
+    for (const TCandidateRun& run : candidateRuns_)
+      if (nearStretch({run.MinX, run.MinY, run.MaxX, run.MaxY}))
+        scan(static_cast<std::size_t>(run.Begin), static_cast<std::size_t>(run.End));
   } else {
     index_->QuerySorted(swept.Grown(r_ + 0.002), candidateScratch_);
     for (int i : candidateScratch_)

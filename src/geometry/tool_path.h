@@ -109,6 +109,31 @@ private:
     int Item, Piece;
     TQuickLook Look;
   };
+  // A run of candidates that follow one another in the sequence (candidates_[Begin] up to
+  // End), with the box of all their reaches: where that box fails the tool's box test, every
+  // one of them fails it. Along a finely drawn contour the runs are short stretches of it, and
+  // the runs far along the contour from the tool fall out by their boxes alone.
+  // Straights marks a run of straights only, each with its quick look, the largest of whose
+  // |x0| + |y0| + |x1| + |y1| is Scale. Its straights lie within Rho of the chord from (Ax, Ay)
+  // to (Ax + Dx, Ay + Dy) (InvLength2 the inverse of its squared length, 0 for a point): a run
+  // whose chord lies farther from the tool than its radius and Rho, by more than the rounding,
+  // holds none that the quick look passes, however its box lies (a slanted run's box reaches
+  // far nearer the tool than its straights tangent to the tool do).
+  struct TCandidateRun {
+    double MinX, MinY, MaxX, MaxY;
+    double Ax, Ay, Dx, Dy, InvLength2, Rho;
+    double Scale;
+    int Begin, End;
+    bool Straights;
+    // The chord and Rho are made the first time the run passes the box test.
+    bool ChordMade;
+  };
+  // The most candidates of one run: a handful keeps the runs' boxes tight along a curve, and
+  // the runs few.
+  static constexpr int kRunLength = 8;
+  // The fewest candidates whose runs the collision test looks at first (fewer are scanned
+  // one by one).
+  static constexpr std::size_t kRunsFrom = 32;
   // cursor
   // The cursor on the piece; a straight's length may be given (as TToolPathPiece::Length gives it).
   void SetCursor(const TToolPathPiece& piece, bool reversed, const double* length = nullptr);
@@ -167,6 +192,8 @@ private:
   // Makes the candidates those of the box about (x, y) that reaches slack beyond the tool's test
   // box.
   void FillCandidates(double x, double y, double slack);
+  // The run's chord and Rho (a run of straights).
+  void MakeChord(TCandidateRun& run) const;
 
   std::vector<TToolPathPiece> pieces_;
   std::vector<TBox> boxes_;
@@ -194,6 +221,7 @@ private:
   std::vector<TStretch> reachable_;
   std::vector<int> stretchIds_, candidateScratch_, inReach_;
   std::vector<TCandidate> candidates_;
+  std::vector<TCandidateRun> candidateRuns_;
   bool candidatesValid_ = false;
   double cacheX_ = 0.0, cacheY_ = 0.0, cacheSlack_ = 0.0;
   // Whether each item's walking end lies within twice the chain gap of the next one's start.

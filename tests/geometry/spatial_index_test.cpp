@@ -733,4 +733,111 @@ TEST(ToolPathIndex, WalksAlongSubdividedSpikesGiveTheRunsOfThePlainScan) {
   EXPECT_GT(pieces, 500);
 }
 
+// A gear of straight-flanked teeth drawn in many short straights, as a finely drawn outline
+// comes (counter-clockwise); with arcsEvery > 0 every such piece is an arc through the same
+// ends bulging outwards instead.
+std::vector<TToolPathPiece> FinelyDrawnGear(int vertices, int teeth, int arcsEvery) {
+  const double root = 20.0, tip = 21.5;
+  std::vector<double> corners;
+  for (int i = 0; i < teeth; ++i) {
+    const double a = 2 * kPi * i / teeth, pitch = 2 * kPi / teeth;
+    const double radius[4] = {root, tip, tip, root};
+    const double angle[4] = {a, a + 0.2 * pitch, a + 0.5 * pitch, a + 0.7 * pitch};
+    for (int k = 0; k < 4; ++k) {
+      corners.push_back(radius[k] * std::cos(angle[k]));
+      corners.push_back(radius[k] * std::sin(angle[k]));
+    }
+  }
+  const std::size_t n = corners.size() / 2;
+  std::vector<double> along{0.0};
+  for (std::size_t i = 0; i < n; ++i)
+    along.push_back(along.back() + std::hypot(corners[2 * ((i + 1) % n)] - corners[2 * i],
+                                              corners[2 * ((i + 1) % n) + 1] - corners[2 * i + 1]));
+  std::vector<double> points;
+  std::size_t side = 0;
+  for (int k = 0; k < vertices; ++k) {
+    const double s = along.back() * k / vertices;
+    while (along[side + 1] < s) ++side;
+    const double t = (s - along[side]) / (along[side + 1] - along[side]);
+    const std::size_t next = (side + 1) % n;
+    points.push_back(corners[2 * side] + (corners[2 * next] - corners[2 * side]) * t);
+    points.push_back(corners[2 * side + 1] + (corners[2 * next + 1] - corners[2 * side + 1]) * t);
+  }
+  std::vector<TToolPathPiece> contour;
+  for (int k = 0; k < vertices; ++k) {
+    const std::size_t a = 2 * static_cast<std::size_t>(k), b = 2 * static_cast<std::size_t>((k + 1) % vertices);
+    const double px = points[a], py = points[a + 1], qx = points[b], qy = points[b + 1];
+    if (arcsEvery > 0 && k % arcsEvery == 0) {
+      // The centre on the inner side of the chord, walked from p to q counter-clockwise.
+      const double sweep = 0.3, dx = qx - px, dy = qy - py, chord = std::hypot(dx, dy);
+      const double rho = chord / (2 * std::sin(sweep / 2)), toCentre = rho * std::cos(sweep / 2);
+      const double ox = (px + qx) / 2 - dy / chord * toCentre, oy = (py + qy) / 2 + dx / chord * toCentre;
+      contour.push_back(TToolPathPiece::Arc(ox, oy, rho, std::atan2(py - oy, px - ox), sweep));
+    } else {
+      contour.push_back(TToolPathPiece::Straight(px, py, qx, qy));
+    }
+  }
+  return contour;
+}
+
+// A tool several times as wide as the straights of a finely drawn outline: the collision test
+// passes over runs of them by their boxes and chords, and must answer as the plain scan at every
+// position, those where the tool just touches, grazes or just misses the outline above all.
+TEST(ToolPathIndex, ContactsAndWalksAlongAFinelyDrawnOutlineAreThoseOfThePlainScan) {
+  struct TCase {
+    const char* Name;
+    int Vertices, Teeth, ArcsEvery;
+    double Radius;
+  };
+  const TCase cases[] = {
+      {"straights only", 1200, 12, 0, 1.0},
+      {"straights only, a wide tool", 900, 9, 0, 2.5},
+      {"an arc among every seven", 1000, 10, 7, 0.8},
+  };
+  // How far beyond the tool's radius the outline lies from the tool's centre.
+  const double offsets[] = {-1e-3, -1e-7, -1e-10, 0.0, 1e-10, 1e-9, 2e-7, 3e-7, 1e-6, 1e-3};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<TToolPathPiece> contour = FinelyDrawnGear(c.Vertices, c.Teeth, c.ArcsEvery);
+    CToolPathWalker fast(contour, c.Radius, true);
+    fast.BuildSequence();
+    CToolPathWalker plain(contour, c.Radius, true);
+    plain.BuildSequence();
+    int met = 0;
+    // Position by position along the outline, as a walk asks, on either side of each piece's
+    // middle and of its start.
+    for (std::size_t k = 0; k < contour.size(); k += 3) {
+      const TToolPathPiece& p = contour[k];
+      double x0, y0, x1, y1;
+      p.EndPoint(0, x0, y0);
+      p.EndPoint(1, x1, y1);
+      const double length = std::hypot(x1 - x0, y1 - y0), nx = -(y1 - y0) / length, ny = (x1 - x0) / length;
+      for (double at : {0.0, 0.5})
+        for (double side : {1.0, -1.0})
+          for (double offset : offsets) {
+            const double d = side * (c.Radius + offset);
+            const double x = x0 + at * (x1 - x0) + d * nx, y = y0 + at * (y1 - y0) + d * ny;
+            const int j = static_cast<int>(k % 17);
+            for (bool keepEnds : {false, true}) {
+              int expected = 0;
+              {
+                CPlainScans scans;
+                expected = plain.CountContactsAt(x, y, j, keepEnds);
+              }
+              ASSERT_EQ(fast.CountContactsAt(x, y, j, keepEnds), expected)
+                  << "piece " << k << " at " << at << " side " << side << " offset " << offset;
+              met += expected > 0 ? 1 : 0;
+            }
+          }
+    }
+    EXPECT_GT(met, 0);
+  }
+  int pieces = 0, runs = 0;
+  for (const TCase& c : cases) {
+    ExpectWalksOfThePlainScan(FinelyDrawnGear(c.Vertices, c.Teeth, c.ArcsEvery), c.Radius, 0, pieces, runs);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(pieces, 1000);
+}
+
 }  // namespace
