@@ -783,6 +783,153 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   return true;
 }
 
+bool ReadOpenChainedContour(CGroup* group, TChainedContour& chain) {
+  constexpr double kSnap = 0.04;
+  if (group == nullptr || group->GetGroupCount() != 0) return false;
+  const int count = group->GetItemsCount();
+  if (count < 3 || group->GetObjCount() != count) return false;
+  const auto n = static_cast<std::size_t>(count);
+  std::vector<char> isArc(n, 0);
+  // Read as the clean-up reads them.
+  std::vector<T2DPoint>& ends = chain.Ends;
+  ends.assign(2 * n, T2DPoint{});
+  for (std::size_t k = 0; k < n; ++k) {
+    CDrawingPrim* item = group->GetItem(static_cast<int>(k));
+    if (item == nullptr) return false;
+    const std::type_info& type = typeid(*item);
+    const bool straight = type == typeid(CStraight);
+    if (!straight && type != typeid(CArc)) return false;
+    auto* line = static_cast<CGraphic*>(item);
+    if (static_cast<CLine*>(line)->GetLineLength() < kSnap - 1e-9) return false;
+    if (!straight) {
+      auto* arc = static_cast<CArc*>(line);
+      if (arc->GetLineLength() < arc->Radius * (1.0 / 90.0)) return false;
+      isArc[k] = 1;
+    }
+    for (int e = 0; e < 2; ++e) {
+      T2DPoint& p = ends[2 * k + static_cast<std::size_t>(e)];
+      // A straight's ends read off its fields, as its key points give them.
+      if (straight) p = StraightEnd(static_cast<CStraight*>(line), e);
+      else if (!CGraphic::GetDefinedEndPoint(line, e, p)) return false;
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    }
+  }
+  // Neighbours in order seldom stand apart by more than the joint tolerance: when none does,
+  // the costlier test below is left out.
+  auto apart = [](const T2DPoint& a, const T2DPoint& b) {
+    return std::fabs(a.x - b.x) > 0.0011 || std::fabs(a.y - b.y) > 0.0011;
+  };
+  bool open = false;
+  for (std::size_t k = 0; k < n && !open; ++k) {
+    const std::size_t next = (k + 1) % n;
+    bool joined = false;
+    for (int e = 0; e < 2 && !joined; ++e)
+      for (int f = 0; f < 2 && !joined; ++f)
+        joined = !apart(ends[2 * k + static_cast<std::size_t>(e)], ends[2 * next + static_cast<std::size_t>(f)]);
+    open = !joined;
+  }
+  if (!open) return false;
+  // Every pair of ends of different lines within the snapping distance: each end may have one
+  // such partner only. The ends are put in strips along x no narrower than that distance, so
+  // that partners lie in one strip or in neighbouring ones; ends crowded into few strips (a
+  // contour standing on end) cost more comparisons than the clean-up itself, and are left to it.
+  double minX = ends[0].x, maxX = ends[0].x;
+  for (const T2DPoint& p : ends) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+  }
+  const std::size_t strips = std::max<std::size_t>(
+      1, std::min<std::size_t>(2 * n, static_cast<std::size_t>((maxX - minX) / (kSnap * (1.0 + 1e-6)))));
+  const double perWidth = static_cast<double>(strips) / (maxX - minX);
+  std::vector<std::uint32_t> stripOf(2 * n, 0);
+  std::vector<std::uint32_t> first(strips + 1, 0);
+  for (std::size_t id = 0; id < 2 * n; ++id) {
+    if (strips > 1)
+      stripOf[id] = static_cast<std::uint32_t>(
+          std::min(strips - 1, static_cast<std::size_t>((ends[id].x - minX) * perWidth)));
+    ++first[stripOf[id] + 1];
+  }
+  for (std::size_t i = 0; i < strips; ++i) first[i + 1] += first[i];
+  std::vector<std::uint32_t> byStrip(2 * n);
+  for (std::size_t id = 0; id < 2 * n; ++id) byStrip[first[stripOf[id]]++] = static_cast<std::uint32_t>(id);
+  // Each strip's start, moved to its end by the filling, is the next strip's start again.
+  for (std::size_t i = strips; i > 0; --i) first[i] = first[i - 1];
+  first[0] = 0;
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> partner(2 * n, kNone);
+  std::size_t budget = 16 * n;
+  bool crowded = false;
+  auto meet = [&](std::size_t a, std::size_t b) {
+    if (crowded || a / 2 == b / 2) return;
+    if (budget-- == 0) {
+      crowded = true;
+      return;
+    }
+    const T2DPoint &p = ends[a], &q = ends[b];
+    if (std::fabs(p.x - q.x) > kSnap || std::fabs(p.y - q.y) > kSnap) return;
+    if ((p.x != q.x || p.y != q.y) && !(Dist(p, q) <= kSnap)) return;
+    if (partner[a] != kNone || partner[b] != kNone) {
+      crowded = true;
+      return;
+    }
+    partner[a] = static_cast<std::uint32_t>(b);
+    partner[b] = static_cast<std::uint32_t>(a);
+  };
+  for (std::size_t strip = 0; strip < strips && !crowded; ++strip) {
+    const std::size_t end = strip + 1 < strips ? first[strip + 2] : first[strip + 1];
+    for (std::size_t i = first[strip]; i < first[strip + 1]; ++i)
+      for (std::size_t j = i + 1; j < end; ++j) meet(byStrip[i], byStrip[j]);
+  }
+  if (crowded) return false;
+  chain.EndToNext.assign(n, 0);
+  chain.NextEnd.assign(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t p0 = partner[2 * k], p1 = partner[2 * k + 1];
+    if (p0 == kNone || p1 == kNone) return false;
+    const std::size_t next = (k + 1) % n, previous = (k + n - 1) % n;
+    int toNext = -1;
+    if (p0 / 2 == next && p1 / 2 == previous) toNext = 0;
+    else if (p1 / 2 == next && p0 / 2 == previous) toNext = 1;
+    if (toNext < 0) return false;
+    chain.EndToNext[k] = static_cast<std::uint8_t>(toNext);
+    chain.NextEnd[k] = static_cast<std::uint8_t>(partner[2 * k + static_cast<std::size_t>(toNext)] % 2);
+  }
+  // The clean-up moves the end of every line but the last onto the next line's, and the first
+  // line's other end onto the last line's: never an arc's end, here.
+  auto moves = [&](std::size_t k, int end, std::size_t other, int otherEnd) {
+    return Dist(ends[2 * k + static_cast<std::size_t>(end)], ends[2 * other + static_cast<std::size_t>(otherEnd)]) >
+           1e-10;
+  };
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    if (!isArc[k]) continue;
+    if (moves(k, chain.EndToNext[k], k + 1, chain.NextEnd[k])) return false;
+    if (k == 0 && moves(0, 1 - chain.EndToNext[0], n - 1, chain.EndToNext[n - 1])) return false;
+  }
+  return true;
+}
+
+void RepairChainedContour(CGroup* group, const TChainedContour& chain) {
+  const auto n = static_cast<std::size_t>(group->GetItemsCount());
+  const std::vector<T2DPoint>& ends = chain.Ends;
+  auto line = [group](std::size_t k) { return static_cast<CGraphic*>(group->GetItem(static_cast<int>(k))); };
+  group->RemovedLines.SetCount(0);
+  // As the clean-up's scan decides it: on the ends as they were, an end within 1e-10 stays.
+  auto join = [&](std::size_t k, int end, std::size_t other, int otherEnd) {
+    const T2DPoint& target = ends[2 * other + static_cast<std::size_t>(otherEnd)];
+    const T2DPoint& own = ends[2 * k + static_cast<std::size_t>(end)];
+    if ((own.x != target.x || own.y != target.y) && Dist(own, target) > 1e-10)
+      CGraphic::MoveEndPoint(line(k), end, target.x, target.y);
+  };
+  join(0, chain.EndToNext[0], 1, chain.NextEnd[0]);
+  join(0, 1 - chain.EndToNext[0], n - 1, chain.EndToNext[n - 1]);
+  for (std::size_t k = 1; k + 1 < n; ++k) join(k, chain.EndToNext[k], k + 1, chain.NextEnd[k]);
+  if (CDrawingContainer* view = group->GetView()) {
+    const JoinOpenTransaction transaction(view);
+    CGroupUpdateLock lock(group);
+    group->SaveMachineSettings(false, UndefinedHeight);
+  }
+}
+
 TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap) {
   group->FirstChainEnd = group->SecondChainEnd = T2DPoint{DBL_MAX, DBL_MAX};
   std::vector<CGraphic*> members = RegionMembers(group);
