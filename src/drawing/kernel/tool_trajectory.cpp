@@ -135,6 +135,22 @@ TToolPathPiece PieceOf(CGraphic* line) {
   return TToolPathPiece::Straight(x0, y0, x1, y1);
 }
 
+// Whether some straight of a run ends off the next straight's start (the last one's next: the
+// first) by more than an outline's joints allow: only then are the run's lines worth reading as
+// an open chain. Most runs close at every joint; the arcs' ends, which cost their trigonometry,
+// are not looked at.
+bool LeavesGap(const TToolPathRun& run) {
+  if (run.size() < 3) return false;
+  const TToolPathPiece* last = &run.back().Piece;
+  for (const TToolPathSegment& segment : run) {
+    const TToolPathPiece& p = segment.Piece;
+    if (!p.IsArc && !last->IsArc && (std::fabs(p.X0 - last->X1) > 0.0011 || std::fabs(p.Y0 - last->Y1) > 0.0011))
+      return true;
+    last = &p;
+  }
+  return false;
+}
+
 // Orders pieces end to end (ends within 0.001 meet); false when they do not form one chain.
 bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& sources) {
   const std::size_t n = pieces.size();
@@ -712,7 +728,7 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     // the clean-up has no polygon to make: the clean-up only joins the ends, deleting nothing,
     // and the run's polygon is made when it is asked for.
     TChainedContour chain;
-    if (SpatialIndexingEnabled() && ReadOpenChainedContour(group, chain)) {
+    if (SpatialIndexingEnabled() && LeavesGap(run) && ReadOpenChainedContour(group, chain)) {
       RepairChainedContour(group, chain);
     } else if (group->GetPolygon(); group->FictPolygon) {
       RepairGroupContour(group, true, 0.5);
