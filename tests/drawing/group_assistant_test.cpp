@@ -443,10 +443,15 @@ TEST_F(GroupAssistantTest, ChainedRepairIsTakenOnlyWhereItDoesWhatTheStrictRepai
          std::swap(lines[4], lines[8]);
          return lines;
        }},
-      {"an end near a line that is no neighbour", false, [&] {
-         // An hourglass whose waist closes to 0.03.
+      {"a waist narrower than the snap between lines after the first", true, [&] {
+         // An hourglass whose waist closes to 0.03: only the first line's scan looks past its
+         // neighbours.
          return std::vector<CGraphic*>{S(0.002, 0, 10, 0), S(10, 0, 5, 4.985),   S(5, 4.985, 10, 10),
                                        S(10, 10, 0, 10),   S(0, 10, 5, 5.015),   S(5, 5.015, 0, 0)};
+       }},
+      {"the first line's end at that waist", false, [&] {
+         return std::vector<CGraphic*>{S(5, 4.985, 10, 10), S(10, 10, 0, 10),  S(0, 10, 5, 5.015),
+                                       S(5, 5.015, 0, 0),   S(0.002, 0, 10, 0), S(10, 0, 5, 4.985)};
        }},
   };
   for (const TCase& c : cases) {

@@ -829,83 +829,74 @@ bool ReadOpenChainedContour(CGroup* group, TChainedContour& chain) {
     open = !joined;
   }
   if (!open) return false;
-  // Every pair of ends of different lines within the snapping distance: each end may have one
-  // such partner only. The ends are put in strips along x no narrower than that distance, so
-  // that partners lie in one strip or in neighbouring ones; ends crowded into few strips (a
-  // contour standing on end) cost more comparisons than the clean-up itself, and are left to it.
-  double minX = ends[0].x, maxX = ends[0].x;
-  for (const T2DPoint& p : ends) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-  }
-  const std::size_t strips = std::max<std::size_t>(
-      1, std::min<std::size_t>(2 * n, static_cast<std::size_t>((maxX - minX) / (kSnap * (1.0 + 1e-6)))));
-  const double perWidth = static_cast<double>(strips) / (maxX - minX);
-  std::vector<std::uint32_t> stripOf(2 * n, 0);
-  std::vector<std::uint32_t> first(strips + 1, 0);
-  for (std::size_t id = 0; id < 2 * n; ++id) {
-    if (strips > 1)
-      stripOf[id] = static_cast<std::uint32_t>(
-          std::min(strips - 1, static_cast<std::size_t>((ends[id].x - minX) * perWidth)));
-    ++first[stripOf[id] + 1];
-  }
-  for (std::size_t i = 0; i < strips; ++i) first[i + 1] += first[i];
-  std::vector<std::uint32_t> byStrip(2 * n);
-  for (std::size_t id = 0; id < 2 * n; ++id) byStrip[first[stripOf[id]]++] = static_cast<std::uint32_t>(id);
-  // Each strip's start, moved to its end by the filling, is the next strip's start again.
-  for (std::size_t i = strips; i > 0; --i) first[i] = first[i - 1];
-  first[0] = 0;
-  constexpr std::uint32_t kNone = UINT32_MAX;
-  std::vector<std::uint32_t> partner(2 * n, kNone);
-  std::size_t budget = 16 * n;
-  bool crowded = false;
-  auto meet = [&](std::size_t a, std::size_t b) {
-    if (crowded || a / 2 == b / 2) return;
-    if (budget-- == 0) {
-      crowded = true;
-      return;
-    }
-    const T2DPoint &p = ends[a], &q = ends[b];
-    if (std::fabs(p.x - q.x) > kSnap || std::fabs(p.y - q.y) > kSnap) return;
-    if ((p.x != q.x || p.y != q.y) && !(Dist(p, q) <= kSnap)) return;
-    if (partner[a] != kNone || partner[b] != kNone) {
-      crowded = true;
-      return;
-    }
-    partner[a] = static_cast<std::uint32_t>(b);
-    partner[b] = static_cast<std::uint32_t>(a);
+  auto at = [&](std::size_t k, int e) -> const T2DPoint& { return ends[2 * k + static_cast<std::size_t>(e)]; };
+  // Within the snapping distance, as the clean-up's scan tells it (one point needs no hypot).
+  auto snaps = [](const T2DPoint& a, const T2DPoint& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    if (std::fabs(dx) > kSnap || std::fabs(dy) > kSnap) return false;
+    return (dx == 0.0 && dy == 0.0) || Dist(a, b) <= kSnap;
   };
-  for (std::size_t strip = 0; strip < strips && !crowded; ++strip) {
-    const std::size_t end = strip + 1 < strips ? first[strip + 2] : first[strip + 1];
-    for (std::size_t i = first[strip]; i < first[strip + 1]; ++i)
-      for (std::size_t j = i + 1; j < end; ++j) meet(byStrip[i], byStrip[j]);
-  }
-  if (crowded) return false;
+  // Neighbours meet at one pair of ends only, and each line meets the line before it and the
+  // line after it at different ends.
   chain.EndToNext.assign(n, 0);
   chain.NextEnd.assign(n, 0);
   for (std::size_t k = 0; k < n; ++k) {
-    const std::uint32_t p0 = partner[2 * k], p1 = partner[2 * k + 1];
-    if (p0 == kNone || p1 == kNone) return false;
-    const std::size_t next = (k + 1) % n, previous = (k + n - 1) % n;
-    int toNext = -1;
-    if (p0 / 2 == next && p1 / 2 == previous) toNext = 0;
-    else if (p1 / 2 == next && p0 / 2 == previous) toNext = 1;
-    if (toNext < 0) return false;
-    chain.EndToNext[k] = static_cast<std::uint8_t>(toNext);
-    chain.NextEnd[k] = static_cast<std::uint8_t>(partner[2 * k + static_cast<std::size_t>(toNext)] % 2);
+    const std::size_t next = (k + 1) % n;
+    int meetings = 0;
+    for (int e = 0; e < 2; ++e)
+      for (int f = 0; f < 2; ++f)
+        if (snaps(at(k, e), at(next, f))) {
+          ++meetings;
+          chain.EndToNext[k] = static_cast<std::uint8_t>(e);
+          chain.NextEnd[k] = static_cast<std::uint8_t>(f);
+        }
+    if (meetings != 1) return false;
   }
+  for (std::size_t k = 0; k < n; ++k)
+    if (chain.NextEnd[(k + n - 1) % n] == chain.EndToNext[k]) return false;
+  // The clean-up's scan from the first line tests it against every other line; from every
+  // other line it stops at the next one, which it joins. So only the first line must lie off
+  // the lines that are not its neighbours.
+  for (std::size_t k = 2; k + 1 < n; ++k)
+    for (int e = 0; e < 2; ++e)
+      for (int f = 0; f < 2; ++f)
+        if (snaps(at(0, e), at(k, f))) return false;
   // The clean-up moves the end of every line but the last onto the next line's, and the first
   // line's other end onto the last line's: never an arc's end, here.
   auto moves = [&](std::size_t k, int end, std::size_t other, int otherEnd) {
-    return Dist(ends[2 * k + static_cast<std::size_t>(end)], ends[2 * other + static_cast<std::size_t>(otherEnd)]) >
-           1e-10;
+    return Dist(at(k, end), at(other, otherEnd)) > 1e-10;
   };
   for (std::size_t k = 0; k + 1 < n; ++k) {
     if (!isArc[k]) continue;
     if (moves(k, chain.EndToNext[k], k + 1, chain.NextEnd[k])) return false;
     if (k == 0 && moves(0, 1 - chain.EndToNext[0], n - 1, chain.EndToNext[n - 1])) return false;
   }
-  return true;
+  // The outline's verdict, told by one straight at an open gap: the outline joins two members
+  // where their ends lie within 0.001 along both axes, and needs two joins on every member.
+  // With nothing of another line near the straight's end at the gap, and one line's end at most
+  // near its other end, the straight has one join at most.
+  auto near = [](const T2DPoint& a, const T2DPoint& b) {
+    return std::fabs(a.x - b.x) <= 0.0011 && std::fabs(a.y - b.y) <= 0.0011;
+  };
+  auto nearOthers = [&](std::size_t line, const T2DPoint& p) {
+    int count = 0;
+    for (std::size_t id = 0; id < 2 * n; ++id)
+      if (id / 2 != line && near(ends[id], p)) ++count;
+    return count;
+  };
+  // A few gaps are tried; an outline that gives no witness among them is left to its own test.
+  int tries = 4;
+  for (std::size_t k = 0; k < n && tries > 0; ++k) {
+    const std::size_t next = (k + 1) % n;
+    if (near(at(k, chain.EndToNext[k]), at(next, chain.NextEnd[k]))) continue;
+    --tries;
+    for (const auto& [line, end] : {std::pair<std::size_t, int>{k, chain.EndToNext[k]},
+                                    std::pair<std::size_t, int>{next, chain.NextEnd[k]}}) {
+      if (isArc[line]) continue;
+      if (nearOthers(line, at(line, end)) == 0 && nearOthers(line, at(line, 1 - end)) <= 1) return true;
+    }
+  }
+  return false;
 }
 
 void RepairChainedContour(CGroup* group, const TChainedContour& chain) {
