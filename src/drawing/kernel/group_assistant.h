@@ -42,10 +42,11 @@ bool RemoveShortLines(CGroup* group, double minLength);
 bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance);
 
 // A flat group of three or more straights and arcs, none shorter than the strict clean-up's
-// 0.04 and no arc needle-thin, stored end to end: each line's ends lie within 0.04 of an end of
-// the line before it and of the line after it (the last line's next is the first), and no two
-// other ends of the group come that near. The strict clean-up of such a group only moves ends
-// onto the ends they meet, and never an arc's. Read by ReadOpenChainedContour.
+// 0.04 and no arc needle-thin, stored end to end: each line meets the line before it and the
+// line after it (the last line's next is the first) at different ends, within 0.04 at one pair
+// of their ends only, and the first line's ends lie farther than 0.04 from those of every
+// other line. The strict clean-up of such a group only moves ends onto the ends they meet, and
+// never an arc's. Read by ReadOpenChainedContour.
 struct TChainedContour {
   // Per line: its end that meets the next line, and the next line's end there.
   std::vector<std::uint8_t> EndToNext;
@@ -53,11 +54,13 @@ struct TChainedContour {
   // Line k's ends, under 2k and 2k + 1, as read.
   std::vector<T2DPoint> Ends;
 };
-// The group read as a chained contour whose outline is open: some neighbours' ends lie apart by
-// more than the outline's joint tolerance (0.001 along an axis, with room for rounding), so
-// that its outline polygon would not close (with the spatial indexes on, the outline is told
-// from its joints alone then). False, the chain left undefined, for any other group, and when
-// the strict clean-up would have to move an arc's end.
+// The group read as a chained contour whose outline is open: a straight at a gap between
+// neighbours wider than the outline's joint tolerance (0.001 along an axis, with room for
+// rounding) has nothing else near that end and one line at most near its other end, so that it
+// has one joint at most and the group's outline polygon would not close (with the spatial
+// indexes on, the outline is told from its joints alone then). False, the chain left
+// undefined, for any other group, for one whose gaps give no such straight, and when the strict
+// clean-up would have to move an arc's end.
 bool ReadOpenChainedContour(CGroup* group, TChainedContour& chain);
 // What RepairGroupContour(group, true, tolerance) does to a chained contour as read (nothing in
 // the group changed since), with any tolerance:
