@@ -432,12 +432,20 @@ void SortIntersectionPoints(TIntersectPoint2DStruct* points, int count, bool byX
 std::vector<CGraphic*> RotatedLoopMoves(const std::vector<CGraphic*>& moves, double x, double y, TColorRef workColour) {
   std::size_t chosen = 0;
   double best = DBL_MAX;
+  // The square of the best distance: a start whose square lies clearly above it lies farther
+  // than the best by far more than hypot rounds, and needs no hypot (squares too small for full
+  // precision are never compared so).
+  double bestSquare = HUGE_VAL;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (ColourOf(moves[i]) != workColour) continue;
     const T2DPoint start = PointOf(moves[i], 0);
-    const double d = std::hypot(start.x - x, start.y - y);
+    const double dx = start.x - x, dy = start.y - y;
+    const double square = dx * dx + dy * dy;
+    if (bestSquare > 1e-300 && square > bestSquare * (1.0 + 1e-9)) continue;
+    const double d = std::hypot(dx, dy);
     if (d < best) {
       best = d;
+      bestSquare = square;
       chosen = i;
     }
   }
