@@ -310,10 +310,12 @@ CDrawingPrim* MergeSlewRuns(CMachineDrawingContainer* view, CDrawingPrim* toolpa
   T2DPoint start = merged.empty() ? T2DPoint{} : PointOf(merged[0], 0);
   for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
     const T2DPoint next = PointOf(merged[i + 1], 0);
-    const T2DPoint end = PointOf(merged[i], 1);
-    if (!Near(next.x, next.y, end.x, end.y) && Near(next.x, next.y, start.x, start.y) &&
-        IsExactly(merged[i], typeid(CStraight)))
-      ReverseStraight(static_cast<CStraight*>(merged[i]));
+    // Only a straight is turned: an arc's end, which costs its trigonometry, is not read.
+    if (IsExactly(merged[i], typeid(CStraight))) {
+      const T2DPoint end = PointOf(merged[i], 1);
+      if (!Near(next.x, next.y, end.x, end.y) && Near(next.x, next.y, start.x, start.y))
+        ReverseStraight(static_cast<CStraight*>(merged[i]));
+    }
     start = next;
   }
   if (!gone.empty()) {
