@@ -310,10 +310,12 @@ CDrawingPrim* MergeSlewRuns(CMachineDrawingContainer* view, CDrawingPrim* toolpa
   T2DPoint start = merged.empty() ? T2DPoint{} : PointOf(merged[0], 0);
   for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
     const T2DPoint next = PointOf(merged[i + 1], 0);
-    const T2DPoint end = PointOf(merged[i], 1);
-    if (!Near(next.x, next.y, end.x, end.y) && Near(next.x, next.y, start.x, start.y) &&
-        IsExactly(merged[i], typeid(CStraight)))
-      ReverseStraight(static_cast<CStraight*>(merged[i]));
+    // Only a straight is turned: an arc's end, which costs its trigonometry, is not read.
+    if (IsExactly(merged[i], typeid(CStraight))) {
+      const T2DPoint end = PointOf(merged[i], 1);
+      if (!Near(next.x, next.y, end.x, end.y) && Near(next.x, next.y, start.x, start.y))
+        ReverseStraight(static_cast<CStraight*>(merged[i]));
+    }
     start = next;
   }
   if (!gone.empty()) {
@@ -432,12 +434,20 @@ void SortIntersectionPoints(TIntersectPoint2DStruct* points, int count, bool byX
 std::vector<CGraphic*> RotatedLoopMoves(const std::vector<CGraphic*>& moves, double x, double y, TColorRef workColour) {
   std::size_t chosen = 0;
   double best = DBL_MAX;
+  // The square of the best distance: a start whose square lies clearly above it lies farther
+  // than the best by far more than hypot rounds, and needs no hypot (squares too small for full
+  // precision are never compared so).
+  double bestSquare = HUGE_VAL;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (ColourOf(moves[i]) != workColour) continue;
     const T2DPoint start = PointOf(moves[i], 0);
-    const double d = std::hypot(start.x - x, start.y - y);
+    const double dx = start.x - x, dy = start.y - y;
+    const double square = dx * dx + dy * dy;
+    if (bestSquare > 1e-300 && square > bestSquare * (1.0 + 1e-9)) continue;
+    const double d = std::hypot(dx, dy);
     if (d < best) {
       best = d;
+      bestSquare = square;
       chosen = i;
     }
   }

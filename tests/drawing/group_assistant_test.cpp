@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -311,7 +312,6 @@ std::vector<T2DPoint> FineCircle(double r, int n, double from = 0) {
   return points;
 }
 
-}  // namespace
 
 TEST_F(GroupAssistantTest, StrictRepairOfALoopOfShortLinesKeepsItAsFewerLongerStraights) {
   // Chords of about 0.031 round a circle of radius 2: each is under the clean-up's 0.04, and
@@ -389,3 +389,96 @@ TEST_F(GroupAssistantTest, AnArcsEndThatCannotReachAStraightsEndHasTheStraightsE
     ExpectClosedChain(g, strict ? "strict" : "plain");
   }
 }
+
+// The strict repair's short way for an outline stored end to end whose neighbours leave gaps
+// too wide for the outline's joints: taken only where it does what the whole repair does, end
+// for end to the last bit, and where the outline indeed does not close.
+TEST_F(GroupAssistantTest, ChainedRepairIsTakenOnlyWhereItDoesWhatTheStrictRepairDoes) {
+  // A 12-gon of radius 5 as straights, line k from corner k to corner k + 1; opened: the given
+  // lines start that far along x off their corner; turned: those lines run the other way.
+  auto ring = [this](const std::vector<std::pair<int, double>>& opened, const std::vector<int>& turned) {
+    std::vector<CGraphic*> lines;
+    for (int k = 0; k < 12; ++k) {
+      const double a = 2 * kPi * k / 12, b = 2 * kPi * (k + 1) / 12;
+      T2DPoint p{5 * std::cos(a), 5 * std::sin(a)}, q{5 * std::cos(b), 5 * std::sin(b)};
+      for (const auto& [line, off] : opened)
+        if (line == k) p.x += off;
+      if (std::find(turned.begin(), turned.end(), k) != turned.end()) std::swap(p, q);
+      lines.push_back(S(p.x, p.y, q.x, q.y));
+    }
+    return lines;
+  };
+  // A 10 x 10 square with its top right corner rounded by a quarter arc of radius 2; the
+  // straight after the arc starts `offArc` off the arc's end, the bottom one `offStraight`
+  // off the left one's end.
+  auto rounded = [this](double offArc, double offStraight) {
+    CArc* arc = A(8, 8, 2, 0, kPi / 2);
+    const T2DPoint e0 = CGraphic::GetEndPoint(arc, 0), e1 = CGraphic::GetEndPoint(arc, 1);
+    return std::vector<CGraphic*>{S(0 + offStraight, 0, 10, 0), S(10, 0, e0.x, e0.y), arc,
+                                  S(e1.x + offArc, e1.y, 0, 10), S(0, 10, 0, 0)};
+  };
+  struct TCase {
+    const char* Name;
+    bool Taken;
+    std::function<std::vector<CGraphic*>()> Lines;
+  };
+  const std::vector<TCase> cases = {
+      {"gaps between straights", true, [&] { return ring({{0, 0.002}, {5, -0.03}}, {}); }},
+      {"gaps, some lines drawn the other way", true, [&] { return ring({{3, 0.002}, {4, 0.0015}}, {3, 7}); }},
+      {"an arc meeting its neighbours, a gap elsewhere", true, [&] { return rounded(0.0, 0.002); }},
+      {"a gap at an arc's end", false, [&] { return rounded(0.002, 0.002); }},
+      {"every joint within the outline's", false, [&] { return ring({{2, 0.0005}}, {}); }},
+      {"a gap wider than the snap", false, [&] { return ring({{2, 0.05}}, {}); }},
+      {"a line shorter than the snap", false, [&] {
+         std::vector<CGraphic*> lines = ring({{1, 0.002}}, {});
+         // Corner 0 split by a 0.03 straight.
+         auto* first = static_cast<CStraight*>(lines[0]);
+         const T2DPoint p = CGraphic::GetEndPoint(first, 0);
+         lines.insert(lines.begin(), S(p.x, p.y - 0.03, p.x, p.y));
+         static_cast<CStraight*>(lines.back())->SetKeyPoint(2, 0, p.x, p.y - 0.03);
+         return lines;
+       }},
+      {"lines not stored end to end", false, [&] {
+         std::vector<CGraphic*> lines = ring({{1, 0.002}}, {});
+         std::swap(lines[4], lines[8]);
+         return lines;
+       }},
+      {"a waist narrower than the snap between lines after the first", true, [&] {
+         // An hourglass whose waist closes to 0.03: only the first line's scan looks past its
+         // neighbours.
+         return std::vector<CGraphic*>{S(0.002, 0, 10, 0), S(10, 0, 5, 4.985),   S(5, 4.985, 10, 10),
+                                       S(10, 10, 0, 10),   S(0, 10, 5, 5.015),   S(5, 5.015, 0, 0)};
+       }},
+      {"the first line's end at that waist", false, [&] {
+         return std::vector<CGraphic*>{S(5, 4.985, 10, 10), S(10, 10, 0, 10),  S(0, 10, 5, 5.015),
+                                       S(5, 5.015, 0, 0),   S(0.002, 0, 10, 0), S(10, 0, 5, 4.985)};
+       }},
+  };
+  for (const TCase& c : cases) {
+    CGroup* chained = Group(c.Lines());
+    CGroup* whole = Group(c.Lines());
+    TChainedContour chain;
+    ASSERT_EQ(ReadOpenChainedContour(chained, chain), c.Taken) << c.Name;
+    if (!c.Taken) continue;
+    // What the short way skips: the outline's own verdict, an outline that does not close.
+    chained->GetPolygon();
+    EXPECT_TRUE(chained->FictPolygon) << c.Name;
+    RepairChainedContour(chained, chain);
+    ASSERT_TRUE(RepairGroupContour(whole, true, 0.5)) << c.Name;
+    ASSERT_EQ(chained->GetItemsCount(), whole->GetItemsCount()) << c.Name;
+    EXPECT_EQ(chained->RemovedLines.GetCount(), 0) << c.Name;
+    EXPECT_EQ(whole->RemovedLines.GetCount(), 0) << c.Name;
+    for (int i = 0; i < whole->GetItemsCount(); ++i) {
+      auto* a = static_cast<CGraphic*>(chained->GetItem(i));
+      auto* b = static_cast<CGraphic*>(whole->GetItem(i));
+      ASSERT_EQ(typeid(*a), typeid(*b)) << c.Name << ": line " << i;
+      for (int e = 0; e < 2; ++e) {
+        EXPECT_EQ(CGraphic::GetEndPoint(a, e).x, CGraphic::GetEndPoint(b, e).x) << c.Name << ": line " << i;
+        EXPECT_EQ(CGraphic::GetEndPoint(a, e).y, CGraphic::GetEndPoint(b, e).y) << c.Name << ": line " << i;
+      }
+    }
+    ExpectClosedChain(chained, c.Name);
+  }
+}
+
+}  // namespace

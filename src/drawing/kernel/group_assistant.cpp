@@ -783,6 +783,144 @@ bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance) {
   return true;
 }
 
+bool ReadOpenChainedContour(CGroup* group, TChainedContour& chain) {
+  constexpr double kSnap = 0.04;
+  if (group == nullptr || group->GetGroupCount() != 0) return false;
+  const int count = group->GetItemsCount();
+  if (count < 3 || group->GetObjCount() != count) return false;
+  const auto n = static_cast<std::size_t>(count);
+  std::vector<char> isArc(n, 0);
+  // Read as the clean-up reads them.
+  std::vector<T2DPoint>& ends = chain.Ends;
+  ends.assign(2 * n, T2DPoint{});
+  for (std::size_t k = 0; k < n; ++k) {
+    CDrawingPrim* item = group->GetItem(static_cast<int>(k));
+    if (item == nullptr) return false;
+    const std::type_info& type = typeid(*item);
+    const bool straight = type == typeid(CStraight);
+    if (!straight && type != typeid(CArc)) return false;
+    auto* line = static_cast<CGraphic*>(item);
+    if (static_cast<CLine*>(line)->GetLineLength() < kSnap - 1e-9) return false;
+    if (!straight) {
+      auto* arc = static_cast<CArc*>(line);
+      if (arc->GetLineLength() < arc->Radius * (1.0 / 90.0)) return false;
+      isArc[k] = 1;
+    }
+    for (int e = 0; e < 2; ++e) {
+      T2DPoint& p = ends[2 * k + static_cast<std::size_t>(e)];
+      // A straight's ends read off its fields, as its key points give them.
+      if (straight) p = StraightEnd(static_cast<CStraight*>(line), e);
+      else if (!CGraphic::GetDefinedEndPoint(line, e, p)) return false;
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    }
+  }
+  // Neighbours in order seldom stand apart by more than the joint tolerance: when none does,
+  // the costlier test below is left out.
+  auto apart = [](const T2DPoint& a, const T2DPoint& b) {
+    return std::fabs(a.x - b.x) > 0.0011 || std::fabs(a.y - b.y) > 0.0011;
+  };
+  bool open = false;
+  for (std::size_t k = 0; k < n && !open; ++k) {
+    const std::size_t next = (k + 1) % n;
+    bool joined = false;
+    for (int e = 0; e < 2 && !joined; ++e)
+      for (int f = 0; f < 2 && !joined; ++f)
+        joined = !apart(ends[2 * k + static_cast<std::size_t>(e)], ends[2 * next + static_cast<std::size_t>(f)]);
+    open = !joined;
+  }
+  if (!open) return false;
+  auto at = [&](std::size_t k, int e) -> const T2DPoint& { return ends[2 * k + static_cast<std::size_t>(e)]; };
+  // Within the snapping distance, as the clean-up's scan tells it (one point needs no hypot).
+  auto snaps = [](const T2DPoint& a, const T2DPoint& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    if (std::fabs(dx) > kSnap || std::fabs(dy) > kSnap) return false;
+    return (dx == 0.0 && dy == 0.0) || Dist(a, b) <= kSnap;
+  };
+  // Neighbours meet at one pair of ends only, and each line meets the line before it and the
+  // line after it at different ends.
+  chain.EndToNext.assign(n, 0);
+  chain.NextEnd.assign(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t next = (k + 1) % n;
+    int meetings = 0;
+    for (int e = 0; e < 2; ++e)
+      for (int f = 0; f < 2; ++f)
+        if (snaps(at(k, e), at(next, f))) {
+          ++meetings;
+          chain.EndToNext[k] = static_cast<std::uint8_t>(e);
+          chain.NextEnd[k] = static_cast<std::uint8_t>(f);
+        }
+    if (meetings != 1) return false;
+  }
+  for (std::size_t k = 0; k < n; ++k)
+    if (chain.NextEnd[(k + n - 1) % n] == chain.EndToNext[k]) return false;
+  // The clean-up's scan from the first line tests it against every other line; from every
+  // other line it stops at the next one, which it joins. So only the first line must lie off
+  // the lines that are not its neighbours.
+  for (std::size_t k = 2; k + 1 < n; ++k)
+    for (int e = 0; e < 2; ++e)
+      for (int f = 0; f < 2; ++f)
+        if (snaps(at(0, e), at(k, f))) return false;
+  // The clean-up moves the end of every line but the last onto the next line's, and the first
+  // line's other end onto the last line's: never an arc's end, here.
+  auto moves = [&](std::size_t k, int end, std::size_t other, int otherEnd) {
+    return Dist(at(k, end), at(other, otherEnd)) > 1e-10;
+  };
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    if (!isArc[k]) continue;
+    if (moves(k, chain.EndToNext[k], k + 1, chain.NextEnd[k])) return false;
+    if (k == 0 && moves(0, 1 - chain.EndToNext[0], n - 1, chain.EndToNext[n - 1])) return false;
+  }
+  // The outline's verdict, told by one straight at an open gap: the outline joins two members
+  // where their ends lie within 0.001 along both axes, and needs two joins on every member.
+  // With nothing of another line near the straight's end at the gap, and one line's end at most
+  // near its other end, the straight has one join at most.
+  auto near = [](const T2DPoint& a, const T2DPoint& b) {
+    return std::fabs(a.x - b.x) <= 0.0011 && std::fabs(a.y - b.y) <= 0.0011;
+  };
+  auto nearOthers = [&](std::size_t line, const T2DPoint& p) {
+    int count = 0;
+    for (std::size_t id = 0; id < 2 * n; ++id)
+      if (id / 2 != line && near(ends[id], p)) ++count;
+    return count;
+  };
+  // A few gaps are tried; an outline that gives no witness among them is left to its own test.
+  int tries = 4;
+  for (std::size_t k = 0; k < n && tries > 0; ++k) {
+    const std::size_t next = (k + 1) % n;
+    if (near(at(k, chain.EndToNext[k]), at(next, chain.NextEnd[k]))) continue;
+    --tries;
+    for (const auto& [line, end] : {std::pair<std::size_t, int>{k, chain.EndToNext[k]},
+                                    std::pair<std::size_t, int>{next, chain.NextEnd[k]}}) {
+      if (isArc[line]) continue;
+      if (nearOthers(line, at(line, end)) == 0 && nearOthers(line, at(line, 1 - end)) <= 1) return true;
+    }
+  }
+  return false;
+}
+
+void RepairChainedContour(CGroup* group, const TChainedContour& chain) {
+  const auto n = static_cast<std::size_t>(group->GetItemsCount());
+  const std::vector<T2DPoint>& ends = chain.Ends;
+  auto line = [group](std::size_t k) { return static_cast<CGraphic*>(group->GetItem(static_cast<int>(k))); };
+  group->RemovedLines.SetCount(0);
+  // As the clean-up's scan decides it: on the ends as they were, an end within 1e-10 stays.
+  auto join = [&](std::size_t k, int end, std::size_t other, int otherEnd) {
+    const T2DPoint& target = ends[2 * other + static_cast<std::size_t>(otherEnd)];
+    const T2DPoint& own = ends[2 * k + static_cast<std::size_t>(end)];
+    if ((own.x != target.x || own.y != target.y) && Dist(own, target) > 1e-10)
+      CGraphic::MoveEndPoint(line(k), end, target.x, target.y);
+  };
+  join(0, chain.EndToNext[0], 1, chain.NextEnd[0]);
+  join(0, 1 - chain.EndToNext[0], n - 1, chain.EndToNext[n - 1]);
+  for (std::size_t k = 1; k + 1 < n; ++k) join(k, chain.EndToNext[k], k + 1, chain.NextEnd[k]);
+  if (CDrawingContainer* view = group->GetView()) {
+    const JoinOpenTransaction transaction(view);
+    CGroupUpdateLock lock(group);
+    group->SaveMachineSettings(false, UndefinedHeight);
+  }
+}
+
 TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap) {
   group->FirstChainEnd = group->SecondChainEnd = T2DPoint{DBL_MAX, DBL_MAX};
   std::vector<CGraphic*> members = RegionMembers(group);

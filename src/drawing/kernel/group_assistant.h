@@ -40,6 +40,34 @@ bool RemoveShortLines(CGroup* group, double minLength);
 // afterwards), snaps ends within 0.04, bridges nearer gaps below gapTolerance by moving an end,
 // and replaces needle-thin arcs by straights (deleting the arcs).
 bool RepairGroupContour(CGroup* group, bool strict, double gapTolerance);
+
+// A flat group of three or more straights and arcs, none shorter than the strict clean-up's
+// 0.04 and no arc needle-thin, stored end to end: each line meets the line before it and the
+// line after it (the last line's next is the first) at different ends, within 0.04 at one pair
+// of their ends only, and the first line's ends lie farther than 0.04 from those of every
+// other line. The strict clean-up of such a group only moves ends onto the ends they meet, and
+// never an arc's. Read by ReadOpenChainedContour.
+struct TChainedContour {
+  // Per line: its end that meets the next line, and the next line's end there.
+  std::vector<std::uint8_t> EndToNext;
+  std::vector<std::uint8_t> NextEnd;
+  // Line k's ends, under 2k and 2k + 1, as read.
+  std::vector<T2DPoint> Ends;
+};
+// The group read as a chained contour whose outline is open: a straight at a gap between
+// neighbours wider than the outline's joint tolerance (0.001 along an axis, with room for
+// rounding) has nothing else near that end and one line at most near its other end, so that it
+// has one joint at most and the group's outline polygon would not close (with the spatial
+// indexes on, the outline is told from its joints alone then). False, the chain left
+// undefined, for any other group, for one whose gaps give no such straight, and when the strict
+// clean-up would have to move an arc's end.
+bool ReadOpenChainedContour(CGroup* group, TChainedContour& chain);
+// What RepairGroupContour(group, true, tolerance) does to a chained contour as read (nothing in
+// the group changed since), with any tolerance:
+// the group's removed-lines list emptied, each line but the last moved at its end that meets
+// the next line onto that line's end, the first line first at both ends, and the group's
+// settings saved as the view's last ones.
+void RepairChainedContour(CGroup* group, const TChainedContour& chain);
 // The members in chain order (ends within 0.0005 join, any gap with anyGap); null when they
 // do not form one chain. Sets the group's chain ends. The caller frees the list.
 TListT<CGraphic>* OrderGroupAsChain(CGroup* group, bool anyGap);

@@ -135,6 +135,22 @@ TToolPathPiece PieceOf(CGraphic* line) {
   return TToolPathPiece::Straight(x0, y0, x1, y1);
 }
 
+// Whether some straight of a run ends off the next straight's start (the last one's next: the
+// first) by more than an outline's joints allow: only then are the run's lines worth reading as
+// an open chain. Most runs close at every joint; the arcs' ends, which cost their trigonometry,
+// are not looked at.
+bool LeavesGap(const TToolPathRun& run) {
+  if (run.size() < 3) return false;
+  const TToolPathPiece* last = &run.back().Piece;
+  for (const TToolPathSegment& segment : run) {
+    const TToolPathPiece& p = segment.Piece;
+    if (!p.IsArc && !last->IsArc && (std::fabs(p.X0 - last->X1) > 0.0011 || std::fabs(p.Y0 - last->Y1) > 0.0011))
+      return true;
+    last = &p;
+  }
+  return false;
+}
+
 // Orders pieces end to end (ends within 0.001 meet); false when they do not form one chain.
 bool ChainPieces(std::vector<TToolPathPiece>& pieces, std::vector<CGraphic*>& sources) {
   const std::size_t n = pieces.size();
@@ -308,13 +324,16 @@ bool CleanAsItIs(CDrawingPrim* region) {
     CGraphic* p = group->GetObj(i);
     if (p == nullptr || group->GetItem(i) != p) return false;
     if (p->Angle != 0.0 || p->ScaleX != 1.0 || p->ScaleY != 1.0) return false;
-    if (IsExactly(p, "CStraight")) {
-      const auto* straight = static_cast<CStraight*>(p);
+    // The exact classes only (a class of their own derived from them is left to the copy).
+    const std::type_info& type = typeid(*p);
+    const bool straight = type == typeid(CStraight);
+    if (straight) {
+      const auto* line = static_cast<CStraight*>(p);
       // The copy's end is remade from the start and the length: it must give the same length.
-      if ((straight->PositionX + straight->DeltaX) - straight->PositionX != straight->DeltaX ||
-          (straight->PositionY + straight->DeltaY) - straight->PositionY != straight->DeltaY)
+      if ((line->PositionX + line->DeltaX) - line->PositionX != line->DeltaX ||
+          (line->PositionY + line->DeltaY) - line->PositionY != line->DeltaY)
         return false;
-    } else if (IsExactly(p, "CArc")) {
+    } else if (type == typeid(CArc)) {
       auto* arc = static_cast<CArc*>(p);
       if (::NormalizeAngle(arc->StartAngle) != arc->StartAngle) return false;
       if (arc->GetLineLength() < arc->Radius * (1.0 / 90.0)) return false;
@@ -325,18 +344,20 @@ bool CleanAsItIs(CDrawingPrim* region) {
     for (int e = 0; e < 2; ++e) {
       T2DPoint& end = ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(e)];
       // A straight's ends read off its fields, as its key points give them.
-      if (auto* straight = ItemCast<CStraight>(p)) {
-        end = StraightEnd(straight, e);
+      if (straight) {
+        end = StraightEnd(static_cast<CStraight*>(p), e);
         if (!IsDefinedPoint(end)) return false;
       } else if (!CGraphic::GetDefinedEndPoint(p, e, end)) {
         return false;
       }
     }
   }
-  // The distance, or more than the snap where one axis alone says so (no hypot needed then).
+  // The distance, or more than the snap where one axis alone says so (no hypot needed then, nor
+  // for one point, most neighbours' shared end).
   auto dist = [](const T2DPoint& a, const T2DPoint& b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
     if (std::fabs(dx) > 2.0 * kSnap || std::fabs(dy) > 2.0 * kSnap) return 2.0 * kSnap;
+    if (dx == 0.0 && dy == 0.0) return 0.0;
     return std::hypot(dx, dy);
   };
   // Lines a and b share one end and lie farther than the snap apart at every other pair of ends.
@@ -702,9 +723,14 @@ void CInstrumentTrajectoryBuilder::Build(CDrawingPrim* region, double toolRadius
     CGroup* group = FContainer->NewGroupFromItems(lines.data(), static_cast<int>(lines.size()));
     if (group == nullptr) continue;
     // Its polygon is made, not only its verdict: callers go on to use the run as a region (a
-    // pocket's next ring is built round it), which asks for the same polygon again.
-    group->GetPolygon();
-    if (group->FictPolygon) {
+    // pocket's next ring is built round it), which asks for the same polygon again. But a run
+    // whose lines follow one another with gaps too wide for its outline and narrow enough for
+    // the clean-up has no polygon to make: the clean-up only joins the ends, deleting nothing,
+    // and the run's polygon is made when it is asked for.
+    TChainedContour chain;
+    if (SpatialIndexingEnabled() && LeavesGap(run) && ReadOpenChainedContour(group, chain)) {
+      RepairChainedContour(group, chain);
+    } else if (group->GetPolygon(); group->FictPolygon) {
       RepairGroupContour(group, true, 0.5);
       // No piece may name a line the clean-up deleted: the short ones it lists, and the
       // needle-thin arcs it replaced by straights.
