@@ -472,9 +472,12 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
   // The regions' thicknesses and opposite-face through tests are worked out once for the run.
   struct TForgetThicknesses {
-    std::shared_ptr<TThicknesses>& Kept;
-    ~TForgetThicknesses() { Kept.reset(); }
-  } forgetThicknesses{FThicknesses};
+    CMillOperationAssigner& Assigner;
+    ~TForgetThicknesses() {
+      Assigner.KeepThicknessesOfRun();
+      Assigner.FThicknesses.reset();
+    }
+  } forgetThicknesses{*this};
   FThicknesses = std::make_shared<TThicknesses>();
   const std::shared_ptr<void> distances = KeepRegionDistances();
   // The error reports ask, for line after line, whether any region rises above it.
@@ -571,6 +574,28 @@ struct CMillOperationAssigner::TThicknesses {
   std::unordered_map<CDrawingPrim*, bool> OppositeThrough;
 };
 
+namespace {
+// The thicknesses the last planning run measured, by their outlines' lines compared exactly: a
+// design is planned again and again (after each edit, for each machine), and lines that are the
+// same to the last bit have the same thickness. Only the last run's are kept, so that what is
+// kept stays the size of one design.
+struct TLastRunThicknesses {
+  std::mutex Lock;
+  std::unordered_map<std::string, double> ByLines;
+};
+TLastRunThicknesses& LastRunThicknesses() {
+  static auto* kept = new TLastRunThicknesses;
+  return *kept;
+}
+}  // namespace
+
+void CMillOperationAssigner::KeepThicknessesOfRun() {
+  if (FThicknesses == nullptr) return;
+  TLastRunThicknesses& last = LastRunThicknesses();
+  const std::lock_guard<std::mutex> hold(last.Lock);
+  last.ByLines.swap(FThicknesses->ByLines);
+}
+
 bool CMillOperationAssigner::IsOppositeThroughInRun(CDrawingPrim* line) {
   if (line == nullptr) return false;
   if (FThicknesses == nullptr) return line->IsOppositeThrough();
@@ -589,7 +614,18 @@ double CMillOperationAssigner::RegionThickness(CDrawingPrim* region) {
   if (!AppendExactLines(key, region)) return CalcRegionThickness(region);
   const auto found = FThicknesses->ByLines.find(key);
   if (found != FThicknesses->ByLines.end()) return found->second;
-  const double thickness = CalcRegionThickness(region);
+  double thickness = 0.0;
+  bool known = false;
+  {
+    TLastRunThicknesses& last = LastRunThicknesses();
+    const std::lock_guard<std::mutex> hold(last.Lock);
+    const auto before = last.ByLines.find(key);
+    if (before != last.ByLines.end()) {
+      thickness = before->second;
+      known = true;
+    }
+  }
+  if (!known) thickness = CalcRegionThickness(region);
   FThicknesses->ByLines.emplace(std::move(key), thickness);
   return thickness;
 }
