@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -40,6 +41,7 @@
 #include "millops/exact_lines_key.h"
 #include "millops/mill_operation_params.h"
 #include "millops/part_outline.h"
+#include "millops/run_scoped.h"
 #include "millops/treatment_zone.h"
 #include "millops/zone_toolpath_builders.h"
 #include "regions/region_thickness.h"
@@ -575,25 +577,15 @@ struct CMillOperationAssigner::TThicknesses {
 };
 
 namespace {
-// The thicknesses the last planning run measured, by their outlines' lines compared exactly: a
-// design is planned again and again (after each edit, for each machine), and lines that are the
-// same to the last bit have the same thickness. Only the last run's are kept, so that what is
-// kept stays the size of one design.
-struct TLastRunThicknesses {
-  std::mutex Lock;
-  std::unordered_map<std::string, double> ByLines;
-};
-TLastRunThicknesses& LastRunThicknesses() {
-  static auto* kept = new TLastRunThicknesses;
-  return *kept;
+// The thicknesses the last planning run measured, by their outlines' lines.
+TLastRunAnswers<std::unordered_map<std::string, double>>& LastRunThicknesses() {
+  static auto* last = new TLastRunAnswers<std::unordered_map<std::string, double>>;
+  return *last;
 }
 }  // namespace
 
 void CMillOperationAssigner::KeepThicknessesOfRun() {
-  if (FThicknesses == nullptr) return;
-  TLastRunThicknesses& last = LastRunThicknesses();
-  const std::lock_guard<std::mutex> hold(last.Lock);
-  last.ByLines.swap(FThicknesses->ByLines);
+  if (FThicknesses != nullptr) LastRunThicknesses().Replace(FThicknesses->ByLines);
 }
 
 bool CMillOperationAssigner::IsOppositeThroughInRun(CDrawingPrim* line) {
@@ -614,18 +606,8 @@ double CMillOperationAssigner::RegionThickness(CDrawingPrim* region) {
   if (!AppendExactLines(key, region)) return CalcRegionThickness(region);
   const auto found = FThicknesses->ByLines.find(key);
   if (found != FThicknesses->ByLines.end()) return found->second;
-  double thickness = 0.0;
-  bool known = false;
-  {
-    TLastRunThicknesses& last = LastRunThicknesses();
-    const std::lock_guard<std::mutex> hold(last.Lock);
-    const auto before = last.ByLines.find(key);
-    if (before != last.ByLines.end()) {
-      thickness = before->second;
-      known = true;
-    }
-  }
-  if (!known) thickness = CalcRegionThickness(region);
+  const std::optional<double> before = LastRunThicknesses().Find(key);
+  const double thickness = before ? *before : CalcRegionThickness(region);
   FThicknesses->ByLines.emplace(std::move(key), thickness);
   return thickness;
 }

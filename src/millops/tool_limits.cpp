@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -47,13 +48,23 @@ double Unlimited(double value) { return value >= static_cast<double>(FLT_MAX) ? 
 // between regions depends on nothing but their lines (null: no run keeps them).
 using TRegionDistances = std::unordered_map<std::string, double>;
 thread_local TRegionDistances* runDistances = nullptr;
+// And those the last run measured.
+TLastRunAnswers<TRegionDistances>& LastRunDistances() {
+  static auto* last = new TLastRunAnswers<TRegionDistances>;
+  return *last;
+}
 
 double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
   std::string key;
   TRegionDistances* kept = runDistances;
   if (kept != nullptr && (!AppendExactLines(key, a) || !AppendExactLines(key, b))) kept = nullptr;
-  if (kept != nullptr)
+  if (kept != nullptr) {
     if (const auto found = kept->find(key); found != kept->end()) return found->second;
+    if (const std::optional<double> before = LastRunDistances().Find(key)) {
+      kept->emplace(std::move(key), *before);
+      return *before;
+    }
+  }
   C2DAnalyzer analyzer;
   const double d = std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
   if (kept != nullptr) kept->emplace(std::move(key), d);
@@ -696,5 +707,5 @@ bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCu
 }
 
 std::shared_ptr<void> CMillOperationAssigner::KeepRegionDistances() {
-  return KeepForRun(runDistances);
+  return KeepForRunAndNext(runDistances, LastRunDistances());
 }
