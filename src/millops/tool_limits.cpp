@@ -19,6 +19,7 @@
 
 #include "drawing/circular.h"
 #include "drawing/drawing_prim.h"
+#include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/item_index.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
@@ -69,6 +70,15 @@ double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
   const double d = std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
   if (kept != nullptr) kept->emplace(std::move(key), d);
   return d;
+}
+
+// The smallest corner diameters measured in the planning run on this thread, by the side and the
+// outline's lines, on which alone they depend (null: no run keeps them); and those the last run
+// measured.
+thread_local TRegionDistances* runCorners = nullptr;
+TLastRunAnswers<TRegionDistances>& LastRunCorners() {
+  static auto* last = new TLastRunAnswers<TRegionDistances>;
+  return *last;
 }
 
 CVerticalZone* WallZone(CMillOperationParams* ops, std::uint8_t kind) {
@@ -707,5 +717,26 @@ bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCu
 }
 
 std::shared_ptr<void> CMillOperationAssigner::KeepRegionDistances() {
-  return KeepForRunAndNext(runDistances, LastRunDistances());
+  struct TKept {
+    std::shared_ptr<void> Distances, Corners;
+  };
+  return std::make_shared<TKept>(TKept{KeepForRunAndNext(runDistances, LastRunDistances()),
+                                       KeepForRunAndNext(runCorners, LastRunCorners())});
+}
+
+double CMillOperationAssigner::SmallestCornerOf(CDrawingPrim* outline, int side) {
+  std::string key;
+  TRegionDistances* kept = runCorners;
+  AppendExactValue(key, side);
+  if (kept != nullptr && !AppendExactLines(key, outline)) kept = nullptr;
+  if (kept != nullptr) {
+    if (const auto found = kept->find(key); found != kept->end()) return found->second;
+    if (const std::optional<double> before = LastRunCorners().Find(key)) {
+      kept->emplace(std::move(key), *before);
+      return *before;
+    }
+  }
+  const double d = SmallestCornerDiameter(outline, side);
+  if (kept != nullptr) kept->emplace(std::move(key), d);
+  return d;
 }
