@@ -126,6 +126,12 @@ public:
     if (copy != nullptr) copies_.push_back(copy);
     return copy;
   }
+  // A copy of an item already written as Insert writes it without the lines' settings.
+  CDrawingPrim* InsertWritten(TMemoryStream& stream) {
+    CDrawingPrim* copy = InsertCopyFromStream(view_, stream);
+    if (copy != nullptr) copies_.push_back(copy);
+    return copy;
+  }
 
 private:
   CMachineDrawingContainer& view_;
@@ -547,16 +553,18 @@ void WriteOppositeItem(TMemoryStream& stream, CDrawingPrim* item) {
 
 // The inputs of the opposite facts of an item: the copies the question puts into the opposite
 // view and that view as it stands. The same inputs give the same facts.
-void WriteOppositeInputs(TMemoryStream& stream, CMachineDrawingContainer& opposite, CDrawingPrim* item,
-                         CDrawingPrim* outline, std::uint8_t mtt, std::uint8_t kind, bool outermost) {
+void WriteOppositeInputs(TMemoryStream& stream, CMachineDrawingContainer& opposite, const TMemoryStream& item,
+                         const TMemoryStream* outline, std::uint8_t mtt, std::uint8_t kind, bool outermost) {
   stream.WriteValue<std::uint8_t>(kind);
   stream.WriteValue<std::uint8_t>(mtt);
   stream.WriteValue<std::uint8_t>(outermost ? 1 : 0);
   const auto at = reinterpret_cast<std::uintptr_t>(&opposite);
   stream.WriteValue<std::uint64_t>(static_cast<std::uint64_t>(at));
-  WriteQueryCopy(stream, item);
-  stream.WriteValue<std::uint8_t>(outline != nullptr ? 1 : 0);
-  if (outline != nullptr) WriteQueryCopy(stream, outline);
+  for (const TMemoryStream* copy : {&item, outline}) {
+    const std::int64_t size = copy != nullptr ? static_cast<std::int64_t>(copy->Bytes().size()) : -1;
+    stream.WriteValue<std::int64_t>(size);
+    if (size > 0) stream.WriteBuffer(copy->Memory(), static_cast<std::int32_t>(size));
+  }
   stream.WriteValue<std::uint8_t>(opposite.UsesStoredHeights() ? 1 : 0);
   stream.WriteValue<std::int32_t>(opposite.NextObjIdent);
   stream.WriteValue<std::int32_t>(opposite.NextGroupIdent);
@@ -568,15 +576,19 @@ void WriteOppositeInputs(TMemoryStream& stream, CMachineDrawingContainer& opposi
 }
 
 // The opposite facts worked out: the item's copy (and the outline's) put into the opposite view
-// unless one is there, asked about, and taken away again.
+// unless one is there, asked about, and taken away again. The copies come from the items as
+// written for them when given (itemCopy, outlineCopy), else the items are written now.
 TOppositeFacts WorkOutOppositeFacts(CMachineDrawingContainer& opposite, CDrawingPrim* item, CDrawingPrim* outline,
-                                    std::uint8_t mtt, bool outermost) {
+                                    std::uint8_t mtt, bool outermost, TMemoryStream* itemCopy = nullptr,
+                                    TMemoryStream* outlineCopy = nullptr) {
   TOppositeFacts facts;
   TemporaryCopies copies(opposite, true);
   CDrawingPrim* g = opposite.FindTopLevelItemByCopySource(item->GetIdent());
-  if (outline != nullptr && opposite.FindTopLevelItemByCopySource(outline->GetIdent()) == nullptr)
-    copies.Insert(outline);
-  if (g == nullptr) g = copies.Insert(item);
+  if (outline != nullptr && opposite.FindTopLevelItemByCopySource(outline->GetIdent()) == nullptr) {
+    if (outlineCopy != nullptr) copies.InsertWritten(*outlineCopy);
+    else copies.Insert(outline);
+  }
+  if (g == nullptr) g = itemCopy != nullptr ? copies.InsertWritten(*itemCopy) : copies.Insert(item);
   if (g == nullptr) AssertionFailed(FormatAssertionText("OppositePrim != NULL", __FILE__, __LINE__));
   CDrawingPrim* os = opposite.GetSolidOuterRegionOf(mtt, g);
   if (os == nullptr) return facts;
@@ -598,12 +610,18 @@ TOppositeFacts OppositeFactsOf(CMachineDrawingContainer& opposite, CDrawingPrim*
                                std::uint8_t mtt, std::uint8_t kind, bool outermost) {
   // Whole copies are the reference the kept answers are held to: asked afresh.
   if (wholeQueryCopies != 0) return WorkOutOppositeFacts(opposite, item, outline, mtt, outermost);
+  // The copies as the question puts them there are the first of the inputs; a question that
+  // must be worked out puts these very bytes there.
+  TMemoryStream itemCopy, outlineCopy;
+  WriteQueryCopy(itemCopy, item);
+  if (outline != nullptr) WriteQueryCopy(outlineCopy, outline);
   TMemoryStream inputs;
-  WriteOppositeInputs(inputs, opposite, item, outline, mtt, kind, outermost);
+  WriteOppositeInputs(inputs, opposite, itemCopy, outline != nullptr ? &outlineCopy : nullptr, mtt, kind, outermost);
   TKeptOppositeAnswer& kept = item->KeptOppositeAnswer;
   if (!kept.Inputs.empty() && kept.Inputs == inputs.Bytes())
     return {kept.Outer, kept.OuterHeight, kept.Outermost, kept.OutermostHeight};
-  const TOppositeFacts facts = WorkOutOppositeFacts(opposite, item, outline, mtt, outermost);
+  const TOppositeFacts facts = WorkOutOppositeFacts(opposite, item, outline, mtt, outermost, &itemCopy,
+                                                    outline != nullptr ? &outlineCopy : nullptr);
   kept.Inputs = inputs.TakeBytes();
   kept.Outer = facts.Outer;
   kept.OuterHeight = facts.OuterHeight;
