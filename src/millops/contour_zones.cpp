@@ -134,8 +134,7 @@ COuterContourZone* CMillOperationAssigner::AddOuterContour(CDrawingPrim* region,
   if (dmax == 0.0) {
     dmax = SmallestCornerOf(region, kOutside);
     if (dmax != DBL_MAX) report(1, dmax);
-    C2DAnalyzer analyzer;
-    m = Unlimited(std::fabs(static_cast<double>(analyzer.GetMinContouringDiameter(region, true))));
+    m = Unlimited(std::fabs(MinContouringDiameterOf(region)));
     const double corner = dmax;
     dmax = LimitByContouring(corner, m);
     if (dmax != corner) report(3, m);

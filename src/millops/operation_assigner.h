@@ -412,6 +412,9 @@ private:
   static std::shared_ptr<void> KeepRegionDistances();
   // SmallestCornerDiameter of the outline on the side, measured once for its lines as above.
   static double SmallestCornerOf(CDrawingPrim* outline, int side);
+  // The region analysis's smallest contouring diameter of the region (capped by its corners), as
+  // above: it depends on the region's lines and on whether the region is its view's first one.
+  static double MinContouringDiameterOf(CDrawingPrim* region);
 };
 
 // Fills the planning steps PlanStockFacing and BuildContourZones (start-up), keeping the others;

@@ -72,9 +72,9 @@ double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
   return d;
 }
 
-// The smallest corner diameters measured in the planning run on this thread, by the side and the
-// outline's lines, on which alone they depend (null: no run keeps them); and those the last run
-// measured.
+// The smallest corner and contouring diameters measured in the planning run on this thread, by
+// what alone they depend on: the side or whether the region is its view's first, and the lines
+// (null: no run keeps them); and those the last run measured.
 thread_local TRegionDistances* runCorners = nullptr;
 TLastRunAnswers<TRegionDistances>& LastRunCorners() {
   static auto* last = new TLastRunAnswers<TRegionDistances>;
@@ -722,6 +722,25 @@ std::shared_ptr<void> CMillOperationAssigner::KeepRegionDistances() {
   };
   return std::make_shared<TKept>(TKept{KeepForRunAndNext(runDistances, LastRunDistances()),
                                        KeepForRunAndNext(runCorners, LastRunCorners())});
+}
+
+double CMillOperationAssigner::MinContouringDiameterOf(CDrawingPrim* region) {
+  const auto measure = [region] {
+    C2DAnalyzer analyzer;
+    return static_cast<double>(analyzer.GetMinContouringDiameter(region, true));
+  };
+  TRegionDistances* kept = runCorners;
+  if (kept == nullptr || region == nullptr) return measure();
+  // The analysis takes the view's first region of the machine for the part's outside.
+  auto* view = dynamic_cast<CMachineDrawingContainer*>(region->GetParent());
+  const bool first = view != nullptr && view->FindFirstRegion(region->GetLineMachineTool()) == region;
+  std::string key = first ? "contouring outside" : "contouring";
+  if (!AppendExactLines(key, region)) return measure();
+  if (const auto found = kept->find(key); found != kept->end()) return found->second;
+  const std::optional<double> before = LastRunCorners().Find(key);
+  const double d = before ? *before : measure();
+  kept->emplace(std::move(key), d);
+  return d;
 }
 
 double CMillOperationAssigner::SmallestCornerOf(CDrawingPrim* outline, int side) {
