@@ -11,7 +11,11 @@
 // near them through the view's region index. The view keeps its visible-item counts and its items
 // by ident as they change, so that each build finds its scratch, puts the ident counters back and
 // keeps the modified flag without a walk of the view; the part's outline is found once while the
-// view is steady. The sample and its planning are shared with the
+// view is steady. Each size's design is planned again and again, as a design is after each edit:
+// a run takes the thicknesses, region distances and corner and contouring diameters the last run
+// measured for the same lines, and a line answers its through question from what it kept while
+// it and the opposite view write the same (the first plan of a size, 100 copies' only iteration,
+// has none of these). The sample and its planning are shared with the
 // test that pins the plan's zones (tests/toolpaths/support/sample_plan.h).
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <vector>
 
 #include "drawing/abstract_drawing_prim.h"
 #include "drawing/machine_params.h"
@@ -26,6 +27,17 @@ struct TMachineSettingsRecord {
   AnsiString ParamsClass;
   std::uint8_t MachineType = mttUndefined;
   TDrawAttributes DrawAttributes;
+};
+
+// What the opposite view answered last to the item's through question of a top or bottom face
+// (opposite_views.cpp), with the inputs it was worked out from written out: the item's copy, the
+// outline's copy and the opposite view as they stood. The answer holds while they write the same.
+struct TKeptOppositeAnswer {
+  std::vector<std::uint8_t> Inputs;
+  bool Outer = false;
+  double OuterHeight = 0.0;
+  bool Outermost = false;
+  double OutermostHeight = 0.0;
 };
 
 class CMachineDrawingPrim : public CAbstractDrawingPrim {
@@ -112,6 +124,8 @@ public:
   // What the 3D preview builds of the line (0: as its machine says); set only on the preview's
   // working copy, never stored.
   std::uint8_t BuildKind = 0;
+  // Kept by the through question; never stored.
+  TKeptOppositeAnswer KeptOppositeAnswer;
 
 protected:
   // The reset of the machine data; the constructor runs it before the concrete class exists,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <typeinfo>
 #include <vector>
 
@@ -122,6 +123,12 @@ public:
     } else {
       copy = view_.InsertCopyOfPrim(item);
     }
+    if (copy != nullptr) copies_.push_back(copy);
+    return copy;
+  }
+  // A copy of an item already written as Insert writes it without the lines' settings.
+  CDrawingPrim* InsertWritten(TMemoryStream& stream) {
+    CDrawingPrim* copy = InsertCopyFromStream(view_, stream);
     if (copy != nullptr) copies_.push_back(copy);
     return copy;
   }
@@ -511,6 +518,120 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
   return ComputeThroughHeight(view, item, height, nullptr);
 }
 
+namespace {
+
+// What a through question of a top or bottom face takes from the opposite view, asked with the
+// item's copy there (and the outline's, for the top face): the solid region around the copy and,
+// when asked for, the opposite view's outermost region.
+struct TOppositeFacts {
+  bool Outer = false;
+  double OuterHeight = 0.0;
+  bool Outermost = false;
+  double OutermostHeight = 0.0;
+};
+
+// An item as a query's copy of it is written (its lines without their settings).
+void WriteQueryCopy(TMemoryStream& stream, CDrawingPrim* item) {
+  const TSettingsAside aside(item);
+  item->WriteItems(&stream, false);
+}
+
+// Every state of an item of the opposite view that its regions, their nesting and heights, or a
+// copy's lookup can read: its record with its settings, and the flags the record leaves out.
+void WriteOppositeItem(TMemoryStream& stream, CDrawingPrim* item) {
+  item->WriteItems(&stream, true);
+  CDrawingPrim* group = item->GetGroup();
+  stream.WriteValue<std::int32_t>(group != nullptr ? group->GetIdent() : 0);
+  stream.WriteValue<std::uint8_t>(static_cast<std::uint8_t>((item->Auxiliary ? 1 : 0) | (item->Linked ? 2 : 0) |
+                                                            (item->Hidden ? 4 : 0) | (item->DrawingTest ? 8 : 0)));
+  stream.WriteValue<std::int32_t>(item->LinkIdent);
+  stream.WriteValue<std::uint8_t>(item->LinkView);
+  stream.WriteValue<double>(item->StoredRelativeHeight);
+  stream.WriteValue<std::uint8_t>(item->GetLineMachineTool());
+  stream.WriteValue<std::uint8_t>(item->GetRegionRole());
+}
+
+// The inputs of the opposite facts of an item: the copies the question puts into the opposite
+// view and that view as it stands. The same inputs give the same facts.
+void WriteOppositeInputs(TMemoryStream& stream, CMachineDrawingContainer& opposite, const TMemoryStream& item,
+                         const TMemoryStream* outline, std::uint8_t mtt, std::uint8_t kind, bool outermost) {
+  stream.WriteValue<std::uint8_t>(kind);
+  stream.WriteValue<std::uint8_t>(mtt);
+  stream.WriteValue<std::uint8_t>(outermost ? 1 : 0);
+  const auto at = reinterpret_cast<std::uintptr_t>(&opposite);
+  stream.WriteValue<std::uint64_t>(static_cast<std::uint64_t>(at));
+  for (const TMemoryStream* copy : {&item, outline}) {
+    const std::int64_t size = copy != nullptr ? static_cast<std::int64_t>(copy->Bytes().size()) : -1;
+    stream.WriteValue<std::int64_t>(size);
+    if (size > 0) stream.WriteBuffer(copy->Memory(), static_cast<std::int32_t>(size));
+  }
+  stream.WriteValue<std::uint8_t>(opposite.UsesStoredHeights() ? 1 : 0);
+  stream.WriteValue<std::int32_t>(opposite.NextObjIdent);
+  stream.WriteValue<std::int32_t>(opposite.NextGroupIdent);
+  const int groups = opposite.GetGroupObjCount(), lines = opposite.GetGraphObjCount();
+  stream.WriteValue<std::int32_t>(groups);
+  stream.WriteValue<std::int32_t>(lines);
+  for (int i = 0; i < groups; ++i) WriteOppositeItem(stream, opposite.GetGroupObj(i));
+  for (int i = 0; i < lines; ++i) WriteOppositeItem(stream, opposite.GetGraphObj(i));
+}
+
+// The opposite facts worked out: the item's copy (and the outline's) put into the opposite view
+// unless one is there, asked about, and taken away again. The copies come from the items as
+// written for them when given (itemCopy, outlineCopy), else the items are written now.
+TOppositeFacts WorkOutOppositeFacts(CMachineDrawingContainer& opposite, CDrawingPrim* item, CDrawingPrim* outline,
+                                    std::uint8_t mtt, bool outermost, TMemoryStream* itemCopy = nullptr,
+                                    TMemoryStream* outlineCopy = nullptr) {
+  TOppositeFacts facts;
+  TemporaryCopies copies(opposite, true);
+  CDrawingPrim* g = opposite.FindTopLevelItemByCopySource(item->GetIdent());
+  if (outline != nullptr && opposite.FindTopLevelItemByCopySource(outline->GetIdent()) == nullptr) {
+    if (outlineCopy != nullptr) copies.InsertWritten(*outlineCopy);
+    else copies.Insert(outline);
+  }
+  if (g == nullptr) g = itemCopy != nullptr ? copies.InsertWritten(*itemCopy) : copies.Insert(item);
+  if (g == nullptr) AssertionFailed(FormatAssertionText("OppositePrim != NULL", __FILE__, __LINE__));
+  CDrawingPrim* os = opposite.GetSolidOuterRegionOf(mtt, g);
+  if (os == nullptr) return facts;
+  facts.Outer = true;
+  facts.OuterHeight = os->GetLineHeight();
+  if (!outermost) return facts;
+  // The opposite outline is a sweep of the opposite view: asked only when needed.
+  CDrawingPrim* oo = opposite.GetOutermostRegion(mtt);
+  if (oo != nullptr) {
+    facts.Outermost = true;
+    facts.OutermostHeight = oo->GetLineHeight();
+  }
+  return facts;
+}
+
+// The opposite facts of the item, worked out once for the inputs they were last worked out from:
+// the planning asks every hole and pocket, and a design is planned again and again.
+TOppositeFacts OppositeFactsOf(CMachineDrawingContainer& opposite, CDrawingPrim* item, CDrawingPrim* outline,
+                               std::uint8_t mtt, std::uint8_t kind, bool outermost) {
+  // Whole copies are the reference the kept answers are held to: asked afresh.
+  if (wholeQueryCopies != 0) return WorkOutOppositeFacts(opposite, item, outline, mtt, outermost);
+  // The copies as the question puts them there are the first of the inputs; a question that
+  // must be worked out puts these very bytes there.
+  TMemoryStream itemCopy, outlineCopy;
+  WriteQueryCopy(itemCopy, item);
+  if (outline != nullptr) WriteQueryCopy(outlineCopy, outline);
+  TMemoryStream inputs;
+  WriteOppositeInputs(inputs, opposite, itemCopy, outline != nullptr ? &outlineCopy : nullptr, mtt, kind, outermost);
+  TKeptOppositeAnswer& kept = item->KeptOppositeAnswer;
+  if (!kept.Inputs.empty() && kept.Inputs == inputs.Bytes())
+    return {kept.Outer, kept.OuterHeight, kept.Outermost, kept.OutermostHeight};
+  const TOppositeFacts facts = WorkOutOppositeFacts(opposite, item, outline, mtt, outermost, &itemCopy,
+                                                    outline != nullptr ? &outlineCopy : nullptr);
+  kept.Inputs = inputs.TakeBytes();
+  kept.Outer = facts.Outer;
+  kept.OuterHeight = facts.OuterHeight;
+  kept.Outermost = facts.Outermost;
+  kept.OutermostHeight = facts.OutermostHeight;
+  return facts;
+}
+
+}  // namespace
+
 bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, double& height,
                           TOutermostRegions* outlines) {
   if (item == nullptr || !item->IsClosedWP()) return false;
@@ -531,41 +652,34 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
   double r = UndefinedHeight;
   // The copies go to the opposite view only: the outermost regions of this one stay as they were.
   TOutermostRegions* own = outlines != nullptr && outlines->View() == &view ? outlines : nullptr;
-  {
-    // The side views' profiles are built around the copies: those copies are whole.
-    TemporaryCopies copies(*opposite, kind == vTop || kind == vBottom);
-    CDrawingPrim* g = opposite->FindTopLevelItemByCopySource(item->GetIdent());
+  if (kind == vTop || kind == vBottom) {
+    CDrawingPrim* s = nullptr;
+    if (kind == vTop) s = own != nullptr ? own->OutermostVisible(mtt) : view.GetOutermostVisibleRegion(mtt);
+    CDrawingPrim* ow = own != nullptr ? own->Outermost(mtt) : view.GetOutermostRegion(mtt);
+    const TOppositeFacts o = OppositeFactsOf(*opposite, item, s, mtt, kind, kind == vBottom || ow == nullptr);
     if (kind == vTop) {
-      CDrawingPrim* s = own != nullptr ? own->OutermostVisible(mtt) : view.GetOutermostVisibleRegion(mtt);
-      if (s != nullptr && opposite->FindTopLevelItemByCopySource(s->GetIdent()) == nullptr) copies.Insert(s);
+      r = h(p);
+      q = h(p) - h(item);
+      if (o.Outer) {
+        if (ow != nullptr) r = o.OuterHeight + r - h(ow);
+        else if (o.Outermost) r = o.OuterHeight + r - o.OutermostHeight;
+      }
+    } else if (o.Outer) {
+      const double d = o.Outermost ? o.OutermostHeight : ow != nullptr ? h(ow) : o.OuterHeight;
+      r = o.OuterHeight;
+      if (IsDefined(h(item), 0.0001)) q = d - h(item);
+      if (p != nullptr && !IsImportedCopy(p)) {
+        r = h(p) + r - d;
+        q = h(p) - h(item);
+      }
     }
+  } else {
+    // The side views' profiles are built around the copies: those copies are whole.
+    TemporaryCopies copies(*opposite, false);
+    CDrawingPrim* g = opposite->FindTopLevelItemByCopySource(item->GetIdent());
     if (g == nullptr) g = copies.Insert(item);
     if (g == nullptr) AssertionFailed(FormatAssertionText("OppositePrim != NULL", __FILE__, __LINE__));
-    CDrawingPrim* os = opposite->GetSolidOuterRegionOf(mtt, g);
-    CDrawingPrim* ow = own != nullptr ? own->Outermost(mtt) : view.GetOutermostRegion(mtt);
     switch (kind) {
-      case vTop:
-        r = h(p);
-        q = h(p) - h(item);
-        if (os != nullptr) {
-          // The opposite outline is a sweep of the opposite view: asked only when needed.
-          CDrawingPrim* oo = ow == nullptr ? opposite->GetOutermostRegion(mtt) : nullptr;
-          if (ow != nullptr) r = h(os) + r - h(ow);
-          else if (oo != nullptr) r = h(os) + r - h(oo);
-        }
-        break;
-      case vBottom:
-        if (os != nullptr) {
-          CDrawingPrim* oo = opposite->GetOutermostRegion(mtt);
-          const double d = oo != nullptr ? h(oo) : ow != nullptr ? h(ow) : h(os);
-          r = h(os);
-          if (IsDefined(h(item), 0.0001)) q = d - h(item);
-          if (p != nullptr && !IsImportedCopy(p)) {
-            r = h(p) + r - d;
-            q = h(p) - h(item);
-          }
-        }
-        break;
       case vLeft:
       case vRight:
       case vFront:

@@ -132,10 +132,9 @@ COuterContourZone* CMillOperationAssigner::AddOuterContour(CDrawingPrim* region,
   double m = 0.0, g = 0.0, k = DBL_MAX;
   double dmax = maxDiameter;
   if (dmax == 0.0) {
-    dmax = SmallestCornerDiameter(region, kOutside);
+    dmax = SmallestCornerOf(region, kOutside);
     if (dmax != DBL_MAX) report(1, dmax);
-    C2DAnalyzer analyzer;
-    m = Unlimited(std::fabs(static_cast<double>(analyzer.GetMinContouringDiameter(region, true))));
+    m = Unlimited(std::fabs(MinContouringDiameterOf(region)));
     const double corner = dmax;
     dmax = LimitByContouring(corner, m);
     if (dmax != corner) report(3, m);
@@ -232,7 +231,7 @@ CInnerContourZone* CMillOperationAssigner::AddInnerContour(CDrawingPrim* region,
         if (outline == nullptr) zone->OutlineOffset = 0.0;
       }
     }
-    dmax = SmallestCornerDiameter(outline != nullptr ? outline : region, kInside);
+    dmax = SmallestCornerOf(outline != nullptr ? outline : region, kInside);
     report(1, dmax);
     t = Unlimited(RegionThickness(outline != nullptr ? outline : region));
     if (outline != nullptr) t = std::min(t, Unlimited(RegionThickness(region)));

@@ -282,12 +282,13 @@ bool CMillOperationAssigner::BuildHelperDrills() {
       CHelperDrillZone* added = nullptr;
       if (kind == mzVolumeRemoval) {
         const double down = std::fabs(highest - (zone->TopZ - zone->ZoneHeight));
-        if (GetFirstWorkPoint(zone, x, y) && CircleFitsInRegion(region, x, y, tool / 2) && down >= tool / 3 - kEps)
+        // The first work point costs the zone's whole toolpath: asked only of a zone deep enough.
+        if (down >= tool / 3 - kEps && GetFirstWorkPoint(zone, x, y) && CircleFitsInRegion(region, x, y, tool / 2))
           added = AddHelperDrill(region, ops, zone, x, y, highest, down, tool);
       } else if (kind == mzInnerContour || kind == mzOuterContour) {
         auto* wall = dynamic_cast<CVerticalZone*>(zone);
-        if (wall != nullptr && wall->FullWidth != 0 && region != FPartOuterRegion && GetFirstWorkPoint(zone, x, y) &&
-            zone->ZoneHeight >= tool / 3 - kEps)
+        if (wall != nullptr && wall->FullWidth != 0 && region != FPartOuterRegion &&
+            zone->ZoneHeight >= tool / 3 - kEps && GetFirstWorkPoint(zone, x, y))
           added = AddHelperDrill(region, ops, zone, x, y, zone->TopZ, zone->ZoneHeight, tool);
       }
       // The zone moved one place on behind its pilot: it is not visited again.

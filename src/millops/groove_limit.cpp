@@ -137,7 +137,7 @@ double CMillOperationAssigner::GetGrooveToolLimit(CDrawingPrim* region, std::uin
       return tooLow();
   }
 
-  const double corner = SmallestCornerDiameter(outline != nullptr ? outline : region, side);
+  const double corner = SmallestCornerOf(outline != nullptr ? outline : region, side);
   if (corner < result - kEps) {
     result = corner;
     FOperationError = {region, nullptr, 0, corner, DBL_MAX, 1};

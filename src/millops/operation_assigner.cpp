@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -40,6 +41,7 @@
 #include "millops/exact_lines_key.h"
 #include "millops/mill_operation_params.h"
 #include "millops/part_outline.h"
+#include "millops/run_scoped.h"
 #include "millops/treatment_zone.h"
 #include "millops/zone_toolpath_builders.h"
 #include "regions/region_thickness.h"
@@ -472,9 +474,12 @@ void CMillOperationAssigner::Assign(std::int32_t flag) {
   const TZoneToolpathBuilders builders = ZoneToolpathBuilders();
   // The regions' thicknesses and opposite-face through tests are worked out once for the run.
   struct TForgetThicknesses {
-    std::shared_ptr<TThicknesses>& Kept;
-    ~TForgetThicknesses() { Kept.reset(); }
-  } forgetThicknesses{FThicknesses};
+    CMillOperationAssigner& Assigner;
+    ~TForgetThicknesses() {
+      Assigner.KeepThicknessesOfRun();
+      Assigner.FThicknesses.reset();
+    }
+  } forgetThicknesses{*this};
   FThicknesses = std::make_shared<TThicknesses>();
   const std::shared_ptr<void> distances = KeepRegionDistances();
   // The error reports ask, for line after line, whether any region rises above it.
@@ -571,6 +576,18 @@ struct CMillOperationAssigner::TThicknesses {
   std::unordered_map<CDrawingPrim*, bool> OppositeThrough;
 };
 
+namespace {
+// The thicknesses the last planning run measured, by their outlines' lines.
+TLastRunAnswers<std::unordered_map<std::string, double>>& LastRunThicknesses() {
+  static auto* last = new TLastRunAnswers<std::unordered_map<std::string, double>>;
+  return *last;
+}
+}  // namespace
+
+void CMillOperationAssigner::KeepThicknessesOfRun() {
+  if (FThicknesses != nullptr) LastRunThicknesses().Replace(FThicknesses->ByLines);
+}
+
 bool CMillOperationAssigner::IsOppositeThroughInRun(CDrawingPrim* line) {
   if (line == nullptr) return false;
   if (FThicknesses == nullptr) return line->IsOppositeThrough();
@@ -589,7 +606,8 @@ double CMillOperationAssigner::RegionThickness(CDrawingPrim* region) {
   if (!AppendExactLines(key, region)) return CalcRegionThickness(region);
   const auto found = FThicknesses->ByLines.find(key);
   if (found != FThicknesses->ByLines.end()) return found->second;
-  const double thickness = CalcRegionThickness(region);
+  const std::optional<double> before = LastRunThicknesses().Find(key);
+  const double thickness = before ? *before : CalcRegionThickness(region);
   FThicknesses->ByLines.emplace(std::move(key), thickness);
   return thickness;
 }

@@ -394,7 +394,7 @@ private:
 public:
   // CalcRegionThickness of the region; while a planning run lasts, each outline (its lines
   // compared exactly) is measured once: the tool limits and the inner contour ask it of the
-  // same regions over and over.
+  // same regions over and over. An outline the last run measured is not measured again.
   double RegionThickness(CDrawingPrim* region);
   // IsOppositeThrough of the line; while a planning run lasts, asked once per line: the tool
   // searches of its zones ask it for every search, and planning moves no line nor height.
@@ -403,10 +403,18 @@ public:
 private:
   struct TThicknesses;
   std::shared_ptr<TThicknesses> FThicknesses;
+  // Leaves the run's thicknesses for the next run, in place of the last run's.
+  void KeepThicknessesOfRun();
   // While the answer lives, on this thread, the tool limits measure the distance between two
   // regions once for their lines (compared exactly): the clearance checks of a run ask the same
-  // pairs again.
+  // pairs again. So are the smallest corner diameters of outlines measured (SmallestCornerDiameter).
+  // What a run measured is taken again by the next run for the same lines.
   static std::shared_ptr<void> KeepRegionDistances();
+  // SmallestCornerDiameter of the outline on the side, measured once for its lines as above.
+  static double SmallestCornerOf(CDrawingPrim* outline, int side);
+  // The region analysis's smallest contouring diameter of the region (capped by its corners), as
+  // above: it depends on the region's lines and on whether the region is its view's first one.
+  static double MinContouringDiameterOf(CDrawingPrim* region);
 };
 
 // Fills the planning steps PlanStockFacing and BuildContourZones (start-up), keeping the others;

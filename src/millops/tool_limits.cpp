@@ -13,11 +13,13 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "drawing/circular.h"
 #include "drawing/drawing_prim.h"
+#include "drawing/kernel/contour_geometry.h"
 #include "drawing/kernel/item_index.h"
 #include "drawing/kernel/primitive_positions.h"
 #include "drawing/machine_drawing_container.h"
@@ -47,17 +49,36 @@ double Unlimited(double value) { return value >= static_cast<double>(FLT_MAX) ? 
 // between regions depends on nothing but their lines (null: no run keeps them).
 using TRegionDistances = std::unordered_map<std::string, double>;
 thread_local TRegionDistances* runDistances = nullptr;
+// And those the last run measured.
+TLastRunAnswers<TRegionDistances>& LastRunDistances() {
+  static auto* last = new TLastRunAnswers<TRegionDistances>;
+  return *last;
+}
 
 double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
   std::string key;
   TRegionDistances* kept = runDistances;
   if (kept != nullptr && (!AppendExactLines(key, a) || !AppendExactLines(key, b))) kept = nullptr;
-  if (kept != nullptr)
+  if (kept != nullptr) {
     if (const auto found = kept->find(key); found != kept->end()) return found->second;
+    if (const std::optional<double> before = LastRunDistances().Find(key)) {
+      kept->emplace(std::move(key), *before);
+      return *before;
+    }
+  }
   C2DAnalyzer analyzer;
   const double d = std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
   if (kept != nullptr) kept->emplace(std::move(key), d);
   return d;
+}
+
+// The smallest corner and contouring diameters measured in the planning run on this thread, by
+// what alone they depend on: the side or whether the region is its view's first, and the lines
+// (null: no run keeps them); and those the last run measured.
+thread_local TRegionDistances* runCorners = nullptr;
+TLastRunAnswers<TRegionDistances>& LastRunCorners() {
+  static auto* last = new TLastRunAnswers<TRegionDistances>;
+  return *last;
 }
 
 CVerticalZone* WallZone(CMillOperationParams* ops, std::uint8_t kind) {
@@ -696,5 +717,45 @@ bool CMillOperationAssigner::CheckToolClearance(CDrawingPrim* region, const ctCu
 }
 
 std::shared_ptr<void> CMillOperationAssigner::KeepRegionDistances() {
-  return KeepForRun(runDistances);
+  struct TKept {
+    std::shared_ptr<void> Distances, Corners;
+  };
+  return std::make_shared<TKept>(TKept{KeepForRunAndNext(runDistances, LastRunDistances()),
+                                       KeepForRunAndNext(runCorners, LastRunCorners())});
+}
+
+double CMillOperationAssigner::MinContouringDiameterOf(CDrawingPrim* region) {
+  const auto measure = [region] {
+    C2DAnalyzer analyzer;
+    return static_cast<double>(analyzer.GetMinContouringDiameter(region, true));
+  };
+  TRegionDistances* kept = runCorners;
+  if (kept == nullptr || region == nullptr) return measure();
+  // The analysis takes the view's first region of the machine for the part's outside.
+  auto* view = dynamic_cast<CMachineDrawingContainer*>(region->GetParent());
+  const bool first = view != nullptr && view->FindFirstRegion(region->GetLineMachineTool()) == region;
+  std::string key = first ? "contouring outside" : "contouring";
+  if (!AppendExactLines(key, region)) return measure();
+  if (const auto found = kept->find(key); found != kept->end()) return found->second;
+  const std::optional<double> before = LastRunCorners().Find(key);
+  const double d = before ? *before : measure();
+  kept->emplace(std::move(key), d);
+  return d;
+}
+
+double CMillOperationAssigner::SmallestCornerOf(CDrawingPrim* outline, int side) {
+  std::string key;
+  TRegionDistances* kept = runCorners;
+  AppendExactValue(key, side);
+  if (kept != nullptr && !AppendExactLines(key, outline)) kept = nullptr;
+  if (kept != nullptr) {
+    if (const auto found = kept->find(key); found != kept->end()) return found->second;
+    if (const std::optional<double> before = LastRunCorners().Find(key)) {
+      kept->emplace(std::move(key), *before);
+      return *before;
+    }
+  }
+  const double d = SmallestCornerDiameter(outline, side);
+  if (kept != nullptr) kept->emplace(std::move(key), d);
+  return d;
 }

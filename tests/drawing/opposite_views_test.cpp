@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "drawing/opposite_views.h"
 #include "drawing/outline_font.h"
 #include "drawing/profile_regions.h"
+#include "drawing/region_map_stamp.h"
 #include "drawing/spline.h"
 #include "drawing/straight.h"
 #include "drawing/stroke_font.h"
@@ -396,6 +398,58 @@ TEST_F(OppositeViews, ThroughAnswersWithoutTheLinesSettingsAreThoseOfWholeCopies
     for (int i = 0; i < pocket->GetItemsCount(); ++i)
       EXPECT_TRUE(Mill(pocket->GetItem(i))->OwnerLine == static_cast<CMachineDrawingPrim*>(pocket->GetItem(i)));
   }
+}
+
+// A line keeps what the opposite view answered to its through question, so that a design asked
+// again puts no copy there; the kept answer holds only while the line and the opposite view are
+// as they were. After each change the answer must be the one worked out afresh (whole copies are
+// never kept), and each change here moves that answer.
+TEST_F(OppositeViews, KeptThroughAnswersFollowTheLineAndTheOppositeView) {
+  CGroup* outline = Rect(vTop, 0, 0, 100, 60, 10);
+  CCircle* pocket = Circle(vTop, 60, 30, 5, 5);
+  CMachineDrawingContainer& bottom = View(vBottom);
+  CDrawingPrim* under = nullptr;
+  struct TChange {
+    const char* What;
+    std::function<void()> Make;
+  };
+  const std::vector<TChange> changes = {
+      {"as drawn", [] {}},
+      {"a region drawn under the line in the opposite view", [&] { under = Circle(vBottom, 60, 30, 8, 4); }},
+      {"that region's height", [&] { under->SetHeight(1, 7); }},
+      {"the line's height", [&] { pocket->SetHeight(1, 2); }},
+      {"the line moved off the region", [&] { pocket->PositionX = 20; }},
+      {"the region moved under the line again", [&] { static_cast<CCircle*>(under)->PositionX = 20; }},
+      {"the region deleted", [&] { bottom.DeleteRegionGroup(under); }},
+  };
+  bool lastThrough = false;
+  double lastHeight = 0.0;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(changes[i].What);
+    changes[i].Make();
+    double height = -1.0, fresh = -1.0;
+    const bool through = pocket->GetThroughHeight(height);
+    bool freshThrough = false;
+    {
+      CWholeQueryCopies reference;
+      freshThrough = pocket->GetThroughHeight(fresh);
+    }
+    EXPECT_EQ(through, freshThrough);
+    EXPECT_EQ(std::memcmp(&height, &fresh, sizeof height), 0) << height << " against " << fresh;
+    if (i > 0) {
+      EXPECT_TRUE(through != lastThrough || height != lastHeight) << "the change moves no answer";
+    }
+    lastThrough = through;
+    lastHeight = height;
+
+    // Asked again unchanged, the line answers from what it kept: the opposite view is not touched.
+    const std::uint64_t stamp = RegionMapsStamp(bottom);
+    double again = -1.0;
+    EXPECT_EQ(pocket->GetThroughHeight(again), through);
+    EXPECT_EQ(std::memcmp(&again, &height, sizeof again), 0);
+    EXPECT_EQ(RegionMapsStamp(bottom), stamp);
+  }
+  EXPECT_EQ(outline->GetLineHeight(), 10);
 }
 
 TEST_F(OppositeViews, WriteBackSkipsCopiesWhoseSourceIsGone) {

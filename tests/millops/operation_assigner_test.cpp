@@ -16,6 +16,7 @@
 #include "common/recording_dialogs.h"
 #include "drawing/collection.h"
 #include "drawing/collection_operations.h"
+#include "drawing/straight.h"
 #include "experts/expert_error.h"
 #include "foundation/angles.h"
 #include "foundation/adv_thread.h"
@@ -35,6 +36,7 @@
 #include "millops/operation_assigner.h"
 #include "millops/support/mill_view.h"
 #include "millops/tool_search_texts.h"
+#include "regions/region_thickness.h"
 
 #include "millops/support/assigner_fixture.h"
 
@@ -547,6 +549,46 @@ TEST_F(PlanningRunTest, StepsNotBuiltYetLeaveTheirErrorOnTheLinesThatNeedThem) {
   EXPECT_EQ(ErrorOf(hole), UnbuiltStepError("drilling"));
   EXPECT_EQ(ErrorOf(pocket), UnbuiltStepError("wall contouring"));
   EXPECT_EQ(a.SequenceBuilds, 0) << "a part with unplanned lines never passes";
+}
+
+// A run takes the thicknesses the last run measured, but only for outlines whose lines are the
+// same: the pocket drawn twice as large between two runs is measured afresh, and the first run's
+// thickness is gone once a run has not asked it.
+TEST_F(PlanningRunTest, AThicknessComesFromTheLastRunOnlyForTheSameLines) {
+  TestAssigner& a = Load({Tool(1, 6)});
+  PlainSteps(a);
+  a.AddMachine(11, 1, 20);
+  Block(0, 0, 100, 60, 10);
+  CGroup* pocket = Block(10, 10, 30, 20, 5);
+  std::vector<double> measured;
+  a.PlanSteps.BuildVolumeRemovalZones = [&](CMillOperationAssigner& assigner) {
+    measured.push_back(assigner.RegionThickness(pocket));
+    return true;
+  };
+  const auto scale = [&](double by) {
+    for (int i = 0; i < pocket->GetObjCount(); ++i) {
+      auto* line = dynamic_cast<CStraight*>(pocket->GetObj(i));
+      ASSERT_NE(line, nullptr);
+      line->PositionX = line->PositionX * by;
+      line->PositionY = line->PositionY * by;
+      line->DeltaX = line->DeltaX * by;
+      line->DeltaY = line->DeltaY * by;
+      line->UpdateCentre();
+    }
+    pocket->UpdateBounds(true);
+  };
+  a.Assign(0);
+  a.Assign(0);
+  scale(2.0);
+  a.Assign(0);
+  scale(0.5);
+  a.Assign(0);
+  ASSERT_EQ(measured.size(), 4u);
+  EXPECT_NEAR(measured[0], 10.0, 1e-3);
+  EXPECT_EQ(measured[1], measured[0]);
+  EXPECT_NEAR(measured[2], 20.0, 2e-3);
+  EXPECT_EQ(measured[3], measured[0]);
+  EXPECT_EQ(measured[3], CalcRegionThickness(pocket));
 }
 
 TEST_F(PlanningRunTest, TheToolHolderKeepsTheMostUsedToolsUpToItsCapacity) {
