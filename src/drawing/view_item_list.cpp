@@ -35,12 +35,15 @@ void CViewItemIndex::Unlisted(CAbstractDrawingPrim* item) {
 }
 
 void CViewItemIndex::Erase(CAbstractDrawingPrim* item, std::int32_t ident) {
-  const auto range = Idents.equal_range(ident);
-  // The last entry of the item under the ident: entries of equal idents keep their order.
-  for (auto it = range.second; it != range.first;) {
+  // The last entry of the item under the ident: entries of equal idents keep their order. One
+  // search down the tree, from the end of the ident's entries back (mostly the only one).
+  for (auto it = Idents.upper_bound(ident); it != Idents.begin();) {
     --it;
+    if (it->first != ident) return;
     if (it->second == item) {
-      if (std::next(range.first) != range.second) --Repeats;
+      const bool repeated = (it != Idents.begin() && std::prev(it)->first == ident) ||
+                            (std::next(it) != Idents.end() && std::next(it)->first == ident);
+      if (repeated) --Repeats;
       Idents.erase(it);
       return;
     }
