@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "drawing/component_stream.h"
-#include "foundation/block_pool.h"
 
 class CMachineDrawingPrim;
 class CLineMachine;
@@ -99,11 +98,6 @@ public:
   explicit CMachineParams(TComponent* owner = nullptr) : TStreamWritableComponent(owner) {}
   ~CMachineParams() override;
   const char* ClassName() const override { return "CMachineParams"; }
-
-  // Every line has its own, made and freed with it: from the block pool, as the lines are (the
-  // destructor is virtual, so the size given back is the parameters' own class's).
-  static void* operator new(std::size_t size) { return AllocatePoolBlock(size); }
-  static void operator delete(void* block, std::size_t size) noexcept { FreePoolBlock(block, size); }
 
   // Created on first use; subclasses create their own class.
   virtual CMachineOperationParams* GetOperationParams();

@@ -11,33 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "foundation/block_pool.h"
 #include "foundation/lists.h"
 
 class CAbstractDrawingPrim;
-
-// Nodes of the ident index come from the block pool: every line made or deleted adds or takes
-// one, and a chamfer or a trajectory makes tens of thousands; through the general heap each
-// cost a search of its bins, and the freed nodes swelled the heap's quick lists that the next
-// large free then sorts through.
-template <typename T>
-struct TPoolAllocator {
-  using value_type = T;
-  TPoolAllocator() = default;
-  template <typename U>
-  TPoolAllocator(const TPoolAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePoolBlock(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { FreePoolBlock(p, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const TPoolAllocator<U>&) const noexcept {
-    return true;
-  }
-};
 
 // The counts and the ident order of one list's entries (an item listed twice counts twice).
 class CViewItemIndex {
@@ -58,8 +38,7 @@ public:
   // Entries whose item is not auxiliary.
   int GetVisibleCount() const { return Visible; }
   // The entries by ident, in the order they joined among equal idents.
-  using TByIdent = std::multimap<std::int32_t, CAbstractDrawingPrim*, std::less<std::int32_t>,
-                                 TPoolAllocator<std::pair<const std::int32_t, CAbstractDrawingPrim*>>>;
+  using TByIdent = std::multimap<std::int32_t, CAbstractDrawingPrim*>;
   const TByIdent& ByIdent() const {
     Settle();
     return Idents;

@@ -43,95 +43,26 @@ TBlockPool& Pool() {
 
 std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
 
-// Each thread keeps the blocks it gives back on lists of its own and takes from them first,
-// without the shared lock, which cost more than the rest of a block's way. A list that grows
-// long (a thread that frees what others make) goes back to the shared pool whole, and so do a
-// thread's lists when it ends. Plain data without a destructor, so that blocks freed during
-// the destruction of statics still find it; Closed sends them to the shared pool then.
-constexpr int kCachedPerClass = 4096;
-constexpr int kFetched = 32;
-
-struct TThreadCache {
-  TFreeBlock* Free[kClasses];
-  int Count[kClasses];
-  bool Registered;
-  bool Closed;
-};
-
-thread_local TThreadCache tCache{};
-
-// Hands a list to the shared pool.
-void GiveBack(TBlockPool& pool, std::size_t c, TFreeBlock* first) {
-  if (first == nullptr) return;
-  TFreeBlock* last = first;
-  while (last->Next != nullptr) last = last->Next;
-  const std::lock_guard<std::mutex> lock(pool.Lock);
-  last->Next = pool.Free[c];
-  pool.Free[c] = first;
-}
-
-struct TThreadCacheFlush {
-  ~TThreadCacheFlush() {
-    TThreadCache& cache = tCache;
-    cache.Closed = true;
-    TBlockPool& pool = Pool();
-    for (std::size_t c = 0; c < kClasses; ++c) {
-      GiveBack(pool, c, cache.Free[c]);
-      cache.Free[c] = nullptr;
-      cache.Count[c] = 0;
-    }
-  }
-  void Touch() {}
-};
-
-thread_local TThreadCacheFlush tCacheFlush;
-
 }  // namespace
 
 void* AllocatePoolBlock(std::size_t size) {
   if (TESS_POOL_THROUGH_HEAP || size > kLargestPooled) return ::operator new(size);
   const std::size_t c = ClassOf(size);
-  TThreadCache& cache = tCache;
-  if (TFreeBlock* block = cache.Free[c]) {
-    cache.Free[c] = block->Next;
-    --cache.Count[c];
-    return block;
-  }
-  // A thread whose lists went back takes its blocks one by one; any other takes a few at once,
-  // so that the shared lock is taken once for them.
-  const int wanted = cache.Closed ? 1 : kFetched;
-  if (!cache.Closed && !cache.Registered) {
-    // The first blocks this thread keeps: its lists go back when it ends.
-    cache.Registered = true;
-    tCacheFlush.Touch();
-  }
   const std::size_t bytes = (c + 1) * kGranule;
   TBlockPool& pool = Pool();
   const std::lock_guard<std::mutex> lock(pool.Lock);
-  TFreeBlock* taken = nullptr;
-  for (int k = 0; k < wanted; ++k) {
-    TFreeBlock* block = pool.Free[c];
-    if (block != nullptr) {
-      pool.Free[c] = block->Next;
-    } else {
-      if (pool.SlabLeft < bytes) {
-        if (taken != nullptr) break;
-        pool.SlabNext = static_cast<char*>(::operator new(kSlabBytes));
-        pool.SlabLeft = kSlabBytes;
-      }
-      block = reinterpret_cast<TFreeBlock*>(pool.SlabNext);
-      pool.SlabNext += bytes;
-      pool.SlabLeft -= bytes;
-    }
-    if (taken != nullptr) {
-      block->Next = cache.Free[c];
-      cache.Free[c] = block;
-      ++cache.Count[c];
-    } else {
-      taken = block;
-    }
+  if (TFreeBlock* block = pool.Free[c]) {
+    pool.Free[c] = block->Next;
+    return block;
   }
-  return taken;
+  if (pool.SlabLeft < bytes) {
+    pool.SlabNext = static_cast<char*>(::operator new(kSlabBytes));
+    pool.SlabLeft = kSlabBytes;
+  }
+  void* block = pool.SlabNext;
+  pool.SlabNext += bytes;
+  pool.SlabLeft -= bytes;
+  return block;
 }
 
 void FreePoolBlock(void* block, std::size_t size) noexcept {
@@ -140,24 +71,10 @@ void FreePoolBlock(void* block, std::size_t size) noexcept {
     ::operator delete(block);
     return;
   }
+  TBlockPool& pool = Pool();
+  const std::lock_guard<std::mutex> lock(pool.Lock);
   auto* free = static_cast<TFreeBlock*>(block);
   const std::size_t c = ClassOf(size);
-  TThreadCache& cache = tCache;
-  if (cache.Closed) {
-    free->Next = nullptr;
-    GiveBack(Pool(), c, free);
-    return;
-  }
-  if (!cache.Registered) {
-    cache.Registered = true;
-    tCacheFlush.Touch();
-  }
-  if (cache.Count[c] >= kCachedPerClass) {
-    GiveBack(Pool(), c, cache.Free[c]);
-    cache.Free[c] = nullptr;
-    cache.Count[c] = 0;
-  }
-  free->Next = cache.Free[c];
-  cache.Free[c] = free;
-  ++cache.Count[c];
+  free->Next = pool.Free[c];
+  pool.Free[c] = free;
 }
