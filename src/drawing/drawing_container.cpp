@@ -274,15 +274,29 @@ void CDrawingContainer::DeleteGraphics(const std::vector<CGraphic*>& items) {
   TViewItemList<CGraphic>& list = *GraphObjList;
   // Lines deleted together are mostly the newest (a toolpath's scratch): only the list from the
   // first of them on is closed up, found from the end.
+  // Where they stand is noted on the way, so that closing up asks the set no second time.
   int first = list.GetCount();
   std::size_t found = 0;
+  std::vector<int> at;  // descending
+  at.reserve(gone.Size());
   for (int i = list.GetCount() - 1; i >= 0 && found < gone.Size(); --i)
     if (gone.Contains(list[i])) {
       ++found;
       first = i;
+      at.push_back(i);
     }
-  if (found < gone.Size()) first = 0;
-  list.CloseUp(first, [&gone](CGraphic* p) { return !gone.Contains(p); });
+  if (found < gone.Size()) {
+    // Some were not listed (or are listed twice): every entry from the start is asked.
+    list.CloseUp(0, [&gone](CGraphic* p) { return !gone.Contains(p); });
+  } else {
+    // CloseUp asks once per entry from first on, in order: the entries noted are the ones to drop.
+    int next = first;
+    list.CloseUp(first, [&at, &next](CGraphic*) {
+      const bool drop = !at.empty() && at.back() == next++;
+      if (drop) at.pop_back();
+      return !drop;
+    });
+  }
   {
     FlagGuard bulk(DetachingInBulk, true);
     for (CGraphic* p : items) {

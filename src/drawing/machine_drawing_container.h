@@ -8,6 +8,7 @@
 // while the main thread reads them too never sees a half-built map.
 #pragma once
 
+#include <atomic>
 #include <cfloat>
 #include <cstdint>
 #include <memory>
@@ -360,14 +361,15 @@ protected:
   std::vector<CDrawingPrim*> TopLevelItems;
   // Whether the lists, maps and indexes above are all empty, as DrawingChanged found or left
   // them, with nothing built since: every routine that fills one clears the flag. A build adds
-  // thousands of lines one after the other, each a change with nothing to clear.
-  bool DerivedCleared = false;
+  // thousands of lines one after the other, each a change with nothing to clear. Atomic, so that
+  // such a change reads it without taking the map lock (see ItemChanged).
+  std::atomic<bool> DerivedCleared{false};
   // Per map (index 0..22, 23 = all machines): fingerprint at build, round last checked, index.
   std::uint64_t MapFingerprint[kMachineToolTypeCount + 1] = {};
   std::uint64_t MapCheckedRound[kMachineToolTypeCount + 1] = {};
   std::unordered_map<CDrawingPrim*, CRegionMapItem*> MapIndex[kMachineToolTypeCount + 1];
   int SteadyDepth = 0;
-  int ScratchDepth = 0;
+  std::atomic<int> ScratchDepth{0};
   std::unordered_set<const CDrawingPrim*> ScratchItems;
   bool IsScratch(const CDrawingPrim* item) const { return !ScratchItems.empty() && ScratchItems.count(item) != 0; }
 };

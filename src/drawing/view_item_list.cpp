@@ -1,5 +1,6 @@
 #include "drawing/view_item_list.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "drawing/abstract_drawing_prim.h"
@@ -20,11 +21,47 @@ void CViewItemIndex::Listed(CAbstractDrawingPrim* item) {
 }
 
 void CViewItemIndex::Insert(CAbstractDrawingPrim* item, std::int32_t ident) {
-  // A new entry goes behind the others of its ident. New items take idents above every other,
-  // so most entries go last: put there from the end without a search down the tree.
+  Tidy();
+  if (Tail.empty() ? Idents.empty() || std::prev(Idents.end())->first < ident : Tail.back().Ident <= ident) {
+    // The last entry of the tail is not erased (Tidy): an equal ident there is a repeat.
+    if (!Tail.empty() && Tail.back().Ident == ident) ++Repeats;
+    Tail.push_back({ident, item});
+    return;
+  }
+  // Every ident of the tree lies below every ident of the tail.
+  if (!Tail.empty() && Tail.front().Ident <= ident) Settle();
+  // A new entry goes behind the others of its ident. Most go last: put there from the end
+  // without a search down the tree.
   const bool last = Idents.empty() || std::prev(Idents.end())->first <= ident;
   const auto it = last ? Idents.emplace_hint(Idents.end(), ident, item) : Idents.emplace(ident, item);
   if (it != Idents.begin() && std::prev(it)->first == ident) ++Repeats;
+}
+
+std::pair<CViewItemIndex::TTail::iterator, CViewItemIndex::TTail::iterator> CViewItemIndex::TailRange(
+    std::int32_t ident) const {
+  const auto below = [](const TTailEntry& e, std::int32_t v) { return e.Ident < v; };
+  const auto first = std::lower_bound(Tail.begin(), Tail.end(), ident, below);
+  auto last = first;
+  while (last != Tail.end() && last->Ident == ident) ++last;
+  return {first, last};
+}
+
+void CViewItemIndex::Settle() const {
+  for (const TTailEntry& e : Tail)
+    if (e.Item != nullptr) Idents.emplace_hint(Idents.end(), e.Ident, e.Item);
+  Tail.clear();
+  TailErased = 0;
+}
+
+void CViewItemIndex::Tidy() {
+  while (!Tail.empty() && Tail.back().Item == nullptr) {
+    Tail.pop_back();
+    --TailErased;
+  }
+  if (TailErased > 64 && 2 * TailErased > Tail.size()) {
+    std::erase_if(Tail, [](const TTailEntry& e) { return e.Item == nullptr; });
+    TailErased = 0;
+  }
 }
 
 void CViewItemIndex::Unlisted(CAbstractDrawingPrim* item) {
@@ -35,12 +72,31 @@ void CViewItemIndex::Unlisted(CAbstractDrawingPrim* item) {
 }
 
 void CViewItemIndex::Erase(CAbstractDrawingPrim* item, std::int32_t ident) {
-  const auto range = Idents.equal_range(ident);
-  // The last entry of the item under the ident: entries of equal idents keep their order.
-  for (auto it = range.second; it != range.first;) {
+  if (!Tail.empty() && Tail.front().Ident <= ident) {
+    // On the tail, if anywhere: the last entry of the item under the ident.
+    const auto [first, last] = TailRange(ident);
+    for (auto it = last; it != first;) {
+      --it;
+      if (it->Item != item) continue;
+      int others = 0;
+      for (auto e = first; e != last; ++e) others += e != it && e->Item != nullptr ? 1 : 0;
+      if (others > 0) --Repeats;
+      it->Item = nullptr;
+      ++TailErased;
+      Tidy();
+      return;
+    }
+    return;
+  }
+  // The last entry of the item under the ident: entries of equal idents keep their order. One
+  // search down the tree, from the end of the ident's entries back (mostly the only one).
+  for (auto it = Idents.upper_bound(ident); it != Idents.begin();) {
     --it;
+    if (it->first != ident) return;
     if (it->second == item) {
-      if (std::next(range.first) != range.second) --Repeats;
+      const bool repeated = (it != Idents.begin() && std::prev(it)->first == ident) ||
+                            (std::next(it) != Idents.end() && std::next(it)->first == ident);
+      if (repeated) --Repeats;
       Idents.erase(it);
       return;
     }
@@ -59,6 +115,7 @@ void CViewItemIndex::AuxiliaryChanged(CAbstractDrawingPrim* item, bool auxiliary
 }
 
 void CViewItemIndex::ForgetAll() {
+  Settle();
   for (auto& [ident, item] : Idents) {
     item->ListedBy = nullptr;
     item->Listings = 0;
@@ -70,6 +127,19 @@ void CViewItemIndex::ForgetAll() {
 
 CAbstractDrawingPrim* CViewItemIndex::OnlyItemOf(std::int32_t ident, bool& several) const {
   several = false;
+  if (!Tail.empty() && Tail.front().Ident <= ident) {
+    const auto [first, last] = TailRange(ident);
+    CAbstractDrawingPrim* only = nullptr;
+    for (auto e = first; e != last; ++e) {
+      if (e->Item == nullptr) continue;
+      if (only != nullptr) {
+        several = true;
+        return nullptr;
+      }
+      only = e->Item;
+    }
+    return only;
+  }
   const auto range = Idents.equal_range(ident);
   if (range.first == range.second) return nullptr;
   if (std::next(range.first) != range.second) {
@@ -80,6 +150,12 @@ CAbstractDrawingPrim* CViewItemIndex::OnlyItemOf(std::int32_t ident, bool& sever
 }
 
 std::int32_t CViewItemIndex::HighestIdentIn(std::int32_t first, std::int32_t last) const {
+  // The highest entry of the tail at or below last; below it, the tree's idents lie lower still.
+  const auto above = [](std::int32_t v, const TTailEntry& e) { return v < e.Ident; };
+  for (auto it = std::upper_bound(Tail.begin(), Tail.end(), last, above); it != Tail.begin();) {
+    --it;
+    if (it->Item != nullptr) return it->Ident >= first ? it->Ident : first - 1;
+  }
   auto it = Idents.upper_bound(last);
   if (it == Idents.begin()) return first - 1;
   --it;

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "foundation/lists.h"
 
@@ -37,7 +39,10 @@ public:
   int GetVisibleCount() const { return Visible; }
   // The entries by ident, in the order they joined among equal idents.
   using TByIdent = std::multimap<std::int32_t, CAbstractDrawingPrim*>;
-  const TByIdent& ByIdent() const { return Idents; }
+  const TByIdent& ByIdent() const {
+    Settle();
+    return Idents;
+  }
   // The one item of the ident, null when there is none; several entries of the ident (other
   // items, or the item twice) answer null too and set several.
   CAbstractDrawingPrim* OnlyItemOf(std::int32_t ident, bool& several) const;
@@ -52,9 +57,28 @@ public:
 private:
   void Erase(CAbstractDrawingPrim* item, std::int32_t ident);
   void Insert(CAbstractDrawingPrim* item, std::int32_t ident);
+  // Entries of the tail; an erased one keeps its ident and loses its item until it is dropped.
+  struct TTailEntry {
+    std::int32_t Ident;
+    CAbstractDrawingPrim* Item;
+  };
+  using TTail = std::vector<TTailEntry>;
+  // The tail's entries of the ident.
+  std::pair<TTail::iterator, TTail::iterator> TailRange(std::int32_t ident) const;
+  // Moves the tail's entries into the tree.
+  void Settle() const;
+  // Drops erased entries from the end of the tail, and all of them when they are many.
+  void Tidy();
 
   int Visible = 0;
-  TByIdent Idents;
+  // New items take idents above every other, one after the other: their entries go on a tail
+  // in ident order, above every ident of the tree, which costs no node and no search down the
+  // tree; an entry that would not go last, and a walk of the whole order, move the tail into
+  // the tree first.
+  mutable TByIdent Idents;
+  mutable TTail Tail;
+  // Erased entries on the tail.
+  mutable std::size_t TailErased = 0;
   // Entries whose ident an earlier entry has too.
   std::size_t Repeats = 0;
   // Set once another list has taken over an item of this one.

@@ -57,7 +57,13 @@ public:
 
 private:
   std::size_t Home(const void* p) const {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> shift_);
+    // Blocks of one pool lie at a fixed stride: the bits are mixed before the top ones are
+    // taken, as one multiplication leaves runs of such addresses clustered in the table.
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(p);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   void Grow() {
     std::vector<const void*> old = std::move(slots_);

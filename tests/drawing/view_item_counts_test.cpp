@@ -3,6 +3,7 @@
 // flags, deletions, undo and redo, renumbering, ungrouping, restacking, pasting, a stream load,
 // clearing) they answer what a walk of the lists answers.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -28,21 +29,26 @@ T* FirstOfIdent(const TList& list, std::int32_t ident) {
 void ExpectAnswersMatchLists(CDrawingContainer& view, const std::string& step) {
   SCOPED_TRACE(step);
   int lines = 0, groups = 0;
-  std::int32_t highest = 0;
+  std::int32_t highest = 0, highestLine = -1, highestGroup = kFirstGroupIdent - 1;
   for (CGraphic* p : *view.GraphObjList) {
     lines += p->Auxiliary ? 0 : 1;
     highest = std::max(highest, p->GetIdent());
+    highestLine = std::max(highestLine, p->GetIdent());
     EXPECT_EQ(view.FindObjByIdent(p->GetIdent()), (FirstOfIdent<CGraphic>(*view.GraphObjList, p->GetIdent())));
     EXPECT_TRUE(view.Contains(p));
   }
   for (CGroup* g : *view.GroupObjList) {
     groups += g->Auxiliary ? 0 : 1;
     highest = std::max(highest, g->GetIdent());
+    highestGroup = std::max(highestGroup, g->GetIdent());
     EXPECT_EQ(view.FindGroupByIdent(g->GetIdent()), (FirstOfIdent<CGroup>(*view.GroupObjList, g->GetIdent())));
     EXPECT_TRUE(view.Contains(g));
   }
   EXPECT_EQ(view.CountVisibleObjects(), lines);
   EXPECT_EQ(view.CountVisibleGroups(), groups);
+  // The highest idents, asked before the walk of the ident order below.
+  EXPECT_EQ(view.GraphObjList->GetIndex().HighestIdentIn(0, kMaxPrimitiveIdent), highestLine);
+  EXPECT_EQ(view.GroupObjList->GetIndex().HighestIdentIn(kFirstGroupIdent, INT32_MAX), highestGroup);
   // The ident order holds the entries of the list, each once, and nothing else.
   auto entries = [](const auto& list) {
     std::vector<std::pair<std::int32_t, const void*>> out;
@@ -174,6 +180,22 @@ TEST_F(ViewItemCountsTest, CountsAndLookupsFollowEveryEdit) {
          view.InsertObjectsFromStream(&record, true, true);
        }},
       {"undo of the paste", [&] { view.Undo(); }},
+      {"two hundred lines drawn and most of them deleted out of order, in one go and one by one",
+       [&] {
+         const int before = view.GetGraphObjCount();
+         for (int i = 0; i < 200; ++i) Draw(400.0 + i);
+         std::vector<CGraphic*> batch;
+         for (int i = 0; i < 200; i += 3) batch.push_back(Line(before + i));
+         view.DeleteGraphics(batch);
+         for (int k = 0; k < 120; ++k) view.DeleteItem(Line(before + (k * 37) % (view.GetGraphObjCount() - before)));
+       }},
+      {"a line in the middle deleted and one drawn, both undone: the line is back below newer ones",
+       [&] {
+         view.DeleteItem(Line(view.GetGraphObjCount() / 2));
+         Draw(700.0);
+         view.Undo();
+         view.Undo();
+       }},
       {"cleared", [&] { view.ClearAll(); }},
   };
   for (const TEdit& edit : edits) {
