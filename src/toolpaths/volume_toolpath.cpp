@@ -208,15 +208,24 @@ bool IsPlainLinesGroup(CMachineDrawingContainer* view, CDrawingPrim* item) {
   return true;
 }
 
+// Whether a loop's outline cannot be had (the polygon of its box stands in for it).
+bool IsBrokenLoop(CDrawingPrim* loop) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  const CPolygon* polygon = loop->GetPolygon();
+  return polygon == nullptr || loop->FictPolygon || polygon->PointCount < 3;
+}
+
 // The polygons of the loops a trajectory builder makes round the item at the offset.
 // The trajectory builder works on a copy of its own, and yet an outward offset of a loop of the
 // path may take the loop itself out of the view: anything but a plain group of lines (whose
 // lines the builder remakes from their geometry) is given a copy, and whatever is made goes
 // when the polygons are had.
-// A working copy of the item the builder may take (never make) is given as shared.
+// A working copy of the item the builder may take (never make) is given as shared. broken, when
+// given, tells whether a loop came out broken (its polygon is then its box).
 std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* view, CDrawingPrim* item,
                                                       double offset, bool inside,
-                                                      CTrajectoryWorkingCopy* shared = nullptr) {
+                                                      CTrajectoryWorkingCopy* shared = nullptr,
+                                                      bool* broken = nullptr) {
   std::vector<std::unique_ptr<CPolygon>> polygons;
   CToolpathBuildScope scope(view);
   const bool plain = IsPlainLinesGroup(view, item);
@@ -227,17 +236,11 @@ std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* 
   if (builder.FTrajectories == nullptr) return polygons;
   for (CDrawingPrim* loop : *builder.FTrajectories) {
     std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    if (broken != nullptr && IsBrokenLoop(loop)) *broken = true;
     const CPolygon* polygon = loop->GetPolygon();
     if (polygon != nullptr && polygon->PointCount >= 3) polygons.push_back(std::make_unique<CPolygon>(*polygon));
   }
   return polygons;
-}
-
-// Whether a loop's outline cannot be had (the polygon of its box stands in for it).
-bool IsBrokenLoop(CDrawingPrim* loop) {
-  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
-  const CPolygon* polygon = loop->GetPolygon();
-  return polygon == nullptr || loop->FictPolygon || polygon->PointCount < 3;
 }
 
 // What the tool reaches along a straight from a to b: the points within reach of it, as a polygon
@@ -335,10 +338,21 @@ std::vector<T2DPoint> ChordPoints(CGraphic* move) {
   return {PointOf(move, 0), PointOf(move, 1)};
 }
 
+// The pieces less what the tool reaches along the moves of the path (in chords).
+void SubtractReachAlong(std::vector<std::unique_ptr<CPolygon>>& pieces, CDrawingPrim* path, double reach) {
+  for (CGraphic* move : MovesOf(path)) {
+    const std::vector<T2DPoint> points = ChordPoints(move);
+    for (std::size_t k = 1; k < points.size() && !pieces.empty(); ++k) {
+      CPolygon along = StraightReach(points[k - 1], points[k], reach);
+      SubtractReach(pieces, along);
+    }
+  }
+}
+
 // What the ring's tool leaves inside it, told by polygons where the trajectory builder cannot
-// offset the ring (it gives up on some rings of outlines drawn in many short straights): the
-// ring's area less what the tool reaches along each of its moves. Nothing for a ring too narrow
-// to hold a spot that its tool misses.
+// offset the ring or gives a broken loop (it gives up on some rings of outlines drawn in many
+// short straights): the ring's area less what the tool reaches along each of its moves. Nothing
+// for a ring too narrow to hold a spot that its tool misses.
 std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawingPrim* ring) {
   const double d = c.D;
   std::vector<std::unique_ptr<CPolygon>> pieces;
@@ -350,13 +364,7 @@ std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawin
     if (IsBrokenLoop(ring)) return pieces;
     pieces.push_back(std::make_unique<CPolygon>(*ring->GetPolygon()));
   }
-  for (CGraphic* move : MovesOf(ring)) {
-    const std::vector<T2DPoint> points = ChordPoints(move);
-    for (std::size_t k = 1; k < points.size() && !pieces.empty(); ++k) {
-      CPolygon reach = StraightReach(points[k - 1], points[k], d * 0.5);
-      SubtractReach(pieces, reach);
-    }
-  }
+  SubtractReachAlong(pieces, ring, d * 0.5);
   return pieces;
 }
 
@@ -368,11 +376,32 @@ std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawin
 void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
                    CTrajectoryWorkingCopy* ringCopy, CDrawingPrim* across = nullptr) {
   const double d = c.D;
-  std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy);
-  if (pieces.empty()) pieces = UnreachedInsideRing(c, ring);
+  bool insetBroken = false;
+  std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy, &insetBroken);
+  // A broken loop stands in by its box, and a pass across the box less the next ring's reach
+  // misses spots between its turns: where the ring's own outline can be had, polygons tell.
+  if (insetBroken || pieces.empty()) {
+    std::vector<std::unique_ptr<CPolygon>> unreached = UnreachedInsideRing(c, ring);
+    if (!unreached.empty() || pieces.empty()) pieces = std::move(unreached);
+  }
   if (pieces.empty()) return;
-  for (CDrawingPrim* loop : next)
-    for (std::unique_ptr<CPolygon>& reach : OffsetPolygons(c.View, loop, d * 0.5, false)) SubtractReach(pieces, *reach);
+  for (CDrawingPrim* loop : next) {
+    bool broken = false;
+    std::vector<std::unique_ptr<CPolygon>> reaches = OffsetPolygons(c.View, loop, d * 0.5, false, nullptr, &broken);
+    // A broken loop of the offset stands in by its box, which took every spot near the loop
+    // with it (a spike's middle between a ring's sides, which the next ring does not enter):
+    // then the loop's own area and what its tool reaches along it are taken instead.
+    if (broken && !IsBrokenLoop(loop)) {
+      {
+        std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+        CPolygon inside(*loop->GetPolygon());
+        SubtractReach(pieces, inside);
+      }
+      SubtractReachAlong(pieces, loop, d * 0.5);
+      continue;
+    }
+    for (std::unique_ptr<CPolygon>& reach : reaches) SubtractReach(pieces, *reach);
+  }
   if (across != nullptr) {
     for (CGraphic* move : MovesOf(across)) {
       if (ColourOf(move) != c.Work || !IsExactly(move, typeid(CStraight))) continue;
