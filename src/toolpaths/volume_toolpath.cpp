@@ -438,16 +438,16 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
   }
 }
 
-// FindLeftovers where the rings looked for none before: a search that finds nothing leaves the
-// view and its ident counters as it found them, so that the moves made after it keep theirs.
+// FindLeftovers that leaves the view and its ident counters as it found them when it finds
+// nothing, so that the moves made after it keep theirs whether or not the search ran.
 void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
-                       CDrawingPrim* across) {
+                       CDrawingPrim* across, CTrajectoryWorkingCopy* ringCopy = nullptr) {
   const std::size_t before = c.Leftovers.size();
   const CKeepIdentCounters idents(c.View);
   CDrawingPrim* found = nullptr;
   {
     CToolpathBuildScope scope(c.View);
-    FindLeftovers(c, ring, next, nullptr, across);
+    FindLeftovers(c, ring, next, ringCopy, across);
     if (c.Leftovers.size() == before) return;
     // The passes found outlive the scope in a group of their own.
     std::vector<CGraphic*> moves;
@@ -525,9 +525,10 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
       }
       if (c.KeepFirstRing && ring == outline && allowance >= 0 && full == nullptr) KeepFirstRing(c, loops);
     }
-    if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops, &ringCopy);
+    if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr)
+      FindMoreLeftovers(c, ring, loops, nullptr, &ringCopy);
     // A loop cleared on its own (a negative allowance) is a ring as well: its leftovers are
-    // looked for too, a search that finds none leaving the idents as they were.
+    // looked for too.
     if (ring == outline && allowance < 0 && !loops.empty() && LoneFullArc(ring) == nullptr)
       FindMoreLeftovers(c, ring, loops, nullptr);
     ringCopy.Drop();
