@@ -376,6 +376,7 @@ std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawin
 void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
                    CTrajectoryWorkingCopy* ringCopy, CDrawingPrim* across = nullptr) {
   const double d = c.D;
+  if (across == nullptr && next.size() == 1 && RingLeavesNothing(ring, next.front(), d)) return;
   bool insetBroken = false;
   std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy, &insetBroken);
   // A broken loop stands in by its box, and a pass across the box less the next ring's reach
@@ -439,7 +440,8 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
 }
 
 // FindLeftovers that leaves the view and its ident counters as it found them when it finds
-// nothing, so that the moves made after it keep theirs whether or not the search ran.
+// nothing, so that the moves made after it keep theirs whether or not the search ran (a ring
+// that provably leaves nothing skips it).
 void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
                        CDrawingPrim* across, CTrajectoryWorkingCopy* ringCopy = nullptr) {
   const std::size_t before = c.Leftovers.size();
@@ -958,6 +960,85 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
 }
 
 }  // namespace
+
+// Whether the ring provably leaves nothing for FindLeftovers to find beside its one next loop,
+// told from the two outlines alone. When the next loop encloses a convex area K, a spot p the
+// search would find (more than D/2 inside the ring and more than D/2 from K) lies on the ray
+// from its nearest point of K through p, and every point of that ray beyond p keeps that point
+// of K as its nearest; where the ray leaves the ring, at least D/2 past p, the ring lies at
+// least D from K. So a ring whose every point lies well within D of K leaves nothing: as far as
+// K is convex, the distance to it is at its largest at a straight's ends, and the outline's
+// points tell. The margin covers the outlines' chords and the offsets' own rounding. In doubt
+// (a broken loop, a loop that is not convex, a point farther out): false, and the search runs.
+bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
+  const double reach = 0.9 * d;
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  const CPolygon* outer = ring->GetPolygon();
+  const CPolygon* inner = next->GetPolygon();
+  if (outer == nullptr || inner == nullptr || ring->FictPolygon || next->FictPolygon) return false;
+  if (outer->PointCount < 3 || inner->PointCount < 3) return false;
+  const std::size_t m = static_cast<std::size_t>(inner->PointCount);
+  auto at = [&](const CPolygon* polygon, std::size_t i) {
+    return T2DPoint{polygon->Points[i].x, polygon->Points[i].y};
+  };
+  // Convex: every turn between two edges of some length goes the same way (a turn of a
+  // millionth of a radian against it is the points' rounding).
+  int sense = 0;
+  T2DPoint prev = at(inner, m - 1), cur{};
+  std::size_t k = 0;
+  for (; k < m; ++k) {
+    if (Distance(at(inner, k), prev) > 1e-9) break;
+  }
+  if (k == m) return false;
+  cur = at(inner, k);
+  for (std::size_t step = 1; step <= m; ++step) {
+    const T2DPoint following = at(inner, (k + step) % m);
+    const double ax = cur.x - prev.x, ay = cur.y - prev.y;
+    const double bx = following.x - cur.x, by = following.y - cur.y;
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (lb <= 1e-9) continue;
+    const double turn = (ax * by - ay * bx) / (la * lb);
+    if (std::fabs(turn) > 1e-6) {
+      const int s = turn > 0 ? 1 : -1;
+      if (sense != 0 && s != sense) return false;
+      sense = s;
+    }
+    prev = cur;
+    cur = following;
+  }
+  // The loop's edges in cells of the reach, each in every cell its box meets: an edge within the
+  // reach of a point lies in the point's cell or one beside it.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  next->GetBounds(x0, y0, x1, y1);
+  const auto cellOf = [&](double v, double origin) { return static_cast<long long>(std::floor((v - origin) / reach)); };
+  const long long columns = cellOf(x1, x0) + 3;
+  std::unordered_map<long long, std::vector<std::size_t>> cells;
+  for (std::size_t i = 0; i < m; ++i) {
+    const T2DPoint a = at(inner, i), b = at(inner, (i + 1) % m);
+    const long long cx0 = cellOf(std::min(a.x, b.x), x0), cx1 = cellOf(std::max(a.x, b.x), x0);
+    const long long cy0 = cellOf(std::min(a.y, b.y), y0), cy1 = cellOf(std::max(a.y, b.y), y0);
+    for (long long cy = cy0; cy <= cy1; ++cy)
+      for (long long cx = cx0; cx <= cx1; ++cx) cells[cy * columns + cx].push_back(i);
+  }
+  for (std::size_t j = 0; j < static_cast<std::size_t>(outer->PointCount); ++j) {
+    const T2DPoint p = at(outer, j);
+    const long long cx = cellOf(p.x, x0), cy = cellOf(p.y, y0);
+    if (cx < -1 || cx > columns - 2 || cy < -1) return false;
+    bool near = false;
+    for (long long dy = -1; dy <= 1 && !near; ++dy)
+      for (long long dx = -1; dx <= 1 && !near; ++dx) {
+        const auto found = cells.find((cy + dy) * columns + cx + dx);
+        if (found == cells.end()) continue;
+        for (std::size_t i : found->second)
+          if (PointSegmentDistance(p, at(inner, i), at(inner, (i + 1) % m)) < reach) {
+            near = true;
+            break;
+          }
+      }
+    if (!near) return false;
+  }
+  return true;
+}
 
 CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
                           const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,
