@@ -973,10 +973,10 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
 bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
   const double reach = 0.9 * d;
   std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
-  const CPolygon* outer = ring->GetPolygon();
+  // The next loop's outline first: most loops are not convex, and the ring's outline is then
+  // never needed.
   const CPolygon* inner = next->GetPolygon();
-  if (outer == nullptr || inner == nullptr || ring->FictPolygon || next->FictPolygon) return false;
-  if (outer->PointCount < 3 || inner->PointCount < 3) return false;
+  if (inner == nullptr || next->FictPolygon || inner->PointCount < 3) return false;
   const std::size_t m = static_cast<std::size_t>(inner->PointCount);
   auto at = [&](const CPolygon* polygon, std::size_t i) {
     return T2DPoint{polygon->Points[i].x, polygon->Points[i].y};
@@ -1006,6 +1006,8 @@ bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
     prev = cur;
     cur = following;
   }
+  const CPolygon* outer = ring->GetPolygon();
+  if (outer == nullptr || ring->FictPolygon || outer->PointCount < 3) return false;
   // The loop's edges in cells of the reach, each in every cell its box meets: an edge within the
   // reach of a point lies in the point's cell or one beside it.
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
