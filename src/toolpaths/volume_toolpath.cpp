@@ -208,15 +208,24 @@ bool IsPlainLinesGroup(CMachineDrawingContainer* view, CDrawingPrim* item) {
   return true;
 }
 
+// Whether a loop's outline cannot be had (the polygon of its box stands in for it).
+bool IsBrokenLoop(CDrawingPrim* loop) {
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  const CPolygon* polygon = loop->GetPolygon();
+  return polygon == nullptr || loop->FictPolygon || polygon->PointCount < 3;
+}
+
 // The polygons of the loops a trajectory builder makes round the item at the offset.
 // The trajectory builder works on a copy of its own, and yet an outward offset of a loop of the
 // path may take the loop itself out of the view: anything but a plain group of lines (whose
 // lines the builder remakes from their geometry) is given a copy, and whatever is made goes
 // when the polygons are had.
-// A working copy of the item the builder may take (never make) is given as shared.
+// A working copy of the item the builder may take (never make) is given as shared. broken, when
+// given, tells whether a loop came out broken (its polygon is then its box).
 std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* view, CDrawingPrim* item,
                                                       double offset, bool inside,
-                                                      CTrajectoryWorkingCopy* shared = nullptr) {
+                                                      CTrajectoryWorkingCopy* shared = nullptr,
+                                                      bool* broken = nullptr) {
   std::vector<std::unique_ptr<CPolygon>> polygons;
   CToolpathBuildScope scope(view);
   const bool plain = IsPlainLinesGroup(view, item);
@@ -227,17 +236,11 @@ std::vector<std::unique_ptr<CPolygon>> OffsetPolygons(CMachineDrawingContainer* 
   if (builder.FTrajectories == nullptr) return polygons;
   for (CDrawingPrim* loop : *builder.FTrajectories) {
     std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+    if (broken != nullptr && IsBrokenLoop(loop)) *broken = true;
     const CPolygon* polygon = loop->GetPolygon();
     if (polygon != nullptr && polygon->PointCount >= 3) polygons.push_back(std::make_unique<CPolygon>(*polygon));
   }
   return polygons;
-}
-
-// Whether a loop's outline cannot be had (the polygon of its box stands in for it).
-bool IsBrokenLoop(CDrawingPrim* loop) {
-  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
-  const CPolygon* polygon = loop->GetPolygon();
-  return polygon == nullptr || loop->FictPolygon || polygon->PointCount < 3;
 }
 
 // What the tool reaches along a straight from a to b: the points within reach of it, as a polygon
@@ -335,10 +338,21 @@ std::vector<T2DPoint> ChordPoints(CGraphic* move) {
   return {PointOf(move, 0), PointOf(move, 1)};
 }
 
+// The pieces less what the tool reaches along the moves of the path (in chords).
+void SubtractReachAlong(std::vector<std::unique_ptr<CPolygon>>& pieces, CDrawingPrim* path, double reach) {
+  for (CGraphic* move : MovesOf(path)) {
+    const std::vector<T2DPoint> points = ChordPoints(move);
+    for (std::size_t k = 1; k < points.size() && !pieces.empty(); ++k) {
+      CPolygon along = StraightReach(points[k - 1], points[k], reach);
+      SubtractReach(pieces, along);
+    }
+  }
+}
+
 // What the ring's tool leaves inside it, told by polygons where the trajectory builder cannot
-// offset the ring (it gives up on some rings of outlines drawn in many short straights): the
-// ring's area less what the tool reaches along each of its moves. Nothing for a ring too narrow
-// to hold a spot that its tool misses.
+// offset the ring or gives a broken loop (it gives up on some rings of outlines drawn in many
+// short straights): the ring's area less what the tool reaches along each of its moves. Nothing
+// for a ring too narrow to hold a spot that its tool misses.
 std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawingPrim* ring) {
   const double d = c.D;
   std::vector<std::unique_ptr<CPolygon>> pieces;
@@ -350,13 +364,7 @@ std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawin
     if (IsBrokenLoop(ring)) return pieces;
     pieces.push_back(std::make_unique<CPolygon>(*ring->GetPolygon()));
   }
-  for (CGraphic* move : MovesOf(ring)) {
-    const std::vector<T2DPoint> points = ChordPoints(move);
-    for (std::size_t k = 1; k < points.size() && !pieces.empty(); ++k) {
-      CPolygon reach = StraightReach(points[k - 1], points[k], d * 0.5);
-      SubtractReach(pieces, reach);
-    }
-  }
+  SubtractReachAlong(pieces, ring, d * 0.5);
   return pieces;
 }
 
@@ -368,11 +376,33 @@ std::vector<std::unique_ptr<CPolygon>> UnreachedInsideRing(TClearing& c, CDrawin
 void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
                    CTrajectoryWorkingCopy* ringCopy, CDrawingPrim* across = nullptr) {
   const double d = c.D;
-  std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy);
-  if (pieces.empty()) pieces = UnreachedInsideRing(c, ring);
+  if (across == nullptr && next.size() == 1 && RingLeavesNothing(ring, next.front(), d)) return;
+  bool insetBroken = false;
+  std::vector<std::unique_ptr<CPolygon>> pieces = OffsetPolygons(c.View, ring, d * 0.5, true, ringCopy, &insetBroken);
+  // A broken loop stands in by its box, and a pass across the box less the next ring's reach
+  // misses spots between its turns: where the ring's own outline can be had, polygons tell.
+  if (insetBroken || pieces.empty()) {
+    std::vector<std::unique_ptr<CPolygon>> unreached = UnreachedInsideRing(c, ring);
+    if (!unreached.empty() || pieces.empty()) pieces = std::move(unreached);
+  }
   if (pieces.empty()) return;
-  for (CDrawingPrim* loop : next)
-    for (std::unique_ptr<CPolygon>& reach : OffsetPolygons(c.View, loop, d * 0.5, false)) SubtractReach(pieces, *reach);
+  for (CDrawingPrim* loop : next) {
+    bool broken = false;
+    std::vector<std::unique_ptr<CPolygon>> reaches = OffsetPolygons(c.View, loop, d * 0.5, false, nullptr, &broken);
+    // A broken loop of the offset stands in by its box, which took every spot near the loop
+    // with it (a spike's middle between a ring's sides, which the next ring does not enter):
+    // then the loop's own area and what its tool reaches along it are taken instead.
+    if (broken && !IsBrokenLoop(loop)) {
+      {
+        std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+        CPolygon inside(*loop->GetPolygon());
+        SubtractReach(pieces, inside);
+      }
+      SubtractReachAlong(pieces, loop, d * 0.5);
+      continue;
+    }
+    for (std::unique_ptr<CPolygon>& reach : reaches) SubtractReach(pieces, *reach);
+  }
   if (across != nullptr) {
     for (CGraphic* move : MovesOf(across)) {
       if (ColourOf(move) != c.Work || !IsExactly(move, typeid(CStraight))) continue;
@@ -409,16 +439,17 @@ void FindLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingP
   }
 }
 
-// FindLeftovers where the rings looked for none before: a search that finds nothing leaves the
-// view and its ident counters as it found them, so that the moves made after it keep theirs.
+// FindLeftovers that leaves the view and its ident counters as it found them when it finds
+// nothing, so that the moves made after it keep theirs whether or not the search ran (a ring
+// that provably leaves nothing skips it).
 void FindMoreLeftovers(TClearing& c, CDrawingPrim* ring, const std::vector<CDrawingPrim*>& next,
-                       CDrawingPrim* across) {
+                       CDrawingPrim* across, CTrajectoryWorkingCopy* ringCopy = nullptr) {
   const std::size_t before = c.Leftovers.size();
   const CKeepIdentCounters idents(c.View);
   CDrawingPrim* found = nullptr;
   {
     CToolpathBuildScope scope(c.View);
-    FindLeftovers(c, ring, next, nullptr, across);
+    FindLeftovers(c, ring, next, ringCopy, across);
     if (c.Leftovers.size() == before) return;
     // The passes found outlive the scope in a group of their own.
     std::vector<CGraphic*> moves;
@@ -496,9 +527,10 @@ void ClearPocketByRings(TClearing& c, CDrawingPrim* outline, double allowance) {
       }
       if (c.KeepFirstRing && ring == outline && allowance >= 0 && full == nullptr) KeepFirstRing(c, loops);
     }
-    if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr) FindLeftovers(c, ring, loops, &ringCopy);
+    if (ring != outline && !loops.empty() && LoneFullArc(ring) == nullptr)
+      FindMoreLeftovers(c, ring, loops, nullptr, &ringCopy);
     // A loop cleared on its own (a negative allowance) is a ring as well: its leftovers are
-    // looked for too, a search that finds none leaving the idents as they were.
+    // looked for too.
     if (ring == outline && allowance < 0 && !loops.empty() && LoneFullArc(ring) == nullptr)
       FindMoreLeftovers(c, ring, loops, nullptr);
     ringCopy.Drop();
@@ -928,6 +960,87 @@ CDrawingPrim* BuildClearing(CMachineDrawingContainer* view, CDrawingPrim* outlin
 }
 
 }  // namespace
+
+// Whether the ring provably leaves nothing for FindLeftovers to find beside its one next loop,
+// told from the two outlines alone. When the next loop encloses a convex area K, a spot p the
+// search would find (more than D/2 inside the ring and more than D/2 from K) lies on the ray
+// from its nearest point of K through p, and every point of that ray beyond p keeps that point
+// of K as its nearest; where the ray leaves the ring, at least D/2 past p, the ring lies at
+// least D from K. So a ring whose every point lies well within D of K leaves nothing: as far as
+// K is convex, the distance to it is at its largest at a straight's ends, and the outline's
+// points tell. The margin covers the outlines' chords and the offsets' own rounding. In doubt
+// (a broken loop, a loop that is not convex, a point farther out): false, and the search runs.
+bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
+  const double reach = 0.9 * d;
+  std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
+  // The next loop's outline first: most loops are not convex, and the ring's outline is then
+  // never needed.
+  const CPolygon* inner = next->GetPolygon();
+  if (inner == nullptr || next->FictPolygon || inner->PointCount < 3) return false;
+  const std::size_t m = static_cast<std::size_t>(inner->PointCount);
+  auto at = [&](const CPolygon* polygon, std::size_t i) {
+    return T2DPoint{polygon->Points[i].x, polygon->Points[i].y};
+  };
+  // Convex: every turn between two edges of some length goes the same way (a turn of a
+  // millionth of a radian against it is the points' rounding).
+  int sense = 0;
+  T2DPoint prev = at(inner, m - 1), cur{};
+  std::size_t k = 0;
+  for (; k < m; ++k) {
+    if (Distance(at(inner, k), prev) > 1e-9) break;
+  }
+  if (k == m) return false;
+  cur = at(inner, k);
+  for (std::size_t step = 1; step <= m; ++step) {
+    const T2DPoint following = at(inner, (k + step) % m);
+    const double ax = cur.x - prev.x, ay = cur.y - prev.y;
+    const double bx = following.x - cur.x, by = following.y - cur.y;
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    if (lb <= 1e-9) continue;
+    const double turn = (ax * by - ay * bx) / (la * lb);
+    if (std::fabs(turn) > 1e-6) {
+      const int s = turn > 0 ? 1 : -1;
+      if (sense != 0 && s != sense) return false;
+      sense = s;
+    }
+    prev = cur;
+    cur = following;
+  }
+  const CPolygon* outer = ring->GetPolygon();
+  if (outer == nullptr || ring->FictPolygon || outer->PointCount < 3) return false;
+  // The loop's edges in cells of the reach, each in every cell its box meets: an edge within the
+  // reach of a point lies in the point's cell or one beside it.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  next->GetBounds(x0, y0, x1, y1);
+  const auto cellOf = [&](double v, double origin) { return static_cast<long long>(std::floor((v - origin) / reach)); };
+  const long long columns = cellOf(x1, x0) + 3;
+  std::unordered_map<long long, std::vector<std::size_t>> cells;
+  for (std::size_t i = 0; i < m; ++i) {
+    const T2DPoint a = at(inner, i), b = at(inner, (i + 1) % m);
+    const long long cx0 = cellOf(std::min(a.x, b.x), x0), cx1 = cellOf(std::max(a.x, b.x), x0);
+    const long long cy0 = cellOf(std::min(a.y, b.y), y0), cy1 = cellOf(std::max(a.y, b.y), y0);
+    for (long long cy = cy0; cy <= cy1; ++cy)
+      for (long long cx = cx0; cx <= cx1; ++cx) cells[cy * columns + cx].push_back(i);
+  }
+  for (std::size_t j = 0; j < static_cast<std::size_t>(outer->PointCount); ++j) {
+    const T2DPoint p = at(outer, j);
+    const long long cx = cellOf(p.x, x0), cy = cellOf(p.y, y0);
+    if (cx < -1 || cx > columns - 2 || cy < -1) return false;
+    bool near = false;
+    for (long long dy = -1; dy <= 1 && !near; ++dy)
+      for (long long dx = -1; dx <= 1 && !near; ++dx) {
+        const auto found = cells.find((cy + dy) * columns + cx + dx);
+        if (found == cells.end()) continue;
+        for (std::size_t i : found->second)
+          if (PointSegmentDistance(p, at(inner, i), at(inner, (i + 1) % m)) < reach) {
+            near = true;
+            break;
+          }
+      }
+    if (!near) return false;
+  }
+  return true;
+}
 
 CDrawingPrim* ClearPocket(CMachineDrawingContainer* view, CDrawingPrim* outline,
                           const std::vector<CDrawingPrim*>& islandContours, double toolDiameter, TColorRef workColour,

@@ -36,6 +36,11 @@ CDrawingPrim* BuildVolumeToolpath(CMachineDrawingContainer* view, CDrawingPrim* 
                                   double allowance, double toolDiameter, double bottomZ, TColorRef workColour,
                                   TColorRef slewColour, bool addApproach, const T2DPoint* fromPoint, bool addRetract);
 
+// Whether a ring provably leaves nothing uncut beside its next loop for a tool of diameter d:
+// the next loop encloses a convex area and every point of the ring lies well within d of it.
+// False whenever that cannot be told (a broken or non-convex loop, a point farther out).
+bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d);
+
 // The rings that clear the outline (a closed region or tool-centre contour), the first one at
 // half the diameter plus the allowance from it (a negative allowance: at kRingStep of the
 // diameter), trimmed at the island contours, then one pass round each island within the first

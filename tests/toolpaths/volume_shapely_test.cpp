@@ -298,13 +298,18 @@ TEST_P(VolumeShapelyStarNearIslands, IsClearedWhole) {
   // A pass round an island that reaches into a corner of the wall cut on beyond the corner's arc
   // of the first ring, deepest where it crossed the arc once inside a chord of the ring's
   // polygon (stars 34 and 89), or only that far (star 10). A ring the trajectory builder could
-  // not offset (star 269), or gave broken (star 235), left its middle uncut.
+  // not offset (star 269), or gave broken (star 235), left its middle uncut. The leftover search
+  // took a broken loop's box for its polygon: the next ring's reach, grown from a broken loop,
+  // took away the middle of a spike between a ring's sides where the next ring does not enter
+  // (stars 18 and 229), and a pass across the box of a ring's broken inward offset missed spots
+  // between its turns (star 81).
   input.precision(17);
   outer = Rect(-100, -100, 100, 100, 10);
   ASSERT_TRUE(Star({2026, 20, 70, 7, 18, 2}, GetParam()));
   EXPECT_CASES_PASS();
 }
 
-INSTANTIATE_TEST_SUITE_P(RandomStars, VolumeShapelyStarNearIslands, ::testing::Values(10, 34, 89, 235, 269));
+INSTANTIATE_TEST_SUITE_P(RandomStars, VolumeShapelyStarNearIslands,
+                         ::testing::Values(10, 18, 34, 81, 89, 229, 235, 269));
 
 }  // namespace

@@ -563,3 +563,43 @@ TEST(OutlineClosing, AGapIsBridgedAnOutlineThatCannotCloseIsLeftAsItWas) {
 }
 
 }  // namespace
+
+// The test that lets a ring skip the leftover search must say "search" whenever a point of the
+// ring lies too far from its next loop or the loop is not convex: a wrong "nothing" leaves a
+// spot uncut.
+TEST_F(VolumeToolpath, ARingLeavesNothingOnlyCloseRoundAConvexNextLoop) {
+  constexpr double kD = 4;
+  const auto loop = [&](std::vector<T2DPoint> points) {
+    std::vector<CGraphic*> lines;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      lines.push_back(view.AddStraight(true, points[i], points[(i + 1) % points.size()]));
+    return Region(lines, 0);
+  };
+  // A regular polygon of 32 corners round the origin, one corner moved out to `spike`.
+  const auto round = [](double radius, double spike = 0) {
+    std::vector<T2DPoint> points;
+    for (int k = 0; k < 32; ++k) {
+      const double r = k == 0 && spike > 0 ? spike : radius;
+      points.push_back({r * std::cos(k * M_PI / 16), r * std::sin(k * M_PI / 16)});
+    }
+    return points;
+  };
+  struct Case {
+    const char* what;
+    std::vector<T2DPoint> ring, next;
+    bool nothing;
+  };
+  const std::vector<Case> cases{
+      {"the next loop a step of 0.75 D inside", round(20), round(17), true},
+      {"the next loop farther in than the tool's disc covers", round(20), round(16), false},
+      {"a spike of the ring beyond the next loop's reach", round(20, 25), round(17), false},
+      {"a notch in the next loop", round(20), [&] {
+         std::vector<T2DPoint> p = round(17);
+         p[8] = {0, 12};
+         return p;
+       }(), false},
+      {"a square ring, whose corners lie 1.06 D from the next square's", {{0, 0}, {20, 0}, {20, 20}, {0, 20}},
+       {{3, 3}, {17, 3}, {17, 17}, {3, 17}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RingLeavesNothing(loop(c.ring), loop(c.next), kD), c.nothing) << c.what;
+}
