@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -604,12 +603,8 @@ double CMillOperationAssigner::RegionThickness(CDrawingPrim* region) {
   // The view's outline rules go with the view.
   AppendExactValue(key, static_cast<const void*>(region->GetParent()));
   if (!AppendExactLines(key, region)) return CalcRegionThickness(region);
-  const auto found = FThicknesses->ByLines.find(key);
-  if (found != FThicknesses->ByLines.end()) return found->second;
-  const std::optional<double> before = LastRunThicknesses().Find(key);
-  const double thickness = before ? *before : CalcRegionThickness(region);
-  FThicknesses->ByLines.emplace(std::move(key), thickness);
-  return thickness;
+  return AnswerOnceForRun(&FThicknesses->ByLines, LastRunThicknesses(), std::move(key),
+                          [region] { return CalcRegionThickness(region); });
 }
 
 void CMillOperationAssigner::RunEntryStep(const TMillPlanningSteps::TStep& step, const char* name) {

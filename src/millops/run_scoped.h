@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 template <typename T>
 std::shared_ptr<void> KeepForRun(T*& slot) {
@@ -62,4 +63,17 @@ std::shared_ptr<void> KeepForRunAndNext(TMap*& slot, TLastRunAnswers<TMap>& last
     TKept& operator=(const TKept&) = delete;
   };
   return std::make_shared<TKept>(slot, last);
+}
+
+// The answer for the key from the run's store (null: no run keeps them), else from what the last
+// run left, else measured; an answer found or measured is kept in the run's store.
+template <typename TMap, typename TMeasure>
+typename TMap::mapped_type AnswerOnceForRun(TMap* run, TLastRunAnswers<TMap>& last, typename TMap::key_type key,
+                                            TMeasure measure) {
+  if (run == nullptr) return measure();
+  if (const auto found = run->find(key); found != run->end()) return found->second;
+  const std::optional<typename TMap::mapped_type> before = last.Find(key);
+  const typename TMap::mapped_type answer = before ? *before : measure();
+  run->emplace(std::move(key), answer);
+  return answer;
 }

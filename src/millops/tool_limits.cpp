@@ -13,7 +13,6 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -59,17 +58,10 @@ double DistanceBetween(CDrawingPrim* a, CDrawingPrim* b) {
   std::string key;
   TRegionDistances* kept = runDistances;
   if (kept != nullptr && (!AppendExactLines(key, a) || !AppendExactLines(key, b))) kept = nullptr;
-  if (kept != nullptr) {
-    if (const auto found = kept->find(key); found != kept->end()) return found->second;
-    if (const std::optional<double> before = LastRunDistances().Find(key)) {
-      kept->emplace(std::move(key), *before);
-      return *before;
-    }
-  }
-  C2DAnalyzer analyzer;
-  const double d = std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
-  if (kept != nullptr) kept->emplace(std::move(key), d);
-  return d;
+  return AnswerOnceForRun(kept, LastRunDistances(), std::move(key), [a, b] {
+    C2DAnalyzer analyzer;
+    return std::fabs(static_cast<double>(analyzer.GetMinDistanceBetweenRegions(a, b, nullptr)));
+  });
 }
 
 // The smallest corner and contouring diameters measured in the planning run on this thread, by
@@ -736,11 +728,7 @@ double CMillOperationAssigner::MinContouringDiameterOf(CDrawingPrim* region) {
   const bool first = view != nullptr && view->FindFirstRegion(region->GetLineMachineTool()) == region;
   std::string key = first ? "contouring outside" : "contouring";
   if (!AppendExactLines(key, region)) return measure();
-  if (const auto found = kept->find(key); found != kept->end()) return found->second;
-  const std::optional<double> before = LastRunCorners().Find(key);
-  const double d = before ? *before : measure();
-  kept->emplace(std::move(key), d);
-  return d;
+  return AnswerOnceForRun(kept, LastRunCorners(), std::move(key), measure);
 }
 
 double CMillOperationAssigner::SmallestCornerOf(CDrawingPrim* outline, int side) {
@@ -748,14 +736,6 @@ double CMillOperationAssigner::SmallestCornerOf(CDrawingPrim* outline, int side)
   TRegionDistances* kept = runCorners;
   AppendExactValue(key, side);
   if (kept != nullptr && !AppendExactLines(key, outline)) kept = nullptr;
-  if (kept != nullptr) {
-    if (const auto found = kept->find(key); found != kept->end()) return found->second;
-    if (const std::optional<double> before = LastRunCorners().Find(key)) {
-      kept->emplace(std::move(key), *before);
-      return *before;
-    }
-  }
-  const double d = SmallestCornerDiameter(outline, side);
-  if (kept != nullptr) kept->emplace(std::move(key), d);
-  return d;
+  return AnswerOnceForRun(kept, LastRunCorners(), std::move(key),
+                          [outline, side] { return SmallestCornerDiameter(outline, side); });
 }
