@@ -29,15 +29,22 @@ struct TMachineSettingsRecord {
   TDrawAttributes DrawAttributes;
 };
 
+// What a through question of a top or bottom face takes from the opposite view, asked with the
+// item's copy there (and the outline's, for the top face): the solid region around the copy and,
+// when asked for, the opposite view's outermost region.
+struct TOppositeFacts {
+  bool Outer = false;
+  double OuterHeight = 0.0;
+  bool Outermost = false;
+  double OutermostHeight = 0.0;
+};
+
 // What the opposite view answered last to the item's through question of a top or bottom face
 // (opposite_views.cpp), with the inputs it was worked out from written out: the item's copy, the
 // outline's copy and the opposite view as they stood. The answer holds while they write the same.
 struct TKeptOppositeAnswer {
   std::vector<std::uint8_t> Inputs;
-  bool Outer = false;
-  double OuterHeight = 0.0;
-  bool Outermost = false;
-  double OutermostHeight = 0.0;
+  TOppositeFacts Facts;
 };
 
 class CMachineDrawingPrim : public CAbstractDrawingPrim {

@@ -520,16 +520,6 @@ bool ComputeThroughHeight(CMachineDrawingContainer& view, CDrawingPrim* item, do
 
 namespace {
 
-// What a through question of a top or bottom face takes from the opposite view, asked with the
-// item's copy there (and the outline's, for the top face): the solid region around the copy and,
-// when asked for, the opposite view's outermost region.
-struct TOppositeFacts {
-  bool Outer = false;
-  double OuterHeight = 0.0;
-  bool Outermost = false;
-  double OutermostHeight = 0.0;
-};
-
 // An item as a query's copy of it is written (its lines without their settings).
 void WriteQueryCopy(TMemoryStream& stream, CDrawingPrim* item) {
   const TSettingsAside aside(item);
@@ -618,16 +608,11 @@ TOppositeFacts OppositeFactsOf(CMachineDrawingContainer& opposite, CDrawingPrim*
   TMemoryStream inputs;
   WriteOppositeInputs(inputs, opposite, itemCopy, outline != nullptr ? &outlineCopy : nullptr, mtt, kind, outermost);
   TKeptOppositeAnswer& kept = item->KeptOppositeAnswer;
-  if (!kept.Inputs.empty() && kept.Inputs == inputs.Bytes())
-    return {kept.Outer, kept.OuterHeight, kept.Outermost, kept.OutermostHeight};
-  const TOppositeFacts facts = WorkOutOppositeFacts(opposite, item, outline, mtt, outermost, &itemCopy,
-                                                    outline != nullptr ? &outlineCopy : nullptr);
+  if (!kept.Inputs.empty() && kept.Inputs == inputs.Bytes()) return kept.Facts;
+  kept.Facts = WorkOutOppositeFacts(opposite, item, outline, mtt, outermost, &itemCopy,
+                                    outline != nullptr ? &outlineCopy : nullptr);
   kept.Inputs = inputs.TakeBytes();
-  kept.Outer = facts.Outer;
-  kept.OuterHeight = facts.OuterHeight;
-  kept.Outermost = facts.Outermost;
-  kept.OutermostHeight = facts.OutermostHeight;
-  return facts;
+  return kept.Facts;
 }
 
 }  // namespace
