@@ -24,6 +24,7 @@
 #include "foundation/assertion.h"
 #include "geometry/polygon.h"
 #include "geometry/segment_distance.h"
+#include "geometry/spatial_index.h"
 #include "millops/exact_lines_key.h"
 #include "millops/regions_by_height.h"
 #include "toolpaths/toolpath_build_scope.h"
@@ -975,8 +976,8 @@ bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
   std::lock_guard<std::recursive_mutex> guard(ItemOutlineLock());
   // The next loop's outline first: most loops are not convex, and the ring's outline is then
   // never needed.
+  if (IsBrokenLoop(next)) return false;
   const CPolygon* inner = next->GetPolygon();
-  if (inner == nullptr || next->FictPolygon || inner->PointCount < 3) return false;
   const std::size_t m = static_cast<std::size_t>(inner->PointCount);
   auto at = [&](const CPolygon* polygon, std::size_t i) {
     return T2DPoint{polygon->Points[i].x, polygon->Points[i].y};
@@ -1006,38 +1007,25 @@ bool RingLeavesNothing(CDrawingPrim* ring, CDrawingPrim* next, double d) {
     prev = cur;
     cur = following;
   }
+  if (IsBrokenLoop(ring)) return false;
   const CPolygon* outer = ring->GetPolygon();
-  if (outer == nullptr || ring->FictPolygon || outer->PointCount < 3) return false;
-  // The loop's edges in cells of the reach, each in every cell its box meets: an edge within the
-  // reach of a point lies in the point's cell or one beside it.
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  next->GetBounds(x0, y0, x1, y1);
-  const auto cellOf = [&](double v, double origin) { return static_cast<long long>(std::floor((v - origin) / reach)); };
-  const long long columns = cellOf(x1, x0) + 3;
-  std::unordered_map<long long, std::vector<std::size_t>> cells;
+  // The loop's edges by their boxes: an edge within the reach of a point meets the box of the
+  // reach round it.
+  std::vector<TIndexBox> boxes(m);
   for (std::size_t i = 0; i < m; ++i) {
     const T2DPoint a = at(inner, i), b = at(inner, (i + 1) % m);
-    const long long cx0 = cellOf(std::min(a.x, b.x), x0), cx1 = cellOf(std::max(a.x, b.x), x0);
-    const long long cy0 = cellOf(std::min(a.y, b.y), y0), cy1 = cellOf(std::max(a.y, b.y), y0);
-    for (long long cy = cy0; cy <= cy1; ++cy)
-      for (long long cx = cx0; cx <= cx1; ++cx) cells[cy * columns + cx].push_back(i);
+    boxes[i] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   }
+  const CBoxGrid edges(boxes);
+  std::vector<int> ids;
   for (std::size_t j = 0; j < static_cast<std::size_t>(outer->PointCount); ++j) {
     const T2DPoint p = at(outer, j);
-    const long long cx = cellOf(p.x, x0), cy = cellOf(p.y, y0);
-    if (cx < -1 || cx > columns - 2 || cy < -1) return false;
-    bool near = false;
-    for (long long dy = -1; dy <= 1 && !near; ++dy)
-      for (long long dx = -1; dx <= 1 && !near; ++dx) {
-        const auto found = cells.find((cy + dy) * columns + cx + dx);
-        if (found == cells.end()) continue;
-        for (std::size_t i : found->second)
-          if (PointSegmentDistance(p, at(inner, i), at(inner, (i + 1) % m)) < reach) {
-            near = true;
-            break;
-          }
-      }
-    if (!near) return false;
+    edges.QuerySorted(TIndexBox::Around(p.x, p.y, reach), ids);
+    const auto near = [&](int i) {
+      const auto k = static_cast<std::size_t>(i);
+      return PointSegmentDistance(p, at(inner, k), at(inner, (k + 1) % m)) < reach;
+    };
+    if (std::none_of(ids.begin(), ids.end(), near)) return false;
   }
   return true;
 }
