@@ -16,6 +16,9 @@ constexpr double kFinestStep = 1e-11;
 constexpr double kChainGap = 0.01;
 // Trajectory pieces this short or shorter are dropped.
 constexpr double kShortestPiece = 0.01;
+// Ends of a run this close the kernel's clean-up of the run joins, taking shorter lines away: a
+// run that comes round this close to its start is left to it.
+constexpr double kCleanUpSnap = 0.04;
 // Free advances at a refined step after which the walk takes its normal step again: the
 // contact that made it refine has gone (a touch that only a coarser position saw).
 constexpr int kRefinedFreeAdvances = 40;
@@ -1436,6 +1439,32 @@ void CToolPathWalker::Walk() {
           if (Near(sx, sy, contactX, contactY, 0.01)) {
             ResumeOnPreviousItem(j);
           }
+        } else if (j == k && !CloserThan(lastX_, lastY_, trajectoryStartX_, trajectoryStartY_, kCleanUpSnap)) {
+          // Come round onto the first item short of where the run began: the start was taken
+          // where a step reached the item's end, past the point where the tool came free, and
+          // the stretch of the item up to the start is still to go. Left out, the run ended off
+          // its start, and the clean-up could join its first line to the last line's start.
+          // The stretch goes first, so that the run begins where the tool came free: a clean-up
+          // of the run (for gaps elsewhere) then joins the stretch's ends before those of any
+          // other line near a narrow tip, some of which lie nearer its start than its own end.
+          TToolPathPiece stretch;
+          bool along = false;
+          if (!cursorOnArc_) {
+            // The start lies at the item's end, within the rounding of its projection.
+            const double at =
+                (trajectoryStartX_ - lineStartX_) * lineDirX_ + (trajectoryStartY_ - lineStartY_) * lineDirY_;
+            along = at > lineParam_ && at <= lineEndParam_ + kChainGap;
+            stretch = TToolPathPiece::Straight(lastX_, lastY_, trajectoryStartX_, trajectoryStartY_);
+          } else {
+            const double aLast = Angle(lastX_ - cursorPiece_.Cx, lastY_ - cursorPiece_.Cy);
+            const double aStart = Angle(trajectoryStartX_ - cursorPiece_.Cx, trajectoryStartY_ - cursorPiece_.Cy);
+            const double sweep = NormalizeAngle(arcIncreasing_ ? aStart - aLast : aLast - aStart);
+            const double radius = std::fabs(offsetRadius_);
+            along = sweep * radius <= std::fabs(arcEndAngle_ - arcWalkStart_) * radius + kChainGap;
+            stretch =
+                TToolPathPiece::Arc(cursorPiece_.Cx, cursorPiece_.Cy, radius, arcIncreasing_ ? aLast : aStart, sweep);
+          }
+          if (along) run_->insert(run_->begin(), TToolPathSegment{stretch, seq_[static_cast<std::size_t>(k)].Piece});
         }
       }
       ++passes;

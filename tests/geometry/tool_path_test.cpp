@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #include <algorithm>
 #include <cstdlib>
 
@@ -242,6 +244,44 @@ TEST(ToolPath, OutsideAConcaveArcTighterThanTheToolTheToolBridgesIt) {
       EXPECT_NEAR(ny, y, 1e-4);
     }
   }
+}
+
+TEST(ToolPath, ARunStartedAtTheEndOfALineClosesAlongIt) {
+  // A pocket narrowing to a spike at the origin, its sides 1 / 9.75 off the x axis either way,
+  // with a box behind it. The lower side is split 9.95 from the tip: that straight is the
+  // longest, the walk's first item, and a tool of radius 1 comes free along it only 9.75 from
+  // the tip, between the walk's last two steps on it, so the run starts at the straight's end.
+  // Walking the upper side back towards the tip, the tool meets the first straight where it
+  // came free: the run must go on along it to where it began. It stopped there, 0.2 short,
+  // and the kernel's clean-up joined the run's first line to the start of its last.
+  const double c = 9.75 / std::hypot(9.75, 1.0), s = 1.0 / std::hypot(9.75, 1.0);
+  const double x = 12 * c;
+  const auto runs = Walk(Polyline({0, 0, 9.95 * c, -9.95 * s, x, -12 * s, x, -4, x + 6, -4, x + 6, 4, x, 4, x, 12 * s,
+                                   6 * c, 6 * s}),
+                         1.0, true);
+  ASSERT_EQ(runs.size(), 1u);
+  const TToolPathRun& run = runs[0];
+  // Every piece's end meets an end of another piece.
+  std::vector<std::pair<double, double>> ends;
+  for (const TToolPathSegment& segment : run)
+    for (int e = 0; e < 2; ++e) {
+      double ex, ey;
+      segment.Piece.EndPoint(e, ex, ey);
+      ends.emplace_back(ex, ey);
+    }
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    bool met = false;
+    for (std::size_t j = 0; j < ends.size() && !met; ++j)
+      met = j / 2 != i / 2 && Near(ends[i].first, ends[j].first, 1e-9) && Near(ends[i].second, ends[j].second, 1e-9);
+    EXPECT_TRUE(met) << "piece " << i / 2 << " end " << i % 2 << " at " << ends[i].first << ", " << ends[i].second;
+  }
+  // The first straight is followed from where the tool comes free to its end, and the run
+  // begins there.
+  EXPECT_EQ(run.front().Source, 0);
+  double along = 0;
+  for (const TToolPathSegment& segment : run)
+    if (segment.Source == 0) along += segment.Piece.Length();
+  EXPECT_NEAR(along, 0.2, 1e-6);
 }
 
 // ---------------------------------------------------------------- against shapely

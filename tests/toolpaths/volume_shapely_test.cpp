@@ -302,7 +302,9 @@ TEST_P(VolumeShapelyStarNearIslands, IsClearedWhole) {
   // took a broken loop's box for its polygon: the next ring's reach, grown from a broken loop,
   // took away the middle of a spike between a ring's sides where the next ring does not enter
   // (stars 18 and 229), and a pass across the box of a ring's broken inward offset missed spots
-  // between its turns (star 81).
+  // between its turns (star 81). The tool-centre boundary, begun at the end of a straight near a
+  // spike's tip past where the tool came free, ended short of its start where it came round:
+  // it could not be closed, and nothing at all was cut (stars 27 and 225).
   input.precision(17);
   outer = Rect(-100, -100, 100, 100, 10);
   ASSERT_TRUE(Star({2026, 20, 70, 7, 18, 2}, GetParam()));
@@ -310,6 +312,6 @@ TEST_P(VolumeShapelyStarNearIslands, IsClearedWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomStars, VolumeShapelyStarNearIslands,
-                         ::testing::Values(10, 18, 34, 81, 89, 229, 235, 269));
+                         ::testing::Values(10, 18, 27, 34, 81, 89, 225, 229, 235, 269));
 
 }  // namespace
