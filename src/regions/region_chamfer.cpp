@@ -192,9 +192,10 @@ void SortByX(std::vector<T2DPoint>& points, TChamferStore& store) {
 // takes the first line left (in member order) with an end within 0.001 of the walk's point, the
 // last line left closes the chain, and the region's polygon tells the direction. False when the
 // walk meets what only the kernel's routine answers (fewer than three lines, an end far out or no
-// number, a gap wider than 0.001): the caller asks that routine.
-bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain, TChamferStore& store) {
-  CPolygon* polygon = region->GetPolygon();
+// number, a gap wider than 0.001): the caller asks that routine. The polygon is the region's, as
+// the caller has just had it made.
+bool ChainClosedRegion(CDrawingPrim* region, const CPolygon* polygon, std::vector<CGraphic*>& chain,
+                       TChamferStore& store) {
   if (region->FictPolygon || polygon == nullptr) return false;
   std::vector<CGraphic*>& members = store.Members;
   auto* group = dynamic_cast<CGroup*>(region);
@@ -223,7 +224,13 @@ bool ChainClosedRegion(CDrawingPrim* region, std::vector<CGraphic*>& chain, TCha
                             static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
     return static_cast<std::size_t>((h ^ (h >> 29)) & (slots - 1));
   };
-  const auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); };
+  // The ends lie within 1e12 of the origin, the cells within 1e15: the whole part of the
+  // quotient, one less for a negative one with a fraction, is its floor.
+  const auto cellOf = [](double v) {
+    const double q = v / kCell;
+    const auto whole = static_cast<std::int64_t>(q);
+    return static_cast<double>(whole) > q ? whole - 1 : whole;
+  };
   constexpr std::uint32_t kNone = UINT32_MAX;
   std::vector<std::uint32_t>& head = store.Head;
   std::vector<std::uint32_t>& next = store.Next;
@@ -428,10 +435,10 @@ bool ChamferRegionCorners(CDrawingPrim* group, double distance, int* failedCorne
 
   const TThreadStoreLease<TChamferStore> lease;
   TChamferStore& store = *lease.operator->();
-  group->GetPolygon();
+  const CPolygon* polygon = group->GetPolygon();
   const bool open = group->FictPolygon;
   std::vector<CGraphic*>& chain = store.Chain;
-  if (open || !ChainClosedRegion(group, chain, store)) {
+  if (open || !ChainClosedRegion(group, polygon, chain, store)) {
     std::unique_ptr<TListT<CGraphic>> chained(open ? ChainOpenGroupPrimitives(group)
                                                    : ChainGroupPrimitives(group, nullptr));
     if (chained == nullptr) return false;

@@ -40,8 +40,10 @@ namespace {
 // The working arrays of the sweep, kept by the thread: the near pairs of an outline of tens of
 // thousands of lines are asked for at every build of its outline.
 struct TSweepStore {
+  // A box in the sweep: the right side and the y range of its grown box, read where the
+  // sweep compares them rather than from the box's entry.
   struct TActive {
-    double MaxX;
+    double MaxX, MinY, MaxY;
     int Box;
   };
   std::vector<TIndexBox> Grown;
@@ -188,9 +190,13 @@ bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::ve
   pairs.reserve(n);
   for (const auto& [left, k] : store.Order) {
     std::size_t kept = 0;
+    const TIndexBox& own = grown[static_cast<std::size_t>(k)];
+    const double minY = own.MinY, maxY = own.MaxY;
     for (const TSweepStore::TActive& a : active) {
       if (a.MaxX < left) continue;
       active[kept++] = a;
+      // Grown boxes span the boxes: a pair whose grown boxes lie apart along y does not meet.
+      if (a.MinY > maxY || minY > a.MaxY) continue;
       const int i = std::min(a.Box, k), j = std::max(a.Box, k);
       if (grown[static_cast<std::size_t>(i)].Meets(boxes[static_cast<std::size_t>(j)])) pairs.emplace_back(i, j);
     }
@@ -200,7 +206,7 @@ bool NearPairsBySweep(const std::vector<TIndexBox>& boxes, double reach, std::ve
       return false;
     }
     active.resize(kept);
-    active.push_back({grown[static_cast<std::size_t>(k)].MaxX, k});
+    active.push_back({own.MaxX, minY, maxY, k});
   }
   SortPairs(store, pairs, n);
   return true;
