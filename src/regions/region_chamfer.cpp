@@ -206,9 +206,11 @@ bool ChainClosedRegion(CDrawingPrim* region, const CPolygon* polygon, std::vecto
   const std::size_t n = members.size();
   if (n < 3) return false;
 
-  // Cells twice as wide as the reach and more, hashed by their column and row; a slot lists the
-  // ends of every cell that falls in it, and each end is measured exactly.
-  constexpr double kReach = 0.001, kCell = 0.004, kFarthest = 1e12;
+  // Cells sixteen times as wide as the reach, hashed by their column and row: the reach about a
+  // point mostly lies in one cell, which holds few ends of lines of a millimetre or more. A slot
+  // (about one per end) lists the ends of every cell that falls in it, and each is measured
+  // exactly.
+  constexpr double kReach = 0.001, kCell = 0.016, kFarthest = 1e12;
   std::vector<T2DPoint>& ends = store.Ends;
   ends.resize(2 * n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -220,7 +222,7 @@ bool ChainClosedRegion(CDrawingPrim* region, const CPolygon* polygon, std::vecto
     }
   }
   std::size_t slots = 16;
-  while (slots < 4 * n) slots *= 2;
+  while (slots < 2 * n) slots *= 2;
   const auto slotOf = [slots](std::int64_t column, std::int64_t row) {
     const std::uint64_t h = static_cast<std::uint64_t>(column) * 0x9E3779B97F4A7C15ull ^
                             static_cast<std::uint64_t>(row) * 0xC2B2AE3D27D4EB4Full;
